@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// TReferenceCountable: base of every object that is shared by counted references (TPtr).
+//
+// The count starts at 0; the first counted pointer takes it to 1. When the last reference is
+// released the object dies, and where it dies follows one rule: an object that asks to die on
+// the GUI thread (every object except commands) and is released last on another thread, while
+// the thread system of its instance is up, is handed to the GUI role as a delete command;
+// everything else is deleted at once on the releasing thread. Audio and worker threads may
+// therefore drop references without freeing memory themselves.
+class TReferenceCountable {
+public:
+  constexpr TReferenceCountable() noexcept = default;
+  // A copy is a new object: it starts without references.
+  TReferenceCountable(const TReferenceCountable&) : mReferenceCount(0) {}
+  TReferenceCountable& operator=(const TReferenceCountable&) { return *this; }
+  virtual ~TReferenceCountable() = default;
+
+  // True (the default) when a last release on another thread must hand the deletion to the
+  // GUI role. Commands answer false.
+  virtual bool DeleteInGuiThread() const { return true; }
+  // False takes over the deletion: the object stays alive after its last release and whoever
+  // answered false deletes it later.
+  virtual bool MayBeDeletedNow() { return true; }
+
+  void AddReference() const noexcept { mReferenceCount.fetch_add(1, std::memory_order_relaxed); }
+  void Release() const {
+    if (mReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      const_cast<TReferenceCountable*>(this)->ReleaseLastReference();
+    }
+  }
+
+  // -1 once the last release began.
+  int32_t ReferenceCount() const noexcept { return mReferenceCount.load(std::memory_order_relaxed); }
+
+protected:
+  // Objects with static storage that must never die start with one reference held forever.
+  struct TPermanentReference {};
+  static constexpr TPermanentReference kPermanentReference{};
+  constexpr explicit TReferenceCountable(TPermanentReference) noexcept : mReferenceCount(1) {}
+
+private:
+  void ReleaseLastReference();
+
+  mutable std::atomic<int32_t> mReferenceCount{0};
+};
+
+// Where the deletion of an object whose last reference went goes. Answers true when the
+// object was handed to the GUI role, false when the caller must delete it now.
+bool PostDeletionToGuiRole(TReferenceCountable* object);

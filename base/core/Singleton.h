@@ -1,0 +1,160 @@
+#pragma once
+
+// TSingleton<T>: a per-instance singleton, kept in a slot of the current global storage.
+//
+// A singleton is created explicitly with CreateInstance (never on first use) on the thread
+// that sets up an instance, and the creation registers how to build and destroy it, so that
+// every instance created later gets its own copy while its global storage is created. The
+// class names its slot with `static constexpr int kGlobalStorageSlot` (EGlobalStorageSlot).
+//
+//   class TPlayerPrefs : public TSingleton<TPlayerPrefs> {
+//   public:
+//     static constexpr int kGlobalStorageSlot = kGlobalStorageSlotPlayerPrefs;
+//     ...
+//   };
+//   TPlayerPrefs::CreateInstance()->OnCreated();
+//   ...
+//   TPlayerPrefs::Instance()->...;
+//   TPlayerPrefs::DestroyInstance();
+
+#include "base/core/GlobalStorage.h"
+
+#include <type_traits>
+
+class TReferenceCountable;
+
+template <class T>
+class TSingleton {
+public:
+  // The object of the current storage, or null when none was created.
+  static T* Instance() {
+    void* slot = GetGlobalStorageSlot(SlotIndex());
+    return slot ? static_cast<T*>(static_cast<TSingleton*>(slot)) : nullptr;
+  }
+
+  // Creates the object in the current storage and registers its creator and destroyer for
+  // storages created later. The caller then calls OnCreated on the result.
+  static T* CreateInstance() {
+    sCreator = &CreateObject;
+    sDestroyer = &DestroyObject;
+    T* object = nullptr;
+    try {
+      object = sCreator();
+    } catch (...) {
+      // The constructor already stored itself in the slot; it must not stay there.
+      SetGlobalStorageSlot(SlotIndex(), nullptr);
+      throw;
+    }
+    SetGlobalStorageSlot(SlotIndex(), static_cast<TSingleton*>(object));
+    RegisterGlobalStorageCreator(SlotIndex(), &CreateForStorage);
+    RegisterGlobalStorageDestroyer(SlotIndex(), &DestroyForStorage);
+    return object;
+  }
+
+  static void DestroyInstance() {
+    if (void* slot = GetGlobalStorageSlot(SlotIndex())) {
+      T* object = static_cast<T*>(static_cast<TSingleton*>(slot));
+      object->OnDestroying();
+      (sDestroyer ? sDestroyer : &DestroyObject)(object);
+      SetGlobalStorageSlot(SlotIndex(), nullptr);
+    }
+  }
+
+  static int SlotIndex() { return static_cast<int>(T::kGlobalStorageSlot); }
+
+  virtual ~TSingleton() = default;
+
+  // Hooks around the singleton's life; OnCreated runs after CreateInstance (not for the
+  // copies built for later storages), OnDestroying before DestroyInstance destroys it.
+  virtual void OnCreated() {}
+  virtual void OnDestroying() {}
+
+protected:
+  // Makes Instance() work while T is still being built.
+  TSingleton() { SetGlobalStorageSlot(SlotIndex(), this); }
+
+private:
+  static constexpr bool kIsCounted = std::is_base_of_v<TReferenceCountable, T>;
+
+  static T* CreateObject() {
+    T* object = new T();
+    if constexpr (kIsCounted) {
+      object->AddReference();  // the slot's reference
+    }
+    return object;
+  }
+
+  static void DestroyObject(T* object) {
+    if constexpr (kIsCounted) {
+      if (object) {
+        object->Release();
+      }
+    } else {
+      delete object;
+    }
+  }
+
+  static void* CreateForStorage() {
+    try {
+      return static_cast<TSingleton*>((sCreator ? sCreator : &CreateObject)());
+    } catch (...) {
+      SetGlobalStorageSlot(SlotIndex(), nullptr);
+      throw;
+    }
+  }
+
+  static void DestroyForStorage(void* object) {
+    (sDestroyer ? sDestroyer : &DestroyObject)(static_cast<T*>(static_cast<TSingleton*>(object)));
+  }
+
+  static inline T* (*sCreator)() = nullptr;
+  static inline void (*sDestroyer)(T*) = nullptr;
+};
+
+// TGloballyAccessible<T>: one live object of T per instance is reachable globally (a dialog,
+// an editor view). The class names two slots: `kGlobalStorageSlot` holds the current object
+// and `kGlobalStoragePreviousSlot` the one that was current before it, so that closing the
+// newest of two open objects makes the older one current again.
+template <class T>
+class TGloballyAccessible {
+public:
+  static T* Instance() {
+    void* slot = GetGlobalStorageSlot(CurrentSlot());
+    return slot ? static_cast<T*>(static_cast<TGloballyAccessible*>(slot)) : nullptr;
+  }
+
+protected:
+  TGloballyAccessible() {
+    SetGlobalStorageSlot(PreviousSlot(), GetGlobalStorageSlot(CurrentSlot()));
+    SetGlobalStorageSlot(CurrentSlot(), this);
+  }
+
+  ~TGloballyAccessible() {
+    if (GetGlobalStorageSlot(PreviousSlot()) == this) {
+      SetGlobalStorageSlot(PreviousSlot(), nullptr);
+    }
+    if (GetGlobalStorageSlot(CurrentSlot()) == this) {
+      SetGlobalStorageSlot(CurrentSlot(), GetGlobalStorageSlot(PreviousSlot()));
+    }
+  }
+
+  TGloballyAccessible(const TGloballyAccessible&) = delete;
+  TGloballyAccessible& operator=(const TGloballyAccessible&) = delete;
+
+private:
+  static int CurrentSlot() { return static_cast<int>(T::kGlobalStorageSlot); }
+  static int PreviousSlot() { return static_cast<int>(T::kGlobalStoragePreviousSlot); }
+};
+
+// TGlobalStorageAware: base of objects that are entered from threads or callbacks that do
+// not carry their instance (shells, listeners, the file handler, plug-in editors). It captures
+// the creating thread's storage index; such an object switches to it with a
+// TGlobalStorageScope before it touches singletons.
+class TGlobalStorageAware {
+public:
+  TGlobalStorageAware() : mGlobalStorageIndex(CurrentGlobalStorageIndex()) {}
+  int32_t GlobalStorageIndex() const { return mGlobalStorageIndex; }
+
+private:
+  int32_t mGlobalStorageIndex;
+};

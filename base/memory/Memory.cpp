@@ -1,0 +1,88 @@
+#include "base/memory/Memory.h"
+
+#include "base/core/ReadableException.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+void* HeapAllocate(std::size_t byteCount) { return std::malloc(byteCount); }
+void* HeapReallocate(void* pointer, std::size_t byteCount) { return std::realloc(pointer, byteCount); }
+void HeapFree(void* pointer) { std::free(pointer); }
+void* HeapAllocateAligned(std::size_t byteCount, std::size_t alignment) {
+  const std::size_t rounded = (byteCount + alignment - 1) & ~(alignment - 1);
+  return std::aligned_alloc(alignment, rounded);
+}
+void HeapFreeAligned(void* pointer) { std::free(pointer); }
+
+constexpr TFrameworkHeap kRuntimeHeap{HeapAllocate, HeapReallocate, HeapFree, HeapAllocateAligned,
+                                      HeapFreeAligned};
+
+std::atomic<const TFrameworkHeap*> gHeap{&kRuntimeHeap};
+std::atomic<int> gModuleAttachCount{0};
+
+const TFrameworkHeap& Heap() { return *gHeap.load(std::memory_order_acquire); }
+
+}  // namespace
+
+void AttachModule() { gModuleAttachCount.fetch_add(1); }
+void DetachModule() { gModuleAttachCount.fetch_sub(1); }
+int ModuleAttachCount() { return gModuleAttachCount.load(std::memory_order_relaxed); }
+
+void SetFrameworkHeap(const TFrameworkHeap* heap) {
+  gHeap.store(heap ? heap : &kRuntimeHeap, std::memory_order_release);
+}
+
+const TFrameworkHeap& FrameworkHeap() { return Heap(); }
+
+void* AllocateMemory(std::size_t byteCount) {
+  if (byteCount == 0) {
+    return nullptr;
+  }
+  // malloc on x86-64 glibc already returns 16-byte aligned blocks.
+  if (void* p = Heap().mAllocate(byteCount)) {
+    return p;
+  }
+  throw TOutOfMemoryException();
+}
+
+void* ReallocateMemory(void* pointer, std::size_t newByteCount) {
+  if (newByteCount == 0) {
+    FreeMemory(pointer);
+    return nullptr;
+  }
+  if (void* p = Heap().mReallocate(pointer, newByteCount)) {
+    return p;
+  }
+  throw TOutOfMemoryException();
+}
+
+void FreeMemory(void* pointer) {
+  if (!pointer || ModuleAttachCount() <= 0) {
+    return;
+  }
+  Heap().mFree(pointer);
+}
+
+void FreeMemorySized(void* pointer, std::size_t) { FreeMemory(pointer); }
+
+void* AllocateAlignedMemory(std::size_t byteCount, std::size_t alignment) {
+  if (byteCount == 0) {
+    return nullptr;
+  }
+  if (alignment < kFrameworkAlignment) {
+    alignment = kFrameworkAlignment;
+  }
+  if (void* p = Heap().mAllocateAligned(byteCount, alignment)) {
+    return p;
+  }
+  throw TOutOfMemoryException();
+}
+
+void FreeAlignedMemory(void* pointer) {
+  if (!pointer || ModuleAttachCount() <= 0) {
+    return;
+  }
+  Heap().mFreeAligned(pointer);
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+// The one function through which the lower layers of the system base write to the log. It
+// is safe to call at any time: before the log exists the entry is dropped, and a failure
+// while writing is swallowed.
+
+class TString;
+
+void WriteLogEntry(const TString& category, const TString& text);

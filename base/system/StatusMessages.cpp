@@ -1,0 +1,9 @@
+#include "base/system/SystemGlobals.h"
+
+#include <cstdio>
+
+// Without a status view, status texts go to standard output.
+void DefaultStatusHandler(void*, const TString& text, int) {
+  std::fputs(ToDebugUtf8(text).c_str(), stdout);
+  std::fputc('\n', stdout);
+}

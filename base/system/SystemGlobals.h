@@ -1,0 +1,61 @@
+#pragma once
+
+// TSystemGlobals: the per-instance state of the system services: window handles, the status
+// and message-box handlers, suppression counts, and the callback lists that the file,
+// power and exit services keep.
+
+#include "base/core/Singleton.h"
+#include "base/text/String.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// A native window (an X11 window id); 0 when none.
+using TNativeWindowHandle = uintptr_t;
+
+// Status severities: 0 information, 1 warning, 2 error.
+using TStatusHandler = void (*)(void* context, const TString& text, int severity);
+// Shows a message box and writes the pressed button's text. Kind 2 error, 1 warning,
+// 0 information or question.
+using TMessageBoxHandler = std::function<void(TString& resultText, int kind, const TString& text,
+                                              const TString& caption, const std::vector<TString>& buttonTexts,
+                                              const TString& icon)>;
+using TExitCallback = void (*)();
+using TPowerStateListener = void (*)(int state);
+using TFolderChangeFunction = void (*)(void* context, const TString& path);
+
+struct TFolderChangeListener {
+  TFolderChangeFunction mFunction = nullptr;
+  void* mContext = nullptr;
+  uintptr_t mTag = 0;
+  uintptr_t mSpare = 0;
+};
+
+void DefaultStatusHandler(void* context, const TString& text, int severity);
+
+class TSystemGlobals : public TSingleton<TSystemGlobals> {
+public:
+  static constexpr int kGlobalStorageSlot = kGlobalStorageSlotSystemGlobals;
+
+  // Owner of the clipboard, the graph port and new windows while no main window is set.
+  TNativeWindowHandle mFallbackWindow = 0;
+  // Set by the plug-in shell.
+  TNativeWindowHandle mMainWindow = 0;
+
+  TStatusHandler mStatusHandler = &DefaultStatusHandler;
+  void* mStatusHandlerContext = nullptr;
+  TMessageBoxHandler mMessageBoxHandler;
+
+  int32_t mInfoSuppressionCount = 0;
+  int32_t mBoxSuppressionCount = 0;
+
+  std::vector<TExitCallback> mExitCallbacks;
+  std::vector<TPowerStateListener> mPowerStateListeners;
+  std::vector<TFolderChangeListener> mFolderChangeListeners;
+  // Folder paths whose changes are not announced.
+  std::vector<TString> mIgnoredFolders;
+
+  // The instance's temporary folder (empty until it is made).
+  TString mTemporaryFolderPath;
+};

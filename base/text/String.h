@@ -1,0 +1,185 @@
+#pragma once
+
+// TString: the text type of the whole system.
+//
+// A small value that shares a buffer of UTF-16 code units between copies and copies it only
+// when one holder changes it (copy on write). All empty strings share one global empty buffer,
+// so default construction, clearing and empty results never allocate. The length is not
+// stored: it is the number of units before the first 0 unit. Indices, lengths and counts are
+// UTF-16 code units (a surrogate pair counts as two) held in 32-bit signed integers.
+//
+// Buffers are reference-counted, so strings can be handed between threads: distinct TString
+// objects that share a buffer may live on different threads, but one TString variable must
+// not be changed by one thread while another reads or copies it. A buffer released last on a
+// thread other than the GUI thread is deleted on the GUI role, like every counted object.
+//
+// Growing a string allocates exactly what it needs: callers that build long texts piece by
+// piece pre-size with ClearAndReserve or collect a deque and Join it.
+
+#include "base/core/Ptr.h"
+#include "base/core/ReferenceCountable.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+class TString;
+
+using TStringDeque = std::deque<TString>;
+
+class TString {
+public:
+  class TStringBuffer;
+  class TEmptyStringBuffer;
+
+  // Construction and assignment.
+  TString() noexcept;
+  // From 0-terminated 7-bit text (literals, numbers, format strings): one unit per byte.
+  // Text in any other 8-bit encoding goes through the encoding conversions.
+  TString(const char* text);
+  TString(const char16_t* text);
+  TString(const char16_t* units, int count);
+  TString(const TString& other) noexcept;
+  TString(TString&& other) noexcept;
+  ~TString();
+
+  TString& operator=(const char16_t* text);
+  TString& operator=(const TString& other) noexcept;
+  TString& operator=(TString&& other) noexcept;
+  void AssignSpan(const char16_t* units, int count);
+  // Drops the text and replaces the buffer by an empty one with room for n units.
+  void ClearAndReserve(int n);
+
+  // Access.
+  int Length() const;
+  const char16_t* Chars() const;
+  char16_t CharAt(int index) const { return Chars()[index]; }
+  char16_t operator[](int index) const { return Chars()[index]; }
+  int Capacity() const;
+  // True when this string holds the one global empty buffer.
+  bool IsSharedEmptyBuffer() const;
+  const TStringBuffer* Buffer() const { return mBuffer.Get(); }
+
+  // Queries.
+  bool IsEmpty() const { return Chars()[0] == 0; }
+  bool IsWhiteSpace() const;
+  bool IsAscii() const;
+  bool StartsWith(const TString& prefix) const;
+  bool StartsWithNoCase(const TString& prefix) const;
+  bool EndsWith(const TString& suffix) const;
+  bool EndsWithNoCase(const TString& suffix) const;
+  bool StartsWithCharNoCase(char16_t unit) const;
+  bool EndsWithChar(char16_t unit) const;
+  int CountChar(char16_t unit) const;
+  int CountOccurrences(const TString& text) const;
+  int CountLines() const;
+
+  // Index of the first match, or -1. Backward searches try start, start - 1, ..., 0.
+  int Find(const TString& text, int start = 0, bool backward = false) const;
+  int FindNoCase(const TString& text, int start = 0, bool backward = false) const;
+  int FindChar(char16_t unit, int start = 0, bool backward = false) const;
+  int FindFirstColon() const;
+
+  // Units [from, to); to < 0 means up to the end. The whole string shares the buffer.
+  TString SubString(int from, int to = -1) const;
+  // The same range as a pointer into the buffer and a count; null and 0 when empty.
+  struct TView {
+    const char16_t* mUnits;
+    int mCount;
+  };
+  TView View(int from, int to = -1) const;
+
+  bool operator==(const TString& other) const;
+  bool operator==(const char16_t* other) const;
+  bool operator==(const char* other) const;
+
+  // Building new strings.
+  static TString Join(const TStringDeque& parts, const TString& separator);
+  TStringDeque SplitLines() const;
+  TStringDeque SplitAtChar(char16_t unit) const;
+  TStringDeque SplitAtAnyOf(const char16_t* units, int count) const;
+  TStringDeque SplitAtString(const TString& separator) const;
+
+  // In-place editing. Indices passed to Insert, Erase, EraseAt and SetCharAt must lie inside
+  // the text; no bounds test is made.
+  TString& Append(const TString& text);
+  TString& operator+=(const TString& text) { return Append(text); }
+  TString& operator+=(const char16_t* text);
+  TString& AppendChar(char16_t unit);
+  TString& Insert(int index, const char16_t* text);
+  TString& Insert(int index, const TString& text) { return Insert(index, text.Chars()); }
+  void Clear();
+  void EraseAt(int index);
+  void Erase(int from, int to);
+  void SetCharAt(int index, char16_t unit);
+  void ReplaceChar(char16_t from, char16_t to);
+  void ReplaceAll(const TString& search, const TString& replacement);
+  void ReplaceAllNoCase(const TString& search, const TString& replacement);
+  void ReplaceFirst(const TString& search, const TString& replacement);
+  void RemoveAll(const TString& text);
+  void RemoveAllNoCase(const TString& text);
+  void RemoveFirst(const TString& text);
+  void RemoveFirstNoCase(const TString& text);
+  void RemoveLast(const TString& text);
+  void RemoveLastNoCase(const TString& text);
+  void ReplaceLineBreaksWithSpaces();
+  void ExpandTabs(int n);
+  void ToLower();
+  void ToUpper();
+  void TrimLeft();
+  void TrimRight();
+  void Trim();
+  // Copy on write: gives this string a buffer that nobody else holds.
+  void MakeUnique();
+
+  // Text that stays empty for the whole process (the global empty string).
+  static const TString& Empty();
+
+private:
+  explicit TString(TStringBuffer* buffer) noexcept;
+  char16_t* MutableChars();
+  void ReplaceAllImpl(const TString& search, const TString& replacement, bool ignoreCase);
+
+  TPtr<TStringBuffer> mBuffer;
+};
+
+// The buffer shared between copies: a 0-terminated array of capacity units.
+class TString::TStringBuffer : public TReferenceCountable {
+public:
+  // capacity -1 means the source's length + 1. Allocation failure leaves the buffer on the
+  // static empty text with capacity 0; callers that asked for room check for that.
+  TStringBuffer(const char16_t* source, int capacity);
+  ~TStringBuffer() override;
+
+  char16_t* mText;
+  int32_t mCapacity;
+
+protected:
+  // The permanent empty buffer: the static empty text, capacity 0, one reference held forever.
+  struct TPermanent {};
+  static constexpr TPermanent kPermanent{};
+  constexpr explicit TStringBuffer(TPermanent) noexcept
+      : TReferenceCountable(kPermanentReference), mText(const_cast<char16_t*>(kEmptyText)), mCapacity(0) {}
+
+public:
+  // The static empty text of failed and empty buffers.
+  static constexpr char16_t kEmptyText[1] = {0};
+};
+
+// Equal when both hold the same number of strings and each pair is equal unit by unit.
+bool StringDequesEqual(const TStringDeque& a, const TStringDeque& b);
+
+TString operator+(const TString& left, const TString& right);
+TString operator+(TString&& left, const TString& right);
+TString operator+(const char16_t* left, const TString& right);
+TString operator+(const TString& left, const char16_t* right);
+TString operator+(TString&& left, const char16_t* right);
+
+// count copies of text, joined without a separator.
+TString RepeatString(const TString& text, int count);
+
+// Length of a 0-terminated UTF-16 text (0 for null).
+int StringLength(const char16_t* text);
+
+// Lets tests and diagnostics print strings (as UTF-8).
+std::string ToDebugUtf8(const TString& text);

@@ -1,0 +1,27 @@
+cmake_minimum_required(VERSION 3.25)
+# Run as a script: cmake -DLIBRARY=<path> -DEXPECTED=<a,b,...> -P CheckExports.cmake
+# Fails unless the library's dynamic symbol table defines exactly the expected functions.
+execute_process(COMMAND nm -D --defined-only --format=posix "${LIBRARY}"
+  OUTPUT_VARIABLE output RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${output}")
+set(actual "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ ]+) ([A-Za-z]) ")
+    set(name "${CMAKE_MATCH_1}")
+    set(kind "${CMAKE_MATCH_2}")
+    # Only code and data count; the version node names the linker adds are absolute symbols.
+    if(NOT kind STREQUAL "A")
+      list(APPEND actual "${name}")
+    endif()
+  endif()
+endforeach()
+list(SORT actual)
+string(REPLACE "," ";" expected "${EXPECTED}")
+list(SORT expected)
+if(NOT actual STREQUAL expected)
+  message(FATAL_ERROR "Exported symbols differ.\n  expected: ${expected}\n  actual:   ${actual}")
+endif()
+message(STATUS "Exports: ${actual}")

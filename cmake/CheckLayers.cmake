@@ -1,0 +1,28 @@
+cmake_minimum_required(VERSION 3.25)
+# Run as a script: cmake -DSOURCE_DIR=<repo> -P CheckLayers.cmake
+# Fails when a file of one layer includes a header of a layer it may not use.
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+
+set(failures "")
+foreach(layer IN LISTS LUMBO_LAYERS)
+  if(NOT IS_DIRECTORY "${SOURCE_DIR}/${layer}")
+    continue()
+  endif()
+  lumbo_layer_closure(${layer} allowed)
+  file(GLOB_RECURSE files "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/.*" "\\1" target "${line}")
+      if(target IN_LIST LUMBO_LAYERS AND NOT target IN_LIST allowed)
+        file(RELATIVE_PATH rel "${SOURCE_DIR}" "${file}")
+        string(APPEND failures "  ${rel}: layer '${layer}' must not include '${target}/': ${line}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "Upward or sideways includes between layers:\n${failures}")
+endif()
+message(STATUS "Layer check: no include crosses the layer order")

@@ -1,0 +1,91 @@
+# Helpers that give every layer, test program and benchmark the same shape.
+
+set(LUMBO_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+function(lumbo_apply_sanitizer sanitizer)
+  if(sanitizer STREQUAL "")
+    return()
+  endif()
+  set(flags -fsanitize=${sanitizer} -fno-omit-frame-pointer)
+  if(sanitizer MATCHES "undefined")
+    list(APPEND flags -fno-sanitize-recover=undefined)
+  endif()
+  add_compile_options(${flags})
+  add_link_options(-fsanitize=${sanitizer})
+  add_compile_definitions(LUMBO_SANITIZER_BUILD=1)
+  if(sanitizer MATCHES "thread")
+    add_compile_definitions(LUMBO_THREAD_SANITIZER=1)
+  endif()
+endfunction()
+
+# lumbo_add_layer(<layer> [PACKAGES <imported targets>...])
+# One static library per top-level folder, made of every source below it. It links the
+# layers that Layers.cmake allows it, publicly, so that users see them too.
+function(lumbo_add_layer layer)
+  cmake_parse_arguments(ARG "" "" "PACKAGES" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(lumbo_${layer} STATIC ${sources} ${headers})
+  add_library(lumbo::${layer} ALIAS lumbo_${layer})
+  target_include_directories(lumbo_${layer} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(lumbo_${layer} PRIVATE ${LUMBO_WARNINGS})
+  foreach(dep IN LISTS LUMBO_LAYER_DEPS_${layer})
+    target_link_libraries(lumbo_${layer} PUBLIC lumbo_${dep})
+  endforeach()
+  if(ARG_PACKAGES)
+    target_link_libraries(lumbo_${layer} PUBLIC ${ARG_PACKAGES})
+  endif()
+endfunction()
+
+# lumbo_add_tests(<layer> [LIBS <targets>...])
+# tests/<layer>/*Tests.cpp form the program lumbo_<layer>_tests; the files named
+# *ConcurrencyTests.cpp form lumbo_<layer>_concurrency_tests, labelled "concurrency" so that
+# the ThreadSanitizer run can build and run only them.
+function(lumbo_add_tests layer)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Tests.cpp)
+  file(GLOB concurrency_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*ConcurrencyTests.cpp)
+  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  set(plain_tests ${all_tests})
+  if(concurrency_tests)
+    list(REMOVE_ITEM plain_tests ${concurrency_tests})
+  endif()
+
+  set(groups "")
+  if(plain_tests AND NOT LUMBO_CONCURRENCY_TESTS_ONLY)
+    list(APPEND groups tests)
+  endif()
+  if(concurrency_tests)
+    list(APPEND groups concurrency_tests)
+  endif()
+
+  foreach(group IN LISTS groups)
+    set(target lumbo_${layer}_${group})
+    if(group STREQUAL "tests")
+      set(sources ${plain_tests})
+      set(labels "${layer}")
+    else()
+      set(sources ${concurrency_tests})
+      set(labels "${layer};concurrency")
+    endif()
+    add_executable(${target} ${sources} ${helpers})
+    target_compile_options(${target} PRIVATE ${LUMBO_WARNINGS})
+    target_compile_definitions(${target} PRIVATE
+      LUMBO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LUMBO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+    target_link_libraries(${target} PRIVATE lumbo_${layer} ${ARG_LIBS} lumbo_test_support GTest::gmock)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${labels}" TIMEOUT 600
+      DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()
+
+# lumbo_add_benchmarks(<layer> [LIBS <targets>...]): bench/<layer>/*.cpp form lumbo_<layer>_bench.
+function(lumbo_add_benchmarks layer)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(lumbo_${layer}_bench ${sources})
+  target_compile_options(lumbo_${layer}_bench PRIVATE ${LUMBO_WARNINGS})
+  target_link_libraries(lumbo_${layer}_bench PRIVATE lumbo_${layer} ${ARG_LIBS} lumbo_bench_support benchmark::benchmark)
+endfunction()

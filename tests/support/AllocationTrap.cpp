@@ -1,0 +1,71 @@
+#include "tests/support/AllocationTrap.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+thread_local bool tRealtime = false;
+thread_local int64_t tThreadAllocations = 0;
+std::atomic<int64_t> gRealtimeAllocations{0};
+
+void CountAllocation() {
+  ++tThreadAllocations;
+  if (tRealtime) {
+    gRealtimeAllocations.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+void* AllocateOrThrow(std::size_t size) {
+  CountAllocation();
+  if (void* p = std::malloc(size ? size : 1)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+
+void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
+  CountAllocation();
+  const std::size_t align = static_cast<std::size_t>(alignment);
+  const std::size_t rounded = ((size ? size : 1) + align - 1) / align * align;
+  if (void* p = std::aligned_alloc(align, rounded)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+namespace AllocationTrap {
+
+TScopedRealtimeThread::TScopedRealtimeThread() : mWasRealtime(tRealtime) { tRealtime = true; }
+TScopedRealtimeThread::~TScopedRealtimeThread() { tRealtime = mWasRealtime; }
+
+bool IsRealtimeThread() { return tRealtime; }
+int64_t RealtimeAllocationCount() { return gRealtimeAllocations.load(); }
+int64_t ThreadAllocationCount() { return tThreadAllocations; }
+
+// Called by the counting framework heap that the test environment installs.
+void CountFrameworkAllocation() { CountAllocation(); }
+
+}  // namespace AllocationTrap
+
+void* operator new(std::size_t size) { return AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try { return AllocateOrThrow(size); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try { return AllocateOrThrow(size); } catch (...) { return nullptr; }
+}
+void* operator new(std::size_t size, std::align_val_t a) { return AllocateAlignedOrThrow(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return AllocateAlignedOrThrow(size, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }

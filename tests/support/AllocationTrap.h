@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+// The allocation trap of the test programs: every global operator new and every framework
+// heap allocation made on a thread that is flagged as real-time is counted. A test flags the
+// thread that plays the audio role, runs the code under test and expects the count to stay 0.
+namespace AllocationTrap {
+
+// Flags the calling thread as real-time for the scope's lifetime.
+class TScopedRealtimeThread {
+public:
+  TScopedRealtimeThread();
+  ~TScopedRealtimeThread();
+  TScopedRealtimeThread(const TScopedRealtimeThread&) = delete;
+  TScopedRealtimeThread& operator=(const TScopedRealtimeThread&) = delete;
+
+private:
+  bool mWasRealtime;
+};
+
+bool IsRealtimeThread();
+
+// Number of allocations made on flagged threads since the program started.
+int64_t RealtimeAllocationCount();
+
+// Number of allocations (operator new and framework heap) made on the calling thread.
+int64_t ThreadAllocationCount();
+
+}  // namespace AllocationTrap

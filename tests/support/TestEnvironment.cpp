@@ -1,0 +1,53 @@
+#include "tests/support/TestEnvironment.h"
+
+#include "base/memory/Memory.h"
+#include "base/startup/LoadInitialisers.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace AllocationTrap {
+void CountFrameworkAllocation();
+}
+
+namespace {
+
+std::atomic<std::size_t> gFailAtOrAbove{SIZE_MAX};
+
+bool ShouldFail(std::size_t size) { return size >= gFailAtOrAbove.load(std::memory_order_relaxed); }
+
+void* CountingAllocate(std::size_t size) {
+  AllocationTrap::CountFrameworkAllocation();
+  return ShouldFail(size) ? nullptr : std::malloc(size);
+}
+void* CountingReallocate(void* pointer, std::size_t size) {
+  AllocationTrap::CountFrameworkAllocation();
+  return ShouldFail(size) ? nullptr : std::realloc(pointer, size);
+}
+void CountingFree(void* pointer) { std::free(pointer); }
+void* CountingAllocateAligned(std::size_t size, std::size_t alignment) {
+  AllocationTrap::CountFrameworkAllocation();
+  if (ShouldFail(size)) {
+    return nullptr;
+  }
+  return std::aligned_alloc(alignment, (size + alignment - 1) & ~(alignment - 1));
+}
+
+constexpr TFrameworkHeap kCountingHeap{CountingAllocate, CountingReallocate, CountingFree,
+                                       CountingAllocateAligned, CountingFree};
+
+}  // namespace
+
+namespace TestEnvironment {
+
+void SetUp() {
+  SetFrameworkHeap(&kCountingHeap);
+  RunLoadInitialisers();
+}
+
+void TearDown() { RunUnloadInitialisers(); }
+
+TScopedFailingHeap::TScopedFailingHeap(std::size_t minimumSize) { gFailAtOrAbove.store(minimumSize); }
+TScopedFailingHeap::~TScopedFailingHeap() { gFailAtOrAbove.store(SIZE_MAX); }
+
+}  // namespace TestEnvironment
