@@ -41,7 +41,7 @@ endfunction()
 # lumbo_add_tests(<layer> [LIBS <targets>...])
 # tests/<layer>/*Tests.cpp form the program lumbo_<layer>_tests; the files named
 # *ConcurrencyTests.cpp form lumbo_<layer>_concurrency_tests, labelled "concurrency" so that
-# the ThreadSanitizer run can build and run only them.
+# the ThreadSanitizer run can build and run only them (label <layer>_concurrency).
 function(lumbo_add_tests layer)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Tests.cpp)
@@ -67,7 +67,8 @@ function(lumbo_add_tests layer)
       set(labels "${layer}")
     else()
       set(sources ${concurrency_tests})
-      set(labels "${layer};concurrency")
+      # One label only (gtest_discover_tests cannot pass lists): "-L concurrency" matches it.
+      set(labels "${layer}_concurrency")
     endif()
     add_executable(${target} ${sources} ${helpers})
     target_compile_options(${target} PRIVATE ${LUMBO_WARNINGS})

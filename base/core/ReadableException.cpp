@@ -55,8 +55,15 @@ void SetOutOfMemoryMessage(const TString& message) { OutOfMemoryText() = message
 const TString& OutOfMemoryMessage() { return OutOfMemoryText(); }
 
 void LogException(const TReadableException& exception) {
+  // Logging may itself run out of memory and throw again: that exception is not logged.
+  thread_local bool tLogging = false;
+  if (tLogging) {
+    return;
+  }
+  tLogging = true;
   try {
     WriteLogEntry(TString("Exception"), exception.Message());
   } catch (...) {
   }
+  tLogging = false;
 }

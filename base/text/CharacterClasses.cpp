@@ -70,13 +70,18 @@ bool IsWhiteSpaceChar(char16_t unit) {
   if (unit < 0x80) {
     return unit == u' ' || (unit >= 9 && unit <= 13);
   }
+  // The no-break space counts as white space, as it does for the wide C functions on the
+  // systems our documents come from; the Unicode locale leaves it out.
+  if (unit == 0xA0 || unit == 0x85) {
+    return true;
+  }
   if (IsSurrogate(unit)) {
     return false;
   }
   if (locale_t locale = UnicodeLocale()) {
     return iswspace_l(unit, locale) != 0;
   }
-  return unit == 0x85 || unit == 0xA0;
+  return false;
 }
 
 bool IsAlphaChar(char16_t unit) {
