@@ -135,6 +135,14 @@ public:
   // Text that stays empty for the whole process (the global empty string).
   static const TString& Empty();
 
+  // Text fields: where word-wise caret movement from position stops, forward or backward.
+  // Forward, a word run (letters, digits, '_') or a symbol run (such as "+=") is skipped with
+  // the white space behind it. Backward, the caret goes to the start of the word run before it,
+  // or over the symbol run and the white space before that; from behind white space it skips
+  // the spaces and the word or symbol run before them. A bracket, a quote or any other unit is
+  // one step. Implemented in base/text/TextOrdering.cpp.
+  int WordBoundary(int position, bool backward) const;
+
 private:
   explicit TString(TStringBuffer* buffer) noexcept;
   char16_t* MutableChars();

@@ -1,0 +1,48 @@
+#pragma once
+
+// Questions about texts that do not change them: how two names sort (by code units, ignoring
+// case, or in natural order, so that "file2" comes before "file10"), how a name hashes when
+// case must not matter, whether a name matches a wildcard pattern of a filter field, and where
+// word-wise caret movement stops (TString::WordBoundary, implemented beside these).
+//
+// All of them work on UTF-16 code units with the project's locale-free character classes
+// (base/text/CharacterClasses.h), so that results do not depend on the host's locale. None of
+// them allocates; all are safe on any thread for strings that thread may read.
+
+#include <cstdint>
+
+class TString;
+
+// -1, 0 or 1 by unsigned unit values; a string that is a prefix of the other sorts first.
+// Fits sort callbacks.
+int CompareStrings(const TString& a, const TString& b);
+
+// Negative, 0 or positive: the units compared after case folding (FoldCase), a prefix first.
+int CompareStringsNoCase(const TString& a, const TString& b);
+
+// -1, 0 or 1 in natural order: runs of digits compare as numbers ("file2" < "file10"), runs
+// that start with '0' compare as fractions ("x01" < "x1"), white space is skipped, letters
+// compare upper-cased, and punctuation sorts before everything else.
+int CompareNatural(const TString& a, const TString& b);
+
+// 64-bit FNV-1a over the little-endian bytes of the case-folded units: equal for texts that
+// differ only in case. Meant for hash maps keyed by names that ignore case.
+uint64_t HashNoCase(const TString& text);
+
+// Wildcard match of a whole text against a filter pattern:
+//   *      any run of units; a '*' that is not the last pattern unit leaves at least one unit
+//          for the rest of the pattern, so "a*b" and "a**" never match "a";
+//   ?      any one unit;
+//   [set]  one unit of the set, "[!set]" or "[^set]" one unit outside it; "x-y" is the range
+//          x to y; a '-' right after the bracket has no lower end and admits only units of 256
+//          and above up to its upper end; a '-' before the closing bracket is a plain '-';
+//   \c     the unit c itself; a '\' that ends the pattern stands for itself.
+// With ignoreCase both sides are case-folded first.
+bool WildcardMatch(const TString& text, const TString& pattern, bool ignoreCase);
+
+// White space and @ " ' ( ) , . / : ; < > [ \ ] { | }: the ends of a word for text fields.
+bool IsWordSeparator(char16_t unit);
+
+// Punctuation except " ' ( ) [ ] _ { }: the units of operator runs such as "+=" that
+// word-wise caret movement skips as one.
+bool IsSymbolCharacter(char16_t unit);
