@@ -5,6 +5,7 @@
 // power and exit services keep.
 
 #include "base/core/Singleton.h"
+#include "base/files/Directory.h"
 #include "base/text/String.h"
 
 #include <cstdint>
@@ -53,8 +54,8 @@ public:
   std::vector<TExitCallback> mExitCallbacks;
   std::vector<TPowerStateListener> mPowerStateListeners;
   std::vector<TFolderChangeListener> mFolderChangeListeners;
-  // Folder paths whose changes are not announced.
-  std::vector<TString> mIgnoredFolders;
+  // Folders whose changes (and those of everything inside them) are not announced.
+  std::vector<TDirectory> mIgnoredFolders;
 
   // The instance's temporary folder (empty until it is made).
   TString mTemporaryFolderPath;
