@@ -39,10 +39,7 @@ bool MatchesFilePattern(const TString& name, const TString& pattern) {
 
 }  // namespace
 
-const TString& PathSeparator() {
-  static const TString separator(u"/");
-  return separator;
-}
+TString PathSeparator() { return TString(u"/"); }
 
 TString ExtractFileName(const TString& path) {
   const int last = path.FindChar(kPathSeparatorChar, path.Length(), true);

@@ -11,8 +11,8 @@
 
 inline constexpr char16_t kPathSeparatorChar = u'/';
 
-// "/" as a string.
-const TString& PathSeparator();
+// "/" as a string. (No static string: the library's strings die before static destructors run.)
+TString PathSeparator();
 
 // The text after the last '/'; the whole string when it holds none.
 TString ExtractFileName(const TString& path);
