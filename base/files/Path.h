@@ -11,7 +11,7 @@
 
 inline constexpr char16_t kPathSeparatorChar = u'/';
 
-// "/" as a string. (No static string: the library's strings die before static destructors run.)
+// "/" as a string, by value: a static string would outlive the framework allocator.
 TString PathSeparator();
 
 // The text after the last '/'; the whole string when it holds none.
