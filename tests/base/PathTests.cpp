@@ -12,20 +12,9 @@ namespace {
 
 TString T(const char16_t* text) { return TString(text); }
 
-TStringDeque Deque(std::initializer_list<const char16_t*> items) {
-  TStringDeque result;
-  for (const char16_t* item : items) {
-    result.push_back(TString(item));
-  }
-  return result;
-}
-
+// The count first, so that no names and one empty name differ.
 std::string Describe(const TStringDeque& parts) {
-  std::string text;
-  for (const TString& part : parts) {
-    text += "[" + ToDebugUtf8(part) + "]";
-  }
-  return text;
+  return std::to_string(parts.size()) + "[" + ToDebugUtf8(TString::Join(parts, TString(u"|"))) + "]";
 }
 
 // ---- normalisation
@@ -108,14 +97,14 @@ TEST(DirectoryComponentsTest, WithAndWithoutRoot) {
   };
   const TCase cases[] = {
       {u"", u"", {}},
-      {u"/a/b/", u"", Deque({u"a", u"b"})},
-      {u"/", u"", Deque({u""})},
-      {u"rel/x/", u"", Deque({u"rel", u"x"})},
-      {u"/a/b/c/", u"/a/", Deque({u"/a", u"b", u"c"})},
-      {u"/a/", u"/a/", Deque({u"/a", u""})},
-      {u"/a/b/", u"/", Deque({u"", u"a", u"b"})},
+      {u"/a/b/", u"", TStringDeque{u"a", u"b"}},
+      {u"/", u"", TStringDeque{u""}},
+      {u"rel/x/", u"", TStringDeque{u"rel", u"x"}},
+      {u"/a/b/c/", u"/a/", TStringDeque{u"/a", u"b", u"c"}},
+      {u"/a/", u"/a/", TStringDeque{u"/a", u""}},
+      {u"/a/b/", u"/", TStringDeque{u"", u"a", u"b"}},
       // a root that does not occur: the whole path is split after the root element
-      {u"/x/y/", u"/q/", Deque({u"/q", u"", u"x", u"y"})},
+      {u"/x/y/", u"/q/", TStringDeque{u"/q", u"", u"x", u"y"}},
   };
   for (const TCase& c : cases) {
     const TStringDeque components = TDirectory(T(c.mPath)).PathComponents(TDirectory(T(c.mRoot)));
@@ -189,21 +178,21 @@ TEST(FilePatternTest, MatchesFromTheEndIgnoringCase) {
     bool mMatches;
   };
   const TCase cases[] = {
-      {u"Pad.WAV", Deque({u"*.wav"}), true},
-      {u"Take 1.WAV", Deque({u"*.wav"}), true},
-      {u".wav", Deque({u"*.wav"}), true},
-      {u"wav", Deque({u"*.wav"}), false},
-      {u"a.wavx", Deque({u"*.wav"}), false},
-      {u"anything", Deque({u"*.*"}), true},
-      {u"", Deque({u"*"}), true},
-      {u"emplate", Deque({u"Template"}), true},
-      {u"MyTemplate", Deque({u"template"}), true},
-      {u"mplate", Deque({u"Template"}), false},
-      {u"x.xkvs", Deque({u"*.xml", u"*.XKVS"}), true},
-      {u"a.b", Deque({u"*.?"}), false},        // '?' is no wildcard
-      {u"a.xyz", Deque({u"*.x*z"}), true},     // an inner '*' stands for one character
-      {u"a.xz", Deque({u"*.x*z"}), false},
-      {u"any name", Deque({u""}), true},
+      {u"Pad.WAV", TStringDeque{u"*.wav"}, true},
+      {u"Take 1.WAV", TStringDeque{u"*.wav"}, true},
+      {u".wav", TStringDeque{u"*.wav"}, true},
+      {u"wav", TStringDeque{u"*.wav"}, false},
+      {u"a.wavx", TStringDeque{u"*.wav"}, false},
+      {u"anything", TStringDeque{u"*.*"}, true},
+      {u"", TStringDeque{u"*"}, true},
+      {u"emplate", TStringDeque{u"Template"}, true},
+      {u"MyTemplate", TStringDeque{u"template"}, true},
+      {u"mplate", TStringDeque{u"Template"}, false},
+      {u"x.xkvs", TStringDeque{u"*.xml", u"*.XKVS"}, true},
+      {u"a.b", TStringDeque{u"*.?"}, false},        // '?' is no wildcard
+      {u"a.xyz", TStringDeque{u"*.x*z"}, true},     // an inner '*' stands for one character
+      {u"a.xz", TStringDeque{u"*.x*z"}, false},
+      {u"any name", TStringDeque{u""}, true},
       {u"any name", {}, false},
   };
   for (const TCase& c : cases) {
@@ -212,12 +201,12 @@ TEST(FilePatternTest, MatchesFromTheEndIgnoringCase) {
 }
 
 TEST(FilePatternTest, RemovesTheFirstMatchingExtension) {
-  const TStringDeque patterns = Deque({u"*.*", u"*.xkvs", u"*.xml"});
+  const TStringDeque patterns = TStringDeque{u"*.*", u"*.xkvs", u"*.xml"};
   EXPECT_EQ(RemoveMatchingFileExtension(T(u"Song.XKVS"), patterns), T(u"Song"));
   EXPECT_EQ(RemoveMatchingFileExtension(T(u"a.xkvs.xkvs"), patterns), T(u"a.xkvs"));
   EXPECT_EQ(RemoveMatchingFileExtension(T(u"data.xml"), patterns), T(u"data"));
   EXPECT_EQ(RemoveMatchingFileExtension(T(u"sound.wav"), patterns), T(u"sound.wav"));
-  EXPECT_EQ(RemoveMatchingFileExtension(T(u"sound.wav"), Deque({u"*"})), T(u"sound.wav"));
+  EXPECT_EQ(RemoveMatchingFileExtension(T(u"sound.wav"), TStringDeque{u"*"}), T(u"sound.wav"));
   EXPECT_EQ(ExtractFileBaseNameForPatterns(T(u"/songs/Demo.xkvs"), patterns), T(u"Demo"));
 }
 
