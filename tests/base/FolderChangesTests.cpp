@@ -3,6 +3,8 @@
 #include "base/core/GlobalStorage.h"
 #include "base/files/Directory.h"
 
+#include "tests/base/FileTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +16,7 @@ struct TRecorder {
   std::vector<std::string> mPaths;
 };
 
-void Record(void* context, const TString& path) { static_cast<TRecorder*>(context)->mPaths.push_back(ToDebugUtf8(path)); }
+void Record(void* context, const TString& path) { static_cast<TRecorder*>(context)->mPaths.push_back(Printable(path)); }
 
 class FolderChangesTest : public ::testing::Test {
 protected:
@@ -35,7 +37,7 @@ TEST_F(FolderChangesTest, ListenersHearEveryAnnouncementInRegistrationOrder) {
   TTagged second{&order, "second"};
   auto note = [](void* context, const TString& path) {
     auto* tagged = static_cast<TTagged*>(context);
-    tagged->mOrder->push_back(std::string(tagged->mName) + " " + ToDebugUtf8(path));
+    tagged->mOrder->push_back(std::string(tagged->mName) + " " + Printable(path));
   };
   AddFolderChangeListener(note, &first, 1);
   AddFolderChangeListener(note, &second, 1);
@@ -77,7 +79,7 @@ TEST_F(FolderChangesTest, AListenerMayRemoveItselfAndOthersWhileBeingCalled) {
   TSelfRemover remover{{}, &other};
   auto removeBoth = [](void* context, const TString& path) {
     auto* self = static_cast<TSelfRemover*>(context);
-    self->mRecorder.mPaths.push_back(ToDebugUtf8(path));
+    self->mRecorder.mPaths.push_back(Printable(path));
     RemoveFolderChangeListener(self, 0);
     RemoveFolderChangeListener(self->mOther, 0);
   };

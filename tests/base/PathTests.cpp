@@ -1,12 +1,11 @@
 #include "base/files/Directory.h"
 #include "base/files/Path.h"
 
+#include "tests/base/FileTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
-
-static void PrintTo(const TString& text, std::ostream* os) { *os << '"' << ToDebugUtf8(text) << '"'; }
 
 namespace {
 
@@ -14,7 +13,7 @@ TString T(const char16_t* text) { return TString(text); }
 
 // The count first, so that no names and one empty name differ.
 std::string Describe(const TStringDeque& parts) {
-  return std::to_string(parts.size()) + "[" + ToDebugUtf8(TString::Join(parts, TString(u"|"))) + "]";
+  return std::to_string(parts.size()) + "[" + Printable(TString::Join(parts, TString(u"|"))) + "]";
 }
 
 // ---- normalisation
@@ -57,7 +56,7 @@ TEST(DirectoryNormalisationTest, TableOfPaths) {
       {u"/a\\b/", u"/a\\b/"},
   };
   for (const TCase& c : cases) {
-    EXPECT_EQ(TDirectory(T(c.mInput)).Path(), T(c.mExpected)) << ToDebugUtf8(T(c.mInput));
+    EXPECT_EQ(TDirectory(T(c.mInput)).Path(), T(c.mExpected)) << Printable(T(c.mInput));
   }
 }
 
@@ -85,7 +84,7 @@ TEST(DirectoryParentTest, CutsToTheParentInPlace) {
     TDirectory directory(T(c.mInput));
     TDirectory& result = ParentDirectory(directory);
     EXPECT_EQ(&result, &directory);
-    EXPECT_EQ(directory.Path(), T(c.mParent)) << ToDebugUtf8(T(c.mInput));
+    EXPECT_EQ(directory.Path(), T(c.mParent)) << Printable(T(c.mInput));
   }
 }
 
@@ -108,7 +107,7 @@ TEST(DirectoryComponentsTest, WithAndWithoutRoot) {
   };
   for (const TCase& c : cases) {
     const TStringDeque components = TDirectory(T(c.mPath)).PathComponents(TDirectory(T(c.mRoot)));
-    EXPECT_EQ(Describe(components), Describe(c.mExpected)) << ToDebugUtf8(T(c.mPath)) << " in " << ToDebugUtf8(T(c.mRoot));
+    EXPECT_EQ(Describe(components), Describe(c.mExpected)) << Printable(T(c.mPath)) << " in " << Printable(T(c.mRoot));
   }
 }
 
@@ -162,11 +161,11 @@ TEST(PathStringTest, NamesFoldersAndExtensions) {
   };
   for (const TCase& c : cases) {
     const TString path = T(c.mPath);
-    EXPECT_EQ(ExtractFileName(path), T(c.mName)) << ToDebugUtf8(path);
-    EXPECT_EQ(ExtractDirectory(path).Path(), T(c.mFolder)) << ToDebugUtf8(path);
-    EXPECT_EQ(ExtractFileExtension(path), T(c.mExtension)) << ToDebugUtf8(path);
-    EXPECT_EQ(RemoveFileExtension(path), T(c.mWithoutExtension)) << ToDebugUtf8(path);
-    EXPECT_EQ(ExtractFileBaseName(path), T(c.mBaseName)) << ToDebugUtf8(path);
+    EXPECT_EQ(ExtractFileName(path), T(c.mName)) << Printable(path);
+    EXPECT_EQ(ExtractDirectory(path).Path(), T(c.mFolder)) << Printable(path);
+    EXPECT_EQ(ExtractFileExtension(path), T(c.mExtension)) << Printable(path);
+    EXPECT_EQ(RemoveFileExtension(path), T(c.mWithoutExtension)) << Printable(path);
+    EXPECT_EQ(ExtractFileBaseName(path), T(c.mBaseName)) << Printable(path);
   }
   EXPECT_EQ(PathSeparator(), T(u"/"));
 }
@@ -196,7 +195,7 @@ TEST(FilePatternTest, MatchesFromTheEndIgnoringCase) {
       {u"any name", {}, false},
   };
   for (const TCase& c : cases) {
-    EXPECT_EQ(MatchesFilePatterns(T(c.mName), c.mPatterns), c.mMatches) << ToDebugUtf8(T(c.mName)) << " " << Describe(c.mPatterns);
+    EXPECT_EQ(MatchesFilePatterns(T(c.mName), c.mPatterns), c.mMatches) << Printable(T(c.mName)) << " " << Describe(c.mPatterns);
   }
 }
 
