@@ -2,19 +2,12 @@
 
 #include "base/system/LogEntry.h"
 
-#include <string>
-
 namespace {
 
 TString& OutOfMemoryText() {
   static TString text;
   return text;
 }
-
-// what() hands out 8-bit text that stays valid until the thread made four more conversions.
-constexpr int kWhatBufferCount = 4;
-thread_local std::string tWhatBuffers[kWhatBufferCount];
-thread_local int tNextWhatBuffer = 0;
 
 }  // namespace
 
@@ -35,11 +28,9 @@ TReadableException& TReadableException::operator=(const TReadableException& othe
 TReadableException::~TReadableException() = default;
 
 const char* TReadableException::what() const noexcept {
+  // The text lives in the calling thread's ring of CString buffers.
   try {
-    std::string& buffer = tWhatBuffers[tNextWhatBuffer];
-    tNextWhatBuffer = (tNextWhatBuffer + 1) % kWhatBufferCount;
-    buffer = ToDebugUtf8(mMessage);
-    return buffer.c_str();
+    return mMessage.CString(TString::kEncodingSystem);
   } catch (...) {
     return "";
   }

@@ -4,6 +4,6 @@
 
 // Without a status view, status texts go to standard output.
 void DefaultStatusHandler(void*, const TString& text, int) {
-  std::fputs(ToDebugUtf8(text).c_str(), stdout);
+  std::fputs(text.ToStdString(TString::kEncodingSystem).c_str(), stdout);
   std::fputc('\n', stdout);
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 class TString;
 
@@ -143,6 +144,37 @@ public:
   // one step. Implemented in base/text/TextOrdering.cpp.
   int WordBoundary(int position, bool backward) const;
 
+  // ---- 8-bit text (StringEncoding.cpp)
+  //
+  // The encoding code of the 8-bit conversions, a plain integer: every value other than
+  // kEncodingAscii and kEncodingUtf8 means the system code page, which is UTF-8 here.
+  // Undecodable bytes become U+FFFD; unencodable units (lone surrogates) become the code
+  // page's default character U+FFFD; ASCII turns everything above 126 into '?'.
+  using TEncoding = int;
+  static constexpr TEncoding kEncodingSystem = 0;
+  static constexpr TEncoding kEncodingAscii = 2;
+  static constexpr TEncoding kEncodingUtf8 = 3;
+
+  // From 0-terminated 8-bit text; null or "" gives the empty string.
+  TString(const char* text, TEncoding encoding);
+  // Replaces the string by `count` decoded bytes (no terminator needed). A count of 0 or
+  // less gives the empty string; bytes that decode to nothing give "???".
+  void AssignBytes(const void* bytes, int count, TEncoding encoding);
+
+  // The text as 0-terminated 8-bit text: UTF-8 for kEncodingUtf8, the system code page for
+  // every other code. The pointer lives in the calling thread's ring of four buffers: it
+  // stays valid until the same thread has made four more CString calls. The empty string
+  // gives a static "" without touching the ring. Allocates nothing once the ring's buffers
+  // have grown to the sizes needed.
+  const char* CString(TEncoding encoding = kEncodingSystem) const;
+  // The 8-bit bytes without a terminator (ASCII: one byte per unit, above 126 '?').
+  std::vector<uint8_t> ToBytes(TEncoding encoding = kEncodingSystem) const;
+  std::string ToStdString(TEncoding encoding = kEncodingSystem) const;
+  // The bytes in any character set that iconv knows ("UTF-8" is taken as it is).
+  // Characters the set cannot hold give one '?' per byte of their UTF-8 form. An unknown
+  // set throws TReadableException.
+  std::vector<uint8_t> ToEncodedBytes(const TString& characterSet) const;
+
 private:
   explicit TString(TStringBuffer* buffer) noexcept;
   char16_t* MutableChars();
@@ -188,6 +220,3 @@ TString RepeatString(const TString& text, int count);
 
 // Length of a 0-terminated UTF-16 text (0 for null).
 int StringLength(const char16_t* text);
-
-// Lets tests and diagnostics print strings (as UTF-8).
-std::string ToDebugUtf8(const TString& text);

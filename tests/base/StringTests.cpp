@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-void PrintTo(const TString& text, std::ostream* os) { *os << '"' << ToDebugUtf8(text) << '"'; }
+void PrintTo(const TString& text, std::ostream* os) { *os << '"' << text.ToStdString(TString::kEncodingUtf8) << '"'; }
 
 namespace {
 
@@ -29,7 +29,7 @@ TStringDeque Deque(std::initializer_list<const char16_t*> items) {
 std::string Describe(const TStringDeque& parts) {
   std::string text;
   for (const TString& part : parts) {
-    text += "[" + ToDebugUtf8(part) + "]";
+    text += "[" + part.ToStdString(TString::kEncodingUtf8) + "]";
   }
   return text;
 }
@@ -180,7 +180,7 @@ TEST(StringQueryTest, WhiteSpaceAsciiAndLines) {
   };
   const TCase cases[] = {{u"", 1}, {u"a", 1}, {u"a\r\n", 2}, {u"a\rb\nc", 3}, {u"\n\n", 3}, {u"\r\n\r\n", 3}};
   for (const TCase& c : cases) {
-    EXPECT_EQ(TString(c.mText).CountLines(), c.mLines) << ToDebugUtf8(TString(c.mText));
+    EXPECT_EQ(TString(c.mText).CountLines(), c.mLines) << TString(c.mText).ToStdString(TString::kEncodingUtf8);
   }
 }
 
@@ -215,7 +215,7 @@ TEST(StringQueryTest, FindTable) {
     const TString search(c.mSearch);
     const int found = c.mIgnoreCase ? text.FindNoCase(search, c.mStart, c.mBackward)
                                     : text.Find(search, c.mStart, c.mBackward);
-    EXPECT_EQ(found, c.mExpected) << ToDebugUtf8(text) << " / " << ToDebugUtf8(search) << " from " << c.mStart
+    EXPECT_EQ(found, c.mExpected) << text.ToStdString(TString::kEncodingUtf8) << " / " << search.ToStdString(TString::kEncodingUtf8) << " from " << c.mStart
                                   << (c.mBackward ? " backward" : "") << (c.mIgnoreCase ? " no case" : "");
   }
 }
@@ -249,11 +249,11 @@ TEST(StringQueryTest, LongSearchesAgreeWithThePlainScan) {
     for (int start : {0, 1, 150, 300, 599}) {
       const std::size_t plain = body.find(p, static_cast<std::size_t>(start));
       EXPECT_EQ(text.Find(TString(pattern), start), plain == std::u16string::npos ? -1 : static_cast<int>(plain))
-          << ToDebugUtf8(TString(pattern)) << " from " << start;
+          << TString(pattern).ToStdString(TString::kEncodingUtf8) << " from " << start;
       const std::size_t plainNoCase = folded.find(pFolded, static_cast<std::size_t>(start));
       EXPECT_EQ(text.FindNoCase(TString(pattern), start),
                 plainNoCase == std::u16string::npos ? -1 : static_cast<int>(plainNoCase))
-          << "no case " << ToDebugUtf8(TString(pattern)) << " from " << start;
+          << "no case " << TString(pattern).ToStdString(TString::kEncodingUtf8) << " from " << start;
     }
   }
 }
@@ -409,7 +409,7 @@ TEST(StringEditTest, ReplaceAllTable) {
     } else {
       text.ReplaceAll(TString(c.mSearch), TString(c.mReplacement));
     }
-    EXPECT_EQ(text, c.mExpected) << ToDebugUtf8(TString(c.mText));
+    EXPECT_EQ(text, c.mExpected) << TString(c.mText).ToStdString(TString::kEncodingUtf8);
   }
 }
 
@@ -483,9 +483,9 @@ TEST(StringEditTest, TrimTable) {
     left.TrimLeft();
     right.TrimRight();
     both.Trim();
-    EXPECT_EQ(left, c.mLeft) << ToDebugUtf8(TString(c.mText));
-    EXPECT_EQ(right, c.mRight) << ToDebugUtf8(TString(c.mText));
-    EXPECT_EQ(both, c.mBoth) << ToDebugUtf8(TString(c.mText));
+    EXPECT_EQ(left, c.mLeft) << TString(c.mText).ToStdString(TString::kEncodingUtf8);
+    EXPECT_EQ(right, c.mRight) << TString(c.mText).ToStdString(TString::kEncodingUtf8);
+    EXPECT_EQ(both, c.mBoth) << TString(c.mText).ToStdString(TString::kEncodingUtf8);
   }
 }
 

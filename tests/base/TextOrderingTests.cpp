@@ -17,7 +17,7 @@ struct TOrderCase {
 
 int Sign(int value) { return (value > 0) - (value < 0); }
 
-std::string Utf8(const char16_t* text) { return ToDebugUtf8(TString(text)); }
+std::string Utf8(const char16_t* text) { return TString(text).ToStdString(TString::kEncodingUtf8); }
 
 }  // namespace
 

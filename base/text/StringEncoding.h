@@ -1,0 +1,62 @@
+#pragma once
+
+// Character-set conversion beyond the three encodings that TString converts itself (UTF-8,
+// the system code page and 7-bit ASCII): handles of the C library's iconv, which knows every
+// named character set ("ISO-8859-1", "CP1252", "UTF-16LE", ...). TString::ToEncodedBytes
+// and the file stream's text reading and writing use them.
+//
+// Also here: the per-thread ring of 8-bit buffers behind TString::CString. Every thread has
+// its own ring of four buffers, so a pointer handed out stays valid until the same thread has
+// made four more conversions, whatever other threads do.
+
+#include <cstddef>
+#include <cstdint>
+
+class TString;
+
+// An open conversion, or kInvalidCharsetConverter (all bits set) when closed.
+using TCharsetConverterHandle = std::uintptr_t;
+inline constexpr TCharsetConverterHandle kInvalidCharsetConverter = ~TCharsetConverterHandle{0};
+
+// Opens a conversion from the source set to the target set. Throws TReadableException
+// "Unable to convert a string from encoding '<source>' to '<target>'" when either set is
+// unknown.
+TCharsetConverterHandle OpenCharsetConverter(const TString& sourceSet, const TString& targetSet);
+
+// Closes a valid handle and sets it to kInvalidCharsetConverter. True unless closing reported
+// an error. errno is the same after the call as before.
+bool CloseCharsetConverter(TCharsetConverterHandle& handle);
+
+enum class ECharsetConversionResult {
+  kComplete,            // every input byte was converted
+  kOutputFull,          // the output space ran out; call again with more
+  kInvalidSequence,     // the input holds a sequence the source set does not know, or one the
+                        // target set cannot hold; the input points at it
+  kIncompleteSequence,  // the input ends inside a sequence
+  kFailed               // any other error
+};
+
+// One step of a conversion: converts from *input (inputLeft bytes) into *output (outputLeft
+// bytes) and advances both. A null input flushes the state of stateful target sets.
+ECharsetConversionResult ConvertCharset(TCharsetConverterHandle handle, const char** input, std::size_t* inputLeft,
+                                        char** output, std::size_t* outputLeft);
+
+// Closes the handle when the scope ends, on every path.
+class TScopedCharsetConverter {
+public:
+  TScopedCharsetConverter(const TString& sourceSet, const TString& targetSet);
+  ~TScopedCharsetConverter() { CloseCharsetConverter(mHandle); }
+  TScopedCharsetConverter(const TScopedCharsetConverter&) = delete;
+  TScopedCharsetConverter& operator=(const TScopedCharsetConverter&) = delete;
+
+  TCharsetConverterHandle Handle() const { return mHandle; }
+
+private:
+  TCharsetConverterHandle mHandle;
+};
+
+// The calling thread's ring of CString buffers: ResetNarrowStringRing starts it over at its
+// first buffer, FreeNarrowStringRing releases its buffers (a thread's ring is also released
+// when the thread ends).
+void ResetNarrowStringRing();
+void FreeNarrowStringRing();

@@ -1,0 +1,39 @@
+#include "base/text/TypeNames.h"
+
+#include <cstdlib>
+#include <cxxabi.h>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+std::mutex gCacheLock;
+
+// Keyed by the type's unique name; the names live as long as the program.
+std::unordered_map<const char*, TString>& Cache() {
+  static std::unordered_map<const char*, TString> cache;
+  return cache;
+}
+
+TString ReadableName(const char* mangledName) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangledName, nullptr, nullptr, &status);
+  TString name(status == 0 && demangled ? demangled : mangledName, TString::kEncodingUtf8);
+  std::free(demangled);
+  name.RemoveAll(TString(u"class "));
+  name.RemoveAll(TString(u"struct "));
+  name.RemoveAll(TString(u"enum "));
+  return name;
+}
+
+}  // namespace
+
+TString CppTypeNameOf(const std::type_info& type) {
+  const std::lock_guard<std::mutex> lock(gCacheLock);
+  auto& cache = Cache();
+  const auto hit = cache.find(type.name());
+  if (hit != cache.end()) {
+    return hit->second;
+  }
+  return cache.emplace(type.name(), ReadableName(type.name())).first->second;
+}

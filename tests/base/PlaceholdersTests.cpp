@@ -1,0 +1,79 @@
+#include "base/text/ConstantStrings.h"
+#include "base/text/Formatting.h"
+#include "base/text/Placeholders.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::u16string Units(const TString& text) { return std::u16string(text.Chars()); }
+
+std::u16string Build(const char* date) {
+  const TString text(date);
+  return u"V1.4.4 (Built: " + Units(text) + u")";
+}
+
+TEST(PlaceholdersTest, ExpandsEveryPlaceholder) {
+  const struct {
+    const char16_t* mText;
+    std::u16string mExpected;
+  } cases[] = {
+      {u"$MProductString", u"Korvane Lumbo"},
+      {u"$MVersionString", u"V1.4.4"},
+      {u"$MAlphaOrBetaVersionString", u""},
+      {u"$MBuildNumberString", Build(__DATE__)},
+      {u"$MProductNameAndVersionString", u"Korvane Lumbo V1.4.4"},
+      {u"$MBugReportEMailAddress", u"<bugs@korvane.example>"},
+      {u"$MSupportEMailAddress", u"<support@korvane.example>"},
+      {u"$MProductHomeURL", u"https://www.korvane.example/lumbo"},
+      {u"$MProductString $MProductString", u"Korvane Lumbo Korvane Lumbo"},
+      {u"Restart $MProductString.", u"Restart Korvane Lumbo."},
+      {u"$MFoo", u"$MFoo"},
+      {u"$MProductStringX$M", u"Korvane LumboX$M"},
+      {u"$", u"$"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Units(ExpandProductPlaceholders(TString(c.mText))), c.mExpected) << TString(c.mText).CString();
+  }
+  EXPECT_EQ(Units(ProductBuildText()), Build(__DATE__));
+  EXPECT_STREQ(ProductPreReleaseTag(), "");
+}
+
+TEST(PlaceholdersTest, TextsWithoutPlaceholdersComeBackShared) {
+  const TString text(u"Nothing to expand in $ or M");
+  EXPECT_EQ(ExpandProductPlaceholders(text).Buffer(), text.Buffer());
+  InitConstantStrings();
+  EXPECT_EQ(ExpandProductPlaceholders(text).Buffer(), text.Buffer());
+  EXPECT_EQ(Units(ExpandProductPlaceholders(TString(u"$MVersionString"))), u"V1.4.4");
+  ReleaseConstantStrings();
+}
+
+TEST(PlaceholdersTest, FormattingFillsMarkersFromTheLeft) {
+  const TString a(u"a%s");
+  const TString b(u"b");
+  const TString c(u"c");
+  const TString d(u"d");
+  const struct {
+    TString mResult;
+    std::u16string mExpected;
+  } cases[] = {
+      {FormatWithStrings2(TString(u"%s and %s"), a, b), u"ab and %s"},
+      {FormatWithStrings2(TString(u"%s and %s"), TString(u"%s"), b), u"b and %s"},
+      {FormatWithString(TString(u"No markers in $MProductString"), b), u"No markers in Korvane Lumbo"},
+      {FormatWithString(TString(u"Value %d of %s"), b), u"Value %d of b"},
+      {FormatWithString(TString(u"'%s'"), TString(u"$MProductString")), u"'$MProductString'"},
+      {ExpandAndFormatMessage(TString(u"Loading '%s'..."), "kick.wav"), u"Loading 'kick.wav'..."},
+      {FormatWithStrings3(TString(u"%s-%s-%s"), b, c, d), u"b-c-d"},
+      {FormatWithStrings3(TString(u"%s-%s"), b, c, d), u"b-c"},
+      {FormatWithStrings4(TString(u"%s%s%s%s%s"), a, b, c, d), u"abcd%s%s"},
+      {FormatWithStringCStringString(TString(u"%s|%s|%s"), b, "x", d), u"b|x|d"},
+      {FormatWithArguments(TString(u"$MProductString: %s"), "ok"), u"Korvane Lumbo: ok"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Units(c.mResult), c.mExpected);
+  }
+}
+
+}  // namespace
