@@ -1,6 +1,7 @@
 #include "base/core/ReadableException.h"
 
 #include "base/system/LogEntry.h"
+#include "base/text/Placeholders.h"
 
 namespace {
 
@@ -8,6 +9,9 @@ TString& OutOfMemoryText() {
   static TString text;
   return text;
 }
+
+// Set while the thread writes an exception to the log.
+__attribute__((tls_model("initial-exec"))) thread_local bool tLoggingException = false;
 
 }  // namespace
 
@@ -41,20 +45,24 @@ TOutOfMemoryException::TOutOfMemoryException()
   LogException(*this);
 }
 
+void PrepareOutOfMemoryMessage() {
+  SetOutOfMemoryMessage(
+      ExpandProductPlaceholders(TString(u"Out of Memory! Please try to free up some memory and try again.")));
+}
+
 void SetOutOfMemoryMessage(const TString& message) { OutOfMemoryText() = message; }
 
 const TString& OutOfMemoryMessage() { return OutOfMemoryText(); }
 
 void LogException(const TReadableException& exception) {
-  // Logging may itself run out of memory and throw again: that exception is not logged.
-  thread_local bool tLogging = false;
-  if (tLogging) {
+  if (tLoggingException) {
     return;
   }
-  tLogging = true;
+  tLoggingException = true;
   try {
-    WriteLogEntry(TString("Exception"), exception.Message());
+    static const TString category(u"Exception");
+    WriteLogEntry(category, exception.Message());
   } catch (...) {
   }
-  tLogging = false;
+  tLoggingException = false;
 }

@@ -2,6 +2,8 @@
 
 #include "base/core/GlobalStorage.h"
 #include "base/memory/Memory.h"
+#include "base/text/StringEncoding.h"
+#include "base/text/TypeNames.h"
 
 void RunLoadInitialisers() {
   AttachModule();
@@ -10,6 +12,10 @@ void RunLoadInitialisers() {
 }
 
 void RunUnloadInitialisers() {
+  // Strings held by the string layer go while frees still reach the heap. Other threads'
+  // CString rings go when those threads end.
+  ForgetTypeNames();
+  FreeNarrowStringRing();
   FreeAllGlobalStorages();
   DetachModule();
 }

@@ -7,3 +7,9 @@
 class TString;
 
 void WriteLogEntry(const TString& category, const TString& text);
+
+// For tests and diagnostics: a function that sees every entry passed to WriteLogEntry, before
+// the log writes it; null (the default) sets none. What it throws is swallowed like every
+// failure of logging.
+using TLogEntryObserver = void (*)(const TString& category, const TString& text);
+void SetLogEntryObserver(TLogEntryObserver observer);

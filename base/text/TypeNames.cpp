@@ -37,3 +37,8 @@ TString CppTypeNameOf(const std::type_info& type) {
   }
   return cache.emplace(type.name(), ReadableName(type.name())).first->second;
 }
+
+void ForgetTypeNames() {
+  const std::lock_guard<std::mutex> lock(gCacheLock);
+  Cache().clear();
+}

@@ -10,6 +10,8 @@
 
 // The readable name of a type; computed once per type and then shared.
 TString CppTypeNameOf(const std::type_info& type);
+// Empties the cache of names (library unload).
+void ForgetTypeNames();
 
 // The name of the object's dynamic class; for a null pointer, the name of the pointer's
 // static class.

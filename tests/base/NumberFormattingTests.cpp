@@ -14,6 +14,10 @@
 #include <string>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 std::u16string Units(const TString& text) { return std::u16string(text.Chars()); }
@@ -354,7 +358,14 @@ locale_t NewDecimalCommaLocale() {
     const char* previous = std::getenv("LOCPATH");
     const std::string saved = previous ? previous : "";
     setenv("LOCPATH", folder.c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+    // The C library keeps the locale path it read from LOCPATH for good.
+    __lsan_disable();
+#endif
     built = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
     if (previous) {
       setenv("LOCPATH", saved.c_str(), 1);
     } else {
