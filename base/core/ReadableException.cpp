@@ -60,8 +60,7 @@ void LogException(const TReadableException& exception) {
   }
   tLoggingException = true;
   try {
-    static const TString category(u"Exception");
-    WriteLogEntry(category, exception.Message());
+    WriteLogEntry(TString(u"Exception"), exception.Message());
   } catch (...) {
   }
   tLoggingException = false;

@@ -85,16 +85,16 @@ TEST_F(ReadableExceptionTest, OutOfMemoryCarriesThePreparedText) {
     // Shared with the prepared text: throwing needed no memory for it.
     EXPECT_EQ(e.Message().Buffer(), OutOfMemoryMessage().Buffer());
   }
+  ASSERT_EQ(gEntries.size(), 2u);
+  EXPECT_EQ(gEntries[0], std::make_pair(std::u16string(u"Exception"), std::u16string(u"")));
+  EXPECT_EQ(gEntries[1].second, u"Out of Memory! Please try to free up some memory and try again.");
   {
-    // Even with a failing heap the exception can be made.
+    // Even with a failing heap the exception can be made (only its log entry needs memory).
     const TestEnvironment::TScopedFailingHeap failingHeap;
     const TOutOfMemoryException e;
     EXPECT_EQ(e.Message().Buffer(), OutOfMemoryMessage().Buffer());
   }
   SetOutOfMemoryMessage(TString());
-  ASSERT_EQ(gEntries.size(), 3u);
-  EXPECT_EQ(gEntries[0], std::make_pair(std::u16string(u"Exception"), std::u16string(u"")));
-  EXPECT_EQ(gEntries[1].second, u"Out of Memory! Please try to free up some memory and try again.");
 }
 
 }  // namespace
