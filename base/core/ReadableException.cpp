@@ -40,8 +40,7 @@ const char* TReadableException::what() const noexcept {
   }
 }
 
-TOutOfMemoryException::TOutOfMemoryException()
-    : TReadableException(TPreparedMessage{}, OutOfMemoryText()) {
+TOutOfMemoryException::TOutOfMemoryException() : TReadableException(TPreparedMessage{}, OutOfMemoryText()) {
   LogException(*this);
 }
 

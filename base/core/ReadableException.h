@@ -16,7 +16,7 @@
 #include <exception>
 
 class TReadableException : public std::exception {
-public:
+ public:
   explicit TReadableException(const TString& message);
   TReadableException(const TReadableException& other) noexcept;
   TReadableException& operator=(const TReadableException& other) noexcept;
@@ -28,19 +28,19 @@ public:
   // CString buffers: valid until the thread has made four more CString conversions.
   const char* what() const noexcept override;
 
-protected:
+ protected:
   // For TOutOfMemoryException, whose text is prepared in advance.
   struct TPreparedMessage {};
   TReadableException(TPreparedMessage, const TString& message) noexcept;
 
-private:
+ private:
   TString mMessage;
 };
 
 // Thrown when memory, the emergency reserve included, is exhausted. Its text is prepared by
 // the process-wide start-up, so throwing it needs no memory for the text.
 class TOutOfMemoryException : public TReadableException {
-public:
+ public:
   TOutOfMemoryException();
   TOutOfMemoryException(const TOutOfMemoryException& other) noexcept = default;
 };

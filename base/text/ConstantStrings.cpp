@@ -12,8 +12,8 @@ constexpr int kFormatCount = static_cast<int>(EConstantFormat::kCount);
 
 constexpr const char* kValueTexts[kValueCount] = {"-1",  "0",   "1",  "YES", "NO",  "true", "false", "0.0",
                                                   "0.5", "1.0", "$M", "%s",  "INF", "-INF", "NaN"};
-constexpr const char* kFormatTexts[kFormatCount] = {"%d", "%ld",  "%lld", "%u",   "%lu", "%llu",  "%f",
-                                                    "%.3f", "%g", "%.9g", "%lf", "%.3lf", "%lg", "%.17lg"};
+constexpr const char* kFormatTexts[kFormatCount] = {"%d",   "%ld", "%lld", "%u",  "%lu",   "%llu", "%f",
+                                                    "%.3f", "%g",  "%.9g", "%lf", "%.3lf", "%lg",  "%.17lg"};
 
 std::atomic<bool> gValuesReady{false};
 std::atomic<bool> gFormatsReady{false};

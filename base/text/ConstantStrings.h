@@ -12,39 +12,39 @@
 class TString;
 
 enum class EConstantValue : int {
-  kMinusOne,      // "-1"
-  kZero,          // "0"
-  kOne,           // "1"
-  kYes,           // "YES"
-  kNo,            // "NO"
-  kTrue,          // "true"
-  kFalse,         // "false"
-  kZeroPointZero, // "0.0"
-  kZeroPointFive, // "0.5"
-  kOnePointZero,  // "1.0"
-  kDollarM,       // "$M", the start of every product placeholder
-  kPercentS,      // "%s", the marker of the formatting functions
-  kInfinity,      // "INF"
-  kMinusInfinity, // "-INF"
-  kNaN,           // "NaN"
+  kMinusOne,       // "-1"
+  kZero,           // "0"
+  kOne,            // "1"
+  kYes,            // "YES"
+  kNo,             // "NO"
+  kTrue,           // "true"
+  kFalse,          // "false"
+  kZeroPointZero,  // "0.0"
+  kZeroPointFive,  // "0.5"
+  kOnePointZero,   // "1.0"
+  kDollarM,        // "$M", the start of every product placeholder
+  kPercentS,       // "%s", the marker of the formatting functions
+  kInfinity,       // "INF"
+  kMinusInfinity,  // "-INF"
+  kNaN,            // "NaN"
   kCount
 };
 
 enum class EConstantFormat : int {
-  kInt,             // "%d"
-  kLong,            // "%ld"
-  kLongLong,        // "%lld"
-  kUnsigned,        // "%u"
-  kUnsignedLong,    // "%lu"
-  kUnsignedLongLong,// "%llu"
-  kFloat,           // "%f"
-  kFloat3,          // "%.3f"
-  kGeneral,         // "%g"
-  kGeneral9,        // "%.9g"
-  kDouble,          // "%lf"
-  kDouble3,         // "%.3lf"
-  kDoubleGeneral,   // "%lg"
-  kDoubleGeneral17, // "%.17lg"
+  kInt,               // "%d"
+  kLong,              // "%ld"
+  kLongLong,          // "%lld"
+  kUnsigned,          // "%u"
+  kUnsignedLong,      // "%lu"
+  kUnsignedLongLong,  // "%llu"
+  kFloat,             // "%f"
+  kFloat3,            // "%.3f"
+  kGeneral,           // "%g"
+  kGeneral9,          // "%.9g"
+  kDouble,            // "%lf"
+  kDouble3,           // "%.3lf"
+  kDoubleGeneral,     // "%lg"
+  kDoubleGeneral17,   // "%.17lg"
   kCount
 };
 

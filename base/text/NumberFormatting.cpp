@@ -3,13 +3,13 @@
 #include "base/text/CharacterClasses.h"
 #include "base/text/ConstantStrings.h"
 
+#include <locale.h>
+#include <sys/types.h>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <locale.h>
 #include <string>
-#include <sys/types.h>
 
 namespace {
 
@@ -23,13 +23,13 @@ locale_t CLocale() {
 // printf and scanf of the calling thread see the "C" locale for the scope's lifetime; the
 // process locale is never touched.
 class TScopedThreadCLocale {
-public:
+ public:
   TScopedThreadCLocale() : mPrevious(uselocale(CLocale())) {}
   ~TScopedThreadCLocale() { uselocale(mPrevious); }
   TScopedThreadCLocale(const TScopedThreadCLocale&) = delete;
   TScopedThreadCLocale& operator=(const TScopedThreadCLocale&) = delete;
 
-private:
+ private:
   locale_t mPrevious;
 };
 
@@ -37,7 +37,17 @@ private:
 
 enum class ENumberKind { kNone, kInteger, kFloat };
 
-enum class ELength { kChar, kShort, kNone, kLong, kLongLong, kIntMax, kSize, kPointerDifference, kLongDouble };
+enum class ELength {
+  kChar,
+  kShort,
+  kNone,
+  kLong,
+  kLongLong,
+  kIntMax,
+  kSize,
+  kPointerDifference,
+  kLongDouble
+};
 
 struct TConversion {
   ENumberKind mKind = ENumberKind::kNone;
@@ -151,10 +161,12 @@ int PrintInteger(char* buffer, std::size_t size, const char* format, const TConv
   switch (conversion.mLength) {
     case ELength::kChar:
       return sign ? std::snprintf(buffer, size, format, static_cast<int>(static_cast<signed char>(s)))
-                  : std::snprintf(buffer, size, format, static_cast<unsigned>(static_cast<unsigned char>(bits)));
+                  : std::snprintf(buffer, size, format,
+                                  static_cast<unsigned>(static_cast<unsigned char>(bits)));
     case ELength::kShort:
       return sign ? std::snprintf(buffer, size, format, static_cast<int>(static_cast<short>(s)))
-                  : std::snprintf(buffer, size, format, static_cast<unsigned>(static_cast<unsigned short>(bits)));
+                  : std::snprintf(buffer, size, format,
+                                  static_cast<unsigned>(static_cast<unsigned short>(bits)));
     case ELength::kNone:
       return sign ? std::snprintf(buffer, size, format, static_cast<int>(s))
                   : std::snprintf(buffer, size, format, static_cast<unsigned>(bits));
@@ -177,7 +189,8 @@ int PrintInteger(char* buffer, std::size_t size, const char* format, const TConv
 }
 
 // `units` is the size of the result buffer, terminator included.
-TString PrintNumber(const TString& format, ENumberKind kind, unsigned long long bits, double value, int units) {
+TString PrintNumber(const TString& format, ENumberKind kind, unsigned long long bits, double value,
+                    int units) {
   std::string safe;
   const TConversion conversion = MakeSafeFormat(format.ToStdString(TString::kEncodingUtf8), kind, true, safe);
   // Four bytes per unit cover every UTF-8 form of `units` units.
@@ -262,7 +275,8 @@ bool ScanAs(const char* text, const char* format, T& target) {
 
 bool ScanNumber(const TString& textString, const TString& format, ENumberKind kind, TScanned& scanned) {
   std::string safe;
-  const TConversion conversion = MakeSafeFormat(format.ToStdString(TString::kEncodingUtf8), kind, false, safe);
+  const TConversion conversion =
+      MakeSafeFormat(format.ToStdString(TString::kEncodingUtf8), kind, false, safe);
   if (conversion.mKind == ENumberKind::kNone) {
     return false;
   }
@@ -405,7 +419,9 @@ TString DefaultDoubleScanFormat() { return ConstantFormat(EConstantFormat::kDoub
 
 // ---- formatting
 
-TString BoolToString(bool value) { return ConstantValue(value ? EConstantValue::kTrue : EConstantValue::kFalse); }
+TString BoolToString(bool value) {
+  return ConstantValue(value ? EConstantValue::kTrue : EConstantValue::kFalse);
+}
 
 TString IntToString(int32_t value, const TString& format) {
   TString result;
@@ -445,7 +461,9 @@ TString UInt64ToString(uint64_t value, const TString& format) {
 
 TString FloatToString(float value, const TString& format) { return PrintFloat(value, format, "%.9g", 256); }
 
-TString DoubleToString(double value, const TString& format) { return PrintFloat(value, format, "%.17lg", 512); }
+TString DoubleToString(double value, const TString& format) {
+  return PrintFloat(value, format, "%.17lg", 512);
+}
 
 // ---- parsing
 

@@ -49,7 +49,8 @@ TString ExpandProductPlaceholders(const TString& text) {
   const TString bracketClose(u">");
   result.ReplaceAll(TString(u"$MProductString"), TString(kProductName));
   result.ReplaceAll(TString(u"$MVersionString"), ProductVersionText());
-  result.ReplaceAll(TString(u"$MAlphaOrBetaVersionString"), TString(ProductPreReleaseTag(), TString::kEncodingUtf8));
+  result.ReplaceAll(TString(u"$MAlphaOrBetaVersionString"),
+                    TString(ProductPreReleaseTag(), TString::kEncodingUtf8));
   result.ReplaceAll(TString(u"$MBuildNumberString"), ProductBuildText());
   result.ReplaceAll(TString(u"$MProductNameAndVersionString"), ProductNameAndVersionText());
   result.ReplaceAll(TString(u"$MBugReportEMailAddress"),

@@ -10,10 +10,10 @@
 #include "base/text/Formatting.h"
 #include "base/text/String.h"
 
+#include <iconv.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iconv.h>
 
 namespace {
 
@@ -311,8 +311,8 @@ TCharsetConverterHandle OpenCharsetConverter(const TString& sourceSet, const TSt
   const iconv_t handle = iconv_open(targetSet.ToStdString(TString::kEncodingUtf8).c_str(),
                                     sourceSet.ToStdString(TString::kEncodingUtf8).c_str());
   if (handle == reinterpret_cast<iconv_t>(-1)) {
-    throw TReadableException(
-        FormatWithStrings2(TString(u"Unable to convert a string from encoding '%s' to '%s'"), sourceSet, targetSet));
+    throw TReadableException(FormatWithStrings2(
+        TString(u"Unable to convert a string from encoding '%s' to '%s'"), sourceSet, targetSet));
   }
   return reinterpret_cast<TCharsetConverterHandle>(handle);
 }
@@ -328,8 +328,8 @@ bool CloseCharsetConverter(TCharsetConverterHandle& handle) {
   return closed;
 }
 
-ECharsetConversionResult ConvertCharset(TCharsetConverterHandle handle, const char** input, std::size_t* inputLeft,
-                                        char** output, std::size_t* outputLeft) {
+ECharsetConversionResult ConvertCharset(TCharsetConverterHandle handle, const char** input,
+                                        std::size_t* inputLeft, char** output, std::size_t* outputLeft) {
   // iconv takes the input as char** without writing through it.
   char** in = input ? const_cast<char**>(input) : nullptr;
   std::size_t* inLeft = input ? inputLeft : nullptr;

@@ -38,12 +38,12 @@ enum class ECharsetConversionResult {
 
 // One step of a conversion: converts from *input (inputLeft bytes) into *output (outputLeft
 // bytes) and advances both. A null input flushes the state of stateful target sets.
-ECharsetConversionResult ConvertCharset(TCharsetConverterHandle handle, const char** input, std::size_t* inputLeft,
-                                        char** output, std::size_t* outputLeft);
+ECharsetConversionResult ConvertCharset(TCharsetConverterHandle handle, const char** input,
+                                        std::size_t* inputLeft, char** output, std::size_t* outputLeft);
 
 // Closes the handle when the scope ends, on every path.
 class TScopedCharsetConverter {
-public:
+ public:
   TScopedCharsetConverter(const TString& sourceSet, const TString& targetSet);
   ~TScopedCharsetConverter() { CloseCharsetConverter(mHandle); }
   TScopedCharsetConverter(const TScopedCharsetConverter&) = delete;
@@ -51,7 +51,7 @@ public:
 
   TCharsetConverterHandle Handle() const { return mHandle; }
 
-private:
+ private:
   TCharsetConverterHandle mHandle;
 };
 

@@ -1,7 +1,7 @@
 #include "base/text/TypeNames.h"
 
-#include <cstdlib>
 #include <cxxabi.h>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -22,14 +22,21 @@ std::string Encoded(const TBytes& bytes) {
   return std::string(characters.data());
 }
 
-TBytes Decoded(const std::string& text) { return Base64Decode(std::span<const char>(text.data(), text.size())); }
+TBytes Decoded(const std::string& text) {
+  return Base64Decode(std::span<const char>(text.data(), text.size()));
+}
 
 TEST(Base64Test, EncodesWithPaddingAndATerminator) {
   const struct {
     const char* mBytes;
     const char* mExpected;
   } cases[] = {
-      {"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {"abcd", "YWJjZA=="}, {"\xFF\xFE\xFD", "//79"},
+      {"", ""},
+      {"a", "YQ=="},
+      {"ab", "YWI="},
+      {"abc", "YWJj"},
+      {"abcd", "YWJjZA=="},
+      {"\xFF\xFE\xFD", "//79"},
       {"\xFB\xEF", "++8="},
   };
   for (const auto& c : cases) {
@@ -79,16 +86,16 @@ TEST(Base64Test, AgreesWithTheBase64Tool) {
       std::filesystem::temp_directory_path() / ("lumbo-base64-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   std::mt19937 generator(20251119);
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4},
-                                 std::size_t{5}, std::size_t{57}, std::size_t{58}, std::size_t{1000},
-                                 std::size_t{65537}}) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4}, std::size_t{5},
+        std::size_t{57}, std::size_t{58}, std::size_t{1000}, std::size_t{65537}}) {
     TBytes bytes(size);
     for (uint8_t& byte : bytes) {
       byte = static_cast<uint8_t>(generator());
     }
     const std::filesystem::path data = folder / "data.bin";
-    std::ofstream(data, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(data, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     // Without line breaks the texts are equal.
     const std::string ours = Encoded(bytes);
     EXPECT_EQ(ours, RunBase64Tool("-w 0", data)) << size << " bytes";

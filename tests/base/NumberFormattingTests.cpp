@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <langinfo.h>
+#include <locale.h>
+#include <unistd.h>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
-#include <langinfo.h>
-#include <locale.h>
 #include <string>
-#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -24,7 +24,7 @@ std::u16string Units(const TString& text) { return std::u16string(text.Chars());
 
 // The constant table as the process-wide start-up builds it.
 class NumberFormattingTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { InitConstantStrings(); }
   void TearDown() override { ReleaseConstantStrings(); }
 };
@@ -69,10 +69,10 @@ TEST_F(NumberFormattingTest, FormatsFloatsAndDoubles) {
       {1.5, true, u"%Lg", u"1.5"},
   };
   for (const TCase& c : cases) {
-    const TString result = c.mIsDouble
-                               ? (c.mFormat ? DoubleToString(c.mValue, TString(c.mFormat)) : DoubleToString(c.mValue))
-                               : (c.mFormat ? FloatToString(static_cast<float>(c.mValue), TString(c.mFormat))
-                                            : FloatToString(static_cast<float>(c.mValue)));
+    const TString result =
+        c.mIsDouble ? (c.mFormat ? DoubleToString(c.mValue, TString(c.mFormat)) : DoubleToString(c.mValue))
+                    : (c.mFormat ? FloatToString(static_cast<float>(c.mValue), TString(c.mFormat))
+                                 : FloatToString(static_cast<float>(c.mValue)));
     EXPECT_EQ(Units(result), c.mExpected) << c.mValue << (c.mIsDouble ? " double" : " float");
   }
 }
@@ -205,12 +205,12 @@ TEST(NumberFormattingBeforeStartUpTest, WorksWithoutTheConstantTable) {
 TEST_F(NumberFormattingTest, ConstantTableLifecycle) {
   EXPECT_TRUE(ConstantValuesReady());
   EXPECT_TRUE(ConstantFormatsReady());
-  const char16_t* formats[] = {u"%d",   u"%ld", u"%lld", u"%u",   u"%lu",  u"%llu", u"%f",
-                               u"%.3f", u"%g",  u"%.9g", u"%lf", u"%.3lf", u"%lg", u"%.17lg"};
+  const char16_t* formats[] = {u"%d",   u"%ld", u"%lld", u"%u",  u"%lu",   u"%llu", u"%f",
+                               u"%.3f", u"%g",  u"%.9g", u"%lf", u"%.3lf", u"%lg",  u"%.17lg"};
   for (int i = 0; i < static_cast<int>(EConstantFormat::kCount); ++i) {
     EXPECT_EQ(Units(ConstantFormat(static_cast<EConstantFormat>(i))), formats[i]);
   }
-  const char16_t* values[] = {u"-1",  u"0",   u"1",  u"YES", u"NO",   u"true", u"false", u"0.0",
+  const char16_t* values[] = {u"-1",  u"0",   u"1",  u"YES", u"NO",  u"true", u"false", u"0.0",
                               u"0.5", u"1.0", u"$M", u"%s",  u"INF", u"-INF", u"NaN"};
   for (int i = 0; i < static_cast<int>(EConstantValue::kCount); ++i) {
     EXPECT_EQ(Units(ConstantValue(static_cast<EConstantValue>(i))), values[i]);
@@ -232,10 +232,10 @@ TEST_F(NumberFormattingTest, ParsesBooleans) {
     bool mValue;
   };
   const TCase cases[] = {
-      {u"true", true, true},   {u"YES", true, true},  {u"TRUE", true, true},   {u"yEs", true, true},
-      {u"1", true, true},      {u"false", true, false}, {u"NO", true, false},  {u"No", true, false},
-      {u"FALSE", true, false}, {u"0", true, false},    {u"maybe", false, false}, {u" true", false, false},
-      {u"", false, false},     {u"2", false, false},   {u"truex", false, false},
+      {u"true", true, true},   {u"YES", true, true},    {u"TRUE", true, true},    {u"yEs", true, true},
+      {u"1", true, true},      {u"false", true, false}, {u"NO", true, false},     {u"No", true, false},
+      {u"FALSE", true, false}, {u"0", true, false},     {u"maybe", false, false}, {u" true", false, false},
+      {u"", false, false},     {u"2", false, false},    {u"truex", false, false},
   };
   for (const TCase& c : cases) {
     for (const bool start : {false, true}) {
@@ -254,21 +254,11 @@ TEST_F(NumberFormattingTest, ParsesIntegers) {
     int32_t mValue;
   };
   const TCase cases[] = {
-      {u"1", u"%d", true, 1},
-      {u"-1", u"%d", true, -1},
-      {u" 7", u"%d", true, 7},
-      {u"12abc", u"%d", true, 12},
-      {u"+15", u"%d", true, 15},
-      {u"-2147483648", u"%d", true, INT_MIN},
-      {u"x", u"%d", false, 0},
-      {u"", u"%d", false, 0},
-      {u"1F", u"%x", true, 31},
-      {u"0x1f", u"%x", true, 31},
-      {u"4294967295", u"%u", true, -1},
-      {u"300", u"%hhd", true, 44},
-      {u"5", u"%lld", true, 5},
-      {u"id=42", u"id=%d", true, 42},
-      {u"7", u"%s", false, 0},
+      {u"1", u"%d", true, 1},      {u"-1", u"%d", true, -1},         {u" 7", u"%d", true, 7},
+      {u"12abc", u"%d", true, 12}, {u"+15", u"%d", true, 15},        {u"-2147483648", u"%d", true, INT_MIN},
+      {u"x", u"%d", false, 0},     {u"", u"%d", false, 0},           {u"1F", u"%x", true, 31},
+      {u"0x1f", u"%x", true, 31},  {u"4294967295", u"%u", true, -1}, {u"300", u"%hhd", true, 44},
+      {u"5", u"%lld", true, 5},    {u"id=42", u"id=%d", true, 42},   {u"7", u"%s", false, 0},
       {u"7", u"%g", false, 0},
   };
   for (const TCase& c : cases) {
@@ -330,7 +320,8 @@ TEST_F(NumberFormattingTest, ParsesFloatsAndDoubles) {
 }
 
 TEST_F(NumberFormattingTest, StoredTextsReadBackExactly) {
-  for (const float value : {0.1f, 1.0f / 3.0f, -123456.789f, 1e-30f, 3.4028235e38f, 1.17549435e-38f, 1e-45f}) {
+  for (const float value :
+       {0.1f, 1.0f / 3.0f, -123456.789f, 1e-30f, 3.4028235e38f, 1.17549435e-38f, 1e-45f}) {
     float back = 0;
     ASSERT_TRUE(StringToFloat(back, FloatToString(value)));
     EXPECT_EQ(back, value) << FloatToString(value).CString();
@@ -350,7 +341,8 @@ locale_t NewDecimalCommaLocale() {
   }
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("lumbo-locales-" + std::to_string(getpid()));
-  const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' 2>/dev/null";
+  const std::string command =
+      "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' 2>/dev/null";
   locale_t built = nullptr;
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
@@ -388,7 +380,8 @@ TEST_F(NumberFormattingTest, IgnoresTheThreadsLocale) {
   freelocale(utf8);
 
   const locale_t comma = NewDecimalCommaLocale();
-  ASSERT_NE(comma, static_cast<locale_t>(nullptr)) << "no locale with a decimal comma (install-deps installs 'locales')";
+  ASSERT_NE(comma, static_cast<locale_t>(nullptr))
+      << "no locale with a decimal comma (install-deps installs 'locales')";
   const locale_t saved = uselocale(comma);
   ASSERT_STREQ(nl_langinfo_l(RADIXCHAR, comma), ",");
   EXPECT_EQ(Units(FloatToString(2.5f)), u"2.5");

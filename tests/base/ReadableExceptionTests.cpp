@@ -13,7 +13,9 @@ namespace {
 
 std::vector<std::pair<std::u16string, std::u16string>> gEntries;
 
-void RecordEntry(const TString& category, const TString& text) { gEntries.emplace_back(category.Chars(), text.Chars()); }
+void RecordEntry(const TString& category, const TString& text) {
+  gEntries.emplace_back(category.Chars(), text.Chars());
+}
 
 void ThrowingObserver(const TString&, const TString&) { throw std::runtime_error("the log failed"); }
 
@@ -25,7 +27,7 @@ void ReenteringObserver(const TString& category, const TString& text) {
 
 // Watches the entries that reach the log for the test's lifetime.
 class ReadableExceptionTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     gEntries.clear();
     SetLogEntryObserver(&RecordEntry);

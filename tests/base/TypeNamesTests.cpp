@@ -12,9 +12,9 @@ struct TCircle : TShape {};
 }  // namespace
 
 class TOuterForTypeNames {
-public:
+ public:
   class TInner {
-  public:
+   public:
     virtual ~TInner() = default;
   };
 };
