@@ -1,5 +1,8 @@
 #include "base/values/Color.h"
 
+#include "base/text/NumberFormatting.h"
+#include "base/text/String.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -123,4 +126,24 @@ void AdjustColorBrightness(TColor& colour, float factor, float exponent) {
     hsv.mValue = Clamp01(curved);
   }
   colour = ColorFromFloatRgb(HsvToRgb(hsv));
+}
+
+TString ColorToString(const TColor& colour) {
+  return IntToString(colour.mRed) + u"," + IntToString(colour.mGreen) + u"," + IntToString(colour.mBlue);
+}
+
+bool ColorFromString(TColor& colour, const TString& text) {
+  const TStringDeque parts = text.SplitAtChar(u',');
+  if (parts.size() != 3) {
+    return false;
+  }
+  int channels[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    if (!StringToInt(channels[i], parts[i], DefaultIntFormat())) {
+      return false;
+    }
+    channels[i] = std::clamp(channels[i], 0, 255);
+  }
+  colour = TColor(channels[0], channels[1], channels[2]);
+  return true;
 }

@@ -57,3 +57,9 @@ void AdjustHsv(THsvColor& hsv, float hueDegrees, float saturationStep, float val
 // ^exponent / factor, clamped to 0..1, computed with fast approximations of log2 and 2^x; hue and
 // saturation stay. An exponent of 1 leaves the colour as it is (within the approximation).
 void AdjustColorBrightness(TColor& colour, float factor, float exponent);
+
+// The stored text: red, green and blue with "%d", joined by "," (such as "255,128,0").
+TString ColorToString(const TColor& colour);
+// Reads exactly three ","-separated integers ("%d"), each clamped to 0..255. Any other text
+// returns false and leaves the colour as it was.
+bool ColorFromString(TColor& colour, const TString& text);

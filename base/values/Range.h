@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
+class TString;
+
 template <class T>
 class TRange {
   static_assert(std::is_same_v<T, int> || std::is_same_v<T, float>, "ranges exist for int and float");
@@ -28,6 +30,13 @@ public:
     }
   }
 
+  // The stored text: both ends joined by ':', ints with "%d", floats with "%.9g" (such as
+  // "0:127" or "-1.5:0.5").
+  TString ToString() const;
+  // Exactly two ':' pieces, ints read with "%d", floats with "%g"; anything else fails and
+  // leaves the range as it was.
+  bool FromString(const TString& text);
+
   // Both ends equal (for float the ordered comparison: a NaN end never equals anything).
   constexpr bool operator==(const TRange& other) const {
     return mMinimum == other.mMinimum && mMaximum == other.mMaximum;
@@ -37,6 +46,15 @@ private:
   T mMinimum{};
   T mMaximum{};
 };
+
+template <>
+TString TRange<int>::ToString() const;
+template <>
+TString TRange<float>::ToString() const;
+template <>
+bool TRange<int>::FromString(const TString& text);
+template <>
+bool TRange<float>::FromString(const TString& text);
 
 using TIntRange = TRange<int>;
 using TFloatRange = TRange<float>;

@@ -1,11 +1,14 @@
 #include "base/values/Color.h"
 
+#include "base/text/String.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <ostream>
+#include <string>
 
 // Found by argument-dependent lookup, so it lives beside TColor in the global namespace.
 static std::ostream& operator<<(std::ostream& stream, const TColor& colour) {
@@ -13,6 +16,8 @@ static std::ostream& operator<<(std::ostream& stream, const TColor& colour) {
 }
 
 namespace {
+
+std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 void ExpectNear(const TFloatRgb& actual, const TFloatRgb& expected) {
   EXPECT_NEAR(actual.mRed, expected.mRed, 1e-6f);
@@ -173,4 +178,32 @@ TEST(ColorTest, AdjustColorBrightnessWithExponentOneKeepsTheColour) {
       ExpectWithinOne(colour, start);
     }
   }
+}
+
+TEST(ColorTest, ColorTexts) {
+  struct TCase {
+    const char16_t* mText;
+    bool mParses;
+    TColor mColour;
+  };
+  const TCase cases[] = {
+      {u"255,128,0", true, {255, 128, 0}},
+      {u"300,-5,10", true, {255, 0, 10}},  // each channel clamped
+      {u" 1, 2, 3", true, {1, 2, 3}},
+      {u"1,2", false, {}},
+      {u"1,2,3,4", false, {}},
+      {u"a,b,c", false, {}},
+      {u"1,,3", false, {}},
+      {u"", false, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Utf8(c.mText));
+    TColor colour(9, 9, 9);
+    EXPECT_EQ(ColorFromString(colour, c.mText), c.mParses);
+    EXPECT_EQ(colour, c.mParses ? c.mColour : TColor(9, 9, 9));
+  }
+  EXPECT_EQ(ColorToString(TColor(255, 128, 0)), TString(u"255,128,0"));
+  TColor back;
+  ASSERT_TRUE(ColorFromString(back, ColorToString(TColor(12, 0, 255))));
+  EXPECT_EQ(back, TColor(12, 0, 255));
 }
