@@ -3,16 +3,16 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/String.h"
 
+#include <locale.h>
 #include <algorithm>
 #include <cwchar>
-#include <locale.h>
 
 namespace {
 
 // Makes the user's time formats (LC_TIME from the environment) current for the calling thread
 // only, for the scope's lifetime; the process locale and other threads are never touched.
 class TScopedUserTimeLocale {
-public:
+ public:
   TScopedUserTimeLocale() : mLocale(newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0))) {
     if (mLocale) {
       mPrevious = uselocale(mLocale);
@@ -29,7 +29,7 @@ public:
 
   bool IsActive() const { return mLocale != static_cast<locale_t>(0); }
 
-private:
+ private:
   locale_t mLocale;
   locale_t mPrevious = static_cast<locale_t>(0);
 };

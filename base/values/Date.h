@@ -10,7 +10,7 @@
 class TString;
 
 class TDate {
-public:
+ public:
   // Today, in local time.
   TDate();
   // The local date of a time value (seconds since 1970); today when it has no local date.
@@ -42,18 +42,19 @@ public:
 
   bool operator==(const TDate& other) const = default;
 
-private:
+ private:
   int mYear = 0;
   int mMonth = 0;
   int mDay = 0;
 };
 
 class TDayTime {
-public:
+ public:
   constexpr TDayTime() = default;  // the unset time
   // The local time of day of a time value; the unset time when it has no local time.
   explicit TDayTime(std::time_t time);
-  constexpr TDayTime(int hours, int minutes, int seconds) : mHours(hours), mMinutes(minutes), mSeconds(seconds) {}
+  constexpr TDayTime(int hours, int minutes, int seconds)
+      : mHours(hours), mMinutes(minutes), mSeconds(seconds) {}
 
   int Hours() const { return mHours; }      // 0..23
   int Minutes() const { return mMinutes; }  // 0..59
@@ -68,7 +69,7 @@ public:
 
   bool operator==(const TDayTime& other) const = default;
 
-private:
+ private:
   int mHours = 0;
   int mMinutes = 0;
   int mSeconds = 0;

@@ -14,7 +14,7 @@
 #include <deque>
 
 class TNode : public TReferenceCountable, public TWeakReferenceable {
-public:
+ public:
   using TChildren = std::deque<TPtr<TNode>>;
 
   TNode() = default;
@@ -47,7 +47,7 @@ public:
   bool IsFolded() const { return mFolded; }
   void SetFolded(bool folded) { mFolded = folded; }
 
-private:
+ private:
   TNode* mParent = nullptr;
   TChildren mChildren;
   bool mFolded = false;

@@ -8,7 +8,7 @@
 #include "base/text/String.h"
 
 class TProductVersion {
-public:
+ public:
   // Release stages, in the order they come out.
   enum TStage { kAlpha = 0, kBeta = 1, kReleaseCandidate = 2, kFinal = 3 };
 
@@ -41,7 +41,7 @@ public:
   // Suffixes that differ only in case ("b2", "B2") tie without being equal: neither is ≥.
   bool operator>=(const TProductVersion& other) const;
 
-private:
+ private:
   int mMajor = 0;
   int mMinor = 0;
   int mRevision = 0;

@@ -25,7 +25,8 @@ TString TRange<int>::ToString() const {
 
 template <>
 TString TRange<float>::ToString() const {
-  return FloatToString(mMinimum, DefaultFloatPrintFormat()) + u":" + FloatToString(mMaximum, DefaultFloatPrintFormat());
+  return FloatToString(mMinimum, DefaultFloatPrintFormat()) + u":" +
+         FloatToString(mMaximum, DefaultFloatPrintFormat());
 }
 
 template <>

@@ -13,7 +13,7 @@ template <class T>
 class TRange {
   static_assert(std::is_same_v<T, int> || std::is_same_v<T, float>, "ranges exist for int and float");
 
-public:
+ public:
   constexpr TRange() = default;
   constexpr TRange(const T& minimum, const T& maximum) : mMinimum(minimum), mMaximum(maximum) {}
 
@@ -42,7 +42,7 @@ public:
     return mMinimum == other.mMinimum && mMaximum == other.mMaximum;
   }
 
-private:
+ private:
   T mMinimum{};
   T mMaximum{};
 };

@@ -66,9 +66,9 @@ TEST(ColorTest, HsvToRgbTable) {
       {{0.5f, 1.0f, 1.0f}, {0.0f, 1.0f, 1.0f}},
       {{0.3f, 0.0f, 0.4f}, {0.4f, 0.4f, 0.4f}},  // no saturation: grey whatever the hue
       {{0.9f, 5e-9f, 0.7f}, {0.7f, 0.7f, 0.7f}},
-      {{1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f}},  // hue 1 is red again
-      {{0.5f, 2.0f, 1.5f}, {0.0f, 1.0f, 1.0f}},  // saturation and value clamped
-      {{-0.5f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f}}, // hue clamped
+      {{1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f}},   // hue 1 is red again
+      {{0.5f, 2.0f, 1.5f}, {0.0f, 1.0f, 1.0f}},   // saturation and value clamped
+      {{-0.5f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f}},  // hue clamped
       {{0.5f, 1.0f, -1.0f}, {0.0f, 0.0f, 0.0f}},
       // The middle of each sector, where the fraction is one half.
       {{1.0f / 12.0f, 1.0f, 1.0f}, {1.0f, 0.5f, 0.0f}},
@@ -158,7 +158,7 @@ TEST(ColorTest, AdjustColorBrightnessScalesTheValue) {
       {{200, 100, 50}, 0.5f, 2.0f, {100, 50, 25}},
       {{200, 100, 50}, 4.0f, 2.0f, {255, 128, 64}},  // the value clamps at 1, the hue stays
       {{200, 100, 50}, 1.0f, 3.0f, {200, 100, 50}},
-      {{0, 0, 0}, 2.0f, 2.0f, {0, 0, 0}},             // black is left alone
+      {{0, 0, 0}, 2.0f, 2.0f, {0, 0, 0}},  // black is left alone
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mColour << " by " << c.mFactor << ", " << c.mExponent);

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
-#include <locale.h>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -25,7 +25,7 @@ std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodi
 
 // Sets (or, with nullopt, removes) environment variables and puts them back afterwards.
 class TScopedEnvironment {
-public:
+ public:
   void Set(const char* name, std::optional<std::string> value) {
     const char* old = std::getenv(name);
     mSaved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
@@ -45,7 +45,7 @@ public:
     }
   }
 
-private:
+ private:
   std::vector<std::pair<std::string, std::optional<std::string>>> mSaved;
 };
 
@@ -89,10 +89,10 @@ TEST(DateTest, ReadingDates) {
   };
   const TCase cases[] = {
       {u"2025-11-19", true, {2025, 11, 19}},
-      {u"2024-2-30", true, {2024, 2, 30}},   // no check of the day against the month
-      {u"13/40/2024", true, {2024, 12, 31}}, // month/day/year, clamped
+      {u"2024-2-30", true, {2024, 2, 30}},    // no check of the day against the month
+      {u"13/40/2024", true, {2024, 12, 31}},  // month/day/year, clamped
       {u"1/2/3", true, {3, 1, 2}},
-      {u"2024/1/1", true, {1, 12, 1}},       // slashes always mean month first
+      {u"2024/1/1", true, {1, 12, 1}},  // slashes always mean month first
       {u"99999-1-1", true, {3000, 1, 1}},
       {u"2024-0-0", true, {2024, 1, 1}},
       {u" 2024- 5- 6", true, {2024, 5, 6}},
@@ -119,14 +119,10 @@ TEST(DateTest, ReadingTimes) {
     TDayTime mTime;
   };
   const TCase cases[] = {
-      {u"07:05:09", true, {7, 5, 9}},
-      {u"25:61:07", true, {23, 59, 7}},
-      {u"-1:5:5", true, {0, 5, 5}},
-      {u"", true, {}},
-      {u"12:30", false, {}},
-      {u"1:2:3:4", false, {}},
-      {u"a:b:c", false, {}},
-      {u"12::30", false, {}},
+      {u"07:05:09", true, {7, 5, 9}}, {u"25:61:07", true, {23, 59, 7}},
+      {u"-1:5:5", true, {0, 5, 5}},   {u"", true, {}},
+      {u"12:30", false, {}},          {u"1:2:3:4", false, {}},
+      {u"a:b:c", false, {}},          {u"12::30", false, {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(Utf8(c.mText));
@@ -236,7 +232,10 @@ TEST(DateTest, LocalizedDateUsesTheUserLocaleOnThisThreadOnly) {
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_enable();
 #endif
-    EXPECT_EQ(Utf8(japanese), "2025\xE5\xB9\xB4" "11\xE6\x9C\x88" "19\xE6\x97\xA5");
+    EXPECT_EQ(Utf8(japanese),
+              "2025\xE5\xB9\xB4"
+              "11\xE6\x9C\x88"
+              "19\xE6\x97\xA5");
     // Neither the thread's locale nor the process's is left changed.
     EXPECT_EQ(uselocale(static_cast<locale_t>(0)), threadLocaleBefore);
     EXPECT_EQ(setlocale(LC_TIME, nullptr), processTimeLocaleBefore);

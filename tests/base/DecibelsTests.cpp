@@ -100,7 +100,8 @@ TEST(DecibelsTest, DbToPositionInvertsPositionToDb) {
   };
   for (const TSlider& slider : sliders) {
     for (int step = 0; step <= 20; ++step) {
-      const float position = slider.mPositions.Min() + slider.mPositions.Length() * static_cast<float>(step) / 20.0f;
+      const float position =
+          slider.mPositions.Min() + slider.mPositions.Length() * static_cast<float>(step) / 20.0f;
       SCOPED_TRACE(position);
       const float decibels = PositionToDb(position, slider.mPositions, slider.mDecibels);
       EXPECT_NEAR(DbToPosition(decibels, slider.mPositions, slider.mDecibels), position,

@@ -9,13 +9,13 @@ namespace {
 
 // A node that records walks and its own death.
 class TRecordingNode : public TNode {
-public:
+ public:
   TRecordingNode(std::string name, std::vector<std::string>& log) : mName(std::move(name)), mLog(log) {}
   ~TRecordingNode() override { mLog.push_back("~" + mName); }
 
   void OnWalk(int argument) override { mLog.push_back(mName + ":" + std::to_string(argument)); }
 
-private:
+ private:
   std::string mName;
   std::vector<std::string>& mLog;
 };
@@ -157,14 +157,14 @@ TEST(NodeTest, WalkUnfoldedSkipsFoldedSubtrees) {
 TEST(NodeTest, AHookMayRemoveItsOwnNodeDuringAWalk) {
   // A node that leaves its parent when walked; the walk goes on safely with the rest.
   class TLeavingNode : public TNode {
-  public:
+   public:
     explicit TLeavingNode(int& walks) : mWalks(walks) {}
     void OnWalk(int) override {
       ++mWalks;
       Parent()->RemoveChild(this);
     }
 
-  private:
+   private:
     int& mWalks;
   };
   int walks = 0;

@@ -44,7 +44,8 @@ TEST(ProductVersionTest, ReadsAndWritesVersionTexts) {
 }
 
 TEST(ProductVersionTest, RefusedTextsLeaveTheVersionAlone) {
-  for (const char16_t* text : {u"V1.4", u"V1.4.4.1", u"V1.x.4", u"1..4", u"V", u"V1.4.4.", u"beta", u"Lumbo V1.5.0"}) {
+  for (const char16_t* text :
+       {u"V1.4", u"V1.4.4.1", u"V1.x.4", u"1..4", u"V", u"V1.4.4.", u"beta", u"Lumbo V1.5.0"}) {
     SCOPED_TRACE(Utf8(text));
     TProductVersion version(1, 2, 3, u"a1");
     EXPECT_FALSE(version.FromString(text));
@@ -95,7 +96,7 @@ TEST(ProductVersionTest, PreReleasesComeBeforeTheRelease) {
       {u"V1.5.0 x1", u"V1.5.0", false, false},
       {u"V1.4.4", u"V1.4.4", true, true},
       {u"V1.10.0", u"V1.9.9", true, false},
-      {u"V2.0.0 a1", u"V1.9.9", true, false},       // the numbers decide first
+      {u"V2.0.0 a1", u"V1.9.9", true, false},  // the numbers decide first
       {u"V1.4.5", u"V1.4.4 rc1", true, false},
       {u"", u"V0.0.1", false, true},
   };

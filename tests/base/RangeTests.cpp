@@ -44,15 +44,9 @@ TEST(RangeTest, IntRangeTexts) {
     TIntRange mRange;
   };
   const TCase cases[] = {
-      {u"0:127", true, {0, 127}},
-      {u"-5:5", true, {-5, 5}},
-      {u"10:2", true, {10, 2}},
-      {u" 1: 2", true, {1, 2}},
-      {u"1", false, {}},
-      {u"1:2:3", false, {}},
-      {u"a:2", false, {}},
-      {u"1:", false, {}},
-      {u"", false, {}},
+      {u"0:127", true, {0, 127}}, {u"-5:5", true, {-5, 5}}, {u"10:2", true, {10, 2}},
+      {u" 1: 2", true, {1, 2}},   {u"1", false, {}},        {u"1:2:3", false, {}},
+      {u"a:2", false, {}},        {u"1:", false, {}},       {u"", false, {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(Utf8(c.mText));

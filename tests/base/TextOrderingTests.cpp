@@ -28,7 +28,7 @@ TEST(TextOrderingTest, CompareStringsOrdersByUnitValue) {
       {u"abc", u"abc", 0},
       {u"", u"", 0},
       {u"", u"a", -1},
-      {u"\u00e9", u"z", 1},          // units compare unsigned
+      {u"\u00e9", u"z", 1},              // units compare unsigned
       {u"\xD83D\xDE00", u"\uFFFF", -1},  // by unit, not by code point
   };
   for (const TOrderCase& c : cases) {
@@ -40,12 +40,9 @@ TEST(TextOrderingTest, CompareStringsOrdersByUnitValue) {
 
 TEST(TextOrderingTest, CompareStringsNoCaseFoldsCase) {
   const TOrderCase cases[] = {
-      {u"ABC", u"abc", 0},
-      {u"\u00c4rger", u"\u00e4RGER", 0},
-      {u"a", u"B", -1},
-      {u"abc", u"AB", 1},
-      {u"", u"", 0},
-      {u"Zeta", u"alpha", 1},
+      {u"ABC", u"abc", 0}, {u"\u00c4rger", u"\u00e4RGER", 0},
+      {u"a", u"B", -1},    {u"abc", u"AB", 1},
+      {u"", u"", 0},       {u"Zeta", u"alpha", 1},
   };
   for (const TOrderCase& c : cases) {
     SCOPED_TRACE(Utf8(c.mA) + " vs " + Utf8(c.mB));
@@ -58,18 +55,18 @@ TEST(TextOrderingTest, CompareNaturalOrdersNumbersByValue) {
   const TOrderCase cases[] = {
       {u"file2", u"file10", -1},
       {u"file10", u"file10", 0},
-      {u"x01", u"x1", -1},           // a leading zero makes the run a fraction
+      {u"x01", u"x1", -1},  // a leading zero makes the run a fraction
       {u"007", u"7", -1},
       {u"x05", u"x1", -1},
       {u"10", u"9", 1},
       {u"a1b2", u"a1b10", -1},
       {u"v1.5", u"v1.10", -1},
-      {u"-a", u"a", -1},             // punctuation first
+      {u"-a", u"a", -1},  // punctuation first
       {u"a_b", u"ab", -1},
-      {u"File 2", u"file2", 0},      // white space skipped, case folded
+      {u"File 2", u"file2", 0},  // white space skipped, case folded
       {u"x 10", u"x9", 1},
       {u"abc", u"ABD", -1},
-      {u"a", u"a ", -1},             // the end is tested before white space is skipped
+      {u"a", u"a ", -1},  // the end is tested before white space is skipped
       {u"", u"", 0},
       {u"", u"a", -1},
       {u"\u00e4b", u"\u00c4B", 0},
@@ -82,12 +79,12 @@ TEST(TextOrderingTest, CompareNaturalOrdersNumbersByValue) {
 }
 
 TEST(TextOrderingTest, NaturalOrderSortsAFileList) {
-  std::vector<TString> names = {u"file10.wav", u"File1.wav", u"file2.wav", u"file01.wav", u"_first.wav",
-                                u"file 3.wav"};
+  std::vector<TString> names = {u"file10.wav", u"File1.wav",  u"file2.wav",
+                                u"file01.wav", u"_first.wav", u"file 3.wav"};
   std::sort(names.begin(), names.end(),
             [](const TString& a, const TString& b) { return CompareNatural(a, b) < 0; });
-  const std::vector<TString> expected = {u"_first.wav", u"file01.wav", u"File1.wav", u"file2.wav",
-                                         u"file 3.wav", u"file10.wav"};
+  const std::vector<TString> expected = {u"_first.wav", u"file01.wav", u"File1.wav",
+                                         u"file2.wav",  u"file 3.wav", u"file10.wav"};
   EXPECT_EQ(names, expected);
 }
 
@@ -121,18 +118,18 @@ TEST(TextOrderingTest, WildcardMatchTable) {
       {u"Bx", u"[a-c]x", true, true},
       {u"bx", u"[A-C]X", true, true},
       {u"e", u"[a-ce]", false, true},
-      {u"d", u"[a-c-e]", false, true},   // the second range starts at the end of the first
-      {u"-", u"[a-]", false, true},      // a '-' before ']' is itself
+      {u"d", u"[a-c-e]", false, true},  // the second range starts at the end of the first
+      {u"-", u"[a-]", false, true},     // a '-' before ']' is itself
       {u"b", u"[a-]", false, false},
-      {u"z", u"[-z]", false, false},     // no lower end: only units of 256 and above
+      {u"z", u"[-z]", false, false},  // no lower end: only units of 256 and above
       {u"\u4e00", u"[-\uffff]", false, true},
       {u"a", u"[]", false, false},
-      {u"a", u"[a", false, true},        // a set may end with the pattern
-      {u"", u"[!a]", false, false},      // a set needs a unit, negated or not
+      {u"a", u"[a", false, true},    // a set may end with the pattern
+      {u"", u"[!a]", false, false},  // a set needs a unit, negated or not
       {u"a*", u"a\\*", false, true},
       {u"ab", u"a\\*", false, false},
       {u"a?", u"a\\?", false, true},
-      {u"a\\", u"a\\", false, true},     // a final '\' stands for itself
+      {u"a\\", u"a\\", false, true},  // a final '\' stands for itself
       {u"a", u"a\\", false, false},
       {u"", u"*", false, true},
       {u"anything", u"*", false, true},
@@ -141,7 +138,7 @@ TEST(TextOrderingTest, WildcardMatchTable) {
       {u"axxb", u"a*b", false, true},
       {u"axxbc", u"a*b", false, false},
       {u"a", u"a*", false, true},
-      {u"a", u"a**", false, false},      // a '*' followed by more never matches at the end
+      {u"a", u"a**", false, false},  // a '*' followed by more never matches at the end
       {u"ab", u"a**", false, true},
       {u"", u"**", false, false},
       {u"abc", u"a?c", false, true},
@@ -225,7 +222,7 @@ TEST(TextOrderingTest, WordBoundaryTable) {
   const TCase cases[] = {
       {u"foo  bar", 0, false, 5},
       {u"foo  bar", 5, true, 0},
-      {u"foo  bar", 3, false, 5},    // from white space: the spaces only
+      {u"foo  bar", 3, false, 5},  // from white space: the spaces only
       {u"foo  bar", 3, true, 0},
       {u"foo  bar", 5, false, 8},
       {u"foo  bar", 8, true, 5},
@@ -237,16 +234,18 @@ TEST(TextOrderingTest, WordBoundaryTable) {
       {u"foo  bar", -3, true, 0},
       {u"a += b", 2, false, 5},
       {u"a += b", 0, false, 2},
-      {u"a += b", 4, true, 1},       // over the symbols and the space before them
-      {u"a += b", 5, true, 2},       // over the space and the symbols before it
+      {u"a += b", 4, true, 1},  // over the symbols and the space before them
+      {u"a += b", 5, true, 2},  // over the space and the symbols before it
       {u"a += b", 6, true, 5},
-      {u"f(x)", 1, false, 2},        // a bracket is one step
+      {u"f(x)", 1, false, 2},  // a bracket is one step
       {u"f(x)", 2, true, 1},
       {u"\"hi\"", 0, false, 1},
       {u"x_y z", 0, false, 4},
       {u"a, b", 1, false, 3},
       {u"a\u00e9b c", 0, false, 4},  // letters beyond ASCII belong to the word
-      {u"\x01" u"ab", 0, false, 1},  // any other unit is one step
+      {u"\x01"
+       u"ab",
+       0, false, 1},  // any other unit is one step
       {u"ab\x01", 3, true, 2},
       {u"  x", 2, true, 0},
       {u"  x", 0, false, 2},
