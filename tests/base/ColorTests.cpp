@@ -158,7 +158,8 @@ TEST(ColorTest, AdjustColorBrightnessScalesTheValue) {
       {{200, 100, 50}, 0.5f, 2.0f, {100, 50, 25}},
       {{200, 100, 50}, 4.0f, 2.0f, {255, 128, 64}},  // the value clamps at 1, the hue stays
       {{200, 100, 50}, 1.0f, 3.0f, {200, 100, 50}},
-      {{0, 0, 0}, 2.0f, 2.0f, {0, 0, 0}},  // black is left alone
+      {{200, 100, 50}, 1e30f, 2.0f, {255, 128, 64}},  // 2^x beyond the float range saturates
+      {{0, 0, 0}, 2.0f, 2.0f, {0, 0, 0}},             // black is left alone
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mColour << " by " << c.mFactor << ", " << c.mExponent);
