@@ -11,5 +11,4 @@ void TReferenceCountable::ReleaseLastReference() {
   delete this;
 }
 
-// Until the command queues exist there is no GUI role to hand deletions to.
-bool PostDeletionToGuiRole(TReferenceCountable*) { return false; }
+// PostDeletionToGuiRole lives with the command queues (base/threads/ThreadCommunicator.cpp).

@@ -4,9 +4,12 @@
 #include "base/memory/Memory.h"
 #include "base/text/StringEncoding.h"
 #include "base/text/TypeNames.h"
+#include "base/threads/SpinLock.h"
 
 void RunLoadInitialisers() {
   AttachModule();
+  // The spin lock's back-off depends on it.
+  InitialiseHardwareThreadCount();
   // The default storage, index 0: the storage of every thread that never switched.
   CreateGlobalStorage();
 }

@@ -1,0 +1,93 @@
+#pragma once
+
+// TCommand: a unit of work handed from one thread role to another (TThreadCommunicator) or
+// scheduled at a sample position (TCommandScheduler). Execute runs on the receiving side.
+//
+// Commands are counted objects that die on the thread that releases them last (never handed
+// to the GUI role). Their memory comes from the instance's command pools instead of the
+// general heap: the Audio role allocates from its own pool without any lock, each audio slave
+// from its own, every other thread from one shared pool under a lock. Freeing takes no lock,
+// so any thread may release any command, the audio thread included.
+//
+// Allocation returns null (and the command is not constructed) for a class bigger than a
+// pool block's payload (4080 bytes with 4 KiB pages); command classes stay well below it.
+//
+//   class TSetGainCommand : public TCommand {
+//   public:
+//     TSetGainCommand(TPtr<TMixer> mixer, float gain) : mMixer(std::move(mixer)), mGain(gain) {}
+//     void Execute() override { mMixer->SetGain(mGain); }
+//   private:
+//     TPtr<TMixer> mMixer;
+//     float mGain;
+//   };
+//   TThreadCommunicator::Instance()->PostCommand(kThreadRoleAudio, new TSetGainCommand(mixer, 0.5f));
+
+#include "base/core/ReferenceCountable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+class TCommand : public TReferenceCountable {
+public:
+  TCommand() = default;
+  ~TCommand() override = default;
+  TCommand(const TCommand&) = delete;
+  TCommand& operator=(const TCommand&) = delete;
+
+  // A command dies on the thread that releases it last.
+  bool DeleteInGuiThread() const final { return false; }
+  bool MayBeDeletedNow() override { return true; }
+
+  virtual void Execute() = 0;
+
+  // From the command pool of the calling thread's role; null when the request does not fit a
+  // pool block (the new-expression then yields null without constructing).
+  static void* operator new(std::size_t byteCount) noexcept;
+  static void operator delete(void* memory) noexcept;
+
+  // The intrusive link of the command queues and the scheduler; null in no list.
+  TCommand* mNext = nullptr;
+  // The sample position at which a scheduler runs the command.
+  int64_t mDuePosition = 0;
+};
+
+// Deletes an object through its virtual destructor (nothing for null). The last release of a
+// counted object on a thread other than the GUI thread posts one of these to the GUI role.
+template <class T>
+class TDeleteCommand : public TCommand {
+public:
+  explicit TDeleteCommand(T* object) : mObject(object) {}
+  void Execute() override {
+    T* object = mObject;
+    mObject = nullptr;
+    delete object;
+  }
+
+private:
+  T* mObject;
+};
+
+// Releases one reference of an object whose reference the poster added: posted to the GUI
+// role, it keeps the object alive until everything queued before it ran, and makes its last
+// reference drop on the GUI thread.
+class TDecRefCommand : public TCommand {
+public:
+  explicit TDecRefCommand(const TReferenceCountable* object) : mObject(object) {}
+  void Execute() override;
+
+private:
+  const TReferenceCountable* mObject;
+};
+
+// Calls a function object. An empty function throws std::bad_function_call when executed.
+// A function object of up to two pointers is stored in place; a bigger one allocates on the
+// heap, so code on the audio thread keeps its captures small (or posts its own command class).
+class TInvokeFunctionCommand : public TCommand {
+public:
+  explicit TInvokeFunctionCommand(std::function<void()> function) : mFunction(std::move(function)) {}
+  void Execute() override { mFunction(); }
+
+private:
+  std::function<void()> mFunction;
+};

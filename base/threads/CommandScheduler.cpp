@@ -1,0 +1,96 @@
+#include "base/threads/CommandScheduler.h"
+
+#include "base/core/Ptr.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The distance of a position from now, on the low 32 bits (positions further away than the
+// 32-bit range wrap; they only split a block early, the run test itself uses 64 bits).
+int32_t LowDistance(int64_t due, int64_t now) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(due) - static_cast<uint64_t>(now)));
+}
+
+}  // namespace
+
+TCommandScheduler::~TCommandScheduler() { Clear(); }
+
+void TCommandScheduler::Schedule(TCommand* command, int32_t delay) {
+  if (!command) {
+    return;
+  }
+  TPtr<TCommand> held(command);
+  if (delay <= 0) {
+    command->Execute();
+    return;
+  }
+  command->mDuePosition = mNow + delay;
+  TCommand** link = &mPending;
+  while (*link && (*link)->mDuePosition <= command->mDuePosition) {
+    link = &(*link)->mNext;
+  }
+  command->AddReference();  // the list's reference
+  command->mNext = *link;
+  *link = command;
+  RecomputeDistance();
+}
+
+void TCommandScheduler::RecomputeDistance() {
+  mDistance = -1;
+  for (TCommand* command = mPending; command; command = command->mNext) {
+    mDistance = LowDistance(command->mDuePosition, mNow);
+    if (mDistance > 0) {
+      break;
+    }
+  }
+}
+
+void TCommandScheduler::RunFirst() {
+  // Held, so that the list's reference goes also when the command throws.
+  TPtr<TCommand> command(mPending);
+  mPending = command->mNext;
+  command->mNext = nullptr;
+  command->Release();
+  mNow = command->mDuePosition;
+  command->Execute();
+}
+
+int32_t TCommandScheduler::Advance(int32_t amount) {
+  const int64_t start = mNow;
+  if (!mPending) {
+    mNow += amount;
+    return amount;
+  }
+  const int64_t limit = mDistance > 0 ? mDistance : std::numeric_limits<int32_t>::max();
+  const int64_t step = std::min<int64_t>(limit, amount);
+  int64_t target = mNow + step;
+  while (mPending && mPending->mDuePosition < target) {
+    RunFirst();
+    target = mNow + step;
+  }
+  mNow = target;
+  RecomputeDistance();
+  return static_cast<int32_t>(target - start);
+}
+
+void TCommandScheduler::RunUntil(int64_t position) {
+  while (mPending && mPending->mDuePosition < position) {
+    RunFirst();
+  }
+  mNow = position;
+  RecomputeDistance();
+}
+
+void TCommandScheduler::Clear() {
+  TCommand* command = mPending;
+  mPending = nullptr;
+  mDistance = -1;
+  while (command) {
+    TCommand* next = command->mNext;
+    command->mNext = nullptr;
+    command->Release();
+    command = next;
+  }
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+// TThreadCommunicator: the command queues between the thread roles of one instance (roles:
+// ThreadManager.h). There is one queue per (sender role, target role) pair, and one per target
+// for senders without a role (threads without one, audio slaves). Posting is lock-free and
+// allocates nothing beyond the command itself, so the audio thread posts too.
+//
+// Each role's thread runs its pending commands at a point of its choosing (the GUI frame
+// loop, the start of every audio block, the file thread's loop) with ProcessCommands: senders
+// in role order (MIDI, MIDI Server, Audio, GUI, GUI Idle, FILE, FILE Preload, then the
+// role-less), each sender's commands in posting order. A command posted while a drain runs
+// is run by the next drain.
+//
+// A thread that must know its commands ran flushes. When no thread serves the target role,
+// the flushing thread runs the commands itself, in the target role, holding the target's role
+// lock and then its drain lock (lock order: role lock before drain lock, never the reverse);
+// otherwise it waits for the serving thread. The Audio role gets a grace time of busy
+// waiting first, so that a host that calls the audio callback regularly keeps Audio commands
+// on the audio thread.
+
+#include "base/core/CriticalSection.h"
+#include "base/core/Ptr.h"
+#include "base/core/Singleton.h"
+#include "base/threads/Command.h"
+#include "base/threads/CommandQueue.h"
+#include "base/threads/ThreadManager.h"
+
+#include <functional>
+
+// Runs on the draining thread, under the role's drain lock, around each drain of the role.
+using TCommandHook = void (*)(void* context);
+
+class TThreadCommunicator : public TSingleton<TThreadCommunicator> {
+public:
+  static constexpr int kGlobalStorageSlot = kGlobalStorageSlotThreadCommunicator;
+
+  // How long a flush to the unserved Audio role spins before it runs the commands itself.
+  static constexpr float kAudioGraceMilliseconds = 100.0f;
+
+  TThreadCommunicator();
+  ~TThreadCommunicator() override;
+
+  // Pushes the command onto the queue from the calling thread's role to the target. Target
+  // -1 (or no role at all) posts nothing; a command that nobody holds then dies at once.
+  void PostCommand(int targetRole, TCommand* command);
+  // Wraps the function in a TInvokeFunctionCommand and posts it.
+  void PostFunction(int targetRole, std::function<void()> function);
+
+  // Hooks around every drain of the role (null: nothing). The application begins and ends an
+  // undoable step around the GUI role's commands; the engine times the Audio role's.
+  void SetRoleHooks(int role, TCommandHook before, TCommandHook after, void* context);
+
+  // The calling thread runs its role's pending commands. Takes no lock and runs no hook when
+  // nothing is pending.
+  void ProcessCommands();
+
+  // Makes the commands that the calling role posted to the target run now: in the caller
+  // when nobody serves the target, else by waiting for the serving thread (logged and given
+  // up after 10 s). Held queues are not flushed.
+  void FlushCommands(int targetRole);
+  // The same, but only when nobody serves the target; never waits.
+  void FlushCommandsIfNotServed(int targetRole);
+  // For every other role, makes the commands that the sender role posted to it run, running
+  // them in the caller where it may and waiting where it may not.
+  void FlushAndWait(int senderRole);
+
+  // Shut-down: the calling GUI thread runs every role's pending commands itself, in up to
+  // five passes (commands may post further commands), then serves the GUI role again.
+  void ProcessAllCommands();
+
+  TCommandQueue& Queue(int senderRole, int targetRole) {
+    return senderRole < 0 ? mRolelessQueues[targetRole] : mQueues[senderRole][targetRole];
+  }
+  TCriticalSection& DrainLock(int role) { return mDrains[role].mLock; }
+
+  // Replaces the grace time and the flush time-out (the tests shorten or lengthen them).
+  void SetWaitTimes(float audioGraceMilliseconds, float flushTimeoutMilliseconds);
+
+private:
+  struct TDrainRecord {
+    TCriticalSection mLock;
+    TCommandHook mBefore = nullptr;
+    TCommandHook mAfter = nullptr;
+    void* mContext = nullptr;
+  };
+
+  enum class EFlushMode { kWait, kOnlyWhenNotServed };
+
+  bool IsTargetPending(int role) const;
+  void DrainRoleUnderLock(int role, TCommandQueue& queue);
+  void FlushQueue(int current, int target, EFlushMode mode);
+  // Spins while the Audio role is not served and the queue is pending, for the grace time.
+  void AudioGraceSpin(TThreadManager& manager, int target, const TCommandQueue& queue) const;
+  // Under the target's role lock: when the target is still not served and the queue still
+  // pending, switches the caller into the target role, drains the queue and switches back.
+  // False when the target is served after all.
+  bool RunInPlace(TThreadManager& manager, int current, int target, TCommandQueue& queue);
+  void WaitForServedRole(int target, TCommandQueue& queue);
+
+  TCommandQueue mQueues[kThreadRoleCount][kThreadRoleCount];
+  TCommandQueue mRolelessQueues[kThreadRoleCount];
+  TDrainRecord mDrains[kThreadRoleCount];
+  float mAudioGraceMilliseconds = kAudioGraceMilliseconds;
+  float mFlushTimeoutMilliseconds = TCommandQueue::kIdleWaitTimeoutMilliseconds;
+};
+
+// TCommandDelayer: posts a command to the role that made the delayer, when executed. Posted
+// to the GUI role, it makes the command travel there and back, so that it runs on its origin
+// role only after the GUI role ran everything posted to it before.
+class TCommandDelayer : public TCommand {
+public:
+  explicit TCommandDelayer(TCommand* command);
+  void Execute() override;
+
+private:
+  TPtr<TCommand> mCommand;
+  int mOriginRole;
+};
+
+// Holds the queues from one role to every role for the scope's lifetime (an undoable edit
+// holds its observers' queues); the commands posted meanwhile run at the first drain after the
+// hold ends. Role -1 holds nothing.
+class TQueueFlushHold {
+public:
+  explicit TQueueFlushHold(int role);
+  ~TQueueFlushHold();
+  TQueueFlushHold(const TQueueFlushHold&) = delete;
+  TQueueFlushHold& operator=(const TQueueFlushHold&) = delete;
+
+private:
+  TThreadCommunicator* mCommunicator;
+  int mRole;
+};

@@ -1,0 +1,189 @@
+#include "base/core/Ptr.h"
+#include "base/threads/Command.h"
+#include "base/threads/CommandScheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TExecution {
+  std::string mLabel;
+  int64_t mNow;
+  bool operator==(const TExecution&) const = default;
+};
+std::ostream& operator<<(std::ostream& stream, const TExecution& e) { return stream << e.mLabel << "@" << e.mNow; }
+
+std::vector<TExecution> gExecutions;
+int gAlive = 0;
+const TCommandScheduler* gScheduler = nullptr;
+
+class TTimedCommand : public TCommand {
+public:
+  explicit TTimedCommand(std::string label, bool throws = false) : mLabel(std::move(label)), mThrows(throws) {
+    ++gAlive;
+  }
+  ~TTimedCommand() override { --gAlive; }
+  void Execute() override {
+    gExecutions.push_back({mLabel, gScheduler ? gScheduler->Now() : -1});
+    if (mThrows) {
+      throw std::runtime_error("failed");
+    }
+  }
+  const std::string& Label() const { return mLabel; }
+
+private:
+  std::string mLabel;
+  bool mThrows;
+};
+
+class CommandSchedulerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    gExecutions.clear();
+    gAlive = 0;
+    mScheduler = new TCommandScheduler();
+    gScheduler = mScheduler.Get();
+  }
+  void TearDown() override {
+    mScheduler.Reset();
+    gScheduler = nullptr;
+    EXPECT_EQ(gAlive, 0);  // the scheduler released everything it held
+  }
+  TCommandScheduler& Scheduler() { return *mScheduler; }
+  TPtr<TCommandScheduler> mScheduler;
+};
+
+// One step of a scenario: schedule a command, advance, or run until a position.
+struct TStep {
+  enum EKind { kSchedule, kAdvance, kRunUntil } mKind;
+  int64_t mValue;        // delay, amount or position
+  const char* mLabel;    // schedule: the command
+  int32_t mExpected;     // advance: the expected return value
+  std::vector<TExecution> mRunsAfter;  // every execution so far
+};
+
+TStep Schedule(const char* label, int32_t delay, std::vector<TExecution> runs = {}) {
+  return {TStep::kSchedule, delay, label, 0, std::move(runs)};
+}
+TStep Advance(int32_t amount, int32_t expected, std::vector<TExecution> runs) {
+  return {TStep::kAdvance, amount, "", expected, std::move(runs)};
+}
+TStep RunUntil(int64_t position, std::vector<TExecution> runs) {
+  return {TStep::kRunUntil, position, "", 0, std::move(runs)};
+}
+
+TEST_F(CommandSchedulerTest, RunsScheduledCommandsAtTheirPositions) {
+  constexpr int64_t k2To32 = int64_t{1} << 32;
+  constexpr int64_t k2To31 = int64_t{1} << 31;
+  struct TScenario {
+    const char* mName;
+    std::vector<TStep> mSteps;
+  };
+  const TScenario scenarios[] = {
+      {"a block split at each due command",
+       {Schedule("a", 10), Schedule("b", 12), Advance(64, 10, {}), Advance(54, 2, {{"a", 10}}),
+        Advance(52, 52, {{"a", 10}, {"b", 12}})}},
+      {"equal positions keep their scheduling order",
+       {Schedule("first", 5), Schedule("second", 5), Schedule("earlier", 3), Advance(100, 3, {}),
+        Advance(97, 2, {{"earlier", 3}}), Advance(95, 95, {{"earlier", 3}, {"first", 5}, {"second", 5}})}},
+      {"a delay of 0 or below runs at once",
+       {Schedule("now", 0, {{"now", 0}}), Schedule("past", -7, {{"now", 0}, {"past", 0}}),
+        Advance(16, 16, {{"now", 0}, {"past", 0}})}},
+      {"an empty scheduler moves the whole amount", {Advance(100, 100, {}), Advance(28, 28, {})}},
+      {"run until a position runs what lies before it",
+       {Schedule("a", 4), Schedule("b", 8), Schedule("c", 9), RunUntil(8, {{"a", 4}}),
+        Advance(10, 1, {{"a", 4}, {"b", 8}}), Advance(9, 9, {{"a", 4}, {"b", 8}, {"c", 9}})}},
+      {"a distance that wraps past 2^32 splits early but runs on time",
+       {Schedule("late", 5), RunUntil(-k2To32, {}),  // the command lies 2^32 + 5 ahead
+        Advance(64, 5, {}), Advance(59, 59, {}), RunUntil(6, {{"late", 5}})}},
+      {"a distance beyond 2^31 reads negative and does not limit the step",
+       {Schedule("far", 100), RunUntil(-k2To31, {}), Advance(1000, 1000, {}), RunUntil(99, {}),
+        Advance(10, 1, {}), Advance(9, 9, {{"far", 100}})}},
+      {"positions past the 32-bit range",
+       {RunUntil(k2To32 - 4, {}), Schedule("across", 10), Advance(64, 10, {}),
+        Advance(54, 54, {{"across", k2To32 + 6}})}},
+  };
+  for (const TScenario& scenario : scenarios) {
+    SetUp();
+    int index = 0;
+    for (const TStep& step : scenario.mSteps) {
+      switch (step.mKind) {
+        case TStep::kSchedule:
+          Scheduler().Schedule(new TTimedCommand(step.mLabel), static_cast<int32_t>(step.mValue));
+          break;
+        case TStep::kAdvance:
+          EXPECT_EQ(Scheduler().Advance(static_cast<int32_t>(step.mValue)), step.mExpected)
+              << scenario.mName << ", step " << index;
+          break;
+        case TStep::kRunUntil:
+          Scheduler().RunUntil(step.mValue);
+          EXPECT_EQ(Scheduler().Now(), step.mValue);
+          break;
+      }
+      EXPECT_EQ(gExecutions, step.mRunsAfter) << scenario.mName << ", step " << index;
+      ++index;
+    }
+    TearDown();
+  }
+}
+
+TEST_F(CommandSchedulerTest, DistanceFollowsTheNextDueCommand) {
+  EXPECT_EQ(Scheduler().Distance(), -1);
+  Scheduler().Schedule(new TTimedCommand("a"), 30);
+  EXPECT_EQ(Scheduler().Distance(), 30);
+  Scheduler().Schedule(new TTimedCommand("b"), 20);
+  EXPECT_EQ(Scheduler().Distance(), 20);
+  EXPECT_EQ(Scheduler().Advance(25), 20);
+  EXPECT_EQ(Scheduler().Distance(), 10);
+  Scheduler().Clear();
+  EXPECT_EQ(Scheduler().Distance(), -1);
+  EXPECT_TRUE(Scheduler().IsEmpty());
+  EXPECT_EQ(gAlive, 0);
+  Scheduler().Clear();  // on an empty scheduler
+  EXPECT_EQ(Scheduler().Distance(), -1);
+}
+
+TEST_F(CommandSchedulerTest, RemoveCommandsIfKeepsTheOrderOfTheRest) {
+  for (const char* label : {"keep 1", "drop 1", "keep 2", "drop 2"}) {
+    Scheduler().Schedule(new TTimedCommand(label), 10);
+  }
+  Scheduler().Schedule(new TTimedCommand("drop 3"), 5);
+  Scheduler().RemoveCommandsIf(
+      [](const TCommand& c) { return static_cast<const TTimedCommand&>(c).Label().rfind("drop", 0) == 0; });
+  EXPECT_EQ(gAlive, 2);
+  EXPECT_EQ(Scheduler().Distance(), 10);
+  Scheduler().Advance(10);
+  Scheduler().Advance(10);
+  EXPECT_EQ(gExecutions, (std::vector<TExecution>{{"keep 1", 10}, {"keep 2", 10}}));
+}
+
+TEST_F(CommandSchedulerTest, AThrowingCommandPropagatesAndIsReleased) {
+  Scheduler().Schedule(new TTimedCommand("throws", true), 4);
+  Scheduler().Schedule(new TTimedCommand("after"), 6);
+  Scheduler().Advance(4);
+  EXPECT_THROW(Scheduler().Advance(4), std::runtime_error);
+  EXPECT_EQ(gAlive, 1);
+  EXPECT_EQ(Scheduler().Now(), 4);
+  EXPECT_EQ(Scheduler().Advance(4), 2);
+  EXPECT_EQ(Scheduler().Advance(2), 2);
+  EXPECT_EQ(gExecutions.back(), (TExecution{"after", 6}));
+  EXPECT_THROW(Scheduler().Schedule(new TTimedCommand("at once", true), 0), std::runtime_error);
+  EXPECT_EQ(gAlive, 0);
+}
+
+TEST_F(CommandSchedulerTest, TheSchedulerHoldsOneReferencePerCommand) {
+  TPtr<TCommand> command(new TTimedCommand("held"));
+  Scheduler().Schedule(command.Get(), 3);
+  EXPECT_EQ(command->ReferenceCount(), 2);
+  Scheduler().Advance(3);
+  Scheduler().Advance(1);
+  EXPECT_EQ(command->ReferenceCount(), 1);
+  EXPECT_EQ(command->mNext, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#include "ThreadSystemFixture.h"
+
+#include "base/core/Ptr.h"
+#include "base/threads/Command.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::atomic<int> gAlive{0};
+
+// Runs a function; counts the living commands.
+class TCallCommand : public TCommand {
+public:
+  explicit TCallCommand(std::function<void()> function) : mFunction(std::move(function)) { gAlive.fetch_add(1); }
+  ~TCallCommand() override { gAlive.fetch_sub(1); }
+  void Execute() override { mFunction(); }
+
+private:
+  std::function<void()> mFunction;
+};
+
+void WaitFor(const std::atomic<bool>& flag) {
+  while (!flag.load()) {
+    std::this_thread::yield();
+  }
+}
+
+// A thread that plays a role and drains it until stopped (or only sits in it).
+class TRoleThread {
+public:
+  TRoleThread(int role, bool drains) : mThread([this, role, drains] {
+      TScopedThreadRole scope(role);
+      mReady = true;
+      while (!mStop.load()) {
+        if (drains) {
+          TThreadCommunicator::Instance()->ProcessCommands();
+        }
+        std::this_thread::yield();
+      }
+      TThreadCommunicator::Instance()->ProcessCommands();
+    }) {
+    WaitFor(mReady);
+  }
+  ~TRoleThread() { Stop(); }
+  void Stop() {
+    mStop = true;
+    if (mThread.joinable()) {
+      mThread.join();
+    }
+  }
+  std::thread::id Id() const { return mThread.get_id(); }
+
+private:
+  std::atomic<bool> mReady{false};
+  std::atomic<bool> mStop{false};
+  std::thread mThread;
+};
+
+class ThreadCommunicatorConcurrencyTest : public ThreadSystemTest {
+protected:
+  void TearDown() override {
+    ThreadSystemTest::TearDown();
+    EXPECT_EQ(gAlive.load(), 0);
+  }
+};
+
+TEST_F(ThreadCommunicatorConcurrencyTest, CommandsFromSeveralRolesRunOnTheTargetInPostingOrderPerSender) {
+  constexpr int kPerSender = 3000;
+  const int senders[] = {kThreadRoleMidi, kThreadRoleAudio, kThreadRoleFile, kThreadRoleNone};
+  struct TSenderLog {
+    std::vector<int> mSequence;
+  };
+  TSenderLog logs[4];
+  std::atomic<int> ran{0};
+  std::atomic<int> wrongThread{0};
+  const std::thread::id gui = std::this_thread::get_id();
+  std::vector<std::thread> threads;
+  for (int s = 0; s < 4; ++s) {
+    threads.emplace_back([&, s] {
+      TScopedThreadRole role(senders[s]);
+      for (int i = 0; i < kPerSender; ++i) {
+        Communicator().PostCommand(kThreadRoleGui, new TCallCommand([&, s, i] {
+          if (std::this_thread::get_id() != gui || CurrentThreadRole() != kThreadRoleGui) {
+            wrongThread.fetch_add(1);
+          }
+          logs[s].mSequence.push_back(i);
+          ran.fetch_add(1);
+        }));
+      }
+    });
+  }
+  while (ran.load() < 4 * kPerSender) {
+    Communicator().ProcessCommands();
+    std::this_thread::yield();
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(wrongThread.load(), 0);
+  for (const TSenderLog& log : logs) {
+    ASSERT_EQ(log.mSequence.size(), static_cast<std::size_t>(kPerSender));
+    for (int i = 0; i < kPerSender; ++i) {
+      ASSERT_EQ(log.mSequence[static_cast<std::size_t>(i)], i);
+    }
+  }
+}
+
+TEST_F(ThreadCommunicatorConcurrencyTest, AFlushToAServedRoleWaitsForItsThread) {
+  TRoleThread file(kThreadRoleFile, true);
+  std::atomic<bool> ran{false};
+  std::thread::id ranOn;
+  Communicator().PostCommand(kThreadRoleFile, new TCallCommand([&] {
+    ranOn = std::this_thread::get_id();
+    ran = true;
+  }));
+  Communicator().FlushCommands(kThreadRoleFile);
+  EXPECT_TRUE(ran.load());
+  EXPECT_EQ(ranOn, file.Id());
+}
+
+TEST_F(ThreadCommunicatorConcurrencyTest, AFlushToAServedRoleThatNeverDrainsGivesUpAndLeavesTheCommands) {
+  Communicator().SetWaitTimes(TThreadCommunicator::kAudioGraceMilliseconds, 30.0f);
+  TRoleThread file(kThreadRoleFile, false);
+  std::atomic<bool> ran{false};
+  Communicator().PostCommand(kThreadRoleFile, new TCallCommand([&] { ran = true; }));
+  Communicator().FlushCommands(kThreadRoleFile);
+  EXPECT_FALSE(ran.load());
+  EXPECT_TRUE(Communicator().Queue(kThreadRoleGui, kThreadRoleFile).IsPending());
+  // Never waits, served or not.
+  Communicator().FlushCommandsIfNotServed(kThreadRoleFile);
+  EXPECT_FALSE(ran.load());
+  file.Stop();  // drains once more on its way out
+  EXPECT_TRUE(ran.load());
+}
+
+TEST_F(ThreadCommunicatorConcurrencyTest, ARunInPlaceTakesTheRoleLockBeforeTheDrainLock) {
+  std::atomic<bool> drainLockHeld{false};
+  std::atomic<bool> roleLockSeenHeld{false};
+  std::atomic<bool> ranBeforeRelease{false};
+  std::atomic<bool> released{false};
+  std::thread holder([&] {
+    TCriticalSection::TScopedLock drain(Communicator().DrainLock(kThreadRoleFile));
+    drainLockHeld = true;
+    // The flusher blocks on the drain lock while it holds the FILE role lock.
+    TCriticalSection& roleLock = Manager().RoleLock(kThreadRoleFile);
+    while (roleLock.TryEnter()) {
+      roleLock.Leave();
+      std::this_thread::yield();
+    }
+    roleLockSeenHeld = true;
+    released = true;
+  });
+  WaitFor(drainLockHeld);
+  Communicator().PostCommand(kThreadRoleFile, new TCallCommand([&] { ranBeforeRelease = !released.load(); }));
+  Communicator().FlushCommands(kThreadRoleFile);
+  holder.join();
+  EXPECT_TRUE(roleLockSeenHeld.load());
+  EXPECT_FALSE(ranBeforeRelease.load());
+  EXPECT_FALSE(Communicator().Queue(kThreadRoleGui, kThreadRoleFile).IsPending());
+}
+
+TEST_F(ThreadCommunicatorConcurrencyTest, AnAudioThreadThatComesDuringTheGraceTimeRunsTheAudioCommands) {
+  // A grace time long enough that the test never depends on how fast the thread starts.
+  Communicator().SetWaitTimes(600000.0f, 600000.0f);
+  std::atomic<bool> flushing{false};
+  std::atomic<bool> ran{false};
+  std::thread::id ranOn;
+  std::thread audio([&] {
+    WaitFor(flushing);
+    TScopedThreadRole role(kThreadRoleAudio);
+    while (!ran.load()) {
+      Communicator().ProcessCommands();
+      std::this_thread::yield();
+    }
+  });
+  Communicator().PostCommand(kThreadRoleAudio, new TCallCommand([&] {
+    ranOn = std::this_thread::get_id();
+    ran = true;
+  }));
+  flushing = true;
+  Communicator().FlushCommands(kThreadRoleAudio);
+  const std::thread::id audioId = audio.get_id();
+  audio.join();
+  EXPECT_EQ(ranOn, audioId);
+}
+
+TEST_F(ThreadCommunicatorConcurrencyTest, AProcessCallArrivingDuringARunInPlaceWaitsForIt) {
+  Communicator().SetWaitTimes(1.0f, TCommandQueue::kIdleWaitTimeoutMilliseconds);
+  std::atomic<bool> hostCalling{false};
+  std::atomic<bool> commandFinished{false};
+  std::atomic<bool> finishedWhenHostGotIn{false};
+  std::thread host;
+  Communicator().PostCommand(kThreadRoleAudio, new TCallCommand([&] {
+    host = std::thread([&] {
+      hostCalling = true;
+      TScopedThreadRole audio(kThreadRoleAudio);  // the host's process call
+      finishedWhenHostGotIn = commandFinished.load();
+    });
+    WaitFor(hostCalling);
+    // Give the host every chance to get in early.
+    for (int i = 0; i < 20000; ++i) {
+      std::this_thread::yield();
+    }
+    commandFinished = true;
+  }));
+  Communicator().FlushCommands(kThreadRoleAudio);
+  host.join();
+  EXPECT_TRUE(finishedWhenHostGotIn.load());
+}
+
+// X (the GUI thread) runs FILE commands in place; meanwhile Z, acting in MIDI, runs the now
+// unserved GUI role's commands in place, and one of them flushes to FILE. X must be able to
+// re-enter GUI after Z got FILE's role lock: X gives the FILE locks back before it takes the
+// GUI role's lock.
+TEST_F(ThreadCommunicatorConcurrencyTest, TwoRunsInPlaceAcrossTwoRolesDoNotDeadlock) {
+  std::atomic<bool> zGo{false};
+  std::atomic<bool> zInGui{false};
+  std::atomic<bool> fileCommandOfZRan{false};
+  std::thread z([&] {
+    TScopedThreadRole midi(kThreadRoleMidi);
+    WaitFor(zGo);
+    Communicator().PostCommand(kThreadRoleGui, new TCallCommand([&] {
+      zInGui = true;
+      // Wait until X has left the FILE role, then flush to it from the GUI role.
+      while (Manager().IsRoleServed(kThreadRoleFile)) {
+        std::this_thread::yield();
+      }
+      Communicator().PostCommand(kThreadRoleFile, new TCallCommand([&] { fileCommandOfZRan = true; }));
+      Communicator().FlushCommands(kThreadRoleFile);
+    }));
+    Communicator().FlushCommands(kThreadRoleGui);
+  });
+  Communicator().PostCommand(kThreadRoleFile, new TCallCommand([&] {
+    zGo = true;
+    WaitFor(zInGui);
+  }));
+  Communicator().FlushCommands(kThreadRoleFile);
+  z.join();
+  EXPECT_TRUE(fileCommandOfZRan.load());
+  EXPECT_EQ(CurrentThreadRole(), kThreadRoleGui);
+  EXPECT_TRUE(Manager().IsRoleServed(kThreadRoleGui));
+}
+
+class TGuiObject : public TReferenceCountable {
+public:
+  TGuiObject() { gAlive.fetch_add(1); }
+  ~TGuiObject() override {
+    gAlive.fetch_sub(1);
+    sDiedOn = std::this_thread::get_id();
+  }
+  static inline std::thread::id sDiedOn;
+};
+
+TEST_F(ThreadCommunicatorConcurrencyTest, AnObjectReleasedLastOnAFileThreadLivesUntilTheGuiRoleDrains) {
+  TPtr<TGuiObject> object(new TGuiObject());
+  std::thread([moved = std::move(object)]() mutable {
+    TScopedThreadRole file(kThreadRoleFile);
+    moved.Reset();
+  }).join();
+  EXPECT_EQ(gAlive.load(), 1);
+  Communicator().ProcessCommands();
+  EXPECT_EQ(gAlive.load(), 0);
+  EXPECT_EQ(TGuiObject::sDiedOn, std::this_thread::get_id());
+}
+
+}  // namespace

@@ -1,0 +1,412 @@
+#include "ThreadSystemFixture.h"
+
+#include "base/core/Ptr.h"
+#include "base/memory/Memory.h"
+#include "base/threads/Command.h"
+#include "base/threads/CommandQueue.h"
+#include "base/threads/ThreadCommunicator.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TRun {
+  std::string mLabel;
+  int mRole;
+  bool operator==(const TRun&) const = default;
+};
+std::ostream& operator<<(std::ostream& stream, const TRun& run) {
+  return stream << run.mLabel << "@" << ThreadRoleName(run.mRole);
+}
+
+std::vector<TRun> gRuns;
+int gAlive = 0;
+
+// Records its label and the role it ran in.
+class TRecordCommand : public TCommand {
+public:
+  explicit TRecordCommand(std::string label, std::function<void()> then = {})
+      : mLabel(std::move(label)), mThen(std::move(then)) {
+    ++gAlive;
+  }
+  ~TRecordCommand() override { --gAlive; }
+  void Execute() override {
+    gRuns.push_back({mLabel, CurrentThreadRole()});
+    if (mThen) {
+      mThen();
+    }
+  }
+
+private:
+  std::string mLabel;
+  std::function<void()> mThen;
+};
+
+class TThrowingCommand : public TCommand {
+public:
+  explicit TThrowingCommand(bool standardError) : mStandardError(standardError) { ++gAlive; }
+  ~TThrowingCommand() override { --gAlive; }
+  void Execute() override {
+    if (mStandardError) {
+      throw std::runtime_error("refused");
+    }
+    throw 42;
+  }
+
+private:
+  bool mStandardError;
+};
+
+class ThreadCommunicatorTest : public ThreadSystemTest {
+protected:
+  void SetUp() override {
+    ThreadSystemTest::SetUp();
+    gRuns.clear();
+    gAlive = 0;
+  }
+  void TearDown() override {
+    ThreadSystemTest::TearDown();
+    EXPECT_EQ(gAlive, 0);
+  }
+
+  // Posts from the given role (the test thread plays it for the call).
+  static void PostAs(int sender, int target, TCommand* command) {
+    TScopedThreadRole role(sender);
+    Communicator().PostCommand(target, command);
+  }
+  static void ProcessAs(int role) {
+    TScopedThreadRole scope(role);
+    Communicator().ProcessCommands();
+  }
+};
+
+TEST_F(ThreadCommunicatorTest, ADrainRunsSendersInRoleOrderAndEachInPostingOrder) {
+  PostAs(kThreadRoleGui, kThreadRoleAudio, new TRecordCommand("gui 1"));
+  PostAs(kThreadRoleNone, kThreadRoleAudio, new TRecordCommand("no role"));
+  PostAs(kThreadRoleFile, kThreadRoleAudio, new TRecordCommand("file"));
+  PostAs(kThreadRoleGui, kThreadRoleAudio, new TRecordCommand("gui 2"));
+  PostAs(kThreadRoleMidi, kThreadRoleAudio, new TRecordCommand("midi"));
+  PostAs(kThreadRoleGui, kThreadRoleAudio, new TRecordCommand("gui 3"));
+  PostAs(kThreadRoleAudio, kThreadRoleAudio, new TRecordCommand("audio"));
+  PostAs(kThreadRoleGui, kThreadRoleFile, new TRecordCommand("for file"));
+
+  ProcessAs(kThreadRoleAudio);
+  const std::vector<TRun> expected = {{"midi", kThreadRoleAudio},  {"audio", kThreadRoleAudio},
+                                      {"gui 1", kThreadRoleAudio}, {"gui 2", kThreadRoleAudio},
+                                      {"gui 3", kThreadRoleAudio}, {"file", kThreadRoleAudio},
+                                      {"no role", kThreadRoleAudio}};
+  EXPECT_EQ(gRuns, expected);
+  EXPECT_EQ(gAlive, 1);  // the FILE command waits for its role
+  ProcessAs(kThreadRoleFile);
+  EXPECT_EQ(gRuns.back(), (TRun{"for file", kThreadRoleFile}));
+}
+
+TEST_F(ThreadCommunicatorTest, AThrowingCommandIsReleasedAndTheDrainGoesOn) {
+  Communicator().PostCommand(kThreadRoleFile, new TRecordCommand("before"));
+  Communicator().PostCommand(kThreadRoleFile, new TThrowingCommand(true));
+  Communicator().PostCommand(kThreadRoleFile, new TRecordCommand("between"));
+  Communicator().PostCommand(kThreadRoleFile, new TThrowingCommand(false));
+  Communicator().PostCommand(kThreadRoleFile, new TRecordCommand("after"));
+  ProcessAs(kThreadRoleFile);
+  ASSERT_EQ(gRuns.size(), 3u);
+  EXPECT_EQ(gRuns[0].mLabel, "before");
+  EXPECT_EQ(gRuns[1].mLabel, "between");
+  EXPECT_EQ(gRuns[2].mLabel, "after");
+  EXPECT_EQ(gAlive, 0);
+}
+
+TEST_F(ThreadCommunicatorTest, ACommandPostedDuringADrainRunsInTheNextOne) {
+  TCommandQueue queue;
+  queue.Push(new TRecordCommand("first", [&queue] { queue.Push(new TRecordCommand("posted meanwhile")); }));
+  queue.Drain();
+  ASSERT_EQ(gRuns.size(), 1u);
+  EXPECT_TRUE(queue.IsPending());
+  queue.Drain();
+  ASSERT_EQ(gRuns.size(), 2u);
+  EXPECT_EQ(gRuns[1].mLabel, "posted meanwhile");
+  EXPECT_FALSE(queue.IsPending());
+
+  // Through the communicator: posted from inside a GUI drain to the GUI role.
+  Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("outer", [] {
+    Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("inner"));
+  }));
+  Communicator().ProcessCommands();
+  EXPECT_EQ(gRuns.back().mLabel, "outer");
+  Communicator().ProcessCommands();
+  EXPECT_EQ(gRuns.back().mLabel, "inner");
+}
+
+TEST_F(ThreadCommunicatorTest, ADrainInsideADrainOfTheSameQueueDoesNothing) {
+  Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("outer", [] {
+    Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("inner"));
+    Communicator().ProcessCommands();
+    gRuns.push_back({"outer finished", CurrentThreadRole()});
+  }));
+  Communicator().ProcessCommands();
+  ASSERT_EQ(gRuns.size(), 2u);
+  EXPECT_EQ(gRuns[1].mLabel, "outer finished");
+  Communicator().ProcessCommands();
+  EXPECT_EQ(gRuns.back().mLabel, "inner");
+}
+
+TEST_F(ThreadCommunicatorTest, AHeldQueueIsNeitherDrainedNorFlushed) {
+  {
+    TQueueFlushHold hold(kThreadRoleGui);
+    Communicator().PostCommand(kThreadRoleAudio, new TRecordCommand("held"));
+    ProcessAs(kThreadRoleAudio);
+    // Nobody serves Audio; a flush of a held queue returns at once instead of running it.
+    Communicator().FlushCommands(kThreadRoleAudio);
+    Communicator().FlushCommandsIfNotServed(kThreadRoleAudio);
+    EXPECT_TRUE(gRuns.empty());
+    EXPECT_TRUE(Communicator().Queue(kThreadRoleGui, kThreadRoleAudio).IsHeld());
+    // Other senders' queues are not held.
+    PostAs(kThreadRoleFile, kThreadRoleAudio, new TRecordCommand("not held"));
+    ProcessAs(kThreadRoleAudio);
+    ASSERT_EQ(gRuns.size(), 1u);
+    EXPECT_EQ(gRuns[0].mLabel, "not held");
+  }
+  ProcessAs(kThreadRoleAudio);
+  ASSERT_EQ(gRuns.size(), 2u);
+  EXPECT_EQ(gRuns[1].mLabel, "held");
+}
+
+TEST_F(ThreadCommunicatorTest, PostingToNoRolePostsNothing) {
+  Communicator().PostCommand(kThreadRoleNone, new TRecordCommand("nowhere"));
+  EXPECT_EQ(gAlive, 0);  // nobody held it: it died at once
+  TPtr<TCommand> kept(new TRecordCommand("kept"));
+  Communicator().PostCommand(kThreadRoleNone, kept.Get());
+  Communicator().PostCommand(kThreadRoleCount, kept.Get());
+  EXPECT_EQ(kept->ReferenceCount(), 1);
+  for (int role = 0; role < kThreadRoleCount; ++role) {
+    ProcessAs(role);
+  }
+  EXPECT_TRUE(gRuns.empty());
+}
+
+TEST_F(ThreadCommunicatorTest, AFlushToAnUnservedRoleRunsTheCommandsInTheCaller) {
+  struct TState {
+    bool mGuiServedDuringRun = true;
+    bool mFileServedDuringRun = false;
+    std::vector<std::string> mHooks;
+  } state;
+  Communicator().SetRoleHooks(
+      kThreadRoleFile, [](void* s) { static_cast<TState*>(s)->mHooks.push_back("before"); },
+      [](void* s) { static_cast<TState*>(s)->mHooks.push_back("after"); }, &state);
+  Communicator().PostCommand(kThreadRoleFile, new TRecordCommand("load", [&state] {
+    state.mGuiServedDuringRun = Manager().IsRoleServed(kThreadRoleGui);
+    state.mFileServedDuringRun = Manager().IsRoleServed(kThreadRoleFile);
+  }));
+  Communicator().FlushCommands(kThreadRoleFile);
+  EXPECT_EQ(gRuns, (std::vector<TRun>{{"load", kThreadRoleFile}}));
+  EXPECT_FALSE(state.mGuiServedDuringRun);
+  EXPECT_TRUE(state.mFileServedDuringRun);
+  EXPECT_EQ(state.mHooks, (std::vector<std::string>{"before", "after"}));
+  // The caller is back in its role.
+  EXPECT_EQ(CurrentThreadRole(), kThreadRoleGui);
+  EXPECT_TRUE(Manager().IsRoleServed(kThreadRoleGui));
+  EXPECT_FALSE(Manager().IsRoleServed(kThreadRoleFile));
+  Communicator().SetRoleHooks(kThreadRoleFile, nullptr, nullptr, nullptr);
+}
+
+TEST_F(ThreadCommunicatorTest, AFlushToTheUnservedAudioRoleRunsThemInTheCallerAfterTheGraceTime) {
+  Communicator().PostCommand(kThreadRoleAudio, new TRecordCommand("audio 1"));
+  Communicator().PostCommand(kThreadRoleAudio, new TRecordCommand("audio 2"));
+  Communicator().FlushCommands(kThreadRoleAudio);
+  EXPECT_EQ(gRuns, (std::vector<TRun>{{"audio 1", kThreadRoleAudio}, {"audio 2", kThreadRoleAudio}}));
+  EXPECT_EQ(CurrentThreadRole(), kThreadRoleGui);
+}
+
+TEST_F(ThreadCommunicatorTest, AFlushRunsOnlyWhatTheCallingRolePosted) {
+  PostAs(kThreadRoleMidi, kThreadRoleFile, new TRecordCommand("from midi"));
+  Communicator().PostCommand(kThreadRoleFile, new TRecordCommand("from gui"));
+  Communicator().FlushCommandsIfNotServed(kThreadRoleFile);
+  EXPECT_EQ(gRuns, (std::vector<TRun>{{"from gui", kThreadRoleFile}}));
+  // Flushing to the own role, or from no role, does nothing.
+  Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("to gui"));
+  Communicator().FlushCommands(kThreadRoleGui);
+  {
+    TScopedThreadRole none(kThreadRoleNone);
+    Communicator().FlushCommands(kThreadRoleFile);
+  }
+  EXPECT_EQ(gRuns.size(), 1u);
+}
+
+TEST_F(ThreadCommunicatorTest, FlushAndWaitRunsEveryTargetOfTheSender) {
+  Communicator().SetWaitTimes(1.0f, TCommandQueue::kIdleWaitTimeoutMilliseconds);
+  Communicator().PostCommand(kThreadRoleFilePreload, new TRecordCommand("preload"));
+  Communicator().PostCommand(kThreadRoleMidi, new TRecordCommand("midi"));
+  Communicator().PostCommand(kThreadRoleAudio, new TRecordCommand("audio"));
+  Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("own role"));
+  Communicator().FlushAndWait(kThreadRoleGui);
+  const std::vector<TRun> expected = {
+      {"midi", kThreadRoleMidi}, {"audio", kThreadRoleAudio}, {"preload", kThreadRoleFilePreload}};
+  EXPECT_EQ(gRuns, expected);
+  EXPECT_EQ(CurrentThreadRole(), kThreadRoleGui);
+}
+
+TEST_F(ThreadCommunicatorTest, FlushAndWaitInTheTargetRoleDrainsWithoutSwitching) {
+  Communicator().PostCommand(kThreadRoleFile, new TRecordCommand("for file"));
+  TScopedThreadRole file(kThreadRoleFile);
+  Communicator().FlushAndWait(kThreadRoleGui);
+  EXPECT_EQ(gRuns, (std::vector<TRun>{{"for file", kThreadRoleFile}}));
+  EXPECT_EQ(CurrentThreadRole(), kThreadRoleFile);
+}
+
+TEST_F(ThreadCommunicatorTest, ProcessAllCommandsRunsEveryRoleUntilNothingIsLeft) {
+  // A chain that hops from role to role: each step posts the next from the role it runs in.
+  Communicator().PostCommand(kThreadRoleFile, new TRecordCommand("step 1", [] {
+    Communicator().PostCommand(kThreadRoleMidi, new TRecordCommand("step 2", [] {
+      Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("step 3"));
+    }));
+  }));
+  PostAs(kThreadRoleNone, kThreadRoleFilePreload, new TRecordCommand("role-less"));
+  PostAs(kThreadRoleAudio, kThreadRoleGuiIdle, new TRecordCommand("idle"));
+  Communicator().ProcessAllCommands();
+  const std::vector<TRun> expected = {{"idle", kThreadRoleGuiIdle},
+                                      {"step 1", kThreadRoleFile},
+                                      {"role-less", kThreadRoleFilePreload},
+                                      {"step 2", kThreadRoleMidi},
+                                      {"step 3", kThreadRoleGui}};
+  EXPECT_EQ(gRuns, expected);
+  EXPECT_EQ(CurrentThreadRole(), kThreadRoleGui);
+  EXPECT_TRUE(Manager().IsRoleServed(kThreadRoleGui));
+}
+
+TEST_F(ThreadCommunicatorTest, HooksRunAroundADrainAndNotWhenNothingIsPending) {
+  struct TCounts {
+    int mBefore = 0;
+    int mAfter = 0;
+  } counts;
+  Communicator().SetRoleHooks(
+      kThreadRoleGui, [](void* c) { ++static_cast<TCounts*>(c)->mBefore; },
+      [](void* c) { ++static_cast<TCounts*>(c)->mAfter; }, &counts);
+  Communicator().ProcessCommands();
+  EXPECT_EQ(counts.mBefore, 0);
+  Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("one"));
+  Communicator().ProcessCommands();
+  EXPECT_EQ(counts.mBefore, 1);
+  EXPECT_EQ(counts.mAfter, 1);
+  Communicator().SetRoleHooks(kThreadRoleGui, nullptr, nullptr, nullptr);
+  Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("two"));
+  Communicator().ProcessCommands();
+  EXPECT_EQ(counts.mBefore, 1);
+  EXPECT_EQ(gRuns.size(), 2u);
+}
+
+TEST_F(ThreadCommunicatorTest, ADelayedCommandRunsOnItsOriginAfterTheGuiRole) {
+  {
+    TScopedThreadRole audio(kThreadRoleAudio);
+    Communicator().PostCommand(kThreadRoleGui, new TCommandDelayer(new TRecordCommand("back home")));
+  }
+  Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("gui"));
+  ProcessAs(kThreadRoleAudio);
+  EXPECT_TRUE(gRuns.empty());
+  Communicator().ProcessCommands();
+  EXPECT_EQ(gRuns, (std::vector<TRun>{{"gui", kThreadRoleGui}}));
+  ProcessAs(kThreadRoleAudio);
+  EXPECT_EQ(gRuns.back(), (TRun{"back home", kThreadRoleAudio}));
+}
+
+TEST_F(ThreadCommunicatorTest, PostFunctionRunsTheFunctionInTheTargetRole) {
+  int ranIn = -2;
+  Communicator().PostFunction(kThreadRoleFile, [&ranIn] { ranIn = CurrentThreadRole(); });
+  ProcessAs(kThreadRoleFile);
+  EXPECT_EQ(ranIn, kThreadRoleFile);
+
+  TInvokeFunctionCommand empty{std::function<void()>()};
+  EXPECT_THROW(empty.Execute(), std::bad_function_call);
+}
+
+TEST_F(ThreadCommunicatorTest, DiscardAllReleasesWithoutRunning) {
+  TCommandQueue queue;
+  queue.Push(new TRecordCommand("a"));
+  queue.Push(new TRecordCommand("b"));
+  EXPECT_EQ(gAlive, 2);
+  queue.DiscardAll();
+  EXPECT_EQ(gAlive, 0);
+  EXPECT_TRUE(gRuns.empty());
+  EXPECT_FALSE(queue.IsPending());
+}
+
+// --- the last release of objects that die on the GUI thread --------------------------------
+
+class TGuiObject : public TReferenceCountable {
+public:
+  TGuiObject() { ++gAlive; }
+  ~TGuiObject() override {
+    --gAlive;
+    sDiedInRole = CurrentThreadRole();
+  }
+  static inline int sDiedInRole = -2;
+};
+
+TEST_F(ThreadCommunicatorTest, TheLastReleaseOutsideTheGuiRoleHandsTheDeletionToIt) {
+  TPtr<TGuiObject> object(new TGuiObject());
+  {
+    TScopedThreadRole file(kThreadRoleFile);
+    object.Reset();
+  }
+  EXPECT_EQ(gAlive, 1);
+  ProcessAs(kThreadRoleAudio);
+  EXPECT_EQ(gAlive, 1);
+  Communicator().ProcessCommands();
+  EXPECT_EQ(gAlive, 0);
+  EXPECT_EQ(TGuiObject::sDiedInRole, kThreadRoleGui);
+}
+
+TEST_F(ThreadCommunicatorTest, TheLastReleaseDeletesAtOnceWhereTheRuleSaysSo) {
+  struct TCase {
+    const char* mName;
+    std::function<void(TPtr<TGuiObject>&)> mRelease;
+  };
+  const TCase cases[] = {
+      {"on the GUI thread", [](TPtr<TGuiObject>& o) { o.Reset(); }},
+      {"with the thread system down",
+       [](TPtr<TGuiObject>& o) {
+         TScopedThreadRole file(kThreadRoleFile);
+         SetThreadSystemRunning(false);
+         o.Reset();
+         SetThreadSystemRunning(true);
+       }},
+      {"with the library detached",
+       [](TPtr<TGuiObject>& o) {
+         TScopedThreadRole file(kThreadRoleFile);
+         DetachModule();
+         o.Reset();
+         AttachModule();
+       }},
+  };
+  for (const TCase& c : cases) {
+    TPtr<TGuiObject> object(new TGuiObject());
+    c.mRelease(object);
+    EXPECT_EQ(gAlive, 0) << c.mName;
+  }
+  // Commands die on the thread that releases them last.
+  TPtr<TCommand> command(new TRecordCommand("never run"));
+  {
+    TScopedThreadRole file(kThreadRoleFile);
+    command.Reset();
+  }
+  EXPECT_EQ(gAlive, 0);
+}
+
+TEST_F(ThreadCommunicatorTest, ADecRefCommandLetsTheLastReferenceDropOnTheGuiThread) {
+  TPtr<TGuiObject> object(new TGuiObject());
+  {
+    TScopedThreadRole file(kThreadRoleFile);
+    object->AddReference();
+    Communicator().PostCommand(kThreadRoleGui, new TDecRefCommand(object.Get()));
+    object.Reset();
+  }
+  EXPECT_EQ(gAlive, 1);
+  Communicator().ProcessCommands();
+  EXPECT_EQ(gAlive, 0);
+  EXPECT_EQ(TGuiObject::sDiedInRole, kThreadRoleGui);
+}
+
+}  // namespace

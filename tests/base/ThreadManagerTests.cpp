@@ -1,0 +1,153 @@
+#include "ThreadSystemFixture.h"
+
+#include "base/core/GlobalStorage.h"
+#include "base/threads/ThreadManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using ThreadManagerTest = ThreadSystemTest;
+
+std::vector<int> ServedRoles() {
+  std::vector<int> served;
+  for (int role = 0; role < kThreadRoleCount; ++role) {
+    if (TThreadManager::Instance()->IsRoleServed(role)) {
+      served.push_back(role);
+    }
+  }
+  return served;
+}
+
+TEST(ThreadRoleNameTest, NamesEveryRole) {
+  const char* const expected[] = {"MIDI", "MIDI Server", "Audio", "GUI", "GUI Idle", "FILE", "FILE Preload"};
+  for (int role = 0; role < kThreadRoleCount; ++role) {
+    EXPECT_STREQ(ThreadRoleName(role), expected[role]);
+  }
+  EXPECT_STREQ(ThreadRoleName(-1), "???");
+  EXPECT_STREQ(ThreadRoleName(7), "???");
+}
+
+TEST(ThreadSystemFlagTest, NoManagerWhileTheThreadSystemIsDown) {
+  EXPECT_FALSE(IsThreadSystemRunning());
+  EXPECT_EQ(TThreadManager::Instance(), nullptr);
+  EXPECT_EQ(CurrentThreadRole(), kThreadRoleNone);
+}
+
+TEST_F(ThreadManagerTest, TheConstructingThreadServesTheGuiRole) {
+  EXPECT_EQ(Manager().CurrentRole(), kThreadRoleGui);
+  EXPECT_STREQ(Manager().CurrentRoleName(), "GUI");
+  EXPECT_EQ(ServedRoles(), std::vector<int>{kThreadRoleGui});
+  EXPECT_FALSE(Manager().IsAudioSlave());
+  EXPECT_EQ(Manager().SlaveIndex(), -1);
+
+  SetThreadSystemRunning(false);
+  EXPECT_EQ(TThreadManager::Instance(), nullptr);
+  SetThreadSystemRunning(true);
+  EXPECT_NE(TThreadManager::Instance(), nullptr);
+}
+
+TEST_F(ThreadManagerTest, EnterAndLeaveRole) {
+  Manager().LeaveRole(kThreadRoleGui);
+  EXPECT_EQ(Manager().CurrentRole(), kThreadRoleNone);
+  EXPECT_STREQ(Manager().CurrentRoleName(), "???");
+  EXPECT_TRUE(ServedRoles().empty());
+
+  Manager().EnterRole(kThreadRoleFile);
+  EXPECT_EQ(Manager().CurrentRole(), kThreadRoleFile);
+  EXPECT_EQ(ServedRoles(), std::vector<int>{kThreadRoleFile});
+  Manager().LeaveRole(kThreadRoleFile);
+  Manager().EnterRole(kThreadRoleGui);
+  EXPECT_EQ(ServedRoles(), std::vector<int>{kThreadRoleGui});
+}
+
+TEST_F(ThreadManagerTest, ScopedSwitchToTheSameRoleChangesNothing) {
+  {
+    TScopedThreadRole same(kThreadRoleGui);
+    EXPECT_EQ(Manager().CurrentRole(), kThreadRoleGui);
+    EXPECT_EQ(ServedRoles(), std::vector<int>{kThreadRoleGui});
+  }
+  EXPECT_EQ(Manager().CurrentRole(), kThreadRoleGui);
+  EXPECT_EQ(ServedRoles(), std::vector<int>{kThreadRoleGui});
+}
+
+TEST_F(ThreadManagerTest, ScopedSwitchFromGuiToAudioMovesTheServedFlagAndBack) {
+  {
+    TScopedThreadRole audio(kThreadRoleAudio);
+    EXPECT_EQ(Manager().CurrentRole(), kThreadRoleAudio);
+    EXPECT_STREQ(Manager().CurrentRoleName(), "Audio");
+    EXPECT_EQ(ServedRoles(), std::vector<int>{kThreadRoleAudio});
+    {
+      TScopedThreadRole none(kThreadRoleNone);
+      EXPECT_EQ(Manager().CurrentRole(), kThreadRoleNone);
+      EXPECT_TRUE(ServedRoles().empty());
+    }
+    EXPECT_EQ(ServedRoles(), std::vector<int>{kThreadRoleAudio});
+  }
+  EXPECT_EQ(Manager().CurrentRole(), kThreadRoleGui);
+  EXPECT_EQ(ServedRoles(), std::vector<int>{kThreadRoleGui});
+}
+
+TEST_F(ThreadManagerTest, AnAudioSlaveHasNoRoleOfItsOwn) {
+  const int index = Manager().EnterAudioSlave();
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(Manager().CurrentRole(), kThreadRoleNone);
+  EXPECT_TRUE(Manager().IsAudioSlave());
+  EXPECT_EQ(Manager().SlaveIndex(), 0);
+  EXPECT_STREQ(Manager().CurrentRoleName(), "AUDIO Slaves");
+  EXPECT_EQ(Manager().AudioSlaveCount(), 1);
+  EXPECT_FALSE(Manager().IsRoleServed(kThreadRoleAudio));
+  Manager().LeaveAudioSlave();
+  EXPECT_EQ(Manager().AudioSlaveCount(), 0);
+  EXPECT_FALSE(Manager().IsAudioSlave());
+  EXPECT_EQ(Manager().CurrentRole(), kThreadRoleNone);
+  Manager().EnterRole(kThreadRoleGui);
+}
+
+TEST_F(ThreadManagerTest, EachInstanceHasItsOwnManagerAndRoles) {
+  TThreadManager* first = TThreadManager::Instance();
+  const int32_t second = CreateGlobalStorage();
+  {
+    TGlobalStorageScope scope(second);
+    TThreadManager* own = TThreadManager::Instance();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, first);
+    // Built while the storage was created: the creating thread is its GUI thread.
+    EXPECT_EQ(own->CurrentRole(), kThreadRoleGui);
+    own->LeaveRole(kThreadRoleGui);
+    own->EnterRole(kThreadRoleFile);
+    EXPECT_EQ(CurrentThreadRole(), kThreadRoleFile);
+  }
+  // The same thread still plays GUI in the first instance.
+  EXPECT_EQ(CurrentThreadRole(), kThreadRoleGui);
+  DestroyGlobalStorage(second);
+}
+
+TEST(ThreadLocalValueTest, MakesTheValueOnceAndReleasesItWithTheOwner) {
+  static int made = 0;
+  static int released = 0;
+  made = released = 0;
+  {
+    TThreadLocalValue value([]() -> void* { ++made; return new int(5); },
+                            [](void* v) { ++released; delete static_cast<int*>(v); });
+    void* first = value.Get();
+    EXPECT_EQ(value.Get(), first);
+    EXPECT_EQ(*static_cast<int*>(first), 5);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(released, 0);
+  }
+  EXPECT_EQ(released, 1);
+}
+
+#ifndef NDEBUG
+TEST_F(ThreadManagerTest, RoleAssertionStopsCodeRunningInTheWrongRole) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);  // passes
+  EXPECT_DEATH(LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio), "must run in the Audio role, runs in GUI");
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,223 @@
+#include "base/system/LogEntry.h"
+#include "base/system/SystemGlobals.h"
+#include "base/text/String.h"
+#include "base/threads/Clock.h"
+#include "base/threads/ScopeGuards.h"
+#include "base/threads/SpinLock.h"
+#include "base/threads/ThreadEvent.h"
+#include "base/threads/TimerResolutionRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/resource.h>
+
+namespace {
+
+// A clock whose readings the test sets.
+bool gCounterUsable = true;
+int64_t gFrequency = 1000;
+int64_t gCounter = 0;
+uint32_t gTicks = 0;
+
+bool FakeFrequency(int64_t* frequency) {
+  *frequency = gFrequency;
+  return gCounterUsable;
+}
+int64_t FakeCounter() { return gCounter; }
+uint32_t FakeTicks() { return gTicks; }
+constexpr TStopwatchClock kFakeClock{FakeFrequency, FakeCounter, FakeTicks};
+
+class StopwatchTest : public ::testing::Test {
+protected:
+  void SetUp() override { SetStopwatchClock(&kFakeClock); }
+  void TearDown() override {
+    SetStopwatchClock(nullptr);
+    gCounterUsable = true;
+  }
+};
+
+TEST_F(StopwatchTest, CounterReadingsBecomeMilliseconds) {
+  gFrequency = 3000;
+  gCounter = 1000;
+  TStopwatch stopwatch;
+  gCounter = 1000 + 4500;  // 1.5 s
+  EXPECT_FLOAT_EQ(stopwatch.ElapsedMilliseconds(), 1500.0f);
+  gCounter += 1;  // one count of a 3 kHz counter
+  EXPECT_FLOAT_EQ(stopwatch.ElapsedMilliseconds(), 1500.3334f);
+  stopwatch.Restart();
+  EXPECT_FLOAT_EQ(stopwatch.ElapsedMilliseconds(), 0.0f);
+}
+
+TEST_F(StopwatchTest, UnusableCounterFallsBackToTheTickCountAcrossItsWrap) {
+  gCounterUsable = false;
+  struct TCase {
+    uint32_t mStart;
+    uint32_t mNow;
+    float mExpected;
+  };
+  const TCase cases[] = {
+      {100, 350, 250.0f},
+      {0xFFFFFFF0u, 0x10u, 32.0f},  // the 32-bit count wrapped in between
+      {7, 7, 0.0f},
+  };
+  for (const TCase& c : cases) {
+    gTicks = c.mStart;
+    TStopwatch stopwatch;
+    gCounter += 123456;  // ignored in fallback mode
+    gTicks = c.mNow;
+    EXPECT_FLOAT_EQ(stopwatch.ElapsedMilliseconds(), c.mExpected) << c.mStart << " -> " << c.mNow;
+  }
+}
+
+TEST(StopwatchSystemClockTest, ElapsedTimeNeverGoesBack) {
+  TStopwatch stopwatch;
+  const float first = stopwatch.ElapsedMilliseconds();
+  const float second = stopwatch.ElapsedMilliseconds();
+  EXPECT_GE(first, 0.0f);
+  EXPECT_GE(second, first);
+}
+
+TEST(SpinBackoffTest, YieldsFollowTheRetrySchedule) {
+  struct TCase {
+    int mHardwareThreads;
+    int mFailedTries;
+    int mExpectedYields;
+  };
+  const TCase cases[] = {
+      {1, 1, 1},      // one processor: every failed try yields
+      {1, 40, 40},
+      {8, 15, 0},     // 5 + 10 immediate retries
+      {8, 265, 0},    // and one round of 250 immediate retries
+      {8, 266, 1},    // the round failed: one yield before the next round
+      {8, 516, 2},
+      {8, 1000, 3},
+      {2, 266, 1},
+  };
+  for (const TCase& c : cases) {
+    TSpinBackoff backoff(c.mHardwareThreads);
+    int yields = 0;
+    int lastYield = 0;
+    for (int i = 1; i <= c.mFailedTries; ++i) {
+      if (backoff.YieldBeforeNextTry()) {
+        ++yields;
+        lastYield = i;
+      }
+    }
+    EXPECT_EQ(yields, c.mExpectedYields) << c.mHardwareThreads << " threads, " << c.mFailedTries << " tries";
+    if (c.mHardwareThreads > 1 && yields > 0) {
+      EXPECT_EQ((lastYield - 16) % 250, 0);
+    }
+  }
+}
+
+TEST(SpinLockTest, GuardHoldsTheByteForItsScope) {
+  TSpinLock lock;
+  {
+    TSpinLockGuard guard(&lock);
+    EXPECT_EQ(lock.mState.load(), 1);
+  }
+  EXPECT_EQ(lock.mState.load(), 0);
+}
+
+TEST(SpinLockTest, GuardOnANullLockNeitherLocksNorUnlocks) {
+  TSpinLock held;
+  held.mState.store(1);
+  {
+    TSpinLockGuard guard(nullptr);
+  }
+  EXPECT_EQ(held.mState.load(), 1);
+}
+
+TEST(SpinLockTest, HardwareThreadCountIsReadAtLoad) {
+  EXPECT_GE(HardwareThreadCount(), 1);
+  InitialiseHardwareThreadCount(1);
+  EXPECT_EQ(HardwareThreadCount(), 1);
+  InitialiseHardwareThreadCount();
+  EXPECT_GE(HardwareThreadCount(), 1);
+}
+
+TEST(ScopeGuardsTest, RestoreOnEveryExitPath) {
+  bool flag = false;
+  int32_t number = 4;
+  int32_t counter = 1;
+  std::atomic<int32_t> atomicCounter{1};
+  try {
+    ScopedBoolRestore flagRestore(flag, true);
+    ScopedIntRestore numberRestore(number, 9);
+    ScopedCounterDecrement counterDecrement(counter);
+    ScopedAtomicCounterDecrement atomicDecrement(atomicCounter);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(number, 9);
+    flag = false;
+    number = 11;
+    throw std::runtime_error("leaving early");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(number, 4);
+  EXPECT_EQ(counter, 0);
+  EXPECT_EQ(atomicCounter.load(), 0);
+
+  {
+    ScopedBoolRestore keep(flag);
+    flag = true;
+  }
+  EXPECT_FALSE(flag);
+}
+
+TEST(ThreadEventTest, IsAnAutoResetFlag) {
+  TThreadEvent event;
+  EXPECT_FALSE(event.Wait(0));
+  event.Signal();
+  event.Signal();  // a flag, not a count: two signals let one wait pass
+  EXPECT_TRUE(event.Wait(0));
+  EXPECT_FALSE(event.Wait(0));
+  EXPECT_FALSE(event.Wait(5));  // times out
+}
+
+TEST(ThreadEventTest, ItsHandleIsReadableWhileSignalled) {
+  TThreadEvent event;
+  pollfd descriptor{event.NativeHandle(), POLLIN, 0};
+  EXPECT_EQ(poll(&descriptor, 1, 0), 0);
+  event.Signal();
+  EXPECT_EQ(poll(&descriptor, 1, 0), 1);
+  EXPECT_TRUE(event.Wait(-1));
+  EXPECT_EQ(poll(&descriptor, 1, 0), 0);
+}
+
+void PrintExitCallbackMarker() { std::fprintf(stderr, "exit callback ran\n"); }
+
+void MakeAnEventWithoutDescriptorsLeft() {
+  TSystemGlobals::CreateInstance()->mExitCallbacks.push_back(&PrintExitCallbackMarker);
+  // The failure path builds log texts; build them once while descriptors are still there, so
+  // that the sanitizers' type checks (which probe memory through a pipe) have seen them.
+  WriteLogEntry(TString("System"), TString("FATAL error while creating a thread event. Terminating...."));
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_NOFILE, &none);
+  TThreadEvent event;
+  std::fprintf(stderr, "still running\n");
+}
+
+TEST(ThreadEventDeathTest, ANeededEventThatCannotBeMadeEndsTheProcessAfterTheExitCallbacks) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(MakeAnEventWithoutDescriptorsLeft(), ::testing::ExitedWithCode(EXIT_FAILURE), "exit callback ran");
+}
+
+TEST(TimerResolutionRequestTest, StandsForTheFinerOfTheRequestAndTheSystemMinimum) {
+  ASSERT_EQ(TTimerResolutionRequest::SystemMinimumPeriod(), 1);
+  struct TCase {
+    int mRequested;
+    int mExpected;
+  };
+  const TCase cases[] = {{5, 1}, {1, 1}, {0, -1}, {-3, -1}};
+  for (const TCase& c : cases) {
+    TTimerResolutionRequest request(c.mRequested);
+    EXPECT_EQ(request.PeriodMilliseconds(), c.mExpected) << c.mRequested;
+  }
+}
+
+}  // namespace
