@@ -131,7 +131,13 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AFlushToAServedRoleThatNeverDrainsGive
   TRoleThread file(kThreadRoleFile, false);
   std::atomic<bool> ran{false};
   Communicator().PostCommand(kThreadRoleFile, new TCallCommand([&] { ran = true; }));
-  Communicator().FlushCommands(kThreadRoleFile);
+  {
+    TLogRecorder log;
+    Communicator().FlushCommands(kThreadRoleFile);
+    const TLogRecorder::TEntries expected = {
+        {u"Threads", u"Timeout while waiting for Thread5 to finish its commands!!"}};
+    EXPECT_EQ(log.Recorded(), expected);
+  }
   EXPECT_FALSE(ran.load());
   EXPECT_TRUE(Communicator().Queue(kThreadRoleGui, kThreadRoleFile).IsPending());
   // Never waits, served or not.

@@ -1,3 +1,5 @@
+#include "ThreadSystemFixture.h"
+
 #include "base/system/LogEntry.h"
 #include "base/system/SystemGlobals.h"
 #include "base/text/String.h"
@@ -14,6 +16,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +57,7 @@ TEST_F(StopwatchTest, CounterReadingsBecomeMilliseconds) {
 
 TEST_F(StopwatchTest, UnusableCounterFallsBackToTheTickCountAcrossItsWrap) {
   gCounterUsable = false;
+  TLogRecorder log;
   struct TCase {
     uint32_t mStart;
     uint32_t mNow;
@@ -71,6 +75,10 @@ TEST_F(StopwatchTest, UnusableCounterFallsBackToTheTickCountAcrossItsWrap) {
     gTicks = c.mNow;
     EXPECT_FLOAT_EQ(stopwatch.ElapsedMilliseconds(), c.mExpected) << c.mStart << " -> " << c.mNow;
   }
+  // Told once, by the first stopwatch.
+  const TLogRecorder::TEntries expected = {
+      {u"Timer", u"Can't use 'QueryPerformance' counters. Falling back to a low resolution timer..."}};
+  EXPECT_EQ(log.Recorded(), expected);
 }
 
 TEST(StopwatchSystemClockTest, ElapsedTimeNeverGoesBack) {
@@ -179,6 +187,19 @@ TEST(ThreadEventTest, IsAnAutoResetFlag) {
   EXPECT_FALSE(event.Wait(5));  // times out
 }
 
+TEST(ThreadEventTest, FailingSystemCallsAreLogged) {
+  TLogRecorder log;
+  {
+    TThreadEvent event;
+    close(event.NativeHandle());  // pulled away underneath it
+    event.Signal();
+  }
+  const TLogRecorder::TEntries expected = {
+      {u"ProcessEvent", u"Signaling of thread event failed with error: 9"},
+      {u"ProcessEvent", u"Close of thread event failed with error: 9"}};
+  EXPECT_EQ(log.Recorded(), expected);
+}
+
 TEST(ThreadEventTest, ItsHandleIsReadableWhileSignalled) {
   TThreadEvent event;
   pollfd descriptor{event.NativeHandle(), POLLIN, 0};
@@ -190,12 +211,16 @@ TEST(ThreadEventTest, ItsHandleIsReadableWhileSignalled) {
 }
 
 void PrintExitCallbackMarker() { std::fprintf(stderr, "exit callback ran\n"); }
+void PrintLogEntry(const TString& category, const TString& text) {
+  std::fprintf(stderr, "%s: %s\n", category.ToStdString().c_str(), text.ToStdString().c_str());
+}
 
 void MakeAnEventWithoutDescriptorsLeft() {
   TSystemGlobals::CreateInstance()->mExitCallbacks.push_back(&PrintExitCallbackMarker);
   // The failure path builds log texts; build them once while descriptors are still there, so
   // that the sanitizers' type checks (which probe memory through a pipe) have seen them.
   WriteLogEntry(TString("System"), TString("FATAL error while creating a thread event. Terminating...."));
+  SetLogEntryObserver(&PrintLogEntry);
   const rlimit none{0, 0};
   setrlimit(RLIMIT_NOFILE, &none);
   TThreadEvent event;
@@ -204,7 +229,8 @@ void MakeAnEventWithoutDescriptorsLeft() {
 
 TEST(ThreadEventDeathTest, ANeededEventThatCannotBeMadeEndsTheProcessAfterTheExitCallbacks) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(MakeAnEventWithoutDescriptorsLeft(), ::testing::ExitedWithCode(EXIT_FAILURE), "exit callback ran");
+  EXPECT_EXIT(MakeAnEventWithoutDescriptorsLeft(), ::testing::ExitedWithCode(EXIT_FAILURE),
+              "System: FATAL error while creating a thread event\\. Terminating\\.\\.\\.\\.\nexit callback ran");
 }
 
 TEST(TimerResolutionRequestTest, StandsForTheFinerOfTheRequestAndTheSystemMinimum) {
@@ -215,8 +241,12 @@ TEST(TimerResolutionRequestTest, StandsForTheFinerOfTheRequestAndTheSystemMinimu
   };
   const TCase cases[] = {{5, 1}, {1, 1}, {0, -1}, {-3, -1}};
   for (const TCase& c : cases) {
+    TLogRecorder log;
     TTimerResolutionRequest request(c.mRequested);
     EXPECT_EQ(request.PeriodMilliseconds(), c.mExpected) << c.mRequested;
+    const TLogRecorder::TEntries refused = {
+        {u"System", u"FAILED to increase Windows system timer resolution (Error :22)"}};
+    EXPECT_EQ(log.Recorded(), c.mExpected < 0 ? refused : TLogRecorder::TEntries{}) << c.mRequested;
   }
 }
 

@@ -10,7 +10,44 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 
+#include "base/system/LogEntry.h"
+#include "base/text/String.h"
+
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Records the log entries written while it lives (from any thread).
+class TLogRecorder {
+public:
+  using TEntries = std::vector<std::pair<std::u16string, std::u16string>>;
+  TLogRecorder() {
+    Entries().clear();
+    SetLogEntryObserver(&Record);
+  }
+  ~TLogRecorder() { SetLogEntryObserver(nullptr); }
+  TEntries Recorded() const {
+    std::lock_guard<std::mutex> lock(Lock());
+    return Entries();
+  }
+
+private:
+  static TEntries& Entries() {
+    static TEntries entries;
+    return entries;
+  }
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static void Record(const TString& category, const TString& text) {
+    std::lock_guard<std::mutex> lock(Lock());
+    Entries().emplace_back(category.Chars(), text.Chars());
+  }
+};
 
 class ThreadSystemTest : public ::testing::Test {
 protected:
