@@ -35,21 +35,7 @@ void TCommandQueue::Drain() {
   if (!mDrainingCount.compare_exchange_strong(idle, 1, std::memory_order_acq_rel)) {
     return;
   }
-  TCommand* command = TakeAll();
-  while (command) {
-    TCommand* next = command->mNext;
-    command->mNext = nullptr;
-    try {
-      command->Execute();
-    } catch (...) {
-      // A failing command must not keep the others from running.
-    }
-    try {
-      command->Release();
-    } catch (...) {
-    }
-    command = next;
-  }
+  ReleaseList(TakeAll(), true);
   mDrainingCount.fetch_sub(1, std::memory_order_acq_rel);
 }
 
@@ -64,11 +50,19 @@ bool TCommandQueue::WaitUntilIdle(float timeoutMilliseconds) {
   return true;
 }
 
-void TCommandQueue::DiscardAll() {
-  TCommand* command = TakeAll();
+void TCommandQueue::DiscardAll() { ReleaseList(TakeAll(), false); }
+
+void TCommandQueue::ReleaseList(TCommand* command, bool execute) {
   while (command) {
     TCommand* next = command->mNext;
     command->mNext = nullptr;
+    if (execute) {
+      try {
+        command->Execute();
+      } catch (...) {
+        // A failing command must not keep the others from running.
+      }
+    }
     try {
       command->Release();
     } catch (...) {

@@ -49,6 +49,8 @@ public:
 private:
   // The list, oldest first.
   TCommand* TakeAll();
+  // Unlinks every command of a list, runs it (when asked) and releases the queue's reference.
+  static void ReleaseList(TCommand* command, bool execute);
 
   std::atomic<int32_t> mDrainingCount{0};
   std::atomic<int32_t> mHoldCount{0};

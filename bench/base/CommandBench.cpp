@@ -121,6 +121,7 @@ public:
   void Execute() override { gExecuted.fetch_add(1, std::memory_order_relaxed); }
 };
 
+
 void WaitForExecuted(int64_t target) {
   while (gExecuted.load(std::memory_order_acquire) < target) {
     _mm_pause();
@@ -129,76 +130,54 @@ void WaitForExecuted(int64_t target) {
 
 // --- throughput ----------------------------------------------------------------------------
 
-void BM_Throughput_CommandClass(benchmark::State& state) {
+// Posts batches of state.range(0) items with `post` and waits until each batch ran.
+template <class TPost>
+void MeasureThroughput(benchmark::State& state, TPost&& post) {
   const int batch = static_cast<int>(state.range(0));
-  TThreadSystem system;
-  TDrainingThread audio(kThreadRoleAudio);
-  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
   gExecuted = 0;
   int64_t target = 0;
   for (auto _ : state) {
     for (int i = 0; i < batch; ++i) {
-      communicator->PostCommand(kThreadRoleAudio, new TCountCommand());
+      post();
     }
     target += batch;
     WaitForExecuted(target);
   }
   state.SetItemsProcessed(state.iterations() * batch);
+}
+
+void CountExecution() { gExecuted.fetch_add(1, std::memory_order_relaxed); }
+
+void BM_Throughput_CommandClass(benchmark::State& state) {
+  TThreadSystem system;
+  TDrainingThread audio(kThreadRoleAudio);
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  MeasureThroughput(state, [communicator] { communicator->PostCommand(kThreadRoleAudio, new TCountCommand()); });
 }
 BENCHMARK(BM_Throughput_CommandClass)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
 
 // The audio thread's direction: lock-free allocation from the Audio pool.
 void BM_Throughput_CommandClassFromAudio(benchmark::State& state) {
-  const int batch = static_cast<int>(state.range(0));
   TThreadSystem system;
   TDrainingThread gui(kThreadRoleGui);
   TScopedThreadRole audio(kThreadRoleAudio);
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-  gExecuted = 0;
-  int64_t target = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < batch; ++i) {
-      communicator->PostCommand(kThreadRoleGui, new TCountCommand());
-    }
-    target += batch;
-    WaitForExecuted(target);
-  }
-  state.SetItemsProcessed(state.iterations() * batch);
+  MeasureThroughput(state, [communicator] { communicator->PostCommand(kThreadRoleGui, new TCountCommand()); });
 }
 BENCHMARK(BM_Throughput_CommandClassFromAudio)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
 
 void BM_Throughput_PostFunction(benchmark::State& state) {
-  const int batch = static_cast<int>(state.range(0));
   TThreadSystem system;
   TDrainingThread audio(kThreadRoleAudio);
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-  gExecuted = 0;
-  int64_t target = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < batch; ++i) {
-      communicator->PostFunction(kThreadRoleAudio, [] { gExecuted.fetch_add(1, std::memory_order_relaxed); });
-    }
-    target += batch;
-    WaitForExecuted(target);
-  }
-  state.SetItemsProcessed(state.iterations() * batch);
+  MeasureThroughput(state, [communicator] { communicator->PostFunction(kThreadRoleAudio, &CountExecution); });
 }
 BENCHMARK(BM_Throughput_PostFunction)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
 
 void BM_Throughput_MutexDequeBaseline(benchmark::State& state) {
-  const int batch = static_cast<int>(state.range(0));
   TMutexQueue queue;
   TMutexQueueThread consumer(queue);
-  gExecuted = 0;
-  int64_t target = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < batch; ++i) {
-      queue.Push([] { gExecuted.fetch_add(1, std::memory_order_relaxed); });
-    }
-    target += batch;
-    WaitForExecuted(target);
-  }
-  state.SetItemsProcessed(state.iterations() * batch);
+  MeasureThroughput(state, [&queue] { queue.Push(&CountExecution); });
 }
 BENCHMARK(BM_Throughput_MutexDequeBaseline)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
 
