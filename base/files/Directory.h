@@ -10,9 +10,17 @@
 // file system's own names. Copies share the path string.
 //
 // The members that ask or change the file system (existence, listings, creation, removal)
-// are declared here too and live in DirectoryQueries.cpp and DirectoryChanges.cpp.
+// are declared here too and live in DirectoryQueries.cpp and DirectoryChanges.cpp. They never
+// throw: failures answer false, 0 or an empty list.
 
+#include "base/core/Ptr.h"
 #include "base/text/String.h"
+
+#include <cstdint>
+#include <vector>
+
+class TFileProperties;
+class TVisitedLinkTargets;
 
 class TDirectory {
 public:
@@ -42,6 +50,41 @@ public:
   bool IsSubDirectoryOf(const TDirectory& other) const;
   bool IsParentOf(const TDirectory& other) const;
   bool IsSameOrSubDirectoryOf(const TDirectory& other) const;
+
+  // ---- the file system (DirectoryQueries.cpp)
+
+  // True when a folder (or a link to one) exists at the path.
+  bool Exists() const;
+  // Seconds since 1970 of the folder's last change, in 32 bits; 0 when unknown. Recursive:
+  // the latest of the folder and all folders below it, each real folder counted once however
+  // many links lead to it.
+  int32_t ModificationTime(bool recursive) const;
+  // Names of the entries that are no folders and match one of the patterns (hidden entries
+  // included), in the order the file system gives them.
+  TStringDeque FileNames(const TStringDeque& patterns) const;
+  // The same as records, without system entries, and without hidden ones unless asked for.
+  std::vector<TPtr<TFileProperties>> FileProperties(const TStringDeque& patterns, bool includeHidden) const;
+  // Names of the sub-folders (links to folders included) that match the search pattern
+  // ("*", "*.xkvx": '*' any run, '?' one character, ignoring case). With a link table, a
+  // link that would lead the scan back into a folder it already entered is left out.
+  TStringDeque SubDirectoryNames(const TString& searchPattern, TVisitedLinkTargets* linkTargets) const;
+  std::vector<TPtr<TFileProperties>> SubDirectoryProperties(const TString& searchPattern, bool includeHidden) const;
+  bool HasSubDirectories() const;
+  // The file manager's view: an existing folder that has sub-folders.
+  bool ShellHasSubFolders() const;
+
+  // ---- changes (DirectoryChanges.cpp); each announces the folders it changed
+
+  // True when the folder exists afterwards. With parents, missing parent folders are made
+  // first (the root always exists).
+  bool Create(bool withParents) const;
+  // Removes the folder with everything in it. The root is never removed. A link is removed
+  // as a link: the removal never follows one, neither the folder's own path nor any entry
+  // inside it. Entries without write permission get it back first. The first entry that
+  // cannot be removed ends the walk with false; what was removed stays removed.
+  bool Remove() const;
+  // Failures are logged under "System".
+  void SetAsCurrentWorkingDirectory() const;
 
 private:
   TString mPath;

@@ -267,8 +267,8 @@ void TFile::FlushToDisk() {
   }
   Flush();
   if (::fsync(::fileno(mStream)) != 0) {
-    WriteLogEntry(TString(u"System"),
-                  WithNumber(FormatWithArguments(TString(u"Failed to flush file '%s', error: %d"), mPath), LastSystemError()));
+    const int error = LastSystemError();
+    WriteLogEntry(TString(u"System"), WithNumber(FormatWithArguments(TString(u"Failed to flush file '%s', error: %d"), mPath), error));
   }
 }
 

@@ -1,0 +1,236 @@
+// TDirectory's questions to the file system: existence, change times and listings; and the
+// link, root and working-folder queries of FileOperations.h.
+
+#include "base/files/Directory.h"
+#include "base/files/FileOperations.h"
+#include "base/files/FileProperties.h"
+#include "base/files/FileSystemSupport.h"
+#include "base/files/Path.h"
+#include "base/files/VisitedLinkTargets.h"
+#include "base/platform/DirectoryReader.h"
+#include "base/platform/NativePath.h"
+#include "base/system/LogEntry.h"
+#include "base/text/NumberFormatting.h"
+#include "base/text/TextOrdering.h"
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <utility>
+
+#include <unistd.h>
+
+namespace {
+
+// One entry of a listing: its name, what it is (a link is followed to what it leads to; a
+// dangling link keeps its own status) and whether it is a link.
+struct TListedEntry {
+  TString mName;
+  struct stat mStatus;
+  bool mIsLink;
+  bool mIsFolder;
+};
+
+// Calls `visit` for every entry of the folder; the folder is read once.
+template <class TVisit>
+void ForEachEntry(const TDirectory& folder, TVisit&& visit) {
+  if (folder.IsEmpty()) {
+    return;
+  }
+  TDirectoryReader reader(NativeFolderPath(folder));
+  while (const char* name = reader.Next()) {
+    TListedEntry entry;
+    if (!reader.EntryStatus(name, false, entry.mStatus)) {
+      continue;  // gone since it was listed
+    }
+    entry.mIsLink = S_ISLNK(entry.mStatus.st_mode);
+    if (entry.mIsLink) {
+      struct stat target;
+      if (reader.EntryStatus(name, true, target)) {
+        entry.mStatus = target;
+      }
+    }
+    entry.mIsFolder = S_ISDIR(entry.mStatus.st_mode);
+    entry.mName = NameFromNative(name);
+    if (!entry.mName.IsEmpty() && !visit(entry)) {
+      return;
+    }
+  }
+}
+
+uint32_t AttributesOf(const TListedEntry& entry) {
+  uint32_t attributes = 0;
+  if (IsReadOnlyEntry(entry.mStatus)) {
+    attributes |= TFileProperties::kAttributeReadOnly;
+  }
+  if (IsSpecialEntry(entry.mStatus)) {
+    attributes |= TFileProperties::kAttributeSystem;
+  }
+  if (IsHiddenFileName(entry.mName)) {
+    attributes |= TFileProperties::kAttributeHidden;
+  }
+  return attributes;
+}
+
+TPtr<TFileProperties> PropertiesOf(const TListedEntry& entry) {
+  TDate date = TDate::Unset();
+  TDayTime time;
+  std::tm local;
+  const std::time_t written = entry.mStatus.st_mtime;
+  if (::localtime_r(&written, &local)) {
+    date = TDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    time = TDayTime(local.tm_hour, local.tm_min, local.tm_sec);
+  }
+  const uint64_t size = entry.mIsFolder ? 0 : static_cast<uint64_t>(entry.mStatus.st_size);
+  return TPtr<TFileProperties>(new TFileProperties(entry.mName, date, time, size, AttributesOf(entry)));
+}
+
+bool IsListable(const TListedEntry& entry, bool includeHidden) {
+  const uint32_t attributes = AttributesOf(entry);
+  return !(attributes & TFileProperties::kAttributeSystem) && (includeHidden || !(attributes & TFileProperties::kAttributeHidden));
+}
+
+bool MatchesSearchPattern(const TString& name, const TString& pattern) {
+  return pattern == u"*" || pattern == u"*.*" || WildcardMatch(name, pattern, true);
+}
+
+// The real path of a link target, so that every spelling of one folder is one key.
+TString CanonicalPath(const TString& path) {
+  char* resolved = ::realpath(NativePath(path).c_str(), nullptr);
+  if (!resolved) {
+    return path;
+  }
+  TString result = NameFromNative(resolved);
+  std::free(resolved);
+  return result;
+}
+
+using TFolderIdentity = std::pair<dev_t, ino_t>;
+
+int32_t LatestModificationTime(const TDirectory& folder, bool recursive, std::set<TFolderIdentity>& visited) {
+  struct stat status;
+  if (::stat(NativeFolderPath(folder).c_str(), &status) != 0) {
+    return 0;
+  }
+  int32_t latest = static_cast<int32_t>(status.st_mtime);
+  // Links can make a tree a graph, with loops: each real folder is asked once.
+  if (!recursive || !visited.insert({status.st_dev, status.st_ino}).second) {
+    return latest;
+  }
+  for (const TString& name : folder.SubDirectoryNames(TString(u"*"), nullptr)) {
+    TDirectory sub = folder;
+    const int32_t time = LatestModificationTime(sub.Append(name), true, visited);
+    if (time > latest) {
+      latest = time;
+    }
+  }
+  return latest;
+}
+
+}  // namespace
+
+bool TDirectory::Exists() const {
+  struct stat status;
+  return !IsEmpty() && ::stat(NativeFolderPath(*this).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+int32_t TDirectory::ModificationTime(bool recursive) const {
+  std::set<TFolderIdentity> visited;
+  return IsEmpty() ? 0 : LatestModificationTime(*this, recursive, visited);
+}
+
+TStringDeque TDirectory::FileNames(const TStringDeque& patterns) const {
+  TStringDeque names;
+  ForEachEntry(*this, [&](const TListedEntry& entry) {
+    if (!entry.mIsFolder && MatchesFilePatterns(entry.mName, patterns)) {
+      names.push_back(entry.mName);
+    }
+    return true;
+  });
+  return names;
+}
+
+TFilePropertiesList TDirectory::FileProperties(const TStringDeque& patterns, bool includeHidden) const {
+  TFilePropertiesList list;
+  ForEachEntry(*this, [&](const TListedEntry& entry) {
+    if (!entry.mIsFolder && IsListable(entry, includeHidden) && MatchesFilePatterns(entry.mName, patterns)) {
+      list.push_back(PropertiesOf(entry));
+    }
+    return true;
+  });
+  return list;
+}
+
+TStringDeque TDirectory::SubDirectoryNames(const TString& searchPattern, TVisitedLinkTargets* linkTargets) const {
+  TStringDeque names;
+  ForEachEntry(*this, [&](const TListedEntry& entry) {
+    if (!entry.mIsFolder || !MatchesSearchPattern(entry.mName, searchPattern)) {
+      return true;
+    }
+    if (linkTargets && entry.mIsLink) {
+      TDirectory linkFolder = *this;
+      linkFolder.Append(entry.mName);
+      const TString target = ReparsePointTarget(WithoutTrailingSeparator(linkFolder.Path()));
+      if (!target.IsEmpty() && linkTargets->IsRevisit(linkFolder, TDirectory(CanonicalPath(target)))) {
+        return true;
+      }
+    }
+    names.push_back(entry.mName);
+    return true;
+  });
+  return names;
+}
+
+TFilePropertiesList TDirectory::SubDirectoryProperties(const TString& searchPattern, bool includeHidden) const {
+  TFilePropertiesList list;
+  ForEachEntry(*this, [&](const TListedEntry& entry) {
+    if (entry.mIsFolder && IsListable(entry, includeHidden) && MatchesSearchPattern(entry.mName, searchPattern)) {
+      list.push_back(PropertiesOf(entry));
+    }
+    return true;
+  });
+  return list;
+}
+
+bool TDirectory::HasSubDirectories() const {
+  bool found = false;
+  ForEachEntry(*this, [&](const TListedEntry& entry) {
+    found = entry.mIsFolder;
+    return !found;
+  });
+  return found;
+}
+
+bool TDirectory::ShellHasSubFolders() const { return Exists() && HasSubDirectories(); }
+
+TString ReparsePointTarget(const TString& path) {
+  const std::string native = NativePath(WithoutTrailingSeparator(path));
+  struct stat status;
+  if (path.IsEmpty() || ::lstat(native.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+    return TString();
+  }
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = ::readlink(native.c_str(), target.data(), target.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+    return TString();
+  }
+  target.resize(static_cast<std::size_t>(length));
+  TString result = NameFromNative(target.c_str());
+  if (!IsAbsolutePath(result)) {
+    result = ExtractDirectory(WithoutTrailingSeparator(path)).Path() + result;
+  }
+  return WithoutTrailingSeparator(TDirectory(result).Path());
+}
+
+std::vector<TDirectory> DriveRootDirectories() { return {TDirectory(TString(u"/"))}; }
+
+TDirectory CurrentWorkingDirectory() {
+  std::string buffer(PATH_MAX, '\0');
+  if (!::getcwd(buffer.data(), buffer.size())) {
+    const int error = LastSystemError();
+    WriteLogEntry(TString(u"System"), TString(u"Failed to fetch current working dir: error ") + IntToString(error));
+    return TDirectory();
+  }
+  return TDirectory(NameFromNative(buffer.c_str()));
+}

@@ -1,0 +1,3 @@
+#include "base/files/FileProperties.h"
+
+TFileProperties::~TFileProperties() = default;
