@@ -68,7 +68,8 @@ public:
   // ("*", "*.xkvx": '*' any run, '?' one character, ignoring case). With a link table, a
   // link that would lead the scan back into a folder it already entered is left out.
   TStringDeque SubDirectoryNames(const TString& searchPattern, TVisitedLinkTargets* linkTargets) const;
-  std::vector<TPtr<TFileProperties>> SubDirectoryProperties(const TString& searchPattern, bool includeHidden) const;
+  std::vector<TPtr<TFileProperties>> SubDirectoryProperties(const TString& searchPattern,
+                                                            bool includeHidden) const;
   bool HasSubDirectories() const;
   // The file manager's view: an existing folder that has sub-folders.
   bool ShellHasSubFolders() const;

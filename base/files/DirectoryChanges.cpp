@@ -112,6 +112,7 @@ void TDirectory::SetAsCurrentWorkingDirectory() const {
   }
   if (::chdir(NativeFolderPath(*this).c_str()) != 0) {
     const int error = LastSystemError();
-    WriteLogEntry(TString(u"System"), TString(u"Failed to change current working dir: error ") + IntToString(error));
+    WriteLogEntry(TString(u"System"),
+                  TString(u"Failed to change current working dir: error ") + IntToString(error));
   }
 }

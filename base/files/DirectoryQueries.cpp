@@ -88,7 +88,8 @@ TPtr<TFileProperties> PropertiesOf(const TListedEntry& entry) {
 
 bool IsListable(const TListedEntry& entry, bool includeHidden) {
   const uint32_t attributes = AttributesOf(entry);
-  return !(attributes & TFileProperties::kAttributeSystem) && (includeHidden || !(attributes & TFileProperties::kAttributeHidden));
+  return !(attributes & TFileProperties::kAttributeSystem) &&
+         (includeHidden || !(attributes & TFileProperties::kAttributeHidden));
 }
 
 bool MatchesSearchPattern(const TString& name, const TString& pattern) {
@@ -104,6 +105,21 @@ TString CanonicalPath(const TString& path) {
   TString result = NameFromNative(resolved);
   std::free(resolved);
   return result;
+}
+
+// Records of the folder's files or sub-folders whose names the test accepts; system entries
+// never, hidden ones when asked for.
+template <class TNameTest>
+TFilePropertiesList PropertiesList(const TDirectory& folder, bool folders, bool includeHidden,
+                                   TNameTest&& accepts) {
+  TFilePropertiesList list;
+  ForEachEntry(folder, [&](const TListedEntry& entry) {
+    if (entry.mIsFolder == folders && IsListable(entry, includeHidden) && accepts(entry.mName)) {
+      list.push_back(PropertiesOf(entry));
+    }
+    return true;
+  });
+  return list;
 }
 
 using TFolderIdentity = std::pair<dev_t, ino_t>;
@@ -152,17 +168,12 @@ TStringDeque TDirectory::FileNames(const TStringDeque& patterns) const {
 }
 
 TFilePropertiesList TDirectory::FileProperties(const TStringDeque& patterns, bool includeHidden) const {
-  TFilePropertiesList list;
-  ForEachEntry(*this, [&](const TListedEntry& entry) {
-    if (!entry.mIsFolder && IsListable(entry, includeHidden) && MatchesFilePatterns(entry.mName, patterns)) {
-      list.push_back(PropertiesOf(entry));
-    }
-    return true;
-  });
-  return list;
+  return PropertiesList(*this, false, includeHidden,
+                        [&](const TString& name) { return MatchesFilePatterns(name, patterns); });
 }
 
-TStringDeque TDirectory::SubDirectoryNames(const TString& searchPattern, TVisitedLinkTargets* linkTargets) const {
+TStringDeque TDirectory::SubDirectoryNames(const TString& searchPattern,
+                                           TVisitedLinkTargets* linkTargets) const {
   TStringDeque names;
   ForEachEntry(*this, [&](const TListedEntry& entry) {
     if (!entry.mIsFolder || !MatchesSearchPattern(entry.mName, searchPattern)) {
@@ -182,15 +193,10 @@ TStringDeque TDirectory::SubDirectoryNames(const TString& searchPattern, TVisite
   return names;
 }
 
-TFilePropertiesList TDirectory::SubDirectoryProperties(const TString& searchPattern, bool includeHidden) const {
-  TFilePropertiesList list;
-  ForEachEntry(*this, [&](const TListedEntry& entry) {
-    if (entry.mIsFolder && IsListable(entry, includeHidden) && MatchesSearchPattern(entry.mName, searchPattern)) {
-      list.push_back(PropertiesOf(entry));
-    }
-    return true;
-  });
-  return list;
+TFilePropertiesList TDirectory::SubDirectoryProperties(const TString& searchPattern,
+                                                       bool includeHidden) const {
+  return PropertiesList(*this, true, includeHidden,
+                        [&](const TString& name) { return MatchesSearchPattern(name, searchPattern); });
 }
 
 bool TDirectory::HasSubDirectories() const {
@@ -229,7 +235,8 @@ TDirectory CurrentWorkingDirectory() {
   std::string buffer(PATH_MAX, '\0');
   if (!::getcwd(buffer.data(), buffer.size())) {
     const int error = LastSystemError();
-    WriteLogEntry(TString(u"System"), TString(u"Failed to fetch current working dir: error ") + IntToString(error));
+    WriteLogEntry(TString(u"System"),
+                  TString(u"Failed to fetch current working dir: error ") + IntToString(error));
     return TDirectory();
   }
   return TDirectory(NameFromNative(buffer.c_str()));

@@ -53,9 +53,11 @@ TString WithNumber(TString text, int number) {
 }
 
 void LogSizeQueryFailure(const char* category, const TString& path, int error) {
-  WriteLogEntry(TString(category),
-                WithNumber(FormatWithArguments(TString(u"Fseek of file '%s' failed, while querying filesize with error: %d"), path),
-                           error));
+  WriteLogEntry(
+      TString(category),
+      WithNumber(FormatWithArguments(
+                     TString(u"Fseek of file '%s' failed, while querying filesize with error: %d"), path),
+                 error));
 }
 
 // The byte-order mark at the start of a text file: recognised only when at least one byte
@@ -113,7 +115,8 @@ std::vector<uint8_t> ConvertToUtf8(const uint8_t* bytes, std::size_t count, cons
   while (inputLeft > 0) {
     char* output = chunk.data();
     std::size_t outputLeft = chunkSize;
-    const ECharsetConversionResult step = ConvertCharset(converter.Handle(), &input, &inputLeft, &output, &outputLeft);
+    const ECharsetConversionResult step =
+        ConvertCharset(converter.Handle(), &input, &inputLeft, &output, &outputLeft);
     result.insert(result.end(), chunk.data(), output);
     switch (step) {
       case ECharsetConversionResult::kComplete:
@@ -268,7 +271,9 @@ void TFile::FlushToDisk() {
   Flush();
   if (::fsync(::fileno(mStream)) != 0) {
     const int error = LastSystemError();
-    WriteLogEntry(TString(u"System"), WithNumber(FormatWithArguments(TString(u"Failed to flush file '%s', error: %d"), mPath), error));
+    WriteLogEntry(
+        TString(u"System"),
+        WithNumber(FormatWithArguments(TString(u"Failed to flush file '%s', error: %d"), mPath), error));
   }
 }
 
@@ -325,7 +330,8 @@ void TFile::WriteArray(const T* values, std::size_t count) {
     return;
   }
   std::vector<T> reversed(values, values + count);
-  std::transform(reversed.begin(), reversed.end(), reversed.begin(), [](T value) { return ByteReversed(value); });
+  std::transform(reversed.begin(), reversed.end(), reversed.begin(),
+                 [](T value) { return ByteReversed(value); });
   Write(reversed.data(), count * sizeof(T));
 }
 
@@ -371,7 +377,8 @@ void TFile::ReadBlock(std::vector<uint8_t>& bytes) {
   // A damaged count must not size the buffer: it can never be more than the file still holds.
   const int64_t position = Position();
   const uint64_t size = Size();
-  if (count < 0 || static_cast<uint64_t>(position) > size || static_cast<uint64_t>(count) > size - static_cast<uint64_t>(position)) {
+  if (count < 0 || static_cast<uint64_t>(position) > size ||
+      static_cast<uint64_t>(count) > size - static_cast<uint64_t>(position)) {
     throw TReadableException(UnexpectedEndOfFileText());
   }
   bytes.resize(static_cast<std::size_t>(count));

@@ -148,7 +148,8 @@ bool LiesInside(const TString& target, const TString& source) {
   bool inside = false;
   if (realSource && realTargetFolder) {
     const TDirectory sourceFolder(NameFromNative(realSource));
-    const TDirectory targetFolder = TDirectory(NameFromNative(realTargetFolder)).Append(ExtractFileName(target));
+    const TDirectory targetFolder =
+        TDirectory(NameFromNative(realTargetFolder)).Append(ExtractFileName(target));
     inside = targetFolder.IsSameOrSubDirectoryOf(sourceFolder);
   }
   std::free(realSource);

@@ -26,7 +26,8 @@ public:
   static constexpr uint32_t kAttributeHidden = 4;
 
   TFileProperties() = default;
-  TFileProperties(const TString& name, const TDate& date, const TDayTime& time, uint64_t size, uint32_t attributes)
+  TFileProperties(const TString& name, const TDate& date, const TDayTime& time, uint64_t size,
+                  uint32_t attributes)
       : mName(name), mModificationDate(date), mModificationTime(time), mSize(size), mAttributes(attributes) {}
   ~TFileProperties() override;
 

@@ -7,4 +7,6 @@ TString WithoutTrailingSeparator(const TString& path) {
   return path.Length() > 1 && path.EndsWithChar(u'/') ? path.SubString(0, path.Length() - 1) : path;
 }
 
-std::string NativeFolderPath(const TDirectory& folder) { return NativePath(WithoutTrailingSeparator(folder.Path())); }
+std::string NativeFolderPath(const TDirectory& folder) {
+  return NativePath(WithoutTrailingSeparator(folder.Path()));
+}

@@ -16,6 +16,10 @@ TString WithoutTrailingSeparator(const TString& path);
 std::string NativeFolderPath(const TDirectory& folder);
 
 // A status that names something other than a regular file or a folder.
-inline bool IsSpecialEntry(const struct stat& status) { return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode); }
+inline bool IsSpecialEntry(const struct stat& status) {
+  return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
 // No write permission bit at all.
-inline bool IsReadOnlyEntry(const struct stat& status) { return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+inline bool IsReadOnlyEntry(const struct stat& status) {
+  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}

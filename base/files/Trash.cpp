@@ -17,13 +17,14 @@
 namespace {
 
 struct TTrash {
-  std::string mFolder;    // the Trash folder itself
-  std::string mTopFolder; // empty for the home Trash: its info files hold absolute paths
+  std::string mFolder;     // the Trash folder itself
+  std::string mTopFolder;  // empty for the home Trash: its info files hold absolute paths
 };
 
 bool IsFolder(const std::string& path, bool followLink = true) {
   struct stat status;
-  return (followLink ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) == 0 && S_ISDIR(status.st_mode);
+  return (followLink ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) == 0 &&
+         S_ISDIR(status.st_mode);
 }
 
 // Makes the folder (private to the user) and its parents as needed.
@@ -85,7 +86,8 @@ bool TopFolderTrash(const std::string& top, TTrash& trash) {
     return false;
   }
   // A Trash that someone else owns, or a link in its place, is not ours to fill.
-  return ::lstat(trash.mFolder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid();
+  return ::lstat(trash.mFolder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         status.st_uid == ::getuid();
 }
 
 bool FindTrash(const std::string& path, dev_t device, TTrash& trash) {
@@ -106,8 +108,8 @@ std::string PercentEncoded(const std::string& path) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string encoded;
   for (unsigned char c : path) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || c == '.' || c == '~' || c == '/';
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
     if (plain) {
       encoded += static_cast<char>(c);
     } else {
@@ -135,7 +137,8 @@ std::string Candidate(const std::string& name, int number) {
   }
   const std::size_t dot = name.rfind('.');
   const std::string suffix = "." + std::to_string(number);
-  return dot == std::string::npos || dot == 0 ? name + suffix : name.substr(0, dot) + suffix + name.substr(dot);
+  return dot == std::string::npos || dot == 0 ? name + suffix
+                                              : name.substr(0, dot) + suffix + name.substr(dot);
 }
 
 bool WriteAll(int descriptor, const std::string& text) {
@@ -177,7 +180,8 @@ bool MoveToTrash(const TString& path) {
     return false;
   }
   const std::string storedPath =
-      trash.mTopFolder.empty() ? native : native.substr(trash.mTopFolder == "/" ? 1 : trash.mTopFolder.size() + 1);
+      trash.mTopFolder.empty() ? native
+                               : native.substr(trash.mTopFolder == "/" ? 1 : trash.mTopFolder.size() + 1);
   const std::string info = InfoText(storedPath);
   const std::string name = native.substr(native.rfind('/') + 1);
   for (int number = 1; number < 100000; ++number) {

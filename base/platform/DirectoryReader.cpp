@@ -44,5 +44,6 @@ const char* TDirectoryReader::Next() {
 }
 
 bool TDirectoryReader::EntryStatus(const char* name, bool followLink, struct stat& status) const {
-  return mDirectory && ::fstatat(::dirfd(mDirectory), name, &status, followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+  return mDirectory &&
+         ::fstatat(::dirfd(mDirectory), name, &status, followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
 }

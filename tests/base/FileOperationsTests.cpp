@@ -80,8 +80,10 @@ TEST_F(FileOperationsTest, FileNamesMatchThePatternsAndLeaveFoldersOut) {
   mSandbox.WriteText("l/.hidden.wav", "1");
   mSandbox.MakeFolder("l/c.wav");
   ASSERT_EQ(::mkfifo(mSandbox.Native("l/pipe.wav").c_str(), 0600), 0);
-  EXPECT_EQ(Sorted(Folder("l").FileNames(TStringDeque{u"*.wav"})), (TNames{".hidden.wav", "a.WAV", "pipe.wav"}));
-  EXPECT_EQ(Sorted(Folder("l").FileNames(TStringDeque{u"*.*"})), (TNames{".hidden.wav", "a.WAV", "b.wavx", "pipe.wav"}));
+  EXPECT_EQ(Sorted(Folder("l").FileNames(TStringDeque{u"*.wav"})),
+            (TNames{".hidden.wav", "a.WAV", "pipe.wav"}));
+  EXPECT_EQ(Sorted(Folder("l").FileNames(TStringDeque{u"*.*"})),
+            (TNames{".hidden.wav", "a.WAV", "b.wavx", "pipe.wav"}));
   EXPECT_TRUE(Folder("l").FileNames(TStringDeque{}).empty());
   EXPECT_TRUE(Folder("missing").FileNames(TStringDeque{u"*"}).empty());
 }
@@ -119,7 +121,8 @@ TEST_F(FileOperationsTest, SubFoldersByNameAndAsProperties) {
   mSandbox.MakeFolder("s/pads.xkvx");
   mSandbox.WriteText("s/file", "x");
   Link(mSandbox.Native("s/Drums").string(), "s/linked");
-  EXPECT_EQ(Sorted(Folder("s").SubDirectoryNames(TString(u"*"), nullptr)), (TNames{".cache", "Drums", "linked", "pads.xkvx"}));
+  EXPECT_EQ(Sorted(Folder("s").SubDirectoryNames(TString(u"*"), nullptr)),
+            (TNames{".cache", "Drums", "linked", "pads.xkvx"}));
   EXPECT_EQ(Sorted(Folder("s").SubDirectoryNames(TString(u"*.XKVX"), nullptr)), TNames{"pads.xkvx"});
   EXPECT_EQ(Sorted(Folder("s").SubDirectoryNames(TString(u"D?ums"), nullptr)), TNames{"Drums"});
   const TFilePropertiesList visible = Folder("s").SubDirectoryProperties(TString(u"*"), false);
@@ -127,7 +130,8 @@ TEST_F(FileOperationsTest, SubFoldersByNameAndAsProperties) {
   for (const TPtr<TFileProperties>& entry : visible) {
     EXPECT_EQ(entry->Size(), 0u);
   }
-  EXPECT_EQ(SortedNames(Folder("s").SubDirectoryProperties(TString(u"*"), true)), (TNames{".cache", "Drums", "linked", "pads.xkvx"}));
+  EXPECT_EQ(SortedNames(Folder("s").SubDirectoryProperties(TString(u"*"), true)),
+            (TNames{".cache", "Drums", "linked", "pads.xkvx"}));
   EXPECT_TRUE(Folder("s").HasSubDirectories());
   EXPECT_TRUE(Folder("s").ShellHasSubFolders());
   EXPECT_FALSE(Folder("s/Drums").HasSubDirectories());
@@ -148,10 +152,13 @@ TEST_F(FileOperationsTest, LinkTargetsAreAbsolute) {
 TEST(VisitedLinkTargetsTest, RecordsWhereTheScanEnteredEachTarget) {
   TVisitedLinkTargets table;
   const TDirectory samples(TString(u"/data/samples/"));
-  EXPECT_TRUE(table.IsRevisit(TDirectory(TString(u"/data/samples/x/back/")), samples));  // inside its own target
+  EXPECT_TRUE(
+      table.IsRevisit(TDirectory(TString(u"/data/samples/x/back/")), samples));  // inside its own target
   EXPECT_FALSE(table.IsRevisit(TDirectory(TString(u"/home/u/fav/")), samples));
-  EXPECT_TRUE(table.IsRevisit(TDirectory(TString(u"/home/u/fav/kits/again/")), samples));  // inside the first entry
-  EXPECT_FALSE(table.IsRevisit(TDirectory(TString(u"/home/u/other/")), samples));  // a second way in is recorded
+  EXPECT_TRUE(
+      table.IsRevisit(TDirectory(TString(u"/home/u/fav/kits/again/")), samples));  // inside the first entry
+  EXPECT_FALSE(
+      table.IsRevisit(TDirectory(TString(u"/home/u/other/")), samples));  // a second way in is recorded
   EXPECT_TRUE(table.IsRevisit(TDirectory(TString(u"/home/u/other/a/")), samples));
 }
 
@@ -169,8 +176,8 @@ TEST_F(FileOperationsTest, AScanThroughLinkLoopsEnds) {
   mSandbox.MakeFolder("tree/a/b");
   mSandbox.MakeFolder("tree/c");
   Link(mSandbox.Native("tree").string(), "tree/a/b/loop");  // back to the root
-  Link("..", "tree/c/up");                                   // back to the root, relatively
-  Link("../c", "tree/a/toC");                                // a second way into c
+  Link("..", "tree/c/up");                                  // back to the root, relatively
+  Link("../c", "tree/a/toC");                               // a second way into c
   TVisitedLinkTargets table;
   TNames visited;
   Scan(Folder("tree"), table, visited, Folder("tree"));
@@ -241,11 +248,15 @@ TEST_F(FileOperationsTest, WorkingFolderAndRoots) {
   ASSERT_FALSE(previous.IsEmpty());
   mSandbox.MakeFolder("cwd");
   Folder("cwd").SetAsCurrentWorkingDirectory();
-  EXPECT_EQ(CurrentWorkingDirectory(), TDirectory(TString(std::filesystem::canonical(mSandbox.Native("cwd")).c_str(), TString::kEncodingUtf8)));
+  EXPECT_EQ(CurrentWorkingDirectory(),
+            TDirectory(
+                TString(std::filesystem::canonical(mSandbox.Native("cwd")).c_str(), TString::kEncodingUtf8)));
   std::vector<std::string> log;
   static std::vector<std::string>* sLog = nullptr;
   sLog = &log;
-  SetLogEntryObserver([](const TString& category, const TString& text) { sLog->push_back(Printable(category) + ": " + Printable(text)); });
+  SetLogEntryObserver([](const TString& category, const TString& text) {
+    sLog->push_back(Printable(category) + ": " + Printable(text));
+  });
   Folder("missing").SetAsCurrentWorkingDirectory();
   TDirectory().SetAsCurrentWorkingDirectory();  // nothing for an empty path
   SetLogEntryObserver(nullptr);
@@ -287,7 +298,8 @@ TEST_F(FileOperationsTest, TemporaryNamesAreFreshAndFreeOfExistingEntries) {
   const int next = std::stoi(madeName.substr(madeName.rfind('-') + 1)) + 1;
   mSandbox.WriteText("tmp/Korvane Lumbo_TmpPath-0-" + std::to_string(next), "taken");
   const TDirectory skipped = CreateUniqueTempDirectory(Folder("tmp"));
-  EXPECT_EQ(Printable(skipped.Path()), Printable(Folder("tmp/Korvane Lumbo_TmpPath-0-" + std::to_string(next + 1)).Path()));
+  EXPECT_EQ(Printable(skipped.Path()),
+            Printable(Folder("tmp/Korvane Lumbo_TmpPath-0-" + std::to_string(next + 1)).Path()));
 }
 
 // ---- copy, move, rename and the Trash
@@ -330,8 +342,10 @@ TEST_F(FileOperationsTest, CopyOverAnExistingFileSendsItToTheTrashFirst) {
   mSandbox.WriteText("c/old.txt", "old");
   EXPECT_TRUE(CopyFileOrFolder(mSandbox.Path("c/new.txt"), mSandbox.Path("c/old.txt")));
   EXPECT_EQ(mSandbox.ReadBytes("c/old.txt"), std::vector<uint8_t>({'n', 'e', 'w'}));
-  EXPECT_EQ(mSandbox.ReadBytes("home/.local/share/Trash/files/old.txt"), std::vector<uint8_t>({'o', 'l', 'd'}));
-  EXPECT_NE(TrashInfo(mSandbox, "old.txt").find("Path=" + mSandbox.Native("c/old.txt").string() + "\n"), std::string::npos);
+  EXPECT_EQ(mSandbox.ReadBytes("home/.local/share/Trash/files/old.txt"),
+            std::vector<uint8_t>({'o', 'l', 'd'}));
+  EXPECT_NE(TrashInfo(mSandbox, "old.txt").find("Path=" + mSandbox.Native("c/old.txt").string() + "\n"),
+            std::string::npos);
 }
 
 TEST_F(FileOperationsTest, MoveAndRenameAnnounceBothFolders) {
@@ -365,7 +379,8 @@ TEST_F(FileOperationsTest, ALetterCaseRenameGoesThroughAFreeTemporaryName) {
   const TNames announced = mChanges.Take();
   ASSERT_EQ(announced.size(), 6u);
   EXPECT_EQ(announced[0], announced[1]);
-  EXPECT_TRUE(std::regex_match(announced[0], std::regex(".*/x/Korvane Lumbo_TmpPath-0-[0-9]+/"))) << announced[0];
+  EXPECT_TRUE(std::regex_match(announced[0], std::regex(".*/x/Korvane Lumbo_TmpPath-0-[0-9]+/")))
+      << announced[0];
   EXPECT_EQ(TNames(announced.begin() + 2, announced.end()), TNames(4, Announced("x")));
   TNames names;
   for (const auto& entry : std::filesystem::directory_iterator(mSandbox.Native("x"))) {
@@ -391,22 +406,26 @@ TEST_F(FileOperationsTest, RecycledEntriesGoToTheTrashWithTheirInfo) {
   EXPECT_FALSE(mSandbox.Exists("r/kit"));
 
   EXPECT_EQ(mSandbox.ReadBytes("home/.local/share/Trash/files/My Take #1.wav").size(), 4u);
-  EXPECT_EQ(mSandbox.ReadBytes("home/.local/share/Trash/files/My Take #1.2.wav").size(), 6u);  // the name was taken
+  EXPECT_EQ(mSandbox.ReadBytes("home/.local/share/Trash/files/My Take #1.2.wav").size(),
+            6u);  // the name was taken
   EXPECT_TRUE(mSandbox.Exists("home/.local/share/Trash/files/kit/kick.wav"));
 
   const std::string info = TrashInfo(mSandbox, "My Take #1.wav");
   const std::string encodedPath = mSandbox.Native("r").string() + "/My%20Take%20%231.wav";
   std::smatch match;
-  ASSERT_TRUE(std::regex_match(info, match,
-                               std::regex("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d)\n")))
+  ASSERT_TRUE(std::regex_match(
+      info, match,
+      std::regex("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d)\n")))
       << info;
   EXPECT_EQ(match[1].str(), encodedPath);
   std::tm deleted{};
   ASSERT_NE(::strptime(match[2].str().c_str(), "%Y-%m-%dT%H:%M:%S", &deleted), nullptr);
   deleted.tm_isdst = -1;
   EXPECT_GE(std::mktime(&deleted), before - 1);
-  EXPECT_NE(TrashInfo(mSandbox, "My Take #1.2.wav").find("/elsewhere/My%20Take%20%231.wav\n"), std::string::npos);
-  EXPECT_NE(TrashInfo(mSandbox, "kit").find("Path=" + mSandbox.Native("r").string() + "/kit\n"), std::string::npos);
+  EXPECT_NE(TrashInfo(mSandbox, "My Take #1.2.wav").find("/elsewhere/My%20Take%20%231.wav\n"),
+            std::string::npos);
+  EXPECT_NE(TrashInfo(mSandbox, "kit").find("Path=" + mSandbox.Native("r").string() + "/kit\n"),
+            std::string::npos);
 
   EXPECT_FALSE(MoveToRecycleBin(mSandbox.Path("r/none.wav")));
   EXPECT_TRUE(mChanges.Folders().empty());

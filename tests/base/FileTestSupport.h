@@ -59,7 +59,8 @@ public:
     for (auto it = std::filesystem::recursive_directory_iterator(mRoot, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
       if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
       }
     }
     std::filesystem::remove_all(mRoot, ignored);
@@ -86,7 +87,9 @@ public:
     std::ifstream in(Native(relative), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  void MakeFolder(const std::string& relative) const { std::filesystem::create_directories(Native(relative)); }
+  void MakeFolder(const std::string& relative) const {
+    std::filesystem::create_directories(Native(relative));
+  }
   bool Exists(const std::string& relative) const {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(Native(relative), ignored));
@@ -127,7 +130,9 @@ public:
   std::vector<std::string> Take() { return std::exchange(mFolders, {}); }
 
 private:
-  static void Record(void* context, const TString& path) { static_cast<TFolderChangeRecorder*>(context)->mFolders.push_back(Printable(path)); }
+  static void Record(void* context, const TString& path) {
+    static_cast<TFolderChangeRecorder*>(context)->mFolders.push_back(Printable(path));
+  }
 
   std::vector<std::string> mFolders;
 };

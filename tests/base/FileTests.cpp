@@ -20,7 +20,9 @@ namespace {
 using TBytes = std::vector<uint8_t>;
 
 std::vector<std::string> gLogLines;
-void RecordLogEntry(const TString& category, const TString& text) { gLogLines.push_back(Printable(category) + ": " + Printable(text)); }
+void RecordLogEntry(const TString& category, const TString& text) {
+  gLogLines.push_back(Printable(category) + ": " + Printable(text));
+}
 
 // Collects what is logged while it lives.
 class TLogRecorder {
@@ -299,7 +301,8 @@ TEST_F(FileTest, EveryShortReadThrowsTheReadableText) {
 
 TEST_F(FileTest, WritesToAClosedOrFullFileThrowTheReadableText) {
   TFile closed(mSandbox.Path("closed.bin"));
-  const char* const kWriteFailed = "File I/O error: Please make sure that there is enough space available on the device!";
+  const char* const kWriteFailed =
+      "File I/O error: Please make sure that there is enough space available on the device!";
   EXPECT_EQ(ExceptionText([&] { closed.WriteInt32(1); }), kWriteFailed);
   struct stat status;
   if (::stat("/dev/full", &status) == 0) {
@@ -307,7 +310,8 @@ TEST_F(FileTest, WritesToAClosedOrFullFileThrowTheReadableText) {
     TFile full(TString(u"/dev/full"));
     ASSERT_TRUE(full.Open(TFile::kModeWrite));
     full.WriteInt32(5);
-    EXPECT_EQ(ExceptionText([&] { full.Flush(); }), "Failed to flush the file to disk. Probably the disk is full.");
+    EXPECT_EQ(ExceptionText([&] { full.Flush(); }),
+              "Failed to flush the file to disk. Probably the disk is full.");
     // A write larger than the buffer reaches the device at once.
     TFile again(TString(u"/dev/full"));
     ASSERT_TRUE(again.Open(TFile::kModeWrite));
@@ -383,8 +387,8 @@ TBytes Utf16(const std::u16string& text, bool bigEndian) {
 TBytes Utf32(const std::u32string& text, bool bigEndian) {
   TBytes bytes;
   for (char32_t code : text) {
-    uint8_t b[4] = {static_cast<uint8_t>(code >> 24), static_cast<uint8_t>(code >> 16), static_cast<uint8_t>(code >> 8),
-                    static_cast<uint8_t>(code)};
+    uint8_t b[4] = {static_cast<uint8_t>(code >> 24), static_cast<uint8_t>(code >> 16),
+                    static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
     if (!bigEndian) {
       std::reverse(b, b + 4);
     }
@@ -428,7 +432,10 @@ TEST_F(FileTest, LineBreaksAndByteOrderMarks) {
       {"a mark needs one byte after it", {0xEF, 0xBB, 0xBF}, u"auto", {"\xEF\xBB\xBF"}},
       {"UTF-8 mark", {0xEF, 0xBB, 0xBF, 'x'}, u"auto", {"x"}},
       {"UTF-16LE mark", {0xFF, 0xFE, 0x41, 0x00, 0x0D, 0x00, 0x0A, 0x00, 0x42, 0x00}, u"auto", {"A", "B"}},
-      {"the mark wins over the name", {0xFF, 0xFE, 0x41, 0x00, 0x0D, 0x00, 0x0A, 0x00, 0x42, 0x00}, u"UTF-8", {"A", "B"}},
+      {"the mark wins over the name",
+       {0xFF, 0xFE, 0x41, 0x00, 0x0D, 0x00, 0x0A, 0x00, 0x42, 0x00},
+       u"UTF-8",
+       {"A", "B"}},
       {"auto: first high byte leads UTF-8", {'c', 'a', 'f', 0xC3, 0xA9}, u"auto", {"caf\xC3\xA9"}},
       {"auto: E9 leads a three-byte sequence", {'x', 0xE9, 0xBE, 0x8D}, u"auto", {"x\xE9\xBE\x8D"}},
       // The system code page is UTF-8 here: a byte that leads nothing becomes U+FFFD.
@@ -462,7 +469,8 @@ TEST_F(FileTest, UnicodeTextFilesReadBackExactly) {
   };
   for (const TCase& c : cases) {
     const std::string name = Printable(TString(c.mEncoding));
-    EXPECT_EQ(ReadLinesOf(mSandbox, Concat(c.mMark, c.mBody), u"auto"), expected) << name << " with mark, auto";
+    EXPECT_EQ(ReadLinesOf(mSandbox, Concat(c.mMark, c.mBody), u"auto"), expected)
+        << name << " with mark, auto";
     EXPECT_EQ(ReadLinesOf(mSandbox, Concat(c.mMark, c.mBody), c.mEncoding), expected) << name << " with mark";
     EXPECT_EQ(ReadLinesOf(mSandbox, c.mBody, c.mEncoding), expected) << name << " without mark";
   }
@@ -528,8 +536,9 @@ TEST_F(FileTest, UnknownEncodingsThrowTheConvertersText) {
             "Unable to convert a string from encoding 'NO-SUCH-SET' to 'UTF-8'");
   TFile out(mSandbox.Path("u.txt"));
   ASSERT_TRUE(out.Open(TFile::kModeWrite));
-  EXPECT_EQ(ExceptionText([&] { out.WriteLines(TStringDeque{u"a"}, TString(u"NO-SUCH-SET"), TString(u"\n")); }),
-            "Unable to convert a string from encoding 'UTF-8' to 'NO-SUCH-SET'");
+  EXPECT_EQ(
+      ExceptionText([&] { out.WriteLines(TStringDeque{u"a"}, TString(u"NO-SUCH-SET"), TString(u"\n")); }),
+      "Unable to convert a string from encoding 'UTF-8' to 'NO-SUCH-SET'");
   EXPECT_TRUE(out.IsOpen());
 }
 
