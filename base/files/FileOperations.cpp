@@ -249,7 +249,8 @@ bool CopyFileOrFolder(const TString& source, const TString& destination) {
 }
 
 bool MoveFileOrFolder(const TString& source, const TString& destination) {
-  if (source == destination) {
+  // A trailing '/' names the same entry.
+  if (WithoutTrailingSeparator(source) == WithoutTrailingSeparator(destination)) {
     return true;
   }
   if (source.IsEmpty() || destination.IsEmpty()) {

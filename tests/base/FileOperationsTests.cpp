@@ -353,7 +353,9 @@ TEST_F(FileOperationsTest, MoveAndRenameAnnounceBothFolders) {
   mSandbox.MakeFolder("m/b");
   // Identical paths: nothing happens.
   EXPECT_TRUE(MoveFileOrFolder(mSandbox.Path("m/a/song.xkvs"), mSandbox.Path("m/a/song.xkvs")));
+  EXPECT_TRUE(MoveFileOrFolder(mSandbox.Path("m/a/"), mSandbox.Path("m/a")));
   EXPECT_TRUE(mChanges.Folders().empty());
+  EXPECT_TRUE(mSandbox.Exists("m/a/song.xkvs"));
   // Into an existing folder.
   EXPECT_TRUE(MoveFileOrFolder(mSandbox.Path("m/a/song.xkvs"), mSandbox.Path("m/b")));
   EXPECT_TRUE(mSandbox.Exists("m/b/song.xkvs"));
@@ -438,6 +440,35 @@ TEST_F(FileOperationsTest, RecyclingALinkTrashesTheLinkOnly) {
   EXPECT_FALSE(mSandbox.Exists("link"));
   EXPECT_TRUE(mSandbox.Exists("target/data.bin"));
   EXPECT_TRUE(std::filesystem::is_symlink(mSandbox.Native("home/.local/share/Trash/files/link")));
+}
+
+}  // namespace
+
+namespace {
+
+// A move to another file system cannot rename: the entry is copied and the source removed.
+TEST_F(FileOperationsTest, AMoveAcrossFileSystemsCopiesAndRemoves) {
+  struct stat here;
+  struct stat shm;
+  if (::stat("/dev/shm", &shm) != 0 || ::stat(mSandbox.Root().c_str(), &here) != 0 ||
+      shm.st_dev == here.st_dev) {
+    GTEST_SKIP() << "no second file system to move to";
+  }
+  char pattern[] = "/dev/shm/lumbo-files-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path other(pattern);
+  mSandbox.WriteText("kit/kick.wav", "kick");
+  Link("kick.wav", "kit/alias.wav");
+  const TString destination = TString((other.string() + "/moved").c_str(), TString::kEncodingUtf8);
+  EXPECT_TRUE(MoveFileOrFolder(mSandbox.Path("kit"), destination));
+  EXPECT_FALSE(mSandbox.Exists("kit"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(other / "moved/kick.wav"));
+  EXPECT_TRUE(std::filesystem::is_symlink(other / "moved/alias.wav"));
+  const TNames announced = mChanges.Take();
+  ASSERT_FALSE(announced.empty());
+  EXPECT_EQ(announced.back(),
+            Printable(TDirectory(TString((other.string() + "/").c_str(), TString::kEncodingUtf8)).Path()));
+  std::filesystem::remove_all(other);
 }
 
 }  // namespace
