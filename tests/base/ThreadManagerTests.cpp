@@ -1,10 +1,13 @@
 #include "ThreadSystemFixture.h"
 
 #include "base/core/GlobalStorage.h"
+#include "base/core/ReadableException.h"
+#include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,36 @@ TEST(ThreadLocalValueTest, MakesTheValueOnceAndReleasesItWithTheOwner) {
     EXPECT_EQ(released, 0);
   }
   EXPECT_EQ(released, 1);
+}
+
+TEST(ThreadLocalValueTest, NoSlotLeftIsAReadableFailureAndNoManagerIsMade) {
+  std::vector<pthread_key_t> taken;
+  pthread_key_t key;
+  while (pthread_key_create(&key, nullptr) == 0) {
+    taken.push_back(key);
+  }
+  TString message;
+  try {
+    TThreadLocalValue value([]() -> void* { return nullptr; }, [](void*) {});
+  } catch (const TReadableException& e) {
+    message = e.Message();
+  }
+  SetThreadSystemRunning(true);
+  bool managerRefused = false;
+  try {
+    TThreadManager::CreateInstance();
+  } catch (const TReadableException&) {
+    managerRefused = true;
+  }
+  const bool noManager = TThreadManager::Instance() == nullptr;
+  SetThreadSystemRunning(false);
+  ClearGlobalStorageRegistrations();
+  for (pthread_key_t k : taken) {
+    pthread_key_delete(k);
+  }
+  EXPECT_EQ(message, TString(u"Failed to allocate a thread local storage slot!"));
+  EXPECT_TRUE(managerRefused);
+  EXPECT_TRUE(noManager);
 }
 
 #ifndef NDEBUG
