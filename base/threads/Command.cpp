@@ -4,11 +4,12 @@
 #include "base/threads/CommandPoolGlobals.h"
 
 void* TCommand::operator new(std::size_t byteCount) noexcept {
-  if (TCommandPoolGlobals* pools = TCommandPoolGlobals::Instance()) {
+  TCommandPoolGlobals* pools = TCommandPoolGlobals::Instance();
+  if (pools && pools->IsReady()) {
     return pools->Allocate(byteCount);
   }
-  // Before the instance's pools exist (and after they went) commands come from the framework
-  // allocator, in the same chunk layout so that they are freed the same way.
+  // Before the instance's pools exist (and while they are built or destroyed) commands come
+  // from the framework allocator, in the same chunk layout so that they are freed the same way.
   try {
     return TCommandPoolAllocator::AllocateFromHeap(byteCount);
   } catch (...) {

@@ -122,8 +122,15 @@ void* TCommandPoolAllocator::TakeFromBlock(TMemoryBlock* block, int32_t payloadS
     return size != 0 && magnitude <= maximum && offset + static_cast<int64_t>(kHeader) + magnitude <= blockSize;
   };
 
+  const uint32_t frees = block->mFreeCount.load(std::memory_order_acquire);
+  int64_t offset = frees == block->mFreeCountSeen ? block->mUsedPrefix : 0;
+  int64_t firstFree = -1;
+  auto rememberUsedPrefix = [&](int64_t prefix) {
+    block->mUsedPrefix = prefix;
+    block->mFreeCountSeen = frees;
+  };
+
   int64_t largestFree = 0;
-  int64_t offset = 0;
   while (offset < blockSize) {
     TChunkHeader* header = HeaderAt(memory, static_cast<std::size_t>(offset));
     int32_t size = LoadSize(header);
@@ -133,6 +140,9 @@ void* TCommandPoolAllocator::TakeFromBlock(TMemoryBlock* block, int32_t payloadS
     if (size < 0) {
       offset += -static_cast<int64_t>(size) + static_cast<int64_t>(kHeader);
       continue;
+    }
+    if (firstFree < 0) {
+      firstFree = offset;
     }
     // A free chunk swallows every free chunk directly behind it.
     bool endOfWalk = false;
@@ -163,6 +173,7 @@ void* TCommandPoolAllocator::TakeFromBlock(TMemoryBlock* block, int32_t payloadS
         // Exactly the request and one header: too little for another chunk, used whole.
         StoreSize(header, -static_cast<int32_t>(need));
       }
+      rememberUsedPrefix(firstFree == offset ? offset + static_cast<int64_t>(kHeader) - LoadSize(header) : firstFree);
       if (hint != -1) {
         // Stores only when it changes: the hint's line is shared with the freeing threads.
         block->mSearchHint.store(-1, std::memory_order_release);
@@ -174,6 +185,7 @@ void* TCommandPoolAllocator::TakeFromBlock(TMemoryBlock* block, int32_t payloadS
     }
     offset += static_cast<int64_t>(kHeader) + size;
   }
+  rememberUsedPrefix(firstFree >= 0 ? firstFree : offset);
   // Nothing fits: remember the largest free chunk, unless a free came in meanwhile (it set -1).
   int64_t expected = hint;
   block->mSearchHint.compare_exchange_strong(expected, largestFree, std::memory_order_acq_rel);
@@ -198,6 +210,7 @@ void* TCommandPoolAllocator::Allocate(std::size_t byteCount) {
                 static_cast<int32_t>(mBlockSize - 2 * kHeader - static_cast<std::size_t>(payloadSize)));
   }
   WriteHeader(first, block, -payloadSize);
+  block->mUsedPrefix = static_cast<int64_t>(kHeader) + payloadSize;
   mBlocks.push_back(std::move(owned));
   return block->mMemory + kHeader;
 }
@@ -214,6 +227,7 @@ void TCommandPoolAllocator::Free(void* payload) {
   }
   const int32_t size = LoadSize(header);
   StoreSize(header, size < 0 ? -size : size);
+  owner->mFreeCount.fetch_add(1, std::memory_order_acq_rel);
   // A hint that is unknown already stays so; reading first keeps the line shared instead of
   // taking it away from the allocating thread on every free.
   if (owner->mSearchHint.load(std::memory_order_acquire) != -1) {

@@ -35,6 +35,14 @@ public:
 
     // -1: not known; else the largest free chunk the last failed search saw.
     std::atomic<int64_t> mSearchHint{-1};
+    // The number of frees so far (any thread).
+    std::atomic<uint32_t> mFreeCount{0};
+    // Kept by the searching thread: every chunk before mUsedPrefix was in use when the last
+    // search ended, and stays so while mFreeCount still equals mFreeCountSeen. The next search
+    // starts there instead of walking the used chunks again; after any free it starts over at
+    // the first chunk, so it still takes the first chunk that fits.
+    int64_t mUsedPrefix = 0;
+    uint32_t mFreeCountSeen = 0;
     std::byte* mMemory;
   };
 

@@ -12,9 +12,10 @@ TCommandPoolGlobals::TCommandPoolGlobals() : mAudioAllocator(new TCommandPoolAll
     }
   }
   mSharedAllocator = new TCommandPoolAllocator();
+  mReady.store(true, std::memory_order_release);
 }
 
-TCommandPoolGlobals::~TCommandPoolGlobals() = default;
+TCommandPoolGlobals::~TCommandPoolGlobals() { mReady.store(false, std::memory_order_release); }
 
 void* TCommandPoolGlobals::Allocate(std::size_t byteCount) noexcept {
   try {

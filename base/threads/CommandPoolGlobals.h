@@ -12,6 +12,7 @@
 #include "base/core/Singleton.h"
 #include "base/threads/CommandPoolAllocator.h"
 
+#include <atomic>
 #include <vector>
 
 class TCommandPoolGlobals : public TSingleton<TCommandPoolGlobals> {
@@ -25,6 +26,9 @@ public:
   // fit a block or memory is exhausted.
   void* Allocate(std::size_t byteCount) noexcept;
 
+  // False while the pools are still being built or already being destroyed.
+  bool IsReady() const { return mReady.load(std::memory_order_acquire); }
+
   TCommandPoolAllocator& AudioAllocator() { return *mAudioAllocator; }
   TCommandPoolAllocator& SharedAllocator() { return *mSharedAllocator; }
   std::size_t SlaveAllocatorCount() const { return mSlaveAllocators.size(); }
@@ -32,6 +36,7 @@ public:
   TCriticalSection& SharedLock() { return mSharedLock; }
 
 private:
+  std::atomic<bool> mReady{false};
   TPtr<TCommandPoolAllocator> mAudioAllocator;
   std::vector<TPtr<TCommandPoolAllocator>> mSlaveAllocators;
   TPtr<TCommandPoolAllocator> mSharedAllocator;

@@ -56,9 +56,10 @@ TThreadManager::TThreadManager()
     : mPairs([]() -> void* { return new TRolePair(); },
              [](void* value) { delete static_cast<TRolePair*>(value); }) {
   EnterRole(kThreadRoleGui);
+  mReady.store(true, std::memory_order_release);
 }
 
-TThreadManager::~TThreadManager() = default;
+TThreadManager::~TThreadManager() { mReady.store(false, std::memory_order_release); }
 
 void TThreadManager::EnterRole(int role) {
   if (!IsRole(role)) {

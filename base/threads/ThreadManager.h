@@ -87,9 +87,14 @@ class TThreadManager : public TSingleton<TThreadManager> {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotThreadManager;
 
-  // The manager of the current instance; null while the thread system is down.
+  // The manager of the current instance; null while the thread system is down, and while the
+  // manager is still being built or already being destroyed (what dies meanwhile dies at once).
   static TThreadManager* Instance() {
-    return IsThreadSystemRunning() ? TSingleton<TThreadManager>::Instance() : nullptr;
+    if (!IsThreadSystemRunning()) {
+      return nullptr;
+    }
+    TThreadManager* manager = TSingleton<TThreadManager>::Instance();
+    return manager && manager->mReady.load(std::memory_order_acquire) ? manager : nullptr;
   }
 
   // The constructing thread becomes the instance's GUI thread.
@@ -142,6 +147,8 @@ private:
   TRolePair& CurrentPair() { return *static_cast<TRolePair*>(mPairs.Get()); }
   void SetServed(int role, bool served) { mRoles[role].mServed.exchange(served ? 1 : 0, std::memory_order_acq_rel); }
 
+  // First member: set once the constructor finished, cleared when the destructor starts.
+  std::atomic<bool> mReady{false};
   TRoleState mRoles[kThreadRoleCount];
   // Slave indices in use (bit i: index i), changed under the Audio role's lock.
   std::vector<bool> mSlaveIndicesInUse;
