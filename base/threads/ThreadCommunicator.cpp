@@ -113,10 +113,12 @@ bool TThreadCommunicator::RunInPlace(TThreadManager& manager, int current, int t
     roleLock.Leave();
     return false;
   }
-  // Restores the caller's role on every exit path. The caller's own role is entered again
-  // only after the target's locks are gone: taking a role lock while holding the drain lock
-  // (or another role's lock) could deadlock against a thread that runs the caller's role in
-  // place and flushes to the target.
+  // The caller's own role stays marked served meanwhile: the caller comes back to it, and
+  // may be inside a drain of it right now (a command that flushes). Were it marked free, a
+  // third thread could start running the caller's role in place, take that role's lock and
+  // then wait for the drain lock the caller holds, while the caller, done here, waits for that
+  // role's lock to enter its role again. For the same reason the caller's role is entered
+  // again only after the target's locks are gone.
   struct TRestore {
     TThreadManager& mManager;
     TCriticalSection& mRoleLock;
@@ -128,7 +130,6 @@ bool TThreadCommunicator::RunInPlace(TThreadManager& manager, int current, int t
       mManager.EnterRole(mCurrent);
     }
   } restore{manager, roleLock, current, target};
-  manager.LeaveRole(current);
   manager.EnterRole(target);
   DrainRoleUnderLock(target, queue);
   return true;

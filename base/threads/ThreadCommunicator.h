@@ -14,7 +14,8 @@
 // A thread that must know its commands ran flushes. When no thread serves the target role,
 // the flushing thread runs the commands itself, in the target role, holding the target's role
 // lock and then its drain lock (lock order: role lock before drain lock, never the reverse);
-// otherwise it waits for the serving thread. The Audio role gets a grace time of busy
+// its own role stays served meanwhile, so that flushes to it wait for it. Otherwise the
+// flushing thread waits for the serving thread. The Audio role gets a grace time of busy
 // waiting first, so that a host that calls the audio callback regularly keeps Audio commands
 // on the audio thread.
 

@@ -222,37 +222,45 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AProcessCallArrivingDuringARunInPlaceW
   EXPECT_TRUE(finishedWhenHostGotIn.load());
 }
 
-// X (the GUI thread) runs FILE commands in place; meanwhile Z, acting in MIDI, runs the now
-// unserved GUI role's commands in place, and one of them flushes to FILE. X must be able to
-// re-enter GUI after Z got FILE's role lock: X gives the FILE locks back before it takes the
-// GUI role's lock.
-TEST_F(ThreadCommunicatorConcurrencyTest, TwoRunsInPlaceAcrossTwoRolesDoNotDeadlock) {
+// X, the GUI thread, drains its role; one of the commands flushes to the unserved FILE role
+// and runs FILE's commands in place. Meanwhile Z, acting in MIDI, flushes to GUI. GUI stays
+// served while X is away, so Z waits for X's next drain instead of running GUI's commands in
+// place, which would take GUI's role lock and then wait for the GUI drain lock that X holds,
+// while X, back from FILE, would wait for GUI's role lock.
+TEST_F(ThreadCommunicatorConcurrencyTest, AFlushFromInsideADrainDoesNotDeadlockWithAFlushToTheDrainingRole) {
   std::atomic<bool> zGo{false};
-  std::atomic<bool> zInGui{false};
-  std::atomic<bool> fileCommandOfZRan{false};
+  std::atomic<bool> zFlushed{false};
+  std::thread::id zCommandRanOn;
   std::thread z([&] {
     TScopedThreadRole midi(kThreadRoleMidi);
     WaitFor(zGo);
-    Communicator().PostCommand(kThreadRoleGui, new TCallCommand([&] {
-      zInGui = true;
-      // Wait until X has left the FILE role, then flush to it from the GUI role.
-      while (Manager().IsRoleServed(kThreadRoleFile)) {
+    Communicator().PostCommand(kThreadRoleGui, new TCallCommand([&] { zCommandRanOn = std::this_thread::get_id(); }));
+    Communicator().FlushCommands(kThreadRoleGui);
+    zFlushed = true;
+  });
+  Communicator().PostCommand(kThreadRoleGui, new TCallCommand([&] {
+    Communicator().PostCommand(kThreadRoleFile, new TCallCommand([&] {
+      zGo = true;
+      while (!Communicator().Queue(kThreadRoleMidi, kThreadRoleGui).IsPending()) {
         std::this_thread::yield();
       }
-      Communicator().PostCommand(kThreadRoleFile, new TCallCommand([&] { fileCommandOfZRan = true; }));
-      Communicator().FlushCommands(kThreadRoleFile);
+      // Give Z every chance to reach its flush while this thread is away from GUI.
+      for (int i = 0; i < 20000; ++i) {
+        std::this_thread::yield();
+      }
     }));
-    Communicator().FlushCommands(kThreadRoleGui);
-  });
-  Communicator().PostCommand(kThreadRoleFile, new TCallCommand([&] {
-    zGo = true;
-    WaitFor(zInGui);
+    Communicator().FlushCommands(kThreadRoleFile);
   }));
-  Communicator().FlushCommands(kThreadRoleFile);
+  Communicator().ProcessCommands();
+  while (!zFlushed.load()) {
+    Communicator().ProcessCommands();
+    std::this_thread::yield();
+  }
   z.join();
-  EXPECT_TRUE(fileCommandOfZRan.load());
+  EXPECT_EQ(zCommandRanOn, std::this_thread::get_id());
   EXPECT_EQ(CurrentThreadRole(), kThreadRoleGui);
   EXPECT_TRUE(Manager().IsRoleServed(kThreadRoleGui));
+  EXPECT_FALSE(Manager().IsRoleServed(kThreadRoleFile));
 }
 
 class TGuiObject : public TReferenceCountable {

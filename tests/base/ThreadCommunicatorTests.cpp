@@ -190,7 +190,7 @@ TEST_F(ThreadCommunicatorTest, PostingToNoRolePostsNothing) {
 
 TEST_F(ThreadCommunicatorTest, AFlushToAnUnservedRoleRunsTheCommandsInTheCaller) {
   struct TState {
-    bool mGuiServedDuringRun = true;
+    bool mGuiServedDuringRun = false;
     bool mFileServedDuringRun = false;
     std::vector<std::string> mHooks;
   } state;
@@ -203,7 +203,8 @@ TEST_F(ThreadCommunicatorTest, AFlushToAnUnservedRoleRunsTheCommandsInTheCaller)
   }));
   Communicator().FlushCommands(kThreadRoleFile);
   EXPECT_EQ(gRuns, (std::vector<TRun>{{"load", kThreadRoleFile}}));
-  EXPECT_FALSE(state.mGuiServedDuringRun);
+  // The caller's own role stays served: flushes to it wait for it to come back.
+  EXPECT_TRUE(state.mGuiServedDuringRun);
   EXPECT_TRUE(state.mFileServedDuringRun);
   EXPECT_EQ(state.mHooks, (std::vector<std::string>{"before", "after"}));
   // The caller is back in its role.
