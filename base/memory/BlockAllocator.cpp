@@ -47,7 +47,8 @@ void* TBlockAllocator::Allocate() {
     mCurrent = block;
     mUsedSlots = 0;
   }
-  char* slot = reinterpret_cast<char*>(mCurrent) + kBlockHeaderSize + static_cast<std::size_t>(mUsedSlots) * SlotStride();
+  char* slot = reinterpret_cast<char*>(mCurrent) + kBlockHeaderSize +
+               static_cast<std::size_t>(mUsedSlots) * SlotStride();
   *reinterpret_cast<TBlock**>(slot) = mCurrent;
   ++mCurrent->mLiveCount;
   ++mUsedSlots;

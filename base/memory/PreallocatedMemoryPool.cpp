@@ -78,7 +78,9 @@ std::size_t TPreallocatedMemoryPool::EmergencyRegionSize(std::size_t size, std::
 void* TPreallocatedMemoryPool::AllocateOrGrow(std::size_t size, std::size_t alignment, std::size_t growthStep,
                                               const TString& logCategory, const TString& logText) {
   TCriticalSection::TScopedLock lock(mLock);
-  auto attempt = [&]() { return alignment > TTlsf::kAlignment ? AllocateAligned(size, alignment) : Allocate(size); };
+  auto attempt = [&]() {
+    return alignment > TTlsf::kAlignment ? AllocateAligned(size, alignment) : Allocate(size);
+  };
   if (void* block = attempt()) {
     return block;
   }

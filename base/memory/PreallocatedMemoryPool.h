@@ -60,8 +60,8 @@ public:
   // The emergency path of the pools' users: Allocate (or AllocateAligned for an alignment
   // above 8), and when that fails, writes `logText` under `logCategory`, adds a region of
   // max(growthStep, size + size / 2 + 48) bytes and tries once more.
-  void* AllocateOrGrow(std::size_t size, std::size_t alignment, std::size_t growthStep, const TString& logCategory,
-                       const TString& logText);
+  void* AllocateOrGrow(std::size_t size, std::size_t alignment, std::size_t growthStep,
+                       const TString& logCategory, const TString& logText);
   static std::size_t EmergencyRegionSize(std::size_t size, std::size_t growthStep);
 
   const char* Name() const { return mName; }

@@ -35,7 +35,9 @@ constexpr std::size_t kFullHeaderSize = 4 * sizeof(void*);
 int FindLastSet(std::size_t value) { return value ? 63 - __builtin_clzll(value) : -1; }
 int FindFirstSet(uint32_t value) { return value ? __builtin_ctz(value) : -1; }
 
-std::size_t AlignUp(std::size_t value, std::size_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
+std::size_t AlignUp(std::size_t value, std::size_t alignment) {
+  return (value + alignment - 1) & ~(alignment - 1);
+}
 std::size_t AlignDown(std::size_t value, std::size_t alignment) { return value & ~(alignment - 1); }
 
 bool IsPowerOfTwo(std::size_t value) { return value && (value & (value - 1)) == 0; }
@@ -82,7 +84,9 @@ namespace {
 template <class TBlock>
 struct TBlockOps {
   static std::size_t Size(const TBlock* b) { return b->mSizeAndFlags & ~kFlagBits; }
-  static void SetSize(TBlock* b, std::size_t size) { b->mSizeAndFlags = size | (b->mSizeAndFlags & kFlagBits); }
+  static void SetSize(TBlock* b, std::size_t size) {
+    b->mSizeAndFlags = size | (b->mSizeAndFlags & kFlagBits);
+  }
   static bool IsLast(const TBlock* b) { return Size(b) == 0; }
   static bool IsFree(const TBlock* b) { return (b->mSizeAndFlags & kFreeBit) != 0; }
   static void SetFree(TBlock* b) { b->mSizeAndFlags |= kFreeBit; }
@@ -94,7 +98,9 @@ struct TBlockOps {
   static TBlock* FromPayload(const void* p) {
     return reinterpret_cast<TBlock*>(const_cast<char*>(static_cast<const char*>(p)) - kPayloadOffset);
   }
-  static void* Payload(const TBlock* b) { return const_cast<char*>(reinterpret_cast<const char*>(b)) + kPayloadOffset; }
+  static void* Payload(const TBlock* b) {
+    return const_cast<char*>(reinterpret_cast<const char*>(b)) + kPayloadOffset;
+  }
   static TBlock* OffsetToBlock(const void* p, std::ptrdiff_t offset) {
     return reinterpret_cast<TBlock*>(const_cast<char*>(static_cast<const char*>(p)) + offset);
   }
@@ -434,8 +440,8 @@ bool TTlsf::CheckIntegrity() const {
         int f, s;
         MappingInsert(Ops::Size(block), f, s);
         const TBlockHeader* next = Ops::Next(block);
-        if (!Ops::IsFree(block) || Ops::IsPreviousFree(block) || Ops::IsFree(next) || !Ops::IsPreviousFree(next) ||
-            next->mPreviousPhysical != block || f != first || s != second) {
+        if (!Ops::IsFree(block) || Ops::IsPreviousFree(block) || Ops::IsFree(next) ||
+            !Ops::IsPreviousFree(next) || next->mPreviousPhysical != block || f != first || s != second) {
           return false;
         }
       }

@@ -109,16 +109,19 @@ TEST(PoolAllocatorTest, EmergencyGrowthLogsAddsARegionAndRetriesOnce) {
   TPreallocatedMemoryPool pool(TPreallocatedMemoryPool::kFormulaDevicePoolName, 4096);
   LoggedEntries().clear();
   SetLogEntryObserver(&RecordLogEntry);
-  void* fits = pool.AllocateOrGrow(100, 8, TPreallocatedMemoryPool::kFormulaDeviceRegionSize, TString("Formula"),
-                                   TString("Running out of preallocated memory. Doing a forced emergency alloc..."));
+  void* fits =
+      pool.AllocateOrGrow(100, 8, TPreallocatedMemoryPool::kFormulaDeviceRegionSize, TString("Formula"),
+                          TString("Running out of preallocated memory. Doing a forced emergency alloc..."));
   EXPECT_TRUE(LoggedEntries().empty());
-  void* grown = pool.AllocateOrGrow(20000, 8, TPreallocatedMemoryPool::kFormulaDeviceRegionSize, TString("Formula"),
-                                    TString("Running out of preallocated memory. Doing a forced emergency alloc..."));
+  void* grown =
+      pool.AllocateOrGrow(20000, 8, TPreallocatedMemoryPool::kFormulaDeviceRegionSize, TString("Formula"),
+                          TString("Running out of preallocated memory. Doing a forced emergency alloc..."));
   SetLogEntryObserver(nullptr);
   ASSERT_NE(grown, nullptr);
   ASSERT_EQ(LoggedEntries().size(), 1u);
   EXPECT_EQ(LoggedEntries()[0].first, u"Formula");
-  EXPECT_EQ(LoggedEntries()[0].second, u"Running out of preallocated memory. Doing a forced emergency alloc...");
+  EXPECT_EQ(LoggedEntries()[0].second,
+            u"Running out of preallocated memory. Doing a forced emergency alloc...");
   EXPECT_EQ(pool.Total(), 4096u + 256 * 1024);
   pool.Free(fits);
   pool.Free(grown);

@@ -62,7 +62,8 @@ TEST(TlsfAllocatorTest, RequestsAreRoundedToEightBytesAndAtLeastTwentyFour) {
     std::size_t mRequest;
     std::size_t mRecorded;
   };
-  const TCase cases[] = {{1, 24}, {8, 24}, {24, 24}, {25, 32}, {100, 104}, {255, 256}, {256, 256}, {1000, 1000}, {4001, 4008}};
+  const TCase cases[] = {{1, 24},    {8, 24},    {24, 24},     {25, 32},    {100, 104},
+                         {255, 256}, {256, 256}, {1000, 1000}, {4001, 4008}};
   TTlsfArena arena(64 * 1024);
   for (const TCase& c : cases) {
     void* block = arena.Tlsf().Allocate(c.mRequest);
@@ -103,7 +104,8 @@ TEST(TlsfAllocatorTest, RegionsBelowFortyBytesAreRefusedAndFortyIsTheSmallestAcc
   alignas(16) static char storage[TTlsf::kControlSize + 64];
   TTlsf* tlsf = TTlsf::Create(storage);
   char* region = storage + TTlsf::kControlSize;
-  const std::string sizeDiagnostic = "tlsf_add_pool: Memory size must be between 0x28 and 0x100000000 bytes.\n";
+  const std::string sizeDiagnostic =
+      "tlsf_add_pool: Memory size must be between 0x28 and 0x100000000 bytes.\n";
   for (std::size_t size : {std::size_t(0), std::size_t(15), std::size_t(39)}) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(tlsf->AddRegion(region, size)) << size;
@@ -195,8 +197,8 @@ TEST(TlsfAllocatorTest, ReallocationGrowsInPlaceIntoAFreeSuccessorAndMovesOtherw
 }
 
 TEST(TlsfAllocatorTest, AlignedAllocationsGiveTheirLeadingGapBackAsAFreeBlock) {
-  for (std::size_t alignment : {std::size_t(1), std::size_t(8), std::size_t(16), std::size_t(32), std::size_t(64),
-                                std::size_t(256), std::size_t(4096)}) {
+  for (std::size_t alignment : {std::size_t(1), std::size_t(8), std::size_t(16), std::size_t(32),
+                                std::size_t(64), std::size_t(256), std::size_t(4096)}) {
     TTlsfArena arena(64 * 1024);
     std::vector<void*> blocks;
     for (int i = 0; i < 5; ++i) {
@@ -269,7 +271,8 @@ TEST(TlsfAllocatorTest, RandomAllocationsReallocationsAndReleasesKeepContentsAnd
     if (action < 5 || live.empty()) {
       const std::size_t size = 1 + random() % (random() % 8 == 0 ? 4000 : 200);
       const std::size_t alignment = action == 0 ? std::size_t(1) << (3 + random() % 6) : 0;
-      auto* block = static_cast<unsigned char*>(alignment ? tlsf.AllocateAligned(alignment, size) : tlsf.Allocate(size));
+      auto* block = static_cast<unsigned char*>(alignment ? tlsf.AllocateAligned(alignment, size)
+                                                          : tlsf.Allocate(size));
       if (block) {
         const auto fill = static_cast<unsigned char>(step);
         std::memset(block, fill, size);
