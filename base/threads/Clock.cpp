@@ -52,8 +52,9 @@ void InitialiseOnce() {
   gUseCounter = gClock.load()->mQueryFrequency(&frequency) && frequency > 0;
   gFrequency = gUseCounter ? frequency : 0;
   if (!gUseCounter) {
-    WriteLogEntry(TString("Timer"),
-                  TString("Can't use 'QueryPerformance' counters. Falling back to a low resolution timer..."));
+    WriteLogEntry(
+        TString("Timer"),
+        TString("Can't use 'QueryPerformance' counters. Falling back to a low resolution timer..."));
   }
   gInitialised.store(true, std::memory_order_release);
 }
@@ -63,7 +64,8 @@ void InitialiseOnce() {
 uint32_t SystemTickCount() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  const uint64_t milliseconds = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+  const uint64_t milliseconds =
+      static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(milliseconds);
 }
 

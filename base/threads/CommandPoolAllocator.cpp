@@ -3,8 +3,8 @@
 #include "base/core/ReadableException.h"
 #include "base/memory/Memory.h"
 
-#include <algorithm>
 #include <unistd.h>
+#include <algorithm>
 
 namespace {
 
@@ -23,7 +23,8 @@ TChunkHeader* HeaderAt(std::byte* memory, std::size_t offset) {
   return reinterpret_cast<TChunkHeader*>(memory + offset);
 }
 TChunkHeader* HeaderOf(const void* payload) {
-  return reinterpret_cast<TChunkHeader*>(const_cast<std::byte*>(static_cast<const std::byte*>(payload)) - kHeader);
+  return reinterpret_cast<TChunkHeader*>(const_cast<std::byte*>(static_cast<const std::byte*>(payload)) -
+                                         kHeader);
 }
 
 int32_t LoadSize(TChunkHeader* header) {
@@ -55,7 +56,9 @@ TCommandPoolAllocator::TMemoryBlock::TMemoryBlock(std::size_t byteCount)
 
 TCommandPoolAllocator::TMemoryBlock::~TMemoryBlock() { FreeMemory(mMemory); }
 
-void* TCommandPoolAllocator::TMemoryBlock::operator new(std::size_t byteCount) { return AllocateMemory(byteCount); }
+void* TCommandPoolAllocator::TMemoryBlock::operator new(std::size_t byteCount) {
+  return AllocateMemory(byteCount);
+}
 void TCommandPoolAllocator::TMemoryBlock::operator delete(void* memory) noexcept { FreeMemory(memory); }
 
 // --- TCommandPoolAllocator -----------------------------------------------------------------
@@ -82,13 +85,16 @@ TCommandPoolAllocator::TCommandPoolAllocator() : mBlockSize(std::max<std::size_t
 
 TCommandPoolAllocator::~TCommandPoolAllocator() = default;
 
-TCommandPoolAllocator::TMemoryBlock* TCommandPoolAllocator::NewBlock() { return new TMemoryBlock(mBlockSize); }
+TCommandPoolAllocator::TMemoryBlock* TCommandPoolAllocator::NewBlock() {
+  return new TMemoryBlock(mBlockSize);
+}
 
 void* TCommandPoolAllocator::AllocateFromHeap(std::size_t byteCount) {
   if (byteCount == 0) {
     return nullptr;
   }
-  auto* header = static_cast<TChunkHeader*>(AllocateMemory(kHeader + static_cast<std::size_t>(RoundUpToAlignment(byteCount))));
+  auto* header = static_cast<TChunkHeader*>(
+      AllocateMemory(kHeader + static_cast<std::size_t>(RoundUpToAlignment(byteCount))));
   WriteHeader(header, nullptr, -RoundUpToAlignment(byteCount));
   return reinterpret_cast<std::byte*>(header) + kHeader;
 }
@@ -119,7 +125,8 @@ void* TCommandPoolAllocator::TakeFromBlock(TMemoryBlock* block, int32_t payloadS
   const int64_t maximum = blockSize - static_cast<int64_t>(kHeader);
   auto valid = [&](int64_t offset, int32_t size) {
     const int64_t magnitude = size < 0 ? -static_cast<int64_t>(size) : size;
-    return size != 0 && magnitude <= maximum && offset + static_cast<int64_t>(kHeader) + magnitude <= blockSize;
+    return size != 0 && magnitude <= maximum &&
+           offset + static_cast<int64_t>(kHeader) + magnitude <= blockSize;
   };
 
   const uint32_t frees = block->mFreeCount.load(std::memory_order_acquire);
@@ -166,14 +173,16 @@ void* TCommandPoolAllocator::TakeFromBlock(TMemoryBlock* block, int32_t payloadS
     if (size >= need) {
       if (size > need) {
         // The rest behind the payload becomes a free chunk of its own.
-        TChunkHeader* rest = HeaderAt(memory, static_cast<std::size_t>(offset + static_cast<int64_t>(kHeader) + payloadSize));
+        TChunkHeader* rest =
+            HeaderAt(memory, static_cast<std::size_t>(offset + static_cast<int64_t>(kHeader) + payloadSize));
         WriteHeader(rest, block, static_cast<int32_t>(size - payloadSize - static_cast<int32_t>(kHeader)));
         StoreSize(header, -payloadSize);
       } else {
         // Exactly the request and one header: too little for another chunk, used whole.
         StoreSize(header, -static_cast<int32_t>(need));
       }
-      rememberUsedPrefix(firstFree == offset ? offset + static_cast<int64_t>(kHeader) - LoadSize(header) : firstFree);
+      rememberUsedPrefix(firstFree == offset ? offset + static_cast<int64_t>(kHeader) - LoadSize(header)
+                                             : firstFree);
       if (hint != -1) {
         // Stores only when it changes: the hint's line is shared with the freeing threads.
         block->mSearchHint.store(-1, std::memory_order_release);

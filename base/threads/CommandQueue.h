@@ -39,7 +39,8 @@ public:
 
   // Something is queued, or a drain runs.
   bool IsPending() const {
-    return mHead.load(std::memory_order_acquire) != nullptr || mDrainingCount.load(std::memory_order_acquire) > 0;
+    return mHead.load(std::memory_order_acquire) != nullptr ||
+           mDrainingCount.load(std::memory_order_acquire) > 0;
   }
   bool IsHeld() const { return mHoldCount.load(std::memory_order_acquire) != 0; }
 

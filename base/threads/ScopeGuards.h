@@ -28,7 +28,9 @@ private:
 class ScopedIntRestore {
 public:
   explicit ScopedIntRestore(int32_t& value) : mValue(value), mSaved(value) {}
-  ScopedIntRestore(int32_t& value, int32_t temporaryValue) : ScopedIntRestore(value) { mValue = temporaryValue; }
+  ScopedIntRestore(int32_t& value, int32_t temporaryValue) : ScopedIntRestore(value) {
+    mValue = temporaryValue;
+  }
   ~ScopedIntRestore() { mValue = mSaved; }
   ScopedIntRestore(const ScopedIntRestore&) = delete;
   ScopedIntRestore& operator=(const ScopedIntRestore&) = delete;

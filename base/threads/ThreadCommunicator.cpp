@@ -6,8 +6,8 @@
 #include "base/text/String.h"
 #include "base/threads/Clock.h"
 
-#include <cstdio>
 #include <immintrin.h>
+#include <cstdio>
 
 namespace {
 
@@ -95,7 +95,8 @@ void TThreadCommunicator::ProcessCommands() {
   RunHook(drain.mAfter, drain.mContext);
 }
 
-void TThreadCommunicator::AudioGraceSpin(TThreadManager& manager, int target, const TCommandQueue& queue) const {
+void TThreadCommunicator::AudioGraceSpin(TThreadManager& manager, int target,
+                                         const TCommandQueue& queue) const {
   if (target != kThreadRoleAudio) {
     return;
   }

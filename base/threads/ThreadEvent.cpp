@@ -1,17 +1,17 @@
 #include "base/threads/ThreadEvent.h"
 
 #include "base/system/LogEntry.h"
-#include "base/threads/Clock.h"
 #include "base/system/SystemGlobals.h"
 #include "base/text/String.h"
+#include "base/threads/Clock.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace {
 

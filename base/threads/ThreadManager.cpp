@@ -10,8 +10,8 @@ namespace {
 
 std::atomic<bool> gThreadSystemRunning{false};
 
-constexpr const char* kRoleNames[kThreadRoleCount] = {"MIDI", "MIDI Server", "Audio", "GUI",
-                                                      "GUI Idle", "FILE", "FILE Preload"};
+constexpr const char* kRoleNames[kThreadRoleCount] = {"MIDI",     "MIDI Server", "Audio",       "GUI",
+                                                      "GUI Idle", "FILE",        "FILE Preload"};
 
 bool IsRole(int role) { return role >= 0 && role < kThreadRoleCount; }
 
@@ -24,7 +24,8 @@ bool IsThreadSystemRunning() { return gThreadSystemRunning.load(std::memory_orde
 
 // --- TThreadLocalValue ---------------------------------------------------------------------
 
-TThreadLocalValue::TThreadLocalValue(TFactory factory, TRelease release) : mFactory(factory), mRelease(release) {
+TThreadLocalValue::TThreadLocalValue(TFactory factory, TRelease release)
+    : mFactory(factory), mRelease(release) {
   if (pthread_key_create(&mKey, nullptr) != 0) {
     throw TReadableException(TString("Failed to allocate a thread local storage slot!"));
   }
@@ -140,7 +141,8 @@ TScopedThreadRole::TScopedThreadRole(int role) : mManager(TThreadManager::Instan
   if (mNew == mOld) {
     return;
   }
-  TCriticalSection::TScopedLock lock(mNew.mRole != kThreadRoleNone ? &mManager->mRoles[mNew.mRole].mLock : nullptr);
+  TCriticalSection::TScopedLock lock(mNew.mRole != kThreadRoleNone ? &mManager->mRoles[mNew.mRole].mLock
+                                                                   : nullptr);
   if (mOld.mRole != kThreadRoleNone && mOld.mSlaveIndex == -1) {
     mManager->SetServed(mOld.mRole, false);
   }
@@ -154,7 +156,8 @@ TScopedThreadRole::~TScopedThreadRole() {
   if (!mManager || mNew == mOld) {
     return;
   }
-  TCriticalSection::TScopedLock lock(mOld.mRole != kThreadRoleNone ? &mManager->mRoles[mOld.mRole].mLock : nullptr);
+  TCriticalSection::TScopedLock lock(mOld.mRole != kThreadRoleNone ? &mManager->mRoles[mOld.mRole].mLock
+                                                                   : nullptr);
   if (mNew.mRole != kThreadRoleNone) {
     mManager->SetServed(mNew.mRole, false);
   }

@@ -29,9 +29,9 @@
 #include "base/core/CriticalSection.h"
 #include "base/core/Singleton.h"
 
+#include <pthread.h>
 #include <atomic>
 #include <cstdint>
-#include <pthread.h>
 #include <vector>
 
 class TString;
@@ -114,9 +114,7 @@ public:
   const char* CurrentRoleName();
 
   // True while some thread acts in the role.
-  bool IsRoleServed(int role) const {
-    return mRoles[role].mServed.load(std::memory_order_acquire) != 0;
-  }
+  bool IsRoleServed(int role) const { return mRoles[role].mServed.load(std::memory_order_acquire) != 0; }
   TCriticalSection& RoleLock(int role) { return mRoles[role].mLock; }
 
   // Audio slave registration of the engine mixer's threads: the calling thread becomes an
@@ -145,7 +143,9 @@ private:
   };
 
   TRolePair& CurrentPair() { return *static_cast<TRolePair*>(mPairs.Get()); }
-  void SetServed(int role, bool served) { mRoles[role].mServed.exchange(served ? 1 : 0, std::memory_order_acq_rel); }
+  void SetServed(int role, bool served) {
+    mRoles[role].mServed.exchange(served ? 1 : 0, std::memory_order_acq_rel);
+  }
 
   // First member: set once the constructor finished, cleared when the destructor starts.
   std::atomic<bool> mReady{false};

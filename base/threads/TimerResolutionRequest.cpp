@@ -25,7 +25,8 @@ TTimerResolutionRequest::TTimerResolutionRequest(int periodMilliseconds) {
   }
   if (period < 1) {
     char text[96];
-    std::snprintf(text, sizeof(text), "FAILED to increase Windows system timer resolution (Error :%d)", EINVAL);
+    std::snprintf(text, sizeof(text), "FAILED to increase Windows system timer resolution (Error :%d)",
+                  EINVAL);
     WriteLogEntry(TString("System"), TString(text));
     return;
   }

@@ -15,15 +15,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <immintrin.h>
 #include <atomic>
 #include <deque>
 #include <functional>
-#include <immintrin.h>
 #include <mutex>
 #include <thread>
 
 namespace {
-
 
 // The thread system of the default storage, up for one benchmark.
 class TThreadSystem {
@@ -121,7 +120,6 @@ public:
   void Execute() override { gExecuted.fetch_add(1, std::memory_order_relaxed); }
 };
 
-
 void WaitForExecuted(int64_t target) {
   while (gExecuted.load(std::memory_order_acquire) < target) {
     _mm_pause();
@@ -152,7 +150,8 @@ void BM_Throughput_CommandClass(benchmark::State& state) {
   TThreadSystem system;
   TDrainingThread audio(kThreadRoleAudio);
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-  MeasureThroughput(state, [communicator] { communicator->PostCommand(kThreadRoleAudio, new TCountCommand()); });
+  MeasureThroughput(state,
+                    [communicator] { communicator->PostCommand(kThreadRoleAudio, new TCountCommand()); });
 }
 BENCHMARK(BM_Throughput_CommandClass)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
 
@@ -162,7 +161,8 @@ void BM_Throughput_CommandClassFromAudio(benchmark::State& state) {
   TDrainingThread gui(kThreadRoleGui);
   TScopedThreadRole audio(kThreadRoleAudio);
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-  MeasureThroughput(state, [communicator] { communicator->PostCommand(kThreadRoleGui, new TCountCommand()); });
+  MeasureThroughput(state,
+                    [communicator] { communicator->PostCommand(kThreadRoleGui, new TCountCommand()); });
 }
 BENCHMARK(BM_Throughput_CommandClassFromAudio)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
 
@@ -191,7 +191,8 @@ void BM_RoundTrip_Commands(benchmark::State& state) {
   for (auto _ : state) {
     replied.store(false, std::memory_order_relaxed);
     communicator->PostFunction(kThreadRoleAudio, [communicator, &replied] {
-      communicator->PostFunction(kThreadRoleGui, [&replied] { replied.store(true, std::memory_order_release); });
+      communicator->PostFunction(kThreadRoleGui,
+                                 [&replied] { replied.store(true, std::memory_order_release); });
     });
     while (!replied.load(std::memory_order_acquire)) {
       communicator->ProcessCommands();
@@ -207,7 +208,8 @@ void BM_RoundTrip_MutexDequeBaseline(benchmark::State& state) {
   std::atomic<bool> replied{false};
   for (auto _ : state) {
     replied.store(false, std::memory_order_relaxed);
-    toAudio.Push([&toGui, &replied] { toGui.Push([&replied] { replied.store(true, std::memory_order_release); }); });
+    toAudio.Push(
+        [&toGui, &replied] { toGui.Push([&replied] { replied.store(true, std::memory_order_release); }); });
     while (!replied.load(std::memory_order_acquire)) {
       toGui.Drain();
     }

@@ -16,7 +16,9 @@ struct TExecution {
   int64_t mNow;
   bool operator==(const TExecution&) const = default;
 };
-std::ostream& operator<<(std::ostream& stream, const TExecution& e) { return stream << e.mLabel << "@" << e.mNow; }
+std::ostream& operator<<(std::ostream& stream, const TExecution& e) {
+  return stream << e.mLabel << "@" << e.mNow;
+}
 
 std::vector<TExecution> gExecutions;
 int gAlive = 0;
@@ -61,9 +63,9 @@ protected:
 // One step of a scenario: schedule a command, advance, or run until a position.
 struct TStep {
   enum EKind { kSchedule, kAdvance, kRunUntil } mKind;
-  int64_t mValue;        // delay, amount or position
-  const char* mLabel;    // schedule: the command
-  int32_t mExpected;     // advance: the expected return value
+  int64_t mValue;                      // delay, amount or position
+  const char* mLabel;                  // schedule: the command
+  int32_t mExpected;                   // advance: the expected return value
   std::vector<TExecution> mRunsAfter;  // every execution so far
 };
 

@@ -19,7 +19,9 @@ std::atomic<int> gAlive{0};
 // Runs a function; counts the living commands.
 class TCallCommand : public TCommand {
 public:
-  explicit TCallCommand(std::function<void()> function) : mFunction(std::move(function)) { gAlive.fetch_add(1); }
+  explicit TCallCommand(std::function<void()> function) : mFunction(std::move(function)) {
+    gAlive.fetch_add(1);
+  }
   ~TCallCommand() override { gAlive.fetch_sub(1); }
   void Execute() override { mFunction(); }
 
@@ -36,17 +38,18 @@ void WaitFor(const std::atomic<bool>& flag) {
 // A thread that plays a role and drains it until stopped (or only sits in it).
 class TRoleThread {
 public:
-  TRoleThread(int role, bool drains) : mThread([this, role, drains] {
-      TScopedThreadRole scope(role);
-      mReady = true;
-      while (!mStop.load()) {
-        if (drains) {
+  TRoleThread(int role, bool drains)
+      : mThread([this, role, drains] {
+          TScopedThreadRole scope(role);
+          mReady = true;
+          while (!mStop.load()) {
+            if (drains) {
+              TThreadCommunicator::Instance()->ProcessCommands();
+            }
+            std::this_thread::yield();
+          }
           TThreadCommunicator::Instance()->ProcessCommands();
-        }
-        std::this_thread::yield();
-      }
-      TThreadCommunicator::Instance()->ProcessCommands();
-    }) {
+        }) {
     WaitFor(mReady);
   }
   ~TRoleThread() { Stop(); }
@@ -87,13 +90,14 @@ TEST_F(ThreadCommunicatorConcurrencyTest, CommandsFromSeveralRolesRunOnTheTarget
     threads.emplace_back([&, s] {
       TScopedThreadRole role(senders[s]);
       for (int i = 0; i < kPerSender; ++i) {
-        Communicator().PostCommand(kThreadRoleGui, new TCallCommand([&, s, i] {
-          if (std::this_thread::get_id() != gui || CurrentThreadRole() != kThreadRoleGui) {
-            wrongThread.fetch_add(1);
-          }
-          logs[s].mSequence.push_back(i);
-          ran.fetch_add(1);
-        }));
+        Communicator().PostCommand(
+            kThreadRoleGui, new TCallCommand([&, s, i] {
+              if (std::this_thread::get_id() != gui || CurrentThreadRole() != kThreadRoleGui) {
+                wrongThread.fetch_add(1);
+              }
+              logs[s].mSequence.push_back(i);
+              ran.fetch_add(1);
+            }));
       }
     });
   }
@@ -118,9 +122,9 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AFlushToAServedRoleWaitsForItsThread) 
   std::atomic<bool> ran{false};
   std::thread::id ranOn;
   Communicator().PostCommand(kThreadRoleFile, new TCallCommand([&] {
-    ranOn = std::this_thread::get_id();
-    ran = true;
-  }));
+                               ranOn = std::this_thread::get_id();
+                               ran = true;
+                             }));
   Communicator().FlushCommands(kThreadRoleFile);
   EXPECT_TRUE(ran.load());
   EXPECT_EQ(ranOn, file.Id());
@@ -188,9 +192,9 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AnAudioThreadThatComesDuringTheGraceTi
     }
   });
   Communicator().PostCommand(kThreadRoleAudio, new TCallCommand([&] {
-    ranOn = std::this_thread::get_id();
-    ran = true;
-  }));
+                               ranOn = std::this_thread::get_id();
+                               ran = true;
+                             }));
   flushing = true;
   Communicator().FlushCommands(kThreadRoleAudio);
   const std::thread::id audioId = audio.get_id();
@@ -205,18 +209,18 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AProcessCallArrivingDuringARunInPlaceW
   std::atomic<bool> finishedWhenHostGotIn{false};
   std::thread host;
   Communicator().PostCommand(kThreadRoleAudio, new TCallCommand([&] {
-    host = std::thread([&] {
-      hostCalling = true;
-      TScopedThreadRole audio(kThreadRoleAudio);  // the host's process call
-      finishedWhenHostGotIn = commandFinished.load();
-    });
-    WaitFor(hostCalling);
-    // Give the host every chance to get in early.
-    for (int i = 0; i < 20000; ++i) {
-      std::this_thread::yield();
-    }
-    commandFinished = true;
-  }));
+                               host = std::thread([&] {
+                                 hostCalling = true;
+                                 TScopedThreadRole audio(kThreadRoleAudio);  // the host's process call
+                                 finishedWhenHostGotIn = commandFinished.load();
+                               });
+                               WaitFor(hostCalling);
+                               // Give the host every chance to get in early.
+                               for (int i = 0; i < 20000; ++i) {
+                                 std::this_thread::yield();
+                               }
+                               commandFinished = true;
+                             }));
   Communicator().FlushCommands(kThreadRoleAudio);
   host.join();
   EXPECT_TRUE(finishedWhenHostGotIn.load());
@@ -234,23 +238,26 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AFlushFromInsideADrainDoesNotDeadlockW
   std::thread z([&] {
     TScopedThreadRole midi(kThreadRoleMidi);
     WaitFor(zGo);
-    Communicator().PostCommand(kThreadRoleGui, new TCallCommand([&] { zCommandRanOn = std::this_thread::get_id(); }));
+    Communicator().PostCommand(kThreadRoleGui,
+                               new TCallCommand([&] { zCommandRanOn = std::this_thread::get_id(); }));
     Communicator().FlushCommands(kThreadRoleGui);
     zFlushed = true;
   });
-  Communicator().PostCommand(kThreadRoleGui, new TCallCommand([&] {
-    Communicator().PostCommand(kThreadRoleFile, new TCallCommand([&] {
-      zGo = true;
-      while (!Communicator().Queue(kThreadRoleMidi, kThreadRoleGui).IsPending()) {
-        std::this_thread::yield();
-      }
-      // Give Z every chance to reach its flush while this thread is away from GUI.
-      for (int i = 0; i < 20000; ++i) {
-        std::this_thread::yield();
-      }
-    }));
-    Communicator().FlushCommands(kThreadRoleFile);
-  }));
+  Communicator().PostCommand(
+      kThreadRoleGui, new TCallCommand([&] {
+        Communicator().PostCommand(
+            kThreadRoleFile, new TCallCommand([&] {
+              zGo = true;
+              while (!Communicator().Queue(kThreadRoleMidi, kThreadRoleGui).IsPending()) {
+                std::this_thread::yield();
+              }
+              // Give Z every chance to reach its flush while this thread is away from GUI.
+              for (int i = 0; i < 20000; ++i) {
+                std::this_thread::yield();
+              }
+            }));
+        Communicator().FlushCommands(kThreadRoleFile);
+      }));
   Communicator().ProcessCommands();
   while (!zFlushed.load()) {
     Communicator().ProcessCommands();

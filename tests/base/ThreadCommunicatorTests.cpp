@@ -96,9 +96,9 @@ TEST_F(ThreadCommunicatorTest, ADrainRunsSendersInRoleOrderAndEachInPostingOrder
   PostAs(kThreadRoleGui, kThreadRoleFile, new TRecordCommand("for file"));
 
   ProcessAs(kThreadRoleAudio);
-  const std::vector<TRun> expected = {{"midi", kThreadRoleAudio},  {"audio", kThreadRoleAudio},
-                                      {"gui 1", kThreadRoleAudio}, {"gui 2", kThreadRoleAudio},
-                                      {"gui 3", kThreadRoleAudio}, {"file", kThreadRoleAudio},
+  const std::vector<TRun> expected = {{"midi", kThreadRoleAudio},   {"audio", kThreadRoleAudio},
+                                      {"gui 1", kThreadRoleAudio},  {"gui 2", kThreadRoleAudio},
+                                      {"gui 3", kThreadRoleAudio},  {"file", kThreadRoleAudio},
                                       {"no role", kThreadRoleAudio}};
   EXPECT_EQ(gRuns, expected);
   EXPECT_EQ(gAlive, 1);  // the FILE command waits for its role
@@ -133,8 +133,8 @@ TEST_F(ThreadCommunicatorTest, ACommandPostedDuringADrainRunsInTheNextOne) {
 
   // Through the communicator: posted from inside a GUI drain to the GUI role.
   Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("outer", [] {
-    Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("inner"));
-  }));
+                               Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("inner"));
+                             }));
   Communicator().ProcessCommands();
   EXPECT_EQ(gRuns.back().mLabel, "outer");
   Communicator().ProcessCommands();
@@ -143,10 +143,10 @@ TEST_F(ThreadCommunicatorTest, ACommandPostedDuringADrainRunsInTheNextOne) {
 
 TEST_F(ThreadCommunicatorTest, ADrainInsideADrainOfTheSameQueueDoesNothing) {
   Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("outer", [] {
-    Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("inner"));
-    Communicator().ProcessCommands();
-    gRuns.push_back({"outer finished", CurrentThreadRole()});
-  }));
+                               Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("inner"));
+                               Communicator().ProcessCommands();
+                               gRuns.push_back({"outer finished", CurrentThreadRole()});
+                             }));
   Communicator().ProcessCommands();
   ASSERT_EQ(gRuns.size(), 2u);
   EXPECT_EQ(gRuns[1].mLabel, "outer finished");
@@ -198,9 +198,9 @@ TEST_F(ThreadCommunicatorTest, AFlushToAnUnservedRoleRunsTheCommandsInTheCaller)
       kThreadRoleFile, [](void* s) { static_cast<TState*>(s)->mHooks.push_back("before"); },
       [](void* s) { static_cast<TState*>(s)->mHooks.push_back("after"); }, &state);
   Communicator().PostCommand(kThreadRoleFile, new TRecordCommand("load", [&state] {
-    state.mGuiServedDuringRun = Manager().IsRoleServed(kThreadRoleGui);
-    state.mFileServedDuringRun = Manager().IsRoleServed(kThreadRoleFile);
-  }));
+                               state.mGuiServedDuringRun = Manager().IsRoleServed(kThreadRoleGui);
+                               state.mFileServedDuringRun = Manager().IsRoleServed(kThreadRoleFile);
+                             }));
   Communicator().FlushCommands(kThreadRoleFile);
   EXPECT_EQ(gRuns, (std::vector<TRun>{{"load", kThreadRoleFile}}));
   // The caller's own role stays served: flushes to it wait for it to come back.
@@ -261,10 +261,11 @@ TEST_F(ThreadCommunicatorTest, FlushAndWaitInTheTargetRoleDrainsWithoutSwitching
 TEST_F(ThreadCommunicatorTest, ProcessAllCommandsRunsEveryRoleUntilNothingIsLeft) {
   // A chain that hops from role to role: each step posts the next from the role it runs in.
   Communicator().PostCommand(kThreadRoleFile, new TRecordCommand("step 1", [] {
-    Communicator().PostCommand(kThreadRoleMidi, new TRecordCommand("step 2", [] {
-      Communicator().PostCommand(kThreadRoleGui, new TRecordCommand("step 3"));
-    }));
-  }));
+                               Communicator().PostCommand(kThreadRoleMidi, new TRecordCommand("step 2", [] {
+                                                            Communicator().PostCommand(
+                                                                kThreadRoleGui, new TRecordCommand("step 3"));
+                                                          }));
+                             }));
   PostAs(kThreadRoleNone, kThreadRoleFilePreload, new TRecordCommand("role-less"));
   PostAs(kThreadRoleAudio, kThreadRoleGuiIdle, new TRecordCommand("idle"));
   Communicator().ProcessAllCommands();

@@ -134,8 +134,15 @@ TEST(ThreadLocalValueTest, MakesTheValueOnceAndReleasesItWithTheOwner) {
   static int released = 0;
   made = released = 0;
   {
-    TThreadLocalValue value([]() -> void* { ++made; return new int(5); },
-                            [](void* v) { ++released; delete static_cast<int*>(v); });
+    TThreadLocalValue value(
+        []() -> void* {
+          ++made;
+          return new int(5);
+        },
+        [](void* v) {
+          ++released;
+          delete static_cast<int*>(v);
+        });
     void* first = value.Get();
     EXPECT_EQ(value.Get(), first);
     EXPECT_EQ(*static_cast<int*>(first), 5);

@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <poll.h>
-#include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -96,14 +96,11 @@ TEST(SpinBackoffTest, YieldsFollowTheRetrySchedule) {
     int mExpectedYields;
   };
   const TCase cases[] = {
-      {1, 1, 1},      // one processor: every failed try yields
-      {1, 40, 40},
-      {8, 15, 0},     // 5 + 10 immediate retries
-      {8, 265, 0},    // and one round of 250 immediate retries
-      {8, 266, 1},    // the round failed: one yield before the next round
-      {8, 516, 2},
-      {8, 1000, 3},
-      {2, 266, 1},
+      {1, 1, 1},                // one processor: every failed try yields
+      {1, 40, 40}, {8, 15, 0},  // 5 + 10 immediate retries
+      {8, 265, 0},              // and one round of 250 immediate retries
+      {8, 266, 1},              // the round failed: one yield before the next round
+      {8, 516, 2}, {8, 1000, 3}, {2, 266, 1},
   };
   for (const TCase& c : cases) {
     TSpinBackoff backoff(c.mHardwareThreads);
@@ -134,9 +131,7 @@ TEST(SpinLockTest, GuardHoldsTheByteForItsScope) {
 TEST(SpinLockTest, GuardOnANullLockNeitherLocksNorUnlocks) {
   TSpinLock held;
   held.mState.store(1);
-  {
-    TSpinLockGuard guard(nullptr);
-  }
+  { TSpinLockGuard guard(nullptr); }
   EXPECT_EQ(held.mState.load(), 1);
 }
 
@@ -229,8 +224,9 @@ void MakeAnEventWithoutDescriptorsLeft() {
 
 TEST(ThreadEventDeathTest, ANeededEventThatCannotBeMadeEndsTheProcessAfterTheExitCallbacks) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(MakeAnEventWithoutDescriptorsLeft(), ::testing::ExitedWithCode(EXIT_FAILURE),
-              "System: FATAL error while creating a thread event\\. Terminating\\.\\.\\.\\.\nexit callback ran");
+  EXPECT_EXIT(
+      MakeAnEventWithoutDescriptorsLeft(), ::testing::ExitedWithCode(EXIT_FAILURE),
+      "System: FATAL error while creating a thread event\\. Terminating\\.\\.\\.\\.\nexit callback ran");
 }
 
 TEST(TimerResolutionRequestTest, StandsForTheFinerOfTheRequestAndTheSystemMinimum) {
