@@ -3,7 +3,9 @@
 #include "base/core/ReadableException.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -44,6 +46,11 @@ void* AllocateMemory(std::size_t byteCount) {
   if (void* p = Heap().mAllocate(byteCount)) {
     return p;
   }
+  if (byteCount < kEmergencyReserveRequestLimit) {
+    if (void* p = AllocateFromEmergencyReserve(byteCount)) {
+      return p;
+    }
+  }
   throw TOutOfMemoryException();
 }
 
@@ -51,6 +58,17 @@ void* ReallocateMemory(void* pointer, std::size_t newByteCount) {
   if (newByteCount == 0) {
     FreeMemory(pointer);
     return nullptr;
+  }
+  if (pointer && IsEmergencyReserveBlock(pointer)) {
+    // A reserve block stays in the reserve.
+    void* moved = AllocateFromEmergencyReserve(newByteCount);
+    if (!moved) {
+      throw TOutOfMemoryException();
+    }
+    const std::size_t oldByteCount = EmergencyBlockSize(pointer);
+    std::memcpy(moved, pointer, oldByteCount < newByteCount ? oldByteCount : newByteCount);
+    ReleaseEmergencyBlock(pointer);
+    return moved;
   }
   if (void* p = Heap().mReallocate(pointer, newByteCount)) {
     return p;
@@ -62,10 +80,16 @@ void FreeMemory(void* pointer) {
   if (!pointer || ModuleAttachCount() <= 0) {
     return;
   }
+  if (IsEmergencyReserveBlock(pointer)) {
+    ReleaseEmergencyBlock(pointer);
+    return;
+  }
   Heap().mFree(pointer);
 }
 
 void FreeMemorySized(void* pointer, std::size_t) { FreeMemory(pointer); }
+
+void FrameworkOperatorDelete(void* pointer) { FreeMemory(pointer); }
 
 void* AllocateAlignedMemory(std::size_t byteCount, std::size_t alignment) {
   if (byteCount == 0) {
@@ -77,11 +101,29 @@ void* AllocateAlignedMemory(std::size_t byteCount, std::size_t alignment) {
   if (void* p = Heap().mAllocateAligned(byteCount, alignment)) {
     return p;
   }
+  if (byteCount < kEmergencyReserveRequestLimit) {
+    // The aligned address lies at least 4 bytes behind the block's start; those 4 bytes hold
+    // its distance from the start, as a 32-bit integer.
+    if (auto* block = static_cast<unsigned char*>(AllocateFromEmergencyReserve(byteCount + alignment + 4))) {
+      const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+      const uintptr_t aligned = ((start + 4) & ~(uintptr_t{alignment} - 1)) + alignment;
+      const auto distance = static_cast<int32_t>(aligned - start);
+      std::memcpy(block + distance - 4, &distance, sizeof(distance));
+      return block + distance;
+    }
+  }
   throw TOutOfMemoryException();
 }
 
 void FreeAlignedMemory(void* pointer) {
   if (!pointer || ModuleAttachCount() <= 0) {
+    return;
+  }
+  if (IsEmergencyReserveBlock(pointer)) {
+    auto* aligned = static_cast<unsigned char*>(pointer);
+    int32_t distance;
+    std::memcpy(&distance, aligned - 4, sizeof(distance));
+    ReleaseEmergencyBlock(aligned - distance);
     return;
   }
   Heap().mFreeAligned(pointer);

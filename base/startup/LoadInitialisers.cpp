@@ -8,6 +8,8 @@
 
 void RunLoadInitialisers() {
   AttachModule();
+  // Before anything can run out of memory.
+  SetUpEmergencyReserve();
   // The spin lock's back-off depends on it.
   InitialiseHardwareThreadCount();
   // The default storage, index 0: the storage of every thread that never switched.
@@ -20,5 +22,6 @@ void RunUnloadInitialisers() {
   ForgetTypeNames();
   FreeNarrowStringRing();
   FreeAllGlobalStorages();
+  TearDownEmergencyReserve();
   DetachModule();
 }

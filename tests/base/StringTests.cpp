@@ -129,7 +129,7 @@ TEST(StringSharingTest, ExhaustedMemoryThrowsAndLeavesAValidString) {
   TString copy(text);
   const TString more(u"more");
   {
-    TestEnvironment::TScopedFailingHeap failing;
+    TestEnvironment::TScopedExhaustedMemory exhausted;
     EXPECT_THROW(TString(u"new text"), TOutOfMemoryException);
     EXPECT_THROW(text.Append(more), TOutOfMemoryException);
     EXPECT_THROW(text.SetCharAt(0, u'x'), TOutOfMemoryException);  // shared: must copy

@@ -50,4 +50,19 @@ void TearDown() { RunUnloadInitialisers(); }
 TScopedFailingHeap::TScopedFailingHeap(std::size_t minimumSize) { gFailAtOrAbove.store(minimumSize); }
 TScopedFailingHeap::~TScopedFailingHeap() { gFailAtOrAbove.store(SIZE_MAX); }
 
+TScopedExhaustedMemory::TScopedExhaustedMemory() {
+  mReserveBlocks.reserve(64);
+  for (std::size_t size = kEmergencyReserveRequestLimit / 2; size >= 1; size /= 2) {
+    while (void* block = AllocateFromEmergencyReserve(size)) {
+      mReserveBlocks.push_back(block);
+    }
+  }
+}
+
+TScopedExhaustedMemory::~TScopedExhaustedMemory() {
+  for (void* block : mReserveBlocks) {
+    FreeMemory(block);
+  }
+}
+
 }  // namespace TestEnvironment

@@ -5,6 +5,7 @@
 // heap install their own with TScopedFailingHeap.
 
 #include <cstddef>
+#include <vector>
 
 namespace TestEnvironment {
 
@@ -19,6 +20,21 @@ public:
   ~TScopedFailingHeap();
   TScopedFailingHeap(const TScopedFailingHeap&) = delete;
   TScopedFailingHeap& operator=(const TScopedFailingHeap&) = delete;
+};
+
+// While alive, memory is exhausted: the heap fails and every block of the emergency reserve is
+// taken (and given back at the end), so that framework allocations throw
+// TOutOfMemoryException. Taking the reserve counts as its first use (it warns once).
+class TScopedExhaustedMemory {
+public:
+  TScopedExhaustedMemory();
+  ~TScopedExhaustedMemory();
+  TScopedExhaustedMemory(const TScopedExhaustedMemory&) = delete;
+  TScopedExhaustedMemory& operator=(const TScopedExhaustedMemory&) = delete;
+
+private:
+  TScopedFailingHeap mFailingHeap;
+  std::vector<void*> mReserveBlocks;
 };
 
 }  // namespace TestEnvironment

@@ -1,0 +1,3 @@
+#include "base/memory/LowMemoryWarningCommand.h"
+
+void PostLowMemoryWarning() {}
