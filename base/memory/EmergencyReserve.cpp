@@ -111,7 +111,8 @@ void* AllocateFromEmergencyReserve(std::size_t byteCount) {
   if (byteCount == 0 || byteCount > kEmergencyReserveSize || !gReady) {
     return nullptr;
   }
-  const int64_t count = static_cast<int64_t>((byteCount + kHeader - 1) & ~static_cast<std::size_t>(kHeader - 1));
+  const int64_t count =
+      static_cast<int64_t>((byteCount + kHeader - 1) & ~static_cast<std::size_t>(kHeader - 1));
   bool warn = false;
   void* block;
   {

@@ -248,14 +248,12 @@ TString PrintFloat(double value, const TString& format, const char* fastFormat, 
   return PrintNumber(format, ENumberKind::kFloat, 0, value, units);
 }
 
-// The fast path of the signed integer conversions.
-bool SmallIntegerConstant(long long value, const TString& format, const char* fastFormat, TString& result) {
+// The constant of -1, 0 or 1 when the format is the fast path's, else kCount.
+EConstantValue SmallIntegerConstant(long long value, const TString& format, const char* fastFormat) {
   if (!ConstantValuesReady() || value < -1 || value > 1 || !(format == fastFormat)) {
-    return false;
+    return EConstantValue::kCount;
   }
-  result = ConstantValue(value < 0 ? EConstantValue::kMinusOne
-                                   : (value == 0 ? EConstantValue::kZero : EConstantValue::kOne));
-  return true;
+  return value < 0 ? EConstantValue::kMinusOne : (value == 0 ? EConstantValue::kZero : EConstantValue::kOne);
 }
 
 // ---- scanning
@@ -424,11 +422,8 @@ TString BoolToString(bool value) {
 }
 
 TString IntToString(int32_t value, const TString& format) {
-  TString result;
-  if (SmallIntegerConstant(value, format, "%d", result)) {
-    return result;
-  }
-  return FormatInt(value, format);
+  const EConstantValue constant = SmallIntegerConstant(value, format, "%d");
+  return constant != EConstantValue::kCount ? ConstantValue(constant) : FormatInt(value, format);
 }
 
 TString FormatInt(int32_t value, const TString& format) {
@@ -436,27 +431,24 @@ TString FormatInt(int32_t value, const TString& format) {
 }
 
 TString LongToString(long value, const TString& format) {
-  TString result;
-  if (SmallIntegerConstant(value, format, "%ld", result)) {
-    return result;
-  }
-  return PrintInteger(format, static_cast<unsigned long long>(static_cast<long long>(value)), 256);
+  const EConstantValue constant = SmallIntegerConstant(value, format, "%ld");
+  return constant != EConstantValue::kCount
+             ? ConstantValue(constant)
+             : PrintInteger(format, static_cast<unsigned long long>(static_cast<long long>(value)), 256);
 }
 
 TString ULongToString(unsigned long value, const TString& format) {
-  TString result;
-  if (value <= 1 && SmallIntegerConstant(static_cast<long long>(value), format, "%lu", result)) {
-    return result;
-  }
-  return PrintInteger(format, value, 256);
+  const EConstantValue constant = value <= 1
+                                      ? SmallIntegerConstant(static_cast<long long>(value), format, "%lu")
+                                      : EConstantValue::kCount;
+  return constant != EConstantValue::kCount ? ConstantValue(constant) : PrintInteger(format, value, 256);
 }
 
 TString UInt64ToString(uint64_t value, const TString& format) {
-  TString result;
-  if (value <= 1 && SmallIntegerConstant(static_cast<long long>(value), format, "%llu", result)) {
-    return result;
-  }
-  return PrintInteger(format, value, 512);
+  const EConstantValue constant = value <= 1
+                                      ? SmallIntegerConstant(static_cast<long long>(value), format, "%llu")
+                                      : EConstantValue::kCount;
+  return constant != EConstantValue::kCount ? ConstantValue(constant) : PrintInteger(format, value, 512);
 }
 
 TString FloatToString(float value, const TString& format) { return PrintFloat(value, format, "%.9g", 256); }

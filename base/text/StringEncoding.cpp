@@ -247,8 +247,14 @@ std::vector<uint8_t> TString::ToBytes(TEncoding encoding) const {
 }
 
 std::string TString::ToStdString(TEncoding encoding) const {
-  const std::vector<uint8_t> bytes = ToBytes(encoding);
-  return std::string(bytes.begin(), bytes.end());
+  const int length = Length();
+  if (IsAsciiEncoding(encoding) || length == 0) {
+    const std::vector<uint8_t> bytes = ToBytes(encoding);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  std::string bytes(EncodeUtf8(Chars(), length, nullptr), '\0');
+  EncodeUtf8(Chars(), length, bytes.data());
+  return bytes;
 }
 
 std::vector<uint8_t> TString::ToEncodedBytes(const TString& characterSet) const {

@@ -18,7 +18,7 @@ bool IsAligned(const void* pointer, std::size_t alignment) {
 
 // Every test starts with the reserve as the library's load leaves it, and leaves it so.
 class MemoryTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { SetUpEmergencyReserve(); }
   void TearDown() override { SetUpEmergencyReserve(); }
 };
@@ -56,7 +56,8 @@ TEST_F(MemoryTest, WithAFailingHeapSmallRequestsComeFromTheReserve) {
   EXPECT_TRUE(IsEmergencyReserveBlock(largest));
   EXPECT_TRUE(IsAligned(largest, kFrameworkAlignment));
   EXPECT_GE(EmergencyBlockSize(largest), kEmergencyReserveRequestLimit - 1);
-  for (const std::size_t size : {std::size_t{1}, std::size_t{8}, std::size_t{17}, std::size_t{100}, std::size_t{4095}}) {
+  for (const std::size_t size :
+       {std::size_t{1}, std::size_t{8}, std::size_t{17}, std::size_t{100}, std::size_t{4095}}) {
     void* block = AllocateMemory(size);
     EXPECT_TRUE(IsEmergencyReserveBlock(block)) << size;
     EXPECT_TRUE(IsAligned(block, 16)) << size;
