@@ -10,6 +10,7 @@
 
 #include "base/core/CriticalSection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +39,9 @@ union TLockHolder {
 };
 constinit TLockHolder gLockHolder;
 
-// All of them guarded by the lock.
-bool gReady = false;
+// Set at load, cleared at unload, while no other thread uses the allocator.
+std::atomic<bool> gReady{false};
+// Guarded by the lock.
 bool gWarned = false;
 void* gSpareBlock = nullptr;
 
@@ -151,6 +153,9 @@ bool IsEmergencyReserveBlock(const void* pointer) {
 }
 
 std::size_t EmergencyBlockSize(void* pointer) {
+  if (!gReady) {
+    return 0;
+  }
   const TCriticalSection::TScopedLock lock(Lock());
   const int64_t size = HeaderOf(pointer)->mSize;
   return static_cast<std::size_t>(size < 0 ? -size : size);
