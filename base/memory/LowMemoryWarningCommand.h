@@ -10,7 +10,7 @@
 #include "base/threads/Command.h"
 
 class TMemoryLowMemoryWarningCommand : public TCommand {
- public:
+public:
   // GUI role: shows the warning as a status message of severity 1.
   void Execute() override;
 };

@@ -23,13 +23,13 @@ locale_t CLocale() {
 // printf and scanf of the calling thread see the "C" locale for the scope's lifetime; the
 // process locale is never touched.
 class TScopedThreadCLocale {
- public:
+public:
   TScopedThreadCLocale() : mPrevious(uselocale(CLocale())) {}
   ~TScopedThreadCLocale() { uselocale(mPrevious); }
   TScopedThreadCLocale(const TScopedThreadCLocale&) = delete;
   TScopedThreadCLocale& operator=(const TScopedThreadCLocale&) = delete;
 
- private:
+private:
   locale_t mPrevious;
 };
 

@@ -18,7 +18,7 @@ bool IsAligned(const void* pointer, std::size_t alignment) {
 
 // Every test starts with the reserve as the library's load leaves it, and leaves it so.
 class MemoryTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { SetUpEmergencyReserve(); }
   void TearDown() override { SetUpEmergencyReserve(); }
 };

@@ -43,7 +43,7 @@ using TEntry = std::pair<std::u16string, std::u16string>;
 
 // An instance with its thread system and system globals; the test thread is its GUI thread.
 class StatusMessagesTest : public ThreadSystemTest {
- protected:
+protected:
   void SetUp() override {
     ThreadSystemTest::SetUp();
     TSystemGlobals::CreateInstance()->OnCreated();
@@ -161,7 +161,7 @@ TEST(StatusMessagesWithoutInstanceTest, BeforeTheThreadManagerExistsBoxesAreShow
 // ---- the low-memory warning of the emergency reserve
 
 class LowMemoryWarningTest : public StatusMessagesTest {
- protected:
+protected:
   void SetUp() override {
     StatusMessagesTest::SetUp();
     SetUpEmergencyReserve();

@@ -15,7 +15,7 @@ void TearDown();
 // While alive, framework heap requests fail (as if the heap were exhausted): all of them, or
 // only those of at least `minimumSize` bytes.
 class TScopedFailingHeap {
- public:
+public:
   explicit TScopedFailingHeap(std::size_t minimumSize = 0);
   ~TScopedFailingHeap();
   TScopedFailingHeap(const TScopedFailingHeap&) = delete;
@@ -26,13 +26,13 @@ class TScopedFailingHeap {
 // taken (and given back at the end), so that framework allocations throw
 // TOutOfMemoryException. Taking the reserve counts as its first use (it warns once).
 class TScopedExhaustedMemory {
- public:
+public:
   TScopedExhaustedMemory();
   ~TScopedExhaustedMemory();
   TScopedExhaustedMemory(const TScopedExhaustedMemory&) = delete;
   TScopedExhaustedMemory& operator=(const TScopedExhaustedMemory&) = delete;
 
- private:
+private:
   TScopedFailingHeap mFailingHeap;
   std::vector<void*> mReserveBlocks;
 };
