@@ -125,6 +125,16 @@ TEST_F(MemoryTest, AFreeBlockIsTakenWholeWhenOnlyAHeaderWouldRemain) {
   FreeMemory(fence);
 }
 
+TEST_F(MemoryTest, ReleasingABlockTwiceLeavesItFree) {
+  void* block = AllocateFromEmergencyReserve(64);
+  FreeMemory(block);
+  const std::size_t freeBytes = EmergencyReserveState().mFreeBytes;
+  FreeMemory(block);
+  EXPECT_EQ(EmergencyReserveState().mFreeBytes, freeBytes);
+  EXPECT_EQ(AllocateFromEmergencyReserve(64), block);
+  FreeMemory(block);
+}
+
 TEST_F(MemoryTest, FreesAfterTheLibraryWasDetachedTouchNothing) {
   void* block = AllocateFromEmergencyReserve(64);
   const std::size_t freeBefore = EmergencyReserveState().mFreeBytes;

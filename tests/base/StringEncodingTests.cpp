@@ -186,6 +186,8 @@ TEST(StringEncodingTest, EncodesInNamedCharacterSets) {
       {"ascii", u"na\u00EFve", u"ASCII", {'n', 'a', '?', '?', 'v', 'e'}},
       {"UTF-16LE writes the surrogate pair", u"a\xD83D\xDE00", u"UTF-16LE", {'a', 0, 0x3D, 0xD8, 0x00, 0xDE}},
       {"empty text", u"", u"ISO-8859-1", {}},
+      {"a stateful set ends in its initial state", u"\u65E5", u"ISO-2022-JP",
+       {0x1B, '$', 'B', 'F', '|', 0x1B, '(', 'B'}},
   };
   for (const TCharacterSetCase& c : cases) {
     EXPECT_EQ(TString(c.mUnits.c_str()).ToEncodedBytes(TString(c.mCharacterSet)), c.mExpected) << c.mName;
