@@ -162,9 +162,9 @@ TEST(BlockAllocatorTest, AConstructorThatThrowsGivesItsSlotBack) {
   EXPECT_EQ(allocator.UsedSlotsOfCurrentBlock(), 0);
 }
 
-TEST(BlockAllocatorTest, AFailingHeapThrowsOutOfMemoryAndLeavesTheAllocatorUsable) {
+TEST(BlockAllocatorTest, ExhaustedMemoryThrowsOutOfMemoryAndLeavesTheAllocatorUsable) {
   {
-    TestEnvironment::TScopedFailingHeap failing;
+    TestEnvironment::TScopedExhaustedMemory exhausted;
     EXPECT_THROW(TBlockAllocator(TString("Test"), 8), TOutOfMemoryException);
   }
   TBlockAllocator allocator(TString("Test"), 8);
@@ -173,7 +173,7 @@ TEST(BlockAllocatorTest, AFailingHeapThrowsOutOfMemoryAndLeavesTheAllocatorUsabl
     slots.push_back(allocator.Allocate());
   }
   {
-    TestEnvironment::TScopedFailingHeap failing;
+    TestEnvironment::TScopedExhaustedMemory exhausted;
     EXPECT_THROW(allocator.Allocate(), TOutOfMemoryException);
   }
   EXPECT_EQ(allocator.BlockCount(), 1);

@@ -91,14 +91,14 @@ TEST(PoolAllocatorTest, ARefusedRegionIsRecordedAndCountedButGivesNoMemory) {
   pool.Free(block);
 }
 
-TEST(PoolAllocatorTest, AFailingHeapThrowsOutOfMemoryOnCreationAndGrowth) {
+TEST(PoolAllocatorTest, ExhaustedMemoryThrowsOutOfMemoryOnCreationAndGrowth) {
   {
-    TestEnvironment::TScopedFailingHeap failing;
+    TestEnvironment::TScopedExhaustedMemory exhausted;
     EXPECT_THROW(TPreallocatedMemoryPool("#Test", 4096), TOutOfMemoryException);
   }
   TPreallocatedMemoryPool pool("#Test", 4096);
   {
-    TestEnvironment::TScopedFailingHeap failing;
+    TestEnvironment::TScopedExhaustedMemory exhausted;
     EXPECT_THROW(pool.AddPool(4096), TOutOfMemoryException);
   }
   EXPECT_EQ(pool.Total(), 4096u);
