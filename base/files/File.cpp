@@ -258,6 +258,14 @@ bool TFile::Skip(int64_t count) {
   return position >= 0 && ::fseeko(mStream, position + static_cast<off_t>(count), SEEK_SET) == 0;
 }
 
+bool TFile::Seek(int64_t position) {
+  return mStream && position >= 0 && ::fseeko(mStream, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+
+bool TFile::Truncate(uint64_t size) {
+  return mStream && std::fflush(mStream) == 0 && ::ftruncate(::fileno(mStream), static_cast<off_t>(size)) == 0;
+}
+
 void TFile::Flush() {
   if (mStream && std::fflush(mStream) != 0) {
     throw TReadableException(FileFlushFailedText());
@@ -354,6 +362,7 @@ void TFile::ReadInt24Array(uint8_t* bytes, std::size_t count) {
   }
 }
 
+void TFile::WriteExactly(const void* buffer, std::size_t count) { Write(buffer, count); }
 void TFile::WriteByte(uint8_t value) { Write(&value, 1); }
 void TFile::WriteInt16(int16_t value) { WriteValue(value); }
 void TFile::WriteInt32(int32_t value) { WriteValue(value); }

@@ -66,6 +66,11 @@ public:
   int64_t Position();
   // Moves the position by `count` bytes; true when the seek succeeded.
   bool Skip(int64_t count);
+  // Moves to an absolute byte position; true when the seek succeeded.
+  bool Seek(int64_t position);
+  // Flushes what is buffered and cuts the file to `size` bytes (the position stays where it
+  // was); false when the file is not open or the system refuses.
+  bool Truncate(uint64_t size);
   // Throw "Failed to flush the file to disk. Probably the disk is full." when the stream
   // cannot be flushed. FlushToDisk also commits the system's buffers; a failed commit is only
   // logged.
@@ -87,6 +92,7 @@ public:
   void ReadInt64Array(int64_t* values, std::size_t count);
 
   // ---- binary writing; each throws on a short write
+  void WriteExactly(const void* buffer, std::size_t count);
   void WriteByte(uint8_t value);
   void WriteInt16(int16_t value);
   void WriteInt32(int32_t value);

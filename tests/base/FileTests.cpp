@@ -551,4 +551,22 @@ TEST_F(FileTest, ReadingLinesFromTheMiddleIsAShortRead) {
   EXPECT_EQ(ExceptionText([&] { file.ReadLines(lines, TString(u"auto")); }), kEndOfFile);
 }
 
+TEST_F(FileTest, SeekMovesToAbsolutePositionsAndTruncateCutsTheFile) {
+  TFile file(mSandbox.Path("seek.bin"));
+  EXPECT_FALSE(file.Seek(0));
+  EXPECT_FALSE(file.Truncate(0));
+  ASSERT_TRUE(file.Open(TFile::kModeWrite));
+  file.WriteExactly("0123456789", 10);
+  ASSERT_TRUE(file.Seek(4));
+  EXPECT_EQ(file.Position(), 4);
+  file.WriteExactly("ab", 2);
+  EXPECT_FALSE(file.Seek(-1));
+  EXPECT_EQ(file.Position(), 6);
+  ASSERT_TRUE(file.Truncate(8));
+  EXPECT_EQ(file.Size(), 8u);
+  EXPECT_EQ(file.Position(), 6);
+  file.Close();
+  EXPECT_EQ(mSandbox.ReadBytes("seek.bin"), TBytes({'0', '1', '2', '3', 'a', 'b', '6', '7'}));
+}
+
 }  // namespace
