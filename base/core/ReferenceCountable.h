@@ -1,7 +1,11 @@
 #pragma once
 
+#include "base/memory/Memory.h"
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 // TReferenceCountable: base of every object that is shared by counted references (TPtr).
 //
@@ -32,6 +36,17 @@ public:
       const_cast<TReferenceCountable*>(this)->ReleaseLastReference();
     }
   }
+
+  // Counted objects take their memory from the framework allocator: the heap first, then the
+  // emergency reserve, and only then TOutOfMemoryException.
+  static void* operator new(std::size_t byteCount) { return AllocateMemory(byteCount ? byteCount : 1); }
+  static void* operator new(std::size_t byteCount, std::align_val_t alignment) {
+    return AllocateAlignedMemory(byteCount ? byteCount : 1, static_cast<std::size_t>(alignment));
+  }
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
+  static void operator delete(void* memory) noexcept { FreeMemory(memory); }
+  static void operator delete(void* memory, std::align_val_t) noexcept { FreeAlignedMemory(memory); }
+  static void operator delete(void*, void*) noexcept {}
 
   // -1 once the last release began.
   int32_t ReferenceCount() const noexcept { return mReferenceCount.load(std::memory_order_relaxed); }

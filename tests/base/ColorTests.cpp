@@ -1,4 +1,5 @@
 #include "base/values/Color.h"
+#include "tests/support/StringPrinting.h"
 
 #include "base/text/String.h"
 
@@ -17,7 +18,6 @@ static std::ostream& operator<<(std::ostream& stream, const TColor& colour) {
 
 namespace {
 
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 void ExpectNear(const TFloatRgb& actual, const TFloatRgb& expected) {
   EXPECT_NEAR(actual.mRed, expected.mRed, 1e-6f);

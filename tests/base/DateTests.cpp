@@ -1,4 +1,5 @@
 #include "base/values/Date.h"
+#include "tests/support/StringPrinting.h"
 
 #include "base/text/String.h"
 
@@ -21,7 +22,6 @@ extern char** environ;
 
 namespace {
 
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 // Sets (or, with nullopt, removes) environment variables and puts them back afterwards.
 class TScopedEnvironment {

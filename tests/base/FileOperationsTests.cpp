@@ -1,4 +1,5 @@
 #include "base/files/Directory.h"
+#include "tests/support/StringPrinting.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/files/FileProperties.h"
@@ -27,7 +28,7 @@ using TNames = std::vector<std::string>;
 TNames Sorted(const TStringDeque& names) {
   TNames result;
   for (const TString& name : names) {
-    result.push_back(Printable(name));
+    result.push_back(Utf8(name));
   }
   std::sort(result.begin(), result.end());
   return result;
@@ -36,7 +37,7 @@ TNames Sorted(const TStringDeque& names) {
 TNames SortedNames(const TFilePropertiesList& list) {
   TNames result;
   for (const TPtr<TFileProperties>& entry : list) {
-    result.push_back(Printable(entry->Name()));
+    result.push_back(Utf8(entry->Name()));
   }
   std::sort(result.begin(), result.end());
   return result;
@@ -53,7 +54,7 @@ protected:
   TFolderChangeRecorder mChanges;
 
   TDirectory Folder(const std::string& relative) const { return TDirectory(mSandbox.Path(relative)); }
-  std::string Announced(const std::string& relative) const { return Printable(Folder(relative).Path()); }
+  std::string Announced(const std::string& relative) const { return Utf8(Folder(relative).Path()); }
   void Link(const std::string& target, const std::string& relative) const {
     ASSERT_EQ(::symlink(target.c_str(), mSandbox.Native(relative).c_str()), 0) << relative;
   }
@@ -164,7 +165,7 @@ TEST(VisitedLinkTargetsTest, RecordsWhereTheScanEnteredEachTarget) {
 
 // Walks a tree the way the preset and plug-in scans do: one link table for the whole scan.
 void Scan(const TDirectory& folder, TVisitedLinkTargets& table, TNames& visited, const TDirectory& root) {
-  visited.push_back(Printable(folder.Path()).substr(Printable(root.Path()).size()));
+  visited.push_back(Utf8(folder.Path()).substr(Utf8(root.Path()).size()));
   ASSERT_LT(visited.size(), 100u) << "the scan does not end";
   for (const TString& name : folder.SubDirectoryNames(TString(u"*"), &table)) {
     TDirectory sub = folder;
@@ -255,7 +256,7 @@ TEST_F(FileOperationsTest, WorkingFolderAndRoots) {
   static std::vector<std::string>* sLog = nullptr;
   sLog = &log;
   SetLogEntryObserver([](const TString& category, const TString& text) {
-    sLog->push_back(Printable(category) + ": " + Printable(text));
+    sLog->push_back(Utf8(category) + ": " + Utf8(text));
   });
   Folder("missing").SetAsCurrentWorkingDirectory();
   TDirectory().SetAsCurrentWorkingDirectory();  // nothing for an empty path
@@ -286,20 +287,20 @@ TEST_F(FileOperationsTest, TemporaryNamesAreFreshAndFreeOfExistingEntries) {
   const std::regex fileName(".*/Korvane Lumbo_TmpFile-0-[0-9]+\\.tmp");
   const TString first = UniqueTempFilePath(Folder("tmp"), TString(u".tmp"));
   const TString second = UniqueTempFilePath(Folder("tmp"), TString(u".tmp"));
-  EXPECT_TRUE(std::regex_match(Printable(first), fileName)) << Printable(first);
+  EXPECT_TRUE(std::regex_match(Utf8(first), fileName)) << Utf8(first);
   EXPECT_NE(first, second);
   EXPECT_FALSE(mSandbox.Exists("tmp"));  // nothing is created
 
   // A name that is taken is skipped.
   const TDirectory made = CreateUniqueTempDirectory(Folder("tmp"));
-  EXPECT_TRUE(std::regex_match(Printable(made.Path()), std::regex(".*/tmp/Korvane Lumbo_TmpPath-0-[0-9]+/")));
+  EXPECT_TRUE(std::regex_match(Utf8(made.Path()), std::regex(".*/tmp/Korvane Lumbo_TmpPath-0-[0-9]+/")));
   EXPECT_TRUE(made.Exists());
-  const std::string madeName = Printable(made.Path());
+  const std::string madeName = Utf8(made.Path());
   const int next = std::stoi(madeName.substr(madeName.rfind('-') + 1)) + 1;
   mSandbox.WriteText("tmp/Korvane Lumbo_TmpPath-0-" + std::to_string(next), "taken");
   const TDirectory skipped = CreateUniqueTempDirectory(Folder("tmp"));
-  EXPECT_EQ(Printable(skipped.Path()),
-            Printable(Folder("tmp/Korvane Lumbo_TmpPath-0-" + std::to_string(next + 1)).Path()));
+  EXPECT_EQ(Utf8(skipped.Path()),
+            Utf8(Folder("tmp/Korvane Lumbo_TmpPath-0-" + std::to_string(next + 1)).Path()));
 }
 
 // ---- copy, move, rename and the Trash
@@ -467,7 +468,7 @@ TEST_F(FileOperationsTest, AMoveAcrossFileSystemsCopiesAndRemoves) {
   const TNames announced = mChanges.Take();
   ASSERT_FALSE(announced.empty());
   EXPECT_EQ(announced.back(),
-            Printable(TDirectory(TString((other.string() + "/").c_str(), TString::kEncodingUtf8)).Path()));
+            Utf8(TDirectory(TString((other.string() + "/").c_str(), TString::kEncodingUtf8)).Path()));
   std::filesystem::remove_all(other);
 }
 

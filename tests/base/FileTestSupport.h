@@ -4,14 +4,12 @@
 // folders, and a recorder of announced folders.
 
 #include "base/text/String.h"
+#include "tests/support/StringPrinting.h"
 
 #include <ostream>
 #include <string>
 
-inline std::string Printable(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
-// Lets GoogleTest print strings in these tests' failure messages.
-static inline void PrintTo(const TString& text, std::ostream* os) { *os << '"' << Printable(text) << '"'; }
 
 // ---- sandbox folders
 
@@ -131,7 +129,7 @@ public:
 
 private:
   static void Record(void* context, const TString& path) {
-    static_cast<TFolderChangeRecorder*>(context)->mFolders.push_back(Printable(path));
+    static_cast<TFolderChangeRecorder*>(context)->mFolders.push_back(Utf8(path));
   }
 
   std::vector<std::string> mFolders;

@@ -1,4 +1,5 @@
 #include "base/files/File.h"
+#include "tests/support/StringPrinting.h"
 
 #include "base/core/ReadableException.h"
 #include "base/system/LogEntry.h"
@@ -21,7 +22,7 @@ using TBytes = std::vector<uint8_t>;
 
 std::vector<std::string> gLogLines;
 void RecordLogEntry(const TString& category, const TString& text) {
-  gLogLines.push_back(Printable(category) + ": " + Printable(text));
+  gLogLines.push_back(Utf8(category) + ": " + Utf8(text));
 }
 
 // Collects what is logged while it lives.
@@ -39,7 +40,7 @@ std::string ExceptionText(const std::function<void()>& action) {
   try {
     action();
   } catch (const TReadableException& exception) {
-    return Printable(exception.Message());
+    return Utf8(exception.Message());
   }
   return "(nothing thrown)";
 }
@@ -112,7 +113,7 @@ TEST_F(FileTest, ClosingAnnouncesTheFolderOnlyAfterWriting) {
     TFile file(mSandbox.Path("sub/written.txt"));
     ASSERT_TRUE(file.Open(mode));
     file.Close();
-    EXPECT_EQ(changes.Take(), std::vector<std::string>{Printable(mSandbox.Path("sub/"))}) << mode;
+    EXPECT_EQ(changes.Take(), std::vector<std::string>{Utf8(mSandbox.Path("sub/"))}) << mode;
     EXPECT_EQ(file.Close(), 0);  // closing again does nothing
     EXPECT_TRUE(changes.Folders().empty());
   }
@@ -138,7 +139,7 @@ TEST_F(FileTest, ExistsDeleteAndModificationTime) {
   EXPECT_TRUE(changes.Folders().empty());
   EXPECT_TRUE(file.Delete());
   EXPECT_FALSE(file.Exists());
-  EXPECT_EQ(changes.Take(), std::vector<std::string>{Printable(mSandbox.Path("a/"))});
+  EXPECT_EQ(changes.Take(), std::vector<std::string>{Utf8(mSandbox.Path("a/"))});
   EXPECT_FALSE(file.Delete());
   EXPECT_TRUE(changes.Folders().empty());
 }
@@ -410,7 +411,7 @@ std::vector<std::string> ReadLinesOf(const TSandbox& sandbox, const TBytes& byte
   file.ReadLines(lines, TString(encoding));
   std::vector<std::string> result;
   for (const TString& line : lines) {
-    result.push_back(Printable(line));
+    result.push_back(Utf8(line));
   }
   return result;
 }
@@ -468,7 +469,7 @@ TEST_F(FileTest, UnicodeTextFilesReadBackExactly) {
       {u"UTF-32BE", {0x00, 0x00, 0xFE, 0xFF}, Utf32(text32, true)},
   };
   for (const TCase& c : cases) {
-    const std::string name = Printable(TString(c.mEncoding));
+    const std::string name = Utf8(TString(c.mEncoding));
     EXPECT_EQ(ReadLinesOf(mSandbox, Concat(c.mMark, c.mBody), u"auto"), expected)
         << name << " with mark, auto";
     EXPECT_EQ(ReadLinesOf(mSandbox, Concat(c.mMark, c.mBody), c.mEncoding), expected) << name << " with mark";
@@ -495,14 +496,14 @@ TEST_F(FileTest, WrittenLinesAreByteExactInEveryEncoding) {
       {u"ISO-8859-1", {'x', '\r', '\n', 0xE9, '?', '?', '?', '?', '\r', '\n', '\r', '\n'}},
   };
   for (const TCase& c : cases) {
-    const std::string name = Printable(TString(c.mEncoding));
+    const std::string name = Utf8(TString(c.mEncoding));
     {
       TFile file(mSandbox.Path("out.txt"));
       ASSERT_TRUE(file.Open(TFile::kModeWrite));
       file.WriteLines(lines, TString(c.mEncoding), TString(u"\r\n"));
     }
     EXPECT_EQ(mSandbox.ReadBytes("out.txt"), c.mExpected) << name;
-    if (Printable(TString(c.mEncoding)).rfind("UTF", 0) == 0 || c.mEncoding[0] == 0) {
+    if (Utf8(TString(c.mEncoding)).rfind("UTF", 0) == 0 || c.mEncoding[0] == 0) {
       TFile file(mSandbox.Path("out.txt"));
       ASSERT_TRUE(file.Open(TFile::kModeRead));
       TStringDeque back;

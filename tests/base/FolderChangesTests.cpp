@@ -1,4 +1,5 @@
 #include "base/system/FolderChanges.h"
+#include "tests/support/StringPrinting.h"
 
 #include "base/core/GlobalStorage.h"
 #include "base/files/Directory.h"
@@ -16,7 +17,7 @@ struct TRecorder {
   std::vector<std::string> mPaths;
 };
 
-void Record(void* context, const TString& path) { static_cast<TRecorder*>(context)->mPaths.push_back(Printable(path)); }
+void Record(void* context, const TString& path) { static_cast<TRecorder*>(context)->mPaths.push_back(Utf8(path)); }
 
 class FolderChangesTest : public ::testing::Test {
 protected:
@@ -37,7 +38,7 @@ TEST_F(FolderChangesTest, ListenersHearEveryAnnouncementInRegistrationOrder) {
   TTagged second{&order, "second"};
   auto note = [](void* context, const TString& path) {
     auto* tagged = static_cast<TTagged*>(context);
-    tagged->mOrder->push_back(std::string(tagged->mName) + " " + Printable(path));
+    tagged->mOrder->push_back(std::string(tagged->mName) + " " + Utf8(path));
   };
   AddFolderChangeListener(note, &first, 1);
   AddFolderChangeListener(note, &second, 1);
@@ -79,7 +80,7 @@ TEST_F(FolderChangesTest, AListenerMayRemoveItselfAndOthersWhileBeingCalled) {
   TSelfRemover remover{{}, &other};
   auto removeBoth = [](void* context, const TString& path) {
     auto* self = static_cast<TSelfRemover*>(context);
-    self->mRecorder.mPaths.push_back(Printable(path));
+    self->mRecorder.mPaths.push_back(Utf8(path));
     RemoveFolderChangeListener(self, 0);
     RemoveFolderChangeListener(self->mOther, 0);
   };

@@ -1,4 +1,5 @@
 #include "base/files/Directory.h"
+#include "tests/support/StringPrinting.h"
 #include "base/files/Path.h"
 
 #include "tests/base/FileTestSupport.h"
@@ -13,7 +14,7 @@ TString T(const char16_t* text) { return TString(text); }
 
 // The count first, so that no names and one empty name differ.
 std::string Describe(const TStringDeque& parts) {
-  return std::to_string(parts.size()) + "[" + Printable(TString::Join(parts, TString(u"|"))) + "]";
+  return std::to_string(parts.size()) + "[" + Utf8(TString::Join(parts, TString(u"|"))) + "]";
 }
 
 // ---- normalisation
@@ -56,7 +57,7 @@ TEST(DirectoryNormalisationTest, TableOfPaths) {
       {u"/a\\b/", u"/a\\b/"},
   };
   for (const TCase& c : cases) {
-    EXPECT_EQ(TDirectory(T(c.mInput)).Path(), T(c.mExpected)) << Printable(T(c.mInput));
+    EXPECT_EQ(TDirectory(T(c.mInput)).Path(), T(c.mExpected)) << Utf8(T(c.mInput));
   }
 }
 
@@ -84,7 +85,7 @@ TEST(DirectoryParentTest, CutsToTheParentInPlace) {
     TDirectory directory(T(c.mInput));
     TDirectory& result = ParentDirectory(directory);
     EXPECT_EQ(&result, &directory);
-    EXPECT_EQ(directory.Path(), T(c.mParent)) << Printable(T(c.mInput));
+    EXPECT_EQ(directory.Path(), T(c.mParent)) << Utf8(T(c.mInput));
   }
 }
 
@@ -107,7 +108,7 @@ TEST(DirectoryComponentsTest, WithAndWithoutRoot) {
   };
   for (const TCase& c : cases) {
     const TStringDeque components = TDirectory(T(c.mPath)).PathComponents(TDirectory(T(c.mRoot)));
-    EXPECT_EQ(Describe(components), Describe(c.mExpected)) << Printable(T(c.mPath)) << " in " << Printable(T(c.mRoot));
+    EXPECT_EQ(Describe(components), Describe(c.mExpected)) << Utf8(T(c.mPath)) << " in " << Utf8(T(c.mRoot));
   }
 }
 
@@ -161,11 +162,11 @@ TEST(PathStringTest, NamesFoldersAndExtensions) {
   };
   for (const TCase& c : cases) {
     const TString path = T(c.mPath);
-    EXPECT_EQ(ExtractFileName(path), T(c.mName)) << Printable(path);
-    EXPECT_EQ(ExtractDirectory(path).Path(), T(c.mFolder)) << Printable(path);
-    EXPECT_EQ(ExtractFileExtension(path), T(c.mExtension)) << Printable(path);
-    EXPECT_EQ(RemoveFileExtension(path), T(c.mWithoutExtension)) << Printable(path);
-    EXPECT_EQ(ExtractFileBaseName(path), T(c.mBaseName)) << Printable(path);
+    EXPECT_EQ(ExtractFileName(path), T(c.mName)) << Utf8(path);
+    EXPECT_EQ(ExtractDirectory(path).Path(), T(c.mFolder)) << Utf8(path);
+    EXPECT_EQ(ExtractFileExtension(path), T(c.mExtension)) << Utf8(path);
+    EXPECT_EQ(RemoveFileExtension(path), T(c.mWithoutExtension)) << Utf8(path);
+    EXPECT_EQ(ExtractFileBaseName(path), T(c.mBaseName)) << Utf8(path);
   }
   EXPECT_EQ(PathSeparator(), T(u"/"));
 }
@@ -195,7 +196,7 @@ TEST(FilePatternTest, MatchesFromTheEndIgnoringCase) {
       {u"any name", {}, false},
   };
   for (const TCase& c : cases) {
-    EXPECT_EQ(MatchesFilePatterns(T(c.mName), c.mPatterns), c.mMatches) << Printable(T(c.mName)) << " " << Describe(c.mPatterns);
+    EXPECT_EQ(MatchesFilePatterns(T(c.mName), c.mPatterns), c.mMatches) << Utf8(T(c.mName)) << " " << Describe(c.mPatterns);
   }
 }
 

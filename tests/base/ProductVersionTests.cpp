@@ -1,4 +1,5 @@
 #include "base/values/ProductVersion.h"
+#include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,6 @@
 
 namespace {
 
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 TProductVersion Version(const char16_t* text) {
   TProductVersion version;

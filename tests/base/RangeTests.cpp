@@ -1,4 +1,5 @@
 #include "base/values/Range.h"
+#include "tests/support/StringPrinting.h"
 
 #include "base/text/String.h"
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 #include "base/core/ReferenceCountable.h"
 #include "base/core/WeakPtr.h"
 
+#include "tests/support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,6 +187,20 @@ TEST(WeakReferenceRegistryTest, PointersMadeWithoutTheRegistryAreNotRecorded) {
   EXPECT_EQ(WeakReferenceRegistrySize(), 0);
   DeleteWeakReferenceRegistry();
   delete referent;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReferenceCountingTest, CountedObjectsComeFromTheReserveWhenTheHeapIsExhausted) {
+  TPtr<TCounted> object;
+  {
+    TestEnvironment::TScopedFailingHeap failing;
+    object = new TCounted();
+  }
+  EXPECT_EQ(gAlive, 1);
+  object = nullptr;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "base/text/String.h"
+#include "tests/support/StringPrinting.h"
 
 #include "tests/support/AllocationTrap.h"
 #include "tests/support/TestEnvironment.h"
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-void PrintTo(const TString& text, std::ostream* os) { *os << '"' << text.ToStdString(TString::kEncodingUtf8) << '"'; }
 
 namespace {
 

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -361,6 +365,14 @@ TEST_F(ThreadCommunicatorTest, TheLastReleaseOutsideTheGuiRoleHandsTheDeletionTo
   EXPECT_EQ(TGuiObject::sDiedInRole, kThreadRoleGui);
 }
 
+void IgnoreLeak(const void* object) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_ignore_object(object);
+#else
+  (void)object;
+#endif
+}
+
 TEST_F(ThreadCommunicatorTest, TheLastReleaseDeletesAtOnceWhereTheRuleSaysSo) {
   struct TCase {
     const char* mName;
@@ -378,6 +390,8 @@ TEST_F(ThreadCommunicatorTest, TheLastReleaseDeletesAtOnceWhereTheRuleSaysSo) {
       {"with the library detached",
        [](TPtr<TGuiObject>& o) {
          TScopedThreadRole file(kThreadRoleFile);
+         // Frees are skipped while the library is detached: the object's memory stays behind.
+         IgnoreLeak(o.Get());
          DetachModule();
          o.Reset();
          AttachModule();
