@@ -1,0 +1,299 @@
+#include "document/Observable.h"
+
+#include "base/threads/Command.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kNotDelivering = -2;
+
+// For each role, the role on whose behalf this thread is delivering a notification while it
+// acts in that role. Per thread: two instances may each have a thread in the same role.
+thread_local int tSourceRoles[kThreadRoleCount] = {kNotDelivering, kNotDelivering, kNotDelivering,
+                                                   kNotDelivering, kNotDelivering, kNotDelivering,
+                                                   kNotDelivering};
+
+bool IsRole(int role) { return role >= 0 && role < kThreadRoleCount; }
+
+// Sets the calling thread's source entry for its role for the scope's lifetime.
+class TScopedSourceRole {
+public:
+  explicit TScopedSourceRole(int source) : mRole(CurrentThreadRole()) {
+    if (IsRole(mRole)) {
+      mPrevious = tSourceRoles[mRole];
+      tSourceRoles[mRole] = source;
+    }
+  }
+  ~TScopedSourceRole() {
+    if (IsRole(mRole)) {
+      tSourceRoles[mRole] = mPrevious;
+    }
+  }
+  TScopedSourceRole(const TScopedSourceRole&) = delete;
+  TScopedSourceRole& operator=(const TScopedSourceRole&) = delete;
+
+private:
+  int mRole;
+  int mPrevious = kNotDelivering;
+};
+
+// The role a notification raised on this thread comes from: audio slaves count as Audio.
+int EffectiveSenderRole() {
+  TThreadManager* manager = TThreadManager::Instance();
+  if (!manager) {
+    return kThreadRoleNone;
+  }
+  return manager->IsAudioSlave() ? kThreadRoleAudio : manager->CurrentRole();
+}
+
+void DeliverDirectly(const TObservable::TBoundNotifier& notifier, TObservable* sender, int code) {
+  const TScopedSourceRole source(CurrentThreadRole());
+  notifier.Call(sender, code);
+}
+
+// Deletes an observer whose last reference and last notification are gone: on the GUI thread
+// when the thread system runs.
+void DeleteObserver(TObserver* observer) {
+  if (observer->DeleteInGuiThread() && PostDeletionToGuiRole(observer)) {
+    return;
+  }
+  delete observer;
+}
+
+}  // namespace
+
+int GetNotificationSourceRole() {
+  const int role = CurrentThreadRole();
+  return IsRole(role) ? tSourceRoles[role] : kThreadRoleNone;
+}
+
+// --- the posted notification --------------------------------------------------------------
+
+class TObservable::TNotificationCommand : public TCommand {
+public:
+  TNotificationCommand(TObservable* sender, int code, const TBoundNotifier& notifier, int senderRole,
+                       const TReferenceCountable* countedSender)
+      : mSender(sender),
+        mCountedSender(countedSender),
+        mNotifier(notifier),
+        mCode(code),
+        mSenderRole(senderRole) {
+    mNotifier.mObserver->BeginPostedNotification();
+    if (mCountedSender) {
+      mCountedSender->AddReference();
+    }
+  }
+
+  // Runs whether or not the command was executed (a discarded queue releases it too), so that
+  // neither the sender's reference nor the observer's in-flight count can leak.
+  ~TNotificationCommand() override {
+    if (mCountedSender) {
+      mCountedSender->Release();
+    }
+    TObserver* observer = mNotifier.mObserver;
+    if (observer->FinishPostedNotification()) {
+      DeleteObserver(observer);
+    }
+  }
+
+  void Execute() override {
+    if (mNotifier.mObserver->ReferenceCount() < 0) {
+      return;
+    }
+    const TScopedSourceRole source(mSenderRole);
+    mNotifier.Call(mSender, mCode);
+  }
+
+private:
+  TObservable* mSender;
+  const TReferenceCountable* mCountedSender;
+  TBoundNotifier mNotifier;
+  int mCode;
+  int mSenderRole;
+};
+
+// --- TObservable ----------------------------------------------------------------------------
+
+TObservable::TObservable(const TObservable& other) : TWeakReferenceable(other) {}
+
+TObservable& TObservable::operator=(const TObservable& other) {
+  TWeakReferenceable::operator=(other);
+  return *this;
+}
+
+TObservable::~TObservable() {
+  for (;;) {
+    TNotifier last;
+    bool detachCall;
+    {
+      TCriticalSection::TScopedLock lock(mLock);
+      if (mNotifiers.empty()) {
+        break;
+      }
+      last = mNotifiers.back();
+      mNotifiers.pop_back();
+      detachCall = mDetachCalls;
+    }
+    TObserver* observer = last.mBound.mObserver;
+    if (detachCall && observer->ReferenceCount() >= 0) {
+      DeliverDirectly(last.mBound, this, kNotifierDetached);
+    }
+    observer->ForgetDyingObservable(this);
+  }
+}
+
+void TObservable::AddNotifier(const TBoundNotifier& notifier, TNotifierMode mode) {
+  {
+    TCriticalSection::TScopedLock lock(mLock);
+    mNotifiers.push_back({notifier, mode});
+  }
+  OnNotifierAdded(notifier.mObserver, mode);
+  notifier.mObserver->RegisterObservable(this);
+  DeliverDirectly(notifier, this, kNotifierAttached);
+}
+
+void TObservable::RemoveNotifier(const TBoundNotifier& notifier) {
+  if (!HasNotifier(notifier)) {
+    return;
+  }
+  OnNotifierRemoved(notifier.mObserver);
+  if (SendsDetachCalls()) {
+    DeliverDirectly(notifier, this, kNotifierDetached);
+  }
+  notifier.mObserver->UnregisterObservable(this);
+  TCriticalSection::TScopedLock lock(mLock);
+  for (int i = static_cast<int>(mNotifiers.size()) - 1; i >= 0; --i) {
+    if (mNotifiers[i].mBound == notifier) {
+      if (mRunningIndex != -1 && mRunningIndex >= i) {
+        --mRunningIndex;
+      }
+      mNotifiers.erase(mNotifiers.begin() + i);
+      break;
+    }
+  }
+}
+
+bool TObservable::HasNotifier(const TBoundNotifier& notifier) const {
+  TCriticalSection::TScopedLock lock(mLock);
+  return std::any_of(mNotifiers.begin(), mNotifiers.end(),
+                     [&](const TNotifier& entry) { return entry.mBound == notifier; });
+}
+
+bool TObservable::HasNotifiers() const {
+  TCriticalSection::TScopedLock lock(mLock);
+  return !mNotifiers.empty();
+}
+
+int TObservable::NotifierCount() const {
+  TCriticalSection::TScopedLock lock(mLock);
+  return static_cast<int>(mNotifiers.size());
+}
+
+bool TObservable::SendsDetachCalls() const {
+  TCriticalSection::TScopedLock lock(mLock);
+  return mDetachCalls;
+}
+
+uint32_t TObservable::ObserverRoles() const {
+  TCriticalSection::TScopedLock lock(mLock);
+  uint32_t roles = 0;
+  for (const TNotifier& entry : mNotifiers) {
+    const int role = entry.mBound.mObserver->Role();
+    roles |= IsRole(role) ? 1u << role : 1u << kThreadRoleCount;
+  }
+  return roles;
+}
+
+void TObservable::Notify(int code) {
+  TCriticalSection::TScopedLock lock(mLock);
+  if (mNotifiers.empty() || mRunningIndex != -1) {
+    // Nothing attached, or a notifier of this observable notifies it again on this thread
+    // (other threads wait on the lock): nested notifications are dropped.
+    return;
+  }
+  const int senderRole = EffectiveSenderRole();
+  const bool canPost = TThreadCommunicator::Instance() != nullptr;
+  // Idle again on every exit path, before the lock goes.
+  struct TIdleAgain {
+    int& mIndex;
+    ~TIdleAgain() { mIndex = -1; }
+  } idleAgain{mRunningIndex};
+  for (mRunningIndex = 0; mRunningIndex < static_cast<int>(mNotifiers.size()); ++mRunningIndex) {
+    // A copy: the notifier may change the list.
+    const TNotifier entry = mNotifiers[mRunningIndex];
+    TObserver* observer = entry.mBound.mObserver;
+    if (observer->ReferenceCount() < 0) {
+      continue;
+    }
+    const int observerRole = observer->Role();
+    const bool direct = entry.mMode == kDeliverDirect ||
+                        (entry.mMode == kDeliverInObserverRole && observerRole == senderRole) ||
+                        !IsRole(observerRole) || !canPost;
+    if (direct) {
+      DeliverDirectly(entry.mBound, this, code);
+    } else {
+      Post(entry, code, senderRole);
+    }
+  }
+}
+
+void TObservable::Post(const TNotifier& notifier, int code, int senderRole) {
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  const auto* counted = dynamic_cast<const TReferenceCountable*>(this);
+  // Command memory of the calling role: no heap, no blocking lock on the audio thread. Null only
+  // when command memory is exhausted; the notification is then lost rather than delivered on
+  // the wrong thread.
+  TCommand* command = new TNotificationCommand(this, code, notifier.mBound, senderRole, counted);
+  if (command) {
+    communicator->PostCommand(notifier.mBound.mObserver->Role(), command);
+  }
+}
+
+void TObservable::Bang() {
+  Notify(kWillChange);
+  Notify(kDidChange);
+}
+
+void TObservable::CopyNotifiersFrom(TObservable& source) {
+  if (&source == this) {
+    return;
+  }
+  std::scoped_lock locks(mLock, source.mLock);
+  mDetachCalls = false;
+  mNotifiers.reserve(mNotifiers.size() + source.mNotifiers.size());
+  for (const TNotifier& entry : source.mNotifiers) {
+    mNotifiers.push_back(entry);
+    entry.mBound.mObserver->RegisterObservable(this);
+  }
+}
+
+void TObservable::RemoveNotifiersOf(TObserver* observer) {
+  TCriticalSection::TScopedLock lock(mLock);
+  RemoveNotifiersOfLocked(observer);
+}
+
+void TObservable::RemoveNotifiersOfLocked(TObserver* observer) {
+  if (mRunningIndex == -1) {
+    std::erase_if(mNotifiers, [&](const TNotifier& entry) { return entry.mBound.mObserver == observer; });
+    return;
+  }
+  for (int i = 0; i < static_cast<int>(mNotifiers.size());) {
+    if (mNotifiers[i].mBound.mObserver == observer) {
+      if (mRunningIndex >= i) {
+        --mRunningIndex;
+      }
+      mNotifiers.erase(mNotifiers.begin() + i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+void TObservable::DetachObserver(TObserver* observer) {
+  TCriticalSection::TScopedLock lock(mLock);
+  RemoveNotifiersOfLocked(observer);
+  observer->EraseObservable(this);
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+// Observation. Every piece of state that can change and be watched is a TObservable; whoever
+// watches is a TObserver (Observer.h) that attaches a notifier, one of its member functions
+// bound to it, to the observable. Notifying the observable calls every notifier with a code:
+//
+//   0 kNotifierAttached  once, to a notifier just attached (directly, on the attaching thread)
+//   1 kNotifierDetached  to a notifier being removed, and to every notifier when the
+//                        observable dies, unless the observable received copied notifiers
+//   2 kWillChange        before a change
+//   3 kDidChange         after it
+//
+// Each notifier has a delivery mode, which decides between a direct call on the notifying
+// thread and a notification command posted to the observer's role (TThreadCommunicator):
+//
+//   kDeliverInObserverRole  directly when the notifying thread acts for the observer's role,
+//                           posted otherwise
+//   kDeliverPosted          always posted, even from the observer's own role
+//   kDeliverDirect          always directly
+//
+// The notifying thread's role here is its thread-manager role, with the engine mixer's audio
+// slaves counting as the Audio role. An observer without a role (-1) has no queue: it is
+// called directly whatever the mode. Without a thread system (no command communicator) every
+// notification is direct as well.
+//
+// Notify holds the observable's lock for the whole delivery, so notifications of one
+// observable are serialised and a notifier always runs with its observable locked; a notifier
+// that notifies the same observable again gets no nested delivery. Notifiers run in attachment
+// order; one attached during a delivery is called for it too, one removed during it is not,
+// and no other is skipped.
+//
+//   class TMeter : public TObserver {
+//   public:
+//     TMeter() : TObserver(kThreadRoleGui) {}
+//     void OnLevel(TObservable* sender, int code) { if (code == TObservable::kDidChange) Redraw(); }
+//   };
+//   level.AddNotifier(meter, &TMeter::OnLevel);   // calls OnLevel(&level, 0) at once
+//   level.Bang();                                 // OnLevel 2, then 3
+//
+// A posted notification keeps a reference to its sender when the sender is also counted (the
+// one-shot events of lists); any other sender is kept by address, and its owner flushes the
+// queues concerned before destroying it.
+
+#include "base/core/CriticalSection.h"
+#include "base/core/ReferenceCountable.h"
+#include "base/core/WeakPtr.h"
+#include "document/Observer.h"
+
+#include <cstdint>
+#include <vector>
+
+class TDocumentNode;
+class TXmlNode;
+
+class TObservable : public TWeakReferenceable {
+public:
+  enum TNotificationCode : int {
+    kNotifierAttached = 0,
+    kNotifierDetached = 1,
+    kWillChange = 2,
+    kDidChange = 3,
+  };
+
+  enum TNotifierMode : int {
+    kDeliverInObserverRole = 0,
+    kDeliverPosted = 1,
+    kDeliverDirect = 2,
+  };
+
+  using TNotifierFunction = void (TObserver::*)(TObservable* sender, int code);
+
+  // An observer's member function bound to the observer. Two are the same when observer and
+  // function are.
+  struct TBoundNotifier {
+    TObserver* mObserver = nullptr;
+    TNotifierFunction mFunction = nullptr;
+
+    bool operator==(const TBoundNotifier& other) const = default;
+    void Call(TObservable* sender, int code) const { (mObserver->*mFunction)(sender, code); }
+  };
+
+  template <class TObserverClass>
+  static TBoundNotifier Bind(TObserverClass* observer, void (TObserverClass::*function)(TObservable*, int)) {
+    return {observer, static_cast<TNotifierFunction>(function)};
+  }
+
+  TObservable() = default;
+  // A copy is a new observable: it starts without notifiers.
+  TObservable(const TObservable& other);
+  TObservable& operator=(const TObservable& other);
+  // Sends code 1 to the remaining notifiers, last attached first (unless they were copied).
+  ~TObservable() override;
+
+  // Appends the notifier and calls it directly with code 0, whatever its mode and role.
+  void AddNotifier(const TBoundNotifier& notifier, TNotifierMode mode = kDeliverInObserverRole);
+  // Removes an attached notifier, calling it with code 1 first; a notifier that is not attached
+  // is left alone (no call, no bookkeeping).
+  void RemoveNotifier(const TBoundNotifier& notifier);
+  bool HasNotifier(const TBoundNotifier& notifier) const;
+  bool HasNotifiers() const;
+  int NotifierCount() const;
+
+  template <class TObserverClass>
+  void AddNotifier(TObserverClass* observer, void (TObserverClass::*function)(TObservable*, int),
+                   TNotifierMode mode = kDeliverInObserverRole) {
+    AddNotifier(Bind(observer, function), mode);
+  }
+  template <class TObserverClass>
+  void RemoveNotifier(TObserverClass* observer, void (TObserverClass::*function)(TObservable*, int)) {
+    RemoveNotifier(Bind(observer, function));
+  }
+  template <class TObserverClass>
+  bool HasNotifier(TObserverClass* observer, void (TObserverClass::*function)(TObservable*, int)) const {
+    return HasNotifier(Bind(observer, function));
+  }
+
+  // Delivers the code to every notifier. An exception from a direct call ends the delivery and
+  // reaches the caller; the observable is idle again then.
+  void Notify(int code);
+  // Notify(2), then Notify(3).
+  void Bang();
+
+  // Appends copies of the source's notifiers (no code 0, no hooks) and stops this observable's
+  // detach calls: a one-shot event observable carries the notifiers of a persistent one.
+  void CopyNotifiersFrom(TObservable& source);
+  // Drops every notifier of the observer, without calls or bookkeeping.
+  void RemoveNotifiersOf(TObserver* observer);
+
+  // The roles of the observers attached: bit r for role r, bit 7 for observers without one.
+  uint32_t ObserverRoles() const;
+  bool SendsDetachCalls() const;
+
+  virtual bool IsObservableList() const { return false; }
+  // Used when a document node registers the observable as a member.
+  virtual void AttachToDocumentNode(TDocumentNode* node) {}
+  virtual void AttachXmlNode(TXmlNode* node) {}
+  // Hooks around AddNotifier and RemoveNotifier.
+  virtual void OnNotifierAdded(TObserver* observer, int mode) {}
+  virtual void OnNotifierRemoved(TObserver* observer) {}
+
+private:
+  friend class TObserver;
+  class TNotificationCommand;
+
+  struct TNotifier {
+    TBoundNotifier mBound;
+    TNotifierMode mMode;
+  };
+
+  void Post(const TNotifier& notifier, int code, int senderRole);
+  // Removes the observer's notifiers and books this observable off the observer, under this
+  // observable's lock.
+  void DetachObserver(TObserver* observer);
+  void RemoveNotifiersOfLocked(TObserver* observer);
+
+  mutable TCriticalSection mLock;
+  std::vector<TNotifier> mNotifiers;
+  // The notifier being delivered by a Notify in progress; -1 when idle.
+  int mRunningIndex = -1;
+  bool mDetachCalls = true;
+};
+
+// An event without a value, signalled with Bang or Notify.
+class TObservableBang : public TObservable {};
+
+// An event observable for one single occurrence (a list insertion, removal or swap): it gets
+// the notifiers of a persistent observable with CopyNotifiersFrom, is notified and released;
+// posted notifications keep it alive until they have run. It dies on the GUI thread.
+class TObservableOneShotBang : public TObservableBang, public TReferenceCountable {};
+
+// The role on whose behalf the calling thread is delivering a notification: -1 when the thread
+// has no role; -2 when it delivers none; its own role during a direct delivery; the posting
+// thread's role (-1 when that had none) during a posted delivery. Undo recording uses it to
+// tell changes made on the GUI thread from those that arrive from elsewhere.
+int GetNotificationSourceRole();

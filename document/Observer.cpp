@@ -1,0 +1,79 @@
+#include "document/Observer.h"
+
+#include "base/threads/ThreadCommunicator.h"
+#include "document/Observable.h"
+
+TObserver::TObserver(int role) : mRole(role) {}
+
+TObserver::~TObserver() { DetachFromAllObservables(); }
+
+void TObserver::RegisterObservable(TObservable* observable) {
+  std::lock_guard<std::mutex> book(mBookLock);
+  ++mObserved[observable];
+}
+
+void TObserver::UnregisterObservable(TObservable* observable) {
+  std::lock_guard<std::mutex> book(mBookLock);
+  const auto found = mObserved.find(observable);
+  if (found != mObserved.end() && --found->second <= 0) {
+    mObserved.erase(found);
+  }
+}
+
+int TObserver::ObservedCount(TObservable* observable) const {
+  std::lock_guard<std::mutex> book(mBookLock);
+  const auto found = mObserved.find(observable);
+  return found == mObserved.end() ? 0 : found->second;
+}
+
+void TObserver::EraseObservable(TObservable* observable) {
+  std::lock_guard<std::mutex> book(mBookLock);
+  mObserved.erase(observable);
+}
+
+void TObserver::ForgetDyingObservable(TObservable* observable) {
+  TCriticalSection::TScopedLock life(mLock);
+  UnregisterObservable(observable);
+}
+
+void TObserver::DetachFromAllObservables() {
+  TCriticalSection::TScopedLock life(mLock);
+  for (;;) {
+    TObservable* observable;
+    {
+      std::lock_guard<std::mutex> book(mBookLock);
+      if (mObserved.empty()) {
+        break;
+      }
+      observable = mObserved.begin()->first;
+    }
+    // Still alive: a dying observable books itself off under the observer lock, which is held.
+    observable->DetachObserver(this);
+  }
+}
+
+bool TObserver::DetachAllAndCheckIdle() {
+  DetachFromAllObservables();
+  if (ReferenceCount() >= 0) {
+    return mPending.load(std::memory_order_acquire) == 1;
+  }
+  if (mDying.exchange(true, std::memory_order_acq_rel)) {
+    return false;
+  }
+  // Drops the alive share: 0 means nothing is in flight and the caller deletes now; otherwise
+  // the notification that takes the count to 0 deletes the observer.
+  return mPending.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+bool TObserver::IsQueueFlushHeld() const {
+  if (mRole < 0 || mRole >= kThreadRoleCount) {
+    return false;
+  }
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  return communicator && communicator->Queue(mRole, mRole).IsHeld();
+}
+
+int32_t TObserver::InFlightNotificationCount() const {
+  const int32_t pending = mPending.load(std::memory_order_acquire);
+  return mDying.load(std::memory_order_acquire) ? pending : pending - 1;
+}

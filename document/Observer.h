@@ -1,0 +1,87 @@
+#pragma once
+
+// TObserver: the base of everything that watches observables (TObservable, Observable.h).
+//
+// An observer lives in one thread role, given at construction (ThreadManager.h: 2 Audio for the
+// player's objects, 3 GUI for documents and views, -1 for none). Notifications raised on a
+// thread of another role reach it as commands posted to its role, so it sees them on its own
+// thread; an observer without a role has no queue and is called on the notifying thread.
+//
+// Lifetime: observers are counted. The last release detaches the observer from everything it
+// observes; from then on it is dying and is called no more. When notifications to it are still
+// queued it stays in memory until the last of them has run (and skipped it), and is deleted
+// then; observers are always deleted on the GUI thread when the thread system runs.
+//
+// Locks. The observer lock is held while the observer detaches itself from its observables,
+// and it takes each observable's lock inside; an observable that dies waits for it, so that
+// no observable can vanish under a detaching observer. The book of observed observables has a
+// lock of its own that is held for the bookkeeping only, never while taking another lock, so
+// that observables may record themselves while they hold their own lock.
+
+#include "base/core/CriticalSection.h"
+#include "base/core/ReferenceCountable.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+
+class TObservable;
+
+class TObserver : public TReferenceCountable {
+public:
+  explicit TObserver(int role);
+  // Removes the notifiers of this observer from everything it still observes.
+  ~TObserver() override;
+  TObserver(const TObserver&) = delete;
+  TObserver& operator=(const TObserver&) = delete;
+
+  // The thread role the observer lives in; -1 for none.
+  int Role() const { return mRole; }
+
+  // One notifier more or less on the observable (the observable's own operations call these).
+  void RegisterObservable(TObservable* observable);
+  void UnregisterObservable(TObservable* observable);
+  // The number of this observer's notifiers on the observable, as booked.
+  int ObservedCount(TObservable* observable) const;
+
+  // Detaches from every observable without detach calls. Called by the last release, it makes
+  // the observer dying and answers whether it may be deleted now: true only when no posted
+  // notification to it is still pending (otherwise the last one deletes it). Called on a live
+  // observer it only detaches and answers whether nothing is pending.
+  bool DetachAllAndCheckIdle();
+  bool MayBeDeletedNow() override { return DetachAllAndCheckIdle(); }
+
+  // False without a role; else whether the queue from the observer's role to itself is held
+  // (TQueueFlushHold).
+  bool IsQueueFlushHeld() const;
+
+  // Posted notifications to this observer that have not finished executing.
+  int32_t InFlightNotificationCount() const;
+
+private:
+  friend class TObservable;
+
+  // A posted notification was made / finished. True from the finish when the observer is
+  // dying and this was the last one: the caller deletes the observer then.
+  void BeginPostedNotification() { mPending.fetch_add(1, std::memory_order_acq_rel); }
+  bool FinishPostedNotification() { return mPending.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+
+  // Removes this observer's notifiers from every booked observable, under the observer lock.
+  void DetachFromAllObservables();
+  // A dying observable dropped one of this observer's notifiers: waits for a running detach
+  // and books the notifier off.
+  void ForgetDyingObservable(TObservable* observable);
+  // Erases the observable from the book (the observable's lock is held).
+  void EraseObservable(TObservable* observable);
+
+  TCriticalSection mLock;
+  mutable std::mutex mBookLock;
+  std::unordered_map<TObservable*, int> mObserved;
+  // Posted notifications in flight, plus one while the observer is alive: whoever takes the
+  // count to 0 (the last release or the last notification) deletes the observer, and only one
+  // of them can.
+  std::atomic<int32_t> mPending{1};
+  std::atomic<bool> mDying{false};
+  const int mRole;
+};
