@@ -211,37 +211,38 @@ TEST_F(ObservableConcurrencyTest, CopyingNotifiersWhileObserversDetachNeitherDea
 // Two instances each have a thread in the Audio role: what one delivers never shows in the
 // other's notification source.
 TEST_F(ObservableConcurrencyTest, TheNotificationSourceOfOneThreadIsNotSeenByAnother) {
+  struct TChecker : TObserver {
+    std::atomic<int> mMismatches{0};
+    TChecker() : TObserver(kThreadRoleAudio) {}
+    void OnNotify(TObservable*, int) {
+      if (GetNotificationSourceRole() != kThreadRoleAudio) {
+        ++mMismatches;
+      }
+    }
+  };
   const int32_t second = CreateGlobalStorage();
-  std::atomic<int> mismatches{0};
-  auto run = [&](int32_t storage) {
+  // Made and released here, on the GUI thread.
+  TPtr<TChecker> checkers[2] = {TPtr<TChecker>(new TChecker()), TPtr<TChecker>(new TChecker())};
+  std::atomic<int> outsideMismatches{0};
+  auto run = [&](int32_t storage, TChecker* checker) {
     const TGlobalStorageScope scope(storage);
     const TScopedThreadRole audio(kThreadRoleAudio);
-    struct TChecker : TObserver {
-      std::atomic<int>* mMismatches;
-      explicit TChecker(std::atomic<int>* mismatches)
-          : TObserver(kThreadRoleAudio), mMismatches(mismatches) {}
-      void OnNotify(TObservable*, int) {
-        if (GetNotificationSourceRole() != kThreadRoleAudio) {
-          ++*mMismatches;
-        }
-      }
-    };
     TObservableBang observable;
-    TPtr<TChecker> checker(new TChecker(&mismatches));
-    observable.AddNotifier(checker.Get(), &TChecker::OnNotify, TObservable::kDeliverDirect);
+    observable.AddNotifier(checker, &TChecker::OnNotify, TObservable::kDeliverDirect);
     for (int i = 0; i < 20000; ++i) {
       observable.Notify(TObservable::kDidChange);
       if (GetNotificationSourceRole() != -2) {
-        ++mismatches;
+        ++outsideMismatches;
       }
     }
-    observable.RemoveNotifier(checker.Get(), &TChecker::OnNotify);
   };
-  std::thread first(run, 0);
-  std::thread other(run, second);
+  std::thread first(run, 0, checkers[0].Get());
+  std::thread other(run, second, checkers[1].Get());
   first.join();
   other.join();
-  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(checkers[0]->mMismatches.load(), 0);
+  EXPECT_EQ(checkers[1]->mMismatches.load(), 0);
+  EXPECT_EQ(outsideMismatches.load(), 0);
   DestroyGlobalStorage(second);
 }
 
