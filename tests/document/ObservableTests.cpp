@@ -296,7 +296,6 @@ TEST_F(ObservableTest, AnObserverReleasedWithoutQueuedNotificationsDiesAtOnceOnT
   observer = nullptr;
   EXPECT_TRUE(deleted);
   EXPECT_FALSE(observable.HasNotifiers());
-  // No detach call either.
 }
 
 // An observer without a role gets every notification directly, so nothing is queued for it
