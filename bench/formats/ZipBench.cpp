@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::size_t kDataSize = 32u << 20;
+constexpr std::size_t kDataSize = 16u << 20;
 constexpr int kLevel = 6;
 
 // 16-bit stereo sample data, a chord with a little noise: what document archives hold when
@@ -95,7 +95,7 @@ void BM_DeflateZlibDirect(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kDataSize));
   std::remove(path.c_str());
 }
-BENCHMARK(BM_DeflateZlibDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeflateZlibDirect)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_DeflateZipArchive(benchmark::State& state) {
   const std::string path = TempPath("archive.zip");
@@ -105,7 +105,7 @@ void BM_DeflateZipArchive(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kDataSize));
   std::remove(path.c_str());
 }
-BENCHMARK(BM_DeflateZipArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeflateZipArchive)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_InflateZlibDirect(benchmark::State& state) {
   const std::string path = TempPath("inflate-direct.raw");
@@ -138,7 +138,7 @@ void BM_InflateZlibDirect(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kDataSize));
   std::remove(path.c_str());
 }
-BENCHMARK(BM_InflateZlibDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateZlibDirect)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_InflateZipArchive(benchmark::State& state) {
   const std::string path = TempPath("inflate-archive.zip");
@@ -160,6 +160,6 @@ void BM_InflateZipArchive(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kDataSize));
   std::remove(path.c_str());
 }
-BENCHMARK(BM_InflateZipArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateZipArchive)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

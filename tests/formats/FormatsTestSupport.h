@@ -6,6 +6,7 @@
 
 #include "base/core/ReadableException.h"
 #include "base/text/String.h"
+#include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,17 +25,14 @@
 
 using TBytes = std::vector<uint8_t>;
 
-inline std::string Printable(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
-static inline void PrintTo(const TString& text, std::ostream* os) { *os << '"' << Printable(text) << '"'; }
-
-inline TString Utf8(const std::string& text) { return TString(text.c_str(), TString::kEncodingUtf8); }
+inline TString FromUtf8(const std::string& text) { return TString(text.c_str(), TString::kEncodingUtf8); }
 
 // The message of the TReadableException the action throws, or "(nothing thrown)".
 inline std::string ExceptionText(const std::function<void()>& action) {
   try {
     action();
   } catch (const TReadableException& exception) {
-    return Printable(exception.Message());
+    return Utf8(exception.Message());
   }
   return "(nothing thrown)";
 }
@@ -108,7 +105,7 @@ public:
   // The native path of a file inside; quoted for command lines by Quoted.
   std::string Native(const std::string& relative) const { return (mRoot / relative).string(); }
   std::string Quoted(const std::string& relative) const { return "'" + Native(relative) + "'"; }
-  TString Path(const std::string& relative = "") const { return Utf8(mRoot.string() + "/" + relative); }
+  TString Path(const std::string& relative = "") const { return FromUtf8(mRoot.string() + "/" + relative); }
 
   void WriteBytes(const std::string& relative, const TBytes& bytes) const {
     std::filesystem::create_directories(std::filesystem::path(Native(relative)).parent_path());

@@ -69,7 +69,7 @@ protected:
     for (const auto& [name, data] : entries) {
       const std::string source = "sources/" + std::to_string(n++);
       mFolder.WriteBytes(source, data);
-      ASSERT_TRUE(archive.AddFile(mFolder.Path(source), Utf8(name), level)) << name;
+      ASSERT_TRUE(archive.AddFile(mFolder.Path(source), FromUtf8(name), level)) << name;
     }
     EXPECT_TRUE(archive.Close());
   }
@@ -183,9 +183,9 @@ TEST_F(ZipArchiveTest, NamesOutsideAsciiAreStoredAsUtf8AndFoundAgain) {
 
   TZipArchive archive(mFolder.Path("names.zip"));
   ASSERT_TRUE(archive.Open(TZipArchive::kModeRead));
-  EXPECT_EQ(archive.FindEntry(Utf8(name)), 0);
-  EXPECT_EQ(archive.FindEntry(Utf8("sampledata/glöckchen ☃ 鐘.flac")), -1);
-  EXPECT_EQ(archive.FindEntryNoCase(Utf8("sampledata/GLÖCKCHEN ☃ 鐘.FLAC")), 0);
+  EXPECT_EQ(archive.FindEntry(FromUtf8(name)), 0);
+  EXPECT_EQ(archive.FindEntry(FromUtf8("sampledata/glöckchen ☃ 鐘.flac")), -1);
+  EXPECT_EQ(archive.FindEntryNoCase(FromUtf8("sampledata/GLÖCKCHEN ☃ 鐘.FLAC")), 0);
   EXPECT_EQ(archive.FindEntry(TString(u"Plain.xml")), 1);
   TZipEntryRecord record;
   ASSERT_TRUE(archive.GetEntryRecord(record, 0));
@@ -193,7 +193,7 @@ TEST_F(ZipArchiveTest, NamesOutsideAsciiAreStoredAsUtf8AndFoundAgain) {
   EXPECT_EQ(std::string(record.mName.begin(), record.mName.end()), name);
   ASSERT_TRUE(archive.GetEntryRecord(record, 1));
   EXPECT_EQ(record.mFlags, 0);
-  EXPECT_EQ(archive.EntryInfo(0).mName, Utf8(name));
+  EXPECT_EQ(archive.EntryInfo(0).mName, FromUtf8(name));
   archive.Close();
 
   if (HasTool("python3")) {
@@ -384,7 +384,7 @@ TEST_F(ZipArchiveTest, ASourceThatEndsEarlyIsReportedAndTakenOutAgain) {
   TZipArchive archive(mFolder.Path("short.zip"));
   ASSERT_TRUE(archive.Open(TZipArchive::kModeCreate));
   EXPECT_TRUE(archive.AddFile(mFolder.Path("good.txt"), TString(), 6));
-  EXPECT_EQ(ExceptionText([&] { archive.AddFile(Utf8(source), TString(u"Short.txt"), 6); }),
+  EXPECT_EQ(ExceptionText([&] { archive.AddFile(FromUtf8(source), TString(u"Short.txt"), 6); }),
             "Unexpected end of file!");
   EXPECT_EQ(archive.EntryCount(), 1);
   ASSERT_TRUE(archive.Close());

@@ -1,0 +1,109 @@
+#include "formats/audio/AudioFile.h"
+
+#include "base/core/ReadableException.h"
+#include "base/files/Path.h"
+#include "base/text/Placeholders.h"
+#include "base/text/TextOrdering.h"
+#include "formats/audio/AudioStream.h"
+#include "formats/audio/WaveFile.h"
+
+#include <algorithm>
+
+namespace {
+
+// The readers in the order in which a file is offered to them. A file that one refuses goes
+// on to the next whose patterns match (a ".wav" that the WAV parser refuses reaches the
+// decoder of compressed formats once there is one).
+struct TAudioFileReader {
+  std::initializer_list<const char16_t*> mPatterns;
+  TPtr<TAudioFile> (*mCreate)();
+};
+
+const TAudioFileReader kReaders[] = {
+    {{u"*.wav"}, [] { return TPtr<TAudioFile>(new TWaveFile()); }},
+};
+
+TStringDeque PatternList(const TAudioFileReader& reader) {
+  TStringDeque patterns;
+  for (const char16_t* pattern : reader.mPatterns) {
+    patterns.emplace_back(pattern);
+  }
+  return patterns;
+}
+
+}  // namespace
+
+int BitsPerSampleOfFormat(int sampleFormat) {
+  switch (sampleFormat) {
+    case kSampleFormatInt16:
+      return 16;
+    case kSampleFormatInt24:
+      return 24;
+    case kSampleFormatInt32:
+    case kSampleFormatFloat32:
+      return 32;
+    case kSampleFormatFloat64:
+      return 64;
+    default:
+      return 8;
+  }
+}
+
+TAudioFile::TAudioFile() = default;
+TAudioFile::~TAudioFile() = default;
+
+std::vector<int64_t> TAudioFile::Markers() const { return {}; }
+
+void TAudioFile::SetMarkers(const std::vector<int64_t>&) {}
+
+void TAudioFile::Open(const TString& path) {
+  mIsOpen = false;
+  mPath.Clear();
+  OpenForReading(path);
+  mIsOpen = true;
+  mPath = path;
+}
+
+void TAudioFile::Create(const TString& path, int sampleRate, int sampleFormat, int channels) {
+  mIsOpen = false;
+  mPath.Clear();
+  OpenForWriting(path, sampleRate, sampleFormat, channels);
+  mIsOpen = true;
+  mPath = path;
+}
+
+bool OpenAudioFileForReading(const TString& path, TPtr<TAudioFile>& file, TString& errorText) {
+  errorText.Clear();
+  file = nullptr;
+  const TString name = ExtractFileName(path);
+  for (const TAudioFileReader& reader : kReaders) {
+    if (!MatchesFilePatterns(name, PatternList(reader))) {
+      continue;
+    }
+    file = reader.mCreate();
+    try {
+      file->Open(path);
+      return true;
+    } catch (const TReadableException& exception) {
+      file = nullptr;
+      errorText = exception.Message();
+    }
+  }
+  if (errorText.IsEmpty()) {
+    errorText = ExpandProductPlaceholders(TString(u"The specified file is not a valid audio file!"));
+  }
+  return false;
+}
+
+TStringDeque SupportedAudioFilePatterns() {
+  TStringDeque patterns;
+  for (const TAudioFileReader& reader : kReaders) {
+    for (const char16_t* pattern : reader.mPatterns) {
+      patterns.emplace_back(pattern);
+    }
+  }
+  std::sort(patterns.begin(), patterns.end(),
+            [](const TString& a, const TString& b) { return CompareStrings(a, b) < 0; });
+  patterns.erase(std::unique(patterns.begin(), patterns.end()), patterns.end());
+  return patterns;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+// TAudioFile: every single-sample audio file the program reads or writes. A class per format
+// parses the header when the file is opened, answers the questions about its format and hands
+// out streams (TAudioStream) that read or write the sample frames in blocks.
+//
+// Readers are chosen by file name: OpenAudioFileForReading offers the file to the readers
+// whose patterns match, in a fixed order, and the first whose parser accepts it wins. Each
+// reader validates the content itself and refuses with a readable message.
+//
+// Writing goes in this order: construct the concrete class, SetLoop and SetMarkers, Create,
+// then Stream()->WriteFloatFrames in blocks of PreferredBlockSize frames, then Close.
+//
+// An audio file and its streams belong to one user at a time; the streams use the file's
+// handles, so a stream must not be used once its file was closed.
+
+#include "base/core/Ptr.h"
+#include "base/core/ReferenceCountable.h"
+#include "base/text/String.h"
+
+#include <cstdint>
+#include <vector>
+
+class TAudioStream;
+
+// Sample format codes: how raw frames are stored, wherever they are exchanged.
+inline constexpr int kSampleFormatUnsigned8 = 0;  // silence at 128
+inline constexpr int kSampleFormatSigned8 = 1;
+inline constexpr int kSampleFormatInt16 = 2;
+inline constexpr int kSampleFormatInt24 = 3;  // 3 bytes, least significant first
+inline constexpr int kSampleFormatInt32 = 4;
+inline constexpr int kSampleFormatFloat32 = 5;
+inline constexpr int kSampleFormatFloat64 = 6;
+
+// 2 -> 16, 3 -> 24, 4 and 5 -> 32, 6 -> 64, every other code -> 8.
+int BitsPerSampleOfFormat(int sampleFormat);
+inline int BytesPerSampleOfFormat(int sampleFormat) { return BitsPerSampleOfFormat(sampleFormat) / 8; }
+
+// Loop modes (one loop per file). Loop ends are the last frame inside the loop.
+inline constexpr int kAudioLoopNone = 0;
+inline constexpr int kAudioLoopForward = 1;
+inline constexpr int kAudioLoopBackward = 2;
+inline constexpr int kAudioLoopPingPong = 3;
+
+class TAudioFile : public TReferenceCountable {
+public:
+  TAudioFile();
+  ~TAudioFile() override;
+
+  // "WAV", "AIFF", "FLAC", "OGG", "MF".
+  virtual TString FormatName() const = 0;
+  // Opens the file, parses the header and makes the main stream; throws TReadableException
+  // when the file is refused.
+  virtual void OpenForReading(const TString& path) = 0;
+  // Creates the file and writes its header; readers that cannot write throw.
+  virtual void OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) = 0;
+  // Finishes a written file and closes every handle.
+  virtual void Close() = 0;
+  virtual TPtr<TAudioStream> Stream() const = 0;
+  // A second stream over the same file for a second reader.
+  virtual TPtr<TAudioStream> SecondStream() const = 0;
+  virtual int SampleRate() const = 0;
+  virtual int BitsPerSample() const = 0;
+  // The sample format code of the frames the streams deliver.
+  virtual int SampleFormat() const = 0;
+  virtual int Channels() const = 0;
+  virtual int64_t FrameCount() const = 0;
+  // kAudioLoopNone when there is no usable loop.
+  virtual int LoopMode() const = 0;
+  // -1 for formats without loops.
+  virtual int32_t LoopStart() const = 0;
+  virtual int32_t LoopEnd() const = 0;
+  // The loop to be written: 1 when a loop is set, 0 when cleared.
+  virtual int SetLoop(int mode, int32_t start, int32_t end) = 0;
+  virtual std::vector<int64_t> Markers() const;
+  virtual void SetMarkers(const std::vector<int64_t>& positions);
+
+  // OpenForReading framed by the open flag and the path: both are set only on success.
+  void Open(const TString& path);
+  // OpenForWriting framed the same way.
+  void Create(const TString& path, int sampleRate, int sampleFormat, int channels);
+
+  // Set by a successful Open or Create; the framework never clears it, callers do after
+  // closing.
+  bool IsOpen() const { return mIsOpen; }
+  void SetOpen(bool open) { mIsOpen = open; }
+  const TString& Path() const { return mPath; }
+
+private:
+  bool mIsOpen = false;
+  TString mPath;
+};
+
+// Tries the readers whose patterns match the name, in their fixed order. A reader's
+// TReadableException becomes the error text and the next reader is tried; other exceptions
+// pass through. False with "The specified file is not a valid audio file!" when no pattern
+// matched, else with the text of the last reader tried.
+bool OpenAudioFileForReading(const TString& path, TPtr<TAudioFile>& file, TString& errorText);
+
+// The patterns of all readers, sorted, each once. File lists filter by them.
+TStringDeque SupportedAudioFilePatterns();

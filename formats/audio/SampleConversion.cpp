@@ -1,0 +1,111 @@
+#include "formats/audio/SampleConversion.h"
+
+#include "base/system/RandomSeed.h"
+
+namespace {
+
+// Rectangular noise of one step of the 16-bit scale, added before the truncation: uniform in
+// [0, 1] from the local seed, less 0.5 after the addition.
+inline float Dithered(float sample, uint32_t& seed) {
+  seed = NextRandomSeed(seed);
+  const float noise = static_cast<float>(static_cast<double>(seed) * (1.0 / 2147483647.0));
+  return sample + noise - 0.5f;
+}
+
+template <class TWrite>
+void InterleaveWithDither(const float* left, const float* right, int frames, bool dither, TWrite write) {
+  if (frames <= 0) {
+    return;
+  }
+  if (!dither) {
+    for (int i = 0; i < frames; ++i) {
+      write(2 * i, left[i]);
+      write(2 * i + 1, right[i]);
+    }
+    return;
+  }
+  uint32_t seed = RandomSeed();
+  for (int i = 0; i < frames; ++i) {
+    write(2 * i, Dithered(left[i], seed));
+    write(2 * i + 1, Dithered(right[i], seed));
+  }
+  SetRandomSeed(seed);
+}
+
+}  // namespace
+
+void InterleaveToUnsigned8(const float* left, const float* right, uint8_t* destination, int frames, bool dither) {
+  InterleaveWithDither(left, right, frames, dither,
+                       [destination](int index, float sample) { destination[index] = SampleToUnsigned8(sample); });
+}
+
+void InterleaveToInt16(const float* left, const float* right, int16_t* destination, int frames, bool dither) {
+  InterleaveWithDither(left, right, frames, dither,
+                       [destination](int index, float sample) { destination[index] = SampleToInt16(sample); });
+}
+
+void InterleaveToInt24(const float* left, const float* right, uint8_t* destination, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    SampleToInt24(left[i], destination + 6 * i);
+    SampleToInt24(right[i], destination + 6 * i + 3);
+  }
+}
+
+void InterleaveToInt32(const float* left, const float* right, int32_t* destination, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    destination[2 * i] = SampleToInt32(left[i]);
+    destination[2 * i + 1] = SampleToInt32(right[i]);
+  }
+}
+
+void InterleaveToFloat32(const float* left, const float* right, float* destination, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    destination[2 * i] = SampleToFloat32(left[i]);
+    destination[2 * i + 1] = SampleToFloat32(right[i]);
+  }
+}
+
+void Int24ToFloat(const uint8_t* source, float* destination, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    destination[i] = Int24ToSample(source + 3 * i);
+  }
+}
+
+void DeinterleaveInt24(const uint8_t* source, float* left, float* right, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    left[i] = Int24ToSample(source + 6 * i);
+    right[i] = Int24ToSample(source + 6 * i + 3);
+  }
+}
+
+void Int32ToFloat(const int32_t* source, float* destination, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    destination[i] = Int32ToSample(source[i]);
+  }
+}
+
+void DeinterleaveInt32(const int32_t* source, float* left, float* right, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    left[i] = Int32ToSample(source[2 * i]);
+    right[i] = Int32ToSample(source[2 * i + 1]);
+  }
+}
+
+void Float32ToFloat(const float* source, float* destination, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    destination[i] = Float32ToSample(source[i]);
+  }
+}
+
+void DeinterleaveFloat32(const float* source, float* left, float* right, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    left[i] = Float32ToSample(source[2 * i]);
+    right[i] = Float32ToSample(source[2 * i + 1]);
+  }
+}
+
+void Float64ToFloat(const double* source, float* destination, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    destination[i] = Float64ToSample(source[i]);
+  }
+}

@@ -1,0 +1,338 @@
+#include "formats/audio/WaveFile.h"
+
+#include "base/core/ReadableException.h"
+#include "base/text/Placeholders.h"
+#include "formats/audio/AudioFileStream.h"
+#include "formats/chunks/ChunkHeader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char16_t* kNotAWaveFileText = u"Not a valid WAV file.";
+constexpr const char16_t* kUnsupportedFormatText = u"Unsupported file format.";
+constexpr const char16_t* kNoFramesText = u"Unsupported file format or corrupt file.";
+
+// The extensible layout's extension: cbSize, valid bits, channel mask and the sub-format,
+// a GUID whose first two bytes are the format tag of the data and whose other fourteen are
+// fixed for the tags defined that way.
+constexpr uint32_t kExtensibleFormatChunkSize = 40;
+constexpr uint16_t kExtensionSize = 22;
+constexpr uint8_t kSubFormatGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+constexpr std::size_t kCuePointSize = 24;
+
+[[noreturn]] void Fail(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
+
+uint16_t ReadUInt16(TFile& file) {
+  int16_t value = 0;
+  file.ReadInt16(value);
+  return static_cast<uint16_t>(value);
+}
+
+uint32_t ReadUInt32(TFile& file) {
+  uint32_t value = 0;
+  file.ReadUInt32(value);
+  return value;
+}
+
+void WriteUInt16(TFile& file, uint16_t value) { file.WriteInt16(static_cast<int16_t>(value)); }
+void WriteUInt32(TFile& file, uint32_t value) { file.WriteInt32(static_cast<int32_t>(value)); }
+
+void SeekForWriting(TFile& file, int64_t position) {
+  if (!file.Seek(position)) {
+    throw TReadableException(FileWriteFailedText());
+  }
+}
+
+}  // namespace
+
+TWaveFile::TWaveFile() : TRiffFile(TString(u"RIFF")) {}
+
+TWaveFile::~TWaveFile() = default;
+
+TString TWaveFile::FormatName() const { return TString(u"WAV"); }
+
+bool TWaveFile::IsFormType(const TString& id) const { return id == u"WAVE"; }
+
+TPtr<TAudioStream> TWaveFile::Stream() const { return mStream; }
+
+TPtr<TAudioStream> TWaveFile::SecondStream() const { return mSecondStream; }
+
+int TWaveFile::SampleFormat() const {
+  switch (mFormat.mBitsPerSample) {
+    case 8:
+      return kSampleFormatUnsigned8;
+    case 16:
+      return kSampleFormatInt16;
+    case 24:
+      return kSampleFormatInt24;
+    case 32:
+      return mIsFloat ? kSampleFormatFloat32 : kSampleFormatInt32;
+    case 64:
+      return kSampleFormatFloat64;
+    default:
+      return kSampleFormatUnsigned8;
+  }
+}
+
+// ---- reading
+
+void TWaveFile::OpenForReading(const TString& path) {
+  OpenChunkFile(path, TFile::kModeRead, TFile::kNativeByteOrder);
+  ScanChunks();
+  const TRiffChunkHeaderInfo* format = FindChunk(TString(u"fmt "));
+  const TRiffChunkHeaderInfo* data = FindChunk(TString(u"data"));
+  if (!FindChunk(TString(u"WAVE")) || !format || !data) {
+    Fail(kNotAWaveFileText);
+  }
+  ReadFormatChunk(*format);
+
+  mDataPosition = data->mDataPosition;
+  mDataSize = data->mSize;
+  const uint32_t frameSize = uint32_t(mFormat.mChannels) * (uint32_t(mFormat.mBitsPerSample) / 8);
+  mFrameCount = mDataSize / frameSize;
+  if (mFrameCount == 0) {
+    Fail(kNoFramesText);
+  }
+  ReadSamplerChunk();
+  ReadCueChunk();
+
+  mStream = new TAudioFileStream(mFile, mDataPosition, mFrameCount, Channels(), SampleFormat(),
+                                 TFile::kNativeByteOrder);
+  mSecondStream = new TAudioFileStream(mFile, mDataPosition, mFrameCount, Channels(), SampleFormat(),
+                                       TFile::kNativeByteOrder);
+}
+
+void TWaveFile::ReadFormatChunk(const TRiffChunkHeaderInfo& chunk) {
+  mFile.Seek(chunk.mDataPosition);
+  mFormat.mFormatTag = ReadUInt16(mFile);
+  mFormat.mChannels = ReadUInt16(mFile);
+  mFormat.mSampleRate = ReadUInt32(mFile);
+  mFormat.mByteRate = ReadUInt32(mFile);
+  mFormat.mBlockAlign = ReadUInt16(mFile);
+  mFormat.mBitsPerSample = ReadUInt16(mFile);
+
+  // The data's own format tag: the tag itself, or the extensible layout's sub-format.
+  uint16_t dataFormatTag = mFormat.mFormatTag;
+  if (mFormat.mFormatTag == kFormatTagExtensible) {
+    if (chunk.mSize < kExtensibleFormatChunkSize) {
+      Fail(kUnsupportedFormatText);
+    }
+    const uint16_t extensionSize = ReadUInt16(mFile);
+    ReadUInt16(mFile);  // valid bits per sample: the container's bits are what is stored
+    ReadUInt32(mFile);  // channel mask
+    uint8_t subFormat[16];
+    mFile.ReadExactly(subFormat, sizeof subFormat);
+    if (extensionSize < kExtensionSize ||
+        std::memcmp(subFormat + 2, kSubFormatGuidTail, sizeof kSubFormatGuidTail) != 0) {
+      Fail(kUnsupportedFormatText);
+    }
+    dataFormatTag = static_cast<uint16_t>(subFormat[0] | (subFormat[1] << 8));
+  }
+  mIsFloat = dataFormatTag == kFormatTagFloat;
+
+  const uint16_t bits = mFormat.mBitsPerSample;
+  const bool knownBits = bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64;
+  // Floats are 32 or 64 bits. 64-bit data of the plain PCM tag is read as floats: that is how
+  // such files were written before; an extensible file says what it holds.
+  const bool validForTag = dataFormatTag == kFormatTagPcm
+                               ? (mFormat.mFormatTag == kFormatTagPcm || bits != 64)
+                               : dataFormatTag == kFormatTagFloat && (bits == 32 || bits == 64);
+  const uint32_t expectedByteRate = (uint32_t(mFormat.mChannels) * mFormat.mSampleRate * bits) >> 3;
+  if (!knownBits || !validForTag || mFormat.mChannels == 0 || mFormat.mByteRate != expectedByteRate) {
+    Fail(kUnsupportedFormatText);
+  }
+}
+
+void TWaveFile::ReadSamplerChunk() {
+  mSampler = TSampler();
+  const TRiffChunkHeaderInfo* chunk = FindChunk(TString(u"smpl"));
+  if (!chunk) {
+    return;
+  }
+  try {
+    mFile.Seek(chunk->mDataPosition);
+    TSampler sampler;
+    for (uint32_t* field : {&sampler.mManufacturer, &sampler.mProduct, &sampler.mSamplePeriod,
+                            &sampler.mMidiUnityNote, &sampler.mMidiPitchFraction, &sampler.mSmpteFormat,
+                            &sampler.mSmpteOffset, &sampler.mLoopCount, &sampler.mSamplerDataSize}) {
+      *field = ReadUInt32(mFile);
+    }
+    if (static_cast<int32_t>(sampler.mLoopCount) > 0) {
+      TSamplerLoop& loop = sampler.mLoop;
+      mFile.ReadExactly(loop.mCuePointId, sizeof loop.mCuePointId);
+      for (uint32_t* field : {&loop.mType, &loop.mStart, &loop.mEnd, &loop.mFraction, &loop.mPlayCount}) {
+        *field = ReadUInt32(mFile);
+      }
+    }
+    mSampler = sampler;
+  } catch (const TReadableException&) {
+    // A cut-off sampler chunk costs the loop, not the file.
+    mSampler = TSampler();
+  }
+}
+
+void TWaveFile::ReadCueChunk() {
+  mCuePoints.clear();
+  const TRiffChunkHeaderInfo* chunk = FindChunk(TString(u"cue "));
+  if (!chunk) {
+    return;
+  }
+  try {
+    mFile.Seek(chunk->mDataPosition);
+    const uint32_t count = ReadUInt32(mFile);
+    // The count sizes the list: it may not promise more points than the chunk, or the file
+    // behind the chunk's start, can hold.
+    const uint64_t fileSize = mFile.Size();
+    const uint64_t available = std::min<uint64_t>(
+        chunk->mSize, fileSize > chunk->mDataPosition ? fileSize - chunk->mDataPosition : 0);
+    if (available < 4 || count > (available - 4) / kCuePointSize) {
+      throw TReadableException(UnexpectedEndOfFileText());
+    }
+    mCuePoints.resize(count);
+    for (TCuePoint& point : mCuePoints) {
+      point.mId = ReadUInt32(mFile);
+      point.mPosition = ReadUInt32(mFile);
+      mFile.ReadExactly(point.mChunkId, sizeof point.mChunkId);
+      point.mChunkStart = ReadUInt32(mFile);
+      point.mBlockStart = ReadUInt32(mFile);
+      point.mSampleOffset = ReadUInt32(mFile);
+    }
+  } catch (const TReadableException&) {
+    // A damaged cue chunk costs the markers, not the file.
+    mCuePoints.clear();
+  }
+}
+
+// ---- loops and markers
+
+int TWaveFile::LoopMode() const {
+  if (static_cast<int32_t>(mSampler.mLoopCount) <= 0 || LoopStart() >= LoopEnd()) {
+    return kAudioLoopNone;
+  }
+  switch (mSampler.mLoop.mType) {
+    case 1:
+      return kAudioLoopPingPong;
+    case 2:
+      return kAudioLoopBackward;
+    default:
+      return kAudioLoopForward;
+  }
+}
+
+int TWaveFile::SetLoop(int mode, int32_t start, int32_t end) {
+  if (mode == kAudioLoopNone) {
+    mSampler.mLoopCount = 0;
+    mSampler.mSamplerDataSize = 0;
+    return 0;
+  }
+  TSamplerLoop& loop = mSampler.mLoop;
+  loop.mType = mode == kAudioLoopBackward ? 2 : (mode == kAudioLoopPingPong ? 1 : 0);
+  loop.mFraction = 0;
+  loop.mPlayCount = 0;
+  loop.mStart = static_cast<uint32_t>(start);
+  loop.mEnd = static_cast<uint32_t>(end);
+  mSampler.mLoopCount = 1;
+  mSampler.mSamplerDataSize = 0;
+  return 1;
+}
+
+std::vector<int64_t> TWaveFile::Markers() const {
+  std::vector<int64_t> markers;
+  markers.reserve(mCuePoints.size());
+  for (const TCuePoint& point : mCuePoints) {
+    markers.push_back(point.mPosition != 0 ? point.mPosition : point.mSampleOffset);
+  }
+  return markers;
+}
+
+void TWaveFile::SetMarkers(const std::vector<int64_t>& positions) {
+  mCuePoints.assign(positions.size(), TCuePoint());
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    TCuePoint& point = mCuePoints[i];
+    point.mId = static_cast<uint32_t>(i);
+    point.mPosition = static_cast<uint32_t>(positions[i]);
+    point.mSampleOffset = point.mPosition;
+  }
+}
+
+// ---- writing
+
+void TWaveFile::OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) {
+  const uint32_t bits = static_cast<uint32_t>(BitsPerSampleOfFormat(sampleFormat));
+  mIsFloat = sampleFormat == kSampleFormatFloat32 || sampleFormat == kSampleFormatFloat64;
+  mFormat.mFormatTag = mIsFloat ? kFormatTagFloat : kFormatTagPcm;
+  mFormat.mChannels = static_cast<uint16_t>(channels);
+  mFormat.mSampleRate = static_cast<uint32_t>(sampleRate);
+  mFormat.mBitsPerSample = static_cast<uint16_t>(bits);
+  mFormat.mBlockAlign = static_cast<uint16_t>(uint32_t(channels) * bits / 8);
+  mFormat.mByteRate = (uint32_t(channels) * bits * uint32_t(sampleRate)) >> 3;
+
+  OpenChunkFile(path, TFile::kModeWrite, TFile::kNativeByteOrder);
+  SeekForWriting(mFile, 8);
+  mFile.WriteExactly("WAVE", 4);
+  WriteChunkHeader(TChunkHeader{FourCharCode(TString(u"fmt ")), 16}, mFile);
+  WriteUInt16(mFile, mFormat.mFormatTag);
+  WriteUInt16(mFile, mFormat.mChannels);
+  WriteUInt32(mFile, mFormat.mSampleRate);
+  WriteUInt32(mFile, mFormat.mByteRate);
+  WriteUInt16(mFile, mFormat.mBlockAlign);
+  WriteUInt16(mFile, mFormat.mBitsPerSample);
+  WriteChunkHeader(TChunkHeader{FourCharCode(TString(u"data")), 0}, mFile);
+  mDataSize = 0;
+  mDataPosition = mFile.Position();
+  mFrameCount = 0;
+  // The stream takes frames in the format SampleFormat reports: signed 8-bit and unknown
+  // codes are written as unsigned 8-bit.
+  mStream = new TAudioFileStream(mFile, mDataPosition, 0, channels, SampleFormat(), TFile::kNativeByteOrder);
+}
+
+void TWaveFile::Close() {
+  if (mFile.IsOpen() && mFile.Mode() == TFile::kModeWrite) {
+    WriteTrailingChunks();
+  }
+  CloseChunkFile();
+}
+
+void TWaveFile::WriteTrailingChunks() {
+  mDataSize = static_cast<uint32_t>(mStream ? mStream->WrittenCount() : 0);
+  SeekForWriting(mFile, mDataPosition - 4);
+  WriteUInt32(mFile, mDataSize);
+  SeekForWriting(mFile, static_cast<int64_t>(mFile.Size()));
+  if (mDataSize & 1) {
+    mFile.WriteByte(0);
+  }
+  if (!mCuePoints.empty()) {
+    const uint32_t size = static_cast<uint32_t>(4 + kCuePointSize * mCuePoints.size());
+    WriteChunkHeader(TChunkHeader{FourCharCode(TString(u"cue ")), size}, mFile);
+    WriteUInt32(mFile, static_cast<uint32_t>(mCuePoints.size()));
+    for (const TCuePoint& point : mCuePoints) {
+      WriteUInt32(mFile, point.mId);
+      WriteUInt32(mFile, point.mPosition);
+      mFile.WriteExactly(point.mChunkId, sizeof point.mChunkId);
+      WriteUInt32(mFile, point.mChunkStart);
+      WriteUInt32(mFile, point.mBlockStart);
+      WriteUInt32(mFile, point.mSampleOffset);
+    }
+  }
+  if (static_cast<int32_t>(mSampler.mLoopCount) > 0) {
+    const uint32_t size = 36 + 24 * mSampler.mLoopCount + mSampler.mSamplerDataSize;
+    WriteChunkHeader(TChunkHeader{FourCharCode(TString(u"smpl")), size}, mFile);
+    for (uint32_t field : {mSampler.mManufacturer, mSampler.mProduct, mSampler.mSamplePeriod,
+                           mSampler.mMidiUnityNote, mSampler.mMidiPitchFraction, mSampler.mSmpteFormat,
+                           mSampler.mSmpteOffset, mSampler.mLoopCount, mSampler.mSamplerDataSize}) {
+      WriteUInt32(mFile, field);
+    }
+    const TSamplerLoop& loop = mSampler.mLoop;
+    mFile.WriteExactly(loop.mCuePointId, sizeof loop.mCuePointId);
+    for (uint32_t field : {loop.mType, loop.mStart, loop.mEnd, loop.mFraction, loop.mPlayCount}) {
+      WriteUInt32(mFile, field);
+    }
+    if (size & 1) {
+      mFile.WriteByte(0);
+    }
+  }
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+// TWaveFile: the WAV reader and writer. Reads PCM and IEEE-float files of 8, 16, 24, 32 and
+// 64 bits with any channel count, also in the extensible layout, whose sub-format decides
+// between integer and float; the first loop comes from the "smpl" chunk and the markers from
+// the "cue " chunk. Writes PCM and float files (integers of 8 to 32 bits, floats of 32 and
+// 64) with the same two chunks behind the data.
+//
+// The streams of a file share its one handle (TAudioFileStream).
+
+#include "formats/audio/AudioFile.h"
+#include "formats/audio/RiffFile.h"
+
+#include <cstdint>
+#include <vector>
+
+class TAudioFileStream;
+
+class TWaveFile : public TAudioFile, public TRiffFile {
+public:
+  static constexpr uint16_t kFormatTagPcm = 1;
+  static constexpr uint16_t kFormatTagFloat = 3;
+  static constexpr uint16_t kFormatTagExtensible = 0xFFFE;
+
+  TWaveFile();
+  ~TWaveFile() override;
+
+  TString FormatName() const override;
+  void OpenForReading(const TString& path) override;
+  void OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) override;
+  void Close() override;
+  TPtr<TAudioStream> Stream() const override;
+  // None for a file being written.
+  TPtr<TAudioStream> SecondStream() const override;
+  int SampleRate() const override { return static_cast<int>(mFormat.mSampleRate); }
+  int BitsPerSample() const override { return mFormat.mBitsPerSample; }
+  int SampleFormat() const override;
+  int Channels() const override { return mFormat.mChannels; }
+  int64_t FrameCount() const override { return static_cast<int64_t>(mFrameCount); }
+  int LoopMode() const override;
+  int32_t LoopStart() const override { return static_cast<int32_t>(mSampler.mLoop.mStart); }
+  int32_t LoopEnd() const override { return static_cast<int32_t>(mSampler.mLoop.mEnd); }
+  int SetLoop(int mode, int32_t start, int32_t end) override;
+  // Each cue point's position, or its sample offset when the position is 0.
+  std::vector<int64_t> Markers() const override;
+  void SetMarkers(const std::vector<int64_t>& positions) override;
+
+  bool IsFormType(const TString& id) const override;
+
+  // The "fmt " chunk as read or to be written (an extensible file keeps its tag 0xFFFE here;
+  // its sub-format decides between integer and float).
+  struct TFormat {
+    uint16_t mFormatTag = kFormatTagPcm;
+    uint16_t mChannels = 2;
+    uint32_t mSampleRate = 44100;
+    uint32_t mByteRate = 44100 * 4;
+    uint16_t mBlockAlign = 4;
+    uint16_t mBitsPerSample = 16;
+  };
+  // The "smpl" chunk's body with its first loop.
+  struct TSamplerLoop {
+    uint8_t mCuePointId[4] = {0, 0, 0, 0};
+    uint32_t mType = 0;  // 0 forward, 1 alternating, 2 backward
+    uint32_t mStart = 0;
+    uint32_t mEnd = 0;
+    uint32_t mFraction = 0;
+    uint32_t mPlayCount = 0;
+  };
+  struct TSampler {
+    uint32_t mManufacturer = 0;
+    uint32_t mProduct = 0;
+    uint32_t mSamplePeriod = 0;
+    uint32_t mMidiUnityNote = 60;
+    uint32_t mMidiPitchFraction = 0;
+    uint32_t mSmpteFormat = 0;
+    uint32_t mSmpteOffset = 0;
+    uint32_t mLoopCount = 0;
+    uint32_t mSamplerDataSize = 0;
+    TSamplerLoop mLoop;
+  };
+  // One record of the "cue " chunk.
+  struct TCuePoint {
+    uint32_t mId = 0;
+    uint32_t mPosition = 0;
+    uint8_t mChunkId[4] = {'d', 'a', 't', 'a'};
+    uint32_t mChunkStart = 0;
+    uint32_t mBlockStart = 0;
+    uint32_t mSampleOffset = 0;
+  };
+
+  const TFormat& Format() const { return mFormat; }
+  const TSampler& Sampler() const { return mSampler; }
+  const std::vector<TCuePoint>& CuePoints() const { return mCuePoints; }
+
+private:
+  void ReadFormatChunk(const TRiffChunkHeaderInfo& chunk);
+  void ReadSamplerChunk();
+  void ReadCueChunk();
+  void WriteTrailingChunks();
+
+  TFormat mFormat;
+  // True for IEEE-float data, by format tag or extensible sub-format.
+  bool mIsFloat = false;
+  uint32_t mDataSize = 0;
+  int64_t mDataPosition = 0;
+  uint64_t mFrameCount = 0;
+  TSampler mSampler;
+  std::vector<TCuePoint> mCuePoints;
+  TPtr<TAudioFileStream> mStream;
+  TPtr<TAudioFileStream> mSecondStream;
+};

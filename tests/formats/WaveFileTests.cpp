@@ -1,0 +1,670 @@
+#include "formats/audio/WaveFile.h"
+
+#include "base/files/File.h"
+#include "formats/audio/AudioFileStream.h"
+#include "formats/audio/AudioStream.h"
+#include "formats/audio/SampleConversion.h"
+
+#include "tests/formats/FormatsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- building WAV files byte by byte
+
+void Append16(TBytes& bytes, uint16_t value) {
+  bytes.push_back(static_cast<uint8_t>(value));
+  bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void Append32(TBytes& bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+}
+
+TBytes Chunk(const char* id, const TBytes& body, std::size_t claimedSize = SIZE_MAX) {
+  TBytes bytes(id, id + 4);
+  Append32(bytes, static_cast<uint32_t>(claimedSize == SIZE_MAX ? body.size() : claimedSize));
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  if (body.size() & 1) {
+    bytes.push_back(0);
+  }
+  return bytes;
+}
+
+TBytes Riff(const std::vector<TBytes>& chunks, const char* formType = "WAVE") {
+  TBytes body(formType, formType + 4);
+  for (const TBytes& chunk : chunks) {
+    body.insert(body.end(), chunk.begin(), chunk.end());
+  }
+  TBytes bytes = {'R', 'I', 'F', 'F'};
+  Append32(bytes, static_cast<uint32_t>(body.size()));
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  return bytes;
+}
+
+struct TFmt {
+  uint16_t mTag = 1;
+  uint16_t mChannels = 2;
+  uint32_t mRate = 44100;
+  uint16_t mBits = 16;
+  int64_t mByteRate = -1;  // -1: the right one
+};
+
+TBytes FmtBody(const TFmt& fmt) {
+  TBytes body;
+  Append16(body, fmt.mTag);
+  Append16(body, fmt.mChannels);
+  Append32(body, fmt.mRate);
+  Append32(body, fmt.mByteRate >= 0 ? static_cast<uint32_t>(fmt.mByteRate)
+                                     : (uint32_t(fmt.mChannels) * fmt.mRate * fmt.mBits) >> 3);
+  Append16(body, static_cast<uint16_t>(fmt.mChannels * fmt.mBits / 8));
+  Append16(body, fmt.mBits);
+  return body;
+}
+
+// The 40-byte "fmt " body of the extensible layout with the sub-format's tag.
+TBytes ExtensibleFmtBody(TFmt fmt, uint16_t subFormat) {
+  fmt.mTag = 0xFFFE;
+  TBytes body = FmtBody(fmt);
+  Append16(body, 22);
+  Append16(body, fmt.mBits);
+  Append32(body, 3);
+  Append16(body, subFormat);
+  const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  body.insert(body.end(), tail, tail + sizeof tail);
+  return body;
+}
+
+TBytes Int16Data(std::initializer_list<int16_t> samples) {
+  TBytes bytes;
+  for (int16_t sample : samples) {
+    Append16(bytes, static_cast<uint16_t>(sample));
+  }
+  return bytes;
+}
+
+TBytes SamplerBody(uint32_t loops, uint32_t type, uint32_t start, uint32_t end) {
+  TBytes body;
+  for (uint32_t value : {0u, 0u, 0u, 60u, 0u, 0u, 0u, loops, 0u}) {
+    Append32(body, value);
+  }
+  for (uint32_t value : {0u, type, start, end, 0u, 0u}) {
+    Append32(body, value);
+  }
+  return body;
+}
+
+TBytes CueBody(uint32_t count, const std::vector<std::pair<uint32_t, uint32_t>>& points) {
+  TBytes body;
+  Append32(body, count);
+  uint32_t id = 0;
+  for (const auto& [position, offset] : points) {
+    Append32(body, id++);
+    Append32(body, position);
+    body.insert(body.end(), {'d', 'a', 't', 'a'});
+    Append32(body, 0);
+    Append32(body, 0);
+    Append32(body, offset);
+  }
+  return body;
+}
+
+// A chunk walker of its own, in Python, to read back what we wrote without our reader.
+constexpr const char* kChunkLister = R"(import struct, sys
+d = open(sys.argv[1], "rb").read()
+print(d[0:4].decode(), struct.unpack("<I", d[4:8])[0], len(d), d[8:12].decode())
+p = 12
+while p + 8 <= len(d):
+    cid = d[p:p + 4]
+    size = struct.unpack("<I", d[p + 4:p + 8])[0]
+    body = d[p + 8:p + 8 + size]
+    line = cid.decode("latin-1") + " " + str(size)
+    if cid == b"fmt ":
+        line += " " + " ".join(map(str, struct.unpack("<HHIIHH", body[:16])))
+    if cid == b"cue ":
+        n = struct.unpack("<I", body[:4])[0]
+        line += " " + str(n)
+        for i in range(n):
+            a, b, c, e, f, g = struct.unpack("<II4sIII", body[4 + 24 * i:28 + 24 * i])
+            line += " [%d %d %s %d %d %d]" % (a, b, c.decode(), e, f, g)
+    if cid == b"smpl":
+        line += " " + " ".join(map(str, struct.unpack("<9I", body[:36])))
+        line += " [" + " ".join(map(str, struct.unpack("<6I", body[36:60]))) + "]"
+    print(line)
+    p += 8 + size + (size & 1)
+)";
+
+class WaveFileTest : public ::testing::Test {
+protected:
+  std::string ListChunks(const std::string& file) {
+    mFolder.WriteText("chunks.py", kChunkLister);
+    std::string output;
+    EXPECT_EQ(RunCommand(Python() + " " + mFolder.Quoted("chunks.py") + " " + mFolder.Quoted(file), &output), 0)
+        << output;
+    return output;
+  }
+  std::string SoxInfo(const std::string& file) {
+    std::string output;
+    EXPECT_EQ(RunCommand("sox --i " + mFolder.Quoted(file), &output), 0) << output;
+    return std::regex_replace(output, std::regex(" +"), " ");
+  }
+  TPtr<TWaveFile> OpenWave(const std::string& file) {
+    TPtr<TWaveFile> wave(new TWaveFile());
+    wave->Open(mFolder.Path(file));
+    return wave;
+  }
+  std::string OpenError(const TBytes& bytes) {
+    mFolder.WriteBytes("refused.wav", bytes);
+    TPtr<TWaveFile> wave(new TWaveFile());
+    const std::string text = ExceptionText([&] { wave->Open(mFolder.Path("refused.wav")); });
+    EXPECT_FALSE(wave->IsOpen());
+    EXPECT_EQ(wave->Path(), TString());
+    return text;
+  }
+
+  TTempFolder mFolder;
+};
+
+// Reads every frame of the file into one float vector per channel.
+std::vector<std::vector<float>> ReadAllFloats(TAudioFile& file) {
+  const int channels = file.Channels();
+  const int frames = static_cast<int>(file.FrameCount());
+  std::vector<std::vector<float>> buffers(static_cast<std::size_t>(channels),
+                                          std::vector<float>(static_cast<std::size_t>(frames)));
+  TPtr<TAudioStream> stream = file.Stream();
+  const int block = stream->PreferredBlockSize();
+  std::vector<float*> pointers(static_cast<std::size_t>(channels));
+  for (int start = 0; start < frames; start += block) {
+    for (int c = 0; c < channels; ++c) {
+      pointers[static_cast<std::size_t>(c)] = buffers[static_cast<std::size_t>(c)].data() + start;
+    }
+    stream->ReadFloatFrames(TChannelBufferSet{pointers.data(), channels}, std::min(block, frames - start));
+  }
+  return buffers;
+}
+
+// ---- what we write
+
+TEST_F(WaveFileTest, WrittenFilesCarryTheirFormatLoopAndMarkersForSoxAndForUs) {
+  struct TCase {
+    int mFormat;
+    int mChannels;
+    uint16_t mTag;
+    const char* mSoxEncoding;
+    int mSoxPrecision;
+  };
+  const TCase cases[] = {
+      {kSampleFormatUnsigned8, 1, 1, "8-bit Unsigned Integer PCM", 8},
+      {kSampleFormatSigned8, 2, 1, "8-bit Unsigned Integer PCM", 8},
+      {kSampleFormatInt16, 2, 1, "16-bit Signed Integer PCM", 16},
+      {kSampleFormatInt24, 2, 1, "24-bit Signed Integer PCM", 24},
+      {kSampleFormatInt32, 1, 1, "32-bit Signed Integer PCM", 32},
+      {kSampleFormatFloat32, 2, 3, "32-bit Floating Point PCM", 25},
+  };
+  constexpr int kFrames = 1000;
+  std::vector<float> left(kFrames);
+  std::vector<float> right(kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    left[i] = static_cast<float>(std::round(30000.0 * std::sin(i * 0.05)));
+    right[i] = static_cast<float>(std::round(-20000.0 * std::cos(i * 0.03)));
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.mFormat);
+    const std::string name = "written" + std::to_string(c.mFormat) + ".wav";
+    {
+      TPtr<TWaveFile> wave(new TWaveFile());
+      EXPECT_EQ(wave->SetLoop(kAudioLoopForward, 100, 899), 1);
+      wave->SetMarkers({10, 500});
+      wave->Create(mFolder.Path(name), 48000, c.mFormat, c.mChannels);
+      EXPECT_TRUE(wave->IsOpen());
+      EXPECT_EQ(wave->Path(), mFolder.Path(name));
+      EXPECT_FALSE(wave->SecondStream());
+      float* pointers[2] = {left.data(), right.data()};
+      TPtr<TAudioStream> stream = wave->Stream();
+      for (int start = 0; start < kFrames; start += 300) {
+        pointers[0] = left.data() + start;
+        pointers[1] = right.data() + start;
+        stream->WriteFloatFrames(TChannelBufferSet{pointers, c.mChannels}, std::min(300, kFrames - start));
+      }
+      wave->Close();
+    }
+    const int bits = BitsPerSampleOfFormat(c.mFormat);
+    const int bytesPerFrame = c.mChannels * bits / 8;
+    const int dataSize = kFrames * bytesPerFrame;
+    const int fileSize = 44 + dataSize + 8 + 52 + 8 + 60;
+    const TBytes bytes = mFolder.ReadBytes(name);
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(fileSize));
+    EXPECT_EQ(Get16(bytes, 20), c.mTag);
+
+    if (HasTool("python3")) {
+      const std::string expected =
+          "RIFF " + std::to_string(fileSize - 8) + " " + std::to_string(fileSize) + " WAVE\n" + "fmt  16 " +
+          std::to_string(c.mTag) + " " + std::to_string(c.mChannels) + " 48000 " +
+          std::to_string(48000 * bytesPerFrame) + " " + std::to_string(bytesPerFrame) + " " + std::to_string(bits) +
+          "\n" + "data " + std::to_string(dataSize) + "\n" +
+          "cue  52 2 [0 10 data 0 0 10] [1 500 data 0 0 500]\n" + "smpl 60 0 0 0 60 0 0 0 1 0 [0 0 100 899 0 0]\n";
+      EXPECT_EQ(ListChunks(name), expected);
+    }
+    if (HasTool("sox")) {
+      const std::string info = SoxInfo(name);
+      for (const std::string line :
+           {"Channels : " + std::to_string(c.mChannels), std::string("Sample Rate : 48000"),
+            "Precision : " + std::to_string(c.mSoxPrecision) + "-bit", std::string("= 1000 samples"),
+            std::string("Sample Encoding: ") + c.mSoxEncoding}) {
+        EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+      }
+    }
+
+    TPtr<TWaveFile> wave = OpenWave(name);
+    EXPECT_EQ(wave->FrameCount(), kFrames);
+    EXPECT_EQ(wave->Channels(), c.mChannels);
+    EXPECT_EQ(wave->SampleRate(), 48000);
+    EXPECT_EQ(wave->BitsPerSample(), bits);
+    EXPECT_EQ(wave->SampleFormat(), c.mFormat == kSampleFormatSigned8 ? kSampleFormatUnsigned8 : c.mFormat);
+    EXPECT_EQ(wave->LoopMode(), kAudioLoopForward);
+    EXPECT_EQ(wave->LoopStart(), 100);
+    EXPECT_EQ(wave->LoopEnd(), 899);
+    EXPECT_EQ(wave->Markers(), (std::vector<int64_t>{10, 500}));
+    EXPECT_TRUE(wave->SecondStream());
+    const auto read = ReadAllFloats(*wave);
+    for (int i = 0; i < kFrames; i += 37) {
+      // What the format can hold of each sample: 8 bits keep the top byte.
+      const float expectedLeft = c.mFormat <= kSampleFormatSigned8 ? std::floor(left[i] / 256) * 256 : left[i];
+      EXPECT_EQ(read[0][static_cast<std::size_t>(i)], c.mFormat <= kSampleFormatSigned8
+                                                           ? Unsigned8ToSample(SampleToUnsigned8(left[i]))
+                                                           : expectedLeft)
+          << i;
+      if (c.mChannels == 2 && c.mFormat > kSampleFormatSigned8) {
+        EXPECT_EQ(read[1][static_cast<std::size_t>(i)], right[i]) << i;
+      }
+    }
+  }
+}
+
+TEST_F(WaveFileTest, SixtyFourBitFloatsAreWrittenWithTheFloatTag) {
+  TPtr<TWaveFile> wave(new TWaveFile());
+  wave->Create(mFolder.Path("double.wav"), 96000, kSampleFormatFloat64, 2);
+  EXPECT_EQ(wave->SampleFormat(), kSampleFormatFloat64);
+  const double samples[6] = {0.5, -0.5, 1.0, -1.0, 0.25, 0.0};
+  wave->Stream()->WriteRaw(samples, 3);
+  // The float conversion writes no 64-bit data.
+  float zero[3] = {0, 0, 0};
+  float* pointers[2] = {zero, zero};
+  EXPECT_EQ(ExceptionText([&] { wave->Stream()->WriteFloatFrames(TChannelBufferSet{pointers, 2}, 3); }),
+            "Unknown or unsupported audio file format: 6");
+  wave->Close();
+  const TBytes bytes = mFolder.ReadBytes("double.wav");
+  EXPECT_EQ(Get16(bytes, 20), 3);
+  EXPECT_EQ(Get16(bytes, 34), 64);
+  if (HasTool("sox")) {
+    const std::string info = SoxInfo("double.wav");
+    EXPECT_NE(info.find("Sample Encoding: 64-bit Floating Point PCM"), std::string::npos) << info;
+    EXPECT_NE(info.find("= 3 samples"), std::string::npos) << info;
+  }
+  TPtr<TWaveFile> read = OpenWave("double.wav");
+  EXPECT_EQ(read->SampleFormat(), kSampleFormatFloat64);
+  EXPECT_EQ(ReadAllFloats(*read)[0], (std::vector<float>{16384.0f, 32767.0f, 8192.0f}));
+}
+
+TEST_F(WaveFileTest, LoopModesAndTheOrderOfTheTrailingChunks) {
+  struct TCase {
+    int mMode;
+    uint32_t mType;
+  };
+  for (const TCase c : {TCase{kAudioLoopForward, 0}, TCase{kAudioLoopBackward, 2}, TCase{kAudioLoopPingPong, 1}}) {
+    TPtr<TWaveFile> wave(new TWaveFile());
+    wave->SetLoop(c.mMode, 5, 50);
+    wave->Create(mFolder.Path("loop.wav"), 44100, kSampleFormatInt16, 1);
+    const int16_t samples[100] = {};
+    wave->Stream()->WriteRaw(samples, 100);
+    wave->Close();
+    const TBytes bytes = mFolder.ReadBytes("loop.wav");
+    // No markers: "smpl" follows the data directly.
+    ASSERT_EQ(bytes.size(), 44u + 200 + 68);
+    EXPECT_EQ(std::string(bytes.begin() + 244, bytes.begin() + 248), "smpl");
+    EXPECT_EQ(Get32(bytes, 244 + 8 + 36 + 4), c.mType);
+    TPtr<TWaveFile> read = OpenWave("loop.wav");
+    EXPECT_EQ(read->LoopMode(), c.mMode);
+    EXPECT_EQ(read->Markers(), std::vector<int64_t>());
+  }
+  TPtr<TWaveFile> wave(new TWaveFile());
+  wave->SetLoop(kAudioLoopForward, 5, 50);
+  EXPECT_EQ(wave->SetLoop(kAudioLoopNone, 5, 50), 0);
+  wave->Create(mFolder.Path("plain.wav"), 44100, kSampleFormatInt16, 1);
+  wave->Close();
+  EXPECT_EQ(mFolder.ReadBytes("plain.wav").size(), 44u);
+}
+
+TEST_F(WaveFileTest, OddDataIsPaddedAndTheRiffSizeCountsThePad) {
+  TPtr<TWaveFile> wave(new TWaveFile());
+  wave->Create(mFolder.Path("odd.wav"), 8000, kSampleFormatUnsigned8, 1);
+  const TBytes samples(1001, 0x80);
+  wave->Stream()->WriteRaw(samples.data(), 1001);
+  EXPECT_EQ(wave->Stream()->WrittenCount(), 1001);
+  wave->SetMarkers({3});
+  wave->Close();
+  const TBytes bytes = mFolder.ReadBytes("odd.wav");
+  ASSERT_EQ(bytes.size(), 44u + 1001 + 1 + 8 + 28);
+  EXPECT_EQ(Get32(bytes, 40), 1001u);
+  EXPECT_EQ(bytes[44 + 1001], 0);
+  EXPECT_EQ(Get32(bytes, 4), bytes.size() - 8);
+  EXPECT_EQ(std::string(bytes.begin() + 1046, bytes.begin() + 1050), "cue ");
+  TPtr<TWaveFile> read = OpenWave("odd.wav");
+  EXPECT_EQ(read->FrameCount(), 1001);
+  EXPECT_EQ(read->Markers(), std::vector<int64_t>{3});
+}
+
+TEST_F(WaveFileTest, AFailingWriteIsReported) {
+  if (::access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  TPtr<TWaveFile> wave(new TWaveFile());
+  EXPECT_EQ(ExceptionText([&] { wave->Create(TString(u"/dev/full"), 44100, kSampleFormatInt16, 2); }),
+            "File I/O error: Please make sure that there is enough space available on the device!");
+  EXPECT_FALSE(wave->IsOpen());
+}
+
+// ---- what sox wrote
+
+TEST_F(WaveFileTest, FilesMadeBySoxReadBackExactly) {
+  SKIP_WITHOUT_TOOL("sox");
+  struct TCase {
+    const char* mName;
+    const char* mOptions;
+    int mFormat;
+    uint16_t mTag;
+  };
+  const TCase cases[] = {
+      {"u8", "-c 1 -b 8 -e unsigned-integer", kSampleFormatUnsigned8, 1},
+      {"s16", "-c 2 -b 16 -e signed-integer", kSampleFormatInt16, 1},
+      {"s24", "-t wavpcm -c 2 -b 24 -e signed-integer", kSampleFormatInt24, 1},
+      {"s32", "-t wavpcm -c 1 -b 32 -e signed-integer", kSampleFormatInt32, 1},
+      {"f32", "-c 2 -b 32 -e floating-point", kSampleFormatFloat32, 3},
+      {"f64", "-c 1 -b 64 -e floating-point", kSampleFormatFloat64, 3},
+      // Extensible: the sub-format says integer or float.
+      {"e24", "-c 2 -b 24 -e signed-integer", kSampleFormatInt24, 0xFFFE},
+      {"e32", "-c 2 -b 32 -e signed-integer", kSampleFormatInt32, 0xFFFE},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    const std::string wav = std::string(c.mName) + ".wav";
+    const std::string raw = std::string(c.mName) + ".raw";
+    ASSERT_EQ(RunCommand("sox -D -n -r 22050 " + std::string(c.mOptions) + " " + mFolder.Quoted(wav) +
+                         " synth 0.3 sine 300 sine 470 gain -0.5"),
+              0);
+    ASSERT_EQ(RunCommand("sox -D " + mFolder.Quoted(wav) + " -t raw " + mFolder.Quoted(raw)), 0);
+    const TBytes bytes = mFolder.ReadBytes(wav);
+    EXPECT_EQ(Get16(bytes, 20), c.mTag);
+    const TBytes expectedRaw = mFolder.ReadBytes(raw);
+
+    TPtr<TWaveFile> wave = OpenWave(wav);
+    EXPECT_EQ(wave->SampleFormat(), c.mFormat);
+    EXPECT_EQ(wave->SampleRate(), 22050);
+    const int channels = wave->Channels();
+    const int bytesPerSample = BytesPerSampleOfFormat(c.mFormat);
+    ASSERT_EQ(static_cast<std::size_t>(wave->FrameCount() * channels * bytesPerSample), expectedRaw.size());
+
+    TBytes actualRaw(expectedRaw.size());
+    wave->Stream()->ReadRaw(actualRaw.data(), static_cast<int>(wave->FrameCount()));
+    EXPECT_EQ(actualRaw, expectedRaw);
+
+    // The float view follows the stored values by the reading rules.
+    ASSERT_TRUE(wave->SecondStream()->Seek(0));
+    const auto floats = ReadAllFloats(*wave);
+    int mismatches = 0;
+    for (std::size_t frame = 0; frame < floats[0].size(); ++frame) {
+      for (int channel = 0; channel < channels; ++channel) {
+        const uint8_t* at = expectedRaw.data() + (frame * channels + channel) * bytesPerSample;
+        double expected = 0;
+        switch (c.mFormat) {
+          case kSampleFormatUnsigned8:
+            expected = (at[0] - 128) * 256.0;
+            break;
+          case kSampleFormatInt16:
+            expected = static_cast<int16_t>(at[0] | (at[1] << 8));
+            break;
+          case kSampleFormatInt24:
+            expected = static_cast<int32_t>((at[0] << 8) | (at[1] << 16) | (uint32_t(at[2]) << 24)) / 65536.0;
+            break;
+          case kSampleFormatInt32:
+            expected = std::min(static_cast<int32_t>(Get32(expectedRaw, at - expectedRaw.data())) / 65536.0, 32767.0);
+            break;
+          case kSampleFormatFloat32: {
+            float value;
+            std::memcpy(&value, at, 4);
+            expected = std::clamp(value * 32768.0, -32768.0, 32767.0);
+            break;
+          }
+          case kSampleFormatFloat64: {
+            double value;
+            std::memcpy(&value, at, 8);
+            expected = std::clamp(value * 32768.0, -32768.0, 32767.0);
+            break;
+          }
+        }
+        mismatches += floats[static_cast<std::size_t>(channel)][frame] != static_cast<float>(expected);
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+TEST_F(WaveFileTest, CompressedWavesAreRefused) {
+  SKIP_WITHOUT_TOOL("sox");
+  ASSERT_EQ(RunCommand("sox -n -r 8000 -c 1 -e u-law " + mFolder.Quoted("ulaw.wav") + " synth 0.1 sine 300"), 0);
+  TPtr<TWaveFile> wave(new TWaveFile());
+  EXPECT_EQ(ExceptionText([&] { wave->Open(mFolder.Path("ulaw.wav")); }), "Unsupported file format.");
+}
+
+// ---- what others may have written
+
+TEST_F(WaveFileTest, DamagedAndUnsupportedFilesAreRefusedWithTheirTexts) {
+  const TBytes data = Chunk("data", Int16Data({1, 2, 3, 4}));
+  const TBytes fmt = Chunk("fmt ", FmtBody({}));
+  struct TCase {
+    const char* mWhat;
+    TBytes mFile;
+    std::string mText;
+  };
+  const std::vector<TCase> cases = {
+      {"other form type", Riff({fmt, data}, "WAVX"), "Not a valid WAV file."},
+      {"no format chunk", Riff({data}), "Not a valid WAV file."},
+      {"no data chunk", Riff({fmt}), "Not a valid WAV file."},
+      {"empty chunk before the format", Riff({Chunk("junk", {}), fmt, data}), "Not a valid WAV file."},
+      {"header only", TBytes{'R', 'I', 'F', 'F'}, "Unexpected end of file!"},
+      {"ADPCM", Riff({Chunk("fmt ", FmtBody({.mTag = 2})), data}), "Unsupported file format."},
+      {"12 bits", Riff({Chunk("fmt ", FmtBody({.mBits = 12})), data}), "Unsupported file format."},
+      {"wrong byte rate", Riff({Chunk("fmt ", FmtBody({.mByteRate = 1000})), data}), "Unsupported file format."},
+      {"no channels", Riff({Chunk("fmt ", FmtBody({.mChannels = 0})), data}), "Unsupported file format."},
+      {"16-bit floats", Riff({Chunk("fmt ", FmtBody({.mTag = 3})), data}), "Unsupported file format."},
+      {"extensible A-law", Riff({Chunk("fmt ", ExtensibleFmtBody({}, 6)), data}), "Unsupported file format."},
+      {"extensible without extension", Riff({Chunk("fmt ", FmtBody({.mTag = 0xFFFE})), data}),
+       "Unsupported file format."},
+      {"extensible 64-bit integers", Riff({Chunk("fmt ", ExtensibleFmtBody({.mChannels = 1, .mBits = 64}, 1)), data}),
+       "Unsupported file format."},
+      {"less than a frame", Riff({fmt, Chunk("data", {1, 2, 3})}), "Unsupported file format or corrupt file."},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(OpenError(c.mFile), c.mText) << c.mWhat;
+  }
+  TPtr<TWaveFile> wave(new TWaveFile());
+  EXPECT_EQ(ExceptionText([&] { wave->Open(mFolder.Path("missing.wav")); }),
+            "Failed to open the file '" + Utf8(mFolder.Path("missing.wav")) + "'.");
+}
+
+TEST_F(WaveFileTest, UnusualButValidLayoutsAreRead) {
+  TBytes fmt18 = FmtBody({});
+  Append16(fmt18, 0);
+  struct TCase {
+    const char* mWhat;
+    TBytes mFile;
+    int mFormat;
+    int64_t mFrames;
+  };
+  const std::vector<TCase> cases = {
+      {"18-byte format chunk", Riff({Chunk("fmt ", fmt18), Chunk("data", Int16Data({1, 2, 3, 4}))}),
+       kSampleFormatInt16, 2},
+      {"odd chunk before the data", Riff({Chunk("fmt ", FmtBody({})), Chunk("note", {1, 2, 3}), Chunk("data", Int16Data({1, 2}))}),
+       kSampleFormatInt16, 1},
+      {"empty chunk behind the data", Riff({Chunk("fmt ", FmtBody({})), Chunk("data", Int16Data({1, 2})), Chunk("junk", {}), Chunk("list", {1, 2, 3, 4})}),
+       kSampleFormatInt16, 1},
+      {"extensible 32-bit integers", Riff({Chunk("fmt ", ExtensibleFmtBody({.mBits = 32}, 1)), Chunk("data", TBytes(16))}),
+       kSampleFormatInt32, 2},
+      {"extensible 32-bit floats", Riff({Chunk("fmt ", ExtensibleFmtBody({.mBits = 32}, 3)), Chunk("data", TBytes(16))}),
+       kSampleFormatFloat32, 2},
+      {"extensible 24-bit integers", Riff({Chunk("fmt ", ExtensibleFmtBody({.mChannels = 1, .mBits = 24}, 1)), Chunk("data", TBytes(9))}),
+       kSampleFormatInt24, 3},
+      {"64-bit data with the plain tag", Riff({Chunk("fmt ", FmtBody({.mChannels = 1, .mBits = 64})), Chunk("data", TBytes(16))}),
+       kSampleFormatFloat64, 2},
+      {"8-bit", Riff({Chunk("fmt ", FmtBody({.mChannels = 1, .mBits = 8})), Chunk("data", TBytes(5))}),
+       kSampleFormatUnsigned8, 5},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    mFolder.WriteBytes("valid.wav", c.mFile);
+    TPtr<TWaveFile> wave = OpenWave("valid.wav");
+    EXPECT_EQ(wave->SampleFormat(), c.mFormat);
+    EXPECT_EQ(wave->FrameCount(), c.mFrames);
+    EXPECT_EQ(wave->LoopMode(), kAudioLoopNone);
+  }
+  // The odd chunk's pad byte was skipped: the data is the frame (1, 2).
+  mFolder.WriteBytes("odd.wav", cases[1].mFile);
+  TPtr<TWaveFile> wave = OpenWave("odd.wav");
+  int16_t frame[2] = {0, 0};
+  wave->Stream()->ReadRaw(frame, 1);
+  EXPECT_EQ(frame[0], 1);
+  EXPECT_EQ(frame[1], 2);
+}
+
+TEST_F(WaveFileTest, SamplerAndCueChunksAsFound) {
+  const TBytes fmt = Chunk("fmt ", FmtBody({.mChannels = 1}));
+  const TBytes data = Chunk("data", Int16Data({0, 0, 0, 0}));
+  const TBytes sampler = SamplerBody(1, 0, 1, 3);
+  struct TCase {
+    const char* mWhat;
+    std::vector<TBytes> mChunks;
+    int mLoopMode;
+    int32_t mLoopStart;
+    std::vector<int64_t> mMarkers;
+  };
+  const std::vector<TCase> cases = {
+      {"forward loop", {fmt, data, Chunk("smpl", SamplerBody(1, 0, 1, 3))}, kAudioLoopForward, 1, {}},
+      {"unknown loop type plays forward", {fmt, data, Chunk("smpl", SamplerBody(1, 7, 1, 3))}, kAudioLoopForward, 1, {}},
+      {"start not before end", {fmt, data, Chunk("smpl", SamplerBody(1, 0, 3, 3))}, kAudioLoopNone, 3, {}},
+      {"no loops counted", {fmt, data, Chunk("smpl", SamplerBody(0, 0, 1, 3))}, kAudioLoopNone, 0, {}},
+      {"sampler chunk cut off", {fmt, data, Chunk("smpl", TBytes(sampler.begin(), sampler.begin() + 44))},
+       kAudioLoopNone, 0, {}},
+      {"cue positions or offsets", {fmt, data, Chunk("cue ", CueBody(3, {{5, 5}, {0, 1000}, {7, 9}}))}, kAudioLoopNone, 0,
+       {5, 1000, 7}},
+      // A count larger than the chunk can hold must not size the list: the markers go, the
+      // file stays readable.
+      {"cue count beyond the chunk", {fmt, data, Chunk("cue ", CueBody(0xFFFFFFFF, {{5, 5}}))}, kAudioLoopNone, 0, {}},
+      {"cue chunk cut off", {fmt, data, Chunk("cue ", CueBody(2, {{5, 5}}), 52)}, kAudioLoopNone, 0, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    mFolder.WriteBytes("chunks.wav", Riff(c.mChunks));
+    TPtr<TWaveFile> wave = OpenWave("chunks.wav");
+    EXPECT_EQ(wave->LoopMode(), c.mLoopMode);
+    EXPECT_EQ(wave->LoopStart(), c.mLoopStart);
+    EXPECT_EQ(wave->Markers(), c.mMarkers);
+    EXPECT_EQ(wave->Sampler().mMidiUnityNote, 60u);
+    EXPECT_EQ(wave->FrameCount(), 4);
+  }
+}
+
+// ---- streams
+
+TEST_F(WaveFileTest, StreamsSeekByFrameOverOneHandle) {
+  std::vector<int16_t> samples(200);
+  for (int i = 0; i < 200; ++i) {
+    samples[static_cast<std::size_t>(i)] = static_cast<int16_t>(i);
+  }
+  TBytes data(samples.size() * 2);
+  std::memcpy(data.data(), samples.data(), data.size());
+  mFolder.WriteBytes("seek.wav", Riff({Chunk("fmt ", FmtBody({})), Chunk("data", data)}));
+  TPtr<TWaveFile> wave = OpenWave("seek.wav");
+  TPtr<TAudioStream> first = wave->Stream();
+  TPtr<TAudioStream> second = wave->SecondStream();
+  EXPECT_EQ(first->PreferredBlockSize(), 8192);
+  EXPECT_EQ(first->FrameCount(), 100u);
+  int16_t frame[2];
+  ASSERT_TRUE(first->Seek(10));
+  first->ReadRaw(frame, 1);
+  EXPECT_EQ(frame[0], 20);
+  EXPECT_EQ(frame[1], 21);
+  ASSERT_TRUE(second->Seek(99));
+  second->ReadRaw(frame, 1);
+  EXPECT_EQ(frame[0], 198);
+  EXPECT_EQ(ExceptionText([&] { second->ReadRaw(frame, 1); }), "Unexpected end of file!");
+}
+
+TEST_F(WaveFileTest, ABigEndianStreamReversesEachSampleAndLeavesTheCallersBufferAlone) {
+  TFile file(mFolder.Path("big.raw"));
+  ASSERT_TRUE(file.Open(TFile::kModeUpdate));
+  TPtr<TAudioFileStream> int16(
+      new TAudioFileStream(file, 0, 0, 2, kSampleFormatInt16, TFile::kBigEndianByteOrder));
+  const int16_t samples[2] = {0x0102, 0x0304};
+  int16->WriteRaw(samples, 1);
+  EXPECT_EQ(samples[0], 0x0102);
+  TPtr<TAudioFileStream> int24(
+      new TAudioFileStream(file, 4, 0, 1, kSampleFormatInt24, TFile::kBigEndianByteOrder));
+  const uint8_t bytes[3] = {0x0A, 0x0B, 0x0C};
+  int24->WriteRaw(bytes, 1);
+  EXPECT_EQ(bytes[0], 0x0A);
+  EXPECT_EQ(int24->WrittenCount(), 3);
+  EXPECT_EQ(file.ByteOrder(), TFile::kNativeByteOrder);
+  file.Flush();
+  EXPECT_EQ(mFolder.ReadBytes("big.raw"), (TBytes{0x01, 0x02, 0x03, 0x04, 0x0C, 0x0B, 0x0A}));
+  ASSERT_TRUE(int16->Seek(0));
+  int16_t back[2];
+  int16->ReadRaw(back, 1);
+  EXPECT_EQ(back[0], 0x0102);
+  EXPECT_EQ(back[1], 0x0304);
+}
+
+// ---- choosing a reader
+
+TEST_F(WaveFileTest, ReadersAreChosenByNameAndRefusalsBecomeTheErrorText) {
+  mFolder.WriteBytes("SOUND.WAV", Riff({Chunk("fmt ", FmtBody({})), Chunk("data", Int16Data({1, 2}))}));
+  mFolder.WriteBytes("broken.wav", Riff({Chunk("data", Int16Data({1, 2}))}));
+  mFolder.WriteBytes("notes.txt", {1, 2, 3});
+  TPtr<TAudioFile> file;
+  TString error(u"old");
+  EXPECT_TRUE(OpenAudioFileForReading(mFolder.Path("SOUND.WAV"), file, error));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->FormatName(), TString(u"WAV"));
+  EXPECT_TRUE(file->IsOpen());
+  EXPECT_EQ(error, TString());
+  EXPECT_FALSE(OpenAudioFileForReading(mFolder.Path("broken.wav"), file, error));
+  EXPECT_FALSE(file);
+  EXPECT_EQ(Utf8(error), "Not a valid WAV file.");
+  EXPECT_FALSE(OpenAudioFileForReading(mFolder.Path("notes.txt"), file, error));
+  EXPECT_EQ(Utf8(error), "The specified file is not a valid audio file!");
+
+  const TStringDeque patterns = SupportedAudioFilePatterns();
+  EXPECT_TRUE(std::is_sorted(patterns.begin(), patterns.end(),
+                             [](const TString& a, const TString& b) { return Utf8(a) < Utf8(b); }));
+  EXPECT_EQ(std::count(patterns.begin(), patterns.end(), TString(u"*.wav")), 1);
+}
+
+TEST(AudioFile, BitsPerSampleOfEachFormat) {
+  const int expected[] = {8, 8, 16, 24, 32, 32, 64};
+  for (int format = 0; format < 7; ++format) {
+    EXPECT_EQ(BitsPerSampleOfFormat(format), expected[format]) << format;
+  }
+  EXPECT_EQ(BitsPerSampleOfFormat(-1), 8);
+  EXPECT_EQ(BitsPerSampleOfFormat(7), 8);
+  EXPECT_EQ(BytesPerSampleOfFormat(kSampleFormatInt24), 3);
+}
+
+}  // namespace
