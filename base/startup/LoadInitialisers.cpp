@@ -2,12 +2,15 @@
 
 #include "base/core/GlobalStorage.h"
 #include "base/memory/Memory.h"
+#include "base/system/Log.h"
+#include "base/system/OperatingSystem.h"
 #include "base/text/StringEncoding.h"
 #include "base/text/TypeNames.h"
 #include "base/threads/SpinLock.h"
 
 void RunLoadInitialisers() {
-  AttachModule();
+  // Stores the module handle and attaches the module.
+  LibraryEntryPoint(OwnModuleHandle(), kLibraryProcessAttach);
   // Before anything can run out of memory.
   SetUpEmergencyReserve();
   // The spin lock's back-off depends on it.
@@ -17,11 +20,13 @@ void RunLoadInitialisers() {
 }
 
 void RunUnloadInitialisers() {
+  // The log writes its closing line while the string layer and the allocator still work.
+  TLog::CloseForUnload();
   // Strings held by the string layer go while frees still reach the heap. Other threads'
   // CString rings go when those threads end.
   ForgetTypeNames();
   FreeNarrowStringRing();
   FreeAllGlobalStorages();
   TearDownEmergencyReserve();
-  DetachModule();
+  LibraryEntryPoint(OwnModuleHandle(), kLibraryProcessDetach);
 }

@@ -1,5 +1,6 @@
 #include "base/system/LogEntry.h"
 
+#include "base/system/Log.h"
 #include "base/text/String.h"
 
 #include <atomic>
@@ -12,13 +13,17 @@ std::atomic<TLogEntryObserver> gObserver{nullptr};
 
 void SetLogEntryObserver(TLogEntryObserver observer) { gObserver.store(observer, std::memory_order_release); }
 
-// The log file arrives with the log itself; until then entries have nowhere to go but the
-// observer.
 void WriteLogEntry(const TString& category, const TString& text) {
   if (const TLogEntryObserver observer = gObserver.load(std::memory_order_acquire)) {
     try {
       observer(category, text);
     } catch (...) {
     }
+  }
+  try {
+    if (const TPtr<TLog> log = TLog::Instance()) {
+      log->PrintString(category.ToStdString(TString::kEncodingSystem).c_str(), text);
+    }
+  } catch (...) {
   }
 }

@@ -1,38 +1,34 @@
 #include "base/system/StatusMessages.h"
 
 #include "base/system/LogEntry.h"
-#include "base/system/SystemGlobals.h"
+#include "base/system/MessageBoxes.h"
 #include "base/text/Formatting.h"
 #include "base/threads/ThreadManager.h"
 
-#include <atomic>
-#include <cstdio>
+#include <mutex>
 
 namespace {
 
-std::atomic<TStatusMessageBox> gMessageBox{nullptr};
-
-void PrintLine(std::FILE* stream, const TString& text) {
-  std::fputs(text.CString(TString::kEncodingSystem), stream);
-  std::fputc('\n', stream);
-}
-
-void LogLines(const TString& category, const TString& text) {
-  for (const TString& line : text.SplitLines()) {
-    if (!line.IsEmpty()) {
-      WriteLogEntry(category, line);
-    }
-  }
-}
+// Guards the handler pair of every instance against a status message that arrives from another
+// thread while the GUI thread installs a handler. Held only to copy or set the pair.
+std::mutex gHandlerLock;
 
 // Once the thread manager exists, every thread but the GUI thread (threads without a role
 // included) only logs and prints; before, every thread may show boxes.
 bool IsOffTheGuiThread() { return TThreadManager::Instance() && CurrentThreadRole() != kThreadRoleGui; }
 
+void PrintLine(const TString& text) { text.PrintToConsole(); }
+
 }  // namespace
 
-void SetStatusMessageBox(TStatusMessageBox messageBox) {
-  gMessageBox.store(messageBox, std::memory_order_release);
+void SetStatusHandler(TStatusHandler handler, void* context) {
+  TSystemGlobals* globals = TSystemGlobals::Instance();
+  if (!globals) {
+    return;
+  }
+  std::lock_guard<std::mutex> lock(gHandlerLock);
+  globals->mStatusHandler = handler ? handler : &DefaultStatusHandler;
+  globals->mStatusHandlerContext = handler ? context : nullptr;
 }
 
 void ShowStatusMessage(const TString& text, int severity) {
@@ -41,33 +37,36 @@ void ShowStatusMessage(const TString& text, int severity) {
     DefaultStatusHandler(nullptr, text, severity);
     return;
   }
-  if (globals->mBoxSuppressionCount > 0 && severity != 0) {
-    LogLines(TString(severity == 2 ? u"Error Message" : u"Warning Message"), text);
+  if (globals->mBoxSuppressionCount.load() > 0 && severity != 0) {
+    LogMessageLines(TString(severity == 2 ? u"Error Message" : u"Warning Message"), text);
     severity = 0;
   }
-  if (globals->mInfoSuppressionCount > 0 && severity == 0) {
+  if (globals->mInfoSuppressionCount.load() > 0 && severity == 0) {
     return;
   }
-  globals->mStatusHandler(globals->mStatusHandlerContext, text, severity);
+  TStatusHandler handler = nullptr;
+  void* context = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gHandlerLock);
+    handler = globals->mStatusHandler;
+    context = globals->mStatusHandlerContext;
+  }
+  (handler ? handler : &DefaultStatusHandler)(context, text, severity);
 }
 
 void DefaultStatusHandler(void*, const TString& text, int severity) {
   if (IsOffTheGuiThread()) {
     if (severity == 1 || severity == 2) {
-      WriteLogEntry(TString(u"System"),
-                    FormatWithString(TString(severity == 1 ? u"Warning: %s" : u"Error: %s"), text));
+      WriteLogEntry(TString(u"System"), FormatWithString(TString(severity == 1 ? u"Warning: %s" : u"Error: %s"), text));
     }
-    PrintLine(stdout, text);
+    PrintLine(text);
     return;
   }
-  if (severity == 1 || severity == 2) {
-    const TString caption(severity == 1 ? u"Warning" : u"Error");
-    if (const TStatusMessageBox messageBox = gMessageBox.load(std::memory_order_acquire)) {
-      messageBox(text, caption, severity);
-    } else {
-      PrintLine(stderr, text);
-    }
-    return;
+  if (severity == 1) {
+    ShowWarningMessage(text, TString(u"Warning"));
+  } else if (severity == 2) {
+    ShowErrorMessage(text, TString(u"Error"));
+  } else {
+    PrintLine(text);
   }
-  PrintLine(stdout, text);
 }

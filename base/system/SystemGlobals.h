@@ -8,6 +8,7 @@
 #include "base/files/Directory.h"
 #include "base/text/String.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -44,12 +45,16 @@ public:
   // Set by the plug-in shell.
   TNativeWindowHandle mMainWindow = 0;
 
+  // Set through SetStatusHandler (StatusMessages.h), which keeps the pair consistent for
+  // status messages that arrive from other threads.
   TStatusHandler mStatusHandler = &DefaultStatusHandler;
   void* mStatusHandlerContext = nullptr;
   TMessageBoxHandler mMessageBoxHandler;
 
-  int32_t mInfoSuppressionCount = 0;
-  int32_t mBoxSuppressionCount = 0;
+  // Raised and lowered on the GUI thread by the suppression scopes (MessageBoxes.h), read by
+  // status messages on any thread.
+  std::atomic<int32_t> mInfoSuppressionCount{0};
+  std::atomic<int32_t> mBoxSuppressionCount{0};
 
   std::vector<TExitCallback> mExitCallbacks;
   std::vector<TPowerStateListener> mPowerStateListeners;

@@ -175,6 +175,11 @@ public:
   // set throws TReadableException.
   std::vector<uint8_t> ToEncodedBytes(const TString& characterSet) const;
 
+  // Writes the text in the system code page and a new line to standard output (the C
+  // library's line output); nothing is reported. The log's console echo uses it.
+  // Implemented in base/text/StringConsole.cpp.
+  void PrintToConsole() const;
+
 private:
   explicit TString(TStringBuffer* buffer) noexcept;
   char16_t* MutableChars();

@@ -1,0 +1,22 @@
+#pragma once
+
+// The callback lists of the current instance's system globals beside the folder-change
+// listeners (FolderChanges.h): exit callbacks, which the emergency exit runs before the
+// process ends, and power-state listeners, which the window system's suspend and resume
+// notices reach. Both are used from the GUI thread; without system globals nothing is
+// registered and nothing called.
+
+#include "base/system/SystemGlobals.h"
+
+// Power states.
+inline constexpr int kPowerStateSuspending = 0;
+inline constexpr int kPowerStateResumed = 1;
+
+void AddExitCallback(TExitCallback callback);
+// Removes the first entry of the same function; nothing when there is none.
+void RemoveExitCallback(TExitCallback callback);
+
+void AddPowerStateListener(TPowerStateListener listener);
+void RemovePowerStateListener(TPowerStateListener listener);
+// Calls every listener with the state, in registration order. A listener may remove itself.
+void NotifyPowerStateListeners(int state);

@@ -1,0 +1,5 @@
+#include "base/text/String.h"
+
+#include <cstdio>
+
+void TString::PrintToConsole() const { std::puts(ToStdString(kEncodingSystem).c_str()); }
