@@ -44,7 +44,8 @@ bool IsOwnRealFolder(const std::string& path, struct stat& status) {
 bool MakePrivateFolder(const TDirectory& folder) {
   TDirectory parent = folder;
   ParentDirectory(parent);
-  if (!parent.Exists() && !parent.Create(true)) {
+  // A second attempt covers a parent that someone else made at the same moment.
+  if (!parent.Create(true) && !parent.Exists() && !parent.Create(true)) {
     return false;
   }
   const std::string path = NativeFolderPath(folder);

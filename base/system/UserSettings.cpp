@@ -56,6 +56,12 @@ TVersionNumbers VersionOfFolderName(const TString& name) {
   return version;
 }
 
+// Makes the folder with its parents. A second attempt covers a folder on the way that another
+// thread or process made at the same moment, which fails the first.
+bool MakeFolder(const TDirectory& folder) {
+  return folder.Create(true) || folder.Exists() || folder.Create(true);
+}
+
 TStringDeque Patterns(std::initializer_list<const char16_t*> patterns) {
   TStringDeque list;
   for (const char16_t* pattern : patterns) {
@@ -91,16 +97,11 @@ TDirectory UserSettingsDirectory() {
     return directory;
   }
   directory = UserConfigurationHomeDirectory();
-  if (!directory.IsEmpty() && (directory.Exists() || directory.Create(true))) {
+  if (!directory.IsEmpty() && MakeFolder(directory)) {
     directory.Append(UserSettingsProductFolderName());
-    if (!directory.Exists()) {
-      directory.Create(true);
-    }
+    MakeFolder(directory);
     directory.Append(UserSettingsVersionFolderName());
-    if (!directory.Exists()) {
-      directory.Create(true);
-    }
-    if (directory.Exists()) {
+    if (MakeFolder(directory)) {
       FolderCache(EFolderCache::kUserSettings).Set(directory);
       return directory;
     }
