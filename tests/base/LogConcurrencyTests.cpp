@@ -1,13 +1,13 @@
 #include "base/system/Log.h"
 #include "base/system/LogEntry.h"
 #include "base/system/SpecialFolders.h"
+#include "tests/base/EnvironmentSupport.h"
 #include "tests/base/FileTestSupport.h"
 #include "tests/base/LogTestSupport.h"
 #include "tests/base/ThreadSystemFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <latch>
 #include <map>
 #include <regex>
@@ -134,9 +134,7 @@ TEST_F(LogConcurrencyTest, EntriesOfManyThreadsAreWrittenWholeOneAfterAnother) {
 
 TEST_F(LogConcurrencyTest, ThreadsThatMeetNoLogYetShareTheOneTheyMake) {
   const TPtr<TLog> previous = TLog::Instance();
-  const char* oldConfigHome = std::getenv("XDG_CONFIG_HOME");
-  const std::string savedConfigHome = oldConfigHome ? oldConfigHome : "";
-  ::setenv("XDG_CONFIG_HOME", mSandbox.Native("config").c_str(), 1);
+  TScopedVariable configHome("XDG_CONFIG_HOME", mSandbox.Native("config").string());
   ForgetSpecialFolderCaches();
   TLog::SetInstance(nullptr);
 
@@ -158,7 +156,6 @@ TEST_F(LogConcurrencyTest, ThreadsThatMeetNoLogYetShareTheOneTheyMake) {
   ASSERT_TRUE(made);
   EXPECT_EQ(made->FilePath(), TString(mSandbox.Path("config/Korvane Lumbo/V1.4.4/Log.txt")));
   TLog::SetInstance(previous.Get());
-  ::setenv("XDG_CONFIG_HOME", savedConfigHome.c_str(), 1);
   ForgetSpecialFolderCaches();
 
   const std::string text = ReadFileBytes(mSandbox.Native("config/Korvane Lumbo/V1.4.4/Log.txt"));
