@@ -1,5 +1,6 @@
 #include "base/memory/LowMemoryWarningCommand.h"
 #include "base/memory/Memory.h"
+#include "base/system/MessageBoxes.h"
 #include "base/system/StatusMessages.h"
 #include "base/system/SystemGlobals.h"
 #include "tests/base/ThreadSystemFixture.h"
@@ -27,41 +28,43 @@ void RecordStatus(void* context, const TString& text, int severity) {
 }
 
 struct TBox {
+  int mKind;
   std::u16string mText;
   std::u16string mCaption;
-  int mSeverity;
   bool operator==(const TBox&) const = default;
 };
-
-std::vector<TBox> gBoxes;
-
-void RecordBox(const TString& text, const TString& caption, int severity) {
-  gBoxes.push_back({text.Chars(), caption.Chars(), severity});
-}
 
 using TEntry = std::pair<std::u16string, std::u16string>;
 
 // An instance with its thread system and system globals; the test thread is its GUI thread.
+// Boxes are recorded by a message-box handler.
 class StatusMessagesTest : public ThreadSystemTest {
 protected:
   void SetUp() override {
     ThreadSystemTest::SetUp();
     TSystemGlobals::CreateInstance()->OnCreated();
     gShown.clear();
-    gBoxes.clear();
+    SetMessageBoxHandler([this](TString& result, int kind, const TString& text, const TString& caption,
+                                const std::vector<TString>&, const TString&) {
+      mBoxes.push_back({kind, text.Chars(), caption.Chars()});
+      result = TString(u"Ok");
+    });
   }
   void TearDown() override {
-    SetStatusMessageBox(nullptr);
     TSystemGlobals::DestroyInstance();
     ThreadSystemTest::TearDown();
   }
+
   static TSystemGlobals& Globals() { return *TSystemGlobals::Instance(); }
+
+  std::vector<TBox> mBoxes;
 };
 
-TEST_F(StatusMessagesTest, MessagesReachTheHandlerAsSuppressionAllows) {
+}  // namespace
+
+TEST_F(StatusMessagesTest, TheInstalledHandlerReceivesTheStatusTextsAsSuppressionAllows) {
   int context = 0;
-  Globals().mStatusHandler = &RecordStatus;
-  Globals().mStatusHandlerContext = &context;
+  SetStatusHandler(&RecordStatus, &context);
   const struct {
     const char* mName;
     int mBoxSuppression;
@@ -70,92 +73,95 @@ TEST_F(StatusMessagesTest, MessagesReachTheHandlerAsSuppressionAllows) {
     std::vector<TShown> mShown;
     std::vector<TEntry> mLogged;
   } cases[] = {
-      {"information", 0, 0, 0, {{&context, u"a\nb", 0}}, {}},
-      {"warning", 0, 0, 1, {{&context, u"a\nb", 1}}, {}},
-      {"error", 0, 0, 2, {{&context, u"a\nb", 2}}, {}},
-      {"information suppressed", 0, 1, 0, {}, {}},
-      {"warnings pass information suppression", 0, 1, 1, {{&context, u"a\nb", 1}}, {}},
-      {"boxes suppressed: a warning is logged and shown as information",
+      {"information", 0, 0, 0, {{&context, u"a\n\nb", 0}}, {}},
+      {"warning", 0, 0, 1, {{&context, u"a\n\nb", 1}}, {}},
+      {"error", 0, 0, 2, {{&context, u"a\n\nb", 2}}, {}},
+      {"information while information is suppressed", 0, 1, 0, {}, {}},
+      {"a warning passes information suppression", 0, 1, 1, {{&context, u"a\n\nb", 1}}, {}},
+      {"an error while boxes are suppressed",
+       1,
+       0,
+       2,
+       {{&context, u"a\n\nb", 0}},
+       {{u"Error Message", u"a"}, {u"Error Message", u"b"}}},
+      {"a warning while boxes are suppressed",
        1,
        0,
        1,
-       {{&context, u"a\nb", 0}},
+       {{&context, u"a\n\nb", 0}},
        {{u"Warning Message", u"a"}, {u"Warning Message", u"b"}}},
-      {"boxes suppressed: an error is logged and shown as information",
-       2,
-       0,
-       2,
-       {{&context, u"a\nb", 0}},
-       {{u"Error Message", u"a"}, {u"Error Message", u"b"}}},
-      {"both suppressed: an error is logged and dropped",
-       1,
-       1,
-       2,
-       {},
-       {{u"Error Message", u"a"}, {u"Error Message", u"b"}}},
-      {"information is never logged", 1, 0, 0, {{&context, u"a\nb", 0}}, {}},
+      {"an error while both are suppressed", 1, 1, 2, {}, {{u"Error Message", u"a"}, {u"Error Message", u"b"}}},
   };
   for (const auto& c : cases) {
     gShown.clear();
-    const TLogRecorder log;
-    Globals().mBoxSuppressionCount = c.mBoxSuppression;
-    Globals().mInfoSuppressionCount = c.mInfoSuppression;
+    TLogRecorder log;
+    std::vector<TScopedMessageBoxSuppression> boxes(c.mBoxSuppression);
+    std::vector<TScopedInfoSuppression> information(c.mInfoSuppression);
     ShowStatusMessage(TString(u"a\n\nb"), c.mSeverity);
-    std::vector<TShown> expected = c.mShown;
-    for (TShown& shown : expected) {
-      shown.mText = u"a\n\nb";
-    }
-    EXPECT_EQ(gShown, expected) << c.mName;
+    EXPECT_EQ(gShown, c.mShown) << c.mName;
     EXPECT_EQ(log.Recorded(), c.mLogged) << c.mName;
   }
+  EXPECT_TRUE(mBoxes.empty());
+
+  SetStatusHandler(nullptr, &context);
+  EXPECT_EQ(TSystemGlobals::Instance()->mStatusHandler, &DefaultStatusHandler);
+  EXPECT_EQ(TSystemGlobals::Instance()->mStatusHandlerContext, nullptr);
 }
 
-TEST_F(StatusMessagesTest, OnTheGuiThreadWarningsAndErrorsBecomeMessageBoxes) {
-  SetStatusMessageBox(&RecordBox);
-  const TLogRecorder log;
-  testing::internal::CaptureStdout();
+TEST_F(StatusMessagesTest, TheDefaultHandlerShowsBoxesOnTheGuiThread) {
+  ::testing::internal::CaptureStdout();
   ShowStatusMessage(TString(u"careful"), 1);
   ShowStatusMessage(TString(u"broken"), 2);
-  ShowStatusMessage(TString(u"just so"), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "just so\n");
-  EXPECT_EQ(gBoxes, (std::vector<TBox>{{u"careful", u"Warning", 1}, {u"broken", u"Error", 2}}));
-  EXPECT_TRUE(log.Recorded().empty());
-
-  // Without a message-box service the text goes to standard error.
-  SetStatusMessageBox(nullptr);
-  testing::internal::CaptureStderr();
-  ShowStatusMessage(TString(u"no boxes yet"), 2);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "no boxes yet\n");
+  ShowStatusMessage(TString(u"fine"), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Korvane Lumbo LOG> Warning Message: careful\n"
+            "Korvane Lumbo LOG> Error Message: broken\n"
+            "fine\n");
+  EXPECT_EQ(mBoxes, (std::vector<TBox>{{1, u"careful", u"Warning"}, {2, u"broken", u"Error"}}));
 }
 
-TEST_F(StatusMessagesTest, OtherThreadsLogWarningsAndErrorsAndPrintEverything) {
-  SetStatusMessageBox(&RecordBox);
-  const TLogRecorder log;
-  testing::internal::CaptureStdout();
-  std::thread roleless([] {
+TEST_F(StatusMessagesTest, TheDefaultHandlerLogsAndPrintsOnOtherThreads) {
+  TLogRecorder log;
+  ::testing::internal::CaptureStdout();
+  std::thread worker([] {
     ShowStatusMessage(TString(u"careful"), 1);
     ShowStatusMessage(TString(u"broken"), 2);
-    ShowStatusMessage(TString(u"just so"), 0);
+    ShowStatusMessage(TString(u"fine"), 0);
   });
-  roleless.join();
+  worker.join();
   {
     const TScopedThreadRole fileRole(kThreadRoleFile);
     ShowStatusMessage(TString(u"from the file role"), 1);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "careful\nbroken\njust so\nfrom the file role\n");
-  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Korvane Lumbo LOG> System: Warning: careful\ncareful\n"
+            "Korvane Lumbo LOG> System: Error: broken\nbroken\n"
+            "fine\n"
+            "Korvane Lumbo LOG> System: Warning: from the file role\nfrom the file role\n");
   EXPECT_EQ(log.Recorded(), (std::vector<TEntry>{{u"System", u"Warning: careful"},
                                                  {u"System", u"Error: broken"},
                                                  {u"System", u"Warning: from the file role"}}));
+  EXPECT_TRUE(mBoxes.empty()) << "no box off the GUI thread";
 }
 
-TEST(StatusMessagesWithoutInstanceTest, BeforeTheThreadManagerExistsBoxesAreShown) {
-  gBoxes.clear();
-  SetStatusMessageBox(&RecordBox);
-  std::thread any([] { ShowStatusMessage(TString(u"early"), 1); });
-  any.join();
-  SetStatusMessageBox(nullptr);
-  EXPECT_EQ(gBoxes, (std::vector<TBox>{{u"early", u"Warning", 1}}));
+TEST(StatusMessagesWithoutThreadsTest, BeforeTheThreadManagerExistsEveryThreadShowsBoxes) {
+  TSystemGlobals::CreateInstance()->OnCreated();
+  std::vector<TBox> boxes;
+  SetMessageBoxHandler([&boxes](TString& result, int kind, const TString& text, const TString& caption,
+                                const std::vector<TString>&, const TString&) {
+    boxes.push_back({kind, text.Chars(), caption.Chars()});
+    result = TString(u"Ok");
+  });
+  std::thread worker([] { ShowStatusMessage(TString(u"early"), 2); });
+  worker.join();
+  TSystemGlobals::DestroyInstance();
+  ClearGlobalStorageRegistrations();
+  EXPECT_EQ(boxes, (std::vector<TBox>{{2, u"early", u"Error"}}));
+
+  // Without system globals the default handler serves at once.
+  ::testing::internal::CaptureStdout();
+  ShowStatusMessage(TString(u"no instance"), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "no instance\n");
 }
 
 // ---- the low-memory warning of the emergency reserve
@@ -234,5 +240,3 @@ TEST(LowMemoryWarningWithoutInstanceTest, WithoutACommunicatorTheWarningIsNeverS
   FreeMemory(later);
   SetUpEmergencyReserve();
 }
-
-}  // namespace

@@ -1,0 +1,180 @@
+#include "base/system/MessageBoxes.h"
+#include "base/system/OperatingSystem.h"
+#include "base/system/SystemGlobals.h"
+#include "tests/base/FileTestSupport.h"
+#include "tests/base/ThreadSystemFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TShownBox {
+  int mKind;
+  std::u16string mText;
+  std::u16string mCaption;
+  std::vector<std::u16string> mButtons;
+  std::u16string mIcon;
+  bool operator==(const TShownBox&) const = default;
+};
+
+using TEntry = std::pair<std::u16string, std::u16string>;
+
+int gPumps = 0;
+EPendingMessage CountPump() {
+  ++gPumps;
+  return EPendingMessage::kNone;
+}
+
+// System globals whose message-box handler records each box and presses the button the test
+// names.
+class MessageBoxesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TSystemGlobals::CreateInstance()->OnCreated();
+    gPumps = 0;
+    SetPendingMessagePump(&CountPump);
+  }
+  void TearDown() override {
+    SetPendingMessagePump(nullptr);
+    TSystemGlobals::DestroyInstance();
+    ClearGlobalStorageRegistrations();
+  }
+
+  void PressButton(const char16_t* button) {
+    SetMessageBoxHandler([this, button](TString& result, int kind, const TString& text, const TString& caption,
+                                        const std::vector<TString>& buttons, const TString& icon) {
+      std::vector<std::u16string> names;
+      for (const TString& name : buttons) {
+        names.push_back(name.Chars());
+      }
+      mShown.push_back({kind, text.Chars(), caption.Chars(), names, icon.Chars()});
+      result = TString(button);
+    });
+  }
+
+  std::vector<TShownBox> mShown;
+};
+
+const TString kText(u"line one\n\nline two");
+const TString kCaption(u"Korvane Lumbo");
+
+}  // namespace
+
+TEST_F(MessageBoxesTest, TheHandlerShowsEachBoxWithItsKindAndButtons) {
+  PressButton(u"Ok");
+  TLogRecorder log;
+  ShowErrorMessage(kText, kCaption, TString(u"Icons/Error.png"));
+  ShowWarningMessage(kText, kCaption);
+  ShowInfoMessage(kText, kCaption);
+  AskOkCancel(kText, kCaption);
+  AskYesNo(kText, kCaption);
+  AskYesNoCancel(kText, kCaption, TString(u"Icons/Question.png"));
+  const std::vector<TShownBox> expected = {
+      {2, kText.Chars(), kCaption.Chars(), {u"Ok"}, u"Icons/Error.png"},
+      {1, kText.Chars(), kCaption.Chars(), {u"Ok"}, u""},
+      {0, kText.Chars(), kCaption.Chars(), {u"Ok"}, u""},
+      {0, kText.Chars(), kCaption.Chars(), {u"Ok", u"Cancel"}, u""},
+      {0, kText.Chars(), kCaption.Chars(), {u"Yes", u"No"}, u""},
+      {0, kText.Chars(), kCaption.Chars(), {u"Yes", u"No", u"Cancel"}, u"Icons/Question.png"},
+  };
+  EXPECT_EQ(mShown, expected);
+  EXPECT_EQ(gPumps, 6) << "pending messages are pumped after every box";
+  const std::vector<TEntry> logged = {{u"Error Message", u"line one"},
+                                      {u"Error Message", u"line two"},
+                                      {u"Warning Message", u"line one"},
+                                      {u"Warning Message", u"line two"}};
+  EXPECT_EQ(log.Recorded(), logged) << "errors and warnings are logged line by line, information is not";
+}
+
+TEST_F(MessageBoxesTest, TheAnswerIsThePressedButton) {
+  const struct {
+    const char16_t* mButton;
+    int mOkCancel;
+    int mYesNo;
+    int mYesNoCancel;
+  } cases[] = {
+      {u"Ok", 1, 0, -1}, {u"Cancel", -1, 0, -1}, {u"Yes", -1, 1, 1}, {u"No", -1, 0, 0}, {u"", -1, 0, -1},
+  };
+  for (const auto& c : cases) {
+    PressButton(c.mButton);
+    EXPECT_EQ(AskOkCancel(kText, kCaption), c.mOkCancel) << Printable(TString(c.mButton));
+    EXPECT_EQ(AskYesNo(kText, kCaption), c.mYesNo) << Printable(TString(c.mButton));
+    EXPECT_EQ(AskYesNoCancel(kText, kCaption), c.mYesNoCancel) << Printable(TString(c.mButton));
+  }
+}
+
+TEST_F(MessageBoxesTest, SuppressedBoxesShowNothingAndQuestionsAnswerMinusOne) {
+  PressButton(u"Yes");
+  TLogRecorder log;
+  {
+    TScopedMessageBoxSuppression suppressed;
+    {
+      TScopedMessageBoxSuppression nested;
+      EXPECT_EQ(AskYesNo(kText, kCaption), -1);
+    }
+    EXPECT_TRUE(AreMessageBoxesSuppressed());
+    EXPECT_EQ(AskOkCancel(kText, kCaption), -1);
+    EXPECT_EQ(AskYesNoCancel(kText, kCaption), -1);
+    ShowInfoMessage(kText, kCaption);
+    ShowErrorMessage(TString(u"still logged"), kCaption);
+  }
+  EXPECT_FALSE(AreMessageBoxesSuppressed());
+  EXPECT_TRUE(mShown.empty());
+  EXPECT_EQ(gPumps, 0);
+  EXPECT_EQ(log.Recorded(), (std::vector<TEntry>{{u"Error Message", u"still logged"}}));
+  EXPECT_EQ(AskYesNo(kText, kCaption), 1) << "shown again once the scopes ended";
+}
+
+TEST_F(MessageBoxesTest, ASuppressionScopeEndsOnEveryExitPath) {
+  try {
+    TScopedMessageBoxSuppression boxes;
+    TScopedInfoSuppression information;
+    EXPECT_TRUE(AreMessageBoxesSuppressed());
+    EXPECT_TRUE(IsInfoSuppressed());
+    throw std::runtime_error("leaving");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(AreMessageBoxesSuppressed());
+  EXPECT_FALSE(IsInfoSuppressed());
+  BeginInfoSuppression();
+  EXPECT_TRUE(IsInfoSuppressed());
+  EndInfoSuppression();
+  EXPECT_FALSE(IsInfoSuppressed());
+}
+
+TEST_F(MessageBoxesTest, WithoutAHandlerTheTextGoesToTheLogAndStandardErrorAndTheDefaultButtonAnswers) {
+  PressButton(u"No");
+  SetMessageBoxHandler(nullptr);
+  TLogRecorder log;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(AskOkCancel(TString(u"Overwrite?"), kCaption), 1);
+  EXPECT_EQ(AskYesNo(TString(u"Save?"), kCaption), 1);
+  EXPECT_EQ(AskYesNoCancel(TString(u"Close?"), TString()), 1);
+  ShowInfoMessage(TString(u"Done."), kCaption);
+  ShowWarningMessage(TString(u"Careful."), kCaption);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Korvane Lumbo: Overwrite?\n"
+            "Korvane Lumbo: Answered 'Ok' without a message box handler\n"
+            "Korvane Lumbo: Save?\n"
+            "Korvane Lumbo: Answered 'Yes' without a message box handler\n"
+            "Close?\n"
+            "Answered 'Yes' without a message box handler\n"
+            "Korvane Lumbo: Done.\n"
+            "Korvane Lumbo: Careful.\n");
+  const std::vector<TEntry> logged = {
+      {u"Question Message", u"Overwrite?"},
+      {u"Question Message", u"Answered 'Ok' without a message box handler"},
+      {u"Question Message", u"Save?"},
+      {u"Question Message", u"Answered 'Yes' without a message box handler"},
+      {u"Question Message", u"Close?"},
+      {u"Question Message", u"Answered 'Yes' without a message box handler"},
+      {u"Info Message", u"Done."},
+      {u"Warning Message", u"Careful."},
+  };
+  EXPECT_EQ(log.Recorded(), logged);
+  EXPECT_TRUE(mShown.empty()) << "the cleared handler is not called";
+}
