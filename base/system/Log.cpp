@@ -3,7 +3,6 @@
 #include "base/core/GlobalStorage.h"
 #include "base/core/ReadableException.h"
 #include "base/files/File.h"
-#include "base/memory/Memory.h"
 #include "base/platform/NativePath.h"
 #include "base/system/FolderChanges.h"
 #include "base/system/OperatingSystem.h"
@@ -178,9 +177,6 @@ TLog::~TLog() {
   } catch (...) {
   }
 }
-
-void* TLog::operator new(std::size_t byteCount) { return AllocateMemory(byteCount); }
-void TLog::operator delete(void* memory) noexcept { FreeMemory(memory); }
 
 TString TLog::FilePath() const { return mFolder.Path() + mFileName; }
 

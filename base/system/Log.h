@@ -79,10 +79,6 @@ public:
   TLog(const TLog&) = delete;
   TLog& operator=(const TLog&) = delete;
 
-  // Framework memory: a log that cannot be had throws TOutOfMemoryException.
-  static void* operator new(std::size_t byteCount);
-  static void operator delete(void* memory) noexcept;
-
   // Categories are 8-bit text in the system code page; empty is allowed.
   // Formats with the C library's bounded printf; output beyond 4095 bytes is cut.
   void Print(const char* category, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -121,6 +117,8 @@ private:
   std::mutex mWriteLock;
   std::string mLastCategory;
   TStopwatch mStopwatch;
+  // A stream of its own rather than a TFile: closing a TFile announces its folder, and the
+  // log must not call out to folder-change listeners while it holds mWriteLock.
   std::FILE* mFile = nullptr;
   std::atomic<bool> mIsOpen{false};
 

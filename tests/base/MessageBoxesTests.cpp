@@ -101,9 +101,9 @@ TEST_F(MessageBoxesTest, TheAnswerIsThePressedButton) {
   };
   for (const auto& c : cases) {
     PressButton(c.mButton);
-    EXPECT_EQ(AskOkCancel(kText, kCaption), c.mOkCancel) << Printable(TString(c.mButton));
-    EXPECT_EQ(AskYesNo(kText, kCaption), c.mYesNo) << Printable(TString(c.mButton));
-    EXPECT_EQ(AskYesNoCancel(kText, kCaption), c.mYesNoCancel) << Printable(TString(c.mButton));
+    EXPECT_EQ(AskOkCancel(kText, kCaption), c.mOkCancel) << Utf8(TString(c.mButton));
+    EXPECT_EQ(AskYesNo(kText, kCaption), c.mYesNo) << Utf8(TString(c.mButton));
+    EXPECT_EQ(AskYesNoCancel(kText, kCaption), c.mYesNoCancel) << Utf8(TString(c.mButton));
   }
 }
 

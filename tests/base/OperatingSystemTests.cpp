@@ -25,7 +25,7 @@ TEST(OperatingSystemTest, TheNameJoinsDistributionKernelAndArchitecture) {
   for (const auto& c : cases) {
     EXPECT_EQ(ComposeOperatingSystemName(TString(c.mDistribution), TString(c.mKernel), TString(c.mRelease)),
               TString(c.mExpected))
-        << Printable(TString(c.mExpected));
+        << Utf8(TString(c.mExpected));
   }
 }
 
@@ -59,8 +59,8 @@ TEST(OperatingSystemTest, TheVersionIsTheRunningKernels) {
   EXPECT_GE(minor, 0);
   EXPECT_LE(distribution.Length(), 128);
   const TString name = OperatingSystemName();
-  EXPECT_TRUE(name.EndsWith(TString(u" (x86_64)"))) << Printable(name);
-  EXPECT_GE(name.Find(TString(names.release, TString::kEncodingUtf8)), 0) << Printable(name);
+  EXPECT_TRUE(name.EndsWith(TString(u" (x86_64)"))) << Utf8(name);
+  EXPECT_GE(name.Find(TString(names.release, TString::kEncodingUtf8)), 0) << Utf8(name);
 }
 
 TEST(OperatingSystemTest, LastErrorTextIsTheSystemsMessageOnOneLine) {

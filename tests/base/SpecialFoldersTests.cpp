@@ -115,7 +115,7 @@ TEST_F(FoldersTest, TheConfigurationHomeIsAnAbsoluteXdgConfigHomeElseDotConfigAt
   };
   for (const auto& c : cases) {
     mConfigHome.Set(c.mValue);
-    EXPECT_EQ(Printable(UserConfigurationHomeDirectory().Path()), c.mExpected) << (c.mValue ? c.mValue : "(unset)");
+    EXPECT_EQ(Utf8(UserConfigurationHomeDirectory().Path()), c.mExpected) << (c.mValue ? c.mValue : "(unset)");
   }
 }
 
@@ -182,7 +182,7 @@ TEST_F(FoldersTest, AVersionFolderThatHoldsSettingsIsNeverOverwritten) {
 
 TEST_F(FoldersTest, TheTemporaryFolderIsPrivateStoredAndIgnored) {
   const std::string name = "Korvane Lumbo-0-" + Pid();
-  EXPECT_EQ(Printable(TemporaryFolderName()), name);
+  EXPECT_EQ(Utf8(TemporaryFolderName()), name);
   const TDirectory temporary = TemporaryDirectory();
   EXPECT_EQ(temporary, Folder("tmp/" + name + "/"));
   struct stat status;
@@ -248,7 +248,7 @@ TEST_F(FoldersTest, TheSystemTemporaryFolderIsAnAbsoluteTmpdirElseTmp) {
   } cases[] = {{"/var/tmp", "/var/tmp/"}, {nullptr, "/tmp/"}, {"", "/tmp/"}, {"relative", "/tmp/"}};
   for (const auto& c : cases) {
     mTemporary.Set(c.mValue);
-    EXPECT_EQ(Printable(SystemTemporaryDirectory().Path()), c.mExpected) << (c.mValue ? c.mValue : "(unset)");
+    EXPECT_EQ(Utf8(SystemTemporaryDirectory().Path()), c.mExpected) << (c.mValue ? c.mValue : "(unset)");
   }
 }
 
@@ -322,9 +322,9 @@ TEST_F(FoldersTest, AFileNameIsValidWhenSuchAFileCanBeMadeInTheTemporaryFolder) 
       {u"sub/../../x", true, false}, {u"..", false, false},        {u"trailing/", true, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsValidFileName(TString(c.mName), c.mAllowSubPaths), c.mValid) << Printable(TString(c.mName));
+    EXPECT_EQ(IsValidFileName(TString(c.mName), c.mAllowSubPaths), c.mValid) << Utf8(TString(c.mName));
     EXPECT_EQ(Names(mSandbox.Native("tmp/Korvane Lumbo-0-" + Pid())), std::vector<std::string>{"Keep.txt"})
-        << "nothing is left behind by " << Printable(TString(c.mName));
+        << "nothing is left behind by " << Utf8(TString(c.mName));
   }
   const std::vector<uint8_t> kept = mSandbox.ReadBytes("tmp/Korvane Lumbo-0-" + Pid() + "/Keep.txt");
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "instance data") << "an existing file of the name is untouched";
@@ -337,8 +337,8 @@ TEST(ModuleFoldersTest, TheTestProgramIsItsOwnModule) {
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
   ASSERT_GT(length, 0);
   self[length] = 0;
-  EXPECT_EQ(Printable(ModuleFilePath(true)), self) << "the layers are linked into the program";
-  EXPECT_EQ(Printable(ModuleFilePath(false)), self);
+  EXPECT_EQ(Utf8(ModuleFilePath(true)), self) << "the layers are linked into the program";
+  EXPECT_EQ(Utf8(ModuleFilePath(false)), self);
   EXPECT_EQ(ModuleDirectory(), ExtractDirectory(TString(self, TString::kEncodingUtf8)));
   EXPECT_NE(OwnModuleHandle(), nullptr);
   EXPECT_EQ(ModuleHandle(), OwnModuleHandle()) << "stored by the load initialisers";
