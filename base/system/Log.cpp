@@ -11,12 +11,12 @@
 #include "base/threads/ThreadManager.h"
 #include "base/values/Date.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstdarg>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -237,8 +237,9 @@ std::vector<std::string> TLog::HeaderLines() {
   const std::string rule(60, '=');
   return {
       rule,
-      std::string("Version : ") + kProductName + " " + ProductVersionText().ToStdString(TString::kEncodingSystem) +
-          ProductPreReleaseTag() + " (" + ProductBuildDate() + ")",
+      std::string("Version : ") + kProductName + " " +
+          ProductVersionText().ToStdString(TString::kEncodingSystem) + ProductPreReleaseTag() + " (" +
+          ProductBuildDate() + ")",
       "Date    : " + date.ToString().ToStdString(TString::kEncodingSystem),
       "Time    : " + time.ToString().ToStdString(TString::kEncodingSystem),
       "OS      : " + OperatingSystemName().ToStdString(TString::kEncodingSystem),
@@ -251,8 +252,8 @@ void TLog::Open(const std::vector<std::string>& header) {
   if (existed && !mOptions.mOverwrite) {
     TrimFile();
   }
-  const int descriptor =
-      ::open(mNativePath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (mOptions.mOverwrite ? O_TRUNC : O_APPEND), 0666);
+  const int descriptor = ::open(
+      mNativePath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (mOptions.mOverwrite ? O_TRUNC : O_APPEND), 0666);
   if (descriptor >= 0) {
     mFile = ::fdopen(descriptor, mOptions.mOverwrite ? "wb" : "ab");
     if (!mFile) {

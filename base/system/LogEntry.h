@@ -11,7 +11,7 @@ class TString;
 void WriteLogEntry(const TString& category, const TString& text);
 
 // For tests and diagnostics: a function that sees every entry passed to WriteLogEntry, before
-// the log writes it (also those the log then drops); null (the default) sets none. What it throws is swallowed like every
-// failure of logging.
+// the log writes it (also those the log then drops); null (the default) sets none. What it throws is
+// swallowed like every failure of logging.
 using TLogEntryObserver = void (*)(const TString& category, const TString& text);
 void SetLogEntryObserver(TLogEntryObserver observer);

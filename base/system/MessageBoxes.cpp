@@ -83,11 +83,15 @@ void ShowInfoMessage(const TString& text, const TString& caption, const TString&
   ShowBox(pressed, kBoxInformation, text, caption, ButtonTexts({u"Ok"}), icon, u"Info Message");
 }
 
-void ShowErrorMessage(const TString& text, const TString& caption) { ShowErrorMessage(text, caption, TString()); }
+void ShowErrorMessage(const TString& text, const TString& caption) {
+  ShowErrorMessage(text, caption, TString());
+}
 void ShowWarningMessage(const TString& text, const TString& caption) {
   ShowWarningMessage(text, caption, TString());
 }
-void ShowInfoMessage(const TString& text, const TString& caption) { ShowInfoMessage(text, caption, TString()); }
+void ShowInfoMessage(const TString& text, const TString& caption) {
+  ShowInfoMessage(text, caption, TString());
+}
 
 int AskOkCancel(const TString& text, const TString& caption, const TString& icon) {
   TString pressed;
@@ -100,7 +104,8 @@ int AskOkCancel(const TString& text, const TString& caption, const TString& icon
 
 int AskYesNo(const TString& text, const TString& caption, const TString& icon) {
   TString pressed;
-  if (!ShowBox(pressed, kBoxInformation, text, caption, ButtonTexts({u"Yes", u"No"}), icon, u"Question Message")) {
+  if (!ShowBox(pressed, kBoxInformation, text, caption, ButtonTexts({u"Yes", u"No"}), icon,
+               u"Question Message")) {
     return -1;
   }
   return pressed == u"Yes" ? 1 : 0;
@@ -130,60 +135,47 @@ void SetMessageBoxHandler(TMessageBoxHandler handler) {
   }
 }
 
+namespace {
+
+using TSuppressionCount = std::atomic<int32_t> TSystemGlobals::*;
+
+void ChangeCount(TSystemGlobals* globals, TSuppressionCount count, int32_t change) {
+  if (globals) {
+    (globals->*count).fetch_add(change);
+  }
+}
+
+bool IsCounting(TSuppressionCount count) {
+  const TSystemGlobals* globals = TSystemGlobals::Instance();
+  return globals && (globals->*count).load() > 0;
+}
+
+}  // namespace
+
 void BeginMessageBoxSuppression() {
-  if (TSystemGlobals* globals = TSystemGlobals::Instance()) {
-    globals->mBoxSuppressionCount.fetch_add(1);
-  }
+  ChangeCount(TSystemGlobals::Instance(), &TSystemGlobals::mBoxSuppressionCount, 1);
 }
-
 void EndMessageBoxSuppression() {
-  if (TSystemGlobals* globals = TSystemGlobals::Instance()) {
-    globals->mBoxSuppressionCount.fetch_sub(1);
-  }
+  ChangeCount(TSystemGlobals::Instance(), &TSystemGlobals::mBoxSuppressionCount, -1);
 }
-
 void BeginInfoSuppression() {
-  if (TSystemGlobals* globals = TSystemGlobals::Instance()) {
-    globals->mInfoSuppressionCount.fetch_add(1);
-  }
+  ChangeCount(TSystemGlobals::Instance(), &TSystemGlobals::mInfoSuppressionCount, 1);
 }
-
 void EndInfoSuppression() {
-  if (TSystemGlobals* globals = TSystemGlobals::Instance()) {
-    globals->mInfoSuppressionCount.fetch_sub(1);
-  }
+  ChangeCount(TSystemGlobals::Instance(), &TSystemGlobals::mInfoSuppressionCount, -1);
 }
-
-bool AreMessageBoxesSuppressed() {
-  const TSystemGlobals* globals = TSystemGlobals::Instance();
-  return globals && globals->mBoxSuppressionCount.load() > 0;
-}
-
-bool IsInfoSuppressed() {
-  const TSystemGlobals* globals = TSystemGlobals::Instance();
-  return globals && globals->mInfoSuppressionCount.load() > 0;
-}
+bool AreMessageBoxesSuppressed() { return IsCounting(&TSystemGlobals::mBoxSuppressionCount); }
+bool IsInfoSuppressed() { return IsCounting(&TSystemGlobals::mInfoSuppressionCount); }
 
 TScopedMessageBoxSuppression::TScopedMessageBoxSuppression() : mGlobals(TSystemGlobals::Instance()) {
-  if (mGlobals) {
-    mGlobals->mBoxSuppressionCount.fetch_add(1);
-  }
+  ChangeCount(mGlobals, &TSystemGlobals::mBoxSuppressionCount, 1);
 }
-
 TScopedMessageBoxSuppression::~TScopedMessageBoxSuppression() {
-  if (mGlobals) {
-    mGlobals->mBoxSuppressionCount.fetch_sub(1);
-  }
+  ChangeCount(mGlobals, &TSystemGlobals::mBoxSuppressionCount, -1);
 }
-
 TScopedInfoSuppression::TScopedInfoSuppression() : mGlobals(TSystemGlobals::Instance()) {
-  if (mGlobals) {
-    mGlobals->mInfoSuppressionCount.fetch_add(1);
-  }
+  ChangeCount(mGlobals, &TSystemGlobals::mInfoSuppressionCount, 1);
 }
-
 TScopedInfoSuppression::~TScopedInfoSuppression() {
-  if (mGlobals) {
-    mGlobals->mInfoSuppressionCount.fetch_sub(1);
-  }
+  ChangeCount(mGlobals, &TSystemGlobals::mInfoSuppressionCount, -1);
 }

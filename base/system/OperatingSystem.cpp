@@ -3,17 +3,17 @@
 #include "base/memory/Memory.h"
 #include "base/threads/Clock.h"
 
+#include <dlfcn.h>
+#include <locale.h>
+#include <string.h>
+#include <sys/utsname.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fstream>
 #include <iterator>
-#include <locale.h>
 #include <mutex>
-#include <string.h>
-#include <sys/utsname.h>
 
 namespace {
 
@@ -229,7 +229,9 @@ TString LastErrorText(int code) {
 
 // ---- window messages
 
-void SetPendingMessagePump(TPendingMessagePump pump) { gPendingMessagePump.store(pump, std::memory_order_release); }
+void SetPendingMessagePump(TPendingMessagePump pump) {
+  gPendingMessagePump.store(pump, std::memory_order_release);
+}
 
 void PumpPendingMessages() {
   const TPendingMessagePump pump = gPendingMessagePump.load(std::memory_order_acquire);

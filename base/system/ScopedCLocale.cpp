@@ -1,7 +1,7 @@
 #include "base/system/ScopedCLocale.h"
 
-#include <cstring>
 #include <langinfo.h>
+#include <cstring>
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include "base/system/UserSettings.h"
 #include "base/text/Formatting.h"
 
+#include <dlfcn.h>
+#include <link.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <fstream>
-#include <link.h>
-#include <pwd.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

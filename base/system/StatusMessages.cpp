@@ -57,7 +57,8 @@ void ShowStatusMessage(const TString& text, int severity) {
 void DefaultStatusHandler(void*, const TString& text, int severity) {
   if (IsOffTheGuiThread()) {
     if (severity == 1 || severity == 2) {
-      WriteLogEntry(TString(u"System"), FormatWithString(TString(severity == 1 ? u"Warning: %s" : u"Error: %s"), text));
+      WriteLogEntry(TString(u"System"),
+                    FormatWithString(TString(severity == 1 ? u"Warning: %s" : u"Error: %s"), text));
     }
     PrintLine(text);
     return;

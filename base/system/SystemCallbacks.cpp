@@ -12,29 +12,36 @@ void RemoveFirst(std::vector<T>& list, T entry) {
   }
 }
 
+// The list of the current instance's system globals, or null without them.
+template <class T>
+std::vector<T>* ListOf(std::vector<T> TSystemGlobals::*list) {
+  TSystemGlobals* globals = TSystemGlobals::Instance();
+  return globals ? &(globals->*list) : nullptr;
+}
+
 }  // namespace
 
 void AddExitCallback(TExitCallback callback) {
-  if (TSystemGlobals* globals = TSystemGlobals::Instance()) {
-    globals->mExitCallbacks.push_back(callback);
+  if (auto* list = ListOf(&TSystemGlobals::mExitCallbacks)) {
+    list->push_back(callback);
   }
 }
 
 void RemoveExitCallback(TExitCallback callback) {
-  if (TSystemGlobals* globals = TSystemGlobals::Instance()) {
-    RemoveFirst(globals->mExitCallbacks, callback);
+  if (auto* list = ListOf(&TSystemGlobals::mExitCallbacks)) {
+    RemoveFirst(*list, callback);
   }
 }
 
 void AddPowerStateListener(TPowerStateListener listener) {
-  if (TSystemGlobals* globals = TSystemGlobals::Instance()) {
-    globals->mPowerStateListeners.push_back(listener);
+  if (auto* list = ListOf(&TSystemGlobals::mPowerStateListeners)) {
+    list->push_back(listener);
   }
 }
 
 void RemovePowerStateListener(TPowerStateListener listener) {
-  if (TSystemGlobals* globals = TSystemGlobals::Instance()) {
-    RemoveFirst(globals->mPowerStateListeners, listener);
+  if (auto* list = ListOf(&TSystemGlobals::mPowerStateListeners)) {
+    RemoveFirst(*list, listener);
   }
 }
 

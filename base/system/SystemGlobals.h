@@ -20,9 +20,9 @@ using TNativeWindowHandle = uintptr_t;
 using TStatusHandler = void (*)(void* context, const TString& text, int severity);
 // Shows a message box and writes the pressed button's text. Kind 2 error, 1 warning,
 // 0 information or question.
-using TMessageBoxHandler = std::function<void(TString& resultText, int kind, const TString& text,
-                                              const TString& caption, const std::vector<TString>& buttonTexts,
-                                              const TString& icon)>;
+using TMessageBoxHandler =
+    std::function<void(TString& resultText, int kind, const TString& text, const TString& caption,
+                       const std::vector<TString>& buttonTexts, const TString& icon)>;
 using TExitCallback = void (*)();
 using TPowerStateListener = void (*)(int state);
 using TFolderChangeFunction = void (*)(void* context, const TString& path);

@@ -11,12 +11,12 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -148,7 +148,8 @@ void RemoveStaleTemporaryDirectories() {
   const int ownProcessId = TemporaryFolderProcessId();
   for (const TString& name : parent.SubDirectoryNames(FolderNamePrefix() + u"*", nullptr)) {
     int processId = 0;
-    if (!ParseTemporaryFolderName(name, processId) || processId == ownProcessId || IsProcessRunning(processId)) {
+    if (!ParseTemporaryFolderName(name, processId) || processId == ownProcessId ||
+        IsProcessRunning(processId)) {
       continue;
     }
     const TDirectory folder = TDirectory(parent).Append(name);

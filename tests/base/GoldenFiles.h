@@ -32,7 +32,7 @@ inline void ExpectMatchesGoldenFile(const std::string& relative, const std::stri
     out.write(actual.data(), static_cast<std::streamsize>(actual.size()));
     return;
   }
-  ASSERT_TRUE(std::filesystem::exists(path)) << "missing golden file " << path
-                                             << " (LUMBO_UPDATE_GOLDEN_FILES=1 writes it)";
+  ASSERT_TRUE(std::filesystem::exists(path))
+      << "missing golden file " << path << " (LUMBO_UPDATE_GOLDEN_FILES=1 writes it)";
   EXPECT_EQ(actual, ReadFileBytes(path)) << "differs from the golden file " << path;
 }

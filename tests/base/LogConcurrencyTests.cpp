@@ -43,7 +43,8 @@ std::vector<std::string> BodyLines(const std::string& text) {
 // Checks that every line is one whole entry and that an empty line stands exactly where the
 // category changes (the clock stands still, so no pause starts a block). Returns, per thread,
 // the entry numbers in file order.
-std::map<int, std::vector<int>> CheckedEntries(const std::vector<std::string>& lines, std::size_t firstBodyLine) {
+std::map<int, std::vector<int>> CheckedEntries(const std::vector<std::string>& lines,
+                                               std::size_t firstBodyLine) {
   const std::regex entry("Thread([0-9]+): entry ([0-9]+) " + kPadding);
   std::map<int, std::vector<int>> numbers;
   std::string lastCategory;
@@ -84,8 +85,9 @@ TEST_F(LogConcurrencyTest, EntriesOfManyThreadsAreWrittenWholeOneAfterAnother) {
   TPtr<TLog> log(new TLog(TDirectory(mSandbox.Path("settings/")), TString(u"Log.txt"), options));
 
   // One thread per role except the GUI role, which the test thread plays; two without a role.
-  const std::vector<int> roles = {kThreadRoleMidi,     kThreadRoleMidiServer, kThreadRoleAudio,    kThreadRoleGuiIdle,
-                                  kThreadRoleFile,     kThreadRoleFilePreload, kThreadRoleNone,     kThreadRoleNone};
+  const std::vector<int> roles = {kThreadRoleMidi,    kThreadRoleMidiServer, kThreadRoleAudio,
+                                  kThreadRoleGuiIdle, kThreadRoleFile,       kThreadRoleFilePreload,
+                                  kThreadRoleNone,    kThreadRoleNone};
   const int threadCount = static_cast<int>(roles.size()) + 1;
   std::latch start(threadCount);
   const auto writeEntries = [&](int thread) {
@@ -138,8 +140,8 @@ TEST_F(LogConcurrencyTest, ThreadsThatMeetNoLogYetShareTheOneTheyMake) {
   ForgetSpecialFolderCaches();
   TLog::SetInstance(nullptr);
 
-  const std::vector<int> roles = {kThreadRoleMidi, kThreadRoleMidiServer, kThreadRoleAudio,
-                                  kThreadRoleGuiIdle, kThreadRoleFile, kThreadRoleFilePreload};
+  const std::vector<int> roles = {kThreadRoleMidi,    kThreadRoleMidiServer, kThreadRoleAudio,
+                                  kThreadRoleGuiIdle, kThreadRoleFile,       kThreadRoleFilePreload};
   std::latch start(static_cast<std::ptrdiff_t>(roles.size()));
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < roles.size(); ++t) {
@@ -160,7 +162,8 @@ TEST_F(LogConcurrencyTest, ThreadsThatMeetNoLogYetShareTheOneTheyMake) {
 
   const std::string text = ReadFileBytes(mSandbox.Native("config/Korvane Lumbo/V1.4.4/Log.txt"));
   std::size_t headers = 0;
-  for (std::size_t at = text.find("Version : "); at != std::string::npos; at = text.find("Version : ", at + 1)) {
+  for (std::size_t at = text.find("Version : "); at != std::string::npos;
+       at = text.find("Version : ", at + 1)) {
     ++headers;
   }
   EXPECT_EQ(headers, 1u) << "one log, opened once";

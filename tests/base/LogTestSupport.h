@@ -56,7 +56,8 @@ inline void ReplaceAll(std::string& text, const std::string& search, const std::
   if (search.empty()) {
     return;
   }
-  for (std::size_t at = text.find(search); at != std::string::npos; at = text.find(search, at + replacement.size())) {
+  for (std::size_t at = text.find(search); at != std::string::npos;
+       at = text.find(search, at + replacement.size())) {
     text.replace(at, search.size(), replacement);
   }
 }
@@ -64,7 +65,8 @@ inline void ReplaceAll(std::string& text, const std::string& search, const std::
 // The file's bytes with "{BUILD_DATE}" and "{OS}" in place of this build's and machine's texts.
 inline std::string NormalisedLogText(const std::string& bytes) {
   std::string text = bytes;
-  ReplaceAll(text, "OS      : " + OperatingSystemName().ToStdString(TString::kEncodingUtf8), "OS      : {OS}");
+  ReplaceAll(text, "OS      : " + OperatingSystemName().ToStdString(TString::kEncodingUtf8),
+             "OS      : {OS}");
   ReplaceAll(text, std::string(" (") + ProductBuildDate() + ")", " ({BUILD_DATE})");
   return text;
 }

@@ -196,9 +196,7 @@ TEST_F(LogTest, WriteLogEntryWritesThroughTheProcessWideLog) {
   ASSERT_TRUE(previous) << "the test programs open the process-wide log first";
   TLog::SetInstance(MakeLog().Get());
   WriteLogEntry(TString(u"Player"), TString(u"through the entry point"));
-  {
-    const TReadableException e(TString(u"a readable failure"));
-  }
+  { const TReadableException e(TString(u"a readable failure")); }
   EXPECT_NE(TLog::Instance(), previous);
   TLog::SetInstance(previous.Get());
   EXPECT_EQ(TLog::Instance(), previous);

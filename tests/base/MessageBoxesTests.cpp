@@ -45,8 +45,9 @@ protected:
   }
 
   void PressButton(const char16_t* button) {
-    SetMessageBoxHandler([this, button](TString& result, int kind, const TString& text, const TString& caption,
-                                        const std::vector<TString>& buttons, const TString& icon) {
+    SetMessageBoxHandler([this, button](TString& result, int kind, const TString& text,
+                                        const TString& caption, const std::vector<TString>& buttons,
+                                        const TString& icon) {
       std::vector<std::u16string> names;
       for (const TString& name : buttons) {
         names.push_back(name.Chars());
@@ -59,27 +60,28 @@ protected:
   std::vector<TShownBox> mShown;
 };
 
-const TString kText(u"line one\n\nline two");
-const TString kCaption(u"Korvane Lumbo");
+// Functions, not constants: no string may outlive the library's unload at the program's end.
+TString Text() { return TString(u"line one\n\nline two"); }
+TString Caption() { return TString(u"Korvane Lumbo"); }
 
 }  // namespace
 
 TEST_F(MessageBoxesTest, TheHandlerShowsEachBoxWithItsKindAndButtons) {
   PressButton(u"Ok");
   TLogRecorder log;
-  ShowErrorMessage(kText, kCaption, TString(u"Icons/Error.png"));
-  ShowWarningMessage(kText, kCaption);
-  ShowInfoMessage(kText, kCaption);
-  AskOkCancel(kText, kCaption);
-  AskYesNo(kText, kCaption);
-  AskYesNoCancel(kText, kCaption, TString(u"Icons/Question.png"));
+  ShowErrorMessage(Text(), Caption(), TString(u"Icons/Error.png"));
+  ShowWarningMessage(Text(), Caption());
+  ShowInfoMessage(Text(), Caption());
+  AskOkCancel(Text(), Caption());
+  AskYesNo(Text(), Caption());
+  AskYesNoCancel(Text(), Caption(), TString(u"Icons/Question.png"));
   const std::vector<TShownBox> expected = {
-      {2, kText.Chars(), kCaption.Chars(), {u"Ok"}, u"Icons/Error.png"},
-      {1, kText.Chars(), kCaption.Chars(), {u"Ok"}, u""},
-      {0, kText.Chars(), kCaption.Chars(), {u"Ok"}, u""},
-      {0, kText.Chars(), kCaption.Chars(), {u"Ok", u"Cancel"}, u""},
-      {0, kText.Chars(), kCaption.Chars(), {u"Yes", u"No"}, u""},
-      {0, kText.Chars(), kCaption.Chars(), {u"Yes", u"No", u"Cancel"}, u"Icons/Question.png"},
+      {2, Text().Chars(), Caption().Chars(), {u"Ok"}, u"Icons/Error.png"},
+      {1, Text().Chars(), Caption().Chars(), {u"Ok"}, u""},
+      {0, Text().Chars(), Caption().Chars(), {u"Ok"}, u""},
+      {0, Text().Chars(), Caption().Chars(), {u"Ok", u"Cancel"}, u""},
+      {0, Text().Chars(), Caption().Chars(), {u"Yes", u"No"}, u""},
+      {0, Text().Chars(), Caption().Chars(), {u"Yes", u"No", u"Cancel"}, u"Icons/Question.png"},
   };
   EXPECT_EQ(mShown, expected);
   EXPECT_EQ(gPumps, 6) << "pending messages are pumped after every box";
@@ -101,9 +103,9 @@ TEST_F(MessageBoxesTest, TheAnswerIsThePressedButton) {
   };
   for (const auto& c : cases) {
     PressButton(c.mButton);
-    EXPECT_EQ(AskOkCancel(kText, kCaption), c.mOkCancel) << Utf8(TString(c.mButton));
-    EXPECT_EQ(AskYesNo(kText, kCaption), c.mYesNo) << Utf8(TString(c.mButton));
-    EXPECT_EQ(AskYesNoCancel(kText, kCaption), c.mYesNoCancel) << Utf8(TString(c.mButton));
+    EXPECT_EQ(AskOkCancel(Text(), Caption()), c.mOkCancel) << Utf8(TString(c.mButton));
+    EXPECT_EQ(AskYesNo(Text(), Caption()), c.mYesNo) << Utf8(TString(c.mButton));
+    EXPECT_EQ(AskYesNoCancel(Text(), Caption()), c.mYesNoCancel) << Utf8(TString(c.mButton));
   }
 }
 
@@ -114,19 +116,19 @@ TEST_F(MessageBoxesTest, SuppressedBoxesShowNothingAndQuestionsAnswerMinusOne) {
     TScopedMessageBoxSuppression suppressed;
     {
       TScopedMessageBoxSuppression nested;
-      EXPECT_EQ(AskYesNo(kText, kCaption), -1);
+      EXPECT_EQ(AskYesNo(Text(), Caption()), -1);
     }
     EXPECT_TRUE(AreMessageBoxesSuppressed());
-    EXPECT_EQ(AskOkCancel(kText, kCaption), -1);
-    EXPECT_EQ(AskYesNoCancel(kText, kCaption), -1);
-    ShowInfoMessage(kText, kCaption);
-    ShowErrorMessage(TString(u"still logged"), kCaption);
+    EXPECT_EQ(AskOkCancel(Text(), Caption()), -1);
+    EXPECT_EQ(AskYesNoCancel(Text(), Caption()), -1);
+    ShowInfoMessage(Text(), Caption());
+    ShowErrorMessage(TString(u"still logged"), Caption());
   }
   EXPECT_FALSE(AreMessageBoxesSuppressed());
   EXPECT_TRUE(mShown.empty());
   EXPECT_EQ(gPumps, 0);
   EXPECT_EQ(log.Recorded(), (std::vector<TEntry>{{u"Error Message", u"still logged"}}));
-  EXPECT_EQ(AskYesNo(kText, kCaption), 1) << "shown again once the scopes ended";
+  EXPECT_EQ(AskYesNo(Text(), Caption()), 1) << "shown again once the scopes ended";
 }
 
 TEST_F(MessageBoxesTest, ASuppressionScopeEndsOnEveryExitPath) {
@@ -151,11 +153,11 @@ TEST_F(MessageBoxesTest, WithoutAHandlerTheTextGoesToTheLogAndStandardErrorAndTh
   SetMessageBoxHandler(nullptr);
   TLogRecorder log;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(AskOkCancel(TString(u"Overwrite?"), kCaption), 1);
-  EXPECT_EQ(AskYesNo(TString(u"Save?"), kCaption), 1);
+  EXPECT_EQ(AskOkCancel(TString(u"Overwrite?"), Caption()), 1);
+  EXPECT_EQ(AskYesNo(TString(u"Save?"), Caption()), 1);
   EXPECT_EQ(AskYesNoCancel(TString(u"Close?"), TString()), 1);
-  ShowInfoMessage(TString(u"Done."), kCaption);
-  ShowWarningMessage(TString(u"Careful."), kCaption);
+  ShowInfoMessage(TString(u"Done."), Caption());
+  ShowWarningMessage(TString(u"Careful."), Caption());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Korvane Lumbo: Overwrite?\n"
             "Korvane Lumbo: Answered 'Ok' without a message box handler\n"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
 #include <cerrno>
 #include <cstdlib>
-#include <sys/utsname.h>
 
 TEST(OperatingSystemTest, TheNameJoinsDistributionKernelAndArchitecture) {
   const struct {
@@ -34,7 +34,8 @@ TEST(OperatingSystemTest, TheDistributionNameIsReadFromOsRelease) {
     const char* mText;
     const char16_t* mExpected;
   } cases[] = {
-      {"NAME=\"Debian GNU/Linux\"\nVERSION=\"12 (bookworm)\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+      {"NAME=\"Debian GNU/Linux\"\nVERSION=\"12 (bookworm)\"\nPRETTY_NAME=\"Debian GNU/Linux 12 "
+       "(bookworm)\"\n",
        u"Debian GNU/Linux 12 (bookworm)"},
       {"NAME=Arch\r\nID=arch\r\n", u"Arch"},
       {"# comment\nNAME='Void Linux'\nVERSION=rolling\n", u"Void Linux rolling"},
@@ -118,7 +119,9 @@ TEST(OperatingSystemTest, TheEntryPointStoresTheHandleAndCountsProcessAttaches) 
   const struct {
     int mReason;
     int mCountChange;
-  } cases[] = {{kLibraryThreadAttach, 0}, {kLibraryProcessAttach, 1}, {kLibraryThreadDetach, 1},
+  } cases[] = {{kLibraryThreadAttach, 0},
+               {kLibraryProcessAttach, 1},
+               {kLibraryThreadDetach, 1},
                {kLibraryProcessDetach, 0}};
   for (const auto& c : cases) {
     EXPECT_TRUE(LibraryEntryPoint(&handle, c.mReason));

@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <csignal>
-#include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 
 namespace {
 
@@ -115,7 +115,8 @@ TEST_F(FoldersTest, TheConfigurationHomeIsAnAbsoluteXdgConfigHomeElseDotConfigAt
   };
   for (const auto& c : cases) {
     mConfigHome.Set(c.mValue);
-    EXPECT_EQ(Utf8(UserConfigurationHomeDirectory().Path()), c.mExpected) << (c.mValue ? c.mValue : "(unset)");
+    EXPECT_EQ(Utf8(UserConfigurationHomeDirectory().Path()), c.mExpected)
+        << (c.mValue ? c.mValue : "(unset)");
   }
 }
 
@@ -153,8 +154,8 @@ TEST_F(FoldersTest, AFreshVersionFolderGetsTheSettingsOfTheNewestOlderVersion) {
 
 TEST_F(FoldersTest, TheMigrationCopiesSettingsAndFoldersButNoCrashBackupsOrOtherFiles) {
   const std::string old = "config/Korvane Lumbo/V1.4.2/";
-  for (const char* file : {"Config.xml", "Plugins.db", "Template Song.xkvs", "TemplateInstrument.xkvi", "notes.txt",
-                           "Log.txt", "template.xkvs", "Presets/a.xkdp", "crashbackups2/b.xkvs",
+  for (const char* file : {"Config.xml", "Plugins.db", "Template Song.xkvs", "TemplateInstrument.xkvi",
+                           "notes.txt", "Log.txt", "template.xkvs", "Presets/a.xkdp", "crashbackups2/b.xkvs",
                            "CrashBackups/c.xkvs", "CrashBackups 2024/d.xkvs"}) {
     mSandbox.WriteText(old + file, file);
   }
@@ -295,8 +296,12 @@ TEST_F(FoldersTest, AnotherProcessRunningTheSameProgramIsFound) {
     const char* mProgram;
     int mOwnProcessId;
     bool mExpected;
-  } cases[] = {{"host-program", 100, false}, {"host-program", 400, true}, {"other", 100, true},
-               {"host-program-2", 300, false}, {"", 400, false}, {"host-program", 0, false}};
+  } cases[] = {{"host-program", 100, false},
+               {"host-program", 400, true},
+               {"other", 100, true},
+               {"host-program-2", 300, false},
+               {"", 400, false},
+               {"host-program", 0, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(IsProgramRunningInAnotherProcess(TString(c.mProgram), c.mOwnProcessId, processes), c.mExpected)
         << c.mProgram << " " << c.mOwnProcessId;
@@ -316,10 +321,10 @@ TEST_F(FoldersTest, AFileNameIsValidWhenSuchAFileCanBeMadeInTheTemporaryFolder) 
     bool mAllowSubPaths;
     bool mValid;
   } cases[] = {
-      {u"Song 1", false, true},     {u"Keep.txt", false, true},   {u"a?b", false, false},
-      {u"", false, false},          {u"a\\b", true, false},       {u"sub/name", false, false},
-      {u"sub/name", true, true},    {u"a/b/c.xml", true, true},   {u"../Keep.txt", true, false},
-      {u"sub/../../x", true, false}, {u"..", false, false},        {u"trailing/", true, false},
+      {u"Song 1", false, true},      {u"Keep.txt", false, true}, {u"a?b", false, false},
+      {u"", false, false},           {u"a\\b", true, false},     {u"sub/name", false, false},
+      {u"sub/name", true, true},     {u"a/b/c.xml", true, true}, {u"../Keep.txt", true, false},
+      {u"sub/../../x", true, false}, {u"..", false, false},      {u"trailing/", true, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsValidFileName(TString(c.mName), c.mAllowSubPaths), c.mValid) << Utf8(TString(c.mName));
@@ -327,7 +332,8 @@ TEST_F(FoldersTest, AFileNameIsValidWhenSuchAFileCanBeMadeInTheTemporaryFolder) 
         << "nothing is left behind by " << Utf8(TString(c.mName));
   }
   const std::vector<uint8_t> kept = mSandbox.ReadBytes("tmp/Korvane Lumbo-0-" + Pid() + "/Keep.txt");
-  EXPECT_EQ(std::string(kept.begin(), kept.end()), "instance data") << "an existing file of the name is untouched";
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "instance data")
+      << "an existing file of the name is untouched";
 }
 
 // ---- the library and its resources
@@ -375,7 +381,8 @@ TEST_F(FoldersTest, TheResourceFolderIsFoundBesideTheLibraryOrInItsBundle) {
       mSandbox.MakeFolder(root + folder);
     }
     const TString library = mSandbox.Path(root + c.mLibrary);
-    EXPECT_EQ(FindResourceBaseDirectory(ExtractDirectory(library), library), Folder(root + c.mExpected)) << root;
+    EXPECT_EQ(FindResourceBaseDirectory(ExtractDirectory(library), library), Folder(root + c.mExpected))
+        << root;
   }
 }
 
@@ -422,8 +429,8 @@ TEST_F(FoldersTest, WithoutHomeVariableTheAccountsHomeFolderServes) {
 }
 
 TEST_F(FoldersTest, PluginFoldersComeFromTheVariablesThenTheStandardFolders) {
-  TScopedVariable vst("VST_PATH", mSandbox.Native("a").string() + ":relative::" + mSandbox.Native("b").string() + ":" +
-                                      mSandbox.Native("a").string());
+  TScopedVariable vst("VST_PATH", mSandbox.Native("a").string() + ":relative::" +
+                                      mSandbox.Native("b").string() + ":" + mSandbox.Native("a").string());
   TScopedVariable vst3("VST3_PATH", nullptr);
   const std::vector<TDirectory> expectedVst = {Folder("a/"), Folder("b/"), Folder("home/.vst/"),
                                                TDirectory(TString(u"/usr/lib/vst/")),

@@ -90,7 +90,12 @@ TEST_F(StatusMessagesTest, TheInstalledHandlerReceivesTheStatusTextsAsSuppressio
        1,
        {{&context, u"a\n\nb", 0}},
        {{u"Warning Message", u"a"}, {u"Warning Message", u"b"}}},
-      {"an error while both are suppressed", 1, 1, 2, {}, {{u"Error Message", u"a"}, {u"Error Message", u"b"}}},
+      {"an error while both are suppressed",
+       1,
+       1,
+       2,
+       {},
+       {{u"Error Message", u"a"}, {u"Error Message", u"b"}}},
   };
   for (const auto& c : cases) {
     gShown.clear();

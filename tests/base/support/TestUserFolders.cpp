@@ -58,6 +58,7 @@ public:
   void SetUp() override { WriteLogEntry(TString(u"Tests"), TString(u"Starting the tests...")); }
 };
 
-[[maybe_unused]] ::testing::Environment* const gOpenTheLog = ::testing::AddGlobalTestEnvironment(new TOpenTheLog);
+[[maybe_unused]] ::testing::Environment* const gOpenTheLog =
+    ::testing::AddGlobalTestEnvironment(new TOpenTheLog);
 
 }  // namespace
