@@ -67,7 +67,7 @@ int ReentrancyIndex() {
 // every exit path. Not entered when either was set already.
 class TLog::TGuard {
 public:
-  TGuard(std::atomic<uint8_t>& roleFlag) : mRoleFlag(roleFlag) {
+  explicit TGuard(std::atomic<uint8_t>& roleFlag) : mRoleFlag(roleFlag) {
     if (tInsideLog) {
       return;
     }
@@ -107,8 +107,8 @@ TPtr<TLog> TLog::Instance() {
   }
   TPtr<TLog> made;
   {
-    // Finding the folder may log (the settings migration, the development check): those
-    // entries are dropped. It runs outside the holder's lock, which stays a leaf.
+    // Finding the folder may log (the settings migration copies files): those entries are
+    // dropped. It runs outside the holder's lock, which stays a leaf.
     TScopedThreadFlag making(tMakingLog);
     try {
       made = new TLog(UserSettingsDirectory(), TString(u"Log.txt"));

@@ -15,11 +15,10 @@
 //
 // Threads: entries from several threads are written one after another under one lock, never
 // interleaved, and the block decision is made under that lock too; echoed lines are printed
-// under it as well. An entry that a thread
-// makes while it is already inside the log (an exception raised while writing, which logs
-// itself) is dropped, and so is an entry of a thread whose role (or, for threads without a
-// role, any other thread without a role) is inside the log at that moment: such overlapping
-// entries are skipped rather than waited for. While holding its lock the log calls nothing
+// under it as well. An entry that a thread makes while it is already inside the log (an
+// exception raised while writing, which logs itself) is dropped, and so is an entry of a
+// thread whose role (or, for threads without a role, any other thread without a role) is
+// inside the log at that moment: such overlapping entries are skipped rather than waited for. While holding its lock the log calls nothing
 // that takes another lock of the program (the folder is made, and the closed file announced,
 // outside it), so a folder-change listener or any other code may log while holding its own
 // lock.

@@ -16,11 +16,16 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <mutex>
 #include <cstdlib>
 
 namespace {
 
 constexpr mode_t kPrivateFolderMode = 0700;
+
+// Guards the stored path of every instance: the GUI, file and engine threads all ask for the
+// temporary folder. Held only to copy or store the text.
+std::mutex gStoredPathLock;
 
 TString FolderNamePrefix() { return TString(kProductName) + u"-"; }
 
@@ -124,9 +129,14 @@ TDirectory SystemTemporaryDirectory() {
 
 TDirectory TemporaryDirectory() {
   TSystemGlobals* globals = TSystemGlobals::Instance();
-  if (globals && !globals->mTemporaryFolderPath.IsEmpty()) {
-    const TDirectory stored(globals->mTemporaryFolderPath);
-    if (stored.Exists()) {
+  if (globals) {
+    TString storedPath;
+    {
+      std::lock_guard<std::mutex> lock(gStoredPathLock);
+      storedPath = globals->mTemporaryFolderPath;
+    }
+    const TDirectory stored(storedPath);
+    if (!stored.IsEmpty() && stored.Exists()) {
       return stored;
     }
   }
@@ -136,6 +146,7 @@ TDirectory TemporaryDirectory() {
     folder.Create(true);
   }
   if (globals) {
+    std::lock_guard<std::mutex> lock(gStoredPathLock);
     globals->mTemporaryFolderPath = folder.Path();
   }
   AddIgnoredFolder(folder);
