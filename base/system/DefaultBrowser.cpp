@@ -1,21 +1,15 @@
 #include "base/system/DefaultBrowser.h"
 
+#include "base/system/NarrowText.h"
 #include "base/system/SpecialFolders.h"
 #include "base/system/UserSettings.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
 
 constexpr const char* kHttpHandlerKey = "x-scheme-handler/http";
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string NativeFolder(const TDirectory& folder) {
   return folder.Path().ToStdString(TString::kEncodingSystem);
@@ -27,20 +21,13 @@ std::vector<std::string> FolderList(const char* variable, const char* defaults) 
   const char* value = std::getenv(variable);
   const std::string list = value && value[0] ? value : defaults;
   std::vector<std::string> folders;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t end = list.find(':', start);
-    if (end == std::string::npos) {
-      end = list.size();
-    }
-    std::string folder = list.substr(start, end - start);
+  for (std::string folder : SplitNarrowText(list, ':')) {
     if (!folder.empty() && folder[0] == '/') {
       if (folder.back() != '/') {
         folder += '/';
       }
       folders.push_back(folder);
     }
-    start = end + 1;
   }
   return folders;
 }
@@ -83,25 +70,11 @@ std::vector<std::string> MimeAppsFiles() {
   return files;
 }
 
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) {
-    return std::string();
-  }
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
 // The value of key in group of a desktop-style key file; empty when missing.
 std::string KeyFileValue(const std::string& text, const std::string& group, const std::string& key) {
   bool inGroup = false;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) {
-      end = text.size();
-    }
-    const std::string line = Trimmed(text.substr(start, end - start));
-    start = end + 1;
+  for (const std::string& rawLine : SplitNarrowText(text, '\n')) {
+    const std::string line = TrimNarrowText(rawLine);
     if (line.empty() || line[0] == '#') {
       continue;
     }
@@ -110,8 +83,8 @@ std::string KeyFileValue(const std::string& text, const std::string& group, cons
       continue;
     }
     const std::size_t equals = line.find('=');
-    if (inGroup && equals != std::string::npos && Trimmed(line.substr(0, equals)) == key) {
-      return Trimmed(line.substr(equals + 1));
+    if (inGroup && equals != std::string::npos && TrimNarrowText(line.substr(0, equals)) == key) {
+      return TrimNarrowText(line.substr(equals + 1));
     }
   }
   return std::string();
@@ -142,20 +115,15 @@ TString& DefaultBrowserPath(TString& path) {
   }
   const std::vector<std::string> applicationFolders = ApplicationFolders();
   for (const std::string& file : MimeAppsFiles()) {
-    const std::string handlers = KeyFileValue(ReadText(file), "Default Applications", kHttpHandlerKey);
-    std::size_t start = 0;
-    while (start < handlers.size()) {
-      std::size_t end = handlers.find(';', start);
-      if (end == std::string::npos) {
-        end = handlers.size();
-      }
-      const std::string desktopId = Trimmed(handlers.substr(start, end - start));
-      start = end + 1;
+    const std::string handlers =
+        KeyFileValue(ReadNarrowTextFile(file), "Default Applications", kHttpHandlerKey);
+    for (const std::string& handler : SplitNarrowText(handlers, ';')) {
+      const std::string desktopId = TrimNarrowText(handler);
       if (desktopId.empty() || desktopId.find('/') != std::string::npos) {
         continue;
       }
       for (const std::string& folder : applicationFolders) {
-        const std::string text = ReadText(folder + desktopId);
+        const std::string text = ReadNarrowTextFile(folder + desktopId);
         if (text.empty()) {
           continue;
         }

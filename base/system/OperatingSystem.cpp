@@ -1,6 +1,7 @@
 #include "base/system/OperatingSystem.h"
 
 #include "base/memory/Memory.h"
+#include "base/system/NarrowText.h"
 #include "base/threads/Clock.h"
 
 #include <dlfcn.h>
@@ -11,8 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 namespace {
@@ -31,11 +30,6 @@ struct TSystemVersion {
   std::u16string mName;
 };
 
-std::string ReadWholeFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The leading decimal digits of text from position, advancing it past them.
 int ReadNumber(const char* text, std::size_t& position) {
   int value = 0;
@@ -50,9 +44,9 @@ const TSystemVersion& SystemVersion() {
   static TSystemVersion version;
   static std::once_flag once;
   std::call_once(once, [] {
-    std::string osRelease = ReadWholeFile("/etc/os-release");
+    std::string osRelease = ReadNarrowTextFile("/etc/os-release");
     if (osRelease.empty()) {
-      osRelease = ReadWholeFile("/usr/lib/os-release");
+      osRelease = ReadNarrowTextFile("/usr/lib/os-release");
     }
     TString distribution = OsReleaseDisplayName(osRelease);
     if (distribution.Length() > kDistributionMaxUnits) {
@@ -173,14 +167,7 @@ TString OsReleaseDisplayName(const std::string& osReleaseText) {
   std::string prettyName;
   std::string name;
   std::string version;
-  std::size_t start = 0;
-  while (start < osReleaseText.size()) {
-    std::size_t end = osReleaseText.find('\n', start);
-    if (end == std::string::npos) {
-      end = osReleaseText.size();
-    }
-    std::string line = osReleaseText.substr(start, end - start);
-    start = end + 1;
+  for (std::string line : SplitNarrowText(osReleaseText, '\n')) {
     if (!line.empty() && line.back() == '\r') {
       line.pop_back();
     }

@@ -5,6 +5,7 @@
 #include "base/platform/NativePath.h"
 #include "base/system/FolderCache.h"
 #include "base/system/LogEntry.h"
+#include "base/system/NarrowText.h"
 #include "base/system/UserSettings.h"
 #include "base/text/Formatting.h"
 
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -81,18 +81,10 @@ std::vector<TDirectory> PluginSearchDirectories(const char* variable, const char
     folders.push_back(folder);
   };
   if (const char* value = std::getenv(variable)) {
-    const std::string list(value);
-    std::size_t start = 0;
-    while (start <= list.size()) {
-      std::size_t end = list.find(':', start);
-      if (end == std::string::npos) {
-        end = list.size();
-      }
-      const std::string entry = list.substr(start, end - start);
+    for (const std::string& entry : SplitNarrowText(value, ':')) {
       if (!entry.empty() && entry[0] == '/') {
         add(TDirectory(FromNative(entry)));
       }
-      start = end + 1;
     }
   }
   add(HomeRelative(homeFolder));
@@ -256,23 +248,18 @@ TDirectory XdgUserDirectory(const char* name) {
   if (configHome.IsEmpty()) {
     return TDirectory();
   }
-  std::ifstream in(NativePath(configHome.Path() + u"user-dirs.dirs"));
   const std::string key = std::string("XDG_") + name + "_DIR";
-  std::string line;
   std::string value;
-  while (std::getline(in, line)) {
-    const std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line[start] == '#' || line.compare(start, key.size(), key) != 0) {
+  for (const std::string& rawLine :
+       SplitNarrowText(ReadNarrowTextFile(NativePath(configHome.Path() + u"user-dirs.dirs")), '\n')) {
+    const std::string line = TrimNarrowText(rawLine);
+    const std::size_t equals = line.find('=');
+    if (line.empty() || line[0] == '#' || equals == std::string::npos ||
+        TrimNarrowText(line.substr(0, equals)) != key) {
       continue;
     }
-    std::size_t position = line.find_first_not_of(" \t", start + key.size());
-    if (position == std::string::npos || line[position] != '=') {
-      continue;
-    }
-    value = line.substr(position + 1);
-    const std::size_t first = value.find_first_not_of(" \t");
-    const std::size_t last = value.find_last_not_of(" \t\r");
-    value = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+    // Later lines win, as when the shell reads the file.
+    value = TrimNarrowText(line.substr(equals + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }
