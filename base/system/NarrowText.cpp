@@ -4,17 +4,17 @@
 #include <iterator>
 
 std::vector<std::string> SplitNarrowText(const std::string& text, char separator) {
-  std::vector<std::string> pieces;
+  std::vector<std::string> fields;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find(separator, start);
     if (end == std::string::npos) {
       end = text.size();
     }
-    pieces.push_back(text.substr(start, end - start));
+    fields.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  return pieces;
+  return fields;
 }
 
 std::string TrimNarrowText(const std::string& text) {

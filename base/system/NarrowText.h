@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// The pieces between the separators, empty ones included; an empty text gives none.
+// The fields between the separators, empty ones included; an empty text gives none.
 std::vector<std::string> SplitNarrowText(const std::string& text, char separator);
 
 // Without leading and trailing spaces, tabs and carriage returns.
