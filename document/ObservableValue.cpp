@@ -15,11 +15,6 @@
 
 namespace {
 
-const TString& Comma() {
-  static const TString comma(u",");
-  return comma;
-}
-
 // "%d" read into an int of fewer bits: the low bits are kept.
 template <class TSmall>
 bool ReadLowBits(TSmall& value, const TString& text) {
@@ -161,9 +156,9 @@ bool TValueText<TProductVersion>::Equal(const TProductVersion& a, const TProduct
 
 TString TValueText<TEnvelopePoint>::ToString(const TEnvelopePoint& value) {
   TString text = IntToString(value.mTime);
-  text += Comma();
+  text.AppendChar(u',');
   text += FloatToString(value.mValue);
-  text += Comma();
+  text.AppendChar(u',');
   text += FloatToString(value.mScaling);
   return text;
 }
@@ -202,7 +197,7 @@ bool TValueText<TDirectory>::Equal(const TDirectory& a, const TDirectory& b) { r
 
 TString IntPairToString(int first, int second) {
   TString text = IntToString(first);
-  text += Comma();
+  text.AppendChar(u',');
   text += IntToString(second);
   return text;
 }
