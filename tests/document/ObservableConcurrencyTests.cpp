@@ -131,22 +131,24 @@ TEST_F(ObservableConcurrencyTest, ObserversReleasedWhileNotificationsAreInFlight
   std::atomic<bool> sendersDone{false};
   std::atomic<int> sendersRunning{static_cast<int>(kSenderRoles.size())};
 
+  // A thread without a role makes observers and hands them to the senders, keeping at most
+  // eight alive in the handover so that the load stays bounded.
+  std::atomic<int> made{0};
   std::thread maker([&] {
-    int made = 0;
-    while (!sendersDone.load() || made < 200) {
-      TPtr<TTallyObserver> observer(new TTallyObserver(kSenderRoles[made % kSenderRoles.size()]));
-      observable.AddNotifier(
-          observer.Get(), &TTallyObserver::OnNotify,
-          made % 3 == 0 ? TObservable::kDeliverPosted : TObservable::kDeliverInObserverRole);
+    while (made.load() < 400 && !sendersDone.load()) {
       {
         std::lock_guard<std::mutex> lock(handoverLock);
-        handover.push_back(observer);
+        if (handover.size() >= 8) {
+          continue;
+        }
       }
-      ++made;
-      if (made > 2000) {
-        break;
-      }
-      std::this_thread::yield();
+      const int index = made++;
+      TPtr<TTallyObserver> observer(new TTallyObserver(kSenderRoles[index % kSenderRoles.size()]));
+      observable.AddNotifier(
+          observer.Get(), &TTallyObserver::OnNotify,
+          index % 3 == 0 ? TObservable::kDeliverPosted : TObservable::kDeliverInObserverRole);
+      std::lock_guard<std::mutex> lock(handoverLock);
+      handover.push_back(observer);
     }
   });
 
