@@ -2,6 +2,7 @@
 
 #include "base/memory/Memory.h"
 #include "base/startup/LoadInitialisers.h"
+#include "tests/support/TestUserFolders.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -41,11 +42,16 @@ constexpr TFrameworkHeap kCountingHeap{CountingAllocate, CountingReallocate, Cou
 namespace TestEnvironment {
 
 void SetUp() {
+  SandboxUserFolders();
   SetFrameworkHeap(&kCountingHeap);
   RunLoadInitialisers();
+  OpenTheLogBeforeTheTests();
 }
 
-void TearDown() { RunUnloadInitialisers(); }
+void TearDown() {
+  RunUnloadInitialisers();
+  RemoveUserFolders();
+}
 
 TScopedFailingHeap::TScopedFailingHeap(std::size_t minimumSize) { gFailAtOrAbove.store(minimumSize); }
 TScopedFailingHeap::~TScopedFailingHeap() { gFailAtOrAbove.store(SIZE_MAX); }

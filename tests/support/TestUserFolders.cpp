@@ -1,0 +1,58 @@
+#include "tests/support/TestUserFolders.h"
+
+#include "base/system/LogEntry.h"
+#include "base/text/String.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Names the process that made the folder; a child that finds it set leaves the folder alone.
+constexpr const char* kOwnerVariable = "LUMBO_TEST_CONFIG_HOME_OWNER";
+
+std::string gFolder;
+
+// Runs when the tests run (not when they are only listed, whose output must hold the list
+// alone).
+class TOpenTheLog : public ::testing::Environment {
+public:
+  void SetUp() override { WriteLogEntry(TString(u"Tests"), TString(u"Starting the tests...")); }
+};
+
+}  // namespace
+
+namespace TestEnvironment {
+
+void SandboxUserFolders() {
+  if (std::getenv(kOwnerVariable)) {
+    return;
+  }
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/lumbo-test-config-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back(0);
+  if (!::mkdtemp(buffer.data())) {
+    return;
+  }
+  gFolder = buffer.data();
+  ::setenv("XDG_CONFIG_HOME", gFolder.c_str(), 1);
+  ::setenv(kOwnerVariable, std::to_string(::getpid()).c_str(), 1);
+}
+
+void RemoveUserFolders() {
+  if (!gFolder.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(gFolder, ignored);
+    gFolder.clear();
+  }
+}
+
+void OpenTheLogBeforeTheTests() { ::testing::AddGlobalTestEnvironment(new TOpenTheLog); }
+
+}  // namespace TestEnvironment

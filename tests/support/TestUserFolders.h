@@ -1,0 +1,18 @@
+#pragma once
+
+// Every test program keeps its user folders to itself: before the library's load
+// initialisers run, the configuration home (where the settings folder and the log live) is
+// pointed at a fresh folder under the system's temporary folder, which goes when the program
+// ends, so that no test writes into the real user's settings. Death tests run the program
+// again as a child, which keeps the parent's folder and leaves it to the parent.
+
+namespace TestEnvironment {
+
+void SandboxUserFolders();
+// After the unload initialisers: removes the folder (in the program that made it).
+void RemoveUserFolders();
+// Has a first log entry written before the first test, so that the log's file is open before
+// any test looks at file descriptors or log entries.
+void OpenTheLogBeforeTheTests();
+
+}  // namespace TestEnvironment
