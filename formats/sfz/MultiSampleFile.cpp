@@ -1,0 +1,58 @@
+#include "formats/sfz/MultiSampleFile.h"
+
+#include "base/core/ReadableException.h"
+#include "base/files/Directory.h"
+#include "base/files/File.h"
+#include "base/files/Path.h"
+#include "base/system/MessageBoxes.h"
+#include "base/text/Placeholders.h"
+#include "formats/sfz/SfzMultiSampleFile.h"
+
+#include <algorithm>
+
+TMultiSampleFile::TMultiSampleFile(const TString& path) : mPath(path) {}
+
+TMultiSampleFile::~TMultiSampleFile() = default;
+
+void TMultiSampleFile::Load() {
+  mSampleFiles.clear();
+  try {
+    Read();
+  } catch (const TReadableException& exception) {
+    if (mSampleFiles.empty()) {
+      throw;
+    }
+    ShowWarningMessage(exception.Message(), ExpandProductPlaceholders(TString(u"$MProductString")));
+  }
+  ResolvePaths();
+}
+
+void TMultiSampleFile::ResolvePaths() {
+  mSampleFiles.erase(std::remove_if(mSampleFiles.begin(), mSampleFiles.end(),
+                                    [](const TPtr<TSampleFile>& sample) { return sample->mPath.IsEmpty(); }),
+                     mSampleFiles.end());
+  const TDirectory ownFolder = ExtractDirectory(mPath);
+  for (const TPtr<TSampleFile>& sample : mSampleFiles) {
+    const TDirectory sampleFolder = ExtractDirectory(sample->mPath);
+    if (!FileExists(sample->mPath) && !IsAbsolutePath(sampleFolder.Path())) {
+      const TDirectory folder(ownFolder.Path() + sampleFolder.Path());
+      sample->mPath = folder.Path() + ExtractFileName(sample->mPath);
+    }
+    if (sample->mName.IsEmpty()) {
+      sample->mName = ExtractFileBaseName(sample->mPath);
+    }
+  }
+}
+
+TPtr<TMultiSampleFile> OpenMultiSampleFile(const TString& path, TString& errorText) {
+  errorText.Clear();
+  try {
+    if (MatchesFilePatterns(path, TStringDeque{TString(u"*.sfz")})) {
+      return TPtr<TMultiSampleFile>(new TSfzMultiSampleFile(path));
+    }
+    errorText = TString(u"Unknown or unsupported multi-sample file.");
+  } catch (const TReadableException& exception) {
+    errorText = exception.Message();
+  }
+  return TPtr<TMultiSampleFile>();
+}
