@@ -8,6 +8,7 @@
 #include "base/system/LogEntry.h"
 #include "base/text/NumberFormatting.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -79,7 +80,8 @@ bool TDirectory::Create(bool withParents) const {
     }
   }
   if (::mkdir(NativeFolderPath(*this).c_str(), 0777) != 0) {
-    return false;
+    // Another thread or process made it in the meantime: the folder is there all the same.
+    return errno == EEXIST && Exists();
   }
   NotifyFolderChanged(*this);
   return true;
