@@ -70,7 +70,7 @@ std::string TopFolderOf(const std::string& path, dev_t device) {
   }
 }
 
-// The Trash of another file system, per the specification's two forms.
+// The Trash of another file system, in the two forms the freedesktop Trash allows.
 bool TopFolderTrash(const std::string& top, TTrash& trash) {
   const std::string uid = std::to_string(::getuid());
   const std::string shared = (top == "/" ? std::string() : top) + "/.Trash";
