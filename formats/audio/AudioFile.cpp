@@ -5,6 +5,7 @@
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
 #include "formats/audio/AudioStream.h"
+#include "formats/audio/FlacFile.h"
 #include "formats/audio/WaveFile.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ struct TAudioFileReader {
 
 const TAudioFileReader kReaders[] = {
     {{u"*.wav"}, [] { return TPtr<TAudioFile>(new TWaveFile()); }},
+    {{u"*.flac", u"*.fla"}, [] { return TPtr<TAudioFile>(new TFlacFile()); }},
 };
 
 TStringDeque PatternList(const TAudioFileReader& reader) {

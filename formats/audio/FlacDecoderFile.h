@@ -1,0 +1,103 @@
+#pragma once
+
+// TFlacDecoderFile: one libFLAC decoder over a FLAC file, with the samples it decoded
+// buffered for the stream that reads it (TFlacFileStream).
+//
+// Opening reads the metadata: STREAMINFO and every APPLICATION block with the id "riff" (the
+// loop record is kept in one). A stream whose STREAMINFO states no length (written to a pipe)
+// is decoded once at opening to count its frames.
+//
+// Reads follow two positions: the requested one, where the next read must start, and where
+// the samples in the buffer start. A read that starts where the buffer starts decodes on;
+// any other asks the library to seek first. Reads drop what they decoded beyond their end, so
+// reads of the preferred block size (one FLAC block) never seek, and others seek before each
+// read. Whatever cannot be decoded (past the end, a failed seek, a damaged frame) is read as
+// zeros.
+//
+// Belongs to the thread that reads its stream. Detach, when its file closes, leaves a
+// decoder that reads zeros: a stream may outlive its file without reaching a closed file.
+
+#include "base/core/ReferenceCountable.h"
+#include "formats/audio/CodecFileSource.h"
+
+#include <FLAC++/decoder.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class TFile;
+
+class TFlacDecoderFile : public FLAC::Decoder::Stream, public TReferenceCountable {
+public:
+  explicit TFlacDecoderFile(TFile& file);
+  ~TFlacDecoderFile() override;
+
+  // Initialises the library, reads the metadata and counts the frames when STREAMINFO does
+  // not. Throws TReadableException with a readable text when the file is refused.
+  void Open();
+  // Finishes the library and forgets the file.
+  void Detach();
+
+  // Frames per channel.
+  uint64_t TotalSamples() const { return mTotalSamples; }
+  int MaxBlockSize() const { return mMaxBlockSize; }
+  int SampleRate() const { return mSampleRate; }
+  int BitsPerSample() const { return mBitsPerSample; }
+  int Channels() const { return mChannels; }
+  // The data of each APPLICATION block with the id "riff" (behind the id), in file order.
+  const std::vector<std::vector<uint8_t>>& KeptBlocks() const { return mKeptBlocks; }
+
+  // `frames` interleaved frames from the requested position, each sample in the stored width
+  // (1 to 4 bytes, little-endian); zeros where nothing could be decoded. The requested
+  // position moves by `frames`.
+  void Read(void* buffer, int frames);
+  // Makes `frame` the requested position. True when the buffer already starts there, else
+  // the library's answer to the seek.
+  bool Seek(int64_t frame);
+
+  // How often the library was asked to seek (reads that continue decoding never ask).
+  int64_t LibrarySeekCount() const { return mLibrarySeekCount; }
+
+protected:
+  ::FLAC__StreamDecoderReadStatus read_callback(FLAC__byte buffer[], size_t* bytes) override;
+  ::FLAC__StreamDecoderSeekStatus seek_callback(FLAC__uint64 absoluteByteOffset) override;
+  ::FLAC__StreamDecoderTellStatus tell_callback(FLAC__uint64* absoluteByteOffset) override;
+  ::FLAC__StreamDecoderLengthStatus length_callback(FLAC__uint64* streamLength) override;
+  bool eof_callback() override;
+  ::FLAC__StreamDecoderWriteStatus write_callback(const ::FLAC__Frame* frame,
+                                                  const FLAC__int32* const buffer[]) override;
+  void metadata_callback(const ::FLAC__StreamMetadata* metadata) override;
+  void error_callback(::FLAC__StreamDecoderErrorStatus status) override;
+
+private:
+  // Decodes frame after frame while `more` answers true and the library can go on.
+  template <class TMore>
+  void DecodeWhile(TMore more);
+  // Empties the buffer and seeks the library; on failure the buffer's start is unknown, so
+  // that the next read seeks again.
+  bool SeekLibrary(int64_t frame);
+  std::size_t BytesPerSample() const { return static_cast<std::size_t>(mBitsPerSample / 8); }
+  int64_t BufferedFrames() const;
+
+  static constexpr int64_t kUnknownPosition = -1;
+
+  TCodecFileSource mSource;
+  std::vector<std::vector<uint8_t>> mKeptBlocks;
+  bool mHasStreamInfo = false;
+  uint64_t mTotalSamples = 0;
+  int mMaxBlockSize = 0;
+  int mSampleRate = 0;
+  int mBitsPerSample = 0;
+  int mChannels = 0;
+  // The frame the next decoded block starts at; the buffer holds the frames before it.
+  int64_t mDecoderPosition = 0;
+  int64_t mRequestedPosition = 0;
+  // Interleaved samples in the stored width; its size is its capacity.
+  std::vector<uint8_t> mBuffer;
+  std::size_t mBufferedSamples = 0;  // over all channels
+  // While frames are only counted (at opening), nothing is buffered.
+  bool mCountingFrames = false;
+  uint64_t mCountedFrames = 0;
+  int64_t mLibrarySeekCount = 0;
+};

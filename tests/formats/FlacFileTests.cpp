@@ -1,0 +1,570 @@
+#include "formats/audio/FlacFile.h"
+
+#include "formats/audio/AudioStream.h"
+#include "formats/audio/FlacDecoderFile.h"
+
+#include "tests/formats/AudioCodecTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Interleaved little-endian samples of `bits` bits: two tones with a little noise, so that the
+// encoder has real work and every byte of a sample matters.
+TBytes TestSignal(int frames, int channels, int bits) {
+  const int width = bits / 8;
+  const double scale = std::ldexp(1.0, bits - 1) * 0.9;
+  TBytes bytes;
+  uint32_t noise = 12345;
+  for (int i = 0; i < frames; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      noise = noise * 1103515245u + 12345u;
+      const double value = scale * (0.6 * std::sin(i * (0.013 + 0.007 * c)) + 0.3 * std::sin(i * 0.31)) +
+                           static_cast<double>((noise >> 16) & 0xFF) - 128.0;
+      const int64_t sample = static_cast<int64_t>(std::lround(value));
+      for (int b = 0; b < width; ++b) {
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint64_t>(sample) >> (8 * b)));
+      }
+    }
+  }
+  return bytes;
+}
+
+// The data of an APPLICATION block in a "metaflac --list" hex dump ("  00000000: 73 6D ...
+// smpl"), whose last line is filled up with zeros: as many bytes as the block's length holds
+// behind the 4-byte id.
+TBytes DumpedBytes(const std::string& listing) {
+  TBytes bytes;
+  const std::regex line(R"(^\s*[0-9A-Fa-f]{8}: ((?:[0-9A-Fa-f]{2} )+))");
+  std::istringstream in(listing);
+  for (std::string text; std::getline(in, text);) {
+    std::smatch match;
+    if (std::regex_search(text, match, line)) {
+      std::istringstream hex(match[1].str());
+      for (std::string byte; hex >> byte;) {
+        bytes.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
+      }
+    }
+  }
+  std::smatch length;
+  if (std::regex_search(listing, length, std::regex(R"(length: (\d+))"))) {
+    bytes.resize(std::min(bytes.size(), std::stoul(length[1].str()) - 4));
+  }
+  return bytes;
+}
+
+TBytes SamplerChunkBytes(uint32_t type, uint32_t start, uint32_t end, uint32_t loops = 1) {
+  TBytes bytes = {'s', 'm', 'p', 'l', 60, 0, 0, 0};
+  for (uint32_t value : {0u, 0u, 0u, 60u, 0u, 0u, 0u, loops, 0u, 0u, type, start, end, 0u, 0u}) {
+    for (int i = 0; i < 4; ++i) {
+      bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+  }
+  return bytes;
+}
+
+// STREAMINFO's packed word: sample rate (20 bits), channels - 1 (3), bits - 1 (5) and the
+// total of samples per channel (36), big-endian at bytes 18 to 25 of a file whose first
+// metadata block is STREAMINFO.
+constexpr std::size_t kPackedStreamInfoAt = 18;
+uint64_t PackedStreamInfo(const TBytes& file) {
+  uint64_t value = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    value = (value << 8) | file[kPackedStreamInfoAt + i];
+  }
+  return value;
+}
+void SetPackedStreamInfo(TBytes& file, uint64_t value) {
+  for (std::size_t i = 0; i < 8; ++i) {
+    file[kPackedStreamInfoAt + i] = static_cast<uint8_t>(value >> (56 - 8 * i));
+  }
+}
+constexpr uint64_t kTotalSamplesMask = (uint64_t(1) << 36) - 1;
+
+class FlacFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* tool : {"flac", "metaflac", "sox"}) {
+      if (!HasTool(tool)) {
+        GTEST_SKIP() << "the tool '" << tool << "' is missing";
+      }
+    }
+  }
+
+  // Writes raw frames in blocks of the stream's preferred size, with the loop set before.
+  void WriteFlac(const std::string& name, int rate, int format, int channels, const TBytes& raw, int loopMode = 0,
+                 int32_t loopStart = 0, int32_t loopEnd = 0) {
+    TPtr<TFlacFile> flac(new TFlacFile());
+    flac->SetLoop(loopMode, loopStart, loopEnd);
+    flac->Create(mFolder.Path(name), rate, format, channels);
+    ASSERT_TRUE(flac->IsOpen());
+    TPtr<TAudioStream> stream = flac->Stream();
+    EXPECT_EQ(stream->PreferredBlockSize(), 4096);
+    EXPECT_FALSE(flac->SecondStream());
+    const std::size_t frameBytes = static_cast<std::size_t>(channels * BytesPerSampleOfFormat(format));
+    const int frames = static_cast<int>(raw.size() / frameBytes);
+    for (int start = 0; start < frames; start += 4096) {
+      stream->WriteRaw(raw.data() + static_cast<std::size_t>(start) * frameBytes, std::min(4096, frames - start));
+    }
+    EXPECT_EQ(stream->WrittenCount(), frames);
+    flac->Close();
+  }
+  TPtr<TFlacFile> OpenFlac(const std::string& name) {
+    TPtr<TFlacFile> flac(new TFlacFile());
+    flac->Open(mFolder.Path(name));
+    return flac;
+  }
+  // What the flac tool decodes: interleaved signed little-endian samples.
+  TBytes DecodedByTheTool(const std::string& name) {
+    ExpectCommand("flac -s -d -f --force-raw-format --endian=little --sign=signed -o " +
+                  mFolder.Quoted(name + ".raw") + " " + mFolder.Quoted(name));
+    return mFolder.ReadBytes(name + ".raw");
+  }
+  std::string Listing(const std::string& name) {
+    std::string output;
+    EXPECT_EQ(RunCommand("metaflac --list --application-data-format=hexdump " + mFolder.Quoted(name), &output), 0)
+        << output;
+    return output;
+  }
+  std::string OpenError(const std::string& name) {
+    TPtr<TFlacFile> flac(new TFlacFile());
+    const std::string text = ExceptionText([&] { flac->Open(mFolder.Path(name)); });
+    EXPECT_FALSE(flac->IsOpen());
+    return text;
+  }
+  // A file made by the flac tool from sox's synthesis (44.1 kHz, blocks of 4096 frames).
+  void MakeToolFlac(const std::string& name, const std::string& format, const std::string& seconds) {
+    ExpectCommand("sox -D -n -r 44100 " + format + " " + mFolder.Quoted(name + ".wav") + " synth " + seconds +
+                  " sine 300 sine 470 gain -1");
+    ExpectCommand("flac -s -f -o " + mFolder.Quoted(name) + " " + mFolder.Quoted(name + ".wav"));
+  }
+
+  TTempFolder mFolder;
+};
+
+// ---- what we write
+
+TEST_F(FlacFileTest, LoopedFilesWePassTheFlacToolCarryTheLoopBlockAndReadBackBitExact) {
+  struct TCase {
+    int mFormat;
+    int mChannels;
+    int mLoopMode;
+    uint32_t mLoopType;
+  };
+  const TCase cases[] = {
+      {kSampleFormatSigned8, 1, kAudioLoopForward, 0},
+      {kSampleFormatInt16, 2, kAudioLoopForward, 0},
+      {kSampleFormatInt24, 2, kAudioLoopBackward, 2},
+      {kSampleFormatInt32, 1, kAudioLoopPingPong, 1},
+  };
+  constexpr int kFrames = 10000;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.mFormat);
+    const int bits = BitsPerSampleOfFormat(c.mFormat);
+    const TBytes raw = TestSignal(kFrames, c.mChannels, bits);
+    WriteFlac("looped.flac", 48000, c.mFormat, c.mChannels, raw, c.mLoopMode, 1000, 5000);
+
+    ExpectCommand("flac -s -t " + mFolder.Quoted("looped.flac"));
+    const std::string listing = Listing("looped.flac");
+    const std::size_t block = listing.find("type: 2 (APPLICATION)");
+    ASSERT_NE(block, std::string::npos) << listing;
+    const std::string application = listing.substr(block);
+    EXPECT_NE(application.find("length: 72\n"), std::string::npos) << application;
+    EXPECT_NE(application.find("application ID: 72696666\n"), std::string::npos) << application;
+    EXPECT_EQ(DumpedBytes(application), SamplerChunkBytes(c.mLoopType, 1000, 5000)) << application;
+    EXPECT_NE(listing.find("total samples: 10000\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("bits-per-sample: " + std::to_string(bits) + "\n"), std::string::npos);
+    EXPECT_EQ(DecodedByTheTool("looped.flac"), raw);
+
+    TPtr<TFlacFile> flac = OpenFlac("looped.flac");
+    EXPECT_EQ(flac->FormatName(), TString(u"FLAC"));
+    EXPECT_EQ(flac->FrameCount(), kFrames);
+    EXPECT_EQ(flac->Stream()->FrameCount(), uint64_t(kFrames));
+    EXPECT_EQ(flac->Channels(), c.mChannels);
+    EXPECT_EQ(flac->SampleRate(), 48000);
+    EXPECT_EQ(flac->BitsPerSample(), bits);
+    EXPECT_EQ(flac->SampleFormat(), c.mFormat);
+    EXPECT_EQ(flac->LoopMode(), c.mLoopMode);
+    EXPECT_EQ(flac->LoopStart(), 1000);
+    EXPECT_EQ(flac->LoopEnd(), 5000);
+    EXPECT_EQ(flac->Markers(), std::vector<int64_t>());
+    EXPECT_EQ(ReadAllRaw(*flac), raw);
+  }
+}
+
+TEST_F(FlacFileTest, AFileWithoutLoopHasNoApplicationBlock) {
+  TPtr<TFlacFile> flac(new TFlacFile());
+  EXPECT_EQ(flac->SetLoop(kAudioLoopForward, 10, 20), 1);
+  EXPECT_EQ(flac->SetLoop(kAudioLoopNone, 10, 20), 0);
+  flac->Create(mFolder.Path("plain.flac"), 44100, kSampleFormatInt16, 2);
+  const TBytes raw = TestSignal(5000, 2, 16);
+  flac->Stream()->WriteRaw(raw.data(), 5000);
+  flac->Close();
+  EXPECT_EQ(Listing("plain.flac").find("APPLICATION"), std::string::npos);
+  TPtr<TFlacFile> read = OpenFlac("plain.flac");
+  EXPECT_EQ(read->LoopMode(), kAudioLoopNone);
+  EXPECT_EQ(ReadAllRaw(*read), raw);
+}
+
+TEST_F(FlacFileTest, FloatFramesAreWrittenThroughTheSampleConversion) {
+  TPtr<TFlacFile> flac(new TFlacFile());
+  flac->Create(mFolder.Path("floats.flac"), 44100, kSampleFormatInt16, 2);
+  float left[3] = {1000, -3000, 32767};
+  float* mono[1] = {left};
+  // One buffer into a stereo file: both channels get it.
+  flac->Stream()->WriteFloatFrames(TChannelBufferSet{mono, 1}, 3);
+  flac->Close();
+  EXPECT_EQ(Int16Samples(DecodedByTheTool("floats.flac")),
+            (std::vector<int16_t>{1000, 1000, -3000, -3000, 32767, 32767}));
+}
+
+TEST_F(FlacFileTest, WritingRefusesWhatFlacCannotHold) {
+  struct TCase {
+    int mRate;
+    int mFormat;
+    int mChannels;
+    std::string mText;
+  };
+  const std::vector<TCase> cases = {
+      {44100, kSampleFormatUnsigned8, 2, "FLAC only supports 8, 16, 24 or 32 bit integer formats."},
+      {44100, kSampleFormatFloat32, 2, "FLAC only supports 8, 16, 24 or 32 bit integer formats."},
+      {44100, kSampleFormatFloat64, 2, "FLAC only supports 8, 16, 24 or 32 bit integer formats."},
+      {700000, kSampleFormatInt16, 2, "FLAC only supports sample rates 8, 16, 22.05, 24, 32, 44.1, 48 or 96 kHz."},
+      {0, kSampleFormatInt16, 2, "FLAC only supports sample rates 8, 16, 22.05, 24, 32, 44.1, 48 or 96 kHz."},
+      {44100, kSampleFormatInt16, 9,
+       "Failed to create a FLAC file (Error: FLAC__STREAM_ENCODER_INIT_STATUS_INVALID_NUMBER_OF_CHANNELS)."},
+      {48000, kSampleFormatInt16, 2, "(nothing thrown)"},
+      {192000, kSampleFormatInt24, 8, "(nothing thrown)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.mText);
+    TPtr<TFlacFile> flac(new TFlacFile());
+    EXPECT_EQ(ExceptionText([&] { flac->Create(mFolder.Path("refused.flac"), c.mRate, c.mFormat, c.mChannels); }),
+              c.mText);
+    EXPECT_EQ(flac->IsOpen(), c.mText == "(nothing thrown)");
+    flac->Close();
+  }
+  TPtr<TFlacFile> flac(new TFlacFile());
+  EXPECT_EQ(ExceptionText([&] { flac->Create(mFolder.Path("missing/x.flac"), 44100, kSampleFormatInt16, 2); }),
+            "Failed to open the file for writing.");
+}
+
+TEST_F(FlacFileTest, TheMostNegative32BitSampleIsStoredOneStepHigher) {
+  const int32_t samples[4] = {INT32_MIN, INT32_MAX, 0, -5};
+  TPtr<TFlacFile> flac(new TFlacFile());
+  flac->Create(mFolder.Path("extremes.flac"), 44100, kSampleFormatInt32, 1);
+  flac->Stream()->WriteRaw(samples, 4);
+  flac->Close();
+  int32_t back[4] = {};
+  TPtr<TFlacFile> read = OpenFlac("extremes.flac");
+  read->Stream()->ReadRaw(back, 4);
+  EXPECT_EQ(std::vector<int32_t>(back, back + 4), (std::vector<int32_t>{-INT32_MAX, INT32_MAX, 0, -5}));
+}
+
+TEST_F(FlacFileTest, FailingWritesAreReportedNotSwallowed) {
+  if (::access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  const std::string text =
+      "File I/O error: Failed to save a FLAC file.\nPlease make sure that there is enough space available on the "
+      "device!";
+  // Blocks go out as they fill: the device refuses one of them.
+  {
+    TPtr<TFlacFile> flac(new TFlacFile());
+    flac->Create(TString(u"/dev/full"), 44100, kSampleFormatInt16, 2);
+    const TBytes raw = TestSignal(4096, 2, 16);
+    std::string thrown = "(nothing thrown)";
+    for (int block = 0; block < 64 && thrown == "(nothing thrown)"; ++block) {
+      thrown = ExceptionText([&] { flac->Stream()->WriteRaw(raw.data(), 4096); });
+    }
+    EXPECT_EQ(thrown, text);
+    // Reported once: closing after it does not throw again.
+    EXPECT_EQ(ExceptionText([&] { flac->Close(); }), "(nothing thrown)");
+  }
+  // Less than a block stays with the encoder until the file is finished.
+  TPtr<TFlacFile> flac(new TFlacFile());
+  flac->Create(TString(u"/dev/full"), 44100, kSampleFormatInt16, 2);
+  const TBytes raw = TestSignal(100, 2, 16);
+  flac->Stream()->WriteRaw(raw.data(), 100);
+  EXPECT_EQ(ExceptionText([&] { flac->Close(); }), text);
+}
+
+// ---- what the flac tool wrote
+
+TEST_F(FlacFileTest, FilesOfTheFlacToolReadAsTheToolDecodesThem) {
+  struct TCase {
+    const char* mName;
+    const char* mSoxFormat;
+    int mFormat;
+    int mChannels;
+  };
+  const TCase cases[] = {
+      {"s16.flac", "-c 2 -b 16 -e signed-integer", kSampleFormatInt16, 2},
+      {"s24.flac", "-c 1 -b 24 -e signed-integer", kSampleFormatInt24, 1},
+      {"u8.flac", "-c 1 -b 8 -e unsigned-integer", kSampleFormatSigned8, 1},
+      {"six.flac", "-c 6 -b 16 -e signed-integer", kSampleFormatInt16, 6},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    MakeToolFlac(c.mName, c.mSoxFormat, "0.5");
+    const TBytes expected = DecodedByTheTool(c.mName);
+    TPtr<TFlacFile> flac = OpenFlac(c.mName);
+    EXPECT_EQ(flac->SampleRate(), 44100);
+    EXPECT_EQ(flac->Channels(), c.mChannels);
+    EXPECT_EQ(flac->SampleFormat(), c.mFormat);
+    EXPECT_EQ(flac->FrameCount(), 22050);
+    EXPECT_EQ(flac->LoopMode(), kAudioLoopNone);
+    EXPECT_EQ(flac->LoopStart(), 0);
+    EXPECT_EQ(ReadAllRaw(*flac), expected);
+    ASSERT_TRUE(flac->Stream()->Seek(0));
+    EXPECT_EQ(ReadAllRaw(*flac, 1000), expected);
+  }
+}
+
+TEST_F(FlacFileTest, FilesWrittenToAPipeAreCountedAtOpening) {
+  struct TCase {
+    const char* mName;
+    int mChannels;
+    int mBits;
+    int mFrames;
+  };
+  for (const TCase c : {TCase{"pipe16.flac", 2, 16, 10000}, TCase{"pipe24.flac", 1, 24, 30001}}) {
+    SCOPED_TRACE(c.mName);
+    const TBytes raw = TestSignal(c.mFrames, c.mChannels, c.mBits);
+    mFolder.WriteBytes("pipe.raw", raw);
+    // Written to standard output, the encoder cannot go back to state the length.
+    ExpectCommand("(cat " + mFolder.Quoted("pipe.raw") +
+                  " | flac -s --force-raw-format --endian=little --sign=signed --channels=" +
+                  std::to_string(c.mChannels) + " --bps=" + std::to_string(c.mBits) +
+                  " --sample-rate=22050 -c - > " + mFolder.Quoted(c.mName) + ")");
+    std::string total;
+    RunCommand("metaflac --show-total-samples " + mFolder.Quoted(c.mName), &total);
+    ASSERT_EQ(total, "0\n");
+    ASSERT_EQ(DecodedByTheTool(c.mName), raw);
+
+    TPtr<TFlacFile> flac = OpenFlac(c.mName);
+    EXPECT_EQ(flac->FrameCount(), c.mFrames);
+    EXPECT_EQ(flac->Stream()->FrameCount(), uint64_t(c.mFrames));
+    EXPECT_EQ(flac->SampleRate(), 22050);
+    EXPECT_EQ(ReadAllRaw(*flac), raw);
+    EXPECT_EQ(ReadRawFrames(*flac->SecondStream(), c.mFrames, 777), raw);
+  }
+}
+
+TEST_F(FlacFileTest, ReadsOfOneBlockNeverSeekAndOthersSeekBeforeEachRead) {
+  MakeToolFlac("blocks.flac", "-c 2 -b 16", "1");
+  const TBytes expected = DecodedByTheTool("blocks.flac");
+  {
+    TPtr<TFlacFile> flac = OpenFlac("blocks.flac");
+    ASSERT_EQ(flac->Stream()->PreferredBlockSize(), 4096);
+    EXPECT_EQ(ReadAllRaw(*flac, 4096), expected);
+    EXPECT_EQ(flac->Decoder()->LibrarySeekCount(), 0);
+  }
+  TPtr<TFlacFile> flac = OpenFlac("blocks.flac");
+  EXPECT_EQ(ReadAllRaw(*flac, 1000), expected);
+  const int64_t reads = (flac->FrameCount() + 999) / 1000;
+  EXPECT_EQ(flac->Decoder()->LibrarySeekCount(), reads - 1);
+}
+
+TEST_F(FlacFileTest, SeeksLandOnTheFrameAndReadsPastTheEndGiveZeros) {
+  MakeToolFlac("seek.flac", "-c 2 -b 16", "1");
+  const TBytes expected = DecodedByTheTool("seek.flac");
+  TPtr<TFlacFile> flac = OpenFlac("seek.flac");
+  TAudioStream& stream = *flac->Stream();
+  const int64_t frames = flac->FrameCount();
+  auto slice = [&](int64_t from, int64_t count) {
+    return TBytes(expected.begin() + from * 4, expected.begin() + (from + count) * 4);
+  };
+  // A seek inside a block, then reads of whole blocks: each read must go on where the last
+  // one ended, not where the library's decoding happens to be.
+  ASSERT_TRUE(stream.Seek(1000));
+  EXPECT_EQ(ReadRawFrames(stream, frames - 1000, 4096), slice(1000, frames - 1000));
+  ASSERT_TRUE(stream.Seek(12345));
+  EXPECT_EQ(ReadRawFrames(stream, 3, 3), slice(12345, 3));
+  ASSERT_TRUE(stream.Seek(0));
+  EXPECT_EQ(ReadRawFrames(stream, 4096, 4096), slice(0, 4096));
+
+  // The last 10 frames, then zeros.
+  ASSERT_TRUE(stream.Seek(frames - 10));
+  TBytes tail = slice(frames - 10, 10);
+  tail.resize(100 * 4, 0);
+  EXPECT_EQ(ReadRawFrames(stream, 100, 100), tail);
+  EXPECT_EQ(ReadRawFrames(stream, 4096, 4096), TBytes(4096 * 4, 0));
+
+  EXPECT_FALSE(stream.Seek(frames));
+  EXPECT_EQ(ReadRawFrames(stream, 10, 10), TBytes(40, 0));
+  EXPECT_FALSE(stream.Seek(-1));
+  // A failed seek leaves a stream that seeks again.
+  ASSERT_TRUE(stream.Seek(20000));
+  EXPECT_EQ(ReadRawFrames(stream, 50, 50), slice(20000, 50));
+}
+
+TEST_F(FlacFileTest, TheTwoStreamsReadOnTheirOwn) {
+  MakeToolFlac("two.flac", "-c 1 -b 16", "0.5");
+  const TBytes expected = DecodedByTheTool("two.flac");
+  TPtr<TFlacFile> flac = OpenFlac("two.flac");
+  TPtr<TAudioStream> first = flac->Stream();
+  TPtr<TAudioStream> second = flac->SecondStream();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(flac->SecondStream(), second);
+  EXPECT_EQ(second->FrameCount(), 22050u);
+  ASSERT_TRUE(second->Seek(11025));
+  TBytes a;
+  TBytes b;
+  for (int i = 0; i < 11025; i += 2205) {
+    const TBytes fromFirst = ReadRawFrames(*first, 2205, 2205);
+    const TBytes fromSecond = ReadRawFrames(*second, 2205, 2205);
+    a.insert(a.end(), fromFirst.begin(), fromFirst.end());
+    b.insert(b.end(), fromSecond.begin(), fromSecond.end());
+  }
+  EXPECT_EQ(a, TBytes(expected.begin(), expected.begin() + 22050));
+  EXPECT_EQ(b, TBytes(expected.begin() + 22050, expected.end()));
+  // Streams kept beyond the file's closing read silence instead of a closed file.
+  flac->Close();
+  EXPECT_EQ(ReadRawFrames(*first, 10, 10), TBytes(20, 0));
+  EXPECT_FALSE(second->Seek(0));
+}
+
+TEST_F(FlacFileTest, OneReadLargerThanTheBufferOfManyBlocks) {
+  // 600000 frames are more than 128 blocks of 4096.
+  const TBytes raw = TestSignal(600000, 1, 16);
+  WriteFlac("long.flac", 44100, kSampleFormatInt16, 1, raw);
+  TPtr<TFlacFile> flac = OpenFlac("long.flac");
+  EXPECT_EQ(ReadRawFrames(*flac->Stream(), 600000, 600000), raw);
+}
+
+TEST_F(FlacFileTest, TheFirstLoopOfAnotherProgramsSamplerChunk) {
+  // A WAV file with a sampler chunk of two loops; the flac tool keeps its chunks as "riff"
+  // blocks, the RIFF header and format chunk included.
+  const TBytes raw = TestSignal(3000, 1, 16);
+  TBytes sampler = SamplerChunkBytes(2, 100, 900, 2);
+  for (uint32_t value : {7u, 0u, 1500u, 2500u, 0u, 3u}) {
+    for (int i = 0; i < 4; ++i) {
+      sampler.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+  }
+  Put32(sampler, 4, 36 + 2 * 24);
+  TBytes wave = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+  Put32(wave, 40, static_cast<uint32_t>(raw.size()));
+  wave.insert(wave.end(), raw.begin(), raw.end());
+  wave.insert(wave.end(), sampler.begin(), sampler.end());
+  Put32(wave, 4, static_cast<uint32_t>(wave.size() - 8));
+  mFolder.WriteBytes("loops.wav", wave);
+  ExpectCommand("flac -s -f --keep-foreign-metadata -o " + mFolder.Quoted("loops.flac") + " " +
+                mFolder.Quoted("loops.wav"));
+  ASSERT_NE(Listing("loops.flac").find("application ID: 72696666"), std::string::npos);
+
+  TPtr<TFlacFile> flac = OpenFlac("loops.flac");
+  EXPECT_EQ(flac->Sampler().mLoopCount, 2u);
+  EXPECT_EQ(flac->LoopMode(), kAudioLoopBackward);
+  EXPECT_EQ(flac->LoopStart(), 100);
+  EXPECT_EQ(flac->LoopEnd(), 900);
+  EXPECT_EQ(ReadAllRaw(*flac), raw);
+}
+
+// ---- what others may have written
+
+TEST_F(FlacFileTest, DamagedAndUnsupportedFilesAreRefusedWithTheirTexts) {
+  MakeToolFlac("good.flac", "-c 2 -b 16", "0.2");
+  const TBytes good = mFolder.ReadBytes("good.flac");
+  TBytes twelveBits = good;
+  SetPackedStreamInfo(twelveBits, (PackedStreamInfo(good) & ~(uint64_t(31) << 36)) | (uint64_t(11) << 36));
+  struct TCase {
+    const char* mWhat;
+    TBytes mFile;
+    std::string mText;
+  };
+  const std::string noMetadata = "Failed to open the FLAC file (Failed to read the meta data).";
+  const std::vector<TCase> cases = {
+      {"empty", {}, noMetadata},
+      {"text", TextBytes(5000), noMetadata},
+      {"signature only", {'f', 'L', 'a', 'C'}, noMetadata},
+      {"cut inside STREAMINFO", TBytes(good.begin(), good.begin() + 20), noMetadata},
+      {"12 bits", twelveBits, "Failed to open the FLAC file (Only 8, 16, 24 or 32 bit samples are currently supported)."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    mFolder.WriteBytes("damaged.flac", c.mFile);
+    EXPECT_EQ(OpenError("damaged.flac"), c.mText);
+    // No other reader takes the name: the FLAC text is the answer.
+    TPtr<TAudioFile> file;
+    TString error;
+    EXPECT_FALSE(OpenAudioFileForReading(mFolder.Path("damaged.flac"), file, error));
+    EXPECT_EQ(Utf8(error), c.mText);
+  }
+  EXPECT_EQ(OpenError("missing.flac"), "Failed to open the file for reading.");
+}
+
+TEST_F(FlacFileTest, DamagedFramesAreLoggedAndReadAsWhatCanBeDecoded) {
+  MakeToolFlac("frames.flac", "-c 2 -b 16", "1");
+  const TBytes expected = DecodedByTheTool("frames.flac");
+  const TBytes good = mFolder.ReadBytes("frames.flac");
+
+  // Bytes of the middle of the stream overwritten: the library skips what it cannot decode.
+  TBytes damaged = good;
+  for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 400; ++i) {
+    damaged[i] ^= 0x5A;
+  }
+  mFolder.WriteBytes("damaged.flac", damaged);
+  {
+    TLogRecorder log;
+    TPtr<TFlacFile> flac = OpenFlac("damaged.flac");
+    const TBytes read = ReadAllRaw(*flac);
+    ASSERT_EQ(read.size(), expected.size());
+    // The first block comes before the damage.
+    EXPECT_TRUE(std::equal(read.begin(), read.begin() + 4096 * 4, expected.begin()));
+    const std::vector<std::string> errors = log.Entries("FLAC");
+    ASSERT_FALSE(errors.empty());
+    for (const std::string& error : errors) {
+      EXPECT_TRUE(std::regex_match(error, std::regex("Decoder Error: (LOST_SYNC|BAD_HEADER|FRAME_CRC_MISMATCH|"
+                                                     "UNPARSEABLE_STREAM)")))
+          << error;
+    }
+  }
+
+  // Cut off in the middle: the stated length stays, the missing frames read as zeros.
+  mFolder.WriteBytes("cut.flac", TBytes(good.begin(), good.begin() + good.size() / 2));
+  TPtr<TFlacFile> cut = OpenFlac("cut.flac");
+  EXPECT_EQ(cut->FrameCount(), 44100);
+  const TBytes read = ReadAllRaw(*cut);
+  ASSERT_EQ(read.size(), expected.size());
+  EXPECT_TRUE(std::equal(read.begin(), read.begin() + 4096 * 4, expected.begin()));
+  EXPECT_TRUE(std::all_of(read.end() - 4096 * 4, read.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(FlacFileTest, LengthsBeyond32BitsAreKeptWhole) {
+  MakeToolFlac("long.flac", "-c 1 -b 16", "0.1");
+  TBytes bytes = mFolder.ReadBytes("long.flac");
+  const uint64_t total = (uint64_t(1) << 32) + 4410;
+  SetPackedStreamInfo(bytes, (PackedStreamInfo(bytes) & ~kTotalSamplesMask) | total);
+  mFolder.WriteBytes("long.flac", bytes);
+  TPtr<TFlacFile> flac = OpenFlac("long.flac");
+  EXPECT_EQ(flac->FrameCount(), static_cast<int64_t>(total));
+  EXPECT_EQ(flac->Stream()->FrameCount(), total);
+}
+
+TEST_F(FlacFileTest, TheReaderTableOffersFlacNamesToTheFlacReader) {
+  MakeToolFlac("tone.flac", "-c 1 -b 16", "0.1");
+  std::filesystem::copy_file(mFolder.Native("tone.flac"), mFolder.Native("TONE.FLA"));
+  for (const char* name : {"tone.flac", "TONE.FLA"}) {
+    TPtr<TAudioFile> file;
+    TString error;
+    ASSERT_TRUE(OpenAudioFileForReading(mFolder.Path(name), file, error)) << Utf8(error);
+    EXPECT_EQ(file->FormatName(), TString(u"FLAC"));
+    EXPECT_EQ(file->FrameCount(), 4410);
+  }
+  const TStringDeque patterns = SupportedAudioFilePatterns();
+  for (const char16_t* pattern : {u"*.flac", u"*.fla"}) {
+    EXPECT_EQ(std::count(patterns.begin(), patterns.end(), TString(pattern)), 1);
+  }
+}
+
+}  // namespace
