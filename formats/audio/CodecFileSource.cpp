@@ -4,6 +4,7 @@
 #include "base/files/File.h"
 
 #include <algorithm>
+#include <limits>
 
 void TCodecFileSource::Attach(TFile& file) {
   mFile = &file;
@@ -49,4 +50,27 @@ int64_t TCodecFileSource::Size() const {
     return -1;
   }
   return mFile->Mode() == TFile::kModeRead ? mReadSize : static_cast<int64_t>(mFile->Size());
+}
+
+bool TCodecFileSource::SeekUnsigned(uint64_t position) {
+  return position <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) &&
+         Seek(static_cast<int64_t>(position));
+}
+
+bool TCodecFileSource::PositionUnsigned(uint64_t& position) const {
+  const int64_t value = Position();
+  if (value < 0) {
+    return false;
+  }
+  position = static_cast<uint64_t>(value);
+  return true;
+}
+
+bool TCodecFileSource::SizeUnsigned(uint64_t& size) const {
+  const int64_t value = Size();
+  if (value < 0) {
+    return false;
+  }
+  size = static_cast<uint64_t>(value);
+  return true;
 }

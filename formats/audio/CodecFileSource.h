@@ -39,6 +39,12 @@ public:
   // -1 while detached.
   int64_t Size() const;
 
+  // The same with the unsigned offsets of the libraries' callbacks: false while detached, on
+  // a failure, or for an offset beyond what a file offset can hold.
+  bool SeekUnsigned(uint64_t position);
+  bool PositionUnsigned(uint64_t& position) const;
+  bool SizeUnsigned(uint64_t& size) const;
+
 private:
   TFile* mFile = nullptr;
   int64_t mReadSize = 0;

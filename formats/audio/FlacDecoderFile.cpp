@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -150,26 +149,25 @@ void TFlacDecoderFile::Read(void* buffer, int frames) {
 }
 
 ::FLAC__StreamDecoderSeekStatus TFlacDecoderFile::seek_callback(FLAC__uint64 absoluteByteOffset) {
-  const bool reachable = absoluteByteOffset <= static_cast<FLAC__uint64>(std::numeric_limits<int64_t>::max());
-  return reachable && mSource.Seek(static_cast<int64_t>(absoluteByteOffset)) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
-                                                                              : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+  return mSource.SeekUnsigned(absoluteByteOffset) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                                                  : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
 }
 
 ::FLAC__StreamDecoderTellStatus TFlacDecoderFile::tell_callback(FLAC__uint64* absoluteByteOffset) {
-  const int64_t position = mSource.Position();
-  if (position < 0) {
+  uint64_t position = 0;
+  if (!mSource.PositionUnsigned(position)) {
     return FLAC__STREAM_DECODER_TELL_STATUS_ERROR;
   }
-  *absoluteByteOffset = static_cast<FLAC__uint64>(position);
+  *absoluteByteOffset = position;
   return FLAC__STREAM_DECODER_TELL_STATUS_OK;
 }
 
 ::FLAC__StreamDecoderLengthStatus TFlacDecoderFile::length_callback(FLAC__uint64* streamLength) {
-  const int64_t size = mSource.Size();
-  if (size < 0) {
+  uint64_t size = 0;
+  if (!mSource.SizeUnsigned(size)) {
     return FLAC__STREAM_DECODER_LENGTH_STATUS_ERROR;
   }
-  *streamLength = static_cast<FLAC__uint64>(size);
+  *streamLength = size;
   return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
 }
 

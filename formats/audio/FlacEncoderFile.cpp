@@ -118,17 +118,16 @@ bool TFlacEncoderFile::Finish() {
 }
 
 ::FLAC__StreamEncoderSeekStatus TFlacEncoderFile::seek_callback(FLAC__uint64 absoluteByteOffset) {
-  const bool reachable = absoluteByteOffset <= static_cast<FLAC__uint64>(std::numeric_limits<int64_t>::max());
-  return reachable && mSource.Seek(static_cast<int64_t>(absoluteByteOffset)) ? FLAC__STREAM_ENCODER_SEEK_STATUS_OK
-                                                                              : FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+  return mSource.SeekUnsigned(absoluteByteOffset) ? FLAC__STREAM_ENCODER_SEEK_STATUS_OK
+                                                  : FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
 }
 
 ::FLAC__StreamEncoderTellStatus TFlacEncoderFile::tell_callback(FLAC__uint64* absoluteByteOffset) {
-  const int64_t position = mSource.Position();
-  if (position < 0) {
+  uint64_t position = 0;
+  if (!mSource.PositionUnsigned(position)) {
     return FLAC__STREAM_ENCODER_TELL_STATUS_ERROR;
   }
-  *absoluteByteOffset = static_cast<FLAC__uint64>(position);
+  *absoluteByteOffset = position;
   return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
 }
 
