@@ -4,6 +4,7 @@
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
+#include "formats/audio/AifFile.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/FlacFile.h"
 #include "formats/audio/WaveFile.h"
@@ -22,6 +23,7 @@ struct TAudioFileReader {
 
 const TAudioFileReader kReaders[] = {
     {{u"*.wav"}, [] { return TPtr<TAudioFile>(new TWaveFile()); }},
+    {{u"*.aif", u"*.aiff", u"*.aifc", u"*.snd"}, [] { return TPtr<TAudioFile>(new TAifFile()); }},
     {{u"*.flac", u"*.fla"}, [] { return TPtr<TAudioFile>(new TFlacFile()); }},
 };
 
