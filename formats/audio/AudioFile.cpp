@@ -7,6 +7,7 @@
 #include "formats/audio/AifFile.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/FlacFile.h"
+#include "formats/audio/OggVorbisFile.h"
 #include "formats/audio/WaveFile.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ const TAudioFileReader kReaders[] = {
     {{u"*.wav"}, [] { return TPtr<TAudioFile>(new TWaveFile()); }},
     {{u"*.aif", u"*.aiff", u"*.aifc", u"*.snd"}, [] { return TPtr<TAudioFile>(new TAifFile()); }},
     {{u"*.flac", u"*.fla"}, [] { return TPtr<TAudioFile>(new TFlacFile()); }},
+    {{u"*.ogg"}, [] { return TPtr<TAudioFile>(new TOggVorbisFile()); }},
 };
 
 TStringDeque PatternList(const TAudioFileReader& reader) {

@@ -1,0 +1,53 @@
+#pragma once
+
+// TOggVorbisFile: the Ogg Vorbis reader, through vorbisfile. Frames come as 16-bit signed
+// integers; the files are not written, and neither loops nor markers are read.
+//
+// The second stream has a decoder and a file handle of its own, made on first use, so the two
+// streams of a file can be read at once from two threads.
+
+#include "formats/audio/AudioFile.h"
+
+#include "base/files/File.h"
+
+#include <cstdint>
+
+class TOggVorbisFileDecoder;
+class TOggVorbisFileStream;
+
+class TOggVorbisFile : public TAudioFile {
+public:
+  TOggVorbisFile();
+  ~TOggVorbisFile() override;
+
+  TString FormatName() const override;
+  void OpenForReading(const TString& path) override;
+  // Always throws "Encoding OGG vorbis files is currently not supported.".
+  void OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) override;
+  void Close() override;
+  TPtr<TAudioStream> Stream() const override;
+  // Made on first use, then kept. Throws like opening when the second decoder refuses the
+  // file.
+  TPtr<TAudioStream> SecondStream() const override;
+  int SampleRate() const override;
+  int BitsPerSample() const override { return 16; }
+  int SampleFormat() const override { return kSampleFormatInt16; }
+  int Channels() const override;
+  int64_t FrameCount() const override;
+  int LoopMode() const override { return kAudioLoopNone; }
+  int32_t LoopStart() const override { return -1; }
+  int32_t LoopEnd() const override { return -1; }
+  int SetLoop(int, int32_t, int32_t) override { return 0; }
+
+  const TPtr<TOggVorbisFileDecoder>& Decoder() const;
+
+private:
+  void ReleaseDecoders();
+
+  TPtr<TOggVorbisFileDecoder> mDecoder;
+  mutable TPtr<TOggVorbisFileDecoder> mSecondDecoder;
+  TPtr<TOggVorbisFileStream> mStream;
+  mutable TPtr<TOggVorbisFileStream> mSecondStream;
+  TFile mFile;
+  mutable TFile mSecondFile;
+};

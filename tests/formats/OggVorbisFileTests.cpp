@@ -1,0 +1,204 @@
+#include "formats/audio/OggVorbisFile.h"
+
+#include "formats/audio/AudioStream.h"
+#include "formats/audio/OggVorbisFileDecoder.h"
+
+#include "tests/formats/AudioCodecTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class OggVorbisFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* tool : {"oggenc", "oggdec", "sox", "soxi"}) {
+      if (!HasTool(tool)) {
+        GTEST_SKIP() << "the tool '" << tool << "' is missing";
+      }
+    }
+  }
+
+  // An oggenc file of sox's synthesis.
+  void MakeOgg(const std::string& name, int rate, int channels, const std::string& seconds) {
+    ExpectCommand("sox -D -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 " +
+                  mFolder.Quoted(name + ".wav") + " synth " + seconds + " sine 300 sine 470 gain -3");
+    ExpectCommand("oggenc -Q -o " + mFolder.Quoted(name) + " " + mFolder.Quoted(name + ".wav"));
+  }
+  // The length soxi reports, in frames.
+  int64_t SoxLength(const std::string& name) {
+    std::string output;
+    EXPECT_EQ(RunCommand("soxi -s " + mFolder.Quoted(name), &output), 0) << output;
+    return std::stoll(output);
+  }
+  // What oggdec decodes: 16-bit signed little-endian frames.
+  TBytes Decoded(const std::string& name) {
+    ExpectCommand("oggdec -Q -R -o " + mFolder.Quoted(name + ".raw") + " " + mFolder.Quoted(name));
+    return mFolder.ReadBytes(name + ".raw");
+  }
+  TPtr<TOggVorbisFile> OpenOgg(const std::string& name) {
+    TPtr<TOggVorbisFile> ogg(new TOggVorbisFile());
+    ogg->Open(mFolder.Path(name));
+    return ogg;
+  }
+  std::string OpenError(const std::string& name) {
+    TPtr<TOggVorbisFile> ogg(new TOggVorbisFile());
+    const std::string text = ExceptionText([&] { ogg->Open(mFolder.Path(name)); });
+    EXPECT_FALSE(ogg->IsOpen());
+    return text;
+  }
+
+  TTempFolder mFolder;
+};
+
+TEST_F(OggVorbisFileTest, OggencFilesReadWithTheLengthSoxReports) {
+  struct TCase {
+    const char* mName;
+    int mRate;
+    int mChannels;
+  };
+  for (const TCase c : {TCase{"mono.ogg", 44100, 1}, TCase{"stereo.ogg", 48000, 2}, TCase{"low.ogg", 22050, 2}}) {
+    SCOPED_TRACE(c.mName);
+    MakeOgg(c.mName, c.mRate, c.mChannels, "1.3");
+    const TBytes expected = Decoded(c.mName);
+    TPtr<TOggVorbisFile> ogg = OpenOgg(c.mName);
+    EXPECT_EQ(ogg->FormatName(), TString(u"OGG"));
+    EXPECT_EQ(ogg->FrameCount(), SoxLength(c.mName));
+    EXPECT_EQ(ogg->Stream()->FrameCount(), static_cast<uint64_t>(ogg->FrameCount()));
+    EXPECT_EQ(ogg->SampleRate(), c.mRate);
+    EXPECT_EQ(ogg->Channels(), c.mChannels);
+    EXPECT_EQ(ogg->BitsPerSample(), 16);
+    EXPECT_EQ(ogg->SampleFormat(), kSampleFormatInt16);
+    EXPECT_EQ(ogg->Stream()->SampleFormat(), kSampleFormatInt16);
+    EXPECT_EQ(ogg->LoopMode(), kAudioLoopNone);
+    EXPECT_EQ(ogg->LoopStart(), -1);
+    EXPECT_EQ(ogg->LoopEnd(), -1);
+    EXPECT_EQ(ogg->Markers(), std::vector<int64_t>());
+    EXPECT_EQ(ogg->Stream()->PreferredBlockSize(), 4096);
+    EXPECT_EQ(ReadAllRaw(*ogg), expected);
+    // Reading on never asks vorbisfile to seek.
+    EXPECT_EQ(ogg->Decoder()->PcmSeekCount(), 0);
+  }
+}
+
+TEST_F(OggVorbisFileTest, SeeksAndReadsPastTheEnd) {
+  MakeOgg("seek.ogg", 44100, 2, "1");
+  const TBytes expected = Decoded("seek.ogg");
+  TPtr<TOggVorbisFile> ogg = OpenOgg("seek.ogg");
+  TAudioStream& stream = *ogg->Stream();
+  const int64_t frames = ogg->FrameCount();
+  auto slice = [&](int64_t from, int64_t count) {
+    return TBytes(expected.begin() + from * 4, expected.begin() + (from + count) * 4);
+  };
+  // A seek to where the stream is asks nothing.
+  EXPECT_TRUE(stream.Seek(0));
+  EXPECT_EQ(ogg->Decoder()->PcmSeekCount(), 0);
+  ASSERT_TRUE(stream.Seek(12345));
+  EXPECT_EQ(ogg->Decoder()->PcmSeekCount(), 1);
+  EXPECT_EQ(ReadRawFrames(stream, 5000, 1000), slice(12345, 5000));
+  EXPECT_EQ(ogg->Decoder()->PcmSeekCount(), 1);
+
+  // 4096 frames asked where 1000 remain: the 1000, then zeros.
+  ASSERT_TRUE(stream.Seek(frames - 1000));
+  TBytes tail = slice(frames - 1000, 1000);
+  tail.resize(4096 * 4, 0);
+  EXPECT_EQ(ReadRawFrames(stream, 4096, 4096), tail);
+  EXPECT_EQ(ReadRawFrames(stream, 100, 100), TBytes(400, 0));
+
+  EXPECT_FALSE(stream.Seek(frames + 100000));
+  ASSERT_TRUE(stream.Seek(0));
+  EXPECT_EQ(ReadRawFrames(stream, 100, 100), slice(0, 100));
+}
+
+TEST_F(OggVorbisFileTest, TheTwoStreamsReadOnTheirOwn) {
+  MakeOgg("two.ogg", 44100, 1, "0.5");
+  const TBytes expected = Decoded("two.ogg");
+  TPtr<TOggVorbisFile> ogg = OpenOgg("two.ogg");
+  TPtr<TAudioStream> first = ogg->Stream();
+  TPtr<TAudioStream> second = ogg->SecondStream();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(ogg->SecondStream(), second);
+  const int64_t half = ogg->FrameCount() / 2;
+  ASSERT_TRUE(second->Seek(half));
+  const TBytes a = ReadRawFrames(*first, 2000, 500);
+  const TBytes b = ReadRawFrames(*second, 2000, 500);
+  EXPECT_EQ(a, TBytes(expected.begin(), expected.begin() + 4000));
+  EXPECT_EQ(b, TBytes(expected.begin() + half * 2, expected.begin() + half * 2 + 4000));
+  ogg->Close();
+  // Streams kept beyond the file's closing read silence instead of a closed file.
+  EXPECT_EQ(ReadRawFrames(*first, 10, 10), TBytes(20, 0));
+}
+
+TEST_F(OggVorbisFileTest, ChainedStreamsCountTogether) {
+  MakeOgg("a.ogg", 44100, 2, "0.4");
+  MakeOgg("b.ogg", 44100, 2, "0.7");
+  ExpectCommand("cat " + mFolder.Quoted("a.ogg") + " " + mFolder.Quoted("b.ogg") + " > " + mFolder.Quoted("ab.ogg"));
+  TBytes expected = Decoded("a.ogg");
+  const TBytes second = Decoded("b.ogg");
+  expected.insert(expected.end(), second.begin(), second.end());
+  TPtr<TOggVorbisFile> ogg = OpenOgg("ab.ogg");
+  EXPECT_EQ(ogg->FrameCount(), SoxLength("a.ogg") + SoxLength("b.ogg"));
+  EXPECT_EQ(ReadAllRaw(*ogg), expected);
+}
+
+TEST_F(OggVorbisFileTest, DamagedFilesAreRefusedOrReadAsFarAsTheyGo) {
+  mFolder.WriteBytes("text.ogg", TextBytes(3000));
+  mFolder.WriteBytes("empty.ogg", {});
+  EXPECT_EQ(OpenError("text.ogg"), "File does not appear to be an OGG bitstream.");
+  EXPECT_EQ(OpenError("empty.ogg"), "File does not appear to be an OGG bitstream.");
+  EXPECT_EQ(OpenError("missing.ogg"), "Failed to open the file for reading.");
+  TPtr<TAudioFile> file;
+  TString error;
+  EXPECT_FALSE(OpenAudioFileForReading(mFolder.Path("text.ogg"), file, error));
+  EXPECT_EQ(Utf8(error), "File does not appear to be an OGG bitstream.");
+
+  // Long enough that its middle is audio, not the codebooks of the headers.
+  MakeOgg("good.ogg", 44100, 2, "4");
+  const TBytes good = mFolder.ReadBytes("good.ogg");
+  const TBytes expected = Decoded("good.ogg");
+  // Cut in the middle: the length is what the last whole page reaches.
+  mFolder.WriteBytes("cut.ogg", TBytes(good.begin(), good.begin() + good.size() / 2));
+  TPtr<TOggVorbisFile> cut = OpenOgg("cut.ogg");
+  EXPECT_GT(cut->FrameCount(), 0);
+  EXPECT_LT(cut->FrameCount(), 4 * 44100);
+  const TBytes read = ReadAllRaw(*cut);
+  EXPECT_TRUE(std::equal(read.begin(), read.end(), expected.begin()));
+
+  // Overwritten pages in the middle: what can be decoded is, the rest is silence, and the
+  // length stays.
+  TBytes damaged = good;
+  for (std::size_t i = good.size() / 2; i < good.size() / 2 + 300; ++i) {
+    damaged[i] ^= 0x33;
+  }
+  mFolder.WriteBytes("damaged.ogg", damaged);
+  TPtr<TOggVorbisFile> ogg = OpenOgg("damaged.ogg");
+  EXPECT_EQ(ogg->FrameCount(), 4 * 44100);
+  const TBytes damagedRead = ReadAllRaw(*ogg);
+  ASSERT_EQ(damagedRead.size(), expected.size());
+  EXPECT_TRUE(std::equal(damagedRead.begin(), damagedRead.begin() + 4096 * 4, expected.begin()));
+}
+
+TEST_F(OggVorbisFileTest, NothingIsWritten) {
+  TPtr<TOggVorbisFile> ogg(new TOggVorbisFile());
+  EXPECT_EQ(ExceptionText([&] { ogg->Create(mFolder.Path("new.ogg"), 44100, kSampleFormatInt16, 2); }),
+            "Encoding OGG vorbis files is currently not supported.");
+  EXPECT_FALSE(ogg->IsOpen());
+  EXPECT_FALSE(mFolder.Exists("new.ogg"));
+  EXPECT_EQ(ogg->SetLoop(kAudioLoopForward, 1, 2), 0);
+}
+
+TEST_F(OggVorbisFileTest, TheReaderTableOffersOggNamesToTheOggReader) {
+  MakeOgg("tone.ogg", 44100, 1, "0.2");
+  std::filesystem::copy_file(mFolder.Native("tone.ogg"), mFolder.Native("TONE.OGG"));
+  TPtr<TAudioFile> file;
+  TString error;
+  ASSERT_TRUE(OpenAudioFileForReading(mFolder.Path("TONE.OGG"), file, error)) << Utf8(error);
+  EXPECT_EQ(file->FormatName(), TString(u"OGG"));
+  const TStringDeque patterns = SupportedAudioFilePatterns();
+  EXPECT_EQ(std::count(patterns.begin(), patterns.end(), TString(u"*.ogg")), 1);
+}
+
+}  // namespace
