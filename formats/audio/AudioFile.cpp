@@ -6,6 +6,7 @@
 #include "base/text/TextOrdering.h"
 #include "formats/audio/AifFile.h"
 #include "formats/audio/AudioStream.h"
+#include "formats/audio/FfmpegAudioFile.h"
 #include "formats/audio/FlacFile.h"
 #include "formats/audio/OggVorbisFile.h"
 #include "formats/audio/WaveFile.h"
@@ -16,7 +17,7 @@ namespace {
 
 // The readers in the order in which a file is offered to them. A file that one refuses goes
 // on to the next whose patterns match (a ".wav" that the WAV parser refuses reaches the
-// decoder of compressed formats once there is one).
+// decoder of compressed formats).
 struct TAudioFileReader {
   std::initializer_list<const char16_t*> mPatterns;
   TPtr<TAudioFile> (*mCreate)();
@@ -27,6 +28,8 @@ const TAudioFileReader kReaders[] = {
     {{u"*.aif", u"*.aiff", u"*.aifc", u"*.snd"}, [] { return TPtr<TAudioFile>(new TAifFile()); }},
     {{u"*.flac", u"*.fla"}, [] { return TPtr<TAudioFile>(new TFlacFile()); }},
     {{u"*.ogg"}, [] { return TPtr<TAudioFile>(new TOggVorbisFile()); }},
+    {{u"*.aac", u"*.ac3", u"*.mp3", u"*.mp4a", u"*.m4a", u"*.wav", u"*.wma"},
+     [] { return TPtr<TAudioFile>(new TFfmpegAudioFile()); }},
 };
 
 TStringDeque PatternList(const TAudioFileReader& reader) {

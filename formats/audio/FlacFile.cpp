@@ -26,51 +26,37 @@ void Put32(uint8_t*& bytes, uint32_t value) {
   }
 }
 
-// Opens a decoder on an open file; throws when it refuses the file.
-TPtr<TFlacDecoderFile> OpenDecoder(TFile& file) {
-  TPtr<TFlacDecoderFile> decoder(new TFlacDecoderFile(file));
-  decoder->Open();
-  return decoder;
-}
-
 }  // namespace
 
-TFlacFile::TFlacFile() : mFile(TString()), mSecondFile(TString()) {}
+TFlacFile::TFlacFile() = default;
 
 TFlacFile::~TFlacFile() {
-  // Streams that callers still hold must not reach the files that die with this object.
-  ReleaseCodecs();
+  // A write stream that a caller still holds must not reach the file that dies with this
+  // object; the reader detaches its decoders itself.
+  ReleaseEncoder();
 }
 
 TString TFlacFile::FormatName() const { return TString(u"FLAC"); }
 
-const TPtr<TFlacDecoderFile>& TFlacFile::Decoder() const { return mDecoder; }
+const TPtr<TFlacDecoderFile>& TFlacFile::Decoder() const { return mReader.Decoder(); }
 
-TPtr<TAudioStream> TFlacFile::Stream() const { return mStream; }
+TPtr<TAudioStream> TFlacFile::Stream() const { return mWriteStream ? TPtr<TAudioStream>(mWriteStream) : mReader.Stream(); }
 
-TPtr<TAudioStream> TFlacFile::SecondStream() const {
-  if (!mSecondStream && mDecoder && mSecondFile.IsOpen()) {
-    mSecondDecoder = OpenDecoder(mSecondFile);
-    mSecondStream = new TFlacFileStream(mSecondDecoder);
-  }
-  return mSecondStream;
-}
+TPtr<TAudioStream> TFlacFile::SecondStream() const { return mReader.SecondStream(); }
 
 int TFlacFile::SampleRate() const {
-  return mDecoder ? mDecoder->SampleRate() : (mEncoder ? mEncoder->SampleRate() : 0);
+  return Decoder() ? Decoder()->SampleRate() : (mEncoder ? mEncoder->SampleRate() : 0);
 }
 
 int TFlacFile::BitsPerSample() const {
-  return mDecoder ? mDecoder->BitsPerSample() : (mEncoder ? mEncoder->BitsPerSample() : 0);
+  return Decoder() ? Decoder()->BitsPerSample() : (mEncoder ? mEncoder->BitsPerSample() : 0);
 }
 
 int TFlacFile::SampleFormat() const { return FlacSampleFormat(BitsPerSample()); }
 
-int TFlacFile::Channels() const { return mDecoder ? mDecoder->Channels() : (mEncoder ? mEncoder->Channels() : 0); }
+int TFlacFile::Channels() const { return Decoder() ? Decoder()->Channels() : (mEncoder ? mEncoder->Channels() : 0); }
 
-int64_t TFlacFile::FrameCount() const {
-  return mDecoder ? static_cast<int64_t>(mDecoder->TotalSamples()) : 0;
-}
+int64_t TFlacFile::FrameCount() const { return Decoder() ? static_cast<int64_t>(Decoder()->TotalSamples()) : 0; }
 
 int TFlacFile::LoopMode() const { return SamplerLoopMode(mSampler); }
 
@@ -79,19 +65,13 @@ int TFlacFile::SetLoop(int mode, int32_t start, int32_t end) { return SetSampler
 // ---- reading
 
 void TFlacFile::OpenForReading(const TString& path) {
-  mFile.SetPath(path);
-  mSecondFile.SetPath(path);
-  if (!mFile.Open(TFile::kModeRead) || !mSecondFile.Open(TFile::kModeRead)) {
-    Refuse(u"Failed to open the file for reading.");
-  }
-  mDecoder = OpenDecoder(mFile);
+  mReader.Open(path);
   ReadSamplerRecord();
-  mStream = new TFlacFileStream(mDecoder);
 }
 
 void TFlacFile::ReadSamplerRecord() {
   mSampler = TWaveFile::TSampler();
-  for (const std::vector<uint8_t>& block : mDecoder->KeptBlocks()) {
+  for (const std::vector<uint8_t>& block : Decoder()->KeptBlocks()) {
     // The chunk's own size field (bytes 4 to 7) is not trusted: the record is what counts.
     if (block.size() < kSamplerChunkSize || std::memcmp(block.data(), "smpl", 4) != 0) {
       continue;
@@ -140,11 +120,12 @@ void TFlacFile::OpenForWriting(const TString& path, int sampleRate, int sampleFo
   if (sampleRate < 1 || sampleRate > kHighestSampleRate) {
     Refuse(u"FLAC only supports sample rates 8, 16, 22.05, 24, 32, 44.1, 48 or 96 kHz.");
   }
-  mFile.SetPath(path);
-  if (!mFile.Open(TFile::kModeWrite)) {
+  TFile& file = mReader.File();
+  file.SetPath(path);
+  if (!file.Open(TFile::kModeWrite)) {
     Refuse(u"Failed to open the file for writing.");
   }
-  mEncoder = new TFlacEncoderFile(mFile, channels, sampleRate, BitsPerSampleOfFormat(sampleFormat));
+  mEncoder = new TFlacEncoderFile(file, channels, sampleRate, BitsPerSampleOfFormat(sampleFormat));
   if (static_cast<int32_t>(mSampler.mLoopCount) >= 1) {
     // One loop is written whatever the record counts.
     TWaveFile::TSampler sampler = mSampler;
@@ -154,20 +135,13 @@ void TFlacFile::OpenForWriting(const TString& path, int sampleRate, int sampleFo
     mEncoder->AddApplicationBlock("riff", chunk.data(), static_cast<uint32_t>(chunk.size()));
   }
   mEncoder->Initialise();
-  mStream = new TFlacFileStream(mEncoder);
+  mWriteStream = new TFlacFileStream(mEncoder);
 }
 
 // ---- closing
 
-void TFlacFile::ReleaseCodecs() {
-  mStream = nullptr;
-  mSecondStream = nullptr;
-  for (TPtr<TFlacDecoderFile>* decoder : {&mDecoder, &mSecondDecoder}) {
-    if (*decoder) {
-      (*decoder)->Detach();
-      *decoder = nullptr;
-    }
-  }
+void TFlacFile::ReleaseEncoder() {
+  mWriteStream = nullptr;
   if (mEncoder) {
     mEncoder->Detach();
     mEncoder = nullptr;
@@ -175,14 +149,10 @@ void TFlacFile::ReleaseCodecs() {
 }
 
 void TFlacFile::Close() {
-  bool stored = true;
-  if (mEncoder) {
-    stored = mEncoder->Finish();
-  }
   const bool writing = mEncoder != nullptr;
-  ReleaseCodecs();
-  const bool closed = mFile.Close() == 0;
-  mSecondFile.Close();
+  const bool stored = !writing || mEncoder->Finish();
+  ReleaseEncoder();
+  const bool closed = mReader.Close() == 0;
   if (writing && (!stored || !closed)) {
     throw TReadableException(FlacSaveFailedText());
   }

@@ -14,9 +14,8 @@
 // streams of a file can be read at once from two threads.
 
 #include "formats/audio/AudioFile.h"
+#include "formats/audio/DecoderPair.h"
 #include "formats/audio/WaveFile.h"
-
-#include "base/files/File.h"
 
 #include <array>
 #include <cstdint>
@@ -63,14 +62,11 @@ public:
 
 private:
   void ReadSamplerRecord();
-  void ReleaseCodecs();
+  void ReleaseEncoder();
 
-  TPtr<TFlacDecoderFile> mDecoder;
-  mutable TPtr<TFlacDecoderFile> mSecondDecoder;
+  TDecoderPair<TFlacDecoderFile, TFlacFileStream> mReader;
+  // Writing: the encoder on the reader's first handle, and its stream.
   TPtr<TFlacEncoderFile> mEncoder;
-  TPtr<TFlacFileStream> mStream;
-  mutable TPtr<TFlacFileStream> mSecondStream;
+  TPtr<TFlacFileStream> mWriteStream;
   TWaveFile::TSampler mSampler;
-  TFile mFile;
-  mutable TFile mSecondFile;
 };

@@ -7,8 +7,7 @@
 // streams of a file can be read at once from two threads.
 
 #include "formats/audio/AudioFile.h"
-
-#include "base/files/File.h"
+#include "formats/audio/DecoderPair.h"
 
 #include <cstdint>
 
@@ -42,12 +41,5 @@ public:
   const TPtr<TOggVorbisFileDecoder>& Decoder() const;
 
 private:
-  void ReleaseDecoders();
-
-  TPtr<TOggVorbisFileDecoder> mDecoder;
-  mutable TPtr<TOggVorbisFileDecoder> mSecondDecoder;
-  TPtr<TOggVorbisFileStream> mStream;
-  mutable TPtr<TOggVorbisFileStream> mSecondStream;
-  TFile mFile;
-  mutable TFile mSecondFile;
+  TDecoderPair<TOggVorbisFileDecoder, TOggVorbisFileStream> mReader;
 };

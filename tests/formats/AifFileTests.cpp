@@ -98,17 +98,10 @@ TBytes Swapped(const TBytes& bytes, std::size_t width) {
 
 class AifFileTest : public ::testing::Test {
 protected:
-  TPtr<TAifFile> OpenAif(const std::string& name) {
-    TPtr<TAifFile> aif(new TAifFile());
-    aif->Open(mFolder.Path(name));
-    return aif;
-  }
+  TPtr<TAifFile> OpenAif(const std::string& name) { return OpenAudio<TAifFile>(mFolder, name); }
   std::string OpenError(const TBytes& bytes) {
     mFolder.WriteBytes("refused.aif", bytes);
-    TPtr<TAifFile> aif(new TAifFile());
-    const std::string text = ExceptionText([&] { aif->Open(mFolder.Path("refused.aif")); });
-    EXPECT_FALSE(aif->IsOpen());
-    return text;
+    return OpenAudioError<TAifFile>(mFolder, "refused.aif");
   }
 
   TTempFolder mFolder;

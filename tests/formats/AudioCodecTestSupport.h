@@ -37,6 +37,23 @@ inline TBytes ReadAllRaw(TAudioFile& file, int block = 0) {
   return ReadRawFrames(stream, file.FrameCount(), block > 0 ? block : stream.PreferredBlockSize());
 }
 
+// A file of the temporary folder opened by one reader.
+template <class TReader>
+TPtr<TReader> OpenAudio(const TTempFolder& folder, const std::string& name) {
+  TPtr<TReader> file(new TReader());
+  file->Open(folder.Path(name));
+  return file;
+}
+
+// The readable text with which one reader refuses a file; the refused file stays closed.
+template <class TReader>
+std::string OpenAudioError(const TTempFolder& folder, const std::string& name) {
+  TPtr<TReader> file(new TReader());
+  const std::string text = ExceptionText([&] { file->Open(folder.Path(name)); });
+  EXPECT_FALSE(file->IsOpen());
+  return text;
+}
+
 // Records every log entry as "category: text" while it lives.
 class TLogRecorder {
 public:

@@ -116,11 +116,7 @@ protected:
     EXPECT_EQ(stream->WrittenCount(), frames);
     flac->Close();
   }
-  TPtr<TFlacFile> OpenFlac(const std::string& name) {
-    TPtr<TFlacFile> flac(new TFlacFile());
-    flac->Open(mFolder.Path(name));
-    return flac;
-  }
+  TPtr<TFlacFile> OpenFlac(const std::string& name) { return OpenAudio<TFlacFile>(mFolder, name); }
   // What the flac tool decodes: interleaved signed little-endian samples.
   TBytes DecodedByTheTool(const std::string& name) {
     ExpectCommand("flac -s -d -f --force-raw-format --endian=little --sign=signed -o " +
@@ -133,12 +129,7 @@ protected:
         << output;
     return output;
   }
-  std::string OpenError(const std::string& name) {
-    TPtr<TFlacFile> flac(new TFlacFile());
-    const std::string text = ExceptionText([&] { flac->Open(mFolder.Path(name)); });
-    EXPECT_FALSE(flac->IsOpen());
-    return text;
-  }
+  std::string OpenError(const std::string& name) { return OpenAudioError<TFlacFile>(mFolder, name); }
   // A file made by the flac tool from sox's synthesis (44.1 kHz, blocks of 4096 frames).
   void MakeToolFlac(const std::string& name, const std::string& format, const std::string& seconds) {
     ExpectCommand("sox -D -n -r 44100 " + format + " " + mFolder.Quoted(name + ".wav") + " synth " + seconds +

@@ -39,17 +39,8 @@ protected:
     ExpectCommand("oggdec -Q -R -o " + mFolder.Quoted(name + ".raw") + " " + mFolder.Quoted(name));
     return mFolder.ReadBytes(name + ".raw");
   }
-  TPtr<TOggVorbisFile> OpenOgg(const std::string& name) {
-    TPtr<TOggVorbisFile> ogg(new TOggVorbisFile());
-    ogg->Open(mFolder.Path(name));
-    return ogg;
-  }
-  std::string OpenError(const std::string& name) {
-    TPtr<TOggVorbisFile> ogg(new TOggVorbisFile());
-    const std::string text = ExceptionText([&] { ogg->Open(mFolder.Path(name)); });
-    EXPECT_FALSE(ogg->IsOpen());
-    return text;
-  }
+  TPtr<TOggVorbisFile> OpenOgg(const std::string& name) { return OpenAudio<TOggVorbisFile>(mFolder, name); }
+  std::string OpenError(const std::string& name) { return OpenAudioError<TOggVorbisFile>(mFolder, name); }
 
   TTempFolder mFolder;
 };

@@ -1,0 +1,52 @@
+#pragma once
+
+// TFfmpegAudioFile: the reader of the compressed audio formats that have no decoder of their
+// own (AAC, AC-3, MP3, M4A, WMA, and WAV files whose data the WAV reader does not decode),
+// through FFmpeg's demuxers, decoders and resampler. On Windows this reader is the one that
+// decodes through the system's Media Foundation: it keeps that reader's place in the reader
+// order, its format name "MF" and its texts, and it is last in the order, so that a WAV file
+// reaches it only when the WAV reader refused it.
+//
+// Nothing is written; loops and markers are not read. Each stream has a decoder with a file
+// handle of its own (the second made on first use), so the two can be read from two threads.
+
+#include "formats/audio/AudioFile.h"
+
+#include <cstdint>
+
+class TFfmpegAudioFileDecoder;
+class TFfmpegAudioFileStream;
+
+class TFfmpegAudioFile : public TAudioFile {
+public:
+  TFfmpegAudioFile();
+  ~TFfmpegAudioFile() override;
+
+  TString FormatName() const override;
+  void OpenForReading(const TString& path) override;
+  // Always throws "Writing MediaFoundation files currently is not supported.".
+  void OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) override;
+  void Close() override;
+  TPtr<TAudioStream> Stream() const override;
+  // Made on first use, then kept. Throws like opening when the second decoder refuses the
+  // file.
+  TPtr<TAudioStream> SecondStream() const override;
+  int SampleRate() const override;
+  int BitsPerSample() const override;
+  int SampleFormat() const override;
+  int Channels() const override;
+  int64_t FrameCount() const override;
+  int LoopMode() const override { return kAudioLoopNone; }
+  int32_t LoopStart() const override { return -1; }
+  int32_t LoopEnd() const override { return -1; }
+  int SetLoop(int, int32_t, int32_t) override { return 0; }
+
+  const TPtr<TFfmpegAudioFileDecoder>& Decoder() const;
+
+private:
+  TString mSourcePath;
+  TPtr<TFfmpegAudioFileDecoder> mDecoder;
+  TPtr<TFfmpegAudioFileStream> mStream;
+  mutable TPtr<TFfmpegAudioFileDecoder> mSecondDecoder;
+  mutable TPtr<TFfmpegAudioFileStream> mSecondStream;
+};
