@@ -23,7 +23,7 @@ extern "C" {
 
 namespace {
 
-const TString kLogCategory(u"Media Foundation");
+constexpr const char16_t* kLogCategory = u"Media Foundation";
 
 // The demuxers of the compressed audio files: nothing that reads playlists, scripts or other
 // files on behalf of the file.
@@ -38,7 +38,7 @@ constexpr int kSeekPrerollDivisor = 5;
 // shows the low 16 bits of the positive code in hexadecimal.
 TString ErrorCodeText(int code) { return IntToString(static_cast<int32_t>((-static_cast<int64_t>(code)) & 0xFFFF), TString(u"%x")); }
 
-void Log(const TString& text) { WriteLogEntry(kLogCategory, text); }
+void Log(const TString& text) { WriteLogEntry(TString(kLogCategory), text); }
 
 // A log template with one "%x" for the error's code.
 void LogError(const char16_t* textTemplate, int code) {
