@@ -1,5 +1,7 @@
 #include "formats/audio/WaveFile.h"
 
+#include "formats/audio/SamplerLoop.h"
+
 #include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "formats/audio/AudioFileStream.h"
@@ -209,36 +211,9 @@ void TWaveFile::ReadCueChunk() {
 
 // ---- loops and markers
 
-int TWaveFile::LoopMode() const {
-  if (static_cast<int32_t>(mSampler.mLoopCount) <= 0 || LoopStart() >= LoopEnd()) {
-    return kAudioLoopNone;
-  }
-  switch (mSampler.mLoop.mType) {
-    case 1:
-      return kAudioLoopPingPong;
-    case 2:
-      return kAudioLoopBackward;
-    default:
-      return kAudioLoopForward;
-  }
-}
+int TWaveFile::LoopMode() const { return SamplerLoopMode(mSampler); }
 
-int TWaveFile::SetLoop(int mode, int32_t start, int32_t end) {
-  if (mode == kAudioLoopNone) {
-    mSampler.mLoopCount = 0;
-    mSampler.mSamplerDataSize = 0;
-    return 0;
-  }
-  TSamplerLoop& loop = mSampler.mLoop;
-  loop.mType = mode == kAudioLoopBackward ? 2 : (mode == kAudioLoopPingPong ? 1 : 0);
-  loop.mFraction = 0;
-  loop.mPlayCount = 0;
-  loop.mStart = static_cast<uint32_t>(start);
-  loop.mEnd = static_cast<uint32_t>(end);
-  mSampler.mLoopCount = 1;
-  mSampler.mSamplerDataSize = 0;
-  return 1;
-}
+int TWaveFile::SetLoop(int mode, int32_t start, int32_t end) { return SetSamplerLoop(mSampler, mode, start, end); }
 
 std::vector<int64_t> TWaveFile::Markers() const {
   std::vector<int64_t> markers;
