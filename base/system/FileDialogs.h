@@ -1,0 +1,105 @@
+#pragma once
+
+// The system's file and folder dialogs: open one file, open several, save a file (with the
+// program's own extension handling and overwrite confirmation) and choose a folder. Callers
+// pass the file-name patterns of the file kind ("*.xkvi", "*.wav"), an initial folder, a
+// proposed name and a title (empty: the dialog's own), and get a path, paths or a folder
+// back, empty when the user cancelled.
+//
+// The dialogs are modal and run on the GUI thread. They are shown by the system dialogs in
+// place (SetSystemDialogs): by default the desktop's dialog programs (ShellDialogs.h), which
+// answer "cancelled" when there is no display or no such program; the toolkit installs its
+// own. Nothing here keeps state between calls or throws.
+
+#include "base/files/Directory.h"
+#include "base/system/SystemGlobals.h"
+#include "base/text/String.h"
+
+#include <string>
+
+// Sizes of the name buffers of the dialogs, in UTF-16 units with the terminating zero: a
+// proposed name is cut to fit.
+inline constexpr int kFileNameBufferSize = 1024;
+inline constexpr int kMultipleFileNameBufferSize = 8192;
+inline constexpr int kFolderPathBufferSize = 260;
+
+TString ShowOpenFileDialog(const TStringDeque& patterns, const TDirectory& initialFolder,
+                           const TString& proposedName, const TString& title);
+TStringDeque ShowOpenFilesDialog(const TStringDeque& patterns, const TDirectory& initialFolder,
+                                 const TString& proposedName, const TString& title);
+// Empty also when the user declined to overwrite an existing file.
+TString ShowSaveFileDialog(const TStringDeque& patterns, const TDirectory& initialFolder,
+                           const TString& proposedName, const TString& title);
+// A chosen folder that does not exist is refused with the warning "The entered path is not
+// valid." ("Invalid path") and the dialog is shown again.
+TDirectory ShowFolderDialog(const TDirectory& initialFolder, const TString& title);
+
+// ---- the owner window
+
+// What the window layer tells about windows; a missing function counts as "visible", "none"
+// and "no owner".
+struct TDesktopWindowQueries {
+  bool (*mIsVisible)(TNativeWindowHandle window) = nullptr;
+  TNativeWindowHandle (*mForegroundWindow)() = nullptr;
+  TNativeWindowHandle (*mOwnerOf)(TNativeWindowHandle window) = nullptr;
+};
+// Null removes them. The queries must outlive their use.
+void SetDesktopWindowQueries(const TDesktopWindowQueries* queries);
+
+// The main window (Shell.h); the foreground window when there is no main window or it is not
+// visible; a foreground window owned by the main window (a dialog of ours in front) wins.
+TNativeWindowHandle DialogOwnerWindow();
+
+// ---- filter lists
+
+// Pairs of zero-terminated texts (shown text, patterns; both the same here), the list ended
+// by one more zero. Open: with two or more patterns first all of them joined with "; ", then
+// each pattern, then "*.*". Save: each pattern, then "*.*".
+std::u16string BuildOpenDialogFilter(const TStringDeque& patterns);
+std::u16string BuildSaveDialogFilter(const TStringDeque& patterns);
+// The pattern texts of a filter list, one per pair ("*.wav; *.aif", "*.wav", ...).
+TStringDeque DialogFilterPatterns(const std::u16string& filter);
+
+// The proposed name as the dialog shows it: invalid file-name characters replaced by '_'
+// (sub-paths not allowed), then cut to the buffer (one unit stays for the terminating zero;
+// a surrogate pair is never cut in half).
+TString DialogProposedName(const TString& name, int bufferSize);
+
+// The extension rules of the save dialog, with k the chosen filter (counted from 1) and n the
+// number of patterns, each pattern's extension being the pattern without its last '*':
+// k = n + 1 ("*.*"): the path stays when it ends, ignoring case, with any pattern's extension,
+// otherwise the first pattern's is appended; 1 <= k <= n: pattern k's extension is appended
+// unless the path already ends with it, ignoring case; any other k leaves the path.
+TString ApplySaveDialogExtension(const TString& path, const TStringDeque& patterns, int filterIndex);
+
+// ---- the dialogs in place
+
+enum class EFileDialogKind { kOpenFile, kOpenFiles, kSaveFile, kFolder };
+
+struct TFileDialogRequest {
+  EFileDialogKind mKind = EFileDialogKind::kOpenFile;
+  TNativeWindowHandle mOwner = 0;
+  // Empty for the folder dialog.
+  std::u16string mFilter;
+  TString mTitle;
+  // An existing folder, or empty.
+  TDirectory mInitialFolder;
+  // Already made valid and cut to the buffer; empty for the folder dialog.
+  TString mProposedName;
+};
+
+class TSystemDialogs {
+public:
+  virtual ~TSystemDialogs() = default;
+  // Shows the dialog; true when the user confirmed it, with the chosen paths (one; several
+  // for kOpenFiles; the folder for kFolder) and the chosen filter entry counted from 1 (0 when
+  // the dialog cannot tell).
+  virtual bool Run(const TFileDialogRequest& request, TStringDeque& paths, int& filterIndex) = 0;
+  // The confirmation of the save dialog, buttons Yes, No and Cancel: 1, 0 or -1.
+  virtual int AskYesNoCancel(const TString& text, const TString& caption, TNativeWindowHandle owner) = 0;
+  virtual void ShowWarning(const TString& text, const TString& caption, TNativeWindowHandle owner) = 0;
+};
+
+// Null restores the desktop's dialog programs. The dialogs must outlive their use.
+void SetSystemDialogs(TSystemDialogs* dialogs);
+TSystemDialogs& SystemDialogs();

@@ -1,0 +1,339 @@
+#include "base/core/Ptr.h"
+#include "base/system/ChildProcess.h"
+#include "tests/base/ProcessTestSupport.h"
+#include "tests/base/ThreadSystemFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <string>
+#include <thread>
+
+using namespace ProcessTestSupport;
+
+namespace {
+
+using TEntry = std::pair<std::u16string, std::u16string>;
+
+bool WasLogged(const TLogRecorder& log, const char16_t* category, const std::u16string& text) {
+  const TLogRecorder::TEntries entries = log.Recorded();
+  return std::find(entries.begin(), entries.end(), TEntry(category, text)) != entries.end();
+}
+
+std::u16string Utf16(const std::string& text) { return TString(text.c_str(), TString::kEncodingUtf8).Chars(); }
+
+TPtr<TRedirectedProcessImpl> StartHelper(const TStringDeque& arguments) {
+  return TPtr<TRedirectedProcessImpl>(new TRedirectedProcessImpl(HelperPath(), arguments));
+}
+
+TPtr<TRedirectedProcessImpl> StartCat() {
+  return TPtr<TRedirectedProcessImpl>(new TRedirectedProcessImpl(TString(u"/bin/cat"), TStringDeque()));
+}
+
+// Everything the child writes until it ends.
+std::string ReadToEnd(TRedirectedProcessImpl& process) {
+  std::string all;
+  for (std::string line = process.ReadLine(); !line.empty(); line = process.ReadLine()) {
+    all += line;
+  }
+  return all;
+}
+
+}  // namespace
+
+// ---- command lines
+
+TEST(CommandLineTest, ArgumentsAreQuotedForTheLogLine) {
+  struct TCase {
+    const char16_t* mArgument;
+    const char16_t* mQuoted;
+  };
+  const TCase cases[] = {
+      {u"plain", u"plain"},
+      {u"with space", u"\"with space\""},
+      {u"back\\slash", u"back/slash"},
+      {u"say \"hi\"", u"\"say '\\\"hi'\\\"\""},
+      {u"a\"b", u"a'\\\"b"},
+      {u"", u""},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(QuoteCommandLineArgument(TString(c.mArgument)), TString(c.mQuoted)) << Utf8(TString(c.mArgument));
+  }
+  EXPECT_EQ(BuildCommandLine(TString(u"/opt/My Server/server"), Arguments({"-pipe", "C:\\x y"})),
+            TString(u"\"/opt/My Server/server\" -pipe \"C:/x y\""));
+  EXPECT_EQ(BuildCommandLine(TString(u"/bin/cat"), TStringDeque()), TString(u"/bin/cat"));
+}
+
+TEST(CommandLineTest, ProgramsAreFoundOnTheSearchPathButNeverInTheCurrentFolder) {
+  TSandbox sandbox;
+  sandbox.WriteText("bin/tool", "");
+  sandbox.WriteText("bin/data", "");
+  sandbox.WriteText("here/tool2", "");
+  ::chmod(sandbox.Native("bin/tool").c_str(), 0755);
+  ::chmod(sandbox.Native("here/tool2").c_str(), 0755);
+  sandbox.MakeFolder("bin/folder");
+  const std::string current = std::filesystem::current_path().string();
+  std::filesystem::current_path(sandbox.Native("here"));
+  {
+    TScopedVariable path("PATH", ":.:here:" + sandbox.Native("bin").string() + "/");
+    EXPECT_EQ(Utf8(FindExecutableInSearchPath(TString(u"tool"))), sandbox.Native("bin/tool").string());
+    EXPECT_TRUE(FindExecutableInSearchPath(TString(u"tool2")).IsEmpty()) << "relative entries are skipped";
+    EXPECT_TRUE(FindExecutableInSearchPath(TString(u"data")).IsEmpty()) << "not executable";
+    EXPECT_TRUE(FindExecutableInSearchPath(TString(u"folder")).IsEmpty()) << "a folder";
+    EXPECT_TRUE(FindExecutableInSearchPath(TString()).IsEmpty());
+    EXPECT_EQ(FindExecutableInSearchPath(sandbox.Path("bin/tool")), sandbox.Path("bin/tool"));
+    EXPECT_TRUE(FindExecutableInSearchPath(sandbox.Path("bin/data")).IsEmpty());
+  }
+  std::filesystem::current_path(current);
+}
+
+// ---- launching
+
+TEST(LaunchChildProcessTest, APathThatNamesNoFileStartsNothingAndLogsNoLaunch) {
+  TLogRecorder log;
+  EXPECT_EQ(LaunchChildProcess(TString(u"/nonexistent/server"), Arguments({"a"})), 0u);
+  EXPECT_TRUE(log.Recorded().empty());
+}
+
+TEST(LaunchChildProcessTest, AFileThatCannotRunLogsTheLaunchAndTheFailure) {
+  TSandbox sandbox;
+  sandbox.WriteText("notes.txt", "not a program");
+  TLogRecorder log;
+  EXPECT_EQ(LaunchChildProcess(sandbox.Path("notes.txt"), Arguments({"x y"})), 0u);
+  const std::u16string path = Utf16(sandbox.Native("notes.txt").string());
+  EXPECT_TRUE(WasLogged(log, u"Process", u"Launching child process: " + path + u" \"x y\""));
+  EXPECT_TRUE(WasLogged(log, u"Process", u"CreateProcess failed (Error: 13)"));
+}
+
+TEST(LaunchChildProcessTest, TheChildRunsUntilTheJobClosesAndANewJobIsMadeOnTheNextLaunch) {
+  const uint32_t first = LaunchChildProcess(HelperPath(), Arguments({"sleep"}));
+  ASSERT_NE(first, 0u);
+  TWatchedProcess watched(static_cast<pid_t>(first));
+  ASSERT_TRUE(watched.IsValid());
+  EXPECT_FALSE(watched.HasEnded());
+
+  CloseProcessCleanupJob();
+  EXPECT_TRUE(watched.Ends()) << "closing the job kills its children";
+
+  const uint32_t second = LaunchChildProcess(HelperPath(), Arguments({"sleep"}));
+  ASSERT_NE(second, 0u);
+  TWatchedProcess watchedAgain(static_cast<pid_t>(second));
+  CloseProcessCleanupJob();
+  EXPECT_TRUE(watchedAgain.Ends());
+}
+
+TEST(LaunchChildProcessTest, AChildDiesWithItsParentProcess) {
+  // The grandchild, orphaned, comes to this process, which can then see how it ended.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  TPtr<TRedirectedProcessImpl> parent = StartHelper(Arguments({"launch-and-wait", LUMBO_PROCESS_HELPER, "sleep"}));
+  ASSERT_TRUE(parent->IsRunning());
+  const pid_t grandchild = static_cast<pid_t>(std::stoi(parent->ReadLine()));
+  ASSERT_GT(grandchild, 0);
+  TWatchedProcess watched(grandchild);
+  ASSERT_TRUE(watched.IsValid());
+  EXPECT_FALSE(watched.HasEnded());
+
+  // SIGKILL: the parent gets no chance to clean up.
+  parent->Terminate(0);
+  ASSERT_TRUE(watched.Ends());
+  int status = 0;
+  ASSERT_EQ(::waitpid(grandchild, &status, 0), grandchild);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST(LaunchChildProcessTest, AChildOutlivesTheThreadThatStartedIt) {
+  TPtr<TRedirectedProcessImpl> child;
+  std::thread([&child] { child = StartCat(); }).join();
+  ASSERT_TRUE(child->IsRunning());
+  EXPECT_EQ(child->Write("still here\n", 11), 11);
+  EXPECT_EQ(child->ReadLine(), "still here\n");
+}
+
+TEST(RunChildProcessTest, TheOutputAndTheExitStatusComeBack) {
+  std::string output;
+  const int status = RunChildProcess(HelperPath(), Arguments({"exit-with", "3", "done"}), output);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(output, "done\n");
+  EXPECT_EQ(RunChildProcess(TString(u"/nonexistent"), TStringDeque(), output), -1);
+  EXPECT_EQ(output, "");
+}
+
+// ---- redirected children
+
+TEST(RedirectedProcessTest, CatRoundTripsLinesAndBytes) {
+  TLogRecorder log;
+  TPtr<TRedirectedProcessImpl> cat = StartCat();
+  ASSERT_TRUE(cat->IsRunning());
+  EXPECT_NE(cat->ProcessId(), 0u);
+  EXPECT_TRUE(WasLogged(log, u"Process", u"Launching redirected child process: /bin/cat"));
+
+  EXPECT_EQ(cat->Write("one\ntwo\n", 8), 8);
+  EXPECT_EQ(cat->ReadLine(), "one\n");
+  EXPECT_EQ(cat->ReadLine(), "two\n");
+
+  // Longer than the line buffer: returned whole.
+  std::string longLine(700, 'x');
+  for (std::size_t i = 0; i < longLine.size(); ++i) {
+    longLine[i] = static_cast<char>('a' + i % 26);
+  }
+  longLine += '\n';
+  EXPECT_EQ(cat->Write(longLine.data(), static_cast<int32_t>(longLine.size())), static_cast<int>(longLine.size()));
+  EXPECT_EQ(cat->ReadLine(), longLine);
+
+  // More than a pipe holds, read back as counted bytes while it is written.
+  std::string block(3 * 1048576, '\0');
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    block[i] = static_cast<char>(i * 7);
+  }
+  std::string echoed;
+  std::thread reader([&] { echoed = cat->Read(static_cast<int>(block.size())); });
+  EXPECT_EQ(cat->Write(block.data(), static_cast<int32_t>(block.size())), static_cast<int>(block.size()));
+  reader.join();
+  EXPECT_TRUE(echoed == block);
+  EXPECT_EQ(cat->Read(0), "");
+
+  cat->Terminate(0);
+  EXPECT_FALSE(cat->IsRunning());
+  EXPECT_EQ(cat->ReadLine(), "");
+  EXPECT_EQ(cat->Write("late\n", 5), 0);
+}
+
+TEST(RedirectedProcessTest, TerminateEndsAReadThatWaitsForTheChild) {
+  TLogRecorder log;
+  TPtr<TRedirectedProcessImpl> cat = StartCat();
+  ASSERT_TRUE(cat->IsRunning());
+  std::string line = "unset";
+  pid_t readerThread = 0;
+  std::thread reader([&] {
+    readerThread = static_cast<pid_t>(::gettid());
+    line = cat->ReadLine();
+  });
+  while (readerThread == 0) {
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(WaitUntilThreadPolls(readerThread));
+  TWatchedProcess watched(static_cast<pid_t>(cat->ProcessId()));
+  cat->Terminate(0);
+  reader.join();
+  EXPECT_EQ(line, "");
+  EXPECT_TRUE(WasLogged(log, u"Process", u"Child process exited..."));
+  EXPECT_TRUE(watched.HasEnded());
+  EXPECT_FALSE(cat->IsRunning());
+}
+
+TEST(RedirectedProcessTest, TerminateEndsAWriteThatWaitsForTheChild) {
+  // The helper reads nothing: the pipe fills and the write waits.
+  TPtr<TRedirectedProcessImpl> child = StartHelper(Arguments({"sleep"}));
+  ASSERT_TRUE(child->IsRunning());
+  std::string block(4 * 1048576, 'w');
+  int written = -1;
+  pid_t writerThread = 0;
+  std::thread writer([&] {
+    writerThread = static_cast<pid_t>(::gettid());
+    written = child->Write(block.data(), static_cast<int32_t>(block.size()));
+  });
+  while (writerThread == 0) {
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(WaitUntilThreadPolls(writerThread));
+  child->Terminate(0);
+  writer.join();
+  EXPECT_GT(written, 0);
+  EXPECT_LT(written, static_cast<int>(block.size()));
+}
+
+TEST(RedirectedProcessTest, AChildThatEndsWithoutALineFeedEndsTheReadAndItsBytesAreDropped) {
+  TLogRecorder log;
+  TPtr<TRedirectedProcessImpl> child = StartHelper(Arguments({"write-and-exit", "abc"}));
+  ASSERT_TRUE(child->ProcessId() != 0);
+  EXPECT_EQ(child->ReadLine(), "");
+  EXPECT_TRUE(WasLogged(log, u"Process", u"Child process exited..."));
+  EXPECT_FALSE(child->IsRunning());
+  EXPECT_EQ(child->ReadLine(), "") << "no longer running";
+}
+
+TEST(RedirectedProcessTest, ReadStopsWithWhatTheChildWroteBeforeItEnded) {
+  TPtr<TRedirectedProcessImpl> child = StartHelper(Arguments({"write-and-exit", "0123456789"}));
+  EXPECT_EQ(child->Read(4), "0123");
+  EXPECT_EQ(child->Read(100), "456789");
+  EXPECT_FALSE(child->IsRunning());
+}
+
+TEST(RedirectedProcessTest, WritingToAChildThatEndedFailsWithoutEndingThisProcess) {
+  TPtr<TRedirectedProcessImpl> child = StartHelper(Arguments({"exit-with", "0"}));
+  EXPECT_EQ(child->Read(1), "") << "seen to end";
+  const std::string block(1048576 * 2, 'p');
+  EXPECT_LT(child->Write(block.data(), static_cast<int32_t>(block.size())), static_cast<int>(block.size()));
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "the broken pipe's signal was taken back";
+}
+
+TEST(RedirectedProcessTest, ArgumentsArriveExactlyAsGiven) {
+  const std::vector<std::string> texts = {"with space", "\"quoted\"", "back\\slash", "$(touch /tmp/x)", "*",
+                                          "a\nb",       "",           "-e",          "Grüße ♪",       "'"};
+  TStringDeque arguments{TString(u"print-arguments")};
+  std::string expected;
+  for (const std::string& text : texts) {
+    arguments.push_back(TString(text.c_str(), TString::kEncodingUtf8));
+    expected += std::to_string(text.size()) + ":" + text + "\n";
+  }
+  TPtr<TRedirectedProcessImpl> child = StartHelper(arguments);
+  EXPECT_EQ(child->Read(static_cast<int>(expected.size()) + 100), expected);
+}
+
+TEST(RedirectedProcessTest, TheChildGetsNoDescriptorOfOurs) {
+  const int leaky = ::open("/dev/null", O_RDONLY);  // without close-on-exec
+  ASSERT_GE(leaky, 3);
+  TPtr<TRedirectedProcessImpl> child = StartHelper(Arguments({"print-descriptors"}));
+  EXPECT_EQ(ReadToEnd(*child), "0\n1\n2\n");
+  ::close(leaky);
+}
+
+TEST(RedirectedProcessTest, TheChildStartsWithDefaultSignalHandling) {
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGUSR2, &ignore, &previous);
+  sigset_t blocked;
+  sigset_t previousMask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
+
+  TPtr<TRedirectedProcessImpl> child = StartHelper(Arguments({"print-signal-state"}));
+  EXPECT_EQ(ReadToEnd(*child), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+
+  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+  ::sigaction(SIGUSR2, &previous, nullptr);
+}
+
+TEST(RedirectedProcessTest, AProgramThatCannotStartGivesAnObjectThatIsNotRunning) {
+  TLogRecorder log;
+  TPtr<TRedirectedProcessImpl> child(new TRedirectedProcessImpl(TString(u"/nonexistent/server"), TStringDeque()));
+  EXPECT_FALSE(child->IsRunning());
+  EXPECT_EQ(child->ProcessId(), 0u);
+  EXPECT_TRUE(WasLogged(log, u"Process", u"Failed to create process"));
+  EXPECT_EQ(child->ReadLine(), "");
+  EXPECT_EQ(child->Read(5), "");
+  EXPECT_EQ(child->Write("x", 1), 0);
+  child->Terminate(100);
+}
+
+TEST(RedirectedProcessTest, DestroyingARunningChildEndsIt) {
+  TRedirectedProcessImpl* cat = new TRedirectedProcessImpl(TString(u"/bin/cat"), TStringDeque());
+  ASSERT_TRUE(cat->IsRunning());
+  TWatchedProcess watched(static_cast<pid_t>(cat->ProcessId()));
+  ASSERT_TRUE(watched.IsValid());
+  delete cat;
+  EXPECT_TRUE(watched.HasEnded()) << "terminated and reaped by the destructor";
+}
