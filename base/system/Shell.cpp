@@ -94,18 +94,21 @@ std::vector<TStringDeque> BrowserCommands(const TString& address, const TString&
   return commands;
 }
 
-bool OpenUrlInBrowser(const TString& address) {
+uint32_t StartUrlOpener(const TString& address) {
   TString browser;
   DefaultBrowserPath(browser);
   for (TStringDeque command : BrowserCommands(address, browser)) {
     const TString program = FindExecutableInSearchPath(command.front());
     command.pop_front();
-    if (!program.IsEmpty() && LaunchDesktopProgram(program, command) != 0) {
-      return true;
+    const uint32_t processId = program.IsEmpty() ? 0 : LaunchDesktopProgram(program, command);
+    if (processId != 0) {
+      return processId;
     }
   }
-  return false;
+  return 0;
 }
+
+bool OpenUrlInBrowser(const TString& address) { return StartUrlOpener(address) != 0; }
 
 // ---- the keyboard layout
 

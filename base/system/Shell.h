@@ -43,7 +43,10 @@ TString FileManagerName();
 // is (with its spaces, unquoted). None for an empty address or one that starts with '-', which
 // the programs would take as an option.
 std::vector<TStringDeque> BrowserCommands(const TString& address, const TString& browserPath);
-// Tries the commands (DefaultBrowserPath, DefaultBrowser.h) until one starts: true when one did.
+// Tries the commands (with DefaultBrowserPath, DefaultBrowser.h) until one starts: the process
+// id of the program that started, 0 when none did.
+uint32_t StartUrlOpener(const TString& address);
+// True when StartUrlOpener started a program.
 bool OpenUrlInBrowser(const TString& address);
 
 // ---- the keyboard layout

@@ -155,6 +155,7 @@ TEST(LaunchChildProcessTest, AChildOutlivesTheThreadThatStartedIt) {
   ASSERT_TRUE(child->IsRunning());
   EXPECT_EQ(child->Write("still here\n", 11), 11);
   EXPECT_EQ(child->ReadLine(), "still here\n");
+  child->Terminate(0);
 }
 
 TEST(RunChildProcessTest, TheOutputAndTheExitStatusComeBack) {
