@@ -30,6 +30,7 @@ namespace {
 
 constexpr mode_t kPrivateFileMode = 0600;
 constexpr std::size_t kZeroFillChunk = 1024;
+constexpr int kEventNameAttempts = 1000;
 
 // The three name counters of the process.
 std::atomic<int32_t> gNextBlockNumber{0};
@@ -67,12 +68,16 @@ TString NumberedName(const char16_t* prefix, int32_t number) { return TString(pr
 
 TString EventName(const char16_t* prefix, std::atomic<int32_t>& counter) {
   const TString base = TString(prefix) + IntToString(static_cast<int32_t>(::getpid())) + u"-";
-  for (;;) {
-    TString name = base + IntToString(counter.fetch_add(1));
+  TString name;
+  // A folder that answers every name with an error must not hold the search forever: the
+  // last name is then taken, and creating the event fails.
+  for (int attempt = 0; attempt < kEventNameAttempts; ++attempt) {
+    name = base + IntToString(counter.fetch_add(1));
     if (!EventNameIsTaken(name)) {
-      return name;
+      break;
     }
   }
+  return name;
 }
 
 bool WriteZeros(int descriptor, int64_t size) {

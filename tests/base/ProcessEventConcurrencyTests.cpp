@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 #include <string>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -24,7 +25,7 @@ TEST(ProcessEventConcurrencyTest, TwoThreadsWakeEachOtherInTurn) {
   ASSERT_TRUE(request.Create(UniqueEventName("request")));
   ASSERT_TRUE(reply.Create(UniqueEventName("reply")));
   constexpr int kRounds = 2000;
-  int value = 0;
+  uint32_t value = 0;
   std::thread answerer([&] {
     for (int round = 0; round < kRounds; ++round) {
       ASSERT_TRUE(request.Wait(-1));
@@ -32,7 +33,7 @@ TEST(ProcessEventConcurrencyTest, TwoThreadsWakeEachOtherInTurn) {
       reply.Signal();
     }
   });
-  int expected = 0;
+  uint32_t expected = 0;
   for (int round = 0; round < kRounds; ++round) {
     value += 1;
     request.Signal();
