@@ -76,6 +76,8 @@ TStringDeque RunFileDialog(const TFileDialogRequest& request, int& filterIndex) 
   return chosen;
 }
 
+TString FirstPath(const TStringDeque& paths) { return paths.empty() ? TString() : paths.front(); }
+
 }  // namespace
 
 // ---- the dialogs
@@ -83,32 +85,30 @@ TStringDeque RunFileDialog(const TFileDialogRequest& request, int& filterIndex) 
 TString ShowOpenFileDialog(const TStringDeque& patterns, const TDirectory& initialFolder,
                            const TString& proposedName, const TString& title) {
   int filterIndex = 0;
-  const TStringDeque paths = RunFileDialog(
-      FileRequest(EFileDialogKind::kOpenFile, BuildOpenDialogFilter(patterns), initialFolder, proposedName, title,
-                  kFileNameBufferSize),
-      filterIndex);
-  return paths.empty() ? TString() : paths.front();
+  return FirstPath(RunFileDialog(FileRequest(EFileDialogKind::kOpenFile, BuildOpenDialogFilter(patterns),
+                                             initialFolder, proposedName, title, kFileNameBufferSize),
+                                 filterIndex));
 }
 
 TStringDeque ShowOpenFilesDialog(const TStringDeque& patterns, const TDirectory& initialFolder,
                                  const TString& proposedName, const TString& title) {
   int filterIndex = 0;
-  return RunFileDialog(FileRequest(EFileDialogKind::kOpenFiles, BuildOpenDialogFilter(patterns), initialFolder,
-                                   proposedName, title, kMultipleFileNameBufferSize),
+  return RunFileDialog(FileRequest(EFileDialogKind::kOpenFiles, BuildOpenDialogFilter(patterns),
+                                   initialFolder, proposedName, title, kMultipleFileNameBufferSize),
                        filterIndex);
 }
 
 TString ShowSaveFileDialog(const TStringDeque& patterns, const TDirectory& initialFolder,
                            const TString& proposedName, const TString& title) {
   int filterIndex = 0;
-  const TStringDeque paths = RunFileDialog(
-      FileRequest(EFileDialogKind::kSaveFile, BuildSaveDialogFilter(patterns), initialFolder, proposedName, title,
-                  kFileNameBufferSize),
-      filterIndex);
-  if (paths.empty()) {
+  const TString chosen =
+      FirstPath(RunFileDialog(FileRequest(EFileDialogKind::kSaveFile, BuildSaveDialogFilter(patterns),
+                                          initialFolder, proposedName, title, kFileNameBufferSize),
+                              filterIndex));
+  if (chosen.IsEmpty()) {
     return TString();
   }
-  const TString path = ApplySaveDialogExtension(paths.front(), patterns, filterIndex);
+  const TString path = ApplySaveDialogExtension(chosen, patterns, filterIndex);
   if (FileExists(path)) {
     const int answer = SystemDialogs().AskYesNoCancel(
         ExpandProductPlaceholders(TString(u"The file already exists.\nWould you like to overwrite it?")),

@@ -346,16 +346,10 @@ bool TProcessPipe::Create(int64_t size) {
     return false;
   }
   if (!mTriggerEvent.Create(triggerName)) {
-    Close();
-    DeleteFile();
-    LogPipe(u"Failed to create trigger event: '%s'", triggerName);
-    return false;
+    return Abandon(u"Failed to create trigger event: '%s'", triggerName);
   }
   if (!mWaitEvent.Create(waitName)) {
-    Close();
-    DeleteFile();
-    LogPipe(u"Failed to create wait event : '%s'", waitName);
-    return false;
+    return Abandon(u"Failed to create wait event : '%s'", waitName);
   }
   return true;
 }
@@ -369,18 +363,19 @@ bool TProcessPipe::Open(const TString& path, const TString& creatorTriggerEventN
     return false;
   }
   if (!mTriggerEvent.Open(creatorWaitEventName)) {
-    Close();
-    DeleteFile();
-    LogPipe(u"Failed to open trigger event: '%s'", creatorWaitEventName);
-    return false;
+    return Abandon(u"Failed to open trigger event: '%s'", creatorWaitEventName);
   }
   if (!mWaitEvent.Open(creatorTriggerEventName)) {
-    Close();
-    DeleteFile();
-    LogPipe(u"Failed to open wait event: '%s'", creatorTriggerEventName);
-    return false;
+    return Abandon(u"Failed to open wait event: '%s'", creatorTriggerEventName);
   }
   return true;
+}
+
+bool TProcessPipe::Abandon(const char16_t* messageTemplate, const TString& eventName) {
+  Close();
+  DeleteFile();
+  LogPipe(messageTemplate, eventName);
+  return false;
 }
 
 TProcessPipe::TNames TProcessPipe::Names() const {

@@ -110,6 +110,9 @@ public:
 private:
   friend bool MapSharedFile(TProcessPipe& pipe, int64_t size);
   void Unmap();
+  // A failure after the mapping: closes, deletes the backing file, logs the event's name and
+  // answers false.
+  bool Abandon(const char16_t* messageTemplate, const TString& eventName);
 
   TString mPath;
   void* mView = nullptr;

@@ -129,6 +129,21 @@ TStringDeque KdialogArguments(const TFileDialogRequest& request, const TDirector
   return arguments;
 }
 
+// A message box of either program: zenity's kind of box, or kdialog's command.
+TStringDeque MessageProgramArguments(EDialogProgram program, const TString& zenityKind, const TString& kdialogCommand,
+                                     const TString& text, const TString& caption, TNativeWindowHandle owner) {
+  if (program == EDialogProgram::kZenity) {
+    // Plain text: zenity would read markup in it otherwise.
+    return TStringDeque{zenityKind, TString(u"--title=") + caption, TString(u"--text=") + text,
+                        TString(u"--no-markup")};
+  }
+  TStringDeque arguments;
+  AddKdialogFrame(arguments, caption, owner);
+  arguments.push_back(kdialogCommand);
+  arguments.push_back(text);
+  return arguments;
+}
+
 class TDesktopDialogPrograms : public TSystemDialogs {
 public:
   bool Run(const TFileDialogRequest& request, TStringDeque& paths, int& filterIndex) override {
@@ -206,28 +221,12 @@ TStringDeque DialogProgramArguments(EDialogProgram program, const TFileDialogReq
 
 TStringDeque QuestionProgramArguments(EDialogProgram program, const TString& text, const TString& caption,
                                       TNativeWindowHandle owner) {
-  if (program == EDialogProgram::kZenity) {
-    return TStringDeque{TString(u"--question"), TString(u"--title=") + caption, TString(u"--text=") + text,
-                        TString(u"--no-markup")};
-  }
-  TStringDeque arguments;
-  AddKdialogFrame(arguments, caption, owner);
-  arguments.push_back(TString(u"--yesnocancel"));
-  arguments.push_back(text);
-  return arguments;
+  return MessageProgramArguments(program, TString(u"--question"), TString(u"--yesnocancel"), text, caption, owner);
 }
 
 TStringDeque WarningProgramArguments(EDialogProgram program, const TString& text, const TString& caption,
                                      TNativeWindowHandle owner) {
-  if (program == EDialogProgram::kZenity) {
-    return TStringDeque{TString(u"--warning"), TString(u"--title=") + caption, TString(u"--text=") + text,
-                        TString(u"--no-markup")};
-  }
-  TStringDeque arguments;
-  AddKdialogFrame(arguments, caption, owner);
-  arguments.push_back(TString(u"--sorry"));
-  arguments.push_back(text);
-  return arguments;
+  return MessageProgramArguments(program, TString(u"--warning"), TString(u"--sorry"), text, caption, owner);
 }
 
 TStringDeque DialogProgramPaths(const std::string& output) {

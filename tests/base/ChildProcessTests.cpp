@@ -19,13 +19,6 @@ using namespace ProcessTestSupport;
 
 namespace {
 
-using TEntry = std::pair<std::u16string, std::u16string>;
-
-bool WasLogged(const TLogRecorder& log, const char16_t* category, const std::u16string& text) {
-  const TLogRecorder::TEntries entries = log.Recorded();
-  return std::find(entries.begin(), entries.end(), TEntry(category, text)) != entries.end();
-}
-
 std::u16string Utf16(const std::string& text) { return TString(text.c_str(), TString::kEncodingUtf8).Chars(); }
 
 TPtr<TRedirectedProcessImpl> StartHelper(const TStringDeque& arguments) {

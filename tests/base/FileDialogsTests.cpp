@@ -13,14 +13,6 @@ using namespace ProcessTestSupport;
 
 namespace {
 
-std::vector<std::string> Texts(const TStringDeque& strings) {
-  std::vector<std::string> texts;
-  for (const TString& text : strings) {
-    texts.push_back(Utf8(text));
-  }
-  return texts;
-}
-
 TStringDeque Patterns(std::initializer_list<const char*> patterns) { return Arguments(patterns); }
 
 // A filter list written out: each text followed by a zero, one more zero at the end.

@@ -22,18 +22,11 @@ using namespace ProcessTestSupport;
 
 namespace {
 
-using TEntry = std::pair<std::u16string, std::u16string>;
-
 // The sizes the plug-in bridge gives its main and audio pipes.
 constexpr int64_t kMainPipeSize = 135192;
 constexpr int64_t kAudioPipeSize = 135208;
 
 std::u16string Chars(const TString& text) { return text.Chars(); }
-
-bool WasLogged(const TLogRecorder& log, const char16_t* category, const std::u16string& text) {
-  const TLogRecorder::TEntries entries = log.Recorded();
-  return std::find(entries.begin(), entries.end(), TEntry(category, text)) != entries.end();
-}
 
 std::string SharedObjectPath(const TString& eventName) { return "/dev/shm/" + Utf8(eventName); }
 

@@ -7,12 +7,14 @@
 #include "base/text/String.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/base/FileTestSupport.h"
+#include "tests/base/ThreadSystemFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +38,22 @@ inline TStringDeque Arguments(std::initializer_list<const char*> texts) {
     arguments.push_back(TString(text, TString::kEncodingUtf8));
   }
   return arguments;
+}
+
+// The strings as UTF-8, for comparisons with readable failure messages.
+inline std::vector<std::string> Texts(const TStringDeque& strings) {
+  std::vector<std::string> texts;
+  for (const TString& text : strings) {
+    texts.push_back(Utf8(text));
+  }
+  return texts;
+}
+
+// True when the recorder saw the entry.
+inline bool WasLogged(const TLogRecorder& log, const char16_t* category, const std::u16string& text) {
+  const TLogRecorder::TEntries entries = log.Recorded();
+  return std::find(entries.begin(), entries.end(), std::make_pair(std::u16string(category), text)) !=
+         entries.end();
 }
 
 // A process followed by its process descriptor, opened while it certainly exists.

@@ -14,14 +14,6 @@ using namespace ProcessTestSupport;
 
 namespace {
 
-std::vector<std::string> Texts(const TStringDeque& strings) {
-  std::vector<std::string> texts;
-  for (const TString& text : strings) {
-    texts.push_back(Utf8(text));
-  }
-  return texts;
-}
-
 // Waits until the started program has ended, so that its record is complete.
 void WaitForRun(uint32_t processId) {
   ASSERT_NE(processId, 0u);
@@ -219,12 +211,16 @@ TEST(KeyboardLayoutTest, HebrewAndArabicLayoutsWriteRightToLeft) {
 
 // ---- binary architectures
 
-TEST(BinaryArchitectureTest, TheBuiltProgramsAgreeWithReadelf) {
+TEST(BinaryArchitectureTest, ThePluginLibraryAndTheProgramsAgreeWithReadelf) {
   const TString readelf = FindExecutableInSearchPath(TString(u"readelf"));
   if (readelf.IsEmpty()) {
     GTEST_SKIP() << "readelf is not installed";
   }
-  for (const std::string& path : {Utf8(ModuleFilePath(false)), HelperNativePath()}) {
+  std::vector<std::string> paths = {Utf8(ModuleFilePath(false)), HelperNativePath()};
+#ifdef LUMBO_PLUGIN_LIBRARY
+  paths.push_back(LUMBO_PLUGIN_LIBRARY);
+#endif
+  for (const std::string& path : paths) {
     const std::vector<TArchitectureSlice> slices = BinaryArchitectures(TString(path.c_str(), TString::kEncodingUtf8));
     ASSERT_EQ(slices.size(), 1u) << path;
     EXPECT_EQ(slices[0].mArchitecture, ArchitectureOfReadelf(ReadelfClassAndMachine(readelf, path))) << path;
