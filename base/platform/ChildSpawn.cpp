@@ -1,5 +1,6 @@
 #include "base/platform/ChildSpawn.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -97,6 +98,25 @@ __attribute__((noinline, no_sanitize("address", "thread", "undefined"))) int Run
   return kExecFailedStatus;
 }
 
+using TCloneFunction = int (*)(int (*)(void*), void*, int, void*, ...);
+
+// The C library's clone. ThreadSanitizer wraps clone and treats the child as a forked copy:
+// it records that in its own state, which CLONE_VM shares with this process, and then refuses
+// every thread started here later. The child runs no instrumented code, so under that
+// sanitizer the wrapper is passed by and the C library's clone taken straight from it.
+TCloneFunction SystemClone() {
+#if defined(__SANITIZE_THREAD__)
+  static const TCloneFunction function = [] {
+    void* library = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    void* symbol = library ? dlsym(library, "clone") : nullptr;
+    return symbol ? reinterpret_cast<TCloneFunction>(symbol) : &clone;
+  }();
+  return function;
+#else
+  return &clone;
+#endif
+}
+
 int WaitForExit(int processFd, siginfo_t& info, int options) {
   for (;;) {
     info = siginfo_t{};
@@ -112,12 +132,13 @@ int WaitForExit(int processFd, siginfo_t& info, int options) {
 // On the keeper thread: clones the child. The keeper's signals are all blocked already; the
 // C library's internal ones are blocked too, through the raw call.
 int CloneTiedChild(TCloneArguments& arguments, void* stackTop, TSpawnedChild& child) {
+  const TCloneFunction cloneFunction = SystemClone();
   const uint64_t allSignals = ~uint64_t{0};
   uint64_t previousMask = 0;
   syscall(SYS_rt_sigprocmask, SIG_SETMASK, &allSignals, &previousMask, kKernelSignalSetSize);
   int processFd = -1;
   const pid_t processId =
-      clone(&RunClonedChild, stackTop, CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD, &arguments, &processFd);
+      cloneFunction(&RunClonedChild, stackTop, CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD, &arguments, &processFd);
   const int cloneError = errno;
   syscall(SYS_rt_sigprocmask, SIG_SETMASK, &previousMask, nullptr, kKernelSignalSetSize);
   if (processId < 0) {

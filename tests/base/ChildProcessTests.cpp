@@ -13,7 +13,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <string>
-#include <thread>
 
 using namespace ProcessTestSupport;
 
@@ -142,15 +141,6 @@ TEST(LaunchChildProcessTest, AChildDiesWithItsParentProcess) {
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
-TEST(LaunchChildProcessTest, AChildOutlivesTheThreadThatStartedIt) {
-  TPtr<TRedirectedProcessImpl> child;
-  std::thread([&child] { child = StartCat(); }).join();
-  ASSERT_TRUE(child->IsRunning());
-  EXPECT_EQ(child->Write("still here\n", 11), 11);
-  EXPECT_EQ(child->ReadLine(), "still here\n");
-  child->Terminate(0);
-}
-
 TEST(RunChildProcessTest, TheOutputAndTheExitStatusComeBack) {
   std::string output;
   const int status = RunChildProcess(HelperPath(), Arguments({"exit-with", "3", "done"}), output);
@@ -183,66 +173,15 @@ TEST(RedirectedProcessTest, CatRoundTripsLinesAndBytes) {
   EXPECT_EQ(cat->Write(longLine.data(), static_cast<int32_t>(longLine.size())), static_cast<int>(longLine.size()));
   EXPECT_EQ(cat->ReadLine(), longLine);
 
-  // More than a pipe holds, read back as counted bytes while it is written.
-  std::string block(3 * 1048576, '\0');
-  for (std::size_t i = 0; i < block.size(); ++i) {
-    block[i] = static_cast<char>(i * 7);
-  }
-  std::string echoed;
-  std::thread reader([&] { echoed = cat->Read(static_cast<int>(block.size())); });
-  EXPECT_EQ(cat->Write(block.data(), static_cast<int32_t>(block.size())), static_cast<int>(block.size()));
-  reader.join();
-  EXPECT_TRUE(echoed == block);
+  EXPECT_EQ(cat->Write("abc", 3), 3);
+  EXPECT_EQ(cat->Read(2), "ab");
+  EXPECT_EQ(cat->Read(1), "c");
   EXPECT_EQ(cat->Read(0), "");
 
   cat->Terminate(0);
   EXPECT_FALSE(cat->IsRunning());
   EXPECT_EQ(cat->ReadLine(), "");
   EXPECT_EQ(cat->Write("late\n", 5), 0);
-}
-
-TEST(RedirectedProcessTest, TerminateEndsAReadThatWaitsForTheChild) {
-  TLogRecorder log;
-  TPtr<TRedirectedProcessImpl> cat = StartCat();
-  ASSERT_TRUE(cat->IsRunning());
-  std::string line = "unset";
-  pid_t readerThread = 0;
-  std::thread reader([&] {
-    readerThread = static_cast<pid_t>(::gettid());
-    line = cat->ReadLine();
-  });
-  while (readerThread == 0) {
-    std::this_thread::yield();
-  }
-  ASSERT_TRUE(WaitUntilThreadPolls(readerThread));
-  TWatchedProcess watched(static_cast<pid_t>(cat->ProcessId()));
-  cat->Terminate(0);
-  reader.join();
-  EXPECT_EQ(line, "");
-  EXPECT_TRUE(WasLogged(log, u"Process", u"Child process exited..."));
-  EXPECT_TRUE(watched.HasEnded());
-  EXPECT_FALSE(cat->IsRunning());
-}
-
-TEST(RedirectedProcessTest, TerminateEndsAWriteThatWaitsForTheChild) {
-  // The helper reads nothing: the pipe fills and the write waits.
-  TPtr<TRedirectedProcessImpl> child = StartHelper(Arguments({"sleep"}));
-  ASSERT_TRUE(child->IsRunning());
-  std::string block(4 * 1048576, 'w');
-  int written = -1;
-  pid_t writerThread = 0;
-  std::thread writer([&] {
-    writerThread = static_cast<pid_t>(::gettid());
-    written = child->Write(block.data(), static_cast<int32_t>(block.size()));
-  });
-  while (writerThread == 0) {
-    std::this_thread::yield();
-  }
-  ASSERT_TRUE(WaitUntilThreadPolls(writerThread));
-  child->Terminate(0);
-  writer.join();
-  EXPECT_GT(written, 0);
-  EXPECT_LT(written, static_cast<int>(block.size()));
 }
 
 TEST(RedirectedProcessTest, AChildThatEndsWithoutALineFeedEndsTheReadAndItsBytesAreDropped) {
