@@ -2,15 +2,12 @@
 
 #include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadCommunicator.h"
+#include "document/NamingRules.h"
+#include "document/xml/XmlNode.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
-
-TString KeepListName(const TString& listName) { return listName; }
-
-std::atomic<TObservableListBase::TItemNameFunction> gItemNameFunction{&KeepListName};
 
 TString PathComponent(const TString& name, int index) {
   // No static strings: framework strings must not outlive the library.
@@ -21,10 +18,6 @@ TString PathComponent(const TString& name, int index) {
 }
 
 }  // namespace
-
-void TObservableListBase::SetItemNameFunction(TItemNameFunction function) {
-  gItemNameFunction.store(function ? function : &KeepListName);
-}
 
 TObservableListBase::TObservableListBase()
     : mSwapped(new TObservablesSwappedObservable()),
@@ -39,8 +32,32 @@ TObservableListBase::TObservableListBase(const TObservableListBase& other) : TOb
 }
 
 // The typed list destroyed the elements already; the forwarders detach from the events as
-// their last references go.
-TObservableListBase::~TObservableListBase() = default;
+// their last references go. The binding may outlive the list in its parent's binding.
+TObservableListBase::~TObservableListBase() {
+  if (mXmlBinding) {
+    mXmlBinding->SetObservableList(nullptr);
+  }
+}
+
+void TObservableListBase::AttachXmlNode(TXmlNode* node) {
+  if (mXmlBinding) {
+    mXmlBinding->SetObservableList(nullptr);
+  }
+  mXmlBinding = node;
+  if (!node) {
+    return;
+  }
+  node->SetObservableList(this);
+  for (std::size_t i = 0; i < mElements.size(); ++i) {
+    BindElement(mElements[i], static_cast<int>(i));
+  }
+}
+
+void TObservableListBase::BindElement(TSerializable* element, int index) {
+  TXmlNode* child = new TXmlNode(mName);
+  element->AttachXmlNode(child);
+  mXmlBinding->InsertChild(child, element, mXmlBinding->Flags(), index);
+}
 
 TSerializable* TObservableListBase::ElementAt(int index) const {
   return index >= 0 && index < static_cast<int>(mElements.size()) ? mElements[static_cast<std::size_t>(index)]
@@ -60,12 +77,15 @@ void TObservableListBase::BeginInsertElement(TSerializable* element, int index) 
   if (element->IsObservableList()) {
     auto* nested = static_cast<TObservableListBase*>(element);
     if (nested->Name().IsEmpty()) {
-      nested->SetName(ElementsAreLists() ? mName : gItemNameFunction.load()(mName));
+      nested->SetName(ElementsAreLists() ? mName : ItemNameFromListName(mName));
     }
   }
   if (mAdded->HasNotifiers()) {
     SendEvent(*mAdded, new TObservableWasAddedObservable(this, NewElementCopy(element), element, index),
               kWillChange);
+  }
+  if (mXmlBinding) {
+    BindElement(element, index);
   }
 }
 
@@ -117,6 +137,9 @@ void TObservableListBase::FlushObserverQueues(const TSerializable& element) {
 }
 
 void TObservableListBase::EndRemoveElement(TSerializable* element, int index) {
+  if (mXmlBinding) {
+    mXmlBinding->RemoveChild(mXmlBinding->ChildAt(index));
+  }
   FlushObserverQueues(*element);
   if (mRemoved->HasNotifiers()) {
     SendEvent(*mRemoved, new TObservableWasRemovedObservable(this, NewElementCopy(element), element, index),
@@ -154,6 +177,9 @@ void TObservableListBase::BeginSwapElements(int first, int second) {
 void TObservableListBase::EndSwapElements(int first, int second) {
   if (mSwapped->HasNotifiers()) {
     SendEvent(*mSwapped, new TObservablesSwappedObservable(this, first, second), kDidChange);
+  }
+  if (mXmlBinding) {
+    mXmlBinding->SwapChildren(first, second);
   }
 }
 

@@ -18,8 +18,9 @@
 //
 // Element paths: "/" + list name + "[index]", one component per nested list.
 //
-// The XML binding of a list (its binding node, which mirrors insertions, removals and swaps)
-// belongs to the XML layer.
+// A list registered as a document member for XML gets a binding node (xml/XmlNode.h); the list
+// keeps it, names it as its back pointer, and mirrors every insertion, removal and swap in its
+// children: one binding node per element, named with the list's item name.
 
 #include "base/core/Ptr.h"
 #include "base/memory/BlockAllocator.h"
@@ -34,6 +35,7 @@
 #include <vector>
 
 class TDirectory;
+class TXmlNode;
 
 class TObservableListBase : public TSerializable {
 public:
@@ -88,13 +90,12 @@ public:
   // outside its list or a component before the last is no list.
   static TSerializable* FindElementByPath(TObservableListBase* list, const TString& path);
 
-  // The naming rules of document members give nested lists without a name their item name;
-  // until they are installed the list's own name is used.
-  using TItemNameFunction = TString (*)(const TString& listName);
-  static void SetItemNameFunction(TItemNameFunction function);
-
   bool IsObservableList() const override { return true; }
   void AttachToDocumentNode(TDocumentNode* node) override { mOwner = node; }
+  // Keeps the binding node (none detaches), makes it point back to this list and gives it one
+  // child per element already present.
+  void AttachXmlNode(TXmlNode* node) override;
+  TXmlNode* XmlBinding() const { return mXmlBinding.Get(); }
   // Lists are written and read element by element.
   TString ToString() const override { return TString(); }
   void FromString(const TString&) override {}
@@ -121,6 +122,8 @@ private:
   static void SendEvent(TObservable& persistent, TObservableOneShotBang* event, int code);
   // Runs what the calling role posted to the roles of the element's observers.
   static void FlushObserverQueues(const TSerializable& element);
+  // A binding node for the element, inserted into the list's binding at the index.
+  void BindElement(TSerializable* element, int index);
 
   TString mName;
   TPtr<TObservablesSwappedObservable> mSwapped;
@@ -132,6 +135,7 @@ private:
   TPtr<TForwardingObserver<TObservableListBase>> mElementForwarder;
   TPtr<TForwardingObserver<TObservableListBase>> mListForwarder;
   TDocumentNode* mOwner = nullptr;
+  TPtr<TXmlNode> mXmlBinding;
 };
 
 template <class T>

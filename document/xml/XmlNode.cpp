@@ -1,0 +1,158 @@
+#include "document/xml/XmlNode.h"
+
+#include "document/Serializable.h"
+
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <utility>
+
+namespace {
+
+constexpr const char16_t* kCommentName = u"<Comment>";
+constexpr const char16_t* kCDataName = u"<CData>";
+
+// Written once by the start-up, read from every thread afterwards.
+std::shared_mutex gNamesLock;
+std::optional<TString> gCommentName;
+std::optional<TString> gCDataName;
+
+}  // namespace
+
+TString XmlCommentNodeName() {
+  const std::shared_lock<std::shared_mutex> lock(gNamesLock);
+  return gCommentName ? *gCommentName : TString(kCommentName);
+}
+
+TString XmlCDataNodeName() {
+  const std::shared_lock<std::shared_mutex> lock(gNamesLock);
+  return gCDataName ? *gCDataName : TString(kCDataName);
+}
+
+void CreateXmlNodeNames() {
+  const std::unique_lock<std::shared_mutex> lock(gNamesLock);
+  gCommentName.emplace(kCommentName);
+  gCDataName.emplace(kCDataName);
+}
+
+void ResetXmlNodeNames() {
+  const std::unique_lock<std::shared_mutex> lock(gNamesLock);
+  gCommentName.reset();
+  gCDataName.reset();
+}
+
+TXmlNode::TXmlNode(const TString& name) : mName(name) {}
+
+TXmlNode::~TXmlNode() = default;
+
+bool TXmlNode::IsCommentNode() const { return mName == kCommentName; }
+
+bool TXmlNode::IsCDataNode() const { return mName == kCDataName; }
+
+TXmlNode* TXmlNode::ChildAt(int index) const {
+  return index >= 0 && index < ChildCount() ? mChildren[static_cast<std::size_t>(index)].mNode.Get()
+                                            : nullptr;
+}
+
+bool TXmlNode::IsBoundToListWithSeveralKinds() const { return false; }
+
+bool TXmlNode::IsBoundToListWithValueMembers() const { return false; }
+
+void TXmlNode::InsertChild(TXmlNode* child, TSerializable* value, int flags, int index) {
+  child->mValue = value;
+  child->mFlags = flags;
+  if (index < 0 || index > ChildCount()) {
+    index = ChildCount();
+  }
+  mChildren.insert(mChildren.begin() + index, TChild{child->Name(), TPtr<TXmlNode>(child)});
+  if (IsBoundToListWithSeveralKinds() || IsBoundToListWithValueMembers()) {
+    mUniqueNames = false;
+  } else if (!child->IsCommentNode() && mChildren.size() >= 2) {
+    mUniqueNames = !(mChildren[0].mName == mChildren[1].mName);
+  }
+}
+
+void TXmlNode::RemoveChild(TXmlNode* child) {
+  for (std::size_t i = mChildren.size(); i-- > 0;) {
+    if (mChildren[i].mNode.Get() == child) {
+      mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}
+
+void TXmlNode::SwapChildren(int i, int j) {
+  if (i == j || !ChildAt(i) || !ChildAt(j)) {
+    return;
+  }
+  std::swap(mChildren[static_cast<std::size_t>(i)], mChildren[static_cast<std::size_t>(j)]);
+}
+
+TXmlNode* TXmlNode::FindChild(const TString& name, int position, int occurrence) const {
+  const int count = ChildCount();
+  const auto nameAt = [this](int index) -> const TString& {
+    return mChildren[static_cast<std::size_t>(index)].mName;
+  };
+  if (mUniqueNames) {
+    if (position >= 0 && position < count && nameAt(position) == name) {
+      return ChildAt(position);
+    }
+    for (int step = 1; position + step < count || position - step >= 0; ++step) {
+      const int forward = position + step;
+      if (forward >= 0 && forward < count && nameAt(forward) == name) {
+        return ChildAt(forward);
+      }
+      const int backward = position - step;
+      if (backward >= 0 && backward < count && nameAt(backward) == name) {
+        return ChildAt(backward);
+      }
+    }
+    return nullptr;
+  }
+  if (IsBoundToListWithValueMembers()) {
+    int seen = 0;
+    for (int i = 0; i < count; ++i) {
+      if (nameAt(i) == name) {
+        if (occurrence < 0 || seen == occurrence) {
+          return ChildAt(i);
+        }
+        ++seen;
+      }
+    }
+    return nullptr;
+  }
+  return position >= 0 && position < count && nameAt(position) == name ? ChildAt(position) : nullptr;
+}
+
+void TXmlNode::AddAttribute(const TString& name, TSerializable* value) {
+  mAttributes.push_back(TAttribute{name, TWeakPtr<TSerializable>(value)});
+}
+
+bool TXmlNode::HasAttribute(const TString& name) const {
+  for (const TAttribute& attribute : mAttributes) {
+    if (attribute.mName == name) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TXmlNode::UpdateTexts() {
+  if (mValue) {
+    mText = mValue->ToString();
+  } else if (!IsCommentNode()) {
+    mText = TString();
+  }
+  for (const TChild& child : mChildren) {
+    child.mNode->UpdateTexts();
+  }
+}
+
+void TXmlNode::ClearTexts() {
+  if (!IsCommentNode()) {
+    mText = TString();
+  }
+  for (const TChild& child : mChildren) {
+    child.mNode->ClearTexts();
+  }
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+// TXmlNode: one node of a document node's XML binding. Every document node owns a binding tree
+// (its root is the node's TXmlDocument) that mirrors the node's serialised members, one binding
+// node per member in registration order; the XML writer and reader walk this tree against a
+// library tree. A binding node knows the member it stands for: a value (TSerializable), an
+// observable list, a document list or a document slot, or nothing (structural nodes).
+//
+// Two reserved names make special nodes: "<Comment>" (written as an XML comment holding the
+// node's text) and "<CData>" (binary content written as one CDATA section of Base64, the
+// content of document byte bags).
+//
+// Texts are meaningful only while a document is written (filled from the bound values just
+// before, UpdateTexts) or read (filled from the file); otherwise they are empty, except the
+// permanent texts of comment nodes.
+//
+// Bindings live and change on the thread that owns their document node.
+
+#include "base/core/Ptr.h"
+#include "base/core/ReferenceCountable.h"
+#include "base/core/WeakPtr.h"
+#include "base/text/String.h"
+#include "document/Observable.h"
+
+#include <cstdint>
+#include <vector>
+
+class TDocumentListBase;
+class TDocumentNode;
+class TDocumentSlotBase;
+class TObservableListBase;
+class TSerializable;
+
+class TXmlNode : public TReferenceCountable {
+public:
+  struct TChild {
+    TString mName;
+    TPtr<TXmlNode> mNode;
+  };
+  struct TAttribute {
+    TString mName;
+    TWeakPtr<TSerializable> mValue;
+  };
+
+  // Name, empty text, no value, flags 2 (written), unique names.
+  explicit TXmlNode(const TString& name);
+  ~TXmlNode() override;
+  TXmlNode(const TXmlNode&) = delete;
+  TXmlNode& operator=(const TXmlNode&) = delete;
+
+  // The document node that owns this binding: null for a plain binding node, the owner for
+  // the binding root of a document node.
+  virtual TDocumentNode* DocumentNode() const { return nullptr; }
+
+  const TString& Name() const { return mName; }
+  void SetName(const TString& name) { mName = name; }
+  const TString& Text() const { return mText; }
+  void SetText(const TString& text) { mText = text; }
+
+  bool IsCommentNode() const;
+  bool IsCDataNode() const;
+
+  // Binary content of a "<CData>" node, and its observable, which is notified with code 2
+  // before and code 3 after the content was replaced (by a byte bag or by reading XML).
+  std::vector<uint8_t>& BinaryContent() { return mBinaryContent; }
+  const std::vector<uint8_t>& BinaryContent() const { return mBinaryContent; }
+  TObservableBang& DataChangedObservable() { return mDataChanged; }
+
+  // The member this node stands for; the list and slot pointers are back pointers that their
+  // owners clear when they die.
+  TSerializable* Value() const { return mValue; }
+  TObservableListBase* ObservableList() const { return mObservableList; }
+  void SetObservableList(TObservableListBase* list) { mObservableList = list; }
+  TDocumentListBase* DocumentList() const { return mDocumentList; }
+  void SetDocumentList(TDocumentListBase* list) { mDocumentList = list; }
+  TDocumentSlotBase* Slot() const { return mSlot; }
+  void SetSlot(TDocumentSlotBase* slot) { mSlot = slot; }
+
+  // The member flags given at insertion: 1 read only, 2 read and written.
+  int Flags() const { return mFlags; }
+  // Whether children can be found by name alone (FindChild).
+  bool HasUniqueNames() const { return mUniqueNames; }
+
+  // ---- children
+  const std::vector<TChild>& Children() const { return mChildren; }
+  int ChildCount() const { return static_cast<int>(mChildren.size()); }
+  // Null outside the children.
+  TXmlNode* ChildAt(int index) const;
+
+  // Stores value and flags in the child and inserts it before position `index` (the count
+  // appends; an index outside 0..count appends too), under the child's name. Then decides
+  // whether the names of the children are unique: false for the binding of a document list
+  // that holds several element classes or value members of its own; otherwise, when the child
+  // is not a comment and there are two children or more, true exactly when the names of the
+  // first two differ.
+  void InsertChild(TXmlNode* child, TSerializable* value, int flags, int index);
+  // Removes the entry that holds the child, searching from the last one; nothing when absent.
+  void RemoveChild(TXmlNode* child);
+  // Swaps the entries (names and nodes); nothing when i == j or either lies outside.
+  void SwapChildren(int i, int j);
+
+  // The child that the reader matches with an element of that name at position `position`:
+  //   unique names: the entry at the position when it has the name, else the nearest entry
+  //     with the name, looking alternately forward (position + 1, + 2, ...) and backward
+  //     (position - 1, ...), forward first;
+  //   the binding of a document list with value members of its own: the occurrence-th entry
+  //     with the name (-1 the first);
+  //   otherwise the entry at the position when it has the name.
+  // Null when nothing matches.
+  TXmlNode* FindChild(const TString& name, int position, int occurrence) const;
+
+  // ---- attributes: written as attributes of this node's element; the value is held weakly
+  void AddAttribute(const TString& name, TSerializable* value);
+  bool HasAttribute(const TString& name) const;
+  const std::vector<TAttribute>& Attributes() const { return mAttributes; }
+
+  // Before writing: in pre-order, a node with a value takes the value's text, every other node
+  // except comments the empty text. After writing or reading: every text except comments' is
+  // emptied.
+  void UpdateTexts();
+  void ClearTexts();
+
+private:
+  bool IsBoundToListWithSeveralKinds() const;
+  bool IsBoundToListWithValueMembers() const;
+
+  TString mName;
+  TString mText;
+  TObservableBang mDataChanged;
+  std::vector<uint8_t> mBinaryContent;
+  TSerializable* mValue = nullptr;
+  TDocumentSlotBase* mSlot = nullptr;
+  TDocumentListBase* mDocumentList = nullptr;
+  TObservableListBase* mObservableList = nullptr;
+  std::vector<TChild> mChildren;
+  std::vector<TAttribute> mAttributes;
+  int32_t mFlags = 2;
+  bool mUniqueNames = true;
+};
+
+// The reserved names of comment and binary-content nodes: "<Comment>" and "<CData>", made by
+// the framework start-up (the literal texts before it).
+TString XmlCommentNodeName();
+TString XmlCDataNodeName();
+void CreateXmlNodeNames();
+void ResetXmlNodeNames();
