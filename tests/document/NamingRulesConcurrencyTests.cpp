@@ -1,4 +1,5 @@
 #include "document/ClassNames.h"
+#include "document/DocumentTypeRegistry.h"
 #include "document/NamingRules.h"
 #include "document/xml/XmlLibrary.h"
 
@@ -63,7 +64,7 @@ TEST(NamingRulesConcurrencyTest, CachesFillFromSeveralThreadsAtOnce) {
 
 // The last XML error belongs to the thread whose operation failed.
 TEST(NamingRulesConcurrencyTest, EachThreadSeesItsOwnXmlErrors) {
-  ConfigureXmlLibrary();
+  InitDocumentFramework();
   const char* documents[] = {"<a>", "<b></c>"};
   const char* errors[] = {"Premature end of data in tag a line 1",
                           "Opening and ending tag mismatch: b line 1 and c"};
@@ -84,4 +85,5 @@ TEST(NamingRulesConcurrencyTest, EachThreadSeesItsOwnXmlErrors) {
     thread.join();
   }
   EXPECT_EQ(mismatches, (std::vector<int>{0, 0}));
+  FinalizeDocumentFramework();
 }
