@@ -1,7 +1,9 @@
 #include "document/DocumentTypeRegistry.h"
 
 #include "document/ClassNames.h"
+#include "document/DocumentByteBag.h"
 #include "document/DocumentClassRegistry.h"
+#include "document/DocumentList.h"
 #include "document/FrameworkContainers.h"
 #include "document/NamingRules.h"
 #include "document/xml/XmlLibrary.h"
@@ -36,6 +38,8 @@ void InitDocumentFramework() {
     gRegistries->mSingleSpace = TString(u" ");
     gRegistries->mEscapedSpace = TString(u"\\ ");
   }
+  RegisterDocumentClass<TDocumentByteBag>(TString(u"TDocumentByteBag"));
+  RegisterDocumentClass<TDocumentList<TDocumentByteBag>>(TString(u"TDocumentList<TDocumentByteBag>"));
 }
 
 void FinalizeDocumentFramework() {

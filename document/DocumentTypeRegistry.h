@@ -17,11 +17,16 @@
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
 
+class TDocumentNode;
 class TDocumentTranslator;
 class TRestorableState;
 
 void InitDocumentFramework();
 void FinalizeDocumentFramework();
+
+// The stored class name (ClassNames.h) of the node's run-time class; for null, "TDocumentNode".
+// Type names of bindings, type keys, list element names and undo states start from it.
+TString DynamicTypeNameOf(const TDocumentNode* node);
 
 // Translators by document type name (compared exactly). The first registration of a name
 // stays. Null when none is registered, or outside the framework's lifetime.

@@ -2,6 +2,7 @@
 
 #include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadCommunicator.h"
+#include "document/DocumentNode.h"
 #include "document/NamingRules.h"
 #include "document/xml/XmlNode.h"
 
@@ -59,6 +60,13 @@ void TObservableListBase::BindElement(TSerializable* element, int index) {
   mXmlBinding->InsertChild(child, element, mXmlBinding->Flags(), index);
 }
 
+void TObservableListBase::AttachToDocumentNode(TDocumentNode* node) { mOwner = node; }
+
+int TObservableListBase::IndexOfElement(const TSerializable* element) const {
+  const auto found = std::find(mElements.begin(), mElements.end(), element);
+  return found == mElements.end() ? -1 : static_cast<int>(found - mElements.begin());
+}
+
 TSerializable* TObservableListBase::ElementAt(int index) const {
   return index >= 0 && index < static_cast<int>(mElements.size()) ? mElements[static_cast<std::size_t>(index)]
                                                                   : nullptr;
@@ -73,7 +81,7 @@ void TObservableListBase::SendEvent(TObservable& persistent, TObservableOneShotB
 // --- insertion ----------------------------------------------------------------------------
 
 void TObservableListBase::BeginInsertElement(TSerializable* element, int index) {
-  element->AttachToDocumentNode(mOwner);
+  element->AttachToDocumentNode(mOwner.Get());
   if (element->IsObservableList()) {
     auto* nested = static_cast<TObservableListBase*>(element);
     if (nested->Name().IsEmpty()) {

@@ -23,6 +23,7 @@
 // children: one binding node per element, named with the list's item name.
 
 #include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
 #include "base/memory/BlockAllocator.h"
 #include "base/text/String.h"
 #include "document/ForwardingObserver.h"
@@ -35,6 +36,7 @@
 #include <vector>
 
 class TDirectory;
+class TDocumentNode;
 class TXmlNode;
 
 class TObservableListBase : public TSerializable {
@@ -48,6 +50,8 @@ public:
   virtual int Count() const { return static_cast<int>(mElements.size()); }
   // Null outside the list.
   virtual TSerializable* ElementAt(int index) const;
+  // -1 when the element is not in the list.
+  int IndexOfElement(const TSerializable* element) const;
   // A new element with the element type's default value.
   virtual TSerializable* NewElement() = 0;
   // Destroys an element made by NewElement or a typed insertion.
@@ -71,7 +75,7 @@ public:
   // registered as a member or inserted into another list.
   const TString& Name() const { return mName; }
   void SetName(const TString& name) { mName = name; }
-  TDocumentNode* Owner() const { return mOwner; }
+  TDocumentNode* Owner() const { return mOwner.Get(); }
 
   TObservableWasAddedObservable& AddedObservable() { return *mAdded; }
   TObservableWasRemovedObservable& RemovedObservable() { return *mRemoved; }
@@ -91,7 +95,7 @@ public:
   static TSerializable* FindElementByPath(TObservableListBase* list, const TString& path);
 
   bool IsObservableList() const override { return true; }
-  void AttachToDocumentNode(TDocumentNode* node) override { mOwner = node; }
+  void AttachToDocumentNode(TDocumentNode* node) override;
   // Keeps the binding node (none detaches), makes it point back to this list and gives it one
   // child per element already present.
   void AttachXmlNode(TXmlNode* node) override;
@@ -134,7 +138,7 @@ private:
   bool mListChangedHooked = false;
   TPtr<TForwardingObserver<TObservableListBase>> mElementForwarder;
   TPtr<TForwardingObserver<TObservableListBase>> mListForwarder;
-  TDocumentNode* mOwner = nullptr;
+  TWeakPtr<TDocumentNode> mOwner;
   TPtr<TXmlNode> mXmlBinding;
 };
 

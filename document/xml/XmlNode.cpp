@@ -1,5 +1,6 @@
 #include "document/xml/XmlNode.h"
 
+#include "document/DocumentList.h"
 #include "document/Serializable.h"
 
 #include <mutex>
@@ -54,9 +55,13 @@ TXmlNode* TXmlNode::ChildAt(int index) const {
                                             : nullptr;
 }
 
-bool TXmlNode::IsBoundToListWithSeveralKinds() const { return false; }
+bool TXmlNode::IsBoundToListWithSeveralKinds() const {
+  return mDocumentList && mDocumentList->AllowedClasses().size() != 1;
+}
 
-bool TXmlNode::IsBoundToListWithValueMembers() const { return false; }
+bool TXmlNode::IsBoundToListWithValueMembers() const {
+  return mDocumentList && !mDocumentList->ObservableMembers().empty();
+}
 
 void TXmlNode::InsertChild(TXmlNode* child, TSerializable* value, int flags, int index) {
   child->mValue = value;

@@ -2,6 +2,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/files/Directory.h"
+#include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
 #include "tests/document/ObservationTestSupport.h"
 
@@ -252,7 +253,8 @@ TEST_F(ObservableListTest, AChangePostedFromAnotherRoleForAnElementRemovedMeanwh
 }
 
 TEST_F(ObservableListTest, NestedListsAreNamedOnInsertionUnlessTheyHaveANameAndFollowTheOwner) {
-  auto* owner = reinterpret_cast<TDocumentNode*>(0x1000);
+  const TPtr<TDocumentNode> ownerNode(new TDocumentNode());
+  TDocumentNode* owner = ownerNode.Get();
   TIntListList lists;
   lists.SetName(TString(u"Gains"));
   lists.AttachToDocumentNode(owner);

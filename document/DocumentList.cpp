@@ -1,0 +1,261 @@
+#include "document/DocumentList.h"
+
+#include "base/core/ReadableException.h"
+#include "base/text/Formatting.h"
+#include "document/DocumentClassRegistry.h"
+#include "document/NamingRules.h"
+#include "document/xml/XmlDocument.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Gives a new one-shot event the persistent event's notifiers, notifies it and lets it go
+// (posted notifications keep it alive).
+void SendEvent(TObservable& persistent, TObservableOneShotBang* event, int code) {
+  const TPtr<TObservableOneShotBang> hold(event);
+  event->CopyNotifiersFrom(persistent);
+  event->Notify(code);
+}
+
+}  // namespace
+
+// --- events ---------------------------------------------------------------------------------
+
+TDocumentListElementEvent::TDocumentListElementEvent(TDocumentListBase* list, TDocumentNode* node, int index)
+    : mList(list), mNode(node), mIndex(index) {}
+
+TDocumentListElementEvent::~TDocumentListElementEvent() = default;
+
+TDocumentListElementsSwappedObservable::TDocumentListElementsSwappedObservable(TDocumentListBase* list,
+                                                                               int first, int second,
+                                                                               TDocumentNode* firstNode,
+                                                                               TDocumentNode* secondNode)
+    : mList(list), mFirst(first), mSecond(second), mFirstNode(firstNode), mSecondNode(secondNode) {}
+
+TDocumentListElementsSwappedObservable::~TDocumentListElementsSwappedObservable() = default;
+
+// --- the list -------------------------------------------------------------------------------
+
+TDocumentListBase::TDocumentListBase()
+    : mAdded(new TDocumentWasAddedObservable()),
+      mRemoved(new TDocumentWasRemovedObservable()),
+      mSwapped(new TDocumentListElementsSwappedObservable()) {
+  XmlBinding().SetDocumentList(this);
+  InitTypeName();
+}
+
+TDocumentListBase::~TDocumentListBase() { XmlBinding().SetDocumentList(nullptr); }
+
+TPtr<TDocumentNode> TDocumentListBase::CreateElementOfType(const TString& typeName) {
+  return CreateDocumentNodeOfType(typeName);
+}
+
+TString TDocumentListBase::ElementNameFor(const TDocumentNode* node) const {
+  if (!mElementNames.empty()) {
+    const TString className = DynamicTypeNameOf(node);
+    for (std::size_t k = 0; k < mAllowedClasses.size() && k < mElementNames.size(); ++k) {
+      if (mAllowedClasses[k] == className) {
+        return mElementNames[k];
+      }
+    }
+  }
+  if (mAllowedClasses.size() != 1 && node) {
+    return DocumentTypeNameFromClassName(DynamicTypeNameOf(node));
+  }
+  return mItemName;
+}
+
+bool TDocumentListBase::NeedsTypeAttributeFor(const TDocumentNode* node) const {
+  if (mAllowedClasses.size() == 1 && !NeedsTypeAttribute(node)) {
+    return false;
+  }
+  if (!mAllowedClasses.empty() && !mElementNames.empty()) {
+    return false;
+  }
+  return true;
+}
+
+TDocumentNode* TDocumentListBase::ElementAt(int index) const {
+  return index >= 0 && index < Count() ? mElements[static_cast<std::size_t>(index)].Get() : nullptr;
+}
+
+int TDocumentListBase::IndexOf(const TDocumentNode* node) const {
+  for (std::size_t i = 0; i < mElements.size(); ++i) {
+    if (mElements[i].Get() == node) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// --- insertion ------------------------------------------------------------------------------
+
+void TDocumentListBase::BeginInsertElement(TDocumentNode* node, int index) {
+  if (node->IsDocumentList()) {
+    auto* nested = static_cast<TDocumentListBase*>(node);
+    if (nested->ItemName().IsEmpty() && nested->ElementNames().empty()) {
+      const TString name = ElementNameFor(nullptr);
+      nested->SetItemName(ElementsAreLists() ? name : ItemNameFromListName(name));
+    }
+  }
+  if (mAdded->HasNotifiers()) {
+    SendEvent(*mAdded, new TDocumentWasAddedObservable(this, node, index), TObservable::kWillChange);
+  }
+  if (NeedsTypeAttributeFor(node)) {
+    node->AddTypeAttribute();
+  }
+  AddNodeMember(node, ElementNameFor(node), kListElement, index);
+}
+
+void TDocumentListBase::EndInsertElement(TDocumentNode* node, int index) {
+  if (mAdded->HasNotifiers()) {
+    SendEvent(*mAdded, new TDocumentWasAddedObservable(this, node, index), TObservable::kDidChange);
+  }
+}
+
+void TDocumentListBase::AppendNode(TDocumentNode* node) { InsertNode(node, Count()); }
+
+void TDocumentListBase::InsertNode(TDocumentNode* node, int index) {
+  const TPtr<TDocumentNode> hold(node);
+  index = std::clamp(index, 0, Count());
+  BeginInsertElement(node, index);
+  mElements.insert(mElements.begin() + index, hold);
+  EndInsertElement(node, index);
+}
+
+void TDocumentListBase::InsertNodeFromXml(TDocumentNode* node, const void* bytes, std::size_t count,
+                                          int index) {
+  const TPtr<TDocumentNode> hold(node);
+  index = std::clamp(index, 0, Count());
+  BeginInsertElement(node, index);
+  try {
+    node->LoadFromXmlMemory(bytes, count);
+  } catch (...) {
+    // A member that is no element would shift every element index after it and be written
+    // as a stray element.
+    RemoveNodeMember(node);
+    throw;
+  }
+  mElements.insert(mElements.begin() + index, hold);
+  EndInsertElement(node, index);
+}
+
+// --- removal --------------------------------------------------------------------------------
+
+void TDocumentListBase::BeginRemoveElement(TDocumentNode* node, int index) {
+  if (mRemoved->HasNotifiers()) {
+    SendEvent(*mRemoved, new TDocumentWasRemovedObservable(this, node, index), TObservable::kWillChange);
+  }
+}
+
+void TDocumentListBase::EndRemoveElement(TDocumentNode* node, int index) {
+  RemoveNodeMember(node);
+  if (mRemoved->HasNotifiers()) {
+    SendEvent(*mRemoved, new TDocumentWasRemovedObservable(this, node, index), TObservable::kDidChange);
+  }
+}
+
+void TDocumentListBase::RemoveAt(int index) {
+  if (index < 0 || index >= Count()) {
+    return;
+  }
+  const TPtr<TDocumentNode> node = mElements[static_cast<std::size_t>(index)];
+  BeginRemoveElement(node.Get(), index);
+  mElements.erase(mElements.begin() + index);
+  EndRemoveElement(node.Get(), index);
+}
+
+std::vector<TPtr<TDocumentNode>>::const_iterator TDocumentListBase::EraseNode(
+    std::vector<TPtr<TDocumentNode>>::const_iterator position) {
+  const int index = static_cast<int>(position - mElements.cbegin());
+  RemoveAt(index);
+  return mElements.cbegin() + std::min(index, Count());
+}
+
+void TDocumentListBase::Clear() {
+  while (Count() > 0) {
+    RemoveAt(Count() - 1);
+  }
+}
+
+// --- swaps ----------------------------------------------------------------------------------
+
+void TDocumentListBase::BeginSwapElements(int first, int second) {
+  if (mSwapped->HasNotifiers()) {
+    SendEvent(
+        *mSwapped,
+        new TDocumentListElementsSwappedObservable(this, first, second, ElementAt(first), ElementAt(second)),
+        TObservable::kWillChange);
+  }
+}
+
+void TDocumentListBase::EndSwapElements(int first, int second) {
+  if (mSwapped->HasNotifiers()) {
+    // The nodes are now at the other index each: the same nodes in the same roles.
+    SendEvent(
+        *mSwapped,
+        new TDocumentListElementsSwappedObservable(this, first, second, ElementAt(second), ElementAt(first)),
+        TObservable::kDidChange);
+  }
+  SwapNodeMembers(first, second);
+}
+
+void TDocumentListBase::SwapElements(int first, int second) {
+  if (!ElementAt(first) || !ElementAt(second) || first == second) {
+    return;
+  }
+  BeginSwapElements(first, second);
+  std::swap(mElements[static_cast<std::size_t>(first)], mElements[static_cast<std::size_t>(second)]);
+  EndSwapElements(first, second);
+}
+
+// --- reading --------------------------------------------------------------------------------
+
+TDocumentNode* TDocumentListBase::AppendElementForXml(const TString& name, bool nameIsType) {
+  TPtr<TDocumentNode> element;
+  if (nameIsType) {
+    element = CreateElementOfType(name);
+  } else {
+    const auto found = std::find(mElementNames.begin(), mElementNames.end(), name);
+    const std::size_t k = static_cast<std::size_t>(found - mElementNames.begin());
+    if (found != mElementNames.end() && k < mAllowedClasses.size()) {
+      element = CreateElementOfType(mAllowedClasses[k]);
+    } else if (found == mElementNames.end() && mAllowedClasses.size() == 1) {
+      element = CreateElementOfType(mAllowedClasses[0]);
+    }
+  }
+  if (!element) {
+    if (ObservableMembers().empty()) {
+      throw TReadableException(FormatWithString(
+          TString(u"Fatal error while reading a document. Failed to create an object of type '%s'!"), name));
+    }
+    return nullptr;
+  }
+  element->RunBeforeLoadingPass();
+  InsertNode(element.Get(), Count());
+  return element.Get();
+}
+
+// --- the combined event ---------------------------------------------------------------------
+
+TDocumentListAddedRemovedOrSwappedObservable& TDocumentListBase::GetAddedRemovedOrSwappedObservable() {
+  if (!mCombined) {
+    mCombined = new TDocumentListAddedRemovedOrSwappedObservable();
+    mAdded->AddNotifier(this, &TDocumentListBase::OnListEvent);
+    mRemoved->AddNotifier(this, &TDocumentListBase::OnListEvent);
+    mSwapped->AddNotifier(this, &TDocumentListBase::OnListEvent);
+  }
+  return *mCombined;
+}
+
+void TDocumentListBase::OnListEvent(TObservable* sender, int code) {
+  if ((code != TObservable::kWillChange && code != TObservable::kDidChange) || !mCombined ||
+      !mCombined->HasNotifiers()) {
+    return;
+  }
+  SendEvent(*mCombined,
+            new TDocumentListAddedRemovedOrSwappedObservable(dynamic_cast<TObservableOneShotBang*>(sender)),
+            code);
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+// Document lists: document nodes whose children are an ordered list of counted nodes (the
+// tracks of a song, the samples of an instrument, the devices of a chain). Each element is a
+// node member of the list (written, read and undoable, kListElement), so it is saved, loaded
+// and recorded for undo with the list.
+//
+//   TDocumentList<TTrack> tracks;                   // registered as member "Tracks"
+//   tracks.AppendNode(new TTrack());                // added 2 and 3, index 0
+//   tracks.RemoveAt(0);                             // removed 2 and 3; the node loses its parent
+//
+// Element names in XML: a list of one class writes its elements under its item name
+// ("Track" for the member "Tracks"), with a "type" attribute for an element of a subclass;
+// a list of several allowed classes writes each under the document type name of its class,
+// with a "type" attribute, unless the owner gave one element name per allowed class.
+//
+// Elements live while something holds them: a removed node lives on in undo states and in
+// posted notifications. Lists change on the GUI thread.
+
+#include "base/core/Ptr.h"
+#include "base/text/String.h"
+#include "document/ClassNames.h"
+#include "document/DocumentListEvents.h"
+#include "document/DocumentNode.h"
+#include "document/DocumentTypeRegistry.h"
+
+#include <cstddef>
+#include <type_traits>
+#include <vector>
+
+class TDocumentListBase : public TDocumentNode {
+public:
+  TDocumentListBase();
+  ~TDocumentListBase() override;
+
+  bool IsDocumentList() const override { return true; }
+
+  // True in lists of document lists.
+  virtual bool ElementsAreLists() const = 0;
+  // True when the element is of another class than the list's own element class.
+  virtual bool NeedsTypeAttribute(const TDocumentNode* node) const = 0;
+  // A new node of the class the type name names (the class registry); null when unknown.
+  virtual TPtr<TDocumentNode> CreateElementOfType(const TString& typeName);
+
+  // ---- naming
+  // The element name of elements of the list's class; empty until the list is registered as a
+  // member or inserted into another list.
+  const TString& ItemName() const { return mItemName; }
+  void SetItemName(const TString& name) { mItemName = name; }
+  // The allowed element classes, as stored class names; a typed list starts with its own.
+  const std::vector<TString>& AllowedClasses() const { return mAllowedClasses; }
+  void SetAllowedClasses(const std::vector<TString>& classes) { mAllowedClasses = classes; }
+  void AddAllowedClass(const TString& className) { mAllowedClasses.push_back(className); }
+  // Empty, or one element name per allowed class.
+  const std::vector<TString>& ElementNames() const { return mElementNames; }
+  void SetElementNames(const std::vector<TString>& names) { mElementNames = names; }
+
+  // The k-th element name for an element of the k-th allowed class (with per-class names);
+  // the document type name of the node's class when the list holds several classes; else the
+  // item name. Null asks for the name of an element of the list's class.
+  TString ElementNameFor(const TDocumentNode* node) const;
+  bool NeedsTypeAttributeFor(const TDocumentNode* node) const;
+
+  // ---- elements
+  int Count() const { return static_cast<int>(mElements.size()); }
+  // Null outside the list.
+  TDocumentNode* ElementAt(int index) const;
+  const std::vector<TPtr<TDocumentNode>>& Elements() const { return mElements; }
+  // -1 for a node that is no element.
+  int IndexOf(const TDocumentNode* node) const;
+
+  void AppendNode(TDocumentNode* node);
+  // At the index, clamped into 0..Count().
+  void InsertNode(TDocumentNode* node, int index);
+  // Brings a removed element back: the node loads itself from the XML bytes between the
+  // insertion's brackets. When the loading fails the insertion is taken back (the node loses
+  // its registration again) and the exception passes on.
+  void InsertNodeFromXml(TDocumentNode* node, const void* bytes, std::size_t count, int index);
+  // Nothing for an index outside the list.
+  void RemoveAt(int index);
+  // Removes the element at the position; the position after it.
+  std::vector<TPtr<TDocumentNode>>::const_iterator EraseNode(
+      std::vector<TPtr<TDocumentNode>>::const_iterator position);
+  // Removes the last element until none is left.
+  void Clear();
+  // Nothing when either index lies outside the list.
+  void SwapElements(int first, int second);
+
+  // For the XML reader, for each element it meets: creates an element by type name (from a
+  // "type" attribute) or by element name, runs its before-loading pass and appends it. An
+  // element that cannot be made throws "Fatal error while reading a document. Failed to create
+  // an object of type '%s'!", unless the list has value members of its own (their elements
+  // share the list's element); then nothing happens. The new element, or null.
+  TDocumentNode* AppendElementForXml(const TString& name, bool nameIsType);
+
+  // ---- events
+  TDocumentWasAddedObservable& AddedObservable() { return *mAdded; }
+  TDocumentWasRemovedObservable& RemovedObservable() { return *mRemoved; }
+  TDocumentListElementsSwappedObservable& SwappedObservable() { return *mSwapped; }
+  // Re-sends codes 2 and 3 of insertions, removals and swaps, each in a one-shot event holding
+  // the event that caused it; made the first time it is asked for.
+  TDocumentListAddedRemovedOrSwappedObservable& GetAddedRemovedOrSwappedObservable();
+
+  // ---- the brackets around every change of the sequence; the caller changes it in between
+  // (and keeps its own reference to a removed node until the end of the removal).
+  void BeginInsertElement(TDocumentNode* node, int index);
+  void EndInsertElement(TDocumentNode* node, int index);
+  void BeginRemoveElement(TDocumentNode* node, int index);
+  void EndRemoveElement(TDocumentNode* node, int index);
+  void BeginSwapElements(int first, int second);
+  void EndSwapElements(int first, int second);
+
+protected:
+  std::vector<TPtr<TDocumentNode>> mElements;
+
+private:
+  void OnListEvent(TObservable* sender, int code);
+
+  TString mItemName;
+  std::vector<TString> mAllowedClasses;
+  std::vector<TString> mElementNames;
+  TPtr<TDocumentWasAddedObservable> mAdded;
+  TPtr<TDocumentWasRemovedObservable> mRemoved;
+  TPtr<TDocumentListElementsSwappedObservable> mSwapped;
+  TPtr<TDocumentListAddedRemovedOrSwappedObservable> mCombined;
+};
+
+template <class T>
+class TDocumentList : public TDocumentListBase {
+public:
+  TDocumentList() {
+    AddAllowedClass(StoredClassNameOf<T>());
+    InitTypeName();
+  }
+
+  bool ElementsAreLists() const override { return std::is_base_of_v<TDocumentListBase, T>; }
+  bool NeedsTypeAttribute(const TDocumentNode* node) const override {
+    return !(DynamicTypeNameOf(node) == StoredClassNameOf<T>());
+  }
+
+  T* At(int index) const { return static_cast<T*>(ElementAt(index)); }
+};

@@ -1,0 +1,450 @@
+#include "document/DocumentNode.h"
+
+#include "base/core/ReadableException.h"
+#include "base/system/StatusMessages.h"
+#include "base/text/Formatting.h"
+#include "document/ClassNames.h"
+#include "document/DocumentClassRegistry.h"
+#include "document/DocumentList.h"
+#include "document/DocumentRoot.h"
+#include "document/DocumentTypeRegistry.h"
+#include "document/NamingRules.h"
+#include "document/ObservableList.h"
+#include "document/Serializable.h"
+#include "document/xml/XmlDocument.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsXmlBound(int flags) { return (flags & (TDocumentNode::kXmlRead | TDocumentNode::kXmlReadWrite)) != 0; }
+bool IsWritten(int flags) { return (flags & TDocumentNode::kXmlReadWrite) != 0; }
+bool IsUndoable(int flags) { return (flags & TDocumentNode::kUndoable) != 0; }
+
+TString TypeAttributeName() { return TString(u"type"); }
+
+}  // namespace
+
+TString DynamicTypeNameOf(const TDocumentNode* node) {
+  return node ? CppTypeNameOf(typeid(*node).name()) : StoredClassNameOf<TDocumentNode>();
+}
+
+TDocumentNode::TDocumentNode() : TObserver(kThreadRoleGui), mXmlBinding(new TXmlDocument(this)) {
+  InitTypeName();
+}
+
+TDocumentNode::~TDocumentNode() { mXmlBinding->ForgetOwner(); }
+
+void TDocumentNode::InitTypeName() {
+  mXmlBinding->SetTypeName(DocumentTypeNameFromClassName(DynamicTypeNameOf(this)));
+}
+
+// --- the class and copies -------------------------------------------------------------------
+
+TString TDocumentNode::DocumentTypeName() const { return TypeKeyFromClassName(DynamicTypeNameOf(this)); }
+
+TString TDocumentNode::CppTypeName() const { return DynamicTypeNameOf(this); }
+
+TPtr<TDocumentNode> TDocumentNode::CreateInstance() const {
+  return CreateDocumentNodeOfType(DocumentTypeName());
+}
+
+TPtr<TDocumentNode> TDocumentNode::Clone() {
+  TPtr<TDocumentNode> clone = CreateInstance();
+  if (!clone) {
+    return clone;
+  }
+  if (clone->IsDocumentList() && IsDocumentList()) {
+    const auto* list = static_cast<const TDocumentListBase*>(this);
+    if (list->AllowedClasses().size() != 1) {
+      static_cast<TDocumentListBase*>(clone.Get())->SetAllowedClasses(list->AllowedClasses());
+    }
+  }
+  try {
+    std::vector<uint8_t> bytes;
+    SaveToXmlMemory(bytes, 0);
+    clone->LoadFromXmlMemory(bytes.data(), bytes.size());
+  } catch (const TReadableException& exception) {
+    ShowStatusMessage(
+        FormatWithStrings2(TString(u"Fatal Error: Failed to create an object of type '%s' (%s)."),
+                           DynamicTypeNameOf(this), exception.Message()),
+        2);
+    return TPtr<TDocumentNode>();
+  }
+  return clone;
+}
+
+// --- members --------------------------------------------------------------------------------
+
+void TDocumentNode::AddObservableMember(TSerializable& value, const TString& elementName, int flags) {
+  value.AttachToDocumentNode(this);
+  if (IsUndoable(flags)) {
+    value.AddNotifier(this, &TDocumentNode::OnUndoableValueChange, TObservable::kDeliverInObserverRole);
+  }
+  mObservableMembers.push_back({&value, elementName, flags});
+  if (IsXmlBound(flags)) {
+    mXmlBinding->InsertChild(new TXmlNode(elementName), &value, flags, mXmlBinding->ChildCount());
+  }
+}
+
+void TDocumentNode::AddObservableListMember(TObservableListBase& list, const TString& elementName,
+                                            int flags) {
+  list.AttachToDocumentNode(this);
+  if (list.Name().IsEmpty()) {
+    list.SetName(ItemNameFromListName(elementName));
+  }
+  mObservableMembers.push_back({&list, elementName, flags});
+  if (IsUndoable(flags)) {
+    AttachListUndoNotifiers(list);
+  }
+  if (IsXmlBound(flags)) {
+    TXmlNode* binding = new TXmlNode(elementName);
+    list.AttachXmlNode(binding);
+    mXmlBinding->InsertChild(binding, &list, flags, mXmlBinding->ChildCount());
+  }
+}
+
+void TDocumentNode::AddNodeMember(TDocumentNode* child, const TString& elementName, int flags, int index) {
+  child->SetParent(this);
+  const TNodeMember member{child, elementName, flags};
+  if (index < 0 || index > static_cast<int>(mNodeMembers.size())) {
+    mNodeMembers.push_back(member);
+  } else {
+    mNodeMembers.insert(mNodeMembers.begin() + index, member);
+  }
+  if (child->IsDocumentList()) {
+    auto* list = static_cast<TDocumentListBase*>(child);
+    if (list->ItemName().IsEmpty() && list->ElementNames().empty()) {
+      list->SetItemName(ItemNameFromListName(elementName));
+    }
+  }
+  if (IsUndoable(flags)) {
+    AttachNodeUndoNotifiers(*child);
+  }
+  if (IsXmlBound(flags)) {
+    TXmlDocument& binding = child->XmlBinding();
+    binding.SetName(elementName);
+    mXmlBinding->InsertChild(&binding, nullptr, flags, index < 0 ? mXmlBinding->ChildCount() : index);
+  }
+}
+
+void TDocumentNode::AddXmlComment(const TString& text) {
+  TXmlNode* comment = new TXmlNode(XmlCommentNodeName());
+  comment->SetText(text);
+  mXmlBinding->InsertChild(comment, nullptr, kXmlReadWrite, mXmlBinding->ChildCount());
+}
+
+TDocumentNode::TMemberRegistration TDocumentNode::RemoveObservableMember(TSerializable& value) {
+  for (std::size_t i = mObservableMembers.size(); i-- > 0;) {
+    if (mObservableMembers[i].mMember != &value) {
+      continue;
+    }
+    const TObservableMember member = mObservableMembers[i];
+    value.AttachToDocumentNode(nullptr);
+    const bool isList = value.IsObservableList();
+    if (IsUndoable(member.mFlags)) {
+      if (isList) {
+        DetachListUndoNotifiers(static_cast<TObservableListBase&>(value));
+      } else {
+        value.RemoveNotifier(this, &TDocumentNode::OnUndoableValueChange);
+      }
+    }
+    if (IsXmlBound(member.mFlags)) {
+      for (const TXmlNode::TChild& child : mXmlBinding->Children()) {
+        if (child.mNode->Value() == &value) {
+          mXmlBinding->RemoveChild(child.mNode.Get());
+          break;
+        }
+      }
+      if (isList) {
+        value.AttachXmlNode(nullptr);
+      }
+    }
+    mObservableMembers.erase(mObservableMembers.begin() + static_cast<std::ptrdiff_t>(i));
+    return {member.mElementName, member.mFlags};
+  }
+  return {};
+}
+
+TDocumentNode::TMemberRegistration TDocumentNode::RemoveNodeMember(TDocumentNode* child) {
+  for (std::size_t i = mNodeMembers.size(); i-- > 0;) {
+    if (mNodeMembers[i].mNode != child) {
+      continue;
+    }
+    const TNodeMember member = mNodeMembers[i];
+    child->SetParent(nullptr);
+    if (IsUndoable(member.mFlags)) {
+      DetachNodeUndoNotifiers(*child);
+    }
+    if (IsXmlBound(member.mFlags)) {
+      mXmlBinding->RemoveChild(&child->XmlBinding());
+    }
+    mNodeMembers.erase(mNodeMembers.begin() + static_cast<std::ptrdiff_t>(i));
+    return {member.mElementName, member.mFlags};
+  }
+  return {};
+}
+
+bool TDocumentNode::HasObservableMember(const TSerializable& value) const {
+  return std::any_of(mObservableMembers.begin(), mObservableMembers.end(),
+                     [&value](const TObservableMember& member) { return member.mMember == &value; });
+}
+
+const TDocumentNode::TNodeMember* TDocumentNode::FindNodeMember(const TDocumentNode* child) const {
+  for (const TNodeMember& member : mNodeMembers) {
+    if (member.mNode == child) {
+      return &member;
+    }
+  }
+  return nullptr;
+}
+
+void TDocumentNode::SwapNodeMembers(int first, int second) {
+  const int count = static_cast<int>(mNodeMembers.size());
+  if (first == second || first < 0 || second < 0 || first >= count || second >= count) {
+    return;
+  }
+  std::swap(mNodeMembers[static_cast<std::size_t>(first)], mNodeMembers[static_cast<std::size_t>(second)]);
+  mXmlBinding->SwapChildren(first, second);
+}
+
+void TDocumentNode::AddTypeAttribute() {
+  mTypeValue.SetValue(DocumentTypeName());
+  if (!mXmlBinding->HasAttribute(TypeAttributeName())) {
+    mXmlBinding->AddAttribute(TypeAttributeName(), &mTypeValue);
+  }
+}
+
+// --- tree and state -------------------------------------------------------------------------
+
+TDocumentRoot* TDocumentNode::GetDocumentRoot() const {
+  const TDocumentNode* top = this;
+  while (TDocumentNode* parent = top->Parent()) {
+    top = parent;
+  }
+  return top->IsDocumentRoot() ? static_cast<TDocumentRoot*>(const_cast<TDocumentNode*>(top)) : nullptr;
+}
+
+TDocumentNode* TDocumentNode::GetParentNode() const {
+  TDocumentNode* ancestor = Parent();
+  while (ancestor && ancestor->IsDocumentList()) {
+    ancestor = ancestor->Parent();
+  }
+  return ancestor;
+}
+
+void TDocumentNode::CopyStateFlagsDown(bool loading, bool inUndoRedo) {
+  mLoading = loading;
+  mInUndoRedo = inUndoRedo;
+  for (const TNodeMember& member : mNodeMembers) {
+    TDocumentNode* child = member.mNode;
+    child->CopyStateFlagsDown((member.mFlags & kXmlRead) ? mLoading : child->mLoading,
+                              IsUndoable(member.mFlags) ? mInUndoRedo : child->mInUndoRedo);
+  }
+}
+
+void TDocumentNode::CallAttachedToRoot(TDocumentRoot* root) {
+  OnAttachedToRoot(root);
+  for (const TNodeMember& member : mNodeMembers) {
+    member.mNode->CallAttachedToRoot(root);
+  }
+}
+
+void TDocumentNode::CallDetachedFromRoot(TDocumentRoot* root) {
+  OnDetachedFromRoot(root);
+  for (const TNodeMember& member : mNodeMembers) {
+    member.mNode->CallDetachedFromRoot(root);
+  }
+}
+
+void TDocumentNode::SetParent(TDocumentNode* parent) {
+  TDocumentRoot* const rootBefore = GetDocumentRoot();
+  if (parent != Parent()) {
+    if (parent) {
+      OnWillAttach();
+      mParent = parent;
+      CopyStateFlagsDown(parent->mLoading, parent->mInUndoRedo);
+      OnAttached();
+    } else {
+      OnWillDetach();
+      mParent = nullptr;
+      OnDetached();
+    }
+  }
+  TDocumentRoot* const rootAfter = GetDocumentRoot();
+  if (!rootBefore && rootAfter) {
+    CallAttachedToRoot(rootAfter);
+  } else if (rootBefore && !rootAfter) {
+    CallDetachedFromRoot(rootBefore);
+  }
+}
+
+void TDocumentNode::SetModified() {
+  for (TDocumentNode* node = this; node; node = node->Parent()) {
+    node->mModified = true;
+    node->mBackupModified = true;
+    node->OnModified();
+  }
+}
+
+void TDocumentNode::ClearModified() {
+  mModified = false;
+  OnModifiedCleared();
+  for (const TNodeMember& member : mNodeMembers) {
+    member.mNode->ClearModified();
+  }
+}
+
+void TDocumentNode::ClearBackupModified() {
+  mBackupModified = false;
+  OnBackupModifiedCleared();
+  for (const TNodeMember& member : mNodeMembers) {
+    member.mNode->ClearBackupModified();
+  }
+}
+
+void TDocumentNode::SetManeuverName(const TString& name, float mergeIntervalMilliseconds) {
+  if (TDocumentRoot* root = GetDocumentRoot()) {
+    root->SetManeuverName(name, false, mergeIntervalMilliseconds);
+  }
+}
+
+// --- passes ---------------------------------------------------------------------------------
+
+void TDocumentNode::RunBeforeLoadingPass() {
+  OnBeforeLoading();
+  mLoading = true;
+  for (const TNodeMember& member : mNodeMembers) {
+    if (IsXmlBound(member.mFlags)) {
+      member.mNode->RunBeforeLoadingPass();
+    }
+  }
+}
+
+void TDocumentNode::RunAfterLoadingPass(bool succeeded) {
+  for (const TNodeMember& member : mNodeMembers) {
+    if (IsXmlBound(member.mFlags)) {
+      member.mNode->RunAfterLoadingPass(succeeded);
+    }
+  }
+  mModified = false;
+  mBackupModified = false;
+  mLoading = false;
+  OnAfterLoading(succeeded);
+}
+
+void TDocumentNode::RunPrepareSavingPass() {
+  OnPrepareSaving();
+  for (const TNodeMember& member : mNodeMembers) {
+    member.mNode->RunPrepareSavingPass();
+  }
+}
+
+void TDocumentNode::RunBeforeSavingPass() {
+  OnBeforeSaving();
+  for (const TNodeMember& member : mNodeMembers) {
+    if (IsWritten(member.mFlags)) {
+      member.mNode->RunBeforeSavingPass();
+    }
+  }
+  if (mXmlBinding->HasAttribute(TypeAttributeName())) {
+    mTypeValue.SetValue(DocumentTypeName());
+  }
+}
+
+void TDocumentNode::RunAfterSavingPass(bool succeeded) {
+  OnAfterSaving(succeeded);
+  for (const TNodeMember& member : mNodeMembers) {
+    if (IsWritten(member.mFlags)) {
+      member.mNode->RunAfterSavingPass(succeeded);
+    }
+  }
+}
+
+void TDocumentNode::RunResolveReferencesPass() {
+  OnResolveReferences();
+  for (const TNodeMember& member : mNodeMembers) {
+    member.mNode->RunResolveReferencesPass();
+  }
+}
+
+void TDocumentNode::BeginUndoRedo() {
+  mInUndoRedo = true;
+  OnBeginUndoRedo();
+  for (const TNodeMember& member : mNodeMembers) {
+    if (IsUndoable(member.mFlags)) {
+      member.mNode->BeginUndoRedo();
+    }
+  }
+}
+
+void TDocumentNode::EndUndoRedo() {
+  for (const TNodeMember& member : mNodeMembers) {
+    if (IsUndoable(member.mFlags)) {
+      member.mNode->EndUndoRedo();
+    }
+  }
+  OnEndUndoRedo();
+  mInUndoRedo = false;
+}
+
+void TDocumentNode::AbortUndoRedo() {
+  mInUndoRedo = false;
+  for (const TNodeMember& member : mNodeMembers) {
+    if (IsUndoable(member.mFlags)) {
+      member.mNode->AbortUndoRedo();
+    }
+  }
+}
+
+// --- loading and saving ---------------------------------------------------------------------
+
+void TDocumentNode::LoadFromXmlFile(const TString& path) {
+  RunBeforeLoadingPass();
+  try {
+    mXmlBinding->LoadFromFile(path);
+  } catch (const TReadableException&) {
+    RunAfterLoadingPass(false);
+    throw;
+  }
+  RunAfterLoadingPass(true);
+  RunResolveReferencesPass();
+}
+
+void TDocumentNode::LoadFromXmlMemory(const void* bytes, std::size_t count) {
+  RunBeforeLoadingPass();
+  try {
+    mXmlBinding->LoadFromMemory(bytes, count);
+  } catch (const TReadableException&) {
+    RunAfterLoadingPass(false);
+    throw;
+  }
+  RunAfterLoadingPass(true);
+  RunResolveReferencesPass();
+}
+
+void TDocumentNode::SaveToXmlFile(const TString& path, int flags) {
+  RunPrepareSavingPass();
+  RunBeforeSavingPass();
+  try {
+    mXmlBinding->SaveToFile(path, (flags & kSaveAllMembers) != 0);
+  } catch (const TReadableException&) {
+    RunAfterSavingPass(false);
+    throw;
+  }
+  RunAfterSavingPass(true);
+}
+
+void TDocumentNode::SaveToXmlMemory(std::vector<uint8_t>& bytes, int flags) {
+  RunPrepareSavingPass();
+  RunBeforeSavingPass();
+  try {
+    mXmlBinding->SaveToMemory(bytes, (flags & kSaveAllMembers) != 0);
+  } catch (const TReadableException&) {
+    RunAfterSavingPass(false);
+    throw;
+  }
+  RunAfterSavingPass(true);
+}
+
+TString TDocumentNode::XmlFilePath() const { return mXmlBinding->FilePath().Value(); }
