@@ -8,6 +8,11 @@
 //
 // Loading and saving read and write the owner's members through the binding tree. Every
 // operation raises TReadableException on failure.
+//
+// Not complete yet: the walk between the binding tree and the library's tree, the root check,
+// upgrades and fix-ups are still to come. Until then each operation checks its input (a
+// missing file, empty bytes, an empty component) and otherwise raises
+// XmlSerialisationMissingText(); nothing is read or written.
 
 #include "base/text/String.h"
 #include "document/ObservableValue.h"

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 
 class TTestVoice : public TDocumentNode {
 public:
@@ -52,20 +51,7 @@ TEST_F(DocumentListConcurrencyTest, RemovedNodesLiveUntilThePostedEventsHaveRun)
   TDocumentList<TTestVoice> voices;
   const TPtr<TAudioVoiceReader> audio(new TAudioVoiceReader());
   voices.RemovedObservable().AddNotifier(audio.Get(), &TAudioVoiceReader::OnRemoved);
-  std::atomic<bool> stop{false};
-  std::atomic<bool> serving{false};
-  std::thread audioThread([&] {
-    const TScopedThreadRole role(kThreadRoleAudio);
-    serving = true;
-    while (!stop.load()) {
-      Communicator().ProcessCommands();
-      std::this_thread::yield();
-    }
-    Communicator().ProcessCommands();
-  });
-  while (!serving.load()) {
-    std::this_thread::yield();
-  }
+  TServingRoleThread audioThread(kThreadRoleAudio);
   constexpr int kRounds = 40;
   int expected = 0;
   for (int round = 1; round <= kRounds; ++round) {
@@ -73,8 +59,7 @@ TEST_F(DocumentListConcurrencyTest, RemovedNodesLiveUntilThePostedEventsHaveRun)
     expected += round;
     voices.RemoveAt(0);
   }
-  stop = true;
-  audioThread.join();
+  audioThread.Stop();
   PumpUntilIdle();
   EXPECT_EQ(audio->mSum.load(), expected) << "every removed node was read";
   EXPECT_EQ(audio->mWrongThread.load(), 0);

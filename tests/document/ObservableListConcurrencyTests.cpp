@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 
 namespace {
 
@@ -37,20 +36,7 @@ using ObservableListConcurrencyTest = ObservationTest;
 TEST_F(ObservableListConcurrencyTest, RemovalWaitsForTheServedAudioRoleToRunTheElementsNotifications) {
   TIntList list;
   TPtr<TAudioSum> audio(new TAudioSum());
-  std::atomic<bool> stop{false};
-  std::atomic<bool> serving{false};
-  std::thread audioThread([&] {
-    const TScopedThreadRole role(kThreadRoleAudio);
-    serving = true;
-    while (!stop.load()) {
-      Communicator().ProcessCommands();
-      std::this_thread::yield();
-    }
-    Communicator().ProcessCommands();
-  });
-  while (!serving.load()) {
-    std::this_thread::yield();
-  }
+  TServingRoleThread audioThread(kThreadRoleAudio);
   constexpr int kRounds = 40;
   int expected = 0;
   for (int round = 1; round <= kRounds; ++round) {
@@ -61,8 +47,7 @@ TEST_F(ObservableListConcurrencyTest, RemovalWaitsForTheServedAudioRoleToRunTheE
     list.RemoveAt(0);
   }
   EXPECT_EQ(audio->mSum.load(), expected);
-  stop = true;
-  audioThread.join();
+  audioThread.Stop();
   EXPECT_EQ(audio->mWrongThread.load(), 0);
 }
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 struct TRecordedCall {
@@ -72,6 +73,41 @@ private:
   mutable std::mutex mCallsLock;
   std::vector<TRecordedCall> mCalls;
   bool* mDeleted;
+};
+
+// A thread acting in a role that serves its queues until it is stopped, as a running audio
+// thread does; it has started serving when the constructor returns. Stop drains once more.
+class TServingRoleThread {
+public:
+  explicit TServingRoleThread(int role)
+      : mThread([this, role] {
+          const TScopedThreadRole as(role);
+          mServing = true;
+          while (!mStop.load()) {
+            TThreadCommunicator::Instance()->ProcessCommands();
+            std::this_thread::yield();
+          }
+          TThreadCommunicator::Instance()->ProcessCommands();
+        }) {
+    while (!mServing.load()) {
+      std::this_thread::yield();
+    }
+  }
+  ~TServingRoleThread() { Stop(); }
+  TServingRoleThread(const TServingRoleThread&) = delete;
+  TServingRoleThread& operator=(const TServingRoleThread&) = delete;
+
+  void Stop() {
+    mStop = true;
+    if (mThread.joinable()) {
+      mThread.join();
+    }
+  }
+
+private:
+  std::atomic<bool> mStop{false};
+  std::atomic<bool> mServing{false};
+  std::thread mThread;
 };
 
 class ObservationTest : public ThreadSystemTest {
