@@ -399,52 +399,52 @@ void TDocumentNode::AbortUndoRedo() {
 
 // --- loading and saving ---------------------------------------------------------------------
 
-void TDocumentNode::LoadFromXmlFile(const TString& path) {
-  RunBeforeLoadingPass();
+namespace {
+
+// The passes around one read of the binding; a failed read runs the after-loading pass with
+// false and passes its exception on.
+template <class TRead>
+void LoadThrough(TDocumentNode& node, TRead read) {
+  node.RunBeforeLoadingPass();
   try {
-    mXmlBinding->LoadFromFile(path);
+    read();
   } catch (const TReadableException&) {
-    RunAfterLoadingPass(false);
+    node.RunAfterLoadingPass(false);
     throw;
   }
-  RunAfterLoadingPass(true);
-  RunResolveReferencesPass();
+  node.RunAfterLoadingPass(true);
+  node.RunResolveReferencesPass();
+}
+
+template <class TWrite>
+void SaveThrough(TDocumentNode& node, TWrite write) {
+  node.RunPrepareSavingPass();
+  node.RunBeforeSavingPass();
+  try {
+    write();
+  } catch (const TReadableException&) {
+    node.RunAfterSavingPass(false);
+    throw;
+  }
+  node.RunAfterSavingPass(true);
+}
+
+}  // namespace
+
+void TDocumentNode::LoadFromXmlFile(const TString& path) {
+  LoadThrough(*this, [&] { mXmlBinding->LoadFromFile(path); });
 }
 
 void TDocumentNode::LoadFromXmlMemory(const void* bytes, std::size_t count) {
-  RunBeforeLoadingPass();
-  try {
-    mXmlBinding->LoadFromMemory(bytes, count);
-  } catch (const TReadableException&) {
-    RunAfterLoadingPass(false);
-    throw;
-  }
-  RunAfterLoadingPass(true);
-  RunResolveReferencesPass();
+  LoadThrough(*this, [&] { mXmlBinding->LoadFromMemory(bytes, count); });
 }
 
 void TDocumentNode::SaveToXmlFile(const TString& path, int flags) {
-  RunPrepareSavingPass();
-  RunBeforeSavingPass();
-  try {
-    mXmlBinding->SaveToFile(path, (flags & kSaveAllMembers) != 0);
-  } catch (const TReadableException&) {
-    RunAfterSavingPass(false);
-    throw;
-  }
-  RunAfterSavingPass(true);
+  SaveThrough(*this, [&] { mXmlBinding->SaveToFile(path, (flags & kSaveAllMembers) != 0); });
 }
 
 void TDocumentNode::SaveToXmlMemory(std::vector<uint8_t>& bytes, int flags) {
-  RunPrepareSavingPass();
-  RunBeforeSavingPass();
-  try {
-    mXmlBinding->SaveToMemory(bytes, (flags & kSaveAllMembers) != 0);
-  } catch (const TReadableException&) {
-    RunAfterSavingPass(false);
-    throw;
-  }
-  RunAfterSavingPass(true);
+  SaveThrough(*this, [&] { mXmlBinding->SaveToMemory(bytes, (flags & kSaveAllMembers) != 0); });
 }
 
 TString TDocumentNode::XmlFilePath() const { return mXmlBinding->FilePath().Value(); }
