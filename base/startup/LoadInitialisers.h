@@ -4,6 +4,20 @@
 // RunLoadInitialisers when a host loads it and its destructor function runs
 // RunUnloadInitialisers, which undoes the steps in reverse order. Test and benchmark programs,
 // which link the layers statically, call the same two functions from their main.
+//
+// The table (LoadInitialisers.cpp) is the one place that fixes the order: the library's
+// attachment, the emergency reserve, the hardware thread count, the default global storage,
+// the floating-point state, the motivix entry lists, the MTS-ESP client, the DSP lookup tables
+// and last the crash handlers with the crash-handling flag. Most of the program's globals need
+// no step of their own: C++ builds empty strings, containers and locks before the constructor
+// function runs and destroys them after the destructor function.
 
-void RunLoadInitialisers();
+// What higher layers put into the table: the library's constructor function fills them in;
+// programs that link only some layers leave out what they do not have.
+struct TLoadHooks {
+  // Builds the DSP primitives' lookup tables for 44100 Hz (the dsp layer).
+  void (*mBuildDspLookupTables)() = nullptr;
+};
+
+void RunLoadInitialisers(const TLoadHooks& hooks = {});
 void RunUnloadInitialisers();

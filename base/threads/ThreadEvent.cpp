@@ -1,7 +1,7 @@
 #include "base/threads/ThreadEvent.h"
 
+#include "base/system/CrashHandling.h"
 #include "base/system/LogEntry.h"
-#include "base/system/SystemGlobals.h"
 #include "base/text/String.h"
 #include "base/threads/Clock.h"
 
@@ -23,19 +23,7 @@ void LogWithErrorCode(const char* category, const char* format, int code) {
 
 }  // namespace
 
-void TerminateAfterFatalError() {
-  if (TSystemGlobals* globals = TSystemGlobals::Instance()) {
-    // Copied: a callback may unregister itself.
-    const std::vector<TExitCallback> callbacks = globals->mExitCallbacks;
-    for (TExitCallback callback : callbacks) {
-      if (callback) {
-        callback();
-      }
-    }
-  }
-  std::fflush(nullptr);
-  _exit(EXIT_FAILURE);
-}
+void TerminateAfterFatalError() { EmergencyExit(); }
 
 TThreadEvent::TThreadEvent() {
   mHandle = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

@@ -29,5 +29,6 @@ private:
   int mHandle = -1;
 };
 
-// Ends the process at once after the instance's exit callbacks (TSystemGlobals) ran.
+// Ends the process at once through EmergencyExit (CrashHandling.h): the instance's exit
+// callbacks run first.
 [[noreturn]] void TerminateAfterFatalError();
