@@ -1,12 +1,19 @@
 // The entry points that hosts call. Everything else in the library is hidden.
 
 #include "base/startup/LoadInitialisers.h"
+#include "dsp/DspLookupTables.h"
 
 #define LUMBO_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-__attribute__((constructor)) void LoadLibrary() { RunLoadInitialisers(); }
+// The whole load table runs here, in its one order; the layers above the system base add their
+// steps through the hooks.
+__attribute__((constructor)) void LoadLibrary() {
+  TLoadHooks hooks;
+  hooks.mBuildDspLookupTables = &BuildDspLookupTables;
+  RunLoadInitialisers(hooks);
+}
 __attribute__((destructor)) void UnloadLibrary() { RunUnloadInitialisers(); }
 
 }  // namespace

@@ -1,0 +1,79 @@
+#include "player/MotivixLibrary.h"
+
+#include "base/platform/NativePath.h"
+#include "base/startup/MotivixEntries.h"
+#include "base/system/LogEntry.h"
+#include "base/system/SpecialFolders.h"
+#include "base/text/String.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* kLibraryFileName = "libmotivix.so";
+
+void* gLibrary = nullptr;
+
+bool FileExists(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+void LogPlayer(const TString& text) { WriteLogEntry(TString("Player"), text); }
+
+}  // namespace
+
+std::vector<std::string> MotivixLibraryCandidates() {
+  return {NativePath(ModuleDirectory().Path()) + kLibraryFileName, kLibraryFileName};
+}
+
+bool LoadMotivixLibrary() { return LoadMotivixLibrary(MotivixLibraryCandidates()); }
+
+bool LoadMotivixLibrary(const std::vector<std::string>& candidates) {
+  if (gLibrary) {
+    return true;
+  }
+  if (candidates.empty()) {
+    return false;
+  }
+  // A bare name (no '/') is for the system's search, which finds what it finds.
+  std::string path = candidates.back();
+  for (const std::string& candidate : candidates) {
+    if (candidate.find('/') == std::string::npos || FileExists(candidate)) {
+      path = candidate;
+      break;
+    }
+  }
+  LogPlayer(TString("Loading motivix library from: '") + TString(path.c_str(), TString::kEncodingUtf8) +
+            TString("'"));
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    return false;
+  }
+  try {
+    RunMotivixResolvers(library);
+  } catch (...) {
+    RunMotivixUnloaders();
+    dlclose(library);
+    throw;
+  }
+  gLibrary = library;
+  return true;
+}
+
+void UnloadMotivixLibrary() {
+  if (!gLibrary) {
+    return;
+  }
+  LogPlayer(TString("Finalizing motivix..."));
+  if (auto finalize = MotivixFunctionAs<void (*)()>(kMotivixFinalize)) {
+    finalize();
+  }
+  LogPlayer(TString("Unloading motivix library..."));
+  dlclose(gLibrary);
+  gLibrary = nullptr;
+  RunMotivixUnloaders();
+}
+
+bool IsMotivixLibraryLoaded() { return gLibrary != nullptr; }
