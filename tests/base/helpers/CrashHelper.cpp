@@ -1,0 +1,98 @@
+// Crashes on purpose in the way its argument names, as one plug-in instance of a loaded
+// library would: the crash-handling tests run it as a child process with a settings folder of
+// their own and read what it printed and logged. It prints its load address first, so that
+// the tests can look its code addresses up in its file.
+
+#include "base/core/GlobalStorage.h"
+#include "base/startup/LoadInitialisers.h"
+#include "base/startup/ProcessStartUp.h"
+#include "base/system/CrashHandling.h"
+#include "base/system/SystemCallbacks.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+volatile int* gNowhere = nullptr;
+
+void Say(const char* text) { (void)!write(STDOUT_FILENO, text, std::strlen(text)); }
+
+__attribute__((noinline)) void WriteThroughNull() { *gNowhere = 1; }
+
+__attribute__((noinline)) void DoGuardedWork() {
+  WriteThroughNull();
+  // Keeps the call above from becoming a jump.
+  asm volatile("" ::: "memory");
+}
+
+// Runs until the stack is exhausted: the recursion ends only by the fault.
+volatile bool gKeepRecursing = true;
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  return gKeepRecursing ? Recurse(depth + 1) + frame[0] : 0;
+}
+
+void FirstExitCallback() { Say("exit callback 1\n"); }
+void SecondExitCallback() { Say("exit callback 2\n"); }
+
+void ExitingHandler(const char* role) {
+  Say("fatal handler: ");
+  Say(role);
+  Say("\n");
+  EmergencyExit();
+}
+
+void ReturningHandler(const char*) { Say("fatal handler returns\n"); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  RunLoadInitialisers();
+  const int32_t storage = CreateGlobalStorage();
+  TGlobalStorageScope scope(storage);
+  AddPlugInInstance();
+  AddExitCallback(&FirstExitCallback);
+  AddExitCallback(&SecondExitCallback);
+
+  Dl_info info;
+  dladdr(reinterpret_cast<void*>(&main), &info);
+  std::printf("module base %p\n", info.dli_fbase);
+  std::fflush(stdout);
+
+  if (mode == "guarded") {
+    SetFatalExceptionHandler(&ExitingHandler);
+    RunCrashGuarded([] { DoGuardedWork(); });
+  } else if (mode == "no-handler") {
+    SetFatalExceptionHandler(nullptr);
+    RunCrashGuarded([] { DoGuardedWork(); });
+  } else if (mode == "handling-off") {
+    SetFatalExceptionHandler(&ExitingHandler);
+    SetCrashHandlingEnabled(false);
+    RunCrashGuarded([] { DoGuardedWork(); });
+  } else if (mode == "unguarded") {
+    SetFatalExceptionHandler(&ExitingHandler);
+    DoGuardedWork();
+  } else if (mode == "overflow") {
+    SetFatalExceptionHandler(&ExitingHandler);
+    RunCrashGuarded([] { Recurse(0); });
+  } else if (mode == "returning") {
+    SetFatalExceptionHandler(&ReturningHandler);
+    const bool first = RunCrashGuarded([] { DoGuardedWork(); });
+    const bool second = RunCrashGuarded([] {});
+    std::printf("first %d second %d\n", first ? 1 : 0, second ? 1 : 0);
+    std::fflush(stdout);
+    RemovePlugInInstance();
+    DestroyGlobalStorage(storage);
+    RunUnloadInitialisers();
+    return 0;
+  }
+  Say("not reached\n");
+  return 3;
+}
