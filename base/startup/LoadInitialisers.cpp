@@ -12,6 +12,18 @@
 #include "base/text/TypeNames.h"
 #include "base/threads/SpinLock.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<TChildProcessLayerCloser> gChildProcessLayerCloser{nullptr};
+
+}  // namespace
+
+void SetChildProcessLayerCloser(TChildProcessLayerCloser closer) {
+  gChildProcessLayerCloser.store(closer, std::memory_order_release);
+}
+
 void RunLoadInitialisers(const TLoadHooks& hooks) {
   // Stores the module handle and attaches the module.
   LibraryEntryPoint(OwnModuleHandle(), kLibraryProcessAttach);
@@ -35,6 +47,10 @@ void RunLoadInitialisers(const TLoadHooks& hooks) {
 }
 
 void RunUnloadInitialisers() {
+  // Children started by this library end with it.
+  if (const TChildProcessLayerCloser closer = gChildProcessLayerCloser.exchange(nullptr, std::memory_order_acq_rel)) {
+    closer();
+  }
   // Also closes the crash log's descriptor.
   RemoveCrashHandlers();
   ReleaseMtsEspClient();

@@ -13,6 +13,7 @@
 #include "base/threads/ThreadManager.h"
 #include "base/vector/VectorDispatch.h"
 #include "tests/support/StringPrinting.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,31 @@ TEST(ProcessStartUpTest, TheShutDownRunsWhatIsStillQueued) {
     TThreadCommunicator::Instance()->PostFunction(kThreadRoleFile, [&] { ran = true; });
   }
   EXPECT_TRUE(ran);
+}
+
+TEST(ProcessStartUpTest, AStartUpThatThrowsIsUndoneByTheShutDownAndALaterOneSucceeds) {
+  const int32_t storage = CreateGlobalStorage();
+  {
+    TGlobalStorageScope scope(storage);
+    {
+      TestEnvironment::TScopedExhaustedMemory exhausted;
+      EXPECT_THROW(AddPlugInInstance(), TOutOfMemoryException);
+    }
+    // It threw half-way, with the thread system up.
+    ASSERT_TRUE(IsThreadSystemRunning());
+    // The shell ends the failed creation of the only instance.
+    EXPECT_EQ(PlugInInstanceCount(), 1);
+    RemovePlugInInstance();
+    EXPECT_EQ(PlugInInstanceCount(), 0);
+    EXPECT_FALSE(IsThreadSystemRunning());
+    EXPECT_FALSE(WeakReferenceRegistryExists());
+    EXPECT_TRUE(OutOfMemoryMessage().IsEmpty());
+    EXPECT_TRUE(TSingletons().NoneThere());
+  }
+  DestroyGlobalStorage(storage);
+  TInstance next;
+  EXPECT_TRUE(IsThreadSystemRunning());
+  EXPECT_TRUE(next.Singletons().AllThere());
 }
 
 }  // namespace

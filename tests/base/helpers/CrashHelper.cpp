@@ -1,13 +1,15 @@
 // Crashes on purpose in the way its argument names, as one plug-in instance of a loaded
-// library would: the crash-handling tests run it as a child process with a settings folder of
-// their own and read what it printed and logged. It prints its load address first, so that
-// the tests can look its code addresses up in its file.
+// library would, or ("unload") goes through the library's whole unload: the tests run it as a
+// child process with a settings folder of their own and read what it printed and logged. It
+// prints its load address first, so that the tests can look its code addresses up in its file.
 
 #include "base/core/GlobalStorage.h"
 #include "base/startup/LoadInitialisers.h"
 #include "base/startup/ProcessStartUp.h"
 #include "base/system/CrashHandling.h"
+#include "base/system/LogEntry.h"
 #include "base/system/SystemCallbacks.h"
+#include "base/text/String.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -50,6 +52,21 @@ void ExitingHandler(const char* role) {
 
 void ReturningHandler(const char*) { Say("fatal handler returns\n"); }
 
+// Logs as well: the log takes entries only until the unload closes it.
+void CloseChildProcesses() {
+  Say("child processes closed\n");
+  WriteLogEntry(TString("System"), TString("Child processes closed"));
+}
+
+// Ends the instance and unloads, as the last instance and the host's unload would.
+int EndAndUnload(int32_t storage) {
+  RemovePlugInInstance();
+  DestroyGlobalStorage(storage);
+  RunUnloadInitialisers();
+  Say("unloaded\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,10 +105,12 @@ int main(int argc, char** argv) {
     const bool second = RunCrashGuarded([] {});
     std::printf("first %d second %d\n", first ? 1 : 0, second ? 1 : 0);
     std::fflush(stdout);
-    RemovePlugInInstance();
-    DestroyGlobalStorage(storage);
-    RunUnloadInitialisers();
-    return 0;
+    return EndAndUnload(storage);
+  } else if (mode == "unload") {
+    SetChildProcessLayerCloser(&CloseChildProcesses);
+    return EndAndUnload(storage);
+  } else if (mode == "unload-without-children") {
+    return EndAndUnload(storage);
   }
   Say("not reached\n");
   return 3;
