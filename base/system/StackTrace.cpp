@@ -155,8 +155,17 @@ __attribute__((noinline)) TStackTrace CaptureCurrentStack() {
   void* frames[TStackTrace::kCapacity + 1];
   const int count = backtrace(frames, TStackTrace::kCapacity + 1);
   TStackTrace trace;
-  // frames[0] is this function.
-  for (int i = 1; i < count; ++i) {
+  // The trace starts at the return address into the caller. Before it stand this function and
+  // whatever sits between it and the walk (a sanitizer's wrapper of backtrace, for one).
+  void* const intoCaller = __builtin_return_address(0);
+  int first = 1;
+  for (int i = 0; i < count; ++i) {
+    if (frames[i] == intoCaller) {
+      first = i;
+      break;
+    }
+  }
+  for (int i = first; i < count && trace.mCount < TStackTrace::kCapacity; ++i) {
     trace.mAddresses[trace.mCount++] = reinterpret_cast<uintptr_t>(frames[i]);
   }
   return trace;

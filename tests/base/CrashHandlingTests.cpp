@@ -264,7 +264,7 @@ TEST(CrashHandlingTest, AGuardedCrashIsLoggedWithFramesThatAgreeWithAddr2line) {
 
   uintptr_t base = 0;
   ASSERT_EQ(std::sscanf(run.mOutput.c_str(), "module base %lx", &base), 1) << run.mOutput;
-  const std::vector<std::string> expectedNames = {"(anonymous namespace)::WriteThroughNull()",
+  const std::vector<std::string> expectedNames = {"(anonymous namespace)::WriteToNoAccessPage()",
                                                   "(anonymous namespace)::DoGuardedWork()"};
   std::vector<std::string> helperNames;
   int checked = 0;
@@ -340,7 +340,7 @@ TEST(CrashHandlingTest, WithCrashHandlingOffTheTraceIsLoggedAndTheFaultPassesOn)
   const std::vector<std::string> lines = CrashLines(run.mLog);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Handling Exception! Code : B");
-  EXPECT_NE(lines[1].find("WriteThroughNull()"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("WriteToNoAccessPage()"), std::string::npos) << lines[1];
 }
 
 TEST(CrashHandlingTest, AFaultOutsideAGuardedPathPassesOnUntouched) {

@@ -12,6 +12,7 @@
 #include "base/text/String.h"
 
 #include <dlfcn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,14 +21,16 @@
 
 namespace {
 
-volatile int* gNowhere = nullptr;
+// A page that may not be touched: a store to it faults for real, where a store through null
+// would be stopped earlier by the undefined-behaviour checks of sanitised builds.
+volatile int* gNoAccess = nullptr;
 
 void Say(const char* text) { (void)!write(STDOUT_FILENO, text, std::strlen(text)); }
 
-__attribute__((noinline)) void WriteThroughNull() { *gNowhere = 1; }
+__attribute__((noinline)) void WriteToNoAccessPage() { *gNoAccess = 1; }
 
 __attribute__((noinline)) void DoGuardedWork() {
-  WriteThroughNull();
+  WriteToNoAccessPage();
   // Keeps the call above from becoming a jump.
   asm volatile("" ::: "memory");
 }
@@ -71,6 +74,12 @@ int EndAndUnload(int32_t storage) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
+  void* page = mmap(nullptr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) {
+    Say("no page\n");
+    return 4;
+  }
+  gNoAccess = static_cast<volatile int*>(page);
   RunLoadInitialisers();
   const int32_t storage = CreateGlobalStorage();
   TGlobalStorageScope scope(storage);
