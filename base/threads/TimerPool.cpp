@@ -232,23 +232,22 @@ void TTimerPool::ThreadMain() {
       continue;
     }
 
-    // Held while the callbacks run, so that the pool cannot die under them on another thread;
-    // when they drop its last reference it dies here, at the reset below.
-    std::shared_ptr<TTimerPool> keepAlive = weak_from_this().lock();
-    if (!keepAlive) {
-      // The destructor runs on another thread and is about to stop this one.
-      due.clear();
-      mWakeUp.wait(lock, [this] { return mRunning.load(std::memory_order_acquire) == 0; });
-      continue;
-    }
+    // A pool that dies on another thread meanwhile waits in its destructor for this thread,
+    // so its members outlive the callbacks. One that dies here, in a callback that dropped its
+    // last reference, sets the flag: then nothing of it may be touched any more.
     bool destroyedHere = false;
     mDestroyedOnPoolThread = &destroyedHere;
     lock.unlock();
     for (const std::shared_ptr<TTimer>& timer : due) {
       timer->Fire(now);
+      if (destroyedHere) {
+        // The other due timers belong to a dead pool now: they do not fire.
+        due.clear();
+        return;
+      }
     }
+    // The last reference to a timer may be the last one to the pool (held by its callback).
     due.clear();
-    keepAlive.reset();
     if (destroyedHere) {
       return;
     }

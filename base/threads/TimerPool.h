@@ -19,8 +19,9 @@
 // that an earlier due time takes effect at once. Callbacks run on the pool thread holding no
 // lock. The pool's mutex guards its list; each timer's mutex guards its due time and period,
 // and the pool thread holds a timer's mutex inside the pool's only for one read. Destroying a
-// pool joins its thread; when the last reference goes on the pool thread itself (inside a
-// callback) the thread is let go instead and ends on its own.
+// pool joins its thread, after the callback that may be running; when the last reference goes
+// on the pool thread itself (inside a callback) the thread is let go instead, fires nothing
+// more and ends on its own.
 
 #include "base/text/String.h"
 

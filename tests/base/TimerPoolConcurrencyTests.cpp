@@ -201,6 +201,37 @@ TEST_F(TimerPoolTest, DestroyingThePoolJoinsItsThread) {
   EXPECT_TRUE(ended.load());
 }
 
+TEST_F(TimerPoolTest, DestroyingThePoolWhileACallbackRunsWaitsForItAndJoinsTheThread) {
+  std::atomic<bool> ended{false};
+  std::atomic<bool> sawPoolGo{false};
+  std::atomic<bool> callbackDone{false};
+  std::shared_ptr<TTimerPool> pool = MakePool();
+  const std::weak_ptr<TTimerPool> watch = pool;
+  TThreadEvent fired;
+  std::shared_ptr<TTimer> timer = pool->CreateTimer(
+      [&](TTimer&) {
+        tPoolThreadEnd.mEnded = &ended;
+        fired.Signal();
+        // Runs on until the test thread dropped the last reference to the pool. Waited for
+        // without a clock: the thread yields its processor between looks.
+        for (int tries = 0; !watch.expired() && tries < 100'000'000; ++tries) {
+          std::this_thread::yield();
+        }
+        sawPoolGo = watch.expired();
+        callbackDone = true;
+      },
+      1);
+  timer->Start();
+  gNow += kMillisecond;
+  pool->Wake();
+  ASSERT_TRUE(fired.Wait(kGenerousMilliseconds));
+  pool.reset();
+  // The destructor waited for the callback and for the end of the thread.
+  EXPECT_TRUE(sawPoolGo.load());
+  EXPECT_TRUE(callbackDone.load());
+  EXPECT_TRUE(ended.load());
+}
+
 TEST_F(TimerPoolTest, APoolWhoseLastReferenceGoesInItsOwnCallbackLetsItsThreadEnd) {
   std::atomic<bool> ended{false};
   TThreadEvent go;
