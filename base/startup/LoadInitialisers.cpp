@@ -5,24 +5,13 @@
 #include "base/startup/FloatingPointState.h"
 #include "base/startup/MotivixEntries.h"
 #include "base/startup/MtsEspClient.h"
+#include "base/system/ChildProcess.h"
 #include "base/system/CrashHandling.h"
 #include "base/system/Log.h"
 #include "base/system/OperatingSystem.h"
 #include "base/text/StringEncoding.h"
 #include "base/text/TypeNames.h"
 #include "base/threads/SpinLock.h"
-
-#include <atomic>
-
-namespace {
-
-std::atomic<TChildProcessLayerCloser> gChildProcessLayerCloser{nullptr};
-
-}  // namespace
-
-void SetChildProcessLayerCloser(TChildProcessLayerCloser closer) {
-  gChildProcessLayerCloser.store(closer, std::memory_order_release);
-}
 
 void RunLoadInitialisers(const TLoadHooks& hooks) {
   // Stores the module handle and attaches the module.
@@ -47,10 +36,8 @@ void RunLoadInitialisers(const TLoadHooks& hooks) {
 }
 
 void RunUnloadInitialisers() {
-  // Children started by this library end with it.
-  if (const TChildProcessLayerCloser closer = gChildProcessLayerCloser.exchange(nullptr, std::memory_order_acq_rel)) {
-    closer();
-  }
+  // Children started by this library end with it, while the log can still tell of them.
+  CloseProcessCleanupJob();
   // Also closes the crash log's descriptor.
   RemoveCrashHandlers();
   ReleaseMtsEspClient();

@@ -8,8 +8,9 @@
 // The table (LoadInitialisers.cpp) is the one place that fixes the order: the library's
 // attachment, the emergency reserve, the hardware thread count, the default global storage,
 // the floating-point state, the motivix entry lists, the MTS-ESP client, the DSP lookup tables
-// and last the crash handlers with the crash-handling flag. The unload runs them in reverse,
-// after closing what the child-process layer keeps for its children. Most of the program's globals need
+// and last the crash handlers with the crash-handling flag. The unload first closes the
+// child-process layer's cleanup job, which kills the children still tied to it, and then runs
+// the rest in reverse. Most of the program's globals need
 // no step of their own: C++ builds empty strings, containers and locks before the constructor
 // function runs and destroys them after the destructor function.
 
@@ -22,10 +23,3 @@ struct TLoadHooks {
 
 void RunLoadInitialisers(const TLoadHooks& hooks = {});
 void RunUnloadInitialisers();
-
-// The child-process layer keeps one process-wide object for the children it starts, which end
-// with the library: when it makes that object it registers the function that closes it here,
-// and the unload initialisers call that function first, while the log still works. Null (the
-// default): nothing to close. Set on the thread that starts children; read at unload.
-using TChildProcessLayerCloser = void (*)();
-void SetChildProcessLayerCloser(TChildProcessLayerCloser closer);

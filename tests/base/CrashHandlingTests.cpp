@@ -313,22 +313,11 @@ TEST(CrashHandlingTest, AHandlerThatReturnsEndsOnlyTheGuardedPath) {
   EXPECT_NE(run.mOutput.find("fatal handler returns\nfirst 0 second 1\n"), std::string::npos) << run.mOutput;
 }
 
-TEST(LoadInitialisersTest, TheUnloadClosesTheChildProcessLayerFirstWhenItRegisteredItsCloser) {
-  const THelperRun withChildren = RunCrashHelper("unload");
-  ASSERT_TRUE(WIFEXITED(withChildren.mStatus)) << withChildren.mOutput;
-  EXPECT_EQ(WEXITSTATUS(withChildren.mStatus), 0);
-  const std::size_t closed = withChildren.mOutput.find("child processes closed\n");
-  ASSERT_NE(closed, std::string::npos) << withChildren.mOutput;
-  EXPECT_EQ(withChildren.mOutput.find("child processes closed", closed + 1), std::string::npos);
-  EXPECT_GT(withChildren.mOutput.find("unloaded\n"), closed);
-  // Closed before the log was: its entry reached the file.
-  EXPECT_NE(withChildren.mLog.find("System: Child processes closed\r\n"), std::string::npos) << withChildren.mLog;
-
-  const THelperRun without = RunCrashHelper("unload-without-children");
-  ASSERT_TRUE(WIFEXITED(without.mStatus)) << without.mOutput;
-  EXPECT_EQ(WEXITSTATUS(without.mStatus), 0);
-  EXPECT_NE(without.mOutput.find("unloaded\n"), std::string::npos) << without.mOutput;
-  EXPECT_EQ(without.mOutput.find("child processes closed"), std::string::npos);
+TEST(LoadInitialisersTest, TheUnloadEndsTheChildrenThatTheLibraryStarted) {
+  const THelperRun run = RunCrashHelper("unload");
+  ASSERT_TRUE(WIFEXITED(run.mStatus)) << run.mOutput;
+  EXPECT_EQ(WEXITSTATUS(run.mStatus), 0) << run.mOutput;
+  EXPECT_NE(run.mOutput.find("unloaded\nchild ended\n"), std::string::npos) << run.mOutput;
 }
 
 TEST(CrashHandlingTest, WithCrashHandlingOffTheTraceIsLoggedAndTheFaultPassesOn) {

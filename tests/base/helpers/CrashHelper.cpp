@@ -6,13 +6,15 @@
 #include "base/core/GlobalStorage.h"
 #include "base/startup/LoadInitialisers.h"
 #include "base/startup/ProcessStartUp.h"
+#include "base/system/ChildProcess.h"
 #include "base/system/CrashHandling.h"
-#include "base/system/LogEntry.h"
 #include "base/system/SystemCallbacks.h"
 #include "base/text/String.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,12 +56,6 @@ void ExitingHandler(const char* role) {
 }
 
 void ReturningHandler(const char*) { Say("fatal handler returns\n"); }
-
-// Logs as well: the log takes entries only until the unload closes it.
-void CloseChildProcesses() {
-  Say("child processes closed\n");
-  WriteLogEntry(TString("System"), TString("Child processes closed"));
-}
 
 // Ends the instance and unloads, as the last instance and the host's unload would.
 int EndAndUnload(int32_t storage) {
@@ -116,10 +112,21 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return EndAndUnload(storage);
   } else if (mode == "unload") {
-    SetChildProcessLayerCloser(&CloseChildProcesses);
-    return EndAndUnload(storage);
-  } else if (mode == "unload-without-children") {
-    return EndAndUnload(storage);
+    // A tied child that would sleep far longer than any test runs.
+    TStringDeque arguments;
+    arguments.push_back(TString("1000"));
+    const uint32_t child = LaunchChildProcess(TString("/bin/sleep"), arguments);
+    const int watch = child ? static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(child), 0)) : -1;
+    if (watch < 0) {
+      Say("no child\n");
+      return 5;
+    }
+    const int result = EndAndUnload(storage);
+    // Readable once the child has ended; waited for generously, it is killed at once.
+    pollfd ended{watch, POLLIN, 0};
+    Say(poll(&ended, 1, 20000) == 1 ? "child ended\n" : "child still runs\n");
+    close(watch);
+    return result;
   }
   Say("not reached\n");
   return 3;
