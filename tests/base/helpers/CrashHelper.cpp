@@ -112,10 +112,14 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return EndAndUnload(storage);
   } else if (mode == "unload") {
-    // A tied child that would sleep far longer than any test runs.
-    TStringDeque arguments;
-    arguments.push_back(TString("1000"));
-    const uint32_t child = LaunchChildProcess(TString("/bin/sleep"), arguments);
+    // A tied child that would sleep far longer than any test runs. Its strings go before the
+    // unload takes the string layer down.
+    uint32_t child = 0;
+    {
+      TStringDeque arguments;
+      arguments.push_back(TString("1000"));
+      child = LaunchChildProcess(TString("/bin/sleep"), arguments);
+    }
     const int watch = child ? static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(child), 0)) : -1;
     if (watch < 0) {
       Say("no child\n");
