@@ -1,0 +1,162 @@
+#include "document/xml/DocumentTranslator.h"
+
+#include "base/core/ReadableException.h"
+#include "document/DocumentTypeRegistry.h"
+#include "document/xml/XmlLibrary.h"
+
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+#include <algorithm>
+#include <cassert>
+#include <memory>
+
+namespace {
+
+std::size_t FirstIndex(int version) { return static_cast<std::size_t>(std::max(version, 0)); }
+
+}  // namespace
+
+// --- TXmlTranslator --------------------------------------------------------------------------
+
+void TXmlTranslator::AddProcessor(const TPtr<TXmlProcessor>& processor) { mProcessors.push_back(processor); }
+
+void TXmlTranslator::Apply(_xmlDoc* document) const {
+  if (!document) {
+    return;
+  }
+  TXmlScope scope;
+  const std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(xmlXPathNewContext(document),
+                                                                                 &xmlXPathFreeContext);
+  if (!context) {
+    throw TOutOfMemoryException();
+  }
+  context->node = reinterpret_cast<xmlNodePtr>(document);
+  for (const TPtr<TXmlProcessor>& processor : mProcessors) {
+    processor->Process(context.get());
+  }
+}
+
+// --- TDocumentTranslator ---------------------------------------------------------------------
+
+TDocumentTranslator::TDocumentTranslator() = default;
+
+void TDocumentTranslator::AddTranslatorStep() {
+  TPtr<TXmlTranslator> step = new TXmlTranslator();
+  if (mStepUnderConstruction && mHasCurrentFixupList) {
+    mFixupLists.back().clear();
+  } else {
+    mFixupLists.emplace_back();
+  }
+  mStepUnderConstruction = std::move(step);
+  mHasCurrentFixupList = true;
+}
+
+void TDocumentTranslator::CommitStep() {
+  if (!mStepUnderConstruction) {
+    return;
+  }
+  mSteps.push_back(mStepUnderConstruction);
+  mStepUnderConstruction = nullptr;
+  mHasCurrentFixupList = false;
+}
+
+void TDocumentTranslator::AddPostLoadFixup(TPostLoadFixup fixup) {
+  assert(mHasCurrentFixupList && "a fix-up belongs to a begun step");
+  if (mHasCurrentFixupList && fixup) {
+    mFixupLists.back().push_back(fixup);
+  }
+}
+
+void TDocumentTranslator::Add(TXmlProcessor* processor) {
+  const TPtr<TXmlProcessor> held = processor;
+  assert(mStepUnderConstruction && "a processor belongs to a begun step");
+  if (mStepUnderConstruction) {
+    mStepUnderConstruction->AddProcessor(held);
+  }
+}
+
+void TDocumentTranslator::AddNode(const TString& path, const TString& name, const TString& value) {
+  Add(new TAddNodeXmlProcessor(path, name, value));
+}
+
+void TDocumentTranslator::RemoveNode(const TString& path) { Add(new TRemoveNodeXmlProcessor(path)); }
+
+void TDocumentTranslator::DuplicateNode(const TString& path) {
+  Add(new TCopyForEachNodeXmlProcessor(path, TString(u"."), TString(u"..")));
+}
+
+void TDocumentTranslator::MoveNode(const TString& nodesPath, const TString& targetPath) {
+  Add(new TMoveNodeXmlProcessor(nodesPath, targetPath));
+}
+
+void TDocumentTranslator::MoveNodeForEach(const TString& forEachPath, const TString& nodesPath,
+                                          const TString& targetPath) {
+  Add(new TMoveForEachNodeXmlProcessor(forEachPath, nodesPath, targetPath));
+}
+
+void TDocumentTranslator::RenameNode(const TString& path, const TString& newName) {
+  Add(new TRenameNodeXmlProcessor(path, newName));
+}
+
+void TDocumentTranslator::AddAttribute(const TString& path, const TString& attribute, const TString& value) {
+  Add(new TAddAttributeXmlProcessor(path, attribute, value));
+}
+
+void TDocumentTranslator::DeleteAttribute(const TString& path, const TString& attribute) {
+  Add(new TDeleteAttributeXmlProcessor(path, attribute));
+}
+
+void TDocumentTranslator::CopyNodeValue(const TString& sourcePath, const TString& targetPath) {
+  Add(new TCopyNodeValueXmlProcessor(sourcePath, targetPath));
+}
+
+void TDocumentTranslator::ConvertNodeValue(const TString& path, TXmlValueConversion conversion) {
+  Add(new TConvertNodeValueXmlProcessor(path, conversion));
+}
+
+void TDocumentTranslator::ChangeNodeValue(const TString& path, const TString& value) {
+  Add(new TChangeNodeValueXmlProcessor(path, value));
+}
+
+void TDocumentTranslator::ChangeAttributeValue(const TString& path, const TString& attribute,
+                                               const TString& value) {
+  Add(new TChangeAttributeValueXmlProcessor(path, attribute, value));
+}
+
+bool TDocumentTranslator::ContinueTranslatorOf(const TString& otherTypeName) {
+  const TPtr<TDocumentTranslator> other = FindDocumentTranslator(otherTypeName);
+  assert(other && "the translator of the replaced type is registered first");
+  if (!other || other.Get() == this) {
+    return false;
+  }
+  // Both end up with the same sequence: the replaced type's steps, then this type's.
+  std::vector<TPtr<TXmlTranslator>> steps = other->mSteps;
+  steps.insert(steps.end(), mSteps.begin(), mSteps.end());
+  std::vector<std::vector<TPostLoadFixup>> fixupLists = other->mFixupLists;
+  fixupLists.insert(fixupLists.end(), mFixupLists.begin(), mFixupLists.end());
+  other->mSteps = steps;
+  other->mFixupLists = fixupLists;
+  mSteps = std::move(steps);
+  mFixupLists = std::move(fixupLists);
+  return true;
+}
+
+void TDocumentTranslator::ApplyStepsFrom(_xmlDoc* document, int version) const {
+  for (std::size_t index = FirstIndex(version); index < mSteps.size(); ++index) {
+    mSteps[index]->Apply(document);
+  }
+}
+
+void TDocumentTranslator::RunPostLoadFixupsFrom(TDocumentNode& node, int version) const {
+  for (std::size_t index = FirstIndex(version); index < mFixupLists.size(); ++index) {
+    for (const TPostLoadFixup fixup : mFixupLists[index]) {
+      fixup(node);
+    }
+  }
+}
+
+int CurrentDocumentVersion(const TString& documentTypeName) {
+  const TPtr<TDocumentTranslator> translator = FindDocumentTranslator(documentTypeName);
+  return translator ? translator->StepCount() : 0;
+}

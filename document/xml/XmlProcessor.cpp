@@ -1,0 +1,526 @@
+#include "document/xml/XmlProcessor.h"
+
+#include "base/core/ReadableException.h"
+#include "base/text/Formatting.h"
+
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using TNodes = std::vector<xmlNodePtr>;
+
+std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
+
+const xmlChar* XmlChars(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
+
+template <class... TArguments>
+[[noreturn]] void ThrowUpgradeError(const char16_t* messageTemplate, const TArguments&... arguments) {
+  throw TReadableException(FormatWithArguments(TString(messageTemplate), arguments...));
+}
+
+struct TXPathObjectDeleter {
+  void operator()(xmlXPathObjectPtr object) const { xmlXPathFreeObject(object); }
+};
+
+// The nodes the expression selects in the context, in document order; empty when the result is
+// no node set. Namespace nodes are left out: the library hands out copies of them that die with
+// the result, and they have no place in the tree to rewrite. Nothing when the expression cannot
+// be evaluated. The result object is freed before anything changes the tree.
+std::optional<TNodes> Evaluate(xmlXPathContextPtr context, const TString& path) {
+  const std::string expression = Utf8(path);
+  const std::unique_ptr<xmlXPathObject, TXPathObjectDeleter> result(
+      xmlXPathEvalExpression(XmlChars(expression), context));
+  if (!result) {
+    return std::nullopt;
+  }
+  TNodes nodes;
+  if (result->type == XPATH_NODESET && result->nodesetval && result->nodesetval->nodeNr > 0) {
+    xmlXPathNodeSetSort(result->nodesetval);
+    nodes.reserve(static_cast<std::size_t>(result->nodesetval->nodeNr));
+    for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+      xmlNodePtr node = result->nodesetval->nodeTab[i];
+      if (node && node->type != XML_NAMESPACE_DECL) {
+        nodes.push_back(node);
+      }
+    }
+  }
+  return nodes;
+}
+
+bool IsElement(const xmlNode* node) { return node->type == XML_ELEMENT_NODE; }
+
+bool IsDocument(const xmlNode* node) {
+  return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
+}
+
+// Whether the node still hangs in its document (and was not taken out with an ancestor).
+bool IsInDocument(const xmlNode* node) {
+  const xmlNode* top = node;
+  while (top->parent) {
+    top = top->parent;
+  }
+  return IsDocument(top);
+}
+
+// The attribute of the element with this name: "prefix:name" names a namespaced attribute by
+// its prefix, a plain name one without a namespace. Declarations of a document type never
+// count, only attributes the element holds.
+xmlAttrPtr FindAttribute(xmlNodePtr element, const std::string& name) {
+  const std::size_t colon = name.find(':');
+  const std::string prefix = colon == std::string::npos ? std::string() : name.substr(0, colon);
+  const std::string local = colon == std::string::npos ? name : name.substr(colon + 1);
+  for (xmlAttrPtr attribute = element->properties; attribute; attribute = attribute->next) {
+    if (!xmlStrEqual(attribute->name, XmlChars(local))) {
+      continue;
+    }
+    const bool prefixed = attribute->ns && attribute->ns->prefix;
+    if (prefix.empty() ? !prefixed : prefixed && xmlStrEqual(attribute->ns->prefix, XmlChars(prefix))) {
+      return attribute;
+    }
+  }
+  return nullptr;
+}
+
+// Gives an existing attribute a new value in place (the attribute node stays the same object).
+void SetAttributeValue(xmlAttrPtr attribute, const std::string& value) {
+  xmlSetNsProp(attribute->parent, attribute->ns, attribute->name, XmlChars(value));
+}
+
+// The node's text: all text below an element, the value of an attribute, the text of a text
+// node.
+std::string TextContent(const xmlNode* node) {
+  xmlChar* content = xmlNodeGetContent(node);
+  std::string text = content ? reinterpret_cast<const char*>(content) : "";
+  xmlFree(content);
+  return text;
+}
+
+// Whether the node holds a text that a conversion can replace: an element whose children are
+// all text, an attribute, or a text node itself.
+bool HoldsText(const xmlNode* node) {
+  switch (node->type) {
+    case XML_ELEMENT_NODE: {
+      if (!node->children) {
+        return false;
+      }
+      for (const xmlNode* child = node->children; child; child = child->next) {
+        if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE) {
+          return false;
+        }
+      }
+      return true;
+    }
+    case XML_ATTRIBUTE_NODE:
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Replaces what the node holds by the plain text (no markup is read from it).
+void ReplaceContent(xmlNodePtr node, const std::string& text) {
+  switch (node->type) {
+    case XML_ELEMENT_NODE:
+      xmlNodeSetContent(node, nullptr);
+      if (!text.empty()) {
+        xmlNodeAddContentLen(node, XmlChars(text), static_cast<int>(text.size()));
+      }
+      break;
+    case XML_ATTRIBUTE_NODE:
+      SetAttributeValue(reinterpret_cast<xmlAttrPtr>(node), text);
+      break;
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+      xmlNodeSetContent(node, XmlChars(text));
+      break;
+    default:
+      break;
+  }
+}
+
+// Appends a deep copy of the node as the last child of the element. An attribute is copied as
+// the element's attribute of that name; an existing one is given the copy's value in place,
+// never replaced, so that a node still to be visited is never freed underneath.
+void AppendCopy(xmlNodePtr element, xmlNodePtr node) {
+  if (node->type == XML_ATTRIBUTE_NODE) {
+    const std::string value = TextContent(node);
+    xmlSetNsProp(element, node->ns, node->name, XmlChars(value));
+    return;
+  }
+  if (IsDocument(node)) {
+    return;
+  }
+  xmlNodePtr copy = xmlDocCopyNode(node, element->doc, 1);
+  if (!copy) {
+    throw TOutOfMemoryException();
+  }
+  if (!xmlAddChild(element, copy)) {
+    xmlFreeNode(copy);
+  }
+}
+
+// Nodes taken out of the document by one processor. They are freed when the processor is done,
+// so that every pointer its node lists hold stays valid until then.
+class TTakenNodes {
+public:
+  TTakenNodes() = default;
+  TTakenNodes(const TTakenNodes&) = delete;
+  TTakenNodes& operator=(const TTakenNodes&) = delete;
+  ~TTakenNodes() {
+    for (auto node = mNodes.rbegin(); node != mNodes.rend(); ++node) {
+      xmlFreeNode(*node);
+    }
+  }
+
+  // The document node itself cannot be taken out.
+  void Take(xmlNodePtr node) {
+    if (IsDocument(node)) {
+      return;
+    }
+    mNodes.push_back(node);
+    xmlUnlinkNode(node);
+  }
+
+private:
+  TNodes mNodes;
+};
+
+// Appends copies of every node still in the document to every target element still in it.
+// When `taken` is given, each node is taken out after its copies were made.
+void CopyNodesTo(const TNodes& nodes, const TNodes& targets, TTakenNodes* taken) {
+  for (xmlNodePtr node : nodes) {
+    if (!IsInDocument(node)) {
+      continue;
+    }
+    for (xmlNodePtr target : targets) {
+      if (IsElement(target) && IsInDocument(target)) {
+        AppendCopy(target, node);
+      }
+    }
+    if (taken) {
+      taken->Take(node);
+    }
+  }
+}
+
+// Restores the XPath context's node and position when a for-each processor ends.
+class TContextNodeScope {
+public:
+  explicit TContextNodeScope(xmlXPathContextPtr context)
+      : mContext(context),
+        mNode(context->node),
+        mSize(context->contextSize),
+        mPosition(context->proximityPosition) {}
+  ~TContextNodeScope() {
+    mContext->node = mNode;
+    mContext->contextSize = mSize;
+    mContext->proximityPosition = mPosition;
+  }
+  TContextNodeScope(const TContextNodeScope&) = delete;
+  TContextNodeScope& operator=(const TContextNodeScope&) = delete;
+
+private:
+  xmlXPathContextPtr mContext;
+  xmlNodePtr mNode;
+  int mSize;
+  int mPosition;
+};
+
+// The two for-each processors: for each match of the for-each path, the inner paths are
+// evaluated with the match as the context node.
+void CopyForEach(xmlXPathContextPtr context, const TString& forEachPath, const TString& nodesPath,
+                 const TString& targetPath, bool move, const char16_t* messageTemplate) {
+  const std::optional<TNodes> matches = Evaluate(context, forEachPath);
+  if (!matches) {
+    ThrowUpgradeError(messageTemplate, nodesPath, targetPath, forEachPath);
+  }
+  TTakenNodes taken;
+  const TContextNodeScope restore(context);
+  const int count = static_cast<int>(matches->size());
+  for (int index = 0; index < count; ++index) {
+    xmlNodePtr match = (*matches)[static_cast<std::size_t>(index)];
+    if (!IsInDocument(match)) {
+      continue;
+    }
+    context->node = match;
+    context->contextSize = count;
+    context->proximityPosition = index + 1;
+    const std::optional<TNodes> nodes = Evaluate(context, nodesPath);
+    if (!nodes || nodes->empty()) {
+      continue;
+    }
+    const std::optional<TNodes> targets = Evaluate(context, targetPath);
+    if (!targets || targets->empty()) {
+      continue;
+    }
+    CopyNodesTo(*nodes, *targets, move ? &taken : nullptr);
+  }
+}
+
+}  // namespace
+
+// --- TAddNodeXmlProcessor ---------------------------------------------------------------------
+
+TAddNodeXmlProcessor::TAddNodeXmlProcessor(const TString& path, const TString& name, const TString& value)
+    : mPath(path), mName(name), mValue(value) {}
+
+void TAddNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
+  const std::optional<TNodes> matches = Evaluate(context, mPath);
+  if (!matches) {
+    ThrowUpgradeError(u"There was an error while upgrading a document:\nFailed to add a node at '%s'.", mPath);
+  }
+  const std::string name = Utf8(mName);
+  const std::string value = Utf8(mValue);
+  for (auto match = matches->rbegin(); match != matches->rend(); ++match) {
+    if (IsElement(*match) &&
+        !xmlNewTextChild(*match, nullptr, XmlChars(name), value.empty() ? nullptr : XmlChars(value))) {
+      throw TOutOfMemoryException();
+    }
+  }
+}
+
+// --- TRemoveNodeXmlProcessor ------------------------------------------------------------------
+
+TRemoveNodeXmlProcessor::TRemoveNodeXmlProcessor(const TString& path) : mPath(path) {}
+
+void TRemoveNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
+  const std::optional<TNodes> matches = Evaluate(context, mPath);
+  if (!matches) {
+    ThrowUpgradeError(u"There was an error while upgrading a document:\nFailed to remove the node(s) '%s'.",
+                      mPath);
+  }
+  TTakenNodes taken;
+  for (auto match = matches->rbegin(); match != matches->rend(); ++match) {
+    if (IsInDocument(*match)) {
+      taken.Take(*match);
+    }
+  }
+}
+
+// --- TRenameNodeXmlProcessor ------------------------------------------------------------------
+
+TRenameNodeXmlProcessor::TRenameNodeXmlProcessor(const TString& path, const TString& newName)
+    : mPath(path), mNewName(newName) {}
+
+void TRenameNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
+  const std::optional<TNodes> matches = Evaluate(context, mPath);
+  if (!matches) {
+    ThrowUpgradeError(u"There was an error while upgrading a document:\nFailed to rename the node(s) '%s'.",
+                      mPath);
+  }
+  const std::string name = Utf8(mNewName);
+  for (auto match = matches->rbegin(); match != matches->rend(); ++match) {
+    if (IsElement(*match) || (*match)->type == XML_ATTRIBUTE_NODE) {
+      xmlNodeSetName(*match, XmlChars(name));
+    }
+  }
+}
+
+// --- TAddAttributeXmlProcessor ----------------------------------------------------------------
+
+TAddAttributeXmlProcessor::TAddAttributeXmlProcessor(const TString& path, const TString& attribute,
+                                                     const TString& value)
+    : mPath(path), mAttribute(attribute), mValue(value) {}
+
+void TAddAttributeXmlProcessor::Process(xmlXPathContextPtr context) const {
+  const std::optional<TNodes> matches = Evaluate(context, mPath);
+  if (!matches) {
+    ThrowUpgradeError(
+        u"There was an error while upgrading a document:\nFailed to add the node(s) '%s' attribute(s) '%s'.", mPath,
+        mAttribute);
+  }
+  const std::string attribute = Utf8(mAttribute);
+  const std::string value = Utf8(mValue);
+  for (xmlNodePtr match : *matches) {
+    if (!IsElement(match)) {
+      continue;
+    }
+    if (xmlAttrPtr existing = FindAttribute(match, attribute)) {
+      SetAttributeValue(existing, value);
+    } else if (!xmlSetProp(match, XmlChars(attribute), XmlChars(value))) {
+      throw TOutOfMemoryException();
+    }
+  }
+}
+
+// --- TDeleteAttributeXmlProcessor -------------------------------------------------------------
+
+TDeleteAttributeXmlProcessor::TDeleteAttributeXmlProcessor(const TString& path, const TString& attribute)
+    : mPath(path), mAttribute(attribute) {}
+
+void TDeleteAttributeXmlProcessor::Process(xmlXPathContextPtr context) const {
+  const std::optional<TNodes> matches = Evaluate(context, mPath);
+  if (!matches) {
+    ThrowUpgradeError(
+        u"There was an error while upgrading a document:\nFailed to delete the node(s) '%s' attribute(s) %s.", mPath,
+        mAttribute);
+  }
+  const std::string attribute = Utf8(mAttribute);
+  for (xmlNodePtr match : *matches) {
+    if (!IsElement(match)) {
+      continue;
+    }
+    if (xmlAttrPtr existing = FindAttribute(match, attribute)) {
+      xmlRemoveProp(existing);
+    }
+  }
+}
+
+// --- TChangeAttributeValueXmlProcessor --------------------------------------------------------
+
+TChangeAttributeValueXmlProcessor::TChangeAttributeValueXmlProcessor(const TString& path, const TString& attribute,
+                                                                     const TString& value)
+    : mPath(path), mAttribute(attribute), mValue(value) {}
+
+void TChangeAttributeValueXmlProcessor::Process(xmlXPathContextPtr context) const {
+  const std::optional<TNodes> matches = Evaluate(context, mPath);
+  if (!matches) {
+    ThrowUpgradeError(
+        u"There was an error while upgrading a document:\nFailed to change the attribute value of '%s' in node(s) "
+        u"'%s'.",
+        mAttribute, mPath);
+  }
+  const std::string attribute = Utf8(mAttribute);
+  const std::string value = Utf8(mValue);
+  for (auto match = matches->rbegin(); match != matches->rend(); ++match) {
+    if (!IsElement(*match)) {
+      continue;
+    }
+    if (xmlAttrPtr existing = FindAttribute(*match, attribute)) {
+      SetAttributeValue(existing, value);
+    }
+  }
+}
+
+// --- TChangeNodeValueXmlProcessor -------------------------------------------------------------
+
+TChangeNodeValueXmlProcessor::TChangeNodeValueXmlProcessor(const TString& path, const TString& value)
+    : mPath(path), mValue(value) {}
+
+void TChangeNodeValueXmlProcessor::Process(xmlXPathContextPtr context) const {
+  const std::optional<TNodes> matches = Evaluate(context, mPath);
+  if (!matches) {
+    ThrowUpgradeError(
+        u"There was an error while upgrading a document:\nFailed to change the value of the node(s) '%s'.", mPath);
+  }
+  const std::string value = Utf8(mValue);
+  // Last first: a match inside another is written before the outer one replaces it.
+  for (auto match = matches->rbegin(); match != matches->rend(); ++match) {
+    ReplaceContent(*match, value);
+  }
+}
+
+// --- TConvertNodeValueXmlProcessor ------------------------------------------------------------
+
+TConvertNodeValueXmlProcessor::TConvertNodeValueXmlProcessor(const TString& path, TXmlValueConversion conversion)
+    : mPath(path), mConversion(conversion) {}
+
+void TConvertNodeValueXmlProcessor::Process(xmlXPathContextPtr context) const {
+  const std::optional<TNodes> matches = Evaluate(context, mPath);
+  if (!matches) {
+    ThrowUpgradeError(
+        u"There was an error while upgrading a document:\nFailed to convert the value of the node(s) '%s'.", mPath);
+  }
+  if (!mConversion) {
+    return;
+  }
+  const auto convert = [this](const std::string& oldText) {
+    TString result;
+    mConversion(result, TString(oldText.c_str(), TString::kEncodingUtf8));
+    return Utf8(result);
+  };
+  for (auto match = matches->rbegin(); match != matches->rend(); ++match) {
+    xmlNodePtr node = *match;
+    xmlAttrPtr valueAttribute = IsElement(node) ? FindAttribute(node, "value") : nullptr;
+    if (valueAttribute) {
+      SetAttributeValue(valueAttribute, convert(TextContent(reinterpret_cast<xmlNodePtr>(valueAttribute))));
+    } else if (HoldsText(node)) {
+      ReplaceContent(node, convert(TextContent(node)));
+    }
+  }
+}
+
+// --- TCopyNodeValueXmlProcessor ---------------------------------------------------------------
+
+TCopyNodeValueXmlProcessor::TCopyNodeValueXmlProcessor(const TString& sourcePath, const TString& targetPath)
+    : mSourcePath(sourcePath), mTargetPath(targetPath) {}
+
+void TCopyNodeValueXmlProcessor::Process(xmlXPathContextPtr context) const {
+  const std::optional<TNodes> sources = Evaluate(context, mSourcePath);
+  const std::optional<TNodes> targets = sources ? Evaluate(context, mTargetPath) : std::nullopt;
+  if (!sources || !targets) {
+    ThrowUpgradeError(
+        u"There was an error while upgrading a document:\nFailed to copy the node(s) '%s' value to '%s'.",
+        mSourcePath, mTargetPath);
+  }
+  if (sources->empty() || sources->size() != targets->size()) {
+    return;
+  }
+  std::vector<std::string> texts;
+  texts.reserve(sources->size());
+  for (xmlNodePtr source : *sources) {
+    texts.push_back(TextContent(source));
+  }
+  // Each target gets its own source's text; writing the last first keeps a target inside
+  // another alive until it was written.
+  for (std::size_t index = targets->size(); index-- > 0;) {
+    ReplaceContent((*targets)[index], texts[index]);
+  }
+}
+
+// --- TMoveNodeXmlProcessor --------------------------------------------------------------------
+
+TMoveNodeXmlProcessor::TMoveNodeXmlProcessor(const TString& nodesPath, const TString& targetPath)
+    : mNodesPath(nodesPath), mTargetPath(targetPath) {}
+
+void TMoveNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
+  const std::optional<TNodes> nodes = Evaluate(context, mNodesPath);
+  const std::optional<TNodes> targets = nodes ? Evaluate(context, mTargetPath) : std::nullopt;
+  if (!nodes || !targets) {
+    ThrowUpgradeError(u"There was an error while upgrading a document:\nFailed to move the node(s) '%s' to '%s'.",
+                      mNodesPath, mTargetPath);
+  }
+  if (nodes->empty() || targets->empty()) {
+    return;
+  }
+  TTakenNodes taken;
+  CopyNodesTo(*nodes, *targets, &taken);
+}
+
+// --- TCopyForEachNodeXmlProcessor -------------------------------------------------------------
+
+TCopyForEachNodeXmlProcessor::TCopyForEachNodeXmlProcessor(const TString& forEachPath, const TString& nodesPath,
+                                                           const TString& targetPath)
+    : mForEachPath(forEachPath), mNodesPath(nodesPath), mTargetPath(targetPath) {}
+
+void TCopyForEachNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
+  CopyForEach(context, mForEachPath, mNodesPath, mTargetPath, false,
+              u"There was an error while upgrading a document:\nFailed to copy the node(s) '%s' to '%s' for each "
+              u"'%s'.");
+}
+
+// --- TMoveForEachNodeXmlProcessor -------------------------------------------------------------
+
+TMoveForEachNodeXmlProcessor::TMoveForEachNodeXmlProcessor(const TString& forEachPath, const TString& nodesPath,
+                                                           const TString& targetPath)
+    : mForEachPath(forEachPath), mNodesPath(nodesPath), mTargetPath(targetPath) {}
+
+void TMoveForEachNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
+  CopyForEach(context, mForEachPath, mNodesPath, mTargetPath, true,
+              u"There was an error while upgrading a document:\nFailed to move the node(s) '%s' to '%s' for each "
+              u"'%s'.");
+}
