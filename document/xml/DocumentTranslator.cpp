@@ -68,65 +68,63 @@ void TDocumentTranslator::AddPostLoadFixup(TPostLoadFixup fixup) {
   }
 }
 
-void TDocumentTranslator::Add(TXmlProcessor* processor) {
-  const TPtr<TXmlProcessor> held = processor;
+void TDocumentTranslator::AddProcessor(const TPtr<TXmlProcessor>& processor) {
   assert(mStepUnderConstruction && "a processor belongs to a begun step");
-  if (mStepUnderConstruction) {
-    mStepUnderConstruction->AddProcessor(held);
+  if (mStepUnderConstruction && processor) {
+    mStepUnderConstruction->AddProcessor(processor);
   }
 }
 
 void TDocumentTranslator::AddNode(const TString& path, const TString& name, const TString& value) {
-  Add(new TAddNodeXmlProcessor(path, name, value));
+  AddProcessor(new TAddNodeXmlProcessor(path, name, value));
 }
 
-void TDocumentTranslator::RemoveNode(const TString& path) { Add(new TRemoveNodeXmlProcessor(path)); }
+void TDocumentTranslator::RemoveNode(const TString& path) { AddProcessor(new TRemoveNodeXmlProcessor(path)); }
 
 void TDocumentTranslator::DuplicateNode(const TString& path) {
-  Add(new TCopyForEachNodeXmlProcessor(path, TString(u"."), TString(u"..")));
+  AddProcessor(new TCopyForEachNodeXmlProcessor(path, TString(u"."), TString(u"..")));
 }
 
 void TDocumentTranslator::MoveNode(const TString& nodesPath, const TString& targetPath) {
-  Add(new TMoveNodeXmlProcessor(nodesPath, targetPath));
+  AddProcessor(new TMoveNodeXmlProcessor(nodesPath, targetPath));
 }
 
 void TDocumentTranslator::MoveNodeForEach(const TString& forEachPath, const TString& nodesPath,
                                           const TString& targetPath) {
-  Add(new TMoveForEachNodeXmlProcessor(forEachPath, nodesPath, targetPath));
+  AddProcessor(new TMoveForEachNodeXmlProcessor(forEachPath, nodesPath, targetPath));
 }
 
 void TDocumentTranslator::RenameNode(const TString& path, const TString& newName) {
-  Add(new TRenameNodeXmlProcessor(path, newName));
+  AddProcessor(new TRenameNodeXmlProcessor(path, newName));
 }
 
 void TDocumentTranslator::AddAttribute(const TString& path, const TString& attribute, const TString& value) {
-  Add(new TAddAttributeXmlProcessor(path, attribute, value));
+  AddProcessor(new TAddAttributeXmlProcessor(path, attribute, value));
 }
 
 void TDocumentTranslator::DeleteAttribute(const TString& path, const TString& attribute) {
-  Add(new TDeleteAttributeXmlProcessor(path, attribute));
+  AddProcessor(new TDeleteAttributeXmlProcessor(path, attribute));
 }
 
 void TDocumentTranslator::CopyNodeValue(const TString& sourcePath, const TString& targetPath) {
-  Add(new TCopyNodeValueXmlProcessor(sourcePath, targetPath));
+  AddProcessor(new TCopyNodeValueXmlProcessor(sourcePath, targetPath));
 }
 
 void TDocumentTranslator::ConvertNodeValue(const TString& path, TXmlValueConversion conversion) {
-  Add(new TConvertNodeValueXmlProcessor(path, conversion));
+  AddProcessor(new TConvertNodeValueXmlProcessor(path, conversion));
 }
 
 void TDocumentTranslator::ChangeNodeValue(const TString& path, const TString& value) {
-  Add(new TChangeNodeValueXmlProcessor(path, value));
+  AddProcessor(new TChangeNodeValueXmlProcessor(path, value));
 }
 
 void TDocumentTranslator::ChangeAttributeValue(const TString& path, const TString& attribute,
                                                const TString& value) {
-  Add(new TChangeAttributeValueXmlProcessor(path, attribute, value));
+  AddProcessor(new TChangeAttributeValueXmlProcessor(path, attribute, value));
 }
 
 bool TDocumentTranslator::ContinueTranslatorOf(const TString& otherTypeName) {
   const TPtr<TDocumentTranslator> other = FindDocumentTranslator(otherTypeName);
-  assert(other && "the translator of the replaced type is registered first");
   if (!other || other.Get() == this) {
     return false;
   }

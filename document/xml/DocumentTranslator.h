@@ -68,8 +68,10 @@ public:
   // Appends the function to the fix-ups of the step under construction.
   void AddPostLoadFixup(TPostLoadFixup fixup);
 
+  // Appends a processor of any kind to the step under construction. Adding without a begun
+  // step is a programming error (asserted; the processor is dropped).
+  void AddProcessor(const TPtr<TXmlProcessor>& processor);
   // Processor adders: each makes its processor and appends it to the step under construction.
-  // Adding without a begun step is a programming error (asserted; the processor is dropped).
   void AddNode(const TString& path, const TString& name, const TString& value);
   void RemoveNode(const TString& path);
   // Appends a deep copy of every match as the last child of the match's parent.
@@ -88,8 +90,8 @@ public:
   // become those registered under the other name followed by its own, and the registered
   // translator's become its own followed by this one's former ones, so that files of either
   // name upgrade through all steps and both names report the same version. Called right after
-  // building this translator and before registering it. The other name must be registered:
-  // false, and nothing changed, when it is not (a programming error, asserted).
+  // building this translator and before registering it. The other name must be registered;
+  // when it is not (a programming error), nothing changes and the answer is false.
   bool ContinueTranslatorOf(const TString& otherTypeName);
 
   // ---- reading
@@ -107,8 +109,6 @@ public:
   void RunPostLoadFixupsFrom(TDocumentNode& node, int version) const;
 
 private:
-  void Add(TXmlProcessor* processor);
-
   std::vector<TPtr<TXmlTranslator>> mSteps;
   std::vector<std::vector<TPostLoadFixup>> mFixupLists;
   TPtr<TXmlTranslator> mStepUnderConstruction;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,13 @@ bool IsElement(const xmlNode* node) { return node->type == XML_ELEMENT_NODE; }
 
 bool IsDocument(const xmlNode* node) {
   return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
+}
+
+// The element matches of a target path: only elements take children.
+TNodes ElementsOf(const TNodes& nodes) {
+  TNodes elements;
+  std::copy_if(nodes.begin(), nodes.end(), std::back_inserter(elements), &IsElement);
+  return elements;
 }
 
 // Whether the node still hangs in its document (and was not taken out with an ancestor).
@@ -207,7 +215,7 @@ void CopyNodesTo(const TNodes& nodes, const TNodes& targets, TTakenNodes* taken)
       continue;
     }
     for (xmlNodePtr target : targets) {
-      if (IsElement(target) && IsInDocument(target)) {
+      if (IsInDocument(target)) {
         AppendCopy(target, node);
       }
     }
@@ -264,10 +272,13 @@ void CopyForEach(xmlXPathContextPtr context, const TString& forEachPath, const T
       continue;
     }
     const std::optional<TNodes> targets = Evaluate(context, targetPath);
-    if (!targets || targets->empty()) {
+    if (!targets) {
       continue;
     }
-    CopyNodesTo(*nodes, *targets, move ? &taken : nullptr);
+    const TNodes elements = ElementsOf(*targets);
+    if (!elements.empty()) {
+      CopyNodesTo(*nodes, elements, move ? &taken : nullptr);
+    }
   }
 }
 
@@ -494,11 +505,12 @@ void TMoveNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
     ThrowUpgradeError(u"There was an error while upgrading a document:\nFailed to move the node(s) '%s' to '%s'.",
                       mNodesPath, mTargetPath);
   }
-  if (nodes->empty() || targets->empty()) {
+  const TNodes elements = ElementsOf(*targets);
+  if (nodes->empty() || elements.empty()) {
     return;
   }
   TTakenNodes taken;
-  CopyNodesTo(*nodes, *targets, &taken);
+  CopyNodesTo(*nodes, elements, &taken);
 }
 
 // --- TCopyForEachNodeXmlProcessor -------------------------------------------------------------
