@@ -1,6 +1,7 @@
 #include "document/xml/DocumentTranslator.h"
 
 #include "base/core/Ptr.h"
+#include "document/DocumentNode.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/xml/XmlFileInfo.h"
 #include "document/xml/XmlLibrary.h"
@@ -51,8 +52,8 @@ TEST(DocumentTranslatorConcurrencyTest, RegisteredTranslatorsUpgradeDocumentsOnS
   constexpr int kRounds = 50;
   std::vector<int> mismatches(kThreads, 0);
   std::vector<std::thread> threads;
-  alignas(16) char standIn[64] = {};
-  TDocumentNode& node = *reinterpret_cast<TDocumentNode*>(standIn);
+  TPtr<TDocumentNode> loaded = new TDocumentNode();
+  TDocumentNode& node = *loaded;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < kRounds; ++round) {
@@ -81,5 +82,6 @@ TEST(DocumentTranslatorConcurrencyTest, RegisteredTranslatorsUpgradeDocumentsOnS
   }
   EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
   EXPECT_EQ(gFixupCalls.load(), kThreads * kRounds * 2);
+  loaded = nullptr;
   FinalizeDocumentFramework();
 }

@@ -2,6 +2,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/ReadableException.h"
+#include "document/DocumentNode.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/xml/XmlLibrary.h"
 #include "tests/document/DocumentTestSupport.h"
@@ -36,18 +37,18 @@ void RecordFixup(TDocumentNode& node) {
   gFixupNode = &node;
 }
 
-// Fix-ups only pass the node on; the translator never looks inside it, so any object stands in.
-struct TStandInNode {
-  alignas(16) char mBytes[64] = {};
-  TDocumentNode& Node() { return *reinterpret_cast<TDocumentNode*>(mBytes); }
-};
-
 class DocumentTranslatorTest : public DocumentFrameworkTest {
 protected:
   void SetUp() override {
     DocumentFrameworkTest::SetUp();
     gFixupCalls.clear();
     gFixupNode = nullptr;
+    mNode = new TDocumentNode();
+  }
+
+  void TearDown() override {
+    mNode = nullptr;
+    DocumentFrameworkTest::TearDown();
   }
 
   // Runs the upgrade of a document of `version` as a load does: the steps, then the fix-ups.
@@ -55,7 +56,7 @@ protected:
                       const std::string& xml = "<Song doc_version=\"0\"/>") {
     const TXmlDocumentPtr document = Parse(xml);
     translator.ApplyStepsFrom(document.get(), version);
-    translator.RunPostLoadFixupsFrom(mNode.Node(), version);
+    translator.RunPostLoadFixupsFrom(*mNode, version);
     return Compact(document.get());
   }
 
@@ -78,7 +79,7 @@ protected:
     return translator;
   }
 
-  TStandInNode mNode;
+  TPtr<TDocumentNode> mNode;
 };
 
 }  // namespace
@@ -121,7 +122,7 @@ TEST_F(DocumentTranslatorTest, AFileRunsTheStepsAndFixupsFromItsVersionOn) {
     EXPECT_EQ(Upgrade(*translator, c.mVersion), std::string(c.mXml) + "\n");
     EXPECT_EQ(gFixupCalls, c.mFixups);
   }
-  EXPECT_EQ(gFixupNode, &mNode.Node());
+  EXPECT_EQ(gFixupNode, mNode.Get());
 }
 
 TEST_F(DocumentTranslatorTest, AStepBegunAgainDropsTheOldOneWithItsFixups) {
