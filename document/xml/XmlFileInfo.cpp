@@ -57,7 +57,19 @@ TString WithLastXmlError(const char16_t* withError, const char16_t* withoutError
   return FormatWithStrings2(TString(withError), argument, TString(lastError.c_str(), TString::kEncodingUtf8));
 }
 
-TString OutOfMemoryText() { return TOutOfMemoryException().Message(); }
+// Runs the operation; a readable failure or exhausted memory on the way becomes the error text
+// and the answer false: these functions never throw.
+template <class TOperation>
+bool AnswerWithoutThrowing(TString& error, TOperation operation) {
+  try {
+    return operation();
+  } catch (const TReadableException& exception) {
+    error = exception.Message();
+  } catch (const std::bad_alloc&) {
+    error = TOutOfMemoryException().Message();
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -94,7 +106,7 @@ bool ReadXmlFileInfo(const TString& path, TString& rootName, int& version, TStri
     return false;
   }
   error = TString();
-  try {
+  return AnswerWithoutThrowing(error, [&] {
     std::vector<uint8_t> bytes;
     {
       TFile file(path);
@@ -107,17 +119,12 @@ bool ReadXmlFileInfo(const TString& path, TString& rootName, int& version, TStri
       }
     }
     return ParseXmlInfo(bytes.data(), bytes.size(), rootName, version, error);
-  } catch (const TReadableException& exception) {
-    error = exception.Message();
-  } catch (const std::bad_alloc&) {
-    error = OutOfMemoryText();
-  }
-  return false;
+  });
 }
 
 bool ParseXmlInfo(const void* bytes, std::size_t count, TString& rootName, int& version, TString& error) {
   error = TString();
-  try {
+  return AnswerWithoutThrowing(error, [&] {
     const TXmlScope scope;
     ClearLastXmlError();
     const std::size_t blanks = LeadingXmlWhiteSpace(bytes, count);
@@ -140,12 +147,7 @@ bool ParseXmlInfo(const void* bytes, std::size_t count, TString& rootName, int& 
     rootName = TString(reinterpret_cast<const char*>(root->name), TString::kEncodingUtf8);
     version = ReadDocumentVersion(root);
     return true;
-  } catch (const TReadableException& exception) {
-    error = exception.Message();
-  } catch (const std::bad_alloc&) {
-    error = OutOfMemoryText();
-  }
-  return false;
+  });
 }
 
 bool ValidateXmlFile(const TString& schemaPath, const TString& xmlPath, TString& error) {
@@ -158,7 +160,7 @@ bool ValidateXmlFile(const TString& schemaPath, const TString& xmlPath, TString&
     error = FormatWithString(missingFile, ExtractFileName(xmlPath));
     return false;
   }
-  try {
+  return AnswerWithoutThrowing(error, [&] {
     const TXmlScope scope;
     const TSchemaMessagesScope messages;
     ClearSchemaMessages();
@@ -182,21 +184,17 @@ bool ValidateXmlFile(const TString& schemaPath, const TString& xmlPath, TString&
 
     const TXmlDocHolder document(ParseXmlFile(xmlPath));
     if (!document) {
-      error = WithLastXmlError(u"Failed to parse the XML file '%s' (%s)!", u"Failed to parse the XML file '%s'!",
-                               xmlPath);
+      error = WithLastXmlError(u"Failed to parse the XML file '%s' (%s)!",
+                               u"Failed to parse the XML file '%s'!", xmlPath);
       return false;
     }
     if (xmlSchemaValidateDoc(validation.get(), document.get()) != 0) {
-      error = FormatWithStrings3(
-          TString(u"Failed to validate the XML file '%s' agains the Schema '%s':\n\n%s"), ExtractFileName(xmlPath),
-          ExtractFileName(schemaPath), TString(SchemaMessages().c_str(), TString::kEncodingUtf8));
+      error =
+          FormatWithStrings3(TString(u"Failed to validate the XML file '%s' agains the Schema '%s':\n\n%s"),
+                             ExtractFileName(xmlPath), ExtractFileName(schemaPath),
+                             TString(SchemaMessages().c_str(), TString::kEncodingUtf8));
       return false;
     }
     return true;
-  } catch (const TReadableException& exception) {
-    error = exception.Message();
-  } catch (const std::bad_alloc&) {
-    error = OutOfMemoryText();
-  }
-  return false;
+  });
 }

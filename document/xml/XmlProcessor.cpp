@@ -58,6 +58,17 @@ std::optional<TNodes> Evaluate(xmlXPathContextPtr context, const TString& path) 
   return nodes;
 }
 
+// The matches of a path that must be evaluated: the processor's message when it cannot be.
+template <class... TArguments>
+TNodes Matches(xmlXPathContextPtr context, const TString& path, const char16_t* messageTemplate,
+               const TArguments&... arguments) {
+  std::optional<TNodes> nodes = Evaluate(context, path);
+  if (!nodes) {
+    ThrowUpgradeError(messageTemplate, arguments...);
+  }
+  return std::move(*nodes);
+}
+
 bool IsElement(const xmlNode* node) { return node->type == XML_ELEMENT_NODE; }
 
 bool IsDocument(const xmlNode* node) {
@@ -248,40 +259,6 @@ private:
   int mPosition;
 };
 
-// The two for-each processors: for each match of the for-each path, the inner paths are
-// evaluated with the match as the context node.
-void CopyForEach(xmlXPathContextPtr context, const TString& forEachPath, const TString& nodesPath,
-                 const TString& targetPath, bool move, const char16_t* messageTemplate) {
-  const std::optional<TNodes> matches = Evaluate(context, forEachPath);
-  if (!matches) {
-    ThrowUpgradeError(messageTemplate, nodesPath, targetPath, forEachPath);
-  }
-  TTakenNodes taken;
-  const TContextNodeScope restore(context);
-  const int count = static_cast<int>(matches->size());
-  for (int index = 0; index < count; ++index) {
-    xmlNodePtr match = (*matches)[static_cast<std::size_t>(index)];
-    if (!IsInDocument(match)) {
-      continue;
-    }
-    context->node = match;
-    context->contextSize = count;
-    context->proximityPosition = index + 1;
-    const std::optional<TNodes> nodes = Evaluate(context, nodesPath);
-    if (!nodes || nodes->empty()) {
-      continue;
-    }
-    const std::optional<TNodes> targets = Evaluate(context, targetPath);
-    if (!targets) {
-      continue;
-    }
-    const TNodes elements = ElementsOf(*targets);
-    if (!elements.empty()) {
-      CopyNodesTo(*nodes, elements, move ? &taken : nullptr);
-    }
-  }
-}
-
 }  // namespace
 
 // --- TAddNodeXmlProcessor ---------------------------------------------------------------------
@@ -290,13 +267,12 @@ TAddNodeXmlProcessor::TAddNodeXmlProcessor(const TString& path, const TString& n
     : mPath(path), mName(name), mValue(value) {}
 
 void TAddNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
-  const std::optional<TNodes> matches = Evaluate(context, mPath);
-  if (!matches) {
-    ThrowUpgradeError(u"There was an error while upgrading a document:\nFailed to add a node at '%s'.", mPath);
-  }
+  const TNodes matches =
+      Matches(context, mPath,
+              u"There was an error while upgrading a document:\nFailed to add a node at '%s'.", mPath);
   const std::string name = Utf8(mName);
   const std::string value = Utf8(mValue);
-  for (auto match = matches->rbegin(); match != matches->rend(); ++match) {
+  for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
     if (IsElement(*match) &&
         !xmlNewTextChild(*match, nullptr, XmlChars(name), value.empty() ? nullptr : XmlChars(value))) {
       throw TOutOfMemoryException();
@@ -309,13 +285,11 @@ void TAddNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
 TRemoveNodeXmlProcessor::TRemoveNodeXmlProcessor(const TString& path) : mPath(path) {}
 
 void TRemoveNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
-  const std::optional<TNodes> matches = Evaluate(context, mPath);
-  if (!matches) {
-    ThrowUpgradeError(u"There was an error while upgrading a document:\nFailed to remove the node(s) '%s'.",
-                      mPath);
-  }
+  const TNodes matches =
+      Matches(context, mPath,
+              u"There was an error while upgrading a document:\nFailed to remove the node(s) '%s'.", mPath);
   TTakenNodes taken;
-  for (auto match = matches->rbegin(); match != matches->rend(); ++match) {
+  for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
     if (IsInDocument(*match)) {
       taken.Take(*match);
     }
@@ -328,13 +302,11 @@ TRenameNodeXmlProcessor::TRenameNodeXmlProcessor(const TString& path, const TStr
     : mPath(path), mNewName(newName) {}
 
 void TRenameNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
-  const std::optional<TNodes> matches = Evaluate(context, mPath);
-  if (!matches) {
-    ThrowUpgradeError(u"There was an error while upgrading a document:\nFailed to rename the node(s) '%s'.",
-                      mPath);
-  }
+  const TNodes matches =
+      Matches(context, mPath,
+              u"There was an error while upgrading a document:\nFailed to rename the node(s) '%s'.", mPath);
   const std::string name = Utf8(mNewName);
-  for (auto match = matches->rbegin(); match != matches->rend(); ++match) {
+  for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
     if (IsElement(*match) || (*match)->type == XML_ATTRIBUTE_NODE) {
       xmlNodeSetName(*match, XmlChars(name));
     }
@@ -348,15 +320,13 @@ TAddAttributeXmlProcessor::TAddAttributeXmlProcessor(const TString& path, const 
     : mPath(path), mAttribute(attribute), mValue(value) {}
 
 void TAddAttributeXmlProcessor::Process(xmlXPathContextPtr context) const {
-  const std::optional<TNodes> matches = Evaluate(context, mPath);
-  if (!matches) {
-    ThrowUpgradeError(
-        u"There was an error while upgrading a document:\nFailed to add the node(s) '%s' attribute(s) '%s'.", mPath,
-        mAttribute);
-  }
+  const TNodes matches = Matches(
+      context, mPath,
+      u"There was an error while upgrading a document:\nFailed to add the node(s) '%s' attribute(s) '%s'.",
+      mPath, mAttribute);
   const std::string attribute = Utf8(mAttribute);
   const std::string value = Utf8(mValue);
-  for (xmlNodePtr match : *matches) {
+  for (xmlNodePtr match : matches) {
     if (!IsElement(match)) {
       continue;
     }
@@ -374,14 +344,12 @@ TDeleteAttributeXmlProcessor::TDeleteAttributeXmlProcessor(const TString& path, 
     : mPath(path), mAttribute(attribute) {}
 
 void TDeleteAttributeXmlProcessor::Process(xmlXPathContextPtr context) const {
-  const std::optional<TNodes> matches = Evaluate(context, mPath);
-  if (!matches) {
-    ThrowUpgradeError(
-        u"There was an error while upgrading a document:\nFailed to delete the node(s) '%s' attribute(s) %s.", mPath,
-        mAttribute);
-  }
+  const TNodes matches = Matches(
+      context, mPath,
+      u"There was an error while upgrading a document:\nFailed to delete the node(s) '%s' attribute(s) %s.",
+      mPath, mAttribute);
   const std::string attribute = Utf8(mAttribute);
-  for (xmlNodePtr match : *matches) {
+  for (xmlNodePtr match : matches) {
     if (!IsElement(match)) {
       continue;
     }
@@ -393,21 +361,20 @@ void TDeleteAttributeXmlProcessor::Process(xmlXPathContextPtr context) const {
 
 // --- TChangeAttributeValueXmlProcessor --------------------------------------------------------
 
-TChangeAttributeValueXmlProcessor::TChangeAttributeValueXmlProcessor(const TString& path, const TString& attribute,
+TChangeAttributeValueXmlProcessor::TChangeAttributeValueXmlProcessor(const TString& path,
+                                                                     const TString& attribute,
                                                                      const TString& value)
     : mPath(path), mAttribute(attribute), mValue(value) {}
 
 void TChangeAttributeValueXmlProcessor::Process(xmlXPathContextPtr context) const {
-  const std::optional<TNodes> matches = Evaluate(context, mPath);
-  if (!matches) {
-    ThrowUpgradeError(
-        u"There was an error while upgrading a document:\nFailed to change the attribute value of '%s' in node(s) "
-        u"'%s'.",
-        mAttribute, mPath);
-  }
+  const TNodes matches = Matches(context, mPath,
+                                 u"There was an error while upgrading a document:\nFailed to change the "
+                                 u"attribute value of '%s' in node(s) "
+                                 u"'%s'.",
+                                 mAttribute, mPath);
   const std::string attribute = Utf8(mAttribute);
   const std::string value = Utf8(mValue);
-  for (auto match = matches->rbegin(); match != matches->rend(); ++match) {
+  for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
     if (!IsElement(*match)) {
       continue;
     }
@@ -423,29 +390,28 @@ TChangeNodeValueXmlProcessor::TChangeNodeValueXmlProcessor(const TString& path, 
     : mPath(path), mValue(value) {}
 
 void TChangeNodeValueXmlProcessor::Process(xmlXPathContextPtr context) const {
-  const std::optional<TNodes> matches = Evaluate(context, mPath);
-  if (!matches) {
-    ThrowUpgradeError(
-        u"There was an error while upgrading a document:\nFailed to change the value of the node(s) '%s'.", mPath);
-  }
+  const TNodes matches = Matches(
+      context, mPath,
+      u"There was an error while upgrading a document:\nFailed to change the value of the node(s) '%s'.",
+      mPath);
   const std::string value = Utf8(mValue);
   // Last first: a match inside another is written before the outer one replaces it.
-  for (auto match = matches->rbegin(); match != matches->rend(); ++match) {
+  for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
     ReplaceContent(*match, value);
   }
 }
 
 // --- TConvertNodeValueXmlProcessor ------------------------------------------------------------
 
-TConvertNodeValueXmlProcessor::TConvertNodeValueXmlProcessor(const TString& path, TXmlValueConversion conversion)
+TConvertNodeValueXmlProcessor::TConvertNodeValueXmlProcessor(const TString& path,
+                                                             TXmlValueConversion conversion)
     : mPath(path), mConversion(conversion) {}
 
 void TConvertNodeValueXmlProcessor::Process(xmlXPathContextPtr context) const {
-  const std::optional<TNodes> matches = Evaluate(context, mPath);
-  if (!matches) {
-    ThrowUpgradeError(
-        u"There was an error while upgrading a document:\nFailed to convert the value of the node(s) '%s'.", mPath);
-  }
+  const TNodes matches = Matches(
+      context, mPath,
+      u"There was an error while upgrading a document:\nFailed to convert the value of the node(s) '%s'.",
+      mPath);
   if (!mConversion) {
     return;
   }
@@ -454,7 +420,7 @@ void TConvertNodeValueXmlProcessor::Process(xmlXPathContextPtr context) const {
     mConversion(result, TString(oldText.c_str(), TString::kEncodingUtf8));
     return Utf8(result);
   };
-  for (auto match = matches->rbegin(); match != matches->rend(); ++match) {
+  for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
     xmlNodePtr node = *match;
     xmlAttrPtr valueAttribute = IsElement(node) ? FindAttribute(node, "value") : nullptr;
     if (valueAttribute) {
@@ -471,25 +437,22 @@ TCopyNodeValueXmlProcessor::TCopyNodeValueXmlProcessor(const TString& sourcePath
     : mSourcePath(sourcePath), mTargetPath(targetPath) {}
 
 void TCopyNodeValueXmlProcessor::Process(xmlXPathContextPtr context) const {
-  const std::optional<TNodes> sources = Evaluate(context, mSourcePath);
-  const std::optional<TNodes> targets = sources ? Evaluate(context, mTargetPath) : std::nullopt;
-  if (!sources || !targets) {
-    ThrowUpgradeError(
-        u"There was an error while upgrading a document:\nFailed to copy the node(s) '%s' value to '%s'.",
-        mSourcePath, mTargetPath);
-  }
-  if (sources->empty() || sources->size() != targets->size()) {
+  const char16_t* message =
+      u"There was an error while upgrading a document:\nFailed to copy the node(s) '%s' value to '%s'.";
+  const TNodes sources = Matches(context, mSourcePath, message, mSourcePath, mTargetPath);
+  const TNodes targets = Matches(context, mTargetPath, message, mSourcePath, mTargetPath);
+  if (sources.empty() || sources.size() != targets.size()) {
     return;
   }
   std::vector<std::string> texts;
-  texts.reserve(sources->size());
-  for (xmlNodePtr source : *sources) {
+  texts.reserve(sources.size());
+  for (xmlNodePtr source : sources) {
     texts.push_back(TextContent(source));
   }
   // Each target gets its own source's text; writing the last first keeps a target inside
   // another alive until it was written.
-  for (std::size_t index = targets->size(); index-- > 0;) {
-    ReplaceContent((*targets)[index], texts[index]);
+  for (std::size_t index = targets.size(); index-- > 0;) {
+    ReplaceContent(targets[index], texts[index]);
   }
 }
 
@@ -499,40 +462,53 @@ TMoveNodeXmlProcessor::TMoveNodeXmlProcessor(const TString& nodesPath, const TSt
     : mNodesPath(nodesPath), mTargetPath(targetPath) {}
 
 void TMoveNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
-  const std::optional<TNodes> nodes = Evaluate(context, mNodesPath);
-  const std::optional<TNodes> targets = nodes ? Evaluate(context, mTargetPath) : std::nullopt;
-  if (!nodes || !targets) {
-    ThrowUpgradeError(u"There was an error while upgrading a document:\nFailed to move the node(s) '%s' to '%s'.",
-                      mNodesPath, mTargetPath);
-  }
-  const TNodes elements = ElementsOf(*targets);
-  if (nodes->empty() || elements.empty()) {
+  const char16_t* message =
+      u"There was an error while upgrading a document:\nFailed to move the node(s) '%s' to '%s'.";
+  const TNodes nodes = Matches(context, mNodesPath, message, mNodesPath, mTargetPath);
+  const TNodes elements = ElementsOf(Matches(context, mTargetPath, message, mNodesPath, mTargetPath));
+  if (nodes.empty() || elements.empty()) {
     return;
   }
   TTakenNodes taken;
-  CopyNodesTo(*nodes, elements, &taken);
+  CopyNodesTo(nodes, elements, &taken);
 }
 
-// --- TCopyForEachNodeXmlProcessor -------------------------------------------------------------
+// --- TForEachNodeXmlProcessor -----------------------------------------------------------------
 
-TCopyForEachNodeXmlProcessor::TCopyForEachNodeXmlProcessor(const TString& forEachPath, const TString& nodesPath,
-                                                           const TString& targetPath)
-    : mForEachPath(forEachPath), mNodesPath(nodesPath), mTargetPath(targetPath) {}
+TForEachNodeXmlProcessor::TForEachNodeXmlProcessor(const TString& forEachPath, const TString& nodesPath,
+                                                   const TString& targetPath, bool move)
+    : mForEachPath(forEachPath), mNodesPath(nodesPath), mTargetPath(targetPath), mMove(move) {}
 
-void TCopyForEachNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
-  CopyForEach(context, mForEachPath, mNodesPath, mTargetPath, false,
-              u"There was an error while upgrading a document:\nFailed to copy the node(s) '%s' to '%s' for each "
-              u"'%s'.");
-}
-
-// --- TMoveForEachNodeXmlProcessor -------------------------------------------------------------
-
-TMoveForEachNodeXmlProcessor::TMoveForEachNodeXmlProcessor(const TString& forEachPath, const TString& nodesPath,
-                                                           const TString& targetPath)
-    : mForEachPath(forEachPath), mNodesPath(nodesPath), mTargetPath(targetPath) {}
-
-void TMoveForEachNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
-  CopyForEach(context, mForEachPath, mNodesPath, mTargetPath, true,
-              u"There was an error while upgrading a document:\nFailed to move the node(s) '%s' to '%s' for each "
-              u"'%s'.");
+void TForEachNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
+  const char16_t* message = mMove ? u"There was an error while upgrading a document:\nFailed to move the "
+                                    u"node(s) '%s' to '%s' for each "
+                                    u"'%s'."
+                                  : u"There was an error while upgrading a document:\nFailed to copy the "
+                                    u"node(s) '%s' to '%s' for each "
+                                    u"'%s'.";
+  const TNodes matches = Matches(context, mForEachPath, message, mNodesPath, mTargetPath, mForEachPath);
+  TTakenNodes taken;
+  const TContextNodeScope restore(context);
+  const int count = static_cast<int>(matches.size());
+  for (int index = 0; index < count; ++index) {
+    xmlNodePtr match = matches[static_cast<std::size_t>(index)];
+    if (!IsInDocument(match)) {
+      continue;
+    }
+    context->node = match;
+    context->contextSize = count;
+    context->proximityPosition = index + 1;
+    const std::optional<TNodes> nodes = Evaluate(context, mNodesPath);
+    if (!nodes || nodes->empty()) {
+      continue;
+    }
+    const std::optional<TNodes> targets = Evaluate(context, mTargetPath);
+    if (!targets) {
+      continue;
+    }
+    const TNodes elements = ElementsOf(*targets);
+    if (!elements.empty()) {
+      CopyNodesTo(*nodes, elements, mMove ? &taken : nullptr);
+    }
+  }
 }

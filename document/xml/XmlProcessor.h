@@ -158,30 +158,36 @@ private:
   TString mTargetPath;
 };
 
-// For each match of the for-each path, with it as the context node: when the nodes path and
-// the target path both match, a deep copy of every node is appended as the last child of every
-// target. Inner paths that cannot be evaluated skip that match silently. The context node is
-// restored afterwards.
-class TCopyForEachNodeXmlProcessor : public TXmlProcessor {
+// The two for-each processors: for each match of the for-each path, with it as the context
+// node, when the nodes path and the target path both match, a deep copy of every node is
+// appended as the last child of every target. Inner paths that cannot be evaluated skip that
+// match silently. The context node is restored afterwards.
+class TForEachNodeXmlProcessor : public TXmlProcessor {
 public:
-  TCopyForEachNodeXmlProcessor(const TString& forEachPath, const TString& nodesPath, const TString& targetPath);
   void Process(_xmlXPathContext* context) const override;
+
+protected:
+  // `move`: each node is taken out of the document after its copies were made.
+  TForEachNodeXmlProcessor(const TString& forEachPath, const TString& nodesPath, const TString& targetPath,
+                           bool move);
 
 private:
   TString mForEachPath;
   TString mNodesPath;
   TString mTargetPath;
+  bool mMove;
 };
 
-// As TCopyForEachNodeXmlProcessor, and each node is taken out of the document after its copies
-// were made.
-class TMoveForEachNodeXmlProcessor : public TXmlProcessor {
+class TCopyForEachNodeXmlProcessor : public TForEachNodeXmlProcessor {
 public:
-  TMoveForEachNodeXmlProcessor(const TString& forEachPath, const TString& nodesPath, const TString& targetPath);
-  void Process(_xmlXPathContext* context) const override;
+  TCopyForEachNodeXmlProcessor(const TString& forEachPath, const TString& nodesPath,
+                               const TString& targetPath)
+      : TForEachNodeXmlProcessor(forEachPath, nodesPath, targetPath, false) {}
+};
 
-private:
-  TString mForEachPath;
-  TString mNodesPath;
-  TString mTargetPath;
+class TMoveForEachNodeXmlProcessor : public TForEachNodeXmlProcessor {
+public:
+  TMoveForEachNodeXmlProcessor(const TString& forEachPath, const TString& nodesPath,
+                               const TString& targetPath)
+      : TForEachNodeXmlProcessor(forEachPath, nodesPath, targetPath, true) {}
 };

@@ -58,7 +58,8 @@ TEST(DocumentTranslatorConcurrencyTest, RegisteredTranslatorsUpgradeDocumentsOnS
     threads.emplace_back([&, t] {
       for (int round = 0; round < kRounds; ++round) {
         const TPtr<TDocumentTranslator> translator = FindDocumentTranslator(TString(u"OldSong"));
-        const std::string xml = "<OldSong><Tracks><Track><Volume>1</Volume><Mixer/></Track></Tracks></OldSong>";
+        const std::string xml =
+            "<OldSong><Tracks><Track><Volume>1</Volume><Mixer/></Track></Tracks></OldSong>";
         const TXmlScope scope;
         xmlDoc* document = ParseXmlMemory(xml.data(), xml.size(), "test");
         translator->ApplyStepsFrom(document, 0);
@@ -68,11 +69,12 @@ TEST(DocumentTranslatorConcurrencyTest, RegisteredTranslatorsUpgradeDocumentsOnS
         mismatches[t] += text.substr(text.find("?>\n") + 3) == upgraded ? 0 : 1;
 
         TString error;
-        mismatches[t] += !ValidateXmlFile(schema, invalid, error) &&
-                                 error.ToStdString(TString::kEncodingUtf8).find("'fast' is not a valid value") !=
-                                     std::string::npos
-                             ? 0
-                             : 1;
+        mismatches[t] +=
+            !ValidateXmlFile(schema, invalid, error) &&
+                    error.ToStdString(TString::kEncodingUtf8).find("'fast' is not a valid value") !=
+                        std::string::npos
+                ? 0
+                : 1;
         mismatches[t] += SchemaMessages().empty() ? 0 : 1;
       }
     });

@@ -208,8 +208,9 @@ TEST_F(DocumentTranslatorTest, ATranslatorContinuesTheOneOfTheTypeItReplaces) {
   EXPECT_EQ(gFixupCalls, (std::vector<std::string>{"a", "b", "c"}));
   // A file of the new name saved at version 2 runs only the new type's step.
   gFixupCalls.clear();
-  EXPECT_EQ(Upgrade(*FindDocumentTranslator(TString(u"SongDocument")), 2, "<SongDocument doc_version=\"2\"/>"),
-            "<SongDocument doc_version=\"2\" s2=\"1\"/>\n");
+  EXPECT_EQ(
+      Upgrade(*FindDocumentTranslator(TString(u"SongDocument")), 2, "<SongDocument doc_version=\"2\"/>"),
+      "<SongDocument doc_version=\"2\" s2=\"1\"/>\n");
   EXPECT_EQ(gFixupCalls, std::vector<std::string>{"c"});
 }
 

@@ -8,15 +8,15 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <climits>
 #include <fcntl.h>
-#include <filesystem>
 #include <spawn.h>
-#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <climits>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -55,8 +55,8 @@ struct TInfo {
 };
 
 std::ostream& operator<<(std::ostream& out, const TInfo& info) {
-  return out << "{" << info.mResult << ", '" << info.mRootName << "', " << info.mVersion << ", '" << info.mError
-             << "'}";
+  return out << "{" << info.mResult << ", '" << info.mRootName << "', " << info.mVersion << ", '"
+             << info.mError << "'}";
 }
 
 std::string Utf8Of(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
@@ -126,7 +126,8 @@ TEST_F(XmlFileInfoTest, ReadingAFileGivesItsRootNameAndVersion) {
   sandbox.MakeFolder("folder.xml");
   EXPECT_EQ(FileInfo(sandbox.Path("song.xml")), (TInfo{true, "SongDocument", 2, ""}));
   EXPECT_EQ(FileInfo(sandbox.Path("empty.xml")), (TInfo{false, "unchanged", -99, "XML document is empty!"}));
-  EXPECT_EQ(FileInfo(sandbox.Path("broken.xml")), (TInfo{false, "unchanged", -99, "Not a valid XML document!"}));
+  EXPECT_EQ(FileInfo(sandbox.Path("broken.xml")),
+            (TInfo{false, "unchanged", -99, "Not a valid XML document!"}));
   EXPECT_EQ(FileInfo(sandbox.Path("missing.xml")), (TInfo{false, "unchanged", -99, "File does not exist!"}));
   EXPECT_EQ(FileInfo(sandbox.Path("folder.xml")), (TInfo{false, "unchanged", -99, "File does not exist!"}));
   EXPECT_EQ(FileInfo(Path(kSchemas + "valid.xml")), (TInfo{true, "SongDocument", 2, ""}));
@@ -190,28 +191,32 @@ TEST_F(XmlFileInfoTest, ValidationNamesWhatFailed) {
   EXPECT_EQ(Validated(schema, kSchemas + "valid.xml"), std::make_pair(true, std::string("untouched")))
       << "success leaves the caller's text alone";
   EXPECT_EQ(Validated(schema, kSchemas + "invalid-type.xml"),
-            std::make_pair(false, std::string("Failed to validate the XML file 'invalid-type.xml' agains the Schema "
-                                              "'SongDocument2.xsd':\n\nElement 'Tempo': 'fast' is not a valid value "
-                                              "of the local atomic type.\n")));
-  EXPECT_EQ(Validated(schema, kSchemas + "invalid-two-errors.xml"),
-            std::make_pair(false, std::string("Failed to validate the XML file 'invalid-two-errors.xml' agains the "
-                                              "Schema 'SongDocument2.xsd':\n\n"
-                                              "Element 'Track': The attribute 'type' is required but missing.\n"
-                                              "Element 'Volume': 'loud' is not a valid value of the atomic type "
-                                              "'xs:float'.\n")));
+            std::make_pair(false,
+                           std::string("Failed to validate the XML file 'invalid-type.xml' agains the Schema "
+                                       "'SongDocument2.xsd':\n\nElement 'Tempo': 'fast' is not a valid value "
+                                       "of the local atomic type.\n")));
+  EXPECT_EQ(
+      Validated(schema, kSchemas + "invalid-two-errors.xml"),
+      std::make_pair(false, std::string("Failed to validate the XML file 'invalid-two-errors.xml' agains the "
+                                        "Schema 'SongDocument2.xsd':\n\n"
+                                        "Element 'Track': The attribute 'type' is required but missing.\n"
+                                        "Element 'Volume': 'loud' is not a valid value of the atomic type "
+                                        "'xs:float'.\n")));
   EXPECT_TRUE(SchemaMessages().empty()) << "the messages are emptied when the validation ends";
 
   EXPECT_EQ(Validated(kSchemas + "broken.xsd", kSchemas + "valid.xml"),
-            std::make_pair(false, "Failed to parse the schema '" + kSchemas +
-                                      "broken.xsd' (element decl. 'SongDocument', attribute 'type': The QName value "
-                                      "'UndefinedType' does not resolve to a(n) type definition.)!"));
+            std::make_pair(false,
+                           "Failed to parse the schema '" + kSchemas +
+                               "broken.xsd' (element decl. 'SongDocument', attribute 'type': The QName value "
+                               "'UndefinedType' does not resolve to a(n) type definition.)!"));
   EXPECT_EQ(Validated(kSchemas + "not-xml.xsd", kSchemas + "valid.xml"),
             std::make_pair(false, "Failed to parse the schema '" + kSchemas +
                                       "not-xml.xsd' (Failed to parse the XML resource '" + kSchemas +
                                       "not-xml.xsd'.)!"));
-  EXPECT_EQ(Validated(schema, kSchemas + "malformed.xml"),
-            std::make_pair(false, "Failed to parse the XML file '" + kSchemas +
-                                      "malformed.xml' (Opening and ending tag mismatch: Name line 3 and Tempo)!"));
+  EXPECT_EQ(
+      Validated(schema, kSchemas + "malformed.xml"),
+      std::make_pair(false, "Failed to parse the XML file '" + kSchemas +
+                                "malformed.xml' (Opening and ending tag mismatch: Name line 3 and Tempo)!"));
   EXPECT_EQ(Validated(kSchemas + "Missing.xsd", kSchemas + "missing.xml"),
             std::make_pair(false, std::string("Failed to open the file 'Missing.xsd'!")));
   EXPECT_EQ(Validated(schema, kSchemas + "missing.xml"),

@@ -88,14 +88,21 @@ TEST_F(XmlProcessorTest, EachProcessorGivesItsGoldenResult) {
          t.RenameNode(u"//Device/*[starts-with(name(), 'Legacy')]", u"Parameter");
          t.RenameNode(u"//Device/@type", u"kind");
        }},
-      {"add-attribute", [](TDocumentTranslator& t) { t.AddAttribute(u"//Devices/Device", u"enabled", u"true"); }},
+      {"add-attribute",
+       [](TDocumentTranslator& t) { t.AddAttribute(u"//Devices/Device", u"enabled", u"true"); }},
       {"delete-attribute", [](TDocumentTranslator& t) { t.DeleteAttribute(u"//Device", u"legacy"); }},
       {"change-attribute-value",
-       [](TDocumentTranslator& t) { t.ChangeAttributeValue(u"//Device[not(@type='Delay')]", u"type", u"Sampler"); }},
-      {"change-node-value", [](TDocumentTranslator& t) { t.ChangeNodeValue(u"//Device/Quality", u"High & Fast"); }},
+       [](TDocumentTranslator& t) {
+         t.ChangeAttributeValue(u"//Device[not(@type='Delay')]", u"type", u"Sampler");
+       }},
+      {"change-node-value",
+       [](TDocumentTranslator& t) { t.ChangeNodeValue(u"//Device/Quality", u"High & Fast"); }},
       {"convert-node-value",
-       [](TDocumentTranslator& t) { t.ConvertNodeValue(u"//Device/Gain | //Device/Pan | //Device/Mix", &DoubleTheNumber); }},
-      {"copy-node-value", [](TDocumentTranslator& t) { t.CopyNodeValue(u"//Device/OldName", u"//Device/DisplayName"); }},
+       [](TDocumentTranslator& t) {
+         t.ConvertNodeValue(u"//Device/Gain | //Device/Pan | //Device/Mix", &DoubleTheNumber);
+       }},
+      {"copy-node-value",
+       [](TDocumentTranslator& t) { t.CopyNodeValue(u"//Device/OldName", u"//Device/DisplayName"); }},
       {"move-node",
        [](TDocumentTranslator& t) {
          t.MoveNode(u"//GlobalSettings/Tempo | //GlobalSettings/Signature", u"//Transport");
@@ -104,7 +111,8 @@ TEST_F(XmlProcessorTest, EachProcessorGivesItsGoldenResult) {
        [](TDocumentTranslator& t) {
          t.AddProcessor(new TCopyForEachNodeXmlProcessor(u"//Tracks/Track", u"Name", u"Info"));
        }},
-      {"move-for-each", [](TDocumentTranslator& t) { t.MoveNodeForEach(u"//Track", u"Volume | Panning", u"Mixer"); }},
+      {"move-for-each",
+       [](TDocumentTranslator& t) { t.MoveNodeForEach(u"//Track", u"Volume | Panning", u"Mixer"); }},
       {"duplicate-node",
        [](TDocumentTranslator& t) {
          t.DuplicateNode(u"//Paths/SamplePath");
@@ -116,7 +124,8 @@ TEST_F(XmlProcessorTest, EachProcessorGivesItsGoldenResult) {
     const std::string folder = std::string(LUMBO_TEST_DATA_DIR) + "/document/upgrades/";
     const TXmlScope scope;
     const TXmlDocumentPtr document(
-        ParseXmlFile(TString((folder + c.mName + ".before.xml").c_str(), TString::kEncodingUtf8)), &xmlFreeDoc);
+        ParseXmlFile(TString((folder + c.mName + ".before.xml").c_str(), TString::kEncodingUtf8)),
+        &xmlFreeDoc);
     ASSERT_TRUE(document);
     const std::string before = DumpXmlDocument(document.get(), true);
     OneStep(c.mBuild)->ApplyStepsFrom(document.get(), 0);
@@ -128,8 +137,9 @@ TEST_F(XmlProcessorTest, EachProcessorGivesItsGoldenResult) {
 
 TEST_F(XmlProcessorTest, ChangingAnAttributeValueNeedsTheAttributeWhileAddingCreatesIt) {
   const std::string xml = "<Root><Device/><Device type=\"Old\"/></Root>";
-  EXPECT_EQ(Upgraded(xml, [](TDocumentTranslator& t) { t.ChangeAttributeValue(u"//Device", u"type", u"New"); }),
-            "<Root><Device/><Device type=\"New\"/></Root>\n");
+  EXPECT_EQ(
+      Upgraded(xml, [](TDocumentTranslator& t) { t.ChangeAttributeValue(u"//Device", u"type", u"New"); }),
+      "<Root><Device/><Device type=\"New\"/></Root>\n");
   EXPECT_EQ(Upgraded(xml, [](TDocumentTranslator& t) { t.AddAttribute(u"//Device", u"type", u"New"); }),
             "<Root><Device type=\"New\"/><Device type=\"New\"/></Root>\n");
   EXPECT_EQ(Upgraded("<Root><Device/></Root>",
@@ -142,7 +152,8 @@ TEST_F(XmlProcessorTest, CopyingValuesBetweenUnequalCountsCopiesNothing) {
   std::string result;
   EXPECT_NO_THROW(result = Upgraded(xml, [](TDocumentTranslator& t) { t.CopyNodeValue(u"//A", u"//B"); }));
   EXPECT_EQ(result, xml + "\n");
-  EXPECT_EQ(Upgraded(xml, [](TDocumentTranslator& t) { t.CopyNodeValue(u"//Missing", u"//Missing"); }), xml + "\n");
+  EXPECT_EQ(Upgraded(xml, [](TDocumentTranslator& t) { t.CopyNodeValue(u"//Missing", u"//Missing"); }),
+            xml + "\n");
 }
 
 TEST_F(XmlProcessorTest, AnExpressionThatCannotBeEvaluatedRaisesTheProcessorsMessage) {
@@ -151,8 +162,10 @@ TEST_F(XmlProcessorTest, AnExpressionThatCannotBeEvaluatedRaisesTheProcessorsMes
     TBuildStep mBuild;
     std::string mMessage;
   } cases[] = {
-      {[](TDocumentTranslator& t) { t.AddNode(u"//Device[", u"Name", u"x"); }, "Failed to add a node at '//Device['."},
-      {[](TDocumentTranslator& t) { t.RemoveNode(u"//Device[@"); }, "Failed to remove the node(s) '//Device[@'."},
+      {[](TDocumentTranslator& t) { t.AddNode(u"//Device[", u"Name", u"x"); },
+       "Failed to add a node at '//Device['."},
+      {[](TDocumentTranslator& t) { t.RemoveNode(u"//Device[@"); },
+       "Failed to remove the node(s) '//Device[@'."},
       {[](TDocumentTranslator& t) { t.RenameNode(u"///", u"New"); }, "Failed to rename the node(s) '///'."},
       {[](TDocumentTranslator& t) { t.AddAttribute(u"//A[", u"on", u"1"); },
        "Failed to add the node(s) '//A[' attribute(s) 'on'."},
@@ -164,13 +177,18 @@ TEST_F(XmlProcessorTest, AnExpressionThatCannotBeEvaluatedRaisesTheProcessorsMes
        "Failed to change the value of the node(s) 'unknown-function(//A)'."},
       {[](TDocumentTranslator& t) { t.ConvertNodeValue(u"//A[", &DoubleTheNumber); },
        "Failed to convert the value of the node(s) '//A['."},
-      {[](TDocumentTranslator& t) { t.CopyNodeValue(u"//A[", u"//B"); }, "Failed to copy the node(s) '//A[' value to '//B'."},
-      {[](TDocumentTranslator& t) { t.CopyNodeValue(u"//A", u"//B["); }, "Failed to copy the node(s) '//A' value to '//B['."},
-      {[](TDocumentTranslator& t) { t.MoveNode(u"//A[", u"//B"); }, "Failed to move the node(s) '//A[' to '//B'."},
-      {[](TDocumentTranslator& t) { t.MoveNode(u"//A", u"//B["); }, "Failed to move the node(s) '//A' to '//B['."},
+      {[](TDocumentTranslator& t) { t.CopyNodeValue(u"//A[", u"//B"); },
+       "Failed to copy the node(s) '//A[' value to '//B'."},
+      {[](TDocumentTranslator& t) { t.CopyNodeValue(u"//A", u"//B["); },
+       "Failed to copy the node(s) '//A' value to '//B['."},
+      {[](TDocumentTranslator& t) { t.MoveNode(u"//A[", u"//B"); },
+       "Failed to move the node(s) '//A[' to '//B'."},
+      {[](TDocumentTranslator& t) { t.MoveNode(u"//A", u"//B["); },
+       "Failed to move the node(s) '//A' to '//B['."},
       {[](TDocumentTranslator& t) { t.AddProcessor(new TCopyForEachNodeXmlProcessor(u"//A[", u".", u"..")); },
        "Failed to copy the node(s) '.' to '..' for each '//A['."},
-      {[](TDocumentTranslator& t) { t.DuplicateNode(u"//A["); }, "Failed to copy the node(s) '.' to '..' for each '//A['."},
+      {[](TDocumentTranslator& t) { t.DuplicateNode(u"//A["); },
+       "Failed to copy the node(s) '.' to '..' for each '//A['."},
       {[](TDocumentTranslator& t) { t.MoveNodeForEach(u"//A[", u"B", u"C"); },
        "Failed to move the node(s) 'B' to 'C' for each '//A['."},
   };
@@ -192,7 +210,9 @@ TEST_F(XmlProcessorTest, ForEachProcessorsSkipInnerPathsThatFailOrMatchNothing) 
   const TBuildStep builds[] = {
       [](TDocumentTranslator& t) { t.MoveNodeForEach(u"//A", u"B[", u"."); },
       [](TDocumentTranslator& t) { t.MoveNodeForEach(u"//A", u"B", u"Missing"); },
-      [](TDocumentTranslator& t) { t.AddProcessor(new TCopyForEachNodeXmlProcessor(u"//A", u"Missing", u".")); },
+      [](TDocumentTranslator& t) {
+        t.AddProcessor(new TCopyForEachNodeXmlProcessor(u"//A", u"Missing", u"."));
+      },
       [](TDocumentTranslator& t) { t.AddProcessor(new TCopyForEachNodeXmlProcessor(u"//A", u"B", u"..[")); },
       [](TDocumentTranslator& t) { t.DuplicateNode(u"//Missing"); },
   };
@@ -229,10 +249,13 @@ TEST_F(XmlProcessorTest, MatchesInsideOtherMatchesAreHandledBeforeTheOuterOnes) 
       {"<R><G><G><G/></G></G><X/></R>", [](TDocumentTranslator& t) { t.RemoveNode(u"//G"); }, "<R><X/></R>"},
       {"<R><G a=\"1\"><G/></G></R>", [](TDocumentTranslator& t) { t.RemoveNode(u"//G | //G/@a"); }, "<R/>"},
       // Nested value changes: the outer value wins, nothing freed is written.
-      {"<R><V>1<V>2</V></V></R>", [](TDocumentTranslator& t) { t.ChangeNodeValue(u"//V", u"x"); }, "<R><V>x</V></R>"},
-      {"<R><V>1<V>2</V></V></R>", [](TDocumentTranslator& t) { t.ConvertNodeValue(u"//V", &DoubleTheNumber); },
+      {"<R><V>1<V>2</V></V></R>", [](TDocumentTranslator& t) { t.ChangeNodeValue(u"//V", u"x"); },
+       "<R><V>x</V></R>"},
+      {"<R><V>1<V>2</V></V></R>",
+       [](TDocumentTranslator& t) { t.ConvertNodeValue(u"//V", &DoubleTheNumber); },
        "<R><V>1<V>4</V></V></R>"},
-      {"<R><V>1<V>2</V></V></R>", [](TDocumentTranslator& t) { t.ConvertNodeValue(u"//V/text()", &DoubleTheNumber); },
+      {"<R><V>1<V>2</V></V></R>",
+       [](TDocumentTranslator& t) { t.ConvertNodeValue(u"//V/text()", &DoubleTheNumber); },
        "<R><V>2<V>4</V></V></R>"},
       // A target holding a later target and a later source.
       {"<R><T><S>a</S><T/></T><S>b</S></R>", [](TDocumentTranslator& t) { t.CopyNodeValue(u"//S", u"//T"); },
@@ -240,9 +263,11 @@ TEST_F(XmlProcessorTest, MatchesInsideOtherMatchesAreHandledBeforeTheOuterOnes) 
       // A moved node that holds a target, and targets holding nodes still to be moved.
       {"<R><M><T/></M><M/><T/></R>", [](TDocumentTranslator& t) { t.MoveNode(u"//M", u"//T"); },
        "<R><T><M><T><M><T/></M></T></M><M/></T></R>"},
-      {"<R><M><M/></M><T/></R>", [](TDocumentTranslator& t) { t.MoveNode(u"//M", u"//T"); }, "<R><T><M><M/></M></T></R>"},
+      {"<R><M><M/></M><T/></R>", [](TDocumentTranslator& t) { t.MoveNode(u"//M", u"//T"); },
+       "<R><T><M><M/></M></T></R>"},
       // Nested for-each matches: the inner one went with the outer one.
-      {"<R><A><A><B/></A><B/></A><T/></R>", [](TDocumentTranslator& t) { t.MoveNodeForEach(u"//A", u".", u"../T | ../../T"); },
+      {"<R><A><A><B/></A><B/></A><T/></R>",
+       [](TDocumentTranslator& t) { t.MoveNodeForEach(u"//A", u".", u"../T | ../../T"); },
        "<R><T><A><A><B/></A><B/></A></T></R>"},
       // Attributes moved onto an element that already has one of that name keep a single copy.
       {"<R><E a=\"1\"/><E a=\"2\"/></R>", [](TDocumentTranslator& t) { t.MoveNode(u"//E[1]/@a", u"//E"); },
@@ -263,5 +288,6 @@ TEST_F(XmlProcessorTest, OnlyElementsReceiveChildrenAndAttributes) {
                        t.RemoveNode(u"/");
                      }),
             "<R><A>text</A></R>\n");
-  EXPECT_EQ(Upgraded("<R><A/></R>", [](TDocumentTranslator& t) { t.MoveNode(u"/", u"//A"); }), "<R><A/></R>\n");
+  EXPECT_EQ(Upgraded("<R><A/></R>", [](TDocumentTranslator& t) { t.MoveNode(u"/", u"//A"); }),
+            "<R><A/></R>\n");
 }
