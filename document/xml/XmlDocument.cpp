@@ -2,55 +2,246 @@
 
 #include "base/core/ReadableException.h"
 #include "base/files/File.h"
+#include "base/files/Path.h"
+#include "base/system/FolderChanges.h"
 #include "base/text/Formatting.h"
+#include "base/text/NumberFormatting.h"
+#include "document/DocumentNode.h"
+#include "document/DocumentTypeRegistry.h"
+#include "document/xml/DocumentTranslator.h"
+#include "document/xml/XmlLibrary.h"
+
+#include <libxml/tree.h>
 
 #include <cctype>
+#include <memory>
+#include <string>
 
 namespace {
 
-[[noreturn]] void ThrowSerialisationMissing() { throw TReadableException(XmlSerialisationMissingText()); }
+struct TXmlDocFree {
+  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+using TLibraryDocument = std::unique_ptr<xmlDoc, TXmlDocFree>;
+
+const char16_t* const kMemoryDocumentName = u"[BinStream]";
+
+const xmlChar* XmlText(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
+
+std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
+
+TString LastErrorText() { return TString(LastXmlErrorText().c_str(), TString::kEncodingUtf8); }
+
+// The one-argument message with the last XML error when there is one, else the message without.
+[[noreturn]] void ThrowWithLastError(const char16_t* withError, const char16_t* withoutError) {
+  if (LastXmlErrorText().empty()) {
+    throw TReadableException(ExpandProductPlaceholders(TString(withoutError)));
+  }
+  throw TReadableException(FormatWithString(TString(withError), LastErrorText()));
+}
+
+[[noreturn]] void ThrowWithPathAndLastError(const char16_t* withError, const char16_t* withoutError,
+                                            const TString& path) {
+  if (LastXmlErrorText().empty()) {
+    throw TReadableException(FormatWithString(TString(withoutError), path));
+  }
+  throw TReadableException(FormatWithStrings2(TString(withError), path, LastErrorText()));
+}
+
+// The "doc_version" of the root element as a decimal number; 0 when it is missing or does not
+// parse.
+int DocumentVersionOf(xmlNode* root) {
+  const std::unique_ptr<xmlChar, void (*)(xmlChar*)> text(
+      xmlGetProp(root, reinterpret_cast<const xmlChar*>("doc_version")), [](xmlChar* p) { xmlFree(p); });
+  int32_t version = 0;
+  if (!text || !StringToInt(version, TString(reinterpret_cast<const char*>(text.get()), TString::kEncodingUtf8))) {
+    return 0;
+  }
+  return version;
+}
+
+TString RootName(xmlNode* root) { return TString(reinterpret_cast<const char*>(root->name), TString::kEncodingUtf8); }
+
+bool IsLeadingBlank(unsigned char c) { return std::isspace(c) || c == '\n' || c == '\r'; }
+
+// The texts of a binding tree are filled only while a walk runs.
+class TTextsOfWalk {
+public:
+  TTextsOfWalk(TXmlNode& binding, bool refresh) : mBinding(binding) {
+    if (refresh) {
+      mBinding.UpdateTexts();
+    }
+  }
+  ~TTextsOfWalk() { mBinding.ClearTexts(); }
+  TTextsOfWalk(const TTextsOfWalk&) = delete;
+  TTextsOfWalk& operator=(const TTextsOfWalk&) = delete;
+
+private:
+  TXmlNode& mBinding;
+};
 
 }  // namespace
-
-TString XmlSerialisationMissingText() {
-  return TString(u"Reading and writing XML documents is not available in this build.");
-}
 
 TXmlDocument::TXmlDocument(TDocumentNode* owner) : TXmlNode(TString()), mOwner(owner) {}
 
 TXmlDocument::~TXmlDocument() = default;
 
-// The checks of the input come first; the walk between the binding tree and the library's tree
-// (the XML serialisation) is what the build lacks.
+bool TXmlDocument::OwnerAcceptsUpgrades() const { return mOwner && mOwner->AcceptsXmlDocument(); }
+
+// --- writing --------------------------------------------------------------------------------
+
+_xmlDoc* TXmlDocument::WriteDocument(bool withVersion, bool writeAll, const TString& stylesheetReference) {
+  TLibraryDocument document(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+  if (!stylesheetReference.IsEmpty()) {
+    const std::string content = "type=\"text/xsl\" href=\"" + Utf8(stylesheetReference) + "\"";
+    xmlAddChild(reinterpret_cast<xmlNode*>(document.get()),
+                xmlNewDocPI(document.get(), reinterpret_cast<const xmlChar*>("xml-stylesheet"), XmlText(content)));
+  }
+  xmlNode* root = xmlNewDocNode(document.get(), nullptr, XmlText(Utf8(mTypeName)), nullptr);
+  xmlAddChild(reinterpret_cast<xmlNode*>(document.get()), root);
+  if (withVersion) {
+    xmlSetProp(root, reinterpret_cast<const xmlChar*>("doc_version"),
+               XmlText(Utf8(IntToString(CurrentDocumentVersion(mTypeName)))));
+  }
+  const TTextsOfWalk texts(*this, true);
+  WriteTo(nullptr, root, writeAll);
+  return document.release();
+}
+
+void TXmlDocument::SaveToFile(const TString& path, bool writeAll) {
+  const TXmlScope scope;
+  ClearLastXmlError();
+  const TLibraryDocument document(WriteDocument(true, writeAll, mStylesheetReference));
+  if (SaveXmlFile(document.get(), path, true) < 1) {
+    ThrowWithPathAndLastError(u"Failed to write the XML file '%s' (%s)!", u"Failed to write the XML file '%s'!",
+                              path);
+  }
+  NotifyFolderChanged(ExtractDirectory(path));
+  mFilePath.SetValue(path);
+}
+
+void TXmlDocument::SaveToMemory(std::vector<uint8_t>& bytes, bool writeAll) {
+  const TXmlScope scope;
+  ClearLastXmlError();
+  const TLibraryDocument document(WriteDocument(true, writeAll, TString()));
+  const std::string text = DumpXmlDocument(document.get(), true);
+  if (text.empty()) {
+    ThrowWithLastError(u"Error while writing a XML file (%s)!", u"Unknown error while writing a XML file.");
+  }
+  bytes.assign(text.begin(), text.end());
+}
+
+void TXmlDocument::WriteComponent(TString& text) {
+  const TXmlScope scope;
+  ClearLastXmlError();
+  const TLibraryDocument document(WriteDocument(false, false, TString()));
+  const std::string dumped = DumpXmlDocument(document.get(), true);
+  if (dumped.empty()) {
+    ThrowWithLastError(u"Error while writing a XML file component (%s)!",
+                       u"Unknown error while writing a XML file component.");
+  }
+  text = TString(dumped.c_str(), TString::kEncodingUtf8);
+}
+
+// --- reading --------------------------------------------------------------------------------
+
+_xmlNode* TXmlDocument::CheckRootAndUpgrade(_xmlDoc* document, const TString& nameInMessages) {
+  xmlNode* root = xmlDocGetRootElement(document);
+  if (!root) {
+    throw TReadableException(FormatWithString(TString(u"The XML file '%s' is empty."), nameInMessages));
+  }
+  if (OwnerAcceptsUpgrades()) {
+    if (const TPtr<TDocumentTranslator> translator = FindDocumentTranslator(RootName(root))) {
+      const int fileVersion = DocumentVersionOf(root);
+      if (fileVersion > CurrentDocumentVersion(mTypeName)) {
+        throw TReadableException(FormatWithString(
+            TString(u"'%s' was saved with an incompatible, more recent version of $MProductString."),
+            nameInMessages));
+      }
+      translator->ApplyStepsFrom(document, fileVersion);
+      root = xmlDocGetRootElement(document);
+      if (!root) {
+        throw TReadableException(FormatWithString(TString(u"The XML file '%s' is empty."), nameInMessages));
+      }
+    }
+  }
+  const TString rootName = RootName(root);
+  if (!(rootName == mTypeName)) {
+    throw TReadableException(FormatWithStrings4(
+        TString(u"'%s' is not a $MProductString %s file. Expected a '%s' root node, but found a '%s' root node."),
+        nameInMessages, mTypeName, mTypeName, rootName));
+  }
+  return root;
+}
+
+void TXmlDocument::RunPostLoadFixups(_xmlDoc* document, const TString& nameInMessages) {
+  xmlNode* root = xmlDocGetRootElement(document);
+  if (!root) {
+    throw TReadableException(FormatWithString(TString(u"The XML file '%s' is empty."), nameInMessages));
+  }
+  if (!OwnerAcceptsUpgrades()) {
+    return;
+  }
+  if (const TPtr<TDocumentTranslator> translator = FindDocumentTranslator(RootName(root))) {
+    translator->RunPostLoadFixupsFrom(*mOwner, DocumentVersionOf(root));
+  }
+}
+
+void TXmlDocument::ReadDocument(_xmlDoc* document, const TString& nameInMessages) {
+  const TTextsOfWalk texts(*this, false);
+  xmlNode* root = CheckRootAndUpgrade(document, nameInMessages);
+  ReadFrom(nullptr, root);
+  RunPostLoadFixups(document, nameInMessages);
+}
 
 void TXmlDocument::LoadFromFile(const TString& path) {
+  const TXmlScope scope;
+  ClearLastXmlError();
   if (!FileExists(path)) {
     throw TReadableException(FormatWithString(TString(u"The XML file '%s' does not exist!"), path));
   }
-  ThrowSerialisationMissing();
+  const TLibraryDocument document(ParseXmlFile(path));
+  if (!document) {
+    throw TReadableException(FormatWithString(TString(u"Failed to parse the XML file '%s'!"), path));
+  }
+  ReadDocument(document.get(), path);
+  mFilePath.SetValue(path);
 }
-
-void TXmlDocument::SaveToFile(const TString&, bool) { ThrowSerialisationMissing(); }
 
 void TXmlDocument::LoadFromMemory(const void* bytes, std::size_t count) {
+  const TXmlScope scope;
+  ClearLastXmlError();
   const auto* text = static_cast<const unsigned char*>(bytes);
   std::size_t start = 0;
-  while (start < count && (std::isspace(text[start]) || text[start] == '\n' || text[start] == '\r')) {
+  while (text && start < count && IsLeadingBlank(text[start])) {
     ++start;
   }
-  if (start == count) {
+  if (!text || start == count) {
     throw TReadableException(TString(u"Failed to parse a memory XML file (The document is empty)!"));
   }
-  ThrowSerialisationMissing();
+  const std::string name = Utf8(TString(kMemoryDocumentName));
+  const TLibraryDocument document(ParseXmlMemory(text + start, count - start, name.c_str()));
+  if (!document) {
+    ThrowWithLastError(u"Failed to parse a memory XML file (%s)!", u"Failed to parse a memory XML file!");
+  }
+  ReadDocument(document.get(), TString(kMemoryDocumentName));
 }
 
-void TXmlDocument::SaveToMemory(std::vector<uint8_t>&, bool) { ThrowSerialisationMissing(); }
-
 void TXmlDocument::ReadComponent(const TString& text) {
+  const TXmlScope scope;
+  ClearLastXmlError();
   if (text.IsEmpty()) {
     throw TReadableException(TString(u"Failed to parse a XML file component (component is empty)!"));
   }
-  ThrowSerialisationMissing();
+  const std::string bytes = Utf8(text);
+  const TLibraryDocument document(ParseXmlMemory(bytes.data(), bytes.size(), nullptr));
+  if (!document) {
+    ThrowWithLastError(u"Failed to parse a XML file component (%s)!", u"Failed to parse a XML file component!");
+  }
+  xmlNode* root = xmlDocGetRootElement(document.get());
+  if (!root) {
+    throw TReadableException(TString(u"The XML file component is empty!"));
+  }
+  const TTextsOfWalk texts(*this, false);
+  ReadFrom(nullptr, root);
 }
-
-void TXmlDocument::WriteComponent(TString&) { ThrowSerialisationMissing(); }

@@ -6,13 +6,21 @@
 // that written files refer to. Its own binding name is the element name under which the owner
 // is registered in its parent (empty for a top node).
 //
-// Loading and saving read and write the owner's members through the binding tree. Every
-// operation raises TReadableException on failure.
+// Loading and saving read and write the owner's members through the binding tree in the
+// generic XML form (XmlNode.h, XmlSerialisation.cpp). Files and memory documents carry a root
+// element named after the type name, whose "doc_version" is the type's current version (the
+// step count of its document translator, 0 without one). Loading checks the root, applies the
+// upgrade steps from the file's version on before the members are read and calls the post-load
+// fix-ups of the same steps afterwards; a file of a newer version is refused. Components are
+// the bare form used for values that stand for whole nodes: no version, no root check, no
+// upgrades.
 //
-// Not complete yet: the walk between the binding tree and the library's tree, the root check,
-// upgrades and fix-ups are still to come. Until then each operation checks its input (a
-// missing file, empty bytes, an empty component) and otherwise raises
-// XmlSerialisationMissingText(); nothing is read or written.
+// Every operation runs in an XML scope (C number formats) and raises TReadableException on
+// failure; the owner's members may then be partly read. The file path changes only after a
+// successful load or save of a file.
+//
+//   document.SaveToFile(u"/home/me/Song.xml", false);   // <Song doc_version="3"> ...
+//   document.LoadFromFile(u"/home/me/Song.xml");
 
 #include "base/text/String.h"
 #include "document/ObservableValue.h"
@@ -23,6 +31,8 @@
 #include <vector>
 
 class TDocumentNode;
+struct _xmlDoc;
+struct _xmlNode;
 
 class TXmlDocument : public TXmlNode {
 public:
@@ -41,8 +51,13 @@ public:
   const TString& StylesheetReference() const { return mStylesheetReference; }
   void SetStylesheetReference(const TString& reference) { mStylesheetReference = reference; }
 
+  // Written formatted (one element per line, indented), UTF-8 with the declaration; with a
+  // stylesheet reference the "xml-stylesheet" processing instruction comes first. The folder is
+  // announced as changed.
   void LoadFromFile(const TString& path);
   void SaveToFile(const TString& path, bool writeAll);
+  // Leading white space is skipped; "[BinStream]" names the bytes in messages. Saving replaces
+  // the vector's content with the formatted document; neither touches the file path.
   void LoadFromMemory(const void* bytes, std::size_t count);
   void SaveToMemory(std::vector<uint8_t>& bytes, bool writeAll);
   // The owner's members from an XML text, without root check, upgrades or fix-ups; and as an
@@ -51,12 +66,21 @@ public:
   void WriteComponent(TString& text);
 
 private:
+  // The root element after the type's upgrade steps from the document's version on; throws when
+  // the document is empty, newer than the type or not of the type.
+  _xmlNode* CheckRootAndUpgrade(_xmlDoc* document, const TString& nameInMessages);
+  // The post-load fix-ups of the same steps, with the owner.
+  void RunPostLoadFixups(_xmlDoc* document, const TString& nameInMessages);
+  // The upgrade, the reading and the fix-ups of a parsed document.
+  void ReadDocument(_xmlDoc* document, const TString& nameInMessages);
+  // A new library document with the root element named after the type name, holding the
+  // written members; with the current version unless it is a component.
+  _xmlDoc* WriteDocument(bool withVersion, bool writeAll, const TString& stylesheetReference);
+  // Whether the owner wants upgrades and fix-ups for documents it reads.
+  bool OwnerAcceptsUpgrades() const;
+
   TDocumentNode* mOwner;
   TObservableBaseType<TString> mFilePath;
   TString mTypeName;
   TString mStylesheetReference;
 };
-
-// The failure text of the reading and writing of documents while the XML serialisation is not
-// part of the build.
-TString XmlSerialisationMissingText();

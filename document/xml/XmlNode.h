@@ -30,6 +30,7 @@ class TDocumentNode;
 class TDocumentSlotBase;
 class TObservableListBase;
 class TSerializable;
+struct _xmlNode;
 
 class TXmlNode : public TReferenceCountable {
 public:
@@ -120,7 +121,37 @@ public:
   void UpdateTexts();
   void ClearTexts();
 
+  // ---- the generic XML form (XmlSerialisation.cpp). Both walks expect UpdateTexts before a
+  // write; the caller clears the texts after either.
+  //
+  // Writes this binding's subtree under `element`. A null parent means that this is the
+  // binding of the document itself and `element` its root element, already made: only the
+  // attributes and the children are written. Unless `writeAll` is set, omissible bindings
+  // (IsOmissible) make no element; their children still go into the parent element. Throws
+  // TReadableException "Failed to parse a nested XML structure!" for an XML fragment value
+  // that is not well-formed.
+  void WriteTo(const TXmlNode* parent, _xmlNode* element, bool writeAll) const;
+  // Reads the element siblings that start at `node` into this binding, making list and slot
+  // elements as it meets them. A null parent means that `node` is the root element: its
+  // attributes are read, then its children. Unknown elements and attributes are passed over;
+  // an element a list cannot make throws that list's TReadableException.
+  void ReadFrom(TXmlNode* parent, _xmlNode* node);
+  // The writer's omission rules: whether this binding, under `parent`, makes no element when
+  // not everything is written (empty texts, empty lists and slots, structures whose content is
+  // all omissible).
+  bool IsOmissible(const TXmlNode* parent) const;
+  // Content made of further elements or attributes rather than a text of its own; never for
+  // binary content.
+  bool HasStructuredContent() const;
+
 private:
+  // The element of this binding under the parent element, with attributes and value; for an
+  // XML fragment value the fragment's root in its place. The element children go into.
+  _xmlNode* WriteOwnElement(_xmlNode* parentElement) const;
+  bool AreChildrenOmissible() const;
+  void ReadAttributesFrom(_xmlNode* element);
+  // The bytes of binary content, or the text of a value, from the element.
+  void ReadContentFrom(_xmlNode* element);
   bool IsBoundToListWithSeveralKinds() const;
   bool IsBoundToListWithValueMembers() const;
 

@@ -342,6 +342,35 @@ TEST_F(DocumentListTest, ABringBackThatFailsTakesTheInsertionBack) {
   EXPECT_EQ(back->Parent(), nullptr);
 }
 
+// A removed element comes back from its XML between the insertion's brackets: attached and
+// loaded before it takes its place in the sequence.
+TEST_F(DocumentListTest, ABringBackLoadsTheNodeFromItsXml) {
+  RegisterDocumentClass<TTestSample>(TString(u"TTestSample"));
+  RegisterDocumentClass<TTestSliceSample>(TString(u"TTestSliceSample"));
+  const TPtr<TTestInstrument> instrument(new TTestInstrument());
+  instrument->mpSamples->AppendNode(new TTestSample(nullptr, "a"));
+  instrument->mpSamples->AppendNode(new TTestSliceSample());
+  std::vector<uint8_t> bytes;
+  instrument->SaveToXmlMemory(bytes, 0);
+
+  TDocumentList<TTestInstrument> instruments;
+  instruments.SetItemName(TString(u"Instrument"));
+  instruments.AppendNode(new TTestInstrument());
+  const TPtr<TListEventLog> log(new TListEventLog());
+  log->Watch(instruments);
+  const TPtr<TTestInstrument> back(new TTestInstrument(&mJournal));
+  instruments.InsertNodeFromXml(back.Get(), bytes.data(), bytes.size(), 0);
+  EXPECT_EQ(log->Take(), (std::vector<std::string>{"added 2 @0 instrument", "added 3 @0 instrument parented"}));
+  EXPECT_EQ(mJournal.Take(),
+            (std::vector<std::string>{"instrument will attach", "instrument attached", "instrument before loading",
+                                      "instrument after loading true", "instrument resolve references"}));
+  ASSERT_EQ(instruments.Count(), 2);
+  EXPECT_EQ(instruments.ElementAt(0), back.Get());
+  ASSERT_EQ(back->mpSamples->Count(), 2);
+  EXPECT_EQ(Utf8(DynamicTypeNameOf(back->mpSamples->ElementAt(1))), "TTestSliceSample");
+  EXPECT_EQ(ChildNames(instruments.XmlBinding()), (std::vector<std::string>{"Instrument", "Instrument"}));
+}
+
 TEST_F(DocumentListTest, NodePathsCountTheElementsOfLists) {
   const TPtr<TJournalNode> song(new TJournalNode(nullptr, "song"));
   const TPtr<TDocumentList<TTestInstrument>> tracks(new TDocumentList<TTestInstrument>());

@@ -284,22 +284,54 @@ TEST_F(DocumentNodeTest, SavingRunsItsPassesOverTheWrittenMembers) {
   mixer->mpMain->AddTypeAttribute();
   mixer->mpMain->TypeValue().SetValue(TString(u"Stale"));
   mJournal.Take();
-  EXPECT_THROW(mixer->SaveToXmlFile(sandbox.Path("out.xml"), TDocumentNode::kSaveAllMembers),
+  EXPECT_THROW(mixer->SaveToXmlFile(sandbox.Path("missing/out.xml"), TDocumentNode::kSaveAllMembers),
                TReadableException);
   EXPECT_EQ(mJournal.Take(),
             (std::vector<std::string>{"mixer prepare saving", "main prepare saving", "monitor prepare saving",
                                       "scratch prepare saving", "mixer before saving", "main before saving",
                                       "mixer after saving false", "main after saving false"}));
   EXPECT_EQ(Utf8(mixer->mpMain->TypeValue().Value()), "TestTrack") << "the type attribute is refreshed";
+  EXPECT_TRUE(mixer->XmlFilePath().IsEmpty());
+
+  mixer->SaveToXmlFile(sandbox.Path("out.xml"), TDocumentNode::kSaveAllMembers);
+  EXPECT_EQ(mJournal.Take().back(), "main after saving true");
+  EXPECT_EQ(Utf8(mixer->XmlFilePath()), Utf8(sandbox.Path("out.xml")));
 
   std::vector<uint8_t> bytes;
-  EXPECT_THROW(mixer->SaveToXmlMemory(bytes, 0), TReadableException);
-  EXPECT_EQ(mJournal.Take().back(), "main after saving false");
+  mixer->SaveToXmlMemory(bytes, 0);
+  EXPECT_EQ(mJournal.Take().back(), "main after saving true");
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("<Main type=\"TestTrack\">"), std::string::npos) << text;
+  EXPECT_EQ(text.find("<Monitor"), std::string::npos) << "read only";
+  EXPECT_EQ(text.find("<Scratch"), std::string::npos) << "not bound";
 
   mixer->RunResolveReferencesPass();
   EXPECT_EQ(mJournal.Take(),
             (std::vector<std::string>{"mixer resolve references", "main resolve references",
                                       "monitor resolve references", "scratch resolve references"}));
+}
+
+// A successful load runs the after-loading pass with true and then resolves references.
+TEST_F(DocumentNodeTest, ASuccessfulLoadReadsTheMembersAndResolvesReferences) {
+  const TPtr<TTestMixer> mixer(new TTestMixer(&mJournal));
+  mixer->SetModified();
+  mJournal.Take();
+  const std::string text =
+      "<TestMixer><Main><Name>Lead</Name><Gain>0.5</Gain><Notes><Note>4</Note></Notes></Main>"
+      "<Monitor><Version>2</Version></Monitor></TestMixer>";
+  mixer->LoadFromXmlMemory(text.data(), text.size());
+  EXPECT_EQ(mJournal.Take(),
+            (std::vector<std::string>{"mixer before loading", "main before loading", "monitor before loading",
+                                      "main after loading true", "monitor after loading true",
+                                      "mixer after loading true", "mixer resolve references",
+                                      "main resolve references", "monitor resolve references",
+                                      "scratch resolve references"}));
+  EXPECT_EQ(Utf8(mixer->mpMain->mName.Value()), "Lead");
+  EXPECT_EQ(mixer->mpMain->mGain.Value(), 0.5f);
+  EXPECT_EQ(mixer->mpMain->mNotes.Count(), 1);
+  EXPECT_EQ(mixer->mpMonitor->mVersion.Value(), 2) << "read-only members are read";
+  EXPECT_FALSE(mixer->IsModified());
+  EXPECT_TRUE(mixer->XmlFilePath().IsEmpty()) << "memory leaves the path";
 }
 
 TEST_F(DocumentNodeTest, UndoAndRedoPassesGoOverTheUndoableMembers) {
@@ -435,6 +467,35 @@ TEST_F(DocumentNodeTest, InstancesAndClonesNeedARegisteredClass) {
       TakeStatusMessages(),
       (std::vector<TRecordedStatus>{
           {"Fatal Error: Failed to create an object of type 'TTestUnsavable' (The disk went away.).", 2}}));
+}
+
+// A clone is a new node of the class with the written members' content; what is not written
+// (flag 1, flag 4 alone) keeps the new node's defaults.
+TEST_F(DocumentNodeTest, ClonesCopyTheWrittenMembers) {
+  RegisterDocumentClass<TTestTrack>(TString(u"TTestTrack"));
+  const TPtr<TTestTrack> track(new TTestTrack());
+  track->mName.SetValue(TString(u"Bass"));
+  track->mGain.SetValue(0.25f);
+  track->mVersion.SetValue(5);
+  track->mSelection.SetValue(2);
+  track->mNotes.Append(36);
+  track->mRows.AppendNewElement();
+  static_cast<TObservableList<TObservableBaseType<int>>*>(track->mRows.ElementAt(0))->Append(9);
+  const TPtr<TDocumentNode> clone = track->Clone();
+  ASSERT_TRUE(clone);
+  ASSERT_NE(clone.Get(), track.Get());
+  const auto* copy = dynamic_cast<const TTestTrack*>(clone.Get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(Utf8(copy->mName.Value()), "Bass");
+  EXPECT_EQ(copy->mGain.Value(), 0.25f);
+  EXPECT_EQ(copy->mVersion.Value(), 0) << "read, but not written";
+  EXPECT_EQ(copy->mSelection.Value(), 0) << "not bound";
+  ASSERT_EQ(copy->mNotes.Count(), 1);
+  EXPECT_EQ(copy->mNotes.At(0)->Value(), 36);
+  ASSERT_EQ(copy->mRows.Count(), 1);
+  EXPECT_EQ(copy->mRows.At(0)->At(0)->Value(), 9);
+  EXPECT_EQ(copy->Parent(), nullptr);
+  EXPECT_TRUE(TakeStatusMessages().empty());
 }
 
 TEST_F(DocumentNodeTest, ObservableStringsFillFormattingMarkers) {

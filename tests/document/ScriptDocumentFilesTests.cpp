@@ -15,6 +15,7 @@
 class TTestScriptNode : public TScriptDocumentNode {
 public:
   TTestScriptNode(const char16_t* typeName, bool mayGoWithout) : mMayGoWithout(mayGoWithout) {
+    AddObservableMember(mWidth, TString(u"Width"), kXmlReadWrite);
     XmlBinding().SetTypeName(TString(typeName));
   }
   bool MayBeStoredWithoutTypeName() const override { return mMayGoWithout; }
@@ -24,6 +25,7 @@ public:
     }
   }
   bool mFailSaving = false;
+  TObservableBaseType<int> mWidth{640};
 
 private:
   bool mMayGoWithout;
@@ -86,6 +88,32 @@ TEST_F(ScriptDocumentFilesTest, AFailedSaveGivesFalseAndItsText) {
   node->SaveToFileForScript(sandbox.Path("Preferences.xml"), FakeState());
   EXPECT_EQ(TakeStack(), (std::vector<std::string>{"false", "'The preferences folder is read-only.'"}));
   EXPECT_FALSE(sandbox.Exists("Preferences.xml"));
+}
+
+// A typed node is saved with every member and loaded back; both push true and nil.
+TEST_F(ScriptDocumentFilesTest, ATypedNodeIsSavedAndLoaded) {
+  const TSandbox sandbox;
+  const TPtr<TTestScriptNode> node(new TTestScriptNode(u"ToolPreferences", false));
+  node->mWidth.SetValue(800);
+  const TString path = sandbox.Path("Preferences.xml");
+  node->SaveToFileForScript(path, FakeState());
+  EXPECT_EQ(TakeStack(), (std::vector<std::string>{"true", "nil"}));
+  const std::vector<uint8_t> bytes = sandbox.ReadBytes("Preferences.xml");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ToolPreferences doc_version=\"0\">\n  <Width>800</Width>\n"
+            "</ToolPreferences>\n");
+
+  const TPtr<TTestScriptNode> loaded(new TTestScriptNode(u"ToolPreferences", false));
+  loaded->LoadFromFileForScript(path, FakeState());
+  EXPECT_EQ(TakeStack(), (std::vector<std::string>{"true", "nil"}));
+  EXPECT_EQ(loaded->mWidth.Value(), 800);
+
+  const TPtr<TTestScriptNode> other(new TTestScriptNode(u"OtherTool", false));
+  const TScriptFileResult refused = LoadDocumentForScript(*other, path);
+  EXPECT_FALSE(refused.mSucceeded);
+  EXPECT_EQ(Utf8(refused.mErrorText), "'" + Utf8(path) +
+                                          "' is not a Korvane Lumbo OtherTool file. Expected a 'OtherTool' root "
+                                          "node, but found a 'ToolPreferences' root node.");
 }
 
 TEST_F(ScriptDocumentFilesTest, SuccessPushesTrueAndNil) {

@@ -64,9 +64,9 @@ TEST_F(SerializableProxyTest, AProxyIsAnXmlFragmentNamedAfterItsBinding) {
   EXPECT_TRUE(loose.IsXmlFragment());
   EXPECT_FALSE(loose.IsPlainText());
   EXPECT_TRUE(loose.ElementName().IsEmpty());
-  EXPECT_THROW(loose.ToString(), TReadableException);
-  EXPECT_EQ(mJournal.Take(),
-            (std::vector<std::string>{"before reading or writing, binding TestLineNode", "before writing"}))
+  EXPECT_EQ(Utf8(loose.ToString()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TestLineNode/>\n");
+  EXPECT_EQ(mJournal.Take(), (std::vector<std::string>{"before reading or writing, binding TestLineNode",
+                                                       "before writing", "after writing"}))
       << "unattached, the binding is named after the node's class";
 
   TObservableList<TTestLineProxy> lines;
@@ -75,9 +75,9 @@ TEST_F(SerializableProxyTest, AProxyIsAnXmlFragmentNamedAfterItsBinding) {
   lines.AttachXmlNode(binding.Get());
   TTestLineProxy* line = static_cast<TTestLineProxy*>(lines.AppendNewElement());
   EXPECT_EQ(Utf8(line->ElementName()), "Line") << "an element takes the name of its binding node";
-  EXPECT_THROW(line->ToString(), TReadableException);
+  EXPECT_EQ(Utf8(line->ToString()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Line/>\n");
   EXPECT_EQ(mJournal.Take(),
-            (std::vector<std::string>{"before reading or writing, binding Line", "before writing"}));
+            (std::vector<std::string>{"before reading or writing, binding Line", "before writing", "after writing"}));
 }
 
 TEST_F(SerializableProxyTest, ReadingNotifiesAroundTheNodesRead) {
@@ -92,4 +92,9 @@ TEST_F(SerializableProxyTest, ReadingNotifiesAroundTheNodesRead) {
   }
   EXPECT_EQ(observer->Codes(), (std::vector<int>{0, 2}));
   EXPECT_EQ(mJournal.Take(), (std::vector<std::string>{"before reading or writing, binding TestLineNode"}));
+
+  proxy.FromString(TString(u"<TestLineNode/>"));
+  EXPECT_EQ(observer->Codes(), (std::vector<int>{0, 2, 2, 3}));
+  EXPECT_EQ(mJournal.Take(),
+            (std::vector<std::string>{"before reading or writing, binding TestLineNode", "after reading"}));
 }

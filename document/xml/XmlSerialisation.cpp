@@ -1,0 +1,318 @@
+// The generic XML form of documents: the writer turns a binding tree into library elements,
+// the reader stores parsed elements into a binding tree (XmlNode.h).
+//
+// The form follows the binding tree one to one: one element per member binding, named after
+// it, in the order of the binding's children; attributes from the binding's attribute entries;
+// values as character data (free texts with the units XML cannot hold escaped as references);
+// lists as one element per list element; a slot as the element of the node it holds, under
+// the slot's name; comments and the Base64 CDATA of byte bags at their place.
+
+#include "document/xml/XmlNode.h"
+
+#include "base/core/ReadableException.h"
+#include "base/text/Base64.h"
+#include "base/text/Placeholders.h"
+#include "document/DocumentList.h"
+#include "document/DocumentNode.h"
+#include "document/DocumentSlot.h"
+#include "document/ObservableList.h"
+#include "document/Serializable.h"
+#include "document/xml/XmlDocument.h"
+#include "document/xml/XmlLibrary.h"
+#include "document/xml/XmlText.h"
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+const xmlChar* XmlText(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
+
+std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
+
+TString FromUtf8(const xmlChar* text) {
+  return text ? TString(reinterpret_cast<const char*>(text), TString::kEncodingUtf8) : TString();
+}
+
+struct TXmlFree {
+  void operator()(xmlChar* text) const { xmlFree(text); }
+};
+struct TXmlDocFree {
+  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+
+// The text of the element's attribute; none when the element has no such attribute.
+std::optional<std::string> AttributeText(xmlNode* element, const xmlChar* name) {
+  if (!xmlHasProp(element, name)) {
+    return std::nullopt;
+  }
+  const std::unique_ptr<xmlChar, TXmlFree> value(xmlGetProp(element, name));
+  return std::string(value ? reinterpret_cast<const char*>(value.get()) : "");
+}
+
+const xmlChar* const kTypeAttribute = reinterpret_cast<const xmlChar*>("type");
+const xmlChar* const kDocVersionAttribute = reinterpret_cast<const xmlChar*>("doc_version");
+
+// The element that an XML fragment value stands for: the fragment's root element, deep-copied
+// into the document under the member's name and without the "doc_version" of a document.
+xmlNode* CopyFragmentRoot(const TString& fragment, xmlDoc* document, const std::string& name) {
+  const std::string bytes = Utf8(fragment);
+  const std::unique_ptr<xmlDoc, TXmlDocFree> parsed(ParseXmlMemory(bytes.data(), bytes.size(), nullptr));
+  xmlNode* root = parsed ? xmlDocGetRootElement(parsed.get()) : nullptr;
+  xmlNode* copy = root ? xmlDocCopyNode(root, document, 1) : nullptr;
+  if (!copy) {
+    throw TReadableException(ExpandProductPlaceholders(TString(u"Failed to parse a nested XML structure!")));
+  }
+  xmlNodeSetName(copy, XmlText(name));
+  xmlUnsetProp(copy, kDocVersionAttribute);
+  return copy;
+}
+
+// The element as a document of its own: the XML declaration line and the element, indented.
+std::string SerialisedElement(xmlNode* element) {
+  const std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), &xmlBufferFree);
+  if (!buffer) {
+    return std::string();
+  }
+  xmlNodeDump(buffer.get(), element->doc, element, 0, 1);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
+         std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                     static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+}
+
+// The node a slot element makes: the slot is emptied and gets a new node of the class the
+// element's "type" attribute names, else of the class its element name stands for.
+TDocumentNode* RefillSlot(TDocumentSlotBase& slot, xmlNode* slotElement) {
+  slot.SetNode(nullptr);
+  if (const std::optional<std::string> type = AttributeText(slotElement, kTypeAttribute)) {
+    return slot.OptionalNodes().AppendElementForXml(TString(type->c_str(), TString::kEncodingUtf8), true);
+  }
+  return slot.OptionalNodes().AppendElementForXml(FromUtf8(slotElement->name), false);
+}
+
+}  // namespace
+
+// --- writing --------------------------------------------------------------------------------
+
+void TXmlNode::WriteTo(const TXmlNode* parent, _xmlNode* element, bool writeAll) const {
+  xmlNode* container = element;
+  if (!parent) {
+    // The document's own binding: the caller made the root element.
+    for (const TAttribute& attribute : mAttributes) {
+      if (const TSerializable* value = attribute.mValue.Get()) {
+        xmlSetProp(element, XmlText(Utf8(attribute.mName)), XmlText(Utf8(value->ToString())));
+      }
+    }
+  } else {
+    if ((mFlags & TDocumentNode::kXmlReadWrite) == 0) {
+      return;
+    }
+    if (const TDocumentNode* owner = DocumentNode(); owner && owner->IsExcludedFromSaving()) {
+      return;
+    }
+    if (IsCommentNode()) {
+      xmlAddChild(element, xmlNewDocComment(element->doc, XmlText(Utf8(mText))));
+      return;
+    }
+    if (IsCDataNode()) {
+      const std::vector<char> encoded = Base64Encode(std::span<const uint8_t>(mBinaryContent));
+      xmlAddChild(element, xmlNewCDataBlock(element->doc, reinterpret_cast<const xmlChar*>(encoded.data()),
+                                            static_cast<int>(encoded.size() - 1)));
+      return;
+    }
+    if (mSlot) {
+      // The held node stands in the slot's place, under the slot's name.
+      if (const TDocumentNode* held = mSlot->Node()) {
+        xmlNode* const lastBefore = element->last;
+        held->XmlBinding().WriteTo(parent, element, writeAll);
+        xmlNode* const appended = element->last;
+        if (appended && appended != lastBefore && appended->type == XML_ELEMENT_NODE) {
+          xmlNodeSetName(appended, XmlText(Utf8(mName)));
+        }
+      }
+      return;
+    }
+    if (writeAll || !IsOmissible(parent)) {
+      container = WriteOwnElement(element);
+    }
+  }
+  for (const TChild& child : mChildren) {
+    child.mNode->WriteTo(this, container, writeAll);
+  }
+}
+
+_xmlNode* TXmlNode::WriteOwnElement(_xmlNode* parentElement) const {
+  const std::string name = Utf8(mName);
+  xmlNode* own = xmlNewChild(parentElement, nullptr, XmlText(name), nullptr);
+  for (const TAttribute& attribute : mAttributes) {
+    if (const TSerializable* value = attribute.mValue.Get()) {
+      xmlSetProp(own, XmlText(Utf8(attribute.mName)), XmlText(Utf8(value->ToString())));
+    }
+  }
+  if (!mValue || mText.IsEmpty()) {
+    return own;
+  }
+  if (mValue->IsXmlFragment()) {
+    xmlNode* copy = CopyFragmentRoot(mText, parentElement->doc, name);
+    xmlReplaceNode(own, copy);
+    xmlFreeNode(own);
+    return copy;
+  }
+  // Added as a text node, never parsed: the references of escaped units reach the file with
+  // their ampersand as an entity and come back from the parser as text.
+  const std::string text = Utf8(mValue->IsPlainText() ? mText : EscapeInvalidXmlChars(mText));
+  xmlNodeAddContentLen(own, XmlText(text), static_cast<int>(text.size()));
+  return own;
+}
+
+bool TXmlNode::HasStructuredContent() const {
+  if (IsCDataNode() || (ChildCount() == 1 && ChildAt(0)->IsCDataNode())) {
+    return false;
+  }
+  return mObservableList || mDocumentList || !mValue || !mAttributes.empty() || mValue->IsXmlFragment();
+}
+
+bool TXmlNode::IsOmissible(const TXmlNode* parent) const {
+  if (mName.IsEmpty()) {
+    return true;
+  }
+  if (mObservableList) {
+    return mObservableList->Count() == 0 && !(parent && parent->mObservableList);
+  }
+  if (mDocumentList) {
+    // The list's own value members live in its element: they keep an empty list written.
+    return mDocumentList->Count() == 0 && !(parent && parent->mDocumentList) && AreChildrenOmissible();
+  }
+  if (mSlot) {
+    return mSlot->Node() == nullptr;
+  }
+  if (parent && (parent->mDocumentList || parent->mObservableList)) {
+    return false;  // a list element keeps its place in the list
+  }
+  if (IsCommentNode() || IsCDataNode()) {
+    return false;
+  }
+  if (HasStructuredContent()) {
+    if (mValue && mValue->IsXmlFragment() && !mText.IsEmpty()) {
+      return false;  // the fragment is the content, there are no child bindings
+    }
+    return AreChildrenOmissible();
+  }
+  return mValue && mText.IsEmpty();
+}
+
+bool TXmlNode::AreChildrenOmissible() const {
+  for (const TChild& child : mChildren) {
+    if (!child.mNode->IsOmissible(this)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// --- reading --------------------------------------------------------------------------------
+
+void TXmlNode::ReadAttributesFrom(_xmlNode* element) {
+  for (const TAttribute& attribute : mAttributes) {
+    TSerializable* value = attribute.mValue.Get();
+    if (!value) {
+      continue;
+    }
+    if (const std::optional<std::string> text = AttributeText(element, XmlText(Utf8(attribute.mName)))) {
+      value->FromString(TString(text->c_str(), TString::kEncodingUtf8));
+    }
+  }
+}
+
+void TXmlNode::ReadContentFrom(_xmlNode* element) {
+  const bool fragment = mValue && mValue->IsXmlFragment();
+  if (ChildCount() == 1 && ChildAt(0)->IsCDataNode()) {
+    const std::string text = GetXmlNodeText(element, fragment);
+    TXmlNode& data = *ChildAt(0);
+    data.mDataChanged.Notify(TObservable::kWillChange);
+    data.mBinaryContent = Base64Decode(std::span<const char>(text.data(), text.size()));
+    data.mDataChanged.Notify(TObservable::kDidChange);
+  } else if (mValue && !mObservableList && !mDocumentList) {
+    std::string bytes = GetXmlNodeText(element, fragment);
+    if (fragment && bytes.empty()) {
+      // The element of a node whose members were all left out (<Line/>, <Line><Name/></Line>)
+      // is still a document of that node; an empty text is none.
+      bytes = SerialisedElement(element);
+    }
+    TString text(bytes.c_str(), TString::kEncodingUtf8);
+    if (!mValue->IsPlainText()) {
+      text = UnescapeXmlCharReferences(text);
+    }
+    mText = text;
+    mValue->FromString(text);
+  }
+}
+
+void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
+  TXmlNode* target = this;
+  if (!parent) {
+    if (!node) {
+      return;
+    }
+    ReadAttributesFrom(node);
+    node = node->children;
+  }
+  // A slot element's children are the members of the node it holds, made at the first child
+  // element. A slot that is the document itself was written with its internal list and is read
+  // the same way; and a slot node made from a file never makes another one from the same
+  // element.
+  bool slotFilled = !parent;
+  // Element counts by name, for lists whose own value members share the element names.
+  std::unordered_map<std::string, int> occurrences;
+  int position = 0;
+  for (xmlNode* element = node; element; element = element->next) {
+    if (element->type != XML_ELEMENT_NODE) {
+      continue;
+    }
+    if (target->mSlot && !slotFilled) {
+      slotFilled = true;
+      TDocumentNode* held = RefillSlot(*target->mSlot, element->parent);
+      if (!held) {
+        return;
+      }
+      target = &held->XmlBinding();
+      // The held node's own attributes were written on the slot's element.
+      target->ReadAttributesFrom(element->parent);
+      position = 0;
+    }
+    const TString name = FromUtf8(element->name);
+    if (TDocumentListBase* list = target->mDocumentList) {
+      if (const std::optional<std::string> type = AttributeText(element, kTypeAttribute)) {
+        list->AppendElementForXml(TString(type->c_str(), TString::kEncodingUtf8), true);
+      } else {
+        list->AppendElementForXml(name, false);
+      }
+    } else if (target->mObservableList) {
+      target->mObservableList->AppendNewElement();
+    }
+    int occurrence = -1;
+    if (target->IsBoundToListWithValueMembers()) {
+      occurrence = occurrences[reinterpret_cast<const char*>(element->name)]++;
+    }
+    TXmlNode* binding = target->FindChild(name, position, occurrence);
+    ++position;
+    if (!binding) {
+      continue;  // unknown: the element and everything in it are passed over
+    }
+    if (binding->mDocumentList) {
+      binding->mDocumentList->Clear();
+    } else if (binding->mObservableList) {
+      binding->mObservableList->Clear();
+    }
+    binding->ReadAttributesFrom(element);
+    binding->ReadContentFrom(element);
+    if (!(binding->mValue && binding->mValue->IsXmlFragment())) {
+      binding->ReadFrom(target, element->children);
+    }
+  }
+}
