@@ -9,11 +9,11 @@
 #include "document/DocumentNode.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/xml/DocumentTranslator.h"
+#include "document/xml/XmlFileInfo.h"
 #include "document/xml/XmlLibrary.h"
 
 #include <libxml/tree.h>
 
-#include <cctype>
 #include <memory>
 #include <string>
 
@@ -48,21 +48,7 @@ TString LastErrorText() { return TString(LastXmlErrorText().c_str(), TString::kE
   throw TReadableException(FormatWithStrings2(TString(withError), path, LastErrorText()));
 }
 
-// The "doc_version" of the root element as a decimal number; 0 when it is missing or does not
-// parse.
-int DocumentVersionOf(xmlNode* root) {
-  const std::unique_ptr<xmlChar, void (*)(xmlChar*)> text(
-      xmlGetProp(root, reinterpret_cast<const xmlChar*>("doc_version")), [](xmlChar* p) { xmlFree(p); });
-  int32_t version = 0;
-  if (!text || !StringToInt(version, TString(reinterpret_cast<const char*>(text.get()), TString::kEncodingUtf8))) {
-    return 0;
-  }
-  return version;
-}
-
 TString RootName(xmlNode* root) { return TString(reinterpret_cast<const char*>(root->name), TString::kEncodingUtf8); }
-
-bool IsLeadingBlank(unsigned char c) { return std::isspace(c) || c == '\n' || c == '\r'; }
 
 // The texts of a binding tree are filled only while a walk runs.
 class TTextsOfWalk {
@@ -152,7 +138,7 @@ _xmlNode* TXmlDocument::CheckRootAndUpgrade(_xmlDoc* document, const TString& na
   }
   if (OwnerAcceptsUpgrades()) {
     if (const TPtr<TDocumentTranslator> translator = FindDocumentTranslator(RootName(root))) {
-      const int fileVersion = DocumentVersionOf(root);
+      const int fileVersion = ReadDocumentVersion(root);
       if (fileVersion > CurrentDocumentVersion(mTypeName)) {
         throw TReadableException(FormatWithString(
             TString(u"'%s' was saved with an incompatible, more recent version of $MProductString."),
@@ -183,7 +169,7 @@ void TXmlDocument::RunPostLoadFixups(_xmlDoc* document, const TString& nameInMes
     return;
   }
   if (const TPtr<TDocumentTranslator> translator = FindDocumentTranslator(RootName(root))) {
-    translator->RunPostLoadFixupsFrom(*mOwner, DocumentVersionOf(root));
+    translator->RunPostLoadFixupsFrom(*mOwner, ReadDocumentVersion(root));
   }
 }
 
@@ -212,11 +198,8 @@ void TXmlDocument::LoadFromMemory(const void* bytes, std::size_t count) {
   const TXmlScope scope;
   ClearLastXmlError();
   const auto* text = static_cast<const unsigned char*>(bytes);
-  std::size_t start = 0;
-  while (text && start < count && IsLeadingBlank(text[start])) {
-    ++start;
-  }
-  if (!text || start == count) {
+  const std::size_t start = LeadingXmlWhiteSpace(bytes, count);
+  if (!text || start >= count) {
     throw TReadableException(TString(u"Failed to parse a memory XML file (The document is empty)!"));
   }
   const std::string name = Utf8(TString(kMemoryDocumentName));

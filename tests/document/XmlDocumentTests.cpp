@@ -5,6 +5,8 @@
 
 #include "base/core/ReadableException.h"
 #include "base/system/FolderChanges.h"
+#include "document/DocumentTypeRegistry.h"
+#include "document/xml/DocumentTranslator.h"
 #include "tests/base/FileTestSupport.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/SerialisationTestNodes.h"
@@ -179,4 +181,163 @@ TEST_F(XmlDocumentTest, SaveFailuresNameTheFile) {
             "Failed to flush the file to disk. Probably the disk is full.");
   EXPECT_TRUE(Document().FilePath().Value().IsEmpty());
   EXPECT_TRUE(Document().ChildAt(0)->Text().IsEmpty()) << "the texts of the walk are released";
+}
+
+// ---- upgrades
+
+namespace {
+
+std::vector<std::string> gFixups;
+
+// Each fix-up notes its step and the title it finds, so that the order and the moment (after
+// the members were read) show.
+template <int kStep>
+void NoteFixup(TDocumentNode& node) {
+  gFixups.push_back("fix-up " + std::to_string(kStep) + " " +
+                    static_cast<TSerialSong&>(node).mTitle.Value().ToStdString(TString::kEncodingUtf8));
+}
+
+// Step 0 renames "Name" to "Caption", step 1 renames "Caption" to "Title", step 2 only raises
+// the version (with a fix-up), step 3 adds a tempo element.
+TPtr<TDocumentTranslator> SongTranslator() {
+  TPtr<TDocumentTranslator> translator(new TDocumentTranslator());
+  translator->AddTranslatorStep();
+  translator->RenameNode(TString(u"/SerialSong/Name"), TString(u"Caption"));
+  translator->AddPostLoadFixup(&NoteFixup<0>);
+  translator->CommitStep();
+  translator->AddTranslatorStep();
+  translator->RenameNode(TString(u"/SerialSong/Caption"), TString(u"Title"));
+  translator->AddPostLoadFixup(&NoteFixup<1>);
+  translator->CommitStep();
+  translator->AddTranslatorStep();
+  translator->AddPostLoadFixup(&NoteFixup<2>);
+  translator->AddPostLoadFixup(&NoteFixup<20>);
+  translator->CommitStep();
+  translator->AddTranslatorStep();
+  translator->AddNode(TString(u"/SerialSong"), TString(u"Tempo"), TString(u"99"));
+  translator->CommitStep();
+  return translator;
+}
+
+class XmlDocumentUpgradeTest : public XmlDocumentTest {
+protected:
+  void SetUp() override {
+    XmlDocumentTest::SetUp();
+    gFixups.clear();
+  }
+};
+
+// Reads only what its file says: no upgrades, no fix-ups.
+class TSerialPlainSong : public TSerialSong {
+public:
+  TSerialPlainSong() {
+    XmlBinding().SetTypeName(TString(u"SerialSong"));
+  }
+  bool AcceptsXmlDocument() const override { return false; }
+};
+
+}  // namespace
+
+TEST_F(XmlDocumentUpgradeTest, TheVersionWrittenIsTheNumberOfSteps) {
+  RegisterDocumentTranslator(TString(u"SerialSong"), SongTranslator());
+  EXPECT_EQ(SavedToMemory().rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SerialSong doc_version=\"4\" id=\"0\">", 0),
+            0u);
+  TString component;
+  Document().WriteComponent(component);
+  EXPECT_EQ(Utf8(component).find("doc_version"), std::string::npos) << "components carry no version";
+}
+
+// The steps from the file's version on run before the members are read, the fix-ups of the
+// same steps after, in order; a file without a version runs them all.
+TEST_F(XmlDocumentUpgradeTest, OlderFilesRunTheirStepsThenTheirFixups) {
+  RegisterDocumentTranslator(TString(u"SerialSong"), SongTranslator());
+  const struct {
+    const char* mFile;
+    const char* mTitle;
+    double mTempo;
+    std::vector<std::string> mFixups;
+  } cases[] = {
+      {"<SerialSong doc_version='1'><Caption>One</Caption><Name>Old</Name></SerialSong>", "One", 99.0,
+       {"fix-up 1 One", "fix-up 2 One", "fix-up 20 One"}},
+      {"<SerialSong><Name>Zero</Name></SerialSong>", "Zero", 99.0,
+       {"fix-up 0 Zero", "fix-up 1 Zero", "fix-up 2 Zero", "fix-up 20 Zero"}},
+      {"<SerialSong doc_version='x'><Name>Nan</Name></SerialSong>", "Nan", 99.0,
+       {"fix-up 0 Nan", "fix-up 1 Nan", "fix-up 2 Nan", "fix-up 20 Nan"}},
+      {"<SerialSong doc_version='3'><Title>Three</Title></SerialSong>", "Three", 99.0, {}},
+      {"<SerialSong doc_version='4'><Title>Four</Title></SerialSong>", "Four", 120.0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mFile);
+    mSong = new TSerialSong();
+    gFixups.clear();
+    const std::string text = c.mFile;
+    Document().LoadFromMemory(text.data(), text.size());
+    EXPECT_EQ(Utf8(mSong->mTitle.Value()), c.mTitle);
+    EXPECT_EQ(mSong->mTempo.Value(), c.mTempo);
+    EXPECT_EQ(gFixups, c.mFixups);
+  }
+}
+
+TEST_F(XmlDocumentUpgradeTest, NewerFilesAreRefusedUntouched) {
+  RegisterDocumentTranslator(TString(u"SerialSong"), SongTranslator());
+  mSong->mTitle.SetValue(TString(u"Mine"));
+  EXPECT_EQ(LoadFailure("<SerialSong doc_version='5'><Title>Future</Title><Bars>4</Bars></SerialSong>"),
+            "'[BinStream]' was saved with an incompatible, more recent version of Korvane Lumbo.");
+  EXPECT_EQ(Utf8(mSong->mTitle.Value()), "Mine");
+  EXPECT_EQ(mSong->mBars.Value(), 0);
+  EXPECT_TRUE(gFixups.empty());
+
+  const TSandbox sandbox;
+  sandbox.WriteText("Future.xml", "<SerialSong doc_version='12'/>");
+  EXPECT_EQ(FailureText([&] { Document().LoadFromFile(sandbox.Path("Future.xml")); }),
+            "'" + Utf8(sandbox.Path("Future.xml")) +
+                "' was saved with an incompatible, more recent version of Korvane Lumbo.");
+}
+
+// A file of an older type name is read when an upgrade step gives its root the type name; its
+// version is measured against the current type's.
+TEST_F(XmlDocumentUpgradeTest, AStepMayRenameTheRoot) {
+  RegisterDocumentTranslator(TString(u"SerialSong"), SongTranslator());
+  TPtr<TDocumentTranslator> old(new TDocumentTranslator());
+  old->AddTranslatorStep();
+  old->RenameNode(TString(u"/OldSong"), TString(u"SerialSong"));
+  old->CommitStep();
+  RegisterDocumentTranslator(TString(u"OldSong"), old);
+  Document().LoadFromMemory("<OldSong><Title>Renamed</Title></OldSong>", 41);
+  EXPECT_EQ(Utf8(mSong->mTitle.Value()), "Renamed");
+  EXPECT_EQ(gFixups, (std::vector<std::string>{"fix-up 0 Renamed", "fix-up 1 Renamed", "fix-up 2 Renamed",
+                                               "fix-up 20 Renamed"}))
+      << "the fix-ups of the root's name after the steps";
+
+  EXPECT_EQ(LoadFailure("<Unknown><Title>X</Title></Unknown>"),
+            "'[BinStream]' is not a Korvane Lumbo SerialSong file. Expected a 'SerialSong' root node, but found a "
+            "'Unknown' root node.");
+}
+
+TEST_F(XmlDocumentUpgradeTest, AFailingStepEndsTheLoad) {
+  TPtr<TDocumentTranslator> broken(new TDocumentTranslator());
+  broken->AddTranslatorStep();
+  broken->RemoveNode(TString(u"//Title["));
+  broken->CommitStep();
+  RegisterDocumentTranslator(TString(u"SerialSong"), broken);
+  EXPECT_EQ(LoadFailure("<SerialSong doc_version='0'><Title>Kept out</Title></SerialSong>"),
+            "There was an error while upgrading a document:\nFailed to remove the node(s) '//Title['.");
+  EXPECT_TRUE(mSong->mTitle.Value().IsEmpty());
+
+  TPtr<TDocumentTranslator> rootless(new TDocumentTranslator());
+  rootless->AddTranslatorStep();
+  rootless->RemoveNode(TString(u"/OldRoot"));
+  rootless->CommitStep();
+  RegisterDocumentTranslator(TString(u"OldRoot"), rootless);
+  EXPECT_EQ(LoadFailure("<OldRoot/>"), "The XML file '[BinStream]' is empty.");
+}
+
+TEST_F(XmlDocumentUpgradeTest, NodesThatRefuseUpgradesReadTheFileAsItIs) {
+  RegisterDocumentTranslator(TString(u"SerialSong"), SongTranslator());
+  const TPtr<TSerialPlainSong> plain(new TSerialPlainSong());
+  const std::string text = "<SerialSong doc_version='9'><Name>Raw</Name><Title>As is</Title></SerialSong>";
+  plain->XmlBinding().LoadFromMemory(text.data(), text.size());
+  EXPECT_EQ(Utf8(plain->mTitle.Value()), "As is");
+  EXPECT_EQ(plain->mTempo.Value(), 120.0);
+  EXPECT_TRUE(gFixups.empty());
 }

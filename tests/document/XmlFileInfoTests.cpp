@@ -3,48 +3,25 @@
 #include "document/xml/XmlLibrary.h"
 #include "tests/base/FileTestSupport.h"
 #include "tests/document/DocumentTestSupport.h"
+#include "tests/document/XmllintSupport.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 const std::string kSchemas = std::string(LUMBO_TEST_DATA_DIR) + "/document/schemas/";
 
 TString Path(const std::string& path) { return TString(path.c_str(), TString::kEncodingUtf8); }
-
-// The exit status of "xmllint --noout --schema <schema> <file>", its output dropped; -1 when it
-// could not be run.
-int XmllintStatus(const std::string& schema, const std::string& file) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const char* arguments[] = {"xmllint", "--noout", "--schema", schema.c_str(), file.c_str(), nullptr};
-  pid_t child = 0;
-  const int spawned =
-      posix_spawnp(&child, "xmllint", &actions, nullptr, const_cast<char**>(arguments), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-    return -1;
-  }
-  return WEXITSTATUS(status);
-}
 
 struct TInfo {
   bool mResult;
@@ -176,7 +153,7 @@ TEST_F(XmlFileInfoTest, ValidationAgreesWithXmllint) {
   for (const std::string& schema : schemas) {
     for (const std::string& file : files) {
       SCOPED_TRACE(schema + " " + file);
-      const int status = XmllintStatus(schema, file);
+      const int status = XmllintExitStatus({"--noout", "--schema", schema, file});
       ASSERT_GE(status, 0) << "xmllint could not be run";
       const auto [result, error] = Validated(schema, file);
       EXPECT_EQ(result, status == 0) << error;
