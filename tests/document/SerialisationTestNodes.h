@@ -65,23 +65,21 @@ public:
   TObservableBaseType<TString> mText;
 };
 
-class TSerialLineProxy : public TSerializableProxy<TSerialLine> {
+// A value standing for a node of its own, written as that node's element.
+template <class TNode>
+class TSerialProxy : public TSerializableProxy<TNode> {
 public:
-  TSerialLineProxy() : mLine(new TSerialLine()) {}
-  TSerialLineProxy(const TSerialLineProxy& other) : TSerialLineProxy() {
-    mLine->mNote.SetValue(other.mLine->mNote.Value());
-    mLine->mText.SetValue(other.mLine->mText.Value());
-  }
-  TSerialLine& Line() const { return *mLine; }
+  TSerialProxy() : mNode(new TNode()) {}
+  TNode& Proxied() const { return *mNode; }
 
 protected:
   void OnAfterReading() override {}
   void OnBeforeWriting() const override {}
   void OnBeforeReadingOrWriting() const override {}
-  TDocumentNode* ProxiedNode() const override { return mLine.Get(); }
+  TDocumentNode* ProxiedNode() const override { return mNode.Get(); }
 
 private:
-  TPtr<TSerialLine> mLine;
+  TPtr<TNode> mNode;
 };
 
 class TSerialSong : public TDocumentNode {
@@ -118,7 +116,7 @@ public:
   TObservableList<TObservableBaseType<int>> mNotes;
   TObservableList<TObservableBaseType<TString>> mLabels;
   TObservableList<TObservableList<TObservableBaseType<int>>> mRows;
-  TSerialLineProxy mLine;
+  TSerialProxy<TSerialLine> mLine;
   TPtr<TDocumentList<TSerialDevice>> mpDevices;
   TPtr<TDocumentSlot<TSerialDevice>> mpInsert;
   TPtr<TDocumentByteBag> mpSample;
@@ -152,8 +150,8 @@ inline void FillSerialSong(TSerialSong& song) {
   row->Append(1);
   row->Append(2);
   song.mRows.AppendNewElement();
-  song.mLine.Line().mNote.SetValue(64);
-  song.mLine.Line().mText.SetValue(TString(u"C-4 \u0002"));
+  song.mLine.Proxied().mNote.SetValue(64);
+  song.mLine.Proxied().mText.SetValue(TString(u"C-4 \u0002"));
   TPtr<TSerialDevice> device(new TSerialDevice());
   device->mName.SetValue(TString(u"Filter"));
   device->mAmount.SetValue(0.75f);

@@ -123,7 +123,7 @@ TEST_F(XmlDocumentTest, MemoryAndComponents) {
   EXPECT_TRUE(copy->XmlBinding().FilePath().Value().IsEmpty());
 
   TString component;
-  mSong->mLine.Line().XmlBinding().WriteComponent(component);
+  mSong->mLine.Proxied().XmlBinding().WriteComponent(component);
   EXPECT_EQ(Utf8(component),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SerialLine>\n  <Note>64</Note>\n  <Text>C-4 &amp;#2;</Text>\n"
             "</SerialLine>\n");

@@ -102,8 +102,8 @@ protected:
     for (int i = 0; i < expected.mRows.Count(); ++i) {
       EXPECT_EQ(Ints(*actual.mRows.At(i)), Ints(*expected.mRows.At(i))) << "row " << i;
     }
-    EXPECT_EQ(actual.mLine.Line().mNote.Value(), expected.mLine.Line().mNote.Value());
-    EXPECT_TRUE(actual.mLine.Line().mText.Value() == expected.mLine.Line().mText.Value());
+    EXPECT_EQ(actual.mLine.Proxied().mNote.Value(), expected.mLine.Proxied().mNote.Value());
+    EXPECT_TRUE(actual.mLine.Proxied().mText.Value() == expected.mLine.Proxied().mText.Value());
     ASSERT_EQ(actual.mpDevices->Count(), expected.mpDevices->Count());
     for (int i = 0; i < expected.mpDevices->Count(); ++i) {
       const TSerialDevice* want = expected.mpDevices->At(i);
@@ -374,15 +374,15 @@ TEST_F(XmlSerialisationTest, ByteBagsTravelAsBase64AndNotifyWhenRead) {
 // name, without a "doc_version", and read back through the node.
 TEST_F(XmlSerialisationTest, XmlFragmentValuesStandInTheirMembersPlace) {
   const TPtr<TSerialSong> song(new TSerialSong());
-  song->mLine.Line().mNote.SetValue(62);
-  song->mLine.Line().mText.SetValue(TString(u"D"));
+  song->mLine.Proxied().mNote.SetValue(62);
+  song->mLine.Proxied().mText.SetValue(TString(u"D"));
   const std::string text = Saved(*song, false);
   EXPECT_NE(text.find("<Line>\n    <Note>62</Note>\n    <Text>D</Text>\n  </Line>"), std::string::npos) << text;
 
   const TPtr<TSerialSong> copy(new TSerialSong());
   Load(*copy, "<SerialSong><Line doc_version='4'><Note>61</Note><Text>C#</Text></Line></SerialSong>");
-  EXPECT_EQ(copy->mLine.Line().mNote.Value(), 61);
-  EXPECT_EQ(Utf8(copy->mLine.Line().mText.Value()), "C#");
+  EXPECT_EQ(copy->mLine.Proxied().mNote.Value(), 61);
+  EXPECT_EQ(Utf8(copy->mLine.Proxied().mText.Value()), "C#");
 }
 
 class TBrokenFragment : public TObservableBaseType<TString> {
@@ -438,28 +438,13 @@ public:
   TObservableBaseType<TString> mText;
 };
 
-class TSerialCaptionProxy : public TSerializableProxy<TSerialCaption> {
-public:
-  TSerialCaptionProxy() : mCaption(new TSerialCaption()) {}
-  TSerialCaption& Caption() const { return *mCaption; }
-
-protected:
-  void OnAfterReading() override {}
-  void OnBeforeWriting() const override {}
-  void OnBeforeReadingOrWriting() const override {}
-  TDocumentNode* ProxiedNode() const override { return mCaption.Get(); }
-
-private:
-  TPtr<TSerialCaption> mCaption;
-};
-
 class TSerialCard : public TDocumentNode {
 public:
   TSerialCard() {
     AddObservableMember(mCaption, MemberElement(u"mCaption"), kXmlReadWrite);
     InitTypeName();
   }
-  TSerialCaptionProxy mCaption;
+  TSerialProxy<TSerialCaption> mCaption;
 };
 
 // A value standing for a node whose members are all left out is still written, as an empty
@@ -470,14 +455,14 @@ TEST_F(XmlSerialisationTest, AFragmentWithNothingInsideReadsBack) {
     const std::string text = Saved(*card, writeAll);
     EXPECT_NE(text.find("  <Caption/>\n"), std::string::npos) << text;
     const TPtr<TSerialCard> other(new TSerialCard());
-    other->mCaption.Caption().mText.SetValue(TString(u"Old"));
+    other->mCaption.Proxied().mText.SetValue(TString(u"Old"));
     EXPECT_NO_THROW(Load(*other, text));
-    EXPECT_EQ(Utf8(other->mCaption.Caption().mText.Value()), "Old");
+    EXPECT_EQ(Utf8(other->mCaption.Proxied().mText.Value()), "Old");
   }
-  card->mCaption.Caption().mText.SetValue(TString(u"New"));
+  card->mCaption.Proxied().mText.SetValue(TString(u"New"));
   const TPtr<TSerialCard> copy(new TSerialCard());
   Load(*copy, Saved(*card, false));
-  EXPECT_EQ(Utf8(copy->mCaption.Caption().mText.Value()), "New");
+  EXPECT_EQ(Utf8(copy->mCaption.Proxied().mText.Value()), "New");
 }
 
 // A slot that is itself the document is written with its internal list and read the same
