@@ -146,7 +146,7 @@ public:
 
 private:
   // The element of this binding under the parent element, with attributes and value; for an
-  // XML fragment value the fragment's root in its place. The element children go into.
+  // XML fragment value the fragment's root in its place. Gives the element the children go into.
   _xmlNode* WriteOwnElement(_xmlNode* parentElement) const;
   bool AreChildrenOmissible() const;
   void ReadAttributesFrom(_xmlNode* element);

@@ -260,6 +260,10 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
       return;
     }
     ReadAttributesFrom(node);
+    if (ChildCount() == 1 && ChildAt(0)->IsCDataNode()) {
+      // A byte bag that is the document itself: its bytes are the root's content.
+      ReadContentFrom(node);
+    }
     node = node->children;
   }
   // A slot element's children are the members of the node it holds, made at the first child

@@ -480,3 +480,18 @@ TEST_F(XmlSerialisationTest, ASlotDocumentKeepsItsNode) {
   EXPECT_EQ(Utf8(held->mName.Value()), "Copied");
   EXPECT_TRUE(TakeStatusMessages().empty());
 }
+
+// So are the bytes of a byte bag that is itself the document (an element of a list of byte
+// bags brought back from its XML, a copy of a bag).
+TEST_F(XmlSerialisationTest, AByteBagDocumentKeepsItsBytes) {
+  const TPtr<TDocumentByteBag> bag(new TDocumentByteBag());
+  const uint8_t bytes[] = {9, 8, 7};
+  bag->SetData(bytes, sizeof bytes);
+  EXPECT_NE(Saved(*bag, false).find("<DocumentByteBag doc_version=\"0\"><![CDATA[CQgH]]></DocumentByteBag>"),
+            std::string::npos);
+  const TPtr<TDocumentNode> copy = bag->Clone();
+  ASSERT_TRUE(copy);
+  const auto* copiedBag = static_cast<const TDocumentByteBag*>(copy.Get());
+  EXPECT_EQ(std::vector<uint8_t>(copiedBag->Data(), copiedBag->Data() + copiedBag->Size()),
+            std::vector<uint8_t>(bytes, bytes + sizeof bytes));
+}

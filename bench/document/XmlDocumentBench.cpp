@@ -1,0 +1,194 @@
+// Loading and saving a document of 100,000 nodes in the generic XML form, against libxml2
+// parsing and writing the same file bare, in the same run. Each note node has three members
+// (a number, a float and a name), so the file holds 400,000 elements. The ratios are the cost
+// of the walks between the binding tree and the library's tree: making and finding the
+// members, their texts and notifications, and on loading the creation of every node.
+//
+//   BM_LoadDocument / BM_ParseFileBare: the document read from the file / the file parsed
+//   BM_SaveDocument / BM_WriteFileBare: the document written to the file / the parsed tree of
+//     the same file written again
+//   BM_BuildAndWriteBare: the same tree built element by element with libxml2 and written,
+//     what the save does without a document
+
+#include "base/core/GlobalStorage.h"
+#include "base/core/WeakPtr.h"
+#include "base/threads/CommandPoolGlobals.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+#include "document/DocumentClassRegistry.h"
+#include "document/DocumentList.h"
+#include "document/DocumentTypeRegistry.h"
+#include "document/NamingRules.h"
+#include "document/ObservableValue.h"
+#include "document/xml/XmlLibrary.h"
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+class TBenchNote : public TDocumentNode {
+public:
+  TBenchNote() {
+    AddObservableMember(mPitch, MemberNameToElementName(TString(u"mPitch")), kXmlReadWrite | kUndoable);
+    AddObservableMember(mVelocity, MemberNameToElementName(TString(u"mVelocity")), kXmlReadWrite | kUndoable);
+    AddObservableMember(mName, MemberNameToElementName(TString(u"mName")), kXmlReadWrite | kUndoable);
+    InitTypeName();
+  }
+  TObservableBaseType<int> mPitch;
+  TObservableBaseType<float> mVelocity;
+  TObservableBaseType<TString> mName;
+};
+
+class TBenchSong : public TDocumentNode {
+public:
+  TBenchSong() : mpNotes(new TDocumentList<TBenchNote>()) {
+    AddObservableMember(mTitle, MemberNameToElementName(TString(u"mTitle")), kXmlReadWrite | kUndoable);
+    AddNodeMember(mpNotes.Get(), MemberNameToElementName(TString(u"mpNotes")), kXmlReadWrite | kUndoable);
+    InitTypeName();
+  }
+  TObservableBaseType<TString> mTitle;
+  TPtr<TDocumentList<TBenchNote>> mpNotes;
+};
+
+namespace {
+
+constexpr int kNoteCount = 100000;
+
+// The thread system and the document framework as the plug-in's start-up brings them up; the
+// benchmark thread is the GUI thread.
+class TFramework {
+public:
+  TFramework() {
+    SetThreadSystemRunning(true);
+    TThreadManager::CreateInstance()->OnCreated();
+    TThreadCommunicator::CreateInstance()->OnCreated();
+    TCommandPoolGlobals::CreateInstance()->OnCreated();
+    if (!WeakReferenceRegistryExists()) {
+      CreateWeakReferenceRegistry();
+    }
+    InitDocumentFramework();
+    RegisterDocumentClass<TBenchNote>(TString(u"TBenchNote"));
+  }
+};
+
+TFramework& Framework() {
+  static TFramework framework;
+  return framework;
+}
+
+std::string TempPath(const char* name) {
+  const char* folder = std::getenv("TMPDIR");
+  return std::string(folder && *folder ? folder : "/tmp") + "/lumbo-xml-bench-" + std::to_string(::getpid()) + "-" +
+         name;
+}
+
+TString Path(const std::string& path) { return TString(path.c_str(), TString::kEncodingUtf8); }
+
+TPtr<TBenchSong> MakeSong() {
+  Framework();
+  TPtr<TBenchSong> song(new TBenchSong());
+  song->mTitle.SetValue(TString(u"Benchmark"));
+  for (int i = 0; i < kNoteCount; ++i) {
+    TPtr<TBenchNote> note(new TBenchNote());
+    note->mPitch.SetValue(36 + i % 60);
+    note->mVelocity.SetValue(static_cast<float>(i % 128) / 127.0f);
+    note->mName.SetValue(TString((std::string("Note ") + std::to_string(i)).c_str(), TString::kEncodingUtf8));
+    song->mpNotes->AppendNode(note.Get());
+  }
+  return song;
+}
+
+// The file every benchmark reads or writes again, written once by the document.
+const std::string& SongFile() {
+  static const std::string path = [] {
+    const std::string file = TempPath("song.xml");
+    MakeSong()->SaveToXmlFile(Path(file), 0);
+    std::atexit([] { std::remove(SongFile().c_str()); });
+    return file;
+  }();
+  return path;
+}
+
+struct TXmlDocFree {
+  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+
+void BM_LoadDocument(benchmark::State& state) {
+  const TString path = Path(SongFile());
+  for (auto _ : state) {
+    state.PauseTiming();
+    TPtr<TBenchSong> song(new TBenchSong());
+    state.ResumeTiming();
+    song->LoadFromXmlFile(path);
+    benchmark::DoNotOptimize(song->mpNotes->Count());
+    state.PauseTiming();
+    song = nullptr;
+    state.ResumeTiming();
+  }
+}
+
+void BM_ParseFileBare(benchmark::State& state) {
+  const std::string& path = SongFile();
+  for (auto _ : state) {
+    const std::unique_ptr<xmlDoc, TXmlDocFree> document(xmlReadFile(path.c_str(), nullptr, kXmlParseOptions));
+    benchmark::DoNotOptimize(document.get());
+  }
+}
+
+void BM_SaveDocument(benchmark::State& state) {
+  const TPtr<TBenchSong> song = MakeSong();
+  const TString path = Path(TempPath("saved.xml"));
+  for (auto _ : state) {
+    song->SaveToXmlFile(path, 0);
+  }
+  std::remove(TempPath("saved.xml").c_str());
+}
+
+void BM_WriteFileBare(benchmark::State& state) {
+  const std::unique_ptr<xmlDoc, TXmlDocFree> document(xmlReadFile(SongFile().c_str(), nullptr, kXmlParseOptions));
+  const std::string path = TempPath("bare.xml");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(xmlSaveFormatFileEnc(path.c_str(), document.get(), "UTF-8", 1));
+  }
+  std::remove(path.c_str());
+}
+
+void BM_BuildAndWriteBare(benchmark::State& state) {
+  const std::string path = TempPath("built.xml");
+  const auto text = [](const char* s) { return reinterpret_cast<const xmlChar*>(s); };
+  for (auto _ : state) {
+    const std::unique_ptr<xmlDoc, TXmlDocFree> document(xmlNewDoc(text("1.0")));
+    xmlNode* root = xmlNewDocNode(document.get(), nullptr, text("BenchSong"), nullptr);
+    xmlDocSetRootElement(document.get(), root);
+    xmlSetProp(root, text("doc_version"), text("0"));
+    xmlNewTextChild(root, nullptr, text("Title"), text("Benchmark"));
+    xmlNode* notes = xmlNewChild(root, nullptr, text("Notes"), nullptr);
+    char buffer[32];
+    for (int i = 0; i < kNoteCount; ++i) {
+      xmlNode* note = xmlNewChild(notes, nullptr, text("Note"), nullptr);
+      std::snprintf(buffer, sizeof buffer, "%d", 36 + i % 60);
+      xmlNewTextChild(note, nullptr, text("Pitch"), text(buffer));
+      std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(static_cast<float>(i % 128) / 127.0f));
+      xmlNewTextChild(note, nullptr, text("Velocity"), text(buffer));
+      std::snprintf(buffer, sizeof buffer, "Note %d", i);
+      xmlNewTextChild(note, nullptr, text("Name"), text(buffer));
+    }
+    benchmark::DoNotOptimize(xmlSaveFormatFileEnc(path.c_str(), document.get(), "UTF-8", 1));
+  }
+  std::remove(path.c_str());
+}
+
+BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseFileBare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteFileBare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildAndWriteBare)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
