@@ -6,6 +6,7 @@
 #include "document/DocumentList.h"
 #include "document/FrameworkContainers.h"
 #include "document/NamingRules.h"
+#include "document/RestorableStateKinds.h"
 #include "document/xml/XmlLibrary.h"
 #include "document/xml/XmlNode.h"
 
@@ -38,6 +39,7 @@ void InitDocumentFramework() {
     gRegistries->mSingleSpace = TString(u" ");
     gRegistries->mEscapedSpace = TString(u"\\ ");
   }
+  RegisterFrameworkRestorableStates();
   RegisterDocumentClass<TDocumentByteBag>(TString(u"TDocumentByteBag"));
   RegisterDocumentClass<TDocumentList<TDocumentByteBag>>(TString(u"TDocumentList<TDocumentByteBag>"));
 }

@@ -1,0 +1,74 @@
+#include "document/UndoChain.h"
+
+#include "document/DocumentRoot.h"
+#include "document/FileBasedChain.h"
+#include "document/Maneuver.h"
+
+#include <optional>
+
+namespace {
+
+// Restoring changes the root's own tree: nothing of it is recorded again.
+class TRootChangeScope {
+public:
+  explicit TRootChangeScope(TDocumentRoot* root) {
+    if (root) {
+      mScope.emplace(root);
+    }
+  }
+
+private:
+  std::optional<TInternalChangeScope> mScope;
+};
+
+}  // namespace
+
+TUndoChain::TUndoChain(TDocumentRoot* root) : mRoot(root), mFileChain(new TFileBasedChain()) {}
+
+TUndoChain::~TUndoChain() = default;
+
+int TUndoChain::Count() const { return mFileChain->Count(); }
+
+TString TUndoChain::UndoName() const { return mFileChain->EntryAt(mCurrentIndex).mName; }
+
+TString TUndoChain::RedoName() const { return mFileChain->EntryAt(mCurrentIndex + 1).mName; }
+
+void TUndoChain::Undo() {
+  if (mCurrentIndex < 0) {
+    return;
+  }
+  TDocumentRoot* root = mRoot.Get();
+  const TRootChangeScope internalChange(root);
+  const int index = mCurrentIndex;
+  mCurrentIndex = index - 1;
+  const TPtr<TManeuver> maneuver = mFileChain->ReadManeuver(index);
+  if (!maneuver) {
+    mCurrentIndex = index;
+    return;
+  }
+  if (root) {
+    maneuver->RestoreUndoStates(root);
+  }
+}
+
+void TUndoChain::Redo() {
+  if (mCurrentIndex + 1 >= Count()) {
+    return;
+  }
+  TDocumentRoot* root = mRoot.Get();
+  const TRootChangeScope internalChange(root);
+  ++mCurrentIndex;
+  const TPtr<TManeuver> maneuver = mFileChain->ReadManeuver(mCurrentIndex);
+  if (!maneuver) {
+    --mCurrentIndex;
+    return;
+  }
+  if (root) {
+    maneuver->RestoreRedoStates(root);
+  }
+}
+
+void TUndoChain::Clear() {
+  mFileChain->Clear();
+  mCurrentIndex = -1;
+}
