@@ -101,6 +101,8 @@ public:
   void AddActionRecord(const TPtr<TActionRecord>& record);
 
   bool IsManeuverOpen() const { return mManeuverOpen; }
+  // While undo, redo or an internal reaction changes the tree (TInternalChangeScope).
+  bool IsChangingItsOwnTree() const { return mInternalChangeDepth > 0; }
   const void* ManeuverOwnerToken() const { return mOwnerToken; }
   // The open maneuver (null when none), and the last one stored, the candidate for merging.
   TManeuver* OpenManeuver() const { return mOpenManeuver.Get(); }

@@ -69,6 +69,8 @@ int64_t TFileBasedChain::WriteBlockAt(int64_t position, const TManeuver& maneuve
   }
   try {
     maneuver.WriteTo(*mFile);
+    // A full disk shows now, not when the block is read back.
+    mFile->Flush();
   } catch (const TReadableException& exception) {
     ShowStatusMessage(FormatWithString(TString(u"There was an error while writing an undo action to disk! (%s)"),
                                        exception.Message()),

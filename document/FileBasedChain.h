@@ -16,9 +16,10 @@
 // never shortened, later blocks overwrite them. The destructor closes the file and removes the
 // folder with everything in it.
 //
-// A failed write shows "There was an error while writing an undo action to disk! (%s)", a
-// failed read "There was an error while reading an undo action from disk. Undo/redo failed!
-// (%s)" (errors, with the exception's text). GUI thread only.
+// Every block is flushed to the file as it is written. A failed write shows "There was an error
+// while writing an undo action to disk! (%s)", a failed read "There was an error while reading
+// an undo action from disk. Undo/redo failed! (%s)" (errors, with the exception's text). GUI
+// thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
