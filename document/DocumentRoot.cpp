@@ -314,7 +314,10 @@ TPtr<TRestorableState> TDocumentRoot::CaptureState(EOnOutOfMemory handling, TCap
 // --- recording --------------------------------------------------------------------------------
 
 bool TDocumentRoot::IsRecordingChangesOf(const TDocumentNode* node) const {
-  if (!mManeuverOpen || mInternalChangeDepth != 0 || GetNotificationSourceRole() != kThreadRoleGui) {
+  // A capture may run node hooks (writing an element's XML) that change the tree; recording
+  // those would nest a record inside the one being built.
+  if (!mManeuverOpen || mInternalChangeDepth != 0 || mCaptureDepth != 0 ||
+      GetNotificationSourceRole() != kThreadRoleGui) {
     return false;
   }
   for (const TDocumentNode* current = node; current && current->Parent(); current = current->Parent()) {

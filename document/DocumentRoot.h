@@ -93,6 +93,7 @@ public:
   // The first name given to an open maneuver stays; a mergeable name continues the last
   // maneuver of the same name when less than the interval has passed since it was named.
   virtual void SetManeuverName(const TString& name, bool mergeable, float mergeIntervalMilliseconds);
+  using TDocumentNode::SetManeuverName;
   // The open maneuver holds a record, or a value, observable-list or document-list record is
   // being built (a byte-bag record being built does not count).
   bool HasPendingActions() const;
