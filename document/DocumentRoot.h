@@ -13,8 +13,8 @@
 //
 //   {
 //     const TManeuverScope step(song);            // opens unless a maneuver is open already
-//     song->SetManeuverName(u"Rename Track", 2000.0f);
-//     track->mName = u"Bass";                     // recorded: "ObservableState" undo and redo
+//     song->SetManeuverName(TString(u"Rename Track"), 2000.0f);
+//     track->mName = TString(u"Bass");            // recorded: "ObservableState" undo and redo
 //   }                                             // closed: one undo step named "Rename Track"
 //   song->Undo();                                 // "Undoing 'Rename Track'...", then
 //                                                 // "'Rename Track' was undone."
@@ -63,6 +63,7 @@ public:
 
   bool IsDocumentRoot() const override { return true; }
   // The undo history is cleared whatever the outcome, and both modified flags of the tree.
+  // Roots that override these two call them.
   void OnAfterLoading(bool succeeded) override;
   // Both modified flags of the tree are cleared.
   void OnAfterSaving(bool succeeded) override;

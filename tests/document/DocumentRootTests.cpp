@@ -15,7 +15,6 @@
 #include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -132,11 +131,11 @@ TEST_F(DocumentRootTest, ChangesOutsideAManeuverOrOfMembersWithoutTheUndoFlagAre
 
 TEST_F(DocumentRootTest, ChangesNotifiedFromAnotherRoleAreNotRecorded) {
   Edit([&] {
-    std::thread audio([&] {
+    {
+      // The change reaches the undo notifier as a notification posted from the Audio role.
       const TScopedThreadRole as(kThreadRoleAudio);
       Document().mGain = 9;
-    });
-    audio.join();
+    }
     PumpUntilIdle();
     EXPECT_FALSE(Document().HasPendingActions());
   });
