@@ -133,7 +133,8 @@ TEST_F(FileBasedChainTest, AReadFailureShowsTheErrorWithTheFilesText) {
   TFileBasedChain chain;
   ASSERT_TRUE(chain.AppendManeuver(*TextManeuver("one", {{"u1", "r1"}})));
   std::vector<uint8_t> bytes = StoredBytes(chain);
-  bytes.resize(bytes.size() - 3);
+  ASSERT_GT(bytes.size(), 3u);
+  bytes.erase(bytes.end() - 3, bytes.end());
   WriteFileBytes(Path(chain), bytes);
 
   EXPECT_FALSE(chain.ReadManeuver(0));
