@@ -77,6 +77,15 @@ TDocumentListBase* FindDocumentList(TDocumentNode* root, const TString& listPath
 
 bool IsInsideList(int index, int count) { return index >= 0 && index < count; }
 
+// Observable lists and document lists alike; a missing list or an index outside it changes
+// nothing.
+template <class TList>
+void SwapWhenInside(TList* list, int first, int second) {
+  if (list && IsInsideList(first, list->Count()) && IsInsideList(second, list->Count())) {
+    list->SwapElements(first, second);
+  }
+}
+
 bool BringsElementBack(int action) {
   return action == kListActionAfterInsertion || action == kListActionBeforeRemoval;
 }
@@ -211,10 +220,7 @@ void TObservableListElementsSwappedState::RegisterMembers() {
 }
 
 void TObservableListElementsSwappedState::Restore(TDocumentNode* root) {
-  TObservableListBase* list = FindList(root, mParentNodePath.Value(), mListPath.Value());
-  if (list && IsInsideList(mListIndex1.Value(), list->Count()) && IsInsideList(mListIndex2.Value(), list->Count())) {
-    list->SwapElements(mListIndex1.Value(), mListIndex2.Value());
-  }
+  SwapWhenInside(FindList(root, mParentNodePath.Value(), mListPath.Value()), mListIndex1.Value(), mListIndex2.Value());
 }
 
 // --- document lists ---------------------------------------------------------------------------
@@ -287,10 +293,7 @@ void TDocumentListElementsSwappedState::RegisterMembers() {
 }
 
 void TDocumentListElementsSwappedState::Restore(TDocumentNode* root) {
-  TDocumentListBase* list = FindDocumentList(root, mListPath.Value());
-  if (list && IsInsideList(mListIndex1.Value(), list->Count()) && IsInsideList(mListIndex2.Value(), list->Count())) {
-    list->SwapElements(mListIndex1.Value(), mListIndex2.Value());
-  }
+  SwapWhenInside(FindDocumentList(root, mListPath.Value()), mListIndex1.Value(), mListIndex2.Value());
 }
 
 // --- byte bags --------------------------------------------------------------------------------
