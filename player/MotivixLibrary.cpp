@@ -3,7 +3,7 @@
 #include "base/platform/NativePath.h"
 #include "base/startup/MotivixEntries.h"
 #include "base/system/LogEntry.h"
-#include "base/system/SpecialFolders.h"
+#include "base/system/KnownFolders.h"
 #include "base/text/String.h"
 
 #include <dlfcn.h>

@@ -1,7 +1,7 @@
 #include "base/system/DefaultBrowser.h"
 
 #include "base/system/NarrowText.h"
-#include "base/system/SpecialFolders.h"
+#include "base/system/KnownFolders.h"
 #include "base/system/UserSettings.h"
 
 #include <cstdlib>

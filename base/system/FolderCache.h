@@ -1,6 +1,6 @@
 #pragma once
 
-// The process-wide caches of the special folders (SpecialFolders.h, UserSettings.h): each
+// The process-wide caches of the special folders (KnownFolders.h, UserSettings.h): each
 // holds a path once the folder's lookup first succeeded and keeps it for the life of the
 // library. A lookup runs without any lock (two threads that race compute the same answer);
 // only reading and storing the text is locked, so that no thread sees half a path. The text

@@ -2,7 +2,7 @@
 
 #include "base/system/ChildProcess.h"
 #include "base/system/MessageBoxes.h"
-#include "base/system/SpecialFolders.h"
+#include "base/system/KnownFolders.h"
 #include "base/text/NumberFormatting.h"
 
 #include <sys/wait.h>

@@ -6,7 +6,7 @@
 #include "base/files/Path.h"
 #include "base/platform/NativePath.h"
 #include "base/system/FolderChanges.h"
-#include "base/system/SpecialFolders.h"
+#include "base/system/KnownFolders.h"
 #include "base/system/SystemGlobals.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"

@@ -3,7 +3,7 @@
 #include "base/files/FileOperations.h"
 #include "base/files/Path.h"
 #include "base/system/FolderCache.h"
-#include "base/system/SpecialFolders.h"
+#include "base/system/KnownFolders.h"
 #include "base/text/Placeholders.h"
 
 #include <atomic>

@@ -5,7 +5,7 @@
 // "$XDG_CONFIG_HOME/Korvane Lumbo/V1.4.4/" (XDG_CONFIG_HOME defaults to "~/.config"). The
 // first call in a process first copies the settings of the newest older version into a fresh
 // version folder (MigrateUserSettings). Nothing here throws; the answer is cached like the
-// special folders' (SpecialFolders.h).
+// special folders' (KnownFolders.h).
 
 #include "base/files/Directory.h"
 #include "base/text/String.h"

@@ -1,6 +1,6 @@
 #include "base/system/Log.h"
 #include "base/system/LogEntry.h"
-#include "base/system/SpecialFolders.h"
+#include "base/system/KnownFolders.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/base/FileTestSupport.h"
 #include "tests/base/LogTestSupport.h"

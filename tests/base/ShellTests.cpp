@@ -1,6 +1,6 @@
 #include "base/system/ChildProcess.h"
 #include "base/system/Shell.h"
-#include "base/system/SpecialFolders.h"
+#include "base/system/KnownFolders.h"
 #include "tests/base/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>

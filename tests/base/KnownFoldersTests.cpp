@@ -1,7 +1,7 @@
 #include "base/files/Path.h"
 #include "base/system/FolderChanges.h"
 #include "base/system/OperatingSystem.h"
-#include "base/system/SpecialFolders.h"
+#include "base/system/KnownFolders.h"
 #include "base/system/SystemGlobals.h"
 #include "base/system/TemporaryFolders.h"
 #include "base/system/UserSettings.h"

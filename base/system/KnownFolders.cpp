@@ -1,4 +1,4 @@
-#include "base/system/SpecialFolders.h"
+#include "base/system/KnownFolders.h"
 
 #include "base/files/FileOperations.h"
 #include "base/files/Path.h"
