@@ -119,7 +119,7 @@ void TFolderCache::Forget() {
 
 TFolderCache& FolderCache(EFolderCache which) { return gFolderCaches[static_cast<int>(which)]; }
 
-void ForgetSpecialFolderCaches() {
+void ForgetKnownFolderCaches() {
   for (TFolderCache& cache : gFolderCaches) {
     cache.Forget();
   }

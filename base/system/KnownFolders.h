@@ -84,4 +84,4 @@ std::vector<TDirectory> SystemDirectories();
 
 // Tests: forgets every cached folder, the development state and the settings migration flag,
 // so that a test with other environment variables finds them anew.
-void ForgetSpecialFolderCaches();
+void ForgetKnownFolderCaches();

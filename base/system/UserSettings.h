@@ -29,5 +29,5 @@ TDirectory UserSettingsDirectory();
 // or "*.db" or beginning with "Template". Copy failures are ignored.
 void MigrateUserSettings();
 
-// Tests (through ForgetSpecialFolderCaches): the next UserSettingsDirectory migrates again.
+// Tests (through ForgetKnownFolderCaches): the next UserSettingsDirectory migrates again.
 void ForgetUserSettingsMigration();

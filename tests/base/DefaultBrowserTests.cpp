@@ -38,7 +38,7 @@ TEST(DefaultBrowserTest, TheDefaultHandlerOfWebAddressesIsLookedUpInTheXdgFolder
   TScopedVariable configDirs("XDG_CONFIG_DIRS", sandbox.Native("etc-xdg").string());
   TScopedVariable dataHome("XDG_DATA_HOME", sandbox.Native("data").string());
   TScopedVariable dataDirs("XDG_DATA_DIRS", sandbox.Native("share").string());
-  ForgetSpecialFolderCaches();
+  ForgetKnownFolderCaches();
 
   TString none;
   EXPECT_TRUE(DefaultBrowserPath(none).IsEmpty()) << "no mimeapps.list anywhere";
@@ -65,5 +65,5 @@ TEST(DefaultBrowserTest, TheDefaultHandlerOfWebAddressesIsLookedUpInTheXdgFolder
 
   TString given(u"/usr/bin/chosen");
   EXPECT_EQ(DefaultBrowserPath(given), TString(u"/usr/bin/chosen")) << "a given path stays";
-  ForgetSpecialFolderCaches();
+  ForgetKnownFolderCaches();
 }

@@ -81,8 +81,8 @@ std::vector<std::string> Names(const std::filesystem::path& folder) {
 // before and after, and system globals that record announced folders.
 class FoldersTest : public ::testing::Test {
 protected:
-  void SetUp() override { ForgetSpecialFolderCaches(); }
-  void TearDown() override { ForgetSpecialFolderCaches(); }
+  void SetUp() override { ForgetKnownFolderCaches(); }
+  void TearDown() override { ForgetKnownFolderCaches(); }
 
   TDirectory Folder(const std::string& relative) const { return TDirectory(mSandbox.Path(relative)); }
 
@@ -137,7 +137,7 @@ TEST_F(FoldersTest, AFreshVersionFolderGetsTheSettingsOfTheNewestOlderVersion) {
   for (const auto& c : cases) {
     const std::string home = "config" + std::to_string(caseIndex++);
     mConfigHome.Set(mSandbox.Native(home).string());
-    ForgetSpecialFolderCaches();
+    ForgetKnownFolderCaches();
     for (const std::string& version : c.mVersions) {
       mSandbox.WriteText(home + "/Korvane Lumbo/" + version + "/Config.xml", version);
     }
@@ -170,7 +170,7 @@ TEST_F(FoldersTest, AVersionFolderThatHoldsSettingsIsNeverOverwritten) {
   for (const char* existing : {"KeyBindings.xml", "Cache.db"}) {
     const std::string home = std::string("config-") + existing;
     mConfigHome.Set(mSandbox.Native(home).string());
-    ForgetSpecialFolderCaches();
+    ForgetKnownFolderCaches();
     mSandbox.WriteText(home + "/Korvane Lumbo/V1.4.2/Config.xml", "old");
     mSandbox.WriteText(home + "/Korvane Lumbo/V1.4.2/Presets/a.xkdp", "old");
     mSandbox.WriteText(home + "/Korvane Lumbo/V1.4.4/" + existing, "mine");
@@ -408,7 +408,7 @@ TEST_F(FoldersTest, DesktopAndDocumentsComeFromTheXdgUserDirectories) {
   ASSERT_EQ(UserHomeDirectories().size(), 1u);
   EXPECT_EQ(UserHomeDirectories()[0], Folder("home/"));
 
-  ForgetSpecialFolderCaches();
+  ForgetKnownFolderCaches();
   mSandbox.WriteText("config/user-dirs.dirs",
                      "# written by xdg-user-dirs-update\n"
                      "XDG_DESKTOP_DIR=\"/srv/desk\"\n"

@@ -137,7 +137,7 @@ TEST_F(LogConcurrencyTest, EntriesOfManyThreadsAreWrittenWholeOneAfterAnother) {
 TEST_F(LogConcurrencyTest, ThreadsThatMeetNoLogYetShareTheOneTheyMake) {
   const TPtr<TLog> previous = TLog::Instance();
   TScopedVariable configHome("XDG_CONFIG_HOME", mSandbox.Native("config").string());
-  ForgetSpecialFolderCaches();
+  ForgetKnownFolderCaches();
   TLog::SetInstance(nullptr);
 
   const std::vector<int> roles = {kThreadRoleMidi,    kThreadRoleMidiServer, kThreadRoleAudio,
@@ -158,7 +158,7 @@ TEST_F(LogConcurrencyTest, ThreadsThatMeetNoLogYetShareTheOneTheyMake) {
   ASSERT_TRUE(made);
   EXPECT_EQ(made->FilePath(), TString(mSandbox.Path("config/Korvane Lumbo/V1.4.4/Log.txt")));
   TLog::SetInstance(previous.Get());
-  ForgetSpecialFolderCaches();
+  ForgetKnownFolderCaches();
 
   const std::string text = ReadFileBytes(mSandbox.Native("config/Korvane Lumbo/V1.4.4/Log.txt"));
   std::size_t headers = 0;

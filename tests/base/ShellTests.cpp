@@ -27,8 +27,8 @@ void WaitForRun(uint32_t processId) {
 // A sandbox whose search path holds only the stand-ins, with no browser configured.
 class DesktopProgramsTest : public ::testing::Test {
 protected:
-  void SetUp() override { ForgetSpecialFolderCaches(); }
-  void TearDown() override { ForgetSpecialFolderCaches(); }
+  void SetUp() override { ForgetKnownFolderCaches(); }
+  void TearDown() override { ForgetKnownFolderCaches(); }
 
   TSandbox mSandbox;
   TScopedVariable mConfigHome{"XDG_CONFIG_HOME", mSandbox.Native("config").string()};
