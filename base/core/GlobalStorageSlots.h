@@ -12,6 +12,11 @@ enum EGlobalStorageSlot : int {
   kGlobalStorageSlotSystemGlobals,
   kGlobalStorageSlotCommandPoolGlobals,
 
+  // song model
+  kGlobalStorageSlotPlayerPrefs,
+  kGlobalStorageSlotPlayerEngineHook,
+  kGlobalStorageSlotAudioAndMidiDevicesHook,
+
   kNumberOfFixedGlobalStorageSlots
 };
 
