@@ -16,6 +16,9 @@ enum EGlobalStorageSlot : int {
   kGlobalStorageSlotPlayerPrefs,
   kGlobalStorageSlotPlayerEngineHook,
   kGlobalStorageSlotAudioAndMidiDevicesHook,
+  kGlobalStorageSlotFilterDeviceFactory,
+  kGlobalStorageSlotCurrentSong,
+  kGlobalStorageSlotPreviousSong,
 
   kNumberOfFixedGlobalStorageSlots
 };

@@ -6,7 +6,9 @@
 #include "base/values/Decibels.h"
 #include "document/NamingRules.h"
 #include "model/hooks/PlayerEngineHook.h"
+#include "model/pattern/PatternPool.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "model/song/KorvaneSong.h"
 
 namespace {
 
@@ -23,9 +25,12 @@ TString GlobalSongDataElement(const char16_t* memberName) { return MemberNameToE
 // The line the pattern editor's cursor is on, from the pattern pool of the song that holds
 // the node; false when the node belongs to no song.
 bool FindPatternPoolLine(const TGlobalSongData& data, int& line) {
-  (void)data;
-  (void)line;
-  return false;
+  const auto* song = dynamic_cast<const TKorvaneSong*>(data.GetParentNode());
+  if (!song) {
+    return false;
+  }
+  line = song->PatternPool().CurrentLine().Value();
+  return true;
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+#include "model/devices/FilterDevice.h"
+
+#include "document/NamingRules.h"
+
+TFilterDevice::TFilterDevice() {
+  AddObservableMember(mIsSelected, MemberNameToElementName(TString(u"mIsSelected")), kXmlReadWrite);
+  InitTypeName();
+}
+
+TFilterDevice::~TFilterDevice() = default;
