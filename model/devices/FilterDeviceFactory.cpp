@@ -6,7 +6,8 @@ void TFilterDeviceFactory::AddDescriptionListener(void* receiver, TDescriptionCa
 }
 
 void TFilterDeviceFactory::RemoveDescriptionListener(void* receiver, TDescriptionCallback added,
-                                                     TDescriptionCallback changed, const TString& pathPrefix) {
+                                                     TDescriptionCallback changed,
+                                                     const TString& pathPrefix) {
   for (auto it = mListeners.begin(); it != mListeners.end(); ++it) {
     if (it->mReceiver == receiver && it->mAdded == added && it->mChanged == changed &&
         it->mPathPrefix == pathPrefix) {

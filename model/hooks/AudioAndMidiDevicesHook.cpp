@@ -3,12 +3,15 @@
 #include "model/hooks/HookSlots.h"
 
 namespace {
-using TAudioAndMidiDevicesSlot = THookSlot<TAudioAndMidiDevicesHook, kGlobalStorageSlotAudioAndMidiDevicesHook>;
+using TAudioAndMidiDevicesSlot =
+    THookSlot<TAudioAndMidiDevicesHook, kGlobalStorageSlotAudioAndMidiDevicesHook>;
 }
 
 TAudioAndMidiDevicesHook* TAudioAndMidiDevicesHook::Instance() { return TAudioAndMidiDevicesSlot::Get(); }
 
-void TAudioAndMidiDevicesHook::Register(TAudioAndMidiDevicesHook* devices) { TAudioAndMidiDevicesSlot::Fill(devices); }
+void TAudioAndMidiDevicesHook::Register(TAudioAndMidiDevicesHook* devices) {
+  TAudioAndMidiDevicesSlot::Fill(devices);
+}
 
 void TAudioAndMidiDevicesHook::Unregister(TAudioAndMidiDevicesHook* devices) {
   TAudioAndMidiDevicesSlot::Empty(devices);

@@ -3,7 +3,8 @@
 #include "document/NamingRules.h"
 
 TInstrumentMidiGenerator::TInstrumentMidiGenerator() {
-  AddObservableMember(mDeviceName, MemberNameToElementName(TString(u"mDeviceName")), kXmlReadWrite | kUndoable);
+  AddObservableMember(mDeviceName, MemberNameToElementName(TString(u"mDeviceName")),
+                      kXmlReadWrite | kUndoable);
   InitTypeName();
 }
 

@@ -3,7 +3,8 @@
 #include "document/NamingRules.h"
 
 TInstrumentMidiInputProperties::TInstrumentMidiInputProperties() {
-  AddObservableMember(mDeviceName, MemberNameToElementName(TString(u"mDeviceName")), kXmlReadWrite | kUndoable);
+  AddObservableMember(mDeviceName, MemberNameToElementName(TString(u"mDeviceName")),
+                      kXmlReadWrite | kUndoable);
   InitTypeName();
   mDeviceName.AddNotifier(this, &TInstrumentMidiInputProperties::OnPropertyChanged);
 }

@@ -2,7 +2,8 @@
 
 #include "document/NamingRules.h"
 
-TInstrumentPluginGenerator::TInstrumentPluginGenerator() : mpPluginDevice(new TDocumentSlot<TAudioPluginDevice>()) {
+TInstrumentPluginGenerator::TInstrumentPluginGenerator()
+    : mpPluginDevice(new TDocumentSlot<TAudioPluginDevice>()) {
   AddNodeMember(mpPluginDevice.Get(), MemberNameToElementName(TString(u"mpPluginDevice")),
                 kXmlReadWrite | kUndoable);
   InitTypeName();

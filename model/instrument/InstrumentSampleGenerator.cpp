@@ -4,7 +4,9 @@
 
 namespace {
 
-TString SampleGeneratorElement(const char16_t* memberName) { return MemberNameToElementName(TString(memberName)); }
+TString SampleGeneratorElement(const char16_t* memberName) {
+  return MemberNameToElementName(TString(memberName));
+}
 
 bool IsChangeCode(int code) { return code == TObservable::kWillChange || code == TObservable::kDidChange; }
 
@@ -21,10 +23,12 @@ TInstrumentSampleGenerator::TInstrumentSampleGenerator()
   AddObservableMember(mSelectedModulationSetIndex, SampleGeneratorElement(u"mSelectedModulationSetIndex"),
                       kXmlReadWrite);
   AddNodeMember(mpDeviceChains.Get(), SampleGeneratorElement(u"mpDeviceChains"), kSavedAndUndone);
-  AddObservableMember(mSelectedDeviceChainIndex, SampleGeneratorElement(u"mSelectedDeviceChainIndex"), kXmlReadWrite);
+  AddObservableMember(mSelectedDeviceChainIndex, SampleGeneratorElement(u"mSelectedDeviceChainIndex"),
+                      kXmlReadWrite);
   InitTypeName();
   mpDeviceChains->AddedObservable().AddNotifier(this, &TInstrumentSampleGenerator::OnDeviceChainListChanged);
-  mpDeviceChains->RemovedObservable().AddNotifier(this, &TInstrumentSampleGenerator::OnDeviceChainListChanged);
+  mpDeviceChains->RemovedObservable().AddNotifier(this,
+                                                  &TInstrumentSampleGenerator::OnDeviceChainListChanged);
 }
 
 TInstrumentSampleGenerator::~TInstrumentSampleGenerator() = default;

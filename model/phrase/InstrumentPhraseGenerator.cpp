@@ -3,7 +3,8 @@
 #include "document/NamingRules.h"
 
 TInstrumentPhraseGenerator::TInstrumentPhraseGenerator() : mpPhrases(new TDocumentList<TInstrumentPhrase>()) {
-  AddObservableMember(mSelectedPhraseIndex, MemberNameToElementName(TString(u"mSelectedPhraseIndex")), kXmlReadWrite);
+  AddObservableMember(mSelectedPhraseIndex, MemberNameToElementName(TString(u"mSelectedPhraseIndex")),
+                      kXmlReadWrite);
   AddNodeMember(mpPhrases.Get(), MemberNameToElementName(TString(u"mpPhrases")), kXmlReadWrite | kUndoable);
   InitTypeName();
   mSelectedPhraseIndex.AddNotifier(this, &TInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged);

@@ -25,7 +25,8 @@ public:
   // The volume factor of prehearing; the prehear instrument's sample follows it.
   TObservableBaseType<float> mPrehearSampleVolume{1.0f};
   // The state a track takes when it is muted.
-  TObservableEnum<TSequencerTrackTypes::TTrackState> mDefaultTrackMuteMode{TSequencerTrackTypes::kTrackStateOff};
+  TObservableEnum<TSequencerTrackTypes::TTrackState> mDefaultTrackMuteMode{
+      TSequencerTrackTypes::kTrackStateOff};
   TObservableBaseType<bool> mRealSoloEnabled{false};
   TObservableBaseType<bool> mAutoSoloSelectedTrack{false};
   TObservableBaseType<bool> mAutoCaptureInstrument{false};

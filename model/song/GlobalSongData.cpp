@@ -16,11 +16,15 @@ constexpr int kShuffleAmountCount = 4;
 
 // One of 80, 85, ..., 155, from the C-library generator as new songs always drew it.
 float DrawDefaultTempo() {
-  const int drawn = TGlobalSongData::kLowestDefaultTempo + RuntimeRandom() % TGlobalSongData::kDefaultTempoSpan;
-  return static_cast<float>(TGlobalSongData::kDefaultTempoStep * (drawn / TGlobalSongData::kDefaultTempoStep));
+  const int drawn =
+      TGlobalSongData::kLowestDefaultTempo + RuntimeRandom() % TGlobalSongData::kDefaultTempoSpan;
+  return static_cast<float>(TGlobalSongData::kDefaultTempoStep *
+                            (drawn / TGlobalSongData::kDefaultTempoStep));
 }
 
-TString GlobalSongDataElement(const char16_t* memberName) { return MemberNameToElementName(TString(memberName)); }
+TString GlobalSongDataElement(const char16_t* memberName) {
+  return MemberNameToElementName(TString(memberName));
+}
 
 // The line the pattern editor's cursor is on, from the pattern pool of the song that holds
 // the node; false when the node belongs to no song.
@@ -52,9 +56,12 @@ TGlobalSongData::TGlobalSongData()
   AddObservableMember(mLinesPerBeat, GlobalSongDataElement(u"mLinesPerBeat"), kSavedAndUndone);
   AddObservableMember(mTicksPerLine, GlobalSongDataElement(u"mTicksPerLine"), kSavedAndUndone);
   AddObservableMember(mSignatureNumerator, GlobalSongDataElement(u"mSignatureNumerator"), kSavedAndUndone);
-  AddObservableMember(mSignatureDenominator, GlobalSongDataElement(u"mSignatureDenominator"), kSavedAndUndone);
-  AddObservableMember(mMetronomeBeatsPerBar, GlobalSongDataElement(u"mMetronomeBeatsPerBar"), kSavedAndUndone);
-  AddObservableMember(mMetronomeLinesPerBeat, GlobalSongDataElement(u"mMetronomeLinesPerBeat"), kSavedAndUndone);
+  AddObservableMember(mSignatureDenominator, GlobalSongDataElement(u"mSignatureDenominator"),
+                      kSavedAndUndone);
+  AddObservableMember(mMetronomeBeatsPerBar, GlobalSongDataElement(u"mMetronomeBeatsPerBar"),
+                      kSavedAndUndone);
+  AddObservableMember(mMetronomeLinesPerBeat, GlobalSongDataElement(u"mMetronomeLinesPerBeat"),
+                      kSavedAndUndone);
   AddObservableMember(mMetronomeVolume, GlobalSongDataElement(u"mMetronomeVolume"), kSavedAndUndone);
   AddObservableMember(mShuffleIsActive, GlobalSongDataElement(u"mShuffleIsActive"), kSavedAndUndone);
   AddObservableListMember(mShuffleAmounts, GlobalSongDataElement(u"mShuffleAmounts"), kSavedAndUndone);
@@ -63,20 +70,24 @@ TGlobalSongData::TGlobalSongData()
   AddObservableMember(mSongName, GlobalSongDataElement(u"mSongName"), kSavedAndUndone);
   AddObservableMember(mArtist, GlobalSongDataElement(u"mArtist"), kSavedAndUndone);
   AddObservableListMember(mSongComments, GlobalSongDataElement(u"mSongComments"), kSavedAndUndone);
-  AddObservableMember(mShowSongCommentsAfterLoading, GlobalSongDataElement(u"mShowSongCommentsAfterLoading"), kSaved);
+  AddObservableMember(mShowSongCommentsAfterLoading, GlobalSongDataElement(u"mShowSongCommentsAfterLoading"),
+                      kSaved);
   AddObservableMember(mShowUsedAutomationsOnly, GlobalSongDataElement(u"mShowUsedAutomationsOnly"), kSaved);
   AddObservableMember(mFollowAutomations, GlobalSongDataElement(u"mFollowAutomations"), kSavedAndUndone);
-  AddObservableMember(mSampleOffsetCompatibilityMode, GlobalSongDataElement(u"mSampleOffsetCompatibilityMode"),
-                      kSavedAndUndone);
-  AddObservableMember(mPitchEffectsCompatibilityMode, GlobalSongDataElement(u"mPitchEffectsCompatibilityMode"),
-                      kSavedAndUndone);
+  AddObservableMember(mSampleOffsetCompatibilityMode,
+                      GlobalSongDataElement(u"mSampleOffsetCompatibilityMode"), kSavedAndUndone);
+  AddObservableMember(mPitchEffectsCompatibilityMode,
+                      GlobalSongDataElement(u"mPitchEffectsCompatibilityMode"), kSavedAndUndone);
   AddObservableMember(mAdjustVstTempoWithTPL, GlobalSongDataElement(u"mAdjustVstTempoWithTPL"), kXmlRead);
   AddObservableMember(mGlobalTrackHeadroom, GlobalSongDataElement(u"mGlobalTrackHeadroom"), kSavedAndUndone);
-  AddObservableMember(mPlaybackEngineVersion, GlobalSongDataElement(u"mPlaybackEngineVersion"), kSavedAndUndone);
+  AddObservableMember(mPlaybackEngineVersion, GlobalSongDataElement(u"mPlaybackEngineVersion"),
+                      kSavedAndUndone);
   AddObservableMember(mRenderSelectionNameCounter, GlobalSongDataElement(u"mRenderSelectionNameCounter"),
                       kSavedAndUndone);
-  AddObservableMember(mRecordSampleNameCounter, GlobalSongDataElement(u"mRecordSampleNameCounter"), kSavedAndUndone);
-  AddObservableMember(mNewSampleNameCounter, GlobalSongDataElement(u"mNewSampleNameCounter"), kSavedAndUndone);
+  AddObservableMember(mRecordSampleNameCounter, GlobalSongDataElement(u"mRecordSampleNameCounter"),
+                      kSavedAndUndone);
+  AddObservableMember(mNewSampleNameCounter, GlobalSongDataElement(u"mNewSampleNameCounter"),
+                      kSavedAndUndone);
   InitTypeName();
 
   for (int i = 0; i < kShuffleAmountCount; ++i) {

@@ -445,7 +445,8 @@ int TKorvaneSong::SelectedEffectSubColumnIndex() const {
     return -1;
   }
   const TCursorLayout layout = CursorLayoutOf(SelectedTrack());
-  return mSelectedColumnIndex.Value() - layout.mSubColumns * layout.mNoteColumns - kEffectColumnWidth * effectColumn;
+  return mSelectedColumnIndex.Value() - layout.mSubColumns * layout.mNoteColumns -
+         kEffectColumnWidth * effectColumn;
 }
 
 void TKorvaneSong::SelectEffectColumn(int column, int subColumn) {

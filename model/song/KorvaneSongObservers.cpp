@@ -12,7 +12,9 @@
 
 namespace {
 
-bool IsSongChangeCode(int code) { return code == TObservable::kWillChange || code == TObservable::kDidChange; }
+bool IsSongChangeCode(int code) {
+  return code == TObservable::kWillChange || code == TObservable::kDidChange;
+}
 
 // The node that a list event added or removed, as a T; null for any other event.
 template <class T, class TEvent>
@@ -52,14 +54,17 @@ std::vector<TKorvaneSong::TSongNotifier> TKorvaneSong::InstrumentNotifiers(TKorv
       {&instrument.PhraseGenerator().SelectedPhraseObservable(), &TKorvaneSong::OnSelectedPhraseChanged},
       {&samples.Samples().GetAddedRemovedOrSwappedObservable(), &TKorvaneSong::OnSamplesChanged},
       {&samples.mSelectedSampleIndex, &TKorvaneSong::OnSamplesChanged},
-      {&samples.ModulationSets().GetAddedRemovedOrSwappedObservable(), &TKorvaneSong::OnModulationSetsChanged},
+      {&samples.ModulationSets().GetAddedRemovedOrSwappedObservable(),
+       &TKorvaneSong::OnModulationSetsChanged},
       {&samples.mSelectedModulationSetIndex, &TKorvaneSong::OnModulationSetsChanged},
-      {&samples.DeviceChains().GetAddedRemovedOrSwappedObservable(), &TKorvaneSong::OnSampleDeviceChainsChanged},
+      {&samples.DeviceChains().GetAddedRemovedOrSwappedObservable(),
+       &TKorvaneSong::OnSampleDeviceChainsChanged},
       {&samples.mSelectedDeviceChainIndex, &TKorvaneSong::OnSelectedSampleDeviceChainChanged},
       {&samples.ChainDevicesChangedObservable(), &TKorvaneSong::OnSampleChainDevicesChanged},
       {&samples.ChainSelectedDeviceChangedObservable(), &TKorvaneSong::OnSampleChainSelectedDeviceChanged},
       {&instrument.mName, &TKorvaneSong::ForwardTo<&TKorvaneSong::mInstrumentNameChanged>},
-      {&instrument.MidiGenerator().mDeviceName, &TKorvaneSong::ForwardTo<&TKorvaneSong::mInstrumentMidiGeneratorChanged>},
+      {&instrument.MidiGenerator().mDeviceName,
+       &TKorvaneSong::ForwardTo<&TKorvaneSong::mInstrumentMidiGeneratorChanged>},
   };
 }
 
@@ -103,7 +108,8 @@ void TKorvaneSong::OnTrackListChanged(TObservable* sender, int code) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSequencerTrack* added = NodeOfListEvent<TSequencerTrack, TDocumentWasAddedObservable>(sender)) {
     AttachTrackObservers(*added);
-  } else if (TSequencerTrack* removed = NodeOfListEvent<TSequencerTrack, TDocumentWasRemovedObservable>(sender)) {
+  } else if (TSequencerTrack* removed =
+                 NodeOfListEvent<TSequencerTrack, TDocumentWasRemovedObservable>(sender)) {
     DetachTrackObservers(*removed);
   }
   const int count = mpTracks->Count();

@@ -3,7 +3,8 @@
 #include "document/NamingRules.h"
 
 TRecordManager::TRecordManager() {
-  AddObservableMember(mLinkedTrackIndex, MemberNameToElementName(TString(u"mLinkedTrackIndex")), kXmlReadWrite);
+  AddObservableMember(mLinkedTrackIndex, MemberNameToElementName(TString(u"mLinkedTrackIndex")),
+                      kXmlReadWrite);
   InitTypeName();
 }
 

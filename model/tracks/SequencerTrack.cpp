@@ -19,12 +19,15 @@ TSequencerTrack::TSequencerTrack() : mpFilterDevices(new TTrackFilterDeviceChain
   AddObservableMember(mName, TrackElement(u"mName"), kSavedAndUndone);
   AddObservableMember(mState, TrackElement(u"mState"), kXmlReadWrite);
   AddObservableMember(mSoloed, TrackElement(u"mSoloed"), kXmlReadWrite);
-  AddObservableMember(mNumberOfVisibleNoteColumns, TrackElement(u"mNumberOfVisibleNoteColumns"), kSavedAndUndone);
-  AddObservableMember(mNumberOfVisibleEffectColumns, TrackElement(u"mNumberOfVisibleEffectColumns"), kSavedAndUndone);
+  AddObservableMember(mNumberOfVisibleNoteColumns, TrackElement(u"mNumberOfVisibleNoteColumns"),
+                      kSavedAndUndone);
+  AddObservableMember(mNumberOfVisibleEffectColumns, TrackElement(u"mNumberOfVisibleEffectColumns"),
+                      kSavedAndUndone);
   AddObservableMember(mVolumeColumnIsVisible, TrackElement(u"mVolumeColumnIsVisible"), kSavedAndUndone);
   AddObservableMember(mPanningColumnIsVisible, TrackElement(u"mPanningColumnIsVisible"), kSavedAndUndone);
   AddObservableMember(mDelayColumnIsVisible, TrackElement(u"mDelayColumnIsVisible"), kSavedAndUndone);
-  AddObservableMember(mSampleEffectColumnIsVisible, TrackElement(u"mSampleEffectColumnIsVisible"), kSavedAndUndone);
+  AddObservableMember(mSampleEffectColumnIsVisible, TrackElement(u"mSampleEffectColumnIsVisible"),
+                      kSavedAndUndone);
   AddObservableMember(mGroupNestingLevel, TrackElement(u"mGroupNestingLevel"), kSavedAndUndone);
   AddObservableMember(mVisible, TrackElement(u"mVisible"), kSavedAndUndone);
   AddNodeMember(mpFilterDevices.Get(), TrackElement(u"mpFilterDevices"), kSavedAndUndone);

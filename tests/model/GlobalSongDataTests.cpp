@@ -29,13 +29,31 @@ protected:
   }
 };
 
-const std::vector<std::string> kSavedSongDataElements = {
-    "BeatsPerMin", "LinesPerBeat", "TicksPerLine", "SignatureNumerator", "SignatureDenominator",
-    "MetronomeBeatsPerBar", "MetronomeLinesPerBeat", "MetronomeVolume", "ShuffleIsActive", "ShuffleAmounts",
-    "Octave", "LoopCoeff", "SongName", "Artist", "SongComments", "ShowSongCommentsAfterLoading",
-    "ShowUsedAutomationsOnly", "FollowAutomations", "SampleOffsetCompatibilityMode",
-    "PitchEffectsCompatibilityMode", "GlobalTrackHeadroom", "PlaybackEngineVersion", "RenderSelectionNameCounter",
-    "RecordSampleNameCounter", "NewSampleNameCounter"};
+const std::vector<std::string> kSavedSongDataElements = {"BeatsPerMin",
+                                                         "LinesPerBeat",
+                                                         "TicksPerLine",
+                                                         "SignatureNumerator",
+                                                         "SignatureDenominator",
+                                                         "MetronomeBeatsPerBar",
+                                                         "MetronomeLinesPerBeat",
+                                                         "MetronomeVolume",
+                                                         "ShuffleIsActive",
+                                                         "ShuffleAmounts",
+                                                         "Octave",
+                                                         "LoopCoeff",
+                                                         "SongName",
+                                                         "Artist",
+                                                         "SongComments",
+                                                         "ShowSongCommentsAfterLoading",
+                                                         "ShowUsedAutomationsOnly",
+                                                         "FollowAutomations",
+                                                         "SampleOffsetCompatibilityMode",
+                                                         "PitchEffectsCompatibilityMode",
+                                                         "GlobalTrackHeadroom",
+                                                         "PlaybackEngineVersion",
+                                                         "RenderSelectionNameCounter",
+                                                         "RecordSampleNameCounter",
+                                                         "NewSampleNameCounter"};
 
 }  // namespace
 
@@ -178,7 +196,8 @@ TEST_F(GlobalSongDataTest, OnlyUndoableMembersLeaveAnUndoStep) {
   const std::vector<TUndoCase> cases = {
       {"Octave", [](TGlobalSongData& data) { data.mOctave = 5; }, 0},
       {"LoopCoeff", [](TGlobalSongData& data) { data.mLoopCoeff = 8; }, 0},
-      {"ShowSongCommentsAfterLoading", [](TGlobalSongData& data) { data.mShowSongCommentsAfterLoading = true; }, 0},
+      {"ShowSongCommentsAfterLoading",
+       [](TGlobalSongData& data) { data.mShowSongCommentsAfterLoading = true; }, 0},
       {"ShowUsedAutomationsOnly", [](TGlobalSongData& data) { data.mShowUsedAutomationsOnly = true; }, 0},
       {"Playing", [](TGlobalSongData& data) { data.mPlaying = true; }, 0},
       {"edit mode", [](TGlobalSongData& data) { data.GetEditMode() = true; }, 0},
@@ -218,8 +237,9 @@ TEST_F(GlobalSongDataTest, SavingStoresTheEnginesLoopCoefficient) {
     bool mSettingUp;
     int mExpected;
   };
-  for (const TLoopCase& loopCase : {TLoopCase{"engine", true, false, 16}, TLoopCase{"no engine", false, false, 7},
-                                    TLoopCase{"engine setting up", true, true, 7}}) {
+  for (const TLoopCase& loopCase :
+       {TLoopCase{"engine", true, false, 16}, TLoopCase{"no engine", false, false, 7},
+        TLoopCase{"engine setting up", true, true, 7}}) {
     SCOPED_TRACE(loopCase.mName);
     std::optional<TFakePlayerEngine> engine;
     if (loopCase.mEngine) {
@@ -244,15 +264,16 @@ TEST_F(GlobalSongDataTest, FollowingThePlayerNeedsThePreferenceAndNoEditingOrPla
     bool mFollowing;
   };
   const std::vector<TFollowCase> cases = {
-      {true, false, EEngine::kNone, true},     {true, false, EEngine::kStopped, true},
-      {true, false, EEngine::kPlaying, true},  {true, true, EEngine::kNone, false},
-      {true, true, EEngine::kStopped, false},  {true, true, EEngine::kPlaying, true},
+      {true, false, EEngine::kNone, true},      {true, false, EEngine::kStopped, true},
+      {true, false, EEngine::kPlaying, true},   {true, true, EEngine::kNone, false},
+      {true, true, EEngine::kStopped, false},   {true, true, EEngine::kPlaying, true},
       {false, false, EEngine::kPlaying, false}, {false, true, EEngine::kPlaying, false},
       {false, false, EEngine::kNone, false},
   };
   for (const TFollowCase& followCase : cases) {
-    SCOPED_TRACE(::testing::Message() << "follow " << followCase.mFollowPlayer << " edit " << followCase.mEditMode
-                                      << " engine " << static_cast<int>(followCase.mEngine));
+    SCOPED_TRACE(::testing::Message()
+                 << "follow " << followCase.mFollowPlayer << " edit " << followCase.mEditMode << " engine "
+                 << static_cast<int>(followCase.mEngine));
     std::optional<TFakePlayerEngine> engine;
     if (followCase.mEngine != EEngine::kNone) {
       engine.emplace();
@@ -296,9 +317,10 @@ TEST_F(GlobalSongDataTest, EditModeChangesThatDoNotReachTheEngine) {
     bool mStartPending;
     bool mSwitchOn;
   };
-  for (const TEditModeCase& editCase :
-       {TEditModeCase{"switched on", true, false, false, true}, TEditModeCase{"playing", true, true, false, false},
-        TEditModeCase{"starting", true, false, true, false}, TEditModeCase{"not following", false, false, false, false}}) {
+  for (const TEditModeCase& editCase : {TEditModeCase{"switched on", true, false, false, true},
+                                        TEditModeCase{"playing", true, true, false, false},
+                                        TEditModeCase{"starting", true, false, true, false},
+                                        TEditModeCase{"not following", false, false, false, false}}) {
     SCOPED_TRACE(editCase.mName);
     TFakePlayerEngine engine;
     engine.mPlaying = editCase.mPlaying;

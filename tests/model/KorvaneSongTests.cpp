@@ -23,7 +23,8 @@ protected:
   // Records the codes a bang sends, from its attachment on, without the attachment's 0.
   class TBangRecorder {
   public:
-    explicit TBangRecorder(TObservable& bang) : mBang(bang), mObserver(new TRecordingObserver(kThreadRoleGui)) {
+    explicit TBangRecorder(TObservable& bang)
+        : mBang(bang), mObserver(new TRecordingObserver(kThreadRoleGui)) {
       mBang.AddNotifier(mObserver.Get(), &TRecordingObserver::OnNotify);
       mObserver->Clear();
     }
@@ -44,9 +45,10 @@ protected:
 };
 
 const std::vector<std::string> kSongMemberElements = {
-    "GlobalSongData", "ScriptingToolData", "RecordManager", "MidiMapper", "OscMapper",
-    "Instruments", "SelectedInstrumentIndex", "MidiInputRouting", "Tracks", "SelectedTrackIndex",
-    "SpectrumTrackDisplayA", "SpectrumTrackDisplayB", "PatternPool", "PatternSequence", "LastSoloedOutMode"};
+    "GlobalSongData", "ScriptingToolData",  "RecordManager",           "MidiMapper",
+    "OscMapper",      "Instruments",        "SelectedInstrumentIndex", "MidiInputRouting",
+    "Tracks",         "SelectedTrackIndex", "SpectrumTrackDisplayA",   "SpectrumTrackDisplayB",
+    "PatternPool",    "PatternSequence",    "LastSoloedOutMode"};
 
 }  // namespace
 
@@ -180,7 +182,8 @@ TEST_F(KorvaneSongTest, ReleasedPathsAreNotReused) {
   EXPECT_TRUE(song->TempSampleRefPaths().empty());
   const TString second = song->NewTempSampleRefPath(TString(u".flac"));
   EXPECT_EQ(std::filesystem::path(Utf8(second)).filename(), "TempSampleRef2.flac");
-  EXPECT_NE(std::filesystem::path(Utf8(second)).parent_path(), std::filesystem::path(Utf8(first)).parent_path());
+  EXPECT_NE(std::filesystem::path(Utf8(second)).parent_path(),
+            std::filesystem::path(Utf8(first)).parent_path());
 }
 
 // Before saving, listed files that samples still name with "//Temp:" are taken back from the
@@ -358,7 +361,7 @@ TEST_F(KorvaneSongTest, TheCursorColumnIsANoteOrAnEffectColumnPosition) {
     int mEffectSubColumn;
   };
   const std::vector<TCursorCase> cases = {
-      {0, 0, 0, -1, -1}, {2, 0, 2, -1, -1}, {3, 1, 0, -1, -1},  {11, 3, 2, -1, -1},
+      {0, 0, 0, -1, -1},  {2, 0, 2, -1, -1},  {3, 1, 0, -1, -1},  {11, 3, 2, -1, -1},
       {12, -1, -1, 0, 0}, {13, -1, -1, 0, 1}, {16, -1, -1, 1, 0}, {19, -1, -1, 1, 3},
   };
   for (const TCursorCase& cursor : cases) {
