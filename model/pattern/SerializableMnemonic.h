@@ -17,49 +17,29 @@
 
 #include <cstdint>
 
-struct TPatternLineNote {
-  using TValue = uint8_t;
-  static constexpr TValue kEmpty = TPatternLineNoteColumn::kEmptyNote;
-  static TString Display(TValue value) { return NoteMnemonic(value); }
-  static TValue Parse(const TString& text, int& position) { return ParseNoteMnemonic(text, position); }
+// A field kind: its value type, empty value and mnemonic functions.
+template <class TFieldValue, TFieldValue kEmptyValue, TString (*kDisplay)(TFieldValue),
+          TFieldValue (*kParse)(const TString&, int&)>
+struct TPatternLineField {
+  using TValue = TFieldValue;
+  static constexpr TValue kEmpty = kEmptyValue;
+  static TString Display(TValue value) { return kDisplay(value); }
+  static TValue Parse(const TString& text, int& position) { return kParse(text, position); }
 };
 
-struct TPatternLineInstr {
-  using TValue = uint8_t;
-  static constexpr TValue kEmpty = TPatternLineNoteColumn::kEmptyInstrument;
-  static TString Display(TValue value) { return InstrumentMnemonic(value); }
-  static TValue Parse(const TString& text, int& position) { return ParseInstrumentMnemonic(text, position); }
-};
-
-struct TPatternLineVolPan {
-  using TValue = TCharacterPair;
-  static constexpr TValue kEmpty = TPatternLineNoteColumn::kEmptyVolPan;
-  static TString Display(TValue value) { return VolPanMnemonic(value); }
-  static TValue Parse(const TString& text, int& position) { return ParseVolPanMnemonic(text, position); }
-};
-
-struct TPatternLineDelay {
-  using TValue = uint8_t;
-  static constexpr TValue kEmpty = TPatternLineNoteColumn::kEmptyDelay;
-  static TString Display(TValue value) { return DelayMnemonic(value); }
-  static TValue Parse(const TString& text, int& position) { return ParseDelayMnemonic(text, position); }
-};
-
-struct TPatternLineEffectNumber {
-  using TValue = TCharacterPair;
-  static constexpr TValue kEmpty = TPatternLineNoteColumn::kEmptyEffectNumber;
-  static TString Display(TValue value) { return EffectNumberMnemonic(value); }
-  static TValue Parse(const TString& text, int& position) {
-    return ParseEffectNumberMnemonic(text, position);
-  }
-};
-
-struct TPatternLineEffectValue {
-  using TValue = uint8_t;
-  static constexpr TValue kEmpty = TPatternLineNoteColumn::kEmptyEffectValue;
-  static TString Display(TValue value) { return EffectValueMnemonic(value); }
-  static TValue Parse(const TString& text, int& position) { return ParseEffectValueMnemonic(text, position); }
-};
+struct TPatternLineNote
+    : TPatternLineField<uint8_t, TPatternLineNoteColumn::kEmptyNote, &NoteMnemonic, &ParseNoteMnemonic> {};
+struct TPatternLineInstr : TPatternLineField<uint8_t, TPatternLineNoteColumn::kEmptyInstrument,
+                                             &InstrumentMnemonic, &ParseInstrumentMnemonic> {};
+struct TPatternLineVolPan : TPatternLineField<TCharacterPair, TPatternLineNoteColumn::kEmptyVolPan,
+                                              &VolPanMnemonic, &ParseVolPanMnemonic> {};
+struct TPatternLineDelay
+    : TPatternLineField<uint8_t, TPatternLineNoteColumn::kEmptyDelay, &DelayMnemonic, &ParseDelayMnemonic> {};
+struct TPatternLineEffectNumber
+    : TPatternLineField<TCharacterPair, TPatternLineNoteColumn::kEmptyEffectNumber, &EffectNumberMnemonic,
+                        &ParseEffectNumberMnemonic> {};
+struct TPatternLineEffectValue : TPatternLineField<uint8_t, TPatternLineNoteColumn::kEmptyEffectValue,
+                                                   &EffectValueMnemonic, &ParseEffectValueMnemonic> {};
 
 template <class TField>
 class TSerializableMnemonic : public TSerializable {

@@ -190,12 +190,7 @@ void TKorvaneSong::OnAfterLoading(bool succeeded) {
   }
   UpdateSelectedTrack();
   UpdateSelectedTrackDevice();
-  UpdateSelectedInstrument();
-  UpdateSelectedPhrase();
-  UpdateSelectedSample();
-  UpdateSelectedModulationSet();
-  UpdateSelectedSampleDeviceChain();
-  UpdateSelectedSampleDevice();
+  UpdateInstrumentSelectionTrackers();
   AssignInstrumentTriggerTracks();
 }
 
@@ -291,10 +286,12 @@ bool TKorvaneSong::HasSoloedTrack() const {
   return false;
 }
 
-int TKorvaneSong::PreviousVisibleTrackIndex(int index) const {
+// At most one round over the n tracks, wrapping at both ends; the walk ends at the first
+// visible track, or where the round ends.
+int TKorvaneSong::StepToVisibleTrack(int index, int step) const {
   const int count = mpTracks->Count();
-  for (int step = 0; step < count; ++step) {
-    index = index - 1 < 0 ? count - 1 : index - 1;
+  for (int taken = 0; taken < count; ++taken) {
+    index = ((index + step) % count + count) % count;
     if (mpTracks->At(index)->mVisible.Value()) {
       break;
     }
@@ -302,16 +299,9 @@ int TKorvaneSong::PreviousVisibleTrackIndex(int index) const {
   return index;
 }
 
-int TKorvaneSong::NextVisibleTrackIndex(int index) const {
-  const int count = mpTracks->Count();
-  for (int step = 0; step < count; ++step) {
-    index = index + 1 >= count ? 0 : index + 1;
-    if (mpTracks->At(index)->mVisible.Value()) {
-      break;
-    }
-  }
-  return index;
-}
+int TKorvaneSong::PreviousVisibleTrackIndex(int index) const { return StepToVisibleTrack(index, -1); }
+
+int TKorvaneSong::NextVisibleTrackIndex(int index) const { return StepToVisibleTrack(index, 1); }
 
 // ---- selection
 

@@ -245,8 +245,11 @@ private:
   static void OnInstrumentPluginDescriptionChanged(void* song, const TDeviceDescription& description);
   void AddDescriptionListeners();
   void RemoveDescriptionListeners();
+  template <class TVisit>
+  void ForEachDescriptionListener(TVisit visit);
 
   TPtr<TKorvaneInstrument> MakeInternalInstrument(int index);
+  int StepToVisibleTrack(int index, int step) const;
   void SetPrehearSampleVolume(float volume);
 
   // Declared in the order the song makes them.

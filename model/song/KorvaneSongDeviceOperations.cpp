@@ -8,27 +8,41 @@
 
 namespace {
 
-const char16_t kEffectDevicesPath[] = u"Audio/Effects";
-const char16_t kGeneratorDevicesPath[] = u"Audio/Generators";
+using TSongDescriptionCallback = TFilterDeviceFactory::TDescriptionCallback;
+
+// The device paths the song follows, with what follows each.
+struct TSongDescriptionListener {
+  const char16_t* mPathPrefix;
+  TSongDescriptionCallback mChanged;
+};
 
 }  // namespace
 
-void TKorvaneSong::AddDescriptionListeners() {
-  if (TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance()) {
-    factory->AddDescriptionListener(this, &OnDeviceDescriptionAdded, &OnTrackDeviceDescriptionChanged,
-                                    TString(kEffectDevicesPath));
-    factory->AddDescriptionListener(this, &OnDeviceDescriptionAdded, &OnInstrumentPluginDescriptionChanged,
-                                    TString(kGeneratorDevicesPath));
+template <class TVisit>
+void TKorvaneSong::ForEachDescriptionListener(TVisit visit) {
+  TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
+  if (!factory) {
+    return;
+  }
+  const TSongDescriptionListener listeners[] = {{u"Audio/Effects", &OnTrackDeviceDescriptionChanged},
+                                                {u"Audio/Generators", &OnInstrumentPluginDescriptionChanged}};
+  for (const TSongDescriptionListener& listener : listeners) {
+    visit(*factory, listener.mChanged, TString(listener.mPathPrefix));
   }
 }
 
+void TKorvaneSong::AddDescriptionListeners() {
+  ForEachDescriptionListener(
+      [this](TFilterDeviceFactory& factory, TSongDescriptionCallback changed, const TString& prefix) {
+        factory.AddDescriptionListener(this, &OnDeviceDescriptionAdded, changed, prefix);
+      });
+}
+
 void TKorvaneSong::RemoveDescriptionListeners() {
-  if (TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance()) {
-    factory->RemoveDescriptionListener(this, &OnDeviceDescriptionAdded, &OnTrackDeviceDescriptionChanged,
-                                       TString(kEffectDevicesPath));
-    factory->RemoveDescriptionListener(this, &OnDeviceDescriptionAdded, &OnInstrumentPluginDescriptionChanged,
-                                       TString(kGeneratorDevicesPath));
-  }
+  ForEachDescriptionListener(
+      [this](TFilterDeviceFactory& factory, TSongDescriptionCallback changed, const TString& prefix) {
+        factory.RemoveDescriptionListener(this, &OnDeviceDescriptionAdded, changed, prefix);
+      });
 }
 
 void TKorvaneSong::OnDeviceDescriptionAdded(void* song, const TDeviceDescription& description) {}

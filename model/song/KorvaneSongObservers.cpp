@@ -274,81 +274,65 @@ void TKorvaneSong::OnMidiDeviceListChanged(TObservable* sender, int code) {
 
 // ---- selection trackers
 
+namespace {
+
+// Points the tracker at the current object when it is another one, and then notifies the bang
+// (not for null when only objects count). True when the tracked object changed.
+template <class T>
+bool TrackSelection(TWeakPtr<T>& tracked, T* current, TObservableBang& bang, bool notifyNull) {
+  if (tracked.Get() == current) {
+    return false;
+  }
+  tracked = current;
+  if (current || notifyNull) {
+    bang.Notify(TObservable::kDidChange);
+  }
+  return true;
+}
+
+}  // namespace
+
 void TKorvaneSong::UpdateSelectedTrack() {
-  TSequencerTrack* track = SelectedTrack();
-  if (mSelectedTrack.Get() == track) {
-    return;
+  if (TrackSelection(mSelectedTrack, SelectedTrack(), mSelectedTrackChanged, false)) {
+    ClampSelectedColumnIndex();
   }
-  mSelectedTrack = track;
-  if (track) {
-    mSelectedTrackChanged.Notify(TObservable::kDidChange);
-  }
-  ClampSelectedColumnIndex();
 }
 
 void TKorvaneSong::UpdateSelectedTrackDevice() {
   const TSequencerTrack* track = SelectedTrack();
   TFilterDevice* device = track ? track->FilterDevices().GetSelectedDevice() : nullptr;
-  if (mSelectedTrackDevice.Get() == device) {
-    return;
+  if (TrackSelection(mSelectedTrackDevice, device, mSelectedTrackDeviceChanged, true)) {
+    RefreshDeviceLinkHighlights();
   }
-  mSelectedTrackDevice = device;
-  mSelectedTrackDeviceChanged.Notify(TObservable::kDidChange);
-  RefreshDeviceLinkHighlights();
 }
 
 void TKorvaneSong::UpdateSelectedInstrument() {
-  TKorvaneInstrument* instrument = SelectedInstrument();
-  if (mSelectedInstrument.Get() == instrument) {
-    return;
-  }
-  mSelectedInstrument = instrument;
-  if (instrument) {
-    mSelectedInstrumentChanged.Notify(TObservable::kDidChange);
-  }
+  TrackSelection(mSelectedInstrument, SelectedInstrument(), mSelectedInstrumentChanged, false);
 }
 
 void TKorvaneSong::UpdateSelectedPhrase() {
-  TInstrumentPhrase* phrase = SelectedPhrase();
-  if (mSelectedPhrase.Get() != phrase) {
-    mSelectedPhrase = phrase;
-    mSelectedPhraseChanged.Notify(TObservable::kDidChange);
-  }
+  TrackSelection(mSelectedPhrase, SelectedPhrase(), mSelectedPhraseChanged, true);
 }
 
 void TKorvaneSong::UpdateSelectedSample() {
-  TSample* sample = GetSelectedSample();
-  if (mSelectedSample.Get() != sample) {
-    mSelectedSample = sample;
-    mSelectedSampleChanged.Notify(TObservable::kDidChange);
-  }
+  TrackSelection(mSelectedSample, GetSelectedSample(), mSelectedSampleChanged, true);
 }
 
 void TKorvaneSong::UpdateSelectedModulationSet() {
-  TSampleModulationSet* set = SelectedModulationSet();
-  if (mSelectedModulationSet.Get() != set) {
-    mSelectedModulationSet = set;
-    mSelectedModulationSetChanged.Notify(TObservable::kDidChange);
-  }
+  TrackSelection(mSelectedModulationSet, SelectedModulationSet(), mSelectedModulationSetChanged, true);
 }
 
 void TKorvaneSong::UpdateSelectedSampleDeviceChain() {
-  TSampleFilterDeviceChain* chain = SelectedSampleDeviceChain();
-  if (mSelectedSampleDeviceChain.Get() != chain) {
-    mSelectedSampleDeviceChain = chain;
-    mSelectedSampleDeviceChainChanged.Notify(TObservable::kDidChange);
-  }
+  TrackSelection(mSelectedSampleDeviceChain, SelectedSampleDeviceChain(), mSelectedSampleDeviceChainChanged,
+                 true);
 }
 
 void TKorvaneSong::UpdateSelectedSampleDevice() {
   const TSampleFilterDeviceChain* chain = SelectedSampleDeviceChain();
   TFilterDevice* device = chain ? chain->GetSelectedDevice() : nullptr;
-  if (mSelectedSampleDevice.Get() == device) {
-    return;
+  if (TrackSelection(mSelectedSampleDevice, device, mSelectedSampleDeviceChanged, true)) {
+    RefreshDeviceLinkHighlights();
   }
-  mSelectedSampleDevice = device;
-  mSelectedSampleDeviceChanged.Notify(TObservable::kDidChange);
-  RefreshDeviceLinkHighlights();
 }
 
 void TKorvaneSong::UpdateInstrumentSelectionTrackers() {

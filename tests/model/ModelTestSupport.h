@@ -19,11 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
@@ -114,40 +109,6 @@ protected:
     return path;
   }
 };
-
-// The standard output of "xmllint <arguments...>"; empty when it could not be run.
-inline std::string XmllintOutput(const std::vector<std::string>& arguments) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) {
-    return std::string();
-  }
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>("xmllint"));
-  for (const std::string& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, "xmllint", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeEnds[1]);
-  std::string output;
-  char buffer[4096];
-  for (ssize_t count; (count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    output.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(pipeEnds[0]);
-  int status = 0;
-  if (spawned == 0) {
-    ::waitpid(child, &status, 0);
-  }
-  return output;
-}
 
 // The value of an XPath expression over the file, as xmllint gives it (without its line end).
 inline std::string XmllintValue(const std::string& path, const std::string& xpath) {
