@@ -2,6 +2,7 @@
 
 #include "base/startup/LoadInitialisers.h"
 #include "dsp/DspLookupTables.h"
+#include "player/PlayerLoadHooks.h"
 
 #define LUMBO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -11,6 +12,7 @@ namespace {
 // steps through the hooks.
 __attribute__((constructor)) void LoadLibrary() {
   TLoadHooks hooks;
+  AddPlayerLoadHooks(hooks);
   hooks.mBuildDspLookupTables = &BuildDspLookupTables;
   RunLoadInitialisers(hooks);
 }
