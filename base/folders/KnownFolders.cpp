@@ -1,12 +1,12 @@
-#include "base/system/KnownFolders.h"
+#include "base/folders/KnownFolders.h"
 
 #include "base/files/FileOperations.h"
 #include "base/files/Path.h"
+#include "base/folders/FolderCache.h"
+#include "base/folders/UserSettings.h"
+#include "base/log/LogEntry.h"
 #include "base/platform/NativePath.h"
-#include "base/system/FolderCache.h"
-#include "base/system/LogEntry.h"
 #include "base/system/NarrowText.h"
-#include "base/system/UserSettings.h"
 #include "base/text/Formatting.h"
 
 #include <dlfcn.h>

@@ -1,9 +1,9 @@
-#include "base/system/UserSettings.h"
+#include "base/folders/UserSettings.h"
 
 #include "base/files/FileOperations.h"
 #include "base/files/Path.h"
-#include "base/system/FolderCache.h"
-#include "base/system/KnownFolders.h"
+#include "base/folders/FolderCache.h"
+#include "base/folders/KnownFolders.h"
 #include "base/text/Placeholders.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "base/system/MessageBoxes.h"
+#include "base/desktop/MessageBoxes.h"
 
-#include "base/system/LogEntry.h"
+#include "base/log/LogEntry.h"
 #include "base/system/OperatingSystem.h"
 
 #include <cstdio>

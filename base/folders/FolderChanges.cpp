@@ -1,4 +1,4 @@
-#include "base/system/FolderChanges.h"
+#include "base/folders/FolderChanges.h"
 
 #include "base/core/CriticalSection.h"
 #include "base/files/Directory.h"

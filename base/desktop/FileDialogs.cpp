@@ -1,10 +1,10 @@
-#include "base/system/FileDialogs.h"
+#include "base/desktop/FileDialogs.h"
 
+#include "base/desktop/Shell.h"
+#include "base/desktop/ShellDialogs.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/system/OperatingSystem.h"
-#include "base/system/Shell.h"
-#include "base/system/ShellDialogs.h"
 #include "base/text/Placeholders.h"
 
 #include <atomic>

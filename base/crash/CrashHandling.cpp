@@ -1,8 +1,8 @@
-#include "base/system/CrashHandling.h"
+#include "base/crash/CrashHandling.h"
 
+#include "base/crash/StackTrace.h"
+#include "base/log/Log.h"
 #include "base/platform/NativePath.h"
-#include "base/system/Log.h"
-#include "base/system/StackTrace.h"
 #include "base/system/SystemGlobals.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"

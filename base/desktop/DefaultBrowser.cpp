@@ -1,8 +1,8 @@
-#include "base/system/DefaultBrowser.h"
+#include "base/desktop/DefaultBrowser.h"
 
+#include "base/folders/KnownFolders.h"
+#include "base/folders/UserSettings.h"
 #include "base/system/NarrowText.h"
-#include "base/system/KnownFolders.h"
-#include "base/system/UserSettings.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "base/system/StatusMessages.h"
+#include "base/desktop/StatusMessages.h"
 
-#include "base/system/LogEntry.h"
-#include "base/system/MessageBoxes.h"
+#include "base/desktop/MessageBoxes.h"
+#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/threads/ThreadManager.h"
 

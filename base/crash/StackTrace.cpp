@@ -1,4 +1,4 @@
-#include "base/system/StackTrace.h"
+#include "base/crash/StackTrace.h"
 
 #include <backtrace.h>
 #include <dlfcn.h>

@@ -1,6 +1,6 @@
-#include "base/system/LogEntry.h"
+#include "base/log/LogEntry.h"
 
-#include "base/system/Log.h"
+#include "base/log/Log.h"
 #include "base/text/String.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "base/startup/MotivixEntries.h"
+#include "player/MotivixEntries.h"
 
 #include <dlfcn.h>
 #include <stdexcept>

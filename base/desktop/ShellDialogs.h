@@ -14,7 +14,7 @@
 // entry ("*.*"): a typed name without one of the patterns' extensions gets the first
 // pattern's. The programs wait for the user; the calling (GUI) thread waits with them.
 
-#include "base/system/FileDialogs.h"
+#include "base/desktop/FileDialogs.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "base/system/Shell.h"
+#include "base/desktop/Shell.h"
 
 #include "base/core/ReadableException.h"
+#include "base/desktop/DefaultBrowser.h"
 #include "base/files/File.h"
-#include "base/system/ChildProcess.h"
-#include "base/system/DefaultBrowser.h"
+#include "base/process/ChildProcess.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
-#include "base/system/ShellDialogs.h"
+#include "base/desktop/ShellDialogs.h"
 
-#include "base/system/ChildProcess.h"
-#include "base/system/MessageBoxes.h"
-#include "base/system/KnownFolders.h"
+#include "base/desktop/MessageBoxes.h"
+#include "base/folders/KnownFolders.h"
+#include "base/process/ChildProcess.h"
 #include "base/text/NumberFormatting.h"
 
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
-#include "base/startup/MtsEspClient.h"
+#include "player/MtsEspClient.h"
 
+#include "base/folders/KnownFolders.h"
 #include "base/platform/NativePath.h"
-#include "base/system/KnownFolders.h"
 
 #include <dlfcn.h>
 #include <atomic>

@@ -1,9 +1,9 @@
-#include "base/system/ChildProcess.h"
+#include "base/process/ChildProcess.h"
 
 #include "base/files/File.h"
+#include "base/log/LogEntry.h"
 #include "base/platform/ChildSpawn.h"
 #include "base/platform/NativePath.h"
-#include "base/system/LogEntry.h"
 #include "base/system/NarrowText.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"

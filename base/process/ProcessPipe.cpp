@@ -1,12 +1,12 @@
-#include "base/system/ProcessPipe.h"
+#include "base/process/ProcessPipe.h"
 
 #include "base/files/File.h"
 #include "base/files/Path.h"
+#include "base/folders/TemporaryFolders.h"
 #include "base/platform/DirectoryReader.h"
 #include "base/platform/Futex.h"
 #include "base/platform/NativePath.h"
-#include "base/system/ChildProcess.h"
-#include "base/system/TemporaryFolders.h"
+#include "base/process/ChildProcess.h"
 #include "base/text/NumberFormatting.h"
 
 #include <fcntl.h>
