@@ -12,6 +12,7 @@ namespace {
 __attribute__((constructor)) void LoadLibrary() {
   TLoadHooks hooks;
   hooks.mBuildDspLookupTables = &BuildDspLookupTables;
+  hooks.mReleaseDspLookupTables = &ReleaseDspLookupTables;
   RunLoadInitialisers(hooks);
 }
 __attribute__((destructor)) void UnloadLibrary() { RunUnloadInitialisers(); }

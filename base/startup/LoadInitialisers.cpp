@@ -13,7 +13,15 @@
 #include "base/text/TypeNames.h"
 #include "base/threads/SpinLock.h"
 
+namespace {
+
+// The hooks of the last load, for the unload steps that undo theirs.
+TLoadHooks gLoadedHooks;
+
+}  // namespace
+
 void RunLoadInitialisers(const TLoadHooks& hooks) {
+  gLoadedHooks = hooks;
   // Stores the module handle and attaches the module.
   LibraryEntryPoint(OwnModuleHandle(), kLibraryProcessAttach);
   // Before anything can run out of memory.
@@ -40,6 +48,9 @@ void RunUnloadInitialisers() {
   CloseProcessCleanupJob();
   // Also closes the crash log's descriptor.
   RemoveCrashHandlers();
+  if (gLoadedHooks.mReleaseDspLookupTables) {
+    gLoadedHooks.mReleaseDspLookupTables();
+  }
   ReleaseMtsEspClient();
   ClearMotivixEntries();
   // The log writes its closing line while the string layer and the allocator still work.

@@ -19,6 +19,8 @@
 struct TLoadHooks {
   // Builds the DSP primitives' lookup tables for 44100 Hz (the dsp layer).
   void (*mBuildDspLookupTables)() = nullptr;
+  // Frees them again at unload.
+  void (*mReleaseDspLookupTables)() = nullptr;
 };
 
 void RunLoadInitialisers(const TLoadHooks& hooks = {});
