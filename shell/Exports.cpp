@@ -19,6 +19,7 @@ namespace {
     reinterpret_cast<const void*>(&RunUnloadInitialisers),
     reinterpret_cast<const void*>(&AddPlayerLoadHooks),
     reinterpret_cast<const void*>(&BuildDspLookupTables),
+    reinterpret_cast<const void*>(&ReleaseDspLookupTables),
 };
 
 }  // namespace

@@ -25,6 +25,7 @@ __attribute__((constructor)) void LoadLibrary() {
   TLoadHooks hooks;
   AddPlayerLoadHooks(hooks);
   hooks.mBuildDspLookupTables = &BuildDspLookupTables;
+  hooks.mReleaseDspLookupTables = &ReleaseDspLookupTables;
   RunLoadInitialisers(hooks);
   abi::__cxa_atexit(&UnloadLibrary, nullptr, &__dso_handle);
 }

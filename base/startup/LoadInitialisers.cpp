@@ -50,6 +50,7 @@ void RunUnloadInitialisers() {
   CloseProcessCleanupJob();
   // Also closes the crash log's descriptor.
   RemoveCrashHandlers();
+  RunLoadHook(gLoadedHooks.mReleaseDspLookupTables);
   RunLoadHook(gLoadedHooks.mReleaseMtsEspClient);
   RunLoadHook(gLoadedHooks.mClearMotivixEntries);
   gLoadedHooks = {};

@@ -27,6 +27,8 @@ struct TLoadHooks {
   void (*mReleaseMtsEspClient)() = nullptr;
   // Builds the DSP primitives' lookup tables for 44100 Hz (the dsp layer).
   void (*mBuildDspLookupTables)() = nullptr;
+  // Frees them again at unload.
+  void (*mReleaseDspLookupTables)() = nullptr;
 };
 
 void RunLoadInitialisers(const TLoadHooks& hooks = {});

@@ -44,7 +44,7 @@ constexpr std::array<TScaleTableRow, kNumberOfScaleTypes> kScaleTableRows = {{
     {"Nine-Tone Scale", "Nine-Tone", {1, 0, 2, 3, 4, 0, 5, 6, 7, 8, 0, 9}},
 }};
 
-constexpr int kHighestPlayableNote = 119;
+constexpr int kHighestScaleNote = 119;
 
 // The mathematical modulo: 0 .. 11 for every value, negative ones included.
 int PitchClassOf(int64_t value) {
@@ -123,7 +123,7 @@ int64_t TransposeByDegreesInRow(const TScaleTableRow& row, int64_t note, int64_t
   return note - offset + 12 * octaves + semitoneOfTarget;
 }
 
-int ClampToIntRange(int64_t value) {
+int ClampScaleResultToInt(int64_t value) {
   return value > INT32_MAX ? INT32_MAX : (value < INT32_MIN ? INT32_MIN : static_cast<int>(value));
 }
 
@@ -154,11 +154,11 @@ bool IsNoteInScale(const TNoteScale& scale, int note) {
 }
 
 int SnapIntervalDownToScale(const TNoteScale& scale, int interval) {
-  return ClampToIntRange(SnapIntervalDownInRow(RowOfScale(scale), interval));
+  return ClampScaleResultToInt(SnapIntervalDownInRow(RowOfScale(scale), interval));
 }
 
 int TransposeNoteByScaleDegrees(const TNoteScale& scale, int note, int offset, int degree, int semitones) {
-  return ClampToIntRange(TransposeByDegreesInRow(RowOfScale(scale), note, offset, degree, semitones));
+  return ClampScaleResultToInt(TransposeByDegreesInRow(RowOfScale(scale), note, offset, degree, semitones));
 }
 
 int TransposeNoteInScale(const TNoteScale& scale, int note, int semitones) {
@@ -174,5 +174,5 @@ int TransposeNoteInScale(const TNoteScale& scale, int note, int semitones) {
   } else {
     result = SnapIntervalDownInRow(row, target - key) + key;
   }
-  return static_cast<int>(result > kHighestPlayableNote ? kHighestPlayableNote : (result < 0 ? 0 : result));
+  return static_cast<int>(result > kHighestScaleNote ? kHighestScaleNote : (result < 0 ? 0 : result));
 }
