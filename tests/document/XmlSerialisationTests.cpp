@@ -344,102 +344,6 @@ TEST_F(XmlSerialisationTest, SlotsHoldTheNodeTheirElementNames) {
   EXPECT_EQ(Utf8(song->mpInsert->Node()->mName.Value()), "Dry");
 }
 
-// Texts only: with every text empty, all of a memo's members are left out.
-class TSerialMemo : public TDocumentNode {
-public:
-  TSerialMemo() {
-    AddObservableMember(mText, MemberElement(u"mText"), kXmlReadWrite);
-    AddObservableListMember(mTags, MemberElement(u"mTags"), kXmlReadWrite);
-    InitTypeName();
-  }
-  TObservableBaseType<TString> mText;
-  TObservableList<TObservableBaseType<TString>> mTags;
-};
-
-class TSerialStickyMemo : public TSerialMemo {
-public:
-  TSerialStickyMemo() {
-    AddObservableMember(mColour, MemberElement(u"mColour"), kXmlReadWrite);
-    InitTypeName();
-  }
-  TObservableBaseType<TString> mColour;
-};
-
-class TSerialDesk : public TDocumentNode {
-public:
-  TSerialDesk() : mpMemo(new TDocumentSlot<TSerialMemo>()) {
-    AddObservableMember(mOwner, MemberElement(u"mOwner"), kXmlReadWrite);
-    AddNodeMember(mpMemo.Get(), MemberElement(u"mpMemo"), kXmlReadWrite | kUndoable);
-    InitTypeName();
-  }
-  TObservableBaseType<TString> mOwner;
-  TPtr<TDocumentSlot<TSerialMemo>> mpMemo;
-};
-
-// What a slot holds comes back from the file, also a node whose members are all left out: its
-// element is written with its type and nothing inside.
-TEST_F(XmlSerialisationTest, ASlotHoldingANodeOfEmptyTextsKeepsItThroughAFile) {
-  RegisterDocumentClass<TSerialMemo>(TString(u"TSerialMemo"));
-  RegisterDocumentClass<TSerialStickyMemo>(TString(u"TSerialStickyMemo"));
-  const TSandbox sandbox;
-  const struct {
-    const char* mName;
-    TSerialMemo* (*mMake)();
-    const char* mElement;  // the slot's element when the writer leaves out what it may
-  } cases[] = {
-      {"empty-memo", [] { return new TSerialMemo(); }, "  <Memo type=\"SerialMemo\"/>\n"},
-      {"empty-sticky-memo", []() -> TSerialMemo* { return new TSerialStickyMemo(); },
-       "  <Memo type=\"SerialStickyMemo\"/>\n"},
-      {"sticky-memo-with-a-tag",
-       []() -> TSerialMemo* {
-         auto* memo = new TSerialStickyMemo();
-         memo->mTags.Append(TString());
-         return memo;
-       },
-       "  <Memo type=\"SerialStickyMemo\">\n    <Tags>\n      <Tag/>\n    </Tags>\n  </Memo>\n"},
-      {"memo-with-a-text",
-       [] {
-         auto* memo = new TSerialMemo();
-         memo->mText.SetValue(TString(u"Call back"));
-         return memo;
-       },
-       "  <Memo type=\"SerialMemo\">\n    <Text>Call back</Text>\n  </Memo>\n"},
-  };
-  for (const auto& c : cases) {
-    for (const bool writeAll : {false, true}) {
-      SCOPED_TRACE(testing::Message() << c.mName << (writeAll ? ", every member" : ""));
-      const TPtr<TSerialDesk> desk(new TSerialDesk());
-      const TPtr<TSerialMemo> memo(c.mMake());
-      desk->mpMemo->SetNode(memo.Get());
-      const std::string text = Saved(*desk, writeAll);
-      if (!writeAll) {
-        EXPECT_NE(text.find(c.mElement), std::string::npos) << text;
-      }
-      const std::string file = std::string(c.mName) + (writeAll ? "-all" : "") + ".xml";
-      sandbox.WriteText(file, text);
-      ExpectXmllintAccepts(sandbox.Native(file).string());
-
-      // Into an empty slot, and into one holding another memo: the same node comes back.
-      const TPtr<TSerialDesk> fresh(new TSerialDesk());
-      const TPtr<TSerialDesk> stale(new TSerialDesk());
-      const TPtr<TSerialStickyMemo> old(new TSerialStickyMemo());
-      old->mText.SetValue(TString(u"Stale"));
-      old->mColour.SetValue(TString(u"Red"));
-      stale->mpMemo->SetNode(old.Get());
-      for (TSerialDesk* copy : {fresh.Get(), stale.Get()}) {
-        Load(*copy, text);
-        const TSerialMemo* back = copy->mpMemo->Node();
-        ASSERT_NE(back, nullptr);
-        EXPECT_NE(back, old.Get());
-        EXPECT_EQ(Utf8(DynamicTypeNameOf(back)), Utf8(DynamicTypeNameOf(memo.Get())));
-        EXPECT_EQ(Utf8(back->mText.Value()), Utf8(memo->mText.Value()));
-        EXPECT_EQ(back->mTags.Count(), memo->mTags.Count());
-        EXPECT_EQ(Saved(*copy, writeAll), text);
-      }
-    }
-  }
-}
-
 // A file whose slot element names a slot class makes that slot once, and reads on into it: a
 // crafted file cannot make slots inside slots without end.
 TEST_F(XmlSerialisationTest, ASlotElementMakesOneNode) {
@@ -565,6 +469,90 @@ TEST_F(XmlSerialisationTest, AFragmentWithNothingInsideReadsBack) {
   const TPtr<TSerialCard> copy(new TSerialCard());
   Load(*copy, Saved(*card, false));
   EXPECT_EQ(Utf8(copy->mCaption.Proxied().mText.Value()), "New");
+}
+
+// Texts only, like its base: with every text empty, all of its members are left out.
+class TSerialStickyMemo : public TSerialCaption {
+public:
+  TSerialStickyMemo() {
+    AddObservableMember(mColour, MemberElement(u"mColour"), kXmlReadWrite);
+    InitTypeName();
+  }
+  TObservableBaseType<TString> mColour;
+};
+
+class TSerialDesk : public TDocumentNode {
+public:
+  TSerialDesk() : mpMemo(new TDocumentSlot<TSerialCaption>()) {
+    AddObservableMember(mOwner, MemberElement(u"mOwner"), kXmlReadWrite);
+    AddNodeMember(mpMemo.Get(), MemberElement(u"mpMemo"), kXmlReadWrite | kUndoable);
+    InitTypeName();
+  }
+  TObservableBaseType<TString> mOwner;
+  TPtr<TDocumentSlot<TSerialCaption>> mpMemo;
+};
+
+// What a slot holds comes back from the file, also a node whose members are all left out: its
+// element is written with its type and nothing inside.
+TEST_F(XmlSerialisationTest, ASlotHoldingANodeOfEmptyTextsKeepsItThroughAFile) {
+  RegisterDocumentClass<TSerialCaption>(TString(u"TSerialCaption"));
+  RegisterDocumentClass<TSerialStickyMemo>(TString(u"TSerialStickyMemo"));
+  const TSandbox sandbox;
+  const struct {
+    const char* mName;
+    TSerialCaption* (*mMake)();
+    const char* mElement;  // the slot's element when the writer leaves out what it may
+  } cases[] = {
+      {"empty-caption", [] { return new TSerialCaption(); }, "  <Memo type=\"SerialCaption\"/>\n"},
+      {"empty-sticky-memo", []() -> TSerialCaption* { return new TSerialStickyMemo(); },
+       "  <Memo type=\"SerialStickyMemo\"/>\n"},
+      {"sticky-memo-with-a-colour",
+       []() -> TSerialCaption* {
+         auto* memo = new TSerialStickyMemo();
+         memo->mColour.SetValue(TString(u"Blue"));
+         return memo;
+       },
+       "  <Memo type=\"SerialStickyMemo\">\n    <Colour>Blue</Colour>\n  </Memo>\n"},
+      {"caption-with-a-text",
+       [] {
+         auto* caption = new TSerialCaption();
+         caption->mText.SetValue(TString(u"Call back"));
+         return caption;
+       },
+       "  <Memo type=\"SerialCaption\">\n    <Text>Call back</Text>\n  </Memo>\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool writeAll : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.mName << (writeAll ? ", every member" : ""));
+      const TPtr<TSerialDesk> desk(new TSerialDesk());
+      const TPtr<TSerialCaption> memo(c.mMake());
+      desk->mpMemo->SetNode(memo.Get());
+      const std::string text = Saved(*desk, writeAll);
+      if (!writeAll) {
+        EXPECT_NE(text.find(c.mElement), std::string::npos) << text;
+      }
+      const std::string file = std::string(c.mName) + (writeAll ? "-all" : "") + ".xml";
+      sandbox.WriteText(file, text);
+      ExpectXmllintAccepts(sandbox.Native(file).string());
+
+      // Into an empty slot, and into one holding another memo: the same node comes back.
+      const TPtr<TSerialDesk> fresh(new TSerialDesk());
+      const TPtr<TSerialDesk> stale(new TSerialDesk());
+      const TPtr<TSerialStickyMemo> old(new TSerialStickyMemo());
+      old->mText.SetValue(TString(u"Stale"));
+      old->mColour.SetValue(TString(u"Red"));
+      stale->mpMemo->SetNode(old.Get());
+      for (TSerialDesk* copy : {fresh.Get(), stale.Get()}) {
+        Load(*copy, text);
+        const TSerialCaption* back = copy->mpMemo->Node();
+        ASSERT_NE(back, nullptr);
+        EXPECT_NE(back, old.Get());
+        EXPECT_EQ(Utf8(DynamicTypeNameOf(back)), Utf8(DynamicTypeNameOf(memo.Get())));
+        EXPECT_EQ(Utf8(back->mText.Value()), Utf8(memo->mText.Value()));
+        EXPECT_EQ(Saved(*copy, writeAll), text);
+      }
+    }
+  }
 }
 
 // A slot that is itself the document is written with its internal list and read the same

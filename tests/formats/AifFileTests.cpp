@@ -259,14 +259,12 @@ TEST_F(AifFileTest, DamagedAndUnsupportedFilesAreRefusedWithTheirTexts) {
 // Every length in time and every pitch divides by the rate: a rate that truncates to less
 // than 1 Hz, one that is no number and one beyond an int refuse the file with a text naming it.
 TEST_F(AifFileTest, UnusableSampleRatesAreRefusedNamingTheFile) {
-  const std::string refusal =
-      "Unsupported AIFF file type. The sample rate of the file '" + Utf8(mFolder.Path("refused.aif")) + "' is not valid.";
-  struct TCase {
+  struct TRateCase {
     const char* mWhat;
     TBytes mRate;
     int mUsableRate;  // 0: refused
   };
-  const std::vector<TCase> cases = {
+  const std::vector<TRateCase> cases = {
       {"0", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
       {"-44100", {0xC0, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}, 0},
       {"a denormal", {0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0, 0, 0, 0}, 0},
@@ -279,14 +277,14 @@ TEST_F(AifFileTest, UnusableSampleRatesAreRefusedNamingTheFile) {
       {"1", {0x3F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}, 1},
       {"44100", kRate44100, 44100},
   };
-  for (const TCase& c : cases) {
+  for (const TRateCase& c : cases) {
     SCOPED_TRACE(c.mWhat);
     const TBytes file = Form("AIFF", {CommChunk({.mRate = c.mRate}), SsndChunk(TBytes(12, 0))});
     if (c.mUsableRate > 0) {
       mFolder.WriteBytes("usable.aif", file);
       EXPECT_EQ(OpenAif("usable.aif")->SampleRate(), c.mUsableRate);
     } else {
-      EXPECT_EQ(OpenError(file), refusal);
+      EXPECT_EQ(OpenError(file), SampleRateRefusalText("Unsupported AIFF file type.", mFolder.Path("refused.aif")));
     }
   }
   // Through the reader table the text is the same.
@@ -294,8 +292,7 @@ TEST_F(AifFileTest, UnusableSampleRatesAreRefusedNamingTheFile) {
   TPtr<TAudioFile> opened;
   TString error;
   EXPECT_FALSE(OpenAudioFileForReading(mFolder.Path("silent.aif"), opened, error));
-  EXPECT_EQ(Utf8(error), "Unsupported AIFF file type. The sample rate of the file '" +
-                             Utf8(mFolder.Path("silent.aif")) + "' is not valid.");
+  EXPECT_EQ(Utf8(error), SampleRateRefusalText("Unsupported AIFF file type.", mFolder.Path("silent.aif")));
 }
 
 TEST(AifSampleRate, TheExtendedNumberTruncatedTowardZero) {

@@ -679,21 +679,19 @@ TEST_F(WaveFileTest, FilesCutShortReadTheWholeFramesSoxDecodes) {
 // Every length in time and every pitch divides by the rate: a rate that cannot time a frame,
 // or that SampleRate cannot answer, refuses the file with a text naming it.
 TEST_F(WaveFileTest, UnusableSampleRatesAreRefusedNamingTheFile) {
-  const std::string refusal =
-      "Unsupported file format. The sample rate of the file '" + Utf8(mFolder.Path("refused.wav")) + "' is not valid.";
-  struct TCase {
+  struct TRateCase {
     const char* mWhat;
     uint32_t mRate;
     bool mUsable;
   };
-  const TCase cases[] = {
+  const TRateCase cases[] = {
       {"0", 0, false},
       {"-44100", static_cast<uint32_t>(-44100), false},
       {"2^31, beyond an int", 0x80000000u, false},
       {"the largest int", 0x7FFFFFFFu, true},
       {"1", 1, true},
   };
-  for (const TCase& c : cases) {
+  for (const TRateCase& c : cases) {
     SCOPED_TRACE(c.mWhat);
     const TBytes file = Riff({Chunk("fmt ", FmtBody({.mChannels = 1, .mRate = c.mRate, .mBits = 8})),
                               Chunk("data", TBytes(4, 0x80))});
@@ -701,7 +699,7 @@ TEST_F(WaveFileTest, UnusableSampleRatesAreRefusedNamingTheFile) {
       mFolder.WriteBytes("usable.wav", file);
       EXPECT_EQ(OpenWave("usable.wav")->SampleRate(), static_cast<int>(c.mRate));
     } else {
-      EXPECT_EQ(OpenError(file), refusal);
+      EXPECT_EQ(OpenError(file), SampleRateRefusalText("Unsupported file format.", mFolder.Path("refused.wav")));
     }
   }
 }
