@@ -68,6 +68,7 @@ public:
   // The caption's second part (the document's path); an equal text changes nothing.
   void SetSubtitle(const TString& subtitle);
   const TObservableBaseType<TString>& Subtitle() const { return mSubtitle; }
+  TObservableBaseType<TString>& Subtitle() { return mSubtitle; }
 
   // The innermost modal dialog in the window's subtree, following the first child on the way
   // that is or holds one; null when there is none.
