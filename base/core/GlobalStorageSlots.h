@@ -12,6 +12,13 @@ enum EGlobalStorageSlot : int {
   kGlobalStorageSlotSystemGlobals,
   kGlobalStorageSlotCommandPoolGlobals,
 
+  // application framework, windowing and graphics
+  kGlobalStorageSlotGraphPortPrefs,
+  kGlobalStorageSlotApplicationEventQueue,
+  kGlobalStorageSlotApplicationPreferences,
+  kGlobalStorageSlotGraphPort,
+  kGlobalStorageSlotApplication,
+
   kNumberOfFixedGlobalStorageSlots
 };
 
