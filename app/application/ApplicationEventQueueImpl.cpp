@@ -3,7 +3,7 @@
 #include "app/application/ApplicationEvent.h"
 #include "app/application/ApplicationEventListener.h"
 #include "base/core/ReadableException.h"
-#include "base/system/StatusMessages.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/threads/ThreadManager.h"
 
 #include <iterator>

@@ -11,7 +11,7 @@
 #include "app/windows/Window.h"
 #include "base/core/ReadableException.h"
 #include "base/system/OperatingSystem.h"
-#include "base/system/StatusMessages.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/TimerResolutionRequest.h"
 

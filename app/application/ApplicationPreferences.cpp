@@ -3,8 +3,8 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "base/core/ReadableException.h"
 #include "base/files/File.h"
-#include "base/system/StatusMessages.h"
-#include "base/system/UserSettings.h"
+#include "base/desktop/StatusMessages.h"
+#include "base/folders/UserSettings.h"
 #include "document/NamingRules.h"
 
 TString ConfigFilePath() { return UserSettingsDirectory().Path() + TString(u"Config.xml"); }

@@ -1,6 +1,6 @@
 #include "app/application/CrashBackups.h"
 
-#include "base/system/UserSettings.h"
+#include "base/folders/UserSettings.h"
 
 TDirectory CrashBackupDirectory() { return UserSettingsDirectory().Append(TString(u"CrashBackups")); }
 

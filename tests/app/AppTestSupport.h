@@ -11,8 +11,8 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/platform/Screen.h"
 #include "app/services/WindowingStartUp.h"
-#include "base/system/KnownFolders.h"
-#include "base/system/UserSettings.h"
+#include "base/folders/KnownFolders.h"
+#include "base/folders/UserSettings.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/document/DocumentTestSupport.h"
 

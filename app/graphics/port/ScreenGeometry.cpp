@@ -1,7 +1,7 @@
 #include "app/graphics/port/ScreenGeometry.h"
 
 #include "app/platform/Screen.h"
-#include "base/system/LogEntry.h"
+#include "base/log/LogEntry.h"
 #include "base/text/String.h"
 
 #include <cstdio>
