@@ -1,5 +1,7 @@
 #include "dsp/resampler/ResamplerState.h"
 
+#include "dsp/resampler/PlayPositionRules.h"
+
 namespace {
 
 constexpr float kResamplerFadeCoefficient = 1.0f / 64.0f;
@@ -59,4 +61,42 @@ void TResamplerState::Reset() {
 bool TResamplerState::HasIdenticalOutputs() const {
   return mNumChannels == 1 && mLeftGain == mRightGain && IsCentredAndSettled(mPanGain) &&
          IsCentredAndSettled(mLinearPanGain);
+}
+
+namespace {
+
+// n steps in 32.32, n taken as signed.
+uint64_t ResamplerSpan(const TResamplerState& state, int frames) {
+  return static_cast<uint64_t>(static_cast<int64_t>(frames) * static_cast<int64_t>(state.mStep));
+}
+
+}  // namespace
+
+void TResamplerState::UpdateLoopEntered(int frames) {
+  if (mLoopEntered || !HasLoop()) {
+    return;
+  }
+  const uint64_t span = ResamplerSpan(*this, frames);
+  uint32_t low;
+  uint32_t high;
+  if (mBackwards) {
+    low = PlayFrame(span > mPosition ? mPosition : mPosition - span);
+    high = PlayFrame(mPosition);
+  } else {
+    low = PlayFrame(mPosition);
+    high = PlayFrame(mPosition + span);
+  }
+  if (high >= static_cast<uint32_t>(mLoopStart) && low <= mLoopEnd) {
+    mLoopEntered = true;
+  }
+}
+
+bool TResamplerState::WillCrossBoundary(int frames) const {
+  const uint64_t span = ResamplerSpan(*this, frames);
+  if (mBackwards) {
+    const int32_t reached = SignedPlayFrame(mPosition - span);
+    return HasLoop() ? reached <= mLoopStart || reached < 0 : reached < 0;
+  }
+  const uint32_t reached = PlayFrame(mPosition + span);
+  return reached >= (HasLoop() ? mLoopEnd : mNumFrames);
 }

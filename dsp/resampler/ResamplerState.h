@@ -55,6 +55,21 @@ public:
   // channel gains whose two panning pairs are at rest exactly at the centre.
   bool HasIdenticalOutputs() const;
 
+  // Marks the loop as entered when the span that frames steps cover from the position (in the
+  // current direction) touches the loop range; the whole block counts, so the flag may be set
+  // a few frames before the position itself reaches the loop. Nothing without a loop or once
+  // set. Called at the start of every render and skip.
+  void UpdateLoopEntered(int frames);
+  // Whether frames steps may reach a loop bound or the sample's end: moving backwards the loop
+  // start (or frame 0 without a loop), forwards the loop end (or the frame count). When not,
+  // the position may step frames times with no other test.
+  bool WillCrossBoundary(int frames) const;
+  // Forward, Backward or PingPong (any other mode plays like Off).
+  bool HasLoop() const {
+    return mLoopMode == kResamplerLoopForward || mLoopMode == kResamplerLoopBackward ||
+           mLoopMode == kResamplerLoopPingPong;
+  }
+
   uint32_t mNumChannels;
   uint32_t mNumFrames;
   const float* mpLeft;
