@@ -105,6 +105,11 @@ TEST(PlayPositionTest, RendersVisitTheFramesTheLoopRulesGive) {
        false, 107 * kPlayFrame, true, kResamplerLoopBackward},
       // A voice started below the loop: in the block that marks the loop entered and may reach
       // its end, the lower test already applies while it still moves forwards.
+      // A loop of no length at the sample's very end: the wrap stays on the last frame, so that
+      // a four-point read never passes the guard frames.
+      {"backward: a start equal to the end at the sample's end stays on the last frame",
+       {100, kResamplerLoopBackward, 100, 100, 98 * kPlayFrame, kPlayFrame, true, true, false}, 3, {98, 99, 99}, false,
+       99 * kPlayFrame, true, kResamplerLoopBackward},
       {"backward: the jump of a voice entering from below",
        {200, kResamplerLoopBackward, 100, 110, 95 * kPlayFrame, kPlayFrame, false, false, false}, 16,
        {95, 106, 105, 104, 103, 102, 101, 100, 109, 108, 107, 106, 105, 104, 103, 102}, false, 101 * kPlayFrame, true,

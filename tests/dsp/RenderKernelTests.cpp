@@ -291,7 +291,8 @@ TEST(RenderKernelTest, RampsStepBeforeTheFirstFrameAndOncePerOutputFrame) {
     state.mFadeGain.SetImmediately(0.0f);
     state.mFadeGain.SetTarget(1.0f);
     ASSERT_TRUE(IsRampedRenderVariant(ChooseRenderVariant(state)));
-    float left[16] = {}, right[16] = {};
+    float left[17] = {}, right[17] = {};
+    left[16] = -1.0f;
     ASSERT_EQ(resampler->RenderWithVariant(ERenderVariant::kNearestMonoRamped, state, left, right, 16), 16);
     EXPECT_EQ(left[0], 1000.0f * (1.0f / 64.0f));
     const int perStep = oversample ? 4 : 1;
@@ -302,6 +303,15 @@ TEST(RenderKernelTest, RampsStepBeforeTheFirstFrameAndOncePerOutputFrame) {
         EXPECT_EQ(left[i], left[i - 1]) << i;
       }
     }
+    // A count that is no multiple of 4 writes exactly that many frames, oversampled or not.
+    EXPECT_EQ(left[16], -1.0f);
+    float shortLeft[7] = {}, shortRight[7] = {};
+    shortLeft[6] = -1.0f;
+    shortRight[6] = -1.0f;
+    EXPECT_EQ(resampler->RenderWithVariant(ERenderVariant::kNearestMonoRamped, state, shortLeft, shortRight, 6), 6);
+    EXPECT_EQ(shortLeft[6], -1.0f);
+    EXPECT_EQ(shortRight[6], -1.0f);
+    EXPECT_NE(shortLeft[5], 0.0f);
   }
 }
 
