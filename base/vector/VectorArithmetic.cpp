@@ -1,5 +1,6 @@
 #include "base/vector/VectorArithmetic.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -94,4 +95,45 @@ void VectorMinMax(const float* source, int count, float* minimum, float* maximum
   }
   *minimum = low;
   *maximum = high;
+}
+
+void VectorSin(const double* source, double* destination, int count) {
+  for (int i = 0; i < count; ++i) {
+    destination[i] = std::sin(source[i]);
+  }
+}
+
+void VectorCos(const double* source, double* destination, int count) {
+  for (int i = 0; i < count; ++i) {
+    destination[i] = std::cos(source[i]);
+  }
+}
+
+void VectorFirFilter(const float* taps, int numTaps, float* buffer, int count, float* delayLine, float* work) {
+  if (count <= 0) {
+    return;
+  }
+  if (numTaps < 1) {
+    ZeroVectorElements(buffer, count);
+    return;
+  }
+  const int history = numTaps - 1;
+  // The delay line after the block, taken before the inputs are overwritten.
+  for (int j = 0; j < history; ++j) {
+    const int index = count - history + j;
+    work[j] = index >= 0 ? buffer[index] : delayLine[history + index];
+  }
+  // From the last output backwards: output n overwrites input n, which no earlier output reads.
+  for (int n = count - 1; n >= 0; --n) {
+    float sum = 0.0f;
+    const int fromBuffer = n + 1 < numTaps ? n + 1 : numTaps;
+    for (int k = 0; k < fromBuffer; ++k) {
+      sum += taps[k] * buffer[n - k];
+    }
+    for (int k = fromBuffer; k < numTaps; ++k) {
+      sum += taps[k] * delayLine[history + n - k];
+    }
+    buffer[n] = sum;
+  }
+  CopyVectorElements(work, delayLine, history);
 }

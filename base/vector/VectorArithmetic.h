@@ -27,3 +27,15 @@ void VectorClamp(const float* source, float minimum, float maximum, float* desti
 void VectorSum(const float* source, int count, float* sum);
 // The smallest and the largest element in one pass.
 void VectorMinMax(const float* source, int count, float* minimum, float* maximum);
+
+// destination[i] = sin(source[i]) and cos(source[i]), in double precision (the C library's).
+void VectorSin(const double* source, double* destination, int count);
+void VectorCos(const double* source, double* destination, int count);
+
+// A single-rate FIR filter of numTaps taps, in place: buffer[n] becomes
+// sum over k of taps[k] * x[n - k], summed in single precision in the order k = 0, 1, ...,
+// where x is the input and x at negative indices continues into delayLine, which holds the
+// numTaps - 1 inputs before the block, oldest first, and afterwards holds the last numTaps - 1
+// inputs (of the block and, for a short block, of the old delay line). work is scratch of
+// numTaps - 1 floats, distinct from the other arguments. A filter without taps outputs silence.
+void VectorFirFilter(const float* taps, int numTaps, float* buffer, int count, float* delayLine, float* work);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -72,6 +73,45 @@ TEST(VectorArithmeticTest, SumsAndExtremesOfEveryLengthAroundTheLaneCount) {
   EXPECT_EQ(sum, 7.0f);
   EXPECT_EQ(minimum, 7.0f);
   EXPECT_EQ(maximum, 7.0f);
+}
+
+TEST(VectorArithmeticTest, SinesCosinesAndTheFirFilterOnShortAndEmptyBlocks) {
+  const double angles[3] = {0.0, M_PI / 2.0, -M_PI / 6.0};
+  double sines[3] = {9, 9, 9};
+  double cosines[3] = {9, 9, 9};
+  VectorSin(angles, sines, 0);
+  VectorCos(angles, cosines, -1);
+  EXPECT_EQ(sines[0], 9.0);
+  EXPECT_EQ(cosines[0], 9.0);
+  VectorSin(angles, sines, 3);
+  VectorCos(angles, cosines, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(sines[i], std::sin(angles[i]));
+    EXPECT_EQ(cosines[i], std::cos(angles[i]));
+  }
+
+  // Three taps over a block shorter than the delay line: the old delay line still feeds it and
+  // shifts along.
+  const float taps[3] = {1.0f, 10.0f, 100.0f};
+  float delayLine[2] = {3.0f, 4.0f};
+  float work[2];
+  float block[1] = {5.0f};
+  VectorFirFilter(taps, 3, block, 0, delayLine, work);
+  EXPECT_EQ(block[0], 5.0f);
+  VectorFirFilter(taps, 3, block, 1, delayLine, work);
+  EXPECT_EQ(block[0], 5.0f + 40.0f + 300.0f);
+  EXPECT_EQ(delayLine[0], 4.0f);
+  EXPECT_EQ(delayLine[1], 5.0f);
+  float longer[4] = {1.0f, 0.0f, 0.0f, 2.0f};
+  VectorFirFilter(taps, 3, longer, 4, delayLine, work);
+  EXPECT_EQ(std::vector<float>(longer, longer + 4), (std::vector<float>{1.0f + 50.0f + 400.0f, 10.0f + 500.0f, 100.0f, 2.0f}));
+  EXPECT_EQ(delayLine[0], 0.0f);
+  EXPECT_EQ(delayLine[1], 2.0f);
+  // No taps: silence.
+  float silenced[2] = {1.0f, 2.0f};
+  VectorFirFilter(taps, 0, silenced, 2, delayLine, work);
+  EXPECT_EQ(silenced[0], 0.0f);
+  EXPECT_EQ(silenced[1], 0.0f);
 }
 
 TEST(VectorArithmeticTest, DoubleCopiesAndZerosAndAlignedVectors) {
