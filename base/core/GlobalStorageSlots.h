@@ -12,6 +12,9 @@ enum EGlobalStorageSlot : int {
   kGlobalStorageSlotSystemGlobals,
   kGlobalStorageSlotCommandPoolGlobals,
 
+  // device model
+  kGlobalStorageSlotPresetFileCache,
+
   kNumberOfFixedGlobalStorageSlots
 };
 
