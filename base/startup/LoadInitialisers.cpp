@@ -45,9 +45,9 @@ void RunUnloadInitialisers() {
   // The log writes its closing line while the string layer and the allocator still work.
   TLog::CloseForUnload();
   // Strings held by the string layer go while frees still reach the heap. Other threads'
-  // CString rings go when those threads end.
+  // CString rings stay theirs.
   ForgetTypeNames();
-  FreeNarrowStringRing();
+  CloseNarrowStringRings();
   FreeAllGlobalStorages();
   TearDownEmergencyReserve();
   LibraryEntryPoint(OwnModuleHandle(), kLibraryProcessDetach);
