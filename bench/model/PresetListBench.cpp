@@ -37,19 +37,27 @@ std::string BenchLibraryFolder() {
 
 TString BenchPath(const std::string& path) { return TString(path.c_str(), TString::kEncodingUtf8); }
 
-// A node whose user folder holds the 1,000 files and whose factory folder does not exist.
+// A node whose user folder holds the 1,000 files and whose factory folder does not exist. Like
+// a device, it knows its folders from its construction.
 class TBenchPresetNode : public TPresetDocumentNode {
 public:
+  TBenchPresetNode()
+      : mFactoryFolder(BenchPath(BenchLibraryFolder() + "Factory/")),
+        mUserFolder(BenchPath(BenchLibraryFolder() + "User/")) {}
   TString PresetTypeName() const override { return TString(u"Bench"); }
   std::vector<TPresetFolder> PresetFolderNames() const override {
-    return {{TDirectory(BenchPath(BenchLibraryFolder() + "Factory/")), TString(u"Bundled Content")}};
+    return {{mFactoryFolder, TString(u"Bundled Content")}};
   }
-  TDirectory PresetFolderName() const override { return TDirectory(BenchPath(BenchLibraryFolder() + "User/")); }
+  TDirectory PresetFolderName() const override { return mUserFolder; }
   TString PresetFileFilter() const override { return TString(u"*.xkdp"); }
   TStringDeque PresetFileExtensions() const override { return {TString(u"*.xkdp")}; }
   void ResetToDefaults() override {}
   bool LoadPreset(const TString&) override { return true; }
   bool SavePreset(const TString&) override { return true; }
+
+private:
+  const TDirectory mFactoryFolder;
+  const TDirectory mUserFolder;
 };
 
 // The thread system, the document framework and the instance's cache, with the library on

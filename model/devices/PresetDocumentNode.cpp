@@ -123,23 +123,40 @@ void TPresetDocumentNode::ClearPresetModified() {
 // ---- lists
 
 const std::vector<TPresetInfo>& TPresetDocumentNode::FactoryPresets() {
-  const std::vector<TPresetFolder> folders = PresetFolderNames();
-  const TDirectory key = folders.empty() ? TDirectory() : folders.front().folder;
-  const std::vector<TPresetInfo> initialEntries{{GetFactoryContentLibraryName(), GetInitPresetName(), TString()}};
+  std::vector<TPresetFolder> factoryFolders = PresetFolderNames();
+  const TDirectory key = factoryFolders.empty() ? TDirectory() : factoryFolders.front().folder;
+  // Patterns and the "Init" entry are made only when the list is looked at again.
+  const auto source = [&](std::vector<TPresetFolder>& folders, TStringDeque& patterns,
+                          std::vector<TPresetInfo>& initialEntries) {
+    folders = std::move(factoryFolders);
+    patterns = PresetFileExtensions();
+    initialEntries.push_back({GetFactoryContentLibraryName(), GetInitPresetName(), TString()});
+  };
   if (TPresetFileCache* cache = TPresetFileCache::Instance()) {
-    return cache->GetPresets(key, folders, PresetFileExtensions(), initialEntries);
+    return cache->GetPresetsFrom(key, source);
   }
-  mUncachedFactoryPresets = TPresetFileCache::BuildPresetList(folders, PresetFileExtensions(), initialEntries);
+  std::vector<TPresetFolder> folders;
+  TStringDeque patterns;
+  std::vector<TPresetInfo> initialEntries;
+  source(folders, patterns, initialEntries);
+  mUncachedFactoryPresets = TPresetFileCache::BuildPresetList(folders, patterns, initialEntries);
   return mUncachedFactoryPresets;
 }
 
 const std::vector<TPresetInfo>& TPresetDocumentNode::UserPresets() {
-  const TDirectory folder = PresetFolderName();
-  const std::vector<TPresetFolder> folders{{folder, GetUserLibraryName()}};
+  const TDirectory key = PresetFolderName();
+  const auto source = [&](std::vector<TPresetFolder>& folders, TStringDeque& patterns, std::vector<TPresetInfo>&) {
+    folders.push_back({key, GetUserLibraryName()});
+    patterns = PresetFileExtensions();
+  };
   if (TPresetFileCache* cache = TPresetFileCache::Instance()) {
-    return cache->GetPresets(folder, folders, PresetFileExtensions(), {});
+    return cache->GetPresetsFrom(key, source);
   }
-  mUncachedUserPresets = TPresetFileCache::BuildPresetList(folders, PresetFileExtensions(), {});
+  std::vector<TPresetFolder> folders;
+  TStringDeque patterns;
+  std::vector<TPresetInfo> initialEntries;
+  source(folders, patterns, initialEntries);
+  mUncachedUserPresets = TPresetFileCache::BuildPresetList(folders, patterns, initialEntries);
   return mUncachedUserPresets;
 }
 

@@ -44,10 +44,7 @@ const TPresetFolderCacheEntry* TPresetFileCache::FindEntry(const TDirectory& key
   return found == mEntries.end() ? nullptr : found->second.get();
 }
 
-const std::vector<TPresetInfo>& TPresetFileCache::GetPresets(const TDirectory& key,
-                                                             const std::vector<TPresetFolder>& folders,
-                                                             const TStringDeque& patterns,
-                                                             const std::vector<TPresetInfo>& initialEntries) {
+TPresetFolderCacheEntry& TPresetFileCache::EntryOf(const TDirectory& key) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   auto found = mEntries.find(key.Path());
   if (found == mEntries.end()) {
@@ -57,11 +54,25 @@ const std::vector<TPresetInfo>& TPresetFileCache::GetPresets(const TDirectory& k
     found = mEntries.emplace(key.Path(), std::move(entry)).first;
     mNewestEntry.store(published, std::memory_order_release);
   }
-  TPresetFolderCacheEntry& entry = *found->second;
-  if (entry.TakeStale() && UpdateFolderTimes(entry, folders)) {
-    entry.mPresets = BuildPresetList(folders, patterns, initialEntries);
+  return *found->second;
+}
+
+const std::vector<TPresetInfo>& TPresetFileCache::GetPresets(const TDirectory& key,
+                                                             const std::vector<TPresetFolder>& folders,
+                                                             const TStringDeque& patterns,
+                                                             const std::vector<TPresetInfo>& initialEntries) {
+  TPresetFolderCacheEntry& entry = EntryOf(key);
+  if (entry.TakeStale()) {
+    RefreshEntry(entry, folders, patterns, initialEntries);
   }
   return entry.mPresets;
+}
+
+void TPresetFileCache::RefreshEntry(TPresetFolderCacheEntry& entry, const std::vector<TPresetFolder>& folders,
+                                    const TStringDeque& patterns, const std::vector<TPresetInfo>& initialEntries) {
+  if (UpdateFolderTimes(entry, folders)) {
+    entry.mPresets = BuildPresetList(folders, patterns, initialEntries);
+  }
 }
 
 std::vector<TPresetInfo> TPresetFileCache::BuildPresetList(const std::vector<TPresetFolder>& folders,

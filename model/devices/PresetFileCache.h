@@ -77,6 +77,21 @@ public:
                                              const TStringDeque& patterns,
                                              const std::vector<TPresetInfo>& initialEntries);
 
+  // The same, for callers whose folders, patterns and initial entries cost something to make:
+  // the source fills them only when the entry is stale, so that a fresh entry costs a lookup.
+  template <class TSource>
+  const std::vector<TPresetInfo>& GetPresetsFrom(const TDirectory& key, TSource&& source) {
+    TPresetFolderCacheEntry& entry = EntryOf(key);
+    if (entry.TakeStale()) {
+      std::vector<TPresetFolder> folders;
+      TStringDeque patterns;
+      std::vector<TPresetInfo> initialEntries;
+      source(folders, patterns, initialEntries);
+      RefreshEntry(entry, folders, patterns, initialEntries);
+    }
+    return entry.mPresets;
+  }
+
   // The entry of exactly this key, when there is one, becomes stale.
   void MarkStale(const TDirectory& key);
   // Every entry whose key lies strictly below the folder becomes stale.
@@ -98,6 +113,11 @@ public:
   const TPresetFolderCacheEntry* FindEntry(const TDirectory& key) const;
 
 private:
+  // The key's entry, made (stale, empty) when there is none.
+  TPresetFolderCacheEntry& EntryOf(const TDirectory& key);
+  // Rebuilds the list of an entry that was stale when the folders' times show a change.
+  static void RefreshEntry(TPresetFolderCacheEntry& entry, const std::vector<TPresetFolder>& folders,
+                           const TStringDeque& patterns, const std::vector<TPresetInfo>& initialEntries);
   static void FolderChanged(void* context, const TString& path);
   static void AppendPresetFiles(const TDirectory& folder, const TStringDeque& patterns,
                                 TVisitedLinkTargets& linkTargets, TStringDeque& paths);
