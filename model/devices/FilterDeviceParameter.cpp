@@ -3,6 +3,7 @@
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "document/NamingRules.h"
+#include "model/devices/FilterDevice.h"
 
 #include <cmath>
 #include <limits>
@@ -373,4 +374,8 @@ void TFilterDeviceParameter::SetAutomatedByEnvelope(bool automated) {
 
 void TFilterDeviceParameter::RegisterNameMember() {
   AddObservableMember(mDisplayName, MemberNameToElementName(TString(u"mName")), kXmlReadWrite | kUndoable);
+}
+
+TFilterDevice* TFilterDeviceParameter::GetOwningFilterDevice(const TDocumentNode* node) {
+  return node ? dynamic_cast<TFilterDevice*>(node->GetParentNode()) : nullptr;
 }

@@ -38,6 +38,8 @@
 #include <atomic>
 #include <cstdint>
 
+class TFilterDevice;
+
 // The enumerations of a parameter, named TFilterDeviceParameter::TParameterType and so on.
 struct TFilterDeviceParameterEnums {
   enum TParameterType : int { kTrigger, kSwitch, kQuantized, kRamped };
@@ -177,6 +179,8 @@ public:
   TObservableBang& MappingStateChangedObservable() { return mMappingStateChanged; }
   // Registers the display name as the member mName (macro and phrase script parameters).
   void RegisterNameMember();
+  // The first ancestor of the node that is no list, when it is a device; else null.
+  static TFilterDevice* GetOwningFilterDevice(const TDocumentNode* node);
 
   TObservableBaseType<TString>& DisplayName() { return mDisplayName; }
   const TString& KeyName() const { return mKeyName.Value(); }
