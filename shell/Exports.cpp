@@ -2,6 +2,7 @@
 
 #include "base/startup/LoadInitialisers.h"
 #include "dsp/DspLookupTables.h"
+#include "player/PlayerLoadHooks.h"
 
 #define LUMBO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -16,6 +17,7 @@ namespace {
     reinterpret_cast<const void*>(&LinkLibraryLoadFunctions),
     reinterpret_cast<const void*>(&RunLoadInitialisers),
     reinterpret_cast<const void*>(&RunUnloadInitialisers),
+    reinterpret_cast<const void*>(&AddPlayerLoadHooks),
     reinterpret_cast<const void*>(&BuildDspLookupTables),
 };
 

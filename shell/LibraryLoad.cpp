@@ -9,6 +9,7 @@
 
 #include "base/startup/LoadInitialisers.h"
 #include "dsp/DspLookupTables.h"
+#include "player/PlayerLoadHooks.h"
 
 #include <cxxabi.h>
 
@@ -22,6 +23,7 @@ void UnloadLibrary(void*) { RunUnloadInitialisers(); }
 // steps through the hooks.
 __attribute__((constructor)) void LoadLibrary() {
   TLoadHooks hooks;
+  AddPlayerLoadHooks(hooks);
   hooks.mBuildDspLookupTables = &BuildDspLookupTables;
   RunLoadInitialisers(hooks);
   abi::__cxa_atexit(&UnloadLibrary, nullptr, &__dso_handle);

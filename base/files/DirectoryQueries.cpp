@@ -7,9 +7,9 @@
 #include "base/files/FileSystemSupport.h"
 #include "base/files/Path.h"
 #include "base/files/VisitedLinkTargets.h"
+#include "base/log/LogEntry.h"
 #include "base/platform/DirectoryReader.h"
 #include "base/platform/NativePath.h"
-#include "base/system/LogEntry.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/TextOrdering.h"
 

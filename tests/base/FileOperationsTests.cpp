@@ -1,10 +1,10 @@
 #include "base/files/Directory.h"
-#include "tests/support/StringPrinting.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/files/FileProperties.h"
 #include "base/files/VisitedLinkTargets.h"
-#include "base/system/LogEntry.h"
+#include "base/log/LogEntry.h"
+#include "tests/support/StringPrinting.h"
 
 #include "tests/base/FileTestSupport.h"
 
