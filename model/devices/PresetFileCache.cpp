@@ -1,7 +1,7 @@
 #include "model/devices/PresetFileCache.h"
 
 #include "base/files/VisitedLinkTargets.h"
-#include "base/system/FolderChanges.h"
+#include "base/folders/FolderChanges.h"
 #include "base/system/SystemGlobals.h"
 #include "base/text/TextOrdering.h"
 #include "base/threads/ThreadManager.h"

@@ -1,7 +1,7 @@
 #include "model/devices/PresetLibraries.h"
 
-#include "base/system/FolderCache.h"
-#include "base/system/KnownFolders.h"
+#include "base/folders/FolderCache.h"
+#include "base/folders/KnownFolders.h"
 #include "base/text/Placeholders.h"
 #include "model/devices/PresetFileCache.h"
 

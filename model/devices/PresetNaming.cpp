@@ -1,7 +1,7 @@
 #include "model/devices/PresetNaming.h"
 
 #include "base/files/Path.h"
-#include "base/system/TemporaryFolders.h"
+#include "base/folders/TemporaryFolders.h"
 
 TString PresetNameOfFile(const TString& path, const TDirectory& folder, const TStringDeque& patterns) {
   if (path.IsEmpty()) {

@@ -1,5 +1,5 @@
-#include "base/system/FolderChanges.h"
-#include "base/system/KnownFolders.h"
+#include "base/folders/FolderChanges.h"
+#include "base/folders/KnownFolders.h"
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"
 #include "model/devices/PresetDocumentNode.h"

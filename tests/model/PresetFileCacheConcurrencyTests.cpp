@@ -1,4 +1,4 @@
-#include "base/system/FolderChanges.h"
+#include "base/folders/FolderChanges.h"
 #include "model/devices/PresetFileCache.h"
 #include "tests/model/PresetTestSupport.h"
 

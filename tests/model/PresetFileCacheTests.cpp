@@ -1,5 +1,5 @@
 #include "base/files/Directory.h"
-#include "base/system/FolderChanges.h"
+#include "base/folders/FolderChanges.h"
 #include "model/devices/PresetFileCache.h"
 #include "tests/model/PresetTestSupport.h"
 

@@ -6,7 +6,7 @@
 // node below them.
 
 #include "base/core/ReadableException.h"
-#include "base/system/MessageBoxes.h"
+#include "base/desktop/MessageBoxes.h"
 #include "base/system/SystemGlobals.h"
 #include "document/DocumentRoot.h"
 #include "document/NamingRules.h"
