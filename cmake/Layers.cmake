@@ -2,12 +2,12 @@
 # dependency direction: targets link exactly these, and the layer check (CheckLayers.cmake)
 # fails the build on an include that reaches a layer not listed here (directly or through
 # the layers it lists).
-set(LUMBO_LAYERS base document formats model dsp player devices hosting audio_io scripting app gui views shell)
+set(LUMBO_LAYERS base document formats dsp model player devices hosting audio_io scripting app gui views shell)
 
 set(LUMBO_LAYER_DEPS_base "")
 set(LUMBO_LAYER_DEPS_document base)
 set(LUMBO_LAYER_DEPS_formats document)
-set(LUMBO_LAYER_DEPS_model formats)
+set(LUMBO_LAYER_DEPS_model formats dsp)
 set(LUMBO_LAYER_DEPS_dsp document base)
 set(LUMBO_LAYER_DEPS_player model dsp)
 set(LUMBO_LAYER_DEPS_devices player)

@@ -14,6 +14,7 @@ enum EGlobalStorageSlot : int {
 
   // device model
   kGlobalStorageSlotPresetFileCache,
+  kGlobalStorageSlotDeviceParameterConverters,
 
   kNumberOfFixedGlobalStorageSlots
 };

@@ -3,6 +3,7 @@
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "document/NamingRules.h"
+#include "model/devices/DeviceParameterConverters.h"
 #include "model/devices/FilterDevice.h"
 
 #include <cmath>
@@ -55,6 +56,8 @@ TFilterDeviceParameter::TFilterDeviceParameter(const TString& name, const TRange
       mPolarityObservable(polarity),
       mValueRange(range),
       mDefaultObservable(defaultValue),
+      mpSharedConverters(TDeviceParameterConverters::Acquire()),
+      mpValueConverter(mpSharedConverters->ConverterOfType(type)),
       mMinimum(range.Min()),
       mMaximum(range.Max()),
       mDefaultValue(defaultValue),
@@ -83,6 +86,31 @@ TFilterDeviceParameter::~TFilterDeviceParameter() {
     }
   }
   PublishMappingSnapshot(nullptr);
+  mpValueConverter = nullptr;
+  TDeviceParameterConverters::Release(mpSharedConverters);
+}
+
+// ---- the value converter
+
+void TFilterDeviceParameter::SetValueConverter(const TPtr<TValueConverter<float>>& converter) {
+  if (converter == mpValueConverter) {
+    return;
+  }
+  mpValueConverter = converter;
+  mConverterChanged.Notify(TObservable::kDidChange);
+}
+
+TString TFilterDeviceParameter::AudioValueString() const {
+  return mpValueConverter->ValueToString(mAudioValue.Value(), ValueRange());
+}
+
+void TFilterDeviceParameter::SetAudioValueFromString(const TString& text) {
+  float value = mAudioValue.Value();
+  const TRange<float> range = ValueRange();
+  if (!mpValueConverter->StringToValue(value, text, range)) {
+    return;
+  }
+  mAudioValue.SetValue(std::fmax(range.Min(), std::fmin(value, range.Max())));
 }
 
 // ---- settings

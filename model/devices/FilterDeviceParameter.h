@@ -33,11 +33,13 @@
 #include "document/Observable.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
+#include "dsp/converters/ValueConverter.h"
 #include "model/devices/MidiMapping.h"
 
 #include <atomic>
 #include <cstdint>
 
+class TDeviceParameterConverters;
 class TFilterDevice;
 
 // The enumerations of a parameter, named TFilterDeviceParameter::TParameterType and so on.
@@ -149,6 +151,17 @@ public:
   const TObservableEnum<TParameterType>& TypeObservable() const { return mTypeObservable; }
   const TObservableEnum<TParameterPolarity>& PolarityObservable() const { return mPolarityObservable; }
 
+  // ---- the value converter (GUI thread): initially the instance's shared one of the type
+  const TPtr<TValueConverter<float>>& ValueConverter() const { return mpValueConverter; }
+  // Bangs ConverterChangedObservable when the converter differs.
+  void SetValueConverter(const TPtr<TValueConverter<float>>& converter);
+  TObservableBang& ConverterChangedObservable() { return mConverterChanged; }
+  // The audio value as the converter writes it.
+  TString AudioValueString() const;
+  // The converter's reading, clamped to the range, becomes the audio value; a text that does
+  // not read changes nothing.
+  void SetAudioValueFromString(const TString& text);
+
   // ---- MIDI mapping (GUI thread)
   // The first mapping; null when there is none.
   TMidiMapping* GetMidiMapping() const;
@@ -226,6 +239,9 @@ private:
   int mAppliedImmediately = 0;
   int mAutomationSlot = -1;
   int mIndexInDevice = -1;
+  TDeviceParameterConverters* mpSharedConverters;
+  TPtr<TValueConverter<float>> mpValueConverter;
+  TObservableBang mConverterChanged;
 
   // What the other roles read.
   std::atomic<float> mMinimum;
