@@ -7,24 +7,16 @@
 //     drained
 //   BM_PlainArrayStores: the same values stored into a float array
 
-#include "base/core/WeakPtr.h"
-#include "base/system/SystemGlobals.h"
-#include "base/threads/CommandPoolGlobals.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
+#include "bench/model/ModelBenchFramework.h"
 #include "document/DocumentRoot.h"
-#include "document/DocumentTypeRegistry.h"
 #include "document/NamingRules.h"
 #include "model/devices/FilterDeviceParameter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -42,30 +34,10 @@ public:
   TPtr<TFilterDeviceParameter> mpParameter;
 };
 
-class TMirrorBenchFramework {
-public:
-  TMirrorBenchFramework() {
-    SetThreadSystemRunning(true);
-    TThreadManager::CreateInstance()->OnCreated();
-    TThreadCommunicator::CreateInstance()->OnCreated();
-    TCommandPoolGlobals::CreateInstance()->OnCreated();
-    if (!WeakReferenceRegistryExists()) {
-      CreateWeakReferenceRegistry();
-    }
-    TSystemGlobals::CreateInstance()->OnCreated();
-    InitDocumentFramework();
-  }
-};
-
-TMirrorBenchFramework& MirrorBenchFramework() {
-  static TMirrorBenchFramework framework;
-  return framework;
-}
-
 float MirrorBenchValue(int i) { return static_cast<float>(i % 1000) / 1000.0f; }
 
 void BM_AudioValueChangesMirrored(benchmark::State& state) {
-  MirrorBenchFramework();
+  StartModelBenchFramework();
   TPtr<TMirrorBenchRoot> root(new TMirrorBenchRoot());
   TFilterDeviceParameter& parameter = *root->mpParameter;
   for (auto _ : state) {

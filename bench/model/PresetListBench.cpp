@@ -6,13 +6,8 @@
 //   BM_PresetCountAndEveryPresetAt: PresetCount plus PresetAt(0 .. count - 1)
 //   BM_ListFolderOnce: TDirectory::FileNames of the folder with the preset pattern, once
 
-#include "base/core/WeakPtr.h"
 #include "base/files/Directory.h"
-#include "base/system/SystemGlobals.h"
-#include "base/threads/CommandPoolGlobals.h"
-#include "base/threads/ThreadCommunicator.h"
-#include "base/threads/ThreadManager.h"
-#include "document/DocumentTypeRegistry.h"
+#include "bench/model/ModelBenchFramework.h"
 #include "model/devices/PresetDocumentNode.h"
 #include "model/devices/PresetFileCache.h"
 
@@ -60,20 +55,11 @@ private:
   const TDirectory mUserFolder;
 };
 
-// The thread system, the document framework and the instance's cache, with the library on
-// disk; the benchmark thread is the GUI thread.
+// The framework and the instance's cache, with the library on disk.
 class TPresetBenchFramework {
 public:
   TPresetBenchFramework() {
-    SetThreadSystemRunning(true);
-    TThreadManager::CreateInstance()->OnCreated();
-    TThreadCommunicator::CreateInstance()->OnCreated();
-    TCommandPoolGlobals::CreateInstance()->OnCreated();
-    if (!WeakReferenceRegistryExists()) {
-      CreateWeakReferenceRegistry();
-    }
-    TSystemGlobals::CreateInstance()->OnCreated();
-    InitDocumentFramework();
+    StartModelBenchFramework();
     TPresetFileCache::CreateInstance()->OnCreated();
     const std::string user = BenchLibraryFolder() + "User/";
     std::filesystem::create_directories(user);

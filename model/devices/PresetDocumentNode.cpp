@@ -122,42 +122,46 @@ void TPresetDocumentNode::ClearPresetModified() {
 
 // ---- lists
 
+namespace {
+
+// The instance's cached list of the key; without a cache (outside an instance) the list is
+// read from the disk into `uncached` now.
+template <class TSource>
+const std::vector<TPresetInfo>& CachedPresetList(const TDirectory& key, TSource& source,
+                                                 std::vector<TPresetInfo>& uncached) {
+  if (TPresetFileCache* cache = TPresetFileCache::Instance()) {
+    return cache->GetPresetsFrom(key, source);
+  }
+  std::vector<TPresetFolder> folders;
+  TStringDeque patterns;
+  std::vector<TPresetInfo> initialEntries;
+  source(folders, patterns, initialEntries);
+  uncached = TPresetFileCache::BuildPresetList(folders, patterns, initialEntries);
+  return uncached;
+}
+
+}  // namespace
+
 const std::vector<TPresetInfo>& TPresetDocumentNode::FactoryPresets() {
   std::vector<TPresetFolder> factoryFolders = PresetFolderNames();
   const TDirectory key = factoryFolders.empty() ? TDirectory() : factoryFolders.front().folder;
   // Patterns and the "Init" entry are made only when the list is looked at again.
-  const auto source = [&](std::vector<TPresetFolder>& folders, TStringDeque& patterns,
-                          std::vector<TPresetInfo>& initialEntries) {
+  auto source = [&](std::vector<TPresetFolder>& folders, TStringDeque& patterns,
+                    std::vector<TPresetInfo>& initialEntries) {
     folders = std::move(factoryFolders);
     patterns = PresetFileExtensions();
     initialEntries.push_back({GetFactoryContentLibraryName(), GetInitPresetName(), TString()});
   };
-  if (TPresetFileCache* cache = TPresetFileCache::Instance()) {
-    return cache->GetPresetsFrom(key, source);
-  }
-  std::vector<TPresetFolder> folders;
-  TStringDeque patterns;
-  std::vector<TPresetInfo> initialEntries;
-  source(folders, patterns, initialEntries);
-  mUncachedFactoryPresets = TPresetFileCache::BuildPresetList(folders, patterns, initialEntries);
-  return mUncachedFactoryPresets;
+  return CachedPresetList(key, source, mUncachedFactoryPresets);
 }
 
 const std::vector<TPresetInfo>& TPresetDocumentNode::UserPresets() {
   const TDirectory key = PresetFolderName();
-  const auto source = [&](std::vector<TPresetFolder>& folders, TStringDeque& patterns, std::vector<TPresetInfo>&) {
+  auto source = [&](std::vector<TPresetFolder>& folders, TStringDeque& patterns, std::vector<TPresetInfo>&) {
     folders.push_back({key, GetUserLibraryName()});
     patterns = PresetFileExtensions();
   };
-  if (TPresetFileCache* cache = TPresetFileCache::Instance()) {
-    return cache->GetPresetsFrom(key, source);
-  }
-  std::vector<TPresetFolder> folders;
-  TStringDeque patterns;
-  std::vector<TPresetInfo> initialEntries;
-  source(folders, patterns, initialEntries);
-  mUncachedUserPresets = TPresetFileCache::BuildPresetList(folders, patterns, initialEntries);
-  return mUncachedUserPresets;
+  return CachedPresetList(key, source, mUncachedUserPresets);
 }
 
 int TPresetDocumentNode::PresetCount() {
