@@ -35,6 +35,20 @@ TFilterDeviceContainer::TFilterDeviceContainer() : mpDevices(new TDocumentList<T
 
 TFilterDeviceContainer::~TFilterDeviceContainer() = default;
 
+void TFilterDeviceContainer::OnAfterLoading(bool succeeded) {
+  TFilterDevice* lastSelected = nullptr;
+  int selectedCount = 0;
+  for (int i = 0; i < DeviceCount(); ++i) {
+    if (GetDevice(i)->mIsSelected.Value()) {
+      lastSelected = GetDevice(i);
+      ++selectedCount;
+    }
+  }
+  if (selectedCount > 1) {
+    SelectDevice(lastSelected);
+  }
+}
+
 // ---- the preset side
 
 TString TFilterDeviceContainer::PresetTypeName() const { return TString(u"Filter Devices"); }

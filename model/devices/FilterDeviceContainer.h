@@ -30,6 +30,10 @@ public:
   TFilterDeviceContainer();
   ~TFilterDeviceContainer() override;
 
+  // Devices join the list before their members are read: of those read as selected, the last
+  // stays selected, as when they had been added one by one.
+  void OnAfterLoading(bool succeeded) override;
+
   // ---- the preset side: a whole chain as a preset
   TString PresetTypeName() const override;
   std::vector<TPresetFolder> PresetFolderNames() const override;

@@ -298,6 +298,21 @@ TEST_F(FilterDeviceContainerTest, UndoingAnInsertionKeepsSelectionAndNumberingWi
   EXPECT_EQ(Chain().DeviceCount(), 3);
   EXPECT_EQ(PresetUtf8(Device(2)->NumberedDisplayName().Value()), "Delay (3)");
   EXPECT_EQ(Chain().SelectedDeviceIndex(), 1);
+
+  // A loaded chain numbers its devices and keeps one selected, again without chain hooks.
+  const std::string path = SandboxPath("Chain.xml");
+  Device(2)->mIsSelected.SetValueSilently(true);
+  mRoot->SaveToXmlFile(PresetText(path), 0);
+  TakeDeviceSpyJournal();
+  const TPtr<TChainTestRoot> loaded(new TChainTestRoot());
+  loaded->LoadFromXmlFile(PresetText(path));
+  ASSERT_EQ(loaded->mpChain->DeviceCount(), 3);
+  EXPECT_EQ(PresetUtf8(loaded->mpChain->GetDevice(2)->NumberedDisplayName().Value()), "Delay (3)");
+  EXPECT_EQ(loaded->mpChain->SelectedDeviceIndex(), 2);
+  EXPECT_FALSE(loaded->mpChain->GetDevice(1)->mIsSelected.Value());
+  for (const std::string& line : TakeDeviceSpyJournal()) {
+    EXPECT_EQ(line.rfind("chain ", 0), std::string::npos) << line;
+  }
 }
 
 }  // namespace
