@@ -35,7 +35,7 @@ void ShowPresetError(const char16_t* messageTemplate, const TString& argument) {
 }
 
 // The extension of a file pattern: "*.xkdp" gives ".xkdp".
-TString PatternExtension(const TString& pattern) {
+TString PresetPatternExtension(const TString& pattern) {
   TString extension = pattern;
   extension.RemoveAll(TString(u"*"));
   return extension;
@@ -397,7 +397,7 @@ bool TPresetDocumentNode::ShowImportPresetDialog() {
 // ---- saving
 
 TString TPresetDocumentNode::UserPresetPath(const TString& name) const {
-  return PresetFolderName().Path() + name + PatternExtension(PresetFileFilter());
+  return PresetFolderName().Path() + name + PresetPatternExtension(PresetFileFilter());
 }
 
 bool TPresetDocumentNode::SaveUserPresetAs(const TString& name, bool askBeforeOverwriting) {

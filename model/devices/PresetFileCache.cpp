@@ -14,7 +14,7 @@ namespace {
 // The listener's tag among the folder-change listeners of the instance.
 constexpr uintptr_t kPresetFileCacheListenerTag = 0x50524553;  // "PRES"
 
-void SortNaturally(TStringDeque& names) {
+void SortPresetNamesNaturally(TStringDeque& names) {
   std::stable_sort(names.begin(), names.end(),
                    [](const TString& a, const TString& b) { return CompareNatural(a, b) < 0; });
 }
@@ -154,13 +154,13 @@ TStringDeque TPresetFileCache::ListPresetFiles(const TDirectory& folder, const T
 void TPresetFileCache::AppendPresetFiles(const TDirectory& folder, const TStringDeque& patterns,
                                          TVisitedLinkTargets& linkTargets, TStringDeque& paths) {
   TStringDeque subFolders = folder.SubDirectoryNames(TString(u"*"), &linkTargets);
-  SortNaturally(subFolders);
+  SortPresetNamesNaturally(subFolders);
   for (const TString& name : subFolders) {
     TDirectory subFolder = folder;
     AppendPresetFiles(subFolder.Append(name), patterns, linkTargets, paths);
   }
   TStringDeque files = folder.FileNames(patterns);
-  SortNaturally(files);
+  SortPresetNamesNaturally(files);
   for (const TString& name : files) {
     paths.push_back(folder.Path() + name);
   }
