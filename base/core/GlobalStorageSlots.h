@@ -19,6 +19,10 @@ enum EGlobalStorageSlot : int {
   kGlobalStorageSlotGraphPort,
   kGlobalStorageSlotApplication,
 
+  // device model
+  kGlobalStorageSlotPresetFileCache,
+  kGlobalStorageSlotDeviceParameterConverters,
+
   kNumberOfFixedGlobalStorageSlots
 };
 
