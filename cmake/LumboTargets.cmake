@@ -44,6 +44,19 @@ function(lumbo_add_layer layer)
   endif()
 endfunction()
 
+# lumbo_exact_floating_point(<target>): the layers whose results are fixed to the bit (document
+# values, DSP tables and converters) are compiled without contraction into fused multiply-adds
+# and never with -ffast-math, so that the operation order and precision of the source hold and
+# NaN stays NaN. Public: their inline code in headers (kernels, smoothing steps) is compiled in
+# the layers above too.
+function(lumbo_exact_floating_point target)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+  if("${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}" MATCHES "-ffast-math")
+    message(FATAL_ERROR "${target} must not be built with -ffast-math")
+  endif()
+  target_compile_options(${target} PUBLIC -ffp-contract=off -fno-fast-math)
+endfunction()
+
 # lumbo_add_tests(<layer> [LIBS <targets>...])
 # tests/<layer>/*Tests.cpp form the program lumbo_<layer>_tests; the files named
 # *ConcurrencyTests.cpp form lumbo_<layer>_concurrency_tests, labelled "concurrency" so that

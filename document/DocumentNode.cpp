@@ -1,7 +1,7 @@
 #include "document/DocumentNode.h"
 
 #include "base/core/ReadableException.h"
-#include "base/system/StatusMessages.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/text/Formatting.h"
 #include "document/ClassNames.h"
 #include "document/DocumentClassRegistry.h"

@@ -1,7 +1,7 @@
 #include "document/DocumentRoot.h"
 
 #include "base/core/ReadableException.h"
-#include "base/system/StatusMessages.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/text/Formatting.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"

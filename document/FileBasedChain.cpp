@@ -1,10 +1,10 @@
 #include "document/FileBasedChain.h"
 
 #include "base/core/ReadableException.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
-#include "base/system/StatusMessages.h"
-#include "base/system/TemporaryFolders.h"
+#include "base/folders/TemporaryFolders.h"
 #include "base/text/Formatting.h"
 #include "document/Maneuver.h"
 

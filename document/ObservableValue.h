@@ -31,10 +31,12 @@
 //   TProductVersion     its own text
 //   TString             the text itself; equal unit by unit; free text
 //   TDirectory          the path, normalised when read; the folder's equality; free text
+//   TPointT<int>        "x,y" (TIntPairValueText below)
 //
 // Higher layers give their own types a TValueText (pairs of ints use TIntPairValueText).
 
 #include "base/text/String.h"
+#include "base/values/Point.h"
 #include "document/Serializable.h"
 
 #include <type_traits>
@@ -104,6 +106,9 @@ struct TIntPairValueText {
   }
   static bool Equal(const T& a, const T& b) { return a.*First == b.*First && a.*Second == b.*Second; }
 };
+
+template <>
+struct TValueText<TPointT<int>> : TIntPairValueText<TPointT<int>, &TPointT<int>::mX, &TPointT<int>::mY> {};
 
 template <class T>
 class TObservableConstBaseType : public TValue<T> {

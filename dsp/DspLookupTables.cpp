@@ -1,7 +1,12 @@
 #include "dsp/DspLookupTables.h"
 
+#include "dsp/DspRounding.h"
+#include "dsp/filters/FilterBank1Tables.h"
+#include "dsp/filters/FilterBank2Tables.h"
+
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -9,21 +14,30 @@ float gSineTable[kDspSineTableSize];
 std::atomic<bool> gFixedTablesFilled{false};
 std::atomic<double> gBuiltSampleRate{0.0};
 std::atomic<int64_t> gBuildCount{0};
+// Two engines may be built on two threads at once: each build runs whole, so that both banks
+// always hold the tables of one rate.
+std::mutex gBuildMutex;
 
 void FillFixedTables() {
   for (int i = 0; i < kDspSineTableSize; ++i) {
     gSineTable[i] = static_cast<float>(std::sin(i * 0.0174532));
   }
+  TFilterBank1Tables::FillFixedTables();
 }
 
 // The tables whose contents follow the sample rate are rebuilt here, one call per table.
-void BuildSampleRateTables(double sampleRate) { (void)sampleRate; }
+void BuildSampleRateTables(double sampleRate) {
+  const int rate = TruncateToInt(sampleRate);
+  TFilterBank1Tables::Update(rate);
+  TFilterBank2Tables::Update(rate);
+}
 
 }  // namespace
 
 void BuildDspLookupTables() { BuildDspLookupTablesForSampleRate(kDspTablesDefaultSampleRate); }
 
 void BuildDspLookupTablesForSampleRate(double sampleRate) {
+  std::lock_guard<std::mutex> lock(gBuildMutex);
   if (!gFixedTablesFilled.load(std::memory_order_acquire)) {
     FillFixedTables();
     gFixedTablesFilled.store(true, std::memory_order_release);
@@ -39,3 +53,10 @@ void BuildDspLookupTablesForSampleRate(double sampleRate) {
 double DspLookupTablesSampleRate() { return gBuiltSampleRate.load(std::memory_order_acquire); }
 int64_t DspLookupTableBuildCount() { return gBuildCount.load(std::memory_order_relaxed); }
 const float* DspSineTable() { return gSineTable; }
+
+void ReleaseDspLookupTables() {
+  std::lock_guard<std::mutex> lock(gBuildMutex);
+  TFilterBank1Tables::ReleaseAll();
+  TFilterBank2Tables::ReleaseAll();
+  gBuiltSampleRate.store(0.0, std::memory_order_release);
+}

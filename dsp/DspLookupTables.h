@@ -1,18 +1,24 @@
 #pragma once
 
-// The process-wide lookup tables of the DSP primitives. The sine table is filled once; the
-// tables that depend on the sample rate are rebuilt when the rate they were built for changes.
-// The load initialisers build everything for 44100 Hz; the player engine rebuilds for its own
-// rate. Written on the thread that builds them, while no audio runs; read without a lock.
+// The process-wide lookup tables of the DSP primitives. The sine table and the other fixed
+// tables are filled once; the tables that depend on the sample rate (the coefficient grids of
+// the first two filter generations, dsp/filters/) are built anew when the rate changes. The
+// load initialisers build everything for 44100 Hz; the player engine rebuilds for its own rate.
+// Builds run off the audio thread, one at a time; the rate tables are published whole, so
+// readers on the audio thread read them without a lock while another rate is being built.
 
 #include <cstdint>
 
 inline constexpr int kDspSineTableSize = 512;
 inline constexpr double kDspTablesDefaultSampleRate = 44100.0;
 
-// Builds the tables for 44100 Hz; a later call for the same rate rebuilds nothing. No failure.
+// Builds the tables for 44100 Hz; a later call for the same rate rebuilds nothing. Failing to
+// get the memory of a new rate's tables throws TOutOfMemoryException and keeps the old tables.
 void BuildDspLookupTables();
 void BuildDspLookupTablesForSampleRate(double sampleRate);
+
+// At unload, when no audio runs any more: frees the rate tables; the next build starts over.
+void ReleaseDspLookupTables();
 
 // The rate the tables were last built for; 0 before the first build.
 double DspLookupTablesSampleRate();

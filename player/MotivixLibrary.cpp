@@ -1,10 +1,10 @@
 #include "player/MotivixLibrary.h"
 
+#include "base/folders/KnownFolders.h"
+#include "base/log/LogEntry.h"
 #include "base/platform/NativePath.h"
-#include "base/startup/MotivixEntries.h"
-#include "base/system/LogEntry.h"
-#include "base/system/KnownFolders.h"
 #include "base/text/String.h"
+#include "player/MotivixEntries.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

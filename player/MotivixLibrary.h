@@ -2,7 +2,7 @@
 
 // Loading and unloading the outside pattern library "motivix" (libmotivix.so), which compiles
 // and runs phrase scripts. Its entry points live in the system base's motivix lists
-// (base/startup/MotivixEntries.h): loading resolves them, unloading clears them.
+// (player/MotivixEntries.h): loading resolves them, unloading clears them.
 //
 // The library is looked for beside this library first, then wherever the system's library
 // search finds it. A library that is not there is no error: loading answers false and every

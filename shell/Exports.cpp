@@ -2,19 +2,25 @@
 
 #include "base/startup/LoadInitialisers.h"
 #include "dsp/DspLookupTables.h"
+#include "player/PlayerLoadHooks.h"
 
 #define LUMBO_EXPORT extern "C" __attribute__((visibility("default")))
 
+void LinkLibraryLoadFunctions();
+
 namespace {
 
-// The whole load table runs here, in its one order; the layers above the system base add their
-// steps through the hooks.
-__attribute__((constructor)) void LoadLibrary() {
-  TLoadHooks hooks;
-  hooks.mBuildDspLookupTables = &BuildDspLookupTables;
-  RunLoadInitialisers(hooks);
-}
-__attribute__((destructor)) void UnloadLibrary() { RunUnloadInitialisers(); }
+// The load functions (LibraryLoad.cpp) are linked after every layer, and the linker takes from
+// a layer's archive only what an object before it needs: these references bring the load
+// table's code in first, and the load functions' object last.
+[[gnu::used]] const void* const kLoadTableCode[] = {
+    reinterpret_cast<const void*>(&LinkLibraryLoadFunctions),
+    reinterpret_cast<const void*>(&RunLoadInitialisers),
+    reinterpret_cast<const void*>(&RunUnloadInitialisers),
+    reinterpret_cast<const void*>(&AddPlayerLoadHooks),
+    reinterpret_cast<const void*>(&BuildDspLookupTables),
+    reinterpret_cast<const void*>(&ReleaseDspLookupTables),
+};
 
 }  // namespace
 

@@ -20,6 +20,17 @@ enum EGlobalStorageSlot : int {
   kGlobalStorageSlotCurrentSong,
   kGlobalStorageSlotPreviousSong,
 
+  // application framework, windowing and graphics
+  kGlobalStorageSlotGraphPortPrefs,
+  kGlobalStorageSlotApplicationEventQueue,
+  kGlobalStorageSlotApplicationPreferences,
+  kGlobalStorageSlotGraphPort,
+  kGlobalStorageSlotApplication,
+
+  // device model
+  kGlobalStorageSlotPresetFileCache,
+  kGlobalStorageSlotDeviceParameterConverters,
+
   kNumberOfFixedGlobalStorageSlots
 };
 

@@ -1,6 +1,6 @@
 #include "base/core/ReadableException.h"
 
-#include "base/system/LogEntry.h"
+#include "base/log/LogEntry.h"
 #include "base/text/Placeholders.h"
 
 namespace {

@@ -34,21 +34,15 @@ public:
 
   // Creates the object in the current storage and registers its creator and destroyer for
   // storages created later. The caller then calls OnCreated on the result.
-  static T* CreateInstance() {
-    sCreator = &CreateObject;
-    sDestroyer = &DestroyObject;
-    T* object = nullptr;
-    try {
-      object = sCreator();
-    } catch (...) {
-      // The constructor already stored itself in the slot; it must not stay there.
-      SetGlobalStorageSlot(SlotIndex(), nullptr);
-      throw;
-    }
-    SetGlobalStorageSlot(SlotIndex(), static_cast<TSingleton*>(object));
-    RegisterGlobalStorageCreator(SlotIndex(), &CreateForStorage);
-    RegisterGlobalStorageDestroyer(SlotIndex(), &DestroyForStorage);
-    return object;
+  static T* CreateInstance() { return CreateInstanceWith(&CreateObjectOf<T>); }
+
+  // The same for an object of a class derived from T: the one implementation of an interface
+  // singleton, or a product's subclass of a framework singleton. Later storages get that
+  // class too.
+  template <class TImplementation>
+  static T* CreateInstanceOf() {
+    static_assert(std::is_base_of_v<T, TImplementation>, "the implementation derives from the singleton");
+    return CreateInstanceWith(&CreateObjectOf<TImplementation>);
   }
 
   static void DestroyInstance() {
@@ -76,8 +70,26 @@ protected:
 private:
   static constexpr bool kIsCounted = std::is_base_of_v<TReferenceCountable, T>;
 
-  static T* CreateObject() {
-    T* object = new T();
+  static T* CreateInstanceWith(T* (*creator)()) {
+    sCreator = creator;
+    sDestroyer = &DestroyObject;
+    T* object = nullptr;
+    try {
+      object = sCreator();
+    } catch (...) {
+      // The constructor already stored itself in the slot; it must not stay there.
+      SetGlobalStorageSlot(SlotIndex(), nullptr);
+      throw;
+    }
+    SetGlobalStorageSlot(SlotIndex(), static_cast<TSingleton*>(object));
+    RegisterGlobalStorageCreator(SlotIndex(), &CreateForStorage);
+    RegisterGlobalStorageDestroyer(SlotIndex(), &DestroyForStorage);
+    return object;
+  }
+
+  template <class TImplementation>
+  static T* CreateObjectOf() {
+    T* object = new TImplementation();
     if constexpr (kIsCounted) {
       object->AddReference();  // the slot's reference
     }
@@ -96,7 +108,8 @@ private:
 
   static void* CreateForStorage() {
     try {
-      return static_cast<TSingleton*>((sCreator ? sCreator : &CreateObject)());
+      // Registered only after CreateInstanceWith set the creator.
+      return static_cast<TSingleton*>(sCreator());
     } catch (...) {
       SetGlobalStorageSlot(SlotIndex(), nullptr);
       throw;

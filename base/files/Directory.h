@@ -59,6 +59,9 @@ public:
   // the latest of the folder and all folders below it, each real folder counted once however
   // many links lead to it.
   int32_t ModificationTime(bool recursive) const;
+  // The same in nanoseconds since 1970, as precise as the file system keeps it: two changes
+  // within one second still tell apart.
+  int64_t PreciseModificationTime(bool recursive) const;
   // Names of the entries that are no folders and match one of the patterns (hidden entries
   // included), in the order the file system gives them.
   TStringDeque FileNames(const TStringDeque& patterns) const;

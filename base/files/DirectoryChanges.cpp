@@ -2,10 +2,10 @@
 
 #include "base/files/Directory.h"
 #include "base/files/FileSystemSupport.h"
+#include "base/folders/FolderChanges.h"
+#include "base/log/LogEntry.h"
 #include "base/platform/DirectoryReader.h"
 #include "base/platform/NativePath.h"
-#include "base/system/FolderChanges.h"
-#include "base/system/LogEntry.h"
 #include "base/text/NumberFormatting.h"
 
 #include <cerrno>

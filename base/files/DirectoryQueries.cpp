@@ -7,9 +7,9 @@
 #include "base/files/FileSystemSupport.h"
 #include "base/files/Path.h"
 #include "base/files/VisitedLinkTargets.h"
+#include "base/log/LogEntry.h"
 #include "base/platform/DirectoryReader.h"
 #include "base/platform/NativePath.h"
-#include "base/system/LogEntry.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/TextOrdering.h"
 
@@ -124,19 +124,21 @@ TFilePropertiesList PropertiesList(const TDirectory& folder, bool folders, bool 
 
 using TFolderIdentity = std::pair<dev_t, ino_t>;
 
-int32_t LatestModificationTime(const TDirectory& folder, bool recursive, std::set<TFolderIdentity>& visited) {
+// Nanoseconds since 1970 of the latest change of the folder (and of those below it); 0 when
+// the folder cannot be asked.
+int64_t LatestModificationTime(const TDirectory& folder, bool recursive, std::set<TFolderIdentity>& visited) {
   struct stat status;
   if (::stat(NativeFolderPath(folder).c_str(), &status) != 0) {
     return 0;
   }
-  int32_t latest = static_cast<int32_t>(status.st_mtime);
+  int64_t latest = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
   // Links can make a tree a graph, with loops: each real folder is asked once.
   if (!recursive || !visited.insert({status.st_dev, status.st_ino}).second) {
     return latest;
   }
   for (const TString& name : folder.SubDirectoryNames(TString(u"*"), nullptr)) {
     TDirectory sub = folder;
-    const int32_t time = LatestModificationTime(sub.Append(name), true, visited);
+    const int64_t time = LatestModificationTime(sub.Append(name), true, visited);
     if (time > latest) {
       latest = time;
     }
@@ -152,6 +154,16 @@ bool TDirectory::Exists() const {
 }
 
 int32_t TDirectory::ModificationTime(bool recursive) const {
+  // The seconds of the latest time are the latest of the seconds: one walk serves both.
+  const int64_t nanoseconds = PreciseModificationTime(recursive);
+  int64_t seconds = nanoseconds / 1000000000;
+  if (nanoseconds % 1000000000 < 0) {
+    --seconds;  // floor, as stat's seconds are for a time before 1970
+  }
+  return static_cast<int32_t>(seconds);
+}
+
+int64_t TDirectory::PreciseModificationTime(bool recursive) const {
   std::set<TFolderIdentity> visited;
   return IsEmpty() ? 0 : LatestModificationTime(*this, recursive, visited);
 }

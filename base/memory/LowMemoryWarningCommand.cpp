@@ -1,6 +1,6 @@
 #include "base/memory/LowMemoryWarningCommand.h"
 
-#include "base/system/StatusMessages.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
 

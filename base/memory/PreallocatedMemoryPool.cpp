@@ -1,8 +1,8 @@
 #include "base/memory/PreallocatedMemoryPool.h"
 
+#include "base/log/LogEntry.h"
 #include "base/memory/Memory.h"
 #include "base/memory/Tlsf.h"
-#include "base/system/LogEntry.h"
 #include "base/text/String.h"
 
 namespace {

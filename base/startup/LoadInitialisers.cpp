@@ -1,19 +1,31 @@
 #include "base/startup/LoadInitialisers.h"
 
 #include "base/core/GlobalStorage.h"
+#include "base/crash/CrashHandling.h"
+#include "base/log/Log.h"
 #include "base/memory/Memory.h"
+#include "base/process/ChildProcess.h"
 #include "base/startup/FloatingPointState.h"
-#include "base/startup/MotivixEntries.h"
-#include "base/startup/MtsEspClient.h"
-#include "base/system/ChildProcess.h"
-#include "base/system/CrashHandling.h"
-#include "base/system/Log.h"
 #include "base/system/OperatingSystem.h"
 #include "base/text/StringEncoding.h"
 #include "base/text/TypeNames.h"
 #include "base/threads/SpinLock.h"
 
+namespace {
+
+// The hooks of the last load, for its unload.
+TLoadHooks gLoadedHooks;
+
+void RunLoadHook(void (*hook)()) {
+  if (hook) {
+    hook();
+  }
+}
+
+}  // namespace
+
 void RunLoadInitialisers(const TLoadHooks& hooks) {
+  gLoadedHooks = hooks;
   // Stores the module handle and attaches the module.
   LibraryEntryPoint(OwnModuleHandle(), kLibraryProcessAttach);
   // Before anything can run out of memory.
@@ -25,12 +37,10 @@ void RunLoadInitialisers(const TLoadHooks& hooks) {
   // The hosting code runs hosted plug-ins in the loading thread's floating-point mode.
   CaptureLoadFloatingPointState();
   // The resolvers and unloaders of the 17 entries, in their fixed order.
-  RegisterMotivixEntries();
+  RunLoadHook(hooks.mRegisterMotivixEntries);
   // Its own equal-temperament table and one attempt to load the client library.
-  SetUpMtsEspClient();
-  if (hooks.mBuildDspLookupTables) {
-    hooks.mBuildDspLookupTables();
-  }
+  RunLoadHook(hooks.mSetUpMtsEspClient);
+  RunLoadHook(hooks.mBuildDspLookupTables);
   // Last: a fault on a guarded path may use everything above.
   InstallCrashHandlers();
 }
@@ -40,14 +50,16 @@ void RunUnloadInitialisers() {
   CloseProcessCleanupJob();
   // Also closes the crash log's descriptor.
   RemoveCrashHandlers();
-  ReleaseMtsEspClient();
-  ClearMotivixEntries();
+  RunLoadHook(gLoadedHooks.mReleaseDspLookupTables);
+  RunLoadHook(gLoadedHooks.mReleaseMtsEspClient);
+  RunLoadHook(gLoadedHooks.mClearMotivixEntries);
+  gLoadedHooks = {};
   // The log writes its closing line while the string layer and the allocator still work.
   TLog::CloseForUnload();
   // Strings held by the string layer go while frees still reach the heap. Other threads'
-  // CString rings go when those threads end.
+  // CString rings stay theirs.
   ForgetTypeNames();
-  FreeNarrowStringRing();
+  CloseNarrowStringRings();
   FreeAllGlobalStorages();
   TearDownEmergencyReserve();
   LibraryEntryPoint(OwnModuleHandle(), kLibraryProcessDetach);

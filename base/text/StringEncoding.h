@@ -60,3 +60,6 @@ class TScopedCharsetConverter {
 // when the thread ends).
 void ResetNarrowStringRing();
 void FreeNarrowStringRing();
+// At unload: frees the calling thread's ring and stops releasing the rings of other threads
+// at their end (that code is about to go).
+void CloseNarrowStringRings();

@@ -9,10 +9,18 @@ namespace {
 
 std::mutex gCacheLock;
 
-// Keyed by the type's unique name; the names live as long as the program.
-std::unordered_map<const char*, TString>& Cache() {
-  static std::unordered_map<const char*, TString> cache;
-  return cache;
+using TTypeNameCache = std::unordered_map<const char*, TString>;
+
+// Keyed by the type's unique name; the names live as long as the program. Made on first use
+// and deleted only by ForgetTypeNames: the unload calls that after the destructors of statics
+// made after load may have run, so the cache is not one of them.
+TTypeNameCache* gCache = nullptr;
+
+TTypeNameCache& Cache() {
+  if (!gCache) {
+    gCache = new TTypeNameCache();
+  }
+  return *gCache;
 }
 
 TString ReadableName(const char* mangledName) {
@@ -40,5 +48,6 @@ TString CppTypeNameOf(const std::type_info& type) {
 
 void ForgetTypeNames() {
   const std::lock_guard<std::mutex> lock(gCacheLock);
-  Cache().clear();
+  delete gCache;
+  gCache = nullptr;
 }

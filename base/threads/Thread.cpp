@@ -1,7 +1,7 @@
 #include "base/threads/Thread.h"
 
 #include "base/core/GlobalStorage.h"
-#include "base/system/LogEntry.h"
+#include "base/log/LogEntry.h"
 #include "base/system/OperatingSystem.h"
 #include "base/system/RuntimeRandom.h"
 #include "base/threads/Clock.h"

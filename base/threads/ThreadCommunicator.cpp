@@ -1,8 +1,8 @@
 #include "base/threads/ThreadCommunicator.h"
 
 #include "base/core/GlobalStorage.h"
+#include "base/log/LogEntry.h"
 #include "base/memory/Memory.h"
-#include "base/system/LogEntry.h"
 #include "base/text/String.h"
 #include "base/threads/Clock.h"
 

@@ -1,7 +1,7 @@
 #include "base/threads/ThreadEvent.h"
 
-#include "base/system/CrashHandling.h"
-#include "base/system/LogEntry.h"
+#include "base/crash/CrashHandling.h"
+#include "base/log/LogEntry.h"
 #include "base/text/String.h"
 #include "base/threads/Clock.h"
 

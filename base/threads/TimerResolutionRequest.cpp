@@ -1,6 +1,6 @@
 #include "base/threads/TimerResolutionRequest.h"
 
-#include "base/system/LogEntry.h"
+#include "base/log/LogEntry.h"
 #include "base/text/String.h"
 
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "base/core/ReadableException.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
-#include "base/system/FolderChanges.h"
+#include "base/folders/FolderChanges.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "document/DocumentNode.h"

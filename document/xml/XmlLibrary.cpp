@@ -2,9 +2,9 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/ReadableException.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/memory/LocalAllocator.h"
-#include "base/system/StatusMessages.h"
 #include "base/text/Formatting.h"
 #include "document/xml/XmlNode.h"
 

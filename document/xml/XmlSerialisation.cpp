@@ -5,7 +5,8 @@
 // it, in the order of the binding's children; attributes from the binding's attribute entries;
 // values as character data (free texts with the units XML cannot hold escaped as references);
 // lists as one element per list element; a slot as the element of the node it holds, under
-// the slot's name; comments and the Base64 CDATA of byte bags at their place.
+// the slot's name (written even when all the node's members are left out); comments and the
+// Base64 CDATA of byte bags at their place.
 
 #include "document/xml/XmlNode.h"
 
@@ -126,14 +127,26 @@ void TXmlNode::WriteTo(const TXmlNode* parent, _xmlNode* element, bool writeAll)
       return;
     }
     if (mSlot) {
-      // The held node stands in the slot's place, under the slot's name.
-      if (const TDocumentNode* held = mSlot->Node()) {
-        xmlNode* const lastBefore = element->last;
-        held->XmlBinding().WriteTo(parent, element, writeAll);
-        xmlNode* const appended = element->last;
-        if (appended && appended != lastBefore && appended->type == XML_ELEMENT_NODE) {
-          xmlNodeSetName(appended, XmlText(Utf8(mName)));
+      // The held node stands in the slot's place, under the slot's name. Its element is
+      // written even when every member of the node is left out: the element and its "type"
+      // are what make the node again when the file is read.
+      const TDocumentNode* held = mSlot->Node();
+      if (!held) {
+        return;
+      }
+      const TXmlNode& binding = held->XmlBinding();
+      xmlNode* const lastBefore = element->last;
+      if (binding.mSlot) {
+        binding.WriteTo(parent, element, writeAll);
+      } else if ((binding.mFlags & TDocumentNode::kXmlReadWrite) != 0 && !held->IsExcludedFromSaving()) {
+        xmlNode* const own = binding.WriteOwnElement(element);
+        for (const TChild& child : binding.mChildren) {
+          child.mNode->WriteTo(&binding, own, writeAll);
         }
+      }
+      xmlNode* const appended = element->last;
+      if (appended && appended != lastBefore && appended->type == XML_ELEMENT_NODE) {
+        xmlNodeSetName(appended, XmlText(Utf8(mName)));
       }
       return;
     }
@@ -315,6 +328,16 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
     }
     binding->ReadAttributesFrom(element);
     binding->ReadContentFrom(element);
+    if (binding->mSlot && !xmlFirstElementChild(element)) {
+      // The element of a held node whose members were all left out: its "type" makes the
+      // node. Without one, the slot stays as it was.
+      if (AttributeText(element, kTypeAttribute)) {
+        if (TDocumentNode* held = RefillSlot(*binding->mSlot, element)) {
+          held->XmlBinding().ReadAttributesFrom(element);
+        }
+      }
+      continue;
+    }
     if (!(binding->mValue && binding->mValue->IsXmlFragment())) {
       binding->ReadFrom(target, element->children);
     }

@@ -121,9 +121,14 @@ void TAifFile::OpenForReading(const TString& path) {
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32 && bits != 64) {
     Refuse(kUnsupportedTypeText);
   }
-  // Without channels there are no frames to count, and a rate that is no number cannot play.
-  if (mChannels <= 0 || !DecodeSampleRate(rate, mSampleRate)) {
+  // Without channels there are no frames to count.
+  if (mChannels <= 0) {
     Refuse(kUnsupportedTypeText);
+  }
+  // A rate that is no number, or one that truncates to 0 or less (a denormal, a fraction of
+  // one, a negative number), cannot time a single frame.
+  if (!DecodeSampleRate(rate, mSampleRate) || mSampleRate < 1) {
+    RefuseSampleRate(kUnsupportedTypeText, path);
   }
 
   mCompressionType = {0, 0, 0, 0};

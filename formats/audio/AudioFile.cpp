@@ -2,6 +2,7 @@
 
 #include "base/core/ReadableException.h"
 #include "base/files/Path.h"
+#include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
 #include "formats/audio/AifFile.h"
@@ -56,6 +57,12 @@ int BitsPerSampleOfFormat(int sampleFormat) {
     default:
       return 8;
   }
+}
+
+void RefuseSampleRate(const char16_t* refusalText, const TString& path) {
+  const TString refusal = ExpandProductPlaceholders(TString(refusalText));
+  throw TReadableException(
+      FormatWithString(refusal + TString(u" The sample rate of the file '%s' is not valid."), path));
 }
 
 TAudioFile::TAudioFile() = default;

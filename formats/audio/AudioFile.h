@@ -36,6 +36,12 @@ inline constexpr int kSampleFormatFloat64 = 6;
 int BitsPerSampleOfFormat(int sampleFormat);
 inline int BytesPerSampleOfFormat(int sampleFormat) { return BitsPerSampleOfFormat(sampleFormat) / 8; }
 
+// A reader's refusal of a file whose sample rate it cannot answer as a positive int (0, below
+// one, negative, not a number, too large): every length in time, pitch and resampling ratio
+// divides by the rate. Throws TReadableException with the reader's own refusal text followed
+// by the file's path.
+[[noreturn]] void RefuseSampleRate(const char16_t* refusalText, const TString& path);
+
 // Loop modes (one loop per file). Loop ends are the last frame inside the loop.
 inline constexpr int kAudioLoopNone = 0;
 inline constexpr int kAudioLoopForward = 1;

@@ -1,8 +1,8 @@
 #include "formats/audio/FfmpegAudioFileDecoder.h"
 
 #include "base/core/ReadableException.h"
+#include "base/log/LogEntry.h"
 #include "base/memory/Memory.h"
-#include "base/system/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "formats/audio/AudioFile.h"

@@ -1,7 +1,7 @@
 #include "formats/audio/FlacDecoderFile.h"
 
 #include "base/core/ReadableException.h"
-#include "base/system/LogEntry.h"
+#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -91,11 +92,19 @@ void TWaveFile::OpenForReading(const TString& path) {
     Fail(kNotAWaveFileText);
   }
   ReadFormatChunk(*format);
+  // Every length in time and every pitch divides by the rate; SampleRate answers an int.
+  if (mFormat.mSampleRate == 0 || mFormat.mSampleRate > uint32_t(std::numeric_limits<int>::max())) {
+    RefuseSampleRate(kUnsupportedFormatText, path);
+  }
 
   mDataPosition = data->mDataPosition;
   mDataSize = data->mSize;
-  const uint32_t frameSize = uint32_t(mFormat.mChannels) * (uint32_t(mFormat.mBitsPerSample) / 8);
-  mFrameCount = mDataSize / frameSize;
+  // A file cut short (an interrupted recording or copy) holds fewer bytes than its header
+  // claims: only the whole frames really present are read.
+  const uint64_t fileSize = mFile.Size();
+  const uint64_t present = fileSize > uint64_t(mDataPosition) ? fileSize - uint64_t(mDataPosition) : 0;
+  const uint64_t frameSize = uint64_t(mFormat.mChannels) * (uint32_t(mFormat.mBitsPerSample) / 8);
+  mFrameCount = std::min<uint64_t>(mDataSize, present) / frameSize;
   if (mFrameCount == 0) {
     Fail(kNoFramesText);
   }
@@ -117,32 +126,33 @@ void TWaveFile::ReadFormatChunk(const TRiffChunkHeaderInfo& chunk) {
   mFormat.mBlockAlign = ReadUInt16(mFile);
   mFormat.mBitsPerSample = ReadUInt16(mFile);
 
-  // The data's own format tag: the tag itself, or the extensible layout's sub-format.
-  uint16_t dataFormatTag = mFormat.mFormatTag;
-  if (mFormat.mFormatTag == kFormatTagExtensible) {
-    if (chunk.mSize < kExtensibleFormatChunkSize) {
-      Fail(kUnsupportedFormatText);
-    }
+  const uint16_t tag = mFormat.mFormatTag;
+  const uint16_t bits = mFormat.mBitsPerSample;
+  bool validForTag = tag == kFormatTagPcm || tag == kFormatTagFloat || tag == kFormatTagExtensible;
+  // Without a sub-format the bits decide: 32-bit data of the float and extensible tags is
+  // float, every 64-bit file is (64-bit data of the plain PCM tag is how such files were
+  // written before), and the float tag's 8, 16 and 24 bits are integers.
+  mIsFloat = tag != kFormatTagPcm;
+  if (tag == kFormatTagExtensible && chunk.mSize >= kExtensibleFormatChunkSize) {
     const uint16_t extensionSize = ReadUInt16(mFile);
     ReadUInt16(mFile);  // valid bits per sample: the container's bits are what is stored
     ReadUInt32(mFile);  // channel mask
     uint8_t subFormat[16];
     mFile.ReadExactly(subFormat, sizeof subFormat);
-    if (extensionSize < kExtensionSize ||
-        std::memcmp(subFormat + 2, kSubFormatGuidTail, sizeof kSubFormatGuidTail) != 0) {
-      Fail(kUnsupportedFormatText);
+    // A shorter extension holds no sub-format: the bits decide as above.
+    if (extensionSize >= kExtensionSize) {
+      if (std::memcmp(subFormat + 2, kSubFormatGuidTail, sizeof kSubFormatGuidTail) != 0) {
+        Fail(kUnsupportedFormatText);
+      }
+      // The data's own format tag. No sample format holds 64-bit integers: read as floats
+      // they would be noise.
+      const uint16_t dataFormatTag = static_cast<uint16_t>(subFormat[0] | (subFormat[1] << 8));
+      mIsFloat = dataFormatTag == kFormatTagFloat;
+      validForTag = dataFormatTag == kFormatTagPcm ? bits != 64 : mIsFloat && (bits == 32 || bits == 64);
     }
-    dataFormatTag = static_cast<uint16_t>(subFormat[0] | (subFormat[1] << 8));
   }
-  mIsFloat = dataFormatTag == kFormatTagFloat;
 
-  const uint16_t bits = mFormat.mBitsPerSample;
   const bool knownBits = bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64;
-  // Floats are 32 or 64 bits. 64-bit data of the plain PCM tag is read as floats: that is how
-  // such files were written before; an extensible file says what it holds.
-  const bool validForTag = dataFormatTag == kFormatTagPcm
-                               ? (mFormat.mFormatTag == kFormatTagPcm || bits != 64)
-                               : dataFormatTag == kFormatTagFloat && (bits == 32 || bits == 64);
   const uint32_t expectedByteRate = (uint32_t(mFormat.mChannels) * mFormat.mSampleRate * bits) >> 3;
   if (!knownBits || !validForTag || mFormat.mChannels == 0 || mFormat.mByteRate != expectedByteRate) {
     Fail(kUnsupportedFormatText);

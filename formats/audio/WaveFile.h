@@ -1,9 +1,10 @@
 #pragma once
 
 // TWaveFile: the WAV reader and writer. Reads PCM and IEEE-float files of 8, 16, 24, 32 and
-// 64 bits with any channel count, also in the extensible layout, whose sub-format decides
-// between integer and float; the first loop comes from the "smpl" chunk and the markers from
-// the "cue " chunk. Writes PCM and float files (integers of 8 to 32 bits, floats of 32 and
+// 64 bits with any channel count, also in the extensible layout, whose sub-format (where the
+// chunk holds one) decides between integer and float; the first loop comes from the "smpl"
+// chunk and the markers from the "cue " chunk. A file cut short reads the whole frames it
+// holds. Writes PCM and float files (integers of 8 to 32 bits, floats of 32 and
 // 64) with the same two chunks behind the data.
 //
 // The streams of a file share its one handle (TAudioFileStream).
@@ -99,7 +100,8 @@ private:
   void WriteTrailingChunks();
 
   TFormat mFormat;
-  // True for IEEE-float data, by format tag or extensible sub-format.
+  // True when 32-bit data is IEEE float: by the extensible sub-format where the chunk holds
+  // one, else by the format tag (float or extensible).
   bool mIsFloat = false;
   uint32_t mDataSize = 0;
   int64_t mDataPosition = 0;

@@ -1,10 +1,10 @@
 #include "formats/sfz/MultiSampleFile.h"
 
 #include "base/core/ReadableException.h"
+#include "base/desktop/MessageBoxes.h"
 #include "base/files/Directory.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
-#include "base/system/MessageBoxes.h"
 #include "base/text/Placeholders.h"
 #include "formats/sfz/SfzMultiSampleFile.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/core/ReadableException.h"
 #include "base/files/Directory.h"
-#include "base/system/TemporaryFolders.h"
+#include "base/folders/TemporaryFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 

@@ -36,11 +36,14 @@ public:
   bool Read(T& value) {
     return static_cast<bool>(mStream >> value);
   }
-  // True when nothing but white space is left.
-  bool AtEndOfLine() {
+  // The character right behind what was read; kEndOfPitchLine at the end of the line.
+  int Peek() { return mStream.peek(); }
+  // The first character after the white space there.
+  int PeekPastSpace() {
     mStream >> std::ws;
-    return mStream.eof() || mStream.peek() == std::char_traits<char>::eof();
+    return mStream.peek();
   }
+  static constexpr int kEndOfPitchLine = std::char_traits<char>::eof();
 
 private:
   std::istringstream mStream;
@@ -66,10 +69,17 @@ double ParsePitch(std::string_view line) {
   if (!input.Read(numerator)) {
     return -1;
   }
+  // Text behind the pitch is ignored, as behind a value in cents ("2 ! octave", "3 three",
+  // "3/2 fifth"); a '/' behind the numerator, white space around it or not, starts the
+  // denominator. A number with something else glued to it ("3:2") is no pitch.
+  const int behind = input.Peek();
+  if (behind != TPitchInput::kEndOfPitchLine && behind != '/' && !IsSpace(static_cast<char>(behind))) {
+    return -1;
+  }
   int denominator = 1;
-  if (!input.AtEndOfLine()) {
+  if (input.PeekPastSpace() == '/') {
     char separator = 0;
-    if (!input.Read(separator) || separator != '/' || !input.Read(denominator)) {
+    if (!input.Read(separator) || !input.Read(denominator)) {
       return -1;
     }
   }

@@ -10,7 +10,8 @@
 // A file is: comment lines starting with '!' (anywhere, after white space), a description
 // line (the first line that is no comment, blank or not), the count of pitches on the next
 // non-blank line, and one pitch per non-blank line after it, either cents (the first field
-// holds a '.') or a ratio "n/d" or a plain integer "n".
+// holds a '.') or a ratio "n/d" or a plain integer "n"; text behind the pitch ("3/2 fifth",
+// "2 ! octave") is ignored.
 
 #include <vector>
 

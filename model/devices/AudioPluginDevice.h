@@ -3,9 +3,12 @@
 // TAudioPluginDevice: a device that hosts a plug-in; an instrument plays the one in its
 // plug-in generator's slot.
 
-#include "model/devices/FilterDevice.h"
+#include "model/devices/EffectDevice.h"
 
-class TAudioPluginDevice : public TFilterDevice {
+class TAudioPluginDevice : public TEffectDevice {
 public:
-  TAudioPluginDevice() { InitTypeName(); }
+  TAudioPluginDevice()
+      : TEffectDevice(TString(u"PlugInDevice"), TString(u"PlugInDevice"), TString(u"PlugInDevice")) {
+    InitTypeName();
+  }
 };

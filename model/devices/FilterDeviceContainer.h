@@ -1,35 +1,145 @@
 #pragma once
 
-// TFilterDeviceContainer: a device chain, an ordered list of devices with at most one of them
-// selected. Every chain of the system derives from it (track chains, sample effect chains).
-// This form holds the list and the selection.
+// TFilterDeviceContainer: the document of a device chain: an ordered list of devices that
+// audio or modulation runs through, with one selected device, undoable insertion, removal and
+// reordering, and numbered display names for devices that share a name ("Delay", "Delay (2)").
+// Every chain derives from it (track chains, sample effect chains, modulation sets, the chains
+// of sub-chain devices, the plain chain, the device graph). The base fixes the order in which
+// a change is told to the subclass, to every device (and the devices in their compare
+// presets) and to the list's observers; subclasses hook in through the virtual operations and
+// never change the list themselves.
+//
+// A chain may hold a fixed mixer device at index 0; then index arithmetic leaves it in place.
+//
+// Loading, undo and redo change the list directly: the list observers keep the selection and
+// the numbering right then, but no chain hook runs.
+//
+// Everything runs on the GUI thread. Each change holds the GUI role's command queues, so that
+// observers on other roles see it only once it is complete.
 
 #include "base/core/Ptr.h"
+#include "base/text/String.h"
+#include "base/values/Range.h"
 #include "document/DocumentList.h"
-#include "document/DocumentNode.h"
 #include "document/Observable.h"
 #include "model/devices/FilterDevice.h"
+#include "model/devices/PresetDocumentNode.h"
 
-class TFilterDeviceContainer : public TDocumentNode {
+class TFilterDeviceContainer : public TPresetDocumentNode {
 public:
   TFilterDeviceContainer();
   ~TFilterDeviceContainer() override;
 
-  TDocumentList<TFilterDevice>& Devices() const { return *mpDevices; }
-  int DeviceCount() const { return mpDevices->Count(); }
-  // Null outside the list.
-  TFilterDevice* GetDevice(int index) const { return mpDevices->At(index); }
-  int IndexOfDevice(const TFilterDevice* device) const { return mpDevices->IndexOf(device); }
+  // Devices join the list before their members are read: of those read as selected, the last
+  // stays selected, as when they had been added one by one.
+  void OnAfterLoading(bool succeeded) override;
 
-  // The first device, in list order, whose mIsSelected is set; null when none.
+  // ---- the preset side: a whole chain as a preset
+  TString PresetTypeName() const override;
+  std::vector<TPresetFolder> PresetFolderNames() const override;
+  TDirectory PresetFolderName() const override;
+  TString PresetFileFilter() const override;
+  TStringDeque PresetFileExtensions() const override;
+  // RemoveAllDevices.
+  void ResetToDefaults() override;
+  // Chain files are read and written by the chain import and export; the base chain has
+  // none and answers false.
+  bool LoadPreset(const TString& path) override;
+  bool SavePreset(const TString& path) override;
+
+  // ---- operations subclasses change
+  virtual bool HasMixerDevice() const { return false; }
+  virtual bool IsMixerDeviceType(const TFilterDevice* device) const { return false; }
+  virtual bool CanMoveDeviceUp(const TFilterDevice* device) const;
+  virtual void MoveDeviceUp(TFilterDevice* device);
+  virtual bool CanMoveDeviceDown(const TFilterDevice* device) const;
+  virtual void MoveDeviceDown(TFilterDevice* device);
+  // Clamped to the chain, no wrapping; without a selection the last or the first device.
+  virtual void SelectPreviousDevice();
+  virtual void SelectNextDevice();
+  virtual void SelectFirstDevice();
+  virtual void SelectLastDevice();
+  virtual bool AcceptsDevice(const TFilterDevice* device) const { return true; }
+  virtual void OnWillInsertDevice(TFilterDevice* device, int index) {}
+  virtual void OnDeviceInserted(TFilterDevice* device, int index) {}
+  virtual void OnWillRemoveDevice(TFilterDevice* device, int index) {}
+  virtual void OnDeviceRemoved(TFilterDevice* device, int index) {}
+  virtual void OnWillSwapDevices(TFilterDevice* first, TFilterDevice* second) {}
+  virtual void OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) {}
+  // Before device settings are pasted.
+  virtual void PrepareDeviceFromClipboard(TFilterDevice* clipboardDevice, TFilterDevice* target) {}
+  // The device graph rewires its connections here.
+  virtual void OnDevicesChanged() {}
+  // For subclasses that keep references to devices by index.
+  virtual void OnDeviceIndicesShifted(const TRange<int>& range, int delta) {}
+  virtual void OnDeviceIndexRemoved(int index) {}
+  virtual void OnDeviceIndicesSwapped(int first, int second) {}
+  virtual bool CanCombineIntoRodudi() const { return false; }
+  virtual void CombineIntoRodudi() {}
+  virtual TString ChainClipboardTypeName() const { return TString(u"TFilterDeviceContainerClipboard"); }
+  virtual TString DeviceClipboardTypeName() const { return TString(u"TFilterDeviceClipboard"); }
+  virtual TPtr<TDocumentNode> CloneChain() { return Clone(); }
+
+  // ---- queries
+  int DeviceCount() const { return mpDevices->Count(); }
+  // Null outside the chain.
+  TFilterDevice* GetDevice(int index) const;
+  int IndexOfDevice(const TFilterDevice* device) const { return mpDevices->IndexOf(device); }
+  bool IsMixerDevice(const TFilterDevice* device) const { return HasMixerDevice() && IsMixerDeviceType(device); }
+  // No device but the mixer.
+  bool IsEmpty() const;
   TFilterDevice* GetSelectedDevice() const;
-  // Code 2, every device deselected, the given one (or none) selected, code 3; also when the
-  // device was selected already. Not undoable.
+  int SelectedDeviceIndex() const;
+  TFilterDevice* FindDeviceByName(const TString& deviceName) const;
+  TFilterDevice* FindDeviceByDisplayName(const TString& numberedDisplayName) const;
+  TDocumentList<TFilterDevice>& Devices() { return *mpDevices; }
+
+  // ---- changes, each one undo step of its name
+  // "Insert Device"; the index lies in [0, count].
+  void InsertDevice(TFilterDevice* device, int index, bool notifyChanged);
+  // "Remove Device"; the device is in the chain.
+  void RemoveDevice(TFilterDevice* device, bool notifyChanged);
+  // "Remove All Devices": from the end backwards, the mixer stays.
+  void RemoveAllDevices();
+  // "Swap Devices"; both are in the chain.
+  void SwapDevices(TFilterDevice* first, TFilterDevice* second);
+
+  // ---- other operations
+  // Selects one device or none; no undo step. Both notifications also for the selected one.
   void SelectDevice(TFilterDevice* device);
-  // Code 2 before and code 3 after the selected device changes.
-  TObservableBang& SelectionObservable() { return mSelectionChanged; }
+  void MoveSelectedDeviceUp();
+  void MoveSelectedDeviceDown();
+  void RemoveParameterMidiMappings();
+  // Tell every device of this chain about a sibling chain's devices.
+  void BroadcastChainDevicesShifted(int chainIndex, const TRange<int>& range, int delta);
+  void BroadcastChainDeviceRemoved(int chainIndex, int index);
+  void BroadcastChainDevicesSwapped(int chainIndex, int first, int second);
+  void RenumberDisplayNames();
+
+  // Codes 2 and 3 around every change of the selected device.
+  TObservableBang& SelectionObservable() { return mSelection; }
+  // Codes 2 and 3 of any device's on/off value.
+  TObservableBang& ActiveStateObservable() { return mActiveState; }
 
 private:
-  TObservableBang mSelectionChanged;
+  void OnDeviceAdded(TObservable* sender, int code);
+  void OnDeviceRemovedFromList(TObservable* sender, int code);
+  void OnDevicesSwappedInList(TObservable* sender, int code);
+  void OnDeviceActiveStateChange(TObservable* sender, int code);
+  void OnDeviceNameChange(TObservable* sender, int code);
+  void WatchDevice(TFilterDevice* device, bool watch);
+  // The device and the devices of its compare presets.
+  template <class... THookArguments, class... TArguments>
+  void NotifyEveryDevice(void (TFilterDevice::*hook)(THookArguments...), TArguments&&... arguments);
+  // The first index that is no mixer: 1 with a mixer device, else 0.
+  int FirstMovableIndex() const { return HasMixerDevice() ? 1 : 0; }
+
+  TObservableBang mSelection;
+  TObservableBang mActiveState;
   TPtr<TDocumentList<TFilterDevice>> mpDevices;
 };
+
+// True when an ancestor of the node (document lists skipped) is a device chain.
+bool IsInsideDeviceChain(const TDocumentNode* node);
+// The outermost device chain above the node; the node itself when there is none.
+const TDocumentNode* GetOutermostDeviceChain(const TDocumentNode* node);

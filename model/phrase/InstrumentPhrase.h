@@ -45,7 +45,7 @@ public:
   std::vector<TPresetFolder> PresetFolderNames() const override { return {}; }
   TDirectory PresetFolderName() const override { return TDirectory(); }
   TString PresetFileFilter() const override { return TString(u"*.xkvz"); }
-  std::vector<TString> PresetFileExtensions() const override { return {}; }
+  TStringDeque PresetFileExtensions() const override { return {}; }
   // No stored line, and C-4 in the first note column of line 0.
   void ResetToDefaults() override;
   bool LoadPreset(const TString& path) override { return false; }

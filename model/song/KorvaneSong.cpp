@@ -5,7 +5,7 @@
 
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
-#include "base/system/TemporaryFolders.h"
+#include "base/folders/TemporaryFolders.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"

@@ -2,9 +2,12 @@
 
 // TMasterTrackMixerDevice: the mixer device at the front of the master track's chain.
 
-#include "model/devices/FilterDevice.h"
+#include "model/devices/EffectDevice.h"
 
-class TMasterTrackMixerDevice : public TFilterDevice {
+class TMasterTrackMixerDevice : public TEffectDevice {
 public:
-  TMasterTrackMixerDevice() { InitTypeName(); }
+  TMasterTrackMixerDevice()
+      : TEffectDevice(TString(u"MasterTrackVolPan"), TString(u"Mixer & Transport"), TString()) {
+    InitTypeName();
+  }
 };

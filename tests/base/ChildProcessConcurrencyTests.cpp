@@ -1,5 +1,5 @@
 #include "base/core/Ptr.h"
-#include "base/system/ChildProcess.h"
+#include "base/process/ChildProcess.h"
 #include "tests/base/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>

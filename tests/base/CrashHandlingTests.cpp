@@ -1,5 +1,5 @@
-#include "base/system/CrashHandling.h"
-#include "base/system/StackTrace.h"
+#include "base/crash/CrashHandling.h"
+#include "base/crash/StackTrace.h"
 
 #include <gtest/gtest.h>
 

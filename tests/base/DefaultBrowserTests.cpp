@@ -1,5 +1,5 @@
-#include "base/system/DefaultBrowser.h"
-#include "base/system/KnownFolders.h"
+#include "base/desktop/DefaultBrowser.h"
+#include "base/folders/KnownFolders.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/base/FileTestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "base/system/FileDialogs.h"
+#include "base/desktop/FileDialogs.h"
+#include "base/desktop/Shell.h"
+#include "base/desktop/ShellDialogs.h"
 #include "base/system/OperatingSystem.h"
-#include "base/system/Shell.h"
-#include "base/system/ShellDialogs.h"
 #include "tests/base/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "base/files/Directory.h"
-#include "tests/support/StringPrinting.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/files/FileProperties.h"
 #include "base/files/VisitedLinkTargets.h"
-#include "base/system/LogEntry.h"
+#include "base/log/LogEntry.h"
+#include "tests/support/StringPrinting.h"
 
 #include "tests/base/FileTestSupport.h"
 
@@ -43,8 +43,8 @@ TNames SortedNames(const TFilePropertiesList& list) {
   return result;
 }
 
-void SetModificationTime(const std::filesystem::path& path, std::time_t time) {
-  const struct timespec times[2] = {{time, 0}, {time, 0}};
+void SetModificationTime(const std::filesystem::path& path, std::time_t time, long nanoseconds = 0) {
+  const struct timespec times[2] = {{time, nanoseconds}, {time, nanoseconds}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
@@ -198,6 +198,17 @@ TEST_F(FileOperationsTest, RecursiveModificationTimesEndInLinkLoopsAndTakeTheLat
   EXPECT_EQ(Folder("m").ModificationTime(false), 1400000000);
   EXPECT_EQ(Folder("m").ModificationTime(true), 1600000000);
   EXPECT_EQ(Folder("missing").ModificationTime(true), 0);
+}
+
+TEST_F(FileOperationsTest, PreciseModificationTimesTellChangesWithinOneSecondApart) {
+  mSandbox.MakeFolder("p/sub");
+  SetModificationTime(mSandbox.Native("p"), 1600000000, 100);
+  SetModificationTime(mSandbox.Native("p/sub"), 1600000000, 900000000);
+  EXPECT_EQ(Folder("p").PreciseModificationTime(false), 1600000000LL * 1000000000 + 100);
+  EXPECT_EQ(Folder("p").PreciseModificationTime(true), 1600000000LL * 1000000000 + 900000000);
+  // Both lie in one second: the whole-second time cannot tell them apart.
+  EXPECT_EQ(Folder("p").ModificationTime(true), Folder("p").ModificationTime(false));
+  EXPECT_EQ(Folder("missing").PreciseModificationTime(true), 0);
 }
 
 // ---- creation and removal

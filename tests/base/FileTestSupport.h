@@ -14,7 +14,7 @@
 // ---- sandbox folders
 
 #include "base/core/GlobalStorage.h"
-#include "base/system/FolderChanges.h"
+#include "base/folders/FolderChanges.h"
 #include "base/system/SystemGlobals.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "tests/support/StringPrinting.h"
 
 #include "base/core/ReadableException.h"
-#include "base/system/LogEntry.h"
+#include "base/log/LogEntry.h"
 
 #include "tests/base/FileTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "base/system/FolderChanges.h"
+#include "base/folders/FolderChanges.h"
 
 #include "base/core/GlobalStorage.h"
 #include "base/files/Directory.h"

@@ -1,4 +1,4 @@
-#include "base/system/FolderChanges.h"
+#include "base/folders/FolderChanges.h"
 #include "tests/support/StringPrinting.h"
 
 #include "base/core/GlobalStorage.h"

@@ -5,7 +5,7 @@
 // and machines (the build date, the operating system) replaced by markers, so that golden
 // files hold on every machine.
 
-#include "base/system/Log.h"
+#include "base/log/Log.h"
 #include "base/system/OperatingSystem.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/Clock.h"

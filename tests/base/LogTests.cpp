@@ -1,8 +1,8 @@
 #include "base/core/ReadableException.h"
 #include "base/files/File.h"
-#include "base/system/FolderChanges.h"
-#include "base/system/Log.h"
-#include "base/system/LogEntry.h"
+#include "base/folders/FolderChanges.h"
+#include "base/log/Log.h"
+#include "base/log/LogEntry.h"
 #include "tests/base/FileTestSupport.h"
 #include "tests/base/LogTestSupport.h"
 

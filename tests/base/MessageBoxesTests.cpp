@@ -1,4 +1,4 @@
-#include "base/system/MessageBoxes.h"
+#include "base/desktop/MessageBoxes.h"
 #include "base/system/OperatingSystem.h"
 #include "base/system/SystemGlobals.h"
 #include "tests/base/FileTestSupport.h"

@@ -1,4 +1,4 @@
-#include "base/system/ProcessPipe.h"
+#include "base/process/ProcessPipe.h"
 
 #include <gtest/gtest.h>
 

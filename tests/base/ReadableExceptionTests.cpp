@@ -1,5 +1,5 @@
 #include "base/core/ReadableException.h"
-#include "base/system/LogEntry.h"
+#include "base/log/LogEntry.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "base/system/ChildProcess.h"
-#include "base/system/Shell.h"
-#include "base/system/KnownFolders.h"
+#include "base/desktop/Shell.h"
+#include "base/folders/KnownFolders.h"
+#include "base/process/ChildProcess.h"
 #include "tests/base/ProcessTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ThreadSystemFixture.h"
 
-#include "base/system/LogEntry.h"
+#include "base/log/LogEntry.h"
 #include "base/system/SystemGlobals.h"
 #include "base/text/String.h"
 #include "base/threads/Clock.h"

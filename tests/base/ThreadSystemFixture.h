@@ -10,7 +10,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 
-#include "base/system/LogEntry.h"
+#include "base/log/LogEntry.h"
 #include "base/text/String.h"
 
 #include <gtest/gtest.h>

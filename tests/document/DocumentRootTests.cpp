@@ -1,6 +1,6 @@
 #include "document/DocumentRoot.h"
 
-#include "base/system/TemporaryFolders.h"
+#include "base/folders/TemporaryFolders.h"
 #include "document/FileBasedChain.h"
 #include "document/Maneuver.h"
 #include "document/RestorableStateKinds.h"

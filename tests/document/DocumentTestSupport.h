@@ -7,7 +7,7 @@
 
 #include "base/core/GlobalStorage.h"
 #include "base/core/WeakPtr.h"
-#include "base/system/StatusMessages.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/system/SystemGlobals.h"
 #include "document/DocumentTypeRegistry.h"
 #include "tests/document/ObservationTestSupport.h"

@@ -1,7 +1,7 @@
 #include "document/FileBasedChain.h"
 
 #include "base/files/File.h"
-#include "base/system/TemporaryFolders.h"
+#include "base/folders/TemporaryFolders.h"
 #include "document/Maneuver.h"
 #include "document/UndoChain.h"
 #include "tests/document/UndoTestSupport.h"

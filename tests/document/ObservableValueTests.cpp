@@ -4,6 +4,7 @@
 #include "base/files/Directory.h"
 #include "base/values/Color.h"
 #include "base/values/Date.h"
+#include "base/values/Point.h"
 #include "base/values/ProductVersion.h"
 #include "base/values/Range.h"
 #include "document/EnvelopePoint.h"
@@ -127,6 +128,8 @@ TEST_F(ObservableValueTest, EveryValueTypeRoundTripsItsText) {
   ExpectRoundTrip(TString(u"Ünïcode \"text\" <&>"), u"Ünïcode \"text\" <&>", TString());
   ExpectRoundTrip(TDirectory(TString(u"/home/user/Samples/")), u"/home/user/Samples/", TDirectory());
   ExpectRoundTrip(TTestPosition{3, 4}, u"3,4", TTestPosition{});
+  ExpectRoundTrip(TPointT<int>(3, 4), u"3,4", TPointT<int>());
+  ExpectRoundTrip(TPointT<int>(-1, -1), u"-1,-1", TPointT<int>());
 }
 
 TEST_F(ObservableValueTest, TextsAreReadTheWaysTheirTypesAllow) {
@@ -175,6 +178,9 @@ TEST_F(ObservableValueTest, TextThatDoesNotParseLeavesTheValueAndSendsNothing) {
   ExpectRefused(u"1,2,3", TTestPosition{5, 6});
   ExpectRefused(u"1", TTestPosition{5, 6});
   ExpectRefused(u"1,x", TTestPosition{5, 6});
+  ExpectRefused(u"1,2,3", TPointT<int>(-1, -1));
+  ExpectRefused(u"1", TPointT<int>(-1, -1));
+  ExpectRefused(u"x,y", TPointT<int>(-1, -1));
 }
 
 TEST_F(ObservableValueTest, EqualityDecidesWhetherSetValueNotifies) {

@@ -4,7 +4,7 @@
 #include "document/xml/XmlDocument.h"
 
 #include "base/core/ReadableException.h"
-#include "base/system/FolderChanges.h"
+#include "base/folders/FolderChanges.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/xml/DocumentTranslator.h"
 #include "tests/base/FileTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include "base/core/ReadableException.h"
 #include "base/files/File.h"
-#include "base/system/FolderChanges.h"
+#include "base/folders/FolderChanges.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/xml/XmlNode.h"
 #include "tests/base/FileTestSupport.h"

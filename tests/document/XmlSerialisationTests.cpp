@@ -328,9 +328,15 @@ TEST_F(XmlSerialisationTest, SlotsHoldTheNodeTheirElementNames) {
   EXPECT_EQ(Utf8(insert->mName.Value()), "Wet");
   EXPECT_EQ(insert->mTime.Value(), 3.0);
 
-  Load(*song, "<SerialSong><Insert type='SerialDevice'/></SerialSong>");
+  Load(*song, "<SerialSong><Insert/></SerialSong>");
   EXPECT_EQ(song->mpInsert->TDocumentSlotBase::Node(), insert)
-      << "a slot element without child elements leaves the slot";
+      << "a slot element without child elements and without a type leaves the slot";
+
+  // The element of a node whose members were all left out: the type alone makes the node.
+  Load(*song, "<SerialSong><Insert type='SerialDevice'/></SerialSong>");
+  ASSERT_NE(song->mpInsert->Node(), nullptr);
+  EXPECT_EQ(Utf8(DynamicTypeNameOf(song->mpInsert->Node())), "TSerialDevice");
+  EXPECT_EQ(song->mpInsert->Node()->mAmount.Value(), 0.5f) << "a new node with its defaults";
 
   Load(*song, "<SerialSong><Insert type='SerialDevice'><Name>Dry</Name></Insert></SerialSong>");
   ASSERT_NE(song->mpInsert->Node(), nullptr);
@@ -463,6 +469,90 @@ TEST_F(XmlSerialisationTest, AFragmentWithNothingInsideReadsBack) {
   const TPtr<TSerialCard> copy(new TSerialCard());
   Load(*copy, Saved(*card, false));
   EXPECT_EQ(Utf8(copy->mCaption.Proxied().mText.Value()), "New");
+}
+
+// Texts only, like its base: with every text empty, all of its members are left out.
+class TSerialStickyMemo : public TSerialCaption {
+public:
+  TSerialStickyMemo() {
+    AddObservableMember(mColour, MemberElement(u"mColour"), kXmlReadWrite);
+    InitTypeName();
+  }
+  TObservableBaseType<TString> mColour;
+};
+
+class TSerialDesk : public TDocumentNode {
+public:
+  TSerialDesk() : mpMemo(new TDocumentSlot<TSerialCaption>()) {
+    AddObservableMember(mOwner, MemberElement(u"mOwner"), kXmlReadWrite);
+    AddNodeMember(mpMemo.Get(), MemberElement(u"mpMemo"), kXmlReadWrite | kUndoable);
+    InitTypeName();
+  }
+  TObservableBaseType<TString> mOwner;
+  TPtr<TDocumentSlot<TSerialCaption>> mpMemo;
+};
+
+// What a slot holds comes back from the file, also a node whose members are all left out: its
+// element is written with its type and nothing inside.
+TEST_F(XmlSerialisationTest, ASlotHoldingANodeOfEmptyTextsKeepsItThroughAFile) {
+  RegisterDocumentClass<TSerialCaption>(TString(u"TSerialCaption"));
+  RegisterDocumentClass<TSerialStickyMemo>(TString(u"TSerialStickyMemo"));
+  const TSandbox sandbox;
+  const struct {
+    const char* mName;
+    TSerialCaption* (*mMake)();
+    const char* mElement;  // the slot's element when the writer leaves out what it may
+  } cases[] = {
+      {"empty-caption", [] { return new TSerialCaption(); }, "  <Memo type=\"SerialCaption\"/>\n"},
+      {"empty-sticky-memo", []() -> TSerialCaption* { return new TSerialStickyMemo(); },
+       "  <Memo type=\"SerialStickyMemo\"/>\n"},
+      {"sticky-memo-with-a-colour",
+       []() -> TSerialCaption* {
+         auto* memo = new TSerialStickyMemo();
+         memo->mColour.SetValue(TString(u"Blue"));
+         return memo;
+       },
+       "  <Memo type=\"SerialStickyMemo\">\n    <Colour>Blue</Colour>\n  </Memo>\n"},
+      {"caption-with-a-text",
+       [] {
+         auto* caption = new TSerialCaption();
+         caption->mText.SetValue(TString(u"Call back"));
+         return caption;
+       },
+       "  <Memo type=\"SerialCaption\">\n    <Text>Call back</Text>\n  </Memo>\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool writeAll : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.mName << (writeAll ? ", every member" : ""));
+      const TPtr<TSerialDesk> desk(new TSerialDesk());
+      const TPtr<TSerialCaption> memo(c.mMake());
+      desk->mpMemo->SetNode(memo.Get());
+      const std::string text = Saved(*desk, writeAll);
+      if (!writeAll) {
+        EXPECT_NE(text.find(c.mElement), std::string::npos) << text;
+      }
+      const std::string file = std::string(c.mName) + (writeAll ? "-all" : "") + ".xml";
+      sandbox.WriteText(file, text);
+      ExpectXmllintAccepts(sandbox.Native(file).string());
+
+      // Into an empty slot, and into one holding another memo: the same node comes back.
+      const TPtr<TSerialDesk> fresh(new TSerialDesk());
+      const TPtr<TSerialDesk> stale(new TSerialDesk());
+      const TPtr<TSerialStickyMemo> old(new TSerialStickyMemo());
+      old->mText.SetValue(TString(u"Stale"));
+      old->mColour.SetValue(TString(u"Red"));
+      stale->mpMemo->SetNode(old.Get());
+      for (TSerialDesk* copy : {fresh.Get(), stale.Get()}) {
+        Load(*copy, text);
+        const TSerialCaption* back = copy->mpMemo->Node();
+        ASSERT_NE(back, nullptr);
+        EXPECT_NE(back, old.Get());
+        EXPECT_EQ(Utf8(DynamicTypeNameOf(back)), Utf8(DynamicTypeNameOf(memo.Get())));
+        EXPECT_EQ(Utf8(back->mText.Value()), Utf8(memo->mText.Value()));
+        EXPECT_EQ(Saved(*copy, writeAll), text);
+      }
+    }
+  }
 }
 
 // A slot that is itself the document is written with its internal list and read the same

@@ -221,11 +221,6 @@ TEST_F(AifFileTest, OffsetsAndLengthsAsTheChunksGiveThem) {
 
 TEST_F(AifFileTest, DamagedAndUnsupportedFilesAreRefusedWithTheirTexts) {
   const TBytes data = TBytes(12, 0);
-  TBytes infiniteRate = kRate44100;
-  infiniteRate[0] = 0x7F;
-  infiniteRate[1] = 0xFF;
-  TBytes hugeRate = kRate44100;
-  hugeRate[1] = 0x40;  // 2^65 and more
   TBytes cutName = CommChunk({.mCompression = "sowt"});
   cutName.resize(8 + 18 + 4 + 1);  // the name's length byte, then the end of the file
   cutName[7] = 23;
@@ -243,10 +238,6 @@ TEST_F(AifFileTest, DamagedAndUnsupportedFilesAreRefusedWithTheirTexts) {
       {"no channels", Form("AIFF", {CommChunk({.mChannels = 0}), SsndChunk(data)}), "Unsupported AIFF file type."},
       {"negative channels", Form("AIFF", {CommChunk({.mChannels = -2}), SsndChunk(data)}),
        "Unsupported AIFF file type."},
-      {"infinite rate", Form("AIFF", {CommChunk({.mRate = infiniteRate}), SsndChunk(data)}),
-       "Unsupported AIFF file type."},
-      {"rate beyond an int", Form("AIFF", {CommChunk({.mRate = hugeRate}), SsndChunk(data)}),
-       "Unsupported AIFF file type."},
       {"in24", Aifc({.mBits = 24, .mCompression = "in24"}, data), "Unsupported compressed AIFC file type."},
       {"ima4", Aifc({.mCompression = "ima4"}, data), "Unsupported compressed AIFC file type."},
       {"rate cut off", Form("AIFF", {SsndChunk(data), IffChunk("COMM", {0, 2, 0, 0, 0, 3, 0, 16, 0x40, 0x0E})}),
@@ -263,6 +254,45 @@ TEST_F(AifFileTest, DamagedAndUnsupportedFilesAreRefusedWithTheirTexts) {
             "Writing AIF files is currently not supported");
   EXPECT_FALSE(aif->IsOpen());
   EXPECT_EQ(aif->SetLoop(kAudioLoopForward, 1, 2), 0);
+}
+
+// Every length in time and every pitch divides by the rate: a rate that truncates to less
+// than 1 Hz, one that is no number and one beyond an int refuse the file with a text naming it.
+TEST_F(AifFileTest, UnusableSampleRatesAreRefusedNamingTheFile) {
+  struct TRateCase {
+    const char* mWhat;
+    TBytes mRate;
+    int mUsableRate;  // 0: refused
+  };
+  const std::vector<TRateCase> cases = {
+      {"0", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+      {"-44100", {0xC0, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}, 0},
+      {"a denormal", {0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0, 0, 0, 0}, 0},
+      {"the smallest normal number", {0x00, 0x01, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0},
+      {"0.5", {0x3F, 0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0},
+      {"-0.5", {0xBF, 0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0},
+      {"infinity", {0x7F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0},
+      {"NaN", {0x7F, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0, 0}, 0},
+      {"2^65", {0x40, 0x40, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0},
+      {"1", {0x3F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}, 1},
+      {"44100", kRate44100, 44100},
+  };
+  for (const TRateCase& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    const TBytes file = Form("AIFF", {CommChunk({.mRate = c.mRate}), SsndChunk(TBytes(12, 0))});
+    if (c.mUsableRate > 0) {
+      mFolder.WriteBytes("usable.aif", file);
+      EXPECT_EQ(OpenAif("usable.aif")->SampleRate(), c.mUsableRate);
+    } else {
+      EXPECT_EQ(OpenError(file), SampleRateRefusalText("Unsupported AIFF file type.", mFolder.Path("refused.aif")));
+    }
+  }
+  // Through the reader table the text is the same.
+  mFolder.WriteBytes("silent.aif", Form("AIFF", {CommChunk({.mRate = TBytes(10, 0)}), SsndChunk(TBytes(12, 0))}));
+  TPtr<TAudioFile> opened;
+  TString error;
+  EXPECT_FALSE(OpenAudioFileForReading(mFolder.Path("silent.aif"), opened, error));
+  EXPECT_EQ(Utf8(error), SampleRateRefusalText("Unsupported AIFF file type.", mFolder.Path("silent.aif")));
 }
 
 TEST(AifSampleRate, TheExtendedNumberTruncatedTowardZero) {

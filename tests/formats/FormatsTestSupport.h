@@ -37,6 +37,12 @@ inline std::string ExceptionText(const std::function<void()>& action) {
   return "(nothing thrown)";
 }
 
+// How the WAV and AIFF readers refuse a file without a usable sample rate: their own refusal,
+// then the file.
+inline std::string SampleRateRefusalText(const std::string& readerRefusal, const TString& path) {
+  return readerRefusal + " The sample rate of the file '" + Utf8(path) + "' is not valid.";
+}
+
 inline bool HasTool(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string folders = path ? path : "/usr/bin:/bin";

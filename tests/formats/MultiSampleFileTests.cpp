@@ -1,7 +1,7 @@
 #include "formats/sfz/MultiSampleFile.h"
 
 #include "base/core/GlobalStorage.h"
-#include "base/system/MessageBoxes.h"
+#include "base/desktop/MessageBoxes.h"
 #include "base/system/SystemGlobals.h"
 
 #include "tests/formats/FormatsTestSupport.h"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,25 @@ TEST_F(OggVorbisFileTest, ChainedStreamsCountTogether) {
   TPtr<TOggVorbisFile> ogg = OpenOgg("ab.ogg");
   EXPECT_EQ(ogg->FrameCount(), SoxLength("a.ogg") + SoxLength("b.ogg"));
   EXPECT_EQ(ReadAllRaw(*ogg), expected);
+}
+
+// A chain whose next link breaks off behind its first page is refused as a whole, each time
+// it is offered. (vorbisfile keeps 8 bytes of its own on that refusal, which no call of its
+// can free: the test programs' leak suppressions name that one library.)
+TEST_F(OggVorbisFileTest, AChainWhoseNextLinkBreaksOffIsRefused) {
+  MakeOgg("first.ogg", 44100, 2, "0.3");
+  MakeOgg("next.ogg", 44100, 2, "0.3");
+  const TBytes first = mFolder.ReadBytes("first.ogg");
+  const TBytes next = mFolder.ReadBytes("next.ogg");
+  const TBytes pageStart = {'O', 'g', 'g', 'S'};
+  const auto secondPage = std::search(next.begin() + 1, next.end(), pageStart.begin(), pageStart.end());
+  ASSERT_NE(secondPage, next.end());
+  TBytes chain = first;
+  chain.insert(chain.end(), next.begin(), secondPage);
+  mFolder.WriteBytes("chain.ogg", chain);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    EXPECT_EQ(OpenError("chain.ogg"), "File does not appear to be an OGG bitstream.") << attempt;
+  }
 }
 
 TEST_F(OggVorbisFileTest, DamagedFilesAreRefusedOrReadAsFarAsTheyGo) {

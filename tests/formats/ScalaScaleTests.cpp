@@ -50,8 +50,19 @@ TEST(ScalaScale, PitchLinesInCentsAndRatios) {
       {"3/0", -1},
       {"0/1", -1},
       {"-3/2", -1},
+      // Text behind the pitch is ignored, behind an integer as behind a ratio or cents.
+      {"2 ! octave", 2.0},
+      {"3 ! three", 3.0},
+      {"3 three", 3.0},
+      {"701.955 fifth", std::pow(2.0, 701.955 / 1200.0)},
+      {"3/2 fifth", 1.5},
+      {"5/4\tmajor third", 1.25},
+      {"7 /4 ! spaced", 1.75},
+      // Something glued to the number, or a '/' without a denominator, is no pitch.
       {"3:2", -1},
-      {"3 ! three", -1},
+      {"3x", -1},
+      {"3 / x", -1},
+      {"0 zero", -1},
       {"x", -1},
       {".", -1},
       {"", -1},
@@ -89,6 +100,15 @@ TEST_F(ScalaScaleTest, CentsFileWithCrLfLineEndsReads) {
 
 TEST_F(ScalaScaleTest, BlankDescriptionCountsAndBlankLinesAfterItAreSkipped) {
   EXPECT_EQ(Read("\n\n   \n1\n\n\t\n2/1"), (TScaleRatios{2.0}));
+}
+
+TEST_F(ScalaScaleTest, PitchesWithTrailingTextRead) {
+  const TScaleRatios ratios = Read("Annotated\n4\n3/2 fifth\n701.955 fifth again\n3 three\n2 ! octave\n");
+  ASSERT_EQ(ratios.size(), 4u);
+  EXPECT_EQ(ratios[0], 1.5);
+  EXPECT_DOUBLE_EQ(ratios[1], std::pow(2.0, 701.955 / 1200.0));
+  EXPECT_EQ(ratios[2], 3.0);
+  EXPECT_EQ(ratios[3], 2.0);
 }
 
 TEST_F(ScalaScaleTest, UnreadablePitchCountsAsAnEntry) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <regex>
@@ -256,7 +257,7 @@ TEST_F(WaveFileTest, WrittenFilesCarryTheirFormatLoopAndMarkersForSoxAndForUs) {
     }
     if (HasTool("sox")) {
       const std::string info = SoxInfo(name);
-      for (const std::string line :
+      for (const std::string& line :
            {"Channels : " + std::to_string(c.mChannels), std::string("Sample Rate : 48000"),
             "Precision : " + std::to_string(c.mSoxPrecision) + "-bit", std::string("= 1000 samples"),
             std::string("Sample Encoding: ") + c.mSoxEncoding}) {
@@ -485,10 +486,9 @@ TEST_F(WaveFileTest, DamagedAndUnsupportedFilesAreRefusedWithTheirTexts) {
       {"12 bits", Riff({Chunk("fmt ", FmtBody({.mBits = 12})), data}), "Unsupported file format."},
       {"wrong byte rate", Riff({Chunk("fmt ", FmtBody({.mByteRate = 1000})), data}), "Unsupported file format."},
       {"no channels", Riff({Chunk("fmt ", FmtBody({.mChannels = 0})), data}), "Unsupported file format."},
-      {"16-bit floats", Riff({Chunk("fmt ", FmtBody({.mTag = 3})), data}), "Unsupported file format."},
       {"extensible A-law", Riff({Chunk("fmt ", ExtensibleFmtBody({}, 6)), data}), "Unsupported file format."},
-      {"extensible without extension", Riff({Chunk("fmt ", FmtBody({.mTag = 0xFFFE})), data}),
-       "Unsupported file format."},
+      {"extensible 16-bit floats", Riff({Chunk("fmt ", ExtensibleFmtBody({}, 3)), data}), "Unsupported file format."},
+      // No sample format holds 64-bit integers; read as floats they would be noise.
       {"extensible 64-bit integers", Riff({Chunk("fmt ", ExtensibleFmtBody({.mChannels = 1, .mBits = 64}, 1)), data}),
        "Unsupported file format."},
       {"less than a frame", Riff({fmt, Chunk("data", {1, 2, 3})}), "Unsupported file format or corrupt file."},
@@ -504,6 +504,10 @@ TEST_F(WaveFileTest, DamagedAndUnsupportedFilesAreRefusedWithTheirTexts) {
 TEST_F(WaveFileTest, UnusualButValidLayoutsAreRead) {
   TBytes fmt18 = FmtBody({});
   Append16(fmt18, 0);
+  // The extensible layout with an extension too short to hold a sub-format.
+  TBytes shortExtension = FmtBody({.mTag = 0xFFFE, .mBits = 32});
+  Append16(shortExtension, 0);
+  shortExtension.resize(40, 0);
   struct TCase {
     const char* mWhat;
     TBytes mFile;
@@ -527,6 +531,25 @@ TEST_F(WaveFileTest, UnusualButValidLayoutsAreRead) {
        kSampleFormatFloat64, 2},
       {"8-bit", Riff({Chunk("fmt ", FmtBody({.mChannels = 1, .mBits = 8})), Chunk("data", TBytes(5))}),
        kSampleFormatUnsigned8, 5},
+      // The float tag with fewer than 32 bits: the bits decide, as integers.
+      {"float tag, 8 bits", Riff({Chunk("fmt ", FmtBody({.mTag = 3, .mChannels = 1, .mBits = 8})), Chunk("data", TBytes(5))}),
+       kSampleFormatUnsigned8, 5},
+      {"float tag, 16 bits", Riff({Chunk("fmt ", FmtBody({.mTag = 3})), Chunk("data", Int16Data({1, 2, 3, 4}))}),
+       kSampleFormatInt16, 2},
+      {"float tag, 24 bits", Riff({Chunk("fmt ", FmtBody({.mTag = 3, .mBits = 24})), Chunk("data", TBytes(12))}),
+       kSampleFormatInt24, 2},
+      // Extensible without a sub-format: the bits decide, and 32 bits are floats.
+      {"extensible 16-bit format chunk", Riff({Chunk("fmt ", FmtBody({.mTag = 0xFFFE})), Chunk("data", Int16Data({1, 2}))}),
+       kSampleFormatInt16, 1},
+      {"extensible 32 bits, 18-byte format chunk", Riff({Chunk("fmt ", [] {
+                                                           TBytes body = FmtBody({.mTag = 0xFFFE, .mBits = 32});
+                                                           Append16(body, 0);
+                                                           return body;
+                                                         }()),
+                                                         Chunk("data", TBytes(16))}),
+       kSampleFormatFloat32, 2},
+      {"extensible 32 bits, extension without sub-format", Riff({Chunk("fmt ", shortExtension), Chunk("data", TBytes(8))}),
+       kSampleFormatFloat32, 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.mWhat);
@@ -579,6 +602,105 @@ TEST_F(WaveFileTest, SamplerAndCueChunksAsFound) {
     EXPECT_EQ(wave->Markers(), c.mMarkers);
     EXPECT_EQ(wave->Sampler().mMidiUnityNote, 60u);
     EXPECT_EQ(wave->FrameCount(), 4);
+  }
+}
+
+// The offset of the "data" chunk's first byte in a file of sox's.
+std::size_t DataStart(const TBytes& bytes) {
+  const TBytes id = {'d', 'a', 't', 'a'};
+  const auto at = std::search(bytes.begin(), bytes.end(), id.begin(), id.end());
+  EXPECT_NE(at, bytes.end());
+  return static_cast<std::size_t>(at - bytes.begin()) + 8;
+}
+
+// An interrupted recording or copy: the header claims more frames than the file holds. The
+// whole frames present are counted and read; sox decodes the same frames from the cut file.
+TEST_F(WaveFileTest, FilesCutShortReadTheWholeFramesSoxDecodes) {
+  SKIP_WITHOUT_TOOL("sox");
+  struct TFormatCase {
+    const char* mName;
+    const char* mOptions;
+  };
+  const TFormatCase formats[] = {
+      {"s16", "-c 2 -b 16 -e signed-integer"},
+      {"s24", "-t wavpcm -c 1 -b 24 -e signed-integer"},
+      {"e24", "-c 2 -b 24 -e signed-integer"},  // extensible, 6 bytes a frame
+      {"u8", "-c 1 -b 8 -e unsigned-integer"},
+  };
+  struct TCutCase {
+    const char* mName;
+    double mShare;      // of the data chunk
+    std::size_t mMore;  // bytes behind that share, to cut inside a frame
+  };
+  const TCutCase cuts[] = {{"25 %", 0.25, 0}, {"50 %", 0.5, 0}, {"75 %", 0.75, 0}, {"mid-frame", 0.5, 1},
+                           {"mid-frame, late", 0.75, 3}};
+  constexpr int64_t kFrames = 100000;
+  for (const TFormatCase& format : formats) {
+    const std::string full = std::string(format.mName) + ".wav";
+    ASSERT_EQ(RunCommand("sox -D -r 44100 -n " + std::string(format.mOptions) + " " + mFolder.Quoted(full) +
+                         " synth " + std::to_string(kFrames) + "s sine 300 sine 470 gain -0.5"),
+              0);
+    const TBytes bytes = mFolder.ReadBytes(full);
+    const std::size_t dataStart = DataStart(bytes);
+    const std::size_t dataSize = bytes.size() - dataStart;
+    ASSERT_EQ(OpenWave(full)->FrameCount(), kFrames);
+    for (const TCutCase& cut : cuts) {
+      SCOPED_TRACE(testing::Message() << format.mName << " cut at " << cut.mName);
+      const std::size_t length = dataStart + static_cast<std::size_t>(dataSize * cut.mShare) + cut.mMore;
+      mFolder.WriteBytes("cut.wav", TBytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)));
+      ASSERT_EQ(RunCommand("sox -D " + mFolder.Quoted("cut.wav") + " -t raw " + mFolder.Quoted("cut.raw")), 0);
+      const TBytes decoded = mFolder.ReadBytes("cut.raw");
+
+      TPtr<TWaveFile> wave = OpenWave("cut.wav");
+      const std::size_t frameBytes =
+          static_cast<std::size_t>(wave->Channels() * BytesPerSampleOfFormat(wave->SampleFormat()));
+      ASSERT_EQ(decoded.size() % frameBytes, 0u);
+      const int64_t expectedFrames = static_cast<int64_t>(decoded.size() / frameBytes);
+      EXPECT_LT(expectedFrames, kFrames);
+      EXPECT_EQ(wave->FrameCount(), expectedFrames);
+      EXPECT_EQ(wave->Stream()->FrameCount(), static_cast<uint64_t>(expectedFrames));
+      TBytes read(decoded.size());
+      wave->Stream()->ReadRaw(read.data(), static_cast<int>(wave->FrameCount()));
+      EXPECT_TRUE(read == decoded) << "the frames differ from sox's";
+      // The second stream reaches the last frame too.
+      TBytes last(frameBytes);
+      ASSERT_TRUE(wave->SecondStream()->Seek(wave->FrameCount() - 1));
+      wave->SecondStream()->ReadRaw(last.data(), 1);
+      EXPECT_TRUE(std::equal(last.begin(), last.end(), decoded.end() - static_cast<std::ptrdiff_t>(frameBytes)));
+    }
+  }
+  // Cut inside the first frame: nothing whole is left.
+  mFolder.WriteBytes("first.wav", Riff({Chunk("fmt ", FmtBody({})), Chunk("data", Int16Data({1, 2}), 400)}));
+  TBytes firstFrameOnly = mFolder.ReadBytes("first.wav");
+  firstFrameOnly.pop_back();
+  EXPECT_EQ(OpenError(firstFrameOnly), "Unsupported file format or corrupt file.");
+}
+
+// Every length in time and every pitch divides by the rate: a rate that cannot time a frame,
+// or that SampleRate cannot answer, refuses the file with a text naming it.
+TEST_F(WaveFileTest, UnusableSampleRatesAreRefusedNamingTheFile) {
+  struct TRateCase {
+    const char* mWhat;
+    uint32_t mRate;
+    bool mUsable;
+  };
+  const TRateCase cases[] = {
+      {"0", 0, false},
+      {"-44100", static_cast<uint32_t>(-44100), false},
+      {"2^31, beyond an int", 0x80000000u, false},
+      {"the largest int", 0x7FFFFFFFu, true},
+      {"1", 1, true},
+  };
+  for (const TRateCase& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    const TBytes file = Riff({Chunk("fmt ", FmtBody({.mChannels = 1, .mRate = c.mRate, .mBits = 8})),
+                              Chunk("data", TBytes(4, 0x80))});
+    if (c.mUsable) {
+      mFolder.WriteBytes("usable.wav", file);
+      EXPECT_EQ(OpenWave("usable.wav")->SampleRate(), static_cast<int>(c.mRate));
+    } else {
+      EXPECT_EQ(OpenError(file), SampleRateRefusalText("Unsupported file format.", mFolder.Path("refused.wav")));
+    }
   }
 }
 

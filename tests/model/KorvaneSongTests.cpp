@@ -3,7 +3,7 @@
 
 #include "base/core/GlobalStorage.h"
 #include "base/system/SystemGlobals.h"
-#include "base/system/TemporaryFolders.h"
+#include "base/folders/TemporaryFolders.h"
 #include "model/pattern/PatternPool.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/RecordManager.h"
@@ -413,7 +413,7 @@ TEST_F(KorvaneSongTest, TrackAndInstrumentChangesReachTheSongsBangs) {
   bass->mGroupNestingLevel = 1;
   lead->mName = TString(u"Saw");
   lead->MidiGenerator().mDeviceName = TString(u"Synth");
-  TFilterDevice* device = new TFilterDevice();
+  TFilterDevice* device = new TAudioPluginDevice();
   bass->FilterDevices().Devices().AppendNode(device);
   bass->FilterDevices().SelectDevice(device);
   EXPECT_EQ(names.TakeCodes(), (std::vector<int>{2, 3}));

@@ -41,7 +41,7 @@ public:
   std::vector<TPresetFolder> PresetFolderNames() const override { return {}; }
   TDirectory PresetFolderName() const override { return TDirectory(); }
   TString PresetFileFilter() const override { return TString(u"*.xktl"); }
-  std::vector<TString> PresetFileExtensions() const override { return {}; }
+  TStringDeque PresetFileExtensions() const override { return {}; }
   void ResetToDefaults() override { Reset(); }
   bool LoadPreset(const TString&) override { return false; }
   bool SavePreset(const TString&) override { return false; }

@@ -21,7 +21,6 @@ inline void RegisterSongTestClasses() {
   RegisterDocumentClass<TSequencerGroupTrack>(TString(u"TSequencerGroupTrack"));
   RegisterDocumentClass<TSequencerMasterTrack>(TString(u"TSequencerMasterTrack"));
   RegisterDocumentClass<TSequencerSendTrack>(TString(u"TSequencerSendTrack"));
-  RegisterDocumentClass<TFilterDevice>(TString(u"TFilterDevice"));
   RegisterDocumentClass<TMasterTrackMixerDevice>(TString(u"TMasterTrackMixerDevice"));
   RegisterDocumentClass<TAudioPluginDevice>(TString(u"TAudioPluginDevice"));
   RegisterDocumentClass<TKorvaneInstrument>(TString(u"TKorvaneInstrument"));

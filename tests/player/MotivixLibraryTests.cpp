@@ -1,8 +1,8 @@
 #include "player/MotivixLibrary.h"
 
-#include "base/startup/MotivixEntries.h"
-#include "base/system/LogEntry.h"
+#include "base/log/LogEntry.h"
 #include "base/text/String.h"
+#include "player/MotivixEntries.h"
 
 #include <gtest/gtest.h>
 

@@ -41,10 +41,15 @@ constexpr TFrameworkHeap kCountingHeap{CountingAllocate, CountingReallocate, Cou
 
 namespace TestEnvironment {
 
+TLoadHooks& LoadHooks() {
+  static TLoadHooks hooks;
+  return hooks;
+}
+
 void SetUp() {
   SandboxUserFolders();
   SetFrameworkHeap(&kCountingHeap);
-  RunLoadInitialisers();
+  RunLoadInitialisers(LoadHooks());
   OpenTheLogBeforeTheTests();
 }
 

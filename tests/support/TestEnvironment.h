@@ -7,10 +7,16 @@
 #include <cstddef>
 #include <vector>
 
+struct TLoadHooks;
+
 namespace TestEnvironment {
 
 void SetUp();
 void TearDown();
+
+// The load hooks that SetUp hands to the load initialisers. A test program of a higher layer
+// fills in its layer's steps from a static initialiser (tests/<layer>/support/), before main.
+TLoadHooks& LoadHooks();
 
 // While alive, framework heap requests fail (as if the heap were exhausted): all of them, or
 // only those of at least `minimumSize` bytes.

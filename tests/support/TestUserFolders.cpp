@@ -1,6 +1,6 @@
 #include "tests/support/TestUserFolders.h"
 
-#include "base/system/LogEntry.h"
+#include "base/log/LogEntry.h"
 #include "base/text/String.h"
 
 #include <gtest/gtest.h>

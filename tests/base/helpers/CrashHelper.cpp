@@ -4,10 +4,10 @@
 // prints its load address first, so that the tests can look its code addresses up in its file.
 
 #include "base/core/GlobalStorage.h"
+#include "base/crash/CrashHandling.h"
+#include "base/process/ChildProcess.h"
 #include "base/startup/LoadInitialisers.h"
 #include "base/startup/ProcessStartUp.h"
-#include "base/system/ChildProcess.h"
-#include "base/system/CrashHandling.h"
 #include "base/system/SystemCallbacks.h"
 #include "base/text/String.h"
 

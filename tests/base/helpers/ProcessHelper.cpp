@@ -22,9 +22,9 @@
 // its own) and ends with the n-th number of $LUMBO_FAKE_STATUS (comma separated; 0 when
 // missing).
 
+#include "base/process/ChildProcess.h"
+#include "base/process/ProcessPipe.h"
 #include "base/startup/LoadInitialisers.h"
-#include "base/system/ChildProcess.h"
-#include "base/system/ProcessPipe.h"
 #include "tests/base/ProcessPipeMessages.h"
 
 #include <dirent.h>

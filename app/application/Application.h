@@ -1,0 +1,233 @@
+#pragma once
+
+// TApplication: the application object of one plug-in instance: the owner of the instance's
+// current document and main window, and the frame of the editor side. The instance factory
+// makes it (as the product's subclass), calls Start, and releases it when the instance goes.
+//
+// It starts the editor side (preferences, the settings folder's check, crash-backup recovery,
+// command-line switches), runs the frame loop (ProcessFrame), offers the document lifecycle
+// (new, new from the template, open, save, save as, save as template) with its questions and
+// status texts, keeps the recent-file lists, rebuilds menus and key bindings on request, and
+// shuts the editor side down in a fixed order. The document work itself is left to virtual
+// operations that do nothing here; the product's application classes override them.
+//
+// Other threads reach the application only by posting its commands to the GUI role
+// (PostNewDocument, OpenDocumentLater, ProcessDroppedFiles, PostRebuildMenu ...). Every batch
+// of commands the GUI role runs is one undo step of the current document: the application
+// opens a maneuver before the batch and closes it after, unless one was open already.
+//
+// Process-wide (shared by every instance on the host's GUI thread): the number of live
+// applications, the busy count (raised while a document is created, loaded or saved; no frame
+// runs meanwhile), the quit request, the pending rebuild requests, the native-caption flag.
+//
+// The main window comes with the windowing layer; until then it stays null in the plug-in, and
+// only subclasses (the product's, tests) set it.
+//
+// Everything here runs on the GUI thread.
+
+#include "app/application/GuiObject.h"
+#include "base/core/CriticalSection.h"
+#include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
+#include "base/text/String.h"
+#include "base/threads/Clock.h"
+#include "base/threads/ThreadEvent.h"
+#include "document/Observable.h"
+
+#include <atomic>
+#include <cstdint>
+
+class TApplicationEvent;
+class TDocumentRoot;
+class TGraphPortPrefs;
+class TWindow;
+
+class TApplication : public TGuiObject {
+public:
+  TApplication();
+  ~TApplication() override;
+
+  // ---- virtual operations
+  // The process-wide flag of SetUsesNativeCaptions.
+  virtual bool UsesNativeCaptions() const;
+  // Creates the application preferences when needed and loads them.
+  virtual void LoadPreferences();
+  virtual bool MayQuit() { return true; }
+  // Makes a new empty document current (SetDocument); nothing here.
+  virtual void CreateNewDocument() {}
+  virtual TString DocumentKindName() const;
+  // The settings folder joined with "TemplateDocument" and the file filter without its "*"
+  // ("TemplateDocument.xml").
+  virtual TString TemplateDocumentPath() const;
+  virtual bool ReleasesDocumentBeforeLoading() const { return false; }
+  virtual bool LoadTemplateDocument() { return LoadDocumentFile(TemplateDocumentPath()); }
+  virtual bool LoadDocumentFile(const TString& path) { return false; }
+  virtual bool HasDocument() const;
+  virtual bool SaveDocumentFile(const TString& path) { return false; }
+  // Saves the current document as the template and leaves its path and modified state as they
+  // were; asks before overwriting (a suppressed question lets the save proceed).
+  virtual bool SaveAsTemplate();
+  // Whether to go on with replacing or closing the document, after asking to save its changes.
+  virtual bool AskSaveChanges();
+  virtual TStringDeque DocumentFilePatterns() const;
+  virtual TString DocumentFileFilter() const;
+  virtual void ShowPreferences() {}
+  virtual void ShowAboutDialog();
+  virtual bool ShowsPreReleaseNotice() const { return true; }
+  // True when any path matches a pattern of DocumentFilePatterns.
+  virtual bool CanOpenFiles(const TStringDeque& paths) const;
+  // Opens the first path that matches (OpenDocumentLater) and ignores the rest.
+  virtual void OpenFiles(const TStringDeque& paths);
+  // Called by Start with the work list ([program, document to open] or the arguments).
+  virtual bool Initialize(const TStringDeque& arguments) { return true; }
+  virtual void OnStarted() {}
+  virtual void ShutDown();
+  virtual bool OnInitialized() { return true; }
+  virtual void BuildMenu() {}
+  virtual void RegisterKeyBindings() {}
+  // The GUI idle hook, called after each TGuiIdleEvent of the frame loop.
+  virtual void OnIdle() {}
+
+  // ---- access
+  TDocumentRoot* Document() const { return mDocument.Get(); }
+  TWindow* MainWindow() const { return mMainWindow.Get(); }
+  // Nothing when it is the current one; else the document observable hears 2, the document
+  // is replaced, and it hears 3.
+  void SetDocument(TDocumentRoot* document);
+
+  bool IsRunning() const { return mIsRunning; }
+  bool HasStarted() const { return mHasStarted; }
+  bool IsDebugMode() const { return mIsDebugMode; }
+  const TString& PendingDocumentPath() const { return mPendingDocumentPath; }
+
+  TObservableBang& MenuObservable() { return mMenuObservable; }
+  TObservableBang& KeyBindingsObservable() { return mKeyBindingsObservable; }
+  TObservableBang& DocumentObservable() { return mDocumentObservable; }
+
+  // ---- start and stop
+  // The first argument is the program's path. True when the application runs afterwards.
+  bool Start(const TStringDeque& arguments);
+  // True when the quit was set in motion (or there is no main window to quit); false when
+  // the user kept the document or a dialog refused to close.
+  bool RequestQuit(bool askSave);
+
+  // ---- documents
+  void NewDocument();
+  void NewEmptyDocument();
+  void NewDocumentFromTemplate();
+  bool OpenDocumentWithDialog(bool askSave);
+  bool LoadDocument(const TString& path, bool askSave);
+  void OpenDocumentLater(const TString& path);
+  bool SaveDocument();
+  bool SaveDocumentAs(const TString& path);
+  bool SaveDocumentAsWithDialog();
+  bool SaveAsNewTemplate();
+  // Asks to save changes when the preferences want that and a document exists.
+  bool MayReplaceDocument();
+
+  // ---- posted to the GUI role, for menus, key bindings and other threads
+  void PostNewDocument();
+  void PostNewEmptyDocument();
+  void PostOpenDocumentDialog();
+  void ProcessDroppedFiles(const TStringDeque& paths);
+  // A request made while one of the same kind is still pending adds nothing.
+  void PostRebuildMenu();
+  void PostRebuildKeybindings();
+
+  // ---- recent files: at most 10 each, most recent first, no path twice (paths compare
+  // case-sensitively, like the file system)
+  void AddRecentLoadedFile(const TString& path);
+  void AddRecentSavedFile(const TString& path);
+  // Drops the entries that name no existing file.
+  void PruneRecentFiles();
+
+  void RebuildMenu();
+  void RebuildKeybindings();
+
+  // ---- the frame loop
+  // One frame: window messages, the frame events, the posted events, the pacing with the GUI
+  // commands and idle work, the redraw. False once the application must stop (a quit message
+  // or request). Runs nothing while the busy count is up.
+  bool ProcessFrame();
+  // The pacing step inside a drawn frame: spends the rest of the frame period running GUI
+  // commands and idle work and waiting for input.
+  void WaitForNextFrame();
+  // The frame period in milliseconds: 1000 / mMaxFrameRate when mApplyFrameRate is set (a
+  // rate below 1 counts as unlimited), else 5 (200 frames per second).
+  static float FramePeriodMilliseconds(const TGraphPortPrefs* prefs);
+
+  // ---- process-wide
+  static void SetUsesNativeCaptions(bool uses);
+  static int32_t BusyCount() { return sBusyCount.load(std::memory_order_relaxed); }
+  static bool IsQuitRequested() { return sQuitRequested.load(std::memory_order_relaxed); }
+  // A new run of the frame loop (the next test) starts without a quit request.
+  static void ForgetQuitRequest();
+  static int32_t ApplicationCount() { return sApplicationCount.load(std::memory_order_relaxed); }
+
+  // Raises the busy count for its lifetime.
+  class TBusyScope {
+  public:
+    TBusyScope() { sBusyCount.fetch_add(1, std::memory_order_relaxed); }
+    ~TBusyScope() { sBusyCount.fetch_sub(1, std::memory_order_relaxed); }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+  };
+
+protected:
+  // The main window; the windowing layer (and tests) assign it.
+  TPtr<TWindow> mMainWindow;
+
+private:
+  static void OnBeforeGuiCommands(void* application);
+  static void OnAfterGuiCommands(void* application);
+
+  // The current document's file path; empty without a document.
+  TString DocumentFilePath() const;
+  void SetDocumentFilePath(const TString& path);
+  // Both flags and the undo history of the current document.
+  void ForgetDocumentHistory();
+  void SetMainWindowSubtitle(const TString& subtitle);
+  // Sends to the instance's event queue (nothing without one).
+  static void SendApplicationEvent(TApplicationEvent* event);
+  // A new document when none is left, with its event.
+  void EnsureDocument();
+  // Releases the current document before another is loaded, with status texts suppressed.
+  void ReleaseDocumentBeforeLoading();
+  // The steps of NewEmptyDocument after the question; what they throw passes on.
+  void CreateEmptyDocumentAndAnnounce();
+  // The save steps after the path is known.
+  bool SaveDocumentToPath(const TString& path, const char16_t* failureLogText);
+  bool AnythingVisible() const;
+  void RunGuiCommands();
+  void SendGuiIdle();
+  bool RunFrame();
+  void MeasureFrameRate();
+
+  bool mIsRunning = false;
+  bool mHasStarted = false;
+  bool mInFatalError = false;
+  TString mPendingDocumentPath;
+  int32_t mIdleCounter = 0;
+  bool mIsDebugMode = false;
+  TObservableBang mMenuObservable;
+  TObservableBang mKeyBindingsObservable;
+  bool mManeuverOpened = false;
+  TWeakPtr<TDocumentRoot> mManeuverDocument;
+  TObservableBang mDocumentObservable;
+  TPtr<TDocumentRoot> mDocument;
+  TCriticalSection mFrameLock;
+  TThreadEvent mWakeUpEvent;
+  TStopwatch mFrameStopwatch;
+  int32_t mFrameCounter = 0;
+  TStopwatch mFrameRateStopwatch;
+  // The instance whose application slot holds this object.
+  const int32_t mGlobalStorageIndex;
+
+  static inline std::atomic<int32_t> sApplicationCount{0};
+  static inline std::atomic<int32_t> sBusyCount{0};
+  static inline std::atomic<bool> sQuitRequested{false};
+  static inline std::atomic<bool> sUsesNativeCaptions{false};
+};
+
+// The application of the current instance; null when none was made.
+TApplication* GetApplication();

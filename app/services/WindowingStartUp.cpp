@@ -1,0 +1,16 @@
+#include "app/services/WindowingStartUp.h"
+
+#include "app/application/ApplicationEventQueueImpl.h"
+#include "app/application/ApplicationPreferences.h"
+#include "app/graphics/port/GraphPortPrefs.h"
+
+void StartWindowingAndGraphics() {
+  TSingleton<TGraphPortPrefs>::CreateInstance()->OnCreated();
+  TApplicationEventQueue::CreateInstanceOf<TApplicationEventQueueImpl>()->OnCreated();
+}
+
+void ShutDownWindowingAndGraphics() {
+  TSingleton<TGraphPortPrefs>::DestroyInstance();
+  TSingleton<TApplicationPreferences>::DestroyInstance();
+  TApplicationEventQueue::DestroyInstance();
+}

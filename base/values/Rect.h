@@ -1,0 +1,30 @@
+#pragma once
+
+// TRectT<T>: a rectangle as its top-left corner and its extent (x, y, width, height). It is
+// empty when the width or the height is below 1. Right and bottom edges are exclusive.
+
+#include "base/values/Point.h"
+
+#include <type_traits>
+
+template <class T>
+struct TRectT {
+  T mX{};
+  T mY{};
+  T mWidth{};
+  T mHeight{};
+
+  constexpr TRectT() = default;
+  constexpr TRectT(T x, T y, T width, T height) : mX(x), mY(y), mWidth(width), mHeight(height) {}
+
+  constexpr bool operator==(const TRectT& other) const = default;
+
+  constexpr bool IsEmpty() const { return mWidth < 1 || mHeight < 1; }
+  // The point lies in [x, x + width) × [y, y + height); integer edges are summed without
+  // overflow, so a rectangle reaching past the largest coordinate still holds its points.
+  constexpr bool ContainsPoint(const TPointT<T>& point) const {
+    using TWide = std::conditional_t<std::is_integral_v<T>, long long, T>;
+    return TWide(point.mX) >= TWide(mX) && TWide(point.mX) < TWide(mX) + TWide(mWidth) &&
+           TWide(point.mY) >= TWide(mY) && TWide(point.mY) < TWide(mY) + TWide(mHeight);
+  }
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+// TAudioValue<T>: the audio thread's private copy of an observable document value. The audio
+// side reads a plain member; the document's notifications keep it current (AudioValueBase.h).
+//
+//   class TTrackProcessor : public TAudioObject {
+//     TAudioValue<float> mVolume{this, &track->mVolume};   // copies the current volume now
+//     ...
+//     float gain = mVolume;                                  // on the audio thread
+//   };
+
+#include "document/Serializable.h"
+#include "dsp/audio/AudioValueBase.h"
+
+template <class T>
+class TAudioValue final : public TAudioValueBase {
+public:
+  TAudioValue(TAudioObject* owner, TConstValue<T>* observable)
+      : TAudioValueBase(owner, observable), mValue(observable->Value()) {}
+
+  void Update(TObservable* observable) override { mValue = static_cast<const TConstValue<T>*>(observable)->Value(); }
+
+  const T& Value() const { return mValue; }
+  operator const T&() const { return mValue; }
+
+private:
+  T mValue;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+// TSpecialValueValueConverter<int>: an int converter that shows one chosen value as a fixed text
+// ("Auto", "Off", ...) and reads any text that holds that text (any letter case) back as the
+// value; every other value is shown and read as by the base.
+
+#include "dsp/converters/ValueConverter.h"
+
+template <class T>
+class TSpecialValueValueConverter : public TValueConverter<T> {
+  static_assert(std::is_same_v<T, int>, "special-value converters exist for int");
+
+public:
+  TSpecialValueValueConverter(const TRange<T>& displayRange, const TString& unit, const TString& prefix,
+                              T specialValue, const TString& specialText, const TString& displayFormat,
+                              const TString& parseFormat);
+
+  // The special value gives the special text alone: no prefix, unit or range mapping.
+  TString ValueToString(T value, const TRange<T>& range) const override;
+  // A text holding the special text anywhere gives the special value; an empty special text
+  // never matches.
+  bool StringToValue(T& value, const TString& text, const TRange<T>& range) const override;
+
+  T SpecialValue() const { return mSpecialValue; }
+  const TString& SpecialText() const { return mSpecialText; }
+
+private:
+  T mSpecialValue;
+  TString mSpecialText;
+};
+
+extern template class TSpecialValueValueConverter<int>;

@@ -1,0 +1,79 @@
+#pragma once
+
+// TPublishedTableSets<TTables>: the process-wide tables of one filter generation, one set per
+// sample rate. A set is built off the audio thread into framework memory of its own, published
+// whole by one atomic pointer and never written again, so a reader that loads the pointer once
+// sees one complete set however often the rate changes meanwhile. Sets are kept (and reused
+// when their rate comes back) until ReleaseAll at unload; the rate applied last is the one all
+// readers see.
+//
+// TTables is a plain aggregate with a field mSampleRate; the unbuilt set (all zero, rate 0) is
+// what readers see before the first publication.
+
+#include "base/memory/Memory.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+template <class TTables>
+class TPublishedTableSets {
+public:
+  explicit constexpr TPublishedTableSets(const TTables* unbuilt) : mCurrent(unbuilt), mUnbuilt(unbuilt) {}
+  TPublishedTableSets(const TPublishedTableSets&) = delete;
+  TPublishedTableSets& operator=(const TPublishedTableSets&) = delete;
+
+  // Any thread, the audio thread included: lock-free, one acquire load.
+  const TTables* Current() const { return mCurrent.load(std::memory_order_acquire); }
+
+  // Makes the set of `rate` current, building it with build(tables) when no set of that
+  // rate exists yet; a rate equal to the current set's does nothing. Never on the audio thread
+  // (it allocates and locks). A failed allocation throws TOutOfMemoryException and leaves the
+  // current set as it was.
+  template <class TRate, class TBuild>
+  void Publish(TRate rate, TBuild&& build) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (Current()->mSampleRate == rate) {
+      return;
+    }
+    for (const TNode* node = mBuilt; node; node = node->mNext) {
+      if (node->mTables.mSampleRate == rate) {
+        mCurrent.store(&node->mTables, std::memory_order_release);
+        return;
+      }
+    }
+    TNode* node = new (AllocateMemory(sizeof(TNode))) TNode{};
+    build(node->mTables);
+    node->mNext = mBuilt;
+    mBuilt = node;
+    mBuiltCount.fetch_add(1, std::memory_order_relaxed);
+    mCurrent.store(&node->mTables, std::memory_order_release);
+  }
+
+  // How many sets were built so far (a reused set is not built again).
+  int64_t BuiltCount() const { return mBuiltCount.load(std::memory_order_relaxed); }
+
+  // At unload, when no reader is left: frees every set and goes back to the unbuilt one.
+  void ReleaseAll() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCurrent.store(mUnbuilt, std::memory_order_release);
+    while (mBuilt) {
+      TNode* next = mBuilt->mNext;
+      FreeMemory(mBuilt);
+      mBuilt = next;
+    }
+  }
+
+private:
+  struct TNode {
+    TTables mTables;
+    TNode* mNext;
+  };
+
+  std::mutex mMutex;
+  std::atomic<const TTables*> mCurrent;
+  const TTables* mUnbuilt;
+  TNode* mBuilt = nullptr;
+  std::atomic<int64_t> mBuiltCount{0};
+};

@@ -1,0 +1,10 @@
+#include "model/devices/FilterDeviceClipboard.h"
+
+#include "document/NamingRules.h"
+
+TFilterDeviceClipboard::TFilterDeviceClipboard() : mpDeviceSlot(new TDocumentSlot<TFilterDevice>()) {
+  AddNodeMember(mpDeviceSlot.Get(), MemberNameToElementName(TString(u"mpDeviceSlot")), kXmlReadWrite);
+  InitTypeName();
+}
+
+TFilterDeviceClipboard::~TFilterDeviceClipboard() = default;

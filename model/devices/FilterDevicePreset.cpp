@@ -1,0 +1,20 @@
+#include "model/devices/FilterDevicePreset.h"
+
+#include "document/DocumentTypeRegistry.h"
+#include "document/NamingRules.h"
+
+TFilterDevicePreset::TFilterDevicePreset() : mpDeviceSlot(new TDocumentSlot<TFilterDevice>()) {
+  AddNodeMember(mpDeviceSlot.Get(), MemberNameToElementName(TString(u"mpDeviceSlot")), kXmlReadWrite);
+  InitTypeName();
+}
+
+TFilterDevicePreset::~TFilterDevicePreset() = default;
+
+TString TFilterDevicePreset::CppTypeName() const {
+  const TDocumentNode* slot = GetParentNode();
+  const TDocumentNode* owner = slot ? slot->GetParentNode() : nullptr;
+  if (owner) {
+    return DynamicTypeNameOf(owner) + u"Preset";
+  }
+  return TDocumentNode::CppTypeName();
+}

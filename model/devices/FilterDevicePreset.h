@@ -1,0 +1,24 @@
+#pragma once
+
+// TFilterDevicePreset: holds one device as preset data: the root of a device preset file
+// (".xkdp", root element "FilterDevicePreset", the device in "DeviceSlot" with its "type") and
+// the content of a compare preset.
+
+#include "base/core/Ptr.h"
+#include "document/DocumentSlot.h"
+#include "model/devices/FilterDevice.h"
+
+// Holds one device as preset data: the root of a device preset file and the content of a
+// compare preset.
+class TFilterDevicePreset : public TDocumentNode {
+public:
+  TFilterDevicePreset();
+  ~TFilterDevicePreset() override;
+  // Inside a device's compare preset: that device's class name and "Preset".
+  TString CppTypeName() const override;
+  TFilterDevice* Device() const { return mpDeviceSlot->Node(); }
+  TDocumentSlot<TFilterDevice>& DeviceSlot() { return *mpDeviceSlot; }
+
+private:
+  TPtr<TDocumentSlot<TFilterDevice>> mpDeviceSlot;
+};

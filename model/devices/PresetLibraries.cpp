@@ -1,0 +1,58 @@
+#include "model/devices/PresetLibraries.h"
+
+#include "base/folders/FolderCache.h"
+#include "base/folders/KnownFolders.h"
+#include "base/text/Placeholders.h"
+#include "model/devices/PresetFileCache.h"
+
+namespace {
+
+// Standard strings inside, so that nothing of the framework's memory is left to the static
+// destructors.
+TFolderCache gConfiguredInstalledLibrariesPath;
+TFolderCache gConfiguredUserLibraryPath;
+
+TDirectory ProductDocumentsFolder(const char16_t* libraryFolderName) {
+  TDirectory folder = DocumentsDirectory();
+  folder.Append(ExpandProductPlaceholders(TString(u"$MProductString")));
+  folder.Append(TString(libraryFolderName));
+  return folder;
+}
+
+}  // namespace
+
+TString GetInitPresetName() { return TString(u"Init"); }
+TString GetFactoryContentLibraryName() { return TString(u"Bundled Content"); }
+TString GetUserLibraryName() { return TString(u"User Library"); }
+
+TDirectory GetFactoryLibraryPath() {
+  TDirectory folder = ResourceBaseDirectory();
+  folder.Append(TString(u"Library"));
+  return folder;
+}
+
+TDirectory GetInstalledLibrariesPath() {
+  TDirectory folder;
+  if (gConfiguredInstalledLibrariesPath.Get(folder)) {
+    return folder;
+  }
+  return ProductDocumentsFolder(u"Installed Libraries");
+}
+
+TDirectory GetUserLibraryPath() {
+  TDirectory folder;
+  if (gConfiguredUserLibraryPath.Get(folder)) {
+    return folder;
+  }
+  return ProductDocumentsFolder(u"User Library");
+}
+
+void SetConfiguredInstalledLibrariesPath(const TDirectory& folder) { gConfiguredInstalledLibrariesPath.Set(folder); }
+
+void SetConfiguredUserLibraryPath(const TDirectory& folder) { gConfiguredUserLibraryPath.Set(folder); }
+
+void InvalidateUserLibraryPresetLists() {
+  if (TPresetFileCache* cache = TPresetFileCache::Instance()) {
+    cache->MarkStaleBelow(GetUserLibraryPath());
+  }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// The libraries that hold presets and other content, and the names shared by every preset
+// node:
+//
+//   factory library     <resource folder>/Library/: the content that comes with the product
+//   installed libraries the configured folder, else <documents>/<product>/Installed Libraries/
+//   user library        the configured folder, else <documents>/<product>/User Library/
+//
+// The two configured folders are process-wide paths, empty until the plug-in start-up sets
+// them. All of this may be asked on any thread.
+
+#include "base/files/Directory.h"
+#include "base/text/String.h"
+
+// "Init": the built-in first preset of every node, its default settings.
+TString GetInitPresetName();
+// "Bundled Content": the library of the factory presets.
+TString GetFactoryContentLibraryName();
+// "User Library": the library of the user's own presets.
+TString GetUserLibraryName();
+
+TDirectory GetFactoryLibraryPath();
+TDirectory GetInstalledLibrariesPath();
+TDirectory GetUserLibraryPath();
+
+// An empty folder restores the default below the documents folder.
+void SetConfiguredInstalledLibrariesPath(const TDirectory& folder);
+void SetConfiguredUserLibraryPath(const TDirectory& folder);
+
+// Marks stale every cached preset list whose folder lies below the user library (the
+// plug-in editor calls it when it opens, since files may have changed meanwhile).
+void InvalidateUserLibraryPresetLists();

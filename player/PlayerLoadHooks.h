@@ -1,0 +1,8 @@
+#pragma once
+
+// The player layer's steps in the library's load table (base/startup/LoadInitialisers.h): the
+// motivix entry lists and the MTS-ESP client, set up at load and released at unload.
+
+struct TLoadHooks;
+
+void AddPlayerLoadHooks(TLoadHooks& hooks);

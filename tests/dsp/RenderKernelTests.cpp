@@ -1,0 +1,461 @@
+#include "dsp/resampler/RenderVariant.h"
+#include "dsp/resampler/Resampler.h"
+#include "dsp/resampler/ResamplerState.h"
+#include "tests/dsp/ResamplerReference.h"
+#include "tests/dsp/ResamplerTestSupport.h"
+#include "tests/support/AllocationTrap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kKernelFrame = kResamplerUnitStep;
+
+// Sets the state's resampler flag for the scope.
+class TScopedPreciseResampler {
+public:
+  TScopedPreciseResampler(TResampler& resampler, bool precise) : mResampler(resampler) { mResampler.mPrecise = precise; }
+  ~TScopedPreciseResampler() { mResampler.mPrecise = false; }
+
+private:
+  TResampler& mResampler;
+};
+
+void ExpectSameRenderState(const TResamplerState& actual, const TResamplerState& expected) {
+  EXPECT_EQ(actual.mPosition, expected.mPosition);
+  EXPECT_EQ(actual.mBackwards, expected.mBackwards);
+  EXPECT_EQ(actual.mEndReached, expected.mEndReached);
+  EXPECT_EQ(actual.mLoopMode, expected.mLoopMode);
+  EXPECT_EQ(actual.mLoopEntered, expected.mLoopEntered);
+  EXPECT_EQ(actual.mStep, expected.mStep);
+  EXPECT_EQ(actual.mFadeGain.mCurrent, expected.mFadeGain.mCurrent);
+  EXPECT_EQ(actual.mReleaseGain.mCurrent, expected.mReleaseGain.mCurrent);
+  EXPECT_EQ(actual.mPanGain.mLeftGain.mCurrent, expected.mPanGain.mLeftGain.mCurrent);
+  EXPECT_EQ(actual.mPanGain.mRightGain.mCurrent, expected.mPanGain.mRightGain.mCurrent);
+  EXPECT_EQ(actual.mLinearGain.mCurrent, expected.mLinearGain.mCurrent);
+  EXPECT_EQ(actual.mLinearGain.mRemainingSteps, expected.mLinearGain.mRemainingSteps);
+  EXPECT_EQ(actual.mLinearPanGain.mLeftGain.mCurrent, expected.mLinearPanGain.mLeftGain.mCurrent);
+  EXPECT_EQ(actual.mLinearPanGain.mRightGain.mRemainingSteps, expected.mLinearPanGain.mRightGain.mRemainingSteps);
+  EXPECT_EQ(actual.mDecimator.WritePosition(), expected.mDecimator.WritePosition());
+  EXPECT_EQ(std::vector<float>(actual.mDecimator.History(1), actual.mDecimator.History(1) + 128),
+            std::vector<float>(expected.mDecimator.History(1), expected.mDecimator.History(1) + 128));
+}
+
+// A random voice: a sample of one of the lengths that matter, a loop, a position, a step, a
+// direction and gains that may be moving, within what a voice produces (see the constraints).
+class TRandomVoice {
+public:
+  TRandomVoice(std::mt19937& random, bool stereo, EResamplerLoopMode loopMode, bool backwards, bool oversample)
+      : mBuffer(PickFrames(random), 2) {
+    mBuffer.FillWithNoise(random(), 32768.0f);
+    if (Pick(random, 2) == 0) {
+      // A slice's window: the guard frames are the master's neighbours.
+      for (int c = 0; c < 2; ++c) {
+        mBuffer.Data(c)[-1] = 1000.0f;
+        mBuffer.Data(c)[mBuffer.Frames()] = -2000.0f;
+        mBuffer.Data(c)[mBuffer.Frames() + 1] = 3000.0f;
+      }
+    }
+    const int frames = mBuffer.Frames();
+    TResamplerState& s = mState;
+    StartResamplerStateLikeAVoice(s, mBuffer, static_cast<float>(Pick(random, 101)) / 100.0f, PickStep(random));
+    if (!stereo) {
+      s.mNumChannels = 1;
+      s.mpRight = nullptr;
+    }
+    s.mOversample = oversample;
+    if (oversample) {
+      s.mStep = 4 * s.mStep + static_cast<uint64_t>(Pick(random, 4));
+    }
+    s.mLoopMode = loopMode;
+    s.mBackwards = backwards;
+    int32_t start = static_cast<int32_t>(Pick(random, frames + 1));
+    uint32_t end = static_cast<uint32_t>(Pick(random, frames + 1));
+    if (static_cast<uint32_t>(start) > end) {
+      std::swap(reinterpret_cast<uint32_t&>(start), end);
+    }
+    s.mLoopStart = start;
+    s.mLoopEnd = end;
+    s.mLoopEntered = Pick(random, 2) == 0;
+    s.mExitLoopAtStart = Pick(random, 3) == 0;
+    // The reach test and the per-frame rules agree only where a voice can be: it does not move
+    // upwards below the start of a Backward loop, nor below a ping-pong loop it is to leave.
+    int lowest = 0;
+    if (!backwards && (loopMode == kResamplerLoopBackward || (loopMode == kResamplerLoopPingPong && s.mExitLoopAtStart))) {
+      lowest = std::min(start + 1, frames - 1);
+    }
+    s.mPosition = (static_cast<uint64_t>(lowest + Pick(random, frames - lowest)) << 32) | random();
+    s.mVolume = 0.25f + static_cast<float>(Pick(random, 100)) / 100.0f;
+    if (Pick(random, 2) == 0) {
+      s.mFadeGain.SetImmediately(0.0f);
+      s.mFadeGain.SetTarget(1.0f);
+    }
+    if (Pick(random, 3) == 0) {
+      s.mReleaseGain.SetTarget(0.0f);
+    }
+    if (Pick(random, 3) == 0) {
+      s.mPanGain.SetPanning(0.1f);
+    }
+    if (Pick(random, 3) == 0) {
+      s.mLinearGain.SetTarget(0.5f, 1 + Pick(random, 40));
+    }
+    if (Pick(random, 3) == 0) {
+      s.mLinearPanGain.SetPanning(0.8f, 1 + Pick(random, 40));
+    }
+  }
+
+  TResamplerState& State() { return mState; }
+  int Frames() const { return mBuffer.Frames(); }
+
+  static int Pick(std::mt19937& random, int choices) {
+    return static_cast<int>(random() % static_cast<unsigned>(choices));
+  }
+
+private:
+  static int PickFrames(std::mt19937& random) {
+    const int lengths[] = {1, 2, 5, 64, 65, 66, 67, 100, 257};
+    return Pick(random, 3) == 0 ? 1 + Pick(random, 400) : lengths[Pick(random, 9)];
+  }
+  static uint64_t PickStep(std::mt19937& random) {
+    const double ratios[] = {1.0, 0.5, 0.75, 1.0594630943592953, 1.4983070768766815, 2.0, 3.7, 0.013, 16.25};
+    const double ratio = Pick(random, 4) == 0 ? 0.01 + Pick(random, 1000) / 100.0 : ratios[Pick(random, 9)];
+    return static_cast<uint64_t>(ratio * static_cast<double>(kKernelFrame));
+  }
+
+  TTestSampleBuffer mBuffer;
+  TResamplerState mState;
+};
+
+// All sixteen kernels, every loop mode, both directions, blocks that can and cannot cross a
+// boundary, oversampled or not, from the table or exact: the same frames, count and state as
+// the reference, bit for bit.
+TEST(RenderKernelTest, EveryKernelMatchesTheReferenceBitForBit) {
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  std::mt19937 random(2024);
+  int crossings[2] = {0, 0};
+  for (int variantIndex = 0; variantIndex < kRenderVariantCount; ++variantIndex) {
+    const auto variant = static_cast<ERenderVariant>(variantIndex);
+    for (const EResamplerLoopMode mode :
+         {kResamplerLoopOff, kResamplerLoopForward, kResamplerLoopBackward, kResamplerLoopPingPong}) {
+      for (const bool backwards : {false, true}) {
+        for (const bool oversample : {false, true}) {
+          for (const bool precise : {false, true}) {
+            for (int trial = 0; trial < 4; ++trial) {
+              SCOPED_TRACE(testing::Message() << "variant " << variantIndex << ", loop " << mode << (backwards ? ", backwards" : "")
+                                              << (oversample ? ", oversampled" : "") << (precise ? ", exact" : "")
+                                              << ", trial " << trial);
+              TRandomVoice voice(random, IsStereoRenderVariant(variant), mode, backwards, oversample);
+              // Short blocks rarely cross, long ones mostly do.
+              const int count = (trial % 2 == 0 ? 1 + TRandomVoice::Pick(random, 8) : 1 + TRandomVoice::Pick(random, 300)) *
+                                (oversample ? 4 : 1);
+              TResamplerState& state = voice.State();
+              ++crossings[state.WillCrossBoundary(count) ? 1 : 0];
+              TResamplerState expected = state;
+              const TScopedPreciseResampler exact(*resampler, precise);
+              std::vector<float> left(static_cast<std::size_t>(count), 7.0f), right = left;
+              std::vector<float> expectedLeft = left, expectedRight = left;
+              const int written = resampler->RenderWithVariant(variant, state, left.data(), right.data(), count);
+              const int expectedWritten =
+                  ResamplerReference::RenderKernel(*resampler, variant, expected, expectedLeft.data(), expectedRight.data(), count);
+              ASSERT_EQ(written, expectedWritten);
+              ASSERT_EQ(left, expectedLeft);
+              ASSERT_EQ(right, expectedRight);
+              ExpectSameRenderState(state, expected);
+              if (HasFailure()) {
+                return;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(crossings[0], 200);
+  EXPECT_GT(crossings[1], 200);
+}
+
+// Render with its choice and oversampling frame, block after block of one voice.
+TEST(RenderKernelTest, RenderMatchesTheReferenceOverConsecutiveBlocks) {
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  std::mt19937 random(77);
+  for (int trial = 0; trial < 600; ++trial) {
+    SCOPED_TRACE(trial);
+    const auto mode = static_cast<EResamplerLoopMode>(TRandomVoice::Pick(random, 4));
+    TRandomVoice voice(random, TRandomVoice::Pick(random, 2) == 0, mode, TRandomVoice::Pick(random, 2) == 0,
+                       TRandomVoice::Pick(random, 2) == 0);
+    TResamplerState& state = voice.State();
+    state.mInterpolationMode = static_cast<EResamplerInterpolation>(TRandomVoice::Pick(random, 5));
+    if (TRandomVoice::Pick(random, 6) == 0) {
+      state.mStep = state.mOversample ? 4 * kKernelFrame + 3 : kKernelFrame;
+    }
+    TResamplerState expected = state;
+    const TScopedPreciseResampler exact(*resampler, TRandomVoice::Pick(random, 8) == 0);
+    for (int block = 0; block < 3 && !state.mEndReached; ++block) {
+      const int frames = 1 + TRandomVoice::Pick(random, 64);
+      const std::size_t size = static_cast<std::size_t>(frames) * 4;
+      std::vector<float> left(size, 0.0f), right(size, 0.0f), expectedLeft(size, 0.0f), expectedRight(size, 0.0f);
+      const int written = resampler->Render(state, left.data(), right.data(), frames);
+      const int expectedWritten = ResamplerReference::Render(*resampler, expected, expectedLeft.data(), expectedRight.data(), frames);
+      ASSERT_EQ(written, expectedWritten);
+      ASSERT_EQ(std::vector<float>(left.begin(), left.begin() + written), std::vector<float>(expectedLeft.begin(), expectedLeft.begin() + written));
+      ASSERT_EQ(std::vector<float>(right.begin(), right.begin() + written), std::vector<float>(expectedRight.begin(), expectedRight.begin() + written));
+      ExpectSameRenderState(state, expected);
+      if (HasFailure()) {
+        return;
+      }
+    }
+  }
+}
+
+// Long runs that cannot meet a boundary, where the sinc kernels sum several frames side by
+// side, from well inside the sample and from near its edges.
+TEST(RenderKernelTest, LongSincRunsMatchTheReferenceBitForBit) {
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  TTestSampleBuffer buffer(2000, 2);
+  buffer.FillWithNoise(13, 32768.0f);
+  for (const ERenderVariant variant : {ERenderVariant::kSincStereoRamped, ERenderVariant::kSincMonoRamped,
+                                       ERenderVariant::kSincStereoStatic, ERenderVariant::kSincMonoStatic}) {
+    for (const bool backwards : {false, true}) {
+      for (const uint32_t startFrame : {10u, 500u, 1990u}) {
+        for (const bool oversample : {false, true}) {
+          SCOPED_TRACE(testing::Message() << static_cast<int>(variant) << (backwards ? " backwards" : "") << " from " << startFrame
+                                          << (oversample ? " oversampled" : ""));
+          TResamplerState state;
+          StartResamplerStateLikeAVoice(state, buffer, 0.7f, kKernelFrame * 7 / 5);
+          state.mOversample = oversample;
+          state.mNumChannels = IsStereoRenderVariant(variant) ? 2 : 1;
+          state.mBackwards = backwards;
+          state.mPosition = (static_cast<uint64_t>(startFrame) << 32) + 123456789u;
+          state.mReleaseGain.SetTarget(0.25f);
+          state.mLinearPanGain.SetPanning(0.1f, 100);
+          const int count = backwards == (startFrame > 1000) ? 5 : 257;
+          TResamplerState expected = state;
+          std::vector<float> left(257), right(257), expectedLeft(257), expectedRight(257);
+          ASSERT_EQ(resampler->RenderWithVariant(variant, state, left.data(), right.data(), count),
+                    ResamplerReference::RenderKernel(*resampler, variant, expected, expectedLeft.data(), expectedRight.data(), count));
+          EXPECT_EQ(left, expectedLeft);
+          EXPECT_EQ(right, expectedRight);
+          ExpectSameRenderState(state, expected);
+        }
+      }
+    }
+  }
+}
+
+TEST(RenderKernelTest, TheSincSumIsDirectOnlyWhereNoTapNeedsAGuardFrame) {
+  struct TSincReadCase {
+    int32_t mFrame;
+    uint32_t mNumFrames;
+    bool mDirect;
+  };
+  const TSincReadCase cases[] = {
+      {31, 100, false}, {32, 100, true}, {66, 100, true}, {67, 100, false}, {32, 65, false}, {32, 66, true},
+      {0, 1000, false}, {-5, 1000, false}, {966, 1000, true}, {967, 1000, false},
+  };
+  for (const TSincReadCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mFrame << " of " << c.mNumFrames);
+    EXPECT_EQ(IsDirectSincRead(c.mFrame, c.mNumFrames), c.mDirect);
+  }
+
+  // A one-frame sample at its frame reads exactly that frame: every other tap reads a zero
+  // guard frame.
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  TTestSampleBuffer one(1, 1);
+  one.Data(0)[0] = 12345.678f;
+  TResamplerState state;
+  StartResamplerStateLikeAVoice(state, one, 0.5f, kKernelFrame / 2);
+  state.mInterpolationMode = kResamplerInterpolationSinc;
+  float left[2] = {}, right[2] = {};
+  EXPECT_EQ(resampler->Render(state, left, right, 2), 2);
+  EXPECT_EQ(left[0], 12345.678f);
+  EXPECT_EQ(right[0], 12345.678f);
+}
+
+TEST(RenderKernelTest, RampsStepBeforeTheFirstFrameAndOncePerOutputFrame) {
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  TTestSampleBuffer constant(200, 1);
+  for (int i = 0; i < 200; ++i) {
+    constant.Data(0)[i] = 1000.0f;
+  }
+  for (const bool oversample : {false, true}) {
+    SCOPED_TRACE(oversample ? "oversampled" : "at the output rate");
+    TResamplerState state;
+    StartResamplerStateLikeAVoice(state, constant, 0.5f, kKernelFrame);
+    state.mOversample = oversample;
+    state.mFadeGain.SetImmediately(0.0f);
+    state.mFadeGain.SetTarget(1.0f);
+    ASSERT_TRUE(IsRampedRenderVariant(ChooseRenderVariant(state)));
+    float left[17] = {}, right[17] = {};
+    left[16] = -1.0f;
+    ASSERT_EQ(resampler->RenderWithVariant(ERenderVariant::kNearestMonoRamped, state, left, right, 16), 16);
+    EXPECT_EQ(left[0], 1000.0f * (1.0f / 64.0f));
+    const int perStep = oversample ? 4 : 1;
+    for (int i = 1; i < 16; ++i) {
+      if (i % perStep == 0) {
+        EXPECT_GT(left[i], left[i - 1]) << i;
+      } else {
+        EXPECT_EQ(left[i], left[i - 1]) << i;
+      }
+    }
+    // A count that is no multiple of 4 writes exactly that many frames, oversampled or not.
+    EXPECT_EQ(left[16], -1.0f);
+    float shortLeft[7] = {}, shortRight[7] = {};
+    shortLeft[6] = -1.0f;
+    shortRight[6] = -1.0f;
+    EXPECT_EQ(resampler->RenderWithVariant(ERenderVariant::kNearestMonoRamped, state, shortLeft, shortRight, 6), 6);
+    EXPECT_EQ(shortLeft[6], -1.0f);
+    EXPECT_EQ(shortRight[6], -1.0f);
+    EXPECT_NE(shortLeft[5], 0.0f);
+  }
+}
+
+TEST(RenderKernelTest, StaticKernelsEqualTheRampedOnesOnSettledRamps) {
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  TTestSampleBuffer buffer(300, 2);
+  buffer.FillWithNoise(21, 32768.0f);
+  for (const ERenderFamily family : {ERenderFamily::kSinc, ERenderFamily::kCubic, ERenderFamily::kLinear, ERenderFamily::kNearest}) {
+    for (const bool stereo : {false, true}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(family) << (stereo ? " stereo" : " mono"));
+      TResamplerState state;
+      StartResamplerStateLikeAVoice(state, buffer, 0.3f, kKernelFrame * 3 / 4);
+      state.mNumChannels = stereo ? 2 : 1;
+      state.mVolume = 0.7f;
+      state.mPanGain.SetPanningImmediately(0.6f);
+      state.mPosition = 10 * kKernelFrame;
+      TResamplerState ramped = state;
+      ASSERT_FALSE(IsRampedRenderVariant(ChooseRenderVariant(state)));
+      std::vector<float> left(200), right(200), rampedLeft(200), rampedRight(200);
+      resampler->RenderWithVariant(MakeRenderVariant(family, stereo, false), state, left.data(), right.data(), 200);
+      resampler->RenderWithVariant(MakeRenderVariant(family, stereo, true), ramped, rampedLeft.data(), rampedRight.data(), 200);
+      EXPECT_EQ(left, rampedLeft);
+      EXPECT_EQ(right, rampedRight);
+      ExpectSameRenderState(state, ramped);
+    }
+  }
+}
+
+TEST(RenderKernelTest, RenderCopiesAtTheSamplesOwnSpeedAndFiltersOversampledVoices) {
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  TTestSampleBuffer buffer(100, 1);
+  buffer.FillWithNoise(5, 32768.0f);
+
+  // Exactly one frame per frame: a copy with the gains, whatever the interpolation.
+  TResamplerState copy;
+  StartResamplerStateLikeAVoice(copy, buffer, 0.2f, kKernelFrame);
+  copy.mInterpolationMode = kResamplerInterpolationSinc;
+  float left[50], right[50];
+  ASSERT_EQ(resampler->Render(copy, left, right, 50), 50);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(left[i], buffer.Data(0)[i] * copy.mLeftGain) << i;
+    EXPECT_EQ(right[i], buffer.Data(0)[i] * copy.mRightGain) << i;
+  }
+
+  // An ending oversampled voice counts the 28 frames the decimator also takes.
+  struct TOversampledEndCase {
+    uint32_t mStartFrame;
+    int mFrames;
+    int mResult;
+  };
+  const TOversampledEndCase ends[] = {{90, 16, (10 + 28) / 4}, {90, 8, 8}, {99, 16, (1 + 28) / 4}, {0, 16, 16}};
+  for (const TOversampledEndCase& c : ends) {
+    SCOPED_TRACE(c.mStartFrame);
+    TResamplerState state;
+    StartResamplerStateLikeAVoice(state, buffer, 0.5f, 4 * kKernelFrame);
+    state.mOversample = true;
+    state.mPosition = static_cast<uint64_t>(c.mStartFrame) << 32;
+    std::vector<float> out(static_cast<std::size_t>(4 * c.mFrames), 0.0f), outRight = out;
+    EXPECT_EQ(resampler->Render(state, out.data(), outRight.data(), c.mFrames), c.mResult);
+    EXPECT_EQ(state.mEndReached, c.mStartFrame != 0);
+    EXPECT_EQ(state.mStep, 4 * kKernelFrame) << "the step is restored";
+  }
+
+  // A centred mono voice is filtered once: both outputs equal bit for bit; off the centre both
+  // are filtered with their own gains.
+  for (const float pan : {0.5f, 0.3f}) {
+    SCOPED_TRACE(pan);
+    TResamplerState state;
+    StartResamplerStateLikeAVoice(state, buffer, pan, 3 * kKernelFrame);
+    state.mOversample = true;
+    state.mPanGain.SetPanningImmediately(pan);
+    std::vector<float> out(64, 0.0f), outRight(64, 0.0f);
+    ASSERT_EQ(resampler->Render(state, out.data(), outRight.data(), 16), 16);
+    EXPECT_EQ(state.HasIdenticalOutputs(), pan == 0.5f);
+    EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 16) == std::vector<float>(outRight.begin(), outRight.begin() + 16),
+              pan == 0.5f);
+  }
+}
+
+// The quality of the three interpolating families on a 5 kHz sine at 44.1 kHz played a
+// semitone up and a quarter down: the error against the exact sine at each read position.
+TEST(RenderKernelTest, InterpolationQualityAgainstTheExactSine) {
+  struct TQualityCase {
+    EResamplerInterpolation mInterpolation;
+    double mMinimumSnr;
+  };
+  const TQualityCase cases[] = {
+      {kResamplerInterpolationSinc, 75.0}, {kResamplerInterpolationCubic, 40.0}, {kResamplerInterpolationLinear, 24.0}};
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  constexpr int kSineFrames = 8192;
+  const double omega = 2.0 * std::numbers::pi * 5000.0 / 44100.0;
+  TTestSampleBuffer sine(kSineFrames, 1);
+  for (int i = 0; i < kSineFrames; ++i) {
+    sine.Data(0)[i] = static_cast<float>(16384.0 * std::sin(omega * i));
+  }
+  for (const double ratio : {std::pow(2.0, 1.0 / 12.0), 0.75}) {
+    for (const TQualityCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", mode " << c.mInterpolation);
+      TResamplerState state;
+      const auto step = static_cast<uint64_t>(ratio * static_cast<double>(kKernelFrame));
+      StartResamplerStateLikeAVoice(state, sine, 0.5f, step);
+      state.mInterpolationMode = c.mInterpolation;
+      state.mPosition = 100 * kKernelFrame;
+      std::vector<float> left(4096), right(4096);
+      ASSERT_EQ(resampler->Render(state, left.data(), right.data(), 4096), 4096);
+      double signal = 0.0, noise = 0.0;
+      for (int i = 0; i < 4096; ++i) {
+        const double position = static_cast<double>(100 * kKernelFrame + static_cast<uint64_t>(i) * step) / 4294967296.0;
+        const double exact = 16384.0 * std::sin(omega * position);
+        signal += exact * exact;
+        noise += (left[static_cast<std::size_t>(i)] - exact) * (left[static_cast<std::size_t>(i)] - exact);
+      }
+      const double snr = 10.0 * std::log10(signal / noise);
+      RecordProperty("snr-mode-" + std::to_string(c.mInterpolation) + "-ratio-" + std::to_string(ratio), std::to_string(snr));
+      EXPECT_GE(snr, c.mMinimumSnr);
+    }
+  }
+}
+
+TEST(RenderKernelTest, RenderingAndSkippingAllocateNothing) {
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  TTestSampleBuffer buffer(500, 2);
+  buffer.FillWithNoise(9, 32768.0f);
+  std::vector<float> left(1024), right(1024);
+  TResamplerState state;
+  StartResamplerStateLikeAVoice(state, buffer, 0.4f, kKernelFrame * 5 / 4);
+  state.mLoopMode = kResamplerLoopPingPong;
+  state.mLoopStart = 100;
+  state.mLoopEnd = 400;
+  state.mReleaseGain.SetTarget(0.0f);
+
+  const AllocationTrap::TScopedRealtimeThread realtime;
+  const int64_t before = AllocationTrap::ThreadAllocationCount();
+  for (const EResamplerInterpolation mode :
+       {kResamplerInterpolationSinc, kResamplerInterpolationCubic, kResamplerInterpolationLinear, kResamplerInterpolationNone}) {
+    state.mInterpolationMode = mode;
+    state.mOversample = false;
+    resampler->Render(state, left.data(), right.data(), 256);
+    state.mOversample = true;
+    resampler->Render(state, left.data(), right.data(), 256);
+    TResampler::Skip(state, 300);
+  }
+  EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
+  EXPECT_FALSE(state.mEndReached);
+}
+
+}  // namespace

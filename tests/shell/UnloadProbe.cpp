@@ -1,0 +1,86 @@
+// Loads the plug-in library the way hosts do and unloads it again, then lets the process end
+// normally. The process must exit with 0: nothing of the library may run after its unload
+// (thread-exit functions, key destructors, exit handlers), and under the leak checker it must
+// leave nothing behind. The libraries it depends on are kept loaded, as they would be in a host
+// that uses them itself: what they keep when they are unloaded is theirs, not ours.
+//   UnloadProbe <library> plain    load, unload
+//   UnloadProbe <library> calls    load, call the exports, unload
+//   UnloadProbe <library> thread   all of it on a thread that ends before the process
+//   UnloadProbe <library> twice    load, unload, load again, unload
+//   UnloadProbe <library> stay     load, call the exports, end the process without unloading
+//                                  (as many hosts do: the library's end runs at the exit)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using TExportFunction = bool (*)();
+
+// Pins every object loaded so far but the library under test.
+int PinLoadedObject(dl_phdr_info* info, std::size_t, void* library) {
+  const char* name = info->dlpi_name;
+  if (!name || !*name || std::strstr(name, static_cast<const char*>(library))) {
+    return 0;
+  }
+  dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
+
+int LoadAndUnload(const char* path, bool callExports, bool unload = true) {
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    std::fprintf(stderr, "dlopen failed: %s\n", dlerror());
+    return 2;
+  }
+  dl_iterate_phdr(&PinLoadedObject, const_cast<char*>("Lumbo.so"));
+  if (callExports) {
+    for (const char* name : {"InitDll", "ExitDll"}) {
+      auto function = reinterpret_cast<TExportFunction>(dlsym(library, name));
+      if (!function || !function()) {
+        std::fprintf(stderr, "%s is missing or failed\n", name);
+        return 3;
+      }
+    }
+  }
+  if (unload && dlclose(library) != 0) {
+    std::fprintf(stderr, "dlclose failed: %s\n", dlerror());
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: UnloadProbe <library> plain|calls|thread|twice|stay\n");
+    return 64;
+  }
+  const char* path = argv[1];
+  const char* mode = argv[2];
+  if (std::strcmp(mode, "plain") == 0) {
+    return LoadAndUnload(path, false);
+  }
+  if (std::strcmp(mode, "calls") == 0) {
+    return LoadAndUnload(path, true);
+  }
+  if (std::strcmp(mode, "thread") == 0) {
+    int result = -1;
+    std::thread host([&] { result = LoadAndUnload(path, true); });
+    host.join();
+    return result;
+  }
+  if (std::strcmp(mode, "twice") == 0) {
+    const int first = LoadAndUnload(path, true);
+    return first != 0 ? first : LoadAndUnload(path, true);
+  }
+  if (std::strcmp(mode, "stay") == 0) {
+    return LoadAndUnload(path, true, false);
+  }
+  std::fprintf(stderr, "unknown mode %s\n", mode);
+  return 64;
+}
