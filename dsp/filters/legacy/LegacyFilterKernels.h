@@ -128,13 +128,19 @@ inline float LegacyModulatorStep(const float* sine, float increment, float& phas
 // The two loops of both banks over a kernel type TKernel, which offers
 // `TCoefficients Prepare(const TInputs&)` and `float Step(const TCoefficients&, TState&, float)`.
 
+// Both loops work on local copies of the state and the ramps and store them back at the end:
+// the samples are floats too, so the compiler would otherwise have to assume that writing a
+// sample may change them and reload them for every sample.
+
 // Fixed parameters: the coefficients once, then every sample.
 template <class TKernel, class TInputs, class TState>
 void RunLegacyFilterBlock(const TInputs& inputs, TState& state, float* samples, int count) {
   const auto coefficients = TKernel::Prepare(inputs);
+  TState local = state;
   for (int i = 0; i < count; ++i) {
-    samples[i] = TKernel::Step(coefficients, state, samples[i]);
+    samples[i] = TKernel::Step(coefficients, local, samples[i]);
   }
+  state = local;
 }
 
 // Gliding parameters: before each sample the ramps take one step with the factor read once
@@ -144,11 +150,18 @@ template <class TKernel, class TMakeInputs, class TState>
 void RunLegacyFilterRamped(TRampable<float>& cutoff, TRampable<float>& resonance, bool stepsResonance,
                            float rampRateFactor, const TMakeInputs& makeInputs, TState& state, float* samples,
                            int count) {
+  TState local = state;
+  TRampable<float> localCutoff = cutoff;
+  TRampable<float> localResonance = resonance;
   for (int i = 0; i < count; ++i) {
-    cutoff.AdvanceWithFactor(rampRateFactor);
+    localCutoff.AdvanceWithFactor(rampRateFactor);
     if (stepsResonance) {
-      resonance.AdvanceWithFactor(rampRateFactor);
+      localResonance.AdvanceWithFactor(rampRateFactor);
     }
-    samples[i] = TKernel::Step(TKernel::Prepare(makeInputs(cutoff.mCurrent, resonance.mCurrent)), state, samples[i]);
+    samples[i] = TKernel::Step(TKernel::Prepare(makeInputs(localCutoff.mCurrent, localResonance.mCurrent)), local,
+                               samples[i]);
   }
+  state = local;
+  cutoff = localCutoff;
+  resonance = localResonance;
 }
