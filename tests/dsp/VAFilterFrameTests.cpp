@@ -14,16 +14,17 @@ struct TBitRecipeCase {
   uint32_t mBits;
 };
 
-// The recipes evaluated step by step in single precision, independently of this code.
+// The recipes evaluated step by step (single-precision constants, double arithmetic), apart
+// from this code.
 const TBitRecipeCase kFastPow2Cases[] = {
-    {-130.0f, 0x008000A7u}, {-126.0f, 0x008000A7u}, {-10.5f, 0x3A350540u}, {-1.9999974f, 0x3E7FFFC0u},
-    {-1.0f, 0x3F0000C0u},   {-0.5f, 0x3F350540u},   {-0.0001f, 0x3F7FFC40u}, {0.0f, 0x3F800000u},
-    {0.3f, 0x3F9D9540u},    {1.0f, 0x40000000u},    {1.5f, 0x40350500u},   {7.25f, 0x43183680u},
-    {20.0f, 0x497FFF80u},   {127.0f, 0x7EFFFF80u},
+    {-130.0f, 0x008000A7u}, {-126.0f, 0x008000A7u}, {-10.5f, 0x3A350530u}, {-1.9999974f, 0x3E800000u},
+    {-1.0f, 0x3F0000A7u},   {-0.5f, 0x3F350530u},   {-0.0001f, 0x3F7FFC1Bu}, {0.0f, 0x3F7FFFF0u},
+    {0.3f, 0x3F9D9530u},    {1.0f, 0x3FFFFFF0u},    {1.5f, 0x40350530u},   {7.25f, 0x4318368Eu},
+    {20.0f, 0x497FFFF0u},   {127.0f, 0x7EFFFFF0u},
 };
 const TBitRecipeCase kFastLog2Cases[] = {
-    {1e-30f, 0xC2C750D8u}, {0.001f, 0xC11F741Du}, {0.5f, 0xBF800014u}, {1.0f, 0xB6200000u},
-    {1.5f, 0x3F15BF64u},   {2.0f, 0x3F7FFFD8u},   {3.0f, 0x3FCADFB2u}, {10.0f, 0x4054996Eu},
+    {1e-30f, 0xC2C750D8u}, {0.001f, 0xC11F741Fu}, {0.5f, 0xBF800013u}, {1.0f, 0xB619F046u},
+    {1.5f, 0x3F15BF66u},   {2.0f, 0x3F7FFFDAu},   {3.0f, 0x3FCADFB3u}, {10.0f, 0x4054996Du},
     {1000.0f, 0x411F7393u}, {1e20f, 0x4284E08Au},
 };
 

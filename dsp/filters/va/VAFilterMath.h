@@ -1,8 +1,7 @@
 #pragma once
 
 // The numeric pieces that the virtual-analog filter models, the state-variable filter and the
-// ladder filter share: two single-precision approximations of 2^p and log2(x) that work on the
-// float's bits, a soft clipper, a rational tanh and the clips of the integrator inputs built on
+// ladder filter share: two approximations of 2^p and log2(x) that work on a float's bits, a soft clipper, a rational tanh and the clips of the integrator inputs built on
 // it, and the cutoff limits of the models. All are pure functions, inline for the per-sample
 // loops; none calls the C library.
 
@@ -11,32 +10,38 @@
 #include <cstdint>
 #include <limits>
 
-// 2^p in single precision from the float whose bit pattern is the integer part of
+// 2^p from the float whose bit pattern is the integer part of
 // 2^23 (c + 121.2740575 + 27.7280233 / (4.84252568 - z) - 1.49012907 z), with c = p limited to
-// -126 at the bottom and z the fraction of c (plus 1 for negative p). Within 1e-4 relative of
-// exp2. Beyond the recipe, which would give no float above 2^128, p is limited to 128 at the
-// top (about the largest float), and NaN gives NaN.
+// -126 at the bottom and z the fraction of c (plus 1 for negative p). Input, constants and
+// result are single precision; the arithmetic between them runs in double precision, which the
+// filters' gains (the Moog ladder's make-up gains, the shelves) are tuned to. Within 1e-4
+// relative of exp2. Beyond the recipe, which would give no float above 2^128, p is limited to
+// 128 at the top (about the largest float), and NaN gives NaN.
 inline float FastPow2(float p) {
   if (!(p == p)) {
     return std::numeric_limits<float>::quiet_NaN();
   }
-  const float offset = p < 0.0f ? 1.0f : 0.0f;
+  const double offset = p < 0.0f ? 1.0 : 0.0;
   float c = p < -126.0f ? -126.0f : p;
   c = c > 128.0f ? 128.0f : c;
   const int w = static_cast<int>(c);
-  const float z = c - static_cast<float>(w) + offset;
-  const float bits = 8388608.0f * (c + 121.2740575f + 27.7280233f / (4.84252568f - z) - 1.49012907f * z);
+  const double z = static_cast<double>(c) - w + offset;
+  const double bits = 8388608.0 * (static_cast<double>(c) + static_cast<double>(121.2740575f) +
+                                   static_cast<double>(27.7280233f) / (static_cast<double>(4.84252568f) - z) -
+                                   static_cast<double>(1.49012907f) * z);
   return std::bit_cast<float>(static_cast<uint32_t>(bits));
 }
 
-// log2(x) in single precision from x's bit pattern i and the mantissa m taken into 0.5 .. 1:
-// i 2^-23 - 124.22551499 - 1.498030302 m - 1.72587999 / (0.3520887068 + m). Within 2e-4 absolute
-// of log2 for positive normal x.
+// log2(x) from x's bit pattern i and the mantissa m taken into 0.5 .. 1:
+// i 2^-23 - 124.22551499 - 1.498030302 m - 1.72587999 / (0.3520887068 + m), with
+// single-precision input, constants and result and double-precision arithmetic as FastPow2.
+// Within 2e-4 absolute of log2 for positive normal x.
 inline float FastLog2(float x) {
   const uint32_t i = std::bit_cast<uint32_t>(x);
-  const float m = std::bit_cast<float>((i & 0x007FFFFFu) | 0x3F000000u);
-  return static_cast<float>(i) * 1.1920928955078125e-7f - 124.22551499f - 1.498030302f * m -
-         1.72587999f / (0.3520887068f + m);
+  const double m = std::bit_cast<float>((i & 0x007FFFFFu) | 0x3F000000u);
+  return static_cast<float>(static_cast<double>(i) * static_cast<double>(1.1920928955078125e-7f) -
+                            static_cast<double>(124.22551499f) - static_cast<double>(1.498030302f) * m -
+                            static_cast<double>(1.72587999f) / (static_cast<double>(0.3520887068f) + m));
 }
 
 // s (x^2 + a) / (1 + x^2 + 2a) with a = |0.596227 x| and s the sign of x (by its sign bit):
