@@ -39,17 +39,7 @@ void TComplexFft::SetUp(int size) {
 }
 
 void TComplexFft::Release() {
-  if (mForwardPlan || mInversePlan) {
-    std::lock_guard<std::mutex> lock(FftwPlannerMutex());
-    if (mForwardPlan) {
-      fftwf_destroy_plan(mForwardPlan);
-    }
-    if (mInversePlan) {
-      fftwf_destroy_plan(mInversePlan);
-    }
-  }
-  mForwardPlan = nullptr;
-  mInversePlan = nullptr;
+  DestroyFftwPlans(mForwardPlan, mInversePlan);
   FreeAlignedMemory(mReal);
   FreeAlignedMemory(mImag);
   mReal = nullptr;

@@ -12,6 +12,10 @@
 
 std::mutex& FftwPlannerMutex();
 
+struct fftwf_plan_s;
+// Destroys both plans (null ones are skipped) under the planner's lock and nulls them.
+void DestroyFftwPlans(fftwf_plan_s*& forward, fftwf_plan_s*& inverse);
+
 // The transform size that a set-up makes of a requested size: the power of two of the requested
 // size's highest set bit (the number of times it can be halved before it reaches 1); 0 for
 // sizes below 2, which no transform takes.

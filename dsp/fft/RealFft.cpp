@@ -36,17 +36,7 @@ void TRealFft::SetUp(int size, EFftNormalisation normalisation) {
 }
 
 void TRealFft::Release() {
-  if (mForwardPlan || mInversePlan) {
-    std::lock_guard<std::mutex> lock(FftwPlannerMutex());
-    if (mForwardPlan) {
-      fftwf_destroy_plan(mForwardPlan);
-    }
-    if (mInversePlan) {
-      fftwf_destroy_plan(mInversePlan);
-    }
-  }
-  mForwardPlan = nullptr;
-  mInversePlan = nullptr;
+  DestroyFftwPlans(mForwardPlan, mInversePlan);
   FreeAlignedMemory(mWork);
   mWork = nullptr;
   mSize = 0;

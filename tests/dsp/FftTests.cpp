@@ -2,6 +2,8 @@
 #include "dsp/fft/LogFrequencyResponse.h"
 #include "dsp/fft/RealFft.h"
 
+#include "tests/dsp/DspTestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,16 +15,7 @@
 
 namespace {
 
-// A fixed pseudo-random signal in -1 .. 1, the same on every run.
-std::vector<float> FftTestSignal(int count, uint32_t seed) {
-  std::vector<float> signal(static_cast<std::size_t>(count));
-  uint32_t state = seed;
-  for (float& value : signal) {
-    state = state * 1664525u + 1013904223u;
-    value = static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
-  }
-  return signal;
-}
+std::vector<float> FftTestSignal(int count, uint32_t seed) { return DspTestNoise(count, seed); }
 
 // The transform by its definition, in double precision.
 std::vector<std::complex<double>> NaiveDft(const std::vector<float>& re, const std::vector<float>& im, int sign) {

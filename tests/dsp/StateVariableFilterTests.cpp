@@ -2,6 +2,8 @@
 
 #include "tests/support/AllocationTrap.h"
 
+#include "tests/dsp/DspTestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,15 +12,7 @@
 
 namespace {
 
-std::vector<float> SvfTestNoise(int count, uint32_t seed) {
-  std::vector<float> samples(static_cast<std::size_t>(count));
-  uint32_t state = seed;
-  for (float& sample : samples) {
-    state = state * 1664525u + 1013904223u;
-    sample = static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
-  }
-  return samples;
-}
+std::vector<float> SvfTestNoise(int count, uint32_t seed) { return DspTestNoise(count, seed); }
 
 TEST(StateVariableFilterTest, FrequenciesAreLimitedAndTheDampingFollowsTheQ) {
   struct TSvfDesignCase {

@@ -10,6 +10,8 @@
 #include "dsp/fft/LogFrequencyResponse.h"
 #include "tests/support/AllocationTrap.h"
 
+#include "tests/dsp/DspTestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,12 +38,9 @@ std::vector<float> ModelTestSine(double frequency, int count) {
 
 // A busy signal with loud and quiet parts, so that clips and the drive stage have work.
 std::vector<float> ModelTestNoise(int count, uint32_t seed) {
-  std::vector<float> samples(static_cast<std::size_t>(count));
-  uint32_t state = seed;
+  std::vector<float> samples = DspTestNoise(count, seed);
   for (int i = 0; i < count; ++i) {
-    state = state * 1664525u + 1013904223u;
-    const float noise = static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
-    samples[static_cast<std::size_t>(i)] = noise * (i % 512 < 256 ? 3.0f : 0.2f);
+    samples[static_cast<std::size_t>(i)] *= i % 512 < 256 ? 3.0f : 0.2f;
   }
   return samples;
 }
