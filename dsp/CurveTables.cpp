@@ -11,14 +11,14 @@ namespace {
 // 1/4409 as the double the positions are stepped by.
 constexpr double kCurveTableStep = 0.00022680880018144704;
 // 1/99: the multiplication stands in for the division.
-constexpr double kOneNinetyNinth = 0.010101010101010102;
+constexpr double kCurveTableOneNinetyNinth = 0.010101010101010102;
 
 std::once_flag gCurveTablesFilled;
 
 void ComputeCurveTables() {
   for (int i = 0; i <= kCurveTableLastPosition; ++i) {
     const double x = static_cast<double>(i) * kCurveTableStep;
-    ExponentialCurveTable[i] = x > 0.0 ? (std::pow(10.0, 2.0 * x) - 1.0) * kOneNinetyNinth : 0.0;
+    ExponentialCurveTable[i] = x > 0.0 ? (std::pow(10.0, 2.0 * x) - 1.0) * kCurveTableOneNinetyNinth : 0.0;
   }
   ExponentialCurveTable[kCurveTableSize - 1] = 1.0;
   for (int i = 0; i <= kCurveTableLastPosition; ++i) {

@@ -1,6 +1,7 @@
 #include "dsp/filters/FilterBank3.h"
 
 #include "dsp/CurveLookups.h"
+#include "dsp/audio/Rampable.h"
 #include "dsp/filters/va/VA2PoleFilter.h"
 #include "dsp/filters/va/VACombFilter.h"
 #include "dsp/filters/va/VADecimatorFilter.h"
@@ -50,7 +51,7 @@ constexpr TFilterBank3TypeEntry kFilterBank3Types[22] = {
 
 int32_t FilterBank3Mode(int type) { return type >= 0 && type < 22 ? kFilterBank3Types[type].mMode : 0; }
 
-bool SameFloatBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool FilterBank3SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
 // The cutoff 0 .. 127 as each model class takes it.
 double FilterBank3Hertz(float cutoff) { return LookupExponentialCurve(cutoff / 127.0) * 17960.0 + 40.0; }
@@ -226,8 +227,8 @@ void TFilterBank3::ProcessRamped(TRampable<float>& cutoff, TRampable<float>& res
     const float nextCutoff = cutoff.NextValue();
     const float nextResonance = resonance.NextValue();
     const float nextDrive = drive.NextValue();
-    if (SameFloatBits(nextCutoff, cutoff.mCurrent) && SameFloatBits(nextResonance, resonance.mCurrent) &&
-        SameFloatBits(nextDrive, drive.mCurrent)) {
+    if (FilterBank3SameBits(nextCutoff, cutoff.mCurrent) && FilterBank3SameBits(nextResonance, resonance.mCurrent) &&
+        FilterBank3SameBits(nextDrive, drive.mCurrent)) {
       break;
     }
     cutoff.mCurrent = nextCutoff;

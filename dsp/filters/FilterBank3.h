@@ -31,10 +31,12 @@
 // SetSampleRate, SetFilterType, then processing.
 
 #include "base/core/ReferenceCountable.h"
-#include "dsp/audio/Rampable.h"
 
 #include <cstddef>
 #include <cstdint>
+
+template <class T>
+class TRampable;
 
 // The model class of each filter type; kNull for 0 and every type outside 1 .. 21.
 enum class EFilterBank3ModelClass {

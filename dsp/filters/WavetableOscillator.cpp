@@ -10,7 +10,7 @@ double gWaveTables[kWaveTableCount * kWaveTableLength];
 std::once_flag gWaveTablesFilled;
 
 // 1024 / 360: degrees to table entries.
-constexpr double kEntriesPerDegree = 2.8444444444444446;
+constexpr double kWaveTableEntriesPerDegree = 2.8444444444444446;
 
 void FillWaveTables() {
   double* sine = gWaveTables + kWaveTableSine * kWaveTableLength;
@@ -46,7 +46,7 @@ const double* WaveTables() { return gWaveTables; }
 TWavetableOscillator::TWavetableOscillator(double sampleRate) : mSampleRate(sampleRate), mTable(gWaveTables) {
   InitWaveTables();
   mIncrement = mFrequency / mSampleRate * kWaveTableLength;
-  mPhaseOffset = mPhase * kEntriesPerDegree;
+  mPhaseOffset = mPhase * kWaveTableEntriesPerDegree;
 }
 
 void TWavetableOscillator::SetFrequency(double hz) {
@@ -62,5 +62,5 @@ void TWavetableOscillator::SetPhase(double degrees) {
     return;
   }
   mPhase = degrees;
-  mPhaseOffset = degrees * kEntriesPerDegree;
+  mPhaseOffset = degrees * kWaveTableEntriesPerDegree;
 }

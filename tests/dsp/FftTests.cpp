@@ -18,7 +18,7 @@ namespace {
 std::vector<float> FftTestSignal(int count, uint32_t seed) { return DspTestNoise(count, seed); }
 
 // The transform by its definition, in double precision.
-std::vector<std::complex<double>> NaiveDft(const std::vector<float>& re, const std::vector<float>& im, int sign) {
+std::vector<std::complex<double>> FftNaiveDft(const std::vector<float>& re, const std::vector<float>& im, int sign) {
   const std::size_t n = re.size();
   std::vector<std::complex<double>> twiddles(n);
   for (std::size_t m = 0; m < n; ++m) {
@@ -64,12 +64,12 @@ TEST(FftTest, ComplexTransformsMatchTheDefinitionInBothDirections) {
     std::copy(re.begin(), re.end(), fft.mReal);
     std::copy(im.begin(), im.end(), fft.mImag);
     fft.Forward();
-    EXPECT_LT(FftRelativeError(NaiveDft(re, im, -1), fft.mReal, fft.mImag, re.size()), 1e-5);
+    EXPECT_LT(FftRelativeError(FftNaiveDft(re, im, -1), fft.mReal, fft.mImag, re.size()), 1e-5);
 
     std::copy(re.begin(), re.end(), fft.mReal);
     std::copy(im.begin(), im.end(), fft.mImag);
     fft.Inverse();
-    EXPECT_LT(FftRelativeError(NaiveDft(re, im, +1), fft.mReal, fft.mImag, re.size()), 1e-5);
+    EXPECT_LT(FftRelativeError(FftNaiveDft(re, im, +1), fft.mReal, fft.mImag, re.size()), 1e-5);
   }
 }
 
@@ -85,7 +85,7 @@ TEST(FftTest, RealTransformsHoldHalfPlusOneBinsAndNormaliseAsAsked) {
       const double forwardScale = c.mForwardScale > 0.0 ? 1.0 : 1.0 / size;
       const std::vector<float> signal = FftTestSignal(size, 3u);
       const std::vector<std::complex<double>> expected =
-          NaiveDft(signal, std::vector<float>(signal.size(), 0.0f), -1);
+          FftNaiveDft(signal, std::vector<float>(signal.size(), 0.0f), -1);
       TRealFft fft;
       fft.SetUp(size, c.mNormalisation);
       ASSERT_EQ(fft.Size(), size);
@@ -224,7 +224,7 @@ TEST(LogFrequencyResponseTest, PointsRunFromTwentyHertzToTwentyKilohertzAndClamp
 TEST(LogFrequencyResponseTest, AtABinPositionTheSplineWeighsTheNeighbours) {
   constexpr int kSize = 64;
   const std::vector<float> impulse = FftTestSignal(kSize, 13u);
-  const std::vector<std::complex<double>> spectrum = NaiveDft(impulse, std::vector<float>(kSize, 0.0f), -1);
+  const std::vector<std::complex<double>> spectrum = FftNaiveDft(impulse, std::vector<float>(kSize, 0.0f), -1);
   std::vector<double> magnitude(kSize / 2);
   for (int k = 0; k < kSize / 2; ++k) {
     magnitude[static_cast<std::size_t>(k)] = std::abs(spectrum[static_cast<std::size_t>(k)]);

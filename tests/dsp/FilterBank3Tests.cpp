@@ -3,6 +3,7 @@
 #include "base/core/ReadableException.h"
 #include "dsp/CurveTables.h"
 #include "dsp/audio/RampRateFactor.h"
+#include "dsp/audio/Rampable.h"
 #include "dsp/filters/va/VA2PoleFilter.h"
 #include "dsp/filters/va/VACombFilter.h"
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
@@ -29,7 +30,7 @@ namespace {
 // Engine-scale audio: noise of about half full scale.
 std::vector<float> BankTestAudio(int count, uint32_t seed) { return DspTestNoise(count, seed, 16000.0f); }
 
-bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+bool SameSampleBits(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
@@ -78,8 +79,8 @@ TEST_F(FilterBank3Test, ANewBankAndTypesWithoutAModelLeaveAudioAlone) {
     bank->ProcessSampleLeft(60.0f, 60.0f, 60.0f, &left[0]);
     bank->ProcessSampleRight(60.0f, 60.0f, 60.0f, &right[0]);
     bank->Reset();
-    EXPECT_TRUE(SameBits(left, input));
-    EXPECT_TRUE(SameBits(right, input));
+    EXPECT_TRUE(SameSampleBits(left, input));
+    EXPECT_TRUE(SameSampleBits(right, input));
     // Type 0 snaps the smoothed values to their targets; other types without a model leave them.
     EXPECT_EQ(cutoff.mCurrent, type == 0 ? 90.0f : 10.0f);
     EXPECT_EQ(resonance.mCurrent, type == 0 ? 20.0f : 10.0f);
@@ -152,7 +153,7 @@ TEST_F(FilterBank3Test, TheSampleRateClearsTheMemoryOnlyWhenItChanges) {
   std::vector<float> b = a;
   bank->ProcessBlock(70.0f, 80.0f, 10.0f, a.data(), 64);
   fresh->ProcessBlock(70.0f, 80.0f, 10.0f, b.data(), 64);
-  EXPECT_TRUE(SameBits(a, b));
+  EXPECT_TRUE(SameSampleBits(a, b));
 }
 
 TEST_F(FilterBank3Test, ResetOnADecimatorTakesTheNextSampleAtOnce) {
@@ -226,7 +227,7 @@ TEST_F(FilterBank3Test, RampedBlocksStepTheInputsPerSubBlockOfFour) {
   EXPECT_EQ(cutoff.mCurrent, expectedCutoff.mCurrent);
   EXPECT_EQ(resonance.mCurrent, expectedResonance.mCurrent);
   EXPECT_EQ(drive.mCurrent, 0.0f);
-  EXPECT_TRUE(SameBits(output, expected));
+  EXPECT_TRUE(SameSampleBits(output, expected));
 
   // Settled: the whole block with the targets.
   TRampable<float> settled = BankTestRamp(90.0f, 90.0f, 0.1f);
@@ -239,8 +240,8 @@ TEST_F(FilterBank3Test, RampedBlocksStepTheInputsPerSubBlockOfFour) {
   TFilterBank3 twin(*bank);
   bank->ProcessStereoBlockRamped(settled, settledResonance, settledDrive, left.data(), right.data(), 100);
   twin.ProcessStereoBlock(90.0f, 10.0f, 3.0f, expectedLeft.data(), expectedRight.data(), 100);
-  EXPECT_TRUE(SameBits(left, expectedLeft));
-  EXPECT_TRUE(SameBits(right, expectedRight));
+  EXPECT_TRUE(SameSampleBits(left, expectedLeft));
+  EXPECT_TRUE(SameSampleBits(right, expectedRight));
 }
 
 TEST_F(FilterBank3Test, SingleSamplesRunOneChannelAndBlocksCarryChannelZeroOver) {
@@ -280,8 +281,8 @@ TEST_F(FilterBank3Test, PerSampleEqualsPerBlockForEveryModel) {
         ASSERT_NEAR(steppedRight[i], right[i], 1e-5 * std::fabs(right[i]) + 1e-3) << i;
       }
     } else {
-      EXPECT_TRUE(SameBits(stepped, left));
-      EXPECT_TRUE(SameBits(steppedRight, right));
+      EXPECT_TRUE(SameSampleBits(stepped, left));
+      EXPECT_TRUE(SameSampleBits(steppedRight, right));
     }
   }
 }
@@ -335,7 +336,7 @@ TEST_F(FilterBank3CombTest, ACombWithoutMemoryLeavesTheBankAtNone) {
   std::vector<float> audio = BankTestAudio(16, 11u);
   const std::vector<float> input = audio;
   bank.ProcessBlock(60.0f, 60.0f, 0.0f, audio.data(), 16);
-  EXPECT_TRUE(SameBits(audio, input));
+  EXPECT_TRUE(SameSampleBits(audio, input));
   bank.SetFilterType(14);
   EXPECT_EQ(bank.FilterType(), 14);
 }

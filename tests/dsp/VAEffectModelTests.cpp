@@ -12,7 +12,7 @@ namespace {
 constexpr double kEffectRate = 44100.0;
 
 // Counts the samples at which a decimator fed a rising ramp takes a new value.
-int CountNewValues(TVADecimatorFilter& decimator, int count) {
+int CountDecimatorNewValues(TVADecimatorFilter& decimator, int count) {
   std::vector<float> ramp(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     ramp[static_cast<std::size_t>(i)] = 0.01f + 0.9f * static_cast<float>(i) / static_cast<float>(count);
@@ -43,7 +43,7 @@ TEST(VADecimatorFilterTest, TheRateDecidesHowOftenANewValueIsTaken) {
     TVADecimatorFilter decimator;
     decimator.SetParameters(c.mRate, kEffectRate, 0.0, 0.0);
     EXPECT_DOUBLE_EQ(decimator.mPhaseStep, c.mStep);
-    EXPECT_NEAR(CountNewValues(decimator, c.mCount), c.mNewValues, 1);
+    EXPECT_NEAR(CountDecimatorNewValues(decimator, c.mCount), c.mNewValues, 1);
   }
   TVADecimatorFilter decimator;
   decimator.SetParameters(18000.0, kEffectRate, 0.0, 0.0);

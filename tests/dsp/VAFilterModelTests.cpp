@@ -46,7 +46,7 @@ std::vector<float> ModelTestNoise(int count, uint32_t seed) {
 }
 
 // The largest magnitude of the second half of a block, after the filter settled.
-double SettledPeak(const std::vector<float>& samples) {
+double ModelSettledPeak(const std::vector<float>& samples) {
   double peak = 0.0;
   for (std::size_t i = samples.size() / 2; i < samples.size(); ++i) {
     peak = std::max(peak, std::fabs(static_cast<double>(samples[i])));
@@ -138,13 +138,13 @@ TEST(VAFilterModelTest, TheBandPassOfABandwidthPassesItsCentreAndTheBandStopRemo
     bandPass.SetParameters(3, kCentre, kModelRate, resonance, 0.0);
     std::vector<float> passed = input;
     bandPass.Process(passed.data(), static_cast<int>(passed.size()));
-    EXPECT_NEAR(SettledPeak(passed), 0.01, 0.0001);
+    EXPECT_NEAR(ModelSettledPeak(passed), 0.01, 0.0001);
 
     TVA2PoleFilter bandStop;
     bandStop.SetParameters(4, kCentre, kModelRate, resonance, 0.0);
     std::vector<float> removed = input;
     bandStop.Process(removed.data(), static_cast<int>(removed.size()));
-    EXPECT_LT(SettledPeak(removed), 0.0001);
+    EXPECT_LT(ModelSettledPeak(removed), 0.0001);
   }
 }
 
