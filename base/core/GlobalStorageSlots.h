@@ -11,6 +11,7 @@ enum EGlobalStorageSlot : int {
   kGlobalStorageSlotThreadCommunicator,
   kGlobalStorageSlotSystemGlobals,
   kGlobalStorageSlotCommandPoolGlobals,
+  kGlobalStorageSlotVACombFilterDelayLineAllocator,  // dsp: the comb filters' delay-line pool
 
   // song model
   kGlobalStorageSlotPlayerPrefs,
