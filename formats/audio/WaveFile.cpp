@@ -26,7 +26,7 @@ constexpr uint8_t kSubFormatGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 
 
 constexpr std::size_t kCuePointSize = 24;
 
-[[noreturn]] void Fail(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
+[[noreturn]] void RefuseWaveFile(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
 
 uint16_t ReadUInt16(TFile& file) {
   int16_t value = 0;
@@ -88,7 +88,7 @@ void TWaveFile::OpenForReading(const TString& path) {
   const TRiffChunkHeaderInfo* format = FindChunk(TString(u"fmt "));
   const TRiffChunkHeaderInfo* data = FindChunk(TString(u"data"));
   if (!FindChunk(TString(u"WAVE")) || !format || !data) {
-    Fail(kNotAWaveFileText);
+    RefuseWaveFile(kNotAWaveFileText);
   }
   ReadFormatChunk(*format);
 
@@ -97,7 +97,7 @@ void TWaveFile::OpenForReading(const TString& path) {
   const uint32_t frameSize = uint32_t(mFormat.mChannels) * (uint32_t(mFormat.mBitsPerSample) / 8);
   mFrameCount = mDataSize / frameSize;
   if (mFrameCount == 0) {
-    Fail(kNoFramesText);
+    RefuseWaveFile(kNoFramesText);
   }
   ReadSamplerChunk();
   ReadCueChunk();
@@ -121,7 +121,7 @@ void TWaveFile::ReadFormatChunk(const TRiffChunkHeaderInfo& chunk) {
   uint16_t dataFormatTag = mFormat.mFormatTag;
   if (mFormat.mFormatTag == kFormatTagExtensible) {
     if (chunk.mSize < kExtensibleFormatChunkSize) {
-      Fail(kUnsupportedFormatText);
+      RefuseWaveFile(kUnsupportedFormatText);
     }
     const uint16_t extensionSize = ReadUInt16(mFile);
     ReadUInt16(mFile);  // valid bits per sample: the container's bits are what is stored
@@ -130,7 +130,7 @@ void TWaveFile::ReadFormatChunk(const TRiffChunkHeaderInfo& chunk) {
     mFile.ReadExactly(subFormat, sizeof subFormat);
     if (extensionSize < kExtensionSize ||
         std::memcmp(subFormat + 2, kSubFormatGuidTail, sizeof kSubFormatGuidTail) != 0) {
-      Fail(kUnsupportedFormatText);
+      RefuseWaveFile(kUnsupportedFormatText);
     }
     dataFormatTag = static_cast<uint16_t>(subFormat[0] | (subFormat[1] << 8));
   }
@@ -145,7 +145,7 @@ void TWaveFile::ReadFormatChunk(const TRiffChunkHeaderInfo& chunk) {
                                : dataFormatTag == kFormatTagFloat && (bits == 32 || bits == 64);
   const uint32_t expectedByteRate = (uint32_t(mFormat.mChannels) * mFormat.mSampleRate * bits) >> 3;
   if (!knownBits || !validForTag || mFormat.mChannels == 0 || mFormat.mByteRate != expectedByteRate) {
-    Fail(kUnsupportedFormatText);
+    RefuseWaveFile(kUnsupportedFormatText);
   }
 }
 

@@ -9,12 +9,12 @@
 namespace {
 
 // Counts how many objects of the test classes are alive.
-int gAlive = 0;
+int gCountedAlive = 0;
 
 class TCounted : public TReferenceCountable {
 public:
-  TCounted() { ++gAlive; }
-  ~TCounted() override { --gAlive; }
+  TCounted() { ++gCountedAlive; }
+  ~TCounted() override { --gCountedAlive; }
 };
 
 // The counted base is not the first one: the pointer's two words differ.
@@ -25,8 +25,8 @@ public:
 };
 class TCountedSecond : public TPayload, public TReferenceCountable {
 public:
-  TCountedSecond() { ++gAlive; }
-  ~TCountedSecond() override { --gAlive; }
+  TCountedSecond() { ++gCountedAlive; }
+  ~TCountedSecond() override { --gCountedAlive; }
 };
 
 // Takes over its own deletion.
@@ -43,13 +43,13 @@ class TWatchedSecond : public TPayload, public TWeakReferenceable {};
 class ReferenceCountingTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    gAlive = 0;
+    gCountedAlive = 0;
     CreateWeakReferenceRegistry();
   }
   void TearDown() override {
     EXPECT_EQ(WeakReferenceRegistrySize(), 0);
     DeleteWeakReferenceRegistry();
-    EXPECT_EQ(gAlive, 0);
+    EXPECT_EQ(gCountedAlive, 0);
   }
 };
 
@@ -74,22 +74,22 @@ TEST_F(ReferenceCountingTest, CountsFollowThePointers) {
     EXPECT_TRUE(first);  // NOLINT(bugprone-use-after-move)
     first.Reset();
     EXPECT_EQ(object->ReferenceCount(), 1);
-    EXPECT_EQ(gAlive, 1);
+    EXPECT_EQ(gCountedAlive, 1);
   }
-  EXPECT_EQ(gAlive, 0);
+  EXPECT_EQ(gCountedAlive, 0);
 }
 
 TEST_F(ReferenceCountingTest, AssignmentReleasesTheOldObjectAfterTakingTheNew) {
   TPtr<TCounted> pointer(new TCounted());
   TPtr<TCounted> other(new TCounted());
-  EXPECT_EQ(gAlive, 2);
+  EXPECT_EQ(gCountedAlive, 2);
   pointer = other;
-  EXPECT_EQ(gAlive, 1);
+  EXPECT_EQ(gCountedAlive, 1);
   EXPECT_EQ(pointer.Get(), other.Get());
   EXPECT_EQ(other->ReferenceCount(), 2);
   pointer = nullptr;
   other = TPtr<TCounted>(new TCounted());
-  EXPECT_EQ(gAlive, 1);
+  EXPECT_EQ(gCountedAlive, 1);
 }
 
 TEST_F(ReferenceCountingTest, CountedBaseBehindAnotherBase) {
@@ -199,7 +199,7 @@ TEST_F(ReferenceCountingTest, CountedObjectsComeFromTheReserveWhenTheHeapIsExhau
     TestEnvironment::TScopedFailingHeap failing;
     object = new TCounted();
   }
-  EXPECT_EQ(gAlive, 1);
+  EXPECT_EQ(gCountedAlive, 1);
   object = nullptr;
 }
 
