@@ -1,6 +1,11 @@
 # Helpers that give every layer, test program and benchmark the same shape.
 
 set(LUMBO_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+# In a unity build every source is an included file, and GCC takes a test fixture of a source's
+# anonymous namespace that a test outside it derives from for a header's mistake.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND LUMBO_WARNINGS $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
 
 function(lumbo_apply_sanitizer sanitizer)
   if(sanitizer STREQUAL "")
@@ -12,7 +17,11 @@ function(lumbo_apply_sanitizer sanitizer)
   endif()
   add_compile_options(${flags})
   add_link_options(-fsanitize=${sanitizer})
+  # The code asks for these, not for one compiler's own macros: the trees build with GCC or clang.
   add_compile_definitions(LUMBO_SANITIZER_BUILD=1)
+  if(sanitizer MATCHES "address")
+    add_compile_definitions(LUMBO_ADDRESS_SANITIZER=1)
+  endif()
   if(sanitizer MATCHES "thread")
     add_compile_definitions(LUMBO_THREAD_SANITIZER=1)
   endif()

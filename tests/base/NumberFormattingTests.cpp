@@ -14,7 +14,7 @@
 #include <limits>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -350,12 +350,12 @@ locale_t NewDecimalCommaLocale() {
     const char* previous = std::getenv("LOCPATH");
     const std::string saved = previous ? previous : "";
     setenv("LOCPATH", folder.c_str(), 1);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
     // The C library keeps the locale path it read from LOCPATH for good.
     __lsan_disable();
 #endif
     built = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
     __lsan_enable();
 #endif
     if (previous) {

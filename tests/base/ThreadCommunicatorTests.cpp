@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -366,7 +366,7 @@ TEST_F(ThreadCommunicatorTest, TheLastReleaseOutsideTheGuiRoleHandsTheDeletionTo
 }
 
 void IgnoreLeak(const void* object) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
   __lsan_ignore_object(object);
 #else
   (void)object;

@@ -61,9 +61,11 @@ struct TFiringLog {
 };
 
 TEST_F(TimerPoolTest, ACallbackThatRanLongerThanItsPeriodSkipsTheMissedPeriods) {
-  std::shared_ptr<TTimerPool> pool = MakePool();
+  // What the callback touches outlives the pool, whose destruction waits for a callback that
+  // is still running (the last one may still be counting when the test has seen its firing).
   TFiringLog log;
   std::atomic<int> calls{0};
+  std::shared_ptr<TTimerPool> pool = MakePool();
   std::shared_ptr<TTimer> timer = pool->CreateTimer(
       [&](TTimer& t) {
         log.Record(t);
@@ -145,8 +147,8 @@ TEST_F(TimerPoolTest, StartKeepsARunningTimersDueTimeRestartMovesIt) {
 }
 
 TEST_F(TimerPoolTest, AOneShotTimerFiresOnceAndStops) {
+  TFiringLog log;  // outlives the pool: the callback signals after the firing is seen
   std::shared_ptr<TTimerPool> pool = MakePool();
-  TFiringLog log;
   std::shared_ptr<TTimer> timer = pool->CreateTimer([&](TTimer& t) { log.Record(t); }, 10);
   timer->SetMode(0);
   timer->Start();
