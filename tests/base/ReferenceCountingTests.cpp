@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // Counts how many objects of the test classes are alive.
@@ -174,6 +176,54 @@ TEST_F(ReferenceCountingTest, WeakPartBehindAnotherBase) {
   EXPECT_EQ(pointer->mValue, 7);
   delete referent;
   EXPECT_EQ(pointer.Get(), nullptr);
+}
+
+TEST_F(ReferenceCountingTest, APointerWhoseReferentDiedCanBeReusedAndLetGo) {
+  // Each case starts with a pointer whose referent died, then gives it something new.
+  struct TReuseCase {
+    const char* mName;
+    void (*mReuse)(TWeakPtr<TWatched>& pointer, TWatched& next);
+  };
+  const TReuseCase cases[] = {
+      {"assigned an object", [](TWeakPtr<TWatched>& p, TWatched& next) { p = &next; }},
+      {"assigned a copy", [](TWeakPtr<TWatched>& p, TWatched& next) { p = TWeakPtr<TWatched>(&next); }},
+      {"moved into",
+       [](TWeakPtr<TWatched>& p, TWatched& next) {
+         TWeakPtr<TWatched> source(&next);
+         p = std::move(source);
+       }},
+  };
+  for (const TReuseCase& c : cases) {
+    auto* dead = new TWatched();
+    TWeakPtr<TWatched> pointer(dead);
+    delete dead;
+    ASSERT_EQ(pointer.Get(), nullptr) << c.mName;
+    auto* next = new TWatched();
+    c.mReuse(pointer, *next);
+    EXPECT_EQ(pointer.Get(), next) << c.mName;
+    EXPECT_EQ(next->WeakCount(), 1) << c.mName;
+    EXPECT_EQ(WeakReferenceRegistrySize(), 1) << c.mName;
+    delete next;
+    EXPECT_EQ(pointer.Get(), nullptr) << c.mName;
+    EXPECT_EQ(WeakReferenceRegistrySize(), 0) << c.mName;
+    pointer = nullptr;  // lets go of the dead referent's record (a leak check would see it)
+  }
+}
+
+TEST_F(ReferenceCountingTest, PointersMovedBetweenContainersStayRegistered) {
+  TWatched referent;
+  std::vector<TWeakPtr<TWatched>> pointers;
+  for (int i = 0; i < 100; ++i) {
+    pointers.emplace_back(&referent);  // growing the vector moves the pointers made before
+  }
+  EXPECT_EQ(referent.WeakCount(), 100);
+  pointers.erase(pointers.begin(), pointers.begin() + 50);
+  EXPECT_EQ(referent.WeakCount(), 50);
+  for (const TWeakPtr<TWatched>& pointer : pointers) {
+    ASSERT_EQ(pointer.Get(), &referent);
+  }
+  pointers.clear();
+  EXPECT_EQ(referent.WeakCount(), 0);
 }
 
 TEST(WeakReferenceRegistryTest, PointersMadeWithoutTheRegistryAreNotRecorded) {
