@@ -16,19 +16,19 @@ thread_local int tSourceRoles[kThreadRoleCount] = {kNotDelivering, kNotDeliverin
                                                    kNotDelivering, kNotDelivering, kNotDelivering,
                                                    kNotDelivering};
 
-bool IsRole(int role) { return role >= 0 && role < kThreadRoleCount; }
+bool IsObservableRole(int role) { return role >= 0 && role < kThreadRoleCount; }
 
 // Sets the calling thread's source entry for its role for the scope's lifetime.
 class TScopedSourceRole {
 public:
   explicit TScopedSourceRole(int source) : mRole(CurrentThreadRole()) {
-    if (IsRole(mRole)) {
+    if (IsObservableRole(mRole)) {
       mPrevious = tSourceRoles[mRole];
       tSourceRoles[mRole] = source;
     }
   }
   ~TScopedSourceRole() {
-    if (IsRole(mRole)) {
+    if (IsObservableRole(mRole)) {
       tSourceRoles[mRole] = mPrevious;
     }
   }
@@ -67,7 +67,7 @@ void DeleteObserver(TObserver* observer) {
 
 int GetNotificationSourceRole() {
   const int role = CurrentThreadRole();
-  return IsRole(role) ? tSourceRoles[role] : kThreadRoleNone;
+  return IsObservableRole(role) ? tSourceRoles[role] : kThreadRoleNone;
 }
 
 // --- the posted notification --------------------------------------------------------------
@@ -202,7 +202,7 @@ uint32_t TObservable::ObserverRoles() const {
   uint32_t roles = 0;
   for (const TNotifier& entry : mNotifiers) {
     const int role = entry.mBound.mObserver->Role();
-    roles |= IsRole(role) ? 1u << role : 1u << kThreadRoleCount;
+    roles |= IsObservableRole(role) ? 1u << role : 1u << kThreadRoleCount;
   }
   return roles;
 }
@@ -231,7 +231,7 @@ void TObservable::Notify(int code) {
     const int observerRole = observer->Role();
     const bool direct = entry.mMode == kDeliverDirect ||
                         (entry.mMode == kDeliverInObserverRole && observerRole == senderRole) ||
-                        !IsRole(observerRole) || !canPost;
+                        !IsObservableRole(observerRole) || !canPost;
     if (direct) {
       DeliverDirectly(entry.mBound, this, code);
     } else {

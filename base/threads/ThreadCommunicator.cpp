@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsRole(int role) { return role >= 0 && role < kThreadRoleCount; }
+bool IsCommunicatorRole(int role) { return role >= 0 && role < kThreadRoleCount; }
 
 void RunHook(TCommandHook hook, void* context) {
   if (hook) {
@@ -35,7 +35,7 @@ void TThreadCommunicator::PostCommand(int targetRole, TCommand* command) {
   if (!command) {
     return;
   }
-  if (!IsRole(targetRole)) {
+  if (!IsCommunicatorRole(targetRole)) {
     // Posted nowhere: a command that only the caller's new-expression made dies here
     // instead of leaking; one that the caller holds lives on.
     command->AddReference();
@@ -50,7 +50,7 @@ void TThreadCommunicator::PostFunction(int targetRole, std::function<void()> fun
 }
 
 void TThreadCommunicator::SetRoleHooks(int role, TCommandHook before, TCommandHook after, void* context) {
-  if (!IsRole(role)) {
+  if (!IsCommunicatorRole(role)) {
     return;
   }
   TDrainRecord& drain = mDrains[role];
@@ -82,7 +82,7 @@ void TThreadCommunicator::DrainRoleUnderLock(int role, TCommandQueue& queue) {
 
 void TThreadCommunicator::ProcessCommands() {
   const int role = CurrentThreadRole();
-  if (!IsRole(role) || !IsTargetPending(role)) {
+  if (!IsCommunicatorRole(role) || !IsTargetPending(role)) {
     return;
   }
   TDrainRecord& drain = mDrains[role];
@@ -147,7 +147,7 @@ void TThreadCommunicator::WaitForServedRole(int target, TCommandQueue& queue) {
 
 void TThreadCommunicator::FlushQueue(int current, int target, EFlushMode mode) {
   TThreadManager* manager = TThreadManager::Instance();
-  if (!manager || !IsRole(current) || !IsRole(target) || current == target) {
+  if (!manager || !IsCommunicatorRole(current) || !IsCommunicatorRole(target) || current == target) {
     return;
   }
   TCommandQueue& queue = mQueues[current][target];
@@ -180,7 +180,7 @@ void TThreadCommunicator::FlushCommandsIfNotServed(int targetRole) {
 
 void TThreadCommunicator::FlushAndWait(int senderRole) {
   TThreadManager* manager = TThreadManager::Instance();
-  if (!manager || !IsRole(senderRole)) {
+  if (!manager || !IsCommunicatorRole(senderRole)) {
     return;
   }
   const int current = manager->CurrentRole();
@@ -246,7 +246,7 @@ void TCommandDelayer::Execute() {
 }
 
 TQueueFlushHold::TQueueFlushHold(int role)
-    : mCommunicator(IsRole(role) ? TThreadCommunicator::Instance() : nullptr), mRole(role) {
+    : mCommunicator(IsCommunicatorRole(role) ? TThreadCommunicator::Instance() : nullptr), mRole(role) {
   if (!mCommunicator) {
     return;
   }

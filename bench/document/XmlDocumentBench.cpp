@@ -116,10 +116,6 @@ const std::string& SongFile() {
   return path;
 }
 
-struct TXmlDocFree {
-  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-
 void BM_LoadDocument(benchmark::State& state) {
   const TString path = Path(SongFile());
   for (auto _ : state) {
@@ -137,7 +133,7 @@ void BM_LoadDocument(benchmark::State& state) {
 void BM_ParseFileBare(benchmark::State& state) {
   const std::string& path = SongFile();
   for (auto _ : state) {
-    const std::unique_ptr<xmlDoc, TXmlDocFree> document(xmlReadFile(path.c_str(), nullptr, kXmlParseOptions));
+    const TLibraryDocument document(xmlReadFile(path.c_str(), nullptr, kXmlParseOptions));
     benchmark::DoNotOptimize(document.get());
   }
 }
@@ -152,7 +148,7 @@ void BM_SaveDocument(benchmark::State& state) {
 }
 
 void BM_WriteFileBare(benchmark::State& state) {
-  const std::unique_ptr<xmlDoc, TXmlDocFree> document(xmlReadFile(SongFile().c_str(), nullptr, kXmlParseOptions));
+  const TLibraryDocument document(xmlReadFile(SongFile().c_str(), nullptr, kXmlParseOptions));
   const std::string path = TempPath("bare.xml");
   for (auto _ : state) {
     benchmark::DoNotOptimize(xmlSaveFormatFileEnc(path.c_str(), document.get(), "UTF-8", 1));
@@ -164,7 +160,7 @@ void BM_BuildAndWriteBare(benchmark::State& state) {
   const std::string path = TempPath("built.xml");
   const auto text = [](const char* s) { return reinterpret_cast<const xmlChar*>(s); };
   for (auto _ : state) {
-    const std::unique_ptr<xmlDoc, TXmlDocFree> document(xmlNewDoc(text("1.0")));
+    const TLibraryDocument document(xmlNewDoc(text("1.0")));
     xmlNode* root = xmlNewDocNode(document.get(), nullptr, text("BenchSong"), nullptr);
     xmlDocSetRootElement(document.get(), root);
     xmlSetProp(root, text("doc_version"), text("0"));

@@ -19,16 +19,7 @@
 
 namespace {
 
-struct TXmlDocFree {
-  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-using TLibraryDocument = std::unique_ptr<xmlDoc, TXmlDocFree>;
-
 const char16_t* const kMemoryDocumentName = u"[BinStream]";
-
-const xmlChar* XmlText(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
-
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 TString LastErrorText() { return TString(LastXmlErrorText().c_str(), TString::kEncodingUtf8); }
 
@@ -79,15 +70,15 @@ bool TXmlDocument::OwnerAcceptsUpgrades() const { return mOwner && mOwner->Accep
 _xmlDoc* TXmlDocument::WriteDocument(bool withVersion, bool writeAll, const TString& stylesheetReference) {
   TLibraryDocument document(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
   if (!stylesheetReference.IsEmpty()) {
-    const std::string content = "type=\"text/xsl\" href=\"" + Utf8(stylesheetReference) + "\"";
+    const std::string content = "type=\"text/xsl\" href=\"" + XmlUtf8(stylesheetReference) + "\"";
     xmlAddChild(reinterpret_cast<xmlNode*>(document.get()),
-                xmlNewDocPI(document.get(), reinterpret_cast<const xmlChar*>("xml-stylesheet"), XmlText(content)));
+                xmlNewDocPI(document.get(), reinterpret_cast<const xmlChar*>("xml-stylesheet"), XmlChars(content)));
   }
-  xmlNode* root = xmlNewDocNode(document.get(), nullptr, XmlText(Utf8(mTypeName)), nullptr);
+  xmlNode* root = xmlNewDocNode(document.get(), nullptr, XmlChars(XmlUtf8(mTypeName)), nullptr);
   xmlAddChild(reinterpret_cast<xmlNode*>(document.get()), root);
   if (withVersion) {
     xmlSetProp(root, reinterpret_cast<const xmlChar*>("doc_version"),
-               XmlText(Utf8(IntToString(CurrentDocumentVersion(mTypeName)))));
+               XmlChars(XmlUtf8(IntToString(CurrentDocumentVersion(mTypeName)))));
   }
   const TTextsOfWalk texts(*this, true);
   WriteTo(nullptr, root, writeAll);
@@ -202,7 +193,7 @@ void TXmlDocument::LoadFromMemory(const void* bytes, std::size_t count) {
   if (!text || start >= count) {
     throw TReadableException(TString(u"Failed to parse a memory XML file (The document is empty)!"));
   }
-  const std::string name = Utf8(TString(kMemoryDocumentName));
+  const std::string name = XmlUtf8(TString(kMemoryDocumentName));
   const TLibraryDocument document(ParseXmlMemory(text + start, count - start, name.c_str()));
   if (!document) {
     ThrowWithLastError(u"Failed to parse a memory XML file (%s)!", u"Failed to parse a memory XML file!");
@@ -216,7 +207,7 @@ void TXmlDocument::ReadComponent(const TString& text) {
   if (text.IsEmpty()) {
     throw TReadableException(TString(u"Failed to parse a XML file component (component is empty)!"));
   }
-  const std::string bytes = Utf8(text);
+  const std::string bytes = XmlUtf8(text);
   const TLibraryDocument document(ParseXmlMemory(bytes.data(), bytes.size(), nullptr));
   if (!document) {
     ThrowWithLastError(u"Failed to parse a XML file component (%s)!", u"Failed to parse a XML file component!");

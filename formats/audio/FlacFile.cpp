@@ -11,7 +11,7 @@
 
 namespace {
 
-[[noreturn]] void Refuse(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
+[[noreturn]] void RefuseFlacFile(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
 
 // The rates the library takes.
 constexpr int kHighestSampleRate = 655350;
@@ -115,15 +115,15 @@ std::array<uint8_t, TFlacFile::kSamplerChunkSize> TFlacFile::SamplerChunk(const 
 
 void TFlacFile::OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) {
   if (sampleFormat < kSampleFormatSigned8 || sampleFormat > kSampleFormatInt32) {
-    Refuse(u"FLAC only supports 8, 16, 24 or 32 bit integer formats.");
+    RefuseFlacFile(u"FLAC only supports 8, 16, 24 or 32 bit integer formats.");
   }
   if (sampleRate < 1 || sampleRate > kHighestSampleRate) {
-    Refuse(u"FLAC only supports sample rates 8, 16, 22.05, 24, 32, 44.1, 48 or 96 kHz.");
+    RefuseFlacFile(u"FLAC only supports sample rates 8, 16, 22.05, 24, 32, 44.1, 48 or 96 kHz.");
   }
   TFile& file = mReader.File();
   file.SetPath(path);
   if (!file.Open(TFile::kModeWrite)) {
-    Refuse(u"Failed to open the file for writing.");
+    RefuseFlacFile(u"Failed to open the file for writing.");
   }
   mEncoder = new TFlacEncoderFile(file, channels, sampleRate, BitsPerSampleOfFormat(sampleFormat));
   if (static_cast<int32_t>(mSampler.mLoopCount) >= 1) {

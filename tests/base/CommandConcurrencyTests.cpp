@@ -17,7 +17,7 @@
 
 namespace {
 
-void WaitFor(const std::atomic<bool>& flag) {
+void WaitForCommandFlag(const std::atomic<bool>& flag) {
   while (!flag.load()) {
     std::this_thread::yield();
   }
@@ -138,7 +138,7 @@ TEST_F(CommandRealtimeConcurrencyTest, PostingFromTheAudioRoleAllocatesNothingAn
     TScopedThreadRole role(kThreadRoleAudio);
     Communicator().PostCommand(kThreadRoleGui, new TNoteCommand());  // warms the thread's role record
     warm = true;
-    WaitFor(locked);
+    WaitForCommandFlag(locked);
     {
       AllocationTrap::TScopedRealtimeThread realtime;
       const int64_t before = AllocationTrap::RealtimeAllocationCount();
@@ -153,7 +153,7 @@ TEST_F(CommandRealtimeConcurrencyTest, PostingFromTheAudioRoleAllocatesNothingAn
     done = true;
   });
 
-  WaitFor(warm);
+  WaitForCommandFlag(warm);
   // Every lock the posting path could block on is held by this thread meanwhile: the shared
   // pool's, every role's and every other role's drain lock. (Draining takes the Audio
   // role's own drain lock.)
@@ -166,7 +166,7 @@ TEST_F(CommandRealtimeConcurrencyTest, PostingFromTheAudioRoleAllocatesNothingAn
     }
   }
   locked = true;
-  WaitFor(done);
+  WaitForCommandFlag(done);
   held.clear();
   audio.join();
 

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t kHeader = TCommandPoolAllocator::kChunkHeaderSize;
 
-std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uintptr_t PoolAddress(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
 TEST(CommandPoolAllocatorTest, MakesPageSizedBlocksInAdvance) {
   TPtr<TCommandPoolAllocator> allocator(new TCommandPoolAllocator());
@@ -70,11 +70,11 @@ TEST(CommandPoolAllocatorTest, PayloadsAreSixteenByteAlignedAndFollowEachOther) 
   for (std::size_t size : sizes) {
     void* payload = allocator->Allocate(size);
     ASSERT_NE(payload, nullptr);
-    EXPECT_EQ(Address(payload) % 16, 0u) << size;
+    EXPECT_EQ(PoolAddress(payload) % 16, 0u) << size;
     const std::size_t rounded = (size + 15) / 16 * 16;
     EXPECT_EQ(TCommandPoolAllocator::ChunkSizeOf(payload), -static_cast<int32_t>(rounded));
     if (previous) {
-      EXPECT_EQ(Address(payload), Address(previous) + previousRounded + kHeader) << size;
+      EXPECT_EQ(PoolAddress(payload), PoolAddress(previous) + previousRounded + kHeader) << size;
     }
     previous = payload;
     previousRounded = rounded;
@@ -179,7 +179,7 @@ TEST_F(CommandMemoryTest, EachRoleAllocatesFromItsOwnPool) {
   const TCommandPoolAllocator::TMemoryBlock* audioBlock = TCommandPoolAllocator::OwnerOf(fromAudio.Get());
   EXPECT_TRUE(Pools().SharedAllocator().OwnsBlock(guiBlock));
   EXPECT_TRUE(Pools().AudioAllocator().OwnsBlock(audioBlock));
-  EXPECT_EQ(Address(fromAudio.Get()) % 16, 0u);
+  EXPECT_EQ(PoolAddress(fromAudio.Get()) % 16, 0u);
 
   if (Pools().SlaveAllocatorCount() > 0) {
     Manager().LeaveRole(kThreadRoleGui);
@@ -213,7 +213,7 @@ TEST(CommandMemoryWithoutPoolsTest, CommandsComeFromTheFrameworkAllocator) {
   TPtr<TCommand> command(new TCountedCommand());
   ASSERT_NE(command.Get(), nullptr);
   EXPECT_EQ(TCommandPoolAllocator::OwnerOf(command.Get()), nullptr);
-  EXPECT_EQ(Address(command.Get()) % 16, 0u);
+  EXPECT_EQ(PoolAddress(command.Get()) % 16, 0u);
   command.Reset();
   EXPECT_EQ(gCommandsAlive, 0);
 }

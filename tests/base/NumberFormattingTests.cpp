@@ -14,13 +14,13 @@
 #include <limits>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {
 
-std::u16string Units(const TString& text) { return std::u16string(text.Chars()); }
+std::u16string FormattedUnits(const TString& text) { return std::u16string(text.Chars()); }
 
 // The constant table as the process-wide start-up builds it.
 class NumberFormattingTest : public ::testing::Test {
@@ -73,7 +73,7 @@ TEST_F(NumberFormattingTest, FormatsFloatsAndDoubles) {
         c.mIsDouble ? (c.mFormat ? DoubleToString(c.mValue, TString(c.mFormat)) : DoubleToString(c.mValue))
                     : (c.mFormat ? FloatToString(static_cast<float>(c.mValue), TString(c.mFormat))
                                  : FloatToString(static_cast<float>(c.mValue)));
-    EXPECT_EQ(Units(result), c.mExpected) << c.mValue << (c.mIsDouble ? " double" : " float");
+    EXPECT_EQ(FormattedUnits(result), c.mExpected) << c.mValue << (c.mIsDouble ? " double" : " float");
   }
 }
 
@@ -131,11 +131,11 @@ TEST_F(NumberFormattingTest, FormatsIntegers) {
         result = UInt64ToString(static_cast<uint64_t>(c.mValue), format);
         break;
     }
-    EXPECT_EQ(Units(result), c.mExpected) << c.mValue << " with " << format.CString();
+    EXPECT_EQ(FormattedUnits(result), c.mExpected) << c.mValue << " with " << format.CString();
   }
-  EXPECT_EQ(Units(FormatInt(1, TString(u"%d"))), u"1");
-  EXPECT_EQ(Units(IntToString(123)), u"123");
-  EXPECT_EQ(Units(UInt64ToString(UINT64_MAX)), u"18446744073709551615");
+  EXPECT_EQ(FormattedUnits(FormatInt(1, TString(u"%d"))), u"1");
+  EXPECT_EQ(FormattedUnits(IntToString(123)), u"123");
+  EXPECT_EQ(FormattedUnits(UInt64ToString(UINT64_MAX)), u"18446744073709551615");
 }
 
 TEST_F(NumberFormattingTest, LongOutputIsCutToTheBuffer) {
@@ -176,20 +176,20 @@ TEST_F(NumberFormattingTest, FastPathsShareTheConstantsAndAllocateNothing) {
 
   // Other formats take no fast path.
   EXPECT_NE(LongToString(1, TString(u"%d")).Buffer(), one.Buffer());
-  EXPECT_EQ(Units(LongToString(1, TString(u"%d"))), u"1");
+  EXPECT_EQ(FormattedUnits(LongToString(1, TString(u"%d"))), u"1");
 }
 
 TEST(NumberFormattingBeforeStartUpTest, WorksWithoutTheConstantTable) {
   ASSERT_FALSE(ConstantValuesReady());
-  EXPECT_EQ(Units(DoubleToString(std::nan(""))), u"NaN");
-  EXPECT_EQ(Units(FloatToString(-kFloatInf)), u"-INF");
+  EXPECT_EQ(FormattedUnits(DoubleToString(std::nan(""))), u"NaN");
+  EXPECT_EQ(FormattedUnits(FloatToString(-kFloatInf)), u"-INF");
   // Without the table the fast-path texts are not used: printf writes 0 and 1 plainly.
-  EXPECT_EQ(Units(FloatToString(0.0f)), u"0");
-  EXPECT_EQ(Units(DoubleToString(1.0)), u"1");
-  EXPECT_EQ(Units(IntToString(-1)), u"-1");
-  EXPECT_EQ(Units(BoolToString(false)), u"false");
-  EXPECT_EQ(Units(DefaultIntFormat()), u"%d");
-  EXPECT_EQ(Units(DefaultFloatDisplayFormat()), u"%.3f");
+  EXPECT_EQ(FormattedUnits(FloatToString(0.0f)), u"0");
+  EXPECT_EQ(FormattedUnits(DoubleToString(1.0)), u"1");
+  EXPECT_EQ(FormattedUnits(IntToString(-1)), u"-1");
+  EXPECT_EQ(FormattedUnits(BoolToString(false)), u"false");
+  EXPECT_EQ(FormattedUnits(DefaultIntFormat()), u"%d");
+  EXPECT_EQ(FormattedUnits(DefaultFloatDisplayFormat()), u"%.3f");
   bool b = false;
   // "YES" still reads as true, through the case-free comparison.
   EXPECT_TRUE(StringToBool(b, TString(u"YES")));
@@ -208,19 +208,19 @@ TEST_F(NumberFormattingTest, ConstantTableLifecycle) {
   const char16_t* formats[] = {u"%d",   u"%ld", u"%lld", u"%u",  u"%lu",   u"%llu", u"%f",
                                u"%.3f", u"%g",  u"%.9g", u"%lf", u"%.3lf", u"%lg",  u"%.17lg"};
   for (int i = 0; i < static_cast<int>(EConstantFormat::kCount); ++i) {
-    EXPECT_EQ(Units(ConstantFormat(static_cast<EConstantFormat>(i))), formats[i]);
+    EXPECT_EQ(FormattedUnits(ConstantFormat(static_cast<EConstantFormat>(i))), formats[i]);
   }
   const char16_t* values[] = {u"-1",  u"0",   u"1",  u"YES", u"NO",  u"true", u"false", u"0.0",
                               u"0.5", u"1.0", u"$M", u"%s",  u"INF", u"-INF", u"NaN"};
   for (int i = 0; i < static_cast<int>(EConstantValue::kCount); ++i) {
-    EXPECT_EQ(Units(ConstantValue(static_cast<EConstantValue>(i))), values[i]);
+    EXPECT_EQ(FormattedUnits(ConstantValue(static_cast<EConstantValue>(i))), values[i]);
   }
   const TString held = ConstantValue(EConstantValue::kTrue);
   ReleaseConstantStrings();
   EXPECT_FALSE(ConstantValuesReady());
   EXPECT_FALSE(ConstantFormatsReady());
   // A copy handed out before keeps its text.
-  EXPECT_EQ(Units(held), u"true");
+  EXPECT_EQ(FormattedUnits(held), u"true");
   EXPECT_NE(ConstantValue(EConstantValue::kTrue).Buffer(), held.Buffer());
   InitConstantStrings();
 }
@@ -240,7 +240,7 @@ TEST_F(NumberFormattingTest, ParsesBooleans) {
   for (const TCase& c : cases) {
     for (const bool start : {false, true}) {
       bool value = start;
-      EXPECT_EQ(StringToBool(value, TString(c.mText)), c.mParsed) << Units(TString(c.mText)).size();
+      EXPECT_EQ(StringToBool(value, TString(c.mText)), c.mParsed) << FormattedUnits(TString(c.mText)).size();
       EXPECT_EQ(value, c.mParsed ? c.mValue : start);
     }
   }
@@ -350,12 +350,12 @@ locale_t NewDecimalCommaLocale() {
     const char* previous = std::getenv("LOCPATH");
     const std::string saved = previous ? previous : "";
     setenv("LOCPATH", folder.c_str(), 1);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
     // The C library keeps the locale path it read from LOCPATH for good.
     __lsan_disable();
 #endif
     built = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
     __lsan_enable();
 #endif
     if (previous) {
@@ -374,7 +374,7 @@ TEST_F(NumberFormattingTest, IgnoresTheThreadsLocale) {
   const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   ASSERT_NE(utf8, static_cast<locale_t>(nullptr));
   const locale_t previous = uselocale(utf8);
-  EXPECT_EQ(Units(FloatToString(2.5f)), u"2.5");
+  EXPECT_EQ(FormattedUnits(FloatToString(2.5f)), u"2.5");
   EXPECT_EQ(uselocale(static_cast<locale_t>(nullptr)), utf8);
   uselocale(previous);
   freelocale(utf8);
@@ -384,8 +384,8 @@ TEST_F(NumberFormattingTest, IgnoresTheThreadsLocale) {
       << "no locale with a decimal comma (install-deps installs 'locales')";
   const locale_t saved = uselocale(comma);
   ASSERT_STREQ(nl_langinfo_l(RADIXCHAR, comma), ",");
-  EXPECT_EQ(Units(FloatToString(2.5f)), u"2.5");
-  EXPECT_EQ(Units(DoubleToString(1e6, TString(u"%'.1f"))), u"1000000.0");
+  EXPECT_EQ(FormattedUnits(FloatToString(2.5f)), u"2.5");
+  EXPECT_EQ(FormattedUnits(DoubleToString(1e6, TString(u"%'.1f"))), u"1000000.0");
   double d = 0;
   EXPECT_TRUE(StringToDouble(d, TString(u"2.25")));
   EXPECT_EQ(d, 2.25);

@@ -14,22 +14,22 @@
 
 namespace {
 
-std::atomic<int> gAlive{0};
+std::atomic<int> gConcurrentAlive{0};
 
 // Runs a function; counts the living commands.
 class TCallCommand : public TCommand {
 public:
   explicit TCallCommand(std::function<void()> function) : mFunction(std::move(function)) {
-    gAlive.fetch_add(1);
+    gConcurrentAlive.fetch_add(1);
   }
-  ~TCallCommand() override { gAlive.fetch_sub(1); }
+  ~TCallCommand() override { gConcurrentAlive.fetch_sub(1); }
   void Execute() override { mFunction(); }
 
 private:
   std::function<void()> mFunction;
 };
 
-void WaitFor(const std::atomic<bool>& flag) {
+void WaitForCommunicatorFlag(const std::atomic<bool>& flag) {
   while (!flag.load()) {
     std::this_thread::yield();
   }
@@ -50,7 +50,7 @@ public:
           }
           TThreadCommunicator::Instance()->ProcessCommands();
         }) {
-    WaitFor(mReady);
+    WaitForCommunicatorFlag(mReady);
   }
   ~TRoleThread() { Stop(); }
   void Stop() {
@@ -71,7 +71,7 @@ class ThreadCommunicatorConcurrencyTest : public ThreadSystemTest {
 protected:
   void TearDown() override {
     ThreadSystemTest::TearDown();
-    EXPECT_EQ(gAlive.load(), 0);
+    EXPECT_EQ(gConcurrentAlive.load(), 0);
   }
 };
 
@@ -168,7 +168,7 @@ TEST_F(ThreadCommunicatorConcurrencyTest, ARunInPlaceTakesTheRoleLockBeforeTheDr
     roleLockSeenHeld = true;
     released = true;
   });
-  WaitFor(drainLockHeld);
+  WaitForCommunicatorFlag(drainLockHeld);
   Communicator().PostCommand(kThreadRoleFile, new TCallCommand([&] { ranBeforeRelease = !released.load(); }));
   Communicator().FlushCommands(kThreadRoleFile);
   holder.join();
@@ -184,7 +184,7 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AnAudioThreadThatComesDuringTheGraceTi
   std::atomic<bool> ran{false};
   std::thread::id ranOn;
   std::thread audio([&] {
-    WaitFor(flushing);
+    WaitForCommunicatorFlag(flushing);
     TScopedThreadRole role(kThreadRoleAudio);
     while (!ran.load()) {
       Communicator().ProcessCommands();
@@ -214,7 +214,7 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AProcessCallArrivingDuringARunInPlaceW
                                  TScopedThreadRole audio(kThreadRoleAudio);  // the host's process call
                                  finishedWhenHostGotIn = commandFinished.load();
                                });
-                               WaitFor(hostCalling);
+                               WaitForCommunicatorFlag(hostCalling);
                                // Give the host every chance to get in early.
                                for (int i = 0; i < 20000; ++i) {
                                  std::this_thread::yield();
@@ -237,7 +237,7 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AFlushFromInsideADrainDoesNotDeadlockW
   std::thread::id zCommandRanOn;
   std::thread z([&] {
     TScopedThreadRole midi(kThreadRoleMidi);
-    WaitFor(zGo);
+    WaitForCommunicatorFlag(zGo);
     Communicator().PostCommand(kThreadRoleGui,
                                new TCallCommand([&] { zCommandRanOn = std::this_thread::get_id(); }));
     Communicator().FlushCommands(kThreadRoleGui);
@@ -272,9 +272,9 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AFlushFromInsideADrainDoesNotDeadlockW
 
 class TGuiObject : public TReferenceCountable {
 public:
-  TGuiObject() { gAlive.fetch_add(1); }
+  TGuiObject() { gConcurrentAlive.fetch_add(1); }
   ~TGuiObject() override {
-    gAlive.fetch_sub(1);
+    gConcurrentAlive.fetch_sub(1);
     sDiedOn = std::this_thread::get_id();
   }
   static inline std::thread::id sDiedOn;
@@ -286,9 +286,9 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AnObjectReleasedLastOnAFileThreadLives
     TScopedThreadRole file(kThreadRoleFile);
     moved.Reset();
   }).join();
-  EXPECT_EQ(gAlive.load(), 1);
+  EXPECT_EQ(gConcurrentAlive.load(), 1);
   Communicator().ProcessCommands();
-  EXPECT_EQ(gAlive.load(), 0);
+  EXPECT_EQ(gConcurrentAlive.load(), 0);
   EXPECT_EQ(TGuiObject::sDiedOn, std::this_thread::get_id());
 }
 

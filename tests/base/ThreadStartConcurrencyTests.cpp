@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kGenerousMilliseconds = 20000;
+constexpr int kGenerousStartMilliseconds = 20000;
 
 // Signals when the thread that set it ends, after StartThread's routine returned.
 struct TThreadEndSignal {
@@ -75,7 +75,7 @@ protected:
   static uint32_t StartAndFinish(TObservation& observation, int role, int kind, const TString& name) {
     const uint32_t id = StartThread(&Observe, &observation, role, kind, name);
     EXPECT_NE(id, 0u);
-    EXPECT_TRUE(observation.mEnded.Wait(kGenerousMilliseconds));
+    EXPECT_TRUE(observation.mEnded.Wait(kGenerousStartMilliseconds));
     return id;
   }
 

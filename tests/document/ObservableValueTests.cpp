@@ -10,6 +10,7 @@
 #include "document/EnvelopePoint.h"
 #include "document/ObservableEnum.h"
 #include "tests/document/ObservationTestSupport.h"
+#include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,6 @@ struct TEnumValueNames<TTestSortOption> {
 };
 
 namespace {
-
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

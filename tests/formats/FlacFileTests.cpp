@@ -506,7 +506,7 @@ TEST_F(FlacFileTest, DamagedFramesAreLoggedAndReadAsWhatCanBeDecoded) {
   }
   mFolder.WriteBytes("damaged.flac", damaged);
   {
-    TLogRecorder log;
+    TCodecLogRecorder log;
     TPtr<TFlacFile> flac = OpenFlac("damaged.flac");
     const TBytes read = ReadAllRaw(*flac);
     ASSERT_EQ(read.size(), expected.size());
