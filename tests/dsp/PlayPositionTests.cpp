@@ -277,11 +277,25 @@ TEST(PlayPositionTest, CountsOfZeroOrLessMoveNothingAndClearTheEnd) {
     EXPECT_EQ(state.mPosition, 3 * kPlayFrame);
     EXPECT_EQ(left[0], -1.0f);
   }
-  // A voice asked to go on after its end reads nothing outside the sample.
-  state.mPosition = 10 * kPlayFrame;
+}
+
+// A voice asked to go on after its end breaks the voice's promise: debug builds stop there,
+// release builds end the render at once and read nothing outside the sample.
+TEST(PlayPositionTest, ARenderFromOutsideTheSampleReadsNothing) {
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  TIndexedSample sample(10);
+  TResamplerState state;
+  PreparePlayPosition(state, sample, {10, kResamplerLoopOff, 0, 0, 10 * kPlayFrame, kPlayFrame, false, false, false});
+  float left[1] = {-1.0f};
+  float right[1] = {-1.0f};
+#ifdef NDEBUG
   EXPECT_EQ(resampler->Render(state, left, right, 1), 0);
   EXPECT_TRUE(state.mEndReached);
   EXPECT_EQ(left[0], -1.0f);
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(resampler->Render(state, left, right, 1), "a render starts inside the sample");
+#endif
 }
 
 }  // namespace
