@@ -17,16 +17,6 @@ namespace {
 
 constexpr uint64_t kKernelFrame = kResamplerUnitStep;
 
-// Sets the state's resampler flag for the scope.
-class TScopedPreciseResampler {
-public:
-  TScopedPreciseResampler(TResampler& resampler, bool precise) : mResampler(resampler) { mResampler.mPrecise = precise; }
-  ~TScopedPreciseResampler() { mResampler.mPrecise = false; }
-
-private:
-  TResampler& mResampler;
-};
-
 void ExpectSameRenderState(const TResamplerState& actual, const TResamplerState& expected) {
   EXPECT_EQ(actual.mPosition, expected.mPosition);
   EXPECT_EQ(actual.mBackwards, expected.mBackwards);

@@ -210,6 +210,8 @@ inline bool ApplyRule(TResamplerState& s, EResamplerLoopMode mode) {
     case kResamplerLoopPingPong:
       move();
       if (ip() <= s.mLoopStart || ip() < 0) {
+        // The mended start: a loop of no length at the sample's end stays on its last frame.
+        if (ip() >= 0 && unsignedIp() >= s.mNumFrames) ReplaceFrame(s.mPosition, s.mNumFrames - 1);
         if (s.mLoopEntered) {
           if (ip() < 0) ReplaceFrame(s.mPosition, 0);
           if (s.mExitLoopAtStart) s.mLoopMode = kResamplerLoopOff;

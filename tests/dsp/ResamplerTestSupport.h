@@ -5,6 +5,7 @@
 // one float in, so frame -1 and frames `frames` and `frames` + 1 exist and hold zeros.
 
 #include "base/core/Ptr.h"
+#include "dsp/audio/RampRateFactor.h"
 #include "dsp/resampler/Resampler.h"
 #include "dsp/resampler/ResamplerState.h"
 #include "tests/dsp/DspTestSignals.h"
@@ -58,3 +59,24 @@ inline void StartResamplerStateLikeAVoice(TResamplerState& state, TTestSampleBuf
 
 // A resampler as the engine mixer makes one (its table takes a moment to fill: one per test).
 inline TPtr<TResampler> MakeTestResampler() { return TPtr<TResampler>(new TResampler()); }
+
+// Switches the resampler's exact interpolation for the scope (off again afterwards, as built).
+class TScopedPreciseResampler {
+public:
+  TScopedPreciseResampler(TResampler& resampler, bool precise) : mResampler(resampler) { mResampler.mPrecise = precise; }
+  ~TScopedPreciseResampler() { mResampler.mPrecise = false; }
+  TScopedPreciseResampler(const TScopedPreciseResampler&) = delete;
+  TScopedPreciseResampler& operator=(const TScopedPreciseResampler&) = delete;
+
+private:
+  TResampler& mResampler;
+};
+
+// Plays as at another sample rate for the scope (factor 44100 / rate), back at 44.1 kHz after.
+class TScopedRampRateFactor {
+public:
+  explicit TScopedRampRateFactor(float factor) { SetRampRateFactor(factor); }
+  ~TScopedRampRateFactor() { SetRampRateFactor(1.0f); }
+  TScopedRampRateFactor(const TScopedRampRateFactor&) = delete;
+  TScopedRampRateFactor& operator=(const TScopedRampRateFactor&) = delete;
+};
