@@ -381,15 +381,19 @@ TEST(RenderKernelTest, RenderCopiesAtTheSamplesOwnSpeedAndFiltersOversampledVoic
   }
 }
 
-// The quality of the three interpolating families on a 5 kHz sine at 44.1 kHz played a
-// semitone up and a quarter down: the error against the exact sine at each read position.
+// The quality of the four families on a 5 kHz sine at 44.1 kHz played a semitone up, a
+// quarter down and at one and a half: the error against the exact sine at each read position,
+// at least the family's minimum and strictly better from None to Linear, Cubic and Sinc.
 TEST(RenderKernelTest, InterpolationQualityAgainstTheExactSine) {
   struct TQualityCase {
     EResamplerInterpolation mInterpolation;
     double mMinimumSnr;
   };
-  const TQualityCase cases[] = {
-      {kResamplerInterpolationSinc, 75.0}, {kResamplerInterpolationCubic, 40.0}, {kResamplerInterpolationLinear, 24.0}};
+  // In the order of rising quality.
+  const TQualityCase cases[] = {{kResamplerInterpolationNone, 5.0},
+                                {kResamplerInterpolationLinear, 24.0},
+                                {kResamplerInterpolationCubic, 40.0},
+                                {kResamplerInterpolationSinc, 75.0}};
   const TPtr<TResampler> resampler = MakeTestResampler();
   constexpr int kSineFrames = 8192;
   const double omega = 2.0 * std::numbers::pi * 5000.0 / 44100.0;
@@ -397,7 +401,8 @@ TEST(RenderKernelTest, InterpolationQualityAgainstTheExactSine) {
   for (int i = 0; i < kSineFrames; ++i) {
     sine.Data(0)[i] = static_cast<float>(16384.0 * std::sin(omega * i));
   }
-  for (const double ratio : {std::pow(2.0, 1.0 / 12.0), 0.75}) {
+  for (const double ratio : {std::pow(2.0, 1.0 / 12.0), 0.75, 1.5}) {
+    double lowerSnr = 0.0;
     for (const TQualityCase& c : cases) {
       SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", mode " << c.mInterpolation);
       TResamplerState state;
@@ -417,11 +422,60 @@ TEST(RenderKernelTest, InterpolationQualityAgainstTheExactSine) {
       const double snr = 10.0 * std::log10(signal / noise);
       RecordProperty("snr-mode-" + std::to_string(c.mInterpolation) + "-ratio-" + std::to_string(ratio), std::to_string(snr));
       EXPECT_GE(snr, c.mMinimumSnr);
+      EXPECT_GT(snr, lowerSnr + 3.0) << "better than the family before";
+      lowerSnr = snr;
     }
   }
 }
 
-TEST(RenderKernelTest, RenderingAndSkippingAllocateNothing) {
+// A sine of bin 100 of 4096 frames played at step 1.5 peaks at bin 150 of the output, every
+// family, and keeps almost nothing at the input's own frequency.
+TEST(RenderKernelTest, ASineAtStepOneAndAHalfSoundsOneAndAHalfTimesHigher) {
+  constexpr int kToneFrames = 4096;
+  constexpr int kInputBin = 100;
+  constexpr int kOutputBin = 150;
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  TTestSampleBuffer sine(kToneFrames * 2, 1);
+  for (int i = 0; i < kToneFrames * 2; ++i) {
+    sine.Data(0)[i] = static_cast<float>(16384.0 * std::sin(2.0 * std::numbers::pi * kInputBin * i / kToneFrames));
+  }
+  // The power of one DFT bin of the Hann-windowed output (Goertzel).
+  const auto binPower = [](const std::vector<float>& x, int bin) {
+    const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * bin / kToneFrames);
+    double s1 = 0.0, s2 = 0.0;
+    for (int n = 0; n < kToneFrames; ++n) {
+      const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / kToneFrames);
+      const double s0 = x[static_cast<std::size_t>(n)] * window + coefficient * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+  };
+  for (const EResamplerInterpolation mode : {kResamplerInterpolationNone, kResamplerInterpolationLinear,
+                                             kResamplerInterpolationCubic, kResamplerInterpolationSinc}) {
+    SCOPED_TRACE(mode);
+    TResamplerState state;
+    StartResamplerStateLikeAVoice(state, sine, 0.5f, kKernelFrame * 3 / 2);
+    state.mInterpolationMode = mode;
+    std::vector<float> left(kToneFrames), right(kToneFrames);
+    ASSERT_EQ(resampler->Render(state, left.data(), right.data(), kToneFrames), kToneFrames);
+    int peak = 1;
+    double peakPower = 0.0;
+    for (int bin = 1; bin < 400; ++bin) {
+      const double power = binPower(left, bin);
+      if (power > peakPower) {
+        peak = bin;
+        peakPower = power;
+      }
+    }
+    EXPECT_EQ(peak, kOutputBin);
+    EXPECT_LT(binPower(left, kInputBin), 1e-6 * peakPower);
+  }
+}
+
+// Every kernel, from the table and exact, oversampled or not, through Render and alone, and
+// Skip, on a real-time thread.
+TEST(RenderKernelTest, EveryKernelRendersAndSkipsWithoutAllocating) {
   const TPtr<TResampler> resampler = MakeTestResampler();
   TTestSampleBuffer buffer(500, 2);
   buffer.FillWithNoise(9, 32768.0f);
@@ -435,14 +489,21 @@ TEST(RenderKernelTest, RenderingAndSkippingAllocateNothing) {
 
   const AllocationTrap::TScopedRealtimeThread realtime;
   const int64_t before = AllocationTrap::ThreadAllocationCount();
-  for (const EResamplerInterpolation mode :
-       {kResamplerInterpolationSinc, kResamplerInterpolationCubic, kResamplerInterpolationLinear, kResamplerInterpolationNone}) {
-    state.mInterpolationMode = mode;
-    state.mOversample = false;
-    resampler->Render(state, left.data(), right.data(), 256);
-    state.mOversample = true;
-    resampler->Render(state, left.data(), right.data(), 256);
-    TResampler::Skip(state, 300);
+  for (const bool precise : {false, true}) {
+    const TScopedPreciseResampler exact(*resampler, precise);
+    for (const bool oversample : {false, true}) {
+      state.mOversample = oversample;
+      for (int variant = 0; variant < kRenderVariantCount; ++variant) {
+        state.mNumChannels = IsStereoRenderVariant(static_cast<ERenderVariant>(variant)) ? 2 : 1;
+        resampler->RenderWithVariant(static_cast<ERenderVariant>(variant), state, left.data(), right.data(), 256);
+      }
+      for (const EResamplerInterpolation mode : {kResamplerInterpolationSinc, kResamplerInterpolationCubic,
+                                                 kResamplerInterpolationLinear, kResamplerInterpolationNone}) {
+        state.mInterpolationMode = mode;
+        resampler->Render(state, left.data(), right.data(), 256);
+        TResampler::Skip(state, 300);
+      }
+    }
   }
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
   EXPECT_FALSE(state.mEndReached);
