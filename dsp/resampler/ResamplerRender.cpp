@@ -262,7 +262,7 @@ int RenderGuardedRun(const TResampler& resampler, TResamplerState& s, float* lef
 // What the voice promises on entry: a positive step, and a loop inside the sample with its
 // start not above its end (the voice clamps and orders both). The frame index lies inside the
 // sample too; a render that starts elsewhere still ends at once without reading.
-bool KeepsTheRenderInvariants(const TResamplerState& s) {
+[[maybe_unused]] bool KeepsTheRenderInvariants(const TResamplerState& s) {
   const bool loopInside = !s.HasLoop() || (s.mLoopStart >= 0 && static_cast<uint32_t>(s.mLoopStart) <= s.mLoopEnd &&
                                            s.mLoopEnd <= s.mNumFrames);
   return static_cast<int64_t>(s.mStep) > 0 && loopInside;
