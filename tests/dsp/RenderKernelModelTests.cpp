@@ -97,25 +97,6 @@ private:
   TResamplerState mState;
 };
 
-void ExpectTheModelsState(const TResamplerState& actual, const TResamplerState& model) {
-  EXPECT_EQ(actual.mPosition, model.mPosition);
-  EXPECT_EQ(actual.mBackwards, model.mBackwards);
-  EXPECT_EQ(actual.mLoopMode, model.mLoopMode);
-  EXPECT_EQ(actual.mLoopEntered, model.mLoopEntered);
-  EXPECT_EQ(actual.mEndReached, model.mEndReached);
-  EXPECT_EQ(actual.mStep, model.mStep);
-  EXPECT_EQ(actual.mFadeGain.mCurrent, model.mFadeGain.mCurrent);
-  EXPECT_EQ(actual.mReleaseGain.mCurrent, model.mReleaseGain.mCurrent);
-  EXPECT_EQ(actual.mPanGain.mLeftGain.mCurrent, model.mPanGain.mLeftGain.mCurrent);
-  EXPECT_EQ(actual.mPanGain.mRightGain.mCurrent, model.mPanGain.mRightGain.mCurrent);
-  EXPECT_EQ(actual.mLinearGain.mCurrent, model.mLinearGain.mCurrent);
-  EXPECT_EQ(actual.mLinearGain.mRemainingSteps, model.mLinearGain.mRemainingSteps);
-  EXPECT_EQ(actual.mLinearPanGain.mLeftGain.mCurrent, model.mLinearPanGain.mLeftGain.mCurrent);
-  EXPECT_EQ(actual.mLinearPanGain.mLeftGain.mRemainingSteps, model.mLinearPanGain.mLeftGain.mRemainingSteps);
-  EXPECT_EQ(actual.mLinearPanGain.mRightGain.mCurrent, model.mLinearPanGain.mRightGain.mCurrent);
-  EXPECT_EQ(actual.mLinearPanGain.mRightGain.mRemainingSteps, model.mLinearPanGain.mRightGain.mRemainingSteps);
-}
-
 // Every kernel, every loop mode, both directions, oversampled or not, from the table or exact,
 // at the ramp rates of 44.1 and 88.2 kHz, on samples of the lengths where the reads change
 // (one frame, fewer than a sinc window, just too short and just long enough for the direct
@@ -164,7 +145,7 @@ TEST(RenderKernelModelTest, EveryKernelFollowsTheDoublePrecisionModel) {
               const int modelWritten =
                   ResamplerReference::ModelRenderKernel(precise, variant, model, modelLeft.data(), modelRight.data(), count);
               ASSERT_EQ(written, modelWritten);
-              ExpectTheModelsState(state, model);
+              ExpectSameResamplerState(state, model);
               ends += state.mEndReached ? 1 : 0;
               for (int i = 0; i < written; ++i) {
                 EXPECT_NEAR(left[static_cast<std::size_t>(i)], modelLeft[static_cast<std::size_t>(i)], kModelTolerance) << i;
@@ -212,7 +193,7 @@ TEST(RenderKernelModelTest, RenderFollowsTheModelOverConsecutiveBlocks) {
       const int modelWritten = ResamplerReference::ModelRenderKernel(false, ChooseRenderVariant(model), model,
                                                                      modelLeft.data(), modelRight.data(), frames);
       ASSERT_EQ(written, modelWritten);
-      ExpectTheModelsState(state, model);
+      ExpectSameResamplerState(state, model);
       for (int i = 0; i < written; ++i) {
         EXPECT_NEAR(left[static_cast<std::size_t>(i)], modelLeft[static_cast<std::size_t>(i)], kModelTolerance) << i;
         EXPECT_NEAR(right[static_cast<std::size_t>(i)], modelRight[static_cast<std::size_t>(i)], kModelTolerance) << i;

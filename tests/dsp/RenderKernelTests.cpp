@@ -17,26 +17,6 @@ namespace {
 
 constexpr uint64_t kKernelFrame = kResamplerUnitStep;
 
-void ExpectSameRenderState(const TResamplerState& actual, const TResamplerState& expected) {
-  EXPECT_EQ(actual.mPosition, expected.mPosition);
-  EXPECT_EQ(actual.mBackwards, expected.mBackwards);
-  EXPECT_EQ(actual.mEndReached, expected.mEndReached);
-  EXPECT_EQ(actual.mLoopMode, expected.mLoopMode);
-  EXPECT_EQ(actual.mLoopEntered, expected.mLoopEntered);
-  EXPECT_EQ(actual.mStep, expected.mStep);
-  EXPECT_EQ(actual.mFadeGain.mCurrent, expected.mFadeGain.mCurrent);
-  EXPECT_EQ(actual.mReleaseGain.mCurrent, expected.mReleaseGain.mCurrent);
-  EXPECT_EQ(actual.mPanGain.mLeftGain.mCurrent, expected.mPanGain.mLeftGain.mCurrent);
-  EXPECT_EQ(actual.mPanGain.mRightGain.mCurrent, expected.mPanGain.mRightGain.mCurrent);
-  EXPECT_EQ(actual.mLinearGain.mCurrent, expected.mLinearGain.mCurrent);
-  EXPECT_EQ(actual.mLinearGain.mRemainingSteps, expected.mLinearGain.mRemainingSteps);
-  EXPECT_EQ(actual.mLinearPanGain.mLeftGain.mCurrent, expected.mLinearPanGain.mLeftGain.mCurrent);
-  EXPECT_EQ(actual.mLinearPanGain.mRightGain.mRemainingSteps, expected.mLinearPanGain.mRightGain.mRemainingSteps);
-  EXPECT_EQ(actual.mDecimator.WritePosition(), expected.mDecimator.WritePosition());
-  EXPECT_EQ(std::vector<float>(actual.mDecimator.History(1), actual.mDecimator.History(1) + 128),
-            std::vector<float>(expected.mDecimator.History(1), expected.mDecimator.History(1) + 128));
-}
-
 // A random voice: a sample of one of the lengths that matter, a loop, a position, a step, a
 // direction and gains that may be moving, within what a voice produces (see the constraints).
 class TRandomVoice {
@@ -156,7 +136,7 @@ TEST(RenderKernelTest, EveryKernelMatchesTheReferenceBitForBit) {
               ASSERT_EQ(written, expectedWritten);
               ASSERT_EQ(left, expectedLeft);
               ASSERT_EQ(right, expectedRight);
-              ExpectSameRenderState(state, expected);
+              ExpectSameResamplerState(state, expected);
               if (HasFailure()) {
                 return;
               }
@@ -195,7 +175,7 @@ TEST(RenderKernelTest, RenderMatchesTheReferenceOverConsecutiveBlocks) {
       ASSERT_EQ(written, expectedWritten);
       ASSERT_EQ(std::vector<float>(left.begin(), left.begin() + written), std::vector<float>(expectedLeft.begin(), expectedLeft.begin() + written));
       ASSERT_EQ(std::vector<float>(right.begin(), right.begin() + written), std::vector<float>(expectedRight.begin(), expectedRight.begin() + written));
-      ExpectSameRenderState(state, expected);
+      ExpectSameResamplerState(state, expected);
       if (HasFailure()) {
         return;
       }
@@ -231,7 +211,7 @@ TEST(RenderKernelTest, LongSincRunsMatchTheReferenceBitForBit) {
                     ResamplerReference::RenderKernel(*resampler, variant, expected, expectedLeft.data(), expectedRight.data(), count));
           EXPECT_EQ(left, expectedLeft);
           EXPECT_EQ(right, expectedRight);
-          ExpectSameRenderState(state, expected);
+          ExpectSameResamplerState(state, expected);
         }
       }
     }
@@ -325,7 +305,7 @@ TEST(RenderKernelTest, StaticKernelsEqualTheRampedOnesOnSettledRamps) {
       resampler->RenderWithVariant(MakeRenderVariant(family, stereo, true), ramped, rampedLeft.data(), rampedRight.data(), 200);
       EXPECT_EQ(left, rampedLeft);
       EXPECT_EQ(right, rampedRight);
-      ExpectSameRenderState(state, ramped);
+      ExpectSameResamplerState(state, ramped);
     }
   }
 }
