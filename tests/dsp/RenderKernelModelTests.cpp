@@ -1,21 +1,21 @@
 #include "dsp/resampler/RenderVariant.h"
 #include "dsp/resampler/Resampler.h"
 #include "dsp/resampler/ResamplerState.h"
+#include "tests/dsp/RandomResamplerVoice.h"
 #include "tests/dsp/ResamplerReference.h"
 #include "tests/dsp/ResamplerTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 namespace {
 
-// Sample data at full scale; the kernels' single-precision sums stay within this of the model.
+// The random voices' data is noise at full scale; the kernels' single-precision sums stay
+// within this of the model.
 constexpr float kModelFullScale = 32768.0f;
 constexpr double kModelTolerance = 1e-5 * kModelFullScale;
 // Output elements after the asked-for count that must stay as they were too.
@@ -23,79 +23,20 @@ constexpr int kModelCanaryFrames = 5;
 // A quiet NaN with a payload of its own: any write over it shows in its bits.
 constexpr uint32_t kModelCanaryBits = 0x7FC0BEEFu;
 
-int PickModelChoice(std::mt19937& random, int choices) { return static_cast<int>(random() % static_cast<unsigned>(choices)); }
+int PickModelChoice(std::mt19937& random, int choices) { return TRandomResamplerVoice::Pick(random, choices); }
 
-// Anything a voice may hand a kernel: a position anywhere in the sample, any positive step,
-// any loop inside the sample (of no length too), either direction, the loop entered or not,
-// with the guard frames of a sample's own buffer (zeros) or of a slice (the master's frames).
-// A ramped kernel gets moving ramps, a static one ramps at rest.
-class TModelVoice {
-public:
-  TModelVoice(std::mt19937& random, int frames, ERenderVariant variant, EResamplerLoopMode loopMode, bool backwards,
-              bool oversample)
-      : mBuffer(frames, 2) {
-    mBuffer.FillWithNoise(random(), kModelFullScale);
-    if (PickModelChoice(random, 2) == 0) {
-      for (int c = 0; c < 2; ++c) {
-        mBuffer.Data(c)[-1] = -kModelFullScale;
-        mBuffer.Data(c)[frames] = 0.5f * kModelFullScale;
-        mBuffer.Data(c)[frames + 1] = kModelFullScale;
-      }
-    }
-    TResamplerState& s = mState;
-    StartResamplerStateLikeAVoice(s, mBuffer, static_cast<float>(PickModelChoice(random, 101)) / 100.0f, PickStep(random));
-    if (!IsStereoRenderVariant(variant)) {
-      s.mNumChannels = 1;
-      s.mpRight = nullptr;
-    }
-    s.mOversample = oversample;
-    s.mBackwards = backwards;
-    s.mLoopMode = loopMode;
-    auto start = static_cast<uint32_t>(PickModelChoice(random, frames + 1));
-    auto end = PickModelChoice(random, 4) == 0 ? start : static_cast<uint32_t>(PickModelChoice(random, frames + 1));
-    if (start > end) {
-      std::swap(start, end);
-    }
-    s.mLoopStart = static_cast<int32_t>(start);
-    s.mLoopEnd = end;
-    s.mLoopEntered = PickModelChoice(random, 2) == 0;
-    s.mExitLoopAtStart = PickModelChoice(random, 3) == 0;
-    const uint32_t fractions[] = {0u, 0x80000000u, 1048575u, static_cast<uint32_t>(random())};
-    s.mPosition = (static_cast<uint64_t>(PickModelChoice(random, frames)) << 32) | fractions[PickModelChoice(random, 4)];
-    s.mVolume = 0.25f + static_cast<float>(PickModelChoice(random, 100)) / 100.0f;
-    s.mPanGain.SetPanningImmediately(static_cast<float>(PickModelChoice(random, 101)) / 100.0f);
-    if (IsRampedRenderVariant(variant)) {
-      s.mFadeGain.SetImmediately(0.0f);
-      s.mFadeGain.SetTarget(1.0f);
-      if (PickModelChoice(random, 2) == 0) {
-        s.mReleaseGain.SetTarget(0.0f);
-      }
-      if (PickModelChoice(random, 2) == 0) {
-        s.mPanGain.SetPanning(static_cast<float>(PickModelChoice(random, 101)) / 100.0f);
-      }
-      if (PickModelChoice(random, 2) == 0) {
-        s.mLinearGain.SetTarget(0.5f, 1 + PickModelChoice(random, 40));
-      }
-      if (PickModelChoice(random, 2) == 0) {
-        s.mLinearPanGain.SetPanning(0.8f, 1 + PickModelChoice(random, 40));
-      }
-    }
-  }
-
-  TResamplerState& State() { return mState; }
-
-private:
-  static uint64_t PickStep(std::mt19937& random) {
-    // From a crawl to steps far longer than most loops, the sample's own speed included.
-    const double ratios[] = {1.0, 1.5, 0.5, 0.013, 1.0594630943592953, 3.7, 16.25, 70.3};
-    const double ratio =
-        PickModelChoice(random, 3) == 0 ? 0.01 + PickModelChoice(random, 1000) / 100.0 : ratios[PickModelChoice(random, 8)];
-    return static_cast<uint64_t>(ratio * static_cast<double>(kResamplerUnitStep));
-  }
-
-  TTestSampleBuffer mBuffer;
-  TResamplerState mState;
-};
+// Anything a voice may hand a kernel: a ramped kernel gets moving ramps, a static one ramps at
+// rest, and the position may stand anywhere in the sample.
+TRandomVoiceShape ModelVoiceShape(int frames, ERenderVariant variant, EResamplerLoopMode loopMode, bool backwards,
+                                  bool oversample) {
+  return {.mFrames = frames,
+          .mStereo = IsStereoRenderVariant(variant),
+          .mLoopMode = loopMode,
+          .mBackwards = backwards,
+          .mOversample = oversample,
+          .mRamps = IsRampedRenderVariant(variant) ? ERandomVoiceRamps::kMoving : ERandomVoiceRamps::kAtRest,
+          .mWhereTheRulesAgree = false};
+}
 
 // Every kernel, every loop mode, both directions, oversampled or not, from the table or exact,
 // at the ramp rates of 44.1 and 88.2 kHz, on samples of the lengths where the reads change
@@ -122,7 +63,7 @@ TEST(RenderKernelModelTest, EveryKernelFollowsTheDoublePrecisionModel) {
               SCOPED_TRACE(testing::Message() << "variant " << variantIndex << ", loop " << mode << (backwards ? ", backwards" : "")
                                               << (oversample ? ", oversampled" : "") << (precise ? ", exact" : "") << ", "
                                               << frames << " frames");
-              TModelVoice voice(random, frames, variant, mode, backwards, oversample);
+              TRandomResamplerVoice voice(random, ModelVoiceShape(frames, variant, mode, backwards, oversample));
               const int draw = PickModelChoice(random, 8);
               int count = draw == 0 ? 0 : (draw < 4 ? 1 + PickModelChoice(random, 8) : 1 + PickModelChoice(random, 600));
               if (oversample) {
@@ -180,8 +121,9 @@ TEST(RenderKernelModelTest, RenderFollowsTheModelOverConsecutiveBlocks) {
     SCOPED_TRACE(trial);
     const auto variant = static_cast<ERenderVariant>(PickModelChoice(random, kRenderVariantCount));
     const int lengths[] = {1, 3, 65, 66, 10000};
-    TModelVoice voice(random, lengths[PickModelChoice(random, 5)], variant,
-                      static_cast<EResamplerLoopMode>(PickModelChoice(random, 4)), PickModelChoice(random, 2) == 0, false);
+    TRandomResamplerVoice voice(random, ModelVoiceShape(lengths[PickModelChoice(random, 5)], variant,
+                                                        static_cast<EResamplerLoopMode>(PickModelChoice(random, 4)),
+                                                        PickModelChoice(random, 2) == 0, false));
     TResamplerState& state = voice.State();
     state.mInterpolationMode = static_cast<EResamplerInterpolation>(PickModelChoice(random, 5));
     TResamplerState model = state;

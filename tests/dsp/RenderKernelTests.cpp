@@ -1,6 +1,7 @@
 #include "dsp/resampler/RenderVariant.h"
 #include "dsp/resampler/Resampler.h"
 #include "dsp/resampler/ResamplerState.h"
+#include "tests/dsp/RandomResamplerVoice.h"
 #include "tests/dsp/ResamplerReference.h"
 #include "tests/dsp/ResamplerTestSupport.h"
 #include "tests/support/AllocationTrap.h"
@@ -17,90 +18,12 @@ namespace {
 
 constexpr uint64_t kKernelFrame = kResamplerUnitStep;
 
-// A random voice: a sample of one of the lengths that matter, a loop, a position, a step, a
-// direction and gains that may be moving, within what a voice produces (see the constraints).
-class TRandomVoice {
-public:
-  TRandomVoice(std::mt19937& random, bool stereo, EResamplerLoopMode loopMode, bool backwards, bool oversample)
-      : mBuffer(PickFrames(random), 2) {
-    mBuffer.FillWithNoise(random(), 32768.0f);
-    if (Pick(random, 2) == 0) {
-      // A slice's window: the guard frames are the master's neighbours.
-      for (int c = 0; c < 2; ++c) {
-        mBuffer.Data(c)[-1] = 1000.0f;
-        mBuffer.Data(c)[mBuffer.Frames()] = -2000.0f;
-        mBuffer.Data(c)[mBuffer.Frames() + 1] = 3000.0f;
-      }
-    }
-    const int frames = mBuffer.Frames();
-    TResamplerState& s = mState;
-    StartResamplerStateLikeAVoice(s, mBuffer, static_cast<float>(Pick(random, 101)) / 100.0f, PickStep(random));
-    if (!stereo) {
-      s.mNumChannels = 1;
-      s.mpRight = nullptr;
-    }
-    s.mOversample = oversample;
-    if (oversample) {
-      s.mStep = 4 * s.mStep + static_cast<uint64_t>(Pick(random, 4));
-    }
-    s.mLoopMode = loopMode;
-    s.mBackwards = backwards;
-    int32_t start = static_cast<int32_t>(Pick(random, frames + 1));
-    uint32_t end = static_cast<uint32_t>(Pick(random, frames + 1));
-    if (static_cast<uint32_t>(start) > end) {
-      std::swap(reinterpret_cast<uint32_t&>(start), end);
-    }
-    s.mLoopStart = start;
-    s.mLoopEnd = end;
-    s.mLoopEntered = Pick(random, 2) == 0;
-    s.mExitLoopAtStart = Pick(random, 3) == 0;
-    // The reach test and the per-frame rules agree only where a voice can be: it does not move
-    // upwards below the start of a Backward loop, nor below a ping-pong loop it is to leave.
-    int lowest = 0;
-    if (!backwards && (loopMode == kResamplerLoopBackward || (loopMode == kResamplerLoopPingPong && s.mExitLoopAtStart))) {
-      lowest = std::min(start + 1, frames - 1);
-    }
-    s.mPosition = (static_cast<uint64_t>(lowest + Pick(random, frames - lowest)) << 32) | random();
-    s.mVolume = 0.25f + static_cast<float>(Pick(random, 100)) / 100.0f;
-    if (Pick(random, 2) == 0) {
-      s.mFadeGain.SetImmediately(0.0f);
-      s.mFadeGain.SetTarget(1.0f);
-    }
-    if (Pick(random, 3) == 0) {
-      s.mReleaseGain.SetTarget(0.0f);
-    }
-    if (Pick(random, 3) == 0) {
-      s.mPanGain.SetPanning(0.1f);
-    }
-    if (Pick(random, 3) == 0) {
-      s.mLinearGain.SetTarget(0.5f, 1 + Pick(random, 40));
-    }
-    if (Pick(random, 3) == 0) {
-      s.mLinearPanGain.SetPanning(0.8f, 1 + Pick(random, 40));
-    }
-  }
-
-  TResamplerState& State() { return mState; }
-  int Frames() const { return mBuffer.Frames(); }
-
-  static int Pick(std::mt19937& random, int choices) {
-    return static_cast<int>(random() % static_cast<unsigned>(choices));
-  }
-
-private:
-  static int PickFrames(std::mt19937& random) {
-    const int lengths[] = {1, 2, 5, 64, 65, 66, 67, 100, 257};
-    return Pick(random, 3) == 0 ? 1 + Pick(random, 400) : lengths[Pick(random, 9)];
-  }
-  static uint64_t PickStep(std::mt19937& random) {
-    const double ratios[] = {1.0, 0.5, 0.75, 1.0594630943592953, 1.4983070768766815, 2.0, 3.7, 0.013, 16.25};
-    const double ratio = Pick(random, 4) == 0 ? 0.01 + Pick(random, 1000) / 100.0 : ratios[Pick(random, 9)];
-    return static_cast<uint64_t>(ratio * static_cast<double>(kKernelFrame));
-  }
-
-  TTestSampleBuffer mBuffer;
-  TResamplerState mState;
-};
+// A length that matters for the reads: around a sinc window and its direct-sum limit, or any.
+int PickKernelTestFrames(std::mt19937& random) {
+  const int lengths[] = {1, 2, 5, 64, 65, 66, 67, 100, 257};
+  return TRandomResamplerVoice::Pick(random, 3) == 0 ? 1 + TRandomResamplerVoice::Pick(random, 400)
+                                                     : lengths[TRandomResamplerVoice::Pick(random, 9)];
+}
 
 // All sixteen kernels, every loop mode, both directions, blocks that can and cannot cross a
 // boundary, oversampled or not, from the table or exact: the same frames, count and state as
@@ -120,9 +43,10 @@ TEST(RenderKernelTest, EveryKernelMatchesTheReferenceBitForBit) {
               SCOPED_TRACE(testing::Message() << "variant " << variantIndex << ", loop " << mode << (backwards ? ", backwards" : "")
                                               << (oversample ? ", oversampled" : "") << (precise ? ", exact" : "")
                                               << ", trial " << trial);
-              TRandomVoice voice(random, IsStereoRenderVariant(variant), mode, backwards, oversample);
+              TRandomResamplerVoice voice(random, {PickKernelTestFrames(random), IsStereoRenderVariant(variant), mode, backwards,
+                                                   oversample, ERandomVoiceRamps::kEither, true});
               // Short blocks rarely cross, long ones mostly do.
-              const int count = (trial % 2 == 0 ? 1 + TRandomVoice::Pick(random, 8) : 1 + TRandomVoice::Pick(random, 300)) *
+              const int count = (trial % 2 == 0 ? 1 + TRandomResamplerVoice::Pick(random, 8) : 1 + TRandomResamplerVoice::Pick(random, 300)) *
                                 (oversample ? 4 : 1);
               TResamplerState& state = voice.State();
               ++crossings[state.WillCrossBoundary(count) ? 1 : 0];
@@ -156,18 +80,19 @@ TEST(RenderKernelTest, RenderMatchesTheReferenceOverConsecutiveBlocks) {
   std::mt19937 random(77);
   for (int trial = 0; trial < 600; ++trial) {
     SCOPED_TRACE(trial);
-    const auto mode = static_cast<EResamplerLoopMode>(TRandomVoice::Pick(random, 4));
-    TRandomVoice voice(random, TRandomVoice::Pick(random, 2) == 0, mode, TRandomVoice::Pick(random, 2) == 0,
-                       TRandomVoice::Pick(random, 2) == 0);
+    const auto mode = static_cast<EResamplerLoopMode>(TRandomResamplerVoice::Pick(random, 4));
+    TRandomResamplerVoice voice(random, {PickKernelTestFrames(random), TRandomResamplerVoice::Pick(random, 2) == 0, mode,
+                                         TRandomResamplerVoice::Pick(random, 2) == 0, TRandomResamplerVoice::Pick(random, 2) == 0,
+                                         ERandomVoiceRamps::kEither, true});
     TResamplerState& state = voice.State();
-    state.mInterpolationMode = static_cast<EResamplerInterpolation>(TRandomVoice::Pick(random, 5));
-    if (TRandomVoice::Pick(random, 6) == 0) {
+    state.mInterpolationMode = static_cast<EResamplerInterpolation>(TRandomResamplerVoice::Pick(random, 5));
+    if (TRandomResamplerVoice::Pick(random, 6) == 0) {
       state.mStep = state.mOversample ? 4 * kKernelFrame + 3 : kKernelFrame;
     }
     TResamplerState expected = state;
-    const TScopedPreciseResampler exact(*resampler, TRandomVoice::Pick(random, 8) == 0);
+    const TScopedPreciseResampler exact(*resampler, TRandomResamplerVoice::Pick(random, 8) == 0);
     for (int block = 0; block < 3 && !state.mEndReached; ++block) {
-      const int frames = 1 + TRandomVoice::Pick(random, 64);
+      const int frames = 1 + TRandomResamplerVoice::Pick(random, 64);
       const std::size_t size = static_cast<std::size_t>(frames) * 4;
       std::vector<float> left(size, 0.0f), right(size, 0.0f), expectedLeft(size, 0.0f), expectedRight(size, 0.0f);
       const int written = resampler->Render(state, left.data(), right.data(), frames);
