@@ -6,8 +6,11 @@
 // step from a crawl to far longer than most loops, any loop inside the sample (of no length
 // too), the loop entered or not, a ping-pong exit or not, and gains at rest or moving.
 
+#include "dsp/resampler/RenderVariant.h"
 #include "dsp/resampler/ResamplerState.h"
 #include "tests/dsp/ResamplerTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -107,3 +110,34 @@ private:
   TTestSampleBuffer mBuffer;
   TResamplerState mState;
 };
+
+// One point of the render tests' grid: a kernel, a loop mode, a direction, oversampled or not,
+// from the table or exact.
+struct TKernelAxes {
+  ERenderVariant mVariant;
+  EResamplerLoopMode mLoopMode;
+  bool mBackwards;
+  bool mOversample;
+  bool mPrecise;
+};
+
+// Calls visit on every point of the grid, named in the trace, until it answers false.
+template <class TVisit>
+void VisitEveryKernelAxis(const TVisit& visit) {
+  for (int variant = 0; variant < kRenderVariantCount; ++variant) {
+    for (const EResamplerLoopMode mode :
+         {kResamplerLoopOff, kResamplerLoopForward, kResamplerLoopBackward, kResamplerLoopPingPong}) {
+      for (const bool backwards : {false, true}) {
+        for (const bool oversample : {false, true}) {
+          for (const bool precise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "variant " << variant << ", loop " << mode << (backwards ? ", backwards" : "")
+                                            << (oversample ? ", oversampled" : "") << (precise ? ", exact" : ""));
+            if (!visit(TKernelAxes{static_cast<ERenderVariant>(variant), mode, backwards, oversample, precise})) {
+              return;
+            }
+          }
+        }
+      }
+    }
+  }
+}

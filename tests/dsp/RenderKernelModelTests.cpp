@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -52,59 +53,49 @@ TEST(RenderKernelModelTest, EveryKernelFollowsTheDoublePrecisionModel) {
   int guardedRuns = 0;
   int ends = 0;
   int emptyCalls = 0;
-  for (int variantIndex = 0; variantIndex < kRenderVariantCount; ++variantIndex) {
-    const auto variant = static_cast<ERenderVariant>(variantIndex);
-    for (const EResamplerLoopMode mode :
-         {kResamplerLoopOff, kResamplerLoopForward, kResamplerLoopBackward, kResamplerLoopPingPong}) {
-      for (const bool backwards : {false, true}) {
-        for (const bool oversample : {false, true}) {
-          for (const bool precise : {false, true}) {
-            for (const int frames : {1, 3, 65, 66, 10000}) {
-              SCOPED_TRACE(testing::Message() << "variant " << variantIndex << ", loop " << mode << (backwards ? ", backwards" : "")
-                                              << (oversample ? ", oversampled" : "") << (precise ? ", exact" : "") << ", "
-                                              << frames << " frames");
-              TRandomResamplerVoice voice(random, ModelVoiceShape(frames, variant, mode, backwards, oversample));
-              const int draw = PickModelChoice(random, 8);
-              int count = draw == 0 ? 0 : (draw < 4 ? 1 + PickModelChoice(random, 8) : 1 + PickModelChoice(random, 600));
-              if (oversample) {
-                count = (count + 3) / 4 * 4;
-              }
-              const TScopedPreciseResampler exact(*resampler, precise);
-              const TScopedRampRateFactor rate(PickModelChoice(random, 2) == 0 ? 1.0f : 0.5f);
-              TResamplerState& state = voice.State();
-              TResamplerState model = state;
-              if (count == 0) {
-                ++emptyCalls;
-              } else {
-                ++(state.WillCrossBoundary(count) ? guardedRuns : freeRuns);
-              }
+  VisitEveryKernelAxis([&](const TKernelAxes& axes) {
+    for (const int frames : {1, 3, 65, 66, 10000}) {
+      SCOPED_TRACE(testing::Message() << frames << " frames");
+      TRandomResamplerVoice voice(random,
+                                  ModelVoiceShape(frames, axes.mVariant, axes.mLoopMode, axes.mBackwards, axes.mOversample));
+      const int draw = PickModelChoice(random, 8);
+      int count = draw == 0 ? 0 : (draw < 4 ? 1 + PickModelChoice(random, 8) : 1 + PickModelChoice(random, 600));
+      if (axes.mOversample) {
+        count = (count + 3) / 4 * 4;
+      }
+      const TScopedPreciseResampler exact(*resampler, axes.mPrecise);
+      const TScopedRampRateFactor rate(PickModelChoice(random, 2) == 0 ? 1.0f : 0.5f);
+      TResamplerState& state = voice.State();
+      TResamplerState model = state;
+      if (count == 0) {
+        ++emptyCalls;
+      } else {
+        ++(state.WillCrossBoundary(count) ? guardedRuns : freeRuns);
+      }
 
-              const std::size_t size = static_cast<std::size_t>(count + kModelCanaryFrames);
-              std::vector<float> left(size, std::bit_cast<float>(kModelCanaryBits)), right = left;
-              std::vector<double> modelLeft(size), modelRight(size);
-              const int written = resampler->RenderWithVariant(variant, state, left.data(), right.data(), count);
-              const int modelWritten =
-                  ResamplerReference::ModelRenderKernel(precise, variant, model, modelLeft.data(), modelRight.data(), count);
-              ASSERT_EQ(written, modelWritten);
-              ExpectSameResamplerState(state, model);
-              ends += state.mEndReached ? 1 : 0;
-              for (int i = 0; i < written; ++i) {
-                EXPECT_NEAR(left[static_cast<std::size_t>(i)], modelLeft[static_cast<std::size_t>(i)], kModelTolerance) << i;
-                EXPECT_NEAR(right[static_cast<std::size_t>(i)], modelRight[static_cast<std::size_t>(i)], kModelTolerance) << i;
-              }
-              for (std::size_t i = static_cast<std::size_t>(written); i < size; ++i) {
-                EXPECT_EQ(std::bit_cast<uint32_t>(left[i]), kModelCanaryBits) << i;
-                EXPECT_EQ(std::bit_cast<uint32_t>(right[i]), kModelCanaryBits) << i;
-              }
-              if (HasFailure()) {
-                return;
-              }
-            }
-          }
-        }
+      const std::size_t size = static_cast<std::size_t>(count + kModelCanaryFrames);
+      std::vector<float> left(size, std::bit_cast<float>(kModelCanaryBits)), right = left;
+      std::vector<double> modelLeft(size), modelRight(size);
+      const int written = resampler->RenderWithVariant(axes.mVariant, state, left.data(), right.data(), count);
+      const int modelWritten =
+          ResamplerReference::ModelRenderKernel(axes.mPrecise, axes.mVariant, model, modelLeft.data(), modelRight.data(), count);
+      EXPECT_EQ(written, modelWritten);
+      ExpectSameResamplerState(state, model);
+      ends += state.mEndReached ? 1 : 0;
+      for (int i = 0; i < std::min(written, modelWritten); ++i) {
+        EXPECT_NEAR(left[static_cast<std::size_t>(i)], modelLeft[static_cast<std::size_t>(i)], kModelTolerance) << i;
+        EXPECT_NEAR(right[static_cast<std::size_t>(i)], modelRight[static_cast<std::size_t>(i)], kModelTolerance) << i;
+      }
+      for (std::size_t i = static_cast<std::size_t>(written); i < size; ++i) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(left[i]), kModelCanaryBits) << i;
+        EXPECT_EQ(std::bit_cast<uint32_t>(right[i]), kModelCanaryBits) << i;
+      }
+      if (HasFailure()) {
+        return false;
       }
     }
-  }
+    return true;
+  });
   EXPECT_GT(freeRuns, 300);
   EXPECT_GT(guardedRuns, 300);
   EXPECT_GT(ends, 100);

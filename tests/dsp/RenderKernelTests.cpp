@@ -32,44 +32,33 @@ TEST(RenderKernelTest, EveryKernelMatchesTheReferenceBitForBit) {
   const TPtr<TResampler> resampler = MakeTestResampler();
   std::mt19937 random(2024);
   int crossings[2] = {0, 0};
-  for (int variantIndex = 0; variantIndex < kRenderVariantCount; ++variantIndex) {
-    const auto variant = static_cast<ERenderVariant>(variantIndex);
-    for (const EResamplerLoopMode mode :
-         {kResamplerLoopOff, kResamplerLoopForward, kResamplerLoopBackward, kResamplerLoopPingPong}) {
-      for (const bool backwards : {false, true}) {
-        for (const bool oversample : {false, true}) {
-          for (const bool precise : {false, true}) {
-            for (int trial = 0; trial < 4; ++trial) {
-              SCOPED_TRACE(testing::Message() << "variant " << variantIndex << ", loop " << mode << (backwards ? ", backwards" : "")
-                                              << (oversample ? ", oversampled" : "") << (precise ? ", exact" : "")
-                                              << ", trial " << trial);
-              TRandomResamplerVoice voice(random, {PickKernelTestFrames(random), IsStereoRenderVariant(variant), mode, backwards,
-                                                   oversample, ERandomVoiceRamps::kEither, true});
-              // Short blocks rarely cross, long ones mostly do.
-              const int count = (trial % 2 == 0 ? 1 + TRandomResamplerVoice::Pick(random, 8) : 1 + TRandomResamplerVoice::Pick(random, 300)) *
-                                (oversample ? 4 : 1);
-              TResamplerState& state = voice.State();
-              ++crossings[state.WillCrossBoundary(count) ? 1 : 0];
-              TResamplerState expected = state;
-              const TScopedPreciseResampler exact(*resampler, precise);
-              std::vector<float> left(static_cast<std::size_t>(count), 7.0f), right = left;
-              std::vector<float> expectedLeft = left, expectedRight = left;
-              const int written = resampler->RenderWithVariant(variant, state, left.data(), right.data(), count);
-              const int expectedWritten =
-                  ResamplerReference::RenderKernel(*resampler, variant, expected, expectedLeft.data(), expectedRight.data(), count);
-              ASSERT_EQ(written, expectedWritten);
-              ASSERT_EQ(left, expectedLeft);
-              ASSERT_EQ(right, expectedRight);
-              ExpectSameResamplerState(state, expected);
-              if (HasFailure()) {
-                return;
-              }
-            }
-          }
-        }
+  VisitEveryKernelAxis([&](const TKernelAxes& axes) {
+    for (int trial = 0; trial < 4; ++trial) {
+      SCOPED_TRACE(testing::Message() << "trial " << trial);
+      TRandomResamplerVoice voice(random, {PickKernelTestFrames(random), IsStereoRenderVariant(axes.mVariant), axes.mLoopMode,
+                                           axes.mBackwards, axes.mOversample, ERandomVoiceRamps::kEither, true});
+      // Short blocks rarely cross, long ones mostly do.
+      const int count = (trial % 2 == 0 ? 1 + TRandomResamplerVoice::Pick(random, 8) : 1 + TRandomResamplerVoice::Pick(random, 300)) *
+                        (axes.mOversample ? 4 : 1);
+      TResamplerState& state = voice.State();
+      ++crossings[state.WillCrossBoundary(count) ? 1 : 0];
+      TResamplerState expected = state;
+      const TScopedPreciseResampler exact(*resampler, axes.mPrecise);
+      std::vector<float> left(static_cast<std::size_t>(count), 7.0f), right = left;
+      std::vector<float> expectedLeft = left, expectedRight = left;
+      const int written = resampler->RenderWithVariant(axes.mVariant, state, left.data(), right.data(), count);
+      const int expectedWritten =
+          ResamplerReference::RenderKernel(*resampler, axes.mVariant, expected, expectedLeft.data(), expectedRight.data(), count);
+      EXPECT_EQ(written, expectedWritten);
+      EXPECT_EQ(left, expectedLeft);
+      EXPECT_EQ(right, expectedRight);
+      ExpectSameResamplerState(state, expected);
+      if (HasFailure()) {
+        return false;
       }
     }
-  }
+    return true;
+  });
   EXPECT_GT(crossings[0], 200);
   EXPECT_GT(crossings[1], 200);
 }
