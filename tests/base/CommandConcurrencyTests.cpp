@@ -39,7 +39,7 @@ struct TStressState {
 
 class TStressCommand : public TCommand {
 public:
-  TStressCommand(TStressState& state, uint32_t id, int target) : mState(state), mId(id), mTarget(target) {
+  TStressCommand(TStressState& state, uint32_t id, EThreadRole target) : mState(state), mId(id), mTarget(target) {
     mState.mAlive.fetch_add(1, std::memory_order_relaxed);
   }
   ~TStressCommand() override { mState.mAlive.fetch_sub(1, std::memory_order_relaxed); }
@@ -54,7 +54,7 @@ public:
 private:
   TStressState& mState;
   uint32_t mId;
-  int mTarget;
+  EThreadRole mTarget;
 };
 
 using CommandStressConcurrencyTest = ThreadSystemTest;
@@ -71,7 +71,7 @@ TEST_F(CommandStressConcurrencyTest, EightThreadsPostingBetweenAllRolesLoseNothi
   std::vector<std::thread> threads;
   for (int t = 0; t < kStressThreads; ++t) {
     threads.emplace_back([&, t] {
-      const int role = t < kThreadRoleCount ? t : kThreadRoleNone;
+      const EThreadRole role = ThreadRoleFromNumber(t);
       TScopedThreadRole scope(role);
       uint32_t random = 0x9E3779B9u * static_cast<uint32_t>(t + 1);
       int posted = 0;
@@ -79,7 +79,7 @@ TEST_F(CommandStressConcurrencyTest, EightThreadsPostingBetweenAllRolesLoseNothi
         if (state->mPosted.load() - state->mExecuted.load() < kMaximumInFlight) {
           for (int i = 0; i < kBatch && posted < kPerThread; ++i, ++posted) {
             random = random * 1664525u + 1013904223u;
-            const int target = static_cast<int>((random >> 16) % kThreadRoleCount);
+            const EThreadRole target = kThreadRoles[(random >> 16) % kThreadRoleCount];
             const uint32_t id = static_cast<uint32_t>(t * kPerThread + posted);
             Communicator().PostCommand(target, new TStressCommand(*state, id, target));
             state->mPosted.fetch_add(1);
@@ -159,7 +159,7 @@ TEST_F(CommandRealtimeConcurrencyTest, PostingFromTheAudioRoleAllocatesNothingAn
   // role's own drain lock.)
   std::vector<std::unique_ptr<TCriticalSection::TScopedLock>> held;
   held.push_back(std::make_unique<TCriticalSection::TScopedLock>(Pools().SharedLock()));
-  for (int role = 0; role < kThreadRoleCount; ++role) {
+  for (EThreadRole role : kThreadRoles) {
     held.push_back(std::make_unique<TCriticalSection::TScopedLock>(Manager().RoleLock(role)));
     if (role != kThreadRoleAudio) {
       held.push_back(std::make_unique<TCriticalSection::TScopedLock>(Communicator().DrainLock(role)));

@@ -17,7 +17,7 @@ using ThreadManagerTest = ThreadSystemTest;
 
 std::vector<int> ServedRoles() {
   std::vector<int> served;
-  for (int role = 0; role < kThreadRoleCount; ++role) {
+  for (EThreadRole role : kThreadRoles) {
     if (TThreadManager::Instance()->IsRoleServed(role)) {
       served.push_back(role);
     }
@@ -27,11 +27,11 @@ std::vector<int> ServedRoles() {
 
 TEST(ThreadRoleNameTest, NamesEveryRole) {
   const char* const expected[] = {"MIDI", "MIDI Server", "Audio", "GUI", "GUI Idle", "FILE", "FILE Preload"};
-  for (int role = 0; role < kThreadRoleCount; ++role) {
+  for (EThreadRole role : kThreadRoles) {
     EXPECT_STREQ(ThreadRoleName(role), expected[role]);
   }
-  EXPECT_STREQ(ThreadRoleName(-1), "???");
-  EXPECT_STREQ(ThreadRoleName(7), "???");
+  EXPECT_STREQ(ThreadRoleName(kThreadRoleNone), "???");
+  EXPECT_STREQ(ThreadRoleName(static_cast<EThreadRole>(7)), "???");
 }
 
 TEST(ThreadSystemFlagTest, NoManagerWhileTheThreadSystemIsDown) {
