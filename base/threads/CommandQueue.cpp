@@ -47,6 +47,9 @@ void TCommandQueue::PushLink(TCommand* command) {
 
 void TCommandQueue::Push(TCommand* command) {
   command->AddReference();
+  // Counted before it is linked: every command a drain can take is counted, so a take count
+  // that has caught up with the push count means every counted command was taken.
+  mPushCount.fetch_add(1, std::memory_order_acq_rel);
   PushLink(command);
 }
 
@@ -94,30 +97,26 @@ int TCommandQueue::Drain(TStopTest stop, void* stopContext) {
     return 0;
   }
   const bool mayWait = !IsRealTimeThread();
-  // The newest command when the drain starts: the drain ends with it.
-  TCommand* const last = mTail.load(std::memory_order_acquire);
+  // What was pushed when the drain starts; later pushes stay for the next drain.
+  uint64_t taken = mTakeCount.load(std::memory_order_relaxed);
+  const uint64_t end = mPushCount.load(std::memory_order_acquire);
   int count = 0;
-  if (last != &mStub) {
-    for (;;) {
-      if (stop && stop(stopContext)) {
-        break;
-      }
-      TCommand* command = TakeOldest(mayWait);
-      if (!command) {
-        break;
-      }
-      const bool isLast = command == last;
-      try {
-        command->Execute();
-      } catch (...) {
-        // A failing command must not keep the others from running.
-      }
-      ++count;
-      ReleaseQueuedCommand(command);
-      if (isLast) {
-        break;
-      }
+  while (taken != end) {
+    if (stop && stop(stopContext)) {
+      break;
     }
+    TCommand* command = TakeOldest(mayWait);
+    if (!command) {
+      break;
+    }
+    mTakeCount.store(++taken, std::memory_order_release);
+    try {
+      command->Execute();
+    } catch (...) {
+      // A failing command must not keep the others from running.
+    }
+    ++count;
+    ReleaseQueuedCommand(command);
   }
   EndConsuming();
   return count;
@@ -138,7 +137,14 @@ void TCommandQueue::DiscardAll() {
   if (!BeginConsuming()) {
     return;
   }
-  while (TCommand* command = TakeOldest(true)) {
+  uint64_t taken = mTakeCount.load(std::memory_order_relaxed);
+  const uint64_t end = mPushCount.load(std::memory_order_acquire);
+  while (taken != end) {
+    TCommand* command = TakeOldest(true);
+    if (!command) {
+      break;
+    }
+    mTakeCount.store(++taken, std::memory_order_release);
     ReleaseQueuedCommand(command);
   }
   EndConsuming();

@@ -11,7 +11,9 @@
 // then links the command before it to itself. Between those two steps the list is broken for
 // an instant; a drain that meets the break either waits for the link (any thread but the
 // real-time ones) or stops there and leaves the rest for its next drain (the audio thread and
-// the mixing threads, which never wait).
+// the mixing threads, which never wait). Pushes are counted before they link, takes once taken:
+// the two counts tell whether anything is queued, and how many commands a drain may take,
+// however the list looks at that instant.
 
 #include "base/threads/Command.h"
 
@@ -51,8 +53,11 @@ public:
   // Releases every queued command without running it (nothing while a drain of it runs).
   void DiscardAll();
 
-  // Something is queued.
-  bool IsQueued() const { return mTail.load(std::memory_order_acquire) != &mStub; }
+  // Something is queued. (The take count is read first: it never passes the push count.)
+  bool IsQueued() const {
+    const uint64_t taken = mTakeCount.load(std::memory_order_acquire);
+    return mPushCount.load(std::memory_order_acquire) != taken;
+  }
   // Something is queued, or a drain runs.
   bool IsPending() const { return IsQueued() || mDrainingCount.load(std::memory_order_acquire) > 0; }
   bool IsHeld() const { return mHoldCount.load(std::memory_order_acquire) != 0; }
@@ -77,9 +82,11 @@ private:
 
   std::atomic<int32_t> mDrainingCount{0};
   std::atomic<int32_t> mHoldCount{0};
-  // Producers' end: the newest command (the stub when nothing is queued).
+  // Producers' end: the newest command (the stub when nothing is queued), and the pushes.
   alignas(64) std::atomic<TCommand*> mTail;
-  // Consumer's end: the command before the oldest queued one (at first the stub).
+  std::atomic<uint64_t> mPushCount{0};
+  // Consumer's end: the oldest queued command, or the stub before it; and the takes.
   alignas(64) TCommand* mHead;
+  std::atomic<uint64_t> mTakeCount{0};
   TStub mStub;
 };

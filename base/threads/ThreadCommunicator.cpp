@@ -211,16 +211,19 @@ TThreadCommunicator::EInPlaceRun TThreadCommunicator::RunInPlace(TThreadManager&
       mManager.EnterRole(mCurrent);
     }
   } restore{manager, roleLock, current, target};
+  // Waits for the drain lock and for half-done pushes even in the Audio role: this thread is
+  // not the audio thread.
+  const TScopedRunInPlace inPlace;
   manager.EnterRole(target);
   if (target != kThreadRoleAudio) {
     DrainRoleUnderLock(target, queue);
     return EInPlaceRun::kRan;
   }
   // The audio thread does not wait for this run: when it enters its role meanwhile, the run
-  // ends after its command and the rest is the audio thread's.
+  // ends after its command and the rest is the audio thread's. (Its drain may also have run
+  // the commands while this one waited for the drain lock.)
   DrainRoleUnderLock(target, queue, &AudioThreadHasEntered, &manager);
-  return AudioThreadHasEntered(&manager) && queue.IsQueued() ? EInPlaceRun::kStoppedForTheAudioThread
-                                                             : EInPlaceRun::kRan;
+  return queue.IsPending() ? EInPlaceRun::kStoppedForTheAudioThread : EInPlaceRun::kRan;
 }
 
 void TThreadCommunicator::WaitForServedRole(EThreadRole target, TCommandQueue& queue) {

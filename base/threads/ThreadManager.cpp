@@ -218,7 +218,17 @@ EThreadRole CurrentThreadRole() {
   return manager ? manager->CurrentRole() : kThreadRoleNone;
 }
 
+namespace {
+thread_local int tRunInPlaceDepth = 0;
+}  // namespace
+
+TScopedRunInPlace::TScopedRunInPlace() { ++tRunInPlaceDepth; }
+TScopedRunInPlace::~TScopedRunInPlace() { --tRunInPlaceDepth; }
+
 bool IsRealTimeThread() {
+  if (tRunInPlaceDepth > 0) {
+    return false;
+  }
   TThreadManager* manager = TThreadManager::Instance();
   return manager && (manager->CurrentRole() == kThreadRoleAudio || manager->IsAudioSlave());
 }

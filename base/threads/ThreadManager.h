@@ -189,10 +189,21 @@ private:
   int mIndex = -1;
 };
 
+// Marks the calling thread, for the scope's lifetime, as one that runs another role's commands
+// in that role's place (ThreadCommunicator.h): it acts in that role but stays the thread it
+// is, one that may wait and allocate, even in the Audio role.
+class TScopedRunInPlace {
+public:
+  TScopedRunInPlace();
+  ~TScopedRunInPlace();
+  TScopedRunInPlace(const TScopedRunInPlace&) = delete;
+  TScopedRunInPlace& operator=(const TScopedRunInPlace&) = delete;
+};
+
 // The calling thread's role in the current instance (-1 while the thread system is down).
 EThreadRole CurrentThreadRole();
-// True on the thread that plays the Audio role and on the audio slaves: the threads that never
-// wait, allocate or do I/O.
+// True on the thread that plays the Audio role and on the audio slaves, unless it runs the
+// Audio role's commands in its place: the threads that never wait, allocate or do I/O.
 bool IsRealTimeThread();
 
 // Ends the process with a message when the calling thread does not play the role (and a
@@ -200,7 +211,9 @@ bool IsRealTimeThread();
 void CheckThreadRole(EThreadRole role, const char* file, int line);
 
 #if !defined(NDEBUG) || defined(LUMBO_SANITIZER_BUILD)
+inline constexpr bool kThreadRoleAssertionsActive = true;
 #define LUMBO_ASSERT_THREAD_ROLE(role) CheckThreadRole((role), __FILE__, __LINE__)
 #else
+inline constexpr bool kThreadRoleAssertionsActive = false;
 #define LUMBO_ASSERT_THREAD_ROLE(role) ((void)0)
 #endif

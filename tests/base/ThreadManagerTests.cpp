@@ -2,6 +2,11 @@
 
 #include "base/core/GlobalStorage.h"
 #include "base/core/ReadableException.h"
+#include "base/desktop/FileDialogs.h"
+#include "base/files/Directory.h"
+#include "base/folders/FolderChanges.h"
+#include "base/process/ProcessPipe.h"
+#include "base/system/SystemCallbacks.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 
@@ -182,12 +187,50 @@ TEST(ThreadLocalValueTest, NoSlotLeftIsAReadableFailureAndNoManagerIsMade) {
   EXPECT_TRUE(noManager);
 }
 
-#ifndef NDEBUG
 TEST_F(ThreadManagerTest, RoleAssertionStopsCodeRunningInTheWrongRole) {
+  if (!kThreadRoleAssertionsActive) {
+    GTEST_SKIP() << "role assertions are compiled out of this build";
+  }
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);  // passes
   EXPECT_DEATH(LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio), "must run in the Audio role, runs in GUI");
 }
-#endif
+
+void NoPowerStateChange(int) {}
+void NoExit() {}
+void NoFolderChange(void*, const TString&) {}
+
+// The system base's functions that only the GUI thread may call, called from a FILE thread.
+TEST_F(ThreadManagerTest, TheGuiOnlyFunctionsOfTheSystemBaseStopOnAnotherRolesThread) {
+  if (!kThreadRoleAssertionsActive) {
+    GTEST_SKIP() << "role assertions are compiled out of this build";
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct TGuiOnlyCase {
+    const char* mName;
+    void (*mCall)();
+  };
+  const TGuiOnlyCase cases[] = {
+      {"ShowOpenFileDialog", [] { ShowOpenFileDialog({TString(u"*.wav")}, TDirectory(), TString(), TString()); }},
+      {"ShowFolderDialog", [] { ShowFolderDialog(TDirectory(), TString()); }},
+      {"AddExitCallback", [] { AddExitCallback(&NoExit); }},
+      {"AddPowerStateListener", [] { AddPowerStateListener(&NoPowerStateChange); }},
+      {"NotifyPowerStateListeners", [] { NotifyPowerStateListeners(kPowerStateResumed); }},
+      {"AddFolderChangeListener", [] { AddFolderChangeListener(&NoFolderChange, nullptr, 0); }},
+      {"TProcessPipe::Create", [] {
+         TProcessPipe pipe;
+         pipe.Create(4096);
+       }},
+  };
+  for (const TGuiOnlyCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    EXPECT_DEATH(
+        {
+          const TScopedThreadRole file(kThreadRoleFile);
+          c.mCall();
+        },
+        "must run in the GUI role, runs in FILE");
+  }
+}
 
 }  // namespace

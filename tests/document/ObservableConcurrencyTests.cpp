@@ -111,15 +111,28 @@ TEST_F(ObservableConcurrencyTest, NotificationsFromFourRolesAtOnceReachEachObser
     }
   });
 
+  // The audio thread never grows its command pool: what it posts while its pool and reserve
+  // are used up is refused and counted, not lost unseen. Every other sender's notifications
+  // all arrive, and so do the audio thread's direct deliveries.
+  int postedFromAudio = 0;
+  int arrivedFromAudio = 0;
   for (const TAttached& a : attached) {
     SCOPED_TRACE(ThreadRoleName(a.mObserver->Role()));
     EXPECT_EQ(a.mObserver->mWrongThread.load(), 0);
     EXPECT_EQ(a.mObserver->InFlightNotificationCount(), 0);
     // Direct or posted, each delivery is on behalf of the role that notified.
     for (EThreadRole role : kSenderRoles) {
-      EXPECT_EQ(a.mObserver->From(role), kNotificationsPerSender) << "from " << ThreadRoleName(role);
+      const bool postedByAudio = role == kThreadRoleAudio && IsThreadRole(a.mObserver->Role()) &&
+                                 (a.mObserver->Role() != kThreadRoleAudio || a.mMode == TObservable::kDeliverPosted);
+      if (postedByAudio) {
+        postedFromAudio += kNotificationsPerSender;
+        arrivedFromAudio += a.mObserver->From(role);
+      } else {
+        EXPECT_EQ(a.mObserver->From(role), kNotificationsPerSender) << "from " << ThreadRoleName(role);
+      }
     }
   }
+  EXPECT_EQ(arrivedFromAudio + Communicator().RefusedPostCount(), postedFromAudio);
 }
 
 TEST_F(ObservableConcurrencyTest, ObserversReleasedWhileNotificationsAreInFlightDieOnceOnTheGuiThread) {

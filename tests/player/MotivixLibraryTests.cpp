@@ -1,7 +1,9 @@
 #include "player/MotivixLibrary.h"
 
+#include "base/core/GlobalStorage.h"
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "player/MotivixEntries.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +90,45 @@ TEST_F(MotivixLibraryTest, ALibraryWithoutAnEntryFailsWithItsNameAndStaysUnloade
   }
   EXPECT_FALSE(IsMotivixLibraryLoaded());
   EXPECT_EQ(ResolvedEntries(), 0);
+}
+
+// Loading and unloading belong to the GUI thread: from a FILE thread they stop.
+class MotivixLibraryRoleTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetThreadSystemRunning(true);
+    TThreadManager::CreateInstance()->OnCreated();
+  }
+  void TearDown() override {
+    SetThreadSystemRunning(false);
+    TThreadManager::DestroyInstance();
+    ClearGlobalStorageRegistrations();
+  }
+};
+
+TEST_F(MotivixLibraryRoleTest, LoadingAndUnloadingStopOnAnotherRolesThread) {
+  if (!kThreadRoleAssertionsActive) {
+    GTEST_SKIP() << "role assertions are compiled out of this build";
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct TMotivixRoleCase {
+    const char* mName;
+    void (*mCall)();
+  };
+  const TMotivixRoleCase cases[] = {
+      {"LoadMotivixLibrary", [] { LoadMotivixLibrary(); }},
+      {"UnloadMotivixLibrary", [] { UnloadMotivixLibrary(); }},
+  };
+  for (const TMotivixRoleCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    EXPECT_DEATH(
+        {
+          const TScopedThreadRole file(kThreadRoleFile);
+          c.mCall();
+        },
+        "must run in the GUI role, runs in FILE");
+  }
+  EXPECT_FALSE(IsMotivixLibraryLoaded());
 }
 
 }  // namespace
