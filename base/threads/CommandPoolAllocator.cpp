@@ -17,9 +17,13 @@ struct TCommandPoolAllocator::TSlotHeader {
 };
 
 struct alignas(64) TCommandPoolAllocator::TSlotClass {
+  // Pushed by every free: on a line of its own, away from the allocating side.
   TSlotStack mFree;
-  TCommandPoolAllocator* mPool = nullptr;
+  alignas(64) TCommandPoolAllocator* mPool = nullptr;
   uint32_t mSlotSize = 0;
+  // The allocating side's chain; guarded by mChainLock in a pool of any threads.
+  TSlotHeader* mChain = nullptr;
+  std::mutex mChainLock;
 };
 
 namespace {
@@ -87,6 +91,15 @@ void TCommandPoolAllocator::TSlotStack::Push(TSlotHeader* first, TSlotHeader* la
   }
 }
 
+TSlotHeader* TCommandPoolAllocator::TSlotStack::TakeAll() {
+  uint64_t head = mHead.load(std::memory_order_relaxed);
+  while (UnpackSlotHead(head) &&
+         !mHead.compare_exchange_weak(head, PackSlotHead(nullptr, head), std::memory_order_acquire,
+                                      std::memory_order_relaxed)) {
+  }
+  return UnpackSlotHead(head);
+}
+
 TSlotHeader* TCommandPoolAllocator::TSlotStack::Pop() {
   uint64_t head = mHead.load(std::memory_order_acquire);
   for (;;) {
@@ -113,8 +126,10 @@ std::size_t TCommandPoolAllocator::PageSize() {
   return pageSize;
 }
 
-TCommandPoolAllocator::TCommandPoolAllocator()
-    : mBlockSize(std::max<std::size_t>(PageSize(), 4096)), mClasses(new TSlotClass[kClassCount]) {
+TCommandPoolAllocator::TCommandPoolAllocator(EAllocators allocators)
+    : mBlockSize(std::max<std::size_t>(PageSize(), 4096)),
+      mAllocators(allocators),
+      mClasses(new TSlotClass[kClassCount]) {
   for (int i = 0; i < kClassCount; ++i) {
     mClasses[i].mPool = this;
     mClasses[i].mSlotSize = i + 1 < kClassCount ? kSlotSizes[i] : static_cast<uint32_t>(mBlockSize);
@@ -204,7 +219,7 @@ std::size_t TCommandPoolAllocator::PayloadSizeFor(std::size_t byteCount) const {
   return classIndex < 0 ? 0 : mClasses[classIndex].mSlotSize - kSlotHeader;
 }
 
-TSlotHeader* TCommandPoolAllocator::CarveBlock(void* block, int classIndex) {
+TSlotHeader* TCommandPoolAllocator::CarveBlock(void* block, int classIndex, bool toFreeList) {
   TSlotClass& slotClass = mClasses[classIndex];
   const std::size_t slotSize = slotClass.mSlotSize;
   const std::size_t slotCount = mBlockSize / slotSize;
@@ -221,19 +236,18 @@ TSlotHeader* TCommandPoolAllocator::CarveBlock(void* block, int classIndex) {
     previous = header;
   }
   if (slotCount > 1) {
-    slotClass.mFree.Push(reinterpret_cast<TSlotHeader*>(memory + slotSize), previous);
+    TSlotHeader* second = reinterpret_cast<TSlotHeader*>(memory + slotSize);
+    if (toFreeList) {
+      slotClass.mFree.Push(second, previous);
+    } else {
+      StoreNextFree(previous, slotClass.mChain);
+      slotClass.mChain = second;
+    }
   }
   return first;
 }
 
-void* TCommandPoolAllocator::Allocate(std::size_t byteCount, bool realTime) {
-  const int classIndex = ClassFor(byteCount);
-  if (classIndex < 0) {
-    return nullptr;
-  }
-  if (TSlotHeader* slot = mClasses[classIndex].mFree.Pop()) {
-    return PayloadOfSlot(slot);
-  }
+void* TCommandPoolAllocator::ClaimBlock(bool realTime) {
   void* block = PopBlock(mUnclaimed, mUnclaimedCount);
   if (!block && realTime) {
     block = PopBlock(mReserve, mReserveCount);
@@ -249,7 +263,41 @@ void* TCommandPoolAllocator::Allocate(std::size_t byteCount, bool realTime) {
       return nullptr;
     }
   }
-  return block ? PayloadOfSlot(CarveBlock(block, classIndex)) : nullptr;
+  return block;
+}
+
+void* TCommandPoolAllocator::AllocateFromChain(TSlotClass& slotClass, int classIndex, bool realTime) {
+  TSlotHeader* slot = slotClass.mChain;
+  if (!slot) {
+    slot = slotClass.mFree.TakeAll();
+  }
+  if (slot) {
+    slotClass.mChain = LoadNextFree(slot);
+    return PayloadOfSlot(slot);
+  }
+  void* block = ClaimBlock(realTime);
+  return block ? PayloadOfSlot(CarveBlock(block, classIndex, false)) : nullptr;
+}
+
+void* TCommandPoolAllocator::Allocate(std::size_t byteCount, bool realTime) {
+  const int classIndex = ClassFor(byteCount);
+  if (classIndex < 0) {
+    return nullptr;
+  }
+  TSlotClass& slotClass = mClasses[classIndex];
+  if (mAllocators == kOneAllocatingThread) {
+    return AllocateFromChain(slotClass, classIndex, realTime);
+  }
+  if (!realTime) {
+    std::lock_guard<std::mutex> lock(slotClass.mChainLock);
+    return AllocateFromChain(slotClass, classIndex, realTime);
+  }
+  // A real-time thread in the shared pool: its free list only, never its lock.
+  if (TSlotHeader* slot = slotClass.mFree.Pop()) {
+    return PayloadOfSlot(slot);
+  }
+  void* block = ClaimBlock(true);
+  return block ? PayloadOfSlot(CarveBlock(block, classIndex, true)) : nullptr;
 }
 
 void TCommandPoolAllocator::SetReserveUseHook(TReserveUseHook hook, void* context) {

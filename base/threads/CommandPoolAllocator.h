@@ -6,11 +6,15 @@
 // payload. Slot sizes are multiples of 16, so payloads are 16-byte aligned.
 //
 // Each class keeps a lock-free free list (a stack whose head carries a change count against
-// reuse races), so any thread allocates and frees without a lock: an allocation pops one slot,
-// a free pushes it back onto the list of the class it came from, whichever thread frees it.
-// The audio thread and each mixing thread have a pool of their own (TCommandPoolGlobals), so
-// their allocations do not meet other threads' on the same list heads.
-//
+// reuse races): a free pushes the slot back onto the list of the class it came from,
+// whichever thread frees it, without a lock. Allocations do not pop that list one slot at a
+// time, which would make the allocating and the freeing thread fight over its head for every
+// command: the allocating side takes the whole list at once into a chain of its own and serves
+// from there. The audio thread and each mixing thread have a pool of their own
+// (TCommandPoolGlobals), whose one allocating thread owns that chain outright; the shared pool
+// of all other threads, which may wait, guards its chain with a lock that only allocations
+// take (a real-time thread that has to use the shared pool pops its free list directly).
+
 // 256 KiB of blocks are made in advance, unclaimed; a class whose list runs dry claims one of
 // them and cuts it into slots. Where an allocation finds no unclaimed block, the thread's kind
 // decides:
@@ -46,9 +50,13 @@ public:
   // reserve since the last refill; it must not allocate or wait.
   using TReserveUseHook = void (*)(TCommandPoolAllocator& pool, void* context);
 
+  // Who allocates: one thread at a time (the audio thread's and each mixing thread's pool), or
+  // any threads (the shared pool).
+  enum EAllocators { kOneAllocatingThread, kAnyThreads };
+
   // Throws TOutOfMemoryException, or TReadableException "Fatal Error. Failed to preallocate
   // basic command queue memory!", when the blocks made in advance cannot be had.
-  TCommandPoolAllocator();
+  explicit TCommandPoolAllocator(EAllocators allocators = kAnyThreads);
   ~TCommandPoolAllocator() override;
   bool DeleteInGuiThread() const override { return false; }
 
@@ -98,20 +106,29 @@ private:
   public:
     void Push(TSlotHeader* first, TSlotHeader* last);
     TSlotHeader* Pop();
+    // The whole list, linked through its headers; null when empty.
+    TSlotHeader* TakeAll();
 
   private:
     std::atomic<uint64_t> mHead{0};
   };
 
   int ClassFor(std::size_t byteCount) const;
-  // A claimed block, cut into slots of the class; returns the first, the rest go to the list.
-  TSlotHeader* CarveBlock(void* block, int classIndex);
+  // A claimed block, cut into slots of the class; returns the first. The rest go to the
+  // class's own chain, or, with `toFreeList`, to its free list.
+  TSlotHeader* CarveBlock(void* block, int classIndex, bool toFreeList);
+  // A block for a class that has nothing left: unclaimed, then the reserve (real time) or a
+  // new one (other threads); null when none.
+  void* ClaimBlock(bool realTime);
+  // From the class's own chain, refilled from its free list and then from a claimed block.
+  void* AllocateFromChain(TSlotClass& slotClass, int classIndex, bool realTime);
   // A block from the framework allocator, recorded for the destructor; null when refused.
   void* NewBlock();
   void PushBlock(TSlotStack& stack, std::atomic<int32_t>& count, void* block);
   void* PopBlock(TSlotStack& stack, std::atomic<int32_t>& count);
 
   std::size_t mBlockSize;
+  EAllocators mAllocators;
   TSlotClass* mClasses;
   TSlotStack mUnclaimed;
   TSlotStack mReserve;

@@ -20,12 +20,13 @@ private:
   TCommandPoolAllocator& mPool;
 };
 
-TCommandPoolGlobals::TCommandPoolGlobals() : mAudioPool(new TCommandPoolAllocator()) {
+TCommandPoolGlobals::TCommandPoolGlobals()
+    : mAudioPool(new TCommandPoolAllocator(TCommandPoolAllocator::kOneAllocatingThread)) {
   const int processors = HardwareThreadCount();
   if (processors >= 2) {
     mSlavePools.reserve(static_cast<std::size_t>(processors));
     for (int i = 0; i < processors; ++i) {
-      mSlavePools.emplace_back(new TCommandPoolAllocator());
+      mSlavePools.emplace_back(new TCommandPoolAllocator(TCommandPoolAllocator::kOneAllocatingThread));
     }
   }
   mSharedPool = new TCommandPoolAllocator();
@@ -57,14 +58,15 @@ void TCommandPoolGlobals::PostRefill(TCommandPoolAllocator&, void* refill) {
 void* TCommandPoolGlobals::Allocate(std::size_t byteCount) noexcept {
   TThreadManager* manager = TThreadManager::Instance();
   if (manager) {
-    if (manager->CurrentRole() == kThreadRoleAudio) {
-      // A thread that runs the Audio role's commands in its place may grow the pool.
-      return mAudioPool->Allocate(byteCount, IsRealTimeThread());
+    if (manager->CurrentRole() == kThreadRoleAudio && IsRealTimeThread()) {
+      return mAudioPool->Allocate(byteCount, true);
     }
     if (manager->IsAudioSlave()) {
       const std::size_t index = static_cast<std::size_t>(manager->SlaveIndex());
       return (index < mSlavePools.size() ? *mSlavePools[index] : *mSharedPool).Allocate(byteCount, true);
     }
   }
+  // Every other thread, also one that runs the Audio role's commands in its place: the Audio
+  // pool has the audio thread as its one allocating thread.
   return mSharedPool->Allocate(byteCount, false);
 }

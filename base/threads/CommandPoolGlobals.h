@@ -2,7 +2,11 @@
 
 // TCommandPoolGlobals: the command pools of one instance. The thread in the Audio role
 // allocates from the Audio pool and each audio slave from the pool of its slave index; every
-// other thread allocates from the shared pool. No pool takes a lock (CommandPoolAllocator.h).
+// other thread allocates from the shared pool (CommandPoolAllocator.h: no free takes a lock,
+// nor an allocation in the audio thread's or a mixing thread's pool; only allocations in the
+// shared pool, by threads that may wait, lock their class's chain). A thread that runs the
+// Audio role's commands in its place uses the shared pool: the Audio pool's one allocating
+// thread is the audio thread.
 // There is one slave pool per hardware thread on machines with more than one; a slave whose
 // index has no pool of its own uses the shared one, still as a real-time thread.
 //

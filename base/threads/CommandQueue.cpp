@@ -49,7 +49,7 @@ void TCommandQueue::Push(TCommand* command) {
   command->AddReference();
   // Counted before it is linked: every command a drain can take is counted, so a take count
   // that has caught up with the push count means every counted command was taken.
-  mPushCount.fetch_add(1, std::memory_order_acq_rel);
+  mPushCount.fetch_add(1, std::memory_order_seq_cst);
   PushLink(command);
 }
 
@@ -99,7 +99,7 @@ int TCommandQueue::Drain(TStopTest stop, void* stopContext) {
   const bool mayWait = !IsRealTimeThread();
   // What was pushed when the drain starts; later pushes stay for the next drain.
   uint64_t taken = mTakeCount.load(std::memory_order_relaxed);
-  const uint64_t end = mPushCount.load(std::memory_order_acquire);
+  const uint64_t end = mPushCount.load(std::memory_order_seq_cst);
   int count = 0;
   while (taken != end) {
     if (stop && stop(stopContext)) {

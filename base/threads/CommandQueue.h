@@ -56,7 +56,7 @@ public:
   // Something is queued. (The take count is read first: it never passes the push count.)
   bool IsQueued() const {
     const uint64_t taken = mTakeCount.load(std::memory_order_acquire);
-    return mPushCount.load(std::memory_order_acquire) != taken;
+    return mPushCount.load(std::memory_order_seq_cst) != taken;
   }
   // Something is queued, or a drain runs.
   bool IsPending() const { return IsQueued() || mDrainingCount.load(std::memory_order_acquire) > 0; }

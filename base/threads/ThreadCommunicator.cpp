@@ -77,8 +77,15 @@ bool TThreadCommunicator::PostCommand(EThreadRole targetRole, TCommand* command)
   }
   const EThreadRole sender = CurrentThreadRole();
   Queue(sender, targetRole).Push(command);
-  // After the push: a drain that sees the bit sees the command.
-  mPendingSenders[targetRole].fetch_or(SenderBit(sender), std::memory_order_acq_rel);
+  // After the push, and only when the bit is not set already, so that a stream of posts does
+  // not write the line that the draining thread keeps reading. Sequentially consistent, like
+  // the drain's clearing of the mask and its reading of the queue's push count: either this
+  // look sees the clearing and sets the bit again, or the drain sees the push.
+  std::atomic<uint32_t>& pending = mPendingSenders[targetRole];
+  const uint32_t bit = SenderBit(sender);
+  if ((pending.load(std::memory_order_seq_cst) & bit) == 0) {
+    pending.fetch_or(bit, std::memory_order_seq_cst);
+  }
   return true;
 }
 
@@ -125,38 +132,46 @@ void TThreadCommunicator::ProcessCommands() {
   if (role != kThreadRoleAudio) {
     LogRealTimeRefusals();
   }
-  std::atomic<uint32_t>& pendingSenders = mPendingSenders[role];
-  uint32_t senders = pendingSenders.load(std::memory_order_acquire);
+  const uint32_t senders = mPendingSenders[role].load(std::memory_order_seq_cst);
   if (senders == 0) {
     return;
   }
   // A bit may outlive its commands (a flush ran them): nothing queued, no lock and no hooks.
   if (QueuedSenders(role, senders) == 0) {
-    pendingSenders.fetch_and(~senders, std::memory_order_acq_rel);
-    // A post between the look and the clearing keeps its bit.
-    const uint32_t queuedMeanwhile = QueuedSenders(role, senders);
-    if (queuedMeanwhile == 0) {
+    ClearIdleSenders(role, senders);
+    if (QueuedSenders(role, senders) == 0) {
       return;
     }
-    pendingSenders.fetch_or(queuedMeanwhile, std::memory_order_acq_rel);
   }
   TDrainRecord& drain = mDrains[role];
   if (!LockDrain(drain)) {
     // A run in this role's place holds it: the commands wait for the next block.
     return;
   }
-  senders = pendingSenders.exchange(0, std::memory_order_acq_rel);
   RunHook(drain.mBefore, drain.mContext);
-  // Lowest bit first: the senders in role order, then the role-less.
+  // Lowest bit first: the senders in role order, then the role-less. The bits stay set while
+  // their queues keep getting commands, so that a stream of posts and drains does not write
+  // the mask every time; a queue found empty after its drain gives its bit up.
   for (uint32_t rest = senders; rest; rest &= rest - 1) {
     SenderQueue(role, __builtin_ctz(rest)).Drain();
   }
-  // Held, or cut short at a half-done push: the next drain comes back to them.
-  if (const uint32_t stillQueued = QueuedSenders(role, senders)) {
-    pendingSenders.fetch_or(stillQueued, std::memory_order_acq_rel);
-  }
+  ClearIdleSenders(role, senders);
   RunHook(drain.mAfter, drain.mContext);
   drain.mLock.Leave();
+}
+
+void TThreadCommunicator::ClearIdleSenders(EThreadRole role, uint32_t senders) {
+  const uint32_t idle = senders & ~QueuedSenders(role, senders);
+  if (idle == 0) {
+    return;
+  }
+  // Sequentially consistent with the posts' look at the mask: a post between the look at its
+  // queue and the clearing keeps its bit.
+  std::atomic<uint32_t>& pendingSenders = mPendingSenders[role];
+  pendingSenders.fetch_and(~idle, std::memory_order_seq_cst);
+  if (const uint32_t queuedMeanwhile = QueuedSenders(role, idle)) {
+    pendingSenders.fetch_or(queuedMeanwhile, std::memory_order_seq_cst);
+  }
 }
 
 TCommandQueue& TThreadCommunicator::SenderQueue(EThreadRole role, int senderBit) {

@@ -9,9 +9,9 @@
 // loop, the start of every audio block, the file thread's loop) with ProcessCommands: senders
 // in role order (MIDI, MIDI Server, Audio, GUI, GUI Idle, FILE, FILE Preload, then the
 // role-less), each sender's commands in posting order. A command posted while a drain runs
-// is run by the next drain. Every post also marks its sender in the target's pending mask, so
-// that a drain looks at one word instead of eight queues and visits only the queues that got
-// something.
+// is run by the next drain. Every post also marks its sender in the target's pending mask
+// (unless marked already), so that a drain looks at one word instead of eight queues and
+// visits only the queues that got something; a bit is given up when its queue is found empty.
 //
 // The audio thread never waits here: it only tries its drain lock, and when a run in its
 // role's place holds it, this block's drain is skipped (ThreadManager.h). A post whose command
@@ -123,6 +123,8 @@ private:
   // The queue of a bit of the pending mask, and which of the given bits have commands queued.
   TCommandQueue& SenderQueue(EThreadRole role, int senderBit);
   uint32_t QueuedSenders(EThreadRole role, uint32_t senders);
+  // Gives up the bits of the given senders whose queues are empty.
+  void ClearIdleSenders(EThreadRole role, uint32_t senders);
   void CountRefusal();
   void LogRealTimeRefusals();
 

@@ -24,6 +24,12 @@ std::size_t SlotsPerBlock(const TCommandPoolAllocator& pool, std::size_t payload
   return pool.BlockSize() / (pool.PayloadSizeFor(payload) + kSlotHeader);
 }
 
+void FreeHeldSlotsOf(const std::vector<void*>& held) {
+  for (void* payload : held) {
+    TCommandPoolAllocator::Free(payload);
+  }
+}
+
 TEST(CommandPoolAllocatorTest, MakesUnclaimedBlocksAndAReserveInAdvance) {
   TPtr<TCommandPoolAllocator> pool(new TCommandPoolAllocator());
   EXPECT_EQ(pool->BlockSize(), std::max<std::size_t>(TCommandPoolAllocator::PageSize(), 4096));
@@ -61,19 +67,21 @@ TEST(CommandPoolAllocatorTest, EachRequestGetsTheSmallestClassThatHoldsItSixteen
 
 TEST(CommandPoolAllocatorTest, AFreedSlotGoesBackToItsOwnClass) {
   TPtr<TCommandPoolAllocator> pool(new TCommandPoolAllocator());
-  void* small = pool->Allocate(40, false);
-  void* large = pool->Allocate(400, false);
-  TCommandPoolAllocator::Free(small);
-  // Another class does not get it; its own class gets it next.
-  void* otherLarge = pool->Allocate(400, false);
-  EXPECT_NE(otherLarge, small);
-  EXPECT_EQ(pool->Allocate(48, false), small);
-  // Slots of one block follow each other, one slot size apart.
-  void* next = pool->Allocate(48, false);
-  EXPECT_EQ(PoolAddress(next), PoolAddress(small) + 48 + kSlotHeader);
-  for (void* payload : {small, large, otherLarge, next}) {
-    TCommandPoolAllocator::Free(payload);
+  // One block's worth: the slots follow each other, one slot size apart.
+  std::vector<void*> block;
+  for (std::size_t i = 0; i < SlotsPerBlock(*pool, 40); ++i) {
+    block.push_back(pool->Allocate(40, false));
+    if (i > 0) {
+      EXPECT_EQ(PoolAddress(block[i]), PoolAddress(block[i - 1]) + 48 + kSlotHeader) << i;
+    }
   }
+  TCommandPoolAllocator::Free(block[3]);
+  // Another class does not get it; its own class gets it next.
+  void* large = pool->Allocate(400, false);
+  EXPECT_NE(large, block[3]);
+  EXPECT_EQ(pool->Allocate(48, false), block[3]);
+  TCommandPoolAllocator::Free(large);
+  FreeHeldSlotsOf(block);
 }
 
 // Uses up the blocks made in advance with slots of one class; the pool's class list is then
@@ -89,12 +97,6 @@ std::vector<void*> ExhaustUnclaimedBlocks(TCommandPoolAllocator& pool, std::size
   return held;
 }
 
-void FreeHeldSlots(const std::vector<void*>& held) {
-  for (void* payload : held) {
-    TCommandPoolAllocator::Free(payload);
-  }
-}
-
 TEST(CommandPoolAllocatorTest, AThreadThatIsNotRealTimeGrowsThePoolAndLeavesTheReserve) {
   TPtr<TCommandPoolAllocator> pool(new TCommandPoolAllocator());
   const std::size_t before = pool->BlockCount();
@@ -105,10 +107,10 @@ TEST(CommandPoolAllocatorTest, AThreadThatIsNotRealTimeGrowsThePoolAndLeavesTheR
   EXPECT_EQ(pool->ReserveBlockCount(), static_cast<std::size_t>(TCommandPoolAllocator::kReserveBlockCount));
   EXPECT_FALSE(pool->IsRefillRequested());
   // Freed slots are reused before anything grows again.
-  FreeHeldSlots(held);
+  FreeHeldSlotsOf(held);
   const std::vector<void*> again = ExhaustUnclaimedBlocks(*pool, 100, false);
   EXPECT_EQ(pool->BlockCount(), before + 1);
-  FreeHeldSlots(again);
+  FreeHeldSlotsOf(again);
   TCommandPoolAllocator::Free(grown);
 }
 
@@ -148,8 +150,8 @@ TEST(CommandPoolAllocatorTest, ARealTimeThreadTakesTheReserveAsksForOneRefillAnd
   EXPECT_FALSE(pool->IsRefillRequested());
   EXPECT_NE(pool->Allocate(100, true), nullptr);
   EXPECT_EQ(uses.mCalls, 2);
-  FreeHeldSlots(held);
-  FreeHeldSlots(fromReserve);
+  FreeHeldSlotsOf(held);
+  FreeHeldSlotsOf(fromReserve);
 }
 
 // --- command memory by role ----------------------------------------------------------------
@@ -194,15 +196,18 @@ TEST_F(CommandMemoryTest, EachRoleAllocatesFromItsOwnPool) {
   }
 
   // Released on the GUI thread, the Audio command's slot goes back to the Audio pool: the
-  // audio thread's next command of that size gets it.
+  // audio thread gets it again once it used up the rest of that block.
   void* audioMemory = fromAudio.Get();
   fromAudio.Reset();
+  std::vector<TPtr<TCommand>> again;
   {
     TScopedThreadRole audio(kThreadRoleAudio);
-    fromAudio = new TCountedCommand();
+    for (std::size_t i = 0; i < SlotsPerBlock(Pools().AudioPool(), sizeof(TCountedCommand)); ++i) {
+      again.emplace_back(new TCountedCommand());
+    }
   }
-  EXPECT_EQ(fromAudio.Get(), audioMemory);
-  fromAudio.Reset();
+  EXPECT_EQ(again.back().Get(), audioMemory);
+  again.clear();
   fromGui.Reset();
   EXPECT_EQ(gCommandsAlive, 0);
 }
