@@ -9,6 +9,7 @@
 #include "base/system/SystemCallbacks.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
+#include "tests/support/RoleAssertionChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -202,35 +203,21 @@ void NoFolderChange(void*, const TString&) {}
 
 // The system base's functions that only the GUI thread may call, called from a FILE thread.
 TEST_F(ThreadManagerTest, TheGuiOnlyFunctionsOfTheSystemBaseStopOnAnotherRolesThread) {
-  if (!kThreadRoleAssertionsActive) {
-    GTEST_SKIP() << "role assertions are compiled out of this build";
-  }
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  struct TGuiOnlyCase {
-    const char* mName;
-    void (*mCall)();
-  };
-  const TGuiOnlyCase cases[] = {
-      {"ShowOpenFileDialog", [] { ShowOpenFileDialog({TString(u"*.wav")}, TDirectory(), TString(), TString()); }},
-      {"ShowFolderDialog", [] { ShowFolderDialog(TDirectory(), TString()); }},
-      {"AddExitCallback", [] { AddExitCallback(&NoExit); }},
-      {"AddPowerStateListener", [] { AddPowerStateListener(&NoPowerStateChange); }},
-      {"NotifyPowerStateListeners", [] { NotifyPowerStateListeners(kPowerStateResumed); }},
-      {"AddFolderChangeListener", [] { AddFolderChangeListener(&NoFolderChange, nullptr, 0); }},
-      {"TProcessPipe::Create", [] {
-         TProcessPipe pipe;
-         pipe.Create(4096);
-       }},
-  };
-  for (const TGuiOnlyCase& c : cases) {
-    SCOPED_TRACE(c.mName);
-    EXPECT_DEATH(
-        {
-          const TScopedThreadRole file(kThreadRoleFile);
-          c.mCall();
-        },
-        "must run in the GUI role, runs in FILE");
-  }
+  ExpectEachStopsOutsideItsRole(
+      {
+          {"ShowOpenFileDialog", [] { ShowOpenFileDialog({TString(u"*.wav")}, TDirectory(), TString(), TString()); }},
+          {"ShowFolderDialog", [] { ShowFolderDialog(TDirectory(), TString()); }},
+          {"AddExitCallback", [] { AddExitCallback(&NoExit); }},
+          {"AddPowerStateListener", [] { AddPowerStateListener(&NoPowerStateChange); }},
+          {"NotifyPowerStateListeners", [] { NotifyPowerStateListeners(kPowerStateResumed); }},
+          {"AddFolderChangeListener", [] { AddFolderChangeListener(&NoFolderChange, nullptr, 0); }},
+          {"TProcessPipe::Create",
+           [] {
+             TProcessPipe pipe;
+             pipe.Create(4096);
+           }},
+      },
+      kThreadRoleGui, kThreadRoleFile);
 }
 
 }  // namespace

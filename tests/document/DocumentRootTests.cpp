@@ -8,6 +8,7 @@
 #include "document/UndoChain.h"
 #include "tests/document/UndoTestDocument.h"
 #include "tests/document/UndoTestSupport.h"
+#include "tests/support/RoleAssertionChecks.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -664,38 +665,23 @@ TEST_F(DocumentRootTest, AThousandRandomEditsUndoToTheStartAndRedoToTheEndByteFo
 
 // What only the GUI thread may do with a document's undo, done on a FILE thread.
 TEST_F(DocumentRootTest, TheGuiOnlyFunctionsOfUndoStopOnAnotherRolesThread) {
-  if (!kThreadRoleAssertionsActive) {
-    GTEST_SKIP() << "role assertions are compiled out of this build";
-  }
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TUndoDocument* root = mDocument.Get();
   const TPtr<TManeuver> maneuver = TextManeuver("Step", {{"before", "after"}});
-  struct TGuiOnlyUndoCase {
-    const char* mName;
-    std::function<void()> mCall;
-  };
-  const TGuiOnlyUndoCase cases[] = {
-      {"TDocumentRoot::BeginManeuver", [root] { root->BeginManeuver(nullptr); }},
-      {"TDocumentRoot::EndManeuver", [root] { root->EndManeuver(); }},
-      {"TDocumentRoot::SetManeuverName", [root] { root->SetManeuverName(TString(u"Step"), false, 0.0f); }},
-      {"TDocumentRoot::Undo", [root] { root->Undo(); }},
-      {"TDocumentRoot::Redo", [root] { root->Redo(); }},
-      {"TDocumentRoot::ClearUndoHistory", [root] { root->ClearUndoHistory(); }},
-      {"TDocumentRoot::AddActionRecord", [root] { root->AddActionRecord(TPtr<TActionRecord>()); }},
-      {"TUndoChain::Undo", [root] { root->UndoChain().Undo(); }},
-      {"TUndoChain::Clear", [root] { root->UndoChain().Clear(); }},
-      {"TManeuver::RestoreUndoStates", [root, maneuver] { maneuver->RestoreUndoStates(root); }},
-      {"TManeuver::RestoreRedoStates", [root, maneuver] { maneuver->RestoreRedoStates(root); }},
-  };
-  for (const TGuiOnlyUndoCase& c : cases) {
-    SCOPED_TRACE(c.mName);
-    EXPECT_DEATH(
-        {
-          const TScopedThreadRole file(kThreadRoleFile);
-          c.mCall();
-        },
-        "must run in the GUI role, runs in FILE");
-  }
+  ExpectEachStopsOutsideItsRole(
+      {
+          {"TDocumentRoot::BeginManeuver", [root] { root->BeginManeuver(nullptr); }},
+          {"TDocumentRoot::EndManeuver", [root] { root->EndManeuver(); }},
+          {"TDocumentRoot::SetManeuverName", [root] { root->SetManeuverName(TString(u"Step"), false, 0.0f); }},
+          {"TDocumentRoot::Undo", [root] { root->Undo(); }},
+          {"TDocumentRoot::Redo", [root] { root->Redo(); }},
+          {"TDocumentRoot::ClearUndoHistory", [root] { root->ClearUndoHistory(); }},
+          {"TDocumentRoot::AddActionRecord", [root] { root->AddActionRecord(TPtr<TActionRecord>()); }},
+          {"TUndoChain::Undo", [root] { root->UndoChain().Undo(); }},
+          {"TUndoChain::Clear", [root] { root->UndoChain().Clear(); }},
+          {"TManeuver::RestoreUndoStates", [root, maneuver] { maneuver->RestoreUndoStates(root); }},
+          {"TManeuver::RestoreRedoStates", [root, maneuver] { maneuver->RestoreRedoStates(root); }},
+      },
+      kThreadRoleGui, kThreadRoleFile);
   // On the GUI thread the same calls are fine.
   root->BeginManeuver(nullptr);
   root->EndManeuver();

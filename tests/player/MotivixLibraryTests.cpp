@@ -5,6 +5,7 @@
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "player/MotivixEntries.h"
+#include "tests/support/RoleAssertionChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -107,27 +108,9 @@ protected:
 };
 
 TEST_F(MotivixLibraryRoleTest, LoadingAndUnloadingStopOnAnotherRolesThread) {
-  if (!kThreadRoleAssertionsActive) {
-    GTEST_SKIP() << "role assertions are compiled out of this build";
-  }
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  struct TMotivixRoleCase {
-    const char* mName;
-    void (*mCall)();
-  };
-  const TMotivixRoleCase cases[] = {
-      {"LoadMotivixLibrary", [] { LoadMotivixLibrary(); }},
-      {"UnloadMotivixLibrary", [] { UnloadMotivixLibrary(); }},
-  };
-  for (const TMotivixRoleCase& c : cases) {
-    SCOPED_TRACE(c.mName);
-    EXPECT_DEATH(
-        {
-          const TScopedThreadRole file(kThreadRoleFile);
-          c.mCall();
-        },
-        "must run in the GUI role, runs in FILE");
-  }
+  ExpectEachStopsOutsideItsRole({{"LoadMotivixLibrary", [] { LoadMotivixLibrary(); }},
+                                 {"UnloadMotivixLibrary", [] { UnloadMotivixLibrary(); }}},
+                                kThreadRoleGui, kThreadRoleFile);
   EXPECT_FALSE(IsMotivixLibraryLoaded());
 }
 
