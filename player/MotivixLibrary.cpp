@@ -4,6 +4,7 @@
 #include "base/log/LogEntry.h"
 #include "base/platform/NativePath.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "player/MotivixEntries.h"
 
 #include <dlfcn.h>
@@ -31,6 +32,7 @@ std::vector<std::string> MotivixLibraryCandidates() {
 bool LoadMotivixLibrary() { return LoadMotivixLibrary(MotivixLibraryCandidates()); }
 
 bool LoadMotivixLibrary(const std::vector<std::string>& candidates) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (gLibrary) {
     return true;
   }
@@ -63,6 +65,7 @@ bool LoadMotivixLibrary(const std::vector<std::string>& candidates) {
 }
 
 void UnloadMotivixLibrary() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!gLibrary) {
     return;
   }

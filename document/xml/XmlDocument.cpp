@@ -179,7 +179,9 @@ void TXmlDocument::LoadFromFile(const TString& path) {
   }
   const TLibraryDocument document(ParseXmlFile(path));
   if (!document) {
-    throw TReadableException(FormatWithString(TString(u"Failed to parse the XML file '%s'!"), path));
+    // With the parser's reason, as a load from memory and a validation give it.
+    ThrowWithPathAndLastError(u"Failed to parse the XML file '%s' (%s)!", u"Failed to parse the XML file '%s'!",
+                              path);
   }
   ReadDocument(document.get(), path);
   mFilePath.SetValue(path);

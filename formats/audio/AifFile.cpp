@@ -40,7 +40,7 @@ TPtr<TAudioStream> TAifFile::Stream() const { return mStream; }
 
 TPtr<TAudioStream> TAifFile::SecondStream() const { return mSecondStream; }
 
-void TAifFile::OpenForWriting(const TString&, int, int, int) {
+void TAifFile::OpenForWriting(const TString&, int, ESampleFormat, int) {
   RefuseAifFile(u"Writing AIF files is currently not supported");
 }
 
@@ -59,7 +59,7 @@ bool TAifFile::IsLittleEndian() const {
   return false;
 }
 
-int TAifFile::SampleFormat() const {
+ESampleFormat TAifFile::SampleFormat() const {
   switch (mBitsPerSample) {
     case 16:
       return kSampleFormatInt16;

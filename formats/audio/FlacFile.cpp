@@ -52,15 +52,15 @@ int TFlacFile::BitsPerSample() const {
   return Decoder() ? Decoder()->BitsPerSample() : (mEncoder ? mEncoder->BitsPerSample() : 0);
 }
 
-int TFlacFile::SampleFormat() const { return FlacSampleFormat(BitsPerSample()); }
+ESampleFormat TFlacFile::SampleFormat() const { return FlacSampleFormat(BitsPerSample()); }
 
 int TFlacFile::Channels() const { return Decoder() ? Decoder()->Channels() : (mEncoder ? mEncoder->Channels() : 0); }
 
 int64_t TFlacFile::FrameCount() const { return Decoder() ? static_cast<int64_t>(Decoder()->TotalSamples()) : 0; }
 
-int TFlacFile::LoopMode() const { return SamplerLoopMode(mSampler); }
+EAudioLoopMode TFlacFile::LoopMode() const { return SamplerLoopMode(mSampler); }
 
-int TFlacFile::SetLoop(int mode, int32_t start, int32_t end) { return SetSamplerLoop(mSampler, mode, start, end); }
+int TFlacFile::SetLoop(EAudioLoopMode mode, int32_t start, int32_t end) { return SetSamplerLoop(mSampler, mode, start, end); }
 
 // ---- reading
 
@@ -113,7 +113,7 @@ std::array<uint8_t, TFlacFile::kSamplerChunkSize> TFlacFile::SamplerChunk(const 
   return chunk;
 }
 
-void TFlacFile::OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) {
+void TFlacFile::OpenForWriting(const TString& path, int sampleRate, ESampleFormat sampleFormat, int channels) {
   if (sampleFormat < kSampleFormatSigned8 || sampleFormat > kSampleFormatInt32) {
     RefuseFlacFile(u"FLAC only supports 8, 16, 24 or 32 bit integer formats.");
   }

@@ -64,7 +64,7 @@ TPtr<TAudioStream> TWaveFile::Stream() const { return mStream; }
 
 TPtr<TAudioStream> TWaveFile::SecondStream() const { return mSecondStream; }
 
-int TWaveFile::SampleFormat() const {
+ESampleFormat TWaveFile::SampleFormat() const {
   switch (mFormat.mBitsPerSample) {
     case 8:
       return kSampleFormatUnsigned8;
@@ -221,9 +221,9 @@ void TWaveFile::ReadCueChunk() {
 
 // ---- loops and markers
 
-int TWaveFile::LoopMode() const { return SamplerLoopMode(mSampler); }
+EAudioLoopMode TWaveFile::LoopMode() const { return SamplerLoopMode(mSampler); }
 
-int TWaveFile::SetLoop(int mode, int32_t start, int32_t end) { return SetSamplerLoop(mSampler, mode, start, end); }
+int TWaveFile::SetLoop(EAudioLoopMode mode, int32_t start, int32_t end) { return SetSamplerLoop(mSampler, mode, start, end); }
 
 std::vector<int64_t> TWaveFile::Markers() const {
   std::vector<int64_t> markers;
@@ -246,7 +246,7 @@ void TWaveFile::SetMarkers(const std::vector<int64_t>& positions) {
 
 // ---- writing
 
-void TWaveFile::OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) {
+void TWaveFile::OpenForWriting(const TString& path, int sampleRate, ESampleFormat sampleFormat, int channels) {
   const uint32_t bits = static_cast<uint32_t>(BitsPerSampleOfFormat(sampleFormat));
   mIsFloat = sampleFormat == kSampleFormatFloat32 || sampleFormat == kSampleFormatFloat64;
   mFormat.mFormatTag = mIsFloat ? kFormatTagFloat : kFormatTagPcm;

@@ -251,7 +251,7 @@ TZipArchive::TZipArchive(const TString& path) : mFile(path), mStream(std::make_u
 
 TZipArchive::~TZipArchive() { EndStream(); }
 
-bool TZipArchive::Open(int mode) {
+bool TZipArchive::Open(EMode mode) {
   if (mFile.IsOpen() || (mode != kModeRead && mode != kModeCreate)) {
     return false;
   }
@@ -664,12 +664,12 @@ void TZipArchive::EndStream() {
   }
 }
 
-int TZipArchive::CloseEntry(const TString& targetPath) {
+TZipArchive::ECloseEntryResult TZipArchive::CloseEntry(const TString& targetPath) {
   if (mState != -1) {
     return kCloseEntryNotReading;
   }
   const TZipEntryRecord& entry = mEntries[static_cast<std::size_t>(mCurrentEntry)];
-  int result = kCloseEntryIncomplete;
+  ECloseEntryResult result = kCloseEntryIncomplete;
   if (mStream->mRemainingUncompressed == 0) {
     if (mStream->mCrc != entry.mCrc32) {
       FailZipArchive(kCrcErrorText);

@@ -9,6 +9,7 @@
 // instance's start-up; listeners are added and removed on the GUI thread.
 
 #include "base/core/Singleton.h"
+#include "model/ModelGlobalStorageSlots.h"
 #include "base/text/String.h"
 
 #include <vector>

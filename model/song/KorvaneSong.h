@@ -24,6 +24,7 @@
 //   song->SetSelectedTrackIndex(0);
 
 #include "base/core/Ptr.h"
+#include "model/ModelGlobalStorageSlots.h"
 #include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
 #include "base/files/Directory.h"

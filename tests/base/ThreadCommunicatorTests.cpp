@@ -21,7 +21,7 @@ namespace {
 
 struct TRun {
   std::string mLabel;
-  int mRole;
+  EThreadRole mRole;
   bool operator==(const TRun&) const = default;
 };
 std::ostream& operator<<(std::ostream& stream, const TRun& run) {
@@ -79,11 +79,11 @@ protected:
   }
 
   // Posts from the given role (the test thread plays it for the call).
-  static void PostAs(int sender, int target, TCommand* command) {
+  static void PostAs(EThreadRole sender, EThreadRole target, TCommand* command) {
     TScopedThreadRole role(sender);
     Communicator().PostCommand(target, command);
   }
-  static void ProcessAs(int role) {
+  static void ProcessAs(EThreadRole role) {
     TScopedThreadRole scope(role);
     Communicator().ProcessCommands();
   }
@@ -184,9 +184,9 @@ TEST_F(ThreadCommunicatorTest, PostingToNoRolePostsNothing) {
   EXPECT_EQ(gCommunicatorAlive, 0);  // nobody held it: it died at once
   TPtr<TCommand> kept(new TRecordCommand("kept"));
   Communicator().PostCommand(kThreadRoleNone, kept.Get());
-  Communicator().PostCommand(kThreadRoleCount, kept.Get());
+  Communicator().PostCommand(static_cast<EThreadRole>(kThreadRoleCount), kept.Get());
   EXPECT_EQ(kept->ReferenceCount(), 1);
-  for (int role = 0; role < kThreadRoleCount; ++role) {
+  for (EThreadRole role : kThreadRoles) {
     ProcessAs(role);
   }
   EXPECT_TRUE(gRuns.empty());

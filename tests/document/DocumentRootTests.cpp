@@ -1,12 +1,14 @@
 #include "document/DocumentRoot.h"
 
 #include "base/folders/TemporaryFolders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/FileBasedChain.h"
 #include "document/Maneuver.h"
 #include "document/RestorableStateKinds.h"
 #include "document/UndoChain.h"
 #include "tests/document/UndoTestDocument.h"
 #include "tests/document/UndoTestSupport.h"
+#include "tests/support/RoleAssertionChecks.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -659,6 +661,31 @@ TEST_F(DocumentRootTest, AThousandRandomEditsUndoToTheStartAndRedoToTheEndByteFo
     Document().Redo();
   }
   EXPECT_EQ(Xml(Document()), end);
+}
+
+// What only the GUI thread may do with a document's undo, done on a FILE thread.
+TEST_F(DocumentRootTest, TheGuiOnlyFunctionsOfUndoStopOnAnotherRolesThread) {
+  TUndoDocument* root = mDocument.Get();
+  const TPtr<TManeuver> maneuver = TextManeuver("Step", {{"before", "after"}});
+  ExpectEachStopsOutsideItsRole(
+      {
+          {"TDocumentRoot::BeginManeuver", [root] { root->BeginManeuver(nullptr); }},
+          {"TDocumentRoot::EndManeuver", [root] { root->EndManeuver(); }},
+          {"TDocumentRoot::SetManeuverName", [root] { root->SetManeuverName(TString(u"Step"), false, 0.0f); }},
+          {"TDocumentRoot::Undo", [root] { root->Undo(); }},
+          {"TDocumentRoot::Redo", [root] { root->Redo(); }},
+          {"TDocumentRoot::ClearUndoHistory", [root] { root->ClearUndoHistory(); }},
+          {"TDocumentRoot::AddActionRecord", [root] { root->AddActionRecord(TPtr<TActionRecord>()); }},
+          {"TUndoChain::Undo", [root] { root->UndoChain().Undo(); }},
+          {"TUndoChain::Clear", [root] { root->UndoChain().Clear(); }},
+          {"TManeuver::RestoreUndoStates", [root, maneuver] { maneuver->RestoreUndoStates(root); }},
+          {"TManeuver::RestoreRedoStates", [root, maneuver] { maneuver->RestoreRedoStates(root); }},
+      },
+      kThreadRoleGui, kThreadRoleFile);
+  // On the GUI thread the same calls are fine.
+  root->BeginManeuver(nullptr);
+  root->EndManeuver();
+  EXPECT_TRUE(TTextState::TakeRestored().empty());
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(AifFileTest, FilesMadeBySoxReadBackExactlyWithTheirRate) {
     const char* mName;
     const char* mOptions;
     int mRate;
-    int mFormat;
+    ESampleFormat mFormat;
   };
   const TCase cases[] = {
       {"s8.aiff", "-t aiff -c 1 -b 8", 8000, kSampleFormatSigned8},
@@ -172,7 +172,7 @@ TEST_F(AifFileTest, CompressionTypesDecideTheByteOrderAndTheSampleFormat) {
   struct TCase {
     const char* mType;  // null: plain AIFF
     int16_t mBits;
-    int mFormat;
+    ESampleFormat mFormat;
     bool mLittleEndian;
   };
   const TCase cases[] = {

@@ -197,7 +197,7 @@ std::vector<std::vector<float>> ReadAllFloats(TAudioFile& file) {
 
 TEST_F(WaveFileTest, WrittenFilesCarryTheirFormatLoopAndMarkersForSoxAndForUs) {
   struct TCase {
-    int mFormat;
+    ESampleFormat mFormat;
     int mChannels;
     uint16_t mTag;
     const char* mSoxEncoding;
@@ -318,7 +318,7 @@ TEST_F(WaveFileTest, SixtyFourBitFloatsAreWrittenWithTheFloatTag) {
 
 TEST_F(WaveFileTest, LoopModesAndTheOrderOfTheTrailingChunks) {
   struct TCase {
-    int mMode;
+    EAudioLoopMode mMode;
     uint32_t mType;
   };
   for (const TCase c : {TCase{kAudioLoopForward, 0}, TCase{kAudioLoopBackward, 2}, TCase{kAudioLoopPingPong, 1}}) {
@@ -381,7 +381,7 @@ TEST_F(WaveFileTest, FilesMadeBySoxReadBackExactly) {
   struct TCase {
     const char* mName;
     const char* mOptions;
-    int mFormat;
+    ESampleFormat mFormat;
     uint16_t mTag;
   };
   const TCase cases[] = {
@@ -511,7 +511,7 @@ TEST_F(WaveFileTest, UnusualButValidLayoutsAreRead) {
   struct TCase {
     const char* mWhat;
     TBytes mFile;
-    int mFormat;
+    ESampleFormat mFormat;
     int64_t mFrames;
   };
   const std::vector<TCase> cases = {
@@ -785,10 +785,10 @@ TEST_F(WaveFileTest, ReadersAreChosenByNameAndRefusalsBecomeTheErrorText) {
 TEST(AudioFile, BitsPerSampleOfEachFormat) {
   const int expected[] = {8, 8, 16, 24, 32, 32, 64};
   for (int format = 0; format < 7; ++format) {
-    EXPECT_EQ(BitsPerSampleOfFormat(format), expected[format]) << format;
+    EXPECT_EQ(BitsPerSampleOfFormat(static_cast<ESampleFormat>(format)), expected[format]) << format;
   }
-  EXPECT_EQ(BitsPerSampleOfFormat(-1), 8);
-  EXPECT_EQ(BitsPerSampleOfFormat(7), 8);
+  EXPECT_EQ(BitsPerSampleOfFormat(static_cast<ESampleFormat>(-1)), 8);
+  EXPECT_EQ(BitsPerSampleOfFormat(static_cast<ESampleFormat>(7)), 8);
   EXPECT_EQ(BytesPerSampleOfFormat(kSampleFormatInt24), 3);
 }
 

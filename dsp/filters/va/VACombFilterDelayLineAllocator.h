@@ -22,6 +22,7 @@
 // keeps the pool alive with a counted reference.
 
 #include "base/core/Singleton.h"
+#include "dsp/DspGlobalStorageSlots.h"
 #include "base/threads/SpinLock.h"
 #include "document/FrameworkContainers.h"
 #include "dsp/audio/AudioObject.h"
