@@ -70,6 +70,11 @@ int GetNotificationSourceRole() {
   return IsObservableRole(role) ? tSourceRoles[role] : kThreadRoleNone;
 }
 
+bool AnswerAsDirectDelivery(bool (*question)(const void* subject), const void* subject) {
+  const TScopedSourceRole source(CurrentThreadRole());
+  return question(subject);
+}
+
 // --- the posted notification --------------------------------------------------------------
 
 class TObservable::TNotificationCommand : public TCommand {

@@ -173,3 +173,7 @@ class TObservableOneShotBang : public TObservableBang, public TReferenceCountabl
 // thread's role (-1 when that had none) during a posted delivery. Undo recording uses it to
 // tell changes made on the GUI thread from those that arrive from elsewhere.
 int GetNotificationSourceRole();
+// Asks the question as a notifier that the calling thread delivers to directly would: with the
+// source role such a delivery sets. For deciding ahead what a notifier would make of a
+// notification that is not sent (a loading list leaves out events that nobody would act on).
+bool AnswerAsDirectDelivery(bool (*question)(const void* subject), const void* subject);
