@@ -66,6 +66,11 @@ EThreadRole GetNotificationSourceRole() {
   return IsThreadRole(role) ? tSourceRoles[role] : kThreadRoleNone;
 }
 
+bool AnswerAsDirectDelivery(bool (*question)(const void* subject), const void* subject) {
+  const TScopedSourceRole source(CurrentThreadRole());
+  return question(subject);
+}
+
 // --- the posted notification --------------------------------------------------------------
 
 class TObservable::TNotificationCommand : public TCommand {

@@ -177,3 +177,7 @@ inline constexpr EThreadRole kNotificationSourceNone = static_cast<EThreadRole>(
 // Undo recording uses it to tell changes made on the GUI thread from those that arrive from
 // elsewhere.
 EThreadRole GetNotificationSourceRole();
+// Asks the question as a notifier that the calling thread delivers to directly would: with the
+// source role such a delivery sets. For deciding ahead what a notifier would make of a
+// notification that is not sent (a loading list leaves out events that nobody would act on).
+bool AnswerAsDirectDelivery(bool (*question)(const void* subject), const void* subject);

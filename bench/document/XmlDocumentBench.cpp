@@ -36,9 +36,9 @@
 class TBenchNote : public TDocumentNode {
 public:
   TBenchNote() {
-    AddObservableMember(mPitch, MemberNameToElementName(TString(u"mPitch")), kXmlReadWrite | kUndoable);
-    AddObservableMember(mVelocity, MemberNameToElementName(TString(u"mVelocity")), kXmlReadWrite | kUndoable);
-    AddObservableMember(mName, MemberNameToElementName(TString(u"mName")), kXmlReadWrite | kUndoable);
+    AddObservableMember(mPitch, LUMBO_MEMBER_ELEMENT_NAME(mPitch), kXmlReadWrite | kUndoable);
+    AddObservableMember(mVelocity, LUMBO_MEMBER_ELEMENT_NAME(mVelocity), kXmlReadWrite | kUndoable);
+    AddObservableMember(mName, LUMBO_MEMBER_ELEMENT_NAME(mName), kXmlReadWrite | kUndoable);
     InitTypeName();
   }
   TObservableBaseType<int> mPitch;
@@ -49,8 +49,8 @@ public:
 class TBenchSong : public TDocumentNode {
 public:
   TBenchSong() : mpNotes(new TDocumentList<TBenchNote>()) {
-    AddObservableMember(mTitle, MemberNameToElementName(TString(u"mTitle")), kXmlReadWrite | kUndoable);
-    AddNodeMember(mpNotes.Get(), MemberNameToElementName(TString(u"mpNotes")), kXmlReadWrite | kUndoable);
+    AddObservableMember(mTitle, LUMBO_MEMBER_ELEMENT_NAME(mTitle), kXmlReadWrite | kUndoable);
+    AddNodeMember(mpNotes.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpNotes), kXmlReadWrite | kUndoable);
     InitTypeName();
   }
   TObservableBaseType<TString> mTitle;

@@ -41,14 +41,10 @@ TString LastErrorText() { return TString(LastXmlErrorText().c_str(), TString::kE
 
 TString RootName(xmlNode* root) { return TString(reinterpret_cast<const char*>(root->name), TString::kEncodingUtf8); }
 
-// The texts of a binding tree are filled only while a walk runs.
+// The texts of a binding tree are filled only while a write runs (a read keeps none).
 class TTextsOfWalk {
 public:
-  TTextsOfWalk(TXmlNode& binding, bool refresh) : mBinding(binding) {
-    if (refresh) {
-      mBinding.UpdateTexts();
-    }
-  }
+  explicit TTextsOfWalk(TXmlNode& binding) : mBinding(binding) { mBinding.UpdateTexts(); }
   ~TTextsOfWalk() { mBinding.ClearTexts(); }
   TTextsOfWalk(const TTextsOfWalk&) = delete;
   TTextsOfWalk& operator=(const TTextsOfWalk&) = delete;
@@ -80,7 +76,7 @@ _xmlDoc* TXmlDocument::WriteDocument(bool withVersion, bool writeAll, const TStr
     xmlSetProp(root, reinterpret_cast<const xmlChar*>("doc_version"),
                XmlChars(XmlUtf8(IntToString(CurrentDocumentVersion(mTypeName)))));
   }
-  const TTextsOfWalk texts(*this, true);
+  const TTextsOfWalk texts(*this);
   WriteTo(nullptr, root, writeAll);
   return document.release();
 }
@@ -165,7 +161,6 @@ void TXmlDocument::RunPostLoadFixups(_xmlDoc* document, const TString& nameInMes
 }
 
 void TXmlDocument::ReadDocument(_xmlDoc* document, const TString& nameInMessages) {
-  const TTextsOfWalk texts(*this, false);
   xmlNode* root = CheckRootAndUpgrade(document, nameInMessages);
   ReadFrom(nullptr, root);
   RunPostLoadFixups(document, nameInMessages);
@@ -218,6 +213,5 @@ void TXmlDocument::ReadComponent(const TString& text) {
   if (!root) {
     throw TReadableException(TString(u"The XML file component is empty!"));
   }
-  const TTextsOfWalk texts(*this, false);
   ReadFrom(nullptr, root);
 }

@@ -249,12 +249,13 @@ void TXmlNode::ReadContentFrom(_xmlNode* element) {
       // is still a document of that node; an empty text is none.
       bytes = SerialisedElement(element);
     }
-    TString text(bytes.c_str(), TString::kEncodingUtf8);
-    if (!mValue->IsPlainText()) {
-      text = UnescapeXmlCharReferences(text);
+    // A plain text has no references to undo: the value reads the bytes (numbers without a
+    // TString). The binding keeps no text of a read.
+    if (mValue->IsPlainText()) {
+      mValue->FromUtf8(bytes);
+    } else {
+      mValue->FromString(UnescapeXmlCharReferences(TString(bytes.c_str(), TString::kEncodingUtf8)));
     }
-    mText = text;
-    mValue->FromString(text);
   }
 }
 
@@ -279,6 +280,9 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
   // Element counts by name, for lists whose own value members share the element names.
   std::unordered_map<std::string, int> occurrences;
   int position = 0;
+  // The decoded name of the last list element: the elements of a list mostly share one name.
+  const xmlChar* lastListName = nullptr;
+  TString lastListNameText;
   for (xmlNode* element = node; element; element = element->next) {
     if (element->type != XML_ELEMENT_NODE) {
       continue;
@@ -294,12 +298,15 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
       target->ReadAttributesFrom(element->parent);
       position = 0;
     }
-    const TString name = FromUtf8(element->name);
     if (TDocumentListBase* list = target->mDocumentList) {
       if (const std::optional<std::string> type = AttributeText(element, kTypeAttribute)) {
         list->AppendElementForXml(TString(type->c_str(), TString::kEncodingUtf8), true);
       } else {
-        list->AppendElementForXml(name, false);
+        if (!lastListName || !xmlStrEqual(lastListName, element->name)) {
+          lastListName = element->name;
+          lastListNameText = FromUtf8(element->name);
+        }
+        list->AppendElementForXml(lastListNameText, false);
       }
     } else if (target->mObservableList) {
       target->mObservableList->AppendNewElement();
@@ -308,7 +315,7 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
     if (target->IsBoundToListWithValueMembers()) {
       occurrence = occurrences[reinterpret_cast<const char*>(element->name)]++;
     }
-    TXmlNode* binding = target->FindChild(name, position, occurrence);
+    TXmlNode* binding = target->FindChildUtf8(reinterpret_cast<const char*>(element->name), position, occurrence);
     ++position;
     if (!binding) {
       continue;  // unknown: the element and everything in it are passed over

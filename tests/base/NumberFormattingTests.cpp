@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -370,6 +371,100 @@ locale_t NewDecimalCommaLocale() {
 
 // The texts are those of the "C" locale whatever locale the calling thread uses, and the
 // thread's locale is left as it was.
+// The plain forms read from bytes give what the scanner gives for the same text, bit for bit;
+// every other text is left to the scanner.
+TEST_F(NumberFormattingTest, PlainNumbersFromBytesAgreeWithTheScanner) {
+  struct TPlainCase {
+    const char* mText;
+    bool mPlainInt;    // ReadPlainNumber takes it as an int
+    bool mPlainFloat;  // ... as a float and as a double
+  };
+  const TPlainCase cases[] = {
+      {"0", true, true},
+      {"-0", true, true},
+      {"42", true, true},
+      {"-17", true, true},
+      {"00012", true, true},
+      {"2147483647", true, true},
+      {"-2147483648", true, true},
+      {"2147483648", false, true},  // beyond int: the scanner's own overflow rule decides
+      {"0.5", false, true},
+      {"-0.25", false, true},
+      {".5", false, true},
+      {"5.", false, true},
+      {"0.00787401572", false, true},
+      {"1e5", false, true},
+      {"1E-5", false, true},
+      {"2.5e+3", false, true},
+      {"3.40282347e+38", false, true},
+      {"1.17549435e-38", false, true},
+      {"0.1000000000000000055511151231257827", false, true},
+      {"", false, false},
+      {"-", false, false},
+      {" 5", false, false},
+      {"5 ", false, false},
+      {"+5", false, false},
+      {"5x", false, false},
+      {"1e", false, false},
+      {"1,5", false, false},
+      {"0x10", false, false},
+      {"inf", false, false},
+      {"-INF", false, false},
+      {"NaN", false, false},
+  };
+  for (const TPlainCase& c : cases) {
+    const TString text(c.mText);
+    int32_t plainInt = 7;
+    EXPECT_EQ(ReadPlainNumber(c.mText, plainInt), c.mPlainInt) << c.mText;
+    if (c.mPlainInt) {
+      int32_t scanned = 0;
+      ASSERT_TRUE(StringToInt(scanned, text)) << c.mText;
+      EXPECT_EQ(plainInt, scanned) << c.mText;
+    } else {
+      EXPECT_EQ(plainInt, 7) << c.mText << ": untouched";
+    }
+    float plainFloat = 7;
+    double plainDouble = 7;
+    EXPECT_EQ(ReadPlainNumber(c.mText, plainFloat), c.mPlainFloat) << c.mText;
+    EXPECT_EQ(ReadPlainNumber(c.mText, plainDouble), c.mPlainFloat) << c.mText;
+    if (c.mPlainFloat) {
+      float scannedFloat = 0;
+      double scannedDouble = 0;
+      ASSERT_TRUE(StringToFloat(scannedFloat, text)) << c.mText;
+      ASSERT_TRUE(StringToDouble(scannedDouble, text)) << c.mText;
+      EXPECT_EQ(std::memcmp(&plainFloat, &scannedFloat, sizeof(float)), 0) << c.mText;
+      EXPECT_EQ(std::memcmp(&plainDouble, &scannedDouble, sizeof(double)), 0) << c.mText;
+    }
+  }
+  // Out of range for a float but not for a double: the float is left to the scanner.
+  float huge = 7;
+  EXPECT_FALSE(ReadPlainNumber("1e39", huge));
+  double hugeDouble = 0;
+  EXPECT_TRUE(ReadPlainNumber("1e39", hugeDouble));
+  EXPECT_EQ(hugeDouble, 1e39);
+}
+
+// Every float a document writes ("%.9g") reads back from its bytes to the same bits.
+TEST_F(NumberFormattingTest, WrittenFloatsReadBackFromBytesExactly) {
+  uint32_t bits = 0x3F800000u;
+  for (int i = 0; i < 20000; ++i) {
+    bits = bits * 1664525u + 1013904223u;  // a spread over all bit patterns
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) {
+      continue;
+    }
+    const std::string text = FloatToString(value).ToStdString(TString::kEncodingUtf8);
+    float read = 0;
+    ASSERT_TRUE(ReadPlainNumber(text, read) || std::fpclassify(value) == FP_SUBNORMAL) << text;
+    float scanned = 0;
+    ASSERT_TRUE(StringToFloat(scanned, FloatToString(value))) << text;
+    if (ReadPlainNumber(text, read)) {
+      EXPECT_EQ(std::memcmp(&read, &scanned, sizeof(float)), 0) << text;
+    }
+  }
+}
+
 TEST_F(NumberFormattingTest, IgnoresTheThreadsLocale) {
   const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   ASSERT_NE(utf8, static_cast<locale_t>(nullptr));

@@ -477,6 +477,30 @@ TEST_F(DocumentRootTest, AFailingRestoreAbortsTheUndoAndPassesOn) {
   EXPECT_EQ(Document().LastManeuver(), nullptr);
 }
 
+// A node read from XML inside a maneuver is an edit like any other: the elements the read
+// appends to its lists are recorded and go again with the undo.
+TEST_F(DocumentRootTest, ElementsThatAReadInsideAManeuverAppendsAreUndoneWithIt) {
+  TUndoItem* item = AppendItem("a", 1);
+  const TPtr<TUndoItem> source(new TUndoItem("b", 2));
+  source->mpChildren->AppendNode(new TUndoItem("c", 3));
+  source->mpChildren->AppendNode(new TUndoItem("d", 4));
+  const std::string xml = Xml(*source);
+  Edit([&] { item->LoadFromXmlMemory(xml.data(), xml.size()); });
+  ASSERT_EQ(item->mpChildren->Count(), 2);
+  EXPECT_EQ(Utf8(item->mpChildren->At(1)->mLabel.Value()), "d");
+  ASSERT_TRUE(Document().CanUndo());
+
+  Document().Undo();
+  EXPECT_EQ(item->mpChildren->Count(), 0);
+  EXPECT_EQ(Utf8(item->mLabel.Value()), "a");
+  EXPECT_EQ(item->mValue.Value(), 1);
+
+  Document().Redo();
+  ASSERT_EQ(item->mpChildren->Count(), 2);
+  EXPECT_EQ(Utf8(item->mpChildren->At(0)->mLabel.Value()), "c");
+  EXPECT_EQ(item->mpChildren->At(1)->mValue.Value(), 4);
+}
+
 TEST_F(DocumentRootTest, LoadingClearsUndoAndRedoAndSavingDoesNot) {
   Edit([&] { Document().mGain = 1; });
   Edit([&] { Document().mGain = 2; });
