@@ -1,11 +1,10 @@
 #include "dsp/filters/StateVariableFilter.h"
 
-#include "dsp/fft/LogFrequencyResponse.h"
+#include "dsp/filters/ImpulseResponse.h"
 #include "dsp/filters/va/VAFilterMath.h"
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -130,12 +129,7 @@ void TStateVariableFilter::Reset() {
 }
 
 void TStateVariableFilter::RenderResponse(std::span<float> response) {
-  std::vector<float> impulse(16384, 0.0f);
-  impulse[0] = 1.0f;
-  for (float& sample : impulse) {
-    sample = static_cast<float>(ProcessSample(sample));
-  }
-  ComputeLogFrequencyResponse(impulse, response, mSampleRate);
+  RenderImpulseResponse(*this, &TStateVariableFilter::ProcessSample, response, mSampleRate);
 }
 
 double TStateVariableFilter::Exp2(double x) { return std::pow(2.0, x); }
