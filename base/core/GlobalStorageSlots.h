@@ -23,6 +23,9 @@ enum EGlobalStorageSlot : int {
   kGlobalStorageSlotPresetFileCache,
   kGlobalStorageSlotDeviceParameterConverters,
 
+  // audio and MIDI devices
+  kGlobalStorageSlotAudioIO,
+
   kNumberOfFixedGlobalStorageSlots
 };
 
