@@ -12,6 +12,14 @@ enum EGlobalStorageSlot : int {
   kGlobalStorageSlotSystemGlobals,
   kGlobalStorageSlotCommandPoolGlobals,
 
+  // song model
+  kGlobalStorageSlotPlayerPrefs,
+  kGlobalStorageSlotPlayerEngineHook,
+  kGlobalStorageSlotAudioAndMidiDevicesHook,
+  kGlobalStorageSlotFilterDeviceFactory,
+  kGlobalStorageSlotCurrentSong,
+  kGlobalStorageSlotPreviousSong,
+
   // application framework, windowing and graphics
   kGlobalStorageSlotGraphPortPrefs,
   kGlobalStorageSlotApplicationEventQueue,
