@@ -94,7 +94,7 @@ TString TAudioIOArchitecture::InputDeviceName(int index) const { return DeviceNa
 TString TAudioIOArchitecture::OutputDeviceName(int index) const { return DeviceNameAt(mOutputDeviceNames, index); }
 
 int TAudioIOArchitecture::OpenDevices(int sampleRate) {
-  NotifyAudioIO(&TAudioIO::DeviceStateNotifier, TObservable::kWillChange);
+  NotifyDeviceState(TObservable::kWillChange);
   if (IsInitialised()) {
     Close();
   }
@@ -104,7 +104,7 @@ int TAudioIOArchitecture::OpenDevices(int sampleRate) {
   } else {
     result = Open(sampleRate);
   }
-  NotifyAudioIO(&TAudioIO::DeviceStateNotifier, TObservable::kDidChange);
+  NotifyDeviceState(TObservable::kDidChange);
   return result;
 }
 
@@ -112,10 +112,10 @@ void TAudioIOArchitecture::CloseDevices() {
   if (!IsInitialised()) {
     return;
   }
-  NotifyAudioIO(&TAudioIO::DeviceStateNotifier, TObservable::kWillChange);
+  NotifyDeviceState(TObservable::kWillChange);
   Close();
   WaitUntilTheAudioRoleIsFree();
-  NotifyAudioIO(&TAudioIO::DeviceStateNotifier, TObservable::kDidChange);
+  NotifyDeviceState(TObservable::kDidChange);
 }
 
 void TAudioIOArchitecture::WaitUntilTheAudioRoleIsFree() const {
@@ -148,7 +148,7 @@ void TAudioIOArchitecture::RescanDevices() {
   if (IsCurrentArchitecture()) {
     const TString inputName = SelectedInputDeviceName();
     const TString outputName = SelectedOutputDeviceName();
-    NotifyAudioIO(&TAudioIO::DeviceStateNotifier, TObservable::kWillChange);
+    NotifyDeviceState(TObservable::kWillChange);
     const bool wasRunning = IsRunning();
     if (wasRunning) {
       Close();
@@ -162,7 +162,7 @@ void TAudioIOArchitecture::RescanDevices() {
     if (wasRunning && !mOutputDeviceNames.empty()) {
       Open(mSampleRate);
     }
-    NotifyAudioIO(&TAudioIO::DeviceStateNotifier, TObservable::kDidChange);
+    NotifyDeviceState(TObservable::kDidChange);
   } else {
     enumerate();
   }
@@ -198,6 +198,8 @@ TString TAudioIOArchitecture::OutputChannelDisplayName(int pair) const {
   }
   return ExpandProductPlaceholders(OutputChannelName(pair));
 }
+
+void TAudioIOArchitecture::NotifyDeviceState(int code) { NotifyAudioIO(&TAudioIO::DeviceStateNotifier, code); }
 
 TAudioPlayer* TAudioIOArchitecture::CurrentPlayer() {
   TAudioIO* manager = TAudioIO::Instance();

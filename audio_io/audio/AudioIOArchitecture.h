@@ -178,6 +178,8 @@ protected:
   // Streaming contract step 5: input pairs, output pairs, sample rate and block size, each
   // only when it differs from the player's value.
   void PassConfigurationToPlayer();
+  // Notifies the manager's device-state bang (nothing without a manager).
+  static void NotifyDeviceState(int code);
   // The manager's current player, or null without a manager.
   static TAudioPlayer* CurrentPlayer();
   // This driver's selected device names ("" when none is selected).

@@ -85,7 +85,10 @@ public:
   void SetSampleRate(int rate) override { Record("rate " + std::to_string(rate)); }
   void SetBlockSize(int frames) override { Record("block " + std::to_string(frames)); }
   void SetDeviceContext(void*) override { Record("context"); }
-  void OnDeactivated(TAudioPlayer* successor) override { mSuccessor = successor; }
+  void OnDeactivated(TAudioPlayer* successor) override {
+    mDeactivatedRole = CurrentThreadRole();
+    mSuccessor = successor;
+  }
 
   void Process(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft, TBufferList outputsRight,
                int frames, const THostTimeInfo*) override {
@@ -174,7 +177,8 @@ public:
   std::atomic<int> mOverlaps{0};
   std::atomic<int> mNoisyInputBlocks{0};
   std::atomic<int> mCommandRole{-2};
-  TAudioPlayer* mSuccessor = nullptr;
+  std::atomic<TAudioPlayer*> mSuccessor{nullptr};
+  std::atomic<int> mDeactivatedRole{-2};
 
 private:
   void Record(std::string text) {
@@ -270,6 +274,8 @@ public:
     ExchangeRunning(false);
     return ExchangeInitialised(false);
   }
+  void OnAudioIOStarted() override { ++mStarts; }
+  void OnAudioIOStopped() override { ++mStops; }
 
   EAudioDriverType mType;
   TString mName;
@@ -281,14 +287,19 @@ public:
   std::vector<int> mOpenedRates;
   int mCloses = 0;
   int mEnumerations = 0;
+  int mStarts = 0;
+  int mStops = 0;
 };
 
 class AudioIOTest : public DocumentFrameworkTest {
 protected:
   void SetUp() override {
     DocumentFrameworkTest::SetUp();
+    BeforeTheManagerIsMade();
     TSingleton<TAudioIO>::CreateInstance()->OnCreated();
   }
+  // The run mode and the hardware drivers a fixture wants are set here.
+  virtual void BeforeTheManagerIsMade() {}
   void TearDown() override {
     PumpUntilIdle();
     TAudioIO::DestroyInstance();
