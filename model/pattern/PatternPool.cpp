@@ -13,3 +13,17 @@ void TPatternPool::InsertTrack(TSequencerTrack* track, int index) {
   (void)track;
   (void)index;
 }
+
+TPatternLineContainer* TPatternPool::PatternTrackLines(int patternIndex, int trackIndex) const {
+  (void)patternIndex;
+  (void)trackIndex;
+  return nullptr;
+}
+
+TPatternLineContainer* TPatternPool::OwnPatternTrackLines(int patternIndex, int trackIndex) const {
+  return PatternTrackLines(patternIndex, trackIndex);
+}
+
+TPatternLineContainer* TPatternPool::CurrentPatternTrackLines(int trackIndex) const {
+  return PatternTrackLines(0, trackIndex);
+}

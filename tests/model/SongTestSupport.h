@@ -9,6 +9,7 @@
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/song/KorvaneSong.h"
+#include "model/tracks/GroupTrackMixerDevice.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SequencerGroupTrack.h"
 #include "model/tracks/SequencerMasterTrack.h"
@@ -16,12 +17,19 @@
 #include "model/tracks/SequencerTrack.h"
 #include "tests/model/ModelTestSupport.h"
 
+#include <string>
+
+inline std::string SongUtf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
+
 inline void RegisterSongTestClasses() {
   RegisterDocumentClass<TSequencerTrack>(TString(u"TSequencerTrack"));
   RegisterDocumentClass<TSequencerGroupTrack>(TString(u"TSequencerGroupTrack"));
   RegisterDocumentClass<TSequencerMasterTrack>(TString(u"TSequencerMasterTrack"));
   RegisterDocumentClass<TSequencerSendTrack>(TString(u"TSequencerSendTrack"));
   RegisterDocumentClass<TMasterTrackMixerDevice>(TString(u"TMasterTrackMixerDevice"));
+  RegisterDocumentClass<TTrackMixerDevice>(TString(u"TTrackMixerDevice"));
+  RegisterDocumentClass<TSendTrackMixerDevice>(TString(u"TSendTrackMixerDevice"));
+  RegisterDocumentClass<TGroupTrackMixerDevice>(TString(u"TGroupTrackMixerDevice"));
   RegisterDocumentClass<TAudioPluginDevice>(TString(u"TAudioPluginDevice"));
   RegisterDocumentClass<TKorvaneInstrument>(TString(u"TKorvaneInstrument"));
   RegisterDocumentClass<TSample>(TString(u"TSample"));
