@@ -8,6 +8,10 @@
 #include "model/devices/AudioPluginDevice.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/pattern/Pattern.h"
+#include "model/pattern/PatternGroupTrack.h"
+#include "model/pattern/PatternMasterTrack.h"
+#include "model/pattern/PatternSendTrack.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/GroupTrackMixerDevice.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
@@ -32,6 +36,14 @@ inline void RegisterSongTestClasses() {
   RegisterDocumentClass<TGroupTrackMixerDevice>(TString(u"TGroupTrackMixerDevice"));
   RegisterDocumentClass<TAudioPluginDevice>(TString(u"TAudioPluginDevice"));
   RegisterDocumentClass<TKorvaneInstrument>(TString(u"TKorvaneInstrument"));
+  RegisterDocumentClass<TPattern>(TString(u"TPattern"));
+  RegisterDocumentClass<TPatternTrack>(TString(u"TPatternTrack"));
+  RegisterDocumentClass<TPatternMasterTrack>(TString(u"TPatternMasterTrack"));
+  RegisterDocumentClass<TPatternSendTrack>(TString(u"TPatternSendTrack"));
+  RegisterDocumentClass<TPatternGroupTrack>(TString(u"TPatternGroupTrack"));
+  RegisterDocumentClass<TPatternTrackAutomation>(TString(u"TPatternTrackAutomation"));
+  RegisterDocumentClass<TPatternTrackEnvelope>(TString(u"TPatternTrackEnvelope"));
+  RegisterDocumentClass<TEnvelope>(TString(u"TEnvelope"));
   RegisterDocumentClass<TSample>(TString(u"TSample"));
   RegisterDocumentClass<TInstrumentPhrase>(TString(u"TInstrumentPhrase"));
   RegisterDocumentClass<TSampleModulationSet>(TString(u"TSampleModulationSet"));
