@@ -7,9 +7,11 @@
 #include "model/pattern/Pattern.h"
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternTrackAutomationCacheImpl.h"
+#include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -46,6 +48,10 @@ void ReleasePatternTrackNames() {
 
 constexpr float kPatternTrackStepMergeMilliseconds = 2000.0f;
 constexpr int kPatternTrackEffectColumns = 8;
+// The engine version a slot outside a song follows, and the first one that counts in lines per
+// beat.
+constexpr int kNewestPlaybackEngineVersion = 6;
+constexpr int kFirstLinesPerBeatEngine = 3;
 
 }  // namespace
 
@@ -450,6 +456,126 @@ void TPatternTrack::OnLineChanged(int row, const TPatternLine& oldLine, const TP
     TPatternTrack* slot = SlotInPattern(i);
     if (slot && (slot == this || slot->mAliasPatternIndex.Value() == own)) {
       UpdateCacheForColumns(*slot, oldLine, newLine);
+    }
+  }
+}
+
+// ---- the scans behind the automation cache
+
+bool TPatternTrack::IsValidCommandAmount(TCharacterPair number, uint8_t amount) const {
+  if (FirstCharacter(number) != 'Z') {
+    return true;
+  }
+  const TKorvaneSong* song = Song();
+  const int version = song ? song->GlobalSongData().mPlaybackEngineVersion.Value() : kNewestPlaybackEngineVersion;
+  const bool speedBased = version < kFirstLinesPerBeatEngine;
+  switch (SecondCharacter(number)) {
+    case 'T':
+      return amount >= 0x14;
+    case 'L':
+      return speedBased ? amount >= 1 && amount <= 0x1F : amount >= 1;
+    case 'K':
+      return speedBased || (amount >= 1 && amount <= 16);
+    default:
+      return true;
+  }
+}
+
+bool TPatternTrack::IsEffectEventAt(const TPatternLine& line, int column, TCharacterPair number) const {
+  if (column >= line.EffectColumnCount()) {
+    return false;
+  }
+  const TPatternLineEffectColumn& effect = line.EffectColumn(column);
+  return effect.mNumber == number && IsValidCommandAmount(number, effect.mValue) && !IsMidiCommandLine(line, column);
+}
+
+TPatternTrackAutomationCache::TEffectEvent TPatternTrack::FindEffectEventInColumn(TCharacterPair number, int column,
+                                                                                  int start, int end,
+                                                                                  bool backwards) const {
+  const TPatternTrack* shown = GetAliasTarget();
+  // Rows past the last stored one hold nothing.
+  const int stored = (shown ? shown : this)->LineTableLength();
+  if (backwards) {
+    for (int row = std::min(start, stored - 1); row >= std::max(end, 0); --row) {
+      const TPatternLine& line = GetLine(row);
+      if (IsEffectEventAt(line, column, number)) {
+        return {static_cast<int16_t>(row), line.EffectColumn(column).mValue};
+      }
+    }
+    return {};
+  }
+  for (int row = std::max(start, 0); row < std::min(end, stored); ++row) {
+    const TPatternLine& line = GetLine(row);
+    if (IsEffectEventAt(line, column, number)) {
+      return {static_cast<int16_t>(row), line.EffectColumn(column).mValue};
+    }
+  }
+  return {};
+}
+
+TPatternTrackAutomationCache::TEffectEvent TPatternTrack::FindEffectEvent(TCharacterPair number, int start, int end,
+                                                                          bool backwards) const {
+  const TPatternTrack* shown = GetAliasTarget();
+  const int stored = (shown ? shown : this)->LineTableLength();
+  const int visible = std::clamp(VisibleEffectColumns(), 0, kPatternTrackEffectColumns);
+  const auto findInLine = [&](int row) -> TPatternTrackAutomationCache::TEffectEvent {
+    const TPatternLine& line = GetLine(row);
+    for (int column = visible - 1; column >= 0; --column) {
+      if (IsEffectEventAt(line, column, number)) {
+        return {static_cast<int16_t>(row), line.EffectColumn(column).mValue};
+      }
+    }
+    return {};
+  };
+  if (backwards) {
+    for (int row = std::min(start, stored - 1); row >= std::max(end, 0); --row) {
+      if (const auto event = findInLine(row); event.IsEvent()) {
+        return event;
+      }
+    }
+    return {};
+  }
+  for (int row = std::max(start, 0); row < std::min(end, stored); ++row) {
+    if (const auto event = findInLine(row); event.IsEvent()) {
+      return event;
+    }
+  }
+  return {};
+}
+
+std::pair<TCharacterPair, TCharacterPair> TPatternTrack::EffectNumberRange() const {
+  constexpr TCharacterPair kNone = TPatternLineEffectColumn::kEmptyNumber;
+  TCharacterPair lowest = kNone;
+  TCharacterPair highest = kNone;
+  TObservableList<TPatternLine>& lines = const_cast<TPatternTrack*>(this)->Lines();
+  for (int i = 0; i < lines.Count(); ++i) {
+    const TPatternLine& line = *lines.At(i);
+    for (int column = 0; column < std::min(line.EffectColumnCount(), kPatternTrackEffectColumns); ++column) {
+      const TCharacterPair number = line.EffectColumn(column).mNumber;
+      if (number == kNone) {
+        continue;
+      }
+      lowest = lowest == kNone ? number : std::min(lowest, number);
+      highest = highest == kNone ? number : std::max(highest, number);
+    }
+  }
+  return {lowest, highest};
+}
+
+void TPatternTrack::VisitEffectEvents(TPatternTrackAutomationCache::TEffectEventVisitor& visitor) const {
+  TObservableList<TPatternLine>& lines = const_cast<TPatternTrack*>(this)->Lines();
+  const int rows = NumberOfLines();
+  for (int i = 0; i < lines.Count(); ++i) {
+    const TPatternLine& line = *lines.At(i);
+    const int row = line.LineIndex();
+    if (row < 0 || row >= rows) {
+      continue;
+    }
+    for (int column = 0; column < std::min(line.EffectColumnCount(), kPatternTrackEffectColumns); ++column) {
+      const TPatternLineEffectColumn& effect = line.EffectColumn(column);
+      if (effect.mNumber != TPatternLineEffectColumn::kEmptyNumber && IsEffectEventAt(line, column, effect.mNumber)) {
+        visitor.Visit(row, column, effect.mNumber, effect.mValue);
+      }
     }
   }
 }

@@ -22,7 +22,9 @@
 #include "model/pattern/PatternLineContainer.h"
 #include "model/pattern/PatternTrackAliasChangedObservable.h"
 #include "model/pattern/PatternTrackAutomation.h"
+#include "model/pattern/PatternTrackAutomationCache.h"
 
+#include <utility>
 #include <vector>
 
 class TKorvaneSong;
@@ -117,6 +119,21 @@ public:
   // The patterns whose slot of this track shows this slot, from pattern 0 up.
   std::vector<int> CollectAliasingPatterns() const;
 
+  // ---- the scans behind the automation cache
+  // A command counts only with an amount its number allows: "ZT" from 0x14; "ZL" 1..31 under
+  // the speed-based engines (below version 3), else from 1; "ZK" any under them, else 1..16.
+  // Outside a song the newest engine's rules hold.
+  bool IsValidCommandAmount(TCharacterPair number, uint8_t amount) const;
+  // The visible effect columns, last first; forwards from max(start, 0) below end, backwards
+  // from start down to max(end, 0). MIDI command data is no command.
+  TPatternTrackAutomationCache::TEffectEvent FindEffectEvent(TCharacterPair number, int start, int end,
+                                                             bool backwards) const;
+  TPatternTrackAutomationCache::TEffectEvent FindEffectEventInColumn(TCharacterPair number, int column, int start,
+                                                                     int end, bool backwards) const;
+  // Over all stored lines and effect columns 0..7; "00" and "00" when none is used.
+  std::pair<TCharacterPair, TCharacterPair> EffectNumberRange() const;
+  void VisitEffectEvents(TPatternTrackAutomationCache::TEffectEventVisitor& visitor) const;
+
   TPatternTrackAutomation& Automation() const { return *mpAutomations; }
   TPatternTrackAutomationCacheImpl& AutomationCache() const { return *mpAutomationCache; }
   TPatternTrackAliasChangedObservable& AliasChangedObservable() { return mAliasChanged; }
@@ -131,6 +148,8 @@ private:
   void UpdateCacheForColumns(TPatternTrack& slot, const TPatternLine& oldLine, const TPatternLine& newLine);
   // The slot of this track in the pattern, from the pool.
   TPatternTrack* SlotInPattern(int patternIndex) const;
+  // The effect column when it holds the number as a valid command.
+  bool IsEffectEventAt(const TPatternLine& line, int column, TCharacterPair number) const;
   // Stores every row of the other without the set-line listeners.
   void CopyRowsFrom(const TPatternLineContainer& other);
 
