@@ -1,13 +1,14 @@
 #pragma once
 
-// The model benchmarks' framework with the pattern line's node classes and texts, for the
-// song model's benchmarks.
+// The song model's benchmarks: the framework with the pattern line's node classes and texts,
+// and the lines they work on.
 
 #include "bench/model/ModelBenchFramework.h"
 #include "document/DocumentClassRegistry.h"
 #include "model/pattern/PatternLine.h"
 #include "model/pattern/PatternLineMnemonics.h"
 
+// The framework with the pattern line's node classes and texts.
 inline void StartPatternLineBenchFramework() {
   static const bool started = [] {
     StartModelBenchFramework();

@@ -9,7 +9,10 @@
 //
 // Registration, notification and attachment happen on the GUI thread of the instance.
 
+#include "base/text/String.h"
 #include "document/Observable.h"
+
+#include <vector>
 
 class TAudioAndMidiDevicesHook {
 public:
@@ -21,6 +24,10 @@ public:
   // dies. Unregistering another object than the registered one changes nothing.
   static void Register(TAudioAndMidiDevicesHook* devices);
   static void Unregister(TAudioAndMidiDevicesHook* devices);
+
+  // The current audio device is open; then it names its output pairs, one entry per pair.
+  virtual bool IsAudioDeviceOpen() const { return false; }
+  virtual std::vector<TString> OutputPairNames() const { return {}; }
 
   // Code 2 before and code 3 after the current audio device changes (rate, format, channels).
   TObservableBang& AudioDeviceChangedObservable() { return mAudioDeviceChanged; }
