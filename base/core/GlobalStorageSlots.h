@@ -22,6 +22,8 @@ enum EGlobalStorageSlot : int {
   // device model
   kGlobalStorageSlotPresetFileCache,
   kGlobalStorageSlotDeviceParameterConverters,
+  kGlobalStorageSlotFilterDeviceFactory,
+  kGlobalStorageSlotApplicationClipboardHook,
 
   kNumberOfFixedGlobalStorageSlots
 };
