@@ -12,6 +12,14 @@ enum EGlobalStorageSlot : int {
   kGlobalStorageSlotSystemGlobals,
   kGlobalStorageSlotCommandPoolGlobals,
 
+  // song model
+  kGlobalStorageSlotPlayerPrefs,
+  kGlobalStorageSlotPlayerEngineHook,
+  kGlobalStorageSlotAudioAndMidiDevicesHook,
+  kGlobalStorageSlotApplicationClipboardHook,
+  kGlobalStorageSlotCurrentSong,
+  kGlobalStorageSlotPreviousSong,
+
   // application framework, windowing and graphics
   kGlobalStorageSlotGraphPortPrefs,
   kGlobalStorageSlotApplicationEventQueue,
@@ -23,7 +31,6 @@ enum EGlobalStorageSlot : int {
   kGlobalStorageSlotPresetFileCache,
   kGlobalStorageSlotDeviceParameterConverters,
   kGlobalStorageSlotFilterDeviceFactory,
-  kGlobalStorageSlotApplicationClipboardHook,
 
   kNumberOfFixedGlobalStorageSlots
 };

@@ -48,6 +48,12 @@ void VectorAddProduct(const float* a, const float* b, float* destination, int co
   }
 }
 
+void VectorAddProductOfConstant(const float* source, float factor, float* destination, int count) {
+  for (int i = 0; i < count; ++i) {
+    destination[i] += source[i] * factor;
+  }
+}
+
 void VectorMultiplyByConstant(const float* source, float factor, float* destination, int count) {
   for (int i = 0; i < count; ++i) {
     destination[i] = source[i] * factor;
@@ -58,6 +64,20 @@ void VectorClamp(const float* source, float minimum, float maximum, float* desti
   for (int i = 0; i < count; ++i) {
     const float value = source[i];
     destination[i] = value < minimum ? minimum : (value > maximum ? maximum : value);
+  }
+}
+
+void VectorClampBelow(const float* source, float minimum, float* destination, int count) {
+  for (int i = 0; i < count; ++i) {
+    const float value = source[i];
+    destination[i] = value < minimum ? minimum : value;
+  }
+}
+
+void VectorClampAbove(const float* source, float maximum, float* destination, int count) {
+  for (int i = 0; i < count; ++i) {
+    const float value = source[i];
+    destination[i] = value > maximum ? maximum : value;
   }
 }
 

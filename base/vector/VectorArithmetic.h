@@ -17,10 +17,16 @@ void VectorZero(double* destination, int count);
 void VectorAdd(const float* a, const float* b, float* destination, int count);
 // destination[i] += a[i] * b[i]
 void VectorAddProduct(const float* a, const float* b, float* destination, int count);
+// destination[i] += source[i] * factor
+void VectorAddProductOfConstant(const float* source, float factor, float* destination, int count);
 // destination[i] = source[i] * factor
 void VectorMultiplyByConstant(const float* source, float factor, float* destination, int count);
 // destination[i] = source[i] limited to minimum .. maximum (minimum not above maximum).
 void VectorClamp(const float* source, float minimum, float maximum, float* destination, int count);
+// destination[i] = minimum where source[i] < minimum, else source[i] (NaN stays).
+void VectorClampBelow(const float* source, float minimum, float* destination, int count);
+// destination[i] = maximum where source[i] > maximum, else source[i] (NaN stays).
+void VectorClampAbove(const float* source, float maximum, float* destination, int count);
 
 // The sum in single precision, accumulated in eight interleaved lanes (the vector-friendly
 // order, so the result may differ from a running sum in the last bits).

@@ -33,10 +33,15 @@ public:
   // True when one more step would change the current value.
   bool IsRamping() const { return !SameBits(NextValue(), mCurrent); }
   void Advance() { mCurrent = NextValue(); }
+  // The same step with a ramp-rate factor that the caller read once for its whole block.
+  void AdvanceWithFactor(T rampRateFactor) { mCurrent = NextValueWithFactor(rampRateFactor); }
 
   // The value one step on: difference, times coefficient, times the ramp-rate factor, plus the
   // current value, in this order and in T's precision.
-  T NextValue() const { return (mTarget - mCurrent) * mCoefficient * RampRateFactor() + mCurrent; }
+  T NextValue() const { return NextValueWithFactor(RampRateFactor()); }
+  T NextValueWithFactor(T rampRateFactor) const {
+    return (mTarget - mCurrent) * mCoefficient * rampRateFactor + mCurrent;
+  }
 
   // The fraction of the remaining distance covered per step at 44.1 kHz; owners overwrite it.
   T mCoefficient = T(1) / T(256);

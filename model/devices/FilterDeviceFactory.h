@@ -61,6 +61,9 @@ public:
   void RemoveObserver(const TDeviceListCallback& listCallback,
                       const TDeviceDescriptionCallback& descriptionCallback, const TString& path);
 
+  // The observers registered under every path.
+  int ObserverCount() const { return mpImpl->ObserverCount(); }
+
   // Insert or replace the entry of exactly that path.
   void SetFallbackCreator(const TString& path, const TDeviceFallbackCreator& creator);
   void SetNameHandler(const TString& path, const TDeviceNameHandler& handler);

@@ -182,6 +182,14 @@ void TFilterDeviceFactoryImpl::RemoveObserver(const TDeviceListCallback& listCal
   }
 }
 
+int TFilterDeviceFactoryImpl::ObserverCount() const {
+  std::size_t count = 0;
+  for (const auto& entry : mObservers) {
+    count += entry.second.size();
+  }
+  return static_cast<int>(count);
+}
+
 // Observers may add or remove observers and kinds while they are told: each notification
 // works on copies of the entries it calls, taken before the first call.
 void TFilterDeviceFactoryImpl::NotifyListObservers(const TString& changedPath) {

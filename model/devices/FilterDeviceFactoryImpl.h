@@ -58,6 +58,8 @@ public:
   void RemoveObserver(const TDeviceListCallback& listCallback,
                       const TDeviceDescriptionCallback& descriptionCallback, const TString& path);
 
+  int ObserverCount() const;
+
   void SetFallbackCreator(const TString& path, const TDeviceFallbackCreator& creator);
   void SetNameHandler(const TString& path, const TDeviceNameHandler& handler);
   void SetVisibilityHandler(const TString& path, const TDeviceVisibilityHandler& handler);

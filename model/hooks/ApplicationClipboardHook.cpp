@@ -1,21 +1,20 @@
 #include "model/hooks/ApplicationClipboardHook.h"
 
-#include "base/core/GlobalStorage.h"
-#include "base/core/GlobalStorageSlots.h"
+#include "model/hooks/HookSlots.h"
 
-TApplicationClipboardHook* TApplicationClipboardHook::Instance() {
-  return static_cast<TApplicationClipboardHook*>(
-      GetGlobalStorageSlot(kGlobalStorageSlotApplicationClipboardHook));
+namespace {
+using TApplicationClipboardSlot =
+    THookSlot<TApplicationClipboardHook, kGlobalStorageSlotApplicationClipboardHook>;
 }
 
+TApplicationClipboardHook* TApplicationClipboardHook::Instance() { return TApplicationClipboardSlot::Get(); }
+
 void TApplicationClipboardHook::Register(TApplicationClipboardHook* hook) {
-  SetGlobalStorageSlot(kGlobalStorageSlotApplicationClipboardHook, hook);
+  TApplicationClipboardSlot::Fill(hook);
 }
 
 void TApplicationClipboardHook::Unregister(TApplicationClipboardHook* hook) {
-  if (Instance() == hook) {
-    SetGlobalStorageSlot(kGlobalStorageSlotApplicationClipboardHook, nullptr);
-  }
+  TApplicationClipboardSlot::Empty(hook);
 }
 
 void RegisterClipboardType(const TString& documentTypeName) {

@@ -35,6 +35,12 @@ TEST(VectorArithmeticTest, ElementWiseOperationsAndTheirCountsOfZeroOrLess) {
       {"multiply in place", [](float* d, int n) { VectorMultiplyByConstant(d, 2.0f, d, n); },
        {18, 18, 18, 18, 18, 18, 18, 18, 18, 18}},
       {"clamp", [](float* d, int n) { VectorClamp(kVectorTestA, -4.0f, 5.0f, d, n); }, {1, -2, 3, -4, 5, -4, 5, -4, 5, -4}},
+      {"add a product with a constant", [](float* d, int n) { VectorAddProductOfConstant(kVectorTestA, 0.5f, d, n); },
+       {9.5f, 8, 10.5f, 7, 11.5f, 6, 12.5f, 5, 13.5f, 4}},
+      {"clamp below", [](float* d, int n) { VectorClampBelow(kVectorTestA, -4.0f, d, n); },
+       {1, -2, 3, -4, 5, -4, 7, -4, 9, -4}},
+      {"clamp above", [](float* d, int n) { VectorClampAbove(kVectorTestA, 5.0f, d, n); },
+       {1, -2, 3, -4, 5, -6, 5, -8, 5, -10}},
   };
   for (const TVectorOperationCase& c : cases) {
     SCOPED_TRACE(c.mName);

@@ -15,9 +15,13 @@
 
 extern char** environ;
 
-// The exit status of "xmllint <arguments...>" with its output dropped; -1 when it could not be
-// run.
-inline int XmllintExitStatus(const std::vector<std::string>& arguments) {
+// Runs "xmllint <arguments...>" and gives its exit status, -1 when it could not be run. Its
+// standard output goes to `output` when one is given, else it is dropped with the errors.
+inline int RunXmllint(const std::vector<std::string>& arguments, std::string* output) {
+  int pipeEnds[2] = {-1, -1};
+  if (output && ::pipe(pipeEnds) != 0) {
+    return -1;
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>("xmllint"));
   for (const std::string& argument : arguments) {
@@ -26,11 +30,24 @@ inline int XmllintExitStatus(const std::vector<std::string>& arguments) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (output) {
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t child = 0;
   const int spawned = posix_spawnp(&child, "xmllint", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  if (output) {
+    ::close(pipeEnds[1]);
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+      output->append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(pipeEnds[0]);
+  }
   int status = 0;
   if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
     return -1;
@@ -38,38 +55,16 @@ inline int XmllintExitStatus(const std::vector<std::string>& arguments) {
   return WEXITSTATUS(status);
 }
 
-// What "xmllint <arguments...>" writes to standard output (its errors dropped); empty when it
-// could not be run. "--xpath" queries read written files with it.
+// The exit status of "xmllint <arguments...>" with its output dropped; -1 when it could not be
+// run.
+inline int XmllintExitStatus(const std::vector<std::string>& arguments) {
+  return RunXmllint(arguments, nullptr);
+}
+
+// The standard output of "xmllint <arguments...>"; empty when it could not be run.
 inline std::string XmllintOutput(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>("xmllint"));
-  for (const std::string& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) {
-    return std::string();
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, "xmllint", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeEnds[1]);
   std::string output;
-  char buffer[4096];
-  for (ssize_t count; spawned == 0 && (count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    output.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(pipeEnds[0]);
-  int status = 0;
-  if (spawned == 0) {
-    ::waitpid(child, &status, 0);
-  }
+  RunXmllint(arguments, &output);
   return output;
 }
 

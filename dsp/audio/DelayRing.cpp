@@ -1,0 +1,15 @@
+#include "dsp/audio/DelayRing.h"
+
+#include <algorithm>
+
+void ResizeDelayRing(TDelayRing& ring, int size) {
+  TDelayRing resized(static_cast<std::size_t>(size), 0.0f);
+  ring.swap(resized);
+}
+
+void ReleaseDelayRing(TDelayRing& ring) {
+  TDelayRing empty;
+  ring.swap(empty);
+}
+
+void ZeroDelayRing(TDelayRing& ring) { std::fill(ring.begin(), ring.end(), 0.0f); }

@@ -1,0 +1,39 @@
+#include "dsp/audio/StereoSampleDelayLine.h"
+
+#include <algorithm>
+#include <cstdint>
+
+void TStereoSampleDelayLine::SetLatency(int latency, bool crossfade) {
+  mLatency = latency;
+  if (latency != 0) {
+    const int delay = std::min(latency, INT32_MAX - 1) + 1;
+    mLeft.SetDelay(delay, crossfade);
+    mRight.SetDelay(delay, crossfade);
+  } else {
+    mLeft.Release();
+    mRight.Release();
+  }
+}
+
+bool TStereoSampleDelayLine::Process(bool hasSignal, float* left, float* right, int count) {
+  if (mLatency <= 0) {
+    return hasSignal;
+  }
+  if (hasSignal) {
+    mTailSamples = static_cast<int32_t>(std::min<int64_t>(int64_t(mLatency) - 1 + count, INT32_MAX));
+    mLeft.Process(left, left, count);
+    mRight.Process(right, right, count);
+    return true;
+  }
+  const bool sounding = mTailSamples > 0;
+  mLeft.ProcessSilence(left, left, count);
+  mRight.ProcessSilence(right, right, count);
+  mTailSamples = std::max(mTailSamples - std::max(count, 0), 0);
+  return sounding;
+}
+
+void TStereoSampleDelayLine::Clear() {
+  mTailSamples = 0;
+  mLeft.Clear();
+  mRight.Clear();
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// TAudioPluginDevice: a device that hosts a plug-in; an instrument plays the one in its
+// plug-in generator's slot.
+
+#include "model/devices/EffectDevice.h"
+
+class TAudioPluginDevice : public TEffectDevice {
+public:
+  TAudioPluginDevice()
+      : TEffectDevice(TString(u"PlugInDevice"), TString(u"PlugInDevice"), TString(u"PlugInDevice")) {
+    InitTypeName();
+  }
+};

@@ -1,0 +1,16 @@
+#include "model/hooks/PlayerEngineHook.h"
+
+#include "model/hooks/HookSlots.h"
+
+namespace {
+using TPlayerEngineSlot = THookSlot<TPlayerEngineHook, kGlobalStorageSlotPlayerEngineHook>;
+}
+
+TPlayerEngineHook* TPlayerEngineHook::Instance() {
+  TPlayerEngineHook* engine = TPlayerEngineSlot::Get();
+  return engine && !engine->IsSettingUp() ? engine : nullptr;
+}
+
+void TPlayerEngineHook::Register(TPlayerEngineHook* engine) { TPlayerEngineSlot::Fill(engine); }
+
+void TPlayerEngineHook::Unregister(TPlayerEngineHook* engine) { TPlayerEngineSlot::Empty(engine); }

@@ -1,0 +1,38 @@
+#pragma once
+
+// TPlayerEngineHook: what the song model asks of the player engine, which lives in a layer
+// above it. The engine derives from it and registers itself in its instance's slot while it
+// runs; until then, and while it is being set up, Instance() answers null and the model acts
+// as without an engine: it asks nothing and posts nothing.
+//
+//   if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+//     mLoopCoeff = engine->BlockLoopCoefficient();
+//   }
+//
+// Registration and every call happen on the GUI thread of the instance.
+
+class TPlayerEngineHook {
+public:
+  virtual ~TPlayerEngineHook() = default;
+
+  // The engine of the calling thread's instance; null when none is registered or the
+  // registered one is still being set up.
+  static TPlayerEngineHook* Instance();
+  // Fills the current instance's slot; the engine stays the owner and unregisters before it
+  // dies. Unregistering an engine that is not the registered one changes nothing.
+  static void Register(TPlayerEngineHook* engine);
+  static void Unregister(TPlayerEngineHook* engine);
+
+  virtual bool IsSettingUp() const = 0;
+  // The looped block spans the pattern's lines divided by this, at least one line.
+  virtual int BlockLoopCoefficient() const = 0;
+  virtual bool IsPlaying() const = 0;
+  virtual bool IsStartPending() const = 0;
+  // The line being played.
+  virtual int CurrentLine() const = 0;
+  // Posts the move of playback to the line to the Audio role: as a line redirection when
+  // `redirectLine` is set, else as a transport redirection. Returns at once.
+  virtual void RelocateToLine(int line, bool redirectLine) = 0;
+  // Posts a request to bring the engine's automation state up to date to the Audio role.
+  virtual void RequestAutomationStateUpdate() = 0;
+};

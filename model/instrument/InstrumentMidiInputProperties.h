@@ -1,0 +1,25 @@
+#pragma once
+
+// TInstrumentMidiInputProperties: which MIDI input reaches the instrument. This form holds
+// the input device's name and the one change event of the properties.
+
+#include "document/DocumentNode.h"
+#include "document/Observable.h"
+#include "document/ObservableValue.h"
+
+class TInstrumentMidiInputProperties : public TDocumentNode {
+public:
+  TInstrumentMidiInputProperties();
+  ~TInstrumentMidiInputProperties() override;
+
+  // Codes 2 and 3 around every change of the properties.
+  TObservableBang& ChangedObservable() { return mChanged; }
+
+  // The input device; empty for none.
+  TObservableBaseType<TString> mDeviceName;
+
+private:
+  void OnPropertyChanged(TObservable* sender, int code);
+
+  TObservableBang mChanged;
+};

@@ -1,0 +1,78 @@
+#include "model/instrument/InstrumentSampleGenerator.h"
+
+#include "document/NamingRules.h"
+
+namespace {
+
+TString SampleGeneratorElement(const char16_t* memberName) {
+  return MemberNameToElementName(TString(memberName));
+}
+
+bool IsChangeCode(int code) { return code == TObservable::kWillChange || code == TObservable::kDidChange; }
+
+}  // namespace
+
+TInstrumentSampleGenerator::TInstrumentSampleGenerator()
+    : mpSamples(new TDocumentList<TSample>()),
+      mpModulationSets(new TDocumentList<TSampleModulationSet>()),
+      mpDeviceChains(new TDocumentList<TSampleFilterDeviceChain>()) {
+  constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
+  AddNodeMember(mpSamples.Get(), SampleGeneratorElement(u"mpSamples"), kSavedAndUndone);
+  AddObservableMember(mSelectedSampleIndex, SampleGeneratorElement(u"mSelectedSampleIndex"), kXmlReadWrite);
+  AddNodeMember(mpModulationSets.Get(), SampleGeneratorElement(u"mpModulationSets"), kSavedAndUndone);
+  AddObservableMember(mSelectedModulationSetIndex, SampleGeneratorElement(u"mSelectedModulationSetIndex"),
+                      kXmlReadWrite);
+  AddNodeMember(mpDeviceChains.Get(), SampleGeneratorElement(u"mpDeviceChains"), kSavedAndUndone);
+  AddObservableMember(mSelectedDeviceChainIndex, SampleGeneratorElement(u"mSelectedDeviceChainIndex"),
+                      kXmlReadWrite);
+  InitTypeName();
+  mpDeviceChains->AddedObservable().AddNotifier(this, &TInstrumentSampleGenerator::OnDeviceChainListChanged);
+  mpDeviceChains->RemovedObservable().AddNotifier(this,
+                                                  &TInstrumentSampleGenerator::OnDeviceChainListChanged);
+}
+
+TInstrumentSampleGenerator::~TInstrumentSampleGenerator() = default;
+
+TSample* TInstrumentSampleGenerator::InsertSample(int index) {
+  const TPtr<TSample> sample(new TSample());
+  mpSamples->InsertNode(sample.Get(), index);
+  if (mSelectedSampleIndex.Value() < 0) {
+    mSelectedSampleIndex = 0;
+  }
+  return sample.Get();
+}
+
+void TInstrumentSampleGenerator::SelectSample(int index) { mSelectedSampleIndex = index; }
+
+// Added and removed chains: this generator follows the devices and the selection of each.
+void TInstrumentSampleGenerator::OnDeviceChainListChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  const auto* event = dynamic_cast<TDocumentListElementEvent*>(sender);
+  auto* chain = event ? dynamic_cast<TSampleFilterDeviceChain*>(event->Node()) : nullptr;
+  if (!chain) {
+    return;
+  }
+  TObservable& devices = chain->Devices().GetAddedRemovedOrSwappedObservable();
+  TObservable& selection = chain->SelectionObservable();
+  if (dynamic_cast<TDocumentWasAddedObservable*>(sender)) {
+    devices.AddNotifier(this, &TInstrumentSampleGenerator::OnChainDevicesChanged);
+    selection.AddNotifier(this, &TInstrumentSampleGenerator::OnChainSelectedDeviceChanged);
+  } else {
+    devices.RemoveNotifier(this, &TInstrumentSampleGenerator::OnChainDevicesChanged);
+    selection.RemoveNotifier(this, &TInstrumentSampleGenerator::OnChainSelectedDeviceChanged);
+  }
+}
+
+void TInstrumentSampleGenerator::OnChainDevicesChanged(TObservable* sender, int code) {
+  if (IsChangeCode(code)) {
+    mChainDevicesChanged.Notify(code);
+  }
+}
+
+void TInstrumentSampleGenerator::OnChainSelectedDeviceChanged(TObservable* sender, int code) {
+  if (IsChangeCode(code)) {
+    mChainSelectedDeviceChanged.Notify(code);
+  }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// TInstrumentSampleGenerator: the instrument's samples, modulation sets and effect chains,
+// each list with its selection. This form holds the lists, the three selection indices and
+// the events the song follows; the selected objects are read from the indices (an index
+// outside its list selects nothing).
+//
+// Everything here runs on the GUI thread.
+
+#include "base/core/Ptr.h"
+#include "document/DocumentList.h"
+#include "document/DocumentNode.h"
+#include "document/Observable.h"
+#include "document/ObservableValue.h"
+#include "model/instrument/Sample.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/phrase/SampleModulationSet.h"
+
+class TInstrumentSampleGenerator : public TDocumentNode {
+public:
+  TInstrumentSampleGenerator();
+  ~TInstrumentSampleGenerator() override;
+
+  // Inserts a new empty sample at the index (clamped into the list); the first sample of an
+  // empty list becomes the selected one.
+  TSample* InsertSample(int index);
+  void SelectSample(int index);
+
+  TSample* GetSelectedSample() const { return mpSamples->At(mSelectedSampleIndex.Value()); }
+  TSampleModulationSet* GetSelectedModulationSet() const {
+    return mpModulationSets->At(mSelectedModulationSetIndex.Value());
+  }
+  TSampleFilterDeviceChain* GetSelectedDeviceChain() const {
+    return mpDeviceChains->At(mSelectedDeviceChainIndex.Value());
+  }
+  // Whether any sample holds data: none does before sample buffers exist.
+  bool HasSampleData() const { return false; }
+
+  TDocumentList<TSample>& Samples() const { return *mpSamples; }
+  TDocumentList<TSampleModulationSet>& ModulationSets() const { return *mpModulationSets; }
+  TDocumentList<TSampleFilterDeviceChain>& DeviceChains() const { return *mpDeviceChains; }
+
+  // Codes 2 and 3 when devices of one of the chains were added, removed or swapped, and when
+  // the selected device of one of the chains changes.
+  TObservableBang& ChainDevicesChangedObservable() { return mChainDevicesChanged; }
+  TObservableBang& ChainSelectedDeviceChangedObservable() { return mChainSelectedDeviceChanged; }
+
+  // -1 for none.
+  TObservableBaseType<int> mSelectedSampleIndex{-1};
+  TObservableBaseType<int> mSelectedModulationSetIndex{-1};
+  TObservableBaseType<int> mSelectedDeviceChainIndex{-1};
+
+private:
+  void OnDeviceChainListChanged(TObservable* sender, int code);
+  void OnChainDevicesChanged(TObservable* sender, int code);
+  void OnChainSelectedDeviceChanged(TObservable* sender, int code);
+
+  TPtr<TDocumentList<TSample>> mpSamples;
+  TPtr<TDocumentList<TSampleModulationSet>> mpModulationSets;
+  TPtr<TDocumentList<TSampleFilterDeviceChain>> mpDeviceChains;
+  TObservableBang mChainDevicesChanged;
+  TObservableBang mChainSelectedDeviceChanged;
+};

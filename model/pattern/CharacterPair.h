@@ -1,0 +1,16 @@
+#pragma once
+
+// Volume, panning and effect numbers of pattern lines are pairs of characters as the user
+// typed them, not numbers: one 16-bit value whose high byte is the first (left) character and
+// whose low byte is the second, both upper-case ASCII. "C0" is 0x4330, "ZT" 0x5A54. Pairs
+// compare as their 16-bit values.
+
+#include <cstdint>
+
+using TCharacterPair = uint16_t;
+
+constexpr TCharacterPair MakeCharacterPair(char first, char second) {
+  return static_cast<TCharacterPair>((static_cast<uint8_t>(first) << 8) | static_cast<uint8_t>(second));
+}
+constexpr char FirstCharacter(TCharacterPair pair) { return static_cast<char>(pair >> 8); }
+constexpr char SecondCharacter(TCharacterPair pair) { return static_cast<char>(pair & 0xFF); }

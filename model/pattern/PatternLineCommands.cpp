@@ -1,0 +1,125 @@
+#include "model/pattern/PatternLineCommands.h"
+
+#include "model/pattern/PatternLineNoteColumn.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsOneOf(char character, const char* set) {
+  return character != 0 && std::strchr(set, character) != nullptr;
+}
+
+int HexCharacterValue(char character) {
+  if (character >= '0' && character <= '9') {
+    return character - '0';
+  }
+  if (character >= 'A' && character <= 'F') {
+    return character - 'A' + 10;
+  }
+  return static_cast<unsigned char>(character) > 'F' ? 15 : 0;
+}
+
+// '0'..'8' as the first digit of a value, and the empty pair, are the plain values of the
+// volume and panning columns.
+bool IsVolPanValue(TCharacterPair pair) {
+  const char first = FirstCharacter(pair);
+  return (first >= '0' && first <= '8') || pair == TPatternLineNoteColumn::kEmptyVolPan;
+}
+
+}  // namespace
+
+bool MatchesEffectMnemonic(TCharacterPair pair, const TString& name) {
+  if (name.Length() != 2) {
+    return false;
+  }
+  TString upper = name;
+  upper.ToUpper();
+  return upper[0] == static_cast<char16_t>(static_cast<uint8_t>(FirstCharacter(pair))) &&
+         upper[1] == static_cast<char16_t>(static_cast<uint8_t>(SecondCharacter(pair)));
+}
+
+TCharacterPair MakeDeviceEffectNumber(int device, int parameter) {
+  char first = '0';
+  if (device >= 1 && device <= 9) {
+    first = static_cast<char>('0' + device);
+  } else if (device >= 10 && device <= 34) {
+    first = static_cast<char>('A' + device - 10);
+  }
+  char second = '0';
+  if (parameter >= 0 && parameter <= 9) {
+    second = static_cast<char>('0' + parameter);
+  } else if (parameter >= 10 && parameter <= 35) {
+    second = static_cast<char>('A' + parameter - 10);
+  }
+  return MakeCharacterPair(first, second);
+}
+
+uint8_t ParseHexByteMnemonic(TCharacterPair pair) {
+  return static_cast<uint8_t>(16 * HexCharacterValue(FirstCharacter(pair)) +
+                              HexCharacterValue(SecondCharacter(pair)));
+}
+
+ECommandClass EffectCommandClass(TCharacterPair number) {
+  const char first = FirstCharacter(number);
+  const char second = SecondCharacter(number);
+  if (first == '0') {
+    if (IsOneOf(second, "CILMOT")) {
+      return ECommandClass::kVolume;
+    }
+    if (IsOneOf(second, "NPW")) {
+      return ECommandClass::kPanning;
+    }
+    if (IsOneOf(second, "ADGUV")) {
+      return ECommandClass::kPitch;
+    }
+    if (IsOneOf(second, "BEQRSY")) {
+      return ECommandClass::kSampleAndTrigger;
+    }
+    if (IsOneOf(second, "JXZ")) {
+      return ECommandClass::kRoutingStopAndPhrase;
+    }
+    return ECommandClass::kUnknown;
+  }
+  if (first == 'Z') {
+    return IsOneOf(second, "BDGKLT") ? ECommandClass::kGlobal : ECommandClass::kUnknown;
+  }
+  return ECommandClass::kDeviceParameter;
+}
+
+ECommandClass VolumeColumnCommandClass(TCharacterPair volume) {
+  if (IsVolPanValue(volume)) {
+    return ECommandClass::kVolume;
+  }
+  const char first = FirstCharacter(volume);
+  if (IsOneOf(first, "BQRY")) {
+    return ECommandClass::kSampleAndTrigger;
+  }
+  if (IsOneOf(first, "CIO")) {
+    return ECommandClass::kVolume;
+  }
+  if (IsOneOf(first, "DGU")) {
+    return ECommandClass::kPitch;
+  }
+  return ECommandClass::kUnknown;
+}
+
+ECommandClass PanningColumnCommandClass(TCharacterPair panning) {
+  if (IsVolPanValue(panning)) {
+    return ECommandClass::kPanning;
+  }
+  const char first = FirstCharacter(panning);
+  if (IsOneOf(first, "JK")) {
+    return ECommandClass::kPanning;
+  }
+  if (IsOneOf(first, "CIO")) {
+    return ECommandClass::kVolume;
+  }
+  if (IsOneOf(first, "DGU")) {
+    return ECommandClass::kPitch;
+  }
+  if (IsOneOf(first, "BQRY")) {
+    return ECommandClass::kSampleAndTrigger;
+  }
+  return ECommandClass::kUnknown;
+}

@@ -1,0 +1,7 @@
+#include "model/pattern/PatternSequence.h"
+
+#include "model/song/KorvaneSong.h"
+
+TPatternSequence::TPatternSequence(TKorvaneSong* song) : mSong(song) { InitTypeName(); }
+
+TPatternSequence::~TPatternSequence() = default;

@@ -1,0 +1,5 @@
+#include "model/prefs/PlayerPrefs.h"
+
+TPlayerPrefs::TPlayerPrefs() { InitTypeName(); }
+
+TPlayerPrefs::~TPlayerPrefs() = default;

@@ -1,0 +1,301 @@
+#pragma once
+
+// TKorvaneSong: the root of the song document (type KorvaneSong). The global song data, the
+// instruments, the track list, the record manager, the MIDI and OSC action mappings, the MIDI
+// input routing table, the pattern pool, the pattern sequence and the scripting tools' data
+// hang from it; as a document root it owns the undo history of all of it.
+//
+// Besides its children it keeps the editing context: the selected track, instrument, sample,
+// phrase, modulation set, sample device chain and devices, and a cursor column inside the
+// selected track. Seventeen bangs tell views and the engine when any of these changes, so that
+// they follow one object instead of the whole tree.
+//
+// Construction makes the song the current song of the calling thread's instance (the one
+// current before it becomes the previous one); destruction hands "current" back. A new song
+// holds no instrument and one track, the master "Mst" with its mixer device.
+//
+// Selection indices read from a file may lie outside their lists; they then select nothing.
+//
+// Everything here runs on the GUI thread; bang observers are called synchronously with codes
+// 2 and 3.
+//
+//   const TPtr<TKorvaneSong> song(new TKorvaneSong(4));
+//   song->SelectedTrackChangedObservable().AddNotifier(view, &TTrackView::OnSelectedTrack);
+//   song->SetSelectedTrackIndex(0);
+
+#include "base/core/Ptr.h"
+#include "base/core/Singleton.h"
+#include "base/core/WeakPtr.h"
+#include "base/files/Directory.h"
+#include "document/DocumentList.h"
+#include "document/DocumentRoot.h"
+#include "document/ObservableEnum.h"
+#include "document/ObservableValue.h"
+#include "model/tracks/SequencerTrackTypes.h"
+
+#include <vector>
+
+struct TDeviceDescription;
+class TFilterDevice;
+class TGlobalSongData;
+class TInstrumentPhrase;
+class TKorvaneInstrument;
+class TMidiInputRoutingTable;
+class TMidiMapper;
+class TOscMapper;
+class TPatternPool;
+class TPatternSequence;
+class TRecordManager;
+class TSample;
+class TSampleFilterDeviceChain;
+class TSampleModulationSet;
+class TSequencerMasterTrack;
+class TSequencerTrack;
+class TSongTime;
+
+class TKorvaneSong : public TGloballyAccessible<TKorvaneSong>, public TDocumentRoot {
+public:
+  static constexpr int kGlobalStorageSlot = kGlobalStorageSlotCurrentSong;
+  static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotPreviousSong;
+
+  // Data that a scripting tool stores in the song.
+  class TScriptingToolData : public TDocumentNode {
+  public:
+    TScriptingToolData();
+    ~TScriptingToolData() override;
+
+    TObservableBaseType<TString> mToolId;
+    TObservableBaseType<TString> mData;
+  };
+
+  // Upgrade code queues these while a document is read; they run at the end of loading.
+  using TPostLoadAction = void (*)(TKorvaneSong& song);
+
+  // The song flags never change: bits 2 and 4 switch off steps of replacing an instrument,
+  // bit 8 the output-routing check of sample device chains. The plug-in passes 4.
+  explicit TKorvaneSong(int songFlags);
+  ~TKorvaneSong() override;
+
+  // ---- loading and saving
+  // Runs every step whatever the outcome of the read.
+  void OnAfterLoading(bool succeeded) override;
+  // The temporary files that samples still name are taken back from them and deleted.
+  void OnBeforeSaving() override;
+  void AddPostLoadAction(TPostLoadAction action);
+
+  // ---- access
+  int SongFlags() const { return mSongFlags; }
+  TGlobalSongData& GlobalSongData() const { return *mpGlobalSongData; }
+  TRecordManager& RecordManager() const { return *mpRecordManager; }
+  TMidiMapper& MidiMapper() const { return *mpMidiMapper; }
+  TOscMapper& OscMapper() const { return *mpOscMapper; }
+  TPatternPool& PatternPool() const { return *mpPatternPool; }
+  TPatternSequence& PatternSequence() const { return *mpPatternSequence; }
+  TMidiInputRoutingTable& MidiInputRouting() const { return *mpMidiInputRouting; }
+  TSongTime& SongTime() const { return *mpSongTime; }
+  TDocumentList<TKorvaneInstrument>& Instruments() const { return *mpInstruments; }
+  TDocumentList<TSequencerTrack>& Tracks() const { return *mpTracks; }
+  TDocumentList<TScriptingToolData>& ScriptingToolData() const { return *mpScriptingToolData; }
+
+  // -2 the preview instrument, -1 the prehear instrument, else the instrument at the index,
+  // which the caller keeps inside the list.
+  TKorvaneInstrument* GetInstrument(int index) const;
+  TKorvaneInstrument* SelectedInstrument() const;
+  TSequencerTrack* SelectedTrack() const;
+  TInstrumentPhrase* SelectedPhrase() const;
+  TSampleModulationSet* SelectedModulationSet() const;
+  TSampleFilterDeviceChain* SelectedSampleDeviceChain() const;
+  TSample* GetSelectedSample() const;
+  // -1 without instruments.
+  int SelectedSampleIndex() const;
+  void SelectSample(int index);
+
+  // ---- the track list: sequencer tracks, then the master, then the send tracks
+  int GetSequencerTrackCount() const;
+  int GetMasterAndSendTrackCount() const;
+  bool IsMasterTrack(int index) const;
+  bool HasSoloedTrack() const;
+  // The nearest visible track before or after the index, wrapping around; after n steps the
+  // walk ends where it is, visible or not. Without tracks the index comes back.
+  int PreviousVisibleTrackIndex(int index) const;
+  int NextVisibleTrackIndex(int index) const;
+
+  // ---- selection
+  // The same index changes nothing; another one resets the cursor column and notifies the
+  // selected-track bang with 2, then with 3 once the track is tracked.
+  void SetSelectedTrackIndex(int index);
+  // Carries the phrase editor's visibility to the new instrument and keeps its generator page
+  // only when the page shows something.
+  void SetSelectedInstrumentIndex(int index);
+  TObservableBaseType<int> mSelectedInstrumentIndex{0};
+  TObservableBaseType<int> mSelectedTrackIndex{0};
+  // Below 0 a spectrum display shows no track.
+  TObservableBaseType<int> mSpectrumTrackDisplayA{-2};
+  TObservableBaseType<int> mSpectrumTrackDisplayB{-1};
+  // The state a solo gave the tracks it silenced; reapplied after loading.
+  TObservableEnum<TSequencerTrackTypes::TTrackState> mLastSoloedOutMode;
+
+  // ---- the cursor column inside the selected track: its visible note columns of s
+  // sub-columns each (s = GetNoteColumnSubColumnCount), then its visible effect columns of 4.
+  TObservableBaseType<int>& SelectedColumnIndex() { return mSelectedColumnIndex; }
+  // Keeps the column below s × note columns + 4 × effect columns of the selected track; sets
+  // it (with its notifications) even when it stays.
+  void ClampSelectedColumnIndex();
+  bool IsNoteColumnSelected() const;
+  // -1 unless a note column that the track shows is selected.
+  int SelectedNoteColumnIndex() const;
+  int SelectedNoteSubColumnIndex() const;
+  void SelectNoteColumn(int column, int subColumn);
+  bool IsEffectColumnSelected() const;
+  int SelectedEffectColumnIndex() const;
+  int SelectedEffectSubColumnIndex() const;
+  void SelectEffectColumn(int column, int subColumn);
+
+  // ---- temporary sample files of the song, below the instance's temporary folder. Their
+  // files are deleted with the song.
+  // A new path "<folder>TempSampleRef<n><suffix>", n counting from 1 for the song's life.
+  TString NewTempSampleRefPath(const TString& suffix);
+  // Deletes a listed file and forgets it; a path that is not listed is left alone.
+  void ReleaseTempSampleRef(const TString& path);
+  const std::vector<TString>& TempSampleRefPaths() const { return mTempSampleRefPaths; }
+
+  // ---- operations on several tracks, instruments and devices
+  void SetTrackSoloed(int index, bool soloed);
+  void UnsoloAllTracks();
+  void UnmuteAllTracks();
+  // Keeps the tracks' output routings within the audio device's output pairs.
+  void ClampTrackOutputRoutings();
+  void RebuildMidiInputRouting();
+  void AssignInstrumentTriggerTracks();
+
+  // ---- notifications (code 3 unless said otherwise)
+  // Code 2 when the selection starts to change, code 3 once it is another track.
+  TObservableBang& SelectedTrackChangedObservable() { return mSelectedTrackChanged; }
+  TObservableBang& SelectedSampleChangedObservable() { return mSelectedSampleChanged; }
+  TObservableBang& SelectedInstrumentChangedObservable() { return mSelectedInstrumentChanged; }
+  TObservableBang& SelectedPhraseChangedObservable() { return mSelectedPhraseChanged; }
+  TObservableBang& SelectedModulationSetChangedObservable() { return mSelectedModulationSetChanged; }
+  TObservableBang& SelectedSampleDeviceChainChangedObservable() { return mSelectedSampleDeviceChainChanged; }
+  TObservableBang& SelectedSampleDeviceChangedObservable() { return mSelectedSampleDeviceChanged; }
+  TObservableBang& SelectedTrackDeviceChangedObservable() { return mSelectedTrackDeviceChanged; }
+  // A track was selected while the player preference mAutoCaptureInstrument is on.
+  TObservableBang& AutoCaptureInstrumentObservable() { return mAutoCaptureInstrument; }
+  // Codes 2 and 3 forwarded from any track or instrument.
+  TObservableBang& TrackDevicesChangedObservable() { return mTrackDevicesChanged; }
+  TObservableBang& TrackNameChangedObservable() { return mTrackNameChanged; }
+  TObservableBang& TrackVisibilityChangedObservable() { return mTrackVisibilityChanged; }
+  TObservableBang& TrackGroupNestingChangedObservable() { return mTrackGroupNestingChanged; }
+  TObservableBang& InstrumentNameChangedObservable() { return mInstrumentNameChanged; }
+  TObservableBang& InstrumentMidiGeneratorChangedObservable() { return mInstrumentMidiGeneratorChanged; }
+  TObservableBang& SampleDeviceChainsChangedObservable() { return mSampleDeviceChainsChanged; }
+  TObservableBang& SampleDevicesChangedObservable() { return mSampleDevicesChanged; }
+
+private:
+  // The track, chain and instrument notifiers, one list for attaching and detaching.
+  struct TSongNotifier {
+    TObservable* mObservable;
+    void (TKorvaneSong::*mFunction)(TObservable*, int);
+  };
+  std::vector<TSongNotifier> TrackNotifiers(TSequencerTrack& track);
+  std::vector<TSongNotifier> InstrumentNotifiers(TKorvaneInstrument& instrument);
+  void AttachTrackObservers(TSequencerTrack& track);
+  void DetachTrackObservers(TSequencerTrack& track);
+  void AttachInstrumentObservers(TKorvaneInstrument& instrument);
+  void DetachInstrumentObservers(TKorvaneInstrument& instrument);
+
+  // Forwards codes 2 and 3 to one of the song's bangs.
+  template <TObservableBang TKorvaneSong::*kBang>
+  void ForwardTo(TObservable* sender, int code);
+  void OnTrackListChanged(TObservable* sender, int code);
+  void OnInstrumentListChanged(TObservable* sender, int code);
+  void OnTrackChainDevicesChanged(TObservable* sender, int code);
+  void OnTrackSelectedDeviceChanged(TObservable* sender, int code);
+  void OnTrackColumnCountChanged(TObservable* sender, int code);
+  void OnMidiInputPropertiesChanged(TObservable* sender, int code);
+  void OnSelectedPhraseChanged(TObservable* sender, int code);
+  void OnSamplesChanged(TObservable* sender, int code);
+  void OnModulationSetsChanged(TObservable* sender, int code);
+  void OnSampleDeviceChainsChanged(TObservable* sender, int code);
+  void OnSelectedSampleDeviceChainChanged(TObservable* sender, int code);
+  void OnSampleChainDevicesChanged(TObservable* sender, int code);
+  void OnSampleChainSelectedDeviceChanged(TObservable* sender, int code);
+  void OnPrehearSampleVolumeChanged(TObservable* sender, int code);
+  void OnRealSoloModeChanged(TObservable* sender, int code);
+  void OnAudioOutputsChanged(TObservable* sender, int code);
+  void OnMidiDeviceListChanged(TObservable* sender, int code);
+
+  // The selection trackers: each computes its object from the current selection and, when
+  // it differs from the tracked one, tracks it and notifies its bang.
+  void UpdateSelectedTrack();
+  void UpdateSelectedTrackDevice();
+  void UpdateSelectedInstrument();
+  void UpdateSelectedPhrase();
+  void UpdateSelectedSample();
+  void UpdateSelectedModulationSet();
+  void UpdateSelectedSampleDeviceChain();
+  void UpdateSelectedSampleDevice();
+  void UpdateInstrumentSelectionTrackers();
+  // The devices linked with the selected devices show it.
+  void RefreshDeviceLinkHighlights();
+
+  // The plug-in devices of tracks and instruments follow changed device descriptions.
+  // New descriptions need nothing: devices are made from their kinds afterwards.
+  static void OnDeviceDescriptionsAdded(void* song, const std::vector<TDeviceDescription>& descriptions);
+  static void OnTrackDeviceDescriptionChanged(void* song, const TDeviceDescription& description);
+  static void OnInstrumentPluginDescriptionChanged(void* song, const TDeviceDescription& description);
+  void AddDescriptionListeners();
+  void RemoveDescriptionListeners();
+  template <class TVisit>
+  void ForEachDescriptionListener(TVisit visit);
+
+  TPtr<TKorvaneInstrument> MakeInternalInstrument(int index);
+  int StepToVisibleTrack(int index, int step) const;
+  void SetPrehearSampleVolume(float volume);
+
+  // Declared in the order the song makes them.
+  TObservableBaseType<int> mSelectedColumnIndex{0};
+  TObservableBang mSelectedTrackChanged;
+  TObservableBang mSelectedSampleChanged;
+  TObservableBang mSelectedInstrumentChanged;
+  TObservableBang mSelectedPhraseChanged;
+  TObservableBang mSelectedModulationSetChanged;
+  TObservableBang mSelectedSampleDeviceChainChanged;
+  TObservableBang mSelectedSampleDeviceChanged;
+  TObservableBang mSelectedTrackDeviceChanged;
+  TPtr<TDocumentList<TKorvaneInstrument>> mpInstruments;
+  TPtr<TDocumentList<TSequencerTrack>> mpTracks;
+  TPtr<TRecordManager> mpRecordManager;
+  TPtr<TMidiInputRoutingTable> mpMidiInputRouting;
+  TWeakPtr<TSequencerTrack> mSelectedTrack;
+  TWeakPtr<TKorvaneInstrument> mSelectedInstrument;
+  TWeakPtr<TInstrumentPhrase> mSelectedPhrase;
+  TWeakPtr<TSampleModulationSet> mSelectedModulationSet;
+  TWeakPtr<TSampleFilterDeviceChain> mSelectedSampleDeviceChain;
+  TWeakPtr<TSample> mSelectedSample;
+  TWeakPtr<TFilterDevice> mSelectedTrackDevice;
+  TWeakPtr<TFilterDevice> mSelectedSampleDevice;
+  TWeakPtr<TSequencerTrack> mMasterTrack;
+  std::vector<TString> mTempSampleRefPaths;
+  int mTempSampleRefCounter = 0;
+  TDirectory mTempSampleRefFolder;
+  TObservableBang mAutoCaptureInstrument;
+  TObservableBang mTrackDevicesChanged;
+  TObservableBang mTrackNameChanged;
+  TObservableBang mTrackVisibilityChanged;
+  TObservableBang mTrackGroupNestingChanged;
+  TObservableBang mInstrumentNameChanged;
+  TObservableBang mInstrumentMidiGeneratorChanged;
+  TObservableBang mSampleDeviceChainsChanged;
+  TObservableBang mSampleDevicesChanged;
+  const int mSongFlags;
+  std::vector<TPostLoadAction> mPostLoadActions;
+  TPtr<TKorvaneInstrument> mpPreviewInstrument;
+  TPtr<TKorvaneInstrument> mpPrehearInstrument;
+  TPtr<TGlobalSongData> mpGlobalSongData;
+  TPtr<TDocumentList<TScriptingToolData>> mpScriptingToolData;
+  TPtr<TPatternSequence> mpPatternSequence;
+  TPtr<TPatternPool> mpPatternPool;
+  TPtr<TSongTime> mpSongTime;
+  TPtr<TMidiMapper> mpMidiMapper;
+  TPtr<TOscMapper> mpOscMapper;
+};

@@ -1,0 +1,345 @@
+// What the song follows: its track and instrument lists, the tracks, chains and instruments
+// in them, the player preferences and the device layer; and the selection trackers that turn
+// all of it into the song's bangs.
+
+#include "model/song/KorvaneSong.h"
+
+#include "base/threads/ThreadManager.h"
+#include "document/DocumentListEvents.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/prefs/PlayerPrefs.h"
+#include "model/tracks/SequencerTrack.h"
+
+namespace {
+
+bool IsSongChangeCode(int code) {
+  return code == TObservable::kWillChange || code == TObservable::kDidChange;
+}
+
+// The node that a list event added or removed, as a T; null for any other event.
+template <class T, class TEvent>
+T* NodeOfListEvent(TObservable* sender) {
+  const auto* event = dynamic_cast<TEvent*>(sender);
+  return event ? dynamic_cast<T*>(event->Node()) : nullptr;
+}
+
+}  // namespace
+
+// ---- the notifiers on tracks and instruments
+
+template <TObservableBang TKorvaneSong::*kBang>
+void TKorvaneSong::ForwardTo(TObservable* sender, int code) {
+  if (IsSongChangeCode(code)) {
+    (this->*kBang).Notify(code);
+  }
+}
+
+std::vector<TKorvaneSong::TSongNotifier> TKorvaneSong::TrackNotifiers(TSequencerTrack& track) {
+  TTrackFilterDeviceChain& chain = track.FilterDevices();
+  return {
+      {&chain.Devices().GetAddedRemovedOrSwappedObservable(), &TKorvaneSong::OnTrackChainDevicesChanged},
+      {&chain.SelectionObservable(), &TKorvaneSong::OnTrackSelectedDeviceChanged},
+      {&track.mNumberOfVisibleNoteColumns, &TKorvaneSong::OnTrackColumnCountChanged},
+      {&track.mNumberOfVisibleEffectColumns, &TKorvaneSong::OnTrackColumnCountChanged},
+      {&track.mName, &TKorvaneSong::ForwardTo<&TKorvaneSong::mTrackNameChanged>},
+      {&track.mVisible, &TKorvaneSong::ForwardTo<&TKorvaneSong::mTrackVisibilityChanged>},
+      {&track.mGroupNestingLevel, &TKorvaneSong::ForwardTo<&TKorvaneSong::mTrackGroupNestingChanged>},
+  };
+}
+
+std::vector<TKorvaneSong::TSongNotifier> TKorvaneSong::InstrumentNotifiers(TKorvaneInstrument& instrument) {
+  TInstrumentSampleGenerator& samples = instrument.SampleGenerator();
+  return {
+      {&instrument.MidiInputProperties().ChangedObservable(), &TKorvaneSong::OnMidiInputPropertiesChanged},
+      {&instrument.PhraseGenerator().SelectedPhraseObservable(), &TKorvaneSong::OnSelectedPhraseChanged},
+      {&samples.Samples().GetAddedRemovedOrSwappedObservable(), &TKorvaneSong::OnSamplesChanged},
+      {&samples.mSelectedSampleIndex, &TKorvaneSong::OnSamplesChanged},
+      {&samples.ModulationSets().GetAddedRemovedOrSwappedObservable(),
+       &TKorvaneSong::OnModulationSetsChanged},
+      {&samples.mSelectedModulationSetIndex, &TKorvaneSong::OnModulationSetsChanged},
+      {&samples.DeviceChains().GetAddedRemovedOrSwappedObservable(),
+       &TKorvaneSong::OnSampleDeviceChainsChanged},
+      {&samples.mSelectedDeviceChainIndex, &TKorvaneSong::OnSelectedSampleDeviceChainChanged},
+      {&samples.ChainDevicesChangedObservable(), &TKorvaneSong::OnSampleChainDevicesChanged},
+      {&samples.ChainSelectedDeviceChangedObservable(), &TKorvaneSong::OnSampleChainSelectedDeviceChanged},
+      {&instrument.mName, &TKorvaneSong::ForwardTo<&TKorvaneSong::mInstrumentNameChanged>},
+      {&instrument.MidiGenerator().mDeviceName,
+       &TKorvaneSong::ForwardTo<&TKorvaneSong::mInstrumentMidiGeneratorChanged>},
+  };
+}
+
+void TKorvaneSong::AttachTrackObservers(TSequencerTrack& track) {
+  for (const TSongNotifier& notifier : TrackNotifiers(track)) {
+    notifier.mObservable->AddNotifier(this, notifier.mFunction);
+  }
+  const bool isMaster = track.TrackKind() == TSequencerTrack::kTrackKindMaster;
+  if (isMaster && mMasterTrack.Get() != &track) {
+    mMasterTrack = &track;
+  }
+  if (!isMaster && HasSoloedTrack()) {
+    track.SetSoloedOutState(mLastSoloedOutMode.Value());
+  }
+}
+
+void TKorvaneSong::DetachTrackObservers(TSequencerTrack& track) {
+  for (const TSongNotifier& notifier : TrackNotifiers(track)) {
+    notifier.mObservable->RemoveNotifier(this, notifier.mFunction);
+  }
+}
+
+void TKorvaneSong::AttachInstrumentObservers(TKorvaneInstrument& instrument) {
+  for (const TSongNotifier& notifier : InstrumentNotifiers(instrument)) {
+    notifier.mObservable->AddNotifier(this, notifier.mFunction);
+  }
+}
+
+void TKorvaneSong::DetachInstrumentObservers(TKorvaneInstrument& instrument) {
+  for (const TSongNotifier& notifier : InstrumentNotifiers(instrument)) {
+    notifier.mObservable->RemoveNotifier(this, notifier.mFunction);
+  }
+}
+
+// ---- the two lists
+
+void TKorvaneSong::OnTrackListChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (TSequencerTrack* added = NodeOfListEvent<TSequencerTrack, TDocumentWasAddedObservable>(sender)) {
+    AttachTrackObservers(*added);
+  } else if (TSequencerTrack* removed =
+                 NodeOfListEvent<TSequencerTrack, TDocumentWasRemovedObservable>(sender)) {
+    DetachTrackObservers(*removed);
+  }
+  const int count = mpTracks->Count();
+  for (int i = 0; i < count; ++i) {
+    mpTracks->At(i)->SetTrackIndex(i);
+  }
+  if (count == 0) {
+    return;
+  }
+  if (mSelectedTrackIndex.Value() >= count) {
+    mSelectedTrackIndex = count - 1;
+  }
+  if (const TSequencerTrack* selected = SelectedTrack(); selected && !selected->mVisible.Value()) {
+    mSelectedTrackIndex = NextVisibleTrackIndex(mSelectedTrackIndex.Value());
+  }
+  UpdateSelectedTrack();
+  UpdateSelectedTrackDevice();
+  ClampSelectedColumnIndex();
+  RebuildMidiInputRouting();
+}
+
+void TKorvaneSong::OnInstrumentListChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (TKorvaneInstrument* added = NodeOfListEvent<TKorvaneInstrument, TDocumentWasAddedObservable>(sender)) {
+    AttachInstrumentObservers(*added);
+  } else if (TKorvaneInstrument* removed =
+                 NodeOfListEvent<TKorvaneInstrument, TDocumentWasRemovedObservable>(sender)) {
+    DetachInstrumentObservers(*removed);
+  }
+  const int count = mpInstruments->Count();
+  for (int i = 0; i < count; ++i) {
+    TKorvaneInstrument* instrument = mpInstruments->At(i);
+    instrument->SetInstrumentIndex(i);
+    if (instrument->PluginGenerator().InstrumentIndex() != i) {
+      instrument->PluginGenerator().SetInstrumentIndex(i);
+    }
+  }
+  if (count > 0 && mSelectedInstrumentIndex.Value() >= count) {
+    mSelectedInstrumentIndex = count - 1;
+  }
+  UpdateInstrumentSelectionTrackers();
+  RebuildMidiInputRouting();
+}
+
+// ---- what tracks, chains and instruments tell
+
+void TKorvaneSong::OnTrackChainDevicesChanged(TObservable* sender, int code) {
+  if (!IsSongChangeCode(code)) {
+    return;
+  }
+  mTrackDevicesChanged.Notify(code);
+  if (code == TObservable::kDidChange) {
+    UpdateSelectedTrackDevice();
+  }
+}
+
+void TKorvaneSong::OnTrackSelectedDeviceChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateSelectedTrackDevice();
+  }
+}
+
+void TKorvaneSong::OnTrackColumnCountChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    ClampSelectedColumnIndex();
+  }
+}
+
+void TKorvaneSong::OnMidiInputPropertiesChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    RebuildMidiInputRouting();
+  }
+}
+
+void TKorvaneSong::OnSelectedPhraseChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateSelectedPhrase();
+  }
+}
+
+void TKorvaneSong::OnSamplesChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateSelectedSample();
+  }
+}
+
+void TKorvaneSong::OnModulationSetsChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateSelectedModulationSet();
+  }
+}
+
+void TKorvaneSong::OnSampleDeviceChainsChanged(TObservable* sender, int code) {
+  if (!IsSongChangeCode(code)) {
+    return;
+  }
+  mSampleDeviceChainsChanged.Notify(code);
+  if (code == TObservable::kDidChange) {
+    UpdateSelectedSampleDeviceChain();
+    UpdateSelectedSampleDevice();
+  }
+}
+
+void TKorvaneSong::OnSelectedSampleDeviceChainChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateSelectedSampleDeviceChain();
+    UpdateSelectedSampleDevice();
+  }
+}
+
+void TKorvaneSong::OnSampleChainDevicesChanged(TObservable* sender, int code) {
+  if (!IsSongChangeCode(code)) {
+    return;
+  }
+  mSampleDevicesChanged.Notify(code);
+  if (code == TObservable::kDidChange) {
+    UpdateSelectedSampleDevice();
+  }
+}
+
+void TKorvaneSong::OnSampleChainSelectedDeviceChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateSelectedSampleDevice();
+  }
+}
+
+// ---- preferences and devices
+
+void TKorvaneSong::OnPrehearSampleVolumeChanged(TObservable* sender, int code) {
+  const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+  if (code != TObservable::kDidChange || !prefs) {
+    return;
+  }
+  const TInternalChangeScope unrecorded(this);
+  SetPrehearSampleVolume(prefs->mPrehearSampleVolume.Value());
+}
+
+void TKorvaneSong::OnRealSoloModeChanged(TObservable* sender, int code) {
+  const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+  if (code == TObservable::kWillChange) {
+    UnsoloAllTracks();
+    UnmuteAllTracks();
+  } else if (code == TObservable::kDidChange && prefs && prefs->mAutoSoloSelectedTrack.Value()) {
+    SetTrackSoloed(mSelectedTrackIndex.Value(), true);
+  }
+}
+
+void TKorvaneSong::OnAudioOutputsChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    ClampTrackOutputRoutings();
+  }
+}
+
+void TKorvaneSong::OnMidiDeviceListChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    RebuildMidiInputRouting();
+  }
+}
+
+// ---- selection trackers
+
+namespace {
+
+// Points the tracker at the current object when it is another one, and then notifies the bang
+// (not for null when only objects count). True when the tracked object changed.
+template <class T>
+bool TrackSelection(TWeakPtr<T>& tracked, T* current, TObservableBang& bang, bool notifyNull) {
+  if (tracked.Get() == current) {
+    return false;
+  }
+  tracked = current;
+  if (current || notifyNull) {
+    bang.Notify(TObservable::kDidChange);
+  }
+  return true;
+}
+
+}  // namespace
+
+void TKorvaneSong::UpdateSelectedTrack() {
+  if (TrackSelection(mSelectedTrack, SelectedTrack(), mSelectedTrackChanged, false)) {
+    ClampSelectedColumnIndex();
+  }
+}
+
+void TKorvaneSong::UpdateSelectedTrackDevice() {
+  const TSequencerTrack* track = SelectedTrack();
+  TFilterDevice* device = track ? track->FilterDevices().GetSelectedDevice() : nullptr;
+  if (TrackSelection(mSelectedTrackDevice, device, mSelectedTrackDeviceChanged, true)) {
+    RefreshDeviceLinkHighlights();
+  }
+}
+
+void TKorvaneSong::UpdateSelectedInstrument() {
+  TrackSelection(mSelectedInstrument, SelectedInstrument(), mSelectedInstrumentChanged, false);
+}
+
+void TKorvaneSong::UpdateSelectedPhrase() {
+  TrackSelection(mSelectedPhrase, SelectedPhrase(), mSelectedPhraseChanged, true);
+}
+
+void TKorvaneSong::UpdateSelectedSample() {
+  TrackSelection(mSelectedSample, GetSelectedSample(), mSelectedSampleChanged, true);
+}
+
+void TKorvaneSong::UpdateSelectedModulationSet() {
+  TrackSelection(mSelectedModulationSet, SelectedModulationSet(), mSelectedModulationSetChanged, true);
+}
+
+void TKorvaneSong::UpdateSelectedSampleDeviceChain() {
+  TrackSelection(mSelectedSampleDeviceChain, SelectedSampleDeviceChain(), mSelectedSampleDeviceChainChanged,
+                 true);
+}
+
+void TKorvaneSong::UpdateSelectedSampleDevice() {
+  const TSampleFilterDeviceChain* chain = SelectedSampleDeviceChain();
+  TFilterDevice* device = chain ? chain->GetSelectedDevice() : nullptr;
+  if (TrackSelection(mSelectedSampleDevice, device, mSelectedSampleDeviceChanged, true)) {
+    RefreshDeviceLinkHighlights();
+  }
+}
+
+void TKorvaneSong::UpdateInstrumentSelectionTrackers() {
+  UpdateSelectedInstrument();
+  UpdateSelectedPhrase();
+  UpdateSelectedSample();
+  UpdateSelectedModulationSet();
+  UpdateSelectedSampleDeviceChain();
+  UpdateSelectedSampleDevice();
+}

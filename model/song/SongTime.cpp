@@ -1,0 +1,7 @@
+#include "model/song/SongTime.h"
+
+#include "model/song/KorvaneSong.h"
+
+TSongTime::TSongTime(TKorvaneSong* song, int role) : TObserver(role), mSong(song) {}
+
+TSongTime::~TSongTime() = default;

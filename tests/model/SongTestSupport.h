@@ -1,0 +1,64 @@
+#pragma once
+
+// What the song tests share: the song model's classes registered as the start-up registers
+// them (the reader makes tracks, devices and instruments by type name), the device factory
+// the instance's start-up makes, and small builders of tracks and instruments.
+
+#include "document/DocumentClassRegistry.h"
+#include "model/devices/AudioPluginDevice.h"
+#include "model/devices/FilterDeviceFactory.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/song/KorvaneSong.h"
+#include "model/tracks/MasterTrackMixerDevice.h"
+#include "model/tracks/SequencerGroupTrack.h"
+#include "model/tracks/SequencerMasterTrack.h"
+#include "model/tracks/SequencerSendTrack.h"
+#include "model/tracks/SequencerTrack.h"
+#include "tests/model/ModelTestSupport.h"
+
+inline void RegisterSongTestClasses() {
+  RegisterDocumentClass<TSequencerTrack>(TString(u"TSequencerTrack"));
+  RegisterDocumentClass<TSequencerGroupTrack>(TString(u"TSequencerGroupTrack"));
+  RegisterDocumentClass<TSequencerMasterTrack>(TString(u"TSequencerMasterTrack"));
+  RegisterDocumentClass<TSequencerSendTrack>(TString(u"TSequencerSendTrack"));
+  RegisterDocumentClass<TMasterTrackMixerDevice>(TString(u"TMasterTrackMixerDevice"));
+  RegisterDocumentClass<TAudioPluginDevice>(TString(u"TAudioPluginDevice"));
+  RegisterDocumentClass<TKorvaneInstrument>(TString(u"TKorvaneInstrument"));
+  RegisterDocumentClass<TSample>(TString(u"TSample"));
+  RegisterDocumentClass<TInstrumentPhrase>(TString(u"TInstrumentPhrase"));
+  RegisterDocumentClass<TSampleModulationSet>(TString(u"TSampleModulationSet"));
+  RegisterDocumentClass<TSampleFilterDeviceChain>(TString(u"TSampleFilterDeviceChain"));
+  RegisterDocumentClass<TKorvaneSong::TScriptingToolData>(TString(u"TKorvaneSong::TScriptingToolData"));
+}
+
+class SongTest : public ModelTest {
+protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    RegisterSongTestClasses();
+    TFilterDeviceFactory::CreateInstance()->OnCreated();
+  }
+  void TearDown() override {
+    TFilterDeviceFactory::DestroyInstance();
+    ModelTest::TearDown();
+  }
+
+  // The plug-in's songs carry the flags 4.
+  static TPtr<TKorvaneSong> NewSong() { return TPtr<TKorvaneSong>(new TKorvaneSong(4)); }
+
+  // A normal track inserted at the index, with its name.
+  static TSequencerTrack* InsertTrack(TKorvaneSong& song, int index, const char16_t* name) {
+    const TPtr<TSequencerTrack> track(new TSequencerTrack());
+    track->mName = TString(name);
+    song.Tracks().InsertNode(track.Get(), index);
+    return track.Get();
+  }
+  // An instrument appended to the song, with its name and one sample.
+  static TKorvaneInstrument* AppendInstrument(TKorvaneSong& song, const char16_t* name) {
+    const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
+    instrument->mName = TString(name);
+    instrument->SampleGenerator().InsertSample(0);
+    song.Instruments().AppendNode(instrument.Get());
+    return instrument.Get();
+  }
+};
