@@ -15,4 +15,6 @@ enum EModelGlobalStorageSlot : int {
   // the device model
   kGlobalStorageSlotPresetFileCache = GlobalStorageSlot(kGlobalStorageLayerModel, 6),
   kGlobalStorageSlotDeviceParameterConverters = GlobalStorageSlot(kGlobalStorageLayerModel, 7),
+  // the application's clipboard, reached through a hook the app side fills
+  kGlobalStorageSlotApplicationClipboardHook = GlobalStorageSlot(kGlobalStorageLayerModel, 8),
 };

@@ -241,7 +241,7 @@ private:
 
   // The plug-in devices of tracks and instruments follow changed device descriptions.
   // New descriptions need nothing: devices are made from their kinds afterwards.
-  static void OnDeviceDescriptionAdded(void* song, const TDeviceDescription& description);
+  static void OnDeviceDescriptionsAdded(void* song, const std::vector<TDeviceDescription>& descriptions);
   static void OnTrackDeviceDescriptionChanged(void* song, const TDeviceDescription& description);
   static void OnInstrumentPluginDescriptionChanged(void* song, const TDeviceDescription& description);
   void AddDescriptionListeners();

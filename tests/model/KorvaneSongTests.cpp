@@ -452,9 +452,9 @@ TEST_F(KorvaneSongTest, InstrumentsKnowTheirIndexInTheSong) {
 
 TEST_F(KorvaneSongTest, TheDeviceDescriptionListenersLiveWithTheSong) {
   TPtr<TKorvaneSong> song = NewSong();
-  EXPECT_EQ(TFilterDeviceFactory::Instance()->DescriptionListenerCount(), 2);
+  EXPECT_EQ(TFilterDeviceFactory::Instance()->ObserverCount(), 2);
   song = nullptr;
-  EXPECT_EQ(TFilterDeviceFactory::Instance()->DescriptionListenerCount(), 0);
+  EXPECT_EQ(TFilterDeviceFactory::Instance()->ObserverCount(), 0);
 }
 
 // Saved whole, the song writes its fifteen members in order, and a song read back from the
