@@ -2,6 +2,7 @@
 
 #include "base/folders/KnownFolders.h"
 #include "base/log/LogEntry.h"
+#include "base/memory/PreallocatedMemoryPool.h"
 #include "base/platform/NativePath.h"
 #include "base/text/String.h"
 #include "player/MotivixEntries.h"
@@ -9,11 +10,14 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <memory>
+
 namespace {
 
 constexpr const char* kLibraryFileName = "libmotivix.so";
 
 void* gLibrary = nullptr;
+std::unique_ptr<TPreallocatedMemoryPool> gMemoryPool;
 
 bool FileExists(const std::string& path) {
   struct stat status;
@@ -33,6 +37,10 @@ bool LoadMotivixLibrary() { return LoadMotivixLibrary(MotivixLibraryCandidates()
 bool LoadMotivixLibrary(const std::vector<std::string>& candidates) {
   if (gLibrary) {
     return true;
+  }
+  if (!gMemoryPool) {
+    gMemoryPool = std::make_unique<TPreallocatedMemoryPool>(TPreallocatedMemoryPool::kPhraseScriptPoolName,
+                                                            TPreallocatedMemoryPool::kPhraseScriptInitialSize);
   }
   if (candidates.empty()) {
     return false;
@@ -77,3 +85,7 @@ void UnloadMotivixLibrary() {
 }
 
 bool IsMotivixLibraryLoaded() { return gLibrary != nullptr; }
+
+TPreallocatedMemoryPool* MotivixMemoryPool() { return gMemoryPool.get(); }
+
+void ReleaseMotivixMemoryPool() { gMemoryPool.reset(); }

@@ -31,6 +31,13 @@ enum EGlobalStorageSlot : int {
   kGlobalStorageSlotPresetFileCache,
   kGlobalStorageSlotDeviceParameterConverters,
 
+  // player
+  kGlobalStorageSlotPlayerEngine,
+  kGlobalStorageSlotPlayerDspDeviceFactory,
+  kGlobalStorageSlotNoteOnOffInputHandler,
+  kGlobalStorageSlotMidiSyncAgent,
+  kGlobalStorageSlotJackTransport,
+
   kNumberOfFixedGlobalStorageSlots
 };
 

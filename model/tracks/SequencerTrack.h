@@ -64,6 +64,9 @@ public:
   // The number of groups that contain the track.
   TObservableBaseType<int> mGroupNestingLevel{0};
   TObservableBaseType<bool> mVisible{true};
+  // Where the track's audio goes: for the master the zero-based output pair; for every other
+  // kind k >= 1 output pair k, 0 the master, -k the k-th enclosing group.
+  TObservableBaseType<int> mTrackRouting{0};
 
 protected:
   // Master, send and group tracks take no note columns and show one effect column.
