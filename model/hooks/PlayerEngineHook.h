@@ -35,6 +35,10 @@ public:
   // Posts the move of playback to the line to the Audio role: as a line redirection when
   // `redirectLine` is set, else as a transport redirection. Returns at once.
   virtual void RelocateToLine(int line, bool redirectLine) = 0;
+  // Moves playback to the sequence position (posted to the Audio role).
+  virtual void SetCurrentPosInSequencer(int position) = 0;
+  // The range of sequence positions the engine loops; false when it loops none.
+  virtual bool GetSequenceLoopRange(int& first, int& last) const = 0;
   // Posts a request to bring the engine's automation state up to date to the Audio role.
   virtual void RequestAutomationStateUpdate() = 0;
 };

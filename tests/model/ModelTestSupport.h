@@ -44,6 +44,12 @@ public:
     (void)redirectLine;
   }
   void RequestAutomationStateUpdate() override { ++mAutomationUpdates; }
+  void SetCurrentPosInSequencer(int position) override { mSequencePositions.push_back(position); }
+  bool GetSequenceLoopRange(int& first, int& last) const override {
+    first = mLoopFirst;
+    last = mLoopLast;
+    return mLoopFirst >= 0;
+  }
 
   bool mSettingUp = false;
   int mBlockLoopCoefficient = 4;
@@ -56,6 +62,9 @@ public:
   // {line, role of the thread that ran the posted relocation}
   std::vector<std::pair<int, int>> mLinesReachedOnAudio;
   int mAutomationUpdates = 0;
+  std::vector<int> mSequencePositions;
+  int mLoopFirst = -1;
+  int mLoopLast = -1;
 };
 
 // The device layer behind the hook.
