@@ -19,3 +19,13 @@ void TPlayerEngine::RelocateToLine(int line, bool redirectLine) {
 }
 
 void TPlayerEngine::RequestAutomationStateUpdate() {}
+
+// Moving and looping the sequence come with the transport control; until then the engine
+// moves nowhere and loops no range.
+void TPlayerEngine::SetCurrentPosInSequencer(int position) { (void)position; }
+
+bool TPlayerEngine::GetSequenceLoopRange(int& first, int& last) const {
+  (void)first;
+  (void)last;
+  return false;
+}
