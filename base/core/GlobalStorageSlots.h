@@ -33,6 +33,7 @@ enum EGlobalStorageSlot : int {
 
   // audio and MIDI devices
   kGlobalStorageSlotAudioIO,
+  kGlobalStorageSlotMidiIO,
 
   kNumberOfFixedGlobalStorageSlots
 };
