@@ -28,6 +28,7 @@
 // swapped on the Audio role only (SetPlayer), so no block ever sees it change.
 
 #include "base/core/GlobalStorageSlots.h"
+#include "audio_io/AudioIoGlobalStorageSlots.h"
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
 #include "base/files/File.h"

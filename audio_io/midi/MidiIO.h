@@ -26,7 +26,7 @@
 #include "audio_io/midi/MidiMessage.h"
 #include "audio_io/midi/MidiOutDevice.h"
 #include "audio_io/midi/MidiSysexMessage.h"
-#include "base/core/GlobalStorageSlots.h"
+#include "audio_io/AudioIoGlobalStorageSlots.h"
 #include "base/core/Singleton.h"
 #include "document/DocumentNode.h"
 #include "document/Observable.h"
