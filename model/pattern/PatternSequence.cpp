@@ -33,6 +33,17 @@ private:
   std::optional<TQueueFlushHold> mHold;
 };
 
+// Keeps the object when it differs from the kept one; true when it changed to one (a change
+// to none is kept silently).
+template <class T>
+bool KeepIfChanged(TWeakPtr<T>& kept, T* now) {
+  if (now == kept.Get()) {
+    return false;
+  }
+  kept = now;
+  return now != nullptr;
+}
+
 TPatternSequenceEntry* EntryOfSequenceListEvent(TObservable* sender) {
   const auto* event = dynamic_cast<TDocumentListElementEvent*>(sender);
   return event ? dynamic_cast<TPatternSequenceEntry*>(event->Node()) : nullptr;
@@ -241,22 +252,14 @@ void TPatternSequence::SendSequenceEvent(TEvent& persistent, const TPtr<TEvent>&
 }
 
 void TPatternSequence::RefreshCurrentPattern() {
-  TPattern* pattern = GetCurrentPattern();
-  if (pattern != mCurrentPattern.Get()) {
-    mCurrentPattern = pattern;
-    if (pattern) {
-      mCurrentPatternChanged.Notify(TObservable::kDidChange);
-    }
+  if (KeepIfChanged(mCurrentPattern, GetCurrentPattern())) {
+    mCurrentPatternChanged.Notify(TObservable::kDidChange);
   }
 }
 
 void TPatternSequence::RefreshCurrentPatternTrack() {
-  TPatternTrack* track = GetCurrentPatternTrack();
-  if (track != mCurrentPatternTrack.Get()) {
-    mCurrentPatternTrack = track;
-    if (track) {
-      mCurrentPatternTrackChanged.Notify(TObservable::kDidChange);
-    }
+  if (KeepIfChanged(mCurrentPatternTrack, GetCurrentPatternTrack())) {
+    mCurrentPatternTrackChanged.Notify(TObservable::kDidChange);
   }
 }
 

@@ -197,6 +197,52 @@ double TSongTimeAlgorithm::LineLength(float tempo, int speed) const {
 
 // ---- values
 
+bool TSongTimeAlgorithm::FindPatternSetting(int pattern, const std::pmr::vector<int>& tracks,
+                                            const TFilterDeviceParameter* parameter, TCharacterPair command,
+                                            int limit, bool backward, float& value) const {
+  const int master = MasterTrackIndex();
+  TFoundSetting automation;
+  if (parameter && std::find(tracks.begin(), tracks.end(), master) != tracks.end()) {
+    if (const TPatternTrackAutomationCache* masterCache = AutomationCache(pattern, master)) {
+      const auto found = backward ? masterCache->EnvelopeValueAtLine(parameter, limit)
+                                  : masterCache->EnvelopeEventAtLine(parameter, limit);
+      if (found.IsValue()) {
+        // An interpolating envelope decides alone.
+        if (found.mPlayMode != 0) {
+          value = parameter->NormalizedToValue(found.mValue);
+          return true;
+        }
+        automation = {true, found.mLine, parameter->NormalizedToValue(found.mValue)};
+      }
+    }
+  }
+  TFoundSetting listed;
+  for (const int track : tracks) {
+    const TPatternTrackAutomationCache* trackCache = AutomationCache(pattern, track);
+    if (!trackCache) {
+      continue;
+    }
+    const int columns = VisibleEffectColumns(track);
+    const auto event = backward ? trackCache->FindPreviousEvent(columns, command, limit)
+                                : trackCache->FindNextEvent(columns, command, limit);
+    // Equal lines: the later-listed track.
+    if (event.IsEvent() &&
+        (!listed.mFound || (backward ? event.mLine >= listed.mLine : event.mLine <= listed.mLine))) {
+      listed = {true, event.mLine, static_cast<float>(event.mValue)};
+    }
+  }
+  if (!automation.mFound && !listed.mFound) {
+    return false;
+  }
+  if (automation.mFound && listed.mFound) {
+    const bool automationWins = backward ? automation.mLine >= listed.mLine : automation.mLine <= listed.mLine;
+    value = automationWins ? automation.mValue : listed.mValue;
+  } else {
+    value = automation.mFound ? automation.mValue : listed.mValue;
+  }
+  return true;
+}
+
 float TSongTimeAlgorithm::GlobalValueAt(int sequenceIndex, int line, const TFilterDeviceParameter* parameter,
                                         TCharacterPair command, TTrackCacheKind cache) {
   RecalcCaches();
@@ -205,7 +251,6 @@ float TSongTimeAlgorithm::GlobalValueAt(int sequenceIndex, int line, const TFilt
     return -1.0f;
   }
   const int start = std::clamp(sequenceIndex, 0, count - 1);
-  const int master = MasterTrackIndex();
   // Backward from the position to the song start, then forward to the end: the last setting
   // at or before the position, else the first one after it.
   for (int pass = 0; pass < 2; ++pass) {
@@ -213,41 +258,9 @@ float TSongTimeAlgorithm::GlobalValueAt(int sequenceIndex, int line, const TFilt
     for (int entry = start; backward ? entry >= 0 : entry < count; entry += backward ? -1 : 1) {
       const int pattern = PatternAtSequencePos(entry);
       const int limit = entry == start ? std::max(line, 0) : -1;
-      const std::pmr::vector<int>& tracks = CachedTracks(pattern, cache);
-      TFoundSetting automation;
-      const bool masterListed = std::find(tracks.begin(), tracks.end(), master) != tracks.end();
-      if (parameter && masterListed) {
-        if (const TPatternTrackAutomationCache* masterCache = AutomationCache(pattern, master)) {
-          const auto value = backward ? masterCache->EnvelopeValueAtLine(parameter, limit)
-                                      : masterCache->EnvelopeEventAtLine(parameter, limit);
-          if (value.IsValue()) {
-            if (value.mPlayMode != 0) {
-              return parameter->NormalizedToValue(value.mValue);
-            }
-            automation = {true, value.mLine, parameter->NormalizedToValue(value.mValue)};
-          }
-        }
-      }
-      TFoundSetting found;
-      for (const int track : tracks) {
-        const TPatternTrackAutomationCache* trackCache = AutomationCache(pattern, track);
-        if (!trackCache) {
-          continue;
-        }
-        const int columns = VisibleEffectColumns(track);
-        const auto event = backward ? trackCache->FindPreviousEvent(columns, command, limit)
-                                    : trackCache->FindNextEvent(columns, command, limit);
-        // Equal lines: the later-listed track.
-        if (event.IsEvent() && (!found.mFound || (backward ? event.mLine >= found.mLine : event.mLine <= found.mLine))) {
-          found = {true, event.mLine, static_cast<float>(event.mValue)};
-        }
-      }
-      if (automation.mFound && found.mFound) {
-        const bool automationWins = backward ? automation.mLine >= found.mLine : automation.mLine <= found.mLine;
-        return automationWins ? automation.mValue : found.mValue;
-      }
-      if (automation.mFound || found.mFound) {
-        return automation.mFound ? automation.mValue : found.mValue;
+      float value = -1.0f;
+      if (FindPatternSetting(pattern, CachedTracks(pattern, cache), parameter, command, limit, backward, value)) {
+        return value;
       }
     }
   }
@@ -261,39 +274,10 @@ float TSongTimeAlgorithm::GlobalValueAtLine(int sequenceIndex, int line, const T
     return current;
   }
   const int pattern = PatternAtSequencePos(sequenceIndex);
-  const int limit = std::clamp(line, 0, kLastSongTimeLine);
-  const std::pmr::vector<int>& tracks = CachedTracks(pattern, cache);
-  const int master = MasterTrackIndex();
-  TFoundSetting automation;
-  if (parameter && std::find(tracks.begin(), tracks.end(), master) != tracks.end()) {
-    if (const TPatternTrackAutomationCache* masterCache = AutomationCache(pattern, master)) {
-      const auto value = masterCache->EnvelopeValueAtLine(parameter, limit);
-      if (value.IsValue()) {
-        if (value.mPlayMode != 0) {
-          return parameter->NormalizedToValue(value.mValue);
-        }
-        automation = {true, value.mLine, parameter->NormalizedToValue(value.mValue)};
-      }
-    }
-  }
-  TFoundSetting found;
-  for (const int track : tracks) {
-    const TPatternTrackAutomationCache* trackCache = AutomationCache(pattern, track);
-    if (!trackCache) {
-      continue;
-    }
-    const auto event = trackCache->FindPreviousEvent(VisibleEffectColumns(track), command, limit);
-    if (event.IsEvent() && (!found.mFound || event.mLine >= found.mLine)) {
-      found = {true, event.mLine, static_cast<float>(event.mValue)};
-    }
-  }
-  if (automation.mFound && found.mFound) {
-    return found.mLine > automation.mLine ? found.mValue : automation.mValue;
-  }
-  if (automation.mFound || found.mFound) {
-    return automation.mFound ? automation.mValue : found.mValue;
-  }
-  return current;
+  float value = current;
+  FindPatternSetting(pattern, CachedTracks(pattern, cache), parameter, command,
+                     std::clamp(line, 0, kLastSongTimeLine), true, value);
+  return value;
 }
 
 float TSongTimeAlgorithm::TempoAt(int sequenceIndex, int line) {

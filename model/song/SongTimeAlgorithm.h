@@ -126,6 +126,10 @@ private:
   // The pattern's timing; null for a pattern that is not in use.
   const TPatternTiming* Timing(int pattern) const;
   int HoldAt(int pattern, int line) const;
+  // The setting of one pattern: the master automation and the commands of the listed tracks
+  // at or before the limit (backward) or at or after it (forward); -1 is the whole pattern.
+  bool FindPatternSetting(int pattern, const std::pmr::vector<int>& tracks, const TFilterDeviceParameter* parameter,
+                          TCharacterPair command, int limit, bool backward, float& value) const;
   float GlobalValueAtLine(int sequenceIndex, int line, const TFilterDeviceParameter* parameter,
                           TCharacterPair command, TTrackCacheKind cache, float current);
   // The lines per beat of a speed (0 when it has none).
