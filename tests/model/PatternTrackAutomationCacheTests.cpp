@@ -203,6 +203,31 @@ TEST_F(PatternTrackAutomationCacheTest, ASwitchedOffCacheIgnoresChangesAndRebuil
   EXPECT_TRUE(Cache().ContainsEffectNumber(CachePair("ZD")));
 }
 
+TEST_F(PatternTrackAutomationCacheTest, OnlyANewLineCountRebuildsTheTable) {
+  Cache().SetEnabled(false);
+  Write(2, 0, "ZB", 0);
+  Cache().SetEnabled(true);
+  Lines().SetNumberOfLines(64);
+  EXPECT_FALSE(Cache().ContainsEffectNumber(CachePair("ZB"))) << "the same count rebuilds nothing";
+  Lines().SetNumberOfLines(32);
+  EXPECT_TRUE(Cache().ContainsEffectNumber(CachePair("ZB")));
+}
+
+TEST_F(PatternTrackAutomationCacheTest, WritingThroughAnAliasUpdatesEverySlotShowingTheLines) {
+  Pool().SetNumberOfPatterns(3);
+  Pool().PatternAt(1)->SetCommandEnteredDelegate(nullptr, nullptr);
+  Slot(1, 0).CreateSlotAlias(0);
+  Slot(2, 0).CreateSlotAlias(0);
+  TPatternLine line;
+  line.SetLineIndex(9);
+  line.SetEffectColumn(0, {CachePair("ZT"), 0x80}, false);
+  Slot(1, 0).SetLine(9, line, false);
+  for (int pattern = 0; pattern < 3; ++pattern) {
+    SCOPED_TRACE(pattern);
+    EXPECT_EQ(Slot(pattern, 0).AutomationCache().FindNextEvent(1, CachePair("ZT"), -1).mLine, 9);
+  }
+}
+
 TEST_F(PatternTrackAutomationCacheTest, APointEnvelopeAnswersByLine) {
   Track(0).FilterDevices().Devices().AppendNode(TPtr<TFilterDevice>(new TNamedTestDevice(u"Delay", u"Delay")).Get());
   TFilterDeviceParameter* parameter = Track(0).FilterDevices().GetDevice(0)->ParameterAt(1);
