@@ -59,7 +59,7 @@ protected:
 
 // The table as a column-wise update of every base-36 number from the lowest to the highest
 // used one computes it, by scanning the slot.
-std::vector<TPatternTrackAutomationCache::TEntry> TableByScanning(const TPatternTrack& slot) {
+std::vector<TPatternTrackAutomationCache::TEntry> CacheTableByScanning(const TPatternTrack& slot) {
   std::vector<TPatternTrackAutomationCache::TEntry> table;
   const auto [lowest, highest] = slot.EffectNumberRange();
   if (lowest == TPatternLineEffectColumn::kEmptyNumber) {
@@ -89,7 +89,7 @@ std::vector<TPatternTrackAutomationCache::TEntry> TableByScanning(const TPattern
   return table;
 }
 
-std::vector<TPatternTrackAutomationCache::TEntry> TableOf(const TPatternTrackAutomationCache& cache) {
+std::vector<TPatternTrackAutomationCache::TEntry> CacheTableOf(const TPatternTrackAutomationCache& cache) {
   std::vector<TPatternTrackAutomationCache::TEntry> table;
   for (int i = 0; i < cache.EntryCount(); ++i) {
     table.push_back(cache.EntryAt(i));
@@ -278,13 +278,13 @@ TEST_F(PatternTrackAutomationCacheTest, IncrementalUpdatesMatchAFreshRebuildAndT
       Write(at, column(random), written, value);
     }
   }
-  const std::vector<TPatternTrackAutomationCache::TEntry> incremental = TableOf(Cache());
+  const std::vector<TPatternTrackAutomationCache::TEntry> incremental = CacheTableOf(Cache());
   ASSERT_FALSE(incremental.empty());
   mPresence.clear();
   Cache().Rebuild();
-  EXPECT_EQ(TableOf(Cache()), incremental);
+  EXPECT_EQ(CacheTableOf(Cache()), incremental);
   EXPECT_TRUE(mPresence.empty()) << "a rebuild of a current table tells nothing";
-  EXPECT_EQ(TableByScanning(Lines()), incremental);
+  EXPECT_EQ(CacheTableByScanning(Lines()), incremental);
 }
 
 TEST_F(PatternTrackAutomationCacheTest, ARebuildTellsWhatEnteredAndWhatLeft) {
@@ -297,7 +297,7 @@ TEST_F(PatternTrackAutomationCacheTest, ARebuildTellsWhatEnteredAndWhatLeft) {
   mPresence.clear();
   Cache().Rebuild();
   EXPECT_EQ(mPresence, (std::vector<std::string>{"ZB", "ZD"}));
-  EXPECT_EQ(TableOf(Cache()), TableByScanning(Lines()));
+  EXPECT_EQ(CacheTableOf(Cache()), CacheTableByScanning(Lines()));
 }
 
 TEST_F(PatternTrackAutomationCacheTest, LookupsAllocateNothing) {
