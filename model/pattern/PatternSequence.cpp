@@ -36,7 +36,7 @@ private:
 // Keeps the object when it differs from the kept one; true when it changed to one (a change
 // to none is kept silently).
 template <class T>
-bool KeepIfChanged(TWeakPtr<T>& kept, T* now) {
+bool KeepSequenceObjectIfChanged(TWeakPtr<T>& kept, T* now) {
   if (now == kept.Get()) {
     return false;
   }
@@ -252,13 +252,13 @@ void TPatternSequence::SendSequenceEvent(TEvent& persistent, const TPtr<TEvent>&
 }
 
 void TPatternSequence::RefreshCurrentPattern() {
-  if (KeepIfChanged(mCurrentPattern, GetCurrentPattern())) {
+  if (KeepSequenceObjectIfChanged(mCurrentPattern, GetCurrentPattern())) {
     mCurrentPatternChanged.Notify(TObservable::kDidChange);
   }
 }
 
 void TPatternSequence::RefreshCurrentPatternTrack() {
-  if (KeepIfChanged(mCurrentPatternTrack, GetCurrentPatternTrack())) {
+  if (KeepSequenceObjectIfChanged(mCurrentPatternTrack, GetCurrentPatternTrack())) {
     mCurrentPatternTrackChanged.Notify(TObservable::kDidChange);
   }
 }

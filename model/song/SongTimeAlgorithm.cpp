@@ -24,7 +24,7 @@ bool IsEndlessLine(double length) { return !std::isfinite(length); }
 int RoundedSpeed(float value) { return static_cast<int>(std::lround(value)); }
 
 // One command found in a pattern: its line and amount.
-struct TFoundSetting {
+struct TFoundTimingSetting {
   bool mFound = false;
   int mLine = -1;
   float mValue = 0.0f;
@@ -201,7 +201,7 @@ bool TSongTimeAlgorithm::FindPatternSetting(int pattern, const std::pmr::vector<
                                             const TFilterDeviceParameter* parameter, TCharacterPair command,
                                             int limit, bool backward, float& value) const {
   const int master = MasterTrackIndex();
-  TFoundSetting automation;
+  TFoundTimingSetting automation;
   if (parameter && std::find(tracks.begin(), tracks.end(), master) != tracks.end()) {
     if (const TPatternTrackAutomationCache* masterCache = AutomationCache(pattern, master)) {
       const auto found = backward ? masterCache->EnvelopeValueAtLine(parameter, limit)
@@ -216,7 +216,7 @@ bool TSongTimeAlgorithm::FindPatternSetting(int pattern, const std::pmr::vector<
       }
     }
   }
-  TFoundSetting listed;
+  TFoundTimingSetting listed;
   for (const int track : tracks) {
     const TPatternTrackAutomationCache* trackCache = AutomationCache(pattern, track);
     if (!trackCache) {

@@ -28,7 +28,7 @@ protected:
   }
 };
 
-std::vector<int> PointTimes(const TEnvelope& envelope) {
+std::vector<int> EnvelopePointTimes(const TEnvelope& envelope) {
   std::vector<int> times;
   for (const TEnvelopePoint& point : envelope.Points()) {
     times.push_back(point.mTime);
@@ -84,7 +84,7 @@ TEST_F(PatternTrackAutomationTest, AnExistingEnvelopeKeepsItsSettingsAndTakesThe
   EXPECT_EQ(existing->Envelope().mPolarity.Value(), TEnvelope::kPolarityBipolar);
   EXPECT_EQ(existing->Envelope().ValueQuantum(), 0.25f);
   EXPECT_EQ(existing->Envelope().TimeQuantum(), 16);
-  EXPECT_EQ(PointTimes(existing->Envelope()), (std::vector<int>{0, 1024}));
+  EXPECT_EQ(EnvelopePointTimes(existing->Envelope()), (std::vector<int>{0, 1024}));
   EXPECT_EQ(existing->Envelope().Points()[0].mValue, 0.25f) << "values on the destination's quantum";
   EXPECT_EQ(existing->Envelope().Points()[1].mValue, 1.0f);
 }
@@ -99,7 +99,7 @@ TEST_F(PatternTrackAutomationTest, PastingReplacesOnlyTheSpanTheSourceCovers) {
       Automation(1, 0).CreateEnvelope(0, 2, TEnvelope::kPolarityUnipolar, 0.0f, 1, {{256, 0.8f}, {15 * 256, 0.9f}});
   EXPECT_EQ(source->Envelope().mLength.Value(), 16 * 256);
   Automation(0, 0).PasteEnvelope(*source, 16);
-  EXPECT_EQ(PointTimes(target->Envelope()), (std::vector<int>{0, 17 * 256, 31 * 256, 40 * 256}));
+  EXPECT_EQ(EnvelopePointTimes(target->Envelope()), (std::vector<int>{0, 17 * 256, 31 * 256, 40 * 256}));
   EXPECT_EQ(target->Envelope().mLength.Value(), 64 * 256);
 }
 
@@ -213,7 +213,7 @@ TEST_F(PatternTrackAutomationTest, OldEnvelopeChunksReadEveryLayout) {
     EXPECT_EQ(envelope->mParameterIndex.Value(), legacyCase.mParameter);
     EXPECT_EQ(envelope->Envelope().mPlayMode.Value(), legacyCase.mPlayMode);
     EXPECT_EQ(envelope->Envelope().mLength.Value(), 64 * 256);
-    EXPECT_EQ(PointTimes(envelope->Envelope()), legacyCase.mTimes);
+    EXPECT_EQ(EnvelopePointTimes(envelope->Envelope()), legacyCase.mTimes);
     std::vector<float> values;
     for (const TEnvelopePoint& point : envelope->Envelope().Points()) {
       values.push_back(point.mValue);
