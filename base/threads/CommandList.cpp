@@ -55,3 +55,37 @@ void TCommandList::RunAll() {
 
 void TCommandList::ReleaseAll() { ReleaseCommandChain(TakeAll()); }
 
+TCommand* TCommandList::UnlinkCommand(TCommand* command) {
+  TCommand* next = command->mNext;
+  command->mNext = nullptr;
+  return next;
+}
+
+TCommand** TCommandList::LinkOf(TCommand* command) { return &command->mNext; }
+
+void TCommandList::ReleaseCommand(TCommand* command) { command->Release(); }
+
+void TCommandList::PutBackOldest(TCommand* oldestFirst) {
+  if (!oldestFirst) {
+    return;
+  }
+  // The list keeps its newest command first: the chain goes at its old end, newest first.
+  TCommand* newestFirst = nullptr;
+  while (oldestFirst) {
+    TCommand* next = oldestFirst->mNext;
+    oldestFirst->mNext = newestFirst;
+    newestFirst = oldestFirst;
+    oldestFirst = next;
+  }
+  TCommand* head = nullptr;
+  if (mHead.compare_exchange_strong(head, newestFirst, std::memory_order_release, std::memory_order_acquire)) {
+    return;
+  }
+  // Pushes came meanwhile. Pushers only link their own new command in front of the head, so
+  // the oldest pushed command keeps a null link that nobody but this consumer writes.
+  TCommand* oldestPushed = head;
+  while (oldestPushed->mNext) {
+    oldestPushed = oldestPushed->mNext;
+  }
+  oldestPushed->mNext = newestFirst;
+}
