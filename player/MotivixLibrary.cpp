@@ -5,6 +5,7 @@
 #include "base/memory/PreallocatedMemoryPool.h"
 #include "base/platform/NativePath.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "player/MotivixEntries.h"
 
 #include <dlfcn.h>
@@ -35,6 +36,7 @@ std::vector<std::string> MotivixLibraryCandidates() {
 bool LoadMotivixLibrary() { return LoadMotivixLibrary(MotivixLibraryCandidates()); }
 
 bool LoadMotivixLibrary(const std::vector<std::string>& candidates) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (gLibrary) {
     return true;
   }
@@ -71,6 +73,7 @@ bool LoadMotivixLibrary(const std::vector<std::string>& candidates) {
 }
 
 void UnloadMotivixLibrary() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!gLibrary) {
     return;
   }

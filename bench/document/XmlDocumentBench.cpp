@@ -36,9 +36,9 @@
 class TBenchNote : public TDocumentNode {
 public:
   TBenchNote() {
-    AddObservableMember(mPitch, MemberNameToElementName(TString(u"mPitch")), kXmlReadWrite | kUndoable);
-    AddObservableMember(mVelocity, MemberNameToElementName(TString(u"mVelocity")), kXmlReadWrite | kUndoable);
-    AddObservableMember(mName, MemberNameToElementName(TString(u"mName")), kXmlReadWrite | kUndoable);
+    AddObservableMember(mPitch, LUMBO_MEMBER_ELEMENT_NAME(mPitch), kXmlReadWrite | kUndoable);
+    AddObservableMember(mVelocity, LUMBO_MEMBER_ELEMENT_NAME(mVelocity), kXmlReadWrite | kUndoable);
+    AddObservableMember(mName, LUMBO_MEMBER_ELEMENT_NAME(mName), kXmlReadWrite | kUndoable);
     InitTypeName();
   }
   TObservableBaseType<int> mPitch;
@@ -49,8 +49,8 @@ public:
 class TBenchSong : public TDocumentNode {
 public:
   TBenchSong() : mpNotes(new TDocumentList<TBenchNote>()) {
-    AddObservableMember(mTitle, MemberNameToElementName(TString(u"mTitle")), kXmlReadWrite | kUndoable);
-    AddNodeMember(mpNotes.Get(), MemberNameToElementName(TString(u"mpNotes")), kXmlReadWrite | kUndoable);
+    AddObservableMember(mTitle, LUMBO_MEMBER_ELEMENT_NAME(mTitle), kXmlReadWrite | kUndoable);
+    AddNodeMember(mpNotes.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpNotes), kXmlReadWrite | kUndoable);
     InitTypeName();
   }
   TObservableBaseType<TString> mTitle;
@@ -116,10 +116,6 @@ const std::string& SongFile() {
   return path;
 }
 
-struct TXmlDocFree {
-  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-
 void BM_LoadDocument(benchmark::State& state) {
   const TString path = Path(SongFile());
   for (auto _ : state) {
@@ -137,7 +133,7 @@ void BM_LoadDocument(benchmark::State& state) {
 void BM_ParseFileBare(benchmark::State& state) {
   const std::string& path = SongFile();
   for (auto _ : state) {
-    const std::unique_ptr<xmlDoc, TXmlDocFree> document(xmlReadFile(path.c_str(), nullptr, kXmlParseOptions));
+    const TLibraryDocument document(xmlReadFile(path.c_str(), nullptr, kXmlParseOptions));
     benchmark::DoNotOptimize(document.get());
   }
 }
@@ -152,7 +148,7 @@ void BM_SaveDocument(benchmark::State& state) {
 }
 
 void BM_WriteFileBare(benchmark::State& state) {
-  const std::unique_ptr<xmlDoc, TXmlDocFree> document(xmlReadFile(SongFile().c_str(), nullptr, kXmlParseOptions));
+  const TLibraryDocument document(xmlReadFile(SongFile().c_str(), nullptr, kXmlParseOptions));
   const std::string path = TempPath("bare.xml");
   for (auto _ : state) {
     benchmark::DoNotOptimize(xmlSaveFormatFileEnc(path.c_str(), document.get(), "UTF-8", 1));
@@ -164,7 +160,7 @@ void BM_BuildAndWriteBare(benchmark::State& state) {
   const std::string path = TempPath("built.xml");
   const auto text = [](const char* s) { return reinterpret_cast<const xmlChar*>(s); };
   for (auto _ : state) {
-    const std::unique_ptr<xmlDoc, TXmlDocFree> document(xmlNewDoc(text("1.0")));
+    const TLibraryDocument document(xmlNewDoc(text("1.0")));
     xmlNode* root = xmlNewDocNode(document.get(), nullptr, text("BenchSong"), nullptr);
     xmlDocSetRootElement(document.get(), root);
     xmlSetProp(root, text("doc_version"), text("0"));

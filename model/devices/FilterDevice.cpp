@@ -26,8 +26,6 @@ constexpr int kDeviceErrorSeverity = 2;
 // The first 36 automatable parameters get the automation slots 0 to 35.
 constexpr int kLastAutomationSlot = 35;
 
-TString EmptyDeviceSlotText() { return TString(u"the preset's \"DeviceSlot\" holds no device"); }
-
 std::vector<uint8_t> SavedXml(TDocumentNode& node) {
   std::vector<uint8_t> bytes;
   node.SaveToXmlMemory(bytes, 0);
@@ -326,7 +324,7 @@ bool TFilterDevice::StoreToPreset(TFilterDevicePreset* preset, int mode) {
 bool TFilterDevice::RecallFromPreset(TFilterDevicePreset* preset) {
   TFilterDevice* source = preset ? preset->Device() : nullptr;
   if (!source) {
-    ReportPresetFailure(u"Failed to recall a preset (%s)", EmptyDeviceSlotText());
+    ReportPresetFailure(u"Failed to recall a preset (%s)", PresetWithoutDeviceText());
     return false;
   }
   if (!(source->DeviceName() == mDeviceName)) {
@@ -367,7 +365,7 @@ bool TFilterDevice::LoadPreset(const TString& path) {
     const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
     preset->LoadFromXmlFile(path);
     if (!preset->Device()) {
-      throw TReadableException(EmptyDeviceSlotText());
+      throw TReadableException(PresetWithoutDeviceText());
     }
     preset->Device()->StripForPresetData(kStripForPresetFile);
     return RecallFromPreset(preset.Get());

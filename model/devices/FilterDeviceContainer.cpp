@@ -57,8 +57,6 @@ TDirectory TFilterDeviceContainer::PresetFolderName() const { return TDirectory(
 TString TFilterDeviceContainer::PresetFileFilter() const { return TString(u"*.xml"); }
 TStringDeque TFilterDeviceContainer::PresetFileExtensions() const { return {TString(u"*.xml")}; }
 void TFilterDeviceContainer::ResetToDefaults() { RemoveAllDevices(); }
-bool TFilterDeviceContainer::LoadPreset(const TString&) { return false; }
-bool TFilterDeviceContainer::SavePreset(const TString&) { return false; }
 
 // ---- queries
 
@@ -276,7 +274,8 @@ void TFilterDeviceContainer::RemoveParameterMidiMappings() {
   }
 }
 
-void TFilterDeviceContainer::BroadcastChainDevicesShifted(int chainIndex, const TRange<int>& range, int delta) {
+void TFilterDeviceContainer::BroadcastChainDevicesShifted(int chainIndex, const TRange<int>& range,
+                                                          int delta) {
   NotifyEveryDevice(&TFilterDevice::OnChainDevicesShifted, chainIndex, range, delta);
 }
 
@@ -315,9 +314,12 @@ void TFilterDeviceContainer::WatchDevice(TFilterDevice* device, bool watch) {
   TObservable& displayName = device->DisplayNameObservable();
   TObservable& shortName = device->ShortNameObservable();
   if (watch) {
-    active.AddNotifier(this, &TFilterDeviceContainer::OnDeviceActiveStateChange, TObservable::kDeliverInObserverRole);
-    displayName.AddNotifier(this, &TFilterDeviceContainer::OnDeviceNameChange, TObservable::kDeliverInObserverRole);
-    shortName.AddNotifier(this, &TFilterDeviceContainer::OnDeviceNameChange, TObservable::kDeliverInObserverRole);
+    active.AddNotifier(this, &TFilterDeviceContainer::OnDeviceActiveStateChange,
+                       TObservable::kDeliverInObserverRole);
+    displayName.AddNotifier(this, &TFilterDeviceContainer::OnDeviceNameChange,
+                            TObservable::kDeliverInObserverRole);
+    shortName.AddNotifier(this, &TFilterDeviceContainer::OnDeviceNameChange,
+                          TObservable::kDeliverInObserverRole);
   } else {
     active.RemoveNotifier(this, &TFilterDeviceContainer::OnDeviceActiveStateChange);
     displayName.RemoveNotifier(this, &TFilterDeviceContainer::OnDeviceNameChange);
@@ -366,7 +368,8 @@ void TFilterDeviceContainer::OnDeviceNameChange(TObservable*, int code) {
 // ---- free functions
 
 bool IsInsideDeviceChain(const TDocumentNode* node) {
-  for (const TDocumentNode* ancestor = node->GetParentNode(); ancestor; ancestor = ancestor->GetParentNode()) {
+  for (const TDocumentNode* ancestor = node->GetParentNode(); ancestor;
+       ancestor = ancestor->GetParentNode()) {
     if (dynamic_cast<const TFilterDeviceContainer*>(ancestor)) {
       return true;
     }
@@ -376,7 +379,8 @@ bool IsInsideDeviceChain(const TDocumentNode* node) {
 
 const TDocumentNode* GetOutermostDeviceChain(const TDocumentNode* node) {
   const TDocumentNode* outermost = node;
-  for (const TDocumentNode* ancestor = node->GetParentNode(); ancestor; ancestor = ancestor->GetParentNode()) {
+  for (const TDocumentNode* ancestor = node->GetParentNode(); ancestor;
+       ancestor = ancestor->GetParentNode()) {
     if (dynamic_cast<const TFilterDeviceContainer*>(ancestor)) {
       outermost = ancestor;
     }

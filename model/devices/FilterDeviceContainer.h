@@ -25,6 +25,14 @@
 #include "model/devices/FilterDevice.h"
 #include "model/devices/PresetDocumentNode.h"
 
+class TApplicationClipboard;
+class TFilterDeviceContainer;
+
+// The clipboard's chain slot accepts its one element class by name; every chain it holds is a
+// subclass and carries its "type".
+template <>
+TDocumentSlot<TFilterDeviceContainer>::TDocumentSlot();
+
 class TFilterDeviceContainer : public TPresetDocumentNode {
 public:
   TFilterDeviceContainer();
@@ -42,9 +50,11 @@ public:
   TStringDeque PresetFileExtensions() const override;
   // RemoveAllDevices.
   void ResetToDefaults() override;
-  // Chain files are read and written by the chain import and export; the base chain has
-  // none and answers false.
+  // The chain import: the chain's content is read from the XML file. A failure shows the box
+  // "Import Failed" and answers false.
   bool LoadPreset(const TString& path) override;
+  // The chain export: the chain is written as an XML file. A failure shows the box "Export
+  // Failed" and answers false.
   bool SavePreset(const TString& path) override;
 
   // ---- operations subclasses change
@@ -85,7 +95,9 @@ public:
   // Null outside the chain.
   TFilterDevice* GetDevice(int index) const;
   int IndexOfDevice(const TFilterDevice* device) const { return mpDevices->IndexOf(device); }
-  bool IsMixerDevice(const TFilterDevice* device) const { return HasMixerDevice() && IsMixerDeviceType(device); }
+  bool IsMixerDevice(const TFilterDevice* device) const {
+    return HasMixerDevice() && IsMixerDeviceType(device);
+  }
   // No device but the mixer.
   bool IsEmpty() const;
   TFilterDevice* GetSelectedDevice() const;
@@ -103,6 +115,38 @@ public:
   void RemoveAllDevices();
   // "Swap Devices"; both are in the chain.
   void SwapDevices(TFilterDevice* first, TFilterDevice* second);
+
+  // ---- the clipboard, device preset files and copies between chains
+  // (FilterDeviceContainerTransfers.cpp). The chain clipboard is the application's clipboard
+  // of the document type of ChainClipboardTypeName, the device clipboard that of
+  // DeviceClipboardTypeName; each carries its clipboard node as XML. Every operation reports
+  // its TReadableExceptions as status messages and keeps what it completed before the failure.
+  // Without a clipboard of the kind the clipboard operations do nothing.
+  TApplicationClipboard* ChainClipboard() const;
+  TApplicationClipboard* DeviceClipboard() const;
+  void CopyChainToClipboard();
+  // The chain on the clipboard replaces the devices (ReplaceDevicesWith) or is appended to them
+  // (AppendDevicesFrom).
+  void PasteChainFromClipboard();
+  void AppendChainFromClipboard();
+  void CopyDeviceToClipboard(TFilterDevice* device);
+  // "Paste New Device": a copy of the clipboard's device at the index, unless it is a mixer
+  // device (never pasted) or the chain refuses it (a warning).
+  void PasteNewDevice(int index);
+  // "Paste Device Settings": the clipboard's device's settings into the target, a device of the
+  // same kind, which keeps its place and its selection state; another kind is refused with a
+  // warning naming both.
+  void PasteDeviceSettings(TFilterDevice* target);
+  // A dropped device preset file: its device is inserted at the index and selected, its preset
+  // named after the file and unmodified.
+  void InsertDeviceFromPresetFile(const TString& path, int index);
+  // "Copy Devices": the devices become copies of the source's, the source's mixer left out.
+  void CopyDevicesFrom(TFilterDeviceContainer* source);
+  // Copies of the source's devices at the end, those the chain accepts; the first copy that
+  // fails ends the copying.
+  virtual void AppendDevicesFrom(TFilterDeviceContainer* source);
+  // Every device but the mixer removed, then AppendDevicesFrom.
+  virtual void ReplaceDevicesWith(TFilterDeviceContainer* source);
 
   // ---- other operations
   // Selects one device or none; no undo step. Both notifications also for the selected one.
@@ -138,6 +182,13 @@ private:
   TObservableBang mActiveState;
   TPtr<TDocumentList<TFilterDevice>> mpDevices;
 };
+
+// The clone modes of CloneDevice: an ordinary copy and a copy for the clipboard.
+inline constexpr int kCloneOrdinary = 0;
+inline constexpr int kCloneForClipboard = 1;
+// A copy of the device; a failure is shown as an error status message and gives null. Only the
+// hosted plug-in device tells the modes apart.
+TPtr<TFilterDevice> CloneDevice(TFilterDevice* device, int mode);
 
 // True when an ancestor of the node (document lists skipped) is a device chain.
 bool IsInsideDeviceChain(const TDocumentNode* node);

@@ -1,18 +1,71 @@
 #include "model/devices/FilterDeviceFactory.h"
 
-void TFilterDeviceFactory::AddDescriptionListener(void* receiver, TDescriptionCallback added,
-                                                  TDescriptionCallback changed, const TString& pathPrefix) {
-  mListeners.push_back({receiver, added, changed, pathPrefix});
+#include "model/devices/FilterDevice.h"
+
+TFilterDeviceFactory::TFilterDeviceFactory() : mpImpl(new TFilterDeviceFactoryImpl()) {}
+
+TFilterDeviceFactory::~TFilterDeviceFactory() = default;
+
+void TFilterDeviceFactory::RegisterDevices(const std::vector<TDeviceDescription>& descriptions,
+                                           const TString& path) {
+  mpImpl->RegisterDevices(descriptions, path);
 }
 
-void TFilterDeviceFactory::RemoveDescriptionListener(void* receiver, TDescriptionCallback added,
-                                                     TDescriptionCallback changed,
-                                                     const TString& pathPrefix) {
-  for (auto it = mListeners.begin(); it != mListeners.end(); ++it) {
-    if (it->mReceiver == receiver && it->mAdded == added && it->mChanged == changed &&
-        it->mPathPrefix == pathPrefix) {
-      mListeners.erase(it);
-      return;
-    }
-  }
+std::vector<TDeviceDescription> TFilterDeviceFactory::GetDevices(const TString& path) const {
+  return mpImpl->GetDevices(path);
+}
+
+std::vector<TString> TFilterDeviceFactory::GetDeviceTypeNames(const TString& path) const {
+  return mpImpl->GetDeviceTypeNames(path);
+}
+
+bool TFilterDeviceFactory::HasDevice(const TDeviceDescription& description, const TString& path) const {
+  return mpImpl->HasDevice(description, path);
+}
+
+TPtr<TFilterDevice> TFilterDeviceFactory::CreateDevice(const TString& path, const TString& name,
+                                                       bool useFallback) {
+  return mpImpl->CreateDevice(path, name, useFallback);
+}
+
+void TFilterDeviceFactory::AddObserver(const TDeviceListCallback& listCallback,
+                                       const TDeviceDescriptionCallback& descriptionCallback,
+                                       const TString& path) {
+  mpImpl->AddObserver(listCallback, descriptionCallback, path);
+}
+
+void TFilterDeviceFactory::RemoveObserver(const TDeviceListCallback& listCallback,
+                                          const TDeviceDescriptionCallback& descriptionCallback,
+                                          const TString& path) {
+  mpImpl->RemoveObserver(listCallback, descriptionCallback, path);
+}
+
+void TFilterDeviceFactory::SetFallbackCreator(const TString& path, const TDeviceFallbackCreator& creator) {
+  mpImpl->SetFallbackCreator(path, creator);
+}
+
+void TFilterDeviceFactory::SetNameHandler(const TString& path, const TDeviceNameHandler& handler) {
+  mpImpl->SetNameHandler(path, handler);
+}
+
+void TFilterDeviceFactory::SetVisibilityHandler(const TString& path,
+                                                const TDeviceVisibilityHandler& handler) {
+  mpImpl->SetVisibilityHandler(path, handler);
+}
+
+void TFilterDeviceFactory::SetFavoriteHandler(const TString& path, const TDeviceFavoriteHandler& handler) {
+  mpImpl->SetFavoriteHandler(path, handler);
+}
+
+bool TFilterDeviceFactory::ChangeName(const TDeviceDescription& description, int which, const TString& text) {
+  return mpImpl->ChangeName(description, which, text);
+}
+
+bool TFilterDeviceFactory::ChangeVisibility(const TDeviceDescription& description, int value) {
+  return mpImpl->ChangeVisibility(description, value);
+}
+
+bool TFilterDeviceFactory::ChangeFavorite(const TDeviceDescription& description, bool flag,
+                                          const TString& text, const TDeviceKey& presetKey) {
+  return mpImpl->ChangeFavorite(description, flag, text, presetKey);
 }

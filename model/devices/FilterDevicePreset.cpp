@@ -18,3 +18,5 @@ TString TFilterDevicePreset::CppTypeName() const {
   }
   return TDocumentNode::CppTypeName();
 }
+
+TString PresetWithoutDeviceText() { return TString(u"the preset's \"DeviceSlot\" holds no device"); }

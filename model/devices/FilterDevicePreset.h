@@ -22,3 +22,6 @@ public:
 private:
   TPtr<TDocumentSlot<TFilterDevice>> mpDeviceSlot;
 };
+
+// The failure of a preset whose slot holds no device: it reads like an unreadable file.
+TString PresetWithoutDeviceText();

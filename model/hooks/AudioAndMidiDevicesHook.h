@@ -19,6 +19,8 @@
 #include "document/Observable.h"
 #include "document/ObservableValue.h"
 
+#include <vector>
+
 class TAudioPlayer;
 
 class TAudioAndMidiDevicesHook {
@@ -33,6 +35,9 @@ public:
   static void Unregister(TAudioAndMidiDevicesHook* devices);
 
   // ---- the audio device
+  // The current audio device is open; then it names its output pairs, one entry per pair.
+  virtual bool IsAudioDeviceOpen() const { return false; }
+  virtual std::vector<TString> OutputPairNames() const { return {}; }
   // An active device is open and running.
   virtual bool IsAudioDeviceRunning() const { return false; }
   // The running device's settings.

@@ -7,6 +7,7 @@
 // switches every behaviour that depends on one off.
 
 #include "base/core/Singleton.h"
+#include "model/ModelGlobalStorageSlots.h"
 #include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"

@@ -24,6 +24,7 @@
 //   song->SetSelectedTrackIndex(0);
 
 #include "base/core/Ptr.h"
+#include "model/ModelGlobalStorageSlots.h"
 #include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
 #include "base/files/Directory.h"
@@ -246,7 +247,7 @@ private:
 
   // The plug-in devices of tracks and instruments follow changed device descriptions.
   // New descriptions need nothing: devices are made from their kinds afterwards.
-  static void OnDeviceDescriptionAdded(void* song, const TDeviceDescription& description);
+  static void OnDeviceDescriptionsAdded(void* song, const std::vector<TDeviceDescription>& descriptions);
   static void OnTrackDeviceDescriptionChanged(void* song, const TDeviceDescription& description);
   static void OnInstrumentPluginDescriptionChanged(void* song, const TDeviceDescription& description);
   void AddDescriptionListeners();

@@ -8,7 +8,7 @@
 
 namespace {
 
-using TSongDescriptionCallback = TFilterDeviceFactory::TDescriptionCallback;
+using TSongDescriptionCallback = void (*)(void* song, const TDeviceDescription& description);
 
 // The device paths the song follows, with what follows each.
 struct TSongDescriptionListener {
@@ -34,18 +34,19 @@ void TKorvaneSong::ForEachDescriptionListener(TVisit visit) {
 void TKorvaneSong::AddDescriptionListeners() {
   ForEachDescriptionListener(
       [this](TFilterDeviceFactory& factory, TSongDescriptionCallback changed, const TString& prefix) {
-        factory.AddDescriptionListener(this, &OnDeviceDescriptionAdded, changed, prefix);
+        factory.AddObserver({&OnDeviceDescriptionsAdded, this}, {changed, this}, prefix);
       });
 }
 
 void TKorvaneSong::RemoveDescriptionListeners() {
   ForEachDescriptionListener(
       [this](TFilterDeviceFactory& factory, TSongDescriptionCallback changed, const TString& prefix) {
-        factory.RemoveDescriptionListener(this, &OnDeviceDescriptionAdded, changed, prefix);
+        factory.RemoveObserver({&OnDeviceDescriptionsAdded, this}, {changed, this}, prefix);
       });
 }
 
-void TKorvaneSong::OnDeviceDescriptionAdded(void* song, const TDeviceDescription& description) {}
+void TKorvaneSong::OnDeviceDescriptionsAdded(void* song,
+                                             const std::vector<TDeviceDescription>& descriptions) {}
 
 void TKorvaneSong::OnTrackDeviceDescriptionChanged(void* song, const TDeviceDescription& description) {}
 

@@ -5,6 +5,7 @@
 // This form builds nothing yet.
 
 #include "base/core/Singleton.h"
+#include "player/PlayerGlobalStorageSlots.h"
 
 class TPlayerDspDeviceFactory : public TSingleton<TPlayerDspDeviceFactory> {
 public:

@@ -258,6 +258,19 @@ void TPlayerEngine::RecomputeActiveOutputs() {
   }
 }
 
+template <class TVisit>
+void TPlayerEngine::ForEachInstrumentAndTrack(TVisit&& visit) {
+  for (int index = 0; index < mpPlayerSong->InstrumentCount(); ++index) {
+    visit(*mpPlayerSong->Instrument(index));
+  }
+  for (int internal = 0; internal < TPlayerSong::kInternalInstrumentCount; ++internal) {
+    visit(*mpPlayerSong->InternalInstrument(internal));
+  }
+  for (int index = 0; index < mpPlayerSong->TrackCount(); ++index) {
+    visit(*mpPlayerSong->Track(index));
+  }
+}
+
 void TPlayerEngine::SetSampleRate(int rate) {
   if (rate <= 0) {
     mSampleRate = mAppliedSampleRate;
@@ -292,15 +305,7 @@ void TPlayerEngine::ApplySampleRateChange(int rate) {
   if (CurrentThreadRole() != kThreadRoleAudio) {
     BuildDspLookupTablesForSampleRate(rate);
   }
-  for (int index = 0; index < mpPlayerSong->InstrumentCount(); ++index) {
-    mpPlayerSong->Instrument(index)->SetSampleRate(rate);
-  }
-  for (int internal = 0; internal < TPlayerSong::kInternalInstrumentCount; ++internal) {
-    mpPlayerSong->InternalInstrument(internal)->SetSampleRate(rate);
-  }
-  for (int index = 0; index < mpPlayerSong->TrackCount(); ++index) {
-    mpPlayerSong->Track(index)->SetSampleRate(rate);
-  }
+  ForEachInstrumentAndTrack([rate](auto& player) { player.SetSampleRate(rate); });
   ApplyBlockSize();
   mpPdc->UpdateLatencies();
   mpPdc->UpdateDelays();
@@ -319,15 +324,8 @@ void TPlayerEngine::ApplyBlockSize() {
   for (std::unique_ptr<TStereoBuffer>& copy : mInPlaceInputCopies) {
     copy->SetNumFrames(mBlockSize);
   }
-  for (int index = 0; index < mpPlayerSong->InstrumentCount(); ++index) {
-    mpPlayerSong->Instrument(index)->SetMaxBlockSize(mBlockSize);
-  }
-  for (int internal = 0; internal < TPlayerSong::kInternalInstrumentCount; ++internal) {
-    mpPlayerSong->InternalInstrument(internal)->SetMaxBlockSize(mBlockSize);
-  }
-  for (int index = 0; index < mpPlayerSong->TrackCount(); ++index) {
-    mpPlayerSong->Track(index)->SetMaxBlockSize(mBlockSize);
-  }
+  const int frames = mBlockSize;
+  ForEachInstrumentAndTrack([frames](auto& player) { player.SetMaxBlockSize(frames); });
   mpMixer->SetBlockSize(mBlockSize);
 }
 

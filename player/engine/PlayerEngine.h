@@ -144,6 +144,7 @@ public:
   bool IsSettingUp() const override { return mSettingUp; }
   int BlockLoopCoefficient() const override { return mLoopCoeff; }
   bool IsPlaying() const override { return mPlaying; }
+  int OutputPairCount() const override { return mNumOutputs; }
   bool IsStartPending() const override { return mStartPending; }
   int CurrentLine() const override { return mLine; }
   void RelocateToLine(int line, bool redirectLine) override;
@@ -214,6 +215,11 @@ private:
   void RemovePendingStarts();
   void ReleasePendingCommands();
   void RunIntakePiece(int maxSamples, int* advanced);
+  // At once on the audio thread; at the next piece of the event pass from any other.
+  void RunNowOrSubmitImmediately(TCommand* command);
+  // What runs for every player instrument, the two internal instruments and every track.
+  template <class TVisit>
+  void ForEachInstrumentAndTrack(TVisit&& visit);
   void RunEventPass(int frames);
   void RunLineStart();
   void RunTickStart();
@@ -226,6 +232,7 @@ private:
   void CheckAutoPanic(int frames);
 
   // Position bookkeeping.
+  void RefreshStaleSongTimeCaches();
   void RecomputeSamplePosition();
   void RecomputeBeatPositions();
   void RecomputeLoopRangeAndSongLength();

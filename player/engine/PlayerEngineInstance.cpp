@@ -5,6 +5,7 @@
 #include "player/engine/PlayerEngine.h"
 
 #include "base/core/GlobalStorage.h"
+#include "player/PlayerGlobalStorageSlots.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"

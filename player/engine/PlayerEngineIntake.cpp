@@ -28,23 +28,27 @@ bool IsOnAudioThread() { return CurrentThreadRole() == kThreadRoleAudio; }
 
 }  // namespace
 
+void TPlayerEngine::RunNowOrSubmitImmediately(TCommand* command) {
+  if (IsOnAudioThread()) {
+    RunIntakeCommandNow(command);
+  } else {
+    mImmediateCommands.Push(command);
+  }
+}
+
 void TPlayerEngine::PostCommand(TCommand* command, int sampleOffset) { SubmitCommand(command, sampleOffset); }
 
 void TPlayerEngine::SubmitCommand(TCommand* command, int sampleOffset) {
   if (!command) {
     return;
   }
-  const bool onAudioThread = IsOnAudioThread();
   if (sampleOffset < 0) {
-    if (onAudioThread) {
-      RunIntakeCommandNow(command);
-      return;
-    }
-    sampleOffset = 0;
+    RunNowOrSubmitImmediately(command);
+    return;
   }
   if (sampleOffset == 0) {
     // Only the audio thread reads the intake flag: another thread never runs audio code here.
-    if (onAudioThread && mRunningIntake) {
+    if (IsOnAudioThread() && mRunningIntake) {
       RunIntakeCommandNow(command);
     } else {
       mImmediateCommands.Push(command);
@@ -61,11 +65,7 @@ void TPlayerEngine::ScheduleAutomationCommand(TCommand* command, int sampleOffse
   }
   const int gridOffset = sampleOffset & ~(kAutomationGrid - 1);
   if (gridOffset <= 0) {
-    if (IsOnAudioThread()) {
-      RunIntakeCommandNow(command);
-    } else {
-      mImmediateCommands.Push(command);
-    }
+    RunNowOrSubmitImmediately(command);
     return;
   }
   const TSpinLockGuard guard(&mAutomationLock);

@@ -13,12 +13,7 @@
 #include <algorithm>
 
 void TPlayerEngine::RunLineStart() {
-  if (mSongTimeCachesStale) {
-    mSongTimeCachesStale = false;
-    RecomputeSamplePosition();
-    RecomputeBeatPositions();
-    RecomputeLoopRangeAndSongLength();
-  }
+  RefreshStaleSongTimeCaches();
   mLineCommands.RunAll();
   if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
     input->ProcessLine(mLine, mPlaying);

@@ -6,6 +6,7 @@
 // each line and tick. This form handles no input yet.
 
 #include "base/core/Singleton.h"
+#include "player/PlayerGlobalStorageSlots.h"
 
 class TNoteOnOffInputHandler : public TSingleton<TNoteOnOffInputHandler> {
 public:

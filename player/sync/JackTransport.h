@@ -4,6 +4,7 @@
 // the GUI role without state of its own. Created and destroyed by the player module.
 
 #include "base/core/Singleton.h"
+#include "player/PlayerGlobalStorageSlots.h"
 #include "document/Observer.h"
 
 class TJackTransport : public TSingleton<TJackTransport>, public TObserver {

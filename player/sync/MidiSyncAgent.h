@@ -9,6 +9,7 @@
 // engine is set there too.
 
 #include "base/core/Singleton.h"
+#include "player/PlayerGlobalStorageSlots.h"
 #include "document/Observer.h"
 
 class TPlayerEngine;

@@ -34,7 +34,7 @@ private:
   std::function<void()> mAction;
 };
 
-bool IsDrop(TCommand& command) { return static_cast<TListedCommand&>(command).Label().rfind("drop", 0) == 0; }
+bool IsDropLabelledCommand(TCommand& command) { return static_cast<TListedCommand&>(command).Label().rfind("drop", 0) == 0; }
 
 class CommandListTest : public ::testing::Test {
 protected:
@@ -104,7 +104,7 @@ TEST_F(CommandListTest, RemovingKeepsTheRestInOrderAheadOfWhatWasPushedDuringThe
         ++pushedDuring;
         Push(("during " + std::to_string(pushedDuring)).c_str());
       }
-      return IsDrop(command);
+      return IsDropLabelledCommand(command);
     });
     EXPECT_EQ(gListAlive, static_cast<int>(removal.mRuns.size()));
     mList.RunAll();

@@ -43,7 +43,9 @@ public:
   }
   TString PresetTypeName() const override { return TString(u"DSP Device"); }
 
-  void OnDevicesShifted(const TRange<int>& range, int delta) override { Log("Shifted " + SpyRange(range, delta)); }
+  void OnDevicesShifted(const TRange<int>& range, int delta) override {
+    Log("Shifted " + SpyRange(range, delta));
+  }
   void OnDeviceRemoved(int index) override { Log("Removed " + std::to_string(index)); }
   void OnDevicesSwapped(int first, int second) override {
     Log("Swapped " + std::to_string(first) + "," + std::to_string(second));
@@ -76,8 +78,14 @@ public:
   TChorusSpyDevice() : TSpyDevice(TString(u"Chorus"), TString(u"Chorus"), TString(u"Chr")) { InitTypeName(); }
 };
 
-// A chain that logs its hooks and its list's events; with a mixer, the device labelled "M" is
-// its mixer.
+// The kind of device that chains with a mixer hold at index 0.
+class TMixerSpyDevice : public TSpyDevice {
+public:
+  TMixerSpyDevice() : TSpyDevice(TString(u"Mixer"), TString(u"Mixer"), TString(u"Mix")) { InitTypeName(); }
+};
+
+// A chain that logs its hooks and its list's events; with a mixer, the device labelled "M" or
+// of the kind "Mixer" is its mixer. It refuses devices of the kind mRefusedDeviceName.
 class TSpyChain : public TFilterDeviceContainer {
 public:
   TSpyChain() {
@@ -89,11 +97,18 @@ public:
 
   bool HasMixerDevice() const override { return mHasMixer; }
   bool IsMixerDeviceType(const TFilterDevice* device) const override {
-    return static_cast<const TSpyDevice*>(device)->mLabel == "M";
+    return static_cast<const TSpyDevice*>(device)->mLabel == "M" || device->DeviceName() == u"Mixer";
   }
-  void OnWillInsertDevice(TFilterDevice* device, int index) override { Log("WillInsert " + At(device, index)); }
+  bool AcceptsDevice(const TFilterDevice* device) const override {
+    return !(device->DeviceName() == mRefusedDeviceName);
+  }
+  void OnWillInsertDevice(TFilterDevice* device, int index) override {
+    Log("WillInsert " + At(device, index));
+  }
   void OnDeviceInserted(TFilterDevice* device, int index) override { Log("Inserted " + At(device, index)); }
-  void OnWillRemoveDevice(TFilterDevice* device, int index) override { Log("WillRemove " + At(device, index)); }
+  void OnWillRemoveDevice(TFilterDevice* device, int index) override {
+    Log("WillRemove " + At(device, index));
+  }
   void OnDeviceRemoved(TFilterDevice* device, int index) override { Log("Removed " + At(device, index)); }
   void OnWillSwapDevices(TFilterDevice* first, TFilterDevice* second) override {
     Log("WillSwap " + Label(first) + "," + Label(second));
@@ -111,10 +126,13 @@ public:
   }
 
   bool mHasMixer = false;
+  TString mRefusedDeviceName;
 
 private:
   static std::string Label(TFilterDevice* device) { return static_cast<TSpyDevice*>(device)->mLabel; }
-  static std::string At(TFilterDevice* device, int index) { return Label(device) + "@" + std::to_string(index); }
+  static std::string At(TFilterDevice* device, int index) {
+    return Label(device) + "@" + std::to_string(index);
+  }
   void Log(const std::string& line) { DeviceSpyJournal().push_back("chain " + line); }
   void OnListEvent(const char* kind, TObservable* sender, int code) {
     if (code == TObservable::kWillChange || code == TObservable::kDidChange) {
@@ -128,8 +146,9 @@ private:
   void OnListSwapped(TObservable* sender, int code) {
     if (code == TObservable::kWillChange || code == TObservable::kDidChange) {
       const auto* event = static_cast<TDocumentListElementsSwappedObservable*>(sender);
-      DeviceSpyJournal().push_back("list swapped " + std::to_string(code) + " " + std::to_string(event->FirstIndex()) +
-                                   "," + std::to_string(event->SecondIndex()));
+      DeviceSpyJournal().push_back("list swapped " + std::to_string(code) + " " +
+                                   std::to_string(event->FirstIndex()) + "," +
+                                   std::to_string(event->SecondIndex()));
     }
   }
 };
@@ -150,6 +169,8 @@ protected:
     DeviceParameterTest::SetUp();
     RegisterDocumentClass<TSpyDevice>(TString(u"TSpyDevice"));
     RegisterDocumentClass<TChorusSpyDevice>(TString(u"TChorusSpyDevice"));
+    RegisterDocumentClass<TMixerSpyDevice>(TString(u"TMixerSpyDevice"));
+    RegisterDocumentClass<TSpyChain>(TString(u"TSpyChain"));
     RegisterDocumentClass<TFilterDevicePreset>(TString(u"TFilterDevicePreset"));
     DeviceSpyJournal().clear();
   }

@@ -2,6 +2,7 @@
 // files, selection and its bangs, the cursor column, saving and loading.
 
 #include "base/core/GlobalStorage.h"
+#include "model/ModelGlobalStorageSlots.h"
 #include "base/system/SystemGlobals.h"
 #include "base/folders/TemporaryFolders.h"
 #include "model/pattern/PatternPool.h"
@@ -451,9 +452,9 @@ TEST_F(KorvaneSongTest, InstrumentsKnowTheirIndexInTheSong) {
 
 TEST_F(KorvaneSongTest, TheDeviceDescriptionListenersLiveWithTheSong) {
   TPtr<TKorvaneSong> song = NewSong();
-  EXPECT_EQ(TFilterDeviceFactory::Instance()->DescriptionListenerCount(), 2);
+  EXPECT_EQ(TFilterDeviceFactory::Instance()->ObserverCount(), 2);
   song = nullptr;
-  EXPECT_EQ(TFilterDeviceFactory::Instance()->DescriptionListenerCount(), 0);
+  EXPECT_EQ(TFilterDeviceFactory::Instance()->ObserverCount(), 0);
 }
 
 // Saved whole, the song writes its fifteen members in order, and a song read back from the
