@@ -7,15 +7,6 @@
 
 namespace {
 
-class TAllocationCheckedRequest : public TCommand {
-public:
-  explicit TAllocationCheckedRequest(int* runs) : mRuns(runs) {}
-  void Execute() override { ++*mRuns; }
-
-private:
-  int* mRuns;
-};
-
 THostTimeInfo PlayingHostRecord(double beats) {
   THostTimeInfo host;
   host.mFlags = THostTimeInfo::kAllValid;
@@ -43,7 +34,7 @@ TEST_F(PlayerEngineAllocationTest, ABlockWithInPlaceInputsAHostRecordAndQueuedRe
   int runs = 0;
   constexpr int kBlocks = 8;
   for (int request = 0; request < 3 * kBlocks; ++request) {
-    engine.QueueTransportRequest(new TAllocationCheckedRequest(&runs));
+    engine.QueueTransportRequest(new TCountingEngineCommand(&runs));
   }
 
   {
@@ -79,7 +70,7 @@ TEST_F(PlayerEngineAllocationTest, SubmittingAdvancingRemovingAndRunningOnTheAud
   std::vector<TPtr<TCommand>> commands;
   std::vector<TPtr<TCommand>> starts;
   for (int index = 0; index < kIntakeKinds * kRounds; ++index) {
-    commands.emplace_back(new TAllocationCheckedRequest(&runs));
+    commands.emplace_back(new TCountingEngineCommand(&runs));
   }
   for (int round = 0; round < kRounds; ++round) {
     starts.emplace_back(new TPlaySongRequest(0, 0, true, true));
