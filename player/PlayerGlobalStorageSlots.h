@@ -7,7 +7,7 @@
 enum EPlayerGlobalStorageSlot : int {
   kGlobalStorageSlotPlayerEngine = GlobalStorageSlot(kGlobalStorageLayerPlayer, 0),
   kGlobalStorageSlotPlayerDspDeviceFactory = GlobalStorageSlot(kGlobalStorageLayerPlayer, 1),
-  kGlobalStorageSlotNoteOnOffInputHandler = GlobalStorageSlot(kGlobalStorageLayerPlayer, 2),
-  kGlobalStorageSlotMidiSyncAgent = GlobalStorageSlot(kGlobalStorageLayerPlayer, 3),
-  kGlobalStorageSlotJackTransport = GlobalStorageSlot(kGlobalStorageLayerPlayer, 4),
+  kGlobalStorageSlotMidiSyncAgent = GlobalStorageSlot(kGlobalStorageLayerPlayer, 2),
+  kGlobalStorageSlotJackTransport = GlobalStorageSlot(kGlobalStorageLayerPlayer, 3),
+  kGlobalStorageSlotNoteOnOffInputHandler = GlobalStorageSlot(kGlobalStorageLayerPlayer, 4),
 };

@@ -11,6 +11,7 @@
 //     what the save does without a document
 
 #include "base/core/GlobalStorage.h"
+#include "bench/support/BenchTemporaryFile.h"
 #include "base/core/WeakPtr.h"
 #include "base/threads/CommandPoolGlobals.h"
 #include "base/threads/ThreadCommunicator.h"
@@ -27,11 +28,8 @@
 #include <libxml/tree.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 class TBenchNote : public TDocumentNode {
 public:
@@ -83,12 +81,6 @@ TFramework& Framework() {
   return framework;
 }
 
-std::string TempPath(const char* name) {
-  const char* folder = std::getenv("TMPDIR");
-  return std::string(folder && *folder ? folder : "/tmp") + "/lumbo-xml-bench-" + std::to_string(::getpid()) + "-" +
-         name;
-}
-
 TString Path(const std::string& path) { return TString(path.c_str(), TString::kEncodingUtf8); }
 
 TPtr<TBenchSong> MakeSong() {
@@ -107,13 +99,13 @@ TPtr<TBenchSong> MakeSong() {
 
 // The file every benchmark reads or writes again, written once by the document.
 const std::string& SongFile() {
-  static const std::string path = [] {
-    const std::string file = TempPath("song.xml");
-    MakeSong()->SaveToXmlFile(Path(file), 0);
-    std::atexit([] { std::remove(SongFile().c_str()); });
-    return file;
+  static const TBenchTemporaryFile file("xml-bench", "song.xml");
+  static const bool written = [] {
+    MakeSong()->SaveToXmlFile(Path(file.Path()), 0);
+    return true;
   }();
-  return path;
+  (void)written;
+  return file.Path();
 }
 
 void BM_LoadDocument(benchmark::State& state) {
@@ -140,24 +132,24 @@ void BM_ParseFileBare(benchmark::State& state) {
 
 void BM_SaveDocument(benchmark::State& state) {
   const TPtr<TBenchSong> song = MakeSong();
-  const TString path = Path(TempPath("saved.xml"));
+  const TBenchTemporaryFile saved("xml-bench", "saved.xml");
+  const TString path = Path(saved.Path());
   for (auto _ : state) {
     song->SaveToXmlFile(path, 0);
   }
-  std::remove(TempPath("saved.xml").c_str());
 }
 
 void BM_WriteFileBare(benchmark::State& state) {
   const TLibraryDocument document(xmlReadFile(SongFile().c_str(), nullptr, kXmlParseOptions));
-  const std::string path = TempPath("bare.xml");
+  const TBenchTemporaryFile bare("xml-bench", "bare.xml");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(xmlSaveFormatFileEnc(path.c_str(), document.get(), "UTF-8", 1));
+    benchmark::DoNotOptimize(xmlSaveFormatFileEnc(bare.Path().c_str(), document.get(), "UTF-8", 1));
   }
-  std::remove(path.c_str());
 }
 
 void BM_BuildAndWriteBare(benchmark::State& state) {
-  const std::string path = TempPath("built.xml");
+  const TBenchTemporaryFile built("xml-bench", "built.xml");
+  const std::string& path = built.Path();
   const auto text = [](const char* s) { return reinterpret_cast<const xmlChar*>(s); };
   for (auto _ : state) {
     const TLibraryDocument document(xmlNewDoc(text("1.0")));
@@ -178,7 +170,6 @@ void BM_BuildAndWriteBare(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(xmlSaveFormatFileEnc(path.c_str(), document.get(), "UTF-8", 1));
   }
-  std::remove(path.c_str());
 }
 
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -19,9 +19,9 @@
 #include "document/Observable.h"
 #include "document/ObservableValue.h"
 
-#include <vector>
-
 class TAudioPlayer;
+
+#include <vector>
 
 class TAudioAndMidiDevicesHook {
 public:
@@ -34,10 +34,11 @@ public:
   static void Register(TAudioAndMidiDevicesHook* devices);
   static void Unregister(TAudioAndMidiDevicesHook* devices);
 
-  // ---- the audio device
   // The current audio device is open; then it names its output pairs, one entry per pair.
   virtual bool IsAudioDeviceOpen() const { return false; }
   virtual std::vector<TString> OutputPairNames() const { return {}; }
+
+  // ---- the audio device
   // An active device is open and running.
   virtual bool IsAudioDeviceRunning() const { return false; }
   // The running device's settings.

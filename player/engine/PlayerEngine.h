@@ -144,11 +144,26 @@ public:
   bool IsSettingUp() const override { return mSettingUp; }
   int BlockLoopCoefficient() const override { return mLoopCoeff; }
   bool IsPlaying() const override { return mPlaying; }
+  // The audio player's output count is in channel pairs.
   int OutputPairCount() const override { return mNumOutputs; }
   bool IsStartPending() const override { return mStartPending; }
   int CurrentLine() const override { return mLine; }
   void RelocateToLine(int line, bool redirectLine) override;
   void RequestAutomationStateUpdate() override;
+  // Timing as the engine last applied it; the host decides tempo and signature while its time
+  // information carries them.
+  double SampleRate() const override { return mAppliedSampleRate; }
+  bool IsTempoControlledExternally() const override { return mLastHostTimeInfo.Has(THostTimeInfo::kTempoValid); }
+  bool IsSyncedToHostTransport() const override { return mLastHostTimeInfo.Has(THostTimeInfo::kPlayingValid); }
+  float CurrentTempo() const override { return mEffectiveBpm; }
+  int CurrentLinesPerBeat() const override { return mLinesPerBeat; }
+  int CurrentTicksPerLine() const override { return mTicksPerLine; }
+  void HostSignature(int& numerator, int& denominator) const override {
+    numerator = mSignatureNumerator;
+    denominator = mSignatureDenominator;
+  }
+  void SetCurrentPosInSequencer(int position) override;
+  bool GetSequenceLoopRange(int& first, int& last) const override;
 
   // ---- timing (any thread)
   // The song's lines per beat under lines-per-beat timing, else those of speed timing.

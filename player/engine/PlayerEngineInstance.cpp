@@ -3,6 +3,7 @@
 // engine and the owner of the Audio role's command hooks.
 
 #include "player/engine/PlayerEngine.h"
+#include "player/PlayerGlobalStorageSlots.h"
 
 #include "base/core/GlobalStorage.h"
 #include "player/PlayerGlobalStorageSlots.h"

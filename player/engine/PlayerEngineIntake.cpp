@@ -145,3 +145,16 @@ void TPlayerEngine::ReleasePendingCommands() {
   const TSpinLockGuard guard(&mAutomationLock);
   mAutomationCommands->Clear();
 }
+
+void TPlayerEngine::SetCurrentPosInSequencer(int position) {
+  PostRequest(new TSetCurrentPosInSequencerRequest(position), false);
+}
+
+bool TPlayerEngine::GetSequenceLoopRange(int& first, int& last) const {
+  if (mSequenceLoopRange[0] < 0) {
+    return false;
+  }
+  first = mSequenceLoopRange[0];
+  last = mSequenceLoopRange[1];
+  return true;
+}

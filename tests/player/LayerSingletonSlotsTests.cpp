@@ -9,10 +9,11 @@
 
 namespace {
 
-// What a player header lists: two slots of the player's range.
+// What a player header lists: two slots at the end of the player's range (the player's own
+// objects take the first ones).
 enum ETestPlayerGlobalStorageSlot : int {
-  kGlobalStorageSlotTestPlayerPrefs = GlobalStorageSlot(kGlobalStorageLayerPlayer, 0),
-  kGlobalStorageSlotTestPlayerMeter = GlobalStorageSlot(kGlobalStorageLayerPlayer, 1),
+  kGlobalStorageSlotTestPlayerPrefs = GlobalStorageSlot(kGlobalStorageLayerPlayer, 22),
+  kGlobalStorageSlotTestPlayerMeter = GlobalStorageSlot(kGlobalStorageLayerPlayer, 23),
 };
 
 class TTestPlayerPrefs : public TSingleton<TTestPlayerPrefs> {
@@ -39,8 +40,8 @@ TEST(LayerSingletonSlotsTest, EachLayersRangeStartsAtItsFixedSlot) {
   // The system base's own objects keep their numbers.
   EXPECT_EQ(kGlobalStorageSlotThreadManager, 0);
   EXPECT_EQ(kGlobalStorageSlotCommandPoolGlobals, 3);
-  EXPECT_EQ(kGlobalStorageSlotTestPlayerPrefs, 56);
-  EXPECT_EQ(kGlobalStorageSlotTestPlayerMeter, 57);
+  EXPECT_EQ(kGlobalStorageSlotTestPlayerPrefs, 78);
+  EXPECT_EQ(kGlobalStorageSlotTestPlayerMeter, 79);
   // Slots handed out at run time come after every range.
   EXPECT_GE(ReserveGlobalStorageSlot(), kFirstReservableGlobalStorageSlot);
 }
@@ -48,7 +49,7 @@ TEST(LayerSingletonSlotsTest, EachLayersRangeStartsAtItsFixedSlot) {
 TEST(LayerSingletonSlotsTest, APlayerSingletonLivesInItsSlotInEveryInstance) {
   TTestPlayerPrefs* prefs = TTestPlayerPrefs::CreateInstance();
   prefs->OnCreated();
-  EXPECT_EQ(GetGlobalStorageSlot(56), static_cast<TSingleton<TTestPlayerPrefs>*>(prefs));
+  EXPECT_EQ(GetGlobalStorageSlot(78), static_cast<TSingleton<TTestPlayerPrefs>*>(prefs));
   // A later instance gets its own, built into the same slot while its storage is made.
   const int32_t instance = CreateGlobalStorage();
   {
@@ -56,7 +57,7 @@ TEST(LayerSingletonSlotsTest, APlayerSingletonLivesInItsSlotInEveryInstance) {
     TTestPlayerPrefs* own = TTestPlayerPrefs::Instance();
     ASSERT_NE(own, nullptr);
     EXPECT_NE(own, prefs);
-    EXPECT_EQ(GetGlobalStorageSlot(56), static_cast<TSingleton<TTestPlayerPrefs>*>(own));
+    EXPECT_EQ(GetGlobalStorageSlot(78), static_cast<TSingleton<TTestPlayerPrefs>*>(own));
     EXPECT_EQ(own->mVolume, 7);
   }
   DestroyGlobalStorage(instance);
