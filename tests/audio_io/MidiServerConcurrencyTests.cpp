@@ -18,7 +18,7 @@ TEST_F(MidiServerConcurrencyTest, SendersOnSeveralThreadsKeepTheirOrder) {
   port->mOpen = true;
   port->mRecordThreadName = false;
   TPtr<TMidiServer> server(new TMidiServer());
-  const int roles[3] = {kThreadRoleAudio, kThreadRoleNone, kThreadRoleGuiIdle};
+  const EThreadRole roles[3] = {kThreadRoleAudio, kThreadRoleNone, kThreadRoleGuiIdle};
   std::vector<std::thread> senders;
   for (int sender = 0; sender < 3; ++sender) {
     senders.emplace_back([&, sender] {
