@@ -1,10 +1,12 @@
 #include "audio_io/AudioAndMidiDevices.h"
 
+#include "audio_io/audio/AudioIO.h"
+#include "audio_io/audio/AudioIOArchitecture.h"
+#include "audio_io/midi/MidiIO.h"
 #include "base/threads/ThreadManager.h"
 
-TAudioAndMidiDevices::TAudioAndMidiDevices(TObservableBang& audioDeviceState)
-    : TObserver(kThreadRoleGui), mpAudioDeviceState(&audioDeviceState) {
-  mpAudioDeviceState->AddNotifier(this, &TAudioAndMidiDevices::OnAudioDeviceState);
+TAudioAndMidiDevices::TAudioAndMidiDevices(TAudioIO& audio) : TObserver(kThreadRoleGui), mpAudio(&audio) {
+  mpAudio->DeviceStateNotifier().AddNotifier(this, &TAudioAndMidiDevices::OnAudioDeviceState);
   Register(this);
 }
 
@@ -12,29 +14,61 @@ TAudioAndMidiDevices::~TAudioAndMidiDevices() { Unregister(this); }
 
 void TAudioAndMidiDevices::Withdraw() {
   Unregister(this);
-  if (mpAudioDeviceState) {
-    mpAudioDeviceState->RemoveNotifier(this, &TAudioAndMidiDevices::OnAudioDeviceState);
-    mpAudioDeviceState = nullptr;
+  if (mpMidi) {
+    LeaveMidiManager(*mpMidi);
   }
-  if (mpMidiDeviceList) {
-    StopFollowingMidiDeviceList(*mpMidiDeviceList);
+  if (mpAudio) {
+    mpAudio->DeviceStateNotifier().RemoveNotifier(this, &TAudioAndMidiDevices::OnAudioDeviceState);
+    mpAudio = nullptr;
   }
 }
 
-void TAudioAndMidiDevices::FollowMidiDeviceList(TObservableBang& devicesChanged) {
-  if (mpMidiDeviceList) {
-    StopFollowingMidiDeviceList(*mpMidiDeviceList);
-  }
-  mpMidiDeviceList = &devicesChanged;
-  devicesChanged.AddNotifier(this, &TAudioAndMidiDevices::OnMidiDeviceList);
+namespace {
+
+template <class TVisitor>
+void ForEachMidiSyncSetting(TMidiIO& midi, TAudioAndMidiDevicesHook& hook, TVisitor visit) {
+  visit(midi.mSyncSendClock, hook.mSyncSendClock);
+  visit(midi.mSyncSendMMC, hook.mSyncSendMMC);
+  visit(midi.mSyncSendSPP, hook.mSyncSendSPP);
+  visit(midi.mSyncSendStartStop, hook.mSyncSendStartStop);
+  visit(midi.mSyncOutDeviceName, hook.mSyncOutDeviceName);
 }
 
-void TAudioAndMidiDevices::StopFollowingMidiDeviceList(TObservableBang& devicesChanged) {
-  if (mpMidiDeviceList != &devicesChanged) {
+}  // namespace
+
+void TAudioAndMidiDevices::JoinMidiManager(TMidiIO& midi) {
+  if (mpMidi) {
+    LeaveMidiManager(*mpMidi);
+  }
+  mpMidi = &midi;
+  midi.DevicesChangedObservable().AddNotifier(this, &TAudioAndMidiDevices::OnMidiDeviceList);
+  ForEachMidiSyncSetting(midi, *this, [this](auto& preference, auto&) {
+    preference.AddNotifier(this, &TAudioAndMidiDevices::OnMidiSyncSetting);
+  });
+  CopyMidiSyncSettings();
+}
+
+void TAudioAndMidiDevices::LeaveMidiManager(TMidiIO& midi) {
+  if (mpMidi != &midi) {
     return;
   }
-  devicesChanged.RemoveNotifier(this, &TAudioAndMidiDevices::OnMidiDeviceList);
-  mpMidiDeviceList = nullptr;
+  midi.DevicesChangedObservable().RemoveNotifier(this, &TAudioAndMidiDevices::OnMidiDeviceList);
+  ForEachMidiSyncSetting(midi, *this, [this](auto& preference, auto&) {
+    preference.RemoveNotifier(this, &TAudioAndMidiDevices::OnMidiSyncSetting);
+  });
+  mpMidi = nullptr;
+}
+
+void TAudioAndMidiDevices::CopyMidiSyncSettings() {
+  if (mpMidi) {
+    ForEachMidiSyncSetting(*mpMidi, *this, [](auto& preference, auto& copy) { copy.SetValue(preference.Value()); });
+  }
+}
+
+void TAudioAndMidiDevices::OnMidiSyncSetting(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    CopyMidiSyncSettings();
+  }
 }
 
 void TAudioAndMidiDevices::OnMidiDeviceList(TObservable* sender, int code) {
@@ -47,4 +81,53 @@ void TAudioAndMidiDevices::OnAudioDeviceState(TObservable* sender, int code) {
   if (code == TObservable::kWillChange || code == TObservable::kDidChange) {
     AudioDeviceChangedObservable().Notify(code);
   }
+}
+
+bool TAudioAndMidiDevices::IsAudioDeviceOpen() const {
+  const TAudioIOArchitecture* driver = mpAudio ? mpAudio->CurrentArchitecture() : nullptr;
+  return driver && driver->IsInitialised();
+}
+
+std::vector<TString> TAudioAndMidiDevices::OutputPairNames() const {
+  std::vector<TString> names;
+  if (const TAudioIOArchitecture* driver = mpAudio ? mpAudio->CurrentArchitecture() : nullptr) {
+    for (int pair = 0; pair < driver->NumOutputChannelPairs(); ++pair) {
+      names.push_back(driver->OutputChannelDisplayName(pair));
+    }
+  }
+  return names;
+}
+
+bool TAudioAndMidiDevices::IsAudioDeviceRunning() const {
+  const TAudioIOArchitecture* driver = mpAudio ? mpAudio->CurrentArchitecture() : nullptr;
+  return driver && driver->IsRunning();
+}
+
+int TAudioAndMidiDevices::AudioDeviceSampleRate() const {
+  const TAudioIOArchitecture* driver = mpAudio ? mpAudio->CurrentArchitecture() : nullptr;
+  return driver ? driver->mSampleRate : TAudioAndMidiDevicesHook::AudioDeviceSampleRate();
+}
+
+int TAudioAndMidiDevices::AudioDeviceBlockSize() const {
+  const TAudioIOArchitecture* driver = mpAudio ? mpAudio->CurrentArchitecture() : nullptr;
+  return driver ? driver->mBlockSize : TAudioAndMidiDevicesHook::AudioDeviceBlockSize();
+}
+
+TAudioPlayer* TAudioAndMidiDevices::AudioPlayer() const { return mpAudio ? mpAudio->Player() : nullptr; }
+
+void TAudioAndMidiDevices::SetAudioPlayer(TAudioPlayer* player) {
+  if (mpAudio) {
+    mpAudio->SetPlayer(player);
+  }
+}
+
+void TAudioAndMidiDevices::SyncWithMidiInputThread() {
+  if (TMidiIO* midi = TMidiIO::Instance()) {
+    midi->SyncWithInputDispatch();
+  }
+}
+
+int TAudioAndMidiDevices::MidiOutputDeviceIndex(const TString& name) const {
+  const TMidiIO* midi = TMidiIO::Instance();
+  return midi ? midi->FindOutputDevice(name) : -1;
 }

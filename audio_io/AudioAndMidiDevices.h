@@ -2,33 +2,55 @@
 
 // TAudioAndMidiDevices: the device layer behind the song model's hook
 // (TAudioAndMidiDevicesHook). The audio device manager makes one when it is made, before any
-// song exists, and it registers itself in the instance's slot. Its audio-device observable
-// follows the manager's device-state bang (2 and 3, on the GUI role, where the songs observe);
-// its MIDI device-list observable follows the MIDI device manager's port-list bang.
+// song exists, and it registers itself in the instance's slot; the MIDI device manager joins it
+// while it lives. It answers the hook's questions from the two managers: the current audio
+// driver's state, settings, output pair names and player, and the MIDI output ports. Its
+// audio-device observable follows the audio manager's device-state bang (2 and 3, on the GUI
+// role, where the songs observe), its MIDI device-list observable the MIDI manager's port-list
+// bang, and its transport sync settings are copies of the MIDI preferences of the same names.
 //
-// GUI thread.
+// Registration and the observables: GUI thread. The questions may come from the audio thread
+// too: they take no lock, and the MIDI input sync never waits (SyncWithMidiInputThread).
 
 #include "document/Observable.h"
 #include "document/Observer.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 
+class TAudioIO;
+class TMidiIO;
+
 class TAudioAndMidiDevices : public TObserver, public TAudioAndMidiDevicesHook {
 public:
-  explicit TAudioAndMidiDevices(TObservableBang& audioDeviceState);
+  explicit TAudioAndMidiDevices(TAudioIO& audio);
   ~TAudioAndMidiDevices() override;
 
   // Leaves the slot and stops following; the owner calls it before it releases the object.
   void Withdraw();
 
-  // The MIDI device manager's port-list bang, followed by the MIDI device-list observable while
-  // that manager lives.
-  void FollowMidiDeviceList(TObservableBang& devicesChanged);
-  void StopFollowingMidiDeviceList(TObservableBang& devicesChanged);
+  // The MIDI device manager, from its making to its end.
+  void JoinMidiManager(TMidiIO& midi);
+  void LeaveMidiManager(TMidiIO& midi);
+
+  bool IsAudioDeviceOpen() const override;
+  std::vector<TString> OutputPairNames() const override;
+  bool IsAudioDeviceRunning() const override;
+  int AudioDeviceSampleRate() const override;
+  int AudioDeviceBlockSize() const override;
+  TAudioPlayer* AudioPlayer() const override;
+  // Null installs the manager's silent player.
+  void SetAudioPlayer(TAudioPlayer* player) override;
+  // Passes the MIDI input lock when it is free; with an input callback in progress it returns
+  // at once: the audio thread never waits for a port thread.
+  void SyncWithMidiInputThread() override;
+  int MidiOutputDeviceIndex(const TString& name) const override;
 
   void OnAudioDeviceState(TObservable* sender, int code);
   void OnMidiDeviceList(TObservable* sender, int code);
+  void OnMidiSyncSetting(TObservable* sender, int code);
 
 private:
-  TObservableBang* mpAudioDeviceState;
-  TObservableBang* mpMidiDeviceList = nullptr;
+  void CopyMidiSyncSettings();
+
+  TAudioIO* mpAudio;
+  TMidiIO* mpMidi = nullptr;
 };

@@ -129,7 +129,7 @@ TAudioIO::TAudioIO() : mpHostDriver(new TPluginHostSlaveDriver()) {
     SelectActiveArchitecture();
   } else {
     mArchitectures.emplace_back(new TDummyAudioArchitecture());
-    mpCurrentArchitecture = mArchitectures.front();
+    SetCurrentArchitecture(mArchitectures.front().Get());
   }
   for (const TPtr<TAudioIOArchitecture>& architecture : mArchitectures) {
     architecture->EnumerateDevices();
@@ -137,7 +137,7 @@ TAudioIO::TAudioIO() : mpHostDriver(new TPluginHostSlaveDriver()) {
 
   AddExitCallback(&TAudioIO::OnEmergencyExit);
   AddPowerStateListener(&TAudioIO::OnSystemSuspend);
-  mpDevicesHook = new TAudioAndMidiDevices(mDeviceStateNotifier);
+  mpDevicesHook = new TAudioAndMidiDevices(*this);
 }
 
 TAudioIO::~TAudioIO() {
@@ -149,7 +149,7 @@ TAudioIO::~TAudioIO() {
   }
   mCrashGuardFile.Close();
   // The drivers go while the bangs they notify and the player they feed still exist.
-  mpCurrentArchitecture = nullptr;
+  SetCurrentArchitecture(nullptr);
   mpHostDriver = nullptr;
   mArchitectures.clear();
   mpPlayer = nullptr;
@@ -182,9 +182,14 @@ void TAudioIO::CreateHardwareArchitectures() {
   }
 }
 
-TAudioIOArchitecture* TAudioIO::CurrentArchitecture() const { return mpCurrentArchitecture.Get(); }
+TAudioIOArchitecture* TAudioIO::CurrentArchitecture() const {
+  return mCurrentArchitectureForReaders.load(std::memory_order_acquire);
+}
 
-void TAudioIO::SetCurrentArchitecture(TAudioIOArchitecture* architecture) { mpCurrentArchitecture = architecture; }
+void TAudioIO::SetCurrentArchitecture(TAudioIOArchitecture* architecture) {
+  mpCurrentArchitecture = architecture;
+  mCurrentArchitectureForReaders.store(architecture, std::memory_order_release);
+}
 
 TPluginHostSlaveDriver* TAudioIO::HostDriver() const { return mpHostDriver.Get(); }
 
@@ -271,7 +276,7 @@ void TAudioIO::SelectActiveArchitecture() {
       break;
     }
   }
-  mpCurrentArchitecture = selected;
+  SetCurrentArchitecture(selected);
   mActiveDeviceType = static_cast<int>(selected->DriverType());
 }
 
@@ -325,7 +330,7 @@ void TAudioIO::StopDevices() {
 
 bool TAudioIO::OpenHostDriver() {
   if (mpCurrentArchitecture.Get() != mpHostDriver.Get()) {
-    mpCurrentArchitecture = mpHostDriver.Get();
+    SetCurrentArchitecture(mpHostDriver.Get());
   }
   TAudioIOArchitecture* driver = mpCurrentArchitecture.Get();
   if (driver->OpenDevices(driver->mSampleRate) == 0 || !AudioRunModeUsesHardwareDrivers()) {

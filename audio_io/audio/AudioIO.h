@@ -37,6 +37,7 @@
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
 
+#include <atomic>
 #include <vector>
 
 class TAudioAndMidiDevices;
@@ -71,8 +72,8 @@ public:
   // Stores every driver's settings and device names into its entries.
   void OnBeforeSaving() override;
 
-  // The driver in use. SetCurrentArchitecture changes only the pointer (the manager's own
-  // selection, and tests).
+  // The driver in use; any thread may ask (the drivers live as long as the manager).
+  // SetCurrentArchitecture changes only the pointer (the manager's own selection, and tests).
   TAudioIOArchitecture* CurrentArchitecture() const;
   void SetCurrentArchitecture(TAudioIOArchitecture* architecture);
   TPluginHostSlaveDriver* HostDriver() const;
@@ -156,6 +157,8 @@ private:
   std::vector<TPtr<TAudioIOArchitecture>> mArchitectures;
   TPtr<TPluginHostSlaveDriver> mpHostDriver;
   TPtr<TAudioIOArchitecture> mpCurrentArchitecture;
+  // The same pointer for readers on other threads (the player engine on the audio thread).
+  std::atomic<TAudioIOArchitecture*> mCurrentArchitectureForReaders{nullptr};
   TPtr<TAudioPlayer> mpPlayer;
   TPtr<TAudioAndMidiDevices> mpDevicesHook;
   // Open only between the crash guard and the end of StartDevices.

@@ -150,6 +150,9 @@ public:
                            float delayMilliseconds, bool renderingOffline) = 0;
   // Returns once no direct send is under way.
   virtual void WaitForSenders() = 0;
+  // A point of order with the input dispatch for the audio thread at a block's start: passes
+  // the input lock when it is free, returns at once while a callback holds it (never waits).
+  virtual void SyncWithInputDispatch() = 0;
   // Where a port's messages come from: 1 the sync input, one of 2, 4, 8, 16 for the master
   // inputs A to D, else 64.
   virtual int RoutingBits(const TString& portName) const = 0;

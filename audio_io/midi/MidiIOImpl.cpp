@@ -125,7 +125,7 @@ TMidiIOImpl::TMidiIOImpl() : mAcquiredInputs(kMidiAcquisitionBuckets), mAcquired
   }
   if (TAudioIO* audio = TAudioIO::Instance()) {
     if (TAudioAndMidiDevices* devices = audio->DevicesHook()) {
-      devices->FollowMidiDeviceList(mDevicesChanged);
+      devices->JoinMidiManager(*this);
     }
   }
 }
@@ -135,7 +135,7 @@ TMidiIOImpl::~TMidiIOImpl() {
   RemovePowerStateListener(&TMidiIOImpl::OnMidiSystemSuspend);
   if (TAudioIO* audio = TAudioIO::Instance()) {
     if (TAudioAndMidiDevices* devices = audio->DevicesHook()) {
-      devices->StopFollowingMidiDeviceList(mDevicesChanged);
+      devices->LeaveMidiManager(*this);
     }
   }
   if (IsActive()) {

@@ -95,6 +95,7 @@ public:
                    bool renderingOffline) override;
   void WaitForSenders() override;
   int RoutingBits(const TString& portName) const override;
+  void SyncWithInputDispatch() override;
 
   // Opens every port whose name is acquired and that is closed (GUI).
   void ReopenAcquiredDevices();

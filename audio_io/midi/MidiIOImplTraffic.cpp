@@ -222,6 +222,12 @@ void TMidiIOImpl::DispatchSysexFromPort(TMidiInDevice& port, const TMidiSysexMes
   DispatchFromPort(port, sysex);
 }
 
+void TMidiIOImpl::SyncWithInputDispatch() {
+  if (mInputLock.TryEnter()) {
+    mInputLock.Leave();
+  }
+}
+
 // ---- sending (the sender's thread)
 
 TMidiOutDevice* TMidiIOImpl::OutputAt(int index) const {

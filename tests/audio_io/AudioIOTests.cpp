@@ -151,6 +151,37 @@ TEST_F(AudioIOManagerTest, TheSongModelsDeviceHookFollowsTheDeviceState) {
   TSingleton<TAudioIO>::CreateInstance()->OnCreated();
 }
 
+TEST_F(AudioIOManagerTest, TheSongModelsDeviceHookAnswersFromTheCurrentDriver) {
+  TAudioAndMidiDevicesHook* hook = TAudioAndMidiDevicesHook::Instance();
+  ASSERT_NE(hook, nullptr);
+  EXPECT_FALSE(hook->IsAudioDeviceOpen());
+  EXPECT_FALSE(hook->IsAudioDeviceRunning());
+  EXPECT_EQ(hook->AudioDeviceSampleRate(), 44100);
+
+  const TPtr<TRecordingAudioPlayer> engine(new TRecordingAudioPlayer());
+  StartAsThePlugInEngine(engine.Get());
+
+  EXPECT_TRUE(hook->IsAudioDeviceOpen());
+  EXPECT_TRUE(hook->IsAudioDeviceRunning());
+  EXPECT_EQ(hook->AudioDeviceSampleRate(), 48000);
+  EXPECT_EQ(hook->AudioDeviceBlockSize(), 1024);
+  EXPECT_EQ(hook->AudioPlayer(), engine.Get());
+  std::vector<std::string> names;
+  for (const TString& name : hook->OutputPairNames()) {
+    names.push_back(Utf8(name));
+  }
+  ASSERT_EQ(names.size(), 12u);
+  EXPECT_EQ(names.front(), "Out 01 (L/R)");
+  EXPECT_EQ(names.back(), "Out 12 (L/R)");
+
+  hook->SetAudioPlayer(nullptr);
+  EXPECT_NE(dynamic_cast<TVoidAudioPlayer*>(hook->AudioPlayer()), nullptr);
+  EXPECT_FALSE(engine->mIsActive);
+  // Without a MIDI device manager there is no MIDI output and nothing to wait for.
+  EXPECT_EQ(hook->MidiOutputDeviceIndex(TString(u"Plugin: Output")), -1);
+  hook->SyncWithMidiInputThread();
+}
+
 TEST_F(AudioIOManagerTest, SuspendClosesAndWakeReopensTheCurrentDriver) {
   const TPtr<TRecordingAudioPlayer> engine(new TRecordingAudioPlayer());
   StartAsThePlugInEngine(engine.Get());

@@ -1,5 +1,6 @@
 #include "audio_io/midi/MidiIO.h"
 
+#include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "tests/audio_io/MidiIOTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,44 @@ TEST_F(MidiIOSendLockTest, TheAudioThreadSendsStraightToThePortWhileTheSendLockI
   EXPECT_EQ(sent[0].mDelay, 25.0f);
   EXPECT_EQ(sent[1].mMessage.mData1, 1);
   EXPECT_EQ(sent[1].mDelay, 10.0f);
+}
+
+}  // namespace
+
+namespace {
+
+struct TBlockingMidiListener {
+  std::atomic<bool> mInside{false};
+  std::atomic<bool> mRelease{false};
+  static bool OnMessage(void* context, const TMidiMessage&) {
+    auto* listener = static_cast<TBlockingMidiListener*>(context);
+    listener->mInside = true;
+    while (!listener->mRelease.load()) {
+      std::this_thread::yield();
+    }
+    return true;
+  }
+};
+
+using MidiIOInputSyncTest = MidiIOConcurrencyTest;
+
+TEST_F(MidiIOInputSyncTest, TheAudioThreadsInputSyncNeverWaitsForACallback) {
+  TBlockingMidiListener listener;
+  Midi().AddInputListener({TString(u"Keys"), &TBlockingMidiListener::OnMessage, nullptr, &listener});
+  std::thread port([&] { mKeys->Receive(TMidiMessage{0x90, 60, 100, 0.0f}); });
+  ASSERT_TRUE(AudioIOWaitUntil([&] { return listener.mInside.load(); }));
+  std::atomic<bool> synced{false};
+  std::thread audio([&] {
+    const TScopedThreadRole role(kThreadRoleAudio);
+    TAudioAndMidiDevicesHook::Instance()->SyncWithMidiInputThread();
+    synced = true;
+  });
+  audio.join();
+  EXPECT_TRUE(synced.load());
+  EXPECT_TRUE(listener.mInside.load());
+  listener.mRelease = true;
+  port.join();
+  Midi().RemoveInputListener(TString(u"Keys"), &listener);
 }
 
 }  // namespace

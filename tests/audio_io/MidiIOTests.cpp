@@ -359,6 +359,31 @@ TEST_F(MidiIOManagerTest, ARescanFindsNewPortsAndReopensTheAcquiredOnes) {
                                                                                    &TRecordingObserver::OnNotify);
 }
 
+TEST_F(MidiIOManagerTest, TheSongModelsDeviceHookSeesThePortsAndTheSyncPreferences) {
+  TAudioAndMidiDevicesHook* hook = TAudioAndMidiDevicesHook::Instance();
+  ASSERT_NE(hook, nullptr);
+  Midi().OnAfterLoading(true);
+  StartWithRouter();
+  EXPECT_EQ(hook->MidiOutputDeviceIndex(TString(u"Synth")), 0);
+  EXPECT_EQ(hook->MidiOutputDeviceIndex(TString(u"Keys")), -1);
+  EXPECT_TRUE(hook->mSyncSendClock.Value());
+  EXPECT_TRUE(hook->mSyncSendMMC.Value());
+  EXPECT_TRUE(hook->mSyncSendSPP.Value());
+  EXPECT_TRUE(hook->mSyncSendStartStop.Value());
+
+  Midi().mSyncSendMMC = false;
+  Midi().mSyncOutDeviceName = TString(u"Synth");
+  PumpUntilIdle();
+  EXPECT_FALSE(hook->mSyncSendMMC.Value());
+  EXPECT_TRUE(hook->mSyncSendClock.Value());
+  EXPECT_EQ(Utf8(hook->mSyncOutDeviceName.Value()), "Synth");
+  hook->SyncWithMidiInputThread();
+
+  TMidiIO::DestroyInstance();
+  EXPECT_EQ(hook->MidiOutputDeviceIndex(TString(u"Synth")), -1);
+  TSingleton<TMidiIO>::CreateInstanceOf<TTestMidiIO>()->OnCreated();
+}
+
 TEST_F(MidiIOManagerTest, ShutdownClosesThePortsAndLetsGoOfRouterAndServer) {
   Midi().OnAfterLoading(true);
   StartWithRouter();
