@@ -1,28 +1,17 @@
 #pragma once
 
-// The thread system and the document framework as the plug-in's start-up brings them up,
-// with the pattern line's node classes and texts, for the song model's benchmarks; the
-// benchmark thread is the GUI thread.
+// What the pattern line benchmarks share: the model benchmarks' framework with the pattern
+// line's node classes and texts, and a busy line.
 
-#include "base/core/WeakPtr.h"
-#include "base/threads/CommandPoolGlobals.h"
-#include "base/threads/ThreadCommunicator.h"
-#include "base/threads/ThreadManager.h"
+#include "bench/model/ModelBenchFramework.h"
 #include "document/DocumentClassRegistry.h"
-#include "document/DocumentTypeRegistry.h"
 #include "model/pattern/PatternLine.h"
 #include "model/pattern/PatternLineMnemonics.h"
 
-inline void StartModelBenchFramework() {
+// The framework of every model benchmark, then the pattern line's node classes and texts.
+inline void StartPatternLineBenchFramework() {
   static const bool started = [] {
-    SetThreadSystemRunning(true);
-    TThreadManager::CreateInstance()->OnCreated();
-    TThreadCommunicator::CreateInstance()->OnCreated();
-    TCommandPoolGlobals::CreateInstance()->OnCreated();
-    if (!WeakReferenceRegistryExists()) {
-      CreateWeakReferenceRegistry();
-    }
-    InitDocumentFramework();
+    StartModelBenchFramework();
     RegisterDocumentClass<TPatternLineNoteColumnNode>(TString(u"TPatternLineNoteColumnNode"));
     RegisterDocumentClass<TPatternLineEffectColumnNode>(TString(u"TPatternLineEffectColumnNode"));
     InitPatternLineMnemonics();

@@ -19,7 +19,7 @@ constexpr int kBenchLineCount = 512;
 
 const std::vector<TPatternLine>& BenchLines() {
   static const std::vector<TPatternLine> lines = [] {
-    StartModelBenchFramework();
+    StartPatternLineBenchFramework();
     std::vector<TPatternLine> made;
     for (int i = 0; i < kBenchLineCount; ++i) {
       made.push_back(ModelBenchLine(i));

@@ -21,7 +21,7 @@ constexpr int kBenchRowCount = 512;
 // Two lines per row, stored in turn.
 const std::vector<TPatternLine>& RowLines() {
   static const std::vector<TPatternLine> lines = [] {
-    StartModelBenchFramework();
+    StartPatternLineBenchFramework();
     std::vector<TPatternLine> made;
     for (int i = 0; i < 2 * kBenchRowCount; ++i) {
       made.push_back(ModelBenchLine(i));
