@@ -1,6 +1,11 @@
 # Helpers that give every layer, test program and benchmark the same shape.
 
 set(LUMBO_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+# In a unity build every source is an included file, and GCC takes a test fixture of a source's
+# anonymous namespace that a test outside it derives from for a header's mistake.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND LUMBO_WARNINGS $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
 
 function(lumbo_apply_sanitizer sanitizer)
   if(sanitizer STREQUAL "")
@@ -12,7 +17,11 @@ function(lumbo_apply_sanitizer sanitizer)
   endif()
   add_compile_options(${flags})
   add_link_options(-fsanitize=${sanitizer})
+  # The code asks for these, not for one compiler's own macros: the trees build with GCC or clang.
   add_compile_definitions(LUMBO_SANITIZER_BUILD=1)
+  if(sanitizer MATCHES "address")
+    add_compile_definitions(LUMBO_ADDRESS_SANITIZER=1)
+  endif()
   if(sanitizer MATCHES "thread")
     add_compile_definitions(LUMBO_THREAD_SANITIZER=1)
   endif()
@@ -57,12 +66,20 @@ function(lumbo_exact_floating_point target)
   target_compile_options(${target} PUBLIC -ffp-contract=off -fno-fast-math)
 endfunction()
 
-# lumbo_add_tests(<layer> [LIBS <targets>...])
+# lumbo_add_tests(<layer> [LIBS <targets>...] [OWN_PROCESS <test patterns>...])
 # tests/<layer>/*Tests.cpp form the program lumbo_<layer>_tests; the files named
 # *ConcurrencyTests.cpp form lumbo_<layer>_concurrency_tests, labelled "concurrency" so that
 # the ThreadSanitizer run can build and run only them (label <layer>_concurrency).
+#
+# ctest runs each program in a few processes (a shard per 50 tests, at most LUMBO_TEST_SHARDS;
+# GoogleTest's own sharding deals the tests out in turn), not one process per test: starting a sanitized process costs more than
+# most tests. Tests that must have a process to themselves (they crash on purpose, die, or fork
+# while other tests may have threads running) are each one ctest test: the suites named
+# *DeathTest and the GoogleTest patterns given as OWN_PROCESS ("Suite.*", "Suite.Test").
 function(lumbo_add_tests layer)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;OWN_PROCESS" ${ARGN})
+  set(own_process "*DeathTest.*" ${ARG_OWN_PROCESS})
+  string(REPLACE ";" ":" own_process "${own_process}")
   file(GLOB all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Tests.cpp)
   file(GLOB concurrency_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*ConcurrencyTests.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
@@ -95,9 +112,31 @@ function(lumbo_add_tests layer)
       LUMBO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LUMBO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
     target_link_libraries(${target} PRIVATE lumbo_${layer} ${ARG_LIBS} lumbo_test_support GTest::gmock)
     gtest_discover_tests(${target}
+      TEST_FILTER "${own_process}"
       DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS "${labels}" TIMEOUT 600
       DISCOVERY_TIMEOUT 60)
+    # A shard per 50 tests or so, counted from the test macros at configure time.
+    set(test_count 0)
+    foreach(source IN LISTS sources)
+      file(STRINGS ${source} test_lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+      list(LENGTH test_lines lines)
+      math(EXPR test_count "${test_count} + ${lines}")
+    endforeach()
+    math(EXPR shards "(${test_count} + 49) / 50")
+    if(shards GREATER LUMBO_TEST_SHARDS)
+      set(shards ${LUMBO_TEST_SHARDS})
+    elseif(shards LESS 1)
+      set(shards 1)
+    endif()
+    foreach(shard RANGE 1 ${shards})
+      math(EXPR index "${shard} - 1")
+      set(name "${target}[${shard}/${shards}]")
+      add_test(NAME "${name}" COMMAND ${target} "--gtest_filter=-${own_process}")
+      set_tests_properties("${name}" PROPERTIES
+        LABELS "${labels}" TIMEOUT 1800
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    endforeach()
   endforeach()
 endfunction()
 

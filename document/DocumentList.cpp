@@ -100,7 +100,12 @@ void TDocumentListBase::BeginInsertElement(TDocumentNode* node, int index) {
       nested->SetItemName(ElementsAreLists() ? name : ItemNameFromListName(name));
     }
   }
-  if (mAdded->HasNotifiers()) {
+  if (IsQuietInsertion()) {
+    // What the undo notifier would do with the event, without making it.
+    if (mAdded->HasNotifiers()) {
+      node->SetParent(this);
+    }
+  } else if (mAdded->HasNotifiers()) {
     SendEvent(*mAdded, new TDocumentWasAddedObservable(this, node, index), TObservable::kWillChange);
   }
   if (NeedsTypeAttributeFor(node)) {
@@ -110,12 +115,16 @@ void TDocumentListBase::BeginInsertElement(TDocumentNode* node, int index) {
 }
 
 void TDocumentListBase::EndInsertElement(TDocumentNode* node, int index) {
-  if (mAdded->HasNotifiers()) {
+  if (!IsQuietInsertion() && mAdded->HasNotifiers()) {
     SendEvent(*mAdded, new TDocumentWasAddedObservable(this, node, index), TObservable::kDidChange);
   }
 }
 
 void TDocumentListBase::AppendNode(TDocumentNode* node) { InsertNode(node, Count()); }
+
+bool TDocumentListBase::IsQuietInsertion() const {
+  return IsLoading() && InsertionEventsWouldGoUnrecorded(*mAdded);
+}
 
 void TDocumentListBase::InsertNode(TDocumentNode* node, int index) {
   const TPtr<TDocumentNode> hold(node);

@@ -115,6 +115,11 @@ protected:
 
 private:
   void OnListEvent(TObservable* sender, int code);
+  // While the list loads, elements go in without insertion events when those would reach no one
+  // but an undo notifier that records nothing (a file of many elements would otherwise make two
+  // events per element for nothing); what that notifier does besides, setting the element's
+  // parent, is done without them.
+  bool IsQuietInsertion() const;
 
   TString mItemName;
   std::vector<TString> mAllowedClasses;

@@ -49,6 +49,8 @@ public:
   TDocumentListElementsSwappedObservable() = default;
   TDocumentListElementsSwappedObservable(TDocumentListBase* list, int first, int second,
                                          TDocumentNode* firstNode, TDocumentNode* secondNode);
+  // Events that repeat a swap (as a pattern repeats its track list's) copy its details.
+  TDocumentListElementsSwappedObservable(const TDocumentListElementsSwappedObservable& other) = default;
   ~TDocumentListElementsSwappedObservable() override;
 
   TDocumentListBase* List() const { return mList.Get(); }

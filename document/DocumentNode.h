@@ -9,9 +9,9 @@
 //   class TTrack : public TDocumentNode {
 //   public:
 //     TTrack() {
-//       AddObservableMember(mName, MemberNameToElementName(u"mName"), kXmlReadWrite | kUndoable);
-//       AddObservableListMember(mGains, MemberNameToElementName(u"mGains"), kXmlReadWrite);
-//       AddNodeMember(mpDevices.Get(), MemberNameToElementName(u"mpDevices"), kXmlReadWrite | kUndoable);
+//       AddObservableMember(mName, LUMBO_MEMBER_ELEMENT_NAME(mName), kXmlReadWrite | kUndoable);
+//       AddObservableListMember(mGains, LUMBO_MEMBER_ELEMENT_NAME(mGains), kXmlReadWrite);
+//       AddNodeMember(mpDevices.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpDevices), kXmlReadWrite | kUndoable);
 //       InitTypeName();  // every constructor ends with it: the run-time class is final by then
 //     }
 //   private:
@@ -214,6 +214,10 @@ public:
 protected:
   // The binding's type name becomes DocumentTypeNameFromClassName of the class name.
   void InitTypeName();
+  // Whether an insertion event of this node's added observable (a document list's) would reach
+  // no one but the undo notifier that this node's registration attached, and that notifier
+  // would record nothing: no root records the changes of the node that registered it.
+  bool InsertionEventsWouldGoUnrecorded(const TObservable& added) const;
   // Swaps two node-member entries and the binding's children at the same positions (the
   // elements of a document list).
   void SwapNodeMembers(int first, int second);

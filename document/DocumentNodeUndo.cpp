@@ -165,6 +165,21 @@ void TDocumentNode::DetachNodeUndoNotifiers(TDocumentNode& child) {
   }
 }
 
+bool TDocumentNode::InsertionEventsWouldGoUnrecorded(const TObservable& added) const {
+  const int count = added.NotifierCount();
+  if (count == 0) {
+    return true;
+  }
+  const TDocumentNode* owner = Parent();
+  if (count != 1 || !owner || !added.HasNotifier(const_cast<TDocumentNode*>(owner), &TDocumentNode::OnUndoableNodeInsertion)) {
+    return false;
+  }
+  // A posted delivery would come from this thread's role too, and record exactly when a direct
+  // one would (only changes from the GUI role are recorded).
+  return !AnswerAsDirectDelivery(
+      [](const void* node) { return static_cast<const TDocumentNode*>(node)->RecordingRoot() != nullptr; }, owner);
+}
+
 void TDocumentNode::OnUndoableNodeInsertion(TObservable* sender, int code) {
   if (!IsChange(code)) {
     return;

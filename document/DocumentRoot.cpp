@@ -76,6 +76,7 @@ bool TDocumentRoot::CanRedo() const {
 }
 
 void TDocumentRoot::Undo() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!CanUndo()) {
     return;
   }
@@ -84,6 +85,7 @@ void TDocumentRoot::Undo() {
 }
 
 void TDocumentRoot::Redo() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!CanRedo()) {
     return;
   }
@@ -120,6 +122,7 @@ void TDocumentRoot::RunUndoOrRedo(const TString& name, const char16_t* runningTe
 }
 
 void TDocumentRoot::ClearUndoHistory() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mUndoChain->Clear();
   ForgetLastManeuver();
 }
@@ -138,6 +141,7 @@ bool TDocumentRoot::HasPendingActions() const {
 }
 
 void TDocumentRoot::BeginManeuver(const void* ownerToken) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mCaptureDepth > 0) {
     return;
   }
@@ -156,6 +160,7 @@ void TDocumentRoot::BeginManeuver(const void* ownerToken) {
 }
 
 void TDocumentRoot::SetManeuverName(const TString& name, bool mergeable, float mergeIntervalMilliseconds) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mManeuverOpen || !mOpenManeuver || !mOpenManeuver->Name().IsEmpty()) {
     return;
   }
@@ -188,6 +193,7 @@ void TDocumentRoot::SetManeuverName(const TString& name, bool mergeable, float m
 }
 
 void TDocumentRoot::EndManeuver() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mCaptureDepth > 0) {
     return;
   }
@@ -232,6 +238,7 @@ void TDocumentRoot::StoreManeuver(const TPtr<TManeuver>& maneuver) {
 }
 
 void TDocumentRoot::AddActionRecord(const TPtr<TActionRecord>& record) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mManeuverOpen || !mOpenManeuver) {
     return;
   }

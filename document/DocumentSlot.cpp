@@ -4,7 +4,7 @@
 #include "document/xml/XmlDocument.h"
 
 TDocumentSlotBase::TDocumentSlotBase() : mpOptionalNodes(new TDocumentList<TDocumentNode>()) {
-  AddNodeMember(mpOptionalNodes.Get(), MemberNameToElementName(TString(u"mpOptionalNodes")), kListElement);
+  AddNodeMember(mpOptionalNodes.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpOptionalNodes), kListElement);
   mpOptionalNodes->AddedObservable().AddNotifier(this, &TDocumentSlotBase::OnOptionalNodesChanged);
   mpOptionalNodes->RemovedObservable().AddNotifier(this, &TDocumentSlotBase::OnOptionalNodesChanged);
   XmlBinding().SetSlot(this);

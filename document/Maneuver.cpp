@@ -1,6 +1,7 @@
 #include "document/Maneuver.h"
 
 #include "base/files/File.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/RestorableState.h"
 
@@ -61,6 +62,7 @@ TManeuver::TManeuver() = default;
 TManeuver::~TManeuver() = default;
 
 void TManeuver::RestoreUndoStates(TDocumentNode* root) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (auto record = mRecords.rbegin(); record != mRecords.rend(); ++record) {
     if (TRestorableState* state = (*record)->UndoState()) {
       state->Restore(root);
@@ -69,6 +71,7 @@ void TManeuver::RestoreUndoStates(TDocumentNode* root) const {
 }
 
 void TManeuver::RestoreRedoStates(TDocumentNode* root) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   for (const TPtr<TActionRecord>& record : mRecords) {
     if (TRestorableState* state = record->RedoState()) {
       state->Restore(root);
@@ -77,6 +80,7 @@ void TManeuver::RestoreRedoStates(TDocumentNode* root) const {
 }
 
 void TManeuver::WriteTo(TFile& file) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   file.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(mRecords.size())));
   for (const TPtr<TActionRecord>& record : mRecords) {
     record->WriteTo(file);
@@ -84,6 +88,7 @@ void TManeuver::WriteTo(TFile& file) const {
 }
 
 void TManeuver::ReadFrom(TFile& file) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   uint32_t count = 0;
   file.ReadUInt32(count);
   mRecords.clear();

@@ -35,6 +35,20 @@ TString ItemNameFromListName(const TString& listName);
 TString MemberNameToElementName(const TString& memberName);
 TString AttributeNameFromMemberName(const TString& memberName);
 
+// The element name of a member of a class, worked out once per class rather than for every
+// node the constructor makes (a file of many elements makes as many nodes): the first use
+// applies MemberNameToElementName to the member's own name, and the result stays for the
+// process, the rule being fixed. It is never destroyed: static destructors run after the
+// library's unload, when its allocator no longer frees.
+//
+//   AddObservableMember(mGain, LUMBO_MEMBER_ELEMENT_NAME(mGain), kXmlReadWrite);  // "Gain"
+#define LUMBO_MEMBER_ELEMENT_NAME(member)                                                        \
+  ([]() -> const TString& {                                                                      \
+    static const TString* const lumboElementName =                                               \
+        new TString(MemberNameToElementName(TString(u"" #member)));                              \
+    return *lumboElementName;                                                                    \
+  }())
+
 // Framework start-up and finalisation: the five caches are made empty or destroyed.
 void CreateNamingRuleCaches();
 void DestroyNamingRuleCaches();

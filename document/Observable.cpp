@@ -8,27 +8,23 @@
 
 namespace {
 
-constexpr int kNotDelivering = -2;
-
 // For each role, the role on whose behalf this thread is delivering a notification while it
 // acts in that role. Per thread: two instances may each have a thread in the same role.
-thread_local int tSourceRoles[kThreadRoleCount] = {kNotDelivering, kNotDelivering, kNotDelivering,
-                                                   kNotDelivering, kNotDelivering, kNotDelivering,
-                                                   kNotDelivering};
-
-bool IsRole(int role) { return role >= 0 && role < kThreadRoleCount; }
+thread_local EThreadRole tSourceRoles[kThreadRoleCount] = {
+    kNotificationSourceNone, kNotificationSourceNone, kNotificationSourceNone, kNotificationSourceNone,
+    kNotificationSourceNone, kNotificationSourceNone, kNotificationSourceNone};
 
 // Sets the calling thread's source entry for its role for the scope's lifetime.
 class TScopedSourceRole {
 public:
-  explicit TScopedSourceRole(int source) : mRole(CurrentThreadRole()) {
-    if (IsRole(mRole)) {
+  explicit TScopedSourceRole(EThreadRole source) : mRole(CurrentThreadRole()) {
+    if (IsThreadRole(mRole)) {
       mPrevious = tSourceRoles[mRole];
       tSourceRoles[mRole] = source;
     }
   }
   ~TScopedSourceRole() {
-    if (IsRole(mRole)) {
+    if (IsThreadRole(mRole)) {
       tSourceRoles[mRole] = mPrevious;
     }
   }
@@ -36,12 +32,12 @@ public:
   TScopedSourceRole& operator=(const TScopedSourceRole&) = delete;
 
 private:
-  int mRole;
-  int mPrevious = kNotDelivering;
+  EThreadRole mRole;
+  EThreadRole mPrevious = kNotificationSourceNone;
 };
 
 // The role a notification raised on this thread comes from: audio slaves count as Audio.
-int EffectiveSenderRole() {
+EThreadRole EffectiveSenderRole() {
   TThreadManager* manager = TThreadManager::Instance();
   if (!manager) {
     return kThreadRoleNone;
@@ -65,16 +61,21 @@ void DeleteObserver(TObserver* observer) {
 
 }  // namespace
 
-int GetNotificationSourceRole() {
-  const int role = CurrentThreadRole();
-  return IsRole(role) ? tSourceRoles[role] : kThreadRoleNone;
+EThreadRole GetNotificationSourceRole() {
+  const EThreadRole role = CurrentThreadRole();
+  return IsThreadRole(role) ? tSourceRoles[role] : kThreadRoleNone;
+}
+
+bool AnswerAsDirectDelivery(bool (*question)(const void* subject), const void* subject) {
+  const TScopedSourceRole source(CurrentThreadRole());
+  return question(subject);
 }
 
 // --- the posted notification --------------------------------------------------------------
 
 class TObservable::TNotificationCommand : public TCommand {
 public:
-  TNotificationCommand(TObservable* sender, int code, const TBoundNotifier& notifier, int senderRole,
+  TNotificationCommand(TObservable* sender, int code, const TBoundNotifier& notifier, EThreadRole senderRole,
                        const TReferenceCountable* countedSender)
       : mSender(sender),
         mCountedSender(countedSender),
@@ -112,7 +113,7 @@ private:
   const TReferenceCountable* mCountedSender;
   TBoundNotifier mNotifier;
   int mCode;
-  int mSenderRole;
+  EThreadRole mSenderRole;
 };
 
 // --- TObservable ----------------------------------------------------------------------------
@@ -201,8 +202,8 @@ uint32_t TObservable::ObserverRoles() const {
   TCriticalSection::TScopedLock lock(mLock);
   uint32_t roles = 0;
   for (const TNotifier& entry : mNotifiers) {
-    const int role = entry.mBound.mObserver->Role();
-    roles |= IsRole(role) ? 1u << role : 1u << kThreadRoleCount;
+    const EThreadRole role = entry.mBound.mObserver->Role();
+    roles |= IsThreadRole(role) ? 1u << role : 1u << kThreadRoleCount;
   }
   return roles;
 }
@@ -214,7 +215,7 @@ void TObservable::Notify(int code) {
     // (other threads wait on the lock): nested notifications are dropped.
     return;
   }
-  const int senderRole = EffectiveSenderRole();
+  const EThreadRole senderRole = EffectiveSenderRole();
   const bool canPost = TThreadCommunicator::Instance() != nullptr;
   // Idle again on every exit path, before the lock goes.
   struct TIdleAgain {
@@ -228,10 +229,10 @@ void TObservable::Notify(int code) {
     if (observer->ReferenceCount() < 0) {
       continue;
     }
-    const int observerRole = observer->Role();
+    const EThreadRole observerRole = observer->Role();
     const bool direct = entry.mMode == kDeliverDirect ||
                         (entry.mMode == kDeliverInObserverRole && observerRole == senderRole) ||
-                        !IsRole(observerRole) || !canPost;
+                        !IsThreadRole(observerRole) || !canPost;
     if (direct) {
       DeliverDirectly(entry.mBound, this, code);
     } else {
@@ -240,16 +241,14 @@ void TObservable::Notify(int code) {
   }
 }
 
-void TObservable::Post(const TNotifier& notifier, int code, int senderRole) {
+void TObservable::Post(const TNotifier& notifier, int code, EThreadRole senderRole) {
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();
   const auto* counted = dynamic_cast<const TReferenceCountable*>(this);
   // Command memory of the calling role: no heap, no blocking lock on the audio thread. Null only
-  // when command memory is exhausted; the notification is then lost rather than delivered on
-  // the wrong thread.
-  TCommand* command = new TNotificationCommand(this, code, notifier.mBound, senderRole, counted);
-  if (command) {
-    communicator->PostCommand(notifier.mBound.mObserver->Role(), command);
-  }
+  // when command memory is exhausted; the notification is then refused (counted and logged by
+  // the communicator) rather than delivered on the wrong thread.
+  communicator->PostCommand(notifier.mBound.mObserver->Role(),
+                            new TNotificationCommand(this, code, notifier.mBound, senderRole, counted));
 }
 
 void TObservable::Bang() {

@@ -147,7 +147,7 @@ private:
     TNotifierMode mMode;
   };
 
-  void Post(const TNotifier& notifier, int code, int senderRole);
+  void Post(const TNotifier& notifier, int code, EThreadRole senderRole);
   // Removes the observer's notifiers and books this observable off the observer, under this
   // observable's lock.
   void DetachObserver(TObserver* observer);
@@ -168,8 +168,16 @@ class TObservableBang : public TObservable {};
 // posted notifications keep it alive until they have run. It dies on the GUI thread.
 class TObservableOneShotBang : public TObservableBang, public TReferenceCountable {};
 
+// What GetNotificationSourceRole answers while the thread delivers no notification.
+inline constexpr EThreadRole kNotificationSourceNone = static_cast<EThreadRole>(-2);
+
 // The role on whose behalf the calling thread is delivering a notification: -1 when the thread
-// has no role; -2 when it delivers none; its own role during a direct delivery; the posting
-// thread's role (-1 when that had none) during a posted delivery. Undo recording uses it to
-// tell changes made on the GUI thread from those that arrive from elsewhere.
-int GetNotificationSourceRole();
+// has no role; kNotificationSourceNone (-2) when it delivers none; its own role during a
+// direct delivery; the posting thread's role (-1 when that had none) during a posted delivery.
+// Undo recording uses it to tell changes made on the GUI thread from those that arrive from
+// elsewhere.
+EThreadRole GetNotificationSourceRole();
+// Asks the question as a notifier that the calling thread delivers to directly would: with the
+// source role such a delivery sets. For deciding ahead what a notifier would make of a
+// notification that is not sent (a loading list leaves out events that nobody would act on).
+bool AnswerAsDirectDelivery(bool (*question)(const void* subject), const void* subject);

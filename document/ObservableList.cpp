@@ -136,8 +136,8 @@ void TObservableListBase::FlushObserverQueues(const TSerializable& element) {
     return;
   }
   const uint32_t roles = element.ObserverRoles();
-  const int own = CurrentThreadRole();
-  for (int role = 0; role < kThreadRoleCount; ++role) {
+  const EThreadRole own = CurrentThreadRole();
+  for (EThreadRole role : kThreadRoles) {
     if ((roles & (1u << role)) && role != own) {
       communicator->FlushCommands(role);
     }

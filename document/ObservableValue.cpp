@@ -64,6 +64,11 @@ bool TValueText<short>::Equal(const short& a, const short& b) { return a == b; }
 
 TString TValueText<int>::ToString(const int& value) { return IntToString(value); }
 bool TValueText<int>::FromString(int& value, const TString& text) { return StringToInt(value, text); }
+
+// The text ends at its first 0 byte, as its decoded TString would.
+bool ReadPlainValue(int& value, const std::string& text) { return ReadPlainNumber(text.c_str(), value); }
+bool ReadPlainValue(float& value, const std::string& text) { return ReadPlainNumber(text.c_str(), value); }
+bool ReadPlainValue(double& value, const std::string& text) { return ReadPlainNumber(text.c_str(), value); }
 bool TValueText<int>::Equal(const int& a, const int& b) { return a == b; }
 
 TString TValueText<unsigned>::ToString(const unsigned& value) {

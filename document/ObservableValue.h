@@ -34,11 +34,15 @@
 //   TPointT<int>        "x,y" (TIntPairValueText below)
 //
 // Higher layers give their own types a TValueText (pairs of ints use TIntPairValueText).
+//
+// int, float and double values read from UTF-8 (FromUtf8, the XML reader) take their plain
+// forms straight from the bytes (ReadPlainValue); other texts go the way of FromString.
 
 #include "base/text/String.h"
 #include "base/values/Point.h"
 #include "document/Serializable.h"
 
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -80,6 +84,11 @@ LUMBO_DECLARE_VALUE_TEXT(TEnvelopePoint, true);
 LUMBO_DECLARE_VALUE_TEXT(TProductVersion, true);
 LUMBO_DECLARE_VALUE_TEXT(TString, false);
 LUMBO_DECLARE_VALUE_TEXT(TDirectory, false);
+
+// The plain forms of the number types from UTF-8 (ReadPlainNumber, base/text/NumberFormatting.h).
+bool ReadPlainValue(int& value, const std::string& text);
+bool ReadPlainValue(float& value, const std::string& text);
+bool ReadPlainValue(double& value, const std::string& text);
 
 #undef LUMBO_DECLARE_VALUE_TEXT
 
@@ -166,6 +175,16 @@ public:
     if (TValueText<T>::FromString(parsed, text)) {
       SetValue(parsed);
     }
+  }
+  void FromUtf8(const std::string& text) override {
+    if constexpr (requires(T& v, const std::string& s) { ReadPlainValue(v, s); }) {
+      T parsed = this->mValue;
+      if (ReadPlainValue(parsed, text)) {
+        SetValue(parsed);
+        return;
+      }
+    }
+    TSerializable::FromUtf8(text);
   }
 
   // The int value reads like an int.

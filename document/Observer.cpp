@@ -3,7 +3,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "document/Observable.h"
 
-TObserver::TObserver(int role) : mRole(role) {}
+TObserver::TObserver(EThreadRole role) : mRole(role) {}
 
 TObserver::~TObserver() { DetachFromAllObservables(); }
 
@@ -66,7 +66,7 @@ bool TObserver::DetachAllAndCheckIdle() {
 }
 
 bool TObserver::IsQueueFlushHeld() const {
-  if (mRole < 0 || mRole >= kThreadRoleCount) {
+  if (!IsThreadRole(mRole)) {
     return false;
   }
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();

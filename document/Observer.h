@@ -2,7 +2,7 @@
 
 // TObserver: the base of everything that watches observables (TObservable, Observable.h).
 //
-// An observer lives in one thread role, given at construction (ThreadManager.h: 2 Audio for the
+// An observer lives in one thread role, given at construction (ThreadRole.h: 2 Audio for the
 // player's objects, 3 GUI for documents and views, -1 for none). Notifications raised on a
 // thread of another role reach it as commands posted to its role, so it sees them on its own
 // thread; an observer without a role has no queue and is called on the notifying thread.
@@ -20,6 +20,7 @@
 
 #include "base/core/CriticalSection.h"
 #include "base/core/ReferenceCountable.h"
+#include "base/threads/ThreadRole.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,14 +31,14 @@ class TObservable;
 
 class TObserver : public TReferenceCountable {
 public:
-  explicit TObserver(int role);
+  explicit TObserver(EThreadRole role);
   // Removes the notifiers of this observer from everything it still observes.
   ~TObserver() override;
   TObserver(const TObserver&) = delete;
   TObserver& operator=(const TObserver&) = delete;
 
   // The thread role the observer lives in; -1 for none.
-  int Role() const { return mRole; }
+  EThreadRole Role() const { return mRole; }
 
   // One notifier more or less on the observable (the observable's own operations call these).
   void RegisterObservable(TObservable* observable);
@@ -83,5 +84,5 @@ private:
   // of them can.
   std::atomic<int32_t> mPending{1};
   std::atomic<bool> mDying{false};
-  const int mRole;
+  const EThreadRole mRole;
 };

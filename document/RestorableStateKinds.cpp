@@ -250,7 +250,7 @@ void TDocumentListState::RegisterMembers() {
   AddMember(*this, mListIndex, u"mListIndex");
   AddMember(*this, mObjectType, u"mObjectType");
   AddMember(*this, mAction, u"mAction");
-  AddNodeMember(mpData.Get(), MemberNameToElementName(TString(u"mpData")), kXmlReadWrite);
+  AddNodeMember(mpData.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpData), kXmlReadWrite);
   InitTypeName();
 }
 
@@ -312,7 +312,7 @@ TDocumentByteBagState::~TDocumentByteBagState() = default;
 
 void TDocumentByteBagState::RegisterMembers() {
   AddMember(*this, mByteBagPath, u"mByteBagPath");
-  AddNodeMember(mpData.Get(), MemberNameToElementName(TString(u"mpData")), kXmlReadWrite);
+  AddNodeMember(mpData.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpData), kXmlReadWrite);
   InitTypeName();
 }
 

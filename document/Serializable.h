@@ -9,6 +9,8 @@
 #include "base/text/String.h"
 #include "document/Observable.h"
 
+#include <string>
+
 class TSerializable : public TObservable {
 public:
   // Plain texts (numbers, flags) need no escaping in XML; free texts (strings, paths, enum
@@ -17,6 +19,9 @@ public:
   virtual TString ToString() const = 0;
   // Parses the text and sets the value; a text that does not parse changes nothing.
   virtual void FromString(const TString& text) = 0;
+  // The same from UTF-8 text up to its first 0 byte (what the XML reader holds): by default
+  // FromString of the decoded text; plain numbers read their common forms from the bytes.
+  virtual void FromUtf8(const std::string& text) { FromString(TString(text.c_str(), TString::kEncodingUtf8)); }
   // True when the text is itself an XML document (a whole node standing in for a value).
   virtual bool IsXmlFragment() const { return false; }
 };

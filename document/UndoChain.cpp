@@ -1,5 +1,6 @@
 #include "document/UndoChain.h"
 
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "document/FileBasedChain.h"
 #include "document/Maneuver.h"
@@ -34,6 +35,7 @@ TString TUndoChain::UndoName() const { return mFileChain->EntryAt(mCurrentIndex)
 TString TUndoChain::RedoName() const { return mFileChain->EntryAt(mCurrentIndex + 1).mName; }
 
 void TUndoChain::Undo() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mCurrentIndex < 0) {
     return;
   }
@@ -52,6 +54,7 @@ void TUndoChain::Undo() {
 }
 
 void TUndoChain::Redo() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mCurrentIndex + 1 >= Count()) {
     return;
   }
@@ -69,6 +72,7 @@ void TUndoChain::Redo() {
 }
 
 void TUndoChain::Clear() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mFileChain->Clear();
   mCurrentIndex = -1;
 }

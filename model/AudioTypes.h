@@ -1,7 +1,7 @@
 #pragma once
 
 // Small enumerations of the audio side that documents store by name: the transport's play
-// mode and the channels taken from an input pair.
+// mode, the channels taken from an input pair and the source of tempo and transport.
 
 #include "document/ObservableEnum.h"
 
@@ -18,6 +18,15 @@ struct TAudioTypes {
     kChannelMixRight = 1,
     kChannelMixLeftAndRight = 2,
   };
+
+  // Where tempo and transport come from. The plug-in follows its host whatever is chosen; the
+  // other sources only name the outside clocks of the transport sync agents.
+  enum TClockSource : int {
+    kClockSourceInternal = 0,
+    kClockSourceMidiClock = 1,
+    kClockSourceAbletonLink = 2,
+    kClockSourceJackTransport = 3,
+  };
 };
 
 template <>
@@ -32,6 +41,14 @@ template <>
 struct TEnumValueNames<TAudioTypes::TChannelMixMode> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"L", "R", "L+R"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TAudioTypes::TClockSource> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Internal Clock", "MIDI Clock", "Ableton Link", "Jack Transport"};
     return kNames;
   }
 };

@@ -2,18 +2,23 @@
 
 #include "base/folders/KnownFolders.h"
 #include "base/log/LogEntry.h"
+#include "base/memory/PreallocatedMemoryPool.h"
 #include "base/platform/NativePath.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "player/MotivixEntries.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+
+#include <memory>
 
 namespace {
 
 constexpr const char* kLibraryFileName = "libmotivix.so";
 
 void* gLibrary = nullptr;
+std::unique_ptr<TPreallocatedMemoryPool> gMemoryPool;
 
 bool FileExists(const std::string& path) {
   struct stat status;
@@ -31,8 +36,13 @@ std::vector<std::string> MotivixLibraryCandidates() {
 bool LoadMotivixLibrary() { return LoadMotivixLibrary(MotivixLibraryCandidates()); }
 
 bool LoadMotivixLibrary(const std::vector<std::string>& candidates) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (gLibrary) {
     return true;
+  }
+  if (!gMemoryPool) {
+    gMemoryPool = std::make_unique<TPreallocatedMemoryPool>(TPreallocatedMemoryPool::kPhraseScriptPoolName,
+                                                            TPreallocatedMemoryPool::kPhraseScriptInitialSize);
   }
   if (candidates.empty()) {
     return false;
@@ -63,6 +73,7 @@ bool LoadMotivixLibrary(const std::vector<std::string>& candidates) {
 }
 
 void UnloadMotivixLibrary() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!gLibrary) {
     return;
   }
@@ -77,3 +88,7 @@ void UnloadMotivixLibrary() {
 }
 
 bool IsMotivixLibraryLoaded() { return gLibrary != nullptr; }
+
+TPreallocatedMemoryPool* MotivixMemoryPool() { return gMemoryPool.get(); }
+
+void ReleaseMotivixMemoryPool() { gMemoryPool.reset(); }

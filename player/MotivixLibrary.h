@@ -29,3 +29,11 @@ bool LoadMotivixLibrary(const std::vector<std::string>& candidates);
 void UnloadMotivixLibrary();
 
 bool IsMotivixLibraryLoaded();
+
+class TPreallocatedMemoryPool;
+
+// The memory the library's allocation callbacks take from: the "#PhraseScriptProcessor" pool
+// of 2 MiB, made by the first load attempt and kept until ReleaseMotivixMemoryPool, so that
+// what the library still holds at its finalisation can be told. Null before and after.
+TPreallocatedMemoryPool* MotivixMemoryPool();
+void ReleaseMotivixMemoryPool();

@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr const char* kLibraryFileName = "libMTS.so";
+constexpr const char* kMtsEspLibraryFileName = "libMTS.so";
 
 double gPeriods[kMtsEspNoteCount];
-std::atomic<void*> gLibrary{nullptr};
+std::atomic<void*> gMtsEspLibrary{nullptr};
 std::atomic<const double*> gLibraryTable{nullptr};
 
 void FillEqualTemperamentPeriods() {
@@ -24,15 +24,15 @@ void FillEqualTemperamentPeriods() {
 }  // namespace
 
 std::vector<std::string> MtsEspLibraryCandidates() {
-  return {NativePath(ModuleDirectory().Path()) + kLibraryFileName, std::string("/usr/local/lib/") + kLibraryFileName,
-          std::string("/usr/lib/") + kLibraryFileName, kLibraryFileName};
+  return {NativePath(ModuleDirectory().Path()) + kMtsEspLibraryFileName, std::string("/usr/local/lib/") + kMtsEspLibraryFileName,
+          std::string("/usr/lib/") + kMtsEspLibraryFileName, kMtsEspLibraryFileName};
 }
 
 void SetUpMtsEspClient() { SetUpMtsEspClient(MtsEspLibraryCandidates()); }
 
 void SetUpMtsEspClient(const std::vector<std::string>& candidates) {
   FillEqualTemperamentPeriods();
-  if (gLibrary.load(std::memory_order_acquire)) {
+  if (gMtsEspLibrary.load(std::memory_order_acquire)) {
     return;
   }
   for (const std::string& candidate : candidates) {
@@ -41,7 +41,7 @@ void SetUpMtsEspClient(const std::vector<std::string>& candidates) {
       if (auto getTable = reinterpret_cast<TGetTuningTable>(dlsym(library, "MTS_GetTuningTable"))) {
         gLibraryTable.store(getTable(), std::memory_order_release);
       }
-      gLibrary.store(library, std::memory_order_release);
+      gMtsEspLibrary.store(library, std::memory_order_release);
       return;
     }
   }
@@ -49,11 +49,11 @@ void SetUpMtsEspClient(const std::vector<std::string>& candidates) {
 
 void ReleaseMtsEspClient() {
   gLibraryTable.store(nullptr, std::memory_order_release);
-  if (void* library = gLibrary.exchange(nullptr, std::memory_order_acq_rel)) {
+  if (void* library = gMtsEspLibrary.exchange(nullptr, std::memory_order_acq_rel)) {
     dlclose(library);
   }
 }
 
 const double* MtsEspEqualTemperamentPeriods() { return gPeriods; }
-void* MtsEspLibrary() { return gLibrary.load(std::memory_order_acquire); }
+void* MtsEspLibrary() { return gMtsEspLibrary.load(std::memory_order_acquire); }
 const double* MtsEspLibraryTuningTable() { return gLibraryTable.load(std::memory_order_acquire); }

@@ -1,4 +1,5 @@
 #include "app/application/Application.h"
+#include "app/AppGlobalStorageSlots.h"
 
 #include "app/application/ApplicationCommands.h"
 #include "app/application/ApplicationEventQueue.h"

@@ -13,6 +13,7 @@
 // GUI thread only; the queue has no lock.
 
 #include "base/core/GlobalStorageSlots.h"
+#include "app/AppGlobalStorageSlots.h"
 #include "base/core/Singleton.h"
 
 class TApplicationEvent;

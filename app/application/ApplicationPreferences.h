@@ -20,6 +20,7 @@
 // GUI thread only.
 
 #include "base/core/GlobalStorageSlots.h"
+#include "app/AppGlobalStorageSlots.h"
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
 #include "base/text/String.h"

@@ -43,7 +43,7 @@ struct TDestroyerEntry {
 std::vector<TCreatorEntry> gCreators;
 std::vector<TDestroyerEntry> gDestroyers;
 
-int gNextDynamicSlot = kNumberOfFixedGlobalStorageSlots;
+int gNextDynamicSlot = kFirstReservableGlobalStorageSlot;
 
 TGlobalStorage* StorageAt(int32_t index) {
   if (index < 0 || index >= gStorageCount.load(std::memory_order_acquire)) {

@@ -54,9 +54,9 @@ void RegisterGlobalStorageDestroyer(int slotIndex, TGlobalStorageDestroyer destr
 // Empties both lists: a later first instance starts from scratch.
 void ClearGlobalStorageRegistrations();
 
-// Hands out a slot index after the fixed ones of EGlobalStorageSlot, for per-instance objects
-// that are not part of the fixed order (tests use it). Throws TReadableException when no
-// slot is left.
+// Hands out a slot index after every layer's range (GlobalStorageSlots.h), for per-instance
+// objects that are not part of any layer's list (tests use it). Throws TReadableException
+// when no slot is left.
 int ReserveGlobalStorageSlot();
 
 // Library unload: frees every storage still alive without running destroyers, and the lists.

@@ -5,7 +5,8 @@
 // A singleton is created explicitly with CreateInstance (never on first use) on the thread
 // that sets up an instance, and the creation registers how to build and destroy it, so that
 // every instance created later gets its own copy while its global storage is created. The
-// class names its slot with `static constexpr int kGlobalStorageSlot` (EGlobalStorageSlot).
+// class names its slot with `static constexpr int kGlobalStorageSlot`, from its layer's list
+// of slots (GlobalStorageSlots.h).
 //
 //   class TPlayerPrefs : public TSingleton<TPlayerPrefs> {
 //   public:

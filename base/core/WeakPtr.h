@@ -1,10 +1,16 @@
 #pragma once
 
 // Weak references. A TWeakPtr<T> watches an object that derives TWeakReferenceable and turns
-// null when that object dies, on whatever thread it dies. All weak pointers of the process are
-// recorded in one registry, guarded by one lock; the registry exists between the process-wide
-// start-up and shut-down. Weak pointers made while it does not exist are not recorded and are
-// not nulled.
+// null when that object dies, on whatever thread it dies. Weak pointers are recorded while the
+// process-wide registry exists (between the process-wide start-up and shut-down); weak
+// pointers made while it does not exist are not recorded and are not nulled.
+//
+// The records live with each referent, not in one table: a referent that gets its first weak
+// pointer gets a small block of its own (its owners in a list, under a lock of the block), so
+// that making and dropping weak pointers to different objects never waits for one process-wide
+// lock. The block is counted: the referent and every weak pointer that registered with it hold
+// it, so that a weak pointer that lets go after its referent died (on another thread) still
+// finds it. The registry itself is a flag and the number of referents with weak pointers.
 //
 // A weak pointer is read on the thread that owns its referent (normally the GUI thread);
 // reading is not synchronised with the referent's death on another thread.
@@ -15,6 +21,7 @@
 #include <utility>
 
 class TWeakRefOwner;
+struct TWeakBlock;
 
 class TWeakReferenceable {
 public:
@@ -31,6 +38,8 @@ public:
 private:
   friend struct TWeakReferenceAccess;
   std::atomic<int32_t> mWeakCount{0};
+  // Made with the first weak pointer; held by this object until it dies.
+  std::atomic<TWeakBlock*> mBlock{nullptr};
 };
 
 // Base of every weak pointer: the referent (its full object, untyped here) and its weak part.
@@ -39,7 +48,7 @@ public:
   TWeakRefOwner() = default;
   virtual ~TWeakRefOwner();
 
-  // Called under the registry lock, on the thread that destroys the referent.
+  // Called under the lock of the referent's block, on the thread that destroys the referent.
   virtual void OnReferentDestroyed();
 
 protected:
@@ -50,11 +59,23 @@ protected:
   void MoveFrom(TWeakRefOwner& other);
 
   void* Referent() const { return mReferent.load(std::memory_order_relaxed); }
+  // Lets go of the block this owner registered with, if any. The most derived destructor
+  // calls it first: a referent that dies on another thread meanwhile calls
+  // OnReferentDestroyed on the owners it still finds, and must not find one whose destruction
+  // has already reached a base class.
+  void Detach();
 
 private:
   friend struct TWeakReferenceAccess;
+
   std::atomic<void*> mReferent{nullptr};
   std::atomic<TWeakReferenceable*> mWeakPart{nullptr};
+  // The block of the referent this owner registered with (kept after the referent died, until
+  // the owner lets go) and this owner's place in its list, guarded by the block's lock.
+  TWeakBlock* mBlock = nullptr;
+  TWeakRefOwner* mPreviousOwner = nullptr;
+  TWeakRefOwner* mNextOwner = nullptr;
+  bool mLinked = false;
 };
 
 template <class T>
@@ -64,6 +85,7 @@ public:
   TWeakPtr(T* object) : TWeakRefOwner(object, WeakPart(object)) {}
   TWeakPtr(const TWeakPtr& other) : TWeakPtr(other.Get()) {}
   TWeakPtr(TWeakPtr&& other) noexcept { MoveFrom(other); }
+  ~TWeakPtr() override { Detach(); }
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   TWeakPtr(const TWeakPtr<U>& other) : TWeakPtr(static_cast<T*>(other.Get())) {}
 
@@ -97,7 +119,8 @@ private:
 };
 
 // The process-wide registry. Created by the process-wide start-up, deleted by the shut-down.
-// Every function below does nothing while it does not exist.
+// Registering does nothing while it does not exist; a pointer registered before lets go of
+// its record whenever it goes.
 void CreateWeakReferenceRegistry();
 void DeleteWeakReferenceRegistry();
 bool WeakReferenceRegistryExists();

@@ -6,6 +6,7 @@
 #include "base/files/Path.h"
 #include "base/system/OperatingSystem.h"
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
 
 #include <atomic>
 
@@ -84,6 +85,7 @@ TString FirstPath(const TStringDeque& paths) { return paths.empty() ? TString() 
 
 TString ShowOpenFileDialog(const TStringDeque& patterns, const TDirectory& initialFolder,
                            const TString& proposedName, const TString& title) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int filterIndex = 0;
   return FirstPath(RunFileDialog(FileRequest(EFileDialogKind::kOpenFile, BuildOpenDialogFilter(patterns),
                                              initialFolder, proposedName, title, kFileNameBufferSize),
@@ -92,6 +94,7 @@ TString ShowOpenFileDialog(const TStringDeque& patterns, const TDirectory& initi
 
 TStringDeque ShowOpenFilesDialog(const TStringDeque& patterns, const TDirectory& initialFolder,
                                  const TString& proposedName, const TString& title) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int filterIndex = 0;
   return RunFileDialog(FileRequest(EFileDialogKind::kOpenFiles, BuildOpenDialogFilter(patterns),
                                    initialFolder, proposedName, title, kMultipleFileNameBufferSize),
@@ -100,6 +103,7 @@ TStringDeque ShowOpenFilesDialog(const TStringDeque& patterns, const TDirectory&
 
 TString ShowSaveFileDialog(const TStringDeque& patterns, const TDirectory& initialFolder,
                            const TString& proposedName, const TString& title) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   int filterIndex = 0;
   const TString chosen =
       FirstPath(RunFileDialog(FileRequest(EFileDialogKind::kSaveFile, BuildSaveDialogFilter(patterns),
@@ -122,6 +126,7 @@ TString ShowSaveFileDialog(const TStringDeque& patterns, const TDirectory& initi
 }
 
 TDirectory ShowFolderDialog(const TDirectory& initialFolder, const TString& title) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFileDialogRequest request;
   request.mKind = EFileDialogKind::kFolder;
   request.mOwner = DialogOwnerWindow();

@@ -2,6 +2,7 @@
 
 #include "base/core/CriticalSection.h"
 #include "base/files/Directory.h"
+#include "base/threads/ThreadManager.h"
 
 #include <algorithm>
 #include <vector>
@@ -17,6 +18,7 @@ TCriticalSection& ListLock() {
 }  // namespace
 
 void AddFolderChangeListener(TFolderChangeFunction function, void* context, uintptr_t tag) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSystemGlobals* globals = TSystemGlobals::Instance();
   if (!globals) {
     return;
@@ -26,6 +28,7 @@ void AddFolderChangeListener(TFolderChangeFunction function, void* context, uint
 }
 
 void RemoveFolderChangeListener(void* context, uintptr_t tag) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSystemGlobals* globals = TSystemGlobals::Instance();
   if (!globals) {
     return;

@@ -1,5 +1,7 @@
 #include "base/folders/TemporaryFolders.h"
 
+#include "base/files/FileSystemSupport.h"
+
 #include "base/core/GlobalStorage.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
@@ -29,14 +31,6 @@ std::mutex gStoredPathLock;
 
 TString FolderNamePrefix() { return TString(kProductName) + u"-"; }
 
-// The native form of a folder path, without its trailing '/'.
-std::string NativeFolderPath(const TDirectory& folder) {
-  std::string path = NativePath(folder.Path());
-  if (path.size() > 1 && path.back() == '/') {
-    path.pop_back();
-  }
-  return path;
-}
 
 // True when the path is a real folder (no link) that the calling user owns.
 bool IsOwnRealFolder(const std::string& path, struct stat& status) {

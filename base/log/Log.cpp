@@ -55,8 +55,8 @@ void SystemHeaderClock(TDate& date, TDayTime& time) {
 
 // The calling thread's role as the re-entrancy flags count it: 0 without a role.
 int ReentrancyIndex() {
-  const int role = HasGlobalStorage() ? CurrentThreadRole() : kThreadRoleNone;
-  return role >= 0 && role < kThreadRoleCount ? role + 1 : 0;
+  const EThreadRole role = HasGlobalStorage() ? CurrentThreadRole() : kThreadRoleNone;
+  return IsThreadRole(role) ? role + 1 : 0;
 }
 
 [[noreturn]] void ThrowFileIoError() { throw TReadableException(TString(u"File I/O Error")); }

@@ -105,7 +105,7 @@ using TCloneFunction = int (*)(int (*)(void*), void*, int, void*, ...);
 // every thread started here later. The child runs no instrumented code, so under that
 // sanitizer the wrapper is passed by and the C library's clone taken straight from it.
 TCloneFunction SystemClone() {
-#if defined(__SANITIZE_THREAD__)
+#if defined(LUMBO_THREAD_SANITIZER)
   static const TCloneFunction function = [] {
     void* library = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
     void* symbol = library ? dlsym(library, "clone") : nullptr;

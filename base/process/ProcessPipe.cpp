@@ -8,6 +8,7 @@
 #include "base/platform/NativePath.h"
 #include "base/process/ChildProcess.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -332,6 +333,7 @@ bool MapSharedFile(TProcessPipe& pipe, int64_t size) {
 }
 
 bool TProcessPipe::Create(int64_t size) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   Close();
   std::call_once(gStaleEventsRemoved, [] { RemoveStaleProcessEvents(ProcessEventDirectory()); });
   const TDirectory folder = TemporaryDirectory();

@@ -3,6 +3,7 @@
 #include "base/core/GlobalStorage.h"
 #include "base/crash/CrashHandling.h"
 #include "base/log/Log.h"
+#include "base/math/FastSine.h"
 #include "base/memory/Memory.h"
 #include "base/process/ChildProcess.h"
 #include "base/startup/FloatingPointState.h"
@@ -36,6 +37,8 @@ void RunLoadInitialisers(const TLoadHooks& hooks) {
   CreateGlobalStorage();
   // The hosting code runs hosted plug-ins in the loading thread's floating-point mode.
   CaptureLoadFloatingPointState();
+  // The table sine of the scripts and the filter models, before any audio thread reads it.
+  FillFastSineTables();
   // The resolvers and unloaders of the 17 entries, in their fixed order.
   RunLoadHook(hooks.mRegisterMotivixEntries);
   // Its own equal-temperament table and one attempt to load the client library.

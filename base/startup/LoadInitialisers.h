@@ -7,8 +7,8 @@
 //
 // The table (LoadInitialisers.cpp) is the one place that fixes the order: the library's
 // attachment, the emergency reserve, the hardware thread count, the default global storage,
-// the floating-point state, the motivix entry lists, the MTS-ESP client, the DSP lookup tables
-// and last the crash handlers with the crash-handling flag. The motivix lists, the MTS-ESP
+// the floating-point state, the fast-sine tables, the motivix entry lists, the MTS-ESP client,
+// the DSP lookup tables and last the crash handlers with the crash-handling flag. The motivix lists, the MTS-ESP
 // client and the DSP tables belong to higher layers and come in through the hooks below. The unload first closes the
 // child-process layer's cleanup job, which kills the children still tied to it, and then runs
 // the rest in reverse. Most of the program's globals need

@@ -1,5 +1,7 @@
 #include "base/system/SystemCallbacks.h"
 
+#include "base/threads/ThreadManager.h"
+
 #include <algorithm>
 
 namespace {
@@ -22,30 +24,35 @@ std::vector<T>* ListOf(std::vector<T> TSystemGlobals::*list) {
 }  // namespace
 
 void AddExitCallback(TExitCallback callback) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (auto* list = ListOf(&TSystemGlobals::mExitCallbacks)) {
     list->push_back(callback);
   }
 }
 
 void RemoveExitCallback(TExitCallback callback) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (auto* list = ListOf(&TSystemGlobals::mExitCallbacks)) {
     RemoveFirst(*list, callback);
   }
 }
 
 void AddPowerStateListener(TPowerStateListener listener) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (auto* list = ListOf(&TSystemGlobals::mPowerStateListeners)) {
     list->push_back(listener);
   }
 }
 
 void RemovePowerStateListener(TPowerStateListener listener) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (auto* list = ListOf(&TSystemGlobals::mPowerStateListeners)) {
     RemoveFirst(*list, listener);
   }
 }
 
 void NotifyPowerStateListeners(int state) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSystemGlobals* globals = TSystemGlobals::Instance();
   if (!globals) {
     return;

@@ -5,6 +5,7 @@
 
 #include <locale.h>
 #include <sys/types.h>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -503,6 +504,58 @@ bool StringToInt(int32_t& value, const TString& text, const TString& format) {
   value = static_cast<int32_t>(scanned.mSigned);
   return true;
 }
+
+namespace {
+
+// Only digits, one sign at the start and one after the exponent letter, a point and the
+// exponent letter: what std::from_chars and the scanner read alike.
+bool HasPlainDecimalForm(std::string_view text) {
+  if (text.empty() || text.front() == '+') {
+    return false;
+  }
+  for (const char c : text) {
+    const bool digit = c >= '0' && c <= '9';
+    if (!digit && c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E') {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <class T>
+bool ReadPlainFloatingPoint(std::string_view text, T& value) {
+  if (!HasPlainDecimalForm(text)) {
+    return false;
+  }
+  T parsed{};
+  const char* end = text.data() + text.size();
+  const std::from_chars_result result = std::from_chars(text.data(), end, parsed, std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr != end) {
+    return false;
+  }
+  value = parsed;
+  return true;
+}
+
+}  // namespace
+
+bool ReadPlainNumber(std::string_view text, int32_t& value) {
+  if (text.empty() || !(text.front() == '-' || (text.front() >= '0' && text.front() <= '9'))) {
+    return false;
+  }
+  int32_t parsed = 0;
+  const char* end = text.data() + text.size();
+  const std::from_chars_result result = std::from_chars(text.data(), end, parsed, 10);
+  if (result.ec != std::errc() || result.ptr != end) {
+    return false;
+  }
+  value = parsed;
+  return true;
+}
+
+bool ReadPlainNumber(std::string_view text, float& value) { return ReadPlainFloatingPoint(text, value); }
+
+bool ReadPlainNumber(std::string_view text, double& value) { return ReadPlainFloatingPoint(text, value); }
 
 bool StringToFloat(float& value, const TString& text, const TString& format) {
   return ParseFloatingPoint(value, text, format, "%.9g");

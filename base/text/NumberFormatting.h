@@ -18,6 +18,7 @@
 #include "base/text/String.h"
 
 #include <cstdint>
+#include <string_view>
 
 // The formats of the table of constant texts (shared copies while it is built).
 TString DefaultIntFormat();           // "%d"
@@ -57,3 +58,14 @@ bool StringToInt(int32_t& value, const TString& text, const TString& format = De
 // either ',' or '.' is taken as the decimal point.
 bool StringToFloat(float& value, const TString& text, const TString& format = DefaultFloatScanFormat());
 bool StringToDouble(double& value, const TString& text, const TString& format = DefaultDoubleScanFormat());
+
+// The plain forms that the writers produce, read straight from UTF-8 bytes without a TString
+// or the C library's scanner: an int as [-]digits, a float or double as
+// [-]digits[.digits][(e|E)[+|-]digits] (the digits before the point may be missing). The
+// whole text must be such a form and its value in range; then the value is the one that
+// StringToInt, StringToFloat or StringToDouble give with their default formats. False for
+// every other text (white space, '+', ',', "INF", hexadecimal, a value out of range), which
+// the caller reads with those functions instead.
+bool ReadPlainNumber(std::string_view text, int32_t& value);
+bool ReadPlainNumber(std::string_view text, float& value);
+bool ReadPlainNumber(std::string_view text, double& value);

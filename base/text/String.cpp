@@ -4,6 +4,10 @@
 #include "base/memory/Memory.h"
 #include "base/text/CharacterClasses.h"
 
+#include <emmintrin.h>
+
+#include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,21 +16,74 @@
 
 namespace {
 
-int LengthOf(const char16_t* text) {
+// The units before the first 0, eight at a time: every append and most edits need the length,
+// which is not stored. The loads are aligned to 16 bytes, so none crosses into another page,
+// but the first and the last may read units around the array that belong to no string (the
+// bits of those before the text are masked off). The sanitizers check each byte a load
+// touches, so they are told not to look here; the text itself is read the same either way.
+#define LUMBO_UNCHECKED_BLOCK_READ __attribute__((no_sanitize("address", "thread")))
+
+// One bit per byte of the aligned block of eight units at `at`; a 0 unit sets both of its bits.
+LUMBO_UNCHECKED_BLOCK_READ inline unsigned ZeroUnitBits(std::uintptr_t at) {
+  const __m128i units = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())));
+}
+
+LUMBO_UNCHECKED_BLOCK_READ int LengthOf(const char16_t* text) {
   if (!text) {
     return 0;
   }
-  const char16_t* end = text;
-  while (*end) {
-    ++end;
+  const auto start = reinterpret_cast<std::uintptr_t>(text);
+  if (start % alignof(char16_t) != 0) {
+    const char16_t* end = text;
+    while (*end) {
+      ++end;
+    }
+    return static_cast<int>(end - text);
   }
-  return static_cast<int>(end - text);
+  std::uintptr_t block = start & ~std::uintptr_t{15};
+  unsigned bits = ZeroUnitBits(block) & (~0u << (start - block));
+  while (bits == 0) {
+    block += 16;
+    bits = ZeroUnitBits(block);
+  }
+  const std::uintptr_t end = block + static_cast<unsigned>(__builtin_ctz(bits));
+  return static_cast<int>((end - start) / sizeof(char16_t));
 }
 
-void CopyUnits(char16_t* target, const char16_t* source, int count) {
-  if (count > 0) {
-    std::memcpy(target, source, static_cast<std::size_t>(count) * sizeof(char16_t));
+#undef LUMBO_UNCHECKED_BLOCK_READ
+
+// The capacity for a text of `length` units in a buffer of `capacity` that is too small.
+// A buffer this string alone holds grows to at least twice its size (and at least
+// kSmallestGrownCapacity units), so that a text built by appending piece by piece is copied a
+// logarithmic number of times, not once per piece. A buffer shared with other strings (the
+// left side of a concatenation, the global empty one) is replaced by one of exactly the size
+// needed: most such results are never appended to again.
+constexpr int kSmallestGrownCapacity = 32;
+
+int GrownCapacity(int length, int capacity, bool ownBuffer) {
+  const int needed = length + 1;
+  if (!ownBuffer || capacity <= 0) {
+    return needed;
   }
+  constexpr int kLargest = INT32_MAX;
+  int grown = capacity > kLargest / 2 ? kLargest : capacity * 2;
+  grown = grown < kSmallestGrownCapacity ? kSmallestGrownCapacity : grown;
+  return grown > needed ? grown : needed;
+}
+
+// Short runs (the pieces of a text built up by appending) are copied in place: the call into
+// the C library costs more than they do.
+constexpr int kShortRun = 16;
+
+void CopyUnits(char16_t* target, const char16_t* source, int count) {
+  if (count <= kShortRun) {
+    for (int i = 0; i < count; ++i) {
+      target[i] = source[i];
+    }
+    return;
+  }
+  std::memcpy(target, source, static_cast<std::size_t>(count) * sizeof(char16_t));
 }
 
 void MoveUnits(char16_t* target, const char16_t* source, int count) {
@@ -35,14 +92,10 @@ void MoveUnits(char16_t* target, const char16_t* source, int count) {
   }
 }
 
-// A new buffer that must have room; throws when its allocation failed.
+// A new buffer that must have room, its units behind it in the same block; throws when the
+// memory cannot be had.
 TString::TStringBuffer* NewBuffer(const char16_t* source, int capacity) {
-  auto* buffer = new TString::TStringBuffer(source, capacity);
-  if (buffer->mCapacity == 0) {
-    delete buffer;
-    throw TOutOfMemoryException();
-  }
-  return buffer;
+  return TString::TStringBuffer::MakeWithUnitsBehind(source, capacity);
 }
 
 bool IsTrimmable(char16_t unit) { return unit == u'\t' || IsWhiteSpaceChar(unit); }
@@ -170,7 +223,7 @@ int FindImpl(const char16_t* text, int length, const char16_t* pattern, int patt
 // ---- the buffers
 
 TString::TStringBuffer::TStringBuffer(const char16_t* source, int capacity)
-    : mText(const_cast<char16_t*>(TString::TStringBuffer::kEmptyText)), mCapacity(0) {
+    : mText(const_cast<char16_t*>(TString::TStringBuffer::kEmptyText)), mCapacity(0), mKnownLength(0) {
   const int sourceLength = LengthOf(source);
   if (capacity < 0) {
     capacity = sourceLength + 1;
@@ -187,14 +240,46 @@ TString::TStringBuffer::TStringBuffer(const char16_t* source, int capacity)
   if (source) {
     const int copied = sourceLength + 1 <= capacity ? sourceLength + 1 : capacity;
     CopyUnits(mText, source, copied);
-    mText[capacity - 1 < sourceLength ? capacity - 1 : sourceLength] = 0;
+    const int length = capacity - 1 < sourceLength ? capacity - 1 : sourceLength;
+    mText[length] = 0;
+    mKnownLength.store(length, std::memory_order_relaxed);
+  } else {
+    // The maker of an empty buffer writes its text straight into it and then stores the length.
+    mText[0] = 0;
+    mKnownLength.store(-1, std::memory_order_relaxed);
+  }
+}
+
+void TString::TStringBuffer::SetKnownLength(int length) { mKnownLength.store(length, std::memory_order_relaxed); }
+
+TString::TStringBuffer::TStringBuffer(TUnitsBehind, const char16_t* source, int sourceLength, int capacity) noexcept
+    : mText(reinterpret_cast<char16_t*>(this + 1)), mCapacity(capacity), mKnownLength(-1) {
+  if (source) {
+    const int length = capacity - 1 < sourceLength ? capacity - 1 : sourceLength;
+    CopyUnits(mText, source, length);
+    mText[length] = 0;
+    mKnownLength.store(length, std::memory_order_relaxed);
   } else {
     mText[0] = 0;
   }
 }
 
+TString::TStringBuffer* TString::TStringBuffer::MakeWithUnitsBehind(const char16_t* source, int capacity) {
+  const int sourceLength = LengthOf(source);
+  if (capacity < 0) {
+    capacity = sourceLength + 1;
+  }
+  if (capacity <= 0) {
+    throw TOutOfMemoryException();
+  }
+  static_assert(sizeof(TStringBuffer) % alignof(char16_t) == 0);
+  void* block = AllocateMemory(sizeof(TStringBuffer) + static_cast<std::size_t>(capacity) * sizeof(char16_t));
+  return new (block) TStringBuffer(TUnitsBehind{}, source, sourceLength, capacity);
+}
+
 TString::TStringBuffer::~TStringBuffer() {
-  if (mText != TString::TStringBuffer::kEmptyText) {
+  // Units behind the object go with its block (the counted objects' operator delete).
+  if (mText != TString::TStringBuffer::kEmptyText && mText != reinterpret_cast<char16_t*>(this + 1)) {
     FreeMemory(mText);
   }
 }
@@ -243,6 +328,7 @@ TString::TString(const char* text) : mBuffer(EmptyBuffer()) {
   for (int i = 0; i <= length; ++i) {
     buffer->mText[i] = static_cast<unsigned char>(text[i]);
   }
+  buffer->SetKnownLength(length);
   mBuffer = buffer;
 }
 
@@ -290,6 +376,8 @@ void TString::AssignSpan(const char16_t* units, int count) {
   TStringBuffer* buffer = NewBuffer(nullptr, count + 1);
   CopyUnits(buffer->mText, units, count);
   buffer->mText[count] = 0;
+  // The span may hold a 0 unit: then the text ends there.
+  buffer->SetKnownLength(LengthOf(buffer->mText));
   mBuffer = buffer;
 }
 
@@ -306,7 +394,16 @@ void TString::ClearAndReserve(int n) {
 
 // ---- access
 
-int TString::Length() const { return LengthOf(mBuffer->mText); }
+int TString::MeasureLength() const {
+  const int known = mBuffer->mKnownLength.load(std::memory_order_relaxed);
+  const int length = LengthOf(mBuffer->mText);
+  // Debug builds come here on every call and prove that the cache agrees with the scan.
+  assert(known < 0 || known == length);
+  if (known < 0 && mBuffer.Get() != EmptyBuffer()) {
+    mBuffer->mKnownLength.store(length, std::memory_order_relaxed);
+  }
+  return length;
+}
 
 const char16_t* TString::Chars() const { return mBuffer->mText; }
 
@@ -314,7 +411,10 @@ int TString::Capacity() const { return mBuffer->mCapacity; }
 
 bool TString::IsSharedEmptyBuffer() const { return mBuffer.Get() == EmptyBuffer(); }
 
-char16_t* TString::MutableChars() { return mBuffer->mText; }
+char16_t* TString::MutableChars() {
+  mBuffer->SetKnownLength(-1);
+  return mBuffer->mText;
+}
 
 void TString::MakeUnique() {
   if (mBuffer->ReferenceCount() == 1) {
@@ -550,6 +650,7 @@ TString TString::Join(const TStringDeque& parts, const TString& separator) {
     }
   }
   *target = 0;
+  buffer->SetKnownLength(LengthOf(buffer->mText));
   return TString(buffer);
 }
 
@@ -620,17 +721,30 @@ TStringDeque TString::SplitAtString(const TString& separator) const {
 
 // ---- editing
 
-TString& TString::Append(const TString& text) { return Insert(Length(), text.Chars()); }
+TString& TString::Append(const TString& text) {
+  // The common case first: appending to a text that this string alone holds and that has room.
+  TStringBuffer* own = mBuffer.Get();
+  const int length = Length();
+  const int textLength = text.Length();
+  if (length + textLength < own->mCapacity && text.mBuffer.Get() != own && own->ReferenceCount() == 1) {
+    CopyUnits(own->mText + length, text.Chars(), textLength);
+    own->mText[length + textLength] = 0;
+    own->SetKnownLength(length + textLength);
+    return *this;
+  }
+  return InsertUnits(length, text.Chars(), textLength);
+}
 
 TString& TString::operator+=(const char16_t* text) { return Insert(Length(), text); }
 
 TString& TString::AppendChar(char16_t unit) {
   const char16_t text[2] = {unit, 0};
-  return Insert(Length(), text);
+  return InsertUnits(Length(), text, unit == 0 ? 0 : 1);
 }
 
-TString& TString::Insert(int index, const char16_t* text) {
-  const int textLength = LengthOf(text);
+TString& TString::Insert(int index, const char16_t* text) { return InsertUnits(index, text, LengthOf(text)); }
+
+TString& TString::InsertUnits(int index, const char16_t* text, int textLength) {
   if (textLength == 0) {
     return *this;
   }
@@ -638,12 +752,14 @@ TString& TString::Insert(int index, const char16_t* text) {
   const int newLength = length + textLength;
   if (mBuffer->mCapacity < newLength + 1) {
     // The text may point into this string's own buffer: build the new one before letting go.
-    TStringBuffer* buffer = NewBuffer(nullptr, newLength + 1);
+    TStringBuffer* buffer =
+        NewBuffer(nullptr, GrownCapacity(newLength, mBuffer->mCapacity, mBuffer->ReferenceCount() == 1));
     const char16_t* old = Chars();
     CopyUnits(buffer->mText, old, index);
     CopyUnits(buffer->mText + index, text, textLength);
-    CopyUnits(buffer->mText + index + textLength, old + index, length - index + 1);
+    CopyUnits(buffer->mText + index + textLength, old + index, length - index);
     buffer->mText[newLength] = 0;
+    buffer->SetKnownLength(newLength);
     mBuffer = buffer;
     return *this;
   }
@@ -651,13 +767,14 @@ TString& TString::Insert(int index, const char16_t* text) {
   const char16_t* ownStart = Chars();
   if (text >= ownStart && text < ownStart + mBuffer->mCapacity) {
     const TString copy(text, textLength);
-    return Insert(index, copy.Chars());
+    return InsertUnits(index, copy.Chars(), textLength);
   }
   MakeUnique();
   char16_t* units = MutableChars();
-  MoveUnits(units + index + textLength, units + index, length - index + 1);
+  MoveUnits(units + index + textLength, units + index, length - index);
   CopyUnits(units + index, text, textLength);
   units[newLength] = 0;
+  mBuffer->SetKnownLength(newLength);
   return *this;
 }
 
@@ -667,6 +784,7 @@ void TString::Clear() {
   }
   MakeUnique();
   MutableChars()[0] = 0;
+  mBuffer->SetKnownLength(0);
 }
 
 void TString::EraseAt(int index) {
@@ -674,6 +792,9 @@ void TString::EraseAt(int index) {
   MakeUnique();
   char16_t* units = MutableChars();
   MoveUnits(units + index, units + index + 1, length - index);
+  if (0 <= index && index < length) {
+    mBuffer->SetKnownLength(length - 1);
+  }
 }
 
 void TString::Erase(int from, int to) {
@@ -684,25 +805,37 @@ void TString::Erase(int from, int to) {
   MakeUnique();
   char16_t* units = MutableChars();
   MoveUnits(units + from, units + to, length - to + 1);
+  if (0 <= from && from < to && to <= length) {
+    mBuffer->SetKnownLength(length - (to - from));
+  }
 }
 
 void TString::SetCharAt(int index, char16_t unit) {
   if (Chars()[index] == unit) {
     return;
   }
+  const int known = mBuffer->mKnownLength.load(std::memory_order_relaxed);
   MakeUnique();
   MutableChars()[index] = unit;
+  // Another unit that is no terminator inside the text leaves the length as it was.
+  if (unit != 0 && 0 <= index && index < known) {
+    mBuffer->SetKnownLength(known);
+  }
 }
 
 void TString::ReplaceChar(char16_t from, char16_t to) {
   if (from == to || IsSharedEmptyBuffer() || FindChar(from) < 0) {
     return;
   }
+  const int known = mBuffer->mKnownLength.load(std::memory_order_relaxed);
   MakeUnique();
   for (char16_t* p = MutableChars(); *p; ++p) {
     if (*p == from) {
       *p = to;
     }
+  }
+  if (to != 0) {
+    mBuffer->SetKnownLength(known);
   }
 }
 
@@ -849,6 +982,7 @@ void TString::TrimRight() {
   while (end > 0 && IsTrimmable(units[end - 1])) {
     units[--end] = 0;
   }
+  mBuffer->SetKnownLength(end);
 }
 
 void TString::Trim() {

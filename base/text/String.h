@@ -4,21 +4,26 @@
 //
 // A small value that shares a buffer of UTF-16 code units between copies and copies it only
 // when one holder changes it (copy on write). All empty strings share one global empty buffer,
-// so default construction, clearing and empty results never allocate. The length is not
-// stored: it is the number of units before the first 0 unit. Indices, lengths and counts are
-// UTF-16 code units (a surrogate pair counts as two) held in 32-bit signed integers.
+// so default construction, clearing and empty results never allocate. The length is the
+// number of units before the first 0 unit (the buffer caches it, see mKnownLength). Indices,
+// lengths and counts are UTF-16 code units (a surrogate pair counts as two) held in 32-bit
+// signed integers.
 //
 // Buffers are reference-counted, so strings can be handed between threads: distinct TString
 // objects that share a buffer may live on different threads, but one TString variable must
 // not be changed by one thread while another reads or copies it. A buffer released last on a
 // thread other than the GUI thread is deleted on the GUI role, like every counted object.
 //
-// Growing a string allocates exactly what it needs: callers that build long texts piece by
-// piece pre-size with ClearAndReserve or collect a deque and Join it.
+// Inserting into a string whose buffer it holds alone and that has no room left doubles the
+// buffer, and the buffer remembers the length that its last edit left, so that building a
+// text piece by piece costs linear time; a shared buffer (a copy, the empty one) is replaced
+// by one of exactly the size needed. Callers that know the final size pre-size with
+// ClearAndReserve or collect a deque and Join it.
 
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -52,7 +57,7 @@ public:
   void ClearAndReserve(int n);
 
   // Access.
-  int Length() const;
+  inline int Length() const;
   const char16_t* Chars() const;
   char16_t CharAt(int index) const { return Chars()[index]; }
   char16_t operator[](int index) const { return Chars()[index]; }
@@ -183,6 +188,10 @@ public:
 private:
   explicit TString(TStringBuffer* buffer) noexcept;
   char16_t* MutableChars();
+  // The length by scanning the text; remembered in the buffer.
+  int MeasureLength() const;
+  // Insert with the text's length known (it holds no 0 unit in [0, textLength)).
+  TString& InsertUnits(int index, const char16_t* text, int textLength);
   void ReplaceAllImpl(const TString& search, const TString& replacement, bool ignoreCase);
 
   TPtr<TStringBuffer> mBuffer;
@@ -195,21 +204,48 @@ public:
   // static empty text with capacity 0; callers that asked for room check for that.
   TStringBuffer(const char16_t* source, int capacity);
   ~TStringBuffer() override;
+  // The same buffer with its units in the block of the object itself, right behind it: one
+  // allocation instead of two, for the buffers that strings make as they grow. Allocation
+  // failure throws TOutOfMemoryException; capacity -1 means the source's length + 1.
+  static TStringBuffer* MakeWithUnitsBehind(const char16_t* source, int capacity);
 
   char16_t* mText;
   int32_t mCapacity;
+  // The length of the text when it is known, else -1: a cache of the scan, never a second
+  // truth. Writes through TString::MutableChars forget it; the operations that know the new
+  // length store it again. Atomic because strings on several threads may share the buffer and
+  // fill in the same value at once.
+  std::atomic<int32_t> mKnownLength;
+  void SetKnownLength(int length);
+
+private:
+  struct TUnitsBehind {};
+  TStringBuffer(TUnitsBehind, const char16_t* source, int sourceLength, int capacity) noexcept;
 
 protected:
   // The permanent empty buffer: the static empty text, capacity 0, one reference held forever.
   struct TPermanent {};
   static constexpr TPermanent kPermanent{};
   constexpr explicit TStringBuffer(TPermanent) noexcept
-      : TReferenceCountable(kPermanentReference), mText(const_cast<char16_t*>(kEmptyText)), mCapacity(0) {}
+      : TReferenceCountable(kPermanentReference),
+        mText(const_cast<char16_t*>(kEmptyText)),
+        mCapacity(0),
+        mKnownLength(0) {}
 
 public:
   // The static empty text of failed and empty buffers.
   static constexpr char16_t kEmptyText[1] = {0};
 };
+
+inline int TString::Length() const {
+#ifdef NDEBUG
+  const int known = mBuffer->mKnownLength.load(std::memory_order_relaxed);
+  if (known >= 0) {
+    return known;
+  }
+#endif
+  return MeasureLength();
+}
 
 // Equal when both hold the same number of strings and each pair is equal unit by unit.
 bool StringDequesEqual(const TStringDeque& a, const TStringDeque& b);

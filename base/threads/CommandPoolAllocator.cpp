@@ -2,64 +2,119 @@
 
 #include "base/core/ReadableException.h"
 #include "base/memory/Memory.h"
+#include "base/text/String.h"
 
 #include <unistd.h>
 #include <algorithm>
+#include <new>
+
+// The two words of a slot's header. Both are only ever read and written atomically: a block
+// being cut into slots on one thread may still be looked at by another thread's pop that is
+// about to fail (its head changed meanwhile).
+struct TCommandPoolAllocator::TSlotHeader {
+  TSlotClass* mClass;
+  TSlotHeader* mNextFree;
+};
+
+struct alignas(64) TCommandPoolAllocator::TSlotClass {
+  // Pushed by every free: on a line of its own, away from the allocating side.
+  TSlotStack mFree;
+  alignas(64) TCommandPoolAllocator* mPool = nullptr;
+  uint32_t mSlotSize = 0;
+  // The allocating side's chain; guarded by mChainLock in a pool of any threads.
+  TSlotHeader* mChain = nullptr;
+  std::mutex mChainLock;
+};
 
 namespace {
 
-constexpr std::size_t kHeader = TCommandPoolAllocator::kChunkHeaderSize;
+using TSlotHeader = TCommandPoolAllocator::TSlotHeader;
+using TSlotClass = TCommandPoolAllocator::TSlotClass;
 
-struct TChunkHeader {
-  TCommandPoolAllocator::TMemoryBlock* mOwner;
-  // Positive: free payload bytes; negative: used. Stored atomically: a free on another
-  // thread may change it while the owning allocator searches the block.
-  int32_t mSize;
-  int32_t mUnused;
-};
-static_assert(sizeof(TChunkHeader) == kHeader, "a chunk header is 16 bytes");
+constexpr std::size_t kSlotHeader = TCommandPoolAllocator::kSlotHeaderSize;
+static_assert(sizeof(TSlotHeader) == kSlotHeader, "a slot header is 16 bytes");
 
-TChunkHeader* HeaderAt(std::byte* memory, std::size_t offset) {
-  return reinterpret_cast<TChunkHeader*>(memory + offset);
-}
-TChunkHeader* HeaderOf(const void* payload) {
-  return reinterpret_cast<TChunkHeader*>(const_cast<std::byte*>(static_cast<const std::byte*>(payload)) -
-                                         kHeader);
-}
+// Head words: the address without its four zero bits (44 bits of a 48-bit address) and a
+// 20-bit change count.
+constexpr int kSlotAddressBits = 44;
+constexpr uint64_t kSlotAddressMask = (uint64_t{1} << kSlotAddressBits) - 1;
 
-int32_t LoadSize(TChunkHeader* header) {
-  return std::atomic_ref<int32_t>(header->mSize).load(std::memory_order_acquire);
+bool FitsSlotHeadWord(const void* address) {
+  return (reinterpret_cast<uintptr_t>(address) >> (kSlotAddressBits + 4)) == 0;
 }
-void StoreSize(TChunkHeader* header, int32_t size) {
-  std::atomic_ref<int32_t>(header->mSize).store(size, std::memory_order_release);
+uint64_t PackSlotHead(TSlotHeader* top, uint64_t previous) {
+  const uint64_t count = (previous >> kSlotAddressBits) + 1;
+  return (reinterpret_cast<uintptr_t>(top) >> 4) | (count << kSlotAddressBits);
+}
+TSlotHeader* UnpackSlotHead(uint64_t head) {
+  return reinterpret_cast<TSlotHeader*>(static_cast<uintptr_t>((head & kSlotAddressMask) << 4));
 }
 
-void WriteHeader(TChunkHeader* header, TCommandPoolAllocator::TMemoryBlock* owner, int32_t size) {
-  header->mOwner = owner;
-  header->mUnused = 0;
-  StoreSize(header, size);
+TSlotClass* LoadSlotClass(TSlotHeader* header) {
+  return std::atomic_ref<TSlotClass*>(header->mClass).load(std::memory_order_relaxed);
+}
+void StoreSlotClass(TSlotHeader* header, TSlotClass* slotClass) {
+  std::atomic_ref<TSlotClass*>(header->mClass).store(slotClass, std::memory_order_relaxed);
+}
+TSlotHeader* LoadNextFree(TSlotHeader* header) {
+  return std::atomic_ref<TSlotHeader*>(header->mNextFree).load(std::memory_order_relaxed);
+}
+void StoreNextFree(TSlotHeader* header, TSlotHeader* next) {
+  std::atomic_ref<TSlotHeader*>(header->mNextFree).store(next, std::memory_order_relaxed);
 }
 
-int32_t RoundUpToAlignment(std::size_t byteCount) {
-  return static_cast<int32_t>((byteCount + kHeader - 1) & ~(kHeader - 1));
+TSlotHeader* SlotHeaderOf(const void* payload) {
+  return reinterpret_cast<TSlotHeader*>(const_cast<std::byte*>(static_cast<const std::byte*>(payload)) -
+                                        kSlotHeader);
 }
+void* PayloadOfSlot(TSlotHeader* header) { return reinterpret_cast<std::byte*>(header) + kSlotHeader; }
+
+// Heap payloads carry their payload size where pooled ones carry the link.
+std::size_t HeapPayloadSize(TSlotHeader* header) {
+  return static_cast<std::size_t>(reinterpret_cast<uintptr_t>(LoadNextFree(header)));
+}
+
+std::size_t RoundUpToSlotAlignment(std::size_t byteCount) { return (byteCount + kSlotHeader - 1) & ~(kSlotHeader - 1); }
 
 }  // namespace
 
-// --- TMemoryBlock --------------------------------------------------------------------------
+// --- TSlotStack ----------------------------------------------------------------------------
 
-TCommandPoolAllocator::TMemoryBlock::TMemoryBlock(std::size_t byteCount)
-    : mMemory(static_cast<std::byte*>(AllocateMemory(byteCount))) {
-  // A fresh block is one free chunk over all of it.
-  WriteHeader(HeaderAt(mMemory, 0), this, static_cast<int32_t>(byteCount - kHeader));
+void TCommandPoolAllocator::TSlotStack::Push(TSlotHeader* first, TSlotHeader* last) {
+  uint64_t head = mHead.load(std::memory_order_relaxed);
+  for (;;) {
+    StoreNextFree(last, UnpackSlotHead(head));
+    if (mHead.compare_exchange_weak(head, PackSlotHead(first, head), std::memory_order_release,
+                                    std::memory_order_relaxed)) {
+      return;
+    }
+  }
 }
 
-TCommandPoolAllocator::TMemoryBlock::~TMemoryBlock() { FreeMemory(mMemory); }
-
-void* TCommandPoolAllocator::TMemoryBlock::operator new(std::size_t byteCount) {
-  return AllocateMemory(byteCount);
+TSlotHeader* TCommandPoolAllocator::TSlotStack::TakeAll() {
+  uint64_t head = mHead.load(std::memory_order_relaxed);
+  while (UnpackSlotHead(head) &&
+         !mHead.compare_exchange_weak(head, PackSlotHead(nullptr, head), std::memory_order_acquire,
+                                      std::memory_order_relaxed)) {
+  }
+  return UnpackSlotHead(head);
 }
-void TCommandPoolAllocator::TMemoryBlock::operator delete(void* memory) noexcept { FreeMemory(memory); }
+
+TSlotHeader* TCommandPoolAllocator::TSlotStack::Pop() {
+  uint64_t head = mHead.load(std::memory_order_acquire);
+  for (;;) {
+    TSlotHeader* top = UnpackSlotHead(head);
+    if (!top) {
+      return nullptr;
+    }
+    // May read a link that changes meanwhile; the exchange then fails, the count having moved.
+    TSlotHeader* next = LoadNextFree(top);
+    if (mHead.compare_exchange_weak(head, PackSlotHead(next, head), std::memory_order_acq_rel,
+                                    std::memory_order_acquire)) {
+      return top;
+    }
+  }
+}
 
 // --- TCommandPoolAllocator -----------------------------------------------------------------
 
@@ -71,175 +126,232 @@ std::size_t TCommandPoolAllocator::PageSize() {
   return pageSize;
 }
 
-TCommandPoolAllocator::TCommandPoolAllocator() : mBlockSize(std::max<std::size_t>(PageSize(), 4096)) {
+TCommandPoolAllocator::TCommandPoolAllocator(EAllocators allocators)
+    : mBlockSize(std::max<std::size_t>(PageSize(), 4096)),
+      mAllocators(allocators),
+      mClasses(new TSlotClass[kClassCount]) {
+  for (int i = 0; i < kClassCount; ++i) {
+    mClasses[i].mPool = this;
+    mClasses[i].mSlotSize = i + 1 < kClassCount ? kSlotSizes[i] : static_cast<uint32_t>(mBlockSize);
+  }
   const std::size_t count = kPreallocatedBytes / mBlockSize;
-  mBlocks.reserve(count * 2);
-  for (std::size_t i = 0; i < count; ++i) {
-    TMemoryBlock* block = NewBlock();
-    if (!block || !block->mMemory) {
-      throw TReadableException(TString("Fatal Error. Failed to preallocate basic command queue memory!"));
+  mBlocks.reserve(count + kReserveBlockCount * 4);
+  try {
+    for (std::size_t i = 0; i < count + kReserveBlockCount; ++i) {
+      void* block = NewBlock();
+      if (!block) {
+        throw TReadableException(TString("Fatal Error. Failed to preallocate basic command queue memory!"));
+      }
+      if (i < count) {
+        PushBlock(mUnclaimed, mUnclaimedCount, block);
+      } else {
+        PushBlock(mReserve, mReserveCount, block);
+      }
     }
-    mBlocks.emplace_back(block);
+  } catch (...) {
+    for (void* block : mBlocks) {
+      FreeMemory(block);
+    }
+    delete[] mClasses;
+    throw;
   }
 }
 
-TCommandPoolAllocator::~TCommandPoolAllocator() = default;
+TCommandPoolAllocator::~TCommandPoolAllocator() {
+  for (void* block : mBlocks) {
+    FreeMemory(block);
+  }
+  delete[] mClasses;
+}
 
-TCommandPoolAllocator::TMemoryBlock* TCommandPoolAllocator::NewBlock() {
-  return new TMemoryBlock(mBlockSize);
+void* TCommandPoolAllocator::NewBlock() {
+  void* block = AllocateMemory(mBlockSize);
+  if (!FitsSlotHeadWord(static_cast<std::byte*>(block) + mBlockSize)) {
+    // Above the addresses a head word can hold (not on today's 48-bit address spaces).
+    FreeMemory(block);
+    return nullptr;
+  }
+  try {
+    std::lock_guard<std::mutex> lock(mBlocksLock);
+    mBlocks.push_back(block);
+  } catch (...) {
+    FreeMemory(block);
+    throw;
+  }
+  return block;
+}
+
+std::size_t TCommandPoolAllocator::BlockCount() const {
+  std::lock_guard<std::mutex> lock(mBlocksLock);
+  return mBlocks.size();
+}
+
+void TCommandPoolAllocator::PushBlock(TSlotStack& stack, std::atomic<int32_t>& count, void* block) {
+  TSlotHeader* header = static_cast<TSlotHeader*>(block);
+  stack.Push(header, header);
+  count.fetch_add(1, std::memory_order_relaxed);
+}
+
+void* TCommandPoolAllocator::PopBlock(TSlotStack& stack, std::atomic<int32_t>& count) {
+  TSlotHeader* block = stack.Pop();
+  if (block) {
+    count.fetch_sub(1, std::memory_order_relaxed);
+  }
+  return block;
+}
+
+int TCommandPoolAllocator::ClassFor(std::size_t byteCount) const {
+  if (byteCount == 0 || byteCount > mBlockSize - kSlotHeader) {
+    return -1;
+  }
+  const std::size_t slotSize = RoundUpToSlotAlignment(byteCount) + kSlotHeader;
+  // The first class that holds it; the table is short and its first entries serve most commands.
+  for (int i = 0; i + 1 < kClassCount; ++i) {
+    if (slotSize <= kSlotSizes[i]) {
+      return i;
+    }
+  }
+  return kClassCount - 1;
+}
+
+std::size_t TCommandPoolAllocator::PayloadSizeFor(std::size_t byteCount) const {
+  const int classIndex = ClassFor(byteCount);
+  return classIndex < 0 ? 0 : mClasses[classIndex].mSlotSize - kSlotHeader;
+}
+
+TSlotHeader* TCommandPoolAllocator::CarveBlock(void* block, int classIndex, bool toFreeList) {
+  TSlotClass& slotClass = mClasses[classIndex];
+  const std::size_t slotSize = slotClass.mSlotSize;
+  const std::size_t slotCount = mBlockSize / slotSize;
+  std::byte* memory = static_cast<std::byte*>(block);
+  TSlotHeader* first = reinterpret_cast<TSlotHeader*>(memory);
+  TSlotHeader* previous = nullptr;
+  for (std::size_t i = 0; i < slotCount; ++i) {
+    TSlotHeader* header = reinterpret_cast<TSlotHeader*>(memory + i * slotSize);
+    StoreSlotClass(header, &slotClass);
+    StoreNextFree(header, nullptr);
+    if (previous) {
+      StoreNextFree(previous, header);
+    }
+    previous = header;
+  }
+  if (slotCount > 1) {
+    TSlotHeader* second = reinterpret_cast<TSlotHeader*>(memory + slotSize);
+    if (toFreeList) {
+      slotClass.mFree.Push(second, previous);
+    } else {
+      StoreNextFree(previous, slotClass.mChain);
+      slotClass.mChain = second;
+    }
+  }
+  return first;
+}
+
+void* TCommandPoolAllocator::ClaimBlock(bool realTime) {
+  void* block = PopBlock(mUnclaimed, mUnclaimedCount);
+  if (!block && realTime) {
+    block = PopBlock(mReserve, mReserveCount);
+    if (block && !mRefillRequested.exchange(true, std::memory_order_acq_rel) && mReserveUseHook) {
+      mReserveUseHook(*this, mReserveUseContext);
+    }
+  }
+  if (!block && !realTime) {
+    try {
+      block = NewBlock();
+    } catch (...) {
+      // Out of memory: no memory came back, and the command is not made.
+      return nullptr;
+    }
+  }
+  return block;
+}
+
+void* TCommandPoolAllocator::AllocateFromChain(TSlotClass& slotClass, int classIndex, bool realTime) {
+  TSlotHeader* slot = slotClass.mChain;
+  if (!slot) {
+    slot = slotClass.mFree.TakeAll();
+  }
+  if (slot) {
+    slotClass.mChain = LoadNextFree(slot);
+    return PayloadOfSlot(slot);
+  }
+  void* block = ClaimBlock(realTime);
+  return block ? PayloadOfSlot(CarveBlock(block, classIndex, false)) : nullptr;
+}
+
+void* TCommandPoolAllocator::Allocate(std::size_t byteCount, bool realTime) {
+  const int classIndex = ClassFor(byteCount);
+  if (classIndex < 0) {
+    return nullptr;
+  }
+  TSlotClass& slotClass = mClasses[classIndex];
+  if (mAllocators == kOneAllocatingThread) {
+    return AllocateFromChain(slotClass, classIndex, realTime);
+  }
+  if (!realTime) {
+    std::lock_guard<std::mutex> lock(slotClass.mChainLock);
+    return AllocateFromChain(slotClass, classIndex, realTime);
+  }
+  // A real-time thread in the shared pool: its free list only, never its lock.
+  if (TSlotHeader* slot = slotClass.mFree.Pop()) {
+    return PayloadOfSlot(slot);
+  }
+  void* block = ClaimBlock(true);
+  return block ? PayloadOfSlot(CarveBlock(block, classIndex, true)) : nullptr;
+}
+
+void TCommandPoolAllocator::SetReserveUseHook(TReserveUseHook hook, void* context) {
+  mReserveUseHook = hook;
+  mReserveUseContext = context;
+}
+
+void TCommandPoolAllocator::RefillReserve() {
+  while (mReserveCount.load(std::memory_order_acquire) < kReserveBlockCount) {
+    void* block = nullptr;
+    try {
+      block = NewBlock();
+    } catch (...) {
+    }
+    if (!block) {
+      // Memory is short: the reserve stays low, and the next use asks again.
+      break;
+    }
+    PushBlock(mReserve, mReserveCount, block);
+  }
+  mRefillRequested.store(false, std::memory_order_release);
 }
 
 void* TCommandPoolAllocator::AllocateFromHeap(std::size_t byteCount) {
   if (byteCount == 0) {
     return nullptr;
   }
-  auto* header = static_cast<TChunkHeader*>(
-      AllocateMemory(kHeader + static_cast<std::size_t>(RoundUpToAlignment(byteCount))));
-  WriteHeader(header, nullptr, -RoundUpToAlignment(byteCount));
-  return reinterpret_cast<std::byte*>(header) + kHeader;
-}
-
-bool TCommandPoolAllocator::OwnsBlock(const TMemoryBlock* block) const {
-  for (const TPtr<TMemoryBlock>& own : mBlocks) {
-    if (own.Get() == block) {
-      return true;
-    }
-  }
-  return false;
-}
-
-const TCommandPoolAllocator::TMemoryBlock* TCommandPoolAllocator::OwnerOf(const void* payload) {
-  return HeaderOf(payload)->mOwner;
-}
-
-int32_t TCommandPoolAllocator::ChunkSizeOf(const void* payload) { return LoadSize(HeaderOf(payload)); }
-
-void* TCommandPoolAllocator::TakeFromBlock(TMemoryBlock* block, int32_t payloadSize) {
-  const int64_t need = payloadSize + static_cast<int64_t>(kHeader);
-  const int64_t hint = block->mSearchHint.load(std::memory_order_acquire);
-  if (hint != -1 && hint < need) {
-    return nullptr;
-  }
-  std::byte* memory = block->mMemory;
-  const int64_t blockSize = static_cast<int64_t>(mBlockSize);
-  const int64_t maximum = blockSize - static_cast<int64_t>(kHeader);
-  auto valid = [&](int64_t offset, int32_t size) {
-    const int64_t magnitude = size < 0 ? -static_cast<int64_t>(size) : size;
-    return size != 0 && magnitude <= maximum &&
-           offset + static_cast<int64_t>(kHeader) + magnitude <= blockSize;
-  };
-
-  const uint32_t frees = block->mFreeCount.load(std::memory_order_acquire);
-  int64_t offset = frees == block->mFreeCountSeen ? block->mUsedPrefix : 0;
-  int64_t firstFree = -1;
-  auto rememberUsedPrefix = [&](int64_t prefix) {
-    block->mUsedPrefix = prefix;
-    block->mFreeCountSeen = frees;
-  };
-
-  int64_t largestFree = 0;
-  while (offset < blockSize) {
-    TChunkHeader* header = HeaderAt(memory, static_cast<std::size_t>(offset));
-    int32_t size = LoadSize(header);
-    if (!valid(offset, size)) {
-      break;
-    }
-    if (size < 0) {
-      offset += -static_cast<int64_t>(size) + static_cast<int64_t>(kHeader);
-      continue;
-    }
-    if (firstFree < 0) {
-      firstFree = offset;
-    }
-    // A free chunk swallows every free chunk directly behind it.
-    bool endOfWalk = false;
-    for (;;) {
-      const int64_t next = offset + static_cast<int64_t>(kHeader) + size;
-      if (next >= blockSize) {
-        break;
-      }
-      const int32_t nextSize = LoadSize(HeaderAt(memory, static_cast<std::size_t>(next)));
-      if (!valid(next, nextSize)) {
-        endOfWalk = true;
-        break;
-      }
-      if (nextSize < 0) {
-        break;
-      }
-      size += nextSize + static_cast<int32_t>(kHeader);
-      StoreSize(header, size);
-    }
-    largestFree = std::max<int64_t>(largestFree, size);
-    if (size >= need) {
-      if (size > need) {
-        // The rest behind the payload becomes a free chunk of its own.
-        TChunkHeader* rest =
-            HeaderAt(memory, static_cast<std::size_t>(offset + static_cast<int64_t>(kHeader) + payloadSize));
-        WriteHeader(rest, block, static_cast<int32_t>(size - payloadSize - static_cast<int32_t>(kHeader)));
-        StoreSize(header, -payloadSize);
-      } else {
-        // Exactly the request and one header: too little for another chunk, used whole.
-        StoreSize(header, -static_cast<int32_t>(need));
-      }
-      rememberUsedPrefix(firstFree == offset ? offset + static_cast<int64_t>(kHeader) - LoadSize(header)
-                                             : firstFree);
-      if (hint != -1) {
-        // Stores only when it changes: the hint's line is shared with the freeing threads.
-        block->mSearchHint.store(-1, std::memory_order_release);
-      }
-      return reinterpret_cast<std::byte*>(header) + kHeader;
-    }
-    if (endOfWalk) {
-      break;
-    }
-    offset += static_cast<int64_t>(kHeader) + size;
-  }
-  rememberUsedPrefix(firstFree >= 0 ? firstFree : offset);
-  // Nothing fits: remember the largest free chunk, unless a free came in meanwhile (it set -1).
-  int64_t expected = hint;
-  block->mSearchHint.compare_exchange_strong(expected, largestFree, std::memory_order_acq_rel);
-  return nullptr;
-}
-
-void* TCommandPoolAllocator::Allocate(std::size_t byteCount) {
-  if (byteCount == 0 || byteCount > mBlockSize - kHeader) {
-    return nullptr;
-  }
-  const int32_t payloadSize = RoundUpToAlignment(byteCount);
-  for (const TPtr<TMemoryBlock>& block : mBlocks) {
-    if (void* payload = TakeFromBlock(block.Get(), payloadSize)) {
-      return payload;
-    }
-  }
-  TPtr<TMemoryBlock> owned(NewBlock());
-  TMemoryBlock* block = owned.Get();
-  TChunkHeader* first = HeaderAt(block->mMemory, 0);
-  if (static_cast<std::size_t>(payloadSize) + kHeader < mBlockSize) {
-    WriteHeader(HeaderAt(block->mMemory, kHeader + static_cast<std::size_t>(payloadSize)), block,
-                static_cast<int32_t>(mBlockSize - 2 * kHeader - static_cast<std::size_t>(payloadSize)));
-  }
-  WriteHeader(first, block, -payloadSize);
-  block->mUsedPrefix = static_cast<int64_t>(kHeader) + payloadSize;
-  mBlocks.push_back(std::move(owned));
-  return block->mMemory + kHeader;
+  const std::size_t payloadSize = RoundUpToSlotAlignment(byteCount);
+  auto* header = static_cast<TSlotHeader*>(AllocateMemory(kSlotHeader + payloadSize));
+  StoreSlotClass(header, nullptr);
+  StoreNextFree(header, reinterpret_cast<TSlotHeader*>(static_cast<uintptr_t>(payloadSize)));
+  return PayloadOfSlot(header);
 }
 
 void TCommandPoolAllocator::Free(void* payload) {
   if (!payload) {
     return;
   }
-  TChunkHeader* header = HeaderOf(payload);
-  TMemoryBlock* owner = header->mOwner;
-  if (!owner) {
+  TSlotHeader* header = SlotHeaderOf(payload);
+  TSlotClass* slotClass = LoadSlotClass(header);
+  if (!slotClass) {
     FreeMemory(header);
     return;
   }
-  const int32_t size = LoadSize(header);
-  StoreSize(header, size < 0 ? -size : size);
-  owner->mFreeCount.fetch_add(1, std::memory_order_acq_rel);
-  // A hint that is unknown already stays so; reading first keeps the line shared instead of
-  // taking it away from the allocating thread on every free.
-  if (owner->mSearchHint.load(std::memory_order_acquire) != -1) {
-    owner->mSearchHint.exchange(-1, std::memory_order_acq_rel);
-  }
+  slotClass->mFree.Push(header, header);
+}
+
+const TCommandPoolAllocator* TCommandPoolAllocator::OwnerOf(const void* payload) {
+  TSlotClass* slotClass = LoadSlotClass(SlotHeaderOf(payload));
+  return slotClass ? slotClass->mPool : nullptr;
+}
+
+std::size_t TCommandPoolAllocator::PayloadSizeOf(const void* payload) {
+  TSlotHeader* header = SlotHeaderOf(payload);
+  TSlotClass* slotClass = LoadSlotClass(header);
+  return slotClass ? slotClass->mSlotSize - kSlotHeader : HeapPayloadSize(header);
 }

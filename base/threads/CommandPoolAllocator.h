@@ -1,89 +1,143 @@
 #pragma once
 
-// TCommandPoolAllocator: the memory of commands. A list of page-sized blocks, each cut into
-// chunks; a chunk is a 16-byte header (the owning block, the signed payload size: positive
-// free, negative used) followed by its payload, and the next chunk starts right behind it.
-// Payloads are 16-byte aligned: sizes are kept in multiples of 16.
+// TCommandPoolAllocator: the memory of commands. Blocks of the system's page size (at least
+// 4096 bytes) are cut into slots of one fixed size class each; a slot is a 16-byte header
+// (the slot's class, and the link of its class's free list while it is free) followed by its
+// payload. Slot sizes are multiples of 16, so payloads are 16-byte aligned.
 //
-// One allocator is searched by one thread at a time (the Audio role's own, each audio
-// slave's own, or the shared one under its lock); frees come from any thread and take no
-// lock: a free is one store into the chunk's size and one exchange of its block's search
-// hint, and neighbouring free chunks are merged later, by the next search that passes them.
-// Blocks are kept until the allocator dies; 256 KiB of them are made in advance, so that the
-// audio thread's allocations normally touch no system allocator.
+// Each class keeps a lock-free free list (a stack whose head carries a change count against
+// reuse races): a free pushes the slot back onto the list of the class it came from,
+// whichever thread frees it, without a lock. Allocations do not pop that list one slot at a
+// time, which would make the allocating and the freeing thread fight over its head for every
+// command: the allocating side takes the whole list at once into a chain of its own and serves
+// from there. The audio thread and each mixing thread have a pool of their own
+// (TCommandPoolGlobals), whose one allocating thread owns that chain outright; the shared pool
+// of all other threads, which may wait, guards its chain with a lock that only allocations
+// take (a real-time thread that has to use the shared pool pops its free list directly).
 
-#include "base/core/Ptr.h"
+// 256 KiB of blocks are made in advance, unclaimed; a class whose list runs dry claims one of
+// them and cuts it into slots. Where an allocation finds no unclaimed block, the thread's kind
+// decides:
+//  - real time (the audio thread, the mixing threads): no system allocator. The pool takes a
+//    block from its small reserve made in advance, and tells its reserve-use hook once, which
+//    posts one refill to the GUI role (RefillReserve); with the reserve gone too, the
+//    allocation fails (null) and the caller's post is refused visibly;
+//  - any other thread: a new block from the framework allocator.
+// Blocks are kept until the allocator dies.
+
 #include "base/core/ReferenceCountable.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class TCommandPoolAllocator : public TReferenceCountable {
 public:
-  class TMemoryBlock : public TReferenceCountable {
-  public:
-    explicit TMemoryBlock(std::size_t byteCount);
-    ~TMemoryBlock() override;
-    // Blocks die with their allocator, on its thread.
-    bool DeleteInGuiThread() const override { return false; }
-
-    // From the framework allocator, like the block's memory.
-    static void* operator new(std::size_t byteCount);
-    static void operator delete(void* memory) noexcept;
-
-    // -1: not known; else the largest free chunk the last failed search saw.
-    std::atomic<int64_t> mSearchHint{-1};
-    // The number of frees so far (any thread).
-    std::atomic<uint32_t> mFreeCount{0};
-    // Kept by the searching thread: every chunk before mUsedPrefix was in use when the last
-    // search ended, and stays so while mFreeCount still equals mFreeCountSeen. The next search
-    // starts there instead of walking the used chunks again; after any free it starts over at
-    // the first chunk, so it still takes the first chunk that fits.
-    int64_t mUsedPrefix = 0;
-    uint32_t mFreeCountSeen = 0;
-    std::byte* mMemory;
-  };
-
-  // The size of a chunk header; also the payload alignment.
-  static constexpr std::size_t kChunkHeaderSize = 16;
-  // What is made in advance: this many bytes of blocks.
+  // The size of a slot header; also the payload alignment.
+  static constexpr std::size_t kSlotHeaderSize = 16;
+  // What is made in advance: this many bytes of unclaimed blocks, and the reserve.
   static constexpr std::size_t kPreallocatedBytes = 262144;
+  static constexpr int kReserveBlockCount = 4;
+  // The slot sizes (header included) below the whole-block class; the largest class is one
+  // slot per block.
+  static constexpr uint32_t kSlotSizes[] = {32,  48,  64,  80,  96,  112,  128,  160,  192,
+                                            224, 256, 320, 384, 512, 768, 1024, 1360, 2048};
+  static constexpr int kClassCount = static_cast<int>(sizeof(kSlotSizes) / sizeof(kSlotSizes[0])) + 1;
 
-  // Blocks of the system's page size (at least 4096 bytes). Throws TOutOfMemoryException
-  // when the blocks made in advance cannot be had.
-  TCommandPoolAllocator();
+  // Called (on the allocating, real-time thread) when the pool took its first block from the
+  // reserve since the last refill; it must not allocate or wait.
+  using TReserveUseHook = void (*)(TCommandPoolAllocator& pool, void* context);
+
+  // Who allocates: one thread at a time (the audio thread's and each mixing thread's pool), or
+  // any threads (the shared pool).
+  enum EAllocators { kOneAllocatingThread, kAnyThreads };
+
+  // Throws TOutOfMemoryException, or TReadableException "Fatal Error. Failed to preallocate
+  // basic command queue memory!", when the blocks made in advance cannot be had.
+  explicit TCommandPoolAllocator(EAllocators allocators = kAnyThreads);
   ~TCommandPoolAllocator() override;
   bool DeleteInGuiThread() const override { return false; }
 
-  // Null for 0 bytes and for more than a block's payload (block size - 16). Grows by one
-  // block when no block has room; throws TOutOfMemoryException when that block cannot be had.
-  void* Allocate(std::size_t byteCount);
+  // A payload of at least byteCount bytes; null for 0 bytes and for more than a block's
+  // payload (block size - 16), and on a real-time thread when neither an unclaimed block nor
+  // the reserve is left. A thread that is not real-time grows the pool by one block when it
+  // has to; null when that block cannot be had.
+  void* Allocate(std::size_t byteCount, bool realTime);
 
-  // A payload of the same layout from the framework allocator, without an owning block (for
-  // commands made while no pools exist). Free gives it back to the framework allocator.
+  // A payload of the same layout from the framework allocator, without a pool (for commands
+  // made while no pools exist). Free gives it back to the framework allocator.
   static void* AllocateFromHeap(std::size_t byteCount);
 
-  // Returns a payload to its block (any thread, no lock).
+  // Returns a payload to the free list of its class (any thread, no lock).
   static void Free(void* payload);
 
-  std::size_t BlockSize() const { return mBlockSize; }
-  std::size_t BlockCount() const { return mBlocks.size(); }
-  const TMemoryBlock* Block(std::size_t index) const { return mBlocks[index].Get(); }
-  bool OwnsBlock(const TMemoryBlock* block) const;
+  void SetReserveUseHook(TReserveUseHook hook, void* context);
+  // Brings the reserve back to kReserveBlockCount blocks from the framework allocator, and
+  // lets the next use of the reserve call the hook again. Not on a real-time thread.
+  void RefillReserve();
 
-  // What a payload's header holds (for diagnostics and tests).
-  static const TMemoryBlock* OwnerOf(const void* payload);
-  static int32_t ChunkSizeOf(const void* payload);
+  std::size_t BlockSize() const { return mBlockSize; }
+  // Every block the pool owns: claimed, unclaimed and in the reserve.
+  std::size_t BlockCount() const;
+  std::size_t UnclaimedBlockCount() const { return static_cast<std::size_t>(mUnclaimedCount.load()); }
+  std::size_t ReserveBlockCount() const { return static_cast<std::size_t>(mReserveCount.load()); }
+  bool IsRefillRequested() const { return mRefillRequested.load(std::memory_order_acquire); }
+
+  // The payload bytes of the class that serves a request; 0 when none does.
+  std::size_t PayloadSizeFor(std::size_t byteCount) const;
+  // What a payload's header holds (for diagnostics and tests): its pool (null for one from the
+  // heap) and its payload size.
+  static const TCommandPoolAllocator* OwnerOf(const void* payload);
+  static std::size_t PayloadSizeOf(const void* payload);
 
   // The system page size, read once per process.
   static std::size_t PageSize();
 
+  struct TSlotHeader;
+  struct TSlotClass;
+
 private:
-  TMemoryBlock* NewBlock();
-  void* TakeFromBlock(TMemoryBlock* block, int32_t payloadSize);
+  // A stack of slots or blocks linked through their headers; its head word is the top's
+  // address and a change count, so that a pop never succeeds on a head that left and came
+  // back meanwhile.
+  class TSlotStack {
+  public:
+    void Push(TSlotHeader* first, TSlotHeader* last);
+    TSlotHeader* Pop();
+    // The whole list, linked through its headers; null when empty.
+    TSlotHeader* TakeAll();
+
+  private:
+    std::atomic<uint64_t> mHead{0};
+  };
+
+  int ClassFor(std::size_t byteCount) const;
+  // A claimed block, cut into slots of the class; returns the first. The rest go to the
+  // class's own chain, or, with `toFreeList`, to its free list.
+  TSlotHeader* CarveBlock(void* block, int classIndex, bool toFreeList);
+  // A block for a class that has nothing left: unclaimed, then the reserve (real time) or a
+  // new one (other threads); null when none.
+  void* ClaimBlock(bool realTime);
+  // From the class's own chain, refilled from its free list and then from a claimed block.
+  void* AllocateFromChain(TSlotClass& slotClass, int classIndex, bool realTime);
+  // A block from the framework allocator, recorded for the destructor; null when refused.
+  void* NewBlock();
+  void PushBlock(TSlotStack& stack, std::atomic<int32_t>& count, void* block);
+  void* PopBlock(TSlotStack& stack, std::atomic<int32_t>& count);
 
   std::size_t mBlockSize;
-  std::vector<TPtr<TMemoryBlock>> mBlocks;
+  EAllocators mAllocators;
+  TSlotClass* mClasses;
+  TSlotStack mUnclaimed;
+  TSlotStack mReserve;
+  std::atomic<int32_t> mUnclaimedCount{0};
+  std::atomic<int32_t> mReserveCount{0};
+  std::atomic<bool> mRefillRequested{false};
+  TReserveUseHook mReserveUseHook = nullptr;
+  void* mReserveUseContext = nullptr;
+  // Every block, for the destructor; changed only by threads that are not real-time.
+  mutable std::mutex mBlocksLock;
+  std::vector<void*> mBlocks;
 };

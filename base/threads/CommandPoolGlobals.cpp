@@ -1,40 +1,72 @@
 #include "base/threads/CommandPoolGlobals.h"
 
+#include "base/threads/Command.h"
 #include "base/threads/SpinLock.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 
-TCommandPoolGlobals::TCommandPoolGlobals() : mAudioAllocator(new TCommandPoolAllocator()) {
+// Restores its pool's reserve on the GUI thread.
+class TCommandPoolGlobals::TRefillCommand : public TCommand {
+public:
+  TRefillCommand(TCommandPoolGlobals& globals, TCommandPoolAllocator& pool) : mGlobals(globals), mPool(pool) {}
+  void Execute() override {
+    LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+    mPool.RefillReserve();
+    mGlobals.mRefillCount.fetch_add(1, std::memory_order_acq_rel);
+  }
+
+private:
+  TCommandPoolGlobals& mGlobals;
+  TCommandPoolAllocator& mPool;
+};
+
+TCommandPoolGlobals::TCommandPoolGlobals()
+    : mAudioPool(new TCommandPoolAllocator(TCommandPoolAllocator::kOneAllocatingThread)) {
   const int processors = HardwareThreadCount();
   if (processors >= 2) {
-    mSlaveAllocators.reserve(static_cast<std::size_t>(processors));
+    mSlavePools.reserve(static_cast<std::size_t>(processors));
     for (int i = 0; i < processors; ++i) {
-      mSlaveAllocators.emplace_back(new TCommandPoolAllocator());
+      mSlavePools.emplace_back(new TCommandPoolAllocator(TCommandPoolAllocator::kOneAllocatingThread));
     }
   }
-  mSharedAllocator = new TCommandPoolAllocator();
+  mSharedPool = new TCommandPoolAllocator();
+  mRefills.reserve(mSlavePools.size() + 2);
+  MakeRefill(*mAudioPool);
+  for (TPtr<TCommandPoolAllocator>& pool : mSlavePools) {
+    MakeRefill(*pool);
+  }
+  MakeRefill(*mSharedPool);
   mReady.store(true, std::memory_order_release);
 }
 
 TCommandPoolGlobals::~TCommandPoolGlobals() { mReady.store(false, std::memory_order_release); }
 
-void* TCommandPoolGlobals::Allocate(std::size_t byteCount) noexcept {
-  try {
-    TThreadManager* manager = TThreadManager::Instance();
-    if (manager) {
-      if (manager->CurrentRole() == kThreadRoleAudio) {
-        return mAudioAllocator->Allocate(byteCount);
-      }
-      if (manager->IsAudioSlave()) {
-        const std::size_t index = static_cast<std::size_t>(manager->SlaveIndex());
-        if (index < mSlaveAllocators.size()) {
-          return mSlaveAllocators[index]->Allocate(byteCount);
-        }
-      }
-    }
-    TCriticalSection::TScopedLock lock(mSharedLock);
-    return mSharedAllocator->Allocate(byteCount);
-  } catch (...) {
-    // Out of memory while growing: no memory came back, and the command is not made.
-    return nullptr;
+void TCommandPoolGlobals::MakeRefill(TCommandPoolAllocator& pool) {
+  // Made while the pools are not ready yet: from the framework allocator.
+  TCommand* refill = new TRefillCommand(*this, pool);
+  mRefills.emplace_back(refill);
+  pool.SetReserveUseHook(&PostRefill, refill);
+}
+
+void TCommandPoolGlobals::PostRefill(TCommandPoolAllocator&, void* refill) {
+  // The pool asks once until the refill ran, so the command is never queued twice.
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->PostCommand(kThreadRoleGui, static_cast<TCommand*>(refill));
   }
+}
+
+void* TCommandPoolGlobals::Allocate(std::size_t byteCount) noexcept {
+  TThreadManager* manager = TThreadManager::Instance();
+  if (manager) {
+    if (manager->CurrentRole() == kThreadRoleAudio && IsRealTimeThread()) {
+      return mAudioPool->Allocate(byteCount, true);
+    }
+    if (manager->IsAudioSlave()) {
+      const std::size_t index = static_cast<std::size_t>(manager->SlaveIndex());
+      return (index < mSlavePools.size() ? *mSlavePools[index] : *mSharedPool).Allocate(byteCount, true);
+    }
+  }
+  // Every other thread, also one that runs the Audio role's commands in its place: the Audio
+  // pool has the audio thread as its one allocating thread.
+  return mSharedPool->Allocate(byteCount, false);
 }

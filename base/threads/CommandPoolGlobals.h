@@ -1,19 +1,28 @@
 #pragma once
 
-// TCommandPoolGlobals: the command allocators of one instance. The thread in the Audio role
-// allocates from the Audio allocator and each audio slave from the allocator of its slave
-// index, all without a lock (each is searched by its one thread only); every other thread
-// allocates from the shared allocator under the shared lock. There is one slave allocator per
-// hardware thread on machines with more than one; a slave whose index has no allocator of its
-// own uses the shared one.
+// TCommandPoolGlobals: the command pools of one instance. The thread in the Audio role
+// allocates from the Audio pool and each audio slave from the pool of its slave index; every
+// other thread allocates from the shared pool (CommandPoolAllocator.h: no free takes a lock,
+// nor an allocation in the audio thread's or a mixing thread's pool; only allocations in the
+// shared pool, by threads that may wait, lock their class's chain). A thread that runs the
+// Audio role's commands in its place uses the shared pool: the Audio pool's one allocating
+// thread is the audio thread.
+// There is one slave pool per hardware thread on machines with more than one; a slave whose
+// index has no pool of its own uses the shared one, still as a real-time thread.
+//
+// The audio thread and the mixing threads never grow a pool: when a pool's blocks made in
+// advance are used up there, it takes a block from its reserve and posts one refill command
+// to the GUI role, which restores the reserve (the commands are made in advance too, so the
+// post needs no memory). Only the other threads grow pools directly.
 
-#include "base/core/CriticalSection.h"
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
 #include "base/threads/CommandPoolAllocator.h"
 
 #include <atomic>
 #include <vector>
+
+class TCommand;
 
 class TCommandPoolGlobals : public TSingleton<TCommandPoolGlobals> {
 public:
@@ -22,23 +31,31 @@ public:
   TCommandPoolGlobals();
   ~TCommandPoolGlobals() override;
 
-  // The memory of a new command from the calling thread's allocator; null when it does not
-  // fit a block or memory is exhausted.
+  // The memory of a new command from the calling thread's pool; null when it does not fit a
+  // block, when memory is exhausted, or on a real-time thread whose pool and reserve are used up.
   void* Allocate(std::size_t byteCount) noexcept;
 
   // False while the pools are still being built or already being destroyed.
   bool IsReady() const { return mReady.load(std::memory_order_acquire); }
 
-  TCommandPoolAllocator& AudioAllocator() { return *mAudioAllocator; }
-  TCommandPoolAllocator& SharedAllocator() { return *mSharedAllocator; }
-  std::size_t SlaveAllocatorCount() const { return mSlaveAllocators.size(); }
-  TCommandPoolAllocator& SlaveAllocator(std::size_t index) { return *mSlaveAllocators[index]; }
-  TCriticalSection& SharedLock() { return mSharedLock; }
+  TCommandPoolAllocator& AudioPool() { return *mAudioPool; }
+  TCommandPoolAllocator& SharedPool() { return *mSharedPool; }
+  std::size_t SlavePoolCount() const { return mSlavePools.size(); }
+  TCommandPoolAllocator& SlavePool(std::size_t index) { return *mSlavePools[index]; }
+
+  // How many refills the GUI role ran.
+  int64_t RefillCount() const { return mRefillCount.load(std::memory_order_acquire); }
 
 private:
+  class TRefillCommand;
+  static void PostRefill(TCommandPoolAllocator& pool, void* refill);
+  void MakeRefill(TCommandPoolAllocator& pool);
+
   std::atomic<bool> mReady{false};
-  TPtr<TCommandPoolAllocator> mAudioAllocator;
-  std::vector<TPtr<TCommandPoolAllocator>> mSlaveAllocators;
-  TPtr<TCommandPoolAllocator> mSharedAllocator;
-  TCriticalSection mSharedLock;
+  TPtr<TCommandPoolAllocator> mAudioPool;
+  std::vector<TPtr<TCommandPoolAllocator>> mSlavePools;
+  TPtr<TCommandPoolAllocator> mSharedPool;
+  // One refill command per pool, made with it.
+  std::vector<TPtr<TCommand>> mRefills;
+  std::atomic<int64_t> mRefillCount{0};
 };

@@ -1,42 +1,125 @@
 #include "base/threads/CommandQueue.h"
 
 #include "base/threads/Clock.h"
-#include "base/threads/Command.h"
+#include "base/threads/ThreadManager.h"
 
+#include <immintrin.h>
 #include <chrono>
 #include <thread>
 
+namespace {
+
+std::atomic_ref<TCommand*> QueueLinkOf(TCommand* command) { return std::atomic_ref<TCommand*>(command->mNext); }
+
+// Waits for a producer between its two steps: a few pauses, then yields (it may have been
+// preempted right there).
+TCommand* AwaitQueueLink(TCommand* command) {
+  TCommand* next;
+  for (int spins = 0; !(next = QueueLinkOf(command).load(std::memory_order_acquire)); ++spins) {
+    if (spins < 64) {
+      _mm_pause();
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  return next;
+}
+
+void ReleaseQueuedCommand(TCommand* command) {
+  try {
+    command->Release();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+TCommandQueue::TCommandQueue() : mTail(&mStub), mHead(&mStub) {
+  // The stub is never released; the reference keeps anyone from ever deleting it.
+  mStub.AddReference();
+}
+
+void TCommandQueue::PushLink(TCommand* command) {
+  QueueLinkOf(command).store(nullptr, std::memory_order_relaxed);
+  TCommand* previous = mTail.exchange(command, std::memory_order_acq_rel);
+  QueueLinkOf(previous).store(command, std::memory_order_release);
+}
+
 void TCommandQueue::Push(TCommand* command) {
   command->AddReference();
-  TCommand* head = mHead.load(std::memory_order_relaxed);
-  do {
-    command->mNext = head;
-  } while (!mHead.compare_exchange_weak(head, command, std::memory_order_release, std::memory_order_relaxed));
+  // Counted before it is linked: every command a drain can take is counted, so a take count
+  // that has caught up with the push count means every counted command was taken.
+  mPushCount.fetch_add(1, std::memory_order_seq_cst);
+  PushLink(command);
 }
 
-TCommand* TCommandQueue::TakeAll() {
-  TCommand* newestFirst = mHead.exchange(nullptr, std::memory_order_acquire);
-  TCommand* oldestFirst = nullptr;
-  while (newestFirst) {
-    TCommand* next = newestFirst->mNext;
-    newestFirst->mNext = oldestFirst;
-    oldestFirst = newestFirst;
-    newestFirst = next;
+TCommand* TCommandQueue::TakeOldest(bool mayWait) {
+  TCommand* head = mHead;
+  TCommand* next = QueueLinkOf(head).load(std::memory_order_acquire);
+  if (head == &mStub) {
+    if (!next) {
+      if (mTail.load(std::memory_order_acquire) == &mStub || !mayWait) {
+        return nullptr;
+      }
+      next = AwaitQueueLink(head);
+    }
+    mHead = next;
+    head = next;
+    next = QueueLinkOf(head).load(std::memory_order_acquire);
   }
-  return oldestFirst;
+  if (!next) {
+    if (mTail.load(std::memory_order_acquire) == head) {
+      // The oldest is the newest: the stub goes behind it, so that taking it leaves a list.
+      PushLink(&mStub);
+      next = QueueLinkOf(head).load(std::memory_order_acquire);
+    }
+    if (!next) {
+      // A push after `head` is half done.
+      if (!mayWait) {
+        return nullptr;
+      }
+      next = AwaitQueueLink(head);
+    }
+  }
+  mHead = next;
+  QueueLinkOf(head).store(nullptr, std::memory_order_relaxed);
+  return head;
 }
 
-void TCommandQueue::Drain() {
-  if (IsHeld() || mHead.load(std::memory_order_acquire) == nullptr) {
-    return;
-  }
-  // One drain at a time: claiming the count and testing it is one step.
+bool TCommandQueue::BeginConsuming() {
+  // One consumer at a time: claiming the count and testing it is one step.
   int32_t idle = 0;
-  if (!mDrainingCount.compare_exchange_strong(idle, 1, std::memory_order_acq_rel)) {
-    return;
+  return mDrainingCount.compare_exchange_strong(idle, 1, std::memory_order_acq_rel);
+}
+
+int TCommandQueue::Drain(TStopTest stop, void* stopContext) {
+  if (IsHeld() || !IsQueued() || !BeginConsuming()) {
+    return 0;
   }
-  ReleaseList(TakeAll(), true);
-  mDrainingCount.fetch_sub(1, std::memory_order_acq_rel);
+  const bool mayWait = !IsRealTimeThread();
+  // What was pushed when the drain starts; later pushes stay for the next drain.
+  uint64_t taken = mTakeCount.load(std::memory_order_relaxed);
+  const uint64_t end = mPushCount.load(std::memory_order_seq_cst);
+  int count = 0;
+  while (taken != end) {
+    if (stop && stop(stopContext)) {
+      break;
+    }
+    TCommand* command = TakeOldest(mayWait);
+    if (!command) {
+      break;
+    }
+    mTakeCount.store(++taken, std::memory_order_release);
+    try {
+      command->Execute();
+    } catch (...) {
+      // A failing command must not keep the others from running.
+    }
+    ++count;
+    ReleaseQueuedCommand(command);
+  }
+  EndConsuming();
+  return count;
 }
 
 bool TCommandQueue::WaitUntilIdle(float timeoutMilliseconds) {
@@ -50,23 +133,19 @@ bool TCommandQueue::WaitUntilIdle(float timeoutMilliseconds) {
   return true;
 }
 
-void TCommandQueue::DiscardAll() { ReleaseList(TakeAll(), false); }
-
-void TCommandQueue::ReleaseList(TCommand* command, bool execute) {
-  while (command) {
-    TCommand* next = command->mNext;
-    command->mNext = nullptr;
-    if (execute) {
-      try {
-        command->Execute();
-      } catch (...) {
-        // A failing command must not keep the others from running.
-      }
-    }
-    try {
-      command->Release();
-    } catch (...) {
-    }
-    command = next;
+void TCommandQueue::DiscardAll() {
+  if (!BeginConsuming()) {
+    return;
   }
+  uint64_t taken = mTakeCount.load(std::memory_order_relaxed);
+  const uint64_t end = mPushCount.load(std::memory_order_acquire);
+  while (taken != end) {
+    TCommand* command = TakeOldest(true);
+    if (!command) {
+      break;
+    }
+    mTakeCount.store(++taken, std::memory_order_release);
+    ReleaseQueuedCommand(command);
+  }
+  EndConsuming();
 }

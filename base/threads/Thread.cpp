@@ -105,7 +105,7 @@ struct TThreadStartRecord {
   int32_t mStorageIndex = 0;
   TThreadFunction mFunction = nullptr;
   void* mArgument = nullptr;
-  int mRole = kThreadRoleNone;
+  EThreadRole mRole = kThreadRoleNone;
   int mPriorityKind = kThreadPriorityDefault;
   TString mName;
   TStartHandshake* mHandshake = nullptr;
@@ -132,7 +132,7 @@ void* ThreadRoutine(void* raw) {
     if (level != kProAudioPriorityNone) {
       registration = RegisterProAudioThread(level);
     }
-    const int role = record->mRole;
+    const EThreadRole role = record->mRole;
     if (role != kThreadRoleNone) {
       if (TThreadManager* manager = TThreadManager::Instance()) {
         manager->EnterRole(role);
@@ -154,7 +154,8 @@ void* ThreadRoutine(void* raw) {
 
 }  // namespace
 
-uint32_t StartThread(TThreadFunction function, void* argument, int role, int priorityKind, const TString& name) {
+uint32_t StartThread(TThreadFunction function, void* argument, EThreadRole role, int priorityKind,
+                     const TString& name) {
   TThreadStartRecord* record = new TThreadStartRecord();
   record->mStorageIndex = CurrentGlobalStorageIndex();
   record->mFunction = function;
@@ -223,7 +224,7 @@ EProAudioPriority ProAudioPriorityForKind(int priorityKind) {
   }
 }
 
-EProAudioPriority ProAudioPriorityFor(int role, int priorityKind) {
+EProAudioPriority ProAudioPriorityFor(EThreadRole role, int priorityKind) {
   if (role >= kThreadRoleMidi && role <= kThreadRoleAudio) {
     return kProAudioPriorityCritical;
   }

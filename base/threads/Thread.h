@@ -27,6 +27,7 @@
 // refusal is logged once per process and the thread runs on with normal scheduling.
 
 #include "base/text/String.h"
+#include "base/threads/ThreadRole.h"
 
 #include <cstdint>
 #include <string>
@@ -54,13 +55,14 @@ enum EProAudioPriority : int32_t {
 // Starts a detached thread that runs function(argument) (role -1: none) and returns its
 // kernel thread id; 0 when the system refused, logged under "System" as "Creating a new thread
 // failed with the error: '<system text>'!". Returns once the thread runs.
-uint32_t StartThread(TThreadFunction function, void* argument, int role, int priorityKind, const TString& name);
+uint32_t StartThread(TThreadFunction function, void* argument, EThreadRole role, int priorityKind,
+                     const TString& name);
 
 // The nice value and the real-time level of a priority kind, and the level of a thread that
 // StartThread starts with this role and kind.
 int ThreadNiceValueForKind(int priorityKind);
 EProAudioPriority ProAudioPriorityForKind(int priorityKind);
-EProAudioPriority ProAudioPriorityFor(int role, int priorityKind);
+EProAudioPriority ProAudioPriorityFor(EThreadRole role, int priorityKind);
 // The SCHED_FIFO priority of a level (0 for none).
 int RealTimePriorityFor(EProAudioPriority priority);
 

@@ -11,12 +11,19 @@
 
 namespace {
 
-bool IsRole(int role) { return role >= 0 && role < kThreadRoleCount; }
-
 void RunHook(TCommandHook hook, void* context) {
   if (hook) {
     hook(context);
   }
+}
+
+constexpr uint32_t kRolelessSenderBit = 1u << kThreadRoleCount;
+
+uint32_t SenderBit(EThreadRole sender) { return IsThreadRole(sender) ? 1u << sender : kRolelessSenderBit; }
+
+// The stop test of a run in the Audio role's place: the audio thread entered its role.
+bool AudioThreadHasEntered(void* manager) {
+  return static_cast<TThreadManager*>(manager)->ContendedAudioEntrants() > 0;
 }
 
 }  // namespace
@@ -31,26 +38,63 @@ void TThreadCommunicator::SetWaitTimes(float audioGraceMilliseconds, float flush
   mFlushTimeoutMilliseconds = flushTimeoutMilliseconds;
 }
 
-void TThreadCommunicator::PostCommand(int targetRole, TCommand* command) {
-  if (!command) {
+void TThreadCommunicator::CountRefusal() {
+  mRefusedPostCount.fetch_add(1, std::memory_order_acq_rel);
+  if (IsRealTimeThread()) {
+    // No log on this thread: a later drain elsewhere writes it.
+    mUnloggedRefusals.fetch_add(1, std::memory_order_acq_rel);
     return;
   }
-  if (!IsRole(targetRole)) {
+  WriteLogEntry(TString("Threads"), TString("A command could not be allocated and was not posted."));
+}
+
+void TThreadCommunicator::LogRealTimeRefusals() {
+  if (mUnloggedRefusals.load(std::memory_order_relaxed) == 0) {
+    return;
+  }
+  const int64_t count = mUnloggedRefusals.exchange(0, std::memory_order_acq_rel);
+  if (count == 0) {
+    return;
+  }
+  char text[128];
+  std::snprintf(text, sizeof(text),
+                "%lld commands of the audio threads could not be allocated and were not posted.",
+                static_cast<long long>(count));
+  WriteLogEntry(TString("Threads"), TString(text));
+}
+
+bool TThreadCommunicator::PostCommand(EThreadRole targetRole, TCommand* command) {
+  if (!command) {
+    CountRefusal();
+    return false;
+  }
+  if (!IsThreadRole(targetRole)) {
     // Posted nowhere: a command that only the caller's new-expression made dies here
     // instead of leaking; one that the caller holds lives on.
     command->AddReference();
     command->Release();
-    return;
+    return true;
   }
-  Queue(CurrentThreadRole(), targetRole).Push(command);
+  const EThreadRole sender = CurrentThreadRole();
+  Queue(sender, targetRole).Push(command);
+  // After the push, and only when the bit is not set already, so that a stream of posts does
+  // not write the line that the draining thread keeps reading. Sequentially consistent, like
+  // the drain's clearing of the mask and its reading of the queue's push count: either this
+  // look sees the clearing and sets the bit again, or the drain sees the push.
+  std::atomic<uint32_t>& pending = mPendingSenders[targetRole];
+  const uint32_t bit = SenderBit(sender);
+  if ((pending.load(std::memory_order_seq_cst) & bit) == 0) {
+    pending.fetch_or(bit, std::memory_order_seq_cst);
+  }
+  return true;
 }
 
-void TThreadCommunicator::PostFunction(int targetRole, std::function<void()> function) {
-  PostCommand(targetRole, new TInvokeFunctionCommand(std::move(function)));
+bool TThreadCommunicator::PostFunction(EThreadRole targetRole, std::function<void()> function) {
+  return PostCommand(targetRole, new TInvokeFunctionCommand(std::move(function)));
 }
 
-void TThreadCommunicator::SetRoleHooks(int role, TCommandHook before, TCommandHook after, void* context) {
-  if (!IsRole(role)) {
+void TThreadCommunicator::SetRoleHooks(EThreadRole role, TCommandHook before, TCommandHook after, void* context) {
+  if (!IsThreadRole(role)) {
     return;
   }
   TDrainRecord& drain = mDrains[role];
@@ -60,42 +104,92 @@ void TThreadCommunicator::SetRoleHooks(int role, TCommandHook before, TCommandHo
   drain.mContext = context;
 }
 
-bool TThreadCommunicator::IsTargetPending(int role) const {
-  if (mRolelessQueues[role].IsPending()) {
-    return true;
+bool TThreadCommunicator::LockDrain(TDrainRecord& drain) {
+  if (IsRealTimeThread()) {
+    return drain.mLock.TryEnter();
   }
-  for (int sender = 0; sender < kThreadRoleCount; ++sender) {
-    if (mQueues[sender][role].IsPending()) {
-      return true;
-    }
-  }
-  return false;
+  drain.mLock.Enter();
+  return true;
 }
 
-void TThreadCommunicator::DrainRoleUnderLock(int role, TCommandQueue& queue) {
+void TThreadCommunicator::DrainRoleUnderLock(EThreadRole role, TCommandQueue& queue, TCommandQueue::TStopTest stop,
+                                             void* stopContext) {
   TDrainRecord& drain = mDrains[role];
-  TCriticalSection::TScopedLock lock(drain.mLock);
+  if (!LockDrain(drain)) {
+    return;
+  }
   RunHook(drain.mBefore, drain.mContext);
-  queue.Drain();
+  queue.Drain(stop, stopContext);
   RunHook(drain.mAfter, drain.mContext);
+  drain.mLock.Leave();
 }
 
 void TThreadCommunicator::ProcessCommands() {
-  const int role = CurrentThreadRole();
-  if (!IsRole(role) || !IsTargetPending(role)) {
+  const EThreadRole role = CurrentThreadRole();
+  if (!IsThreadRole(role)) {
     return;
   }
-  TDrainRecord& drain = mDrains[role];
-  TCriticalSection::TScopedLock lock(drain.mLock);
-  RunHook(drain.mBefore, drain.mContext);
-  for (int sender = 0; sender < kThreadRoleCount; ++sender) {
-    mQueues[sender][role].Drain();
+  if (role != kThreadRoleAudio) {
+    LogRealTimeRefusals();
   }
-  mRolelessQueues[role].Drain();
+  const uint32_t senders = mPendingSenders[role].load(std::memory_order_seq_cst);
+  if (senders == 0) {
+    return;
+  }
+  // A bit may outlive its commands (a flush ran them): nothing queued, no lock and no hooks.
+  if (QueuedSenders(role, senders) == 0) {
+    ClearIdleSenders(role, senders);
+    if (QueuedSenders(role, senders) == 0) {
+      return;
+    }
+  }
+  TDrainRecord& drain = mDrains[role];
+  if (!LockDrain(drain)) {
+    // A run in this role's place holds it: the commands wait for the next block.
+    return;
+  }
+  RunHook(drain.mBefore, drain.mContext);
+  // Lowest bit first: the senders in role order, then the role-less. The bits stay set while
+  // their queues keep getting commands, so that a stream of posts and drains does not write
+  // the mask every time; a queue found empty after its drain gives its bit up.
+  for (uint32_t rest = senders; rest; rest &= rest - 1) {
+    SenderQueue(role, __builtin_ctz(rest)).Drain();
+  }
+  ClearIdleSenders(role, senders);
   RunHook(drain.mAfter, drain.mContext);
+  drain.mLock.Leave();
 }
 
-void TThreadCommunicator::AudioGraceSpin(TThreadManager& manager, int target,
+void TThreadCommunicator::ClearIdleSenders(EThreadRole role, uint32_t senders) {
+  const uint32_t idle = senders & ~QueuedSenders(role, senders);
+  if (idle == 0) {
+    return;
+  }
+  // Sequentially consistent with the posts' look at the mask: a post between the look at its
+  // queue and the clearing keeps its bit.
+  std::atomic<uint32_t>& pendingSenders = mPendingSenders[role];
+  pendingSenders.fetch_and(~idle, std::memory_order_seq_cst);
+  if (const uint32_t queuedMeanwhile = QueuedSenders(role, idle)) {
+    pendingSenders.fetch_or(queuedMeanwhile, std::memory_order_seq_cst);
+  }
+}
+
+TCommandQueue& TThreadCommunicator::SenderQueue(EThreadRole role, int senderBit) {
+  return senderBit < kThreadRoleCount ? mQueues[senderBit][role] : mRolelessQueues[role];
+}
+
+uint32_t TThreadCommunicator::QueuedSenders(EThreadRole role, uint32_t senders) {
+  uint32_t queued = 0;
+  for (uint32_t rest = senders; rest; rest &= rest - 1) {
+    const int sender = __builtin_ctz(rest);
+    if (SenderQueue(role, sender).IsQueued()) {
+      queued |= 1u << sender;
+    }
+  }
+  return queued;
+}
+
+void TThreadCommunicator::AudioGraceSpin(TThreadManager& manager, EThreadRole target,
                                          const TCommandQueue& queue) const {
   if (target != kThreadRoleAudio) {
     return;
@@ -107,12 +201,13 @@ void TThreadCommunicator::AudioGraceSpin(TThreadManager& manager, int target,
   }
 }
 
-bool TThreadCommunicator::RunInPlace(TThreadManager& manager, int current, int target, TCommandQueue& queue) {
+TThreadCommunicator::EInPlaceRun TThreadCommunicator::RunInPlace(TThreadManager& manager, EThreadRole current,
+                                                                 EThreadRole target, TCommandQueue& queue) {
   TCriticalSection& roleLock = manager.RoleLock(target);
   roleLock.Enter();
   if (manager.IsRoleServed(target) || !queue.IsPending()) {
     roleLock.Leave();
-    return false;
+    return EInPlaceRun::kNotRun;
   }
   // The caller's own role stays marked served meanwhile: the caller comes back to it, and
   // may be inside a drain of it right now (a command that flushes). Were it marked free, a
@@ -123,31 +218,42 @@ bool TThreadCommunicator::RunInPlace(TThreadManager& manager, int current, int t
   struct TRestore {
     TThreadManager& mManager;
     TCriticalSection& mRoleLock;
-    int mCurrent;
-    int mTarget;
+    EThreadRole mCurrent;
+    EThreadRole mTarget;
     ~TRestore() {
-      mManager.LeaveRole(mTarget);
+      mManager.EndRunInPlace(mTarget);
       mRoleLock.Leave();
       mManager.EnterRole(mCurrent);
     }
   } restore{manager, roleLock, current, target};
+  // Waits for the drain lock and for half-done pushes even in the Audio role: this thread is
+  // not the audio thread.
+  const TScopedRunInPlace inPlace;
   manager.EnterRole(target);
-  DrainRoleUnderLock(target, queue);
-  return true;
+  if (target != kThreadRoleAudio) {
+    DrainRoleUnderLock(target, queue);
+    return EInPlaceRun::kRan;
+  }
+  // The audio thread does not wait for this run: when it enters its role meanwhile, the run
+  // ends after its command and the rest is the audio thread's. (Its drain may also have run
+  // the commands while this one waited for the drain lock.)
+  DrainRoleUnderLock(target, queue, &AudioThreadHasEntered, &manager);
+  return queue.IsPending() ? EInPlaceRun::kStoppedForTheAudioThread : EInPlaceRun::kRan;
 }
 
-void TThreadCommunicator::WaitForServedRole(int target, TCommandQueue& queue) {
+void TThreadCommunicator::WaitForServedRole(EThreadRole target, TCommandQueue& queue) {
   if (queue.WaitUntilIdle(mFlushTimeoutMilliseconds)) {
     return;
   }
   char text[96];
-  std::snprintf(text, sizeof(text), "Timeout while waiting for Thread%d to finish its commands!!", target);
+  std::snprintf(text, sizeof(text), "Timeout while waiting for Thread%d to finish its commands!!",
+                static_cast<int>(target));
   WriteLogEntry(TString("Threads"), TString(text));
 }
 
-void TThreadCommunicator::FlushQueue(int current, int target, EFlushMode mode) {
+void TThreadCommunicator::FlushQueue(EThreadRole current, EThreadRole target, EFlushMode mode) {
   TThreadManager* manager = TThreadManager::Instance();
-  if (!manager || !IsRole(current) || !IsRole(target) || current == target) {
+  if (!manager || !IsThreadRole(current) || !IsThreadRole(target) || current == target) {
     return;
   }
   TCommandQueue& queue = mQueues[current][target];
@@ -161,7 +267,7 @@ void TThreadCommunicator::FlushQueue(int current, int target, EFlushMode mode) {
         return;
       }
     }
-    if (RunInPlace(*manager, current, target, queue)) {
+    if (RunInPlace(*manager, current, target, queue) == EInPlaceRun::kRan) {
       return;
     }
   }
@@ -170,21 +276,21 @@ void TThreadCommunicator::FlushQueue(int current, int target, EFlushMode mode) {
   }
 }
 
-void TThreadCommunicator::FlushCommands(int targetRole) {
+void TThreadCommunicator::FlushCommands(EThreadRole targetRole) {
   FlushQueue(CurrentThreadRole(), targetRole, EFlushMode::kWait);
 }
 
-void TThreadCommunicator::FlushCommandsIfNotServed(int targetRole) {
+void TThreadCommunicator::FlushCommandsIfNotServed(EThreadRole targetRole) {
   FlushQueue(CurrentThreadRole(), targetRole, EFlushMode::kOnlyWhenNotServed);
 }
 
-void TThreadCommunicator::FlushAndWait(int senderRole) {
+void TThreadCommunicator::FlushAndWait(EThreadRole senderRole) {
   TThreadManager* manager = TThreadManager::Instance();
-  if (!manager || !IsRole(senderRole)) {
+  if (!manager || !IsThreadRole(senderRole)) {
     return;
   }
-  const int current = manager->CurrentRole();
-  for (int target = 0; target < kThreadRoleCount; ++target) {
+  const EThreadRole current = manager->CurrentRole();
+  for (EThreadRole target : kThreadRoles) {
     if (target == senderRole) {
       continue;
     }
@@ -194,7 +300,7 @@ void TThreadCommunicator::FlushAndWait(int senderRole) {
     }
     if (!manager->IsRoleServed(target) && current == senderRole) {
       AudioGraceSpin(*manager, target, queue);
-      if (!queue.IsPending() || RunInPlace(*manager, senderRole, target, queue)) {
+      if (!queue.IsPending() || RunInPlace(*manager, senderRole, target, queue) == EInPlaceRun::kRan) {
         continue;
       }
     } else if (current == target) {
@@ -215,12 +321,12 @@ void TThreadCommunicator::ProcessAllCommands() {
   constexpr int kMaximumPasses = 5;
   for (int pass = 0; pass < kMaximumPasses; ++pass) {
     bool anyPending = false;
-    for (int role = 0; role < kThreadRoleCount; ++role) {
+    for (EThreadRole role : kThreadRoles) {
       TCriticalSection::TScopedLock roleLock(manager->RoleLock(role));
       manager->EnterRole(role);
       // Role senders in role order, then the role-less ones.
       for (int slot = 0; slot <= kThreadRoleCount; ++slot) {
-        TCommandQueue& queue = Queue(slot < kThreadRoleCount ? slot : kThreadRoleNone, role);
+        TCommandQueue& queue = Queue(ThreadRoleFromNumber(slot), role);
         if (queue.IsPending()) {
           anyPending = true;
           DrainRoleUnderLock(role, queue);
@@ -232,6 +338,7 @@ void TThreadCommunicator::ProcessAllCommands() {
       break;
     }
   }
+  LogRealTimeRefusals();
   manager->EnterRole(kThreadRoleGui);
 }
 
@@ -245,12 +352,12 @@ void TCommandDelayer::Execute() {
   }
 }
 
-TQueueFlushHold::TQueueFlushHold(int role)
-    : mCommunicator(IsRole(role) ? TThreadCommunicator::Instance() : nullptr), mRole(role) {
+TQueueFlushHold::TQueueFlushHold(EThreadRole role)
+    : mCommunicator(IsThreadRole(role) ? TThreadCommunicator::Instance() : nullptr), mRole(role) {
   if (!mCommunicator) {
     return;
   }
-  for (int target = 0; target < kThreadRoleCount; ++target) {
+  for (EThreadRole target : kThreadRoles) {
     mCommunicator->Queue(mRole, target).Hold();
   }
 }
@@ -259,7 +366,7 @@ TQueueFlushHold::~TQueueFlushHold() {
   if (!mCommunicator) {
     return;
   }
-  for (int target = 0; target < kThreadRoleCount; ++target) {
+  for (EThreadRole target : kThreadRoles) {
     mCommunicator->Queue(mRole, target).Unhold();
   }
 }

@@ -9,7 +9,16 @@
 // loop, the start of every audio block, the file thread's loop) with ProcessCommands: senders
 // in role order (MIDI, MIDI Server, Audio, GUI, GUI Idle, FILE, FILE Preload, then the
 // role-less), each sender's commands in posting order. A command posted while a drain runs
-// is run by the next drain.
+// is run by the next drain. Every post also marks its sender in the target's pending mask
+// (unless marked already), so that a drain looks at one word instead of eight queues and
+// visits only the queues that got something; a bit is given up when its queue is found empty.
+//
+// The audio thread never waits here: it only tries its drain lock, and when a run in its
+// role's place holds it, this block's drain is skipped (ThreadManager.h). A post whose command
+// could not be allocated (the new-expression gave null: command memory exhausted, or a class
+// too big for it) is refused visibly: PostCommand answers false, the refusal is counted, and
+// it is logged under "Threads" at once, or, for a refusal on the audio thread or a mixing
+// thread, by the next drain of a role that may write the log.
 //
 // A thread that must know its commands ran flushes. When no thread serves the target role,
 // the flushing thread runs the commands itself, in the target role, holding the target's role
@@ -26,6 +35,8 @@
 #include "base/threads/CommandQueue.h"
 #include "base/threads/ThreadManager.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 
 // Runs on the draining thread, under the role's drain lock, around each drain of the role.
@@ -41,15 +52,20 @@ public:
   TThreadCommunicator();
   ~TThreadCommunicator() override;
 
-  // Pushes the command onto the queue from the calling thread's role to the target. Target
-  // -1 (or no role at all) posts nothing; a command that nobody holds then dies at once.
-  void PostCommand(int targetRole, TCommand* command);
-  // Wraps the function in a TInvokeFunctionCommand and posts it.
-  void PostFunction(int targetRole, std::function<void()> function);
+  // Pushes the command onto the queue from the calling thread's role to the target and
+  // answers true. Target -1 (or no role at all) posts nothing; a command that nobody holds
+  // then dies at once. A null command (its allocation failed) is a refusal: false, counted and
+  // logged as said above.
+  bool PostCommand(EThreadRole targetRole, TCommand* command);
+  // Wraps the function in a TInvokeFunctionCommand and posts it; false when refused.
+  bool PostFunction(EThreadRole targetRole, std::function<void()> function);
+
+  // The posts refused since the communicator was made.
+  int64_t RefusedPostCount() const { return mRefusedPostCount.load(std::memory_order_acquire); }
 
   // Hooks around every drain of the role (null: nothing). The application begins and ends an
   // undoable step around the GUI role's commands; the engine times the Audio role's.
-  void SetRoleHooks(int role, TCommandHook before, TCommandHook after, void* context);
+  void SetRoleHooks(EThreadRole role, TCommandHook before, TCommandHook after, void* context);
 
   // The calling thread runs its role's pending commands. Takes no lock and runs no hook when
   // nothing is pending.
@@ -58,21 +74,24 @@ public:
   // Makes the commands that the calling role posted to the target run now: in the caller
   // when nobody serves the target, else by waiting for the serving thread (logged and given
   // up after 10 s). Held queues are not flushed.
-  void FlushCommands(int targetRole);
+  void FlushCommands(EThreadRole targetRole);
   // The same, but only when nobody serves the target; never waits.
-  void FlushCommandsIfNotServed(int targetRole);
+  void FlushCommandsIfNotServed(EThreadRole targetRole);
   // For every other role, makes the commands that the sender role posted to it run, running
   // them in the caller where it may and waiting where it may not.
-  void FlushAndWait(int senderRole);
+  void FlushAndWait(EThreadRole senderRole);
 
   // Shut-down: the calling GUI thread runs every role's pending commands itself, in up to
   // five passes (commands may post further commands), then serves the GUI role again.
   void ProcessAllCommands();
 
-  TCommandQueue& Queue(int senderRole, int targetRole) {
+  TCommandQueue& Queue(EThreadRole senderRole, EThreadRole targetRole) {
     return senderRole < 0 ? mRolelessQueues[targetRole] : mQueues[senderRole][targetRole];
   }
-  TCriticalSection& DrainLock(int role) { return mDrains[role].mLock; }
+  TCriticalSection& DrainLock(EThreadRole role) { return mDrains[role].mLock; }
+  // Bit s: queue [s][role] got a command since the role's last drain; bit kThreadRoleCount:
+  // the role-less queue did.
+  uint32_t PendingSenders(EThreadRole role) const { return mPendingSenders[role].load(std::memory_order_acquire); }
 
   // Replaces the grace time and the flush time-out (the tests shorten or lengthen them).
   void SetWaitTimes(float audioGraceMilliseconds, float flushTimeoutMilliseconds);
@@ -86,21 +105,36 @@ private:
   };
 
   enum class EFlushMode { kWait, kOnlyWhenNotServed };
+  enum class EInPlaceRun { kNotRun, kRan, kStoppedForTheAudioThread };
 
-  bool IsTargetPending(int role) const;
-  void DrainRoleUnderLock(int role, TCommandQueue& queue);
-  void FlushQueue(int current, int target, EFlushMode mode);
+  // Locks the role's drain lock; on the audio thread and the mixing threads only tries.
+  static bool LockDrain(TDrainRecord& drain);
+  void DrainRoleUnderLock(EThreadRole role, TCommandQueue& queue, TCommandQueue::TStopTest stop = nullptr,
+                          void* stopContext = nullptr);
+  void FlushQueue(EThreadRole current, EThreadRole target, EFlushMode mode);
   // Spins while the Audio role is not served and the queue is pending, for the grace time.
-  void AudioGraceSpin(TThreadManager& manager, int target, const TCommandQueue& queue) const;
+  void AudioGraceSpin(TThreadManager& manager, EThreadRole target, const TCommandQueue& queue) const;
   // Under the target's role lock: when the target is still not served and the queue still
   // pending, switches the caller into the target role, drains the queue and switches back.
-  // False when the target is served after all.
-  bool RunInPlace(TThreadManager& manager, int current, int target, TCommandQueue& queue);
-  void WaitForServedRole(int target, TCommandQueue& queue);
+  // kNotRun when the target is served after all; a run in the Audio role's place stops when
+  // the audio thread enters its role meanwhile.
+  EInPlaceRun RunInPlace(TThreadManager& manager, EThreadRole current, EThreadRole target, TCommandQueue& queue);
+  void WaitForServedRole(EThreadRole target, TCommandQueue& queue);
+  // The queue of a bit of the pending mask, and which of the given bits have commands queued.
+  TCommandQueue& SenderQueue(EThreadRole role, int senderBit);
+  uint32_t QueuedSenders(EThreadRole role, uint32_t senders);
+  // Gives up the bits of the given senders whose queues are empty.
+  void ClearIdleSenders(EThreadRole role, uint32_t senders);
+  void CountRefusal();
+  void LogRealTimeRefusals();
 
   TCommandQueue mQueues[kThreadRoleCount][kThreadRoleCount];
   TCommandQueue mRolelessQueues[kThreadRoleCount];
+  std::atomic<uint32_t> mPendingSenders[kThreadRoleCount] = {};
   TDrainRecord mDrains[kThreadRoleCount];
+  std::atomic<int64_t> mRefusedPostCount{0};
+  // Refusals on real-time threads, which may not write the log themselves.
+  std::atomic<int64_t> mUnloggedRefusals{0};
   float mAudioGraceMilliseconds = kAudioGraceMilliseconds;
   float mFlushTimeoutMilliseconds = TCommandQueue::kIdleWaitTimeoutMilliseconds;
 };
@@ -115,7 +149,7 @@ public:
 
 private:
   TPtr<TCommand> mCommand;
-  int mOriginRole;
+  EThreadRole mOriginRole;
 };
 
 // Holds the queues from one role to every role for the scope's lifetime (an undoable edit
@@ -123,12 +157,12 @@ private:
 // hold ends. Role -1 holds nothing.
 class TQueueFlushHold {
 public:
-  explicit TQueueFlushHold(int role);
+  explicit TQueueFlushHold(EThreadRole role);
   ~TQueueFlushHold();
   TQueueFlushHold(const TQueueFlushHold&) = delete;
   TQueueFlushHold& operator=(const TQueueFlushHold&) = delete;
 
 private:
   TThreadCommunicator* mCommunicator;
-  int mRole;
+  EThreadRole mRole;
 };

@@ -13,11 +13,9 @@ std::atomic<bool> gThreadSystemRunning{false};
 constexpr const char* kRoleNames[kThreadRoleCount] = {"MIDI",     "MIDI Server", "Audio",       "GUI",
                                                       "GUI Idle", "FILE",        "FILE Preload"};
 
-bool IsRole(int role) { return role >= 0 && role < kThreadRoleCount; }
-
 }  // namespace
 
-const char* ThreadRoleName(int role) { return IsRole(role) ? kRoleNames[role] : "???"; }
+const char* ThreadRoleName(EThreadRole role) { return IsThreadRole(role) ? kRoleNames[role] : "???"; }
 
 void SetThreadSystemRunning(bool running) { gThreadSystemRunning.store(running, std::memory_order_release); }
 bool IsThreadSystemRunning() { return gThreadSystemRunning.load(std::memory_order_acquire); }
@@ -62,25 +60,46 @@ TThreadManager::TThreadManager()
 
 TThreadManager::~TThreadManager() { mReady.store(false, std::memory_order_release); }
 
-void TThreadManager::EnterRole(int role) {
-  if (!IsRole(role)) {
-    return;
+bool TThreadManager::LockForEntry(EThreadRole role) {
+  if (role == kThreadRoleAudio) {
+    return mRoles[role].mLock.TryEnter();
   }
-  TCriticalSection::TScopedLock lock(mRoles[role].mLock);
-  SetServed(role, true);
-  CurrentPair() = {role, -1};
+  mRoles[role].mLock.Enter();
+  return true;
 }
 
-void TThreadManager::LeaveRole(int role) {
-  if (IsRole(role)) {
+void TThreadManager::EndRunInPlace(EThreadRole role) {
+  // Called with the role's lock held: a thread that tests "not served" under that lock never
+  // sees the gap between the two stores.
+  SetServed(role, false);
+  if (role == kThreadRoleAudio && ContendedAudioEntrants() > 0) {
+    SetServed(role, true);
+  }
+  CurrentPair() = {};
+}
+
+void TThreadManager::EnterRole(EThreadRole role) {
+  if (!IsThreadRole(role)) {
+    return;
+  }
+  const bool locked = LockForEntry(role);
+  SetServed(role, true);
+  CurrentPair() = {role, -1};
+  if (locked) {
+    mRoles[role].mLock.Leave();
+  }
+}
+
+void TThreadManager::LeaveRole(EThreadRole role) {
+  if (IsThreadRole(role)) {
     SetServed(role, false);
   }
   CurrentPair() = {};
 }
 
-int TThreadManager::CurrentRole() {
+EThreadRole TThreadManager::CurrentRole() {
   const TRolePair& pair = CurrentPair();
-  return pair.mSlaveIndex == -1 ? pair.mRole : kThreadRoleNone;
+  return pair.mSlaveIndex == -1 ? static_cast<EThreadRole>(pair.mRole) : kThreadRoleNone;
 }
 
 bool TThreadManager::IsAudioSlave() {
@@ -98,22 +117,22 @@ const char* TThreadManager::CurrentRoleName() {
 }
 
 int TThreadManager::EnterAudioSlave() {
-  TRoleState& audio = mRoles[kThreadRoleAudio];
-  TCriticalSection::TScopedLock lock(audio.mLock);
   // The lowest free index: slaves may end in any order, and two live slaves must never share
   // an index (each owns the command allocator of its index).
-  std::size_t index = 0;
-  while (index < mSlaveIndicesInUse.size() && mSlaveIndicesInUse[index]) {
-    ++index;
+  for (int word = 0; word < kMaximumAudioSlaves / 64; ++word) {
+    std::atomic<uint64_t>& bits = mSlaveIndicesInUse[word];
+    uint64_t used = bits.load(std::memory_order_acquire);
+    while (used != ~uint64_t{0}) {
+      const int bit = __builtin_ctzll(~used);
+      if (bits.compare_exchange_weak(used, used | (uint64_t{1} << bit), std::memory_order_acq_rel)) {
+        const int index = word * 64 + bit;
+        mRoles[kThreadRoleAudio].mSlaveCount.fetch_add(1, std::memory_order_acq_rel);
+        CurrentPair() = {kThreadRoleAudio, static_cast<int32_t>(index)};
+        return index;
+      }
+    }
   }
-  if (index == mSlaveIndicesInUse.size()) {
-    mSlaveIndicesInUse.push_back(true);
-  } else {
-    mSlaveIndicesInUse[index] = true;
-  }
-  audio.mSlaveCount.fetch_add(1, std::memory_order_acq_rel);
-  CurrentPair() = {kThreadRoleAudio, static_cast<int32_t>(index)};
-  return static_cast<int>(index);
+  return -1;
 }
 
 void TThreadManager::LeaveAudioSlave() {
@@ -121,48 +140,63 @@ void TThreadManager::LeaveAudioSlave() {
   if (pair.mRole != kThreadRoleAudio || pair.mSlaveIndex < 0) {
     return;
   }
-  TRoleState& audio = mRoles[kThreadRoleAudio];
-  {
-    TCriticalSection::TScopedLock lock(audio.mLock);
-    mSlaveIndicesInUse[static_cast<std::size_t>(pair.mSlaveIndex)] = false;
-  }
-  audio.mSlaveCount.fetch_sub(1, std::memory_order_acq_rel);
+  const int index = pair.mSlaveIndex;
+  mSlaveIndicesInUse[index / 64].fetch_and(~(uint64_t{1} << (index % 64)), std::memory_order_acq_rel);
+  mRoles[kThreadRoleAudio].mSlaveCount.fetch_sub(1, std::memory_order_acq_rel);
   pair = {};
 }
 
 // --- scopes --------------------------------------------------------------------------------
 
-TScopedThreadRole::TScopedThreadRole(int role) : mManager(TThreadManager::Instance()) {
+TScopedThreadRole::TScopedThreadRole(EThreadRole role) : mManager(TThreadManager::Instance()) {
   if (!mManager) {
     return;
   }
   mOld = mManager->CurrentPair();
-  mNew = {IsRole(role) ? role : kThreadRoleNone, -1};
+  mNew = {IsThreadRole(role) ? role : kThreadRoleNone, -1};
   if (mNew == mOld) {
     return;
   }
-  TCriticalSection::TScopedLock lock(mNew.mRole != kThreadRoleNone ? &mManager->mRoles[mNew.mRole].mLock
-                                                                   : nullptr);
-  if (mOld.mRole != kThreadRoleNone && mOld.mSlaveIndex == -1) {
-    mManager->SetServed(mOld.mRole, false);
+  const EThreadRole newRole = static_cast<EThreadRole>(mNew.mRole);
+  bool locked = false;
+  if (newRole != kThreadRoleNone) {
+    locked = mManager->LockForEntry(newRole);
+    mContended = !locked;
   }
-  if (mNew.mRole != kThreadRoleNone) {
-    mManager->SetServed(mNew.mRole, true);
+  if (mContended) {
+    // Seen by the run in the role's place before it ends: it stops after its command and
+    // leaves the role served.
+    mManager->mContendedAudioEntrants.fetch_add(1, std::memory_order_acq_rel);
+    mManager->mContendedAudioEntryCount.fetch_add(1, std::memory_order_acq_rel);
+  }
+  if (mOld.mRole != kThreadRoleNone && mOld.mSlaveIndex == -1) {
+    mManager->SetServed(static_cast<EThreadRole>(mOld.mRole), false);
+  }
+  if (newRole != kThreadRoleNone) {
+    mManager->SetServed(newRole, true);
   }
   mManager->CurrentPair() = mNew;
+  if (locked) {
+    mManager->RoleLock(newRole).Leave();
+  }
 }
 
 TScopedThreadRole::~TScopedThreadRole() {
   if (!mManager || mNew == mOld) {
     return;
   }
-  TCriticalSection::TScopedLock lock(mOld.mRole != kThreadRoleNone ? &mManager->mRoles[mOld.mRole].mLock
-                                                                   : nullptr);
-  if (mNew.mRole != kThreadRoleNone) {
-    mManager->SetServed(mNew.mRole, false);
+  const EThreadRole oldRole = static_cast<EThreadRole>(mOld.mRole);
+  const EThreadRole newRole = static_cast<EThreadRole>(mNew.mRole);
+  // The host's audio thread comes back to no role and takes no lock here.
+  TCriticalSection::TScopedLock lock(oldRole != kThreadRoleNone ? &mManager->RoleLock(oldRole) : nullptr);
+  if (mContended) {
+    mManager->mContendedAudioEntrants.fetch_sub(1, std::memory_order_acq_rel);
   }
-  if (mOld.mRole != kThreadRoleNone && mOld.mSlaveIndex == -1) {
-    mManager->SetServed(mOld.mRole, true);
+  if (newRole != kThreadRoleNone) {
+    mManager->SetServed(newRole, false);
+  }
+  if (oldRole != kThreadRoleNone && mOld.mSlaveIndex == -1) {
+    mManager->SetServed(oldRole, true);
   }
   mManager->CurrentPair() = mOld;
 }
@@ -179,12 +213,27 @@ TScopedAudioSlave::~TScopedAudioSlave() {
   }
 }
 
-int CurrentThreadRole() {
+EThreadRole CurrentThreadRole() {
   TThreadManager* manager = TThreadManager::Instance();
   return manager ? manager->CurrentRole() : kThreadRoleNone;
 }
 
-void CheckThreadRole(int role, const char* file, int line) {
+namespace {
+thread_local int tRunInPlaceDepth = 0;
+}  // namespace
+
+TScopedRunInPlace::TScopedRunInPlace() { ++tRunInPlaceDepth; }
+TScopedRunInPlace::~TScopedRunInPlace() { --tRunInPlaceDepth; }
+
+bool IsRealTimeThread() {
+  if (tRunInPlaceDepth > 0) {
+    return false;
+  }
+  TThreadManager* manager = TThreadManager::Instance();
+  return manager && (manager->CurrentRole() == kThreadRoleAudio || manager->IsAudioSlave());
+}
+
+void CheckThreadRole(EThreadRole role, const char* file, int line) {
   TThreadManager* manager = TThreadManager::Instance();
   if (!manager || manager->CurrentRole() == role) {
     return;

@@ -1,20 +1,8 @@
 #pragma once
 
-// Thread roles. Work inside a plug-in instance is split between roles, each played by at most
-// one thread at a time:
-//
-//   0 "MIDI"          MIDI input and output of the devices
-//   1 "MIDI Server"   the MIDI server thread
-//   2 "Audio"         the host's audio callback: never waits on a blocking lock, never does
-//                     file I/O, never allocates outside its command and object pools
-//   3 "GUI"           the host's editor thread, which created the instance; documents are
-//                     changed and objects die here
-//   4 "GUI Idle"      the GUI's idle work
-//   5 "FILE"          loading and saving
-//   6 "FILE Preload"  reading sample data ahead
-//
-// The engine mixer's threads are audio slaves: they work for the Audio role without playing
-// it (their current role is -1) and each has its own slave index. Any other thread has no role.
+// Thread roles: ThreadRole.h. The engine mixer's threads are audio slaves: they work for the
+// Audio role without playing it (their current role is -1) and each has its own slave index.
+// Any other thread has no role.
 //
 // TThreadManager, one per instance, records which role each thread plays, whether a role is
 // being served by some thread right now, and one lock per role. The lock makes "nobody serves
@@ -23,34 +11,26 @@
 // Lock order: a role lock is taken while holding nothing; the command queues take a role lock
 // before a drain lock, never the reverse.
 //
+// The audio thread never waits. A thread that enters the Audio role, and a mixing thread that
+// registers as an audio slave, take no blocking lock: the Audio role's lock is only tried.
+// When another thread holds it (it is running the Audio role's commands in the role's place,
+// ThreadCommunicator.h), the audio thread enters its role all the same; the in-place run sees
+// the entry and stops after the command it is running, and the audio thread's own drain is
+// skipped for this block (its drain lock is only tried, too), so the commands left run at its
+// next block. Every other role's entry waits for its lock as before.
+//
 // A function that must run in one role starts with LUMBO_ASSERT_THREAD_ROLE(role), checked in
-// debug builds.
+// debug and sanitizer builds: the process ends with a message naming the function's place, the
+// role it needs and the role it runs in.
 
 #include "base/core/CriticalSection.h"
 #include "base/core/Singleton.h"
+#include "base/threads/ThreadRole.h"
 
 #include <pthread.h>
 #include <atomic>
 #include <cstdint>
 #include <vector>
-
-class TString;
-
-enum EThreadRole : int32_t {
-  kThreadRoleNone = -1,
-  kThreadRoleMidi = 0,
-  kThreadRoleMidiServer = 1,
-  kThreadRoleAudio = 2,
-  kThreadRoleGui = 3,
-  kThreadRoleGuiIdle = 4,
-  kThreadRoleFile = 5,
-  kThreadRoleFilePreload = 6,
-};
-inline constexpr int kThreadRoleCount = 7;
-
-// "MIDI", "MIDI Server", "Audio", "GUI", "GUI Idle", "FILE", "FILE Preload"; "???" for any
-// other value.
-const char* ThreadRoleName(int role);
 
 // The process-wide flag of the thread system: raised by the process-wide start-up before the
 // first thread manager is made, lowered by the shut-down before the last one goes. While it is
@@ -101,28 +81,41 @@ public:
   TThreadManager();
   ~TThreadManager() override;
 
-  // The calling thread serves the role from now on (under the role's lock).
-  void EnterRole(int role);
+  // The calling thread serves the role from now on (under the role's lock; the Audio role's
+  // lock is only tried, see above).
+  void EnterRole(EThreadRole role);
   // The role is no longer served and the calling thread has no role (no lock).
-  void LeaveRole(int role);
+  void LeaveRole(EThreadRole role);
 
   // The calling thread's role; -1 for threads without one and for audio slaves.
-  int CurrentRole();
+  EThreadRole CurrentRole();
   bool IsAudioSlave();
   int SlaveIndex();
   // The current role's name, "AUDIO Slaves" for an audio slave, "???" without a role.
   const char* CurrentRoleName();
 
   // True while some thread acts in the role.
-  bool IsRoleServed(int role) const { return mRoles[role].mServed.load(std::memory_order_acquire) != 0; }
-  TCriticalSection& RoleLock(int role) { return mRoles[role].mLock; }
+  bool IsRoleServed(EThreadRole role) const {
+    return mRoles[role].mServed.load(std::memory_order_acquire) != 0;
+  }
+  TCriticalSection& RoleLock(EThreadRole role) { return mRoles[role].mLock; }
+
+  // The threads that entered the Audio role while its lock was held by a run in its place
+  // and have not left it yet; a run in place stops when this is above 0.
+  int ContendedAudioEntrants() const { return mContendedAudioEntrants.load(std::memory_order_acquire); }
+  // How often the Audio role was entered without its lock, since the manager was made.
+  int64_t ContendedAudioEntryCount() const { return mContendedAudioEntryCount.load(std::memory_order_acquire); }
 
   // Audio slave registration of the engine mixer's threads: the calling thread becomes an
   // audio slave with the lowest free slave index, which it returns; the end frees the index.
+  // Lock-free, so a mixing thread never waits. -1 (and no slave) when all
+  // kMaximumAudioSlaves indices are taken.
   int EnterAudioSlave();
   void LeaveAudioSlave();
   // The number of registered audio slaves.
   int AudioSlaveCount() const { return mRoles[kThreadRoleAudio].mSlaveCount.load(std::memory_order_acquire); }
+
+  static constexpr int kMaximumAudioSlaves = 256;
 
 private:
   friend class TScopedThreadRole;
@@ -143,15 +136,24 @@ private:
   };
 
   TRolePair& CurrentPair() { return *static_cast<TRolePair*>(mPairs.Get()); }
-  void SetServed(int role, bool served) {
+  void SetServed(EThreadRole role, bool served) {
     mRoles[role].mServed.exchange(served ? 1 : 0, std::memory_order_acq_rel);
   }
+  // Locks the role's lock for a switch into it; for the Audio role only tries, and answers
+  // false (and locks nothing) when another thread holds it.
+  bool LockForEntry(EThreadRole role);
+  // Leaving a run in the role's place: clears the served flag, unless a thread entered the
+  // Audio role meanwhile and still serves it.
+  void EndRunInPlace(EThreadRole role);
+  friend class TThreadCommunicator;
 
   // First member: set once the constructor finished, cleared when the destructor starts.
   std::atomic<bool> mReady{false};
   TRoleState mRoles[kThreadRoleCount];
-  // Slave indices in use (bit i: index i), changed under the Audio role's lock.
-  std::vector<bool> mSlaveIndicesInUse;
+  std::atomic<int32_t> mContendedAudioEntrants{0};
+  std::atomic<int64_t> mContendedAudioEntryCount{0};
+  // Slave indices in use (bit i of word i / 64: index i), claimed by compare-and-exchange.
+  std::atomic<uint64_t> mSlaveIndicesInUse[kMaximumAudioSlaves / 64] = {};
   TThreadLocalValue mPairs;
 };
 
@@ -160,7 +162,7 @@ private:
 // the editor's calls). A switch to the role the thread already plays changes nothing.
 class TScopedThreadRole {
 public:
-  explicit TScopedThreadRole(int role);
+  explicit TScopedThreadRole(EThreadRole role);
   ~TScopedThreadRole();
   TScopedThreadRole(const TScopedThreadRole&) = delete;
   TScopedThreadRole& operator=(const TScopedThreadRole&) = delete;
@@ -169,6 +171,8 @@ private:
   TThreadManager* mManager;
   TThreadManager::TRolePair mOld;
   TThreadManager::TRolePair mNew;
+  // Entered the Audio role while a run in its place held the role's lock.
+  bool mContended = false;
 };
 
 // Makes the calling thread an audio slave for the scope's lifetime.
@@ -185,15 +189,31 @@ private:
   int mIndex = -1;
 };
 
+// Marks the calling thread, for the scope's lifetime, as one that runs another role's commands
+// in that role's place (ThreadCommunicator.h): it acts in that role but stays the thread it
+// is, one that may wait and allocate, even in the Audio role.
+class TScopedRunInPlace {
+public:
+  TScopedRunInPlace();
+  ~TScopedRunInPlace();
+  TScopedRunInPlace(const TScopedRunInPlace&) = delete;
+  TScopedRunInPlace& operator=(const TScopedRunInPlace&) = delete;
+};
+
 // The calling thread's role in the current instance (-1 while the thread system is down).
-int CurrentThreadRole();
+EThreadRole CurrentThreadRole();
+// True on the thread that plays the Audio role and on the audio slaves, unless it runs the
+// Audio role's commands in its place: the threads that never wait, allocate or do I/O.
+bool IsRealTimeThread();
 
 // Ends the process with a message when the calling thread does not play the role (and a
 // thread manager exists).
-void CheckThreadRole(int role, const char* file, int line);
+void CheckThreadRole(EThreadRole role, const char* file, int line);
 
-#ifdef NDEBUG
-#define LUMBO_ASSERT_THREAD_ROLE(role) ((void)0)
-#else
+#if !defined(NDEBUG) || defined(LUMBO_SANITIZER_BUILD)
+inline constexpr bool kThreadRoleAssertionsActive = true;
 #define LUMBO_ASSERT_THREAD_ROLE(role) CheckThreadRole((role), __FILE__, __LINE__)
+#else
+inline constexpr bool kThreadRoleAssertionsActive = false;
+#define LUMBO_ASSERT_THREAD_ROLE(role) ((void)0)
 #endif

@@ -46,7 +46,7 @@ public:
 // A thread that serves a role and drains it until stopped.
 class TDrainingThread {
 public:
-  explicit TDrainingThread(int role)
+  explicit TDrainingThread(EThreadRole role)
       : mThread([this, role] {
           TScopedThreadRole scope(role);
           TThreadCommunicator* communicator = TThreadCommunicator::Instance();

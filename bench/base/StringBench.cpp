@@ -1,6 +1,5 @@
 // TString against std::u16string: copying (a shared buffer against a deep copy), appending
-// piece by piece (TString reallocates exactly, the standard string grows geometrically) and
-// searching a long text.
+// piece by piece (both grow their buffers geometrically) and searching a long text.
 
 #include "base/text/String.h"
 

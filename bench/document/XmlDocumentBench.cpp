@@ -11,6 +11,7 @@
 //     what the save does without a document
 
 #include "base/core/GlobalStorage.h"
+#include "bench/support/BenchTemporaryFile.h"
 #include "base/core/WeakPtr.h"
 #include "base/threads/CommandPoolGlobals.h"
 #include "base/threads/ThreadCommunicator.h"
@@ -27,18 +28,15 @@
 #include <libxml/tree.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 class TBenchNote : public TDocumentNode {
 public:
   TBenchNote() {
-    AddObservableMember(mPitch, MemberNameToElementName(TString(u"mPitch")), kXmlReadWrite | kUndoable);
-    AddObservableMember(mVelocity, MemberNameToElementName(TString(u"mVelocity")), kXmlReadWrite | kUndoable);
-    AddObservableMember(mName, MemberNameToElementName(TString(u"mName")), kXmlReadWrite | kUndoable);
+    AddObservableMember(mPitch, LUMBO_MEMBER_ELEMENT_NAME(mPitch), kXmlReadWrite | kUndoable);
+    AddObservableMember(mVelocity, LUMBO_MEMBER_ELEMENT_NAME(mVelocity), kXmlReadWrite | kUndoable);
+    AddObservableMember(mName, LUMBO_MEMBER_ELEMENT_NAME(mName), kXmlReadWrite | kUndoable);
     InitTypeName();
   }
   TObservableBaseType<int> mPitch;
@@ -49,8 +47,8 @@ public:
 class TBenchSong : public TDocumentNode {
 public:
   TBenchSong() : mpNotes(new TDocumentList<TBenchNote>()) {
-    AddObservableMember(mTitle, MemberNameToElementName(TString(u"mTitle")), kXmlReadWrite | kUndoable);
-    AddNodeMember(mpNotes.Get(), MemberNameToElementName(TString(u"mpNotes")), kXmlReadWrite | kUndoable);
+    AddObservableMember(mTitle, LUMBO_MEMBER_ELEMENT_NAME(mTitle), kXmlReadWrite | kUndoable);
+    AddNodeMember(mpNotes.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpNotes), kXmlReadWrite | kUndoable);
     InitTypeName();
   }
   TObservableBaseType<TString> mTitle;
@@ -83,12 +81,6 @@ TFramework& Framework() {
   return framework;
 }
 
-std::string TempPath(const char* name) {
-  const char* folder = std::getenv("TMPDIR");
-  return std::string(folder && *folder ? folder : "/tmp") + "/lumbo-xml-bench-" + std::to_string(::getpid()) + "-" +
-         name;
-}
-
 TString Path(const std::string& path) { return TString(path.c_str(), TString::kEncodingUtf8); }
 
 TPtr<TBenchSong> MakeSong() {
@@ -107,18 +99,14 @@ TPtr<TBenchSong> MakeSong() {
 
 // The file every benchmark reads or writes again, written once by the document.
 const std::string& SongFile() {
-  static const std::string path = [] {
-    const std::string file = TempPath("song.xml");
-    MakeSong()->SaveToXmlFile(Path(file), 0);
-    std::atexit([] { std::remove(SongFile().c_str()); });
-    return file;
+  static const TBenchTemporaryFile file("xml-bench", "song.xml");
+  static const bool written = [] {
+    MakeSong()->SaveToXmlFile(Path(file.Path()), 0);
+    return true;
   }();
-  return path;
+  (void)written;
+  return file.Path();
 }
-
-struct TXmlDocFree {
-  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
 
 void BM_LoadDocument(benchmark::State& state) {
   const TString path = Path(SongFile());
@@ -137,34 +125,34 @@ void BM_LoadDocument(benchmark::State& state) {
 void BM_ParseFileBare(benchmark::State& state) {
   const std::string& path = SongFile();
   for (auto _ : state) {
-    const std::unique_ptr<xmlDoc, TXmlDocFree> document(xmlReadFile(path.c_str(), nullptr, kXmlParseOptions));
+    const TLibraryDocument document(xmlReadFile(path.c_str(), nullptr, kXmlParseOptions));
     benchmark::DoNotOptimize(document.get());
   }
 }
 
 void BM_SaveDocument(benchmark::State& state) {
   const TPtr<TBenchSong> song = MakeSong();
-  const TString path = Path(TempPath("saved.xml"));
+  const TBenchTemporaryFile saved("xml-bench", "saved.xml");
+  const TString path = Path(saved.Path());
   for (auto _ : state) {
     song->SaveToXmlFile(path, 0);
   }
-  std::remove(TempPath("saved.xml").c_str());
 }
 
 void BM_WriteFileBare(benchmark::State& state) {
-  const std::unique_ptr<xmlDoc, TXmlDocFree> document(xmlReadFile(SongFile().c_str(), nullptr, kXmlParseOptions));
-  const std::string path = TempPath("bare.xml");
+  const TLibraryDocument document(xmlReadFile(SongFile().c_str(), nullptr, kXmlParseOptions));
+  const TBenchTemporaryFile bare("xml-bench", "bare.xml");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(xmlSaveFormatFileEnc(path.c_str(), document.get(), "UTF-8", 1));
+    benchmark::DoNotOptimize(xmlSaveFormatFileEnc(bare.Path().c_str(), document.get(), "UTF-8", 1));
   }
-  std::remove(path.c_str());
 }
 
 void BM_BuildAndWriteBare(benchmark::State& state) {
-  const std::string path = TempPath("built.xml");
+  const TBenchTemporaryFile built("xml-bench", "built.xml");
+  const std::string& path = built.Path();
   const auto text = [](const char* s) { return reinterpret_cast<const xmlChar*>(s); };
   for (auto _ : state) {
-    const std::unique_ptr<xmlDoc, TXmlDocFree> document(xmlNewDoc(text("1.0")));
+    const TLibraryDocument document(xmlNewDoc(text("1.0")));
     xmlNode* root = xmlNewDocNode(document.get(), nullptr, text("BenchSong"), nullptr);
     xmlDocSetRootElement(document.get(), root);
     xmlSetProp(root, text("doc_version"), text("0"));
@@ -182,7 +170,6 @@ void BM_BuildAndWriteBare(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(xmlSaveFormatFileEnc(path.c_str(), document.get(), "UTF-8", 1));
   }
-  std::remove(path.c_str());
 }
 
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->UseRealTime();

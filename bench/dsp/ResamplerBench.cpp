@@ -1,9 +1,12 @@
-// Rendering a sample voice a fifth up (step 2^(7/12)) with static gains, in blocks of 256
-// output frames, mono and stereo, with the Sinc, Cubic and Linear kernels; beside them, in the
-// same run, the scalar reference of the same kernel (the tests' oracle: per-frame rules and
-// gains, clamped reads) and zita-resampler's VResampler at the same ratio and channel count
-// with a half length of 32 (64 taps, like the sinc table). The counter "voices" is the number
-// of voices one core renders in real time at 44.1 kHz (output frames per second / 44100).
+// Rendering a sample voice at step 1.5 in blocks of 256 output frames: each of the sixteen
+// kernels (Sinc, Cubic, Linear and None; mono and stereo; static and ramped gains), and beside
+// them, in the same run and on the same frames, the scalar reference of the same kernel (the
+// tests' oracle: per-frame rules and gains, clamped reads), zita-resampler's VResampler as the
+// baseline of Sinc (half length 32: 64 taps at the sample's own rate, more when it lowers the
+// cut-off for a ratio below 1) and libsamplerate's linear and zero-order-hold converters as
+// the baselines of Linear and None, at the same ratio and channel count. items_per_second is
+// output frames per second; the counter "voices" is the number of voices one core renders in
+// real time at 44.1 kHz (frames per second / 44100).
 
 #include "dsp/resampler/RenderVariant.h"
 #include "dsp/resampler/Resampler.h"
@@ -11,10 +14,11 @@
 #include "tests/dsp/ResamplerReference.h"
 
 #include <benchmark/benchmark.h>
+#include <samplerate.h>
 #include <zita-resampler/vresampler.h>
 
-#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -22,10 +26,12 @@ namespace {
 
 constexpr int kBenchBlock = 256;
 constexpr int kBenchSampleFrames = 1 << 20;
-const double kBenchRatio = std::pow(2.0, 7.0 / 12.0);
+constexpr double kBenchRatio = 1.5;
+// Input frames offered to the outside converters per call.
+constexpr int kBenchInputChunk = 4096;
 
 // A long noise sample laid out as a sample buffer keeps it (frames + 3 floats per channel,
-// data from the second), looped over its whole length so the voice never ends.
+// data from the second), and the same frames interleaved and mono for the outside converters.
 struct TBenchSample {
   TBenchSample() {
     std::mt19937 random(1);
@@ -36,13 +42,17 @@ struct TBenchSample {
         channel[static_cast<std::size_t>(i)] = noise(random);
       }
     }
+    mMono.assign(mChannels[0].begin() + 1, mChannels[0].end() - 2);
     mInterleaved.resize(2 * static_cast<std::size_t>(kBenchSampleFrames));
     for (int i = 0; i < kBenchSampleFrames; ++i) {
       mInterleaved[2 * static_cast<std::size_t>(i)] = mChannels[0][static_cast<std::size_t>(i) + 1];
       mInterleaved[2 * static_cast<std::size_t>(i) + 1] = mChannels[1][static_cast<std::size_t>(i) + 1];
     }
   }
+  const float* Frames(int channels) const { return channels == 2 ? mInterleaved.data() : mMono.data(); }
+
   std::vector<float> mChannels[2];
+  std::vector<float> mMono;
   std::vector<float> mInterleaved;
 };
 
@@ -56,95 +66,154 @@ TResampler& BenchResampler() {
   return *resampler;
 }
 
-void StartBenchVoice(TResamplerState& state, EResamplerInterpolation interpolation, int channels) {
+// A voice looped over the whole sample, so that it never ends; with ramps, gains that keep
+// moving for the whole run (a linear glide of 2^31 - 1 steps, a release and a pan on the move).
+void StartBenchVoice(TResamplerState& state, ERenderVariant variant) {
   const TBenchSample& sample = BenchSample();
+  const bool stereo = IsStereoRenderVariant(variant);
   state.Reset();
-  state.mNumChannels = static_cast<uint32_t>(channels);
+  state.mNumChannels = stereo ? 2 : 1;
   state.mNumFrames = kBenchSampleFrames;
   state.mpLeft = sample.mChannels[0].data() + 1;
-  state.mpRight = channels == 2 ? sample.mChannels[1].data() + 1 : nullptr;
-  state.mInterpolationMode = interpolation;
+  state.mpRight = stereo ? sample.mChannels[1].data() + 1 : nullptr;
   state.mStep = static_cast<uint64_t>(kBenchRatio * static_cast<double>(kResamplerUnitStep));
   state.mLoopMode = kResamplerLoopForward;
   state.mLoopStart = 0;
   state.mLoopEnd = kBenchSampleFrames;
   state.mPosition = static_cast<uint64_t>(100) << 32;
   state.mVolume = 0.8f;
+  if (IsRampedRenderVariant(variant)) {
+    state.mLinearGain.SetTarget(0.5f, std::numeric_limits<int32_t>::max());
+    state.mReleaseGain.SetTarget(0.25f);
+    state.mPanGain.SetPanning(0.3f);
+  }
 }
 
-void SetVoicesCounter(benchmark::State& state) {
+void SetFrameCounters(benchmark::State& state) {
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBenchBlock);
   state.counters["voices"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBenchBlock / 44100.0,
                                                 benchmark::Counter::kIsRate);
 }
 
-template <EResamplerInterpolation Interpolation, int Channels>
-void BM_Render(benchmark::State& state) {
+template <ERenderFamily Family, bool Stereo, bool Ramped>
+void BM_Kernel(benchmark::State& state) {
+  constexpr ERenderVariant variant = MakeRenderVariant(Family, Stereo, Ramped);
   TResamplerState voice;
-  StartBenchVoice(voice, Interpolation, Channels);
+  StartBenchVoice(voice, variant);
   std::vector<float> left(kBenchBlock), right(kBenchBlock);
   const TResampler& resampler = BenchResampler();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(resampler.Render(voice, left.data(), right.data(), kBenchBlock));
+    benchmark::DoNotOptimize(resampler.RenderWithVariant(variant, voice, left.data(), right.data(), kBenchBlock));
     benchmark::ClobberMemory();
   }
-  SetVoicesCounter(state);
+  SetFrameCounters(state);
 }
 
-template <EResamplerInterpolation Interpolation, int Channels>
+template <ERenderFamily Family, bool Stereo, bool Ramped>
 void BM_ScalarReference(benchmark::State& state) {
+  constexpr ERenderVariant variant = MakeRenderVariant(Family, Stereo, Ramped);
   TResamplerState voice;
-  StartBenchVoice(voice, Interpolation, Channels);
-  const ERenderVariant variant = ChooseRenderVariant(voice);
+  StartBenchVoice(voice, variant);
   std::vector<float> left(kBenchBlock), right(kBenchBlock);
   const TResampler& resampler = BenchResampler();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        ResamplerReference::RenderKernel(resampler, variant, voice, left.data(), right.data(), kBenchBlock));
+    benchmark::DoNotOptimize(ResamplerReference::RenderKernel(resampler, variant, voice, left.data(), right.data(), kBenchBlock));
     benchmark::ClobberMemory();
   }
-  SetVoicesCounter(state);
+  SetFrameCounters(state);
 }
 
 template <int Channels>
 void BM_ZitaVResampler(benchmark::State& state) {
   VResampler zita;
   zita.setup(1.0 / kBenchRatio, Channels, 32);
-  const TBenchSample& sample = BenchSample();
-  std::vector<float> mono(sample.mChannels[0].begin() + 1, sample.mChannels[0].end() - 2);
-  const float* source = Channels == 2 ? sample.mInterleaved.data() : mono.data();
+  const float* source = BenchSample().Frames(Channels);
   std::vector<float> output(static_cast<std::size_t>(kBenchBlock) * Channels);
   std::size_t read = 0;
   for (auto _ : state) {
     zita.out_count = kBenchBlock;
     zita.out_data = output.data();
     while (zita.out_count > 0) {
-      if (read + 4096 > static_cast<std::size_t>(kBenchSampleFrames)) {
+      if (read + kBenchInputChunk > static_cast<std::size_t>(kBenchSampleFrames)) {
         read = 0;
       }
-      const unsigned offered = 4096;
-      zita.inp_count = offered;
+      zita.inp_count = kBenchInputChunk;
       zita.inp_data = const_cast<float*>(source) + read * Channels;
       zita.process();
-      read += offered - zita.inp_count;
+      read += kBenchInputChunk - zita.inp_count;
     }
     benchmark::ClobberMemory();
   }
-  SetVoicesCounter(state);
+  SetFrameCounters(state);
 }
 
-BENCHMARK_TEMPLATE(BM_Render, kResamplerInterpolationSinc, 1);
-BENCHMARK_TEMPLATE(BM_ScalarReference, kResamplerInterpolationSinc, 1);
-BENCHMARK_TEMPLATE(BM_Render, kResamplerInterpolationSinc, 2);
-BENCHMARK_TEMPLATE(BM_ScalarReference, kResamplerInterpolationSinc, 2);
-BENCHMARK_TEMPLATE(BM_Render, kResamplerInterpolationCubic, 1);
-BENCHMARK_TEMPLATE(BM_ScalarReference, kResamplerInterpolationCubic, 1);
-BENCHMARK_TEMPLATE(BM_Render, kResamplerInterpolationCubic, 2);
-BENCHMARK_TEMPLATE(BM_ScalarReference, kResamplerInterpolationCubic, 2);
-BENCHMARK_TEMPLATE(BM_Render, kResamplerInterpolationLinear, 1);
-BENCHMARK_TEMPLATE(BM_ScalarReference, kResamplerInterpolationLinear, 1);
-BENCHMARK_TEMPLATE(BM_Render, kResamplerInterpolationLinear, 2);
-BENCHMARK_TEMPLATE(BM_ScalarReference, kResamplerInterpolationLinear, 2);
+// libsamplerate's converter of the given type (SRC_LINEAR, SRC_ZERO_ORDER_HOLD) on the same
+// frames at the same ratio, fed in chunks as a stream.
+template <int Converter, int Channels>
+void BM_LibSamplerate(benchmark::State& state) {
+  int error = 0;
+  SRC_STATE* converter = src_new(Converter, Channels, &error);
+  if (converter == nullptr) {
+    state.SkipWithError(src_strerror(error));
+    return;
+  }
+  const float* source = BenchSample().Frames(Channels);
+  std::vector<float> output(static_cast<std::size_t>(kBenchBlock) * Channels);
+  std::size_t read = 0;
+  for (auto _ : state) {
+    long produced = 0;
+    while (produced < kBenchBlock) {
+      if (read + kBenchInputChunk > static_cast<std::size_t>(kBenchSampleFrames)) {
+        read = 0;
+      }
+      SRC_DATA data{};
+      data.data_in = source + read * Channels;
+      data.input_frames = kBenchInputChunk;
+      data.data_out = output.data() + produced * Channels;
+      data.output_frames = kBenchBlock - produced;
+      data.src_ratio = 1.0 / kBenchRatio;
+      if (src_process(converter, &data) != 0) {
+        state.SkipWithError("src_process failed");
+        break;
+      }
+      read += static_cast<std::size_t>(data.input_frames_used);
+      produced += data.output_frames_gen;
+    }
+    benchmark::ClobberMemory();
+  }
+  src_delete(converter);
+  SetFrameCounters(state);
+}
+
+// Each kernel beside the scalar reference of the same kernel.
+#define LUMBO_BENCH_KERNEL(family, stereo, ramped)                   \
+  BENCHMARK_TEMPLATE(BM_Kernel, ERenderFamily::family, stereo, ramped); \
+  BENCHMARK_TEMPLATE(BM_ScalarReference, ERenderFamily::family, stereo, ramped)
+
+LUMBO_BENCH_KERNEL(kSinc, false, false);
+LUMBO_BENCH_KERNEL(kSinc, false, true);
+LUMBO_BENCH_KERNEL(kSinc, true, false);
+LUMBO_BENCH_KERNEL(kSinc, true, true);
 BENCHMARK_TEMPLATE(BM_ZitaVResampler, 1);
 BENCHMARK_TEMPLATE(BM_ZitaVResampler, 2);
+
+LUMBO_BENCH_KERNEL(kCubic, false, false);
+LUMBO_BENCH_KERNEL(kCubic, false, true);
+LUMBO_BENCH_KERNEL(kCubic, true, false);
+LUMBO_BENCH_KERNEL(kCubic, true, true);
+
+LUMBO_BENCH_KERNEL(kLinear, false, false);
+LUMBO_BENCH_KERNEL(kLinear, false, true);
+LUMBO_BENCH_KERNEL(kLinear, true, false);
+LUMBO_BENCH_KERNEL(kLinear, true, true);
+BENCHMARK_TEMPLATE(BM_LibSamplerate, SRC_LINEAR, 1);
+BENCHMARK_TEMPLATE(BM_LibSamplerate, SRC_LINEAR, 2);
+
+LUMBO_BENCH_KERNEL(kNearest, false, false);
+LUMBO_BENCH_KERNEL(kNearest, false, true);
+LUMBO_BENCH_KERNEL(kNearest, true, false);
+LUMBO_BENCH_KERNEL(kNearest, true, true);
+BENCHMARK_TEMPLATE(BM_LibSamplerate, SRC_ZERO_ORDER_HOLD, 1);
+BENCHMARK_TEMPLATE(BM_LibSamplerate, SRC_ZERO_ORDER_HOLD, 2);
 
 }  // namespace

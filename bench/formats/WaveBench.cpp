@@ -4,13 +4,13 @@
 // is a few milliseconds of a run that takes hundreds. Both read the file from the page cache:
 // it is written once before the first run.
 
+#include "bench/support/BenchTemporaryFile.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/WaveFile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,12 +26,10 @@ constexpr int kChannels = 2;
 constexpr int64_t kFrames = (100ll << 20) / (2 * kChannels);
 
 const std::string& WavePath() {
-  static const std::string path = [] {
-    const char* folder = std::getenv("TMPDIR");
-    const std::string file = std::string(folder && *folder ? folder : "/tmp") + "/lumbo-wave-bench-" +
-                             std::to_string(::getpid()) + ".wav";
+  static const TBenchTemporaryFile file("wave-bench", "sine.wav");
+  static const bool written = [] {
     TPtr<TWaveFile> wave(new TWaveFile());
-    wave->Create(TString(file.c_str(), TString::kEncodingUtf8), 44100, kSampleFormatInt16, kChannels);
+    wave->Create(TString(file.Path().c_str(), TString::kEncodingUtf8), 44100, kSampleFormatInt16, kChannels);
     const int block = wave->Stream()->PreferredBlockSize();
     std::vector<float> left(static_cast<std::size_t>(block));
     std::vector<float> right(static_cast<std::size_t>(block));
@@ -46,10 +44,10 @@ const std::string& WavePath() {
       wave->Stream()->WriteFloatFrames(TChannelBufferSet{buffers, kChannels}, count);
     }
     wave->Close();
-    std::atexit([] { ::unlink(WavePath().c_str()); });
-    return file;
+    return true;
   }();
-  return path;
+  (void)written;
+  return file.Path();
 }
 
 void BM_ReadWaveAsFloats(benchmark::State& state) {

@@ -5,16 +5,16 @@
 
 #include "formats/zip/ZipArchive.h"
 
+#include "bench/support/BenchTemporaryFile.h"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 namespace {
 
@@ -39,12 +39,6 @@ const std::vector<uint8_t>& SampleData() {
     return bytes;
   }();
   return data;
-}
-
-std::string TempPath(const char* name) {
-  const char* folder = std::getenv("TMPDIR");
-  return std::string(folder && *folder ? folder : "/tmp") + "/lumbo-zip-bench-" + std::to_string(::getpid()) + "-" +
-         name;
 }
 
 TString Path(const std::string& path) { return TString(path.c_str(), TString::kEncodingUtf8); }
@@ -88,27 +82,28 @@ void DeflateWithArchive(const std::vector<uint8_t>& data, const std::string& pat
 }
 
 void BM_DeflateZlibDirect(benchmark::State& state) {
-  const std::string path = TempPath("direct.raw");
+  const TBenchTemporaryFile file("zip-bench", "direct.raw");
+  const std::string& path = file.Path();
   for (auto _ : state) {
     DeflateWithZlib(SampleData(), path);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kDataSize));
-  std::remove(path.c_str());
 }
 BENCHMARK(BM_DeflateZlibDirect)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_DeflateZipArchive(benchmark::State& state) {
-  const std::string path = TempPath("archive.zip");
+  const TBenchTemporaryFile file("zip-bench", "archive.zip");
+  const std::string& path = file.Path();
   for (auto _ : state) {
     DeflateWithArchive(SampleData(), path);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kDataSize));
-  std::remove(path.c_str());
 }
 BENCHMARK(BM_DeflateZipArchive)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_InflateZlibDirect(benchmark::State& state) {
-  const std::string path = TempPath("inflate-direct.raw");
+  const TBenchTemporaryFile file("zip-bench", "inflate-direct.raw");
+  const std::string& path = file.Path();
   DeflateWithZlib(SampleData(), path);
   std::vector<uint8_t> input(16384);
   std::vector<uint8_t> output(65535);
@@ -136,12 +131,12 @@ void BM_InflateZlibDirect(benchmark::State& state) {
     std::fclose(file);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kDataSize));
-  std::remove(path.c_str());
 }
 BENCHMARK(BM_InflateZlibDirect)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_InflateZipArchive(benchmark::State& state) {
-  const std::string path = TempPath("inflate-archive.zip");
+  const TBenchTemporaryFile file("zip-bench", "inflate-archive.zip");
+  const std::string& path = file.Path();
   DeflateWithArchive(SampleData(), path);
   std::vector<uint8_t> output(65535);
   for (auto _ : state) {
@@ -158,7 +153,6 @@ void BM_InflateZipArchive(benchmark::State& state) {
     archive.Close();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kDataSize));
-  std::remove(path.c_str());
 }
 BENCHMARK(BM_InflateZipArchive)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

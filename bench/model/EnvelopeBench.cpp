@@ -26,7 +26,7 @@ TPtr<TEnvelope> EnvelopeBenchEnvelope() {
   TPtr<TEnvelope> envelope(new TEnvelope());
   envelope->mLength = kEnvelopeBenchPoints * kEnvelopeBenchSpacing;
   for (int i = 0; i < kEnvelopeBenchPoints; ++i) {
-    envelope->Points().Append(TEnvelopePoint(i * kEnvelopeBenchSpacing, static_cast<float>(i % 7) / 7.0f));
+    envelope->PointList().Append(TEnvelopePoint(i * kEnvelopeBenchSpacing, static_cast<float>(i % 7) / 7.0f));
   }
   return envelope;
 }

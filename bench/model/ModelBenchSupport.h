@@ -1,14 +1,14 @@
 #pragma once
 
-// What the pattern line benchmarks share: the model benchmarks' framework with the pattern
-// line's node classes and texts, and a busy line.
+// The song model's benchmarks: the framework with the pattern line's node classes and texts,
+// and the lines they work on.
 
 #include "bench/model/ModelBenchFramework.h"
 #include "document/DocumentClassRegistry.h"
 #include "model/pattern/PatternLine.h"
 #include "model/pattern/PatternLineMnemonics.h"
 
-// The framework of every model benchmark, then the pattern line's node classes and texts.
+// The framework with the pattern line's node classes and texts.
 inline void StartPatternLineBenchFramework() {
   static const bool started = [] {
     StartModelBenchFramework();

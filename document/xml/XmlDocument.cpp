@@ -19,16 +19,7 @@
 
 namespace {
 
-struct TXmlDocFree {
-  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-using TLibraryDocument = std::unique_ptr<xmlDoc, TXmlDocFree>;
-
 const char16_t* const kMemoryDocumentName = u"[BinStream]";
-
-const xmlChar* XmlText(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
-
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 TString LastErrorText() { return TString(LastXmlErrorText().c_str(), TString::kEncodingUtf8); }
 
@@ -50,14 +41,10 @@ TString LastErrorText() { return TString(LastXmlErrorText().c_str(), TString::kE
 
 TString RootName(xmlNode* root) { return TString(reinterpret_cast<const char*>(root->name), TString::kEncodingUtf8); }
 
-// The texts of a binding tree are filled only while a walk runs.
+// The texts of a binding tree are filled only while a write runs (a read keeps none).
 class TTextsOfWalk {
 public:
-  TTextsOfWalk(TXmlNode& binding, bool refresh) : mBinding(binding) {
-    if (refresh) {
-      mBinding.UpdateTexts();
-    }
-  }
+  explicit TTextsOfWalk(TXmlNode& binding) : mBinding(binding) { mBinding.UpdateTexts(); }
   ~TTextsOfWalk() { mBinding.ClearTexts(); }
   TTextsOfWalk(const TTextsOfWalk&) = delete;
   TTextsOfWalk& operator=(const TTextsOfWalk&) = delete;
@@ -79,17 +66,17 @@ bool TXmlDocument::OwnerAcceptsUpgrades() const { return mOwner && mOwner->Accep
 _xmlDoc* TXmlDocument::WriteDocument(bool withVersion, bool writeAll, const TString& stylesheetReference) {
   TLibraryDocument document(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
   if (!stylesheetReference.IsEmpty()) {
-    const std::string content = "type=\"text/xsl\" href=\"" + Utf8(stylesheetReference) + "\"";
+    const std::string content = "type=\"text/xsl\" href=\"" + XmlUtf8(stylesheetReference) + "\"";
     xmlAddChild(reinterpret_cast<xmlNode*>(document.get()),
-                xmlNewDocPI(document.get(), reinterpret_cast<const xmlChar*>("xml-stylesheet"), XmlText(content)));
+                xmlNewDocPI(document.get(), reinterpret_cast<const xmlChar*>("xml-stylesheet"), XmlChars(content)));
   }
-  xmlNode* root = xmlNewDocNode(document.get(), nullptr, XmlText(Utf8(mTypeName)), nullptr);
+  xmlNode* root = xmlNewDocNode(document.get(), nullptr, XmlChars(XmlUtf8(mTypeName)), nullptr);
   xmlAddChild(reinterpret_cast<xmlNode*>(document.get()), root);
   if (withVersion) {
     xmlSetProp(root, reinterpret_cast<const xmlChar*>("doc_version"),
-               XmlText(Utf8(IntToString(CurrentDocumentVersion(mTypeName)))));
+               XmlChars(XmlUtf8(IntToString(CurrentDocumentVersion(mTypeName)))));
   }
-  const TTextsOfWalk texts(*this, true);
+  const TTextsOfWalk texts(*this);
   WriteTo(nullptr, root, writeAll);
   return document.release();
 }
@@ -174,7 +161,6 @@ void TXmlDocument::RunPostLoadFixups(_xmlDoc* document, const TString& nameInMes
 }
 
 void TXmlDocument::ReadDocument(_xmlDoc* document, const TString& nameInMessages) {
-  const TTextsOfWalk texts(*this, false);
   xmlNode* root = CheckRootAndUpgrade(document, nameInMessages);
   ReadFrom(nullptr, root);
   RunPostLoadFixups(document, nameInMessages);
@@ -188,7 +174,9 @@ void TXmlDocument::LoadFromFile(const TString& path) {
   }
   const TLibraryDocument document(ParseXmlFile(path));
   if (!document) {
-    throw TReadableException(FormatWithString(TString(u"Failed to parse the XML file '%s'!"), path));
+    // With the parser's reason, as a load from memory and a validation give it.
+    ThrowWithPathAndLastError(u"Failed to parse the XML file '%s' (%s)!", u"Failed to parse the XML file '%s'!",
+                              path);
   }
   ReadDocument(document.get(), path);
   mFilePath.SetValue(path);
@@ -202,7 +190,7 @@ void TXmlDocument::LoadFromMemory(const void* bytes, std::size_t count) {
   if (!text || start >= count) {
     throw TReadableException(TString(u"Failed to parse a memory XML file (The document is empty)!"));
   }
-  const std::string name = Utf8(TString(kMemoryDocumentName));
+  const std::string name = XmlUtf8(TString(kMemoryDocumentName));
   const TLibraryDocument document(ParseXmlMemory(text + start, count - start, name.c_str()));
   if (!document) {
     ThrowWithLastError(u"Failed to parse a memory XML file (%s)!", u"Failed to parse a memory XML file!");
@@ -216,7 +204,7 @@ void TXmlDocument::ReadComponent(const TString& text) {
   if (text.IsEmpty()) {
     throw TReadableException(TString(u"Failed to parse a XML file component (component is empty)!"));
   }
-  const std::string bytes = Utf8(text);
+  const std::string bytes = XmlUtf8(text);
   const TLibraryDocument document(ParseXmlMemory(bytes.data(), bytes.size(), nullptr));
   if (!document) {
     ThrowWithLastError(u"Failed to parse a XML file component (%s)!", u"Failed to parse a XML file component!");
@@ -225,6 +213,5 @@ void TXmlDocument::ReadComponent(const TString& text) {
   if (!root) {
     throw TReadableException(TString(u"The XML file component is empty!"));
   }
-  const TTextsOfWalk texts(*this, false);
   ReadFrom(nullptr, root);
 }

@@ -392,3 +392,5 @@ std::string DumpXmlDocument(_xmlDoc* document, bool format) {
   xmlFree(bytes);
   return text;
 }
+
+void TXmlDocumentFree::operator()(xmlDoc* document) const { xmlFreeDoc(document); }

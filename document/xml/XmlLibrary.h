@@ -37,6 +37,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <string>
 
 struct _xmlDoc;
@@ -48,6 +49,19 @@ void ConfigureXmlLibrary();
 // The parser options of every parse: no blank text nodes, no network; DTDs are neither loaded
 // nor used to expand entities.
 extern const int kXmlParseOptions;
+
+// ---- text and documents between this code and the library, which speaks UTF-8
+inline std::string XmlUtf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
+// The library's view (xmlChar) of UTF-8 bytes.
+inline const unsigned char* XmlChars(const std::string& text) {
+  return reinterpret_cast<const unsigned char*>(text.c_str());
+}
+
+// Owns a document of the library.
+struct TXmlDocumentFree {
+  void operator()(_xmlDoc* document) const;
+};
+using TLibraryDocument = std::unique_ptr<_xmlDoc, TXmlDocumentFree>;
 
 // ---- errors
 const std::string& LastXmlErrorText();

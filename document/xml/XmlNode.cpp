@@ -44,6 +44,26 @@ void ResetXmlNodeNames() {
 
 TXmlNode::TXmlNode(const TString& name) : mName(name) {}
 
+namespace {
+
+// Whether the UTF-8 text decodes to the name: its ASCII part unit by unit, the rest (if any)
+// decoded.
+bool NameEqualsUtf8(const TString& name, const char* utf8) {
+  const char16_t* unit = name.Chars();
+  const auto* byte = reinterpret_cast<const unsigned char*>(utf8);
+  for (; *byte != 0 && *byte < 0x80; ++byte, ++unit) {
+    if (*unit != *byte) {
+      return false;
+    }
+  }
+  if (*byte == 0) {
+    return *unit == 0;
+  }
+  return TString(reinterpret_cast<const char*>(byte), TString::kEncodingUtf8) == unit;
+}
+
+}  // namespace
+
 TXmlNode::~TXmlNode() = default;
 
 bool TXmlNode::IsCommentNode() const { return mName == kCommentName; }
@@ -93,22 +113,20 @@ void TXmlNode::SwapChildren(int i, int j) {
   std::swap(mChildren[static_cast<std::size_t>(i)], mChildren[static_cast<std::size_t>(j)]);
 }
 
-TXmlNode* TXmlNode::FindChild(const TString& name, int position, int occurrence) const {
+template <class TNameMatches>
+TXmlNode* TXmlNode::FindChildWhere(const TNameMatches& nameAt, int position, int occurrence) const {
   const int count = ChildCount();
-  const auto nameAt = [this](int index) -> const TString& {
-    return mChildren[static_cast<std::size_t>(index)].mName;
-  };
   if (mUniqueNames) {
-    if (position >= 0 && position < count && nameAt(position) == name) {
+    if (position >= 0 && position < count && nameAt(position)) {
       return ChildAt(position);
     }
     for (int step = 1; position + step < count || position - step >= 0; ++step) {
       const int forward = position + step;
-      if (forward >= 0 && forward < count && nameAt(forward) == name) {
+      if (forward >= 0 && forward < count && nameAt(forward)) {
         return ChildAt(forward);
       }
       const int backward = position - step;
-      if (backward >= 0 && backward < count && nameAt(backward) == name) {
+      if (backward >= 0 && backward < count && nameAt(backward)) {
         return ChildAt(backward);
       }
     }
@@ -117,7 +135,7 @@ TXmlNode* TXmlNode::FindChild(const TString& name, int position, int occurrence)
   if (IsBoundToListWithValueMembers()) {
     int seen = 0;
     for (int i = 0; i < count; ++i) {
-      if (nameAt(i) == name) {
+      if (nameAt(i)) {
         if (occurrence < 0 || seen == occurrence) {
           return ChildAt(i);
         }
@@ -126,7 +144,18 @@ TXmlNode* TXmlNode::FindChild(const TString& name, int position, int occurrence)
     }
     return nullptr;
   }
-  return position >= 0 && position < count && nameAt(position) == name ? ChildAt(position) : nullptr;
+  return position >= 0 && position < count && nameAt(position) ? ChildAt(position) : nullptr;
+}
+
+TXmlNode* TXmlNode::FindChild(const TString& name, int position, int occurrence) const {
+  return FindChildWhere(
+      [&](int index) { return mChildren[static_cast<std::size_t>(index)].mName == name; }, position, occurrence);
+}
+
+TXmlNode* TXmlNode::FindChildUtf8(const char* name, int position, int occurrence) const {
+  return FindChildWhere(
+      [&](int index) { return NameEqualsUtf8(mChildren[static_cast<std::size_t>(index)].mName, name); }, position,
+      occurrence);
 }
 
 void TXmlNode::AddAttribute(const TString& name, TSerializable* value) {

@@ -109,6 +109,9 @@ public:
   //   otherwise the entry at the position when it has the name.
   // Null when nothing matches.
   TXmlNode* FindChild(const TString& name, int position, int occurrence) const;
+  // The same for a name in UTF-8 (a library element name), compared without decoding it where
+  // it is ASCII.
+  TXmlNode* FindChildUtf8(const char* name, int position, int occurrence) const;
 
   // ---- attributes: written as attributes of this node's element; the value is held weakly
   void AddAttribute(const TString& name, TSerializable* value);
@@ -116,13 +119,13 @@ public:
   const std::vector<TAttribute>& Attributes() const { return mAttributes; }
 
   // Before writing: in pre-order, a node with a value takes the value's text, every other node
-  // except comments the empty text. After writing or reading: every text except comments' is
-  // emptied.
+  // except comments the empty text. After writing every text except comments' is emptied.
+  // Reading keeps no texts: values are read straight from the library's text.
   void UpdateTexts();
   void ClearTexts();
 
-  // ---- the generic XML form (XmlSerialisation.cpp). Both walks expect UpdateTexts before a
-  // write; the caller clears the texts after either.
+  // ---- the generic XML form (XmlSerialisation.cpp). A write expects UpdateTexts before it;
+  // the caller clears the texts after it.
   //
   // Writes this binding's subtree under `element`. A null parent means that this is the
   // binding of the document itself and `element` its root element, already made: only the
@@ -154,6 +157,8 @@ private:
   void ReadContentFrom(_xmlNode* element);
   bool IsBoundToListWithSeveralKinds() const;
   bool IsBoundToListWithValueMembers() const;
+  template <class TNameMatches>
+  TXmlNode* FindChildWhere(const TNameMatches& nameAt, int position, int occurrence) const;
 
   TString mName;
   TString mText;

@@ -2,6 +2,7 @@
 
 #include "base/core/ReadableException.h"
 #include "base/text/Formatting.h"
+#include "document/xml/XmlLibrary.h"
 
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
@@ -20,10 +21,6 @@ namespace {
 
 using TNodes = std::vector<xmlNodePtr>;
 
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
-
-const xmlChar* XmlChars(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
-
 template <class... TArguments>
 [[noreturn]] void ThrowUpgradeError(const char16_t* messageTemplate, const TArguments&... arguments) {
   throw TReadableException(FormatWithArguments(TString(messageTemplate), arguments...));
@@ -38,7 +35,7 @@ struct TXPathObjectDeleter {
 // the result, and they have no place in the tree to rewrite. Nothing when the expression cannot
 // be evaluated. The result object is freed before anything changes the tree.
 std::optional<TNodes> Evaluate(xmlXPathContextPtr context, const TString& path) {
-  const std::string expression = Utf8(path);
+  const std::string expression = XmlUtf8(path);
   const std::unique_ptr<xmlXPathObject, TXPathObjectDeleter> result(
       xmlXPathEvalExpression(XmlChars(expression), context));
   if (!result) {
@@ -270,8 +267,8 @@ void TAddNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
   const TNodes matches =
       Matches(context, mPath,
               u"There was an error while upgrading a document:\nFailed to add a node at '%s'.", mPath);
-  const std::string name = Utf8(mName);
-  const std::string value = Utf8(mValue);
+  const std::string name = XmlUtf8(mName);
+  const std::string value = XmlUtf8(mValue);
   for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
     if (IsElement(*match) &&
         !xmlNewTextChild(*match, nullptr, XmlChars(name), value.empty() ? nullptr : XmlChars(value))) {
@@ -305,7 +302,7 @@ void TRenameNodeXmlProcessor::Process(xmlXPathContextPtr context) const {
   const TNodes matches =
       Matches(context, mPath,
               u"There was an error while upgrading a document:\nFailed to rename the node(s) '%s'.", mPath);
-  const std::string name = Utf8(mNewName);
+  const std::string name = XmlUtf8(mNewName);
   for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
     if (IsElement(*match) || (*match)->type == XML_ATTRIBUTE_NODE) {
       xmlNodeSetName(*match, XmlChars(name));
@@ -324,8 +321,8 @@ void TAddAttributeXmlProcessor::Process(xmlXPathContextPtr context) const {
       context, mPath,
       u"There was an error while upgrading a document:\nFailed to add the node(s) '%s' attribute(s) '%s'.",
       mPath, mAttribute);
-  const std::string attribute = Utf8(mAttribute);
-  const std::string value = Utf8(mValue);
+  const std::string attribute = XmlUtf8(mAttribute);
+  const std::string value = XmlUtf8(mValue);
   for (xmlNodePtr match : matches) {
     if (!IsElement(match)) {
       continue;
@@ -348,7 +345,7 @@ void TDeleteAttributeXmlProcessor::Process(xmlXPathContextPtr context) const {
       context, mPath,
       u"There was an error while upgrading a document:\nFailed to delete the node(s) '%s' attribute(s) %s.",
       mPath, mAttribute);
-  const std::string attribute = Utf8(mAttribute);
+  const std::string attribute = XmlUtf8(mAttribute);
   for (xmlNodePtr match : matches) {
     if (!IsElement(match)) {
       continue;
@@ -372,8 +369,8 @@ void TChangeAttributeValueXmlProcessor::Process(xmlXPathContextPtr context) cons
                                  u"attribute value of '%s' in node(s) "
                                  u"'%s'.",
                                  mAttribute, mPath);
-  const std::string attribute = Utf8(mAttribute);
-  const std::string value = Utf8(mValue);
+  const std::string attribute = XmlUtf8(mAttribute);
+  const std::string value = XmlUtf8(mValue);
   for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
     if (!IsElement(*match)) {
       continue;
@@ -394,7 +391,7 @@ void TChangeNodeValueXmlProcessor::Process(xmlXPathContextPtr context) const {
       context, mPath,
       u"There was an error while upgrading a document:\nFailed to change the value of the node(s) '%s'.",
       mPath);
-  const std::string value = Utf8(mValue);
+  const std::string value = XmlUtf8(mValue);
   // Last first: a match inside another is written before the outer one replaces it.
   for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
     ReplaceContent(*match, value);
@@ -418,7 +415,7 @@ void TConvertNodeValueXmlProcessor::Process(xmlXPathContextPtr context) const {
   const auto convert = [this](const std::string& oldText) {
     TString result;
     mConversion(result, TString(oldText.c_str(), TString::kEncodingUtf8));
-    return Utf8(result);
+    return XmlUtf8(result);
   };
   for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
     xmlNodePtr node = *match;

@@ -32,10 +32,6 @@
 
 namespace {
 
-const xmlChar* XmlText(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
-
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
-
 TString FromUtf8(const xmlChar* text) {
   return text ? TString(reinterpret_cast<const char*>(text), TString::kEncodingUtf8) : TString();
 }
@@ -43,10 +39,6 @@ TString FromUtf8(const xmlChar* text) {
 struct TXmlFree {
   void operator()(xmlChar* text) const { xmlFree(text); }
 };
-struct TXmlDocFree {
-  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-
 // The text of the element's attribute; none when the element has no such attribute.
 std::optional<std::string> AttributeText(xmlNode* element, const xmlChar* name) {
   if (!xmlHasProp(element, name)) {
@@ -62,14 +54,14 @@ const xmlChar* const kDocVersionAttribute = reinterpret_cast<const xmlChar*>("do
 // The element that an XML fragment value stands for: the fragment's root element, deep-copied
 // into the document under the member's name and without the "doc_version" of a document.
 xmlNode* CopyFragmentRoot(const TString& fragment, xmlDoc* document, const std::string& name) {
-  const std::string bytes = Utf8(fragment);
-  const std::unique_ptr<xmlDoc, TXmlDocFree> parsed(ParseXmlMemory(bytes.data(), bytes.size(), nullptr));
+  const std::string bytes = XmlUtf8(fragment);
+  const TLibraryDocument parsed(ParseXmlMemory(bytes.data(), bytes.size(), nullptr));
   xmlNode* root = parsed ? xmlDocGetRootElement(parsed.get()) : nullptr;
   xmlNode* copy = root ? xmlDocCopyNode(root, document, 1) : nullptr;
   if (!copy) {
     throw TReadableException(ExpandProductPlaceholders(TString(u"Failed to parse a nested XML structure!")));
   }
-  xmlNodeSetName(copy, XmlText(name));
+  xmlNodeSetName(copy, XmlChars(name));
   xmlUnsetProp(copy, kDocVersionAttribute);
   return copy;
 }
@@ -106,7 +98,7 @@ void TXmlNode::WriteTo(const TXmlNode* parent, _xmlNode* element, bool writeAll)
     // The document's own binding: the caller made the root element.
     for (const TAttribute& attribute : mAttributes) {
       if (const TSerializable* value = attribute.mValue.Get()) {
-        xmlSetProp(element, XmlText(Utf8(attribute.mName)), XmlText(Utf8(value->ToString())));
+        xmlSetProp(element, XmlChars(XmlUtf8(attribute.mName)), XmlChars(XmlUtf8(value->ToString())));
       }
     }
   } else {
@@ -117,7 +109,7 @@ void TXmlNode::WriteTo(const TXmlNode* parent, _xmlNode* element, bool writeAll)
       return;
     }
     if (IsCommentNode()) {
-      xmlAddChild(element, xmlNewDocComment(element->doc, XmlText(Utf8(mText))));
+      xmlAddChild(element, xmlNewDocComment(element->doc, XmlChars(XmlUtf8(mText))));
       return;
     }
     if (IsCDataNode()) {
@@ -146,7 +138,7 @@ void TXmlNode::WriteTo(const TXmlNode* parent, _xmlNode* element, bool writeAll)
       }
       xmlNode* const appended = element->last;
       if (appended && appended != lastBefore && appended->type == XML_ELEMENT_NODE) {
-        xmlNodeSetName(appended, XmlText(Utf8(mName)));
+        xmlNodeSetName(appended, XmlChars(XmlUtf8(mName)));
       }
       return;
     }
@@ -160,11 +152,11 @@ void TXmlNode::WriteTo(const TXmlNode* parent, _xmlNode* element, bool writeAll)
 }
 
 _xmlNode* TXmlNode::WriteOwnElement(_xmlNode* parentElement) const {
-  const std::string name = Utf8(mName);
-  xmlNode* own = xmlNewChild(parentElement, nullptr, XmlText(name), nullptr);
+  const std::string name = XmlUtf8(mName);
+  xmlNode* own = xmlNewChild(parentElement, nullptr, XmlChars(name), nullptr);
   for (const TAttribute& attribute : mAttributes) {
     if (const TSerializable* value = attribute.mValue.Get()) {
-      xmlSetProp(own, XmlText(Utf8(attribute.mName)), XmlText(Utf8(value->ToString())));
+      xmlSetProp(own, XmlChars(XmlUtf8(attribute.mName)), XmlChars(XmlUtf8(value->ToString())));
     }
   }
   if (!mValue || mText.IsEmpty()) {
@@ -178,8 +170,8 @@ _xmlNode* TXmlNode::WriteOwnElement(_xmlNode* parentElement) const {
   }
   // Added as a text node, never parsed: the references of escaped units reach the file with
   // their ampersand as an entity and come back from the parser as text.
-  const std::string text = Utf8(mValue->IsPlainText() ? mText : EscapeInvalidXmlChars(mText));
-  xmlNodeAddContentLen(own, XmlText(text), static_cast<int>(text.size()));
+  const std::string text = XmlUtf8(mValue->IsPlainText() ? mText : EscapeInvalidXmlChars(mText));
+  xmlNodeAddContentLen(own, XmlChars(text), static_cast<int>(text.size()));
   return own;
 }
 
@@ -236,7 +228,7 @@ void TXmlNode::ReadAttributesFrom(_xmlNode* element) {
     if (!value) {
       continue;
     }
-    if (const std::optional<std::string> text = AttributeText(element, XmlText(Utf8(attribute.mName)))) {
+    if (const std::optional<std::string> text = AttributeText(element, XmlChars(XmlUtf8(attribute.mName)))) {
       value->FromString(TString(text->c_str(), TString::kEncodingUtf8));
     }
   }
@@ -257,12 +249,13 @@ void TXmlNode::ReadContentFrom(_xmlNode* element) {
       // is still a document of that node; an empty text is none.
       bytes = SerialisedElement(element);
     }
-    TString text(bytes.c_str(), TString::kEncodingUtf8);
-    if (!mValue->IsPlainText()) {
-      text = UnescapeXmlCharReferences(text);
+    // A plain text has no references to undo: the value reads the bytes (numbers without a
+    // TString). The binding keeps no text of a read.
+    if (mValue->IsPlainText()) {
+      mValue->FromUtf8(bytes);
+    } else {
+      mValue->FromString(UnescapeXmlCharReferences(TString(bytes.c_str(), TString::kEncodingUtf8)));
     }
-    mText = text;
-    mValue->FromString(text);
   }
 }
 
@@ -287,6 +280,9 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
   // Element counts by name, for lists whose own value members share the element names.
   std::unordered_map<std::string, int> occurrences;
   int position = 0;
+  // The decoded name of the last list element: the elements of a list mostly share one name.
+  const xmlChar* lastListName = nullptr;
+  TString lastListNameText;
   for (xmlNode* element = node; element; element = element->next) {
     if (element->type != XML_ELEMENT_NODE) {
       continue;
@@ -302,12 +298,15 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
       target->ReadAttributesFrom(element->parent);
       position = 0;
     }
-    const TString name = FromUtf8(element->name);
     if (TDocumentListBase* list = target->mDocumentList) {
       if (const std::optional<std::string> type = AttributeText(element, kTypeAttribute)) {
         list->AppendElementForXml(TString(type->c_str(), TString::kEncodingUtf8), true);
       } else {
-        list->AppendElementForXml(name, false);
+        if (!lastListName || !xmlStrEqual(lastListName, element->name)) {
+          lastListName = element->name;
+          lastListNameText = FromUtf8(element->name);
+        }
+        list->AppendElementForXml(lastListNameText, false);
       }
     } else if (target->mObservableList) {
       target->mObservableList->AppendNewElement();
@@ -316,7 +315,7 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
     if (target->IsBoundToListWithValueMembers()) {
       occurrence = occurrences[reinterpret_cast<const char*>(element->name)]++;
     }
-    TXmlNode* binding = target->FindChild(name, position, occurrence);
+    TXmlNode* binding = target->FindChildUtf8(reinterpret_cast<const char*>(element->name), position, occurrence);
     ++position;
     if (!binding) {
       continue;  // unknown: the element and everything in it are passed over

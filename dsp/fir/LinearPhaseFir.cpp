@@ -38,6 +38,28 @@ void TLinearPhaseFir::Process(const float* inLeft, const float* inRight, float* 
   ProcessChannel(inRight, outRight, mDelayRight.data(), count);
 }
 
+void TLinearPhaseFir::ProcessMono(const float* in, float* out, int count) {
+  if (count > 0) {
+    ProcessChannel(in, out, mDelayLeft.data(), count);
+  }
+}
+
+void TLinearPhaseFir::ForgetDesign() {
+  mSampleRate = 0.0;
+  mLowFrequency = 0.0;
+  mHighFrequency = 0.0;
+  mAttenuation = 0.0;
+}
+
+void TLinearPhaseFir::ClearDelayLines() {
+  for (float& sample : mDelayLeft) {
+    sample = 0.0f;
+  }
+  for (float& sample : mDelayRight) {
+    sample = 0.0f;
+  }
+}
+
 void TLinearPhaseFir::ProcessChannel(const float* input, float* output, float* delayLine, int count) {
   VectorCopy(input, output, count);
   VectorFirFilter(mTaps.data(), mNumTaps, output, count, delayLine, mWork.data());

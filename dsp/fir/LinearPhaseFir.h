@@ -23,6 +23,14 @@ public:
   // output may be its input (in place). A count of 0 or less does nothing.
   void Process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
 
+  // Channel 0 alone, on the left delay line.
+  void ProcessMono(const float* in, float* out, int count);
+  // After taps were written directly: forgets the stored design, so that the next SetBand
+  // designs anew.
+  void ForgetDesign();
+  // Zeroes both delay lines.
+  void ClearDelayLines();
+
   int NumTaps() const { return mNumTaps; }
   const float* Taps() const { return mTaps.data(); }
   // For owners that fill the taps themselves.

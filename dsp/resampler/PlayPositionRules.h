@@ -112,6 +112,11 @@ inline bool AdvanceInPingPongLoop(TResamplerState& state) {
   StepPlayPosition(state);
   const uint32_t ip = PlayFrame(state.mPosition);
   if (static_cast<int32_t>(ip) <= state.mLoopStart || static_cast<int32_t>(ip) < 0) {
+    // A loop of no length at the sample's very end is met at the frame count itself, beyond
+    // what the next frame may read: it stays on the last frame.
+    if (ip >= state.mNumFrames && static_cast<int32_t>(ip) >= 0) {
+      SetPlayFrame(state.mPosition, state.mNumFrames - 1);
+    }
     if (!state.mLoopEntered) {
       if (static_cast<int32_t>(ip) < 0) {
         SetPlayFrame(state.mPosition, 0);

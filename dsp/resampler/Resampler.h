@@ -61,7 +61,10 @@ public:
   // or 4 * frames when the state is oversampled: then the kernel renders four frames per
   // output frame at a quarter of the step and the state's decimator filters them back down
   // (once, copied, when both outputs are identical). A count of 0 or less writes nothing and
-  // returns 0. Audio thread or mixing threads; allocates nothing; the resampler is only read.
+  // returns 0, but may mark the loop entered (the position stands in it). Audio thread or
+  // mixing threads; allocates nothing; the resampler is only read. Debug builds assert what the
+  // voice promises: a positive step, a loop inside the sample and a start inside the sample
+  // (which release builds answer by ending at once without reading).
   int Render(TResamplerState& state, float* left, float* right, int frames) const;
   // One kernel, without the oversampling frame, at the state's step: what Render runs inside.
   // For kernels' tests and benchmarks; Render alone chooses the kernel a state needs.

@@ -5,14 +5,18 @@
 #include "dsp/resampler/Resampler.h"
 #include "dsp/resampler/ResamplerState.h"
 
+#include <cassert>
 #include <cstdint>
 
 // The sixteen render kernels are one body: a template over the interpolation family, the
 // layout (mono reads mpLeft only and writes the one value times each gain) and the gain mode
-// (ramped kernels take one ramp step and recompute the gains per output frame, or per group
-// of four frames when oversampled; static ones compute the gains once), instantiated once
-// more for mPrecise, and once more for whether the block may cross a boundary: only then are
-// the per-frame position rules applied, otherwise the position just steps.
+// (ramped kernels take one ramp step and recompute the gains before every frame, or before
+// every group of four frames when oversampled, so the ramps move once per output frame; static
+// ones compute the gains once and leave the ramps alone), instantiated once more for mPrecise.
+// Each call then runs one of two loops, chosen once, as is the oversampled form of each: the
+// guarded run applies the per-frame position rules, the free run (a block that cannot reach a
+// loop bound or the sample's end) only steps the position, in groups of four where the reads
+// allow it. Every frame's value is the same whichever loop writes it.
 
 namespace {
 
@@ -91,7 +95,7 @@ void StepOnePole(TRampable<float>& ramp, float factor) {
   ramp.mCurrent = (ramp.mTarget - ramp.mCurrent) * ramp.mCoefficient * factor + ramp.mCurrent;
 }
 
-// One ramp step of every ramp of the state.
+// One ramp step of every ramp of the state, at the ramp-rate factor the call read on entry.
 void StepGainRamps(TResamplerState& s, float factor) {
   StepOnePole(s.mFadeGain, factor);
   StepOnePole(s.mReleaseGain, factor);
@@ -102,17 +106,38 @@ void StepGainRamps(TResamplerState& s, float factor) {
   s.mLinearPanGain.mRightGain.Advance();
 }
 
-// Frames whose sinc sums run side by side: each sum still adds its 64 products in tap order,
-// so every value is the one a frame alone gives, but the four chains of additions overlap.
-constexpr int kSincBatch = 4;
+// A ramped kernel steps its ramps before frame i of a call: before every frame, or before the
+// first of each group of four when oversampled, so that the ramps move once per output frame.
+template <bool Ramped, bool Oversampled>
+void StepGainsBeforeFrame(TResamplerState& s, int i, float factor, TFrameGains& gains) {
+  if constexpr (Ramped) {
+    if (!Oversampled || (i & 3) == 0) {
+      StepGainRamps(s, factor);
+      gains = GainsOf(s);
+    }
+  }
+}
 
+// Frames written as one group: the free runs of the static None kernels, of the static Linear
+// and Cubic kernels in table mode, of the Sinc kernels in table mode (whose sums run side by
+// side) and of every oversampled kernel. Each value is the one the frame alone gives.
+constexpr int kRenderGroup = 4;
+
+template <ERenderFamily Family, bool Ramped, bool Precise, bool Oversampled>
+constexpr bool kFreeRunsInGroups = Oversampled || (!Precise && Family == ERenderFamily::kSinc) ||
+                                   (!Ramped && (Family == ERenderFamily::kNearest || !Precise));
+
+// The four sinc sums of a group whose reads are all direct: each adds its 64 products in tap
+// order, so every value is the one a frame alone gives, but the four chains of additions
+// overlap.
 template <bool Stereo>
 void DirectSincSums(const TResampler& resampler, const float* leftData, const float* rightData,
-                    const TReadPoint (&at)[kSincBatch], float (&leftSums)[kSincBatch], float (&rightSums)[kSincBatch]) {
-  const float* rows[kSincBatch];
-  const float* leftFirst[kSincBatch];
-  const float* rightFirst[kSincBatch];
-  for (int j = 0; j < kSincBatch; ++j) {
+                    const TReadPoint (&at)[kRenderGroup], float (&leftSums)[kRenderGroup],
+                    float (&rightSums)[kRenderGroup]) {
+  const float* rows[kRenderGroup];
+  const float* leftFirst[kRenderGroup];
+  const float* rightFirst[kRenderGroup];
+  for (int j = 0; j < kRenderGroup; ++j) {
     rows[j] = resampler.SincRow(static_cast<int>(at[j].mRow));
     leftFirst[j] = leftData + (at[j].mFrame - kSincCentreTap);
     rightFirst[j] = Stereo ? rightData + (at[j].mFrame - kSincCentreTap) : nullptr;
@@ -141,99 +166,131 @@ void DirectSincSums(const TResampler& resampler, const float* leftData, const fl
   rightSums[3] = r3;
 }
 
-template <ERenderFamily Family, bool Stereo, bool Ramped, bool Precise, bool Crossing>
-int RenderFrames(const TResampler& resampler, TResamplerState& s, float* left, float* right, int count) {
-  const float* const leftData = s.mpLeft;
-  const float* const rightData = s.mpRight;
-  const uint32_t numFrames = s.mNumFrames;
-  const EResamplerLoopMode modeOnEntry = s.mLoopMode;
-  const float factor = RampRateFactor();
-  // Ramps step once per output frame: per 4 rendered frames when oversampled.
-  const int rampMask = s.mOversample ? 3 : 0;
+// The values of a group of four frames (the right ones only for stereo data).
+template <ERenderFamily Family, bool Stereo, bool Precise>
+void ReadGroup(const TResampler& resampler, const TResamplerState& s, const TReadPoint (&at)[kRenderGroup],
+               float (&leftValues)[kRenderGroup], float (&rightValues)[kRenderGroup]) {
+  if constexpr (Family == ERenderFamily::kSinc && !Precise) {
+    bool direct = true;
+    for (int j = 0; j < kRenderGroup; ++j) {
+      direct = direct && IsDirectSincRead(at[j].mFrame, s.mNumFrames);
+    }
+    if (direct) {
+      DirectSincSums<Stereo>(resampler, s.mpLeft, s.mpRight, at, leftValues, rightValues);
+      return;
+    }
+  }
+  for (int j = 0; j < kRenderGroup; ++j) {
+    leftValues[j] = ReadChannel<Family, Precise>(resampler, s.mpLeft, s.mNumFrames, at[j]);
+    if constexpr (Stereo) {
+      rightValues[j] = ReadChannel<Family, Precise>(resampler, s.mpRight, s.mNumFrames, at[j]);
+    }
+  }
+}
+
+// One frame read at the point, times its gains, into left[i] and right[i].
+template <ERenderFamily Family, bool Stereo, bool Precise>
+void WriteFrame(const TResampler& resampler, const TResamplerState& s, const TReadPoint& at, const TFrameGains& gains,
+                float* left, float* right, int i) {
+  const float leftValue = ReadChannel<Family, Precise>(resampler, s.mpLeft, s.mNumFrames, at);
+  left[i] = leftValue * gains.mLeft;
+  if constexpr (Stereo) {
+    right[i] = ReadChannel<Family, Precise>(resampler, s.mpRight, s.mNumFrames, at) * gains.mRight;
+  } else {
+    right[i] = leftValue * gains.mRight;
+  }
+}
+
+// A block that cannot meet a loop bound or the sample's end: the position steps count times
+// with no other test. Groups of four where the kernel has them, the rest frame by frame (a
+// remainder only outside Render's oversampling frame, which always asks for whole groups).
+template <ERenderFamily Family, bool Stereo, bool Ramped, bool Precise, bool Oversampled>
+int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, float* right, int count,
+                  float factor) {
   TFrameGains gains = GainsOf(s);
   uint64_t position = s.mPosition;
   const uint64_t step = s.mStep;
   const bool backwards = s.mBackwards;
   int i = 0;
-  if constexpr (Family == ERenderFamily::kSinc && !Precise && !Crossing) {
-    for (; i + kSincBatch <= count; i += kSincBatch) {
-      TReadPoint at[kSincBatch];
-      TFrameGains frameGains[kSincBatch];
-      bool direct = true;
-      for (int j = 0; j < kSincBatch; ++j) {
-        if constexpr (Ramped) {
-          if (((i + j) & rampMask) == 0) {
-            StepGainRamps(s, factor);
-            gains = GainsOf(s);
-          }
-        }
+  if constexpr (kFreeRunsInGroups<Family, Ramped, Precise, Oversampled>) {
+    for (; i + kRenderGroup <= count; i += kRenderGroup) {
+      TReadPoint at[kRenderGroup];
+      TFrameGains frameGains[kRenderGroup];
+      for (int j = 0; j < kRenderGroup; ++j) {
+        StepGainsBeforeFrame<Ramped, Oversampled>(s, j, factor, gains);
         frameGains[j] = gains;
         at[j] = ReadPointOf(position);
-        direct = direct && IsDirectSincRead(at[j].mFrame, numFrames);
         position = backwards ? position - step : position + step;
       }
-      float leftValues[kSincBatch];
-      float rightValues[kSincBatch];
-      if (direct) {
-        DirectSincSums<Stereo>(resampler, leftData, rightData, at, leftValues, rightValues);
-      } else {
-        for (int j = 0; j < kSincBatch; ++j) {
-          leftValues[j] = ReadChannel<Family, Precise>(resampler, leftData, numFrames, at[j]);
-          rightValues[j] = Stereo ? ReadChannel<Family, Precise>(resampler, rightData, numFrames, at[j]) : 0.0f;
-        }
-      }
-      for (int j = 0; j < kSincBatch; ++j) {
+      float leftValues[kRenderGroup];
+      float rightValues[kRenderGroup];
+      ReadGroup<Family, Stereo, Precise>(resampler, s, at, leftValues, rightValues);
+      for (int j = 0; j < kRenderGroup; ++j) {
         left[i + j] = leftValues[j] * frameGains[j].mLeft;
         right[i + j] = (Stereo ? rightValues[j] : leftValues[j]) * frameGains[j].mRight;
       }
     }
   }
   for (; i < count; ++i) {
-    if constexpr (Ramped) {
-      if ((i & rampMask) == 0) {
-        StepGainRamps(s, factor);
-        gains = GainsOf(s);
-      }
-    }
-    const TReadPoint at = ReadPointOf(Crossing ? s.mPosition : position);
-    const float leftValue = ReadChannel<Family, Precise>(resampler, leftData, numFrames, at);
-    if constexpr (Stereo) {
-      left[i] = leftValue * gains.mLeft;
-      right[i] = ReadChannel<Family, Precise>(resampler, rightData, numFrames, at) * gains.mRight;
-    } else {
-      left[i] = leftValue * gains.mLeft;
-      right[i] = leftValue * gains.mRight;
-    }
-    if constexpr (Crossing) {
-      if (AdvancePlayPosition(s, modeOnEntry)) {
-        s.mEndReached = true;
-        return i + 1;
-      }
-    } else {
-      position = backwards ? position - step : position + step;
-    }
+    StepGainsBeforeFrame<Ramped, Oversampled>(s, i, factor, gains);
+    WriteFrame<Family, Stereo, Precise>(resampler, s, ReadPointOf(position), gains, left, right, i);
+    position = backwards ? position - step : position + step;
   }
-  if constexpr (!Crossing) {
-    s.mPosition = position;
+  s.mPosition = position;
+  return count;
+}
+
+// A block that may meet a loop bound or the sample's end: after every frame the position moves
+// by the rule of the loop mode the call began with; the end stops the run with the frame just
+// written counted, inside a group of four as well.
+template <ERenderFamily Family, bool Stereo, bool Ramped, bool Precise, bool Oversampled>
+int RenderGuardedRun(const TResampler& resampler, TResamplerState& s, float* left, float* right, int count,
+                     float factor) {
+  const EResamplerLoopMode modeOnEntry = s.mLoopMode;
+  TFrameGains gains = GainsOf(s);
+  for (int i = 0; i < count; ++i) {
+    StepGainsBeforeFrame<Ramped, Oversampled>(s, i, factor, gains);
+    WriteFrame<Family, Stereo, Precise>(resampler, s, ReadPointOf(s.mPosition), gains, left, right, i);
+    if (AdvancePlayPosition(s, modeOnEntry)) {
+      s.mEndReached = true;
+      return i + 1;
+    }
   }
   return count;
 }
 
+// What the voice promises on entry: a positive step, and a loop inside the sample with its
+// start not above its end (the voice clamps and orders both). The frame index lies inside the
+// sample too; a render that starts elsewhere still ends at once without reading.
+[[maybe_unused]] bool KeepsTheRenderInvariants(const TResamplerState& s) {
+  const bool loopInside = !s.HasLoop() || (s.mLoopStart >= 0 && static_cast<uint32_t>(s.mLoopStart) <= s.mLoopEnd &&
+                                           s.mLoopEnd <= s.mNumFrames);
+  return static_cast<int64_t>(s.mStep) > 0 && loopInside;
+}
+
 template <ERenderFamily Family, bool Stereo, bool Ramped, bool Precise>
 int RenderKernel(const TResampler& resampler, TResamplerState& s, float* left, float* right, int count) {
+  // Even a call of no frames marks a loop entered that the position already stands in.
+  s.UpdateLoopEntered(count);
   s.mEndReached = false;
   if (count <= 0) {
     return 0;
   }
+  assert(KeepsTheRenderInvariants(s) && "a positive step and a loop inside the sample");
+  assert(StartsInsideTheSample(s) && "a render starts inside the sample");
   if (!StartsInsideTheSample(s)) {
     s.mEndReached = true;
     return 0;
   }
-  s.UpdateLoopEntered(count);
-  if (s.WillCrossBoundary(count)) {
-    return RenderFrames<Family, Stereo, Ramped, Precise, true>(resampler, s, left, right, count);
+  // Read once: the engine may change it on another thread while voices render.
+  const float factor = RampRateFactor();
+  const bool crossing = s.WillCrossBoundary(count);
+  if (s.mOversample) {
+    return crossing ? RenderGuardedRun<Family, Stereo, Ramped, Precise, true>(resampler, s, left, right, count, factor)
+                    : RenderFreeRun<Family, Stereo, Ramped, Precise, true>(resampler, s, left, right, count, factor);
   }
-  return RenderFrames<Family, Stereo, Ramped, Precise, false>(resampler, s, left, right, count);
+  return crossing ? RenderGuardedRun<Family, Stereo, Ramped, Precise, false>(resampler, s, left, right, count, factor)
+                  : RenderFreeRun<Family, Stereo, Ramped, Precise, false>(resampler, s, left, right, count, factor);
 }
 
 using TRenderKernel = int (*)(const TResampler&, TResamplerState&, float*, float*, int);
@@ -264,13 +321,9 @@ int TResampler::RenderWithVariant(ERenderVariant variant, TResamplerState& state
 }
 
 int TResampler::Render(TResamplerState& state, float* left, float* right, int frames) const {
-  if (frames <= 0) {
-    state.mEndReached = false;
-    return 0;
-  }
   const ERenderVariant variant = ChooseRenderVariant(state);
-  if (!state.mOversample) {
-    return RenderWithVariant(variant, state, left, right, frames);
+  if (frames <= 0 || !state.mOversample) {
+    return RenderWithVariant(variant, state, left, right, frames <= 0 ? 0 : frames);
   }
   const bool identical = state.HasIdenticalOutputs();
   const uint64_t step = state.mStep;

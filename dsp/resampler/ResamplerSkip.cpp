@@ -7,10 +7,10 @@
 // the per-frame rules move by one loop length or only turn.
 bool TResampler::Skip(TResamplerState& state, int frames) {
   state.mEndReached = false;
+  state.UpdateLoopEntered(frames);
   if (frames <= 0) {
     return false;
   }
-  state.UpdateLoopEntered(frames);
   const bool crossing = state.WillCrossBoundary(frames);
   const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(frames) * static_cast<int64_t>(state.mStep));
   state.mPosition = state.mBackwards ? state.mPosition - span : state.mPosition + span;

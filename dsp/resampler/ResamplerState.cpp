@@ -76,6 +76,8 @@ void TResamplerState::UpdateLoopEntered(int frames) {
   if (mLoopEntered || !HasLoop()) {
     return;
   }
+  // A block of no frames (or fewer) spans the position alone.
+  frames = frames < 0 ? 0 : frames;
   const uint64_t span = ResamplerSpan(*this, frames);
   uint32_t low;
   uint32_t high;

@@ -57,8 +57,9 @@ public:
 
   // Marks the loop as entered when the span that frames steps cover from the position (in the
   // current direction) touches the loop range; the whole block counts, so the flag may be set
-  // a few frames before the position itself reaches the loop. Nothing without a loop or once
-  // set. Called at the start of every render and skip.
+  // a few frames before the position itself reaches the loop; a block of no frames (or fewer)
+  // marks it when the position stands inside the loop range. Nothing without a loop or once
+  // set. Called at the start of every render and skip, of no frames too.
   void UpdateLoopEntered(int frames);
   // Whether frames steps may reach a loop bound or the sample's end: moving backwards the loop
   // start (or frame 0 without a loop), forwards the loop end (or the frame count). When not,

@@ -14,7 +14,7 @@ namespace {
 constexpr const char16_t* kNotAnAiffFileText = u"This is not a valid AIFF file!";
 constexpr const char16_t* kUnsupportedTypeText = u"Unsupported AIFF file type.";
 
-[[noreturn]] void Refuse(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
+[[noreturn]] void RefuseAifFile(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
 
 // The AIFC compression types of uncompressed data, as their four bytes stand in the file.
 constexpr const char* kAcceptedCompressionTypes[] = {"NONE", "none", "raw ", "RAW ", "twos", "TWOS", "sowt", "SOWT",
@@ -40,8 +40,8 @@ TPtr<TAudioStream> TAifFile::Stream() const { return mStream; }
 
 TPtr<TAudioStream> TAifFile::SecondStream() const { return mSecondStream; }
 
-void TAifFile::OpenForWriting(const TString&, int, int, int) {
-  Refuse(u"Writing AIF files is currently not supported");
+void TAifFile::OpenForWriting(const TString&, int, ESampleFormat, int) {
+  RefuseAifFile(u"Writing AIF files is currently not supported");
 }
 
 void TAifFile::Close() { CloseChunkFile(); }
@@ -59,7 +59,7 @@ bool TAifFile::IsLittleEndian() const {
   return false;
 }
 
-int TAifFile::SampleFormat() const {
+ESampleFormat TAifFile::SampleFormat() const {
   switch (mBitsPerSample) {
     case 16:
       return kSampleFormatInt16;
@@ -108,7 +108,7 @@ void TAifFile::OpenForReading(const TString& path) {
   const TRiffChunkHeaderInfo* common = FindChunk(TString(u"COMM"));
   const TRiffChunkHeaderInfo* sound = FindChunk(TString(u"SSND"));
   if ((!isAifc && !FindChunk(TString(u"AIFF"))) || !common || !sound) {
-    Refuse(kNotAnAiffFileText);
+    RefuseAifFile(kNotAnAiffFileText);
   }
 
   mFile.Seek(common->mDataPosition);
@@ -119,11 +119,11 @@ void TAifFile::OpenForReading(const TString& path) {
   mFile.ReadExactly(rate, sizeof rate);
   const int bits = mBitsPerSample;
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32 && bits != 64) {
-    Refuse(kUnsupportedTypeText);
+    RefuseAifFile(kUnsupportedTypeText);
   }
   // Without channels there are no frames to count.
   if (mChannels <= 0) {
-    Refuse(kUnsupportedTypeText);
+    RefuseAifFile(kUnsupportedTypeText);
   }
   // A rate that is no number, or one that truncates to 0 or less (a denormal, a fraction of
   // one, a negative number), cannot time a single frame.
@@ -144,7 +144,7 @@ void TAifFile::OpenForReading(const TString& path) {
       accepted = accepted || IsCompressionType(type);
     }
     if (!accepted) {
-      Refuse(u"Unsupported compressed AIFC file type.");
+      RefuseAifFile(u"Unsupported compressed AIFC file type.");
     }
   }
 

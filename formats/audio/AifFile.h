@@ -24,19 +24,19 @@ public:
   TString FormatName() const override;
   void OpenForReading(const TString& path) override;
   // Always throws "Writing AIF files is currently not supported".
-  void OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) override;
+  void OpenForWriting(const TString& path, int sampleRate, ESampleFormat sampleFormat, int channels) override;
   void Close() override;
   TPtr<TAudioStream> Stream() const override;
   TPtr<TAudioStream> SecondStream() const override;
   int SampleRate() const override { return mSampleRate; }
   int BitsPerSample() const override { return mBitsPerSample; }
-  int SampleFormat() const override;
+  ESampleFormat SampleFormat() const override;
   int Channels() const override { return mChannels; }
   int64_t FrameCount() const override { return mFrameCount; }
-  int LoopMode() const override { return kAudioLoopNone; }
+  EAudioLoopMode LoopMode() const override { return kAudioLoopNone; }
   int32_t LoopStart() const override { return -1; }
   int32_t LoopEnd() const override { return -1; }
-  int SetLoop(int, int32_t, int32_t) override { return 0; }
+  int SetLoop(EAudioLoopMode, int32_t, int32_t) override { return 0; }
 
   bool IsFormType(const TString& id) const override;
 

@@ -43,22 +43,6 @@ TStringDeque PatternList(const TAudioFileReader& reader) {
 
 }  // namespace
 
-int BitsPerSampleOfFormat(int sampleFormat) {
-  switch (sampleFormat) {
-    case kSampleFormatInt16:
-      return 16;
-    case kSampleFormatInt24:
-      return 24;
-    case kSampleFormatInt32:
-    case kSampleFormatFloat32:
-      return 32;
-    case kSampleFormatFloat64:
-      return 64;
-    default:
-      return 8;
-  }
-}
-
 void RefuseSampleRate(const char16_t* refusalText, const TString& path) {
   const TString refusal = ExpandProductPlaceholders(TString(refusalText));
   throw TReadableException(
@@ -80,7 +64,7 @@ void TAudioFile::Open(const TString& path) {
   mPath = path;
 }
 
-void TAudioFile::Create(const TString& path, int sampleRate, int sampleFormat, int channels) {
+void TAudioFile::Create(const TString& path, int sampleRate, ESampleFormat sampleFormat, int channels) {
   mIsOpen = false;
   mPath.Clear();
   OpenForWriting(path, sampleRate, sampleFormat, channels);

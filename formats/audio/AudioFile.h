@@ -17,24 +17,12 @@
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
 #include "base/text/String.h"
+#include "formats/audio/SampleFormat.h"
 
 #include <cstdint>
 #include <vector>
 
 class TAudioStream;
-
-// Sample format codes: how raw frames are stored, wherever they are exchanged.
-inline constexpr int kSampleFormatUnsigned8 = 0;  // silence at 128
-inline constexpr int kSampleFormatSigned8 = 1;
-inline constexpr int kSampleFormatInt16 = 2;
-inline constexpr int kSampleFormatInt24 = 3;  // 3 bytes, least significant first
-inline constexpr int kSampleFormatInt32 = 4;
-inline constexpr int kSampleFormatFloat32 = 5;
-inline constexpr int kSampleFormatFloat64 = 6;
-
-// 2 -> 16, 3 -> 24, 4 and 5 -> 32, 6 -> 64, every other code -> 8.
-int BitsPerSampleOfFormat(int sampleFormat);
-inline int BytesPerSampleOfFormat(int sampleFormat) { return BitsPerSampleOfFormat(sampleFormat) / 8; }
 
 // A reader's refusal of a file whose sample rate it cannot answer as a positive int (0, below
 // one, negative, not a number, too large): every length in time, pitch and resampling ratio
@@ -43,10 +31,12 @@ inline int BytesPerSampleOfFormat(int sampleFormat) { return BitsPerSampleOfForm
 [[noreturn]] void RefuseSampleRate(const char16_t* refusalText, const TString& path);
 
 // Loop modes (one loop per file). Loop ends are the last frame inside the loop.
-inline constexpr int kAudioLoopNone = 0;
-inline constexpr int kAudioLoopForward = 1;
-inline constexpr int kAudioLoopBackward = 2;
-inline constexpr int kAudioLoopPingPong = 3;
+enum EAudioLoopMode : int {
+  kAudioLoopNone = 0,
+  kAudioLoopForward = 1,
+  kAudioLoopBackward = 2,
+  kAudioLoopPingPong = 3,
+};
 
 class TAudioFile : public TReferenceCountable {
 public:
@@ -59,7 +49,7 @@ public:
   // when the file is refused.
   virtual void OpenForReading(const TString& path) = 0;
   // Creates the file and writes its header; readers that cannot write throw.
-  virtual void OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) = 0;
+  virtual void OpenForWriting(const TString& path, int sampleRate, ESampleFormat sampleFormat, int channels) = 0;
   // Finishes a written file and closes every handle.
   virtual void Close() = 0;
   virtual TPtr<TAudioStream> Stream() const = 0;
@@ -68,23 +58,23 @@ public:
   virtual int SampleRate() const = 0;
   virtual int BitsPerSample() const = 0;
   // The sample format code of the frames the streams deliver.
-  virtual int SampleFormat() const = 0;
+  virtual ESampleFormat SampleFormat() const = 0;
   virtual int Channels() const = 0;
   virtual int64_t FrameCount() const = 0;
   // kAudioLoopNone when there is no usable loop.
-  virtual int LoopMode() const = 0;
+  virtual EAudioLoopMode LoopMode() const = 0;
   // -1 for formats without loops.
   virtual int32_t LoopStart() const = 0;
   virtual int32_t LoopEnd() const = 0;
   // The loop to be written: 1 when a loop is set, 0 when cleared.
-  virtual int SetLoop(int mode, int32_t start, int32_t end) = 0;
+  virtual int SetLoop(EAudioLoopMode mode, int32_t start, int32_t end) = 0;
   virtual std::vector<int64_t> Markers() const;
   virtual void SetMarkers(const std::vector<int64_t>& positions);
 
   // OpenForReading framed by the open flag and the path: both are set only on success.
   void Open(const TString& path);
   // OpenForWriting framed the same way.
-  void Create(const TString& path, int sampleRate, int sampleFormat, int channels);
+  void Create(const TString& path, int sampleRate, ESampleFormat sampleFormat, int channels);
 
   // Set by a successful Open or Create; the framework never clears it, callers do after
   // closing.

@@ -4,7 +4,7 @@
 #include "formats/audio/AudioFile.h"
 
 TAudioFileStream::TAudioFileStream(TFile& file, int64_t dataStart, uint64_t frameCount, int channels,
-                                   int sampleFormat, int byteOrder)
+                                   ESampleFormat sampleFormat, int byteOrder)
     : TAudioStream(frameCount, channels, sampleFormat), mFile(file), mDataStart(dataStart), mByteOrder(byteOrder) {
   mFile.Seek(mDataStart);
 }

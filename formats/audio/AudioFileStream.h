@@ -17,7 +17,7 @@ public:
 
   // Seeks the file to the data start. The byte order is TFile's: kNativeByteOrder
   // (little-endian) or kBigEndianByteOrder.
-  TAudioFileStream(TFile& file, int64_t dataStart, uint64_t frameCount, int channels, int sampleFormat,
+  TAudioFileStream(TFile& file, int64_t dataStart, uint64_t frameCount, int channels, ESampleFormat sampleFormat,
                    int byteOrder);
 
   int PreferredBlockSize() const override { return kPreferredBlockSize; }

@@ -21,12 +21,12 @@ constexpr const char16_t* kSampleFormatText = u"Unknown or unsupported audio fil
 
 [[noreturn]] void FailChannelSetup() { throw TReadableException(ExpandProductPlaceholders(TString(kChannelSetupText))); }
 
-[[noreturn]] void FailChannelLayout(int source, int destination, int sampleFormat) {
+[[noreturn]] void FailChannelLayout(int source, int destination, ESampleFormat sampleFormat) {
   throw TReadableException(FormatWithArguments(TString(kChannelLayoutText), IntToString(source),
                                                IntToString(destination), IntToString(sampleFormat)));
 }
 
-[[noreturn]] void FailSampleFormat(int sampleFormat) {
+[[noreturn]] void FailSampleFormat(ESampleFormat sampleFormat) {
   throw TReadableException(FormatWithString(TString(kSampleFormatText), IntToString(sampleFormat)));
 }
 
@@ -112,7 +112,7 @@ using TFormatTag = std::integral_constant<int, Format>;
 
 // Calls `convert` with the format code as a compile-time constant; unknown codes throw.
 template <class TConvert>
-void WithSampleFormat(int sampleFormat, TConvert convert) {
+void WithSampleFormat(ESampleFormat sampleFormat, TConvert convert) {
   switch (sampleFormat) {
     case kSampleFormatUnsigned8:
       return convert(TFormatTag<kSampleFormatUnsigned8>{});
@@ -219,7 +219,7 @@ void WriteStereo(const float* left, const float* right, uint8_t* raw, int frames
 
 }  // namespace
 
-TAudioStream::TAudioStream(uint64_t frameCount, int channels, int sampleFormat)
+TAudioStream::TAudioStream(uint64_t frameCount, int channels, ESampleFormat sampleFormat)
     : mFrameCount(frameCount), mChannels(channels), mSampleFormat(sampleFormat) {}
 
 TAudioStream::~TAudioStream() {
@@ -229,8 +229,8 @@ TAudioStream::~TAudioStream() {
 }
 
 uint8_t* TAudioStream::Scratch(std::size_t size) {
-  const int role = CurrentThreadRole();
-  TScratch& scratch = mScratch[role >= 0 && role < kThreadRoleCount ? role : kScratchCount - 1];
+  const EThreadRole role = CurrentThreadRole();
+  TScratch& scratch = mScratch[IsThreadRole(role) ? role : kScratchCount - 1];
   if (size > scratch.mSize) {
     scratch.mBytes = static_cast<uint8_t*>(ReallocateMemory(scratch.mBytes, size));
     std::memset(scratch.mBytes + scratch.mSize, 0, size - scratch.mSize);

@@ -14,6 +14,7 @@
 // the calling role allows).
 
 #include "base/core/ReferenceCountable.h"
+#include "formats/audio/SampleFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,7 @@ struct TChannelBufferSet {
 
 class TAudioStream : public TReferenceCountable {
 public:
-  TAudioStream(uint64_t frameCount, int channels, int sampleFormat);
+  TAudioStream(uint64_t frameCount, int channels, ESampleFormat sampleFormat);
   ~TAudioStream() override;
   TAudioStream(const TAudioStream&) = delete;
   TAudioStream& operator=(const TAudioStream&) = delete;
@@ -34,7 +35,7 @@ public:
   // 0 for a stream being written.
   uint64_t FrameCount() const { return mFrameCount; }
   int Channels() const { return mChannels; }
-  int SampleFormat() const { return mSampleFormat; }
+  ESampleFormat SampleFormat() const { return mSampleFormat; }
 
   // Frames per call that the stream handles best.
   virtual int PreferredBlockSize() const = 0;
@@ -69,6 +70,6 @@ private:
 
   uint64_t mFrameCount;
   int mChannels;
-  int mSampleFormat;
+  ESampleFormat mSampleFormat;
   TScratch mScratch[kScratchCount];
 };

@@ -29,7 +29,7 @@ void TFfmpegAudioFile::OpenForReading(const TString& path) {
   mStream = new TFfmpegAudioFileStream(mDecoder);
 }
 
-void TFfmpegAudioFile::OpenForWriting(const TString&, int, int, int) {
+void TFfmpegAudioFile::OpenForWriting(const TString&, int, ESampleFormat, int) {
   throw TReadableException(ExpandProductPlaceholders(TString(u"Writing MediaFoundation files currently is not supported.")));
 }
 
@@ -61,7 +61,7 @@ int TFfmpegAudioFile::SampleRate() const {
 
 int TFfmpegAudioFile::BitsPerSample() const { return mDecoder ? mDecoder->WaveFormat().mBitsPerSample : 0; }
 
-int TFfmpegAudioFile::SampleFormat() const { return mDecoder ? mDecoder->SampleFormat() : kSampleFormatInt16; }
+ESampleFormat TFfmpegAudioFile::SampleFormat() const { return mDecoder ? mDecoder->SampleFormat() : kSampleFormatInt16; }
 
 int TFfmpegAudioFile::Channels() const { return mDecoder ? mDecoder->WaveFormat().mChannels : 0; }
 

@@ -25,7 +25,7 @@ public:
   TString FormatName() const override;
   void OpenForReading(const TString& path) override;
   // Always throws "Writing MediaFoundation files currently is not supported.".
-  void OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) override;
+  void OpenForWriting(const TString& path, int sampleRate, ESampleFormat sampleFormat, int channels) override;
   void Close() override;
   TPtr<TAudioStream> Stream() const override;
   // Made on first use, then kept. Throws like opening when the second decoder refuses the
@@ -33,13 +33,13 @@ public:
   TPtr<TAudioStream> SecondStream() const override;
   int SampleRate() const override;
   int BitsPerSample() const override;
-  int SampleFormat() const override;
+  ESampleFormat SampleFormat() const override;
   int Channels() const override;
   int64_t FrameCount() const override;
-  int LoopMode() const override { return kAudioLoopNone; }
+  EAudioLoopMode LoopMode() const override { return kAudioLoopNone; }
   int32_t LoopStart() const override { return -1; }
   int32_t LoopEnd() const override { return -1; }
-  int SetLoop(int, int32_t, int32_t) override { return 0; }
+  int SetLoop(EAudioLoopMode, int32_t, int32_t) override { return 0; }
 
   const TPtr<TFfmpegAudioFileDecoder>& Decoder() const;
 

@@ -129,7 +129,7 @@ int64_t TFfmpegAudioFileDecoder::SeekTime(int64_t frame, int sampleRate) {
   return std::max<int64_t>(time - 1, 0);
 }
 
-int TFfmpegAudioFileDecoder::SampleFormat() const {
+ESampleFormat TFfmpegAudioFileDecoder::SampleFormat() const {
   if (!mHasWaveFormat) {
     return kSampleFormatInt16;
   }

@@ -28,6 +28,7 @@
 #include "base/files/File.h"
 #include "base/text/String.h"
 #include "formats/audio/CodecFileSource.h"
+#include "formats/audio/SampleFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,7 +69,7 @@ public:
   const TWaveFormat& WaveFormat() const { return mWaveFormat; }
   int64_t FrameCount() const { return mHasWaveFormat ? mFrameCount : 0; }
   // Sample format code of the frames: by bits, floats by tag; 2 without a format.
-  int SampleFormat() const;
+  ESampleFormat SampleFormat() const;
   // The codec's fixed frame size, 0 when it has none.
   int PreferredBlockSize() const { return mPreferredBlockSize; }
   // Set when the decoder reported an error it cannot go on from, and after Shutdown.

@@ -10,7 +10,7 @@
 
 namespace {
 
-[[noreturn]] void Refuse(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
+[[noreturn]] void RefuseFlacDecoding(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
 
 bool IsSupportedBitDepth(int bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
@@ -33,10 +33,10 @@ void TFlacDecoderFile::Open() {
   }
   // Without STREAMINFO nothing about the samples is known: that is no usable metadata.
   if (!process_until_end_of_metadata() || !mHasStreamInfo) {
-    Refuse(u"Failed to open the FLAC file (Failed to read the meta data).");
+    RefuseFlacDecoding(u"Failed to open the FLAC file (Failed to read the meta data).");
   }
   if (!IsSupportedBitDepth(mBitsPerSample)) {
-    Refuse(u"Failed to open the FLAC file (Only 8, 16, 24 or 32 bit samples are currently supported).");
+    RefuseFlacDecoding(u"Failed to open the FLAC file (Only 8, 16, 24 or 32 bit samples are currently supported).");
   }
   if (mTotalSamples != 0) {
     return;
@@ -49,7 +49,7 @@ void TFlacDecoderFile::Open() {
   mCountingFrames = false;
   const uint64_t frames = mCountedFrames;
   if (frames == 0) {
-    Refuse(u"Failed to open the FLAC file (file cannot be accessed or is no valid FLAC file).");
+    RefuseFlacDecoding(u"Failed to open the FLAC file (file cannot be accessed or is no valid FLAC file).");
   }
   reset();
   mKeptBlocks.clear();
@@ -58,7 +58,7 @@ void TFlacDecoderFile::Open() {
   mBufferedSamples = 0;
   std::vector<uint8_t>().swap(mBuffer);
   if (!process_until_end_of_metadata()) {
-    Refuse(u"Failed to open the FLAC file (Failed to read the meta data).");
+    RefuseFlacDecoding(u"Failed to open the FLAC file (Failed to read the meta data).");
   }
   mTotalSamples = frames;
 }

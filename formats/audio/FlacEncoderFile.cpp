@@ -7,7 +7,7 @@
 
 namespace {
 
-[[noreturn]] void Refuse(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
+[[noreturn]] void RefuseFlacEncoding(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
 
 }  // namespace
 
@@ -34,7 +34,7 @@ void TFlacEncoderFile::AddApplicationBlock(const char id[4], const uint8_t* data
 void TFlacEncoderFile::Initialise() {
   const int bits = mBitsPerSample;
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-    Refuse(u"Failed to write the FLAC file (Only 8, 16, 24 or 32 bit samples are currently supported).");
+    RefuseFlacEncoding(u"Failed to write the FLAC file (Only 8, 16, 24 or 32 bit samples are currently supported).");
   }
   // Channel counts and rates the library refuses make its initialisation fail below, with its
   // own status in the text.
@@ -50,7 +50,7 @@ void TFlacEncoderFile::Initialise() {
       blocks.push_back(block.get());
     }
     if (!set_metadata(blocks.data(), static_cast<uint32_t>(blocks.size()))) {
-      Refuse(u"Failed to write the FLAC file (Metadata could not be written).");
+      RefuseFlacEncoding(u"Failed to write the FLAC file (Metadata could not be written).");
     }
   }
   const ::FLAC__StreamEncoderInitStatus status = init();

@@ -11,7 +11,7 @@
 
 namespace {
 
-[[noreturn]] void Refuse(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
+[[noreturn]] void RefuseFlacFile(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
 
 // The rates the library takes.
 constexpr int kHighestSampleRate = 655350;
@@ -52,15 +52,15 @@ int TFlacFile::BitsPerSample() const {
   return Decoder() ? Decoder()->BitsPerSample() : (mEncoder ? mEncoder->BitsPerSample() : 0);
 }
 
-int TFlacFile::SampleFormat() const { return FlacSampleFormat(BitsPerSample()); }
+ESampleFormat TFlacFile::SampleFormat() const { return FlacSampleFormat(BitsPerSample()); }
 
 int TFlacFile::Channels() const { return Decoder() ? Decoder()->Channels() : (mEncoder ? mEncoder->Channels() : 0); }
 
 int64_t TFlacFile::FrameCount() const { return Decoder() ? static_cast<int64_t>(Decoder()->TotalSamples()) : 0; }
 
-int TFlacFile::LoopMode() const { return SamplerLoopMode(mSampler); }
+EAudioLoopMode TFlacFile::LoopMode() const { return SamplerLoopMode(mSampler); }
 
-int TFlacFile::SetLoop(int mode, int32_t start, int32_t end) { return SetSamplerLoop(mSampler, mode, start, end); }
+int TFlacFile::SetLoop(EAudioLoopMode mode, int32_t start, int32_t end) { return SetSamplerLoop(mSampler, mode, start, end); }
 
 // ---- reading
 
@@ -113,17 +113,17 @@ std::array<uint8_t, TFlacFile::kSamplerChunkSize> TFlacFile::SamplerChunk(const 
   return chunk;
 }
 
-void TFlacFile::OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) {
+void TFlacFile::OpenForWriting(const TString& path, int sampleRate, ESampleFormat sampleFormat, int channels) {
   if (sampleFormat < kSampleFormatSigned8 || sampleFormat > kSampleFormatInt32) {
-    Refuse(u"FLAC only supports 8, 16, 24 or 32 bit integer formats.");
+    RefuseFlacFile(u"FLAC only supports 8, 16, 24 or 32 bit integer formats.");
   }
   if (sampleRate < 1 || sampleRate > kHighestSampleRate) {
-    Refuse(u"FLAC only supports sample rates 8, 16, 22.05, 24, 32, 44.1, 48 or 96 kHz.");
+    RefuseFlacFile(u"FLAC only supports sample rates 8, 16, 22.05, 24, 32, 44.1, 48 or 96 kHz.");
   }
   TFile& file = mReader.File();
   file.SetPath(path);
   if (!file.Open(TFile::kModeWrite)) {
-    Refuse(u"Failed to open the file for writing.");
+    RefuseFlacFile(u"Failed to open the file for writing.");
   }
   mEncoder = new TFlacEncoderFile(file, channels, sampleRate, BitsPerSampleOfFormat(sampleFormat));
   if (static_cast<int32_t>(mSampler.mLoopCount) >= 1) {

@@ -35,7 +35,7 @@ public:
   TString FormatName() const override;
   void OpenForReading(const TString& path) override;
   // Format codes 1 to 4 (signed integers) at 1 to 655350 Hz.
-  void OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) override;
+  void OpenForWriting(const TString& path, int sampleRate, ESampleFormat sampleFormat, int channels) override;
   // Finishes a written file (its last block and the final STREAMINFO) and closes every
   // handle. Throws the readable save failure when the end of a written file could not be
   // stored.
@@ -46,13 +46,13 @@ public:
   TPtr<TAudioStream> SecondStream() const override;
   int SampleRate() const override;
   int BitsPerSample() const override;
-  int SampleFormat() const override;
+  ESampleFormat SampleFormat() const override;
   int Channels() const override;
   int64_t FrameCount() const override;
-  int LoopMode() const override;
+  EAudioLoopMode LoopMode() const override;
   int32_t LoopStart() const override { return static_cast<int32_t>(mSampler.mLoop.mStart); }
   int32_t LoopEnd() const override { return static_cast<int32_t>(mSampler.mLoop.mEnd); }
-  int SetLoop(int mode, int32_t start, int32_t end) override;
+  int SetLoop(EAudioLoopMode mode, int32_t start, int32_t end) override;
 
   const TWaveFile::TSampler& Sampler() const { return mSampler; }
   const TPtr<TFlacDecoderFile>& Decoder() const;

@@ -10,7 +10,7 @@ constexpr int kDefaultBlockSize = 4096;
 
 }  // namespace
 
-int FlacSampleFormat(int bitsPerSample) {
+ESampleFormat FlacSampleFormat(int bitsPerSample) {
   switch (bitsPerSample) {
     case 8:
       return kSampleFormatSigned8;

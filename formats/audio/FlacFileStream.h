@@ -13,7 +13,7 @@ class TFlacDecoderFile;
 class TFlacEncoderFile;
 
 // Sample format code of FLAC samples of the given depth: 8 -> 1, 16 -> 2, 24 -> 3, else 4.
-int FlacSampleFormat(int bitsPerSample);
+ESampleFormat FlacSampleFormat(int bitsPerSample);
 
 class TFlacFileStream : public TAudioStream {
 public:

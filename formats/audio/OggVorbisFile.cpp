@@ -25,7 +25,7 @@ int64_t TOggVorbisFile::FrameCount() const { return Decoder() ? Decoder()->Frame
 
 void TOggVorbisFile::OpenForReading(const TString& path) { mReader.Open(path); }
 
-void TOggVorbisFile::OpenForWriting(const TString&, int, int, int) {
+void TOggVorbisFile::OpenForWriting(const TString&, int, ESampleFormat, int) {
   throw TReadableException(ExpandProductPlaceholders(TString(u"Encoding OGG vorbis files is currently not supported.")));
 }
 

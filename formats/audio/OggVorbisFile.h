@@ -22,7 +22,7 @@ public:
   TString FormatName() const override;
   void OpenForReading(const TString& path) override;
   // Always throws "Encoding OGG vorbis files is currently not supported.".
-  void OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) override;
+  void OpenForWriting(const TString& path, int sampleRate, ESampleFormat sampleFormat, int channels) override;
   void Close() override;
   TPtr<TAudioStream> Stream() const override;
   // Made on first use, then kept. Throws like opening when the second decoder refuses the
@@ -30,13 +30,13 @@ public:
   TPtr<TAudioStream> SecondStream() const override;
   int SampleRate() const override;
   int BitsPerSample() const override { return 16; }
-  int SampleFormat() const override { return kSampleFormatInt16; }
+  ESampleFormat SampleFormat() const override { return kSampleFormatInt16; }
   int Channels() const override;
   int64_t FrameCount() const override;
-  int LoopMode() const override { return kAudioLoopNone; }
+  EAudioLoopMode LoopMode() const override { return kAudioLoopNone; }
   int32_t LoopStart() const override { return -1; }
   int32_t LoopEnd() const override { return -1; }
-  int SetLoop(int, int32_t, int32_t) override { return 0; }
+  int SetLoop(EAudioLoopMode, int32_t, int32_t) override { return 0; }
 
   const TPtr<TOggVorbisFileDecoder>& Decoder() const;
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-[[noreturn]] void Refuse(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
+[[noreturn]] void RefuseOggVorbisFile(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
 
 }  // namespace
 
@@ -26,14 +26,14 @@ TOggVorbisFileDecoder::~TOggVorbisFileDecoder() {
 void TOggVorbisFileDecoder::Open() {
   const ov_callbacks callbacks = {&ReadCallback, &SeekCallback, &CloseCallback, &TellCallback};
   if (ov_open_callbacks(this, mVorbis, nullptr, 0, callbacks) < 0) {
-    Refuse(u"File does not appear to be an OGG bitstream.");
+    RefuseOggVorbisFile(u"File does not appear to be an OGG bitstream.");
   }
   mOpened = true;
   const vorbis_info* info = ov_info(mVorbis, -1);
   const ogg_int64_t total = ov_pcm_total(mVorbis, -1);
   // A length the stream cannot tell is as unknown as missing stream information.
   if (!info || total < 0) {
-    Refuse(u"There was an unknown error while opening the OGG file.");
+    RefuseOggVorbisFile(u"There was an unknown error while opening the OGG file.");
   }
   mFrameCount = total;
   mSampleRate = static_cast<int>(info->rate);

@@ -1,6 +1,6 @@
 #include "formats/audio/SamplerLoop.h"
 
-int SamplerLoopMode(const TWaveFile::TSampler& sampler) {
+EAudioLoopMode SamplerLoopMode(const TWaveFile::TSampler& sampler) {
   if (static_cast<int32_t>(sampler.mLoopCount) <= 0 ||
       static_cast<int32_t>(sampler.mLoop.mStart) >= static_cast<int32_t>(sampler.mLoop.mEnd)) {
     return kAudioLoopNone;
@@ -15,7 +15,7 @@ int SamplerLoopMode(const TWaveFile::TSampler& sampler) {
   }
 }
 
-int SetSamplerLoop(TWaveFile::TSampler& sampler, int mode, int32_t start, int32_t end) {
+int SetSamplerLoop(TWaveFile::TSampler& sampler, EAudioLoopMode mode, int32_t start, int32_t end) {
   sampler.mSamplerDataSize = 0;
   if (mode == kAudioLoopNone) {
     sampler.mLoopCount = 0;

@@ -10,8 +10,8 @@
 
 // kAudioLoopNone when no loop is counted or the loop is empty (start not before end); else by
 // loop type: 1 ping-pong, 2 backward, every other type forward.
-int SamplerLoopMode(const TWaveFile::TSampler& sampler);
+EAudioLoopMode SamplerLoopMode(const TWaveFile::TSampler& sampler);
 
 // Sets the one loop to be written (type 0 forward, 1 alternating, 2 backward); mode
 // kAudioLoopNone clears it. 1 when a loop is set, 0 when cleared.
-int SetSamplerLoop(TWaveFile::TSampler& sampler, int mode, int32_t start, int32_t end);
+int SetSamplerLoop(TWaveFile::TSampler& sampler, EAudioLoopMode mode, int32_t start, int32_t end);

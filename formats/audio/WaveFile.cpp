@@ -27,7 +27,7 @@ constexpr uint8_t kSubFormatGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 
 
 constexpr std::size_t kCuePointSize = 24;
 
-[[noreturn]] void Fail(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
+[[noreturn]] void RefuseWaveFile(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
 
 uint16_t ReadUInt16(TFile& file) {
   int16_t value = 0;
@@ -64,7 +64,7 @@ TPtr<TAudioStream> TWaveFile::Stream() const { return mStream; }
 
 TPtr<TAudioStream> TWaveFile::SecondStream() const { return mSecondStream; }
 
-int TWaveFile::SampleFormat() const {
+ESampleFormat TWaveFile::SampleFormat() const {
   switch (mFormat.mBitsPerSample) {
     case 8:
       return kSampleFormatUnsigned8;
@@ -89,7 +89,7 @@ void TWaveFile::OpenForReading(const TString& path) {
   const TRiffChunkHeaderInfo* format = FindChunk(TString(u"fmt "));
   const TRiffChunkHeaderInfo* data = FindChunk(TString(u"data"));
   if (!FindChunk(TString(u"WAVE")) || !format || !data) {
-    Fail(kNotAWaveFileText);
+    RefuseWaveFile(kNotAWaveFileText);
   }
   ReadFormatChunk(*format);
   // Every length in time and every pitch divides by the rate; SampleRate answers an int.
@@ -106,7 +106,7 @@ void TWaveFile::OpenForReading(const TString& path) {
   const uint64_t frameSize = uint64_t(mFormat.mChannels) * (uint32_t(mFormat.mBitsPerSample) / 8);
   mFrameCount = std::min<uint64_t>(mDataSize, present) / frameSize;
   if (mFrameCount == 0) {
-    Fail(kNoFramesText);
+    RefuseWaveFile(kNoFramesText);
   }
   ReadSamplerChunk();
   ReadCueChunk();
@@ -142,7 +142,7 @@ void TWaveFile::ReadFormatChunk(const TRiffChunkHeaderInfo& chunk) {
     // A shorter extension holds no sub-format: the bits decide as above.
     if (extensionSize >= kExtensionSize) {
       if (std::memcmp(subFormat + 2, kSubFormatGuidTail, sizeof kSubFormatGuidTail) != 0) {
-        Fail(kUnsupportedFormatText);
+        RefuseWaveFile(kUnsupportedFormatText);
       }
       // The data's own format tag. No sample format holds 64-bit integers: read as floats
       // they would be noise.
@@ -155,7 +155,7 @@ void TWaveFile::ReadFormatChunk(const TRiffChunkHeaderInfo& chunk) {
   const bool knownBits = bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64;
   const uint32_t expectedByteRate = (uint32_t(mFormat.mChannels) * mFormat.mSampleRate * bits) >> 3;
   if (!knownBits || !validForTag || mFormat.mChannels == 0 || mFormat.mByteRate != expectedByteRate) {
-    Fail(kUnsupportedFormatText);
+    RefuseWaveFile(kUnsupportedFormatText);
   }
 }
 
@@ -221,9 +221,9 @@ void TWaveFile::ReadCueChunk() {
 
 // ---- loops and markers
 
-int TWaveFile::LoopMode() const { return SamplerLoopMode(mSampler); }
+EAudioLoopMode TWaveFile::LoopMode() const { return SamplerLoopMode(mSampler); }
 
-int TWaveFile::SetLoop(int mode, int32_t start, int32_t end) { return SetSamplerLoop(mSampler, mode, start, end); }
+int TWaveFile::SetLoop(EAudioLoopMode mode, int32_t start, int32_t end) { return SetSamplerLoop(mSampler, mode, start, end); }
 
 std::vector<int64_t> TWaveFile::Markers() const {
   std::vector<int64_t> markers;
@@ -246,7 +246,7 @@ void TWaveFile::SetMarkers(const std::vector<int64_t>& positions) {
 
 // ---- writing
 
-void TWaveFile::OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) {
+void TWaveFile::OpenForWriting(const TString& path, int sampleRate, ESampleFormat sampleFormat, int channels) {
   const uint32_t bits = static_cast<uint32_t>(BitsPerSampleOfFormat(sampleFormat));
   mIsFloat = sampleFormat == kSampleFormatFloat32 || sampleFormat == kSampleFormatFloat64;
   mFormat.mFormatTag = mIsFloat ? kFormatTagFloat : kFormatTagPcm;

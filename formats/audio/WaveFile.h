@@ -28,20 +28,20 @@ public:
 
   TString FormatName() const override;
   void OpenForReading(const TString& path) override;
-  void OpenForWriting(const TString& path, int sampleRate, int sampleFormat, int channels) override;
+  void OpenForWriting(const TString& path, int sampleRate, ESampleFormat sampleFormat, int channels) override;
   void Close() override;
   TPtr<TAudioStream> Stream() const override;
   // None for a file being written.
   TPtr<TAudioStream> SecondStream() const override;
   int SampleRate() const override { return static_cast<int>(mFormat.mSampleRate); }
   int BitsPerSample() const override { return mFormat.mBitsPerSample; }
-  int SampleFormat() const override;
+  ESampleFormat SampleFormat() const override;
   int Channels() const override { return mFormat.mChannels; }
   int64_t FrameCount() const override { return static_cast<int64_t>(mFrameCount); }
-  int LoopMode() const override;
+  EAudioLoopMode LoopMode() const override;
   int32_t LoopStart() const override { return static_cast<int32_t>(mSampler.mLoop.mStart); }
   int32_t LoopEnd() const override { return static_cast<int32_t>(mSampler.mLoop.mEnd); }
-  int SetLoop(int mode, int32_t start, int32_t end) override;
+  int SetLoop(EAudioLoopMode mode, int32_t start, int32_t end) override;
   // Each cue point's position, or its sample offset when the position is 0.
   std::vector<int64_t> Markers() const override;
   void SetMarkers(const std::vector<int64_t>& positions) override;

@@ -62,7 +62,7 @@ TStringDeque SplitIntoEntries(const TStringDeque& lines) {
 
 enum class TSection { kNone, kControl, kRegion };
 
-bool SameNoCase(const TString& a, const char16_t* b) { return CompareStringsNoCase(a, TString(b)) == 0; }
+bool SameSfzNameNoCase(const TString& a, const char16_t* b) { return CompareStringsNoCase(a, TString(b)) == 0; }
 
 TString WithForwardSlashes(TString path) {
   path.ReplaceChar(u'\\', u'/');
@@ -239,16 +239,16 @@ void TSfzMultiSampleFile::Read() {
   TSection section = TSection::kNone;
   for (const TString& entry : SplitIntoEntries(lines)) {
     if (IsHeader(entry)) {
-      if (SameNoCase(entry, u"<control>")) {
+      if (SameSfzNameNoCase(entry, u"<control>")) {
         section = TSection::kControl;
-      } else if (SameNoCase(entry, u"<global>")) {
+      } else if (SameSfzNameNoCase(entry, u"<global>")) {
         section = TSection::kRegion;
         current = global;
-      } else if (SameNoCase(entry, u"<group>")) {
+      } else if (SameSfzNameNoCase(entry, u"<group>")) {
         section = TSection::kRegion;
         group = new TSampleRegion(*global);
         current = group;
-      } else if (SameNoCase(entry, u"<region>")) {
+      } else if (SameSfzNameNoCase(entry, u"<region>")) {
         section = TSection::kRegion;
         current = new TSampleRegion(group ? *group : *global);
         regions.push_back(current);

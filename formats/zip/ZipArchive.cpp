@@ -67,9 +67,9 @@ constexpr const char16_t* kFinalizeSeekText =
     u"Failed to finalize a new zip file entry (probably the file got corrupted)";
 constexpr const char16_t* kZlibErrorText = u"GZip error: %s";
 
-[[noreturn]] void Fail(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
+[[noreturn]] void FailZipArchive(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
 
-[[noreturn]] void Fail(const char16_t* text, const TString& argument) {
+[[noreturn]] void FailZipArchive(const char16_t* text, const TString& argument) {
   throw TReadableException(FormatWithString(TString(text), argument));
 }
 
@@ -239,7 +239,7 @@ bool IsZipDirectoryEntry(uint16_t versionMadeBy, uint32_t externalAttributes, co
 
 void CheckZlibResult(int code) {
   if (code != Z_OK && code != Z_NEED_DICT) {
-    Fail(kZlibErrorText, IntToString(code));
+    FailZipArchive(kZlibErrorText, IntToString(code));
   }
 }
 
@@ -251,7 +251,7 @@ TZipArchive::TZipArchive(const TString& path) : mFile(path), mStream(std::make_u
 
 TZipArchive::~TZipArchive() { EndStream(); }
 
-bool TZipArchive::Open(int mode) {
+bool TZipArchive::Open(EMode mode) {
   if (mFile.IsOpen() || (mode != kModeRead && mode != kModeCreate)) {
     return false;
   }
@@ -329,7 +329,7 @@ int64_t TZipArchive::LocateEndRecord() {
     const uint64_t blockStart = blockEnd - lowest > kEndRecordSearchBlock ? blockEnd - kEndRecordSearchBlock : lowest;
     const std::size_t count = static_cast<std::size_t>(blockEnd - blockStart);
     if (!mFile.Seek(static_cast<int64_t>(blockStart))) {
-      Fail(kEndRecordSeekText);
+      FailZipArchive(kEndRecordSeekText);
     }
     mFile.ReadExactly(block.data(), count);
     for (std::size_t i = count >= 4 ? count - 4 + 1 : 0; i-- > 0;) {
@@ -342,13 +342,13 @@ int64_t TZipArchive::LocateEndRecord() {
     }
     blockEnd = blockStart + kEndRecordSearchOverlap;
   }
-  Fail(kEndRecordMissingText);
+  FailZipArchive(kEndRecordMissingText);
 }
 
 void TZipArchive::ReadCentralDirectory() {
   mEndRecordPosition = LocateEndRecord();
   if (!mFile.Seek(mEndRecordPosition)) {
-    Fail(kEndRecordSeekText);
+    FailZipArchive(kEndRecordSeekText);
   }
   uint8_t record[kEndRecordSize];
   mFile.ReadExactly(record, sizeof record);
@@ -364,14 +364,14 @@ void TZipArchive::ReadCentralDirectory() {
   mArchiveStart = mEndRecordPosition - static_cast<int64_t>(mCentralDirectorySize) -
                   static_cast<int64_t>(mCentralDirectoryOffset);
   if ((mCentralDirectorySize == 0) != (mTotalEntries == 0)) {
-    Fail(kEntryCountText);
+    FailZipArchive(kEntryCountText);
   }
   mDirectoryRead = true;
   if (mCentralDirectorySize == 0) {
     return;
   }
   if (!mFile.Seek(mArchiveStart + mCentralDirectoryOffset)) {
-    Fail(kHeadersSeekText);
+    FailZipArchive(kHeadersSeekText);
   }
   mEntries.clear();
   mEntries.reserve(mTotalEntries);
@@ -379,7 +379,7 @@ void TZipArchive::ReadCentralDirectory() {
     uint8_t header[kCentralHeaderSize];
     mFile.ReadExactly(header, 4);
     if (Get32(header) != TZipEntryRecord::kSignature) {
-      Fail(kHeadersReadText);
+      FailZipArchive(kHeadersReadText);
     }
     mFile.ReadExactly(header + 4, sizeof header - 4);
     TZipEntryRecord entry;
@@ -539,7 +539,7 @@ bool TZipArchive::IsDirectoryEntry(int index) const {
 
 void TZipArchive::SeekOrThrow(int64_t position, const char16_t* failureText) {
   if (!mFile.Seek(position)) {
-    Fail(failureText);
+    FailZipArchive(failureText);
   }
 }
 
@@ -549,7 +549,7 @@ bool TZipArchive::OpenEntry(int index) {
   }
   const TZipEntryRecord& entry = mEntries[static_cast<std::size_t>(index)];
   if (!mFile.Seek(mArchiveStart + entry.mLocalHeaderOffset)) {
-    Fail(kEntrySeekText, IntToString(index));
+    FailZipArchive(kEntrySeekText, IntToString(index));
   }
   uint8_t header[kLocalHeaderSize];
   mFile.ReadExactly(header, sizeof header);
@@ -564,15 +564,15 @@ bool TZipArchive::OpenEntry(int index) {
               Get32(header + 22) == entry.mUncompressedSize;
   }
   if (!matches) {
-    Fail(kEntryHeaderText, IntToString(index));
+    FailZipArchive(kEntryHeaderText, IntToString(index));
   }
   if (!mFile.Skip(nameLength)) {
-    Fail(kEntrySeekText, IntToString(index));
+    FailZipArchive(kEntrySeekText, IntToString(index));
   }
   mLocalExtraField.resize(extraLength);
   mFile.ReadExactly(mLocalExtraField.data(), mLocalExtraField.size());
   if (method != kMethodStored && method != kMethodDeflated) {
-    Fail(kUnknownMethodText);
+    FailZipArchive(kUnknownMethodText);
   }
   TStream& stream = *mStream;
   stream.mZlib.next_in = stream.mBuffer.data();
@@ -636,7 +636,7 @@ std::size_t TZipArchive::ReadEntry(void* buffer, std::size_t length) {
       const uint32_t count = std::min(zlib.avail_in, zlib.avail_out);
       if (count == 0) {
         if (stream.mRemainingUncompressed > 0 && window > 0) {
-          Fail(kUnexpectedEndOfArchiveText);
+          FailZipArchive(kUnexpectedEndOfArchiveText);
         }
         return delivered;
       }
@@ -664,15 +664,15 @@ void TZipArchive::EndStream() {
   }
 }
 
-int TZipArchive::CloseEntry(const TString& targetPath) {
+TZipArchive::ECloseEntryResult TZipArchive::CloseEntry(const TString& targetPath) {
   if (mState != -1) {
     return kCloseEntryNotReading;
   }
   const TZipEntryRecord& entry = mEntries[static_cast<std::size_t>(mCurrentEntry)];
-  int result = kCloseEntryIncomplete;
+  ECloseEntryResult result = kCloseEntryIncomplete;
   if (mStream->mRemainingUncompressed == 0) {
     if (mStream->mCrc != entry.mCrc32) {
-      Fail(kCrcErrorText);
+      FailZipArchive(kCrcErrorText);
     }
     result = kCloseEntryComplete;
   }
@@ -704,7 +704,7 @@ void TZipArchive::ReadDataDescriptor(const TZipEntryRecord& entry) {
   mFile.ReadUInt32(compressedSize);
   mFile.ReadUInt32(uncompressedSize);
   if (crc != entry.mCrc32 || compressedSize != entry.mCompressedSize || uncompressedSize != entry.mUncompressedSize) {
-    Fail(kDescriptorText);
+    FailZipArchive(kDescriptorText);
   }
 }
 
@@ -723,12 +723,12 @@ void TZipArchive::TestEntry(int index) {
     const TZipEntryRecord& entry = mEntries[static_cast<std::size_t>(index)];
     // 12 bytes are what an encrypted empty file takes: a directory cannot hold them.
     if (entry.mCompressedSize == 12 && entry.mUncompressedSize == 0) {
-      Fail(kInvalidDirectoryEntryText);
+      FailZipArchive(kInvalidDirectoryEntryText);
     }
     return;
   }
   if (!OpenEntry(index)) {
-    Fail(kOpenEntryFailedText);
+    FailZipArchive(kOpenEntryFailedText);
   }
   try {
     std::vector<uint8_t> block(kTransferBlockSize);
@@ -754,7 +754,7 @@ bool TZipArchive::ExtractEntry(int index, const TString& destinationFolder, bool
     name = ExtractFileName(name);
   }
   if (LeavesDestination(name)) {
-    Fail(kUnsafeEntryNameText, mEntries[static_cast<std::size_t>(index)].Name());
+    FailZipArchive(kUnsafeEntryNameText, mEntries[static_cast<std::size_t>(index)].Name());
   }
   const TDirectory destination(destinationFolder);
   if (!destination.Create(true)) {
@@ -771,10 +771,10 @@ bool TZipArchive::ExtractEntry(int index, const TString& destinationFolder, bool
   try {
     const TDirectory targetFolder = ExtractDirectory(target.Path());
     if (!targetFolder.Create(true)) {
-      Fail(kCreateFolderFailedText, targetFolder.Path());
+      FailZipArchive(kCreateFolderFailedText, targetFolder.Path());
     }
     if (!target.Open(TFile::kModeWrite)) {
-      Fail(kOpenTargetFailedText, target.Path());
+      FailZipArchive(kOpenTargetFailedText, target.Path());
     }
     std::vector<uint8_t> block(kTransferBlockSize);
     for (std::size_t count; (count = ReadEntry(block.data(), block.size())) > 0;) {
@@ -824,7 +824,7 @@ bool TZipArchive::BeginEntry(const TZipEntryRecord& record, int level, const TSt
     }
   }
   if (mEntries.size() >= kMaximumEntryCount) {
-    Fail(kTooManyEntriesText);
+    FailZipArchive(kTooManyEntriesText);
   }
   TZipEntryRecord entry = record;
   if (!sourcePath.IsEmpty()) {
@@ -839,7 +839,7 @@ bool TZipArchive::BeginEntry(const TZipEntryRecord& record, int level, const TSt
   try {
     TZipEntryRecord& current = mEntries.back();
     if (!mFile.Seek(static_cast<int64_t>(mFile.Size()))) {
-      Fail(kAddEntrySeekText);
+      FailZipArchive(kAddEntrySeekText);
     }
     if (current.mName.empty()) {
       current.SetName(TString(u"file") + IntToString(EntryCount()));
@@ -873,7 +873,7 @@ bool TZipArchive::BeginEntry(const TZipEntryRecord& record, int level, const TSt
       current.mMethod = kMethodStored;
     }
     if (current.mName.size() > 0xFFFF || current.mExtraField.size() > 0xFFFF || current.mComment.size() > 0xFFFF) {
-      Fail(kPrepareText);
+      FailZipArchive(kPrepareText);
     }
     // The extra field goes into the local header only; new entries carry neither extra
     // field nor comment in the central directory.

@@ -80,14 +80,18 @@ struct TZipEntryInfo {
 
 class TZipArchive {
 public:
-  static constexpr int kModeRead = 0;
-  static constexpr int kModeCreate = 1;
+  enum EMode : int {
+    kModeRead = 0,
+    kModeCreate = 1,
+  };
 
   // Results of CloseEntry.
-  static constexpr int kCloseEntryNotReading = 0;
-  static constexpr int kCloseEntryComplete = 1;
-  static constexpr int kCloseEntryIncomplete = 255;
-  static constexpr int kCloseEntryTargetFailed = -2;
+  enum ECloseEntryResult : int {
+    kCloseEntryNotReading = 0,
+    kCloseEntryComplete = 1,
+    kCloseEntryIncomplete = 255,
+    kCloseEntryTargetFailed = -2,
+  };
 
   static constexpr std::size_t kBufferSize = 16384;
   static constexpr std::size_t kTransferBlockSize = 65535;
@@ -107,7 +111,7 @@ public:
   // kModeRead opens an existing archive and reads its central directory (errors there
   // throw); kModeCreate creates a new, empty archive, replacing an existing file. False when
   // already open or when the file cannot be opened.
-  bool Open(int mode);
+  bool Open(EMode mode);
   // Completes an entry being written or closes one being read, writes the central directory
   // and the end record when the archive is new or got entries, flushes the file to disk and
   // closes it. Without `quiet` the first failure throws at once (the destructor closes the
@@ -134,7 +138,7 @@ public:
   // kCloseEntryIncomplete when not (no CRC check), kCloseEntryNotReading without an open
   // entry. With a target path, the extracted file must exist: kCloseEntryTargetFailed when it
   // does not, the entry staying open until AbortEntryRead or Close.
-  int CloseEntry(const TString& targetPath);
+  ECloseEntryResult CloseEntry(const TString& targetPath);
   void AbortEntryRead();
   // Reads the whole entry and checks its CRC; throws on any failure.
   void TestEntry(int index);

@@ -10,6 +10,7 @@
 // the table's count and slot are guarded.
 
 #include "base/core/GlobalStorageSlots.h"
+#include "model/ModelGlobalStorageSlots.h"
 #include "base/core/Ptr.h"
 #include "dsp/converters/ValueConverter.h"
 

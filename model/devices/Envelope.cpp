@@ -131,6 +131,12 @@ void TEnvelope::GetPoints(std::vector<TEnvelopePoint>& points) const {
   }
 }
 
+std::vector<TEnvelopePoint> TEnvelope::Points() const {
+  std::vector<TEnvelopePoint> points;
+  GetPoints(points);
+  return points;
+}
+
 void TEnvelope::CopyPoints(std::deque<TEnvelopePoint>& points) const {
   points.clear();
   for (int i = 0; i < mPoints.Count(); ++i) {

@@ -105,14 +105,17 @@ public:
   // the quantum's grid. With quantum 1 the time itself, never clamped.
   int QuantizeTime(int time, bool clamp) const;
   int TimeQuantum() const { return mTimeQuantum; }
+  float ValueQuantum() const { return mValueQuantum.Value(); }
   TEnvelopeSelection* Selection() const { return mpSelection.Get(); }
   // Observers attach here; each change arrives from a one-shot event holding the snapshot.
   TEnvelopeContentChangedObservable& ContentChangedObservable() { return *mpContentChanged; }
-  TPointList& Points() { return mPoints; }
+  TPointList& PointList() { return mPoints; }
+  // GetPoints as a value.
+  std::vector<TEnvelopePoint> Points() const;
 
   // ---- changes, each one batch; the names are their undo steps
   // "Add Point in Envelope": replaces the point at the quantized time or inserts one.
-  void AddPoint(int time, float value, float curve);
+  void AddPoint(int time, float value, float curve = 0.0f);
   // "Add Points in Envelope" (only when there are points).
   void AddPoints(const std::deque<TEnvelopePoint>& points);
   // "Delete Point in Envelope": the point at exactly the time.

@@ -23,6 +23,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
+#include "model/ModelGlobalStorageSlots.h"
 #include "base/text/String.h"
 #include "model/devices/DeviceDescription.h"
 #include "model/devices/FilterDeviceFactoryImpl.h"

@@ -201,6 +201,10 @@ public:
   void SetFlags(int flags) { mFlags = flags; }
   int AppliedImmediately() const { return mAppliedImmediately; }
   void SetAppliedImmediately(int value) { mAppliedImmediately = value; }
+  // A further integer setting of the parameter, 1 unless its device sets another (the master
+  // mixer's transport parameters take 256).
+  int IntegerProperty() const { return mIntegerProperty; }
+  void SetIntegerProperty(int value) { mIntegerProperty = value; }
   int AutomationSlot() const { return mAutomationSlot; }
   void SetAutomationSlot(int slot) { mAutomationSlot = slot; }
   int IndexInDevice() const { return mIndexInDevice; }
@@ -237,6 +241,7 @@ private:
   TObservableBaseType<float> mDefaultObservable;
   int mFlags = kAllFlags;
   int mAppliedImmediately = 0;
+  int mIntegerProperty = 1;
   int mAutomationSlot = -1;
   int mIndexInDevice = -1;
   TDeviceParameterConverters* mpSharedConverters;

@@ -19,6 +19,7 @@
 // so it neither blocks nor races with the GUI thread adding entries.
 
 #include "base/core/Singleton.h"
+#include "model/ModelGlobalStorageSlots.h"
 #include "base/files/Directory.h"
 #include "base/text/String.h"
 #include "document/FrameworkContainers.h"

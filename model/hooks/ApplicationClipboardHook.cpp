@@ -1,4 +1,5 @@
 #include "model/hooks/ApplicationClipboardHook.h"
+#include "model/ModelGlobalStorageSlots.h"
 
 #include "model/hooks/HookSlots.h"
 

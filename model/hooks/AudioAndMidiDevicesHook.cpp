@@ -1,4 +1,5 @@
 #include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "model/ModelGlobalStorageSlots.h"
 
 #include "model/hooks/HookSlots.h"
 

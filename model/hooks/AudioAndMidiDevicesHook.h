@@ -7,9 +7,21 @@
 // layer; the device layer notifies them. With the slot empty a song attaches nothing and
 // opens no device.
 //
-// Registration, notification and attachment happen on the GUI thread of the instance.
+// Registration, notification and attachment happen on the GUI thread of the instance. The
+// player engine asks its questions from the GUI and the audio thread: the device layer answers
+// them without locks that the audio thread could wait on.
+//
+// The base class is the layer without devices: no device runs, no MIDI output exists, and its
+// transport sync values keep their defaults. An engine made while the slot is empty works
+// against such an object of its own.
 
+#include "base/text/String.h"
 #include "document/Observable.h"
+#include "document/ObservableValue.h"
+
+class TAudioPlayer;
+
+#include <vector>
 
 class TAudioAndMidiDevicesHook {
 public:
@@ -21,6 +33,36 @@ public:
   // dies. Unregistering another object than the registered one changes nothing.
   static void Register(TAudioAndMidiDevicesHook* devices);
   static void Unregister(TAudioAndMidiDevicesHook* devices);
+
+  // The current audio device is open; then it names its output pairs, one entry per pair.
+  virtual bool IsAudioDeviceOpen() const { return false; }
+  virtual std::vector<TString> OutputPairNames() const { return {}; }
+
+  // ---- the audio device
+  // An active device is open and running.
+  virtual bool IsAudioDeviceRunning() const { return false; }
+  // The running device's settings.
+  virtual int AudioDeviceSampleRate() const { return 44100; }
+  virtual int AudioDeviceBlockSize() const { return 256; }
+  // The player the device renders with; null for none (the device then plays silence).
+  virtual TAudioPlayer* AudioPlayer() const { return nullptr; }
+  // While no device runs the player is installed at once; else the switch is handed to the
+  // audio thread and waited for. Null installs none.
+  virtual void SetAudioPlayer(TAudioPlayer* player) {}
+
+  // ---- MIDI
+  // Returns once no MIDI input callback is in progress (audio thread, block start).
+  virtual void SyncWithMidiInputThread() {}
+  // The index of the MIDI output device with that name; -1 when there is none.
+  virtual int MidiOutputDeviceIndex(const TString& name) const { return -1; }
+
+  // The transport sync settings of the MIDI preferences: which sync messages the engine sends
+  // to the output named mSyncOutDeviceName. The device layer saves them with its preferences.
+  TObservableBaseType<bool> mSyncSendClock{false};
+  TObservableBaseType<bool> mSyncSendMMC{false};
+  TObservableBaseType<bool> mSyncSendSPP{false};
+  TObservableBaseType<bool> mSyncSendStartStop{false};
+  TObservableBaseType<TString> mSyncOutDeviceName;
 
   // Code 2 before and code 3 after the current audio device changes (rate, format, channels).
   TObservableBang& AudioDeviceChangedObservable() { return mAudioDeviceChanged; }

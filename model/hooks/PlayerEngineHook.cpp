@@ -1,4 +1,5 @@
 #include "model/hooks/PlayerEngineHook.h"
+#include "model/ModelGlobalStorageSlots.h"
 
 #include "model/hooks/HookSlots.h"
 

@@ -27,6 +27,8 @@ public:
   // The looped block spans the pattern's lines divided by this, at least one line.
   virtual int BlockLoopCoefficient() const = 0;
   virtual bool IsPlaying() const = 0;
+  // The stereo output pairs the engine renders to.
+  virtual int OutputPairCount() const = 0;
   virtual bool IsStartPending() const = 0;
   // The line being played.
   virtual int CurrentLine() const = 0;

@@ -2,9 +2,13 @@
 
 // TSampleFilterDeviceChain: an effect chain of an instrument's sample generator.
 
+#include "document/ObservableValue.h"
 #include "model/devices/FilterDeviceContainer.h"
 
 class TSampleFilterDeviceChain : public TFilterDeviceContainer {
 public:
   TSampleFilterDeviceChain() { InitTypeName(); }
+
+  // The zero-based output pair the chain plays to directly; -1 for none.
+  TObservableBaseType<int> mRoutingIndex{-1};
 };

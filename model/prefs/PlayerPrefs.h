@@ -7,6 +7,7 @@
 // switches every behaviour that depends on one off.
 
 #include "base/core/Singleton.h"
+#include "model/ModelGlobalStorageSlots.h"
 #include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
@@ -22,6 +23,19 @@ public:
   TPlayerPrefs();
   ~TPlayerPrefs() override;
 
+  // The engine stops itself when its load stays above the threshold (percent) for longer than
+  // the time threshold (load counted in sample-rate kHz times block frames).
+  TObservableBaseType<bool> mAutoPanicIsOn{true};
+  TObservableBaseType<int> mAutoPanicCpuThreshold{90};
+  TObservableBaseType<int> mAutoPanicTimeThreshold{500};
+  TObservableBaseType<bool> mPluginDelayCompensationIsOn{true};
+  TObservableBaseType<bool> mMetronomeIsOn{false};
+  TObservableBaseType<bool> mMetronomePrecountIsOn{false};
+  TObservableBaseType<int> mMetronomePrecountBars{1};
+  TObservableEnum<TAudioTypes::TClockSource> mClockSource{TAudioTypes::kClockSourceInternal};
+  // The published transport record of devices is moved back by the engine's latency.
+  TObservableBaseType<bool> mCompensateLatenciesAsTransportSlave{false};
+  TObservableBaseType<bool> mStopNotesOnSongPosChanges{true};
   // The volume factor of prehearing; the prehear instrument's sample follows it.
   TObservableBaseType<float> mPrehearSampleVolume{1.0f};
   // The state a track takes when it is muted.

@@ -24,6 +24,7 @@
 //   song->SetSelectedTrackIndex(0);
 
 #include "base/core/Ptr.h"
+#include "model/ModelGlobalStorageSlots.h"
 #include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
 #include "base/files/Directory.h"
@@ -73,6 +74,7 @@ public:
 
   // The song flags never change: bits 2 and 4 switch off steps of replacing an instrument,
   // bit 8 the output-routing check of sample device chains. The plug-in passes 4.
+  static constexpr int kSongFlagNoSampleChainOutputCheck = 8;
   explicit TKorvaneSong(int songFlags);
   ~TKorvaneSong() override;
 
@@ -165,6 +167,11 @@ public:
   void UnmuteAllTracks();
   // Keeps the tracks' output routings within the audio device's output pairs.
   void ClampTrackOutputRoutings();
+  // Keeps them within `pairCount` pairs: a master routed to pair `pairCount` or beyond moves to
+  // the last pair (0 without pairs), any other track routed beyond the count to the last pair,
+  // and, unless song flag 8 is set, a sample device chain routed to a pair that no longer
+  // exists to none. Values set through the observables, so the audio side follows.
+  void ClampTrackOutputRoutings(int pairCount);
   void RebuildMidiInputRouting();
   void AssignInstrumentTriggerTracks();
 

@@ -2,6 +2,6 @@
 
 #include "model/song/KorvaneSong.h"
 
-TSongTime::TSongTime(TKorvaneSong* song, int role) : TObserver(role), mSong(song) {}
+TSongTime::TSongTime(TKorvaneSong* song, EThreadRole role) : TObserver(role), mSong(song) {}
 
 TSongTime::~TSongTime() = default;

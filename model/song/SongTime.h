@@ -10,7 +10,7 @@ class TKorvaneSong;
 
 class TSongTime : public TObserver {
 public:
-  TSongTime(TKorvaneSong* song, int role);
+  TSongTime(TKorvaneSong* song, EThreadRole role);
   ~TSongTime() override;
 
 private:

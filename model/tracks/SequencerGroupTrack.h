@@ -1,7 +1,8 @@
 #pragma once
 
 // TSequencerGroupTrack: sums the tracks placed in it, which stand directly before it.
-// It takes no note columns and shows one effect column.
+// It takes no note columns and shows one effect column; it hosts the devices a send track
+// hosts.
 
 #include "model/tracks/SequencerTrack.h"
 
@@ -13,4 +14,5 @@ public:
   }
 
   TTrackKind TrackKind() const override { return kTrackKindGroup; }
+  bool CanHostDevice(const TFilterDevice& device) const override;
 };

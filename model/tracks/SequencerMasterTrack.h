@@ -1,7 +1,8 @@
 #pragma once
 
 // TSequencerMasterTrack: the one master track, standing after the sequencer tracks.
-// It takes no note columns and shows one effect column.
+// It takes no note columns and shows one effect column; it hosts neither the devices that send
+// to other tracks nor those that follow notes.
 
 #include "model/tracks/SequencerTrack.h"
 
@@ -13,4 +14,6 @@ public:
   }
 
   TTrackKind TrackKind() const override { return kTrackKindMaster; }
+  // Not "#Send", "#Sidechain", "#Multiband Send", "*Velocity Tracker", "*Key Tracker".
+  bool CanHostDevice(const TFilterDevice& device) const override;
 };

@@ -1,7 +1,19 @@
 #include "model/tracks/SequencerTrack.h"
 
+#include "base/text/NumberFormatting.h"
+#include "base/text/Placeholders.h"
+#include "document/DocumentList.h"
 #include "document/NamingRules.h"
+#include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "model/hooks/PlayerEngineHook.h"
+#include "model/pattern/PatternLine.h"
+#include "model/pattern/PatternLineContainer.h"
+#include "model/pattern/PatternPool.h"
+#include "model/pattern/PatternSequence.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "model/song/KorvaneSong.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -12,13 +24,21 @@ bool IsRealSoloOn() {
   return prefs && prefs->mRealSoloEnabled.Value();
 }
 
+constexpr int kStateActive = TSequencerTrackTypes::kTrackStateActive;
+// The two cursor positions of an effect column's number come before the two of its value.
+constexpr int kEffectValueCursorStart = 2;
+
 }  // namespace
 
 TSequencerTrack::TSequencerTrack() : mpFilterDevices(new TTrackFilterDeviceChain()) {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
   AddObservableMember(mName, TrackElement(u"mName"), kSavedAndUndone);
+  AddObservableMember(mColor, TrackElement(u"mColor"), kSavedAndUndone);
+  AddObservableMember(mColorBlend, TrackElement(u"mColorBlend"), kSavedAndUndone);
   AddObservableMember(mState, TrackElement(u"mState"), kXmlReadWrite);
   AddObservableMember(mSoloed, TrackElement(u"mSoloed"), kXmlReadWrite);
+  AddObservableListMember(mNoteColumnStates, TrackElement(u"mNoteColumnStates"), kSavedAndUndone);
+  AddObservableListMember(mNoteColumnNames, TrackElement(u"mNoteColumnNames"), kSavedAndUndone);
   AddObservableMember(mNumberOfVisibleNoteColumns, TrackElement(u"mNumberOfVisibleNoteColumns"),
                       kSavedAndUndone);
   AddObservableMember(mNumberOfVisibleEffectColumns, TrackElement(u"mNumberOfVisibleEffectColumns"),
@@ -28,10 +48,14 @@ TSequencerTrack::TSequencerTrack() : mpFilterDevices(new TTrackFilterDeviceChain
   AddObservableMember(mDelayColumnIsVisible, TrackElement(u"mDelayColumnIsVisible"), kSavedAndUndone);
   AddObservableMember(mSampleEffectColumnIsVisible, TrackElement(u"mSampleEffectColumnIsVisible"),
                       kSavedAndUndone);
+  AddObservableMember(mTrackRouting, TrackElement(u"mTrackRouting"), kSavedAndUndone);
   AddObservableMember(mGroupNestingLevel, TrackElement(u"mGroupNestingLevel"), kSavedAndUndone);
+  AddObservableMember(mTrackDelay, TrackElement(u"mTrackDelay"), kSavedAndUndone);
+  AddObservableMember(mCollapsed, TrackElement(u"mCollapsed"), kSavedAndUndone);
   AddObservableMember(mVisible, TrackElement(u"mVisible"), kSavedAndUndone);
   AddNodeMember(mpFilterDevices.Get(), TrackElement(u"mpFilterDevices"), kSavedAndUndone);
   InitTypeName();
+  FillNoteColumnLists();
 }
 
 TSequencerTrack::~TSequencerTrack() = default;
@@ -43,6 +67,195 @@ void TSequencerTrack::SetDefaultsOfTracksWithoutNotes() {
   mPanningColumnIsVisible = false;
   mDelayColumnIsVisible = false;
   mSampleEffectColumnIsVisible = false;
+}
+
+void TSequencerTrack::FillNoteColumnLists() {
+  while (mNoteColumnStates.Count() < kMaxNoteColumns) {
+    mNoteColumnStates.Append(TSequencerTrackTypes::kTrackStateActive);
+  }
+  while (mNoteColumnStates.Count() > kMaxNoteColumns) {
+    mNoteColumnStates.RemoveAt(mNoteColumnStates.Count() - 1);
+  }
+  while (mNoteColumnNames.Count() < kMaxNoteColumns) {
+    mNoteColumnNames.Append(TString());
+  }
+  while (mNoteColumnNames.Count() > kMaxNoteColumns) {
+    mNoteColumnNames.RemoveAt(mNoteColumnNames.Count() - 1);
+  }
+}
+
+void TSequencerTrack::OnAfterLoading(bool succeeded) {
+  TDocumentNode::OnAfterLoading(succeeded);
+  // A file may give any count; the pattern slots and the views rely on these ranges.
+  mNumberOfVisibleNoteColumns.SetValue(std::clamp(mNumberOfVisibleNoteColumns.Value(), 0, kMaxNoteColumns));
+  mNumberOfVisibleEffectColumns.SetValue(
+      std::clamp(mNumberOfVisibleEffectColumns.Value(), 0, kMaxEffectColumns));
+  FillNoteColumnLists();
+  UpdateEffectiveState();
+}
+
+TKorvaneSong* TSequencerTrack::Song() const { return dynamic_cast<TKorvaneSong*>(GetParentNode()); }
+
+// ---- state and solo
+
+void TSequencerTrack::SetState(int state) {
+  mState.SetValue(state);
+  UpdateEffectiveState();
+}
+
+void TSequencerTrack::SetSoloed(bool soloed) {
+  mSoloed = soloed;
+  if (!IsRealSoloOn()) {
+    mState.SetValue(kStateActive);
+  }
+  UpdateEffectiveState();
+}
+
+void TSequencerTrack::SetSoloedOutState(int state) {
+  const bool active = state == kStateActive;
+  if (IsRealSoloOn()) {
+    mSoloedOut = !active;
+    mEffectiveState.SetValue(active ? mState.Value() : state);
+    return;
+  }
+  mSoloed = false;
+  mState.SetValue(state);
+  mEffectiveState.SetValue(state);
+}
+
+void TSequencerTrack::UpdateEffectiveState() {
+  const int state = mState.Value();
+  if (!IsRealSoloOn()) {
+    mEffectiveState.SetValue(state);
+    return;
+  }
+  if (state == kStateActive) {
+    // A soloed-out track keeps the state the solo gave it.
+    if (!mSoloedOut) {
+      mEffectiveState.SetValue(kStateActive);
+    }
+    return;
+  }
+  mEffectiveState.SetValue(mSoloed.Value() ? kStateActive : state);
+}
+
+// ---- visibility and layout
+
+void TSequencerTrack::SetVisible(bool visible) {
+  TKorvaneSong* song = Song();
+  if (!visible && song && song->SelectedTrack() == this) {
+    TSequencerTrack* group = GetParentGroup();
+    while (group && !group->mVisible.Value()) {
+      group = group->GetParentGroup();
+    }
+    const int index = group ? group->TrackIndex() : song->PreviousVisibleTrackIndex(mTrackIndex);
+    if (index >= 0) {
+      song->SetSelectedTrackIndex(index);
+    }
+  }
+  mVisible = visible;
+}
+
+void TSequencerTrack::SetCollapsed(bool collapsed) {
+  TKorvaneSong* song = Song();
+  if (collapsed && song && song->SelectedTrack() == this) {
+    song->SelectedColumnIndex() = 0;
+  }
+  mCollapsed = collapsed;
+}
+
+void TSequencerTrack::SetNumberOfVisibleNoteColumns(int count) {
+  const int old = mNumberOfVisibleNoteColumns.Value();
+  if (count == old) {
+    return;
+  }
+  mNumberOfVisibleNoteColumns = count;
+  TKorvaneSong* song = Song();
+  if (TrackKind() != kTrackKindNormal || old < 1 || count < 1 || !song) {
+    return;
+  }
+  TPatternPool& pool = song->PatternPool();
+  for (int pattern = 0; pattern < pool.NumberOfPatterns(); ++pattern) {
+    // Alias slots share the lines of the slot they show.
+    if (TPatternLineContainer* lines = pool.OwnPatternTrackLines(pattern, mTrackIndex)) {
+      lines->MoveMidiCommandColumn(old - 1, count - 1);
+    }
+  }
+}
+
+void TSequencerTrack::SetVolumeColumnVisible(bool visible) { SetSubColumnVisible(mVolumeColumnIsVisible, visible); }
+
+void TSequencerTrack::SetPanningColumnVisible(bool visible) {
+  SetSubColumnVisible(mPanningColumnIsVisible, visible);
+}
+
+void TSequencerTrack::SetDelayColumnVisible(bool visible) { SetSubColumnVisible(mDelayColumnIsVisible, visible); }
+
+void TSequencerTrack::SetSampleEffectColumnVisible(bool visible) {
+  SetSubColumnVisible(mSampleEffectColumnIsVisible, visible);
+}
+
+void TSequencerTrack::SetSubColumnVisible(TObservableBaseType<bool>& flag, bool visible) {
+  if (flag.Value() == visible) {
+    return;
+  }
+  const TCursorPlacement placement = GetCursorColumnPlacement();
+  flag = visible;
+  RestoreCursorColumnPlacement(placement);
+}
+
+TSequencerTrack::TCursorPlacement TSequencerTrack::GetCursorColumnPlacement() const {
+  TCursorPlacement placement;
+  const TKorvaneSong* song = Song();
+  if (!song || song->SelectedTrack() != this) {
+    return placement;
+  }
+  const TPatternLineContainer* lines = song->PatternPool().CurrentPatternTrackLines(mTrackIndex);
+  if (!lines) {
+    return placement;
+  }
+  if (song->IsNoteColumnSelected()) {
+    placement.mInNoteColumn = true;
+    placement.mColumn = song->SelectedNoteColumnIndex();
+    placement.mPart = std::max(0, lines->GetNoteColumnPartAt(song->SelectedNoteSubColumnIndex()));
+  } else if (song->IsEffectColumnSelected()) {
+    placement.mColumn = song->SelectedEffectColumnIndex();
+    placement.mPart = song->SelectedEffectSubColumnIndex() < kEffectValueCursorStart ? 0 : 1;
+  } else {
+    return placement;
+  }
+  placement.mValid = true;
+  return placement;
+}
+
+void TSequencerTrack::RestoreCursorColumnPlacement(const TCursorPlacement& placement) {
+  TKorvaneSong* song = Song();
+  if (!placement.mValid || !song) {
+    return;
+  }
+  const TPatternLineContainer* lines = song->PatternPool().CurrentPatternTrackLines(mTrackIndex);
+  if (!lines) {
+    return;
+  }
+  if (!placement.mInNoteColumn) {
+    song->SelectEffectColumn(placement.mColumn, placement.mPart == 0 ? 0 : kEffectValueCursorStart);
+    return;
+  }
+  // A part that is hidden now gives way to the nearest shown one before it.
+  int part = placement.mPart;
+  if (part >= TPatternLineContainer::kPartEffectNumber && !mSampleEffectColumnIsVisible.Value()) {
+    part = TPatternLineContainer::kPartDelay;
+  }
+  if (part == TPatternLineContainer::kPartDelay && !mDelayColumnIsVisible.Value()) {
+    part = TPatternLineContainer::kPartPanning;
+  }
+  if (part == TPatternLineContainer::kPartPanning && !mPanningColumnIsVisible.Value()) {
+    part = TPatternLineContainer::kPartVolume;
+  }
+  if (part == TPatternLineContainer::kPartVolume && !mVolumeColumnIsVisible.Value()) {
+    part = TPatternLineContainer::kPartInstrument;
+  }
+  song->SelectNoteColumn(placement.mColumn, std::max(0, lines->NoteColumnPartStart(part)));
 }
 
 int TSequencerTrack::GetNoteColumnSubColumnCount() const {
@@ -57,6 +270,44 @@ int TSequencerTrack::GetNoteColumnSubColumnCount() const {
   return count;
 }
 
+void TSequencerTrack::ShowUsedColumns() {
+  const TKorvaneSong* song = Song();
+  if (TrackKind() != kTrackKindNormal || !song) {
+    return;
+  }
+  bool volume = false;
+  bool panning = false;
+  bool delay = false;
+  bool sampleEffect = false;
+  TPatternPool& pool = song->PatternPool();
+  const TCharacterPair empty = TPatternLineNoteColumn::kEmptyVolPan;
+  for (int pattern = 0; pattern < pool.NumberOfPatterns(); ++pattern) {
+    const TPatternLineContainer* lines = pool.PatternTrackLines(pattern, mTrackIndex);
+    if (!lines) {
+      continue;
+    }
+    // Every line position counts, also those past the pattern's length.
+    for (int column = 0; column < mNumberOfVisibleNoteColumns.Value(); ++column) {
+      for (int row = 0; row < TPatternLineContainer::kNumberOfRows; ++row) {
+        const TPatternLine& line = lines->GetLine(row);
+        if (column >= line.NoteColumnCount()) {
+          continue;
+        }
+        const TPatternLineNoteColumn& note = line.NoteColumn(column);
+        volume = volume || note.mVolume != empty;
+        panning = panning || note.mPanning != empty;
+        delay = delay || note.mDelay != 0;
+        sampleEffect = sampleEffect || note.mEffectNumber != TPatternLineNoteColumn::kEmptyEffectNumber ||
+                       note.mEffectValue != 0;
+      }
+    }
+  }
+  SetVolumeColumnVisible(volume);
+  SetPanningColumnVisible(panning);
+  SetDelayColumnVisible(delay);
+  SetSampleEffectColumnVisible(sampleEffect);
+}
+
 void TSequencerTrack::SetTrackIndex(int index) {
   if (index == mTrackIndex) {
     return;
@@ -66,14 +317,138 @@ void TSequencerTrack::SetTrackIndex(int index) {
   mTrackIndexChanged.Notify(TObservable::kDidChange);
 }
 
-void TSequencerTrack::SetSoloedOutState(int state) {
-  const bool active = state == TSequencerTrackTypes::kTrackStateActive;
-  if (IsRealSoloOn()) {
-    mSoloedOut = !active;
-    mEffectiveState.SetValue(active ? mState.Value() : state);
-    return;
+// ---- groups
+
+void TSequencerTrack::ClampRoutingToNesting() {
+  if (mTrackRouting.Value() < 0) {
+    mTrackRouting = std::max(mTrackRouting.Value(), -mGroupNestingLevel.Value());
   }
-  mSoloed = false;
-  mState.SetValue(state);
-  mEffectiveState.SetValue(state);
+}
+
+void TSequencerTrack::SetGroupParent(TSequencerTrack* parent, bool recursive) {
+  const int level = parent ? parent->mGroupNestingLevel.Value() + 1 : 0;
+  if (TrackKind() == kTrackKindGroup) {
+    const std::vector<TSequencerTrack*> members = GetGroupMembers(false);
+    mGroupNestingLevel = level;
+    if (recursive) {
+      for (TSequencerTrack* member : members) {
+        member->SetGroupParent(this, true);
+      }
+    }
+  } else {
+    mGroupNestingLevel = level;
+  }
+  ClampRoutingToNesting();
+}
+
+void TSequencerTrack::SetGroupNestingLevel(int level) {
+  mGroupNestingLevel = level;
+  ClampRoutingToNesting();
+}
+
+TSequencerTrack* TSequencerTrack::GetParentGroup() const {
+  const TKorvaneSong* song = Song();
+  if (mGroupNestingLevel.Value() == 0 || !song) {
+    return nullptr;
+  }
+  const TDocumentList<TSequencerTrack>& tracks = song->Tracks();
+  for (int i = tracks.IndexOf(this) + 1; i > 0 && i < tracks.Count(); ++i) {
+    TSequencerTrack* track = tracks.At(i);
+    if (track->TrackKind() == kTrackKindGroup && track->mGroupNestingLevel.Value() < mGroupNestingLevel.Value()) {
+      return track;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<TSequencerTrack*> TSequencerTrack::GetGroupMembers(bool all) const {
+  std::vector<TSequencerTrack*> members;
+  const TKorvaneSong* song = Song();
+  if (!song) {
+    return members;
+  }
+  const TDocumentList<TSequencerTrack>& tracks = song->Tracks();
+  const int level = mGroupNestingLevel.Value();
+  for (int i = tracks.IndexOf(this) - 1; i >= 0; --i) {
+    TSequencerTrack* track = tracks.At(i);
+    const int memberLevel = track->mGroupNestingLevel.Value();
+    if (memberLevel <= level) {
+      break;
+    }
+    if (all || memberLevel == level + 1) {
+      members.push_back(track);
+    }
+  }
+  return members;
+}
+
+bool TSequencerTrack::IsGroupCollapsed() const {
+  const std::vector<TSequencerTrack*> members = GetGroupMembers(true);
+  if (members.empty()) {
+    return mCollapsed.Value();
+  }
+  return std::none_of(members.begin(), members.end(),
+                      [](const TSequencerTrack* member) { return member->mVisible.Value(); });
+}
+
+void TSequencerTrack::CollapseGroup() {
+  for (TSequencerTrack* member : GetGroupMembers(true)) {
+    member->SetVisible(false);
+  }
+  SetCollapsed(true);
+}
+
+// ---- routing
+
+TSequencerTrack* TSequencerTrack::GetRoutingTargetGroup() const {
+  const int routing = mTrackRouting.Value();
+  if (routing > 0) {
+    return nullptr;
+  }
+  if (routing == 0) {
+    const TKorvaneSong* song = Song();
+    return song ? song->Tracks().At(song->GetSequencerTrackCount()) : nullptr;
+  }
+  const TSequencerTrack* group = this;
+  for (int step = 0; step < -routing && group; ++step) {
+    group = group->GetParentGroup();
+  }
+  return const_cast<TSequencerTrack*>(group);
+}
+
+bool TSequencerTrack::IsRoutedInto(const TSequencerTrack* group) const {
+  const TSequencerTrack* track = this;
+  // Every step goes to a group later in the list, so the walk ends.
+  while (track && track->mTrackRouting.Value() < 0) {
+    track = track->GetRoutingTargetGroup();
+    if (track && track == group) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<TString> TSequencerTrack::GetTrackRoutingNames() const {
+  std::vector<TString> names;
+  if (TrackKind() != kTrackKindMaster) {
+    for (const TSequencerTrack* group = GetParentGroup(); group; group = group->GetParentGroup()) {
+      names.insert(names.begin(), group->mName.Value());
+    }
+    names.push_back(ExpandProductPlaceholders(TString(u"Master")));
+  }
+  if (const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
+      devices && devices->IsAudioDeviceOpen()) {
+    for (const TString& pair : devices->OutputPairNames()) {
+      names.push_back(pair);
+    }
+  } else if (const TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+    for (int pair = 0; pair < engine->OutputPairCount(); ++pair) {
+      TString name(u"Output ");
+      name += IntToString(2 * pair + 1);
+      name += TString(u" + ");
+      name += IntToString(2 * pair + 2);
+      names.push_back(name);
+    }
+  }
+  return names;
 }

@@ -18,7 +18,8 @@ protected:
   static void RunGuiBatch() { PumpRole(kThreadRoleGui); }
   static bool AnyGuiCommandPending() {
     for (int sender = kThreadRoleNone; sender < kThreadRoleCount; ++sender) {
-      if (Communicator().Queue(sender, kThreadRoleGui).IsPending()) {
+      const auto senderRole = static_cast<EThreadRole>(sender);
+      if (Communicator().Queue(senderRole, kThreadRoleGui).IsPending()) {
         return true;
       }
     }

@@ -77,7 +77,7 @@ TEST_F(ApplicationDocumentTest, ADamagedTemplateIsAnErrorAndLeavesANewDocument) 
   EXPECT_NE(application.Document(), nullptr);
   ASSERT_FALSE(journal.empty());
   EXPECT_EQ(journal.back(), "status2 Failed to load a template document:\n\nFailed to parse the XML file '" +
-                                Path("TemplateDocument.xml") + "'!");
+                                Path("TemplateDocument.xml") + "' (Premature end of data in tag TestAppDocument line 1)!");
 }
 
 TEST_F(ApplicationDocumentTest, LoadingSendsItsEventsAndStatusTextsInOrder) {
@@ -113,7 +113,7 @@ TEST_F(ApplicationDocumentTest, AFailedLoadLeavesANewDocument) {
   EXPECT_EQ(journal[journal.size() - 3], "create");
   EXPECT_EQ(journal[journal.size() - 2], "event AppCreatedNewDocument");
   EXPECT_EQ(journal.back(),
-            "status2 Failed to load a document:\n\nFailed to parse the XML file '" + Path("Damaged.xml") + "'!");
+            "status2 Failed to load a document:\n\nFailed to parse the XML file '" + Path("Damaged.xml") + "' (Premature end of data in tag TestAppDocument line 1)!");
   EXPECT_NE(application.Document(), nullptr);
   EXPECT_EQ(GraphPrefs().mRecentLoadedFiles.Count(), 1) << "failed loads are not remembered";
 }

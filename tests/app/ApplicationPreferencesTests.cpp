@@ -153,7 +153,7 @@ TEST_F(ApplicationPreferencesTest, ADamagedFileIsAnErrorAndTheStartGoesOnWithCon
   WriteTextFile(ConfigPath(), "<ApplicationPreferences><GraphPortPrefs><MaxFrameRate>30</MaxFr");
   CreatePreferences().Load();
   EXPECT_EQ(TakeStatusMessages(),
-            (std::vector<TRecordedStatus>{{"Failed to parse the XML file '" + ConfigPath() + "'!", 2}}));
+            (std::vector<TRecordedStatus>{{"Failed to parse the XML file '" + ConfigPath() + "' (Premature end of data in tag GraphPortPrefs line 1)!", 2}}));
   EXPECT_EQ(GraphPrefs().mMaxFrameRate.Value(), 60);
   TApplicationPreferences::Instance()->Save();
   EXPECT_EQ(XPath("string(//GraphPortPrefs/MaxFrameRate)"), "60") << "written anew";

@@ -32,7 +32,7 @@ struct TAlignmentProbe {
 
 namespace {
 
-uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uintptr_t BlockAddress(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 TEST(BlockAllocatorTest, TheSeventeenthAllocationStartsABlockAndAnEmptiedOlderBlockIsFreed) {
   TBlockAllocator allocator(TString("Test"), 13);
@@ -110,10 +110,10 @@ TEST(BlockAllocatorTest, SlotsAreSixteenByteAlignedWhateverTheObjectSize) {
     std::vector<void*> slots;
     for (int i = 0; i < 20; ++i) {
       slots.push_back(allocator.Allocate());
-      EXPECT_EQ(Address(slots.back()) % 16, 0u) << "object size " << c.mObjectSize << ", slot " << i;
+      EXPECT_EQ(BlockAddress(slots.back()) % 16, 0u) << "object size " << c.mObjectSize << ", slot " << i;
     }
     for (std::size_t i = 1; i < 16; ++i) {
-      EXPECT_EQ(Address(slots[i]) - Address(slots[i - 1]), allocator.SlotStride());
+      EXPECT_EQ(BlockAddress(slots[i]) - BlockAddress(slots[i - 1]), allocator.SlotStride());
     }
     for (void* slot : slots) {
       allocator.Free(slot);
@@ -132,9 +132,9 @@ TEST(BlockAllocatorTest, ObjectsWithDoublesPointersAndAtomicsWorkInEverySlot) {
     probe->mCounter.store(i);
     probe->mCounter.fetch_add(1);
     probe->mVector[0] = 1.0f;
-    EXPECT_EQ(Address(&probe->mValue) % alignof(double), 0u);
-    EXPECT_EQ(Address(&probe->mCounter) % alignof(std::atomic<int64_t>), 0u);
-    EXPECT_EQ(Address(probe->mVector) % 16, 0u);
+    EXPECT_EQ(BlockAddress(&probe->mValue) % alignof(double), 0u);
+    EXPECT_EQ(BlockAddress(&probe->mCounter) % alignof(std::atomic<int64_t>), 0u);
+    EXPECT_EQ(BlockAddress(probe->mVector) % 16, 0u);
     probes.push_back(probe);
   }
   for (int i = 0; i < 40; ++i) {

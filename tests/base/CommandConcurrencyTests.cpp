@@ -17,7 +17,7 @@
 
 namespace {
 
-void WaitFor(const std::atomic<bool>& flag) {
+void WaitForCommandFlag(const std::atomic<bool>& flag) {
   while (!flag.load()) {
     std::this_thread::yield();
   }
@@ -39,7 +39,7 @@ struct TStressState {
 
 class TStressCommand : public TCommand {
 public:
-  TStressCommand(TStressState& state, uint32_t id, int target) : mState(state), mId(id), mTarget(target) {
+  TStressCommand(TStressState& state, uint32_t id, EThreadRole target) : mState(state), mId(id), mTarget(target) {
     mState.mAlive.fetch_add(1, std::memory_order_relaxed);
   }
   ~TStressCommand() override { mState.mAlive.fetch_sub(1, std::memory_order_relaxed); }
@@ -54,7 +54,7 @@ public:
 private:
   TStressState& mState;
   uint32_t mId;
-  int mTarget;
+  EThreadRole mTarget;
 };
 
 using CommandStressConcurrencyTest = ThreadSystemTest;
@@ -64,14 +64,15 @@ TEST_F(CommandStressConcurrencyTest, EightThreadsPostingBetweenAllRolesLoseNothi
   constexpr int kPerThread = kStressCommands / kStressThreads;
   static_assert(kPerThread * kStressThreads == kStressCommands);
   constexpr int kBatch = 64;
-  // Bounds the commands in flight, so that the pools stay small.
-  constexpr int64_t kMaximumInFlight = 20000;
+  // Bounds the commands in flight, so that the pools stay small and the audio thread, which
+  // never grows its pool, always finds room.
+  constexpr int64_t kMaximumInFlight = 2000;
 
   Manager().LeaveRole(kThreadRoleGui);  // a stress thread plays GUI
   std::vector<std::thread> threads;
   for (int t = 0; t < kStressThreads; ++t) {
     threads.emplace_back([&, t] {
-      const int role = t < kThreadRoleCount ? t : kThreadRoleNone;
+      const EThreadRole role = ThreadRoleFromNumber(t);
       TScopedThreadRole scope(role);
       uint32_t random = 0x9E3779B9u * static_cast<uint32_t>(t + 1);
       int posted = 0;
@@ -79,7 +80,7 @@ TEST_F(CommandStressConcurrencyTest, EightThreadsPostingBetweenAllRolesLoseNothi
         if (state->mPosted.load() - state->mExecuted.load() < kMaximumInFlight) {
           for (int i = 0; i < kBatch && posted < kPerThread; ++i, ++posted) {
             random = random * 1664525u + 1013904223u;
-            const int target = static_cast<int>((random >> 16) % kThreadRoleCount);
+            const EThreadRole target = kThreadRoles[(random >> 16) % kThreadRoleCount];
             const uint32_t id = static_cast<uint32_t>(t * kPerThread + posted);
             Communicator().PostCommand(target, new TStressCommand(*state, id, target));
             state->mPosted.fetch_add(1);
@@ -102,6 +103,7 @@ TEST_F(CommandStressConcurrencyTest, EightThreadsPostingBetweenAllRolesLoseNothi
   Manager().EnterRole(kThreadRoleGui);
 
   EXPECT_EQ(state->mExecuted.load(), kStressCommands);
+  EXPECT_EQ(Communicator().RefusedPostCount(), 0);
   EXPECT_EQ(state->mInWrongRole.load(), 0);
   int64_t notOnce = 0;
   for (const std::atomic<uint8_t>& runs : state->mRuns) {
@@ -109,6 +111,62 @@ TEST_F(CommandStressConcurrencyTest, EightThreadsPostingBetweenAllRolesLoseNothi
   }
   EXPECT_EQ(notOnce, 0);
   EXPECT_EQ(state->mAlive.load(), 0);
+}
+
+// --- one queue, several producers, the audio thread draining --------------------------------
+
+class TFlagCommand : public TCommand {
+public:
+  explicit TFlagCommand(std::atomic<bool>& ran) : mRan(ran) {}
+  void Execute() override { mRan.store(true, std::memory_order_release); }
+
+private:
+  std::atomic<bool>& mRan;
+};
+
+using CommandQueueConcurrencyTest = ThreadSystemTest;
+
+// The audio thread never waits for a push that is half done; the queue must still not look
+// idle while a command is queued behind one, and every command must run exactly once, in
+// order per producer.
+TEST_F(CommandQueueConcurrencyTest, AProducerThatSeesTheQueueIdleFindsItsCommandRun) {
+  constexpr int kProducers = 3;
+  constexpr int kPerProducer = 10000;
+  TCommandQueue queue;
+  std::atomic<bool> stop{false};
+  std::atomic<int> seenIdleTooEarly{0};
+  std::thread audio([&] {
+    TScopedThreadRole role(kThreadRoleAudio);
+    while (!stop.load()) {
+      queue.Drain();
+    }
+    queue.Drain();
+  });
+  std::vector<std::thread> producers;
+  for (int p = 0; p < kProducers; ++p) {
+    producers.emplace_back([&] {
+      for (int i = 0; i < kPerProducer; ++i) {
+        std::atomic<bool> ran{false};
+        queue.Push(new TFlagCommand(ran));
+        while (queue.IsPending()) {
+          std::this_thread::yield();
+        }
+        if (!ran.load(std::memory_order_acquire)) {
+          seenIdleTooEarly.fetch_add(1);
+          while (!ran.load(std::memory_order_acquire)) {
+            std::this_thread::yield();
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& producer : producers) {
+    producer.join();
+  }
+  stop = true;
+  audio.join();
+  EXPECT_EQ(seenIdleTooEarly.load(), 0);
+  EXPECT_FALSE(queue.IsQueued());
 }
 
 // --- the audio thread's posting path -------------------------------------------------------
@@ -138,7 +196,7 @@ TEST_F(CommandRealtimeConcurrencyTest, PostingFromTheAudioRoleAllocatesNothingAn
     TScopedThreadRole role(kThreadRoleAudio);
     Communicator().PostCommand(kThreadRoleGui, new TNoteCommand());  // warms the thread's role record
     warm = true;
-    WaitFor(locked);
+    WaitForCommandFlag(locked);
     {
       AllocationTrap::TScopedRealtimeThread realtime;
       const int64_t before = AllocationTrap::RealtimeAllocationCount();
@@ -153,20 +211,18 @@ TEST_F(CommandRealtimeConcurrencyTest, PostingFromTheAudioRoleAllocatesNothingAn
     done = true;
   });
 
-  WaitFor(warm);
-  // Every lock the posting path could block on is held by this thread meanwhile: the shared
-  // pool's, every role's and every other role's drain lock. (Draining takes the Audio
-  // role's own drain lock.)
+  WaitForCommandFlag(warm);
+  // Every lock the posting path could block on is held by this thread meanwhile: every role's
+  // and every other role's drain lock. (Draining takes the Audio role's own drain lock.)
   std::vector<std::unique_ptr<TCriticalSection::TScopedLock>> held;
-  held.push_back(std::make_unique<TCriticalSection::TScopedLock>(Pools().SharedLock()));
-  for (int role = 0; role < kThreadRoleCount; ++role) {
+  for (EThreadRole role : kThreadRoles) {
     held.push_back(std::make_unique<TCriticalSection::TScopedLock>(Manager().RoleLock(role)));
     if (role != kThreadRoleAudio) {
       held.push_back(std::make_unique<TCriticalSection::TScopedLock>(Communicator().DrainLock(role)));
     }
   }
   locked = true;
-  WaitFor(done);
+  WaitForCommandFlag(done);
   held.clear();
   audio.join();
 

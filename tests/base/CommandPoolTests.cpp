@@ -1,5 +1,7 @@
 #include "ThreadSystemFixture.h"
 
+#include "tests/support/AllocationTrap.h"
+
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
 #include "base/threads/CommandPoolAllocator.h"
@@ -8,145 +10,148 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t kHeader = TCommandPoolAllocator::kChunkHeaderSize;
+constexpr std::size_t kSlotHeader = TCommandPoolAllocator::kSlotHeaderSize;
 
-std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uintptr_t PoolAddress(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
-TEST(CommandPoolAllocatorTest, MakesPageSizedBlocksInAdvance) {
-  TPtr<TCommandPoolAllocator> allocator(new TCommandPoolAllocator());
-  EXPECT_EQ(allocator->BlockSize(), std::max<std::size_t>(TCommandPoolAllocator::PageSize(), 4096));
-  EXPECT_EQ(allocator->BlockCount(), 262144 / allocator->BlockSize());
-  for (std::size_t i = 0; i < allocator->BlockCount(); ++i) {
-    EXPECT_EQ(allocator->Block(i)->mSearchHint.load(), -1);
-  }
+// How many slots of the class serving `payload` bytes one block holds.
+std::size_t SlotsPerBlock(const TCommandPoolAllocator& pool, std::size_t payload) {
+  return pool.BlockSize() / (pool.PayloadSizeFor(payload) + kSlotHeader);
 }
 
-TEST(CommandPoolAllocatorTest, RequestsAtAndPastThePayloadLimit) {
-  TPtr<TCommandPoolAllocator> probe(new TCommandPoolAllocator());
-  const int32_t limit = static_cast<int32_t>(probe->BlockSize() - kHeader);
-
-  struct TRow {
-    int32_t mRequest;
-    bool mServed;
-    bool mNewBlock;
-    int32_t mChunkSize;
-  };
-  const TRow rows[] = {
-      // The limit itself never fits a block that exists (a chunk is taken only when its
-      // payload holds the request plus one header): a new block is used whole.
-      {limit, true, true, -limit},
-      // Rounded up to the limit: the same.
-      {limit - 15, true, true, -limit},
-      // Request plus one header is exactly a fresh block's payload: taken whole.
-      {limit - 16, true, false, -limit},
-      {limit + 1, false, false, 0},
-      {0, false, false, 0},
-  };
-  for (const TRow& row : rows) {
-    TPtr<TCommandPoolAllocator> allocator(new TCommandPoolAllocator());
-    const std::size_t before = allocator->BlockCount();
-    void* payload = allocator->Allocate(static_cast<std::size_t>(row.mRequest));
-    EXPECT_EQ(payload != nullptr, row.mServed) << row.mRequest;
-    EXPECT_EQ(allocator->BlockCount(), before + (row.mNewBlock ? 1 : 0)) << row.mRequest;
-    if (payload) {
-      EXPECT_EQ(TCommandPoolAllocator::ChunkSizeOf(payload), row.mChunkSize) << row.mRequest;
-      const std::size_t owner = row.mNewBlock ? before : 0;
-      EXPECT_EQ(TCommandPoolAllocator::OwnerOf(payload), allocator->Block(owner)) << row.mRequest;
-      TCommandPoolAllocator::Free(payload);
-      EXPECT_EQ(TCommandPoolAllocator::ChunkSizeOf(payload), -row.mChunkSize);
-    }
-  }
-}
-
-TEST(CommandPoolAllocatorTest, PayloadsAreSixteenByteAlignedAndFollowEachOther) {
-  TPtr<TCommandPoolAllocator> allocator(new TCommandPoolAllocator());
-  const std::size_t sizes[] = {1, 17, 40, 33, 16};
-  const void* previous = nullptr;
-  std::size_t previousRounded = 0;
-  for (std::size_t size : sizes) {
-    void* payload = allocator->Allocate(size);
-    ASSERT_NE(payload, nullptr);
-    EXPECT_EQ(Address(payload) % 16, 0u) << size;
-    const std::size_t rounded = (size + 15) / 16 * 16;
-    EXPECT_EQ(TCommandPoolAllocator::ChunkSizeOf(payload), -static_cast<int32_t>(rounded));
-    if (previous) {
-      EXPECT_EQ(Address(payload), Address(previous) + previousRounded + kHeader) << size;
-    }
-    previous = payload;
-    previousRounded = rounded;
-  }
-}
-
-// Fills the first block with A (64), B (64) and C (the rest), so that block 0 has no free
-// space left.
-struct TFullFirstBlock {
-  explicit TFullFirstBlock(TCommandPoolAllocator& allocator) {
-    a = allocator.Allocate(64);
-    b = allocator.Allocate(64);
-    const std::size_t rest = allocator.BlockSize() - 3 * kHeader - 128;
-    c = allocator.Allocate(rest - kHeader);  // plus one header: the whole remaining chunk
-    EXPECT_EQ(TCommandPoolAllocator::OwnerOf(c), allocator.Block(0));
-    EXPECT_EQ(TCommandPoolAllocator::ChunkSizeOf(c), -static_cast<int32_t>(rest));
-  }
-  void* a;
-  void* b;
-  void* c;
-};
-
-TEST(CommandPoolAllocatorTest, FreedNeighboursAreMergedByTheNextSearch) {
-  TPtr<TCommandPoolAllocator> allocator(new TCommandPoolAllocator());
-  TFullFirstBlock block(*allocator);
-  TCommandPoolAllocator::Free(block.a);
-  TCommandPoolAllocator::Free(block.b);
-
-  // 64 + 16 + 64 = 144 payload bytes after merging: 129 bytes (144 rounded) plus a header
-  // do not fit, 128 plus a header fill it exactly.
-  void* tooBig = allocator->Allocate(129);
-  EXPECT_NE(TCommandPoolAllocator::OwnerOf(tooBig), allocator->Block(0));
-  void* merged = allocator->Allocate(128);
-  EXPECT_EQ(merged, block.a);
-  EXPECT_EQ(TCommandPoolAllocator::ChunkSizeOf(merged), -144);
-}
-
-TEST(CommandPoolAllocatorTest, AFailedSearchRemembersTheLargestFreeChunkUntilTheNextFree) {
-  TPtr<TCommandPoolAllocator> allocator(new TCommandPoolAllocator());
-  TFullFirstBlock block(*allocator);
-  TCommandPoolAllocator::Free(block.a);
-  EXPECT_EQ(allocator->Block(0)->mSearchHint.load(), -1);
-
-  void* elsewhere = allocator->Allocate(100);  // needs 128 bytes; block 0 has 64 free
-  EXPECT_EQ(TCommandPoolAllocator::OwnerOf(elsewhere), allocator->Block(1));
-  EXPECT_EQ(allocator->Block(0)->mSearchHint.load(), 64);
-
-  TCommandPoolAllocator::Free(block.c);
-  EXPECT_EQ(allocator->Block(0)->mSearchHint.load(), -1);
-  void* reused = allocator->Allocate(100);
-  EXPECT_EQ(TCommandPoolAllocator::OwnerOf(reused), allocator->Block(0));
-}
-
-TEST(CommandPoolAllocatorTest, GrowsWhenFullAndReusesFreedSpace) {
-  TPtr<TCommandPoolAllocator> allocator(new TCommandPoolAllocator());
-  const std::size_t preallocated = allocator->BlockCount();
-  std::vector<void*> payloads;
-  // Twice what was made in advance.
-  const std::size_t count = 2 * TCommandPoolAllocator::kPreallocatedBytes / (112 + kHeader);
-  for (std::size_t i = 0; i < count; ++i) {
-    payloads.push_back(allocator->Allocate(112));
-    ASSERT_NE(payloads.back(), nullptr);
-  }
-  const std::size_t grown = allocator->BlockCount();
-  EXPECT_GT(grown, preallocated);
-  for (void* payload : payloads) {
+void FreeHeldSlotsOf(const std::vector<void*>& held) {
+  for (void* payload : held) {
     TCommandPoolAllocator::Free(payload);
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    EXPECT_NE(allocator->Allocate(112), nullptr);
+}
+
+TEST(CommandPoolAllocatorTest, MakesUnclaimedBlocksAndAReserveInAdvance) {
+  TPtr<TCommandPoolAllocator> pool(new TCommandPoolAllocator());
+  EXPECT_EQ(pool->BlockSize(), std::max<std::size_t>(TCommandPoolAllocator::PageSize(), 4096));
+  const std::size_t unclaimed = TCommandPoolAllocator::kPreallocatedBytes / pool->BlockSize();
+  EXPECT_EQ(pool->UnclaimedBlockCount(), unclaimed);
+  EXPECT_EQ(pool->ReserveBlockCount(), static_cast<std::size_t>(TCommandPoolAllocator::kReserveBlockCount));
+  EXPECT_EQ(pool->BlockCount(), unclaimed + TCommandPoolAllocator::kReserveBlockCount);
+}
+
+TEST(CommandPoolAllocatorTest, EachRequestGetsTheSmallestClassThatHoldsItSixteenByteAligned) {
+  TPtr<TCommandPoolAllocator> pool(new TCommandPoolAllocator());
+  const std::size_t wholeBlock = pool->BlockSize() - kSlotHeader;
+  struct TClassCase {
+    std::size_t mRequest;
+    std::size_t mPayload;  // 0: refused
+  };
+  const TClassCase cases[] = {
+      {0, 0},       {1, 16},     {16, 16},          {17, 32},         {40, 48},
+      {112, 112},   {113, 144},  {1344, 1344},      {1345, 2032},     {2032, 2032},
+      {2033, wholeBlock},        {wholeBlock, wholeBlock},            {wholeBlock + 1, 0},
+  };
+  for (const TClassCase& c : cases) {
+    SCOPED_TRACE(c.mRequest);
+    EXPECT_EQ(pool->PayloadSizeFor(c.mRequest), c.mPayload);
+    void* payload = pool->Allocate(c.mRequest, false);
+    ASSERT_EQ(payload != nullptr, c.mPayload != 0);
+    if (payload) {
+      EXPECT_EQ(PoolAddress(payload) % 16, 0u);
+      EXPECT_EQ(TCommandPoolAllocator::PayloadSizeOf(payload), c.mPayload);
+      EXPECT_EQ(TCommandPoolAllocator::OwnerOf(payload), pool.Get());
+      TCommandPoolAllocator::Free(payload);
+    }
   }
-  EXPECT_EQ(allocator->BlockCount(), grown);
+}
+
+TEST(CommandPoolAllocatorTest, AFreedSlotGoesBackToItsOwnClass) {
+  TPtr<TCommandPoolAllocator> pool(new TCommandPoolAllocator());
+  // One block's worth: the slots follow each other, one slot size apart.
+  std::vector<void*> block;
+  for (std::size_t i = 0; i < SlotsPerBlock(*pool, 40); ++i) {
+    block.push_back(pool->Allocate(40, false));
+    if (i > 0) {
+      EXPECT_EQ(PoolAddress(block[i]), PoolAddress(block[i - 1]) + 48 + kSlotHeader) << i;
+    }
+  }
+  TCommandPoolAllocator::Free(block[3]);
+  // Another class does not get it; its own class gets it next.
+  void* large = pool->Allocate(400, false);
+  EXPECT_NE(large, block[3]);
+  EXPECT_EQ(pool->Allocate(48, false), block[3]);
+  TCommandPoolAllocator::Free(large);
+  FreeHeldSlotsOf(block);
+}
+
+// Uses up the blocks made in advance with slots of one class; the pool's class list is then
+// empty, and the next allocation of that class needs a new block.
+std::vector<void*> ExhaustUnclaimedBlocks(TCommandPoolAllocator& pool, std::size_t payload, bool realTime) {
+  const std::size_t slots = pool.UnclaimedBlockCount() * SlotsPerBlock(pool, payload);
+  std::vector<void*> held;
+  held.reserve(slots);
+  for (std::size_t i = 0; i < slots; ++i) {
+    held.push_back(pool.Allocate(payload, realTime));
+  }
+  EXPECT_EQ(pool.UnclaimedBlockCount(), 0u);
+  return held;
+}
+
+TEST(CommandPoolAllocatorTest, AThreadThatIsNotRealTimeGrowsThePoolAndLeavesTheReserve) {
+  TPtr<TCommandPoolAllocator> pool(new TCommandPoolAllocator());
+  const std::size_t before = pool->BlockCount();
+  const std::vector<void*> held = ExhaustUnclaimedBlocks(*pool, 100, false);
+  void* grown = pool->Allocate(100, false);
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(pool->BlockCount(), before + 1);
+  EXPECT_EQ(pool->ReserveBlockCount(), static_cast<std::size_t>(TCommandPoolAllocator::kReserveBlockCount));
+  EXPECT_FALSE(pool->IsRefillRequested());
+  // Freed slots are reused before anything grows again.
+  FreeHeldSlotsOf(held);
+  const std::vector<void*> again = ExhaustUnclaimedBlocks(*pool, 100, false);
+  EXPECT_EQ(pool->BlockCount(), before + 1);
+  FreeHeldSlotsOf(again);
+  TCommandPoolAllocator::Free(grown);
+}
+
+struct TReserveUses {
+  int mCalls = 0;
+  const TCommandPoolAllocator* mPool = nullptr;
+};
+
+void CountReserveUse(TCommandPoolAllocator& pool, void* context) {
+  auto* uses = static_cast<TReserveUses*>(context);
+  ++uses->mCalls;
+  uses->mPool = &pool;
+}
+
+TEST(CommandPoolAllocatorTest, ARealTimeThreadTakesTheReserveAsksForOneRefillAndThenGetsNothing) {
+  TPtr<TCommandPoolAllocator> pool(new TCommandPoolAllocator());
+  TReserveUses uses;
+  pool->SetReserveUseHook(&CountReserveUse, &uses);
+  const std::size_t blocks = pool->BlockCount();
+  const std::vector<void*> held = ExhaustUnclaimedBlocks(*pool, 100, true);
+  EXPECT_EQ(uses.mCalls, 0);
+
+  std::vector<void*> fromReserve;
+  const std::size_t reserveSlots = TCommandPoolAllocator::kReserveBlockCount * SlotsPerBlock(*pool, 100);
+  for (std::size_t i = 0; i < reserveSlots; ++i) {
+    fromReserve.push_back(pool->Allocate(100, true));
+    ASSERT_NE(fromReserve.back(), nullptr) << i;
+  }
+  EXPECT_EQ(pool->Allocate(100, true), nullptr);
+  EXPECT_EQ(uses.mCalls, 1);
+  EXPECT_EQ(uses.mPool, pool.Get());
+  EXPECT_EQ(pool->ReserveBlockCount(), 0u);
+  EXPECT_EQ(pool->BlockCount(), blocks);  // nothing came from the system
+
+  pool->RefillReserve();
+  EXPECT_EQ(pool->ReserveBlockCount(), static_cast<std::size_t>(TCommandPoolAllocator::kReserveBlockCount));
+  EXPECT_FALSE(pool->IsRefillRequested());
+  EXPECT_NE(pool->Allocate(100, true), nullptr);
+  EXPECT_EQ(uses.mCalls, 2);
+  FreeHeldSlotsOf(held);
+  FreeHeldSlotsOf(fromReserve);
 }
 
 // --- command memory by role ----------------------------------------------------------------
@@ -175,13 +180,11 @@ TEST_F(CommandMemoryTest, EachRoleAllocatesFromItsOwnPool) {
     TScopedThreadRole audio(kThreadRoleAudio);
     fromAudio = new TCountedCommand();
   }
-  const TCommandPoolAllocator::TMemoryBlock* guiBlock = TCommandPoolAllocator::OwnerOf(fromGui.Get());
-  const TCommandPoolAllocator::TMemoryBlock* audioBlock = TCommandPoolAllocator::OwnerOf(fromAudio.Get());
-  EXPECT_TRUE(Pools().SharedAllocator().OwnsBlock(guiBlock));
-  EXPECT_TRUE(Pools().AudioAllocator().OwnsBlock(audioBlock));
-  EXPECT_EQ(Address(fromAudio.Get()) % 16, 0u);
+  EXPECT_EQ(TCommandPoolAllocator::OwnerOf(fromGui.Get()), &Pools().SharedPool());
+  EXPECT_EQ(TCommandPoolAllocator::OwnerOf(fromAudio.Get()), &Pools().AudioPool());
+  EXPECT_EQ(PoolAddress(fromAudio.Get()) % 16, 0u);
 
-  if (Pools().SlaveAllocatorCount() > 0) {
+  if (Pools().SlavePoolCount() > 0) {
     Manager().LeaveRole(kThreadRoleGui);
     TPtr<TCommand> fromSlave;
     {
@@ -189,23 +192,36 @@ TEST_F(CommandMemoryTest, EachRoleAllocatesFromItsOwnPool) {
       fromSlave = new TCountedCommand();
     }
     Manager().EnterRole(kThreadRoleGui);
-    EXPECT_TRUE(Pools().SlaveAllocator(0).OwnsBlock(TCommandPoolAllocator::OwnerOf(fromSlave.Get())));
+    EXPECT_EQ(TCommandPoolAllocator::OwnerOf(fromSlave.Get()), &Pools().SlavePool(0));
   }
 
-  // Released on the GUI thread, the Audio command's chunk goes back to the Audio pool's block.
+  // Released on the GUI thread, the Audio command's slot goes back to the Audio pool: the
+  // audio thread gets it again once it used up the rest of that block.
   void* audioMemory = fromAudio.Get();
   fromAudio.Reset();
-  EXPECT_GT(TCommandPoolAllocator::ChunkSizeOf(audioMemory), 0);
-  EXPECT_EQ(TCommandPoolAllocator::OwnerOf(audioMemory), audioBlock);
-  EXPECT_EQ(audioBlock->mSearchHint.load(), -1);
+  std::vector<TPtr<TCommand>> again;
+  {
+    TScopedThreadRole audio(kThreadRoleAudio);
+    for (std::size_t i = 0; i < SlotsPerBlock(Pools().AudioPool(), sizeof(TCountedCommand)); ++i) {
+      again.emplace_back(new TCountedCommand());
+    }
+  }
+  EXPECT_EQ(again.back().Get(), audioMemory);
+  again.clear();
   fromGui.Reset();
   EXPECT_EQ(gCommandsAlive, 0);
 }
 
-TEST_F(CommandMemoryTest, ACommandTooBigForABlockIsNotMade) {
+TEST_F(CommandMemoryTest, ACommandTooBigForABlockIsNotMadeAndItsPostIsRefused) {
+  TLogRecorder log;
   TCommand* command = new TOversizedCommand();
   EXPECT_EQ(command, nullptr);
   EXPECT_EQ(gCommandsAlive, 0);
+  EXPECT_FALSE(Communicator().PostCommand(kThreadRoleAudio, command));
+  EXPECT_EQ(Communicator().RefusedPostCount(), 1);
+  const TLogRecorder::TEntries expected = {
+      {u"Threads", u"A command could not be allocated and was not posted."}};
+  EXPECT_EQ(log.Recorded(), expected);
 }
 
 TEST(CommandMemoryWithoutPoolsTest, CommandsComeFromTheFrameworkAllocator) {
@@ -213,9 +229,79 @@ TEST(CommandMemoryWithoutPoolsTest, CommandsComeFromTheFrameworkAllocator) {
   TPtr<TCommand> command(new TCountedCommand());
   ASSERT_NE(command.Get(), nullptr);
   EXPECT_EQ(TCommandPoolAllocator::OwnerOf(command.Get()), nullptr);
-  EXPECT_EQ(Address(command.Get()) % 16, 0u);
+  EXPECT_EQ(TCommandPoolAllocator::PayloadSizeOf(command.Get()), (sizeof(TCountedCommand) + 15) / 16 * 16);
+  EXPECT_EQ(PoolAddress(command.Get()) % 16, 0u);
   command.Reset();
   EXPECT_EQ(gCommandsAlive, 0);
+}
+
+// --- the audio thread with its pool used up ------------------------------------------------
+
+int gProbesRun = 0;
+
+class TProbeCommand : public TCommand {
+public:
+  void Execute() override { ++gProbesRun; }
+  int64_t mPayload[2] = {};
+};
+
+TEST_F(CommandMemoryTest, TheAudioThreadWithItsPoolUsedUpAllocatesNothingAndCountsEveryRefusal) {
+  constexpr int kPosts = 10000;
+  gProbesRun = 0;
+  TLogRecorder log;
+  std::vector<TPtr<TCommand>> ballast;
+  int posted = 0;
+  int refused = 0;
+  int64_t allocations = -1;
+  {
+    TScopedThreadRole audio(kThreadRoleAudio);
+    TCommandPoolAllocator& pool = Pools().AudioPool();
+    const std::size_t slots = pool.UnclaimedBlockCount() * SlotsPerBlock(pool, sizeof(TProbeCommand));
+    ballast.reserve(slots);
+    for (std::size_t i = 0; i < slots; ++i) {
+      ballast.emplace_back(new TProbeCommand());
+    }
+    ASSERT_EQ(pool.UnclaimedBlockCount(), 0u);
+
+    AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::RealtimeAllocationCount();
+    for (int i = 0; i < kPosts; ++i) {
+      if (Communicator().PostCommand(kThreadRoleGui, new TProbeCommand())) {
+        ++posted;
+      } else {
+        ++refused;
+      }
+    }
+    allocations = AllocationTrap::RealtimeAllocationCount() - before;
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(posted, TCommandPoolAllocator::kReserveBlockCount *
+                        static_cast<int>(SlotsPerBlock(Pools().AudioPool(), sizeof(TProbeCommand))));
+  EXPECT_EQ(posted + refused, kPosts);
+  EXPECT_EQ(Communicator().RefusedPostCount(), refused);
+  EXPECT_EQ(Pools().AudioPool().ReserveBlockCount(), 0u);
+  EXPECT_TRUE(Pools().AudioPool().IsRefillRequested());
+  EXPECT_TRUE(log.Recorded().empty());  // nothing written on the audio thread
+
+  // The GUI thread runs what arrived and the refill, and writes the refusals to the log.
+  Communicator().ProcessCommands();
+  EXPECT_EQ(gProbesRun, posted);
+  EXPECT_EQ(Pools().RefillCount(), 1);
+  EXPECT_EQ(Pools().AudioPool().ReserveBlockCount(),
+            static_cast<std::size_t>(TCommandPoolAllocator::kReserveBlockCount));
+  EXPECT_FALSE(Pools().AudioPool().IsRefillRequested());
+  const std::string text =
+      std::to_string(refused) + " commands of the audio threads could not be allocated and were not posted.";
+  const TLogRecorder::TEntries expected = {{u"Threads", std::u16string(text.begin(), text.end())}};
+  EXPECT_EQ(log.Recorded(), expected);
+
+  // With the reserve back, the audio thread's posts arrive again.
+  {
+    TScopedThreadRole audio(kThreadRoleAudio);
+    EXPECT_TRUE(Communicator().PostCommand(kThreadRoleGui, new TProbeCommand()));
+  }
+  Communicator().ProcessCommands();
+  EXPECT_EQ(gProbesRun, posted + 1);
 }
 
 }  // namespace

@@ -21,15 +21,15 @@ std::ostream& operator<<(std::ostream& stream, const TExecution& e) {
 }
 
 std::vector<TExecution> gExecutions;
-int gAlive = 0;
+int gSchedulerAlive = 0;
 const TCommandScheduler* gScheduler = nullptr;
 
 class TTimedCommand : public TCommand {
 public:
   explicit TTimedCommand(std::string label, bool throws = false) : mLabel(std::move(label)), mThrows(throws) {
-    ++gAlive;
+    ++gSchedulerAlive;
   }
-  ~TTimedCommand() override { --gAlive; }
+  ~TTimedCommand() override { --gSchedulerAlive; }
   void Execute() override {
     gExecutions.push_back({mLabel, gScheduler ? gScheduler->Now() : -1});
     if (mThrows) {
@@ -47,14 +47,14 @@ class CommandSchedulerTest : public ::testing::Test {
 protected:
   void SetUp() override {
     gExecutions.clear();
-    gAlive = 0;
+    gSchedulerAlive = 0;
     mScheduler = new TCommandScheduler();
     gScheduler = mScheduler.Get();
   }
   void TearDown() override {
     mScheduler.Reset();
     gScheduler = nullptr;
-    EXPECT_EQ(gAlive, 0);  // the scheduler released everything it held
+    EXPECT_EQ(gSchedulerAlive, 0);  // the scheduler released everything it held
   }
   TCommandScheduler& Scheduler() { return *mScheduler; }
   TPtr<TCommandScheduler> mScheduler;
@@ -145,7 +145,7 @@ TEST_F(CommandSchedulerTest, DistanceFollowsTheNextDueCommand) {
   Scheduler().Clear();
   EXPECT_EQ(Scheduler().Distance(), -1);
   EXPECT_TRUE(Scheduler().IsEmpty());
-  EXPECT_EQ(gAlive, 0);
+  EXPECT_EQ(gSchedulerAlive, 0);
   Scheduler().Clear();  // on an empty scheduler
   EXPECT_EQ(Scheduler().Distance(), -1);
 }
@@ -157,7 +157,7 @@ TEST_F(CommandSchedulerTest, RemoveCommandsIfKeepsTheOrderOfTheRest) {
   Scheduler().Schedule(new TTimedCommand("drop 3"), 5);
   Scheduler().RemoveCommandsIf(
       [](const TCommand& c) { return static_cast<const TTimedCommand&>(c).Label().rfind("drop", 0) == 0; });
-  EXPECT_EQ(gAlive, 2);
+  EXPECT_EQ(gSchedulerAlive, 2);
   EXPECT_EQ(Scheduler().Distance(), 10);
   Scheduler().Advance(10);
   Scheduler().Advance(10);
@@ -169,13 +169,13 @@ TEST_F(CommandSchedulerTest, AThrowingCommandPropagatesAndIsReleased) {
   Scheduler().Schedule(new TTimedCommand("after"), 6);
   Scheduler().Advance(4);
   EXPECT_THROW(Scheduler().Advance(4), std::runtime_error);
-  EXPECT_EQ(gAlive, 1);
+  EXPECT_EQ(gSchedulerAlive, 1);
   EXPECT_EQ(Scheduler().Now(), 4);
   EXPECT_EQ(Scheduler().Advance(4), 2);
   EXPECT_EQ(Scheduler().Advance(2), 2);
   EXPECT_EQ(gExecutions.back(), (TExecution{"after", 6}));
   EXPECT_THROW(Scheduler().Schedule(new TTimedCommand("at once", true), 0), std::runtime_error);
-  EXPECT_EQ(gAlive, 0);
+  EXPECT_EQ(gSchedulerAlive, 0);
 }
 
 TEST_F(CommandSchedulerTest, TheSchedulerHoldsOneReferencePerCommand) {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -224,12 +224,12 @@ TEST(DateTest, LocalizedDateUsesTheUserLocaleOnThisThreadOnly) {
 
     const locale_t threadLocaleBefore = uselocale(static_cast<locale_t>(0));
     const std::string processTimeLocaleBefore = setlocale(LC_TIME, nullptr);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
     // The C library keeps the locale path it read from LOCPATH for good.
     __lsan_disable();
 #endif
     const TString japanese = TDate(2025, 11, 19).ToLocalizedString();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
     __lsan_enable();
 #endif
     EXPECT_EQ(Utf8(japanese),

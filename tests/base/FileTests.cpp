@@ -26,13 +26,13 @@ void RecordLogEntry(const TString& category, const TString& text) {
 }
 
 // Collects what is logged while it lives.
-class TLogRecorder {
+class TFileLogRecorder {
 public:
-  TLogRecorder() {
+  TFileLogRecorder() {
     gLogLines.clear();
     SetLogEntryObserver(&RecordLogEntry);
   }
-  ~TLogRecorder() { SetLogEntryObserver(nullptr); }
+  ~TFileLogRecorder() { SetLogEntryObserver(nullptr); }
   const std::vector<std::string>& Lines() const { return gLogLines; }
 };
 
@@ -145,7 +145,7 @@ TEST_F(FileTest, ExistsDeleteAndModificationTime) {
 }
 
 TEST_F(FileTest, SizeOfOpenClosedAndMissingFiles) {
-  TLogRecorder log;
+  TFileLogRecorder log;
   mSandbox.WriteText("s.bin", "0123456789");
   TFile file(mSandbox.Path("s.bin"));
   EXPECT_EQ(file.Size(), 10u);

@@ -85,7 +85,7 @@ TEST_F(LogConcurrencyTest, EntriesOfManyThreadsAreWrittenWholeOneAfterAnother) {
   TPtr<TLog> log(new TLog(TDirectory(mSandbox.Path("settings/")), TString(u"Log.txt"), options));
 
   // One thread per role except the GUI role, which the test thread plays; two without a role.
-  const std::vector<int> roles = {kThreadRoleMidi,    kThreadRoleMidiServer, kThreadRoleAudio,
+  const std::vector<EThreadRole> roles = {kThreadRoleMidi,    kThreadRoleMidiServer, kThreadRoleAudio,
                                   kThreadRoleGuiIdle, kThreadRoleFile,       kThreadRoleFilePreload,
                                   kThreadRoleNone,    kThreadRoleNone};
   const int threadCount = static_cast<int>(roles.size()) + 1;
@@ -140,7 +140,7 @@ TEST_F(LogConcurrencyTest, ThreadsThatMeetNoLogYetShareTheOneTheyMake) {
   ForgetKnownFolderCaches();
   TLog::SetInstance(nullptr);
 
-  const std::vector<int> roles = {kThreadRoleMidi,    kThreadRoleMidiServer, kThreadRoleAudio,
+  const std::vector<EThreadRole> roles = {kThreadRoleMidi,    kThreadRoleMidiServer, kThreadRoleAudio,
                                   kThreadRoleGuiIdle, kThreadRoleFile,       kThreadRoleFilePreload};
   std::latch start(static_cast<std::ptrdiff_t>(roles.size()));
   std::vector<std::thread> threads;

@@ -10,17 +10,18 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {
 
-std::u16string Units(const TString& text) { return std::u16string(text.Chars()); }
+std::u16string FormattedUnits(const TString& text) { return std::u16string(text.Chars()); }
 
 // The constant table as the process-wide start-up builds it.
 class NumberFormattingTest : public ::testing::Test {
@@ -73,7 +74,7 @@ TEST_F(NumberFormattingTest, FormatsFloatsAndDoubles) {
         c.mIsDouble ? (c.mFormat ? DoubleToString(c.mValue, TString(c.mFormat)) : DoubleToString(c.mValue))
                     : (c.mFormat ? FloatToString(static_cast<float>(c.mValue), TString(c.mFormat))
                                  : FloatToString(static_cast<float>(c.mValue)));
-    EXPECT_EQ(Units(result), c.mExpected) << c.mValue << (c.mIsDouble ? " double" : " float");
+    EXPECT_EQ(FormattedUnits(result), c.mExpected) << c.mValue << (c.mIsDouble ? " double" : " float");
   }
 }
 
@@ -131,11 +132,11 @@ TEST_F(NumberFormattingTest, FormatsIntegers) {
         result = UInt64ToString(static_cast<uint64_t>(c.mValue), format);
         break;
     }
-    EXPECT_EQ(Units(result), c.mExpected) << c.mValue << " with " << format.CString();
+    EXPECT_EQ(FormattedUnits(result), c.mExpected) << c.mValue << " with " << format.CString();
   }
-  EXPECT_EQ(Units(FormatInt(1, TString(u"%d"))), u"1");
-  EXPECT_EQ(Units(IntToString(123)), u"123");
-  EXPECT_EQ(Units(UInt64ToString(UINT64_MAX)), u"18446744073709551615");
+  EXPECT_EQ(FormattedUnits(FormatInt(1, TString(u"%d"))), u"1");
+  EXPECT_EQ(FormattedUnits(IntToString(123)), u"123");
+  EXPECT_EQ(FormattedUnits(UInt64ToString(UINT64_MAX)), u"18446744073709551615");
 }
 
 TEST_F(NumberFormattingTest, LongOutputIsCutToTheBuffer) {
@@ -176,20 +177,20 @@ TEST_F(NumberFormattingTest, FastPathsShareTheConstantsAndAllocateNothing) {
 
   // Other formats take no fast path.
   EXPECT_NE(LongToString(1, TString(u"%d")).Buffer(), one.Buffer());
-  EXPECT_EQ(Units(LongToString(1, TString(u"%d"))), u"1");
+  EXPECT_EQ(FormattedUnits(LongToString(1, TString(u"%d"))), u"1");
 }
 
 TEST(NumberFormattingBeforeStartUpTest, WorksWithoutTheConstantTable) {
   ASSERT_FALSE(ConstantValuesReady());
-  EXPECT_EQ(Units(DoubleToString(std::nan(""))), u"NaN");
-  EXPECT_EQ(Units(FloatToString(-kFloatInf)), u"-INF");
+  EXPECT_EQ(FormattedUnits(DoubleToString(std::nan(""))), u"NaN");
+  EXPECT_EQ(FormattedUnits(FloatToString(-kFloatInf)), u"-INF");
   // Without the table the fast-path texts are not used: printf writes 0 and 1 plainly.
-  EXPECT_EQ(Units(FloatToString(0.0f)), u"0");
-  EXPECT_EQ(Units(DoubleToString(1.0)), u"1");
-  EXPECT_EQ(Units(IntToString(-1)), u"-1");
-  EXPECT_EQ(Units(BoolToString(false)), u"false");
-  EXPECT_EQ(Units(DefaultIntFormat()), u"%d");
-  EXPECT_EQ(Units(DefaultFloatDisplayFormat()), u"%.3f");
+  EXPECT_EQ(FormattedUnits(FloatToString(0.0f)), u"0");
+  EXPECT_EQ(FormattedUnits(DoubleToString(1.0)), u"1");
+  EXPECT_EQ(FormattedUnits(IntToString(-1)), u"-1");
+  EXPECT_EQ(FormattedUnits(BoolToString(false)), u"false");
+  EXPECT_EQ(FormattedUnits(DefaultIntFormat()), u"%d");
+  EXPECT_EQ(FormattedUnits(DefaultFloatDisplayFormat()), u"%.3f");
   bool b = false;
   // "YES" still reads as true, through the case-free comparison.
   EXPECT_TRUE(StringToBool(b, TString(u"YES")));
@@ -208,19 +209,19 @@ TEST_F(NumberFormattingTest, ConstantTableLifecycle) {
   const char16_t* formats[] = {u"%d",   u"%ld", u"%lld", u"%u",  u"%lu",   u"%llu", u"%f",
                                u"%.3f", u"%g",  u"%.9g", u"%lf", u"%.3lf", u"%lg",  u"%.17lg"};
   for (int i = 0; i < static_cast<int>(EConstantFormat::kCount); ++i) {
-    EXPECT_EQ(Units(ConstantFormat(static_cast<EConstantFormat>(i))), formats[i]);
+    EXPECT_EQ(FormattedUnits(ConstantFormat(static_cast<EConstantFormat>(i))), formats[i]);
   }
   const char16_t* values[] = {u"-1",  u"0",   u"1",  u"YES", u"NO",  u"true", u"false", u"0.0",
                               u"0.5", u"1.0", u"$M", u"%s",  u"INF", u"-INF", u"NaN"};
   for (int i = 0; i < static_cast<int>(EConstantValue::kCount); ++i) {
-    EXPECT_EQ(Units(ConstantValue(static_cast<EConstantValue>(i))), values[i]);
+    EXPECT_EQ(FormattedUnits(ConstantValue(static_cast<EConstantValue>(i))), values[i]);
   }
   const TString held = ConstantValue(EConstantValue::kTrue);
   ReleaseConstantStrings();
   EXPECT_FALSE(ConstantValuesReady());
   EXPECT_FALSE(ConstantFormatsReady());
   // A copy handed out before keeps its text.
-  EXPECT_EQ(Units(held), u"true");
+  EXPECT_EQ(FormattedUnits(held), u"true");
   EXPECT_NE(ConstantValue(EConstantValue::kTrue).Buffer(), held.Buffer());
   InitConstantStrings();
 }
@@ -240,7 +241,7 @@ TEST_F(NumberFormattingTest, ParsesBooleans) {
   for (const TCase& c : cases) {
     for (const bool start : {false, true}) {
       bool value = start;
-      EXPECT_EQ(StringToBool(value, TString(c.mText)), c.mParsed) << Units(TString(c.mText)).size();
+      EXPECT_EQ(StringToBool(value, TString(c.mText)), c.mParsed) << FormattedUnits(TString(c.mText)).size();
       EXPECT_EQ(value, c.mParsed ? c.mValue : start);
     }
   }
@@ -350,12 +351,12 @@ locale_t NewDecimalCommaLocale() {
     const char* previous = std::getenv("LOCPATH");
     const std::string saved = previous ? previous : "";
     setenv("LOCPATH", folder.c_str(), 1);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
     // The C library keeps the locale path it read from LOCPATH for good.
     __lsan_disable();
 #endif
     built = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
     __lsan_enable();
 #endif
     if (previous) {
@@ -370,11 +371,105 @@ locale_t NewDecimalCommaLocale() {
 
 // The texts are those of the "C" locale whatever locale the calling thread uses, and the
 // thread's locale is left as it was.
+// The plain forms read from bytes give what the scanner gives for the same text, bit for bit;
+// every other text is left to the scanner.
+TEST_F(NumberFormattingTest, PlainNumbersFromBytesAgreeWithTheScanner) {
+  struct TPlainCase {
+    const char* mText;
+    bool mPlainInt;    // ReadPlainNumber takes it as an int
+    bool mPlainFloat;  // ... as a float and as a double
+  };
+  const TPlainCase cases[] = {
+      {"0", true, true},
+      {"-0", true, true},
+      {"42", true, true},
+      {"-17", true, true},
+      {"00012", true, true},
+      {"2147483647", true, true},
+      {"-2147483648", true, true},
+      {"2147483648", false, true},  // beyond int: the scanner's own overflow rule decides
+      {"0.5", false, true},
+      {"-0.25", false, true},
+      {".5", false, true},
+      {"5.", false, true},
+      {"0.00787401572", false, true},
+      {"1e5", false, true},
+      {"1E-5", false, true},
+      {"2.5e+3", false, true},
+      {"3.40282347e+38", false, true},
+      {"1.17549435e-38", false, true},
+      {"0.1000000000000000055511151231257827", false, true},
+      {"", false, false},
+      {"-", false, false},
+      {" 5", false, false},
+      {"5 ", false, false},
+      {"+5", false, false},
+      {"5x", false, false},
+      {"1e", false, false},
+      {"1,5", false, false},
+      {"0x10", false, false},
+      {"inf", false, false},
+      {"-INF", false, false},
+      {"NaN", false, false},
+  };
+  for (const TPlainCase& c : cases) {
+    const TString text(c.mText);
+    int32_t plainInt = 7;
+    EXPECT_EQ(ReadPlainNumber(c.mText, plainInt), c.mPlainInt) << c.mText;
+    if (c.mPlainInt) {
+      int32_t scanned = 0;
+      ASSERT_TRUE(StringToInt(scanned, text)) << c.mText;
+      EXPECT_EQ(plainInt, scanned) << c.mText;
+    } else {
+      EXPECT_EQ(plainInt, 7) << c.mText << ": untouched";
+    }
+    float plainFloat = 7;
+    double plainDouble = 7;
+    EXPECT_EQ(ReadPlainNumber(c.mText, plainFloat), c.mPlainFloat) << c.mText;
+    EXPECT_EQ(ReadPlainNumber(c.mText, plainDouble), c.mPlainFloat) << c.mText;
+    if (c.mPlainFloat) {
+      float scannedFloat = 0;
+      double scannedDouble = 0;
+      ASSERT_TRUE(StringToFloat(scannedFloat, text)) << c.mText;
+      ASSERT_TRUE(StringToDouble(scannedDouble, text)) << c.mText;
+      EXPECT_EQ(std::memcmp(&plainFloat, &scannedFloat, sizeof(float)), 0) << c.mText;
+      EXPECT_EQ(std::memcmp(&plainDouble, &scannedDouble, sizeof(double)), 0) << c.mText;
+    }
+  }
+  // Out of range for a float but not for a double: the float is left to the scanner.
+  float huge = 7;
+  EXPECT_FALSE(ReadPlainNumber("1e39", huge));
+  double hugeDouble = 0;
+  EXPECT_TRUE(ReadPlainNumber("1e39", hugeDouble));
+  EXPECT_EQ(hugeDouble, 1e39);
+}
+
+// Every float a document writes ("%.9g") reads back from its bytes to the same bits.
+TEST_F(NumberFormattingTest, WrittenFloatsReadBackFromBytesExactly) {
+  uint32_t bits = 0x3F800000u;
+  for (int i = 0; i < 20000; ++i) {
+    bits = bits * 1664525u + 1013904223u;  // a spread over all bit patterns
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) {
+      continue;
+    }
+    const std::string text = FloatToString(value).ToStdString(TString::kEncodingUtf8);
+    float read = 0;
+    ASSERT_TRUE(ReadPlainNumber(text, read) || std::fpclassify(value) == FP_SUBNORMAL) << text;
+    float scanned = 0;
+    ASSERT_TRUE(StringToFloat(scanned, FloatToString(value))) << text;
+    if (ReadPlainNumber(text, read)) {
+      EXPECT_EQ(std::memcmp(&read, &scanned, sizeof(float)), 0) << text;
+    }
+  }
+}
+
 TEST_F(NumberFormattingTest, IgnoresTheThreadsLocale) {
   const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   ASSERT_NE(utf8, static_cast<locale_t>(nullptr));
   const locale_t previous = uselocale(utf8);
-  EXPECT_EQ(Units(FloatToString(2.5f)), u"2.5");
+  EXPECT_EQ(FormattedUnits(FloatToString(2.5f)), u"2.5");
   EXPECT_EQ(uselocale(static_cast<locale_t>(nullptr)), utf8);
   uselocale(previous);
   freelocale(utf8);
@@ -384,8 +479,8 @@ TEST_F(NumberFormattingTest, IgnoresTheThreadsLocale) {
       << "no locale with a decimal comma (install-deps installs 'locales')";
   const locale_t saved = uselocale(comma);
   ASSERT_STREQ(nl_langinfo_l(RADIXCHAR, comma), ",");
-  EXPECT_EQ(Units(FloatToString(2.5f)), u"2.5");
-  EXPECT_EQ(Units(DoubleToString(1e6, TString(u"%'.1f"))), u"1000000.0");
+  EXPECT_EQ(FormattedUnits(FloatToString(2.5f)), u"2.5");
+  EXPECT_EQ(FormattedUnits(DoubleToString(1e6, TString(u"%'.1f"))), u"1000000.0");
   double d = 0;
   EXPECT_TRUE(StringToDouble(d, TString(u"2.25")));
   EXPECT_EQ(d, 2.25);

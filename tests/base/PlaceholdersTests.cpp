@@ -8,11 +8,11 @@
 
 namespace {
 
-std::u16string Units(const TString& text) { return std::u16string(text.Chars()); }
+std::u16string PlaceholderUnits(const TString& text) { return std::u16string(text.Chars()); }
 
 std::u16string Build(const char* date) {
   const TString text(date);
-  return u"V1.4.4 (Built: " + Units(text) + u")";
+  return u"V1.4.4 (Built: " + PlaceholderUnits(text) + u")";
 }
 
 TEST(PlaceholdersTest, ExpandsEveryPlaceholder) {
@@ -35,9 +35,9 @@ TEST(PlaceholdersTest, ExpandsEveryPlaceholder) {
       {u"$", u"$"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Units(ExpandProductPlaceholders(TString(c.mText))), c.mExpected) << TString(c.mText).CString();
+    EXPECT_EQ(PlaceholderUnits(ExpandProductPlaceholders(TString(c.mText))), c.mExpected) << TString(c.mText).CString();
   }
-  EXPECT_EQ(Units(ProductBuildText()), Build(__DATE__));
+  EXPECT_EQ(PlaceholderUnits(ProductBuildText()), Build(__DATE__));
   EXPECT_STREQ(ProductPreReleaseTag(), "");
 }
 
@@ -46,7 +46,7 @@ TEST(PlaceholdersTest, TextsWithoutPlaceholdersComeBackShared) {
   EXPECT_EQ(ExpandProductPlaceholders(text).Buffer(), text.Buffer());
   InitConstantStrings();
   EXPECT_EQ(ExpandProductPlaceholders(text).Buffer(), text.Buffer());
-  EXPECT_EQ(Units(ExpandProductPlaceholders(TString(u"$MVersionString"))), u"V1.4.4");
+  EXPECT_EQ(PlaceholderUnits(ExpandProductPlaceholders(TString(u"$MVersionString"))), u"V1.4.4");
   ReleaseConstantStrings();
 }
 
@@ -72,7 +72,7 @@ TEST(PlaceholdersTest, FormattingFillsMarkersFromTheLeft) {
       {FormatWithArguments(TString(u"$MProductString: %s"), "ok"), u"Korvane Lumbo: ok"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Units(c.mResult), c.mExpected);
+    EXPECT_EQ(PlaceholderUnits(c.mResult), c.mExpected);
   }
 }
 

@@ -110,6 +110,75 @@ TEST(ReferenceCountingConcurrencyTest, WeakPointersGoNullWhenTheReferentDiesOnAn
   DeleteWeakReferenceRegistry();
 }
 
+TEST(ReferenceCountingConcurrencyTest, ThreadsMakeAndDropWeakPointersToOneReferentAtOnce) {
+  CreateWeakReferenceRegistry();
+  constexpr int kRounds = 2000;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    // A fresh referent each time, so that the threads race for its first record too.
+    auto* referent = new TShared();
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&] {
+        while (!go.load()) {
+        }
+        std::vector<TWeakPtr<TShared>> mine;
+        for (int round = 0; round < kRounds; ++round) {
+          mine.emplace_back(referent);
+          if (round % 3 == 0) {
+            mine.erase(mine.begin());
+          }
+        }
+      });
+    }
+    go = true;
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+    EXPECT_EQ(referent->WeakCount(), 0);
+    TWeakPtr<TShared> last(referent);
+    EXPECT_EQ(referent->WeakCount(), 1);
+    delete referent;
+    EXPECT_EQ(last.Get(), nullptr);
+  }
+  EXPECT_EQ(WeakReferenceRegistrySize(), 0);
+  DeleteWeakReferenceRegistry();
+}
+
+TEST(ReferenceCountingConcurrencyTest, WeakPointersLetGoOnTheirThreadsWhileTheirReferentsDie) {
+  CreateWeakReferenceRegistry();
+  constexpr int kReferents = 200;
+  std::vector<TShared*> referents;
+  std::vector<std::vector<TWeakPtr<TShared>>> perThread(kThreads);
+  for (int i = 0; i < kReferents; ++i) {
+    referents.push_back(new TShared());
+    for (auto& mine : perThread) {
+      mine.emplace_back(referents.back());
+    }
+  }
+  // Every thread drops its own pointers while the main thread deletes the referents.
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load()) {
+      }
+      while (!perThread[t].empty()) {
+        perThread[t].pop_back();
+      }
+    });
+  }
+  go = true;
+  for (TShared* referent : referents) {
+    delete referent;
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(WeakReferenceRegistrySize(), 0);
+  DeleteWeakReferenceRegistry();
+}
+
 TEST(ReferenceCountingConcurrencyTest, StringsSharedBetweenThreadsStayIntact) {
   const TString original(u"a string shared by many threads");
   std::vector<std::thread> threads;

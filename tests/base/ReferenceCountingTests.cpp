@@ -6,15 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // Counts how many objects of the test classes are alive.
-int gAlive = 0;
+int gCountedAlive = 0;
 
 class TCounted : public TReferenceCountable {
 public:
-  TCounted() { ++gAlive; }
-  ~TCounted() override { --gAlive; }
+  TCounted() { ++gCountedAlive; }
+  ~TCounted() override { --gCountedAlive; }
 };
 
 // The counted base is not the first one: the pointer's two words differ.
@@ -25,8 +27,8 @@ public:
 };
 class TCountedSecond : public TPayload, public TReferenceCountable {
 public:
-  TCountedSecond() { ++gAlive; }
-  ~TCountedSecond() override { --gAlive; }
+  TCountedSecond() { ++gCountedAlive; }
+  ~TCountedSecond() override { --gCountedAlive; }
 };
 
 // Takes over its own deletion.
@@ -43,13 +45,13 @@ class TWatchedSecond : public TPayload, public TWeakReferenceable {};
 class ReferenceCountingTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    gAlive = 0;
+    gCountedAlive = 0;
     CreateWeakReferenceRegistry();
   }
   void TearDown() override {
     EXPECT_EQ(WeakReferenceRegistrySize(), 0);
     DeleteWeakReferenceRegistry();
-    EXPECT_EQ(gAlive, 0);
+    EXPECT_EQ(gCountedAlive, 0);
   }
 };
 
@@ -74,22 +76,22 @@ TEST_F(ReferenceCountingTest, CountsFollowThePointers) {
     EXPECT_TRUE(first);  // NOLINT(bugprone-use-after-move)
     first.Reset();
     EXPECT_EQ(object->ReferenceCount(), 1);
-    EXPECT_EQ(gAlive, 1);
+    EXPECT_EQ(gCountedAlive, 1);
   }
-  EXPECT_EQ(gAlive, 0);
+  EXPECT_EQ(gCountedAlive, 0);
 }
 
 TEST_F(ReferenceCountingTest, AssignmentReleasesTheOldObjectAfterTakingTheNew) {
   TPtr<TCounted> pointer(new TCounted());
   TPtr<TCounted> other(new TCounted());
-  EXPECT_EQ(gAlive, 2);
+  EXPECT_EQ(gCountedAlive, 2);
   pointer = other;
-  EXPECT_EQ(gAlive, 1);
+  EXPECT_EQ(gCountedAlive, 1);
   EXPECT_EQ(pointer.Get(), other.Get());
   EXPECT_EQ(other->ReferenceCount(), 2);
   pointer = nullptr;
   other = TPtr<TCounted>(new TCounted());
-  EXPECT_EQ(gAlive, 1);
+  EXPECT_EQ(gCountedAlive, 1);
 }
 
 TEST_F(ReferenceCountingTest, CountedBaseBehindAnotherBase) {
@@ -176,6 +178,54 @@ TEST_F(ReferenceCountingTest, WeakPartBehindAnotherBase) {
   EXPECT_EQ(pointer.Get(), nullptr);
 }
 
+TEST_F(ReferenceCountingTest, APointerWhoseReferentDiedCanBeReusedAndLetGo) {
+  // Each case starts with a pointer whose referent died, then gives it something new.
+  struct TReuseCase {
+    const char* mName;
+    void (*mReuse)(TWeakPtr<TWatched>& pointer, TWatched& next);
+  };
+  const TReuseCase cases[] = {
+      {"assigned an object", [](TWeakPtr<TWatched>& p, TWatched& next) { p = &next; }},
+      {"assigned a copy", [](TWeakPtr<TWatched>& p, TWatched& next) { p = TWeakPtr<TWatched>(&next); }},
+      {"moved into",
+       [](TWeakPtr<TWatched>& p, TWatched& next) {
+         TWeakPtr<TWatched> source(&next);
+         p = std::move(source);
+       }},
+  };
+  for (const TReuseCase& c : cases) {
+    auto* dead = new TWatched();
+    TWeakPtr<TWatched> pointer(dead);
+    delete dead;
+    ASSERT_EQ(pointer.Get(), nullptr) << c.mName;
+    auto* next = new TWatched();
+    c.mReuse(pointer, *next);
+    EXPECT_EQ(pointer.Get(), next) << c.mName;
+    EXPECT_EQ(next->WeakCount(), 1) << c.mName;
+    EXPECT_EQ(WeakReferenceRegistrySize(), 1) << c.mName;
+    delete next;
+    EXPECT_EQ(pointer.Get(), nullptr) << c.mName;
+    EXPECT_EQ(WeakReferenceRegistrySize(), 0) << c.mName;
+    pointer = nullptr;  // lets go of the dead referent's record (a leak check would see it)
+  }
+}
+
+TEST_F(ReferenceCountingTest, PointersMovedBetweenContainersStayRegistered) {
+  TWatched referent;
+  std::vector<TWeakPtr<TWatched>> pointers;
+  for (int i = 0; i < 100; ++i) {
+    pointers.emplace_back(&referent);  // growing the vector moves the pointers made before
+  }
+  EXPECT_EQ(referent.WeakCount(), 100);
+  pointers.erase(pointers.begin(), pointers.begin() + 50);
+  EXPECT_EQ(referent.WeakCount(), 50);
+  for (const TWeakPtr<TWatched>& pointer : pointers) {
+    ASSERT_EQ(pointer.Get(), &referent);
+  }
+  pointers.clear();
+  EXPECT_EQ(referent.WeakCount(), 0);
+}
+
 TEST(WeakReferenceRegistryTest, PointersMadeWithoutTheRegistryAreNotRecorded) {
   ASSERT_FALSE(WeakReferenceRegistryExists());
   auto* referent = new TWatchedSecond();
@@ -199,7 +249,7 @@ TEST_F(ReferenceCountingTest, CountedObjectsComeFromTheReserveWhenTheHeapIsExhau
     TestEnvironment::TScopedFailingHeap failing;
     object = new TCounted();
   }
-  EXPECT_EQ(gAlive, 1);
+  EXPECT_EQ(gCountedAlive, 1);
   object = nullptr;
 }
 

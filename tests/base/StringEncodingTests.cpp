@@ -13,7 +13,7 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-std::u16string Units(const TString& text) { return std::u16string(text.Chars()); }
+std::u16string DecodedUnits(const TString& text) { return std::u16string(text.Chars()); }
 
 TString FromBytes(const TBytes& bytes, TString::TEncoding encoding) {
   TString text;
@@ -52,9 +52,9 @@ TEST(StringEncodingTest, DecodesBytesOfEveryEncoding) {
       {"ascii turns bytes above 126 into '?'", {'a', 0x7F, 0xE9}, TString::kEncodingAscii, u"a??"},
   };
   for (const TDecodeCase& c : cases) {
-    EXPECT_EQ(Units(FromBytes(c.mBytes, c.mEncoding)), c.mExpected) << c.mName;
+    EXPECT_EQ(DecodedUnits(FromBytes(c.mBytes, c.mEncoding)), c.mExpected) << c.mName;
     const std::string terminated(c.mBytes.begin(), c.mBytes.end());
-    EXPECT_EQ(Units(TString(terminated.c_str(), c.mEncoding)), c.mExpected) << c.mName << " (C string)";
+    EXPECT_EQ(DecodedUnits(TString(terminated.c_str(), c.mEncoding)), c.mExpected) << c.mName << " (C string)";
   }
 }
 
@@ -98,7 +98,7 @@ TEST(StringEncodingTest, EncodesUnitsInEveryEncoding) {
     EXPECT_EQ(text.ToBytes(c.mEncoding), c.mExpected) << c.mName;
     EXPECT_EQ(text.ToStdString(c.mEncoding), std::string(c.mExpected.begin(), c.mExpected.end())) << c.mName;
     if (c.mRoundTrips) {
-      EXPECT_EQ(Units(FromBytes(c.mExpected, c.mEncoding)), c.mUnits) << c.mName << " (round trip)";
+      EXPECT_EQ(DecodedUnits(FromBytes(c.mExpected, c.mEncoding)), c.mUnits) << c.mName << " (round trip)";
     }
   }
 }
@@ -237,9 +237,9 @@ TString DecodeNamed(const TBytes& bytes, const char16_t* characterSet) {
 }
 
 TEST(StringEncodingTest, DecodesNamedCharacterSetsThroughAConverter) {
-  EXPECT_EQ(Units(DecodeNamed({'c', 'a', 'f', 0xE9}, u"ISO-8859-1")), u"caf\u00E9");
-  EXPECT_EQ(Units(DecodeNamed({0x80, 0x9F}, u"CP1252")), u"\u20AC\u0178");
-  EXPECT_EQ(Units(DecodeNamed({0x3D, 0xD8, 0x00, 0xDE}, u"UTF-16LE")), u"\xD83D\xDE00");
+  EXPECT_EQ(DecodedUnits(DecodeNamed({'c', 'a', 'f', 0xE9}, u"ISO-8859-1")), u"caf\u00E9");
+  EXPECT_EQ(DecodedUnits(DecodeNamed({0x80, 0x9F}, u"CP1252")), u"\u20AC\u0178");
+  EXPECT_EQ(DecodedUnits(DecodeNamed({0x3D, 0xD8, 0x00, 0xDE}, u"UTF-16LE")), u"\xD83D\xDE00");
 }
 
 TEST(StringEncodingTest, ConvertReportsInvalidAndIncompleteInput) {

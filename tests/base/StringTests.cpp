@@ -15,8 +15,8 @@
 
 namespace {
 
-// A new buffer costs two allocations: the counted buffer object and its array of units.
-constexpr int64_t kAllocationsPerBuffer = 2;
+// A new buffer costs one allocation: the counted buffer object with its units behind it.
+constexpr int64_t kAllocationsPerBuffer = 1;
 
 TStringDeque Deque(std::initializer_list<const char16_t*> items) {
   TStringDeque result;
@@ -95,13 +95,73 @@ TEST(StringSharingTest, ClearKeepsTheBufferAndTrimRightKeepsTheCapacity) {
   EXPECT_EQ(text.Buffer(), buffer);
 }
 
-TEST(StringSharingTest, GrowthAllocatesExactlyWhatIsNeeded) {
-  TString text(u"ab");
-  text.Append(TString(u"cd"));
-  EXPECT_EQ(text.Capacity(), 5);
-  text.ClearAndReserve(10);
-  EXPECT_EQ(text.Capacity(), 11);
-  EXPECT_TRUE(text.IsEmpty());
+TEST(StringSharingTest, AnOwnBufferDoublesASharedOneIsReplacedByTheExactSize) {
+  struct TGrowthCase {
+    const char* mName;
+    const char16_t* mStart;
+    bool mShared;  // another string holds the buffer when the text is appended
+    const char16_t* mAppended;
+    int mCapacity;
+  };
+  const TGrowthCase cases[] = {
+      {"own small buffer, a little more", u"ab", false, u"cd", 32},
+      {"own small buffer, more than the smallest growth", u"ab", false,
+       u"cdefghijklmnopqrstuvwxyz0123456789", 37},
+      {"own buffer, a little more", u"abcdefghijklmnopqrstuvwxyz0123456789", false, u"!", 74},
+      {"own buffer, more than double", u"abcdefghijklmnopqrstuvwxyz0123456789", false,
+       u"abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789", 109},
+      {"shared buffer", u"ab", true, u"cd", 5},
+      {"the empty buffer", u"", false, u"abcd", 5},
+  };
+  for (const TGrowthCase& c : cases) {
+    TString text(c.mStart);
+    const TString other = c.mShared ? text : TString();
+    text.Append(TString(c.mAppended));
+    EXPECT_EQ(text.Capacity(), c.mCapacity) << c.mName;
+    EXPECT_EQ(text, TString(c.mStart) + c.mAppended) << c.mName;
+    EXPECT_EQ(other, c.mShared ? TString(c.mStart) : TString()) << c.mName;
+  }
+
+  TString reserved(u"ab");
+  reserved.ClearAndReserve(10);
+  EXPECT_EQ(reserved.Capacity(), 11);
+  EXPECT_TRUE(reserved.IsEmpty());
+}
+
+TEST(StringSharingTest, AppendingPieceByPieceReallocatesLogarithmicallyOften) {
+  TString text;
+  const TString piece(u"xyz");
+  const int64_t before = AllocationTrap::ThreadAllocationCount();
+  for (int i = 0; i < 1000; ++i) {
+    text.Append(piece);
+    text.AppendChar(u'.');
+  }
+  const int64_t buffers = (AllocationTrap::ThreadAllocationCount() - before) / kAllocationsPerBuffer;
+  EXPECT_LE(buffers, 13);  // 4000 units: the first exact buffer, then one doubling per power of two
+  ASSERT_EQ(text.Length(), 4000);
+  for (int i = 0; i < 4000; i += 4) {
+    ASSERT_EQ(TString(text.View(i, i + 4).mUnits, 4), u"xyz.") << i;
+  }
+}
+
+TEST(StringLengthTest, TheLengthIsTheUnitsBeforeTheFirstZeroFromEveryAlignment) {
+  // Texts that start at every offset of a 16-byte block and end anywhere in the next blocks.
+  alignas(16) char16_t units[64];
+  for (int start = 0; start < 8; ++start) {
+    for (int length = 0; length < 40; ++length) {
+      for (char16_t& unit : units) {
+        unit = u'a';
+      }
+      units[start + length] = 0;
+      units[start + length + 1] = 0;
+      EXPECT_EQ(StringLength(units + start), length) << "start " << start << " length " << length;
+    }
+  }
+  EXPECT_EQ(StringLength(nullptr), 0);
+  // A unit whose low byte is 0 is no terminator.
+  const char16_t highOnly[] = {u'\u0100', u'\u2000', u'x', 0};
+  EXPECT_EQ(StringLength(highOnly), 3);
+  EXPECT_EQ(TString(highOnly).Length(), 3);
 }
 
 TEST(StringSharingTest, MoveLeavesTheSourceOnTheEmptyBuffer) {

@@ -17,7 +17,7 @@ struct TOrderCase {
 
 int Sign(int value) { return (value > 0) - (value < 0); }
 
-std::string Utf8(const char16_t* text) { return TString(text).ToStdString(TString::kEncodingUtf8); }
+std::string OrderingUtf8(const char16_t* text) { return TString(text).ToStdString(TString::kEncodingUtf8); }
 
 }  // namespace
 
@@ -32,7 +32,7 @@ TEST(TextOrderingTest, CompareStringsOrdersByUnitValue) {
       {u"\xD83D\xDE00", u"\uFFFF", -1},  // by unit, not by code point
   };
   for (const TOrderCase& c : cases) {
-    SCOPED_TRACE(Utf8(c.mA) + " vs " + Utf8(c.mB));
+    SCOPED_TRACE(OrderingUtf8(c.mA) + " vs " + OrderingUtf8(c.mB));
     EXPECT_EQ(CompareStrings(c.mA, c.mB), c.mExpected);
     EXPECT_EQ(CompareStrings(c.mB, c.mA), -c.mExpected);
   }
@@ -45,7 +45,7 @@ TEST(TextOrderingTest, CompareStringsNoCaseFoldsCase) {
       {u"", u"", 0},       {u"Zeta", u"alpha", 1},
   };
   for (const TOrderCase& c : cases) {
-    SCOPED_TRACE(Utf8(c.mA) + " vs " + Utf8(c.mB));
+    SCOPED_TRACE(OrderingUtf8(c.mA) + " vs " + OrderingUtf8(c.mB));
     EXPECT_EQ(Sign(CompareStringsNoCase(c.mA, c.mB)), c.mExpected);
     EXPECT_EQ(Sign(CompareStringsNoCase(c.mB, c.mA)), -c.mExpected);
   }
@@ -72,7 +72,7 @@ TEST(TextOrderingTest, CompareNaturalOrdersNumbersByValue) {
       {u"\u00e4b", u"\u00c4B", 0},
   };
   for (const TOrderCase& c : cases) {
-    SCOPED_TRACE(Utf8(c.mA) + " vs " + Utf8(c.mB));
+    SCOPED_TRACE(OrderingUtf8(c.mA) + " vs " + OrderingUtf8(c.mB));
     EXPECT_EQ(CompareNatural(c.mA, c.mB), c.mExpected);
     EXPECT_EQ(CompareNatural(c.mB, c.mA), -c.mExpected);
   }
@@ -150,7 +150,7 @@ TEST(TextOrderingTest, WildcardMatchTable) {
       {u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", u"*a*a*a*a*a*a*a*a*a*a*b", false, false},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(Utf8(c.mText) + " ~ " + Utf8(c.mPattern) + (c.mIgnoreCase ? " (no case)" : ""));
+    SCOPED_TRACE(OrderingUtf8(c.mText) + " ~ " + OrderingUtf8(c.mPattern) + (c.mIgnoreCase ? " (no case)" : ""));
     EXPECT_EQ(WildcardMatch(c.mText, c.mPattern, c.mIgnoreCase), c.mExpected);
   }
 }
@@ -204,7 +204,7 @@ TEST(TextOrderingTest, WildcardMatchAgreesWithTheRulesOnEveryShortCase) {
     for (const std::u16string& text : texts) {
       const bool expected = ReferenceMatch(text.c_str(), pattern.c_str());
       if (WildcardMatch(text.c_str(), pattern.c_str(), false) != expected && ++mismatches <= 10) {
-        ADD_FAILURE() << "text '" << Utf8(text.c_str()) << "' pattern '" << Utf8(pattern.c_str())
+        ADD_FAILURE() << "text '" << OrderingUtf8(text.c_str()) << "' pattern '" << OrderingUtf8(pattern.c_str())
                       << "' should " << (expected ? "" : "not ") << "match";
       }
     }
@@ -253,7 +253,7 @@ TEST(TextOrderingTest, WordBoundaryTable) {
       {u"", 0, true, 0},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "'" << Utf8(c.mText) << "' from " << c.mPosition
+    SCOPED_TRACE(testing::Message() << "'" << OrderingUtf8(c.mText) << "' from " << c.mPosition
                                     << (c.mBackward ? " backward" : " forward"));
     EXPECT_EQ(TString(c.mText).WordBoundary(c.mPosition, c.mBackward), c.mExpected);
   }

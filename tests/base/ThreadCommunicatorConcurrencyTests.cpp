@@ -3,33 +3,35 @@
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
+#include "base/threads/Clock.h"
 #include "base/threads/ThreadEvent.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-std::atomic<int> gAlive{0};
+std::atomic<int> gConcurrentAlive{0};
 
 // Runs a function; counts the living commands.
 class TCallCommand : public TCommand {
 public:
   explicit TCallCommand(std::function<void()> function) : mFunction(std::move(function)) {
-    gAlive.fetch_add(1);
+    gConcurrentAlive.fetch_add(1);
   }
-  ~TCallCommand() override { gAlive.fetch_sub(1); }
+  ~TCallCommand() override { gConcurrentAlive.fetch_sub(1); }
   void Execute() override { mFunction(); }
 
 private:
   std::function<void()> mFunction;
 };
 
-void WaitFor(const std::atomic<bool>& flag) {
+void WaitForCommunicatorFlag(const std::atomic<bool>& flag) {
   while (!flag.load()) {
     std::this_thread::yield();
   }
@@ -38,7 +40,7 @@ void WaitFor(const std::atomic<bool>& flag) {
 // A thread that plays a role and drains it until stopped (or only sits in it).
 class TRoleThread {
 public:
-  TRoleThread(int role, bool drains)
+  TRoleThread(EThreadRole role, bool drains)
       : mThread([this, role, drains] {
           TScopedThreadRole scope(role);
           mReady = true;
@@ -50,7 +52,7 @@ public:
           }
           TThreadCommunicator::Instance()->ProcessCommands();
         }) {
-    WaitFor(mReady);
+    WaitForCommunicatorFlag(mReady);
   }
   ~TRoleThread() { Stop(); }
   void Stop() {
@@ -71,13 +73,13 @@ class ThreadCommunicatorConcurrencyTest : public ThreadSystemTest {
 protected:
   void TearDown() override {
     ThreadSystemTest::TearDown();
-    EXPECT_EQ(gAlive.load(), 0);
+    EXPECT_EQ(gConcurrentAlive.load(), 0);
   }
 };
 
 TEST_F(ThreadCommunicatorConcurrencyTest, CommandsFromSeveralRolesRunOnTheTargetInPostingOrderPerSender) {
   constexpr int kPerSender = 3000;
-  const int senders[] = {kThreadRoleMidi, kThreadRoleAudio, kThreadRoleFile, kThreadRoleNone};
+  const EThreadRole senders[] = {kThreadRoleMidi, kThreadRoleAudio, kThreadRoleFile, kThreadRoleNone};
   struct TSenderLog {
     std::vector<int> mSequence;
   };
@@ -168,7 +170,7 @@ TEST_F(ThreadCommunicatorConcurrencyTest, ARunInPlaceTakesTheRoleLockBeforeTheDr
     roleLockSeenHeld = true;
     released = true;
   });
-  WaitFor(drainLockHeld);
+  WaitForCommunicatorFlag(drainLockHeld);
   Communicator().PostCommand(kThreadRoleFile, new TCallCommand([&] { ranBeforeRelease = !released.load(); }));
   Communicator().FlushCommands(kThreadRoleFile);
   holder.join();
@@ -184,7 +186,7 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AnAudioThreadThatComesDuringTheGraceTi
   std::atomic<bool> ran{false};
   std::thread::id ranOn;
   std::thread audio([&] {
-    WaitFor(flushing);
+    WaitForCommunicatorFlag(flushing);
     TScopedThreadRole role(kThreadRoleAudio);
     while (!ran.load()) {
       Communicator().ProcessCommands();
@@ -202,28 +204,112 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AnAudioThreadThatComesDuringTheGraceTi
   EXPECT_EQ(ranOn, audioId);
 }
 
-TEST_F(ThreadCommunicatorConcurrencyTest, AProcessCallArrivingDuringARunInPlaceWaitsForIt) {
-  Communicator().SetWaitTimes(1.0f, TCommandQueue::kIdleWaitTimeoutMilliseconds);
-  std::atomic<bool> hostCalling{false};
-  std::atomic<bool> commandFinished{false};
-  std::atomic<bool> finishedWhenHostGotIn{false};
+// Waits for a flag that another thread raises, without a time limit that a slow machine could
+// miss; false only when the flag never came within a very long time (the test then fails
+// instead of hanging).
+bool AwaitFlagForLong(const std::atomic<bool>& flag) {
+  TStopwatch stopwatch;
+  while (!flag.load()) {
+    if (stopwatch.ElapsedMilliseconds() > 60000.0f) {
+      return false;
+    }
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// Another thread holds the Audio role's lock and its drain lock, as a run in the role's place
+// does. The audio thread enters its role and drains without waiting; its commands run at its
+// first drain after the locks are gone.
+TEST_F(ThreadCommunicatorConcurrencyTest, TheAudioThreadNeitherWaitsToEnterItsRoleNorToDrain) {
+  std::atomic<bool> locksHeld{false};
+  std::atomic<bool> audioBlockDone{false};
+  std::thread holder([&] {
+    TCriticalSection::TScopedLock role(Manager().RoleLock(kThreadRoleAudio));
+    TCriticalSection::TScopedLock drain(Communicator().DrainLock(kThreadRoleAudio));
+    locksHeld = true;
+    EXPECT_TRUE(AwaitFlagForLong(audioBlockDone));
+  });
+  WaitForCommunicatorFlag(locksHeld);
+  std::vector<int> ran;
+  for (int i = 0; i < 3; ++i) {
+    Communicator().PostCommand(kThreadRoleAudio, new TCallCommand([&ran, i] { ran.push_back(i); }));
+  }
+  std::vector<int> ranInFirstBlock;
+  std::thread audio([&] {
+    {
+      TScopedThreadRole block(kThreadRoleAudio);
+      Communicator().ProcessCommands();
+      ranInFirstBlock = ran;
+    }
+    audioBlockDone = true;
+    holder.join();
+    TScopedThreadRole block(kThreadRoleAudio);
+    Communicator().ProcessCommands();
+  });
+  audio.join();
+  EXPECT_TRUE(ranInFirstBlock.empty());
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(Manager().ContendedAudioEntryCount(), 1);
+  EXPECT_FALSE(Manager().IsRoleServed(kThreadRoleAudio));
+}
+
+// The GUI thread runs the Audio role's commands in its place (the host is not calling the
+// audio callback). The host's process call arrives during the first command: it gets in at
+// once, its drain is skipped, the run in place stops after that command, and the audio thread
+// runs the rest at its next block, in order; the flush returns once they ran.
+TEST_F(ThreadCommunicatorConcurrencyTest, AProcessCallDuringARunInPlaceGetsInAndTakesOverTheRest) {
+  Communicator().SetWaitTimes(1.0f, 600000.0f);
+  std::atomic<bool> firstBlockDone{false};
+  std::atomic<bool> takeOver{false};
+  std::vector<std::string> ran;
+  std::atomic<int> ranCount{0};
+  std::vector<std::string> ranInFirstBlock;
+  std::thread::id restRanOn;
   std::thread host;
+  auto hostCalls = [&] {
+    {
+      TScopedThreadRole block(kThreadRoleAudio);
+      Communicator().ProcessCommands();
+      ranInFirstBlock = ran;
+      firstBlockDone = true;
+      // Still inside the first call while the run in place finishes its command.
+      EXPECT_TRUE(AwaitFlagForLong(takeOver));
+    }
+    while (ran.size() < 3) {
+      TScopedThreadRole block(kThreadRoleAudio);
+      Communicator().ProcessCommands();
+    }
+  };
   Communicator().PostCommand(kThreadRoleAudio, new TCallCommand([&] {
-                               host = std::thread([&] {
-                                 hostCalling = true;
-                                 TScopedThreadRole audio(kThreadRoleAudio);  // the host's process call
-                                 finishedWhenHostGotIn = commandFinished.load();
-                               });
-                               WaitFor(hostCalling);
-                               // Give the host every chance to get in early.
-                               for (int i = 0; i < 20000; ++i) {
-                                 std::this_thread::yield();
-                               }
-                               commandFinished = true;
+                               ran.push_back("first");
+                               ranCount = 1;
+                               host = std::thread(hostCalls);
+                               EXPECT_TRUE(AwaitFlagForLong(firstBlockDone));
                              }));
+  Communicator().PostCommand(kThreadRoleAudio, new TCallCommand([&] {
+                               ran.push_back("second");
+                               ranCount = 2;
+                               restRanOn = std::this_thread::get_id();
+                             }));
+  Communicator().PostCommand(kThreadRoleAudio, new TCallCommand([&] { ran.push_back("third"); }));
+  std::thread release([&] {
+    // The run in place has stopped once only the audio thread's commands are left to it.
+    while (ranCount.load() != 1 || !Manager().RoleLock(kThreadRoleAudio).TryEnter()) {
+      std::this_thread::yield();
+    }
+    Manager().RoleLock(kThreadRoleAudio).Leave();
+    takeOver = true;
+  });
   Communicator().FlushCommands(kThreadRoleAudio);
+  release.join();
+  const std::thread::id hostId = host.get_id();
   host.join();
-  EXPECT_TRUE(finishedWhenHostGotIn.load());
+  EXPECT_EQ(ranInFirstBlock, (std::vector<std::string>{"first"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(restRanOn, hostId);
+  EXPECT_EQ(CurrentThreadRole(), kThreadRoleGui);
+  EXPECT_FALSE(Manager().IsRoleServed(kThreadRoleAudio));
 }
 
 // X, the GUI thread, drains its role; one of the commands flushes to the unserved FILE role
@@ -237,7 +323,7 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AFlushFromInsideADrainDoesNotDeadlockW
   std::thread::id zCommandRanOn;
   std::thread z([&] {
     TScopedThreadRole midi(kThreadRoleMidi);
-    WaitFor(zGo);
+    WaitForCommunicatorFlag(zGo);
     Communicator().PostCommand(kThreadRoleGui,
                                new TCallCommand([&] { zCommandRanOn = std::this_thread::get_id(); }));
     Communicator().FlushCommands(kThreadRoleGui);
@@ -272,9 +358,9 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AFlushFromInsideADrainDoesNotDeadlockW
 
 class TGuiObject : public TReferenceCountable {
 public:
-  TGuiObject() { gAlive.fetch_add(1); }
+  TGuiObject() { gConcurrentAlive.fetch_add(1); }
   ~TGuiObject() override {
-    gAlive.fetch_sub(1);
+    gConcurrentAlive.fetch_sub(1);
     sDiedOn = std::this_thread::get_id();
   }
   static inline std::thread::id sDiedOn;
@@ -286,9 +372,9 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AnObjectReleasedLastOnAFileThreadLives
     TScopedThreadRole file(kThreadRoleFile);
     moved.Reset();
   }).join();
-  EXPECT_EQ(gAlive.load(), 1);
+  EXPECT_EQ(gConcurrentAlive.load(), 1);
   Communicator().ProcessCommands();
-  EXPECT_EQ(gAlive.load(), 0);
+  EXPECT_EQ(gConcurrentAlive.load(), 0);
   EXPECT_EQ(TGuiObject::sDiedOn, std::this_thread::get_id());
 }
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -21,7 +21,7 @@ namespace {
 
 struct TRun {
   std::string mLabel;
-  int mRole;
+  EThreadRole mRole;
   bool operator==(const TRun&) const = default;
 };
 std::ostream& operator<<(std::ostream& stream, const TRun& run) {
@@ -29,16 +29,16 @@ std::ostream& operator<<(std::ostream& stream, const TRun& run) {
 }
 
 std::vector<TRun> gRuns;
-int gAlive = 0;
+int gCommunicatorAlive = 0;
 
 // Records its label and the role it ran in.
 class TRecordCommand : public TCommand {
 public:
   explicit TRecordCommand(std::string label, std::function<void()> then = {})
       : mLabel(std::move(label)), mThen(std::move(then)) {
-    ++gAlive;
+    ++gCommunicatorAlive;
   }
-  ~TRecordCommand() override { --gAlive; }
+  ~TRecordCommand() override { --gCommunicatorAlive; }
   void Execute() override {
     gRuns.push_back({mLabel, CurrentThreadRole()});
     if (mThen) {
@@ -53,8 +53,8 @@ private:
 
 class TThrowingCommand : public TCommand {
 public:
-  explicit TThrowingCommand(bool standardError) : mStandardError(standardError) { ++gAlive; }
-  ~TThrowingCommand() override { --gAlive; }
+  explicit TThrowingCommand(bool standardError) : mStandardError(standardError) { ++gCommunicatorAlive; }
+  ~TThrowingCommand() override { --gCommunicatorAlive; }
   void Execute() override {
     if (mStandardError) {
       throw std::runtime_error("refused");
@@ -71,19 +71,19 @@ protected:
   void SetUp() override {
     ThreadSystemTest::SetUp();
     gRuns.clear();
-    gAlive = 0;
+    gCommunicatorAlive = 0;
   }
   void TearDown() override {
     ThreadSystemTest::TearDown();
-    EXPECT_EQ(gAlive, 0);
+    EXPECT_EQ(gCommunicatorAlive, 0);
   }
 
   // Posts from the given role (the test thread plays it for the call).
-  static void PostAs(int sender, int target, TCommand* command) {
+  static void PostAs(EThreadRole sender, EThreadRole target, TCommand* command) {
     TScopedThreadRole role(sender);
     Communicator().PostCommand(target, command);
   }
-  static void ProcessAs(int role) {
+  static void ProcessAs(EThreadRole role) {
     TScopedThreadRole scope(role);
     Communicator().ProcessCommands();
   }
@@ -105,7 +105,7 @@ TEST_F(ThreadCommunicatorTest, ADrainRunsSendersInRoleOrderAndEachInPostingOrder
                                       {"gui 3", kThreadRoleAudio},  {"file", kThreadRoleAudio},
                                       {"no role", kThreadRoleAudio}};
   EXPECT_EQ(gRuns, expected);
-  EXPECT_EQ(gAlive, 1);  // the FILE command waits for its role
+  EXPECT_EQ(gCommunicatorAlive, 1);  // the FILE command waits for its role
   ProcessAs(kThreadRoleFile);
   EXPECT_EQ(gRuns.back(), (TRun{"for file", kThreadRoleFile}));
 }
@@ -121,7 +121,7 @@ TEST_F(ThreadCommunicatorTest, AThrowingCommandIsReleasedAndTheDrainGoesOn) {
   EXPECT_EQ(gRuns[0].mLabel, "before");
   EXPECT_EQ(gRuns[1].mLabel, "between");
   EXPECT_EQ(gRuns[2].mLabel, "after");
-  EXPECT_EQ(gAlive, 0);
+  EXPECT_EQ(gCommunicatorAlive, 0);
 }
 
 TEST_F(ThreadCommunicatorTest, ACommandPostedDuringADrainRunsInTheNextOne) {
@@ -181,12 +181,12 @@ TEST_F(ThreadCommunicatorTest, AHeldQueueIsNeitherDrainedNorFlushed) {
 
 TEST_F(ThreadCommunicatorTest, PostingToNoRolePostsNothing) {
   Communicator().PostCommand(kThreadRoleNone, new TRecordCommand("nowhere"));
-  EXPECT_EQ(gAlive, 0);  // nobody held it: it died at once
+  EXPECT_EQ(gCommunicatorAlive, 0);  // nobody held it: it died at once
   TPtr<TCommand> kept(new TRecordCommand("kept"));
   Communicator().PostCommand(kThreadRoleNone, kept.Get());
-  Communicator().PostCommand(kThreadRoleCount, kept.Get());
+  Communicator().PostCommand(static_cast<EThreadRole>(kThreadRoleCount), kept.Get());
   EXPECT_EQ(kept->ReferenceCount(), 1);
-  for (int role = 0; role < kThreadRoleCount; ++role) {
+  for (EThreadRole role : kThreadRoles) {
     ProcessAs(role);
   }
   EXPECT_TRUE(gRuns.empty());
@@ -332,9 +332,9 @@ TEST_F(ThreadCommunicatorTest, DiscardAllReleasesWithoutRunning) {
   TCommandQueue queue;
   queue.Push(new TRecordCommand("a"));
   queue.Push(new TRecordCommand("b"));
-  EXPECT_EQ(gAlive, 2);
+  EXPECT_EQ(gCommunicatorAlive, 2);
   queue.DiscardAll();
-  EXPECT_EQ(gAlive, 0);
+  EXPECT_EQ(gCommunicatorAlive, 0);
   EXPECT_TRUE(gRuns.empty());
   EXPECT_FALSE(queue.IsPending());
 }
@@ -343,9 +343,9 @@ TEST_F(ThreadCommunicatorTest, DiscardAllReleasesWithoutRunning) {
 
 class TGuiObject : public TReferenceCountable {
 public:
-  TGuiObject() { ++gAlive; }
+  TGuiObject() { ++gCommunicatorAlive; }
   ~TGuiObject() override {
-    --gAlive;
+    --gCommunicatorAlive;
     sDiedInRole = CurrentThreadRole();
   }
   static inline int sDiedInRole = -2;
@@ -357,16 +357,16 @@ TEST_F(ThreadCommunicatorTest, TheLastReleaseOutsideTheGuiRoleHandsTheDeletionTo
     TScopedThreadRole file(kThreadRoleFile);
     object.Reset();
   }
-  EXPECT_EQ(gAlive, 1);
+  EXPECT_EQ(gCommunicatorAlive, 1);
   ProcessAs(kThreadRoleAudio);
-  EXPECT_EQ(gAlive, 1);
+  EXPECT_EQ(gCommunicatorAlive, 1);
   Communicator().ProcessCommands();
-  EXPECT_EQ(gAlive, 0);
+  EXPECT_EQ(gCommunicatorAlive, 0);
   EXPECT_EQ(TGuiObject::sDiedInRole, kThreadRoleGui);
 }
 
 void IgnoreLeak(const void* object) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMBO_ADDRESS_SANITIZER)
   __lsan_ignore_object(object);
 #else
   (void)object;
@@ -400,7 +400,7 @@ TEST_F(ThreadCommunicatorTest, TheLastReleaseDeletesAtOnceWhereTheRuleSaysSo) {
   for (const TCase& c : cases) {
     TPtr<TGuiObject> object(new TGuiObject());
     c.mRelease(object);
-    EXPECT_EQ(gAlive, 0) << c.mName;
+    EXPECT_EQ(gCommunicatorAlive, 0) << c.mName;
   }
   // Commands die on the thread that releases them last.
   TPtr<TCommand> command(new TRecordCommand("never run"));
@@ -408,7 +408,7 @@ TEST_F(ThreadCommunicatorTest, TheLastReleaseDeletesAtOnceWhereTheRuleSaysSo) {
     TScopedThreadRole file(kThreadRoleFile);
     command.Reset();
   }
-  EXPECT_EQ(gAlive, 0);
+  EXPECT_EQ(gCommunicatorAlive, 0);
 }
 
 TEST_F(ThreadCommunicatorTest, ADecRefCommandLetsTheLastReferenceDropOnTheGuiThread) {
@@ -419,9 +419,9 @@ TEST_F(ThreadCommunicatorTest, ADecRefCommandLetsTheLastReferenceDropOnTheGuiThr
     Communicator().PostCommand(kThreadRoleGui, new TDecRefCommand(object.Get()));
     object.Reset();
   }
-  EXPECT_EQ(gAlive, 1);
+  EXPECT_EQ(gCommunicatorAlive, 1);
   Communicator().ProcessCommands();
-  EXPECT_EQ(gAlive, 0);
+  EXPECT_EQ(gCommunicatorAlive, 0);
   EXPECT_EQ(TGuiObject::sDiedInRole, kThreadRoleGui);
 }
 

@@ -2,8 +2,14 @@
 
 #include "base/core/GlobalStorage.h"
 #include "base/core/ReadableException.h"
+#include "base/desktop/FileDialogs.h"
+#include "base/files/Directory.h"
+#include "base/folders/FolderChanges.h"
+#include "base/process/ProcessPipe.h"
+#include "base/system/SystemCallbacks.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
+#include "tests/support/RoleAssertionChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +23,7 @@ using ThreadManagerTest = ThreadSystemTest;
 
 std::vector<int> ServedRoles() {
   std::vector<int> served;
-  for (int role = 0; role < kThreadRoleCount; ++role) {
+  for (EThreadRole role : kThreadRoles) {
     if (TThreadManager::Instance()->IsRoleServed(role)) {
       served.push_back(role);
     }
@@ -27,11 +33,11 @@ std::vector<int> ServedRoles() {
 
 TEST(ThreadRoleNameTest, NamesEveryRole) {
   const char* const expected[] = {"MIDI", "MIDI Server", "Audio", "GUI", "GUI Idle", "FILE", "FILE Preload"};
-  for (int role = 0; role < kThreadRoleCount; ++role) {
+  for (EThreadRole role : kThreadRoles) {
     EXPECT_STREQ(ThreadRoleName(role), expected[role]);
   }
-  EXPECT_STREQ(ThreadRoleName(-1), "???");
-  EXPECT_STREQ(ThreadRoleName(7), "???");
+  EXPECT_STREQ(ThreadRoleName(kThreadRoleNone), "???");
+  EXPECT_STREQ(ThreadRoleName(static_cast<EThreadRole>(7)), "???");
 }
 
 TEST(ThreadSystemFlagTest, NoManagerWhileTheThreadSystemIsDown) {
@@ -182,12 +188,36 @@ TEST(ThreadLocalValueTest, NoSlotLeftIsAReadableFailureAndNoManagerIsMade) {
   EXPECT_TRUE(noManager);
 }
 
-#ifndef NDEBUG
 TEST_F(ThreadManagerTest, RoleAssertionStopsCodeRunningInTheWrongRole) {
+  if (!kThreadRoleAssertionsActive) {
+    GTEST_SKIP() << "role assertions are compiled out of this build";
+  }
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);  // passes
   EXPECT_DEATH(LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio), "must run in the Audio role, runs in GUI");
 }
-#endif
+
+void NoPowerStateChange(int) {}
+void NoExit() {}
+void NoFolderChange(void*, const TString&) {}
+
+// The system base's functions that only the GUI thread may call, called from a FILE thread.
+TEST_F(ThreadManagerTest, TheGuiOnlyFunctionsOfTheSystemBaseStopOnAnotherRolesThread) {
+  ExpectEachStopsOutsideItsRole(
+      {
+          {"ShowOpenFileDialog", [] { ShowOpenFileDialog({TString(u"*.wav")}, TDirectory(), TString(), TString()); }},
+          {"ShowFolderDialog", [] { ShowFolderDialog(TDirectory(), TString()); }},
+          {"AddExitCallback", [] { AddExitCallback(&NoExit); }},
+          {"AddPowerStateListener", [] { AddPowerStateListener(&NoPowerStateChange); }},
+          {"NotifyPowerStateListeners", [] { NotifyPowerStateListeners(kPowerStateResumed); }},
+          {"AddFolderChangeListener", [] { AddFolderChangeListener(&NoFolderChange, nullptr, 0); }},
+          {"TProcessPipe::Create",
+           [] {
+             TProcessPipe pipe;
+             pipe.Create(4096);
+           }},
+      },
+      kThreadRoleGui, kThreadRoleFile);
+}
 
 }  // namespace

@@ -45,10 +45,10 @@ TEST(ThreadPriorityTest, EachKindHasItsNiceValueTimerSlackAndRealTimeLevel) {
 }
 
 TEST(ThreadPriorityTest, ARoleDecidesTheRealTimeLevel) {
-  for (int role = kThreadRoleMidi; role <= kThreadRoleAudio; ++role) {
+  for (EThreadRole role : {kThreadRoleMidi, kThreadRoleMidiServer, kThreadRoleAudio}) {
     EXPECT_EQ(ProAudioPriorityFor(role, kThreadPriorityDefault), kProAudioPriorityCritical);
   }
-  for (int role = kThreadRoleGui; role <= kThreadRoleFilePreload; ++role) {
+  for (EThreadRole role : {kThreadRoleGui, kThreadRoleGuiIdle, kThreadRoleFile, kThreadRoleFilePreload}) {
     EXPECT_EQ(ProAudioPriorityFor(role, kThreadPriorityTimeCritical), kProAudioPriorityNormal);
   }
   EXPECT_EQ(RealTimePriorityFor(kProAudioPriorityLow), 40);

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kGenerousMilliseconds = 20000;
+constexpr int kGenerousStartMilliseconds = 20000;
 
 // Signals when the thread that set it ends, after StartThread's routine returned.
 struct TThreadEndSignal {
@@ -72,10 +72,10 @@ protected:
   }
 
   // Starts Observe and waits until the thread is gone.
-  static uint32_t StartAndFinish(TObservation& observation, int role, int kind, const TString& name) {
+  static uint32_t StartAndFinish(TObservation& observation, EThreadRole role, int kind, const TString& name) {
     const uint32_t id = StartThread(&Observe, &observation, role, kind, name);
     EXPECT_NE(id, 0u);
-    EXPECT_TRUE(observation.mEnded.Wait(kGenerousMilliseconds));
+    EXPECT_TRUE(observation.mEnded.Wait(kGenerousStartMilliseconds));
     return id;
   }
 
@@ -124,7 +124,7 @@ TEST_F(ThreadStartTest, AThreadWithARoleServesItForItsWholeLife) {
 TEST_F(ThreadStartTest, TheRoleOrTheKindChoosesTheRealTimeLevelAndTheNameIsSet) {
   TGlobalStorageScope scope(mFirst);
   struct TCase {
-    int mRole;
+    EThreadRole mRole;
     int mKind;
     const char* mName;
     std::vector<std::pair<int, int>> mSchedulings;

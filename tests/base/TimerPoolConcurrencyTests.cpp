@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kGenerousMilliseconds = 20000;
+constexpr int kGenerousTimerMilliseconds = 20000;
 constexpr int64_t kMillisecond = 1'000'000;
 
 // The pool's clock in these tests: moved by hand, so that due times are exact.
@@ -52,7 +52,7 @@ struct TFiringLog {
   // The event is a flag: two firings may leave one signal, so the count decides.
   bool WaitForFirings(std::size_t count) {
     while (Firings().size() < count) {
-      if (!mFired.Wait(kGenerousMilliseconds)) {
+      if (!mFired.Wait(kGenerousTimerMilliseconds)) {
         return false;
       }
     }
@@ -61,9 +61,11 @@ struct TFiringLog {
 };
 
 TEST_F(TimerPoolTest, ACallbackThatRanLongerThanItsPeriodSkipsTheMissedPeriods) {
-  std::shared_ptr<TTimerPool> pool = MakePool();
+  // What the callback touches outlives the pool, whose destruction waits for a callback that
+  // is still running (the last one may still be counting when the test has seen its firing).
   TFiringLog log;
   std::atomic<int> calls{0};
+  std::shared_ptr<TTimerPool> pool = MakePool();
   std::shared_ptr<TTimer> timer = pool->CreateTimer(
       [&](TTimer& t) {
         log.Record(t);
@@ -104,17 +106,25 @@ TEST_F(TimerPoolTest, APoolWithoutARunningTimerWaitsSixtySeconds) {
     wakeTime = wake;
     waited.Signal();
   });
+  // The pool may go round its loop more than once for one wake-up (a wake that was pending
+  // already) and the event is a flag, so the reported wake time decides, not the signal count.
+  const auto waitForWake = [&](int64_t expected) {
+    while (wakeTime.load() != expected) {
+      if (!waited.Wait(kGenerousTimerMilliseconds)) {
+        return false;
+      }
+    }
+    return true;
+  };
   std::shared_ptr<TTimer> stopped = pool->CreateTimer([](TTimer&) {}, 5);
-  ASSERT_TRUE(waited.Wait(kGenerousMilliseconds));
+  ASSERT_TRUE(waitForWake(gNow.load() + TTimerPool::kIdleWakeNanoseconds));
   gNow += 60'000 * kMillisecond;
   pool->Wake();
-  ASSERT_TRUE(waited.Wait(kGenerousMilliseconds));
-  EXPECT_EQ(wakeTime.load(), gNow.load() + TTimerPool::kIdleWakeNanoseconds);
+  EXPECT_TRUE(waitForWake(gNow.load() + TTimerPool::kIdleWakeNanoseconds));
 
   // A running timer's due time is the earlier wake.
   stopped->Start();
-  ASSERT_TRUE(waited.Wait(kGenerousMilliseconds));
-  EXPECT_EQ(wakeTime.load(), gNow.load() + 5 * kMillisecond);
+  EXPECT_TRUE(waitForWake(gNow.load() + 5 * kMillisecond));
   pool->SetWaitObserver(nullptr);
 }
 
@@ -137,8 +147,8 @@ TEST_F(TimerPoolTest, StartKeepsARunningTimersDueTimeRestartMovesIt) {
 }
 
 TEST_F(TimerPoolTest, AOneShotTimerFiresOnceAndStops) {
+  TFiringLog log;  // outlives the pool: the callback signals after the firing is seen
   std::shared_ptr<TTimerPool> pool = MakePool();
-  TFiringLog log;
   std::shared_ptr<TTimer> timer = pool->CreateTimer([&](TTimer& t) { log.Record(t); }, 10);
   timer->SetMode(0);
   timer->Start();
@@ -195,7 +205,7 @@ TEST_F(TimerPoolTest, DestroyingThePoolJoinsItsThread) {
   timer->Start();
   gNow += kMillisecond;
   pool->Wake();
-  ASSERT_TRUE(fired.Wait(kGenerousMilliseconds));
+  ASSERT_TRUE(fired.Wait(kGenerousTimerMilliseconds));
   EXPECT_FALSE(ended.load());
   pool.reset();
   EXPECT_TRUE(ended.load());
@@ -224,7 +234,7 @@ TEST_F(TimerPoolTest, DestroyingThePoolWhileACallbackRunsWaitsForItAndJoinsTheTh
   timer->Start();
   gNow += kMillisecond;
   pool->Wake();
-  ASSERT_TRUE(fired.Wait(kGenerousMilliseconds));
+  ASSERT_TRUE(fired.Wait(kGenerousTimerMilliseconds));
   pool.reset();
   // The destructor waited for the callback and for the end of the thread.
   EXPECT_TRUE(sawPoolGo.load());
@@ -247,7 +257,7 @@ TEST_F(TimerPoolTest, APoolWhoseLastReferenceGoesInItsOwnCallbackLetsItsThreadEn
       [&, shared](TTimer&) {
         tPoolThreadEnd.mEnded = &ended;
         // Once the test holds no reference any more, this is the last one.
-        go.Wait(kGenerousMilliseconds);
+        go.Wait(kGenerousTimerMilliseconds);
         shared->mPool.reset();
         released.Signal();
       },
@@ -258,7 +268,7 @@ TEST_F(TimerPoolTest, APoolWhoseLastReferenceGoesInItsOwnCallbackLetsItsThreadEn
   wake->Wake();
   wake.reset();
   go.Signal();
-  ASSERT_TRUE(released.Wait(kGenerousMilliseconds));
+  ASSERT_TRUE(released.Wait(kGenerousTimerMilliseconds));
   // The pool dies on its own thread once the callbacks are done, and that thread ends by
   // itself. Waited for without a clock: the thread yields its processor between looks.
   for (int tries = 0; !ended.load() && tries < 100'000'000; ++tries) {

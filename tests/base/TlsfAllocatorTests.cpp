@@ -12,7 +12,7 @@
 
 namespace {
 
-uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uintptr_t TlsfAddress(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 // A control structure and one region in a 16-byte aligned buffer.
 class TTlsfArena {
@@ -69,7 +69,7 @@ TEST(TlsfAllocatorTest, RequestsAreRoundedToEightBytesAndAtLeastTwentyFour) {
     void* block = arena.Tlsf().Allocate(c.mRequest);
     ASSERT_NE(block, nullptr) << c.mRequest;
     EXPECT_EQ(TTlsf::BlockSize(block), c.mRecorded) << c.mRequest;
-    EXPECT_EQ(Address(block) % 8, 0u);
+    EXPECT_EQ(TlsfAddress(block) % 8, 0u);
     arena.Tlsf().Free(block);
   }
   EXPECT_TRUE(arena.Tlsf().CheckIntegrity());
@@ -204,7 +204,7 @@ TEST(TlsfAllocatorTest, AlignedAllocationsGiveTheirLeadingGapBackAsAFreeBlock) {
     for (int i = 0; i < 5; ++i) {
       void* block = arena.Tlsf().AllocateAligned(alignment, 24 + 40 * i);
       ASSERT_NE(block, nullptr) << alignment;
-      EXPECT_EQ(Address(block) % (alignment < 8 ? 8 : alignment), 0u) << alignment;
+      EXPECT_EQ(TlsfAddress(block) % (alignment < 8 ? 8 : alignment), 0u) << alignment;
       blocks.push_back(block);
     }
     EXPECT_TRUE(arena.Tlsf().CheckIntegrity()) << alignment;
@@ -236,8 +236,8 @@ TEST(TlsfAllocatorTest, BlocksHoldDoublesPointersAndAtomics) {
     ASSERT_NE(memory, nullptr);
     auto* probe = new (memory) TProbe{static_cast<char>(i), i * 0.25, memory, {0}};
     probe->mCounter.fetch_add(static_cast<uint64_t>(i));
-    EXPECT_EQ(Address(&probe->mValue) % alignof(double), 0u);
-    EXPECT_EQ(Address(&probe->mCounter) % alignof(std::atomic<uint64_t>), 0u);
+    EXPECT_EQ(TlsfAddress(&probe->mValue) % alignof(double), 0u);
+    EXPECT_EQ(TlsfAddress(&probe->mCounter) % alignof(std::atomic<uint64_t>), 0u);
     probes.push_back(probe);
   }
   for (int i = 0; i < 50; ++i) {

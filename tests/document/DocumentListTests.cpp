@@ -426,3 +426,36 @@ TEST_F(DocumentListTest, UndoableListsAreRecordedWithTheNodeAlreadyParented) {
   samples.AppendNode(new TTestSample());
   EXPECT_TRUE(mJournal.Take().empty()) << "the undo notifiers go with the registration";
 }
+
+// While a file is read, a list announces the elements it makes to whoever watches it, as every
+// insertion does. With nobody but the undo notifier of a node that no root records listening,
+// it makes no events, and the elements go through the same hooks in the same order all the same.
+TEST_F(DocumentListTest, ElementsReadFromAFileAreAnnouncedToWatchersAndHookedAlikeWithout) {
+  RegisterDocumentClass<TTestSample>(TString(u"TTestSample"));
+  TTestSample::sRegistryJournal = &mJournal;
+  const std::string xml = "<TestInstrument><Samples><Sample/><Sample/></Samples></TestInstrument>";
+  std::vector<std::string> hooks[2];
+  for (const bool watched : {true, false}) {
+    const TPtr<TTestInstrument> instrument(new TTestInstrument());
+    const TPtr<TListEventLog> log(new TListEventLog());
+    if (watched) {
+      log->Watch(*instrument->mpSamples);
+    }
+    instrument->LoadFromXmlMemory(xml.data(), xml.size());
+    hooks[watched ? 0 : 1] = mJournal.Take();
+    ASSERT_EQ(instrument->mpSamples->Count(), 2) << watched;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(instrument->mpSamples->At(i)->Parent(), instrument->mpSamples.Get()) << watched;
+      EXPECT_EQ(instrument->mpSamples->At(i)->GetParentNode(), instrument.Get()) << watched;
+    }
+    if (watched) {
+      EXPECT_EQ(log->Take(), (std::vector<std::string>{"added 2 @0 made parented", "added 3 @0 made parented",
+                                                       "added 2 @1 made parented", "added 3 @1 made parented"}));
+    } else {
+      EXPECT_TRUE(log->Take().empty());
+    }
+  }
+  TTestSample::sRegistryJournal = nullptr;
+  EXPECT_FALSE(hooks[0].empty());
+  EXPECT_EQ(hooks[1], hooks[0]);
+}

@@ -1,12 +1,14 @@
 #include "document/DocumentRoot.h"
 
 #include "base/folders/TemporaryFolders.h"
+#include "base/threads/ThreadManager.h"
 #include "document/FileBasedChain.h"
 #include "document/Maneuver.h"
 #include "document/RestorableStateKinds.h"
 #include "document/UndoChain.h"
 #include "tests/document/UndoTestDocument.h"
 #include "tests/document/UndoTestSupport.h"
+#include "tests/support/RoleAssertionChecks.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -475,6 +477,30 @@ TEST_F(DocumentRootTest, AFailingRestoreAbortsTheUndoAndPassesOn) {
   EXPECT_EQ(Document().LastManeuver(), nullptr);
 }
 
+// A node read from XML inside a maneuver is an edit like any other: the elements the read
+// appends to its lists are recorded and go again with the undo.
+TEST_F(DocumentRootTest, ElementsThatAReadInsideAManeuverAppendsAreUndoneWithIt) {
+  TUndoItem* item = AppendItem("a", 1);
+  const TPtr<TUndoItem> source(new TUndoItem("b", 2));
+  source->mpChildren->AppendNode(new TUndoItem("c", 3));
+  source->mpChildren->AppendNode(new TUndoItem("d", 4));
+  const std::string xml = Xml(*source);
+  Edit([&] { item->LoadFromXmlMemory(xml.data(), xml.size()); });
+  ASSERT_EQ(item->mpChildren->Count(), 2);
+  EXPECT_EQ(Utf8(item->mpChildren->At(1)->mLabel.Value()), "d");
+  ASSERT_TRUE(Document().CanUndo());
+
+  Document().Undo();
+  EXPECT_EQ(item->mpChildren->Count(), 0);
+  EXPECT_EQ(Utf8(item->mLabel.Value()), "a");
+  EXPECT_EQ(item->mValue.Value(), 1);
+
+  Document().Redo();
+  ASSERT_EQ(item->mpChildren->Count(), 2);
+  EXPECT_EQ(Utf8(item->mpChildren->At(0)->mLabel.Value()), "c");
+  EXPECT_EQ(item->mpChildren->At(1)->mValue.Value(), 4);
+}
+
 TEST_F(DocumentRootTest, LoadingClearsUndoAndRedoAndSavingDoesNot) {
   Edit([&] { Document().mGain = 1; });
   Edit([&] { Document().mGain = 2; });
@@ -659,6 +685,31 @@ TEST_F(DocumentRootTest, AThousandRandomEditsUndoToTheStartAndRedoToTheEndByteFo
     Document().Redo();
   }
   EXPECT_EQ(Xml(Document()), end);
+}
+
+// What only the GUI thread may do with a document's undo, done on a FILE thread.
+TEST_F(DocumentRootTest, TheGuiOnlyFunctionsOfUndoStopOnAnotherRolesThread) {
+  TUndoDocument* root = mDocument.Get();
+  const TPtr<TManeuver> maneuver = TextManeuver("Step", {{"before", "after"}});
+  ExpectEachStopsOutsideItsRole(
+      {
+          {"TDocumentRoot::BeginManeuver", [root] { root->BeginManeuver(nullptr); }},
+          {"TDocumentRoot::EndManeuver", [root] { root->EndManeuver(); }},
+          {"TDocumentRoot::SetManeuverName", [root] { root->SetManeuverName(TString(u"Step"), false, 0.0f); }},
+          {"TDocumentRoot::Undo", [root] { root->Undo(); }},
+          {"TDocumentRoot::Redo", [root] { root->Redo(); }},
+          {"TDocumentRoot::ClearUndoHistory", [root] { root->ClearUndoHistory(); }},
+          {"TDocumentRoot::AddActionRecord", [root] { root->AddActionRecord(TPtr<TActionRecord>()); }},
+          {"TUndoChain::Undo", [root] { root->UndoChain().Undo(); }},
+          {"TUndoChain::Clear", [root] { root->UndoChain().Clear(); }},
+          {"TManeuver::RestoreUndoStates", [root, maneuver] { maneuver->RestoreUndoStates(root); }},
+          {"TManeuver::RestoreRedoStates", [root, maneuver] { maneuver->RestoreRedoStates(root); }},
+      },
+      kThreadRoleGui, kThreadRoleFile);
+  // On the GUI thread the same calls are fine.
+  root->BeginManeuver(nullptr);
+  root->EndManeuver();
+  EXPECT_TRUE(TTextState::TakeRestored().empty());
 }
 
 }  // namespace

@@ -18,11 +18,11 @@ namespace {
 
 using TXmlDocumentPtr = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
-TXmlDocumentPtr Parse(const std::string& text) {
+TXmlDocumentPtr ParseTranslatorInput(const std::string& text) {
   return TXmlDocumentPtr(ParseXmlMemory(text.data(), text.size(), "test"), &xmlFreeDoc);
 }
 
-std::string Compact(xmlDoc* document) {
+std::string CompactTranslated(xmlDoc* document) {
   const std::string text = DumpXmlDocument(document, false);
   return text.substr(text.find("?>\n") + 3);
 }
@@ -54,10 +54,10 @@ protected:
   // Runs the upgrade of a document of `version` as a load does: the steps, then the fix-ups.
   std::string Upgrade(const TDocumentTranslator& translator, int version,
                       const std::string& xml = "<Song doc_version=\"0\"/>") {
-    const TXmlDocumentPtr document = Parse(xml);
+    const TXmlDocumentPtr document = ParseTranslatorInput(xml);
     translator.ApplyStepsFrom(document.get(), version);
     translator.RunPostLoadFixupsFrom(*mNode, version);
-    return Compact(document.get());
+    return CompactTranslated(document.get());
   }
 
   // Three committed steps, the second empty; each marks the root with its number and has
@@ -152,7 +152,7 @@ TEST_F(DocumentTranslatorTest, AFailingStepEndsTheUpgrade) {
   translator->AddTranslatorStep();
   translator->AddAttribute(u"/*", u"s2", u"1");
   translator->CommitStep();
-  const TXmlDocumentPtr document = Parse("<Song/>");
+  const TXmlDocumentPtr document = ParseTranslatorInput("<Song/>");
   try {
     translator->ApplyStepsFrom(document.get(), 0);
     FAIL() << "no exception";
@@ -160,7 +160,7 @@ TEST_F(DocumentTranslatorTest, AFailingStepEndsTheUpgrade) {
     EXPECT_EQ(Utf8(exception.Message()),
               "There was an error while upgrading a document:\nFailed to rename the node(s) '//Song['.");
   }
-  EXPECT_EQ(Compact(document.get()), "<Song s0=\"1\"/>\n");
+  EXPECT_EQ(CompactTranslated(document.get()), "<Song s0=\"1\"/>\n");
 }
 
 TEST_F(DocumentTranslatorTest, TheFirstRegistrationOfANameStays) {

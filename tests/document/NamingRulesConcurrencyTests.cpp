@@ -2,6 +2,7 @@
 #include "document/DocumentTypeRegistry.h"
 #include "document/NamingRules.h"
 #include "document/xml/XmlLibrary.h"
+#include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
@@ -14,8 +15,6 @@ namespace {
 
 template <int N>
 struct TConcurrentNameProbe {};
-
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 }  // namespace
 

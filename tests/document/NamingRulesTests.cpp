@@ -1,12 +1,12 @@
 #include "document/NamingRules.h"
 
+#include "tests/support/StringPrinting.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 struct TRuleCase {
   const char16_t* mInput;

@@ -15,14 +15,14 @@
 namespace {
 
 // The roles the notifying threads play; the test thread is the GUI thread.
-constexpr std::array<int, 4> kSenderRoles = {kThreadRoleMidi, kThreadRoleAudio, kThreadRoleGuiIdle,
+constexpr std::array<EThreadRole, 4> kSenderRoles = {kThreadRoleMidi, kThreadRoleAudio, kThreadRoleGuiIdle,
                                              kThreadRoleFile};
 
 // Counts, per source role, the notifications it received with code 3, and every change call
 // made on a thread of another role than its own.
 class TTallyObserver : public TObserver {
 public:
-  explicit TTallyObserver(int role) : TObserver(role) { ++TObserverCensus::sAlive; }
+  explicit TTallyObserver(EThreadRole role) : TObserver(role) { ++TObserverCensus::sAlive; }
   ~TTallyObserver() override {
     --TObserverCensus::sAlive;
     if (CurrentThreadRole() != kThreadRoleGui) {
@@ -42,7 +42,7 @@ public:
     }
   }
 
-  int From(int role) const { return mBySource[role].load(); }
+  int From(EThreadRole role) const { return mBySource[role].load(); }
   std::atomic<int> mWrongThread{0};
 
 private:
@@ -90,7 +90,7 @@ TEST_F(ObservableConcurrencyTest, NotificationsFromFourRolesAtOnceReachEachObser
     TObservable::TNotifierMode mMode;
   };
   std::vector<TAttached> attached;
-  for (int role : {kThreadRoleMidi, kThreadRoleAudio, kThreadRoleGui, kThreadRoleGuiIdle, kThreadRoleFile}) {
+  for (EThreadRole role : {kThreadRoleMidi, kThreadRoleAudio, kThreadRoleGui, kThreadRoleGuiIdle, kThreadRoleFile}) {
     attached.push_back({TPtr<TTallyObserver>(new TTallyObserver(role)), TObservable::kDeliverInObserverRole});
   }
   attached.push_back({TPtr<TTallyObserver>(new TTallyObserver(kThreadRoleGui)), TObservable::kDeliverPosted});
@@ -111,15 +111,28 @@ TEST_F(ObservableConcurrencyTest, NotificationsFromFourRolesAtOnceReachEachObser
     }
   });
 
+  // The audio thread never grows its command pool: what it posts while its pool and reserve
+  // are used up is refused and counted, not lost unseen. Every other sender's notifications
+  // all arrive, and so do the audio thread's direct deliveries.
+  int postedFromAudio = 0;
+  int arrivedFromAudio = 0;
   for (const TAttached& a : attached) {
     SCOPED_TRACE(ThreadRoleName(a.mObserver->Role()));
     EXPECT_EQ(a.mObserver->mWrongThread.load(), 0);
     EXPECT_EQ(a.mObserver->InFlightNotificationCount(), 0);
     // Direct or posted, each delivery is on behalf of the role that notified.
-    for (int role : kSenderRoles) {
-      EXPECT_EQ(a.mObserver->From(role), kNotificationsPerSender) << "from " << ThreadRoleName(role);
+    for (EThreadRole role : kSenderRoles) {
+      const bool postedByAudio = role == kThreadRoleAudio && IsThreadRole(a.mObserver->Role()) &&
+                                 (a.mObserver->Role() != kThreadRoleAudio || a.mMode == TObservable::kDeliverPosted);
+      if (postedByAudio) {
+        postedFromAudio += kNotificationsPerSender;
+        arrivedFromAudio += a.mObserver->From(role);
+      } else {
+        EXPECT_EQ(a.mObserver->From(role), kNotificationsPerSender) << "from " << ThreadRoleName(role);
+      }
     }
   }
+  EXPECT_EQ(arrivedFromAudio + Communicator().RefusedPostCount(), postedFromAudio);
 }
 
 TEST_F(ObservableConcurrencyTest, ObserversReleasedWhileNotificationsAreInFlightDieOnceOnTheGuiThread) {

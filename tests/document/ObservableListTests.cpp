@@ -5,6 +5,7 @@
 #include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
 #include "tests/document/ObservationTestSupport.h"
+#include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@ namespace {
 using TIntValue = TObservableBaseType<int>;
 using TIntList = TObservableList<TIntValue>;
 using TIntListList = TObservableList<TIntList>;
-
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 // One line per event heard: "added 2 @1 =15", "removed 3 @0 =10", "swapped 2 0<>2",
 // "changed 3 =21", "list 2".

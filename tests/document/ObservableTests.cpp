@@ -15,10 +15,10 @@
 namespace {
 
 // Thread kinds a notification can come from: the roles, plus an audio slave of the engine mixer.
-constexpr int kAudioSlave = 100;
+constexpr EThreadRole kAudioSlave = static_cast<EThreadRole>(100);
 
 // Runs the function on this thread acting as the sender kind.
-void RunAs(int sender, const std::function<void()>& function) {
+void RunAs(EThreadRole sender, const std::function<void()>& function) {
   const TScopedThreadRole roleless(kThreadRoleNone);
   if (sender == kAudioSlave) {
     const TScopedAudioSlave slave;
@@ -35,7 +35,7 @@ const char* ModeName(int mode) {
                                                      : "direct";
 }
 
-std::string RoleText(int role) { return role == kAudioSlave ? "audio slave" : ThreadRoleName(role); }
+std::string RoleText(EThreadRole role) { return role == kAudioSlave ? "audio slave" : ThreadRoleName(role); }
 
 // Calls a member function of an observer on every notification, for notifiers that act.
 class TActingObserver : public TObserver {
@@ -65,11 +65,11 @@ TEST_F(ObservableTest, TheModeAndTheRolesDecideBetweenDirectAndPostedDelivery) {
   enum EDelivery { kDirect, kPosted };
   struct TCase {
     int mMode;
-    int mObserverRole;
-    int mSender;
+    EThreadRole mObserverRole;
+    EThreadRole mSender;
     EDelivery mDelivery;
   };
-  const int none = kThreadRoleNone, gui = kThreadRoleGui, audio = kThreadRoleAudio, midi = kThreadRoleMidi;
+  const EThreadRole none = kThreadRoleNone, gui = kThreadRoleGui, audio = kThreadRoleAudio, midi = kThreadRoleMidi;
   const TCase cases[] = {
       // In the observer's role: directly only when the notifying thread acts for it.
       {TObservable::kDeliverInObserverRole, gui, gui, kDirect},
@@ -257,7 +257,7 @@ TEST_F(ObservableTest, RemovingANotifierThatIsNotAttachedChangesNothing) {
 }
 
 TEST_F(ObservableTest, AnObserverReleasedWithQueuedNotificationsIsNeverCalledAndDiesOnTheGuiThread) {
-  for (int releasingRole : {kThreadRoleGui, kThreadRoleFile}) {
+  for (EThreadRole releasingRole : {kThreadRoleGui, kThreadRoleFile}) {
     SCOPED_TRACE(ThreadRoleName(releasingRole));
     TObserverCensus::sDeletedOutsideGui = 0;
     TObservableBang observable;

@@ -10,6 +10,7 @@
 #include "document/EnvelopePoint.h"
 #include "document/ObservableEnum.h"
 #include "tests/document/ObservationTestSupport.h"
+#include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,6 @@ struct TEnumValueNames<TTestSortOption> {
 };
 
 namespace {
-
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -181,6 +180,45 @@ TEST_F(ObservableValueTest, TextThatDoesNotParseLeavesTheValueAndSendsNothing) {
   ExpectRefused(u"1,2,3", TPointT<int>(-1, -1));
   ExpectRefused(u"1", TPointT<int>(-1, -1));
   ExpectRefused(u"x,y", TPointT<int>(-1, -1));
+}
+
+// Reading UTF-8 bytes (as the XML reader does) sets the same value and sends the same codes as
+// reading the decoded text, for plain forms and everything else alike.
+template <class T>
+void ExpectUtf8ReadsLikeText(const char* utf8, const T& start) {
+  SCOPED_TRACE(utf8);
+  TWatched<TObservableBaseType<T>> fromText(start);
+  TWatched<TObservableBaseType<T>> fromBytes(start);
+  fromText.mValue.FromString(TString(utf8, TString::kEncodingUtf8));
+  fromBytes.mValue.FromUtf8(std::string(utf8));
+  if constexpr (std::is_floating_point_v<T>) {
+    const T a = fromBytes.mValue.Value();
+    const T b = fromText.mValue.Value();
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof(T)), 0) << a << " and " << b;  // NaN included
+  } else {
+    EXPECT_TRUE(TValueText<T>::Equal(fromBytes.mValue.Value(), fromText.mValue.Value()));
+  }
+  EXPECT_EQ(fromBytes.Codes(), fromText.Codes());
+}
+
+TEST_F(ObservableValueTest, Utf8TextReadsLikeTheDecodedText) {
+  for (const char* text : {"42", "-7", "0", "007", "2147483648", " 42", "42xyz", "+3", "", "x", "1e3"}) {
+    ExpectUtf8ReadsLikeText(text, 5);
+    ExpectUtf8ReadsLikeText(text, 42);
+  }
+  for (const char* text : {"0.5", "-0", "0", "1,5", "1e-3", ".25", "3.40282347e+38", "1e39", "-inf", "NaN", "0x1p3",
+                           " 0.5", "abc", ""}) {
+    ExpectUtf8ReadsLikeText(text, 0.5f);
+    ExpectUtf8ReadsLikeText(text, 0.0f);
+    ExpectUtf8ReadsLikeText(text, 0.5);
+    ExpectUtf8ReadsLikeText(text, 1e300);
+  }
+  for (const char* text : {"true", "No", "1", "maybe"}) {
+    ExpectUtf8ReadsLikeText(text, false);
+  }
+  for (const char* text : {"Gr\xC3\xB6\xC3\x9F" "e", "plain", "", "\xF0\x9F\x8E\xB9"}) {
+    ExpectUtf8ReadsLikeText(text, TString(u"x"));
+  }
 }
 
 TEST_F(ObservableValueTest, EqualityDecidesWhetherSetValueNotifies) {

@@ -33,7 +33,7 @@ struct TObserverCensus {
 
 class TRecordingObserver : public TObserver {
 public:
-  explicit TRecordingObserver(int role, bool* deleted = nullptr) : TObserver(role), mDeleted(deleted) {
+  explicit TRecordingObserver(EThreadRole role, bool* deleted = nullptr) : TObserver(role), mDeleted(deleted) {
     ++TObserverCensus::sAlive;
   }
   ~TRecordingObserver() override {
@@ -79,7 +79,7 @@ private:
 // thread does; it has started serving when the constructor returns. Stop drains once more.
 class TServingRoleThread {
 public:
-  explicit TServingRoleThread(int role)
+  explicit TServingRoleThread(EThreadRole role)
       : mThread([this, role] {
           const TScopedThreadRole as(role);
           mServing = true;
@@ -121,7 +121,7 @@ protected:
   // Runs, role by role on this thread, every pending command until no queue holds one.
   static void PumpUntilIdle() {
     for (int pass = 0; pass < 64 && AnyCommandPending(); ++pass) {
-      for (int role = 0; role < kThreadRoleCount; ++role) {
+      for (EThreadRole role : kThreadRoles) {
         PumpRole(role);
       }
     }
@@ -129,15 +129,15 @@ protected:
   }
 
   // One drain of the role's queues, on this thread acting in the role.
-  static void PumpRole(int role) {
+  static void PumpRole(EThreadRole role) {
     const TScopedThreadRole as(role);
     Communicator().ProcessCommands();
   }
 
   static bool AnyCommandPending() {
     for (int sender = kThreadRoleNone; sender < kThreadRoleCount; ++sender) {
-      for (int target = 0; target < kThreadRoleCount; ++target) {
-        if (Communicator().Queue(sender, target).IsPending()) {
+      for (EThreadRole target : kThreadRoles) {
+        if (Communicator().Queue(ThreadRoleFromNumber(sender), target).IsPending()) {
           return true;
         }
       }

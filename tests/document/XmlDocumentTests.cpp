@@ -139,8 +139,9 @@ TEST_F(XmlDocumentTest, LoadFailuresNameWhatFailed) {
             "The XML file '" + Utf8(missing) + "' does not exist!");
   sandbox.WriteText("broken.xml", "<SerialSong><Title>");
   const TString broken = sandbox.Path("broken.xml");
+  // The parser's reason is kept.
   EXPECT_EQ(FailureText([&] { Document().LoadFromFile(broken); }),
-            "Failed to parse the XML file '" + Utf8(broken) + "'!");
+            "Failed to parse the XML file '" + Utf8(broken) + "' (Premature end of data in tag Title line 1)!");
   sandbox.WriteText("other.xml", "<SerialRack doc_version='0'><Title>Other</Title></SerialRack>");
   const TString other = sandbox.Path("other.xml");
   EXPECT_EQ(FailureText([&] { Document().LoadFromFile(other); }),

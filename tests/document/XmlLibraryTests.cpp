@@ -22,7 +22,7 @@ namespace {
 
 using TXmlDocumentPtr = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
-TXmlDocumentPtr Parse(const std::string& text) {
+TXmlDocumentPtr ParseLibraryInput(const std::string& text) {
   return TXmlDocumentPtr(ParseXmlMemory(text.data(), text.size(), "test"), &xmlFreeDoc);
 }
 
@@ -98,13 +98,13 @@ TEST_F(XmlLibraryTest, ScopesNestSwitchTheNumberFormatAndHoldTheArena) {
 TEST_F(XmlLibraryTest, ErrorsOfTheLibraryBecomeTheLastErrorOfTheThread) {
   const TXmlScope scope;
   ClearLastXmlError();
-  EXPECT_TRUE(Parse("<a><b></a>") == nullptr);
+  EXPECT_TRUE(ParseLibraryInput("<a><b></a>") == nullptr);
   EXPECT_EQ(LastXmlErrorText(), "Premature end of data in tag a line 1")
       << "each error replaces the one before";
   EXPECT_NE(LastXmlErrorText().back(), '\n');
 
   ClearLastXmlError();
-  const TXmlDocumentPtr good = Parse("<a>  <b>1</b>\n  </a>");
+  const TXmlDocumentPtr good = ParseLibraryInput("<a>  <b>1</b>\n  </a>");
   ASSERT_TRUE(good);
   EXPECT_TRUE(LastXmlErrorText().empty());
   EXPECT_EQ(xmlChildElementCount(xmlDocGetRootElement(good.get())), 1u);
@@ -133,7 +133,7 @@ TEST_F(XmlLibraryTest, SchemaMessagesAreCollected) {
   xmlSchemaPtr parsed = xmlSchemaParse(parser);
   ASSERT_TRUE(parsed);
   xmlSchemaValidCtxtPtr validation = xmlSchemaNewValidCtxt(parsed);
-  const TXmlDocumentPtr invalid = Parse("<a><b>x</b></a>");
+  const TXmlDocumentPtr invalid = ParseLibraryInput("<a><b>x</b></a>");
   EXPECT_NE(xmlSchemaValidateDoc(validation, invalid.get()), 0);
   EXPECT_NE(SchemaMessages().find("'x' is not a valid value"), std::string::npos) << SchemaMessages();
   xmlSchemaFreeValidCtxt(validation);
@@ -151,7 +151,7 @@ TEST_F(XmlLibraryTest, DocumentsAreWrittenAndReadThroughTheFileStream) {
       &folders, 0);
   const TXmlScope scope;
   const TXmlDocumentPtr written =
-      Parse("<Song doc_version=\"2\"><Name>\u00c4rger &amp; \u00e9</Name><Tracks/></Song>");
+      ParseLibraryInput("<Song doc_version=\"2\"><Name>\u00c4rger &amp; \u00e9</Name><Tracks/></Song>");
   ASSERT_TRUE(written);
   const TString path = sandbox.Path("My Song.xml");
   EXPECT_GT(SaveXmlFile(written.get(), path, true), 0);
@@ -180,7 +180,7 @@ TEST_F(XmlLibraryTest, FilesThatCannotBeOpenedAreReportedAsErrors) {
   const TString missing = sandbox.Path("missing.xml");
   EXPECT_EQ(ParseXmlFile(missing), nullptr);
   const TString folderless = sandbox.Path("no/such/folder/out.xml");
-  const TXmlDocumentPtr document = Parse("<a/>");
+  const TXmlDocumentPtr document = ParseLibraryInput("<a/>");
   EXPECT_LT(SaveXmlFile(document.get(), folderless, true), 1);
   EXPECT_EQ(TakeStatusMessages(), (std::vector<TRecordedStatus>{
                                       {"Failed to open the file '" + Utf8(missing) + "' for reading!", 2},
@@ -190,7 +190,7 @@ TEST_F(XmlLibraryTest, FilesThatCannotBeOpenedAreReportedAsErrors) {
 
 TEST_F(XmlLibraryTest, AFailingFlushOnCloseReachesTheCallerOfTheSave) {
   const TXmlScope scope;
-  const TXmlDocumentPtr document = Parse("<a>small enough to stay in the stream's buffer</a>");
+  const TXmlDocumentPtr document = ParseLibraryInput("<a>small enough to stay in the stream's buffer</a>");
   try {
     SaveXmlFile(document.get(), TString(u"/dev/full"), true);
     FAIL() << "no exception";
@@ -242,7 +242,7 @@ TEST_F(XmlLibraryTest, ParsingNeitherLoadsDtdsNorExpandsExternalEntities) {
   const TXmlScope scope;
   const std::string text = "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e SYSTEM \"" +
                            sandbox.Native("secret.txt").string() + "\">]><a>&e;</a>";
-  const TXmlDocumentPtr document = Parse(text);
+  const TXmlDocumentPtr document = ParseLibraryInput(text);
   ASSERT_TRUE(document);
   const std::unique_ptr<xmlChar, void (*)(xmlChar*)> content(
       xmlNodeGetContent(xmlDocGetRootElement(document.get())), [](xmlChar* p) { xmlFree(p); });

@@ -4,6 +4,7 @@
 #include "base/core/WeakPtr.h"
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
+#include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
 TXmlNode* Named(const char16_t* name) { return new TXmlNode(TString(name)); }
 

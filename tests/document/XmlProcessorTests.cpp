@@ -20,12 +20,12 @@ namespace {
 using TXmlDocumentPtr = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 using TBuildStep = void (*)(TDocumentTranslator& translator);
 
-TXmlDocumentPtr Parse(const std::string& text) {
+TXmlDocumentPtr ParseProcessorInput(const std::string& text) {
   return TXmlDocumentPtr(ParseXmlMemory(text.data(), text.size(), "test"), &xmlFreeDoc);
 }
 
 // The document without its declaration line, unindented.
-std::string Compact(xmlDoc* document) {
+std::string CompactProcessed(xmlDoc* document) {
   const std::string text = DumpXmlDocument(document, false);
   const std::size_t body = text.find("?>\n");
   return body == std::string::npos ? text : text.substr(body + 3);
@@ -42,13 +42,13 @@ TPtr<TDocumentTranslator> OneStep(TBuildStep build) {
 
 // The compact text of the XML after the step built by `build` ran on it.
 std::string Upgraded(const std::string& xml, TBuildStep build) {
-  const TXmlDocumentPtr document = Parse(xml);
+  const TXmlDocumentPtr document = ParseProcessorInput(xml);
   EXPECT_TRUE(document) << xml;
   if (!document) {
     return std::string();
   }
   OneStep(build)->ApplyStepsFrom(document.get(), 0);
-  return Compact(document.get());
+  return CompactProcessed(document.get());
 }
 
 // The gain conversion of the golden test: doubles a number.
@@ -194,14 +194,14 @@ TEST_F(XmlProcessorTest, AnExpressionThatCannotBeEvaluatedRaisesTheProcessorsMes
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mMessage);
-    const TXmlDocumentPtr document = Parse("<Root><A>1</A><B/></Root>");
+    const TXmlDocumentPtr document = ParseProcessorInput("<Root><A>1</A><B/></Root>");
     try {
       OneStep(c.mBuild)->ApplyStepsFrom(document.get(), 0);
       ADD_FAILURE() << "no exception";
     } catch (const TReadableException& exception) {
       EXPECT_EQ(Utf8(exception.Message()), prefix + c.mMessage);
     }
-    EXPECT_EQ(Compact(document.get()), "<Root><A>1</A><B/></Root>\n") << "nothing was changed";
+    EXPECT_EQ(CompactProcessed(document.get()), "<Root><A>1</A><B/></Root>\n") << "nothing was changed";
   }
 }
 

@@ -585,3 +585,61 @@ TEST_F(XmlSerialisationTest, AByteBagDocumentKeepsItsBytes) {
   EXPECT_EQ(std::vector<uint8_t>(copiedBag->Data(), copiedBag->Data() + copiedBag->Size()),
             std::vector<uint8_t>(bytes, bytes + sizeof bytes));
 }
+
+// Element names beyond ASCII are matched to the members they name, exactly.
+class TSerialUmlaut : public TDocumentNode {
+public:
+  TSerialUmlaut() {
+    AddObservableMember(mSize, TString(u"Gr\u00F6\u00DFe"), kXmlReadWrite);
+    AddObservableMember(mWidth, TString(u"Breite"), kXmlReadWrite);
+    InitTypeName();
+  }
+  TObservableBaseType<int> mSize;
+  TObservableBaseType<float> mWidth;
+};
+
+TEST_F(XmlSerialisationTest, ElementNamesAreMatchedExactlyAlsoBeyondAscii) {
+  DeclareClassName(typeid(TSerialUmlaut), TString(u"TSerialUmlaut"));
+  struct TNameCase {
+    const char* mXml;
+    int mSize;
+    float mWidth;
+  };
+  const TNameCase cases[] = {
+      {"<SerialUmlaut><Gr\xC3\xB6\xC3\x9F" "e>5</Gr\xC3\xB6\xC3\x9F" "e><Breite>0.5</Breite></SerialUmlaut>", 5, 0.5f},
+      {"<SerialUmlaut><Gr\xC3\xB6\xC3\x9Fx>5</Gr\xC3\xB6\xC3\x9Fx><Breit>0.5</Breit></SerialUmlaut>", 1, 2.0f},
+      {"<SerialUmlaut><Gr\xC3\xB6\xC3\x9F>5</Gr\xC3\xB6\xC3\x9F><Breiten>0.5</Breiten></SerialUmlaut>", 1, 2.0f},
+      {"<SerialUmlaut><Gro\xC3\x9F" "e>5</Gro\xC3\x9F" "e></SerialUmlaut>", 1, 2.0f},
+  };
+  for (const TNameCase& c : cases) {
+    const TPtr<TSerialUmlaut> node(new TSerialUmlaut());
+    node->mSize.SetValueSilently(1);
+    node->mWidth.SetValueSilently(2.0f);
+    Load(*node, c.mXml);
+    EXPECT_EQ(node->mSize.Value(), c.mSize) << c.mXml;
+    EXPECT_EQ(node->mWidth.Value(), c.mWidth) << c.mXml;
+  }
+}
+
+// A read leaves no texts in the binding tree: they are filled only while a document is written.
+TEST_F(XmlSerialisationTest, AReadKeepsNoTextsInTheBindings) {
+  const TPtr<TSerialSong> song(new TSerialSong());
+  Load(*song,
+       "<SerialSong id='3'><Title>Outer</Title><Tempo>90</Tempo><Notes><Note>5</Note><Note>6</Note></Notes>"
+       "</SerialSong>");
+  ASSERT_EQ(Utf8(song->mTitle.Value()), "Outer");
+  std::vector<const TXmlNode*> pending{&song->XmlBinding()};
+  int seen = 0;
+  while (!pending.empty()) {
+    const TXmlNode* binding = pending.back();
+    pending.pop_back();
+    ++seen;
+    if (!binding->IsCommentNode()) {
+      EXPECT_TRUE(binding->Text().IsEmpty()) << Utf8(binding->Name()) << ": " << Utf8(binding->Text());
+    }
+    for (const TXmlNode::TChild& child : binding->Children()) {
+      pending.push_back(child.mNode.Get());
+    }
+  }
+  EXPECT_GT(seen, 5);
+}

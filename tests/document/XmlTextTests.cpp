@@ -12,7 +12,7 @@
 
 namespace {
 
-std::u16string Units(const TString& text) {
+std::u16string AllUnits(const TString& text) {
   return std::u16string(text.Chars(), static_cast<std::size_t>(text.Length()));
 }
 
@@ -37,7 +37,7 @@ TEST(XmlTextTest, UnitsThatXmlCannotHoldBecomeDecimalReferences) {
       {u"", u""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Units(EscapeInvalidXmlChars(Text(c.mText))), c.mEscaped);
+    EXPECT_EQ(AllUnits(EscapeInvalidXmlChars(Text(c.mText))), c.mEscaped);
   }
   const TString plain(u"nothing to escape");
   EXPECT_EQ(EscapeInvalidXmlChars(plain).Buffer(), plain.Buffer()) << "an allowed text is shared, not copied";
@@ -68,7 +68,7 @@ TEST(XmlTextTest, ReferencesOfUnitsXmlCannotHoldAreTurnedBack) {
       {"a reference after a kept one", u"&#65;&#2;", u"&#65;\u0002"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Units(UnescapeXmlCharReferences(Text(c.mText))), c.mUnescaped) << c.mName;
+    EXPECT_EQ(AllUnits(UnescapeXmlCharReferences(Text(c.mText))), c.mUnescaped) << c.mName;
   }
 }
 
@@ -84,11 +84,11 @@ TEST(XmlTextTest, AReferenceThatWouldDecodeToZeroDoesNotCutTheTextShort) {
       {u"before&#4294967296;after"},   // does not fit 32 bits
   };
   for (const auto& c : cases) {
-    const std::u16string unescaped = Units(UnescapeXmlCharReferences(Text(c.mText)));
+    const std::u16string unescaped = AllUnits(UnescapeXmlCharReferences(Text(c.mText)));
     EXPECT_NE(unescaped.find(u"after"), std::u16string::npos) << std::string(c.mText.begin(), c.mText.end());
     EXPECT_EQ(unescaped.find(char16_t(0)), std::u16string::npos);
   }
-  EXPECT_EQ(Units(UnescapeXmlCharReferences(TString(u"before&#1179648;after&#1;"))),
+  EXPECT_EQ(AllUnits(UnescapeXmlCharReferences(TString(u"before&#1179648;after&#1;"))),
             u"before&#1179648;after\u0001");
 }
 
@@ -101,9 +101,9 @@ TEST(XmlTextTest, AnAmpersandOfTheTextHidesNoReference) {
   };
   for (const std::u16string& text : cases) {
     const TString escaped = EscapeInvalidXmlChars(Text(text));
-    EXPECT_EQ(Units(UnescapeXmlCharReferences(escaped)), text) << Units(escaped).size();
+    EXPECT_EQ(AllUnits(UnescapeXmlCharReferences(escaped)), text) << AllUnits(escaped).size();
   }
-  EXPECT_EQ(Units(UnescapeXmlCharReferences(TString(u"Drums & Bass &#55358;&#56641;"))),
+  EXPECT_EQ(AllUnits(UnescapeXmlCharReferences(TString(u"Drums & Bass &#55358;&#56641;"))),
             u"Drums & Bass 🥁");
 }
 
@@ -115,12 +115,12 @@ TEST(XmlTextTest, EscapingAndUnescapingGiveBackEveryText) {
       units += static_cast<char16_t>(unit);
     }
     const TString text = Text(units);
-    EXPECT_EQ(Units(UnescapeXmlCharReferences(EscapeInvalidXmlChars(text))), units) << "run from " << start;
+    EXPECT_EQ(AllUnits(UnescapeXmlCharReferences(EscapeInvalidXmlChars(text))), units) << "run from " << start;
   }
   const std::u16string mixed = u"Gr\u00fc\u00dfe \U0001F3B9\t\u0001\u001f\n\uFFFE;&#\uFFFF" +
                                std::u16string(1, char16_t(0xDC00)) + u"&" +
                                std::u16string(1, char16_t(0xD83C));
-  EXPECT_EQ(Units(UnescapeXmlCharReferences(EscapeInvalidXmlChars(Text(mixed)))), mixed);
+  EXPECT_EQ(AllUnits(UnescapeXmlCharReferences(EscapeInvalidXmlChars(Text(mixed)))), mixed);
 }
 
 TEST(XmlTextTest, TheTextOfAnElementDependsOnItsChildren) {

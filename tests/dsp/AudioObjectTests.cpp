@@ -55,7 +55,9 @@ TEST(AudioObjectMemoryTest, OperatorNewFollowsTheFrameworkAllocatorsRule) {
   void* block = TAudioObject::operator new(kEmergencyReserveRequestLimit - 1);
   ASSERT_NE(block, nullptr);
   EXPECT_TRUE(IsEmergencyReserveBlock(block));
-  EXPECT_LE(EmergencyReserveState().mFreeBytes, reserveBefore - (kEmergencyReserveRequestLimit - 1));
+  // The block holds at least the request (small blocks that the failures before took from the
+  // reserve may have come back meanwhile, so the count before is no bound).
+  EXPECT_LE(EmergencyReserveState().mFreeBytes, kEmergencyReserveSize - (kEmergencyReserveRequestLimit - 1));
   TAudioObject::operator delete(block, kEmergencyReserveRequestLimit - 1);
 }
 

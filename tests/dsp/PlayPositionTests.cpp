@@ -94,6 +94,9 @@ TEST(PlayPositionTest, RendersVisitTheFramesTheLoopRulesGive) {
       {"ping-pong: a loop end at the sample's end turns on its last frame",
        {150, kResamplerLoopPingPong, 100, 150, 148 * kPlayFrame, kPlayFrame, false, true, false}, 4, {148, 149, 149, 148},
        false, 147 * kPlayFrame, true, kResamplerLoopPingPong},
+      {"ping-pong: a loop of no length at the sample's end stays on its last frame",
+       {5, kResamplerLoopPingPong, 5, 5, 3 * kPlayFrame, kPlayFrame, false, true, false}, 4, {3, 4, 4, 4}, false,
+       4 * kPlayFrame, false, kResamplerLoopPingPong},
       {"ping-pong: without the loop entered, below frame 0 is the end at frame 0",
        {300, kResamplerLoopPingPong, 100, 200, kPlayFrame, kPlayFrame, true, false, false}, 5, {1, 0}, true,
        0, true, kResamplerLoopPingPong},
@@ -277,11 +280,25 @@ TEST(PlayPositionTest, CountsOfZeroOrLessMoveNothingAndClearTheEnd) {
     EXPECT_EQ(state.mPosition, 3 * kPlayFrame);
     EXPECT_EQ(left[0], -1.0f);
   }
-  // A voice asked to go on after its end reads nothing outside the sample.
-  state.mPosition = 10 * kPlayFrame;
+}
+
+// A voice asked to go on after its end breaks the voice's promise: debug builds stop there,
+// release builds end the render at once and read nothing outside the sample.
+TEST(PlayPositionTest, ARenderFromOutsideTheSampleReadsNothing) {
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  TIndexedSample sample(10);
+  TResamplerState state;
+  PreparePlayPosition(state, sample, {10, kResamplerLoopOff, 0, 0, 10 * kPlayFrame, kPlayFrame, false, false, false});
+  float left[1] = {-1.0f};
+  float right[1] = {-1.0f};
+#ifdef NDEBUG
   EXPECT_EQ(resampler->Render(state, left, right, 1), 0);
   EXPECT_TRUE(state.mEndReached);
   EXPECT_EQ(left[0], -1.0f);
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(resampler->Render(state, left, right, 1), "a render starts inside the sample");
+#endif
 }
 
 }  // namespace

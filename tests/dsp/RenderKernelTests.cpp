@@ -1,6 +1,7 @@
 #include "dsp/resampler/RenderVariant.h"
 #include "dsp/resampler/Resampler.h"
 #include "dsp/resampler/ResamplerState.h"
+#include "tests/dsp/RandomResamplerVoice.h"
 #include "tests/dsp/ResamplerReference.h"
 #include "tests/dsp/ResamplerTestSupport.h"
 #include "tests/support/AllocationTrap.h"
@@ -17,120 +18,12 @@ namespace {
 
 constexpr uint64_t kKernelFrame = kResamplerUnitStep;
 
-// Sets the state's resampler flag for the scope.
-class TScopedPreciseResampler {
-public:
-  TScopedPreciseResampler(TResampler& resampler, bool precise) : mResampler(resampler) { mResampler.mPrecise = precise; }
-  ~TScopedPreciseResampler() { mResampler.mPrecise = false; }
-
-private:
-  TResampler& mResampler;
-};
-
-void ExpectSameRenderState(const TResamplerState& actual, const TResamplerState& expected) {
-  EXPECT_EQ(actual.mPosition, expected.mPosition);
-  EXPECT_EQ(actual.mBackwards, expected.mBackwards);
-  EXPECT_EQ(actual.mEndReached, expected.mEndReached);
-  EXPECT_EQ(actual.mLoopMode, expected.mLoopMode);
-  EXPECT_EQ(actual.mLoopEntered, expected.mLoopEntered);
-  EXPECT_EQ(actual.mStep, expected.mStep);
-  EXPECT_EQ(actual.mFadeGain.mCurrent, expected.mFadeGain.mCurrent);
-  EXPECT_EQ(actual.mReleaseGain.mCurrent, expected.mReleaseGain.mCurrent);
-  EXPECT_EQ(actual.mPanGain.mLeftGain.mCurrent, expected.mPanGain.mLeftGain.mCurrent);
-  EXPECT_EQ(actual.mPanGain.mRightGain.mCurrent, expected.mPanGain.mRightGain.mCurrent);
-  EXPECT_EQ(actual.mLinearGain.mCurrent, expected.mLinearGain.mCurrent);
-  EXPECT_EQ(actual.mLinearGain.mRemainingSteps, expected.mLinearGain.mRemainingSteps);
-  EXPECT_EQ(actual.mLinearPanGain.mLeftGain.mCurrent, expected.mLinearPanGain.mLeftGain.mCurrent);
-  EXPECT_EQ(actual.mLinearPanGain.mRightGain.mRemainingSteps, expected.mLinearPanGain.mRightGain.mRemainingSteps);
-  EXPECT_EQ(actual.mDecimator.WritePosition(), expected.mDecimator.WritePosition());
-  EXPECT_EQ(std::vector<float>(actual.mDecimator.History(1), actual.mDecimator.History(1) + 128),
-            std::vector<float>(expected.mDecimator.History(1), expected.mDecimator.History(1) + 128));
+// A length that matters for the reads: around a sinc window and its direct-sum limit, or any.
+int PickKernelTestFrames(std::mt19937& random) {
+  const int lengths[] = {1, 2, 5, 64, 65, 66, 67, 100, 257};
+  return TRandomResamplerVoice::Pick(random, 3) == 0 ? 1 + TRandomResamplerVoice::Pick(random, 400)
+                                                     : lengths[TRandomResamplerVoice::Pick(random, 9)];
 }
-
-// A random voice: a sample of one of the lengths that matter, a loop, a position, a step, a
-// direction and gains that may be moving, within what a voice produces (see the constraints).
-class TRandomVoice {
-public:
-  TRandomVoice(std::mt19937& random, bool stereo, EResamplerLoopMode loopMode, bool backwards, bool oversample)
-      : mBuffer(PickFrames(random), 2) {
-    mBuffer.FillWithNoise(random(), 32768.0f);
-    if (Pick(random, 2) == 0) {
-      // A slice's window: the guard frames are the master's neighbours.
-      for (int c = 0; c < 2; ++c) {
-        mBuffer.Data(c)[-1] = 1000.0f;
-        mBuffer.Data(c)[mBuffer.Frames()] = -2000.0f;
-        mBuffer.Data(c)[mBuffer.Frames() + 1] = 3000.0f;
-      }
-    }
-    const int frames = mBuffer.Frames();
-    TResamplerState& s = mState;
-    StartResamplerStateLikeAVoice(s, mBuffer, static_cast<float>(Pick(random, 101)) / 100.0f, PickStep(random));
-    if (!stereo) {
-      s.mNumChannels = 1;
-      s.mpRight = nullptr;
-    }
-    s.mOversample = oversample;
-    if (oversample) {
-      s.mStep = 4 * s.mStep + static_cast<uint64_t>(Pick(random, 4));
-    }
-    s.mLoopMode = loopMode;
-    s.mBackwards = backwards;
-    int32_t start = static_cast<int32_t>(Pick(random, frames + 1));
-    uint32_t end = static_cast<uint32_t>(Pick(random, frames + 1));
-    if (static_cast<uint32_t>(start) > end) {
-      std::swap(reinterpret_cast<uint32_t&>(start), end);
-    }
-    s.mLoopStart = start;
-    s.mLoopEnd = end;
-    s.mLoopEntered = Pick(random, 2) == 0;
-    s.mExitLoopAtStart = Pick(random, 3) == 0;
-    // The reach test and the per-frame rules agree only where a voice can be: it does not move
-    // upwards below the start of a Backward loop, nor below a ping-pong loop it is to leave.
-    int lowest = 0;
-    if (!backwards && (loopMode == kResamplerLoopBackward || (loopMode == kResamplerLoopPingPong && s.mExitLoopAtStart))) {
-      lowest = std::min(start + 1, frames - 1);
-    }
-    s.mPosition = (static_cast<uint64_t>(lowest + Pick(random, frames - lowest)) << 32) | random();
-    s.mVolume = 0.25f + static_cast<float>(Pick(random, 100)) / 100.0f;
-    if (Pick(random, 2) == 0) {
-      s.mFadeGain.SetImmediately(0.0f);
-      s.mFadeGain.SetTarget(1.0f);
-    }
-    if (Pick(random, 3) == 0) {
-      s.mReleaseGain.SetTarget(0.0f);
-    }
-    if (Pick(random, 3) == 0) {
-      s.mPanGain.SetPanning(0.1f);
-    }
-    if (Pick(random, 3) == 0) {
-      s.mLinearGain.SetTarget(0.5f, 1 + Pick(random, 40));
-    }
-    if (Pick(random, 3) == 0) {
-      s.mLinearPanGain.SetPanning(0.8f, 1 + Pick(random, 40));
-    }
-  }
-
-  TResamplerState& State() { return mState; }
-  int Frames() const { return mBuffer.Frames(); }
-
-  static int Pick(std::mt19937& random, int choices) {
-    return static_cast<int>(random() % static_cast<unsigned>(choices));
-  }
-
-private:
-  static int PickFrames(std::mt19937& random) {
-    const int lengths[] = {1, 2, 5, 64, 65, 66, 67, 100, 257};
-    return Pick(random, 3) == 0 ? 1 + Pick(random, 400) : lengths[Pick(random, 9)];
-  }
-  static uint64_t PickStep(std::mt19937& random) {
-    const double ratios[] = {1.0, 0.5, 0.75, 1.0594630943592953, 1.4983070768766815, 2.0, 3.7, 0.013, 16.25};
-    const double ratio = Pick(random, 4) == 0 ? 0.01 + Pick(random, 1000) / 100.0 : ratios[Pick(random, 9)];
-    return static_cast<uint64_t>(ratio * static_cast<double>(kKernelFrame));
-  }
-
-  TTestSampleBuffer mBuffer;
-  TResamplerState mState;
-};
 
 // All sixteen kernels, every loop mode, both directions, blocks that can and cannot cross a
 // boundary, oversampled or not, from the table or exact: the same frames, count and state as
@@ -139,43 +32,33 @@ TEST(RenderKernelTest, EveryKernelMatchesTheReferenceBitForBit) {
   const TPtr<TResampler> resampler = MakeTestResampler();
   std::mt19937 random(2024);
   int crossings[2] = {0, 0};
-  for (int variantIndex = 0; variantIndex < kRenderVariantCount; ++variantIndex) {
-    const auto variant = static_cast<ERenderVariant>(variantIndex);
-    for (const EResamplerLoopMode mode :
-         {kResamplerLoopOff, kResamplerLoopForward, kResamplerLoopBackward, kResamplerLoopPingPong}) {
-      for (const bool backwards : {false, true}) {
-        for (const bool oversample : {false, true}) {
-          for (const bool precise : {false, true}) {
-            for (int trial = 0; trial < 4; ++trial) {
-              SCOPED_TRACE(testing::Message() << "variant " << variantIndex << ", loop " << mode << (backwards ? ", backwards" : "")
-                                              << (oversample ? ", oversampled" : "") << (precise ? ", exact" : "")
-                                              << ", trial " << trial);
-              TRandomVoice voice(random, IsStereoRenderVariant(variant), mode, backwards, oversample);
-              // Short blocks rarely cross, long ones mostly do.
-              const int count = (trial % 2 == 0 ? 1 + TRandomVoice::Pick(random, 8) : 1 + TRandomVoice::Pick(random, 300)) *
-                                (oversample ? 4 : 1);
-              TResamplerState& state = voice.State();
-              ++crossings[state.WillCrossBoundary(count) ? 1 : 0];
-              TResamplerState expected = state;
-              const TScopedPreciseResampler exact(*resampler, precise);
-              std::vector<float> left(static_cast<std::size_t>(count), 7.0f), right = left;
-              std::vector<float> expectedLeft = left, expectedRight = left;
-              const int written = resampler->RenderWithVariant(variant, state, left.data(), right.data(), count);
-              const int expectedWritten =
-                  ResamplerReference::RenderKernel(*resampler, variant, expected, expectedLeft.data(), expectedRight.data(), count);
-              ASSERT_EQ(written, expectedWritten);
-              ASSERT_EQ(left, expectedLeft);
-              ASSERT_EQ(right, expectedRight);
-              ExpectSameRenderState(state, expected);
-              if (HasFailure()) {
-                return;
-              }
-            }
-          }
-        }
+  VisitEveryKernelAxis([&](const TKernelAxes& axes) {
+    for (int trial = 0; trial < 4; ++trial) {
+      SCOPED_TRACE(testing::Message() << "trial " << trial);
+      TRandomResamplerVoice voice(random, {PickKernelTestFrames(random), IsStereoRenderVariant(axes.mVariant), axes.mLoopMode,
+                                           axes.mBackwards, axes.mOversample, ERandomVoiceRamps::kEither, true});
+      // Short blocks rarely cross, long ones mostly do.
+      const int count = (trial % 2 == 0 ? 1 + TRandomResamplerVoice::Pick(random, 8) : 1 + TRandomResamplerVoice::Pick(random, 300)) *
+                        (axes.mOversample ? 4 : 1);
+      TResamplerState& state = voice.State();
+      ++crossings[state.WillCrossBoundary(count) ? 1 : 0];
+      TResamplerState expected = state;
+      const TScopedPreciseResampler exact(*resampler, axes.mPrecise);
+      std::vector<float> left(static_cast<std::size_t>(count), 7.0f), right = left;
+      std::vector<float> expectedLeft = left, expectedRight = left;
+      const int written = resampler->RenderWithVariant(axes.mVariant, state, left.data(), right.data(), count);
+      const int expectedWritten =
+          ResamplerReference::RenderKernel(*resampler, axes.mVariant, expected, expectedLeft.data(), expectedRight.data(), count);
+      EXPECT_EQ(written, expectedWritten);
+      EXPECT_EQ(left, expectedLeft);
+      EXPECT_EQ(right, expectedRight);
+      ExpectSameResamplerState(state, expected);
+      if (HasFailure()) {
+        return false;
       }
     }
-  }
+    return true;
+  });
   EXPECT_GT(crossings[0], 200);
   EXPECT_GT(crossings[1], 200);
 }
@@ -186,18 +69,19 @@ TEST(RenderKernelTest, RenderMatchesTheReferenceOverConsecutiveBlocks) {
   std::mt19937 random(77);
   for (int trial = 0; trial < 600; ++trial) {
     SCOPED_TRACE(trial);
-    const auto mode = static_cast<EResamplerLoopMode>(TRandomVoice::Pick(random, 4));
-    TRandomVoice voice(random, TRandomVoice::Pick(random, 2) == 0, mode, TRandomVoice::Pick(random, 2) == 0,
-                       TRandomVoice::Pick(random, 2) == 0);
+    const auto mode = static_cast<EResamplerLoopMode>(TRandomResamplerVoice::Pick(random, 4));
+    TRandomResamplerVoice voice(random, {PickKernelTestFrames(random), TRandomResamplerVoice::Pick(random, 2) == 0, mode,
+                                         TRandomResamplerVoice::Pick(random, 2) == 0, TRandomResamplerVoice::Pick(random, 2) == 0,
+                                         ERandomVoiceRamps::kEither, true});
     TResamplerState& state = voice.State();
-    state.mInterpolationMode = static_cast<EResamplerInterpolation>(TRandomVoice::Pick(random, 5));
-    if (TRandomVoice::Pick(random, 6) == 0) {
+    state.mInterpolationMode = static_cast<EResamplerInterpolation>(TRandomResamplerVoice::Pick(random, 5));
+    if (TRandomResamplerVoice::Pick(random, 6) == 0) {
       state.mStep = state.mOversample ? 4 * kKernelFrame + 3 : kKernelFrame;
     }
     TResamplerState expected = state;
-    const TScopedPreciseResampler exact(*resampler, TRandomVoice::Pick(random, 8) == 0);
+    const TScopedPreciseResampler exact(*resampler, TRandomResamplerVoice::Pick(random, 8) == 0);
     for (int block = 0; block < 3 && !state.mEndReached; ++block) {
-      const int frames = 1 + TRandomVoice::Pick(random, 64);
+      const int frames = 1 + TRandomResamplerVoice::Pick(random, 64);
       const std::size_t size = static_cast<std::size_t>(frames) * 4;
       std::vector<float> left(size, 0.0f), right(size, 0.0f), expectedLeft(size, 0.0f), expectedRight(size, 0.0f);
       const int written = resampler->Render(state, left.data(), right.data(), frames);
@@ -205,7 +89,7 @@ TEST(RenderKernelTest, RenderMatchesTheReferenceOverConsecutiveBlocks) {
       ASSERT_EQ(written, expectedWritten);
       ASSERT_EQ(std::vector<float>(left.begin(), left.begin() + written), std::vector<float>(expectedLeft.begin(), expectedLeft.begin() + written));
       ASSERT_EQ(std::vector<float>(right.begin(), right.begin() + written), std::vector<float>(expectedRight.begin(), expectedRight.begin() + written));
-      ExpectSameRenderState(state, expected);
+      ExpectSameResamplerState(state, expected);
       if (HasFailure()) {
         return;
       }
@@ -241,7 +125,7 @@ TEST(RenderKernelTest, LongSincRunsMatchTheReferenceBitForBit) {
                     ResamplerReference::RenderKernel(*resampler, variant, expected, expectedLeft.data(), expectedRight.data(), count));
           EXPECT_EQ(left, expectedLeft);
           EXPECT_EQ(right, expectedRight);
-          ExpectSameRenderState(state, expected);
+          ExpectSameResamplerState(state, expected);
         }
       }
     }
@@ -335,7 +219,7 @@ TEST(RenderKernelTest, StaticKernelsEqualTheRampedOnesOnSettledRamps) {
       resampler->RenderWithVariant(MakeRenderVariant(family, stereo, true), ramped, rampedLeft.data(), rampedRight.data(), 200);
       EXPECT_EQ(left, rampedLeft);
       EXPECT_EQ(right, rampedRight);
-      ExpectSameRenderState(state, ramped);
+      ExpectSameResamplerState(state, ramped);
     }
   }
 }
@@ -391,15 +275,19 @@ TEST(RenderKernelTest, RenderCopiesAtTheSamplesOwnSpeedAndFiltersOversampledVoic
   }
 }
 
-// The quality of the three interpolating families on a 5 kHz sine at 44.1 kHz played a
-// semitone up and a quarter down: the error against the exact sine at each read position.
+// The quality of the four families on a 5 kHz sine at 44.1 kHz played a semitone up, a
+// quarter down and at one and a half: the error against the exact sine at each read position,
+// at least the family's minimum and strictly better from None to Linear, Cubic and Sinc.
 TEST(RenderKernelTest, InterpolationQualityAgainstTheExactSine) {
   struct TQualityCase {
     EResamplerInterpolation mInterpolation;
     double mMinimumSnr;
   };
-  const TQualityCase cases[] = {
-      {kResamplerInterpolationSinc, 75.0}, {kResamplerInterpolationCubic, 40.0}, {kResamplerInterpolationLinear, 24.0}};
+  // In the order of rising quality.
+  const TQualityCase cases[] = {{kResamplerInterpolationNone, 5.0},
+                                {kResamplerInterpolationLinear, 24.0},
+                                {kResamplerInterpolationCubic, 40.0},
+                                {kResamplerInterpolationSinc, 75.0}};
   const TPtr<TResampler> resampler = MakeTestResampler();
   constexpr int kSineFrames = 8192;
   const double omega = 2.0 * std::numbers::pi * 5000.0 / 44100.0;
@@ -407,7 +295,8 @@ TEST(RenderKernelTest, InterpolationQualityAgainstTheExactSine) {
   for (int i = 0; i < kSineFrames; ++i) {
     sine.Data(0)[i] = static_cast<float>(16384.0 * std::sin(omega * i));
   }
-  for (const double ratio : {std::pow(2.0, 1.0 / 12.0), 0.75}) {
+  for (const double ratio : {std::pow(2.0, 1.0 / 12.0), 0.75, 1.5}) {
+    double lowerSnr = 0.0;
     for (const TQualityCase& c : cases) {
       SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", mode " << c.mInterpolation);
       TResamplerState state;
@@ -427,11 +316,60 @@ TEST(RenderKernelTest, InterpolationQualityAgainstTheExactSine) {
       const double snr = 10.0 * std::log10(signal / noise);
       RecordProperty("snr-mode-" + std::to_string(c.mInterpolation) + "-ratio-" + std::to_string(ratio), std::to_string(snr));
       EXPECT_GE(snr, c.mMinimumSnr);
+      EXPECT_GT(snr, lowerSnr + 3.0) << "better than the family before";
+      lowerSnr = snr;
     }
   }
 }
 
-TEST(RenderKernelTest, RenderingAndSkippingAllocateNothing) {
+// A sine of bin 100 of 4096 frames played at step 1.5 peaks at bin 150 of the output, every
+// family, and keeps almost nothing at the input's own frequency.
+TEST(RenderKernelTest, ASineAtStepOneAndAHalfSoundsOneAndAHalfTimesHigher) {
+  constexpr int kToneFrames = 4096;
+  constexpr int kInputBin = 100;
+  constexpr int kOutputBin = 150;
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  TTestSampleBuffer sine(kToneFrames * 2, 1);
+  for (int i = 0; i < kToneFrames * 2; ++i) {
+    sine.Data(0)[i] = static_cast<float>(16384.0 * std::sin(2.0 * std::numbers::pi * kInputBin * i / kToneFrames));
+  }
+  // The power of one DFT bin of the Hann-windowed output (Goertzel).
+  const auto binPower = [](const std::vector<float>& x, int bin) {
+    const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * bin / kToneFrames);
+    double s1 = 0.0, s2 = 0.0;
+    for (int n = 0; n < kToneFrames; ++n) {
+      const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / kToneFrames);
+      const double s0 = x[static_cast<std::size_t>(n)] * window + coefficient * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+  };
+  for (const EResamplerInterpolation mode : {kResamplerInterpolationNone, kResamplerInterpolationLinear,
+                                             kResamplerInterpolationCubic, kResamplerInterpolationSinc}) {
+    SCOPED_TRACE(mode);
+    TResamplerState state;
+    StartResamplerStateLikeAVoice(state, sine, 0.5f, kKernelFrame * 3 / 2);
+    state.mInterpolationMode = mode;
+    std::vector<float> left(kToneFrames), right(kToneFrames);
+    ASSERT_EQ(resampler->Render(state, left.data(), right.data(), kToneFrames), kToneFrames);
+    int peak = 1;
+    double peakPower = 0.0;
+    for (int bin = 1; bin < 400; ++bin) {
+      const double power = binPower(left, bin);
+      if (power > peakPower) {
+        peak = bin;
+        peakPower = power;
+      }
+    }
+    EXPECT_EQ(peak, kOutputBin);
+    EXPECT_LT(binPower(left, kInputBin), 1e-6 * peakPower);
+  }
+}
+
+// Every kernel, from the table and exact, oversampled or not, through Render and alone, and
+// Skip, on a real-time thread.
+TEST(RenderKernelTest, EveryKernelRendersAndSkipsWithoutAllocating) {
   const TPtr<TResampler> resampler = MakeTestResampler();
   TTestSampleBuffer buffer(500, 2);
   buffer.FillWithNoise(9, 32768.0f);
@@ -445,14 +383,21 @@ TEST(RenderKernelTest, RenderingAndSkippingAllocateNothing) {
 
   const AllocationTrap::TScopedRealtimeThread realtime;
   const int64_t before = AllocationTrap::ThreadAllocationCount();
-  for (const EResamplerInterpolation mode :
-       {kResamplerInterpolationSinc, kResamplerInterpolationCubic, kResamplerInterpolationLinear, kResamplerInterpolationNone}) {
-    state.mInterpolationMode = mode;
-    state.mOversample = false;
-    resampler->Render(state, left.data(), right.data(), 256);
-    state.mOversample = true;
-    resampler->Render(state, left.data(), right.data(), 256);
-    TResampler::Skip(state, 300);
+  for (const bool precise : {false, true}) {
+    const TScopedPreciseResampler exact(*resampler, precise);
+    for (const bool oversample : {false, true}) {
+      state.mOversample = oversample;
+      for (int variant = 0; variant < kRenderVariantCount; ++variant) {
+        state.mNumChannels = IsStereoRenderVariant(static_cast<ERenderVariant>(variant)) ? 2 : 1;
+        resampler->RenderWithVariant(static_cast<ERenderVariant>(variant), state, left.data(), right.data(), 256);
+      }
+      for (const EResamplerInterpolation mode : {kResamplerInterpolationSinc, kResamplerInterpolationCubic,
+                                                 kResamplerInterpolationLinear, kResamplerInterpolationNone}) {
+        state.mInterpolationMode = mode;
+        resampler->Render(state, left.data(), right.data(), 256);
+        TResampler::Skip(state, 300);
+      }
+    }
   }
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
   EXPECT_FALSE(state.mEndReached);

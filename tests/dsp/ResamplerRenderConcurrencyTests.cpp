@@ -10,10 +10,11 @@
 namespace {
 
 // Voices of one engine render on the audio thread and the mixing threads at once, each with
-// its own state, through the engine's one resampler. Each thread's output must be what the
-// same voice gives when rendered alone.
-TEST(ResamplerRenderConcurrencyTest, FourThreadsRenderTheirOwnVoicesThroughOneResampler) {
-  constexpr int kRenderThreads = 4;
+// its own state, through the engine's one resampler: eight voices, one per interpolation kind
+// and layout, half of them with moving gains and some oversampled. Each thread's output must
+// be what the same voice gives when rendered alone.
+TEST(ResamplerRenderConcurrencyTest, EightThreadsRenderTheirOwnVoicesThroughOneResampler) {
+  constexpr int kRenderThreads = 8;
   constexpr int kBlocks = 40;
   constexpr int kBlockFrames = 64;
   const TPtr<TResampler> resampler = MakeTestResampler();
@@ -22,14 +23,17 @@ TEST(ResamplerRenderConcurrencyTest, FourThreadsRenderTheirOwnVoicesThroughOneRe
 
   const auto renderVoice = [&](int voice, std::vector<float>& output) {
     TResamplerState state;
-    StartResamplerStateLikeAVoice(state, buffer, 0.25f * voice, kResamplerUnitStep + 12345678u * static_cast<unsigned>(voice));
-    state.mNumChannels = voice % 2 == 0 ? 1 : 2;
+    StartResamplerStateLikeAVoice(state, buffer, 0.125f * voice, kResamplerUnitStep + 12345678u * static_cast<unsigned>(voice));
+    state.mNumChannels = voice < 4 ? 1 : 2;
     state.mInterpolationMode = static_cast<EResamplerInterpolation>(voice % 4);
-    state.mOversample = voice == 3;
+    state.mOversample = voice % 3 == 0;
     state.mLoopMode = kResamplerLoopPingPong;
     state.mLoopStart = 500;
     state.mLoopEnd = 2500;
-    state.mReleaseGain.SetTarget(0.5f);
+    if (voice % 2 == 1) {
+      state.mReleaseGain.SetTarget(0.5f);
+      state.mLinearPanGain.SetPanning(0.2f, 1000);
+    }
     std::vector<float> left(4 * kBlockFrames), right(4 * kBlockFrames);
     for (int block = 0; block < kBlocks; ++block) {
       const int written = resampler->Render(state, left.data(), right.data(), kBlockFrames);

@@ -5,9 +5,12 @@
 // one float in, so frame -1 and frames `frames` and `frames` + 1 exist and hold zeros.
 
 #include "base/core/Ptr.h"
+#include "dsp/audio/RampRateFactor.h"
 #include "dsp/resampler/Resampler.h"
 #include "dsp/resampler/ResamplerState.h"
 #include "tests/dsp/DspTestSignals.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
@@ -58,3 +61,51 @@ inline void StartResamplerStateLikeAVoice(TResamplerState& state, TTestSampleBuf
 
 // A resampler as the engine mixer makes one (its table takes a moment to fill: one per test).
 inline TPtr<TResampler> MakeTestResampler() { return TPtr<TResampler>(new TResampler()); }
+
+// Switches the resampler's exact interpolation for the scope (off again afterwards, as built).
+class TScopedPreciseResampler {
+public:
+  TScopedPreciseResampler(TResampler& resampler, bool precise) : mResampler(resampler) { mResampler.mPrecise = precise; }
+  ~TScopedPreciseResampler() { mResampler.mPrecise = false; }
+  TScopedPreciseResampler(const TScopedPreciseResampler&) = delete;
+  TScopedPreciseResampler& operator=(const TScopedPreciseResampler&) = delete;
+
+private:
+  TResampler& mResampler;
+};
+
+// Plays as at another sample rate for the scope (factor 44100 / rate), back at 44.1 kHz after.
+class TScopedRampRateFactor {
+public:
+  explicit TScopedRampRateFactor(float factor) { SetRampRateFactor(factor); }
+  ~TScopedRampRateFactor() { SetRampRateFactor(1.0f); }
+  TScopedRampRateFactor(const TScopedRampRateFactor&) = delete;
+  TScopedRampRateFactor& operator=(const TScopedRampRateFactor&) = delete;
+};
+
+// Everything a render moves on: position, direction, flags, loop mode, every ramp and the
+// decimator's history, all to the bit.
+inline void ExpectSameResamplerState(const TResamplerState& actual, const TResamplerState& expected) {
+  EXPECT_EQ(actual.mPosition, expected.mPosition);
+  EXPECT_EQ(actual.mBackwards, expected.mBackwards);
+  EXPECT_EQ(actual.mEndReached, expected.mEndReached);
+  EXPECT_EQ(actual.mLoopMode, expected.mLoopMode);
+  EXPECT_EQ(actual.mLoopEntered, expected.mLoopEntered);
+  EXPECT_EQ(actual.mStep, expected.mStep);
+  EXPECT_EQ(actual.mFadeGain.mCurrent, expected.mFadeGain.mCurrent);
+  EXPECT_EQ(actual.mReleaseGain.mCurrent, expected.mReleaseGain.mCurrent);
+  EXPECT_EQ(actual.mPanGain.mLeftGain.mCurrent, expected.mPanGain.mLeftGain.mCurrent);
+  EXPECT_EQ(actual.mPanGain.mRightGain.mCurrent, expected.mPanGain.mRightGain.mCurrent);
+  EXPECT_EQ(actual.mLinearGain.mCurrent, expected.mLinearGain.mCurrent);
+  EXPECT_EQ(actual.mLinearGain.mRemainingSteps, expected.mLinearGain.mRemainingSteps);
+  EXPECT_EQ(actual.mLinearPanGain.mLeftGain.mCurrent, expected.mLinearPanGain.mLeftGain.mCurrent);
+  EXPECT_EQ(actual.mLinearPanGain.mLeftGain.mRemainingSteps, expected.mLinearPanGain.mLeftGain.mRemainingSteps);
+  EXPECT_EQ(actual.mLinearPanGain.mRightGain.mCurrent, expected.mLinearPanGain.mRightGain.mCurrent);
+  EXPECT_EQ(actual.mLinearPanGain.mRightGain.mRemainingSteps, expected.mLinearPanGain.mRightGain.mRemainingSteps);
+  EXPECT_EQ(actual.mDecimator.WritePosition(), expected.mDecimator.WritePosition());
+  for (int channel = 0; channel < 2; ++channel) {
+    EXPECT_EQ(std::vector<float>(actual.mDecimator.History(channel), actual.mDecimator.History(channel) + 128),
+              std::vector<float>(expected.mDecimator.History(channel), expected.mDecimator.History(channel) + 128))
+        << "decimator history " << channel;
+  }
+}

@@ -18,7 +18,7 @@ void AppendBig16(TBytes& bytes, uint16_t value) {
   bytes.push_back(static_cast<uint8_t>(value));
 }
 
-void AppendBig32(TBytes& bytes, uint32_t value) {
+void AppendAifBig32(TBytes& bytes, uint32_t value) {
   for (int i = 3; i >= 0; --i) {
     bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
   }
@@ -26,7 +26,7 @@ void AppendBig32(TBytes& bytes, uint32_t value) {
 
 TBytes IffChunk(const char* id, const TBytes& body) {
   TBytes bytes(id, id + 4);
-  AppendBig32(bytes, static_cast<uint32_t>(body.size()));
+  AppendAifBig32(bytes, static_cast<uint32_t>(body.size()));
   bytes.insert(bytes.end(), body.begin(), body.end());
   if (body.size() & 1) {
     bytes.push_back(0);
@@ -40,7 +40,7 @@ TBytes Form(const char* formType, const std::vector<TBytes>& chunks) {
     body.insert(body.end(), chunk.begin(), chunk.end());
   }
   TBytes bytes = {'F', 'O', 'R', 'M'};
-  AppendBig32(bytes, static_cast<uint32_t>(body.size()));
+  AppendAifBig32(bytes, static_cast<uint32_t>(body.size()));
   bytes.insert(bytes.end(), body.begin(), body.end());
   return bytes;
 }
@@ -59,7 +59,7 @@ struct TComm {
 TBytes CommChunk(const TComm& comm) {
   TBytes body;
   AppendBig16(body, static_cast<uint16_t>(comm.mChannels));
-  AppendBig32(body, comm.mFrames);
+  AppendAifBig32(body, comm.mFrames);
   AppendBig16(body, static_cast<uint16_t>(comm.mBits));
   body.insert(body.end(), comm.mRate.begin(), comm.mRate.end());
   if (comm.mCompression) {
@@ -74,8 +74,8 @@ TBytes CommChunk(const TComm& comm) {
 
 TBytes SsndChunk(const TBytes& data, uint32_t offset = 0) {
   TBytes body;
-  AppendBig32(body, offset);
-  AppendBig32(body, 0);
+  AppendAifBig32(body, offset);
+  AppendAifBig32(body, 0);
   body.insert(body.end(), offset, 0xEE);
   body.insert(body.end(), data.begin(), data.end());
   return IffChunk("SSND", body);
@@ -113,7 +113,7 @@ TEST_F(AifFileTest, FilesMadeBySoxReadBackExactlyWithTheirRate) {
     const char* mName;
     const char* mOptions;
     int mRate;
-    int mFormat;
+    ESampleFormat mFormat;
   };
   const TCase cases[] = {
       {"s8.aiff", "-t aiff -c 1 -b 8", 8000, kSampleFormatSigned8},
@@ -172,7 +172,7 @@ TEST_F(AifFileTest, CompressionTypesDecideTheByteOrderAndTheSampleFormat) {
   struct TCase {
     const char* mType;  // null: plain AIFF
     int16_t mBits;
-    int mFormat;
+    ESampleFormat mFormat;
     bool mLittleEndian;
   };
   const TCase cases[] = {

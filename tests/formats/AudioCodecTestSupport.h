@@ -55,15 +55,15 @@ std::string OpenAudioError(const TTempFolder& folder, const std::string& name) {
 }
 
 // Records every log entry as "category: text" while it lives.
-class TLogRecorder {
+class TCodecLogRecorder {
 public:
-  TLogRecorder() {
+  TCodecLogRecorder() {
     Lines().clear();
     SetLogEntryObserver(&Record);
   }
-  ~TLogRecorder() { SetLogEntryObserver(nullptr); }
-  TLogRecorder(const TLogRecorder&) = delete;
-  TLogRecorder& operator=(const TLogRecorder&) = delete;
+  ~TCodecLogRecorder() { SetLogEntryObserver(nullptr); }
+  TCodecLogRecorder(const TCodecLogRecorder&) = delete;
+  TCodecLogRecorder& operator=(const TCodecLogRecorder&) = delete;
 
   static std::vector<std::string>& Lines() {
     static std::vector<std::string> lines;

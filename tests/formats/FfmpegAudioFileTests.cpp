@@ -256,7 +256,7 @@ TEST_F(FfmpegAudioFileTest, DamagedFilesDecodeWhatTheyCanAndNeverMore) {
   const TBytes whole = ReadAllRaw(*reference);
   for (const char* name : {"damaged.mp3", "cut.mp3"}) {
     SCOPED_TRACE(name);
-    TLogRecorder log;
+    TCodecLogRecorder log;
     TPtr<TFfmpegAudioFile> file = OpenFile(name);
     EXPECT_GT(file->FrameCount(), 44100 / 2);
     const TBytes read = ReadRawFrames(*file->Stream(), file->FrameCount() + 4096, 4096);

@@ -99,7 +99,8 @@ protected:
   }
 
   // Writes raw frames in blocks of the stream's preferred size, with the loop set before.
-  void WriteFlac(const std::string& name, int rate, int format, int channels, const TBytes& raw, int loopMode = 0,
+  void WriteFlac(const std::string& name, int rate, ESampleFormat format, int channels, const TBytes& raw,
+                 EAudioLoopMode loopMode = kAudioLoopNone,
                  int32_t loopStart = 0, int32_t loopEnd = 0) {
     TPtr<TFlacFile> flac(new TFlacFile());
     flac->SetLoop(loopMode, loopStart, loopEnd);
@@ -144,9 +145,9 @@ protected:
 
 TEST_F(FlacFileTest, LoopedFilesWePassTheFlacToolCarryTheLoopBlockAndReadBackBitExact) {
   struct TCase {
-    int mFormat;
+    ESampleFormat mFormat;
     int mChannels;
-    int mLoopMode;
+    EAudioLoopMode mLoopMode;
     uint32_t mLoopType;
   };
   const TCase cases[] = {
@@ -219,7 +220,7 @@ TEST_F(FlacFileTest, FloatFramesAreWrittenThroughTheSampleConversion) {
 TEST_F(FlacFileTest, WritingRefusesWhatFlacCannotHold) {
   struct TCase {
     int mRate;
-    int mFormat;
+    ESampleFormat mFormat;
     int mChannels;
     std::string mText;
   };
@@ -293,7 +294,7 @@ TEST_F(FlacFileTest, FilesOfTheFlacToolReadAsTheToolDecodesThem) {
   struct TCase {
     const char* mName;
     const char* mSoxFormat;
-    int mFormat;
+    ESampleFormat mFormat;
     int mChannels;
   };
   const TCase cases[] = {
@@ -506,7 +507,7 @@ TEST_F(FlacFileTest, DamagedFramesAreLoggedAndReadAsWhatCanBeDecoded) {
   }
   mFolder.WriteBytes("damaged.flac", damaged);
   {
-    TLogRecorder log;
+    TCodecLogRecorder log;
     TPtr<TFlacFile> flac = OpenFlac("damaged.flac");
     const TBytes read = ReadAllRaw(*flac);
     ASSERT_EQ(read.size(), expected.size());

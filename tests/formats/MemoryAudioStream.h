@@ -13,7 +13,7 @@
 
 class TMemoryAudioStream : public TAudioStream {
 public:
-  TMemoryAudioStream(int channels, int sampleFormat, std::vector<uint8_t> source = {})
+  TMemoryAudioStream(int channels, ESampleFormat sampleFormat, std::vector<uint8_t> source = {})
       : TAudioStream(0, channels, sampleFormat), mSource(std::move(source)) {}
 
   int PreferredBlockSize() const override { return 256; }

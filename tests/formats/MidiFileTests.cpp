@@ -24,21 +24,21 @@ void Append(TBytes& bytes, std::initializer_list<int> values) {
     bytes.push_back(static_cast<uint8_t>(value));
   }
 }
-void AppendBig32(TBytes& bytes, uint32_t value) {
+void AppendMidiBig32(TBytes& bytes, uint32_t value) {
   Append(bytes, {int(value >> 24), int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF)});
 }
 
 TBytes Header(int format, int trackCount, int division, uint32_t length = 6) {
   TBytes bytes = {'M', 'T', 'h', 'd'};
-  AppendBig32(bytes, length);
+  AppendMidiBig32(bytes, length);
   Append(bytes, {format >> 8, format & 0xFF, trackCount >> 8, trackCount & 0xFF, (division >> 8) & 0xFF,
                  division & 0xFF});
   return bytes;
 }
 
-TBytes Chunk(const char* id, const TBytes& data) {
+TBytes MidiChunk(const char* id, const TBytes& data) {
   TBytes bytes(id, id + 4);
-  AppendBig32(bytes, static_cast<uint32_t>(data.size()));
+  AppendMidiBig32(bytes, static_cast<uint32_t>(data.size()));
   bytes.insert(bytes.end(), data.begin(), data.end());
   return bytes;
 }
@@ -97,7 +97,7 @@ protected:
 };
 
 TEST_F(MidiFileTest, FormatZeroWithOneTrack) {
-  Load(Joined({Header(0, 1, 96), Chunk("MTrk", {0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00})}));
+  Load(Joined({Header(0, 1, 96), MidiChunk("MTrk", {0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00})}));
   EXPECT_EQ(mFile.TicksPerQuarterNote(), 96);
   ASSERT_EQ(mFile.Tracks().size(), 1u);
   const TPtr<TMidiFileTrack>& track = mFile.Tracks()[0];
@@ -221,7 +221,7 @@ TEST_F(MidiFileTest, SeveralTracksWithTempoChanges) {
       0x00, 0xFF, 0x2F, 0x00,
   };
   const TBytes drums = {0x00, 0x99, 0x24, 0x7F, 0x81, 0x70, 0x89, 0x24, 0x00, 0x00, 0xFF, 0x2F, 0x00};
-  Load(Joined({Header(1, 3, 480), Chunk("MTrk", conductor), Chunk("MTrk", melody), Chunk("MTrk", drums)}));
+  Load(Joined({Header(1, 3, 480), MidiChunk("MTrk", conductor), MidiChunk("MTrk", melody), MidiChunk("MTrk", drums)}));
 
   EXPECT_EQ(mFile.TicksPerQuarterNote(), 480);
   ASSERT_EQ(mFile.Tracks().size(), 3u);
@@ -240,8 +240,8 @@ TEST_F(MidiFileTest, SeveralTracksWithTempoChanges) {
 }
 
 TEST_F(MidiFileTest, UnknownChunksAreSkippedAndDoNotCount) {
-  Load(Joined({Header(1, 1, 96), Chunk("XFIH", {1, 2, 3}), Chunk("MTrk", {0x00, 0x90, 0x3C, 0x64}),
-               Chunk("MTrk", {0x00, 0x91, 0x3C, 0x64})}));
+  Load(Joined({Header(1, 1, 96), MidiChunk("XFIH", {1, 2, 3}), MidiChunk("MTrk", {0x00, 0x90, 0x3C, 0x64}),
+               MidiChunk("MTrk", {0x00, 0x91, 0x3C, 0x64})}));
   ASSERT_EQ(mFile.Tracks().size(), 1u);
   EXPECT_EQ(Events(mFile.Tracks()[0], 0), (std::vector<std::string>{"0 144 60 100"}));
   ExpectOnlyLists(mFile.Tracks()[0], {0});
@@ -251,14 +251,14 @@ TEST_F(MidiFileTest, ZeroTracksAndEmptyTracks) {
   Load(Header(2, 0, 1));
   EXPECT_TRUE(mFile.Tracks().empty());
   EXPECT_EQ(mFile.TicksPerQuarterNote(), 1);
-  Load(Joined({Header(0, 1, 0x7FFF), Chunk("MTrk", {})}));
+  Load(Joined({Header(0, 1, 0x7FFF), MidiChunk("MTrk", {})}));
   ASSERT_EQ(mFile.Tracks().size(), 1u);
   EXPECT_EQ(mFile.TicksPerQuarterNote(), 0x7FFF);
   ExpectOnlyLists(mFile.Tracks()[0], {});
 }
 
 TEST_F(MidiFileTest, RefusedFilesGiveTheirTexts) {
-  TBytes truncatedChunk = Joined({Header(0, 1, 96), Chunk("MTrk", {0x00, 0x90, 0x3C, 0x64})});
+  TBytes truncatedChunk = Joined({Header(0, 1, 96), MidiChunk("MTrk", {0x00, 0x90, 0x3C, 0x64})});
   truncatedChunk.resize(truncatedChunk.size() - 2);
   TBytes hugeChunk = Header(0, 1, 96);
   Append(hugeChunk, {'M', 'T', 'r', 'k', 0xFF, 0xFF, 0xFF, 0xF0, 0x00});
@@ -277,7 +277,7 @@ TEST_F(MidiFileTest, RefusedFilesGiveTheirTexts) {
       {"header cut in its fields", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0}, kEndOfFileText},
       {"SMPTE division", Header(0, 1, 0xE728), "Sorry, SMPTE timecode is not supported!"},
       {"division 0", Header(0, 1, 0), "Sorry, SMPTE timecode is not supported!"},
-      {"fewer tracks than announced", Joined({Header(1, 2, 96), Chunk("MTrk", {0x00, 0x90, 0x3C, 0x64})}),
+      {"fewer tracks than announced", Joined({Header(1, 2, 96), MidiChunk("MTrk", {0x00, 0x90, 0x3C, 0x64})}),
        kEndOfFileText},
       {"track chunk cut", truncatedChunk, kEndOfFileText},
       {"track chunk longer than the file", hugeChunk, kEndOfFileText},
@@ -292,7 +292,7 @@ TEST_F(MidiFileTest, RefusedFilesGiveTheirTexts) {
 }
 
 TEST_F(MidiFileTest, FailedLoadKeepsWhatItRead) {
-  EXPECT_EQ(LoadError(Joined({Header(1, 2, 240), Chunk("MTrk", {0x00, 0x90, 0x3C, 0x64})})), kEndOfFileText);
+  EXPECT_EQ(LoadError(Joined({Header(1, 2, 240), MidiChunk("MTrk", {0x00, 0x90, 0x3C, 0x64})})), kEndOfFileText);
   EXPECT_EQ(mFile.TicksPerQuarterNote(), 240);
   ASSERT_EQ(mFile.Tracks().size(), 2u);
   ASSERT_TRUE(mFile.Tracks()[0]);

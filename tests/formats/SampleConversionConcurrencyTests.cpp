@@ -38,7 +38,7 @@ using SampleConversionConcurrencyTest = ThreadSystemTest;
 TEST_F(SampleConversionConcurrencyTest, ThreadsInDifferentRolesConvertOnOneStreamAtOnce) {
   TPtr<TRoleStampingStream> stream(new TRoleStampingStream());
   std::atomic<int> mismatches{0};
-  auto reader = [&](int role, int frames, bool realtime) {
+  auto reader = [&](EThreadRole role, int frames, bool realtime) {
     TScopedThreadRole scopedRole(role);
     std::vector<float> left(kFrames);
     std::vector<float> right(kFrames);

@@ -20,7 +20,7 @@ constexpr const char* kChannelSetupText =
     "as they are present in the file.";
 
 // Reads `frames` frames of the raw bytes into `channels` buffers.
-std::vector<std::vector<float>> ReadFloats(int streamChannels, int format, const TBytes& raw, int bufferChannels,
+std::vector<std::vector<float>> ReadFloats(int streamChannels, ESampleFormat format, const TBytes& raw, int bufferChannels,
                                            int frames) {
   TPtr<TMemoryAudioStream> stream(new TMemoryAudioStream(streamChannels, format, raw));
   std::vector<std::vector<float>> buffers(static_cast<std::size_t>(bufferChannels),
@@ -33,7 +33,7 @@ std::vector<std::vector<float>> ReadFloats(int streamChannels, int format, const
   return buffers;
 }
 
-TBytes WriteFloats(int streamChannels, int format, const std::vector<std::vector<float>>& buffers) {
+TBytes WriteFloats(int streamChannels, ESampleFormat format, const std::vector<std::vector<float>>& buffers) {
   TPtr<TMemoryAudioStream> stream(new TMemoryAudioStream(streamChannels, format));
   std::vector<float*> pointers;
   for (const auto& buffer : buffers) {
@@ -47,7 +47,7 @@ TBytes WriteFloats(int streamChannels, int format, const std::vector<std::vector
 // A layout or format that a conversion refuses, and the text it refuses with.
 struct TRefusalCase {
   int mStreamChannels;
-  int mFormat;
+  ESampleFormat mFormat;
   int mBufferChannels;
   std::string mText;
 };
@@ -56,7 +56,7 @@ struct TRefusalCase {
 
 TEST(SampleConversion, StoredSamplesReadAtTheFloatScale) {
   struct TCase {
-    int mFormat;
+    ESampleFormat mFormat;
     TBytes mRaw;
     float mExpected;
   };
@@ -95,7 +95,7 @@ TEST(SampleConversion, StoredSamplesReadAtTheFloatScale) {
 
 TEST(SampleConversion, FloatSamplesAreTruncatedAndClippedWhenWritten) {
   struct TCase {
-    int mFormat;
+    ESampleFormat mFormat;
     float mSample;
     TBytes mExpected;
   };
@@ -163,8 +163,8 @@ TEST(SampleConversion, UnsupportedLayoutsAndFormatsRaiseTheirTexts) {
       {3, kSampleFormatFloat32, 1, "Unsupported audio file channel layout: src: 3 dest: 1, sample-format: 5"},
       {2, kSampleFormatInt16, 3, kChannelSetupText},
       {2, kSampleFormatInt16, 0, kChannelSetupText},
-      {1, 7, 1, "Unknown or unsupported audio file format: 7"},
-      {2, -1, 2, "Unknown or unsupported audio file format: -1"},
+      {1, static_cast<ESampleFormat>(7), 1, "Unknown or unsupported audio file format: 7"},
+      {2, static_cast<ESampleFormat>(-1), 2, "Unknown or unsupported audio file format: -1"},
   };
   for (const TRefusalCase& c : cases) {
     SCOPED_TRACE(c.mText);
@@ -193,7 +193,7 @@ TEST(SampleConversion, ChannelLayoutsWhenWriting) {
       {3, kSampleFormatInt24, 3, "Unsupported audio file channel layout: src: 3 dest: 3, sample-format: 3"},
       {2, kSampleFormatInt16, 0, "Unsupported audio file channel layout: src: 0 dest: 2, sample-format: 2"},
       {1, kSampleFormatFloat64, 1, "Unknown or unsupported audio file format: 6"},
-      {2, 9, 2, "Unknown or unsupported audio file format: 9"},
+      {2, static_cast<ESampleFormat>(9), 2, "Unknown or unsupported audio file format: 9"},
   };
   for (const TRefusalCase& c : cases) {
     SCOPED_TRACE(c.mText);

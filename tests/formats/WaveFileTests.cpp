@@ -31,7 +31,7 @@ void Append32(TBytes& bytes, uint32_t value) {
   }
 }
 
-TBytes Chunk(const char* id, const TBytes& body, std::size_t claimedSize = SIZE_MAX) {
+TBytes RiffChunk(const char* id, const TBytes& body, std::size_t claimedSize = SIZE_MAX) {
   TBytes bytes(id, id + 4);
   Append32(bytes, static_cast<uint32_t>(claimedSize == SIZE_MAX ? body.size() : claimedSize));
   bytes.insert(bytes.end(), body.begin(), body.end());
@@ -197,7 +197,7 @@ std::vector<std::vector<float>> ReadAllFloats(TAudioFile& file) {
 
 TEST_F(WaveFileTest, WrittenFilesCarryTheirFormatLoopAndMarkersForSoxAndForUs) {
   struct TCase {
-    int mFormat;
+    ESampleFormat mFormat;
     int mChannels;
     uint16_t mTag;
     const char* mSoxEncoding;
@@ -318,7 +318,7 @@ TEST_F(WaveFileTest, SixtyFourBitFloatsAreWrittenWithTheFloatTag) {
 
 TEST_F(WaveFileTest, LoopModesAndTheOrderOfTheTrailingChunks) {
   struct TCase {
-    int mMode;
+    EAudioLoopMode mMode;
     uint32_t mType;
   };
   for (const TCase c : {TCase{kAudioLoopForward, 0}, TCase{kAudioLoopBackward, 2}, TCase{kAudioLoopPingPong, 1}}) {
@@ -381,7 +381,7 @@ TEST_F(WaveFileTest, FilesMadeBySoxReadBackExactly) {
   struct TCase {
     const char* mName;
     const char* mOptions;
-    int mFormat;
+    ESampleFormat mFormat;
     uint16_t mTag;
   };
   const TCase cases[] = {
@@ -469,8 +469,8 @@ TEST_F(WaveFileTest, CompressedWavesAreRefused) {
 // ---- what others may have written
 
 TEST_F(WaveFileTest, DamagedAndUnsupportedFilesAreRefusedWithTheirTexts) {
-  const TBytes data = Chunk("data", Int16Data({1, 2, 3, 4}));
-  const TBytes fmt = Chunk("fmt ", FmtBody({}));
+  const TBytes data = RiffChunk("data", Int16Data({1, 2, 3, 4}));
+  const TBytes fmt = RiffChunk("fmt ", FmtBody({}));
   struct TCase {
     const char* mWhat;
     TBytes mFile;
@@ -480,18 +480,18 @@ TEST_F(WaveFileTest, DamagedAndUnsupportedFilesAreRefusedWithTheirTexts) {
       {"other form type", Riff({fmt, data}, "WAVX"), "Not a valid WAV file."},
       {"no format chunk", Riff({data}), "Not a valid WAV file."},
       {"no data chunk", Riff({fmt}), "Not a valid WAV file."},
-      {"empty chunk before the format", Riff({Chunk("junk", {}), fmt, data}), "Not a valid WAV file."},
+      {"empty chunk before the format", Riff({RiffChunk("junk", {}), fmt, data}), "Not a valid WAV file."},
       {"header only", TBytes{'R', 'I', 'F', 'F'}, "Unexpected end of file!"},
-      {"ADPCM", Riff({Chunk("fmt ", FmtBody({.mTag = 2})), data}), "Unsupported file format."},
-      {"12 bits", Riff({Chunk("fmt ", FmtBody({.mBits = 12})), data}), "Unsupported file format."},
-      {"wrong byte rate", Riff({Chunk("fmt ", FmtBody({.mByteRate = 1000})), data}), "Unsupported file format."},
-      {"no channels", Riff({Chunk("fmt ", FmtBody({.mChannels = 0})), data}), "Unsupported file format."},
-      {"extensible A-law", Riff({Chunk("fmt ", ExtensibleFmtBody({}, 6)), data}), "Unsupported file format."},
-      {"extensible 16-bit floats", Riff({Chunk("fmt ", ExtensibleFmtBody({}, 3)), data}), "Unsupported file format."},
+      {"ADPCM", Riff({RiffChunk("fmt ", FmtBody({.mTag = 2})), data}), "Unsupported file format."},
+      {"12 bits", Riff({RiffChunk("fmt ", FmtBody({.mBits = 12})), data}), "Unsupported file format."},
+      {"wrong byte rate", Riff({RiffChunk("fmt ", FmtBody({.mByteRate = 1000})), data}), "Unsupported file format."},
+      {"no channels", Riff({RiffChunk("fmt ", FmtBody({.mChannels = 0})), data}), "Unsupported file format."},
+      {"extensible A-law", Riff({RiffChunk("fmt ", ExtensibleFmtBody({}, 6)), data}), "Unsupported file format."},
+      {"extensible 16-bit floats", Riff({RiffChunk("fmt ", ExtensibleFmtBody({}, 3)), data}), "Unsupported file format."},
       // No sample format holds 64-bit integers; read as floats they would be noise.
-      {"extensible 64-bit integers", Riff({Chunk("fmt ", ExtensibleFmtBody({.mChannels = 1, .mBits = 64}, 1)), data}),
+      {"extensible 64-bit integers", Riff({RiffChunk("fmt ", ExtensibleFmtBody({.mChannels = 1, .mBits = 64}, 1)), data}),
        "Unsupported file format."},
-      {"less than a frame", Riff({fmt, Chunk("data", {1, 2, 3})}), "Unsupported file format or corrupt file."},
+      {"less than a frame", Riff({fmt, RiffChunk("data", {1, 2, 3})}), "Unsupported file format or corrupt file."},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(OpenError(c.mFile), c.mText) << c.mWhat;
@@ -511,44 +511,44 @@ TEST_F(WaveFileTest, UnusualButValidLayoutsAreRead) {
   struct TCase {
     const char* mWhat;
     TBytes mFile;
-    int mFormat;
+    ESampleFormat mFormat;
     int64_t mFrames;
   };
   const std::vector<TCase> cases = {
-      {"18-byte format chunk", Riff({Chunk("fmt ", fmt18), Chunk("data", Int16Data({1, 2, 3, 4}))}),
+      {"18-byte format chunk", Riff({RiffChunk("fmt ", fmt18), RiffChunk("data", Int16Data({1, 2, 3, 4}))}),
        kSampleFormatInt16, 2},
-      {"odd chunk before the data", Riff({Chunk("fmt ", FmtBody({})), Chunk("note", {1, 2, 3}), Chunk("data", Int16Data({1, 2}))}),
+      {"odd chunk before the data", Riff({RiffChunk("fmt ", FmtBody({})), RiffChunk("note", {1, 2, 3}), RiffChunk("data", Int16Data({1, 2}))}),
        kSampleFormatInt16, 1},
-      {"empty chunk behind the data", Riff({Chunk("fmt ", FmtBody({})), Chunk("data", Int16Data({1, 2})), Chunk("junk", {}), Chunk("list", {1, 2, 3, 4})}),
+      {"empty chunk behind the data", Riff({RiffChunk("fmt ", FmtBody({})), RiffChunk("data", Int16Data({1, 2})), RiffChunk("junk", {}), RiffChunk("list", {1, 2, 3, 4})}),
        kSampleFormatInt16, 1},
-      {"extensible 32-bit integers", Riff({Chunk("fmt ", ExtensibleFmtBody({.mBits = 32}, 1)), Chunk("data", TBytes(16))}),
+      {"extensible 32-bit integers", Riff({RiffChunk("fmt ", ExtensibleFmtBody({.mBits = 32}, 1)), RiffChunk("data", TBytes(16))}),
        kSampleFormatInt32, 2},
-      {"extensible 32-bit floats", Riff({Chunk("fmt ", ExtensibleFmtBody({.mBits = 32}, 3)), Chunk("data", TBytes(16))}),
+      {"extensible 32-bit floats", Riff({RiffChunk("fmt ", ExtensibleFmtBody({.mBits = 32}, 3)), RiffChunk("data", TBytes(16))}),
        kSampleFormatFloat32, 2},
-      {"extensible 24-bit integers", Riff({Chunk("fmt ", ExtensibleFmtBody({.mChannels = 1, .mBits = 24}, 1)), Chunk("data", TBytes(9))}),
+      {"extensible 24-bit integers", Riff({RiffChunk("fmt ", ExtensibleFmtBody({.mChannels = 1, .mBits = 24}, 1)), RiffChunk("data", TBytes(9))}),
        kSampleFormatInt24, 3},
-      {"64-bit data with the plain tag", Riff({Chunk("fmt ", FmtBody({.mChannels = 1, .mBits = 64})), Chunk("data", TBytes(16))}),
+      {"64-bit data with the plain tag", Riff({RiffChunk("fmt ", FmtBody({.mChannels = 1, .mBits = 64})), RiffChunk("data", TBytes(16))}),
        kSampleFormatFloat64, 2},
-      {"8-bit", Riff({Chunk("fmt ", FmtBody({.mChannels = 1, .mBits = 8})), Chunk("data", TBytes(5))}),
+      {"8-bit", Riff({RiffChunk("fmt ", FmtBody({.mChannels = 1, .mBits = 8})), RiffChunk("data", TBytes(5))}),
        kSampleFormatUnsigned8, 5},
       // The float tag with fewer than 32 bits: the bits decide, as integers.
-      {"float tag, 8 bits", Riff({Chunk("fmt ", FmtBody({.mTag = 3, .mChannels = 1, .mBits = 8})), Chunk("data", TBytes(5))}),
+      {"float tag, 8 bits", Riff({RiffChunk("fmt ", FmtBody({.mTag = 3, .mChannels = 1, .mBits = 8})), RiffChunk("data", TBytes(5))}),
        kSampleFormatUnsigned8, 5},
-      {"float tag, 16 bits", Riff({Chunk("fmt ", FmtBody({.mTag = 3})), Chunk("data", Int16Data({1, 2, 3, 4}))}),
+      {"float tag, 16 bits", Riff({RiffChunk("fmt ", FmtBody({.mTag = 3})), RiffChunk("data", Int16Data({1, 2, 3, 4}))}),
        kSampleFormatInt16, 2},
-      {"float tag, 24 bits", Riff({Chunk("fmt ", FmtBody({.mTag = 3, .mBits = 24})), Chunk("data", TBytes(12))}),
+      {"float tag, 24 bits", Riff({RiffChunk("fmt ", FmtBody({.mTag = 3, .mBits = 24})), RiffChunk("data", TBytes(12))}),
        kSampleFormatInt24, 2},
       // Extensible without a sub-format: the bits decide, and 32 bits are floats.
-      {"extensible 16-bit format chunk", Riff({Chunk("fmt ", FmtBody({.mTag = 0xFFFE})), Chunk("data", Int16Data({1, 2}))}),
+      {"extensible 16-bit format chunk", Riff({RiffChunk("fmt ", FmtBody({.mTag = 0xFFFE})), RiffChunk("data", Int16Data({1, 2}))}),
        kSampleFormatInt16, 1},
-      {"extensible 32 bits, 18-byte format chunk", Riff({Chunk("fmt ", [] {
+      {"extensible 32 bits, 18-byte format chunk", Riff({RiffChunk("fmt ", [] {
                                                            TBytes body = FmtBody({.mTag = 0xFFFE, .mBits = 32});
                                                            Append16(body, 0);
                                                            return body;
                                                          }()),
-                                                         Chunk("data", TBytes(16))}),
+                                                         RiffChunk("data", TBytes(16))}),
        kSampleFormatFloat32, 2},
-      {"extensible 32 bits, extension without sub-format", Riff({Chunk("fmt ", shortExtension), Chunk("data", TBytes(8))}),
+      {"extensible 32 bits, extension without sub-format", Riff({RiffChunk("fmt ", shortExtension), RiffChunk("data", TBytes(8))}),
        kSampleFormatFloat32, 1},
   };
   for (const TCase& c : cases) {
@@ -569,8 +569,8 @@ TEST_F(WaveFileTest, UnusualButValidLayoutsAreRead) {
 }
 
 TEST_F(WaveFileTest, SamplerAndCueChunksAsFound) {
-  const TBytes fmt = Chunk("fmt ", FmtBody({.mChannels = 1}));
-  const TBytes data = Chunk("data", Int16Data({0, 0, 0, 0}));
+  const TBytes fmt = RiffChunk("fmt ", FmtBody({.mChannels = 1}));
+  const TBytes data = RiffChunk("data", Int16Data({0, 0, 0, 0}));
   const TBytes sampler = SamplerBody(1, 0, 1, 3);
   struct TCase {
     const char* mWhat;
@@ -580,18 +580,18 @@ TEST_F(WaveFileTest, SamplerAndCueChunksAsFound) {
     std::vector<int64_t> mMarkers;
   };
   const std::vector<TCase> cases = {
-      {"forward loop", {fmt, data, Chunk("smpl", SamplerBody(1, 0, 1, 3))}, kAudioLoopForward, 1, {}},
-      {"unknown loop type plays forward", {fmt, data, Chunk("smpl", SamplerBody(1, 7, 1, 3))}, kAudioLoopForward, 1, {}},
-      {"start not before end", {fmt, data, Chunk("smpl", SamplerBody(1, 0, 3, 3))}, kAudioLoopNone, 3, {}},
-      {"no loops counted", {fmt, data, Chunk("smpl", SamplerBody(0, 0, 1, 3))}, kAudioLoopNone, 0, {}},
-      {"sampler chunk cut off", {fmt, data, Chunk("smpl", TBytes(sampler.begin(), sampler.begin() + 44))},
+      {"forward loop", {fmt, data, RiffChunk("smpl", SamplerBody(1, 0, 1, 3))}, kAudioLoopForward, 1, {}},
+      {"unknown loop type plays forward", {fmt, data, RiffChunk("smpl", SamplerBody(1, 7, 1, 3))}, kAudioLoopForward, 1, {}},
+      {"start not before end", {fmt, data, RiffChunk("smpl", SamplerBody(1, 0, 3, 3))}, kAudioLoopNone, 3, {}},
+      {"no loops counted", {fmt, data, RiffChunk("smpl", SamplerBody(0, 0, 1, 3))}, kAudioLoopNone, 0, {}},
+      {"sampler chunk cut off", {fmt, data, RiffChunk("smpl", TBytes(sampler.begin(), sampler.begin() + 44))},
        kAudioLoopNone, 0, {}},
-      {"cue positions or offsets", {fmt, data, Chunk("cue ", CueBody(3, {{5, 5}, {0, 1000}, {7, 9}}))}, kAudioLoopNone, 0,
+      {"cue positions or offsets", {fmt, data, RiffChunk("cue ", CueBody(3, {{5, 5}, {0, 1000}, {7, 9}}))}, kAudioLoopNone, 0,
        {5, 1000, 7}},
       // A count larger than the chunk can hold must not size the list: the markers go, the
       // file stays readable.
-      {"cue count beyond the chunk", {fmt, data, Chunk("cue ", CueBody(0xFFFFFFFF, {{5, 5}}))}, kAudioLoopNone, 0, {}},
-      {"cue chunk cut off", {fmt, data, Chunk("cue ", CueBody(2, {{5, 5}}), 52)}, kAudioLoopNone, 0, {}},
+      {"cue count beyond the chunk", {fmt, data, RiffChunk("cue ", CueBody(0xFFFFFFFF, {{5, 5}}))}, kAudioLoopNone, 0, {}},
+      {"cue chunk cut off", {fmt, data, RiffChunk("cue ", CueBody(2, {{5, 5}}), 52)}, kAudioLoopNone, 0, {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.mWhat);
@@ -670,7 +670,7 @@ TEST_F(WaveFileTest, FilesCutShortReadTheWholeFramesSoxDecodes) {
     }
   }
   // Cut inside the first frame: nothing whole is left.
-  mFolder.WriteBytes("first.wav", Riff({Chunk("fmt ", FmtBody({})), Chunk("data", Int16Data({1, 2}), 400)}));
+  mFolder.WriteBytes("first.wav", Riff({RiffChunk("fmt ", FmtBody({})), RiffChunk("data", Int16Data({1, 2}), 400)}));
   TBytes firstFrameOnly = mFolder.ReadBytes("first.wav");
   firstFrameOnly.pop_back();
   EXPECT_EQ(OpenError(firstFrameOnly), "Unsupported file format or corrupt file.");
@@ -693,8 +693,8 @@ TEST_F(WaveFileTest, UnusableSampleRatesAreRefusedNamingTheFile) {
   };
   for (const TRateCase& c : cases) {
     SCOPED_TRACE(c.mWhat);
-    const TBytes file = Riff({Chunk("fmt ", FmtBody({.mChannels = 1, .mRate = c.mRate, .mBits = 8})),
-                              Chunk("data", TBytes(4, 0x80))});
+    const TBytes file = Riff({RiffChunk("fmt ", FmtBody({.mChannels = 1, .mRate = c.mRate, .mBits = 8})),
+                              RiffChunk("data", TBytes(4, 0x80))});
     if (c.mUsable) {
       mFolder.WriteBytes("usable.wav", file);
       EXPECT_EQ(OpenWave("usable.wav")->SampleRate(), static_cast<int>(c.mRate));
@@ -713,7 +713,7 @@ TEST_F(WaveFileTest, StreamsSeekByFrameOverOneHandle) {
   }
   TBytes data(samples.size() * 2);
   std::memcpy(data.data(), samples.data(), data.size());
-  mFolder.WriteBytes("seek.wav", Riff({Chunk("fmt ", FmtBody({})), Chunk("data", data)}));
+  mFolder.WriteBytes("seek.wav", Riff({RiffChunk("fmt ", FmtBody({})), RiffChunk("data", data)}));
   TPtr<TWaveFile> wave = OpenWave("seek.wav");
   TPtr<TAudioStream> first = wave->Stream();
   TPtr<TAudioStream> second = wave->SecondStream();
@@ -757,8 +757,8 @@ TEST_F(WaveFileTest, ABigEndianStreamReversesEachSampleAndLeavesTheCallersBuffer
 // ---- choosing a reader
 
 TEST_F(WaveFileTest, ReadersAreChosenByNameAndRefusalsBecomeTheErrorText) {
-  mFolder.WriteBytes("SOUND.WAV", Riff({Chunk("fmt ", FmtBody({})), Chunk("data", Int16Data({1, 2}))}));
-  mFolder.WriteBytes("broken.wav", Riff({Chunk("data", Int16Data({1, 2}))}));
+  mFolder.WriteBytes("SOUND.WAV", Riff({RiffChunk("fmt ", FmtBody({})), RiffChunk("data", Int16Data({1, 2}))}));
+  mFolder.WriteBytes("broken.wav", Riff({RiffChunk("data", Int16Data({1, 2}))}));
   mFolder.WriteBytes("notes.txt", {1, 2, 3});
   TPtr<TAudioFile> file;
   TString error(u"old");
@@ -785,10 +785,10 @@ TEST_F(WaveFileTest, ReadersAreChosenByNameAndRefusalsBecomeTheErrorText) {
 TEST(AudioFile, BitsPerSampleOfEachFormat) {
   const int expected[] = {8, 8, 16, 24, 32, 32, 64};
   for (int format = 0; format < 7; ++format) {
-    EXPECT_EQ(BitsPerSampleOfFormat(format), expected[format]) << format;
+    EXPECT_EQ(BitsPerSampleOfFormat(static_cast<ESampleFormat>(format)), expected[format]) << format;
   }
-  EXPECT_EQ(BitsPerSampleOfFormat(-1), 8);
-  EXPECT_EQ(BitsPerSampleOfFormat(7), 8);
+  EXPECT_EQ(BitsPerSampleOfFormat(static_cast<ESampleFormat>(-1)), 8);
+  EXPECT_EQ(BitsPerSampleOfFormat(static_cast<ESampleFormat>(7)), 8);
   EXPECT_EQ(BytesPerSampleOfFormat(kSampleFormatInt24), 3);
 }
 

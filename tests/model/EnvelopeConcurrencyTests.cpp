@@ -46,7 +46,7 @@ TEST_F(EnvelopeTest, SnapshotsReachARunningAudioThreadWholeWhileTheEnvelopeChang
       const TPtr<TEnvelope> next(new TEnvelope());
       next->mLength = i + 1;
       for (int t = 0; t <= i; ++t) {
-        next->Points().Append(TEnvelopePoint(t, 0.5f));
+        next->PointList().Append(TEnvelopePoint(t, 0.5f));
       }
       envelope->Assign(*next);
     }

@@ -29,7 +29,7 @@ public:
 // Counts the content-changed events it hears and keeps the last snapshot.
 class TEnvelopeEventRecorder : public TObserver {
 public:
-  explicit TEnvelopeEventRecorder(int role = kThreadRoleGui) : TObserver(role) {}
+  explicit TEnvelopeEventRecorder(EThreadRole role = kThreadRoleGui) : TObserver(role) {}
   void OnContentChanged(TObservable* sender, int code) {
     if (code == TObservable::kDidChange) {
       ++mEvents;
@@ -116,7 +116,7 @@ protected:
     envelope->mLength = length;
     envelope->mPlayMode.SetEnumValue(mode);
     for (const TEnvelopePoint& point : points) {
-      envelope->Points().Append(point);
+      envelope->PointList().Append(point);
     }
     return envelope;
   }

@@ -210,7 +210,7 @@ TEST_F(FilterDeviceParameterTest, AudioPathsAllocateNothing) {
       parameter.AudioValue().SetValue(static_cast<float>(i) / 64.0f);
       parameter.SetAudioValueNormalized(0.5f);
       sum += quantized->ValueToPatternValue(static_cast<float>(i) / 8.0f);
-      sum += static_cast<unsigned>(quantized->PatternValueToValue(static_cast<unsigned>(i)));
+      sum += static_cast<unsigned>(static_cast<int>(quantized->PatternValueToValue(static_cast<unsigned>(i))));
       sum += parameter.AudioValueAsPatternValue();
       handlers.mController(handlers.mContext, i * 2);
     }

@@ -2,6 +2,7 @@
 // files, selection and its bangs, the cursor column, saving and loading.
 
 #include "base/core/GlobalStorage.h"
+#include "model/ModelGlobalStorageSlots.h"
 #include "base/system/SystemGlobals.h"
 #include "base/folders/TemporaryFolders.h"
 #include "model/pattern/PatternPool.h"

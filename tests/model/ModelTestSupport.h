@@ -33,6 +33,7 @@ public:
   bool IsSettingUp() const override { return mSettingUp; }
   int BlockLoopCoefficient() const override { return mBlockLoopCoefficient; }
   bool IsPlaying() const override { return mPlaying; }
+  int OutputPairCount() const override { return mOutputPairCount; }
   bool IsStartPending() const override { return mStartPending; }
   int CurrentLine() const override { return mCurrentLine; }
   void RelocateToLine(int line, bool redirectLine) override {
@@ -47,6 +48,7 @@ public:
   bool mSettingUp = false;
   int mBlockLoopCoefficient = 4;
   bool mPlaying = false;
+  int mOutputPairCount = 1;
   bool mStartPending = false;
   int mCurrentLine = 0;
 
@@ -61,6 +63,12 @@ class TFakeAudioAndMidiDevices : public TAudioAndMidiDevicesHook {
 public:
   TFakeAudioAndMidiDevices() { Register(this); }
   ~TFakeAudioAndMidiDevices() override { Unregister(this); }
+
+  bool IsAudioDeviceOpen() const override { return mAudioDeviceOpen; }
+  std::vector<TString> OutputPairNames() const override { return mOutputPairNames; }
+
+  bool mAudioDeviceOpen = false;
+  std::vector<TString> mOutputPairNames;
 };
 
 // A document root holding one node under test as its undoable member "Node".

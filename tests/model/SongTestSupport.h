@@ -8,7 +8,12 @@
 #include "model/devices/AudioPluginDevice.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/pattern/Pattern.h"
+#include "model/pattern/PatternGroupTrack.h"
+#include "model/pattern/PatternMasterTrack.h"
+#include "model/pattern/PatternSendTrack.h"
 #include "model/song/KorvaneSong.h"
+#include "model/tracks/GroupTrackMixerDevice.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SequencerGroupTrack.h"
 #include "model/tracks/SequencerMasterTrack.h"
@@ -16,14 +21,29 @@
 #include "model/tracks/SequencerTrack.h"
 #include "tests/model/ModelTestSupport.h"
 
+#include <string>
+
+inline std::string SongUtf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
+
 inline void RegisterSongTestClasses() {
   RegisterDocumentClass<TSequencerTrack>(TString(u"TSequencerTrack"));
   RegisterDocumentClass<TSequencerGroupTrack>(TString(u"TSequencerGroupTrack"));
   RegisterDocumentClass<TSequencerMasterTrack>(TString(u"TSequencerMasterTrack"));
   RegisterDocumentClass<TSequencerSendTrack>(TString(u"TSequencerSendTrack"));
   RegisterDocumentClass<TMasterTrackMixerDevice>(TString(u"TMasterTrackMixerDevice"));
+  RegisterDocumentClass<TTrackMixerDevice>(TString(u"TTrackMixerDevice"));
+  RegisterDocumentClass<TSendTrackMixerDevice>(TString(u"TSendTrackMixerDevice"));
+  RegisterDocumentClass<TGroupTrackMixerDevice>(TString(u"TGroupTrackMixerDevice"));
   RegisterDocumentClass<TAudioPluginDevice>(TString(u"TAudioPluginDevice"));
   RegisterDocumentClass<TKorvaneInstrument>(TString(u"TKorvaneInstrument"));
+  RegisterDocumentClass<TPattern>(TString(u"TPattern"));
+  RegisterDocumentClass<TPatternTrack>(TString(u"TPatternTrack"));
+  RegisterDocumentClass<TPatternMasterTrack>(TString(u"TPatternMasterTrack"));
+  RegisterDocumentClass<TPatternSendTrack>(TString(u"TPatternSendTrack"));
+  RegisterDocumentClass<TPatternGroupTrack>(TString(u"TPatternGroupTrack"));
+  RegisterDocumentClass<TPatternTrackAutomation>(TString(u"TPatternTrackAutomation"));
+  RegisterDocumentClass<TPatternTrackEnvelope>(TString(u"TPatternTrackEnvelope"));
+  RegisterDocumentClass<TEnvelope>(TString(u"TEnvelope"));
   RegisterDocumentClass<TSample>(TString(u"TSample"));
   RegisterDocumentClass<TInstrumentPhrase>(TString(u"TInstrumentPhrase"));
   RegisterDocumentClass<TSampleModulationSet>(TString(u"TSampleModulationSet"));

@@ -1,8 +1,11 @@
 #include "player/MotivixLibrary.h"
 
+#include "base/core/GlobalStorage.h"
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "player/MotivixEntries.h"
+#include "tests/support/RoleAssertionChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,27 @@ TEST_F(MotivixLibraryTest, ALibraryWithoutAnEntryFailsWithItsNameAndStaysUnloade
   }
   EXPECT_FALSE(IsMotivixLibraryLoaded());
   EXPECT_EQ(ResolvedEntries(), 0);
+}
+
+// Loading and unloading belong to the GUI thread: from a FILE thread they stop.
+class MotivixLibraryRoleTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetThreadSystemRunning(true);
+    TThreadManager::CreateInstance()->OnCreated();
+  }
+  void TearDown() override {
+    SetThreadSystemRunning(false);
+    TThreadManager::DestroyInstance();
+    ClearGlobalStorageRegistrations();
+  }
+};
+
+TEST_F(MotivixLibraryRoleTest, LoadingAndUnloadingStopOnAnotherRolesThread) {
+  ExpectEachStopsOutsideItsRole({{"LoadMotivixLibrary", [] { LoadMotivixLibrary(); }},
+                                 {"UnloadMotivixLibrary", [] { UnloadMotivixLibrary(); }}},
+                                kThreadRoleGui, kThreadRoleFile);
+  EXPECT_FALSE(IsMotivixLibraryLoaded());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 // GUI thread only; the cached system DPI is process-wide.
 
 #include "base/core/GlobalStorageSlots.h"
+#include "app/AppGlobalStorageSlots.h"
 #include "base/core/Singleton.h"
 #include "base/values/Decibels.h"
 #include "document/ObservableEnum.h"

@@ -24,6 +24,7 @@
 // GUI thread only.
 
 #include "app/graphics/port/GraphPort.h"
+#include "app/AppGlobalStorageSlots.h"
 #include "base/core/GlobalStorageSlots.h"
 #include "base/core/Singleton.h"
 #include "base/text/String.h"

@@ -1,0 +1,13 @@
+#pragma once
+
+// The app layer's per-instance objects (see base/core/GlobalStorageSlots.h).
+
+#include "base/core/GlobalStorageSlots.h"
+
+enum EAppGlobalStorageSlot : int {
+  kGlobalStorageSlotGraphPortPrefs = GlobalStorageSlot(kGlobalStorageLayerApp, 0),
+  kGlobalStorageSlotApplicationEventQueue = GlobalStorageSlot(kGlobalStorageLayerApp, 1),
+  kGlobalStorageSlotApplicationPreferences = GlobalStorageSlot(kGlobalStorageLayerApp, 2),
+  kGlobalStorageSlotGraphPort = GlobalStorageSlot(kGlobalStorageLayerApp, 3),
+  kGlobalStorageSlotApplication = GlobalStorageSlot(kGlobalStorageLayerApp, 4),
+};

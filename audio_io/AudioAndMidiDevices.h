@@ -1,0 +1,27 @@
+#pragma once
+
+// TAudioAndMidiDevices: the device layer behind the song model's hook
+// (TAudioAndMidiDevicesHook). The audio device manager makes one when it is made, before any
+// song exists, and it registers itself in the instance's slot. Its audio-device observable
+// follows the manager's device-state bang (2 and 3, on the GUI role, where the songs observe);
+// the MIDI device manager notifies its MIDI device-list observable.
+//
+// GUI thread.
+
+#include "document/Observable.h"
+#include "document/Observer.h"
+#include "model/hooks/AudioAndMidiDevicesHook.h"
+
+class TAudioAndMidiDevices : public TObserver, public TAudioAndMidiDevicesHook {
+public:
+  explicit TAudioAndMidiDevices(TObservableBang& audioDeviceState);
+  ~TAudioAndMidiDevices() override;
+
+  // Leaves the slot and stops following; the owner calls it before it releases the object.
+  void Withdraw();
+
+  void OnAudioDeviceState(TObservable* sender, int code);
+
+private:
+  TObservableBang* mpAudioDeviceState;
+};

@@ -1,0 +1,160 @@
+#pragma once
+
+// TAudioIO: the audio device manager of one plug-in instance, a per-instance singleton and a
+// document node whose members are the audio "Devices" preferences (the product's preference
+// document holds it as "mpAudioIO", element "AudioIO"). It owns the drivers, knows the current
+// one, which everything else asks about the audio device, owns the player that the current
+// driver feeds (the instance's engine, else a TVoidAudioPlayer; never null), opens and closes
+// devices at start, stop, suspend and wake, and carries three bangs that the drivers notify
+// (2 before, 3 after):
+//
+//   DeviceStateNotifier   opening, closing, rescanning, every host-driver setting
+//   BufferLengthNotifier  a buffer-length change
+//   DeviceListNotifier    a device enumeration
+//
+// Drivers: inside a host only the host-driven driver (TPluginHostSlaveDriver), which is never
+// in the driver list, is used; the list holds one dummy driver. With the hardware bit of the
+// audio run mode the list holds the registered hardware drivers (then a dummy in a development
+// checkout, and a dummy when none is registered). Entry i of every per-driver preference list
+// belongs to driver i.
+//
+// The API start-up creates it with TSingleton<TAudioIO>::CreateInstance()->OnCreated(), which
+// registers its making for every instance made later; each manager fills the song model's
+// device hook of its instance (TAudioAndMidiDevices). The API shut-down runs OnDestroying
+// before the last reference goes.
+//
+// Threads: made, configured and called on the thread that makes instances and on the GUI
+// role; the player runs on the Audio role. While the current driver runs, the player is
+// swapped on the Audio role only (SetPlayer), so no block ever sees it change.
+
+#include "base/core/GlobalStorageSlots.h"
+#include "audio_io/AudioIoGlobalStorageSlots.h"
+#include "base/core/Ptr.h"
+#include "base/core/Singleton.h"
+#include "base/files/File.h"
+#include "document/DocumentNode.h"
+#include "document/Observable.h"
+#include "document/ObservableList.h"
+#include "document/ObservableValue.h"
+
+#include <vector>
+
+class TAudioAndMidiDevices;
+class TAudioIOArchitecture;
+class TAudioPlayer;
+class TPluginHostSlaveDriver;
+
+class TAudioIO : public TSingleton<TAudioIO>, public TDocumentNode {
+public:
+  static constexpr int kGlobalStorageSlot = kGlobalStorageSlotAudioIO;
+  // Entries of every per-driver list of a new manager.
+  static constexpr int kDefaultNumberOfEntries = 4;
+
+  using TIntList = TObservableList<TObservableBaseType<int>>;
+  using TFloatList = TObservableList<TObservableBaseType<float>>;
+  using TStringList = TObservableList<TObservableBaseType<TString>>;
+
+  // The hardware drivers of the hardware run mode, in driver-type order: process-wide makers
+  // that the driver implementations register (tests register their own).
+  using THardwareArchitectureCreator = TAudioIOArchitecture* (*)();
+  static void AddHardwareArchitectureCreator(THardwareArchitectureCreator creator);
+  static void RemoveHardwareArchitectureCreators();
+
+  TAudioIO();
+  ~TAudioIO() override;
+
+  // The API shut-down: a running driver is closed and the Audio role's commands are flushed.
+  void OnDestroying() override;
+  // Hardware run mode only: fits the per-driver lists to the drivers, checks the loaded values
+  // and hands them to the drivers, then selects the active one (reopening a driver that ran).
+  void OnAfterLoading(bool succeeded) override;
+  // Stores every driver's settings and device names into its entries.
+  void OnBeforeSaving() override;
+
+  // The driver in use. SetCurrentArchitecture changes only the pointer (the manager's own
+  // selection, and tests).
+  TAudioIOArchitecture* CurrentArchitecture() const;
+  void SetCurrentArchitecture(TAudioIOArchitecture* architecture);
+  TPluginHostSlaveDriver* HostDriver() const;
+  int NumArchitectures() const { return static_cast<int>(mArchitectures.size()); }
+  TAudioIOArchitecture* Architecture(int index) const;
+
+  TAudioPlayer* Player() const { return mpPlayer.Get(); }
+  // Installs a player (null: a new void player): at once while the current driver is not
+  // running, else on the Audio role between two blocks; the swap has happened on return.
+  void SetPlayer(TAudioPlayer* player);
+  // Deactivates the current player, makes the new one current, tells it the settings of a
+  // running driver and activates it. On the Audio role while the current driver runs.
+  void InstallPlayer(TAudioPlayer* player);
+
+  // Closes a running current driver, selects the driver of the type and opens it; true when
+  // it opened.
+  bool SwitchDeviceType(int driverType);
+  // The first driver of type "mActiveDeviceType" becomes current, else the first driver; the
+  // member then holds the current driver's type.
+  void SelectActiveArchitecture();
+  // Called once by the plug-in engine after it configured the host driver, and once while it
+  // is destroyed.
+  void StartDevices();
+  void StopDevices();
+  // Makes the host driver current and opens it; false only when the crash guard found that
+  // the last start crashed.
+  bool OpenHostDriver();
+  // Opens the current driver at its rate; a failure falls back to DirectSound, and a failing
+  // DirectSound to its default device, each with a status message.
+  void OpenCurrentDriverWithFallBack();
+  // The guard against a driver that crashed the last start (hardware mode, when the host
+  // driver failed to open): with "LastUsedAudioDevice.txt" in the settings folder, shows
+  // which device crashed, deletes the file and answers false; without it, writes the current
+  // driver's description there and keeps the file open until StartDevices ends; true.
+  bool RunCrashGuard();
+  static TString CrashGuardFilePath();
+  // The current driver's name, with the stored device names of its entry.
+  TString CurrentDriverDescription() const;
+
+  TObservableBang& DeviceStateNotifier() { return mDeviceStateNotifier; }
+  TObservableBang& BufferLengthNotifier() { return mBufferLengthNotifier; }
+  TObservableBang& DeviceListNotifier() { return mDeviceListNotifier; }
+
+private:
+  // Declared first, so that they outlive the drivers, which notify them while closing.
+  TObservableBang mDeviceStateNotifier;
+  TObservableBang mBufferLengthNotifier;
+  TObservableBang mDeviceListNotifier;
+
+public:
+  // Devices
+  TObservableBaseType<int> mActiveDeviceType{0};
+  TIntList mActiveInputDriverIndices;
+  TStringList mActiveInputDriverNames;
+  TIntList mActiveOutputDriverIndices;
+  TStringList mActiveOutputDriverNames;
+  TFloatList mBufferLengths;
+  TIntList mNumberOfBuffers;
+  TIntList mSampleRates;
+  TFloatList mSyncOffsets;
+  TObservableBaseType<bool> mAutoRescanHotPluggedDevices{true};
+  TObservableBaseType<bool> mOpenFirstStereoPairOnly{false};
+  TObservableBaseType<bool> mIgnoreResetRequests{false};
+  TObservableBaseType<bool> mUseHardwareBuffers{false};
+  TObservableBaseType<bool> mOpenInExclusiveMode{false};
+  TObservableBaseType<bool> mUseRealTimePriority{true};
+  // Mastering
+  TObservableBaseType<bool> mMasterSignalDithering{true};
+
+private:
+  void CreateHardwareArchitectures();
+  // Every per-driver list gets `count` entries: surplus ones go, defaults are appended.
+  void FitPreferenceLists(int count);
+  void ApplyLoadedEntry(int index);
+  static void OnEmergencyExit();
+  static void OnSystemSuspend(int state);
+
+  std::vector<TPtr<TAudioIOArchitecture>> mArchitectures;
+  TPtr<TPluginHostSlaveDriver> mpHostDriver;
+  TPtr<TAudioIOArchitecture> mpCurrentArchitecture;
+  TPtr<TAudioPlayer> mpPlayer;
+  TPtr<TAudioAndMidiDevices> mpDevicesHook;
+  // Open only between the crash guard and the end of StartDevices.
+  TFile mCrashGuardFile{TString()};
+};

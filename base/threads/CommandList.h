@@ -1,0 +1,44 @@
+#pragma once
+
+// TCommandList: a lock-free list of commands that any thread pushes onto and one consumer
+// takes whole, the way TCommandQueue keeps its commands, for owners that decide themselves
+// when and where the commands run (the player engine's block-start, line-start and immediate
+// lists). The list holds one reference to each command; it keeps them newest first and hands
+// them out oldest first.
+//
+//   list.Push(command);            // any thread, one compare-and-exchange
+//   list.RunAll();                 // the consumer: runs and releases, oldest first
+//
+// Allocation-free. Commands pushed while RunAll runs wait for the next run.
+
+#include <atomic>
+
+class TCommand;
+
+class TCommandList {
+public:
+  TCommandList() = default;
+  // Releases what is still listed, without running it.
+  ~TCommandList() { ReleaseAll(); }
+  TCommandList(const TCommandList&) = delete;
+  TCommandList& operator=(const TCommandList&) = delete;
+
+  // Adds a reference to the command and pushes it.
+  void Push(TCommand* command);
+
+  // Takes the list whole and runs every command in arrival order, releasing each after its
+  // run. An exception of a command passes on; that command and the ones not yet run are
+  // released then.
+  void RunAll();
+  // Takes the list whole and releases every command without running it.
+  void ReleaseAll();
+
+  bool IsEmpty() const { return mHead.load(std::memory_order_acquire) == nullptr; }
+
+private:
+  // The list, oldest first; the list's references go with it.
+  TCommand* TakeAll();
+
+  // The newest command; older ones follow through TCommand::mNext.
+  std::atomic<TCommand*> mHead{nullptr};
+};

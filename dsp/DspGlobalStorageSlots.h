@@ -1,0 +1,10 @@
+#pragma once
+
+// The dsp layer's per-instance objects (see base/core/GlobalStorageSlots.h).
+
+#include "base/core/GlobalStorageSlots.h"
+
+enum EDspGlobalStorageSlot : int {
+  // The comb filters' delay-line pool.
+  kGlobalStorageSlotVACombFilterDelayLineAllocator = GlobalStorageSlot(kGlobalStorageLayerDsp, 0),
+};

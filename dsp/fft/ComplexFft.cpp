@@ -1,0 +1,60 @@
+#include "dsp/fft/ComplexFft.h"
+
+#include "base/core/ReadableException.h"
+#include "base/memory/Memory.h"
+#include "base/vector/AlignedVector.h"
+#include "dsp/fft/FftSetUp.h"
+
+#include <fftw3.h>
+
+#include <cstring>
+
+void TComplexFft::SetUp(int size) {
+  Release();
+  const int32_t points = FftPowerOfTwoSize(size);
+  if (points == 0) {
+    return;
+  }
+  const std::size_t bytes = static_cast<std::size_t>(points) * sizeof(float);
+  try {
+    mReal = static_cast<float*>(AllocateAlignedMemory(bytes, kVectorAlignment));
+    mImag = static_cast<float*>(AllocateAlignedMemory(bytes, kVectorAlignment));
+    std::memset(mReal, 0, bytes);
+    std::memset(mImag, 0, bytes);
+    fftwf_iodim dimension{points, 1, 1};
+    std::lock_guard<std::mutex> lock(FftwPlannerMutex());
+    // The split-array interface only transforms forwards; the inverse is the forward transform
+    // with real and imaginary parts exchanged on both sides.
+    mForwardPlan = fftwf_plan_guru_split_dft(1, &dimension, 0, nullptr, mReal, mImag, mReal, mImag, FFTW_ESTIMATE);
+    mInversePlan = fftwf_plan_guru_split_dft(1, &dimension, 0, nullptr, mImag, mReal, mImag, mReal, FFTW_ESTIMATE);
+  } catch (...) {
+    Release();
+    throw;
+  }
+  if (!mForwardPlan || !mInversePlan) {
+    Release();
+    throw TOutOfMemoryException();
+  }
+  mSize = points;
+}
+
+void TComplexFft::Release() {
+  DestroyFftwPlans(mForwardPlan, mInversePlan);
+  FreeAlignedMemory(mReal);
+  FreeAlignedMemory(mImag);
+  mReal = nullptr;
+  mImag = nullptr;
+  mSize = 0;
+}
+
+void TComplexFft::Forward() {
+  if (mForwardPlan) {
+    fftwf_execute_split_dft(mForwardPlan, mReal, mImag, mReal, mImag);
+  }
+}
+
+void TComplexFft::Inverse() {
+  if (mInversePlan) {
+    fftwf_execute_split_dft(mInversePlan, mImag, mReal, mImag, mReal);
+  }
+}

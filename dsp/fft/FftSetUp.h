@@ -1,0 +1,31 @@
+#pragma once
+
+// What the transform set-ups of TComplexFft and TRealFft share.
+//
+// FFTW's planner (making and destroying plans) is not thread-safe: every plan of the process is
+// made and destroyed under one lock, and always with FFTW_ESTIMATE, so that planning never runs
+// test transforms. Plans are made when a transform is set up, never on the audio thread;
+// executing a plan (the new-array calls) needs no lock.
+
+#include <cstdint>
+#include <mutex>
+
+std::mutex& FftwPlannerMutex();
+
+struct fftwf_plan_s;
+// Destroys both plans (null ones are skipped) under the planner's lock and nulls them.
+void DestroyFftwPlans(fftwf_plan_s*& forward, fftwf_plan_s*& inverse);
+
+// The transform size that a set-up makes of a requested size: the power of two of the requested
+// size's highest set bit (the number of times it can be halved before it reaches 1); 0 for
+// sizes below 2, which no transform takes.
+inline int32_t FftPowerOfTwoSize(int size) {
+  if (size < 2) {
+    return 0;
+  }
+  int32_t order = 0;
+  while ((size >> (order + 1)) != 0) {
+    ++order;
+  }
+  return int32_t{1} << order;
+}

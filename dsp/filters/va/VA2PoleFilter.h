@@ -1,0 +1,46 @@
+#pragma once
+
+// TVA2PoleFilter: the "Clean" state-variable filter of the third filter generation, a
+// trapezoidal two-integrator filter whose integrators store a clipped band output (Clip4).
+// Modes: 0 low-pass, 1 high-pass, 2 band-pass (resonance sets the q), 3 band-pass of a
+// bandwidth (4 octaves at resonance 0 narrowing to 0.075 at 1, peak gain 1) and 4 band-stop
+// (the notch widening with resonance). Other modes are silent. The frame's rules
+// (VAFilterFrame.h) hold.
+
+#include "dsp/filters/va/VAFilterFrame.h"
+
+#include <cstdint>
+
+struct TVA2PoleChannel {
+  // The band integrator and the low integrator.
+  double mS1 = 0.0;
+  double mS2 = 0.0;
+};
+
+class TVA2PoleFilter : public TVAFilterFrame<TVA2PoleFilter, TVA2PoleChannel> {
+public:
+  void SetParameters(int32_t mode, double cutoff, double sampleRate, double resonance, double drive);
+
+  double Step(TVA2PoleChannel& state, double sample) const {
+    const double x = sample * mInputLevel;
+    const double hp = (x - mK * state.mS1 - mG * state.mS1 - state.mS2) * mH;
+    const double bp = mG * hp + state.mS1;
+    const double clipped = Clip4(bp);
+    const double lp = mG * bp + state.mS2;
+    state.mS1 = mG * hp + clipped;
+    state.mS2 = lp + mG * clipped;
+    return Finish((mWeightLP * lp + mWeightBP * bp + mWeightHP * hp) * mOutputScale);
+  }
+
+  double SampleRate() const { return mInputs.mInputs[2]; }
+
+  // Mode, cutoff, sample rate, resonance, drive.
+  TVASetUpCache<5> mInputs;
+  double mG = 0.0;
+  double mH = 0.0;
+  double mK = 0.0;
+  double mOutputScale = 0.0;
+  double mWeightLP = 0.0;
+  double mWeightBP = 0.0;
+  double mWeightHP = 0.0;
+};

@@ -1,0 +1,58 @@
+#include "dsp/filters/va/VAMoogLadderFilter.h"
+
+#include <cmath>
+#include <numbers>
+
+const double TVAMoogLadderFilter::kModeWeights[kModeCount][5] = {
+    {0, 0, 0, 0, 1},   // low-pass 4 poles
+    {1, -4, 6, -4, 1}, // high-pass 4 poles
+    {0, 0, 0, 1, 0},   // low-pass 3 poles
+    {1, -3, 3, -1, 0}, // high-pass 3 poles
+    {0, 0, 1, 0, 0},   // low-pass 2 poles
+    {1, -2, 1, 0, 0},  // high-pass 2 poles
+    {0, 1, 0, 0, 0},   // low-pass 1 pole
+    {1, -1, 0, 0, 0},  // high-pass 1 pole
+    {0, 0, 1, -2, 1},  // band-pass 4 poles
+    {0, 1, -1, 0, 0},  // band-pass 2 poles
+};
+
+void TVAMoogLadderFilter::SetParameters(int32_t mode, double cutoff, double sampleRate, double resonance,
+                                        double drive) {
+  if (!mInputs.Update(mode, cutoff, sampleRate, resonance, drive)) {
+    return;
+  }
+  mDriveStage.SetDrive(drive);
+  const int row = mode >= 0 && mode < kModeCount ? mode : 0;
+  const double fc = LimitVACutoff(cutoff, sampleRate);
+  const double g = std::tan(2.0 * std::numbers::pi * fc * (0.5 / sampleRate)) * (2.0 * sampleRate) * (0.5 / sampleRate);
+  for (int i = 0; i < 5; ++i) {
+    mWeights[i] = kModeWeights[row][i];
+  }
+  const double stageGain = g / (1.0 + g);
+  mStageGain = stageGain;
+  mBeta[0] = stageGain * stageGain * stageGain / (1.0 + g);
+  mBeta[1] = stageGain * stageGain / (1.0 + g);
+  mBeta[2] = stageGain / (1.0 + g);
+  mBeta[3] = 1.0 / (1.0 + g);
+  mK = (4.0 - (1.0 - 0.98 * drive) * 0.02) * resonance;
+  const double g4 = stageGain * stageGain * stageGain * stageGain;
+  mAlpha0 = 1.0 / (1.0 + mK * g4);
+  switch (row) {
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+      mMakeUpGain = 1.0 - (0.6 * resonance) * (0.6 * resonance);
+      break;
+    case 8:
+      mMakeUpGain = 4.0;
+      break;
+    case 9:
+      mMakeUpGain = 2.0;
+      break;
+    default:
+      // About (1 + 4r)^0.45, with 4r + 1 formed in single precision.
+      mMakeUpGain = FastPow2(0.45f * FastLog2(4.0f * static_cast<float>(resonance) + 1.0f));
+      break;
+  }
+}

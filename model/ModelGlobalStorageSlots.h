@@ -1,0 +1,20 @@
+#pragma once
+
+// The model layer's per-instance objects (see base/core/GlobalStorageSlots.h).
+
+#include "base/core/GlobalStorageSlots.h"
+
+enum EModelGlobalStorageSlot : int {
+  // the song model
+  kGlobalStorageSlotPlayerPrefs = GlobalStorageSlot(kGlobalStorageLayerModel, 0),
+  kGlobalStorageSlotPlayerEngineHook = GlobalStorageSlot(kGlobalStorageLayerModel, 1),
+  kGlobalStorageSlotAudioAndMidiDevicesHook = GlobalStorageSlot(kGlobalStorageLayerModel, 2),
+  kGlobalStorageSlotFilterDeviceFactory = GlobalStorageSlot(kGlobalStorageLayerModel, 3),
+  kGlobalStorageSlotCurrentSong = GlobalStorageSlot(kGlobalStorageLayerModel, 4),
+  kGlobalStorageSlotPreviousSong = GlobalStorageSlot(kGlobalStorageLayerModel, 5),
+  // the device model
+  kGlobalStorageSlotPresetFileCache = GlobalStorageSlot(kGlobalStorageLayerModel, 6),
+  kGlobalStorageSlotDeviceParameterConverters = GlobalStorageSlot(kGlobalStorageLayerModel, 7),
+  // the application's clipboard, reached through a hook the app side fills
+  kGlobalStorageSlotApplicationClipboardHook = GlobalStorageSlot(kGlobalStorageLayerModel, 8),
+};

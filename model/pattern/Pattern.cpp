@@ -1,0 +1,247 @@
+#include "model/pattern/Pattern.h"
+
+#include "document/NamingRules.h"
+#include "model/pattern/PatternGroupTrack.h"
+#include "model/pattern/PatternMasterTrack.h"
+#include "model/pattern/PatternSendTrack.h"
+#include "model/pattern/PatternTrackAutomationCacheImpl.h"
+#include "model/tracks/SequencerTrack.h"
+
+#include <algorithm>
+
+namespace {
+
+int PatternLinesInRange(int count) { return std::clamp(count, 1, TPattern::kMaxNumberOfLines); }
+
+}  // namespace
+
+TPattern::TPattern() : mpTracks(new TDocumentList<TPatternTrack>()) {
+  const int flags = kXmlReadWrite | kUndoable;
+  AddObservableMember(mName, MemberNameToElementName(TString(u"mName")), flags);
+  AddObservableMember(mNumberOfLines, MemberNameToElementName(TString(u"mNumberOfLines")), flags);
+  AddNodeMember(mpTracks.Get(), MemberNameToElementName(TString(u"mpTracks")), flags);
+  InitTypeName();
+  mpTracks->AddAllowedClass(StoredClassNameOf<TPatternMasterTrack>());
+  mpTracks->AddAllowedClass(StoredClassNameOf<TPatternSendTrack>());
+  mpTracks->AddAllowedClass(StoredClassNameOf<TPatternGroupTrack>());
+  mpTracks->AddedObservable().AddNotifier(this, &TPattern::OnTrackAdded, TObservable::kDeliverInObserverRole);
+  mpTracks->RemovedObservable().AddNotifier(this, &TPattern::OnTrackRemoved, TObservable::kDeliverInObserverRole);
+  mpTracks->SwappedObservable().AddNotifier(this, &TPattern::OnTracksSwapped, TObservable::kDeliverInObserverRole);
+  mNumberOfLines.AddNotifier(this, &TPattern::OnNumberOfLinesChanged, TObservable::kDeliverInObserverRole);
+}
+
+TPattern::~TPattern() {
+  for (int i = 0; i < mpTracks->Count(); ++i) {
+    DisconnectTrack(*mpTracks->At(i));
+  }
+}
+
+void TPattern::OnAfterLoading(bool succeeded) {
+  TDocumentNode::OnAfterLoading(succeeded);
+  if (mNumberOfLines.Value() != PatternLinesInRange(mNumberOfLines.Value())) {
+    mNumberOfLines.SetValue(PatternLinesInRange(mNumberOfLines.Value()));
+  }
+  for (int i = 0; i < mpTracks->Count(); ++i) {
+    mpTracks->At(i)->SetNumberOfLines(mNumberOfLines.Value());
+  }
+}
+
+int TPattern::GetIndex() const {
+  if (mPatternIndex != -1) {
+    return mPatternIndex;
+  }
+  const auto* list = dynamic_cast<const TDocumentListBase*>(Parent());
+  return list ? list->IndexOf(this) : -1;
+}
+
+void TPattern::SetIndex(int index) {
+  if (index == mPatternIndex) {
+    return;
+  }
+  mPatternIndex = index;
+  for (int i = 0; i < mpTracks->Count(); ++i) {
+    mpTracks->At(i)->SetPatternIndex(index, false);
+  }
+}
+
+void TPattern::SetNumberOfLines(int count) { mNumberOfLines = PatternLinesInRange(count); }
+
+TPatternTrack* TPattern::Track(int index) const { return mpTracks->At(index); }
+
+bool TPattern::HasContent() const {
+  for (int i = 0; i < mpTracks->Count(); ++i) {
+    if (mpTracks->At(i)->HasContent()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TPattern::HasAutomation() const {
+  for (int i = 0; i < mpTracks->Count(); ++i) {
+    if (mpTracks->At(i)->Automation().EnvelopeCount() > 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TPattern::Clear() {
+  mName = TString();
+  for (int i = 0; i < mpTracks->Count(); ++i) {
+    mpTracks->At(i)->Reset();
+  }
+}
+
+int TPattern::CountMasterAndSendTracks() const {
+  int count = 0;
+  for (int i = 0; i < mpTracks->Count(); ++i) {
+    const TSequencerTrack* track = mpTracks->At(i)->GetSequencerTrack();
+    const int kind = track ? track->TrackKind() : TSequencerTrack::kTrackKindNormal;
+    count += kind == TSequencerTrack::kTrackKindMaster || kind == TSequencerTrack::kTrackKindSend ? 1 : 0;
+  }
+  return count;
+}
+
+TPatternTrack* TPattern::InsertTrackFor(const TSequencerTrack& track, int position) {
+  TPtr<TPatternTrack> slot;
+  switch (track.TrackKind()) {
+    case TSequencerTrack::kTrackKindMaster:
+      slot = new TPatternMasterTrack();
+      break;
+    case TSequencerTrack::kTrackKindSend:
+      slot = new TPatternSendTrack();
+      break;
+    case TSequencerTrack::kTrackKindGroup:
+      slot = new TPatternGroupTrack();
+      break;
+    default:
+      slot = new TPatternTrack();
+      break;
+  }
+  mpTracks->InsertNode(slot.Get(), position);
+  return slot.Get();
+}
+
+void TPattern::UpdateTrackIndices() {
+  for (int i = 0; i < mpTracks->Count(); ++i) {
+    TPatternTrack* track = mpTracks->At(i);
+    if (track->GetTrackIndex() != i) {
+      track->SetTrackIndex(i, false);
+    }
+    if (mPatternIndex != -1) {
+      track->SetPatternIndex(mPatternIndex, false);
+    }
+  }
+}
+
+void TPattern::SetLineChangeDelegate(void* data, TLineChangeFunction function) {
+  mLineChangeData = data;
+  mLineChange = function;
+}
+
+void TPattern::SetSetLineDelegate(void* data, TSetLineFunction function) {
+  mSetLineData = data;
+  mSetLine = function;
+}
+
+void TPattern::SetCommandEnteredDelegate(void* data, TCommandEnteredFunction function) {
+  mCommandEnteredData = data;
+  mCommandEntered = function;
+}
+
+void TPattern::ForwardLineChange(void* pattern, TPatternLineContainer* container, int row,
+                                 const TPatternLine& oldLine, const TPatternLine& newLine) {
+  auto* self = static_cast<TPattern*>(pattern);
+  if (self->mLineChange) {
+    self->mLineChange(self->mLineChangeData, self, static_cast<TPatternTrack*>(container), row, oldLine, newLine);
+  }
+}
+
+void TPattern::ForwardSetLine(void* pattern, TPatternLineContainer* container, int row) {
+  auto* self = static_cast<TPattern*>(pattern);
+  if (self->mSetLine) {
+    self->mSetLine(self->mSetLineData, self, static_cast<TPatternTrack*>(container), row);
+  }
+}
+
+void TPattern::ForwardCommandEntered(void* pattern, TPatternTrack* track, TCharacterPair number) {
+  auto* self = static_cast<TPattern*>(pattern);
+  if (self->mCommandEntered) {
+    self->mCommandEntered(self->mCommandEnteredData, track, number);
+  }
+}
+
+void TPattern::ConnectTrack(TPatternTrack& track) {
+  track.AutomationCache().SetPresenceCallback(this, &TPattern::ForwardCommandEntered);
+  track.AddLineChangeCallback(this, &TPattern::ForwardLineChange);
+  track.AddSetLineListener(this, &TPattern::ForwardSetLine);
+}
+
+void TPattern::DisconnectTrack(TPatternTrack& track) {
+  track.AutomationCache().SetPresenceCallback(nullptr, nullptr);
+  track.RemoveLineChangeCallback(this, &TPattern::ForwardLineChange);
+  track.RemoveSetLineListener(this, &TPattern::ForwardSetLine);
+}
+
+void TPattern::OnTrackAdded(TObservable* sender, int code) {
+  auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* track = event ? dynamic_cast<TPatternTrack*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !track) {
+    return;
+  }
+  track->SetPatternIndex(GetIndex(), false);
+  if (track->GetTrackIndex() != event->Index()) {
+    track->SetTrackIndex(event->Index(), false);
+  }
+  ConnectTrack(*track);
+  track->SetNumberOfLines(mNumberOfLines.Value());
+  UpdateTrackIndices();
+  if (mTrackAdded.HasNotifiers()) {
+    const TPtr<TPatternTrackWasAddedObservable> added(
+        new TPatternTrackWasAddedObservable(*event, track, this, track->mAliasPatternIndex.Value()));
+    added->CopyNotifiersFrom(mTrackAdded);
+    added->Notify(TObservable::kDidChange);
+  }
+}
+
+void TPattern::OnTrackRemoved(TObservable* sender, int code) {
+  auto* event = dynamic_cast<TDocumentWasRemovedObservable*>(sender);
+  auto* track = event ? dynamic_cast<TPatternTrack*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !track) {
+    return;
+  }
+  DisconnectTrack(*track);
+  UpdateTrackIndices();
+  if (mTrackRemoved.HasNotifiers()) {
+    const TPtr<TPatternTrackWasRemovedObservable> removed(new TPatternTrackWasRemovedObservable(*event, track, this));
+    removed->CopyNotifiersFrom(mTrackRemoved);
+    removed->Notify(TObservable::kDidChange);
+  }
+}
+
+void TPattern::OnTracksSwapped(TObservable* sender, int code) {
+  auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
+  if (code != TObservable::kDidChange || !event) {
+    return;
+  }
+  UpdateTrackIndices();
+  if (mTracksSwapped.HasNotifiers()) {
+    const TPtr<TPatternTracksSwappedObservable> swapped(new TPatternTracksSwappedObservable(
+        *event, dynamic_cast<TPatternTrack*>(event->FirstNode()), dynamic_cast<TPatternTrack*>(event->SecondNode()),
+        this));
+    swapped->CopyNotifiersFrom(mTracksSwapped);
+    swapped->Notify(TObservable::kDidChange);
+  }
+}
+
+void TPattern::OnNumberOfLinesChanged(TObservable* sender, int code) {
+  // A file's count waits for OnAfterLoading, which brings it into range first.
+  if (code != TObservable::kDidChange || IsLoading()) {
+    return;
+  }
+  const int count = PatternLinesInRange(mNumberOfLines.Value());
+  for (int i = 0; i < mpTracks->Count(); ++i) {
+    mpTracks->At(i)->SetNumberOfLines(count);
+  }
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// The player layer's per-instance objects (see base/core/GlobalStorageSlots.h).
+
+#include "base/core/GlobalStorageSlots.h"
+
+enum EPlayerGlobalStorageSlot : int {
+  kGlobalStorageSlotPlayerEngine = GlobalStorageSlot(kGlobalStorageLayerPlayer, 0),
+  kGlobalStorageSlotPlayerDspDeviceFactory = GlobalStorageSlot(kGlobalStorageLayerPlayer, 1),
+  kGlobalStorageSlotMidiSyncAgent = GlobalStorageSlot(kGlobalStorageLayerPlayer, 2),
+  kGlobalStorageSlotJackTransport = GlobalStorageSlot(kGlobalStorageLayerPlayer, 3),
+  kGlobalStorageSlotNoteOnOffInputHandler = GlobalStorageSlot(kGlobalStorageLayerPlayer, 4),
+};

@@ -1,0 +1,67 @@
+#include "player/PlayerModule.h"
+
+#include "base/log/LogEntry.h"
+#include "base/memory/PreallocatedMemoryPool.h"
+#include "base/text/String.h"
+#include "model/prefs/PlayerPrefs.h"
+#include "player/MotivixLibrary.h"
+#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/live/NoteOnOffInputHandler.h"
+#include "player/sync/JackTransport.h"
+#include "player/sync/MidiSyncAgent.h"
+
+#include <cstdio>
+
+TPlayerPrefs* CreatePlayerPrefs() {
+  TPlayerPrefs* prefs = TPlayerPrefs::CreateInstance();
+  prefs->OnCreated();
+  return prefs;
+}
+
+TPlayerDspDeviceFactory* CreatePlayerDspDeviceFactory() {
+  TPlayerDspDeviceFactory* factory = TPlayerDspDeviceFactory::CreateInstance();
+  factory->OnCreated();
+  return factory;
+}
+
+TNoteOnOffInputHandler* CreateNoteOnOffInputHandler() {
+  TNoteOnOffInputHandler* handler = TNoteOnOffInputHandler::CreateInstance();
+  handler->OnCreated();
+  return handler;
+}
+
+TMidiSyncAgent* CreateMidiSyncAgent() {
+  TMidiSyncAgent* agent = TMidiSyncAgent::CreateInstance();
+  agent->OnCreated();
+  return agent;
+}
+
+TJackTransport* CreateJackTransport() {
+  TJackTransport* transport = TJackTransport::CreateInstance();
+  transport->OnCreated();
+  return transport;
+}
+
+void ReportMotivixLeak(std::size_t heldBytes) {
+  if (heldBytes <= kMotivixLeakThreshold) {
+    return;
+  }
+  char text[64];
+  std::snprintf(text, sizeof(text), "Leaked motivix memory: %zu bytes", heldBytes);
+  WriteLogEntry(TString(u"Player"), TString(text));
+}
+
+void FinalizePlayerModule() {
+  if (IsMotivixLibraryLoaded()) {
+    if (const TPreallocatedMemoryPool* pool = MotivixMemoryPool()) {
+      ReportMotivixLeak(pool->Used());
+    }
+    UnloadMotivixLibrary();
+  }
+  ReleaseMotivixMemoryPool();
+  TJackTransport::DestroyInstance();
+  TMidiSyncAgent::DestroyInstance();
+  TNoteOnOffInputHandler::DestroyInstance();
+  TPlayerDspDeviceFactory::DestroyInstance();
+  TPlayerPrefs::DestroyInstance();
+}

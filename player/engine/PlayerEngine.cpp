@@ -1,0 +1,372 @@
+// The engine's construction and destruction, its settings (pair counts, sample rate, block
+// size, the slave threads' value), its timing queries and the observers it registers.
+
+#include "player/engine/PlayerEngine.h"
+
+#include "base/core/ReadableException.h"
+#include "base/log/LogEntry.h"
+#include "base/text/String.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+#include "dsp/DspLookupTables.h"
+#include "dsp/audio/StereoBuffer.h"
+#include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "model/prefs/PlayerPrefs.h"
+#include "model/song/GlobalSongData.h"
+#include "model/song/KorvaneSong.h"
+#include "model/song/SpeedTiming.h"
+#include "player/devices/CurrentAudioSettings.h"
+#include "player/engine/PlayerEngineAutoseek.h"
+#include "player/engine/PlayerEngineMixer.h"
+#include "player/engine/PlayerEnginePdc.h"
+#include "player/engine/TickTimeCounter.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/sync/MidiSyncAgent.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace {
+
+constexpr int kSequenceQueueReserve = 128;
+// Below this playback engine version lines are timed by ticks (speed timing).
+constexpr int kFirstLinesPerBeatEngineVersion = 3;
+
+TPlayerPrefs& RequiredPlayerPrefs() {
+  TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+  if (!prefs) {
+    throw TReadableException(TString(u"The player engine needs the player preferences, which do not exist."));
+  }
+  return *prefs;
+}
+
+TAudioAndMidiDevicesHook& SettingsDevices(TAudioAndMidiDevicesHook* fallback) {
+  TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
+  return devices ? *devices : *fallback;
+}
+
+void LogEngine(const char16_t* text) { WriteLogEntry(TString(u"Player"), TString(text)); }
+
+}  // namespace
+
+TPlayerEngine::TPlayerEngine(TKorvaneSong* song, bool flag)
+    : TAudioPlayer(CurrentSampleRate(), CurrentBlockSize()),
+      mpThreadManager(TThreadManager::Instance()),
+      mpThreadCommunicator(TThreadCommunicator::Instance()),
+      mpNoDevices(std::make_unique<TAudioAndMidiDevicesHook>()),
+      mpSettingsDevices(&SettingsDevices(mpNoDevices.get())),
+      mAppliedSampleRate(mSampleRate),
+      mAppliedBlockSize(mBlockSize),
+      mClockSource(this, &RequiredPlayerPrefs().mClockSource),
+      mSyncSendClock(this, &mpSettingsDevices->mSyncSendClock),
+      mSyncSendMMC(this, &mpSettingsDevices->mSyncSendMMC),
+      mSyncSendSPP(this, &mpSettingsDevices->mSyncSendSPP),
+      mSyncSendStartStop(this, &mpSettingsDevices->mSyncSendStartStop),
+      mMetronomeIsOn(this, &RequiredPlayerPrefs().mMetronomeIsOn),
+      mMetronomeBeatsPerBar(this, &song->GlobalSongData().mMetronomeBeatsPerBar),
+      mMetronomeLinesPerBeat(this, &song->GlobalSongData().mMetronomeLinesPerBeat),
+      mMetronomeVolume(this, &song->GlobalSongData().mMetronomeVolume),
+      mMetronomePrecountIsOn(this, &RequiredPlayerPrefs().mMetronomePrecountIsOn),
+      mMetronomePrecountBars(this, &RequiredPlayerPrefs().mMetronomePrecountBars),
+      mAutoPanicIsOn(this, &RequiredPlayerPrefs().mAutoPanicIsOn),
+      mAutoPanicCpuThreshold(this, &RequiredPlayerPrefs().mAutoPanicCpuThreshold),
+      mAutoPanicTimeThreshold(this, &RequiredPlayerPrefs().mAutoPanicTimeThreshold),
+      mStopNotesOnSongPosChanges(this, &RequiredPlayerPrefs().mStopNotesOnSongPosChanges),
+      mPluginDelayCompensationIsOn(this, &RequiredPlayerPrefs().mPluginDelayCompensationIsOn),
+      mCompensateLatenciesAsTransportSlave(this, &RequiredPlayerPrefs().mCompensateLatenciesAsTransportSlave),
+      mAdjustVstTempoWithTPL(this, &song->GlobalSongData().mAdjustVstTempoWithTPL),
+      mPlaybackEngineVersion(this, &song->GlobalSongData().mPlaybackEngineVersion) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  (void)flag;
+  InitializeTransportState(*song);
+  mSequenceQueue.reserve(kSequenceQueueReserve);
+
+  mpTickTimeCounter = new TTickTimeCounter();
+  ConfigureTickCounter();
+  PublishTimeInfo();
+
+  ResolveSyncOutputDevice();
+
+  mPluginMode = true;
+  mpSongDocument = song;
+  mSettingUp = true;
+  SetInstance(this);
+  LogEngine(u"Constructing...");
+  try {
+    ResizeInputLists(mNumInputs);
+    ResizeOutputLists(mNumOutputs);
+
+    mpPlayerSong = new TPlayerSong(this, song);
+    mpPdc = new TPlayerEnginePdc(this);
+    mpMixer = new TPlayerEngineMixer(this, mpPlayerSong.Get());
+    mpAutoseek = new TPlayerEngineAutoseek(this);
+
+    BuildDspLookupTablesForSampleRate(mSampleRate);
+    ConfigureTickCounter();
+
+    RecomputeSamplePosition();
+    RecomputeBeatPositions();
+    RecomputeLoopRangeAndSongLength();
+    RecomputeActiveOutputs();
+
+    AttachObservers();
+  } catch (...) {
+    // The destructor does not run for a constructor that throws: what it would undo of the
+    // instance's state is undone here; the members go by themselves.
+    if (Instance() == this) {
+      SetInstance(nullptr);
+    }
+    throw;
+  }
+  mSettingUp = false;
+  LogEngine(u"Start running...");
+}
+
+TPlayerEngine::~TPlayerEngine() {
+  TPlayerEngineHook::Unregister(this);
+  if (Instance() == this) {
+    SetInstance(nullptr);
+  }
+  if (TMidiSyncAgent* agent = TMidiSyncAgent::Instance(); agent && agent->Engine() == this) {
+    agent->SetEngine(nullptr);
+  }
+  mTransportRequests.ReleaseAll();
+  mpSongDocument = nullptr;
+  mInPlaceInputCopies.clear();
+  mpTickTimeCounter = nullptr;
+  mpAutoseek = nullptr;
+  mpMixer = nullptr;
+  mpPdc = nullptr;
+  mpPlayerSong = nullptr;
+}
+
+TAudioAndMidiDevicesHook& TPlayerEngine::Devices() const {
+  TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
+  return devices ? *devices : *mpNoDevices;
+}
+
+void TPlayerEngine::InitializeTransportState(const TKorvaneSong& song) {
+  const TGlobalSongData& data = song.GlobalSongData();
+  mPlaying = false;
+  mPlayMode = 0;
+  mLine = 0;
+  mBlockLoopStart = 0;
+  mBlockLoopLength = 1;
+  mNominalBpm = data.mBeatsPerMin.Value();
+  mEffectiveBpm = mNominalBpm;
+  mSignatureNumerator = data.mSignatureNumerator.Value();
+  mSignatureDenominator = data.mSignatureDenominator.Value();
+  // A damaged song may hold counts below 1; they count as 1.
+  mTicksPerLine = std::max(data.mTicksPerLine.Value(), 1);
+  mLinesPerBeat = std::max(data.mLinesPerBeat.Value(), 1);
+  mLoopCoeff = data.mLoopCoeff.Value();
+  mPendingBpm = -1.0f;
+  mPendingEffectiveBpm = -1.0f;
+  mPendingTicksPerLine = -1;
+  mPendingLinesPerBeat = -1;
+  mMidiClockCount = kMidiClockCountAfterReset;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+bool TPlayerEngine::IsOutputActive(int pairIndex) {
+  return pairIndex >= 0 && pairIndex < mNumOutputs && pairIndex < static_cast<int>(mActiveOutputs.size()) &&
+         mActiveOutputs[pairIndex];
+}
+
+void TPlayerEngine::ResizeInputLists(int count) {
+  const std::size_t pairs = static_cast<std::size_t>(std::max(count, 0));
+  mInputLeft.assign(pairs, nullptr);
+  mInputRight.assign(pairs, nullptr);
+  mInPlaceInputCopies.resize(pairs);
+  for (std::unique_ptr<TStereoBuffer>& copy : mInPlaceInputCopies) {
+    if (!copy) {
+      copy = std::make_unique<TStereoBuffer>();
+    }
+    copy->SetNumFrames(mBlockSize);
+  }
+}
+
+void TPlayerEngine::ResizeOutputLists(int count) {
+  const std::size_t pairs = static_cast<std::size_t>(std::max(count, 0));
+  mOutputLeft.assign(pairs, nullptr);
+  mOutputRight.assign(pairs, nullptr);
+  mActiveOutputs.assign(pairs, false);
+}
+
+void TPlayerEngine::SetNumInputs(int count) { ResizeInputLists(count); }
+
+void TPlayerEngine::SetNumOutputs(int count) {
+  const int pairs = std::max(count, 0);
+  if (CurrentThreadRole() == kThreadRoleGui) {
+    mpSongDocument->ClampTrackOutputRoutings(pairs);
+    // The audio copies of the moved routings change on the audio thread: run those
+    // notifications now (in place while no device runs), so that the active outputs below see
+    // the new routings.
+    if (Devices().IsAudioDeviceRunning()) {
+      mpThreadCommunicator->FlushCommands(kThreadRoleAudio);
+    } else {
+      mpThreadCommunicator->FlushCommandsIfNotServed(kThreadRoleAudio);
+    }
+  }
+  if (pairs == static_cast<int>(mActiveOutputs.size())) {
+    return;
+  }
+  ResizeOutputLists(pairs);
+  mRemainingOutputSamples = mBlockSize;
+  RecomputeActiveOutputs();
+}
+
+void TPlayerEngine::RecomputeActiveOutputs() {
+  const int pairs = static_cast<int>(mActiveOutputs.size());
+  std::fill(mActiveOutputs.begin(), mActiveOutputs.end(), false);
+  const auto mark = [&](int pair) {
+    if (pair >= 0 && pair < pairs) {
+      mActiveOutputs[pair] = true;
+    }
+  };
+  for (int index = 0; index < mpPlayerSong->TrackCount(); ++index) {
+    const TPlayerTrack& track = *mpPlayerSong->Track(index);
+    const int routing = track.TrackRouting();
+    if (track.IsMasterTrack()) {
+      mark(routing);
+    } else if (routing >= 1) {
+      mark(routing - 1);
+    }
+  }
+  if ((mpSongDocument->SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) != 0) {
+    return;
+  }
+  for (int index = 0; index < mpPlayerSong->InstrumentCount(); ++index) {
+    const TPlayerInstrument& instrument = *mpPlayerSong->Instrument(index);
+    for (int chain = 0; chain < instrument.SampleEffectChainCount(); ++chain) {
+      mark(instrument.SampleEffectChainRouting(chain));
+    }
+  }
+}
+
+void TPlayerEngine::SetSampleRate(int rate) {
+  if (rate <= 0) {
+    mSampleRate = mAppliedSampleRate;
+    return;
+  }
+  ApplySampleRateChange(rate);
+}
+
+void TPlayerEngine::ApplySampleRateChange(int rate) {
+  mAppliedSampleRate = rate;
+  const bool wasSettingUp = mSettingUp;
+  mSettingUp = true;
+  TTickTimeCounter& counter = *mpTickTimeCounter;
+  const double beatsIntoLine = !counter.IsAtLineStart() ? counter.BeatsIntoLine() : 0.0;
+  ConfigureTickCounter();
+  counter.SetBeatsIntoLine(beatsIntoLine);
+  RecomputeSamplePosition();
+  PublishTimeInfo();
+  mSettingUp = wasSettingUp;
+
+  // The rate tables are built under a lock and allocate: never on the audio thread, where the
+  // hand-over built them before it posted the change.
+  if (CurrentThreadRole() != kThreadRoleAudio) {
+    BuildDspLookupTablesForSampleRate(rate);
+  }
+  for (int index = 0; index < mpPlayerSong->InstrumentCount(); ++index) {
+    mpPlayerSong->Instrument(index)->SetSampleRate(rate);
+  }
+  for (int internal = 0; internal < TPlayerSong::kInternalInstrumentCount; ++internal) {
+    mpPlayerSong->InternalInstrument(internal)->SetSampleRate(rate);
+  }
+  for (int index = 0; index < mpPlayerSong->TrackCount(); ++index) {
+    mpPlayerSong->Track(index)->SetSampleRate(rate);
+  }
+  ApplyBlockSize();
+  mpPdc->UpdateLatencies();
+  mpPdc->UpdateDelays();
+}
+
+void TPlayerEngine::SetBlockSize(int frames) {
+  if (frames <= 0) {
+    mBlockSize = mAppliedBlockSize;
+    return;
+  }
+  ApplyBlockSize();
+}
+
+void TPlayerEngine::ApplyBlockSize() {
+  mAppliedBlockSize = mBlockSize;
+  for (std::unique_ptr<TStereoBuffer>& copy : mInPlaceInputCopies) {
+    copy->SetNumFrames(mBlockSize);
+  }
+  for (int index = 0; index < mpPlayerSong->InstrumentCount(); ++index) {
+    mpPlayerSong->Instrument(index)->SetMaxBlockSize(mBlockSize);
+  }
+  for (int internal = 0; internal < TPlayerSong::kInternalInstrumentCount; ++internal) {
+    mpPlayerSong->InternalInstrument(internal)->SetMaxBlockSize(mBlockSize);
+  }
+  for (int index = 0; index < mpPlayerSong->TrackCount(); ++index) {
+    mpPlayerSong->Track(index)->SetMaxBlockSize(mBlockSize);
+  }
+  mpMixer->SetBlockSize(mBlockSize);
+}
+
+void TPlayerEngine::SetDeviceContext(void* context) {
+  if (context == mpMixer->SlaveThreadValue()) {
+    return;
+  }
+  mpMixer->SetSlaveThreadValue(context);
+  mpMixer->StopSlaveThreads();
+  mpMixer->StartSlaveThreads();
+}
+
+void TPlayerEngine::ConfigureTickCounter() {
+  mpTickTimeCounter->Configure(mPlaybackEngineVersion >= kFirstLinesPerBeatEngineVersion, mTicksPerLine,
+                               mLinesPerBeat, mNominalBpm, mEffectiveBpm, mAdjustVstTempoWithTPL, mSampleRate,
+                               nullptr, nullptr);
+}
+
+void TPlayerEngine::ResolveSyncOutputDevice() {
+  mSyncOutputDevice = Devices().MidiOutputDeviceIndex(mpSettingsDevices->mSyncOutDeviceName.Value());
+}
+
+void TPlayerEngine::AttachObservers() {
+  mpSettingsDevices->mSyncOutDeviceName.AddNotifier(this, &TPlayerEngine::OnSyncOutputChanged);
+  mpSettingsDevices->MidiDeviceListObservable().AddNotifier(this, &TPlayerEngine::OnSyncOutputChanged);
+}
+
+void TPlayerEngine::OnSyncOutputChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    ResolveSyncOutputDevice();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timing
+
+int TPlayerEngine::LinesPerBeat() const {
+  if (mPlaybackEngineVersion > 2) {
+    return mLinesPerBeat;
+  }
+  return SpeedTimingLinesPerBeat(mTicksPerLine, mAdjustVstTempoWithTPL);
+}
+
+float TPlayerEngine::RealBpm(float bpm, int ticksPerLine) const {
+  if (mPlaybackEngineVersion >= kFirstLinesPerBeatEngineVersion) {
+    return bpm;
+  }
+  if (bpm == 0.0f) {
+    return 0.0f;
+  }
+  const bool adjusted = mAdjustVstTempoWithTPL && ticksPerLine >= 1 && ticksPerLine <= 3;
+  const double ticks = adjusted ? 6.0 : std::max(ticksPerLine, 1);
+  // The form of the speed-timing tick length, so that the result rounds as a host sees it.
+  const double rate = mSampleRate > 0 ? mSampleRate : 44100.0;
+  return static_cast<float>(rate * 60.0 / (125.0 / (static_cast<double>(bpm) * 50.0) * rate * 4.0 * ticks));
+}
+
+bool IsPlayerEngineSettingUp() {
+  const TPlayerEngine* engine = TPlayerEngine::Instance();
+  return engine && engine->IsSettingUp();
+}

@@ -1,0 +1,306 @@
+#pragma once
+
+// TPlayerEngine: the audio engine of one plug-in instance. The plug-in engine owns it and
+// calls Process once per host block on the host's audio thread. For a block it follows the
+// host's transport record, runs the requests that reached it, walks the block tick by tick
+// (the event pass) so that lines, ticks, notes and phrase events land at exact samples, and
+// then mixes the block in sub-blocks (the mixing pass), split where device automation falls
+// due, into the host's outputs. Around this it keeps its musical position, tempo and timing
+// (the tick time counter), and publishes two transport records per block for its devices and
+// hosted plug-ins (mTimeInfo, and mCompensatedTimeInfo moved back by the delay compensation).
+//
+// There is one engine per instance, in its slot of the instance's global storage: Instance()
+// finds it, CreateInstance builds and installs it, DestroyInstance removes it. The installed
+// engine also fills the song model's engine hook, so the model asks it questions without
+// knowing it.
+//
+// Threads: construction, destruction, the installation and the output-pair and sample-rate
+// settings run on the GUI thread of the instance; Process, the intake's consumers, the tick
+// counter and the position and timing state run on the audio thread (Audio role). Other
+// threads reach the engine through commands and requests, through the audio copies of its
+// settings (which their notifiers keep current on the audio thread), and through the
+// published records, which any thread may read at any time.
+//
+// Real time: Process and everything it calls allocates nothing, waits on nothing and does no
+// I/O. The lists it fills are sized when the pair counts or the block size change, never in
+// Process.
+//
+//   TPlayerEngine* engine = TPlayerEngine::CreateInstance(song);   // GUI thread
+//   engine->ProcessWithoutDenormals(inLeft, inRight, outLeft, outRight, frames, &hostRecord);
+//   TPlayerEngine::DestroyInstance();
+
+#include "base/core/Ptr.h"
+#include "base/threads/Clock.h"
+#include "base/threads/CommandList.h"
+#include "dsp/audio/AudioPlayer.h"
+#include "dsp/audio/AudioValue.h"
+#include "dsp/audio/DspLoadMeter.h"
+#include "model/hooks/PlayerEngineHook.h"
+#include "player/engine/HostTimeInfo.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TAudioAndMidiDevicesHook;
+class TKorvaneSong;
+class TObservable;
+class TPlayerEngineAutoseek;
+class TPlayerEngineMixer;
+class TPlayerEnginePdc;
+class TPlayerSong;
+class TStereoBuffer;
+class TThreadCommunicator;
+class TThreadManager;
+class TTickTimeCounter;
+
+class TPlayerEngine : public TAudioPlayer, public TPlayerEngineHook {
+public:
+  // The line counter starts here, so that the first clock after a reset flushes the output.
+  static constexpr int kMidiClockCountAfterReset = 23;
+  // The cycle end while the sample editor renders through the engine.
+  static constexpr double kOfflineCycleEnd = 100000000.0;
+
+  // ---- the instance's engine (GUI thread)
+  // The engine of the calling thread's instance, or null.
+  static TPlayerEngine* Instance();
+  // Builds an engine for the song and installs it in place of the current one, which stops
+  // its slave threads meanwhile and dies with its last reference. When the new engine cannot
+  // be built or installed, the previous one (or none) is put back in full (audio player, slave
+  // threads, command hooks, sync agent) and the exception goes on.
+  static TPlayerEngine* CreateInstance(TKorvaneSong* song);
+  // Uninstalls and releases the instance's engine; nothing without one.
+  static void DestroyInstance();
+  // Stores the engine in the slot without counting a reference.
+  static void SetInstance(TPlayerEngine* engine);
+
+  // Puts itself into the instance's slot while it builds (mSettingUp raised). Throws
+  // TReadableException when the instance has no player preferences. The flag is not used.
+  explicit TPlayerEngine(TKorvaneSong* song, bool flag = false);
+  ~TPlayerEngine() override;
+
+  // ---- the audio player
+  // True for a pair below the pair count that some track or sample effect chain plays to.
+  bool IsOutputActive(int pairIndex) override;
+  void SetNumInputs(int count) override;
+  // On the GUI thread it first moves the routings that point past the new count back into it.
+  void SetNumOutputs(int count) override;
+  // A rate of 0 or less is ignored (the previous rate stays).
+  void SetSampleRate(int rate) override;
+  // A size of 0 or less is ignored (the previous size stays).
+  void SetBlockSize(int frames) override;
+  // Restarts the mixer's slave threads with a changed value.
+  void SetDeviceContext(void* context) override;
+  // Audio thread. More frames than the block size are a fault of the caller (the shells
+  // clamp); a negative count acts as 0. The host record may be null: the engine then keeps its
+  // own transport state.
+  void Process(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft, TBufferList outputsRight,
+               int frames, const THostTimeInfo* hostTimeInfo) override;
+  void PostCommand(TCommand* command, int sampleOffset) override;
+
+  // Any thread: the request runs on the audio thread at the start of the next block, in
+  // arrival order.
+  void QueueTransportRequest(TCommand* request);
+
+  // ---- the engine hook of the song model
+  bool IsSettingUp() const override { return mSettingUp; }
+  int BlockLoopCoefficient() const override { return mLoopCoeff; }
+  bool IsPlaying() const override { return mPlaying; }
+  bool IsStartPending() const override { return mStartPending; }
+  int CurrentLine() const override { return mLine; }
+  // The audio player's output count is in channel pairs.
+  int OutputPairCount() const override { return mNumOutputs; }
+  void RelocateToLine(int line, bool redirectLine) override;
+  void RequestAutomationStateUpdate() override;
+
+  // ---- timing (any thread)
+  // The song's lines per beat under lines-per-beat timing, else those of speed timing.
+  int LinesPerBeat() const;
+  // The tempo a host sees: the tempo itself under lines-per-beat timing; under speed timing
+  // bpm * 6 / ticks per line (6 ticks for 1 to 3 with mAdjustVstTempoWithTPL), 0 for 0.
+  float RealBpm(float bpm, int ticksPerLine) const;
+
+  // ---- transport records (audio thread, and the GUI thread while setting up)
+  // Refills mTimeInfo from the engine's state, and mCompensatedTimeInfo from it.
+  void PublishTimeInfo();
+  // Moves a published record on by a mixing sub-block.
+  void AdvanceTimeInfo(THostTimeInfo& record, int samples);
+
+  // ---- its parts
+  TKorvaneSong& SongDocument() const { return *mpSongDocument; }
+  TPlayerSong& PlayerSong() const { return *mpPlayerSong; }
+  TPlayerEnginePdc& Pdc() const { return *mpPdc; }
+  TPlayerEngineMixer& Mixer() const { return *mpMixer; }
+  TPlayerEngineAutoseek& Autoseek() const { return *mpAutoseek; }
+  TTickTimeCounter& TickTimeCounter() const { return *mpTickTimeCounter; }
+  TDspLoadMeter& DspLoadMeter() { return mDspLoadMeter; }
+  // The device layer the engine works with: the registered one, else one without devices.
+  TAudioAndMidiDevicesHook& Devices() const;
+  // Milliseconds of Audio-role commands since the last block; added to the next block's load.
+  float CommandMilliseconds() const { return mCommandMilliseconds; }
+  // The index of the MIDI output named by the sync settings; -1 for none.
+  int SyncOutputDevice() const { return mSyncOutputDevice; }
+
+  // The current mixing sub-block's channels of a pair (null for a pair the host did not
+  // bring); an input that shares a buffer with an output is its private copy.
+  float* InputLeft(int pair) const { return mInputLeft[pair]; }
+  float* InputRight(int pair) const { return mInputRight[pair]; }
+  float* OutputLeft(int pair) const { return mOutputLeft[pair]; }
+  float* OutputRight(int pair) const { return mOutputRight[pair]; }
+  int RemainingOutputSamples() const { return mRemainingOutputSamples; }
+
+  // ---- read directly by other parts
+  // Samples of the current block the event pass walked; -1 during the mixing pass; 0 between
+  // blocks.
+  int mSamplesDoneInBlock = 0;
+  // Raised from outside while the sample editor renders through the engine.
+  bool mOfflineProcessing = false;
+  THostTimeInfo mTimeInfo;
+  THostTimeInfo mCompensatedTimeInfo;
+
+private:
+  // Construction steps.
+  void InitializeTransportState(const TKorvaneSong& song);
+  void ConfigureTickCounter();
+  void ResizeInputLists(int count);
+  void ResizeOutputLists(int count);
+  void AttachObservers();
+
+  // Settings.
+  void ApplySampleRateChange(int rate);
+  void ApplyBlockSize();
+  void RecomputeActiveOutputs();
+  void ResolveSyncOutputDevice();
+  void OnSyncOutputChanged(TObservable* sender, int code);
+
+  // The block walk.
+  void FollowHostTransport(const THostTimeInfo& hostTimeInfo);
+  void ContinuePlaying();
+  void StopPlaying();
+  void RunEventPass(int frames);
+  void RunLineStart();
+  void RunTickStart();
+  void PrepareInputs(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft,
+                     TBufferList outputsRight, int frames);
+  void PrepareOutputs(TBufferList outputsLeft, TBufferList outputsRight, int frames);
+  void RunMixerBookkeeping(int frames);
+  void RunMixingPass(int frames);
+  void AdvanceChannelPointers(int frames);
+  void CheckAutoPanic(int frames);
+
+  // Position bookkeeping.
+  void RecomputeSamplePosition();
+  void RecomputeBeatPositions();
+  void RecomputeLoopRangeAndSongLength();
+
+  // The command timing hooks of the Audio role.
+  static void BeforeAudioCommands(void* engine);
+  static void AfterAudioCommands(void* engine);
+  // Installs the engine as the instance's audio player, the sync agent's engine, the song
+  // model's engine hook and the owner of the Audio role's command hooks; Detach empties them.
+  static void Attach(TPlayerEngine* engine);
+  static void Detach();
+
+  TPtr<TPlayerSong> mpPlayerSong;
+  TPtr<TPlayerEnginePdc> mpPdc;
+  TPtr<TPlayerEngineMixer> mpMixer;
+  TPtr<TPlayerEngineAutoseek> mpAutoseek;
+  TPtr<TTickTimeCounter> mpTickTimeCounter;
+  TDspLoadMeter mDspLoadMeter;
+  TStopwatch mCommandStopwatch;
+  float mCommandMilliseconds = 0.0f;
+  TThreadManager* mpThreadManager;
+  TThreadCommunicator* mpThreadCommunicator;
+  // The device layer of an instance without one.
+  std::unique_ptr<TAudioAndMidiDevicesHook> mpNoDevices;
+  // The layer whose sync settings the audio copies follow.
+  TAudioAndMidiDevicesHook* mpSettingsDevices;
+
+  // ---- transport, position, tempo and line timing
+  bool mPlaying = false;
+  bool mStartPending = false;
+  int mPlayMode = 0;
+  int mLoopCoeff = 4;
+  int mBlockLoopStart = 0;
+  int mBlockLoopLength = 1;
+  int mSequenceLoopRange[2] = {-1, -1};
+  int mSignatureNumerator = 4;
+  int mSignatureDenominator = 4;
+  float mPendingEffectiveBpm = -1.0f;
+  float mEffectiveBpm = 120.0f;
+  float mPendingBpm = -1.0f;
+  float mNominalBpm = 120.0f;
+  int mPendingTicksPerLine = -1;
+  int mTicksPerLine = 12;
+  int mPendingLinesPerBeat = -1;
+  int mLinesPerBeat = 4;
+  int mLine = 0;
+  bool mFreshLine = false;
+  int mSequencePosition = 0;
+  std::vector<int> mSequenceQueue;
+  int mStoppedLines = 0;
+  double mPatternStartBeats = 0.0;
+  double mLineStartBeats = 0.0;
+  double mUnshuffledLineStartBeats = 0.0;
+  double mLoopStartBeats = 0.0;
+  double mLoopEndBeats = 0.0;
+  double mSongLengthBeats = 0.0;
+  bool mPositionChanged = false;
+  bool mTimeInfoRelocated = false;
+  bool mSongPositionPointerDue = false;
+  int mMidiClockCount = kMidiClockCountAfterReset;
+  double mMidiClockRemainder = 0.0;
+  bool mRechaseRequested = true;
+  bool mSongTimeCachesStale = false;
+  TStopwatch mBlockStopwatch;
+  bool mTempoChangeGuard = false;
+
+  // ---- the block's channels
+  THostTimeInfo mLastHostTimeInfo;
+  std::vector<float*> mOutputLeft;
+  std::vector<float*> mOutputRight;
+  int mRemainingOutputSamples = 0;
+  std::vector<float*> mInputLeft;
+  std::vector<float*> mInputRight;
+  std::vector<std::unique_ptr<TStereoBuffer>> mInPlaceInputCopies;
+  std::vector<bool> mActiveOutputs;
+  // The rate and block size applied last, which a rejected setting restores.
+  int mAppliedSampleRate;
+  int mAppliedBlockSize;
+
+  // ---- intake
+  // Requests that run at the start of the next block.
+  TCommandList mTransportRequests;
+
+  std::atomic<int32_t> mPendingAutoPanics{0};
+
+  // ---- audio copies of settings
+  TAudioValue<int> mClockSource;
+  TAudioValue<bool> mSyncSendClock;
+  TAudioValue<bool> mSyncSendMMC;
+  TAudioValue<bool> mSyncSendSPP;
+  TAudioValue<bool> mSyncSendStartStop;
+  TAudioValue<bool> mMetronomeIsOn;
+  TAudioValue<int> mMetronomeBeatsPerBar;
+  TAudioValue<int> mMetronomeLinesPerBeat;
+  TAudioValue<float> mMetronomeVolume;
+  TAudioValue<bool> mMetronomePrecountIsOn;
+  TAudioValue<int> mMetronomePrecountBars;
+  TAudioValue<bool> mAutoPanicIsOn;
+  TAudioValue<int> mAutoPanicCpuThreshold;
+  TAudioValue<int> mAutoPanicTimeThreshold;
+  TAudioValue<bool> mStopNotesOnSongPosChanges;
+  TAudioValue<bool> mPluginDelayCompensationIsOn;
+  TAudioValue<bool> mCompensateLatenciesAsTransportSlave;
+  TAudioValue<bool> mAdjustVstTempoWithTPL;
+  TAudioValue<int> mPlaybackEngineVersion;
+
+  int mSyncOutputDevice = -1;
+  bool mPluginMode = true;
+  TPtr<TKorvaneSong> mpSongDocument;
+  bool mSettingUp = false;
+};
+
+// True while the instance's engine exists and is being built or changes its sample rate.
+bool IsPlayerEngineSettingUp();

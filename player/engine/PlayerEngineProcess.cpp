@@ -1,0 +1,236 @@
+// The engine's block walk: the host follow, the block-start requests, the event pass that walks
+// the block tick by tick, the preparation of the host's channels and the mixing pass.
+// Everything here runs on the audio thread and allocates nothing.
+
+#include "player/engine/PlayerEngine.h"
+
+#include "base/threads/ThreadManager.h"
+#include "dsp/audio/BufferArithmetic.h"
+#include "dsp/audio/StereoBuffer.h"
+#include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "model/song/GlobalSongData.h"
+#include "model/song/KorvaneSong.h"
+#include "player/engine/PlayerEngineMixer.h"
+#include "player/engine/PlayerEnginePdc.h"
+#include "player/engine/TickTimeCounter.h"
+#include "player/live/NoteOnOffInputHandler.h"
+#include "player/song/PlayerRecordManager.h"
+#include "player/song/PlayerSong.h"
+
+#include <algorithm>
+#include <cassert>
+
+void TPlayerEngine::Process(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft,
+                            TBufferList outputsRight, int frames, const THostTimeInfo* hostTimeInfo) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  assert(frames <= mBlockSize && "the shells clamp a block to the block size");
+  const int n = std::max(frames, 0);
+
+  mDspLoadMeter.Start();
+  Devices().SyncWithMidiInputThread();
+  if (hostTimeInfo) {
+    FollowHostTransport(*hostTimeInfo);
+  }
+  mTransportRequests.RunAll();
+
+  mBlockStopwatch.Restart();
+  mSamplesDoneInBlock = 0;
+  PublishTimeInfo();
+  RunEventPass(n);
+  mSamplesDoneInBlock = -1;
+
+  PrepareInputs(inputsLeft, inputsRight, outputsLeft, outputsRight, n);
+  PrepareOutputs(outputsLeft, outputsRight, n);
+  if (mpPdc->mNeedsLatencyUpdate) {
+    mpPdc->UpdateLatencies();
+  }
+  if (mpPdc->mNeedsDelayUpdate) {
+    mpPdc->UpdateDelays();
+  }
+  RunMixerBookkeeping(n);
+  RunMixingPass(n);
+
+  mSamplesDoneInBlock = 0;
+  PublishTimeInfo();
+  mDspLoadMeter.Stop(n, mSampleRate, mCommandMilliseconds);
+  mCommandMilliseconds = 0.0f;
+  if (mAutoPanicIsOn && !mOfflineProcessing) {
+    CheckAutoPanic(n);
+  }
+}
+
+void TPlayerEngine::FollowHostTransport(const THostTimeInfo& hostTimeInfo) {
+  if (hostTimeInfo.Has(THostTimeInfo::kPlayingValid)) {
+    if (hostTimeInfo.mPlaying && !mPlaying) {
+      ContinuePlaying();
+    } else if (!hostTimeInfo.mPlaying && mPlaying) {
+      StopPlaying();
+    }
+  }
+  mLastHostTimeInfo = hostTimeInfo;
+}
+
+void TPlayerEngine::ContinuePlaying() {
+  if (mPlaying) {
+    return;
+  }
+  mPlaying = true;
+  mpSongDocument->GlobalSongData().mPlaying.SetValue(true);
+}
+
+void TPlayerEngine::StopPlaying() {
+  mPlaying = false;
+  mStartPending = false;
+  mpSongDocument->GlobalSongData().mPlaying.SetValue(false);
+}
+
+void TPlayerEngine::CheckAutoPanic(int frames) {}
+
+// ---------------------------------------------------------------------------------------------
+// The event pass
+
+void TPlayerEngine::RunEventPass(int frames) {
+  TTickTimeCounter& counter = *mpTickTimeCounter;
+  int remaining = frames;
+  while (remaining > 0) {
+    if (counter.IsAtLineStart()) {
+      RunLineStart();
+    }
+    if (counter.IsAtTickStart()) {
+      RunTickStart();
+    }
+    const int piece = std::min(remaining, counter.SamplesLeftInTick());
+    mpPlayerSong->RunTrackDevicePlayers(piece);
+    int left = piece;
+    while (left > 0) {
+      const int step = left;
+      counter.AdvanceToNextTick(mPlaying, step);
+      left -= step;
+      mSamplesDoneInBlock += step;
+    }
+    remaining -= piece;
+  }
+}
+
+void TPlayerEngine::RunLineStart() {
+  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+    input->ProcessLine(mLine, mPlaying);
+  }
+  mpPlayerSong->ProcessLine();
+}
+
+void TPlayerEngine::RunTickStart() {
+  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+    input->ProcessTickGlides(mpTickTimeCounter->mTick);
+  }
+  mpPlayerSong->ProcessTick();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The host's channels
+
+void TPlayerEngine::PrepareInputs(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft,
+                                  TBufferList outputsRight, int frames) {
+  const int pairs = std::min({inputsLeft.mCount, inputsRight.mCount, static_cast<int>(mInputLeft.size())});
+  // A host may hand one buffer as an input and an output channel; the outputs are cleared
+  // before mixing, so such an input is read from a copy. Any output channel counts, not only
+  // the pair's own: a host that shifts its pairs shares across them.
+  const auto isOutputChannel = [&](const float* channel) {
+    for (int pair = 0; pair < outputsLeft.mCount; ++pair) {
+      if (outputsLeft.mChannels[pair] == channel) {
+        return true;
+      }
+    }
+    for (int pair = 0; pair < outputsRight.mCount; ++pair) {
+      if (outputsRight.mChannels[pair] == channel) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (int pair = 0; pair < pairs; ++pair) {
+    float* left = inputsLeft.mChannels[pair];
+    float* right = inputsRight.mChannels[pair];
+    if (isOutputChannel(left) || isOutputChannel(right)) {
+      TStereoBuffer& copy = *mInPlaceInputCopies[pair];
+      CopyStereoBuffers(left, right, copy.Left(), copy.Right(), std::min(frames, copy.NumFrames()));
+      left = copy.Left();
+      right = copy.Right();
+    }
+    mInputLeft[pair] = left;
+    mInputRight[pair] = right;
+  }
+  for (int pair = pairs; pair < static_cast<int>(mInputLeft.size()); ++pair) {
+    mInputLeft[pair] = nullptr;
+    mInputRight[pair] = nullptr;
+  }
+}
+
+void TPlayerEngine::PrepareOutputs(TBufferList outputsLeft, TBufferList outputsRight, int frames) {
+  const int pairs = std::min({outputsLeft.mCount, outputsRight.mCount, static_cast<int>(mOutputLeft.size())});
+  for (int pair = 0; pair < pairs; ++pair) {
+    float* left = outputsLeft.mChannels[pair];
+    float* right = outputsRight.mChannels[pair];
+    std::fill_n(left, frames, 0.0f);
+    if (right != left) {
+      std::fill_n(right, frames, 0.0f);
+    }
+    mOutputLeft[pair] = left;
+    mOutputRight[pair] = right;
+  }
+  for (int pair = pairs; pair < static_cast<int>(mOutputLeft.size()); ++pair) {
+    mOutputLeft[pair] = nullptr;
+    mOutputRight[pair] = nullptr;
+  }
+  mRemainingOutputSamples = frames;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The mixing pass
+
+void TPlayerEngine::RunMixerBookkeeping(int frames) {
+  TPlayerEngineMixer& mixer = *mpMixer;
+  mixer.UpdateInstrumentTrackSets();
+  if (mixer.mNeedsReplan) {
+    mixer.mSamplesSinceRebalance = 0;
+    mixer.Replan(false);
+    return;
+  }
+  mixer.mSamplesSinceRebalance += frames;
+  if (mSampleRate > 0 && mixer.mSamplesSinceRebalance >= mSampleRate) {
+    const int remainder = mixer.mSamplesSinceRebalance - mSampleRate;
+    mixer.Replan(true);
+    mixer.mSamplesSinceRebalance = remainder;
+  }
+}
+
+void TPlayerEngine::RunMixingPass(int frames) {
+  int remaining = frames;
+  while (remaining > 0) {
+    const int piece = remaining;
+    if (!mOfflineProcessing) {
+      mpPlayerSong->RecordManager().ProcessInput(mInputLeft.data(), mInputRight.data(),
+                                                 static_cast<int>(mInputLeft.size()), mOutputLeft.data(),
+                                                 mOutputRight.data(), static_cast<int>(mOutputLeft.size()), piece);
+    }
+    mpMixer->Process(piece);
+    Devices().SyncWithMidiInputThread();
+    remaining -= piece;
+    if (remaining > 0) {
+      mRemainingOutputSamples -= piece;
+      AdvanceChannelPointers(piece);
+      AdvanceTimeInfo(mTimeInfo, piece);
+      AdvanceTimeInfo(mCompensatedTimeInfo, piece);
+    }
+  }
+}
+
+void TPlayerEngine::AdvanceChannelPointers(int frames) {
+  for (std::vector<float*>* channels : {&mOutputLeft, &mOutputRight, &mInputLeft, &mInputRight}) {
+    for (float*& channel : *channels) {
+      if (channel) {
+        channel += frames;
+      }
+    }
+  }
+}

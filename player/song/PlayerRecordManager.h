@@ -1,0 +1,23 @@
+#pragma once
+
+// TPlayerRecordManager: the audio half of the sample recorder, owned by the playing song. The
+// engine hands it every mixing sub-block's input and output pointers before the mixer runs.
+//
+// This form records nothing. Audio thread, except construction.
+
+#include "dsp/audio/AudioObject.h"
+
+class TPlayerSong;
+
+class TPlayerRecordManager : public TAudioObject {
+public:
+  explicit TPlayerRecordManager(TPlayerSong* song) : mpSong(song) {}
+
+  // Pair lists of the engine (left and right channel pointers per pair) and the sub-block's
+  // length.
+  void ProcessInput(float* const* inputsLeft, float* const* inputsRight, int inputCount, float* const* outputsLeft,
+                    float* const* outputsRight, int outputCount, int frames) {}
+
+private:
+  TPlayerSong* mpSong;
+};

@@ -1,0 +1,7 @@
+#include "player/sync/JackTransport.h"
+
+#include "base/threads/ThreadManager.h"
+
+TJackTransport::TJackTransport() : TObserver(kThreadRoleGui) {}
+
+TJackTransport::~TJackTransport() = default;

@@ -1,0 +1,53 @@
+#include "base/vector/VectorDispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The flags of the first processor that the kernel lists.
+std::set<std::string> KernelProcessorFlags() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("flags", 0) == 0) {
+      std::istringstream words(line.substr(line.find(':') + 1));
+      std::set<std::string> flags;
+      for (std::string word; words >> word;) {
+        flags.insert(word);
+      }
+      return flags;
+    }
+  }
+  return {};
+}
+
+TEST(VectorDispatchTest, TheFeatureMaskAgreesWithTheKernelsProcessorFlags) {
+  const std::set<std::string> flags = KernelProcessorFlags();
+  if (flags.empty()) {
+    GTEST_SKIP() << "no processor flags in /proc/cpuinfo";
+  }
+  struct TFeatureFlagCase {
+    EProcessorFeature mFeature;
+    const char* mFlag;
+  };
+  const TFeatureFlagCase cases[] = {
+      {kProcessorFeatureSse2, "sse2"},     {kProcessorFeatureSse3, "pni"},   {kProcessorFeatureSsse3, "ssse3"},
+      {kProcessorFeatureSse41, "sse4_1"},  {kProcessorFeatureSse42, "sse4_2"}, {kProcessorFeatureAvx, "avx"},
+      {kProcessorFeatureAvx2, "avx2"},     {kProcessorFeatureFma, "fma"},    {kProcessorFeatureAvx512f, "avx512f"},
+  };
+  const uint32_t mask = ProcessorFeatureMask();
+  uint32_t known = 0;
+  for (const TFeatureFlagCase& c : cases) {
+    SCOPED_TRACE(c.mFlag);
+    EXPECT_EQ((mask & c.mFeature) != 0, flags.count(c.mFlag) != 0);
+    known |= c.mFeature;
+  }
+  EXPECT_EQ(mask & ~known, 0u);
+}
+
+}  // namespace

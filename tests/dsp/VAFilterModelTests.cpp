@@ -1,0 +1,459 @@
+#include "dsp/filters/va/VA2PoleFilter.h"
+#include "dsp/filters/va/VACombFilter.h"
+#include "dsp/filters/va/VADecimatorFilter.h"
+#include "dsp/filters/va/VADistortionFilter.h"
+#include "dsp/filters/va/VAKorg35Filter.h"
+#include "dsp/filters/va/VAModulationFilter.h"
+#include "dsp/filters/va/VAMoogLadderFilter.h"
+#include "dsp/filters/va/VARolandDiodeFilter.h"
+#include "dsp/filters/va/VAVowelFilter.h"
+#include "dsp/fft/LogFrequencyResponse.h"
+#include "tests/support/AllocationTrap.h"
+
+#include "tests/dsp/DspTestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+constexpr double kModelRate = 44100.0;
+
+// A sine of `frequency` Hz at amplitude 0.01 of the nominal scale, small enough that the
+// integrators' clips stay linear even at high resonance.
+std::vector<float> ModelTestSine(double frequency, int count) {
+  std::vector<float> samples(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    samples[static_cast<std::size_t>(i)] =
+        static_cast<float>(0.01 * std::sin(2.0 * std::numbers::pi * frequency * i / kModelRate));
+  }
+  return samples;
+}
+
+// A busy signal with loud and quiet parts, so that clips and the drive stage have work.
+std::vector<float> ModelTestNoise(int count, uint32_t seed) {
+  std::vector<float> samples = DspTestNoise(count, seed);
+  for (int i = 0; i < count; ++i) {
+    samples[static_cast<std::size_t>(i)] *= i % 512 < 256 ? 3.0f : 0.2f;
+  }
+  return samples;
+}
+
+// The largest magnitude of the second half of a block, after the filter settled.
+double ModelSettledPeak(const std::vector<float>& samples) {
+  double peak = 0.0;
+  for (std::size_t i = samples.size() / 2; i < samples.size(); ++i) {
+    peak = std::max(peak, std::fabs(static_cast<double>(samples[i])));
+  }
+  return peak;
+}
+
+TEST(VAFilterModelTest, TheModelsEdgeValues) {
+  TVA2PoleFilter clean;
+  clean.SetParameters(0, 1000.0, kModelRate, 0.0, 0.0);
+  EXPECT_DOUBLE_EQ(clean.mOutputScale, 1.0 / (1.0 - 0.04375));
+  clean.SetParameters(0, 1000.0, kModelRate, 1.0, 0.0);
+  EXPECT_DOUBLE_EQ(clean.mOutputScale, 1.0 / 2.9125);
+  clean.SetParameters(4, 1000.0, kModelRate, 0.0, 0.0);
+  EXPECT_DOUBLE_EQ(clean.mK, 0.25);
+  clean.SetParameters(4, 1000.0, kModelRate, 1.0, 0.0);
+  EXPECT_NEAR(clean.mK, 13.33, 0.01);
+
+  TVAKorg35Filter k35;
+  k35.SetParameters(0, 1000.0, kModelRate, 0.0, 0.0);
+  EXPECT_DOUBLE_EQ(k35.mK, 0.009);
+  EXPECT_NEAR(k35.mMakeUpGain, 111.1, 0.02);
+  k35.SetParameters(0, 1000.0, kModelRate, 1.0, 1.0);
+  EXPECT_DOUBLE_EQ(k35.mK, 2.0);
+
+  TVAMoogLadderFilter moog;
+  moog.SetParameters(0, 1000.0, kModelRate, 0.0, 0.0);
+  EXPECT_EQ(moog.mK, 0.0);
+  EXPECT_NEAR(moog.mMakeUpGain, 1.0000185, 1e-7);
+  moog.SetParameters(0, 1000.0, kModelRate, 1.0, 0.0);
+  EXPECT_DOUBLE_EQ(moog.mK, 3.98);
+  EXPECT_NEAR(moog.mMakeUpGain, 2.06307, 1e-5);
+  moog.SetParameters(0, 1000.0, kModelRate, 1.0, 1.0);
+  EXPECT_DOUBLE_EQ(moog.mK, 3.9996);
+  for (const double resonance : {0.0, 0.4, 1.0}) {
+    moog.SetParameters(8, 1000.0, kModelRate, resonance, 0.0);
+    EXPECT_EQ(moog.mMakeUpGain, 4.0);
+    moog.SetParameters(9, 1000.0, kModelRate, resonance, 0.0);
+    EXPECT_EQ(moog.mMakeUpGain, 2.0);
+    moog.SetParameters(5, 1000.0, kModelRate, resonance, 0.0);
+    EXPECT_DOUBLE_EQ(moog.mMakeUpGain, 1.0 - 0.36 * resonance * resonance);
+  }
+
+  TVARolandDiodeFilter diode;
+  diode.SetParameters(1000.0, kModelRate, 0.0, 0.0);
+  EXPECT_EQ(diode.mK, 0.0);
+  EXPECT_DOUBLE_EQ(diode.mMakeUpGain, 1.05);
+  diode.SetParameters(1000.0, kModelRate, 1.0, 0.0);
+  EXPECT_DOUBLE_EQ(diode.mK, 17.0);
+  EXPECT_DOUBLE_EQ(diode.mMakeUpGain, 7.65);
+  diode.SetParameters(1000.0, kModelRate, 1.0, 1.0);
+  EXPECT_DOUBLE_EQ(diode.mK, 17.099);
+  EXPECT_NEAR(diode.mMakeUpGain, 7.73, 1e-3);
+  diode.SetParameters(30000.0, kModelRate, 0.5, 0.0);
+  EXPECT_NEAR(diode.mWc, 0.9067, 1e-4);
+  EXPECT_DOUBLE_EQ(diode.mWc, std::numbers::pi * 18000.0 / (std::sqrt(2.0) * kModelRate));
+
+  TVACombFilter comb;
+  struct TCombDelayCase {
+    double mNote;
+    double mSampleRate;
+    float mDelay;
+    float mTolerance;
+  };
+  const TCombDelayCase delays[] = {
+      {69.0, 44100.0, 100.227f, 1e-3f}, {0.0, 44100.0, 5091.2f, 0.1f}, {1.0, 44100.0, 5091.2f, 0.1f},
+      {0.0, 192000.0, 16383.0f, 0.0f},  {5.0, 192000.0, 16383.0f, 0.0f},
+  };
+  for (const TCombDelayCase& c : delays) {
+    SCOPED_TRACE(c.mNote);
+    comb.SetParameters(c.mNote, c.mSampleRate, 0.5, 0.0);
+    EXPECT_NEAR(comb.mState[0].mGlide.mTarget, c.mDelay, c.mTolerance);
+    EXPECT_EQ(comb.mState[1].mGlide.mTarget, comb.mState[0].mGlide.mTarget);
+  }
+  comb.SetParameters(69.0, kModelRate, 1.0, 0.0);
+  EXPECT_EQ(comb.mFeedback, 0.985);
+  comb.SetParameters(69.0, kModelRate, 0.25, 0.0);
+  EXPECT_EQ(comb.mFeedback, 0.5);
+  comb.SetParameters(69.0, kModelRate, -0.25, 0.0);
+  EXPECT_EQ(comb.mFeedback, 0.0);
+}
+
+TEST(VAFilterModelTest, TheBandPassOfABandwidthPassesItsCentreAndTheBandStopRemovesIt) {
+  constexpr double kCentre = 1000.0;
+  const std::vector<float> input = ModelTestSine(kCentre, 44100);
+  for (const double resonance : {0.0, 0.5, 1.0}) {
+    SCOPED_TRACE(resonance);
+    TVA2PoleFilter bandPass;
+    bandPass.SetParameters(3, kCentre, kModelRate, resonance, 0.0);
+    std::vector<float> passed = input;
+    bandPass.Process(passed.data(), static_cast<int>(passed.size()));
+    EXPECT_NEAR(ModelSettledPeak(passed), 0.01, 0.0001);
+
+    TVA2PoleFilter bandStop;
+    bandStop.SetParameters(4, kCentre, kModelRate, resonance, 0.0);
+    std::vector<float> removed = input;
+    bandStop.Process(removed.data(), static_cast<int>(removed.size()));
+    EXPECT_LT(ModelSettledPeak(removed), 0.0001);
+  }
+}
+
+TEST(VAFilterModelTest, TheKorg35LowPassPassesDcAtUnityAndStaysBoundedAtFullResonance) {
+  TVAKorg35Filter quiet;
+  quiet.SetParameters(0, 1000.0, kModelRate, 0.0, 0.0);
+  std::vector<float> dc(8192, 0.25f);
+  quiet.Process(dc.data(), static_cast<int>(dc.size()));
+  EXPECT_NEAR(dc.back(), 0.25f, 0.25f * 1e-3f);
+
+  TVAKorg35Filter loud;
+  loud.SetParameters(0, 1000.0, kModelRate, 1.0, 1.0);
+  std::vector<float> noise = ModelTestNoise(44100, 17u);
+  loud.Process(noise.data(), static_cast<int>(noise.size()));
+  for (const float sample : noise) {
+    ASSERT_TRUE(std::isfinite(sample));
+    ASSERT_LT(std::fabs(sample), 10.0f);
+  }
+}
+
+TEST(VAFilterModelTest, TheVowelPositionsPickTheirFormantsAndADriveChangeRecomputesOnlyTheStage) {
+  struct TVowelCase {
+    double mPosition;
+    double mFormants[3];
+  };
+  const TVowelCase cases[] = {
+      {0.0, {570, 840, 2410}},
+      {0.5, {491.875, 0.9375 * 1350 + 0.0625 * 1190, 0.9375 * 1690 + 0.0625 * 2390}},
+      {1.0, {270, 2290, 3010}},
+      // Outside 0 .. 1 the nearest end.
+      {-0.5, {570, 840, 2410}},
+      {3.0, {270, 2290, 3010}},
+  };
+  for (const TVowelCase& c : cases) {
+    SCOPED_TRACE(c.mPosition);
+    TVAVowelFilter vowel;
+    vowel.SetParameters(c.mPosition, kModelRate, 0.5, 0.0);
+    for (int s = 0; s < 3; ++s) {
+      EXPECT_DOUBLE_EQ(vowel.mSections[s].mInputs.mInputs[0], c.mFormants[s]);
+    }
+  }
+  TVAVowelFilter vowel;
+  vowel.SetParameters(0.3, kModelRate, 0.5, 0.0);
+  EXPECT_DOUBLE_EQ(vowel.mResonanceGain, 1.0 + 18.0 * 0.0625);
+  // Marks that a recomputation would overwrite.
+  vowel.mSections[1].mG = -1.0;
+  vowel.mResonanceGain = -2.0;
+  vowel.SetParameters(0.3, kModelRate, 0.5, 0.6);
+  EXPECT_EQ(vowel.mSections[1].mG, -1.0);
+  EXPECT_EQ(vowel.mResonanceGain, -2.0);
+  EXPECT_EQ(vowel.mDriveStage.mDrive, 0.6);
+  EXPECT_DOUBLE_EQ(vowel.mDriveStage.mPreGain, 9.0);
+  vowel.SetParameters(0.31, kModelRate, 0.5, 0.6);
+  EXPECT_NE(vowel.mSections[1].mG, -1.0);
+}
+
+TEST(VAFilterModelTest, AModeChangeOfTheLadderKeepsItsStates) {
+  TVAMoogLadderFilter moog;
+  moog.SetParameters(0, 2000.0, kModelRate, 0.5, 0.0);
+  std::vector<float> noise = ModelTestNoise(256, 3u);
+  moog.Process(noise.data(), static_cast<int>(noise.size()));
+  const TVAMoogLadderChannel before = moog.mState[0];
+  moog.SetParameters(8, 2000.0, kModelRate, 0.5, 0.0);
+  EXPECT_EQ(std::memcmp(&before, &moog.mState[0], sizeof(before)), 0);
+  EXPECT_EQ(moog.mWeights[2], 1.0);
+  EXPECT_EQ(moog.mWeights[3], -2.0);
+}
+
+TEST(VAFilterModelTest, ANewCombStartsAtFiveHundredAndGlidesByFourPerSample) {
+  TVACombFilter comb;
+  EXPECT_EQ(comb.mState[0].mGlide.mCurrent, 500.0f);
+  comb.SetParameters(69.0, kModelRate, 0.5, 0.0);
+  std::vector<float> silence(10, 0.0f);
+  comb.Process(silence.data(), 1);
+  EXPECT_FLOAT_EQ(comb.mState[0].mGlide.mCurrent, 496.0f);
+  comb.Process(silence.data(), 9);
+  EXPECT_FLOAT_EQ(comb.mState[0].mGlide.mCurrent, 460.0f);
+  // The mono block took channel 1 along.
+  EXPECT_EQ(comb.mState[1].mGlide.mCurrent, comb.mState[0].mGlide.mCurrent);
+  EXPECT_EQ(comb.mState[1].mWritePosition, 10);
+  // An unchanged note leaves the glide running as it is; Reset ends it at the target.
+  comb.SetParameters(69.0, kModelRate, 0.5, 0.0);
+  EXPECT_GT(comb.mState[0].mGlide.mRemainingSteps, 0);
+  comb.Reset();
+  EXPECT_EQ(comb.mState[0].mGlide.mRemainingSteps, 0);
+  EXPECT_EQ(comb.mState[0].mGlide.mCurrent, comb.mState[0].mGlide.mTarget);
+  EXPECT_EQ(comb.mState[0].mWritePosition, 0);
+}
+
+// A feedback comb at full resonance rings at its note: the impulse comes back every delay.
+TEST(VAFilterModelTest, TheCombEchoesItsInputAfterTheDelay) {
+  TVACombFilter comb;
+  comb.Reset();
+  comb.SetParameters(69.0, kModelRate, 1.0, 0.0);
+  comb.mState[0].mGlide.SnapToTarget();
+  std::vector<float> impulse(400, 0.0f);
+  impulse[0] = 1.0f;
+  comb.Process(impulse.data(), static_cast<int>(impulse.size()));
+  EXPECT_FLOAT_EQ(impulse[0], 1.0f);
+  // 100.227 samples: the echo lies between samples 100 and 101, the second one near 200.
+  EXPECT_GT(std::fabs(impulse[100]) + std::fabs(impulse[101]), 0.3f);
+  EXPECT_LT(std::fabs(impulse[50]), 1e-6f);
+  EXPECT_GT(std::fabs(impulse[200]) + std::fabs(impulse[201]), 0.2f);
+}
+
+// ---- the frame's rules, for every model
+
+struct T2PoleModel {
+  using TModel = TVA2PoleFilter;
+  static void SetUp(TModel& m, double drive) { m.SetParameters(0, 1200.0, kModelRate, 0.7, drive); }
+};
+struct TVowelModel {
+  using TModel = TVAVowelFilter;
+  static void SetUp(TModel& m, double drive) { m.SetParameters(0.37, kModelRate, 0.7, drive); }
+};
+struct TKorg35Model {
+  using TModel = TVAKorg35Filter;
+  static void SetUp(TModel& m, double drive) { m.SetParameters(1, 1200.0, kModelRate, 0.7, drive); }
+};
+struct TMoogModel {
+  using TModel = TVAMoogLadderFilter;
+  static void SetUp(TModel& m, double drive) { m.SetParameters(0, 1200.0, kModelRate, 0.7, drive); }
+};
+struct TDiodeModel {
+  using TModel = TVARolandDiodeFilter;
+  static void SetUp(TModel& m, double drive) { m.SetParameters(1200.0, kModelRate, 0.7, drive); }
+};
+struct TCombModel {
+  using TModel = TVACombFilter;
+  static void SetUp(TModel& m, double drive) { m.SetParameters(57.0, kModelRate, 0.7, drive); }
+  // Field by field: the glide's padding is no state.
+  static bool SameChannels(const TModel& m) {
+    const TVACombChannel& a = m.mState[0];
+    const TVACombChannel& b = m.mState[1];
+    return a.mWritePosition == b.mWritePosition && a.mGlide.mRemainingSteps == b.mGlide.mRemainingSteps &&
+           a.mGlide.mStepSize == b.mGlide.mStepSize && a.mGlide.mIncrement == b.mGlide.mIncrement &&
+           a.mGlide.mTarget == b.mGlide.mTarget && a.mGlide.mCurrent == b.mGlide.mCurrent;
+  }
+};
+
+struct TDecimatorModel {
+  using TModel = TVADecimatorFilter;
+  static void SetUp(TModel& m, double drive) { m.SetParameters(9000.0, kModelRate, 0.6, drive); }
+};
+struct TDistortionModel {
+  using TModel = TVADistortionFilter;
+  // Tone 0.5: a flat shelf after the shaper.
+  static void SetUp(TModel& m, double drive) { m.SetParameters(1, 0.5, kModelRate, 0.6, drive); }
+  static bool SameChannels(const TModel& m) {
+    return m.mShelf.mS1[0] == m.mShelf.mS1[1] && m.mShelf.mS2[0] == m.mShelf.mS2[1];
+  }
+};
+struct TModulationModel {
+  using TModel = TVAModulationFilter;
+  static void SetUp(TModel& m, double drive) { m.SetParameters(3, 60.0, kModelRate, 0.8, drive); }
+  static bool SameChannels(const TModel& m) {
+    const TBlepOscillator& a = m.mState[0];
+    const TBlepOscillator& b = m.mState[1];
+    return a.mSampleRate == b.mSampleRate && a.mFrequency == b.mFrequency && a.mShape == b.mShape &&
+           a.mPhase == b.mPhase && a.mW == b.mW && a.mDt == b.mDt && a.mIntegrator == b.mIntegrator &&
+           a.mLeak == b.mLeak;
+  }
+};
+
+template <class TModelKind>
+bool SameModelChannels(const typename TModelKind::TModel& m) {
+  if constexpr (requires { TModelKind::SameChannels(m); }) {
+    return TModelKind::SameChannels(m);
+  } else {
+    return std::memcmp(&m.mState[0], &m.mState[1], sizeof(m.mState[0])) == 0;
+  }
+}
+
+template <class TModelKind>
+class VAFilterFrameRulesTest : public ::testing::Test {
+protected:
+  using TModel = typename TModelKind::TModel;
+  static std::vector<unsigned char> Bytes(const TModel& model) {
+    const unsigned char* begin = reinterpret_cast<const unsigned char*>(&model);
+    return std::vector<unsigned char>(begin, begin + sizeof(TModel));
+  }
+};
+
+using TVAFilterModels = ::testing::Types<T2PoleModel, TVowelModel, TKorg35Model, TMoogModel, TDiodeModel, TCombModel,
+                                         TDecimatorModel, TDistortionModel, TModulationModel>;
+TYPED_TEST_SUITE(VAFilterFrameRulesTest, TVAFilterModels);
+
+TYPED_TEST(VAFilterFrameRulesTest, ARepeatedSetUpChangesNoByteAndAnyNewInputRecomputes) {
+  typename TypeParam::TModel model;
+  TypeParam::SetUp(model, 0.3);
+  std::vector<float> noise = ModelTestNoise(300, 5u);
+  model.ProcessStereo(noise.data(), noise.data() + 150, 150);
+  const std::vector<unsigned char> before = this->Bytes(model);
+  TypeParam::SetUp(model, 0.3);
+  EXPECT_EQ(this->Bytes(model), before);
+  TypeParam::SetUp(model, 0.4);
+  EXPECT_NE(this->Bytes(model), before);
+  // A NaN never compares equal, so it is taken (and recomputed) every time.
+  TypeParam::SetUp(model, std::nan(""));
+  EXPECT_NE(this->Bytes(model), before);
+}
+
+TYPED_TEST(VAFilterFrameRulesTest, AMonoBlockCopiesChannelZerosStateAlsoForNoSamples) {
+  typename TypeParam::TModel model;
+  TypeParam::SetUp(model, 0.0);
+  std::vector<float> left = ModelTestNoise(200, 1u);
+  std::vector<float> right = ModelTestNoise(200, 2u);
+  model.ProcessStereo(left.data(), right.data(), 200);
+  // Channel 1 alone one step further.
+  model.StepChannel(1, 0.5);
+  ASSERT_FALSE(SameModelChannels<TypeParam>(model));
+  model.Process(nullptr, 0);
+  EXPECT_TRUE(SameModelChannels<TypeParam>(model));
+
+  // After a mono block, stereo on two copies of one input gives two equal outputs.
+  std::vector<float> mono = ModelTestNoise(256, 3u);
+  model.Process(mono.data(), 256);
+  std::vector<float> a = ModelTestNoise(256, 4u);
+  std::vector<float> b = a;
+  model.ProcessStereo(a.data(), b.data(), 256);
+  EXPECT_TRUE(SameModelChannels<TypeParam>(model));
+  // The comb's lines are not part of the state: channel 1's line holds another past.
+  if constexpr (!std::is_same_v<TypeParam, TCombModel>) {
+    EXPECT_EQ(a, b);
+  }
+}
+
+TYPED_TEST(VAFilterFrameRulesTest, DriveZeroSkipsTheStageWhichOtherwiseSoftClipsTheOutput) {
+  using TModel = typename TypeParam::TModel;
+  TModel plain;
+  TypeParam::SetUp(plain, 0.0);
+  EXPECT_FALSE(plain.mDriveStage.IsActive());
+  TModel staged;
+  TypeParam::SetUp(staged, 0.0);
+  // The stage switched on with unit gains: every output y becomes SoftClip(y).
+  staged.mDriveStage.mDrive = 1e-300;
+  std::vector<float> a = ModelTestNoise(512, 9u);
+  std::vector<float> b = a;
+  plain.Process(a.data(), 512);
+  staged.Process(b.data(), 512);
+  bool differs = false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ASSERT_NEAR(b[i], SoftClip(a[i]), 4e-6 + std::fabs(a[i]) * 2e-6) << i;
+    differs = differs || a[i] != b[i];
+  }
+  EXPECT_TRUE(differs);
+}
+
+TYPED_TEST(VAFilterFrameRulesTest, SettingUpAndProcessingAllocateNothing) {
+  typename TypeParam::TModel model;
+  std::vector<float> left = ModelTestNoise(256, 21u);
+  std::vector<float> right = ModelTestNoise(256, 22u);
+  const AllocationTrap::TScopedRealtimeThread realtime;
+  const int64_t before = AllocationTrap::ThreadAllocationCount();
+  TypeParam::SetUp(model, 0.0);
+  model.Process(left.data(), 256);
+  TypeParam::SetUp(model, 0.5);
+  model.ProcessStereo(left.data(), right.data(), 256);
+  model.ProcessSample(0.25);
+  EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
+}
+
+// ---- responses of the ladder-type models
+
+template <class TModelKind>
+class VAFilterResponseTest : public ::testing::Test {};
+using TVAResponseModels = ::testing::Types<TKorg35Model, TMoogModel, TDiodeModel>;
+TYPED_TEST_SUITE(VAFilterResponseTest, TVAResponseModels);
+
+TYPED_TEST(VAFilterResponseTest, TheResponseIsTheCurveOfTheModelsImpulseResponse) {
+  using TModel = typename TypeParam::TModel;
+  auto model = std::make_unique<TModel>();
+  TypeParam::SetUp(*model, 0.0);
+  auto twin = std::make_unique<TModel>(*model);
+  std::vector<float> response(200, 0.0f);
+  model->ComputeResponse(response);
+
+  std::vector<float> impulse(16384, 0.0f);
+  impulse[0] = 1.0f;
+  for (float& sample : impulse) {
+    sample = static_cast<float>(twin->ProcessSample(sample));
+  }
+  std::vector<float> expected(200, 0.0f);
+  ComputeLogFrequencyResponse(impulse, expected, kModelRate);
+  EXPECT_EQ(response, expected);
+}
+
+TEST(VAFilterResponseShapeTest, LowPassCurvesFallAboveTheCutoff) {
+  TVAKorg35Filter k35;
+  k35.SetParameters(0, 1000.0, kModelRate, 0.0, 0.0);
+  TVAMoogLadderFilter moog;
+  moog.SetParameters(0, 1000.0, kModelRate, 0.0, 0.0);
+  TVARolandDiodeFilter diode;
+  diode.SetParameters(1000.0, kModelRate, 0.0, 0.0);
+  std::vector<std::vector<float>> curves(3, std::vector<float>(300, 0.0f));
+  k35.ComputeResponse(curves[0]);
+  moog.ComputeResponse(curves[1]);
+  diode.ComputeResponse(curves[2]);
+  // Point i lies at 20 * 1000^(i / 299) Hz: 2 kHz near 200, 10 kHz near 270.
+  for (std::size_t c = 0; c < curves.size(); ++c) {
+    SCOPED_TRACE(c);
+    const std::vector<float>& curve = curves[c];
+    EXPECT_GT(curve[0], 0.5f);
+    EXPECT_LT(curve[200], 0.6f * curve[0]);
+    EXPECT_LT(curve[270], 0.1f * curve[0]);
+    for (std::size_t i = 180; i < curve.size(); ++i) {
+      ASSERT_LE(curve[i], curve[i - 1] * 1.0001f) << i;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#pragma once
+
+// What the engine tests share: the song model's test fixture with the player module's
+// singletons, a device layer behind the model's hook whose state the test sets and whose
+// calls it records, host channel buffers for blocks, and the running of blocks in the Audio
+// role on the test thread.
+
+#include "base/core/ReadableException.h"
+#include "base/threads/ThreadManager.h"
+#include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "model/song/GlobalSongData.h"
+#include "player/PlayerModule.h"
+#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/live/NoteOnOffInputHandler.h"
+#include "player/sync/JackTransport.h"
+#include "player/sync/MidiSyncAgent.h"
+#include "tests/model/SongTestSupport.h"
+
+#include <memory>
+#include <vector>
+
+// The device layer: a device that runs or not at a rate and block size, the player it renders
+// with (setting one fails while players are to be refused), MIDI outputs by name.
+class TFakeDeviceLayer : public TAudioAndMidiDevicesHook {
+public:
+  TFakeDeviceLayer() { Register(this); }
+  ~TFakeDeviceLayer() override { Unregister(this); }
+
+  bool IsAudioDeviceRunning() const override { return mRunning; }
+  int AudioDeviceSampleRate() const override { return mSampleRate; }
+  int AudioDeviceBlockSize() const override { return mBlockSize; }
+  TAudioPlayer* AudioPlayer() const override { return mPlayer; }
+  void SetAudioPlayer(TAudioPlayer* player) override {
+    if (player && mPlayersToRefuse > 0) {
+      --mPlayersToRefuse;
+      throw TReadableException(TString(u"The audio device refused the player."));
+    }
+    mPlayer = player;
+  }
+  void SyncWithMidiInputThread() override { ++mMidiInputSyncs; }
+  int MidiOutputDeviceIndex(const TString& name) const override {
+    for (std::size_t index = 0; index < mMidiOutputs.size(); ++index) {
+      if (mMidiOutputs[index] == name) {
+        return static_cast<int>(index);
+      }
+    }
+    return -1;
+  }
+
+  bool mRunning = false;
+  int mSampleRate = 44100;
+  int mBlockSize = 1024;
+  TAudioPlayer* mPlayer = nullptr;
+  // The next players to refuse.
+  int mPlayersToRefuse = 0;
+  int mMidiInputSyncs = 0;
+  std::vector<TString> mMidiOutputs;
+};
+
+// Stereo host buffers of a block: `pairs` pairs of `frames` frames, each channel its own array.
+class TEngineTestChannels {
+public:
+  TEngineTestChannels(int pairs, int frames) : mFrames(frames) {
+    for (int channel = 0; channel < 2 * pairs; ++channel) {
+      mStorage.emplace_back(static_cast<std::size_t>(frames), 0.0f);
+    }
+    for (int pair = 0; pair < pairs; ++pair) {
+      mLeft.push_back(mStorage[2 * pair].data());
+      mRight.push_back(mStorage[2 * pair + 1].data());
+    }
+  }
+  TBufferList Left() { return {mLeft.data(), static_cast<int>(mLeft.size())}; }
+  TBufferList Right() { return {mRight.data(), static_cast<int>(mRight.size())}; }
+  float* LeftChannel(int pair) { return mLeft[pair]; }
+  float* RightChannel(int pair) { return mRight[pair]; }
+  void Fill(float value) {
+    for (std::vector<float>& channel : mStorage) {
+      std::fill(channel.begin(), channel.end(), value);
+    }
+  }
+  int Frames() const { return mFrames; }
+
+  std::vector<float*> mLeft;
+  std::vector<float*> mRight;
+
+private:
+  int mFrames;
+  std::vector<std::vector<float>> mStorage;
+};
+
+class PlayerEngineTest : public SongTest {
+protected:
+  void SetUp() override {
+    SongTest::SetUp();
+    mpDevices = std::make_unique<TFakeDeviceLayer>();
+    CreatePlayerDspDeviceFactory();
+    CreateNoteOnOffInputHandler();
+    CreateMidiSyncAgent();
+    CreateJackTransport();
+    mpSong = NewSong();
+  }
+  void TearDown() override {
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+    TJackTransport::DestroyInstance();
+    TMidiSyncAgent::DestroyInstance();
+    TNoteOnOffInputHandler::DestroyInstance();
+    TPlayerDspDeviceFactory::DestroyInstance();
+    mpSong = nullptr;
+    PumpUntilIdle();
+    mpDevices.reset();
+    SongTest::TearDown();
+  }
+
+  TKorvaneSong& Song() const { return *mpSong; }
+  TFakeDeviceLayer& Devices() const { return *mpDevices; }
+
+  TPlayerEngine& MakeEngine() { return *TPlayerEngine::CreateInstance(mpSong.Get()); }
+
+  // The engine set to the pair counts, as a device sets them before its first block.
+  static void SetPairs(TPlayerEngine& engine, int inputs, int outputs) {
+    engine.mNumInputs = inputs;
+    engine.SetNumInputs(inputs);
+    engine.mNumOutputs = outputs;
+    engine.SetNumOutputs(outputs);
+  }
+  static void SetBlockSize(TPlayerEngine& engine, int frames) {
+    engine.mBlockSize = frames;
+    engine.SetBlockSize(frames);
+  }
+
+  // One block in the Audio role, on this thread.
+  static void ProcessBlock(TPlayerEngine& engine, TEngineTestChannels& inputs, TEngineTestChannels& outputs,
+                           int frames, const THostTimeInfo* host) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.ProcessWithoutDenormals(inputs.Left(), inputs.Right(), outputs.Left(), outputs.Right(), frames, host);
+  }
+  // One block in the Audio role over the given channel lists.
+  static void ProcessLists(TPlayerEngine& engine, TBufferList inputsLeft, TBufferList inputsRight,
+                           TBufferList outputsLeft, TBufferList outputsRight, int frames, const THostTimeInfo* host) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.ProcessWithoutDenormals(inputsLeft, inputsRight, outputsLeft, outputsRight, frames, host);
+  }
+
+  // A host record that says only whether the transport plays.
+  static THostTimeInfo PlayState(bool playing) {
+    THostTimeInfo host;
+    host.mFlags = THostTimeInfo::kPlayingValid;
+    host.mPlaying = playing;
+    return host;
+  }
+
+private:
+  std::unique_ptr<TFakeDeviceLayer> mpDevices;
+  TPtr<TKorvaneSong> mpSong;
+};
