@@ -6,4 +6,5 @@
 
 enum EAudioIoGlobalStorageSlot : int {
   kGlobalStorageSlotAudioIO = GlobalStorageSlot(kGlobalStorageLayerAudioIo, 0),
+  kGlobalStorageSlotMidiIO = GlobalStorageSlot(kGlobalStorageLayerAudioIo, 1),
 };

@@ -3,6 +3,7 @@
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Formatting.h"
+#include "base/threads/ThreadManager.h"
 #include "document/ClassNames.h"
 #include "document/DocumentClassRegistry.h"
 #include "document/DocumentList.h"
@@ -304,6 +305,11 @@ void TDocumentNode::ClearBackupModified() {
 }
 
 void TDocumentNode::SetManeuverName(const TString& name, float mergeIntervalMilliseconds) {
+  // Only changes made on the GUI role are recorded as undo steps: a node changed on another
+  // thread (a file thread loading, say) has no step to name.
+  if (CurrentThreadRole() != kThreadRoleGui) {
+    return;
+  }
   if (TDocumentRoot* root = GetDocumentRoot()) {
     root->SetManeuverName(name, false, mergeIntervalMilliseconds);
   }

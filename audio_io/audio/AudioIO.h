@@ -112,6 +112,9 @@ public:
   // The current driver's name, with the stored device names of its entry.
   TString CurrentDriverDescription() const;
 
+  // The device layer behind the song model's hook of this instance.
+  TAudioAndMidiDevices* DevicesHook() const { return mpDevicesHook.Get(); }
+
   TObservableBang& DeviceStateNotifier() { return mDeviceStateNotifier; }
   TObservableBang& BufferLengthNotifier() { return mBufferLengthNotifier; }
   TObservableBang& DeviceListNotifier() { return mDeviceListNotifier; }

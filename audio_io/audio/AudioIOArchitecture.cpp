@@ -179,24 +179,22 @@ void TAudioIOArchitecture::ChangeBufferLength(float milliseconds) {
   NotifyAudioIO(&TAudioIO::BufferLengthNotifier, TObservable::kDidChange);
 }
 
-TString TAudioIOArchitecture::InputChannelDisplayName(int pair) const {
+TString TAudioIOArchitecture::ChannelDisplayName(int pair, int pairCount, TString (TAudioIOArchitecture::*name)(int) const) const {
   if (!IsInitialised()) {
     return ExpandProductPlaceholders(TString(kNotInitializedText));
   }
-  if (pair < 0 || pair >= NumInputChannelPairs()) {
+  if (pair < 0 || pair >= pairCount) {
     return ExpandProductPlaceholders(TString(kNoSuchPairText));
   }
-  return ExpandProductPlaceholders(InputChannelName(pair));
+  return ExpandProductPlaceholders((this->*name)(pair));
+}
+
+TString TAudioIOArchitecture::InputChannelDisplayName(int pair) const {
+  return ChannelDisplayName(pair, NumInputChannelPairs(), &TAudioIOArchitecture::InputChannelName);
 }
 
 TString TAudioIOArchitecture::OutputChannelDisplayName(int pair) const {
-  if (!IsInitialised()) {
-    return ExpandProductPlaceholders(TString(kNotInitializedText));
-  }
-  if (pair < 0 || pair >= NumOutputChannelPairs()) {
-    return ExpandProductPlaceholders(TString(kNoSuchPairText));
-  }
-  return ExpandProductPlaceholders(OutputChannelName(pair));
+  return ChannelDisplayName(pair, NumOutputChannelPairs(), &TAudioIOArchitecture::OutputChannelName);
 }
 
 void TAudioIOArchitecture::NotifyDeviceState(int code) { NotifyAudioIO(&TAudioIO::DeviceStateNotifier, code); }

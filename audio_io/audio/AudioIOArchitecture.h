@@ -191,6 +191,7 @@ protected:
   bool ExchangeRunning(bool value) { return mRunning.exchange(value ? 1 : 0, std::memory_order_acq_rel) != 0; }
 
 private:
+  TString ChannelDisplayName(int pair, int pairCount, TString (TAudioIOArchitecture::*name)(int) const) const;
   void WaitUntilTheAudioRoleIsFree() const;
   bool IsCurrentArchitecture() const;
 

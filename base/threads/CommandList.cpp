@@ -14,6 +14,18 @@ void ReleaseCommandChain(TCommand* command) {
   }
 }
 
+// The chain in the other order.
+TCommand* ReverseCommandChain(TCommand* command) {
+  TCommand* reversed = nullptr;
+  while (command) {
+    TCommand* next = command->mNext;
+    command->mNext = reversed;
+    reversed = command;
+    command = next;
+  }
+  return reversed;
+}
+
 }  // namespace
 
 void TCommandList::Push(TCommand* command) {
@@ -24,17 +36,7 @@ void TCommandList::Push(TCommand* command) {
   } while (!mHead.compare_exchange_weak(head, command, std::memory_order_release, std::memory_order_relaxed));
 }
 
-TCommand* TCommandList::TakeAll() {
-  TCommand* newestFirst = mHead.exchange(nullptr, std::memory_order_acquire);
-  TCommand* oldestFirst = nullptr;
-  while (newestFirst) {
-    TCommand* next = newestFirst->mNext;
-    newestFirst->mNext = oldestFirst;
-    oldestFirst = newestFirst;
-    newestFirst = next;
-  }
-  return oldestFirst;
-}
+TCommand* TCommandList::TakeAll() { return ReverseCommandChain(mHead.exchange(nullptr, std::memory_order_acquire)); }
 
 void TCommandList::RunAll() {
   TCommand* command = TakeAll();
@@ -55,3 +57,31 @@ void TCommandList::RunAll() {
 
 void TCommandList::ReleaseAll() { ReleaseCommandChain(TakeAll()); }
 
+TCommand* TCommandList::UnlinkCommand(TCommand* command) {
+  TCommand* next = command->mNext;
+  command->mNext = nullptr;
+  return next;
+}
+
+TCommand** TCommandList::LinkOf(TCommand* command) { return &command->mNext; }
+
+void TCommandList::ReleaseCommand(TCommand* command) { command->Release(); }
+
+void TCommandList::PutBackOldest(TCommand* oldestFirst) {
+  if (!oldestFirst) {
+    return;
+  }
+  // The list keeps its newest command first: the chain goes at its old end, newest first.
+  TCommand* const newestFirst = ReverseCommandChain(oldestFirst);
+  TCommand* head = nullptr;
+  if (mHead.compare_exchange_strong(head, newestFirst, std::memory_order_release, std::memory_order_acquire)) {
+    return;
+  }
+  // Pushes came meanwhile. Pushers only link their own new command in front of the head, so
+  // the oldest pushed command keeps a null link that nobody but this consumer writes.
+  TCommand* oldestPushed = head;
+  while (oldestPushed->mNext) {
+    oldestPushed = oldestPushed->mNext;
+  }
+  oldestPushed->mNext = newestFirst;
+}

@@ -9,7 +9,8 @@
 //   list.Push(command);            // any thread, one compare-and-exchange
 //   list.RunAll();                 // the consumer: runs and releases, oldest first
 //
-// Allocation-free. Commands pushed while RunAll runs wait for the next run.
+// Allocation-free. Commands pushed while RunAll runs wait for the next run. Only the consumer
+// runs, releases or removes; pushes may go on meanwhile.
 
 #include <atomic>
 
@@ -33,11 +34,37 @@ public:
   // Takes the list whole and releases every command without running it.
   void ReleaseAll();
 
+  // Releases, without running them, the commands the predicate (TCommand& -> bool) accepts
+  // and puts the others back in their order. Commands pushed during the removal stay in the
+  // list and run after the kept ones, so that the order in which one sender pushed holds.
+  template <class TPredicate>
+  void RemoveCommandsIf(TPredicate&& predicate) {
+    TCommand* kept = nullptr;
+    TCommand** keptTail = &kept;
+    TCommand* command = TakeAll();
+    while (command) {
+      TCommand* next = UnlinkCommand(command);
+      if (predicate(*command)) {
+        ReleaseCommand(command);
+      } else {
+        *keptTail = command;
+        keptTail = LinkOf(command);
+      }
+      command = next;
+    }
+    PutBackOldest(kept);
+  }
+
   bool IsEmpty() const { return mHead.load(std::memory_order_acquire) == nullptr; }
 
 private:
   // The list, oldest first; the list's references go with it.
   TCommand* TakeAll();
+  // Puts a chain, oldest first, back behind every command pushed since it was taken.
+  void PutBackOldest(TCommand* oldestFirst);
+  static TCommand* UnlinkCommand(TCommand* command);
+  static TCommand** LinkOf(TCommand* command);
+  static void ReleaseCommand(TCommand* command);
 
   // The newest command; older ones follow through TCommand::mNext.
   std::atomic<TCommand*> mHead{nullptr};

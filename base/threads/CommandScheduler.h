@@ -41,6 +41,16 @@ public:
   // clock to it.
   void RunUntil(int64_t position);
 
+  // Advance for an owner that guards the scheduler with a lock and must not run commands
+  // under it: moves the clock the same way (by at most `amount`, stopping at the next due
+  // command) and unlinks, instead of running, the commands due where the step begins. Their
+  // chain (through mNext, in due order, each with the scheduler's reference) goes to
+  // RunTakenCommands after the lock is released; they see the clock already moved.
+  TCommand* TakeDueAndAdvance(int32_t amount, int32_t* advanced);
+  // Runs and releases a taken chain in order; when a command throws, the rest are released
+  // without running and the exception passes on.
+  static void RunTakenCommands(TCommand* chain);
+
   // Releases every pending command for which the predicate (TCommand& -> bool) answers true;
   // the rest keep their order.
   template <class TPredicate>

@@ -22,6 +22,8 @@ namespace {
 constexpr int kEngineBenchPairs = 2;
 constexpr int kEngineBenchLongestBlock = 1024;
 
+}  // namespace
+
 // The thread system, the document framework, the player module and one engine over an empty
 // song, made once; the benchmark thread is the GUI thread and plays the Audio role for blocks.
 TPlayerEngine& EngineBenchEngine() {
@@ -46,6 +48,8 @@ TPlayerEngine& EngineBenchEngine() {
   }();
   return *engine;
 }
+
+namespace {
 
 struct TEngineBenchChannels {
   TEngineBenchChannels() : mStorage(2 * kEngineBenchPairs, std::vector<float>(kEngineBenchLongestBlock, 1.0f)) {

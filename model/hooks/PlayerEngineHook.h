@@ -35,6 +35,22 @@ public:
   // Posts the move of playback to the line to the Audio role: as a line redirection when
   // `redirectLine` is set, else as a transport redirection. Returns at once.
   virtual void RelocateToLine(int line, bool redirectLine) = 0;
+  // ---- timing: the engine's sample rate, and what it plays while the host or the engine
+  // itself decides the timing
+  virtual double SampleRate() const = 0;
+  // The tempo follows the host.
+  virtual bool IsTempoControlledExternally() const = 0;
+  // Speed and signature follow the host's transport.
+  virtual bool IsSyncedToHostTransport() const = 0;
+  virtual float CurrentTempo() const = 0;
+  virtual int CurrentLinesPerBeat() const = 0;
+  virtual int CurrentTicksPerLine() const = 0;
+  // The host's time signature.
+  virtual void HostSignature(int& numerator, int& denominator) const = 0;
+  // Moves playback to the sequence position (posted to the Audio role).
+  virtual void SetCurrentPosInSequencer(int position) = 0;
+  // The range of sequence positions the engine loops; false when it loops none.
+  virtual bool GetSequenceLoopRange(int& first, int& last) const = 0;
   // Posts a request to bring the engine's automation state up to date to the Audio role.
   virtual void RequestAutomationStateUpdate() = 0;
 };

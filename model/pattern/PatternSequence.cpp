@@ -1,7 +1,455 @@
 #include "model/pattern/PatternSequence.h"
 
+#include "base/text/Placeholders.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+#include "document/DocumentListEvents.h"
+#include "document/NamingRules.h"
+#include "model/hooks/PlayerEngineHook.h"
+#include "model/pattern/Pattern.h"
+#include "model/pattern/PatternPool.h"
+#include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
-TPatternSequence::TPatternSequence(TKorvaneSong* song) : mSong(song) { InitTypeName(); }
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr float kSequenceStepMergeMilliseconds = 2000.0f;
+
+bool IsSequenceChangeCode(int code) { return code == TObservable::kWillChange || code == TObservable::kDidChange; }
+
+// Holds the GUI role's command queues, the role the sequence lives in, when there are queues.
+class TSequenceQueueHold {
+public:
+  TSequenceQueueHold() {
+    if (TThreadCommunicator::Instance()) {
+      mHold.emplace(kThreadRoleGui);
+    }
+  }
+
+private:
+  std::optional<TQueueFlushHold> mHold;
+};
+
+// Keeps the object when it differs from the kept one; true when it changed to one (a change
+// to none is kept silently).
+template <class T>
+bool KeepSequenceObjectIfChanged(TWeakPtr<T>& kept, T* now) {
+  if (now == kept.Get()) {
+    return false;
+  }
+  kept = now;
+  return now != nullptr;
+}
+
+TPatternSequenceEntry* EntryOfSequenceListEvent(TObservable* sender) {
+  const auto* event = dynamic_cast<TDocumentListElementEvent*>(sender);
+  return event ? dynamic_cast<TPatternSequenceEntry*>(event->Node()) : nullptr;
+}
+
+}  // namespace
+
+TPatternSequence::TPatternSequence(TKorvaneSong* song)
+    : mpSequenceEntries(new TDocumentList<TPatternSequenceEntry>()),
+      mpSequenceSelection(new TPatternSequenceSelection()),
+      mpLoopSelection(new TPatternSequenceSelection()),
+      mSong(song) {
+  const int saved = kXmlReadWrite;
+  const int savedAndUndone = kXmlReadWrite | kUndoable;
+  AddObservableMember(mCurrentPosition, MemberNameToElementName(TString(u"mCurrentPosition")), saved);
+  AddNodeMember(mpSequenceEntries.Get(), MemberNameToElementName(TString(u"mpSequenceEntries")), savedAndUndone);
+  AddNodeMember(mpSequenceSelection.Get(), MemberNameToElementName(TString(u"mpSequenceSelection")), saved);
+  AddNodeMember(mpLoopSelection.Get(), MemberNameToElementName(TString(u"mpLoopSelection")), savedAndUndone);
+  AddObservableMember(mPatternNameWidth, MemberNameToElementName(TString(u"mPatternNameWidth")), saved);
+  AddObservableMember(mPatternMatrixWidth, MemberNameToElementName(TString(u"mPatternMatrixWidth")), saved);
+  AddObservableMember(mPatternSlotHeight, MemberNameToElementName(TString(u"mPatternSlotHeight")), saved);
+  AddObservableMember(mPatternSlotWidth, MemberNameToElementName(TString(u"mPatternSlotWidth")), saved);
+  AddObservableMember(mHighliteStep, MemberNameToElementName(TString(u"mHighliteStep")), saved);
+  AddObservableMember(mHighliteOffset, MemberNameToElementName(TString(u"mHighliteOffset")), saved);
+  AddObservableMember(mKeepSequenceSorted, MemberNameToElementName(TString(u"mKeepSequenceSorted")), saved);
+  InitTypeName();
+  const TPtr<TPatternSequenceEntry> first(new TPatternSequenceEntry());
+  mpSequenceEntries->AppendNode(first.Get());
+  AttachEntry(*first);
+  const TObservable::TNotifierMode mode = TObservable::kDeliverInObserverRole;
+  if (song) {
+    song->SelectedTrackChangedObservable().AddNotifier(this, &TPatternSequence::OnSelectedTrackChanged, mode);
+  }
+  mpSequenceEntries->AddedObservable().AddNotifier(this, &TPatternSequence::OnEntryAdded, mode);
+  mpSequenceEntries->RemovedObservable().AddNotifier(this, &TPatternSequence::OnEntryRemoved, mode);
+  mCurrentPosition.AddNotifier(this, &TPatternSequence::OnPositionChanged, mode);
+}
 
 TPatternSequence::~TPatternSequence() = default;
+
+void TPatternSequence::OnAfterLoading(bool succeeded) {
+  TDocumentNode::OnAfterLoading(succeeded);
+  mUsedPatterns = ComputeUsedPatternIndices();
+  UpdateCurrentPatternIndex();
+  RefreshCurrentPattern();
+  RefreshCurrentPatternTrack();
+}
+
+void TPatternSequence::OnBeforeSaving() {
+  TDocumentNode::OnBeforeSaving();
+  int first = -1;
+  int last = -1;
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  if (engine && engine->GetSequenceLoopRange(first, last)) {
+    mpLoopSelection->SetRange(first, last);
+  }
+}
+
+// ---- changes
+
+void TPatternSequence::SetSongLength(int count) {
+  SetManeuverName(ExpandProductPlaceholders(TString(u"Set Song Length in Sequencer")),
+                  kSequenceStepMergeMilliseconds);
+  while (mpSequenceEntries->Count() < count) {
+    mpSequenceEntries->AppendNode(TPtr<TPatternSequenceEntry>(new TPatternSequenceEntry()).Get());
+  }
+  while (mpSequenceEntries->Count() > std::max(count, 0)) {
+    mpSequenceEntries->RemoveAt(mpSequenceEntries->Count() - 1);
+  }
+}
+
+void TPatternSequence::SetPatternAt(int position, int patternIndex) {
+  TPatternSequenceEntry* entry = EntryAt(position);
+  if (!entry) {
+    return;
+  }
+  const int highest = std::max(patternIndex, HighestPatternIndex());
+  const TKorvaneSong* song = mSong.Get();
+  if (TPatternPool* pool = song ? song->FindPatternPool() : nullptr; pool && pool->NumberOfPatterns() <= highest) {
+    pool->SetNumberOfPatterns(highest + 1);
+  }
+  entry->mPattern = patternIndex;
+}
+
+void TPatternSequence::ChangePatternAt(int position, int patternIndex, bool trim) {
+  SetManeuverName(ExpandProductPlaceholders(TString(u"Change Pattern in Sequencer")), kSequenceStepMergeMilliseconds);
+  const TSequenceQueueHold hold;
+  SetPatternAt(position, patternIndex);
+  if (trim) {
+    TrimPatternPool();
+  }
+}
+
+void TPatternSequence::TrimPatternPool() {
+  const TSequenceQueueHold hold;
+  const TKorvaneSong* song = mSong.Get();
+  if (TPatternPool* pool = song ? song->FindPatternPool() : nullptr) {
+    pool->SetNumberOfPatterns(std::max(LastNonEmptyPatternIndex(), HighestPatternIndex()) + 1);
+  }
+}
+
+void TPatternSequence::ClampPatternIndexes() {
+  const TKorvaneSong* song = mSong.Get();
+  const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
+  if (!pool) {
+    return;
+  }
+  for (int i = 0; i < mpSequenceEntries->Count(); ++i) {
+    const int count = pool->NumberOfPatterns();
+    if (mpSequenceEntries->At(i)->mPattern.Value() >= count) {
+      SetPatternAt(i, count - 1);
+    }
+  }
+}
+
+void TPatternSequence::ShiftMutedTracks(int first, int last, int delta) {
+  for (int i = 0; i < mpSequenceEntries->Count(); ++i) {
+    TObservableList<TObservableBaseType<int>>& muted = mpSequenceEntries->At(i)->mMutedTracks;
+    for (int j = 0; j < muted.Count(); ++j) {
+      const int value = muted.At(j)->Value();
+      if (value >= first && value <= last) {
+        muted.At(j)->SetValue(value + delta);
+      }
+    }
+  }
+}
+
+// ---- queries
+
+TPatternSequenceEntry* TPatternSequence::EntryAt(int position) const { return mpSequenceEntries->At(position); }
+
+int TPatternSequence::CurrentPosition() const { return std::max(mCurrentPosition.Value(), 0); }
+
+int TPatternSequence::GetCurrentPatternIndex() const {
+  const int count = mpSequenceEntries->Count();
+  if (count == 0) {
+    return 0;
+  }
+  return mpSequenceEntries->At(std::min(CurrentPosition(), count - 1))->PatternIndex();
+}
+
+TPattern* TPatternSequence::GetCurrentPattern() const {
+  const TKorvaneSong* song = mSong.Get();
+  const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
+  return pool ? pool->PatternAt(GetCurrentPatternIndex()) : nullptr;
+}
+
+TPatternTrack* TPatternSequence::GetCurrentPatternTrack() const {
+  const TPattern* pattern = GetCurrentPattern();
+  const TKorvaneSong* song = mSong.Get();
+  return pattern && song ? pattern->Track(song->mSelectedTrackIndex.Value()) : nullptr;
+}
+
+int TPatternSequence::HighestPatternIndex() const {
+  const TKorvaneSong* song = mSong.Get();
+  const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
+  int highest = 0;
+  for (int i = 0; i < mpSequenceEntries->Count(); ++i) {
+    const int index = mpSequenceEntries->At(i)->PatternIndex();
+    highest = std::max(highest, index);
+    if (const TPattern* pattern = pool ? pool->PatternAt(index) : nullptr) {
+      for (int t = 0; t < pattern->TrackCount(); ++t) {
+        highest = std::max(highest, pattern->Track(t)->mAliasPatternIndex.Value());
+      }
+    }
+  }
+  return highest;
+}
+
+int TPatternSequence::LastNonEmptyPatternIndex() const {
+  const TKorvaneSong* song = mSong.Get();
+  const TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
+  for (int p = pool ? pool->NumberOfPatterns() - 1 : -1; p >= 0; --p) {
+    const TPattern* pattern = pool->PatternAt(p);
+    if (pattern->HasContent() || pattern->HasAutomation()) {
+      return p;
+    }
+  }
+  return 0;
+}
+
+std::vector<int> TPatternSequence::ComputeUsedPatternIndices() const {
+  // Sorted distinct indices: the same list a table of counters per index gives, without a
+  // table as large as the highest index a file may name.
+  std::vector<int> used;
+  used.reserve(static_cast<std::size_t>(mpSequenceEntries->Count()));
+  for (int i = 0; i < mpSequenceEntries->Count(); ++i) {
+    used.push_back(mpSequenceEntries->At(i)->PatternIndex());
+  }
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  return used;
+}
+
+std::vector<int> TPatternSequence::MutedTracksAt(int position) const {
+  const TPatternSequenceEntry* entry = EntryAt(position);
+  return entry ? entry->MutedTracks() : std::vector<int>();
+}
+
+// ---- derived state
+
+template <class TEvent>
+void TPatternSequence::SendSequenceEvent(TEvent& persistent, const TPtr<TEvent>& event, int code) {
+  event->CopyNotifiersFrom(persistent);
+  event->Notify(code);
+}
+
+void TPatternSequence::RefreshCurrentPattern() {
+  if (KeepSequenceObjectIfChanged(mCurrentPattern, GetCurrentPattern())) {
+    mCurrentPatternChanged.Notify(TObservable::kDidChange);
+  }
+}
+
+void TPatternSequence::RefreshCurrentPatternTrack() {
+  if (KeepSequenceObjectIfChanged(mCurrentPatternTrack, GetCurrentPatternTrack())) {
+    mCurrentPatternTrackChanged.Notify(TObservable::kDidChange);
+  }
+}
+
+void TPatternSequence::CompareUsedPatterns() {
+  if (mUsedPatterns != mPreviousUsedPatterns && mUsedPatternsChanged.HasNotifiers()) {
+    SendSequenceEvent(mUsedPatternsChanged,
+                      TPtr<TPatternSequenceUsedPatternsChangedObservable>(
+                          new TPatternSequenceUsedPatternsChangedObservable(TObservable::kDidChange, mUsedPatterns)),
+                      TObservable::kDidChange);
+  }
+  mPreviousUsedPatterns.clear();
+}
+
+void TPatternSequence::UpdateCurrentPatternIndex() {
+  if (mpSequenceEntries->Count() > 0) {
+    mCurrentPatternIndex = GetCurrentPatternIndex();
+  }
+}
+
+void TPatternSequence::ClampPoolLineTo(int patternIndex) {
+  const TKorvaneSong* song = mSong.Get();
+  TPatternPool* pool = song ? song->FindPatternPool() : nullptr;
+  if (!pool) {
+    return;
+  }
+  const int lines = pool->NumberOfLinesInPattern(patternIndex);
+  const int line = pool->CurrentLine().Value();
+  if (line > lines - 1) {
+    pool->CurrentLine() = lines - 1;
+  } else if (line < 0) {
+    pool->CurrentLine() = 0;
+  }
+}
+
+// ---- entries
+
+void TPatternSequence::AttachEntry(TPatternSequenceEntry& entry) {
+  const TObservable::TNotifierMode mode = TObservable::kDeliverInObserverRole;
+  entry.mPattern.AddNotifier(this, &TPatternSequence::OnEntryPatternChanged, mode);
+  entry.MutedTracksChanged().AddNotifier(this, &TPatternSequence::OnEntryMutedTracksChanged, mode);
+  entry.mIsSectionStart.AddNotifier(this, &TPatternSequence::OnSectionStartChanged, mode);
+  entry.mSectionName.AddNotifier(this, &TPatternSequence::OnSectionNameChanged, mode);
+}
+
+void TPatternSequence::DetachEntry(TPatternSequenceEntry& entry) {
+  if (!entry.mPattern.HasNotifier(this, &TPatternSequence::OnEntryPatternChanged)) {
+    return;
+  }
+  entry.mPattern.RemoveNotifier(this, &TPatternSequence::OnEntryPatternChanged);
+  entry.MutedTracksChanged().RemoveNotifier(this, &TPatternSequence::OnEntryMutedTracksChanged);
+  entry.mIsSectionStart.RemoveNotifier(this, &TPatternSequence::OnSectionStartChanged);
+  entry.mSectionName.RemoveNotifier(this, &TPatternSequence::OnSectionNameChanged);
+}
+
+void TPatternSequence::OnEntryAdded(TObservable* sender, int code) {
+  TPatternSequenceEntry* entry = EntryOfSequenceListEvent(sender);
+  const auto* event = dynamic_cast<TDocumentListElementEvent*>(sender);
+  if (!entry || !IsSequenceChangeCode(code)) {
+    return;
+  }
+  const int position = event->Index();
+  if (code == TObservable::kWillChange) {
+    mPreviousUsedPatterns = ComputeUsedPatternIndices();
+    mSequenceChanged.Notify(code);
+    if (mPosAdded.HasNotifiers()) {
+      SendSequenceEvent(mPosAdded,
+                        TPtr<TPatternSequencePosAddedObservable>(new TPatternSequencePosAddedObservable(entry, position)),
+                        code);
+    }
+    return;
+  }
+  AttachEntry(*entry);
+  if (mPosAdded.HasNotifiers()) {
+    SendSequenceEvent(mPosAdded,
+                      TPtr<TPatternSequencePosAddedObservable>(
+                          new TPatternSequencePosAddedObservable(entry, mpSequenceEntries->IndexOf(entry))),
+                      code);
+  }
+  mUsedPatterns = ComputeUsedPatternIndices();
+  CompareUsedPatterns();
+  UpdateCurrentPatternIndex();
+  RefreshCurrentPattern();
+  RefreshCurrentPatternTrack();
+  mSequenceChanged.Notify(code);
+}
+
+void TPatternSequence::OnEntryRemoved(TObservable* sender, int code) {
+  TPatternSequenceEntry* entry = EntryOfSequenceListEvent(sender);
+  if (!entry || !IsSequenceChangeCode(code)) {
+    return;
+  }
+  if (code == TObservable::kWillChange) {
+    const int count = mpSequenceEntries->Count();
+    mpSequenceSelection->ClampTo(std::max(count - 2, 0));
+    DetachEntry(*entry);
+    if (mCurrentPosition.Value() >= count - 1) {
+      mCurrentPosition = std::max(count - 2, 0);
+    }
+    mPreviousUsedPatterns = ComputeUsedPatternIndices();
+    mSequenceChanged.Notify(code);
+    return;
+  }
+  mUsedPatterns = ComputeUsedPatternIndices();
+  CompareUsedPatterns();
+  UpdateCurrentPatternIndex();
+  RefreshCurrentPattern();
+  RefreshCurrentPatternTrack();
+  mSequenceChanged.Notify(code);
+}
+
+void TPatternSequence::OnEntryPatternChanged(TObservable* sender, int code) {
+  if (!IsSequenceChangeCode(code)) {
+    return;
+  }
+  int position = -1;
+  for (int i = 0; i < mpSequenceEntries->Count(); ++i) {
+    if (&mpSequenceEntries->At(i)->mPattern == sender) {
+      position = i;
+      break;
+    }
+  }
+  const TPatternSequenceEntry* entry = EntryAt(position);
+  if (!entry) {
+    return;
+  }
+  if (code == TObservable::kWillChange) {
+    mPreviousUsedPatterns = ComputeUsedPatternIndices();
+  } else {
+    if (position == CurrentPosition()) {
+      ClampPoolLineTo(entry->PatternIndex());
+    }
+    mUsedPatterns = ComputeUsedPatternIndices();
+  }
+  if (mAssignmentChanged.HasNotifiers()) {
+    SendSequenceEvent(mAssignmentChanged,
+                      TPtr<TPatternSequenceAssignmentChangedObservable>(
+                          new TPatternSequenceAssignmentChangedObservable(position, entry->mPattern.Value())),
+                      code);
+  }
+  if (code == TObservable::kDidChange) {
+    CompareUsedPatterns();
+    UpdateCurrentPatternIndex();
+    RefreshCurrentPattern();
+    RefreshCurrentPatternTrack();
+  }
+}
+
+void TPatternSequence::OnEntryMutedTracksChanged(TObservable* sender, int code) {
+  if (!IsSequenceChangeCode(code) || !mMutedTracksChanged.HasNotifiers()) {
+    return;
+  }
+  for (int i = 0; i < mpSequenceEntries->Count(); ++i) {
+    TPatternSequenceEntry* entry = mpSequenceEntries->At(i);
+    if (&entry->MutedTracksChanged() == sender) {
+      SendSequenceEvent(mMutedTracksChanged,
+                        TPtr<TPatternSequenceMutedTracksChangedObservable>(
+                            new TPatternSequenceMutedTracksChangedObservable(i, entry->MutedTracks())),
+                        code);
+      return;
+    }
+  }
+}
+
+void TPatternSequence::OnSectionStartChanged(TObservable* sender, int code) {
+  if (IsSequenceChangeCode(code)) {
+    mSectionStartsChanged.Notify(code);
+  }
+}
+
+void TPatternSequence::OnSectionNameChanged(TObservable* sender, int code) {
+  if (IsSequenceChangeCode(code)) {
+    mSectionNamesChanged.Notify(code);
+  }
+}
+
+void TPatternSequence::OnPositionChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  ClampPoolLineTo(GetCurrentPatternIndex());
+  if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance(); engine && PlayerFollowsSequenceSelection()) {
+    engine->SetCurrentPosInSequencer(CurrentPosition());
+  }
+  UpdateCurrentPatternIndex();
+  RefreshCurrentPattern();
+  RefreshCurrentPatternTrack();
+}
+
+void TPatternSequence::OnSelectedTrackChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    RefreshCurrentPatternTrack();
+  }
+}

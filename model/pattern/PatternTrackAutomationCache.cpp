@@ -14,12 +14,12 @@ constexpr TCharacterPair kNoEffectNumber = TPatternLineEffectColumn::kEmptyNumbe
 constexpr int kFirstTableCapacity = 8;
 constexpr int kCacheUnitsPerLine = 256;
 
-bool IsBase36Character(char character) {
+bool IsCacheBase36Character(char character) {
   return (character >= '0' && character <= '9') || (character >= 'A' && character <= 'Z');
 }
 
-bool IsBase36Number(TCharacterPair number) {
-  return IsBase36Character(FirstCharacter(number)) && IsBase36Character(SecondCharacter(number));
+bool IsCacheBase36Number(TCharacterPair number) {
+  return IsCacheBase36Character(FirstCharacter(number)) && IsCacheBase36Character(SecondCharacter(number));
 }
 
 // The first entry of a sorted array whose number is at least `from` and made of base-36
@@ -32,7 +32,7 @@ const TPatternTrackAutomationCache::TEntry* FirstBase36EntryFrom(const TPatternT
   const auto* end = entries + count;
   const auto* found = std::lower_bound(entries, end, from, [](const TPatternTrackAutomationCache::TEntry& entry,
                                                               uint32_t key) { return entry.mNumber < key; });
-  while (found != end && !IsBase36Number(found->mNumber)) {
+  while (found != end && !IsCacheBase36Number(found->mNumber)) {
     ++found;
   }
   return found != end ? found : nullptr;

@@ -92,6 +92,8 @@ public:
   TMidiMapper& MidiMapper() const { return *mpMidiMapper; }
   TOscMapper& OscMapper() const { return *mpOscMapper; }
   TPatternPool& PatternPool() const { return *mpPatternPool; }
+  // Null while the song builds its members and after it released them.
+  TPatternPool* FindPatternPool() const { return mpPatternPool.Get(); }
   TPatternSequence& PatternSequence() const { return *mpPatternSequence; }
   TMidiInputRoutingTable& MidiInputRouting() const { return *mpMidiInputRouting; }
   TSongTime& SongTime() const { return *mpSongTime; }

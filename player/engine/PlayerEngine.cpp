@@ -6,6 +6,7 @@
 #include "base/core/ReadableException.h"
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"
+#include "base/threads/CommandScheduler.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/DspLookupTables.h"
@@ -18,9 +19,12 @@
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/engine/PlayerEngineAutoseek.h"
 #include "player/engine/PlayerEngineMixer.h"
+#include "player/engine/PlayerEngineCommands.h"
+#include "player/engine/PlayerEngineRequests.h"
 #include "player/engine/PlayerEnginePdc.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/sync/MidiSyncAgent.h"
@@ -81,6 +85,8 @@ TPlayerEngine::TPlayerEngine(TKorvaneSong* song, bool flag)
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   (void)flag;
   InitializeTransportState(*song);
+  mTimedCommands = new TCommandScheduler();
+  mAutomationCommands = new TCommandScheduler();
   mSequenceQueue.reserve(kSequenceQueueReserve);
 
   mpTickTimeCounter = new TTickTimeCounter();
@@ -133,7 +139,11 @@ TPlayerEngine::~TPlayerEngine() {
     agent->SetEngine(nullptr);
   }
   mTransportRequests.ReleaseAll();
+  mLineCommands.ReleaseAll();
+  mImmediateCommands.ReleaseAll();
   mpSongDocument = nullptr;
+  mTimedCommands = nullptr;
+  mAutomationCommands = nullptr;
   mInPlaceInputCopies.clear();
   mpTickTimeCounter = nullptr;
   mpAutoseek = nullptr;
@@ -248,15 +258,37 @@ void TPlayerEngine::RecomputeActiveOutputs() {
   }
 }
 
+template <class TVisit>
+void TPlayerEngine::ForEachInstrumentAndTrack(TVisit&& visit) {
+  for (int index = 0; index < mpPlayerSong->InstrumentCount(); ++index) {
+    visit(*mpPlayerSong->Instrument(index));
+  }
+  for (int internal = 0; internal < TPlayerSong::kInternalInstrumentCount; ++internal) {
+    visit(*mpPlayerSong->InternalInstrument(internal));
+  }
+  for (int index = 0; index < mpPlayerSong->TrackCount(); ++index) {
+    visit(*mpPlayerSong->Track(index));
+  }
+}
+
 void TPlayerEngine::SetSampleRate(int rate) {
   if (rate <= 0) {
     mSampleRate = mAppliedSampleRate;
+    return;
+  }
+  if (CurrentThreadRole() != kThreadRoleAudio && mpThreadManager && mpThreadManager->IsRoleServed(kThreadRoleAudio) &&
+      Devices().IsAudioDeviceRunning()) {
+    // Blocks are being processed: the change waits for the next block start. The rate's
+    // tables are built here, where building may lock and allocate.
+    BuildDspLookupTablesForSampleRate(rate);
+    PostRequest(new TSetSampleRateRequest(rate), false);
     return;
   }
   ApplySampleRateChange(rate);
 }
 
 void TPlayerEngine::ApplySampleRateChange(int rate) {
+  mSampleRate = rate;
   mAppliedSampleRate = rate;
   const bool wasSettingUp = mSettingUp;
   mSettingUp = true;
@@ -273,15 +305,7 @@ void TPlayerEngine::ApplySampleRateChange(int rate) {
   if (CurrentThreadRole() != kThreadRoleAudio) {
     BuildDspLookupTablesForSampleRate(rate);
   }
-  for (int index = 0; index < mpPlayerSong->InstrumentCount(); ++index) {
-    mpPlayerSong->Instrument(index)->SetSampleRate(rate);
-  }
-  for (int internal = 0; internal < TPlayerSong::kInternalInstrumentCount; ++internal) {
-    mpPlayerSong->InternalInstrument(internal)->SetSampleRate(rate);
-  }
-  for (int index = 0; index < mpPlayerSong->TrackCount(); ++index) {
-    mpPlayerSong->Track(index)->SetSampleRate(rate);
-  }
+  ForEachInstrumentAndTrack([rate](auto& player) { player.SetSampleRate(rate); });
   ApplyBlockSize();
   mpPdc->UpdateLatencies();
   mpPdc->UpdateDelays();
@@ -300,15 +324,8 @@ void TPlayerEngine::ApplyBlockSize() {
   for (std::unique_ptr<TStereoBuffer>& copy : mInPlaceInputCopies) {
     copy->SetNumFrames(mBlockSize);
   }
-  for (int index = 0; index < mpPlayerSong->InstrumentCount(); ++index) {
-    mpPlayerSong->Instrument(index)->SetMaxBlockSize(mBlockSize);
-  }
-  for (int internal = 0; internal < TPlayerSong::kInternalInstrumentCount; ++internal) {
-    mpPlayerSong->InternalInstrument(internal)->SetMaxBlockSize(mBlockSize);
-  }
-  for (int index = 0; index < mpPlayerSong->TrackCount(); ++index) {
-    mpPlayerSong->Track(index)->SetMaxBlockSize(mBlockSize);
-  }
+  const int frames = mBlockSize;
+  ForEachInstrumentAndTrack([frames](auto& player) { player.SetMaxBlockSize(frames); });
   mpMixer->SetBlockSize(mBlockSize);
 }
 
@@ -322,9 +339,11 @@ void TPlayerEngine::SetDeviceContext(void* context) {
 }
 
 void TPlayerEngine::ConfigureTickCounter() {
+  // Before the playing song exists there are no shuffle inputs.
+  const TPlayerGlobalSongData* data = mpPlayerSong ? &mpPlayerSong->GlobalSongData() : nullptr;
   mpTickTimeCounter->Configure(mPlaybackEngineVersion >= kFirstLinesPerBeatEngineVersion, mTicksPerLine,
                                mLinesPerBeat, mNominalBpm, mEffectiveBpm, mAdjustVstTempoWithTPL, mSampleRate,
-                               nullptr, nullptr);
+                               data ? &data->mShuffleIsActive : nullptr, data ? data->ShuffleAmounts() : nullptr);
 }
 
 void TPlayerEngine::ResolveSyncOutputDevice() {

@@ -32,6 +32,7 @@
 #include "base/core/Ptr.h"
 #include "base/threads/Clock.h"
 #include "base/threads/CommandList.h"
+#include "base/threads/SpinLock.h"
 #include "dsp/audio/AudioPlayer.h"
 #include "dsp/audio/AudioValue.h"
 #include "dsp/audio/DspLoadMeter.h"
@@ -44,6 +45,7 @@
 #include <vector>
 
 class TAudioAndMidiDevicesHook;
+class TCommandScheduler;
 class TKorvaneSong;
 class TObservable;
 class TPlayerEngineAutoseek;
@@ -97,22 +99,71 @@ public:
   // own transport state.
   void Process(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft, TBufferList outputsRight,
                int frames, const THostTimeInfo* hostTimeInfo) override;
+  // SubmitCommand.
   void PostCommand(TCommand* command, int sampleOffset) override;
 
-  // Any thread: the request runs on the audio thread at the start of the next block, in
-  // arrival order.
+  // ---- intake (any thread unless noted)
+  // Offset > 0: runs at that many samples from the timed scheduler's clock (between blocks
+  // the next block's start; inside the event pass the end of the current piece), in
+  // submission order among equal offsets. Offset 0: runs before this call returns when the
+  // caller is a command running in the event pass on the audio thread, else at the next piece
+  // of the event pass. A negative offset runs at once on the audio thread and counts as 0 on
+  // any other. No command runs under the intake lock.
+  void SubmitCommand(TCommand* command, int sampleOffset);
+  // Device automation on the mixing pass's 16-sample grid (the offset rounded down to a
+  // multiple of 16). Below 16 it runs at once on the audio thread and at the next piece of
+  // the event pass from any other.
+  void ScheduleAutomationCommand(TCommand* command, int sampleOffset);
+  // Runs at the next line start (meta devices' audio-time automation).
+  void SubmitAudioTimeAutomation(TCommand* command);
+  // Posts the request to the Audio role wrapped in a redirector: to the next line start when
+  // line synchronised, else to the next block start (or at once without blocks).
+  void PostRequest(TCommand* request, bool lineSynchronised);
+  // The redirectors' targets: the request runs at the next block start, or the next line
+  // start, in arrival order.
   void QueueTransportRequest(TCommand* request);
+  void QueueLineCommand(TCommand* request);
+  void RequestStopAllNotes();
+  void RequestMidiIOReenabled();
+
+  // ---- playback operations (audio thread, run by the requests)
+  void StartPlayingAt(int sequencePosition, int playMode, bool fromLineStart, bool restart, bool delayed);
+  void StopPlaying(bool flag = false);
+  void StopAllNotes();
+  void ApplyPanic(bool flag);
+  void OnMidiIOReenabled() {}
+  void SetTempo(float nominalBpm, float effectiveBpm, bool postEvent);
+  void SetSequencePosition(int position);
+  void SetLine(int line);
+  void ApplySampleRateChange(int rate);
+  void RequestSongTimeRecalculation() { mSongTimeCachesStale = true; }
+  void RequestAutomationStateRefresh() { mAutomationStateUpdateRequested = true; }
+  bool IsAutomationStateUpdateRequested() const { return mAutomationStateUpdateRequested; }
 
   // ---- the engine hook of the song model
   bool IsSettingUp() const override { return mSettingUp; }
   int BlockLoopCoefficient() const override { return mLoopCoeff; }
   bool IsPlaying() const override { return mPlaying; }
-  bool IsStartPending() const override { return mStartPending; }
-  int CurrentLine() const override { return mLine; }
   // The audio player's output count is in channel pairs.
   int OutputPairCount() const override { return mNumOutputs; }
+  bool IsStartPending() const override { return mStartPending; }
+  int CurrentLine() const override { return mLine; }
   void RelocateToLine(int line, bool redirectLine) override;
   void RequestAutomationStateUpdate() override;
+  // Timing as the engine last applied it; the host decides tempo and signature while its time
+  // information carries them.
+  double SampleRate() const override { return mAppliedSampleRate; }
+  bool IsTempoControlledExternally() const override { return mLastHostTimeInfo.Has(THostTimeInfo::kTempoValid); }
+  bool IsSyncedToHostTransport() const override { return mLastHostTimeInfo.Has(THostTimeInfo::kPlayingValid); }
+  float CurrentTempo() const override { return mEffectiveBpm; }
+  int CurrentLinesPerBeat() const override { return mLinesPerBeat; }
+  int CurrentTicksPerLine() const override { return mTicksPerLine; }
+  void HostSignature(int& numerator, int& denominator) const override {
+    numerator = mSignatureNumerator;
+    denominator = mSignatureDenominator;
+  }
+  void SetCurrentPosInSequencer(int position) override;
+  bool GetSequenceLoopRange(int& first, int& last) const override;
 
   // ---- timing (any thread)
   // The song's lines per beat under lines-per-beat timing, else those of speed timing.
@@ -168,7 +219,6 @@ private:
   void AttachObservers();
 
   // Settings.
-  void ApplySampleRateChange(int rate);
   void ApplyBlockSize();
   void RecomputeActiveOutputs();
   void ResolveSyncOutputDevice();
@@ -177,7 +227,14 @@ private:
   // The block walk.
   void FollowHostTransport(const THostTimeInfo& hostTimeInfo);
   void ContinuePlaying();
-  void StopPlaying();
+  void RemovePendingStarts();
+  void ReleasePendingCommands();
+  void RunIntakePiece(int maxSamples, int* advanced);
+  // At once on the audio thread; at the next piece of the event pass from any other.
+  void RunNowOrSubmitImmediately(TCommand* command);
+  // What runs for every player instrument, the two internal instruments and every track.
+  template <class TVisit>
+  void ForEachInstrumentAndTrack(TVisit&& visit);
   void RunEventPass(int frames);
   void RunLineStart();
   void RunTickStart();
@@ -190,6 +247,7 @@ private:
   void CheckAutoPanic(int frames);
 
   // Position bookkeeping.
+  void RefreshStaleSongTimeCaches();
   void RecomputeSamplePosition();
   void RecomputeBeatPositions();
   void RecomputeLoopRangeAndSongLength();
@@ -272,6 +330,20 @@ private:
   // ---- intake
   // Requests that run at the start of the next block.
   TCommandList mTransportRequests;
+  // Guards mTimedCommands and the pushes of SubmitAudioTimeAutomation.
+  TSpinLock mIntakeLock;
+  // Commands that run at the next piece of the event pass.
+  TCommandList mImmediateCommands;
+  TPtr<TCommandScheduler> mTimedCommands;
+  // Raised while the event pass runs mImmediateCommands and mTimedCommands.
+  bool mRunningIntake = false;
+  // Commands that run at the next line start.
+  TCommandList mLineCommands;
+  TSpinLock mAutomationLock;
+  // The mixing pass's commands, on the 16-sample grid.
+  TPtr<TCommandScheduler> mAutomationCommands;
+  bool mAutomationStateUpdateRequested = false;
+  bool mWasPlayingAtPanic = false;
 
   std::atomic<int32_t> mPendingAutoPanics{0};
 

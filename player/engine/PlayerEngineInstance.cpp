@@ -6,6 +6,7 @@
 #include "player/PlayerGlobalStorageSlots.h"
 
 #include "base/core/GlobalStorage.h"
+#include "player/PlayerGlobalStorageSlots.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"

@@ -4,6 +4,7 @@
 
 #include "player/engine/PlayerEngine.h"
 
+#include "base/threads/CommandScheduler.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/BufferArithmetic.h"
 #include "dsp/audio/StereoBuffer.h"
@@ -59,33 +60,6 @@ void TPlayerEngine::Process(TBufferList inputsLeft, TBufferList inputsRight, TBu
   }
 }
 
-void TPlayerEngine::FollowHostTransport(const THostTimeInfo& hostTimeInfo) {
-  if (hostTimeInfo.Has(THostTimeInfo::kPlayingValid)) {
-    if (hostTimeInfo.mPlaying && !mPlaying) {
-      ContinuePlaying();
-    } else if (!hostTimeInfo.mPlaying && mPlaying) {
-      StopPlaying();
-    }
-  }
-  mLastHostTimeInfo = hostTimeInfo;
-}
-
-void TPlayerEngine::ContinuePlaying() {
-  if (mPlaying) {
-    return;
-  }
-  mPlaying = true;
-  mpSongDocument->GlobalSongData().mPlaying.SetValue(true);
-}
-
-void TPlayerEngine::StopPlaying() {
-  mPlaying = false;
-  mStartPending = false;
-  mpSongDocument->GlobalSongData().mPlaying.SetValue(false);
-}
-
-void TPlayerEngine::CheckAutoPanic(int frames) {}
-
 // ---------------------------------------------------------------------------------------------
 // The event pass
 
@@ -103,20 +77,14 @@ void TPlayerEngine::RunEventPass(int frames) {
     mpPlayerSong->RunTrackDevicePlayers(piece);
     int left = piece;
     while (left > 0) {
-      const int step = left;
+      int step = 0;
+      RunIntakePiece(left, &step);
       counter.AdvanceToNextTick(mPlaying, step);
       left -= step;
       mSamplesDoneInBlock += step;
     }
     remaining -= piece;
   }
-}
-
-void TPlayerEngine::RunLineStart() {
-  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
-    input->ProcessLine(mLine, mPlaying);
-  }
-  mpPlayerSong->ProcessLine();
 }
 
 void TPlayerEngine::RunTickStart() {
@@ -207,7 +175,13 @@ void TPlayerEngine::RunMixerBookkeeping(int frames) {
 void TPlayerEngine::RunMixingPass(int frames) {
   int remaining = frames;
   while (remaining > 0) {
-    const int piece = remaining;
+    int piece = 0;
+    TCommand* due;
+    {
+      const TSpinLockGuard guard(&mAutomationLock);
+      due = mAutomationCommands->TakeDueAndAdvance(remaining, &piece);
+    }
+    TCommandScheduler::RunTakenCommands(due);
     if (!mOfflineProcessing) {
       mpPlayerSong->RecordManager().ProcessInput(mInputLeft.data(), mInputRight.data(),
                                                  static_cast<int>(mInputLeft.size()), mOutputLeft.data(),

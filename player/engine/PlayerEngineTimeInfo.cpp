@@ -19,12 +19,7 @@ double WrapIntoRange(double beats, double start, double length) {
 }  // namespace
 
 void TPlayerEngine::PublishTimeInfo() {
-  if (mSongTimeCachesStale) {
-    mSongTimeCachesStale = false;
-    RecomputeSamplePosition();
-    RecomputeBeatPositions();
-    RecomputeLoopRangeAndSongLength();
-  }
+  RefreshStaleSongTimeCaches();
   const TTickTimeCounter& counter = *mpTickTimeCounter;
   THostTimeInfo& record = mTimeInfo;
   record.mFlags = THostTimeInfo::kAllValid;
@@ -116,6 +111,15 @@ void TPlayerEngine::AdvanceTimeInfo(THostTimeInfo& record, int samples) {
 // ---------------------------------------------------------------------------------------------
 // Position bookkeeping. Positions are counted from the song time over the pattern sequence;
 // until the sequence is mirrored on the audio side, the engine stands at the start of the song.
+
+void TPlayerEngine::RefreshStaleSongTimeCaches() {
+  if (mSongTimeCachesStale) {
+    mSongTimeCachesStale = false;
+    RecomputeSamplePosition();
+    RecomputeBeatPositions();
+    RecomputeLoopRangeAndSongLength();
+  }
+}
 
 void TPlayerEngine::RecomputeSamplePosition() {}
 

@@ -3,11 +3,14 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
+#include "model/song/GlobalSongData.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerRecordManager.h"
 #include "player/song/PlayerTrack.h"
 
-TPlayerSong::TPlayerSong(TPlayerEngine* engine, TKorvaneSong* song) : mpEngine(engine), mpSongDocument(song) {
+TPlayerSong::TPlayerSong(TPlayerEngine* engine, TKorvaneSong* song)
+    : mpEngine(engine), mpSongDocument(song), mpGlobalSongData(new TPlayerGlobalSongData(this, &song->GlobalSongData())) {
   for (int index = 0; index < song->Instruments().Count(); ++index) {
     mInstruments.emplace_back(new TPlayerInstrument(this, song->Instruments().At(index), index));
   }

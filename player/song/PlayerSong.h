@@ -3,7 +3,7 @@
 // TPlayerSong: the playing song, the audio-side mirror of the song document that the engine
 // plays: one player instrument per document instrument and two for the internal instruments,
 // one player track per document track in document order, the audio copies of the global song
-// data, the record manager and the work the engine hands it per line, per tick and per piece
+// data (TPlayerGlobalSongData), the record manager and the work the engine hands it per line, per tick and per piece
 // of the event pass.
 //
 // This form mirrors the tracks and instruments the document has when it is built (it does not
@@ -17,6 +17,7 @@
 
 class TKorvaneSong;
 class TPlayerEngine;
+class TPlayerGlobalSongData;
 class TPlayerInstrument;
 class TPlayerRecordManager;
 class TPlayerTrack;
@@ -29,7 +30,9 @@ public:
   TPlayerSong(TPlayerEngine* engine, TKorvaneSong* song);
   ~TPlayerSong() override;
 
+  TPlayerEngine& Engine() const { return *mpEngine; }
   TKorvaneSong& SongDocument() const { return *mpSongDocument; }
+  TPlayerGlobalSongData& GlobalSongData() const { return *mpGlobalSongData; }
 
   int TrackCount() const { return static_cast<int>(mTracks.size()); }
   TPlayerTrack* Track(int index) const { return mTracks[index].Get(); }
@@ -49,6 +52,7 @@ public:
 private:
   TPlayerEngine* mpEngine;
   TPtr<TKorvaneSong> mpSongDocument;
+  TPtr<TPlayerGlobalSongData> mpGlobalSongData;
   std::vector<TPtr<TPlayerInstrument>> mInstruments;
   TPtr<TPlayerInstrument> mInternalInstruments[kInternalInstrumentCount];
   std::vector<TPtr<TPlayerTrack>> mTracks;

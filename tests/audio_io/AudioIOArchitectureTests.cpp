@@ -10,21 +10,13 @@
 
 namespace {
 
-TStringDeque ArchitectureNames(std::initializer_list<const char16_t*> names) {
-  TStringDeque list;
-  for (const char16_t* name : names) {
-    list.push_back(TString(name));
-  }
-  return list;
-}
-
 class AudioIOArchitectureTest : public AudioIOTest {
 protected:
   void SetUp() override {
     AudioIOTest::SetUp();
     mDriver = new TFakeAudioArchitecture();
-    mDriver->mSystemInputs = ArchitectureNames({u"Mic", u"Line In"});
-    mDriver->mSystemOutputs = ArchitectureNames({u"Speakers", u"Line Out", u"Phones"});
+    mDriver->mSystemInputs = AudioIONames({u"Mic", u"Line In"});
+    mDriver->mSystemOutputs = AudioIONames({u"Speakers", u"Line Out", u"Phones"});
     mDriver->EnumerateDevices();
     AudioIO().SetCurrentArchitecture(mDriver.Get());
     AudioIO().InstallPlayer(mPlayer.Get());
@@ -95,6 +87,15 @@ TEST_F(AudioIOArchitectureTest, CloseDevicesGivesUpWaitingForAnAudioRoleThatStay
   EXPECT_TRUE(Manager().IsRoleServed(kThreadRoleAudio));
 }
 
+TEST_F(AudioIOArchitectureTest, CloseDevicesOnTheAudioRoleDoesNotWaitForItself) {
+  ASSERT_EQ(mDriver->OpenDevices(44100), 0);
+  // Were it to wait for the role it plays itself, this close would not come back.
+  mDriver->SetAudioRoleWaitTime(1.0e9f);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  mDriver->CloseDevices();
+  EXPECT_FALSE(mDriver->IsInitialised());
+}
+
 TEST_F(AudioIOArchitectureTest, SwitchDevicesStoresTheIndicesAndOpensUnlessBothAreNone) {
   struct TSwitchCase {
     int mInput;
@@ -135,24 +136,24 @@ TEST_F(AudioIOArchitectureTest, RescanKeepsTheDevicesByNameAndFallsBackWhenTheyA
     std::vector<int> mExpectedState;
   };
   const TRescanCase cases[] = {
-      {"output moved", true, true, 0, 1, ArchitectureNames({u"Mic"}), ArchitectureNames({u"Phones", u"Line Out"}), 0, 1,
+      {"output moved", true, true, 0, 1, AudioIONames({u"Mic"}), AudioIONames({u"Phones", u"Line Out"}), 0, 1,
        true, {2, 3}},
-      {"output lost: the first one", true, true, 0, 1, ArchitectureNames({u"Mic"}),
-       ArchitectureNames({u"Speakers", u"Phones"}), 0, 0, true, {2, 3}},
-      {"no output left", true, true, 0, 1, ArchitectureNames({u"Mic"}), ArchitectureNames({}), 0, -1, false, {2, 3}},
-      {"input lost", true, true, 1, 2, ArchitectureNames({u"Mic"}), ArchitectureNames({u"Phones"}), -1, 0, true,
+      {"output lost: the first one", true, true, 0, 1, AudioIONames({u"Mic"}),
+       AudioIONames({u"Speakers", u"Phones"}), 0, 0, true, {2, 3}},
+      {"no output left", true, true, 0, 1, AudioIONames({u"Mic"}), AudioIONames({}), 0, -1, false, {2, 3}},
+      {"input lost", true, true, 1, 2, AudioIONames({u"Mic"}), AudioIONames({u"Phones"}), -1, 0, true,
        {2, 3}},
-      {"no input stays none", true, true, -1, 0, ArchitectureNames({u"Mic"}), ArchitectureNames({u"Speakers"}), -1, 0,
+      {"no input stays none", true, true, -1, 0, AudioIONames({u"Mic"}), AudioIONames({u"Speakers"}), -1, 0,
        true, {2, 3}},
-      {"closed stays closed", true, false, 0, 1, ArchitectureNames({u"Mic"}), ArchitectureNames({u"Phones"}), 0, 0,
+      {"closed stays closed", true, false, 0, 1, AudioIONames({u"Mic"}), AudioIONames({u"Phones"}), 0, 0,
        false, {2, 3}},
-      {"not the current driver", false, true, 0, 1, ArchitectureNames({}), ArchitectureNames({u"Phones"}), 0, 1, true,
+      {"not the current driver", false, true, 0, 1, AudioIONames({}), AudioIONames({u"Phones"}), 0, 1, true,
        {}},
   };
   for (const TRescanCase& c : cases) {
     SCOPED_TRACE(c.mName);
-    mDriver->mSystemInputs = ArchitectureNames({u"Mic", u"Line In"});
-    mDriver->mSystemOutputs = ArchitectureNames({u"Speakers", u"Line Out", u"Phones"});
+    mDriver->mSystemInputs = AudioIONames({u"Mic", u"Line In"});
+    mDriver->mSystemOutputs = AudioIONames({u"Speakers", u"Line Out", u"Phones"});
     mDriver->EnumerateDevices();
     mDriver->SwitchDevices(-1, -1);
     mDriver->mInputDeviceIndex = c.mInput;
@@ -183,8 +184,8 @@ TEST_F(AudioIOArchitectureTest, RescanKeepsTheDevicesByNameAndFallsBackWhenTheyA
 
 TEST_F(AudioIOArchitectureTest, RescanTellsWhatItDoesAndWhatItFound) {
   const TLogRecorder log;
-  mDriver->mSystemInputs = ArchitectureNames({u"Mic", u"Line In"});
-  mDriver->mSystemOutputs = ArchitectureNames({u"Speakers", u"Line Out", u"Phones"});
+  mDriver->mSystemInputs = AudioIONames({u"Mic", u"Line In"});
+  mDriver->mSystemOutputs = AudioIONames({u"Speakers", u"Line Out", u"Phones"});
   TakeStatusMessages();
 
   mDriver->RescanDevices();

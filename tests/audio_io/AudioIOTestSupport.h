@@ -12,6 +12,7 @@
 #include "dsp/audio/AudioPlayer.h"
 #include "dsp/audio/RampRateFactor.h"
 #include "tests/document/DocumentTestSupport.h"
+#include "tests/document/XmllintSupport.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,30 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+inline TStringDeque AudioIONames(std::initializer_list<const char16_t*> names) {
+  TStringDeque list;
+  for (const char16_t* name : names) {
+    list.push_back(TString(name));
+  }
+  return list;
+}
+
+// xmllint's answer to an XPath expression about a file, without its line end.
+inline std::string AudioIOXmlQuery(const std::string& path, const std::string& expression) {
+  std::string answer = XmllintOutput({"--xpath", expression, path});
+  while (!answer.empty() && (answer.back() == '\n' || answer.back() == ' ')) {
+    answer.pop_back();
+  }
+  return answer;
+}
 
 // Spins (yielding) until the condition holds; false after the time-out. For what a real driver
 // thread does, never for the test's own queues (those are pumped).

@@ -9,7 +9,6 @@
 #include "base/system/SystemGlobals.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "tests/audio_io/AudioIOTestSupport.h"
-#include "tests/document/XmllintSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +20,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace {
-
-TStringDeque AudioIONames(std::initializer_list<const char16_t*> names) {
-  TStringDeque list;
-  for (const char16_t* name : names) {
-    list.push_back(TString(name));
-  }
-  return list;
-}
 
 std::string AudioIOGuardPath() { return TAudioIO::CrashGuardFilePath().ToStdString(TString::kEncodingUtf8); }
 
@@ -220,13 +212,7 @@ TEST_F(AudioIOManagerTest, SavingWritesTheMembersInTheirOrderWithTheirComments) 
   AudioIO().SaveToXmlFile(TString(path.c_str(), TString::kEncodingUtf8), 0);
   ExpectXmllintAccepts(path);
 
-  const auto query = [&](const std::string& expression) {
-    std::string answer = XmllintOutput({"--xpath", expression, path});
-    while (!answer.empty() && (answer.back() == '\n' || answer.back() == ' ')) {
-      answer.pop_back();
-    }
-    return answer;
-  };
+  const auto query = [&](const std::string& expression) { return AudioIOXmlQuery(path, expression); };
   const std::vector<std::string> members{
       "ActiveDeviceType",       "ActiveInputDriverIndices",  "ActiveInputDriverNames",
       "ActiveOutputDriverIndices", "ActiveOutputDriverNames", "BufferLengths",
@@ -313,7 +299,8 @@ TEST_F(HardwareAudioIOTest, LoadingChecksEveryEntryAndHandsItToItsDriver) {
   const TLoadedEntryCase cases[] = {
       {"too short, too slow, too many buffers, indices beyond the lists", 0.05f, 8000, 4, 5, u"", 7, u"", 35.0f, 44100,
        -1, 0},
-      {"too long; an output name wins over its index", 500.0f, 11025, 0, -1, u"", 0, u"Phones", 350.0f, 11025, -1, 2},
+      {"too long; an output name wins over its index; below -1 is no input", 500.0f, 11025, 0, -7, u"", 0, u"Phones",
+       350.0f, 11025, -1, 2},
       {"bounds kept; an input found by name", 0.1f, 96000, 1, -1, u"Line In", -1, u"", 0.1f, 96000, 1, 0},
       {"an unknown name keeps the index", 350.0f, 48000, 1, 0, u"Headset", 1, u"Headset", 350.0f, 48000, 0, 1},
   };
@@ -349,6 +336,13 @@ TEST_F(HardwareAudioIOTest, LoadingChecksEveryEntryAndHandsItToItsDriver) {
   }
   EXPECT_EQ(AudioIO().mActiveDeviceType.Value(), 0);
   EXPECT_EQ(AudioIO().CurrentArchitecture(), &Fake(0));
+}
+
+TEST_F(HardwareAudioIOTest, ABufferLengthThatIsNoNumberIsTakenAsTooShort) {
+  AudioIO().mBufferLengths.At(0)->SetValue(std::numeric_limits<float>::quiet_NaN());
+  AudioIO().OnAfterLoading(true);
+  EXPECT_EQ(AudioIO().mBufferLengths.At(0)->Value(), 35.0f);
+  EXPECT_EQ(Fake(0).mBufferLength, 35.0f);
 }
 
 TEST_F(HardwareAudioIOTest, LoadingFitsEveryListToTheDrivers) {

@@ -557,10 +557,11 @@ TEST_F(KorvaneSongTest, PostLoadActionsRunOnceInOrderWithoutUndo) {
 // pattern pool's line: a request for the automation state when it is there already, else a
 // relocation that runs on the Audio role before the switch returns.
 TEST_F(KorvaneSongTest, SwitchingEditModeOffBringsTheEngineToThePoolsLine) {
-  TFakePlayerEngine engine;
   const TPtr<TKorvaneSong> song = NewSong();
   TGlobalSongData& data = song->GlobalSongData();
+  // Set before the engine exists, so that the pool's own relocation stays out of this test.
   song->PatternPool().CurrentLine() = 7;
+  TFakePlayerEngine engine;
 
   engine.mCurrentLine = 7;
   data.GetEditMode() = true;

@@ -44,6 +44,22 @@ public:
     (void)redirectLine;
   }
   void RequestAutomationStateUpdate() override { ++mAutomationUpdates; }
+  double SampleRate() const override { return mSampleRate; }
+  bool IsTempoControlledExternally() const override { return mTempoControlledExternally; }
+  bool IsSyncedToHostTransport() const override { return mSyncedToHost; }
+  float CurrentTempo() const override { return mTempo; }
+  int CurrentLinesPerBeat() const override { return mLinesPerBeat; }
+  int CurrentTicksPerLine() const override { return mTicksPerLine; }
+  void HostSignature(int& numerator, int& denominator) const override {
+    numerator = mHostNumerator;
+    denominator = mHostDenominator;
+  }
+  void SetCurrentPosInSequencer(int position) override { mSequencePositions.push_back(position); }
+  bool GetSequenceLoopRange(int& first, int& last) const override {
+    first = mLoopFirst;
+    last = mLoopLast;
+    return mLoopFirst >= 0;
+  }
 
   bool mSettingUp = false;
   int mBlockLoopCoefficient = 4;
@@ -56,6 +72,17 @@ public:
   // {line, role of the thread that ran the posted relocation}
   std::vector<std::pair<int, int>> mLinesReachedOnAudio;
   int mAutomationUpdates = 0;
+  std::vector<int> mSequencePositions;
+  double mSampleRate = 44100.0;
+  bool mTempoControlledExternally = false;
+  bool mSyncedToHost = false;
+  float mTempo = 120.0f;
+  int mLinesPerBeat = 4;
+  int mTicksPerLine = 12;
+  int mHostNumerator = 4;
+  int mHostDenominator = 4;
+  int mLoopFirst = -1;
+  int mLoopLast = -1;
 };
 
 // The device layer behind the hook.

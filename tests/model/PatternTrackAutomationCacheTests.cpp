@@ -59,7 +59,7 @@ protected:
 
 // The table as a column-wise update of every base-36 number from the lowest to the highest
 // used one computes it, by scanning the slot.
-std::vector<TPatternTrackAutomationCache::TEntry> TableByScanning(const TPatternTrack& slot) {
+std::vector<TPatternTrackAutomationCache::TEntry> CacheTableByScanning(const TPatternTrack& slot) {
   std::vector<TPatternTrackAutomationCache::TEntry> table;
   const auto [lowest, highest] = slot.EffectNumberRange();
   if (lowest == TPatternLineEffectColumn::kEmptyNumber) {
@@ -89,7 +89,7 @@ std::vector<TPatternTrackAutomationCache::TEntry> TableByScanning(const TPattern
   return table;
 }
 
-std::vector<TPatternTrackAutomationCache::TEntry> TableOf(const TPatternTrackAutomationCache& cache) {
+std::vector<TPatternTrackAutomationCache::TEntry> CacheTableOf(const TPatternTrackAutomationCache& cache) {
   std::vector<TPatternTrackAutomationCache::TEntry> table;
   for (int i = 0; i < cache.EntryCount(); ++i) {
     table.push_back(cache.EntryAt(i));
@@ -203,6 +203,31 @@ TEST_F(PatternTrackAutomationCacheTest, ASwitchedOffCacheIgnoresChangesAndRebuil
   EXPECT_TRUE(Cache().ContainsEffectNumber(CachePair("ZD")));
 }
 
+TEST_F(PatternTrackAutomationCacheTest, OnlyANewLineCountRebuildsTheTable) {
+  Cache().SetEnabled(false);
+  Write(2, 0, "ZB", 0);
+  Cache().SetEnabled(true);
+  Lines().SetNumberOfLines(64);
+  EXPECT_FALSE(Cache().ContainsEffectNumber(CachePair("ZB"))) << "the same count rebuilds nothing";
+  Lines().SetNumberOfLines(32);
+  EXPECT_TRUE(Cache().ContainsEffectNumber(CachePair("ZB")));
+}
+
+TEST_F(PatternTrackAutomationCacheTest, WritingThroughAnAliasUpdatesEverySlotShowingTheLines) {
+  Pool().SetNumberOfPatterns(3);
+  Pool().PatternAt(1)->SetCommandEnteredDelegate(nullptr, nullptr);
+  Slot(1, 0).CreateSlotAlias(0);
+  Slot(2, 0).CreateSlotAlias(0);
+  TPatternLine line;
+  line.SetLineIndex(9);
+  line.SetEffectColumn(0, {CachePair("ZT"), 0x80}, false);
+  Slot(1, 0).SetLine(9, line, false);
+  for (int pattern = 0; pattern < 3; ++pattern) {
+    SCOPED_TRACE(pattern);
+    EXPECT_EQ(Slot(pattern, 0).AutomationCache().FindNextEvent(1, CachePair("ZT"), -1).mLine, 9);
+  }
+}
+
 TEST_F(PatternTrackAutomationCacheTest, APointEnvelopeAnswersByLine) {
   Track(0).FilterDevices().Devices().AppendNode(TPtr<TFilterDevice>(new TNamedTestDevice(u"Delay", u"Delay")).Get());
   TFilterDeviceParameter* parameter = Track(0).FilterDevices().GetDevice(0)->ParameterAt(1);
@@ -253,13 +278,13 @@ TEST_F(PatternTrackAutomationCacheTest, IncrementalUpdatesMatchAFreshRebuildAndT
       Write(at, column(random), written, value);
     }
   }
-  const std::vector<TPatternTrackAutomationCache::TEntry> incremental = TableOf(Cache());
+  const std::vector<TPatternTrackAutomationCache::TEntry> incremental = CacheTableOf(Cache());
   ASSERT_FALSE(incremental.empty());
   mPresence.clear();
   Cache().Rebuild();
-  EXPECT_EQ(TableOf(Cache()), incremental);
+  EXPECT_EQ(CacheTableOf(Cache()), incremental);
   EXPECT_TRUE(mPresence.empty()) << "a rebuild of a current table tells nothing";
-  EXPECT_EQ(TableByScanning(Lines()), incremental);
+  EXPECT_EQ(CacheTableByScanning(Lines()), incremental);
 }
 
 TEST_F(PatternTrackAutomationCacheTest, ARebuildTellsWhatEnteredAndWhatLeft) {
@@ -272,7 +297,7 @@ TEST_F(PatternTrackAutomationCacheTest, ARebuildTellsWhatEnteredAndWhatLeft) {
   mPresence.clear();
   Cache().Rebuild();
   EXPECT_EQ(mPresence, (std::vector<std::string>{"ZB", "ZD"}));
-  EXPECT_EQ(TableOf(Cache()), TableByScanning(Lines()));
+  EXPECT_EQ(CacheTableOf(Cache()), CacheTableByScanning(Lines()));
 }
 
 TEST_F(PatternTrackAutomationCacheTest, LookupsAllocateNothing) {

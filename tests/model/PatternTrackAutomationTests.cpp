@@ -6,6 +6,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/pattern/Pattern.h"
 #include "tests/model/PatternTrackSupport.h"
+#include "tests/model/LegacyBytesSupport.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
@@ -23,41 +24,11 @@ protected:
   TPatternTrackAutomation& Automation(int pattern, int track) const { return Slot(pattern, track).Automation(); }
 
   std::unique_ptr<TFile> EnvelopeFile(const std::vector<uint8_t>& bytes) const {
-    const std::string path = TemporaryFolder() + "envelope.bin";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-    auto file = std::make_unique<TFile>(TString(path.c_str(), TString::kEncodingUtf8));
-    EXPECT_TRUE(file->Open(TFile::kModeRead));
-    return file;
+    return OpenLegacyBytes(TemporaryFolder() + "envelope.bin", bytes);
   }
 };
 
-// The old format's little-endian fields.
-class TLegacyEnvelopeBytes {
-public:
-  TLegacyEnvelopeBytes& Name(const char* name) {
-    mBytes.insert(mBytes.end(), name, name + std::strlen(name) + 1);
-    return *this;
-  }
-  TLegacyEnvelopeBytes& Int(int32_t value) { return Raw(&value, sizeof value); }
-  TLegacyEnvelopeBytes& Float(float value) { return Raw(&value, sizeof value); }
-  TLegacyEnvelopeBytes& Byte(uint8_t value) { return Raw(&value, 1); }
-  TLegacyEnvelopeBytes& Bytes(int count, uint8_t value) {
-    mBytes.insert(mBytes.end(), static_cast<std::size_t>(count), value);
-    return *this;
-  }
-  std::vector<uint8_t>& Data() { return mBytes; }
-
-private:
-  TLegacyEnvelopeBytes& Raw(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    mBytes.insert(mBytes.end(), bytes, bytes + size);
-    return *this;
-  }
-  std::vector<uint8_t> mBytes;
-};
-
-std::vector<int> PointTimes(const TEnvelope& envelope) {
+std::vector<int> EnvelopePointTimes(const TEnvelope& envelope) {
   std::vector<int> times;
   for (const TEnvelopePoint& point : envelope.Points()) {
     times.push_back(point.mTime);
@@ -113,7 +84,7 @@ TEST_F(PatternTrackAutomationTest, AnExistingEnvelopeKeepsItsSettingsAndTakesThe
   EXPECT_EQ(existing->Envelope().mPolarity.Value(), TEnvelope::kBipolar);
   EXPECT_EQ(existing->Envelope().ValueQuantum(), 0.25f);
   EXPECT_EQ(existing->Envelope().TimeQuantum(), 16);
-  EXPECT_EQ(PointTimes(existing->Envelope()), (std::vector<int>{0, 1024}));
+  EXPECT_EQ(EnvelopePointTimes(existing->Envelope()), (std::vector<int>{0, 1024}));
   EXPECT_EQ(existing->Envelope().Points()[0].mValue, 0.25f) << "values on the destination's quantum";
   EXPECT_EQ(existing->Envelope().Points()[1].mValue, 1.0f);
 }
@@ -128,7 +99,7 @@ TEST_F(PatternTrackAutomationTest, PastingReplacesOnlyTheSpanTheSourceCovers) {
       Automation(1, 0).CreateEnvelope(0, 2, TEnvelope::kUnipolar, 0.0f, 1, {{256, 0.8f}, {15 * 256, 0.9f}});
   EXPECT_EQ(source->Envelope().mLength.Value(), 16 * 256);
   Automation(0, 0).PasteEnvelope(*source, 16);
-  EXPECT_EQ(PointTimes(target->Envelope()), (std::vector<int>{0, 17 * 256, 31 * 256, 40 * 256}));
+  EXPECT_EQ(EnvelopePointTimes(target->Envelope()), (std::vector<int>{0, 17 * 256, 31 * 256, 40 * 256}));
   EXPECT_EQ(target->Envelope().mLength.Value(), 64 * 256);
 }
 
@@ -207,23 +178,23 @@ TEST_F(PatternTrackAutomationTest, EventsAreBuiltOnlyWhenObservedAndCarryThePara
 TEST_F(PatternTrackAutomationTest, OldEnvelopeChunksReadEveryLayout) {
   struct TLegacyEnvelopeCase {
     const char* mName;
-    TLegacyEnvelopeBytes mBytes;
+    TLegacyBytes mBytes;
     int mDevice;
     int mParameter;
     TEnvelope::TPlayMode mPlayMode;
     std::vector<int> mTimes;
     std::vector<float> mValues;
   };
-  TLegacyEnvelopeBytes first;
+  TLegacyBytes first;
   first.Name("TrackEnvelope01").Byte(0).Int(3).Int(5).Bytes(64, 255);
   first.Data()[first.Data().size() - 64] = 200;
   first.Data()[first.Data().size() - 63] = 64;
-  TLegacyEnvelopeBytes mixer;
+  TLegacyBytes mixer;
   mixer.Name("TrackEnvelope02").Int(4).Byte(1).Int(0).Int(10).Byte(0).Byte(255).Byte(128).Byte(32);
-  TLegacyEnvelopeBytes unnamed;
+  TLegacyBytes unnamed;
   unnamed.Byte(2).Int(0).Int(12).Bytes(256, 255);
   unnamed.Data()[unnamed.Data().size() - 256 + 63] = 16;
-  TLegacyEnvelopeBytes curve;
+  TLegacyBytes curve;
   curve.Name("TrackEnvelope03").Int(2).Int(4).Int(64).Int(1).Int(2).Int(3).Float(0.5f).Int(8).Float(0.25f);
   TLegacyEnvelopeCase cases[] = {
       {"values of a 64-line pattern", first, 3, 5, TEnvelope::kLines, {0, 256}, {1.0f, 0.5f}},
@@ -243,7 +214,7 @@ TEST_F(PatternTrackAutomationTest, OldEnvelopeChunksReadEveryLayout) {
     EXPECT_EQ(envelope->mParameterIndex.Value(), legacyCase.mParameter);
     EXPECT_EQ(envelope->Envelope().mPlayMode.Value(), legacyCase.mPlayMode);
     EXPECT_EQ(envelope->Envelope().mLength.Value(), 64 * 256);
-    EXPECT_EQ(PointTimes(envelope->Envelope()), legacyCase.mTimes);
+    EXPECT_EQ(EnvelopePointTimes(envelope->Envelope()), legacyCase.mTimes);
     std::vector<float> values;
     for (const TEnvelopePoint& point : envelope->Envelope().Points()) {
       values.push_back(point.mValue);
@@ -255,7 +226,7 @@ TEST_F(PatternTrackAutomationTest, OldEnvelopeChunksReadEveryLayout) {
 TEST_F(PatternTrackAutomationTest, AValueCountBeyondTheFileFailsBeforeAnythingIsRead) {
   for (const int32_t count : {-1, 5, 2000000000}) {
     SCOPED_TRACE(count);
-    TLegacyEnvelopeBytes bytes;
+    TLegacyBytes bytes;
     bytes.Name("TrackEnvelope02").Int(count).Byte(0).Int(1).Int(1).Bytes(4, 10);
     const TPtr<TPatternTrackEnvelope> envelope(new TPatternTrackEnvelope());
     const std::unique_ptr<TFile> file = EnvelopeFile(bytes.Data());

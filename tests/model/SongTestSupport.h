@@ -12,6 +12,8 @@
 #include "model/pattern/PatternGroupTrack.h"
 #include "model/pattern/PatternMasterTrack.h"
 #include "model/pattern/PatternSendTrack.h"
+#include "model/pattern/PatternPool.h"
+#include "model/pattern/PatternSequence.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/GroupTrackMixerDevice.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
@@ -44,6 +46,9 @@ inline void RegisterSongTestClasses() {
   RegisterDocumentClass<TPatternTrackAutomation>(TString(u"TPatternTrackAutomation"));
   RegisterDocumentClass<TPatternTrackEnvelope>(TString(u"TPatternTrackEnvelope"));
   RegisterDocumentClass<TEnvelope>(TString(u"TEnvelope"));
+  RegisterDocumentClass<TPatternClipboard>(TString(u"TPatternClipboard"));
+  RegisterDocumentClass<TPatternSequenceEntry>(TString(u"TPatternSequenceEntry"));
+  RegisterDocumentClass<TPatternSequenceSelection>(TString(u"TPatternSequenceSelection"));
   RegisterDocumentClass<TSample>(TString(u"TSample"));
   RegisterDocumentClass<TInstrumentPhrase>(TString(u"TInstrumentPhrase"));
   RegisterDocumentClass<TSampleModulationSet>(TString(u"TSampleModulationSet"));

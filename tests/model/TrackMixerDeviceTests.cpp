@@ -2,13 +2,13 @@
 // master's clip indicator, auto gain, the transport names that follow the engine version, and
 // reading the mixer from the old binary song format.
 
-#include "base/files/File.h"
 #include "model/song/GlobalSongData.h"
 #include "model/tracks/GroupTrackMixerDevice.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SendTrackMixerDevice.h"
 #include "model/tracks/TrackMixerDevice.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/model/LegacyBytesSupport.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
@@ -25,36 +25,9 @@ using TMixerParameter = TFilterDeviceParameter;
 
 class TrackMixerDeviceTest : public SongTest {
 protected:
-  // The bytes in a file of the test's folder, opened for reading.
   std::unique_ptr<TFile> LegacyFile(const std::vector<uint8_t>& bytes) {
-    const std::string path = TemporaryFolder() + "legacy.bin";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-    auto file = std::make_unique<TFile>(TString(path.c_str(), TString::kEncodingUtf8));
-    EXPECT_TRUE(file->Open(TFile::kModeRead));
-    return file;
+    return OpenLegacyBytes(TemporaryFolder() + "legacy.bin", bytes);
   }
-};
-
-// Builds the old format's little-endian fields.
-class TLegacyMixerBytes {
-public:
-  TLegacyMixerBytes& Name(const char* name) {
-    mBytes.insert(mBytes.end(), name, name + std::strlen(name) + 1);
-    return *this;
-  }
-  TLegacyMixerBytes& Float(float value) { return Raw(&value, sizeof value); }
-  TLegacyMixerBytes& Int(int32_t value) { return Raw(&value, sizeof value); }
-  TLegacyMixerBytes& Byte(uint8_t value) { return Raw(&value, 1); }
-  const std::vector<uint8_t>& Bytes() const { return mBytes; }
-
-private:
-  TLegacyMixerBytes& Raw(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    mBytes.insert(mBytes.end(), bytes, bytes + size);
-    return *this;
-  }
-  std::vector<uint8_t> mBytes;
 };
 
 const float kMixerMaximumGain = static_cast<float>(std::exp(3.0 * std::log(10.0) / 20.0));
@@ -268,23 +241,23 @@ TEST_F(TrackMixerDeviceTest, TransportNamesFollowTheSongsEngineVersion) {
 TEST_F(TrackMixerDeviceTest, OldSongTracksFillTheMixerAndTheTrackState) {
   struct TLegacyCase {
     const char* mName;
-    TLegacyMixerBytes mBytes;
+    TLegacyBytes mBytes;
     float mPanning;
     float mVolume;
     float mWidth;
     int mState;
   };
   const TLegacyCase cases[] = {
-      {"track device chunk", TLegacyMixerBytes().Name("TrackDevice00").Float(0.25f).Float(0.8f).Int(40).Int(2), 0.25f,
+      {"track device chunk", TLegacyBytes().Name("TrackDevice00").Float(0.25f).Float(0.8f).Int(40).Int(2), 0.25f,
        0.8f, 40.0f, TSequencerTrackTypes::kTrackStateMute},
-      {"state outside the states", TLegacyMixerBytes().Name("TrackDevice00").Float(0.5f).Float(1.0f).Int(0).Int(7),
+      {"state outside the states", TLegacyBytes().Name("TrackDevice00").Float(0.5f).Float(1.0f).Int(0).Int(7),
        0.5f, 1.0f, 0.0f, TSequencerTrackTypes::kTrackStateActive},
-      {"width and mute state", TLegacyMixerBytes().Float(0.75f).Float(0.5f).Name("SurroundWidth").Int(64)
+      {"width and mute state", TLegacyBytes().Float(0.75f).Float(0.5f).Name("SurroundWidth").Int(64)
                                    .Name("MuteState").Byte(1),
        0.75f, 0.5f, 64.0f, TSequencerTrackTypes::kTrackStateOff},
-      {"no width", TLegacyMixerBytes().Float(0.1f).Float(0.2f).Name("MuteState").Byte(0), 0.1f, 0.2f, 0.0f,
+      {"no width", TLegacyBytes().Float(0.1f).Float(0.2f).Name("MuteState").Byte(0), 0.1f, 0.2f, 0.0f,
        TSequencerTrackTypes::kTrackStateActive},
-      {"values only", TLegacyMixerBytes().Float(0.3f).Float(0.4f), 0.3f, 0.4f, 0.0f,
+      {"values only", TLegacyBytes().Float(0.3f).Float(0.4f), 0.3f, 0.4f, 0.0f,
        TSequencerTrackTypes::kTrackStateMute},
   };
   for (const TLegacyCase& legacyCase : cases) {
@@ -294,9 +267,9 @@ TEST_F(TrackMixerDeviceTest, OldSongTracksFillTheMixerAndTheTrackState) {
     track->SetState(TSequencerTrackTypes::kTrackStateMute);
     const TPtr<TTrackMixerDevice> mixer(new TTrackMixerDevice());
     track->FilterDevices().Devices().InsertNode(mixer.Get(), 0);
-    const std::unique_ptr<TFile> file = LegacyFile(legacyCase.mBytes.Bytes());
+    const std::unique_ptr<TFile> file = LegacyFile(legacyCase.mBytes.Data());
     mixer->ReadLegacyChunk(*file);
-    EXPECT_EQ(file->Position(), static_cast<int64_t>(legacyCase.mBytes.Bytes().size())) << "all bytes read";
+    EXPECT_EQ(file->Position(), static_cast<int64_t>(legacyCase.mBytes.Data().size())) << "all bytes read";
     EXPECT_EQ(mixer->Panning().AudioValue().Value(), legacyCase.mPanning);
     EXPECT_EQ(mixer->Volume().AudioValue().Value(), legacyCase.mVolume);
     EXPECT_EQ(mixer->Surround().AudioValue().Value(), legacyCase.mWidth);
@@ -306,7 +279,7 @@ TEST_F(TrackMixerDeviceTest, OldSongTracksFillTheMixerAndTheTrackState) {
 
 TEST_F(TrackMixerDeviceTest, ACutLegacyChunkFailsAsAShortRead) {
   const TPtr<TTrackMixerDevice> mixer(new TTrackMixerDevice());
-  const std::vector<uint8_t> full = TLegacyMixerBytes().Name("TrackDevice00").Float(0.5f).Float(1.0f).Int(3).Bytes();
+  const std::vector<uint8_t> full = TLegacyBytes().Name("TrackDevice00").Float(0.5f).Float(1.0f).Int(3).Data();
   for (std::size_t length : {full.size(), std::size_t{18}, std::size_t{3}}) {
     SCOPED_TRACE(length);
     const std::unique_ptr<TFile> file = LegacyFile(std::vector<uint8_t>(full.begin(), full.begin() + length));

@@ -1,18 +1,11 @@
+#include "player/engine/PlayerEngineRequests.h"
+#include "player/engine/TickTimeCounter.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class TAllocationCheckedRequest : public TCommand {
-public:
-  explicit TAllocationCheckedRequest(int* runs) : mRuns(runs) {}
-  void Execute() override { ++*mRuns; }
-
-private:
-  int* mRuns;
-};
 
 THostTimeInfo PlayingHostRecord(double beats) {
   THostTimeInfo host;
@@ -41,7 +34,7 @@ TEST_F(PlayerEngineAllocationTest, ABlockWithInPlaceInputsAHostRecordAndQueuedRe
   int runs = 0;
   constexpr int kBlocks = 8;
   for (int request = 0; request < 3 * kBlocks; ++request) {
-    engine.QueueTransportRequest(new TAllocationCheckedRequest(&runs));
+    engine.QueueTransportRequest(new TCountingEngineCommand(&runs));
   }
 
   {
@@ -62,4 +55,49 @@ TEST_F(PlayerEngineAllocationTest, ABlockWithInPlaceInputsAHostRecordAndQueuedRe
   }
   EXPECT_EQ(runs, 3 * kBlocks);
   EXPECT_EQ(engine.mTimeInfo.mSamplePosition.Load(), 8.0 * 1024);
+}
+
+TEST_F(PlayerEngineAllocationTest, SubmittingAdvancingRemovingAndRunningOnTheAudioThreadAllocateNothing) {
+  TPlayerEngine& engine = MakeEngine();
+  SetBlockSize(engine, 256);
+  SetPairs(engine, 0, 1);
+  TEngineTestChannels none(0, 0);
+  TEngineTestChannels outputs(1, 256);
+  int runs = 0;
+  constexpr int kIntakeKinds = 6;
+  constexpr int kRounds = 16;
+  // Made on the GUI thread, as posters make them from the command pools.
+  std::vector<TPtr<TCommand>> commands;
+  std::vector<TPtr<TCommand>> starts;
+  for (int index = 0; index < kIntakeKinds * kRounds; ++index) {
+    commands.emplace_back(new TCountingEngineCommand(&runs));
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    starts.emplace_back(new TPlaySongRequest(0, 0, true, true));
+  }
+  const THostTimeInfo playing = PlayState(true);
+  const THostTimeInfo stopped = PlayState(false);
+
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::ThreadAllocationCount();
+    for (int round = 0; round < kRounds; ++round) {
+      const TPtr<TCommand>* batch = &commands[static_cast<std::size_t>(round * kIntakeKinds)];
+      engine.SubmitCommand(batch[0].Get(), 37);
+      engine.SubmitCommand(batch[1].Get(), 0);
+      engine.SubmitCommand(batch[2].Get(), -1);
+      engine.ScheduleAutomationCommand(batch[3].Get(), 5);
+      engine.ScheduleAutomationCommand(batch[4].Get(), 100);
+      engine.SubmitAudioTimeAutomation(batch[5].Get());
+      engine.SubmitCommand(starts[static_cast<std::size_t>(round)].Get(), 0);
+      engine.ProcessWithoutDenormals(none.Left(), none.Right(), outputs.Left(), outputs.Right(), 0, &playing);
+      engine.ProcessWithoutDenormals(none.Left(), none.Right(), outputs.Left(), outputs.Right(), 0, &stopped);
+      engine.TickTimeCounter().RestartLine();
+      engine.ProcessWithoutDenormals(none.Left(), none.Right(), outputs.Left(), outputs.Right(), 256, nullptr);
+    }
+    EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
+  }
+  EXPECT_EQ(runs, kIntakeKinds * kRounds);
+  EXPECT_FALSE(engine.IsPlaying());
 }

@@ -58,6 +58,16 @@ public:
   std::vector<TString> mMidiOutputs;
 };
 
+// A command that counts its runs.
+class TCountingEngineCommand : public TCommand {
+public:
+  explicit TCountingEngineCommand(int* runs) : mRuns(runs) {}
+  void Execute() override { ++*mRuns; }
+
+private:
+  int* mRuns;
+};
+
 // Stereo host buffers of a block: `pairs` pairs of `frames` frames, each channel its own array.
 class TEngineTestChannels {
 public:

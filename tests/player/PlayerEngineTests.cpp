@@ -16,16 +16,6 @@
 
 namespace {
 
-// Counts its runs; the engine's block-start requests.
-class TCountedEngineRequest : public TCommand {
-public:
-  explicit TCountedEngineRequest(int* runs) : mRuns(runs) {}
-  void Execute() override { ++*mRuns; }
-
-private:
-  int* mRuns;
-};
-
 bool AllSamplesAre(const float* channel, int frames, float value) {
   return std::all_of(channel, channel + frames, [value](float sample) { return sample == value; });
 }
@@ -111,7 +101,7 @@ TEST_F(PlayerEngineBlockTest, ABlockOfNoFramesFollowsTheHostAndRunsRequestsButRe
   TEngineTestChannels none(0, 0);
   TEngineTestChannels outputs(1, 16);
   int runs = 0;
-  engine.QueueTransportRequest(new TCountedEngineRequest(&runs));
+  engine.QueueTransportRequest(new TCountingEngineCommand(&runs));
   const THostTimeInfo playing = PlayState(true);
   const int writePosition = engine.DspLoadMeter().WritePosition();
 

@@ -1,0 +1,50 @@
+#include "player/engine/PlayerEngineCommands.h"
+
+#include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerEngineRequests.h"
+
+TPlayerEngineCommands::TRedirectorCommand::TRedirectorCommand(TCommand* request, TPlayerEngine* engine)
+    : mRequest(request), mEngine(engine) {}
+
+TPlayerEngineCommands::TRedirectorCommand::~TRedirectorCommand() = default;
+
+void TPlayerEngineCommands::TRedirectorCommand::Redirect(void (TPlayerEngine::*queue)(TCommand*)) {
+  TAudioAndMidiDevicesHook& devices = mEngine->Devices();
+  if (devices.AudioPlayer() == mEngine.Get() && devices.IsAudioDeviceRunning()) {
+    (mEngine.Get()->*queue)(mRequest.Get());
+  } else {
+    // No block is being processed: nothing can be out of step.
+    mRequest->Execute();
+  }
+}
+
+void TPlayerEngineCommands::TTransportRedirector::Execute() { Redirect(&TPlayerEngine::QueueTransportRequest); }
+
+void TPlayerEngineCommands::TLineRedirector::Execute() { Redirect(&TPlayerEngine::QueueLineCommand); }
+
+TPlayerEngineCommands::TRecalcSongTimeCaches::TRecalcSongTimeCaches(TPlayerEngine* engine) : mEngine(engine) {}
+
+TPlayerEngineCommands::TRecalcSongTimeCaches::~TRecalcSongTimeCaches() = default;
+
+void TPlayerEngineCommands::TRecalcSongTimeCaches::Execute() { mEngine->RequestSongTimeRecalculation(); }
+
+namespace {
+
+// The command itself, or the request a redirector carries.
+TCommand& CarriedRequest(TCommand& command) {
+  if (auto* redirector = dynamic_cast<TPlayerEngineCommands::TRedirectorCommand*>(&command)) {
+    return *redirector->Request();
+  }
+  return command;
+}
+
+}  // namespace
+
+bool TPlayerEngineCommands::TIsStartPlayingCommand::Matches(TCommand& command) const {
+  return dynamic_cast<TPlaySongRequest*>(&CarriedRequest(command)) != nullptr;
+}
+
+bool TPlayerEngineCommands::TIsDelayedStartPlayingCommand::Matches(TCommand& command) const {
+  return dynamic_cast<TDelayedPlaySongRequest*>(&CarriedRequest(command)) != nullptr;
+}

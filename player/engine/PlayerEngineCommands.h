@@ -1,0 +1,65 @@
+#pragma once
+
+// TPlayerEngineCommands: the engine's own command classes. The redirectors carry a request
+// posted to the Audio role to the point of the block walk where it must run: the transport
+// redirector to the next block start, the line redirector to the next line start, or at once
+// when no block is being processed (the engine is not the running device's player). The two
+// matches find pending starts of playback, which a stop removes.
+
+#include "base/core/Ptr.h"
+#include "base/threads/Command.h"
+#include "base/threads/CommandMatch.h"
+
+class TPlayerEngine;
+
+struct TPlayerEngineCommands {
+  class TRedirectorCommand : public TCommand {
+  public:
+    TRedirectorCommand(TCommand* request, TPlayerEngine* engine);
+    ~TRedirectorCommand() override;
+
+    TCommand* Request() const { return mRequest.Get(); }
+
+  protected:
+    // Hands the request on to the engine's list when the engine renders blocks now; runs it
+    // at once otherwise. Audio role.
+    void Redirect(void (TPlayerEngine::*queue)(TCommand*));
+
+    TPtr<TCommand> mRequest;
+    TPtr<TPlayerEngine> mEngine;
+  };
+
+  class TTransportRedirector : public TRedirectorCommand {
+  public:
+    using TRedirectorCommand::TRedirectorCommand;
+    void Execute() override;
+  };
+
+  class TLineRedirector : public TRedirectorCommand {
+  public:
+    using TRedirectorCommand::TRedirectorCommand;
+    void Execute() override;
+  };
+
+  // Flags the engine's song time caches as stale (posted by its pattern pool observer).
+  class TRecalcSongTimeCaches : public TCommand {
+  public:
+    explicit TRecalcSongTimeCaches(TPlayerEngine* engine);
+    ~TRecalcSongTimeCaches() override;
+    void Execute() override;
+
+  private:
+    TPtr<TPlayerEngine> mEngine;
+  };
+
+  // A command that is, or wraps in a redirector, a request to start playing.
+  class TIsStartPlayingCommand : public TCommandMatch {
+  public:
+    bool Matches(TCommand& command) const override;
+  };
+  // The same for the delayed start.
+  class TIsDelayedStartPlayingCommand : public TCommandMatch {
+  public:
+    bool Matches(TCommand& command) const override;
+  };
+};

@@ -1,0 +1,114 @@
+// Starting and stopping playback on the audio thread, the host follow, the panic and the
+// stop of all notes. The transport's own refinements (tempo, signature and position from the
+// host, drift correction, the auto-panic, phrase playback sync) come with the transport; what
+// is here is what the intake and the block walk rely on.
+
+#include "player/engine/PlayerEngine.h"
+
+#include "base/threads/ThreadManager.h"
+#include "model/song/GlobalSongData.h"
+#include "model/song/KorvaneSong.h"
+#include "player/engine/TickTimeCounter.h"
+
+#include <algorithm>
+
+namespace {
+
+// The play mode of plug-in mode: the current pattern loops.
+constexpr int kPluginPlayMode = 1;
+
+}  // namespace
+
+void TPlayerEngine::FollowHostTransport(const THostTimeInfo& hostTimeInfo) {
+  if (hostTimeInfo.Has(THostTimeInfo::kPlayingValid)) {
+    if (hostTimeInfo.mPlaying && !mPlaying) {
+      ContinuePlaying();
+    } else if (!hostTimeInfo.mPlaying && mPlaying) {
+      StopPlaying();
+    }
+  }
+  mLastHostTimeInfo = hostTimeInfo;
+}
+
+void TPlayerEngine::ContinuePlaying() {
+  if (!mPlaying) {
+    StartPlayingAt(mSequencePosition, mPlayMode, false, false, false);
+  }
+}
+
+void TPlayerEngine::StartPlayingAt(int sequencePosition, int playMode, bool fromLineStart, bool restart,
+                                   bool delayed) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  (void)delayed;
+  const int position = std::max(sequencePosition, 0);
+  const int mode = mPluginMode ? kPluginPlayMode : playMode;
+  if (mode != mPlayMode) {
+    mPlayMode = mode;
+    mpSongDocument->GlobalSongData().mPlayMode.SetValue(mode);
+    RecomputeLoopRangeAndSongLength();
+  }
+  const int previousPosition = mSequencePosition;
+  mSequencePosition = position;
+  mSequenceQueue.clear();
+  TTickTimeCounter& counter = *mpTickTimeCounter;
+  if (!fromLineStart) {
+    if (restart) {
+      counter.RestartLine();
+      mFreshLine = true;
+      mMidiClockCount = kMidiClockCountAfterReset;
+      mMidiClockRemainder = 0.0;
+    }
+  } else {
+    mLine = 0;
+    counter.RestartLine();
+    mStoppedLines = 0;
+    mFreshLine = true;
+    mMidiClockCount = kMidiClockCountAfterReset;
+    mMidiClockRemainder = 0.0;
+  }
+  const bool wasPlaying = mPlaying;
+  const bool changed = fromLineStart || restart || position != previousPosition;
+  mPlaying = true;
+  mpSongDocument->GlobalSongData().mPlaying.SetValue(true);
+  mStartPending = false;
+  mPositionChanged = changed;
+  mSongPositionPointerDue = changed;
+  mTimeInfoRelocated = changed || !wasPlaying;
+  mEffectiveBpm = mNominalBpm;
+  counter.SetLine(mLine);
+  if (!changed && wasPlaying) {
+    return;
+  }
+  RecomputeSamplePosition();
+  RecomputeBeatPositions();
+  RecomputeLoopRangeAndSongLength();
+  mRechaseRequested = true;
+}
+
+void TPlayerEngine::StopPlaying(bool flag) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  (void)flag;
+  mPlaying = false;
+  mStartPending = false;
+  mEffectiveBpm = mNominalBpm;
+  mSequenceQueue.clear();
+  mpSongDocument->GlobalSongData().mPlaying.SetValue(false);
+  mMidiClockCount = kMidiClockCountAfterReset;
+  mMidiClockRemainder = 0.0;
+  mpTickTimeCounter->RestartLine();
+  RecomputeSamplePosition();
+  RecomputeBeatPositions();
+  RemovePendingStarts();
+  StopAllNotes();
+}
+
+void TPlayerEngine::StopAllNotes() { mSequenceQueue.clear(); }
+
+void TPlayerEngine::ApplyPanic(bool flag) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  mWasPlayingAtPanic = mPlaying;
+  ReleasePendingCommands();
+  StopPlaying(flag);
+}
+
+void TPlayerEngine::CheckAutoPanic(int frames) {}

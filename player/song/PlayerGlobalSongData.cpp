@@ -1,0 +1,61 @@
+#include "player/song/PlayerGlobalSongData.h"
+
+#include "document/Observable.h"
+#include "model/prefs/PlayerPrefs.h"
+#include "model/song/GlobalSongData.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/song/PlayerSong.h"
+
+#include <algorithm>
+
+TPlayerGlobalSongData::TPlayerGlobalSongData(TPlayerSong* song, TGlobalSongData* data)
+    : mPlaying(this, &data->mPlaying),
+      mPlayMode(this, &data->mPlayMode),
+      mBlockLoopEnabled(this, &data->mBlockLoopEnabled),
+      mBlockLoopFraction(this, &data->mBlockLoopFraction),
+      mEditMode(this, &data->GetEditMode()),
+      mOctave(this, &data->GetOctave()),
+      mBeatsPerMin(this, &data->mBeatsPerMin),
+      mLinesPerBeat(this, &data->mLinesPerBeat),
+      mTicksPerLine(this, &data->mTicksPerLine),
+      mSignatureNumerator(this, &data->mSignatureNumerator),
+      mSignatureDenominator(this, &data->mSignatureDenominator),
+      mShuffleIsActive(this, &data->mShuffleIsActive),
+      mGlobalTrackHeadroom(this, &data->mGlobalTrackHeadroom),
+      mPlaybackEngineVersion(this, &data->mPlaybackEngineVersion),
+      mFollowAutomations(this, &data->mFollowAutomations),
+      mSampleOffsetCompatibilityMode(this, &data->mSampleOffsetCompatibilityMode),
+      mPitchEffectsCompatibilityMode(this, &data->mPitchEffectsCompatibilityMode),
+      mAdjustVstTempoWithTPL(this, &data->mAdjustVstTempoWithTPL),
+      mFollowPlayer(this, TPlayerPrefs::Instance() ? &TPlayerPrefs::Instance()->mFollowPlayer : &mNoFollowPlayer),
+      mpData(data),
+      mpSong(song) {
+  CopyShuffleAmounts();
+  data->mShuffleAmounts.ElementChangedObservable().AddNotifier(this, &TPlayerGlobalSongData::OnShuffleAmountsChanged);
+  data->mShuffleAmounts.GetListChangedObservable().AddNotifier(this, &TPlayerGlobalSongData::OnShuffleAmountsChanged);
+}
+
+TPlayerGlobalSongData::~TPlayerGlobalSongData() = default;
+
+void TPlayerGlobalSongData::CopyShuffleAmounts() {
+  const int count = std::min(mpData->mShuffleAmounts.Count(), kShuffleAmountCount);
+  for (int index = 0; index < count; ++index) {
+    mShuffleAmounts[index] = mpData->mShuffleAmounts.At(index)->Value();
+  }
+}
+
+void TPlayerGlobalSongData::OnShuffleAmountsChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    CopyShuffleAmounts();
+  }
+}
+
+bool TPlayerGlobalSongData::EntryFollowsPlayback() const {
+  if (!mFollowPlayer) {
+    return false;
+  }
+  if (!mEditMode) {
+    return true;
+  }
+  return mpSong->Engine().IsPlaying();
+}
