@@ -164,7 +164,7 @@ TString TValueText<TEnvelopePoint>::ToString(const TEnvelopePoint& value) {
   text.AppendChar(u',');
   text += FloatToString(value.mValue);
   text.AppendChar(u',');
-  text += FloatToString(value.mScaling);
+  text += FloatToString(value.mCurve);
   return text;
 }
 bool TValueText<TEnvelopePoint>::FromString(TEnvelopePoint& value, const TString& text) {
@@ -174,7 +174,7 @@ bool TValueText<TEnvelopePoint>::FromString(TEnvelopePoint& value, const TString
   }
   TEnvelopePoint parsed;
   if (!StringToInt(parsed.mTime, parts[0]) || !StringToFloat(parsed.mValue, parts[1]) ||
-      (parts.size() == 3 && !StringToFloat(parsed.mScaling, parts[2]))) {
+      (parts.size() == 3 && !StringToFloat(parsed.mCurve, parts[2]))) {
     return false;
   }
   value = parsed;

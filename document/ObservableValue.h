@@ -26,7 +26,7 @@
 //   TRange<int>, TRange<float>      "min:max"
 //   TColor              "r,g,b", components clamped to 0..255 when read
 //   TDate, TDayTime     their own texts
-//   TEnvelopePoint      "time,value,scaling"; two parts read with scaling 0; the envelope
+//   TEnvelopePoint      "time,value,curve"; two parts read with curve 0; the envelope
 //                       point's equality (floats within 1e-8)
 //   TProductVersion     its own text
 //   TString             the text itself; equal unit by unit; free text

@@ -1,32 +1,55 @@
 #pragma once
 
-// TEnvelope: the document of an automation curve: points (time, value 0..1, scaling) in time
-// order over a length in time units, a play mode that decides how the points are joined, a
-// value quantum and a polarity. Times are kept on a grid (the time quantum, not saved).
+// TEnvelope: the document of every point envelope: automation envelopes of pattern tracks, the
+// envelopes of sample modulation devices, the custom waveform of the LFO meta device, whatever
+// the envelope editor shows. Its owner keeps it as a child node and reads it back by value
+// (ValueAt), as a table (RenderEnvelopeTable, EnvelopeEvaluation.h), or through immutable
+// snapshots (TEnvelopeData) sent with its content-changed event, which is how the audio side
+// learns about edits.
 //
-// This form holds what pattern automation uses: adding and removing points, re-quantising,
-// copying and pasting the points of another curve as one undo step, the value at a time, the
-// point at or before a time, reading the old binary body and filling a curve from byte values.
-// The content-changed bang is notified with 2 and 3 around every change of points, length or
-// play mode.
+//   envelope->ContentChangedObservable().AddNotifier(voice, &TVoice::OnEnvelopeChanged);
+//   envelope->AddPoint(0, 0.0f, 0.0f);     // "Add Point in Envelope"; one event, one snapshot
+//   float v = envelope->ValueAt(5, 0.5f);  // between the points, as the play mode draws it
 //
-// Everything runs on the document's GUI thread; TEnvelopeData gives other threads a snapshot.
+// The points stay in ascending time order, normally one per time: inserting operations insert
+// at LowerBound, replacing ones overwrite the point at a time, and the range tools re-sort at
+// their end; points read from files or the old readers are taken as stored. Times are in the
+// owner's unit, positions 0 .. mLength - 1; the time quantum (not saved) and the value quantum
+// snap edits.
+//
+// Change batching: the envelope follows its play mode, length, value quantum and points; every
+// change marks the content changed and, outside a batch, loading and undo, sends it at once.
+// Every changing operation is one batch, however many points it touches, so it sends one
+// event; loading and undo send theirs at their end. A change is sent only when the event has
+// notifiers: without observers no snapshot is made. An exception inside an operation still
+// ends its batch and sends what changed.
+//
+// The range tools of the selection (flip, mirror, paste and the like) are in
+// EnvelopeRangeTools.cpp. Everything runs on the GUI thread; the audio side never reads the
+// envelope, only the snapshots, whose notifications reach it as posted commands.
 
-#include "base/core/ReferenceCountable.h"
+#include "base/core/Ptr.h"
 #include "document/DocumentNode.h"
 #include "document/EnvelopePoint.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
+#include "model/devices/EnvelopeContentChangedObservable.h"
+#include "model/devices/EnvelopeSelection.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <vector>
 
+class TApplicationClipboard;
+class TEnvelopeSelectionContent;
 class TFile;
 
+// The enumerations of an envelope, named TEnvelope::TPlayMode and TEnvelope::TPolarity.
 struct TEnvelopeEnums {
-  enum TPlayMode : int { kPlayModePoints = 0, kPlayModeLines = 1, kPlayModeCurves = 2 };
-  enum TPolarity : int { kPolarityUnipolar = 0, kPolarityBipolar = 1 };
+  enum TPlayMode : int { kPoints, kLines, kCurves };
+  enum TPolarity : int { kUnipolar, kBipolar };
 };
 
 template <>
@@ -45,79 +68,166 @@ struct TEnumValueNames<TEnvelopeEnums::TPolarity> {
   }
 };
 
-// Codes 2 and 3 around a change of an envelope's content.
-class TEnvelopeContentChangedObservable : public TObservableBang {};
-
 class TEnvelope : public TDocumentNode, public TEnvelopeEnums {
 public:
+  using TPointList = TObservableList<TObservableBaseType<TEnvelopePoint>>;
+
   TEnvelope();
   ~TEnvelope() override;
 
-  // ---- points
-  std::vector<TEnvelopePoint> Points() const;
+  // Both send a pending content change.
+  void OnEndUndoRedo() override;
+  void OnAfterLoading(bool succeeded) override;
+
+  // ---- queries
+  // The value at time + fraction as the play mode draws it; -1 where the envelope has none.
+  float ValueAt(int time, float fraction) const;
+  // The value of the point in effect at the time: the first point's at or before it, else the
+  // point at the time or the last one before it; -1 (and point time -1) without points.
+  float HeldPointAt(int time, int* pointTime = nullptr) const;
+  // The index of the first point at or after the time; the count when there is none.
+  int LowerBound(int time) const;
+  // The point at exactly the time: its index, else -1.
+  int IndexOfPoint(int time) const;
+  bool HasPointAt(int time) const { return IndexOfPoint(time) >= 0; }
+  // {-1, -1, 0} when there is none.
+  TEnvelopePoint GetPointAt(int time) const;
+  // There is a point and the first one lies before mLength.
+  bool HasPointsInLength() const;
+  void GetPoints(std::vector<TEnvelopePoint>& points) const;
+  void CopyPoints(std::deque<TEnvelopePoint>& points) const;
   int PointCount() const { return mPoints.Count(); }
-  // Undoable "Add Point in Envelope": the time on the grid, the value quantised and kept in
-  // 0..1; a point at that time takes the value, else a point is inserted in time order.
-  void AddPoint(int time, float value, float scaling = 0.0f);
-  // Undoable: the point at the (quantised) time; nothing when there is none.
-  void RemovePoint(int time);
-  void RemoveAllPoints();
-  // Stores the quantum and re-quantises every value.
-  void SetValueQuantum(float quantum);
-  float ValueQuantum() const { return mValueQuantum.Value(); }
+  TEnvelopePoint PointAt(int index) const { return mPoints.At(index)->Value(); }
+  // The value snapped to the value quantum (halves away from zero) and limited to 0..1; with
+  // quantum 0 the value itself, not limited.
+  float QuantizeValue(float value) const;
+  // The time snapped to the time quantum; with clamping limited to 0 and the last position on
+  // the quantum's grid. With quantum 1 the time itself, never clamped.
+  int QuantizeTime(int time, bool clamp) const;
   int TimeQuantum() const { return mTimeQuantum; }
-  void SetTimeQuantum(int quantum) { mTimeQuantum = quantum > 0 ? quantum : 1; }
+  float ValueQuantum() const { return mValueQuantum.Value(); }
+  TEnvelopeSelection* Selection() const { return mpSelection.Get(); }
+  // Observers attach here; each change arrives from a one-shot event holding the snapshot.
+  TEnvelopeContentChangedObservable& ContentChangedObservable() { return *mpContentChanged; }
+  TPointList& PointList() { return mPoints; }
+  // GetPoints as a value.
+  std::vector<TEnvelopePoint> Points() const;
 
-  // One undo step "Change Envelope" that gives this curve the other's points (values on this
-  // curve's quantum); nothing when the points are equal.
-  void CopyPointsFrom(const TEnvelope& other);
-  // One undo step "Change Envelope": the points from the (quantised, below the length) start
-  // over the other's length are replaced by the other's points shifted there; nothing when
-  // length, play mode and points are equal.
-  void PastePointsFrom(const TEnvelope& other, int startTime);
+  // ---- changes, each one batch; the names are their undo steps
+  // "Add Point in Envelope": replaces the point at the quantized time or inserts one.
+  void AddPoint(int time, float value, float curve = 0.0f);
+  // "Add Points in Envelope" (only when there are points).
+  void AddPoints(const std::deque<TEnvelopePoint>& points);
+  // "Delete Point in Envelope": the point at exactly the time.
+  void DeletePoint(int time);
+  // "Delete Points in Envelope": from <= time < to.
+  void DeletePoints(int from, int to);
+  // "Delete All Points in Envelope".
+  void DeleteAllPoints();
+  // "Move Point in Envelope"; nothing, not even the name, when the quantized target is the
+  // source.
+  void MovePoint(int from, int to);
+  // "Clear in Envelope": from <= time <= to.
+  void Clear(int from, int to);
+  // "Change Envelope": length, play mode, polarity, value and time quanta, the selection, then
+  // the points.
+  void Assign(const TEnvelope& other);
+  // "Change Envelope": the points become the other's, snapped to this envelope's quanta; with
+  // observers changed in place, so that they see value changes more than removals.
+  void AssignPoints(const TEnvelope& other);
+  // "Change Envelope": the other's points into the span that starts at the time.
+  void PasteEnvelopeAt(const TEnvelope& other, int time);
+  // A change of the value quantum, then, in one batch, every value snapped to it.
+  void SetValueQuantum(float quantum);
+  // Not saved; any quantum but 1 snaps the point times, the later of two points that meet
+  // winning.
+  void SetTimeQuantum(int quantum);
+  // The old binary readers: length, mode and points from the file (little-endian int32
+  // length, mode and count, then count pairs of int32 time and float32 value), times scaled.
+  // A count beyond the bytes left fails with "Unexpected end of file!" before anything is
+  // made for it.
+  void ReadLegacyPoints(TFile& file, int timeScale);
+  // One byte per position at step; 255 is no point, others become min(byte, maxValue) /
+  // maxValue.
+  void SetPointsFromLegacyBytes(int count, const std::vector<uint8_t>& bytes, int mode, int maxValue,
+                                int step);
 
-  // The curve's value at the time for "Lines" and "Curves" (held before the first and after
-  // the last point); -1 without points or in "Points" mode.
-  float ValueAt(int time) const;
-  // The last point at or before the time, or the first point when the time lies before it;
-  // false (value and time -1) without points.
-  bool PointAtOrBefore(int time, float& value, int& pointTime) const;
+  // ---- range tools and selection content (EnvelopeRangeTools.cpp)
+  // The selection as content with times from its start; in Lines and Curves modes it carries
+  // the values at its ends. Null when nothing is selected or there is nothing to copy.
+  TPtr<TEnvelopeSelectionContent> CopySelection() const;
+  void CopySelectedPoints(std::deque<TEnvelopePoint>& points, bool includeEnd) const;
+  // "Paste in Envelope": the content at the time, the span it covers selected.
+  void Paste(const TEnvelopeSelectionContent& content, int time);
+  // "Paste Continuously in Envelope": pasted again and again up to the end; a content shorter
+  // than one unit is pasted once.
+  void PasteContinuously(const TEnvelopeSelectionContent& content, int time);
+  // "Delete in Envelope": the selected time, the points behind it moving up.
+  void DeleteSelection();
+  void DeleteTime(int from, int to);
+  // "Insert Time in Envelope": the points from the time on move back by the amount; those
+  // pushed past the end go.
+  void InsertTime(int time, int amount);
+  // The selection-based tools work on the tool range (ToolRange); the range forms on what they
+  // are given.
+  void Flip();
+  void FlipRange(int from, int to);
+  void Mirror();
+  void MirrorRange(int from, int to);
+  void Amplify(float factor);
+  void AmplifyRange(int from, int to, float factor);
+  void ShiftValues(float delta);
+  void ShiftValuesRange(int from, int to, float delta);
+  // The points of the range rotate inside it by the amount; an empty or inverted range does
+  // nothing.
+  void ShiftTime(int amount);
+  void ShiftTimeRange(int from, int to, int amount);
+  // Each value moved by up to 0.025 either way, drawn from the program's shared generator.
+  void Humanize();
+  void HumanizeRange(int from, int to);
+  // Shapes 0 ramp, 1 exponential, 2 random, 3 sine, every step units; a step below 1 counts
+  // as 1.
+  void Generate(int shape, int step);
+  void GenerateRange(int from, int to, int shape, int step);
+  // The times 0..end scaled by the factor; points that meet merge.
+  void ScaleTime(int end, float factor);
+  // Re-sorts by time (of two points at one time the later lands first); with dropInvalid,
+  // negative times and all but the first point of a time go.
+  void SortPoints(bool dropInvalid);
+  // The selection's span, or the whole envelope without one.
+  void ToolRange(int& from, int& to) const;
 
-  // ---- the old binary formats
-  // Length in lines, play mode (0 "Lines", 1 "Points", 2 "Curves", clamped), point count, then
-  // per point its line and value; times in `unitsPerLine`. A short read throws.
-  void ReadLegacyBody(TFile& file, int unitsPerLine);
-  // Play mode and length lines * units; then a point at i * units with min(byte, maximum) /
-  // maximum for each of the first min(lines, count) bytes that is not 255.
-  void FillFromBytes(int lines, const uint8_t* bytes, int count, TPlayMode playMode, int maximum = 128,
-                     int unitsPerLine = 256);
-
-  TEnvelopeContentChangedObservable& ContentChangedObservable() { return mContentChanged; }
-
-  TObservableEnum<TPlayMode> mPlayMode{kPlayModeLines};
+  TObservableEnum<TPlayMode> mPlayMode{kLines};
   TObservableBaseType<int> mLength{1};
-  TObservableEnum<TPolarity> mPolarity;
-  TObservableList<TObservableBaseType<TEnvelopePoint>> mPoints;
+  TObservableBaseType<float> mValueQuantum{0.0f};
+  TObservableEnum<TPolarity> mPolarity{kUnipolar};
 
 private:
-  int QuantisedTime(int time) const;
-  float QuantisedValue(float value) const;
-  // Stores a point without naming a step.
-  void StorePoint(int time, float value, float scaling);
-  int IndexOfPointAt(int time) const;
-  void OnContentChanged(TObservable* sender, int code);
+  class TChangeBatch;
 
-  TObservableBaseType<float> mValueQuantum{0.0f};
+  void OnContentMemberChanged(TObservable* sender, int code);
+  // Names the step and runs the tool on the tool range.
+  void RunOnToolRange(const char16_t* stepName, const std::function<void(int from, int to)>& tool);
+  // Each point with from <= time <= to gets the quantized value that the change gives.
+  void ChangeValuesInRange(int from, int to, const std::function<double(float value)>& change);
+  void FlushContentChange();
+  // Point i becomes the point.
+  void SetPointAt(int index, const TEnvelopePoint& point) { mPoints.At(index)->SetValue(point); }
+  // The point times snapped in place (SnapPointTimes).
+  void SnapStoredPointTimes();
+  void SnapPointTimes(std::vector<TEnvelopePoint>& points) const;
+  // Removes from the last to the first.
+  void RemoveAllPoints();
+  void RemovePointsFrom(int index);
+
+  TPointList mPoints;
   int mTimeQuantum = 1;
-  TEnvelopeContentChangedObservable mContentChanged;
+  int mBatchDepth = 0;
+  bool mChangePending = false;
+  TPtr<TEnvelopeContentChangedObservable> mpContentChanged;
+  TPtr<TEnvelopeSelection> mpSelection;
 };
 
-// An immutable copy of a curve for readers on other threads.
-class TEnvelopeData : public TReferenceCountable {
-public:
-  explicit TEnvelopeData(const TEnvelope& envelope);
-
-  TEnvelope::TPlayMode mPlayMode;
-  int mLength;
-  std::vector<TEnvelopePoint> mPoints;
-};
+// The application's clipboard of envelope content (the document type "Envelope"); null
+// without one.
+TApplicationClipboard* EnvelopeClipboard();

@@ -9,9 +9,10 @@
 #include "document/DocumentTypeRegistry.h"
 #include "document/NamingRules.h"
 #include "document/ObservableList.h"
+#include "model/devices/FilterDeviceClipboard.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
-#include "model/devices/FilterDeviceClipboard.h"
+#include "model/devices/FilterDevicePort.h"
 #include "model/devices/FilterDevicePreset.h"
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/PresetLibraries.h"
@@ -90,10 +91,9 @@ TFilterDevice::TFilterDevice(const TString& deviceName, const TString& displayNa
       mNumberedDisplayName(mDisplayName.Value()),
       mShortName(shortName.IsEmpty() ? mDisplayName.Value() : shortName),
       mNumberedShortName(mShortName.Value()),
-      mpIsActive(new TFilterDeviceIsActiveParameter(TString(u"IsActive"), TRange<float>(0.0f, 1.0f), 1.0f,
-                                                    TFilterDeviceParameter::kSwitch,
-                                                    TFilterDeviceParameter::kUnipolar,
-                                                    TFilterDeviceParameter::kDeviceOnly)),
+      mpIsActive(new TFilterDeviceIsActiveParameter(
+          TString(u"IsActive"), TRange<float>(0.0f, 1.0f), 1.0f, TFilterDeviceParameter::kSwitch,
+          TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly)),
       mpRunTimePresetA(new TDocumentSlot<TFilterDevicePreset>()),
       mpRunTimePresetB(new TDocumentSlot<TFilterDevicePreset>()),
       mpParameterSetChanged(new TParameterSetChangedObservable()) {
@@ -106,9 +106,9 @@ TFilterDevice::TFilterDevice(const TString& deviceName, const TString& displayNa
   AddNodeMember(mpRunTimePresetB.Get(), MemberNameToElementName(TString(u"mpRunTimePresetB")), flags);
   AddParameterMember(mpIsActive.Get(), TString(u"mpIsActive"));
   InitTypeName();
-  for (TObservable* name : {static_cast<TObservable*>(&mNumberedDisplayName),
-                            static_cast<TObservable*>(&mNumberedShortName),
-                            static_cast<TObservable*>(&mCustomDeviceName)}) {
+  for (TObservable* name :
+       {static_cast<TObservable*>(&mNumberedDisplayName), static_cast<TObservable*>(&mNumberedShortName),
+        static_cast<TObservable*>(&mCustomDeviceName)}) {
     name->AddNotifier(this, &TFilterDevice::OnNameChanged, TObservable::kDeliverInObserverRole);
   }
 }
@@ -186,11 +186,13 @@ void TFilterDevice::RemoveParameter(TFilterDeviceParameter* parameter) {
 }
 
 TFilterDeviceParameter* TFilterDevice::ParameterAt(int index) const {
-  return index >= 0 && index < ParameterCount() ? mParameters[static_cast<std::size_t>(index)].Get() : nullptr;
+  return index >= 0 && index < ParameterCount() ? mParameters[static_cast<std::size_t>(index)].Get()
+                                                : nullptr;
 }
 
 TFilterDeviceParameter* TFilterDevice::GetParameterBySlot(int slot) const {
-  if (TFilterDeviceParameter* atPosition = ParameterAt(slot); atPosition && atPosition->AutomationSlot() == slot) {
+  if (TFilterDeviceParameter* atPosition = ParameterAt(slot);
+      atPosition && atPosition->AutomationSlot() == slot) {
     return atPosition;
   }
   for (const TPtr<TFilterDeviceParameter>& parameter : mParameters) {
@@ -218,7 +220,9 @@ void TFilterDevice::RemoveAllMidiMappings() {
 
 bool TFilterDevice::IsActive() const { return mpIsActive->AudioValue().Value() > 0.5f; }
 
-void TFilterDevice::SetActiveAudioValue(bool active) { mpIsActive->AudioValue().SetValue(active ? 1.0f : 0.0f); }
+void TFilterDevice::SetActiveAudioValue(bool active) {
+  mpIsActive->AudioValue().SetValue(active ? 1.0f : 0.0f);
+}
 
 void TFilterDevice::WatchForPresetChange(TObservable& observable) {
   if (observable.IsObservableList()) {
@@ -417,6 +421,16 @@ void TFilterDevice::CopyFrom(TFilterDevice* source) {
   LoadFromXmlMemory(bytes.data(), bytes.size());
 }
 
+// ---- ports
+
+std::vector<TPtr<TFilterDevicePort>> TFilterDevice::InputPorts() const { return mInputPorts; }
+
+std::vector<TPtr<TFilterDevicePort>> TFilterDevice::OutputPorts() const { return mOutputPorts; }
+
+void TFilterDevice::AddInputPort(TFilterDevicePort* port) { mInputPorts.emplace_back(port); }
+
+void TFilterDevice::AddOutputPort(TFilterDevicePort* port) { mOutputPorts.emplace_back(port); }
+
 // ---- where the device lives
 
 bool TFilterDevice::IsInsidePreset() const {
@@ -450,7 +464,8 @@ TFilterDeviceContainer* TFilterDevice::GetOwningDeviceContainer(const TDocumentN
   const auto* filterDevice = dynamic_cast<const TFilterDevice*>(device);
   if (filterDevice && filterDevice->IsInsidePreset()) {
     member = nullptr;
-    for (const TDocumentNode* ancestor = device->GetParentNode(); ancestor; ancestor = ancestor->GetParentNode()) {
+    for (const TDocumentNode* ancestor = device->GetParentNode(); ancestor;
+         ancestor = ancestor->GetParentNode()) {
       if (dynamic_cast<const TFilterDevice*>(ancestor)) {
         member = ancestor;
         break;

@@ -32,6 +32,7 @@
 class TFilterDevice;
 class TFilterDeviceContainer;
 class TFilterDeviceParameter;
+class TFilterDevicePort;
 class TFilterDevicePreset;
 class TFile;
 
@@ -170,6 +171,10 @@ public:
   void NotifyParameterSetWillChange();
   void NotifyParameterSetChanged();
 
+  // ---- ports, which the device graph wires: copies of the two lists, empty in the base
+  std::vector<TPtr<TFilterDevicePort>> InputPorts() const;
+  std::vector<TPtr<TFilterDevicePort>> OutputPorts() const;
+
   // ---- preset data and copies
   bool StoreToPreset(TFilterDevicePreset* preset, int mode);
   bool RecallFromPreset(TFilterDevicePreset* preset);
@@ -193,6 +198,10 @@ public:
 protected:
   // Subclasses that store another kind name (the hosted plug-in's identifier).
   void SetDeviceName(const TString& name) { mDeviceName = name; }
+  // Appends a port; the subclass registers it as its node member, so that connections can
+  // name it by path.
+  void AddInputPort(TFilterDevicePort* port);
+  void AddOutputPort(TFilterDevicePort* port);
 
 private:
   void OnUserEdit(TObservable* sender, int code);
@@ -213,4 +222,6 @@ private:
   bool mStripped = false;
   TObservableBang mNameChanged;
   TPtr<TParameterSetChangedObservable> mpParameterSetChanged;
+  std::vector<TPtr<TFilterDevicePort>> mInputPorts;
+  std::vector<TPtr<TFilterDevicePort>> mOutputPorts;
 };

@@ -113,7 +113,7 @@ TPatternTrackEnvelope* TPatternTrackAutomation::CreateEnvelope(int deviceIndex, 
                                                                int timeQuantum,
                                                                const std::vector<TEnvelopePoint>& points) {
   const TPtr<TPatternTrackEnvelope> envelope(new TPatternTrackEnvelope(deviceIndex, parameterIndex,
-                                                                       TEnvelope::kPlayModePoints, polarity,
+                                                                       TEnvelope::kPoints, polarity,
                                                                        valueQuantum, timeQuantum, points,
                                                                        mNumberOfLines));
   AddEnvelope(envelope.Get());
@@ -198,7 +198,7 @@ void TPatternTrackAutomation::CopyEnvelope(const TPatternTrackEnvelope& source) 
   if (!target) {
     return;
   }
-  target->Envelope().CopyPointsFrom(source.Envelope());
+  target->Envelope().AssignPoints(source.Envelope());
   target->Envelope().mLength = mNumberOfLines * TPatternTrackEnvelope::kUnitsPerLine;
 }
 
@@ -214,7 +214,7 @@ void TPatternTrackAutomation::PasteEnvelope(const TPatternTrackEnvelope& source,
   if (!target) {
     return;
   }
-  target->Envelope().PastePointsFrom(source.Envelope(), line * TPatternTrackEnvelope::kUnitsPerLine);
+  target->Envelope().PasteEnvelopeAt(source.Envelope(), line * TPatternTrackEnvelope::kUnitsPerLine);
   target->Envelope().mLength = mNumberOfLines * TPatternTrackEnvelope::kUnitsPerLine;
 }
 

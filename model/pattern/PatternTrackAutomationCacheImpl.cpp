@@ -55,17 +55,16 @@ TPatternTrackAutomationCache::TEnvelopeValue TPatternTrackAutomationCacheImpl::E
   }
   const TEnvelope& curve = envelope->Envelope();
   const int playMode = curve.mPlayMode.Value();
-  if (playMode != TEnvelope::kPlayModePoints) {
-    const float value = curve.ValueAt(time);
+  if (playMode != TEnvelope::kPoints) {
+    const float value = curve.ValueAt(time, 0.0f);
     if (value == -1.0f) {
       return TEnvelopeValue();
     }
     return {playMode, value, time / TPatternTrackEnvelope::kUnitsPerLine};
   }
-  float value = -1.0f;
   int pointTime = -1;
-  curve.PointAtOrBefore(time, value, pointTime);
-  return {TEnvelope::kPlayModePoints, value, pointTime / TPatternTrackEnvelope::kUnitsPerLine};
+  const float value = curve.HeldPointAt(time, &pointTime);
+  return {TEnvelope::kPoints, value, pointTime / TPatternTrackEnvelope::kUnitsPerLine};
 }
 
 void TPatternTrackAutomationCacheImpl::OnEffectNumberPresenceChanged(TCharacterPair number) {

@@ -37,7 +37,7 @@ int CurrentMixerParameterIndex(int legacyIndex) {
 }  // namespace
 
 TPatternTrackEnvelope::TPatternTrackEnvelope() : mpEnvelope(new TEnvelope()) {
-  mpEnvelope->mPlayMode.SetEnumValue(TEnvelope::kPlayModeLines);
+  mpEnvelope->mPlayMode.SetEnumValue(TEnvelope::kLines);
   Register();
 }
 
@@ -51,7 +51,7 @@ TPatternTrackEnvelope::TPatternTrackEnvelope(int deviceIndex, int parameterIndex
   mpEnvelope->SetTimeQuantum(timeQuantum);
   mpEnvelope->mLength = numberOfLines * kUnitsPerLine;
   for (const TEnvelopePoint& point : points) {
-    mpEnvelope->AddPoint(point.mTime, point.mValue, point.mScaling);
+    mpEnvelope->AddPoint(point.mTime, point.mValue, point.mCurve);
   }
   Register();
 }
@@ -113,9 +113,10 @@ void TPatternTrackEnvelope::OnCurveChanged(TObservable* sender, int code) {
   if ((code != TObservable::kWillChange && code != TObservable::kDidChange) || !mContentChanged.HasNotifiers()) {
     return;
   }
+  // The curve's own event carries the snapshot of its content as it was sent.
+  const TPtr<TEnvelopeData>& data = static_cast<TEnvelopeContentChangedObservable*>(sender)->Data();
   const TPtr<TPatternTrackEnvelopeContentChangedObservable> event(new TPatternTrackEnvelopeContentChangedObservable(
-      GetTrackIndex(), GetPatternIndex(), mDeviceIndex.Value(), mParameterIndex.Value(), this,
-      new TEnvelopeData(*mpEnvelope)));
+      GetTrackIndex(), GetPatternIndex(), mDeviceIndex.Value(), mParameterIndex.Value(), this, data.Get()));
   event->CopyNotifiersFrom(mContentChanged);
   event->Notify(code);
 }
@@ -129,7 +130,7 @@ void TPatternTrackEnvelope::ReadLegacy(TFile& file, int trackIndex, int patternI
     file.ReadInt32(parameter);
     mDeviceIndex = device;
     mParameterIndex = parameter;
-    mpEnvelope->ReadLegacyBody(file, kUnitsPerLine);
+    mpEnvelope->ReadLegacyPoints(file, kUnitsPerLine);
     return;
   }
   int32_t count = kUnnamedLegacyEnvelopeValues;
@@ -140,9 +141,9 @@ void TPatternTrackEnvelope::ReadLegacy(TFile& file, int trackIndex, int patternI
   }
   uint8_t mode = 0;
   file.ReadByte(mode);
-  const TEnvelope::TPlayMode playMode = mode == 1   ? TEnvelope::kPlayModePoints
-                                        : mode == 2 ? TEnvelope::kPlayModeCurves
-                                                    : TEnvelope::kPlayModeLines;
+  const TEnvelope::TPlayMode playMode = mode == 1   ? TEnvelope::kPoints
+                                        : mode == 2 ? TEnvelope::kCurves
+                                                    : TEnvelope::kLines;
   int32_t device = 0;
   int32_t parameter = 0;
   file.ReadInt32(device);
@@ -156,7 +157,7 @@ void TPatternTrackEnvelope::ReadLegacy(TFile& file, int trackIndex, int patternI
   if (count > 0) {
     file.ReadExactly(values.data(), values.size());
   }
-  mpEnvelope->FillFromBytes(numberOfLines, values.data(), count, playMode, kLegacyEnvelopeMaximum, kUnitsPerLine);
+  mpEnvelope->SetPointsFromLegacyBytes(numberOfLines, values, playMode, kLegacyEnvelopeMaximum, kUnitsPerLine);
   mDeviceIndex = device;
   mParameterIndex = device == 0 ? CurrentMixerParameterIndex(parameter) : parameter;
 }

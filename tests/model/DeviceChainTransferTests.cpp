@@ -6,6 +6,7 @@
 #include "tests/document/XmllintSupport.h"
 #include "tests/model/ClipboardTestSupport.h"
 #include "tests/model/DeviceChainTestSupport.h"
+#include "tests/support/RoleAssertionChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,18 @@ TEST_F(DeviceChainTransferTest, WithoutClipboardsNothingIsCopiedOrPasted) {
   Chain().CopyChainToClipboard();
   EXPECT_EQ(Chain().DeviceCount(), 1);
   EXPECT_TRUE(TakeStatusMessages().empty());
+}
+
+TEST_F(DeviceChainTransferTest, TransfersRunOnTheGuiThreadOnly) {
+  Fill(Chain(), {TransferSpy("A", 0.1f)});
+  TFilterDevice* device = Device(0);
+  ExpectEachStopsOutsideItsRole({{"CopyChainToClipboard", [&] { Chain().CopyChainToClipboard(); }},
+                                 {"PasteChainFromClipboard", [&] { Chain().PasteChainFromClipboard(); }},
+                                 {"CopyDeviceToClipboard", [&] { Chain().CopyDeviceToClipboard(device); }},
+                                 {"PasteNewDevice", [&] { Chain().PasteNewDevice(0); }},
+                                 {"PasteDeviceSettings", [&] { Chain().PasteDeviceSettings(device); }},
+                                 {"CopyDevicesFrom", [&] { Chain().CopyDevicesFrom(&Chain()); }}},
+                                kThreadRoleGui, kThreadRoleAudio);
 }
 
 class PlainDeviceChainTest : public DeviceChainTransferTest {

@@ -57,7 +57,7 @@ TEST_F(PatternTest, ALengthFromAFileIsBroughtIntoRangeBeforeItReachesTheSlots) {
   BuildSong(1, 1);
   Pool().PatternAt(0)->SetNumberOfLines(16);
   Track(0).FilterDevices().Devices().AppendNode(TPtr<TFilterDevice>(new TTrackMixerDevice()).Get());
-  Slot(0, 0).Automation().CreateEnvelope(0, 1, TEnvelope::kPolarityUnipolar, 0.0f, 1, {{0, 0.5f}});
+  Slot(0, 0).Automation().CreateEnvelope(0, 1, TEnvelope::kUnipolar, 0.0f, 1, {{0, 0.5f}});
   std::string saved = SavedText(*mSong, TDocumentNode::kSaveAllMembers);
   const std::string stored = "<NumberOfLines>16</NumberOfLines>";
   const std::size_t at = saved.find(stored);

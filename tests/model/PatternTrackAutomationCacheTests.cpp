@@ -231,7 +231,7 @@ TEST_F(PatternTrackAutomationCacheTest, WritingThroughAnAliasUpdatesEverySlotSho
 TEST_F(PatternTrackAutomationCacheTest, APointEnvelopeAnswersByLine) {
   Track(0).FilterDevices().Devices().AppendNode(TPtr<TFilterDevice>(new TNamedTestDevice(u"Delay", u"Delay")).Get());
   TFilterDeviceParameter* parameter = Track(0).FilterDevices().GetDevice(0)->ParameterAt(1);
-  Lines().Automation().CreateEnvelope(0, 1, TEnvelope::kPolarityUnipolar, 0.0f, 1, {{4 * 256 + 10, 0.75f}});
+  Lines().Automation().CreateEnvelope(0, 1, TEnvelope::kUnipolar, 0.0f, 1, {{4 * 256 + 10, 0.75f}});
   EXPECT_TRUE(Cache().HasEnvelopeData(parameter));
   struct TEnvelopeLineCase {
     int mLine;

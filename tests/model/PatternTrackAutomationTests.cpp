@@ -46,7 +46,7 @@ TEST_F(PatternTrackAutomationTest, CopiedEnvelopesBindToTheSameKindInTheTargetCh
   AddDevice(0, u"Chorus", u"Chorus");
   AddDevice(1, u"Chorus", u"Chorus");
   AddDevice(1, u"Delay", u"Echo");
-  TPatternTrackEnvelope* source = Automation(0, 0).CreateEnvelope(1, 1, TEnvelope::kPolarityUnipolar, 0.0f, 1,
+  TPatternTrackEnvelope* source = Automation(0, 0).CreateEnvelope(1, 1, TEnvelope::kUnipolar, 0.0f, 1,
                                                                   {{0, 0.25f}, {256, 0.75f}});
   ASSERT_NE(source->GetParameter(), nullptr);
 
@@ -59,7 +59,7 @@ TEST_F(PatternTrackAutomationTest, CopiedEnvelopesBindToTheSameKindInTheTargetCh
   Automation(0, 2).CopyEnvelope(*source);
   EXPECT_EQ(Automation(0, 2).EnvelopeCount(), 0) << "no such device";
 
-  TPatternTrackEnvelope* chorus = Automation(0, 0).CreateEnvelope(2, 1, TEnvelope::kPolarityUnipolar, 0.0f, 1,
+  TPatternTrackEnvelope* chorus = Automation(0, 0).CreateEnvelope(2, 1, TEnvelope::kUnipolar, 0.0f, 1,
                                                                   {{512, 0.5f}});
   Automation(0, 1).CopyEnvelope(*chorus);
   ASSERT_EQ(Automation(0, 1).EnvelopeCount(), 2);
@@ -72,16 +72,16 @@ TEST_F(PatternTrackAutomationTest, AnExistingEnvelopeKeepsItsSettingsAndTakesThe
     AddDevice(track, u"TrackVolPan", u"Mixer");
     AddDevice(track, u"Delay", u"Delay");
   }
-  TPatternTrackEnvelope* source = Automation(0, 0).CreateEnvelope(1, 2, TEnvelope::kPolarityUnipolar, 0.0f, 1,
+  TPatternTrackEnvelope* source = Automation(0, 0).CreateEnvelope(1, 2, TEnvelope::kUnipolar, 0.0f, 1,
                                                                   {{0, 0.3f}, {1024, 0.9f}});
-  source->Envelope().mPlayMode.SetEnumValue(TEnvelope::kPlayModeCurves);
-  TPatternTrackEnvelope* existing = Automation(0, 1).CreateEnvelope(1, 2, TEnvelope::kPolarityBipolar, 0.25f, 16,
+  source->Envelope().mPlayMode.SetEnumValue(TEnvelope::kCurves);
+  TPatternTrackEnvelope* existing = Automation(0, 1).CreateEnvelope(1, 2, TEnvelope::kBipolar, 0.25f, 16,
                                                                     {{256, 1.0f}});
   Automation(0, 1).CopyEnvelope(*source);
   ASSERT_EQ(Automation(0, 1).EnvelopeCount(), 1) << "one envelope per parameter";
   EXPECT_EQ(Automation(0, 1).EnvelopeAt(0), existing);
-  EXPECT_EQ(existing->Envelope().mPlayMode.Value(), TEnvelope::kPlayModePoints);
-  EXPECT_EQ(existing->Envelope().mPolarity.Value(), TEnvelope::kPolarityBipolar);
+  EXPECT_EQ(existing->Envelope().mPlayMode.Value(), TEnvelope::kPoints);
+  EXPECT_EQ(existing->Envelope().mPolarity.Value(), TEnvelope::kBipolar);
   EXPECT_EQ(existing->Envelope().ValueQuantum(), 0.25f);
   EXPECT_EQ(existing->Envelope().TimeQuantum(), 16);
   EXPECT_EQ(EnvelopePointTimes(existing->Envelope()), (std::vector<int>{0, 1024}));
@@ -94,9 +94,9 @@ TEST_F(PatternTrackAutomationTest, PastingReplacesOnlyTheSpanTheSourceCovers) {
   AddDevice(0, u"TrackVolPan", u"Mixer");
   Slot(1, 0).SetNumberOfLines(16);
   TPatternTrackEnvelope* target = Automation(0, 0).CreateEnvelope(
-      0, 2, TEnvelope::kPolarityUnipolar, 0.0f, 1, {{0, 0.1f}, {16 * 256, 0.2f}, {20 * 256, 0.3f}, {40 * 256, 0.4f}});
+      0, 2, TEnvelope::kUnipolar, 0.0f, 1, {{0, 0.1f}, {16 * 256, 0.2f}, {20 * 256, 0.3f}, {40 * 256, 0.4f}});
   TPatternTrackEnvelope* source =
-      Automation(1, 0).CreateEnvelope(0, 2, TEnvelope::kPolarityUnipolar, 0.0f, 1, {{256, 0.8f}, {15 * 256, 0.9f}});
+      Automation(1, 0).CreateEnvelope(0, 2, TEnvelope::kUnipolar, 0.0f, 1, {{256, 0.8f}, {15 * 256, 0.9f}});
   EXPECT_EQ(source->Envelope().mLength.Value(), 16 * 256);
   Automation(0, 0).PasteEnvelope(*source, 16);
   EXPECT_EQ(EnvelopePointTimes(target->Envelope()), (std::vector<int>{0, 17 * 256, 31 * 256, 40 * 256}));
@@ -106,8 +106,8 @@ TEST_F(PatternTrackAutomationTest, PastingReplacesOnlyTheSpanTheSourceCovers) {
 TEST_F(PatternTrackAutomationTest, CurveLengthsFollowThePatternWithoutAnUndoStep) {
   BuildSong(1, 1);
   AddDevice(0, u"TrackVolPan", u"Mixer");
-  Automation(0, 0).CreateEnvelope(0, 1, TEnvelope::kPolarityUnipolar, 0.0f, 1, {{0, 0.5f}});
-  Automation(0, 0).CreateEnvelope(0, 2, TEnvelope::kPolarityUnipolar, 0.0f, 1, {{0, 0.5f}});
+  Automation(0, 0).CreateEnvelope(0, 1, TEnvelope::kUnipolar, 0.0f, 1, {{0, 0.5f}});
+  Automation(0, 0).CreateEnvelope(0, 2, TEnvelope::kUnipolar, 0.0f, 1, {{0, 0.5f}});
   EXPECT_TRUE(Automation(0, 0).HasEnvelope(0, 2));
   EXPECT_FALSE(Automation(0, 0).HasEnvelope(0, 3));
   mSong->ClearUndoHistory();
@@ -123,7 +123,7 @@ TEST_F(PatternTrackAutomationTest, EventsAreBuiltOnlyWhenObservedAndCarryThePara
   AddDevice(0, u"TrackVolPan", u"Mixer");
   TFilterDevice* delay = AddDevice(0, u"Delay", u"Delay");
   TPatternTrackAutomation& automation = Automation(0, 0);
-  TPatternTrackEnvelope* watched = automation.CreateEnvelope(0, 0, TEnvelope::kPolarityUnipolar, 0.0f, 1, {});
+  TPatternTrackEnvelope* watched = automation.CreateEnvelope(0, 0, TEnvelope::kUnipolar, 0.0f, 1, {});
   // The allocations of one curve change: the automation's own events add to them only while
   // someone observes the automation.
   int lengthChange = 100;
@@ -157,10 +157,11 @@ TEST_F(PatternTrackAutomationTest, EventsAreBuiltOnlyWhenObservedAndCarryThePara
   EXPECT_GT(allocationsOfACurveChange(), unobserved);
   log->mEntries.clear();
 
-  TPatternTrackEnvelope* envelope = automation.CreateEnvelope(1, 0, TEnvelope::kPolarityUnipolar, 0.0f, 1, {});
+  TPatternTrackEnvelope* envelope = automation.CreateEnvelope(1, 0, TEnvelope::kUnipolar, 0.0f, 1, {});
   envelope->Envelope().AddPoint(256, 0.5f);
-  EXPECT_EQ(log->mEntries, (std::vector<std::string>{"added 2 IsActive 0/0", "added 3 IsActive 0/0",
-                                                     "changed 2 IsActive 0/0", "changed 3 IsActive 0/0"}));
+  // A curve tells each change once, after it, with its snapshot.
+  EXPECT_EQ(log->mEntries,
+            (std::vector<std::string>{"added 2 IsActive 0/0", "added 3 IsActive 0/0", "changed 3 IsActive 0/0"}));
   log->mEntries.clear();
 
   // The device goes; the envelope stays until it is removed, with nothing to resolve.
@@ -196,10 +197,10 @@ TEST_F(PatternTrackAutomationTest, OldEnvelopeChunksReadEveryLayout) {
   TLegacyBytes curve;
   curve.Name("TrackEnvelope03").Int(2).Int(4).Int(64).Int(1).Int(2).Int(3).Float(0.5f).Int(8).Float(0.25f);
   TLegacyEnvelopeCase cases[] = {
-      {"values of a 64-line pattern", first, 3, 5, TEnvelope::kPlayModeLines, {0, 256}, {1.0f, 0.5f}},
-      {"the mixer's old numbers", mixer, 0, 2, TEnvelope::kPlayModePoints, {0, 512, 768}, {0.0f, 1.0f, 0.25f}},
-      {"no chunk name", unnamed, 0, 1, TEnvelope::kPlayModeCurves, {63 * 256}, {0.125f}},
-      {"the curve layout", curve, 2, 4, TEnvelope::kPlayModePoints, {3 * 256, 8 * 256}, {0.5f, 0.25f}},
+      {"values of a 64-line pattern", first, 3, 5, TEnvelope::kLines, {0, 256}, {1.0f, 0.5f}},
+      {"the mixer's old numbers", mixer, 0, 2, TEnvelope::kPoints, {0, 512, 768}, {0.0f, 1.0f, 0.25f}},
+      {"no chunk name", unnamed, 0, 1, TEnvelope::kCurves, {63 * 256}, {0.125f}},
+      {"the curve layout", curve, 2, 4, TEnvelope::kPoints, {3 * 256, 8 * 256}, {0.5f, 0.25f}},
   };
   for (TLegacyEnvelopeCase& legacyCase : cases) {
     SCOPED_TRACE(legacyCase.mName);

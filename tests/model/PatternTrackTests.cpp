@@ -295,7 +295,7 @@ TEST_F(PatternTrackTest, SlotsWithAliasesAndEnvelopesSurviveSavingAndLoading) {
   Slot(0, 0).mColorEnabled = true;
   Slot(0, 0).mColor = TColor(10, 20, 30);
   Slot(1, 0).CreateSlotAlias(0);
-  Slot(0, 0).Automation().CreateEnvelope(0, 2, TEnvelope::kPolarityBipolar, 0.0f, 1, {{256, 0.5f}, {768, 0.25f}});
+  Slot(0, 0).Automation().CreateEnvelope(0, 2, TEnvelope::kBipolar, 0.0f, 1, {{256, 0.5f}, {768, 0.25f}});
   const std::string saved = SavedText(*mSong, TDocumentNode::kSaveAllMembers);
 
   const TPtr<TKorvaneSong> loaded = NewSong();
@@ -308,7 +308,7 @@ TEST_F(PatternTrackTest, SlotsWithAliasesAndEnvelopesSurviveSavingAndLoading) {
   const TPatternTrackAutomation& automation = loaded->PatternPool().PatternTrackAt(0, 0)->Automation();
   ASSERT_EQ(automation.EnvelopeCount(), 1);
   EXPECT_EQ(automation.EnvelopeAt(0)->Envelope().Points(), Slot(0, 0).Automation().EnvelopeAt(0)->Envelope().Points());
-  EXPECT_EQ(automation.EnvelopeAt(0)->Envelope().mPolarity.Value(), TEnvelope::kPolarityBipolar);
+  EXPECT_EQ(automation.EnvelopeAt(0)->Envelope().mPolarity.Value(), TEnvelope::kBipolar);
   ASSERT_NE(automation.EnvelopeAt(0)->GetParameter(), nullptr);
   EXPECT_EQ(SongUtf8(automation.EnvelopeAt(0)->GetParameter()->KeyName()), "Volume");
 }

@@ -129,7 +129,7 @@ TEST_F(SongTimeTest, TheLastSettingBeforeAPositionAppliesElseTheFirstAfterIt) {
   ASSERT_NE(mixer, nullptr);
   const float normalized = (150.0f - 20.0f) / (999.0f - 20.0f);
   Slot(2, Master()).Automation().CreateEnvelope(0, mixer->BpmAutomator().IndexInDevice(),
-                                                TEnvelope::kPolarityUnipolar, 0.0f, 1, {{10 * 256, normalized}});
+                                                TEnvelope::kUnipolar, 0.0f, 1, {{10 * 256, normalized}});
   Command(2, Master(), 10, "ZT", 0x80);
   EXPECT_NEAR(Time().TempoAt(2, 20), 150.0f, 1e-3f);
 }

@@ -1,0 +1,60 @@
+#include "model/devices/DocumentPtr.h"
+
+#include "document/NamingRules.h"
+
+namespace {
+
+// The topmost ancestor of the node: the root of its document, or of the tree it hangs in.
+const TDocumentNode* TopOfDocumentPtrTree(const TDocumentNode* node) {
+  const TDocumentNode* top = node;
+  while (const TDocumentNode* parent = top->Parent()) {
+    top = parent;
+  }
+  return top;
+}
+
+TString UnassignedPointeeText() { return TString(u"Not assigned"); }
+
+}  // namespace
+
+TDocumentPtrBase::TDocumentPtrBase() : mPointeeType(UnassignedPointeeText()) {
+  AddObservableMember(mPointeePath, MemberNameToElementName(TString(u"mPointeePath")), kXmlReadWrite);
+  AddObservableMember(mPointeeType, MemberNameToElementName(TString(u"mPointeeType")), kXmlReadWrite);
+  InitTypeName();
+}
+
+TDocumentPtrBase::~TDocumentPtrBase() = default;
+
+void TDocumentPtrBase::SetPointeeNode(TDocumentNode* node) {
+  if (node == mPointee.Get()) {
+    return;
+  }
+  mPointee = node;
+  mPointeeChanged.Notify(TObservable::kDidChange);
+}
+
+TDocumentNode* TDocumentPtrBase::GetPointeeNode() {
+  if (!mPointee.Get() && !mPointeePath.Value().IsEmpty()) {
+    OnResolveReferences();
+  }
+  return mPointee.Get();
+}
+
+void TDocumentPtrBase::OnPrepareSaving() {
+  if (const TDocumentNode* pointee = mPointee.Get()) {
+    mPointeePath = PathOfNode(TopOfDocumentPtrTree(pointee), pointee);
+    mPointeeType = pointee->DocumentTypeName();
+  } else {
+    mPointeePath = TString();
+    mPointeeType = UnassignedPointeeText();
+  }
+}
+
+void TDocumentPtrBase::OnResolveReferences() {
+  const TString& path = mPointeePath.Value();
+  TDocumentNode* target = path.IsEmpty() ? nullptr : TopOfDocumentPtrTree(this)->FindNodeByPath(path);
+  if (target != mPointee.Get()) {
+    mPointee = target;
+    mPointeeResolved.Notify(TObservable::kDidChange);
+  }
+}

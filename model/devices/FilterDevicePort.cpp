@@ -1,0 +1,5 @@
+#include "model/devices/FilterDevicePort.h"
+
+TFilterDevicePort::TFilterDevicePort(int direction) : mDirection(direction) { InitTypeName(); }
+
+TFilterDevicePort::~TFilterDevicePort() = default;
