@@ -11,7 +11,7 @@
 
 class TEnvelopeContentChangedObservable : public TObservableOneShotBang {
 public:
-  TEnvelopeContentChangedObservable() = default;
+  TEnvelopeContentChangedObservable() : mData() {}
   explicit TEnvelopeContentChangedObservable(const TPtr<TEnvelopeData>& data) : mData(data) {}
 
   // Null for the persistent event.
