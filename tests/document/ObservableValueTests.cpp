@@ -210,7 +210,7 @@ TEST_F(ObservableValueTest, Utf8TextReadsLikeTheDecodedText) {
   for (const char* text : {"true", "No", "1", "maybe"}) {
     ExpectUtf8ReadsLikeText(text, false);
   }
-  for (const char* text : {"Gr\xC3\xB6\xC3\x9Fe", "plain", "", "\xF0\x9F\x8E\xB9"}) {
+  for (const char* text : {"Gr\xC3\xB6\xC3\x9F" "e", "plain", "", "\xF0\x9F\x8E\xB9"}) {
     ExpectUtf8ReadsLikeText(text, TString(u"x"));
   }
 }
