@@ -16,8 +16,8 @@
 
 namespace {
 
-// The units before the first 0, eight at a time: every append and most edits need the length,
-// which is not stored. The loads are aligned to 16 bytes, so none crosses into another page,
+// The units before the first 0, eight at a time: the scan behind a buffer's remembered length,
+// and the length of every C string handed in. The loads are aligned to 16 bytes, so none crosses into another page,
 // but the first and the last may read units around the array that belong to no string (the
 // bits of those before the text are masked off). The sanitizers check each byte a load
 // touches, so they are told not to look here; the text itself is read the same either way.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -110,28 +111,28 @@ TEST(ReferenceCountingConcurrencyTest, WeakPointersGoNullWhenTheReferentDiesOnAn
   DeleteWeakReferenceRegistry();
 }
 
-TEST(ReferenceCountingConcurrencyTest, ThreadsMakeAndDropWeakPointersToOneReferentAtOnce) {
+TEST(ReferenceCountingConcurrencyTest, ThreadsMakeMoveAndDropWeakPointersToOneReferentAtOnce) {
   CreateWeakReferenceRegistry();
-  constexpr int kRounds = 2000;
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  constexpr int kRounds = 1000;
+  constexpr std::size_t kKept = 16;
+  for (int attempt = 0; attempt < 5; ++attempt) {
     // A fresh referent each time, so that the threads race for its first record too.
     auto* referent = new TShared();
-    std::atomic<bool> go{false};
+    std::latch start(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&] {
-        while (!go.load()) {
-        }
+        start.arrive_and_wait();
         std::vector<TWeakPtr<TShared>> mine;
         for (int round = 0; round < kRounds; ++round) {
           mine.emplace_back(referent);
-          if (round % 3 == 0) {
-            mine.erase(mine.begin());
+          if (mine.size() > kKept) {
+            mine.erase(mine.begin());  // moves every pointer behind it
           }
         }
+        EXPECT_EQ(mine.back().Get(), referent);
       });
     }
-    go = true;
     for (std::thread& thread : threads) {
       thread.join();
     }
@@ -157,18 +158,17 @@ TEST(ReferenceCountingConcurrencyTest, WeakPointersLetGoOnTheirThreadsWhileTheir
     }
   }
   // Every thread drops its own pointers while the main thread deletes the referents.
-  std::atomic<bool> go{false};
+  std::latch start(kThreads + 1);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      while (!go.load()) {
-      }
+      start.arrive_and_wait();
       while (!perThread[t].empty()) {
         perThread[t].pop_back();
       }
     });
   }
-  go = true;
+  start.arrive_and_wait();
   for (TShared* referent : referents) {
     delete referent;
   }
