@@ -21,6 +21,7 @@
 
 class TAudioPlayer;
 
+#include <cstdint>
 #include <vector>
 
 class TAudioAndMidiDevicesHook {
@@ -55,6 +56,15 @@ public:
   virtual void SyncWithMidiInputThread() {}
   // The index of the MIDI output device with that name; -1 when there is none.
   virtual int MidiOutputDeviceIndex(const TString& name) const { return -1; }
+  // Sends a message (a channel or system message, or a complete system-exclusive one) to the
+  // output device, `delayMilliseconds` from now, tagged with its sender; timing kind 0..2 go
+  // out at the delay, others at once. Never waits (the audio thread sends the sync messages).
+  virtual void SendMidiMessage(int deviceIndex, const uint8_t* bytes, int count, const void* sender, int timingKind,
+                               float delayMilliseconds, bool rendering) {}
+  // Asks the MIDI output to send what it holds soon.
+  virtual void RequestMidiOutputFlush() {}
+  // The running audio device's output latency, the extra latency setting included.
+  virtual float AudioOutputLatencyMilliseconds() const { return 0.0f; }
 
   // The transport sync settings of the MIDI preferences: which sync messages the engine sends
   // to the output named mSyncOutDeviceName. The device layer saves them with its preferences.
@@ -63,6 +73,8 @@ public:
   TObservableBaseType<bool> mSyncSendSPP{false};
   TObservableBaseType<bool> mSyncSendStartStop{false};
   TObservableBaseType<TString> mSyncOutDeviceName;
+  // Milliseconds added to the sync messages' times.
+  TObservableBaseType<int> mSyncOutOffset{0};
 
   // Code 2 before and code 3 after the current audio device changes (rate, format, channels).
   TObservableBang& AudioDeviceChangedObservable() { return mAudioDeviceChanged; }

@@ -13,6 +13,9 @@
 #include "dsp/audio/StereoBuffer.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "model/pattern/PatternPool.h"
+#include "model/pattern/PatternSequence.h"
+#include "model/pattern/PatternSequenceSelection.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SpeedTiming.h"
@@ -112,6 +115,11 @@ TPlayerEngine::TPlayerEngine(TKorvaneSong* song, bool flag)
     BuildDspLookupTablesForSampleRate(mSampleRate);
     ConfigureTickCounter();
 
+    TPatternSequenceSelection& loop = song->PatternSequence().LoopSelection();
+    if (!loop.IsEmpty()) {
+      mSequenceLoopRange[0] = std::min(loop.mCursorPos.Value(), loop.mRangePos.Value());
+      mSequenceLoopRange[1] = std::max(loop.mCursorPos.Value(), loop.mRangePos.Value());
+    }
     RecomputeSamplePosition();
     RecomputeBeatPositions();
     RecomputeLoopRangeAndSongLength();
@@ -137,6 +145,9 @@ TPlayerEngine::~TPlayerEngine() {
   }
   if (TMidiSyncAgent* agent = TMidiSyncAgent::Instance(); agent && agent->Engine() == this) {
     agent->SetEngine(nullptr);
+  }
+  if (mpSongDocument) {
+    mpSongDocument->PatternPool().RemoveLineChangeListener(this, &TPlayerEngine::OnPatternLineChanged);
   }
   mTransportRequests.ReleaseAll();
   mLineCommands.ReleaseAll();
@@ -172,6 +183,7 @@ void TPlayerEngine::InitializeTransportState(const TKorvaneSong& song) {
   mTicksPerLine = std::max(data.mTicksPerLine.Value(), 1);
   mLinesPerBeat = std::max(data.mLinesPerBeat.Value(), 1);
   mLoopCoeff = data.mLoopCoeff.Value();
+  mSequencePosition = std::max(song.PatternSequence().mCurrentPosition.Value(), 0);
   mPendingBpm = -1.0f;
   mPendingEffectiveBpm = -1.0f;
   mPendingTicksPerLine = -1;
@@ -351,6 +363,14 @@ void TPlayerEngine::ResolveSyncOutputDevice() {
 }
 
 void TPlayerEngine::AttachObservers() {
+  mpSongDocument->PatternPool().AddLineChangeListener(this, &TPlayerEngine::OnPatternLineChanged);
+  TGlobalSongData& data = mpSongDocument->GlobalSongData();
+  data.mBeatsPerMin.AddNotifier(this, &TPlayerEngine::OnSongTempoChanged);
+  data.mLinesPerBeat.AddNotifier(this, &TPlayerEngine::OnSongLinesPerBeatChanged);
+  data.mTicksPerLine.AddNotifier(this, &TPlayerEngine::OnSongTicksPerLineChanged);
+  data.mAdjustVstTempoWithTPL.AddNotifier(this, &TPlayerEngine::OnTempoAdjustmentChanged);
+  data.mPlaybackEngineVersion.AddNotifier(this, &TPlayerEngine::OnPlaybackEngineVersionChanged);
+  data.mFollowAutomations.AddNotifier(this, &TPlayerEngine::OnFollowAutomationsChanged);
   mpSettingsDevices->mSyncOutDeviceName.AddNotifier(this, &TPlayerEngine::OnSyncOutputChanged);
   mpSettingsDevices->MidiDeviceListObservable().AddNotifier(this, &TPlayerEngine::OnSyncOutputChanged);
 }

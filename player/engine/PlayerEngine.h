@@ -48,6 +48,9 @@ class TAudioAndMidiDevicesHook;
 class TCommandScheduler;
 class TKorvaneSong;
 class TObservable;
+class TPattern;
+class TPatternLine;
+class TPatternTrack;
 class TPlayerEngineAutoseek;
 class TPlayerEngineMixer;
 class TPlayerEnginePdc;
@@ -132,9 +135,24 @@ public:
   void StopAllNotes();
   void ApplyPanic(bool flag);
   void OnMidiIOReenabled() {}
+  // Tempo, lines per beat and ticks per line: the song's values follow through their
+  // observables; with postEvent the published records switch at the sample of the event pass
+  // where the change happened, else at once.
   void SetTempo(float nominalBpm, float effectiveBpm, bool postEvent);
+  void SetLinesPerBeat(int linesPerBeat, bool postEvent);
+  void SetTicksPerLine(int ticksPerLine, bool postEvent);
+  void SetSignature(int numerator, int denominator);
   void SetSequencePosition(int position);
   void SetLine(int line);
+  // Moves playback to a beat position of the song (wrapped into its length).
+  void RelocateToBeat(double beats);
+  // Position -2 and line -2 stand for the current ones.
+  void ChaseSongParameters(bool chaseTracks, int sequencePosition, int line);
+  void SetShuffleActive(int value);
+  // The audio-time events' work: both published records take the tempo (and the line timing).
+  void ApplyTempoToRecords(float nominalBpm, float effectiveBpm, int ticksPerLine, double samplesPerLine);
+  void ApplyLineTimingToRecords(float nominalBpm, float effectiveBpm, int linesPerBeat, int ticksPerLine,
+                                double samplesPerLine);
   void ApplySampleRateChange(int rate);
   void RequestSongTimeRecalculation() { mSongTimeCachesStale = true; }
   void RequestAutomationStateRefresh() { mAutomationStateUpdateRequested = true; }
@@ -164,6 +182,42 @@ public:
   }
   void SetCurrentPosInSequencer(int position) override;
   bool GetSequenceLoopRange(int& first, int& last) const override;
+
+  // ---- tempo requests (any thread): both tempos clamped to 20 .. 999, applied at the next
+  // line start while playing, else at the next block start.
+  void RequestTempo(float nominalBpm, float effectiveBpm);
+
+  // ---- position queries (any thread; each value a word written whole)
+  int CurrentSequencePosition() const { return mSequencePosition; }
+  bool IsFreshLine() const { return mFreshLine; }
+  bool IsRechaseRequested() const { return mRechaseRequested; }
+  int SignatureNumerator() const { return mSignatureNumerator; }
+  int SignatureDenominator() const { return mSignatureDenominator; }
+  float NominalBpm() const { return mNominalBpm; }
+  float EffectiveBpm() const { return mEffectiveBpm; }
+  // Lines of a bar: lines per beat x numerator x 4 / denominator, at least 1.
+  int LinesPerBar() const;
+  double PlayingSamplePosition() const;
+  double PlayingBeatPosition() const;
+  double CurrentBeatPosition() const;
+  double SongLengthBeats() const { return mSongLengthBeats; }
+  double LoopStartBeats() const { return mLoopStartBeats; }
+  double LoopEndBeats() const { return mLoopEndBeats; }
+  double LineStartBeats() const { return mLineStartBeats; }
+  double UnshuffledLineStartBeats() const { return mUnshuffledLineStartBeats; }
+  double PatternStartBeats() const { return mPatternStartBeats; }
+  // Samples to the next beat (kind 2) or bar (kind 3) boundary; 0 for any other kind.
+  static constexpr int kUntilNextBeat = 2;
+  static constexpr int kUntilNextBar = 3;
+  int SamplesUntilNext(int kind) const;
+  // The delay compensation's latency in milliseconds and in beats at the nominal tempo.
+  float DelayCompensationMs() const;
+  double DelayCompensationBeats() const;
+  // The running device's output latency; 0 while none runs.
+  int OutputLatencySamples() const;
+  // The MIDI output time of a sample offset from the event pass's position: milliseconds from
+  // now, with the output latency, the sync offset and the delay compensation added.
+  float MidiOutTimeMs(int sampleOffset) const;
 
   // ---- timing (any thread)
   // The song's lines per beat under lines-per-beat timing, else those of speed timing.
@@ -238,6 +292,33 @@ private:
   void RunEventPass(int frames);
   void RunLineStart();
   void RunTickStart();
+  void AdvanceLine();
+  void RunLineEvents();
+  void PlayMetronomeClick();
+  void ApplyTempoChange(bool postEvent);
+  // Lines per beat, or ticks per line with `ticks`.
+  void SetLineTimingValue(int value, bool postEvent, bool ticks);
+  void ApplyLineTimingChange(bool postEvent, bool ticksChanged);
+  int PatternLineCount(int sequencePosition) const;
+  void ClampBlockLoop();
+
+  // MIDI sync output.
+  void SendSyncMessage(const uint8_t* bytes, int count, float delayMilliseconds);
+  void SendMidiClocks();
+  void SendSongPositionPointer();
+  void SendPlaybackStartSync();
+  void SendPlaybackStopSync();
+  void ResetMidiClock();
+
+  // The song document's values this engine follows.
+  void OnSongTempoChanged(TObservable* sender, int code);
+  void OnSongLinesPerBeatChanged(TObservable* sender, int code);
+  void OnSongTicksPerLineChanged(TObservable* sender, int code);
+  void OnTempoAdjustmentChanged(TObservable* sender, int code);
+  void OnPlaybackEngineVersionChanged(TObservable* sender, int code);
+  void OnFollowAutomationsChanged(TObservable* sender, int code);
+  static void OnPatternLineChanged(void* engine, TPattern* pattern, TPatternTrack* track, int row,
+                                   const TPatternLine& oldLine, const TPatternLine& newLine);
   void PrepareInputs(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft,
                      TBufferList outputsRight, int frames);
   void PrepareOutputs(TBufferList outputsLeft, TBufferList outputsRight, int frames);

@@ -29,6 +29,36 @@ TPlayerEngineCommands::TRecalcSongTimeCaches::~TRecalcSongTimeCaches() = default
 
 void TPlayerEngineCommands::TRecalcSongTimeCaches::Execute() { mEngine->RequestSongTimeRecalculation(); }
 
+TPlayerEngineCommands::TApplyBpmAutomationAudioTimeEvent::TApplyBpmAutomationAudioTimeEvent(
+    TPlayerEngine* engine, float nominalBpm, float effectiveBpm, int ticksPerLine, double samplesPerLine)
+    : mEngine(engine),
+      mNominalBpm(nominalBpm),
+      mEffectiveBpm(effectiveBpm),
+      mTicksPerLine(ticksPerLine),
+      mSamplesPerLine(samplesPerLine) {}
+
+TPlayerEngineCommands::TApplyBpmAutomationAudioTimeEvent::~TApplyBpmAutomationAudioTimeEvent() = default;
+
+void TPlayerEngineCommands::TApplyBpmAutomationAudioTimeEvent::Execute() {
+  mEngine->ApplyTempoToRecords(mNominalBpm, mEffectiveBpm, mTicksPerLine, mSamplesPerLine);
+}
+
+TPlayerEngineCommands::TApplyTickTimeAutomationAudioTimeEvent::TApplyTickTimeAutomationAudioTimeEvent(
+    TPlayerEngine* engine, float nominalBpm, float effectiveBpm, int linesPerBeat, int ticksPerLine,
+    double samplesPerLine)
+    : mEngine(engine),
+      mNominalBpm(nominalBpm),
+      mEffectiveBpm(effectiveBpm),
+      mLinesPerBeat(linesPerBeat),
+      mTicksPerLine(ticksPerLine),
+      mSamplesPerLine(samplesPerLine) {}
+
+TPlayerEngineCommands::TApplyTickTimeAutomationAudioTimeEvent::~TApplyTickTimeAutomationAudioTimeEvent() = default;
+
+void TPlayerEngineCommands::TApplyTickTimeAutomationAudioTimeEvent::Execute() {
+  mEngine->ApplyLineTimingToRecords(mNominalBpm, mEffectiveBpm, mLinesPerBeat, mTicksPerLine, mSamplesPerLine);
+}
+
 namespace {
 
 // The command itself, or the request a redirector carries.

@@ -52,6 +52,39 @@ struct TPlayerEngineCommands {
     TPtr<TPlayerEngine> mEngine;
   };
 
+  // The audio-time events of tempo and line timing changes made inside the event pass: the
+  // mixing pass runs them at the sample of the change, where both published records switch.
+  class TApplyBpmAutomationAudioTimeEvent : public TCommand {
+  public:
+    TApplyBpmAutomationAudioTimeEvent(TPlayerEngine* engine, float nominalBpm, float effectiveBpm, int ticksPerLine,
+                                      double samplesPerLine);
+    ~TApplyBpmAutomationAudioTimeEvent() override;
+    void Execute() override;
+
+  private:
+    TPtr<TPlayerEngine> mEngine;
+    float mNominalBpm;
+    float mEffectiveBpm;
+    int mTicksPerLine;
+    double mSamplesPerLine;
+  };
+
+  class TApplyTickTimeAutomationAudioTimeEvent : public TCommand {
+  public:
+    TApplyTickTimeAutomationAudioTimeEvent(TPlayerEngine* engine, float nominalBpm, float effectiveBpm,
+                                           int linesPerBeat, int ticksPerLine, double samplesPerLine);
+    ~TApplyTickTimeAutomationAudioTimeEvent() override;
+    void Execute() override;
+
+  private:
+    TPtr<TPlayerEngine> mEngine;
+    float mNominalBpm;
+    float mEffectiveBpm;
+    int mLinesPerBeat;
+    int mTicksPerLine;
+    double mSamplesPerLine;
+  };
+
   // A command that is, or wraps in a redirector, a request to start playing.
   class TIsStartPlayingCommand : public TCommandMatch {
   public:

@@ -87,13 +87,6 @@ void TPlayerEngine::RunEventPass(int frames) {
   }
 }
 
-void TPlayerEngine::RunTickStart() {
-  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
-    input->ProcessTickGlides(mpTickTimeCounter->mTick);
-  }
-  mpPlayerSong->ProcessTick();
-}
-
 // ---------------------------------------------------------------------------------------------
 // The host's channels
 

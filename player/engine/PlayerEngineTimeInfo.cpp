@@ -108,10 +108,6 @@ void TPlayerEngine::AdvanceTimeInfo(THostTimeInfo& record, int samples) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Position bookkeeping. Positions are counted from the song time over the pattern sequence;
-// until the sequence is mirrored on the audio side, the engine stands at the start of the song.
-
 void TPlayerEngine::RefreshStaleSongTimeCaches() {
   if (mSongTimeCachesStale) {
     mSongTimeCachesStale = false;
@@ -121,8 +117,3 @@ void TPlayerEngine::RefreshStaleSongTimeCaches() {
   }
 }
 
-void TPlayerEngine::RecomputeSamplePosition() {}
-
-void TPlayerEngine::RecomputeBeatPositions() {}
-
-void TPlayerEngine::RecomputeLoopRangeAndSongLength() {}

@@ -6,11 +6,15 @@
 #include "player/engine/PlayerEngine.h"
 
 #include "base/threads/ThreadManager.h"
+#include "model/pattern/PatternSequence.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
+#include "player/engine/PlayerEngineAutoseek.h"
 #include "player/engine/TickTimeCounter.h"
+#include "player/song/PlayerSong.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -23,6 +27,17 @@ void TPlayerEngine::FollowHostTransport(const THostTimeInfo& hostTimeInfo) {
   if (hostTimeInfo.Has(THostTimeInfo::kPlayingValid)) {
     if (hostTimeInfo.mPlaying && !mPlaying) {
       ContinuePlaying();
+      // A start from the host enters the host's place in its bar as a fresh line, so that the
+      // line playback starts on is played and not stepped over.
+      if (hostTimeInfo.Has(THostTimeInfo::kBeatPositionValid)) {
+        const double bar = static_cast<int>(std::max(4.0 / std::max(mSignatureDenominator, 1), 1.0)) *
+                           std::max(mSignatureNumerator, 1);
+        double beats = hostTimeInfo.mBeatPosition;
+        beats -= bar * std::floor(beats / bar);
+        RelocateToBeat(beats);
+      } else if (mpTickTimeCounter->IsAtLineStart()) {
+        mFreshLine = true;
+      }
     } else if (!hostTimeInfo.mPlaying && mPlaying) {
       StopPlaying();
     }
@@ -40,7 +55,8 @@ void TPlayerEngine::StartPlayingAt(int sequencePosition, int playMode, bool from
                                    bool delayed) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   (void)delayed;
-  const int position = std::max(sequencePosition, 0);
+  const int count = mpSongDocument->PatternSequence().EntryCount();
+  const int position = std::clamp(sequencePosition, 0, std::max(count - 1, 0));
   const int mode = mPluginMode ? kPluginPlayMode : playMode;
   if (mode != mPlayMode) {
     mPlayMode = mode;
@@ -52,19 +68,18 @@ void TPlayerEngine::StartPlayingAt(int sequencePosition, int playMode, bool from
   mSequenceQueue.clear();
   TTickTimeCounter& counter = *mpTickTimeCounter;
   if (!fromLineStart) {
+    mLine = std::clamp(mLine, 0, PatternLineCount(position) - 1);
     if (restart) {
       counter.RestartLine();
       mFreshLine = true;
-      mMidiClockCount = kMidiClockCountAfterReset;
-      mMidiClockRemainder = 0.0;
+      ResetMidiClock();
     }
   } else {
     mLine = 0;
     counter.RestartLine();
     mStoppedLines = 0;
     mFreshLine = true;
-    mMidiClockCount = kMidiClockCountAfterReset;
-    mMidiClockRemainder = 0.0;
+    ResetMidiClock();
   }
   const bool wasPlaying = mPlaying;
   const bool changed = fromLineStart || restart || position != previousPosition;
@@ -82,7 +97,15 @@ void TPlayerEngine::StartPlayingAt(int sequencePosition, int playMode, bool from
   RecomputeSamplePosition();
   RecomputeBeatPositions();
   RecomputeLoopRangeAndSongLength();
-  mRechaseRequested = true;
+  ChaseSongParameters(true, -2, -2);
+  mpAutoseek->RequestSeek();
+  const double beats = counter.UnshuffledBeatsIntoLine() + mUnshuffledLineStartBeats;
+  if (wasPlaying) {
+    mpPlayerSong->OnPositionJumped(beats);
+  } else {
+    mpPlayerSong->StartPlayback(beats);
+    SendPlaybackStartSync();
+  }
 }
 
 void TPlayerEngine::StopPlaying(bool flag) {
@@ -93,13 +116,14 @@ void TPlayerEngine::StopPlaying(bool flag) {
   mEffectiveBpm = mNominalBpm;
   mSequenceQueue.clear();
   mpSongDocument->GlobalSongData().mPlaying.SetValue(false);
-  mMidiClockCount = kMidiClockCountAfterReset;
-  mMidiClockRemainder = 0.0;
+  ResetMidiClock();
   mpTickTimeCounter->RestartLine();
   RecomputeSamplePosition();
   RecomputeBeatPositions();
   RemovePendingStarts();
   StopAllNotes();
+  mpPlayerSong->OnPlaybackStopped();
+  SendPlaybackStopSync();
 }
 
 void TPlayerEngine::StopAllNotes() { mSequenceQueue.clear(); }

@@ -25,3 +25,12 @@ TPlayerSong::TPlayerSong(TPlayerEngine* engine, TKorvaneSong* song)
 }
 
 TPlayerSong::~TPlayerSong() = default;
+
+int TPlayerSong::MasterTrackIndex() const {
+  for (int index = 0; index < TrackCount(); ++index) {
+    if (mTracks[static_cast<std::size_t>(index)]->IsMasterTrack()) {
+      return index;
+    }
+  }
+  return -1;
+}

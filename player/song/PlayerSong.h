@@ -48,6 +48,37 @@ public:
   void ProcessLine() {}
   void ProcessTick() {}
   void RunTrackDevicePlayers(int frames) {}
+  // The tracks' line and tick processing while playing.
+  void ProcessTrackLines() {}
+  void ProcessTrackTicks() {}
+
+  // What the song's players learn of the engine's clock.
+  void SetEffectiveTempo(float bpm) {}
+  void SetLinesPerBeatAndTicksPerLine(int linesPerBeat, int ticksPerLine) {}
+  void SetBeatsPerBar(int beatsPerBar) {}
+  void StartPlayback(double beats) {}
+  void OnPositionJumped(double beats) {}
+  void OnPlaybackStopped() {}
+
+  // A sample played directly on a track's note column: the metronome's click. This form only
+  // keeps the last one and counts them.
+  struct TDirectSampleTrigger {
+    int mInstrument = 0;
+    int mSample = 0;
+    int mTrack = -1;
+    int mColumn = 0;
+    int mNote = 0;
+    float mVolume = 0.0f;
+    float mPanning = 0.0f;
+  };
+  void TriggerDirectSample(const TDirectSampleTrigger& trigger) {
+    mLastDirectSampleTrigger = trigger;
+    ++mDirectSampleTriggerCount;
+  }
+  const TDirectSampleTrigger& LastDirectSampleTrigger() const { return mLastDirectSampleTrigger; }
+  int DirectSampleTriggerCount() const { return mDirectSampleTriggerCount; }
+  // The master track's index; -1 without one.
+  int MasterTrackIndex() const;
 
 private:
   TPlayerEngine* mpEngine;
@@ -57,4 +88,6 @@ private:
   TPtr<TPlayerInstrument> mInternalInstruments[kInternalInstrumentCount];
   std::vector<TPtr<TPlayerTrack>> mTracks;
   TPtr<TPlayerRecordManager> mpRecordManager;
+  TDirectSampleTrigger mLastDirectSampleTrigger;
+  int mDirectSampleTriggerCount = 0;
 };

@@ -54,7 +54,8 @@ TEST_F(PlayerEngineAllocationTest, ABlockWithInPlaceInputsAHostRecordAndQueuedRe
     EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
   }
   EXPECT_EQ(runs, 3 * kBlocks);
-  EXPECT_EQ(engine.mTimeInfo.mSamplePosition.Load(), 8.0 * 1024);
+  // The last block stopped playback again.
+  EXPECT_FALSE(engine.IsPlaying());
 }
 
 TEST_F(PlayerEngineAllocationTest, SubmittingAdvancingRemovingAndRunningOnTheAudioThreadAllocateNothing) {

@@ -17,6 +17,8 @@
 #include "player/sync/MidiSyncAgent.h"
 #include "tests/model/SongTestSupport.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -39,6 +41,32 @@ public:
     mPlayer = player;
   }
   void SyncWithMidiInputThread() override { ++mMidiInputSyncs; }
+  // What the MIDI output got, in order: messages and flush requests.
+  struct TSentMidi {
+    bool mFlush = false;
+    int mDevice = -1;
+    int mCount = 0;
+    uint8_t mBytes[8] = {};
+    const void* mSender = nullptr;
+    int mTimingKind = -1;
+    bool mRendering = false;
+  };
+  void SendMidiMessage(int deviceIndex, const uint8_t* bytes, int count, const void* sender, int timingKind,
+                       float delayMilliseconds, bool rendering) override {
+    TSentMidi sent;
+    sent.mDevice = deviceIndex;
+    sent.mCount = count;
+    std::copy(bytes, bytes + std::min(count, 8), sent.mBytes);
+    sent.mSender = sender;
+    sent.mTimingKind = timingKind;
+    sent.mRendering = rendering;
+    mSentMidi.push_back(sent);
+  }
+  void RequestMidiOutputFlush() override {
+    TSentMidi flush;
+    flush.mFlush = true;
+    mSentMidi.push_back(flush);
+  }
   int MidiOutputDeviceIndex(const TString& name) const override {
     for (std::size_t index = 0; index < mMidiOutputs.size(); ++index) {
       if (mMidiOutputs[index] == name) {
@@ -56,6 +84,8 @@ public:
   int mPlayersToRefuse = 0;
   int mMidiInputSyncs = 0;
   std::vector<TString> mMidiOutputs;
+  // Reserved ahead, so that recording allocates nothing on the audio thread.
+  std::vector<TSentMidi> mSentMidi;
 };
 
 // A command that counts its runs.

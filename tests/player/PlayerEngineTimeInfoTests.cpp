@@ -154,8 +154,10 @@ TEST_F(PlayerEngineTimeInfoTest, TheRelocatedFlagIsPublishedOnceAndTheSamplePosi
 
   ProcessBlock(engine, none, outputs, 1000, nullptr);
   EXPECT_EQ(engine.mTimeInfo.mSamplePosition.Load(), 0.0);
+  // Playback starts where the stopped ticks left the counter, 1000 samples into the first
+  // line; from there the position counts.
   ProcessBlock(engine, none, outputs, 1000, &playing);
-  EXPECT_EQ(engine.mTimeInfo.mSamplePosition.Load(), 1000.0);
-  EXPECT_EQ(engine.TickTimeCounter().mSamplePosition, 1000);
+  EXPECT_EQ(engine.mTimeInfo.mSamplePosition.Load(), 2000.0);
+  EXPECT_EQ(engine.TickTimeCounter().mSamplePosition, 2000);
   EXPECT_TRUE(engine.mTimeInfo.mPlaying.Load());
 }
