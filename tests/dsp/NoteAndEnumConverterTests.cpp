@@ -1,7 +1,7 @@
 #include "dsp/converters/EnumValueConverter.h"
 #include "dsp/converters/NoteNames.h"
 #include "dsp/converters/NoteValueConverter.h"
-#include "dsp/converters/SpecialValueValueConverter.h"
+#include "dsp/converters/SentinelValueConverter.h"
 
 #include "base/core/Ptr.h"
 #include "base/text/NumberFormatting.h"

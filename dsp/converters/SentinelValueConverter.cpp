@@ -1,4 +1,4 @@
-#include "dsp/converters/SpecialValueValueConverter.h"
+#include "dsp/converters/SentinelValueConverter.h"
 
 template <class T>
 TSpecialValueValueConverter<T>::TSpecialValueValueConverter(const TRange<T>& displayRange,
