@@ -198,7 +198,7 @@ bool MoveAndAnnounce(const TString& source, const TString& destination) {
 
 // ---- temporary names
 
-// The pairs (high, low) of the Part as one 64-bit count per kind: incrementing it is
+// The temporary names' counter pairs (high, low) as one 64-bit count per kind: incrementing it is
 // incrementing low and carrying into high. Atomic, so concurrent callers never share a name.
 std::atomic<uint64_t> gTempFileCounter{0};
 std::atomic<uint64_t> gTempFolderCounter{0};
