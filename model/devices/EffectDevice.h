@@ -19,7 +19,13 @@ public:
 
   // The device takes a side-chain input.
   virtual bool HasSideChainInput() const { return false; }
+  // The side-chain indicator: the audio side saw side-chain input in this or the last block.
+  TAudioSideQuery<bool>& SideChainInputSeenQuery() { return mSideChainInputSeenQuery; }
+  bool SideChainInputSeen() const { return mSideChainInputSeenQuery.Ask(false); }
   // The folder below "Effect Presets" that holds this kind's presets: the device name without
   // any '#' and without the characters no file name may hold.
   virtual TString PresetSubFolderName() const;
+
+private:
+  TAudioSideQuery<bool> mSideChainInputSeenQuery;
 };
