@@ -17,4 +17,6 @@ enum EModelGlobalStorageSlot : int {
   kGlobalStorageSlotDeviceParameterConverters = GlobalStorageSlot(kGlobalStorageLayerModel, 7),
   // the application's clipboard, reached through a hook the app side fills
   kGlobalStorageSlotApplicationClipboardHook = GlobalStorageSlot(kGlobalStorageLayerModel, 8),
+  // the document readers and writers, reached through a hook the document I/O layer fills
+  kGlobalStorageSlotFileHandlerHook = GlobalStorageSlot(kGlobalStorageLayerModel, 9),
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-// TKorvaneInstrument: the document of one instrument. It owns the MIDI input properties and
-// the four generators (phrases, samples, plug-in, external MIDI); the song owns its
-// instruments in one list and keeps each one's index in step. This form holds what the song
+// TKorvaneInstrument: the document of one instrument. It owns the global properties with the
+// macros, the MIDI input properties and the four generators (phrases, samples, plug-in,
+// external MIDI); the song owns its instruments in one list and keeps each one's index in step. This form holds what the song
 // reads, selects and observes.
 //
 // Everything here runs on the GUI thread.
@@ -11,6 +11,7 @@
 #include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
 #include "model/instrument/InstrumentMidiInputProperties.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
@@ -42,6 +43,7 @@ public:
   // Takes the temporary file reference of every sample and returns the paths.
   std::vector<TString> TakeTemporarySampleFiles();
 
+  TInstrumentGlobalProperties& GlobalProperties() const { return *mpGlobalProperties; }
   TInstrumentMidiInputProperties& MidiInputProperties() const { return *mpMidiInputProperties; }
   TInstrumentPhraseGenerator& PhraseGenerator() const { return *mpPhraseGenerator; }
   TInstrumentSampleGenerator& SampleGenerator() const { return *mpSampleGenerator; }
@@ -55,6 +57,7 @@ public:
   TObservableEnum<TActiveGenerator> mActiveGeneratorTab;
 
 private:
+  TPtr<TInstrumentGlobalProperties> mpGlobalProperties;
   TPtr<TInstrumentMidiInputProperties> mpMidiInputProperties;
   TPtr<TInstrumentPhraseGenerator> mpPhraseGenerator;
   TPtr<TInstrumentSampleGenerator> mpSampleGenerator;
