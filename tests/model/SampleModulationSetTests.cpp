@@ -332,6 +332,9 @@ TEST_F(TModulationSetTest, FilterTargetNamesFollowTheBankAndRenameTheFilterDevic
       // An unknown bank takes the third bank's names; unknown types are named like type 0.
       {7, 16, "Tone", "Amount"},
       {3, 99, "Cutoff", "Resonance"},
+      {3, -1, "Cutoff", "Resonance"},
+      {2, 99, "Cutoff", "Resonance"},
+      {2, -4, "Cutoff", "Resonance"},
   };
   for (const TFilterNameCase& testCase : cases) {
     SCOPED_TRACE(std::to_string(testCase.mVersion) + "/" + std::to_string(testCase.mType));
