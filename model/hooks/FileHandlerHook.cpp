@@ -1,6 +1,6 @@
 #include "model/hooks/FileHandlerHook.h"
-
 #include "model/ModelGlobalStorageSlots.h"
+
 #include "model/hooks/HookSlots.h"
 
 namespace {
@@ -9,21 +9,17 @@ using TFileHandlerSlot = THookSlot<TFileHandlerHook, kGlobalStorageSlotFileHandl
 
 TFileHandlerHook* TFileHandlerHook::Instance() { return TFileHandlerSlot::Get(); }
 
-void TFileHandlerHook::Register(TFileHandlerHook* hook) { TFileHandlerSlot::Fill(hook); }
+void TFileHandlerHook::Register(TFileHandlerHook* handler) { TFileHandlerSlot::Fill(handler); }
 
-void TFileHandlerHook::Unregister(TFileHandlerHook* hook) { TFileHandlerSlot::Empty(hook); }
+void TFileHandlerHook::Unregister(TFileHandlerHook* handler) { TFileHandlerSlot::Empty(handler); }
 
-bool TFileHandlerHook::LoadFile(const TDirectory& folder, const TString& fileName, int kind) {
-  TFileHandlerHook* hook = Instance();
-  return hook && hook->LoadSelectionFile(folder, fileName, kind);
+bool LoadFileThroughHandler(const TDirectory& folder, const TString& fileName, int kind, int optionsMode,
+                            bool asynchronous, bool intoTrackChain) {
+  TFileHandlerHook* handler = TFileHandlerHook::Instance();
+  return handler && handler->LoadFile(folder, fileName, kind, optionsMode, asynchronous, intoTrackChain);
 }
 
-bool TFileHandlerHook::SaveModulationSetFile(const TDirectory& folder, const TString& fileName) {
-  TFileHandlerHook* hook = Instance();
-  return hook && hook->SaveSelectedModulationSet(folder, fileName);
-}
-
-TStringDeque TFileHandlerHook::FileExtensions(int kind) {
-  TFileHandlerHook* hook = Instance();
-  return hook ? hook->SelectionFileExtensions(kind) : TStringDeque();
+TStringDeque FileHandlerExtensions(int kind) {
+  const TFileHandlerHook* handler = TFileHandlerHook::Instance();
+  return handler ? handler->FileExtensions(kind) : TStringDeque();
 }

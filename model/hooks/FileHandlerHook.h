@@ -1,11 +1,13 @@
 #pragma once
 
-// TFileHandlerHook: what the model asks of the document readers and writers, which live in a
-// layer above it. The document I/O side derives from it and registers itself in its
-// instance's slot; until then no file is loaded or written and every call answers false or
-// nothing.
+// TFileHandlerHook: the file handler as the model sees it. The file handler (loading and
+// importing files by kind, the patterns of each kind) lives in a layer above the model; it
+// derives from this class and registers itself in its instance's slot. With the slot empty
+// nothing is loaded: LoadFile answers false and every kind has no patterns.
 //
-//   TFileHandlerHook::LoadFile(folder, TString(u"Pad.xkvo"), TFileHandlerHook::kFileKindModulationSet);
+//   if (TFileHandlerHook* files = TFileHandlerHook::Instance()) {
+//     loaded = files->LoadFile(folder, fileName, TFileHandlerHook::kFileKindInstrument, 0, false, false);
+//   }
 //
 // Registration and every call happen on the GUI thread of the instance.
 
@@ -14,8 +16,8 @@
 
 class TFileHandlerHook {
 public:
-  // The file kinds by which loaders and extension lists are chosen.
-  enum TFileKind : int {
+  // The kinds of file the handler tells apart; the numbers are stored in preferences.
+  enum EFileKind : int {
     kFileKindSong = 0,
     kFileKindMidi = 1,
     kFileKindInstrument = 2,
@@ -32,21 +34,21 @@ public:
 
   // The hook of the calling thread's instance; null when none is registered.
   static TFileHandlerHook* Instance();
-  // Fills the current instance's slot; the hook stays the owner and unregisters before it
-  // dies. Unregistering a hook that is not the registered one changes nothing.
-  static void Register(TFileHandlerHook* hook);
-  static void Unregister(TFileHandlerHook* hook);
+  // Fills the current instance's slot; the handler stays the owner and unregisters before it
+  // dies. Unregistering another object than the registered one changes nothing.
+  static void Register(TFileHandlerHook* handler);
+  static void Unregister(TFileHandlerHook* handler);
 
-  // Loads a file of the kind into the song's selection for that kind (a modulation set into
-  // the selected set of the selected instrument); true on success.
-  virtual bool LoadSelectionFile(const TDirectory& folder, const TString& fileName, int kind) = 0;
-  // Writes the selected modulation set of the selected instrument as a modulation-set file.
-  virtual bool SaveSelectedModulationSet(const TDirectory& folder, const TString& fileName) = 0;
-  // The file-name patterns ("*.xkvo") of a kind.
-  virtual TStringDeque SelectionFileExtensions(int kind) = 0;
-
-  // Through the current instance's hook; false or nothing without one.
-  static bool LoadFile(const TDirectory& folder, const TString& fileName, int kind);
-  static bool SaveModulationSetFile(const TDirectory& folder, const TString& fileName);
-  static TStringDeque FileExtensions(int kind);
+  // Loads or imports the file as the kind (-1 detects it) into the song's selected
+  // instrument or track; the options mode picks the import dialog's behaviour (0 the
+  // defaults). True when the file was loaded, imported or a dialog was opened.
+  virtual bool LoadFile(const TDirectory& folder, const TString& fileName, int kind, int optionsMode,
+                        bool asynchronous, bool intoTrackChain) = 0;
+  // The file patterns of the kind ("*.xkvi"), in the handler's order.
+  virtual TStringDeque FileExtensions(int kind) const = 0;
 };
+
+// Through the current instance's hook: false and no patterns without one.
+bool LoadFileThroughHandler(const TDirectory& folder, const TString& fileName, int kind, int optionsMode,
+                            bool asynchronous, bool intoTrackChain);
+TStringDeque FileHandlerExtensions(int kind);

@@ -1,35 +1,88 @@
 #pragma once
 
-// TInstrumentGlobalProperties: the instrument-wide settings. This form holds the eleven macros:
-// the eight host macros 0 to 7 and the controller macros -1 (pitch bend), -2 (modulation
-// wheel) and -3 (channel pressure), with the mapping upkeep over all of them.
+// TInstrumentGlobalProperties: the settings of a whole instrument: volume and transposition,
+// the scale that played notes are mapped onto, trigger quantization, monophonic play with
+// glide, the tuning, the instrument's comments and the tempo it was last saved at. The
+// player's instrument mirrors them; this node does not clamp them (the editor's controls and
+// the player work with the values as stored).
+//
+// Everything here runs on the GUI thread.
 
 #include "base/core/Ptr.h"
 #include "base/values/Range.h"
 #include "document/DocumentNode.h"
+#include "document/ObservableEnum.h"
+#include "document/ObservableList.h"
+#include "document/ObservableValue.h"
+#include "dsp/converters/NoteScale.h"
+#include "model/AudioTypes.h"
 #include "model/instrument/InstrumentMacroParameter.h"
 
 #include <array>
 
+class TKorvaneInstrument;
+
 class TInstrumentGlobalProperties : public TDocumentNode {
 public:
-  static constexpr int kNumberOfMacros = 8;
-  static constexpr int kFirstMacroIndex = -3;
-  static constexpr int kLastMacroIndex = kNumberOfMacros - 1;
-
   TInstrumentGlobalProperties();
   ~TInstrumentGlobalProperties() override;
 
-  // 0 to 7 the macros, -1 to -3 the controller macros; null for any other index.
-  TInstrumentMacroParameter* GetMacro(int index) const;
+  // The instrument above this node (document lists skipped); null outside an instrument.
+  TKorvaneInstrument* GetInstrument() const;
+  // The comment lines, in order.
+  TStringDeque CommentLines() const;
 
-  // Every macro, in index order -3 to 7: modulation-set mappings of the set move their
-  // devices inside the range by delta.
+  // The macros: 0 to 7 the host macros, -1 pitch bend, -2 modulation wheel, -3 channel
+  // pressure; null for any other index. (This form holds their mapping lists only.)
+  static constexpr int kNumberOfMacros = 8;
+  static constexpr int kFirstMacroIndex = -3;
+  static constexpr int kLastMacroIndex = kNumberOfMacros - 1;
+  TInstrumentMacroParameter* GetMacro(int index) const;
+  // Every macro, in index order -3 to 7: the mappings to devices of the modulation set move
+  // their device indices inside the inclusive range by delta.
   void ShiftModulationSetDeviceMappings(int setIndex, const TRange<int>& range, int delta);
+
+  // Not saved: the macro whose mappings the mapping view shows; -66 for none.
+  TObservableBaseType<int> mCurrentlyMappedMacro{-66};
+  TObservableBaseType<bool> mMacrosVisible{false};
+  // A linear factor on every sample's input volume.
+  TObservableBaseType<float> mVolume{1.0f};
+  // Semitones.
+  TObservableBaseType<int> mTranspose{0};
+  // The tuning comes from the outside tuning source instead of mTuning.
+  TObservableBaseType<bool> mMtsEspTuning{false};
+  // One frequency ratio per scale degree, in the order of the tuning file; empty for equal
+  // temperament.
+  TObservableList<TObservableBaseType<double>> mTuning;
+  TObservableBaseType<TString> mTuningName;
+  TObservableEnum<TNoteScale::TScaleType> mScale{TNoteScale::TScaleType::kNone};
+  TObservableEnum<TNoteScale::TScaleKey> mScaleKey{TNoteScale::TScaleKey::kC};
+  TObservableEnum<TAudioTypes::TTransportQuantizationMode> mQuantize{TAudioTypes::kTransportQuantizationNone};
+  TObservableBaseType<bool> mMonophonic{false};
+  // 0 for no glide, higher values glide quicker.
+  TObservableBaseType<int> mMonophonicGlide{0};
+  TObservableList<TObservableBaseType<TString>> mComments;
+  TObservableBaseType<bool> mShowCommentsAfterLoading{false};
+  // The song's tempo when the instrument was last saved.
+  TObservableBaseType<float> mBeatsPerMin{0.0f};
 
 private:
   std::array<TPtr<TInstrumentMacroParameter>, kNumberOfMacros> mMacros;
   TPtr<TInstrumentMacroParameter> mpPitchBendMacro;
   TPtr<TInstrumentMacroParameter> mpModulationWheelMacro;
   TPtr<TInstrumentMacroParameter> mpChannelPressureMacro;
+};
+
+template <>
+struct TEnumValueNames<TNoteScale::TScaleType> {
+  // The names of the scale table's rows, in value order.
+  static TObservableEnumBase::TNames Names();
+};
+
+template <>
+struct TEnumValueNames<TNoteScale::TScaleKey> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    return kNames;
+  }
 };

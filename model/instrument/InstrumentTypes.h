@@ -1,11 +1,23 @@
 #pragma once
 
-// TInstrumentTypes: the enumerations that the instrument's documents share with the player and
-// the editor. This form holds those of the modulation devices.
+// The small enumerations of the instrument model that documents store by name.
 
 #include "document/ObservableEnum.h"
 
 struct TInstrumentTypes {
+  // How the sound of a MIDI output device comes back, for latency handling.
+  enum TMidiInstrumentType : int {
+    kMidiInstrumentExternal = 0,
+    kMidiInstrumentLineInReturn = 1,
+    kMidiInstrumentInternal = 2,
+  };
+
+  // The order of the two bank-select controller messages.
+  enum TMidiBankOrder : int {
+    kMidiBankOrderMsbLsb = 0,
+    kMidiBankOrderLsbMsb = 1,
+  };
+
   // What a modulation device modulates; -1 for none (the set's mixer).
   enum TModulationTarget : int {
     kModulationTargetNone = -1,
@@ -25,6 +37,22 @@ struct TInstrumentTypes {
     kModulationOperatorMultiply = 2,
     kModulationOperatorDivide = 3,
   };
+};
+
+template <>
+struct TEnumValueNames<TInstrumentTypes::TMidiInstrumentType> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"ext. MIDI", "LineIn Ret", "int. MIDI"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TInstrumentTypes::TMidiBankOrder> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"MSB, LSB", "LSB, MSB"};
+    return kNames;
+  }
 };
 
 template <>

@@ -15,6 +15,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MidiMapping.h"
 #include "model/devices/PresetLibraries.h"
+#include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentParameterMapping.h"
@@ -167,7 +168,7 @@ TDirectory TSampleModulationSet::PresetFolderName() const {
 TString TSampleModulationSet::PresetFileFilter() const { return TString(u"*.xkvo"); }
 
 TStringDeque TSampleModulationSet::PresetFileExtensions() const {
-  return TFileHandlerHook::FileExtensions(TFileHandlerHook::kFileKindModulationSet);
+  return FileHandlerExtensions(TFileHandlerHook::kFileKindModulationSet);
 }
 
 void TSampleModulationSet::ResetToDefaults() {
@@ -188,8 +189,8 @@ bool TSampleModulationSet::LoadPreset(const TString& path) {
     return false;
   }
   const TModulationSetSelectionScope selection(*song, *instrument, SetIndex());
-  return TFileHandlerHook::LoadFile(ExtractDirectory(path), ExtractFileName(path),
-                                    TFileHandlerHook::kFileKindModulationSet);
+  return LoadFileThroughHandler(ExtractDirectory(path), ExtractFileName(path),
+                                TFileHandlerHook::kFileKindModulationSet, 0, false, false);
 }
 
 bool TSampleModulationSet::SavePreset(const TString& path) {
@@ -199,7 +200,7 @@ bool TSampleModulationSet::SavePreset(const TString& path) {
     return false;
   }
   const TModulationSetSelectionScope selection(*song, *instrument, SetIndex());
-  return TFileHandlerHook::SaveModulationSetFile(ExtractDirectory(path), ExtractFileName(path));
+  return WriteModulationSetFileThroughHook(ExtractDirectory(path), ExtractFileName(path));
 }
 
 // ---- the chain's rules
@@ -573,14 +574,7 @@ void TSampleModulationSet::UpgradeFilters() {
 
 // ---- place in the instrument
 
-TKorvaneInstrument* TSampleModulationSet::OwningInstrument() const {
-  for (TDocumentNode* node = GetParentNode(); node; node = node->GetParentNode()) {
-    if (auto* instrument = dynamic_cast<TKorvaneInstrument*>(node)) {
-      return instrument;
-    }
-  }
-  return nullptr;
-}
+TKorvaneInstrument* TSampleModulationSet::OwningInstrument() const { return FindOwningInstrument(this); }
 
 int TSampleModulationSet::SetIndex() const {
   const TKorvaneInstrument* instrument = OwningInstrument();

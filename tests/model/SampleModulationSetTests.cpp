@@ -2,6 +2,7 @@
 #include "document/DocumentRoot.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MidiMapping.h"
+#include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/song/MidiMapper.h"
 #include "tests/model/ClipboardTestSupport.h"
@@ -17,21 +18,29 @@ namespace {
 using TModulationSetTest = ModulationTest;
 
 // A file handler that records which instrument and set were selected when it was asked.
-class TModulationSetFileHandler : public TFileHandlerHook {
+class TModulationSetFileHandler : public TFileHandlerHook, public TDocumentFilesHook {
 public:
-  explicit TModulationSetFileHandler(TKorvaneSong& song) : mSong(song) { Register(this); }
-  ~TModulationSetFileHandler() override { Unregister(this); }
+  explicit TModulationSetFileHandler(TKorvaneSong& song) : mSong(song) {
+    TFileHandlerHook::Register(this);
+    TDocumentFilesHook::Register(this);
+  }
+  ~TModulationSetFileHandler() override {
+    TDocumentFilesHook::Unregister(this);
+    TFileHandlerHook::Unregister(this);
+  }
 
-  bool LoadSelectionFile(const TDirectory& folder, const TString& fileName, int kind) override {
+  bool LoadFile(const TDirectory& folder, const TString& fileName, int kind, int optionsMode, bool asynchronous,
+                bool intoTrackChain) override {
     Record("load " + SongUtf8(folder.Path()) + SongUtf8(fileName) + " kind " + std::to_string(kind));
     return mAnswer;
   }
-  bool SaveSelectedModulationSet(const TDirectory& folder, const TString& fileName) override {
+  TStringDeque FileExtensions(int kind) const override {
+    return kind == kFileKindModulationSet ? TStringDeque{TString(u"*.xkvo")} : TStringDeque{};
+  }
+  bool WriteInstrumentFile(const TDirectory& folder, const TString& fileName) override { return false; }
+  bool WriteModulationSetFile(const TDirectory& folder, const TString& fileName) override {
     Record("save " + SongUtf8(folder.Path()) + SongUtf8(fileName));
     return mAnswer;
-  }
-  TStringDeque SelectionFileExtensions(int kind) override {
-    return kind == kFileKindModulationSet ? TStringDeque{TString(u"*.xkvo")} : TStringDeque{};
   }
 
   void Record(const std::string& what) {
