@@ -1,6 +1,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 
 #include "document/NamingRules.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
 
 namespace {
 
@@ -9,13 +10,15 @@ TString InstrumentElement(const char16_t* memberName) { return MemberNameToEleme
 }  // namespace
 
 TKorvaneInstrument::TKorvaneInstrument()
-    : mpMidiInputProperties(new TInstrumentMidiInputProperties()),
+    : mpGlobalProperties(new TInstrumentGlobalProperties()),
+      mpMidiInputProperties(new TInstrumentMidiInputProperties()),
       mpPhraseGenerator(new TInstrumentPhraseGenerator()),
       mpSampleGenerator(new TInstrumentSampleGenerator()),
       mpPluginGenerator(new TInstrumentPluginGenerator()),
       mpMidiGenerator(new TInstrumentMidiGenerator()) {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
   AddObservableMember(mName, InstrumentElement(u"mName"), kSavedAndUndone);
+  AddNodeMember(mpGlobalProperties.Get(), InstrumentElement(u"mpGlobalProperties"), kSavedAndUndone);
   AddNodeMember(mpMidiInputProperties.Get(), InstrumentElement(u"mpMidiInputProperties"), kSavedAndUndone);
   AddNodeMember(mpPhraseGenerator.Get(), InstrumentElement(u"mpPhraseGenerator"), kSavedAndUndone);
   AddNodeMember(mpSampleGenerator.Get(), InstrumentElement(u"mpSampleGenerator"), kSavedAndUndone);

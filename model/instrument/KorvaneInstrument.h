@@ -19,6 +19,8 @@
 
 #include <vector>
 
+class TInstrumentGlobalProperties;
+
 class TKorvaneInstrument : public TDocumentNode {
 public:
   // The generator page the instrument editor shows.
@@ -42,6 +44,7 @@ public:
   // Takes the temporary file reference of every sample and returns the paths.
   std::vector<TString> TakeTemporarySampleFiles();
 
+  TInstrumentGlobalProperties& GlobalProperties() const { return *mpGlobalProperties; }
   TInstrumentMidiInputProperties& MidiInputProperties() const { return *mpMidiInputProperties; }
   TInstrumentPhraseGenerator& PhraseGenerator() const { return *mpPhraseGenerator; }
   TInstrumentSampleGenerator& SampleGenerator() const { return *mpSampleGenerator; }
@@ -55,6 +58,7 @@ public:
   TObservableEnum<TActiveGenerator> mActiveGeneratorTab;
 
 private:
+  TPtr<TInstrumentGlobalProperties> mpGlobalProperties;
   TPtr<TInstrumentMidiInputProperties> mpMidiInputProperties;
   TPtr<TInstrumentPhraseGenerator> mpPhraseGenerator;
   TPtr<TInstrumentSampleGenerator> mpSampleGenerator;

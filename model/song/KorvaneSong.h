@@ -164,6 +164,12 @@ public:
   const std::vector<TString>& TempSampleRefPaths() const { return mTempSampleRefPaths; }
 
   // ---- operations on several tracks, instruments and devices
+  // "Change Number of Tracks": normal tracks inserted before the master or removed from the
+  // last one on until `sequencerTracks` remain. The tracks behind them (the master and the
+  // send tracks) stay as they are in this form.
+  void SetNumberOfTracks(int sequencerTracks, int tracksBehind);
+  // "Change Number of Instruments": empty instruments appended, or the last ones removed.
+  void SetNumberOfInstruments(int count);
   void SetTrackSoloed(int index, bool soloed);
   void UnsoloAllTracks();
   void UnmuteAllTracks();

@@ -5,10 +5,30 @@
 
 #include "model/song/KorvaneSong.h"
 
+#include "base/text/NumberFormatting.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/pattern/PatternPool.h"
 #include "model/tracks/SequencerTrack.h"
 
 #include <algorithm>
+
+void TKorvaneSong::SetNumberOfTracks(int sequencerTracks, int tracksBehind) {
+  (void)tracksBehind;
+  const TManeuverScope step(this);
+  SetManeuverName(TString(u"Change Number of Tracks"), false, 2000.0f);
+  while (GetSequencerTrackCount() < sequencerTracks) {
+    const int index = GetSequencerTrackCount();
+    const TPtr<TSequencerTrack> track(new TSequencerTrack());
+    track->mName = TString(u"Track ") + IntToString(index + 1, TString(u"%.2d"));
+    mpPatternPool->InsertTrack(track.Get(), index);
+    mpTracks->InsertNode(track.Get(), index);
+  }
+  while (GetSequencerTrackCount() > std::max(sequencerTracks, 0)) {
+    const int index = GetSequencerTrackCount() - 1;
+    mpPatternPool->DeleteTrack(index);
+    mpTracks->RemoveAt(index);
+  }
+}
 
 void TKorvaneSong::SetTrackSoloed(int index, bool soloed) {
   (void)index;

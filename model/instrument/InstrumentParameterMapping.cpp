@@ -1,0 +1,5 @@
+#include "model/instrument/InstrumentParameterMapping.h"
+
+TInstrumentParameterMapping::TInstrumentParameterMapping() { InitTypeName(); }
+
+TInstrumentParameterMapping::~TInstrumentParameterMapping() = default;
