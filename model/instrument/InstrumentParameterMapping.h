@@ -1,13 +1,11 @@
 #pragma once
 
-// TInstrumentParameterMapping: one target that a macro drives. This form is the node that a
-// macro's mapping list holds; the target's position and the curve come with the macros'
-// parameter mappings.
+// TInstrumentParameterMapping: a mapping of a macro onto a device parameter of the instrument.
+// This form holds no members yet; files read into it keep nothing of the element.
 
 #include "document/DocumentNode.h"
 
 class TInstrumentParameterMapping : public TDocumentNode {
 public:
-  TInstrumentParameterMapping();
-  ~TInstrumentParameterMapping() override;
+  TInstrumentParameterMapping() { InitTypeName(); }
 };

@@ -1,5 +1,0 @@
-#include "model/instrument/InstrumentParameterMapping.h"
-
-TInstrumentParameterMapping::TInstrumentParameterMapping() { InitTypeName(); }
-
-TInstrumentParameterMapping::~TInstrumentParameterMapping() = default;
