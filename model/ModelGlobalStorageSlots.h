@@ -17,4 +17,10 @@ enum EModelGlobalStorageSlot : int {
   kGlobalStorageSlotDeviceParameterConverters = GlobalStorageSlot(kGlobalStorageLayerModel, 7),
   // the application's clipboard, reached through a hook the app side fills
   kGlobalStorageSlotApplicationClipboardHook = GlobalStorageSlot(kGlobalStorageLayerModel, 8),
+  // the services of the file handler, the editor frame and the application that document files
+  // use, and the document files themselves, each reached through a hook its owner fills
+  kGlobalStorageSlotFileHandlerHook = GlobalStorageSlot(kGlobalStorageLayerModel, 9),
+  kGlobalStorageSlotEditorFrameHook = GlobalStorageSlot(kGlobalStorageLayerModel, 10),
+  kGlobalStorageSlotBusyCursorHook = GlobalStorageSlot(kGlobalStorageLayerModel, 11),
+  kGlobalStorageSlotDocumentFilesHook = GlobalStorageSlot(kGlobalStorageLayerModel, 12),
 };

@@ -1,6 +1,8 @@
 #include "model/instrument/KorvaneInstrument.h"
 
 #include "document/NamingRules.h"
+#include "model/devices/PresetLibraries.h"
+#include "model/hooks/FileHandlerHook.h"
 
 namespace {
 
@@ -48,4 +50,36 @@ std::vector<TString> TKorvaneInstrument::TakeTemporarySampleFiles() {
     }
   }
   return paths;
+}
+
+void TKorvaneInstrument::RemoveMidiMappings() {
+  TDocumentList<TSampleFilterDeviceChain>& chains = mpSampleGenerator->DeviceChains();
+  for (int i = 0; i < chains.Count(); ++i) {
+    chains.At(i)->RemoveParameterMidiMappings();
+  }
+}
+
+TString TKorvaneInstrument::PresetTypeName() const { return TString(u"Instrument"); }
+
+std::vector<TPresetFolder> TKorvaneInstrument::PresetFolderNames() const {
+  TDirectory bundled = GetFactoryLibraryPath();
+  bundled.Append(TString(u"Instruments"));
+  return {TPresetFolder{bundled, GetFactoryContentLibraryName()}};
+}
+
+TDirectory TKorvaneInstrument::PresetFolderName() const {
+  TDirectory folder = GetUserLibraryPath();
+  folder.Append(TString(u"Instruments"));
+  return folder;
+}
+
+TString TKorvaneInstrument::PresetFileFilter() const { return TString(u"*.xkvi"); }
+
+TStringDeque TKorvaneInstrument::PresetFileExtensions() const {
+  // The instrument file kind's number among the file kinds of the document files.
+  constexpr int kInstrumentFileKind = 2;
+  if (TFileHandlerHook* fileHandler = TFileHandlerHook::Instance()) {
+    return fileHandler->FileExtensions(kInstrumentFileKind);
+  }
+  return {TString(u"*.xkvi")};
 }

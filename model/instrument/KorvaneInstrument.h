@@ -3,23 +3,25 @@
 // TKorvaneInstrument: the document of one instrument. It owns the MIDI input properties and
 // the four generators (phrases, samples, plug-in, external MIDI); the song owns its
 // instruments in one list and keeps each one's index in step. This form holds what the song
-// reads, selects and observes.
+// reads, selects and observes, and of the preset node what instrument files use: the preset
+// folders and patterns and the selection of the loaded preset (clearing and the preset load
+// and save slots come with the instrument's own presets).
 //
 // Everything here runs on the GUI thread.
 
 #include "base/core/Ptr.h"
-#include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
 #include "model/instrument/InstrumentMidiInputProperties.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
+#include "model/devices/PresetDocumentNode.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 
 #include <vector>
 
-class TKorvaneInstrument : public TDocumentNode {
+class TKorvaneInstrument : public TPresetDocumentNode {
 public:
   // The generator page the instrument editor shows.
   enum TActiveGenerator : int {
@@ -41,6 +43,25 @@ public:
   void UpdateActiveGeneratorTab();
   // Takes the temporary file reference of every sample and returns the paths.
   std::vector<TString> TakeTemporarySampleFiles();
+  // Removes the MIDI mappings of every parameter of the instrument's sample effect chains.
+  void RemoveMidiMappings();
+  // The instrument file reader's flag while it fills the instrument: samples outside a song
+  // do not reload their data on reference changes while it is set.
+  bool IsLoadingFile() const { return mLoadingFile; }
+  void SetLoadingFile(bool loading) { mLoadingFile = loading; }
+
+  // ---- the preset slots
+  TString PresetTypeName() const override;
+  // "Instruments" in the bundled library, labelled "Bundled Content".
+  std::vector<TPresetFolder> PresetFolderNames() const override;
+  // "Instruments" in the user library.
+  TDirectory PresetFolderName() const override;
+  TString PresetFileFilter() const override;
+  // The file handler's patterns of instrument files; "*.xkvi" without a file handler.
+  TStringDeque PresetFileExtensions() const override;
+  void ResetToDefaults() override {}
+  bool LoadPreset(const TString& path) override { return false; }
+  bool SavePreset(const TString& path) override { return false; }
 
   TInstrumentMidiInputProperties& MidiInputProperties() const { return *mpMidiInputProperties; }
   TInstrumentPhraseGenerator& PhraseGenerator() const { return *mpPhraseGenerator; }
@@ -61,6 +82,7 @@ private:
   TPtr<TInstrumentPluginGenerator> mpPluginGenerator;
   TPtr<TInstrumentMidiGenerator> mpMidiGenerator;
   int mInstrumentIndex = -3;
+  bool mLoadingFile = false;
 };
 
 template <>
