@@ -17,10 +17,11 @@ enum EModelGlobalStorageSlot : int {
   kGlobalStorageSlotDeviceParameterConverters = GlobalStorageSlot(kGlobalStorageLayerModel, 7),
   // the application's clipboard, reached through a hook the app side fills
   kGlobalStorageSlotApplicationClipboardHook = GlobalStorageSlot(kGlobalStorageLayerModel, 8),
-  // the services of the file handler, the editor frame and the application that document files
-  // use, and the document files themselves, each reached through a hook its owner fills
-  kGlobalStorageSlotFileHandlerHook = GlobalStorageSlot(kGlobalStorageLayerModel, 9),
-  kGlobalStorageSlotEditorFrameHook = GlobalStorageSlot(kGlobalStorageLayerModel, 10),
-  kGlobalStorageSlotBusyCursorHook = GlobalStorageSlot(kGlobalStorageLayerModel, 11),
-  kGlobalStorageSlotDocumentFilesHook = GlobalStorageSlot(kGlobalStorageLayerModel, 12),
+  // the file handler and the document file writers, reached through hooks the layers above fill
+  kGlobalStorageSlotFileHandlerHook = GlobalStorageSlot(kGlobalStorageLayerModel, 12),
+  kGlobalStorageSlotDocumentFilesHook = GlobalStorageSlot(kGlobalStorageLayerModel, 13),
+  // the file preferences of the editor frame and the application's busy cursor, which the
+  // document files reach through hooks the layers above fill
+  kGlobalStorageSlotEditorFrameHook = GlobalStorageSlot(kGlobalStorageLayerModel, 14),
+  kGlobalStorageSlotBusyCursorHook = GlobalStorageSlot(kGlobalStorageLayerModel, 15),
 };

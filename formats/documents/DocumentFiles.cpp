@@ -1,15 +1,13 @@
 #include "formats/documents/DocumentFiles.h"
 
 #include "formats/documents/InstrumentFiles.h"
+#include "model/song/KorvaneSong.h"
 
 TDocumentFiles::TDocumentFiles() { Register(this); }
 
 TDocumentFiles::~TDocumentFiles() { Unregister(this); }
 
-bool TDocumentFiles::SaveInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName) {
-  return ::SaveInstrumentFile(song, folder, fileName);
-}
-
-bool TDocumentFiles::LoadInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName) {
-  return ::LoadInstrumentFile(song, folder, fileName);
+bool TDocumentFiles::WriteInstrumentFile(const TDirectory& folder, const TString& fileName) {
+  TKorvaneSong* song = TKorvaneSong::Instance();
+  return song && SaveInstrumentFile(*song, folder, fileName);
 }

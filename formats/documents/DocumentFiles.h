@@ -1,9 +1,8 @@
 #pragma once
 
 // TDocumentFiles: the document files' side of the model's hook: while it lives it is the
-// current instance's writer and reader of instrument files, so that the model's preset slots
-// (and the plug-in shell's state chunk) reach them. The instance's start-up makes one and
-// keeps it until the instance goes.
+// current instance's writer of instrument files, so that the model's preset slots reach it.
+// The instance's start-up makes one and keeps it until the instance goes.
 //
 //   TDocumentFiles documentFiles;   // registered in the instance's slot until destroyed
 
@@ -16,6 +15,6 @@ public:
   TDocumentFiles(const TDocumentFiles&) = delete;
   TDocumentFiles& operator=(const TDocumentFiles&) = delete;
 
-  bool SaveInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName) override;
-  bool LoadInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName) override;
+  // Saves the current song's selected instrument; false without a current song.
+  bool WriteInstrumentFile(const TDirectory& folder, const TString& fileName) override;
 };

@@ -1,7 +1,6 @@
 #include "formats/documents/FileKind.h"
 
 #include "formats/audio/AudioFile.h"
-#include "model/hooks/FileHandlerHook.h"
 
 #include <stdexcept>
 
@@ -19,14 +18,14 @@ constexpr const char16_t* kFileKindExtensions[] = {
 }  // namespace
 
 TString FileKindName(int kind) {
-  if (kind < kFileKindSong || kind > kFileKindSkin) {
+  if (kind < TFileHandlerHook::kFileKindSong || kind > TFileHandlerHook::kFileKindSkin) {
     throw std::runtime_error("Invalid enum value");
   }
   return TString(kFileKindNames[kind]);
 }
 
 TString FileKindExtension(TFileKind kind) {
-  if (kind < kFileKindSong || kind > kFileKindSkin) {
+  if (kind < TFileHandlerHook::kFileKindSong || kind > TFileHandlerHook::kFileKindSkin) {
     return TString();
   }
   return TString(kFileKindExtensions[kind]);
@@ -36,10 +35,10 @@ TStringDeque FileKindPatterns(TFileKind kind) {
   if (TFileHandlerHook* fileHandler = TFileHandlerHook::Instance()) {
     return fileHandler->FileExtensions(kind);
   }
-  if (kind == kFileKindSample) {
+  if (kind == TFileHandlerHook::kFileKindSample) {
     return SupportedAudioFilePatterns();
   }
-  if (kind == kFileKindMidi) {
+  if (kind == TFileHandlerHook::kFileKindMidi) {
     return {TString(u"*.mid"), TString(u"*.midi")};
   }
   const TString extension = FileKindExtension(kind);

@@ -1,23 +1,13 @@
 #pragma once
 
 // The kinds of file the program loads and saves, by which loaders, savers, extension lists and
-// import hooks are chosen. The numbers are stored (the file handler's and the scripting tools'
-// lists use them) and never change.
+// import hooks are chosen: the numbers of the model's file handler hook (0 "Song" to 9 "Skin"),
+// stored in preferences and never changed.
 
 #include "base/text/String.h"
+#include "model/hooks/FileHandlerHook.h"
 
-enum TFileKind : int {
-  kFileKindSong = 0,
-  kFileKindMidi = 1,
-  kFileKindInstrument = 2,
-  kFileKindMultiSample = 3,
-  kFileKindEffectChain = 4,
-  kFileKindEffectPreset = 5,
-  kFileKindModulationSet = 6,
-  kFileKindPhrase = 7,
-  kFileKindSample = 8,
-  kFileKindSkin = 9,
-};
+using TFileKind = TFileHandlerHook::EFileKind;
 
 // The display name: "Song", "MIDI", "Instrument", "Multi-Sample", "Effect Chain", "Effect
 // Preset", "Modulation Set", "Phrase", "Sample", "Skin". A value outside 0..9 throws

@@ -16,7 +16,9 @@
 #include "formats/zip/ZipArchive.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/hooks/BusyCursorHook.h"
+#include "model/hooks/EditorFrameHook.h"
 #include "model/hooks/FileHandlerHook.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
@@ -49,9 +51,9 @@ constexpr int kDefaultDeviceChainCount = 1;
 class TInstrumentFileLoading {
 public:
   explicit TInstrumentFileLoading(TKorvaneInstrument& instrument) : mInstrument(instrument) {
-    mInstrument.SetLoadingFile(true);
+    mInstrument.SetLoadingFromFile(true);
   }
-  ~TInstrumentFileLoading() { mInstrument.SetLoadingFile(false); }
+  ~TInstrumentFileLoading() { mInstrument.SetLoadingFromFile(false); }
   TInstrumentFileLoading(const TInstrumentFileLoading&) = delete;
   TInstrumentFileLoading& operator=(const TInstrumentFileLoading&) = delete;
 
@@ -103,7 +105,7 @@ bool SaveInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TStr
   if (!instrument) {
     return false;
   }
-  TDocumentArchive archive{kFileKindInstrument, TString(kInstrumentDocumentMember), {}, ValidateDocumentsOnSave()};
+  TDocumentArchive archive{TFileHandlerHook::kFileKindInstrument, TString(kInstrumentDocumentMember), {}, ValidateDocumentsOnSave()};
   TDocumentList<TSample>& samples = instrument->SampleGenerator().Samples();
   for (int i = 0; i < samples.Count(); ++i) {
     TString member(u"SampleData/");
@@ -168,13 +170,18 @@ void InstallLoadedInstrument(TKorvaneSong& song, const TPtr<TKorvaneInstrument>&
   if (IsTemporaryFolder(folder)) {
     return;
   }
-  instrument->mName = RemoveMatchingFileExtension(fileName, FileKindPatterns(kFileKindInstrument));
+  instrument->mName = RemoveMatchingFileExtension(fileName, FileKindPatterns(TFileHandlerHook::kFileKindInstrument));
   RememberLoadedPreset(*instrument, folder, fileName);
   const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
   TFileHandlerHook* fileHandler = TFileHandlerHook::Instance();
   if (prefs && prefs->mPrehearSampleFiles.Value() && fileHandler) {
-    // A sample preview is stopped by its sender; the instrument's phrases do not play here yet.
-    fileHandler->TriggerInstrumentPreview(instrument->InstrumentIndex(), true, 0);
+    // The phrase generator's playback modes come with its phrase map: until then the preview
+    // plays the samples.
+    fileHandler->TriggerInstrumentPreview(instrument->InstrumentIndex(), !instrument->PreviewEndsByItself(), 0);
+  }
+  TEditorFrameHook* frame = TEditorFrameHook::Instance();
+  if (frame && instrument->GlobalProperties().mShowCommentsAfterLoading.Value()) {
+    frame->ShowInstrumentComments(song);
   }
 }
 
@@ -189,7 +196,7 @@ bool SaveSelectedSampleToFile(TKorvaneSong& song, const TDirectory& folder, cons
   }
   const bool asFlac = fileName.EndsWithNoCase(TString(u".flac")) && IsFlacEligibleSample(*sample);
   TString path = folder.Path();
-  path += RemoveMatchingFileExtension(fileName, FileKindPatterns(kFileKindSample));
+  path += RemoveMatchingFileExtension(fileName, FileKindPatterns(TFileHandlerHook::kFileKindSample));
   path += asFlac ? u".flac" : u".wav";
   ShowStatusMessage(FormatWithString(TString(u"Writing the sample file '%s'..."), path), 0);
   try {

@@ -1,25 +1,31 @@
 #pragma once
 
-// TDocumentFilesHook: the writers and readers of document files, which live in the layer
-// above the model (formats/documents/). The document files register their implementation in
-// the instance's slot; until then the model's preset slots that save or load whole files
-// answer false.
+// TDocumentFilesHook: the writers of the program's document files as the model sees them.
+// They live in the document I/O layer above the model, which derives from this class and
+// registers itself in its instance's slot. Each writer works on the current song's selection
+// (the selected instrument, its selected sample or effect chain), so callers select what they
+// want written first. With the slot empty nothing is written and every writer answers false.
 //
-// Registration and every call happen on the thread that loads and saves documents.
+// Registration and every call happen on the GUI thread of the instance.
 
 #include "base/files/Directory.h"
 #include "base/text/String.h"
-#include "model/ModelGlobalStorageSlots.h"
-#include "model/hooks/HookSlots.h"
 
-class TKorvaneSong;
-
-class TDocumentFilesHook : public TRegisteredHook<TDocumentFilesHook, kGlobalStorageSlotDocumentFilesHook> {
+class TDocumentFilesHook {
 public:
   virtual ~TDocumentFilesHook() = default;
 
-  // Saves the song's selected instrument as an instrument file; true on success.
-  virtual bool SaveInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName) = 0;
-  // Loads an instrument file into the slot of the song's selected instrument; true on success.
-  virtual bool LoadInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName) = 0;
+  // The hook of the calling thread's instance; null when none is registered.
+  static TDocumentFilesHook* Instance();
+  // Fills the current instance's slot; the writer stays the owner and unregisters before it
+  // dies. Unregistering another object than the registered one changes nothing.
+  static void Register(TDocumentFilesHook* files);
+  static void Unregister(TDocumentFilesHook* files);
+
+  // Writes the song's selected instrument as an instrument file into the folder under the
+  // file name; failures are reported by the writer and answered with false.
+  virtual bool WriteInstrumentFile(const TDirectory& folder, const TString& fileName) = 0;
 };
+
+// Through the current instance's hook: false without one.
+bool WriteInstrumentFileThroughHook(const TDirectory& folder, const TString& fileName);

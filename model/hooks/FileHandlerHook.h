@@ -1,26 +1,58 @@
 #pragma once
 
-// TFileHandlerHook: what the model and the document files ask of the file handler, which
-// lives in a layer above them. The file handler derives from it and registers itself in its
-// instance's slot; until then the callers use each file kind's own pattern and post no
-// previews.
+// TFileHandlerHook: the file handler as the model sees it. The file handler (loading and
+// importing files by kind, the patterns of each kind) lives in a layer above the model; it
+// derives from this class and registers itself in its instance's slot. With the slot empty
+// nothing is loaded: LoadFile answers false and every kind has no patterns.
 //
-// Registration and every call happen on the thread that loads and saves documents (the GUI
-// thread, or the host's thread for the plug-in state).
+//   if (TFileHandlerHook* files = TFileHandlerHook::Instance()) {
+//     loaded = files->LoadFile(folder, fileName, TFileHandlerHook::kFileKindInstrument, 0, false, false);
+//   }
+//
+// Registration and every call happen on the GUI thread of the instance.
 
+#include "base/files/Directory.h"
 #include "base/text/String.h"
-#include "model/ModelGlobalStorageSlots.h"
-#include "model/hooks/HookSlots.h"
 
-class TFileHandlerHook : public TRegisteredHook<TFileHandlerHook, kGlobalStorageSlotFileHandlerHook> {
+class TFileHandlerHook {
 public:
+  // The kinds of file the handler tells apart; the numbers are stored in preferences.
+  enum EFileKind : int {
+    kFileKindSong = 0,
+    kFileKindMidi = 1,
+    kFileKindInstrument = 2,
+    kFileKindMultiSample = 3,
+    kFileKindEffectChain = 4,
+    kFileKindEffectPreset = 5,
+    kFileKindModulationSet = 6,
+    kFileKindPhrase = 7,
+    kFileKindSample = 8,
+    kFileKindSkin = 9,
+  };
+
   virtual ~TFileHandlerHook() = default;
 
-  // The file name patterns of the file kind (its number, 0 "Song" to 9 "Skin"): the kind's
-  // own ("*.xkvi") followed by those of the scripting tools' import hooks.
-  virtual TStringDeque FileExtensions(int fileKind) = 0;
+  // The hook of the calling thread's instance; null when none is registered.
+  static TFileHandlerHook* Instance();
+  // Fills the current instance's slot; the handler stays the owner and unregisters before it
+  // dies. Unregistering another object than the registered one changes nothing.
+  static void Register(TFileHandlerHook* handler);
+  static void Unregister(TFileHandlerHook* handler);
+
+  // Loads or imports the file as the kind (-1 detects it) into the song's selected
+  // instrument or track; the options mode picks the import dialog's behaviour (0 the
+  // defaults). True when the file was loaded, imported or a dialog was opened.
+  virtual bool LoadFile(const TDirectory& folder, const TString& fileName, int kind, int optionsMode,
+                        bool asynchronous, bool intoTrackChain) = 0;
+  // The file patterns of the kind ("*.xkvi"), in the handler's order.
+  virtual TStringDeque FileExtensions(int kind) const = 0;
   // Posts the preview of a loaded instrument to the Audio role: the instrument's index, whether
   // the preview must be stopped (it does not end by itself), and the phrase mode (2 plays the
-  // instrument's phrase, 0 its samples).
-  virtual void TriggerInstrumentPreview(int instrumentIndex, bool stopNeeded, int phraseMode) = 0;
+  // instrument's phrase, 0 its samples). A handler without previews ignores it.
+  virtual void TriggerInstrumentPreview(int instrumentIndex, bool stopNeeded, int phraseMode) {}
 };
+
+// Through the current instance's hook: false and no patterns without one.
+bool LoadFileThroughHandler(const TDirectory& folder, const TString& fileName, int kind, int optionsMode,
+                            bool asynchronous, bool intoTrackChain);
+TStringDeque FileHandlerExtensions(int kind);

@@ -19,7 +19,7 @@ struct THookSlot {
 
 // The registration of a hook interface in its slot, for hooks that need nothing more:
 //
-//   class TFileHandlerHook : public TRegisteredHook<TFileHandlerHook, kGlobalStorageSlotFileHandlerHook> {
+//   class TEditorFrameHook : public TRegisteredHook<TEditorFrameHook, kGlobalStorageSlotEditorFrameHook> {
 //     ...
 //   };
 //

@@ -28,6 +28,11 @@ public:
   TString TakeTempFileReference();
   // A "//File:" reference without a trailing "*" whose file exists.
   bool IsFileReferenceUnchanged() const;
+  // An alias shows a stretch of the generator's first sample and owns no data of its own.
+  bool IsAlias() const { return mIsAlias.Value(); }
+  // Writes the data to a temporary file of the song unless an unchanged file holds it already;
+  // nothing to write in this form.
+  void EnsureBackedByFile(bool recordUndo) {}
 
   // ---- sample data
   // Replaces the data by zeroed frames of the format; 0 frames or channels give no data (rate

@@ -97,7 +97,11 @@ public:
   TFakeDocumentFileHandler() { Register(this); }
   ~TFakeDocumentFileHandler() override { Unregister(this); }
 
-  TStringDeque FileExtensions(int fileKind) override {
+  bool LoadFile(const TDirectory& folder, const TString& fileName, int kind, int optionsMode, bool asynchronous,
+                bool intoTrackChain) override {
+    return false;
+  }
+  TStringDeque FileExtensions(int fileKind) const override {
     switch (fileKind) {
       case 0:
         return {TString(u"*.xkvs")};

@@ -39,12 +39,12 @@ TEST_F(DocumentFrameTest, FileKindsHaveTheirNames) {
 
 TEST_F(DocumentFrameTest, WithoutAFileHandlerEachKindHasItsOwnPattern) {
   mFileHandler.reset();
-  EXPECT_EQ(FileKindPatterns(kFileKindInstrument), TStringDeque{TString(u"*.xkvi")});
-  EXPECT_EQ(FileKindPatterns(kFileKindSong), TStringDeque{TString(u"*.xkvs")});
-  EXPECT_EQ(FileKindPatterns(kFileKindPhrase), TStringDeque{TString(u"*.xkvz")});
-  EXPECT_TRUE(FileKindPatterns(kFileKindSkin).empty());
+  EXPECT_EQ(FileKindPatterns(TFileHandlerHook::kFileKindInstrument), TStringDeque{TString(u"*.xkvi")});
+  EXPECT_EQ(FileKindPatterns(TFileHandlerHook::kFileKindSong), TStringDeque{TString(u"*.xkvs")});
+  EXPECT_EQ(FileKindPatterns(TFileHandlerHook::kFileKindPhrase), TStringDeque{TString(u"*.xkvz")});
+  EXPECT_TRUE(FileKindPatterns(TFileHandlerHook::kFileKindSkin).empty());
   // Kit.xrni is no instrument name of its own kind now: it keeps its extension.
-  EXPECT_EQ(Utf8(FinalDocumentPath(UserFolder(), TString(u"Kit.xrni"), kFileKindInstrument)),
+  EXPECT_EQ(Utf8(FinalDocumentPath(UserFolder(), TString(u"Kit.xrni"), TFileHandlerHook::kFileKindInstrument)),
             UserPath("Kit.xrni.xkvi"));
 }
 
@@ -243,16 +243,18 @@ TEST_F(DocumentFrameTest, WithoutAnEditorFrameTheFilePreferencesKeepTheirDefault
   EXPECT_FALSE(ValidateDocumentsOnLoad());
   EXPECT_TRUE(ValidateDocumentsOnSave());
   EXPECT_EQ(SampleExportMode(), TEditorFrameHook::kSampleExportFlac);
-  // The instrument file writer and reader are the model's while the document files live.
+  // The instrument file writer is the model's while the document files live; it writes the
+  // current song's selected instrument.
   EXPECT_EQ(TDocumentFilesHook::Instance(), nullptr);
   {
     TDocumentFiles documentFiles;
     ASSERT_EQ(TDocumentFilesHook::Instance(), &documentFiles);
     const TPtr<TKorvaneSong> song = NewSong();
+    ASSERT_EQ(TKorvaneSong::Instance(), song.Get());
     AddInstrumentWithSamples(*song, u"Hooked", {32});
-    EXPECT_TRUE(TDocumentFilesHook::Instance()->SaveInstrumentFile(*song, UserFolder(), TString(u"Hooked")));
-    EXPECT_TRUE(TDocumentFilesHook::Instance()->LoadInstrumentFile(*song, UserFolder(), TString(u"Hooked.xkvi")));
-    EXPECT_EQ(song->SelectedInstrument()->SampleGenerator().Samples().At(0)->FrameCount(), 32);
+    EXPECT_TRUE(WriteInstrumentFileThroughHook(UserFolder(), TString(u"Hooked")));
+    EXPECT_EQ(ArchiveEntryNames(UserPath("Hooked.xkvi")),
+              (std::vector<std::string>{"Instrument.xml", "SampleData/Sample00 (S0).flac"}));
   }
   EXPECT_EQ(TDocumentFilesHook::Instance(), nullptr);
 }

@@ -6,6 +6,7 @@
 #include "formats/documents/DocumentFileNames.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "model/devices/PresetLibraries.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
 
 #include <sys/resource.h>
@@ -126,10 +127,10 @@ TEST_F(InstrumentFilesTest, ANameWithOrWithoutTheExtensionGivesOnePathAndSavingO
   const TPtr<TKorvaneSong> song = NewSong();
   AddInstrumentWithSamples(*song, u"Kit", {100});
   ASSERT_TRUE(SaveInstrumentFile(*song, UserFolder(), TString(u"Kit")));
-  EXPECT_EQ(FinalDocumentPath(UserFolder(), TString(u"Kit"), kFileKindInstrument),
-            FinalDocumentPath(UserFolder(), TString(u"Kit.xkvi"), kFileKindInstrument));
+  EXPECT_EQ(FinalDocumentPath(UserFolder(), TString(u"Kit"), TFileHandlerHook::kFileKindInstrument),
+            FinalDocumentPath(UserFolder(), TString(u"Kit.xkvi"), TFileHandlerHook::kFileKindInstrument));
   // Another pattern of the kind (a scripting tool's) is replaced too.
-  EXPECT_EQ(FinalDocumentPath(UserFolder(), TString(u"Kit.XRNI"), kFileKindInstrument),
+  EXPECT_EQ(FinalDocumentPath(UserFolder(), TString(u"Kit.XRNI"), TFileHandlerHook::kFileKindInstrument),
             TString(UserPath("Kit.xkvi").c_str()));
 
   // While the old file is there the new archive is written beside it: a folder in the way of
@@ -201,6 +202,7 @@ TEST_F(InstrumentFilesTest, ASavedInstrumentLoadsBackWithItsSamplesInTheirPositi
   const TPtr<TKorvaneSong> song = NewSong();
   TKorvaneInstrument* saved = AddInstrumentWithSamples(*song, u"Kit", {300, 0, 0, 500});
   saved->SampleGenerator().Samples().At(1)->mIsAlias = true;
+  saved->GlobalProperties().mShowCommentsAfterLoading = true;
   FillSample(*saved->SampleGenerator().Samples().At(1), 50, 1, 16, 44100);
   ASSERT_TRUE(SaveInstrumentFile(*song, UserFolder(), TString(u"Kit")));
   EXPECT_EQ(ArchiveEntryNames(UserPath("Kit.xkvi")),
@@ -234,6 +236,7 @@ TEST_F(InstrumentFilesTest, ASavedInstrumentLoadsBackWithItsSamplesInTheirPositi
   EXPECT_EQ(Utf8(loaded->GetSelectedPresetName()), "Kit");
   EXPECT_TRUE(loaded->GetSelectedPresetLibrary().IsEmpty());
   EXPECT_EQ(mFileHandler->mPreviews, std::vector<int>{0});
+  EXPECT_EQ(mEditorFrame->mCommentDialogs, 1);
   EXPECT_EQ(Utf8(loaded->XmlFilePath()), UserPath("Kit.xkvi"));
   // Samples of a user's file point at no file: the data lives in the song from now on.
   EXPECT_TRUE(samples.At(0)->mFileName.Value().IsEmpty());
@@ -268,6 +271,7 @@ TEST_F(InstrumentFilesTest, TheStateRoadOnTheHostThreadKeepsTheInstrumentAndAsks
   const TPtr<TKorvaneSong> song = NewSong();
   TKorvaneInstrument* saved = AddInstrumentWithSamples(*song, u"State", {400, 0});
   saved->SampleGenerator().InsertModulationSet(0);
+  saved->GlobalProperties().mShowCommentsAfterLoading = true;
   saved->SampleGenerator().InsertDeviceChain(0);
   const std::string savedXml = InstrumentXml(*saved);
   const TPtr<TKorvaneSong> fresh = NewSong();
@@ -297,6 +301,7 @@ TEST_F(InstrumentFilesTest, TheStateRoadOnTheHostThreadKeepsTheInstrumentAndAsks
   EXPECT_EQ(InstrumentXml(*restored), savedXml);
   EXPECT_EQ(restored->SampleGenerator().Samples().At(0)->FrameCount(), 400);
   EXPECT_TRUE(mFileHandler->mPreviews.empty());
+  EXPECT_EQ(mEditorFrame->mCommentDialogs, 0);
   EXPECT_EQ(Utf8(restored->GetSelectedPresetName()), Utf8(saved->GetSelectedPresetName()));
   EXPECT_FALSE(restored->IsModified());
   // Nothing of the round trip is left in the temporary folder.
