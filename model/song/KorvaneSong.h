@@ -105,6 +105,9 @@ public:
   // which the caller keeps inside the list.
   TKorvaneInstrument* GetInstrument(int index) const;
   TKorvaneInstrument* SelectedInstrument() const;
+  // Puts the instrument in place of the one at the index (0 .. count - 1), as one undo step
+  // "Replace Instrument"; another index changes nothing. The list holds the new one.
+  void ReplaceInstrument(int index, TKorvaneInstrument* instrument);
   TSequencerTrack* SelectedTrack() const;
   TInstrumentPhrase* SelectedPhrase() const;
   TSampleModulationSet* SelectedModulationSet() const;

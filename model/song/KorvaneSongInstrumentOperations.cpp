@@ -5,6 +5,7 @@
 
 #include "model/song/KorvaneSong.h"
 
+#include "base/threads/ThreadManager.h"
 #include "model/instrument/KorvaneInstrument.h"
 
 #include <algorithm>
@@ -22,4 +23,16 @@ void TKorvaneSong::SetNumberOfInstruments(int count) {
   while (mpInstruments->Count() > std::max(count, 0)) {
     mpInstruments->RemoveAt(mpInstruments->Count() - 1);
   }
+}
+
+void TKorvaneSong::ReplaceInstrument(int index, TKorvaneInstrument* instrument) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (!instrument || index < 0 || index >= mpInstruments->Count()) {
+    return;
+  }
+  SetManeuverName(TString(u"Replace Instrument"), 0.0f);
+  // The new one goes in before the old one leaves, so that the list never shrinks below the
+  // selected index on the way.
+  mpInstruments->InsertNode(instrument, index);
+  mpInstruments->RemoveAt(index + 1);
 }
