@@ -17,3 +17,8 @@ bool WriteInstrumentFileThroughHook(const TDirectory& folder, const TString& fil
   TDocumentFilesHook* files = TDocumentFilesHook::Instance();
   return files && files->WriteInstrumentFile(folder, fileName);
 }
+
+bool SaveDeviceChainFileThroughHook(TFilterDeviceContainer& chain, const TString& path) {
+  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
+  return files && files->SaveDeviceChainFile(chain, path);
+}

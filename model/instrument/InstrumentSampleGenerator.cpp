@@ -59,10 +59,32 @@ void TInstrumentSampleGenerator::OnDeviceChainListChanged(TObservable* sender, i
   if (dynamic_cast<TDocumentWasAddedObservable*>(sender)) {
     devices.AddNotifier(this, &TInstrumentSampleGenerator::OnChainDevicesChanged);
     selection.AddNotifier(this, &TInstrumentSampleGenerator::OnChainSelectedDeviceChanged);
+    chain->mName.AddNotifier(this, &TInstrumentSampleGenerator::OnChainNameChanged);
   } else {
     devices.RemoveNotifier(this, &TInstrumentSampleGenerator::OnChainDevicesChanged);
     selection.RemoveNotifier(this, &TInstrumentSampleGenerator::OnChainSelectedDeviceChanged);
+    chain->mName.RemoveNotifier(this, &TInstrumentSampleGenerator::OnChainNameChanged);
   }
+}
+
+void TInstrumentSampleGenerator::OnChainNameChanged(TObservable* sender, int code) {
+  if (IsChangeCode(code)) {
+    mDeviceChainNameChanged.Notify(code);
+  }
+}
+
+TInstrumentSampleGenerator* GetOwningSampleGenerator(const TDocumentNode* node) {
+  for (const TDocumentNode* up = node ? node->Parent() : nullptr; up; up = up->Parent()) {
+    if (auto* generator = dynamic_cast<TInstrumentSampleGenerator*>(const_cast<TDocumentNode*>(up))) {
+      return generator;
+    }
+  }
+  return nullptr;
+}
+
+int GetSampleFxChainIndex(const TSampleFilterDeviceChain* chain) {
+  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(chain);
+  return generator ? generator->DeviceChains().IndexOf(chain) : -1;
 }
 
 void TInstrumentSampleGenerator::OnChainDevicesChanged(TObservable* sender, int code) {

@@ -2,16 +2,21 @@
 
 // TSampleFilterDeviceChain: an effect chain of an instrument's sample generator.
 
+#include "document/NamingRules.h"
 #include "document/ObservableValue.h"
 #include "model/devices/FilterDeviceContainer.h"
 
 class TSampleFilterDeviceChain : public TFilterDeviceContainer {
 public:
-  TSampleFilterDeviceChain() { InitTypeName(); }
+  TSampleFilterDeviceChain() {
+    AddObservableMember(mName, LUMBO_MEMBER_ELEMENT_NAME(mName), kXmlReadWrite | kUndoable);
+    InitTypeName();
+  }
 
   // Still as a new chain makes it: no device besides the mixer.
   bool IsDefault() const { return IsEmpty(); }
 
+  TObservableBaseType<TString> mName;
   // The zero-based output pair the chain plays to directly; -1 for none.
   TObservableBaseType<int> mRoutingIndex{-1};
 };

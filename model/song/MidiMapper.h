@@ -9,12 +9,20 @@
 #include "base/core/WeakPtr.h"
 #include "document/DocumentNode.h"
 
+#include <vector>
+
 class TKorvaneSong;
+class TMidiMapping;
 
 class TMidiMapper : public TDocumentNode {
 public:
   explicit TMidiMapper(TKorvaneSong* song);
   ~TMidiMapper() override;
+
+  // The parameter mappings of the song for the message (mapping mode, channel, controller
+  // number or note), in register order. The register comes with the action mapping; until
+  // then no mapping is found.
+  std::vector<TWeakPtr<TMidiMapping>> FindMappings(int mappingMode, int channel, int numberOrNote) const;
 
 private:
   TWeakPtr<TKorvaneSong> mSong;
