@@ -22,3 +22,8 @@ bool WriteModulationSetFileThroughHook(const TDirectory& folder, const TString& 
   TDocumentFilesHook* files = TDocumentFilesHook::Instance();
   return files && files->WriteModulationSetFile(folder, fileName);
 }
+
+bool SaveDeviceChainFileThroughHook(TFilterDeviceContainer& chain, const TString& path) {
+  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
+  return files && files->SaveDeviceChainFile(chain, path);
+}

@@ -36,6 +36,15 @@ void TInstrumentPluginGenerator::ShiftTrackReferences(int first, int last, int d
   }
 }
 
+void TInstrumentPluginGenerator::ShiftFxAliasDevice(int track, int first, int last, int delta) {
+  TInstrumentPluginFxAlias alias = mAliasFxIndices.Value();
+  if (alias.mTrackIndex == track && alias.mDeviceIndex >= first && alias.mDeviceIndex <= last) {
+    alias.mDeviceIndex += delta;
+    mAliasFxIndices = alias;
+    RefreshFxAlias();
+  }
+}
+
 void TInstrumentPluginGenerator::ReleaseFxAlias() {
   SetManeuverName(ExpandProductPlaceholders(TString(u"Release Plugin FX Alias")),
                   kPluginGeneratorStepMergeMilliseconds);

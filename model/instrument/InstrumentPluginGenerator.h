@@ -31,6 +31,8 @@ public:
   // Adds delta to the routings' assigned tracks and to the effect alias's track where they lie
   // in [first, last]; the alias is refreshed when it moved.
   void ShiftTrackReferences(int first, int last, int delta);
+  // Moves the alias's device by delta when it is on the track and inside [first, last].
+  void ShiftFxAliasDevice(int track, int first, int last, int delta);
   // The undoable step "Release Plugin FX Alias": the alias is unset.
   void ReleaseFxAlias();
   // Resolves the aliased device again after mAliasFxIndices was written directly. Nothing to

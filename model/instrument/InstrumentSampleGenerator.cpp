@@ -71,9 +71,17 @@ void TInstrumentSampleGenerator::OnDeviceChainListChanged(TObservable* sender, i
   if (dynamic_cast<TDocumentWasAddedObservable*>(sender)) {
     devices.AddNotifier(this, &TInstrumentSampleGenerator::OnChainDevicesChanged);
     selection.AddNotifier(this, &TInstrumentSampleGenerator::OnChainSelectedDeviceChanged);
+    chain->mName.AddNotifier(this, &TInstrumentSampleGenerator::OnChainNameChanged);
   } else {
     devices.RemoveNotifier(this, &TInstrumentSampleGenerator::OnChainDevicesChanged);
     selection.RemoveNotifier(this, &TInstrumentSampleGenerator::OnChainSelectedDeviceChanged);
+    chain->mName.RemoveNotifier(this, &TInstrumentSampleGenerator::OnChainNameChanged);
+  }
+}
+
+void TInstrumentSampleGenerator::OnChainNameChanged(TObservable* sender, int code) {
+  if (IsChangeCode(code)) {
+    mDeviceChainNameChanged.Notify(code);
   }
 }
 

@@ -51,6 +51,8 @@ public:
   // the selected device of one of the chains changes.
   TObservableBang& ChainDevicesChangedObservable() { return mChainDevicesChanged; }
   TObservableBang& ChainSelectedDeviceChangedObservable() { return mChainSelectedDeviceChanged; }
+  // Codes 2 and 3 forwarded from any chain's mName.
+  TObservableBang& DeviceChainNameChangedObservable() { return mDeviceChainNameChanged; }
 
   // -1 for none.
   TObservableBaseType<int> mSelectedSampleIndex{-1};
@@ -61,10 +63,17 @@ private:
   void OnDeviceChainListChanged(TObservable* sender, int code);
   void OnChainDevicesChanged(TObservable* sender, int code);
   void OnChainSelectedDeviceChanged(TObservable* sender, int code);
+  void OnChainNameChanged(TObservable* sender, int code);
 
   TPtr<TDocumentList<TSample>> mpSamples;
   TPtr<TDocumentList<TSampleModulationSet>> mpModulationSets;
   TPtr<TDocumentList<TSampleFilterDeviceChain>> mpDeviceChains;
   TObservableBang mChainDevicesChanged;
   TObservableBang mChainSelectedDeviceChanged;
+  TObservableBang mDeviceChainNameChanged;
 };
+
+// The sample generator above the node (its nearest ancestor of that class), or null.
+TInstrumentSampleGenerator* GetOwningSampleGenerator(const TDocumentNode* node);
+// The chain's index in its generator's effect chains; -1 outside one.
+int GetSampleFxChainIndex(const TSampleFilterDeviceChain* chain);

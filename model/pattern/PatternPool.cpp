@@ -567,3 +567,19 @@ void TPatternPool::SwapTrackReferences(int first, int second) {
   (void)first;
   (void)second;
 }
+
+void TPatternPool::ChangeEffectNumbersForInsertedDevice(int trackIndex, int deviceIndex) {
+  (void)trackIndex;
+  (void)deviceIndex;
+}
+
+void TPatternPool::ChangeEffectNumbersForRemovedDevice(int trackIndex, int deviceIndex) {
+  (void)trackIndex;
+  (void)deviceIndex;
+}
+
+void TPatternPool::ChangeEffectNumbersForSwappedDevices(int trackIndex, int first, int second) {
+  (void)trackIndex;
+  (void)first;
+  (void)second;
+}

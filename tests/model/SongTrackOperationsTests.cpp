@@ -9,6 +9,7 @@
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/song/RecordManager.h"
 #include "model/tracks/MultiSendDevice.h"
+#include "tests/model/MultiSendTestSupport.h"
 #include "tests/model/PatternTrackSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,15 +45,6 @@ private:
   }
 };
 std::vector<std::string>* TTrackBroadcastSpy::sJournal = nullptr;
-
-// A send device with one output that names its receiver "DestSendTrack".
-class TTestSendDevice : public TMultiSendDevice {
-public:
-  TTestSendDevice() : TMultiSendDevice(TString(u"#TestSend"), 1) {
-    RegisterDestSendTrack(0);
-    InitTypeName();
-  }
-};
 
 namespace {
 
