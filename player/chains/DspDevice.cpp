@@ -85,7 +85,7 @@ TDspDevice::TDspDevice(TFilterDevice* document, TSleepMode sleepMode)
   document->ParameterSetChangedObservable().AddNotifier(this, &TDspDevice::OnParameterSetChanged);
   document->DspLoadQuery().Install(&TDspDevice::AnswerDspLoad, this);
   if (auto* effect = dynamic_cast<TEffectDevice*>(document)) {
-    effect->SideChainInputSeenQuery().Install(&TDspDevice::AnswerSideChainInputSeen, this);
+    effect->SideChainInputConnectedQuery().Install(&TDspDevice::AnswerSideChainInputSeen, this);
   }
 }
 
@@ -95,7 +95,7 @@ TDspDevice::~TDspDevice() {
   document->ParameterSetChangedObservable().RemoveNotifier(this, &TDspDevice::OnParameterSetChanged);
   document->DspLoadQuery().Remove(this);
   if (auto* effect = dynamic_cast<TEffectDevice*>(document)) {
-    effect->SideChainInputSeenQuery().Remove(this);
+    effect->SideChainInputConnectedQuery().Remove(this);
   }
   TDspDeviceSharedBuffers& shared = DspDeviceSharedBuffers();
   std::lock_guard<std::mutex> lock(shared.mLock);

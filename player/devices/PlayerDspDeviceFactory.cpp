@@ -3,11 +3,7 @@
 #include "model/devices/FilterDevice.h"
 #include "player/chains/DspDevice.h"
 
-void TPlayerDspDeviceFactory::RegisterCreators(const std::vector<TCreatorEntry>& entries) {
-  mCreators.insert(mCreators.end(), entries.begin(), entries.end());
-}
-
-void TPlayerDspDeviceFactory::RegisterFallbackCreator(TCreator creator) {
+void TPlayerDspDeviceFactory::RegisterFallbackCreator(TDspDeviceCreator creator) {
   if (creator) {
     mFallbackCreators.push_back(creator);
   }
@@ -18,12 +14,12 @@ TPtr<TDspDevice> TPlayerDspDeviceFactory::CreateDevice(TFilterDevice* document, 
     return TPtr<TDspDevice>();
   }
   const TString className = document->CppTypeName();
-  for (const TCreatorEntry& entry : mCreators) {
+  for (const TDspDeviceCreatorEntry& entry : mCreators) {
     if (entry.mClassName == className && entry.mCreator) {
       return TPtr<TDspDevice>(entry.mCreator(document, flag));
     }
   }
-  for (TCreator creator : mFallbackCreators) {
+  for (TDspDeviceCreator creator : mFallbackCreators) {
     if (TDspDevice* device = creator(document, flag)) {
       return TPtr<TDspDevice>(device);
     }

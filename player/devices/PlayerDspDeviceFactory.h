@@ -3,14 +3,13 @@
 // TPlayerDspDeviceFactory: the per-instance singleton that builds the audio side of devices.
 // The player module creates it at the instance's start-up and deletes it at finalisation.
 //
-// Every device kind registers a creator under its document's stored class name
-// (document/ClassNames.h); CreateDevice matches the document's class name exactly, then asks
-// the fallback creators in registration order. A creator gets the document and a flag (1 when
-// an instrument's plug-in generator makes its plug-in device, 0 from chains) and answers a new
-// device or null.
+// It keeps the creators that the device registries hand it, keyed by the stored class name of
+// the device documents they build for (document/ClassNames.h); CreateDevice takes the first
+// entry of the document's class in list order, then asks the fallback creators in
+// registration order.
 //
-// Creators are registered at start-up on the GUI thread, before any chain exists; CreateDevice
-// runs on the Audio role.
+// Creators are registered at start-up on the GUI thread, before any chain is built;
+// CreateDevice runs on the Audio role.
 //
 //   factory->RegisterCreators({{TString(u"TDelayDevice"), &CreateDelayDspDevice}});
 //   TPtr<TDspDevice> device = factory->CreateDevice(document, 0);
@@ -25,27 +24,33 @@
 class TDspDevice;
 class TFilterDevice;
 
+// Builds a new audio device bound to the document, or null; the flag is 1 when an
+// instrument's plug-in generator asks, 0 from chains. The caller takes the first reference.
+using TDspDeviceCreator = TDspDevice* (*)(TFilterDevice* device, int flag);
+
+struct TDspDeviceCreatorEntry {
+  TString mClassName;
+  TDspDeviceCreator mCreator = nullptr;
+};
+
 class TPlayerDspDeviceFactory : public TSingleton<TPlayerDspDeviceFactory> {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotPlayerDspDeviceFactory;
 
-  using TCreator = TDspDevice* (*)(TFilterDevice* document, int flag);
-  struct TCreatorEntry {
-    TString mClassName;
-    TCreator mCreator = nullptr;
-  };
-
   TPlayerDspDeviceFactory() = default;
   ~TPlayerDspDeviceFactory() override = default;
 
-  // Appends the entries; an earlier entry of the same name keeps answering.
-  void RegisterCreators(const std::vector<TCreatorEntry>& entries);
-  void RegisterFallbackCreator(TCreator creator);
+  // Appends the entries in their order; an earlier entry of the same class keeps answering.
+  void RegisterCreators(const std::vector<TDspDeviceCreatorEntry>& entries) {
+    mCreators.insert(mCreators.end(), entries.begin(), entries.end());
+  }
+  const std::vector<TDspDeviceCreatorEntry>& CreatorEntries() const { return mCreators; }
+  void RegisterFallbackCreator(TDspDeviceCreator creator);
 
   // Null when no entry matches and no fallback answers.
   TPtr<TDspDevice> CreateDevice(TFilterDevice* document, int flag) const;
 
 private:
-  std::vector<TCreatorEntry> mCreators;
-  std::vector<TCreator> mFallbackCreators;
+  std::vector<TDspDeviceCreatorEntry> mCreators;
+  std::vector<TDspDeviceCreator> mFallbackCreators;
 };

@@ -50,7 +50,7 @@ TEST_F(DspDeviceConcurrencyTest, MixingThreadsScheduleIntoOneDeviceWhileTheViewR
       if (load != -1.0f && (load < 0.0f || load > 99.9f)) {
         answersOutOfRange.fetch_add(1, std::memory_order_relaxed);
       }
-      if (document->SideChainInputSeen()) {
+      if (document->IsSideChainInputConnected()) {
         reads.fetch_add(1, std::memory_order_relaxed);
       }
       reads.fetch_add(1, std::memory_order_relaxed);

@@ -392,7 +392,7 @@ TEST_F(DspDeviceTest, SideChainInputIsMixedAtItsOffsetAndClearedAfterTheBlock) {
   }
   device->MixIntoSideChainInput(left.data(), right.data(), 64, 10, 0.5f, 2.0f, 0.25f);
   EXPECT_TRUE(device->SideChainInputSeen());
-  EXPECT_TRUE(Document().SideChainInputSeen());
+  EXPECT_TRUE(Document().IsSideChainInputConnected());
   // Side-chain data alone wakes a tail device.
   EXPECT_EQ(RunBlocks(*device, false, 1), std::vector<int>{1});
   ASSERT_EQ(device->mSideChainLeftInProcess.size(), static_cast<std::size_t>(kDspDeviceTestFrames));
@@ -409,7 +409,7 @@ TEST_F(DspDeviceTest, SideChainInputIsMixedAtItsOffsetAndClearedAfterTheBlock) {
   RunBlocks(*device, false, 1);
   EXPECT_TRUE(device->mSideChainSeenInProcess);
   EXPECT_FALSE(device->SideChainInputSeen());
-  EXPECT_FALSE(Document().SideChainInputSeen());
+  EXPECT_FALSE(Document().IsSideChainInputConnected());
 
   // A sender's length past the input is cut at its end.
   device->MixIntoSideChainInput(left.data(), right.data(), 64, kDspDeviceTestFrames - 8, 1.0f, 1.0f, 1.0f);
@@ -456,14 +456,14 @@ TEST_F(DspDeviceTest, TheDocumentsQueriesGoWithTheDeviceAndTheSharedBuffersWithT
     EXPECT_EQ(TDspDevice::LiveDeviceCount(), before + 1);
     EXPECT_NE(TDspDevice::SharedSilentBuffer(), nullptr);
     EXPECT_TRUE(Document().DspLoadQuery().IsInstalled());
-    EXPECT_TRUE(Document().SideChainInputSeenQuery().IsInstalled());
+    EXPECT_TRUE(Document().SideChainInputConnectedQuery().IsInstalled());
     const TScopedThreadRole audio(kThreadRoleAudio);
     device = nullptr;
   }
   PumpUntilIdle();
   EXPECT_EQ(TDspDevice::LiveDeviceCount(), before);
   EXPECT_FALSE(Document().DspLoadQuery().IsInstalled());
-  EXPECT_FALSE(Document().SideChainInputSeenQuery().IsInstalled());
+  EXPECT_FALSE(Document().SideChainInputConnectedQuery().IsInstalled());
   EXPECT_EQ(Document().DspLoadPercent(), -1.0f);
   if (before == 0) {
     EXPECT_EQ(TDspDevice::SharedSilentBuffer(), nullptr);
