@@ -21,6 +21,7 @@ class TPlayerGlobalSongData;
 class TPlayerInstrument;
 class TPlayerRecordManager;
 class TPlayerTrack;
+class TDspDevice;
 
 class TPlayerSong : public TAudioObject {
 public:
@@ -79,6 +80,17 @@ public:
   int DirectSampleTriggerCount() const { return mDirectSampleTriggerCount; }
   // The master track's index; -1 without one.
   int MasterTrackIndex() const;
+
+  // What a track's device chain tells the song of a device it took in or let go: the song
+  // watches the device's send-targets, modulation-targets and latency observables for the
+  // engine. This form watches nothing yet.
+  void AttachDeviceNotifiers(TDspDevice* device) {}
+  void DetachDeviceNotifiers(TDspDevice* device) {}
+  // The track's automation envelopes in every pattern follow the devices of its chain: those
+  // addressing a device at `first` or later move by `delta`; a swap exchanges the two indices.
+  // This form holds no audio-side automation yet.
+  void MoveTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int delta) {}
+  void SwapTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int second) {}
 
 private:
   TPlayerEngine* mpEngine;
