@@ -6,4 +6,8 @@
 
 enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotFileHandler = GlobalStorageSlot(kGlobalStorageLayerViews, 0),
+  kGlobalStorageSlotKorvaneSongViewsPrefs = GlobalStorageSlot(kGlobalStorageLayerViews, 1),
+  kGlobalStorageSlotPatternEditorPrefs = GlobalStorageSlot(kGlobalStorageLayerViews, 2),
+  kGlobalStorageSlotSampleEditorPrefs = GlobalStorageSlot(kGlobalStorageLayerViews, 3),
+  kGlobalStorageSlotInstrumentEditorPrefs = GlobalStorageSlot(kGlobalStorageLayerViews, 4),
 };
