@@ -7,6 +7,7 @@
 #include "formats/documents/InstrumentFiles.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/song/GlobalSongData.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
 
 #include <sys/resource.h>
@@ -275,6 +276,8 @@ TEST_F(InstrumentFilesTest, TheStateRoadOnTheHostThreadKeepsTheInstrumentAndAsks
   saved->SampleGenerator().InsertDeviceChain(0);
   const std::string savedXml = InstrumentXml(*saved);
   const TPtr<TKorvaneSong> fresh = NewSong();
+  // Instruments write their song's tempo: both songs play at one.
+  fresh->GlobalSongData().mBeatsPerMin = song->GlobalSongData().mBeatsPerMin.Value();
   AddInstrumentWithSamples(*fresh, u"Empty", {});
   TakeStatusMessages();
 
