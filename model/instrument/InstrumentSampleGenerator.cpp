@@ -44,6 +44,15 @@ TSample* TInstrumentSampleGenerator::InsertSample(int index) {
 
 void TInstrumentSampleGenerator::SelectSample(int index) { mSelectedSampleIndex = index; }
 
+bool TInstrumentSampleGenerator::HasSampleData() const {
+  for (int i = 0; i < mpSamples->Count(); ++i) {
+    if (mpSamples->At(i)->HasSampleData()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 TSampleModulationSet* TInstrumentSampleGenerator::InsertModulationSet(int index) {
   const TPtr<TSampleModulationSet> set(new TSampleModulationSet());
   mpModulationSets->InsertNode(set.Get(), index);

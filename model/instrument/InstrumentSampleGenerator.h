@@ -40,8 +40,8 @@ public:
   TSampleFilterDeviceChain* GetSelectedDeviceChain() const {
     return mpDeviceChains->At(mSelectedDeviceChainIndex.Value());
   }
-  // Whether any sample holds data: none does before sample buffers exist.
-  bool HasSampleData() const { return false; }
+  // Whether any sample holds data.
+  bool HasSampleData() const;
 
   TDocumentList<TSample>& Samples() const { return *mpSamples; }
   TDocumentList<TSampleModulationSet>& ModulationSets() const { return *mpModulationSets; }

@@ -24,6 +24,7 @@ TInstrumentPhrase::TInstrumentPhrase() {
   AddObservableMember(mDelayColumnIsVisible, PhraseElement(u"mDelayColumnIsVisible"), kSavedAndUndone);
   AddObservableMember(mSampleEffectsColumnIsVisible, PhraseElement(u"mSampleEffectsColumnIsVisible"),
                       kSavedAndUndone);
+  AddNodeMember(mpTriggerOptions.Get(), PhraseElement(u"mpTriggerOptions"), kSavedAndUndone);
   InitTypeName();
 }
 

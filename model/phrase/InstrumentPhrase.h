@@ -11,6 +11,7 @@
 
 #include "document/ObservableValue.h"
 #include "model/pattern/PatternLineContainer.h"
+#include "model/phrase/InstrumentPhraseTriggerOptions.h"
 
 class TInstrumentPhrase : public TPatternLineContainer {
 public:
@@ -60,4 +61,9 @@ public:
   TObservableBaseType<bool> mPanningColumnIsVisible{false};
   TObservableBaseType<bool> mDelayColumnIsVisible{false};
   TObservableBaseType<bool> mSampleEffectsColumnIsVisible{true};
+
+  TInstrumentPhraseTriggerOptions& TriggerOptions() const { return *mpTriggerOptions; }
+
+private:
+  TPtr<TInstrumentPhraseTriggerOptions> mpTriggerOptions{new TInstrumentPhraseTriggerOptions()};
 };

@@ -6,6 +6,7 @@
 // (unzip, flac) and byte comparisons of files.
 
 #include "base/files/Directory.h"
+#include "base/text/ConstantStrings.h"
 #include "formats/documents/DocumentFiles.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/hooks/BusyCursorHook.h"
@@ -151,6 +152,8 @@ class DocumentFilesTest : public SongTest {
 protected:
   void SetUp() override {
     SongTest::SetUp();
+    // As the API start-up does: numbers are then written in the program's own forms ("0.0").
+    InitConstantStrings();
     mFileHandler = std::make_unique<TFakeDocumentFileHandler>();
     mEditorFrame = std::make_unique<TFakeEditorFrame>();
     mBusyCursor = std::make_unique<TFakeBusyCursor>();
@@ -164,6 +167,7 @@ protected:
     mFileHandler.reset();
     std::filesystem::remove_all(mSavedFolder);
     SongTest::TearDown();
+    ReleaseConstantStrings();
   }
 
   // A folder outside the instance's temporary folder, as a user's folder is; removed after

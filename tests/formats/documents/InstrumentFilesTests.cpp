@@ -5,9 +5,9 @@
 #include "formats/documents/DocumentArchiveReader.h"
 #include "formats/documents/DocumentFileNames.h"
 #include "formats/documents/InstrumentFiles.h"
-#include "model/song/GlobalSongData.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/song/GlobalSongData.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
 
 #include <sys/resource.h>
@@ -276,7 +276,7 @@ TEST_F(InstrumentFilesTest, TheStateRoadOnTheHostThreadKeepsTheInstrumentAndAsks
   saved->SampleGenerator().InsertDeviceChain(0);
   const std::string savedXml = InstrumentXml(*saved);
   const TPtr<TKorvaneSong> fresh = NewSong();
-  // New songs draw their tempo, and an instrument is written with its song's tempo.
+  // Instruments write their song's tempo: both songs play at one.
   fresh->GlobalSongData().mBeatsPerMin = song->GlobalSongData().mBeatsPerMin.Value();
   AddInstrumentWithSamples(*fresh, u"Empty", {});
   TakeStatusMessages();
