@@ -11,7 +11,8 @@ bool MacroMappingNamesChain(const TInstrumentParameterMapping& mapping, int chai
 }  // namespace
 
 TInstrumentMacroParameter::TInstrumentMacroParameter()
-    : mpMappings(new TDocumentList<TInstrumentParameterMapping>()) {
+    : TMacroParameter(TString(u"Macro")),
+      mpMappings(new TDocumentList<TInstrumentParameterMapping>()) {
   AddNodeMember(mpMappings.Get(), MemberNameToElementName(TString(u"mpMappings")), kXmlReadWrite | kUndoable);
   InitTypeName();
 }

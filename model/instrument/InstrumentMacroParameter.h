@@ -7,12 +7,12 @@
 #include "base/core/Ptr.h"
 #include "base/values/Range.h"
 #include "document/DocumentList.h"
-#include "document/DocumentNode.h"
 #include "model/instrument/InstrumentParameterMapping.h"
+#include "model/instrument/MacroParameter.h"
 
 #include <vector>
 
-class TInstrumentMacroParameter : public TDocumentNode {
+class TInstrumentMacroParameter : public TMacroParameter {
 public:
   TInstrumentMacroParameter();
   ~TInstrumentMacroParameter() override;

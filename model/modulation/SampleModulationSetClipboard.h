@@ -1,8 +1,7 @@
 #pragma once
 
-// TSampleModulationSetClipboard: the clipboard document of a copied modulation set. It adds
-// nothing to the chain clipboard; its own type keeps a modulation chain from being pasted into
-// an effect chain and back.
+// TSampleModulationSetClipboard: a whole modulation set on the clipboard, a chain clipboard of
+// its own type name and clipboard kind.
 
 #include "model/devices/FilterDeviceContainerClipboard.h"
 
