@@ -35,6 +35,14 @@ struct TAudioTypes {
     kTransportQuantizationBeat = 2,
     kTransportQuantizationBar = 3,
   };
+
+  // The direction a sample or envelope loop runs in.
+  enum TLoopMode : int {
+    kLoopModeOff = 0,
+    kLoopModeForward = 1,
+    kLoopModeBackward = 2,
+    kLoopModePingPong = 3,
+  };
 };
 
 template <>
@@ -65,6 +73,14 @@ template <>
 struct TEnumValueNames<TAudioTypes::TTransportQuantizationMode> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"None", "Line", "Beat", "Bar"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TAudioTypes::TLoopMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Off", "Forward", "Backward", "PingPong"};
     return kNames;
   }
 };

@@ -23,6 +23,7 @@
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
 #include "model/modulation/SampleModulationDeviceClipboard.h"
 #include "model/phrase/SampleModulationSet.h"
+#include "model/song/GlobalSongData.h"
 #include "model/modulation/SampleModulationSetClipboard.h"
 #include "tests/model/SongTestSupport.h"
 
