@@ -42,12 +42,16 @@ TString TSampleModulationBeatsConverter::ValueToString(float value, const TRange
   return BeatCountText(Prefix(), ToDisplayValue(value, range) / UnitsPerBeat(), Unit());
 }
 
+bool TSampleModulationBeatsConverter::ParseBeatCount(const TString& text, const TString& prefix, float& count) {
+  TString rest = text;
+  rest.RemoveFirstNoCase(prefix);
+  return StringToFloat(count, rest, TString(u"%f"));
+}
+
 bool TSampleModulationBeatsConverter::StringToValue(float& value, const TString& text,
                                                     const TRange<float>& range) const {
-  TString rest = text;
-  rest.RemoveFirstNoCase(Prefix());
   float beats = 0.0f;
-  if (!StringToFloat(beats, rest, TString(u"%f"))) {
+  if (!ParseBeatCount(text, Prefix(), beats)) {
     return false;
   }
   value = FromDisplayValue(beats * UnitsPerBeat(), range);

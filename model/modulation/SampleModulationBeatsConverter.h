@@ -19,4 +19,6 @@ public:
   static float UnitsPerBeat();
   // The prefix, the count with the precision its size calls for, and " " + unit when given.
   static TString BeatCountText(const TString& prefix, float count, const TString& unit);
+  // The count a typed text gives once the prefix is taken out; false for no number.
+  static bool ParseBeatCount(const TString& text, const TString& prefix, float& count);
 };

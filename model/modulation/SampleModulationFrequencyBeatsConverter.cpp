@@ -1,6 +1,5 @@
 #include "model/modulation/SampleModulationFrequencyBeatsConverter.h"
 
-#include "base/text/NumberFormatting.h"
 #include "model/modulation/SampleModulationBeatsConverter.h"
 
 #include <limits>
@@ -25,10 +24,8 @@ TString TSampleModulationFrequencyBeatsConverter::ValueToString(float value, con
 
 bool TSampleModulationFrequencyBeatsConverter::StringToValue(float& value, const TString& text,
                                                              const TRange<float>& range) const {
-  TString rest = text;
-  rest.RemoveFirstNoCase(Prefix());
   float beats = 0.0f;
-  if (!StringToFloat(beats, rest, TString(u"%f"))) {
+  if (!TSampleModulationBeatsConverter::ParseBeatCount(text, Prefix(), beats)) {
     return false;
   }
   const float speed =
