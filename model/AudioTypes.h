@@ -44,6 +44,14 @@ struct TAudioTypes {
     kTransportQuantizationBeat = 2,
     kTransportQuantizationBar = 3,
   };
+
+  // The direction a sample or envelope loop runs in.
+  enum TLoopMode : int {
+    kLoopModeOff = 0,
+    kLoopModeForward = 1,
+    kLoopModeBackward = 2,
+    kLoopModePingPong = 3,
+  };
 };
 
 template <>
@@ -82,6 +90,14 @@ template <>
 struct TEnumValueNames<TAudioTypes::TSignalScaling> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"Log Fast", "Log Slow", "Linear", "Exp Slow", "Exp Fast"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TAudioTypes::TLoopMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Off", "Forward", "Backward", "PingPong"};
     return kNames;
   }
 };

@@ -37,6 +37,14 @@ struct TInstrumentTypes {
     kModulationOperatorMultiply = 2,
     kModulationOperatorDivide = 3,
   };
+
+  // The wave of a modulation LFO.
+  enum TModulationLfoMode : int {
+    kModulationLfoSin = 0,
+    kModulationLfoSaw = 1,
+    kModulationLfoPulse = 2,
+    kModulationLfoRandom = 3,
+  };
 };
 
 template <>
@@ -67,6 +75,14 @@ template <>
 struct TEnumValueNames<TInstrumentTypes::TModulationOperator> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"+", "-", "*", "/"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TInstrumentTypes::TModulationLfoMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Sin", "Saw", "Pulse", "Random"};
     return kNames;
   }
 };

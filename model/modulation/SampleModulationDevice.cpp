@@ -6,11 +6,14 @@
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "document/NamingRules.h"
+#include "dsp/converters/ValueConverter.h"
+#include "model/modulation/SampleModulationDeviceParameter.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -167,6 +170,44 @@ void TSampleModulationDevice::ApplyPanningOrPitchDefaults(int target) {
     mOperator.SetEnumValue(TInstrumentTypes::kModulationOperatorAdd);
     mBipolar = true;
   }
+}
+
+// ---- the kinds' parameters
+
+TPtr<TValueConverter<float>> TSampleModulationDevice::NewDisplayConverter(float displayMinimum, float displayMaximum,
+                                                                        const char16_t* unit,
+                                                                        const char16_t* displayFormat) {
+  return TPtr<TValueConverter<float>>(new TValueConverter<float>(TRange<float>(displayMinimum, displayMaximum),
+                                                                 TString(unit), TString(), TString(displayFormat),
+                                                                 TString(u"%g")));
+}
+
+TPtr<TSampleModulationDeviceParameter> TSampleModulationDevice::AddModulationParameter(
+    const char16_t* memberName, const char16_t* name, float minimum, float maximum, float defaultValue,
+    float displayMinimum, float displayMaximum) {
+  TPtr<TSampleModulationDeviceParameter> parameter(
+      new TSampleModulationDeviceParameter(TString(name), TRange<float>(minimum, maximum), defaultValue));
+  parameter->SetValueConverter(NewDisplayConverter(displayMinimum, displayMaximum));
+  AddParameterMember(parameter.Get(), TString(memberName));
+  return parameter;
+}
+
+void TSampleModulationDevice::ShowPolarity(std::initializer_list<TFilterDeviceParameter*> parameters,
+                                           float unipolarMinimum, float unipolarMaximum) {
+  const bool bipolar = mBipolar.Value();
+  for (TFilterDeviceParameter* parameter : parameters) {
+    parameter->SetValueConverter(bipolar ? NewDisplayConverter(-1.0f, 1.0f)
+                                         : NewDisplayConverter(unipolarMinimum, unipolarMaximum));
+  }
+}
+
+float TSampleModulationDevice::ConvertedTimeValue(const TFilterDeviceParameter& parameter,
+                                                  const TValueConverter<float>& from, const TValueConverter<float>& to,
+                                                  bool nowSynced) {
+  const TRange<float> range = parameter.ValueRange();
+  const float shown = from.ToDisplayValue(parameter.mValue.Value(), range);
+  const float converted = nowSynced ? MsToBeatUnits(shown) : BeatUnitsToMs(shown);
+  return std::clamp(to.FromDisplayValue(converted, range), range.Min(), range.Max());
 }
 
 // ---- copies

@@ -14,13 +14,17 @@
 // may run on the file thread before a device joins a song. The monitor taps of the kinds are
 // the only state the audio side writes.
 
+#include "base/core/Ptr.h"
 #include "base/text/String.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
 #include "model/devices/FilterDevice.h"
 #include "model/instrument/InstrumentTypes.h"
 
+class TSampleModulationDeviceParameter;
 class TSampleModulationSet;
+template <class T>
+class TValueConverter;
 
 class TSampleModulationDevice : public TFilterDevice {
 public:
@@ -78,6 +82,26 @@ public:
 protected:
   // At Panning and Pitch the operator "+" and a bipolar output; other targets keep theirs.
   void ApplyPanningOrPitchDefaults(int target);
+
+  // ---- what the kinds share in building and showing their parameters
+  // A plain converter over the display range, number format "%.3f" unless given.
+  static TPtr<TValueConverter<float>> NewDisplayConverter(float displayMinimum, float displayMaximum,
+                                                          const char16_t* unit = u"",
+                                                          const char16_t* displayFormat = u"%.3f");
+  // A modulation parameter (Ramped and Unipolar unless given) shown through a plain converter
+  // over the display range, registered as a member named after it.
+  TPtr<TSampleModulationDeviceParameter> AddModulationParameter(const char16_t* memberName, const char16_t* name,
+                                                                float minimum, float maximum, float defaultValue,
+                                                                float displayMinimum, float displayMaximum);
+  // The parameters show -1 to 1 while the device is bipolar, else the unipolar display range;
+  // their values stay.
+  void ShowPolarity(std::initializer_list<TFilterDeviceParameter*> parameters, float unipolarMinimum,
+                    float unipolarMaximum);
+  // The value a time parameter takes when tempo sync switched: its display value under the
+  // old converter, turned from milliseconds into beat units (now synced) or back, then read
+  // back through the new converter and clamped to the parameter's range.
+  static float ConvertedTimeValue(const TFilterDeviceParameter& parameter, const TValueConverter<float>& from,
+                                  const TValueConverter<float>& to, bool nowSynced);
 };
 
 // Copies every setting of the source onto the destination through the source's XML, as the

@@ -20,6 +20,7 @@
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentParameterMapping.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/modulation/SampleCompatibilityModulationDevice.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/modulation/SampleModulationDevice.h"
 #include "model/song/KorvaneSong.h"
@@ -452,7 +453,7 @@ TSampleMixerModulationDevice* TSampleModulationSet::GetMixerDevice() const {
 
 bool TSampleModulationSet::HasCompatibilityDevices() const {
   for (int i = 0; i < DeviceCount(); ++i) {
-    if (GetDevice(i)->DeviceName() == CompatibilityDeviceTypeName()) {
+    if (dynamic_cast<const TSampleCompatibilityModulationDevice*>(GetDevice(i))) {
       return true;
     }
   }
@@ -539,6 +540,23 @@ void TSampleModulationSet::InsertDeviceAtTarget(TSampleModulationDevice* device,
   const TCurrentTargetScope targetScope(*this, target);
   device->ApplyTargetDefaults(target);
   InsertDevice(device, index, true);
+}
+
+void TSampleModulationSet::UpgradeDevices() {
+  SetManeuverName(ExpandProductPlaceholders(TString(u"Upgrade modulation devices")),
+                  kModulationSetManeuverMergeInterval);
+  // Each upgrade changes the list: walk what was there, as long as it still exists.
+  std::vector<TWeakPtr<TSampleCompatibilityModulationDevice>> compatibility;
+  for (int i = 0; i < DeviceCount(); ++i) {
+    if (auto* device = dynamic_cast<TSampleCompatibilityModulationDevice*>(GetDevice(i))) {
+      compatibility.emplace_back(device);
+    }
+  }
+  for (const TWeakPtr<TSampleCompatibilityModulationDevice>& device : compatibility) {
+    if (TSampleCompatibilityModulationDevice* alive = device.Get()) {
+      alive->UpgradeToDevices();
+    }
+  }
 }
 
 void TSampleModulationSet::UpgradeFilters() {

@@ -123,6 +123,8 @@ public:
   TSampleModulationDevice* CreateAndInsertDevice(const TString& typeName, int target);
   // "Insert Device": behind the target's run, with the target's defaults.
   void InsertDeviceAtTarget(TSampleModulationDevice* device, int target);
+  // "Upgrade modulation devices": every compatibility device replaced by current kinds.
+  void UpgradeDevices();
   // "Upgrade modulation filters": type numbers of banks 1 and 2 become those of bank 3.
   void UpgradeFilters();
 

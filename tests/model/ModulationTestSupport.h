@@ -1,8 +1,7 @@
 #pragma once
 
-// What the modulation tests share: the modulation classes registered as the start-up registers
-// them (the reader makes devices by type name), the eleven kinds filed with the device factory
-// under "Modulation", a song with one instrument that holds one modulation set headed by its
+// What the modulation tests share: the eleven kinds filed with the device factory under
+// "Modulation" as the product application files them (the song tests register the classes), a song with one instrument that holds one modulation set headed by its
 // Mixer, and builders that put labelled devices at targets.
 
 #include "document/DocumentClassRegistry.h"
@@ -22,9 +21,10 @@
 #include "model/modulation/SampleOperandModulationDevice.h"
 #include "model/modulation/SampleStepperModulationDevice.h"
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
-#include "model/phrase/SampleModulationDeviceClipboard.h"
+#include "model/modulation/SampleModulationDeviceClipboard.h"
 #include "model/phrase/SampleModulationSet.h"
-#include "model/phrase/SampleModulationSetClipboard.h"
+#include "model/song/GlobalSongData.h"
+#include "model/modulation/SampleModulationSetClipboard.h"
 #include "tests/model/SongTestSupport.h"
 
 #include <string>
@@ -42,11 +42,10 @@ TDeviceDescription ModulationKindDescription(const char16_t* typeName, const cha
 }
 
 #define LUMBO_MODULATION_KIND(kind, typeName) \
-  RegisterDocumentClass<kind>(TString(u## #kind)); \
   descriptions.push_back(ModulationKindDescription<kind>(typeName, u## #kind))
 
-// Registers the classes and files the eleven kinds with the factory, as the start-up does.
-inline void RegisterModulationTestClasses() {
+// Files the eleven kinds with the factory.
+inline void RegisterModulationTestKinds() {
   std::vector<TDeviceDescription> descriptions;
   LUMBO_MODULATION_KIND(TSampleCompatibilityModulationDevice, u"Modulation");
   LUMBO_MODULATION_KIND(TSampleMixerModulationDevice, u"Mixer");
@@ -59,9 +58,6 @@ inline void RegisterModulationTestClasses() {
   LUMBO_MODULATION_KIND(TSampleStepperModulationDevice, u"Stepper");
   LUMBO_MODULATION_KIND(TSampleLfoModulationDevice, u"LFO");
   LUMBO_MODULATION_KIND(TSampleFaderModulationDevice, u"Fader");
-  RegisterDocumentClass<TSampleModulationSetClipboard>(TString(u"TSampleModulationSetClipboard"));
-  RegisterDocumentClass<TSampleModulationDeviceClipboard>(TString(u"TSampleModulationDeviceClipboard"));
-  RegisterDocumentClass<TInstrumentParameterMapping>(TString(u"TInstrumentParameterMapping"));
   TFilterDeviceFactory::Instance()->RegisterDevices(descriptions, TString(u"Modulation"));
 }
 
@@ -71,7 +67,7 @@ class ModulationTest : public SongTest {
 protected:
   void SetUp() override {
     SongTest::SetUp();
-    RegisterModulationTestClasses();
+    RegisterModulationTestKinds();
     mpSong = NewSong();
     mpSong->GlobalSongData().mBeatsPerMin = 120.0f;
     mpInstrument = AppendInstrument(*mpSong, u"Keys");

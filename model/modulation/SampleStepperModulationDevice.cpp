@@ -1,0 +1,77 @@
+#include "model/modulation/SampleStepperModulationDevice.h"
+
+#include "document/NamingRules.h"
+#include "model/devices/Envelope.h"
+#include "model/modulation/ModulationEnvelopeTemplates.h"
+#include "model/modulation/SampleModulationDeviceNonContinousParameter.h"
+#include "model/modulation/SampleModulationDeviceParameter.h"
+
+#include <vector>
+
+namespace {
+
+std::vector<TPtr<TEnvelope>> BuildStepperTemplates() {
+  TPtr<TEnvelope> ramp(new TEnvelope());
+  ramp->mLength = TSampleStepperModulationDevice::kDefaultStepCount;
+  ramp->mPlayMode.SetEnumValue(TEnvelope::kPoints);
+  ramp->mPolarity.SetEnumValue(TEnvelope::kUnipolar);
+  for (int step = 0; step < TSampleStepperModulationDevice::kDefaultStepCount; ++step) {
+    ramp->AddPoint(step, static_cast<float>(step) / 7.0f, 0.0f);
+  }
+  return {ramp};
+}
+
+TModulationEnvelopeTemplates& StepperTemplates() {
+  static TModulationEnvelopeTemplates templates(&BuildStepperTemplates);
+  return templates;
+}
+
+}  // namespace
+
+const TModulationEnvelopeTemplates& TSampleStepperModulationDevice::Templates() { return StepperTemplates(); }
+
+TSampleStepperModulationDevice::TSampleStepperModulationDevice()
+    : TSampleModulationDevice(TString(u"Stepper"), TString(u"Stepper")),
+      mpReset(new TSampleModulationDeviceNonContinousParameter(TString(u"Reset"))),
+      mpNodes(new TEnvelope()) {
+  StepperTemplates().Acquire();
+  mpReset->SetFlags(TSampleModulationDeviceParameter::kModulationParameterFlags);
+  mpNodes->mLength = kDefaultStepCount;
+  mpNodes->mPlayMode.SetEnumValue(TEnvelope::kPoints);
+  AddObservableMember(mStepAmount, MemberNameToElementName(TString(u"mStepAmount")), kXmlReadWrite | kUndoable);
+  WatchForPresetChange(mStepAmount);
+  AddParameterMember(mpReset.Get(), TString(u"mpReset"));
+  AddNodeMember(mpNodes.Get(), TString(u"Nodes"), kXmlReadWrite | kUndoable);
+  mBipolar.AddNotifier(this, &TSampleStepperModulationDevice::OnBipolarChanged, TObservable::kDeliverDirect);
+  InitTypeName();
+}
+
+TSampleStepperModulationDevice::~TSampleStepperModulationDevice() {
+  mBipolar.RemoveNotifier(this, &TSampleStepperModulationDevice::OnBipolarChanged);
+  StepperTemplates().Release();
+}
+
+void TSampleStepperModulationDevice::OnBeforeLoading() {
+  TSampleModulationDevice::OnBeforeLoading();
+  mpNodes->Clear(0, mpNodes->mLength.Value() - 1);
+}
+
+void TSampleStepperModulationDevice::ResetPropertiesToDefaults() {
+  TSampleModulationDevice::ResetPropertiesToDefaults();
+  mStepAmount = 1;
+  mpNodes->DeleteAllPoints();
+  ApplyTargetDefaults(mTarget.Value());
+}
+
+void TSampleStepperModulationDevice::ApplyTargetDefaults(int target) {
+  if (mpNodes->PointCount() == 0) {
+    mpNodes->Assign(*StepperTemplates().Template(0));
+  }
+  ApplyPanningOrPitchDefaults(target);
+}
+
+void TSampleStepperModulationDevice::OnBipolarChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    mpNodes->mPolarity.SetEnumValue(mBipolar.Value() ? TEnvelope::kBipolar : TEnvelope::kUnipolar);
+  }
+}
