@@ -36,6 +36,14 @@ struct TAudioTypes {
     kSignalScalingExpSlow = 3,
     kSignalScalingExpFast = 4,
   };
+
+  // The song grid that note triggers snap to.
+  enum TTransportQuantizationMode : int {
+    kTransportQuantizationNone = 0,
+    kTransportQuantizationLine = 1,
+    kTransportQuantizationBeat = 2,
+    kTransportQuantizationBar = 3,
+  };
 };
 
 template <>
@@ -58,6 +66,14 @@ template <>
 struct TEnumValueNames<TAudioTypes::TClockSource> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"Internal Clock", "MIDI Clock", "Ableton Link", "Jack Transport"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TAudioTypes::TTransportQuantizationMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"None", "Line", "Beat", "Bar"};
     return kNames;
   }
 };

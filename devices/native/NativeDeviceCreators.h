@@ -26,7 +26,7 @@
 #include "document/ClassNames.h"
 #include "document/DocumentClassRegistry.h"
 #include "model/devices/FilterDevice.h"
-#include "player/devices/DspDevice.h"
+#include "player/chains/DspDevice.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 
 #include <type_traits>

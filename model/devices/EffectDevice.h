@@ -11,7 +11,6 @@
 
 #include "model/devices/FilterDevice.h"
 
-#include <functional>
 
 class TEffectDevice : public TFilterDevice {
 public:
@@ -26,15 +25,14 @@ public:
 
   // The device takes a side-chain input.
   virtual bool HasSideChainInput() const { return false; }
+  // The side-chain indicator: whether the audio side saw side-chain input in this or the last
+  // block. The audio device installs the query; without one the answer is false.
+  TAudioSideQuery<bool>& SideChainInputConnectedQuery() { return mSideChainInputConnectedQuery; }
+  bool IsSideChainInputConnected() const { return mSideChainInputConnectedQuery.Ask(false); }
   // The folder below "Effect Presets" that holds this kind's presets: the device name without
   // any '#' and without the characters no file name may hold.
   virtual TString PresetSubFolderName() const;
 
-  // False while no query is installed.
-  bool IsSideChainInputConnected() const { return mSideChainInputConnectedQuery ? mSideChainInputConnectedQuery() : false; }
-  // An empty function restores the answer false.
-  void SetSideChainInputConnectedQuery(std::function<bool()> query) { mSideChainInputConnectedQuery = std::move(query); }
-
 private:
-  std::function<bool()> mSideChainInputConnectedQuery;
+  TAudioSideQuery<bool> mSideChainInputConnectedQuery;
 };

@@ -17,7 +17,7 @@ public:
 
 class TCreatorProbeDspDevice : public TDspDevice {
 public:
-  explicit TCreatorProbeDspDevice(TFilterDevice* device) : mpDocument(device) {}
+  explicit TCreatorProbeDspDevice(TFilterDevice* device) : TDspDevice(device, kSleepAtOnce), mpDocument(device) {}
   TPtr<TFilterDevice> mpDocument;
 };
 

@@ -45,7 +45,8 @@ public:
 
 class TNativeTestDspBase : public TDspDevice {
 public:
-  TNativeTestDspBase(TFilterDevice* device, int kind) : mpDocument(device), mKind(kind) {}
+  TNativeTestDspBase(TFilterDevice* device, int kind)
+      : TDspDevice(device, kSleepAtOnce), mpDocument(device), mKind(kind) {}
   TPtr<TFilterDevice> mpDocument;
   int mKind;
 };

@@ -83,11 +83,17 @@ TEST_F(EffectDeviceTest, TheSideChainInputIsConnectedOnlyWhileAQuerySaysSo) {
   EXPECT_FALSE(device->HasSideChainInput());
   EXPECT_FALSE(device->IsSideChainInputConnected());
   bool connected = true;
-  device->SetSideChainInputConnectedQuery([&connected] { return connected; });
+  const auto answer = [](const void* context) { return *static_cast<const bool*>(context); };
+  device->SideChainInputConnectedQuery().Install(answer, &connected);
   EXPECT_TRUE(device->IsSideChainInputConnected());
   connected = false;
   EXPECT_FALSE(device->IsSideChainInputConnected());
-  device->SetSideChainInputConnectedQuery(nullptr);
+  // Only the context that installed the query takes it away.
+  bool other = true;
+  device->SideChainInputConnectedQuery().Remove(&other);
+  connected = true;
+  EXPECT_TRUE(device->IsSideChainInputConnected());
+  device->SideChainInputConnectedQuery().Remove(&connected);
   EXPECT_FALSE(device->IsSideChainInputConnected());
 }
 

@@ -1,5 +1,5 @@
 #include "model/devices/AudioPluginDevice.h"
-#include "model/devices/MultiSendDevice.h"
+#include "model/tracks/MultiSendDevice.h"
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SubChainDevice.h"
 #include "model/devices/SubChainDeviceChain.h"
@@ -32,7 +32,7 @@ public:
 
 class TMultiSendTestDevice : public TMultiSendDevice {
 public:
-  TMultiSendTestDevice() : TMultiSendDevice(TString(u"#Send"), TString(u"#Send"), TString()) { InitTypeName(); }
+  TMultiSendTestDevice() : TMultiSendDevice(TString(u"#Send"), 1) { InitTypeName(); }
 };
 
 // A chain that refuses "Chorus" devices, to hold sub-chain devices.
