@@ -1,5 +1,6 @@
 #include "dsp/converters/ScalingCurves.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -41,4 +42,24 @@ float InvertScalingCurve(float y, int scaling) {
   }
   const float scaled = 15.0f * y;
   return static_cast<float>(std::pow(std::log(static_cast<double>(scaled) + 1.0) / kScalingCurveLnSixteen, 1.0 / exponent));
+}
+
+float MappedDestinationValue(float x, const TRange<float>& macroRange, float minimum, float maximum, int scaling,
+                             const TRange<float>& destinationRange) {
+  const float span = macroRange.Max() - macroRange.Min();
+  const float position = span != 0.0f ? std::clamp((x - macroRange.Min()) / span, 0.0f, 1.0f) : 0.0f;
+  const float normalized = ApplyScalingCurve(position, scaling) * (maximum - minimum) + minimum;
+  return normalized * (destinationRange.Max() - destinationRange.Min()) + destinationRange.Min();
+}
+
+float MacroValueForDestination(float destinationValue, const TRange<float>& destinationRange, float minimum,
+                               float maximum, int scaling, const TRange<float>& macroRange) {
+  float reach = minimum;
+  const float destinationSpan = destinationRange.Max() - destinationRange.Min();
+  // A mapping running backwards inverts as well: only equal ends leave nothing to invert.
+  if (maximum != minimum && destinationSpan != 0.0f) {
+    reach = ((destinationValue - destinationRange.Min()) / destinationSpan - minimum) / (maximum - minimum);
+  }
+  const float position = InvertScalingCurve(std::clamp(reach, 0.0f, 1.0f), scaling);
+  return macroRange.Min() + position * (macroRange.Max() - macroRange.Min());
 }

@@ -2,10 +2,12 @@
 
 #include "document/DocumentListEvents.h"
 #include "document/NamingRules.h"
+#include "dsp/converters/ScalingCurves.h"
 #include "model/devices/SubChainDevice.h"
 
+
 TSubChainDeviceMacroParameter::TSubChainDeviceMacroParameter(const TString& name)
-    : TMacroParameter(name), mpMappings(new TDocumentList<TSubChainDeviceMacroMapping>()) {
+    : TMacroParameter(name), mpMacroConverter(new TMacroValueConverter(this)), mpMappings(new TDocumentList<TSubChainDeviceMacroMapping>()) {
   AddNodeMember(mpMappings.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpMappings), kXmlReadWrite | kUndoable);
   mpMappings->AddedObservable().AddNotifier(this, &TSubChainDeviceMacroParameter::OnMappingAdded);
   mpMappings->RemovedObservable().AddNotifier(this, &TSubChainDeviceMacroParameter::OnMappingRemoved);
@@ -99,4 +101,53 @@ void TSubChainDeviceMacroParameter::OnMappingValuesChanged(TObservable*, int cod
   if (code == TObservable::kDidChange) {
     mMappingsChanged.Notify(TObservable::kDidChange);
   }
+}
+
+// ---- the macro converter
+
+TSubChainDeviceMacroParameter::TMacroValueConverter::TMacroValueConverter(TSubChainDeviceMacroParameter* macro)
+    : TValueConverter<float>(TRange<float>(0.0f, 100.0f), TString(), TString(), TString(u"%.1f"), TString(u"%g")),
+      mMacro(macro) {}
+
+TSubChainDeviceMacroParameter::TMacroValueConverter::~TMacroValueConverter() = default;
+
+bool TSubChainDeviceMacroParameter::TMacroValueConverter::SingleDestination(
+    TSubChainDeviceMacroMapping*& mapping, TFilterDeviceParameter*& destination) const {
+  const TSubChainDeviceMacroParameter* macro = mMacro.Get();
+  if (!macro || macro->MappingCount() != 1) {
+    return false;
+  }
+  mapping = macro->Mappings().At(0);
+  destination = mapping->GetDestinationParameter();
+  return destination && destination->ValueConverter();
+}
+
+TString TSubChainDeviceMacroParameter::TMacroValueConverter::ValueToString(float value,
+                                                                           const TRange<float>& range) const {
+  TSubChainDeviceMacroMapping* mapping = nullptr;
+  TFilterDeviceParameter* destination = nullptr;
+  if (!SingleDestination(mapping, destination)) {
+    return TValueConverter<float>::ValueToString(value, range);
+  }
+  const TRange<float> destinationRange = destination->ValueRange();
+  const float destinationValue = MappedDestinationValue(value, range, mapping->mMin.Value(), mapping->mMax.Value(),
+                                                        mapping->mScaling.Value(), destinationRange);
+  return destination->ValueConverter()->ValueToString(destinationValue, destinationRange);
+}
+
+bool TSubChainDeviceMacroParameter::TMacroValueConverter::StringToValue(float& value, const TString& text,
+                                                                        const TRange<float>& range) const {
+  TSubChainDeviceMacroMapping* mapping = nullptr;
+  TFilterDeviceParameter* destination = nullptr;
+  if (!SingleDestination(mapping, destination)) {
+    return TValueConverter<float>::StringToValue(value, text, range);
+  }
+  const TRange<float> destinationRange = destination->ValueRange();
+  float destinationValue = 0.0f;
+  if (!destination->ValueConverter()->StringToValue(destinationValue, text, destinationRange)) {
+    return false;
+  }
+  value = MacroValueForDestination(destinationValue, destinationRange, mapping->mMin.Value(), mapping->mMax.Value(),
+                                   mapping->mScaling.Value(), range);
+  return true;
 }

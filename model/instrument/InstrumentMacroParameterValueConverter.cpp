@@ -4,8 +4,6 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/instrument/InstrumentMacroParameter.h"
 
-#include <algorithm>
-
 TInstrumentMacroParameterValueConverter::TInstrumentMacroParameterValueConverter(TInstrumentMacroParameter* macro)
     : TValueConverter<float>(TRange<float>(0.0f, 100.0f), TString(), TString(), TString(u"%.1f"), TString(u"%g")),
       mMacro(macro) {}
@@ -35,14 +33,9 @@ TString TInstrumentMacroParameterValueConverter::ValueToString(float value, cons
   if (!mapping || !target->ValueConverter()) {
     return TValueConverter<float>::ValueToString(value, range);
   }
-  const float span = range.Max() - range.Min();
-  const float x = span != 0.0f ? std::clamp((value - range.Min()) / span, 0.0f, 1.0f) : 0.0f;
-  const float minimum = mapping->mMin.Value();
   const TRange<float> targetRange = target->ValueRange();
-  const float targetValue =
-      (ApplyScalingCurve(x, mapping->mScaling.Value()) * (mapping->mMax.Value() - minimum) + minimum) *
-          (targetRange.Max() - targetRange.Min()) +
-      targetRange.Min();
+  const float targetValue = MappedDestinationValue(value, range, mapping->mMin.Value(), mapping->mMax.Value(),
+                                                   mapping->mScaling.Value(), targetRange);
   return target->ValueConverter()->ValueToString(targetValue, targetRange);
 }
 
@@ -58,15 +51,7 @@ bool TInstrumentMacroParameterValueConverter::StringToValue(float& value, const 
   if (!target->ValueConverter()->StringToValue(targetValue, text, targetRange)) {
     return false;
   }
-  const float minimum = mapping->mMin.Value();
-  const float maximum = mapping->mMax.Value();
-  float shaped = minimum;
-  const float targetSpan = targetRange.Max() - targetRange.Min();
-  // An inverted mapping reads back as well: only equal ends leave nothing to invert.
-  if (maximum != minimum && targetSpan != 0.0f) {
-    shaped = ((targetValue - targetRange.Min()) / targetSpan - minimum) / (maximum - minimum);
-  }
-  const float x = InvertScalingCurve(std::clamp(shaped, 0.0f, 1.0f), mapping->mScaling.Value());
-  value = range.Min() + x * (range.Max() - range.Min());
+  value = MacroValueForDestination(targetValue, targetRange, mapping->mMin.Value(), mapping->mMax.Value(),
+                                   mapping->mScaling.Value(), range);
   return true;
 }

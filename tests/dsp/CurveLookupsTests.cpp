@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,6 +60,33 @@ TEST(ScalingCurvesTest, TheFiveScalingsBendAndInvert) {
     }
   }
   EXPECT_EQ(ApplyScalingCurve(0.3f, 3), static_cast<float>((std::exp(0.3f * std::log(16.0)) - 1.0) / 15.0));
+}
+
+TEST(ScalingCurvesTest, AMappingsReachRunsBothWaysAndReadsBack) {
+  const TRange<float> macro(0.0f, 100.0f);
+  const TRange<float> destination(0.0f, 1000.0f);
+  struct TMappingReachCase {
+    float mMin;
+    float mMax;
+    int mScaling;
+    float mMacro;
+    float mDestination;
+  };
+  const TMappingReachCase cases[] = {
+      {0.2f, 0.6f, 2, 50.0f, 400.0f},  {0.2f, 0.6f, 4, 50.0f, 226.67f}, {0.6f, 0.2f, 2, 50.0f, 400.0f},
+      {0.6f, 0.2f, 2, 0.0f, 600.0f},   {1.0f, 0.0f, 2, 75.0f, 250.0f},  {0.0f, 1.0f, 0, 100.0f, 1000.0f},
+      {0.0f, 1.0f, 3, 0.0f, 0.0f},
+  };
+  for (const TMappingReachCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mMin) + ".." + std::to_string(c.mMax) + " @" + std::to_string(c.mMacro));
+    const float sent = MappedDestinationValue(c.mMacro, macro, c.mMin, c.mMax, c.mScaling, destination);
+    EXPECT_NEAR(sent, c.mDestination, 0.05f);
+    EXPECT_NEAR(MacroValueForDestination(sent, destination, c.mMin, c.mMax, c.mScaling, macro), c.mMacro, 0.01f);
+  }
+  // Beyond the reach the macro stops at its ends; equal ends give the minimum's macro value.
+  EXPECT_FLOAT_EQ(MacroValueForDestination(900.0f, destination, 0.2f, 0.6f, 2, macro), 100.0f);
+  EXPECT_FLOAT_EQ(MacroValueForDestination(100.0f, destination, 0.2f, 0.6f, 2, macro), 0.0f);
+  EXPECT_FLOAT_EQ(MacroValueForDestination(900.0f, destination, 0.5f, 0.5f, 2, macro), 50.0f);
 }
 
 TEST(DcBlockerTest, AConstantDecaysByTheCoefficientPerSample) {

@@ -1,0 +1,295 @@
+#include "model/devices/MetaDevice.h"
+
+#include "document/DocumentRoot.h"
+#include "document/NamingRules.h"
+#include "model/devices/FilterDeviceContainer.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/MetaDeviceAddressing.h"
+#include "model/devices/MetaDeviceLink.h"
+#include "model/devices/SubChainDevice.h"
+#include "model/devices/SubChainDeviceChain.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/song/KorvaneSong.h"
+#include "model/tracks/TrackFilterDeviceChain.h"
+
+TMetaDevice::TMetaDevice(const TString& deviceName, const TString& displayName, const TString& shortName,
+                         int linkCount)
+    : TEffectDevice(deviceName, displayName, shortName) {
+  IsActiveParameter()->SetAppliedImmediately(1);
+  for (int i = 0; i < linkCount; ++i) {
+    TPtr<TMetaDeviceLink> link(new TMetaDeviceLink(this, i, linkCount == 1));
+    for (TFilterDeviceParameter* parameter : {&link->Parameter(), &link->Effect(), &link->Track()}) {
+      parameter->mValue.AddNotifier(this, &TMetaDevice::OnLinkTargetChanged);
+    }
+    mLinks.push_back(std::move(link));
+  }
+  InitTypeName();
+}
+
+TMetaDevice::~TMetaDevice() = default;
+
+// ---- registration of the first link
+
+TString TMetaDevice::LinkMemberName(const char16_t* word) const {
+  return TString(LinkCount() == 1 ? u"mDest" : u"mOut1") + TString(word);
+}
+
+void TMetaDevice::RegisterLinkTrack() { AddParameterMember(&Link(0).Track(), LinkMemberName(u"Track")); }
+
+void TMetaDevice::RegisterLinkEffect() { AddParameterMember(&Link(0).Effect(), LinkMemberName(u"Effect")); }
+
+void TMetaDevice::RegisterLinkParameter() {
+  AddParameterMember(&Link(0).Parameter(), LinkMemberName(u"Parameter"));
+}
+
+void TMetaDevice::RegisterLinkMin() { AddParameterMember(&Link(0).Min(), LinkMemberName(u"Min")); }
+
+void TMetaDevice::RegisterLinkMax() { AddParameterMember(&Link(0).Max(), LinkMemberName(u"Max")); }
+
+void TMetaDevice::RegisterLinkScaling() {
+  AddObservableMember(Link(0).mScaling, MemberNameToElementName(LinkMemberName(u"Scaling")), kXmlReadWrite | kUndoable);
+}
+
+// ---- refreshing
+
+void TMetaDevice::RefreshLinkTargets() {
+  for (const TPtr<TMetaDeviceLink>& link : mLinks) {
+    link->UpdateWatchedParameter();
+  }
+  UpdateDisplayName();
+  OnLinksRefreshed();
+}
+
+void TMetaDevice::RefreshLinkConverters() {
+  for (const TPtr<TMetaDeviceLink>& link : mLinks) {
+    link->UpdateMinMaxConverters();
+  }
+  OnLinksRefreshed();
+}
+
+void TMetaDevice::UpdateDisplayName() { SetLinkTargetName(TString(u"*META")); }
+
+void TMetaDevice::OnLinkTargetChanged(TObservable*, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  UpdateDisplayName();
+  OnLinksRefreshed();
+  // The song's highlights of linked devices follow here once the song draws them.
+}
+
+void TMetaDevice::OnChainsChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    RefreshLinkTargets();
+    RefreshLinkConverters();
+  }
+}
+
+// ---- the chain watches
+
+void TMetaDevice::WatchChains(TKorvaneSong& song) {
+  auto watch = [this](TDocumentNode& owner, TObservable& observable) {
+    observable.AddNotifier(this, &TMetaDevice::OnChainsChanged);
+    mChainWatches.push_back({TWeakPtr<TDocumentNode>(&owner), &observable});
+  };
+  TFilterDeviceContainer* chain = GetOwningDeviceContainer(this);
+  if (!chain) {
+    return;
+  }
+  if (!CanAddressOtherChains(this)) {
+    watch(*chain, chain->Devices().GetAddedRemovedOrSwappedObservable());
+  } else if (dynamic_cast<TTrackFilterDeviceChain*>(chain)) {
+    watch(song, song.Tracks().GetAddedRemovedOrSwappedObservable());
+    watch(song, song.TrackDevicesChangedObservable());
+  } else if (dynamic_cast<TSampleFilterDeviceChain*>(chain)) {
+    watch(song, song.SampleDeviceChainsChangedObservable());
+    watch(song, song.SampleDevicesChangedObservable());
+  } else if (auto* innerChain = dynamic_cast<TSubChainDeviceChain*>(chain)) {
+    if (TSubChainDevice* holder = innerChain->OwningDevice()) {
+      for (int i = 0; i < holder->ChainCount(); ++i) {
+        watch(holder->Chain(i), holder->Chain(i).Devices().GetAddedRemovedOrSwappedObservable());
+      }
+    }
+  }
+}
+
+void TMetaDevice::UnwatchChains() {
+  for (const TChainWatch& chainWatch : mChainWatches) {
+    // The observable is a member of its owner: alive while the owner is.
+    if (chainWatch.mOwner.Get() &&
+        chainWatch.mObservable->HasNotifier(TObservable::Bind(this, &TMetaDevice::OnChainsChanged))) {
+      chainWatch.mObservable->RemoveNotifier(this, &TMetaDevice::OnChainsChanged);
+    }
+  }
+  mChainWatches.clear();
+}
+
+void TMetaDevice::OnWillDetach() {
+  TEffectDevice::OnWillDetach();
+  for (const TPtr<TMetaDeviceLink>& link : mLinks) {
+    link->StopWatching();
+  }
+}
+
+void TMetaDevice::OnAttachedToRoot(TDocumentRoot* root) {
+  TEffectDevice::OnAttachedToRoot(root);
+  auto* song = dynamic_cast<TKorvaneSong*>(root);
+  if (!song) {
+    return;
+  }
+  RefreshLinkTargets();
+  RefreshLinkConverters();
+  UnwatchChains();
+  WatchChains(*song);
+}
+
+void TMetaDevice::OnDetachedFromRoot(TDocumentRoot* root) {
+  if (dynamic_cast<TKorvaneSong*>(root)) {
+    UnwatchChains();
+  }
+  TEffectDevice::OnDetachedFromRoot(root);
+}
+
+void TMetaDevice::OnAfterLoading(bool succeeded) {
+  TEffectDevice::OnAfterLoading(succeeded);
+  RefreshLinkTargets();
+  RefreshLinkConverters();
+}
+
+// ---- copies, moves, presets
+
+void TMetaDevice::ResetPropertiesToDefaults() {
+  for (const TPtr<TMetaDeviceLink>& link : mLinks) {
+    link->mScaling.SetEnumValue(TAudioTypes::kSignalScalingLinear);
+  }
+}
+
+void TMetaDevice::OnClonedFrom(TFilterDevice* source) {
+  TEffectDevice::OnClonedFrom(source);
+  const int sourceChain = OwnChainIndex(source);
+  if (sourceChain == -1) {
+    return;
+  }
+  for (const TPtr<TMetaDeviceLink>& link : mLinks) {
+    const int track = link->TrackValue();
+    if (track < 0 || track == sourceChain) {
+      link->Clear();
+    }
+  }
+}
+
+void TMetaDevice::OnMovedToOtherChain() {
+  for (const TPtr<TMetaDeviceLink>& link : mLinks) {
+    if (link->TrackValue() >= 0) {
+      link->Clear();
+    }
+  }
+}
+
+void TMetaDevice::PrepareForPresetData(int mode) {
+  TEffectDevice::PrepareForPresetData(mode);
+  if (mode != kStripForPresetFile) {
+    return;
+  }
+  for (const TPtr<TMetaDeviceLink>& link : mLinks) {
+    for (TFilterDeviceParameter* parameter : {&link->Track(), &link->Effect(), &link->Parameter()}) {
+      if (FindNodeMember(parameter)) {
+        RemoveNodeMember(parameter);
+      }
+    }
+  }
+}
+
+// ---- chain events
+
+void TMetaDevice::OnTrackInserted(const TRange<int>& range, int delta) {
+  for (const TPtr<TMetaDeviceLink>& link : mLinks) {
+    const int track = link->TrackValue();
+    if (track >= 0 && track >= range.Min() && track <= range.Max()) {
+      link->Remap(track + delta, link->EffectValue(), link->ParameterValue());
+    }
+  }
+}
+
+void TMetaDevice::OnTrackRemoved(int index) {
+  for (const TPtr<TMetaDeviceLink>& link : mLinks) {
+    if (link->TrackValue() == index) {
+      link->Remap(-1, -1, -1);
+    }
+  }
+}
+
+void TMetaDevice::OnTracksSwapped(int first, int second) {
+  for (const TPtr<TMetaDeviceLink>& link : mLinks) {
+    const int track = link->TrackValue();
+    if (track == first || track == second) {
+      link->Remap(track == first ? second : first, link->EffectValue(), link->ParameterValue());
+    }
+    link->ResetDisplayValues();
+  }
+}
+
+template <class TSelect, class TChange>
+void TMetaDevice::RemapLinks(TSelect&& select, TChange&& change) {
+  for (const TPtr<TMetaDeviceLink>& link : mLinks) {
+    if (select(*link)) {
+      change(*link, link->EffectValue() < 0 ? -1 : link->EffectValue());
+    }
+  }
+}
+
+void TMetaDevice::OnDevicesShifted(const TRange<int>& range, int delta) {
+  RemapLinks([](const TMetaDeviceLink& link) { return link.AddressesOwnChain(); },
+             [&](TMetaDeviceLink& link, int effect) {
+               if (effect >= range.Min() && effect <= range.Max()) {
+                 link.Remap(link.TrackValue(), effect + delta, link.ParameterValue());
+               }
+             });
+}
+
+void TMetaDevice::OnDeviceRemoved(int index) {
+  RemapLinks([](const TMetaDeviceLink& link) { return link.AddressesOwnChain(); },
+             [&](TMetaDeviceLink& link, int effect) {
+               if (effect == index) {
+                 link.Remap(link.TrackValue(), -1, -1);
+               }
+             });
+}
+
+void TMetaDevice::OnDevicesSwapped(int first, int second) {
+  RemapLinks([](const TMetaDeviceLink& link) { return link.AddressesOwnChain(); },
+             [&](TMetaDeviceLink& link, int effect) {
+               if (effect == first || effect == second) {
+                 link.Remap(link.TrackValue(), effect == first ? second : first, link.ParameterValue());
+               }
+               link.ResetDisplayValues();
+             });
+}
+
+void TMetaDevice::OnChainDevicesShifted(int chainIndex, const TRange<int>& range, int delta) {
+  RemapLinks([chainIndex](const TMetaDeviceLink& link) { return chainIndex >= 0 && link.TrackValue() == chainIndex; },
+             [&](TMetaDeviceLink& link, int effect) {
+               if (effect >= range.Min() && effect <= range.Max()) {
+                 link.Remap(link.TrackValue(), effect + delta, link.ParameterValue());
+               }
+             });
+}
+
+void TMetaDevice::OnChainDeviceRemoved(int chainIndex, int index) {
+  RemapLinks([chainIndex](const TMetaDeviceLink& link) { return chainIndex >= 0 && link.TrackValue() == chainIndex; },
+             [&](TMetaDeviceLink& link, int effect) {
+               if (effect == index) {
+                 link.Remap(link.TrackValue(), -1, -1);
+               }
+             });
+}
+
+void TMetaDevice::OnChainDevicesSwapped(int chainIndex, int first, int second) {
+  RemapLinks([chainIndex](const TMetaDeviceLink& link) { return chainIndex >= 0 && link.TrackValue() == chainIndex; },
+             [&](TMetaDeviceLink& link, int effect) {
+               if (effect == first || effect == second) {
+                 link.Remap(link.TrackValue(), effect == first ? second : first, link.ParameterValue());
+               }
+               link.ResetDisplayValues();
+             });
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// TMetaDeviceLink: one destination of a meta device: a parameter of a device named by three
+// quantized parameters, Track (-1: the meta device's own chain; else a sibling chain, see
+// MetaDeviceAddressing.h), Effect (the device in that chain) and Parameter (its index in the
+// device), plus the part of the destination's range the device drives (Min, Max, shown in the
+// destination's units through proxy converters) and the curve of its output. The audio side
+// reads the link's parameters and writes the two display values; both go back to 0 whenever
+// the destination changes.
+//
+// The link watches its destination parameter's name (weakly) so that its texts stay current,
+// and tells of every remapping through its remap bang (2 before, 3 after). It holds its device
+// weakly; the device owns it. GUI thread, except the display values (any thread).
+
+#include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
+#include "document/Observable.h"
+#include "document/ObservableEnum.h"
+#include "document/Observer.h"
+#include "dsp/converters/ValueConverterProxy.h"
+#include "model/AudioTypes.h"
+
+#include <atomic>
+
+class TFilterDevice;
+class TFilterDeviceContainer;
+class TFilterDeviceParameter;
+class TMetaDevice;
+
+class TMetaDeviceLink : public TObserver {
+public:
+  // With oneLink the parameters are named "Dest. Track" and so on, else "Out<n> Track".
+  TMetaDeviceLink(TMetaDevice* device, int index, bool oneLink);
+  ~TMetaDeviceLink() override;
+
+  int Index() const { return mIndex; }
+  TMetaDevice* Device() const { return mDevice.Get(); }
+
+  TFilterDeviceParameter& Track() const { return *mpTrack; }
+  TFilterDeviceParameter& Effect() const { return *mpEffect; }
+  TFilterDeviceParameter& Parameter() const { return *mpParameter; }
+  TFilterDeviceParameter& Min() const { return *mpMin; }
+  TFilterDeviceParameter& Max() const { return *mpMax; }
+  TValueConverterProxy<float>& MinConverter() const { return *mpMinConverter; }
+  TValueConverterProxy<float>& MaxConverter() const { return *mpMaxConverter; }
+  TObservableEnum<TAudioTypes::TSignalScaling> mScaling{TAudioTypes::kSignalScalingLinear};
+
+  // The audio values, rounded half away from zero.
+  int TrackValue() const;
+  int EffectValue() const;
+  int ParameterValue() const;
+  // Track negative or the device's own chain index.
+  bool AddressesOwnChain() const;
+
+  TFilterDeviceContainer* GetDestinationChain() const;
+  TFilterDevice* GetDestinationDevice() const;
+  TFilterDeviceParameter* GetDestinationParameter() const;
+  // A parameter the device can reach, else all three indices -1.
+  void SetDestination(const TFilterDeviceParameter* parameter);
+  // The watched destination's name, else "None".
+  TString DestinationName() const;
+  TFilterDeviceParameter* WatchedParameter() const { return mWatched.Get(); }
+
+  void UpdateWatchedParameter();
+  void UpdateMinMaxConverters();
+  // Forgets the watched destination (the device leaves the tree).
+  void StopWatching();
+  // Parameter, Effect, Track := -1, in this order.
+  void Clear();
+  // Sets the indices, told through the remap bang, display values reset.
+  void Remap(int track, int effect, int parameter);
+  void ResetDisplayValues();
+
+  TObservableBang& RemapObservable() { return mRemap; }
+  TObservableBang& ConvertersChangedObservable() { return mConvertersChanged; }
+
+  // Written by the audio side, shown by the editor.
+  std::atomic<float> mCurrentInputValue{0.0f};
+  std::atomic<float> mCurrentOutputValue{0.0f};
+
+private:
+  void OnTargetValueChanged(TObservable* sender, int code);
+  void OnDestinationNameChanged(TObservable* sender, int code);
+
+  int mIndex;
+  TObservableBang mRemap;
+  TPtr<TFilterDeviceParameter> mpTrack;
+  TPtr<TFilterDeviceParameter> mpEffect;
+  TPtr<TFilterDeviceParameter> mpParameter;
+  TPtr<TFilterDeviceParameter> mpMin;
+  TPtr<TFilterDeviceParameter> mpMax;
+  TPtr<TValueConverterProxy<float>> mpMinConverter;
+  TPtr<TValueConverterProxy<float>> mpMaxConverter;
+  TObservableBang mConvertersChanged;
+  TWeakPtr<TFilterDeviceParameter> mWatched;
+  TWeakPtr<TMetaDevice> mDevice;
+};
