@@ -347,15 +347,23 @@ TEST_F(MetaDeviceTest, TheLinkFollowsChainChangesWhileInTheSongOnly) {
   Point(meta.Link(0), 2, 1, 1);
   TFilterDeviceParameter* first = TrackParameter(2, 1, 1);
   ASSERT_EQ(meta.Link(0).WatchedParameter(), first);
-  // The song's device event resolves the link again.
-  const TPtr<TFilterDevice> removed(TrackChain(2).GetDevice(1));
-  TrackChain(2).RemoveDevice(removed.Get(), true);
+  // A device removed before the target: the link follows its device down to index 0.
+  const TPtr<TFilterDevice> before(TrackChain(2).GetDevice(0));
+  TrackChain(2).RemoveDevice(before.Get(), true);
   PumpUntilIdle();
-  EXPECT_NE(meta.Link(0).WatchedParameter(), first);
-  EXPECT_EQ(meta.Link(0).WatchedParameter(), TrackParameter(2, 1, 1));
+  EXPECT_EQ(meta.Link(0).EffectValue(), 0);
+  EXPECT_EQ(meta.Link(0).WatchedParameter(), first);
+  EXPECT_EQ(TrackParameter(2, 0, 1), first);
   // The destination's renaming keeps the name current.
-  TrackParameter(2, 1, 1)->DisplayName().SetValue(TString(u"Cutoff"));
+  first->DisplayName().SetValue(TString(u"Cutoff"));
   EXPECT_EQ(MetaUtf8(meta.Link(0).DestinationName()), "Cutoff");
+  // The target itself removed: the link points at no device any more.
+  const TPtr<TFilterDevice> target(TrackChain(2).GetDevice(0));
+  TrackChain(2).RemoveDevice(target.Get(), true);
+  PumpUntilIdle();
+  EXPECT_EQ(meta.Link(0).EffectValue(), -1);
+  EXPECT_EQ(meta.Link(0).WatchedParameter(), nullptr);
+  EXPECT_EQ(MetaUtf8(meta.Link(0).DestinationName()), "None");
 
   const int notifiers = mpSong->TrackDevicesChangedObservable().NotifierCount();
   const TPtr<TTestMetaDevice> hold(&meta);
