@@ -17,3 +17,8 @@ bool WriteInstrumentFileThroughHook(const TDirectory& folder, const TString& fil
   TDocumentFilesHook* files = TDocumentFilesHook::Instance();
   return files && files->WriteInstrumentFile(folder, fileName);
 }
+
+bool WriteSelectedSampleFileThroughHook(const TDirectory& folder, const TString& fileName) {
+  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
+  return files && files->WriteSelectedSampleFile(folder, fileName);
+}

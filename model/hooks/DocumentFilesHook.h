@@ -25,7 +25,11 @@ public:
   // Writes the song's selected instrument as an instrument file into the folder under the
   // file name; failures are reported by the writer and answered with false.
   virtual bool WriteInstrumentFile(const TDirectory& folder, const TString& fileName) = 0;
+  // Writes the selected sample of the song's selected instrument into the folder, as FLAC
+  // when the data fits it, else as WAV.
+  virtual bool WriteSelectedSampleFile(const TDirectory& folder, const TString& fileName) = 0;
 };
 
 // Through the current instance's hook: false without one.
 bool WriteInstrumentFileThroughHook(const TDirectory& folder, const TString& fileName);
+bool WriteSelectedSampleFileThroughHook(const TDirectory& folder, const TString& fileName);

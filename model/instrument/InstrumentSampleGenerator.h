@@ -37,8 +37,8 @@ public:
   TSampleFilterDeviceChain* GetSelectedDeviceChain() const {
     return mpDeviceChains->At(mSelectedDeviceChainIndex.Value());
   }
-  // Whether any sample holds data: none does before sample buffers exist.
-  bool HasSampleData() const { return false; }
+  // Whether any sample holds data.
+  bool HasSampleData() const;
 
   TDocumentList<TSample>& Samples() const { return *mpSamples; }
   TDocumentList<TSampleModulationSet>& ModulationSets() const { return *mpModulationSets; }
@@ -55,6 +55,7 @@ public:
   TObservableBaseType<int> mSelectedDeviceChainIndex{-1};
 
 private:
+  void OnSampleListChanged(TObservable* sender, int code);
   void OnDeviceChainListChanged(TObservable* sender, int code);
   void OnChainDevicesChanged(TObservable* sender, int code);
   void OnChainSelectedDeviceChanged(TObservable* sender, int code);
