@@ -22,3 +22,8 @@ bool WriteSelectedSampleFileThroughHook(const TDirectory& folder, const TString&
   TDocumentFilesHook* files = TDocumentFilesHook::Instance();
   return files && files->WriteSelectedSampleFile(folder, fileName);
 }
+
+bool WriteModulationSetFileThroughHook(const TDirectory& folder, const TString& fileName) {
+  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
+  return files && files->WriteModulationSetFile(folder, fileName);
+}

@@ -60,6 +60,18 @@ TSample* TInstrumentSampleGenerator::InsertSample(int index) {
 
 void TInstrumentSampleGenerator::SelectSample(int index) { mSelectedSampleIndex = index; }
 
+TSampleModulationSet* TInstrumentSampleGenerator::InsertModulationSet(int index) {
+  const TPtr<TSampleModulationSet> set(new TSampleModulationSet());
+  mpModulationSets->InsertNode(set.Get(), index);
+  return set.Get();
+}
+
+TSampleFilterDeviceChain* TInstrumentSampleGenerator::InsertDeviceChain(int index) {
+  const TPtr<TSampleFilterDeviceChain> chain(new TSampleFilterDeviceChain());
+  mpDeviceChains->InsertNode(chain.Get(), index);
+  return chain.Get();
+}
+
 // Added and removed chains: this generator follows the devices and the selection of each.
 void TInstrumentSampleGenerator::OnDeviceChainListChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {

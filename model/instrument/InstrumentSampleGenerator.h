@@ -28,6 +28,9 @@ public:
   // Inserts a new empty sample at the index (clamped into the list); the first sample of an
   // empty list becomes the selected one.
   TSample* InsertSample(int index);
+  // Insert a new modulation set or sample effect chain at the index (clamped into the list).
+  TSampleModulationSet* InsertModulationSet(int index);
+  TSampleFilterDeviceChain* InsertDeviceChain(int index);
   void SelectSample(int index);
 
   TSample* GetSelectedSample() const { return mpSamples->At(mSelectedSampleIndex.Value()); }

@@ -136,9 +136,27 @@ public:
   TSampleBufferChangedObservable& BufferChangedObservable() const { return *mpBufferChangedObservable; }
   TOverviewBufferChangedObservable& OverviewChangedObservable() const { return *mpOverviewChangedObservable; }
 
+  // The buffer's format; the channels' data, null for a channel the buffer does not have.
+  int64_t FrameCount() const;
+  int ChannelCount() const;
+  int BitsPerSample() const;
+  int SampleRate() const;
+  float* ChannelData(int channel);
+  const float* ChannelData(int channel) const;
+  // Reads an audio file into a new buffer; throws TReadableException with the reader's text,
+  // for more than two channels and for depths other than 8, 16, 24 and 32 bits, before the old
+  // data is touched. Loops are not taken over yet.
+  void LoadFromFile(const TString& path, bool importLoop);
+  // Writes every frame of every channel as FLAC or WAV in the format of the buffer's bits;
+  // the writers' exceptions pass through.
+  void SaveToFile(const TString& path, bool asFlac, bool writeLoopAndMarkers);
+
   // ---- file references
   // Stores "//Temp:" + path, or "//File:" + path; an empty path clears the reference.
   void SetFileReference(const TString& path, bool isTemporary);
+  void ClearFileReference() { SetFileReference(TString(), false); }
+  // A "//File:" reference without a trailing "*" whose file exists.
+  bool IsFileReferenceUnchanged() const;
   // For a "//Temp:" reference: clears it without recording undo and returns the path; else the
   // empty text.
   TString TakeTempFileReference();
@@ -230,7 +248,7 @@ private:
   void NotifyDisplay(int code);
   void NotifySelection(int code);
   void LimitSelection();
-  unsigned FrameCount() const;
+  unsigned BufferFrames() const;
 
   TPtr<TSampleSliceMarkerList> mpSliceMarkers;
   TPtr<TSampleSplitMapping> mpMapping;

@@ -43,7 +43,8 @@ bool TSample::CreateSampleBuffer(unsigned frames, unsigned channels, int bits, i
     return false;
   }
   TPtr<TBuffer> buffer;
-  if (frames > 0) {
+  // Frames without channels would be data nobody can read: they make an empty buffer.
+  if (frames > 0 && channels > 0) {
     if (channels > 2) {
       return false;
     }

@@ -34,7 +34,7 @@ bool IsSampleZeroCrossingAt(const float* x, int j) {
 
 }  // namespace
 
-unsigned TSample::FrameCount() const { return mpBuffer->NumberOfFrames(); }
+unsigned TSample::BufferFrames() const { return mpBuffer->NumberOfFrames(); }
 
 void TSample::NotifyDisplay(int code) {
   if (!mBatchingDisplay) {
@@ -45,7 +45,7 @@ void TSample::NotifyDisplay(int code) {
 void TSample::NotifySelection(int code) { mSelectionChanged.Notify(code); }
 
 void TSample::SetDisplayStart(int start) {
-  const int frames = static_cast<int>(FrameCount());
+  const int frames = static_cast<int>(BufferFrames());
   const int limited = std::clamp(start, 0, std::max(0, frames - mDisplayLength.Value()));
   if (limited == mDisplayStart.Value()) {
     return;
@@ -56,7 +56,7 @@ void TSample::SetDisplayStart(int start) {
 }
 
 void TSample::SetDisplayLength(int length) {
-  const int frames = static_cast<int>(FrameCount());
+  const int frames = static_cast<int>(BufferFrames());
   const int limited = std::clamp(length, 1, std::max(1, frames));
   if (limited == mDisplayLength.Value()) {
     return;
@@ -86,7 +86,7 @@ void TSample::SetDisplayRange(int start, int end) {
 }
 
 void TSample::LimitSelection() {
-  const int frames = static_cast<int>(FrameCount());
+  const int frames = static_cast<int>(BufferFrames());
   int start = mSelectionRangeStart.Value();
   int end = mSelectionRangeEnd.Value();
   start = std::clamp(start, 0, frames);
@@ -151,7 +151,7 @@ void TSample::ResetDisplayAndSelection() {
   mDisplayChanged.Notify(TObservable::kWillChange);
   mBatchingDisplay = true;
   mDisplayStart = 0;
-  mDisplayLength = static_cast<int>(FrameCount());
+  mDisplayLength = static_cast<int>(BufferFrames());
   mVZoomFactor = 1.0f;
   mSelectionRangeStart = -1;
   mSelectionRangeEnd = -1;
@@ -161,7 +161,7 @@ void TSample::ResetDisplayAndSelection() {
 }
 
 void TSample::ClampDisplayAndSelection() {
-  const int frames = static_cast<int>(FrameCount());
+  const int frames = static_cast<int>(BufferFrames());
   const bool wasBatching = mBatchingDisplay;
   mDisplayChanged.Notify(TObservable::kWillChange);
   mBatchingDisplay = true;
@@ -185,7 +185,7 @@ void TSample::ClampDisplayAndSelection() {
 }
 
 void TSample::ClampLoopRange() {
-  const unsigned frames = FrameCount();
+  const unsigned frames = BufferFrames();
   if (frames == 0) {
     return;
   }
@@ -213,7 +213,7 @@ void TSample::ClampLoopRange() {
 }
 
 int TSample::FindZeroCrossing(int frame, int range) const {
-  const int frames = static_cast<int>(FrameCount());
+  const int frames = static_cast<int>(BufferFrames());
   const unsigned channel = mSelectedChannel.Value() == TAudioTypes::kChannelMixRight ? 1u : 0u;
   const float* x = static_cast<const TBuffer&>(*mpBuffer).ChannelData(channel);
   if (!x) {
@@ -248,7 +248,7 @@ int TSample::FindZeroCrossing(int frame, int range) const {
 }
 
 int TSample::SuggestedBeatSyncLines(int linesPerBeat) const {
-  const unsigned frames = FrameCount();
+  const unsigned frames = BufferFrames();
   const int rate = mpBuffer->SampleRate();
   if (frames == 0 || rate <= 0) {
     return -1;
@@ -264,7 +264,7 @@ int TSample::SuggestedBeatSyncLines(int linesPerBeat) const {
 bool TSample::BeatSyncToTranspose(int frameLength, int engineRate, int& transpose, int& finetune) const {
   transpose = 0;
   finetune = 0;
-  const unsigned frames = FrameCount();
+  const unsigned frames = BufferFrames();
   if (frames == 0 || engineRate <= 0) {
     return false;
   }

@@ -552,3 +552,18 @@ void TPatternPool::OnCurrentLineChanged(TObservable* sender, int code) {
   }
   engine->RelocateToLine(mCurrentLine.Value(), false);
 }
+
+// ---- track references of commands
+
+void TPatternPool::RemoveTrackReferences(int index) { (void)index; }
+
+void TPatternPool::ShiftTrackReferences(int first, int last, int delta) {
+  (void)first;
+  (void)last;
+  (void)delta;
+}
+
+void TPatternPool::SwapTrackReferences(int first, int second) {
+  (void)first;
+  (void)second;
+}
