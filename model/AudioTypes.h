@@ -37,20 +37,35 @@ struct TAudioTypes {
     kSignalScalingExpFast = 4,
   };
 
+  // A sample loop's direction.
+  enum TLoopMode : int {
+    kLoopModeOff = 0,
+    kLoopModeForward = 1,
+    kLoopModeBackward = 2,
+    kLoopModePingPong = 3,
+  };
+
+  // The resampling kernel of a sample.
+  enum TSampleInterpolationMode : int {
+    kSampleInterpolationNone = 0,
+    kSampleInterpolationLinear = 1,
+    kSampleInterpolationCubic = 2,
+    kSampleInterpolationSinc = 3,
+  };
+
+  // How beat sync changes a sample's length.
+  enum TSampleTimeStretchMode : int {
+    kSampleTimeStretchRepitch = 0,
+    kSampleTimeStretchPercussion = 1,
+    kSampleTimeStretchTexture = 2,
+  };
+
   // The song grid that note triggers snap to.
   enum TTransportQuantizationMode : int {
     kTransportQuantizationNone = 0,
     kTransportQuantizationLine = 1,
     kTransportQuantizationBeat = 2,
     kTransportQuantizationBar = 3,
-  };
-
-  // The direction a sample or envelope loop runs in.
-  enum TLoopMode : int {
-    kLoopModeOff = 0,
-    kLoopModeForward = 1,
-    kLoopModeBackward = 2,
-    kLoopModePingPong = 3,
   };
 };
 
@@ -98,6 +113,22 @@ template <>
 struct TEnumValueNames<TAudioTypes::TLoopMode> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"Off", "Forward", "Backward", "PingPong"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TAudioTypes::TSampleInterpolationMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"None", "Linear", "Cubic", "Sinc"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TAudioTypes::TSampleTimeStretchMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Repitch", "Time-Stretch (Percussion)", "Time-Stretch (Texture)"};
     return kNames;
   }
 };

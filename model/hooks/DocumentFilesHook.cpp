@@ -18,6 +18,11 @@ bool WriteInstrumentFileThroughHook(const TDirectory& folder, const TString& fil
   return files && files->WriteInstrumentFile(folder, fileName);
 }
 
+bool WriteSelectedSampleFileThroughHook(const TDirectory& folder, const TString& fileName) {
+  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
+  return files && files->WriteSelectedSampleFile(folder, fileName);
+}
+
 bool WriteModulationSetFileThroughHook(const TDirectory& folder, const TString& fileName) {
   TDocumentFilesHook* files = TDocumentFilesHook::Instance();
   return files && files->WriteModulationSetFile(folder, fileName);

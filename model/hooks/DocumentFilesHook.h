@@ -27,6 +27,9 @@ public:
   // Writes the song's selected instrument as an instrument file into the folder under the
   // file name; failures are reported by the writer and answered with false.
   virtual bool WriteInstrumentFile(const TDirectory& folder, const TString& fileName) = 0;
+  // Writes the selected sample of the song's selected instrument into the folder, as FLAC
+  // when the data fits it, else as WAV; a writer without one answers false.
+  virtual bool WriteSelectedSampleFile(const TDirectory& folder, const TString& fileName) { return false; }
   // Writes the selected modulation set of the selected instrument as a modulation-set file;
   // a writer without one answers false.
   virtual bool WriteModulationSetFile(const TDirectory& folder, const TString& fileName) { return false; }
@@ -37,5 +40,6 @@ public:
 
 // Through the current instance's hook: false without one.
 bool WriteInstrumentFileThroughHook(const TDirectory& folder, const TString& fileName);
+bool WriteSelectedSampleFileThroughHook(const TDirectory& folder, const TString& fileName);
 bool WriteModulationSetFileThroughHook(const TDirectory& folder, const TString& fileName);
 bool SaveDeviceChainFileThroughHook(TFilterDeviceContainer& chain, const TString& path);

@@ -26,12 +26,28 @@ TInstrumentSampleGenerator::TInstrumentSampleGenerator()
   AddObservableMember(mSelectedDeviceChainIndex, SampleGeneratorElement(u"mSelectedDeviceChainIndex"),
                       kXmlReadWrite);
   InitTypeName();
+  mpSamples->GetAddedRemovedOrSwappedObservable().AddNotifier(this, &TInstrumentSampleGenerator::OnSampleListChanged);
   mpDeviceChains->AddedObservable().AddNotifier(this, &TInstrumentSampleGenerator::OnDeviceChainListChanged);
   mpDeviceChains->RemovedObservable().AddNotifier(this,
                                                   &TInstrumentSampleGenerator::OnDeviceChainListChanged);
 }
 
 TInstrumentSampleGenerator::~TInstrumentSampleGenerator() = default;
+
+// Every sample knows its position in the list, also while the list changes under undo.
+void TInstrumentSampleGenerator::OnSampleListChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  const auto* combined = dynamic_cast<TDocumentListAddedRemovedOrSwappedObservable*>(sender);
+  const auto* removed = combined ? dynamic_cast<TDocumentWasRemovedObservable*>(combined->Cause()) : nullptr;
+  if (auto* sample = removed ? dynamic_cast<TSample*>(removed->Node()) : nullptr) {
+    sample->SetSampleIndex(-1);
+  }
+  for (int i = 0; i < mpSamples->Count(); ++i) {
+    mpSamples->At(i)->SetSampleIndex(i);
+  }
+}
 
 TSample* TInstrumentSampleGenerator::InsertSample(int index) {
   const TPtr<TSample> sample(new TSample());
@@ -104,4 +120,13 @@ void TInstrumentSampleGenerator::OnChainSelectedDeviceChanged(TObservable* sende
   if (IsChangeCode(code)) {
     mChainSelectedDeviceChanged.Notify(code);
   }
+}
+
+bool TInstrumentSampleGenerator::HasSampleData() const {
+  for (int i = 0; i < mpSamples->Count(); ++i) {
+    if (mpSamples->At(i)->HasSampleData()) {
+      return true;
+    }
+  }
+  return false;
 }

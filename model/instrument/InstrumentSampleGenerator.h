@@ -60,6 +60,7 @@ public:
   TObservableBaseType<int> mSelectedDeviceChainIndex{-1};
 
 private:
+  void OnSampleListChanged(TObservable* sender, int code);
   void OnDeviceChainListChanged(TObservable* sender, int code);
   void OnChainDevicesChanged(TObservable* sender, int code);
   void OnChainSelectedDeviceChanged(TObservable* sender, int code);

@@ -12,6 +12,20 @@ struct TInstrumentTypes {
     kMidiInstrumentInternal = 2,
   };
 
+  // What a new note in the same column does to the sample's previous note.
+  enum TSampleNewNoteAction : int {
+    kSampleNewNoteActionCut = 0,
+    kSampleNewNoteActionNoteOff = 1,
+    kSampleNewNoteActionNone = 2,
+  };
+
+  // Where a keyzone plays.
+  enum TSampleSplitNoteLayer : int {
+    kSampleSplitNoteOnLayer = 0,
+    kSampleSplitNoteOffLayer = 1,
+    kSampleSplitDisabledLayer = 2,
+  };
+
   // The order of the two bank-select controller messages.
   enum TMidiBankOrder : int {
     kMidiBankOrderMsbLsb = 0,
@@ -64,9 +78,25 @@ struct TEnumValueNames<TInstrumentTypes::TMidiBankOrder> {
 };
 
 template <>
+struct TEnumValueNames<TInstrumentTypes::TSampleNewNoteAction> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Cut", "NoteOff", "None"};
+    return kNames;
+  }
+};
+
+template <>
 struct TEnumValueNames<TInstrumentTypes::TModulationTarget> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"Volume", "Panning", "Pitch", "Cutoff", "Resonance", "Drive"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TInstrumentTypes::TSampleSplitNoteLayer> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Note-On Layer", "Note-Off Layer", "Disabled Layer"};
     return kNames;
   }
 };

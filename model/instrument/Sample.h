@@ -1,71 +1,270 @@
 #pragma once
 
-// TSample: one sample of an instrument's sample generator. This form holds the sample's name,
-// volume, file reference, alias flag and its set and chain indices, with a plain sample
-// buffer (one float vector per channel at the full scale of +-32768) and the audio-file
-// reading and writing that instrument files need; the sample buffers with guard values and
-// the overview replace the buffer.
+// TSample: one sample of an instrument's sample generator: the playback properties the voices
+// read (volume, panning, pitch, new-note action, interpolation, loop, beat sync, mute group),
+// its keyzone, its slice markers, indices into the generator's modulation sets and effect
+// chains, the sample editor's view state, and its audio data in a shared buffer
+// (SampleBuffers.h). The data travels through documents and undo as a file reference:
+// mFileName is empty, "//File:" + path (the data equals that file) or "//Temp:" + path (the
+// program wrote the data to a temporary file of the song).
 //
-// The file reference (mFileName) is empty, "//File:" + path (the data equals that file) or
-// "//Temp:" + path (the program wrote the data to a temporary file of the song).
+// Data: one float array per channel at full scale ±32768, with a zero guard value before and
+// two after the data. A master buffer owns its arrays; an alias buffer shows the stretch of the
+// generator's first sample (the master of a sliced instrument) between two slice markers. The
+// overview keeps the minimum and maximum of every block of 256 frames per channel as 16-bit
+// values, saturated at the ends of that range.
+//
+// The loop range is kept inside the data (1 <= mLoopEnd <= frames, mLoopStart <= frames) and
+// the view-state setters keep the view inside it; the other members are stored as read.
+//
+// Documents, undo and the view state live on the GUI thread; buffers are shared with the audio
+// side through their reference counts, and the last release elsewhere deletes them on the GUI
+// thread.
 
-#include "document/DocumentNode.h"
+#include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
+#include "base/values/Date.h"
+#include "document/Observable.h"
+#include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
+#include "model/AudioTypes.h"
+#include "model/devices/PresetDocumentNode.h"
+#include "model/instrument/InstrumentTypes.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
-class TSample : public TDocumentNode {
+class TApplicationClipboard;
+class TFilterDeviceContainer;
+class TInstrumentSampleGenerator;
+class TKorvaneInstrument;
+class TOverviewBufferChangedObservable;
+class TSampleBufferChangedObservable;
+class TSampleFilterDeviceChain;
+class TSampleModulationSet;
+class TSampleSliceMarker;
+class TSampleSliceMarkerList;
+class TSampleSplitMapping;
+
+class TSample : public TPresetDocumentNode {
 public:
+  class TBuffer;
+  class TMasterBuffer;
+  class TAliasBuffer;
+
+  // More frames than this are never allocated.
+  static constexpr unsigned kMaximumFrameCount = 1073741823u;
+  // Frames per overview block.
+  static constexpr int kOverviewBlockSize = 256;
+
   TSample();
   ~TSample() override;
 
-  // Stores "//Temp:" + path, or "//File:" + path; an empty path clears the reference.
-  void SetFileReference(const TString& path, bool isTemporary);
-  void ClearFileReference() { SetFileReference(TString(), false); }
-  // For a "//Temp:" reference: clears it without recording undo and returns the path; else the
-  // empty text.
-  TString TakeTempFileReference();
-  // A "//File:" reference without a trailing "*" whose file exists.
-  bool IsFileReferenceUnchanged() const;
-  // An alias shows a stretch of the generator's first sample and owns no data of its own.
-  bool IsAlias() const { return mIsAlias.Value(); }
-  // Writes the data to a temporary file of the song unless an unchanged file holds it already;
-  // nothing to write in this form.
-  void EnsureBackedByFile(bool recordUndo) {}
+  // ---- preset slots: the presets of a sample are sample files
+  TString PresetTypeName() const override;
+  std::vector<TPresetFolder> PresetFolderNames() const override;
+  TDirectory PresetFolderName() const override;
+  TString PresetFileFilter() const override;
+  TStringDeque PresetFileExtensions() const override;
+  // "Clear Sample": every saved member back at its default.
+  void ResetToDefaults() override;
+  // Only inside a song: through the file handler / the sample file writer, with this sample
+  // selected for the duration.
+  bool LoadPreset(const TString& path) override;
+  bool SavePreset(const TString& path) override;
+  void OnModified() override;
+  // A document's loop and view are clamped into the data the sample holds.
+  void OnAfterLoading(bool succeeded) override;
 
-  // ---- sample data
-  // Replaces the data by zeroed frames of the format; 0 frames or channels give no data (rate
-  // and bits 0). False, the old data kept, when the buffer cannot be made.
-  bool CreateSampleBuffer(int64_t frames, int channels, int bitsPerSample, int sampleRate);
-  bool HasSampleData() const { return mFrameCount > 0; }
-  int64_t FrameCount() const { return mFrameCount; }
-  int ChannelCount() const { return static_cast<int>(mChannels.size()); }
-  int BitsPerSample() const { return mBitsPerSample; }
-  int SampleRate() const { return mSampleRate; }
-  float* ChannelData(int channel) { return mChannels[static_cast<std::size_t>(channel)].data(); }
-  const float* ChannelData(int channel) const { return mChannels[static_cast<std::size_t>(channel)].data(); }
+  // ---- queries
+  TKorvaneInstrument* GetInstrument() const;
+  TInstrumentSampleGenerator* GetSampleGenerator() const;
+  bool IsInPrehearInstrument() const;
+  bool IsInMetronomeInstrument() const;
+  // Null for an index outside the generator's list.
+  TSampleModulationSet* GetModulationSet() const;
+  TSampleFilterDeviceChain* GetDeviceChain() const;
+  bool IsAlias() const { return mIsAlias.Value(); }
+  bool IsSliced() const;
+  bool HasSampleData() const;
+  // The application's clipboard of samples; null when none is registered.
+  TApplicationClipboard* GetSampleClipboard() const;
+  // The nearest zero crossing around the frame, within the range; the frame itself when
+  // there is none.
+  int FindZeroCrossing(int frame, int range) const;
+  // The lines that beat sync suggests at 80 BPM; -1 when the sample is empty or too short or
+  // long to count in beats.
+  int SuggestedBeatSyncLines(int linesPerBeat) const;
+  // The transposition that plays the sample in mBeatSyncLines lines of `frameLength` engine
+  // frames at C-4; false outside ±120 semitones or for an empty sample.
+  bool BeatSyncToTranspose(int frameLength, int engineRate, int& transpose, int& finetune) const;
+
+  // ---- undoable operations
+  // "Copy Sample": everything saved, but never the source's alias flag.
+  void CopyFrom(TSample& other);
+  // "Copy Sample Properties": the playback properties only.
+  void CopyPropertiesFrom(TSample& other);
+
+  // ---- view state (no undo step of its own)
+  void SetDisplayStart(int start);
+  void SetDisplayLength(int length);
+  void SetDisplayRange(int start, int end);
+  void SetSelectionStart(int start);
+  void SetSelectionEnd(int end);
+  void SetSelectionRange(int start, int end);
+  void SetSelectedChannel(int channel);
+  void SetVZoomFactor(float factor);
+  void ResetDisplayAndSelection();
+  void ClampDisplayAndSelection();
+  void ClampLoopRange();
+
+  // ---- data
+  // A new master buffer; false (the old buffer kept) for more than kMaximumFrameCount frames,
+  // more than two channels or memory that cannot be had. 0 frames give an empty buffer.
+  bool CreateSampleBuffer(unsigned frames, unsigned channels, int bits, int rate);
+  TBuffer& Buffer() const { return *mpBuffer; }
+  TPtr<TBuffer> BufferReference() const { return mpBuffer; }
+  void NotifyBufferChanged();
+  void RebuildOverview();
+  void UpdateOverview(int64_t start, int64_t length);
+  void GetMinMax(short& minimum, short& maximum, int channel, int start, int count) const;
+  const std::vector<int16_t>& OverviewMax(int channel) const { return mOverviewMax[channel & 1]; }
+  const std::vector<int16_t>& OverviewMin(int channel) const { return mOverviewMin[channel & 1]; }
+  // Code 3 with a fresh event per announcement (TSampleBufferChangedObservable,
+  // TOverviewBufferChangedObservable).
+  TSampleBufferChangedObservable& BufferChangedObservable() const { return *mpBufferChangedObservable; }
+  TOverviewBufferChangedObservable& OverviewChangedObservable() const { return *mpOverviewChangedObservable; }
+
+  // The buffer's format; the channels' data, null for a channel the buffer does not have.
+  int64_t FrameCount() const;
+  int ChannelCount() const;
+  int BitsPerSample() const;
+  int SampleRate() const;
+  float* ChannelData(int channel);
+  const float* ChannelData(int channel) const;
   // Reads an audio file into a new buffer; throws TReadableException with the reader's text,
-  // for more than two channels and for depths other than 8, 16, 24 and 32 bits. Loops are not
-  // taken over in this form.
+  // for more than two channels and for depths other than 8, 16, 24 and 32 bits, before the old
+  // data is touched. Loops are not taken over yet.
   void LoadFromFile(const TString& path, bool importLoop);
   // Writes every frame of every channel as FLAC or WAV in the format of the buffer's bits;
   // the writers' exceptions pass through.
   void SaveToFile(const TString& path, bool asFlac, bool writeLoopAndMarkers);
 
+  // ---- file references
+  // Stores "//Temp:" + path, or "//File:" + path; an empty path clears the reference.
+  void SetFileReference(const TString& path, bool isTemporary);
+  void ClearFileReference() { SetFileReference(TString(), false); }
+  // A "//File:" reference without a trailing "*" whose file exists.
+  bool IsFileReferenceUnchanged() const;
+  // For a "//Temp:" reference: clears it without recording undo and returns the path; else the
+  // empty text.
+  TString TakeTempFileReference();
+  // Writes the data to a temporary file of the song unless an unchanged file holds it already;
+  // the sample files come later, and until then no data is written.
+  void EnsureBackedByFile(bool recordUndo) {}
+
+  // The position in the generator's sample list; -1 outside one. The generator keeps it.
+  int SampleIndex() const { return mSampleIndex; }
+  void SetSampleIndex(int index) { mSampleIndex = index; }
+
+  TSampleSplitMapping& Mapping() const { return *mpMapping; }
+  TSampleSliceMarkerList& SliceMarkers() const { return *mpSliceMarkers; }
+  // Codes 2 and 3 around changes of the display range and zoom, and of the selection and the
+  // selected channel.
+  TObservableBang& DisplayChangedObservable() { return mDisplayChanged; }
+  TObservableBang& SelectionChangedObservable() { return mSelectionChanged; }
+
   TObservableBaseType<TString> mName;
   TObservableBaseType<TString> mFileName;
+  TObservableBaseType<TDate> mFileModificationDate;
+  TObservableBaseType<TDayTime> mFileModificationDayTime;
   // A linear gain.
   TObservableBaseType<float> mVolume{1.0f};
-  // The sample is a slice of the generator's first sample: its data is the master's.
+  TObservableBaseType<float> mPanning{0.5f};
+  // Semitones and 1/128 semitones.
+  TObservableBaseType<char> mTranspose{0};
+  TObservableBaseType<char> mFinetune{0};
+  TObservableBaseType<bool> mBeatSyncIsActive{false};
+  TObservableEnum<TAudioTypes::TSampleTimeStretchMode> mBeatSyncMode{TAudioTypes::kSampleTimeStretchRepitch};
+  TObservableBaseType<short> mBeatSyncLines{16};
+  TObservableBaseType<bool> mOneShotTrigger{false};
+  TObservableEnum<TInstrumentTypes::TSampleNewNoteAction> mNewNoteAction{
+      TInstrumentTypes::kSampleNewNoteActionNoteOff};
+  TObservableBaseType<bool> mOversample{false};
+  TObservableEnum<TAudioTypes::TSampleInterpolationMode> mInterpolationMode{
+      TAudioTypes::kSampleInterpolationCubic};
+  TObservableBaseType<bool> mAutoSeek{false};
+  TObservableBaseType<bool> mAutoFade{false};
+  TObservableEnum<TAudioTypes::TLoopMode> mLoopMode{TAudioTypes::kLoopModeOff};
+  TObservableBaseType<bool> mLoopRelease{false};
+  TObservableBaseType<unsigned> mLoopStart{0};
+  // One past the last looped frame.
+  TObservableBaseType<unsigned> mLoopEnd{0};
+  TObservableBaseType<bool> mSingleSliceTriggerEnabled{true};
   TObservableBaseType<bool> mIsAlias{false};
-  // Indices into the generator's modulation sets and sample effect chains; -1 for none.
+  // -1 for none, 0 .. 14 for the 15 groups.
+  TObservableBaseType<int> mMuteGroupIndex{-1};
   TObservableBaseType<int> mModulationSetIndex{-1};
   TObservableBaseType<int> mDeviceChainIndex{-1};
+  // The sample editor's view, saved but never undone.
+  TObservableBaseType<int> mDisplayStart{0};
+  TObservableBaseType<int> mDisplayLength{1};
+  TObservableBaseType<int> mSelectionRangeStart{-1};
+  TObservableBaseType<int> mSelectionRangeEnd{-1};
+  TObservableEnum<TAudioTypes::TChannelMixMode> mSelectedChannel{TAudioTypes::kChannelMixLeftAndRight};
+  TObservableBaseType<float> mVZoomFactor{1.0f};
+  // Read from old documents only; keyzones take it as their base note.
+  TObservableBaseType<char> mLegacyBaseNote{48};
 
 private:
-  std::vector<std::vector<float>> mChannels;
-  int64_t mFrameCount = 0;
-  int mBitsPerSample = 0;
-  int mSampleRate = 0;
+  // ---- alias upkeep (SampleAliases.cpp)
+  void OnIsAliasChanged(TObservable* sender, int code);
+  void OnMasterMarkersChanged(TObservable* sender, int code);
+  void OnMasterSingleSliceTriggerChanged(TObservable* sender, int code);
+  void OnMasterBufferChanged(TObservable* sender, int code);
+  void OnMasterNameChanged(TObservable* sender, int code);
+  void OnSliceMarkerMoved(TObservable* sender, int code);
+  // The generator's first sample when this sample is a later one of its generator; else null.
+  TSample* AliasMaster() const;
+  // The end marker of this slice: the next marker, or a new one at the master's end.
+  TPtr<TSampleSliceMarker> SliceEndMarker(const TSample& master) const;
+  void AttachAliasNotifiers(TSample& master);
+  void DetachAliasNotifiers();
+  void UpdateSliceEnd();
+  void UpdateAliasMaster();
+  void ReplaceEndMarker(const TPtr<TSampleSliceMarker>& end);
+  // The display length and loop end follow a new slice length when they showed the old one.
+  void FollowSliceLength(int64_t oldFrames);
+  // Renames a slice after its master; slices are named with their markers.
+  void UpdateSliceName() {}
+
+  // Runs the file step with this sample selected in the song, the selection put back after;
+  // false outside a song.
+  template <class TAct>
+  bool WithThisSampleSelected(TAct act);
+
+  // ---- view state
+  void NotifyDisplay(int code);
+  void NotifySelection(int code);
+  void LimitSelection();
+  unsigned BufferFrames() const;
+
+  TPtr<TSampleSliceMarkerList> mpSliceMarkers;
+  TPtr<TSampleSplitMapping> mpMapping;
+  TPtr<TBuffer> mpBuffer;
+  std::array<std::vector<int16_t>, 2> mOverviewMax;
+  std::array<std::vector<int16_t>, 2> mOverviewMin;
+  TPtr<TSampleBufferChangedObservable> mpBufferChangedObservable;
+  TPtr<TOverviewBufferChangedObservable> mpOverviewChangedObservable;
+  TObservableBang mDisplayChanged;
+  TObservableBang mSelectionChanged;
+  int mSampleIndex = -1;
+  bool mBatchingDisplay = false;
+  // The alias's frame count before one of its markers moved; -1 when none is moving.
+  int64_t mFramesBeforeMarkerMove = -1;
+  // What the alias notifiers are attached to while this sample is an alias.
+  TWeakPtr<TSample> mAttachedMaster;
+  TPtr<TSampleSliceMarker> mAttachedStart;
+  TPtr<TSampleSliceMarker> mAttachedEnd;
 };

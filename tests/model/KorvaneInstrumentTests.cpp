@@ -9,6 +9,7 @@
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "tests/model/InstrumentFileHooksSpy.h"
 #include "tests/model/SongTestSupport.h"
 
 #include <algorithm>
@@ -16,54 +17,6 @@
 #include <fstream>
 
 namespace {
-
-// The file handler and instrument file writer behind the hooks: each call records which
-// instrument the song had selected and whether prehearing was on.
-class TInstrumentFileHooksSpy : public TFileHandlerHook, public TDocumentFilesHook {
-public:
-  TInstrumentFileHooksSpy() {
-    TFileHandlerHook::Register(this);
-    TDocumentFilesHook::Register(this);
-  }
-  ~TInstrumentFileHooksSpy() override {
-    TDocumentFilesHook::Unregister(this);
-    TFileHandlerHook::Unregister(this);
-  }
-
-  struct TCall {
-    std::string mPath;
-    int mKind = -1;
-    int mSelectedInstrument = -99;
-    bool mPrehearing = true;
-  };
-
-  bool LoadFile(const TDirectory& folder, const TString& fileName, int kind, int optionsMode, bool asynchronous,
-                bool intoTrackChain) override {
-    Record(folder.Path() + fileName, kind);
-    return mAnswer;
-  }
-  TStringDeque FileExtensions(int kind) const override {
-    return kind == kFileKindInstrument ? TStringDeque{TString(u"*.xkvi"), TString(u"*.xrni")} : TStringDeque();
-  }
-  bool WriteInstrumentFile(const TDirectory& folder, const TString& fileName) override {
-    Record(folder.Path() + fileName, -1);
-    return mAnswer;
-  }
-
-  TKorvaneSong* mSong = nullptr;
-  bool mAnswer = true;
-  std::vector<TCall> mCalls;
-
-private:
-  void Record(const TString& path, int kind) {
-    TCall call;
-    call.mPath = SongUtf8(path);
-    call.mKind = kind;
-    call.mSelectedInstrument = mSong ? mSong->mSelectedInstrumentIndex.Value() : -99;
-    call.mPrehearing = TPlayerPrefs::Instance()->mPrehearSampleFiles.Value();
-    mCalls.push_back(call);
-  }
-};
 
 // A sample of a class no registry knows: a document holding one cannot be read back.
 class TCopyTestUnregisteredSample : public TSample {

@@ -202,9 +202,10 @@ TEST_F(InstrumentFilesTest, AFailedAddLeavesTheOldFileByteEqual) {
 TEST_F(InstrumentFilesTest, ASavedInstrumentLoadsBackWithItsSamplesInTheirPositions) {
   const TPtr<TKorvaneSong> song = NewSong();
   TKorvaneInstrument* saved = AddInstrumentWithSamples(*song, u"Kit", {300, 0, 0, 500});
+  // New data makes a sample a master again, so the slice flag comes after it.
+  FillSample(*saved->SampleGenerator().Samples().At(1), 50, 1, 16, 44100);
   saved->SampleGenerator().Samples().At(1)->mIsAlias = true;
   saved->GlobalProperties().mShowCommentsAfterLoading = true;
-  FillSample(*saved->SampleGenerator().Samples().At(1), 50, 1, 16, 44100);
   ASSERT_TRUE(SaveInstrumentFile(*song, UserFolder(), TString(u"Kit")));
   EXPECT_EQ(ArchiveEntryNames(UserPath("Kit.xkvi")),
             (std::vector<std::string>{"Instrument.xml", "SampleData/Sample00 (S0).flac",

@@ -1,0 +1,195 @@
+// A sample's data: creating its buffer, announcing it, and the overview of block minima and
+// maxima that drawing and GetMinMax read.
+
+#include "base/core/ReadableException.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/OverviewBufferChangedObservable.h"
+#include "model/instrument/Sample.h"
+#include "model/instrument/SampleBufferChangedObservable.h"
+#include "model/instrument/SampleBuffers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace {
+
+// A peak truncated toward zero and saturated at the ends of the 16-bit range: data beyond full
+// scale (an edit's gain, a float file) shows as full scale instead of wrapping.
+int16_t SampleOverviewPeak(float value) {
+  const float truncated = std::trunc(value);
+  if (!(truncated < 32767.0f)) {
+    return std::isnan(truncated) ? 0 : std::numeric_limits<int16_t>::max();
+  }
+  if (truncated < -32768.0f) {
+    return std::numeric_limits<int16_t>::min();
+  }
+  return static_cast<int16_t>(truncated);
+}
+
+// Overview entries of a sample of so many frames.
+std::size_t SampleOverviewEntries(unsigned frames) {
+  return static_cast<std::size_t>(frames / TSample::kOverviewBlockSize) + 1;
+}
+
+}  // namespace
+
+bool TSample::CreateSampleBuffer(unsigned frames, unsigned channels, int bits, int rate) {
+  const TQueueFlushHold hold(CurrentThreadRole());
+  if (frames > kMaximumFrameCount) {
+    return false;
+  }
+  TPtr<TBuffer> buffer;
+  // Frames without channels would be data nobody can read: they make an empty buffer.
+  if (frames > 0 && channels > 0) {
+    if (channels > 2) {
+      return false;
+    }
+    try {
+      buffer = TPtr<TBuffer>(new TMasterBuffer(frames, channels, bits, rate));
+    } catch (const TReadableException&) {
+      return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (unsigned channel = 0; channel < channels; ++channel) {
+      if (!buffer->ChannelData(channel)) {
+        return false;
+      }
+    }
+  } else {
+    buffer = TPtr<TBuffer>(new TMasterBuffer());
+  }
+  try {
+    for (unsigned channel = 0; channel < std::min(channels, 2u); ++channel) {
+      for (std::vector<int16_t>* overview : {&mOverviewMax[channel], &mOverviewMin[channel]}) {
+        if (frames > 0) {
+          overview->assign(SampleOverviewEntries(frames), 0);
+          overview->shrink_to_fit();
+        } else {
+          overview->clear();
+          overview->shrink_to_fit();
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    mpBuffer = TPtr<TBuffer>(new TMasterBuffer());
+    for (unsigned channel = 0; channel < std::min(channels, 2u); ++channel) {
+      mOverviewMax[channel].clear();
+      mOverviewMin[channel].clear();
+    }
+    ResetDisplayAndSelection();
+    NotifyBufferChanged();
+    return false;
+  }
+  mIsAlias = false;
+  mpBuffer = buffer;
+  ClampLoopRange();
+  ResetDisplayAndSelection();
+  NotifyBufferChanged();
+  if (TKorvaneInstrument* instrument = GetInstrument()) {
+    instrument->mActiveGeneratorTab.SetEnumValue(TKorvaneInstrument::kActiveGeneratorSamples);
+  }
+  return true;
+}
+
+void TSample::NotifyBufferChanged() {
+  if (!mpBufferChangedObservable->HasNotifiers()) {
+    return;
+  }
+  const TPtr<TSampleBufferChangedObservable> event(new TSampleBufferChangedObservable(mpBuffer, this));
+  event->CopyNotifiersFrom(*mpBufferChangedObservable);
+  event->Notify(TObservable::kDidChange);
+}
+
+void TSample::RebuildOverview() {
+  const unsigned frames = mpBuffer->NumberOfFrames();
+  for (unsigned channel = 0; channel < std::min(mpBuffer->NumberOfChannels(), 2u); ++channel) {
+    for (std::vector<int16_t>* overview : {&mOverviewMax[channel], &mOverviewMin[channel]}) {
+      overview->assign(SampleOverviewEntries(frames), 0);
+      overview->shrink_to_fit();
+    }
+  }
+  UpdateOverview(0, frames);
+}
+
+void TSample::UpdateOverview(int64_t start, int64_t length) {
+  const int64_t frames = mpBuffer->NumberOfFrames();
+  const int64_t first = start / kOverviewBlockSize;
+  const int64_t last = (start + length) / kOverviewBlockSize;
+  for (unsigned channel = 0; channel < std::min(mpBuffer->NumberOfChannels(), 2u); ++channel) {
+    const float* data = static_cast<const TBuffer&>(*mpBuffer).ChannelData(channel);
+    std::vector<int16_t>& maxima = mOverviewMax[channel];
+    std::vector<int16_t>& minima = mOverviewMin[channel];
+    for (int64_t block = std::max<int64_t>(first, 0); data && block <= last; ++block) {
+      const int64_t i = block * kOverviewBlockSize;
+      // The sample's final frame belongs to no block.
+      const int64_t count = i + kOverviewBlockSize >= frames ? frames - i - 1 : kOverviewBlockSize;
+      if (count <= 0 || block >= static_cast<int64_t>(maxima.size()) ||
+          block >= static_cast<int64_t>(minima.size())) {
+        continue;
+      }
+      const auto [low, high] = std::minmax_element(data + i, data + i + count);
+      maxima[static_cast<std::size_t>(block)] = SampleOverviewPeak(*high);
+      minima[static_cast<std::size_t>(block)] = SampleOverviewPeak(*low);
+    }
+  }
+  if (mpOverviewChangedObservable->HasNotifiers()) {
+    const int64_t lastFrame = std::min((last + 1) * kOverviewBlockSize, frames - 1);
+    const TPtr<TOverviewBufferChangedObservable> event(
+        new TOverviewBufferChangedObservable(first * kOverviewBlockSize, lastFrame, this));
+    event->CopyNotifiersFrom(*mpOverviewChangedObservable);
+    event->Notify(TObservable::kDidChange);
+  }
+}
+
+void TSample::GetMinMax(short& minimum, short& maximum, int channel, int start, int count) const {
+  minimum = 0;
+  maximum = 0;
+  const int64_t frames = mpBuffer->NumberOfFrames();
+  if (frames == 0 || channel < 0 || channel > 1 || start < 0 || count < 0) {
+    return;
+  }
+  if (count < 2 * kOverviewBlockSize) {
+    const float* data = static_cast<const TBuffer&>(*mpBuffer).ChannelData(static_cast<unsigned>(channel));
+    if (!data) {
+      return;
+    }
+    int64_t first = start;
+    int64_t length = count;
+    if (first >= frames) {
+      first = frames - 1;
+    }
+    if (first + length >= frames) {
+      length = std::max<int64_t>(0, frames - first - 1);
+    }
+    const auto [low, high] = std::minmax_element(data + first, data + first + length + 1);
+    minimum = SampleOverviewPeak(*low);
+    maximum = SampleOverviewPeak(*high);
+    return;
+  }
+  // Long spans read the overview: an alias reads its master's, shifted by its start.
+  const TSample* owner = this;
+  int64_t shift = 0;
+  if (mpBuffer->IsAlias()) {
+    owner = AliasMaster();
+    if (!owner) {
+      return;
+    }
+    shift = static_cast<const TAliasBuffer&>(*mpBuffer).StartPosition();
+  }
+  const std::vector<int16_t>& minima = owner->mOverviewMin[channel];
+  const std::vector<int16_t>& maxima = owner->mOverviewMax[channel];
+  const int64_t entries = static_cast<int64_t>(std::min(minima.size(), maxima.size()));
+  const int64_t firstBlock = (start + shift) / kOverviewBlockSize;
+  // Blocks past the vector (an alias near its master's end) are not read.
+  const int64_t endBlock = std::min(firstBlock + (static_cast<int64_t>(count) + 255) / kOverviewBlockSize, entries);
+  if (firstBlock >= endBlock) {
+    return;
+  }
+  minimum = *std::min_element(minima.begin() + firstBlock, minima.begin() + endBlock);
+  maximum = *std::max_element(maxima.begin() + firstBlock, maxima.begin() + endBlock);
+}
