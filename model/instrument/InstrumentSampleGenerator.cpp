@@ -122,11 +122,3 @@ void TInstrumentSampleGenerator::OnChainSelectedDeviceChanged(TObservable* sende
   }
 }
 
-bool TInstrumentSampleGenerator::HasSampleData() const {
-  for (int i = 0; i < mpSamples->Count(); ++i) {
-    if (mpSamples->At(i)->HasSampleData()) {
-      return true;
-    }
-  }
-  return false;
-}
