@@ -52,6 +52,7 @@ public:
   bool LoadPreset(const TString& path) override { return false; }
   bool SavePreset(const TString& path) override { return false; }
 
+  TObservableBaseType<TString> mName;
   TObservableBaseType<int> mNumberOfLines{32};
   TObservableBaseType<int> mVisibleNoteColumns{4};
   TObservableBaseType<int> mVisibleEffectColumns{1};

@@ -207,6 +207,8 @@ public:
   // mDefaultTrackMuteMode is 1, else "Mute". Without real solo a solo changes the other tracks'
   // states; with it, only their effective states.
   // "Solo Track" when the solo changes.
+  // "Change Number of Instruments": empty instruments appended, or the last ones removed.
+  void SetNumberOfInstruments(int count);
   void SetTrackSoloed(int index, bool soloed);
   // "Solo Track": on the master, solo all tracks (real solo) or mute all of them.
   void ToggleSoloTrack(int index);

@@ -276,7 +276,7 @@ TEST_F(InstrumentFilesTest, TheStateRoadOnTheHostThreadKeepsTheInstrumentAndAsks
   saved->SampleGenerator().InsertDeviceChain(0);
   const std::string savedXml = InstrumentXml(*saved);
   const TPtr<TKorvaneSong> fresh = NewSong();
-  // Instruments write their song's tempo: both songs play at one.
+  // New songs draw their tempo, and an instrument is written with its song's tempo.
   fresh->GlobalSongData().mBeatsPerMin = song->GlobalSongData().mBeatsPerMin.Value();
   AddInstrumentWithSamples(*fresh, u"Empty", {});
   TakeStatusMessages();
