@@ -404,13 +404,7 @@ TEST_F(InstrumentFilesTest, SampleMembersAreFoundByTheNumberInTheirNameAndBadOne
   EXPECT_EQ(samples.At(1)->FrameCount(), 64);
   EXPECT_EQ(samples.At(1)->SampleRate(), 22050);
   EXPECT_EQ(samples.At(2)->FrameCount(), 64);
-  std::vector<std::string> errors;
-  for (const TRecordedStatus& status : TakeStatusMessages()) {
-    if (status.mSeverity == 2) {
-      errors.push_back(status.mText);
-    }
-  }
-  EXPECT_EQ(errors, (std::vector<std::string>{
+  EXPECT_EQ(TakeErrorStatusTexts(), (std::vector<std::string>{
                         "Loading of sample 'SampleData/Foo.wav' failed with the error:\n\n"
                         "Invalid sample reference. Sample index is out of bounds!.",
                         "Loading of sample 'SampleData/Sample5 (beyond).wav' failed with the error:\n\n"
