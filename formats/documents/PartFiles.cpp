@@ -14,7 +14,9 @@
 #include "formats/documents/FileKind.h"
 #include "formats/documents/LoadedPresets.h"
 #include "formats/zip/ZipArchive.h"
+#include "document/DocumentRoot.h"
 #include "model/devices/AudioPluginDevice.h"
+#include "model/devices/FilterDevicePreset.h"
 #include "model/devices/KorvaneDeviceChain.h"
 #include "model/hooks/BusyCursorHook.h"
 #include "model/hooks/EditorFrameHook.h"
@@ -160,14 +162,62 @@ void ApplyLoadedChainToChain(TKorvaneDeviceChain& loaded, TFilterDeviceContainer
   ShowMissingChainPlugins(target);
 }
 
-void ApplyLoadedChainToInstrument(TKorvaneDeviceChain& loaded, TKorvaneInstrument& instrument,
-                                  const TDirectory& folder, const TString& fileName) {
+// The selected sample effect chain of the instrument; a new one at the end, selected, when it
+// has none or none is selected.
+TFilterDeviceContainer& SelectedOrNewSampleDeviceChain(TKorvaneInstrument& instrument) {
   TInstrumentSampleGenerator& generator = instrument.SampleGenerator();
   if (!generator.GetSelectedDeviceChain()) {
     generator.InsertDeviceChain(generator.DeviceChains().Count());
     generator.mSelectedDeviceChainIndex = generator.DeviceChains().Count() - 1;
   }
-  ApplyLoadedChainToChain(loaded, *generator.GetSelectedDeviceChain(), folder, fileName);
+  return *generator.GetSelectedDeviceChain();
+}
+
+void ApplyLoadedChainToInstrument(TKorvaneDeviceChain& loaded, TKorvaneInstrument& instrument,
+                                  const TDirectory& folder, const TString& fileName) {
+  ApplyLoadedChainToChain(loaded, SelectedOrNewSampleDeviceChain(instrument), folder, fileName);
+}
+
+bool LoadEffectPresetFile(const TDirectory& folder, const TString& fileName) {
+  if (!ConfirmDocumentFileForLoading(folder, fileName)) {
+    return false;
+  }
+  const TString path = JoinedDocumentPath(folder, fileName);
+  try {
+    const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
+    preset->LoadFromXmlFile(path);
+    TPtr<TFilterDevice> device(preset->Device());
+    if (!device) {
+      throw TReadableException(FormatWithString(TString(u"Failed to load the file '%s'."), path));
+    }
+    TKorvaneInstrument* instrument = CurrentSelectedInstrument();
+    if (!instrument) {
+      throw TReadableException(TString(u"No instrument selected."));
+    }
+    TFilterDeviceContainer& chain = SelectedOrNewSampleDeviceChain(*instrument);
+    if (!chain.AcceptsDevice(device.Get())) {
+      throw TReadableException(FormatWithString(
+          TString(u"The selected DSP chain does not accept a device of type: '%s'"), device->DeviceName()));
+    }
+    preset->DeviceSlot().SetNode(nullptr);
+    if (dynamic_cast<TAudioPluginDevice*>(device.Get())) {
+      // A hosted plug-in starts from a copy of its own.
+      device = TPtr<TFilterDevice>(static_cast<TFilterDevice*>(device->Clone().Get()));
+      if (!device) {
+        throw TReadableException(FormatWithString(TString(u"Failed to load the file '%s'."), path));
+      }
+    }
+    RememberLoadedPreset(*device, folder, fileName);
+    if (TDocumentRoot* root = chain.GetDocumentRoot()) {
+      root->SetManeuverName(TString(u"Insert Device"), 0.0f);
+    }
+    chain.InsertDevice(device.Get(), chain.DeviceCount(), true);
+    chain.SelectDevice(device.Get());
+  } catch (const TReadableException& exception) {
+    ShowDocumentFileFailure(u"Loading failed with the error:\n%s.", exception.Message(), path);
+    return false;
+  }
+  return true;
 }
 
 bool LoadDeviceChainFile(const TDirectory& folder, const TString& fileName) {

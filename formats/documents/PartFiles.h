@@ -36,6 +36,10 @@ bool SavePhraseFile(const TDirectory& folder, const TString& fileName);
 bool LoadDeviceChainFile(const TDirectory& folder, const TString& fileName);
 bool LoadModulationSetFile(const TDirectory& folder, const TString& fileName);
 bool LoadPhraseFile(const TDirectory& folder, const TString& fileName);
+// The preset's device, when the selected sample effect chain (made when there is none) accepts
+// it, is appended to that chain, selected and named after the file; otherwise the load fails
+// and nothing is inserted.
+bool LoadEffectPresetFile(const TDirectory& folder, const TString& fileName);
 
 // The apply steps, also used by the readers of old chain files: the loaded chain without MIDI
 // mappings replaces or extends the target's devices; plug-ins that did not open are named in

@@ -2,6 +2,7 @@
 #include "base/files/Path.h"
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/PartFiles.h"
+#include "model/devices/FilterDevicePreset.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/SampleModulationSet.h"
@@ -9,11 +10,20 @@
 
 namespace {
 
+// A plain device of an effect preset file.
+class TPresetFileTestDevice : public TFilterDevice {
+public:
+  TPresetFileTestDevice() : TFilterDevice(TString(u"Gainer"), TString(u"Gainer"), TString(u"Gain")) { InitTypeName(); }
+  TString PresetTypeName() const override { return TString(u"DSP Device"); }
+};
+
 class PartFilesTest : public DocumentFilesTest {
 protected:
   void SetUp() override {
     DocumentFilesTest::SetUp();
     RegisterAllDocumentTranslators();
+    RegisterDocumentClass<TPresetFileTestDevice>(TString(u"TPresetFileTestDevice"));
+    RegisterDocumentClass<TFilterDevicePreset>(TString(u"TFilterDevicePreset"));
     mSong = NewSong();
     mInstrument = AddInstrumentWithSamples(*mSong, u"Parts", {});
   }
@@ -130,6 +140,29 @@ TEST_F(PartFilesTest, SavingWithNothingSelectedWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(UserPath("None.xkvo")));
   EXPECT_FALSE(std::filesystem::exists(UserPath("None.xkvz")));
   EXPECT_FALSE(std::filesystem::exists(UserPath("None.xkvt")));
+}
+
+TEST_F(PartFilesTest, AnEffectPresetIsInsertedAtTheEndSelectedAndRemembered) {
+  const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
+  preset->DeviceSlot().SetNode(TPtr<TPresetFileTestDevice>(new TPresetFileTestDevice()).Get());
+  preset->SaveToXmlFile(TString(UserPath("Warm.xkdp").c_str()), 0);
+  ASSERT_TRUE(LoadEffectPresetFile(UserFolder(), TString(u"Warm.xkdp")));
+  TFilterDeviceContainer* chain = mInstrument->SampleGenerator().GetSelectedDeviceChain();
+  ASSERT_TRUE(chain);
+  ASSERT_EQ(chain->DeviceCount(), 1);
+  TFilterDevice* device = chain->GetDevice(0);
+  EXPECT_EQ(Utf8(device->DeviceName()), "Gainer");
+  EXPECT_EQ(Utf8(device->GetSelectedPresetName()), RememberedName(*device, u"Warm.xkdp"));
+  ASSERT_TRUE(LoadEffectPresetFile(UserFolder(), TString(u"Warm.xkdp")));
+  EXPECT_EQ(chain->DeviceCount(), 2);
+
+  // A preset without a device fails like an unreadable file and inserts nothing.
+  std::ofstream(UserPath("Empty.xkdp")) << "<FilterDevicePreset doc_version=\"14\"/>";
+  TakeStatusMessages();
+  EXPECT_FALSE(LoadEffectPresetFile(UserFolder(), TString(u"Empty.xkdp")));
+  EXPECT_EQ(chain->DeviceCount(), 2);
+  EXPECT_EQ(TakeErrorStatusTexts(), std::vector<std::string>{"Loading failed with the error:\nFailed to load the file '" +
+                                                             UserPath("Empty.xkdp") + "'.."});
 }
 
 }  // namespace
