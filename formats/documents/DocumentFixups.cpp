@@ -1,5 +1,8 @@
 #include "formats/documents/DocumentFixups.h"
 
+#include "base/text/NumberFormatting.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/PatternLine.h"
 #include "model/phrase/InstrumentPhrase.h"
@@ -84,6 +87,18 @@ void FixUpInstrumentV8b(TDocumentNode& node) {
     instrument->mActiveGeneratorTab.SetEnumValue(TKorvaneInstrument::kActiveGeneratorExtMidi);
   } else if (instrument->SampleGenerator().HasSampleData()) {
     instrument->mActiveGeneratorTab.SetEnumValue(TKorvaneInstrument::kActiveGeneratorSamples);
+  }
+}
+
+void FixUpInstrumentV19(TDocumentNode& node) {
+  if (TKorvaneInstrument* instrument = FixupInstrumentOf(node)) {
+    for (int i = 0; i < TInstrumentGlobalProperties::kMacroCount; ++i) {
+      if (TInstrumentMacroParameter* macro = instrument->GlobalProperties().GetMacro(i)) {
+        TString name(u"Macro ");
+        name += IntToString(i + 1);
+        macro->DisplayName() = name;
+      }
+    }
   }
 }
 

@@ -249,7 +249,9 @@ void BuildKorvaneInstrumentStepsFrom14(TDocumentTranslator& t) {
   t.AddNode(TString(u"//SampleGenerator/ModulationSets/ModulationSet"), TString(u"Name"), TString(u"Set 01"));
   t.CommitStep();
 
-  AddEmptyTranslatorSteps(t, 1);  // 19
+  t.AddTranslatorStep();  // 19
+  t.AddPostLoadFixup(&FixUpInstrumentV19);
+  t.CommitStep();
 
   t.AddTranslatorStep();  // 20
   t.AddPostLoadFixup(&FixUpInstrumentV20);

@@ -1,3 +1,5 @@
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentMacroParameter.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
@@ -198,6 +200,15 @@ TEST_F(InstrumentUpgradeStepsTest, FixupsRunAfterLoadingOnlyForDocumentsOlderTha
     EXPECT_EQ(instrument->GetActiveGeneratorTab(), version <= 20 ? TKorvaneInstrument::kActiveGeneratorSamples
                                                                  : TKorvaneInstrument::kActiveGeneratorPlugin)
         << version;
+  }
+  // Step 19: the macros' names.
+  const std::string named = "<GlobalProperties><Macro0><Name>Lead</Name></Macro0><Macro7><Name>Wah</Name></Macro7>"
+                            "</GlobalProperties>";
+  for (const int version : {18, 19, 20}) {
+    const TPtr<TKorvaneInstrument> instrument = LoadedInstrument(version, named);
+    TInstrumentGlobalProperties& properties = instrument->GlobalProperties();
+    EXPECT_EQ(Utf8(properties.GetMacro(0)->GetShownName()), version <= 19 ? "Macro 1" : "Lead") << version;
+    EXPECT_EQ(Utf8(properties.GetMacro(7)->GetShownName()), version <= 19 ? "Macro 8" : "Wah") << version;
   }
   // Steps 27 and 28: used phrase columns shown, loops ending with the phrase.
   const std::string phrase =
