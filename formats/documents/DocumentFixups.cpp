@@ -4,6 +4,7 @@
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/LegacyLinkIndices.h"
 #include "model/pattern/PatternLine.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
@@ -107,6 +108,12 @@ void FixUpInstrumentV20(TDocumentNode& node) {
   if (instrument && !instrument->PluginGenerator().GetEffectivePluginDevice() &&
       !instrument->MidiGenerator().HasOutputDevice()) {
     instrument->mActiveGeneratorTab.SetEnumValue(TKorvaneInstrument::kActiveGeneratorSamples);
+  }
+}
+
+void FixUpInstrumentV22(TDocumentNode& node) {
+  if (TKorvaneInstrument* instrument = FixupInstrumentOf(node)) {
+    ShiftLegacyInstrumentLinkIndices(*instrument);
   }
 }
 

@@ -268,6 +268,7 @@ void BuildKorvaneInstrumentStepsFrom14(TDocumentTranslator& t) {
   t.RenameNode(TString(u"//Devices/Device/IsActiveParameter/IsActive"), TString(u"Value"));
   t.RenameNode(TString(u"//Devices/Device/IsActiveParameter"), TString(u"IsActive"));
   t.ConvertNodeValue(TString(u"//Devices/*/IsActive/Value"), &BoolTextToParameterValue);
+  t.AddPostLoadFixup(&FixUpInstrumentV22);
   t.CommitStep();
 
   t.AddTranslatorStep();  // 23

@@ -1,5 +1,6 @@
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMacroParameter.h"
+#include "model/instrument/InstrumentParameterMapping.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
@@ -209,6 +210,16 @@ TEST_F(InstrumentUpgradeStepsTest, FixupsRunAfterLoadingOnlyForDocumentsOlderTha
     TInstrumentGlobalProperties& properties = instrument->GlobalProperties();
     EXPECT_EQ(Utf8(properties.GetMacro(0)->GetShownName()), version <= 19 ? "Macro 1" : "Lead") << version;
     EXPECT_EQ(Utf8(properties.GetMacro(7)->GetShownName()), version <= 19 ? "Macro 8" : "Wah") << version;
+  }
+  // Step 22: the macros' stored parameter indices move up by one.
+  const std::string mapped = "<GlobalProperties><Macro2><Mappings><Mapping><DestChainType>SampleDSP</DestChainType>"
+                             "<DestChainIndex>0</DestChainIndex><DestDeviceIndex>1</DestDeviceIndex>"
+                             "<DestParameterIndex>4</DestParameterIndex></Mapping></Mappings></Macro2></GlobalProperties>";
+  for (const int version : {21, 22, 23}) {
+    const TPtr<TKorvaneInstrument> instrument = LoadedInstrument(version, mapped);
+    const std::vector<TInstrumentParameterMapping*> mappings = instrument->GlobalProperties().GetMacro(2)->GetMappings();
+    ASSERT_EQ(mappings.size(), 1u) << version;
+    EXPECT_EQ(mappings[0]->mDestParameterIndex.Value(), version <= 22 ? 5 : 4) << version;
   }
   // Steps 27 and 28: used phrase columns shown, loops ending with the phrase.
   const std::string phrase =
