@@ -23,6 +23,21 @@ void AddEqBandRulesFor(TDocumentTranslator& t, const TString& device, int bands)
   }
 }
 
+// The modulation device kinds that the oldest files wrote as "Device" elements, in rule order.
+constexpr const char16_t* kModulationDeviceKinds[] = {
+    u"SampleAhdsrModulationDevice",         u"SampleAutoAmpModulationDevice",
+    u"SampleCompatibilityModulationDevice", u"SampleEnvelopeModulationDevice",
+    u"SampleFaderModulationDevice",         u"SampleKeyTrackingModulationDevice",
+    u"SampleLfoModulationDevice",           u"SampleOperandModulationDevice",
+    u"SampleVelocityTrackingModulationDevice",
+};
+
+// The mixer device's parameters and the set's old elements moved into them, in rule order.
+constexpr const char16_t* kMixerParameters[][2] = {
+    {u"Volume", u"VolumeInputValue"}, {u"Panning", u"PanningInputValue"},     {u"Pitch", u"PitchInputValue"},
+    {u"Cutoff", u"CutoffInputValue"}, {u"Resonance", u"ResonanceInputValue"}, {u"Drive", u"FilterDrive"},
+};
+
 }  // namespace
 
 void AddEmptyTranslatorSteps(TDocumentTranslator& translator, int count) {
@@ -65,4 +80,47 @@ void AddLfoAdjustedEnvelopeRules(TDocumentTranslator& t, const TString& lfo) {
 void AddEnvelopePlayModeRules(TDocumentTranslator& t, const TString& playMode) {
   t.ChangeNodeValue(UpgradePathWith(playMode, u"[.='Linear']"), TString(u"Lines"));
   t.ChangeNodeValue(UpgradePathWith(playMode, u"[.='Curve']"), TString(u"Curves"));
+}
+
+void AddModulationDeviceKindRules(TDocumentTranslator& t, const TString& devices) {
+  for (const char16_t* kind : kModulationDeviceKinds) {
+    TString path = UpgradePathWith(devices, u"[contains(@type, '");
+    path += kind;
+    path += u"')]";
+    t.RenameNode(path, TString(kind));
+  }
+}
+
+void AddFilterBankVersionRules(TDocumentTranslator& t, const TString& set) {
+  t.ConvertNodeValue(UpgradePathWith(set, u"/UseOldFilters"), &UseOldFiltersToFilterBankVersion);
+  t.RenameNode(UpgradePathWith(set, u"/UseOldFilters"), TString(u"FilterBankVersion"));
+  t.AddNode(set, TString(u"FilterDrive"), TString(u"0.0"));
+}
+
+void AddModulationMixerRules(TDocumentTranslator& t, const TString& set) {
+  const TString mixer = UpgradePathWith(set, u"/TEMP/SampleMixerModulationDevice");
+  t.AddNode(set, TString(u"TEMP"), TString());
+  t.AddNode(UpgradePathWith(set, u"/TEMP"), TString(u"SampleMixerModulationDevice"), TString());
+  t.AddAttribute(mixer, TString(u"type"), TString(u"SampleMixerModulationDevice"));
+  for (const auto& [parameter, oldElement] : kMixerParameters) {
+    t.AddNode(mixer, TString(parameter), TString());
+    TString target(u"TEMP/SampleMixerModulationDevice/");
+    target += parameter;
+    t.MoveNodeForEach(set, TString(oldElement), target);
+    TString moved = UpgradePathWith(mixer, u"/");
+    moved += parameter;
+    moved += u"/";
+    moved += oldElement;
+    t.RenameNode(moved, TString(u"Value"));
+  }
+  t.MoveNodeForEach(set, TString(u"PitchModulationRange"), TString(u"TEMP/SampleMixerModulationDevice"));
+  t.MoveNodeForEach(set, TString(u"Devices/*"), TString(u"TEMP"));
+  t.RemoveNode(UpgradePathWith(set, u"/Devices"));
+  t.RenameNode(UpgradePathWith(set, u"/TEMP"), TString(u"Devices"));
+}
+
+void AddModulationPlayModeRules(TDocumentTranslator& t, const TString& devices) {
+  AddEnvelopePlayModeRules(t, UpgradePathWith(devices, u"//SampleCompatibilityModulationDevice/EnvelopeNodes/PlayMode"));
+  AddEnvelopePlayModeRules(t, UpgradePathWith(devices, u"//SampleEnvelopeModulationDevice/Nodes/PlayMode"));
+  AddEnvelopePlayModeRules(t, UpgradePathWith(devices, u"/SampleStepperModulationDevice/Nodes/PlayMode"));
 }

@@ -27,3 +27,19 @@ void AddLfoAdjustedEnvelopeRules(TDocumentTranslator& translator, const TString&
 
 // The envelope play modes at the path: "Linear" becomes "Lines", "Curve" "Curves".
 void AddEnvelopePlayModeRules(TDocumentTranslator& translator, const TString& playMode);
+
+// The oldest modulation device elements "Device" under the path (".../Devices/Device") are
+// named after the nine kinds their "type" names.
+void AddModulationDeviceKindRules(TDocumentTranslator& translator, const TString& devices);
+
+// "UseOldFilters" of the modulation sets at the path becomes "FilterBankVersion" ("1" for the
+// old filters, "2" for the new), and the sets get "FilterDrive" "0.0".
+void AddFilterBankVersionRules(TDocumentTranslator& translator, const TString& set);
+
+// The mixing inputs of the modulation sets at the path move into a new mixer device placed at
+// the head of their device list; the old devices follow in their order.
+void AddModulationMixerRules(TDocumentTranslator& translator, const TString& set);
+
+// The envelope play modes of the compatibility, envelope and stepper devices in the device
+// lists at the path (".../Devices").
+void AddModulationPlayModeRules(TDocumentTranslator& translator, const TString& devices);

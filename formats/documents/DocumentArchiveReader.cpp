@@ -102,7 +102,9 @@ TString ExtractDocumentMember(TZipArchive& archive, const TDirectory& folder, co
   TString copyPath = temporary.Path();
   copyPath += memberName;
   TFile(copyPath).Delete();
-  ShowStatusMessage(FormatWithString(TString(texts.mLoadingProgress), fileName), 0);
+  if (texts.mLoadingProgress) {
+    ShowStatusMessage(FormatWithString(TString(texts.mLoadingProgress), fileName), 0);
+  }
   // The stored name may differ in letter case: the copy is renamed to the name asked for.
   bool extracted = archive.ExtractEntry(member, temporary.Path(), false);
   TString storedCopy = temporary.Path();

@@ -28,7 +28,7 @@ struct TDocumentMemberTexts {
   // "%s" is the archive's path.
   const char16_t* mOpenFailure;
   const char16_t* mMissingMember;
-  // "%s" is the file name; shown once an old copy is gone, before extracting.
+  // "%s" is the file name; shown once an old copy is gone, before extracting (null: nothing).
   const char16_t* mLoadingProgress;
 };
 

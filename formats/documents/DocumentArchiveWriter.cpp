@@ -90,6 +90,9 @@ bool SaveDocumentArchive(TDocumentNode& document, const TDirectory& folder, cons
     writePath += u".tmp";
   }
   const TBusyCursor busy;
+  if (archive.mOnSaveBegun) {
+    archive.mOnSaveBegun();
+  }
   TZipArchive zip(writePath);
   try {
     ShowStatusMessage(FormatWithString(TString(texts.mDocumentProgress), finalPath), 0);

@@ -18,6 +18,7 @@
 #include "base/text/String.h"
 #include "formats/documents/FileKind.h"
 
+#include <functional>
 #include <vector>
 
 class TDocumentNode;
@@ -48,6 +49,8 @@ struct TDocumentArchive {
   std::vector<TDocumentArchiveSample> mSamples;
   // Whether the saved file is validated afterwards.
   bool mValidateAfterSaving = true;
+  // Called once the save has begun (the folder accepted, the busy cursor shown); may be empty.
+  std::function<void()> mOnSaveBegun;
 };
 
 // True when the sample's data is saved as FLAC under the sample format preference "Flac": its

@@ -13,6 +13,12 @@ TString FinalDocumentPath(const TDirectory& folder, const TString& fileName, TFi
   return path;
 }
 
+TString JoinedDocumentPath(const TDirectory& folder, const TString& name) {
+  TString path = folder.Path();
+  path += name;
+  return path;
+}
+
 bool CanSaveIntoDirectory(const TDirectory& folder) {
   if (!folder.IsSameOrSubDirectoryOf(ModuleDirectory())) {
     return true;

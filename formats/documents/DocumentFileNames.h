@@ -13,6 +13,9 @@
 // instrument saved as "Lead" or "Lead.xkvi" goes to "Lead.xkvi".
 TString FinalDocumentPath(const TDirectory& folder, const TString& fileName, TFileKind kind);
 
+// The folder's path followed by the name.
+TString JoinedDocumentPath(const TDirectory& folder, const TString& name);
+
 // False, with an error status message naming the folder, when the folder is the program's
 // module folder or lies below it: installing a new version overwrites that folder.
 bool CanSaveIntoDirectory(const TDirectory& folder);

@@ -1,6 +1,10 @@
 #include "formats/documents/DocumentFixups.h"
 
+#include "base/text/NumberFormatting.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/LegacyLinkIndices.h"
 #include "model/pattern/PatternLine.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
@@ -87,11 +91,29 @@ void FixUpInstrumentV8b(TDocumentNode& node) {
   }
 }
 
+void FixUpInstrumentV19(TDocumentNode& node) {
+  if (TKorvaneInstrument* instrument = FixupInstrumentOf(node)) {
+    for (int i = 0; i < TInstrumentGlobalProperties::kMacroCount; ++i) {
+      if (TInstrumentMacroParameter* macro = instrument->GlobalProperties().GetMacro(i)) {
+        TString name(u"Macro ");
+        name += IntToString(i + 1);
+        macro->DisplayName() = name;
+      }
+    }
+  }
+}
+
 void FixUpInstrumentV20(TDocumentNode& node) {
   TKorvaneInstrument* instrument = FixupInstrumentOf(node);
   if (instrument && !instrument->PluginGenerator().GetEffectivePluginDevice() &&
       !instrument->MidiGenerator().HasOutputDevice()) {
     instrument->mActiveGeneratorTab.SetEnumValue(TKorvaneInstrument::kActiveGeneratorSamples);
+  }
+}
+
+void FixUpInstrumentV22(TDocumentNode& node) {
+  if (TKorvaneInstrument* instrument = FixupInstrumentOf(node)) {
+    ShiftLegacyInstrumentLinkIndices(*instrument);
   }
 }
 

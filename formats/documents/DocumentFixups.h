@@ -31,6 +31,11 @@ int MapSendParameterIndex(int index);
 // The generator page follows what the instrument plays: the plug-in, else the MIDI output,
 // else the samples when they hold data; otherwise it stays.
 void FixUpInstrumentV8b(TDocumentNode& node);
+// The eight macros are named "Macro 1" to "Macro 8".
+void FixUpInstrumentV19(TDocumentNode& node);
+// Stored parameter indices of the instrument's links move up by one
+// (ShiftLegacyInstrumentLinkIndices).
+void FixUpInstrumentV22(TDocumentNode& node);
 // Without a plug-in and a MIDI output the page is the samples'.
 void FixUpInstrumentV20(TDocumentNode& node);
 // The volume, panning and delay columns of every phrase become visible where a line uses them.

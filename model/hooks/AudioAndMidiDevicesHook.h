@@ -56,6 +56,11 @@ public:
   virtual void SetAudioPlayer(TAudioPlayer* player) {}
 
   // ---- MIDI
+  // The MIDI input and output layer: whether it is open, open it, close it (a song load closes
+  // it while the old song goes and opens it again afterwards).
+  virtual bool IsMidiLayerOpen() const { return false; }
+  virtual void OpenMidiLayer() {}
+  virtual void CloseMidiLayer() {}
   // Returns once no MIDI input callback is in progress (audio thread, block start).
   virtual void SyncWithMidiInputThread() {}
   // The index of the MIDI output device with that name; -1 when there is none.

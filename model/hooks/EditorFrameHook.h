@@ -8,6 +8,7 @@
 //
 // Registration and every call happen on the thread that loads and saves documents.
 
+#include "base/files/Directory.h"
 #include "model/ModelGlobalStorageSlots.h"
 #include "model/hooks/HookSlots.h"
 
@@ -22,6 +23,18 @@ public:
     kSampleExportFlac = 2,
   };
 
+  // The song views' automatic backup and play preferences.
+  struct TBackupPreferences {
+    bool mAutosaveBackups = false;
+    bool mSaveBackupsWhilePlaying = true;
+    // Minutes between backups.
+    int mAutosaveBackupInterval = 10;
+    int mAutosaveKeepNoOfBackups = 2;
+    // Used when it exists.
+    TDirectory mAutoBackupPath;
+    bool mAutoPlaySongsAfterLoading = false;
+  };
+
   virtual ~TEditorFrameHook() = default;
 
   virtual bool ValidateDocumentsOnLoad() const = 0;
@@ -29,6 +42,18 @@ public:
   virtual TSampleExportMode SampleExportMode() const = 0;
   // Opens the instrument comments dialog for the song, unless one is open already.
   virtual void ShowInstrumentComments(TKorvaneSong& song) = 0;
+
+  // ---- songs (a frame without them takes no backups and shows no song)
+  virtual TBackupPreferences BackupPreferences() const { return {}; }
+  // The application object exists and has finished its start-up.
+  virtual bool HasFinishedStartUp() const { return false; }
+  // Makes the song the application's current document.
+  virtual void SetCurrentDocument(TKorvaneSong& song) {}
+  // Closes the dialogs that belong to the current song (its comments, the instrument comments,
+  // the macro mapping dialogs).
+  virtual void CloseSongDialogs() {}
+  // Opens the song comments dialog for the song, unless one is open already.
+  virtual void ShowSongComments(TKorvaneSong& song) {}
 };
 
 // Through the current instance's hook, or the defaults without one.

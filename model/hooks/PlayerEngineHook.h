@@ -53,4 +53,12 @@ public:
   virtual bool GetSequenceLoopRange(int& first, int& last) const = 0;
   // Posts a request to bring the engine's automation state up to date to the Audio role.
   virtual void RequestAutomationStateUpdate() = 0;
+  // ---- what loading songs and taking backups ask (an engine without them plays on)
+  // Stops or starts playback (posted to the Audio role).
+  virtual void StopPlayback() {}
+  virtual void StartPlayback() {}
+  // The engine is in a state in which no backup may be taken (rendering, exporting).
+  virtual bool BlocksBackups() const { return false; }
+  // The engine reads the MIDI devices again after the MIDI layer was reopened.
+  virtual void RereadMidiDevices() {}
 };

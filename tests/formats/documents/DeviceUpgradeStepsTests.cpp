@@ -1,55 +1,10 @@
-#include "base/core/ReadableException.h"
-#include "base/text/Placeholders.h"
-#include "document/DocumentTypeRegistry.h"
-#include "document/xml/DocumentTranslator.h"
-#include "document/xml/XmlFileInfo.h"
-#include "document/xml/XmlLibrary.h"
-#include "formats/documents/DocumentTranslators.h"
 #include "model/devices/FilterDevicePreset.h"
 #include "model/devices/KorvaneDeviceChain.h"
-#include "tests/base/GoldenFiles.h"
-#include "tests/formats/documents/DocumentFilesTestSupport.h"
-
-#include <libxml/tree.h>
+#include "tests/formats/documents/UpgradeStepsTestSupport.h"
 
 namespace {
 
-using TUpgradeXmlPtr = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
-
-class DeviceUpgradeStepsTest : public DocumentFilesTest {
-protected:
-  void SetUp() override {
-    DocumentFilesTest::SetUp();
-    RegisterAllDocumentTranslators();
-  }
-
-  static std::string UpgradeFixturePath(const std::string& name) {
-    return std::string(LUMBO_TEST_DATA_DIR) + "/documents/upgrades/" + name;
-  }
-
-  // Runs, as loading does, the steps of the translator registered under the document's root
-  // name from the document's version on, and writes the result into the test folder; its path.
-  std::string UpgradedText(const std::string& text, const std::string& outputName) {
-    const TXmlScope scope;
-    const TUpgradeXmlPtr document(ParseXmlMemory(text.data(), text.size(), "fixture"), &xmlFreeDoc);
-    EXPECT_TRUE(document);
-    const xmlNode* root = xmlDocGetRootElement(document.get());
-    const TPtr<TDocumentTranslator> translator =
-        FindDocumentTranslator(TString(reinterpret_cast<const char*>(root->name)));
-    EXPECT_TRUE(translator);
-    translator->ApplyStepsFrom(document.get(), ReadDocumentVersion(root));
-    const std::string path = UserPath(outputName);
-    std::ofstream(path, std::ios::binary) << DumpXmlDocument(document.get(), true);
-    return path;
-  }
-  std::string UpgradedFixture(const std::string& fixture) {
-    const std::string path = UpgradedText(DocumentFileBytes(UpgradeFixturePath(fixture)), fixture);
-    ExpectMatchesGoldenFile("documents/upgrades/" + fixture.substr(0, fixture.size() - 4) + ".upgraded.xml",
-                            DocumentFileBytes(path));
-    return path;
-  }
-  static std::string Value(const std::string& path, const std::string& xpath) { return XmllintValue(path, xpath); }
-};
+class DeviceUpgradeStepsTest : public UpgradeStepsTest {};
 
 TEST_F(DeviceUpgradeStepsTest, EveryRegisteredKindReportsItsVersion) {
   EXPECT_EQ(CurrentDocumentVersion(TString(u"FilterDeviceContainer")), 22);
@@ -115,17 +70,10 @@ TEST_F(DeviceUpgradeStepsTest, ALaterChainRunsOnlyTheStepsAfterItsVersion) {
 }
 
 TEST_F(DeviceUpgradeStepsTest, ACurrentDocumentRunsNoRule) {
-  for (const std::string& text : {
-           std::string("<KorvaneDeviceChain doc_version=\"22\"><Devices><Device type=\"x\"><IsActive>true</IsActive>"
-                       "</Device></Devices></KorvaneDeviceChain>"),
-           std::string("<FilterDevicePreset doc_version=\"14\"><DeviceSlot type=\"LfoDevice\"/></FilterDevicePreset>"),
-           std::string("<SampleModulationSet doc_version=\"5\"><UseOldFilters>true</UseOldFilters>"
-                       "</SampleModulationSet>"),
-       }) {
-    const TXmlScope scope;
-    const TUpgradeXmlPtr original(ParseXmlMemory(text.data(), text.size(), "original"), &xmlFreeDoc);
-    EXPECT_EQ(DocumentFileBytes(UpgradedText(text, "current.xml")), DumpXmlDocument(original.get(), true));
-  }
+  ExpectNoRuleRuns("<KorvaneDeviceChain doc_version=\"22\"><Devices><Device type=\"x\"><IsActive>true</IsActive>"
+                   "</Device></Devices></KorvaneDeviceChain>");
+  ExpectNoRuleRuns("<FilterDevicePreset doc_version=\"14\"><DeviceSlot type=\"LfoDevice\"/></FilterDevicePreset>");
+  ExpectNoRuleRuns("<SampleModulationSet doc_version=\"5\"><UseOldFilters>true</UseOldFilters></SampleModulationSet>");
 }
 
 TEST_F(DeviceUpgradeStepsTest, AnOldEmptyChainLoadsIntoTheChainClass) {
@@ -171,16 +119,8 @@ TEST_F(DeviceUpgradeStepsTest, PresetsRepeatTheChainStepsForTheirDevice) {
 }
 
 TEST_F(DeviceUpgradeStepsTest, ANewerPresetIsRefused) {
-  const std::string path = UserPath("Newer.xkdp");
-  std::ofstream(path) << "<FilterDevicePreset doc_version=\"15\"><DeviceSlot type=\"LfoDevice\"/></FilterDevicePreset>";
   const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
-  try {
-    preset->LoadFromXmlFile(TString(path.c_str()));
-    ADD_FAILURE();
-  } catch (const TReadableException& exception) {
-    EXPECT_EQ(Utf8(exception.Message()), "'" + path + "' was saved with an incompatible, more recent version of " +
-                                             Utf8(ExpandProductPlaceholders(TString(u"$MProductString"))) + ".");
-  }
+  ExpectRefusedAsNewer(*preset, "<FilterDevicePreset doc_version=\"15\"><DeviceSlot type=\"LfoDevice\"/></FilterDevicePreset>");
 }
 
 TEST_F(DeviceUpgradeStepsTest, AnOldModulationSetGetsItsMixerDeviceFirst) {

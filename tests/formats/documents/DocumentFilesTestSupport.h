@@ -130,7 +130,17 @@ public:
   bool ValidateDocumentsOnSave() const override { return mValidateOnSave; }
   TSampleExportMode SampleExportMode() const override { return mExportMode; }
   void ShowInstrumentComments(TKorvaneSong& song) override { ++mCommentDialogs; }
+  TBackupPreferences BackupPreferences() const override { return mBackupPreferences; }
+  bool HasFinishedStartUp() const override { return mStarted; }
+  void SetCurrentDocument(TKorvaneSong& song) override { mCurrentDocument = TPtr<TKorvaneSong>(&song); }
+  void CloseSongDialogs() override { ++mClosedSongDialogs; }
+  void ShowSongComments(TKorvaneSong& song) override { ++mSongCommentDialogs; }
 
+  TBackupPreferences mBackupPreferences;
+  bool mStarted = true;
+  TPtr<TKorvaneSong> mCurrentDocument;
+  int mClosedSongDialogs = 0;
+  int mSongCommentDialogs = 0;
   bool mValidateOnLoad = false;
   bool mValidateOnSave = true;
   TSampleExportMode mExportMode = kSampleExportFlac;
@@ -208,6 +218,17 @@ protected:
     }
     song.SetSelectedInstrumentIndex(song.Instruments().Count() - 1);
     return instrument;
+  }
+
+  // The texts of the error status messages shown so far; all messages are forgotten.
+  std::vector<std::string> TakeErrorStatusTexts() {
+    std::vector<std::string> errors;
+    for (const TRecordedStatus& status : TakeStatusMessages()) {
+      if (status.mSeverity == 2) {
+        errors.push_back(status.mText);
+      }
+    }
+    return errors;
   }
 
   // An archive of the entries {name, bytes}, deflated, as another program writes one.

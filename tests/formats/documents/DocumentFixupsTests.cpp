@@ -120,7 +120,7 @@ TEST_F(DocumentFixupsTest, AFixupGivenANodeOfAnotherKindChangesNothing) {
   phrase->mNumberOfLines = 40;
   const TPtr<TKorvaneDeviceChain> chain(new TKorvaneDeviceChain());
   const std::vector<std::pair<const char*, void (*)(TDocumentNode&)>> fixups = {
-      {"V8b", &FixUpInstrumentV8b}, {"V20", &FixUpInstrumentV20}, {"V27", &FixUpInstrumentV27},
+      {"V8b", &FixUpInstrumentV8b}, {"V19", &FixUpInstrumentV19}, {"V20", &FixUpInstrumentV20}, {"V22", &FixUpInstrumentV22}, {"V27", &FixUpInstrumentV27},
       {"V28", &FixUpInstrumentV28}, {"phrase V1", &FixUpPhraseV1},
   };
   const std::string songBefore = SavedText(*song, 0);

@@ -202,7 +202,7 @@ TEST_F(InstrumentFilesTest, AFailedAddLeavesTheOldFileByteEqual) {
 TEST_F(InstrumentFilesTest, ASavedInstrumentLoadsBackWithItsSamplesInTheirPositions) {
   const TPtr<TKorvaneSong> song = NewSong();
   TKorvaneInstrument* saved = AddInstrumentWithSamples(*song, u"Kit", {300, 0, 0, 500});
-  // New data makes a sample a master again, so the slice flag comes after it.
+  // Data given to a sample that then becomes an alias: an alias owns none and none is written.
   FillSample(*saved->SampleGenerator().Samples().At(1), 50, 1, 16, 44100);
   saved->SampleGenerator().Samples().At(1)->mIsAlias = true;
   saved->GlobalProperties().mShowCommentsAfterLoading = true;
@@ -277,7 +277,7 @@ TEST_F(InstrumentFilesTest, TheStateRoadOnTheHostThreadKeepsTheInstrumentAndAsks
   saved->SampleGenerator().InsertDeviceChain(0);
   const std::string savedXml = InstrumentXml(*saved);
   const TPtr<TKorvaneSong> fresh = NewSong();
-  // Instruments write their song's tempo: both songs play at one.
+  // New songs draw their tempo, and an instrument is written with its song's tempo.
   fresh->GlobalSongData().mBeatsPerMin = song->GlobalSongData().mBeatsPerMin.Value();
   AddInstrumentWithSamples(*fresh, u"Empty", {});
   TakeStatusMessages();
@@ -405,13 +405,7 @@ TEST_F(InstrumentFilesTest, SampleMembersAreFoundByTheNumberInTheirNameAndBadOne
   EXPECT_EQ(samples.At(1)->FrameCount(), 64);
   EXPECT_EQ(samples.At(1)->SampleRate(), 22050);
   EXPECT_EQ(samples.At(2)->FrameCount(), 64);
-  std::vector<std::string> errors;
-  for (const TRecordedStatus& status : TakeStatusMessages()) {
-    if (status.mSeverity == 2) {
-      errors.push_back(status.mText);
-    }
-  }
-  EXPECT_EQ(errors, (std::vector<std::string>{
+  EXPECT_EQ(TakeErrorStatusTexts(), (std::vector<std::string>{
                         "Loading of sample 'SampleData/Foo.wav' failed with the error:\n\n"
                         "Invalid sample reference. Sample index is out of bounds!.",
                         "Loading of sample 'SampleData/Sample5 (beyond).wav' failed with the error:\n\n"

@@ -1,0 +1,322 @@
+#include "formats/documents/PartFiles.h"
+
+#include "base/core/ReadableException.h"
+#include "base/desktop/MessageBoxes.h"
+#include "base/desktop/StatusMessages.h"
+#include "base/files/File.h"
+#include "base/files/FileOperations.h"
+#include "base/text/Formatting.h"
+#include "document/xml/XmlDocument.h"
+#include "formats/documents/DocumentArchiveReader.h"
+#include "formats/documents/DocumentFileErrors.h"
+#include "formats/documents/DocumentFileNames.h"
+#include "formats/documents/DocumentValidation.h"
+#include "formats/documents/FileKind.h"
+#include "formats/documents/LoadedPresets.h"
+#include "formats/zip/ZipArchive.h"
+#include "document/DocumentRoot.h"
+#include "model/devices/AudioPluginDevice.h"
+#include "model/devices/FilterDevicePreset.h"
+#include "model/devices/KorvaneDeviceChain.h"
+#include "model/hooks/BusyCursorHook.h"
+#include "model/hooks/EditorFrameHook.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/phrase/InstrumentPhrase.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/phrase/SampleModulationSet.h"
+#include "model/song/KorvaneSong.h"
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> gReplaceExistingDevices{true};
+
+struct TPlainXmlTexts {
+  const char16_t* mProgress;
+  const char16_t* mSuccess;
+};
+
+const TPlainXmlTexts kChainFileTexts = {u"Saving DSP Chain '%s' ...", u"DSP Chain was successfully saved."};
+const TPlainXmlTexts kModulationSetFileTexts = {u"Saving Modulation Set '%s' ...",
+                                                u"Modulation Set was successfully saved."};
+const TPlainXmlTexts kPhraseFileTexts = {u"Saving Phrase '%s' ...", u"Phrase was successfully saved."};
+
+// The plain XML save: the document goes to a temporary file beside the final one, which
+// replaces the final file only once it is complete.
+bool SavePlainXmlDocument(TDocumentNode& document, const TDirectory& folder, const TString& fileName, TFileKind kind,
+                          const TPlainXmlTexts& texts) {
+  if (!CanSaveIntoDirectory(folder)) {
+    return false;
+  }
+  const TString finalPath = FinalDocumentPath(folder, fileName, kind);
+  TString writePath = finalPath;
+  writePath += u".tmp";
+  try {
+    ShowStatusMessage(FormatWithString(TString(texts.mProgress), finalPath), 0);
+    try {
+      document.SaveToXmlFile(writePath, 0);
+    } catch (const TReadableException&) {
+      TFile(writePath).Delete();
+      throw;
+    }
+    if (!MoveFileOrFolder(writePath, finalPath)) {
+      TFile(writePath).Delete();
+      throw TReadableException(FormatWithStrings2(TString(u"Failed to move '%s' to '%s'."), writePath, finalPath));
+    }
+    document.XmlBinding().FilePath() = finalPath;
+  } catch (const TReadableException& exception) {
+    ShowStatusMessage(FormatWithString(TString(u"Saving failed with the error:\n%s"), exception.Message()), 2);
+    return false;
+  }
+  if (ValidateDocumentsOnSave() && !ValidateDocumentFile(finalPath)) {
+    ShowStatusMessage(FormatWithString(TString(u"Failed to validate the document '%s'.\n\n"
+                                               u"It's recommended that you try saving the document again under "
+                                               u"a new name."),
+                                       finalPath),
+                      2);
+    return false;
+  }
+  ShowStatusMessage(ExpandProductPlaceholders(TString(texts.mSuccess)), 0);
+  return true;
+}
+
+TKorvaneInstrument* CurrentSelectedInstrument() {
+  TKorvaneSong* song = TKorvaneSong::Instance();
+  return song ? song->SelectedInstrument() : nullptr;
+}
+
+
+void ShowMissingChainPlugins(TFilterDeviceContainer& chain) {
+  TStringDeque missing;
+  for (int i = 0; i < chain.DeviceCount(); ++i) {
+    const TAudioPluginDevice* plugin = dynamic_cast<const TAudioPluginDevice*>(chain.GetDevice(i));
+    if (plugin && !plugin->HasPluginInstance()) {
+      missing.push_back(plugin->mPluginDisplayName.Value());
+    }
+  }
+  if (!missing.empty()) {
+    ShowInfoMessage(FormatWithString(TString(u"The following plugins failed to open or could not be found:\n\n%s"),
+                                     TString::Join(missing, TString(u", "))),
+                    TString(u"Missing plugins"));
+  }
+}
+
+}  // namespace
+
+bool ReplaceExistingDevicesOnChainLoad() { return gReplaceExistingDevices.load(std::memory_order_relaxed); }
+
+void SetReplaceExistingDevicesOnChainLoad(bool replace) {
+  gReplaceExistingDevices.store(replace, std::memory_order_relaxed);
+}
+
+bool SaveDeviceChainFile(TFilterDeviceContainer& chain, const TDirectory& folder, const TString& fileName) {
+  const TPtr<TKorvaneDeviceChain> copy(new TKorvaneDeviceChain());
+  copy->CopyDevicesFrom(&chain);
+  return SavePlainXmlDocument(*copy, folder, fileName, TFileHandlerHook::kFileKindEffectChain, kChainFileTexts);
+}
+
+bool SaveSelectedSampleDeviceChainFile(const TDirectory& folder, const TString& fileName) {
+  TKorvaneInstrument* instrument = CurrentSelectedInstrument();
+  TFilterDeviceContainer* chain = instrument ? instrument->SampleGenerator().GetSelectedDeviceChain() : nullptr;
+  if (!chain) {
+    ShowErrorMessage(TString(u"No sample device chain selected. Don't know what to save."),
+                     TString(u"DSP chain export failed"));
+    return false;
+  }
+  return SaveDeviceChainFile(*chain, folder, fileName);
+}
+
+bool SaveModulationSetFile(const TDirectory& folder, const TString& fileName) {
+  TKorvaneInstrument* instrument = CurrentSelectedInstrument();
+  TSampleModulationSet* set = instrument ? instrument->SampleGenerator().GetSelectedModulationSet() : nullptr;
+  if (!set) {
+    ShowErrorMessage(TString(u"No modulation set selected. Don't know what to save."),
+                     TString(u"Modulation set export failed"));
+    return false;
+  }
+  return SavePlainXmlDocument(*set, folder, fileName, TFileHandlerHook::kFileKindModulationSet,
+                              kModulationSetFileTexts);
+}
+
+bool SavePhraseFile(const TDirectory& folder, const TString& fileName) {
+  TKorvaneInstrument* instrument = CurrentSelectedInstrument();
+  TInstrumentPhrase* phrase = instrument ? instrument->PhraseGenerator().SelectedPhrase() : nullptr;
+  if (!phrase) {
+    ShowErrorMessage(TString(u"No phrase selected. Don't know what to save."), TString(u"Phrase export failed"));
+    return false;
+  }
+  return SavePlainXmlDocument(*phrase, folder, fileName, TFileHandlerHook::kFileKindPhrase, kPhraseFileTexts);
+}
+
+void ApplyLoadedChainToChain(TKorvaneDeviceChain& loaded, TFilterDeviceContainer& target, const TDirectory& folder,
+                             const TString& fileName) {
+  loaded.RemoveParameterMidiMappings();
+  if (ReplaceExistingDevicesOnChainLoad()) {
+    target.ReplaceDevicesWith(&loaded);
+    RememberLoadedPreset(target, folder, fileName);
+  } else {
+    target.AppendDevicesFrom(&loaded);
+  }
+  ShowMissingChainPlugins(target);
+}
+
+// The selected sample effect chain of the instrument; a new one at the end, selected, when it
+// has none or none is selected.
+TFilterDeviceContainer& SelectedOrNewSampleDeviceChain(TKorvaneInstrument& instrument) {
+  TInstrumentSampleGenerator& generator = instrument.SampleGenerator();
+  if (!generator.GetSelectedDeviceChain()) {
+    generator.InsertDeviceChain(generator.DeviceChains().Count());
+    generator.mSelectedDeviceChainIndex = generator.DeviceChains().Count() - 1;
+  }
+  return *generator.GetSelectedDeviceChain();
+}
+
+void ApplyLoadedChainToInstrument(TKorvaneDeviceChain& loaded, TKorvaneInstrument& instrument,
+                                  const TDirectory& folder, const TString& fileName) {
+  ApplyLoadedChainToChain(loaded, SelectedOrNewSampleDeviceChain(instrument), folder, fileName);
+}
+
+bool LoadEffectPresetFile(const TDirectory& folder, const TString& fileName) {
+  if (!ConfirmDocumentFileForLoading(folder, fileName)) {
+    return false;
+  }
+  const TString path = JoinedDocumentPath(folder, fileName);
+  try {
+    const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
+    preset->LoadFromXmlFile(path);
+    TPtr<TFilterDevice> device(preset->Device());
+    if (!device) {
+      throw TReadableException(FormatWithString(TString(u"Failed to load the file '%s'."), path));
+    }
+    TKorvaneInstrument* instrument = CurrentSelectedInstrument();
+    if (!instrument) {
+      throw TReadableException(TString(u"No instrument selected."));
+    }
+    TFilterDeviceContainer& chain = SelectedOrNewSampleDeviceChain(*instrument);
+    if (!chain.AcceptsDevice(device.Get())) {
+      throw TReadableException(FormatWithString(
+          TString(u"The selected DSP chain does not accept a device of type: '%s'"), device->DeviceName()));
+    }
+    preset->DeviceSlot().SetNode(nullptr);
+    if (dynamic_cast<TAudioPluginDevice*>(device.Get())) {
+      // A hosted plug-in starts from a copy of its own.
+      device = TPtr<TFilterDevice>(static_cast<TFilterDevice*>(device->Clone().Get()));
+      if (!device) {
+        throw TReadableException(FormatWithString(TString(u"Failed to load the file '%s'."), path));
+      }
+    }
+    RememberLoadedPreset(*device, folder, fileName);
+    if (TDocumentRoot* root = chain.GetDocumentRoot()) {
+      root->SetManeuverName(TString(u"Insert Device"), 0.0f);
+    }
+    chain.InsertDevice(device.Get(), chain.DeviceCount(), true);
+    chain.SelectDevice(device.Get());
+  } catch (const TReadableException& exception) {
+    ShowDocumentFileFailure(u"Loading failed with the error:\n%s.", exception.Message(), path);
+    return false;
+  }
+  return true;
+}
+
+bool LoadDeviceChainFile(const TDirectory& folder, const TString& fileName) {
+  const TString path = JoinedDocumentPath(folder, fileName);
+  TString documentCopy;
+  try {
+    if (!ConfirmDocumentFileForLoading(folder, fileName)) {
+      return false;
+    }
+    TString documentPath = path;
+    if (IsZipFile(path)) {
+      static const TDocumentMemberTexts kChainMemberTexts = {
+          u"Failed to open the zip archive '%s'.", u"The specified archive does not contain a document!", nullptr};
+      TZipArchive archive(path);
+      documentCopy = ExtractDocumentMember(archive, folder, fileName, TString(u"DeviceChain.xml"), kChainMemberTexts);
+      archive.Close(true);
+      documentPath = documentCopy;
+    }
+    ShowStatusMessage(FormatWithString(TString(u"Loading DSP chain '%s'..."), fileName), 0);
+    const TPtr<TKorvaneDeviceChain> chain(new TKorvaneDeviceChain());
+    chain->LoadFromXmlFile(documentPath);
+    TKorvaneInstrument* instrument = CurrentSelectedInstrument();
+    if (!instrument) {
+      throw TReadableException(TString(u"No instrument selected."));
+    }
+    ApplyLoadedChainToInstrument(*chain, *instrument, folder, fileName);
+  } catch (const TReadableException& exception) {
+    if (!documentCopy.IsEmpty()) {
+      TFile(documentCopy).Delete();
+    }
+    ShowDocumentFileFailure(u"Loading failed with the error:\n%s.", exception.Message(), path);
+    return false;
+  }
+  if (!documentCopy.IsEmpty()) {
+    TFile(documentCopy).Delete();
+  }
+  ShowStatusMessage(TString(u"DSP chain was successfully loaded."), 0);
+  return true;
+}
+
+bool LoadModulationSetFile(const TDirectory& folder, const TString& fileName) {
+  if (!ConfirmDocumentFileForLoading(folder, fileName)) {
+    return false;
+  }
+  try {
+    const TBusyCursor busy;
+    ShowStatusMessage(FormatWithString(TString(u"Loading Modulation Set '%s'..."), fileName), 0);
+    const TPtr<TSampleModulationSet> loaded(new TSampleModulationSet());
+    loaded->LoadFromXmlFile(JoinedDocumentPath(folder, fileName));
+    TKorvaneInstrument* instrument = CurrentSelectedInstrument();
+    if (!instrument) {
+      throw TReadableException(TString(u"No instrument selected."));
+    }
+    TInstrumentSampleGenerator& generator = instrument->SampleGenerator();
+    if (!generator.GetSelectedModulationSet()) {
+      generator.InsertModulationSet(generator.ModulationSets().Count());
+      generator.mSelectedModulationSetIndex = generator.ModulationSets().Count() - 1;
+    }
+    TSampleModulationSet& target = *generator.GetSelectedModulationSet();
+    loaded->RemoveParameterMidiMappings();
+    target.ReplaceDevicesWith(loaded.Get());
+    RememberLoadedPreset(target, folder, fileName);
+  } catch (const TReadableException& exception) {
+    ShowStatusMessage(FormatWithString(TString(u"Loading failed with the error:\n%s."), exception.Message()), 2);
+    return false;
+  }
+  ShowStatusMessage(TString(u"Modulation Set was successfully loaded."), 0);
+  return true;
+}
+
+bool LoadPhraseFile(const TDirectory& folder, const TString& fileName) {
+  if (!ConfirmDocumentFileForLoading(folder, fileName)) {
+    return false;
+  }
+  try {
+    ShowStatusMessage(FormatWithString(TString(u"Loading Phrase '%s'..."), fileName), 0);
+    const TPtr<TInstrumentPhrase> loaded(new TInstrumentPhrase());
+    loaded->LoadFromXmlFile(JoinedDocumentPath(folder, fileName));
+    TKorvaneInstrument* instrument = CurrentSelectedInstrument();
+    if (!instrument) {
+      throw TReadableException(TString(u"No instrument selected."));
+    }
+    TInstrumentPhraseGenerator& generator = instrument->PhraseGenerator();
+    if (!generator.SelectedPhrase()) {
+      if (generator.Phrases().Count() == 0) {
+        generator.Phrases().InsertNode(TPtr<TInstrumentPhrase>(new TInstrumentPhrase()).Get(), 0);
+      }
+      generator.mSelectedPhraseIndex = 0;
+    }
+    TInstrumentPhrase& target = *generator.SelectedPhrase();
+    // The selected phrase takes the loaded one's content through its saved form.
+    std::vector<uint8_t> bytes;
+    loaded->SaveToXmlMemory(bytes, 0);
+    target.LoadFromXmlMemory(bytes.data(), bytes.size());
+    RememberLoadedPreset(target, folder, fileName);
+  } catch (const TReadableException& exception) {
+    ShowStatusMessage(FormatWithString(TString(u"Loading failed with the error:\n%s."), exception.Message()), 2);
+    return false;
+  }
+  ShowStatusMessage(TString(u"Phrase was successfully loaded."), 0);
+  return true;
+}

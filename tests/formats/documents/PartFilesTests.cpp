@@ -1,0 +1,168 @@
+#include "base/desktop/MessageBoxes.h"
+#include "base/files/Path.h"
+#include "formats/documents/DocumentTranslators.h"
+#include "formats/documents/PartFiles.h"
+#include "model/devices/FilterDevicePreset.h"
+#include "model/phrase/InstrumentPhrase.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/phrase/SampleModulationSet.h"
+#include "tests/formats/documents/DocumentFilesTestSupport.h"
+
+namespace {
+
+// A plain device of an effect preset file.
+class TPresetFileTestDevice : public TFilterDevice {
+public:
+  TPresetFileTestDevice() : TFilterDevice(TString(u"Gainer"), TString(u"Gainer"), TString(u"Gain")) { InitTypeName(); }
+  TString PresetTypeName() const override { return TString(u"DSP Device"); }
+};
+
+class PartFilesTest : public DocumentFilesTest {
+protected:
+  void SetUp() override {
+    DocumentFilesTest::SetUp();
+    RegisterAllDocumentTranslators();
+    RegisterDocumentClass<TPresetFileTestDevice>(TString(u"TPresetFileTestDevice"));
+    RegisterDocumentClass<TFilterDevicePreset>(TString(u"TFilterDevicePreset"));
+    mSong = NewSong();
+    mInstrument = AddInstrumentWithSamples(*mSong, u"Parts", {});
+  }
+  void TearDown() override {
+    SetReplaceExistingDevicesOnChainLoad(true);
+    mInstrument = nullptr;
+    mSong = nullptr;
+    DocumentFilesTest::TearDown();
+  }
+
+  // The preset name a file outside every preset folder is remembered under: its name without
+  // an extension of the node's own preset patterns.
+  static std::string RememberedName(const TPresetDocumentNode& node, const char16_t* fileName) {
+    return Utf8(RemoveMatchingFileExtension(TString(fileName), node.PresetFileExtensions()));
+  }
+
+  TPtr<TKorvaneSong> mSong;
+  TKorvaneInstrument* mInstrument = nullptr;
+};
+
+TEST_F(PartFilesTest, AChainFileIsPlainXmlOfTheCurrentVersionAndLoadsPlainOrZipped) {
+  TInstrumentSampleGenerator& generator = mInstrument->SampleGenerator();
+  generator.InsertDeviceChain(0);
+  generator.mSelectedDeviceChainIndex = 0;
+  ASSERT_TRUE(SaveSelectedSampleDeviceChainFile(UserFolder(), TString(u"Chain")));
+  const std::string path = UserPath("Chain.xkvt");
+  const std::string text = DocumentFileBytes(path);
+  EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+  EXPECT_EQ(XmllintValue(path, "string(/KorvaneDeviceChain/@doc_version)"), "22");
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+  ASSERT_TRUE(LoadDeviceChainFile(UserFolder(), TString(u"Chain.xkvt")));
+  EXPECT_EQ(Utf8(generator.GetSelectedDeviceChain()->GetSelectedPresetName()),
+            RememberedName(*generator.GetSelectedDeviceChain(), u"Chain.xkvt"));
+
+  WriteTestArchive(UserPath("Zipped.xkvt"), {{"devicechain.XML", text}});
+  ASSERT_TRUE(LoadDeviceChainFile(UserFolder(), TString(u"Zipped.xkvt")));
+  EXPECT_EQ(Utf8(generator.GetSelectedDeviceChain()->GetSelectedPresetName()),
+            RememberedName(*generator.GetSelectedDeviceChain(), u"Zipped.xkvt"));
+  for (const auto& entry : std::filesystem::directory_iterator(TemporaryFolder())) {
+    EXPECT_EQ(entry.path().extension(), "") << entry.path();
+  }
+  WriteTestArchive(UserPath("Empty.xkvt"), {{"Other.xml", text}});
+  TakeStatusMessages();
+  EXPECT_FALSE(LoadDeviceChainFile(UserFolder(), TString(u"Empty.xkvt")));
+  EXPECT_EQ(TakeStatusMessages().back(),
+            (TRecordedStatus{"Loading failed with the error:\nThe specified archive does not contain a document!.", 2}));
+}
+
+TEST_F(PartFilesTest, AppendingKeepsTheChainsPresetAndAnInstrumentWithoutChainsGetsOne) {
+  TInstrumentSampleGenerator& generator = mInstrument->SampleGenerator();
+  ASSERT_EQ(generator.DeviceChains().Count(), 0);
+  const TPtr<TKorvaneDeviceChain> source(new TKorvaneDeviceChain());
+  ASSERT_TRUE(SaveDeviceChainFile(*source, UserFolder(), TString(u"Source")));
+  ASSERT_TRUE(LoadDeviceChainFile(UserFolder(), TString(u"Source.xkvt")));
+  ASSERT_EQ(generator.DeviceChains().Count(), 1);
+  EXPECT_EQ(generator.mSelectedDeviceChainIndex.Value(), 0);
+  const std::string remembered = RememberedName(*generator.GetSelectedDeviceChain(), u"Source.xkvt");
+  EXPECT_EQ(Utf8(generator.GetSelectedDeviceChain()->GetSelectedPresetName()), remembered);
+
+  SetReplaceExistingDevicesOnChainLoad(false);
+  ASSERT_TRUE(SaveDeviceChainFile(*source, UserFolder(), TString(u"Other")));
+  ASSERT_TRUE(LoadDeviceChainFile(UserFolder(), TString(u"Other.xkvt")));
+  EXPECT_EQ(Utf8(generator.GetSelectedDeviceChain()->GetSelectedPresetName()), remembered);
+}
+
+TEST_F(PartFilesTest, AFailedChainSaveLeavesThePreviousFile) {
+  const TPtr<TKorvaneDeviceChain> chain(new TKorvaneDeviceChain());
+  ASSERT_TRUE(SaveDeviceChainFile(*chain, UserFolder(), TString(u"Kept.xkvt")));
+  const std::string before = DocumentFileBytes(UserPath("Kept.xkvt"));
+  // The save goes through a temporary file beside the final one: a folder in its way fails it.
+  std::filesystem::create_directory(UserPath("Kept.xkvt.tmp"));
+  TakeStatusMessages();
+  EXPECT_FALSE(SaveDeviceChainFile(*chain, UserFolder(), TString(u"Kept")));
+  EXPECT_EQ(DocumentFileBytes(UserPath("Kept.xkvt")), before);
+  const TRecordedStatus status = TakeStatusMessages().back();
+  EXPECT_EQ(status.mSeverity, 2);
+  EXPECT_EQ(status.mText.rfind("Saving failed with the error:\n", 0), 0u) << status.mText;
+}
+
+TEST_F(PartFilesTest, ASetOrPhraseLoadsIntoAnInstrumentWithoutOneCreatingIt) {
+  const TPtr<TSampleModulationSet> set(new TSampleModulationSet());
+  set->SaveToXmlFile(TString(UserPath("Set.xkvo").c_str()), 0);
+  ASSERT_EQ(mInstrument->SampleGenerator().ModulationSets().Count(), 0);
+  ASSERT_TRUE(LoadModulationSetFile(UserFolder(), TString(u"Set.xkvo")));
+  EXPECT_EQ(mInstrument->SampleGenerator().ModulationSets().Count(), 1);
+  EXPECT_EQ(mInstrument->SampleGenerator().mSelectedModulationSetIndex.Value(), 0);
+  TSampleModulationSet* loadedSet = mInstrument->SampleGenerator().GetSelectedModulationSet();
+  EXPECT_EQ(Utf8(loadedSet->GetSelectedPresetName()), RememberedName(*loadedSet, u"Set.xkvo"));
+
+  const TPtr<TInstrumentPhrase> phrase(new TInstrumentPhrase());
+  phrase->mNumberOfLines = 48;
+  phrase->SaveToXmlFile(TString(UserPath("Riff.xkvz").c_str()), 0);
+  ASSERT_EQ(mInstrument->PhraseGenerator().Phrases().Count(), 0);
+  ASSERT_TRUE(LoadPhraseFile(UserFolder(), TString(u"Riff.xkvz")));
+  ASSERT_EQ(mInstrument->PhraseGenerator().Phrases().Count(), 1);
+  TInstrumentPhrase* loaded = mInstrument->PhraseGenerator().SelectedPhrase();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->mNumberOfLines.Value(), 48);
+  EXPECT_EQ(Utf8(loaded->GetSelectedPresetName()), RememberedName(*loaded, u"Riff.xkvz"));
+
+  // Saved again they are plain XML of their registered versions.
+  ASSERT_TRUE(SavePhraseFile(UserFolder(), TString(u"Again")));
+  EXPECT_EQ(XmllintValue(UserPath("Again.xkvz"), "string(/InstrumentPhrase/@doc_version)"), "3");
+  ASSERT_TRUE(SaveModulationSetFile(UserFolder(), TString(u"Again")));
+  EXPECT_EQ(XmllintValue(UserPath("Again.xkvo"), "string(/SampleModulationSet/@doc_version)"), "5");
+}
+
+TEST_F(PartFilesTest, SavingWithNothingSelectedWritesNothing) {
+  const TScopedMessageBoxSuppression quiet;
+  EXPECT_FALSE(SaveModulationSetFile(UserFolder(), TString(u"None")));
+  EXPECT_FALSE(SavePhraseFile(UserFolder(), TString(u"None")));
+  EXPECT_FALSE(SaveSelectedSampleDeviceChainFile(UserFolder(), TString(u"None")));
+  EXPECT_FALSE(std::filesystem::exists(UserPath("None.xkvo")));
+  EXPECT_FALSE(std::filesystem::exists(UserPath("None.xkvz")));
+  EXPECT_FALSE(std::filesystem::exists(UserPath("None.xkvt")));
+}
+
+TEST_F(PartFilesTest, AnEffectPresetIsInsertedAtTheEndSelectedAndRemembered) {
+  const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
+  preset->DeviceSlot().SetNode(TPtr<TPresetFileTestDevice>(new TPresetFileTestDevice()).Get());
+  preset->SaveToXmlFile(TString(UserPath("Warm.xkdp").c_str()), 0);
+  ASSERT_TRUE(LoadEffectPresetFile(UserFolder(), TString(u"Warm.xkdp")));
+  TFilterDeviceContainer* chain = mInstrument->SampleGenerator().GetSelectedDeviceChain();
+  ASSERT_TRUE(chain);
+  ASSERT_EQ(chain->DeviceCount(), 1);
+  TFilterDevice* device = chain->GetDevice(0);
+  EXPECT_EQ(Utf8(device->DeviceName()), "Gainer");
+  EXPECT_EQ(Utf8(device->GetSelectedPresetName()), RememberedName(*device, u"Warm.xkdp"));
+  ASSERT_TRUE(LoadEffectPresetFile(UserFolder(), TString(u"Warm.xkdp")));
+  EXPECT_EQ(chain->DeviceCount(), 2);
+
+  // A preset without a device fails like an unreadable file and inserts nothing.
+  std::ofstream(UserPath("Empty.xkdp")) << "<FilterDevicePreset doc_version=\"14\"/>";
+  TakeStatusMessages();
+  EXPECT_FALSE(LoadEffectPresetFile(UserFolder(), TString(u"Empty.xkdp")));
+  EXPECT_EQ(chain->DeviceCount(), 2);
+  EXPECT_EQ(TakeErrorStatusTexts(), std::vector<std::string>{"Loading failed with the error:\nFailed to load the file '" +
+                                                             UserPath("Empty.xkdp") + "'.."});
+}
+
+}  // namespace
