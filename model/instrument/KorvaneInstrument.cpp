@@ -23,6 +23,7 @@ TKorvaneInstrument::TKorvaneInstrument()
   AddNodeMember(mpMidiGenerator.Get(), InstrumentElement(u"mpMidiGenerator"), kSavedAndUndone);
   AddObservableMember(mPhraseEditorVisible, InstrumentElement(u"mPhraseEditorVisible"), 0);
   AddObservableMember(mActiveGeneratorTab, InstrumentElement(u"mActiveGeneratorTab"), kXmlReadWrite);
+  AddObservableMember(mTriggerTrack, InstrumentElement(u"mTriggerTrack"), 0);
   InitTypeName();
 }
 

@@ -17,6 +17,7 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 
+#include <cstdint>
 #include <vector>
 
 class TKorvaneInstrument : public TDocumentNode {
@@ -53,6 +54,21 @@ public:
   // instrument.
   TObservableBaseType<bool> mPhraseEditorVisible{false};
   TObservableEnum<TActiveGenerator> mActiveGeneratorTab;
+  // Not saved: the sequencer track that plays the instrument; -1 for none. The players set it
+  // after note-ons and the playing song keeps it in step with track insertions and removals.
+  TObservableBaseType<int> mTriggerTrack{-1};
+
+  // Not saved: the keys played recently, for the editors' keyboards. One bit per note 0..127:
+  // a ring of the last 64 lines' sets, then the set held now. The audio side writes it (note-ons
+  // set bits in the held set and the ring entry at the write index, note-offs clear the held
+  // bit, each line moves the write index on and copies the held set there); editors read it.
+  struct TPlayedNotes {
+    static constexpr int kHistoryLength = 64;
+    uint64_t mHistory[kHistoryLength][2] = {};
+    uint64_t mHeld[2] = {};
+    uint32_t mWriteIndex = 0;
+  };
+  TPlayedNotes mPlayedNotes;
 
 private:
   TPtr<TInstrumentMidiInputProperties> mpMidiInputProperties;

@@ -9,11 +9,15 @@
 // The phrase's preset files need the preset libraries: until they are known it names no
 // folder and reads or writes no file.
 
+#include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
 #include "model/pattern/PatternLineContainer.h"
 
 class TInstrumentPhrase : public TPatternLineContainer {
 public:
+  // How the phrase plays: its lines, or the phrase script's pattern.
+  enum TPlaybackMode : int { kPlaybackModePattern = 0, kPlaybackModeScript = 1 };
+
   TInstrumentPhrase();
   ~TInstrumentPhrase() override;
 
@@ -51,6 +55,7 @@ public:
   bool LoadPreset(const TString& path) override { return false; }
   bool SavePreset(const TString& path) override { return false; }
 
+  TObservableEnum<TPlaybackMode> mPlaybackMode;
   TObservableBaseType<int> mNumberOfLines{32};
   TObservableBaseType<int> mVisibleNoteColumns{4};
   TObservableBaseType<int> mVisibleEffectColumns{1};
@@ -59,4 +64,12 @@ public:
   TObservableBaseType<bool> mPanningColumnIsVisible{false};
   TObservableBaseType<bool> mDelayColumnIsVisible{false};
   TObservableBaseType<bool> mSampleEffectsColumnIsVisible{true};
+};
+
+template <>
+struct TEnumValueNames<TInstrumentPhrase::TPlaybackMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Pattern", "Script"};
+    return kNames;
+  }
 };

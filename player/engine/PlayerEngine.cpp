@@ -98,6 +98,8 @@ TPlayerEngine::TPlayerEngine(TKorvaneSong* song, bool flag)
 
   ResolveSyncOutputDevice();
 
+  mPlayerSampleRate = mSampleRate;
+  mPlayerBlockSize = mBlockSize;
   mPluginMode = true;
   mpSongDocument = song;
   mSettingUp = true;
@@ -242,7 +244,34 @@ void TPlayerEngine::SetNumOutputs(int count) {
   RecomputeActiveOutputs();
 }
 
+void TPlayerEngine::RefreshTrackDependentState() { RecomputeActiveOutputs(); }
+
+void TPlayerEngine::OnTracksChanged() {
+  RefreshTrackDependentState();
+  RequestMixerReplan();
+  RequestLatencyUpdate();
+  if (mpPdc) {
+    mpPdc->mNeedsDelayUpdate = true;
+  }
+}
+
+void TPlayerEngine::RequestMixerReplan() {
+  if (mpMixer) {
+    mpMixer->mNeedsReplan = true;
+  }
+}
+
+void TPlayerEngine::RequestLatencyUpdate() {
+  if (mpPdc) {
+    mpPdc->mNeedsLatencyUpdate = true;
+  }
+}
+
 void TPlayerEngine::RecomputeActiveOutputs() {
+  // The playing song tells of its lists while it is being built.
+  if (!mpPlayerSong) {
+    return;
+  }
   const int pairs = static_cast<int>(mActiveOutputs.size());
   std::fill(mActiveOutputs.begin(), mActiveOutputs.end(), false);
   const auto mark = [&](int pair) {
@@ -302,6 +331,7 @@ void TPlayerEngine::SetSampleRate(int rate) {
 void TPlayerEngine::ApplySampleRateChange(int rate) {
   mSampleRate = rate;
   mAppliedSampleRate = rate;
+  mPlayerSampleRate = rate;
   const bool wasSettingUp = mSettingUp;
   mSettingUp = true;
   TTickTimeCounter& counter = *mpTickTimeCounter;
@@ -333,6 +363,7 @@ void TPlayerEngine::SetBlockSize(int frames) {
 
 void TPlayerEngine::ApplyBlockSize() {
   mAppliedBlockSize = mBlockSize;
+  mPlayerBlockSize = mBlockSize;
   for (std::unique_ptr<TStereoBuffer>& copy : mInPlaceInputCopies) {
     copy->SetNumFrames(mBlockSize);
   }

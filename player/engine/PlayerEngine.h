@@ -38,6 +38,7 @@
 #include "dsp/audio/DspLoadMeter.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "player/engine/HostTimeInfo.h"
+#include "player/engine/RelaxedAtomic.h"
 
 #include <atomic>
 #include <cstdint>
@@ -231,6 +232,18 @@ public:
   void PublishTimeInfo();
   // Moves a published record on by a mixing sub-block.
   void AdvanceTimeInfo(THostTimeInfo& record, int samples);
+
+  // ---- what the playing song tells the engine (audio thread, and while the song is built)
+  // The state that depends on the song's tracks and instruments (the active output pairs).
+  void RefreshTrackDependentState();
+  // The track list changed: the refresh, then a full replan of the mixer and the delay
+  // compensation's latency and delay updates.
+  void OnTracksChanged();
+  void RequestMixerReplan();
+  void RequestLatencyUpdate();
+  // The rate and block size the song's players are made for; any thread.
+  int PlayerSampleRate() const { return mPlayerSampleRate; }
+  int PlayerBlockSize() const { return mPlayerBlockSize; }
 
   // ---- its parts
   TKorvaneSong& SongDocument() const { return *mpSongDocument; }
@@ -449,6 +462,9 @@ private:
   TAudioValue<bool> mAdjustVstTempoWithTPL;
   TAudioValue<int> mPlaybackEngineVersion;
 
+  // Copies of the applied rate and block size for the editing thread, which builds players.
+  TRelaxedAtomic<int> mPlayerSampleRate{0};
+  TRelaxedAtomic<int> mPlayerBlockSize{0};
   int mSyncOutputDevice = -1;
   bool mPluginMode = true;
   TPtr<TKorvaneSong> mpSongDocument;

@@ -1,37 +1,74 @@
 #pragma once
 
-// TPlayerTrack: the audio side of one document track: its note column players, device players
-// and device chain, its routing and its state. The playing song keeps one per document track,
-// in document order.
+// TPlayerTrack: the audio side of one document track: its device chain, its device players
+// (MIDI and plug-in; send tracks have none), its routing and its state. The playing song keeps
+// one per document track, in document order, its index member equal to its list position; a
+// track is made on the editing thread with everything it needs and linked in on the audio
+// thread. The kinds share this layout: TPlayerMasterTrack, TPlayerSendTrack and
+// TPlayerGroupTrack add no members.
 //
-// This form holds the track's kind, the audio copy of its routing and the rate and block size
-// the engine told it last. Audio thread, except construction.
+// This form holds the kind, the audio copies of the routing, nesting level and visible effect
+// columns, the device chain and the device players' least forms, and the rate and block size
+// the engine told it last. Audio thread, except construction and destruction.
 
+#include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
+#include "model/tracks/SequencerTrack.h"
 
+class TPlayerDspDeviceChain;
 class TPlayerSong;
-class TSequencerTrack;
+class TPlayerTrackMidiDevicePlayer;
+class TPlayerTrackPluginDevicePlayer;
 
 class TPlayerTrack : public TAudioObject {
 public:
-  TPlayerTrack(TPlayerSong* song, TSequencerTrack* track);
+  TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index);
   ~TPlayerTrack() override;
 
-  bool IsMasterTrack() const { return mIsMasterTrack; }
+  TPlayerSong& Song() const { return *mpSong; }
+  TSequencerTrack& Document() const { return *mpDocument; }
+  int Index() const { return mIndex; }
+  void SetIndex(int index) { mIndex = index; }
+
+  TSequencerTrack::TTrackKind Kind() const { return mKind; }
+  bool IsMasterTrack() const { return mKind == TSequencerTrack::kTrackKindMaster; }
+  bool IsSendTrack() const { return mKind == TSequencerTrack::kTrackKindSend; }
+  bool IsGroupTrack() const { return mKind == TSequencerTrack::kTrackKindGroup; }
   // The master's zero-based output pair; for the other kinds k >= 1 output pair k, 0 the
   // master, -k the k-th enclosing group.
   int TrackRouting() const { return mTrackRouting; }
+  int GroupNestingLevel() const { return mGroupNestingLevel; }
+  int NumberOfVisibleEffectColumns() const { return mNumberOfVisibleEffectColumns; }
 
-  void SetSampleRate(int rate) { mSampleRate = rate; }
-  void SetMaxBlockSize(int frames) { mMaxBlockSize = frames; }
+  TPlayerDspDeviceChain& DeviceChain() const { return *mpDeviceChain; }
+  // Null on send tracks.
+  TPlayerTrackMidiDevicePlayer* MidiDevicePlayer() const { return mpMidiDevicePlayer.Get(); }
+  TPlayerTrackPluginDevicePlayer* PluginDevicePlayer() const { return mpPluginDevicePlayer.Get(); }
+
+  // What the track's players learn when the song's instrument list changes (audio thread): an
+  // instrument index moved, was removed, or two were swapped.
+  virtual void OnInstrumentMoved(int from, int to);
+  virtual void OnInstrumentRemoved(int index);
+  virtual void OnInstrumentsSwapped(int first, int second);
+
+  // An unchanged value does nothing.
+  void SetSampleRate(int rate);
+  void SetMaxBlockSize(int frames);
   int SampleRate() const { return mSampleRate; }
   int MaxBlockSize() const { return mMaxBlockSize; }
 
 private:
   TPlayerSong* mpSong;
-  bool mIsMasterTrack;
+  TPtr<TSequencerTrack> mpDocument;
+  int mIndex;
+  TSequencerTrack::TTrackKind mKind;
   TAudioValue<int> mTrackRouting;
+  TAudioValue<int> mGroupNestingLevel;
+  TAudioValue<int> mNumberOfVisibleEffectColumns;
+  TPtr<TPlayerDspDeviceChain> mpDeviceChain;
+  TPtr<TPlayerTrackMidiDevicePlayer> mpMidiDevicePlayer;
+  TPtr<TPlayerTrackPluginDevicePlayer> mpPluginDevicePlayer;
   int mSampleRate = 0;
   int mMaxBlockSize = 0;
 };

@@ -1,0 +1,114 @@
+#include "player/song/PlayerSongTime.h"
+
+#include "model/pattern/PatternLine.h"
+#include "model/pattern/PatternLineEffectColumn.h"
+#include "model/song/SpeedTiming.h"
+#include "player/devices/DspDevice.h"
+#include "player/devices/PlayerDspDeviceChain.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/TickTimeCounter.h"
+#include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerPattern.h"
+#include "player/song/PlayerPatternPool.h"
+#include "player/song/PlayerPatternSequence.h"
+#include "player/song/PlayerPatternTrack.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+
+#include <algorithm>
+#include <memory_resource>
+
+namespace {
+
+constexpr int kFirstLinesPerBeatPlayerEngine = 3;
+
+}  // namespace
+
+TPlayerSongTime::TPlayerSongTime(TPlayerSong* song)
+    : TSongTimeAlgorithm(kThreadRoleAudio, &song->SongDocument(), std::pmr::new_delete_resource()),
+      mpPlayerSong(song) {}
+
+TPlayerSongTime::~TPlayerSongTime() = default;
+
+bool TPlayerSongTime::IsTickBasedTiming() const {
+  return mpPlayerSong->GlobalSongData().mPlaybackEngineVersion < kFirstLinesPerBeatPlayerEngine;
+}
+
+double TPlayerSongTime::LinesPerBeatForTicks(int ticks) const {
+  return SpeedTimingLinesPerBeat(ticks, mpPlayerSong->GlobalSongData().mAdjustVstTempoWithTPL);
+}
+
+bool TPlayerSongTime::DefaultGrooveActive() const { return mpPlayerSong->GlobalSongData().mShuffleIsActive; }
+
+double TPlayerSongTime::GrooveFactor(int line, int linesPerBeat) const {
+  const TTickTimeCounter& counter = mpPlayerSong->Engine().TickTimeCounter();
+  return counter.FactorOfSlot(counter.ShuffleSlotOfLine(line, linesPerBeat));
+}
+
+int TPlayerSongTime::SequenceLength() const {
+  return static_cast<int>(mpPlayerSong->PatternSequence().PatternIndices().size());
+}
+
+int TPlayerSongTime::HighestPatternIndex() const {
+  int highest = 0;
+  for (const int pattern : mpPlayerSong->PatternSequence().PatternIndices()) {
+    highest = std::max(highest, pattern);
+  }
+  return highest;
+}
+
+const std::vector<int>& TPlayerSongTime::UsedPatternIndices() const {
+  return mpPlayerSong->PatternSequence().UsedPatterns();
+}
+
+int TPlayerSongTime::PatternAtSequencePos(int sequenceIndex) const {
+  return mpPlayerSong->PatternSequence().PatternIndices()[static_cast<std::size_t>(sequenceIndex)];
+}
+
+int TPlayerSongTime::TrackCount(int pattern) const {
+  const TPlayerPattern* found = mpPlayerSong->PatternPool().Pattern(pattern);
+  return found ? found->TrackCount() : mpPlayerSong->TrackCount();
+}
+
+const TPatternTrackAutomationCache* TPlayerSongTime::AutomationCache(int pattern, int track) const {
+  const TPlayerPattern* found = mpPlayerSong->PatternPool().Pattern(pattern);
+  return found && track >= 0 && track < found->TrackCount() ? found->Track(track)->AutomationCache() : nullptr;
+}
+
+int TPlayerSongTime::NumberOfLines(int pattern) const { return mpPlayerSong->PatternPool().NumberOfLines(pattern); }
+
+int TPlayerSongTime::VisibleEffectColumns(int track) const {
+  return mpPlayerSong->Track(track)->NumberOfVisibleEffectColumns();
+}
+
+TCharacterPair TPlayerSongTime::EffectNumberAt(int pattern, int track, int line, int column) const {
+  const TPlayerPattern* found = mpPlayerSong->PatternPool().Pattern(pattern);
+  if (!found || track < 0 || track >= found->TrackCount()) {
+    return TPatternLineEffectColumn::kEmptyNumber;
+  }
+  const TPatternLine& stored = found->Track(track)->Line(line);
+  return column < stored.EffectColumnCount() ? stored.EffectColumn(column).mNumber
+                                             : TPatternLineEffectColumn::kEmptyNumber;
+}
+
+uint8_t TPlayerSongTime::EffectAmountAt(int pattern, int track, int line, int column) const {
+  const TPlayerPattern* found = mpPlayerSong->PatternPool().Pattern(pattern);
+  if (!found || track < 0 || track >= found->TrackCount()) {
+    return 0;
+  }
+  const TPatternLine& stored = found->Track(track)->Line(line);
+  return column < stored.EffectColumnCount() ? stored.EffectColumn(column).mValue : 0;
+}
+
+TFilterDevice* TPlayerSongTime::GlobalParameterDevice() const {
+  const TPlayerTrack* master = mpPlayerSong->MasterTrack();
+  if (!master || master->DeviceChain().DeviceCount() == 0) {
+    return nullptr;
+  }
+  return master->DeviceChain().Device(0)->Document();
+}
+
+int TPlayerSongTime::MasterTrackIndex() const {
+  const TPlayerTrack* master = mpPlayerSong->MasterTrack();
+  return master ? master->Index() : -1;
+}
