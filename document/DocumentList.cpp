@@ -68,7 +68,8 @@ TString TDocumentListBase::ElementNameFor(const TDocumentNode* node) const {
 }
 
 bool TDocumentListBase::NeedsTypeAttributeFor(const TDocumentNode* node) const {
-  if (mAllowedClasses.size() == 1 && !NeedsTypeAttribute(node)) {
+  if ((mAllowedClasses.size() == 1 || (mTypesOnlyForSubclasses && mElementNames.empty())) &&
+      !NeedsTypeAttribute(node)) {
     return false;
   }
   if (!mAllowedClasses.empty() && !mElementNames.empty()) {
@@ -233,6 +234,13 @@ TDocumentNode* TDocumentListBase::AppendElementForXml(const TString& name, bool 
       element = CreateElementOfType(mAllowedClasses[k]);
     } else if (found == mElementNames.end() && mAllowedClasses.size() == 1) {
       element = CreateElementOfType(mAllowedClasses[0]);
+    } else if (found == mElementNames.end() && mTypesOnlyForSubclasses) {
+      for (const TString& className : mAllowedClasses) {
+        if (DocumentTypeNameFromClassName(className) == name) {
+          element = CreateElementOfType(className);
+          break;
+        }
+      }
     }
   }
   if (!element) {

@@ -54,6 +54,12 @@ public:
   // Empty, or one element name per allowed class.
   const std::vector<TString>& ElementNames() const { return mElementNames; }
   void SetElementNames(const std::vector<TString>& names) { mElementNames = names; }
+  // A list of several allowed classes without per-class element names normally writes a
+  // "type" attribute on every element. Set by its owner, it writes one only on elements of a
+  // subclass of the list's own element class (NeedsTypeAttribute), and reads an element
+  // without one as the allowed class whose document type name is the element's name.
+  bool TypesOnlyForSubclasses() const { return mTypesOnlyForSubclasses; }
+  void SetTypesOnlyForSubclasses(bool onlyForSubclasses) { mTypesOnlyForSubclasses = onlyForSubclasses; }
 
   // The k-th element name for an element of the k-th allowed class (with per-class names);
   // the document type name of the node's class when the list holds several classes; else the
@@ -124,6 +130,7 @@ private:
   TString mItemName;
   std::vector<TString> mAllowedClasses;
   std::vector<TString> mElementNames;
+  bool mTypesOnlyForSubclasses = false;
   TPtr<TDocumentWasAddedObservable> mAdded;
   TPtr<TDocumentWasRemovedObservable> mRemoved;
   TPtr<TDocumentListElementsSwappedObservable> mSwapped;

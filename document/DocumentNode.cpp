@@ -57,9 +57,11 @@ TPtr<TDocumentNode> TDocumentNode::Clone() {
   }
   if (clone->IsDocumentList() && IsDocumentList()) {
     const auto* list = static_cast<const TDocumentListBase*>(this);
+    auto* clonedList = static_cast<TDocumentListBase*>(clone.Get());
     if (list->AllowedClasses().size() != 1) {
-      static_cast<TDocumentListBase*>(clone.Get())->SetAllowedClasses(list->AllowedClasses());
+      clonedList->SetAllowedClasses(list->AllowedClasses());
     }
+    clonedList->SetTypesOnlyForSubclasses(list->TypesOnlyForSubclasses());
   }
   try {
     std::vector<uint8_t> bytes;

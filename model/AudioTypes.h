@@ -27,6 +27,14 @@ struct TAudioTypes {
     kClockSourceAbletonLink = 2,
     kClockSourceJackTransport = 3,
   };
+
+  // The song grid that note triggers snap to.
+  enum TTransportQuantizationMode : int {
+    kTransportQuantizationNone = 0,
+    kTransportQuantizationLine = 1,
+    kTransportQuantizationBeat = 2,
+    kTransportQuantizationBar = 3,
+  };
 };
 
 template <>
@@ -49,6 +57,14 @@ template <>
 struct TEnumValueNames<TAudioTypes::TClockSource> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"Internal Clock", "MIDI Clock", "Ableton Link", "Jack Transport"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TAudioTypes::TTransportQuantizationMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"None", "Line", "Beat", "Bar"};
     return kNames;
   }
 };

@@ -17,4 +17,7 @@ enum EModelGlobalStorageSlot : int {
   kGlobalStorageSlotDeviceParameterConverters = GlobalStorageSlot(kGlobalStorageLayerModel, 7),
   // the application's clipboard, reached through a hook the app side fills
   kGlobalStorageSlotApplicationClipboardHook = GlobalStorageSlot(kGlobalStorageLayerModel, 8),
+  // the file handler and the document file writers, reached through hooks the layers above fill
+  kGlobalStorageSlotFileHandlerHook = GlobalStorageSlot(kGlobalStorageLayerModel, 12),
+  kGlobalStorageSlotDocumentFilesHook = GlobalStorageSlot(kGlobalStorageLayerModel, 13),
 };

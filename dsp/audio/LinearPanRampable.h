@@ -17,6 +17,11 @@ public:
       this->mRightGain.SetTarget(right, steps);
     }
   }
+  // The position at once: both gains stand at its targets without gliding.
+  void SetPanningImmediately(float position) {
+    SetPanning(position, -1);
+    SnapToTarget();
+  }
   void SnapToTarget() override {
     this->mLeftGain.SetImmediately(this->mLeftGain.mTarget);
     this->mRightGain.SetImmediately(this->mRightGain.mTarget);

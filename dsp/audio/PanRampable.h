@@ -27,4 +27,9 @@ public:
     this->mLeftGain.SnapToTarget();
     this->mRightGain.SnapToTarget();
   }
+  // Both gains follow with the coefficient (owners choose 1/256 or 1/64).
+  void SetCoefficient(T coefficient) {
+    this->mLeftGain.mCoefficient = coefficient;
+    this->mRightGain.mCoefficient = coefficient;
+  }
 };

@@ -40,10 +40,20 @@ TEffectDevice::~TEffectDevice() = default;
 TString TEffectDevice::PresetTypeName() const { return TString(u"DSP Device"); }
 
 std::vector<TPresetFolder> TEffectDevice::PresetFolderNames() const {
+  const TString subFolder = PresetSubFolderName();
   TDirectory folder = GetFactoryLibraryPath();
   folder.Append(EffectPresetsFolderName());
-  folder.Append(PresetSubFolderName());
-  return {{folder, GetFactoryContentLibraryName()}};
+  folder.Append(subFolder);
+  std::vector<TPresetFolder> folders{{folder, GetFactoryContentLibraryName()}};
+  for (const TPresetFolder& library : GetInstalledLibraryFolders()) {
+    TDirectory libraryFolder = library.folder;
+    libraryFolder.Append(EffectPresetsFolderName());
+    libraryFolder.Append(subFolder);
+    if (libraryFolder.Exists()) {
+      folders.push_back({libraryFolder, library.library});
+    }
+  }
+  return folders;
 }
 
 TDirectory TEffectDevice::PresetFolderName() const {

@@ -22,6 +22,7 @@
 #include "document/Observable.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
+#include "model/devices/AudioSideQuery.h"
 #include "model/devices/FilterDeviceIsActiveParameter.h"
 #include "model/devices/ParameterSetChangedObservable.h"
 #include "model/devices/PresetDocumentNode.h"
@@ -171,6 +172,10 @@ public:
   void NotifyParameterSetWillChange();
   void NotifyParameterSetChanged();
 
+  // ---- the audio side's DSP load in percent for the device view; -1 without an audio side
+  TAudioSideQuery<float>& DspLoadQuery() { return mDspLoadQuery; }
+  float DspLoadPercent() const { return mDspLoadQuery.Ask(-1.0f); }
+
   // ---- ports, which the device graph wires: copies of the two lists, empty in the base
   std::vector<TPtr<TFilterDevicePort>> InputPorts() const;
   std::vector<TPtr<TFilterDevicePort>> OutputPorts() const;
@@ -224,4 +229,5 @@ private:
   TPtr<TParameterSetChangedObservable> mpParameterSetChanged;
   std::vector<TPtr<TFilterDevicePort>> mInputPorts;
   std::vector<TPtr<TFilterDevicePort>> mOutputPorts;
+  TAudioSideQuery<float> mDspLoadQuery;
 };

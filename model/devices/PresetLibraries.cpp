@@ -3,7 +3,10 @@
 #include "base/folders/FolderCache.h"
 #include "base/folders/KnownFolders.h"
 #include "base/text/Placeholders.h"
+#include "base/text/TextOrdering.h"
 #include "model/devices/PresetFileCache.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +48,23 @@ TDirectory GetUserLibraryPath() {
     return folder;
   }
   return ProductDocumentsFolder(u"User Library");
+}
+
+std::vector<TPresetFolder> GetInstalledLibraryFolders() {
+  std::vector<TPresetFolder> libraries;
+  const TDirectory root = GetInstalledLibrariesPath();
+  if (!root.Exists()) {
+    return libraries;
+  }
+  TStringDeque names = root.SubDirectoryNames(TString(u"*"), nullptr);
+  std::sort(names.begin(), names.end(),
+            [](const TString& a, const TString& b) { return CompareStrings(a, b) < 0; });
+  for (const TString& name : names) {
+    TDirectory folder = root;
+    folder.Append(name);
+    libraries.push_back({folder, name});
+  }
+  return libraries;
 }
 
 void SetConfiguredInstalledLibrariesPath(const TDirectory& folder) { gConfiguredInstalledLibrariesPath.Set(folder); }

@@ -12,6 +12,9 @@
 
 #include "base/files/Directory.h"
 #include "base/text/String.h"
+#include "model/devices/PresetFolder.h"
+
+#include <vector>
 
 // "Init": the built-in first preset of every node, its default settings.
 TString GetInitPresetName();
@@ -23,6 +26,10 @@ TString GetUserLibraryName();
 TDirectory GetFactoryLibraryPath();
 TDirectory GetInstalledLibrariesPath();
 TDirectory GetUserLibraryPath();
+// The installed content libraries, one per folder inside the installed libraries folder, in
+// the order of their folder names (names compared as the file system orders them); each named
+// after its folder. Empty when the folder does not exist.
+std::vector<TPresetFolder> GetInstalledLibraryFolders();
 
 // An empty folder restores the default below the documents folder.
 void SetConfiguredInstalledLibrariesPath(const TDirectory& folder);

@@ -1,18 +1,41 @@
 #pragma once
 
-// TInstrumentMidiGenerator: the external MIDI output an instrument plays. This form holds
-// the output device's name.
+// TInstrumentMidiGenerator: the external MIDI output an instrument plays: the output device,
+// channel, program and bank, transposition, a latency offset and the automatic note length.
+// The instrument's display name falls back to these settings when the instrument has no name.
+//
+// GUI thread.
 
 #include "document/DocumentNode.h"
+#include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
+#include "model/instrument/InstrumentTypes.h"
 
 class TInstrumentMidiGenerator : public TDocumentNode {
 public:
+  // The automatic note length that sends no note-off at all.
+  static constexpr int kInfiniteNoteLength = 8000;
+
   TInstrumentMidiGenerator();
   ~TInstrumentMidiGenerator() override;
 
   bool HasOutputDevice() const { return !mDeviceName.Value().IsEmpty(); }
 
+  // The transmit channel, counted from 0.
+  TObservableBaseType<int> mChannel{0};
   // The output device; empty for none. Its codes 2 and 3 are the generator's change events.
   TObservableBaseType<TString> mDeviceName;
+  TObservableEnum<TInstrumentTypes::TMidiInstrumentType> mInstrumentType{
+      TInstrumentTypes::kMidiInstrumentExternal};
+  // Milliseconds every event is sent earlier or later by (may be negative).
+  TObservableBaseType<int> mDelay{0};
+  // -1 for none.
+  TObservableBaseType<int> mProgram{-1};
+  // A 14-bit bank number; -1 for none.
+  TObservableBaseType<int> mBank{-1};
+  TObservableEnum<TInstrumentTypes::TMidiBankOrder> mBankOrder{TInstrumentTypes::kMidiBankOrderMsbLsb};
+  // Semitones.
+  TObservableBaseType<int> mTranspose{0};
+  // Milliseconds after which a note-off follows by itself; kInfiniteNoteLength for never.
+  TObservableBaseType<int> mLength{kInfiniteNoteLength};
 };

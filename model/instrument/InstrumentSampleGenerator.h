@@ -18,6 +18,10 @@
 
 class TInstrumentSampleGenerator : public TDocumentNode {
 public:
+  // How many modulation sets and effect chains a new generator starts with.
+  static constexpr int kDefaultModulationSetCount = 0;
+  static constexpr int kDefaultDeviceChainCount = 0;
+
   TInstrumentSampleGenerator();
   ~TInstrumentSampleGenerator() override;
 

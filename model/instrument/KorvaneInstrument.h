@@ -1,26 +1,42 @@
 #pragma once
 
-// TKorvaneInstrument: the document of one instrument. It owns the MIDI input properties and
-// the four generators (phrases, samples, plug-in, external MIDI); the song owns its
-// instruments in one list and keeps each one's index in step. This form holds what the song
-// reads, selects and observes.
+// TKorvaneInstrument: the document of one instrument. It owns its global properties, its MIDI
+// input properties and the four generators (phrases, samples, plug-in, external MIDI); the
+// song owns its instruments in one list and keeps each one's index in step. The children are
+// made once, in member order, and never replaced: loading, copying and clearing change their
+// contents.
+//
+// As a preset node its presets are instrument files: an instrument file is a zip archive whose
+// entry "Instrument.xml" holds the instrument's document (root element "KorvaneInstrument").
+// The file handler and the instrument file writer work on the song's selected instrument, so
+// loading and saving a preset select this instrument for their duration; outside a song both
+// answer false.
+//
+//   instrument->ResetToDefaults();              // undo step "Clear Instrument"
+//   instrument->GetDisplayName();               // "MIDI: Out (Cha 1, Prg 5)" when unnamed
 //
 // Everything here runs on the GUI thread.
 
 #include "base/core/Ptr.h"
-#include "document/DocumentNode.h"
+#include "document/Observable.h"
 #include "document/ObservableEnum.h"
+#include "document/ObservableList.h"
 #include "document/ObservableValue.h"
+#include "model/devices/PresetDocumentNode.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
 #include "model/instrument/InstrumentMidiInputProperties.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
-class TKorvaneInstrument : public TDocumentNode {
+class TKorvaneSong;
+
+class TKorvaneInstrument : public TPresetDocumentNode {
 public:
   // The generator page the instrument editor shows.
   enum TActiveGenerator : int {
@@ -29,33 +45,92 @@ public:
     kActiveGeneratorExtMidi = 2,
   };
 
+  // The notes of the legacy note-to-sample table: one sample index per note.
+  static constexpr int kLegacySplitMapSize = 120;
+  // One flag per note 0 .. 119.
+  using TSoundingKeys = std::array<uint8_t, 120>;
+
   TKorvaneInstrument();
   ~TKorvaneInstrument() override;
+
+  // ---- preset slots
+  TString PresetTypeName() const override;
+  std::vector<TPresetFolder> PresetFolderNames() const override;
+  TDirectory PresetFolderName() const override;
+  TString PresetFileFilter() const override;
+  TStringDeque PresetFileExtensions() const override;
+  // Clear: undo step "Clear Instrument"; the members and children become those of a new
+  // instrument and every preset node's modified flag is cleared.
+  void ResetToDefaults() override;
+  bool LoadPreset(const TString& path) override;
+  bool SavePreset(const TString& path) override;
+  bool HasPresetComments() const override { return true; }
+  TStringDeque PresetComments() const override;
+  // The comment lines stored in an instrument file, read without building an instrument; the
+  // one line "Failed to load comments" when the file cannot be read as one.
+  TStringDeque PresetFileComments(const TString& path) const override;
+
+  // ---- queries
+  // mName, or when that is empty and the MIDI generator has an output device a name made of
+  // the MIDI settings.
+  TString GetDisplayName() const;
+  // No name, no phrases, no sample data, as many sets and chains as a new instrument, no MIDI
+  // output, no plug-in, and every set and chain at its defaults.
+  bool IsEmpty() const;
+  // Whether previewing C-4 ends without a note-off.
+  bool PreviewEndsByItself() const;
+  // 1 for every key whose press sounds.
+  void GetSoundingKeys(TSoundingKeys& keys) const;
+
+  // ---- operations
+  // Makes this instrument a copy of the source through its XML; nothing when the source is
+  // this instrument. Failures are shown as "Failed to copy an instrument (%s)." errors.
+  void CopyFrom(TKorvaneInstrument& source);
+  // The MIDI mappings of every parameter of the instrument's macros and devices.
+  void RemoveMidiMappings();
+  // Lets every sample that is no alias write its data to a file its reference names.
+  void SaveSampleDataToTemporaryFiles();
+  // Takes the temporary file reference of every sample and returns the paths.
+  std::vector<TString> TakeTemporarySampleFiles();
+  // For the readers of old files: the note-to-sample table of 120 entries.
+  void SetLegacySplitMap(const int (&table)[kLegacySplitMapSize]);
+  // "Plugin" when the plug-in generator plays a plug-in device, else "Ext Midi" when the MIDI
+  // generator has an output device, else "Samples".
+  void UpdateActiveGeneratorTab();
 
   // The position in the song's instrument list; -1 and -2 for the song's prehear and preview
   // instruments, -3 before the instrument joins a song.
   int InstrumentIndex() const { return mInstrumentIndex; }
   void SetInstrumentIndex(int index) { mInstrumentIndex = index; }
+  // Set by the instrument file reader while it fills the instrument.
+  bool IsLoadingFromFile() const { return mLoadingFromFile; }
+  void SetLoadingFromFile(bool loading) { mLoadingFromFile = loading; }
 
-  // "Plugin" when the plug-in generator plays a plug-in device, else "Ext Midi" when the MIDI
-  // generator has an output device, else "Samples".
-  void UpdateActiveGeneratorTab();
-  // Takes the temporary file reference of every sample and returns the paths.
-  std::vector<TString> TakeTemporarySampleFiles();
-
+  TActiveGenerator GetActiveGeneratorTab() const { return mActiveGeneratorTab.EnumValue(); }
+  TInstrumentGlobalProperties& GlobalProperties() const { return *mpGlobalProperties; }
   TInstrumentMidiInputProperties& MidiInputProperties() const { return *mpMidiInputProperties; }
   TInstrumentPhraseGenerator& PhraseGenerator() const { return *mpPhraseGenerator; }
   TInstrumentSampleGenerator& SampleGenerator() const { return *mpSampleGenerator; }
+  TInstrumentSampleGenerator& GetSampleGenerator() const { return *mpSampleGenerator; }
   TInstrumentPluginGenerator& PluginGenerator() const { return *mpPluginGenerator; }
   TInstrumentMidiGenerator& MidiGenerator() const { return *mpMidiGenerator; }
+  // Read from old documents only: the legacy note-to-sample table.
+  const TObservableList<TObservableBaseType<int>>& LegacySplitMap() const { return mLegacySplitMap; }
+
+  // Codes 2 and 3 around every change of mName and of the MIDI generator's device, channel,
+  // program and bank.
+  TObservableBang& DisplayNameChangedObservable() { return mDisplayNameChanged; }
 
   TObservableBaseType<TString> mName;
+  // How many sample selections were copied into a new sample of this instrument, and from it
+  // into a new instrument: the numbers of the copies' names.
+  TObservableBaseType<int> mCopyIntoNewSampleNameCounter{0};
+  TObservableBaseType<int> mCopyIntoNewInstrumentNameCounter{0};
   // Not saved: whether the phrase editor is shown; the song carries it to the next selected
   // instrument.
   TObservableBaseType<bool> mPhraseEditorVisible{false};
   TObservableEnum<TActiveGenerator> mActiveGeneratorTab;
-  // Not saved: the sequencer track that plays the instrument; -1 for none. The players set it
-  // after note-ons and the playing song keeps it in step with track insertions and removals.
+  // Not saved: the sequencer track the instrument plays on while the song plays.
   TObservableBaseType<int> mTriggerTrack{-1};
 
   // Not saved: the keys played recently, for the editors' keyboards. One bit per note 0..127:
@@ -71,13 +146,25 @@ public:
   TPlayedNotes mPlayedNotes;
 
 private:
+  void OnDisplayNameSourceChanged(TObservable* sender, int code);
+  // The song this instrument is part of, or null.
+  TKorvaneSong* OwningSong() const;
+
+  TPtr<TInstrumentGlobalProperties> mpGlobalProperties;
   TPtr<TInstrumentMidiInputProperties> mpMidiInputProperties;
   TPtr<TInstrumentPhraseGenerator> mpPhraseGenerator;
   TPtr<TInstrumentSampleGenerator> mpSampleGenerator;
   TPtr<TInstrumentPluginGenerator> mpPluginGenerator;
   TPtr<TInstrumentMidiGenerator> mpMidiGenerator;
+  TObservableList<TObservableBaseType<int>> mLegacySplitMap;
+  TObservableBang mDisplayNameChanged;
   int mInstrumentIndex = -3;
+  bool mLoadingFromFile = false;
 };
+
+// The instrument above a node, walking up its parents past document lists; null when there is
+// none.
+TKorvaneInstrument* FindOwningInstrument(const TDocumentNode* node);
 
 template <>
 struct TEnumValueNames<TKorvaneInstrument::TActiveGenerator> {

@@ -20,6 +20,11 @@ public:
   // For a "//Temp:" reference: clears it without recording undo and returns the path; else the
   // empty text.
   TString TakeTempFileReference();
+  // An alias shows a stretch of the generator's first sample and owns no data of its own.
+  bool IsAlias() const { return false; }
+  // Writes the data to a temporary file of the song unless an unchanged file holds it already;
+  // nothing to write while samples hold no data.
+  void EnsureBackedByFile(bool recordUndo) {}
 
   // A linear gain.
   TObservableBaseType<float> mVolume{1.0f};

@@ -24,6 +24,8 @@ TPattern::TPattern() : mpTracks(new TDocumentList<TPatternTrack>()) {
   mpTracks->AddAllowedClass(StoredClassNameOf<TPatternMasterTrack>());
   mpTracks->AddAllowedClass(StoredClassNameOf<TPatternSendTrack>());
   mpTracks->AddAllowedClass(StoredClassNameOf<TPatternGroupTrack>());
+  // Slots are named by their class; only the three derived kinds carry their type.
+  mpTracks->SetTypesOnlyForSubclasses(true);
   mpTracks->AddedObservable().AddNotifier(this, &TPattern::OnTrackAdded, TObservable::kDeliverInObserverRole);
   mpTracks->RemovedObservable().AddNotifier(this, &TPattern::OnTrackRemoved, TObservable::kDeliverInObserverRole);
   mpTracks->SwappedObservable().AddNotifier(this, &TPattern::OnTracksSwapped, TObservable::kDeliverInObserverRole);

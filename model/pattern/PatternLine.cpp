@@ -296,6 +296,13 @@ void TPatternLine::FromString(const TString& text) {
   if (text.IsEmpty()) {
     Clear();
   } else if (text.StartsWithNoCase(TString(u"<?xml"))) {
+    // The reader fills only the column lists the text holds, and the thread's node still has
+    // the columns of the line it converted last: without emptying them, a line without note
+    // columns would read the previous line's, emptied, and write them back on the next save.
+    // Writing needs no such step, it sizes both lists itself.
+    TPatternLineNode& node = ThreadLineNode();
+    ResizeColumnNodes(node.NoteColumns(), 0);
+    ResizeColumnNodes(node.EffectColumns(), 0);
     TSerializableProxy<TPatternLineNode>::FromString(text);
   } else {
     Notify(kWillChange);

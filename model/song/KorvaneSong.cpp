@@ -94,6 +94,8 @@ TKorvaneSong::TKorvaneSong(int songFlags)
   mpTracks->AddAllowedClass(StoredClassNameOf<TSequencerGroupTrack>());
   mpTracks->AddAllowedClass(StoredClassNameOf<TSequencerMasterTrack>());
   mpTracks->AddAllowedClass(StoredClassNameOf<TSequencerSendTrack>());
+  // Elements are named by their class; only the three derived kinds carry their type.
+  mpTracks->SetTypesOnlyForSubclasses(true);
 
   const TPtr<TSequencerMasterTrack> master(new TSequencerMasterTrack());
   master->FilterDevices().Devices().AppendNode(new TMasterTrackMixerDevice());

@@ -9,8 +9,8 @@
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 #include "player/MotivixLibrary.h"
-#include "player/devices/DspDevice.h"
-#include "player/devices/PlayerDspDeviceChain.h"
+#include "player/chains/DspDevice.h"
+#include "player/chains/PlayerDspDeviceChain.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerNoteColumnPool.h"
 #include "player/engine/PlayerPhraseScriptProcessorPool.h"
@@ -239,13 +239,13 @@ void TPlayerSong::OnLine() {
   for (const TPtr<TPlayerTrack>& track : mTracks) {
     const TPlayerDspDeviceChain& chain = track->DeviceChain();
     for (int device = 0; device < chain.DeviceCount(); ++device) {
-      chain.Device(device)->OnLine();
+      chain.Device(device)->OnLineStarted();
     }
   }
   for (const TPtr<TPlayerInstrument>& instrument : mInstruments) {
     TPlayerInstrumentPluginGenerator& plugin = instrument->PluginGenerator();
     if (!plugin.IsAlias() && plugin.HoldsPluginDevice()) {
-      plugin.ResolvedPluginDevice()->OnLine();
+      plugin.ResolvedPluginDevice()->OnLineStarted();
     }
   }
   for (const TPtr<TPlayerInstrument>& instrument : mInstruments) {
@@ -261,7 +261,7 @@ void TPlayerSong::CollectLinkedTracks(int track, std::pmr::vector<int32_t>& out)
   for (const TPtr<TPlayerTrack>& each : mTracks) {
     const TPlayerDspDeviceChain& chain = each->DeviceChain();
     for (int device = 0; device < chain.DeviceCount(); ++device) {
-      bound += 1 + static_cast<std::size_t>(std::max(chain.Device(device)->NestedDeviceCount(), 0));
+      bound += 1 + static_cast<std::size_t>(std::max(chain.Device(device)->InnerDeviceCount(), 0));
     }
   }
   const std::size_t bytes = bound * sizeof(TDspDevice*) + alignof(std::max_align_t);
@@ -272,7 +272,7 @@ void TPlayerSong::CollectLinkedTracks(int track, std::pmr::vector<int32_t>& out)
   const TPlayerDspDeviceChain& chain = Track(track)->DeviceChain();
   for (int device = 0; device < chain.DeviceCount(); ++device) {
     visited.clear();
-    chain.Device(device)->CollectLinkedTracks(visited, out);
+    chain.Device(device)->CollectAffectedTracks(visited, out);
   }
   const int count = TrackCount();
   out.erase(std::remove_if(out.begin(), out.end(),
@@ -281,23 +281,23 @@ void TPlayerSong::CollectLinkedTracks(int track, std::pmr::vector<int32_t>& out)
 }
 
 void TPlayerSong::AttachDeviceNotifiers(TDspDevice* device) {
-  if (TObservable* targets = device->SendTargetsObservable()) {
+  if (TObservable* targets = device->SendTargetsChangedObservable()) {
     targets->AddNotifier(this, &TPlayerSong::OnDeviceTargetsChanged);
   }
-  if (TObservable* targets = device->ModulationTargetsObservable()) {
+  if (TObservable* targets = device->ModulationTargetsChangedObservable()) {
     targets->AddNotifier(this, &TPlayerSong::OnDeviceTargetsChanged);
   }
-  device->LatencyObservable().AddNotifier(this, &TPlayerSong::OnDeviceLatencyChanged);
+  device->LatencyChangedObservable().AddNotifier(this, &TPlayerSong::OnDeviceLatencyChanged);
 }
 
 void TPlayerSong::DetachDeviceNotifiers(TDspDevice* device) {
-  if (TObservable* targets = device->SendTargetsObservable()) {
+  if (TObservable* targets = device->SendTargetsChangedObservable()) {
     targets->RemoveNotifier(this, &TPlayerSong::OnDeviceTargetsChanged);
   }
-  if (TObservable* targets = device->ModulationTargetsObservable()) {
+  if (TObservable* targets = device->ModulationTargetsChangedObservable()) {
     targets->RemoveNotifier(this, &TPlayerSong::OnDeviceTargetsChanged);
   }
-  device->LatencyObservable().RemoveNotifier(this, &TPlayerSong::OnDeviceLatencyChanged);
+  device->LatencyChangedObservable().RemoveNotifier(this, &TPlayerSong::OnDeviceLatencyChanged);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
-#include "player/devices/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerDspDeviceChain.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"

@@ -1,6 +1,6 @@
 #include "player/song/PlayerTrack.h"
 
-#include "player/devices/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerDspDeviceChain.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
 
@@ -12,7 +12,7 @@ TPlayerTrack::TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index)
       mTrackRouting(this, &track->mTrackRouting),
       mGroupNestingLevel(this, &track->mGroupNestingLevel),
       mNumberOfVisibleEffectColumns(this, &track->mNumberOfVisibleEffectColumns),
-      mpDeviceChain(new TPlayerDspDeviceChain(song, this, nullptr, &track->FilterDevices())) {
+      mpDeviceChain(std::make_unique<TPlayerDspDeviceChain>(song, this, nullptr, &track->FilterDevices())) {
   if (!IsSendTrack()) {
     mpMidiDevicePlayer = new TPlayerTrackMidiDevicePlayer(song, this);
     mpPluginDevicePlayer = new TPlayerTrackPluginDevicePlayer(song, this);

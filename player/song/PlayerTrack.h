@@ -16,6 +16,8 @@
 #include "dsp/audio/AudioValue.h"
 #include "model/tracks/SequencerTrack.h"
 
+#include <memory>
+
 class TPlayerDspDeviceChain;
 class TPlayerSong;
 class TPlayerTrackMidiDevicePlayer;
@@ -66,7 +68,7 @@ private:
   TAudioValue<int> mTrackRouting;
   TAudioValue<int> mGroupNestingLevel;
   TAudioValue<int> mNumberOfVisibleEffectColumns;
-  TPtr<TPlayerDspDeviceChain> mpDeviceChain;
+  std::unique_ptr<TPlayerDspDeviceChain> mpDeviceChain;
   TPtr<TPlayerTrackMidiDevicePlayer> mpMidiDevicePlayer;
   TPtr<TPlayerTrackPluginDevicePlayer> mpPluginDevicePlayer;
   int mSampleRate = 0;

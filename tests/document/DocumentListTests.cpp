@@ -237,6 +237,46 @@ TEST_F(DocumentListTest, ElementsAreNamedAfterTheListOrAfterTheirClass) {
   EXPECT_FALSE(namedEffect->XmlBinding().HasAttribute(TString(u"type")));
 }
 
+// A list of several classes whose owner asks for types on subclasses only: elements are named
+// by their class, the list's own class carries no type, and both read back by their names.
+TEST_F(DocumentListTest, AListOfSeveralClassesCanMarkOnlyItsSubclasses) {
+  RegisterDocumentClass<TTestSample>(TString(u"TTestSample"));
+  RegisterDocumentClass<TTestSliceSample>(TString(u"TTestSliceSample"));
+  RegisterDocumentClass<TTestEffect>(TString(u"TTestEffect"));
+  TDocumentList<TTestSample> mixed;
+  mixed.AddAllowedClass(StoredClassNameOf<TTestSliceSample>());
+  mixed.AddAllowedClass(StoredClassNameOf<TTestEffect>());
+  mixed.SetTypesOnlyForSubclasses(true);
+  const TPtr<TTestSample> plain(new TTestSample());
+  const TPtr<TTestSliceSample> slice(new TTestSliceSample());
+  mixed.AppendNode(plain.Get());
+  mixed.AppendNode(slice.Get());
+  EXPECT_EQ(ChildNames(mixed.XmlBinding()), (std::vector<std::string>{"TestSample", "TestSliceSample"}));
+  EXPECT_FALSE(plain->XmlBinding().HasAttribute(TString(u"type")));
+  EXPECT_TRUE(slice->XmlBinding().HasAttribute(TString(u"type")));
+
+  TDocumentList<TTestSample> read;
+  read.AddAllowedClass(StoredClassNameOf<TTestSliceSample>());
+  read.AddAllowedClass(StoredClassNameOf<TTestEffect>());
+  read.SetTypesOnlyForSubclasses(true);
+  read.RunBeforeLoadingPass();
+  const struct {
+    const char16_t* mName;
+    const char* mClass;
+  } byName[] = {{u"TestSample", "TTestSample"}, {u"TestEffect", "TTestEffect"}, {u"TestSliceSample", "TTestSliceSample"}};
+  for (const auto& element : byName) {
+    TDocumentNode* made = read.AppendElementForXml(TString(element.mName), false);
+    ASSERT_NE(made, nullptr) << element.mClass;
+    EXPECT_EQ(Utf8(DynamicTypeNameOf(made)), element.mClass);
+  }
+  EXPECT_THROW(read.AppendElementForXml(TString(u"TestUnknown"), false), TReadableException)
+      << "a name of no allowed class";
+  TDocumentList<TTestSample> copy;
+  copy.AddAllowedClass(StoredClassNameOf<TTestEffect>());
+  copy.SetTypesOnlyForSubclasses(true);
+  EXPECT_TRUE(copy.TypesOnlyForSubclasses());
+}
+
 TEST_F(DocumentListTest, NestedListsAreNamedWhenInserted) {
   TDocumentList<TDocumentList<TTestSample>> groups;
   groups.SetItemName(TString(u"Group"));

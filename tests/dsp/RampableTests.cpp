@@ -42,13 +42,22 @@ std::vector<float> LinearRampValuesAfterSteps(TLinearRampable<float>& ramp, int 
   return values;
 }
 
+// A named run of rampable steps and the values it must give.
+struct TRampCase {
+  const char* mName;
+  std::function<std::vector<float>()> mRun;
+  std::vector<float> mExpected;
+};
+
+void ExpectRampCases(const std::vector<TRampCase>& cases) {
+  for (const TRampCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    EXPECT_EQ(c.mRun(), c.mExpected);
+  }
+}
+
 TEST_F(RampableTest, SmoothedValuesMoveByTheirLaws) {
-  struct TRampCase {
-    const char* mName;
-    std::function<std::vector<float>()> mRun;
-    std::vector<float> mExpected;
-  };
-  const TRampCase cases[] = {
+  ExpectRampCases({
       {"one-pole 0 to 1 at 1/256, one step",
        [] {
          TRampable<float> ramp;
@@ -156,11 +165,7 @@ TEST_F(RampableTest, SmoothedValuesMoveByTheirLaws) {
          return std::vector<float>{ramp.mCurrent, static_cast<float>(ramp.mRemainingSteps)};
        },
        {1.0f, 0.0f}},
-  };
-  for (const TRampCase& c : cases) {
-    SCOPED_TRACE(c.mName);
-    EXPECT_EQ(c.mRun(), c.mExpected);
-  }
+  });
 }
 
 TEST_F(RampableTest, HalfTheRampRateFactorTakesTwiceTheSteps) {
@@ -277,6 +282,116 @@ TEST_F(RampableTest, PanningGainsApproachTheirTargetsAndARepeatChangesNothing) {
   linear.SetPanning(1.0f, 4);
   EXPECT_EQ(linear.mLeftGain.mTarget, 0.7f);
   EXPECT_EQ(linear.mLeftGain.mRemainingSteps, 2);
+}
+
+// The edge cases the devices and voices rely on, one row each: what a fresh value holds, the
+// snap of a one-pole target within one step, the panning repeat and clamps, the exact last
+// step of a counted glide, the jump of a short glide at a stored speed, the halved rate factor
+// at 88.2 kHz, and the pair setters the mixer devices and voices use.
+TEST_F(RampableTest, EdgeCasesOfTheRampablesHoldAsOneTable) {
+  ExpectRampCases({
+      {"fresh one-pole stands at 0 with coefficient 1/256",
+       [] {
+         const TRampable<float> ramp;
+         return std::vector<float>{ramp.mCurrent, ramp.mTarget, ramp.mCoefficient};
+       },
+       {0.0f, 0.0f, 0.00390625f}},
+      {"fresh pan pair stands at 1 and 1, centred, at 1/256",
+       [] {
+         const TPanRampable<float> pan;
+         return std::vector<float>{pan.mLeftGain.mCurrent, pan.mRightGain.mCurrent, pan.mPanning,
+                                   pan.mLeftGain.mCoefficient, pan.mRightGain.mTarget};
+       },
+       {1.0f, 1.0f, 0.5f, 0.00390625f, 1.0f}},
+      {"one-pole target one float below snaps and reports settled",
+       [] {
+         TRampable<float> ramp;
+         ramp.SetImmediately(0.5f);
+         ramp.SetTarget(std::nextafter(0.5f, 0.0f));
+         return std::vector<float>{ramp.mCurrent == ramp.mTarget ? 1.0f : 0.0f, ramp.IsRamping() ? 1.0f : 0.0f};
+       },
+       {1.0f, 0.0f}},
+      {"centre again while ramping changes nothing",
+       [] {
+         TPanRampable<float> pan;
+         pan.mLeftGain.SetTarget(0.25f);
+         pan.mLeftGain.Advance();
+         const float before = pan.mLeftGain.mCurrent;
+         pan.SetPanning(0.5f);
+         return std::vector<float>{pan.mLeftGain.mTarget, pan.mLeftGain.mCurrent - before};
+       },
+       {0.25f, 0.0f}},
+      {"1.7 pans as 1",
+       [] {
+         TPanRampable<float> pan;
+         pan.SetPanningImmediately(1.7f);
+         return std::vector<float>{pan.mPanning, pan.mLeftGain.mCurrent, pan.mRightGain.mCurrent};
+       },
+       {1.0f, 0.0f, 1.4142135f}},
+      {"-0.2 pans as 0",
+       [] {
+         TPanRampable<float> pan;
+         pan.SetPanningImmediately(-0.2f);
+         return std::vector<float>{pan.mPanning, pan.mLeftGain.mCurrent, pan.mRightGain.mCurrent};
+       },
+       {0.0f, 1.4142135f, 0.0f}},
+      {"linear 0 to 1 in 4 steps lands exactly and stands",
+       [] {
+         TLinearRampable<float> ramp;
+         ramp.SetTarget(1.0f, 4);
+         std::vector<float> values = LinearRampValuesAfterSteps(ramp, 6);
+         values.push_back(static_cast<float>(ramp.mRemainingSteps));
+         return values;
+       },
+       {0.25f, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f, 0.0f}},
+      {"linear at a stored step size beyond the distance jumps",
+       [] {
+         TLinearRampable<float> ramp(0.2f, 0.5f);
+         ramp.SetTarget(0.3f, 0);
+         return std::vector<float>{ramp.mCurrent, static_cast<float>(ramp.mRemainingSteps)};
+       },
+       {0.3f, 0.0f}},
+      {"88.2 kHz: one-pole steps are halved",
+       [] {
+         SetRampRateFactor(44100.0f / 88200.0f);
+         TRampable<float> ramp;
+         ramp.SetTarget(1.0f);
+         ramp.Advance();
+         SetRampRateFactor(1.0f);
+         return std::vector<float>{ramp.mCurrent};
+       },
+       {0.001953125f}},
+      {"88.2 kHz: a linear glide at its step size takes twice the steps",
+       [] {
+         SetRampRateFactor(44100.0f / 88200.0f);
+         TLinearRampable<float> ramp(0.0f, 0.125f);
+         ramp.SetTarget(1.0f, -1);
+         SetRampRateFactor(1.0f);
+         return std::vector<float>{static_cast<float>(ramp.mRemainingSteps)};
+       },
+       {16.0f}},
+      {"pan coefficient reaches both gains",
+       [] {
+         TPanRampable<float> pan;
+         pan.SetCoefficient(1.0f / 64.0f);
+         pan.SetPanning(1.0f);
+         pan.mLeftGain.Advance();
+         pan.mRightGain.Advance();
+         return std::vector<float>{pan.mLeftGain.mCoefficient, pan.mRightGain.mCoefficient, pan.mLeftGain.mCurrent,
+                                   pan.mRightGain.mCurrent};
+       },
+       {0.015625f, 0.015625f, 1.0f - 1.0f / 64.0f, (1.4142135f - 1.0f) / 64.0f + 1.0f}},
+      {"linear pair set immediately stands at the targets without steps",
+       [] {
+         TLinearPanRampable<float> pan;
+         pan.mLeftGain.mStepSize = 0.001f;
+         pan.mRightGain.mStepSize = 0.001f;
+         pan.SetPanningImmediately(0.25f);
+         return std::vector<float>{pan.mLeftGain.mCurrent, pan.mRightGain.mCurrent,
+                                   static_cast<float>(pan.mLeftGain.mRemainingSteps + pan.mRightGain.mRemainingSteps)};
+       },
+       {std::pow(0.75f, 0.5f) / 0.70710677f, std::pow(0.25f, 0.5f) / 0.70710677f, 0.0f}},
+  });
 }
 
 }  // namespace

@@ -21,25 +21,7 @@ namespace {
 
 class KorvaneSongTest : public SongTest {
 protected:
-  // Records the codes a bang sends, from its attachment on, without the attachment's 0.
-  class TBangRecorder {
-  public:
-    explicit TBangRecorder(TObservable& bang)
-        : mBang(bang), mObserver(new TRecordingObserver(kThreadRoleGui)) {
-      mBang.AddNotifier(mObserver.Get(), &TRecordingObserver::OnNotify);
-      mObserver->Clear();
-    }
-    ~TBangRecorder() { mBang.RemoveNotifier(mObserver.Get(), &TRecordingObserver::OnNotify); }
-    std::vector<int> TakeCodes() {
-      std::vector<int> codes = mObserver->Codes();
-      mObserver->Clear();
-      return codes;
-    }
-
-  private:
-    TObservable& mBang;
-    TPtr<TRecordingObserver> mObserver;
-  };
+  using TBangRecorder = TModelBangRecorder;
 
   static void CreateFile(const TString& path) { std::ofstream(Utf8(path)) << "RIFF"; }
   static bool FileExists(const TString& path) { return std::filesystem::exists(Utf8(path)); }

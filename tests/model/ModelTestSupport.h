@@ -85,6 +85,27 @@ public:
   int mLoopLast = -1;
 };
 
+// Records the codes a bang sends, from its attachment on, without the attachment's 0.
+class TModelBangRecorder {
+public:
+  explicit TModelBangRecorder(TObservable& bang) : mBang(bang), mObserver(new TRecordingObserver(kThreadRoleGui)) {
+    mBang.AddNotifier(mObserver.Get(), &TRecordingObserver::OnNotify);
+    mObserver->Clear();
+  }
+  ~TModelBangRecorder() { mBang.RemoveNotifier(mObserver.Get(), &TRecordingObserver::OnNotify); }
+  TModelBangRecorder(const TModelBangRecorder&) = delete;
+  TModelBangRecorder& operator=(const TModelBangRecorder&) = delete;
+  std::vector<int> TakeCodes() {
+    std::vector<int> codes = mObserver->Codes();
+    mObserver->Clear();
+    return codes;
+  }
+
+private:
+  TObservable& mBang;
+  TPtr<TRecordingObserver> mObserver;
+};
+
 // The device layer behind the hook.
 class TFakeAudioAndMidiDevices : public TAudioAndMidiDevicesHook {
 public:

@@ -227,6 +227,24 @@ TEST_F(PatternLineRecordTest, TheXmlTextReadsBackEqual) {
   EXPECT_EQ(read.EffectColumnCount(), 2);
 }
 
+// Lines of one thread share one conversion node: a text without note or effect columns reads
+// none, whatever line that thread read or wrote before it.
+TEST_F(PatternLineRecordTest, ATextWithoutAColumnListReadsNoneAfterALineWithColumns) {
+  const TPatternLine full = LineWith({NoteColumnOf(48), NoteColumnOf(50)}, {EffectColumnOf("0V", 1)}, 1);
+  const TString effectsOnly = LineWith({}, {EffectColumnOf("0A", 3)}, 2).ToString();
+  const TString notesOnly = LineWith({NoteColumnOf(52)}, {}, 3).ToString();
+  for (const TString* text : {&effectsOnly, &notesOnly}) {
+    TPatternLine before;
+    before.FromString(full.ToString());
+    ASSERT_EQ(before.NoteColumnCount(), 2);
+    TPatternLine read;
+    read.FromString(*text);
+    EXPECT_EQ(read.ToString(), *text);
+    EXPECT_EQ(read.NoteColumnCount(), text == &effectsOnly ? 0 : 1);
+    EXPECT_EQ(read.EffectColumnCount(), text == &effectsOnly ? 1 : 0);
+  }
+}
+
 TEST_F(PatternLineRecordTest, AnEmptyLineIsTheEmptyText) {
   const TPatternLine empty = LineWith({}, {}, 5);
   EXPECT_TRUE(empty.IsEmpty());

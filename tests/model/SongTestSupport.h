@@ -1,8 +1,8 @@
 #pragma once
 
-// What the song tests share: the song model's classes registered as the start-up registers
-// them (the reader makes tracks, devices and instruments by type name), the device factory
-// the instance's start-up makes, and small builders of tracks and instruments.
+// What the song tests share: the song model's classes registered by its start-up step (the
+// reader makes tracks, devices and instruments by type name), the device factory the
+// instance's start-up makes, and small builders of tracks and instruments.
 
 #include "document/DocumentClassRegistry.h"
 #include "model/devices/AudioPluginDevice.h"
@@ -15,6 +15,7 @@
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternSequence.h"
 #include "model/song/KorvaneSong.h"
+#include "model/song/SongModelClasses.h"
 #include "model/tracks/GroupTrackMixerDevice.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SequencerGroupTrack.h"
@@ -27,33 +28,10 @@
 
 inline std::string SongUtf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
+// The song model's start-up registration, and the envelopes of the device model's.
 inline void RegisterSongTestClasses() {
-  RegisterDocumentClass<TSequencerTrack>(TString(u"TSequencerTrack"));
-  RegisterDocumentClass<TSequencerGroupTrack>(TString(u"TSequencerGroupTrack"));
-  RegisterDocumentClass<TSequencerMasterTrack>(TString(u"TSequencerMasterTrack"));
-  RegisterDocumentClass<TSequencerSendTrack>(TString(u"TSequencerSendTrack"));
-  RegisterDocumentClass<TMasterTrackMixerDevice>(TString(u"TMasterTrackMixerDevice"));
-  RegisterDocumentClass<TTrackMixerDevice>(TString(u"TTrackMixerDevice"));
-  RegisterDocumentClass<TSendTrackMixerDevice>(TString(u"TSendTrackMixerDevice"));
-  RegisterDocumentClass<TGroupTrackMixerDevice>(TString(u"TGroupTrackMixerDevice"));
-  RegisterDocumentClass<TAudioPluginDevice>(TString(u"TAudioPluginDevice"));
-  RegisterDocumentClass<TKorvaneInstrument>(TString(u"TKorvaneInstrument"));
-  RegisterDocumentClass<TPattern>(TString(u"TPattern"));
-  RegisterDocumentClass<TPatternTrack>(TString(u"TPatternTrack"));
-  RegisterDocumentClass<TPatternMasterTrack>(TString(u"TPatternMasterTrack"));
-  RegisterDocumentClass<TPatternSendTrack>(TString(u"TPatternSendTrack"));
-  RegisterDocumentClass<TPatternGroupTrack>(TString(u"TPatternGroupTrack"));
-  RegisterDocumentClass<TPatternTrackAutomation>(TString(u"TPatternTrackAutomation"));
-  RegisterDocumentClass<TPatternTrackEnvelope>(TString(u"TPatternTrackEnvelope"));
+  RegisterSongModelClasses();
   RegisterDocumentClass<TEnvelope>(TString(u"TEnvelope"));
-  RegisterDocumentClass<TPatternClipboard>(TString(u"TPatternClipboard"));
-  RegisterDocumentClass<TPatternSequenceEntry>(TString(u"TPatternSequenceEntry"));
-  RegisterDocumentClass<TPatternSequenceSelection>(TString(u"TPatternSequenceSelection"));
-  RegisterDocumentClass<TSample>(TString(u"TSample"));
-  RegisterDocumentClass<TInstrumentPhrase>(TString(u"TInstrumentPhrase"));
-  RegisterDocumentClass<TSampleModulationSet>(TString(u"TSampleModulationSet"));
-  RegisterDocumentClass<TSampleFilterDeviceChain>(TString(u"TSampleFilterDeviceChain"));
-  RegisterDocumentClass<TKorvaneSong::TScriptingToolData>(TString(u"TKorvaneSong::TScriptingToolData"));
 }
 
 class SongTest : public ModelTest {
@@ -65,6 +43,7 @@ protected:
   }
   void TearDown() override {
     TFilterDeviceFactory::DestroyInstance();
+    ReleaseSongModelClasses();
     ModelTest::TearDown();
   }
 

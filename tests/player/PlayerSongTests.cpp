@@ -7,8 +7,8 @@
 #include "model/instrument/InstrumentMidiGenerator.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
-#include "player/devices/DspDevice.h"
-#include "player/devices/PlayerDspDeviceChain.h"
+#include "player/chains/DspDevice.h"
+#include "player/chains/PlayerDspDeviceChain.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/engine/PlayerEnginePdc.h"
 #include "player/engine/PlayerPhraseScriptProcessorPool.h"
@@ -59,12 +59,13 @@ TPtr<TPlayerTrack> MakeSpyPlayerTrack(TPlayerSong* song, TSequencerTrack* track,
 // A device that depends on a fixed list of track indices, as a side-chain or meta device does.
 class TLinkingTestDevice : public TDspDevice {
 public:
-  explicit TLinkingTestDevice(std::vector<int32_t> links) : TDspDevice(nullptr), mLinks(std::move(links)) {}
-  void CollectLinkedTracks(std::pmr::vector<TDspDevice*>& visited, std::pmr::vector<int32_t>& out) override {
+  TLinkingTestDevice(TFilterDevice* document, std::vector<int32_t> links)
+      : TDspDevice(document, kSleepAtOnce), mLinks(std::move(links)) {}
+  void CollectAffectedTracks(std::pmr::vector<TDspDevice*>& visited, std::pmr::vector<int32_t>& out) override {
     visited.push_back(this);
     out.insert(out.end(), mLinks.begin(), mLinks.end());
   }
-  int NestedDeviceCount() const override { return 2; }
+  int InnerDeviceCount() const override { return 2; }
 
 private:
   std::vector<int32_t> mLinks;
@@ -377,8 +378,10 @@ TEST_F(PlayerSongTest, LinkedTracksLeaveOutTheTrackItselfAndVanishedIndicesWitho
   TPlayerSong& song = engine.PlayerSong();
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    song.Track(1)->DeviceChain().InsertDevice(new TLinkingTestDevice({1, 0, 7, 2, -1}), 1);
-    song.Track(1)->DeviceChain().InsertDevice(new TLinkingTestDevice({3, 1}), 9);
+    TPlayerDspDeviceChain& chain = song.Track(1)->DeviceChain();
+    TFilterDevice* mixer = song.MasterTrack()->DeviceChain().Device(0)->Document();
+    chain.InsertDevice(new TLinkingTestDevice(mixer, {1, 0, 7, 2, -1}), 1);
+    chain.InsertDevice(new TLinkingTestDevice(mixer, {3, 1}), 9);
   }
   alignas(8) std::byte outMemory[256];
   TAllocaMemoryResource<8> outResource(outMemory, sizeof(outMemory));

@@ -1,0 +1,19 @@
+#include "model/hooks/DocumentFilesHook.h"
+#include "model/ModelGlobalStorageSlots.h"
+
+#include "model/hooks/HookSlots.h"
+
+namespace {
+using TDocumentFilesSlot = THookSlot<TDocumentFilesHook, kGlobalStorageSlotDocumentFilesHook>;
+}
+
+TDocumentFilesHook* TDocumentFilesHook::Instance() { return TDocumentFilesSlot::Get(); }
+
+void TDocumentFilesHook::Register(TDocumentFilesHook* files) { TDocumentFilesSlot::Fill(files); }
+
+void TDocumentFilesHook::Unregister(TDocumentFilesHook* files) { TDocumentFilesSlot::Empty(files); }
+
+bool WriteInstrumentFileThroughHook(const TDirectory& folder, const TString& fileName) {
+  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
+  return files && files->WriteInstrumentFile(folder, fileName);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// TDocumentFilesHook: the writers of the program's document files as the model sees them.
+// They live in the document I/O layer above the model, which derives from this class and
+// registers itself in its instance's slot. Each writer works on the current song's selection
+// (the selected instrument, its selected sample or effect chain), so callers select what they
+// want written first. With the slot empty nothing is written and every writer answers false.
+//
+// Registration and every call happen on the GUI thread of the instance.
+
+#include "base/files/Directory.h"
+#include "base/text/String.h"
+
+class TDocumentFilesHook {
+public:
+  virtual ~TDocumentFilesHook() = default;
+
+  // The hook of the calling thread's instance; null when none is registered.
+  static TDocumentFilesHook* Instance();
+  // Fills the current instance's slot; the writer stays the owner and unregisters before it
+  // dies. Unregistering another object than the registered one changes nothing.
+  static void Register(TDocumentFilesHook* files);
+  static void Unregister(TDocumentFilesHook* files);
+
+  // Writes the song's selected instrument as an instrument file into the folder under the
+  // file name; failures are reported by the writer and answered with false.
+  virtual bool WriteInstrumentFile(const TDirectory& folder, const TString& fileName) = 0;
+};
+
+// Through the current instance's hook: false without one.
+bool WriteInstrumentFileThroughHook(const TDirectory& folder, const TString& fileName);

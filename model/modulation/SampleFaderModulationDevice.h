@@ -1,0 +1,10 @@
+#pragma once
+
+// TSampleFaderModulationDevice: a fade from one value to another.
+
+#include "model/modulation/SampleModulationDevice.h"
+
+class TSampleFaderModulationDevice : public TSampleModulationDevice {
+public:
+  TSampleFaderModulationDevice() { InitTypeName(); }
+};

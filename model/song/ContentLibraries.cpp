@@ -1,0 +1,5 @@
+#include "model/song/ContentLibraries.h"
+
+void ScanInstalledContentLibraries() {}
+
+void ReleaseInstalledContentLibraries() {}

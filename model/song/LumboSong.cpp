@@ -1,0 +1,12 @@
+#include "model/song/LumboSong.h"
+
+#include "model/song/GlobalSongData.h"
+
+TLumboSong::TLumboSong(int songFlags) : TKorvaneSong(songFlags) {
+  InitTypeName();
+  GlobalSongData().mGlobalTrackHeadroom = 1.0f;
+}
+
+TLumboSong::~TLumboSong() = default;
+
+void TLumboSong::OnAfterLoading(bool succeeded) { TKorvaneSong::OnAfterLoading(succeeded); }
