@@ -28,6 +28,8 @@
 #include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerPatternPool.h"
+#include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/sync/MidiSyncAgent.h"
@@ -265,6 +267,25 @@ void TPlayerEngine::RequestLatencyUpdate() {
   if (mpPdc) {
     mpPdc->mNeedsLatencyUpdate = true;
   }
+}
+
+void TPlayerEngine::OnSequenceChanged() {
+  const int positions = mpPlayerSong ? mpPlayerSong->PatternSequence().PositionCount() : 0;
+  mSequencePosition = std::clamp(mSequencePosition, 0, std::max(positions - 1, 0));
+  OnPatternLengthChanged();
+}
+
+void TPlayerEngine::OnPatternLengthChanged() {
+  if (!mpPlayerSong) {
+    return;
+  }
+  const int lines = std::max(mpPlayerSong->PatternPool().NumberOfLines(mpPlayerSong->PatternSequence().CurrentPatternIndex()), 1);
+  mLine = std::min(mLine, lines - 1);
+  RequestSongTimeRecalculation();
+}
+
+void TPlayerEngine::OnTrackMuteChanged(int position, const std::vector<int>& before, const std::vector<int>& after) {
+  ++mTrackMuteChanges;
 }
 
 void TPlayerEngine::RecomputeActiveOutputs() {

@@ -241,6 +241,17 @@ public:
   void OnTracksChanged();
   void RequestMixerReplan();
   void RequestLatencyUpdate();
+  // The audio-side sequence changed (positions added, removed or swapped): the sequence
+  // position and the line are kept inside the sequence and the pattern, and the song times are
+  // recomputed.
+  void OnSequenceChanged();
+  // The contents of patterns changed (an assignment, a length, patterns added, removed or
+  // swapped): the line is kept inside the current pattern and the song times are recomputed.
+  void OnPatternLengthChanged();
+  // The muted tracks of a sequence position changed (both lists ascending). Counted; the track
+  // players act on it once they keep a mute state.
+  void OnTrackMuteChanged(int position, const std::vector<int>& before, const std::vector<int>& after);
+  int TrackMuteChangeCount() const { return mTrackMuteChanges; }
   // The rate and block size the song's players are made for; any thread.
   int PlayerSampleRate() const { return mPlayerSampleRate; }
   int PlayerBlockSize() const { return mPlayerBlockSize; }
@@ -465,6 +476,7 @@ private:
   // Copies of the applied rate and block size for the editing thread, which builds players.
   TRelaxedAtomic<int> mPlayerSampleRate{0};
   TRelaxedAtomic<int> mPlayerBlockSize{0};
+  int mTrackMuteChanges = 0;
   int mSyncOutputDevice = -1;
   bool mPluginMode = true;
   TPtr<TKorvaneSong> mpSongDocument;

@@ -47,6 +47,7 @@ TPlayerSong::TPlayerSong(TPlayerEngine* engine, TKorvaneSong* song, TTrackMaker 
       mTrackMaker(trackMaker),
       mpEngine(engine),
       mpSong(song) {
+  mpAutomationCacheMemory = new TPlayerPatternTrackAutomationCache::TMemory();
   mpGlobalSongData = new TPlayerGlobalSongData(this, &song->GlobalSongData());
   mpSongTime = new TPlayerSongTime(this);
   mpMidiMapper = new TPlayerMidiMapper(this, &song->MidiMapper());
@@ -77,7 +78,12 @@ TPlayerSong::TPlayerSong(TPlayerEngine* engine, TKorvaneSong* song, TTrackMaker 
   RebuildMidiDevicePlayers(MasterTrackIndex() + 1);
 }
 
-TPlayerSong::~TPlayerSong() = default;
+TPlayerSong::~TPlayerSong() {
+  // Line commands still queued for the pool find it without its song.
+  if (mpPatternPool) {
+    mpPatternPool->ForgetSong();
+  }
+}
 
 TPtr<TPlayerTrack> TPlayerSong::MakePlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index) {
   switch (track->TrackKind()) {

@@ -25,10 +25,12 @@
 #include "base/threads/CommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
+#include "player/song/PlayerPatternTrackAutomationCache.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <memory_resource>
 #include <vector>
 
@@ -85,6 +87,10 @@ public:
   TPlayerMidiMapper& MidiMapper() const { return *mpMidiMapper; }
   TPlayerOscMapper& OscMapper() const { return *mpOscMapper; }
   TPlayerRecordManager& RecordManager() const { return *mpRecordManager; }
+  // The memory of the pattern tracks' automation caches, so that their updates on the audio
+  // thread do not touch the heap; the editing thread grows it ahead of need.
+  TPlayerPatternTrackAutomationCache::TMemory& AutomationCacheMemory() const { return *mpAutomationCacheMemory; }
+  void GrowAutomationCacheMemory() { mpAutomationCacheMemory->Grow(); }
 
   // ---- the lists (audio thread; other threads under TracksLock for the tracks)
   int TrackCount() const { return static_cast<int>(mTracks.size()); }
@@ -200,6 +206,7 @@ private:
   void OnDeviceTargetsChanged(TObservable* sender, int code);
   void OnDeviceLatencyChanged(TObservable* sender, int code);
 
+  TPtr<TPlayerPatternTrackAutomationCache::TMemory> mpAutomationCacheMemory;
   TPtr<TPlayerGlobalSongData> mpGlobalSongData;
   TPtr<TPlayerSongTime> mpSongTime;
   TPtr<TPlayerPatternPool> mpPatternPool;

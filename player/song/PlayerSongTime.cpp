@@ -1,6 +1,7 @@
 #include "player/song/PlayerSongTime.h"
 
-#include "model/pattern/PatternLine.h"
+#include "player/song/PlayerPatternLine.h"
+#include "player/song/PlayerPatternTrackAutomationCache.h"
 #include "model/pattern/PatternLineEffectColumn.h"
 #include "model/song/SpeedTiming.h"
 #include "player/chains/DspDevice.h"
@@ -72,7 +73,7 @@ int TPlayerSongTime::TrackCount(int pattern) const {
 
 const TPatternTrackAutomationCache* TPlayerSongTime::AutomationCache(int pattern, int track) const {
   const TPlayerPattern* found = mpPlayerSong->PatternPool().Pattern(pattern);
-  return found && track >= 0 && track < found->TrackCount() ? found->Track(track)->AutomationCache() : nullptr;
+  return found && track >= 0 && track < found->TrackCount() ? &found->Track(track)->AutomationCache() : nullptr;
 }
 
 int TPlayerSongTime::NumberOfLines(int pattern) const { return mpPlayerSong->PatternPool().NumberOfLines(pattern); }
@@ -83,21 +84,20 @@ int TPlayerSongTime::VisibleEffectColumns(int track) const {
 
 TCharacterPair TPlayerSongTime::EffectNumberAt(int pattern, int track, int line, int column) const {
   const TPlayerPattern* found = mpPlayerSong->PatternPool().Pattern(pattern);
-  if (!found || track < 0 || track >= found->TrackCount()) {
+  if (!found || track < 0 || track >= found->TrackCount() || column < 0 ||
+      column >= TPlayerPatternLine::kUsedEffectColumns) {
     return TPatternLineEffectColumn::kEmptyNumber;
   }
-  const TPatternLine& stored = found->Track(track)->Line(line);
-  return column < stored.EffectColumnCount() ? stored.EffectColumn(column).mNumber
-                                             : TPatternLineEffectColumn::kEmptyNumber;
+  return found->Track(track)->Line(line).EffectColumn(column).mNumber;
 }
 
 uint8_t TPlayerSongTime::EffectAmountAt(int pattern, int track, int line, int column) const {
   const TPlayerPattern* found = mpPlayerSong->PatternPool().Pattern(pattern);
-  if (!found || track < 0 || track >= found->TrackCount()) {
+  if (!found || track < 0 || track >= found->TrackCount() || column < 0 ||
+      column >= TPlayerPatternLine::kUsedEffectColumns) {
     return 0;
   }
-  const TPatternLine& stored = found->Track(track)->Line(line);
-  return column < stored.EffectColumnCount() ? stored.EffectColumn(column).mValue : 0;
+  return found->Track(track)->Line(line).EffectColumn(column).mValue;
 }
 
 TFilterDevice* TPlayerSongTime::GlobalParameterDevice() const {

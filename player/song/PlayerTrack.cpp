@@ -1,6 +1,7 @@
 #include "player/song/PlayerTrack.h"
 
 #include "player/chains/PlayerDspDeviceChain.h"
+#include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
 
@@ -12,6 +13,11 @@ TPlayerTrack::TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index)
       mTrackRouting(this, &track->mTrackRouting),
       mGroupNestingLevel(this, &track->mGroupNestingLevel),
       mNumberOfVisibleEffectColumns(this, &track->mNumberOfVisibleEffectColumns),
+      mNumberOfVisibleNoteColumns(this, &track->mNumberOfVisibleNoteColumns),
+      mVolumeColumnIsVisible(this, &track->mVolumeColumnIsVisible),
+      mPanningColumnIsVisible(this, &track->mPanningColumnIsVisible),
+      mDelayColumnIsVisible(this, &track->mDelayColumnIsVisible),
+      mSampleEffectColumnIsVisible(this, &track->mSampleEffectColumnIsVisible),
       mpDeviceChain(std::make_unique<TPlayerDspDeviceChain>(song, this, nullptr, &track->FilterDevices())) {
   if (!IsSendTrack()) {
     mpMidiDevicePlayer = new TPlayerTrackMidiDevicePlayer(song, this);
@@ -53,4 +59,18 @@ void TPlayerTrack::SetMaxBlockSize(int frames) {
   }
   mMaxBlockSize = frames;
   mpDeviceChain->SetBlockSize(frames);
+}
+
+TPlayerTrack* TPlayerTrack::ParentGroup() const {
+  const int level = mGroupNestingLevel;
+  if (level <= 0) {
+    return nullptr;
+  }
+  for (int index = mIndex + 1; index < mpSong->TrackCount(); ++index) {
+    TPlayerTrack* track = mpSong->Track(index);
+    if (track->IsGroupTrack() && track->GroupNestingLevel() == level - 1) {
+      return track;
+    }
+  }
+  return nullptr;
 }

@@ -7,8 +7,8 @@
 // thread. The kinds share this layout: TPlayerMasterTrack, TPlayerSendTrack and
 // TPlayerGroupTrack add no members.
 //
-// This form holds the kind, the audio copies of the routing, nesting level and visible effect
-// columns, the device chain and the device players' least forms, and the rate and block size
+// This form holds the kind, the audio copies of the routing, nesting level and column
+// settings, the device chain and the device players' least forms, and the rate and block size
 // the engine told it last. Audio thread, except construction and destruction.
 
 #include "base/core/Ptr.h"
@@ -42,6 +42,13 @@ public:
   int TrackRouting() const { return mTrackRouting; }
   int GroupNestingLevel() const { return mGroupNestingLevel; }
   int NumberOfVisibleEffectColumns() const { return mNumberOfVisibleEffectColumns; }
+  int NumberOfVisibleNoteColumns() const { return mNumberOfVisibleNoteColumns; }
+  bool VolumeColumnIsVisible() const { return mVolumeColumnIsVisible; }
+  bool PanningColumnIsVisible() const { return mPanningColumnIsVisible; }
+  bool DelayColumnIsVisible() const { return mDelayColumnIsVisible; }
+  bool SampleEffectColumnIsVisible() const { return mSampleEffectColumnIsVisible; }
+  // The first group track after this one whose nesting level is one less; null at level 0.
+  TPlayerTrack* ParentGroup() const;
 
   TPlayerDspDeviceChain& DeviceChain() const { return *mpDeviceChain; }
   // Null on send tracks.
@@ -68,6 +75,11 @@ private:
   TAudioValue<int> mTrackRouting;
   TAudioValue<int> mGroupNestingLevel;
   TAudioValue<int> mNumberOfVisibleEffectColumns;
+  TAudioValue<int> mNumberOfVisibleNoteColumns;
+  TAudioValue<bool> mVolumeColumnIsVisible;
+  TAudioValue<bool> mPanningColumnIsVisible;
+  TAudioValue<bool> mDelayColumnIsVisible;
+  TAudioValue<bool> mSampleEffectColumnIsVisible;
   std::unique_ptr<TPlayerDspDeviceChain> mpDeviceChain;
   TPtr<TPlayerTrackMidiDevicePlayer> mpMidiDevicePlayer;
   TPtr<TPlayerTrackPluginDevicePlayer> mpPluginDevicePlayer;

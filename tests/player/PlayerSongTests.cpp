@@ -111,15 +111,6 @@ protected:
   TPtr<TPlayerSong> SpySong(TPlayerEngine& engine) {
     return TPtr<TPlayerSong>(new TPlayerSong(&engine, &Song(), &MakeSpyPlayerTrack));
   }
-  // What the run allocated on this thread acting in the Audio role, flagged as real-time.
-  template <class TRun>
-  static int64_t AudioRoleAllocations(TRun&& run) {
-    const TScopedThreadRole audio(kThreadRoleAudio);
-    const AllocationTrap::TScopedRealtimeThread realtime;
-    const int64_t before = AllocationTrap::ThreadAllocationCount();
-    run();
-    return AllocationTrap::ThreadAllocationCount() - before;
-  }
   static std::vector<std::string> LogOfTrack(int track) {
     std::vector<std::string> entries;
     const std::string prefix = std::to_string(track) + ": ";

@@ -7,6 +7,7 @@
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternTrack.h"
 #include "model/song/SongTime.h"
+#include "player/engine/TickTimeCounter.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerSongTime.h"
 #include "tests/model/PatternLineTestSupport.h"
@@ -16,26 +17,7 @@
 
 namespace {
 
-class PlayerSongTimeTest : public PlayerEngineTest {
-protected:
-  void SetUp() override {
-    PlayerEngineTest::SetUp();
-    RegisterPatternLineTestClasses();
-    InitPatternLineMnemonics();
-  }
-  void TearDown() override {
-    PlayerEngineTest::TearDown();
-    ReleasePatternLineMnemonics();
-  }
-
-  void PutEffect(int pattern, int track, int line, const char* number, uint8_t amount) {
-    TPatternTrack& slot = *Song().PatternPool().PatternTrackAt(pattern, track);
-    TPatternLine stored = slot.GetLine(line);
-    stored.SetLineIndex(line);
-    stored.SetEffectColumn(0, {MakeCharacterPair(number[0], number[1]), amount}, false);
-    slot.SetLine(line, stored, false);
-  }
-};
+using PlayerSongTimeTest = PlayerPatternTest;
 
 }  // namespace
 
