@@ -113,6 +113,11 @@ int TAudioAndMidiDevices::AudioDeviceBlockSize() const {
   return driver ? driver->mBlockSize : TAudioAndMidiDevicesHook::AudioDeviceBlockSize();
 }
 
+int TAudioAndMidiDevices::AudioDriverType() const {
+  const TAudioIOArchitecture* driver = mpAudio ? mpAudio->CurrentArchitecture() : nullptr;
+  return driver ? static_cast<int>(driver->DriverType()) : TAudioAndMidiDevicesHook::AudioDriverType();
+}
+
 TAudioPlayer* TAudioAndMidiDevices::AudioPlayer() const { return mpAudio ? mpAudio->Player() : nullptr; }
 
 void TAudioAndMidiDevices::SetAudioPlayer(TAudioPlayer* player) {

@@ -36,6 +36,7 @@ public:
   bool IsAudioDeviceRunning() const override;
   int AudioDeviceSampleRate() const override;
   int AudioDeviceBlockSize() const override;
+  int AudioDriverType() const override;
   TAudioPlayer* AudioPlayer() const override;
   // Null installs the manager's silent player.
   void SetAudioPlayer(TAudioPlayer* player) override;

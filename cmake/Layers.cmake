@@ -2,14 +2,21 @@
 # dependency direction: targets link exactly these, and the layer check (CheckLayers.cmake)
 # fails the build on an include that reaches a layer not listed here (directly or through
 # the layers it lists).
-set(LUMBO_LAYERS base document formats dsp model player devices hosting audio_io scripting app gui views shell)
+set(LUMBO_LAYERS base document formats dsp model documents player devices hosting audio_io scripting app gui views shell)
+
+# A layer lives in the top-level folder of its name, except those given here: the document
+# files (saving, loading and upgrading documents of the model) sit beside the storage formats
+# but are a layer of their own above the model. A layer's folder holds no other layer's files;
+# a folder nested in another layer's belongs to the nested layer alone.
+set(LUMBO_LAYER_DIR_documents formats/documents)
 
 set(LUMBO_LAYER_DEPS_base "")
 set(LUMBO_LAYER_DEPS_document base)
 set(LUMBO_LAYER_DEPS_formats document)
 set(LUMBO_LAYER_DEPS_model formats dsp)
 set(LUMBO_LAYER_DEPS_dsp document base)
-set(LUMBO_LAYER_DEPS_player model dsp)
+set(LUMBO_LAYER_DEPS_documents model)
+set(LUMBO_LAYER_DEPS_player documents model dsp)
 set(LUMBO_LAYER_DEPS_devices player)
 set(LUMBO_LAYER_DEPS_hosting player)
 set(LUMBO_LAYER_DEPS_audio_io player)
@@ -30,5 +37,28 @@ function(lumbo_layer_closure layer out_var)
       list(APPEND queue ${LUMBO_LAYER_DEPS_${next}})
     endif()
   endwhile()
+  set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
+
+# The folder of a layer, relative to the source (and tests, bench) root.
+function(lumbo_layer_dir layer out_var)
+  if(DEFINED LUMBO_LAYER_DIR_${layer})
+    set(${out_var} ${LUMBO_LAYER_DIR_${layer}} PARENT_SCOPE)
+  else()
+    set(${out_var} ${layer} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The folders of the layers nested inside the layer's folder.
+function(lumbo_nested_layer_dirs layer out_var)
+  lumbo_layer_dir(${layer} own)
+  set(result "")
+  foreach(other IN LISTS LUMBO_LAYERS)
+    lumbo_layer_dir(${other} dir)
+    string(FIND "${dir}" "${own}/" position)
+    if(NOT other STREQUAL layer AND position EQUAL 0)
+      list(APPEND result ${dir})
+    endif()
+  endforeach()
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()

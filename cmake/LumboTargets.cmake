@@ -28,13 +28,19 @@ function(lumbo_apply_sanitizer sanitizer)
 endfunction()
 
 # lumbo_add_layer(<layer> [PACKAGES <imported targets>...])
-# One static library per top-level folder, made of every source below it. It links the
+# One static library per layer folder, made of every source below it but those of nested layers. It links the
 # layers that Layers.cmake allows it, publicly, so that users see them too.
 function(lumbo_add_layer layer)
   cmake_parse_arguments(ARG "" "" "PACKAGES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # A layer nested in this one's folder builds its own files.
+  lumbo_nested_layer_dirs(${layer} nested)
+  foreach(dir IN LISTS nested)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/")
+    list(FILTER headers EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/")
+  endforeach()
   add_library(lumbo_${layer} STATIC ${sources} ${headers})
   add_library(lumbo::${layer} ALIAS lumbo_${layer})
   target_include_directories(lumbo_${layer} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -28,6 +28,15 @@ struct TAudioTypes {
     kClockSourceJackTransport = 3,
   };
 
+  // The curve that shapes a normalised value (a macro mapping's): see dsp/converters/ScalingCurves.h.
+  enum TSignalScaling : int {
+    kSignalScalingLogFast = 0,
+    kSignalScalingLogSlow = 1,
+    kSignalScalingLinear = 2,
+    kSignalScalingExpSlow = 3,
+    kSignalScalingExpFast = 4,
+  };
+
   // The song grid that note triggers snap to.
   enum TTransportQuantizationMode : int {
     kTransportQuantizationNone = 0,
@@ -65,6 +74,14 @@ template <>
 struct TEnumValueNames<TAudioTypes::TTransportQuantizationMode> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"None", "Line", "Beat", "Bar"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TAudioTypes::TSignalScaling> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Log Fast", "Log Slow", "Linear", "Exp Slow", "Exp Fast"};
     return kNames;
   }
 };

@@ -20,4 +20,8 @@ enum EModelGlobalStorageSlot : int {
   // the file handler and the document file writers, reached through hooks the layers above fill
   kGlobalStorageSlotFileHandlerHook = GlobalStorageSlot(kGlobalStorageLayerModel, 12),
   kGlobalStorageSlotDocumentFilesHook = GlobalStorageSlot(kGlobalStorageLayerModel, 13),
+  // the file preferences of the editor frame and the application's busy cursor, which the
+  // document files reach through hooks the layers above fill
+  kGlobalStorageSlotEditorFrameHook = GlobalStorageSlot(kGlobalStorageLayerModel, 14),
+  kGlobalStorageSlotBusyCursorHook = GlobalStorageSlot(kGlobalStorageLayerModel, 15),
 };

@@ -346,6 +346,7 @@ void TFile::WriteArray(const T* values, std::size_t count) {
 void TFile::ReadExactly(void* buffer, std::size_t count) { Read(buffer, count); }
 void TFile::ReadByte(uint8_t& value) { Read(&value, 1); }
 void TFile::ReadInt16(int16_t& value) { ReadValue(value); }
+void TFile::ReadUInt16(uint16_t& value) { ReadValue(value); }
 void TFile::ReadInt32(int32_t& value) { ReadValue(value); }
 void TFile::ReadUInt32(uint32_t& value) { ReadValue(value); }
 void TFile::ReadFloat(float& value) { ReadValue(value); }

@@ -81,6 +81,7 @@ public:
   void ReadExactly(void* buffer, std::size_t count);
   void ReadByte(uint8_t& value);
   void ReadInt16(int16_t& value);
+  void ReadUInt16(uint16_t& value);
   void ReadInt32(int32_t& value);
   void ReadUInt32(uint32_t& value);
   void ReadFloat(float& value);

@@ -1,12 +1,19 @@
 // The audio device's block protocol around a pass-through Process (256 frames, without and
 // with four scheduled parameter changes), against that Process called bare on the same
-// buffers.
+// buffers; a track mixer's pre and post stage, settled and ramping, against one
+// ScaleStereoBuffers over the same buffers; a chain of 16 sleeping devices against an empty
+// chain.
 
 #include "base/threads/CommandScheduler.h"
 #include "base/threads/ThreadManager.h"
 #include "model/devices/EffectDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "dsp/audio/BufferArithmetic.h"
+#include "dsp/audio/ScopedFlushToZero.h"
+#include "model/tracks/TrackMixerDevice.h"
 #include "player/chains/DspDevice.h"
+#include "player/chains/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/engine/PlayerEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -95,5 +102,77 @@ void BM_DspDeviceProcessBlock(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DspDeviceProcessBlock)->Arg(0)->Arg(4);
+
+struct TTrackMixerBenchSetup {
+  TTrackMixerBenchSetup() : mLeft(kDspDeviceBenchFrames, 0.25f), mRight(kDspDeviceBenchFrames, 0.25f) {
+    EngineBenchEngine();
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    mpDocument = TPtr<TTrackMixerDevice>(new TTrackMixerDevice());
+    mpMixer = TPtr<TPlayerTrackMixerDspDevice>(new TPlayerTrackMixerDspDevice(mpDocument.Get()));
+    mpMixer->ChangeMaxBlockSize(kDspDeviceBenchFrames);
+  }
+  TPtr<TTrackMixerDevice> mpDocument;
+  TPtr<TPlayerTrackMixerDspDevice> mpMixer;
+  std::vector<float> mLeft;
+  std::vector<float> mRight;
+};
+
+TTrackMixerBenchSetup& TrackMixerBenchSetup() {
+  static TTrackMixerBenchSetup setup;
+  return setup;
+}
+
+void BM_TrackMixerBaselineScale(benchmark::State& state) {
+  TTrackMixerBenchSetup& setup = TrackMixerBenchSetup();
+  const TScopedFlushToZero flushToZero;
+  int flip = 0;
+  for (auto _ : state) {
+    // Alternating gains keep the levels where they are.
+    ScaleStereoBuffers(setup.mLeft.data(), setup.mRight.data(), kDspDeviceBenchFrames,
+                       (++flip & 1) != 0 ? 0.5f : 2.0f);
+    benchmark::DoNotOptimize(setup.mLeft.data());
+  }
+}
+BENCHMARK(BM_TrackMixerBaselineScale);
+
+// Argument 0: settled gains; 1: volume and panning ramping in every block.
+void BM_TrackMixerPreAndPostStage(benchmark::State& state) {
+  TTrackMixerBenchSetup& setup = TrackMixerBenchSetup();
+  TPlayerTrackMixerDspDevice& mixer = *setup.mpMixer;
+  const bool ramping = state.range(0) != 0;
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  const TScopedFlushToZero flushToZero;
+  mixer.mVolume.SetImmediately(0.8f);
+  mixer.mPanning.SetPanningImmediately(0.3f);
+  int flip = 0;
+  for (auto _ : state) {
+    if (ramping) {
+      mixer.mVolume.SetTarget((++flip & 1) != 0 ? 0.2f : 0.9f);
+      mixer.mPanning.SetPanning((flip & 1) != 0 ? 0.1f : 0.8f);
+    }
+    mixer.Process(setup.mLeft.data(), setup.mRight.data(), kDspDeviceBenchFrames);
+    mixer.ApplyPostVolumeAndPanning(setup.mLeft.data(), setup.mRight.data(), kDspDeviceBenchFrames);
+    benchmark::DoNotOptimize(setup.mLeft.data());
+  }
+}
+BENCHMARK(BM_TrackMixerPreAndPostStage)->Arg(0)->Arg(1);
+
+// Argument: the number of sleeping devices in the chain.
+void BM_SleepingDeviceChain(benchmark::State& state) {
+  EngineBenchEngine();
+  const int count = static_cast<int>(state.range(0));
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  TPtr<TDspDeviceBenchDocument> document(new TDspDeviceBenchDocument());
+  TPtr<TPlayerDspDeviceChain> chain(new TPlayerDspDeviceChain(nullptr, nullptr, nullptr, nullptr, nullptr));
+  for (int i = 0; i < count; ++i) {
+    chain->InsertDevice(new TPassThroughBenchDevice(document.Get()), i);
+  }
+  std::vector<float> left(kDspDeviceBenchFrames, 0.0f);
+  std::vector<float> right(kDspDeviceBenchFrames, 0.0f);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(chain->Process(false, left.data(), right.data(), kDspDeviceBenchFrames));
+  }
+}
+BENCHMARK(BM_SleepingDeviceChain)->Arg(0)->Arg(16);
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "dsp/converters/SentinelValueConverter.h"
 
+#include <cmath>
+#include <type_traits>
+
 template <class T>
 TSpecialValueValueConverter<T>::TSpecialValueValueConverter(const TRange<T>& displayRange,
                                                             const TString& unit, const TString& prefix,
@@ -15,6 +18,11 @@ TString TSpecialValueValueConverter<T>::ValueToString(T value, const TRange<T>& 
   if (value == mSpecialValue) {
     return mSpecialText;
   }
+  if constexpr (std::is_floating_point_v<T>) {
+    if (std::isnan(value)) {
+      return mSpecialText;
+    }
+  }
   return TValueConverter<T>::ValueToString(value, range);
 }
 
@@ -29,3 +37,4 @@ bool TSpecialValueValueConverter<T>::StringToValue(T& value, const TString& text
 }
 
 template class TSpecialValueValueConverter<int>;
+template class TSpecialValueValueConverter<float>;

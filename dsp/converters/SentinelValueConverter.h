@@ -1,14 +1,16 @@
 #pragma once
 
-// TSpecialValueValueConverter<int>: an int converter that shows one chosen value as a fixed text
-// ("Auto", "Off", ...) and reads any text that holds that text (any letter case) back as the
-// value; every other value is shown and read as by the base.
+// TSpecialValueValueConverter<T> (T = int or float): a converter that shows one chosen value as
+// a fixed text ("Auto", "Off", "None", "LIMIT") and reads any text that holds that text (any
+// letter case) back as the value; every other value is shown and read as by the base. The
+// special value need not lie in the range. A float NaN, unordered with every value, shows the
+// special text too.
 
 #include "dsp/converters/ValueConverter.h"
 
 template <class T>
 class TSpecialValueValueConverter : public TValueConverter<T> {
-  static_assert(std::is_same_v<T, int>, "special-value converters exist for int");
+  static_assert(std::is_same_v<T, int> || std::is_same_v<T, float>, "special-value converters exist for int and float");
 
 public:
   TSpecialValueValueConverter(const TRange<T>& displayRange, const TString& unit, const TString& prefix,
@@ -30,3 +32,4 @@ private:
 };
 
 extern template class TSpecialValueValueConverter<int>;
+extern template class TSpecialValueValueConverter<float>;

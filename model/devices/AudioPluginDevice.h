@@ -11,4 +11,10 @@ public:
       : TEffectDevice(TString(u"PlugInDevice"), TString(u"PlugInDevice"), TString(u"PlugInDevice")) {
     InitTypeName();
   }
+
+  // No plug-in instance can be opened yet: every plug-in device counts as missing one.
+  bool HasPluginInstance() const { return false; }
+
+  // The plug-in's long name.
+  TObservableBaseType<TString> mPluginDisplayName;
 };

@@ -1,6 +1,9 @@
 #include "model/devices/FilterDeviceFactory.h"
 
+#include "base/text/TextOrdering.h"
 #include "model/devices/FilterDevice.h"
+
+#include <algorithm>
 
 TFilterDeviceFactory::TFilterDeviceFactory() : mpImpl(new TFilterDeviceFactoryImpl()) {}
 
@@ -68,4 +71,15 @@ bool TFilterDeviceFactory::ChangeVisibility(const TDeviceDescription& descriptio
 bool TFilterDeviceFactory::ChangeFavorite(const TDeviceDescription& description, bool flag,
                                           const TString& text, const TDeviceKey& presetKey) {
   return mpImpl->ChangeFavorite(description, flag, text, presetKey);
+}
+
+std::vector<TString> SortedDeviceTypeNames(const TString& path) {
+  const TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
+  if (!factory) {
+    return {};
+  }
+  std::vector<TString> typeNames = factory->GetDeviceTypeNames(path);
+  std::sort(typeNames.begin(), typeNames.end(),
+            [](const TString& a, const TString& b) { return CompareStrings(a, b) < 0; });
+  return typeNames;
 }

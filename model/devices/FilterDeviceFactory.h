@@ -88,3 +88,8 @@ public:
 private:
   TPtr<TFilterDeviceFactoryImpl> mpImpl;
 };
+
+// The distinct type names of the kinds the instance's factory holds below the path, sorted by
+// UTF-16 units; empty without a factory. Chains that accept every effect kind take them as the
+// element classes of their device lists.
+std::vector<TString> SortedDeviceTypeNames(const TString& path);

@@ -45,6 +45,10 @@ public:
   // The running device's settings.
   virtual int AudioDeviceSampleRate() const { return 44100; }
   virtual int AudioDeviceBlockSize() const { return 256; }
+  // The kind of the current audio driver: 0 DirectSound, 1 WASAPI, 2 ASIO, 3 dummy, -1 the
+  // host that drives a plug-in (no output stage of its own); the layer without devices is
+  // the plug-in's.
+  virtual int AudioDriverType() const { return -1; }
   // The player the device renders with; null for none (the device then plays silence).
   virtual TAudioPlayer* AudioPlayer() const { return nullptr; }
   // While no device runs the player is installed at once; else the switch is handed to the

@@ -17,3 +17,13 @@ bool WriteInstrumentFileThroughHook(const TDirectory& folder, const TString& fil
   TDocumentFilesHook* files = TDocumentFilesHook::Instance();
   return files && files->WriteInstrumentFile(folder, fileName);
 }
+
+bool WriteModulationSetFileThroughHook(const TDirectory& folder, const TString& fileName) {
+  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
+  return files && files->WriteModulationSetFile(folder, fileName);
+}
+
+bool SaveDeviceChainFileThroughHook(TFilterDeviceContainer& chain, const TString& path) {
+  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
+  return files && files->SaveDeviceChainFile(chain, path);
+}

@@ -11,6 +11,8 @@
 #include "base/files/Directory.h"
 #include "base/text/String.h"
 
+class TFilterDeviceContainer;
+
 class TDocumentFilesHook {
 public:
   virtual ~TDocumentFilesHook() = default;
@@ -25,7 +27,15 @@ public:
   // Writes the song's selected instrument as an instrument file into the folder under the
   // file name; failures are reported by the writer and answered with false.
   virtual bool WriteInstrumentFile(const TDirectory& folder, const TString& fileName) = 0;
+  // Writes the selected modulation set of the selected instrument as a modulation-set file;
+  // a writer without one answers false.
+  virtual bool WriteModulationSetFile(const TDirectory& folder, const TString& fileName) { return false; }
+  // Writes a copy of the chain as an effect-chain file at the path ("*.xkvt" added when the
+  // path has no extension); failures are reported by the writer and answered with false.
+  virtual bool SaveDeviceChainFile(TFilterDeviceContainer& chain, const TString& path) { return false; }
 };
 
 // Through the current instance's hook: false without one.
 bool WriteInstrumentFileThroughHook(const TDirectory& folder, const TString& fileName);
+bool WriteModulationSetFileThroughHook(const TDirectory& folder, const TString& fileName);
+bool SaveDeviceChainFileThroughHook(TFilterDeviceContainer& chain, const TString& path);

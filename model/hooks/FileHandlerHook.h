@@ -46,6 +46,10 @@ public:
                         bool asynchronous, bool intoTrackChain) = 0;
   // The file patterns of the kind ("*.xkvi"), in the handler's order.
   virtual TStringDeque FileExtensions(int kind) const = 0;
+  // Posts the preview of a loaded instrument to the Audio role: the instrument's index, whether
+  // the preview must be stopped (it does not end by itself), and the phrase mode (2 plays the
+  // instrument's phrase, 0 its samples). A handler without previews ignores it.
+  virtual void TriggerInstrumentPreview(int instrumentIndex, bool stopNeeded, int phraseMode) {}
 };
 
 // Through the current instance's hook: false and no patterns without one.

@@ -16,3 +16,22 @@ struct THookSlot {
     }
   }
 };
+
+// The registration of a hook interface in its slot, for hooks that need nothing more:
+//
+//   class TEditorFrameHook : public TRegisteredHook<TEditorFrameHook, kGlobalStorageSlotEditorFrameHook> {
+//     ...
+//   };
+//
+// Instance() is null while no owner registered; the owner stays the owner and unregisters
+// before it dies, and unregistering a hook that is not the registered one changes nothing.
+template <class THook, int kSlot>
+class TRegisteredHook {
+public:
+  static THook* Instance() { return THookSlot<THook, kSlot>::Get(); }
+  static void Register(THook* hook) { THookSlot<THook, kSlot>::Fill(hook); }
+  static void Unregister(THook* hook) { THookSlot<THook, kSlot>::Empty(hook); }
+
+protected:
+  ~TRegisteredHook() = default;
+};

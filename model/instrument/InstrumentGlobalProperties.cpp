@@ -1,13 +1,32 @@
 #include "model/instrument/InstrumentGlobalProperties.h"
 
+#include "base/files/Path.h"
+#include "base/text/NumberFormatting.h"
 #include "document/NamingRules.h"
+#include "formats/tuning/ScalaScale.h"
+#include "model/instrument/InstrumentMacroParameter.h"
+#include "model/instrument/InstrumentTuningChangedObservable.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/song/GlobalSongData.h"
+#include "model/song/KorvaneSong.h"
 
 #include <array>
 
 namespace {
 
 TString GlobalPropertiesElement(const char16_t* memberName) { return MemberNameToElementName(TString(memberName)); }
+
+// A controller macro: no automation, mapping or meta-device flags, its default and audio value
+// as given.
+TPtr<TInstrumentMacroParameter> NewControllerMacro(const char16_t* name, int index, float defaultValue) {
+  TPtr<TInstrumentMacroParameter> macro(new TInstrumentMacroParameter(TString(name)));
+  macro->SetFlags(0);
+  macro->SetMacroIndex(index);
+  macro->SetDefaultValue(defaultValue);
+  macro->mValue = defaultValue;
+  macro->SetAudioValueNormalized(macro->ValueToNormalized(defaultValue));
+  return macro;
+}
 
 }  // namespace
 
@@ -23,8 +42,22 @@ TObservableEnumBase::TNames TEnumValueNames<TNoteScale::TScaleType>::Names() {
   return kScaleNames;
 }
 
-TInstrumentGlobalProperties::TInstrumentGlobalProperties() {
+TInstrumentGlobalProperties::TInstrumentGlobalProperties()
+    : mpPitchbendMacro(NewControllerMacro(u"Pitchbend", -1, 50.0f)),
+      mpModulationWheelMacro(NewControllerMacro(u"Modulation", -2, 0.0f)),
+      mpChannelPressureMacro(NewControllerMacro(u"Channel Pressure", -3, 0.0f)),
+      mpTuningChanged(new TInstrumentTuningChangedObservable()) {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
+  for (int i = 0; i < kMacroCount; ++i) {
+    mMacros[i] = TPtr<TInstrumentMacroParameter>(new TInstrumentMacroParameter(TString(u"Macro ") + IntToString(i + 1)));
+    mMacros[i]->SetMacroIndex(i);
+  }
+  for (int i = 0; i < kMacroCount; ++i) {
+    AddNodeMember(mMacros[i].Get(), TString(u"Macro") + IntToString(i), kSavedAndUndone);
+  }
+  AddNodeMember(mpPitchbendMacro.Get(), GlobalPropertiesElement(u"mpPitchbendMacro"), kSavedAndUndone);
+  AddNodeMember(mpModulationWheelMacro.Get(), GlobalPropertiesElement(u"mpModulationWheelMacro"), kSavedAndUndone);
+  AddNodeMember(mpChannelPressureMacro.Get(), GlobalPropertiesElement(u"mpChannelPressureMacro"), kSavedAndUndone);
   AddObservableMember(mCurrentlyMappedMacro, GlobalPropertiesElement(u"mCurrentlyMappedMacro"), 0);
   AddObservableMember(mMacrosVisible, GlobalPropertiesElement(u"mMacrosVisible"), kXmlReadWrite);
   AddObservableMember(mVolume, GlobalPropertiesElement(u"mVolume"), kSavedAndUndone);
@@ -46,6 +79,48 @@ TInstrumentGlobalProperties::TInstrumentGlobalProperties() {
 
 TInstrumentGlobalProperties::~TInstrumentGlobalProperties() = default;
 
+void TInstrumentGlobalProperties::OnAfterLoading(bool succeeded) {
+  TDocumentNode::OnAfterLoading(succeeded);
+  if (!succeeded) {
+    return;
+  }
+  mpPitchbendMacro->AudioValue().SetValue(mpPitchbendMacro->DefaultValue());
+  mpChannelPressureMacro->AudioValue().SetValue(mpChannelPressureMacro->DefaultValue());
+  UpdateTuning();
+}
+
+void TInstrumentGlobalProperties::OnEndUndoRedo() {
+  TDocumentNode::OnEndUndoRedo();
+  UpdateTuning();
+}
+
+void TInstrumentGlobalProperties::OnBeforeSaving() {
+  TDocumentNode::OnBeforeSaving();
+  if (const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot())) {
+    mBeatsPerMin = song->GlobalSongData().mBeatsPerMin.Value();
+  }
+}
+
+TInstrumentMacroParameter* TInstrumentGlobalProperties::GetMacro(int index) const {
+  switch (index) {
+    case -1:
+      return mpPitchbendMacro.Get();
+    case -2:
+      return mpModulationWheelMacro.Get();
+    case -3:
+      return mpChannelPressureMacro.Get();
+    default:
+      return index >= 0 && index < kMacroCount ? mMacros[index].Get() : nullptr;
+  }
+}
+
+template <class TVisit>
+void TInstrumentGlobalProperties::ForEachMacro(TVisit visit) const {
+  for (const int index : kMacroIndicesInOrder) {
+    visit(*GetMacro(index));
+  }
+}
+
 TKorvaneInstrument* TInstrumentGlobalProperties::GetInstrument() const { return FindOwningInstrument(this); }
 
 TStringDeque TInstrumentGlobalProperties::CommentLines() const {
@@ -54,4 +129,115 @@ TStringDeque TInstrumentGlobalProperties::CommentLines() const {
     lines.push_back(mComments.At(i)->Value());
   }
   return lines;
+}
+
+// ---- tuning ----------------------------------------------------------------------------------
+
+void TInstrumentGlobalProperties::LoadTuningFile(const TString& path) {
+  const TScaleRatios ratios = ReadScaleFile(path);
+  mTuningName = ExtractFileBaseName(path);
+  for (int i = mTuning.Count() - 1; i >= 0; --i) {
+    mTuning.RemoveAt(i);
+  }
+  for (const double ratio : ratios) {
+    mTuning.Append(ratio);
+  }
+  UpdateTuning();
+}
+
+void TInstrumentGlobalProperties::ClearTuning() {
+  for (int i = mTuning.Count() - 1; i >= 0; --i) {
+    mTuning.RemoveAt(i);
+  }
+  mTuningName = TString();
+  UpdateTuning();
+}
+
+void TInstrumentGlobalProperties::UpdateTuning() {
+  std::vector<double> ratios;
+  ratios.reserve(static_cast<std::size_t>(mTuning.Count()));
+  for (int i = 0; i < mTuning.Count(); ++i) {
+    ratios.push_back(mTuning.At(i)->Value());
+  }
+  if (ratios == mAnnouncedTuning) {
+    return;
+  }
+  mAnnouncedTuning = ratios;
+  if (!mpTuningChanged->HasNotifiers()) {
+    return;
+  }
+  const TPtr<TInstrumentTuningChangedObservable> event(new TInstrumentTuningChangedObservable(std::move(ratios)));
+  event->CopyNotifiersFrom(*mpTuningChanged);
+  event->Notify(TObservable::kDidChange);
+}
+
+// ---- mappings over all macros ----------------------------------------------------------------
+
+int TInstrumentGlobalProperties::CountMappingsTo(const TFilterDeviceParameter* parameter) const {
+  int count = 0;
+  ForEachMacro([&count, parameter](TInstrumentMacroParameter& macro) { count += macro.CountMappingsTo(parameter); });
+  return count;
+}
+
+std::vector<TInstrumentMacroParameter*> TInstrumentGlobalProperties::GetMacrosMappedTo(
+    const TFilterDeviceParameter* parameter) const {
+  std::vector<TInstrumentMacroParameter*> macros;
+  ForEachMacro([&macros, parameter](TInstrumentMacroParameter& macro) {
+    if (macro.HasMappingTo(parameter)) {
+      macros.push_back(&macro);
+    }
+  });
+  return macros;
+}
+
+TString TInstrumentGlobalProperties::GetMacroNamesMappedTo(const TFilterDeviceParameter* parameter) const {
+  TString names;
+  for (const TInstrumentMacroParameter* macro : GetMacrosMappedTo(parameter)) {
+    if (!names.IsEmpty()) {
+      names += TString(u", ");
+    }
+    names += macro->GetShownName();
+  }
+  return names;
+}
+
+void TInstrumentGlobalProperties::ShiftPhraseMappings(const TRange<int>& range, int delta) {
+  ShiftChainMappings(TInstrumentParameterMapping::kTargetChainPhraseScript, range, delta);
+}
+
+void TInstrumentGlobalProperties::RemovePhraseMappings(int phraseIndex) {
+  RemoveChainMappings(TInstrumentParameterMapping::kTargetChainPhraseScript, phraseIndex);
+}
+
+void TInstrumentGlobalProperties::ShiftFxChainDeviceMappings(int chainIndex, const TRange<int>& range, int delta) {
+  ForEachMacro([&](TInstrumentMacroParameter& macro) {
+    macro.ShiftDeviceMappings(TInstrumentParameterMapping::kTargetChainSampleDsp, chainIndex, range, delta);
+  });
+}
+
+void TInstrumentGlobalProperties::ShiftModulationSetDeviceMappings(int setIndex, const TRange<int>& range,
+                                                                   int delta) {
+  ForEachMacro([&](TInstrumentMacroParameter& macro) {
+    macro.ShiftDeviceMappings(TInstrumentParameterMapping::kTargetChainModulationSet, setIndex, range, delta);
+  });
+}
+
+void TInstrumentGlobalProperties::ShiftChainMappings(int type, const TRange<int>& range, int delta) {
+  ForEachMacro([&](TInstrumentMacroParameter& macro) { macro.ShiftChainMappings(type, range, delta); });
+}
+
+void TInstrumentGlobalProperties::RemoveChainMappings(int type, int index) {
+  ForEachMacro([&](TInstrumentMacroParameter& macro) { macro.RemoveChainMappings(type, index); });
+}
+
+void TInstrumentGlobalProperties::SwapChainMappings(int type, int first, int second) {
+  ForEachMacro([&](TInstrumentMacroParameter& macro) { macro.SwapChainMappings(type, first, second); });
+}
+
+void TInstrumentGlobalProperties::RemoveDeviceMappings(int type, int chain, int device) {
+  ForEachMacro([&](TInstrumentMacroParameter& macro) { macro.RemoveDeviceMappings(type, chain, device); });
+}
+
+void TInstrumentGlobalProperties::SwapDeviceMappings(int type, int chain, int first, int second) {
+  ForEachMacro([&](TInstrumentMacroParameter& macro) { macro.SwapDeviceMappings(type, chain, first, second); });
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // TInstrumentMidiInputProperties: which MIDI input reaches the instrument. This form holds
-// the input device's name and the one change event of the properties.
+// the input device's name, the track the instrument's input plays on and the one change event
+// of the properties.
 
 #include "document/DocumentNode.h"
 #include "document/Observable.h"
@@ -17,6 +18,8 @@ public:
 
   // The input device; empty for none.
   TObservableBaseType<TString> mDeviceName;
+  // The track index the input plays on; -1 for none.
+  TObservableBaseType<int> mAssignedTrack{-1};
 
 private:
   void OnPropertyChanged(TObservable* sender, int code);

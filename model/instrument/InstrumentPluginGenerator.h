@@ -1,12 +1,18 @@
 #pragma once
 
 // TInstrumentPluginGenerator: the plug-in an instrument plays. This form holds the
-// instrument's own plug-in slot and the instrument index the song keeps.
+// instrument's own plug-in slot, the plug-in effect alias, the routings of the plug-in's
+// outputs to tracks and the instrument index the song keeps; their track indices follow the
+// song's track operations.
 
 #include "base/core/Ptr.h"
+#include "document/DocumentList.h"
 #include "document/DocumentNode.h"
 #include "document/DocumentSlot.h"
+#include "document/ObservableValue.h"
 #include "model/devices/AudioPluginDevice.h"
+#include "model/instrument/InstrumentPluginFxAlias.h"
+#include "model/instrument/InstrumentPluginRouting.h"
 
 class TInstrumentPluginGenerator : public TDocumentNode {
 public:
@@ -16,12 +22,27 @@ public:
   // The plug-in device the instrument plays: the one in its own slot, or null.
   TAudioPluginDevice* GetEffectivePluginDevice() const { return mpPluginDevice->Node(); }
   TDocumentSlot<TAudioPluginDevice>& PluginDevice() const { return *mpPluginDevice; }
+  TDocumentList<TInstrumentPluginRouting>& OutputRoutings() const { return *mpOutputRoutings; }
 
   // The owning instrument's index in the song; -3 until the song sets it.
   int InstrumentIndex() const { return mInstrumentIndex; }
   void SetInstrumentIndex(int index) { mInstrumentIndex = index; }
 
+  // Adds delta to the routings' assigned tracks and to the effect alias's track where they lie
+  // in [first, last]; the alias is refreshed when it moved.
+  void ShiftTrackReferences(int first, int last, int delta);
+  // Moves the alias's device by delta when it is on the track and inside [first, last].
+  void ShiftFxAliasDevice(int track, int first, int last, int delta);
+  // The undoable step "Release Plugin FX Alias": the alias is unset.
+  void ReleaseFxAlias();
+  // Resolves the aliased device again after mAliasFxIndices was written directly. Nothing to
+  // resolve yet: this form plays its own plug-in only.
+  void RefreshFxAlias() {}
+
+  TObservableBaseType<TInstrumentPluginFxAlias> mAliasFxIndices;
+
 private:
   TPtr<TDocumentSlot<TAudioPluginDevice>> mpPluginDevice;
+  TPtr<TDocumentList<TInstrumentPluginRouting>> mpOutputRoutings;
   int mInstrumentIndex = -3;
 };

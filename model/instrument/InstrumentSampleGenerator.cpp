@@ -44,6 +44,27 @@ TSample* TInstrumentSampleGenerator::InsertSample(int index) {
 
 void TInstrumentSampleGenerator::SelectSample(int index) { mSelectedSampleIndex = index; }
 
+bool TInstrumentSampleGenerator::HasSampleData() const {
+  for (int i = 0; i < mpSamples->Count(); ++i) {
+    if (mpSamples->At(i)->HasSampleData()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TSampleModulationSet* TInstrumentSampleGenerator::InsertModulationSet(int index) {
+  const TPtr<TSampleModulationSet> set(new TSampleModulationSet());
+  mpModulationSets->InsertNode(set.Get(), index);
+  return set.Get();
+}
+
+TSampleFilterDeviceChain* TInstrumentSampleGenerator::InsertDeviceChain(int index) {
+  const TPtr<TSampleFilterDeviceChain> chain(new TSampleFilterDeviceChain());
+  mpDeviceChains->InsertNode(chain.Get(), index);
+  return chain.Get();
+}
+
 // Added and removed chains: this generator follows the devices and the selection of each.
 void TInstrumentSampleGenerator::OnDeviceChainListChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
@@ -59,9 +80,17 @@ void TInstrumentSampleGenerator::OnDeviceChainListChanged(TObservable* sender, i
   if (dynamic_cast<TDocumentWasAddedObservable*>(sender)) {
     devices.AddNotifier(this, &TInstrumentSampleGenerator::OnChainDevicesChanged);
     selection.AddNotifier(this, &TInstrumentSampleGenerator::OnChainSelectedDeviceChanged);
+    chain->mName.AddNotifier(this, &TInstrumentSampleGenerator::OnChainNameChanged);
   } else {
     devices.RemoveNotifier(this, &TInstrumentSampleGenerator::OnChainDevicesChanged);
     selection.RemoveNotifier(this, &TInstrumentSampleGenerator::OnChainSelectedDeviceChanged);
+    chain->mName.RemoveNotifier(this, &TInstrumentSampleGenerator::OnChainNameChanged);
+  }
+}
+
+void TInstrumentSampleGenerator::OnChainNameChanged(TObservable* sender, int code) {
+  if (IsChangeCode(code)) {
+    mDeviceChainNameChanged.Notify(code);
   }
 }
 

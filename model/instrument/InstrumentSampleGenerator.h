@@ -28,6 +28,9 @@ public:
   // Inserts a new empty sample at the index (clamped into the list); the first sample of an
   // empty list becomes the selected one.
   TSample* InsertSample(int index);
+  // Insert a new modulation set or sample effect chain at the index (clamped into the list).
+  TSampleModulationSet* InsertModulationSet(int index);
+  TSampleFilterDeviceChain* InsertDeviceChain(int index);
   void SelectSample(int index);
 
   TSample* GetSelectedSample() const { return mpSamples->At(mSelectedSampleIndex.Value()); }
@@ -37,8 +40,8 @@ public:
   TSampleFilterDeviceChain* GetSelectedDeviceChain() const {
     return mpDeviceChains->At(mSelectedDeviceChainIndex.Value());
   }
-  // Whether any sample holds data: none does before sample buffers exist.
-  bool HasSampleData() const { return false; }
+  // Whether any sample holds data.
+  bool HasSampleData() const;
 
   TDocumentList<TSample>& Samples() const { return *mpSamples; }
   TDocumentList<TSampleModulationSet>& ModulationSets() const { return *mpModulationSets; }
@@ -48,6 +51,8 @@ public:
   // the selected device of one of the chains changes.
   TObservableBang& ChainDevicesChangedObservable() { return mChainDevicesChanged; }
   TObservableBang& ChainSelectedDeviceChangedObservable() { return mChainSelectedDeviceChanged; }
+  // Codes 2 and 3 forwarded from any chain's mName.
+  TObservableBang& DeviceChainNameChangedObservable() { return mDeviceChainNameChanged; }
 
   // -1 for none.
   TObservableBaseType<int> mSelectedSampleIndex{-1};
@@ -58,10 +63,17 @@ private:
   void OnDeviceChainListChanged(TObservable* sender, int code);
   void OnChainDevicesChanged(TObservable* sender, int code);
   void OnChainSelectedDeviceChanged(TObservable* sender, int code);
+  void OnChainNameChanged(TObservable* sender, int code);
 
   TPtr<TDocumentList<TSample>> mpSamples;
   TPtr<TDocumentList<TSampleModulationSet>> mpModulationSets;
   TPtr<TDocumentList<TSampleFilterDeviceChain>> mpDeviceChains;
   TObservableBang mChainDevicesChanged;
   TObservableBang mChainSelectedDeviceChanged;
+  TObservableBang mDeviceChainNameChanged;
 };
+
+// The sample generator above the node (its nearest ancestor of that class), or null.
+TInstrumentSampleGenerator* GetOwningSampleGenerator(const TDocumentNode* node);
+// The chain's index in its generator's effect chains; -1 outside one.
+int GetSampleFxChainIndex(const TSampleFilterDeviceChain* chain);

@@ -17,6 +17,7 @@
 #include "model/devices/PresetLibraries.h"
 #include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
+#include "model/instrument/InstrumentMacroParameter.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
 
@@ -324,6 +325,9 @@ void TKorvaneInstrument::CopyFrom(TKorvaneInstrument& source) {
 }
 
 void TKorvaneInstrument::RemoveMidiMappings() {
+  for (const int index : TInstrumentGlobalProperties::kMacroIndicesInOrder) {
+    mpGlobalProperties->GetMacro(index)->RemoveMidiMapping();
+  }
   TInstrumentSampleGenerator& samples = *mpSampleGenerator;
   for (int i = 0; i < samples.DeviceChains().Count(); ++i) {
     samples.DeviceChains().At(i)->RemoveParameterMidiMappings();

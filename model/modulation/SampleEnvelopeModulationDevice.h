@@ -1,10 +1,12 @@
 #pragma once
 
-// TSampleEnvelopeModulationDevice: a freely drawn modulation envelope.
+// TSampleEnvelopeModulationDevice: the modulation device "Envelope", a drawn envelope. This form holds the kind's
+// names and its answers to the set; its parameters come with the kind's own settings.
 
 #include "model/modulation/SampleModulationDevice.h"
 
 class TSampleEnvelopeModulationDevice : public TSampleModulationDevice {
 public:
-  TSampleEnvelopeModulationDevice() { InitTypeName(); }
+  TSampleEnvelopeModulationDevice() : TSampleModulationDevice(TString(u"Envelope"), TString(u"Env.")) { InitTypeName(); }
+  void ApplyTargetDefaults(int target) override { ApplyPanningOrPitchDefaults(target); }
 };

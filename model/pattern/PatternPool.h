@@ -63,6 +63,19 @@ public:
   void DeleteTrack(int index);
   // "Swap Tracks".
   void SwapTracks(int first, int second);
+  // The track references of pattern commands and envelopes (send numbers and the meta devices'
+  // track commands) as the song's track operations change the list: the references to a track
+  // that goes, the ones in [first, last] moved by delta, and two tracks exchanged. The commands
+  // come with the command rewriting; until then no command names a track.
+  void RemoveTrackReferences(int index);
+  void ShiftTrackReferences(int first, int last, int delta);
+  void SwapTrackReferences(int first, int second);
+  // The effect numbers and envelopes of a track's devices after its chain changed: a device
+  // inserted at the index (not appended), removed from it, or two exchanged. They come with the
+  // command rewriting; until then the patterns keep their commands.
+  void ChangeEffectNumbersForInsertedDevice(int trackIndex, int deviceIndex);
+  void ChangeEffectNumbersForRemovedDevice(int trackIndex, int deviceIndex);
+  void ChangeEffectNumbersForSwappedDevices(int trackIndex, int first, int second);
   // "Set Number of Lines in Pattern"; the edit line stays inside the current pattern.
   void SetNumberOfLinesInPattern(int patternIndex, int count);
   // The pattern's length; the default length for an index past the end.

@@ -13,6 +13,7 @@ constexpr uint8_t kPhraseDefaultNote = 48;
 
 TInstrumentPhrase::TInstrumentPhrase() {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
+  AddObservableMember(mName, PhraseElement(u"mName"), kSavedAndUndone);
   AddObservableMember(mPlaybackMode, PhraseElement(u"mPlaybackMode"), kSavedAndUndone);
   AddObservableMember(mNumberOfLines, PhraseElement(u"mNumberOfLines"), kSavedAndUndone);
   AddObservableMember(mVisibleNoteColumns, PhraseElement(u"mVisibleNoteColumns"), kSavedAndUndone);
@@ -24,6 +25,7 @@ TInstrumentPhrase::TInstrumentPhrase() {
   AddObservableMember(mDelayColumnIsVisible, PhraseElement(u"mDelayColumnIsVisible"), kSavedAndUndone);
   AddObservableMember(mSampleEffectsColumnIsVisible, PhraseElement(u"mSampleEffectsColumnIsVisible"),
                       kSavedAndUndone);
+  AddNodeMember(mpTriggerOptions.Get(), PhraseElement(u"mpTriggerOptions"), kSavedAndUndone);
   InitTypeName();
 }
 

@@ -12,6 +12,7 @@
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
 #include "model/pattern/PatternLineContainer.h"
+#include "model/phrase/InstrumentPhraseTriggerOptions.h"
 
 class TInstrumentPhrase : public TPatternLineContainer {
 public:
@@ -55,6 +56,7 @@ public:
   bool LoadPreset(const TString& path) override { return false; }
   bool SavePreset(const TString& path) override { return false; }
 
+  TObservableBaseType<TString> mName;
   TObservableEnum<TPlaybackMode> mPlaybackMode;
   TObservableBaseType<int> mNumberOfLines{32};
   TObservableBaseType<int> mVisibleNoteColumns{4};
@@ -64,6 +66,11 @@ public:
   TObservableBaseType<bool> mPanningColumnIsVisible{false};
   TObservableBaseType<bool> mDelayColumnIsVisible{false};
   TObservableBaseType<bool> mSampleEffectsColumnIsVisible{true};
+
+  TInstrumentPhraseTriggerOptions& TriggerOptions() const { return *mpTriggerOptions; }
+
+private:
+  TPtr<TInstrumentPhraseTriggerOptions> mpTriggerOptions{new TInstrumentPhraseTriggerOptions()};
 };
 
 template <>

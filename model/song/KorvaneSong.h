@@ -105,6 +105,9 @@ public:
   // which the caller keeps inside the list.
   TKorvaneInstrument* GetInstrument(int index) const;
   TKorvaneInstrument* SelectedInstrument() const;
+  // Puts the instrument in place of the one at the index (0 .. count - 1), as one undo step
+  // "Replace Instrument"; another index changes nothing. The list holds the new one.
+  void ReplaceInstrument(int index, TKorvaneInstrument* instrument);
   TSequencerTrack* SelectedTrack() const;
   TInstrumentPhrase* SelectedPhrase() const;
   TSampleModulationSet* SelectedModulationSet() const;
@@ -163,16 +166,68 @@ public:
   void ReleaseTempSampleRef(const TString& path);
   const std::vector<TString>& TempSampleRefPaths() const { return mTempSampleRefPaths; }
 
-  // ---- operations on several tracks, instruments and devices
+  // ---- track operations. Each keeps every stored track index in step (instruments' MIDI
+  // input and plug-in routings and effect alias, sample chains' routings, the record manager,
+  // the spectrum displays, the sequence's muted tracks, the pool's slots and commands, every
+  // device of every track chain), names its undo step unless an outer operation did, and holds
+  // the GUI role's queues until it ends, so the engine gets all of one operation at once.
+  // Indices are the caller's to keep inside the list unless said otherwise.
+  //
+  // "Change Number of Tracks": deletes or inserts sequencer tracks at the end of them, then
+  // deletes tracks from the end or appends sends; m counts the master (m >= 1). Returns the
+  // master-and-send count.
+  int SetNumberOfTracks(int sequencerCount, int masterAndSendCount);
+  // "Insert Track", "Insert Send": a new track with its kind's mixer and a default name.
+  void InsertTrack(int index);
+  void InsertSendTrack(int index);
+  // "Insert Group": nothing past the master's index. With `takeSelected`, the selected track
+  // joins the new group.
+  void InsertGroupTrack(int index, bool takeSelected);
+  // "Insert Track": the track joins the group of the track before it (hidden when that group
+  // is collapsed); the selected index stays, so the new track takes the selected position.
+  void InsertTrackAt(TSequencerTrack* track, int index);
+  // "Add Track to Group": moves the track before the target unless it stands there, then
+  // groups it with the target (a target that is no group gets a new group after it).
+  void AddTrackToGroup(TSequencerTrack* track, TSequencerTrack* target);
+  // No step of its own: null ungroups (routing to the master), a group adopts the track
+  // (routing into it), any other track is first put into a new group after it.
+  void SetTrackGroup(TSequencerTrack* track, TSequencerTrack* target, bool recursive);
+  // "Delete Track": a group's members move one level up and are shown.
+  void DeleteTrack(int index);
+  // "Move Track": the track, or a group with all its members, to stand before the track at
+  // `to`; mode 0 joins the group above the new place, 1 the group at it, 2 the group of the
+  // track after it. The positions moved (negative upwards), 0 when nothing moved (no step).
+  int MoveTrack(int from, int to, int mode);
+  // "Swap Tracks": levels and routings stay as they were.
+  void SwapTracks(int first, int second);
+  // "Track 03", "Group 03" and "S02" follow the tracks' positions; other names stay.
+  void RenumberDefaultTrackNames();
+
+  // ---- solo and mute. A track-level mute gives "Off" when the player preference
+  // mDefaultTrackMuteMode is 1, else "Mute". Without real solo a solo changes the other tracks'
+  // states; with it, only their effective states.
+  // "Solo Track" when the solo changes.
+  // "Change Number of Instruments": empty instruments appended, or the last ones removed.
+  void SetNumberOfInstruments(int count);
   void SetTrackSoloed(int index, bool soloed);
+  // "Solo Track": on the master, solo all tracks (real solo) or mute all of them.
+  void ToggleSoloTrack(int index);
+  void SoloAllTracks();
   void UnsoloAllTracks();
+  // "Mute/Unmute Track": on the master, mute all tracks.
+  void ToggleMuteTrack(int index);
+  // "Mute All Tracks"; when any track is silenced already, unmutes all instead.
+  void MuteAllTracks();
   void UnmuteAllTracks();
-  // Keeps the tracks' output routings within the audio device's output pairs.
+
+  // Keeps the tracks' output routings within the output pairs: the engine's when it runs, else
+  // the open and running audio device's. Without either nothing is known about the outputs and
+  // every routing stays as it is.
   void ClampTrackOutputRoutings();
   // Keeps them within `pairCount` pairs: a master routed to pair `pairCount` or beyond moves to
-  // the last pair (0 without pairs), any other track routed beyond the count to the last pair,
-  // and, unless song flag 8 is set, a sample device chain routed to a pair that no longer
-  // exists to none. Values set through the observables, so the audio side follows.
+  // the last pair, any other track routed beyond the count to the last pair, and, unless song
+  // flag 8 is set, a sample device chain routed to a pair that no longer exists to none. Values
+  // set through the observables, so the audio side follows. No pairs change nothing.
   void ClampTrackOutputRoutings(int pairCount);
   void RebuildMidiInputRouting();
   void AssignInstrumentTriggerTracks();
@@ -257,6 +312,27 @@ private:
   template <class TVisit>
   void ForEachDescriptionListener(TVisit visit);
 
+  // The track-index references of the track operations, in their fixed order: instruments,
+  // record manager, spectrum displays, sequence, pool, devices. Clearing ends with the pool's
+  // commands and the devices letting go of the track, before its slots leave the pool.
+  void ShiftTrackReferences(int first, int last, int delta);
+  void ClearTrackReferences(int index);
+  void SwapTrackReferencesOfTracks(int first, int second);
+  template <class... THookArguments, class... TArguments>
+  void BroadcastToTrackDevices(void (TFilterDevice::*hook)(THookArguments...), TArguments&&... arguments);
+  // The state a track-level mute gives, from the player preferences.
+  int TrackMuteState() const;
+  bool IsRealSoloEnabled() const;
+  void SoloTrack(int index, int mode);
+  void MuteTrack(int index, int state);
+  // The tracks a track's audio reaches (the groups it routes into, the sends its active send
+  // devices feed, and on from there) and the tracks whose audio reaches a send or a group.
+  void CollectTrackDestinations(int index, std::vector<int>& list) const;
+  void CollectTrackSources(int index, std::vector<int>& list) const;
+  // Whether an output of an active send device of the source's chain (the mixer at position 0
+  // aside) feeds the track at the index.
+  bool FeedsTrack(const TSequencerTrack& source, int index) const;
+
   TPtr<TKorvaneInstrument> MakeInternalInstrument(int index);
   int StepToVisibleTrack(int index, int step) const;
   void SetPrehearSampleVolume(float volume);
@@ -297,6 +373,10 @@ private:
   TObservableBang mSampleDeviceChainsChanged;
   TObservableBang mSampleDevicesChanged;
   const int mSongFlags;
+  // Not saved: the track the last solo was given to, -1 for none, and whether a move's swaps
+  // leave the renumbering of default names to the move.
+  int mLastSoloedTrackIndex = -1;
+  bool mBatchMovingTracks = false;
   std::vector<TPostLoadAction> mPostLoadActions;
   TPtr<TKorvaneInstrument> mpPreviewInstrument;
   TPtr<TKorvaneInstrument> mpPrehearInstrument;

@@ -17,7 +17,8 @@ public:
   TRecordManager();
   ~TRecordManager() override;
 
-  // The track whose device chain processes the input while recording; -1 for none.
+  // The track whose device chain processes the input while recording; -1 for none. Saved and
+  // recorded for undo.
   TObservableBaseType<int> mLinkedTrackIndex{-1};
 };
 

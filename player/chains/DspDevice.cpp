@@ -257,6 +257,33 @@ bool TDspDevice::ProcessBlockWithoutBuffers(int frames) {
   });
 }
 
+bool TDspDevice::ProcessBlockBypassed(bool inputSignal, float* left, float* right, int frames) {
+  const bool measure = mMeasureLoad && mAwake;
+  if (measure) {
+    mDspLoadMeter.Start();
+  }
+  mBlockInputSignal = inputSignal;
+  const bool bypassed = RunsWhileBypassed();
+  const bool ramping = IsRamping();
+  bool result = false;
+  int remaining = frames;
+  while (remaining > 0) {
+    const int offset = frames - remaining;
+    const int length = mpCommandScheduler->Advance(remaining);
+    if (mAwake && bypassed) {
+      ProcessBypassed(left + offset, right + offset, length);
+      result = true;
+    } else if (ramping) {
+      AdvanceIdle(left + offset, right + offset, length);
+    }
+    remaining -= length;
+  }
+  if (measure) {
+    mDspLoadMeter.Stop(frames, mSampleRate, 0.0f);
+  }
+  return result;
+}
+
 void TDspDevice::DecideSleep(int frames) {
   if (mSleepMode == kNeverSleep) {
     mAwake = true;

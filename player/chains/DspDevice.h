@@ -151,6 +151,10 @@ public:
   bool ProcessBlock(bool inputSignal, float* left, float* right, int frames);
   // The same for devices that render without buffers; true when awake in any sub-block.
   bool ProcessBlockWithoutBuffers(int frames);
+  // A block of a chain whose sub-chain device is inactive but runs while bypassed: only
+  // ProcessBypassed (awake) or AdvanceIdle (ramping) per sub-block, without the block hooks,
+  // the sleep decision or the side-chain clearing. True when ProcessBypassed ran.
+  bool ProcessBlockBypassed(bool inputSignal, float* left, float* right, int frames);
   // The test the chain runs before ProcessBlock; chains fetch it again when the
   // activity-changed observable fires.
   TActivityTest SelectActivityTest() const;

@@ -1,47 +1,280 @@
 #include "player/chains/PlayerDspDeviceChain.h"
 
+#include "base/threads/ThreadManager.h"
+#include "document/DocumentListEvents.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceContainer.h"
-#include "player/chains/DspDevice.h"
+#include "model/devices/SampleMixerDevice.h"
+#include "model/tracks/GroupTrackMixerDevice.h"
+#include "model/tracks/MasterTrackMixerDevice.h"
+#include "model/tracks/SendTrackMixerDevice.h"
+#include "player/chains/PlayerGroupTrackMixerDspDevice.h"
+#include "player/chains/PlayerMasterTrackMixerDspDevice.h"
+#include "player/chains/PlayerSampleMixerDspDevice.h"
+#include "player/chains/PlayerSendTrackMixerDspDevice.h"
+#include "player/chains/PlayerTrackMixerDspDevice.h"
+#include "player/devices/CurrentAudioSettings.h"
+#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerEngineMixer.h"
+#include "player/engine/PlayerEnginePdc.h"
 #include "player/song/PlayerSong.h"
 
 #include <algorithm>
 
 TPlayerDspDeviceChain::TPlayerDspDeviceChain(TPlayerSong* song, TPlayerTrack* track, TPlayerInstrument* instrument,
-                                             TFilterDeviceContainer* devices)
-    : mpSong(song), mpTrack(track), mpInstrument(instrument) {
-  const int count = devices ? devices->DeviceCount() : 0;
-  mDevices.reserve(static_cast<std::size_t>(std::max(count * 2, kReservedDevices)));
-  for (int index = 0; index < count; ++index) {
-    TDspDevice* device = new TDspDevice(devices->GetDevice(index), TDspDevice::kSleepAtOnce);
-    mDevices.emplace_back(device);
-    device->SetParentChain(this);
-  }
-}
+                                             TDspDevice* parentDevice, TFilterDeviceContainer* document)
+    : mpSong(song), mpTrack(track), mpInstrument(instrument), mpParentDevice(parentDevice), mpDocument(document) {}
 
 TPlayerDspDeviceChain::~TPlayerDspDeviceChain() {
-  for (const TPtr<TDspDevice>& device : mDevices) {
-    device->SetParentChain(nullptr);
+  if (mBuilt) {
+    TDocumentList<TFilterDevice>& list = mpDocument->Devices();
+    list.AddedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceInserted);
+    list.RemovedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceRemoved);
+    list.SwappedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDocumentDevicesSwapped);
+  }
+  mActivityTests.clear();
+  for (TPtr<TDspDevice>& device : mDevices) {
+    device->ActivityChangedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDeviceActivityChanged);
+    if (device->ParentChain() == this) {
+      device->SetParentChain(nullptr);
+    }
+  }
+  mDevices.clear();
+}
+
+TPtr<TDspDevice> TPlayerDspDeviceChain::CreateMixerDevice(TFilterDevice* document) {
+  // Group and master derive from the track mixer, the group from the send mixer: the most
+  // derived kinds are tested first.
+  if (auto* master = dynamic_cast<TMasterTrackMixerDevice*>(document)) {
+    return TPtr<TDspDevice>(new TPlayerMasterTrackMixerDspDevice(master));
+  }
+  if (auto* group = dynamic_cast<TGroupTrackMixerDevice*>(document)) {
+    return TPtr<TDspDevice>(new TPlayerGroupTrackMixerDspDevice(group));
+  }
+  if (auto* send = dynamic_cast<TSendTrackMixerDevice*>(document)) {
+    return TPtr<TDspDevice>(new TPlayerSendTrackMixerDspDevice(send));
+  }
+  if (auto* track = dynamic_cast<TTrackMixerDevice*>(document)) {
+    return TPtr<TDspDevice>(new TPlayerTrackMixerDspDevice(track));
+  }
+  if (auto* sampleMixer = dynamic_cast<TSampleMixerDevice*>(document)) {
+    return TPtr<TDspDevice>(new TPlayerSampleMixerDspDevice(sampleMixer));
+  }
+  return TPtr<TDspDevice>();
+}
+
+void TPlayerDspDeviceChain::Build() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  if (mBuilt || !mpDocument) {
+    return;
+  }
+  mBuilt = true;
+  TDocumentList<TFilterDevice>& list = mpDocument->Devices();
+  list.AddedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceInserted);
+  list.RemovedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDocumentDeviceRemoved);
+  list.SwappedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDocumentDevicesSwapped);
+  TPlayerDspDeviceFactory* factory = TPlayerDspDeviceFactory::Instance();
+  for (int index = 0; index < mpDocument->DeviceCount(); ++index) {
+    TFilterDevice* document = mpDocument->GetDevice(index);
+    TPtr<TDspDevice> device;
+    if (index == 0 && mpDocument->HasMixerDevice()) {
+      device = CreateMixerDevice(document);
+    } else if (factory) {
+      device = factory->CreateDevice(document, 0);
+    }
+    // A document device without an audio side takes no place: the chain keeps the devices
+    // it has in document order.
+    if (device) {
+      InsertDevice(device.Get(), DeviceCount());
+    }
   }
 }
 
-void TPlayerDspDeviceChain::InsertDevice(TDspDevice* device, int index) {
-  const int at = std::clamp(index, 0, DeviceCount());
-  mDevices.insert(mDevices.begin() + at, TPtr<TDspDevice>(device));
-  device->SetParentChain(this);
-  if (mpTrack) {
-    mpSong->AttachDeviceNotifiers(device);
+// ---- processing
+
+bool TPlayerDspDeviceChain::Process(bool signal, float* left, float* right, int frames) {
+  for (const auto& [test, device] : mActivityTests) {
+    if (test(device, signal)) {
+      signal |= device->ProcessBlock(signal, left, right, frames);
+    }
   }
+  return signal;
+}
+
+bool TPlayerDspDeviceChain::ProcessBypassed(bool signal, float* left, float* right, int frames) {
+  for (const auto& [test, device] : mActivityTests) {
+    if (test(device, signal)) {
+      signal |= device->ProcessBlockBypassed(signal, left, right, frames);
+    }
+  }
+  return signal;
+}
+
+// ---- structure
+
+void TPlayerDspDeviceChain::InsertDevice(TDspDevice* device, int index) {
+  if (device->ParentChain()) {
+    device->OnDetachedFromChain();
+  }
+  device->SetParentChain(this);
+  device->OnAttachedToChain();
+  const int rate = CurrentSampleRate();
+  device->ChangeSampleRate(rate);
+  device->ChangeMaxBlockSize(CurrentBlockSize());
+  device->ActivityChangedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDeviceActivityChanged);
+  index = std::clamp(index, 0, DeviceCount());
+  mDevices.insert(mDevices.begin() + index, TPtr<TDspDevice>(device));
+  RebuildActivityTests();
+  OnDeviceInserted(device, index);
 }
 
 void TPlayerDspDeviceChain::RemoveDevice(int index) {
   if (index < 0 || index >= DeviceCount()) {
     return;
   }
-  TDspDevice* device = Device(index);
-  if (mpTrack) {
-    mpSong->DetachDeviceNotifiers(device);
+  const TPtr<TDspDevice> device = mDevices[index];
+  if (device->ParentChain()) {
+    device->OnDetachedFromChain();
   }
   device->SetParentChain(nullptr);
   mDevices.erase(mDevices.begin() + index);
+  device->ActivityChangedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDeviceActivityChanged);
+  RebuildActivityTests();
+  OnDeviceRemoved(device.Get(), index);
+}
+
+void TPlayerDspDeviceChain::SwapDevices(int first, int second) {
+  if (first < 0 || second < 0 || first >= DeviceCount() || second >= DeviceCount()) {
+    return;
+  }
+  std::swap(mDevices[first], mDevices[second]);
+  RebuildActivityTests();
+  OnDevicesSwapped(first, second);
+}
+
+void TPlayerDspDeviceChain::RebuildActivityTests() {
+  mActivityTests.clear();
+  for (const TPtr<TDspDevice>& device : mDevices) {
+    mActivityTests.emplace_back(device->SelectActivityTest(), device.Get());
+  }
+}
+
+// ---- broadcasts
+
+void TPlayerDspDeviceChain::StopProcessing() {
+  for (const TPtr<TDspDevice>& device : mDevices) {
+    device->StopProcessing();
+  }
+}
+
+void TPlayerDspDeviceChain::Flush() {
+  for (const TPtr<TDspDevice>& device : mDevices) {
+    device->Flush();
+  }
+}
+
+void TPlayerDspDeviceChain::SetMaxBlockSize(int frames) {
+  OnMaxBlockSizeChanged(frames);
+  for (const TPtr<TDspDevice>& device : mDevices) {
+    device->ChangeMaxBlockSize(frames);
+  }
+}
+
+void TPlayerDspDeviceChain::SetSampleRate(int rate) {
+  OnSampleRateChanged(rate);
+  for (const TPtr<TDspDevice>& device : mDevices) {
+    device->ChangeSampleRate(rate);
+  }
+}
+
+bool TPlayerDspDeviceChain::SupportsMultiProcessing() const {
+  return std::all_of(mDevices.begin(), mDevices.end(), [](const TPtr<TDspDevice>& device) {
+    return !device->IsActive() || device->SupportsMultiProcessing();
+  });
+}
+
+TPlayerTrack* TPlayerDspDeviceChain::FindTrack() const {
+  const TPlayerDspDeviceChain* chain = this;
+  while (chain->mpParentDevice && chain->mpParentDevice->ParentChain()) {
+    chain = chain->mpParentDevice->ParentChain();
+  }
+  return chain->mpTrack;
+}
+
+TPlayerInstrument* TPlayerDspDeviceChain::FindInstrument() const {
+  const TPlayerDspDeviceChain* chain = this;
+  while (chain->mpParentDevice && chain->mpParentDevice->ParentChain()) {
+    chain = chain->mpParentDevice->ParentChain();
+  }
+  return chain->mpInstrument;
+}
+
+// ---- the document's device list (Audio role)
+
+void TPlayerDspDeviceChain::MarkEngineRecomputation() const {
+  TPlayerEngine& engine = mpSong->Engine();
+  engine.Mixer().mNeedsReplan = true;
+  engine.Pdc().mNeedsLatencyUpdate = true;
+}
+
+void TPlayerDspDeviceChain::OnDocumentDeviceInserted(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  const auto* event = static_cast<TDocumentListElementEvent*>(sender);
+  auto* document = dynamic_cast<TFilterDevice*>(event->Node());
+  TPlayerDspDeviceFactory* factory = TPlayerDspDeviceFactory::Instance();
+  if (!document || !factory) {
+    return;
+  }
+  const TPtr<TDspDevice> device = factory->CreateDevice(document, 0);
+  if (!device) {
+    return;
+  }
+  const int index = event->Index();
+  InsertDevice(device.Get(), index);
+  if (IsTopLevelTrackChain()) {
+    mpSong->MoveTrackAutomationDeviceIndices(mpTrack, index, 1);
+    mpSong->AttachDeviceNotifiers(device.Get());
+    MarkEngineRecomputation();
+  }
+}
+
+void TPlayerDspDeviceChain::OnDocumentDeviceRemoved(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  const int index = static_cast<TDocumentListElementEvent*>(sender)->Index();
+  if (index < 0 || index >= DeviceCount()) {
+    return;
+  }
+  const TPtr<TDspDevice> device = mDevices[index];
+  RemoveDevice(index);
+  if (IsTopLevelTrackChain()) {
+    mpSong->MoveTrackAutomationDeviceIndices(mpTrack, index + 1, -1);
+    mpSong->DetachDeviceNotifiers(device.Get());
+    MarkEngineRecomputation();
+  }
+}
+
+void TPlayerDspDeviceChain::OnDocumentDevicesSwapped(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  const auto* event = static_cast<TDocumentListElementsSwappedObservable*>(sender);
+  SwapDevices(event->FirstIndex(), event->SecondIndex());
+  if (IsTopLevelTrackChain()) {
+    mpSong->SwapTrackAutomationDeviceIndices(mpTrack, event->FirstIndex(), event->SecondIndex());
+    MarkEngineRecomputation();
+  }
+}
+
+void TPlayerDspDeviceChain::OnDeviceActivityChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    RebuildActivityTests();
+  }
 }

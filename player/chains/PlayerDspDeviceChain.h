@@ -1,42 +1,84 @@
 #pragma once
 
-// TPlayerDspDeviceChain: the audio side of one device chain (a track's, a sample effect
-// chain's, or a chain inside a sub-chain device), its devices in document order; a track's
-// first device is the track's mixer device.
+// TPlayerDspDeviceChain: the audio side of one device chain document (a track's chain, a
+// sample effect chain, or a chain inside a sub-chain device): the devices in document order,
+// each with the activity test it selected, processing one stereo buffer in place.
 //
-// This form holds what the devices read of their chain while they process: the offset of the
-// sub-block being processed (meta devices time their targets by it), the line delay a pending
-// immediate parameter change carries on to the devices it drives, and the sub-chain device
-// that holds the chain (null for track and sample effect chains). A chain made for a document
-// device list builds one plain TDspDevice per document device (until devices come from the
-// device factory) and lets its owner insert and remove devices on the audio thread; its list
-// keeps room for kReservedDevices devices. It processes nothing. Audio thread, except
-// construction and destruction.
+// The chain follows its document: devices inserted into, removed from and swapped in the
+// document become inserted, removed and swapped audio devices (made by the audio device
+// factory). For a top-level track chain it also keeps the track's automation, the song's
+// watching of its devices and the engine's mixing order and delay compensation in step.
+//
+// Delay compensation is not done here: the owners set the devices' latency offsets.
+//
+// Threads: construction, Build and the document notifications run on the Audio role between
+// blocks; Process runs on the Audio role thread or on one mixing thread at a time. Process
+// allocates nothing: a sleeping device costs one call of its activity test.
 
 #include "base/core/Ptr.h"
+#include "dsp/audio/AudioObject.h"
+#include "player/chains/DspDevice.h"
 
+#include <deque>
+#include <utility>
 #include <vector>
 
-class TDspDevice;
+class TFilterDevice;
 class TFilterDeviceContainer;
+class TObservable;
 class TPlayerInstrument;
 class TPlayerSong;
 class TPlayerTrack;
 
-class TPlayerDspDeviceChain {
+class TPlayerDspDeviceChain : public TAudioObject {
 public:
-  static constexpr int kReservedDevices = 64;
-
-  TPlayerDspDeviceChain() = default;
-  explicit TPlayerDspDeviceChain(TDspDevice* parentDevice) : mpParentDevice(parentDevice) {}
-  // The chain of a track, or of an instrument's sample effect chain (the other owner null).
   TPlayerDspDeviceChain(TPlayerSong* song, TPlayerTrack* track, TPlayerInstrument* instrument,
-                        TFilterDeviceContainer* devices);
-  ~TPlayerDspDeviceChain();
-  TPlayerDspDeviceChain(const TPlayerDspDeviceChain&) = delete;
-  TPlayerDspDeviceChain& operator=(const TPlayerDspDeviceChain&) = delete;
+                        TDspDevice* parentDevice, TFilterDeviceContainer* document);
+  ~TPlayerDspDeviceChain() override;
 
+  // Once after construction: follows the document's device list and makes every device.
+  void Build();
+
+  // ---- hooks of the owners, in slot order; nothing here
+  virtual void OnMaxBlockSizeChanged(int frames) {}
+  virtual void OnSampleRateChanged(int rate) {}
+  virtual void OnDeviceInserted(TDspDevice* device, int index) {}
+  virtual void OnDeviceRemoved(TDspDevice* device, int index) {}
+  virtual void OnDevicesSwapped(int first, int second) {}
+
+  // ---- processing (the chain's thread)
+  // Every device whose test lets it run processes the buffers; the flag each device gets is
+  // the chain's input flag or an earlier device's output. Returns the last flag.
+  bool Process(bool signal, float* left, float* right, int frames);
+  // For a sub-chain device that is inactive but runs while bypassed: only ProcessBypassed and
+  // idle ramping, no block hooks, no sleep decision, no side-chain clearing.
+  bool ProcessBypassed(bool signal, float* left, float* right, int frames);
+
+  // ---- structure (Audio role)
+  void InsertDevice(TDspDevice* device, int index);
+  void RemoveDevice(int index);
+  void SwapDevices(int first, int second);
+  void RebuildActivityTests();
+
+  // ---- broadcasts to every device in order
+  void StopProcessing();
+  void Flush();
+  void SetMaxBlockSize(int frames);
+  void SetSampleRate(int rate);
+  // Every device is inactive or supports processing on the mixing threads.
+  bool SupportsMultiProcessing() const;
+
+  // The track or instrument of the outermost chain, climbing through sub-chain devices.
+  TPlayerTrack* FindTrack() const;
+  TPlayerInstrument* FindInstrument() const;
+
+  int DeviceCount() const { return static_cast<int>(mDevices.size()); }
+  TDspDevice* Device(int index) const { return mDevices[index].Get(); }
   TDspDevice* ParentDevice() const { return mpParentDevice; }
+  TPlayerSong* Song() const { return mpSong; }
+  TPlayerTrack* Track() const { return mpTrack; }
+  TPlayerInstrument* Instrument() const { return mpInstrument; }
+  TFilterDeviceContainer* Document() const { return mpDocument.Get(); }
 
   int CurrentSubBlockOffset() const { return mCurrentSubBlockOffset; }
   void SetCurrentSubBlockOffset(int frames) { mCurrentSubBlockOffset = frames; }
@@ -44,26 +86,25 @@ public:
   int PendingLineDelay() const { return mPendingLineDelay; }
   void SetPendingLineDelay(int lineDelay) { mPendingLineDelay = lineDelay; }
 
-  // ---- the devices
-  int DeviceCount() const { return static_cast<int>(mDevices.size()); }
-  TDspDevice* Device(int index) const { return mDevices[static_cast<std::size_t>(index)].Get(); }
-  // Audio thread. An index outside 0..count is clamped into it. A track's chain attaches the
-  // playing song's device notifiers.
-  void InsertDevice(TDspDevice* device, int index);
-  // Nothing for an index outside the chain. The device is released through the GUI role.
-  void RemoveDevice(int index);
-
-  void SetSampleRate(int rate) { mSampleRate = rate; }
-  void SetBlockSize(int frames) { mBlockSize = frames; }
-
 private:
-  TDspDevice* mpParentDevice = nullptr;
-  int mCurrentSubBlockOffset = 0;
+  // The mixer of a fixed-mixer chain's first device by the document's class; null for none.
+  static TPtr<TDspDevice> CreateMixerDevice(TFilterDevice* document);
+  // A top-level track chain tells its song, the mixer and the delay compensation.
+  bool IsTopLevelTrackChain() const { return mpTrack && !mpParentDevice; }
+  void MarkEngineRecomputation() const;
+  void OnDocumentDeviceInserted(TObservable* sender, int code);
+  void OnDocumentDeviceRemoved(TObservable* sender, int code);
+  void OnDocumentDevicesSwapped(TObservable* sender, int code);
+  void OnDeviceActivityChanged(TObservable* sender, int code);
+
+  std::deque<TPtr<TDspDevice>> mDevices;
+  std::vector<std::pair<TDspDevice::TActivityTest, TDspDevice*>> mActivityTests;
   int mPendingLineDelay = 0;
-  TPlayerSong* mpSong = nullptr;
-  TPlayerTrack* mpTrack = nullptr;
-  TPlayerInstrument* mpInstrument = nullptr;
-  std::vector<TPtr<TDspDevice>> mDevices;
-  int mSampleRate = 0;
-  int mBlockSize = 0;
+  int mCurrentSubBlockOffset = 0;
+  TPlayerSong* mpSong;
+  TPlayerTrack* mpTrack;
+  TPlayerInstrument* mpInstrument;
+  TDspDevice* mpParentDevice;
+  TPtr<TFilterDeviceContainer> mpDocument;
+  bool mBuilt = false;
 };

@@ -278,6 +278,11 @@ public:
   float* OutputLeft(int pair) const { return mOutputLeft[pair]; }
   float* OutputRight(int pair) const { return mOutputRight[pair]; }
   int RemainingOutputSamples() const { return mRemainingOutputSamples; }
+  // Guards additions into an output pair's channels from several mixing threads (sample chains
+  // of several instruments). Pairs share locks beyond kOutputBusLockCount, which only costs
+  // contention.
+  static constexpr int kOutputBusLockCount = 64;
+  TSpinLock* OutputBusLock(int pair) { return &mOutputBusLocks[static_cast<unsigned>(pair) % kOutputBusLockCount]; }
 
   // ---- read directly by other parts
   // Samples of the current block the event pass walked; -1 during the mixing pass; 0 between
@@ -424,6 +429,7 @@ private:
   std::vector<float*> mOutputLeft;
   std::vector<float*> mOutputRight;
   int mRemainingOutputSamples = 0;
+  TSpinLock mOutputBusLocks[kOutputBusLockCount];
   std::vector<float*> mInputLeft;
   std::vector<float*> mInputRight;
   std::vector<std::unique_ptr<TStereoBuffer>> mInPlaceInputCopies;

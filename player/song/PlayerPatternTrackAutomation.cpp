@@ -16,8 +16,8 @@ TDspDevice* TPlayerPatternTrackEnvelope::Device() const {
   if (mDeviceIndex < 0 || mTrackIndex < 0 || mTrackIndex >= mpSong->TrackCount()) {
     return nullptr;
   }
-  const TPlayerDspDeviceChain& chain = mpSong->Track(mTrackIndex)->DeviceChain();
-  return mDeviceIndex < chain.DeviceCount() ? chain.Device(mDeviceIndex) : nullptr;
+  const TPlayerDspDeviceChain* chain = mpSong->Track(mTrackIndex)->DeviceChain();
+  return chain && mDeviceIndex < chain->DeviceCount() ? chain->Device(mDeviceIndex) : nullptr;
 }
 
 TFilterDeviceParameter* TPlayerPatternTrackEnvelope::Parameter() const {

@@ -225,9 +225,9 @@ void TPlayerSong::RunTrackDevicePlayers(int frames) {
 
 void TPlayerSong::OnTick() {
   for (const TPtr<TPlayerTrack>& track : mTracks) {
-    const TPlayerDspDeviceChain& chain = track->DeviceChain();
-    for (int device = 0; device < chain.DeviceCount(); ++device) {
-      chain.Device(device)->OnTick();
+    const TPlayerDspDeviceChain* chain = track->DeviceChain();
+    for (int device = 0; chain && device < chain->DeviceCount(); ++device) {
+      chain->Device(device)->OnTick();
     }
   }
   for (const TPtr<TPlayerInstrument>& instrument : mInstruments) {
@@ -243,9 +243,9 @@ void TPlayerSong::OnTick() {
 
 void TPlayerSong::OnLine() {
   for (const TPtr<TPlayerTrack>& track : mTracks) {
-    const TPlayerDspDeviceChain& chain = track->DeviceChain();
-    for (int device = 0; device < chain.DeviceCount(); ++device) {
-      chain.Device(device)->OnLineStarted();
+    const TPlayerDspDeviceChain* chain = track->DeviceChain();
+    for (int device = 0; chain && device < chain->DeviceCount(); ++device) {
+      chain->Device(device)->OnLineStarted();
     }
   }
   for (const TPtr<TPlayerInstrument>& instrument : mInstruments) {
@@ -265,9 +265,9 @@ void TPlayerSong::OnLine() {
 void TPlayerSong::CollectLinkedTracks(int track, std::pmr::vector<int32_t>& out) const {
   std::size_t bound = 0;
   for (const TPtr<TPlayerTrack>& each : mTracks) {
-    const TPlayerDspDeviceChain& chain = each->DeviceChain();
-    for (int device = 0; device < chain.DeviceCount(); ++device) {
-      bound += 1 + static_cast<std::size_t>(std::max(chain.Device(device)->InnerDeviceCount(), 0));
+    const TPlayerDspDeviceChain* chain = each->DeviceChain();
+    for (int device = 0; chain && device < chain->DeviceCount(); ++device) {
+      bound += 1 + static_cast<std::size_t>(std::max(chain->Device(device)->InnerDeviceCount(), 0));
     }
   }
   const std::size_t bytes = bound * sizeof(TDspDevice*) + alignof(std::max_align_t);
@@ -275,10 +275,10 @@ void TPlayerSong::CollectLinkedTracks(int track, std::pmr::vector<int32_t>& out)
   TAllocaMemoryResource<8> scratchResource(scratchMemory, bytes);
   std::pmr::vector<TDspDevice*> visited(&scratchResource);
   visited.reserve(bound);
-  const TPlayerDspDeviceChain& chain = Track(track)->DeviceChain();
-  for (int device = 0; device < chain.DeviceCount(); ++device) {
+  const TPlayerDspDeviceChain* chain = Track(track)->DeviceChain();
+  for (int device = 0; chain && device < chain->DeviceCount(); ++device) {
     visited.clear();
-    chain.Device(device)->CollectAffectedTracks(visited, out);
+    chain->Device(device)->CollectAffectedTracks(visited, out);
   }
   const int count = TrackCount();
   out.erase(std::remove_if(out.begin(), out.end(),

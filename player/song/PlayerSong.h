@@ -164,6 +164,12 @@ public:
   int mGraphNote = 48;
   int mGraphVelocity = 127;
 
+  // The track's automation envelopes in every pattern follow the devices of its chain: those
+  // addressing a device at `first` or later move by `delta`; a swap exchanges the two indices.
+  // This form holds no audio-side automation yet.
+  void MoveTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int delta) {}
+  void SwapTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int second) {}
+
 private:
   template <class TPlayer>
   friend class TPlayerSongHandOff;

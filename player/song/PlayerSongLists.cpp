@@ -197,9 +197,9 @@ TPtr<TPlayerTrack> TPlayerSong::PrepareTrack(TSequencerTrack* track, int index) 
 }
 
 void TPlayerSong::ForEachDeviceOf(const TPlayerTrack& track, void (TPlayerSong::*action)(TDspDevice*)) {
-  const TPlayerDspDeviceChain& chain = track.DeviceChain();
-  for (int device = 0; device < chain.DeviceCount(); ++device) {
-    (this->*action)(chain.Device(device));
+  const TPlayerDspDeviceChain* chain = track.DeviceChain();
+  for (int device = 0; chain && device < chain->DeviceCount(); ++device) {
+    (this->*action)(chain->Device(device));
   }
 }
 

@@ -102,10 +102,15 @@ uint8_t TPlayerSongTime::EffectAmountAt(int pattern, int track, int line, int co
 
 TFilterDevice* TPlayerSongTime::GlobalParameterDevice() const {
   const TPlayerTrack* master = mpPlayerSong->MasterTrack();
-  if (!master || master->DeviceChain().DeviceCount() == 0) {
+  if (!master) {
     return nullptr;
   }
-  return master->DeviceChain().Device(0)->Document();
+  const TPlayerDspDeviceChain* chain = master->DeviceChain();
+  if (chain) {
+    return chain->DeviceCount() > 0 ? chain->Device(0)->Document() : nullptr;
+  }
+  // Before the master has its chain: the mixer the document holds, which is never removed.
+  return master->Document().FilterDevices().GetDevice(0);
 }
 
 int TPlayerSongTime::MasterTrackIndex() const {

@@ -11,14 +11,14 @@ TPlayerTrack::TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index)
       mIndex(index),
       mKind(track->TrackKind()),
       mTrackRouting(this, &track->mTrackRouting),
+      mState(this, const_cast<TObservableEnum<TSequencerTrackTypes::TTrackState>*>(&track->EffectiveState())),
       mGroupNestingLevel(this, &track->mGroupNestingLevel),
       mNumberOfVisibleEffectColumns(this, &track->mNumberOfVisibleEffectColumns),
       mNumberOfVisibleNoteColumns(this, &track->mNumberOfVisibleNoteColumns),
       mVolumeColumnIsVisible(this, &track->mVolumeColumnIsVisible),
       mPanningColumnIsVisible(this, &track->mPanningColumnIsVisible),
       mDelayColumnIsVisible(this, &track->mDelayColumnIsVisible),
-      mSampleEffectColumnIsVisible(this, &track->mSampleEffectColumnIsVisible),
-      mpDeviceChain(std::make_unique<TPlayerDspDeviceChain>(song, this, nullptr, &track->FilterDevices())) {
+      mSampleEffectColumnIsVisible(this, &track->mSampleEffectColumnIsVisible) {
   if (!IsSendTrack()) {
     mpMidiDevicePlayer = new TPlayerTrackMidiDevicePlayer(song, this);
     mpPluginDevicePlayer = new TPlayerTrackPluginDevicePlayer(song, this);
@@ -26,6 +26,8 @@ TPlayerTrack::TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index)
 }
 
 TPlayerTrack::~TPlayerTrack() = default;
+
+void TPlayerTrack::SetDeviceChain(TPlayerDspDeviceChain* chain) { mpDeviceChain = chain; }
 
 void TPlayerTrack::OnInstrumentMoved(int from, int to) {
   if (mpMidiDevicePlayer) {
@@ -50,7 +52,9 @@ void TPlayerTrack::SetSampleRate(int rate) {
     return;
   }
   mSampleRate = rate;
-  mpDeviceChain->SetSampleRate(rate);
+  if (mpDeviceChain) {
+    mpDeviceChain->SetSampleRate(rate);
+  }
 }
 
 void TPlayerTrack::SetMaxBlockSize(int frames) {
@@ -58,7 +62,9 @@ void TPlayerTrack::SetMaxBlockSize(int frames) {
     return;
   }
   mMaxBlockSize = frames;
-  mpDeviceChain->SetBlockSize(frames);
+  if (mpDeviceChain) {
+    mpDeviceChain->SetMaxBlockSize(frames);
+  }
 }
 
 TPlayerTrack* TPlayerTrack::ParentGroup() const {

@@ -7,16 +7,16 @@
 // thread. The kinds share this layout: TPlayerMasterTrack, TPlayerSendTrack and
 // TPlayerGroupTrack add no members.
 //
-// This form holds the kind, the audio copies of the routing, nesting level and column
-// settings, the device chain and the device players' least forms, and the rate and block size
-// the engine told it last. Audio thread, except construction and destruction.
+// This form holds the kind, the audio copies of the routing, state, nesting level and column
+// settings, the device chain its owner sets (null until then) and the device players' least
+// forms, and the rate and block size the engine told it last. Audio thread, except
+// construction and destruction.
 
 #include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 #include "model/tracks/SequencerTrack.h"
 
-#include <memory>
 
 class TPlayerDspDeviceChain;
 class TPlayerSong;
@@ -33,7 +33,7 @@ public:
   int Index() const { return mIndex; }
   void SetIndex(int index) { mIndex = index; }
 
-  TSequencerTrack::TTrackKind Kind() const { return mKind; }
+  TSequencerTrack::TTrackKind TrackKind() const { return mKind; }
   bool IsMasterTrack() const { return mKind == TSequencerTrack::kTrackKindMaster; }
   bool IsSendTrack() const { return mKind == TSequencerTrack::kTrackKindSend; }
   bool IsGroupTrack() const { return mKind == TSequencerTrack::kTrackKindGroup; }
@@ -41,6 +41,8 @@ public:
   // master, -k the k-th enclosing group.
   int TrackRouting() const { return mTrackRouting; }
   int GroupNestingLevel() const { return mGroupNestingLevel; }
+  // The state playback follows (TSequencerTrackTypes::TTrackState: 0 active, 1 off, 2 mute).
+  int State() const { return mState; }
   int NumberOfVisibleEffectColumns() const { return mNumberOfVisibleEffectColumns; }
   int NumberOfVisibleNoteColumns() const { return mNumberOfVisibleNoteColumns; }
   bool VolumeColumnIsVisible() const { return mVolumeColumnIsVisible; }
@@ -50,7 +52,9 @@ public:
   // The first group track after this one whose nesting level is one less; null at level 0.
   TPlayerTrack* ParentGroup() const;
 
-  TPlayerDspDeviceChain& DeviceChain() const { return *mpDeviceChain; }
+  // The track's device chain, whose first device is its mixer; null until the track has one.
+  TPlayerDspDeviceChain* DeviceChain() const { return mpDeviceChain.Get(); }
+  void SetDeviceChain(TPlayerDspDeviceChain* chain);
   // Null on send tracks.
   TPlayerTrackMidiDevicePlayer* MidiDevicePlayer() const { return mpMidiDevicePlayer.Get(); }
   TPlayerTrackPluginDevicePlayer* PluginDevicePlayer() const { return mpPluginDevicePlayer.Get(); }
@@ -73,6 +77,7 @@ private:
   int mIndex;
   TSequencerTrack::TTrackKind mKind;
   TAudioValue<int> mTrackRouting;
+  TAudioValue<int> mState;
   TAudioValue<int> mGroupNestingLevel;
   TAudioValue<int> mNumberOfVisibleEffectColumns;
   TAudioValue<int> mNumberOfVisibleNoteColumns;
@@ -80,7 +85,7 @@ private:
   TAudioValue<bool> mPanningColumnIsVisible;
   TAudioValue<bool> mDelayColumnIsVisible;
   TAudioValue<bool> mSampleEffectColumnIsVisible;
-  std::unique_ptr<TPlayerDspDeviceChain> mpDeviceChain;
+  TPtr<TPlayerDspDeviceChain> mpDeviceChain;
   TPtr<TPlayerTrackMidiDevicePlayer> mpMidiDevicePlayer;
   TPtr<TPlayerTrackPluginDevicePlayer> mpPluginDevicePlayer;
   int mSampleRate = 0;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <limits>
 
 namespace {
@@ -172,4 +174,35 @@ TEST(SpecialValueValueConverterTest, TheSpecialValueHasItsOwnText) {
   EXPECT_EQ(value, 42);
   EXPECT_FALSE(plain.StringToValue(value, TString("auto"), TRange<int>(0, 100)));
   EXPECT_EQ(plain.ValueToString(0, TRange<int>(0, 100)), TString());
+}
+
+TEST(SpecialValueValueConverterTest, FloatConvertersShowTheirWordAndReadItBack) {
+  const TSpecialValueValueConverter<float> ratio(TRange<float>(1.0f, 16.0f), TString(":1"), TString(), 16.0f,
+                                                 TString("LIMIT"), TString("%.3f"), TString("%g"));
+  const TRange<float> range(1.0f, 16.0f);
+  EXPECT_EQ(ratio.ValueToString(16.0f, range), TString("LIMIT"));
+  EXPECT_EQ(ratio.ValueToString(std::nanf(""), range), TString("LIMIT"));
+  EXPECT_EQ(ratio.ValueToString(15.999f, range), TString("15.999 :1"));
+  struct TRatioTextCase {
+    const char* mText;
+    bool mRead;
+    float mValue;
+  };
+  const TRatioTextCase cases[] = {{"limit", true, 16.0f}, {"Limit", true, 16.0f}, {"NO LIMIT", true, 16.0f},
+                                  {"4", true, 4.0f},      {"soft", false, 0.0f}};
+  for (const TRatioTextCase& c : cases) {
+    SCOPED_TRACE(c.mText);
+    float value = 2.5f;
+    EXPECT_EQ(ratio.StringToValue(value, TString(c.mText), range), c.mRead);
+    EXPECT_EQ(value, c.mRead ? c.mValue : 2.5f);
+  }
+  // A special value outside the range is still shown and read as the word.
+  const TSpecialValueValueConverter<float> track(TRange<float>(1.0f, 256.0f), TString(), TString(), -1.0f,
+                                                 TString("None"), TString("%.0f"), TString("%f"));
+  const TRange<float> trackRange(0.0f, 255.0f);
+  EXPECT_EQ(track.ValueToString(-1.0f, trackRange), TString("None"));
+  EXPECT_EQ(track.ValueToString(2.0f, trackRange), TString("3"));
+  float value = 0.0f;
+  EXPECT_TRUE(track.StringToValue(value, TString("none"), trackRange));
+  EXPECT_EQ(value, -1.0f);
 }

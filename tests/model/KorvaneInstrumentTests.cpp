@@ -7,6 +7,7 @@
 #include "formats/zip/ZipArchive.h"
 #include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
+#include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "tests/model/SongTestSupport.h"
 
@@ -74,6 +75,12 @@ public:
 
 class KorvaneInstrumentTest : public SongTest {
 protected:
+  void SetUp() override {
+    SongTest::SetUp();
+    RegisterDocumentClass<TMidiMapping>(TString(u"TMidiMapping"));
+    RegisterDocumentClass<TInstrumentParameterMapping>(TString(u"TInstrumentParameterMapping"));
+  }
+
   static TPtr<TKorvaneInstrument> NewInstrument() { return TPtr<TKorvaneInstrument>(new TKorvaneInstrument()); }
 
   // An archive holding the named entries with their texts.
@@ -269,8 +276,11 @@ TEST_F(KorvaneInstrumentTest, ClearMakesAnEditedInstrumentNewInOneUndoStepNamedC
   }
   ASSERT_EQ(UndoStepCount(*song), 1);
   EXPECT_EQ(SongUtf8(song->UndoChain().UndoName()), "Clear Instrument");
-  // Members and children as in a new instrument, the preset no longer modified.
-  EXPECT_EQ(SavedText(*instrument, 0), SavedText(*NewInstrument(), 0));
+  // Members and children as in a new instrument of the song, the preset no longer modified.
+  const TPtr<TKorvaneInstrument> fresh = NewInstrument();
+  song->Instruments().AppendNode(fresh.Get());
+  EXPECT_EQ(SavedText(*instrument, 0), SavedText(*fresh, 0));
+  song->Instruments().RemoveAt(2);
   EXPECT_FALSE(instrument->IsPresetModified());
   EXPECT_TRUE(instrument->IsEmpty());
   // Its index and its place in the song stay.
@@ -429,5 +439,24 @@ TEST_F(KorvaneInstrumentTest, AFileThatHoldsNoReadableInstrumentGivesOneFailureL
     EXPECT_EQ(SongUtf8(comments[0]), "Failed to load comments") << c.mLabel;
     EXPECT_EQ(TemporaryFolderEntries(), before) << c.mLabel;
   }
+  EXPECT_TRUE(TakeStatusMessages().empty());
+}
+
+TEST_F(KorvaneInstrumentTest, ACopyCarriesNoMidiMappingOfItsMacros) {
+  const TPtr<TKorvaneSong> song = NewSong();
+  TKorvaneInstrument* target = AppendInstrument(*song, u"Target");
+  const TPtr<TKorvaneInstrument> source = NewInstrument();
+  for (const int index : TInstrumentGlobalProperties::kMacroIndicesInOrder) {
+    source->GlobalProperties().GetMacro(index)->AddMidiMapping(TMidiMapping::kControllers, 0, 20 + index);
+  }
+  ASSERT_NE(source->GlobalProperties().GetMacro(-3)->GetMidiMapping(), nullptr);
+  ASSERT_NE(SavedText(*source, 0).find("MidiMapping"), std::string::npos);
+
+  target->CopyFrom(*source);
+  for (const int index : TInstrumentGlobalProperties::kMacroIndicesInOrder) {
+    EXPECT_EQ(target->GlobalProperties().GetMacro(index)->GetMidiMapping(), nullptr) << index;
+  }
+  // The source keeps its own.
+  EXPECT_NE(source->GlobalProperties().GetMacro(7)->GetMidiMapping(), nullptr);
   EXPECT_TRUE(TakeStatusMessages().empty());
 }

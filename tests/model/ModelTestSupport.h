@@ -114,8 +114,10 @@ public:
 
   bool IsAudioDeviceOpen() const override { return mAudioDeviceOpen; }
   std::vector<TString> OutputPairNames() const override { return mOutputPairNames; }
+  bool IsAudioDeviceRunning() const override { return mAudioDeviceRunning; }
 
   bool mAudioDeviceOpen = false;
+  bool mAudioDeviceRunning = false;
   std::vector<TString> mOutputPairNames;
 };
 

@@ -10,6 +10,7 @@
 #include "player/chains/DspDevice.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 // An effect device "Spy" with the parameter "Amount" (0 to 1, default 0.5) at index 1.
@@ -73,6 +74,8 @@ public:
   void OnSuspended() override { ++mSuspended; }
   void OnResumed() override { ++mResumed; }
   void ResendAllOutputs() override { ++mResends; }
+  void OnAttachedToChain() override { mChainLog.push_back("attached"); }
+  void OnDetachedFromChain() override { mChainLog.push_back("detached"); }
 
   using TDspDevice::SetTailLength;
 
@@ -95,7 +98,13 @@ public:
   bool mSideChainSeenInProcess = false;
   std::vector<float> mSideChainLeftInProcess;
   std::vector<float> mSideChainRightInProcess;
+  std::vector<std::string> mChainLog;
 };
+
+// The factory's creator of spy devices (sleep mode kSleepAtOnce).
+inline TDspDevice* CreateSpyDspDevice(TFilterDevice* document, int flag) {
+  return new TSpyDspDevice(document, TDspDevice::kSleepAtOnce);
+}
 
 // What a chain does for one device in a block: the device's activity test, then the block
 // when the test lets it run; a skipped device passes the flag on.

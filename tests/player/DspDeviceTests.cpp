@@ -300,7 +300,8 @@ TEST_F(DspDeviceTest, AnImmediateParameterAppliesAtOnceWithTheChainsPendingLineD
   MakeEngine();
   TPtr<TSpyDspDevice> device = MakeDevice(TDspDevice::kControlOnly);
   const TScopedThreadRole audio(kThreadRoleAudio);
-  TPlayerDspDeviceChain chain;
+  TPtr<TPlayerDspDeviceChain> chainHolder(new TPlayerDspDeviceChain(nullptr, nullptr, nullptr, nullptr, nullptr));
+  TPlayerDspDeviceChain& chain = *chainHolder;
   chain.SetPendingLineDelay(7);
   device->SetParentChain(&chain);
   device->SetLatencyOffset(100);
@@ -499,8 +500,8 @@ TEST_F(DspDeviceTest, PlaybackStartSnapsItsRampablesAndEffectiveActivityFollowsT
     inner = TPtr<TSpyDspDevice>(new TSpyDspDevice(innerDocument.Get(), TDspDevice::kSleepAtOnce));
   }
   const TScopedThreadRole audio(kThreadRoleAudio);
-  TPlayerDspDeviceChain innerChain(holder.Get());
-  inner->SetParentChain(&innerChain);
+  TPtr<TPlayerDspDeviceChain> innerChain(new TPlayerDspDeviceChain(nullptr, nullptr, nullptr, holder.Get(), nullptr));
+  inner->SetParentChain(innerChain.Get());
   EXPECT_TRUE(inner->IsEffectivelyActive());
   Document().IsActiveParameter()->AudioValue().SetValue(0.0f);
   EXPECT_FALSE(inner->IsEffectivelyActive());

@@ -36,6 +36,7 @@ public:
   bool IsAudioDeviceRunning() const override { return mRunning; }
   int AudioDeviceSampleRate() const override { return mSampleRate; }
   int AudioDeviceBlockSize() const override { return mBlockSize; }
+  int AudioDriverType() const override { return mDriverType; }
   TAudioPlayer* AudioPlayer() const override { return mPlayer; }
   void SetAudioPlayer(TAudioPlayer* player) override {
     if (player && mPlayersToRefuse > 0) {
@@ -83,6 +84,8 @@ public:
   bool mRunning = false;
   int mSampleRate = 44100;
   int mBlockSize = 1024;
+  // The host-driven driver of a plug-in unless a test says otherwise.
+  int mDriverType = -1;
   TAudioPlayer* mPlayer = nullptr;
   // The next players to refuse.
   int mPlayersToRefuse = 0;

@@ -346,14 +346,20 @@ TEST_F(PlayerPatternPoolTest, EnvelopeValuesOfPointsAndLinesEnvelopes) {
     TPlayerEngine& engine = MakeEngine();
     {
       const TScopedThreadRole audio(kThreadRoleAudio);
+      // The master's chain, made as its owner makes it.
+      TPlayerTrack& masterTrack = *engine.PlayerSong().Track(master);
+      const TPtr<TPlayerDspDeviceChain> chain(new TPlayerDspDeviceChain(
+          &engine.PlayerSong(), &masterTrack, nullptr, nullptr, &Song().Tracks().At(master)->FilterDevices()));
+      chain->Build();
+      masterTrack.SetDeviceChain(chain.Get());
       const TPlayerPatternTrackAutomationCache& cache = AudioTrack(engine, 0, master).AutomationCache();
-      const TFilterDeviceParameter* driven = engine.PlayerSong().Track(master)->DeviceChain().Device(0)->Parameter(1);
+      const TFilterDeviceParameter* driven = chain->Device(0)->Parameter(1);
       EXPECT_TRUE(cache.HasEnvelopeData(driven));
       const TPatternTrackAutomationCache::TEnvelopeValue value = cache.EnvelopeValueAt(envelopeCase.mTime, driven);
       EXPECT_EQ(value.mPlayMode, envelopeCase.mPlayMode);
       EXPECT_FLOAT_EQ(value.mValue, envelopeCase.mValue);
       EXPECT_EQ(value.mLine, envelopeCase.mLine);
-      const TFilterDeviceParameter* other = engine.PlayerSong().Track(master)->DeviceChain().Device(0)->Parameter(0);
+      const TFilterDeviceParameter* other = chain->Device(0)->Parameter(0);
       EXPECT_FALSE(cache.HasEnvelopeData(other));
       EXPECT_FALSE(cache.EnvelopeValueAt(envelopeCase.mTime, other).IsValue());
     }

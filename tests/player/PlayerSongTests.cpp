@@ -170,7 +170,7 @@ TEST_F(PlayerSongTest, TracksFollowTheDocumentOrderWithTheMasterAtThePlayableCou
   for (int index = 0; index < song.TrackCount(); ++index) {
     EXPECT_EQ(&song.Track(index)->Document(), Song().Tracks().At(index));
     EXPECT_EQ(song.Track(index)->Index(), index);
-    EXPECT_EQ(song.Track(index)->Kind(), kinds[index]);
+    EXPECT_EQ(song.Track(index)->TrackKind(), kinds[index]);
   }
   EXPECT_EQ(song.MasterTrack(), song.Track(2));
   EXPECT_EQ(song.MasterTrackIndex(), Song().GetSequencerTrackCount());
@@ -369,10 +369,13 @@ TEST_F(PlayerSongTest, LinkedTracksLeaveOutTheTrackItselfAndVanishedIndicesWitho
   TPlayerSong& song = engine.PlayerSong();
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    TPlayerDspDeviceChain& chain = song.Track(1)->DeviceChain();
-    TFilterDevice* mixer = song.MasterTrack()->DeviceChain().Device(0)->Document();
-    chain.InsertDevice(new TLinkingTestDevice(mixer, {1, 0, 7, 2, -1}), 1);
-    chain.InsertDevice(new TLinkingTestDevice(mixer, {3, 1}), 9);
+    const TPtr<TPlayerDspDeviceChain> chain(
+        new TPlayerDspDeviceChain(&song, song.Track(1), nullptr, nullptr, &Song().Tracks().At(1)->FilterDevices()));
+    chain->Build();
+    song.Track(1)->SetDeviceChain(chain.Get());
+    TFilterDevice* mixer = Song().Tracks().At(4)->FilterDevices().GetDevice(0);
+    chain->InsertDevice(new TLinkingTestDevice(mixer, {1, 0, 7, 2, -1}), chain->DeviceCount());
+    chain->InsertDevice(new TLinkingTestDevice(mixer, {3, 1}), chain->DeviceCount());
   }
   alignas(8) std::byte outMemory[256];
   TAllocaMemoryResource<8> outResource(outMemory, sizeof(outMemory));

@@ -1,0 +1,141 @@
+// The plug-in state road: an instrument of 16 one-second stereo 24-bit samples saved into the
+// temporary folder as an instrument file and restored into a fresh song, against the bare
+// formats writing and reading the same members (each sample a FLAC file added to a zip
+// archive, then extracted and decoded).
+
+#include "base/files/File.h"
+#include "base/files/FileOperations.h"
+#include "base/files/Path.h"
+#include "base/folders/TemporaryFolders.h"
+#include "bench/model/ModelBenchFramework.h"
+#include "document/DocumentClassRegistry.h"
+#include "formats/audio/AudioStream.h"
+#include "formats/audio/FlacFile.h"
+#include "formats/documents/InstrumentFiles.h"
+#include "formats/zip/ZipArchive.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/prefs/PlayerPrefs.h"
+#include "model/song/KorvaneSong.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kStateBenchSampleCount = 16;
+constexpr int kStateBenchFrames = 44100;
+
+void StartInstrumentFileBenchFramework() {
+  static const bool started = [] {
+    StartModelBenchFramework();
+    TPlayerPrefs::CreateInstance()->OnCreated();
+    RegisterDocumentClass<TKorvaneInstrument>(TString(u"TKorvaneInstrument"));
+    RegisterDocumentClass<TSample>(TString(u"TSample"));
+    RegisterDocumentClass<TSampleModulationSet>(TString(u"TSampleModulationSet"));
+    RegisterDocumentClass<TSampleFilterDeviceChain>(TString(u"TSampleFilterDeviceChain"));
+    RegisterDocumentClass<TInstrumentPhrase>(TString(u"TInstrumentPhrase"));
+    return true;
+  }();
+  (void)started;
+}
+
+// A 24-bit signal: a sine per channel with a little deterministic noise, so FLAC has work.
+void FillStateBenchSample(TSample& sample, int seed) {
+  sample.CreateSampleBuffer(kStateBenchFrames, 2, 24, 44100);
+  uint32_t noise = 12345u + static_cast<uint32_t>(seed);
+  for (int c = 0; c < 2; ++c) {
+    float* data = sample.ChannelData(c);
+    for (int i = 0; i < kStateBenchFrames; ++i) {
+      noise = noise * 1664525u + 1013904223u;
+      const float value = 16000.0f * std::sin(0.002f * static_cast<float>(i * (seed + 1) + c)) +
+                          static_cast<float>(noise >> 24) - 128.0f;
+      data[i] = std::round(value * 256.0f) / 256.0f;
+    }
+  }
+}
+
+TPtr<TKorvaneSong> StateBenchSong() {
+  const TPtr<TKorvaneSong> song(new TKorvaneSong(4));
+  const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
+  instrument->mName = TString(u"State");
+  for (int i = 0; i < kStateBenchSampleCount; ++i) {
+    TSample* sample = instrument->SampleGenerator().InsertSample(i);
+    FillStateBenchSample(*sample, i);
+  }
+  song->Instruments().AppendNode(instrument.Get());
+  song->SetSelectedInstrumentIndex(0);
+  return song;
+}
+
+void BM_InstrumentStateRoad(benchmark::State& state) {
+  StartInstrumentFileBenchFramework();
+  const TPtr<TKorvaneSong> song = StateBenchSong();
+  const TPtr<TKorvaneSong> fresh(new TKorvaneSong(4));
+  fresh->Instruments().AppendNode(new TKorvaneInstrument());
+  const TDirectory temporary = TemporaryDirectory();
+  for (auto _ : state) {
+    const TString path = UniqueTempFilePath(temporary, TString(u".xkvi"));
+    const TString name = ExtractFileName(path);
+    if (!SaveInstrumentFile(*song, temporary, name) || !LoadInstrumentFile(*fresh, temporary, name)) {
+      state.SkipWithError("the state road failed");
+      break;
+    }
+    TFile(path).Delete();
+  }
+}
+BENCHMARK(BM_InstrumentStateRoad)->Unit(benchmark::kMillisecond);
+
+// The same members through the formats alone.
+void BM_InstrumentStateRoadBareFormats(benchmark::State& state) {
+  StartInstrumentFileBenchFramework();
+  const TPtr<TKorvaneSong> song = StateBenchSong();
+  TDocumentList<TSample>& samples = song->SelectedInstrument()->SampleGenerator().Samples();
+  const TDirectory temporary = TemporaryDirectory();
+  std::vector<float> left(kStateBenchFrames);
+  std::vector<float> right(kStateBenchFrames);
+  for (auto _ : state) {
+    const TString archivePath = UniqueTempFilePath(temporary, TString(u".zip"));
+    {
+      TZipArchive archive(archivePath);
+      archive.Open(TZipArchive::kModeCreate);
+      for (int i = 0; i < samples.Count(); ++i) {
+        const TString flacPath = UniqueTempFilePath(temporary, TString(u".flac"));
+        samples.At(i)->SaveToFile(flacPath, true, false);
+        archive.AddFile(flacPath, TString(u"SampleData/Sample.flac"), 0);
+        TFile(flacPath).Delete();
+      }
+      archive.Close();
+    }
+    {
+      TZipArchive archive(archivePath);
+      archive.Open(TZipArchive::kModeRead);
+      const TDirectory folder = CreateUniqueTempDirectory(temporary);
+      for (int i = 0; i < archive.EntryCount(); ++i) {
+        archive.ExtractEntry(i, folder.Path(), false);
+        TString flacPath = folder.Path();
+        flacPath += u"Sample.flac";
+        const TPtr<TFlacFile> flac(new TFlacFile());
+        flac->Open(flacPath);
+        float* buffers[] = {left.data(), right.data()};
+        const TPtr<TAudioStream> stream = flac->Stream();
+        const int block = stream->PreferredBlockSize();
+        for (int done = 0; done < kStateBenchFrames; done += block) {
+          float* at[] = {buffers[0] + done, buffers[1] + done};
+          stream->ReadFloatFrames(TChannelBufferSet{at, 2}, std::min(block, kStateBenchFrames - done));
+        }
+        flac->Close();
+        TFile(flacPath).Delete();
+      }
+      archive.Close(true);
+      folder.Remove();
+    }
+    TFile(archivePath).Delete();
+    benchmark::DoNotOptimize(left.data());
+  }
+}
+BENCHMARK(BM_InstrumentStateRoadBareFormats)->Unit(benchmark::kMillisecond);
+
+}  // namespace

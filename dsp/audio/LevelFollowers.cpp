@@ -1,0 +1,148 @@
+#include "dsp/audio/LevelFollowers.h"
+
+#include "dsp/audio/BufferStatistics.h"
+
+#include <cmath>
+
+namespace {
+
+// Below it a level counts as silence.
+constexpr float kLevelFollowerSilence = 0.001f;
+// Peaks that are no number or beyond 40 x full scale are taken as full scale.
+constexpr float kLevelFollowerCeiling = 1310680.0f;
+constexpr float kLevelFollowerFullScale = 32767.0f;
+constexpr float kLevelFollowerFloor = 0.0001f;
+
+struct TLevelFollowerCoefficients {
+  float mSampleRate = 0.0f;
+  float mSlow = 0.0f;
+  float mFast = 0.0f;
+};
+
+thread_local TLevelFollowerCoefficients tLevelFollowerCoefficients;
+
+// c^n by repeated squaring in double precision, rounded to float; 1 for n <= 0.
+float LevelFollowerPower(float coefficient, int n) {
+  double result = 1.0;
+  double base = coefficient;
+  for (unsigned e = n > 0 ? static_cast<unsigned>(n) : 0u; e != 0; e >>= 1) {
+    if ((e & 1u) != 0) {
+      result *= base;
+    }
+    base *= base;
+  }
+  return static_cast<float>(result);
+}
+
+float SanitisedPeak(float level) {
+  if (!std::isfinite(level) || level > kLevelFollowerCeiling) {
+    return kLevelFollowerFullScale;
+  }
+  return level < kLevelFollowerFloor ? 0.0f : level;
+}
+
+}  // namespace
+
+void GetMeterDecayCoefficients(float* fast, float* slow, float sampleRate) {
+  TLevelFollowerCoefficients& cache = tLevelFollowerCoefficients;
+  if (sampleRate != cache.mSampleRate) {
+    cache.mSampleRate = sampleRate;
+    cache.mSlow = std::pow(0.5f, 1.0f / sampleRate);
+    cache.mFast = std::pow(0.5f, 10.0f / sampleRate);
+  }
+  *fast = cache.mFast;
+  *slow = cache.mSlow;
+}
+
+void TrackPeakLevels(const float* samples, int count, float sampleRate, float* fast, float* slow) {
+  float fastCoefficient = 0.0f;
+  float slowCoefficient = 0.0f;
+  GetMeterDecayCoefficients(&fastCoefficient, &slowCoefficient, sampleRate);
+  int i = 0;
+  if (count >= 16) {
+    // Four interleaved strands per level, each decaying by the fourth power per step.
+    const float fast4 = LevelFollowerPower(fastCoefficient, 4);
+    const float slow4 = LevelFollowerPower(slowCoefficient, 4);
+    float fastStrands[4] = {*fast, *fast, *fast, *fast};
+    float slowStrands[4] = {*slow, *slow, *slow, *slow};
+    const int grouped = count - count % 4;
+    for (; i < grouped; i += 4) {
+      for (int j = 0; j < 4; ++j) {
+        const float v = std::fabs(samples[i + j]);
+        fastStrands[j] = fastStrands[j] < v ? v : fastStrands[j] * fast4;
+        slowStrands[j] = slowStrands[j] < v ? v : slowStrands[j] * slow4;
+      }
+    }
+    *fast = std::fmax(std::fmax(fastStrands[0], fastStrands[1]), std::fmax(fastStrands[2], fastStrands[3]));
+    *slow = std::fmax(std::fmax(slowStrands[0], slowStrands[1]), std::fmax(slowStrands[2], slowStrands[3]));
+  }
+  for (; i < count; ++i) {
+    const float v = std::fabs(samples[i]);
+    *slow = v > *slow ? v : *slow * slowCoefficient;
+    *fast = v > *fast ? v : *fast * fastCoefficient;
+  }
+  *fast = SanitisedPeak(*fast);
+  *slow = SanitisedPeak(*slow);
+}
+
+void TrackStereoPeakLevels(const float* left, const float* right, int count, float sampleRate, float* fastLeft,
+                           float* fastRight, float* slowLeft, float* slowRight) {
+  TrackPeakLevels(left, count, sampleRate, fastLeft, slowLeft);
+  TrackPeakLevels(right, count, sampleRate, fastRight, slowRight);
+}
+
+void DecayPeakLevels(int count, float sampleRate, float* fast, float* slow) {
+  if (*fast <= kLevelFollowerSilence && *slow <= kLevelFollowerSilence) {
+    *fast = 0.0f;
+    *slow = 0.0f;
+    return;
+  }
+  float fastCoefficient = 0.0f;
+  float slowCoefficient = 0.0f;
+  GetMeterDecayCoefficients(&fastCoefficient, &slowCoefficient, sampleRate);
+  *fast = *fast > kLevelFollowerSilence ? *fast * LevelFollowerPower(fastCoefficient, count) : 0.0f;
+  *slow = *slow > kLevelFollowerSilence ? *slow * LevelFollowerPower(slowCoefficient, count) : 0.0f;
+  *fast = SanitisedPeak(*fast);
+  *slow = SanitisedPeak(*slow);
+}
+
+void DecayStereoPeakLevels(int count, float sampleRate, float* fastLeft, float* fastRight, float* slowLeft,
+                           float* slowRight) {
+  DecayPeakLevels(count, sampleRate, fastLeft, slowLeft);
+  DecayPeakLevels(count, sampleRate, fastRight, slowRight);
+}
+
+void TrackRmsLevel(const float* samples, int count, float sampleRate, float* level) {
+  if (count <= 0) {
+    return;
+  }
+  float rms = 0.0f;
+  RmsValue(samples, count, &rms);
+  if (rms >= *level) {
+    *level = rms;
+    return;
+  }
+  DecayRmsLevel(count, sampleRate, level);
+}
+
+void TrackStereoRmsLevels(const float* left, const float* right, int count, float sampleRate, float* levelLeft,
+                          float* levelRight) {
+  TrackRmsLevel(left, count, sampleRate, levelLeft);
+  TrackRmsLevel(right, count, sampleRate, levelRight);
+}
+
+void DecayRmsLevel(int count, float sampleRate, float* level) {
+  if (*level <= kLevelFollowerSilence) {
+    *level = 0.0f;
+    return;
+  }
+  float fastCoefficient = 0.0f;
+  float slowCoefficient = 0.0f;
+  GetMeterDecayCoefficients(&fastCoefficient, &slowCoefficient, sampleRate);
+  *level *= LevelFollowerPower(fastCoefficient, count);
+}
+
+void DecayStereoRmsLevels(int count, float sampleRate, float* levelLeft, float* levelRight) {
+  DecayRmsLevel(count, sampleRate, levelLeft);
+  DecayRmsLevel(count, sampleRate, levelRight);
+}

@@ -1,0 +1,10 @@
+#include "formats/documents/DeviceChainImportPrefs.h"
+
+#include "document/NamingRules.h"
+
+TDeviceChainImportPrefs::TDeviceChainImportPrefs() {
+  AddObservableMember(mReplaceExistingDevices, LUMBO_MEMBER_ELEMENT_NAME(mReplaceExistingDevices), kXmlReadWrite);
+  InitTypeName();
+}
+
+TDeviceChainImportPrefs::~TDeviceChainImportPrefs() = default;

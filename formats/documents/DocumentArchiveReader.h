@@ -1,0 +1,67 @@
+#pragma once
+
+// The steps shared by the loaders of document files: the validation question before loading,
+// the extraction of an archive's document member, and the walk over an archive's sample
+// members.
+//
+// Member names come from the file: they are parsed for their numbers only, and sample data is
+// extracted to fresh unique files in the instance's temporary folder, never under a stored
+// name. Everything runs on the caller's thread.
+
+#include "base/files/Directory.h"
+#include "base/text/String.h"
+
+#include <functional>
+#include <vector>
+
+class TSample;
+class TZipArchive;
+
+// The load prologue: with the preference to validate before loading, the file is validated;
+// when that fails, the user is asked whether to load it anyway. False when the load must end
+// with nothing changed (also while questions are suppressed). The validator's exception
+// passes to the caller.
+bool ConfirmDocumentFileForLoading(const TDirectory& folder, const TString& fileName);
+
+// The kind's texts of reading a document member.
+struct TDocumentMemberTexts {
+  // "%s" is the archive's path.
+  const char16_t* mOpenFailure;
+  const char16_t* mMissingMember;
+  // "%s" is the file name; shown once an old copy is gone, before extracting.
+  const char16_t* mLoadingProgress;
+};
+
+// Opens the archive at the folder and file name for reading, finds the member (case ignored)
+// and extracts it into the temporary folder under the member's own name (replacing a file
+// there); answers the copy's path. Throws TReadableException with the kind's texts, or
+// "There was an error while extracting the document!..." when extraction fails.
+TString ExtractDocumentMember(TZipArchive& archive, const TDirectory& folder, const TString& fileName,
+                              const TString& memberName, const TDocumentMemberTexts& texts);
+
+// One level of a sample member's name: the word whose number addresses a list ("Instrument",
+// "Sample") and the text of a failure when the number is missing or outside the list.
+struct TSampleMemberLevel {
+  const char16_t* mWord;
+  const char16_t* mOutOfBoundsText;
+};
+
+// The sample that the numbers of a member address (one per level), or null when a number is
+// outside its list; then the failure text is the level's.
+using TSampleMemberResolver = std::function<TSample*(const std::vector<int>& indices, int& failedLevel)>;
+// Called once the data of a member was loaded into its sample, with the member's name.
+using TSampleMemberLoaded = std::function<void(TSample& sample, const TString& memberName)>;
+
+// Walks the archive's entries in stored order. An entry is a sample member when its name,
+// split at '/', has one part per level plus one for the folder "SampleData" (exactly so, case
+// counts) and its last part is not empty; other entries are ignored. Each member's data is
+// loaded into the addressed sample. A TReadableException of one member is shown as an error
+// ("Loading of sample '%s' failed with the error:\n\n%s.") and the walk goes on; running out
+// of memory ends it.
+void ReadSampleMembers(TZipArchive& archive, const std::vector<TSampleMemberLevel>& levels,
+                       const TSampleMemberResolver& resolve, const TSampleMemberLoaded& loaded);
+
+// The number that follows the word in a member name part: the first occurrence of the word
+// (case ignored) is removed and a decimal integer read from the start of what remains
+// (leading blanks skipped). False when none can be read.
+bool ReadSampleMemberIndex(const TString& part, const char16_t* word, int& index);

@@ -1,0 +1,129 @@
+#include "formats/documents/DocumentArchiveWriter.h"
+
+#include "base/core/ReadableException.h"
+#include "base/desktop/StatusMessages.h"
+#include "base/files/File.h"
+#include "base/files/FileOperations.h"
+#include "base/folders/TemporaryFolders.h"
+#include "base/text/Formatting.h"
+#include "base/text/NumberFormatting.h"
+#include "document/DocumentNode.h"
+#include "document/xml/XmlDocument.h"
+#include "formats/documents/DocumentFileErrors.h"
+#include "formats/documents/DocumentFileNames.h"
+#include "formats/documents/DocumentValidation.h"
+#include "formats/zip/ZipArchive.h"
+#include "model/hooks/BusyCursorHook.h"
+#include "model/hooks/EditorFrameHook.h"
+#include "model/instrument/Sample.h"
+
+namespace {
+
+constexpr int kDocumentMemberLevel = 9;
+constexpr int kGzippedWaveMemberLevel = 1;
+constexpr int kStoredMemberLevel = 0;
+
+// A unique file in the temporary folder, deleted when the scope ends.
+class TArchiveScratchFile {
+public:
+  explicit TArchiveScratchFile(const char16_t* suffix)
+      : mPath(UniqueTempFilePath(TemporaryDirectory(), TString(suffix))) {}
+  ~TArchiveScratchFile() { TFile(mPath).Delete(); }
+  TArchiveScratchFile(const TArchiveScratchFile&) = delete;
+  TArchiveScratchFile& operator=(const TArchiveScratchFile&) = delete;
+  const TString& Path() const { return mPath; }
+
+private:
+  TString mPath;
+};
+
+void AddArchiveMember(TZipArchive& zip, const TString& source, const TString& member, int level,
+                      const TDocumentArchiveTexts& texts) {
+  if (!zip.AddFile(source, member, level)) {
+    throw TReadableException(ExpandProductPlaceholders(TString(texts.mAddFailure)));
+  }
+}
+
+void WriteArchiveSamples(TZipArchive& zip, const std::vector<TDocumentArchiveSample>& samples,
+                         const TDocumentArchiveTexts& texts) {
+  const TEditorFrameHook::TSampleExportMode mode = SampleExportMode();
+  for (const TDocumentArchiveSample& entry : samples) {
+    TSample& sample = *entry.mSample;
+    if (!sample.HasSampleData() || sample.mIsAlias.Value()) {
+      continue;
+    }
+    const bool asFlac = mode == TEditorFrameHook::kSampleExportFlac && IsFlacEligibleSample(sample);
+    const TArchiveScratchFile scratch(u".tmp");
+    sample.SaveToFile(scratch.Path(), asFlac, true);
+    TString member = entry.mMemberBaseName;
+    member += asFlac ? u".flac" : u".wav";
+    const bool gzipped = !asFlac && mode == TEditorFrameHook::kSampleExportWavGzipped;
+    AddArchiveMember(zip, scratch.Path(), member, gzipped ? kGzippedWaveMemberLevel : kStoredMemberLevel, texts);
+  }
+}
+
+}  // namespace
+
+bool IsFlacEligibleSample(const TSample& sample) {
+  const int bits = sample.BitsPerSample();
+  const int rate = sample.SampleRate();
+  return rate >= 1 && rate <= 655350 && (bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
+}
+
+TString DocumentMemberName(const char16_t* word, int position, const TString& name) {
+  TString member(word);
+  member += IntToString(position, TString(u"%02d"));
+  member += u" (";
+  member += MakeFileSafeName(name);
+  member += u")";
+  return member;
+}
+
+bool SaveDocumentArchive(TDocumentNode& document, const TDirectory& folder, const TString& fileName,
+                         const TDocumentArchive& archive, const TDocumentArchiveTexts& texts) {
+  if (!CanSaveIntoDirectory(folder)) {
+    return false;
+  }
+  const TString finalPath = FinalDocumentPath(folder, fileName, archive.mKind);
+  TString writePath = finalPath;
+  if (FileExists(finalPath)) {
+    writePath += u".tmp";
+  }
+  const TBusyCursor busy;
+  TZipArchive zip(writePath);
+  try {
+    ShowStatusMessage(FormatWithString(TString(texts.mDocumentProgress), finalPath), 0);
+    {
+      const TArchiveScratchFile documentXml(u".xml");
+      document.SaveToXmlFile(documentXml.Path(), 0);
+      if (!zip.Open(TZipArchive::kModeCreate)) {
+        throw TReadableException(FormatWithString(TString(u"Failed to open the file '%s' for writing."), finalPath));
+      }
+      AddArchiveMember(zip, documentXml.Path(), archive.mDocumentMemberName, kDocumentMemberLevel, texts);
+    }
+    ShowStatusMessage(FormatWithString(TString(texts.mSamplesProgress), finalPath), 0);
+    WriteArchiveSamples(zip, archive.mSamples, texts);
+    ShowStatusMessage(FormatWithString(TString(texts.mFlushProgress), finalPath), 0);
+    zip.Close();
+    if (writePath != finalPath && !MoveFileOrFolder(writePath, finalPath)) {
+      throw TReadableException(FormatWithStrings2(TString(texts.mMoveFailure), writePath, finalPath));
+    }
+    document.XmlBinding().FilePath() = finalPath;
+    if (archive.mValidateAfterSaving && !ValidateDocumentFile(finalPath)) {
+      ShowStatusMessage(FormatWithString(TString(u"Failed to validate the document '%s'.\n\n"
+                                                 u"It's recommended that you try saving the document again "
+                                                 u"under a new name."),
+                                         finalPath),
+                        2);
+      return false;
+    }
+  } catch (const TReadableException& exception) {
+    if (zip.IsOpen()) {
+      zip.Close(true);
+    }
+    ShowDocumentFileFailure(u"Saving failed with the error:\n%s", exception.Message(), finalPath);
+    return false;
+  }
+  ShowStatusMessage(ExpandProductPlaceholders(TString(texts.mSuccess)), 0);
+  return true;
+}

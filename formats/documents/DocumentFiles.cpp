@@ -1,0 +1,13 @@
+#include "formats/documents/DocumentFiles.h"
+
+#include "formats/documents/InstrumentFiles.h"
+#include "model/song/KorvaneSong.h"
+
+TDocumentFiles::TDocumentFiles() { Register(this); }
+
+TDocumentFiles::~TDocumentFiles() { Unregister(this); }
+
+bool TDocumentFiles::WriteInstrumentFile(const TDirectory& folder, const TString& fileName) {
+  TKorvaneSong* song = TKorvaneSong::Instance();
+  return song && SaveInstrumentFile(*song, folder, fileName);
+}

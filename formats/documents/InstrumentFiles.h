@@ -1,0 +1,39 @@
+#pragma once
+
+// Instrument files (".xkvi"): one instrument with all its sample data, as a zip archive of
+// "Instrument.xml" followed by "SampleData/Sample<nn> (<name>).flac" or ".wav" for each sample
+// that holds data and is no alias (<nn> is the sample's list position, so gaps are normal).
+// The plug-in's state chunk is the bytes of such a file, saved into and loaded from the
+// instance's temporary folder.
+//
+//   SaveInstrumentFile(song, TDirectory(u"/home/me/Instruments/"), TString(u"Kit"));  // Kit.xkvi
+//   LoadInstrumentFile(song, TDirectory(u"/home/me/Instruments/"), TString(u"Kit.xkvi"));
+//
+// A load reads into a fresh instrument and changes the song only when it installs it, as one
+// undo step in place of the selected instrument. Failures are shown as status messages and
+// answered with false. Runs on the caller's thread: the GUI thread, or the host's thread in
+// the GUI role for the plug-in state.
+
+#include "base/core/Ptr.h"
+#include "base/files/Directory.h"
+#include "base/text/String.h"
+
+class TKorvaneInstrument;
+class TKorvaneSong;
+
+// Saves the song's selected instrument; false without one.
+bool SaveInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName);
+
+// Loads the file into the slot of the song's selected instrument.
+bool LoadInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName);
+
+// Puts a freshly loaded instrument into the song at the index and does the work after
+// loading: a modulation set and an effect chain for an instrument without, no MIDI mappings,
+// no change flags; for a file outside the temporary folder also the file's name, the loaded
+// preset, the preview and the instrument's comments.
+void InstallLoadedInstrument(TKorvaneSong& song, const TPtr<TKorvaneInstrument>& instrument, int index,
+                             const TDirectory& folder, const TString& fileName);
+
+// Writes the song's selected sample as ".flac" when the name ends with ".flac" and the sample
+// can be FLAC, else as ".wav"; false without a selected sample.
+bool SaveSelectedSampleToFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName);

@@ -1,0 +1,10 @@
+#pragma once
+
+// The GUI toolkit's per-instance objects (see base/core/GlobalStorageSlots.h).
+
+#include "base/core/GlobalStorageSlots.h"
+
+enum EGuiGlobalStorageSlot : int {
+  kGlobalStorageSlotBaseViewsPrefs = GlobalStorageSlot(kGlobalStorageLayerGui, 0),
+  kGlobalStorageSlotSkinColors = GlobalStorageSlot(kGlobalStorageLayerGui, 1),
+};

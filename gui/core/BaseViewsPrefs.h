@@ -1,0 +1,22 @@
+#pragma once
+
+// TBaseViewsPrefs: the toolkit's user settings that belong to no one editor, one per plug-in
+// instance, kept in the product's preferences. This form holds the keyboard-focus lock and the
+// preset chooser's closing switch. Every member is saved; none is undoable. GUI thread.
+
+#include "base/core/Singleton.h"
+#include "document/DocumentNode.h"
+#include "document/ObservableValue.h"
+#include "gui/GuiGlobalStorageSlots.h"
+
+class TBaseViewsPrefs : public TSingleton<TBaseViewsPrefs>, public TDocumentNode {
+public:
+  static constexpr int kGlobalStorageSlot = kGlobalStorageSlotBaseViewsPrefs;
+  using TSingleton<TBaseViewsPrefs>::CreateInstance;
+
+  TBaseViewsPrefs();
+  ~TBaseViewsPrefs() override;
+
+  TObservableBaseType<bool> mLockFocusToMiddleFrame{true};
+  TObservableBaseType<bool> mPresetChooserDialogAutoClose{true};
+};

@@ -1,0 +1,5 @@
+#include "gui/skin/SkinColors.h"
+
+TSkinColors::TSkinColors() { InitTypeName(); }
+
+TSkinColors::~TSkinColors() = default;

@@ -1,0 +1,420 @@
+#include "model/devices/SideChainDevice.h"
+
+#include "base/text/NumberFormatting.h"
+#include "document/DocumentRoot.h"
+#include "document/NamingRules.h"
+#include "dsp/converters/PanValueConverter.h"
+#include "dsp/converters/SentinelValueConverter.h"
+#include "dsp/converters/VolumeValueConverter.h"
+#include "model/devices/FilterDeviceContainer.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/song/KorvaneSong.h"
+#include "model/tracks/SequencerTrack.h"
+#include "model/tracks/TrackFilterDeviceChain.h"
+
+#include <cmath>
+
+namespace {
+
+// A destination index: 0 to 255, -1 shown as "None"; tracks are shown counting from 1.
+TPtr<TFilterDeviceParameter> NewSideChainDestination(const char16_t* name, float firstShown) {
+  TPtr<TFilterDeviceParameter> parameter(new TFilterDeviceParameter(
+      TString(name), TRange<float>(0.0f, 255.0f), -1.0f, TFilterDeviceParameter::kQuantized,
+      TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly));
+  parameter->SetValueConverter(TPtr<TValueConverter<float>>(new TSpecialValueValueConverter<float>(
+      TRange<float>(firstShown, firstShown + 255.0f), TString(), TString(), -1.0f, TString(u"None"),
+      TString(u"%.0f"), TString(u"%f"))));
+  // A meta device that moves it re-targets the send through the document at once.
+  parameter->SetAppliedImmediately(1);
+  return parameter;
+}
+
+int SideChainIndexOf(const TFilterDeviceParameter& parameter) {
+  const float value = parameter.mValue.Value();
+  return value < 0.0f ? -1 : static_cast<int>(std::floor(value + 0.5f));
+}
+
+bool SideChainIndexInRange(int index, const TRange<int>& range) { return index >= range.Min() && index <= range.Max(); }
+
+}  // namespace
+
+TSideChainDevice::TSideChainDevice()
+    : TEffectDevice(TString(u"#Sidechain"), TString(u"#Sidechain"), TString()),
+      mpSendAmount(new TFilterDeviceParameter(TString(u"Amount"), TRange<float>(0.0f, 1.0f), 1.0f,
+                                              TFilterDeviceParameter::kRamped, TFilterDeviceParameter::kUnipolar,
+                                              TFilterDeviceParameter::kMixerAndDevice)),
+      mpSendPan(new TFilterDeviceParameter(TString(u"Panning"), TRange<float>(0.0f, 1.0f), 0.5f,
+                                           TFilterDeviceParameter::kRamped, TFilterDeviceParameter::kBipolar,
+                                           TFilterDeviceParameter::kDeviceOnly)),
+      mpDestChainIndex(NewSideChainDestination(u"Dest. Track", 1.0f)),
+      mpDestEffectIndex(NewSideChainDestination(u"Dest. Effect", 0.0f)) {
+  mpSendAmount->SetValueConverter(TPtr<TValueConverter<float>>(new TVolumeValueConverter(0.0f, 1.0f)));
+  mpSendPan->SetValueConverter(TPtr<TValueConverter<float>>(new TPanValueConverter()));
+  AddObservableMember(mMuteSource, LUMBO_MEMBER_ELEMENT_NAME(mMuteSource), kXmlReadWrite | kUndoable);
+  AddParameterMember(mpSendAmount.Get(), TString(u"mpSendAmount"));
+  AddParameterMember(mpSendPan.Get(), TString(u"mpSendPan"));
+  AddParameterMember(mpDestChainIndex.Get(), TString(u"mpDestChainIndex"));
+  AddParameterMember(mpDestEffectIndex.Get(), TString(u"mpDestEffectIndex"));
+  mpDestChainIndex->mValue.AddNotifier(this, &TSideChainDevice::OnDestinationChanged);
+  mpDestEffectIndex->mValue.AddNotifier(this, &TSideChainDevice::OnDestinationChanged);
+  InitTypeName();
+  UpdateLinkName();
+}
+
+TSideChainDevice::~TSideChainDevice() = default;
+
+// ---- the destination
+
+int TSideChainDevice::GetDestTrack() const { return SideChainIndexOf(*mpDestChainIndex); }
+
+int TSideChainDevice::GetDestEffect() const { return SideChainIndexOf(*mpDestEffectIndex); }
+
+void TSideChainDevice::SetDestTrack(int index) { mpDestChainIndex->mValue = static_cast<float>(index); }
+
+void TSideChainDevice::SetDestEffect(int index) { mpDestEffectIndex->mValue = static_cast<float>(index); }
+
+void TSideChainDevice::ClearDestination() {
+  SetDestEffect(-1);
+  SetDestTrack(-1);
+}
+
+TSideChainDevice::TOwnChainKind TSideChainDevice::OwnChainKind() const {
+  const TFilterDeviceContainer* chain = GetOwningDeviceContainer(this);
+  if (dynamic_cast<const TTrackFilterDeviceChain*>(chain)) {
+    return TOwnChainKind::kTrack;
+  }
+  if (dynamic_cast<const TSampleFilterDeviceChain*>(chain)) {
+    return TOwnChainKind::kSampleChain;
+  }
+  return TOwnChainKind::kNone;
+}
+
+bool TSideChainDevice::IsOwnChainNested() const {
+  const TFilterDeviceContainer* chain = GetOwningDeviceContainer(this);
+  return chain && IsInsideDeviceChain(chain);
+}
+
+int TSideChainDevice::GetOwnChainIndex() const {
+  const TFilterDeviceContainer* chain = GetOwningDeviceContainer(this);
+  const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot());
+  if (!chain || !song) {
+    return -1;
+  }
+  switch (OwnChainKind()) {
+    case TOwnChainKind::kTrack:
+      return song->Tracks().IndexOf(chain->GetParentNode());
+    case TOwnChainKind::kSampleChain:
+      if (const auto* generator = dynamic_cast<const TInstrumentSampleGenerator*>(chain->GetParentNode())) {
+        return generator->DeviceChains().IndexOf(chain);
+      }
+      return -1;
+    case TOwnChainKind::kNone:
+      break;
+  }
+  return -1;
+}
+
+TFilterDeviceContainer* TSideChainDevice::GetTargetChain() const {
+  const int destination = GetDestTrack();
+  const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot());
+  if (destination < 0 || !song || IsOwnChainNested() || GetOwnChainIndex() >= destination) {
+    return nullptr;
+  }
+  switch (OwnChainKind()) {
+    case TOwnChainKind::kTrack:
+      if (destination < song->Tracks().Count()) {
+        return &song->Tracks().At(destination)->FilterDevices();
+      }
+      return nullptr;
+    case TOwnChainKind::kSampleChain: {
+      const auto* generator =
+          dynamic_cast<const TInstrumentSampleGenerator*>(GetOwningDeviceContainer(this)->GetParentNode());
+      if (generator && destination < generator->DeviceChains().Count()) {
+        return generator->DeviceChains().At(destination);
+      }
+      return nullptr;
+    }
+    case TOwnChainKind::kNone:
+      break;
+  }
+  return nullptr;
+}
+
+TFilterDevice* TSideChainDevice::GetTargetDevice() const {
+  const TFilterDeviceContainer* chain = GetTargetChain();
+  // Null outside the chain.
+  return chain ? chain->GetDevice(GetDestEffect()) : nullptr;
+}
+
+// ---- the target, the shown name and the status
+
+void TSideChainDevice::SetTarget(TFilterDevice* target) {
+  if (TFilterDevice* current = mTarget.Get()) {
+    current->NameChangedObservable().RemoveNotifier(this, &TSideChainDevice::OnTargetNameChanged);
+  }
+  mTarget = target;
+  if (target) {
+    target->NameChangedObservable().AddNotifier(this, &TSideChainDevice::OnTargetNameChanged);
+  }
+}
+
+void TSideChainDevice::RefreshTarget() {
+  TFilterDevice* target = GetTargetDevice();
+  if (target == mTarget.Get()) {
+    return;
+  }
+  SetTarget(target);
+  UpdateLinkName();
+  UpdateStatusText();
+}
+
+void TSideChainDevice::OnTargetNameChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateLinkName();
+    UpdateStatusText();
+  }
+}
+
+void TSideChainDevice::UpdateLinkName() {
+  TString text;
+  const int destination = GetDestTrack();
+  if (destination != -1) {
+    const TFilterDevice* target = mTarget.Get();
+    text = target ? target->GetViewTitle() : TString(u"None");
+    if (text.IsEmpty()) {
+      text = FormatInt(destination + 1, TString(u"%.2d"));
+    }
+  }
+  if (text.IsEmpty()) {
+    text = TString(u"None");
+  }
+  SetLinkTargetName(TString(u"#SC>") + text);
+}
+
+void TSideChainDevice::UpdateStatusText() {
+  const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot());
+  if (!song) {
+    return;
+  }
+  const int destination = GetDestTrack();
+  const TFilterDeviceContainer* ownChain = GetOwningDeviceContainer(this);
+  const TFilterDeviceContainer* targetChain = nullptr;
+  TString status;
+  switch (OwnChainKind()) {
+    case TOwnChainKind::kTrack: {
+      const int own = GetOwnChainIndex();
+      if (destination == -1) {
+        status = TString(u"No target track selected.");
+      } else if (own >= 0) {
+        if (destination == own) {
+          status = TString(u"Can't send to same tracks.");
+        } else if (destination < own) {
+          status = TString(u"Can't send to previous tracks.");
+        } else if (destination >= song->Tracks().Count()) {
+          status = TString(u"Invalid target track (no longer exists).");
+        } else {
+          targetChain = &song->Tracks().At(destination)->FilterDevices();
+        }
+      }
+      break;
+    }
+    case TOwnChainKind::kSampleChain: {
+      const auto* generator = dynamic_cast<const TInstrumentSampleGenerator*>(ownChain->GetParentNode());
+      if (destination == -1) {
+        status = TString(u"No target chain selected.");
+      } else if (generator) {
+        const int own = generator->DeviceChains().IndexOf(ownChain);
+        if (destination == own) {
+          status = TString(u"Can't send to same FX chain.");
+        } else if (destination < own) {
+          status = TString(u"Can't send to a previous FX chain.");
+        } else if (destination >= generator->DeviceChains().Count()) {
+          status = TString(u"Invalid target chain (no longer exists).");
+        } else {
+          targetChain = generator->DeviceChains().At(destination);
+        }
+      }
+      break;
+    }
+    case TOwnChainKind::kNone:
+      break;
+  }
+  if (IsOwnChainNested()) {
+    status = TString(u"Can't side-chain from nested FX chains.");
+  }
+  if (targetChain && status.IsEmpty()) {
+    const int effect = GetDestEffect();
+    if (effect == -1) {
+      status = TString(u"No target device selected.");
+    } else if (effect < targetChain->DeviceCount()) {
+      const auto* device = dynamic_cast<const TEffectDevice*>(targetChain->GetDevice(effect));
+      if (!device || !device->HasSideChainInput()) {
+        status = TString(u"Target device has no side-chain input.");
+      }
+    } else {
+      status = TString(u"Invalid target device (no longer exists).");
+    }
+  }
+  mStatusText = status;
+}
+
+void TSideChainDevice::OnDestinationChanged(TObservable*, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  // A new destination addresses a new device at once: the shown name must not keep naming the
+  // old one until the song next changes.
+  TFilterDevice* target = GetTargetDevice();
+  if (target != mTarget.Get()) {
+    SetTarget(target);
+  }
+  UpdateLinkName();
+  UpdateStatusText();
+  // The song's link markers follow the destination once the song draws them.
+}
+
+// ---- the song
+
+void TSideChainDevice::ObserveSong(TKorvaneSong& song, bool observe) {
+  auto watch = [this, observe](TObservable& observable) {
+    if (observe) {
+      observable.AddNotifier(this, &TSideChainDevice::OnSongChanged);
+    } else if (observable.HasNotifier(TObservable::Bind(this, &TSideChainDevice::OnSongChanged))) {
+      observable.RemoveNotifier(this, &TSideChainDevice::OnSongChanged);
+    }
+  };
+  const TOwnChainKind kind = observe ? OwnChainKind() : mObservedSongKind;
+  if (kind == TOwnChainKind::kTrack) {
+    watch(song.Tracks().GetAddedRemovedOrSwappedObservable());
+    watch(song.TrackDevicesChangedObservable());
+  } else if (kind == TOwnChainKind::kSampleChain) {
+    watch(song.SampleDeviceChainsChangedObservable());
+    watch(song.SampleDevicesChangedObservable());
+  }
+  mObservedSongKind = observe ? kind : TOwnChainKind::kNone;
+}
+
+void TSideChainDevice::OnSongChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    RefreshTarget();
+  }
+}
+
+void TSideChainDevice::OnWillDetach() {
+  TEffectDevice::OnWillDetach();
+  SetTarget(nullptr);
+}
+
+void TSideChainDevice::OnAttachedToRoot(TDocumentRoot* root) {
+  TEffectDevice::OnAttachedToRoot(root);
+  auto* song = dynamic_cast<TKorvaneSong*>(root);
+  if (!song) {
+    return;
+  }
+  RefreshTarget();
+  UpdateStatusText();
+  if (!IsOwnChainNested() && mObservedSongKind == TOwnChainKind::kNone) {
+    ObserveSong(*song, true);
+  }
+}
+
+void TSideChainDevice::OnDetachedFromRoot(TDocumentRoot* root) {
+  if (auto* song = dynamic_cast<TKorvaneSong*>(root)) {
+    ObserveSong(*song, false);
+  }
+  TEffectDevice::OnDetachedFromRoot(root);
+}
+
+void TSideChainDevice::OnAfterLoading(bool succeeded) {
+  TEffectDevice::OnAfterLoading(succeeded);
+  RefreshTarget();
+}
+
+// ---- copies and presets
+
+void TSideChainDevice::OnClonedFrom(TFilterDevice* source) {
+  TEffectDevice::OnClonedFrom(source);
+  ClearDestination();
+}
+
+void TSideChainDevice::OnMovedToOtherChain() { ClearDestination(); }
+
+void TSideChainDevice::PrepareForPresetData(int mode) {
+  TEffectDevice::PrepareForPresetData(mode);
+  if (mode == kStripForPresetFile) {
+    RemoveNodeMember(mpDestChainIndex.Get());
+    RemoveNodeMember(mpDestEffectIndex.Get());
+  }
+}
+
+// ---- index upkeep
+
+void TSideChainDevice::OnTrackInserted(const TRange<int>& range, int delta) {
+  const int destination = GetDestTrack();
+  if (destination != -1 && SideChainIndexInRange(destination, range)) {
+    SetDestTrack(destination + delta);
+  }
+}
+
+void TSideChainDevice::OnTrackRemoved(int index) {
+  if (GetDestTrack() == index) {
+    ClearDestination();
+  }
+}
+
+void TSideChainDevice::OnTracksSwapped(int first, int second) {
+  const int destination = GetDestTrack();
+  if (destination == first) {
+    SetDestTrack(second);
+  } else if (destination == second) {
+    SetDestTrack(first);
+  }
+}
+
+void TSideChainDevice::ShiftDestEffect(int chainIndex, const TRange<int>& range, int delta) {
+  const int destination = GetDestTrack();
+  const int effect = GetDestEffect();
+  if (destination != -1 && destination == chainIndex && SideChainIndexInRange(effect, range)) {
+    SetDestEffect(effect + delta);
+  }
+}
+
+void TSideChainDevice::RemoveDestEffect(int chainIndex, int index) {
+  const int destination = GetDestTrack();
+  if (destination != -1 && destination == chainIndex && GetDestEffect() == index) {
+    SetDestEffect(-1);
+  }
+}
+
+void TSideChainDevice::SwapDestEffect(int chainIndex, int first, int second) {
+  const int destination = GetDestTrack();
+  if (destination == -1 || destination != chainIndex) {
+    return;
+  }
+  const int effect = GetDestEffect();
+  if (effect == first) {
+    SetDestEffect(second);
+  } else if (effect == second) {
+    SetDestEffect(first);
+  }
+}
+
+void TSideChainDevice::OnDevicesShifted(const TRange<int>& range, int delta) {
+  ShiftDestEffect(GetOwnChainIndex(), range, delta);
+}
+
+void TSideChainDevice::OnDeviceRemoved(int index) { RemoveDestEffect(GetOwnChainIndex(), index); }
+
+void TSideChainDevice::OnDevicesSwapped(int first, int second) { SwapDestEffect(GetOwnChainIndex(), first, second); }
+
+void TSideChainDevice::OnChainDevicesShifted(int chainIndex, const TRange<int>& range, int delta) {
+  ShiftDestEffect(chainIndex, range, delta);
+}
+
+void TSideChainDevice::OnChainDeviceRemoved(int chainIndex, int index) { RemoveDestEffect(chainIndex, index); }
+
+void TSideChainDevice::OnChainDevicesSwapped(int chainIndex, int first, int second) {
+  SwapDestEffect(chainIndex, first, second);
+}

@@ -1,0 +1,102 @@
+#include "model/devices/SubChainDeviceMacroParameter.h"
+
+#include "document/DocumentListEvents.h"
+#include "document/NamingRules.h"
+#include "model/devices/SubChainDevice.h"
+
+TSubChainDeviceMacroParameter::TSubChainDeviceMacroParameter(const TString& name)
+    : TMacroParameter(name), mpMappings(new TDocumentList<TSubChainDeviceMacroMapping>()) {
+  AddNodeMember(mpMappings.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpMappings), kXmlReadWrite | kUndoable);
+  mpMappings->AddedObservable().AddNotifier(this, &TSubChainDeviceMacroParameter::OnMappingAdded);
+  mpMappings->RemovedObservable().AddNotifier(this, &TSubChainDeviceMacroParameter::OnMappingRemoved);
+  InitTypeName();
+}
+
+TSubChainDeviceMacroParameter::~TSubChainDeviceMacroParameter() = default;
+
+void TSubChainDeviceMacroParameter::OnAfterLoading(bool succeeded) {
+  TMacroParameter::OnAfterLoading(succeeded);
+  mMappingsChanged.Notify(TObservable::kDidChange);
+}
+
+std::vector<TPtr<TSubChainDeviceMacroMapping>> TSubChainDeviceMacroParameter::GetMappings() const {
+  std::vector<TPtr<TSubChainDeviceMacroMapping>> mappings;
+  for (int i = 0; i < mpMappings->Count(); ++i) {
+    mappings.emplace_back(mpMappings->At(i));
+  }
+  return mappings;
+}
+
+bool TSubChainDeviceMacroParameter::IsMappedTo(const TFilterDeviceParameter* parameter) const {
+  for (int i = 0; i < mpMappings->Count(); ++i) {
+    if (parameter && mpMappings->At(i)->GetDestinationParameter() == parameter) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TSubChainDeviceMacroParameter::AddMapping(TSubChainDeviceMacroMapping* mapping) {
+  mpMappings->InsertNode(mapping, mpMappings->Count());
+}
+
+void TSubChainDeviceMacroParameter::RemoveMapping(TSubChainDeviceMacroMapping* mapping) {
+  const int index = mpMappings->IndexOf(mapping);
+  if (index >= 0) {
+    mpMappings->RemoveAt(index);
+  }
+}
+
+void TSubChainDeviceMacroParameter::RemoveMappingsTo(const TFilterDeviceParameter* parameter) {
+  for (int i = 0; i < mpMappings->Count();) {
+    if (mpMappings->At(i)->GetDestinationParameter() == parameter) {
+      mpMappings->RemoveAt(i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+void TSubChainDeviceMacroParameter::WatchMappingValues(TSubChainDeviceMacroMapping& mapping, bool watch) {
+  for (TObservable* value : {static_cast<TObservable*>(&mapping.mMin), static_cast<TObservable*>(&mapping.mMax),
+                             static_cast<TObservable*>(&mapping.mScaling)}) {
+    if (watch) {
+      value->AddNotifier(this, &TSubChainDeviceMacroParameter::OnMappingValuesChanged);
+    } else {
+      value->RemoveNotifier(this, &TSubChainDeviceMacroParameter::OnMappingValuesChanged);
+    }
+  }
+}
+
+void TSubChainDeviceMacroParameter::OnMappingAdded(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  auto* mapping = static_cast<TSubChainDeviceMacroMapping*>(static_cast<TDocumentListElementEvent*>(sender)->Node());
+  WatchMappingValues(*mapping, true);
+  if (TFilterDeviceParameter* destination = mapping->GetDestinationParameter()) {
+    destination->SetMacroMapping(true, GetMacroIndex());
+  }
+  mMappingsChanged.Notify(TObservable::kDidChange);
+}
+
+void TSubChainDeviceMacroParameter::OnMappingRemoved(TObservable* sender, int code) {
+  if (code == TObservable::kWillChange) {
+    auto* mapping =
+        static_cast<TSubChainDeviceMacroMapping*>(static_cast<TDocumentListElementEvent*>(sender)->Node());
+    WatchMappingValues(*mapping, false);
+    TFilterDeviceParameter* destination = mapping->GetDestinationParameter();
+    const auto* holder = dynamic_cast<const TSubChainDevice*>(GetOwningFilterDevice(this));
+    if (destination && holder && holder->CountMappingsOf(destination) == 1) {
+      destination->SetMacroMapping(false, -1);
+    }
+  } else if (code == TObservable::kDidChange) {
+    mMappingsChanged.Notify(TObservable::kDidChange);
+  }
+}
+
+void TSubChainDeviceMacroParameter::OnMappingValuesChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    mMappingsChanged.Notify(TObservable::kDidChange);
+  }
+}

@@ -1,0 +1,190 @@
+#include "model/modulation/SampleModulationDevice.h"
+
+#include "base/core/ReadableException.h"
+#include "base/desktop/StatusMessages.h"
+#include "base/text/Formatting.h"
+#include "base/text/Placeholders.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "document/NamingRules.h"
+#include "model/devices/PresetLibraries.h"
+#include "model/phrase/SampleModulationSet.h"
+#include "model/song/GlobalSongData.h"
+#include "model/song/KorvaneSong.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kModulationDeviceErrorSeverity = 2;
+// Step names never merge; the interval completes the call.
+constexpr float kModulationDeviceManeuverMergeInterval = 2000.0f;
+
+TString ModulationDeviceElement(const char16_t* memberName) {
+  return MemberNameToElementName(TString(memberName));
+}
+
+TString ModulationPresetsFolderName() { return TString(u"Modulation Presets"); }
+
+bool IsCharacterBannedFromPresetFolders(char16_t character) {
+  if (character >= 1 && character <= 31) {
+    return true;
+  }
+  for (const char16_t banned : u"\"*:<>?|\\/#") {
+    if (banned != 0 && character == banned) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+TSampleModulationDevice::TSampleModulationDevice(const TString& typeName, const TString& shortName)
+    : TFilterDevice(typeName, typeName, shortName) {
+  constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
+  AddObservableMember(mTarget, ModulationDeviceElement(u"mTarget"), kSavedAndUndone);
+  AddObservableMember(mOperator, ModulationDeviceElement(u"mOperator"), kSavedAndUndone);
+  AddObservableMember(mBipolar, ModulationDeviceElement(u"mBipolar"), kSavedAndUndone);
+  AddObservableMember(mTempoSynced, ModulationDeviceElement(u"mTempoSynced"), kSavedAndUndone);
+  // A new target is no edit of the preset.
+  WatchForPresetChange(mOperator);
+  WatchForPresetChange(mBipolar);
+  WatchForPresetChange(mTempoSynced);
+  InitTypeName();
+}
+
+TSampleModulationDevice::~TSampleModulationDevice() = default;
+
+// ---- document node
+
+void TSampleModulationDevice::OnAttached() {
+  TFilterDevice::OnAttached();
+  const int target = mTarget.Value();
+  if (target == TInstrumentTypes::kModulationTargetCutoff || target == TInstrumentTypes::kModulationTargetResonance) {
+    UpdateDisplayName();
+  }
+}
+
+void TSampleModulationDevice::OnAfterLoading(bool succeeded) {
+  TFilterDevice::OnAfterLoading(succeeded);
+  UpdateDisplayName();
+}
+
+// ---- presets
+
+TString TSampleModulationDevice::PresetTypeName() const { return TString(u"Modulation Device"); }
+
+std::vector<TPresetFolder> TSampleModulationDevice::PresetFolderNames() const {
+  TDirectory folder = GetFactoryLibraryPath();
+  folder.Append(ModulationPresetsFolderName());
+  folder.Append(PresetSubFolderName());
+  return {{folder, GetFactoryContentLibraryName()}};
+}
+
+TDirectory TSampleModulationDevice::PresetFolderName() const {
+  TDirectory folder = GetUserLibraryPath();
+  folder.Append(ModulationPresetsFolderName());
+  folder.Append(PresetSubFolderName());
+  return folder;
+}
+
+TString TSampleModulationDevice::PresetFileFilter() const { return TString(u"*.xkdp"); }
+
+TStringDeque TSampleModulationDevice::PresetFileExtensions() const { return {TString(u"*.xkdp")}; }
+
+TString TSampleModulationDevice::PresetSubFolderName() const {
+  const TString& name = DeviceName();
+  std::u16string kept;
+  for (int i = 0; i < name.Length(); ++i) {
+    if (!IsCharacterBannedFromPresetFolders(name[i])) {
+      kept.push_back(name[i]);
+    }
+  }
+  return TString(kept.data(), static_cast<int>(kept.size()));
+}
+
+void TSampleModulationDevice::ResetPropertiesToDefaults() {
+  mOperator.SetEnumValue(TInstrumentTypes::kModulationOperatorMultiply);
+  mBipolar = false;
+  if (HasTempoSync()) {
+    SetTempoSynced(false);
+  }
+  ApplyTargetDefaults(mTarget.Value());
+}
+
+// ---- operations
+
+void TSampleModulationDevice::SetTempoSynced(bool synced) {
+  if (mTempoSynced.Value() == synced) {
+    return;
+  }
+  mTempoSynced = synced;
+  OnTempoSyncChanged();
+}
+
+void TSampleModulationDevice::UpdateDisplayName() {
+  const int target = mTarget.Value();
+  if (target < 0 || target >= TInstrumentTypes::kNumberOfModulationTargets) {
+    return;
+  }
+  TString targetName = mTarget.ToString();
+  if (const TSampleModulationSet* set = OwningModulationSet()) {
+    const std::pair<TString, TString> filterNames = set->FilterTargetNames();
+    if (target == TInstrumentTypes::kModulationTargetCutoff) {
+      targetName = filterNames.first;
+    } else if (target == TInstrumentTypes::kModulationTargetResonance) {
+      targetName = filterNames.second;
+    }
+  }
+  SetDisplayName(targetName + u" " + DeviceName());
+}
+
+TSampleModulationSet* TSampleModulationDevice::OwningModulationSet() const {
+  return dynamic_cast<TSampleModulationSet*>(GetOwningDeviceContainer(this));
+}
+
+float TSampleModulationDevice::CurrentTempo() {
+  if (const TKorvaneSong* song = TKorvaneSong::Instance()) {
+    return song->GlobalSongData().mBeatsPerMin.Value();
+  }
+  const TPtr<TGlobalSongData> fresh(new TGlobalSongData());
+  return fresh->mBeatsPerMin.Value();
+}
+
+float TSampleModulationDevice::BeatUnitsToMs(float units) {
+  return units * 60000.0f / (CurrentTempo() * kBeatUnitsPerBeat);
+}
+
+float TSampleModulationDevice::MsToBeatUnits(float milliseconds) {
+  return milliseconds * kBeatUnitsPerBeat * CurrentTempo() / 60000.0f;
+}
+
+void TSampleModulationDevice::ApplyPanningOrPitchDefaults(int target) {
+  if (target == TInstrumentTypes::kModulationTargetPanning || target == TInstrumentTypes::kModulationTargetPitch) {
+    mOperator.SetEnumValue(TInstrumentTypes::kModulationOperatorAdd);
+    mBipolar = true;
+  }
+}
+
+// ---- copies
+
+void CopyModulationDevice(TSampleModulationDevice* destination, TSampleModulationDevice* source) {
+  if (destination == source) {
+    return;
+  }
+  const TQueueFlushHold hold(kThreadRoleGui);
+  destination->SetManeuverName(ExpandProductPlaceholders(TString(u"Copy modulation device")),
+                               kModulationDeviceManeuverMergeInterval);
+  try {
+    std::vector<uint8_t> bytes;
+    source->SaveToXmlMemory(bytes, 1);
+    destination->LoadFromXmlMemory(bytes.data(), bytes.size());
+  } catch (const TReadableException& exception) {
+    ShowStatusMessage(ExpandProductPlaceholders(FormatWithString(
+                          TString(u"Failed to copy a modulation device (%s)."), exception.Message())),
+                      kModulationDeviceErrorSeverity);
+  }
+}

@@ -1,0 +1,304 @@
+#include "model/tracks/TrackFilterDeviceChain.h"
+
+#include "base/files/Path.h"
+#include "base/text/TextOrdering.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "document/DocumentTypeRegistry.h"
+#include "model/devices/FilterDeviceFactory.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/MidiMapping.h"
+#include "model/devices/PresetLibraries.h"
+#include "model/hooks/DocumentFilesHook.h"
+#include "model/hooks/FileHandlerHook.h"
+#include "model/instrument/InstrumentPluginGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/pattern/PatternPool.h"
+#include "model/song/KorvaneSong.h"
+#include "model/song/MidiMapper.h"
+#include "model/tracks/GroupTrackMixerDevice.h"
+#include "model/tracks/MasterTrackMixerDevice.h"
+#include "model/tracks/SendTrackMixerDevice.h"
+#include "model/tracks/SequencerTrack.h"
+#include "model/tracks/TrackMixerDevice.h"
+
+#include <algorithm>
+
+namespace {
+
+const TString& TrackChainDevicePath() {
+  static const TString* const path = new TString(u"Audio/Effects");
+  return *path;
+}
+
+TString EffectChainsFolderName() { return TString(u"Effect Chains"); }
+
+// The song's selected track is the chain's own for the time of the scope.
+class TSelectedTrackScope {
+public:
+  TSelectedTrackScope(TKorvaneSong& song, int track) : mSong(song), mSelected(song.mSelectedTrackIndex.Value()) {
+    mSong.SetSelectedTrackIndex(track);
+  }
+  ~TSelectedTrackScope() { mSong.SetSelectedTrackIndex(mSelected); }
+  TSelectedTrackScope(const TSelectedTrackScope&) = delete;
+  TSelectedTrackScope& operator=(const TSelectedTrackScope&) = delete;
+
+private:
+  TKorvaneSong& mSong;
+  int mSelected;
+};
+
+}  // namespace
+
+TTrackFilterDeviceChain::TTrackFilterDeviceChain() {
+  InitTypeName();
+  std::vector<TString> classes;
+  if (const TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance()) {
+    // Kinds registered without a class name name no class.
+    for (const TString& typeName : factory->GetDeviceTypeNames(TrackChainDevicePath())) {
+      if (!typeName.IsEmpty()) {
+        classes.push_back(typeName);
+      }
+    }
+  }
+  for (const TString& mixer : {StoredClassNameOf<TTrackMixerDevice>(), StoredClassNameOf<TMasterTrackMixerDevice>(),
+                               StoredClassNameOf<TSendTrackMixerDevice>(), StoredClassNameOf<TGroupTrackMixerDevice>()}) {
+    classes.push_back(mixer);
+  }
+  std::sort(classes.begin(), classes.end(), [](const TString& a, const TString& b) { return CompareStrings(a, b) < 0; });
+  classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+  Devices().SetAllowedClasses(classes);
+}
+
+TTrackFilterDeviceChain::~TTrackFilterDeviceChain() = default;
+
+TSequencerTrack* TTrackFilterDeviceChain::OwningTrack() const {
+  return dynamic_cast<TSequencerTrack*>(GetParentNode());
+}
+
+TKorvaneSong* TTrackFilterDeviceChain::Song() const { return dynamic_cast<TKorvaneSong*>(GetDocumentRoot()); }
+
+// ---- presets
+
+TString TTrackFilterDeviceChain::PresetTypeName() const { return TString(u"Effect Chain"); }
+
+std::vector<TPresetFolder> TTrackFilterDeviceChain::PresetFolderNames() const {
+  TDirectory folder = GetFactoryLibraryPath();
+  folder.Append(EffectChainsFolderName());
+  std::vector<TPresetFolder> folders{{folder, GetFactoryContentLibraryName()}};
+  for (const TPresetFolder& library : GetInstalledLibraryFolders()) {
+    TDirectory libraryFolder = library.folder;
+    libraryFolder.Append(EffectChainsFolderName());
+    if (libraryFolder.Exists()) {
+      folders.push_back({libraryFolder, library.library});
+    }
+  }
+  return folders;
+}
+
+TDirectory TTrackFilterDeviceChain::PresetFolderName() const {
+  TDirectory folder = GetUserLibraryPath();
+  folder.Append(EffectChainsFolderName());
+  return folder;
+}
+
+TString TTrackFilterDeviceChain::PresetFileFilter() const { return TString(u"*.xkvt"); }
+
+TStringDeque TTrackFilterDeviceChain::PresetFileExtensions() const {
+  return FileHandlerExtensions(TFileHandlerHook::kFileKindEffectChain);
+}
+
+bool TTrackFilterDeviceChain::LoadPreset(const TString& path) {
+  TKorvaneSong* song = Song();
+  const TSequencerTrack* track = OwningTrack();
+  if (!song || !track) {
+    return false;
+  }
+  const TSelectedTrackScope selected(*song, track->TrackIndex());
+  return LoadFileThroughHandler(ExtractDirectory(path), ExtractFileName(path), TFileHandlerHook::kFileKindEffectChain,
+                                0, false, true);
+}
+
+bool TTrackFilterDeviceChain::SavePreset(const TString& path) {
+  TKorvaneSong* song = Song();
+  const TSequencerTrack* track = OwningTrack();
+  if (!song || !track) {
+    return false;
+  }
+  const TSelectedTrackScope selected(*song, track->TrackIndex());
+  return SaveDeviceChainFileThroughHook(*this, path);
+}
+
+// ---- accepted devices
+
+bool TTrackFilterDeviceChain::IsMixerDeviceType(const TFilterDevice* device) const {
+  return dynamic_cast<const TTrackMixerDevice*>(device) != nullptr;
+}
+
+bool TTrackFilterDeviceChain::AcceptsDevice(const TFilterDevice* device) const {
+  const TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
+  if (!device || !factory) {
+    return false;
+  }
+  // A kind with a class name is matched by it, one without by its identifier.
+  const TString className = DynamicTypeNameOf(device);
+  bool known = false;
+  for (const TDeviceDescription& kind : factory->GetDevices(TrackChainDevicePath())) {
+    known = known || (kind.mTypeName.IsEmpty() ? kind.mDeviceName == device->DeviceName() : kind.mTypeName == className);
+  }
+  const TSequencerTrack* track = OwningTrack();
+  return known && (!track || track->CanHostDevice(*device));
+}
+
+// ---- MIDI mappings
+
+void TTrackFilterDeviceChain::RemoveDuplicateMidiMappings(TFilterDevice& device) const {
+  const TKorvaneSong* song = Song();
+  if (!song) {
+    return;
+  }
+  for (int i = 0; i < device.ParameterCount(); ++i) {
+    TFilterDeviceParameter* parameter = device.ParameterAt(i);
+    const TMidiMapping* mapping = parameter ? parameter->GetMidiMapping() : nullptr;
+    if (mapping && !song->MidiMapper()
+                        .FindMappings(mapping->mMappingMode.Value(), mapping->mChannel.Value(),
+                                      mapping->mCCNumberOrNote.Value())
+                        .empty()) {
+      parameter->RemoveMidiMapping();
+    }
+  }
+}
+
+void TTrackFilterDeviceChain::OnWillInsertDevice(TFilterDevice* device, int index) {
+  RemoveDuplicateMidiMappings(*device);
+}
+
+void TTrackFilterDeviceChain::PrepareDeviceFromClipboard(TFilterDevice* clipboardDevice, TFilterDevice* target) {
+  RemoveDuplicateMidiMappings(*clipboardDevice);
+}
+
+// ---- references to this track's devices
+
+template <class TTell>
+void TTrackFilterDeviceChain::TellOtherTracksDevices(TTell tell) const {
+  const TKorvaneSong* song = Song();
+  for (int t = 0; song && t < song->Tracks().Count(); ++t) {
+    TTrackFilterDeviceChain& other = song->Tracks().At(t)->FilterDevices();
+    if (&other != this) {
+      tell(other);
+    }
+  }
+}
+
+void TTrackFilterDeviceChain::OnDeviceInserted(TFilterDevice* device, int index) {
+  TKorvaneSong* song = Song();
+  const TSequencerTrack* track = OwningTrack();
+  const int last = DeviceCount() - 1;
+  if (!song || !track || index == last) {
+    return;
+  }
+  const int t = track->TrackIndex();
+  const TRange<int> moved(index, last);
+  TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(t, moved, 1); });
+  for (int i = 0; i < song->Instruments().Count(); ++i) {
+    song->Instruments().At(i)->PluginGenerator().ShiftFxAliasDevice(t, index, last, 1);
+  }
+  song->PatternPool().ChangeEffectNumbersForInsertedDevice(t, index);
+}
+
+void TTrackFilterDeviceChain::OnWillRemoveDevice(TFilterDevice* device, int index) {
+  TKorvaneSong* song = Song();
+  const TSequencerTrack* track = OwningTrack();
+  if (!song || !track) {
+    return;
+  }
+  const int t = track->TrackIndex();
+  TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDeviceRemoved(t, index); });
+  for (int i = 0; i < song->Instruments().Count(); ++i) {
+    TInstrumentPluginGenerator& plugin = song->Instruments().At(i)->PluginGenerator();
+    const TInstrumentPluginFxAlias alias = plugin.mAliasFxIndices.Value();
+    if (alias.mTrackIndex == t && alias.mDeviceIndex == index) {
+      plugin.ReleaseFxAlias();
+    }
+  }
+  song->PatternPool().ChangeEffectNumbersForRemovedDevice(t, index);
+}
+
+void TTrackFilterDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) {
+  TKorvaneSong* song = Song();
+  const TSequencerTrack* track = OwningTrack();
+  const int count = DeviceCount();
+  if (!song || !track || index == count) {
+    return;
+  }
+  const int t = track->TrackIndex();
+  // In the indices before the removal.
+  const TRange<int> moved(index, count);
+  TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(t, moved, -1); });
+  for (int i = 0; i < song->Instruments().Count(); ++i) {
+    song->Instruments().At(i)->PluginGenerator().ShiftFxAliasDevice(t, index, count, -1);
+  }
+}
+
+void TTrackFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) {
+  TKorvaneSong* song = Song();
+  const TSequencerTrack* track = OwningTrack();
+  if (!song || !track) {
+    return;
+  }
+  const int t = track->TrackIndex();
+  const int a = IndexOfDevice(first);
+  const int b = IndexOfDevice(second);
+  TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesSwapped(t, a, b); });
+  for (int i = 0; i < song->Instruments().Count(); ++i) {
+    TInstrumentPluginGenerator& plugin = song->Instruments().At(i)->PluginGenerator();
+    TInstrumentPluginFxAlias alias = plugin.mAliasFxIndices.Value();
+    if (alias.mTrackIndex == t && (alias.mDeviceIndex == a || alias.mDeviceIndex == b)) {
+      alias.mDeviceIndex = alias.mDeviceIndex == a ? b : a;
+      plugin.mAliasFxIndices = alias;
+      plugin.RefreshFxAlias();
+    }
+  }
+  song->PatternPool().ChangeEffectNumbersForSwappedDevices(t, a, b);
+}
+
+// ---- copies between chains
+
+void TTrackFilterDeviceChain::AppendDevicesFrom(TFilterDeviceContainer* source) {
+  const TQueueFlushHold hold(kThreadRoleGui);
+  // How far the copies' links to each other move: the devices this chain holds after its
+  // mixer, less the copies it refuses.
+  int shift = DeviceCount() - 1;
+  for (int i = 0; i < source->DeviceCount(); ++i) {
+    TFilterDevice* device = source->GetDevice(i);
+    if (source->IsMixerDevice(device)) {
+      continue;
+    }
+    const TPtr<TFilterDevice> copy = CloneDevice(device, kCloneOrdinary);
+    if (!copy) {
+      return;
+    }
+    if (!AcceptsDevice(copy.Get())) {
+      --shift;
+      continue;
+    }
+    copy->OnMovedToOtherChain();
+    copy->OnMovedToOtherInstrument();
+    if (shift != 0) {
+      copy->OnDevicesShifted(TRange<int>(0, source->DeviceCount()), shift);
+    }
+    InsertDevice(copy.Get(), DeviceCount(), true);
+  }
+}
+
+void TTrackFilterDeviceChain::ReplaceDevicesWith(TFilterDeviceContainer* source) {
+  const TQueueFlushHold hold(kThreadRoleGui);
+  while (DeviceCount() > 1) {
+    RemoveDevice(GetDevice(DeviceCount() - 1), true);
+  }
+  const TSequencerTrack* track = OwningTrack();
+  TFilterDevice* mixer = GetDevice(0);
+  if (mixer && IsMixerDeviceType(mixer) && !(track && track->TrackKind() == TSequencerTrack::kTrackKindMaster)) {
+    mixer->InitParameters();
+  }
+  AppendDevicesFrom(source);
+}

@@ -1,0 +1,283 @@
+#include "player/chains/PlayerSampleDspDeviceChain.h"
+
+#include "dsp/audio/BufferArithmetic.h"
+#include "dsp/audio/LevelFollowers.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/song/KorvaneSong.h"
+#include "model/tracks/SequencerTrack.h"
+#include "player/chains/PlayerSampleMixerDspDevice.h"
+#include "player/chains/PlayerTrackMixerDspDevice.h"
+#include "player/devices/CurrentAudioSettings.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerEngineMixer.h"
+#include "player/routing/MultiSendDspDevice.h"
+#include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
+
+#include <algorithm>
+
+namespace {
+
+// Bit 3 of the song flags: instrument output goes to tracks; clear, it goes to the engine's
+// output buses (the plug-in's songs).
+bool SongRoutesInstrumentsToTracks(const TPlayerSong& song) {
+  return (song.SongDocument().SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) != 0;
+}
+
+}  // namespace
+
+TPlayerSampleDspDeviceChain::TPlayerSampleDspDeviceChain(TPlayerSong* song, TPlayerInstrumentSampleGenerator* generator,
+                                                         TSampleFilterDeviceChain* document, int chainIndex)
+    : TPlayerDspDeviceChain(song, nullptr, generator ? generator->Instrument() : nullptr, nullptr, document),
+      mRouting(this, &document->mRoutingIndex),
+      mChainIndex(chainIndex),
+      mpGenerator(generator),
+      mpSampleChainDocument(document) {
+  Build();
+  OnMaxBlockSizeChanged(CurrentBlockSize());
+  document->mRoutingIndex.AddNotifier(this, &TPlayerSampleDspDeviceChain::OnRoutingChanged);
+}
+
+TPlayerSampleDspDeviceChain::~TPlayerSampleDspDeviceChain() {
+  mpSampleChainDocument->mRoutingIndex.RemoveNotifier(this, &TPlayerSampleDspDeviceChain::OnRoutingChanged);
+  for (int index = 0; index < DeviceCount(); ++index) {
+    UnwatchDevice(Device(index));
+  }
+}
+
+void TPlayerSampleDspDeviceChain::OnMaxBlockSizeChanged(int frames) {
+  mVoiceInputFilled = false;
+  mChainInputFilled = false;
+  for (TStereoBuffer* buffer : {&mVoiceInput, &mChainInput, &mWork}) {
+    buffer->SetNumFrames(frames);
+    buffer->Clear();
+  }
+}
+
+// ---- the devices' latencies and targets
+
+void TPlayerSampleDspDeviceChain::RecomputeLatencies() {
+  if (mpGenerator) {
+    mpGenerator->PdcEngine().UpdateLatencies();
+  }
+}
+
+void TPlayerSampleDspDeviceChain::WatchDevice(TDspDevice* device) {
+  device->LatencyChangedObservable().AddNotifier(this, &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+  if (TObservable* targets = device->SendTargetsChangedObservable()) {
+    targets->AddNotifier(this, &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+  }
+  if (TObservable* targets = device->ModulationTargetsChangedObservable()) {
+    targets->AddNotifier(this, &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+  }
+}
+
+void TPlayerSampleDspDeviceChain::UnwatchDevice(TDspDevice* device) {
+  device->LatencyChangedObservable().RemoveNotifier(this,
+                                                    &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+  if (TObservable* targets = device->SendTargetsChangedObservable()) {
+    targets->RemoveNotifier(this, &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+  }
+  if (TObservable* targets = device->ModulationTargetsChangedObservable()) {
+    targets->RemoveNotifier(this, &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+  }
+}
+
+void TPlayerSampleDspDeviceChain::OnDeviceInserted(TDspDevice* device, int index) {
+  WatchDevice(device);
+  RecomputeLatencies();
+}
+
+void TPlayerSampleDspDeviceChain::OnDeviceRemoved(TDspDevice* device, int index) {
+  UnwatchDevice(device);
+  RecomputeLatencies();
+}
+
+void TPlayerSampleDspDeviceChain::OnDevicesSwapped(int first, int second) { RecomputeLatencies(); }
+
+void TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    RecomputeLatencies();
+  }
+}
+
+void TPlayerSampleDspDeviceChain::OnRoutingChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  if (TPlayerSong* song = Song()) {
+    song->Engine().Mixer().mNeedsReplan = true;
+  }
+  if (mpGenerator) {
+    mpGenerator->UpdateChainOutputRouting();
+  }
+}
+
+// ---- inputs
+
+void TPlayerSampleDspDeviceChain::MixIntoVoiceInput(const float* left, const float* right, int frames, int offset) {
+  TSpinLockGuard guard(&mVoiceInputLock);
+  const int count = std::min(frames, mVoiceInput.NumFrames() - offset);
+  if (offset < 0 || count <= 0) {
+    return;
+  }
+  MixStereoBuffers(left, right, mVoiceInput.Left() + offset, mVoiceInput.Right() + offset, count, 1.0f);
+  mVoiceInputFilled = true;
+}
+
+void TPlayerSampleDspDeviceChain::MixIntoChainInput(const float* left, const float* right, int frames, int offset,
+                                                    float gain) {
+  const int count = std::min(frames, mChainInput.NumFrames() - offset);
+  if (offset < 0 || count <= 0) {
+    return;
+  }
+  MixStereoBuffers(left, right, mChainInput.Left() + offset, mChainInput.Right() + offset, count, gain);
+  mChainInputFilled = true;
+}
+
+// ---- the block
+
+bool TPlayerSampleDspDeviceChain::Process(float* left, float* right, int frames) {
+  frames = std::min(frames, mWork.NumFrames());
+  float* workLeft = mWork.Left();
+  float* workRight = mWork.Right();
+  ClearStereoBuffers(workLeft, workRight, frames);
+  bool signal = false;
+  if (mVoiceInputFilled) {
+    CopyStereoBuffers(mVoiceInput.Left(), mVoiceInput.Right(), workLeft, workRight, frames);
+    ClearStereoBuffers(mVoiceInput.Left(), mVoiceInput.Right(), frames);
+    mVoiceInputFilled = false;
+    signal = true;
+  }
+  signal = mInputDelay.Process(signal, workLeft, workRight, frames);
+  if (mChainInputFilled) {
+    MixStereoBuffers(mChainInput.Left(), mChainInput.Right(), workLeft, workRight, frames, 1.0f);
+    ClearStereoBuffers(mChainInput.Left(), mChainInput.Right(), frames);
+    mChainInputFilled = false;
+    signal = true;
+  }
+  signal |= TPlayerDspDeviceChain::Process(signal, workLeft, workRight, frames);
+  signal |= mOutputDelay.Process(signal, workLeft, workRight, frames);
+  if (!signal) {
+    DecayMeters(frames);
+    return false;
+  }
+  if (DeviceCount() > 0) {
+    if (auto* mixer = dynamic_cast<TPlayerSampleMixerDspDevice*>(Device(0))) {
+      mixer->ApplyPostVolumeAndPanning(workLeft, workRight, frames);
+    }
+  }
+  const bool toGivenBuffers = RouteOutput(left, right, frames);
+  if (!SomeSendDeviceMutesTheChain()) {
+    UpdateMeters(workLeft, workRight, frames);
+  }
+  return toGivenBuffers;
+}
+
+bool TPlayerSampleDspDeviceChain::RouteOutput(float* left, float* right, int frames) {
+  const float* workLeft = mWork.Left();
+  const float* workRight = mWork.Right();
+  TPlayerSong* song = Song();
+  const int routing = mRouting;
+  if (!song || song->Engine().mOfflineProcessing) {
+    MixStereoBuffers(workLeft, workRight, left, right, frames, 1.0f);
+    return true;
+  }
+  TPlayerEngine& engine = song->Engine();
+  if (!SongRoutesInstrumentsToTracks(*song)) {
+    // Without output buses there is no bus to add to.
+    const int buses = engine.OutputPairCount();
+    if (buses <= 0) {
+      return false;
+    }
+    const int bus = std::min(buses - 1, std::max(routing, 0));
+    float* busLeft = engine.OutputLeft(bus);
+    float* busRight = engine.OutputRight(bus);
+    if (busLeft && busRight) {
+      const float headroom = song->GlobalSongData().mGlobalTrackHeadroom.Value();
+      TSpinLockGuard guard(engine.OutputBusLock(bus));
+      MixStereoBuffers(workLeft, workRight, busLeft, busRight, frames, headroom);
+    }
+    return false;
+  }
+  if (routing == -1) {
+    MixStereoBuffers(workLeft, workRight, left, right, frames, 1.0f);
+    return true;
+  }
+  // Sequencer and group tracks come first in the song's list, master and send tracks after.
+  int lastTarget = -1;
+  for (int index = 0; index < song->TrackCount(); ++index) {
+    const int kind = song->Track(index)->TrackKind();
+    if (kind != TSequencerTrack::kTrackKindMaster && kind != TSequencerTrack::kTrackKindSend) {
+      lastTarget = index;
+    }
+  }
+  if (lastTarget < 0) {
+    return false;
+  }
+  TPlayerTrack* track = song->Track(std::clamp(routing, 0, lastTarget));
+  if (track->State() == TSequencerTrackTypes::kTrackStateOff) {
+    return false;
+  }
+  TPlayerDspDeviceChain* chain = track->DeviceChain();
+  auto* mixer = chain && chain->DeviceCount() > 0 ? dynamic_cast<TPlayerTrackMixerDspDevice*>(chain->Device(0))
+                                                  : nullptr;
+  if (mixer) {
+    mixer->MixIntoInput(workLeft, workRight, frames, 1.0f);
+  }
+  return false;
+}
+
+bool TPlayerSampleDspDeviceChain::SomeSendDeviceMutesTheChain() const {
+  for (int index = 0; index < DeviceCount(); ++index) {
+    const TDspDevice* device = Device(index);
+    if (device->IsActive() && device->IsSendDevice() &&
+        static_cast<const TMultiSendDspDevice*>(device)->MutesChainOutput()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- meters
+
+namespace {
+
+// Loads the six levels, lets the step follow or decay them, stores them back.
+template <class TStep>
+void StepSampleChainMeters(TPlayerSampleDspDeviceChain::TMeterLevels& meters, TStep&& step) {
+  float rms[2] = {meters.mRmsLeft, meters.mRmsRight};
+  float fast[2] = {meters.mFastPeakLeft, meters.mFastPeakRight};
+  float slow[2] = {meters.mSlowPeakLeft, meters.mSlowPeakRight};
+  step(rms, fast, slow);
+  meters.mRmsLeft = rms[0];
+  meters.mRmsRight = rms[1];
+  meters.mFastPeakLeft = fast[0];
+  meters.mFastPeakRight = fast[1];
+  meters.mSlowPeakLeft = slow[0];
+  meters.mSlowPeakRight = slow[1];
+}
+
+}  // namespace
+
+float TPlayerSampleDspDeviceChain::MeterSampleRate() const {
+  return static_cast<float>(Song() ? Song()->Engine().mSampleRate : CurrentSampleRate());
+}
+
+void TPlayerSampleDspDeviceChain::UpdateMeters(const float* left, const float* right, int frames) {
+  const float rate = MeterSampleRate();
+  StepSampleChainMeters(mMeters, [&](float* rms, float* fast, float* slow) {
+    TrackStereoRmsLevels(left, right, frames, rate, &rms[0], &rms[1]);
+    TrackStereoPeakLevels(left, right, frames, rate, &fast[0], &fast[1], &slow[0], &slow[1]);
+  });
+}
+
+void TPlayerSampleDspDeviceChain::DecayMeters(int frames) {
+  const float rate = MeterSampleRate();
+  StepSampleChainMeters(mMeters, [&](float* rms, float* fast, float* slow) {
+    DecayStereoRmsLevels(frames, rate, &rms[0], &rms[1]);
+    DecayStereoPeakLevels(frames, rate, &fast[0], &fast[1], &slow[0], &slow[1]);
+  });
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// TPlayerSampleDspDeviceChain: the audio side of one sample effect chain of an instrument. The
+// instrument's voices add into its voice input (under its one-byte spin lock, since note
+// columns of several tracks may feed one chain at once), earlier sample chains send into its
+// chain input; Process runs both through the input delay, the devices and the output delay and
+// routes the result: to the given buffers (the instrument's own track, or the sample editor's
+// rendering), to an engine output bus (under the bus's spin lock; the plug-in's normal case),
+// or into the input of another sequencer track's mixer.
+//
+// It keeps the six meter levels of the chain: RMS, fast and slow peak per channel.
+//
+// Construction and notifications on the Audio role; Process on the Audio role thread or one
+// mixing thread; the voice input from any rendering thread. Nothing allocates after
+// SetMaxBlockSize.
+
+#include "base/threads/SpinLock.h"
+#include "dsp/audio/AudioValue.h"
+#include "dsp/audio/StereoBuffer.h"
+#include "dsp/audio/StereoSampleDelayLine.h"
+#include "player/chains/PlayerDspDeviceChain.h"
+#include "player/engine/RelaxedAtomic.h"
+
+class TPlayerInstrumentSampleGenerator;
+class TSampleFilterDeviceChain;
+
+class TPlayerSampleDspDeviceChain : public TPlayerDspDeviceChain {
+public:
+  // The six meter levels, read by the views at any time.
+  struct TMeterLevels {
+    TRelaxedAtomic<float> mRmsLeft;
+    TRelaxedAtomic<float> mRmsRight;
+    TRelaxedAtomic<float> mFastPeakLeft;
+    TRelaxedAtomic<float> mFastPeakRight;
+    TRelaxedAtomic<float> mSlowPeakLeft;
+    TRelaxedAtomic<float> mSlowPeakRight;
+  };
+
+  // The generator may be null (a chain without an instrument).
+  TPlayerSampleDspDeviceChain(TPlayerSong* song, TPlayerInstrumentSampleGenerator* generator,
+                              TSampleFilterDeviceChain* document, int chainIndex);
+  ~TPlayerSampleDspDeviceChain() override;
+
+  void OnMaxBlockSizeChanged(int frames) override;
+  void OnDeviceInserted(TDspDevice* device, int index) override;
+  void OnDeviceRemoved(TDspDevice* device, int index) override;
+  void OnDevicesSwapped(int first, int second) override;
+
+  using TPlayerDspDeviceChain::Process;
+  // The chain's block; `left` and `right` are the instrument track's input. True when the
+  // result went there.
+  bool Process(float* left, float* right, int frames);
+
+  // A voice's output from frame `offset` on.
+  void MixIntoVoiceInput(const float* left, const float* right, int frames, int offset);
+  // A send from an earlier chain of the instrument.
+  void MixIntoChainInput(const float* left, const float* right, int frames, int offset, float gain);
+
+  void UpdateMeters(const float* left, const float* right, int frames);
+  void DecayMeters(int frames);
+  const TMeterLevels& MeterLevels() const { return mMeters; }
+
+  // -1 the instrument's own track, else a track or an output bus index.
+  int Routing() const { return mRouting; }
+  int ChainIndex() const { return mChainIndex; }
+  TStereoSampleDelayLine& InputDelay() { return mInputDelay; }
+  TStereoSampleDelayLine& OutputDelay() { return mOutputDelay; }
+
+private:
+  // The result's way out (step 8 of the block): true when it went to the given buffers.
+  bool RouteOutput(float* left, float* right, int frames);
+  bool SomeSendDeviceMutesTheChain() const;
+  float MeterSampleRate() const;
+  void RecomputeLatencies();
+  void WatchDevice(TDspDevice* device);
+  void UnwatchDevice(TDspDevice* device);
+  void OnDeviceLatencyOrTargetsChanged(TObservable* sender, int code);
+  void OnRoutingChanged(TObservable* sender, int code);
+
+  TAudioValue<int> mRouting;
+  TSpinLock mVoiceInputLock;
+  bool mVoiceInputFilled = false;
+  TStereoBuffer mVoiceInput;
+  bool mChainInputFilled = false;
+  TStereoBuffer mChainInput;
+  TStereoBuffer mWork;
+  TStereoSampleDelayLine mInputDelay;
+  TStereoSampleDelayLine mOutputDelay;
+  int mChainIndex;
+  TPlayerInstrumentSampleGenerator* mpGenerator;
+  TSampleFilterDeviceChain* mpSampleChainDocument;
+  TMeterLevels mMeters;
+};

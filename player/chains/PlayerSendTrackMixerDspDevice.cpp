@@ -1,0 +1,54 @@
+#include "player/chains/PlayerSendTrackMixerDspDevice.h"
+
+#include "dsp/audio/BufferArithmetic.h"
+#include "model/tracks/SendTrackMixerDevice.h"
+
+#include <algorithm>
+
+TPlayerSendTrackMixerDspDevice::TPlayerSendTrackMixerDspDevice(TSendTrackMixerDevice* document)
+    : TPlayerTrackMixerDspDevice(document) {
+  for (int slot = 0; slot < ThreadSlotCount(); ++slot) {
+    mSendInputs.push_back(std::make_unique<TStereoBuffer>());
+  }
+  mSendInputFlags.assign(static_cast<std::size_t>(ThreadSlotCount()), 0);
+  ResizeSlots(mSendInputs, mSendInputFlags, mSendHasInput, MaxBlockSize());
+}
+
+TPlayerSendTrackMixerDspDevice::~TPlayerSendTrackMixerDspDevice() = default;
+
+void TPlayerSendTrackMixerDspDevice::SetMaxBlockSize(int frames) {
+  TPlayerTrackMixerDspDevice::SetMaxBlockSize(frames);
+  ResizeSlots(mSendInputs, mSendInputFlags, mSendHasInput, frames);
+}
+
+void TPlayerSendTrackMixerDspDevice::Reset() {
+  TPlayerTrackMixerDspDevice::Reset();
+  ClearSlots(mSendInputs, mSendInputFlags, mSendHasInput);
+}
+
+bool TPlayerSendTrackMixerDspDevice::DrainInputs(float* left, float* right, int frames) {
+  const bool routed = TPlayerTrackMixerDspDevice::DrainInputs(left, right, frames);
+  const bool sent = DrainSlots(mSendInputs, mSendInputFlags, mSendHasInput, left, right, frames);
+  return routed || sent;
+}
+
+void TPlayerSendTrackMixerDspDevice::MixIntoSendInput(const float* left, const float* right, int frames, int offset,
+                                                      float gain, float leftFactor, float rightFactor) {
+  const int slot = ThreadSlot();
+  if (slot < 0 || offset < 0) {
+    return;
+  }
+  TStereoBuffer& input = *mSendInputs[static_cast<std::size_t>(slot)];
+  // Never past the slot, whatever the sender passes.
+  const int count = std::min(frames, input.NumFrames() - offset);
+  if (count <= 0) {
+    return;
+  }
+  // A silenced track (headroom 0) takes nothing rather than infinities.
+  const float headroom = HeadroomGain();
+  const float scaled = headroom > 0.0f ? gain / headroom : 0.0f;
+  mSendHasInput.exchange(1, std::memory_order_acq_rel);
+  mSendInputFlags[static_cast<std::size_t>(slot)] = 1;
+  MixStereoBuffersWithGains(left, right, input.Left() + offset, input.Right() + offset, count, scaled * leftFactor,
+                            scaled * rightFactor);
+}

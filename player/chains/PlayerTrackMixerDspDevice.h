@@ -1,0 +1,97 @@
+#pragma once
+
+// TPlayerTrackMixerDspDevice: the audio side of a track's mixer, the first device of every
+// track chain. As a device it applies the track's pre-effect volume, panning, headroom and
+// width (Process); after the chain the engine mixer asks it for the post volume and panning and
+// the meters (ApplyPostVolumeAndPanning). It also collects what other parts route into the
+// track: every processing thread adds into its own input slot (slot 0 the Audio role thread,
+// slot k + 1 mixing thread k), marked by an atomically exchanged has-input word, so routing
+// needs no lock; the engine drains the slots on the thread that processes the track, after
+// every source of the block ran.
+//
+// Parameter notifications arrive on the Audio role. Nothing here allocates after
+// SetMaxBlockSize.
+
+#include "dsp/audio/PanRampable.h"
+#include "dsp/audio/Rampable.h"
+#include "dsp/audio/StereoBuffer.h"
+#include "dsp/filters/StateVariableFilter.h"
+#include "player/chains/DspDevice.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class TTrackMixerDevice;
+
+class TPlayerTrackMixerDspDevice : public TDspDevice {
+public:
+  explicit TPlayerTrackMixerDspDevice(TTrackMixerDevice* document);
+  ~TPlayerTrackMixerDspDevice() override;
+
+  // The pre stage.
+  void Process(float* left, float* right, int frames) override;
+  void SetMaxBlockSize(int frames) override;
+  void Reset() override;
+  void OnPlaybackStarted(double position) override;
+
+  // After a sequencer, send or group track's chain produced output: post volume and panning,
+  // then the meters.
+  void ApplyPostVolumeAndPanning(float* left, float* right, int frames);
+  void UpdateMeters(const float* left, const float* right, int frames);
+  // Adds left x gain and right x gain into the calling thread's input slot.
+  void MixIntoInput(const float* left, const float* right, int frames, float gain);
+  // Adds every filled slot into the buffers, empties it; true when some slot held input. The
+  // thread that processes the track, after every source of the block ran.
+  virtual bool DrainInputs(float* left, float* right, int frames);
+
+  // The calling thread's slot: 0 on the Audio role thread, mixing thread k's index + 1; -1 for
+  // a thread the mixer has no slot for.
+  int ThreadSlot() const;
+  int ThreadSlotCount() const { return static_cast<int>(mThreadInputs.size()); }
+  bool HasInput() const { return mHasInput.load(std::memory_order_acquire) != 0; }
+
+  TTrackMixerDevice& MixerDocument() const { return *mpMixerDocument; }
+  int Width() const { return mWidth; }
+  bool IsSmoothing() const { return mSmoothing; }
+
+  TRampable<float> mVolume;
+  TPanRampable<float> mPanning;
+  TRampable<float> mPostVolume;
+  TPanRampable<float> mPostPanning;
+
+protected:
+  // The master keeps its buffers as they come.
+  void SetHeadroomApplies(bool applies) { mHeadroom = applies; }
+  // The song's global track headroom gain; 10^(-6/20) without a playing song.
+  float HeadroomGain() const;
+  // Volume and pan gains over the buffers in place: the vector path while all three are
+  // settled (skipped within 1e-6 of unity), else per frame stepping the ramps that move.
+  static void ApplyGains(TRampable<float>& volume, TPanRampable<float>& panning, float extraGain, float* left,
+                         float* right, int frames, bool skipAtUnity);
+  // Sizes, zeroes and unmarks a set of per-thread slots.
+  static void ResizeSlots(std::vector<std::unique_ptr<TStereoBuffer>>& slots, std::vector<int>& flags,
+                          std::atomic<int>& marker, int frames);
+  static void ClearSlots(std::vector<std::unique_ptr<TStereoBuffer>>& slots, std::vector<int>& flags,
+                         std::atomic<int>& marker);
+  static bool DrainSlots(std::vector<std::unique_ptr<TStereoBuffer>>& slots, std::vector<int>& flags,
+                         std::atomic<int>& marker, float* left, float* right, int frames);
+
+private:
+  void ApplyWidth(float* left, float* right, int frames);
+  void OnVolumeChanged(TObservable* sender, int code);
+  void OnPanningChanged(TObservable* sender, int code);
+  void OnPostVolumeChanged(TObservable* sender, int code);
+  void OnPostPanningChanged(TObservable* sender, int code);
+  void OnWidthChanged(TObservable* sender, int code);
+  void OnSmoothingChanged(TObservable* sender, int code);
+
+  TTrackMixerDevice* mpMixerDocument;
+  int mWidth = 0;
+  TStateVariableFilter mWidthFilter;
+  std::vector<std::unique_ptr<TStereoBuffer>> mThreadInputs;
+  std::vector<int> mThreadInputFlags;
+  std::atomic<int> mHasInput{0};
+  bool mSmoothing = true;
+  bool mHeadroom = true;
+};

@@ -1,0 +1,312 @@
+// The plug-in document: the instance's song, its programs and parameters, and the state chunk.
+
+#include "shell/instance/LumboPluginDocument.h"
+
+#include "app/application/Application.h"
+#include "base/core/ReadableException.h"
+#include "base/files/File.h"
+#include "base/files/FileOperations.h"
+#include "base/files/Path.h"
+#include "base/folders/TemporaryFolders.h"
+#include "base/log/Log.h"
+#include "base/text/NumberFormatting.h"
+#include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
+#include "document/ScopedBoolOverride.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentMacroParameter.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/pattern/PatternPool.h"
+#include "model/prefs/PlayerPrefs.h"
+#include "model/song/LumboSong.h"
+#include "views/files/FileHandler.h"
+
+#include <algorithm>
+
+namespace {
+
+// The plug-in's songs are built with this creation argument.
+constexpr int kPluginSongFlags = 4;
+// The instrument files' pattern; the chunk's temporary file takes its extension.
+const char16_t kInstrumentFilePattern[] = u"*.xkvi";
+
+void LogChunkFailure(const char* format, const TReadableException& exception) {
+  if (const TPtr<TLog> log = TLog::Instance()) {
+    log->Print("Lumbo", format, exception.Message().CString());
+  }
+}
+
+}  // namespace
+
+// ---- construction
+
+TLumboPluginDocument::TLumboPluginDocument() : mpSong(new TLumboSong(kPluginSongFlags)) {
+  InitTypeName();
+  mpSong->SetNumberOfTracks(1, 1);
+  mpSong->SetNumberOfInstruments(1);
+  mpSong->PatternPool().SetNumberOfPatterns(1);
+  if (TApplication* application = GetApplication()) {
+    application->SetDocument(mpSong.Get());
+  }
+  mpSong->ManeuverBegunObservable().AddNotifier(this, &TLumboPluginDocument::OnSongManeuverBegun);
+  mpSong->ManeuverEndedObservable().AddNotifier(this, &TLumboPluginDocument::OnSongManeuverEnded);
+  mpSong->SelectedInstrumentChangedObservable().AddNotifier(this, &TLumboPluginDocument::OnSelectedInstrumentChanged);
+  RebindInstrument();
+}
+
+TLumboPluginDocument::~TLumboPluginDocument() {
+  if (mpInstrument) {
+    DetachInstrumentNotifiers(*mpInstrument);
+  }
+}
+
+// ---- programs
+
+int TLumboPluginDocument::CurrentProgram() const {
+  return mpInstrument ? mpInstrument->PhraseGenerator().ActivePhraseProgramValue() : 0;
+}
+
+void TLumboPluginDocument::SetCurrentProgram(int program) {
+  if (!mpInstrument) {
+    return;
+  }
+  TInstrumentPhraseGenerator& generator = mpInstrument->PhraseGenerator();
+  if (CurrentThreadRole() == kThreadRoleGui) {
+    generator.SetActivePhraseProgram(program);
+  } else {
+    generator.PostActivePhraseProgram(program);
+  }
+}
+
+TString TLumboPluginDocument::ProgramName(int program) const {
+  return mpInstrument ? mpInstrument->PhraseGenerator().PhraseProgramName(program) : TString();
+}
+
+void TLumboPluginDocument::SetProgramName(int program, const TString& name) {
+  if (!mpInstrument || program < 1 || program > 126) {
+    return;
+  }
+  if (TInstrumentPhrase* phrase = mpInstrument->PhraseGenerator().Phrases().At(program - 1)) {
+    phrase->mName = name;
+  }
+}
+
+// ---- parameters
+
+TInstrumentMacroParameter* TLumboPluginDocument::Macro(int index) const {
+  return mpInstrument ? mpInstrument->GlobalProperties().GetMacro(index) : nullptr;
+}
+
+float TLumboPluginDocument::ParameterValue(int index) const {
+  const TInstrumentMacroParameter* macro = Macro(index);
+  return macro ? macro->ValueToNormalized(macro->mValue.Value()) : 0.0f;
+}
+
+void TLumboPluginDocument::SetParameterValue(int index, float value) {
+  if (TInstrumentMacroParameter* macro = Macro(index)) {
+    macro->mValue = macro->NormalizedToValue(value);
+  }
+}
+
+TObservable& TLumboPluginDocument::ParameterObservable(int index) {
+  if (TInstrumentMacroParameter* macro = Macro(index)) {
+    return macro->mValue;
+  }
+  return mNoParameter;
+}
+
+TString TLumboPluginDocument::ParameterValueText(int index, float value) const {
+  const TInstrumentMacroParameter* macro = Macro(index);
+  if (!macro) {
+    return TString();
+  }
+  return macro->ValueConverter()->ValueToString(macro->NormalizedToValue(value), macro->ValueRange());
+}
+
+bool TLumboPluginDocument::ParameterValueFromText(int index, const TString& text, float& value) const {
+  const TInstrumentMacroParameter* macro = Macro(index);
+  if (!macro) {
+    return false;
+  }
+  const TRange<float> range = macro->ValueRange();
+  float parsed = 0.0f;
+  if (!macro->ValueConverter()->StringToValue(parsed, text, range)) {
+    return false;
+  }
+  if (parsed > range.Max()) {
+    parsed = range.Max();
+  } else if (parsed < range.Min()) {
+    parsed = range.Min();
+  }
+  value = macro->ValueToNormalized(parsed);
+  return true;
+}
+
+TAudioPluginShell::TDocument::TParameterInfo TLumboPluginDocument::ParameterInfo(int index) const {
+  TInstrumentMacroParameter* macro = Macro(index);
+  if (!macro) {
+    return {};
+  }
+  TParameterInfo info;
+  if (macro->Mappings().Count() > 0) {
+    info.mName = macro->DisplayName().Value();
+  } else {
+    info.mName = TString(u"Macro ") + IntToString(index + 1) + TString(u" (N/A)");
+  }
+  info.mUnit = macro->ValueConverter()->Unit();
+  return info;
+}
+
+// ---- the state chunk
+
+TString TLumboPluginDocument::NewTemporaryChunkPath() {
+  TString extension(kInstrumentFilePattern);
+  extension.RemoveFirst(TString(u"*."));
+  return UniqueTempFilePath(TemporaryDirectory(), TString(u".") + extension);
+}
+
+std::vector<uint8_t> TLumboPluginDocument::SaveState() {
+  const TScopedThreadRole guiRole(kThreadRoleGui);
+  const TString path = NewTemporaryChunkPath();
+  TFile file(path);
+  TFileHandler* fileHandler = TFileHandler::Instance();
+  if (!fileHandler || !fileHandler->SaveInstrument(ExtractDirectory(path), ExtractFileName(path))) {
+    // A failed save may leave a partial file behind.
+    if (file.Exists()) {
+      file.Delete();
+    }
+    return {};
+  }
+  try {
+    if (!file.Open(TFile::kModeRead)) {
+      throw TReadableException(TString(u"Failed to open a temp instr. file for reading."));
+    }
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(file.Size()));
+    file.ReadExactly(bytes.data(), bytes.size());
+    file.Close();
+    file.Delete();
+    return bytes;
+  } catch (const TReadableException& exception) {
+    LogChunkFailure("Instr chunk saving FAILED: %s", exception);
+    if (file.IsOpen()) {
+      file.Close();
+    }
+    if (file.Exists()) {
+      file.Delete();
+    }
+    return {};
+  }
+}
+
+void TLumboPluginDocument::LoadState(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) {
+    return;
+  }
+  const TScopedThreadRole guiRole(kThreadRoleGui);
+  const TString path = NewTemporaryChunkPath();
+  TFile file(path);
+  try {
+    if (!file.Open(TFile::kModeWrite)) {
+      throw TReadableException(TString(u"Failed to open the temp instr. file."));
+    }
+    // A short write throws the stream's "File I/O error: ..." text.
+    file.WriteExactly(bytes.data(), bytes.size());
+    file.Close();
+    TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+    const TScopedBoolOverride noPrehearing(prefs ? &prefs->mPrehearSampleFiles : nullptr, false);
+    TFileHandler* fileHandler = TFileHandler::Instance();
+    if (!fileHandler) {
+      throw TReadableException(TString(u"No file handler to load the instrument."));
+    }
+    // Loading replaces the song's selected instrument; the song's notification rebinds it.
+    fileHandler->LoadFile(ExtractDirectory(path), ExtractFileName(path), TFileHandler::kFileKindInstrument, 0);
+  } catch (const TReadableException& exception) {
+    LogChunkFailure("Instr chunk reading FAILED: %s", exception);
+    if (file.IsOpen()) {
+      file.Close();
+    }
+  }
+  if (file.Exists()) {
+    file.Delete();
+  }
+}
+
+// ---- the bound instrument
+
+void TLumboPluginDocument::RebindInstrument() {
+  TKorvaneInstrument* next = mpSong->Instruments().Count() > 0 ? mpSong->SelectedInstrument() : nullptr;
+  if (next == mpInstrument.Get()) {
+    return;
+  }
+  if (mpInstrument) {
+    DetachInstrumentNotifiers(*mpInstrument);
+  }
+  mpInstrument = next;
+  if (mpInstrument) {
+    AttachInstrumentNotifiers(*mpInstrument);
+  }
+}
+
+template <class TVisit>
+void TLumboPluginDocument::ForEachInstrumentNotifier(TKorvaneInstrument& instrument, TVisit visit) {
+  for (int index = 0; index < kParameterCount; ++index) {
+    TInstrumentMacroParameter* macro = instrument.GlobalProperties().GetMacro(index);
+    visit(macro->DisplayName(), &TLumboPluginDocument::OnMacroInfoChanged);
+    visit(macro->Mappings().AddedObservable(), &TLumboPluginDocument::OnMacroInfoChanged);
+    visit(macro->Mappings().RemovedObservable(), &TLumboPluginDocument::OnMacroInfoChanged);
+  }
+  TInstrumentPhraseGenerator& generator = instrument.PhraseGenerator();
+  visit(generator.ActivePhraseProgram(), &TLumboPluginDocument::OnProgramValueChanged);
+  visit(generator.PhraseNamesObservable(), &TLumboPluginDocument::OnProgramNamesChanged);
+}
+
+void TLumboPluginDocument::AttachInstrumentNotifiers(TKorvaneInstrument& instrument) {
+  ForEachInstrumentNotifier(instrument, [this](TObservable& observable, TInstrumentNotifier notifier) {
+    observable.AddNotifier(this, notifier);
+  });
+}
+
+void TLumboPluginDocument::DetachInstrumentNotifiers(TKorvaneInstrument& instrument) {
+  ForEachInstrumentNotifier(instrument, [this](TObservable& observable, TInstrumentNotifier notifier) {
+    observable.RemoveNotifier(this, notifier);
+  });
+}
+
+// ---- what the song and the instrument tell
+
+void TLumboPluginDocument::OnSongManeuverBegun(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    BeginParameterChanges();
+  }
+}
+
+void TLumboPluginDocument::OnSongManeuverEnded(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    EndParameterChanges();
+  }
+}
+
+void TLumboPluginDocument::OnSelectedInstrumentChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    RebindInstrument();
+    mParametersReplaced.Notify(TObservable::kDidChange);
+  }
+}
+
+void TLumboPluginDocument::OnMacroInfoChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    mParameterInfosChanged.Notify(TObservable::kDidChange);
+  }
+}
+
+void TLumboPluginDocument::OnProgramValueChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    mProgramChanged.Notify(TObservable::kDidChange);
+  }
+}
+
+void TLumboPluginDocument::OnProgramNamesChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    mProgramNamesChanged.Notify(TObservable::kDidChange);
+  }
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+// TLumboPluginDocument: the document part of a plug-in instance. It owns the instance's song,
+// cut down to one track and one instrument, and shows that instrument to the host: its
+// phrases as the 128 host programs, its 8 macros as the host's parameters, and the whole
+// instrument as the state chunk.
+//
+// Programs: 0 plays no phrase ("No Phrase"), 1 to 126 the phrase at program - 1 (its name;
+// beyond the last phrase "%.2X - Empty"), 127 the phrases through the key map ("Phrase
+// Keymap"). Parameters: macro i as its normalised value; named after the macro once it drives
+// something, "Macro <i + 1> (N/A)" before.
+//
+// The state chunk is exactly the bytes of an instrument file of the bound instrument (a zip
+// archive with "Instrument.xml"), passed through a temporary file of the instance's temporary
+// folder: the host's bytes reach the instrument loader only as that file. A chunk that fails
+// to save is empty; one that fails to load leaves the bound instrument and logs why.
+//
+// The bound instrument is always the song's selected one (null without instruments); the
+// document follows the selection, and tells the host shells through its four bangs (code 3).
+// An undoable change set of the song reaches the shell as one Begin/EndParameterChanges pair.
+//
+// Threads: the document observes for the GUI role; changes made on other threads (the file
+// thread while loading) reach it posted to that role. SetCurrentProgram may be called from any
+// thread; saving and loading the chunk take the GUI role on the calling host thread.
+
+#include "base/core/Ptr.h"
+#include "document/Observable.h"
+#include "shell/instance/AudioPluginShell.h"
+
+class TInstrumentMacroParameter;
+class TKorvaneInstrument;
+class TLumboSong;
+
+class TLumboPluginDocument : public TAudioPluginShell::TDocument {
+public:
+  // 1.4.4 as major × 65536 + minor × 256 + patch.
+  static constexpr int kPluginVersion = 0x10404;
+  // "KLBX", the first character in the most significant byte.
+  static constexpr int32_t kPluginUniqueId = 0x4B4C4258;
+  static constexpr int kProgramCount = 128;
+  static constexpr int kParameterCount = 8;
+
+  TLumboPluginDocument();
+  ~TLumboPluginDocument() override;
+
+  int PluginVersion() const override { return kPluginVersion; }
+  int32_t PluginUniqueId() const override { return kPluginUniqueId; }
+  bool IsInstrument() const override { return true; }
+
+  int ProgramCount() const override { return kProgramCount; }
+  int CurrentProgram() const override;
+  // At once on the GUI thread; from any other thread through the phrase generator's posted
+  // setter.
+  void SetCurrentProgram(int program) override;
+  TObservable& ProgramChangedObservable() override { return mProgramChanged; }
+  TString ProgramName(int program) const override;
+  // Renames the phrase of a program 1 to 126 that has one; nothing for the others.
+  void SetProgramName(int program, const TString& name) override;
+  TObservable& ProgramNamesObservable() override { return mProgramNamesChanged; }
+
+  int ParameterCount() const override { return kParameterCount; }
+  float ParameterValue(int index) const override;
+  void SetParameterValue(int index, float value) override;
+  TObservable& ParameterObservable(int index) override;
+  TObservable& ParametersReplacedObservable() override { return mParametersReplaced; }
+  TObservable& ParameterInfosObservable() override { return mParameterInfosChanged; }
+  TString ParameterValueText(int index, float value) const override;
+  // A value outside the macro's range is taken as the nearest end.
+  bool ParameterValueFromText(int index, const TString& text, float& value) const override;
+  TParameterInfo ParameterInfo(int index) const override;
+
+  std::vector<uint8_t> SaveState() override;
+  void LoadState(std::span<const uint8_t> bytes) override;
+
+  TLumboSong& Song() const { return *mpSong; }
+  // Null while the song has no instrument.
+  TKorvaneInstrument* Instrument() const { return mpInstrument.Get(); }
+
+private:
+  // The macro of the bound instrument; null without one or outside 0..7.
+  TInstrumentMacroParameter* Macro(int index) const;
+  // Binds the song's selected instrument, moving this document's notifiers to it.
+  void RebindInstrument();
+  using TInstrumentNotifier = void (TLumboPluginDocument::*)(TObservable*, int);
+  // Calls visit(observable, notifier) for each notifier the document keeps on an instrument.
+  template <class TVisit>
+  void ForEachInstrumentNotifier(TKorvaneInstrument& instrument, TVisit visit);
+  void AttachInstrumentNotifiers(TKorvaneInstrument& instrument);
+  void DetachInstrumentNotifiers(TKorvaneInstrument& instrument);
+  // The path of a new temporary chunk file: the instrument files' extension, in the
+  // instance's temporary folder.
+  static TString NewTemporaryChunkPath();
+
+  void OnSongManeuverBegun(TObservable* sender, int code);
+  void OnSongManeuverEnded(TObservable* sender, int code);
+  void OnSelectedInstrumentChanged(TObservable* sender, int code);
+  void OnMacroInfoChanged(TObservable* sender, int code);
+  void OnProgramValueChanged(TObservable* sender, int code);
+  void OnProgramNamesChanged(TObservable* sender, int code);
+
+  TObservableBang mParameterInfosChanged;
+  TObservableBang mProgramChanged;
+  TObservableBang mProgramNamesChanged;
+  TObservableBang mParametersReplaced;
+  // What ParameterObservable answers while no instrument is bound.
+  TObservableBang mNoParameter;
+  TPtr<TKorvaneInstrument> mpInstrument;
+  TPtr<TLumboSong> mpSong;
+};

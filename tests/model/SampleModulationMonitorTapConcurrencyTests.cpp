@@ -1,0 +1,72 @@
+#include "base/threads/ThreadManager.h"
+#include "model/modulation/SampleModulationMonitorTap.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// An audio-side object whose live value the editor reads through the tap.
+struct TMonitoredVoice {
+  std::atomic<int> mReads{0};
+  float mLevel = 0.0f;
+  static float ReadLevel(void* context) {
+    auto* voice = static_cast<TMonitoredVoice*>(context);
+    voice->mReads.fetch_add(1, std::memory_order_relaxed);
+    return voice->mLevel;
+  }
+};
+
+}  // namespace
+
+TEST(SampleModulationMonitorTapConcurrencyTest, ATapAnswersZeroUntilACallbackIsInstalled) {
+  TSampleModulationMonitorTap tap;
+  EXPECT_EQ(tap.Read(), 0.0f);
+  TMonitoredVoice voice;
+  voice.mLevel = 0.75f;
+  tap.Install(&TMonitoredVoice::ReadLevel, &voice);
+  EXPECT_EQ(tap.Read(), 0.75f);
+  tap.Reset();
+  EXPECT_EQ(tap.Read(), 0.0f);
+  // A null callback never leaves the context behind.
+  tap.Install(nullptr, &voice);
+  EXPECT_EQ(tap.Read(), 0.0f);
+  EXPECT_EQ(voice.mReads.load(), 1);
+}
+
+// The audio side installs and removes its callbacks while the editor reads: every read sees a
+// callback with its own context, never one voice's callback with the other's data.
+TEST(SampleModulationMonitorTapConcurrencyTest, InstallingWhileTheEditorReadsIsSafe) {
+  TSampleModulationMonitorTap tap;
+  TMonitoredVoice first;
+  first.mLevel = 1.0f;
+  TMonitoredVoice second;
+  second.mLevel = 2.0f;
+  constexpr int kTapInstallRounds = 20000;
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    const TScopedThreadRole as(kThreadRoleAudio);
+    for (int i = 0; i < kTapInstallRounds; ++i) {
+      tap.Install(&TMonitoredVoice::ReadLevel, (i % 2) ? &first : &second);
+      if (i % 3 == 0) {
+        tap.Reset();
+      }
+    }
+    done.store(true);
+  });
+  const TScopedThreadRole gui(kThreadRoleGui);
+  int strange = 0;
+  int reads = 0;
+  while (!done.load() || reads < 100) {
+    const float value = tap.Read();
+    if (value != 0.0f && value != 1.0f && value != 2.0f) {
+      ++strange;
+    }
+    ++reads;
+  }
+  audio.join();
+  EXPECT_EQ(strange, 0);
+  EXPECT_LE(first.mReads.load() + second.mReads.load(), reads);
+}

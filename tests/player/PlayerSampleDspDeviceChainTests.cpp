@@ -1,0 +1,215 @@
+#include "model/devices/FilterDeviceContainer.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/tracks/SequencerSendTrack.h"
+#include "model/tracks/TrackMixerDevice.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/chains/PlayerTrackMixerDspDevice.h"
+#include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "tests/player/DspDeviceTestSupport.h"
+#include "tests/player/PlayerEngineTestSupport.h"
+#include "tests/support/AllocationTrap.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kSampleChainTestFrames = 64;
+// Bit 3: the song routes instrument output to tracks (the plug-in's songs carry 4 alone).
+constexpr int kSampleChainTrackRoutingSong = 4 | 8;
+
+// A track chain document whose first device is the fixed mixer.
+class TSampleChainTargetContainer : public TFilterDeviceContainer {
+public:
+  TSampleChainTargetContainer() { InitTypeName(); }
+  bool HasMixerDevice() const override { return true; }
+};
+
+// A song of three sequencer tracks, the master and a send track, with its engine; every
+// sequencer track has a chain with its mixer.
+class PlayerSampleDspDeviceChainTest : public PlayerEngineTest {
+protected:
+  TPlayerEngine& MakeSongEngine(int songFlags) {
+    mpSong = TPtr<TKorvaneSong>(new TKorvaneSong(songFlags));
+    for (int i = 0; i < 3; ++i) {
+      InsertTrack(*mpSong, 0, u"Track");
+    }
+    mpSong->Tracks().InsertNode(new TSequencerSendTrack(), mpSong->Tracks().Count());
+    PumpUntilIdle();
+    TPlayerEngine& engine = *TPlayerEngine::CreateInstance(mpSong.Get());
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (int index = 0; index < 3; ++index) {
+      TPtr<TSampleChainTargetContainer> container(new TSampleChainTargetContainer());
+      container->Devices().InsertNode(new TTrackMixerDevice(), 0);
+      mContainers.push_back(container);
+      TPtr<TPlayerDspDeviceChain> chain(
+          new TPlayerDspDeviceChain(&engine.PlayerSong(), nullptr, nullptr, nullptr, container.Get()));
+      chain->Build();
+      engine.PlayerSong().Track(index)->SetDeviceChain(chain.Get());
+    }
+    return engine;
+  }
+  void TearDown() override {
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+    mContainers.clear();
+    mpSong = nullptr;
+    PlayerEngineTest::TearDown();
+  }
+
+  TPtr<TPlayerSampleDspDeviceChain> MakeSampleChain(TPlayerEngine& engine, TSampleFilterDeviceChain* document) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    return TPtr<TPlayerSampleDspDeviceChain>(new TPlayerSampleDspDeviceChain(&engine.PlayerSong(), nullptr, document, 0));
+  }
+
+  static TPlayerTrackMixerDspDevice& Mixer(TPlayerEngine& engine, int track) {
+    return static_cast<TPlayerTrackMixerDspDevice&>(*engine.PlayerSong().Track(track)->DeviceChain()->Device(0));
+  }
+
+  TPtr<TKorvaneSong> mpSong;
+  std::vector<TPtr<TSampleChainTargetContainer>> mContainers;
+};
+
+TEST_F(PlayerSampleDspDeviceChainTest, TrackRoutingIsLimitedToTheSequencerTracks) {
+  TPlayerEngine& engine = MakeSongEngine(kSampleChainTrackRoutingSong);
+  struct TTrackRoutingCase {
+    int mRouting;
+    int mTrack;  // -1: the instrument's own track (the given buffers)
+  };
+  const TTrackRoutingCase cases[] = {{5, 2}, {1, 1}, {0, 0}, {-3, 0}, {-1, -1}};
+  for (const TTrackRoutingCase& c : cases) {
+    SCOPED_TRACE(c.mRouting);
+    TPtr<TSampleFilterDeviceChain> document(new TSampleFilterDeviceChain());
+    document->mRoutingIndex = c.mRouting;
+    TPtr<TPlayerSampleDspDeviceChain> chain = MakeSampleChain(engine, document.Get());
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    TDspDeviceTestBlock voice(kSampleChainTestFrames, 0.5f);
+    chain->MixIntoVoiceInput(voice.mLeft.data(), voice.mRight.data(), kSampleChainTestFrames, 0);
+    TDspDeviceTestBlock own(kSampleChainTestFrames, 0.0f);
+    EXPECT_EQ(chain->Process(own.mLeft.data(), own.mRight.data(), kSampleChainTestFrames), c.mTrack == -1);
+    EXPECT_EQ(own.mLeft[0], c.mTrack == -1 ? 0.5f : 0.0f);
+    for (int track = 0; track < 3; ++track) {
+      TDspDeviceTestBlock drained(kSampleChainTestFrames, 0.0f);
+      EXPECT_EQ(Mixer(engine, track).DrainInputs(drained.mLeft.data(), drained.mRight.data(), kSampleChainTestFrames),
+                track == c.mTrack);
+      EXPECT_EQ(drained.mRight[kSampleChainTestFrames - 1], track == c.mTrack ? 0.5f : 0.0f);
+    }
+  }
+}
+
+// Scheduled on the mixing pass's automation grid, the chain runs while the engine's output
+// pointers stand at sample 16 of the block.
+class TSampleChainOnTheMixingPassCommand : public TCommand {
+public:
+  explicit TSampleChainOnTheMixingPassCommand(TPlayerSampleDspDeviceChain* chain) : mpChain(chain) {}
+  void Execute() override {
+    TDspDeviceTestBlock voice(16, 0.5f);
+    mpChain->MixIntoVoiceInput(voice.mLeft.data(), voice.mRight.data(), 16, 0);
+    TDspDeviceTestBlock own(16, 0.0f);
+    mResult = mpChain->Process(own.mLeft.data(), own.mRight.data(), 16);
+  }
+  TPlayerSampleDspDeviceChain* mpChain;
+  bool mResult = true;
+};
+
+TEST_F(PlayerSampleDspDeviceChainTest, ThePlugInsSongsRouteToTheOutputBusesWithTheHeadroom) {
+  TPlayerEngine& engine = MakeSongEngine(4);
+  SetPairs(engine, 0, 4);
+  SetBlockSize(engine, kSampleChainTestFrames);
+  const float headroom = engine.PlayerSong().GlobalSongData().mGlobalTrackHeadroom.Value();
+  struct TBusRoutingCase {
+    int mRouting;
+    int mBus;
+  };
+  const TBusRoutingCase cases[] = {{-1, 0}, {9, 3}, {2, 2}};
+  for (const TBusRoutingCase& c : cases) {
+    SCOPED_TRACE(c.mRouting);
+    TPtr<TSampleFilterDeviceChain> document(new TSampleFilterDeviceChain());
+    document->mRoutingIndex = c.mRouting;
+    TPtr<TPlayerSampleDspDeviceChain> chain = MakeSampleChain(engine, document.Get());
+    TPtr<TSampleChainOnTheMixingPassCommand> command(new TSampleChainOnTheMixingPassCommand(chain.Get()));
+    engine.ScheduleAutomationCommand(command.Get(), 16);
+    TEngineTestChannels none(0, 0);
+    TEngineTestChannels outputs(4, kSampleChainTestFrames);
+    ProcessBlock(engine, none, outputs, kSampleChainTestFrames, nullptr);
+    EXPECT_FALSE(command->mResult);
+    for (int bus = 0; bus < 4; ++bus) {
+      EXPECT_EQ(outputs.LeftChannel(bus)[15], 0.0f);
+      EXPECT_EQ(outputs.LeftChannel(bus)[16], bus == c.mBus ? 0.5f * headroom : 0.0f);
+      EXPECT_EQ(outputs.RightChannel(bus)[31], bus == c.mBus ? 0.5f * headroom : 0.0f);
+      EXPECT_EQ(outputs.LeftChannel(bus)[32], 0.0f);
+    }
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    chain = nullptr;
+  }
+}
+
+TEST_F(PlayerSampleDspDeviceChainTest, WithoutOutputBusesNothingIsAdded) {
+  TPlayerEngine& engine = MakeSongEngine(4);
+  SetPairs(engine, 0, 0);
+  TPtr<TSampleFilterDeviceChain> document(new TSampleFilterDeviceChain());
+  TPtr<TPlayerSampleDspDeviceChain> chain = MakeSampleChain(engine, document.Get());
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  TDspDeviceTestBlock voice(kSampleChainTestFrames, 0.5f);
+  chain->MixIntoVoiceInput(voice.mLeft.data(), voice.mRight.data(), kSampleChainTestFrames, 0);
+  TDspDeviceTestBlock own(kSampleChainTestFrames, 0.0f);
+  EXPECT_FALSE(chain->Process(own.mLeft.data(), own.mRight.data(), kSampleChainTestFrames));
+  EXPECT_EQ(own.mLeft[0], 0.0f);
+}
+
+TEST_F(PlayerSampleDspDeviceChainTest, SilentTailsDecayTheSixMetersAndAddNothing) {
+  TPlayerEngine& engine = MakeSongEngine(kSampleChainTrackRoutingSong);
+  TPtr<TSampleFilterDeviceChain> document(new TSampleFilterDeviceChain());
+  TPtr<TPlayerSampleDspDeviceChain> chain = MakeSampleChain(engine, document.Get());
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  TDspDeviceTestBlock voice(kSampleChainTestFrames, 1000.0f);
+  chain->MixIntoVoiceInput(voice.mLeft.data(), voice.mRight.data(), kSampleChainTestFrames, 0);
+  TDspDeviceTestBlock own(kSampleChainTestFrames, 0.0f);
+  ASSERT_TRUE(chain->Process(own.mLeft.data(), own.mRight.data(), kSampleChainTestFrames));
+  const auto sixLevels = [&chain] {
+    const TPlayerSampleDspDeviceChain::TMeterLevels& meters = chain->MeterLevels();
+    return std::vector<float>{meters.mRmsLeft,      meters.mRmsRight,     meters.mFastPeakLeft,
+                              meters.mFastPeakRight, meters.mSlowPeakLeft, meters.mSlowPeakRight};
+  };
+  const std::vector<float> loud = sixLevels();
+  for (float level : loud) {
+    EXPECT_GT(level, 900.0f);
+  }
+  TDspDeviceTestBlock silent(kSampleChainTestFrames, 0.0f);
+  EXPECT_FALSE(chain->Process(silent.mLeft.data(), silent.mRight.data(), kSampleChainTestFrames));
+  EXPECT_EQ(std::count(silent.mLeft.begin(), silent.mLeft.end(), 0.0f), kSampleChainTestFrames);
+  const std::vector<float> decayed = sixLevels();
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LT(decayed[i], loud[i]);
+    EXPECT_GT(decayed[i], 0.0f);
+  }
+}
+
+TEST_F(PlayerSampleDspDeviceChainTest, TheSampleChainsBlockAllocatesNothing) {
+  TPlayerEngine& engine = MakeSongEngine(kSampleChainTrackRoutingSong);
+  TPtr<TSampleFilterDeviceChain> document(new TSampleFilterDeviceChain());
+  document->mRoutingIndex = 1;
+  TPtr<TPlayerSampleDspDeviceChain> chain = MakeSampleChain(engine, document.Get());
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  TDspDeviceTestBlock voice(kSampleChainTestFrames, 0.25f);
+  TDspDeviceTestBlock own(kSampleChainTestFrames, 0.0f);
+  const int64_t before = AllocationTrap::ThreadAllocationCount();
+  {
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    for (int i = 0; i < 8; ++i) {
+      chain->MixIntoVoiceInput(voice.mLeft.data(), voice.mRight.data(), kSampleChainTestFrames, 0);
+      chain->MixIntoChainInput(voice.mLeft.data(), voice.mRight.data(), kSampleChainTestFrames, 0, 0.5f);
+      chain->Process(own.mLeft.data(), own.mRight.data(), kSampleChainTestFrames);
+      Mixer(engine, 1).DrainInputs(own.mLeft.data(), own.mRight.data(), kSampleChainTestFrames);
+      chain->Process(own.mLeft.data(), own.mRight.data(), kSampleChainTestFrames);
+    }
+  }
+  EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
+  EXPECT_GT(own.mLeft[0], 0.0f);
+}
+
+}  // namespace

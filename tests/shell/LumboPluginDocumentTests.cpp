@@ -1,0 +1,318 @@
+// The plug-in document: the instance's one-instrument song, the instrument's phrases as host
+// programs, its macros as host parameters, and the instrument as the state chunk.
+
+#include "shell/instance/LumboPluginDocument.h"
+
+#include "formats/zip/ZipArchive.h"
+#include "model/song/GlobalSongData.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/pattern/PatternPool.h"
+#include "tests/shell/ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+// The code-3 notifications the observer received.
+int DocumentChangeCount(const TRecordingObserver& observer) {
+  const std::vector<int> codes = observer.Codes();
+  return static_cast<int>(std::count(codes.begin(), codes.end(), static_cast<int>(TObservable::kDidChange)));
+}
+
+// A host shell that logs the parameter-change brackets.
+class TBracketLoggingShell : public TAudioPluginShell {
+public:
+  explicit TBracketLoggingShell(TDocument* document) : TAudioPluginShell(document, nullptr, nullptr) {}
+  void BeginParameterChanges() override { mBrackets.push_back("begin"); }
+  void EndParameterChanges() override { mBrackets.push_back("end"); }
+  std::vector<std::string> mBrackets;
+};
+
+class LumboPluginDocumentTest : public PluginInstanceTest {
+protected:
+  void SetUp() override {
+    PluginInstanceTest::SetUp();
+    mDocument = new TLumboPluginDocument();
+  }
+  void TearDown() override {
+    mDocument = nullptr;
+    PluginInstanceTest::TearDown();
+  }
+
+  TKorvaneInstrument& Instrument() const { return *mDocument->Instrument(); }
+  TInstrumentMacroParameter& Macro(int index) const { return *Instrument().GlobalProperties().GetMacro(index); }
+  void AddPhrases(const std::vector<const char16_t*>& names) const {
+    for (const char16_t* name : names) {
+      const TPtr<TInstrumentPhrase> phrase(new TInstrumentPhrase());
+      phrase->mName = TString(name);
+      Instrument().PhraseGenerator().Phrases().AppendNode(phrase.Get());
+    }
+  }
+  std::string LoadGarbage(const std::vector<uint8_t>& bytes) {
+    mDocument->LoadState(bytes);
+    return LogText();
+  }
+
+  TPtr<TLumboPluginDocument> mDocument;
+};
+
+TEST_F(LumboPluginDocumentTest, HoldsAOneTrackOneInstrumentSong) {
+  TLumboSong& song = mDocument->Song();
+  EXPECT_EQ(Utf8(song.DocumentTypeName()), "LumboSong");
+  EXPECT_EQ(song.SongFlags(), 4);
+  EXPECT_EQ(song.GetSequencerTrackCount(), 1);
+  EXPECT_EQ(song.GetMasterAndSendTrackCount(), 1);
+  EXPECT_EQ(song.Instruments().Count(), 1);
+  EXPECT_EQ(song.PatternPool().NumberOfPatterns(), 1);
+  EXPECT_EQ(mDocument->Instrument(), song.SelectedInstrument());
+  EXPECT_EQ(Utf8(mDocument->CppTypeName()), "TLumboPluginDocument");
+  EXPECT_EQ(mDocument->PluginVersion(), 0x10404);
+  EXPECT_EQ(mDocument->PluginUniqueId(), 0x4B4C4258);
+  EXPECT_TRUE(mDocument->IsInstrument());
+  EXPECT_EQ(mDocument->ProgramCount(), 128);
+  EXPECT_EQ(mDocument->ParameterCount(), 8);
+}
+
+TEST_F(LumboPluginDocumentTest, NamesProgramsAfterThePhrases) {
+  AddPhrases({u"Bass", u"Lead", u"Pad"});
+  struct TProgramNameCase {
+    int mProgram;
+    const char* mName;
+  };
+  const TProgramNameCase cases[] = {
+      {0, "No Phrase"}, {1, "Bass"}, {3, "Pad"}, {4, "04 - Empty"}, {10, "0A - Empty"}, {127, "Phrase Keymap"},
+  };
+  for (const TProgramNameCase& nameCase : cases) {
+    EXPECT_EQ(Utf8(mDocument->ProgramName(nameCase.mProgram)), nameCase.mName) << nameCase.mProgram;
+  }
+}
+
+TEST_F(LumboPluginDocumentTest, SelectingAProgramOnTheGuiThreadSetsThePlaybackAtOnce) {
+  AddPhrases({u"Bass", u"Lead", u"Pad"});
+  TInstrumentPhraseGenerator& generator = Instrument().PhraseGenerator();
+  const TPtr<TRecordingObserver> changes(new TRecordingObserver(kThreadRoleGui));
+  mDocument->ProgramChangedObservable().AddNotifier(changes.Get(), &TRecordingObserver::OnNotify);
+  struct TProgramCase {
+    int mProgram;
+    int mPlaybackMode;
+    int mPhraseIndex;
+  };
+  const TProgramCase cases[] = {{10, 1, 2}, {2, 1, 1}, {0, 0, 1}, {127, 2, 1}, {1, 1, 0}};
+  int expectedChanges = 0;
+  for (const TProgramCase& programCase : cases) {
+    SCOPED_TRACE(programCase.mProgram);
+    mDocument->SetCurrentProgram(programCase.mProgram);
+    EXPECT_EQ(mDocument->CurrentProgram(), programCase.mProgram);
+    EXPECT_EQ(generator.mPlaybackMode.Value(), programCase.mPlaybackMode);
+    EXPECT_EQ(generator.mSelectedPhraseIndex.Value(), programCase.mPhraseIndex);
+    EXPECT_EQ(DocumentChangeCount(*changes), ++expectedChanges);
+  }
+}
+
+TEST_F(LumboPluginDocumentTest, SelectingAProgramFromAnotherThreadWaitsForTheGuiRole) {
+  AddPhrases({u"Bass", u"Lead", u"Pad"});
+  std::thread host([this] { mDocument->SetCurrentProgram(3); });
+  host.join();
+  EXPECT_EQ(mDocument->CurrentProgram(), 0);
+  PumpUntilIdle();
+  EXPECT_EQ(mDocument->CurrentProgram(), 3);
+  EXPECT_EQ(Instrument().PhraseGenerator().mSelectedPhraseIndex.Value(), 2);
+}
+
+TEST_F(LumboPluginDocumentTest, RenamesOnlyProgramsThatHaveAPhrase) {
+  AddPhrases({u"Bass", u"Lead", u"Pad"});
+  const TPtr<TRecordingObserver> names(new TRecordingObserver(kThreadRoleGui));
+  mDocument->ProgramNamesObservable().AddNotifier(names.Get(), &TRecordingObserver::OnNotify);
+  for (int program : {0, 4, 127}) {
+    mDocument->SetProgramName(program, TString(u"X"));
+  }
+  EXPECT_EQ(DocumentChangeCount(*names), 0);
+  EXPECT_EQ(Utf8(mDocument->ProgramName(0)), "No Phrase");
+  EXPECT_EQ(Utf8(mDocument->ProgramName(127)), "Phrase Keymap");
+  mDocument->SetProgramName(2, TString(u"Strings"));
+  EXPECT_EQ(DocumentChangeCount(*names), 1);
+  EXPECT_EQ(Utf8(Instrument().PhraseGenerator().Phrases().At(1)->mName.Value()), "Strings");
+  EXPECT_EQ(Utf8(mDocument->ProgramName(2)), "Strings");
+}
+
+TEST_F(LumboPluginDocumentTest, NamesMacrosByTheirMappings) {
+  const TPtr<TRecordingObserver> infos(new TRecordingObserver(kThreadRoleGui));
+  mDocument->ParameterInfosObservable().AddNotifier(infos.Get(), &TRecordingObserver::OnNotify);
+  Macro(0).DisplayName() = TString(u"Cutoff");
+  EXPECT_EQ(Utf8(mDocument->ParameterInfo(0).mName), "Macro 1 (N/A)");
+  EXPECT_EQ(Utf8(mDocument->ParameterInfo(7).mName), "Macro 8 (N/A)");
+  Macro(0).AddMapping(new TInstrumentParameterMapping());
+  EXPECT_EQ(Utf8(mDocument->ParameterInfo(0).mName), "Cutoff");
+  const int afterMapping = DocumentChangeCount(*infos);
+  EXPECT_GE(afterMapping, 2);
+  Macro(0).DisplayName() = TString(u"Resonance");
+  EXPECT_EQ(DocumentChangeCount(*infos), afterMapping + 1);
+  EXPECT_EQ(Utf8(mDocument->ParameterInfo(0).mName), "Resonance");
+  EXPECT_EQ(mDocument->ParameterInfo(0).mUnit, Macro(0).ValueConverter()->Unit());
+}
+
+TEST_F(LumboPluginDocumentTest, ParameterValuesAreNormalisedMacroValues) {
+  mDocument->SetParameterValue(3, 0.25f);
+  EXPECT_FLOAT_EQ(Macro(3).mValue.Value(), 25.0f);
+  EXPECT_FLOAT_EQ(mDocument->ParameterValue(3), 0.25f);
+  EXPECT_EQ(&mDocument->ParameterObservable(3), &Macro(3).mValue);
+  EXPECT_EQ(mDocument->ParameterValueText(2, 0.5f),
+            Macro(2).ValueConverter()->ValueToString(50.0f, Macro(2).ValueRange()));
+
+  struct TValueTextCase {
+    const char16_t* mText;
+    bool mReads;
+    float mNormalised;
+  };
+  const TValueTextCase cases[] = {
+      {u"25", true, 0.25f}, {u"1000", true, 1.0f}, {u"-5", true, 0.0f}, {u"100", true, 1.0f}, {u"abc", false, 0.0f},
+  };
+  for (const TValueTextCase& textCase : cases) {
+    SCOPED_TRACE(Utf8(TString(textCase.mText)));
+    float value = -1.0f;
+    EXPECT_EQ(mDocument->ParameterValueFromText(0, TString(textCase.mText), value), textCase.mReads);
+    if (textCase.mReads) {
+      EXPECT_FLOAT_EQ(value, textCase.mNormalised);
+    }
+  }
+}
+
+TEST_F(LumboPluginDocumentTest, AnUndoableStepReachesTheShellAsOneBracket) {
+  const TPtr<TBracketLoggingShell> shell(new TBracketLoggingShell(mDocument.Get()));
+  {
+    const TManeuverScope step(&mDocument->Song());
+    Macro(0).mValue = 10.0f;
+    Macro(1).mValue = 20.0f;
+  }
+  EXPECT_EQ(shell->mBrackets, (std::vector<std::string>{"begin", "end"}));
+}
+
+TEST_F(LumboPluginDocumentTest, ChunkIsAnInstrumentFileThatOutsideToolsRead) {
+  SKIP_WITHOUT_TOOL("unzip");
+  Macro(0).mValue = 12.5f;
+  const std::vector<uint8_t> chunk = mDocument->SaveState();
+  ASSERT_FALSE(chunk.empty());
+  EXPECT_EQ(TemporaryChunkFileCount(), 0);
+  const std::string path = WrittenBytes("chunk.zip", chunk);
+  std::string listing;
+  EXPECT_EQ(RunCommand("unzip -t '" + path + "'"), 0);
+  EXPECT_EQ(RunCommand("unzip -Z1 '" + path + "'", &listing), 0);
+  EXPECT_EQ(listing, "Instrument.xml\n");
+  const std::string extracted = TemporaryFolder() + "extracted/";
+  ASSERT_EQ(RunCommand("unzip -q '" + path + "' -d '" + extracted + "'"), 0);
+  EXPECT_EQ(XmllintExitStatus({"--noout", extracted + "Instrument.xml"}), 0);
+}
+
+TEST_F(LumboPluginDocumentTest, ChunkRestoresTheInstrumentInAFreshDocument) {
+  AddPhrases({u"Bass"});
+  Macro(0).mValue = 12.5f;
+  Macro(5).mValue = 80.0f;
+  Instrument().mName = TString(u"Keys");
+  const std::vector<uint8_t> chunk = mDocument->SaveState();
+  const std::string saved = InstrumentXml(Instrument());
+  // New songs draw their tempo; an instrument is written with its song's tempo.
+  const float tempo = mDocument->Song().GlobalSongData().mBeatsPerMin.Value();
+  mDocument = nullptr;
+  PumpUntilIdle();
+
+  mDocument = new TLumboPluginDocument();
+  mDocument->Song().GlobalSongData().mBeatsPerMin = tempo;
+  const TPtr<TRecordingObserver> replaced(new TRecordingObserver(kThreadRoleGui));
+  mDocument->ParametersReplacedObservable().AddNotifier(replaced.Get(), &TRecordingObserver::OnNotify);
+  mDocument->LoadStateFrom(chunk);
+  EXPECT_EQ(DocumentChangeCount(*replaced), 1);
+  ASSERT_NE(mDocument->Instrument(), nullptr);
+  EXPECT_EQ(mDocument->Instrument(), mDocument->Song().SelectedInstrument());
+  EXPECT_EQ(mDocument->Song().Instruments().Count(), 1);
+  EXPECT_EQ(InstrumentXml(Instrument()), saved);
+  EXPECT_FLOAT_EQ(mDocument->ParameterValue(5), 0.8f);
+  EXPECT_EQ(Utf8(mDocument->ProgramName(1)), "Bass");
+  EXPECT_EQ(TemporaryChunkFileCount(), 0);
+}
+
+TEST_F(LumboPluginDocumentTest, AnEmptyChunkChangesNothing) {
+  TKorvaneInstrument* before = mDocument->Instrument();
+  mDocument->LoadState({});
+  EXPECT_EQ(mDocument->Instrument(), before);
+  EXPECT_EQ(TemporaryChunkFileCount(), 0);
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(LumboPluginDocumentTest, BytesThatAreNoInstrumentFileKeepTheInstrument) {
+  // A zip archive without the instrument document.
+  const std::string otherArchive = TemporaryFolder() + "other.zip";
+  {
+    TZipArchive archive(TString(otherArchive.c_str()));
+    ASSERT_TRUE(archive.Open(TZipArchive::kModeCreate));
+    TZipEntryRecord record;
+    record.SetName(TString(u"Other.txt"));
+    const char text[] = "other";
+    ASSERT_TRUE(archive.BeginEntry(record, 9, TString()));
+    ASSERT_TRUE(archive.WriteEntryData(text, sizeof(text)));
+    ASSERT_TRUE(archive.EndEntry());
+    archive.Close();
+  }
+  std::ifstream otherFile(otherArchive, std::ios::binary);
+  const std::vector<uint8_t> archiveBytes((std::istreambuf_iterator<char>(otherFile)), std::istreambuf_iterator<char>());
+
+  struct TGarbageCase {
+    const char* mName;
+    std::vector<uint8_t> mBytes;
+    bool mPrehearing;
+    const char* mLogged;
+  };
+  const TGarbageCase cases[] = {
+      {"text", {'n', 'o', ' ', 'z', 'i', 'p'}, true, "Lumbo: Instr chunk reading FAILED: "},
+      {"archive without document", archiveBytes, false,
+       "Lumbo: Instr chunk reading FAILED: The specified file does not contain a Korvane document!"},
+  };
+  for (const TGarbageCase& garbage : cases) {
+    SCOPED_TRACE(garbage.mName);
+    Prefs().mPrehearSampleFiles = garbage.mPrehearing;
+    const TPtr<TRecordingObserver> prehearing(new TRecordingObserver(kThreadRoleGui));
+    Prefs().mPrehearSampleFiles.AddNotifier(prehearing.Get(), &TRecordingObserver::OnNotify);
+    TKorvaneInstrument* before = mDocument->Instrument();
+    const std::string before_log = LogText();
+    const std::string log = LoadGarbage(garbage.mBytes);
+    EXPECT_NE(log.find(garbage.mLogged, before_log.size()), std::string::npos) << log;
+    EXPECT_EQ(mDocument->Instrument(), before);
+    EXPECT_EQ(TemporaryChunkFileCount(), 0);
+    EXPECT_EQ(Prefs().mPrehearSampleFiles.Value(), garbage.mPrehearing);
+    // Held off during the load and back afterwards: two changes; none when it was off.
+    EXPECT_EQ(DocumentChangeCount(*prehearing), garbage.mPrehearing ? 2 : 0);
+    Prefs().mPrehearSampleFiles.RemoveNotifier(prehearing.Get(), &TRecordingObserver::OnNotify);
+  }
+}
+
+TEST_F(LumboPluginDocumentTest, AFailedSaveHandsOutNoChunk) {
+  // Without an instrument the file handler has nothing to save.
+  mDocument->Song().SetNumberOfInstruments(0);
+  std::vector<uint8_t> chunk = {1};
+  EXPECT_FALSE(mDocument->SaveStateInto(chunk));
+  EXPECT_TRUE(chunk.empty());
+  EXPECT_EQ(TemporaryChunkFileCount(), 0);
+}
+
+TEST_F(LumboPluginDocumentTest, FollowsTheSongsSelectedInstrument) {
+  const TPtr<TRecordingObserver> replaced(new TRecordingObserver(kThreadRoleGui));
+  mDocument->ParametersReplacedObservable().AddNotifier(replaced.Get(), &TRecordingObserver::OnNotify);
+  TKorvaneInstrument* first = mDocument->Instrument();
+  TInstrumentMacroParameter& firstMacro = Macro(0);
+  mDocument->Song().SetNumberOfInstruments(2);
+  mDocument->Song().SetSelectedInstrumentIndex(1);
+  EXPECT_EQ(DocumentChangeCount(*replaced), 1);
+  EXPECT_NE(mDocument->Instrument(), first);
+  EXPECT_EQ(mDocument->Instrument(), mDocument->Song().SelectedInstrument());
+  // The old instrument's macros no longer reach the host.
+  const TPtr<TRecordingObserver> infos(new TRecordingObserver(kThreadRoleGui));
+  mDocument->ParameterInfosObservable().AddNotifier(infos.Get(), &TRecordingObserver::OnNotify);
+  firstMacro.DisplayName() = TString(u"Old");
+  EXPECT_EQ(DocumentChangeCount(*infos), 0);
+  Macro(0).DisplayName() = TString(u"New");
+  EXPECT_EQ(DocumentChangeCount(*infos), 1);
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+#include "views/prefs/InstrumentEditorPrefs.h"
+
+TInstrumentEditorPrefs::TInstrumentEditorPrefs() {
+  InitTypeName();
+}
+
+TInstrumentEditorPrefs::~TInstrumentEditorPrefs() = default;

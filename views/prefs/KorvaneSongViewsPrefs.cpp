@@ -1,0 +1,7 @@
+#include "views/prefs/KorvaneSongViewsPrefs.h"
+
+TKorvaneSongViewsPrefs::TKorvaneSongViewsPrefs() {
+  InitTypeName();
+}
+
+TKorvaneSongViewsPrefs::~TKorvaneSongViewsPrefs() = default;
