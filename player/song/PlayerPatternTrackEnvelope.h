@@ -22,6 +22,7 @@ public:
   void SetData(TEnvelopeData* data) { mpData = data; }
   void SetTrackIndex(int index) { mTrackIndex = index; }
   int DeviceIndex() const { return mDeviceIndex; }
+  void SetDeviceIndex(int index) { mDeviceIndex = index; }
   int ParameterIndex() const { return mParameterIndex; }
   int PlayMode() const { return mpData->PlayMode(); }
   bool HasPoints() const { return !mpData->Points().empty(); }

@@ -23,7 +23,10 @@
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerMidiMapper.h"
 #include "player/song/PlayerOscMapper.h"
+#include "player/song/PlayerPattern.h"
 #include "player/song/PlayerPatternPool.h"
+#include "player/song/PlayerPatternTrack.h"
+#include "player/song/PlayerPatternTrackAutomation.h"
 #include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerRecordManager.h"
 #include "player/song/PlayerSongTime.h"
@@ -284,6 +287,29 @@ void TPlayerSong::CollectLinkedTracks(int track, std::pmr::vector<int32_t>& out)
   out.erase(std::remove_if(out.begin(), out.end(),
                            [track, count](int32_t linked) { return linked == track || linked < 0 || linked >= count; }),
             out.end());
+}
+
+template <class TChange>
+static void ForEachPatternAutomationOfTrack(TPlayerPatternPool* pool, const TPlayerTrack* track, TChange&& change) {
+  // Chains may move devices before the pattern mirror exists.
+  for (int pattern = 0; pool && track && pattern < pool->PatternCount(); ++pattern) {
+    const TPlayerPattern& each = *pool->Pattern(pattern);
+    if (track->Index() >= 0 && track->Index() < each.TrackCount()) {
+      change(each.Track(track->Index())->Automation());
+    }
+  }
+}
+
+void TPlayerSong::MoveTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int delta) {
+  ForEachPatternAutomationOfTrack(mpPatternPool.Get(), track, [first, delta](TPlayerPatternTrackAutomation& automation) {
+    automation.MoveDeviceIndices(first, delta);
+  });
+}
+
+void TPlayerSong::SwapTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int second) {
+  ForEachPatternAutomationOfTrack(mpPatternPool.Get(), track, [first, second](TPlayerPatternTrackAutomation& automation) {
+    automation.SwapDeviceIndices(first, second);
+  });
 }
 
 void TPlayerSong::AttachDeviceNotifiers(TDspDevice* device) {

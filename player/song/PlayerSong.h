@@ -166,9 +166,8 @@ public:
 
   // The track's automation envelopes in every pattern follow the devices of its chain: those
   // addressing a device at `first` or later move by `delta`; a swap exchanges the two indices.
-  // This form holds no audio-side automation yet.
-  void MoveTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int delta) {}
-  void SwapTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int second) {}
+  void MoveTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int delta);
+  void SwapTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int second);
 
 private:
   template <class TPlayer>

@@ -438,3 +438,44 @@ TEST_F(PlayerPatternPoolTest, StructuralChangesAndLineCommandsAllocateNothingOnT
   EXPECT_TRUE(engine.PlayerSong().PatternSequence().IsTrackMutedAt(1, 2));
   EXPECT_EQ(engine.PlayerSong().PatternSequence().PositionCount(), 3);
 }
+
+TEST_F(PlayerPatternPoolTest, EnvelopesAddedAndRemovedLaterAreFollowedWithoutAllocatingOnTheAudioRole) {
+  BuildPatterns(1, 1);
+  const int master = Song().GetSequencerTrackCount();
+  TPlayerEngine& engine = MakeEngine();
+  TPlayerTrack& masterTrack = *engine.PlayerSong().Track(master);
+  TPtr<TPlayerDspDeviceChain> chain;
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    chain = new TPlayerDspDeviceChain(&engine.PlayerSong(), &masterTrack, nullptr, nullptr,
+                                      &Song().Tracks().At(master)->FilterDevices());
+    chain->Build();
+    masterTrack.SetDeviceChain(chain.Get());
+  }
+  const TPlayerPatternTrackAutomationCache& cache = AudioTrack(engine, 0, master).AutomationCache();
+  const TFilterDeviceParameter* driven = chain->Device(0)->Parameter(1);
+
+  TPatternTrackAutomation& automation = Slot(0, master).Automation();
+  automation.CreateEnvelope(0, 1, TEnvelope::kUnipolar, 0.0f, 1, {{0, 0.5f}, {512, 1.0f}});
+  PumpRole(kThreadRoleGui);
+  EXPECT_EQ(AudioRoleAllocations([] { Communicator().ProcessCommands(); }), 0);
+  PumpUntilIdle();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    EXPECT_TRUE(cache.HasEnvelopeData(driven));
+    // A "Points" envelope: the point in force.
+    EXPECT_FLOAT_EQ(cache.EnvelopeValueAt(256, driven).mValue, 0.5f);
+    EXPECT_FLOAT_EQ(cache.EnvelopeValueAt(600, driven).mValue, 1.0f);
+    // A device inserted before it moves the envelope on to the next device.
+    engine.PlayerSong().MoveTrackAutomationDeviceIndices(&masterTrack, 0, 1);
+    EXPECT_FALSE(cache.HasEnvelopeData(driven));
+    engine.PlayerSong().MoveTrackAutomationDeviceIndices(&masterTrack, 1, -1);
+    EXPECT_TRUE(cache.HasEnvelopeData(driven));
+  }
+
+  automation.RemoveAllEnvelopes();
+  PumpUntilIdle();
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  EXPECT_FALSE(cache.HasEnvelopeData(driven));
+  EXPECT_FALSE(cache.EnvelopeValueAt(256, driven).IsValue());
+}
