@@ -38,6 +38,7 @@
 // int, float and double values read from UTF-8 (FromUtf8, the XML reader) take their plain
 // forms straight from the bytes (ReadPlainValue); other texts go the way of FromString.
 
+#include "base/core/RelaxedAccess.h"
 #include "base/text/String.h"
 #include "base/values/Point.h"
 #include "document/Serializable.h"
@@ -163,12 +164,14 @@ public:
     }
     SetValueAlways(value);
   }
+  // Scalar values are stored whole, because audio-side copies read them on their own thread
+  // when they are told of the change.
   void SetValueAlways(const T& value) override {
     this->Notify(TObservable::kWillChange);
-    this->mValue = value;
+    StoreRelaxed(this->mValue, value);
     this->Notify(TObservable::kDidChange);
   }
-  void SetValueSilently(const T& value) override { this->mValue = value; }
+  void SetValueSilently(const T& value) override { StoreRelaxed(this->mValue, value); }
 
   void FromString(const TString& text) override {
     T parsed = this->mValue;

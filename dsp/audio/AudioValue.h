@@ -9,6 +9,7 @@
 //     float gain = mVolume;                                  // on the audio thread
 //   };
 
+#include "base/core/RelaxedAccess.h"
 #include "document/Serializable.h"
 #include "dsp/audio/AudioValueBase.h"
 
@@ -18,7 +19,10 @@ public:
   TAudioValue(TAudioObject* owner, TConstValue<T>* observable)
       : TAudioValueBase(owner, observable), mValue(observable->Value()) {}
 
-  void Update(TObservable* observable) override { mValue = static_cast<const TConstValue<T>*>(observable)->Value(); }
+  // The document thread may set the value again meanwhile: scalars are read whole.
+  void Update(TObservable* observable) override {
+    mValue = LoadRelaxed(static_cast<const TConstValue<T>*>(observable)->Value());
+  }
 
   const T& Value() const { return mValue; }
   operator const T&() const { return mValue; }

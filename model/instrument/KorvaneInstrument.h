@@ -133,6 +133,18 @@ public:
   // Not saved: the sequencer track the instrument plays on while the song plays.
   TObservableBaseType<int> mTriggerTrack{-1};
 
+  // Not saved: the keys played recently, for the editors' keyboards. One bit per note 0..127:
+  // a ring of the last 64 lines' sets, then the set held now. The audio side writes it (note-ons
+  // set bits in the held set and the ring entry at the write index, note-offs clear the held
+  // bit, each line moves the write index on and copies the held set there); editors read it.
+  struct TPlayedNotes {
+    static constexpr int kHistoryLength = 64;
+    uint64_t mHistory[kHistoryLength][2] = {};
+    uint64_t mHeld[2] = {};
+    uint32_t mWriteIndex = 0;
+  };
+  TPlayedNotes mPlayedNotes;
+
 private:
   void OnDisplayNameSourceChanged(TObservable* sender, int code);
   // The song this instrument is part of, or null.

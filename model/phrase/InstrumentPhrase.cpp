@@ -14,6 +14,7 @@ constexpr uint8_t kPhraseDefaultNote = 48;
 TInstrumentPhrase::TInstrumentPhrase() {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
   AddObservableMember(mName, PhraseElement(u"mName"), kSavedAndUndone);
+  AddObservableMember(mPlaybackMode, PhraseElement(u"mPlaybackMode"), kSavedAndUndone);
   AddObservableMember(mNumberOfLines, PhraseElement(u"mNumberOfLines"), kSavedAndUndone);
   AddObservableMember(mVisibleNoteColumns, PhraseElement(u"mVisibleNoteColumns"), kSavedAndUndone);
   AddObservableMember(mVisibleEffectColumns, PhraseElement(u"mVisibleEffectColumns"), kSavedAndUndone);

@@ -9,12 +9,16 @@
 // The phrase's preset files need the preset libraries: until they are known it names no
 // folder and reads or writes no file.
 
+#include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
 #include "model/pattern/PatternLineContainer.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 
 class TInstrumentPhrase : public TPatternLineContainer {
 public:
+  // How the phrase plays: its lines, or the phrase script's pattern.
+  enum TPlaybackMode : int { kPlaybackModePattern = 0, kPlaybackModeScript = 1 };
+
   TInstrumentPhrase();
   ~TInstrumentPhrase() override;
 
@@ -53,6 +57,7 @@ public:
   bool SavePreset(const TString& path) override { return false; }
 
   TObservableBaseType<TString> mName;
+  TObservableEnum<TPlaybackMode> mPlaybackMode;
   TObservableBaseType<int> mNumberOfLines{32};
   TObservableBaseType<int> mVisibleNoteColumns{4};
   TObservableBaseType<int> mVisibleEffectColumns{1};
@@ -66,4 +71,12 @@ public:
 
 private:
   TPtr<TInstrumentPhraseTriggerOptions> mpTriggerOptions{new TInstrumentPhraseTriggerOptions()};
+};
+
+template <>
+struct TEnumValueNames<TInstrumentPhrase::TPlaybackMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Pattern", "Script"};
+    return kNames;
+  }
 };

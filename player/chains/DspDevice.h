@@ -49,6 +49,7 @@
 #include <atomic>
 #include <cstdint>
 #include <utility>
+#include <memory_resource>
 #include <vector>
 
 class TCommand;
@@ -94,8 +95,9 @@ public:
   // Adds the indices of the tracks the device sends to. The caller reserves the list.
   virtual void CollectSendTargetTracks(std::vector<int>& tracks) {}
   virtual TObservable* ModulationTargetsChangedObservable() { return nullptr; }
-  // Adds the devices the device modulates or feeds and their tracks.
-  virtual void CollectAffectedTracks(std::vector<TDspDevice*>& devices, std::vector<int>& tracks) {}
+  // Adds the devices the device modulates or feeds and their tracks; `devices` holds those
+  // already walked. Both lists live in the caller's scratch memory (the audio thread's stack).
+  virtual void CollectAffectedTracks(std::pmr::vector<TDspDevice*>& devices, std::pmr::vector<int32_t>& tracks) {}
   virtual void BeginBlock() {}
   virtual void EndBlock() {}
   virtual bool HasSideChainInput() const { return false; }

@@ -28,6 +28,8 @@
 #include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerPatternPool.h"
+#include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/sync/MidiSyncAgent.h"
@@ -98,6 +100,8 @@ TPlayerEngine::TPlayerEngine(TKorvaneSong* song, bool flag)
 
   ResolveSyncOutputDevice();
 
+  mPlayerSampleRate = mSampleRate;
+  mPlayerBlockSize = mBlockSize;
   mPluginMode = true;
   mpSongDocument = song;
   mSettingUp = true;
@@ -242,7 +246,53 @@ void TPlayerEngine::SetNumOutputs(int count) {
   RecomputeActiveOutputs();
 }
 
+void TPlayerEngine::RefreshTrackDependentState() { RecomputeActiveOutputs(); }
+
+void TPlayerEngine::OnTracksChanged() {
+  RefreshTrackDependentState();
+  RequestMixerReplan();
+  RequestLatencyUpdate();
+  if (mpPdc) {
+    mpPdc->mNeedsDelayUpdate = true;
+  }
+}
+
+void TPlayerEngine::RequestMixerReplan() {
+  if (mpMixer) {
+    mpMixer->mNeedsReplan = true;
+  }
+}
+
+void TPlayerEngine::RequestLatencyUpdate() {
+  if (mpPdc) {
+    mpPdc->mNeedsLatencyUpdate = true;
+  }
+}
+
+void TPlayerEngine::OnSequenceChanged() {
+  const int positions = mpPlayerSong ? mpPlayerSong->PatternSequence().PositionCount() : 0;
+  mSequencePosition = std::clamp(mSequencePosition, 0, std::max(positions - 1, 0));
+  OnPatternLengthChanged();
+}
+
+void TPlayerEngine::OnPatternLengthChanged() {
+  if (!mpPlayerSong) {
+    return;
+  }
+  const int lines = std::max(mpPlayerSong->PatternPool().NumberOfLines(mpPlayerSong->PatternSequence().CurrentPatternIndex()), 1);
+  mLine = std::min(mLine, lines - 1);
+  RequestSongTimeRecalculation();
+}
+
+void TPlayerEngine::OnTrackMuteChanged(int position, const std::vector<int>& before, const std::vector<int>& after) {
+  ++mTrackMuteChanges;
+}
+
 void TPlayerEngine::RecomputeActiveOutputs() {
+  // The playing song tells of its lists while it is being built.
+  if (!mpPlayerSong) {
+    return;
+  }
   const int pairs = static_cast<int>(mActiveOutputs.size());
   std::fill(mActiveOutputs.begin(), mActiveOutputs.end(), false);
   const auto mark = [&](int pair) {
@@ -302,6 +352,7 @@ void TPlayerEngine::SetSampleRate(int rate) {
 void TPlayerEngine::ApplySampleRateChange(int rate) {
   mSampleRate = rate;
   mAppliedSampleRate = rate;
+  mPlayerSampleRate = rate;
   const bool wasSettingUp = mSettingUp;
   mSettingUp = true;
   TTickTimeCounter& counter = *mpTickTimeCounter;
@@ -333,6 +384,7 @@ void TPlayerEngine::SetBlockSize(int frames) {
 
 void TPlayerEngine::ApplyBlockSize() {
   mAppliedBlockSize = mBlockSize;
+  mPlayerBlockSize = mBlockSize;
   for (std::unique_ptr<TStereoBuffer>& copy : mInPlaceInputCopies) {
     copy->SetNumFrames(mBlockSize);
   }

@@ -38,6 +38,7 @@
 #include "dsp/audio/DspLoadMeter.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "player/engine/HostTimeInfo.h"
+#include "player/engine/RelaxedAtomic.h"
 
 #include <atomic>
 #include <cstdint>
@@ -231,6 +232,29 @@ public:
   void PublishTimeInfo();
   // Moves a published record on by a mixing sub-block.
   void AdvanceTimeInfo(THostTimeInfo& record, int samples);
+
+  // ---- what the playing song tells the engine (audio thread, and while the song is built)
+  // The state that depends on the song's tracks and instruments (the active output pairs).
+  void RefreshTrackDependentState();
+  // The track list changed: the refresh, then a full replan of the mixer and the delay
+  // compensation's latency and delay updates.
+  void OnTracksChanged();
+  void RequestMixerReplan();
+  void RequestLatencyUpdate();
+  // The audio-side sequence changed (positions added, removed or swapped): the sequence
+  // position and the line are kept inside the sequence and the pattern, and the song times are
+  // recomputed.
+  void OnSequenceChanged();
+  // The contents of patterns changed (an assignment, a length, patterns added, removed or
+  // swapped): the line is kept inside the current pattern and the song times are recomputed.
+  void OnPatternLengthChanged();
+  // The muted tracks of a sequence position changed (both lists ascending). Counted; the track
+  // players act on it once they keep a mute state.
+  void OnTrackMuteChanged(int position, const std::vector<int>& before, const std::vector<int>& after);
+  int TrackMuteChangeCount() const { return mTrackMuteChanges; }
+  // The rate and block size the song's players are made for; any thread.
+  int PlayerSampleRate() const { return mPlayerSampleRate; }
+  int PlayerBlockSize() const { return mPlayerBlockSize; }
 
   // ---- its parts
   TKorvaneSong& SongDocument() const { return *mpSongDocument; }
@@ -455,6 +479,10 @@ private:
   TAudioValue<bool> mAdjustVstTempoWithTPL;
   TAudioValue<int> mPlaybackEngineVersion;
 
+  // Copies of the applied rate and block size for the editing thread, which builds players.
+  TRelaxedAtomic<int> mPlayerSampleRate{0};
+  TRelaxedAtomic<int> mPlayerBlockSize{0};
+  int mTrackMuteChanges = 0;
   int mSyncOutputDevice = -1;
   bool mPluginMode = true;
   TPtr<TKorvaneSong> mpSongDocument;

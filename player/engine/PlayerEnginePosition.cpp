@@ -72,7 +72,7 @@ void TPlayerEngine::RunLineStart() {
   if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
     input->ProcessLine(mLine, mPlaying);
   }
-  mpPlayerSong->ProcessLine();
+  mpPlayerSong->OnLine();
   if (mSongPositionPointerDue) {
     mSongPositionPointerDue = false;
     SendSongPositionPointer();
@@ -145,7 +145,7 @@ void TPlayerEngine::RunTickStart() {
   if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
     input->ProcessTickGlides(mpTickTimeCounter->mTick);
   }
-  mpPlayerSong->ProcessTick();
+  mpPlayerSong->OnTick();
   SendMidiClocks();
 }
 

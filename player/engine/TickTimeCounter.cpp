@@ -129,12 +129,19 @@ int TTickTimeCounter::AdvanceWithinLine(bool countPosition, int maxSamples) {
 }
 
 double TTickTimeCounter::ShuffleFactor() const {
-  if (!mpShuffleIsActive || !mpShuffleIsActive->Value() || !mpShuffleAmounts || mShuffleSign == 0) {
+  if (!mpShuffleIsActive || !mpShuffleIsActive->Value()) {
     return 1.0;
   }
-  const int number = mShuffleSlot / 2;
+  return FactorOfSlot({mShuffleSign, mShuffleSlot});
+}
+
+double TTickTimeCounter::FactorOfSlot(const TShuffleSlot& slot) const {
+  if (!mpShuffleAmounts || slot.mSign == 0) {
+    return 1.0;
+  }
+  const int number = slot.mSlot / 2;
   const double amount = number >= 0 && number < kShuffleAmountCount ? mpShuffleAmounts[number] : 0;
-  return mShuffleSign > 0 ? 1.0 - amount / kShuffleAmountScale : 1.0 + amount / kShuffleAmountScale;
+  return slot.mSign > 0 ? 1.0 - amount / kShuffleAmountScale : 1.0 + amount / kShuffleAmountScale;
 }
 
 TTickTimeCounter::TShuffleSlot TTickTimeCounter::ShuffleSlotOfLine(int line, int linesPerBeat) const {

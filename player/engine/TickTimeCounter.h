@@ -61,6 +61,9 @@ public:
     int mSlot;
   };
   TShuffleSlot ShuffleSlotOfLine(int line, int linesPerBeat) const;
+  // The line-length factor of a slot whatever the shuffle switch says: 1 - amount / 150 for
+  // sign +1, 1 + amount / 150 for sign -1, else 1; 1 without shuffle amounts.
+  double FactorOfSlot(const TShuffleSlot& slot) const;
 
   // Beats elapsed in the current line, shuffle included, and at the unshuffled timing.
   double BeatsIntoLine() const;

@@ -1,16 +1,26 @@
 #include "player/instrument/PlayerInstrument.h"
 
-#include "dsp/audio/AudioValue.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "player/instrument/PlayerInstrumentGlobalProperties.h"
+#include "player/instrument/PlayerInstrumentMidiGenerator.h"
+#include "player/instrument/PlayerInstrumentPhraseGenerator.h"
+#include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 
 TPlayerInstrument::TPlayerInstrument(TPlayerSong* song, TKorvaneInstrument* instrument, int index)
-    : mpSong(song), mIndex(index) {
-  TDocumentList<TSampleFilterDeviceChain>& chains = instrument->SampleGenerator().DeviceChains();
-  for (int chain = 0; chain < chains.Count(); ++chain) {
-    mSampleChainRoutings.push_back(std::make_unique<TAudioValue<int>>(this, &chains.At(chain)->mRoutingIndex));
-  }
-}
+    : mpSong(song),
+      mpDocument(instrument),
+      mIndex(index),
+      mpGlobalProperties(std::make_unique<TPlayerInstrumentGlobalProperties>()),
+      mpPhraseGenerator(std::make_unique<TPlayerInstrumentPhraseGenerator>(&instrument->PhraseGenerator())),
+      mpSampleGenerator(std::make_unique<TPlayerInstrumentSampleGenerator>(this, &instrument->SampleGenerator())),
+      mpPluginGenerator(std::make_unique<TPlayerInstrumentPluginGenerator>(this, &instrument->PluginGenerator())),
+      mpMidiGenerator(new TPlayerInstrumentMidiGenerator(&instrument->MidiGenerator())) {}
 
 TPlayerInstrument::~TPlayerInstrument() = default;
 
-int TPlayerInstrument::SampleEffectChainRouting(int chain) const { return *mSampleChainRoutings[chain]; }
+int TPlayerInstrument::SampleEffectChainCount() const { return mpSampleGenerator->SampleEffectChainCount(); }
+
+int TPlayerInstrument::SampleEffectChainRouting(int chain) const {
+  return mpSampleGenerator->SampleEffectChainRouting(chain);
+}

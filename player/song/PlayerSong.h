@@ -1,59 +1,140 @@
 #pragma once
 
 // TPlayerSong: the playing song, the audio-side mirror of the song document that the engine
-// plays: one player instrument per document instrument and two for the internal instruments,
-// one player track per document track in document order, the audio copies of the global song
-// data (TPlayerGlobalSongData), the record manager and the work the engine hands it per line, per tick and per piece
-// of the event pass.
+// plays. It owns every other audio-side object of the song: the audio copies of the global
+// song data, the song time, the pattern pool and sequence, the three preallocated pools, the
+// MIDI and OSC mappers, the record manager, one player instrument per document instrument
+// (plus the internal instruments -1 and -2) and one player track per document track, in
+// document order: sequencer and group tracks, the master, then the send tracks.
 //
-// This form mirrors the tracks and instruments the document has when it is built (it does not
-// follow later list changes) and does nothing per line, tick or piece. Audio thread, except
-// construction and destruction.
+// Keeping the lists in step with the document: an inserted instrument or track gets its player
+// on the editing thread (rate, block size and notifiers set there), which travels to the audio
+// thread in a hand-off (PlayerSongHandOff.h) together with grown list storage when the list
+// has no spare room; the audio thread only links it in, renumbers and tells the tracks and the
+// engine. Removals and swaps happen on the audio thread; what they unlink is released through
+// the GUI role. So following the lists allocates nothing on the audio thread unless a player
+// has to be made there (a change made on the Audio role itself).
+//
+// Threads: construction and destruction on the thread that builds the engine; the preparing
+// notifiers on the editing thread; everything else on the audio thread (Audio role). Other
+// threads read mTracks only under TracksLock(), which the audio thread holds around each change
+// of it (its own reads take no lock).
 
+#include "base/core/CriticalSection.h"
 #include "base/core/Ptr.h"
+#include "base/threads/CommandList.h"
 #include "dsp/audio/AudioObject.h"
+#include "dsp/audio/AudioValue.h"
+#include "player/song/PlayerPatternTrackAutomationCache.h"
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <vector>
 
+class TDspDevice;
+class TKorvaneInstrument;
 class TKorvaneSong;
+class TObservable;
 class TPlayerEngine;
 class TPlayerGlobalSongData;
 class TPlayerInstrument;
+class TPlayerMidiMapper;
+class TPlayerNoteColumnPool;
+class TPlayerOscMapper;
+class TPlayerPatternPool;
+class TPlayerPatternSequence;
+class TPlayerPhraseScriptProcessorPool;
 class TPlayerRecordManager;
+class TPlayerSongTime;
+class TPlayerTimeStretcherPool;
 class TPlayerTrack;
-class TDspDevice;
+class TSequencerTrack;
 
 class TPlayerSong : public TAudioObject {
 public:
   // The two internal instruments: the preview instrument -2 and the prehear instrument -1.
   static constexpr int kInternalInstrumentCount = 2;
+  // The lists' spare room beyond their first size.
+  static constexpr std::size_t kListReserve = 64;
+  // The phrase script processor pool: 4 entries per instrument with script phrases, at least 12;
+  // the phrase script memory pool holds 128 KiB for each such instrument and 16 more.
+  static constexpr int kMinPhraseScriptProcessors = 12;
+  static constexpr int kPhraseScriptProcessorsPerInstrument = 4;
+  static constexpr std::size_t kPhraseScriptMemoryRegion = 131072;
+  static constexpr int kPhraseScriptMemorySpareRegions = 16;
 
-  TPlayerSong(TPlayerEngine* engine, TKorvaneSong* song);
+  // Makes the player of a document track at an index; the playing song's own picks the class
+  // by the track's kind. Tests pass their own.
+  using TTrackMaker = TPtr<TPlayerTrack> (*)(TPlayerSong* song, TSequencerTrack* track, int index);
+  static TPtr<TPlayerTrack> MakePlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index);
+
+  // Builds everything from the document; an exception leaves nothing built.
+  TPlayerSong(TPlayerEngine* engine, TKorvaneSong* song, TTrackMaker trackMaker = &MakePlayerTrack);
   ~TPlayerSong() override;
 
   TPlayerEngine& Engine() const { return *mpEngine; }
-  TKorvaneSong& SongDocument() const { return *mpSongDocument; }
+  TKorvaneSong& SongDocument() const { return *mpSong; }
   TPlayerGlobalSongData& GlobalSongData() const { return *mpGlobalSongData; }
-
-  int TrackCount() const { return static_cast<int>(mTracks.size()); }
-  TPlayerTrack* Track(int index) const { return mTracks[index].Get(); }
-  int InstrumentCount() const { return static_cast<int>(mInstruments.size()); }
-  TPlayerInstrument* Instrument(int index) const { return mInstruments[index].Get(); }
-  // Index 0 the preview instrument (-2), 1 the prehear instrument (-1).
-  TPlayerInstrument* InternalInstrument(int index) const { return mInternalInstruments[index].Get(); }
-
+  TPlayerSongTime& SongTime() const { return *mpSongTime; }
+  TPlayerPatternPool& PatternPool() const { return *mpPatternPool; }
+  TPlayerPatternSequence& PatternSequence() const { return *mpPatternSequence; }
+  TPlayerNoteColumnPool& NoteColumnPool() const { return *mpNoteColumnPool; }
+  TPlayerPhraseScriptProcessorPool& PhraseScriptProcessorPool() const { return *mpPhraseScriptProcessorPool; }
+  TPlayerTimeStretcherPool& TimeStretcherPool() const { return *mpTimeStretcherPool; }
+  TPlayerMidiMapper& MidiMapper() const { return *mpMidiMapper; }
+  TPlayerOscMapper& OscMapper() const { return *mpOscMapper; }
   TPlayerRecordManager& RecordManager() const { return *mpRecordManager; }
+  // The memory of the pattern tracks' automation caches, so that their updates on the audio
+  // thread do not touch the heap; the editing thread grows it ahead of need.
+  TPlayerPatternTrackAutomationCache::TMemory& AutomationCacheMemory() const { return *mpAutomationCacheMemory; }
+  void GrowAutomationCacheMemory() { mpAutomationCacheMemory->Grow(); }
 
-  // The engine's per-line and per-tick work of the song, and its track device players over the
-  // next `frames` samples of the event pass.
-  void ProcessLine() {}
-  void ProcessTick() {}
-  void RunTrackDevicePlayers(int frames) {}
+  // ---- the lists (audio thread; other threads under TracksLock for the tracks)
+  int TrackCount() const { return static_cast<int>(mTracks.size()); }
+  TPlayerTrack* Track(int index) const { return mTracks[static_cast<std::size_t>(index)].Get(); }
+  // The most recently linked track of kind master; null before one.
+  TPlayerTrack* MasterTrack() const { return mpMasterTrack.Get(); }
+  // The master track's index; -1 without one.
+  int MasterTrackIndex() const;
+  TCriticalSection& TracksLock() { return mTracksLock; }
+  int InstrumentCount() const { return static_cast<int>(mInstruments.size()); }
+  TPlayerInstrument* Instrument(int index) const { return mInstruments[static_cast<std::size_t>(index)].Get(); }
+  // Index 0 the preview instrument (-2), 1 the prehear instrument (-1).
+  TPlayerInstrument* InternalInstrument(int index) const {
+    return index == 0 ? mpInternalInstrumentMinus2.Get() : mpInternalInstrumentMinus1.Get();
+  }
+  // The selection clamped into the list; the prehear instrument (-1) when the list is empty.
+  TPlayerInstrument* SelectedInstrument() const;
+  int SelectedTrackIndex() const { return mSelectedTrackIndex; }
+  // The cursor column inside the selected track, in sub-columns.
+  int SelectedSubColumn() const { return mSelectedSubColumn; }
+
+  // ---- the engine's per-piece, per-tick and per-line work (audio thread)
+  // Once per piece of the event pass, before the tracks' note columns render: the plug-in
+  // instruments the song runs itself, then the timed MIDI of every track, each command at its
+  // own offset within the `frames` samples.
+  void RunTrackDevicePlayers(int frames);
+  // Every device of every track chain, sample effect chain and own plug-in gets the tick; the
+  // instruments' macros apply their pending mapping changes first.
+  void OnTick();
+  // The devices get the line; then every instrument's played-notes history moves on a line.
+  void OnLine();
   // The tracks' line and tick processing while playing.
   void ProcessTrackLines() {}
   void ProcessTrackTicks() {}
 
-  // What the song's players learn of the engine's clock.
+  // The tracks the track's devices depend on (side-chain sources, modulated tracks), appended
+  // to `out` in the devices' order without the track itself and without indices outside the
+  // list. Its scratch memory is on the stack.
+  void CollectLinkedTracks(int track, std::pmr::vector<int32_t>& out) const;
+  // The device's send-target, modulation-target and latency notifiers.
+  void AttachDeviceNotifiers(TDspDevice* device);
+  void DetachDeviceNotifiers(TDspDevice* device);
+
+  // ---- what the song's players learn of the engine's clock
   void SetEffectiveTempo(float bpm) {}
   void SetLinesPerBeatAndTicksPerLine(int linesPerBeat, int ticksPerLine) {}
   void SetBeatsPerBar(int beatsPerBar) {}
@@ -78,28 +159,90 @@ public:
   }
   const TDirectSampleTrigger& LastDirectSampleTrigger() const { return mLastDirectSampleTrigger; }
   int DirectSampleTriggerCount() const { return mDirectSampleTriggerCount; }
-  // The master track's index; -1 without one.
-  int MasterTrackIndex() const;
 
-  // What a track's device chain tells the song of a device it took in or let go: the song
-  // watches the device's send-targets, modulation-targets and latency observables for the
-  // engine. This form watches nothing yet.
-  void AttachDeviceNotifiers(TDspDevice* device) {}
-  void DetachDeviceNotifiers(TDspDevice* device) {}
+  // The graph note and velocity of the instrument editor's modulation graphs.
+  int mGraphNote = 48;
+  int mGraphVelocity = 127;
+
   // The track's automation envelopes in every pattern follow the devices of its chain: those
   // addressing a device at `first` or later move by `delta`; a swap exchanges the two indices.
-  // This form holds no audio-side automation yet.
-  void MoveTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int delta) {}
-  void SwapTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int second) {}
+  void MoveTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int delta);
+  void SwapTrackAutomationDeviceIndices(TPlayerTrack* track, int first, int second);
 
 private:
-  TPlayerEngine* mpEngine;
-  TPtr<TKorvaneSong> mpSongDocument;
+  template <class TPlayer>
+  friend class TPlayerSongHandOff;
+
+  // Construction steps.
+  void RegisterListNotifiers();
+  void ReserveLists();
+  int ScriptPhraseInstrumentCount() const;
+  void GrowPhraseScriptMemory(int scriptInstruments);
+  void BindPluginGenerators();
+  void ApplyTriggerTracks();
+  // Rebuilds the MIDI device players' entries of the tracks before `end`.
+  void RebuildMidiDevicePlayers(int end);
+
+  // ---- following the instrument list (PlayerSongLists.cpp)
+  void OnInstrumentInsertedPrepare(TObservable* sender, int code);
+  void OnInstrumentInserted(TObservable* sender, int code);
+  void OnInstrumentRemoved(TObservable* sender, int code);
+  void OnInstrumentsSwapped(TObservable* sender, int code);
+  TPtr<TPlayerInstrument> PrepareInstrument(TKorvaneInstrument* instrument, int index);
+  void LinkInstrument(TPtr<TPlayerInstrument> instrument, int index);
+  void RenumberInstrumentsFrom(int index);
+  // ---- following the track list
+  void OnTrackInsertedPrepare(TObservable* sender, int code);
+  void OnTrackInserted(TObservable* sender, int code);
+  void OnTrackRemoved(TObservable* sender, int code);
+  void OnTracksSwapped(TObservable* sender, int code);
+  TPtr<TPlayerTrack> PrepareTrack(TSequencerTrack* track, int index);
+  void LinkTrack(TPtr<TPlayerTrack> track, int index);
+  void RenumberTracksFrom(int index);
+  void ForEachDeviceOf(const TPlayerTrack& track, void (TPlayerSong::*action)(TDspDevice*));
+  // Every instrument's three stored track indices (trigger track, sample and plug-in
+  // generators) through the mapping (int -> int).
+  template <class TMap>
+  void MapStoredTrackIndices(TMap&& map);
+
+  // ---- change notifiers
+  void OnAutomationChanged(TObservable* sender, int code);
+  void OnPluginChanged(TObservable* sender, int code);
+  void OnDeviceTargetsChanged(TObservable* sender, int code);
+  void OnDeviceLatencyChanged(TObservable* sender, int code);
+
+  TPtr<TPlayerPatternTrackAutomationCache::TMemory> mpAutomationCacheMemory;
   TPtr<TPlayerGlobalSongData> mpGlobalSongData;
-  std::vector<TPtr<TPlayerInstrument>> mInstruments;
-  TPtr<TPlayerInstrument> mInternalInstruments[kInternalInstrumentCount];
-  std::vector<TPtr<TPlayerTrack>> mTracks;
+  TPtr<TPlayerSongTime> mpSongTime;
+  TPtr<TPlayerPatternPool> mpPatternPool;
+  TPtr<TPlayerPatternSequence> mpPatternSequence;
+  TPtr<TPlayerNoteColumnPool> mpNoteColumnPool;
+  TPtr<TPlayerPhraseScriptProcessorPool> mpPhraseScriptProcessorPool;
+  TPtr<TPlayerTimeStretcherPool> mpTimeStretcherPool;
+  TPtr<TPlayerMidiMapper> mpMidiMapper;
+  TPtr<TPlayerOscMapper> mpOscMapper;
   TPtr<TPlayerRecordManager> mpRecordManager;
+  std::vector<TPtr<TPlayerInstrument>> mInstruments;
+  TAudioValue<int> mSelectedInstrumentIndex;
+  TPtr<TPlayerInstrument> mpInternalInstrumentMinus2;
+  TPtr<TPlayerInstrument> mpInternalInstrumentMinus1;
+  TCriticalSection mTracksLock;
+  std::vector<TPtr<TPlayerTrack>> mTracks;
+  TPtr<TPlayerTrack> mpMasterTrack;
+  TAudioValue<int> mSelectedTrackIndex;
+  TAudioValue<int> mSpectrumTrackDisplayA;
+  TAudioValue<int> mSpectrumTrackDisplayB;
+  TAudioValue<int> mSelectedSubColumn;
+  // Hand-offs of players made on the editing thread, waiting for their insertion.
+  TCommandList mPreparedInstruments;
+  TCommandList mPreparedTracks;
+  // The lists' capacities as the audio thread left them, for the editing thread's decision
+  // whether a hand-off carries grown storage.
+  std::atomic<std::size_t> mInstrumentCapacity{0};
+  std::atomic<std::size_t> mTrackCapacity{0};
+  TTrackMaker mTrackMaker;
+  TPlayerEngine* mpEngine;
+  TPtr<TKorvaneSong> mpSong;
   TDirectSampleTrigger mLastDirectSampleTrigger;
   int mDirectSampleTriggerCount = 0;
 };

@@ -15,7 +15,11 @@
 #include "player/live/NoteOnOffInputHandler.h"
 #include "player/sync/JackTransport.h"
 #include "player/sync/MidiSyncAgent.h"
+#include "model/pattern/PatternPool.h"
+#include "model/pattern/PatternTrack.h"
+#include "tests/model/PatternLineTestSupport.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/support/AllocationTrap.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -186,6 +190,16 @@ protected:
     engine.ProcessWithoutDenormals(inputsLeft, inputsRight, outputsLeft, outputsRight, frames, host);
   }
 
+  // What the run allocated on this thread acting in the Audio role, flagged as real-time.
+  template <class TRun>
+  static int64_t AudioRoleAllocations(TRun&& run) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::ThreadAllocationCount();
+    run();
+    return AllocationTrap::ThreadAllocationCount() - before;
+  }
+
   // A host record that says only whether the transport plays.
   static THostTimeInfo PlayState(bool playing) {
     THostTimeInfo host;
@@ -197,4 +211,27 @@ protected:
 private:
   std::unique_ptr<TFakeDeviceLayer> mpDevices;
   TPtr<TKorvaneSong> mpSong;
+};
+
+// The engine fixture with the pattern lines' mnemonics and node classes, and a writer of
+// effect commands into the song's pattern slots (notified, as an edit is).
+class PlayerPatternTest : public PlayerEngineTest {
+protected:
+  void SetUp() override {
+    PlayerEngineTest::SetUp();
+    RegisterPatternLineTestClasses();
+    InitPatternLineMnemonics();
+  }
+  void TearDown() override {
+    PlayerEngineTest::TearDown();
+    ReleasePatternLineMnemonics();
+  }
+
+  void PutEffect(int pattern, int track, int line, const char* number, uint8_t value, int column = 0) {
+    TPatternTrack& slot = *Song().PatternPool().PatternTrackAt(pattern, track);
+    TPatternLine stored = slot.GetLine(line);
+    stored.SetLineIndex(line);
+    stored.SetEffectColumn(column, {MakeCharacterPair(number[0], number[1]), value}, false);
+    slot.SetLine(line, stored, true);
+  }
 };

@@ -1,0 +1,48 @@
+#pragma once
+
+// TPlayerInstrumentPluginGenerator: the audio side of the plug-in an instrument plays, with
+// its aliases, output routings and trigger track.
+//
+// This form holds the two track indices the playing song keeps (the trigger track and the
+// routing track, -1 for none) and the generator's two change notifications; it binds no
+// plug-in device yet, so an instrument holds none and is no alias. Audio thread, except
+// construction.
+
+#include "document/Observable.h"
+
+class TDspDevice;
+class TInstrumentPluginGenerator;
+class TPlayerInstrument;
+
+class TPlayerInstrumentPluginGenerator {
+public:
+  TPlayerInstrumentPluginGenerator(TPlayerInstrument* instrument, TInstrumentPluginGenerator* generator);
+  ~TPlayerInstrumentPluginGenerator();
+
+  // The plug-in device after following the alias chain; null without one.
+  TDspDevice* ResolvedPluginDevice() const { return mpPluginDevice; }
+  bool HoldsPluginDevice() const { return ResolvedPluginDevice() != nullptr; }
+  bool IsAlias() const { return false; }
+  void BindOwnPluginDevice() {}
+  void LinkToInstrumentAlias(int instrument) {}
+  void LinkToEffectAlias(int track, int device) {}
+
+  int TrackIndex() const { return mTrackIndex; }
+  int RoutingTrackIndex() const { return mRoutingTrackIndex; }
+  // With a routing track only stores the index; else a changed index is stored, the activity
+  // indicator reset and the routing-changed notification sent (code 3).
+  void SetTrackIndex(int index, bool notify);
+  void SetTrackIndexDirectly(int index) { mTrackIndex = index; }
+  void ResetActivityIndicator() {}
+
+  TObservableBang& PluginChangedObservable() { return mPluginChanged; }
+  TObservableBang& RoutingChangedObservable() { return mRoutingChanged; }
+
+private:
+  TPlayerInstrument* mpInstrument;
+  TDspDevice* mpPluginDevice = nullptr;
+  int mTrackIndex = -1;
+  int mRoutingTrackIndex = -1;
+  TObservableBang mPluginChanged;
+  TObservableBang mRoutingChanged;
+};

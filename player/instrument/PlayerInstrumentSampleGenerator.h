@@ -1,0 +1,45 @@
+#pragma once
+
+// TPlayerInstrumentSampleGenerator: the audio side of an instrument's samples, keyzones,
+// modulation sets and sample effect chains.
+//
+// This form holds the audio copies of the sample effect chains' output routings and the two
+// track indices the playing song keeps: the trigger track and the routing track (the lowest
+// track the chains route into; -1 while none does). Audio thread, except construction.
+
+#include "dsp/audio/AudioValue.h"
+
+#include <memory>
+#include <vector>
+
+class TInstrumentSampleGenerator;
+class TPlayerInstrument;
+
+class TPlayerInstrumentSampleGenerator {
+public:
+  TPlayerInstrumentSampleGenerator(TPlayerInstrument* instrument, TInstrumentSampleGenerator* generator);
+  ~TPlayerInstrumentSampleGenerator();
+
+  int SampleEffectChainCount() const { return static_cast<int>(mChainRoutings.size()); }
+  // The zero-based output pair the chain plays to; -1 for none.
+  int SampleEffectChainRouting(int chain) const { return *mChainRoutings[static_cast<std::size_t>(chain)]; }
+
+  int TrackIndex() const { return mTrackIndex; }
+  int RoutingTrackIndex() const { return mRoutingTrackIndex; }
+  // Acts only with a sample effect chain. With a routing track only stores the index; else a
+  // changed index is stored and the engine mixer replans (the chains now play on another
+  // track).
+  void SetTrackIndex(int index, bool notify);
+  // Stores the index without any of the setter's consequences.
+  void SetTrackIndexDirectly(int index) { mTrackIndex = index; }
+  // Recomputes the routing track and the routing between the chains; called before the
+  // instrument is linked in. This form routes no chain into a track.
+  void UpdateRoutingTrack() {}
+  void RebuildChainRouting() {}
+
+private:
+  TPlayerInstrument* mpInstrument;
+  std::vector<std::unique_ptr<TAudioValue<int>>> mChainRoutings;
+  int mTrackIndex = -1;
+  int mRoutingTrackIndex = -1;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+// TPlayerSongHandOff<TPlayer>: how a player object made on the editing thread reaches the
+// playing song's list on the audio thread. The editing thread's notifier builds the player
+// (instrument or track) for a document node that was just inserted, and, when the song's list
+// has no spare room for it, a grown list storage too; it pushes both in a hand-off onto the
+// song's lock-free list of prepared players. The audio thread's notifier takes the hand-off of
+// its document node, links the player in and swaps in the storage; the storage it gives up
+// dies with the hand-off's last reference, handed to the GUI role. A hand-off is never run.
+
+#include "base/core/Ptr.h"
+#include "base/core/ReferenceCountable.h"
+#include "base/threads/Command.h"
+#include "document/DocumentNode.h"
+
+#include <vector>
+
+template <class TPlayer>
+class TPlayerSongHandOff : public TCommand {
+public:
+  // A list storage of players, made with room on the editing thread.
+  class TStorage : public TReferenceCountable {
+  public:
+    explicit TStorage(std::size_t capacity) { mPlayers.reserve(capacity); }
+    std::vector<TPtr<TPlayer>> mPlayers;
+  };
+
+  TPlayerSongHandOff(TDocumentNode* document, TPlayer* player, TStorage* storage)
+      : mpDocument(document), mpPlayer(player), mpStorage(storage) {}
+
+  void Execute() override {}
+
+  TDocumentNode* Document() const { return mpDocument.Get(); }
+  TPtr<TPlayer> TakePlayer() { return std::move(mpPlayer); }
+  TPtr<TStorage> TakeStorage() { return std::move(mpStorage); }
+
+private:
+  TPtr<TDocumentNode> mpDocument;
+  TPtr<TPlayer> mpPlayer;
+  TPtr<TStorage> mpStorage;
+};

@@ -1,0 +1,322 @@
+// The playing song's instrument and track lists, kept in step with the document's.
+
+#include "player/song/PlayerSong.h"
+
+#include "base/threads/ThreadManager.h"
+#include "document/DocumentListEvents.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/song/KorvaneSong.h"
+#include "model/tracks/SequencerTrack.h"
+#include "player/chains/PlayerDspDeviceChain.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
+#include "player/song/PlayerSongHandOff.h"
+#include "player/song/PlayerTrack.h"
+#include "player/song/PlayerTrackMidiDevicePlayer.h"
+#include "player/song/PlayerTrackPluginDevicePlayer.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+using TInstrumentHandOff = TPlayerSongHandOff<TPlayerInstrument>;
+using TTrackHandOff = TPlayerSongHandOff<TPlayerTrack>;
+
+// The storage a hand-off carries: none while the list has room for `count` players, else one
+// with room to spare.
+template <class TPlayer>
+typename TPlayerSongHandOff<TPlayer>::TStorage* GrownListStorage(std::size_t count, std::size_t capacity) {
+  if (count <= capacity) {
+    return nullptr;
+  }
+  return new typename TPlayerSongHandOff<TPlayer>::TStorage(2 * count + TPlayerSong::kListReserve);
+}
+
+// Takes the first hand-off of the document node out of the list (the others stay): its player
+// and storage, or nulls.
+template <class TPlayer>
+std::pair<TPtr<TPlayer>, TPtr<typename TPlayerSongHandOff<TPlayer>::TStorage>> TakeHandOffOf(
+    TCommandList& list, const TDocumentNode* document) {
+  std::pair<TPtr<TPlayer>, TPtr<typename TPlayerSongHandOff<TPlayer>::TStorage>> taken;
+  bool found = false;
+  list.RemoveCommandsIf([&](TCommand& command) {
+    auto& handOff = static_cast<TPlayerSongHandOff<TPlayer>&>(command);
+    if (found || handOff.Document() != document) {
+      return false;
+    }
+    found = true;
+    taken.first = handOff.TakePlayer();
+    taken.second = handOff.TakeStorage();
+    return true;
+  });
+  return taken;
+}
+
+// Moves the list into the storage when the storage has more room, the old storage going with
+// the storage object (released through the GUI role).
+template <class TPlayer>
+void AdoptListStorage(std::vector<TPtr<TPlayer>>& list, typename TPlayerSongHandOff<TPlayer>::TStorage* storage,
+                      std::atomic<std::size_t>& capacity) {
+  if (!storage || storage->mPlayers.capacity() <= list.capacity()) {
+    return;
+  }
+  for (TPtr<TPlayer>& player : list) {
+    storage->mPlayers.push_back(std::move(player));
+  }
+  list.swap(storage->mPlayers);
+  capacity.store(list.capacity(), std::memory_order_relaxed);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Instruments
+
+TPtr<TPlayerInstrument> TPlayerSong::PrepareInstrument(TKorvaneInstrument* instrument, int index) {
+  TPtr<TPlayerInstrument> player(new TPlayerInstrument(this, instrument, index));
+  player->SetSampleRate(mpEngine->PlayerSampleRate());
+  player->SetMaxBlockSize(mpEngine->PlayerBlockSize());
+  TPlayerInstrumentPluginGenerator& plugin = player->PluginGenerator();
+  plugin.PluginChangedObservable().AddNotifier(this, &TPlayerSong::OnPluginChanged);
+  plugin.RoutingChangedObservable().AddNotifier(this, &TPlayerSong::OnPluginChanged);
+  return player;
+}
+
+void TPlayerSong::OnInstrumentInsertedPrepare(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* instrument = event ? dynamic_cast<TKorvaneInstrument*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !instrument) {
+    return;
+  }
+  TPtr<TPlayerInstrument> player = PrepareInstrument(instrument, event->Index());
+  auto* storage = GrownListStorage<TPlayerInstrument>(static_cast<std::size_t>(mpSong->Instruments().Count()),
+                                                      mInstrumentCapacity.load(std::memory_order_relaxed));
+  mPreparedInstruments.Push(new TInstrumentHandOff(instrument, player.Get(), storage));
+}
+
+void TPlayerSong::OnInstrumentInserted(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* instrument = event ? dynamic_cast<TKorvaneInstrument*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !instrument) {
+    return;
+  }
+  const int index = event->Index();
+  for (int position = InstrumentCount() - 1; position >= index; --position) {
+    for (const TPtr<TPlayerTrack>& track : mTracks) {
+      track->OnInstrumentMoved(position, position + 1);
+    }
+  }
+  auto [player, storage] = TakeHandOffOf<TPlayerInstrument>(mPreparedInstruments, instrument);
+  if (!player) {
+    // Inserted on the Audio role itself: made here.
+    player = PrepareInstrument(instrument, index);
+  }
+  AdoptListStorage(mInstruments, storage.Get(), mInstrumentCapacity);
+  TPlayerInstrument* inserted = player.Get();
+  LinkInstrument(std::move(player), index);
+  inserted->PluginGenerator().BindOwnPluginDevice();
+  RebuildMidiDevicePlayers(MasterTrackIndex() < 0 ? TrackCount() : MasterTrackIndex());
+  mpEngine->RefreshTrackDependentState();
+  mpEngine->RequestLatencyUpdate();
+}
+
+void TPlayerSong::LinkInstrument(TPtr<TPlayerInstrument> instrument, int index) {
+  TPlayerInstrumentSampleGenerator& samples = instrument->SampleGenerator();
+  samples.UpdateRoutingTrack();
+  samples.RebuildChainRouting();
+  instrument->SetSampleRate(mpEngine->PlayerSampleRate());
+  instrument->SetMaxBlockSize(mpEngine->PlayerBlockSize());
+  const int at = std::clamp(index, 0, InstrumentCount());
+  mInstruments.insert(mInstruments.begin() + at, std::move(instrument));
+  RenumberInstrumentsFrom(at);
+  mInstrumentCapacity.store(mInstruments.capacity(), std::memory_order_relaxed);
+}
+
+void TPlayerSong::RenumberInstrumentsFrom(int index) {
+  for (int position = index; position < InstrumentCount(); ++position) {
+    Instrument(position)->SetIndex(position);
+  }
+}
+
+void TPlayerSong::OnInstrumentRemoved(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasRemovedObservable*>(sender);
+  const int index = event ? event->Index() : -1;
+  if (code != TObservable::kDidChange || index < 0 || index >= InstrumentCount()) {
+    return;
+  }
+  for (const TPtr<TPlayerTrack>& track : mTracks) {
+    track->OnInstrumentRemoved(index);
+  }
+  TPlayerInstrumentPluginGenerator& plugin = Instrument(index)->PluginGenerator();
+  plugin.PluginChangedObservable().RemoveNotifier(this, &TPlayerSong::OnPluginChanged);
+  plugin.RoutingChangedObservable().RemoveNotifier(this, &TPlayerSong::OnPluginChanged);
+  // The last reference, if it is this one, goes to the GUI role.
+  mInstruments.erase(mInstruments.begin() + index);
+  RenumberInstrumentsFrom(index);
+  for (int position = index + 1; position <= InstrumentCount(); ++position) {
+    for (const TPtr<TPlayerTrack>& track : mTracks) {
+      track->OnInstrumentMoved(position, position - 1);
+    }
+  }
+  mpEngine->RefreshTrackDependentState();
+  mpEngine->RequestLatencyUpdate();
+}
+
+void TPlayerSong::OnInstrumentsSwapped(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
+  if (code != TObservable::kDidChange || !event) {
+    return;
+  }
+  const int first = event->FirstIndex();
+  const int second = event->SecondIndex();
+  if (first < 0 || second < 0 || first >= InstrumentCount() || second >= InstrumentCount()) {
+    return;
+  }
+  std::swap(mInstruments[static_cast<std::size_t>(first)], mInstruments[static_cast<std::size_t>(second)]);
+  Instrument(first)->SetIndex(first);
+  Instrument(second)->SetIndex(second);
+  for (const TPtr<TPlayerTrack>& track : mTracks) {
+    track->OnInstrumentsSwapped(first, second);
+  }
+  mpEngine->RefreshTrackDependentState();
+  mpEngine->RequestLatencyUpdate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tracks
+
+TPtr<TPlayerTrack> TPlayerSong::PrepareTrack(TSequencerTrack* track, int index) {
+  TPtr<TPlayerTrack> player = mTrackMaker(this, track, index);
+  player->SetSampleRate(mpEngine->PlayerSampleRate());
+  player->SetMaxBlockSize(mpEngine->PlayerBlockSize());
+  ForEachDeviceOf(*player, &TPlayerSong::AttachDeviceNotifiers);
+  return player;
+}
+
+void TPlayerSong::ForEachDeviceOf(const TPlayerTrack& track, void (TPlayerSong::*action)(TDspDevice*)) {
+  const TPlayerDspDeviceChain* chain = track.DeviceChain();
+  for (int device = 0; chain && device < chain->DeviceCount(); ++device) {
+    (this->*action)(chain->Device(device));
+  }
+}
+
+void TPlayerSong::OnTrackInsertedPrepare(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* track = event ? dynamic_cast<TSequencerTrack*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !track) {
+    return;
+  }
+  TPtr<TPlayerTrack> player = PrepareTrack(track, event->Index());
+  auto* storage = GrownListStorage<TPlayerTrack>(static_cast<std::size_t>(mpSong->Tracks().Count()),
+                                                 mTrackCapacity.load(std::memory_order_relaxed));
+  mPreparedTracks.Push(new TTrackHandOff(track, player.Get(), storage));
+}
+
+void TPlayerSong::OnTrackInserted(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* track = event ? dynamic_cast<TSequencerTrack*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !track) {
+    return;
+  }
+  auto [player, storage] = TakeHandOffOf<TPlayerTrack>(mPreparedTracks, track);
+  if (!player) {
+    player = PrepareTrack(track, event->Index());
+  }
+  {
+    const TCriticalSection::TScopedLock lock(mTracksLock);
+    AdoptListStorage(mTracks, storage.Get(), mTrackCapacity);
+  }
+  LinkTrack(std::move(player), event->Index());
+}
+
+void TPlayerSong::LinkTrack(TPtr<TPlayerTrack> track, int index) {
+  TPlayerTrack* inserted = track.Get();
+  const int at = std::clamp(index, 0, TrackCount());
+  {
+    const TCriticalSection::TScopedLock lock(mTracksLock);
+    inserted->SetSampleRate(mpEngine->PlayerSampleRate());
+    inserted->SetMaxBlockSize(mpEngine->PlayerBlockSize());
+    mTracks.insert(mTracks.begin() + at, std::move(track));
+    if (inserted->IsMasterTrack() && mpMasterTrack.Get() != inserted) {
+      mpMasterTrack = inserted;
+    }
+    RenumberTracksFrom(at);
+  }
+  mTrackCapacity.store(mTracks.capacity(), std::memory_order_relaxed);
+  const int last = TrackCount() - 1;
+  MapStoredTrackIndices([at, last](int stored) { return stored >= at && stored <= last ? stored + 1 : stored; });
+  if (TPlayerTrackMidiDevicePlayer* midi = inserted->MidiDevicePlayer()) {
+    midi->RebuildEntries();
+  }
+  if (TPlayerTrackPluginDevicePlayer* plugins = inserted->PluginDevicePlayer()) {
+    plugins->CopyEntriesFromMasterTrack();
+  }
+  mpEngine->OnTracksChanged();
+}
+
+void TPlayerSong::RenumberTracksFrom(int index) {
+  for (int position = index; position < TrackCount(); ++position) {
+    Track(position)->SetIndex(position);
+  }
+}
+
+template <class TMap>
+void TPlayerSong::MapStoredTrackIndices(TMap&& map) {
+  for (const TPtr<TPlayerInstrument>& instrument : mInstruments) {
+    TObservableBaseType<int>& trigger = instrument->Document().mTriggerTrack;
+    if (const int moved = map(trigger.Value()); moved != trigger.Value()) {
+      // Through the document value, so that its observers hear of it.
+      trigger = moved;
+    }
+    TPlayerInstrumentSampleGenerator& samples = instrument->SampleGenerator();
+    samples.SetTrackIndex(map(samples.TrackIndex()), false);
+    TPlayerInstrumentPluginGenerator& plugin = instrument->PluginGenerator();
+    plugin.SetTrackIndex(map(plugin.TrackIndex()), false);
+  }
+}
+
+void TPlayerSong::OnTrackRemoved(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasRemovedObservable*>(sender);
+  const int index = event ? event->Index() : -1;
+  if (code != TObservable::kDidChange || index < 0 || index >= TrackCount()) {
+    return;
+  }
+  {
+    const TCriticalSection::TScopedLock lock(mTracksLock);
+    ForEachDeviceOf(*Track(index), &TPlayerSong::DetachDeviceNotifiers);
+    mTracks.erase(mTracks.begin() + index);
+    RenumberTracksFrom(index);
+  }
+  MapStoredTrackIndices([index](int stored) { return stored == index ? -1 : stored > index ? stored - 1 : stored; });
+  mpEngine->OnTracksChanged();
+}
+
+void TPlayerSong::OnTracksSwapped(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
+  if (code != TObservable::kDidChange || !event) {
+    return;
+  }
+  const int first = event->FirstIndex();
+  const int second = event->SecondIndex();
+  if (first < 0 || second < 0 || first >= TrackCount() || second >= TrackCount()) {
+    return;
+  }
+  {
+    const TCriticalSection::TScopedLock lock(mTracksLock);
+    std::swap(mTracks[static_cast<std::size_t>(first)], mTracks[static_cast<std::size_t>(second)]);
+    Track(first)->SetIndex(first);
+    Track(second)->SetIndex(second);
+  }
+  // The playable tracks: all but the master and the send tracks.
+  const int playable = static_cast<int>(std::count_if(mTracks.begin(), mTracks.end(), [](const TPtr<TPlayerTrack>& track) {
+    return !track->IsMasterTrack() && !track->IsSendTrack();
+  }));
+  if (first < playable && second < playable) {
+    MapStoredTrackIndices(
+        [first, second](int stored) { return stored == first ? second : stored == second ? first : stored; });
+  }
+  mpEngine->OnTracksChanged();
+}
