@@ -13,9 +13,6 @@ namespace {
 TFilterBank2Tables::TRateTables gUnbuiltBank2Tables;
 TPublishedTableSets<TFilterBank2Tables::TRateTables> gBank2TableSets(&gUnbuiltBank2Tables);
 
-// 1/127 in single precision: a cutoff or second value as a fraction of its range.
-constexpr float kBank2PerValue = 0.007874016f;
-
 // (s / 127)^4 × 4 + 0.1: the bandwidth factor of a second value.
 float Bank2BandwidthFactor(float second) {
   const float t = second * kBank2PerValue;

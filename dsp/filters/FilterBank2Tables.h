@@ -15,6 +15,9 @@
 
 #include <cstdint>
 
+// 1/127 in single precision: a parameter value (0..127) as a fraction of its range.
+inline constexpr float kBank2PerValue = 0.007874016f;
+
 class TFilterBank2Tables {
 public:
   static constexpr int kCutoffSteps = 256;

@@ -13,8 +13,6 @@ namespace {
 
 using TBank2State = std::array<float, TFilterBank2::kStateSize>;
 
-// 1/127 in single precision: the parameters' share of their range.
-constexpr float kBank2PerValue = 0.007874015718698502f;
 // 1/6665536 in single precision: the ladder's input scale (the output scales back up).
 constexpr float kBank2LadderInputScale = 1.500254427e-7f;
 constexpr float kBank2LadderOutputScale = 6665536.0f;
