@@ -31,6 +31,7 @@
 #include "model/phrase/InstrumentPhraseGenerator.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -136,12 +137,33 @@ public:
   // Not saved: the keys played recently, for the editors' keyboards. One bit per note 0..127:
   // a ring of the last 64 lines' sets, then the set held now. The audio side writes it (note-ons
   // set bits in the held set and the ring entry at the write index, note-offs clear the held
-  // bit, each line moves the write index on and copies the held set there); editors read it.
+  // bit, each line moves the write index on and copies the held set there); editors read it
+  // while the audio side writes, so every word is a relaxed atomic: a reader may see a line's
+  // sets half moved on, never a torn word.
   struct TPlayedNotes {
     static constexpr int kHistoryLength = 64;
-    uint64_t mHistory[kHistoryLength][2] = {};
-    uint64_t mHeld[2] = {};
-    uint32_t mWriteIndex = 0;
+    std::atomic<uint64_t> mHistory[kHistoryLength][2] = {};
+    std::atomic<uint64_t> mHeld[2] = {};
+    std::atomic<uint32_t> mWriteIndex = 0;
+
+    void SetHeld(int note, bool held) {
+      const uint64_t bit = uint64_t{1} << (note & 63);
+      std::atomic<uint64_t>& word = mHeld[(note >> 6) & 1];
+      if (held) {
+        word.fetch_or(bit, std::memory_order_relaxed);
+        mHistory[mWriteIndex.load(std::memory_order_relaxed)][(note >> 6) & 1].fetch_or(
+            bit, std::memory_order_relaxed);
+      } else {
+        word.fetch_and(~bit, std::memory_order_relaxed);
+      }
+    }
+    // Moves the write index on and copies the held set there (once a line, on the audio side).
+    void MoveOn() {
+      const uint32_t next = (mWriteIndex.load(std::memory_order_relaxed) + 1) % kHistoryLength;
+      mHistory[next][0].store(mHeld[0].load(std::memory_order_relaxed), std::memory_order_relaxed);
+      mHistory[next][1].store(mHeld[1].load(std::memory_order_relaxed), std::memory_order_relaxed);
+      mWriteIndex.store(next, std::memory_order_relaxed);
+    }
   };
   TPlayedNotes mPlayedNotes;
 

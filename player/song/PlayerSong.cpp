@@ -258,10 +258,7 @@ void TPlayerSong::OnLine() {
     }
   }
   for (const TPtr<TPlayerInstrument>& instrument : mInstruments) {
-    TKorvaneInstrument::TPlayedNotes& notes = instrument->Document().mPlayedNotes;
-    notes.mWriteIndex = (notes.mWriteIndex + 1) % TKorvaneInstrument::TPlayedNotes::kHistoryLength;
-    notes.mHistory[notes.mWriteIndex][0] = notes.mHeld[0];
-    notes.mHistory[notes.mWriteIndex][1] = notes.mHeld[1];
+    instrument->Document().mPlayedNotes.MoveOn();
   }
 }
 

@@ -418,17 +418,17 @@ TEST_F(PlayerSongTest, EachLineMovesThePlayedNotesHistoryOnWithTheHeldKeys) {
   TPlayerEngine& engine = MakeEngine();
   TKorvaneInstrument::TPlayedNotes& notes = instrument->mPlayedNotes;
   notes.mWriteIndex = TKorvaneInstrument::TPlayedNotes::kHistoryLength - 1;
-  notes.mHeld[0] = 1ull << 60;
-  notes.mHeld[1] = 1ull << 3;
+  notes.SetHeld(60, true);
+  notes.SetHeld(64 + 3, true);
 
   const TScopedThreadRole audio(kThreadRoleAudio);
   engine.PlayerSong().OnLine();
-  EXPECT_EQ(notes.mWriteIndex, 0u);
-  EXPECT_EQ(notes.mHistory[0][0], 1ull << 60);
-  EXPECT_EQ(notes.mHistory[0][1], 1ull << 3);
-  notes.mHeld[0] = 0;
+  EXPECT_EQ(notes.mWriteIndex.load(), 0u);
+  EXPECT_EQ(notes.mHistory[0][0].load(), 1ull << 60);
+  EXPECT_EQ(notes.mHistory[0][1].load(), 1ull << 3);
+  notes.SetHeld(60, false);
   engine.PlayerSong().OnLine();
-  EXPECT_EQ(notes.mWriteIndex, 1u);
-  EXPECT_EQ(notes.mHistory[1][0], 0u);
-  EXPECT_EQ(notes.mHistory[0][0], 1ull << 60);
+  EXPECT_EQ(notes.mWriteIndex.load(), 1u);
+  EXPECT_EQ(notes.mHistory[1][0].load(), 0u);
+  EXPECT_EQ(notes.mHistory[0][0].load(), 1ull << 60);
 }
