@@ -15,6 +15,7 @@
 #include "formats/zip/ZipArchive.h"
 #include "model/devices/KorvaneInstrumentMetaData.h"
 #include "model/devices/PresetLibraries.h"
+#include "model/devices/SubChainDevice.h"
 #include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/InstrumentMacroParameter.h"
@@ -280,6 +281,35 @@ bool TKorvaneInstrument::IsEmpty() const {
     }
   }
   return true;
+}
+
+void TKorvaneInstrument::ListMissingPlugins(TString& text, int& missing, int& loaded) const {
+  const TInstrumentPluginGenerator& plugin = *mpPluginGenerator;
+  const bool playsAlias = plugin.mAliasInstrumentIndex.Value() != -1 || plugin.mAliasFxIndices.Value().IsSet();
+  if (const TAudioPluginDevice* device = plugin.PluginDevice().Node(); device && !playsAlias) {
+    if (device->HasPluginInstance()) {
+      ++loaded;
+    } else {
+      ++missing;
+      if (!text.IsEmpty()) {
+        text += TString(u", ");
+      }
+      text += TString(u"'") + device->mPluginDisplayName.Value() + TString(u"'");
+    }
+  }
+  const TDocumentList<TSampleFilterDeviceChain>& chains = mpSampleGenerator->DeviceChains();
+  for (int i = 0; i < chains.Count(); ++i) {
+    ListMissingPluginsInChain(*chains.At(i), text, missing, loaded);
+  }
+}
+
+void TKorvaneInstrument::ReleaseSampleFileLinks() {
+  const TDocumentList<TSample>& samples = mpSampleGenerator->Samples();
+  for (int i = 0; i < samples.Count(); ++i) {
+    if (!samples.At(i)->IsAlias()) {
+      samples.At(i)->UpdateFileLink(true);
+    }
+  }
 }
 
 bool TKorvaneInstrument::PreviewEndsByItself() const {
