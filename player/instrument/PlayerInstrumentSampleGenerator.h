@@ -24,6 +24,10 @@ public:
   // The zero-based output pair the chain plays to; -1 for none.
   int SampleEffectChainRouting(int chain) const { return *mChainRoutings[static_cast<std::size_t>(chain)]; }
 
+  // Whether one of the samples the key and velocity map yields for the note carries slices.
+  // This form has no map: none does.
+  bool MapsSlicedSample(int note, int velocity) const { return false; }
+
   int TrackIndex() const { return mTrackIndex; }
   int RoutingTrackIndex() const { return mRoutingTrackIndex; }
   // Acts only with a sample effect chain. With a routing track only stores the index; else a
