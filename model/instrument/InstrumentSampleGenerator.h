@@ -11,7 +11,9 @@
 #include "document/DocumentList.h"
 #include "document/DocumentNode.h"
 #include "document/Observable.h"
+#include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
+#include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/phrase/SampleModulationSet.h"
@@ -64,6 +66,9 @@ public:
   TObservableBaseType<int> mSelectedSampleIndex{-1};
   TObservableBaseType<int> mSelectedModulationSetIndex{-1};
   TObservableBaseType<int> mSelectedDeviceChainIndex{-1};
+  // How overlapping keyzones play. Not saved yet.
+  TObservableEnum<TInstrumentTypes::TSampleKeyZoneOverlappingMode> mKeyzoneOverlappingMode{
+      TInstrumentTypes::kSampleKeyZoneOverlappingPlayAll};
 
 private:
   void OnSampleListChanged(TObservable* sender, int code);
