@@ -72,20 +72,25 @@ TLumboPluginEngine::TLumboPluginEngine(TLumboPluginDocument* document)
 
 TLumboPluginEngine::~TLumboPluginEngine() {
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  const auto flush = [communicator](EThreadRole role) {
+    if (communicator) {
+      communicator->FlushCommands(role);
+    }
+  };
   if (mpPlayerEngine) {
     mpPlayerEngine->Panic(false, false);
   }
-  communicator->FlushCommands(kThreadRoleAudio);
+  flush(kThreadRoleAudio);
 
   EngineLog("Shutting down MIDI subsystems...");
-  communicator->FlushCommands(kThreadRoleMidi);
+  flush(kThreadRoleMidi);
   if (TMidiIO* midi = TMidiIO::Instance()) {
     midi->Shutdown();
   }
   if (mpMidiOutDevice) {
     mpMidiOutDevice->DetachEngine();
   }
-  communicator->FlushCommands(kThreadRoleAudio);
+  flush(kThreadRoleAudio);
 
   EngineLog("Shutting down audio subsystems...");
   if (TAudioIO* audio = TAudioIO::Instance()) {
@@ -93,10 +98,12 @@ TLumboPluginEngine::~TLumboPluginEngine() {
   }
 
   EngineLog("Releasing player engine...");
-  if (TPlayerEngine::Instance() == mpPlayerEngine.Get()) {
+  if (mpPlayerEngine && TPlayerEngine::Instance() == mpPlayerEngine.Get()) {
     TPlayerEngine::DestroyInstance();
   }
-  communicator->ProcessCommands();
+  if (communicator) {
+    communicator->ProcessCommands();
+  }
 
   mpPlayerEngine = nullptr;
   mpMidiInputRouter = nullptr;
