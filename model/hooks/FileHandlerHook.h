@@ -50,6 +50,9 @@ public:
   // the preview must be stopped (it does not end by itself), and the phrase mode (2 plays the
   // instrument's phrase, 0 its samples). A handler without previews ignores it.
   virtual void TriggerInstrumentPreview(int instrumentIndex, bool stopNeeded, int phraseMode) {}
+  // Loads the file into the current song's metronome sample, synchronously and without boxes;
+  // false when it could not (a handler without samples loads nothing).
+  virtual bool LoadMetronomeSample(const TDirectory& folder, const TString& fileName) { return false; }
 };
 
 // Through the current instance's hook: false and no patterns without one.

@@ -117,6 +117,13 @@ public:
   void TriggerInstrumentPreview(int instrumentIndex, bool stopNeeded, int phraseMode) override {
     mPreviews.push_back(instrumentIndex);
   }
+  bool LoadMetronomeSample(const TDirectory& folder, const TString& fileName) override {
+    TString path = folder.Path();
+    path += fileName;
+    mMetronomeLoads.push_back(path.ToStdString(TString::kEncodingUtf8));
+    return true;
+  }
+  std::vector<std::string> mMetronomeLoads;
 
   std::vector<int> mPreviews;
 };
