@@ -18,6 +18,10 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/phrase/SampleModulationSet.h"
 
+#include <memory>
+
+class TSampleSplitMap;
+
 class TInstrumentSampleGenerator : public TDocumentNode {
 public:
   // How many modulation sets and effect chains a new generator starts with.
@@ -48,6 +52,8 @@ public:
   TDocumentList<TSample>& Samples() const { return *mpSamples; }
   TDocumentList<TSampleModulationSet>& ModulationSets() const { return *mpModulationSets; }
   TDocumentList<TSampleFilterDeviceChain>& DeviceChains() const { return *mpDeviceChains; }
+  // The keyzones of all samples as a whole.
+  TSampleSplitMap& SplitMap() const { return *mpSplitMap; }
 
   // Codes 2 and 3 when devices of one of the chains were added, removed or swapped, and when
   // the selected device of one of the chains changes.
@@ -74,6 +80,7 @@ private:
   TPtr<TDocumentList<TSample>> mpSamples;
   TPtr<TDocumentList<TSampleModulationSet>> mpModulationSets;
   TPtr<TDocumentList<TSampleFilterDeviceChain>> mpDeviceChains;
+  std::unique_ptr<TSampleSplitMap> mpSplitMap;
   TObservableBang mChainDevicesChanged;
   TObservableBang mChainSelectedDeviceChanged;
   TObservableBang mDeviceChainNameChanged;

@@ -356,3 +356,11 @@ void TPlayerSong::OnDeviceLatencyChanged(TObservable* sender, int code) {
     mpEngine->RequestLatencyUpdate();
   }
 }
+
+void TPlayerSong::ProcessTrackLines() {
+  const int position = mpEngine->CurrentSequencePosition();
+  const int line = mpEngine->CurrentLine();
+  for (const TPtr<TPlayerTrack>& track : mTracks) {
+    track->ProcessLineAt(position, line, TPlayerPatternLineProcessor::kProcessAll);
+  }
+}

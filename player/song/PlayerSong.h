@@ -122,8 +122,9 @@ public:
   void OnTick();
   // The devices get the line; then every instrument's played-notes history moves on a line.
   void OnLine();
-  // The tracks' line and tick processing while playing.
-  void ProcessTrackLines() {}
+  // The tracks' line and tick processing while playing: every track, in track order, plays
+  // the engine's current line.
+  void ProcessTrackLines();
   void ProcessTrackTicks() {}
 
   // The tracks the track's devices depend on (side-chain sources, modulated tracks), appended

@@ -39,6 +39,20 @@ void TPlayerInstrumentSampleGenerator::RebuildSplitMap() {
   }
 }
 
+bool TPlayerInstrumentSampleGenerator::MapsSlicedSample(int note, int velocity) const {
+  if (!mpSplitMap) {
+    return false;
+  }
+  const int matches = mpSplitMap->CountMatches(0, note, velocity);
+  for (int n = 0; n < matches; ++n) {
+    const TPlayerSample* sample = mpSplitMap->GetMatch(0, note, velocity, n);
+    if (sample && sample->IsSliced()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void TPlayerInstrumentSampleGenerator::SetTrackIndex(int index, bool notify) {
   if (mChainRoutings.empty()) {
     return;

@@ -40,6 +40,9 @@ public:
   // A keyzone's layer or range changed: the split map orders the zones again. Nothing before
   // the map exists (the samples are built first).
   void RebuildSplitMap();
+  // Whether one of the samples the note-on zones yield for the note and velocity carries
+  // slices.
+  bool MapsSlicedSample(int note, int velocity) const;
 
   // ---- sample effect chains
   int SampleEffectChainCount() const { return static_cast<int>(mChainRoutings.size()); }
