@@ -1,6 +1,7 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 
 #include "document/NamingRules.h"
+#include "model/instrument/SampleSplitMap.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ bool IsChangeCode(int code) { return code == TObservable::kWillChange || code ==
 TInstrumentSampleGenerator::TInstrumentSampleGenerator()
     : mpSamples(new TDocumentList<TSample>()),
       mpModulationSets(new TDocumentList<TSampleModulationSet>()),
-      mpDeviceChains(new TDocumentList<TSampleFilterDeviceChain>()) {
+      mpDeviceChains(new TDocumentList<TSampleFilterDeviceChain>()),
+      mpSplitMap(std::make_unique<TSampleSplitMap>(this)) {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
   AddNodeMember(mpSamples.Get(), SampleGeneratorElement(u"mpSamples"), kSavedAndUndone);
   AddObservableMember(mSelectedSampleIndex, SampleGeneratorElement(u"mSelectedSampleIndex"), kXmlReadWrite);
