@@ -27,6 +27,7 @@
 #include "model/song/LumboSong.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -133,6 +134,23 @@ bool SaveSongFile(const TDirectory& folder, const TString& fileName, TSongBackup
     }
   }
   return SaveDocumentArchive(*song, folder, fileName, archive, kSongArchiveTexts);
+}
+
+namespace {
+
+std::atomic<bool> gSongFilesCreateProductSongs{false};
+
+}  // namespace
+
+void SetCreatesProductSongs(bool on) { gSongFilesCreateProductSongs.store(on, std::memory_order_release); }
+
+bool CreatesProductSongs() { return gSongFilesCreateProductSongs.load(std::memory_order_acquire); }
+
+TPtr<TKorvaneSong> NewSongDocument() {
+  if (CreatesProductSongs()) {
+    return TPtr<TKorvaneSong>(new TLumboSong(4));
+  }
+  return TPtr<TKorvaneSong>(new TKorvaneSong(127));
 }
 
 TPtr<TKorvaneSong> CreateSongForLoading() {
