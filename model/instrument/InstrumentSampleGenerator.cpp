@@ -1,6 +1,7 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 
 #include "document/NamingRules.h"
+#include "model/instrument/SampleSplitMap.h"
 
 #include <atomic>
 
@@ -33,7 +34,8 @@ void TInstrumentSampleGenerator::SetDefaultCounts(int deviceChains, int modulati
 TInstrumentSampleGenerator::TInstrumentSampleGenerator()
     : mpSamples(new TDocumentList<TSample>()),
       mpModulationSets(new TDocumentList<TSampleModulationSet>()),
-      mpDeviceChains(new TDocumentList<TSampleFilterDeviceChain>()) {
+      mpDeviceChains(new TDocumentList<TSampleFilterDeviceChain>()),
+      mpSplitMap(std::make_unique<TSampleSplitMap>(this)) {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
   AddNodeMember(mpSamples.Get(), SampleGeneratorElement(u"mpSamples"), kSavedAndUndone);
   AddObservableMember(mSelectedSampleIndex, SampleGeneratorElement(u"mSelectedSampleIndex"), kXmlReadWrite);

@@ -26,6 +26,13 @@ struct TInstrumentTypes {
     kSampleSplitDisabledLayer = 2,
   };
 
+  // How keyzones that hold the same note and velocity play.
+  enum TSampleKeyZoneOverlappingMode : int {
+    kSampleKeyZoneOverlappingPlayAll = 0,
+    kSampleKeyZoneOverlappingCycle = 1,
+    kSampleKeyZoneOverlappingRandom = 2,
+  };
+
   // The order of the two bank-select controller messages.
   enum TMidiBankOrder : int {
     kMidiBankOrderMsbLsb = 0,
@@ -97,6 +104,14 @@ template <>
 struct TEnumValueNames<TInstrumentTypes::TSampleSplitNoteLayer> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"Note-On Layer", "Note-Off Layer", "Disabled Layer"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TInstrumentTypes::TSampleKeyZoneOverlappingMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Play All", "Cycle", "Random"};
     return kNames;
   }
 };

@@ -296,6 +296,8 @@ public:
   // Samples of the current block the event pass walked; -1 during the mixing pass; 0 between
   // blocks.
   int mSamplesDoneInBlock = 0;
+  // The lines the current line is still repeated for (set by the pattern delay command).
+  int mPatternDelayLines = 0;
   // Raised from outside while the sample editor renders through the engine.
   bool mOfflineProcessing = false;
   // Raised while the engine renders the song to a file; live input is ignored meanwhile, as
