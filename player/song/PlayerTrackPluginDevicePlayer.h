@@ -22,6 +22,13 @@ public:
   // samples into the host block.
   void ProcessSongEntries(int frames, int blockOffset) {}
 
+  // The track moved: the entries' routing is evaluated again.
+  void OnTrackIndexChanged() {}
+  void OnInstrumentRemoved(int index) {}
+  void OnInstrumentMoved(int from, int to) {}
+  void OnInstrumentsSwapped(int first, int second) {}
+  void Reset() {}
+
   bool mHasSongProcessedEntries = false;
 
 private:
