@@ -1,6 +1,7 @@
 #include "formats/documents/DocumentFiles.h"
 
 #include "formats/documents/InstrumentFiles.h"
+#include "formats/documents/PartFiles.h"
 #include "model/song/KorvaneSong.h"
 
 TDocumentFiles::TDocumentFiles() { Register(this); }
@@ -10,4 +11,8 @@ TDocumentFiles::~TDocumentFiles() { Unregister(this); }
 bool TDocumentFiles::WriteInstrumentFile(const TDirectory& folder, const TString& fileName) {
   TKorvaneSong* song = TKorvaneSong::Instance();
   return song && SaveInstrumentFile(*song, folder, fileName);
+}
+
+bool TDocumentFiles::WritePhraseFile(const TDirectory& folder, const TString& fileName) {
+  return SavePhraseFile(folder, fileName);
 }

@@ -17,4 +17,6 @@ public:
 
   // Saves the current song's selected instrument; false without a current song.
   bool WriteInstrumentFile(const TDirectory& folder, const TString& fileName) override;
+  // Saves the selected phrase of the current song's selected instrument.
+  bool WritePhraseFile(const TDirectory& folder, const TString& fileName) override;
 };
