@@ -301,8 +301,8 @@ TString TKorvaneInstrument::GetDisplayName() const {
 bool TKorvaneInstrument::IsEmpty() const {
   const TInstrumentSampleGenerator& samples = *mpSampleGenerator;
   if (!mName.Value().IsEmpty() || mpPhraseGenerator->Phrases().Count() != 0 || samples.HasSampleData() ||
-      samples.DeviceChains().Count() != TInstrumentSampleGenerator::kDefaultDeviceChainCount ||
-      samples.ModulationSets().Count() != TInstrumentSampleGenerator::kDefaultModulationSetCount ||
+      samples.DeviceChains().Count() != TInstrumentSampleGenerator::DefaultDeviceChainCount() ||
+      samples.ModulationSets().Count() != TInstrumentSampleGenerator::DefaultModulationSetCount() ||
       mpMidiGenerator->HasOutputDevice() || mpPluginGenerator->GetEffectivePluginDevice()) {
     return false;
   }

@@ -1,5 +1,6 @@
 #include "base/desktop/MessageBoxes.h"
 #include "base/files/Path.h"
+#include "formats/documents/DocumentFiles.h"
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/PartFiles.h"
 #include "model/devices/AudioPluginDevice.h"
@@ -231,6 +232,23 @@ TEST_F(PartFilesTest, PluginsThatDidNotOpenAreNamedAfterTheChainLoads) {
   const TPtr<TKorvaneDeviceChain> plain(new TKorvaneDeviceChain());
   ApplyLoadedChainToChain(*empty, *plain, UserFolder(), TString(u"Plain.xkvt"));
   EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+TEST_F(PartFilesTest, TheModelsPresetSlotsWriteChainSetAndPhraseFilesThroughTheDocumentFiles) {
+  const TDocumentFiles documentFiles;
+  TSequencerTrack* track = InsertTrack(*mSong, 0, u"Keys");
+  EXPECT_TRUE(track->FilterDevices().SavePreset(TString(UserPath("Track").c_str())));
+  EXPECT_EQ(XmllintValue(UserPath("Track.xkvt"), "string(/KorvaneDeviceChain/@doc_version)"), "22");
+
+  TInstrumentSampleGenerator& generator = mInstrument->SampleGenerator();
+  TSampleModulationSet* set = generator.InsertModulationSet(0);
+  EXPECT_TRUE(set->SavePreset(TString(UserPath("Set.xkvo").c_str())));
+  EXPECT_EQ(XmllintValue(UserPath("Set.xkvo"), "string(/SampleModulationSet/@doc_version)"), "5");
+
+  mInstrument->PhraseGenerator().Phrases().InsertNode(TPtr<TInstrumentPhrase>(new TInstrumentPhrase()).Get(), 0);
+  mInstrument->PhraseGenerator().mSelectedPhraseIndex = 0;
+  EXPECT_TRUE(WritePhraseFileThroughHook(UserFolder(), TString(u"Riff")));
+  EXPECT_EQ(XmllintValue(UserPath("Riff.xkvz"), "string(/InstrumentPhrase/@doc_version)"), "3");
 }
 
 }  // namespace
