@@ -129,6 +129,9 @@ public:
   TBuffer& Buffer() const { return *mpBuffer; }
   TPtr<TBuffer> BufferReference() const { return mpBuffer; }
   void NotifyBufferChanged();
+  // A reader filled the frames [start, start + length) of the buffer: the overview of that
+  // region is brought up to date on the GUI role (posted when called on another thread).
+  void NotifyRegionChanged(int64_t start, int64_t length);
   void RebuildOverview();
   void UpdateOverview(int64_t start, int64_t length);
   void GetMinMax(short& minimum, short& maximum, int channel, int start, int count) const;

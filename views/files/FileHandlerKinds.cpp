@@ -171,6 +171,25 @@ bool TFileHandler::MatchesImportHook(int kind, const TString& fileName) const {
   return !patterns.empty() && MatchesFilePatterns(fileName, patterns);
 }
 
+std::function<bool(const TString& path)> TFileHandler::ImportHookFor(int kind, const TString& fileName) const {
+  const TString category = FileKindName(kind);
+  for (const TImportHook& hook : mImportHooks) {
+    if (hook.mCategory.Length() != category.Length() || !hook.mCategory.StartsWithNoCase(category)) {
+      continue;
+    }
+    TStringDeque patterns;
+    for (const TString& extension : hook.mExtensions) {
+      TString pattern(u"*.");
+      pattern += extension;
+      patterns.push_back(pattern);
+    }
+    if (MatchesFilePatterns(fileName, patterns)) {
+      return hook.mImport;
+    }
+  }
+  return {};
+}
+
 TStringDeque TFileHandler::FileExtensionsOfKind(int kind) const {
   // Throws "Invalid enum value" for a kind outside 0..9.
   FileKindName(kind);
