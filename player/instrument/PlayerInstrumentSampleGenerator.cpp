@@ -9,6 +9,8 @@
 TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstrument* instrument,
                                                                    TInstrumentSampleGenerator* generator)
     : mpInstrument(instrument) {
+  mMixerTracks.reserve(kMixerTrackListRoom);
+  mPreviousMixerTracks.reserve(kMixerTrackListRoom);
   TDocumentList<TSampleFilterDeviceChain>& chains = generator->DeviceChains();
   for (int chain = 0; chain < chains.Count(); ++chain) {
     mChainRoutings.push_back(std::make_unique<TAudioValue<int>>(instrument, &chains.At(chain)->mRoutingIndex));

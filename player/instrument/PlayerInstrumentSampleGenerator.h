@@ -9,6 +9,7 @@
 
 #include "dsp/audio/AudioValue.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -41,8 +42,17 @@ public:
   void UpdateRoutingTrack() {}
   void RebuildChainRouting() {}
 
+  // The engine mixer's list of the tracks the generator sounds on (routing track first), made
+  // once per block, and the list of the block before; room for kMixerTrackListRoom entries.
+  static constexpr std::size_t kMixerTrackListRoom = 256;
+  std::vector<int32_t>& MixerTracks() { return mMixerTracks; }
+  const std::vector<int32_t>& MixerTracks() const { return mMixerTracks; }
+  std::vector<int32_t>& PreviousMixerTracks() { return mPreviousMixerTracks; }
+
 private:
   TPlayerInstrument* mpInstrument;
+  std::vector<int32_t> mMixerTracks;
+  std::vector<int32_t> mPreviousMixerTracks;
   std::vector<std::unique_ptr<TAudioValue<int>>> mChainRoutings;
   int mTrackIndex = -1;
   int mRoutingTrackIndex = -1;
