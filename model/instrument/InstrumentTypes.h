@@ -26,6 +26,13 @@ struct TInstrumentTypes {
     kSampleSplitDisabledLayer = 2,
   };
 
+  // How the samples of overlapping keyzones play.
+  enum TSampleKeyZoneOverlappingMode : int {
+    kSampleKeyZoneOverlappingPlayAll = 0,
+    kSampleKeyZoneOverlappingCycle = 1,
+    kSampleKeyZoneOverlappingRandom = 2,
+  };
+
   // The order of the two bank-select controller messages.
   enum TMidiBankOrder : int {
     kMidiBankOrderMsbLsb = 0,
@@ -89,6 +96,14 @@ template <>
 struct TEnumValueNames<TInstrumentTypes::TModulationTarget> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"Volume", "Panning", "Pitch", "Cutoff", "Resonance", "Drive"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TInstrumentTypes::TSampleKeyZoneOverlappingMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Play All", "Cycle", "Random"};
     return kNames;
   }
 };

@@ -117,3 +117,11 @@ void TInstrumentPhraseGenerator::OnPhraseNameChanged(TObservable* sender, int co
     mPhraseNamesChanged.Notify(code);
   }
 }
+
+// The phrases' notes do not follow their samples yet: the phrase lines carry no sample
+// numbers that these would rewrite.
+void TInstrumentPhraseGenerator::ShiftSampleIndicesInPhrases(int first, int last, int delta) {}
+
+void TInstrumentPhraseGenerator::RemoveSampleFromPhrases(int sampleIndex) {}
+
+void TInstrumentPhraseGenerator::SwapSamplesInPhrases(int first, int second) {}

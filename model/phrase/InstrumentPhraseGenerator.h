@@ -46,6 +46,13 @@ public:
   TObservableBaseType<int>& ActivePhraseProgram() { return mActivePhraseProgram; }
   int ActivePhraseProgramValue() const { return mActivePhraseProgram.Value(); }
 
+  // ---- sample references of the phrases' notes (sample numbers are sample indices)
+  // Samples first .. last (inclusive) moved by delta.
+  void ShiftSampleIndicesInPhrases(int first, int last, int delta);
+  // The notes of the sample go.
+  void RemoveSampleFromPhrases(int sampleIndex);
+  void SwapSamplesInPhrases(int first, int second);
+
   // -1 for none.
   TObservableBaseType<int> mSelectedPhraseIndex{-1};
   TObservableBaseType<int> mPlaybackMode{kPlaybackSelective};
