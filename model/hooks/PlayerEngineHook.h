@@ -11,6 +11,11 @@
 //
 // Registration and every call happen on the GUI thread of the instance.
 
+#include "base/text/String.h"
+
+// "Output 1 + 2" for pair 0, "Output 3 + 4" for pair 1 ...: the engine's stereo output pairs.
+TString EngineOutputPairName(int pair);
+
 class TPlayerEngineHook {
 public:
   virtual ~TPlayerEngineHook() = default;

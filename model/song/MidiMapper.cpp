@@ -1,5 +1,7 @@
 #include "model/song/MidiMapper.h"
 
+#include "model/devices/FilterDevice.h"
+#include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MidiMapping.h"
 #include "model/song/KorvaneSong.h"
 
@@ -31,3 +33,19 @@ void TMidiMapper::RegisterParameterMapping(TMidiMapping* mapping) { mParameterMa
 void SetMidiActionScriptSwitch(bool on) { sMidiActionScriptSwitch.store(on, std::memory_order_relaxed); }
 
 bool IsMidiActionScriptSwitchOn() { return sMidiActionScriptSwitch.load(std::memory_order_relaxed); }
+
+void RemoveMidiMappingsKnownToSong(const TKorvaneSong* song, TFilterDevice& device) {
+  if (!song) {
+    return;
+  }
+  for (int i = 0; i < device.ParameterCount(); ++i) {
+    TFilterDeviceParameter* parameter = device.ParameterAt(i);
+    const TMidiMapping* mapping = parameter ? parameter->GetMidiMapping() : nullptr;
+    if (mapping && !song->MidiMapper()
+                        .FindMappings(mapping->mMappingMode.Value(), mapping->mChannel.Value(),
+                                      mapping->mCCNumberOrNote.Value())
+                        .empty()) {
+      parameter->RemoveMidiMapping();
+    }
+  }
+}

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+class TFilterDevice;
 class TKorvaneSong;
 class TMidiMapping;
 
@@ -29,6 +30,11 @@ private:
   TWeakPtr<TKorvaneSong> mSong;
   std::vector<TWeakPtr<TMidiMapping>> mParameterMappings;
 };
+
+// A device joining a chain of the song never brings a second mapping of a MIDI message: every
+// parameter mapping of the device whose message the song maps already is removed. Nothing
+// outside a song.
+void RemoveMidiMappingsKnownToSong(const TKorvaneSong* song, TFilterDevice& device);
 
 void SetMidiActionScriptSwitch(bool on);
 bool IsMidiActionScriptSwitchOn();
