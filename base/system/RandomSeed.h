@@ -17,5 +17,9 @@ void SetRandomSeed(uint32_t seed);
 // The start-up's seeding: the tick count XOR 25392261.
 void InitialiseRandomSeed();
 
+// One draw: steps the seed (one atomic read-modify-write, so draws from several audio objects
+// never lose or repeat a step) and gives the new seed / 2147483647, in [0, 1].
+double DrawRandomUnit();
+
 // One step of the generator.
 constexpr uint32_t NextRandomSeed(uint32_t seed) { return (seed * 1103515245u + 12345u) & 0x7FFFFFFFu; }

@@ -44,8 +44,8 @@ const TDocumentMemberTexts kInstrumentMemberTexts = {
 constexpr const char16_t* kInstrumentDocumentMember = u"Instrument.xml";
 // How many modulation sets and sample effect chains an instrument has at least; the product
 // sets both at its start-up.
-constexpr int kDefaultModulationSetCount = TInstrumentSampleGenerator::kDefaultModulationSetCount;
-constexpr int kDefaultDeviceChainCount = TInstrumentSampleGenerator::kDefaultDeviceChainCount;
+constexpr int kDefaultModulationSetCount = 1;
+constexpr int kDefaultDeviceChainCount = 1;
 
 // Keeps the instrument's loading flag raised while the file handler fills it.
 class TInstrumentFileLoading {

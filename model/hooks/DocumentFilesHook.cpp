@@ -33,6 +33,11 @@ bool WriteMultiSampleFileThroughHook(const TDirectory& folder, const TString& fi
   return files && files->WriteMultiSampleFile(folder, fileName);
 }
 
+bool WritePhraseFileThroughHook(const TDirectory& folder, const TString& fileName) {
+  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
+  return files && files->WritePhraseFile(folder, fileName);
+}
+
 bool SaveDeviceChainFileThroughHook(TFilterDeviceContainer& chain, const TString& path) {
   TDocumentFilesHook* files = TDocumentFilesHook::Instance();
   return files && files->SaveDeviceChainFile(chain, path);

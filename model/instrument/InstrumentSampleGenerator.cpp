@@ -8,7 +8,12 @@
 #include "model/instrument/SampleBufferChangedObservable.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
 
+#include <atomic>
+
 namespace {
+
+std::atomic<int> gSampleGeneratorDefaultDeviceChains{0};
+std::atomic<int> gSampleGeneratorDefaultModulationSets{0};
 
 TString SampleGeneratorElement(const char16_t* memberName) {
   return MemberNameToElementName(TString(memberName));
@@ -40,6 +45,19 @@ int ClampedSelection(int selected, int count) {
 
 }  // namespace
 
+int TInstrumentSampleGenerator::DefaultModulationSetCount() {
+  return gSampleGeneratorDefaultModulationSets.load(std::memory_order_relaxed);
+}
+
+int TInstrumentSampleGenerator::DefaultDeviceChainCount() {
+  return gSampleGeneratorDefaultDeviceChains.load(std::memory_order_relaxed);
+}
+
+void TInstrumentSampleGenerator::SetDefaultCounts(int deviceChains, int modulationSets) {
+  gSampleGeneratorDefaultDeviceChains.store(deviceChains, std::memory_order_relaxed);
+  gSampleGeneratorDefaultModulationSets.store(modulationSets, std::memory_order_relaxed);
+}
+
 TInstrumentSampleGenerator::TInstrumentSampleGenerator()
     : mpSamples(new TDocumentList<TSample>()),
       mpModulationSets(new TDocumentList<TSampleModulationSet>()),
@@ -64,13 +82,13 @@ TInstrumentSampleGenerator::TInstrumentSampleGenerator()
   mpDeviceChains->GetAddedRemovedOrSwappedObservable().AddNotifier(
       this, &TInstrumentSampleGenerator::OnDeviceChainListChanged);
 
-  for (int i = 1; i <= kDefaultModulationSetCount; ++i) {
+  for (int i = 1; i <= DefaultModulationSetCount(); ++i) {
     const TPtr<TSampleModulationSet> set(new TSampleModulationSet());
     set->mName = TString(u"Set ") + IntToString(i, TString(u"%.2d"));
     set->InsertDevice(new TSampleMixerModulationDevice(), 0, true);
     mpModulationSets->AppendNode(set.Get());
   }
-  for (int i = 1; i <= kDefaultDeviceChainCount; ++i) {
+  for (int i = 1; i <= DefaultDeviceChainCount(); ++i) {
     const TPtr<TSampleFilterDeviceChain> chain(new TSampleFilterDeviceChain());
     chain->mName = TString(u"FX Chain ") + IntToString(i, TString(u"%.2d"));
     chain->InsertDevice(new TSampleMixerDevice(), 0, true);

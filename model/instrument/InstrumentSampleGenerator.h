@@ -36,10 +36,12 @@ class TKorvaneInstrument;
 
 class TInstrumentSampleGenerator : public TDocumentNode {
 public:
-  // How many modulation sets and effect chains a new generator makes; an instrument with just
-  // these (each at its defaults) counts as untouched.
-  static constexpr int kDefaultModulationSetCount = 1;
-  static constexpr int kDefaultDeviceChainCount = 1;
+  // How many modulation sets and effect chains a new generator makes: process-wide values (0
+  // and 0 until the plug-in's API start-up sets 1 and 1); an instrument with just these (each
+  // at its defaults) counts as untouched. Set during start-up, read on any thread.
+  static int DefaultModulationSetCount();
+  static int DefaultDeviceChainCount();
+  static void SetDefaultCounts(int deviceChains, int modulationSets);
 
   // The audio side's answer to "which sample plays": a plain function and its context.
   using TPlayingSampleFunction = int (*)(void* context);

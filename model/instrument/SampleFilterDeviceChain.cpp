@@ -145,11 +145,15 @@ bool TSampleFilterDeviceChain::AcceptsDevice(const TFilterDevice* device) const 
 }
 
 void TSampleFilterDeviceChain::OnWillInsertDevice(TFilterDevice* device, int index) {
-  RemoveMidiMappingsKnownToSong(Song(), *device);
+  if (const TKorvaneSong* song = Song()) {
+    song->MidiMapper().RemoveMappingsOfMappedMessages(*device);
+  }
 }
 
 void TSampleFilterDeviceChain::PrepareDeviceFromClipboard(TFilterDevice* clipboardDevice, TFilterDevice* target) {
-  RemoveMidiMappingsKnownToSong(Song(), *clipboardDevice);
+  if (const TKorvaneSong* song = Song()) {
+    song->MidiMapper().RemoveMappingsOfMappedMessages(*clipboardDevice);
+  }
 }
 
 // ---- references to this chain's devices

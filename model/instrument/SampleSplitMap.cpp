@@ -183,6 +183,12 @@ void TSampleSplitMap::GetNoteOnKeyTable(TKeyTable& table) const {
   }
 }
 
+void TSampleSplitMap::GetNoteOnKeyTable(int (&table)[kKeyCount]) const {
+  TKeyTable keys;
+  GetNoteOnKeyTable(keys);
+  std::copy(keys.begin(), keys.end(), table);
+}
+
 int TSampleSplitMap::DrumkitCapacity(int startNote, bool whiteKeysOnly, bool firstOctave) {
   int key = SkipDrumkitBlackKey(startNote, whiteKeysOnly);
   int zones = 0;

@@ -64,6 +64,7 @@ public:
   // -1 everywhere, then per note-on keyzone in order its sample on each of its keys inside
   // 0 .. 119 (later keyzones win).
   void GetNoteOnKeyTable(TKeyTable& table) const;
+  void GetNoteOnKeyTable(int (&table)[kKeyCount]) const;
   // Whether the keyzones form a drum kit, and from which start, with or without white keys
   // only and a first octave; the white-keys flag is tried first when given as true.
   bool DetectDrumkitLayout(int& startNote, bool& whiteKeysOnly, bool& firstOctave) const;

@@ -314,7 +314,9 @@ bool TSampleModulationSet::AcceptsDevice(const TFilterDevice* device) const {
 }
 
 void TSampleModulationSet::DropMidiMappingsKnownToSong(TFilterDevice* device) const {
-  RemoveMidiMappingsKnownToSong(dynamic_cast<const TKorvaneSong*>(GetDocumentRoot()), *device);
+  if (const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot())) {
+    song->MidiMapper().RemoveMappingsOfMappedMessages(*device);
+  }
 }
 
 void TSampleModulationSet::OnWillInsertDevice(TFilterDevice* device, int index) {

@@ -16,7 +16,7 @@ TMidiMapper::TMidiMapper(TKorvaneSong* song) : mSong(song) { InitTypeName(); }
 TMidiMapper::~TMidiMapper() = default;
 
 std::vector<TWeakPtr<TMidiMapping>> TMidiMapper::FindMappings(int mappingMode, int channel,
-                                                             int ccNumberOrNote) const {
+                                                              int ccNumberOrNote) const {
   std::vector<TWeakPtr<TMidiMapping>> found;
   for (const TWeakPtr<TMidiMapping>& registered : mParameterMappings) {
     const TMidiMapping* mapping = registered.Get();
@@ -28,24 +28,22 @@ std::vector<TWeakPtr<TMidiMapping>> TMidiMapper::FindMappings(int mappingMode, i
   return found;
 }
 
-void TMidiMapper::RegisterParameterMapping(TMidiMapping* mapping) { mParameterMappings.emplace_back(mapping); }
-
-void SetMidiActionScriptSwitch(bool on) { sMidiActionScriptSwitch.store(on, std::memory_order_relaxed); }
-
-bool IsMidiActionScriptSwitchOn() { return sMidiActionScriptSwitch.load(std::memory_order_relaxed); }
-
-void RemoveMidiMappingsKnownToSong(const TKorvaneSong* song, TFilterDevice& device) {
-  if (!song) {
-    return;
-  }
+void TMidiMapper::RemoveMappingsOfMappedMessages(TFilterDevice& device) const {
   for (int i = 0; i < device.ParameterCount(); ++i) {
     TFilterDeviceParameter* parameter = device.ParameterAt(i);
     const TMidiMapping* mapping = parameter ? parameter->GetMidiMapping() : nullptr;
-    if (mapping && !song->MidiMapper()
-                        .FindMappings(mapping->mMappingMode.Value(), mapping->mChannel.Value(),
-                                      mapping->mCCNumberOrNote.Value())
+    if (mapping && !FindMappings(mapping->mMappingMode.Value(), mapping->mChannel.Value(),
+                                 mapping->mCCNumberOrNote.Value())
                         .empty()) {
       parameter->RemoveMidiMapping();
     }
   }
 }
+
+void TMidiMapper::RegisterParameterMapping(TMidiMapping* mapping) {
+  mParameterMappings.emplace_back(mapping);
+}
+
+void SetMidiActionScriptSwitch(bool on) { sMidiActionScriptSwitch.store(on, std::memory_order_relaxed); }
+
+bool IsMidiActionScriptSwitchOn() { return sMidiActionScriptSwitch.load(std::memory_order_relaxed); }

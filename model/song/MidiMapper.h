@@ -25,16 +25,15 @@ public:
   // number or note equal the arguments, in registration order.
   std::vector<TWeakPtr<TMidiMapping>> FindMappings(int mappingMode, int channel, int ccNumberOrNote) const;
   void RegisterParameterMapping(TMidiMapping* mapping);
+  // Every parameter of the device whose MIDI mapping names a message that the song maps
+  // already loses its mapping: a device coming into the song never brings a second mapping
+  // of one message.
+  void RemoveMappingsOfMappedMessages(TFilterDevice& device) const;
 
 private:
   TWeakPtr<TKorvaneSong> mSong;
   std::vector<TWeakPtr<TMidiMapping>> mParameterMappings;
 };
-
-// A device joining a chain of the song never brings a second mapping of a MIDI message: every
-// parameter mapping of the device whose message the song maps already is removed. Nothing
-// outside a song.
-void RemoveMidiMappingsKnownToSong(const TKorvaneSong* song, TFilterDevice& device);
 
 void SetMidiActionScriptSwitch(bool on);
 bool IsMidiActionScriptSwitchOn();

@@ -122,7 +122,9 @@ bool TTrackFilterDeviceChain::AcceptsDevice(const TFilterDevice* device) const {
 // ---- MIDI mappings
 
 void TTrackFilterDeviceChain::RemoveDuplicateMidiMappings(TFilterDevice& device) const {
-  RemoveMidiMappingsKnownToSong(Song(), device);
+  if (const TKorvaneSong* song = Song()) {
+    song->MidiMapper().RemoveMappingsOfMappedMessages(device);
+  }
 }
 
 void TTrackFilterDeviceChain::OnWillInsertDevice(TFilterDevice* device, int index) {

@@ -1,7 +1,6 @@
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 
 #include "dsp/audio/BufferArithmetic.h"
-#include "dsp/audio/LevelFollowers.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
@@ -243,41 +242,12 @@ bool TPlayerSampleDspDeviceChain::SomeSendDeviceMutesTheChain() const {
 
 // ---- meters
 
-namespace {
-
-// Loads the six levels, lets the step follow or decay them, stores them back.
-template <class TStep>
-void StepSampleChainMeters(TPlayerSampleDspDeviceChain::TMeterLevels& meters, TStep&& step) {
-  float rms[2] = {meters.mRmsLeft, meters.mRmsRight};
-  float fast[2] = {meters.mFastPeakLeft, meters.mFastPeakRight};
-  float slow[2] = {meters.mSlowPeakLeft, meters.mSlowPeakRight};
-  step(rms, fast, slow);
-  meters.mRmsLeft = rms[0];
-  meters.mRmsRight = rms[1];
-  meters.mFastPeakLeft = fast[0];
-  meters.mFastPeakRight = fast[1];
-  meters.mSlowPeakLeft = slow[0];
-  meters.mSlowPeakRight = slow[1];
-}
-
-}  // namespace
-
 float TPlayerSampleDspDeviceChain::MeterSampleRate() const {
   return static_cast<float>(Song() ? Song()->Engine().mSampleRate : CurrentSampleRate());
 }
 
 void TPlayerSampleDspDeviceChain::UpdateMeters(const float* left, const float* right, int frames) {
-  const float rate = MeterSampleRate();
-  StepSampleChainMeters(mMeters, [&](float* rms, float* fast, float* slow) {
-    TrackStereoRmsLevels(left, right, frames, rate, &rms[0], &rms[1]);
-    TrackStereoPeakLevels(left, right, frames, rate, &fast[0], &fast[1], &slow[0], &slow[1]);
-  });
+  FollowMeterLevels(mMeters, left, right, frames, MeterSampleRate());
 }
 
-void TPlayerSampleDspDeviceChain::DecayMeters(int frames) {
-  const float rate = MeterSampleRate();
-  StepSampleChainMeters(mMeters, [&](float* rms, float* fast, float* slow) {
-    DecayStereoRmsLevels(frames, rate, &rms[0], &rms[1]);
-    DecayStereoPeakLevels(frames, rate, &fast[0], &fast[1], &slow[0], &slow[1]);
-  });
-}
+void TPlayerSampleDspDeviceChain::DecayMeters(int frames) { DecayMeterLevels(mMeters, frames, MeterSampleRate()); }

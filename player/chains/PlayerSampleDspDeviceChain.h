@@ -19,7 +19,7 @@
 #include "dsp/audio/StereoBuffer.h"
 #include "dsp/audio/StereoSampleDelayLine.h"
 #include "player/chains/PlayerDspDeviceChain.h"
-#include "player/engine/RelaxedAtomic.h"
+#include "player/chains/PlayerMeterLevels.h"
 
 class TPlayerInstrumentSampleGenerator;
 class TSampleFilterDeviceChain;
@@ -27,14 +27,7 @@ class TSampleFilterDeviceChain;
 class TPlayerSampleDspDeviceChain : public TPlayerDspDeviceChain {
 public:
   // The six meter levels, read by the views at any time.
-  struct TMeterLevels {
-    TRelaxedAtomic<float> mRmsLeft;
-    TRelaxedAtomic<float> mRmsRight;
-    TRelaxedAtomic<float> mFastPeakLeft;
-    TRelaxedAtomic<float> mFastPeakRight;
-    TRelaxedAtomic<float> mSlowPeakLeft;
-    TRelaxedAtomic<float> mSlowPeakRight;
-  };
+  using TMeterLevels = TPlayerMeterLevels;
 
   // The generator may be null (a chain without an instrument).
   TPlayerSampleDspDeviceChain(TPlayerSong* song, TPlayerInstrumentSampleGenerator* generator,

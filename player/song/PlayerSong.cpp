@@ -19,7 +19,7 @@
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
-#include "player/instrument/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerMidiMapper.h"
 #include "player/song/PlayerOscMapper.h"
@@ -354,5 +354,13 @@ void TPlayerSong::OnDeviceTargetsChanged(TObservable* sender, int code) {
 void TPlayerSong::OnDeviceLatencyChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
     mpEngine->RequestLatencyUpdate();
+  }
+}
+
+void TPlayerSong::ProcessTrackLines() {
+  const int position = mpEngine->CurrentSequencePosition();
+  const int line = mpEngine->CurrentLine();
+  for (const TPtr<TPlayerTrack>& track : mTracks) {
+    track->ProcessLineAt(position, line, TPlayerPatternLineProcessor::kProcessAll);
   }
 }

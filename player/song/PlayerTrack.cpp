@@ -1,71 +1,228 @@
 #include "player/song/PlayerTrack.h"
 
+#include "base/threads/CommandScheduler.h"
 #include "player/chains/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerTrackMixerDspDevice.h"
+#include "player/devices/CurrentAudioSettings.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerEngineMixer.h"
+#include "player/engine/PlayerEnginePdc.h"
+#include "player/engine/PlayerEngineAutoseek.h"
+#include "player/song/PlayerPattern.h"
+#include "player/song/PlayerPatternPool.h"
+#include "player/song/PlayerPatternSequence.h"
+#include "player/song/PlayerPatternTrack.h"
 #include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+
+#include <algorithm>
+
+namespace {
+
+// The engine of a song that has one: tracks are made while the engine builds its song, and
+// tests make songs without an engine instance of their own.
+TPlayerEngine* PlayerTrackEngine(const TPlayerSong* song) { return song ? &song->Engine() : nullptr; }
+
+}  // namespace
 
 TPlayerTrack::TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index)
-    : mpSong(song),
-      mpDocument(track),
-      mIndex(index),
+    : TPlayerPatternLineProcessor(song),
       mKind(track->TrackKind()),
+      mIndex(index),
       mTrackRouting(this, &track->mTrackRouting),
+      mTrackDelay(this, &track->mTrackDelay),
       mState(this, const_cast<TObservableEnum<TSequencerTrackTypes::TTrackState>*>(&track->EffectiveState())),
-      mGroupNestingLevel(this, &track->mGroupNestingLevel),
-      mNumberOfVisibleEffectColumns(this, &track->mNumberOfVisibleEffectColumns),
-      mNumberOfVisibleNoteColumns(this, &track->mNumberOfVisibleNoteColumns),
       mVolumeColumnIsVisible(this, &track->mVolumeColumnIsVisible),
       mPanningColumnIsVisible(this, &track->mPanningColumnIsVisible),
       mDelayColumnIsVisible(this, &track->mDelayColumnIsVisible),
-      mSampleEffectColumnIsVisible(this, &track->mSampleEffectColumnIsVisible) {
+      mSampleEffectColumnIsVisible(this, &track->mSampleEffectColumnIsVisible),
+      mNumberOfVisibleNoteColumns(this, &track->mNumberOfVisibleNoteColumns),
+      mNumberOfVisibleEffectColumns(this, &track->mNumberOfVisibleEffectColumns),
+      mGroupNestingLevel(this, &track->mGroupNestingLevel),
+      mpScheduler(new TCommandScheduler()),
+      mpDocument(track) {
+  for (int column = 0; column < track->mNoteColumnStates.Count() && column < kNoteColumns; ++column) {
+    mNoteColumnStates.push_back(std::make_unique<TAudioValue<int>>(this, track->mNoteColumnStates.At(column)));
+  }
   if (!IsSendTrack()) {
-    mpMidiDevicePlayer = new TPlayerTrackMidiDevicePlayer(song, this);
+    mpDirectSamplePlayer = new TPlayerTrackDirectSamplePlayer(song, this);
+    mColumnPlayers.reserve(kNoteColumns);
+    for (int column = 0; column < kNoteColumns; ++column) {
+      mColumnPlayers.emplace_back(new TPlayerTrackNoteColumnPlayer(song, this, column));
+    }
     mpPluginDevicePlayer = new TPlayerTrackPluginDevicePlayer(song, this);
+    mpMidiDevicePlayer = new TPlayerTrackMidiDevicePlayer(song, this);
+  }
+  const TPlayerEngine* engine = PlayerTrackEngine(song);
+  SetSampleRate(engine && engine->PlayerSampleRate() > 0 ? engine->PlayerSampleRate() : CurrentSampleRate());
+  SetMaxBlockSize(engine && engine->PlayerBlockSize() > 0 ? engine->PlayerBlockSize() : CurrentBlockSize());
+  track->mName.AddNotifier(this, &TPlayerTrack::OnNameChanged);
+  const_cast<TObservableEnum<TSequencerTrackTypes::TTrackState>&>(track->EffectiveState())
+      .AddNotifier(this, &TPlayerTrack::OnStateChanged);
+  track->mTrackRouting.AddNotifier(this, &TPlayerTrack::OnRoutingChanged);
+  track->mTrackDelay.AddNotifier(this, &TPlayerTrack::OnTrackDelayChanged);
+  for (int column = 0; column < track->mNoteColumnStates.Count() && column < kNoteColumns; ++column) {
+    track->mNoteColumnStates.At(column)->AddNotifier(this, &TPlayerTrack::OnNoteColumnStateChanged);
   }
 }
 
 TPlayerTrack::~TPlayerTrack() = default;
 
-void TPlayerTrack::SetDeviceChain(TPlayerDspDeviceChain* chain) { mpDeviceChain = chain; }
+// ---- document following
 
-void TPlayerTrack::OnInstrumentMoved(int from, int to) {
-  if (mpMidiDevicePlayer) {
-    mpMidiDevicePlayer->OnInstrumentMoved(from, to);
+void TPlayerTrack::OnNameChanged(TObservable* sender, int code) {
+  if (code == 0 || code == 3) {
+    mName = mpDocument->mName.Value();
   }
 }
 
+void TPlayerTrack::OnStateChanged(TObservable* sender, int code) {
+  if (code != 3) {
+    return;
+  }
+  // Switched off, its notes stop; muted, they keep playing silently in the mixer.
+  if (mState == TSequencerTrackTypes::kTrackStateOff) {
+    StopVoices();
+  }
+}
+
+void TPlayerTrack::OnRoutingChanged(TObservable* sender, int code) {
+  if (code != 3) {
+    return;
+  }
+  if (TPlayerEngine* engine = PlayerTrackEngine(mpSong)) {
+    engine->RefreshTrackDependentState();
+    engine->RequestMixerReplan();
+    engine->RequestLatencyUpdate();
+  }
+}
+
+void TPlayerTrack::OnTrackDelayChanged(TObservable* sender, int code) {
+  if (code != 3) {
+    return;
+  }
+  if (TPlayerEngine* engine = PlayerTrackEngine(mpSong)) {
+    engine->Pdc().mNeedsDelayUpdate = true;
+  }
+}
+
+void TPlayerTrack::OnNoteColumnStateChanged(TObservable* sender, int code) {
+  if (code != 3) {
+    return;
+  }
+  for (int column = 0; column < mpDocument->mNoteColumnStates.Count() && column < kNoteColumns; ++column) {
+    if (static_cast<TObservable*>(mpDocument->mNoteColumnStates.At(column)) != sender) {
+      continue;
+    }
+    const int state = mpDocument->mNoteColumnStates.At(column)->Value();
+    if (state == TSequencerTrackTypes::kTrackStateOff) {
+      if (TPlayerTrackNoteColumnPlayer* player = ColumnPlayer(column)) {
+        player->Stop();
+      }
+    } else if (state == TSequencerTrackTypes::kTrackStateActive) {
+      if (TPlayerEngine* engine = PlayerTrackEngine(mpSong)) {
+        engine->Autoseek().RequestSeek();
+      }
+    }
+  }
+}
+
+// ---- players and index
+
+void TPlayerTrack::SetIndex(int index) {
+  if (index == mIndex) {
+    return;
+  }
+  mIndex = index;
+  if (mpPluginDevicePlayer) {
+    mpPluginDevicePlayer->OnTrackIndexChanged();
+  }
+}
+
+void TPlayerTrack::SetDeviceChain(TPlayerDspDeviceChain* chain) { mpDeviceChain = chain; }
+
+TPlayerTrackNoteColumnPlayer* TPlayerTrack::ColumnPlayer(int column) const {
+  if (column < 0 || column >= static_cast<int>(mColumnPlayers.size())) {
+    return nullptr;
+  }
+  return mColumnPlayers[static_cast<std::size_t>(column)].Get();
+}
+
 void TPlayerTrack::OnInstrumentRemoved(int index) {
+  if (mpDirectSamplePlayer) {
+    mpDirectSamplePlayer->OnInstrumentRemoved(index);
+  }
+  for (const TPtr<TPlayerTrackNoteColumnPlayer>& player : mColumnPlayers) {
+    player->OnInstrumentRemoved(index);
+  }
+  if (mpPluginDevicePlayer) {
+    mpPluginDevicePlayer->OnInstrumentRemoved(index);
+  }
   if (mpMidiDevicePlayer) {
     mpMidiDevicePlayer->OnInstrumentRemoved(index);
+  }
+  for (const TPtr<TPlayerTrackNoteColumnPlayer>& player : mColumnPlayers) {
+    UpdateActivePhrases(player.Get());
+  }
+}
+
+void TPlayerTrack::OnInstrumentMoved(int from, int to) {
+  if (mpDirectSamplePlayer) {
+    mpDirectSamplePlayer->OnInstrumentMoved(from, to);
+  }
+  for (const TPtr<TPlayerTrackNoteColumnPlayer>& player : mColumnPlayers) {
+    player->OnInstrumentMoved(from, to);
+  }
+  if (mpPluginDevicePlayer) {
+    mpPluginDevicePlayer->OnInstrumentMoved(from, to);
+  }
+  if (mpMidiDevicePlayer) {
+    mpMidiDevicePlayer->OnInstrumentMoved(from, to);
+  }
+  for (const TPtr<TPlayerTrackNoteColumnPlayer>& player : mColumnPlayers) {
+    UpdateActivePhrases(player.Get());
   }
 }
 
 void TPlayerTrack::OnInstrumentsSwapped(int first, int second) {
+  if (mpDirectSamplePlayer) {
+    mpDirectSamplePlayer->OnInstrumentsSwapped(first, second);
+  }
+  for (const TPtr<TPlayerTrackNoteColumnPlayer>& player : mColumnPlayers) {
+    player->OnInstrumentsSwapped(first, second);
+  }
+  if (mpPluginDevicePlayer) {
+    mpPluginDevicePlayer->OnInstrumentsSwapped(first, second);
+  }
   if (mpMidiDevicePlayer) {
     mpMidiDevicePlayer->OnInstrumentsSwapped(first, second);
   }
-}
-
-void TPlayerTrack::SetSampleRate(int rate) {
-  if (rate == mSampleRate) {
-    return;
-  }
-  mSampleRate = rate;
-  if (mpDeviceChain) {
-    mpDeviceChain->SetSampleRate(rate);
+  for (const TPtr<TPlayerTrackNoteColumnPlayer>& player : mColumnPlayers) {
+    UpdateActivePhrases(player.Get());
   }
 }
 
-void TPlayerTrack::SetMaxBlockSize(int frames) {
-  if (frames == mMaxBlockSize) {
+void TPlayerTrack::UpdateActivePhrases(TPlayerTrackNoteColumnPlayer* player) {
+  const auto isActive = [](const TPlayerTrackNoteColumnPlayer& column) {
+    return column.HasPhraseColumns() && (column.PlaysPhrase() || column.HasPendingPhraseCommands());
+  };
+  if (player && isActive(*player) == mHasActivePhrases) {
     return;
   }
-  mMaxBlockSize = frames;
-  if (mpDeviceChain) {
-    mpDeviceChain->SetMaxBlockSize(frames);
-  }
+  mHasActivePhrases = std::any_of(mColumnPlayers.begin(), mColumnPlayers.end(),
+                                  [&](const TPtr<TPlayerTrackNoteColumnPlayer>& column) { return isActive(*column); });
 }
+
+bool TPlayerTrack::HasBusyColumnPlayers() const {
+  return std::any_of(mColumnPlayers.begin(), mColumnPlayers.end(), [](const TPtr<TPlayerTrackNoteColumnPlayer>& column) {
+    return column->PlaysPhrase() || column->HasPendingPhraseCommands();
+  });
+}
+
+// ---- routing
 
 TPlayerTrack* TPlayerTrack::ParentGroup() const {
   const int level = mGroupNestingLevel;
@@ -79,4 +236,291 @@ TPlayerTrack* TPlayerTrack::ParentGroup() const {
     }
   }
   return nullptr;
+}
+
+TPlayerTrack* TPlayerTrack::OutputTarget() const {
+  const int routing = mTrackRouting;
+  if (IsMasterTrack() || routing > 0) {
+    return nullptr;
+  }
+  if (routing == 0) {
+    return mpSong->MasterTrack();
+  }
+  // A routing deeper than the nesting finds no group and routes nowhere.
+  const TPlayerTrack* track = this;
+  for (int step = 0; step < -routing && track; ++step) {
+    track = track->ParentGroup();
+  }
+  return const_cast<TPlayerTrack*>(track);
+}
+
+bool TPlayerTrack::IsRoutedInto(const TPlayerTrack* target) const {
+  const TPlayerTrack* track = this;
+  // Each step moves to a later track, so the walk ends within the track count.
+  while (track && track->TrackRouting() < 0 && !track->IsMasterTrack()) {
+    track = track->OutputTarget();
+    if (track == target) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TPlayerTrack::CollectGroupMembers(std::pmr::vector<int32_t>& members) const {
+  const int level = mGroupNestingLevel;
+  for (int index = mIndex - 1; index >= 0; --index) {
+    if (mpSong->Track(index)->GroupNestingLevel() <= level) {
+      break;
+    }
+    members.push_back(index);
+  }
+}
+
+// ---- line processing
+
+bool TPlayerTrack::IsPatternDelayActive() const {
+  const TPlayerEngine* engine = PlayerTrackEngine(mpSong);
+  return engine && engine->mPatternDelayLines > 0;
+}
+
+bool TPlayerTrack::IsMutedAt(int sequencePosition) const {
+  return mState == TSequencerTrackTypes::kTrackStateOff ||
+         mpSong->PatternSequence().IsTrackMutedAt(mIndex, sequencePosition);
+}
+
+bool TPlayerTrack::IsColumnMuted(int column) const {
+  return NoteColumnState(column) == TSequencerTrackTypes::kTrackStateOff;
+}
+
+int TPlayerTrack::NoteColumnState(int column) const {
+  // The document holds 12 after loading; a missing one plays.
+  if (column < 0 || column >= static_cast<int>(mNoteColumnStates.size())) {
+    return TSequencerTrackTypes::kTrackStateActive;
+  }
+  return *mNoteColumnStates[static_cast<std::size_t>(column)];
+}
+
+TPlayerPatternLineFxProcessor* TPlayerTrack::ColumnFx(int column) const { return ColumnPlayer(column); }
+
+TPlayerPatternLineFxProcessor* TPlayerTrack::ColumnState(int column) const { return ColumnPlayer(column); }
+
+TPlayerPatternTrack* TPlayerTrack::PatternTrackAt(int sequencePosition) const {
+  const TPlayerPatternSequence& sequence = mpSong->PatternSequence();
+  if (sequencePosition < 0 || sequencePosition >= sequence.PositionCount()) {
+    return nullptr;
+  }
+  const int patternIndex = sequence.PatternIndices()[static_cast<std::size_t>(sequencePosition)];
+  const TPlayerPattern* pattern = mpSong->PatternPool().Pattern(patternIndex);
+  if (!pattern || mIndex < 0 || mIndex >= pattern->TrackCount()) {
+    return nullptr;
+  }
+  return pattern->Track(mIndex);
+}
+
+void TPlayerTrack::ProcessLineAt(int sequencePosition, int line, int flags) {
+  if ((flags & (kProcessNotes | kProcessMidiMessages)) == 0) {
+    return;
+  }
+  if (const TPlayerPatternTrack* patternTrack = PatternTrackAt(sequencePosition)) {
+    ProcessLine(*patternTrack, sequencePosition, line, flags);
+  }
+}
+
+template <class TVisit>
+void TPlayerTrack::VisitEffectLookupSources(const TPlayerPatternLineContainer& source, TVisit&& visit) const {
+  if (visit(source)) {
+    return;
+  }
+  const auto* patternTrack = dynamic_cast<const TPlayerPatternTrack*>(&source);
+  const TPlayerPattern* pattern = patternTrack ? mpSong->PatternPool().Pattern(patternTrack->PatternIndex()) : nullptr;
+  if (!pattern) {
+    return;
+  }
+  const auto sourceOf = [&](const TPlayerTrack* track) -> const TPlayerPatternTrack* {
+    const int index = track->Index();
+    return index >= 0 && index < pattern->TrackCount() ? pattern->Track(index) : nullptr;
+  };
+  const TPlayerTrack* last = this;
+  for (const TPlayerTrack* group = ParentGroup(); group; group = group->ParentGroup()) {
+    last = group;
+    if (const TPlayerPatternTrack* groupSource = sourceOf(group); groupSource && visit(*groupSource)) {
+      return;
+    }
+  }
+  const TPlayerTrack* master = mpSong->MasterTrack();
+  if (master && last != master) {
+    if (const TPlayerPatternTrack* masterSource = sourceOf(master)) {
+      visit(*masterSource);
+    }
+  }
+}
+
+bool TPlayerTrack::HasEffectColumnContent(const TPlayerPatternLineContainer& source, int line) const {
+  bool found = false;
+  VisitEffectLookupSources(source, [&](const TPlayerPatternLineContainer& each) {
+    found = TPlayerPatternLineProcessor::HasEffectColumnContent(each, line);
+    return found;
+  });
+  return found;
+}
+
+bool TPlayerTrack::FindEffectInEffectColumns(const TPlayerPatternLineContainer& source, int line,
+                                             TCharacterPair number, int* value) const {
+  bool found = false;
+  VisitEffectLookupSources(source, [&](const TPlayerPatternLineContainer& each) {
+    found = TPlayerPatternLineProcessor::FindEffectInEffectColumns(each, line, number, value) || found;
+    return false;
+  });
+  return found;
+}
+
+void TPlayerTrack::CollectEffectTargets(const TPlayerPatternLineContainer& source, TEffectTargets& targets) {
+  const auto* patternTrack = dynamic_cast<const TPlayerPatternTrack*>(&source);
+  const TPlayerPattern* pattern = patternTrack ? mpSong->PatternPool().Pattern(patternTrack->PatternIndex()) : nullptr;
+  const auto addTrack = [&](int index) {
+    if (pattern && index >= 0 && index < pattern->TrackCount()) {
+      targets.emplace_back(mpSong->Track(index), pattern->Track(index));
+    }
+  };
+  if (IsGroupTrack()) {
+    for (int index = mIndex - 1; index >= 0 && mpSong->Track(index)->GroupNestingLevel() > GroupNestingLevel();
+         --index) {
+      addTrack(index);
+    }
+  } else if (IsMasterTrack()) {
+    for (int index = 0; index < mIndex; ++index) {
+      addTrack(index);
+    }
+  } else {
+    targets.emplace_back(this, &source);
+  }
+}
+
+// ---- mixing
+
+bool TPlayerTrack::RenderVoices(TResampler& resampler, float* left, float* right, int frames) {
+  bool sound = false;
+  int offset = 0;
+  float* voiceBuffer = mVoiceBuffer.Left();
+  while (offset < frames) {
+    const int piece = mpScheduler->Advance(frames - offset);
+    if (piece <= 0) {
+      break;
+    }
+    sound = RenderVoicePiece(resampler, left + offset, right + offset, piece, offset,
+                             voiceBuffer ? voiceBuffer + offset : nullptr) ||
+            sound;
+    offset += piece;
+  }
+  return sound;
+}
+
+bool TPlayerTrack::RenderVoicePiece(TResampler& resampler, float* left, float* right, int frames, int frameOffset,
+                                    float* voiceBuffer) {
+  bool sound = false;
+  float* scratch = mVoiceScratchBuffer.Left();
+  if (mpDirectSamplePlayer && mpDirectSamplePlayer->IsActive()) {
+    sound = mpDirectSamplePlayer->Render(resampler, left, right, frames, frameOffset, voiceBuffer, scratch) || sound;
+  }
+  for (const TPtr<TPlayerTrackNoteColumnPlayer>& player : mColumnPlayers) {
+    if (player->HasOwnActivity()) {
+      sound = player->Render(resampler, left, right, frames, frameOffset, voiceBuffer, scratch) || sound;
+    }
+  }
+  return sound;
+}
+
+bool TPlayerTrack::IsPlayingNotes() const { return mHasActiveVoices || !mpScheduler->IsEmpty(); }
+
+bool TPlayerTrack::HasPendingMemberInputs() const {
+  const TPlayerDspDeviceChain* chain = mpDeviceChain.Get();
+  if (!chain || chain->DeviceCount() == 0) {
+    return false;
+  }
+  const auto* mixer = dynamic_cast<const TPlayerTrackMixerDspDevice*>(chain->Device(0));
+  return mixer && mixer->HasInput();
+}
+
+float TPlayerTrack::MeterSampleRate() const { return static_cast<float>(mSampleRate > 0 ? mSampleRate : 44100); }
+
+void TPlayerTrack::UpdateMeters(const float* left, const float* right, int frames, bool flag) {
+  if (mMeterWatchers <= 0) {
+    return;
+  }
+  FollowMeterLevels(mMeters, left, right, frames, MeterSampleRate());
+  mMeterFlag = flag;
+}
+
+void TPlayerTrack::DecayMeters(int frames, bool flag) {
+  DecayMeterLevels(mMeters, frames, MeterSampleRate());
+  mMeterFlag = flag;
+}
+
+// ---- the song's and the engine's calls
+
+void TPlayerTrack::StopVoices() {
+  if (mpDirectSamplePlayer) {
+    mpDirectSamplePlayer->StopAll();
+  }
+  for (const TPtr<TPlayerTrackNoteColumnPlayer>& player : mColumnPlayers) {
+    player->Stop();
+  }
+}
+
+void TPlayerTrack::Reset() {
+  if (mpDeviceChain) {
+    mpDeviceChain->StopProcessing();
+  }
+  StopVoices();
+  if (mpPluginDevicePlayer) {
+    mpPluginDevicePlayer->Reset();
+  }
+  if (mpMidiDevicePlayer) {
+    mpMidiDevicePlayer->Reset();
+  }
+  mInputDelayLine.Clear();
+  mPostChainDelayLine.Clear();
+  mSeparateOutputDelayLine.Clear();
+  mOutputDelayLine.Clear();
+  ClearMeterLevels(mMeters);
+}
+
+int TPlayerTrack::VoiceScratchFrames(int sampleRate) {
+  const int frames = static_cast<int>(static_cast<double>(sampleRate) / 48000.0 * 2048.0);
+  int power = 1;
+  while (power < frames) {
+    power *= 2;
+  }
+  return power * 16;
+}
+
+void TPlayerTrack::SetSampleRate(int rate) {
+  if (rate == mSampleRate) {
+    return;
+  }
+  mSampleRate = rate;
+  mVoiceScratchBuffer.SetNumFrames(VoiceScratchFrames(rate));
+  if (mpDeviceChain) {
+    mpDeviceChain->SetSampleRate(rate);
+  }
+  if (mpDirectSamplePlayer) {
+    mpDirectSamplePlayer->SetSampleRate(rate);
+  }
+  for (const TPtr<TPlayerTrackNoteColumnPlayer>& player : mColumnPlayers) {
+    player->SetSampleRate(rate);
+  }
+}
+
+void TPlayerTrack::SetMaxBlockSize(int frames) {
+  if (frames == mMaxBlockSize) {
+    return;
+  }
+  mMaxBlockSize = frames;
+  mHasOutput = false;
+  mMixBuffer.SetNumFrames(frames);
+  mRouteBuffer.SetNumFrames(frames);
+  mVoiceBuffer.SetNumFrames(4 * frames);
+  if (mpDeviceChain) {
+    mpDeviceChain->SetMaxBlockSize(frames);
+  }
 }

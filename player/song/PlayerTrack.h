@@ -1,93 +1,251 @@
 #pragma once
 
-// TPlayerTrack: the audio side of one document track: its device chain, its device players
-// (MIDI and plug-in; send tracks have none), its routing and its state. The playing song keeps
+// TPlayerTrack: the audio-side player of one document track: it reads its pattern track's
+// lines through the line processor it derives from, owns the players that make its notes
+// sound (12 note column players, the direct sample, plug-in and MIDI device players; send
+// tracks have none), its device chain (set by its owner), its buffers and delay lines, follows
+// the track document and answers the routing questions of the mixer. The playing song keeps
 // one per document track, in document order, its index member equal to its list position; a
-// track is made on the editing thread with everything it needs and linked in on the audio
-// thread. The kinds share this layout: TPlayerMasterTrack, TPlayerSendTrack and
-// TPlayerGroupTrack add no members.
+// track is made on the editing thread with everything it needs (buffers sized there) and
+// linked in on the audio thread. The kinds share this layout: TPlayerMasterTrack,
+// TPlayerSendTrack and TPlayerGroupTrack add no members.
 //
-// This form holds the kind, the audio copies of the routing, state, nesting level and column
-// settings, the device chain its owner sets (null until then) and the device players' least
-// forms, and the rate and block size the engine told it last. Audio thread, except
-// construction and destruction.
+// Effect lookups across tracks read this track's line, then the same line of the same pattern
+// in each enclosing group, then the master's (unless the walk ended on the master): the
+// outermost match wins.
+//
+// Audio thread, except construction and destruction; RenderVoices runs on the mixing thread
+// the engine mixer gives the track and touches only this track's players and buffers.
 
 #include "base/core/Ptr.h"
-#include "dsp/audio/AudioObject.h"
+#include "base/text/String.h"
 #include "dsp/audio/AudioValue.h"
+#include "dsp/audio/DspLoadMeter.h"
+#include "dsp/audio/StereoBuffer.h"
+#include "dsp/audio/StereoSampleDelayLine.h"
 #include "model/tracks/SequencerTrack.h"
+#include "player/chains/PlayerMeterLevels.h"
+#include "player/engine/RelaxedAtomic.h"
+#include "player/song/PlayerPatternLineProcessor.h"
 
+#include <cstdint>
+#include <memory>
+#include <memory_resource>
+#include <vector>
 
+class TCommandScheduler;
 class TPlayerDspDeviceChain;
+class TPlayerPatternTrack;
 class TPlayerSong;
+class TPlayerTrackDirectSamplePlayer;
 class TPlayerTrackMidiDevicePlayer;
+class TPlayerTrackNoteColumnPlayer;
 class TPlayerTrackPluginDevicePlayer;
+class TResampler;
 
-class TPlayerTrack : public TAudioObject {
+class TPlayerTrack : public TPlayerPatternLineProcessor {
 public:
+  static constexpr int kNoteColumns = 12;
+
   TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index);
   ~TPlayerTrack() override;
 
   TPlayerSong& Song() const { return *mpSong; }
   TSequencerTrack& Document() const { return *mpDocument; }
   int Index() const { return mIndex; }
-  void SetIndex(int index) { mIndex = index; }
+  // Stores the index; a changed one makes the plug-in device player re-evaluate its routing.
+  void SetIndex(int index);
 
   TSequencerTrack::TTrackKind TrackKind() const { return mKind; }
   bool IsMasterTrack() const { return mKind == TSequencerTrack::kTrackKindMaster; }
   bool IsSendTrack() const { return mKind == TSequencerTrack::kTrackKindSend; }
   bool IsGroupTrack() const { return mKind == TSequencerTrack::kTrackKindGroup; }
+  const TString& Name() const { return mName; }
   // The master's zero-based output pair; for the other kinds k >= 1 output pair k, 0 the
   // master, -k the k-th enclosing group.
   int TrackRouting() const { return mTrackRouting; }
+  // Milliseconds, may be negative.
+  float TrackDelay() const { return mTrackDelay; }
   int GroupNestingLevel() const { return mGroupNestingLevel; }
   // The state playback follows (TSequencerTrackTypes::TTrackState: 0 active, 1 off, 2 mute).
   int State() const { return mState; }
+  // Active for a column the document does not hold.
+  int NoteColumnState(int column) const;
   int NumberOfVisibleEffectColumns() const { return mNumberOfVisibleEffectColumns; }
   int NumberOfVisibleNoteColumns() const { return mNumberOfVisibleNoteColumns; }
   bool VolumeColumnIsVisible() const { return mVolumeColumnIsVisible; }
   bool PanningColumnIsVisible() const { return mPanningColumnIsVisible; }
   bool DelayColumnIsVisible() const { return mDelayColumnIsVisible; }
   bool SampleEffectColumnIsVisible() const { return mSampleEffectColumnIsVisible; }
+
+  // ---- routing
   // The first group track after this one whose nesting level is one less; null at level 0.
   TPlayerTrack* ParentGroup() const;
+  // The track that receives this track's output: none for the master and for an output pair,
+  // the master for routing 0, the k-th enclosing group for -k (null when one is missing).
+  TPlayerTrack* OutputTarget() const;
+  // Whether following negative routings from this track reaches the track.
+  bool IsRoutedInto(const TPlayerTrack* track) const;
+  // Appends the indices of every track nested in this group (nearest first).
+  void CollectGroupMembers(std::pmr::vector<int32_t>& members) const;
 
+  // ---- players
   // The track's device chain, whose first device is its mixer; null until the track has one.
   TPlayerDspDeviceChain* DeviceChain() const { return mpDeviceChain.Get(); }
   void SetDeviceChain(TPlayerDspDeviceChain* chain);
-  // Null on send tracks.
+  // All null (and no column players) on send tracks.
   TPlayerTrackMidiDevicePlayer* MidiDevicePlayer() const { return mpMidiDevicePlayer.Get(); }
   TPlayerTrackPluginDevicePlayer* PluginDevicePlayer() const { return mpPluginDevicePlayer.Get(); }
+  TPlayerTrackDirectSamplePlayer* DirectSamplePlayer() const { return mpDirectSamplePlayer.Get(); }
+  TPlayerTrackNoteColumnPlayer* ColumnPlayer(int column) const;
+  TCommandScheduler& Scheduler() const { return *mpScheduler; }
+
+  // ---- line processing
+  bool IsPatternDelayActive() const override;
+  // "Off", or muted in the sequence slot; "Mute" still plays its lines.
+  bool IsMutedAt(int sequencePosition) const override;
+  bool IsColumnMuted(int column) const override;
+  int NumberOfColumnPlayers() const override { return static_cast<int>(mColumnPlayers.size()); }
+  TPlayerPatternLineFxProcessor* ColumnFx(int column) const override;
+  TPlayerPatternLineFxProcessor* ColumnState(int column) const override;
+  bool HasEffectColumnContent(const TPlayerPatternLineContainer& source, int line) const override;
+  bool FindEffectInEffectColumns(const TPlayerPatternLineContainer& source, int line, TCharacterPair number,
+                                 int* value) const override;
+  // A group: every nested track; the master: every track before it; else this track. Each
+  // with its pattern track in the source's pattern.
+  void CollectEffectTargets(const TPlayerPatternLineContainer& source, TEffectTargets& targets) override;
+  // This track's pattern track in the pattern of the sequence position; null outside.
+  TPlayerPatternTrack* PatternTrackAt(int sequencePosition) const;
+  // The line start of the line of the sequence slot, with flags 1 or 4 set.
+  void ProcessLineAt(int sequencePosition, int line, int flags);
+
+  // ---- mixing
+  // Renders every voice of the track into the outputs (added) in pieces split at the track
+  // scheduler's due commands; true when any column produced sound.
+  bool RenderVoices(TResampler& resampler, float* left, float* right, int frames);
+  // Whether voices are active or the scheduler holds a command.
+  bool IsPlayingNotes() const;
+  // Calls visit(instrument index) for every instrument sounding on the track (direct sample
+  // player, then column players), an instrument once per player.
+  template <class TVisit>
+  void ForEachSoundingInstrument(TVisit&& visit) const;
+  // The mixer device holds inputs routed into the track that it has not drained.
+  bool HasPendingMemberInputs() const;
+  // The meters, fed only while views watch them (mMeterWatchers above 0).
+  void UpdateMeters(const float* left, const float* right, int frames, bool flag);
+  void DecayMeters(int frames, bool flag);
+  const TPlayerMeterLevels& MeterLevels() const { return mMeters; }
+  bool MeterFlag() const { return mMeterFlag; }
+  TRelaxedAtomic<int> mMeterWatchers{0};
+
+  // ---- the song's and the engine's calls
+  void StopVoices();
+  void Reset();
+  // An unchanged value does nothing (tracks come with both sized on the editing thread).
+  void SetSampleRate(int rate);
+  void SetMaxBlockSize(int frames);
+  int SampleRate() const { return mSampleRate; }
+  int MaxBlockSize() const { return mMaxBlockSize; }
+  // The frames of the scratch buffer at a rate: 16 × (rate / 48000 × 2048, raised to the next
+  // power of two).
+  static int VoiceScratchFrames(int sampleRate);
 
   // What the track's players learn when the song's instrument list changes (audio thread): an
   // instrument index moved, was removed, or two were swapped.
   virtual void OnInstrumentMoved(int from, int to);
   virtual void OnInstrumentRemoved(int index);
   virtual void OnInstrumentsSwapped(int first, int second);
+  // Recomputes mHasActivePhrases when the player's phrase activity differs from it.
+  void UpdateActivePhrases(TPlayerTrackNoteColumnPlayer* player);
+  bool HasActivePhrases() const { return mHasActivePhrases; }
+  // Any column player busy with a phrase or with a pending phrase state.
+  bool HasBusyColumnPlayers() const;
 
-  // An unchanged value does nothing.
-  void SetSampleRate(int rate);
-  void SetMaxBlockSize(int frames);
-  int SampleRate() const { return mSampleRate; }
-  int MaxBlockSize() const { return mMaxBlockSize; }
+  // ---- what the mixer and the delay compensation keep here
+  TStereoBuffer& VoiceBuffer() { return mVoiceBuffer; }
+  TStereoBuffer& VoiceScratchBuffer() { return mVoiceScratchBuffer; }
+  TStereoBuffer& MixBuffer() { return mMixBuffer; }
+  // What the track routed in the current sub-block (set when mRoutesOutput), read by its group
+  // or by the audio thread after the contexts ran.
+  TStereoBuffer& RouteBuffer() { return mRouteBuffer; }
+  bool mRoutesOutput = false;
+  bool mHasOutput = false;
+  int32_t mTrackDelaySamples = 0;
+  int32_t mInputCompensation = 0;
+  TStereoSampleDelayLine mInputDelayLine;
+  TStereoSampleDelayLine mPostChainDelayLine;
+  TStereoSampleDelayLine mSeparateOutputDelayLine;
+  TStereoSampleDelayLine mOutputDelayLine;
+  bool mHasActiveVoices = false;
+  TDspLoadMeter mRenderLoadMeter;
+  TDspLoadMeter mInstrumentOutputsLoadMeter;
+  TDspLoadMeter mChainLoadMeter;
+
+protected:
+  // One piece of RenderVoices, inside the scheduler's next due command: the direct sample
+  // player's columns, then each column player with activity.
+  virtual bool RenderVoicePiece(TResampler& resampler, float* left, float* right, int frames, int frameOffset,
+                                float* voiceBuffer);
 
 private:
-  TPlayerSong* mpSong;
-  TPtr<TSequencerTrack> mpDocument;
-  int mIndex;
+  // The walk of the effect lookups: this track's pattern track in the source's pattern, then
+  // each enclosing group's, then the master's. `visit` (source) returns true to stop.
+  template <class TVisit>
+  void VisitEffectLookupSources(const TPlayerPatternLineContainer& source, TVisit&& visit) const;
+  void OnNameChanged(TObservable* sender, int code);
+  void OnStateChanged(TObservable* sender, int code);
+  void OnRoutingChanged(TObservable* sender, int code);
+  void OnTrackDelayChanged(TObservable* sender, int code);
+  void OnNoteColumnStateChanged(TObservable* sender, int code);
+  float MeterSampleRate() const;
+
   TSequencerTrack::TTrackKind mKind;
+  TString mName;
+  int mIndex;
   TAudioValue<int> mTrackRouting;
+  TAudioValue<float> mTrackDelay;
   TAudioValue<int> mState;
-  TAudioValue<int> mGroupNestingLevel;
-  TAudioValue<int> mNumberOfVisibleEffectColumns;
-  TAudioValue<int> mNumberOfVisibleNoteColumns;
+  std::vector<std::unique_ptr<TAudioValue<int>>> mNoteColumnStates;
   TAudioValue<bool> mVolumeColumnIsVisible;
   TAudioValue<bool> mPanningColumnIsVisible;
   TAudioValue<bool> mDelayColumnIsVisible;
   TAudioValue<bool> mSampleEffectColumnIsVisible;
-  TPtr<TPlayerDspDeviceChain> mpDeviceChain;
-  TPtr<TPlayerTrackMidiDevicePlayer> mpMidiDevicePlayer;
+  TAudioValue<int> mNumberOfVisibleNoteColumns;
+  TAudioValue<int> mNumberOfVisibleEffectColumns;
+  TAudioValue<int> mGroupNestingLevel;
+  TStereoBuffer mVoiceBuffer;
+  TStereoBuffer mVoiceScratchBuffer;
+  TStereoBuffer mMixBuffer;
+  TStereoBuffer mRouteBuffer;
+  bool mHasActivePhrases = false;
+  std::vector<TPtr<TPlayerTrackNoteColumnPlayer>> mColumnPlayers;
+  TPtr<TPlayerTrackDirectSamplePlayer> mpDirectSamplePlayer;
   TPtr<TPlayerTrackPluginDevicePlayer> mpPluginDevicePlayer;
+  TPtr<TPlayerTrackMidiDevicePlayer> mpMidiDevicePlayer;
+  TPtr<TPlayerDspDeviceChain> mpDeviceChain;
+  TPtr<TCommandScheduler> mpScheduler;
+  TPtr<TSequencerTrack> mpDocument;
+  TPlayerMeterLevels mMeters;
+  bool mMeterFlag = false;
   int mSampleRate = 0;
   int mMaxBlockSize = 0;
 };
+
+#include "player/song/PlayerTrackDirectSamplePlayer.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+
+template <class TVisit>
+void TPlayerTrack::ForEachSoundingInstrument(TVisit&& visit) const {
+  if (mpDirectSamplePlayer) {
+    for (int column = 0; column < TPlayerTrackDirectSamplePlayer::kColumns; ++column) {
+      if (const int instrument = mpDirectSamplePlayer->ColumnInstrument(column); instrument >= 0) {
+        visit(instrument);
+      }
+    }
+  }
+  for (const TPtr<TPlayerTrackNoteColumnPlayer>& player : mColumnPlayers) {
+    if (player->IsSounding()) {
+      visit(player->CurrentInstrument());
+    }
+  }
+}

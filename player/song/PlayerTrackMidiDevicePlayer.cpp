@@ -40,3 +40,5 @@ void TPlayerTrackMidiDevicePlayer::OnInstrumentsSwapped(int first, int second) {
     }
   }
 }
+
+void TPlayerTrackMidiDevicePlayer::Reset() { mpScheduler->Clear(); }

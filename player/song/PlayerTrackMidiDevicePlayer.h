@@ -35,6 +35,8 @@ public:
   void OnInstrumentMoved(int from, int to);
   void OnInstrumentRemoved(int index);
   void OnInstrumentsSwapped(int first, int second);
+  // Ends what the player sounds and drops its timed MIDI.
+  void Reset();
 
   TCommandScheduler& Scheduler() const { return *mpScheduler; }
   int mSchedulerOffset = 0;

@@ -22,6 +22,23 @@ public:
   // samples into the host block.
   void ProcessSongEntries(int frames, int blockOffset) {}
 
+  // The track moved: the entries' routing is evaluated again.
+  void OnTrackIndexChanged() {}
+  void OnInstrumentRemoved(int index) {}
+  void OnInstrumentMoved(int from, int to) {}
+  void OnInstrumentsSwapped(int first, int second) {}
+  void Reset() {}
+
+  // Whether an entry plays (this form has none), and whether all its plug-ins may run beside
+  // other tracks' work.
+  bool IsActive() const { return false; }
+  bool SupportsMultiProcessing() const { return true; }
+  // Appends the track (its index) and every other track its active plug-ins route outputs to.
+  template <class TList>
+  void CollectOutputTracks(int track, TList& tracks) const {
+    tracks.push_back(track);
+  }
+
   bool mHasSongProcessedEntries = false;
 
 private:

@@ -50,6 +50,8 @@ protected:
     SongTest::SetUp();
     RegisterDocumentClass<TInstrumentParameterMapping>(TString(u"TInstrumentParameterMapping"));
     RegisterDocumentClass<TUpkeepRecordingDevice>(TString(u"TUpkeepRecordingDevice"));
+    // The plug-in's start-up values: one set and one chain per new instrument.
+    TInstrumentSampleGenerator::SetDefaultCounts(1, 1);
     mSong = NewSong();
     const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
     mSong->Instruments().AppendNode(instrument.Get());
@@ -59,6 +61,7 @@ protected:
   void TearDown() override {
     mInstrument = nullptr;
     mSong = TPtr<TKorvaneSong>();
+    TInstrumentSampleGenerator::SetDefaultCounts(0, 0);
     SongTest::TearDown();
   }
 
