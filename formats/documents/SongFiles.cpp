@@ -29,6 +29,7 @@
 #include "model/song/RecordManager.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -135,6 +136,23 @@ bool SaveSongFile(const TDirectory& folder, const TString& fileName, TSongBackup
     }
   }
   return SaveDocumentArchive(*song, folder, fileName, archive, kSongArchiveTexts);
+}
+
+namespace {
+
+std::atomic<bool> gSongFilesCreateProductSongs{false};
+
+}  // namespace
+
+void SetCreatesProductSongs(bool on) { gSongFilesCreateProductSongs.store(on, std::memory_order_release); }
+
+bool CreatesProductSongs() { return gSongFilesCreateProductSongs.load(std::memory_order_acquire); }
+
+TPtr<TKorvaneSong> NewSongDocument() {
+  if (CreatesProductSongs()) {
+    return TPtr<TKorvaneSong>(new TLumboSong(4));
+  }
+  return TPtr<TKorvaneSong>(new TKorvaneSong(127));
 }
 
 TPtr<TKorvaneSong> CreateSongForLoading() {

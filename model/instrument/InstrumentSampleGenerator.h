@@ -24,9 +24,12 @@ class TSampleSplitMap;
 
 class TInstrumentSampleGenerator : public TDocumentNode {
 public:
-  // How many modulation sets and effect chains a new generator starts with.
-  static constexpr int kDefaultModulationSetCount = 0;
-  static constexpr int kDefaultDeviceChainCount = 0;
+  // How many modulation sets and effect chains an instrument has by default: process-wide
+  // values (0 and 0 until the plug-in's API start-up sets 1 and 1); an instrument whose numbers
+  // differ from them is not empty. Set during start-up, read on any thread.
+  static int DefaultModulationSetCount();
+  static int DefaultDeviceChainCount();
+  static void SetDefaultCounts(int deviceChains, int modulationSets);
 
   TInstrumentSampleGenerator();
   ~TInstrumentSampleGenerator() override;

@@ -159,6 +159,10 @@ public:
 
   // ---- file references
   // Stores "//Temp:" + path, or "//File:" + path; an empty path clears the reference.
+  // The sample's share in file linking as its instrument leaves (true) or enters (false) the
+  // song, and before a take replaces its data. File links come with the sample files; until
+  // then a sample holds none, and this has nothing to update.
+  void UpdateFileLink(bool leaving) {}
   void SetFileReference(const TString& path, bool isTemporary);
   void ClearFileReference() { SetFileReference(TString(), false); }
   // A "//File:" reference without a trailing "*" whose file exists.

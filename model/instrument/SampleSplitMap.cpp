@@ -4,6 +4,7 @@
 #include "model/instrument/SampleSplitMapping.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -32,4 +33,23 @@ std::vector<int> TSampleSplitMap::GetNoteOnSampleIndices(int note, int velocity)
     }
   }
   return indices;
+}
+
+void TSampleSplitMap::GetNoteOnKeyTable(int (&table)[120]) const {
+  std::fill(std::begin(table), std::end(table), -1);
+  const TInstrumentSampleGenerator* generator = mGenerator.Get();
+  if (!generator) {
+    return;
+  }
+  for (int i = 0; i < generator->Samples().Count(); ++i) {
+    const TSampleSplitMapping& zone = generator->Samples().At(i)->Mapping();
+    if (zone.mLayer.Value() != TInstrumentTypes::kSampleSplitNoteOnLayer) {
+      continue;
+    }
+    const int low = std::max(0, std::min(zone.mNoteStart.Value(), zone.mNoteEnd.Value()));
+    const int high = std::min(119, std::max(zone.mNoteStart.Value(), zone.mNoteEnd.Value()));
+    for (int note = low; note <= high; ++note) {
+      table[note] = i;
+    }
+  }
 }

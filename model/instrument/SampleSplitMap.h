@@ -21,6 +21,9 @@ public:
   // and the velocity between its velocity bounds (either bound may be the larger), in sample
   // order; empty when none does.
   std::vector<int> GetNoteOnSampleIndices(int note, int velocity) const;
+  // For every key 0..119 the sample whose note-on keyzone covers it, later keyzones winning;
+  // -1 where none does. Velocities play no part.
+  void GetNoteOnKeyTable(int (&table)[120]) const;
 
 private:
   TWeakPtr<TInstrumentSampleGenerator> mGenerator;

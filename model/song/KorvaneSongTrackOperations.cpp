@@ -364,16 +364,18 @@ void TKorvaneSong::RenumberDefaultTrackNames() {
   }
 }
 
-void TKorvaneSong::ClampTrackOutputRoutings() {
-  int pairCount = 0;
+int TKorvaneSong::CurrentOutputPairCount() const {
   if (const TPlayerEngineHook* engine = TPlayerEngineHook::Instance(); engine && !engine->IsSettingUp()) {
-    pairCount = engine->OutputPairCount();
-  } else if (const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
-             devices && devices->IsAudioDeviceOpen() && devices->IsAudioDeviceRunning()) {
-    pairCount = static_cast<int>(devices->OutputPairNames().size());
+    return engine->OutputPairCount();
   }
-  ClampTrackOutputRoutings(pairCount);
+  if (const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
+      devices && devices->IsAudioDeviceOpen() && devices->IsAudioDeviceRunning()) {
+    return static_cast<int>(devices->OutputPairNames().size());
+  }
+  return 0;
 }
+
+void TKorvaneSong::ClampTrackOutputRoutings() { ClampTrackOutputRoutings(CurrentOutputPairCount()); }
 
 void TKorvaneSong::ClampTrackOutputRoutings(int pairCount) {
   // Without pairs nothing is known about the outputs (no engine, no running device, as in a

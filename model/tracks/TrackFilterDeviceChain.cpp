@@ -152,19 +152,8 @@ bool TTrackFilterDeviceChain::AcceptsDevice(const TFilterDevice* device) const {
 // ---- MIDI mappings
 
 void TTrackFilterDeviceChain::RemoveDuplicateMidiMappings(TFilterDevice& device) const {
-  const TKorvaneSong* song = Song();
-  if (!song) {
-    return;
-  }
-  for (int i = 0; i < device.ParameterCount(); ++i) {
-    TFilterDeviceParameter* parameter = device.ParameterAt(i);
-    const TMidiMapping* mapping = parameter ? parameter->GetMidiMapping() : nullptr;
-    if (mapping && !song->MidiMapper()
-                        .FindMappings(mapping->mMappingMode.Value(), mapping->mChannel.Value(),
-                                      mapping->mCCNumberOrNote.Value())
-                        .empty()) {
-      parameter->RemoveMidiMapping();
-    }
+  if (const TKorvaneSong* song = Song()) {
+    song->MidiMapper().RemoveMappingsOfMappedMessages(device);
   }
 }
 
