@@ -12,8 +12,10 @@
 #include <functional>
 
 // Events an output port keeps for a later block (the plug-in's port to the host); their form
-// belongs to that port.
-struct TPendingMidiEvent;
+// is the host event record of the plug-in shell (THostMidiEvent), which the manager only
+// passes on by pointer.
+struct THostMidiEvent;
+using TPendingMidiEvent = THostMidiEvent;
 struct TPendingMidiEvents {
   TPendingMidiEvent* mFirst = nullptr;
   int mCount = 0;

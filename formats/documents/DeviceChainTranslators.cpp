@@ -5,6 +5,7 @@
 #include "document/DocumentTypeRegistry.h"
 #include "document/xml/DocumentTranslator.h"
 #include "formats/documents/DeviceUpgradeRules.h"
+#include "formats/documents/DocumentFixups.h"
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/UpgradeValueConversions.h"
 
@@ -112,9 +113,11 @@ void BuildKorvaneDeviceChainSteps(TDocumentTranslator& t) {
 
   t.AddTranslatorStep();  // 8
   AddMidiMappingAndTrackerRules(t);
+  t.AddPostLoadFixup(&FixUpDeviceChainV8);
   t.CommitStep();
 
   t.AddTranslatorStep();  // 9
+  t.AddPostLoadFixup(&FixUpDeviceChainV9);
   t.CommitStep();
 
   AddEmptyTranslatorSteps(t, 1);  // 10
@@ -134,6 +137,7 @@ void BuildKorvaneDeviceChainSteps(TDocumentTranslator& t) {
   t.CommitStep();
 
   t.AddTranslatorStep();  // 15
+  t.AddPostLoadFixup(&FixUpDeviceChainV15);
   t.CommitStep();
 
   t.AddTranslatorStep();  // 16
@@ -149,6 +153,7 @@ void BuildKorvaneDeviceChainSteps(TDocumentTranslator& t) {
   t.RenameNode(TString(u"//Devices/*/IsActiveParameter/IsActive"), TString(u"Value"));
   t.RenameNode(TString(u"//Devices/*/IsActiveParameter"), TString(u"IsActive"));
   t.ConvertNodeValue(TString(u"//Devices/*/IsActive/Value"), &BoolTextToParameterValue);
+  t.AddPostLoadFixup(&FixUpDeviceChainV17);
   t.CommitStep();
 
   AddEmptyTranslatorSteps(t, 1);  // 18

@@ -4,6 +4,7 @@
 #include "document/DocumentTypeRegistry.h"
 #include "document/xml/DocumentTranslator.h"
 #include "formats/documents/DeviceUpgradeRules.h"
+#include "formats/documents/DocumentFixups.h"
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/UpgradeValueConversions.h"
 
@@ -31,6 +32,7 @@ void RegisterDevicePresetTranslator() {
   t.CommitStep();
 
   t.AddTranslatorStep();  // 9
+  t.AddPostLoadFixup(&FixUpDevicePresetV9);
   t.CommitStep();
 
   AddEmptyTranslatorSteps(t, 1);  // 10

@@ -11,6 +11,7 @@
 // index -> new index); the indices not named stay.
 
 class TDocumentNode;
+class TFilterDeviceContainer;
 
 // ---- parameter index maps of devices whose parameters moved
 // "*Vivuz": 0 stays; i >= 1 becomes ((i - 1) mod 4) + ((i - 1) div 4) * 5 + 2.
@@ -27,6 +28,27 @@ int MapSignalFollowerParameterIndex(int index);
 // "#Send": 0 stays, 1->2, i >= 2 becomes i + 1.
 int MapSendParameterIndex(int index);
 
+// ---- device chains
+// The links of the chain's meta devices into devices whose parameters moved. A link addresses
+// the device at its stored position minus `offset` (the upgrade steps of chain documents pass
+// 1, the reader of old binary chain files 0).
+// "*Vivuz", then "*LFO", "*Velocity Tracker" and "*Key Tracker".
+void FixUpChainTrackerDevices(TFilterDeviceContainer& chain, int offset);
+// "Delay", "Cabinet Simulator" and "*Signal Follower"; only for a chain inside a song.
+void FixUpChainDelayDevices(TFilterDeviceContainer& chain, int offset);
+// "#Send".
+void FixUpChainSendDevices(TFilterDeviceContainer& chain, int offset);
+// The upgrade steps' fix-ups of device chain documents: the three above with the offset 1.
+void FixUpDeviceChainV8(TDocumentNode& node);
+void FixUpDeviceChainV9(TDocumentNode& node);
+void FixUpDeviceChainV15(TDocumentNode& node);
+// Stored parameter indices of the chain's links move up by one (ShiftLegacyDeviceLinkIndices).
+void FixUpDeviceChainV17(TDocumentNode& node);
+
+// ---- device presets
+// A Rodudi preset: its macros' mappings and its inner chain's links move up by one parameter.
+void FixUpDevicePresetV9(TDocumentNode& node);
+
 // ---- instruments
 // The generator page follows what the instrument plays: the plug-in, else the MIDI output,
 // else the samples when they hold data; otherwise it stays.
@@ -38,6 +60,10 @@ void FixUpInstrumentV19(TDocumentNode& node);
 void FixUpInstrumentV22(TDocumentNode& node);
 // Without a plug-in and a MIDI output the page is the samples'.
 void FixUpInstrumentV20(TDocumentNode& node);
+// The separate envelope, LFO and follower devices of every modulation set are folded into one
+// compatibility device per target that had an active device; the other targets lose theirs.
+// The set keeps its filter only when Cutoff or Resonance had an active device.
+void FixUpInstrumentV15(TDocumentNode& node);
 // The volume, panning and delay columns of every phrase become visible where a line uses them.
 void FixUpInstrumentV27(TDocumentNode& node);
 // Every phrase's loop ends with the phrase.

@@ -213,6 +213,7 @@ void BuildKorvaneInstrumentStepsFrom14(TDocumentTranslator& t) {
   t.ChangeNodeValue(TString(u"//Modulations/Devices/Device/Mode[. = 'Off']/../IsActive"), TString(u"false"));
   t.ChangeNodeValue(TString(u"//Modulations/Devices/Device/Mode[. = 'Off']"), TString(u"Sin"));
   t.ConvertNodeValue(TString(u"//Modulations/FilterType"), &IncrementIntText);
+  t.AddPostLoadFixup(&FixUpInstrumentV15);
   t.CommitStep();
 
   t.AddTranslatorStep();  // 16: normalised, tempo-synced times of the devices step 13 did not make

@@ -25,6 +25,8 @@
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
+#include "model/tracks/SequencerTrack.h"
+#include "model/tracks/TrackFilterDeviceChain.h"
 
 #include <atomic>
 #include <vector>
@@ -85,6 +87,23 @@ bool SavePlainXmlDocument(TDocumentNode& document, const TDirectory& folder, con
 TKorvaneInstrument* CurrentSelectedInstrument() {
   TKorvaneSong* song = TKorvaneSong::Instance();
   return song ? song->SelectedInstrument() : nullptr;
+}
+
+TKorvaneInstrument& RequireSelectedInstrument() {
+  TKorvaneInstrument* instrument = CurrentSelectedInstrument();
+  if (!instrument) {
+    throw TReadableException(TString(u"No instrument selected."));
+  }
+  return *instrument;
+}
+
+TSequencerTrack& RequireSelectedTrack() {
+  TKorvaneSong* song = TKorvaneSong::Instance();
+  TSequencerTrack* track = song ? song->SelectedTrack() : nullptr;
+  if (!track) {
+    throw TReadableException(TString(u"No track selected."));
+  }
+  return *track;
 }
 
 
@@ -162,6 +181,13 @@ void ApplyLoadedChainToChain(TKorvaneDeviceChain& loaded, TFilterDeviceContainer
   ShowMissingChainPlugins(target);
 }
 
+void ApplyLoadedChainToTrack(TKorvaneDeviceChain& loaded, TSequencerTrack& track, const TDirectory& folder,
+                             const TString& fileName) {
+  ApplyLoadedChainToChain(loaded, track.FilterDevices(), folder, fileName);
+}
+
+namespace {
+
 // The selected sample effect chain of the instrument; a new one at the end, selected, when it
 // has none or none is selected.
 TFilterDeviceContainer& SelectedOrNewSampleDeviceChain(TKorvaneInstrument& instrument) {
@@ -173,12 +199,14 @@ TFilterDeviceContainer& SelectedOrNewSampleDeviceChain(TKorvaneInstrument& instr
   return *generator.GetSelectedDeviceChain();
 }
 
+}  // namespace
+
 void ApplyLoadedChainToInstrument(TKorvaneDeviceChain& loaded, TKorvaneInstrument& instrument,
                                   const TDirectory& folder, const TString& fileName) {
   ApplyLoadedChainToChain(loaded, SelectedOrNewSampleDeviceChain(instrument), folder, fileName);
 }
 
-bool LoadEffectPresetFile(const TDirectory& folder, const TString& fileName) {
+bool LoadEffectPresetFile(const TDirectory& folder, const TString& fileName, bool toTrack) {
   if (!ConfirmDocumentFileForLoading(folder, fileName)) {
     return false;
   }
@@ -190,11 +218,8 @@ bool LoadEffectPresetFile(const TDirectory& folder, const TString& fileName) {
     if (!device) {
       throw TReadableException(FormatWithString(TString(u"Failed to load the file '%s'."), path));
     }
-    TKorvaneInstrument* instrument = CurrentSelectedInstrument();
-    if (!instrument) {
-      throw TReadableException(TString(u"No instrument selected."));
-    }
-    TFilterDeviceContainer& chain = SelectedOrNewSampleDeviceChain(*instrument);
+    TFilterDeviceContainer& chain = toTrack ? static_cast<TFilterDeviceContainer&>(RequireSelectedTrack().FilterDevices())
+                                            : SelectedOrNewSampleDeviceChain(RequireSelectedInstrument());
     if (!chain.AcceptsDevice(device.Get())) {
       throw TReadableException(FormatWithString(
           TString(u"The selected DSP chain does not accept a device of type: '%s'"), device->DeviceName()));
@@ -220,7 +245,7 @@ bool LoadEffectPresetFile(const TDirectory& folder, const TString& fileName) {
   return true;
 }
 
-bool LoadDeviceChainFile(const TDirectory& folder, const TString& fileName) {
+bool LoadDeviceChainFile(const TDirectory& folder, const TString& fileName, bool toTrack) {
   const TString path = JoinedDocumentPath(folder, fileName);
   TString documentCopy;
   try {
@@ -239,11 +264,11 @@ bool LoadDeviceChainFile(const TDirectory& folder, const TString& fileName) {
     ShowStatusMessage(FormatWithString(TString(u"Loading DSP chain '%s'..."), fileName), 0);
     const TPtr<TKorvaneDeviceChain> chain(new TKorvaneDeviceChain());
     chain->LoadFromXmlFile(documentPath);
-    TKorvaneInstrument* instrument = CurrentSelectedInstrument();
-    if (!instrument) {
-      throw TReadableException(TString(u"No instrument selected."));
+    if (toTrack) {
+      ApplyLoadedChainToTrack(*chain, RequireSelectedTrack(), folder, fileName);
+    } else {
+      ApplyLoadedChainToInstrument(*chain, RequireSelectedInstrument(), folder, fileName);
     }
-    ApplyLoadedChainToInstrument(*chain, *instrument, folder, fileName);
   } catch (const TReadableException& exception) {
     if (!documentCopy.IsEmpty()) {
       TFile(documentCopy).Delete();
@@ -267,19 +292,7 @@ bool LoadModulationSetFile(const TDirectory& folder, const TString& fileName) {
     ShowStatusMessage(FormatWithString(TString(u"Loading Modulation Set '%s'..."), fileName), 0);
     const TPtr<TSampleModulationSet> loaded(new TSampleModulationSet());
     loaded->LoadFromXmlFile(JoinedDocumentPath(folder, fileName));
-    TKorvaneInstrument* instrument = CurrentSelectedInstrument();
-    if (!instrument) {
-      throw TReadableException(TString(u"No instrument selected."));
-    }
-    TInstrumentSampleGenerator& generator = instrument->SampleGenerator();
-    if (!generator.GetSelectedModulationSet()) {
-      generator.InsertModulationSet(generator.ModulationSets().Count());
-      generator.mSelectedModulationSetIndex = generator.ModulationSets().Count() - 1;
-    }
-    TSampleModulationSet& target = *generator.GetSelectedModulationSet();
-    loaded->RemoveParameterMidiMappings();
-    target.ReplaceDevicesWith(loaded.Get());
-    RememberLoadedPreset(target, folder, fileName);
+    ApplyLoadedModulationSet(*loaded, RequireSelectedInstrument(), folder, fileName);
   } catch (const TReadableException& exception) {
     ShowStatusMessage(FormatWithString(TString(u"Loading failed with the error:\n%s."), exception.Message()), 2);
     return false;
@@ -296,27 +309,41 @@ bool LoadPhraseFile(const TDirectory& folder, const TString& fileName) {
     ShowStatusMessage(FormatWithString(TString(u"Loading Phrase '%s'..."), fileName), 0);
     const TPtr<TInstrumentPhrase> loaded(new TInstrumentPhrase());
     loaded->LoadFromXmlFile(JoinedDocumentPath(folder, fileName));
-    TKorvaneInstrument* instrument = CurrentSelectedInstrument();
-    if (!instrument) {
-      throw TReadableException(TString(u"No instrument selected."));
-    }
-    TInstrumentPhraseGenerator& generator = instrument->PhraseGenerator();
-    if (!generator.SelectedPhrase()) {
-      if (generator.Phrases().Count() == 0) {
-        generator.Phrases().InsertNode(TPtr<TInstrumentPhrase>(new TInstrumentPhrase()).Get(), 0);
-      }
-      generator.mSelectedPhraseIndex = 0;
-    }
-    TInstrumentPhrase& target = *generator.SelectedPhrase();
-    // The selected phrase takes the loaded one's content through its saved form.
-    std::vector<uint8_t> bytes;
-    loaded->SaveToXmlMemory(bytes, 0);
-    target.LoadFromXmlMemory(bytes.data(), bytes.size());
-    RememberLoadedPreset(target, folder, fileName);
+    ApplyLoadedPhrase(*loaded, RequireSelectedInstrument(), folder, fileName);
   } catch (const TReadableException& exception) {
     ShowStatusMessage(FormatWithString(TString(u"Loading failed with the error:\n%s."), exception.Message()), 2);
     return false;
   }
   ShowStatusMessage(TString(u"Phrase was successfully loaded."), 0);
   return true;
+}
+
+void ApplyLoadedModulationSet(TSampleModulationSet& loaded, TKorvaneInstrument& instrument, const TDirectory& folder,
+                              const TString& fileName) {
+  TInstrumentSampleGenerator& generator = instrument.SampleGenerator();
+  if (!generator.GetSelectedModulationSet()) {
+    generator.InsertModulationSet(generator.ModulationSets().Count());
+    generator.mSelectedModulationSetIndex = generator.ModulationSets().Count() - 1;
+  }
+  TSampleModulationSet& target = *generator.GetSelectedModulationSet();
+  loaded.RemoveParameterMidiMappings();
+  target.ReplaceDevicesWith(&loaded);
+  RememberLoadedPreset(target, folder, fileName);
+}
+
+void ApplyLoadedPhrase(TInstrumentPhrase& loaded, TKorvaneInstrument& instrument, const TDirectory& folder,
+                       const TString& fileName) {
+  TInstrumentPhraseGenerator& generator = instrument.PhraseGenerator();
+  if (!generator.SelectedPhrase()) {
+    if (generator.Phrases().Count() == 0) {
+      generator.Phrases().InsertNode(TPtr<TInstrumentPhrase>(new TInstrumentPhrase()).Get(), 0);
+    }
+    generator.mSelectedPhraseIndex = 0;
+  }
+  TInstrumentPhrase& target = *generator.SelectedPhrase();
+  // The selected phrase takes the loaded one's content through its saved form.
+  std::vector<uint8_t> bytes;
+  loaded.SaveToXmlMemory(bytes, 0);
+  target.LoadFromXmlMemory(bytes.data(), bytes.size());
+  RememberLoadedPreset(target, folder, fileName);
 }

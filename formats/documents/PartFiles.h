@@ -15,9 +15,12 @@
 #include "base/text/String.h"
 
 class TFilterDeviceContainer;
+class TInstrumentPhrase;
 class TKorvaneDeviceChain;
 class TKorvaneInstrument;
 class TKorvaneSong;
+class TSampleModulationSet;
+class TSequencerTrack;
 
 // The file handler's working copy of the chain import preference: whether a loaded chain
 // replaces the target's devices (true) or is appended to them.
@@ -32,19 +35,31 @@ bool SaveSelectedSampleDeviceChainFile(const TDirectory& folder, const TString& 
 bool SaveModulationSetFile(const TDirectory& folder, const TString& fileName);
 bool SavePhraseFile(const TDirectory& folder, const TString& fileName);
 
-// Loads into the current song's selected instrument.
-bool LoadDeviceChainFile(const TDirectory& folder, const TString& fileName);
+// Loads into the current song's selected instrument, or (a chain or an effect preset with
+// `toTrack`) into its selected track's chain.
+bool LoadDeviceChainFile(const TDirectory& folder, const TString& fileName, bool toTrack);
 bool LoadModulationSetFile(const TDirectory& folder, const TString& fileName);
 bool LoadPhraseFile(const TDirectory& folder, const TString& fileName);
-// The preset's device, when the selected sample effect chain (made when there is none) accepts
-// it, is appended to that chain, selected and named after the file; otherwise the load fails
-// and nothing is inserted.
-bool LoadEffectPresetFile(const TDirectory& folder, const TString& fileName);
+// The preset's device, when the target chain (for an instrument its selected sample effect
+// chain, made when there is none) accepts it, is appended to that chain, selected and named
+// after the file; otherwise the load fails and nothing is inserted.
+bool LoadEffectPresetFile(const TDirectory& folder, const TString& fileName, bool toTrack);
 
 // The apply steps, also used by the readers of old chain files: the loaded chain without MIDI
 // mappings replaces or extends the target's devices; plug-ins that did not open are named in
-// a "Missing plugins" box.
+// a "Missing plugins" box. For an instrument the target is its selected sample effect chain,
+// made and selected at the end when there is none.
 void ApplyLoadedChainToChain(TKorvaneDeviceChain& loaded, TFilterDeviceContainer& target, const TDirectory& folder,
+                             const TString& fileName);
+void ApplyLoadedChainToTrack(TKorvaneDeviceChain& loaded, TSequencerTrack& track, const TDirectory& folder,
                              const TString& fileName);
 void ApplyLoadedChainToInstrument(TKorvaneDeviceChain& loaded, TKorvaneInstrument& instrument,
                                   const TDirectory& folder, const TString& fileName);
+// The loaded set's devices (without MIDI mappings) replace those of the instrument's selected
+// set, made and selected at the end when there is none.
+void ApplyLoadedModulationSet(TSampleModulationSet& loaded, TKorvaneInstrument& instrument, const TDirectory& folder,
+                              const TString& fileName);
+// The instrument's selected phrase (phrase 0, made when there is none) becomes a copy of the
+// loaded one.
+void ApplyLoadedPhrase(TInstrumentPhrase& loaded, TKorvaneInstrument& instrument, const TDirectory& folder,
+                       const TString& fileName);

@@ -67,6 +67,19 @@ std::vector<TPresetFolder> GetInstalledLibraryFolders() {
   return libraries;
 }
 
+std::vector<TPresetFolder> GetUserAndInstalledLibraryFolders(const TString& folderName) {
+  TDirectory user = GetUserLibraryPath();
+  user.Append(folderName);
+  std::vector<TPresetFolder> folders{{user, GetUserLibraryName()}};
+  for (TPresetFolder library : GetInstalledLibraryFolders()) {
+    library.folder.Append(folderName);
+    if (library.folder.Exists()) {
+      folders.push_back(library);
+    }
+  }
+  return folders;
+}
+
 void SetConfiguredInstalledLibrariesPath(const TDirectory& folder) { gConfiguredInstalledLibrariesPath.Set(folder); }
 
 void SetConfiguredUserLibraryPath(const TDirectory& folder) { gConfiguredUserLibraryPath.Set(folder); }

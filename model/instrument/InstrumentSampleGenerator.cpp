@@ -1,6 +1,9 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 
 #include "document/NamingRules.h"
+#include "model/instrument/SampleSplitMap.h"
+
+#include <atomic>
 
 namespace {
 
@@ -10,12 +13,29 @@ TString SampleGeneratorElement(const char16_t* memberName) {
 
 bool IsChangeCode(int code) { return code == TObservable::kWillChange || code == TObservable::kDidChange; }
 
+std::atomic<int> gSampleGeneratorDefaultDeviceChains{0};
+std::atomic<int> gSampleGeneratorDefaultModulationSets{0};
+
 }  // namespace
+
+int TInstrumentSampleGenerator::DefaultModulationSetCount() {
+  return gSampleGeneratorDefaultModulationSets.load(std::memory_order_relaxed);
+}
+
+int TInstrumentSampleGenerator::DefaultDeviceChainCount() {
+  return gSampleGeneratorDefaultDeviceChains.load(std::memory_order_relaxed);
+}
+
+void TInstrumentSampleGenerator::SetDefaultCounts(int deviceChains, int modulationSets) {
+  gSampleGeneratorDefaultDeviceChains.store(deviceChains, std::memory_order_relaxed);
+  gSampleGeneratorDefaultModulationSets.store(modulationSets, std::memory_order_relaxed);
+}
 
 TInstrumentSampleGenerator::TInstrumentSampleGenerator()
     : mpSamples(new TDocumentList<TSample>()),
       mpModulationSets(new TDocumentList<TSampleModulationSet>()),
-      mpDeviceChains(new TDocumentList<TSampleFilterDeviceChain>()) {
+      mpDeviceChains(new TDocumentList<TSampleFilterDeviceChain>()),
+      mpSplitMap(std::make_unique<TSampleSplitMap>(this)) {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
   AddNodeMember(mpSamples.Get(), SampleGeneratorElement(u"mpSamples"), kSavedAndUndone);
   AddObservableMember(mSelectedSampleIndex, SampleGeneratorElement(u"mSelectedSampleIndex"), kXmlReadWrite);

@@ -11,16 +11,25 @@
 #include "document/DocumentList.h"
 #include "document/DocumentNode.h"
 #include "document/Observable.h"
+#include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
+#include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/phrase/SampleModulationSet.h"
 
+#include <memory>
+
+class TSampleSplitMap;
+
 class TInstrumentSampleGenerator : public TDocumentNode {
 public:
-  // How many modulation sets and effect chains a new generator starts with.
-  static constexpr int kDefaultModulationSetCount = 0;
-  static constexpr int kDefaultDeviceChainCount = 0;
+  // How many modulation sets and effect chains an instrument has by default: process-wide
+  // values (0 and 0 until the plug-in's API start-up sets 1 and 1); an instrument whose numbers
+  // differ from them is not empty. Set during start-up, read on any thread.
+  static int DefaultModulationSetCount();
+  static int DefaultDeviceChainCount();
+  static void SetDefaultCounts(int deviceChains, int modulationSets);
 
   TInstrumentSampleGenerator();
   ~TInstrumentSampleGenerator() override;
@@ -46,6 +55,8 @@ public:
   TDocumentList<TSample>& Samples() const { return *mpSamples; }
   TDocumentList<TSampleModulationSet>& ModulationSets() const { return *mpModulationSets; }
   TDocumentList<TSampleFilterDeviceChain>& DeviceChains() const { return *mpDeviceChains; }
+  // The keyzones of all samples as a whole.
+  TSampleSplitMap& SplitMap() const { return *mpSplitMap; }
 
   // Codes 2 and 3 when devices of one of the chains were added, removed or swapped, and when
   // the selected device of one of the chains changes.
@@ -58,6 +69,9 @@ public:
   TObservableBaseType<int> mSelectedSampleIndex{-1};
   TObservableBaseType<int> mSelectedModulationSetIndex{-1};
   TObservableBaseType<int> mSelectedDeviceChainIndex{-1};
+  // How overlapping keyzones play. Not saved yet.
+  TObservableEnum<TInstrumentTypes::TSampleKeyZoneOverlappingMode> mKeyzoneOverlappingMode{
+      TInstrumentTypes::kSampleKeyZoneOverlappingPlayAll};
 
 private:
   void OnSampleListChanged(TObservable* sender, int code);
@@ -69,6 +83,7 @@ private:
   TPtr<TDocumentList<TSample>> mpSamples;
   TPtr<TDocumentList<TSampleModulationSet>> mpModulationSets;
   TPtr<TDocumentList<TSampleFilterDeviceChain>> mpDeviceChains;
+  std::unique_ptr<TSampleSplitMap> mpSplitMap;
   TObservableBang mChainDevicesChanged;
   TObservableBang mChainSelectedDeviceChanged;
   TObservableBang mDeviceChainNameChanged;

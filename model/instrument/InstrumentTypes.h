@@ -26,6 +26,13 @@ struct TInstrumentTypes {
     kSampleSplitDisabledLayer = 2,
   };
 
+  // How keyzones that hold the same note and velocity play.
+  enum TSampleKeyZoneOverlappingMode : int {
+    kSampleKeyZoneOverlappingPlayAll = 0,
+    kSampleKeyZoneOverlappingCycle = 1,
+    kSampleKeyZoneOverlappingRandom = 2,
+  };
+
   // The order of the two bank-select controller messages.
   enum TMidiBankOrder : int {
     kMidiBankOrderMsbLsb = 0,
@@ -58,6 +65,21 @@ struct TInstrumentTypes {
     kModulationLfoSaw = 1,
     kModulationLfoPulse = 2,
     kModulationLfoRandom = 3,
+  };
+
+  // How a phrase follows the key that triggers it.
+  enum TPhraseKeyTrackingMode : int {
+    kPhraseKeyTrackingNone = 0,
+    kPhraseKeyTrackingTranspose = 1,
+    kPhraseKeyTrackingOffset = 2,
+  };
+
+  // How notes of the instrument play its phrases: not at all, the selected one, or the one the
+  // phrase map assigns to the key.
+  enum TPhrasePlaybackMode : int {
+    kPhrasePlaybackOff = 0,
+    kPhrasePlaybackSelective = 1,
+    kPhrasePlaybackKeymap = 2,
   };
 };
 
@@ -102,6 +124,14 @@ struct TEnumValueNames<TInstrumentTypes::TSampleSplitNoteLayer> {
 };
 
 template <>
+struct TEnumValueNames<TInstrumentTypes::TSampleKeyZoneOverlappingMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Play All", "Cycle", "Random"};
+    return kNames;
+  }
+};
+
+template <>
 struct TEnumValueNames<TInstrumentTypes::TModulationOperator> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"+", "-", "*", "/"};
@@ -113,6 +143,22 @@ template <>
 struct TEnumValueNames<TInstrumentTypes::TModulationLfoMode> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"Sin", "Saw", "Pulse", "Random"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TInstrumentTypes::TPhraseKeyTrackingMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"None", "Transpose", "Offset"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TInstrumentTypes::TPhrasePlaybackMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Off", "Selective", "Keymap"};
     return kNames;
   }
 };

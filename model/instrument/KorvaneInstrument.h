@@ -32,6 +32,7 @@
 
 #include <array>
 #include <atomic>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -82,6 +83,10 @@ public:
   bool PreviewEndsByItself() const;
   // 1 for every key whose press sounds.
   void GetSoundingKeys(TSoundingKeys& keys) const;
+  // The (low, high) note ranges of the keyzones and of the phrase map's mappings: sorted, without
+  // duplicates, touching ranges merged.
+  std::vector<std::pair<int, int>> GetKeyzoneNoteRanges() const;
+  std::vector<std::pair<int, int>> GetPhraseMapNoteRanges() const;
 
   // ---- operations
   // Makes this instrument a copy of the source through its XML; nothing when the source is
@@ -169,6 +174,9 @@ public:
 
 private:
   void OnDisplayNameSourceChanged(TObservable* sender, int code);
+  // The sounding keys while the selected phrase plays.
+  void SoundingKeysOfPhrase(const TInstrumentPhrase& phrase, const std::vector<std::pair<int, int>>& zones,
+                            TSoundingKeys& keys) const;
   // The song this instrument is part of, or null.
   TKorvaneSong* OwningSong() const;
 

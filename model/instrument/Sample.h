@@ -123,6 +123,9 @@ public:
   // A new master buffer; false (the old buffer kept) for more than kMaximumFrameCount frames,
   // more than two channels or memory that cannot be had. 0 frames give an empty buffer.
   bool CreateSampleBuffer(unsigned frames, unsigned channels, int bits, int rate);
+  // Stops a running read into this sample (the prehear read for the prehear sample, else the
+  // running load) and gives it an empty buffer, releasing its data.
+  void Clear();
   TBuffer& Buffer() const { return *mpBuffer; }
   TPtr<TBuffer> BufferReference() const { return mpBuffer; }
   void NotifyBufferChanged();

@@ -7,6 +7,8 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/OverviewBufferChangedObservable.h"
 #include "model/instrument/Sample.h"
+
+#include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/SampleBufferChangedObservable.h"
 #include "model/instrument/SampleBuffers.h"
 
@@ -36,6 +38,17 @@ std::size_t SampleOverviewEntries(unsigned frames) {
 }
 
 }  // namespace
+
+void TSample::Clear() {
+  if (TFileHandlerHook* files = TFileHandlerHook::Instance()) {
+    if (IsInPrehearInstrument()) {
+      files->AbortSamplePrehearing();
+    } else {
+      files->AbortSampleLoading();
+    }
+  }
+  CreateSampleBuffer(0, 0, 16, 44100);
+}
 
 bool TSample::CreateSampleBuffer(unsigned frames, unsigned channels, int bits, int rate) {
   const TQueueFlushHold hold(CurrentThreadRole());

@@ -166,6 +166,10 @@ public:
   // new last visible column), with their instrument and delay.
   void MoveMidiCommandColumn(int sourceColumn, int targetColumn);
 
+  // A copy of every stored row (of this container itself, not of what it forwards to) with
+  // its row, for operations that store rows while they walk.
+  std::vector<TPatternLine> StoredLinesSnapshot() const;
+
 private:
   struct TLineChangeCallback {
     void* mReceiver;
@@ -180,8 +184,6 @@ private:
   void InsertStoredLine(int row, const TPatternLine& line);
   void RebuildLineTable();
   void UpdateContentFlag();
-  // A copy of every stored row with its row, for operations that store rows while they walk.
-  std::vector<TPatternLine> StoredLinesSnapshot() const;
   TNoteEvent RemoveNoteOffs(int noteColumn, int startRow, bool backwards);
 
   void OnLineAdded(TObservable* sender, int code);

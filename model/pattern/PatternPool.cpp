@@ -552,34 +552,3 @@ void TPatternPool::OnCurrentLineChanged(TObservable* sender, int code) {
   }
   engine->RelocateToLine(mCurrentLine.Value(), false);
 }
-
-// ---- track references of commands
-
-void TPatternPool::RemoveTrackReferences(int index) { (void)index; }
-
-void TPatternPool::ShiftTrackReferences(int first, int last, int delta) {
-  (void)first;
-  (void)last;
-  (void)delta;
-}
-
-void TPatternPool::SwapTrackReferences(int first, int second) {
-  (void)first;
-  (void)second;
-}
-
-void TPatternPool::ChangeEffectNumbersForInsertedDevice(int trackIndex, int deviceIndex) {
-  (void)trackIndex;
-  (void)deviceIndex;
-}
-
-void TPatternPool::ChangeEffectNumbersForRemovedDevice(int trackIndex, int deviceIndex) {
-  (void)trackIndex;
-  (void)deviceIndex;
-}
-
-void TPatternPool::ChangeEffectNumbersForSwappedDevices(int trackIndex, int first, int second) {
-  (void)trackIndex;
-  (void)first;
-  (void)second;
-}

@@ -28,9 +28,11 @@
 #include "model/pattern/PatternTrackListEvents.h"
 #include "model/pattern/TrackAutomationEventObservable.h"
 
+#include <utility>
 #include <vector>
 
 class TFilterDeviceParameter;
+class TInstrumentCommandOperationFilter;
 class TKorvaneSong;
 class TPattern;
 class TPatternLine;
@@ -63,19 +65,50 @@ public:
   void DeleteTrack(int index);
   // "Swap Tracks".
   void SwapTracks(int first, int second);
-  // The track references of pattern commands and envelopes (send numbers and the meta devices'
-  // track commands) as the song's track operations change the list: the references to a track
-  // that goes, the ones in [first, last] moved by delta, and two tracks exchanged. The commands
-  // come with the command rewriting; until then no command names a track.
+  // ---- command rewriting: pattern commands and envelopes keep addressing the same devices,
+  // tracks, slices and phrases while those move. Each runs inside the caller's open undo step
+  // and names it (when it has no name yet) as given; every slot's own lines are rewritten
+  // through GetLine and SetLine without the set-line listeners; alias slots keep theirs.
+  //
+  // The track references (send numbers of the send devices' receivers, track numbers of the
+  // meta devices' destination tracks) in commands and envelope points, as the song's track
+  // operations change the list: the references to a track that goes (called while it is still
+  // there; points removed, an envelope left empty by that removed too), those in
+  // [first, last] moved by delta (called after the change; a result outside 0..255 clears the
+  // command or removes the point), and two tracks exchanged. No undo name of their own.
   void RemoveTrackReferences(int index);
   void ShiftTrackReferences(int first, int last, int delta);
   void SwapTrackReferences(int first, int second);
-  // The effect numbers and envelopes of a track's devices after its chain changed: a device
-  // inserted at the index (not appended), removed from it, or two exchanged. They come with the
-  // command rewriting; until then the patterns keep their commands.
+  // "Change Effect Numbers in Pattern": the device commands ('1'..'Y') and envelopes of a
+  // track's devices after its chain changed: a device inserted at the index (not appended),
+  // removed from it (called before it goes), or two exchanged. A command would need a device
+  // past 34 is cleared; MIDI command data and the 'Z' commands never change.
   void ChangeEffectNumbersForInsertedDevice(int trackIndex, int deviceIndex);
   void ChangeEffectNumbersForRemovedDevice(int trackIndex, int deviceIndex);
   void ChangeEffectNumbersForSwappedDevices(int trackIndex, int first, int second);
+  // "0S" slice numbers of the sample of the instrument (by its index in the song), in the
+  // note columns the keyzones give to that sample alone: "Shift Slice Marker References in
+  // Pattern" (values in [first, last] to (value + delta) mod 256, so 255 moves down by one)
+  // and "Swap Slice Marker References in Pattern".
+  void ShiftSliceMarkerReferences(int instrumentIndex, int sampleIndex, int first, int last, int delta);
+  void SwapSliceMarkerReferences(int instrumentIndex, int sampleIndex, int first, int second);
+  // "Ramp Slice Marker References in Pattern": notes of the instrument (named explicitly) that
+  // equal a pair's old note get its new note, each compared with the note before the ramp;
+  // the empty note also empties instrument, volume, panning and delay.
+  void RampSliceMarkerReferences(int instrumentIndex, const std::vector<std::pair<int, int>>& notes);
+  // "Shift Phrase References in Pattern": "0Z" values (phrases counted from 1) of the phrases
+  // [first, last] (counted from 0) moved by delta, in the instrument's note columns and the
+  // lines that play nothing else.
+  void ShiftPhraseReferences(int instrumentIndex, int first, int last, int delta);
+  // The sample commands (note columns) and effect columns of the number in the sequencer
+  // tracks, as far as the filter takes them: those of the value cleared, those in
+  // [first, last] to (value + delta) mod 256, and two values exchanged. No undo name.
+  void ClearCommandReferences(TCharacterPair number, const TInstrumentCommandOperationFilter& filter,
+                              int value);
+  void ShiftCommandReferences(TCharacterPair number, const TInstrumentCommandOperationFilter& filter,
+                              int first, int last, int delta);
+  void SwapCommandReferences(TCharacterPair number, const TInstrumentCommandOperationFilter& filter,
+                             int first, int second);
   // "Set Number of Lines in Pattern"; the edit line stays inside the current pattern.
   void SetNumberOfLinesInPattern(int patternIndex, int count);
   // The pattern's length; the default length for an index past the end.

@@ -87,6 +87,10 @@ public:
 
   // ---- access
   int SongFlags() const { return mSongFlags; }
+  // Set by the song file reader while it fills the song; its samples leave file-reference
+  // changes alone meanwhile.
+  bool IsLoadingFromFile() const { return mLoadingFromFile; }
+  void SetLoadingFromFile(bool loading) { mLoadingFromFile = loading; }
   TGlobalSongData& GlobalSongData() const { return *mpGlobalSongData; }
   TRecordManager& RecordManager() const { return *mpRecordManager; }
   TMidiMapper& MidiMapper() const { return *mpMidiMapper; }
@@ -373,6 +377,7 @@ private:
   TObservableBang mSampleDeviceChainsChanged;
   TObservableBang mSampleDevicesChanged;
   const int mSongFlags;
+  bool mLoadingFromFile = false;
   // Not saved: the track the last solo was given to, -1 for none, and whether a move's swaps
   // leave the renumbering of default names to the move.
   int mLastSoloedTrackIndex = -1;

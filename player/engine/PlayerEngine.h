@@ -135,6 +135,14 @@ public:
   void StopPlaying(bool flag = false);
   void StopAllNotes();
   void ApplyPanic(bool flag);
+  // GUI thread: posts a panic request to the Audio role; with wait the Audio role's queued
+  // commands have run on return. The flag is handed down to StopPlaying.
+  void Panic(bool flag, bool wait);
+  // Audio thread: the immediate stop of every instrument and effect (a host's suspend).
+  void StopAllInstrumentsAndEffects();
+  // The delay compensation's latency in samples; the master output's share is counted with
+  // includeMaster.
+  int Latency(bool includeMaster) const;
   void OnMidiIOReenabled() {}
   // Tempo, lines per beat and ticks per line: the song's values follow through their
   // observables; with postEvent the published records switch at the sample of the event pass
@@ -292,6 +300,9 @@ public:
   int mPatternDelayLines = 0;
   // Raised from outside while the sample editor renders through the engine.
   bool mOfflineProcessing = false;
+  // Raised while the engine renders the song to a file; live input is ignored meanwhile, as
+  // while mOfflineProcessing is raised.
+  bool mRendering = false;
   THostTimeInfo mTimeInfo;
   THostTimeInfo mCompensatedTimeInfo;
 

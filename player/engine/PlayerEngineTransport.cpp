@@ -5,11 +5,13 @@
 
 #include "player/engine/PlayerEngine.h"
 
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/pattern/PatternSequence.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "player/engine/PlayerEngineAutoseek.h"
+#include "player/engine/PlayerEngineRequests.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/song/PlayerSong.h"
 
@@ -133,6 +135,23 @@ void TPlayerEngine::ApplyPanic(bool flag) {
   mWasPlayingAtPanic = mPlaying;
   ReleasePendingCommands();
   StopPlaying(flag);
+}
+
+void TPlayerEngine::Panic(bool flag, bool wait) {
+  mpThreadCommunicator->PostCommand(kThreadRoleAudio, new TPanicRequest(flag));
+  if (wait && CurrentThreadRole() != kThreadRoleAudio) {
+    mpThreadCommunicator->FlushCommands(kThreadRoleAudio);
+  }
+}
+
+void TPlayerEngine::StopAllInstrumentsAndEffects() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  StopAllNotes();
+}
+
+int TPlayerEngine::Latency(bool includeMaster) const {
+  (void)includeMaster;
+  return mpPdc->LatencyInSamples();
 }
 
 void TPlayerEngine::CheckAutoPanic(int frames) {}

@@ -5,7 +5,7 @@
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
-#include "player/instrument/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
 
 TPlayerInstrument::TPlayerInstrument(TPlayerSong* song, TKorvaneInstrument* instrument, int index)
     : mpSong(song),

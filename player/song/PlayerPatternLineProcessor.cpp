@@ -4,7 +4,7 @@
 #include "model/pattern/PatternLineCommands.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
-#include "player/instrument/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/instrument/PlayerPatternLineContainer.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerPatternLine.h"

@@ -19,7 +19,7 @@
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
-#include "player/instrument/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerMidiMapper.h"
 #include "player/song/PlayerOscMapper.h"

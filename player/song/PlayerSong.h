@@ -161,6 +161,16 @@ public:
   const TDirectSampleTrigger& LastDirectSampleTrigger() const { return mLastDirectSampleTrigger; }
   int DirectSampleTriggerCount() const { return mDirectSampleTriggerCount; }
 
+  // ---- the voices of one sample (audio thread). The tracks' note columns play no sample voices
+  // yet, so these two find none.
+  // Every voice that plays the sample of the instrument stops at once, in every track's note
+  // columns (those kept for new note actions too). Virtual for the tests' spy songs.
+  virtual void StopSampleVoices(int instrument, int sample) {}
+  // Every voice that plays the sample of the instrument takes the sample again (a voice whose
+  // sample lost its data stops); with `pitchChanged` the others also recompute pitch and
+  // stretching. Virtual for the tests' spy songs.
+  virtual void UpdateSampleVoices(int instrument, int sample, bool pitchChanged) {}
+
   // The graph note and velocity of the instrument editor's modulation graphs.
   int mGraphNote = 48;
   int mGraphVelocity = 127;

@@ -11,7 +11,7 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
-#include "player/instrument/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerSongHandOff.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"

@@ -4,25 +4,84 @@
 // samples, modulation sets, sample effect chains, split map, delay compensation and the mix
 // buffer of the voices' direct output.
 //
-// This form holds the chains' delay compensation and takes the chains' routing changes; it
-// owns nothing else yet. Audio role.
+// This form holds the audio-side samples in document order (built at construction, element i
+// with sample index i), the keyzone split map over them, the audio copies of the sample effect
+// chains' output routings, the chains' delay compensation, and the two track indices the
+// playing song keeps: the trigger track and the routing track (the lowest track the chains
+// route into; -1 while none does). Audio thread, except construction and destruction.
 
+#include "base/core/Ptr.h"
+#include "dsp/audio/AudioValue.h"
 #include "player/voices/PlayerSampleDspPdcEngine.h"
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TInstrumentSampleGenerator;
 class TPlayerInstrument;
+class TPlayerSample;
+class TPlayerSampleSplitMap;
 
 class TPlayerInstrumentSampleGenerator {
 public:
-  explicit TPlayerInstrumentSampleGenerator(TPlayerInstrument* instrument) : mpInstrument(instrument) {}
+  TPlayerInstrumentSampleGenerator(TPlayerInstrument* instrument, TInstrumentSampleGenerator* generator);
+  ~TPlayerInstrumentSampleGenerator();
   TPlayerInstrumentSampleGenerator(const TPlayerInstrumentSampleGenerator&) = delete;
   TPlayerInstrumentSampleGenerator& operator=(const TPlayerInstrumentSampleGenerator&) = delete;
 
   TPlayerInstrument* Instrument() const { return mpInstrument; }
+  TInstrumentSampleGenerator& Document() const { return *mpDocument; }
+
+  // ---- samples and keyzones
+  int SampleCount() const { return static_cast<int>(mSamples.size()); }
+  // Null outside the list.
+  TPlayerSample* Sample(int index) const;
+  TPlayerSampleSplitMap& SplitMap() const { return *mpSplitMap; }
+  // A keyzone's layer or range changed: the split map orders the zones again. Nothing before
+  // the map exists (the samples are built first).
+  void RebuildSplitMap();
+  // Whether one of the samples the note-on zones yield for the note and velocity carries
+  // slices.
+  bool MapsSlicedSample(int note, int velocity) const;
+
+  // ---- sample effect chains
+  int SampleEffectChainCount() const { return static_cast<int>(mChainRoutings.size()); }
+  // The zero-based output pair the chain plays to; -1 for none.
+  int SampleEffectChainRouting(int chain) const { return *mChainRoutings[static_cast<std::size_t>(chain)]; }
   TPlayerSampleDspPdcEngine& PdcEngine() { return mPdcEngine; }
+
+  int TrackIndex() const { return mTrackIndex; }
+  int RoutingTrackIndex() const { return mRoutingTrackIndex; }
+  // Acts only with a sample effect chain. With a routing track only stores the index; else a
+  // changed index is stored and the engine mixer replans (the chains now play on another
+  // track).
+  void SetTrackIndex(int index, bool notify);
+  // Stores the index without any of the setter's consequences.
+  void SetTrackIndexDirectly(int index) { mTrackIndex = index; }
+  // Recomputes the routing track and the routing between the chains; called before the
+  // instrument is linked in. This form routes no chain into a track.
+  void UpdateRoutingTrack() {}
+  void RebuildChainRouting() {}
   // The smallest output routing of the chains becomes the generator's chain routing.
   void UpdateChainOutputRouting() {}
 
+  // The engine mixer's list of the tracks the generator sounds on (routing track first), made
+  // once per block, and the list of the block before; room for kMixerTrackListRoom entries.
+  static constexpr std::size_t kMixerTrackListRoom = 256;
+  std::vector<int32_t>& MixerTracks() { return mMixerTracks; }
+  const std::vector<int32_t>& MixerTracks() const { return mMixerTracks; }
+  std::vector<int32_t>& PreviousMixerTracks() { return mPreviousMixerTracks; }
+
 private:
   TPlayerInstrument* mpInstrument;
+  std::vector<int32_t> mMixerTracks;
+  std::vector<int32_t> mPreviousMixerTracks;
+  TPtr<TInstrumentSampleGenerator> mpDocument;
+  std::vector<TPtr<TPlayerSample>> mSamples;
+  TPtr<TPlayerSampleSplitMap> mpSplitMap;
+  std::vector<std::unique_ptr<TAudioValue<int>>> mChainRoutings;
   TPlayerSampleDspPdcEngine mPdcEngine;
+  int mTrackIndex = -1;
+  int mRoutingTrackIndex = -1;
 };

@@ -1,5 +1,6 @@
 #include "model/devices/FilterDevicePreset.h"
 #include "model/devices/KorvaneDeviceChain.h"
+#include "tests/formats/documents/FixupTestDevices.h"
 #include "tests/formats/documents/UpgradeStepsTestSupport.h"
 
 namespace {
@@ -161,6 +162,46 @@ TEST_F(DeviceUpgradeStepsTest, AnOldModulationSetGetsItsMixerDeviceFirst) {
     EXPECT_EQ(Value(upgraded, "string(/SampleModulationSet/UseOldFilters)"), "true") << version;
     EXPECT_EQ(Value(upgraded, "string(//PlayMode)"), "Curves") << version;
     EXPECT_EQ(Value(upgraded, "count(//SampleMixerModulationDevice)"), "0") << version;
+  }
+}
+
+TEST_F(DeviceUpgradeStepsTest, ChainAndPresetFixupsRunAfterLoadingOnlyForOlderDocuments) {
+  RegisterFixupTestDevices();
+  // A link at stored position 2 (the document offset 1 above the chain's index 1) into a
+  // "*Vivuz" parameter 5: step 8 moves it to 7, step 17 one further.
+  struct TChainCase {
+    int mVersion;
+    int mParameter;
+  };
+  for (const TChainCase& test : {TChainCase{8, 8}, TChainCase{9, 6}, TChainCase{17, 6}, TChainCase{18, 5}}) {
+    SCOPED_TRACE(test.mVersion);
+    const std::string path = UserPath("Linked.xkvt");
+    std::ofstream(path) << "<KorvaneDeviceChain doc_version=\"" << test.mVersion << "\"><Devices>"
+                        << "<Device type=\"FixupMetaDevice\"><DestTrack><Value>-1</Value></DestTrack>"
+                           "<DestEffect><Value>2</Value></DestEffect><DestParameter><Value>5</Value></DestParameter>"
+                           "</Device><Device type=\"FixupVivuzDevice\"/></Devices></KorvaneDeviceChain>";
+    const TPtr<TKorvaneDeviceChain> chain(new TKorvaneDeviceChain());
+    chain->LoadFromXmlFile(TString(path.c_str()));
+    ASSERT_EQ(chain->DeviceCount(), 2);
+    auto* meta = dynamic_cast<TFixupMetaDevice*>(chain->GetDevice(0));
+    ASSERT_NE(meta, nullptr);
+    EXPECT_EQ(meta->StoredParameter(), test.mParameter);
+  }
+  // A Rodudi preset's macro mappings move up by one parameter up to version 9.
+  for (const int version : {9, 10}) {
+    SCOPED_TRACE(version);
+    const std::string path = UserPath("Rodudi.xkdp");
+    std::ofstream(path) << "<FilterDevicePreset doc_version=\"" << version << "\">"
+                        << "<DeviceSlot type=\"FixupSubChainDevice\"><Macro0><Mappings><Mapping>"
+                           "<DestChainIndex>0</DestChainIndex><DestDeviceIndex>0</DestDeviceIndex>"
+                           "<DestParameterIndex>3</DestParameterIndex></Mapping></Mappings></Macro0></DeviceSlot>"
+                           "</FilterDevicePreset>";
+    const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
+    preset->LoadFromXmlFile(TString(path.c_str()));
+    auto* rodudi = dynamic_cast<TFixupSubChainDevice*>(preset->Device());
+    ASSERT_NE(rodudi, nullptr);
+    ASSERT_EQ(rodudi->Macro(0).MappingCount(), 1);
+    EXPECT_EQ(rodudi->Macro(0).GetMappings()[0]->mDestParameterIndex.Value(), version <= 9 ? 4 : 3);
   }
 }
 

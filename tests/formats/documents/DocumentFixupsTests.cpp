@@ -2,11 +2,17 @@
 #include "document/xml/DocumentTranslator.h"
 #include "formats/documents/DocumentFixups.h"
 #include "formats/documents/DocumentTranslators.h"
+#include "model/devices/FilterDevicePreset.h"
 #include "model/devices/KorvaneDeviceChain.h"
+#include "model/modulation/SampleModulationDeviceParameter.h"
+#include "model/tracks/SequencerTrack.h"
+#include "model/tracks/TrackFilterDeviceChain.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
+#include "tests/formats/documents/FixupTestDevices.h"
+#include "tests/model/ModulationTestSupport.h"
 
 #include <functional>
 
@@ -112,6 +118,220 @@ TEST_F(DocumentFixupsTest, PhraseLoopsEndWithThePhrase) {
   EXPECT_EQ(alone->TriggerOptions().mLoopEnd.Value(), 48);
 }
 
+TEST_F(DocumentFixupsTest, LinksIntoMovedDeviceParametersFollowTheirParameter) {
+  struct TChainCase {
+    const char* mName;
+    void (*mFixup)(TFilterDeviceContainer&, int);
+    const char16_t* mDevice;
+    int mOffset;
+    // The stored position names the device at index 1 when it is 1 + offset.
+    int mStoredEffect;
+    bool mInSong;
+    int mOld;
+    int mNew;
+  };
+  const TChainCase cases[] = {
+      {"vivuz 5", &FixUpChainTrackerDevices, u"*Vivuz", 1, 2, false, 5, 7},
+      {"vivuz 9", &FixUpChainTrackerDevices, u"*Vivuz", 1, 2, false, 9, 12},
+      {"vivuz offset 0", &FixUpChainTrackerDevices, u"*Vivuz", 0, 1, false, 5, 7},
+      {"vivuz other device at the position", &FixUpChainTrackerDevices, u"*Vivuz", 1, 1, false, 5, 5},
+      {"key tracker", &FixUpChainTrackerDevices, u"*Key Tracker", 1, 2, false, 3, 4},
+      {"delay in a song 7", &FixUpChainDelayDevices, u"Delay", 1, 2, true, 7, 10},
+      {"delay in a song 11 stays", &FixUpChainDelayDevices, u"Delay", 1, 2, true, 11, 11},
+      {"delay outside a song", &FixUpChainDelayDevices, u"Delay", 1, 2, false, 7, 7},
+      {"delay offset 0", &FixUpChainDelayDevices, u"Delay", 0, 1, true, 0, 4},
+      {"cabinet", &FixUpChainDelayDevices, u"Cabinet Simulator", 1, 2, true, 1, 2},
+      {"follower", &FixUpChainDelayDevices, u"*Signal Follower", 1, 2, true, 6, 0},
+      {"send", &FixUpChainSendDevices, u"#Send", 1, 2, false, 1, 2},
+      {"send beyond the chain", &FixUpChainSendDevices, u"#Send", 1, 3, false, 1, 1},
+      {"delay map on another name", &FixUpChainDelayDevices, u"Reverb", 1, 2, true, 7, 7},
+  };
+  for (const TChainCase& test : cases) {
+    SCOPED_TRACE(test.mName);
+    const TPtr<TKorvaneSong> song = NewSong();
+    const TPtr<TKorvaneDeviceChain> alone(new TKorvaneDeviceChain());
+    TFilterDeviceContainer& chain = test.mInSong ? static_cast<TFilterDeviceContainer&>(
+                                                       InsertTrack(*song, 0, u"Track")->FilterDevices())
+                                                 : *alone;
+    const int first = chain.DeviceCount();
+    const TPtr<TFixupMetaDevice> meta(new TFixupMetaDevice());
+    chain.InsertDevice(meta.Get(), first, true);
+    chain.InsertDevice(new TFixupNamedDevice(test.mDevice), first + 1, true);
+    meta->Point(first + test.mStoredEffect, test.mOld);
+    test.mFixup(chain, test.mOffset);
+    EXPECT_EQ(meta->StoredParameter(), test.mNew);
+  }
+}
+
+TEST_F(DocumentFixupsTest, ChainDocumentsShiftTheirLinksByTheDocumentOffset) {
+  const TPtr<TKorvaneDeviceChain> chain(new TKorvaneDeviceChain());
+  const TPtr<TFixupMetaDevice> vivuz(new TFixupMetaDevice());
+  const TPtr<TFixupMetaDevice> send(new TFixupMetaDevice());
+  chain->InsertDevice(vivuz.Get(), 0, true);
+  chain->InsertDevice(send.Get(), 1, true);
+  chain->InsertDevice(new TFixupNamedDevice(u"*Vivuz"), 2, true);
+  chain->InsertDevice(new TFixupNamedDevice(u"#Send"), 3, true);
+  vivuz->Point(3, 5);
+  send->Point(4, 1);
+  FixUpDeviceChainV8(*chain);
+  FixUpDeviceChainV9(*chain);
+  FixUpDeviceChainV15(*chain);
+  EXPECT_EQ(vivuz->StoredParameter(), 7);
+  EXPECT_EQ(send->StoredParameter(), 2);
+  // Every stored parameter index moves up by one; "none" stays.
+  const TPtr<TFixupMetaDevice> none(new TFixupMetaDevice());
+  chain->InsertDevice(none.Get(), 4, true);
+  none->Point(-1, -1);
+  FixUpDeviceChainV17(*chain);
+  EXPECT_EQ(vivuz->StoredParameter(), 8);
+  EXPECT_EQ(send->StoredParameter(), 3);
+  EXPECT_EQ(none->StoredParameter(), -1);
+}
+
+TEST_F(DocumentFixupsTest, RodudiMacrosAndTheirInnerLinksMoveUpOneParameter) {
+  // In a chain, in a preset and in an instrument's sample effect chain.
+  const auto build = [](TFixupSubChainDevice& rodudi, TFixupMetaDevice*& inner) {
+    const TPtr<TFixupMetaDevice> meta(new TFixupMetaDevice());
+    rodudi.Chain(0).InsertDevice(meta.Get(), 0, true);
+    rodudi.Chain(0).InsertDevice(new TFixupNamedDevice(), 1, true);
+    meta->Point(1, 2);
+    inner = meta.Get();
+    rodudi.AddMapping(0, 3);
+    rodudi.AddMapping(7, 0);
+  };
+  const auto mappedParameters = [](const TFixupSubChainDevice& rodudi) {
+    return std::vector<int>{rodudi.Macro(0).GetMappings()[0]->mDestParameterIndex.Value(),
+                            rodudi.Macro(7).GetMappings()[0]->mDestParameterIndex.Value()};
+  };
+
+  const TPtr<TKorvaneDeviceChain> chain(new TKorvaneDeviceChain());
+  const TPtr<TFixupSubChainDevice> inChain(new TFixupSubChainDevice());
+  const TPtr<TFixupSubChainDevice> splitter(new TFixupSubChainDevice(u"Splitter"));
+  chain->InsertDevice(inChain.Get(), 0, true);
+  chain->InsertDevice(splitter.Get(), 1, true);
+  TFixupMetaDevice* chainInner = nullptr;
+  TFixupMetaDevice* splitterInner = nullptr;
+  build(*inChain, chainInner);
+  build(*splitter, splitterInner);
+  FixUpDeviceChainV17(*chain);
+  EXPECT_EQ(mappedParameters(*inChain), (std::vector<int>{4, 1}));
+  EXPECT_EQ(chainInner->StoredParameter(), 3);
+  // Old files knew no other sub-chain device: it keeps its indices.
+  EXPECT_EQ(mappedParameters(*splitter), (std::vector<int>{3, 0}));
+  EXPECT_EQ(splitterInner->StoredParameter(), 2);
+
+  const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
+  const TPtr<TFixupSubChainDevice> inPreset(new TFixupSubChainDevice());
+  preset->DeviceSlot().SetNode(inPreset.Get());
+  TFixupMetaDevice* presetInner = nullptr;
+  build(*inPreset, presetInner);
+  FixUpDevicePresetV9(*preset);
+  EXPECT_EQ(mappedParameters(*inPreset), (std::vector<int>{4, 1}));
+  EXPECT_EQ(presetInner->StoredParameter(), 3);
+
+  const TPtr<TKorvaneSong> song = NewSong();
+  TKorvaneInstrument* instrument = AddInstrumentWithSamples(*song, u"Macros", {});
+  TSampleFilterDeviceChain* effects = instrument->SampleGenerator().InsertDeviceChain(0);
+  const TPtr<TFixupSubChainDevice> inInstrument(new TFixupSubChainDevice());
+  effects->InsertDevice(inInstrument.Get(), effects->DeviceCount(), true);
+  TFixupMetaDevice* instrumentInner = nullptr;
+  build(*inInstrument, instrumentInner);
+  FixUpInstrumentV22(*instrument);
+  EXPECT_EQ(mappedParameters(*inInstrument), (std::vector<int>{4, 1}));
+  EXPECT_EQ(instrumentInner->StoredParameter(), 3);
+}
+
+class DocumentFixupsModulationTest : public DocumentFixupsTest {
+protected:
+  void SetUp() override {
+    DocumentFixupsTest::SetUp();
+    RegisterModulationTestKinds();
+    mpSong = NewSong();
+    mpInstrument = AddInstrumentWithSamples(*mpSong, u"Old", {10});
+    mpSet = mpInstrument->SampleGenerator().InsertModulationSet(0);
+    mpSet->mFilterType = 3;
+  }
+  void TearDown() override {
+    mpSong = TPtr<TKorvaneSong>();
+    DocumentFixupsTest::TearDown();
+  }
+  template <class TDevice>
+  TDevice* Add(const char16_t* kind, int target, bool active) {
+    auto* device = dynamic_cast<TDevice*>(mpSet->CreateAndInsertDevice(TString(kind), target));
+    EXPECT_NE(device, nullptr);
+    if (device) {
+      device->IsActiveParameter()->mValue = active ? 1.0f : 0.0f;
+    }
+    return device;
+  }
+  // The kinds and targets of the set's devices in list order.
+  std::vector<std::pair<std::string, int>> Devices() const {
+    std::vector<std::pair<std::string, int>> devices;
+    for (int i = 0; i < mpSet->DeviceCount(); ++i) {
+      const auto* device = dynamic_cast<const TSampleModulationDevice*>(mpSet->GetDevice(i));
+      devices.emplace_back(SongUtf8(device->DeviceName()), device->mTarget.Value());
+    }
+    return devices;
+  }
+  TSampleCompatibilityModulationDevice* Compatibility(int index) const {
+    return dynamic_cast<TSampleCompatibilityModulationDevice*>(mpSet->GetDevice(index));
+  }
+
+  static constexpr int kVolume = TInstrumentTypes::kModulationTargetVolume;
+  static constexpr int kPitch = TInstrumentTypes::kModulationTargetPitch;
+  static constexpr int kCutoff = TInstrumentTypes::kModulationTargetCutoff;
+  TPtr<TKorvaneSong> mpSong;
+  TKorvaneInstrument* mpInstrument = nullptr;
+  TSampleModulationSet* mpSet = nullptr;
+};
+
+TEST_F(DocumentFixupsModulationTest, AnActivePitchLfoAloneEndsAsOneCompatibilityDevice) {
+  Add<TSampleEnvelopeModulationDevice>(u"Envelope", kVolume, false);
+  auto* lfo = Add<TSampleLfoModulationDevice>(u"LFO", kPitch, true);
+  lfo->Frequency().mValue = 0.25f;
+  // The handed-over devices leave the set.
+  const int mode = lfo->mMode.Value();
+  Add<TSampleLfoModulationDevice>(u"LFO", kCutoff, false);
+  FixUpInstrumentV15(*mpInstrument);
+  EXPECT_EQ(Devices(), (std::vector<std::pair<std::string, int>>{{"Modulation", kPitch}}));
+  ASSERT_NE(Compatibility(0), nullptr);
+  EXPECT_EQ(Compatibility(0)->mLfo1Mode.Value(), mode);
+  EXPECT_FLOAT_EQ(Compatibility(0)->Lfo1Frequency().mValue.Value(), 0.25f);
+  EXPECT_EQ(Compatibility(0)->mLfo2Mode.Value(), TSampleCompatibilityModulationDevice::kLfoOff);
+  EXPECT_EQ(mpSet->mFilterType.Value(), 0);
+}
+
+TEST_F(DocumentFixupsModulationTest, TargetsFoldTheirLastEnvelopeTheirLfosAndTheFiltersFollower) {
+  Add<TSampleEnvelopeModulationDevice>(u"Envelope", kVolume, false);
+  auto* volumeEnvelope = Add<TSampleEnvelopeModulationDevice>(u"Envelope", kVolume, true);
+  volumeEnvelope->Decay().mValue = 0.5f;
+  Add<TSampleLfoModulationDevice>(u"LFO", kVolume, true);
+  auto* secondLfo = Add<TSampleLfoModulationDevice>(u"LFO", kVolume, true);
+  secondLfo->Amplitude().mValue = 0.75f;
+  Add<TSampleEnvelopeModulationDevice>(u"Envelope", kCutoff, true);
+  auto* follower = Add<TSampleAutoAmpModulationDevice>(u"Follower", kCutoff, true);
+  follower->Amount().mValue = 0.5f;
+  FixUpInstrumentV15(*mpInstrument);
+  // The first volume envelope was no handed-over device: it stays.
+  EXPECT_EQ(Devices(), (std::vector<std::pair<std::string, int>>{
+                           {"Envelope", kVolume}, {"Modulation", kVolume}, {"Modulation", kCutoff}}));
+  ASSERT_NE(Compatibility(1), nullptr);
+  EXPECT_TRUE(Compatibility(1)->mEnvelopeIsActive.Value());
+  EXPECT_FLOAT_EQ(Compatibility(1)->EnvelopeDecay().mValue.Value(), 0.5f);
+  EXPECT_FLOAT_EQ(Compatibility(1)->Lfo2Amplitude().mValue.Value(), 0.75f);
+  ASSERT_NE(Compatibility(2), nullptr);
+  EXPECT_TRUE(Compatibility(2)->mAutoAmpIsActive.Value());
+  EXPECT_FLOAT_EQ(Compatibility(2)->AutoAmpAmount().mValue.Value(), 0.5f);
+  EXPECT_EQ(mpSet->mFilterType.Value(), 3);
+}
+
+TEST_F(DocumentFixupsModulationTest, ASetWithoutActiveDevicesIsEmptiedAndLosesItsFilter) {
+  Add<TSampleLfoModulationDevice>(u"LFO", kPitch, false);
+  FixUpInstrumentV15(*mpInstrument);
+  EXPECT_TRUE(Devices().empty());
+  EXPECT_EQ(mpSet->mFilterType.Value(), 0);
+}
+
 TEST_F(DocumentFixupsTest, AFixupGivenANodeOfAnotherKindChangesNothing) {
   const TPtr<TKorvaneSong> song = NewSong();
   TKorvaneInstrument* instrument = AddInstrumentWithSamples(*song, u"Kind", {10});
@@ -121,7 +341,9 @@ TEST_F(DocumentFixupsTest, AFixupGivenANodeOfAnotherKindChangesNothing) {
   const TPtr<TKorvaneDeviceChain> chain(new TKorvaneDeviceChain());
   const std::vector<std::pair<const char*, void (*)(TDocumentNode&)>> fixups = {
       {"V8b", &FixUpInstrumentV8b}, {"V19", &FixUpInstrumentV19}, {"V20", &FixUpInstrumentV20}, {"V22", &FixUpInstrumentV22}, {"V27", &FixUpInstrumentV27},
-      {"V28", &FixUpInstrumentV28}, {"phrase V1", &FixUpPhraseV1},
+      {"V28", &FixUpInstrumentV28}, {"V15", &FixUpInstrumentV15}, {"phrase V1", &FixUpPhraseV1},
+      {"chain V8", &FixUpDeviceChainV8}, {"chain V9", &FixUpDeviceChainV9}, {"chain V15", &FixUpDeviceChainV15},
+      {"chain V17", &FixUpDeviceChainV17}, {"preset V9", &FixUpDevicePresetV9},
   };
   const std::string songBefore = SavedText(*song, 0);
   const std::string chainBefore = SavedText(*chain, 0);

@@ -5,6 +5,7 @@
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "tests/formats/documents/UpgradeStepsTestSupport.h"
+#include "tests/model/ModulationTestSupport.h"
 
 namespace {
 
@@ -232,6 +233,33 @@ TEST_F(InstrumentUpgradeStepsTest, FixupsRunAfterLoadingOnlyForDocumentsOlderTha
     EXPECT_EQ(instrument->PhraseGenerator().Phrases().At(0)->TriggerOptions().mLoopEnd.Value(),
               version <= 28 ? 64 : 16)
         << version;
+  }
+}
+
+TEST_F(InstrumentUpgradeStepsTest, StepFifteenFoldsTheOldDevicesIntoCompatibilityDevicesAfterLoading) {
+  RegisterModulationTestKinds();
+  const std::string modulations =
+      "<SampleGenerator><Modulations><FilterType>1</FilterType><Devices>"
+      "<Device type=\"SampleAhdsrModulationDevice\"><IsActive>false</IsActive><Target>Volume</Target></Device>"
+      "<Device type=\"SampleLfoModulationDevice\"><IsActive>true</IsActive><Target>Pitch</Target></Device>"
+      "</Devices></Modulations></SampleGenerator>";
+  for (const int version : {14, 15, 16}) {
+    SCOPED_TRACE(version);
+    const TPtr<TKorvaneInstrument> instrument = LoadedInstrument(version, modulations);
+    TDocumentList<TSampleModulationSet>& sets = instrument->SampleGenerator().ModulationSets();
+    ASSERT_EQ(sets.Count(), 1);
+    const TSampleModulationSet& set = *sets.At(0);
+    std::vector<std::string> devices;
+    for (int i = 0; i < set.DeviceCount(); ++i) {
+      devices.push_back(Utf8(set.GetDevice(i)->DeviceName()));
+    }
+    if (version <= 15) {
+      EXPECT_EQ(devices, (std::vector<std::string>{"Mixer", "Modulation"}));
+      EXPECT_EQ(set.mFilterType.Value(), 0);
+    } else {
+      EXPECT_EQ(devices, (std::vector<std::string>{"Mixer", "AHDSR", "LFO"}));
+      EXPECT_EQ(set.mFilterType.Value(), 1);
+    }
   }
 }
 

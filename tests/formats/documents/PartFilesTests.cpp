@@ -1,8 +1,12 @@
 #include "base/desktop/MessageBoxes.h"
 #include "base/files/Path.h"
+#include "formats/documents/DocumentFiles.h"
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/PartFiles.h"
+#include "model/devices/AudioPluginDevice.h"
 #include "model/devices/FilterDevicePreset.h"
+#include "model/tracks/SequencerTrack.h"
+#include "model/tracks/TrackFilterDeviceChain.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/SampleModulationSet.h"
@@ -28,6 +32,7 @@ protected:
     mInstrument = AddInstrumentWithSamples(*mSong, u"Parts", {});
   }
   void TearDown() override {
+    SetMessageBoxHandler(nullptr);
     SetReplaceExistingDevicesOnChainLoad(true);
     mInstrument = nullptr;
     mSong = nullptr;
@@ -40,8 +45,19 @@ protected:
     return Utf8(RemoveMatchingFileExtension(TString(fileName), node.PresetFileExtensions()));
   }
 
+  // Boxes are answered and recorded as (caption, text).
+  void RecordMessageBoxes() {
+    SetMessageBoxHandler([this](TString& result, int, const TString& text, const TString& caption,
+                                const std::vector<TString>&, const TString&) {
+      mBoxes.emplace_back(Utf8(caption), Utf8(text));
+      result = TString(u"OK");
+    });
+  }
+  std::vector<std::pair<std::string, std::string>> TakeMessageBoxes() { return std::exchange(mBoxes, {}); }
+
   TPtr<TKorvaneSong> mSong;
   TKorvaneInstrument* mInstrument = nullptr;
+  std::vector<std::pair<std::string, std::string>> mBoxes;
 };
 
 TEST_F(PartFilesTest, AChainFileIsPlainXmlOfTheCurrentVersionAndLoadsPlainOrZipped) {
@@ -55,12 +71,12 @@ TEST_F(PartFilesTest, AChainFileIsPlainXmlOfTheCurrentVersionAndLoadsPlainOrZipp
   EXPECT_EQ(XmllintValue(path, "string(/KorvaneDeviceChain/@doc_version)"), "22");
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 
-  ASSERT_TRUE(LoadDeviceChainFile(UserFolder(), TString(u"Chain.xkvt")));
+  ASSERT_TRUE(LoadDeviceChainFile(UserFolder(), TString(u"Chain.xkvt"), false));
   EXPECT_EQ(Utf8(generator.GetSelectedDeviceChain()->GetSelectedPresetName()),
             RememberedName(*generator.GetSelectedDeviceChain(), u"Chain.xkvt"));
 
   WriteTestArchive(UserPath("Zipped.xkvt"), {{"devicechain.XML", text}});
-  ASSERT_TRUE(LoadDeviceChainFile(UserFolder(), TString(u"Zipped.xkvt")));
+  ASSERT_TRUE(LoadDeviceChainFile(UserFolder(), TString(u"Zipped.xkvt"), false));
   EXPECT_EQ(Utf8(generator.GetSelectedDeviceChain()->GetSelectedPresetName()),
             RememberedName(*generator.GetSelectedDeviceChain(), u"Zipped.xkvt"));
   for (const auto& entry : std::filesystem::directory_iterator(TemporaryFolder())) {
@@ -68,7 +84,7 @@ TEST_F(PartFilesTest, AChainFileIsPlainXmlOfTheCurrentVersionAndLoadsPlainOrZipp
   }
   WriteTestArchive(UserPath("Empty.xkvt"), {{"Other.xml", text}});
   TakeStatusMessages();
-  EXPECT_FALSE(LoadDeviceChainFile(UserFolder(), TString(u"Empty.xkvt")));
+  EXPECT_FALSE(LoadDeviceChainFile(UserFolder(), TString(u"Empty.xkvt"), false));
   EXPECT_EQ(TakeStatusMessages().back(),
             (TRecordedStatus{"Loading failed with the error:\nThe specified archive does not contain a document!.", 2}));
 }
@@ -78,7 +94,7 @@ TEST_F(PartFilesTest, AppendingKeepsTheChainsPresetAndAnInstrumentWithoutChainsG
   ASSERT_EQ(generator.DeviceChains().Count(), 0);
   const TPtr<TKorvaneDeviceChain> source(new TKorvaneDeviceChain());
   ASSERT_TRUE(SaveDeviceChainFile(*source, UserFolder(), TString(u"Source")));
-  ASSERT_TRUE(LoadDeviceChainFile(UserFolder(), TString(u"Source.xkvt")));
+  ASSERT_TRUE(LoadDeviceChainFile(UserFolder(), TString(u"Source.xkvt"), false));
   ASSERT_EQ(generator.DeviceChains().Count(), 1);
   EXPECT_EQ(generator.mSelectedDeviceChainIndex.Value(), 0);
   const std::string remembered = RememberedName(*generator.GetSelectedDeviceChain(), u"Source.xkvt");
@@ -86,7 +102,7 @@ TEST_F(PartFilesTest, AppendingKeepsTheChainsPresetAndAnInstrumentWithoutChainsG
 
   SetReplaceExistingDevicesOnChainLoad(false);
   ASSERT_TRUE(SaveDeviceChainFile(*source, UserFolder(), TString(u"Other")));
-  ASSERT_TRUE(LoadDeviceChainFile(UserFolder(), TString(u"Other.xkvt")));
+  ASSERT_TRUE(LoadDeviceChainFile(UserFolder(), TString(u"Other.xkvt"), false));
   EXPECT_EQ(Utf8(generator.GetSelectedDeviceChain()->GetSelectedPresetName()), remembered);
 }
 
@@ -133,10 +149,15 @@ TEST_F(PartFilesTest, ASetOrPhraseLoadsIntoAnInstrumentWithoutOneCreatingIt) {
 }
 
 TEST_F(PartFilesTest, SavingWithNothingSelectedWritesNothing) {
-  const TScopedMessageBoxSuppression quiet;
+  RecordMessageBoxes();
   EXPECT_FALSE(SaveModulationSetFile(UserFolder(), TString(u"None")));
   EXPECT_FALSE(SavePhraseFile(UserFolder(), TString(u"None")));
   EXPECT_FALSE(SaveSelectedSampleDeviceChainFile(UserFolder(), TString(u"None")));
+  EXPECT_EQ(TakeMessageBoxes(),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"Modulation set export failed", "No modulation set selected. Don't know what to save."},
+                {"Phrase export failed", "No phrase selected. Don't know what to save."},
+                {"DSP chain export failed", "No sample device chain selected. Don't know what to save."}}));
   EXPECT_FALSE(std::filesystem::exists(UserPath("None.xkvo")));
   EXPECT_FALSE(std::filesystem::exists(UserPath("None.xkvz")));
   EXPECT_FALSE(std::filesystem::exists(UserPath("None.xkvt")));
@@ -146,23 +167,88 @@ TEST_F(PartFilesTest, AnEffectPresetIsInsertedAtTheEndSelectedAndRemembered) {
   const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
   preset->DeviceSlot().SetNode(TPtr<TPresetFileTestDevice>(new TPresetFileTestDevice()).Get());
   preset->SaveToXmlFile(TString(UserPath("Warm.xkdp").c_str()), 0);
-  ASSERT_TRUE(LoadEffectPresetFile(UserFolder(), TString(u"Warm.xkdp")));
+  ASSERT_TRUE(LoadEffectPresetFile(UserFolder(), TString(u"Warm.xkdp"), false));
   TFilterDeviceContainer* chain = mInstrument->SampleGenerator().GetSelectedDeviceChain();
   ASSERT_TRUE(chain);
   ASSERT_EQ(chain->DeviceCount(), 1);
   TFilterDevice* device = chain->GetDevice(0);
   EXPECT_EQ(Utf8(device->DeviceName()), "Gainer");
   EXPECT_EQ(Utf8(device->GetSelectedPresetName()), RememberedName(*device, u"Warm.xkdp"));
-  ASSERT_TRUE(LoadEffectPresetFile(UserFolder(), TString(u"Warm.xkdp")));
+  ASSERT_TRUE(LoadEffectPresetFile(UserFolder(), TString(u"Warm.xkdp"), false));
   EXPECT_EQ(chain->DeviceCount(), 2);
 
   // A preset without a device fails like an unreadable file and inserts nothing.
   std::ofstream(UserPath("Empty.xkdp")) << "<FilterDevicePreset doc_version=\"14\"/>";
   TakeStatusMessages();
-  EXPECT_FALSE(LoadEffectPresetFile(UserFolder(), TString(u"Empty.xkdp")));
+  EXPECT_FALSE(LoadEffectPresetFile(UserFolder(), TString(u"Empty.xkdp"), false));
   EXPECT_EQ(chain->DeviceCount(), 2);
   EXPECT_EQ(TakeErrorStatusTexts(), std::vector<std::string>{"Loading failed with the error:\nFailed to load the file '" +
                                                              UserPath("Empty.xkdp") + "'.."});
+}
+
+TEST_F(PartFilesTest, ChainsAndPresetsLoadIntoTheSelectedTracksChain) {
+  TSequencerTrack* track = InsertTrack(*mSong, 0, u"Drums");
+  mSong->SetSelectedTrackIndex(0);
+  ASSERT_EQ(mSong->SelectedTrack(), track);
+  const TPtr<TKorvaneDeviceChain> source(new TKorvaneDeviceChain());
+  ASSERT_TRUE(SaveDeviceChainFile(*source, UserFolder(), TString(u"Bus")));
+  ASSERT_TRUE(LoadDeviceChainFile(UserFolder(), TString(u"Bus.xkvt"), true));
+  EXPECT_EQ(Utf8(track->FilterDevices().GetSelectedPresetName()), RememberedName(track->FilterDevices(), u"Bus.xkvt"));
+  // The instrument was not touched.
+  EXPECT_EQ(mInstrument->SampleGenerator().DeviceChains().Count(), 0);
+
+  // The track's chain takes only the kinds the factory files for tracks.
+  const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
+  preset->DeviceSlot().SetNode(TPtr<TPresetFileTestDevice>(new TPresetFileTestDevice()).Get());
+  preset->SaveToXmlFile(TString(UserPath("Warm.xkdp").c_str()), 0);
+  const int devices = track->FilterDevices().DeviceCount();
+  TakeStatusMessages();
+  EXPECT_FALSE(LoadEffectPresetFile(UserFolder(), TString(u"Warm.xkdp"), true));
+  EXPECT_EQ(track->FilterDevices().DeviceCount(), devices);
+  EXPECT_EQ(TakeErrorStatusTexts(),
+            std::vector<std::string>{
+                "Loading failed with the error:\nThe selected DSP chain does not accept a device of type: 'Gainer'."});
+}
+
+TEST_F(PartFilesTest, PluginsThatDidNotOpenAreNamedAfterTheChainLoads) {
+  RecordMessageBoxes();
+  // The target chain's plug-in devices after the load are listed: here the load appends
+  // nothing to two devices that hold no plug-in.
+  const TPtr<TKorvaneDeviceChain> target(new TKorvaneDeviceChain());
+  for (const char16_t* name : {u"Synth One", u"Verb"}) {
+    const TPtr<TAudioPluginDevice> plugin(new TAudioPluginDevice());
+    plugin->mPluginDisplayName = TString(name);
+    target->InsertDevice(plugin.Get(), target->DeviceCount(), true);
+  }
+  SetReplaceExistingDevicesOnChainLoad(false);
+  const TPtr<TKorvaneDeviceChain> loaded(new TKorvaneDeviceChain());
+  ApplyLoadedChainToChain(*loaded, *target, UserFolder(), TString(u"Plugins.xkvt"));
+  EXPECT_EQ(target->DeviceCount(), 2);
+  EXPECT_EQ(TakeMessageBoxes(),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"Missing plugins", "The following plugins failed to open or could not be found:\n\nSynth One, Verb"}}));
+  // Nothing missing, no box.
+  const TPtr<TKorvaneDeviceChain> empty(new TKorvaneDeviceChain());
+  const TPtr<TKorvaneDeviceChain> plain(new TKorvaneDeviceChain());
+  ApplyLoadedChainToChain(*empty, *plain, UserFolder(), TString(u"Plain.xkvt"));
+  EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+TEST_F(PartFilesTest, TheModelsPresetSlotsWriteChainSetAndPhraseFilesThroughTheDocumentFiles) {
+  const TDocumentFiles documentFiles;
+  TSequencerTrack* track = InsertTrack(*mSong, 0, u"Keys");
+  EXPECT_TRUE(track->FilterDevices().SavePreset(TString(UserPath("Track").c_str())));
+  EXPECT_EQ(XmllintValue(UserPath("Track.xkvt"), "string(/KorvaneDeviceChain/@doc_version)"), "22");
+
+  TInstrumentSampleGenerator& generator = mInstrument->SampleGenerator();
+  TSampleModulationSet* set = generator.InsertModulationSet(0);
+  EXPECT_TRUE(set->SavePreset(TString(UserPath("Set.xkvo").c_str())));
+  EXPECT_EQ(XmllintValue(UserPath("Set.xkvo"), "string(/SampleModulationSet/@doc_version)"), "5");
+
+  mInstrument->PhraseGenerator().Phrases().InsertNode(TPtr<TInstrumentPhrase>(new TInstrumentPhrase()).Get(), 0);
+  mInstrument->PhraseGenerator().mSelectedPhraseIndex = 0;
+  EXPECT_TRUE(WritePhraseFileThroughHook(UserFolder(), TString(u"Riff")));
+  EXPECT_EQ(XmllintValue(UserPath("Riff.xkvz"), "string(/InstrumentPhrase/@doc_version)"), "3");
 }
 
 }  // namespace

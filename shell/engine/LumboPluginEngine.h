@@ -1,0 +1,112 @@
+#pragma once
+
+// TLumboPluginEngine: the audio side of one plug-in instance, the engine part that the host
+// shells drive once per host block. It owns the instance's player engine, built for the
+// document's song, and configures and starts the host-driven audio driver and the MIDI device
+// manager, which stand where hardware would in a stand-alone program. Host MIDI goes through
+// the product's MIDI input router into the live input; the MIDI the instrument sends to
+// "Plugin: Output" waits in the engine's output queue with its frame offset and leaves in the
+// block in which it falls.
+//
+//   const TPtr<TLumboPluginEngine> engine(new TLumboPluginEngine(document));   // GUI thread
+//   engine->ProcessMidiInput(hostEvents);                                      // audio thread
+//   engine->Process(inLeft, inRight, outLeft, outRight, frames, &timeInfo);
+//
+// Fixed configuration: one stereo input pair, twelve output pairs, 44100 Hz and 256 frames
+// until the host says otherwise.
+//
+// Threads: construction, destruction, the settings and OnSuspend run on the host's GUI or
+// control thread; Process, ProcessMidiInput and the Audio-role side of QueueMidiOut on the
+// host's audio thread. The output queue is touched without a lock: every other thread reaches
+// it only through a command posted to the Audio role.
+//
+// Real time: Process and ProcessMidiInput allocate nothing while a block's output stays
+// within the 512 records reserved at construction.
+
+#include "base/core/Ptr.h"
+#include "base/text/String.h"
+#include "shell/engine/HostMidiEvent.h"
+#include "shell/instance/AudioPluginShell.h"
+
+#include <functional>
+#include <span>
+#include <vector>
+
+class TLumboMidiInputRouter;
+class TLumboMidiOutDevice;
+class TLumboPluginDocument;
+class TPlayerEngine;
+class TPluginHostSlaveDriver;
+
+class TLumboPluginEngine : public TAudioPluginShell::TEngine {
+public:
+  static constexpr int kInputPairCount = 1;
+  static constexpr int kOutputPairCount = 12;
+  static constexpr int kInitialSampleRate = 44100;
+  static constexpr int kInitialBlockSize = 256;
+  // Records the output queue holds without growing: more than a block ever carries.
+  static constexpr int kReservedMidiOutEvents = 512;
+
+  // Builds the player engine for the document's song and starts the host-driven devices.
+  // A TReadableException of these steps passes on to the factory.
+  explicit TLumboPluginEngine(TLumboPluginDocument* document);
+  ~TLumboPluginEngine() override;
+
+  // ---- the audio player
+  bool IsOutputActive(int pairIndex) override;
+  void SetNumInputs(int count) override;
+  void SetNumOutputs(int count) override;
+  void SetSampleRate(int rate) override;
+  void SetBlockSize(int frames) override;
+  // Audio thread: the block goes to the audio device manager's current player (the player
+  // engine while it is installed) with flush-to-zero and denormals-are-zero set; then the
+  // queued MIDI that falls into the block leaves in one call to the shell.
+  void Process(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft, TBufferList outputsRight,
+               int frames, const THostTimeInfo* transport) override;
+  void PostCommand(TCommand* command, int sampleOffset) override;
+
+  // ---- the engine part
+  int InputPairCount() const override { return kInputPairCount; }
+  // "In 01" for channels 0 and 1, and so on.
+  TString InputChannelName(int channel) const override;
+  int OutputPairCount() const override { return kOutputPairCount; }
+  // "Out 01" to "Out 12".
+  TString OutputChannelName(int channel) const override;
+  // The player engine's delay compensation with the master output's share.
+  int LatencyInSamples() const override;
+  // True unless the host-driven driver is open and running.
+  bool IsSuspended() const override;
+  // Stops all sound: a panic request on the GUI thread, the immediate stop of every
+  // instrument and effect in the Audio role on any other.
+  void OnSuspend() override;
+  void OnResume() override {}
+  bool SendsMidi() const override { return true; }
+  // Audio thread: each event to the MIDI monitor (when installed) and the input router.
+  void ProcessMidiInput(std::span<const THostMidiEvent> events) override;
+
+  // ---- the MIDI output queue
+  // Any thread. In the Audio role the record goes into the queue at once, at the frame offset
+  // of `milliseconds` from the block's start (rounded, halves away from zero), after every
+  // record with an offset not above it. From any other thread it is posted to the Audio role
+  // and queued there at offset 0: the sender's time does not carry over.
+  void QueueMidiOut(const TMidiMessage& message, const uint8_t (&senderData)[16], float milliseconds);
+  // Audio role only.
+  std::span<THostMidiEvent> PendingMidiOut() { return {mMidiOutQueue.data(), mMidiOutQueue.size()}; }
+  // Removes the records for which the predicate answers true, keeping the order of the rest.
+  // Audio role only.
+  void RemoveMidiOutIf(const std::function<bool(THostMidiEvent& event)>& predicate);
+
+  TPlayerEngine* PlayerEngine() const { return mpPlayerEngine.Get(); }
+  TLumboMidiInputRouter* MidiInputRouter() const { return mpMidiInputRouter.Get(); }
+
+private:
+  static TPluginHostSlaveDriver* HostDriver();
+  void SendDueMidiOut(int frames);
+
+  // Sorted by frame offset; equal offsets keep their arrival order.
+  std::vector<THostMidiEvent> mMidiOutQueue;
+  TPtr<TLumboMidiInputRouter> mpMidiInputRouter;
+  TPtr<TLumboMidiOutDevice> mpMidiOutDevice;
+  TString mMidiInputDeviceName;
+  TPtr<TPlayerEngine> mpPlayerEngine;
+};
