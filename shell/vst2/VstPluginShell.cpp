@@ -1,5 +1,6 @@
 #include "shell/vst2/VstPluginShell.h"
 
+#include "app/application/Application.h"
 #include "base/core/GlobalStorage.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
@@ -36,7 +37,13 @@ TVstPluginShell::TVstPluginShell(audioMasterCallback audioMaster, TDocument* doc
   // The editor comes with the editor view: none exists yet, so the has-editor flag stays clear.
 }
 
-TVstPluginShell::~TVstPluginShell() = default;
+TVstPluginShell::~TVstPluginShell() { UnregisterShellTimer(this); }
+
+void TVstPluginShell::OnIdleTick() {
+  if (TApplication* application = GetApplication(); application && application->IsRunning()) {
+    application->OnIdle();
+  }
+}
 
 int TVstPluginShell::ActiveInputPairs() const { return mpEngine->mNumInputs; }
 
@@ -103,12 +110,18 @@ VstIntPtr TVstPluginShell::dispatcher(int32_t opcode, int32_t index, VstIntPtr v
 void TVstPluginShell::open() {
   if (!mIsOpen) {
     mIsOpen = true;
+    RegisterShellTimer(this);
     return;
   }
   // A repeated open only takes the GUI role for the call, which the entry has done already.
 }
 
-void TVstPluginShell::close() { mIsOpen = false; }
+void TVstPluginShell::close() {
+  if (mIsOpen) {
+    mIsOpen = false;
+    UnregisterShellTimer(this);
+  }
+}
 
 void TVstPluginShell::setProgram(int32_t program) {
   if (program < 0 || program >= mpDocument->ProgramCount()) {

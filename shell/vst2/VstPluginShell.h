@@ -14,8 +14,10 @@
 //
 // Threads: the dispatcher runs with the instance's storage current and the GUI role taken for
 // the call (the entry point, VstEntry.cpp, does both); get and set parameter make the storage
-// current themselves.
+// current themselves. While the effect is open the shells' idle timer (hosting/shell/) serves
+// the instance's GUI role between host calls.
 
+#include "hosting/shell/ShellIdleTimers.h"
 #include "shell/instance/AudioPluginShell.h"
 #include "shell/vst2/AudioEffectX.h"
 
@@ -23,7 +25,7 @@
 #include <string>
 #include <vector>
 
-class TVstPluginShell : public TAudioPluginShell, public AudioEffectX {
+class TVstPluginShell : public TAudioPluginShell, public AudioEffectX, public TShellIdleClient {
 public:
   static constexpr int32_t kVstVersion = 144;
   // "SerP" and "sCeA", the first character in the lowest byte: the host announces that it
@@ -68,6 +70,11 @@ public:
   int32_t canDo(char* text) override;
   int32_t fxIdle() override;
   int32_t keysRequired() override;
+
+  // The shells' idle timer (registered while the effect is open): the instance's storage, and
+  // every tenth tick the application's idle step once the application runs.
+  int32_t IdleStorageIndex() const override { return GlobalStorageIndex(); }
+  void OnIdleTick() override;
 
   bool IsOpen() const { return mIsOpen; }
   bool IsResumed() const { return mIsResumed; }
