@@ -264,17 +264,26 @@ protected:
     }
     return device;
   }
-  // The kinds and targets of the set's devices in list order.
+  // The kinds and targets of the set's devices behind its fixed mixer, in list order.
   std::vector<std::pair<std::string, int>> Devices() const {
     std::vector<std::pair<std::string, int>> devices;
     for (int i = 0; i < mpSet->DeviceCount(); ++i) {
+      if (mpSet->IsMixerDevice(mpSet->GetDevice(i))) {
+        continue;
+      }
       const auto* device = dynamic_cast<const TSampleModulationDevice*>(mpSet->GetDevice(i));
       devices.emplace_back(SongUtf8(device->DeviceName()), device->mTarget.Value());
     }
     return devices;
   }
+  // The index-th device behind the mixer, when it is a compatibility device.
   TSampleCompatibilityModulationDevice* Compatibility(int index) const {
-    return dynamic_cast<TSampleCompatibilityModulationDevice*>(mpSet->GetDevice(index));
+    for (int i = 0; i < mpSet->DeviceCount(); ++i) {
+      if (!mpSet->IsMixerDevice(mpSet->GetDevice(i)) && index-- == 0) {
+        return dynamic_cast<TSampleCompatibilityModulationDevice*>(mpSet->GetDevice(i));
+      }
+    }
+    return nullptr;
   }
 
   static constexpr int kVolume = TInstrumentTypes::kModulationTargetVolume;
