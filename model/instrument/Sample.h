@@ -129,6 +129,9 @@ public:
   TBuffer& Buffer() const { return *mpBuffer; }
   TPtr<TBuffer> BufferReference() const { return mpBuffer; }
   void NotifyBufferChanged();
+  // A reader filled the frames [start, start + length) of the buffer: the overview of that
+  // region is brought up to date on the GUI role (posted when called on another thread).
+  void NotifyRegionChanged(int64_t start, int64_t length);
   void RebuildOverview();
   void UpdateOverview(int64_t start, int64_t length);
   void GetMinMax(short& minimum, short& maximum, int channel, int start, int count) const;
@@ -170,6 +173,9 @@ public:
   // Writes the data to a temporary file of the song unless an unchanged file holds it already;
   // the sample files come later, and until then no data is written.
   void EnsureBackedByFile(bool recordUndo) {}
+
+  // Renames a slice after its master; slices are named with their markers.
+  void UpdateSliceName() {}
 
   // The position in the generator's sample list; -1 outside one. The generator keeps it.
   int SampleIndex() const { return mSampleIndex; }
@@ -243,8 +249,6 @@ private:
   void ReplaceEndMarker(const TPtr<TSampleSliceMarker>& end);
   // The display length and loop end follow a new slice length when they showed the old one.
   void FollowSliceLength(int64_t oldFrames);
-  // Renames a slice after its master; slices are named with their markers.
-  void UpdateSliceName() {}
 
   // Runs the file step with this sample selected in the song, the selection put back after;
   // false outside a song.
