@@ -29,11 +29,6 @@ protected:
     RegisterAllDocumentTranslators();
     RegisterDocumentClass<TPresetFileTestDevice>(TString(u"TPresetFileTestDevice"));
     RegisterDocumentClass<TFilterDevicePreset>(TString(u"TFilterDevicePreset"));
-    TDeviceDescription gainer;
-    gainer.mDevicePath = TString(u"Audio/Effects/Native");
-    gainer.mDeviceName = TString(u"Gainer");
-    gainer.mTypeName = TString(u"TPresetFileTestDevice");
-    TFilterDeviceFactory::Instance()->RegisterDevices({gainer}, TString(u"Audio/Effects/Native"));
     mSong = NewSong();
     mInstrument = AddInstrumentWithSamples(*mSong, u"Parts", {});
     // The loaders are tried on an instrument without sets and chains of its own.
@@ -173,6 +168,12 @@ TEST_F(PartFilesTest, SavingWithNothingSelectedWritesNothing) {
 }
 
 TEST_F(PartFilesTest, AnEffectPresetIsInsertedAtTheEndSelectedAndRemembered) {
+  // Sample effect chains take the kinds filed under "Audio/Effects".
+  TDeviceDescription gainer;
+  gainer.mDevicePath = TString(u"Audio/Effects/Native");
+  gainer.mDeviceName = TString(u"Gainer");
+  gainer.mTypeName = TString(u"TPresetFileTestDevice");
+  TFilterDeviceFactory::Instance()->RegisterDevices({gainer}, TString(u"Audio/Effects/Native"));
   const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
   preset->DeviceSlot().SetNode(TPtr<TPresetFileTestDevice>(new TPresetFileTestDevice()).Get());
   preset->SaveToXmlFile(TString(UserPath("Warm.xkdp").c_str()), 0);
