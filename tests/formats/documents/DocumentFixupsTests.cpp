@@ -248,7 +248,10 @@ protected:
     RegisterModulationTestKinds();
     mpSong = NewSong();
     mpInstrument = AddInstrumentWithSamples(*mpSong, u"Old", {10});
-    mpSet = mpInstrument->SampleGenerator().InsertModulationSet(0);
+    // A set as an old document brings it: without the Mixer a new set starts with.
+    const TPtr<TSampleModulationSet> set(new TSampleModulationSet());
+    mpInstrument->SampleGenerator().ModulationSets().InsertNode(set.Get(), 0);
+    mpSet = set.Get();
     mpSet->mFilterType = 3;
   }
   void TearDown() override {

@@ -39,11 +39,6 @@ protected:
     RegisterDocumentClass<TPresetFileTestDevice>(TString(u"TPresetFileTestDevice"));
     RegisterDocumentClass<TUnfiledPresetTestDevice>(TString(u"TUnfiledPresetTestDevice"));
     RegisterDocumentClass<TFilterDevicePreset>(TString(u"TFilterDevicePreset"));
-    TDeviceDescription gainer;
-    gainer.mDevicePath = TString(u"Audio/Effects/Native");
-    gainer.mDeviceName = TString(u"Gainer");
-    gainer.mTypeName = TString(u"TPresetFileTestDevice");
-    TFilterDeviceFactory::Instance()->RegisterDevices({gainer}, TString(u"Audio/Effects/Native"));
     mSong = NewSong();
     mInstrument = AddInstrumentWithSamples(*mSong, u"Parts", {});
     // The loaders are tried on an instrument without sets and chains of its own.
@@ -183,6 +178,12 @@ TEST_F(PartFilesTest, SavingWithNothingSelectedWritesNothing) {
 }
 
 TEST_F(PartFilesTest, AnEffectPresetIsInsertedAtTheEndSelectedAndRemembered) {
+  // Sample effect chains take the kinds filed under "Audio/Effects".
+  TDeviceDescription gainer;
+  gainer.mDevicePath = TString(u"Audio/Effects/Native");
+  gainer.mDeviceName = TString(u"Gainer");
+  gainer.mTypeName = TString(u"TPresetFileTestDevice");
+  TFilterDeviceFactory::Instance()->RegisterDevices({gainer}, TString(u"Audio/Effects/Native"));
   const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
   preset->DeviceSlot().SetNode(TPtr<TPresetFileTestDevice>(new TPresetFileTestDevice()).Get());
   preset->SaveToXmlFile(TString(UserPath("Warm.xkdp").c_str()), 0);
