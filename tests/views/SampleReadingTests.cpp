@@ -288,6 +288,8 @@ TEST_F(SampleReadingTest, APrehearStartsItsNoteAfterTheFirst200MillisecondsAndSt
   ASSERT_TRUE(Handler().PrehearSampleFile(Folder(), TString(u"long.wav")));
   WaitUntil([this] { return !Handler().IsPrehearingSample(); });
   EXPECT_EQ(Utf8(PrehearSample().mName.Value()), "long");
+  // A prehear is no load the file loader waits for.
+  EXPECT_EQ(Handler().Counters()->mReadingStarted.load(), 0);
   EXPECT_EQ(PrehearSample().FrameCount(), SoxFrames("long.wav"));
   // The read paced itself to the playing note: the fake time passed at least the file's
   // length less the 200 ms lead.
