@@ -157,15 +157,7 @@ TEST_F(FileHandlerLoadingTest, AnInstrumentWithoutSamplesGetsOneAndTheSavedOptio
   TInstrumentSampleGenerator& generator = mInstrument->SampleGenerator();
   generator.Samples().RemoveAt(0);
   ASSERT_EQ(generator.Samples().Count(), 0);
-  {
-    const TPtr<TWaveFile> file(new TWaveFile());
-    file->SetLoop(kAudioLoopForward, 10, 99);
-    file->Create(TString(PathOf("loop.wav").c_str()), 44100, kSampleFormatInt16, 1);
-    std::vector<float> frames(500, 1000.0f);
-    float* channels[] = {frames.data()};
-    file->Stream()->WriteFloatFrames({channels, 1}, 500);
-    file->Close();
-  }
+  WriteLoopedWave("loop.wav");
   TKorvaneSongViewsPrefs::Instance()->WavImportPrefs().mImportLoops = false;
   Handler().WavImportPrefs().mImportLoops = true;
   // Asked for options without dialogs: the load runs with the saved defaults.
@@ -182,8 +174,9 @@ TEST_F(FileHandlerLoadingTest, AnInstrumentWithoutSamplesGetsOneAndTheSavedOptio
 
 TEST_F(FileHandlerLoadingTest, AnAsynchronousReadThatFailsBeforeItsBufferAnswersFalseAtOnce) {
   WriteBytes("corrupt.wav", "RIFF....WAVEjunk");
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(Load("corrupt.wav", -1, TFileHandler::kDefaultOptions, true));
-  EXPECT_LT(gFileHandlerTestClockMs.load(), 2000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
   EXPECT_TRUE(LogLines("File Im/Export").empty());
   Tool("sox -n -r 44100 -b 16 -c 1 good.wav synth 0.05 sine 100");
   EXPECT_TRUE(Load("good.wav", -1, TFileHandler::kDefaultOptions, true));
