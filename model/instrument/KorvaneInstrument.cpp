@@ -96,9 +96,18 @@ private:
   bool mWasOn = false;
 };
 
+// The node and every preset node below it, list elements included.
 void ClearPresetModifiedOf(TDocumentNode* node) {
   if (auto* preset = dynamic_cast<TPresetDocumentNode*>(node)) {
     preset->ClearPresetModified();
+  }
+  if (node->IsDocumentList()) {
+    for (const TPtr<TDocumentNode>& element : static_cast<TDocumentListBase*>(node)->Elements()) {
+      ClearPresetModifiedOf(element.Get());
+    }
+  }
+  for (const TDocumentNode::TNodeMember& member : node->NodeMembers()) {
+    ClearPresetModifiedOf(member.mNode);
   }
 }
 
@@ -212,16 +221,7 @@ void TKorvaneInstrument::ResetToDefaults() {
   SetManeuverName(ExpandProductPlaceholders(TString(u"Clear Instrument")), 0.0f);
   const TPtr<TKorvaneInstrument> fresh(new TKorvaneInstrument());
   CopyFrom(*fresh);
-  TInstrumentSampleGenerator& samples = *mpSampleGenerator;
-  for (int i = 0; i < samples.ModulationSets().Count(); ++i) {
-    ClearPresetModifiedOf(samples.ModulationSets().At(i));
-  }
-  for (int i = 0; i < samples.DeviceChains().Count(); ++i) {
-    ClearPresetModifiedOf(samples.DeviceChains().At(i));
-  }
-  for (int i = 0; i < samples.Samples().Count(); ++i) {
-    ClearPresetModifiedOf(samples.Samples().At(i));
-  }
+  ClearPresetModifiedOf(mpSampleGenerator.Get());
   ClearPresetModified();
 }
 

@@ -174,6 +174,9 @@ public:
   // the sample files come later, and until then no data is written.
   void EnsureBackedByFile(bool recordUndo) {}
 
+  // Renames a slice after its master; slices are named with their markers.
+  void UpdateSliceName() {}
+
   // The position in the generator's sample list; -1 outside one. The generator keeps it.
   int SampleIndex() const { return mSampleIndex; }
   void SetSampleIndex(int index) { mSampleIndex = index; }
@@ -246,8 +249,6 @@ private:
   void ReplaceEndMarker(const TPtr<TSampleSliceMarker>& end);
   // The display length and loop end follow a new slice length when they showed the old one.
   void FollowSliceLength(int64_t oldFrames);
-  // Renames a slice after its master; slices are named with their markers.
-  void UpdateSliceName() {}
 
   // Runs the file step with this sample selected in the song, the selection put back after;
   // false outside a song.

@@ -118,7 +118,9 @@ protected:
     return *mDocuments.back();
   }
   void AddLatencyDevice(TSubChainDevice& document, int chain, int latency) {
-    TSubChainDeviceChain& inner = document.Chain(chain);
+    AddLatencyDeviceTo(document.Chain(chain), chain, latency);
+  }
+  void AddLatencyDeviceTo(TFilterDeviceContainer& inner, int chain, int latency) {
     const std::string name = std::to_string(chain) + "." + std::to_string(inner.DeviceCount());
     inner.Devices().InsertNode(new TLatencySpyDocument(latency, name), inner.DeviceCount());
     PumpUntilIdle();

@@ -32,6 +32,12 @@ TEST_F(FileHandlerReadsTest, AHandlerDestroyedWhileAReadHangsFreesNothingTheRead
 // requests are the only shared state besides the sample.
 TEST_F(FileHandlerReadsTest, ReadsStartedAndAbortedInTurnEndCleanly) {
   TFileHandler::SetSampleRead(&FileHandlerAbortableRead);
+  // The reads must get to their abort checks before an abort gives up, however slowly their
+  // threads start: each wait here takes real time, and the fake time moves on by no more.
+  TFileHandler::SetSleep([](int) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gFileHandlerTestClockMs += 1;
+  });
   for (int i = 0; i < 20; ++i) {
     ASSERT_TRUE(Handler().LoadSample(Folder(), TString(u"Loop.wav"), *mSample, true));
     ASSERT_TRUE(Handler().LoadSample(Folder(), TString(u"Prehear.wav"), PrehearSample(), true));
