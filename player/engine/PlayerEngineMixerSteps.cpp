@@ -68,7 +68,9 @@ bool TPlayerEngineMixer::ReceiveTrackInputs(TPlayerTrack& track, bool sounding, 
     TPlayerSong& song = *mpSong;
     for (int index = 0; index < track.Index(); ++index) {
       TPlayerTrack& member = *song.Track(index);
-      if (member.mRoutesOutput && member.TrackRouting() < 0 && member.OutputTarget() == &track) {
+      // Only members are read: they ran before the group on this thread or on a finished one
+      // (another slave may be writing a non-member's flag right now).
+      if (member.TrackRouting() < 0 && member.OutputTarget() == &track && member.mRoutesOutput) {
         MixStereoBuffers(member.RouteBuffer().Left(), member.RouteBuffer().Right(), left, right, frames, 1.0f);
         sounding = true;
       }
