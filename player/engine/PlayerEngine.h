@@ -262,6 +262,9 @@ public:
   int TrackMuteChangeCount() const { return mTrackMuteChanges; }
   // The rate and block size the song's players are made for; any thread.
   int PlayerSampleRate() const { return mPlayerSampleRate; }
+  // The position of the engine's timed-command scheduler: the stamp voices record when a new
+  // note starts (audio thread).
+  int64_t CurrentStamp() const;
   int PlayerBlockSize() const { return mPlayerBlockSize; }
 
   // ---- its parts

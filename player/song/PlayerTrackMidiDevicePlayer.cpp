@@ -239,9 +239,9 @@ void TPlayerTrackMidiDevicePlayer::StartNote(TEntry& entry, int slotIndex, int c
   }
   const TPlayerInstrument& instrument = *mpSong->Instrument(entry.mInstrument);
   const int sentChannel = channel == -1 ? generator->mChannel.Value() : channel;
-  const int note = std::clamp(generator->mTranspose.Value() + instrument.GlobalProperties().mGlobalTranspose + key, 0, 119);
+  const int note = std::clamp(generator->mTranspose.Value() + instrument.GlobalProperties().mTranspose + key, 0, 119);
   const int sentVelocity =
-      std::clamp(static_cast<int>(static_cast<float>(velocity) * instrument.GlobalProperties().mVolumeFactor), 0, 127);
+      std::clamp(static_cast<int>(static_cast<float>(velocity) * instrument.GlobalProperties().mVolume), 0, 127);
   const TTiming timing = ComputeTiming(entry, column, phraseColumn, delay, compensate);
   const uint8_t message[3] = {static_cast<uint8_t>(0x90 | (sentChannel & 0x0F)), static_cast<uint8_t>(note),
                               static_cast<uint8_t>(sentVelocity)};
@@ -378,9 +378,9 @@ void TPlayerTrackMidiDevicePlayer::Aftertouch(int instrument, int column, int ph
   const TPlayerInstrumentMidiGenerator* generator = MidiGeneratorOf(*entry);
   const TPlayerInstrument& player = *mpSong->Instrument(instrument);
   const int sentChannel = channel == -1 ? generator->mChannel.Value() : channel;
-  const int note = std::clamp(generator->mTranspose.Value() + player.GlobalProperties().mGlobalTranspose + key, 0, 119);
+  const int note = std::clamp(generator->mTranspose.Value() + player.GlobalProperties().mTranspose + key, 0, 119);
   const int value =
-      std::clamp(static_cast<int>(static_cast<float>(pressure) * player.GlobalProperties().mVolumeFactor), 0, 127);
+      std::clamp(static_cast<int>(static_cast<float>(pressure) * player.GlobalProperties().mVolume), 0, 127);
   const uint8_t message[3] = {static_cast<uint8_t>(0xA0 | (sentChannel & 0x0F)), static_cast<uint8_t>(note),
                               static_cast<uint8_t>(value)};
   Send(*entry, message, column, phraseColumn, ComputeTiming(*entry, column, phraseColumn, delay, compensate));

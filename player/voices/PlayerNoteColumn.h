@@ -64,6 +64,10 @@ public:
     return false;
   }
 
+  // A voice started, stopped or changed between having and not having pending commands: the
+  // column recomputes whether it is active.
+  virtual void UpdateActivity() {}
+
   void OnInstrumentRemoved(int index);
   void OnInstrumentMoved(int from, int to);
   void OnInstrumentsSwapped(int first, int second);

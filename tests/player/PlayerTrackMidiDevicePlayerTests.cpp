@@ -105,9 +105,9 @@ TEST_F(PlayerTrackMidiDevicePlayerTest, TransposeAndVolumeShapeNoteAndVelocity) 
   TPlayerInstrumentGlobalProperties& properties = engine.PlayerSong().Instrument(0)->GlobalProperties();
   const TScopedThreadRole audio(kThreadRoleAudio);
   player.NoteOnDirect(0, -1, 115, 100, false);
-  properties.mVolumeFactor = 2.0f;
+  properties.mVolume = 2.0f;
   player.NoteOnDirect(0, -1, 10, 100, false);
-  properties.mVolumeFactor = 0.5f;
+  properties.mVolume = 0.5f;
   player.NoteOnDirect(0, -1, 11, 100, false);
   EXPECT_EQ(Sent(), (std::vector<std::string>{"0: 90 77 64", "0: 90 16 7F", "0: 90 17 32"}));
   ClearSent();
