@@ -120,13 +120,16 @@ void TMultiSendDspDevice::OnDocumentChanged(TObservable* sender, int code) {
       const float pan = output.Panning().AudioValue().Value();
       mSmoothParameterChanges ? slot.mPan.SetPanning(pan) : slot.mPan.SetPanningImmediately(pan);
     } else if (sender == &output.Receiver().AudioValue()) {
-      const float receiver = output.Receiver().AudioValue().Value();
-      slot.mReceiver = receiver < 0.0f || std::isnan(receiver) ? -1 : static_cast<int>(receiver + 0.5f);
-      mSendTargetsChanged.Notify(TObservable::kDidChange);
+      ApplyReceiverChange(index, output.Receiver().AudioValue().Value());
     } else if (sender == &output.mMuteSource) {
-      slot.mMuteSource = output.mMuteSource.Value();
+      ApplyMuteSourceChange(index, output.mMuteSource.Value());
     }
   }
+}
+
+void TMultiSendDspDevice::ApplyReceiverChange(int index, float receiver) {
+  Slot(index).mReceiver = receiver < 0.0f || std::isnan(receiver) ? -1 : static_cast<int>(receiver + 0.5f);
+  mSendTargetsChanged.Notify(TObservable::kDidChange);
 }
 
 // ---- receivers
@@ -334,32 +337,55 @@ void TMultiSendDspDevice::MixSlotIntoReceiver(TSendSlot& slot, TPlayerDspDeviceC
   }
 }
 
-void TMultiSendDspDevice::FeedSourceMeters(TSendSlot& slot, const float* left, const float* right, bool signal,
-                                           int frames) {
-  if (left != mScratch.Left()) {
-    CopyStereoBuffers(left, right, mScratch.Left(), mScratch.Right(), frames);
+void TMultiSendDspDevice::ScaleForSourceMeters(float* left, float* right, int frames) const {
+  if (!mApplyPostVolume) {
+    return;
   }
-  if (signal && mApplyPostVolume) {
-    float volume = 1.0f;
-    float pan = 0.5f;
-    GetSourcePostVolumeAndPanning(volume, pan);
-    ScaleFloatBuffer(mScratch.Left(), frames, std::sqrt(1.0f - pan) / kMultiSendCentreGain * volume);
-    ScaleFloatBuffer(mScratch.Right(), frames, std::sqrt(pan) / kMultiSendCentreGain * volume);
-  }
-  const bool metered = slot.mSourcePathDelay.Process(signal, mScratch.Left(), mScratch.Right(), frames);
+  float volume = 1.0f;
+  float pan = 0.5f;
+  GetSourcePostVolumeAndPanning(volume, pan);
+  ScaleFloatBuffer(left, frames, std::sqrt(1.0f - pan) / kMultiSendCentreGain * volume);
+  ScaleFloatBuffer(right, frames, std::sqrt(pan) / kMultiSendCentreGain * volume);
+}
+
+void TMultiSendDspDevice::UpdateSourceMeters(const float* left, const float* right, bool signal, int frames) const {
   const TPlayerDspDeviceChain* own = ParentChain();
   TPlayerTrack* track = own ? own->FindTrack() : nullptr;
   if (!track) {
     return;
   }
   auto* mixer = own->DeviceCount() > 0 ? dynamic_cast<TPlayerTrackMixerDspDevice*>(own->Device(0)) : nullptr;
-  if (metered) {
-    track->UpdateMeters(mScratch.Left(), mScratch.Right(), frames, true);
+  if (signal) {
+    track->UpdateMeters(left, right, frames, true);
     if (mixer) {
-      mixer->UpdateMeters(mScratch.Left(), mScratch.Right(), frames);
+      mixer->UpdateMeters(left, right, frames);
     }
   } else {
     track->DecayMeters(frames, true);
+  }
+}
+
+void TMultiSendDspDevice::FeedSourceMeters(TSendSlot& slot, const float* left, const float* right, bool signal,
+                                           int frames) {
+  if (left != mScratch.Left()) {
+    CopyStereoBuffers(left, right, mScratch.Left(), mScratch.Right(), frames);
+  }
+  if (signal) {
+    ScaleForSourceMeters(mScratch.Left(), mScratch.Right(), frames);
+  }
+  const bool metered = slot.mSourcePathDelay.Process(signal, mScratch.Left(), mScratch.Right(), frames);
+  UpdateSourceMeters(mScratch.Left(), mScratch.Right(), metered, frames);
+}
+
+void TMultiSendDspDevice::SendDelayTail(int index, int frames) {
+  TSendSlot& slot = Slot(index);
+  if (slot.mSendPathDelay.Latency() <= 0 || frames > mScratch.NumFrames()) {
+    return;
+  }
+  ClearStereoBuffers(mScratch.Left(), mScratch.Right(), frames);
+  if (slot.mSendPathDelay.Process(false, mScratch.Left(), mScratch.Right(), frames)) {
+    MixSlotIntoReceiver(slot, ResolveReceiver(index), mScratch.Left(), mScratch.Right(), frames,
+                        std::max(0, BlockPosition()));
   }
 }
 
@@ -398,15 +424,8 @@ void TMultiSendDspDevice::Process(float* left, float* right, int frames) {
 }
 
 void TMultiSendDspDevice::ProcessBypassed(float* left, float* right, int frames) {
-  if (SlotCount() > 0 && frames <= mScratch.NumFrames()) {
-    TSendSlot& slot = Slot(0);
-    if (slot.mSendPathDelay.Latency() > 0) {
-      ClearStereoBuffers(mScratch.Left(), mScratch.Right(), frames);
-      if (slot.mSendPathDelay.Process(false, mScratch.Left(), mScratch.Right(), frames)) {
-        MixSlotIntoReceiver(slot, ResolveReceiver(0), mScratch.Left(), mScratch.Right(), frames,
-                            std::max(0, BlockPosition()));
-      }
-    }
+  if (SlotCount() > 0) {
+    SendDelayTail(0, frames);
   }
   AdvanceBlockPosition(frames);
 }

@@ -90,8 +90,19 @@ protected:
                            int frames, int position);
   // The track the device's chain belongs to while it is recorded from; nothing is sent then.
   bool SourceIsRecording() const;
-  // What the source's meters show while this device takes its output.
+  // What the source's meters show while this device takes its output: the sent signal (after
+  // the source's post volume and pan when they apply) through the slot's source-path delay.
   void FeedSourceMeters(TSendSlot& slot, const float* left, const float* right, bool signal, int frames);
+  // The source's post volume and pan on the buffers in place, when they apply.
+  void ScaleForSourceMeters(float* left, float* right, int frames) const;
+  // The source track's (or its mixer's) meters get the frames, or decay without signal.
+  void UpdateSourceMeters(const float* left, const float* right, bool signal, int frames) const;
+  // What a document change of output `index` means for its slot.
+  void ApplyReceiverChange(int index, float receiver);
+  void ApplyMuteSourceChange(int index, bool muteSource) { Slot(index).mMuteSource = muteSource; }
+  void SetAppliesPostVolume(bool applies) { mApplyPostVolume = applies; }
+  // A bypassed slot's send-path delay still rings into its receiver.
+  void SendDelayTail(int index, int frames);
   TStereoBuffer& Scratch() { return mScratch; }
   int BlockPosition() const { return mBlockPosition; }
   void AdvanceBlockPosition(int frames) { mBlockPosition = std::max(0, mBlockPosition) + frames; }

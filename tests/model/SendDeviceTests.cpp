@@ -3,6 +3,7 @@
 
 #include "base/core/ReadableException.h"
 #include "base/files/File.h"
+#include "model/devices/CrossoverDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/SendDevice.h"
 #include "model/tracks/MultiSendDeviceOutput.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -100,6 +102,33 @@ TEST_F(SendDeviceTest, TheXmlHoldsTheSendMembers) {
   }
   EXPECT_EQ(members, (std::vector<std::string>{"SendAmount", "SendPan", "DestSendTrack", "MuteSource",
                                                "SmoothParameterChanges", "ApplyPostVolume"}));
+}
+
+TEST_F(SendDeviceTest, TheMultibandSendsMembersAndParametersComeInOrder) {
+  const TPtr<TCrossoverDevice> multiband(new TCrossoverDevice());
+  const std::string path = WrittenFile("multiband.xml", SavedText(*multiband, 0));
+  std::vector<std::string> expected;
+  for (int output = 1; output <= 3; ++output) {
+    for (const char* name : {"SendAmount", "DestSendTrack", "MuteSource"}) {
+      expected.push_back("Out" + std::to_string(output) + name);
+    }
+  }
+  for (const char* name : {"SmoothParameterChanges", "ApplyPostVolume", "GraphVisible", "LowFrequency",
+                           "HighFrequency", "CrossoverType"}) {
+    expected.push_back(name);
+  }
+  std::vector<std::string> members;
+  for (const std::string& name : XmllintElementNames(path, "/*/*")) {
+    if (std::find(expected.begin(), expected.end(), name) != expected.end()) {
+      members.push_back(name);
+    }
+  }
+  EXPECT_EQ(members, expected);
+  EXPECT_EQ(XmllintValue(path, "string(/*/CrossoverType)"), "LR8");
+  EXPECT_NEAR(multiband->LowFrequency().DefaultValue(), 0.331f, 1e-3f);
+  EXPECT_NEAR(multiband->HighFrequency().DefaultValue(), 0.784f, 1e-3f);
+  multiband->SetOutputAmountDb(0, -48.0f);
+  EXPECT_FLOAT_EQ(multiband->Output(0).Amount().mValue.Value(), 0.5f);
 }
 
 }  // namespace

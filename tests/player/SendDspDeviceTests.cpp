@@ -1,5 +1,6 @@
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/CrossoverDevice.h"
 #include "model/devices/SendDevice.h"
 #include "model/tracks/MultiSendDeviceOutput.h"
 #include "model/tracks/SendTrackMixerDevice.h"
@@ -7,6 +8,9 @@
 #include "model/tracks/SequencerSendTrack.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSendTrackMixerDspDevice.h"
+#include "dsp/CurveLookups.h"
+#include "dsp/CurveTables.h"
+#include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/SendDspDevice.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
@@ -29,6 +33,14 @@ public:
 
 // Tracks 0 and 1 sequencer tracks, 2 the master, 3 and 4 send tracks (receivers 0 and 1), each
 // with a chain; the send tracks' chains start with their mixer.
+// Counts the code-3 notifications it is attached to.
+class TSendLatencyCounter : public TObserver {
+public:
+  TSendLatencyCounter() : TObserver(kThreadRoleNone) {}
+  void OnBang(TObservable* sender, int code) { mCount += code == TObservable::kDidChange ? 1 : 0; }
+  int mCount = 0;
+};
+
 class SendDspDeviceTest : public PlayerEngineTest {
 protected:
   static constexpr int kTracks = 5;
@@ -71,6 +83,7 @@ protected:
     mContainers.clear();
     mMixerDocuments.clear();
     mSendDocuments.clear();
+    mCrossoverDocuments.clear();
     PlayerEngineTest::TearDown();
   }
 
@@ -83,6 +96,25 @@ protected:
     const TScopedThreadRole audio(kThreadRoleAudio);
     document.Output(0).Receiver().AudioValue().SetValue(receiver);
     auto* device = static_cast<TSendDspDevice*>(CreateSendDspDevice(&document, 0));
+    mChains[track]->InsertDevice(device, mChains[track]->DeviceCount());
+    return *device;
+  }
+  // A multiband send appended to the track's chain, its three receivers and mute flags given.
+  TCrossoverDspDevice& AddMultiband(int track, TCrossoverDevice::TCrossoverType type, std::vector<float> receivers,
+                                    bool muteSource) {
+    FillCurveTables();
+    mCrossoverDocuments.emplace_back(new TCrossoverDevice());
+    TCrossoverDevice& document = *mCrossoverDocuments.back();
+    document.mCrossoverType.SetEnumValue(type);
+    for (int index = 0; index < 3; ++index) {
+      document.Output(index).mMuteSource = muteSource;
+    }
+    PumpUntilIdle();
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (int index = 0; index < 3; ++index) {
+      document.Output(index).Receiver().AudioValue().SetValue(receivers[index]);
+    }
+    auto* device = new TCrossoverDspDevice(&document);
     mChains[track]->InsertDevice(device, mChains[track]->DeviceCount());
     return *device;
   }
@@ -109,6 +141,7 @@ protected:
   std::vector<TPtr<TPlayerDspDeviceChain>> mChains;
   std::vector<TPtr<TSendTrackMixerDevice>> mMixerDocuments;
   std::vector<TPtr<TSendDevice>> mSendDocuments;
+  std::vector<TPtr<TCrossoverDevice>> mCrossoverDocuments;
 };
 
 TEST_F(SendDspDeviceTest, InvalidReceiversSendNothingAndMuteSourceKeepsTheSignal) {
@@ -235,6 +268,127 @@ TEST_F(SendDspDeviceTest, SendingAllocatesNothing) {
       send.BeginBlock();
       send.ProcessBypassed(left.data(), right.data(), kSendFrames);
       send.EndBlock();
+      Receiver(3).DrainInputs(drainLeft.data(), drainRight.data(), kSendFrames);
+    }
+  });
+  EXPECT_EQ(allocations, 0);
+}
+
+// ---- the multiband send
+
+TEST_F(SendDspDeviceTest, MultibandAmountsAreLevelsOnANinetySixDecibelScale) {
+  TCrossoverDspDevice& device = AddMultiband(0, TCrossoverDevice::kLr8, {0.0f, 1.0f, -1.0f}, false);
+  TCrossoverDevice& document = *mCrossoverDocuments.back();
+  struct TAmountCase {
+    float mValue;
+    float mGain;
+  };
+  for (const TAmountCase amountCase : {TAmountCase{1.0f, 1.0f}, TAmountCase{0.5f, 0.00398107f},
+                                       TAmountCase{0.0f, 0.0f}}) {
+    SCOPED_TRACE(amountCase.mValue);
+    SetParameter(document.Output(1).Amount(), amountCase.mValue);
+    EXPECT_NEAR(device.Slot(1).mAmount.mTarget, amountCase.mGain, 1e-7f);
+  }
+  TFilterDeviceParameter& amount = document.Output(1).Amount();
+  EXPECT_EQ(SongUtf8(amount.ValueConverter()->ValueToString(0.0f, amount.ValueRange())), "-INF");
+}
+
+TEST_F(SendDspDeviceTest, ThreeMutingBandsGiveSilenceAndABandWithoutReceiverStays) {
+  TCrossoverDspDevice& muted = AddMultiband(0, TCrossoverDevice::kLr8, {0.0f, 1.0f, 1.0f}, true);
+  TDspDeviceTestBlock block(kSendFrames, 100.0f);
+  Run(muted, block);
+  EXPECT_EQ(block.mLeft, std::vector<float>(kSendFrames, 0.0f));
+  EXPECT_TRUE(Receiver(3).HasSendInput());
+
+  TCrossoverDspDevice& kept = AddMultiband(1, TCrossoverDevice::kLr8, {0.0f, 1.0f, 7.0f}, true);
+  std::vector<float> sine(kSendFrames);
+  for (int i = 0; i < kSendFrames; ++i) {
+    sine[i] = static_cast<float>(1000.0 * std::sin(i * 2.0));
+  }
+  TDspDeviceTestBlock high(kSendFrames, 0.0f);
+  high.mLeft = sine;
+  high.mRight = sine;
+  Run(kept, high);
+  // The high band (no receiver) stays in the chain and is the output.
+  EXPECT_EQ(high.mLeft, std::vector<float>(kept.Band(2).Left(), kept.Band(2).Left() + kSendFrames));
+  float peak = 0.0f;
+  for (float sample : high.mLeft) {
+    peak = std::max(peak, std::fabs(sample));
+  }
+  EXPECT_GT(peak, 100.0f);
+}
+
+TEST_F(SendDspDeviceTest, FirTypesReportTheirLatencyAndABypassedSteepFirDelaysByIt) {
+  TCrossoverDspDevice& device = AddMultiband(0, TCrossoverDevice::kLr8, {-1.0f, -1.0f, -1.0f}, false);
+  TCrossoverDevice& document = *mCrossoverDocuments.back();
+  EXPECT_EQ(device.LatencyInSamples(), 0);
+  TPtr<TSendLatencyCounter> latency(new TSendLatencyCounter());
+  device.LatencyChangedObservable().AddNotifier(latency.Get(), &TSendLatencyCounter::OnBang);
+  struct TTypeCase {
+    TCrossoverDevice::TCrossoverType mType;
+    int mLatency;
+  };
+  for (const TTypeCase typeCase : {TTypeCase{TCrossoverDevice::kFastFir, 16}, TTypeCase{TCrossoverDevice::kSteepFir, 32},
+                                   TTypeCase{TCrossoverDevice::kLr4, 0}, TTypeCase{TCrossoverDevice::kSteepFir, 32}}) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    document.mCrossoverType.SetEnumValue(typeCase.mType);
+    EXPECT_EQ(device.LatencyInSamples(), typeCase.mLatency);
+  }
+  EXPECT_EQ(latency->mCount, 4);
+  device.LatencyChangedObservable().RemoveNotifier(latency.Get(), &TSendLatencyCounter::OnBang);
+
+  SetParameter(*document.IsActiveParameter(), 0.0f);
+  // The first block lets the delay's crossfade pass.
+  TDspDeviceTestBlock first(kSendFrames, 0.0f);
+  Run(device, first);
+  TDspDeviceTestBlock impulse(kSendFrames, 0.0f);
+  impulse.mLeft[10] = 1000.0f;
+  Run(device, impulse);
+  EXPECT_FLOAT_EQ(impulse.mLeft[10 + 32], 1000.0f);
+  EXPECT_FLOAT_EQ(impulse.mLeft[10], 0.0f);
+}
+
+TEST_F(SendDspDeviceTest, AnIirSplitSweepsFrameByFrameAndAFirSplitJumps) {
+  TCrossoverDspDevice& device = AddMultiband(0, TCrossoverDevice::kLr8, {-1.0f, -1.0f, -1.0f}, false);
+  TCrossoverDevice& document = *mCrossoverDocuments.back();
+  // Awake first: waking snaps the split ramps (and the filters follow them).
+  TDspDeviceTestBlock first(kSendFrames, 10.0f);
+  Run(device, first);
+  const double before = device.LowLr8().Cutoff();
+  const double steepBefore = device.SteepFir().LowEdge();
+  SetParameter(document.LowFrequency(), 0.6f);
+  // The FIR sets follow at once.
+  EXPECT_GT(device.SteepFir().LowEdge(), steepBefore + 1000.0);
+  TDspDeviceTestBlock block(kSendFrames, 10.0f);
+  Run(device, block);
+  const double after = device.LowLr8().Cutoff();
+  EXPECT_GT(after, before);
+  EXPECT_TRUE(device.mLowSplit.IsRamping());
+  EXPECT_LT(device.mLowSplit.mCurrent, 0.6f);
+  EXPECT_NEAR(after, LookupExponentialCurve(device.mLowSplit.mCurrent) * 21988.0 + 12.0, 1e-6);
+}
+
+TEST_F(SendDspDeviceTest, AWakingMultibandSendsFiltersFollowTheSnappedSplits) {
+  TCrossoverDspDevice& device = AddMultiband(0, TCrossoverDevice::kLr8, {-1.0f, -1.0f, -1.0f}, false);
+  SetParameter(mCrossoverDocuments.back()->LowFrequency(), 0.6f);
+  TDspDeviceTestBlock block(kSendFrames, 10.0f);
+  Run(device, block);
+  EXPECT_FLOAT_EQ(device.mLowSplit.mCurrent, 0.6f);
+  EXPECT_NEAR(device.LowLr8().Cutoff(), LookupExponentialCurve(0.6f) * 21988.0 + 12.0, 1e-6);
+}
+
+TEST_F(SendDspDeviceTest, MultibandProcessingWithAnIirSweepAllocatesNothing) {
+  TCrossoverDspDevice& device = AddMultiband(0, TCrossoverDevice::kLr4, {0.0f, 1.0f, -1.0f}, true);
+  TCrossoverDevice& document = *mCrossoverDocuments.back();
+  SetParameter(document.HighFrequency(), 0.5f);
+  std::vector<float> left(kSendFrames, 10.0f), right(kSendFrames, 10.0f);
+  std::vector<float> drainLeft(kSendFrames), drainRight(kSendFrames);
+  const int64_t allocations = AudioRoleAllocations([&] {
+    for (int index = 0; index < 6; ++index) {
+      RunDspDeviceChainStep(device, true, left.data(), right.data(), kSendFrames);
+      device.BeginBlock();
+      device.ProcessBypassed(left.data(), right.data(), kSendFrames);
+      device.EndBlock();
       Receiver(3).DrainInputs(drainLeft.data(), drainRight.data(), kSendFrames);
     }
   });
