@@ -59,7 +59,10 @@ void BM_SendDeviceBlock(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
   TDspDevice& device = which == 0 ? *setup.mpSend : *setup.mCrossovers[static_cast<std::size_t>(which - 1)];
   const TScopedThreadRole audio(kThreadRoleAudio);
+  const TDspDevice::TActivityTest test = device.SelectActivityTest();
   for (auto _ : state) {
+    // As a chain runs it: the activity test (which keeps it awake on signal), then the block.
+    test(&device, true);
     device.ProcessBlock(true, setup.mLeft.data(), setup.mRight.data(), kMultibandBenchFrames);
     benchmark::DoNotOptimize(setup.mLeft.data());
   }

@@ -51,6 +51,7 @@ void BM_SplitterFrequencySplit(benchmark::State& state) {
   const TScopedThreadRole audio(kThreadRoleAudio);
   TSplitterDspDevice& device = *setup.mpDevice;
   device.mSplitFrequency.SetImmediately(0.4f);
+  const TDspDevice::TActivityTest test = device.SelectActivityTest();
   bool up = true;
   for (auto _ : state) {
     if (sweeping) {
@@ -58,6 +59,7 @@ void BM_SplitterFrequencySplit(benchmark::State& state) {
       device.mSplitFrequency.mTarget = up ? 0.9f : 0.1f;
       up = !up;
     }
+    test(&device, true);
     device.ProcessBlock(true, setup.mLeft.data(), setup.mRight.data(), kSplitterBenchFrames);
     benchmark::DoNotOptimize(setup.mLeft.data());
   }
