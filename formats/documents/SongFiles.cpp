@@ -20,13 +20,16 @@
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/hooks/BusyCursorHook.h"
 #include "model/hooks/EditorFrameHook.h"
+#include "model/hooks/FileHandlerHook.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/PatternSequence.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/LumboSong.h"
+#include "model/song/RecordManager.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -135,7 +138,27 @@ bool SaveSongFile(const TDirectory& folder, const TString& fileName, TSongBackup
   return SaveDocumentArchive(*song, folder, fileName, archive, kSongArchiveTexts);
 }
 
+namespace {
+
+std::atomic<bool> gSongFilesCreateProductSongs{false};
+
+}  // namespace
+
+void SetCreatesProductSongs(bool on) { gSongFilesCreateProductSongs.store(on, std::memory_order_release); }
+
+bool CreatesProductSongs() { return gSongFilesCreateProductSongs.load(std::memory_order_acquire); }
+
+TPtr<TKorvaneSong> NewSongDocument() {
+  if (CreatesProductSongs()) {
+    return TPtr<TKorvaneSong>(new TLumboSong(4));
+  }
+  return TPtr<TKorvaneSong>(new TKorvaneSong(127));
+}
+
 TPtr<TKorvaneSong> CreateSongForLoading() {
+  if (TKorvaneSong* current = TKorvaneSong::Instance(); current && current->RecordManager().IsRecording()) {
+    current->RecordManager().StopRecording();
+  }
   if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
     engine->StopPlayback();
     // No command of the old song may still be pending once it goes.
@@ -159,6 +182,9 @@ void ActivateLoadedSong(const TPtr<TKorvaneSong>& song, const TDirectory& folder
   if (!song) {
     ReopenMidiLayer();
     return;
+  }
+  if (TFileHandlerHook* files = TFileHandlerHook::Instance()) {
+    files->LoadMetronomeSample(TDirectory(ResourceBaseDirectory()).Append(TString(u"Skin")), TString(u"Metronome.wav"));
   }
   song->XmlBinding().FilePath() = JoinedDocumentPath(folder, fileName);
   song->ClearUndoHistory();
@@ -196,6 +222,7 @@ bool LoadSongFile(const TDirectory& folder, const TString& fileName) {
     ShowStatusMessage(TString(u"Checking the song XML file..."), 0);
     ShowStatusMessage(TString(u"Prepare Loading..."), 0);
     const TPtr<TKorvaneSong> song = CreateSongForLoading();
+    song->SetLoadingFromFile(true);
     ShowStatusMessage(FormatWithString(TString(u"Loading Song '%s' (Document)..."), fileName), 0);
     song->LoadFromXmlFile(documentCopy);
     TFile(documentCopy).Delete();
@@ -223,6 +250,7 @@ bool LoadSongFile(const TDirectory& folder, const TString& fileName) {
           }
         });
     archive.Close(true);
+    song->SetLoadingFromFile(false);
     ShowStatusMessage(TString(u"Activating the new song..."), 0);
     ActivateLoadedSong(song, folder, fileName, true);
   } catch (const TReadableException& exception) {

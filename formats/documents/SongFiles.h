@@ -39,6 +39,14 @@ bool SaveSongFile(const TDirectory& folder, const TString& fileName, TSongBackup
 // layer is reopened.
 bool LoadSongFile(const TDirectory& folder, const TString& fileName);
 
+// The product-song switch (process-wide, set by the plug-in's API start-up): on, a new song is
+// the product's song (TLumboSong, creation flags 4) and song files are not offered for opening;
+// off, a full song (TKorvaneSong, flags 127).
+void SetCreatesProductSongs(bool on);
+bool CreatesProductSongs();
+// A new empty song of the kind the switch selects.
+TPtr<TKorvaneSong> NewSongDocument();
+
 // Stops a recording and playback, flushes the commands of the old song, closes the MIDI layer
 // and the song's dialogs, and answers a new empty song (which is the instance's current song).
 TPtr<TKorvaneSong> CreateSongForLoading();

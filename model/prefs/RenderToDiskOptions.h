@@ -3,10 +3,15 @@
 // The choices of the render dialogs that the player preferences keep as their defaults: how
 // fast a song is rendered to disk, in which sample format and at which quality, and the bit
 // depth of a rendering into an instrument (the same three formats).
+//
+// The option objects themselves: the API start-up makes one of each and holds it for the
+// process's instances, and the render dialogs will bind to their values; they hold no values
+// yet, since no dialog exists.
 
+#include "base/core/ReferenceCountable.h"
 #include "document/ObservableEnum.h"
 
-struct TRenderToDiskOptions {
+struct TRenderToDiskOptions : public TReferenceCountable {
   enum TRenderPriority : int {
     kRenderPriorityLow = 0,
     kRenderPriorityHigh = 1,
@@ -22,7 +27,7 @@ struct TRenderToDiskOptions {
   };
 };
 
-struct TRenderToInstrumentOptions {
+struct TRenderToInstrumentOptions : public TReferenceCountable {
   enum TBitDepthMode : int {
     kBitDepth16Bit = 0,
     kBitDepth24Bit = 1,

@@ -1,5 +1,7 @@
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
 
+#include "player/song/PlayerTrack.h"
+
 #include <algorithm>
 
 TPlayerTrackDirectSamplePlayer::TPlayerTrackDirectSamplePlayer(TPlayerSong* song, TPlayerTrack* track)
@@ -24,12 +26,22 @@ int TPlayerTrackDirectSamplePlayer::TriggerNoteOn(int instrument, int note) {
   chosen = std::max(chosen, 0);
   mColumnInstruments[chosen] = instrument;
   mColumnNotes[chosen] = note;
+  mpTrack->mHasActiveVoices = true;
   return chosen;
+}
+
+bool TPlayerTrackDirectSamplePlayer::IsActive() const {
+  return std::any_of(std::begin(mColumnInstruments), std::end(mColumnInstruments),
+                     [](int instrument) { return instrument >= 0; });
 }
 
 void TPlayerTrackDirectSamplePlayer::StopAll() {
   std::fill(std::begin(mColumnInstruments), std::end(mColumnInstruments), -1);
   std::fill(std::begin(mColumnNotes), std::end(mColumnNotes), -1);
+  // The column players of this form sound nothing, so the track falls silent with it.
+  if (mpTrack && mpTrack->DirectSamplePlayer() == this) {
+    mpTrack->mHasActiveVoices = false;
+  }
 }
 
 void TPlayerTrackDirectSamplePlayer::OnInstrumentRemoved(int index) {

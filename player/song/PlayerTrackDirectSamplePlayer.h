@@ -4,7 +4,7 @@
 // (live and host input, the keyboards, remote control) on twelve note columns of its own.
 //
 // This form keeps, per column, the instrument and note last started on it (-1 while the
-// column is free) and renders nothing. Audio thread, except construction and destruction.
+// column is free; a held column keeps the track's voices active) and renders nothing. Audio thread, except construction and destruction.
 
 #include "base/core/ReferenceCountable.h"
 
@@ -25,8 +25,8 @@ public:
   int ColumnInstrument(int column) const { return mColumnInstruments[column]; }
   int ColumnNote(int column) const { return mColumnNotes[column]; }
 
-  // Any column active or with voices.
-  bool IsActive() const { return false; }
+  // Any column active or with voices: here, any column holding a note.
+  bool IsActive() const;
   // Renders the active columns into the outputs (added); true when any produced sound.
   bool Render(TResampler& resampler, float* left, float* right, int frames, int frameOffset, float* voiceBuffer,
               float* scratchBuffer) {

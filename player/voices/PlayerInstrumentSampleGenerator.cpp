@@ -11,6 +11,8 @@
 TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstrument* instrument,
                                                                    TInstrumentSampleGenerator* generator)
     : mpInstrument(instrument), mpDocument(generator) {
+  mMixerTracks.reserve(kMixerTrackListRoom);
+  mPreviousMixerTracks.reserve(kMixerTrackListRoom);
   TDocumentList<TSample>& samples = generator->Samples();
   mSamples.reserve(static_cast<std::size_t>(samples.Count()));
   for (int index = 0; index < samples.Count(); ++index) {

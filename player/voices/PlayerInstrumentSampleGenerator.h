@@ -14,6 +14,7 @@
 #include "dsp/audio/AudioValue.h"
 #include "player/voices/PlayerSampleDspPdcEngine.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -65,9 +66,20 @@ public:
   // The smallest output routing of the chains becomes the generator's chain routing.
   void UpdateChainOutputRouting() {}
 
+  // The engine mixer's list of the tracks the generator sounds on (routing track first), made
+  // once per block, and the list of the block before; room for kMixerTrackListRoom entries.
+  static constexpr std::size_t kMixerTrackListRoom = 256;
+  std::vector<int32_t>& MixerTracks() { return mMixerTracks; }
+  const std::vector<int32_t>& MixerTracks() const { return mMixerTracks; }
+  std::vector<int32_t>& PreviousMixerTracks() { return mPreviousMixerTracks; }
+
 private:
   TPlayerInstrument* mpInstrument;
+  std::vector<int32_t> mMixerTracks;
+  std::vector<int32_t> mPreviousMixerTracks;
   TPtr<TInstrumentSampleGenerator> mpDocument;
+  std::vector<int32_t> mMixerTracks;
+  std::vector<int32_t> mPreviousMixerTracks;
   std::vector<TPtr<TPlayerSample>> mSamples;
   TPtr<TPlayerSampleSplitMap> mpSplitMap;
   std::vector<std::unique_ptr<TAudioValue<int>>> mChainRoutings;

@@ -140,6 +140,8 @@ class PlayerEngineTest : public SongTest {
 protected:
   void SetUp() override {
     SongTest::SetUp();
+    // The engine runs every track on the audio thread unless a test asks for mixing threads.
+    Prefs().mNumberOfConcurrentAudioThreads = 1;
     mpDevices = std::make_unique<TFakeDeviceLayer>();
     CreatePlayerDspDeviceFactory();
     CreateNoteOnOffInputHandler();

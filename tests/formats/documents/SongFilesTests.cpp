@@ -1,4 +1,6 @@
+#include "base/folders/KnownFolders.h"
 #include "base/folders/UserSettings.h"
+#include "model/song/RecordManager.h"
 #include "base/threads/Clock.h"
 #include "formats/documents/SongFiles.h"
 #include "model/pattern/PatternSequence.h"
@@ -107,7 +109,13 @@ TEST_F(SongFilesTest, ASongSavesItsInstrumentsSamplesAndLoadsBackAsTheCurrentSon
   mMidi->mOpen = true;
 
   TakeStatusMessages();
+  song->RecordManager().StartRecording();
   ASSERT_TRUE(LoadSongFile(UserFolder(), TString(u"Demo.xkvs")));
+  // The old song's recording ended before it went; the new one has its metronome sound.
+  EXPECT_FALSE(song->RecordManager().IsRecording());
+  TDirectory skin = ResourceBaseDirectory();
+  skin.Append(TString(u"Skin"));
+  EXPECT_EQ(mFileHandler->mMetronomeLoads, std::vector<std::string>{Utf8(skin.Path()) + "Metronome.wav"});
 
   const TPtr<TKorvaneSong> loaded = mEditorFrame->mCurrentDocument;
   ASSERT_TRUE(loaded);

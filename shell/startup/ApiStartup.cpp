@@ -1,0 +1,258 @@
+#include "shell/startup/ApiStartup.h"
+
+#include "app/application/Application.h"
+#include "app/application/ApplicationPreferences.h"
+#include "app/application/Clipboard.h"
+#include "app/services/WindowingStartUp.h"
+#include "audio_io/audio/AudioIO.h"
+#include "audio_io/audio/AudioRunMode.h"
+#include "audio_io/midi/MidiIO.h"
+#include "audio_io/midi/MidiIOPlatformImpl.h"
+#include "audio_io/midi/MidiRunMode.h"
+#include "base/desktop/StatusMessages.h"
+#include "base/folders/KnownFolders.h"
+#include "base/log/Log.h"
+#include "base/text/Placeholders.h"
+#include "devices/native/NativeDevicesModule.h"
+#include "document/DocumentTypeRegistry.h"
+#include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
+#include "formats/documents/DocumentTranslators.h"
+#include "formats/documents/SongFiles.h"
+#include "gui/core/BaseViewsPrefs.h"
+#include "gui/skin/SkinColors.h"
+#include "gui/widgets/NodeListPreset.h"
+#include "model/devices/DeviceDocumentTypes.h"
+#include "model/devices/FilterDeviceFactory.h"
+#include "model/devices/PresetFileCache.h"
+#include "model/devices/PresetLibraries.h"
+#include "model/prefs/RenderToDiskOptions.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/song/MidiMapper.h"
+#include "model/song/OscMapper.h"
+#include "model/song/SongModelClasses.h"
+#include "player/MotivixLibrary.h"
+#include "player/PlayerModule.h"
+#include "player/net/Sockets.h"
+#include "shell/prefs/LumboPrefs.h"
+#include "shell/startup/ProductTranslators.h"
+#include "views/files/FileHandler.h"
+#include "views/prefs/InstrumentEditorPrefs.h"
+#include "views/prefs/KorvaneSongViewsPrefs.h"
+#include "views/prefs/PatternEditorPrefs.h"
+#include "views/prefs/SampleEditorPrefs.h"
+
+#include <atomic>
+
+namespace {
+
+// One step of a table: its name and what it does (null: a part of the program that does not
+// exist yet).
+struct TApiStep {
+  const char* mName;
+  void (*mAction)();
+};
+
+std::atomic<TApiStepProbe> gApiStepProbe{nullptr};
+std::atomic<bool> gSocketStartUpFails{false};
+
+// The render options of the process's instances, held from the start-up to the finalisation.
+TPtr<TRenderToInstrumentOptions>& RenderToInstrumentOptionsHolder() {
+  static TPtr<TRenderToInstrumentOptions> holder;
+  return holder;
+}
+TPtr<TRenderToDiskOptions>& RenderToDiskOptionsHolder() {
+  static TPtr<TRenderToDiskOptions> holder;
+  return holder;
+}
+
+void ApiLog(const char* text) {
+  if (const TPtr<TLog> log = TLog::Instance()) {
+    log->PrintText("Lumbo", text);
+  }
+}
+
+template <class T>
+void ApiCreate() {
+  T::CreateInstance()->OnCreated();
+}
+
+template <class T>
+void ApiRelease() {
+  if (T::Instance()) {
+    T::DestroyInstance();
+  }
+}
+
+TDirectory ApiMakerDocumentsFolder(const char16_t* libraryName) {
+  TDirectory folder = DocumentsDirectory();
+  folder.Append(TString(u"Korvane"));
+  folder.Append(TString(libraryName));
+  return folder;
+}
+
+void ApiStartSockets() {
+  if (gSocketStartUpFails.load(std::memory_order_acquire)) {
+    throw TSocketException(TString(u"Windows Socket initialization failed"));
+  }
+  // Linux sockets need no start-up: raising the flag is all there is to it.
+  SetSocketsReady(true);
+}
+
+void ApiCreateAudioIO() {
+  SetAudioRunMode(2);
+  TSingleton<TAudioIO>::CreateInstance()->OnCreated();
+}
+
+void ApiCreateMidiIO() {
+  SetMidiRunMode(2);
+  TSingleton<TMidiIO>::CreateInstanceOf<TMidiIOPlatformImpl>()->OnCreated();
+}
+
+void ApiRegisterNodeListPresetTypes() {
+  RegisterNodeListPresetClasses();
+  // The toolkit's preference documents hold node-list presets; the toolkit's start-up makes
+  // them once it exists.
+  ApiCreate<TBaseViewsPrefs>();
+  ApiCreate<TSkinColors>();
+}
+
+void ApiRegisterTrackDspsGlobals() {
+  RegisterNativeDeviceDocumentTypes();
+  CreateNativeDevicePrefs();
+  CreateNativeDeviceRegistry();
+}
+
+void ApiCreateRenderToInstrumentOptions() { RenderToInstrumentOptionsHolder() = new TRenderToInstrumentOptions(); }
+void ApiCreateRenderToDiskOptions() { RenderToDiskOptionsHolder() = new TRenderToDiskOptions(); }
+
+const TApiStep kApiStartSteps[] = {
+    {"skin creator", nullptr},
+    {"dialog switch", [] { TApplication::SetUsesNativeCaptions(true); }},
+    {"text-field switch", nullptr},
+    {"clipboard format switch", [] { SetClipboardUsesPrivateFormat(false); }},
+    {"theme file pattern", nullptr},
+    {"default effect chain and modulation set counts", [] { TInstrumentSampleGenerator::SetDefaultCounts(1, 1); }},
+    // No document may exist before these are off: a song reads them when it is made.
+    {"MIDI action script and OSC switches",
+     [] {
+       SetMidiActionScriptSwitch(false);
+       SetOscSwitch(false);
+     }},
+    {"library folders",
+     [] {
+       SetConfiguredUserLibraryPath(ApiMakerDocumentsFolder(u"User Library"));
+       SetConfiguredInstalledLibrariesPath(ApiMakerDocumentsFolder(u"Installed Libraries"));
+     }},
+    {"product-song switch", [] { SetCreatesProductSongs(true); }},
+    {"status", [] { ShowStatusMessage(ExpandProductPlaceholders(TString(u"Preparing to start...")), 0); }},
+    {"log", [] { ApiLog("Initializing the API..."); }},
+    // The lookup tables are built when the library is loaded.
+    {"audio engine start-up", nullptr},
+    {"type-name registry", &InitDocumentFramework},
+    {"sockets", &ApiStartSockets},
+    {"audio device layer", &ApiCreateAudioIO},
+    {"MIDI device layer", &ApiCreateMidiIO},
+    {"window and graph-port start-up", &StartWindowingAndGraphics},
+    {"device document types", &RegisterDeviceDocumentTypes},
+    {"document node classes", &RegisterSongModelClasses},
+    {"node-list preset types", &ApiRegisterNodeListPresetTypes},
+    {"device view factory", nullptr},
+    {"external envelope view", nullptr},
+    {"MIDI mapping frame statics", nullptr},
+    {"plug-in host preferences", nullptr},
+    {"plug-in host", nullptr},
+    {"remote plug-in watchdog", nullptr},
+    {"player preferences", [] { CreatePlayerPrefs(); }},
+    {"player device factory", [] { CreatePlayerDspDeviceFactory(); }},
+    {"live input handler", [] { CreateNoteOnOffInputHandler(); }},
+    {"MIDI sync agent", [] { CreateMidiSyncAgent(); }},
+    {"JACK transport", [] { CreateJackTransport(); }},
+    {"pattern library", [] { LoadMotivixLibrary(); }},
+    {"track device preferences", &ApiRegisterTrackDspsGlobals},
+    {"markdown code handlers", nullptr},
+    {"pattern editor preferences", &ApiCreate<TPatternEditorPrefs>},
+    {"automation-state view creator", nullptr},
+    {"sample editor preferences", &ApiCreate<TSampleEditorPrefs>},
+    {"sample editor restorable states", nullptr},
+    {"instrument editor preferences", &ApiCreate<TInstrumentEditorPrefs>},
+    {"render-to-instrument options", &ApiCreateRenderToInstrumentOptions},
+    {"sample modulation device factory", nullptr},
+    {"plug-in device factory", nullptr},
+    {"song mixer device factory", nullptr},
+    {"song views preferences", &ApiCreate<TKorvaneSongViewsPrefs>},
+    {"file handler", &ApiCreate<TFileHandler>},
+    {"render-to-disk options", &ApiCreateRenderToDiskOptions},
+    {"product translators", &RegisterProductTranslators},
+};
+
+const TApiStep kApiFinalizeSteps[] = {
+    {"log", [] { ApiLog("Finalizing the API..."); }},
+    {"preferences",
+     [] {
+       if (TApplicationPreferences::Instance()) {
+         ReleasePreferences();
+       }
+     }},
+    {"render-to-disk options", [] { RenderToDiskOptionsHolder() = nullptr; }},
+    {"sample modulation device factory", nullptr},
+    {"render-to-instrument options", [] { RenderToInstrumentOptionsHolder() = nullptr; }},
+    {"instrument editor preferences", &ApiRelease<TInstrumentEditorPrefs>},
+    {"sample editor preferences", &ApiRelease<TSampleEditorPrefs>},
+    {"pattern editor preferences", &ApiRelease<TPatternEditorPrefs>},
+    // Made by the start-up beside the editors' preferences; released with them.
+    {"file handler", &ApiRelease<TFileHandler>},
+    {"song views preferences", &ApiRelease<TKorvaneSongViewsPrefs>},
+    {"language-server services", nullptr},
+    {"open-file dialog state", nullptr},
+    {"track device preferences", &ReleaseNativeDeviceSingletons},
+    // Finalises and unloads the pattern library, then the player's five singletons.
+    {"pattern library", &FinalizePlayerModule},
+    {"remote plug-in watchdog", nullptr},
+    {"plug-in host", nullptr},
+    {"plug-in host preferences", nullptr},
+    {"envelope views and device view factory", nullptr},
+    {"message-box provider", nullptr},
+    {"toolkit references", nullptr},
+    {"skin", nullptr},
+    {"skin colours", &ApiRelease<TSkinColors>},
+    {"base views preferences", &ApiRelease<TBaseViewsPrefs>},
+    {"document node classes", &ReleaseSongModelClasses},
+    {"toolkit observable", nullptr},
+    {"preset file cache", &ApiRelease<TPresetFileCache>},
+    {"device factory", &ApiRelease<TFilterDeviceFactory>},
+    {"window and graph-port start-up", &ShutDownWindowingAndGraphics},
+    {"MIDI device layer", &ApiRelease<TMidiIO>},
+    {"audio device layer", &ApiRelease<TAudioIO>},
+    {"sockets", [] { SetSocketsReady(false); }},
+    {"shared bitmaps", nullptr},
+    // The XML layer's caches and the type-name registry; libxml2 itself stays set up.
+    {"type-name registry", &FinalizeDocumentFramework},
+    {"comb filter delay lines", &ApiRelease<TVACombFilterDelayLineAllocator>},
+};
+
+template <std::size_t N>
+void RunApiSteps(const TApiStep (&steps)[N], bool starting) {
+  for (const TApiStep& step : steps) {
+    if (!step.mAction) {
+      continue;
+    }
+    if (const TApiStepProbe probe = gApiStepProbe.load(std::memory_order_acquire)) {
+      probe(step.mName, starting);
+    }
+    step.mAction();
+  }
+}
+
+}  // namespace
+
+void InitializeApi() { RunApiSteps(kApiStartSteps, true); }
+
+void FinalizeApi() {
+  RunApiSteps(kApiFinalizeSteps, false);
+  // A later start-up registers the preference translator again through the hook.
+  SetPreferenceTranslatorRegistration(nullptr);
+}
+
+void SetApiStepProbe(TApiStepProbe probe) { gApiStepProbe.store(probe, std::memory_order_release); }
+
+void SetSocketStartUpFailsForTesting(bool fails) { gSocketStartUpFails.store(fails, std::memory_order_release); }
