@@ -372,25 +372,36 @@ bool TVstPluginShell::FillTimeInfo(const VstTimeInfo* host, int32_t processLevel
   return true;
 }
 
-void TVstPluginShell::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
-  if (sampleFrames < 1 || !outputs) {
-    return;
+bool TVstPluginShell::ClearWhileSuspended(float** outputs, int32_t sampleFrames) {
+  if (!mpEngine->IsSuspended()) {
+    return false;
   }
-  const TGlobalStorageScope storage(GlobalStorageIndex());
-  const int outputChannels = 2 * mpEngine->OutputPairCount();
-  if (mpEngine->IsSuspended()) {
-    for (int channel = 0; channel < outputChannels; ++channel) {
-      std::fill_n(outputs[channel], sampleFrames, 0.0f);
-    }
-    return;
+  for (int channel = 0; channel < 2 * mpEngine->OutputPairCount(); ++channel) {
+    std::fill_n(outputs[channel], sampleFrames, 0.0f);
   }
-  const TScopedThreadRole audio(kThreadRoleAudio);
+  return true;
+}
+
+void TVstPluginShell::StartBlock() {
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
     communicator->ProcessCommands();
   }
   if (!mIsResumed) {
     resume();
   }
+}
+
+void TVstPluginShell::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
+  if (sampleFrames < 1 || !outputs) {
+    return;
+  }
+  const TGlobalStorageScope storage(GlobalStorageIndex());
+  const int outputChannels = 2 * mpEngine->OutputPairCount();
+  if (ClearWhileSuspended(outputs, sampleFrames)) {
+    return;
+  }
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  StartBlock();
   ReportLatencyChange();
   const int inputPairs = inputs ? ActiveInputPairs() : 0;
   const int outputPairs = ActiveOutputPairs();
@@ -435,19 +446,11 @@ void TVstPluginShell::process(float** inputs, float** outputs, int32_t sampleFra
   }
   const TGlobalStorageScope storage(GlobalStorageIndex());
   const int outputChannels = 2 * mpEngine->OutputPairCount();
-  if (mpEngine->IsSuspended()) {
-    for (int channel = 0; channel < outputChannels; ++channel) {
-      std::fill_n(outputs[channel], sampleFrames, 0.0f);
-    }
+  if (ClearWhileSuspended(outputs, sampleFrames)) {
     return;
   }
   const TScopedThreadRole audio(kThreadRoleAudio);
-  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->ProcessCommands();
-  }
-  if (!mIsResumed) {
-    resume();
-  }
+  StartBlock();
   const int maximum = mpEngine->mBlockSize;
   if (mAccumulateFrames != maximum || static_cast<int>(mAccumulate.size()) != outputChannels) {
     mAccumulate.assign(static_cast<std::size_t>(outputChannels), std::vector<float>(static_cast<std::size_t>(maximum)));

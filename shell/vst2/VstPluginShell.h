@@ -151,6 +151,10 @@ private:
   void OnParameterInfosChanged(TObservable* sender, int code);
   bool PinProperties(int pin, bool input, VstPinProperties* properties);
   void ReportLatencyChange();
+  // While the engine is suspended the host's outputs are cleared (true) and nothing runs.
+  bool ClearWhileSuspended(float** outputs, int32_t sampleFrames);
+  // A block's start, in the Audio role: its queued commands, then resume when needed.
+  void StartBlock();
   void SendMidiOutList(int count);
   int ActiveInputPairs() const;
   int ActiveOutputPairs() const;
