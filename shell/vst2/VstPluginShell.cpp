@@ -93,9 +93,13 @@ void TVstPluginShell::RebuildParameterMapIfNeeded() {
   for (int index = 0; !needed && index < count; ++index) {
     needed = mParameterMap.find(&mpDocument->ParameterObservable(index)) == mParameterMap.end();
   }
-  if (!needed) {
-    return;
+  if (needed) {
+    RebuildParameterMap();
   }
+}
+
+void TVstPluginShell::RebuildParameterMap() {
+  const int count = mpDocument->ParameterCount();
   TSpinLockGuard guard(&mParameterMapLock);
   DetachParameterMap();
   for (int index = 0; index < count; ++index) {
@@ -109,7 +113,9 @@ void TVstPluginShell::RebuildParameterMapIfNeeded() {
 }
 
 void TVstPluginShell::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange || mLoadingChunk || !mGestureOpen || CurrentThreadRole() != kThreadRoleGui) {
+  // The role first: a host thread's set reaches here too, and only the GUI role reads the
+  // flags and the map without the lock.
+  if (CurrentThreadRole() != kThreadRoleGui || code != TObservable::kDidChange || mLoadingChunk || !mGestureOpen) {
     return;
   }
   const auto found = mParameterMap.find(sender);

@@ -113,6 +113,9 @@ public:
   // sample rate of 0 (no record is passed then).
   bool FillTimeInfo(const VstTimeInfo* host, int32_t processLevel, THostTimeInfo& record) const;
 
+  // Detaches from the parameters and attaches again, holding the map's lock. GUI role.
+  void RebuildParameterMap();
+
   bool IsOpen() const { return mIsOpen; }
   bool IsResumed() const { return mIsResumed; }
 
