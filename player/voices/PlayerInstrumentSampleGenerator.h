@@ -75,8 +75,6 @@ public:
 
 private:
   TPlayerInstrument* mpInstrument;
-  std::vector<int32_t> mMixerTracks;
-  std::vector<int32_t> mPreviousMixerTracks;
   TPtr<TInstrumentSampleGenerator> mpDocument;
   std::vector<int32_t> mMixerTracks;
   std::vector<int32_t> mPreviousMixerTracks;
