@@ -2,7 +2,7 @@
 # dependency direction: targets link exactly these, and the layer check (CheckLayers.cmake)
 # fails the build on an include that reaches a layer not listed here (directly or through
 # the layers it lists).
-set(LUMBO_LAYERS base document formats dsp model documents player devices hosting audio_io scripting app gui views shell)
+set(LUMBO_LAYERS base document formats dsp model documents player devices hosting audio_io app scripting gui views shell)
 
 # A layer lives in the top-level folder of its name, except those given here: the document
 # files (saving, loading and upgrading documents of the model) sit beside the storage formats
@@ -20,7 +20,7 @@ set(LUMBO_LAYER_DEPS_player documents model dsp)
 set(LUMBO_LAYER_DEPS_devices player)
 set(LUMBO_LAYER_DEPS_hosting player)
 set(LUMBO_LAYER_DEPS_audio_io player)
-set(LUMBO_LAYER_DEPS_scripting model)
+set(LUMBO_LAYER_DEPS_scripting model app)
 set(LUMBO_LAYER_DEPS_app document)
 set(LUMBO_LAYER_DEPS_gui app document)
 set(LUMBO_LAYER_DEPS_views gui player devices hosting audio_io scripting)

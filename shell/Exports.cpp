@@ -3,6 +3,7 @@
 #include "base/startup/LoadInitialisers.h"
 #include "dsp/DspLookupTables.h"
 #include "player/PlayerLoadHooks.h"
+#include "shell/vst2/VstEntry.h"
 
 #define LUMBO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -26,3 +27,14 @@ namespace {
 
 LUMBO_EXPORT bool InitDll() { return true; }
 LUMBO_EXPORT bool ExitDll() { return true; }
+
+// The VST 2.4 entry point: a new instance's effect record, or null.
+LUMBO_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster) { return Vst2PluginMain(audioMaster); }
+
+// The VST3 factory; none until the VST3 shell exists.
+LUMBO_EXPORT void* GetPluginFactory() { return nullptr; }
+
+// What Linux VST3 hosts call after loading and before unloading the module: nothing to do
+// beyond the library's own load functions, like InitDll and ExitDll.
+LUMBO_EXPORT bool ModuleEntry(void* libraryHandle) { return true; }
+LUMBO_EXPORT bool ModuleExit() { return true; }

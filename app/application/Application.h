@@ -173,9 +173,14 @@ public:
     TBusyScope& operator=(const TBusyScope&) = delete;
   };
 
+  // How a crash is told to the user: 0 the stand-alone program's dialog, 1 the plug-in's
+  // (the host keeps running); the product's plug-in application sets 1.
+  int32_t CrashMessageMode() const { return mCrashMessageMode; }
+
 protected:
   // The main window; the windowing layer (and tests) assign it.
   TPtr<TWindow> mMainWindow;
+  int32_t mCrashMessageMode = 0;
 
 private:
   static void OnBeforeGuiCommands(void* application);

@@ -284,6 +284,27 @@ void TThreadCommunicator::FlushCommandsIfNotServed(EThreadRole targetRole) {
   FlushQueue(CurrentThreadRole(), targetRole, EFlushMode::kOnlyWhenNotServed);
 }
 
+bool TThreadCommunicator::RunRoleCommandsIfUnserved(EThreadRole role, void (*after)(void* context), void* context) {
+  TThreadManager* manager = TThreadManager::Instance();
+  if (!manager || !IsThreadRole(role) || manager->CurrentRole() != kThreadRoleNone) {
+    return false;
+  }
+  TCriticalSection& roleLock = manager->RoleLock(role);
+  if (!roleLock.TryEnter()) {
+    return false;
+  }
+  const bool served = manager->IsRoleServed(role);
+  if (!served) {
+    const TScopedThreadRole acting(role);
+    ProcessCommands();
+    if (after) {
+      after(context);
+    }
+  }
+  roleLock.Leave();
+  return !served;
+}
+
 void TThreadCommunicator::FlushAndWait(EThreadRole senderRole) {
   TThreadManager* manager = TThreadManager::Instance();
   if (!manager || !IsThreadRole(senderRole)) {

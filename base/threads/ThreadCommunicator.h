@@ -81,6 +81,14 @@ public:
   // them in the caller where it may and waiting where it may not.
   void FlushAndWait(EThreadRole senderRole);
 
+  // For a thread that serves no role (a timer thread standing in for a host's GUI thread):
+  // when no thread serves the role, runs the role's commands of all senders on the calling
+  // thread acting as that role, then `after` (with its context) in the same role, all under
+  // the role's lock, so that a thread entering the role waits for the run and the run never
+  // goes on beside a thread serving the role. False, and nothing run, while the role is served
+  // or its lock is held.
+  bool RunRoleCommandsIfUnserved(EThreadRole role, void (*after)(void* context) = nullptr, void* context = nullptr);
+
   // Shut-down: the calling GUI thread runs every role's pending commands itself, in up to
   // five passes (commands may post further commands), then serves the GUI role again.
   void ProcessAllCommands();

@@ -89,3 +89,17 @@ void InvalidateUserLibraryPresetLists() {
     cache->MarkStaleBelow(GetUserLibraryPath());
   }
 }
+
+std::vector<TPresetFolder> GetLibraryPresetFolders(const TString& subFolder) {
+  TDirectory folder = GetFactoryLibraryPath();
+  folder.Append(subFolder);
+  std::vector<TPresetFolder> folders{{folder, GetFactoryContentLibraryName()}};
+  for (const TPresetFolder& library : GetInstalledLibraryFolders()) {
+    TDirectory libraryFolder = library.folder;
+    libraryFolder.Append(subFolder);
+    if (libraryFolder.Exists()) {
+      folders.push_back({libraryFolder, library.library});
+    }
+  }
+  return folders;
+}

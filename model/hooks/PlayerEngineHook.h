@@ -11,9 +11,14 @@
 //
 // Registration and every call happen on the GUI thread of the instance.
 
+#include "base/text/String.h"
+
 #include <cstdint>
 
 class TCommand;
+
+// "Output 1 + 2" for pair 0, "Output 3 + 4" for pair 1 ...: the engine's stereo output pairs.
+TString EngineOutputPairName(int pair);
 
 class TPlayerEngineHook {
 public:

@@ -116,17 +116,17 @@ struct TEnumValueNames<TInstrumentTypes::TModulationTarget> {
 };
 
 template <>
-struct TEnumValueNames<TInstrumentTypes::TSampleSplitNoteLayer> {
+struct TEnumValueNames<TInstrumentTypes::TSampleKeyZoneOverlappingMode> {
   static TObservableEnumBase::TNames Names() {
-    static constexpr const char* kNames[] = {"Note-On Layer", "Note-Off Layer", "Disabled Layer"};
+    static constexpr const char* kNames[] = {"Play All", "Cycle", "Random"};
     return kNames;
   }
 };
 
 template <>
-struct TEnumValueNames<TInstrumentTypes::TSampleKeyZoneOverlappingMode> {
+struct TEnumValueNames<TInstrumentTypes::TSampleSplitNoteLayer> {
   static TObservableEnumBase::TNames Names() {
-    static constexpr const char* kNames[] = {"Play All", "Cycle", "Random"};
+    static constexpr const char* kNames[] = {"Note-On Layer", "Note-Off Layer", "Disabled Layer"};
     return kNames;
   }
 };

@@ -16,6 +16,7 @@
 #include "formats/zip/ZipArchive.h"
 #include "model/devices/KorvaneInstrumentMetaData.h"
 #include "model/devices/PresetLibraries.h"
+#include "model/devices/SubChainDevice.h"
 #include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/InstrumentMacroParameter.h"
@@ -95,9 +96,18 @@ private:
   bool mWasOn = false;
 };
 
+// The node and every preset node below it, list elements included.
 void ClearPresetModifiedOf(TDocumentNode* node) {
   if (auto* preset = dynamic_cast<TPresetDocumentNode*>(node)) {
     preset->ClearPresetModified();
+  }
+  if (node->IsDocumentList()) {
+    for (const TPtr<TDocumentNode>& element : static_cast<TDocumentListBase*>(node)->Elements()) {
+      ClearPresetModifiedOf(element.Get());
+    }
+  }
+  for (const TDocumentNode::TNodeMember& member : node->NodeMembers()) {
+    ClearPresetModifiedOf(member.mNode);
   }
 }
 
@@ -211,16 +221,7 @@ void TKorvaneInstrument::ResetToDefaults() {
   SetManeuverName(ExpandProductPlaceholders(TString(u"Clear Instrument")), 0.0f);
   const TPtr<TKorvaneInstrument> fresh(new TKorvaneInstrument());
   CopyFrom(*fresh);
-  TInstrumentSampleGenerator& samples = *mpSampleGenerator;
-  for (int i = 0; i < samples.ModulationSets().Count(); ++i) {
-    ClearPresetModifiedOf(samples.ModulationSets().At(i));
-  }
-  for (int i = 0; i < samples.DeviceChains().Count(); ++i) {
-    ClearPresetModifiedOf(samples.DeviceChains().At(i));
-  }
-  for (int i = 0; i < samples.Samples().Count(); ++i) {
-    ClearPresetModifiedOf(samples.Samples().At(i));
-  }
+  ClearPresetModifiedOf(mpSampleGenerator.Get());
   ClearPresetModified();
 }
 
@@ -312,6 +313,35 @@ bool TKorvaneInstrument::IsEmpty() const {
     }
   }
   return true;
+}
+
+void TKorvaneInstrument::ListMissingPlugins(TString& text, int& missing, int& loaded) const {
+  const TInstrumentPluginGenerator& plugin = *mpPluginGenerator;
+  const bool playsAlias = plugin.mAliasInstrumentIndex.Value() != -1 || plugin.mAliasFxIndices.Value().IsSet();
+  if (const TAudioPluginDevice* device = plugin.PluginDevice().Node(); device && !playsAlias) {
+    if (device->HasPluginInstance()) {
+      ++loaded;
+    } else {
+      ++missing;
+      if (!text.IsEmpty()) {
+        text += TString(u", ");
+      }
+      text += TString(u"'") + device->mPluginDisplayName.Value() + TString(u"'");
+    }
+  }
+  const TDocumentList<TSampleFilterDeviceChain>& chains = mpSampleGenerator->DeviceChains();
+  for (int i = 0; i < chains.Count(); ++i) {
+    ListMissingPluginsInChain(*chains.At(i), text, missing, loaded);
+  }
+}
+
+void TKorvaneInstrument::ReleaseSampleFileLinks() {
+  const TDocumentList<TSample>& samples = mpSampleGenerator->Samples();
+  for (int i = 0; i < samples.Count(); ++i) {
+    if (!samples.At(i)->IsAlias()) {
+      samples.At(i)->UpdateFileLink(true);
+    }
+  }
 }
 
 bool TKorvaneInstrument::PreviewEndsByItself() const {

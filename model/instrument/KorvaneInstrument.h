@@ -92,6 +92,12 @@ public:
   // Makes this instrument a copy of the source through its XML; nothing when the source is
   // this instrument. Failures are shown as "Failed to copy an instrument (%s)." errors.
   void CopyFrom(TKorvaneInstrument& source);
+  // The hosted plug-ins that failed to open, appended to the text as "'Name', 'Other'" (a
+  // sub-chain device lists its own in brackets), with both counts: the plug-in generator's own
+  // plug-in unless it plays an alias, then the devices of the sample effect chains.
+  void ListMissingPlugins(TString& text, int& missing, int& loaded) const;
+  // The instrument leaves the song: every sample that is no alias gives up its file link.
+  void ReleaseSampleFileLinks();
   // The MIDI mappings of every parameter of the instrument's macros and devices.
   void RemoveMidiMappings();
   // Lets every sample that is no alias write its data to a file its reference names.

@@ -118,6 +118,18 @@ void TSample::NotifyBufferChanged() {
   event->Notify(TObservable::kDidChange);
 }
 
+void TSample::NotifyRegionChanged(int64_t start, int64_t length) {
+  if (CurrentThreadRole() == kThreadRoleGui) {
+    UpdateOverview(start, length);
+    return;
+  }
+  // The overview belongs to the GUI; the sample stays alive until the update ran.
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    const TPtr<TSample> self(this);
+    communicator->PostFunction(kThreadRoleGui, [self, start, length] { self->UpdateOverview(start, length); });
+  }
+}
+
 void TSample::RebuildOverview() {
   const unsigned frames = mpBuffer->NumberOfFrames();
   for (unsigned channel = 0; channel < std::min(mpBuffer->NumberOfChannels(), 2u); ++channel) {

@@ -10,6 +10,7 @@
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
+#include "model/instrument/SampleSplitMap.h"
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseMap.h"
@@ -18,7 +19,6 @@
 #include "model/song/KorvaneSong.h"
 
 #include <algorithm>
-#include <array>
 #include <initializer_list>
 #include <vector>
 
@@ -53,26 +53,6 @@ bool PhraseNameHasSuffixOf(const TString& name, const TString& prefix, bool whit
     }
   }
   return true;
-}
-
-// For every note, the sample whose note-on keyzone covers it, later samples winning; -1 where
-// none does.
-std::array<int, 120> PhraseNoteOnKeyTable(const TKorvaneInstrument& instrument) {
-  std::array<int, 120> table;
-  table.fill(-1);
-  const TDocumentList<TSample>& samples = instrument.SampleGenerator().Samples();
-  for (int i = 0; i < samples.Count(); ++i) {
-    const TSampleSplitMapping& zone = samples.At(i)->Mapping();
-    if (zone.mLayer.EnumValue() != TInstrumentTypes::kSampleSplitNoteOnLayer) {
-      continue;
-    }
-    const int low = std::max(0, std::min(zone.mNoteStart.Value(), zone.mNoteEnd.Value()));
-    const int high = std::min(119, std::max(zone.mNoteStart.Value(), zone.mNoteEnd.Value()));
-    for (int note = low; note <= high; ++note) {
-      table[static_cast<std::size_t>(note)] = i;
-    }
-  }
-  return table;
 }
 
 // Selects the phrase and its instrument in the song for the duration, and restores both (the
@@ -398,7 +378,8 @@ void TInstrumentPhrase::SetInstrumentColumnWithConversion(bool show) {
     return;
   }
   const TDocumentList<TSample>& samples = instrument->SampleGenerator().Samples();
-  const std::array<int, 120> table = PhraseNoteOnKeyTable(*instrument);
+  int table[120];
+  instrument->SampleGenerator().SplitMap().GetNoteOnKeyTable(table);
   // Lines are stored back while the walk goes on: walk a copy.
   std::vector<TPatternLine> stored;
   for (int i = 0; i < Lines().Count(); ++i) {
@@ -414,7 +395,7 @@ void TInstrumentPhrase::SetInstrumentColumnWithConversion(bool show) {
         continue;
       }
       if (show) {
-        const int sample = table[static_cast<std::size_t>(note)];
+        const int sample = table[note];
         if (sample < 0) {
           continue;
         }

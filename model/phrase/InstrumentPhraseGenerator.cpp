@@ -9,6 +9,8 @@
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentParameterMapping.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/pattern/InstrumentCommandOperationFilter.h"
+#include "model/pattern/PatternPool.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
@@ -23,6 +25,9 @@ void NamePhraseGeneratorStep(TDocumentNode& node, const char16_t* name) {
 }
 
 TString PhraseGeneratorNumber(int value) { return IntToString(value, TString(u"%.2X")); }
+
+// The pattern command that names a phrase by its number (index + 1).
+constexpr TCharacterPair kPhraseCommand = MakeCharacterPair('0', 'Z');
 
 }  // namespace
 
@@ -211,8 +216,14 @@ void TInstrumentPhraseGenerator::UpdateScriptErrorState() {
 
 void TInstrumentPhraseGenerator::ShiftPhraseReferences(int first, int last, int delta) {
   mpPhraseMap->ShiftPhraseIndices(first, last, delta);
-  if (TKorvaneInstrument* instrument = OwningInstrument()) {
-    instrument->GlobalProperties().ShiftPhraseMappings(TRange<int>(first, last), delta);
+  TKorvaneInstrument* instrument = OwningInstrument();
+  if (!instrument) {
+    return;
+  }
+  instrument->GlobalProperties().ShiftPhraseMappings(TRange<int>(first, last), delta);
+  if (TKorvaneSong* song = OwningSong()) {
+    // The pool counts values modulo 256: 255 moves them down by one.
+    song->PatternPool().ShiftPhraseReferences(instrument->InstrumentIndex(), first, last, delta < 0 ? 256 + delta : delta);
   }
 }
 
@@ -302,6 +313,11 @@ void TInstrumentPhraseGenerator::DeletePhrase(int index) {
   TKorvaneInstrument* instrument = OwningInstrument();
   if (instrument) {
     instrument->GlobalProperties().RemovePhraseMappings(index);
+    if (TKorvaneSong* song = OwningSong()) {
+      NamePhraseGeneratorStep(song->PatternPool(), u"Remove Phrase Reference in Pattern");
+      song->PatternPool().ClearCommandReferences(kPhraseCommand, TInstrumentCommandOperationFilter(instrument),
+                                                 index + 1);
+    }
   }
   mpPhrases->RemoveAt(index);
   if (index != mpPhrases->Count()) {
@@ -326,6 +342,11 @@ void TInstrumentPhraseGenerator::SwapPhrases(int first, int second) {
   if (TKorvaneInstrument* instrument = OwningInstrument()) {
     instrument->GlobalProperties().SwapChainMappings(TInstrumentParameterMapping::kTargetChainPhraseScript, first,
                                                      second);
+    if (TKorvaneSong* song = OwningSong()) {
+      NamePhraseGeneratorStep(song->PatternPool(), u"Swap Phrase References in Pattern");
+      song->PatternPool().SwapCommandReferences(kPhraseCommand, TInstrumentCommandOperationFilter(instrument),
+                                                first + 1, second + 1);
+    }
   }
   if (mSelectedPhraseIndex.Value() == first) {
     SelectPhrase(second);
@@ -411,3 +432,10 @@ void TInstrumentPhraseGenerator::UpdateActivePhraseProgram() {
   }
   mActivePhraseProgram = program;
 }
+
+// The phrases' notes do not follow their samples yet.
+void TInstrumentPhraseGenerator::ShiftSampleIndicesInPhrases(int first, int last, int delta) {}
+
+void TInstrumentPhraseGenerator::RemoveSampleFromPhrases(int sampleIndex) {}
+
+void TInstrumentPhraseGenerator::SwapSamplesInPhrases(int first, int second) {}

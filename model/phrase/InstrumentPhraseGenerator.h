@@ -101,6 +101,13 @@ public:
 
   TObservableBaseType<bool> mPlaybackSync{false};
   TObservableEnum<TInstrumentTypes::TPhrasePlaybackMode> mPlaybackMode{TInstrumentTypes::kPhrasePlaybackSelective};
+  // ---- sample references of the phrases' notes (sample numbers are sample indices)
+  // Samples first .. last (inclusive) moved by delta.
+  void ShiftSampleIndicesInPhrases(int first, int last, int delta);
+  // The notes of the sample go.
+  void RemoveSampleFromPhrases(int sampleIndex);
+  void SwapSamplesInPhrases(int first, int second);
+
   // -1 for none.
   TObservableBaseType<int> mSelectedPhraseIndex{-1};
 

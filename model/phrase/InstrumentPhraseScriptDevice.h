@@ -20,11 +20,15 @@
 #include "document/ObservableValue.h"
 #include "model/devices/FilterDevice.h"
 #include "model/phrase/InstrumentPhraseScriptParameter.h"
+#include "model/phrase/MotivixTypes.h"
 #include "model/phrase/PhraseScriptContentChangedObservable.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 class TInstrumentPhrase;
+class TInstrumentPhraseGenerator;
 
 class TInstrumentPhraseScriptDevice : public TFilterDevice {
 public:
@@ -38,8 +42,18 @@ public:
   TString PresetFileFilter() const override { return TString(u"*.lua"); }
   TStringDeque PresetFileExtensions() const override { return {TString(u"*.lua")}; }
   void ResetToDefaults() override { InitializeScript(); }
+  // Reads a ".lua" file as lines (byte order sign, else UTF-8), undo step "Load Phrase Script";
+  // the phrase takes the file's base name, the editor shows for quick-start scripts only.
   bool LoadPreset(const TString& path) override;
+  // Writes the lines as UTF-8 joined by "\n".
   bool SavePreset(const TString& path) override;
+  bool MovePresetFile(const TString& oldPath, const TString& newPath) override;
+
+  // ---- document node
+  // The loaded text is committed (not recorded); the parameter set is announced.
+  void OnAfterLoading(bool succeeded) override;
+  void OnBeginUndoRedo() override;
+  void OnEndUndoRedo() override;
 
   // ---- the script text
   // Undo step "Commit Script": the committed lines become mParagraphs and the pending edit
@@ -55,6 +69,18 @@ public:
   void SetParagraphs(const std::vector<TString>& lines);
   std::vector<TString> Paragraphs() const;
   bool HasScriptText() const { return mParagraphs.Count() > 0; }
+
+  // ---- input parameters
+  // Undo step "Update Script Parameters": the parameters rebuilt from the compiled script's
+  // descriptors, keeping values (clamped into the new ranges) and MIDI mappings by identifier;
+  // macro mappings to the phrase's script parameters are removed. Nothing outside an
+  // instrument's phrase generator.
+  void UpdateScriptParameters(const std::vector<TPhraseScriptParameterInfo>& infos);
+  // (identifier, value) of every input parameter, in list order.
+  std::vector<std::pair<std::string, float>> InputParameterValues() const;
+  const std::vector<TPhraseScriptParameterInfo>& ParameterInfos() const { return mParameterInfos; }
+  // Code 3 whenever an input parameter's value changes.
+  TObservableBang& InputValuesObservable() { return mInputValuesChanged; }
 
   // ---- errors the player reports
   bool HasCompileError() const { return !mCompileError.Value().IsEmpty(); }
@@ -76,8 +102,24 @@ public:
   TObservableBaseType<bool> mEditorVisible{true};
   TObservableList<TObservableBaseType<TString>> mParagraphs;
 
+  // The limits of the audio run-time: 16 parameters, identifiers of 64 characters. False with
+  // the message in the buffer (cut to fit) when the set breaks them.
+  static constexpr int kMaxInputParameters = 16;
+  static constexpr int kMaxIdentifierLength = 64;
+  static constexpr int kErrorBufferSize = 1024;
+  static bool CheckParameterSetLimits(const TMotivixParameterSet& set, char (&buffer)[kErrorBufferSize]);
+  // The descriptors of a parameter set (texts cut to their capacities).
+  static std::vector<TPhraseScriptParameterInfo> ParameterInfosOf(const TMotivixParameterSet& set);
+
 private:
   void OnParagraphsChanged(TObservable* sender, int code);
+  void OnInputParameterAdded(TObservable* sender, int code);
+  void OnInputParameterRemoved(TObservable* sender, int code);
+  void OnInputParametersSwapped(TObservable* sender, int code);
+  void OnInputValueChanged(TObservable* sender, int code);
+  // The commit without its undo name: true when the committed lines changed.
+  bool CommitLines();
+  TInstrumentPhraseGenerator* OwningGenerator() const;
 
   TPtr<TDocumentList<TInstrumentPhraseScriptParameter>> mpInputParameters;
   std::vector<TString> mCommittedLines;
@@ -85,4 +127,7 @@ private:
   TObservableBaseType<TString> mRuntimeError;
   TObservableBaseType<int> mPendingEditCount{0};
   TPtr<TPhraseScriptContentChangedObservable> mpContentChanged{new TPhraseScriptContentChangedObservable()};
+  std::vector<TPhraseScriptParameterInfo> mParameterInfos;
+  TObservableBang mInputValuesChanged;
+  bool mParametersChangedDuringUndo = false;
 };

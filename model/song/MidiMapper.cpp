@@ -1,5 +1,7 @@
 #include "model/song/MidiMapper.h"
 
+#include "model/devices/FilterDevice.h"
+#include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MidiMapping.h"
 #include "model/song/KorvaneSong.h"
 
@@ -14,7 +16,7 @@ TMidiMapper::TMidiMapper(TKorvaneSong* song) : mSong(song) { InitTypeName(); }
 TMidiMapper::~TMidiMapper() = default;
 
 std::vector<TWeakPtr<TMidiMapping>> TMidiMapper::FindMappings(int mappingMode, int channel,
-                                                             int ccNumberOrNote) const {
+                                                              int ccNumberOrNote) const {
   std::vector<TWeakPtr<TMidiMapping>> found;
   for (const TWeakPtr<TMidiMapping>& registered : mParameterMappings) {
     const TMidiMapping* mapping = registered.Get();
@@ -26,7 +28,21 @@ std::vector<TWeakPtr<TMidiMapping>> TMidiMapper::FindMappings(int mappingMode, i
   return found;
 }
 
-void TMidiMapper::RegisterParameterMapping(TMidiMapping* mapping) { mParameterMappings.emplace_back(mapping); }
+void TMidiMapper::RemoveMappingsOfMappedMessages(TFilterDevice& device) const {
+  for (int i = 0; i < device.ParameterCount(); ++i) {
+    TFilterDeviceParameter* parameter = device.ParameterAt(i);
+    const TMidiMapping* mapping = parameter ? parameter->GetMidiMapping() : nullptr;
+    if (mapping && !FindMappings(mapping->mMappingMode.Value(), mapping->mChannel.Value(),
+                                 mapping->mCCNumberOrNote.Value())
+                        .empty()) {
+      parameter->RemoveMidiMapping();
+    }
+  }
+}
+
+void TMidiMapper::RegisterParameterMapping(TMidiMapping* mapping) {
+  mParameterMappings.emplace_back(mapping);
+}
 
 void SetMidiActionScriptSwitch(bool on) { sMidiActionScriptSwitch.store(on, std::memory_order_relaxed); }
 

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+class TFilterDevice;
 class TKorvaneSong;
 class TMidiMapping;
 
@@ -24,6 +25,10 @@ public:
   // number or note equal the arguments, in registration order.
   std::vector<TWeakPtr<TMidiMapping>> FindMappings(int mappingMode, int channel, int ccNumberOrNote) const;
   void RegisterParameterMapping(TMidiMapping* mapping);
+  // Every parameter of the device whose MIDI mapping names a message that the song maps
+  // already loses its mapping: a device coming into the song never brings a second mapping
+  // of one message.
+  void RemoveMappingsOfMappedMessages(TFilterDevice& device) const;
 
 private:
   TWeakPtr<TKorvaneSong> mSong;

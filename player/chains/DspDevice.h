@@ -253,6 +253,10 @@ protected:
   void SetTailRinging() { mTailRinging = true; }
   // A sender wrote into the side-chain input during this block.
   bool SideChainInputReceived() const { return mSideChainReceived; }
+  // The signal flag of the block being processed, and what a kNeverSleep device reports as
+  // its output flag (the input's flag unless the device sets another while it processes).
+  bool BlockInputSignal() const { return mBlockInputSignal; }
+  void SetBlockOutputSignal(bool signal) { mBlockOutputSignal = signal; }
 
 private:
   static bool ControlOnlyActivityTest(TDspDevice* device, bool inputSignal);
@@ -288,6 +292,7 @@ private:
   TRelaxedAtomic<bool> mWoken{false};
   TRelaxedAtomic<bool> mInputSignal{false};
   bool mBlockInputSignal = false;
+  bool mBlockOutputSignal = false;
   bool mTailRinging = false;
   int mSilenceCounter = 0;
   int mTailLength = 128;

@@ -64,7 +64,8 @@ bool TPlayerEngineMixer::ReceiveTrackInputs(TPlayerTrack& track, bool sounding, 
     }
   }
   if (track.IsGroupTrack()) {
-    // Members stand before their group; they ran in this context or on a finished one.
+    // Members stand before their group; they ran in this context or on a finished one. Other
+    // tracks may be running now: their flags are read only for the group's own members.
     TPlayerSong& song = *mpSong;
     for (int index = 0; index < track.Index(); ++index) {
       TPlayerTrack& member = *song.Track(index);

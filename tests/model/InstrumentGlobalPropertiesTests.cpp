@@ -60,6 +60,9 @@ protected:
     RegisterDocumentClass<TInstrumentParameterMapping>(TString(u"TInstrumentParameterMapping"));
     RegisterDocumentClass<TMacroTargetDevice>(TString(u"TMacroTargetDevice"));
     mRoot = TPtr<TModelTestRoot<TKorvaneInstrument>>(new TModelTestRoot<TKorvaneInstrument>());
+    // The chains and sets under test are the only ones, counted from index 0.
+    Instrument().SampleGenerator().DeviceChains().Clear();
+    Instrument().SampleGenerator().ModulationSets().Clear();
   }
   void TearDown() override {
     mRoot = TPtr<TModelTestRoot<TKorvaneInstrument>>();

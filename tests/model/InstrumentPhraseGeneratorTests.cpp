@@ -393,3 +393,65 @@ TEST_F(InstrumentPhraseGeneratorTest, PhrasesThatPlayTheirC4KeepThePreviewGoing)
   Generator().mPlaybackMode.SetEnumValue(TInstrumentTypes::kPhrasePlaybackOff);
   EXPECT_TRUE(mpInstrument->PreviewEndsByItself());
 }
+
+// ---- "0Z" commands in the song's patterns
+
+namespace {
+
+class PhrasePatternTest : public PhraseTest {
+protected:
+  void SetUp() override {
+    PhraseTest::SetUp();
+    InsertTrack(*mpSong, 0, u"Track");
+    mpSong->PatternPool().AppendPattern();
+  }
+  TPatternTrack& Slot() const { return *mpSong->PatternPool().PatternTrackAt(0, 0); }
+  // Row r plays the instrument with "0Z" value v in its note column.
+  void SetPhraseCommand(int row, int value) const {
+    TPatternLine line = Slot().GetLine(row);
+    TPatternLineNoteColumn notes;
+    notes.mNote = 48;
+    notes.mInstrument = static_cast<uint8_t>(mpInstrument->InstrumentIndex());
+    notes.mEffectNumber = MakeCharacterPair('0', 'Z');
+    notes.mEffectValue = static_cast<uint8_t>(value);
+    line.SetNoteColumn(0, notes, false);
+    Slot().SetLine(row, line, false);
+  }
+  std::vector<int> PhraseCommands(int rows) const {
+    std::vector<int> values;
+    for (int row = 0; row < rows; ++row) {
+      const TPatternLineNoteColumn& column = Slot().GetLine(row).NoteColumn(0);
+      values.push_back(column.mEffectNumber == MakeCharacterPair('0', 'Z') ? column.mEffectValue : -1);
+    }
+    return values;
+  }
+};
+
+}  // namespace
+
+TEST_F(PhrasePatternTest, PhraseCommandsFollowInsertDeleteAndMove) {
+  AddPhrases({u"A", u"B", u"C"});
+  SetPhraseCommand(0, 1);
+  SetPhraseCommand(1, 2);
+  SetPhraseCommand(2, 3);
+  Generator().InsertPhrase(1);
+  EXPECT_EQ(PhraseCommands(3), (std::vector<int>{1, 3, 4}));
+
+  // Phrases: A, new, B, C. Deleting the new one (0Z02) leaves B and C at 0Z02 and 0Z03.
+  SetPhraseCommand(3, 2);
+  Generator().DeletePhrase(1);
+  EXPECT_EQ(PhraseCommands(4), (std::vector<int>{1, 2, 3, -1}));
+
+  mpSong->ClearUndoHistory();
+  {
+    const TManeuverScope step(mpSong.Get());
+    Generator().MovePhrase(0, 2);
+  }
+  // A went behind B and C: 01 -> 03, 02 -> 01, 03 -> 02.
+  EXPECT_EQ(PhraseNames(), (std::vector<std::string>{"B", "C", "A"}));
+  EXPECT_EQ(PhraseCommands(3), (std::vector<int>{3, 1, 2}));
+  EXPECT_EQ(SongUtf8(mpSong->UndoChain().UndoName()), "Move Phrase");
+  mpSong->Undo();
+  EXPECT_EQ(PhraseCommands(3), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(PhraseNames(), (std::vector<std::string>{"A", "B", "C"}));
+}

@@ -1,6 +1,8 @@
 #include "tests/model/PhraseTestSupport.h"
 
 #include "document/DocumentRoot.h"
+#include "model/hooks/DocumentFilesHook.h"
+#include "model/hooks/FileHandlerHook.h"
 
 #include <gtest/gtest.h>
 
@@ -303,4 +305,79 @@ TEST_F(InstrumentPhraseTest, SwitchingToScriptWithoutTextInitialisesTheScript) {
   phrase.SetPlaybackMode(TInstrumentPhrase::kPlaybackModePattern);
   phrase.SetPlaybackMode(TInstrumentPhrase::kPlaybackModeScript);
   EXPECT_EQ(SongUtf8(phrase.mName.Value()), "Kept");
+}
+
+// ---- presets
+
+namespace {
+
+// A file handler that records which instrument and phrase were selected when it was asked.
+class TPhraseFileHandler : public TFileHandlerHook, public TDocumentFilesHook {
+public:
+  explicit TPhraseFileHandler(TKorvaneSong& song) : mSong(song) {
+    TFileHandlerHook::Register(this);
+    TDocumentFilesHook::Register(this);
+  }
+  ~TPhraseFileHandler() override {
+    TDocumentFilesHook::Unregister(this);
+    TFileHandlerHook::Unregister(this);
+  }
+  bool LoadFile(const TDirectory& folder, const TString& fileName, int kind, int optionsMode, bool asynchronous,
+                bool intoTrackChain) override {
+    Record("load " + SongUtf8(fileName) + " kind " + std::to_string(kind));
+    return mAnswer;
+  }
+  TStringDeque FileExtensions(int kind) const override {
+    return kind == kFileKindPhrase ? TStringDeque{TString(u"*.xkvz")} : TStringDeque{};
+  }
+  bool WriteInstrumentFile(const TDirectory& folder, const TString& fileName) override { return false; }
+  bool WritePhraseFile(const TDirectory& folder, const TString& fileName) override {
+    Record("save " + SongUtf8(fileName));
+    return mAnswer;
+  }
+  void Record(const std::string& what) {
+    const TKorvaneInstrument* instrument = mSong.SelectedInstrument();
+    mCalls.push_back(what + " at instrument " + std::to_string(mSong.mSelectedInstrumentIndex.Value()) + " phrase " +
+                     std::to_string(instrument ? instrument->PhraseGenerator().mSelectedPhraseIndex.Value() : -9));
+  }
+
+  TKorvaneSong& mSong;
+  bool mAnswer = true;
+  std::vector<std::string> mCalls;
+};
+
+}  // namespace
+
+TEST_F(InstrumentPhraseTest, PresetsGoThroughTheFileHooksWithThePhraseSelected) {
+  AppendInstrument(*mpSong, u"Other");
+  std::vector<TInstrumentPhrase*> phrases = AddPhrases({u"First", u"Second"});
+  mpSong->SetSelectedInstrumentIndex(1);
+  Generator().SelectPhrase(0);
+  TPhraseFileHandler files(*mpSong);
+  EXPECT_EQ(phrases[1]->PresetFileExtensions(), (TStringDeque{TString(u"*.xkvz")}));
+
+  // A failed load keeps the name.
+  files.mAnswer = false;
+  EXPECT_FALSE(phrases[1]->LoadPreset(TString(u"/somewhere/Groove.xkvz")));
+  EXPECT_EQ(SongUtf8(phrases[1]->mName.Value()), "Second");
+  files.mAnswer = true;
+  EXPECT_TRUE(phrases[1]->LoadPreset(TString(u"/somewhere/Groove.xkvz")));
+  EXPECT_EQ(SongUtf8(phrases[1]->mName.Value()), "Groove");
+  // Written outside the user's phrase folder, the name stays.
+  EXPECT_TRUE(phrases[1]->SavePreset(TString(u"/somewhere/Else.xkvz")));
+  EXPECT_EQ(SongUtf8(phrases[1]->mName.Value()), "Groove");
+  const TString userFile = phrases[1]->PresetFolderName().Path() + TString(u"Mine.xkvz");
+  EXPECT_TRUE(phrases[1]->SavePreset(userFile));
+  EXPECT_EQ(SongUtf8(phrases[1]->mName.Value()), "Mine");
+  EXPECT_EQ(files.mCalls, (std::vector<std::string>{"load Groove.xkvz kind 7 at instrument 0 phrase 1",
+                                                    "load Groove.xkvz kind 7 at instrument 0 phrase 1",
+                                                    "save Else.xkvz at instrument 0 phrase 1",
+                                                    "save Mine.xkvz at instrument 0 phrase 1"}));
+  // The selection is back.
+  EXPECT_EQ(mpSong->mSelectedInstrumentIndex.Value(), 1);
+  EXPECT_EQ(Generator().mSelectedPhraseIndex.Value(), 0);
+
+  const TPtr<TInstrumentPhrase> loose(new TInstrumentPhrase());
+  EXPECT_FALSE(loose->LoadPreset(TString(u"/somewhere/Groove.xkvz")));
+  EXPECT_FALSE(loose->SavePreset(TString(u"/somewhere/Groove.xkvz")));
 }

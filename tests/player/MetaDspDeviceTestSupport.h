@@ -9,6 +9,8 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MetaDevice.h"
 #include "model/devices/MetaDeviceLink.h"
+#include "model/devices/SubChainDevice.h"
+#include "model/devices/SubChainDeviceChain.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/routing/MetaDspDevice.h"
 #include "player/routing/SubChainDspDevice.h"
@@ -65,6 +67,7 @@ protected:
     TPlayerEngine& engine = MakeEngine();
     SetBlockSize(engine, 256);
     mpSpyDocument = TPtr<TSpyDspDocument>(new TSpyDspDocument());
+    TPlayerDspDeviceFactory::Instance()->RegisterCreators({{TString(u"TSpyDspDocument"), &CreateSpyDspDevice}});
     const TScopedThreadRole audio(kThreadRoleAudio);
     for (int index = 0; index < kTracks; ++index) {
       mContainers.emplace_back(new TMetaTestContainer());
@@ -81,22 +84,17 @@ protected:
   void TearDown() override {
     {
       const TScopedThreadRole audio(kThreadRoleAudio);
-      for (const TPtr<TPlayerDspDeviceChain>& chain : mInnerChains) {
-        while (chain->DeviceCount() > 0) {
-          chain->RemoveDevice(0);
-        }
-      }
       for (const TPtr<TPlayerDspDeviceChain>& chain : mChains) {
         while (chain->DeviceCount() > 0) {
           chain->RemoveDevice(0);
         }
       }
-      mInnerChains.clear();
       mChains.clear();
     }
     mContainers.clear();
     mSpyDocuments.clear();
     mMetaDocuments.clear();
+    mSubChainDocuments.clear();
     mpSpyDocument = nullptr;
     PlayerEngineTest::TearDown();
   }
@@ -122,18 +120,16 @@ protected:
   }
   // A sub-chain device appended to the track's chain with `chains` inner chains of two spies.
   TSubChainDspDevice& AddSubChain(int track, int chains) {
-    mSpyDocuments.emplace_back(new TSpyDspDocument());
-    const TScopedThreadRole audio(kThreadRoleAudio);
-    auto* device = new TSubChainDspDevice(mSpyDocuments.back().Get(), TDspDevice::kNeverSleep);
-    Chain(track).InsertDevice(device, Chain(track).DeviceCount());
-    TPlayerSong& song = TPlayerEngine::Instance()->PlayerSong();
+    mSubChainDocuments.emplace_back(new TSubChainDevice(chains, 0, TString(u"Sub"), TString(u"Sub"), TString()));
+    TSubChainDevice& document = *mSubChainDocuments.back();
     for (int index = 0; index < chains; ++index) {
-      TPtr<TPlayerDspDeviceChain> inner(new TPlayerDspDeviceChain(&song, song.Track(track), nullptr, device, nullptr));
-      inner->InsertDevice(NewSpy(), 0);
-      inner->InsertDevice(NewSpy(), 1);
-      device->AddChain(inner.Get());
-      mInnerChains.push_back(inner);
+      document.Chain(index).Devices().InsertNode(new TSpyDspDocument(), 0);
+      document.Chain(index).Devices().InsertNode(new TSpyDspDocument(), 1);
     }
+    PumpUntilIdle();
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    auto* device = new TSubChainDspDevice(&document);
+    Chain(track).InsertDevice(device, Chain(track).DeviceCount());
     return *device;
   }
   static void SetValue(TFilterDeviceParameter& parameter, float value) {
@@ -153,7 +149,7 @@ protected:
 
   std::vector<TPtr<TMetaTestContainer>> mContainers;
   std::vector<TPtr<TPlayerDspDeviceChain>> mChains;
-  std::vector<TPtr<TPlayerDspDeviceChain>> mInnerChains;
+  std::vector<TPtr<TSubChainDevice>> mSubChainDocuments;
   std::vector<TPtr<TSpyDspDocument>> mSpyDocuments;
   std::vector<TPtr<TMetaTestDocument>> mMetaDocuments;
   TPtr<TSpyDspDocument> mpSpyDocument;

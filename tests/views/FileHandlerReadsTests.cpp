@@ -1,4 +1,6 @@
+#include "app/application/ApplicationEvents.h"
 #include "base/threads/ThreadCommunicator.h"
+#include "model/hooks/EditorFrameHook.h"
 #include "tests/views/FileHandlerReadsTestSupport.h"
 
 #include <stdexcept>
@@ -84,6 +86,9 @@ TEST_F(FileHandlerReadsTest, AnEscapingExceptionIsLoggedAndReportedAndTheCounter
   ASSERT_TRUE(Handler().LoadSample(Folder(), TString(u"Crash.wav"), *mSample, true));
   WaitUntil([this] { return !Handler().IsLoadingSample(); });
   EXPECT_EQ(LogLines("FileThread"), std::vector<std::string>{"Caught an exception in the file thread!"});
+  // The serious-error report waits for the GUI role.
+  EXPECT_TRUE(Communicator().Queue(kThreadRoleFile, kThreadRoleGui).IsPending());
+  PumpRole(kThreadRoleGui);
 }
 
 TEST_F(FileHandlerReadsTest, ASynchronousReadRunsOnTheCallersThreadAndAnswersItsResult) {
@@ -116,6 +121,48 @@ TEST_F(FileHandlerReadsTest, ThreadsReadInTheirRolesUnderTheirName) {
   ASSERT_TRUE(Handler().LoadSample(Folder(), TString(u"Prehear.wav"), PrehearSample(), true));
   WaitUntil([this] { return !Handler().IsPrehearingSample(); });
   EXPECT_EQ(sRole.load(), kThreadRoleFilePreload);
+}
+
+// An editor that has started, with backups every 10 minutes that are switched off (so that the
+// check itself writes nothing).
+class TStartedTestEditor : public TEditorFrameHook {
+public:
+  TStartedTestEditor() { Register(this); }
+  ~TStartedTestEditor() override { Unregister(this); }
+  bool ValidateDocumentsOnLoad() const override { return false; }
+  bool ValidateDocumentsOnSave() const override { return false; }
+  TSampleExportMode SampleExportMode() const override { return kSampleExportFlac; }
+  void ShowInstrumentComments(TKorvaneSong&) override {}
+  TBackupPreferences BackupPreferences() const override {
+    TBackupPreferences prefs;
+    prefs.mAutosaveBackupInterval = 10;
+    return prefs;
+  }
+  bool HasFinishedStartUp() const override { return true; }
+};
+
+TEST_F(FileHandlerReadsTest, FrameAndIdleEventsRunTheBackupCheckOnTheHandlersRecord) {
+  TStartedTestEditor editor;
+  TSongBackupState& backups = Handler().BackupState();
+  backups.mStopwatch.Restart();
+  gFileHandlerTestClockMs += 9 * 60000;
+  TGuiIdleEvent idle;
+  EXPECT_EQ(Handler().HandleApplicationEvent(&idle), 1);
+  EXPECT_GT(backups.mStopwatch.ElapsedMilliseconds(), 0.0f);
+  // Past the interval the check ran and started counting again.
+  gFileHandlerTestClockMs += 2 * 60000;
+  TEndOfFrameEvent other;
+  EXPECT_EQ(Handler().HandleApplicationEvent(&other), 1);
+  EXPECT_GT(backups.mStopwatch.ElapsedMilliseconds(), 0.0f);
+  TBeginOfNewFrameEvent frame;
+  EXPECT_EQ(Handler().HandleApplicationEvent(&frame), 1);
+  EXPECT_EQ(backups.mStopwatch.ElapsedMilliseconds(), 0.0f);
+  // Inside the check itself nothing runs again.
+  gFileHandlerTestClockMs += 11 * 60000;
+  backups.mNesting = 1;
+  EXPECT_EQ(Handler().HandleApplicationEvent(&frame), 1);
+  EXPECT_GT(backups.mStopwatch.ElapsedMilliseconds(), 0.0f);
+  backups.mNesting = 0;
 }
 
 }  // namespace

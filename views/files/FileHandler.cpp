@@ -3,7 +3,9 @@
 #include "app/application/ApplicationEventListener.h"
 #include "app/application/ApplicationEvents.h"
 #include "base/core/ReadableException.h"
+#include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/files/Path.h"
 #include "base/log/Log.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/Clock.h"
@@ -18,6 +20,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/song/KorvaneSong.h"
 #include "views/files/FileHandlerCommands.h"
+#include "views/files/SampleReading.h"
 
 #include <algorithm>
 #include <atomic>
@@ -106,7 +109,10 @@ std::vector<uint8_t> ReadInstrumentDocumentEntry(TZipArchive& archive, int index
 
 void TFileHandler::SetSampleRead(TSampleRead read) { gFileHandlerSampleRead.store(read, std::memory_order_release); }
 
-TFileHandler::TSampleRead TFileHandler::SampleRead() { return gFileHandlerSampleRead.load(std::memory_order_acquire); }
+TFileHandler::TSampleRead TFileHandler::SampleRead() {
+  const TSampleRead read = gFileHandlerSampleRead.load(std::memory_order_acquire);
+  return read ? read : &ReadSampleByType;
+}
 
 void TFileHandler::SetSleep(TSleep sleep) { gFileHandlerSleep.store(sleep, std::memory_order_release); }
 
@@ -152,7 +158,6 @@ bool TFileHandler::IsPrehearingSample() const {
 }
 
 bool TFileHandler::LoadSample(const TDirectory& folder, const TString& fileName, TSample& sample, bool asynchronous) {
-  mLastPercent = -1;
   const bool prehear = sample.IsInPrehearInstrument();
   auto job = std::make_unique<TSampleLoadJob>();
   job->mFolder = folder;
@@ -160,6 +165,10 @@ bool TFileHandler::LoadSample(const TDirectory& folder, const TString& fileName,
   job->mSample = TPtr<TSample>(&sample);
   job->mBuffer = sample.BufferReference();
   job->mCounters = mpCounters;
+  job->mSampleFileType = DetectSampleFileType(fileName);
+  job->mImportHook = ImportHookFor(kFileKindSample, fileName);
+  job->mWavImportPrefs = mpWavImportPrefs;
+  job->mRawImportPrefs = mpRawImportPrefs;
   if (!asynchronous) {
     if (!AbortSampleLoading()) {
       return false;
@@ -265,6 +274,31 @@ void TFileHandler::TriggerInstrumentPreview(int instrumentIndex, bool stopNeeded
     communicator->PostCommand(kThreadRoleAudio, new TFileHandlerTriggerInstrumentPreviewCommand(
                                                     mpCounters, instrumentIndex, stopNeeded, phraseMode));
   }
+}
+
+bool TFileHandler::PrehearSampleFile(const TDirectory& folder, const TString& fileName) {
+  TKorvaneSong* song = TKorvaneSong::Instance();
+  TKorvaneInstrument* prehear = song ? song->GetInstrument(-1) : nullptr;
+  TSample* sample = prehear ? prehear->SampleGenerator().Samples().At(0) : nullptr;
+  if (!sample) {
+    return false;
+  }
+  sample->mName = ExtractFileBaseName(fileName);
+  return LoadSample(folder, fileName, *sample, true);
+}
+
+bool TFileHandler::LoadMetronomeSample(const TDirectory& folder, const TString& fileName) {
+  TKorvaneSong* song = TKorvaneSong::Instance();
+  TKorvaneInstrument* metronome = song ? song->GetInstrument(-2) : nullptr;
+  TSample* sample = metronome ? metronome->SampleGenerator().Samples().At(0) : nullptr;
+  if (!sample) {
+    return false;
+  }
+  const TScopedMessageBoxSuppression quiet;
+  if (DetectSampleFileType(fileName) == -1) {
+    return false;
+  }
+  return LoadSample(folder, fileName, *sample, false);
 }
 
 bool TFileHandler::LoadSampleSynchronously(const TDirectory& folder, const TString& fileName, TSample& sample) {

@@ -54,7 +54,7 @@ public:
   // A sample read: reads the job's file into its sample; false (after reporting why) when it
   // could not. Its progress steps call the job's ThrowIfAbortRequested.
   using TSampleRead = bool (*)(TSampleLoadJob& job);
-  // Null brings back the installed read of audio files (none: every read answers false).
+  // Null brings back the read of audio files, archives and raw data (SampleReading.h).
   static void SetSampleRead(TSampleRead read);
   static TSampleRead SampleRead();
   // The pause of the waits, in milliseconds; null brings back the system's sleep.
@@ -108,10 +108,13 @@ public:
   // calling thread. False when the running read of the same kind did not stop, or the thread
   // did not start; a synchronous read answers the read's result.
   bool LoadSample(const TDirectory& folder, const TString& fileName, TSample& sample, bool asynchronous);
-  // The last percentage shown for the running read; -1 when none.
-  int LastPercent() const { return mLastPercent; }
-  void SetLastPercent(int percent) { mLastPercent = percent; }
   const TPtr<TSampleLoadCounters>& Counters() const { return mpCounters; }
+  // Reads the file into the prehear sample (named after the file's base name) on a thread of
+  // its own.
+  bool PrehearSampleFile(const TDirectory& folder, const TString& fileName);
+  // Reads the file into the metronome sample on the calling thread, without message boxes;
+  // false for a name that is no sample file.
+  bool LoadMetronomeSample(const TDirectory& folder, const TString& fileName) override;
 
   // ---- file kinds (FileHandlerKinds.cpp)
   // The kind's patterns: the built-in ones, then those of the import hooks of the kind. A kind
@@ -155,13 +158,14 @@ private:
   // The registered patterns of the kind's import hooks.
   TStringDeque ImportHookPatterns(int kind) const;
   bool MatchesImportHook(int kind, const TString& fileName) const;
+  // The import of the first hook of the kind whose patterns match the name; empty when none.
+  std::function<bool(const TString& path)> ImportHookFor(int kind, const TString& fileName) const;
 
   TSongBackupState mBackupState;
   TPtr<TWavImportPrefs> mpWavImportPrefs;
   TPtr<TRawSampleImportPrefs> mpRawImportPrefs;
   TPtr<TDeviceChainImportPrefs> mpDeviceChainImportPrefs;
   TPtr<TMidiImportPrefs> mpMidiImportPrefs;
-  int mLastPercent = -1;
   TPtr<TSampleLoadCounters> mpCounters;
   std::vector<TImportHook> mImportHooks;
   TPtr<TApplicationEventListener> mpEventListener;

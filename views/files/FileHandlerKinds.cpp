@@ -142,6 +142,20 @@ TString ArchivePrefixOf(const TString& path) {
   return TString();
 }
 
+bool ImportHookIsOfCategory(const TFileHandler::TImportHook& hook, const TString& category) {
+  return hook.mCategory.Length() == category.Length() && hook.mCategory.StartsWithNoCase(category);
+}
+
+TStringDeque ImportHookOwnPatterns(const TFileHandler::TImportHook& hook) {
+  TStringDeque patterns;
+  for (const TString& extension : hook.mExtensions) {
+    TString pattern(u"*.");
+    pattern += extension;
+    patterns.push_back(pattern);
+  }
+  return patterns;
+}
+
 }  // namespace
 
 void TFileHandler::SetPluginMode(bool pluginMode) { gFileHandlerPluginMode.store(pluginMode, std::memory_order_release); }
@@ -154,13 +168,10 @@ TStringDeque TFileHandler::ImportHookPatterns(int kind) const {
   const TString category = FileKindName(kind);
   TStringDeque patterns;
   for (const TImportHook& hook : mImportHooks) {
-    if (hook.mCategory.Length() != category.Length() || !hook.mCategory.StartsWithNoCase(category)) {
-      continue;
-    }
-    for (const TString& extension : hook.mExtensions) {
-      TString pattern(u"*.");
-      pattern += extension;
-      patterns.push_back(pattern);
+    if (ImportHookIsOfCategory(hook, category)) {
+      for (const TString& pattern : ImportHookOwnPatterns(hook)) {
+        patterns.push_back(pattern);
+      }
     }
   }
   return patterns;
@@ -169,6 +180,16 @@ TStringDeque TFileHandler::ImportHookPatterns(int kind) const {
 bool TFileHandler::MatchesImportHook(int kind, const TString& fileName) const {
   const TStringDeque patterns = ImportHookPatterns(kind);
   return !patterns.empty() && MatchesFilePatterns(fileName, patterns);
+}
+
+std::function<bool(const TString& path)> TFileHandler::ImportHookFor(int kind, const TString& fileName) const {
+  const TString category = FileKindName(kind);
+  for (const TImportHook& hook : mImportHooks) {
+    if (ImportHookIsOfCategory(hook, category) && MatchesFilePatterns(fileName, ImportHookOwnPatterns(hook))) {
+      return hook.mImport;
+    }
+  }
+  return {};
 }
 
 TStringDeque TFileHandler::FileExtensionsOfKind(int kind) const {

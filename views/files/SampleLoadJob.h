@@ -16,15 +16,19 @@
 #include "base/core/ReferenceCountable.h"
 #include "base/files/Directory.h"
 #include "base/text/String.h"
+#include "base/threads/Clock.h"
 #include "base/threads/ThreadRole.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 class TFileHandlerStopInstrumentPreviewCommand;
+class TRawSampleImportPrefs;
+class TWavImportPrefs;
 
 class TSampleLoadCounters : public TReferenceCountable {
 public:
@@ -61,6 +65,17 @@ struct TSampleLoadJob {
   TPtr<TSample> mSample;
   TPtr<TSample::TBuffer> mBuffer;
   TPtr<TSampleLoadCounters> mCounters;
+  // What the handler knew when it started the read: the sample detector's answer for the
+  // name, the import hook that takes it (answer 2), and its working import options.
+  int mSampleFileType = -1;
+  std::function<bool(const TString& path)> mImportHook;
+  TPtr<TWavImportPrefs> mWavImportPrefs;
+  TPtr<TRawSampleImportPrefs> mRawImportPrefs;
+  // The read's own pacing: the last percent shown (-1 none), the time since its last pause,
+  // and the time since its prehear note started.
+  int mLastPercent = -1;
+  TStopwatch mThrottleClock;
+  TStopwatch mPrehearClock;
 
   bool IsPrehear() const { return mRole == kThreadRoleFilePreload; }
   // Whether an abort operation waits for this kind of read.

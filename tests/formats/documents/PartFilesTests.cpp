@@ -4,6 +4,7 @@
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/PartFiles.h"
 #include "model/devices/AudioPluginDevice.h"
+#include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/FilterDevicePreset.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
@@ -28,8 +29,16 @@ protected:
     RegisterAllDocumentTranslators();
     RegisterDocumentClass<TPresetFileTestDevice>(TString(u"TPresetFileTestDevice"));
     RegisterDocumentClass<TFilterDevicePreset>(TString(u"TFilterDevicePreset"));
+    TDeviceDescription gainer;
+    gainer.mDevicePath = TString(u"Audio/Effects/Native");
+    gainer.mDeviceName = TString(u"Gainer");
+    gainer.mTypeName = TString(u"TPresetFileTestDevice");
+    TFilterDeviceFactory::Instance()->RegisterDevices({gainer}, TString(u"Audio/Effects/Native"));
     mSong = NewSong();
     mInstrument = AddInstrumentWithSamples(*mSong, u"Parts", {});
+    // The loaders are tried on an instrument without sets and chains of its own.
+    mInstrument->SampleGenerator().ModulationSets().Clear();
+    mInstrument->SampleGenerator().DeviceChains().Clear();
   }
   void TearDown() override {
     SetMessageBoxHandler(nullptr);
@@ -170,18 +179,19 @@ TEST_F(PartFilesTest, AnEffectPresetIsInsertedAtTheEndSelectedAndRemembered) {
   ASSERT_TRUE(LoadEffectPresetFile(UserFolder(), TString(u"Warm.xkdp"), false));
   TFilterDeviceContainer* chain = mInstrument->SampleGenerator().GetSelectedDeviceChain();
   ASSERT_TRUE(chain);
-  ASSERT_EQ(chain->DeviceCount(), 1);
-  TFilterDevice* device = chain->GetDevice(0);
+  // The chain made for it starts with its mixer.
+  ASSERT_EQ(chain->DeviceCount(), 2);
+  TFilterDevice* device = chain->GetDevice(1);
   EXPECT_EQ(Utf8(device->DeviceName()), "Gainer");
   EXPECT_EQ(Utf8(device->GetSelectedPresetName()), RememberedName(*device, u"Warm.xkdp"));
   ASSERT_TRUE(LoadEffectPresetFile(UserFolder(), TString(u"Warm.xkdp"), false));
-  EXPECT_EQ(chain->DeviceCount(), 2);
+  EXPECT_EQ(chain->DeviceCount(), 3);
 
   // A preset without a device fails like an unreadable file and inserts nothing.
   std::ofstream(UserPath("Empty.xkdp")) << "<FilterDevicePreset doc_version=\"14\"/>";
   TakeStatusMessages();
   EXPECT_FALSE(LoadEffectPresetFile(UserFolder(), TString(u"Empty.xkdp"), false));
-  EXPECT_EQ(chain->DeviceCount(), 2);
+  EXPECT_EQ(chain->DeviceCount(), 3);
   EXPECT_EQ(TakeErrorStatusTexts(), std::vector<std::string>{"Loading failed with the error:\nFailed to load the file '" +
                                                              UserPath("Empty.xkdp") + "'.."});
 }

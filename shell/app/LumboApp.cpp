@@ -1,0 +1,121 @@
+#include "shell/app/LumboApp.h"
+
+#include "app/windows/Window.h"
+#include "audio_io/audio/AudioIO.h"
+#include "audio_io/audio/AudioIOArchitecture.h"
+#include "audio_io/audio/PluginHostSlaveDriver.h"
+#include "audio_io/midi/MidiIO.h"
+#include "base/desktop/MessageBoxes.h"
+#include "base/desktop/StatusMessages.h"
+#include "base/files/Directory.h"
+#include "base/files/Path.h"
+#include "base/folders/KnownFolders.h"
+#include "base/text/Formatting.h"
+#include "base/text/Placeholders.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "devices/native/KorvaneTrackDspsFactory.h"
+#include "shell/prefs/LumboPrefs.h"
+#include "shell/update/UpdateCheck.h"
+
+#include <atomic>
+
+namespace {
+
+// Once per host process, whichever instance's window is visible first.
+std::atomic<bool> gLumboAppUpdateCheckStarted{false};
+std::atomic<void (*)(int)> gLumboAppUpdateCheckStarter{nullptr};
+
+void LumboAppStartUpdateCheck() {
+  if (void (*start)(int) = gLumboAppUpdateCheckStarter.load(std::memory_order_acquire)) {
+    start(0);
+  } else {
+    CheckForUpdates(0);
+  }
+}
+
+}  // namespace
+
+TString TLumboApp::ProductFullName() const { return TString(u"Korvane Lumbo"); }
+
+void TLumboApp::LoadPreferences() {
+  ShowStatusMessage(ExpandProductPlaceholders(TString(u"Loading the preferences...")), 0);
+  AddPreferencesUser();
+  if (TApplicationPreferences* preferences = CreateApplicationPreferencesSingleton(&CreateLumboPrefs)) {
+    preferences->Load();
+  }
+}
+
+bool TLumboApp::Initialize(const TStringDeque& arguments) {
+  if (!TKorvaneSongViewsApp::Initialize(arguments)) {
+    return false;
+  }
+  // The sample modulation device kinds come with the modulation editors.
+  if (TKorvaneTrackDspsFactory* natives = TKorvaneTrackDspsFactory::Instance()) {
+    natives->RegisterNativeDevices();
+  }
+  return true;
+}
+
+bool TLumboApp::OnInitialized() {
+  ShowStatusMessage(ExpandProductPlaceholders(TString(u"Successfully initialized. Welcome to $MProductString.")), 0);
+  return true;
+}
+
+void TLumboApp::RegisterKeyBindings() {
+  TKorvaneSongViewsApp::RegisterKeyBindings();
+  // The product's key-binding tables come with the editors that own them.
+}
+
+void TLumboApp::OnIdle() {
+  if (!gLumboAppUpdateCheckStarted.load(std::memory_order_acquire)) {
+    const TWindow* window = MainWindow();
+    if (window && window->IsVisible() && !gLumboAppUpdateCheckStarted.exchange(true)) {
+      LumboAppStartUpdateCheck();
+    }
+  }
+  TAudioIO* audio = TAudioIO::Instance();
+  if (audio) {
+    for (int index = 0; index < audio->NumArchitectures(); ++index) {
+      audio->Architecture(index)->OnIdle();
+    }
+    if (TPluginHostSlaveDriver* host = audio->HostDriver()) {
+      host->OnIdle();
+    }
+  }
+  // Commands for the engine must not pile up while the host drives no audio.
+  const TPluginHostSlaveDriver* host = audio ? audio->HostDriver() : nullptr;
+  if (!host || !host->IsRunning()) {
+    if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+      communicator->FlushCommandsIfNotServed(kThreadRoleAudio);
+    }
+  }
+  if (TMidiIO* midi = TMidiIO::Instance()) {
+    midi->OnIdle();
+  }
+}
+
+TLumboPluginApp::TLumboPluginApp() { mCrashMessageMode = 1; }
+
+bool TLumboPluginApp::Initialize(const TStringDeque& arguments) {
+  // System boxes (the log, with their default answers) until the editor's dialogs exist.
+  SetMessageBoxHandler({});
+  TDirectory skin = ResourceBaseDirectory();
+  skin.Append(TString(u"Skin"));
+  if (skin.Exists()) {
+    return TLumboApp::Initialize(arguments);
+  }
+  const TString pluginPath = arguments.empty() || arguments.front().IsEmpty() ? ModuleFilePath(true) : arguments.front();
+  ShowErrorMessage(
+      FormatWithString(TString(u"Failed to locate the resource directory for $MProductString.\n\nWhen renaming or "
+                               u"moving the plugin file manually, make sure you've moved/renamed the accompanying "
+                               u"'%s.res' folder as well."),
+                       ExtractFileBaseName(pluginPath)),
+      TString(u"Missing resource files"));
+  return false;
+}
+
+void SetAutomaticUpdateCheckForTesting(void (*start)(int mode)) {
+  gLumboAppUpdateCheckStarter.store(start, std::memory_order_release);
+}
+
+void ForgetAutomaticUpdateCheckForTesting() { gLumboAppUpdateCheckStarted.store(false, std::memory_order_release); }

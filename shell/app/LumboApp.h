@@ -1,0 +1,50 @@
+#pragma once
+
+// TLumboApp and TLumboPluginApp: the product's application classes. The instance factory
+// makes a TLumboPluginApp for each plug-in instance and starts it (TApplication::Start).
+//
+// TLumboApp fills the application's hooks with the product's work: loading the preferences
+// (one more preferences user, the instance's TLumboPrefs), the scripting tools' start and the
+// native devices' registration, the welcome message, and the idle step: the first visible
+// main window of the process starts the automatic update check once, the audio devices get
+// their idle call, the Audio role's queued commands run here while the host drives no audio
+// and no thread serves that role, and the MIDI devices get theirs.
+//
+// TLumboPluginApp checks the resource folder first: without its "Skin" folder the plug-in
+// cannot start, and an error box says which "<name>.res" folder is missing. It shows no
+// pre-release notice and tells crashes the plug-in's way (mode 1).
+//
+// GUI thread; the idle step may act as the Audio role.
+
+#include "views/app/KorvaneSongViewsApp.h"
+
+class TLumboApp : public TKorvaneSongViewsApp {
+public:
+  // "Korvane Lumbo".
+  TString ProductFullName() const;
+
+  void LoadPreferences() override;
+  bool Initialize(const TStringDeque& arguments) override;
+  // The framework's after-start hook: the welcome message.
+  void OnStarted() override { OnInitialized(); }
+  // "Successfully initialized. Welcome to Korvane Lumbo." (status); true.
+  bool OnInitialized() override;
+  void RegisterKeyBindings() override;
+  void OnIdle() override;
+  void ShowAboutDialog() override {}
+};
+
+class TLumboPluginApp : public TLumboApp {
+public:
+  TLumboPluginApp();
+
+  bool ShowsPreReleaseNotice() const override { return false; }
+  // The first argument is the plug-in file's path (else the library's own).
+  bool Initialize(const TStringDeque& arguments) override;
+  void OnDocumentSet(TDocumentRoot* document) override {}
+};
+
+// Tests: what starts the automatic update check (CheckForUpdates with mode 0 when null), and
+// forgetting that this process started it.
+void SetAutomaticUpdateCheckForTesting(void (*start)(int mode));
+void ForgetAutomaticUpdateCheckForTesting();

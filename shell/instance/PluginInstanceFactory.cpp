@@ -1,0 +1,118 @@
+#include "shell/instance/PluginInstanceFactory.h"
+
+#include "app/application/Application.h"
+#include "base/core/ReadableException.h"
+#include "base/desktop/StatusMessages.h"
+#include "base/folders/KnownFolders.h"
+#include "base/log/LogEntry.h"
+#include "base/text/Formatting.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "shell/app/LumboApp.h"
+#include "shell/engine/LumboPluginEngine.h"
+#include "shell/instance/LumboPluginDocument.h"
+#include "shell/startup/ApiStartup.h"
+#include "shell/vst2/VstPluginShell.h"
+
+#include <atomic>
+#include <exception>
+
+namespace {
+
+int gApiInstanceCount = 0;
+std::atomic<void (*)()> gPluginCreationProbe{nullptr};
+
+void FactoryLog(const char16_t* text) { WriteLogEntry(TString(u"Lumbo"), TString(text)); }
+
+void FactoryEndInstance() {
+  if (--gApiInstanceCount == 0) {
+    FinalizeApi();
+  }
+}
+
+// The application in the instance's slot loses the slot's reference (its window, which comes
+// with the editor, would be closed first).
+void FactoryReleaseApplication() {
+  if (TApplication* application = GetApplication()) {
+    application->Release();
+  }
+}
+
+TAudioPluginShell* FactoryBuild(EPluginShellKind kind, void* hostCallback) {
+  if (++gApiInstanceCount == 1) {
+    InitializeApi();
+  }
+  if (void (*probe)() = gPluginCreationProbe.load(std::memory_order_acquire)) {
+    probe();
+  }
+  TLumboPluginApp* application = new TLumboPluginApp();
+  application->AddReference();  // the slot's
+  if (!application->Start(TStringDeque{ModuleFilePath(true)})) {
+    FactoryReleaseApplication();
+    FactoryEndInstance();
+    return nullptr;
+  }
+  FactoryLog(u"Creating plugin shell instance...");
+  const TPtr<TLumboPluginDocument> document(new TLumboPluginDocument());
+  const TPtr<TLumboPluginEngine> engine(new TLumboPluginEngine(document.Get()));
+  // The editor view comes with the editor: no instance has one yet.
+  TAudioPluginShell* shell = nullptr;
+  if (kind == EPluginShellKind::kVst2) {
+    shell = new TVstPluginShell(reinterpret_cast<audioMasterCallback>(hostCallback), document.Get(), engine.Get(),
+                                nullptr);
+  } else {
+    throw TReadableException(TString(u"No VST3 shell in this build."));
+  }
+  shell->AddReference();  // the caller's
+  return shell;
+}
+
+}  // namespace
+
+std::recursive_mutex& PluginInstanceLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+int ApiInstanceCount() { return gApiInstanceCount; }
+
+TAudioPluginShell* CreatePluginShellInstance(EPluginShellKind kind, void* hostCallback) {
+  const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
+  const int countBefore = gApiInstanceCount;
+  TString failure;
+  try {
+    return FactoryBuild(kind, hostCallback);
+  } catch (const TReadableException& exception) {
+    failure = exception.Message();
+  } catch (const std::exception& exception) {
+    // The pattern library's loader and the standard library throw these.
+    failure = TString(exception.what(), TString::kEncodingUtf8);
+  } catch (...) {
+    failure = TString(u"Unknown error");
+  }
+  try {
+    FactoryReleaseApplication();
+    if (gApiInstanceCount > countBefore) {
+      FactoryEndInstance();
+    }
+  } catch (...) {
+    // A finalisation that fails half-way leaves what it could not release; nothing may leave
+    // the factory.
+  }
+  ShowStatusMessage(FormatWithString(TString(u"Plugin failed to initialize: '%s'"), failure), 2);
+  return nullptr;
+}
+
+void ReleasePluginShellInstance(TAudioPluginShell* shell) {
+  const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
+  FactoryReleaseApplication();
+  FactoryLog(u"Releasing plugin shell instance...");
+  if (shell) {
+    shell->Release();
+  }
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->ProcessAllCommands();
+  }
+  FactoryEndInstance();
+}
+
+void SetPluginCreationProbeForTesting(void (*probe)()) { gPluginCreationProbe.store(probe, std::memory_order_release); }

@@ -1,0 +1,38 @@
+#pragma once
+
+// The instance factory: builds one plug-in instance (application, document, engine, editor
+// view, host shell, in this order) and tears it down again. The first live instance of the
+// process runs the API start-up, the last one the finalisation. Both host entries use it: the
+// VST 2.4 entry point and the VST3 factory's create call.
+//
+// Both run with the new (or releasing) instance's global storage current and under the
+// instance lock (PluginInstanceLock), which the entries hold around their whole work: hosts
+// may create and release instances on several threads, and the first- and last-instance
+// steps are decided by counts. Nothing leaves the factory as an exception: every failure
+// shows "Plugin failed to initialize: '<text>'" (error status) and gives null.
+
+#include "shell/instance/AudioPluginShell.h"
+
+#include <mutex>
+
+enum class EPluginShellKind : int32_t {
+  kVst2 = 0,
+  kVst3 = 1,
+};
+
+// The host shell with one reference for the caller, or null. The VST2 kind passes the host
+// callback to its shell.
+TAudioPluginShell* CreatePluginShellInstance(EPluginShellKind kind, void* hostCallback);
+// Closes the application's window, releases the application and the caller's reference to the
+// shell, runs every queued command, and finalises the API after the last instance.
+void ReleasePluginShellInstance(TAudioPluginShell* shell);
+
+// Serialises the creation and release of instances, process-wide. Recursive: a failing
+// creation releases what it built under the same lock.
+std::recursive_mutex& PluginInstanceLock();
+// The instances the factory built and has not released.
+int ApiInstanceCount();
+
+// Tests: a function the factory calls right after the API start-up of each creation (null:
+// none), which may throw to stand for a failing part.
+void SetPluginCreationProbeForTesting(void (*probe)());

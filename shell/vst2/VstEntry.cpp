@@ -1,0 +1,152 @@
+#include "shell/vst2/VstEntry.h"
+
+#include "base/core/GlobalStorage.h"
+#include "base/log/LogEntry.h"
+#include "base/startup/ProcessStartUp.h"
+#include "base/text/Formatting.h"
+#include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
+#include "shell/instance/PluginInstanceFactory.h"
+#include "shell/vst2/VstPluginShell.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+int gVst2InstanceCount = 0;
+
+TString VstEntryHostText(audioMasterCallback audioMaster, int32_t opcode) {
+  char text[kVstMaxVendorStrLen + 1] = {};
+  audioMaster(nullptr, opcode, 0, 0, text, 0.0f);
+  text[kVstMaxVendorStrLen] = 0;
+  return TVstPluginShell::ReadText(text, kVstMaxVendorStrLen);
+}
+
+void VstEntryLogHost(audioMasterCallback audioMaster) {
+  const TString vendor = VstEntryHostText(audioMaster, audioMasterGetVendorString);
+  const TString product = VstEntryHostText(audioMaster, audioMasterGetProductString);
+  const TString version = IntToString(static_cast<int32_t>(audioMaster(nullptr, audioMasterGetVendorVersion, 0, 0, nullptr, 0.0f)));
+  const TString text = vendor == product
+                           ? FormatWithStrings2(TString(u"Running in '%s %s'"), vendor, version)
+                           : FormatWithStrings3(TString(u"Running in '%s %s %s'"), vendor, product, version);
+  WriteLogEntry(TString(u"VST Shell"), text);
+}
+
+// The host's effect for a new shell, or null.
+AEffect* CreateVstEffect(audioMasterCallback audioMaster);
+
+// One live instance less; the process shut-down of the last one runs on the GUI role, which
+// the calling thread serves for that step only (it serves the role only during host calls).
+void VstEntryRemoveInstance() {
+  TThreadManager* manager = TThreadManager::Instance();
+  const bool entered = manager && manager->CurrentRole() != kThreadRoleGui;
+  if (entered) {
+    manager->EnterRole(kThreadRoleGui);
+  }
+  const bool last = PlugInInstanceCount() == 1;
+  RemovePlugInInstance();
+  if (entered && !last) {
+    manager->LeaveRole(kThreadRoleGui);
+  }
+}
+
+// The instance's storage goes with what is left in it; its objects end on its GUI role, which
+// the calling thread takes in that storage for good (its thread manager dies with it).
+void VstEntryDestroyStorage(int32_t storage) {
+  {
+    const TGlobalStorageScope scope(storage);
+    if (TThreadManager* manager = TThreadManager::Instance(); manager && manager->CurrentRole() != kThreadRoleGui) {
+      manager->EnterRole(kThreadRoleGui);
+    }
+  }
+  DestroyGlobalStorage(storage);
+}
+
+VstIntPtr VstShellDispatcher(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
+  auto* shell = static_cast<TVstPluginShell*>(AudioEffect::FromAeffect(effect));
+  const int32_t storage = shell->GlobalStorageIndex();
+  VstIntPtr result = 0;
+  try {
+    if (opcode != effClose) {
+      const TGlobalStorageScope scope(storage);
+      const TScopedThreadRole gui(kThreadRoleGui);
+      return shell->dispatcher(opcode, index, value, ptr, opt);
+    }
+    const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
+    {
+      const TGlobalStorageScope scope(storage);
+      {
+        const TScopedThreadRole gui(kThreadRoleGui);
+        shell->dispatcher(opcode, index, value, ptr, opt);
+        ReleasePluginShellInstance(shell);
+      }
+      --gVst2InstanceCount;
+      VstEntryRemoveInstance();
+    }
+    VstEntryDestroyStorage(storage);
+    result = 1;
+  } catch (...) {
+    // Nothing may leave into the host.
+  }
+  return result;
+}
+
+AEffect* CreateVstEffect(audioMasterCallback audioMaster) {
+  if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) {
+    return nullptr;
+  }
+  if (gVst2InstanceCount == 1) {
+    VstEntryLogHost(audioMaster);
+  }
+  TAudioPluginShell* shell = CreatePluginShellInstance(EPluginShellKind::kVst2, reinterpret_cast<void*>(audioMaster));
+  if (!shell) {
+    return nullptr;
+  }
+  AEffect* effect = static_cast<TVstPluginShell*>(shell)->getAeffect();
+  effect->dispatcher = &VstShellDispatcher;
+  return effect;
+}
+
+}  // namespace
+
+int Vst2InstanceCount() { return gVst2InstanceCount; }
+
+AEffect* Vst2PluginMain(audioMasterCallback audioMaster) {
+  const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
+  int32_t storage = -1;
+  AEffect* effect = nullptr;
+  try {
+    storage = CreateGlobalStorage();
+    const TGlobalStorageScope scope(storage);
+    bool counted = false;
+    try {
+      AddPlugInInstance();
+      counted = true;
+      ++gVst2InstanceCount;
+      {
+        const TScopedThreadRole gui(kThreadRoleGui);
+        effect = CreateVstEffect(audioMaster);
+      }
+    } catch (...) {
+      effect = nullptr;
+    }
+    if (!effect) {
+      if (counted) {
+        --gVst2InstanceCount;
+      }
+      // The start-up counts the instance even when it threw.
+      VstEntryRemoveInstance();
+    } else if (TThreadManager* manager = TThreadManager::Instance();
+               manager && manager->CurrentRole() == kThreadRoleGui) {
+      // The GUI role is served only during host calls from now on.
+      manager->LeaveRole(kThreadRoleGui);
+    }
+  } catch (...) {
+    effect = nullptr;
+  }
+  if (!effect && storage >= 0) {
+    VstEntryDestroyStorage(storage);
+  }
+  return effect;
+}

@@ -1,0 +1,392 @@
+#include "shell/vst2/VstPluginShell.h"
+
+#include "app/application/Application.h"
+#include "base/core/GlobalStorage.h"
+#include "base/log/LogEntry.h"
+#include "base/text/Formatting.h"
+#include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The parameter name and label buffers the hosts give.
+constexpr int kVstShellParameterTextSize = 16;
+constexpr int kVstShellVendorTextSize = 256;
+
+void VstShellLog(const TString& text) { WriteLogEntry(TString(u"VST Shell"), text); }
+
+}  // namespace
+
+TVstPluginShell::TVstPluginShell(audioMasterCallback audioMaster, TDocument* document, TEngine* engine, TGui* gui)
+    : TAudioPluginShell(document, engine, gui),
+      AudioEffectX(audioMaster, document->ProgramCount(), document->ParameterCount()) {
+  cEffect.version = kVstVersion;
+  setUniqueID(document->PluginUniqueId());
+  isSynth(document->IsInstrument());
+  canProcessReplacing();
+  setNumInputs(2 * engine->InputPairCount());
+  setNumOutputs(2 * engine->OutputPairCount());
+  setInitialDelay(engine->LatencyInSamples());
+  SetActivePairs(engine->InputPairCount(), engine->OutputPairCount());
+  programsAreChunks();
+  // The editor comes with the editor view: none exists yet, so the has-editor flag stays clear.
+}
+
+TVstPluginShell::~TVstPluginShell() { UnregisterShellTimer(this); }
+
+void TVstPluginShell::OnIdleTick() {
+  if (TApplication* application = GetApplication(); application && application->IsRunning()) {
+    application->OnIdle();
+  }
+}
+
+int TVstPluginShell::ActiveInputPairs() const { return mpEngine->mNumInputs; }
+
+int TVstPluginShell::ActiveOutputPairs() const { return mpEngine->mNumOutputs; }
+
+void TVstPluginShell::SetActivePairs(int inputPairs, int outputPairs) {
+  if (mpEngine->mNumInputs != inputPairs) {
+    mpEngine->mNumInputs = inputPairs;
+    mpEngine->SetNumInputs(inputPairs);
+  }
+  if (mpEngine->mNumOutputs != outputPairs) {
+    mpEngine->mNumOutputs = outputPairs;
+    mpEngine->SetNumOutputs(outputPairs);
+  }
+}
+
+void TVstPluginShell::CopyText(const TString& text, char* buffer, int size) {
+  if (!buffer || size <= 0) {
+    return;
+  }
+  const std::string bytes = text.ToStdString(TString::kEncodingUtf8);
+  std::size_t length = std::min(bytes.size(), static_cast<std::size_t>(size - 1));
+  if (length < bytes.size()) {
+    // Back to the start of the character that does not fit whole.
+    while (length > 0 && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) {
+      --length;
+    }
+  }
+  std::memcpy(buffer, bytes.data(), length);
+  buffer[length] = 0;
+}
+
+TString TVstPluginShell::ReadText(const char* text, int limit) {
+  if (!text) {
+    return TString();
+  }
+  const std::size_t length = strnlen(text, static_cast<std::size_t>(limit));
+  return TString(std::string(text, length).c_str(), TString::kEncodingUtf8);
+}
+
+VstIntPtr TVstPluginShell::dispatcher(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
+  switch (opcode) {
+    case effEditGetRect:
+    case effEditOpen:
+    case effEditClose:
+    case effEditIdle:
+    case effEditKeyDown:
+    case effEditKeyUp:
+    case effSetEditKnobMode:
+      // No editor yet.
+      return 0;
+    case effSetProgram:
+      if (value >= 0 && value < mpDocument->ProgramCount()) {
+        setProgram(static_cast<int32_t>(value));
+      }
+      return 0;
+    case effGetProgramNameIndexed:
+      return ptr && getProgramNameIndexed(static_cast<int32_t>(value), index, static_cast<char*>(ptr)) ? 1 : 0;
+    default:
+      return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+  }
+}
+
+void TVstPluginShell::open() {
+  if (!mIsOpen) {
+    mIsOpen = true;
+    RegisterShellTimer(this);
+    return;
+  }
+  // A repeated open only takes the GUI role for the call, which the entry has done already.
+}
+
+void TVstPluginShell::close() {
+  if (mIsOpen) {
+    mIsOpen = false;
+    UnregisterShellTimer(this);
+  }
+}
+
+void TVstPluginShell::setProgram(int32_t program) {
+  if (program < 0 || program >= mpDocument->ProgramCount()) {
+    return;
+  }
+  mHostSetsProgram = true;
+  mpDocument->SetCurrentProgram(program);
+  mHostSetsProgram = false;
+}
+
+int32_t TVstPluginShell::getProgram() { return mpDocument->CurrentProgram(); }
+
+void TVstPluginShell::setProgramName(char* name) {
+  mpDocument->SetProgramName(mpDocument->CurrentProgram(), ReadText(name, kVstMaxNameLen));
+}
+
+void TVstPluginShell::getProgramName(char* name) {
+  CopyText(mpDocument->ProgramName(mpDocument->CurrentProgram()), name, kVstMaxProgNameLen);
+}
+
+void TVstPluginShell::getParameterLabel(int32_t index, char* label) {
+  if (index >= 0 && index < mpDocument->ParameterCount()) {
+    CopyText(mpDocument->ParameterInfo(index).mUnit, label, kVstShellParameterTextSize);
+  }
+}
+
+void TVstPluginShell::getParameterName(int32_t index, char* text) {
+  if (index >= 0 && index < mpDocument->ParameterCount()) {
+    CopyText(mpDocument->ParameterInfo(index).mName, text, kVstShellParameterTextSize);
+  }
+}
+
+void TVstPluginShell::getParameterDisplay(int32_t index, char* text) {
+  if (index < 0 || index >= mpDocument->ParameterCount()) {
+    return;
+  }
+  TString display = mpDocument->ParameterValueText(index, mpDocument->ParameterValue(index));
+  const TString label = mpDocument->ParameterInfo(index).mUnit;
+  if (!label.IsEmpty() && display.EndsWithNoCase(label)) {
+    const int at = display.FindNoCase(label, display.Length() - 1, true);
+    if (at >= 0) {
+      display = display.SubString(0, at) + display.SubString(at + label.Length());
+    }
+    display.Trim();
+  }
+  CopyText(display, text, kVstMaxProgNameLen);
+}
+
+void TVstPluginShell::resume() {
+  mIsResumed = true;
+  const int rate = sampleRate < 1.0f ? 44100 : static_cast<int>(sampleRate);
+  const int frames = blockSize < 1 ? 1024 : blockSize;
+  if (mpEngine->mBlockSize != frames) {
+    mpEngine->mBlockSize = frames;
+    mpEngine->SetBlockSize(frames);
+  }
+  mpEngine->ApplySampleRate(rate);
+  mpEngine->OnResume();
+  AudioEffectX::resume();
+}
+
+void TVstPluginShell::suspend() {
+  mIsResumed = false;
+  mpEngine->OnSuspend();
+}
+
+VstIntPtr TVstPluginShell::getChunk(void** data, bool isPreset) {
+  if (!data) {
+    return 0;
+  }
+  mChunk.clear();
+  if (isPreset) {
+    mChunk = mpDocument->SaveState();
+  } else {
+    mpDocument->SaveStateInto(mChunk);
+  }
+  *data = mChunk.empty() ? nullptr : mChunk.data();
+  return static_cast<VstIntPtr>(mChunk.size());
+}
+
+VstIntPtr TVstPluginShell::setChunk(void* data, int32_t byteSize, bool isPreset) {
+  if (data && byteSize > 0) {
+    mChunk.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + byteSize);
+    mLoadingChunk = true;
+    if (isPreset) {
+      mpDocument->LoadState(mChunk);
+    } else {
+      mpDocument->LoadStateFrom(mChunk);
+    }
+    mLoadingChunk = false;
+  }
+  mChunk.clear();
+  mChunk.shrink_to_fit();
+  return 0;
+}
+
+void TVstPluginShell::setParameter(int32_t index, float value) {
+  if (index < 0 || index >= mpDocument->ParameterCount()) {
+    return;
+  }
+  const TGlobalStorageScope storage(GlobalStorageIndex());
+  mpDocument->SetParameterValue(index, std::clamp(value, 0.0f, 1.0f));
+}
+
+float TVstPluginShell::getParameter(int32_t index) {
+  if (index < 0 || index >= mpDocument->ParameterCount()) {
+    return 0.0f;
+  }
+  const TGlobalStorageScope storage(GlobalStorageIndex());
+  return mpDocument->ParameterValue(index);
+}
+
+bool TVstPluginShell::getProgramNameIndexed(int32_t category, int32_t index, char* text) {
+  if (index < 0 || index >= mpDocument->ProgramCount()) {
+    return false;
+  }
+  CopyText(mpDocument->ProgramName(index), text, kVstMaxProgNameLen);
+  return true;
+}
+
+bool TVstPluginShell::PinProperties(int pin, bool input, VstPinProperties* properties) {
+  const int active = input ? ActiveInputPairs() : ActiveOutputPairs();
+  const int most = input ? mpEngine->InputPairCount() : mpEngine->OutputPairCount();
+  if (pin < 0 || pin >= 2 * most) {
+    VstShellLog(FormatWithString(TString(input ? u"Host queries unregistered input pin: %s"
+                                               : u"Host queries unregistered output pin: %s"),
+                                 IntToString(pin)));
+    return false;
+  }
+  std::memset(properties, 0, sizeof(*properties));
+  if (pin < 2 * active) {
+    const TString name = input ? mpEngine->InputChannelName(pin) : mpEngine->OutputChannelName(pin);
+    CopyText(name, properties->label, kVstMaxLabelLen);
+    CopyText(name, properties->shortLabel, kVstMaxShortLabelLen);
+    properties->flags = kVstPinIsActive | kVstPinIsStereo;
+  }
+  return true;
+}
+
+bool TVstPluginShell::getInputProperties(int32_t index, VstPinProperties* properties) {
+  return PinProperties(index, true, properties);
+}
+
+bool TVstPluginShell::getOutputProperties(int32_t index, VstPinProperties* properties) {
+  return PinProperties(index, false, properties);
+}
+
+bool TVstPluginShell::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) {
+  const int inputs = input->numChannels;
+  const int outputs = output->numChannels;
+  const int mostInputPairs = mpEngine->InputPairCount();
+  const int mostOutputPairs = mpEngine->OutputPairCount();
+  if (inputs == 2 * mostInputPairs && outputs == 2 * mostOutputPairs) {
+    SetActivePairs(mostInputPairs, mostOutputPairs);
+    return true;
+  }
+  if (mIsResumed) {
+    VstShellLog(TString(u"Host requests channel config change while plugin is running"));
+    return false;
+  }
+  if (!mpDocument->IsInstrument()) {
+    if (inputs != 2 * mostInputPairs || outputs < 2 || outputs > 2 * mostOutputPairs || outputs % 2 != 0) {
+      return false;
+    }
+  } else if (inputs < 0 || outputs < 0 || inputs % 2 != 0 || outputs % 2 != 0 || inputs / 2 > mostInputPairs ||
+             outputs / 2 > mostOutputPairs) {
+    return false;
+  }
+  SetActivePairs(inputs / 2, outputs / 2);
+  return true;
+}
+
+bool TVstPluginShell::getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output) {
+  mInputArrangement = VstSpeakerArrangement{};
+  mOutputArrangement = VstSpeakerArrangement{};
+  mInputArrangement.type = kSpeakerArrStereo;
+  mOutputArrangement.type = kSpeakerArrStereo;
+  mInputArrangement.numChannels = 2 * ActiveInputPairs();
+  mOutputArrangement.numChannels = 2 * ActiveOutputPairs();
+  *input = &mInputArrangement;
+  *output = &mOutputArrangement;
+  return true;
+}
+
+bool TVstPluginShell::getEffectName(char* name) {
+  CopyText(TString(u"Korvane Lumbo"), name, kVstMaxVendorStrLen);
+  return true;
+}
+
+bool TVstPluginShell::getVendorString(char* text) {
+  CopyText(TString(u"Korvane"), text, kVstMaxVendorStrLen);
+  return true;
+}
+
+bool TVstPluginShell::getProductString(char* text) { return getEffectName(text); }
+
+VstIntPtr TVstPluginShell::vendorSpecific(int32_t index, VstIntPtr value, void* ptr, float opt) {
+  if (index == kVendorSerializeIndex && value == kVendorSerializeValue) {
+    return 1;
+  }
+  if (!mHostAskedSerialise) {
+    return 0;
+  }
+  auto* text = static_cast<char*>(ptr);
+  const bool validParameter = text && value >= 0 && value < mpDocument->ParameterCount();
+  const int parameter = static_cast<int>(value);
+  if (index == effGetParamDisplay) {
+    if (!validParameter) {
+      return 0;
+    }
+    CopyText(mpDocument->ParameterValueText(parameter, opt), text, kVstShellVendorTextSize);
+    return 1;
+  }
+  if (index == effString2Parameter) {
+    if (!validParameter) {
+      return 0;
+    }
+    float parsed = 0.0f;
+    if (!mpDocument->ParameterValueFromText(parameter, ReadText(text, kVstShellVendorTextSize), parsed)) {
+      return -1;
+    }
+    std::snprintf(text, kVstShellVendorTextSize, "%f", parsed);
+    return 1;
+  }
+  return 0;
+}
+
+int32_t TVstPluginShell::canDo(char* text) {
+  if (!text) {
+    return -1;
+  }
+  const std::string asked(text, strnlen(text, 256));
+  if (asked == "receiveVstEvents" || asked == "receiveVstMidiEvent" || asked == "receiveVstMidiEvents") {
+    return mpEngine->ReceivesMidi() ? 1 : -1;
+  }
+  if (asked == "sendVstEvents" || asked == "sendVstMidiEvent" || asked == "sendVstMidiEvents") {
+    return mpEngine->SendsMidi() ? 1 : -1;
+  }
+  if (asked == "receiveVstTimeInfo" || asked == "conformsToWindowRules" || asked == "supportsViewDpiScaling") {
+    return 1;
+  }
+  if (asked == "canSerializeParameters") {
+    mHostAskedSerialise = true;
+    return 1;
+  }
+  if (asked == "openCloseAnyThread" || asked == "midiProgramNames") {
+    return -1;
+  }
+  VstShellLog(FormatWithString(TString(u"Unsupported host canDo: %s"), ReadText(text, 256)));
+  return 0;
+}
+
+int32_t TVstPluginShell::fxIdle() {
+  if (CurrentThreadRole() != kThreadRoleGui) {
+    return 0;
+  }
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->ProcessCommands();
+  }
+  return 1;
+}
+
+int32_t TVstPluginShell::keysRequired() {
+  if (mpGui && (mpGui->FullEditorShownObservable() || mpGui->IsFullEditorShown())) {
+    return 0;
+  }
+  return 1;
+}

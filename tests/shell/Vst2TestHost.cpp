@@ -1,0 +1,201 @@
+// A small VST 2.4 host of our own: loads the plug-in library the way hosts do, with a host
+// callback that records what the effect asks, and checks one scenario. Exit code 0 when every
+// check held; each failed check prints a line.
+//   Vst2TestHost <library> <resource folder> lifecycle   version-0 host, two instances, their
+//                                                      logs, a third after both closed
+//   Vst2TestHost <library> <resource folder> chunks      bank and preset chunks pass
+//                                                      "unzip -t" and restore a fresh instance
+// The user folders live in a temporary folder made here, so the log is the scenario's own.
+#include "shell/vst2/Vst2Interface.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TVstMain = AEffect* (*)(audioMasterCallback);
+
+int gFailures = 0;
+VstIntPtr gHostVersion = 2400;
+
+void Check(bool condition, const std::string& what) {
+  if (!condition) {
+    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+    ++gFailures;
+  }
+}
+
+VstIntPtr TestHostCallback(AEffect*, int32_t opcode, int32_t, VstIntPtr, void* ptr, float) {
+  switch (opcode) {
+    case audioMasterVersion:
+      return gHostVersion;
+    case audioMasterGetVendorString:
+      std::strcpy(static_cast<char*>(ptr), "Lumbo");
+      return 1;
+    case audioMasterGetProductString:
+      std::strcpy(static_cast<char*>(ptr), "TestHost");
+      return 1;
+    case audioMasterGetVendorVersion:
+      return 7;
+    default:
+      return 0;
+  }
+}
+
+VstIntPtr Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                   float opt = 0.0f) {
+  return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+AEffect* Open(TVstMain main) {
+  AEffect* effect = main(&TestHostCallback);
+  if (effect) {
+    Dispatch(effect, effOpen);
+  }
+  return effect;
+}
+
+void Close(AEffect* effect) { Check(Dispatch(effect, effClose) == 1, "close answers 1"); }
+
+std::string LogText(const std::string& home) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+    if (entry.path().filename() == "Log.txt") {
+      std::ifstream file(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << file.rdbuf();
+      return text.str();
+    }
+  }
+  return std::string();
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+void Lifecycle(TVstMain main, const std::string& home) {
+  gHostVersion = 0;
+  Check(main(&TestHostCallback) == nullptr, "a host of VST version 0 gets no effect");
+  gHostVersion = 2400;
+
+  AEffect* first = Open(main);
+  AEffect* second = Open(main);
+  Check(first && second, "two instances are made");
+  if (!first || !second) {
+    return;
+  }
+  Check(first->magic == kEffectMagic && first->uniqueID == 0x4B4C4258 && first->version == 144,
+        "the effect record names the plug-in");
+  Check(first->numInputs == 2 && first->numOutputs == 24 && first->numPrograms == 128 && first->numParams == 8,
+        "the effect record's counts");
+  Check(first->flags == (effFlagsIsSynth | effFlagsCanReplacing | effFlagsProgramChunks), "the effect flags");
+  char name[kVstMaxVendorStrLen] = {};
+  Dispatch(first, effGetEffectName, 0, 0, name);
+  Check(std::string(name) == "Korvane Lumbo", "the effect name");
+  Close(first);
+  Close(second);
+  const std::string afterTwo = LogText(home);
+  Check(Count(afterTwo, "Initializing the API...") == 1, "one API start-up for two instances");
+  Check(Count(afterTwo, "Running in 'Lumbo TestHost 7'") == 1, "the host is logged once (after a refused host)");
+  Check(Count(afterTwo, "Finalizing the API...") == 1, "one finalisation after both closed");
+
+  AEffect* third = Open(main);
+  Check(third != nullptr, "a third instance is made");
+  if (third) {
+    Close(third);
+  }
+  const std::string afterThird = LogText(home);
+  Check(Count(afterThird, "Initializing the API...") >= 1 && Count(afterThird, "Finalizing the API...") >= 1,
+        "the third instance starts and finalises the API again");
+}
+
+std::string WriteChunk(const std::string& home, const char* name, const void* data, VstIntPtr size) {
+  const std::string path = home + "/" + name;
+  std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return path;
+}
+
+void Chunks(TVstMain main, const std::string& home) {
+  AEffect* first = Open(main);
+  Check(first != nullptr, "an instance is made");
+  if (!first) {
+    return;
+  }
+  first->setParameter(first, 3, 0.75f);
+  void* data = nullptr;
+  const VstIntPtr bankSize = Dispatch(first, effGetChunk, 0, 0, &data);
+  Check(bankSize > 0 && data, "a bank chunk");
+  const std::vector<uint8_t> bank(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + bankSize);
+  const std::string bankPath = WriteChunk(home, "bank.zip", bank.data(), bankSize);
+  Check(std::system(("unzip -tq '" + bankPath + "' > /dev/null").c_str()) == 0, "the bank chunk passes unzip -t");
+  const VstIntPtr presetSize = Dispatch(first, effGetChunk, 1, 0, &data);
+  Check(presetSize > 0 && data, "a preset chunk");
+  const std::string presetPath = WriteChunk(home, "preset.zip", data, presetSize);
+  Check(std::system(("unzip -tq '" + presetPath + "' > /dev/null").c_str()) == 0, "the preset chunk passes unzip -t");
+  Close(first);
+
+  AEffect* second = Open(main);
+  Check(second != nullptr, "a fresh instance is made");
+  if (!second) {
+    return;
+  }
+  Check(Dispatch(second, effSetChunk, 0, 0, const_cast<uint8_t*>(bank.data())) == 0, "size 0 answers 0");
+  Check(second->getParameter(second, 3) != 0.75f, "size 0 loads nothing");
+  Dispatch(second, effSetChunk, 0, static_cast<VstIntPtr>(bank.size()), const_cast<uint8_t*>(bank.data()));
+  Check(second->getParameter(second, 3) == 0.75f, "the bank restores the macro");
+  Close(second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks\n");
+    return 64;
+  }
+  char folder[] = "/tmp/lumbo-vst2-host-XXXXXX";
+  if (!::mkdtemp(folder)) {
+    return 65;
+  }
+  const std::string home = folder;
+  ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+  ::setenv("LUMBO_RESOURCE_DIR", argv[2], 1);
+  std::filesystem::create_directories(home + "/config");
+  void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    std::fprintf(stderr, "dlopen failed: %s\n", dlerror());
+    return 2;
+  }
+  auto main = reinterpret_cast<TVstMain>(dlsym(library, "VSTPluginMain"));
+  if (!main) {
+    std::fprintf(stderr, "no VSTPluginMain\n");
+    return 3;
+  }
+  const std::string scenario = argv[3];
+  if (scenario == "lifecycle") {
+    Lifecycle(main, home);
+  } else if (scenario == "chunks") {
+    Chunks(main, home);
+  } else {
+    std::fprintf(stderr, "unknown scenario %s\n", argv[3]);
+    return 64;
+  }
+  dlclose(library);
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return gFailures == 0 ? 0 : 1;
+}
