@@ -7,7 +7,6 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
-#include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/engine/TickTimeCounter.h"
@@ -300,7 +299,6 @@ TEST_F(PlayerSampleChannelTest, AVoiceOfADeviceChainFeedsItsInputAtTheSubBlockOf
 TEST_F(PlayerSampleChannelTest, AMonoCentredFilteredVoiceGivesEqualChannels) {
   MakeSample(2000);
   TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
-  set.Devices().AppendNode(new TSampleMixerModulationDevice());
   set.mFilterType = 3;
   Document().mModulationSetIndex = 0;
   Start();
@@ -338,7 +336,6 @@ TEST_F(PlayerSampleChannelTest, GuardFramesOfALoopOverTheWholeData) {
 TEST_F(PlayerSampleChannelTest, TriggerTicksRenderNoteOffAndStopAllocateNothing) {
   MakeSample(20000, 2);
   TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
-  set.Devices().AppendNode(new TSampleMixerModulationDevice());
   set.mFilterType = 3;
   Document().mModulationSetIndex = 0;
   Document().mInterpolationMode.SetEnumValue(TAudioTypes::kSampleInterpolationSinc);
@@ -378,7 +375,6 @@ namespace {
 TEST_F(PlayerSampleChannelTest, SilenceThresholdsByEngineVersionAndTheFilterTail) {
   MakeSample(4000);
   TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
-  set.Devices().AppendNode(new TSampleMixerModulationDevice());
   Start();
   struct TThresholdCase {
     int mVersion;

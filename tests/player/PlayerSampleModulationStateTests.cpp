@@ -54,12 +54,11 @@ protected:
     mInstrument = Song().Instruments().Count() - 1;
   }
 
-  // A set headed by its mixer, with the devices in order.
+  // A set headed by its mixer (the generator puts it there), with the devices in order.
   TSampleModulationSet& AddSet(const std::vector<TSampleModulationDevice*>& devices) {
     TInstrumentSampleGenerator& generator = mpInstrumentDocument->SampleGenerator();
     TSampleModulationSet& set = *generator.InsertModulationSet(generator.ModulationSets().Count());
-    set.Devices().AppendNode(new TSampleMixerModulationDevice());
-    for (TSampleModulationDevice* device : devices) {
+      for (TSampleModulationDevice* device : devices) {
       set.Devices().AppendNode(device);
     }
     return set;
