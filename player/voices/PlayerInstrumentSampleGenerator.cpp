@@ -4,6 +4,7 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/song/KorvaneSong.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
@@ -45,6 +46,30 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
 }
 
 TPlayerInstrumentSampleGenerator::~TPlayerInstrumentSampleGenerator() = default;
+
+int TPlayerInstrumentSampleGenerator::ComputeChainRouting() const {
+  int smallest = -1;
+  for (const std::unique_ptr<TAudioValue<int>>& routing : mChainRoutings) {
+    const int value = *routing;
+    if (value != -1 && (smallest == -1 || value < smallest)) {
+      smallest = value;
+    }
+  }
+  return smallest;
+}
+
+void TPlayerInstrumentSampleGenerator::UpdateChainOutputRouting() {
+  // Bit 3 of the song flags: instrument output goes to tracks.
+  if ((mpInstrument->Song().SongDocument().SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) == 0) {
+    mChainRouting = -1;
+    return;
+  }
+  const int routing = ComputeChainRouting();
+  if (routing != mChainRouting) {
+    mChainRouting = routing;
+    mpInstrument->Song().Engine().RequestMixerReplan();
+  }
+}
 
 bool TPlayerInstrumentSampleGenerator::HasSampleData() const {
   for (const TPtr<TPlayerSample>& sample : mSamples) {

@@ -95,8 +95,13 @@ public:
   // instrument is linked in. This form routes no chain into a track.
   void UpdateRoutingTrack() {}
   void RebuildChainRouting() {}
-  // The smallest output routing of the chains becomes the generator's chain routing.
-  void UpdateChainOutputRouting() {}
+  // The smallest output routing of the chains other than -1 becomes the chain routing (-1 for
+  // none, and always -1 when the song sends instrument output to the engine's buses instead of
+  // tracks); a change lets the engine mixer order its work again.
+  void UpdateChainOutputRouting();
+  int ChainRouting() const { return mChainRouting; }
+  // The chain routing when set, else the track the last SetOutputRouting named; -1 for none.
+  int GetOutputRouting() const { return mChainRouting != -1 ? mChainRouting : mInstrumentRouting; }
 
   // The engine mixer's list of the tracks the generator sounds on (routing track first), made
   // once per block, and the list of the block before; room for kMixerTrackListRoom entries.
@@ -106,6 +111,7 @@ public:
   std::vector<int32_t>& PreviousMixerTracks() { return mPreviousMixerTracks; }
 
 private:
+  int ComputeChainRouting() const;
   // Every voice of the instrument stops before a list changes under it.
   void StopAllSampleVoices();
   void RenumberSamplesFrom(int index);
@@ -131,4 +137,6 @@ private:
   TStereoBuffer mMixBuffer;
   int mTrackIndex = -1;
   int mRoutingTrackIndex = -1;
+  int mChainRouting = -1;
+  int mInstrumentRouting = -1;
 };

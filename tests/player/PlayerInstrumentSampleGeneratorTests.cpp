@@ -4,7 +4,9 @@
 
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleSplitMapping.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/phrase/SampleModulationSet.h"
+#include "player/engine/PlayerEngineMixer.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/song/PlayerSong.h"
@@ -138,6 +140,60 @@ TEST_F(PlayerInstrumentSampleGeneratorTest, SampleDataOfAnySample) {
   ASSERT_TRUE(Generator().Samples().At(1)->CreateSampleBuffer(10, 1, 16, 44100));
   PumpUntilIdle();
   EXPECT_TRUE(Played().HasSampleData());
+}
+
+}  // namespace
+
+namespace {
+
+// Sample chains routed to tracks 5, 2 and none, in a song that routes instruments to tracks
+// (flag 8) or to the engine's buses (the plug-in's flags 4).
+class PlayerInstrumentSampleGeneratorRoutingTest : public PlayerEngineTest {
+protected:
+  TPlayerInstrumentSampleGenerator& MakeGenerator(int songFlags) {
+    mpSong = TPtr<TKorvaneSong>(new TKorvaneSong(songFlags));
+    TKorvaneInstrument* instrument = AppendInstrument(*mpSong, u"Routed");
+    const int routings[] = {5, 2, -1};
+    for (int index = 0; index < 3; ++index) {
+      instrument->SampleGenerator().InsertDeviceChain(index)->mRoutingIndex = routings[index];
+    }
+    PumpUntilIdle();
+    mpEngine = TPlayerEngine::CreateInstance(mpSong.Get());
+    PumpUntilIdle();
+    return mpEngine->PlayerSong().Instrument(mpSong->Instruments().Count() - 1)->SampleGenerator();
+  }
+  void TearDown() override {
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+    mpSong = nullptr;
+    PlayerEngineTest::TearDown();
+  }
+
+  TPtr<TKorvaneSong> mpSong;
+  TPlayerEngine* mpEngine = nullptr;
+};
+
+TEST_F(PlayerInstrumentSampleGeneratorRoutingTest, TheChainRoutingIsTheSmallestRoutedChain) {
+  TPlayerInstrumentSampleGenerator& generator = MakeGenerator(4 | 8);
+  EXPECT_EQ(generator.ChainRouting(), -1);
+  EXPECT_EQ(generator.GetOutputRouting(), -1);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  mpEngine->Mixer().mNeedsReplan = false;
+  generator.UpdateChainOutputRouting();
+  EXPECT_EQ(generator.ChainRouting(), 2);
+  EXPECT_EQ(generator.GetOutputRouting(), 2);
+  EXPECT_TRUE(mpEngine->Mixer().mNeedsReplan);
+  // Unchanged: no new ordering.
+  mpEngine->Mixer().mNeedsReplan = false;
+  generator.UpdateChainOutputRouting();
+  EXPECT_FALSE(mpEngine->Mixer().mNeedsReplan);
+}
+
+TEST_F(PlayerInstrumentSampleGeneratorRoutingTest, SongsThatRouteToBusesKeepNoChainRouting) {
+  TPlayerInstrumentSampleGenerator& generator = MakeGenerator(4);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  generator.UpdateChainOutputRouting();
+  EXPECT_EQ(generator.ChainRouting(), -1);
 }
 
 }  // namespace
