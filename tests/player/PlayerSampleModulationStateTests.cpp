@@ -58,7 +58,7 @@ protected:
   TSampleModulationSet& AddSet(const std::vector<TSampleModulationDevice*>& devices) {
     TInstrumentSampleGenerator& generator = mpInstrumentDocument->SampleGenerator();
     TSampleModulationSet& set = *generator.InsertModulationSet(generator.ModulationSets().Count());
-      for (TSampleModulationDevice* device : devices) {
+    for (TSampleModulationDevice* device : devices) {
       set.Devices().AppendNode(device);
     }
     return set;
