@@ -11,7 +11,6 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/modulation/SampleAhdsrModulationDevice.h"
-#include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
@@ -65,8 +64,7 @@ struct TVoiceBenchInstrument {
     sample.mDeviceChainIndex = 0;
     TSampleModulationSet& set = *generator.InsertModulationSet(0);
     set.mFilterType = 3;
-    set.Devices().AppendNode(new TSampleMixerModulationDevice());
-    auto* ahdsr = new TSampleAhdsrModulationDevice();
+      auto* ahdsr = new TSampleAhdsrModulationDevice();
     ahdsr->mTarget.SetValue(TInstrumentTypes::kModulationTargetVolume);
     set.Devices().AppendNode(ahdsr);
     mpChainDocument = new TSampleFilterDeviceChain();

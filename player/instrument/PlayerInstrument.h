@@ -53,7 +53,7 @@ private:
   int mIndex;
   std::unique_ptr<TPlayerInstrumentGlobalProperties> mpGlobalProperties;
   std::unique_ptr<TPlayerInstrumentPhraseGenerator> mpPhraseGenerator;
-  std::unique_ptr<TPlayerInstrumentSampleGenerator> mpSampleGenerator;
+  TPtr<TPlayerInstrumentSampleGenerator> mpSampleGenerator;
   std::unique_ptr<TPlayerInstrumentPluginGenerator> mpPluginGenerator;
   TPtr<TPlayerInstrumentMidiGenerator> mpMidiGenerator;
   int mSampleRate = 0;

@@ -1,7 +1,10 @@
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 
+#include "document/DocumentListEvents.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/song/KorvaneSong.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
@@ -34,9 +37,143 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
   }
   // After the samples: the map orders their keyzones at once.
   mpSplitMap = new TPlayerSampleSplitMap(this, generator);
+  samples.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleInserted);
+  samples.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleRemoved);
+  samples.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSamplesSwapped);
+  sets.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetInserted);
+  sets.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetRemoved);
+  sets.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetsSwapped);
 }
 
 TPlayerInstrumentSampleGenerator::~TPlayerInstrumentSampleGenerator() = default;
+
+int TPlayerInstrumentSampleGenerator::ComputeChainRouting() const {
+  int smallest = -1;
+  for (const std::unique_ptr<TAudioValue<int>>& routing : mChainRoutings) {
+    const int value = *routing;
+    if (value != -1 && (smallest == -1 || value < smallest)) {
+      smallest = value;
+    }
+  }
+  return smallest;
+}
+
+void TPlayerInstrumentSampleGenerator::UpdateChainOutputRouting() {
+  // Bit 3 of the song flags: instrument output goes to tracks.
+  if ((mpInstrument->Song().SongDocument().SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) == 0) {
+    mChainRouting = -1;
+    return;
+  }
+  const int routing = ComputeChainRouting();
+  if (routing != mChainRouting) {
+    mChainRouting = routing;
+    mpInstrument->Song().Engine().RequestMixerReplan();
+  }
+}
+
+bool TPlayerInstrumentSampleGenerator::HasSampleData() const {
+  for (const TPtr<TPlayerSample>& sample : mSamples) {
+    if (sample->Buffer() && sample->Buffer()->NumberOfFrames() > 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- following the document's lists (Audio role, code 3 only)
+
+void TPlayerInstrumentSampleGenerator::StopAllSampleVoices() {
+  TPlayerSong& song = mpInstrument->Song();
+  for (int index = 0; index < SampleCount(); ++index) {
+    song.StopSampleVoices(mpInstrument->Index(), index);
+  }
+}
+
+void TPlayerInstrumentSampleGenerator::RenumberSamplesFrom(int index) {
+  for (int position = index; position < SampleCount(); ++position) {
+    mSamples[static_cast<std::size_t>(position)]->mSampleIndex = position;
+  }
+}
+
+void TPlayerInstrumentSampleGenerator::OnSampleInserted(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* sample = event ? dynamic_cast<TSample*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !sample) {
+    return;
+  }
+  StopAllSampleVoices();
+  const int at = std::clamp(event->Index(), 0, SampleCount());
+  // Built before anything is inserted: a failure leaves the list as it was.
+  TPtr<TPlayerSample> made(new TPlayerSample(&mpInstrument->Song(), this, at, sample));
+  mSamples.insert(mSamples.begin() + at, std::move(made));
+  RenumberSamplesFrom(at);
+  RebuildSplitMap();
+}
+
+void TPlayerInstrumentSampleGenerator::OnSampleRemoved(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasRemovedObservable*>(sender);
+  const int index = event ? event->Index() : -1;
+  if (code != TObservable::kDidChange || index < 0 || index >= SampleCount()) {
+    return;
+  }
+  StopAllSampleVoices();
+  mSamples.erase(mSamples.begin() + index);
+  RenumberSamplesFrom(index);
+  RebuildSplitMap();
+}
+
+void TPlayerInstrumentSampleGenerator::OnSamplesSwapped(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
+  if (code != TObservable::kDidChange || !event) {
+    return;
+  }
+  const int first = event->FirstIndex();
+  const int second = event->SecondIndex();
+  if (first < 0 || second < 0 || first >= SampleCount() || second >= SampleCount()) {
+    return;
+  }
+  StopAllSampleVoices();
+  // The split map keeps the old order until its next rebuild.
+  std::swap(mSamples[static_cast<std::size_t>(first)], mSamples[static_cast<std::size_t>(second)]);
+  mSamples[static_cast<std::size_t>(first)]->mSampleIndex = first;
+  mSamples[static_cast<std::size_t>(second)]->mSampleIndex = second;
+}
+
+void TPlayerInstrumentSampleGenerator::OnModulationSetInserted(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* set = event ? dynamic_cast<TSampleModulationSet*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !set) {
+    return;
+  }
+  StopAllSampleVoices();
+  const int at = std::clamp(event->Index(), 0, ModulationSetCount());
+  TPtr<TPlayerSampleModulationSet> made(new TPlayerSampleModulationSet(&mpInstrument->Song(), this, set));
+  mModulationSets.insert(mModulationSets.begin() + at, std::move(made));
+}
+
+void TPlayerInstrumentSampleGenerator::OnModulationSetRemoved(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasRemovedObservable*>(sender);
+  const int index = event ? event->Index() : -1;
+  if (code != TObservable::kDidChange || index < 0 || index >= ModulationSetCount()) {
+    return;
+  }
+  StopAllSampleVoices();
+  mModulationSets.erase(mModulationSets.begin() + index);
+}
+
+void TPlayerInstrumentSampleGenerator::OnModulationSetsSwapped(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
+  if (code != TObservable::kDidChange || !event) {
+    return;
+  }
+  const int first = event->FirstIndex();
+  const int second = event->SecondIndex();
+  if (first < 0 || second < 0 || first >= ModulationSetCount() || second >= ModulationSetCount()) {
+    return;
+  }
+  StopAllSampleVoices();
+  std::swap(mModulationSets[static_cast<std::size_t>(first)], mModulationSets[static_cast<std::size_t>(second)]);
+}
 
 TPlayerSample* TPlayerInstrumentSampleGenerator::Sample(int index) const {
   if (index < 0 || index >= SampleCount()) {

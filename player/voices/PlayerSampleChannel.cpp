@@ -267,7 +267,7 @@ void TPlayerSampleChannel::ComputeStep() {
   double semitones = mCurrentPitch + mPitchOffset + mModulationPitch + mExtraPitchOffset;
   if (!(mBeatSync && mBeatSyncMode == 0)) {
     if (TPlayerInstrument* player = FindInstrument(mInstrument)) {
-      semitones += player->GlobalProperties().TuningOffset(mNote, semitones - std::floor(mBasePitch));
+      semitones += player->GlobalProperties().FractionalRetuning(mNote, semitones - std::floor(mBasePitch));
     }
   }
   if (!std::isfinite(semitones)) {

@@ -7,7 +7,6 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
-#include "model/modulation/SampleMixerModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/engine/TickTimeCounter.h"

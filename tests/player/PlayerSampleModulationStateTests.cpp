@@ -54,7 +54,7 @@ protected:
     mInstrument = Song().Instruments().Count() - 1;
   }
 
-  // A set headed by its mixer, with the devices in order.
+  // A set headed by its mixer (the generator puts it there), with the devices in order.
   TSampleModulationSet& AddSet(const std::vector<TSampleModulationDevice*>& devices) {
     TInstrumentSampleGenerator& generator = mpInstrumentDocument->SampleGenerator();
     TSampleModulationSet& set = *generator.InsertModulationSet(generator.ModulationSets().Count());
