@@ -174,8 +174,15 @@ public:
   // the sample files come later, and until then no data is written.
   void EnsureBackedByFile(bool recordUndo) {}
 
-  // Renames a slice after its master; slices are named with their markers.
-  void UpdateSliceName() {}
+  // ---- slicing (SampleSlicing.cpp)
+  // Before the first marker: the sample moves to the generator's front, the other samples go
+  // and the keyzones become a drum kit.
+  void PrepareForSlicing();
+  // This new sample becomes the slice at its index: an alias of the master, named after it,
+  // with the master's playback settings and a loop over the whole slice.
+  void MakeSliceSample();
+  // A slice is named after its master: "<master> (S#<index as %02X>)".
+  void UpdateSliceName();
 
   // The position in the generator's sample list; -1 outside one. The generator keeps it.
   int SampleIndex() const { return mSampleIndex; }
