@@ -22,13 +22,29 @@ public:
   TString PresetTypeName() const override { return TString(u"DSP Device"); }
 };
 
+// A device of no kind the factory files: every chain with a kind list refuses it.
+class TUnfiledPresetTestDevice : public TFilterDevice {
+public:
+  TUnfiledPresetTestDevice()
+      : TFilterDevice(TString(u"Unfiled"), TString(u"Unfiled"), TString(u"Unf")) {
+    InitTypeName();
+  }
+  TString PresetTypeName() const override { return TString(u"DSP Device"); }
+};
+
 class PartFilesTest : public DocumentFilesTest {
 protected:
   void SetUp() override {
     DocumentFilesTest::SetUp();
     RegisterAllDocumentTranslators();
     RegisterDocumentClass<TPresetFileTestDevice>(TString(u"TPresetFileTestDevice"));
+    RegisterDocumentClass<TUnfiledPresetTestDevice>(TString(u"TUnfiledPresetTestDevice"));
     RegisterDocumentClass<TFilterDevicePreset>(TString(u"TFilterDevicePreset"));
+    TDeviceDescription gainer;
+    gainer.mDevicePath = TString(u"Audio/Effects/Native");
+    gainer.mDeviceName = TString(u"Gainer");
+    gainer.mTypeName = TString(u"TPresetFileTestDevice");
+    TFilterDeviceFactory::Instance()->RegisterDevices({gainer}, TString(u"Audio/Effects/Native"));
     mSong = NewSong();
     mInstrument = AddInstrumentWithSamples(*mSong, u"Parts", {});
     // The loaders are tried on an instrument without sets and chains of its own.
@@ -168,12 +184,6 @@ TEST_F(PartFilesTest, SavingWithNothingSelectedWritesNothing) {
 }
 
 TEST_F(PartFilesTest, AnEffectPresetIsInsertedAtTheEndSelectedAndRemembered) {
-  // Sample effect chains take the kinds filed under "Audio/Effects".
-  TDeviceDescription gainer;
-  gainer.mDevicePath = TString(u"Audio/Effects/Native");
-  gainer.mDeviceName = TString(u"Gainer");
-  gainer.mTypeName = TString(u"TPresetFileTestDevice");
-  TFilterDeviceFactory::Instance()->RegisterDevices({gainer}, TString(u"Audio/Effects/Native"));
   const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
   preset->DeviceSlot().SetNode(TPtr<TPresetFileTestDevice>(new TPresetFileTestDevice()).Get());
   preset->SaveToXmlFile(TString(UserPath("Warm.xkdp").c_str()), 0);
@@ -210,7 +220,7 @@ TEST_F(PartFilesTest, ChainsAndPresetsLoadIntoTheSelectedTracksChain) {
 
   // The track's chain takes only the kinds the factory files for tracks.
   const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
-  preset->DeviceSlot().SetNode(TPtr<TPresetFileTestDevice>(new TPresetFileTestDevice()).Get());
+  preset->DeviceSlot().SetNode(TPtr<TUnfiledPresetTestDevice>(new TUnfiledPresetTestDevice()).Get());
   preset->SaveToXmlFile(TString(UserPath("Warm.xkdp").c_str()), 0);
   const int devices = track->FilterDevices().DeviceCount();
   TakeStatusMessages();
@@ -218,7 +228,7 @@ TEST_F(PartFilesTest, ChainsAndPresetsLoadIntoTheSelectedTracksChain) {
   EXPECT_EQ(track->FilterDevices().DeviceCount(), devices);
   EXPECT_EQ(TakeErrorStatusTexts(),
             std::vector<std::string>{
-                "Loading failed with the error:\nThe selected DSP chain does not accept a device of type: 'Gainer'."});
+                "Loading failed with the error:\nThe selected DSP chain does not accept a device of type: 'Unfiled'."});
 }
 
 TEST_F(PartFilesTest, PluginsThatDidNotOpenAreNamedAfterTheChainLoads) {
