@@ -299,7 +299,9 @@ TEST_F(PlayerSampleChannelTest, AVoiceOfADeviceChainFeedsItsInputAtTheSubBlockOf
 
 TEST_F(PlayerSampleChannelTest, AMonoCentredFilteredVoiceGivesEqualChannels) {
   MakeSample(2000);
-  TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
+  const TPtr<TSampleModulationSet> fresh(new TSampleModulationSet());
+  mpInstrumentDocument->SampleGenerator().ModulationSets().InsertNode(fresh.Get(), 0);
+  TSampleModulationSet& set = *fresh;
   set.Devices().AppendNode(new TSampleMixerModulationDevice());
   set.mFilterType = 3;
   Document().mModulationSetIndex = 0;
@@ -337,7 +339,9 @@ TEST_F(PlayerSampleChannelTest, GuardFramesOfALoopOverTheWholeData) {
 
 TEST_F(PlayerSampleChannelTest, TriggerTicksRenderNoteOffAndStopAllocateNothing) {
   MakeSample(20000, 2);
-  TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
+  const TPtr<TSampleModulationSet> fresh(new TSampleModulationSet());
+  mpInstrumentDocument->SampleGenerator().ModulationSets().InsertNode(fresh.Get(), 0);
+  TSampleModulationSet& set = *fresh;
   set.Devices().AppendNode(new TSampleMixerModulationDevice());
   set.mFilterType = 3;
   Document().mModulationSetIndex = 0;
@@ -377,7 +381,9 @@ namespace {
 
 TEST_F(PlayerSampleChannelTest, SilenceThresholdsByEngineVersionAndTheFilterTail) {
   MakeSample(4000);
-  TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
+  const TPtr<TSampleModulationSet> fresh(new TSampleModulationSet());
+  mpInstrumentDocument->SampleGenerator().ModulationSets().InsertNode(fresh.Get(), 0);
+  TSampleModulationSet& set = *fresh;
   set.Devices().AppendNode(new TSampleMixerModulationDevice());
   Start();
   struct TThresholdCase {
