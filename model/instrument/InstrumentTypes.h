@@ -132,14 +132,6 @@ struct TEnumValueNames<TInstrumentTypes::TSampleSplitNoteLayer> {
 };
 
 template <>
-struct TEnumValueNames<TInstrumentTypes::TSampleKeyZoneOverlappingMode> {
-  static TObservableEnumBase::TNames Names() {
-    static constexpr const char* kNames[] = {"Play All", "Cycle", "Random"};
-    return kNames;
-  }
-};
-
-template <>
 struct TEnumValueNames<TInstrumentTypes::TModulationOperator> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"+", "-", "*", "/"};

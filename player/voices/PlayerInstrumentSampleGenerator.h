@@ -78,8 +78,6 @@ private:
   std::vector<int32_t> mMixerTracks;
   std::vector<int32_t> mPreviousMixerTracks;
   TPtr<TInstrumentSampleGenerator> mpDocument;
-  std::vector<int32_t> mMixerTracks;
-  std::vector<int32_t> mPreviousMixerTracks;
   std::vector<TPtr<TPlayerSample>> mSamples;
   TPtr<TPlayerSampleSplitMap> mpSplitMap;
   std::vector<std::unique_ptr<TAudioValue<int>>> mChainRoutings;
