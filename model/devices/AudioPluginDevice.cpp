@@ -414,6 +414,7 @@ void TAudioPluginDevice::SyncParameters() {
     }
     MapParameter(parameter.Get(), i);
     if (parameter->IndexInDevice() < 0) {
+      const TSpinLockGuard lock(&mParameterIndexLock);
       AddParameter(parameter.Get());
     }
     if (isNew) {
@@ -432,7 +433,11 @@ void TAudioPluginDevice::RemoveAllParameters() {
   while (mpParameters->Count() > 0) {
     TAudioPluginDeviceParameter* parameter = mpParameters->At(mpParameters->Count() - 1);
     parameter->AudioValue().RemoveNotifier(this, &TAudioPluginDevice::OnMirrorAudioValueChanged);
-    RemoveParameter(parameter);
+    {
+      // The plug-in's automation looks parameters up under the lock.
+      const TSpinLockGuard lock(&mParameterIndexLock);
+      RemoveParameter(parameter);
+    }
     mpParameters->RemoveAt(mpParameters->Count() - 1);
   }
 }
@@ -453,7 +458,10 @@ void TAudioPluginDevice::EnsureParameterCount(int count) {
     const TPtr<TAudioPluginDeviceParameter> parameter(
         new TAudioPluginDeviceParameter(PluginParameterKey(index), 0.0f, false));
     MapParameter(parameter.Get(), index);
-    AddParameter(parameter.Get());
+    {
+      const TSpinLockGuard lock(&mParameterIndexLock);
+      AddParameter(parameter.Get());
+    }
     mpParameters->AppendNode(parameter.Get());
   }
 }
