@@ -31,6 +31,7 @@ public:
   bool IsSynth() const override { return mSynth; }
   int InputBusCount() const override { return mInputs; }
   int OutputBusCount() const override { return mOutputs; }
+  int InputBusKind(int bus) const override { return bus == 1 && mSideChain ? kAuxiliaryBus : kMainBus; }
   void SetInputBusActive(int bus, bool active) override { mInputSwitches.push_back({bus, active}); }
   void SetOutputBusActive(int bus, bool active) override { mOutputSwitches.push_back({bus, active}); }
   int PluginType() const override { return kVST3; }
@@ -80,6 +81,7 @@ public:
   bool mChunks = false;
   bool mSynth = false;
   bool mEchoAutomation = false;
+  bool mSideChain = false;
   int mInputs = 2;
   int mOutputs = 2;
   int mProgram = 0;
@@ -503,4 +505,21 @@ TEST_F(AudioPluginDeviceTest, AnOldFormDeviceWithoutPluginKeepsItsProgramsOverAS
   ASSERT_EQ(programs.mPrograms.size(), 1u);
   EXPECT_EQ(Text(programs.mPrograms[0].mName), "Warm");
   EXPECT_EQ(programs.mPrograms[0].mValues, (std::vector<float>{0.5f}));
+}
+
+TEST_F(AudioPluginDeviceTest, PresetFoldersAndSideChainsFollowTheInstance) {
+  const TPtr<TAudioPluginDevice> closed(new TAudioPluginDevice());
+  closed->mPluginType.SetEnumValue(TAudioPlugin::kVST3);
+  closed->SetNoInstantiate(true);
+  closed->mPluginIdentifier = TString(u"com.test:fx#1|a");
+  EXPECT_EQ(Text(closed->PresetSubFolderName()), "com.testfx1a");
+  EXPECT_FALSE(closed->HasSideChainInput());
+
+  const TPtr<TAudioPluginDevice> device = OpenedDevice();
+  EXPECT_EQ(Text(device->PresetSubFolderName()), "VST3\\com.testfx1");
+  EXPECT_FALSE(device->HasSideChainInput());
+  Plugin().mSideChain = true;
+  EXPECT_TRUE(device->HasSideChainInput());
+  Plugin().mSynth = true;
+  EXPECT_FALSE(device->HasSideChainInput());
 }
