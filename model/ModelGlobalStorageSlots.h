@@ -27,4 +27,6 @@ enum EModelGlobalStorageSlot : int {
   // document files reach through hooks the layers above fill
   kGlobalStorageSlotEditorFrameHook = GlobalStorageSlot(kGlobalStorageLayerModel, 14),
   kGlobalStorageSlotBusyCursorHook = GlobalStorageSlot(kGlobalStorageLayerModel, 15),
+  // the plug-in host, which the plug-in devices reach through a hook the hosting layer fills
+  kGlobalStorageSlotAudioPluginHostHook = GlobalStorageSlot(kGlobalStorageLayerModel, 10),
 };

@@ -1,5 +1,6 @@
 #include "model/devices/AudioPlugin.h"
 
+#include "base/core/Ptr.h"
 #include "base/threads/ThreadManager.h"
 
 #include <algorithm>
@@ -176,4 +177,13 @@ void TAudioPlugin::QueueMidiEvent(const TAudioPluginMidiEvent& event) {
 int TAudioPlugin::QueuedMidiEventCount() const {
   TSpinLockGuard guard(&mMidiQueueLock);
   return mMidiQueueCount;
+}
+
+void TAudioPlugin::NotifyAutomated(int index, float value) {
+  if (!mAutomated.HasNotifiers()) {
+    return;
+  }
+  const TPtr<TAudioPluginAutomationEvent> event(new TAudioPluginAutomationEvent(index, value));
+  event->CopyNotifiersFrom(mAutomated);
+  event->Notify(TObservable::kDidChange);
 }

@@ -19,14 +19,57 @@
 // fixed capacity (events past it are dropped).
 
 #include "base/core/ReferenceCountable.h"
+#include "base/text/String.h"
 #include "base/threads/SpinLock.h"
 #include "document/Observable.h"
+#include "document/ObservableEnum.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 struct THostTimeInfo;
+class TAudioPluginEditor;
+
+// What the plug-in says about one of its parameters.
+struct TAudioPluginParameterInfo {
+  TString mName;
+  // Normalised, as the plug-in reports it (not clamped).
+  float mValue = 0.0f;
+  bool mHasValueTexts = false;
+  TStringDeque mValueTexts;
+  bool mIsSwitch = false;
+  bool mAutomatable = true;
+};
+
+// The owner of the plug-in as the plug-in is told: the track (or instrument), its name and
+// colour.
+struct TAudioPluginChannelInfo {
+  int32_t mTrackIndex = -1;
+  int32_t mInstrumentIndex = -1;
+  TString mName;
+  int32_t mRed = 0;
+  int32_t mGreen = 0;
+  int32_t mBlue = 0;
+  bool mHasColor = false;
+
+  // Indices, name and the colour flag, and with colour the three values.
+  bool operator==(const TAudioPluginChannelInfo& other) const {
+    return mTrackIndex == other.mTrackIndex && mInstrumentIndex == other.mInstrumentIndex && mName == other.mName &&
+           mHasColor == other.mHasColor &&
+           (!mHasColor || (mRed == other.mRed && mGreen == other.mGreen && mBlue == other.mBlue));
+  }
+};
+
+// A parameter change the plug-in reports (automation from its editor or its processing).
+class TAudioPluginAutomationEvent : public TObservableOneShotBang {
+public:
+  TAudioPluginAutomationEvent() = default;
+  TAudioPluginAutomationEvent(int index, float value) : mIndex(index), mValue(value) {}
+  int mIndex = -1;
+  float mValue = 0.0f;
+};
 
 // One short MIDI message for the plug-in, at a frame offset of the block it is due in.
 struct TAudioPluginMidiEvent {
@@ -38,6 +81,9 @@ struct TAudioPluginMidiEvent {
 
 class TAudioPlugin : public TReferenceCountable {
 public:
+  // The plug-in formats a host knows; -1 for none.
+  enum TPluginType : int { kPluginTypeNone = -1, kAU = 0, kVST = 1, kVST3 = 2, kLADSPA = 3, kDSSI = 4 };
+
   // Whether continuous processing was started or stopped; neither before the first switch.
   enum class TProcessingState : int { kNotSet = 0, kStarted = 1, kStopped = 2 };
   // What an input bus carries.
@@ -70,8 +116,53 @@ public:
   virtual void OnAutoSuspendChanged() {}
   virtual void OnMultiProcessorChanged() {}
 
+  virtual void SetOutputBusActive(int bus, bool active) {}
+
   // The first input bus of the kind; -1 when none.
   int FindInputBus(int kind) const;
+
+  // ---- identity, parameters, programs and state, answered by the back end
+  // 0 "AU", 1 "VST", 2 "VST3", 3 "LADSPA", 4 "DSSI".
+  virtual int PluginType() const { return 1; }
+  virtual TString PluginName() const { return TString(); }
+  // The back end opened the plug-in itself (not only its description).
+  virtual bool IsInstantiated() const { return true; }
+  virtual int ParameterCount() const { return 0; }
+  virtual TAudioPluginParameterInfo ParameterInfo(int index) const { return {}; }
+  // The value last known of the parameter (normalised); any thread.
+  virtual float ParameterValue(int index) const { return 0.0f; }
+  // Passes a normalised value to the plug-in; any thread.
+  virtual void ApplyParameterValue(int index, float value) {}
+  // The plug-in writes the parameter's value texts itself.
+  virtual bool HasParameterDisplay(int index) const { return false; }
+  virtual TString ParameterDisplay(int index, float value) const { return TString(); }
+  virtual int ProgramCount() const { return 0; }
+  virtual int CurrentProgram() const { return 0; }
+  virtual void SelectProgram(int program) {}
+  virtual TString CurrentProgramName() const { return TString(); }
+  virtual void RenameCurrentProgram(const TString& name) {}
+  virtual void BeginSetProgram() {}
+  virtual void EndSetProgram() {}
+  virtual bool UsesChunks() const { return false; }
+  virtual std::vector<uint8_t> GetStateChunk() { return {}; }
+  virtual void SetStateChunk(const std::vector<uint8_t>& chunk) {}
+  // Null when the plug-in has no editor of its own.
+  virtual TAudioPluginEditor* Editor() const { return nullptr; }
+  virtual void OnChannelInfoChanged() {}
+  const TAudioPluginChannelInfo& ChannelInfo() const { return mChannelInfo; }
+  void SetChannelInfoCopy(const TAudioPluginChannelInfo& info) { mChannelInfo = info; }
+
+  // Codes 2 and 3 around a change of the parameter set; code 3 when names or texts changed.
+  TObservableBang& ParameterSetChangedObservable() { return mParameterSetChanged; }
+  TObservableBang& ParameterInfoChangedObservable() { return mParameterInfoChanged; }
+  // Code 3 when the plug-in asks to be processed again.
+  TObservableBang& WakeUpRequestObservable() { return mWakeUpRequest; }
+  // Every change notifies a fresh TAudioPluginAutomationEvent (code 3), on any thread.
+  TObservableBang& AutomatedObservable() { return mAutomated; }
+  // Code 3 when the plug-in switched its program, on any thread.
+  TObservableBang& ProgramChangedObservable() { return mProgramChanged; }
+  // A TAudioPluginAutomationEvent to the automation observers on the calling thread.
+  void NotifyAutomated(int index, float value);
 
   // ---- options and states
   bool IsBridged() const { return mBridged; }
@@ -157,7 +248,22 @@ private:
   std::atomic<const THostTimeInfo*> mpTimeInfo{nullptr};
   TObservableBang mLatencyChanged;
   TObservableBang mBusLayoutChanged;
+  TObservableBang mParameterSetChanged;
+  TObservableBang mParameterInfoChanged;
+  TObservableBang mWakeUpRequest;
+  TObservableBang mAutomated;
+  TObservableBang mProgramChanged;
+  TAudioPluginChannelInfo mChannelInfo;
   mutable TSpinLock mMidiQueueLock;
   std::array<TAudioPluginMidiEvent, kMidiQueueCapacity> mMidiQueue{};
   int mMidiQueueCount = 0;
+};
+
+template <>
+struct TEnumValueNames<TAudioPlugin::TPluginType> {
+  // -1 is written as a number, like every value outside the names.
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"AU", "VST", "VST3", "LADSPA", "DSSI"};
+    return kNames;
+  }
 };

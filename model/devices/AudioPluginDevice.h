@@ -1,20 +1,40 @@
 #pragma once
 
-// TAudioPluginDevice: a device that hosts a plug-in; an instrument plays the one in its
-// plug-in generator's slot.
+// TAudioPluginDevice: the document side of a hosted plug-in in a device chain, or the plug-in
+// an instrument's plug-in generator plays. Besides the device basics it holds which plug-in it
+// hosts, a document mirror of the plug-in's parameters (TAudioPluginDeviceParameter, one per
+// plug-in parameter index, at device positions index + 1 behind the IsActive parameter), the
+// plug-in's saved state (its own chunk or a parameter bag of all programs) and the live
+// instance that the plug-in host opens.
 //
-// Besides its saved members it keeps run-time state that is not saved: the open plug-in
-// instance (null while none is open), the audio-side device that plays it (the player device),
-// the connected input and output bus indices and the auto-suspend setting. The player device
-// sits above the model, so the document reaches it only through TAudioPluginPlayerDevice, the
-// operations its commands carry out on the Audio role.
+// Changes travel both ways without echoing: while changes that come from the plug-in are
+// applied (its events, loading, its program switches) the inbound count is raised and mirror
+// changes are not forwarded; while a mirror change is passed to the plug-in the outbound count
+// is raised and the plug-in's automation event is not applied back.
+//
+// The player device (the audio-side device that plays the plug-in) sits above the model: the
+// document reaches it through TAudioPluginPlayerDevice, on the Audio role through commands.
+//
+// Threads: members, instantiation and the mirror change on the GUI thread (or the thread that
+// loads a document). The plug-in's automation and program events may come on any thread; the
+// parameter forwarder runs on whichever thread changes a mirror's audio value. The mirror's
+// index map is guarded by a spin lock held only for look-ups and rebuilds.
 
 #include "base/core/Ptr.h"
+#include "base/threads/SpinLock.h"
+#include "base/values/Point.h"
+#include "document/DocumentByteBag.h"
+#include "document/DocumentList.h"
+#include "document/ObservableEnum.h"
+#include "document/ObservableList.h"
 #include "document/ObservableValue.h"
 #include "model/devices/AudioPlugin.h"
+#include "model/devices/AudioPluginDeviceParameter.h"
+#include "model/devices/AudioPluginParameterBag.h"
 #include "model/devices/EffectDevice.h"
 
 #include <atomic>
+#include <unordered_map>
 #include <vector>
 
 // What the document's commands do to the audio-side device of a plug-in device (Audio role).
@@ -30,47 +50,157 @@ public:
   // Only an instrument device routes its output buses.
   virtual void ConnectOutputBus(int bus, bool connected) = 0;
   virtual bool IsInstrumentDevice() const = 0;
+  // Whether the device still processes; a bypass makes it inactive (any thread).
+  virtual bool IsProcessingActive() const { return false; }
 };
 
 class TAudioPluginDevice : public TEffectDevice {
 public:
-  TAudioPluginDevice()
-      : TEffectDevice(TString(u"PlugInDevice"), TString(u"PlugInDevice"), TString(u"PlugInDevice")) {
-    InitTypeName();
-  }
+  // The form of the saved state in mpParameterChunk.
+  enum TParameterChunkType : int { kChunk = 0, kParameterBag = 1 };
+  // How long the state operations wait for the player device to notice a bypass.
+  static constexpr float kSuspendTimeoutMilliseconds = 5000.0f;
 
-  // Whether a plug-in instance is open.
+  // The registry's form for loading: no plug-in type, empty names, never instantiated here.
+  TAudioPluginDevice();
+  // Empty names become "PlugInDevice". With `instantiate` the plug-in is opened at once; a
+  // failure throws "Failed to initialize the plugin '%s'." with the display name.
+  TAudioPluginDevice(int pluginType, const TString& identifier, const TString& displayName,
+                     const TString& shortDisplayName, bool instantiate);
+  ~TAudioPluginDevice() override;
+
+  // ---- document node: the saved state travels with the document
+  void OnBeforeLoading() override;
+  void OnAfterLoading(bool succeeded) override;
+  void OnBeforeSaving() override;
+
+  // ---- device
+  bool HasSideChainInput() const override;
+  TString PresetSubFolderName() const override;
+  void EnsureParameterCount(int count) override;
+  // Preset and clipboard data carry no mirror and never open a plug-in.
+  void PrepareForPresetData(int mode) override;
+  bool HasExternalEditor() const override;
+  bool IsExternalEditorOpen() const override;
+  void SetExternalEditorOpen(bool open) override;
+
+  // ---- the plug-in instance
+  // Opens the instance of mPluginType and mPluginIdentifier through the plug-in host; true
+  // when an instance exists afterwards.
+  bool InstantiatePlugin();
   bool HasPluginInstance() const { return mpPlugin.Get() != nullptr; }
   TAudioPlugin* PluginInstance() const { return mpPlugin.Get(); }
-  // The plug-in host sets the instance it opened (null when it closes it).
-  void SetPluginInstance(TAudioPlugin* plugin) { mpPlugin = TPtr<TAudioPlugin>(plugin); }
+  // Replaces the instance without the host (null closes it); the reactions follow, the buses
+  // and the auto-suspend setting are left as they are.
+  void SetPluginInstance(TAudioPlugin* plugin);
+  void SetNoInstantiate(bool noInstantiate) { mNoInstantiate = noInstantiate; }
+  bool IsNoInstantiate() const { return mNoInstantiate; }
+  // Codes 2 and 3 around every attempt to open an instance.
+  TObservableBang& PluginInstanceChangedObservable() { return mPluginInstanceChanged; }
+  TObservableBang& BusLayoutChangedObservable() { return mBusLayoutChanged; }
 
-  // The audio-side device that plays the plug-in; null while none. Any thread reads it.
+  // ---- the mirror
+  void SyncParameters();
+  void RemoveAllParameters();
+  void RefreshParameterNames();
+  int MirrorParameterCount() const { return mpParameters->Count(); }
+  TAudioPluginDeviceParameter* MirrorParameter(int index) const { return mpParameters->At(index); }
+  // The plug-in index of a mirror's audio value; -1 when it is none (any thread).
+  int PluginIndexOf(const TObservable* audioValue) const;
+
+  // ---- the player device
   TAudioPluginPlayerDevice* PlayerDevice() const { return mpPlayerDevice.load(std::memory_order_acquire); }
-  void SetPlayerDevice(TAudioPluginPlayerDevice* device) { mpPlayerDevice.store(device, std::memory_order_release); }
-
-  // The setting a new player device takes; initially true.
+  // An atomic store on any thread (the player device sets itself and clears itself).
+  void SetPlayerDevice(TAudioPluginPlayerDevice* device);
   bool AutoSuspendSetting() const { return mAutoSuspend; }
   void SetAutoSuspendSetting(bool autoSuspend) { mAutoSuspend = autoSuspend; }
-
-  // Connected bus indices in the order they were connected.
+  void SetAutoSuspend(bool autoSuspend);
   const std::vector<int>& ConnectedInputBuses() const { return mConnectedInputBuses; }
   const std::vector<int>& ConnectedOutputBuses() const { return mConnectedOutputBuses; }
-  // A connected index is appended when not yet listed, a disconnected one removed.
-  void SetInputBusConnected(int bus, bool connected) { UpdateBusList(mConnectedInputBuses, bus, connected); }
-  void SetOutputBusConnected(int bus, bool connected) { UpdateBusList(mConnectedOutputBuses, bus, connected); }
+  void SetInputBusConnected(int bus, bool connected);
+  void SetOutputBusConnected(int bus, bool connected);
+  void SetChannelInfo(const TAudioPluginChannelInfo& info);
+  const TAudioPluginChannelInfo& ChannelInfo() const { return mChannelInfo; }
+  // Returns once the player device stopped processing, at once without one or while the GUI
+  // role's commands to the Audio role are held; gives up after 5000 ms with a log line.
+  void WaitForPlayerDeviceSuspend();
 
-  // The plug-in's long name.
-  TObservableBaseType<TString> mPluginDisplayName;
-  // The selected program of the plug-in.
+  // ---- saved state
+  void StorePluginState();
+  void RestorePluginState();
+
+  int InboundChangeCount() const { return mInboundChanges.load(std::memory_order_relaxed); }
+  int OutboundChangeCount() const { return mOutboundChanges.load(std::memory_order_relaxed); }
+
   TObservableBaseType<int> mActiveProgram{0};
+  TObservableEnum<TAudioPlugin::TPluginType> mPluginType{TAudioPlugin::kPluginTypeNone};
+  TObservableBaseType<TString> mPluginIdentifier;
+  TObservableBaseType<TString> mPluginDisplayName;
+  TObservableBaseType<TString> mPluginShortDisplayName;
+  TObservableBaseType<TPointT<int>> mPluginEditorWindowPosition{TPointT<int>{-1, -1}};
+  TObservableEnum<TParameterChunkType> mParameterChunkType{kChunk};
+  // Read from older documents only, never written.
+  TObservableList<TObservableBaseType<TString>> mProgramNames;
+  TObservableList<TObservableList<TObservableBaseType<float>>> mParameterValues;
+
+  TDocumentByteBag& ParameterChunk() const { return *mpParameterChunk; }
+  TDocumentList<TAudioPluginDeviceParameter>& Parameters() const { return *mpParameters; }
 
 private:
-  static void UpdateBusList(std::vector<int>& list, int bus, bool connected);
+  void RegisterMembers();
+  void OnIdentityChanged(TObservable* sender, int code);
+  void OnDisplayNameChanged(TObservable* sender, int code);
+  void OnShortDisplayNameChanged(TObservable* sender, int code);
+  void OnActiveProgramChanged(TObservable* sender, int code);
+  void OnPluginParameterSetChanged(TObservable* sender, int code);
+  void OnPluginParameterInfoChanged(TObservable* sender, int code);
+  void OnPluginWakeUpRequest(TObservable* sender, int code);
+  void OnPluginAutomated(TObservable* sender, int code);
+  void OnPluginProgramChanged(TObservable* sender, int code);
+  void OnPluginBusLayoutChanged(TObservable* sender, int code);
+  void OnMirrorAudioValueChanged(TObservable* sender, int code);
+  void AttachPluginReactions(bool attach);
+  // mActiveProgram follows the plug-in's program, not sent back (GUI role).
+  void TakePluginProgram();
+  void WakePlayerDevice();
+  void MapParameter(TAudioPluginDeviceParameter* parameter, int index);
+  // The programs of the older lists, as the parameter bag holds them.
+  std::vector<TAudioPluginProgramState> LegacyPrograms() const;
 
+  TPtr<TDocumentByteBag> mpParameterChunk;
+  TPtr<TDocumentList<TAudioPluginDeviceParameter>> mpParameters;
   TPtr<TAudioPlugin> mpPlugin;
   std::atomic<TAudioPluginPlayerDevice*> mpPlayerDevice{nullptr};
   bool mAutoSuspend = true;
+  bool mNoInstantiate = false;
   std::vector<int> mConnectedInputBuses;
   std::vector<int> mConnectedOutputBuses;
+  TAudioPluginChannelInfo mChannelInfo;
+  std::atomic<int32_t> mInboundChanges{0};
+  std::atomic<int32_t> mOutboundChanges{0};
+  TObservableBang mPluginInstanceChanged;
+  TObservableBang mBusLayoutChanged;
+  // Guards the map; taken on the audio thread too, so a spin lock held for look-ups only.
+  mutable TSpinLock mParameterIndexLock;
+  std::unordered_map<const TObservable*, int> mParameterIndexMap;
+};
+
+// Raises one of the device's change counts for its lifetime.
+class TPluginChangeGuard {
+public:
+  explicit TPluginChangeGuard(std::atomic<int32_t>& count) : mCount(count) { mCount.fetch_add(1); }
+  ~TPluginChangeGuard() { mCount.fetch_sub(1); }
+  TPluginChangeGuard(const TPluginChangeGuard&) = delete;
+  TPluginChangeGuard& operator=(const TPluginChangeGuard&) = delete;
+
+private:
+  std::atomic<int32_t>& mCount;
+};
+
+template <>
+struct TEnumValueNames<TAudioPluginDevice::TParameterChunkType> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Chunk", "ParameterBag"};
+    return kNames;
+  }
 };

@@ -197,6 +197,9 @@ public:
 
   TObservableBaseType<TString>& DisplayName() { return mDisplayName; }
   const TString& KeyName() const { return mKeyName.Value(); }
+  // Parameters that take their identity from elsewhere (a hosted plug-in's mirror) rename
+  // their key.
+  void SetKeyName(const TString& name) { mKeyName.SetValue(name); }
   int Flags() const { return mFlags; }
   void SetFlags(int flags) { mFlags = flags; }
   int AppliedImmediately() const { return mAppliedImmediately; }
@@ -233,7 +236,7 @@ private:
   int mMacroIndex = -1;
   TObservableBang mMappingStateChanged;
   TObservableBaseType<TString> mDisplayName;
-  TObservableConstBaseType<TString> mKeyName;
+  TObservableBaseType<TString> mKeyName;
   TObservableEnum<TParameterType> mTypeObservable;
   TObservableEnum<TParameterPolarity> mPolarityObservable;
   TObservableBaseType<TRange<float>> mValueRange;

@@ -1,0 +1,6 @@
+#include "model/hooks/AudioPluginHostHook.h"
+
+TPtr<TAudioPlugin> OpenAudioPlugin(int pluginType, const TString& identifier, int sampleRate, int blockSize) {
+  TAudioPluginHostHook* host = TAudioPluginHostHook::Instance();
+  return host ? host->OpenPlugin(pluginType, identifier, sampleRate, blockSize) : TPtr<TAudioPlugin>();
+}
