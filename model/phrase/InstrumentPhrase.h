@@ -25,7 +25,10 @@
 #include "model/pattern/PatternLineContainer.h"
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
+#include "model/phrase/MotivixTypes.h"
 #include "model/tracks/SequencerTrackTypes.h"
+
+#include <vector>
 
 class TInstrumentPhraseGenerator;
 class TKorvaneInstrument;
@@ -141,6 +144,14 @@ public:
   int CursorEffectColumn() const;
   int CursorEffectSubColumn() const;
   void SetCursorInEffectColumn(int column, int subColumn);
+
+  // ---- script rendering
+  // Undo step "Render Script to Pattern": the rendered events become the phrase's lines (at most
+  // 512, at most 12 columns, note-offs before each next note of a position), the columns the
+  // events use are shown and the phrase plays its lines. The number of notes that found no
+  // place.
+  int RenderScriptToPattern(const std::vector<TMotivixRenderedEvent>& events, double samplesPerLine,
+                            int linesPerBeat);
 
   // ---- reset and copy
   // Back to a new phrase's settings (lines per beat from the song, name from the place), the

@@ -1,5 +1,7 @@
 #include "model/phrase/MotivixTypes.h"
 
+#include <atomic>
+
 namespace {
 
 std::atomic<const TMotivixFunctions*> gMotivixFunctions{nullptr};

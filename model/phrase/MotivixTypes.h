@@ -12,12 +12,15 @@
 // The typed entry table (TMotivixFunctions) is what the player's loader fills from the loaded
 // library; the model reaches it through MotivixFunctions(), null while no library is loaded.
 
-#include <atomic>
+// The records are C as well: the test stand-in of the library is written in C against them.
+#ifdef __cplusplus
 #include <cstdint>
-
 extern "C" {
+#else
+#include <stdint.h>
+#endif
 
-struct TMotivixResult {
+typedef struct TMotivixResult {
   int32_t mSucceeded;
   union {
     void* mPointer;
@@ -25,49 +28,48 @@ struct TMotivixResult {
     double mNumber;
     const char* mError;
   } mPayload;
-};
+} TMotivixResult;
 
 // The song's timing for a new pattern.
-struct TMotivixTimeBase {
+typedef struct TMotivixTimeBase {
   float mBeatsPerMinute;
   int32_t mBarLength;
   int32_t mSampleRate;
-};
+} TMotivixTimeBase;
 
 // One note of an event. Notes 0..119, 254 empty, 255 note-off (other values count as 119);
 // instrument -1 none; volume 1.0 none; panning -1..1, 0 none; delay a fraction of the event's
 // length.
-struct TMotivixNoteEvent {
+typedef struct TMotivixNoteEvent {
   uint8_t mNote;
   uint8_t mPadding[3];
   int32_t mInstrument;
   float mVolume;
   float mPanning;
   float mDelay;
-};
+} TMotivixNoteEvent;
 
-enum : int { kMotivixMaxNotesPerEvent = 12 };
-enum : uint8_t { kMotivixEmptyNote = 254, kMotivixNoteOff = 255 };
+enum { kMotivixMaxNotesPerEvent = 12, kMotivixEmptyNote = 254, kMotivixNoteOff = 255 };
 
 // An event as the render stores it: time and length in samples, at most 12 notes.
-struct TMotivixRenderedEvent {
+typedef struct TMotivixRenderedEvent {
   uint64_t mTime;
   uint64_t mLength;
   uint64_t mNoteCount;
   TMotivixNoteEvent mNotes[kMotivixMaxNotesPerEvent];
-};
+} TMotivixRenderedEvent;
 
 // An event as run_pattern_until_time emits it: the notes stay the library's.
-struct TMotivixEmittedEvent {
+typedef struct TMotivixEmittedEvent {
   uint64_t mTime;
   uint64_t mLength;
   uint64_t mNoteCount;
   const TMotivixNoteEvent* mNotes;
-};
+} TMotivixEmittedEvent;
 
 // One input parameter of a compiled pattern, and the set of them (the library's until
 // drop_parameter_set).
-struct TMotivixParameter {
+typedef struct TMotivixParameter {
   const char* mIdentifier;
   const char* mName;
   int32_t mType;
@@ -76,15 +78,16 @@ struct TMotivixParameter {
   double mDefault;
   uint64_t mStringValueCount;
   const char* const* mStringValues;
-};
+} TMotivixParameter;
 
-struct TMotivixParameterSet {
+typedef struct TMotivixParameterSet {
   uint64_t mCount;
   const TMotivixParameter* mParameters;
-};
+} TMotivixParameterSet;
 
 typedef void (*TMotivixEventCallback)(void* context, const TMotivixEmittedEvent* event);
 
+#ifdef __cplusplus
 }  // extern "C"
 
 static_assert(sizeof(TMotivixResult) == 16, "flag, padding and an 8-byte payload");
@@ -113,3 +116,4 @@ const TMotivixFunctions* MotivixFunctions();
 // The loader's: the table of a library just loaded, or null when it is unloaded. The table
 // must outlive its use.
 void SetMotivixFunctions(const TMotivixFunctions* functions);
+#endif
