@@ -1,3 +1,4 @@
+#include "app/platform/Screen.h"
 #include "formats/documents/WavImportPrefs.h"
 #include "model/devices/Envelope.h"
 #include "tests/views/FileHandlerTestSupport.h"
@@ -6,6 +7,14 @@
 #include <sstream>
 
 namespace {
+
+// One monitor of 1000 x 800 pixels at the origin, all of it work area.
+class TOneMonitorTestScreen : public TScreen {
+public:
+  TRectT<int> DesktopWorkArea() const override { return {0, 0, 1000, 800}; }
+  TMonitor NearestMonitor(const TPointT<int>&) const override { return {{0, 0, 1000, 800}, {0, 0, 1000, 800}}; }
+  int LogicalDpi() const override { return 96; }
+};
 
 class KorvaneSongViewsPrefsTest : public FileHandlerTest {
 protected:
@@ -128,6 +137,22 @@ TEST_F(KorvaneSongViewsPrefsTest, AVanishedBackupFolderIsClearedAndMalformedValu
   LoadText(Prefs(), "<KorvaneSongViewsPrefs><AutoBackupPath>" + PathOf("Gone/") +
                         "</AutoBackupPath></KorvaneSongViewsPrefs>");
   EXPECT_TRUE(Prefs().mAutoBackupPath.Value().IsEmpty());
+}
+
+TEST_F(KorvaneSongViewsPrefsTest, ADialogPositionOutsideTheScreenIsForgotten) {
+  TOneMonitorTestScreen screen;
+  InstallScreen(&screen);
+  LoadText(Prefs(), "<KorvaneSongViewsPrefs><MidiMappingDialogPosition>100,200</MidiMappingDialogPosition>"
+                    "</KorvaneSongViewsPrefs>");
+  EXPECT_EQ(Prefs().mMidiMappingDialogPosition.Value(), TPointT<int>(100, 200));
+  LoadText(Prefs(), "<KorvaneSongViewsPrefs><MidiMappingDialogPosition>1000,200</MidiMappingDialogPosition>"
+                    "</KorvaneSongViewsPrefs>");
+  EXPECT_EQ(Prefs().mMidiMappingDialogPosition.Value(), TPointT<int>(-1, -1));
+  InstallScreen(nullptr);
+  // Against an unknown screen a saved placement stays.
+  LoadText(Prefs(), "<KorvaneSongViewsPrefs><MidiMappingDialogPosition>5000,5000</MidiMappingDialogPosition>"
+                    "</KorvaneSongViewsPrefs>");
+  EXPECT_EQ(Prefs().mMidiMappingDialogPosition.Value(), TPointT<int>(5000, 5000));
 }
 
 }  // namespace

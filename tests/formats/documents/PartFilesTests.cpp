@@ -10,6 +10,9 @@
 #include "model/tracks/TrackFilterDeviceChain.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/phrase/InstrumentPhraseMap.h"
+#include "model/phrase/InstrumentPhraseMapping.h"
+#include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
 
@@ -270,6 +273,26 @@ TEST_F(PartFilesTest, TheModelsPresetSlotsWriteChainSetAndPhraseFilesThroughTheD
   mInstrument->PhraseGenerator().mSelectedPhraseIndex = 0;
   EXPECT_TRUE(WritePhraseFileThroughHook(UserFolder(), TString(u"Riff")));
   EXPECT_EQ(XmllintValue(UserPath("Riff.xkvz"), "string(/InstrumentPhrase/@doc_version)"), "3");
+}
+
+TEST_F(PartFilesTest, ALoadedPhraseHandsItsLoopToTheSelectedMapEntry) {
+  TInstrumentPhraseGenerator& generator = mInstrument->PhraseGenerator();
+  TInstrumentPhraseMapping* mapping = generator.PhraseMap().CreateInitialPhrase();
+  ASSERT_NE(mapping, nullptr);
+  generator.PhraseMap().SelectMapping(generator.PhraseMap().IndexOfMapping(mapping));
+  ASSERT_EQ(generator.PhraseMap().GetSelectedMapping(), mapping);
+  const TPtr<TInstrumentPhrase> phrase(new TInstrumentPhrase());
+  phrase->mNumberOfLines = 32;
+  phrase->TriggerOptions().mLoop = false;
+  phrase->TriggerOptions().mLoopStart = 4;
+  phrase->TriggerOptions().mLoopEnd = 12;
+  phrase->SaveToXmlFile(TString(UserPath("Loop.xkvz").c_str()), 0);
+  ASSERT_TRUE(LoadPhraseFile(UserFolder(), TString(u"Loop.xkvz")));
+  ASSERT_NE(generator.SelectedPhrase(), nullptr);
+  EXPECT_EQ(generator.SelectedPhrase()->mNumberOfLines.Value(), 32);
+  EXPECT_FALSE(mapping->TriggerOptions().mLoop.Value());
+  EXPECT_EQ(mapping->TriggerOptions().mLoopStart.Value(), 4);
+  EXPECT_EQ(mapping->TriggerOptions().mLoopEnd.Value(), 12);
 }
 
 }  // namespace
