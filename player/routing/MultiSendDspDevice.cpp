@@ -7,6 +7,9 @@
 #include "model/tracks/SequencerTrackTypes.h"
 #include "model/tracks/TrackMixerDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/chains/PlayerSendTrackMixerDspDevice.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/engine/PlayerEngine.h"
@@ -158,8 +161,16 @@ TPlayerDspDeviceChain* TMultiSendDspDevice::ResolveReceiver(int index) const {
     }
     return song.Track(target)->DeviceChain();
   }
-  // Sample effect chains reach their instrument's later chains once the instrument's audio
-  // side lists them.
+  if (TPlayerInstrument* instrument = own->FindInstrument()) {
+    // A sample effect chain: a later chain of the same instrument.
+    const auto* source = dynamic_cast<const TPlayerSampleDspDeviceChain*>(own);
+    const TPlayerInstrumentSampleGenerator& generator = instrument->SampleGenerator();
+    const int receiver = Slot(index).mReceiver;
+    if (!source || receiver < 0 || receiver >= generator.DeviceChainCount() || receiver <= source->ChainIndex()) {
+      return nullptr;
+    }
+    return generator.DeviceChain(receiver);
+  }
   return nullptr;
 }
 
