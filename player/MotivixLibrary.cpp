@@ -6,6 +6,7 @@
 #include "base/platform/NativePath.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
+#include "model/phrase/MotivixTypes.h"
 #include "player/MotivixEntries.h"
 
 #include <dlfcn.h>
@@ -26,6 +27,28 @@ bool FileExists(const std::string& path) {
 }
 
 void LogPlayer(const TString& text) { WriteLogEntry(TString("Player"), text); }
+
+// The typed table the model's phrase script render calls, filled from the resolved entries.
+TMotivixFunctions gMotivixTypedFunctions{};
+
+void PublishMotivixFunctions() {
+  gMotivixTypedFunctions.mDropErrorString = MotivixFunctionAs<decltype(gMotivixTypedFunctions.mDropErrorString)>(kMotivixDropErrorString);
+  gMotivixTypedFunctions.mDropParameterSet = MotivixFunctionAs<decltype(gMotivixTypedFunctions.mDropParameterSet)>(kMotivixDropParameterSet);
+  gMotivixTypedFunctions.mNewPatternFromString =
+      MotivixFunctionAs<decltype(gMotivixTypedFunctions.mNewPatternFromString)>(kMotivixNewPatternFromString);
+  gMotivixTypedFunctions.mDropPattern = MotivixFunctionAs<decltype(gMotivixTypedFunctions.mDropPattern)>(kMotivixDropPattern);
+  gMotivixTypedFunctions.mPatternParameters = MotivixFunctionAs<decltype(gMotivixTypedFunctions.mPatternParameters)>(kMotivixPatternParameters);
+  gMotivixTypedFunctions.mSetPatternParameterValue =
+      MotivixFunctionAs<decltype(gMotivixTypedFunctions.mSetPatternParameterValue)>(kMotivixSetPatternParameterValue);
+  gMotivixTypedFunctions.mPatternSamplesPerStep =
+      MotivixFunctionAs<decltype(gMotivixTypedFunctions.mPatternSamplesPerStep)>(kMotivixPatternSamplesPerStep);
+  gMotivixTypedFunctions.mPatternStepCount = MotivixFunctionAs<decltype(gMotivixTypedFunctions.mPatternStepCount)>(kMotivixPatternStepCount);
+  gMotivixTypedFunctions.mSetPatternTriggerEvent =
+      MotivixFunctionAs<decltype(gMotivixTypedFunctions.mSetPatternTriggerEvent)>(kMotivixSetPatternTriggerEvent);
+  gMotivixTypedFunctions.mRunPatternUntilTime =
+      MotivixFunctionAs<decltype(gMotivixTypedFunctions.mRunPatternUntilTime)>(kMotivixRunPatternUntilTime);
+  SetMotivixFunctions(&gMotivixTypedFunctions);
+}
 
 }  // namespace
 
@@ -69,6 +92,7 @@ bool LoadMotivixLibrary(const std::vector<std::string>& candidates) {
     throw;
   }
   gLibrary = library;
+  PublishMotivixFunctions();
   return true;
 }
 
@@ -82,6 +106,7 @@ void UnloadMotivixLibrary() {
     finalize();
   }
   LogPlayer(TString("Unloading motivix library..."));
+  SetMotivixFunctions(nullptr);
   dlclose(gLibrary);
   gLibrary = nullptr;
   RunMotivixUnloaders();

@@ -7,6 +7,7 @@
 #include "player/MotivixLibrary.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/live/NoteOnOffInputHandler.h"
+#include "player/plugins/AudioPluginDspDeviceCreator.h"
 #include "player/sync/JackTransport.h"
 #include "player/sync/MidiSyncAgent.h"
 
@@ -21,6 +22,7 @@ TPlayerPrefs* CreatePlayerPrefs() {
 TPlayerDspDeviceFactory* CreatePlayerDspDeviceFactory() {
   TPlayerDspDeviceFactory* factory = TPlayerDspDeviceFactory::CreateInstance();
   factory->OnCreated();
+  RegisterAudioPluginDspDeviceCreator(*factory);
   return factory;
 }
 

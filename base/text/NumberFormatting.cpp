@@ -564,3 +564,15 @@ bool StringToFloat(float& value, const TString& text, const TString& format) {
 bool StringToDouble(double& value, const TString& text, const TString& format) {
   return ParseFloatingPoint(value, text, format, "%.17lg");
 }
+
+bool IsPrefixFollowedByDigits(const TString& text, const TString& prefix) {
+  if (!text.StartsWith(prefix) || text.Length() == prefix.Length()) {
+    return false;
+  }
+  for (int i = prefix.Length(); i < text.Length(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9') {
+      return false;
+    }
+  }
+  return true;
+}

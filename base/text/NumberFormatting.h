@@ -37,6 +37,9 @@ TString BoolToString(bool value);
 // The value under the format; the result holds at most 255 units (511 for the 64-bit and
 // double conversions), longer output is cut.
 TString IntToString(int32_t value, const TString& format = DefaultIntFormat());
+// The text is the prefix followed by one or more decimal digits and nothing else (the form of
+// generated default names such as "Track 03" or "Set 12").
+bool IsPrefixFollowedByDigits(const TString& text, const TString& prefix);
 TString FormatInt(int32_t value, const TString& format);
 TString LongToString(long value, const TString& format = DefaultLongFormat());
 TString ULongToString(unsigned long value, const TString& format = DefaultULongFormat());

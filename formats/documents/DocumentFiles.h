@@ -1,7 +1,8 @@
 #pragma once
 
 // TDocumentFiles: the document files' side of the model's hook: while it lives it is the
-// current instance's writer of instrument files, so that the model's preset slots reach it.
+// current instance's writer of instrument, device chain, modulation set and phrase files, so
+// that the model's preset slots reach them.
 // The instance's start-up makes one and keeps it until the instance goes.
 //
 //   TDocumentFiles documentFiles;   // registered in the instance's slot until destroyed
@@ -17,4 +18,9 @@ public:
 
   // Saves the current song's selected instrument; false without a current song.
   bool WriteInstrumentFile(const TDirectory& folder, const TString& fileName) override;
+  // The current song's selected modulation set or phrase of its selected instrument.
+  bool WriteModulationSetFile(const TDirectory& folder, const TString& fileName) override;
+  bool WritePhraseFile(const TDirectory& folder, const TString& fileName) override;
+  // A copy of the chain's devices, at the path's folder under its file name.
+  bool SaveDeviceChainFile(TFilterDeviceContainer& chain, const TString& path) override;
 };

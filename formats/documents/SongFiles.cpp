@@ -1,6 +1,7 @@
 #include "formats/documents/SongFiles.h"
 
 #include "base/core/ReadableException.h"
+#include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
@@ -20,11 +21,13 @@
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/hooks/BusyCursorHook.h"
 #include "model/hooks/EditorFrameHook.h"
+#include "model/hooks/FileHandlerHook.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/PatternSequence.h"
 #include "model/song/GlobalSongData.h"
 #include "model/song/LumboSong.h"
+#include "model/song/RecordManager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -154,6 +157,9 @@ TPtr<TKorvaneSong> NewSongDocument() {
 }
 
 TPtr<TKorvaneSong> CreateSongForLoading() {
+  if (TKorvaneSong* current = TKorvaneSong::Instance(); current && current->RecordManager().IsRecording()) {
+    current->RecordManager().StopRecording();
+  }
   if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
     engine->StopPlayback();
     // No command of the old song may still be pending once it goes.
@@ -178,6 +184,9 @@ void ActivateLoadedSong(const TPtr<TKorvaneSong>& song, const TDirectory& folder
     ReopenMidiLayer();
     return;
   }
+  if (TFileHandlerHook* files = TFileHandlerHook::Instance()) {
+    files->LoadMetronomeSample(TDirectory(ResourceBaseDirectory()).Append(TString(u"Skin")), TString(u"Metronome.wav"));
+  }
   song->XmlBinding().FilePath() = JoinedDocumentPath(folder, fileName);
   song->ClearUndoHistory();
   song->ClearModified();
@@ -187,6 +196,7 @@ void ActivateLoadedSong(const TPtr<TKorvaneSong>& song, const TDirectory& folder
     frame->SetCurrentDocument(*song);
   }
   ReopenMidiLayer();
+  song->SendMidiGeneratorProgramChanges(false);
   if (!isDocumentLoad || RemoveFileExtension(fileName) == TString(u"TemplateSong")) {
     return;
   }
@@ -197,6 +207,14 @@ void ActivateLoadedSong(const TPtr<TKorvaneSong>& song, const TDirectory& folder
   }
   if (frame && frame->HasFinishedStartUp() && song->GlobalSongData().mShowSongCommentsAfterLoading.Value()) {
     frame->ShowSongComments(*song);
+  }
+  if (frame && frame->HasFinishedStartUp()) {
+    int missing = 0;
+    int loaded = 0;
+    const TString report = song->ReportMissingPlugins(missing, loaded);
+    if (!report.IsEmpty()) {
+      ShowInfoMessage(report, TString(u"Missing plugins"));
+    }
   }
 }
 
@@ -214,6 +232,7 @@ bool LoadSongFile(const TDirectory& folder, const TString& fileName) {
     ShowStatusMessage(TString(u"Checking the song XML file..."), 0);
     ShowStatusMessage(TString(u"Prepare Loading..."), 0);
     const TPtr<TKorvaneSong> song = CreateSongForLoading();
+    song->SetLoadingFromFile(true);
     ShowStatusMessage(FormatWithString(TString(u"Loading Song '%s' (Document)..."), fileName), 0);
     song->LoadFromXmlFile(documentCopy);
     TFile(documentCopy).Delete();
@@ -241,6 +260,7 @@ bool LoadSongFile(const TDirectory& folder, const TString& fileName) {
           }
         });
     archive.Close(true);
+    song->SetLoadingFromFile(false);
     ShowStatusMessage(TString(u"Activating the new song..."), 0);
     ActivateLoadedSong(song, folder, fileName, true);
   } catch (const TReadableException& exception) {

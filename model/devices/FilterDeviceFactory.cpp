@@ -1,6 +1,7 @@
 #include "model/devices/FilterDeviceFactory.h"
 
 #include "base/text/TextOrdering.h"
+#include "document/ClassNames.h"
 #include "model/devices/FilterDevice.h"
 
 #include <algorithm>
@@ -82,4 +83,34 @@ std::vector<TString> SortedDeviceTypeNames(const TString& path) {
   std::sort(typeNames.begin(), typeNames.end(),
             [](const TString& a, const TString& b) { return CompareStrings(a, b) < 0; });
   return typeNames;
+}
+
+std::vector<TString> ChainDeviceClassNames(const TString& path, const std::vector<TString>& mixerClasses) {
+  std::vector<TString> classes;
+  if (const TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance()) {
+    // Kinds registered without a class name name no class.
+    for (const TString& typeName : factory->GetDeviceTypeNames(path)) {
+      if (!typeName.IsEmpty()) {
+        classes.push_back(typeName);
+      }
+    }
+  }
+  classes.insert(classes.end(), mixerClasses.begin(), mixerClasses.end());
+  std::sort(classes.begin(), classes.end(), [](const TString& a, const TString& b) { return CompareStrings(a, b) < 0; });
+  classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+  return classes;
+}
+
+bool IsDeviceKindRegistered(const TFilterDevice& device, const TString& path) {
+  const TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
+  if (!factory) {
+    return false;
+  }
+  const TString className = DynamicTypeNameOf(&device);
+  for (const TDeviceDescription& kind : factory->GetDevices(path)) {
+    if (kind.mTypeName.IsEmpty() ? kind.mDeviceName == device.DeviceName() : kind.mTypeName == className) {
+      return true;
+    }
+  }
+  return false;
 }

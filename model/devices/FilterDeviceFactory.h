@@ -93,3 +93,9 @@ private:
 // UTF-16 units; empty without a factory. Chains that accept every effect kind take them as the
 // element classes of their device lists.
 std::vector<TString> SortedDeviceTypeNames(const TString& path);
+// The element classes of a chain with fixed mixers: the type names below the path that name a
+// class, and the mixers' classes, sorted and each once.
+std::vector<TString> ChainDeviceClassNames(const TString& path, const std::vector<TString>& mixerClasses);
+// Some kind below the path in the instance's factory is the device's: by class name when the
+// kind has one, else by name. False without a factory.
+bool IsDeviceKindRegistered(const TFilterDevice& device, const TString& path);

@@ -67,6 +67,19 @@ std::vector<TPresetFolder> GetInstalledLibraryFolders() {
   return libraries;
 }
 
+std::vector<TPresetFolder> GetUserAndInstalledLibraryFolders(const TString& folderName) {
+  TDirectory user = GetUserLibraryPath();
+  user.Append(folderName);
+  std::vector<TPresetFolder> folders{{user, GetUserLibraryName()}};
+  for (TPresetFolder library : GetInstalledLibraryFolders()) {
+    library.folder.Append(folderName);
+    if (library.folder.Exists()) {
+      folders.push_back(library);
+    }
+  }
+  return folders;
+}
+
 void SetConfiguredInstalledLibrariesPath(const TDirectory& folder) { gConfiguredInstalledLibrariesPath.Set(folder); }
 
 void SetConfiguredUserLibraryPath(const TDirectory& folder) { gConfiguredUserLibraryPath.Set(folder); }
@@ -75,4 +88,18 @@ void InvalidateUserLibraryPresetLists() {
   if (TPresetFileCache* cache = TPresetFileCache::Instance()) {
     cache->MarkStaleBelow(GetUserLibraryPath());
   }
+}
+
+std::vector<TPresetFolder> GetLibraryPresetFolders(const TString& subFolder) {
+  TDirectory folder = GetFactoryLibraryPath();
+  folder.Append(subFolder);
+  std::vector<TPresetFolder> folders{{folder, GetFactoryContentLibraryName()}};
+  for (const TPresetFolder& library : GetInstalledLibraryFolders()) {
+    TDirectory libraryFolder = library.folder;
+    libraryFolder.Append(subFolder);
+    if (libraryFolder.Exists()) {
+      folders.push_back({libraryFolder, library.library});
+    }
+  }
+  return folders;
 }

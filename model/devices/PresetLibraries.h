@@ -30,6 +30,12 @@ TDirectory GetUserLibraryPath();
 // the order of their folder names (names compared as the file system orders them); each named
 // after its folder. Empty when the folder does not exist.
 std::vector<TPresetFolder> GetInstalledLibraryFolders();
+// The sub-folder of the factory library, then that of every installed library that has it:
+// where the presets of one kind are searched.
+std::vector<TPresetFolder> GetLibraryPresetFolders(const TString& subFolder);
+// The folder of that name in the user library (library "User Library"), then the folders of
+// that name in the installed libraries where they exist, in installation order.
+std::vector<TPresetFolder> GetUserAndInstalledLibraryFolders(const TString& folderName);
 
 // An empty folder restores the default below the documents folder.
 void SetConfiguredInstalledLibrariesPath(const TDirectory& folder);

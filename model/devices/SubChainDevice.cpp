@@ -177,6 +177,12 @@ TString TSubChainDevice::MacroNamesMapping(const TFilterDeviceParameter* paramet
 }
 
 void TSubChainDevice::ListMissingPlugins(TString& text, int& missing, int& loaded) const {
+  for (const TPtr<TSubChainDeviceChain>& chain : mChains) {
+    ListMissingPluginsInChain(*chain, text, missing, loaded);
+  }
+}
+
+void ListMissingPluginsInChain(const TFilterDeviceContainer& chain, TString& text, int& missing, int& loaded) {
   auto appendQuoted = [&text](const TString& name) {
     if (!text.IsEmpty()) {
       text += TString(u", ");
@@ -185,28 +191,26 @@ void TSubChainDevice::ListMissingPlugins(TString& text, int& missing, int& loade
     text += name;
     text += TString(u"'");
   };
-  for (const TPtr<TSubChainDeviceChain>& chain : mChains) {
-    for (int i = 0; i < chain->DeviceCount(); ++i) {
-      const TFilterDevice* device = chain->GetDevice(i);
-      if (const auto* plugin = dynamic_cast<const TAudioPluginDevice*>(device)) {
-        if (plugin->HasPluginInstance()) {
-          ++loaded;
-        } else {
-          ++missing;
-          appendQuoted(plugin->mPluginDisplayName.Value());
-        }
-      } else if (const auto* nested = dynamic_cast<const TSubChainDevice*>(device)) {
-        TString nestedText;
-        int nestedMissing = 0;
-        nested->ListMissingPlugins(nestedText, nestedMissing, loaded);
-        if (nestedMissing != 0) {
-          appendQuoted(nested->GetDisplayName());
-          text += TString(u"(");
-          text += nestedText;
-          text += TString(u")");
-        }
-        missing += nestedMissing;
+  for (int i = 0; i < chain.DeviceCount(); ++i) {
+    const TFilterDevice* device = chain.GetDevice(i);
+    if (const auto* plugin = dynamic_cast<const TAudioPluginDevice*>(device)) {
+      if (plugin->HasPluginInstance()) {
+        ++loaded;
+      } else {
+        ++missing;
+        appendQuoted(plugin->mPluginDisplayName.Value());
       }
+    } else if (const auto* nested = dynamic_cast<const TSubChainDevice*>(device)) {
+      TString nestedText;
+      int nestedMissing = 0;
+      nested->ListMissingPlugins(nestedText, nestedMissing, loaded);
+      if (nestedMissing != 0) {
+        appendQuoted(nested->GetDisplayName());
+        text += TString(u"(");
+        text += nestedText;
+        text += TString(u")");
+      }
+      missing += nestedMissing;
     }
   }
 }

@@ -16,6 +16,7 @@
 
 #include <vector>
 
+class TFilterDeviceContainer;
 class TSubChainDeviceChain;
 class TSubChainDeviceMacroParameter;
 
@@ -82,3 +83,7 @@ private:
   std::vector<TPtr<TSubChainDeviceMacroParameter>> mMacros;
   int mDefaultActiveMacroCount = kDefaultActiveMacroCount;
 };
+
+// The hosted plug-ins of the chain's devices that failed to open, appended to the text as
+// TSubChainDevice::ListMissingPlugins does, with both counts.
+void ListMissingPluginsInChain(const TFilterDeviceContainer& chain, TString& text, int& missing, int& loaded);

@@ -39,6 +39,9 @@ public:
 
   // Not saved; nothing here writes it.
   TObservableBaseType<TString> mStatusText;
+  // The name the holding device gives the chain by its mode ("Low", "Mid", ...); not saved,
+  // empty for devices that name none.
+  TObservableBaseType<TString> mChainName;
 
 private:
   // The sibling chains of the holding device, when it has more than one chain.

@@ -28,6 +28,16 @@ bool WriteModulationSetFileThroughHook(const TDirectory& folder, const TString& 
   return files && files->WriteModulationSetFile(folder, fileName);
 }
 
+bool WriteMultiSampleFileThroughHook(const TDirectory& folder, const TString& fileName) {
+  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
+  return files && files->WriteMultiSampleFile(folder, fileName);
+}
+
+bool WritePhraseFileThroughHook(const TDirectory& folder, const TString& fileName) {
+  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
+  return files && files->WritePhraseFile(folder, fileName);
+}
+
 bool SaveDeviceChainFileThroughHook(TFilterDeviceContainer& chain, const TString& path) {
   TDocumentFilesHook* files = TDocumentFilesHook::Instance();
   return files && files->SaveDeviceChainFile(chain, path);

@@ -33,6 +33,12 @@ public:
   // Writes the selected modulation set of the selected instrument as a modulation-set file;
   // a writer without one answers false.
   virtual bool WriteModulationSetFile(const TDirectory& folder, const TString& fileName) { return false; }
+  // Writes the selected instrument's samples as a multi-sample file with its samples folder;
+  // a writer without one answers false.
+  virtual bool WriteMultiSampleFile(const TDirectory& folder, const TString& fileName) { return false; }
+  // Writes the selected phrase of the selected instrument as a phrase file; a writer without
+  // one answers false.
+  virtual bool WritePhraseFile(const TDirectory& folder, const TString& fileName) { return false; }
   // Writes a copy of the chain as an effect-chain file at the path ("*.xkvt" added when the
   // path has no extension); failures are reported by the writer and answered with false.
   virtual bool SaveDeviceChainFile(TFilterDeviceContainer& chain, const TString& path) { return false; }
@@ -42,4 +48,6 @@ public:
 bool WriteInstrumentFileThroughHook(const TDirectory& folder, const TString& fileName);
 bool WriteSelectedSampleFileThroughHook(const TDirectory& folder, const TString& fileName);
 bool WriteModulationSetFileThroughHook(const TDirectory& folder, const TString& fileName);
+bool WriteMultiSampleFileThroughHook(const TDirectory& folder, const TString& fileName);
+bool WritePhraseFileThroughHook(const TDirectory& folder, const TString& fileName);
 bool SaveDeviceChainFileThroughHook(TFilterDeviceContainer& chain, const TString& path);

@@ -14,6 +14,8 @@
 #include "base/files/Directory.h"
 #include "base/text/String.h"
 
+class TSample;
+
 class TFileHandlerHook {
 public:
   // The kinds of file the handler tells apart; the numbers are stored in preferences.
@@ -50,6 +52,22 @@ public:
   // the preview must be stopped (it does not end by itself), and the phrase mode (2 plays the
   // instrument's phrase, 0 its samples). A handler without previews ignores it.
   virtual void TriggerInstrumentPreview(int instrumentIndex, bool stopNeeded, int phraseMode) {}
+  // Loads the file into the current song's metronome sample, synchronously and without boxes;
+  // false when it could not (a handler without samples loads nothing).
+  virtual bool LoadMetronomeSample(const TDirectory& folder, const TString& fileName) { return false; }
+  // Reads the file into the sample on the calling thread; false when it could not.
+  virtual bool LoadSampleSynchronously(const TDirectory& folder, const TString& fileName, TSample& sample) {
+    return false;
+  }
+  // Stops the running reads into ordinary samples, or the running prehear; true when none
+  // runs afterwards.
+  virtual bool AbortSampleLoading() { return true; }
+  virtual bool AbortSamplePrehearing() { return true; }
+  // Paths that run through a song or instrument file ("Name.xkvi/SampleData/x.flac"): whether
+  // the path does, the archive's own path, and the entry's name inside it.
+  virtual bool IsPathInsideDocumentArchive(const TString& path) const { return false; }
+  virtual TString DocumentArchiveOfPath(const TString& path) const { return path; }
+  virtual TString ArchiveEntryOfPath(const TString& path) const { return path; }
 };
 
 // Through the current instance's hook: false and no patterns without one.

@@ -2,6 +2,7 @@
 #include "model/ModelGlobalStorageSlots.h"
 
 #include "model/hooks/HookSlots.h"
+#include "base/text/NumberFormatting.h"
 
 namespace {
 using TPlayerEngineSlot = THookSlot<TPlayerEngineHook, kGlobalStorageSlotPlayerEngineHook>;
@@ -15,3 +16,11 @@ TPlayerEngineHook* TPlayerEngineHook::Instance() {
 void TPlayerEngineHook::Register(TPlayerEngineHook* engine) { TPlayerEngineSlot::Fill(engine); }
 
 void TPlayerEngineHook::Unregister(TPlayerEngineHook* engine) { TPlayerEngineSlot::Empty(engine); }
+
+TString EngineOutputPairName(int pair) {
+  TString name(u"Output ");
+  name += IntToString(2 * pair + 1);
+  name += TString(u" + ");
+  name += IntToString(2 * pair + 2);
+  return name;
+}

@@ -11,6 +11,15 @@
 //
 // Registration and every call happen on the GUI thread of the instance.
 
+#include "base/text/String.h"
+
+#include <cstdint>
+
+class TCommand;
+
+// "Output 1 + 2" for pair 0, "Output 3 + 4" for pair 1 ...: the engine's stereo output pairs.
+TString EngineOutputPairName(int pair);
+
 class TPlayerEngineHook {
 public:
   virtual ~TPlayerEngineHook() = default;
@@ -61,4 +70,27 @@ public:
   virtual bool BlocksBackups() const { return false; }
   // The engine reads the MIDI devices again after the MIDI layer was reopened.
   virtual void RereadMidiDevices() {}
+
+  // ---- what the file handler's prehear and preview notes ask, on the Audio role (an engine
+  // without them plays no such note)
+  // The sample offset of the next beat (quantisation 2) or bar (3) from the current block; 0
+  // or less when there is none.
+  virtual int64_t QuantisedStartOffset(int quantisation) const { return 0; }
+  // Queues the command in the engine's scheduler at the sample offset from the current block;
+  // the engine holds a reference until it ran it or let it go.
+  virtual void SubmitCommandAtOffset(TCommand* command, int64_t sampleOffset) {}
+  // The playing song's tracks: the sequencer tracks (before the master) and all of them, the
+  // selected one, and the note column that live input plays on a track.
+  virtual int PlayingSequencerTrackCount() const { return 0; }
+  virtual int PlayingTrackCount() const { return 0; }
+  virtual int PlayingSelectedTrackIndex() const { return 0; }
+  virtual int LiveInputNoteColumn(int trackIndex) const { return 0; }
+  // Starts a note on the track's note column: of one sample of the instrument, or (sample
+  // index -1) of the whole instrument; volume 0..1, panning 0..1 with 0.5 the centre.
+  virtual void TriggerSampleNote(int instrumentIndex, int sampleIndex, int trackIndex, int noteColumn, int note,
+                                 float volume, float panning) {}
+  // Stops the note on the track's note column.
+  virtual void StopNote(int trackIndex, int noteColumn) {}
+  // Whether a note still sounds on the track's note column.
+  virtual bool IsNotePlaying(int trackIndex, int noteColumn) const { return false; }
 };

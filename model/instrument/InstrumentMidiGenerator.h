@@ -20,6 +20,10 @@ public:
   ~TInstrumentMidiGenerator() override;
 
   bool HasOutputDevice() const { return !mDeviceName.Value().IsEmpty(); }
+  // Sends the bank selection (in mBankOrder) and the program to the output device through
+  // the device layer, when the device exists and one of them is set; deferred, from the
+  // calling role's queue.
+  void SendProgramChanges(bool deferred);
 
   // The transmit channel, counted from 0.
   TObservableBaseType<int> mChannel{0};

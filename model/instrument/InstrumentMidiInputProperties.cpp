@@ -3,18 +3,26 @@
 #include "document/NamingRules.h"
 
 TInstrumentMidiInputProperties::TInstrumentMidiInputProperties() {
-  AddObservableMember(mDeviceName, MemberNameToElementName(TString(u"mDeviceName")),
-                      kXmlReadWrite | kUndoable);
-  AddObservableMember(mAssignedTrack, MemberNameToElementName(TString(u"mAssignedTrack")),
-                      kXmlReadWrite | kUndoable);
+  constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
+  AddObservableMember(mDeviceName, MemberNameToElementName(TString(u"mDeviceName")), kSavedAndUndone);
+  AddObservableMember(mChannel, MemberNameToElementName(TString(u"mChannel")), kSavedAndUndone);
+  AddObservableMember(mNoteRangeStart, MemberNameToElementName(TString(u"mNoteRangeStart")), kSavedAndUndone);
+  AddObservableMember(mNoteRangeEnd, MemberNameToElementName(TString(u"mNoteRangeEnd")), kSavedAndUndone);
+  AddObservableMember(mAssignedTrack, MemberNameToElementName(TString(u"mAssignedTrack")), kSavedAndUndone);
   InitTypeName();
-  mDeviceName.AddNotifier(this, &TInstrumentMidiInputProperties::OnPropertyChanged);
-  mAssignedTrack.AddNotifier(this, &TInstrumentMidiInputProperties::OnPropertyChanged);
+  for (TObservable* member : Members()) {
+    member->AddNotifier(this, &TInstrumentMidiInputProperties::OnPropertyChanged);
+  }
 }
 
 TInstrumentMidiInputProperties::~TInstrumentMidiInputProperties() {
-  mDeviceName.RemoveNotifier(this, &TInstrumentMidiInputProperties::OnPropertyChanged);
-  mAssignedTrack.RemoveNotifier(this, &TInstrumentMidiInputProperties::OnPropertyChanged);
+  for (TObservable* member : Members()) {
+    member->RemoveNotifier(this, &TInstrumentMidiInputProperties::OnPropertyChanged);
+  }
+}
+
+std::vector<TObservable*> TInstrumentMidiInputProperties::Members() {
+  return {&mDeviceName, &mChannel, &mNoteRangeStart, &mNoteRangeEnd, &mAssignedTrack};
 }
 
 void TInstrumentMidiInputProperties::OnPropertyChanged(TObservable* sender, int code) {

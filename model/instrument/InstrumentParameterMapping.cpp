@@ -66,7 +66,10 @@ TFilterDevice* TInstrumentParameterMapping::GetTargetDevice() const {
   if (const TFilterDeviceContainer* chain = GetTargetChain()) {
     return chain->GetDevice(mDestDeviceIndex.Value());
   }
-  // A phrase's parameters belong to its script device, which phrases hold once scripts exist.
+  // A phrase target names the phrase's script device, whatever the device index holds.
+  if (TInstrumentPhrase* phrase = GetTargetPhrase()) {
+    return &phrase->ScriptDevice();
+  }
   return nullptr;
 }
 
@@ -117,8 +120,14 @@ TString TInstrumentParameterMapping::TargetName(bool shortForm) const {
   TFilterDeviceContainer* chain = GetTargetChain();
   const TFilterDevice* device = GetTargetDevice();
   if (!chain) {
-    // Phrase targets are named by their phrase once phrases hold script devices.
-    return TString();
+    const TInstrumentPhrase* phrase = GetTargetPhrase();
+    if (!phrase) {
+      return TString();
+    }
+    TString name = shortForm ? TString(u"Phr. ") + phrase->GetShortDisplayName() : phrase->GetDisplayName();
+    name += TString(u": ");
+    name += MappedParameterName(*parameter);
+    return name;
   }
   TString name;
   if (auto* set = dynamic_cast<TSampleModulationSet*>(static_cast<TDocumentNode*>(chain))) {

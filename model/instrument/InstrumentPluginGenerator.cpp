@@ -2,6 +2,8 @@
 
 #include "base/text/Placeholders.h"
 #include "document/NamingRules.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/song/KorvaneSong.h"
 
 namespace {
 constexpr float kPluginGeneratorStepMergeMilliseconds = 2000.0f;
@@ -16,6 +18,10 @@ TInstrumentPluginGenerator::TInstrumentPluginGenerator()
                       kXmlReadWrite | kUndoable);
   AddNodeMember(mpOutputRoutings.Get(), MemberNameToElementName(TString(u"mpOutputRoutings")),
                 kXmlReadWrite | kUndoable);
+  AddObservableMember(mMidiOutputRoutingIndex, MemberNameToElementName(TString(u"mMidiOutputRoutingIndex")),
+                      kXmlReadWrite | kUndoable);
+  AddObservableMember(mAliasInstrumentIndex, MemberNameToElementName(TString(u"mAliasInstrumentIndex")),
+                      kXmlReadWrite | kUndoable);
   InitTypeName();
 }
 
@@ -50,4 +56,36 @@ void TInstrumentPluginGenerator::ReleaseFxAlias() {
                   kPluginGeneratorStepMergeMilliseconds);
   mAliasFxIndices = TInstrumentPluginFxAlias();
   RefreshFxAlias();
+}
+
+void TInstrumentPluginGenerator::ShiftInstrumentReferences(int first, int last, int delta) {
+  for (TObservableBaseType<int>* reference : {&mAliasInstrumentIndex, &mMidiOutputRoutingIndex}) {
+    if (reference->Value() >= first && reference->Value() <= last) {
+      *reference = reference->Value() + delta;
+    }
+  }
+}
+
+void TInstrumentPluginGenerator::ReleaseInstrumentAlias() {
+  SetManeuverName(ExpandProductPlaceholders(TString(u"Release Plugin Instrument Alias")),
+                  kPluginGeneratorStepMergeMilliseconds);
+  mAliasInstrumentIndex = -1;
+}
+
+void TInstrumentPluginGenerator::ReleasePlugin() {
+  if (!mpPluginDevice->Node()) {
+    return;
+  }
+  SetManeuverName(ExpandProductPlaceholders(TString(u"Release Plugin")),
+                  kPluginGeneratorStepMergeMilliseconds);
+  if (const TKorvaneSong* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot());
+      song && mInstrumentIndex >= 0) {
+    for (int i = 0; i < song->Instruments().Count(); ++i) {
+      TInstrumentPluginGenerator& other = song->Instruments().At(i)->PluginGenerator();
+      if (&other != this && other.mAliasInstrumentIndex.Value() == mInstrumentIndex) {
+        other.ReleaseInstrumentAlias();
+      }
+    }
+  }
+  mpPluginDevice->SetNode(nullptr);
 }

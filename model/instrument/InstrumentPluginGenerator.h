@@ -28,6 +28,9 @@ public:
   int InstrumentIndex() const { return mInstrumentIndex; }
   void SetInstrumentIndex(int index) { mInstrumentIndex = index; }
 
+  // Adds delta to mAliasInstrumentIndex and mMidiOutputRoutingIndex where they lie in
+  // [first, last].
+  void ShiftInstrumentReferences(int first, int last, int delta);
   // Adds delta to the routings' assigned tracks and to the effect alias's track where they lie
   // in [first, last]; the alias is refreshed when it moved.
   void ShiftTrackReferences(int first, int last, int delta);
@@ -35,11 +38,20 @@ public:
   void ShiftFxAliasDevice(int track, int first, int last, int delta);
   // The undoable step "Release Plugin FX Alias": the alias is unset.
   void ReleaseFxAlias();
+  // The undoable step "Release Plugin Instrument Alias": no instrument alias.
+  void ReleaseInstrumentAlias();
+  // The undoable step "Release Plugin": the instruments that play this one's plug-in release
+  // their alias, then the own plug-in slot is emptied; nothing when it is empty.
+  void ReleasePlugin();
   // Resolves the aliased device again after mAliasFxIndices was written directly. Nothing to
   // resolve yet: this form plays its own plug-in only.
   void RefreshFxAlias() {}
 
   TObservableBaseType<TInstrumentPluginFxAlias> mAliasFxIndices;
+  // The instrument whose plug-in this one plays, and the one that receives the plug-in's MIDI
+  // output; -1 for none.
+  TObservableBaseType<int> mAliasInstrumentIndex{-1};
+  TObservableBaseType<int> mMidiOutputRoutingIndex{-1};
 
 private:
   TPtr<TDocumentSlot<TAudioPluginDevice>> mpPluginDevice;

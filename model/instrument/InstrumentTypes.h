@@ -66,6 +66,21 @@ struct TInstrumentTypes {
     kModulationLfoPulse = 2,
     kModulationLfoRandom = 3,
   };
+
+  // How a phrase follows the key that triggers it.
+  enum TPhraseKeyTrackingMode : int {
+    kPhraseKeyTrackingNone = 0,
+    kPhraseKeyTrackingTranspose = 1,
+    kPhraseKeyTrackingOffset = 2,
+  };
+
+  // How notes of the instrument play its phrases: not at all, the selected one, or the one the
+  // phrase map assigns to the key.
+  enum TPhrasePlaybackMode : int {
+    kPhrasePlaybackOff = 0,
+    kPhrasePlaybackSelective = 1,
+    kPhrasePlaybackKeymap = 2,
+  };
 };
 
 template <>
@@ -101,17 +116,17 @@ struct TEnumValueNames<TInstrumentTypes::TModulationTarget> {
 };
 
 template <>
-struct TEnumValueNames<TInstrumentTypes::TSampleSplitNoteLayer> {
+struct TEnumValueNames<TInstrumentTypes::TSampleKeyZoneOverlappingMode> {
   static TObservableEnumBase::TNames Names() {
-    static constexpr const char* kNames[] = {"Note-On Layer", "Note-Off Layer", "Disabled Layer"};
+    static constexpr const char* kNames[] = {"Play All", "Cycle", "Random"};
     return kNames;
   }
 };
 
 template <>
-struct TEnumValueNames<TInstrumentTypes::TSampleKeyZoneOverlappingMode> {
+struct TEnumValueNames<TInstrumentTypes::TSampleSplitNoteLayer> {
   static TObservableEnumBase::TNames Names() {
-    static constexpr const char* kNames[] = {"Play All", "Cycle", "Random"};
+    static constexpr const char* kNames[] = {"Note-On Layer", "Note-Off Layer", "Disabled Layer"};
     return kNames;
   }
 };
@@ -128,6 +143,22 @@ template <>
 struct TEnumValueNames<TInstrumentTypes::TModulationLfoMode> {
   static TObservableEnumBase::TNames Names() {
     static constexpr const char* kNames[] = {"Sin", "Saw", "Pulse", "Random"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TInstrumentTypes::TPhraseKeyTrackingMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"None", "Transpose", "Offset"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TInstrumentTypes::TPhrasePlaybackMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Off", "Selective", "Keymap"};
     return kNames;
   }
 };

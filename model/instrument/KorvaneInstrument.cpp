@@ -12,14 +12,23 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
+#include "dsp/converters/NoteScale.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/devices/KorvaneInstrumentMetaData.h"
 #include "model/devices/PresetLibraries.h"
+#include "model/devices/SubChainDevice.h"
 #include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/InstrumentMacroParameter.h"
+#include "model/instrument/Sample.h"
+#include "model/instrument/SampleSplitMapping.h"
+#include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -87,13 +96,46 @@ private:
   bool mWasOn = false;
 };
 
+// The node and every preset node below it, list elements included.
 void ClearPresetModifiedOf(TDocumentNode* node) {
   if (auto* preset = dynamic_cast<TPresetDocumentNode*>(node)) {
     preset->ClearPresetModified();
   }
+  if (node->IsDocumentList()) {
+    for (const TPtr<TDocumentNode>& element : static_cast<TDocumentListBase*>(node)->Elements()) {
+      ClearPresetModifiedOf(element.Get());
+    }
+  }
+  for (const TDocumentNode::TNodeMember& member : node->NodeMembers()) {
+    ClearPresetModifiedOf(member.mNode);
+  }
 }
 
 void FillSoundingKeys(TKorvaneInstrument::TSoundingKeys& keys, uint8_t value) { keys.fill(value); }
+
+void MarkSoundingRanges(const std::vector<std::pair<int, int>>& ranges, TKorvaneInstrument::TSoundingKeys& keys) {
+  for (const auto& [low, high] : ranges) {
+    for (int key = std::max(low, 0); key <= std::min(high, 119); ++key) {
+      keys[static_cast<std::size_t>(key)] = 1;
+    }
+  }
+}
+
+// Sorted, without duplicates, ranges that touch (one ending one note below the next one's
+// start) or overlap merged.
+std::vector<std::pair<int, int>> MergedNoteRanges(std::vector<std::pair<int, int>> ranges) {
+  std::sort(ranges.begin(), ranges.end());
+  ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
+  std::vector<std::pair<int, int>> merged;
+  for (const auto& range : ranges) {
+    if (!merged.empty() && range.first <= merged.back().second + 1) {
+      merged.back().second = std::max(merged.back().second, range.second);
+    } else {
+      merged.push_back(range);
+    }
+  }
+  return merged;
+}
 
 }  // namespace
 
@@ -179,16 +221,7 @@ void TKorvaneInstrument::ResetToDefaults() {
   SetManeuverName(ExpandProductPlaceholders(TString(u"Clear Instrument")), 0.0f);
   const TPtr<TKorvaneInstrument> fresh(new TKorvaneInstrument());
   CopyFrom(*fresh);
-  TInstrumentSampleGenerator& samples = *mpSampleGenerator;
-  for (int i = 0; i < samples.ModulationSets().Count(); ++i) {
-    ClearPresetModifiedOf(samples.ModulationSets().At(i));
-  }
-  for (int i = 0; i < samples.DeviceChains().Count(); ++i) {
-    ClearPresetModifiedOf(samples.DeviceChains().At(i));
-  }
-  for (int i = 0; i < samples.Samples().Count(); ++i) {
-    ClearPresetModifiedOf(samples.Samples().At(i));
-  }
+  ClearPresetModifiedOf(mpSampleGenerator.Get());
   ClearPresetModified();
 }
 
@@ -282,7 +315,51 @@ bool TKorvaneInstrument::IsEmpty() const {
   return true;
 }
 
+void TKorvaneInstrument::ListMissingPlugins(TString& text, int& missing, int& loaded) const {
+  const TInstrumentPluginGenerator& plugin = *mpPluginGenerator;
+  const bool playsAlias = plugin.mAliasInstrumentIndex.Value() != -1 || plugin.mAliasFxIndices.Value().IsSet();
+  if (const TAudioPluginDevice* device = plugin.PluginDevice().Node(); device && !playsAlias) {
+    if (device->HasPluginInstance()) {
+      ++loaded;
+    } else {
+      ++missing;
+      if (!text.IsEmpty()) {
+        text += TString(u", ");
+      }
+      text += TString(u"'") + device->mPluginDisplayName.Value() + TString(u"'");
+    }
+  }
+  const TDocumentList<TSampleFilterDeviceChain>& chains = mpSampleGenerator->DeviceChains();
+  for (int i = 0; i < chains.Count(); ++i) {
+    ListMissingPluginsInChain(*chains.At(i), text, missing, loaded);
+  }
+}
+
+void TKorvaneInstrument::ReleaseSampleFileLinks() {
+  const TDocumentList<TSample>& samples = mpSampleGenerator->Samples();
+  for (int i = 0; i < samples.Count(); ++i) {
+    if (!samples.At(i)->IsAlias()) {
+      samples.At(i)->UpdateFileLink(true);
+    }
+  }
+}
+
 bool TKorvaneInstrument::PreviewEndsByItself() const {
+  const TInstrumentPhraseGenerator& phrases = *mpPhraseGenerator;
+  switch (phrases.mPlaybackMode.EnumValue()) {
+    case TInstrumentTypes::kPhrasePlaybackSelective:
+      if (phrases.GetSelectedPhrase()) {
+        return false;
+      }
+      break;
+    case TInstrumentTypes::kPhrasePlaybackKeymap:
+      if (phrases.PhraseMap().FindMappingForPreviewNote() != -1) {
+        return false;
+      }
+      break;
+    default:
+      break;
+  }
   if (mpMidiGenerator->HasOutputDevice() &&
       mpMidiGenerator->mLength.Value() == TInstrumentMidiGenerator::kInfiniteNoteLength) {
     return false;
@@ -299,8 +376,103 @@ void TKorvaneInstrument::GetSoundingKeys(TSoundingKeys& keys) const {
     FillSoundingKeys(keys, 1);
     return;
   }
-  // Keys sound through the keyzones, which come with the split map.
+  const TInstrumentPhraseGenerator& phrases = *mpPhraseGenerator;
+  const std::vector<std::pair<int, int>> zones = GetKeyzoneNoteRanges();
+  const TInstrumentPhrase* phrase = phrases.GetSelectedPhrase();
+  if (phrases.mPlaybackMode.EnumValue() == TInstrumentTypes::kPhrasePlaybackSelective && phrase) {
+    SoundingKeysOfPhrase(*phrase, zones, keys);
+    return;
+  }
   FillSoundingKeys(keys, 0);
+  if (phrases.mPlaybackMode.EnumValue() == TInstrumentTypes::kPhrasePlaybackKeymap) {
+    MarkSoundingRanges(GetPhraseMapNoteRanges(), keys);
+  }
+  MarkSoundingRanges(zones, keys);
+}
+
+void TKorvaneInstrument::SoundingKeysOfPhrase(const TInstrumentPhrase& phrase,
+                                              const std::vector<std::pair<int, int>>& zones,
+                                              TSoundingKeys& keys) const {
+  // The notes the phrase plays in its shown, active note columns.
+  std::array<bool, 120> played{};
+  bool any = false;
+  const int columns = std::clamp(phrase.mVisibleNoteColumns.Value(), 1, TInstrumentPhrase::kMaxNoteColumns);
+  TObservableList<TPatternLine>& lines = const_cast<TInstrumentPhrase&>(phrase).Lines();
+  for (int i = 0; i < lines.Count(); ++i) {
+    const TPatternLine& line = *lines.At(i);
+    if (line.LineIndex() < 0 || line.LineIndex() >= phrase.NumberOfLines()) {
+      continue;
+    }
+    for (int c = 0; c < columns && c < line.NoteColumnCount(); ++c) {
+      const int note = line.NoteColumn(c).mNote;
+      if (phrase.NoteColumnState(c) != TSequencerTrackTypes::kTrackStateActive || note >= 120) {
+        continue;
+      }
+      played[static_cast<std::size_t>(note)] = true;
+      any = true;
+    }
+  }
+  if (!any) {
+    FillSoundingKeys(keys, 0);
+    return;
+  }
+  const TInstrumentPhraseTriggerOptions& options = phrase.TriggerOptions();
+  if (phrase.InstrumentColumnIsVisible() ||
+      options.mKeyTracking.EnumValue() != TInstrumentTypes::kPhraseKeyTrackingTranspose) {
+    FillSoundingKeys(keys, 1);
+    return;
+  }
+  FillSoundingKeys(keys, 0);
+  for (const auto& [low, high] : zones) {
+    if (low <= 0 && high >= 119) {
+      FillSoundingKeys(keys, 1);
+      return;
+    }
+  }
+  const TNoteScale scale{mpGlobalProperties->mScale.EnumValue(), mpGlobalProperties->mScaleKey.EnumValue()};
+  // Whether a played note lies in a keyzone, per played note: -1 not asked yet.
+  std::array<int8_t, 120> inZone;
+  inZone.fill(-1);
+  for (int key = 0; key < 120; ++key) {
+    const int transposition = key - options.mBaseNote.Value();
+    for (int note = 0; note < 120 && !keys[static_cast<std::size_t>(key)]; ++note) {
+      if (!played[static_cast<std::size_t>(note)]) {
+        continue;
+      }
+      const int target = std::clamp(TransposeNoteInScale(scale, note, transposition), 0, 119);
+      int8_t& known = inZone[static_cast<std::size_t>(target)];
+      if (known < 0) {
+        known = 0;
+        for (const auto& [low, high] : zones) {
+          if (target >= low && target <= high) {
+            known = 1;
+            break;
+          }
+        }
+      }
+      keys[static_cast<std::size_t>(key)] = static_cast<uint8_t>(known);
+    }
+  }
+}
+
+std::vector<std::pair<int, int>> TKorvaneInstrument::GetKeyzoneNoteRanges() const {
+  std::vector<std::pair<int, int>> ranges;
+  const TDocumentList<TSample>& samples = mpSampleGenerator->Samples();
+  for (int i = 0; i < samples.Count(); ++i) {
+    const TSampleSplitMapping& zone = samples.At(i)->Mapping();
+    ranges.emplace_back(std::min(zone.mNoteStart.Value(), zone.mNoteEnd.Value()),
+                        std::max(zone.mNoteStart.Value(), zone.mNoteEnd.Value()));
+  }
+  return MergedNoteRanges(std::move(ranges));
+}
+
+std::vector<std::pair<int, int>> TKorvaneInstrument::GetPhraseMapNoteRanges() const {
+  std::vector<std::pair<int, int>> ranges;
+  const TDocumentList<TInstrumentPhraseMapping>& mappings = mpPhraseGenerator->PhraseMap().Mappings();
+  for (int i = 0; i < mappings.Count(); ++i) {
+    ranges.emplace_back(mappings.At(i)->LowNote(), mappings.At(i)->HighNote());
+  }
+  return MergedNoteRanges(std::move(ranges));
 }
 
 // ---- operations ------------------------------------------------------------------------------

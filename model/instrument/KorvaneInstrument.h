@@ -32,6 +32,7 @@
 
 #include <array>
 #include <atomic>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -82,11 +83,21 @@ public:
   bool PreviewEndsByItself() const;
   // 1 for every key whose press sounds.
   void GetSoundingKeys(TSoundingKeys& keys) const;
+  // The (low, high) note ranges of the keyzones and of the phrase map's mappings: sorted, without
+  // duplicates, touching ranges merged.
+  std::vector<std::pair<int, int>> GetKeyzoneNoteRanges() const;
+  std::vector<std::pair<int, int>> GetPhraseMapNoteRanges() const;
 
   // ---- operations
   // Makes this instrument a copy of the source through its XML; nothing when the source is
   // this instrument. Failures are shown as "Failed to copy an instrument (%s)." errors.
   void CopyFrom(TKorvaneInstrument& source);
+  // The hosted plug-ins that failed to open, appended to the text as "'Name', 'Other'" (a
+  // sub-chain device lists its own in brackets), with both counts: the plug-in generator's own
+  // plug-in unless it plays an alias, then the devices of the sample effect chains.
+  void ListMissingPlugins(TString& text, int& missing, int& loaded) const;
+  // The instrument leaves the song: every sample that is no alias gives up its file link.
+  void ReleaseSampleFileLinks();
   // The MIDI mappings of every parameter of the instrument's macros and devices.
   void RemoveMidiMappings();
   // Lets every sample that is no alias write its data to a file its reference names.
@@ -169,6 +180,9 @@ public:
 
 private:
   void OnDisplayNameSourceChanged(TObservable* sender, int code);
+  // The sounding keys while the selected phrase plays.
+  void SoundingKeysOfPhrase(const TInstrumentPhrase& phrase, const std::vector<std::pair<int, int>>& zones,
+                            TSoundingKeys& keys) const;
   // The song this instrument is part of, or null.
   TKorvaneSong* OwningSong() const;
 

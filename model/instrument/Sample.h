@@ -123,9 +123,15 @@ public:
   // A new master buffer; false (the old buffer kept) for more than kMaximumFrameCount frames,
   // more than two channels or memory that cannot be had. 0 frames give an empty buffer.
   bool CreateSampleBuffer(unsigned frames, unsigned channels, int bits, int rate);
+  // Stops a running read into this sample (the prehear read for the prehear sample, else the
+  // running load) and gives it an empty buffer, releasing its data.
+  void Clear();
   TBuffer& Buffer() const { return *mpBuffer; }
   TPtr<TBuffer> BufferReference() const { return mpBuffer; }
   void NotifyBufferChanged();
+  // A reader filled the frames [start, start + length) of the buffer: the overview of that
+  // region is brought up to date on the GUI role (posted when called on another thread).
+  void NotifyRegionChanged(int64_t start, int64_t length);
   void RebuildOverview();
   void UpdateOverview(int64_t start, int64_t length);
   void GetMinMax(short& minimum, short& maximum, int channel, int start, int count) const;
@@ -153,6 +159,10 @@ public:
 
   // ---- file references
   // Stores "//Temp:" + path, or "//File:" + path; an empty path clears the reference.
+  // The sample's share in file linking as its instrument leaves (true) or enters (false) the
+  // song, and before a take replaces its data. File links come with the sample files; until
+  // then a sample holds none, and this has nothing to update.
+  void UpdateFileLink(bool leaving) {}
   void SetFileReference(const TString& path, bool isTemporary);
   void ClearFileReference() { SetFileReference(TString(), false); }
   // A "//File:" reference without a trailing "*" whose file exists.
@@ -163,6 +173,9 @@ public:
   // Writes the data to a temporary file of the song unless an unchanged file holds it already;
   // the sample files come later, and until then no data is written.
   void EnsureBackedByFile(bool recordUndo) {}
+
+  // Renames a slice after its master; slices are named with their markers.
+  void UpdateSliceName() {}
 
   // The position in the generator's sample list; -1 outside one. The generator keeps it.
   int SampleIndex() const { return mSampleIndex; }
@@ -236,8 +249,6 @@ private:
   void ReplaceEndMarker(const TPtr<TSampleSliceMarker>& end);
   // The display length and loop end follow a new slice length when they showed the old one.
   void FollowSliceLength(int64_t oldFrames);
-  // Renames a slice after its master; slices are named with their markers.
-  void UpdateSliceName() {}
 
   // Runs the file step with this sample selected in the song, the selection put back after;
   // false outside a song.

@@ -7,6 +7,8 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/OverviewBufferChangedObservable.h"
 #include "model/instrument/Sample.h"
+
+#include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/SampleBufferChangedObservable.h"
 #include "model/instrument/SampleBuffers.h"
 
@@ -36,6 +38,17 @@ std::size_t SampleOverviewEntries(unsigned frames) {
 }
 
 }  // namespace
+
+void TSample::Clear() {
+  if (TFileHandlerHook* files = TFileHandlerHook::Instance()) {
+    if (IsInPrehearInstrument()) {
+      files->AbortSamplePrehearing();
+    } else {
+      files->AbortSampleLoading();
+    }
+  }
+  CreateSampleBuffer(0, 0, 16, 44100);
+}
 
 bool TSample::CreateSampleBuffer(unsigned frames, unsigned channels, int bits, int rate) {
   const TQueueFlushHold hold(CurrentThreadRole());
@@ -103,6 +116,18 @@ void TSample::NotifyBufferChanged() {
   const TPtr<TSampleBufferChangedObservable> event(new TSampleBufferChangedObservable(mpBuffer, this));
   event->CopyNotifiersFrom(*mpBufferChangedObservable);
   event->Notify(TObservable::kDidChange);
+}
+
+void TSample::NotifyRegionChanged(int64_t start, int64_t length) {
+  if (CurrentThreadRole() == kThreadRoleGui) {
+    UpdateOverview(start, length);
+    return;
+  }
+  // The overview belongs to the GUI; the sample stays alive until the update ran.
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    const TPtr<TSample> self(this);
+    communicator->PostFunction(kThreadRoleGui, [self, start, length] { self->UpdateOverview(start, length); });
+  }
 }
 
 void TSample::RebuildOverview() {

@@ -1,16 +1,329 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 
+#include "base/files/Path.h"
+#include "base/text/NumberFormatting.h"
+#include "base/text/Placeholders.h"
+#include "base/text/TextOrdering.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "document/ClassNames.h"
 #include "document/NamingRules.h"
+#include "model/devices/FilterDeviceFactory.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/PresetLibraries.h"
+#include "model/devices/SampleMixerDevice.h"
+#include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "model/hooks/DocumentFilesHook.h"
+#include "model/hooks/FileHandlerHook.h"
+#include "model/hooks/PlayerEngineHook.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentParameterMapping.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/song/KorvaneSong.h"
+#include "model/song/MidiMapper.h"
+#include "model/tracks/SequencerTrack.h"
+
+#include <algorithm>
+
+namespace {
+
+const TString& SampleChainDevicePath() {
+  static const TString* const path = new TString(u"Audio/Effects");
+  return *path;
+}
+
+TString SampleChainPresetsFolderName() { return TString(u"Effect Chains"); }
+
+constexpr int kSampleChainMappingType = TInstrumentParameterMapping::kTargetChainSampleDsp;
+
+// Kinds that control the instrument itself or feed audio in: never inside an instrument.
+bool IsRefusedSampleChainKind(const TString& kindName) {
+  static const char16_t* const kRefused[] = {u"*Instr. MIDI Control", u"*Instr. MIDI-CC", u"*Instr. Automation",
+                                             u"*Instr. Macros", u"#ReWire Input"};
+  for (const char16_t* refused : kRefused) {
+    if (kindName == TString(refused)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The song's selected instrument and the generator's selected chain are this chain's for the
+// scope's lifetime.
+class TSelectedSampleChainScope {
+public:
+  TSelectedSampleChainScope(TKorvaneSong& song, TInstrumentSampleGenerator& generator, int instrument, int chain)
+      : mSong(song),
+        mGenerator(generator),
+        mInstrument(song.mSelectedInstrumentIndex.Value()),
+        mChain(generator.GetSelectedDeviceChainIndex()) {
+    mGenerator.SelectDeviceChain(chain);
+    mSong.SetSelectedInstrumentIndex(instrument);
+  }
+  ~TSelectedSampleChainScope() {
+    mSong.SetSelectedInstrumentIndex(mInstrument);
+    mGenerator.SelectDeviceChain(mChain);
+  }
+  TSelectedSampleChainScope(const TSelectedSampleChainScope&) = delete;
+  TSelectedSampleChainScope& operator=(const TSelectedSampleChainScope&) = delete;
+
+private:
+  TKorvaneSong& mSong;
+  TInstrumentSampleGenerator& mGenerator;
+  int mInstrument;
+  int mChain;
+};
+
+}  // namespace
 
 TSampleFilterDeviceChain::TSampleFilterDeviceChain() {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
   AddObservableMember(mName, MemberNameToElementName(TString(u"mName")), kSavedAndUndone);
   AddObservableMember(mRoutingIndex, MemberNameToElementName(TString(u"mRoutingIndex")), kSavedAndUndone);
   InitTypeName();
+  Devices().SetAllowedClasses(ChainDeviceClassNames(SampleChainDevicePath(), {StoredClassNameOf<TSampleMixerDevice>()}));
+  Devices().SetRefusesUnlistedTypes(true);
 }
 
 TSampleFilterDeviceChain::~TSampleFilterDeviceChain() = default;
+
+TKorvaneSong* TSampleFilterDeviceChain::Song() const { return dynamic_cast<TKorvaneSong*>(GetDocumentRoot()); }
+
+// ---- presets
+
+TString TSampleFilterDeviceChain::PresetTypeName() const { return TString(u"Effect Chain"); }
+
+std::vector<TPresetFolder> TSampleFilterDeviceChain::PresetFolderNames() const {
+  return GetLibraryPresetFolders(SampleChainPresetsFolderName());
+}
+
+TDirectory TSampleFilterDeviceChain::PresetFolderName() const {
+  TDirectory folder = GetUserLibraryPath();
+  folder.Append(SampleChainPresetsFolderName());
+  return folder;
+}
+
+TString TSampleFilterDeviceChain::PresetFileFilter() const { return TString(u"*.xkvt"); }
+
+TStringDeque TSampleFilterDeviceChain::PresetFileExtensions() const {
+  return FileHandlerExtensions(TFileHandlerHook::kFileKindEffectChain);
+}
+
+bool TSampleFilterDeviceChain::LoadPreset(const TString& path) {
+  TKorvaneSong* song = Song();
+  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
+  const TKorvaneInstrument* instrument = generator ? generator->GetInstrument() : nullptr;
+  if (!song || !instrument) {
+    return false;
+  }
+  const TSelectedSampleChainScope selected(*song, *generator, instrument->InstrumentIndex(),
+                                           generator->IndexOfDeviceChain(this));
+  return LoadFileThroughHandler(ExtractDirectory(path), ExtractFileName(path), TFileHandlerHook::kFileKindEffectChain,
+                                0, false, false);
+}
+
+bool TSampleFilterDeviceChain::SavePreset(const TString& path) {
+  TKorvaneSong* song = Song();
+  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
+  const TKorvaneInstrument* instrument = generator ? generator->GetInstrument() : nullptr;
+  if (!song || !instrument) {
+    return false;
+  }
+  const TSelectedSampleChainScope selected(*song, *generator, instrument->InstrumentIndex(),
+                                           generator->IndexOfDeviceChain(this));
+  return SaveDeviceChainFileThroughHook(*this, path);
+}
+
+// ---- accepted devices
+
+bool TSampleFilterDeviceChain::IsMixerDeviceType(const TFilterDevice* device) const {
+  return dynamic_cast<const TSampleMixerDevice*>(device) != nullptr;
+}
+
+bool TSampleFilterDeviceChain::AcceptsDevice(const TFilterDevice* device) const {
+  return device && IsDeviceKindRegistered(*device, SampleChainDevicePath()) &&
+         !IsRefusedSampleChainKind(device->DeviceName());
+}
+
+void TSampleFilterDeviceChain::OnWillInsertDevice(TFilterDevice* device, int index) {
+  if (const TKorvaneSong* song = Song()) {
+    song->MidiMapper().RemoveMappingsOfMappedMessages(*device);
+  }
+}
+
+void TSampleFilterDeviceChain::PrepareDeviceFromClipboard(TFilterDevice* clipboardDevice, TFilterDevice* target) {
+  if (const TKorvaneSong* song = Song()) {
+    song->MidiMapper().RemoveMappingsOfMappedMessages(*clipboardDevice);
+  }
+}
+
+// ---- references to this chain's devices
+
+template <class TTell>
+void TSampleFilterDeviceChain::TellOtherChains(TTell tell) const {
+  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
+  for (int c = 0; generator && c < generator->GetDeviceChainCount(); ++c) {
+    TSampleFilterDeviceChain* other = generator->DeviceChains().At(c);
+    if (other != this) {
+      tell(*other);
+    }
+  }
+}
+
+void TSampleFilterDeviceChain::MoveMacroMappings(const TRange<int>& range, int delta) const {
+  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
+  if (TKorvaneInstrument* instrument = generator ? generator->GetInstrument() : nullptr) {
+    instrument->GlobalProperties().ShiftFxChainDeviceMappings(GetSampleFxChainIndex(this), range, delta);
+  }
+}
+
+void TSampleFilterDeviceChain::OnDeviceInserted(TFilterDevice* device, int index) {
+  const int chain = GetSampleFxChainIndex(this);
+  const int last = DeviceCount() - 1;
+  if (chain < 0 || index == last) {
+    return;
+  }
+  const TRange<int> moved(index, last);
+  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(chain, moved, 1); });
+  MoveMacroMappings(moved, 1);
+}
+
+void TSampleFilterDeviceChain::OnWillRemoveDevice(TFilterDevice* device, int index) {
+  const int chain = GetSampleFxChainIndex(this);
+  if (chain < 0) {
+    return;
+  }
+  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDeviceRemoved(chain, index); });
+  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
+  if (TKorvaneInstrument* instrument = generator->GetInstrument()) {
+    instrument->GlobalProperties().RemoveDeviceMappings(kSampleChainMappingType, chain, index);
+  }
+}
+
+void TSampleFilterDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) {
+  const int chain = GetSampleFxChainIndex(this);
+  if (chain < 0) {
+    return;
+  }
+  // In the indices before the removal; also when the last device went.
+  const TRange<int> moved(index, DeviceCount());
+  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(chain, moved, -1); });
+  MoveMacroMappings(moved, -1);
+}
+
+void TSampleFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) {
+  const int chain = GetSampleFxChainIndex(this);
+  if (chain < 0) {
+    return;
+  }
+  const int a = IndexOfDevice(first);
+  const int b = IndexOfDevice(second);
+  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDevicesSwapped(chain, a, b); });
+  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
+  if (TKorvaneInstrument* instrument = generator->GetInstrument()) {
+    instrument->GlobalProperties().SwapDeviceMappings(kSampleChainMappingType, chain, a, b);
+  }
+}
+
+// ---- combining and copying
+
+void TSampleFilterDeviceChain::CombineIntoRodudi() {
+  const TQueueFlushHold hold(kThreadRoleGui);
+  SetManeuverName(ExpandProductPlaceholders(TString(u"Combine devicechain into Rodudi")), 0.0f);
+  TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
+  const TPtr<TFilterDevice> rodudi =
+      factory ? factory->CreateDevice(SampleChainDevicePath(), TString(u"Rodudi"), false) : TPtr<TFilterDevice>();
+  if (!rodudi) {
+    return;
+  }
+  InsertDevice(rodudi.Get(), DeviceCount(), true);
+  SelectDevice(rodudi.Get());
+}
+
+void TSampleFilterDeviceChain::AppendDevicesFrom(TFilterDeviceContainer* source) {
+  const TQueueFlushHold hold(kThreadRoleGui);
+  // How far the copies' links to each other move: the devices this chain holds after its
+  // mixer, less the copies it refuses.
+  int shift = DeviceCount() - 1;
+  for (int i = 0; i < source->DeviceCount(); ++i) {
+    TFilterDevice* device = source->GetDevice(i);
+    if (source->IsMixerDevice(device)) {
+      continue;
+    }
+    const TPtr<TFilterDevice> copy = CloneDevice(device, kCloneOrdinary);
+    if (!copy) {
+      return;
+    }
+    if (!AcceptsDevice(copy.Get())) {
+      --shift;
+      continue;
+    }
+    copy->OnMovedToOtherChain();
+    copy->OnMovedToOtherInstrument();
+    if (shift != 0) {
+      copy->OnDevicesShifted(TRange<int>(0, source->DeviceCount()), shift);
+    }
+    for (int p = 0; p < copy->ParameterCount(); ++p) {
+      TFilterDeviceParameter* parameter = copy->ParameterAt(p);
+      while (parameter && parameter->GetMidiMapping()) {
+        parameter->RemoveMidiMapping();
+      }
+    }
+    InsertDevice(copy.Get(), DeviceCount(), true);
+  }
+}
+
+void TSampleFilterDeviceChain::ReplaceDevicesWith(TFilterDeviceContainer* source) {
+  const TQueueFlushHold hold(kThreadRoleGui);
+  while (DeviceCount() > 1) {
+    RemoveDevice(GetDevice(DeviceCount() - 1), true);
+  }
+  if (TSampleMixerDevice* mixer = GetMixerDevice()) {
+    mixer->InitParameters();
+  }
+  AppendDevicesFrom(source);
+}
+
+// ---- queries
+
+TSampleMixerDevice* TSampleFilterDeviceChain::GetMixerDevice() const {
+  return dynamic_cast<TSampleMixerDevice*>(GetDevice(0));
+}
+
+bool TSampleFilterDeviceChain::IsDefault() const {
+  const TSampleMixerDevice* mixer = GetMixerDevice();
+  return DeviceCount() == 1 && mixer && mRoutingIndex.Value() < 1 && mixer->Volume().mValue.Value() == 1.0f &&
+         mixer->Panning().mValue.Value() == 0.5f && mixer->PostVolume().mValue.Value() == 1.0f &&
+         mixer->PostPanning().mValue.Value() == 0.5f;
+}
+
+TStringDeque TSampleFilterDeviceChain::GetRoutingNames() const {
+  TStringDeque names;
+  const TKorvaneSong* song = Song();
+  if (!song || (song->SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) != 0) {
+    names.push_back(ExpandProductPlaceholders(TString(u"Current Track")));
+    for (int t = 0; song && t < song->GetSequencerTrackCount(); ++t) {
+      TString name = IntToString(t + 1, TString(u"%02d"));
+      name += TString(u": ");
+      name += song->Tracks().At(t)->mName.Value();
+      names.push_back(name);
+    }
+    return names;
+  }
+  const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
+  if (devices && devices->IsAudioDeviceOpen() && devices->IsAudioDeviceRunning()) {
+    for (const TString& pair : devices->OutputPairNames()) {
+      names.push_back(pair);
+    }
+  } else if (const TPlayerEngineHook* engine = TPlayerEngineHook::Instance(); engine && !engine->IsSettingUp()) {
+    for (int pair = 0; pair < engine->OutputPairCount(); ++pair) {
+      names.push_back(EngineOutputPairName(pair));
+    }
+  }
+  return names;
+}
+
+// ---- the chains' owner
 
 TInstrumentSampleGenerator* GetOwningSampleGenerator(const TDocumentNode* node) {
   TDocumentNode* parent = node ? node->Parent() : nullptr;

@@ -1,25 +1,80 @@
 #pragma once
 
-// TSampleFilterDeviceChain: an effect chain of an instrument's sample generator; the samples
-// that select it by index play through it. The generator names and keeps the chains; the
-// chain's own name and output routing are members of it.
+// TSampleFilterDeviceChain: an effect chain ("FX chain") of an instrument's sample generator;
+// the samples that select it by index play through it. Index 0 holds the chain's fixed
+// TSampleMixerDevice. The chain admits the effects registered under "Audio/Effects" except
+// the instrument-control kinds, and its output goes where mRoutingIndex says (GetRoutingNames).
+//
+// Devices of the other chains of the generator and the instrument's macros name this chain's
+// devices by (chain index, device index): when the chain's own list changes it tells them, so
+// that they follow the devices (a removal first clears what named the removed device).
+//
+// GUI thread.
 
 #include "document/ObservableValue.h"
 #include "model/devices/FilterDeviceContainer.h"
 
+#include <vector>
+
 class TInstrumentSampleGenerator;
+class TKorvaneSong;
+class TSampleMixerDevice;
 
 class TSampleFilterDeviceChain : public TFilterDeviceContainer {
 public:
   TSampleFilterDeviceChain();
   ~TSampleFilterDeviceChain() override;
 
-  // Still as a new chain makes it: no device besides the mixer.
-  bool IsDefault() const { return IsEmpty(); }
+  // ---- presets: effect-chain files, through the file handler and the chain writer, with
+  // this chain and its instrument selected for their duration; false outside a song.
+  TString PresetTypeName() const override;
+  std::vector<TPresetFolder> PresetFolderNames() const override;
+  TDirectory PresetFolderName() const override;
+  TString PresetFileFilter() const override;
+  TStringDeque PresetFileExtensions() const override;
+  bool LoadPreset(const TString& path) override;
+  bool SavePreset(const TString& path) override;
+
+  // ---- the chain's rules
+  bool HasMixerDevice() const override { return true; }
+  bool IsMixerDeviceType(const TFilterDevice* device) const override;
+  bool AcceptsDevice(const TFilterDevice* device) const override;
+  void OnWillInsertDevice(TFilterDevice* device, int index) override;
+  void PrepareDeviceFromClipboard(TFilterDevice* clipboardDevice, TFilterDevice* target) override;
+  void OnDeviceInserted(TFilterDevice* device, int index) override;
+  void OnWillRemoveDevice(TFilterDevice* device, int index) override;
+  void OnDeviceRemoved(TFilterDevice* device, int index) override;
+  void OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) override;
+  bool CanCombineIntoRodudi() const override { return true; }
+  // "Combine devicechain into Rodudi": a Rodudi from the device factory appended and selected.
+  void CombineIntoRodudi() override;
+  // Copies of the other chain's devices but its mixer, those this chain accepts, without their
+  // MIDI mappings and their links to tracks and instruments; links between the copies follow
+  // their new positions.
+  void AppendDevicesFrom(TFilterDeviceContainer* source) override;
+  // Every device but the mixer removed, the mixer reset, then AppendDevicesFrom.
+  void ReplaceDevicesWith(TFilterDeviceContainer* source) override;
+
+  // ---- queries
+  // Only the mixer, at its defaults, and no output pair past the first.
+  bool IsDefault() const;
+  // The choices of mRoutingIndex: "Current Track" and the sequencer tracks where tracks can be
+  // played to (or outside a song), else the output pairs of the running audio device or of
+  // the engine.
+  TStringDeque GetRoutingNames() const;
+  TSampleMixerDevice* GetMixerDevice() const;
 
   TObservableBaseType<TString> mName;
-  // The zero-based output pair the chain plays to directly; -1 for none.
+  // Where the output goes: with tracks, -1 the current track and k the sequencer track k;
+  // else the output pair (-1 shows as the first).
   TObservableBaseType<int> mRoutingIndex{-1};
+
+private:
+  TKorvaneSong* Song() const;
+  // Calls the function with every other chain of the generator.
+  template <class TTell>
+  void TellOtherChains(TTell tell) const;
+  void MoveMacroMappings(const TRange<int>& range, int delta) const;
 };
 
 // The sample generator above a node (its first ancestor that is no list), or null.

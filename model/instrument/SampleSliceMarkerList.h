@@ -8,4 +8,7 @@
 class TSampleSliceMarkerList : public TDocumentList<TSampleSliceMarker> {
 public:
   TSampleSliceMarkerList() { InitTypeName(); }
+
+  // The markers of the generator's first sample go, and with them the slices behind it.
+  void DeleteAllMarkers(bool notifyRemoval);
 };

@@ -314,19 +314,8 @@ bool TSampleModulationSet::AcceptsDevice(const TFilterDevice* device) const {
 }
 
 void TSampleModulationSet::DropMidiMappingsKnownToSong(TFilterDevice* device) const {
-  const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot());
-  if (!song) {
-    return;
-  }
-  for (int i = 0; i < device->ParameterCount(); ++i) {
-    TFilterDeviceParameter* parameter = device->ParameterAt(i);
-    const TMidiMapping* mapping = parameter->GetMidiMapping();
-    if (mapping && !song->MidiMapper()
-                        .FindMappings(mapping->mMappingMode.Value(), mapping->mChannel.Value(),
-                                      mapping->mCCNumberOrNote.Value())
-                        .empty()) {
-      parameter->RemoveMidiMapping();
-    }
+  if (const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot())) {
+    song->MidiMapper().RemoveMappingsOfMappedMessages(*device);
   }
 }
 

@@ -74,6 +74,8 @@ public:
 
   // The song flags never change: bits 2 and 4 switch off steps of replacing an instrument,
   // bit 8 the output-routing check of sample device chains. The plug-in passes 4.
+  static constexpr int kSongFlagKeepInstrumentPlugins = 2;
+  static constexpr int kSongFlagKeepMidiOutputDevices = 4;
   static constexpr int kSongFlagNoSampleChainOutputCheck = 8;
   explicit TKorvaneSong(int songFlags);
   ~TKorvaneSong() override;
@@ -87,6 +89,10 @@ public:
 
   // ---- access
   int SongFlags() const { return mSongFlags; }
+  // Set by the song file reader while it fills the song; its samples leave file-reference
+  // changes alone meanwhile.
+  bool IsLoadingFromFile() const { return mLoadingFromFile; }
+  void SetLoadingFromFile(bool loading) { mLoadingFromFile = loading; }
   TGlobalSongData& GlobalSongData() const { return *mpGlobalSongData; }
   TRecordManager& RecordManager() const { return *mpRecordManager; }
   TMidiMapper& MidiMapper() const { return *mpMidiMapper; }
@@ -105,8 +111,11 @@ public:
   // which the caller keeps inside the list.
   TKorvaneInstrument* GetInstrument(int index) const;
   TKorvaneInstrument* SelectedInstrument() const;
-  // Puts the instrument in place of the one at the index (0 .. count - 1), as one undo step
-  // "Replace Instrument"; another index changes nothing. The list holds the new one.
+  // "Replace Instrument": an instrument read from a file takes the place of the one at the
+  // index (0 .. count - 1; another index changes nothing). Its references that the song cannot
+  // satisfy are released or reset: plug-ins and MIDI outputs as the song flags say, aliases to
+  // itself or beyond the list, FX aliases, routings and tracks beyond the song, MIDI mappings of
+  // messages the song maps already. Instruments that aliased the old one release their alias.
   void ReplaceInstrument(int index, TKorvaneInstrument* instrument);
   TSequencerTrack* SelectedTrack() const;
   TInstrumentPhrase* SelectedPhrase() const;
@@ -207,8 +216,31 @@ public:
   // mDefaultTrackMuteMode is 1, else "Mute". Without real solo a solo changes the other tracks'
   // states; with it, only their effective states.
   // "Solo Track" when the solo changes.
-  // "Change Number of Instruments": empty instruments appended, or the last ones removed.
+  // ---- instruments (at most 255 in the list)
+  static constexpr int kMaxInstrumentCount = 255;
+  // "Change Number of Instruments": empty instruments appended, or the last ones removed; no
+  // reference follows.
   void SetNumberOfInstruments(int count);
+  // "Insert Instrument": a new instrument at the index; the plug-in generators' instrument
+  // references from the index on move up (the selection and the patterns stay).
+  void InsertInstrument(int index);
+  // "Delete Instrument": the selection leaves a last instrument first; aliases to it are
+  // released, MIDI output routings to it unset, later references move down.
+  void DeleteInstrument(int index);
+  // "Delete Instruments": the empty instruments after the last one in use go (one stays);
+  // an empty instrument named "Midi..." loses its name.
+  void DeleteUnusedInstruments();
+  // The first empty instrument from the selected one on, else a new one at the end; -1 when
+  // the list is full.
+  int FindOrInsertEmptyInstrument();
+  // In the selected instrument (the caller sees that there is one): the first sample without
+  // data from the selected sample on, else a new one at the end.
+  int FindOrInsertEmptySample();
+  // Each MIDI generator with an output device sends its program and bank.
+  void SendMidiGeneratorProgramChanges(bool delayed);
+  // The plug-ins that were missing or failed to open, by track and instrument, in the report
+  // shown after loading; empty when all loaded. The counters count both kinds.
+  TString ReportMissingPlugins(int& missing, int& loaded) const;
   void SetTrackSoloed(int index, bool soloed);
   // "Solo Track": on the master, solo all tracks (real solo) or mute all of them.
   void ToggleSoloTrack(int index);
@@ -229,6 +261,9 @@ public:
   // flag 8 is set, a sample device chain routed to a pair that no longer exists to none. Values
   // set through the observables, so the audio side follows. No pairs change nothing.
   void ClampTrackOutputRoutings(int pairCount);
+  // The output pairs the routings are kept within: the engine's when it runs, else the open
+  // and running audio device's, else 0 (nothing known).
+  int CurrentOutputPairCount() const;
   void RebuildMidiInputRouting();
   void AssignInstrumentTriggerTracks();
 
@@ -373,6 +408,7 @@ private:
   TObservableBang mSampleDeviceChainsChanged;
   TObservableBang mSampleDevicesChanged;
   const int mSongFlags;
+  bool mLoadingFromFile = false;
   // Not saved: the track the last solo was given to, -1 for none, and whether a move's swaps
   // leave the renumbering of default names to the move.
   int mLastSoloedTrackIndex = -1;

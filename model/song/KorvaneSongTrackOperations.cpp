@@ -32,17 +32,7 @@ TString TrackOperationName(const char16_t* name) { return ExpandProductPlacehold
 TString TwoDigitTrackNumber(int number) { return IntToString(number, TString(u"%.2d")); }
 
 // A default name is the prefix followed by one or more decimal digits and nothing else.
-bool IsDefaultTrackName(const TString& name, const TString& prefix) {
-  if (!name.StartsWith(prefix) || name.Length() == prefix.Length()) {
-    return false;
-  }
-  for (int i = prefix.Length(); i < name.Length(); ++i) {
-    if (name[i] < u'0' || name[i] > u'9') {
-      return false;
-    }
-  }
-  return true;
-}
+bool IsDefaultTrackName(const TString& name, const TString& prefix) { return IsPrefixFollowedByDigits(name, prefix); }
 
 // A new track of the kind, named, with its kind's mixer appended to its empty chain.
 template <class TTrack, class TMixer>
@@ -364,16 +354,18 @@ void TKorvaneSong::RenumberDefaultTrackNames() {
   }
 }
 
-void TKorvaneSong::ClampTrackOutputRoutings() {
-  int pairCount = 0;
+int TKorvaneSong::CurrentOutputPairCount() const {
   if (const TPlayerEngineHook* engine = TPlayerEngineHook::Instance(); engine && !engine->IsSettingUp()) {
-    pairCount = engine->OutputPairCount();
-  } else if (const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
-             devices && devices->IsAudioDeviceOpen() && devices->IsAudioDeviceRunning()) {
-    pairCount = static_cast<int>(devices->OutputPairNames().size());
+    return engine->OutputPairCount();
   }
-  ClampTrackOutputRoutings(pairCount);
+  if (const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
+      devices && devices->IsAudioDeviceOpen() && devices->IsAudioDeviceRunning()) {
+    return static_cast<int>(devices->OutputPairNames().size());
+  }
+  return 0;
 }
+
+void TKorvaneSong::ClampTrackOutputRoutings() { ClampTrackOutputRoutings(CurrentOutputPairCount()); }
 
 void TKorvaneSong::ClampTrackOutputRoutings(int pairCount) {
   // Without pairs nothing is known about the outputs (no engine, no running device, as in a

@@ -1,6 +1,7 @@
 #pragma once
 
-// TRecordManager: sample recording of a song. This form holds the one saved member.
+// TRecordManager: sample recording of a song. This form holds the one saved member and the
+// recording state that loading a new song ends.
 
 #include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
@@ -20,6 +21,14 @@ public:
   // The track whose device chain processes the input while recording; -1 for none. Saved and
   // recorded for undo.
   TObservableBaseType<int> mLinkedTrackIndex{-1};
+
+  // Whether a recording runs; StopRecording ends it (nothing when none runs).
+  bool IsRecording() const { return mRecording; }
+  void StartRecording() { mRecording = true; }
+  void StopRecording() { mRecording = false; }
+
+private:
+  bool mRecording = false;
 };
 
 template <>

@@ -443,11 +443,7 @@ std::vector<TString> TSequencerTrack::GetTrackRoutingNames() const {
     }
   } else if (const TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
     for (int pair = 0; pair < engine->OutputPairCount(); ++pair) {
-      TString name(u"Output ");
-      name += IntToString(2 * pair + 1);
-      name += TString(u" + ");
-      name += IntToString(2 * pair + 2);
-      names.push_back(name);
+      names.push_back(EngineOutputPairName(pair));
     }
   }
   return names;

@@ -51,22 +51,9 @@ private:
 
 TTrackFilterDeviceChain::TTrackFilterDeviceChain() {
   InitTypeName();
-  std::vector<TString> classes;
-  if (const TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance()) {
-    // Kinds registered without a class name name no class.
-    for (const TString& typeName : factory->GetDeviceTypeNames(TrackChainDevicePath())) {
-      if (!typeName.IsEmpty()) {
-        classes.push_back(typeName);
-      }
-    }
-  }
-  for (const TString& mixer : {StoredClassNameOf<TTrackMixerDevice>(), StoredClassNameOf<TMasterTrackMixerDevice>(),
-                               StoredClassNameOf<TSendTrackMixerDevice>(), StoredClassNameOf<TGroupTrackMixerDevice>()}) {
-    classes.push_back(mixer);
-  }
-  std::sort(classes.begin(), classes.end(), [](const TString& a, const TString& b) { return CompareStrings(a, b) < 0; });
-  classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
-  Devices().SetAllowedClasses(classes);
+  Devices().SetAllowedClasses(ChainDeviceClassNames(
+      TrackChainDevicePath(), {StoredClassNameOf<TTrackMixerDevice>(), StoredClassNameOf<TMasterTrackMixerDevice>(),
+                               StoredClassNameOf<TSendTrackMixerDevice>(), StoredClassNameOf<TGroupTrackMixerDevice>()}));
 }
 
 TTrackFilterDeviceChain::~TTrackFilterDeviceChain() = default;
@@ -82,17 +69,7 @@ TKorvaneSong* TTrackFilterDeviceChain::Song() const { return dynamic_cast<TKorva
 TString TTrackFilterDeviceChain::PresetTypeName() const { return TString(u"Effect Chain"); }
 
 std::vector<TPresetFolder> TTrackFilterDeviceChain::PresetFolderNames() const {
-  TDirectory folder = GetFactoryLibraryPath();
-  folder.Append(EffectChainsFolderName());
-  std::vector<TPresetFolder> folders{{folder, GetFactoryContentLibraryName()}};
-  for (const TPresetFolder& library : GetInstalledLibraryFolders()) {
-    TDirectory libraryFolder = library.folder;
-    libraryFolder.Append(EffectChainsFolderName());
-    if (libraryFolder.Exists()) {
-      folders.push_back({libraryFolder, library.library});
-    }
-  }
-  return folders;
+  return GetLibraryPresetFolders(EffectChainsFolderName());
 }
 
 TDirectory TTrackFilterDeviceChain::PresetFolderName() const {
@@ -135,36 +112,18 @@ bool TTrackFilterDeviceChain::IsMixerDeviceType(const TFilterDevice* device) con
 }
 
 bool TTrackFilterDeviceChain::AcceptsDevice(const TFilterDevice* device) const {
-  const TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
-  if (!device || !factory) {
+  if (!device || !IsDeviceKindRegistered(*device, TrackChainDevicePath())) {
     return false;
   }
-  // A kind with a class name is matched by it, one without by its identifier.
-  const TString className = DynamicTypeNameOf(device);
-  bool known = false;
-  for (const TDeviceDescription& kind : factory->GetDevices(TrackChainDevicePath())) {
-    known = known || (kind.mTypeName.IsEmpty() ? kind.mDeviceName == device->DeviceName() : kind.mTypeName == className);
-  }
   const TSequencerTrack* track = OwningTrack();
-  return known && (!track || track->CanHostDevice(*device));
+  return !track || track->CanHostDevice(*device);
 }
 
 // ---- MIDI mappings
 
 void TTrackFilterDeviceChain::RemoveDuplicateMidiMappings(TFilterDevice& device) const {
-  const TKorvaneSong* song = Song();
-  if (!song) {
-    return;
-  }
-  for (int i = 0; i < device.ParameterCount(); ++i) {
-    TFilterDeviceParameter* parameter = device.ParameterAt(i);
-    const TMidiMapping* mapping = parameter ? parameter->GetMidiMapping() : nullptr;
-    if (mapping && !song->MidiMapper()
-                        .FindMappings(mapping->mMappingMode.Value(), mapping->mChannel.Value(),
-                                      mapping->mCCNumberOrNote.Value())
-                        .empty()) {
-      parameter->RemoveMidiMapping();
-    }
+  if (const TKorvaneSong* song = Song()) {
+    song->MidiMapper().RemoveMappingsOfMappedMessages(device);
   }
 }
 

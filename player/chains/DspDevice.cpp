@@ -223,6 +223,7 @@ bool TDspDevice::RunBlock(int frames, TSubBlock&& subBlock) {
 
 bool TDspDevice::ProcessBlock(bool inputSignal, float* left, float* right, int frames) {
   mBlockInputSignal = inputSignal;
+  mBlockOutputSignal = inputSignal;
   return RunBlock(frames, [&](int offset, int length, bool bypassed, bool ramping) {
     if (!mAwake) {
       if (ramping) {
@@ -236,7 +237,7 @@ bool TDspDevice::ProcessBlock(bool inputSignal, float* left, float* right, int f
     } else if (bypassed) {
       ProcessBypassed(left + offset, right + offset, length);
     }
-    return mSleepMode == kNeverSleep ? mBlockInputSignal : (active || bypassed);
+    return mSleepMode == kNeverSleep ? mBlockOutputSignal : (active || bypassed);
   });
 }
 
@@ -263,6 +264,7 @@ bool TDspDevice::ProcessBlockBypassed(bool inputSignal, float* left, float* righ
     mDspLoadMeter.Start();
   }
   mBlockInputSignal = inputSignal;
+  mBlockOutputSignal = inputSignal;
   const bool bypassed = RunsWhileBypassed();
   const bool ramping = IsRamping();
   bool result = false;

@@ -197,6 +197,12 @@ public:
   void MixIntoSideChainInput(const float* left, const float* right, int frames, int offset, float gain,
                              float leftFactor, float rightFactor);
   void ClearSideChainInput();
+  // A sender that is fed but sends nothing in this block (a bypassed send without tail) still
+  // counts as input: the received and seen flags are set, no data is marked.
+  void MarkSideChainInputFed() {
+    mSideChainReceived = true;
+    mSideChainSeen = true;
+  }
   // Input arrived in this or the previous block. Any thread.
   bool SideChainInputSeen() const { return mSideChainSeen; }
   TStereoBuffer& SideChainInput() { return mSideChainInput; }
@@ -212,6 +218,9 @@ public:
   TSleepMode SleepMode() const { return mSleepMode; }
   bool IsActive() const { return mActive; }
   bool IsAwake() const { return mAwake; }
+  // The signal flag the last activity test was given, and a wake-up not yet consumed.
+  bool InputSignal() const { return mInputSignal; }
+  bool IsWoken() const { return mWoken; }
   bool AutoSuspend() const { return mAutoSuspend; }
   int SampleRate() const { return mSampleRate; }
   int MaxBlockSize() const { return mMaxBlockSize; }
@@ -242,6 +251,12 @@ protected:
   void SetTailLength(int frames) { mTailLength = frames; }
   // Called from Process while the output still rings; cleared at the start of every block.
   void SetTailRinging() { mTailRinging = true; }
+  // A sender wrote into the side-chain input during this block.
+  bool SideChainInputReceived() const { return mSideChainReceived; }
+  // The signal flag of the block being processed, and what a kNeverSleep device reports as
+  // its output flag (the input's flag unless the device sets another while it processes).
+  bool BlockInputSignal() const { return mBlockInputSignal; }
+  void SetBlockOutputSignal(bool signal) { mBlockOutputSignal = signal; }
 
 private:
   static bool ControlOnlyActivityTest(TDspDevice* device, bool inputSignal);
@@ -277,6 +292,7 @@ private:
   TRelaxedAtomic<bool> mWoken{false};
   TRelaxedAtomic<bool> mInputSignal{false};
   bool mBlockInputSignal = false;
+  bool mBlockOutputSignal = false;
   bool mTailRinging = false;
   int mSilenceCounter = 0;
   int mTailLength = 128;

@@ -1,17 +1,38 @@
 #pragma once
 
 // TPlayerSampleMixerDspDevice: the audio side of a sample effect chain's fixed mixer: the
-// chain's volume and panning before its effects (Process) and after them
-// (ApplyPostVolumeAndPanning, which the chain calls on its result).
+// chain's "Volume" and "Panning" before its effects (Process, as the chain's first device) and
+// "Post Volume" and "Post Panning" after them (ApplyPostVolumeAndPanning, which the chain calls
+// on its result). It is the track mixer reduced to these two stages: no headroom, width,
+// routed inputs, meters or smoothing switch; changes always ramp (one-pole, 1/256), and the
+// ramps snap when playback starts and when the device wakes, so a device asleep during a
+// change starts at the new value.
 //
-// This form passes the audio unchanged in both stages.
+// Audio role; the stages allocate nothing.
 
+#include "dsp/audio/PanRampable.h"
+#include "dsp/audio/Rampable.h"
 #include "model/devices/SampleMixerDevice.h"
 #include "player/chains/DspDevice.h"
 
 class TPlayerSampleMixerDspDevice : public TDspDevice {
 public:
-  explicit TPlayerSampleMixerDspDevice(TSampleMixerDevice* document) : TDspDevice(document, kSleepAtOnce) {}
+  explicit TPlayerSampleMixerDspDevice(TSampleMixerDevice* document);
+  ~TPlayerSampleMixerDspDevice() override;
 
-  void ApplyPostVolumeAndPanning(float* left, float* right, int frames) {}
+  void Process(float* left, float* right, int frames) override;
+  void ApplyPostVolumeAndPanning(float* left, float* right, int frames);
+
+  TRampable<float> mVolume;
+  TPanRampable<float> mPanning;
+  TRampable<float> mPostVolume;
+  TPanRampable<float> mPostPanning;
+
+private:
+  void OnVolumeChanged(TObservable* sender, int code);
+  void OnPanningChanged(TObservable* sender, int code);
+  void OnPostVolumeChanged(TObservable* sender, int code);
+  void OnPostPanningChanged(TObservable* sender, int code);
+
+  TPtr<TSampleMixerDevice> mpMixerDocument;
 };

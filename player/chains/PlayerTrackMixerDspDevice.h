@@ -60,15 +60,17 @@ public:
   TRampable<float> mPostVolume;
   TPanRampable<float> mPostPanning;
 
+  // Volume and pan gains over the buffers in place: the vector path while all three are
+  // settled (skipped within 1e-6 of unity), else per frame stepping the ramps that move. The
+  // sample chains' mixer shares it.
+  static void ApplyGains(TRampable<float>& volume, TPanRampable<float>& panning, float extraGain, float* left,
+                         float* right, int frames, bool skipAtUnity);
+
 protected:
   // The master keeps its buffers as they come.
   void SetHeadroomApplies(bool applies) { mHeadroom = applies; }
   // The song's global track headroom gain; 10^(-6/20) without a playing song.
   float HeadroomGain() const;
-  // Volume and pan gains over the buffers in place: the vector path while all three are
-  // settled (skipped within 1e-6 of unity), else per frame stepping the ramps that move.
-  static void ApplyGains(TRampable<float>& volume, TPanRampable<float>& panning, float extraGain, float* left,
-                         float* right, int frames, bool skipAtUnity);
   // Sizes, zeroes and unmarks a set of per-thread slots.
   static void ResizeSlots(std::vector<std::unique_ptr<TStereoBuffer>>& slots, std::vector<int>& flags,
                           std::atomic<int>& marker, int frames);

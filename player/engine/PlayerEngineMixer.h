@@ -1,44 +1,112 @@
 #pragma once
 
 // TPlayerEngineMixer: renders and mixes the playing song's tracks once per engine sub-block,
-// on the audio thread and on its slave mixing threads, and writes the master into the
-// engine's outputs. The engine owns one, builds it after the playing song and the delay
-// compensation, and drives it once per block (the instrument and track sets, then a replan
-// or the periodic rebalance) and once per automation sub-block (Process).
+// on the audio thread and on its slave mixing threads ("Audio Slave 01", ...), and writes the
+// master into the engine's outputs. The engine owns one, built after the playing song and the
+// delay compensation, and drives it once per block (the instrument and track sets, then a
+// replan or the periodic rebalance) and once per automation sub-block (Process).
 //
-// This form keeps the engine's side of the contract: the flags and counters the engine steps,
-// the slave threads' running state and the value they are started with, the block size. It
-// renders nothing, so the outputs keep the silence the engine cleared them to.
+// Plans: the tracks are split into components, sets of tracks that exchange audio or share
+// what may not run concurrently; each component runs on one thread in track order. Plan 0
+// keeps groups with their members and send targets with their sources; plan 1 puts every
+// group and send track with the master on the audio thread and spreads only sequencer tracks.
+// The components of both plans are balanced over the slaves by measured cost and the cheaper
+// plan runs (a tie keeps plan 0). Joins are gathered into an edge list in stack memory and
+// numbered by union-find (Boost's incremental components), so a replan allocates nothing.
 //
-// Audio thread, except construction, destruction and the slave threads' start and stop, which
-// run on the thread that builds or replaces the engine.
+// Output is the same for any slave count and either plan: every sum that several tracks feed
+// is formed in track order. A track keeps what it routes in a buffer of its own (its route
+// buffer); a group adds its members' route buffers, and the audio thread, after every context
+// ran, adds the master's and the output pairs' sources in track order.
+//
+// Threads: the audio thread owns the plans and runs Process; slaves park on one mutex with a
+// go condition (and a generation count against spurious wake-ups) and a ready condition.
+// Construction, destruction and the slave start and stop run on the thread that builds or
+// replaces the engine, or on the Audio role when the thread-count preference changes.
 
+#include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
+#include "dsp/audio/StereoBuffer.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class TObservable;
 class TPlayerEngine;
+class TPlayerEngineThreadContext;
+class TPlayerInstrumentSampleGenerator;
 class TPlayerSong;
+class TPlayerTrack;
+class TResampler;
 
 class TPlayerEngineMixer : public TAudioObject {
 public:
+  static constexpr int kPlanCount = 2;
+  // The thread name the crash backup names when a slave's processing throws.
+  static constexpr const char* kSlaveCrashThreadName = "AUDIO SLAVES";
+
+  // Runs a slave's loop: `loop(argument)`. The product calls it directly; tests wrap it (to
+  // flag the thread for the allocation trap). Null restores the direct call.
+  using TSlaveLoop = void (*)(void* argument);
+  using TSlaveRunner = void (*)(TSlaveLoop loop, void* argument);
+  static void SetSlaveRunner(TSlaveRunner runner);
+  static TSlaveRunner SlaveRunner();
+  // The application's crash-backup request, given the failing thread's name; none by default.
+  using TCrashBackupHook = void (*)(const char* threadName);
+  static void SetCrashBackupHook(TCrashBackupHook hook);
+
   TPlayerEngineMixer(TPlayerEngine* engine, TPlayerSong* song);
   ~TPlayerEngineMixer() override;
 
+  // ---- slaves
+  // As many slaves as the preference mNumberOfConcurrentAudioThreads asks when it is above 1;
+  // returns once every slave has parked, then sizes the buffers and replans.
   void StartSlaveThreads();
+  // Tells every slave to end and waits for each up to 2000 ms.
   void StopSlaveThreads();
-  bool AreSlaveThreadsRunning() const { return mSlaveThreadsRunning; }
-
+  // Between a start and a stop (also when the preference asks for no slaves).
+  bool AreSlaveThreadsRunning() const { return mStarted; }
+  int SlaveCount() const { return static_cast<int>(mSlaveContexts.size()); }
   // The opaque value the slave threads are started with (the audio device's context).
   void* SlaveThreadValue() const { return mSlaveThreadValue; }
   void SetSlaveThreadValue(void* value) { mSlaveThreadValue = value; }
 
   void SetBlockSize(int frames);
   int BlockSize() const { return mBlockSize; }
-
+  // Once per block before mixing: the instruments whose output crosses tracks.
   void UpdateInstrumentTrackSets();
   // A full replan, or with rebalanceOnly a rebalance of the current plans.
   void Replan(bool rebalanceOnly);
   // Renders and mixes `frames` samples into the engine's current output pointers.
   void Process(int frames);
+
+  // ---- what the plans say (audio thread; tests)
+  int ActivePlan() const { return mActivePlan; }
+  // -1 for none, else 0 or 1: the plan that runs whatever the costs say.
+  void ForcePlan(int plan) { mForcedPlan = plan; }
+  // The thread that runs the track in the plan: -1 the audio thread, k slave k; -2 for a
+  // track outside the plan.
+  int ThreadOfTrack(int plan, int track) const;
+  // The number of components the plan's slaves may run (the master's excluded).
+  int SlaveComponentCount(int plan) const;
+  // The component number of the track in the plan; -1 for the audio thread's component.
+  int ComponentOfTrack(int plan, int track) const;
+  const std::vector<TPlayerInstrumentSampleGenerator*>& SharedInstruments() const { return mSharedInstruments; }
+
+  // ---- the track steps (the context's thread)
+  bool RenderTrack(TPlayerTrack& track, int frames, bool measure);
+  bool MixInstrumentOutputs(TPlayerTrack& track, float* left, float* right, int frames, bool measure);
+  bool ReceiveTrackInputs(TPlayerTrack& track, bool sounding, float* left, float* right, int frames);
+  void ProcessTrackChainAndRoute(TPlayerTrack& track, bool sounding, float* left, float* right, int frames,
+                                 bool measure);
+  bool TrackKeepsOutput(int trackIndex) const;
+
+  TResampler& Resampler() const { return *mpResampler; }
+  TPlayerSong& Song() const { return *mpSong; }
+  TPlayerEngine& Engine() const { return *mpEngine; }
 
   // Set by anyone who changes what joins tracks: the next block replans fully.
   bool mNeedsReplan = true;
@@ -46,9 +114,67 @@ public:
   int mSamplesSinceRebalance = 0;
 
 private:
+  friend class TPlayerEngineThreadContext;
+
+  struct TComponent {
+    int32_t mFirst = 0;
+    int32_t mCount = 0;
+    float mCost = -1.0f;
+  };
+  struct TPlan {
+    // The slave components' tracks, component after component, ascending within each.
+    std::vector<int32_t> mTrackIndices;
+    std::vector<TComponent> mComponents;
+    // The audio thread's component: the master's.
+    std::vector<int32_t> mMainTracks;
+    float mMainCost = -1.0f;
+    // Per track: its component number, -1 for the main component.
+    std::vector<int32_t> mComponentOfTrack;
+  };
+
+  void OnConcurrentThreadsChanged(TObservable* sender, int code);
+  void ReserveForTracks(int tracks);
+  void BuildSingleThreadPlans();
+  void BuildPlans();
+  void BuildPlan(int plan);
+  float TrackCost(int track) const;
+  void UpdateCosts();
+  void BalancePlans();
+  void ChoosePlan();
+  void RunSlaves(int frames);
+  // After a slave threw: no more slaves, single-threaded plans, the crash backup.
+  void RecoverFromSlaveFailure();
+  // The route buffers of the tracks routed to the master (into mMasterInput) or to output
+  // pairs, in track order; true when something went to the master.
+  bool SumRoutedTracks(int frames);
+
   TPlayerEngine* mpEngine;
   TPlayerSong* mpSong;
-  void* mSlaveThreadValue = nullptr;
-  bool mSlaveThreadsRunning = false;
+  TPtr<TResampler> mpResampler;
+  TPlan mPlans[kPlanCount];
+  int mActivePlan = 0;
+  int mForcedPlan = -1;
+  TPtr<TPlayerEngineThreadContext> mpAudioThreadContext;
+  std::vector<TPtr<TPlayerEngineThreadContext>> mSlaveContexts;
+  // Balancing scratch: component numbers in cost order, per-slave loads.
+  std::vector<int32_t> mOrder;
+  std::vector<float> mSlaveLoads;
+  std::vector<int> mSendTargets;
+  std::vector<TPlayerInstrumentSampleGenerator*> mSharedInstruments;
+  std::vector<TPlayerInstrumentSampleGenerator*> mPreviousSharedInstruments;
+  TStereoBuffer mMasterInput;
+  int mReservedTracks = 0;
   int mBlockSize = 0;
+  void* mSlaveThreadValue = nullptr;
+  bool mStarted = false;
+
+  // ---- the sync block
+  std::mutex mSyncMutex;
+  std::condition_variable mGo;
+  std::condition_variable mReady;
+  int32_t mArrivedCount = 0;
+  int32_t mExpectedCount = 0;
+  uint64_t mGeneration = 0;
+  // Raised by a slave whose run threw; the audio thread recovers after the block.
+  std::atomic<bool> mSlaveFailed{false};
 };

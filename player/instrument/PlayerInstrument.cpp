@@ -24,3 +24,11 @@ int TPlayerInstrument::SampleEffectChainCount() const { return mpSampleGenerator
 int TPlayerInstrument::SampleEffectChainRouting(int chain) const {
   return mpSampleGenerator->SampleEffectChainRouting(chain);
 }
+
+void TPlayerInstrument::SetMaxBlockSize(int frames) {
+  if (frames == mMaxBlockSize) {
+    return;
+  }
+  mMaxBlockSize = frames;
+  mpSampleGenerator->SetMaxBlockSize(frames);
+}

@@ -42,7 +42,8 @@ public:
 
   // An unchanged value does nothing.
   void SetSampleRate(int rate) { mSampleRate = rate; }
-  void SetMaxBlockSize(int frames) { mMaxBlockSize = frames; }
+  // The sample generator's mix buffer follows the block size.
+  void SetMaxBlockSize(int frames);
   int SampleRate() const { return mSampleRate; }
   int MaxBlockSize() const { return mMaxBlockSize; }
 

@@ -2,6 +2,7 @@
 
 #include "base/threads/CommandScheduler.h"
 #include "player/chains/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerEngineMixer.h"
@@ -431,6 +432,15 @@ bool TPlayerTrack::RenderVoicePiece(TResampler& resampler, float* left, float* r
 
 bool TPlayerTrack::IsPlayingNotes() const { return mHasActiveVoices || !mpScheduler->IsEmpty(); }
 
+bool TPlayerTrack::HasPendingMemberInputs() const {
+  const TPlayerDspDeviceChain* chain = mpDeviceChain.Get();
+  if (!chain || chain->DeviceCount() == 0) {
+    return false;
+  }
+  const auto* mixer = dynamic_cast<const TPlayerTrackMixerDspDevice*>(chain->Device(0));
+  return mixer && mixer->HasInput();
+}
+
 float TPlayerTrack::MeterSampleRate() const { return static_cast<float>(mSampleRate > 0 ? mSampleRate : 44100); }
 
 void TPlayerTrack::UpdateMeters(const float* left, const float* right, int frames, bool flag) {
@@ -508,6 +518,7 @@ void TPlayerTrack::SetMaxBlockSize(int frames) {
   mMaxBlockSize = frames;
   mHasOutput = false;
   mMixBuffer.SetNumFrames(frames);
+  mRouteBuffer.SetNumFrames(frames);
   mVoiceBuffer.SetNumFrames(4 * frames);
   if (mpDeviceChain) {
     mpDeviceChain->SetMaxBlockSize(frames);

@@ -125,6 +125,12 @@ public:
   bool RenderVoices(TResampler& resampler, float* left, float* right, int frames);
   // Whether voices are active or the scheduler holds a command.
   bool IsPlayingNotes() const;
+  // Calls visit(instrument index) for every instrument sounding on the track (direct sample
+  // player, then column players), an instrument once per player.
+  template <class TVisit>
+  void ForEachSoundingInstrument(TVisit&& visit) const;
+  // The mixer device holds inputs routed into the track that it has not drained.
+  bool HasPendingMemberInputs() const;
   // The meters, fed only while views watch them (mMeterWatchers above 0).
   void UpdateMeters(const float* left, const float* right, int frames, bool flag);
   void DecayMeters(int frames, bool flag);
@@ -159,6 +165,10 @@ public:
   TStereoBuffer& VoiceBuffer() { return mVoiceBuffer; }
   TStereoBuffer& VoiceScratchBuffer() { return mVoiceScratchBuffer; }
   TStereoBuffer& MixBuffer() { return mMixBuffer; }
+  // What the track routed in the current sub-block (set when mRoutesOutput), read by its group
+  // or by the audio thread after the contexts ran.
+  TStereoBuffer& RouteBuffer() { return mRouteBuffer; }
+  bool mRoutesOutput = false;
   bool mHasOutput = false;
   int32_t mTrackDelaySamples = 0;
   int32_t mInputCompensation = 0;
@@ -206,6 +216,7 @@ private:
   TStereoBuffer mVoiceBuffer;
   TStereoBuffer mVoiceScratchBuffer;
   TStereoBuffer mMixBuffer;
+  TStereoBuffer mRouteBuffer;
   bool mHasActivePhrases = false;
   std::vector<TPtr<TPlayerTrackNoteColumnPlayer>> mColumnPlayers;
   TPtr<TPlayerTrackDirectSamplePlayer> mpDirectSamplePlayer;
@@ -219,3 +230,22 @@ private:
   int mSampleRate = 0;
   int mMaxBlockSize = 0;
 };
+
+#include "player/song/PlayerTrackDirectSamplePlayer.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+
+template <class TVisit>
+void TPlayerTrack::ForEachSoundingInstrument(TVisit&& visit) const {
+  if (mpDirectSamplePlayer) {
+    for (int column = 0; column < TPlayerTrackDirectSamplePlayer::kColumns; ++column) {
+      if (const int instrument = mpDirectSamplePlayer->ColumnInstrument(column); instrument >= 0) {
+        visit(instrument);
+      }
+    }
+  }
+  for (const TPtr<TPlayerTrackNoteColumnPlayer>& player : mColumnPlayers) {
+    if (player->IsSounding()) {
+      visit(player->CurrentInstrument());
+    }
+  }
+}

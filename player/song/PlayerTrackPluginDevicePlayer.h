@@ -29,6 +29,16 @@ public:
   void OnInstrumentsSwapped(int first, int second) {}
   void Reset() {}
 
+  // Whether an entry plays (this form has none), and whether all its plug-ins may run beside
+  // other tracks' work.
+  bool IsActive() const { return false; }
+  bool SupportsMultiProcessing() const { return true; }
+  // Appends the track (its index) and every other track its active plug-ins route outputs to.
+  template <class TList>
+  void CollectOutputTracks(int track, TList& tracks) const {
+    tracks.push_back(track);
+  }
+
   bool mHasSongProcessedEntries = false;
 
 private:

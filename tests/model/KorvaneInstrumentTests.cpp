@@ -83,8 +83,8 @@ TEST_F(KorvaneInstrumentTest, ANewInstrumentIsSavedWithItsChildrenInMemberOrderA
   ASSERT_GE(children.size(), tableOrder.size());
   EXPECT_EQ(std::vector<std::string>(children.end() - static_cast<std::ptrdiff_t>(tableOrder.size()), children.end()),
             tableOrder);
-  for (const char* absent : {"PhraseEditorVisible", "TriggerTrack", "SplitMap"}) {
-    EXPECT_EQ(XmllintValue(path, std::string("count(//") + absent + ")"), "0") << absent;
+  for (const char* absent : {"//PhraseEditorVisible", "//TriggerTrack", "/KorvaneInstrument/SplitMap"}) {
+    EXPECT_EQ(XmllintValue(path, std::string("count(") + absent + ")"), "0") << absent;
   }
 
   const TPtr<TKorvaneInstrument> copy = NewInstrument();
@@ -108,18 +108,19 @@ TEST_F(KorvaneInstrumentTest, TheLegacySplitMapIsReadButNeverWritten) {
   instrument->SetLegacySplitMap(table);
   EXPECT_EQ(instrument->LegacySplitMap().Count(), 120);
   EXPECT_EQ(instrument->LegacySplitMap().At(5)->Value(), 42);
-  EXPECT_EQ(SavedText(*instrument, TDocumentNode::kSaveAllMembers).find("SplitMap"), std::string::npos);
+  // The old table's entries; the sample generator's own split map is another element.
+  const std::string item = SongUtf8(ItemNameFromListName(TString(u"SplitMap")));
+  EXPECT_EQ(SavedText(*instrument, TDocumentNode::kSaveAllMembers).find("<" + item + ">"), std::string::npos);
 
   // An old document's table is read.
   std::string text = SavedText(*NewInstrument(), 0);
-  const std::string item = SongUtf8(ItemNameFromListName(TString(u"SplitMap")));
   text.insert(text.rfind("</KorvaneInstrument>"),
               "<SplitMap><" + item + ">3</" + item + "><" + item + ">4</" + item + "></SplitMap>");
   const TPtr<TKorvaneInstrument> old = NewInstrument();
   LoadText(*old, text);
   ASSERT_EQ(old->LegacySplitMap().Count(), 2);
   EXPECT_EQ(old->LegacySplitMap().At(1)->Value(), 4);
-  EXPECT_EQ(SavedText(*old, 0).find("SplitMap"), std::string::npos);
+  EXPECT_EQ(SavedText(*old, 0).find("<" + item + ">"), std::string::npos);
 }
 
 TEST_F(KorvaneInstrumentTest, TheDisplayNameFallsBackToTheMidiOutput) {

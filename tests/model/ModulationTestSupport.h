@@ -71,6 +71,8 @@ protected:
     mpSong = NewSong();
     mpSong->GlobalSongData().mBeatsPerMin = 120.0f;
     mpInstrument = AppendInstrument(*mpSong, u"Keys");
+    // The set under test is the instrument's only one, at index 0.
+    mpInstrument->SampleGenerator().ModulationSets().Clear();
     mpSet = AppendSet(*mpInstrument);
   }
   void TearDown() override {

@@ -127,6 +127,7 @@ TEST_F(MultiSendDeviceTest, TrackChainStatusesAndSummaries) {
 TEST_F(MultiSendDeviceTest, EffectChainStatuses) {
   const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
   TDocumentList<TSampleFilterDeviceChain>& chains = instrument->SampleGenerator().DeviceChains();
+  chains.Clear();
   for (const char16_t* name : {u"FX Chain 01", u"FX Chain 02", u"Verb"}) {
     const TPtr<TSampleFilterDeviceChain> chain(new TSampleFilterDeviceChain());
     chain->mName = TString(name);

@@ -83,7 +83,7 @@ TEST_F(LumboPluginDocumentTest, NamesProgramsAfterThePhrases) {
     const char* mName;
   };
   const TProgramNameCase cases[] = {
-      {0, "No Phrase"}, {1, "Bass"}, {3, "Pad"}, {4, "04 - Empty"}, {10, "0A - Empty"}, {127, "Phrase Keymap"},
+      {0, "No Phrase"}, {1, "01 - Bass"}, {3, "03 - Pad"}, {4, "04 - Empty"}, {10, "0A - Empty"}, {127, "Phrase Keymap"},
   };
   for (const TProgramNameCase& nameCase : cases) {
     EXPECT_EQ(Utf8(mDocument->ProgramName(nameCase.mProgram)), nameCase.mName) << nameCase.mProgram;
@@ -135,7 +135,7 @@ TEST_F(LumboPluginDocumentTest, RenamesOnlyProgramsThatHaveAPhrase) {
   mDocument->SetProgramName(2, TString(u"Strings"));
   EXPECT_EQ(DocumentChangeCount(*names), 1);
   EXPECT_EQ(Utf8(Instrument().PhraseGenerator().Phrases().At(1)->mName.Value()), "Strings");
-  EXPECT_EQ(Utf8(mDocument->ProgramName(2)), "Strings");
+  EXPECT_EQ(Utf8(mDocument->ProgramName(2)), "02 - Strings");
 }
 
 TEST_F(LumboPluginDocumentTest, NamesMacrosByTheirMappings) {
@@ -208,6 +208,8 @@ TEST_F(LumboPluginDocumentTest, ChunkIsAnInstrumentFileThatOutsideToolsRead) {
 
 TEST_F(LumboPluginDocumentTest, ChunkRestoresTheInstrumentInAFreshDocument) {
   AddPhrases({u"Bass"});
+  // A loaded generator with phrases always selects one.
+  Instrument().PhraseGenerator().SelectPhrase(0);
   Macro(0).mValue = 12.5f;
   Macro(5).mValue = 80.0f;
   Instrument().mName = TString(u"Keys");
@@ -229,7 +231,7 @@ TEST_F(LumboPluginDocumentTest, ChunkRestoresTheInstrumentInAFreshDocument) {
   EXPECT_EQ(mDocument->Song().Instruments().Count(), 1);
   EXPECT_EQ(InstrumentXml(Instrument()), saved);
   EXPECT_FLOAT_EQ(mDocument->ParameterValue(5), 0.8f);
-  EXPECT_EQ(Utf8(mDocument->ProgramName(1)), "Bass");
+  EXPECT_EQ(Utf8(mDocument->ProgramName(1)), "01 - Bass");
   EXPECT_EQ(TemporaryChunkFileCount(), 0);
 }
 

@@ -108,6 +108,14 @@ public:
         return {TString(u"*.xkvs")};
       case 2:
         return {TString(u"*.xkvi"), TString(u"*.xrni")};
+      case 4:
+        return {TString(u"*.xkvt")};
+      case 5:
+        return {TString(u"*.xkdp")};
+      case 6:
+        return {TString(u"*.xkvo")};
+      case 7:
+        return {TString(u"*.xkvz")};
       case 8:
         return {TString(u"*.wav"), TString(u"*.flac"), TString(u"*.aif")};
       default:
@@ -117,6 +125,13 @@ public:
   void TriggerInstrumentPreview(int instrumentIndex, bool stopNeeded, int phraseMode) override {
     mPreviews.push_back(instrumentIndex);
   }
+  bool LoadMetronomeSample(const TDirectory& folder, const TString& fileName) override {
+    TString path = folder.Path();
+    path += fileName;
+    mMetronomeLoads.push_back(path.ToStdString(TString::kEncodingUtf8));
+    return true;
+  }
+  std::vector<std::string> mMetronomeLoads;
 
   std::vector<int> mPreviews;
 };

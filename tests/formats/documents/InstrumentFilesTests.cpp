@@ -319,7 +319,8 @@ TEST_F(InstrumentFilesTest, TheStateRoadOnTheHostThreadKeepsTheInstrumentAndAsks
 TEST_F(InstrumentFilesTest, AnInstrumentWithoutSetOrChainGetsOneOfEachAndItsSamplesPointThere) {
   const TPtr<TKorvaneSong> song = NewSong();
   TKorvaneInstrument* saved = AddInstrumentWithSamples(*song, u"Bare", {10, 20});
-  ASSERT_EQ(saved->SampleGenerator().ModulationSets().Count(), 0);
+  saved->SampleGenerator().ModulationSets().Clear();
+  saved->SampleGenerator().DeviceChains().Clear();
   ASSERT_TRUE(SaveInstrumentFile(*song, UserFolder(), TString(u"Bare")));
 
   ASSERT_TRUE(LoadInstrumentFile(*song, UserFolder(), TString(u"Bare.xkvi")));

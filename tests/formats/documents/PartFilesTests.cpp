@@ -1,8 +1,10 @@
 #include "base/desktop/MessageBoxes.h"
 #include "base/files/Path.h"
+#include "formats/documents/DocumentFiles.h"
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/PartFiles.h"
 #include "model/devices/AudioPluginDevice.h"
+#include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/FilterDevicePreset.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
@@ -20,15 +22,34 @@ public:
   TString PresetTypeName() const override { return TString(u"DSP Device"); }
 };
 
+// A device of no kind the factory files: every chain with a kind list refuses it.
+class TUnfiledPresetTestDevice : public TFilterDevice {
+public:
+  TUnfiledPresetTestDevice()
+      : TFilterDevice(TString(u"Unfiled"), TString(u"Unfiled"), TString(u"Unf")) {
+    InitTypeName();
+  }
+  TString PresetTypeName() const override { return TString(u"DSP Device"); }
+};
+
 class PartFilesTest : public DocumentFilesTest {
 protected:
   void SetUp() override {
     DocumentFilesTest::SetUp();
     RegisterAllDocumentTranslators();
     RegisterDocumentClass<TPresetFileTestDevice>(TString(u"TPresetFileTestDevice"));
+    RegisterDocumentClass<TUnfiledPresetTestDevice>(TString(u"TUnfiledPresetTestDevice"));
     RegisterDocumentClass<TFilterDevicePreset>(TString(u"TFilterDevicePreset"));
+    TDeviceDescription gainer;
+    gainer.mDevicePath = TString(u"Audio/Effects/Native");
+    gainer.mDeviceName = TString(u"Gainer");
+    gainer.mTypeName = TString(u"TPresetFileTestDevice");
+    TFilterDeviceFactory::Instance()->RegisterDevices({gainer}, TString(u"Audio/Effects/Native"));
     mSong = NewSong();
     mInstrument = AddInstrumentWithSamples(*mSong, u"Parts", {});
+    // The loaders are tried on an instrument without sets and chains of its own.
+    mInstrument->SampleGenerator().ModulationSets().Clear();
+    mInstrument->SampleGenerator().DeviceChains().Clear();
   }
   void TearDown() override {
     SetMessageBoxHandler(nullptr);
@@ -169,18 +190,19 @@ TEST_F(PartFilesTest, AnEffectPresetIsInsertedAtTheEndSelectedAndRemembered) {
   ASSERT_TRUE(LoadEffectPresetFile(UserFolder(), TString(u"Warm.xkdp"), false));
   TFilterDeviceContainer* chain = mInstrument->SampleGenerator().GetSelectedDeviceChain();
   ASSERT_TRUE(chain);
-  ASSERT_EQ(chain->DeviceCount(), 1);
-  TFilterDevice* device = chain->GetDevice(0);
+  // The chain made for it starts with its mixer.
+  ASSERT_EQ(chain->DeviceCount(), 2);
+  TFilterDevice* device = chain->GetDevice(1);
   EXPECT_EQ(Utf8(device->DeviceName()), "Gainer");
   EXPECT_EQ(Utf8(device->GetSelectedPresetName()), RememberedName(*device, u"Warm.xkdp"));
   ASSERT_TRUE(LoadEffectPresetFile(UserFolder(), TString(u"Warm.xkdp"), false));
-  EXPECT_EQ(chain->DeviceCount(), 2);
+  EXPECT_EQ(chain->DeviceCount(), 3);
 
   // A preset without a device fails like an unreadable file and inserts nothing.
   std::ofstream(UserPath("Empty.xkdp")) << "<FilterDevicePreset doc_version=\"14\"/>";
   TakeStatusMessages();
   EXPECT_FALSE(LoadEffectPresetFile(UserFolder(), TString(u"Empty.xkdp"), false));
-  EXPECT_EQ(chain->DeviceCount(), 2);
+  EXPECT_EQ(chain->DeviceCount(), 3);
   EXPECT_EQ(TakeErrorStatusTexts(), std::vector<std::string>{"Loading failed with the error:\nFailed to load the file '" +
                                                              UserPath("Empty.xkdp") + "'.."});
 }
@@ -198,7 +220,7 @@ TEST_F(PartFilesTest, ChainsAndPresetsLoadIntoTheSelectedTracksChain) {
 
   // The track's chain takes only the kinds the factory files for tracks.
   const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
-  preset->DeviceSlot().SetNode(TPtr<TPresetFileTestDevice>(new TPresetFileTestDevice()).Get());
+  preset->DeviceSlot().SetNode(TPtr<TUnfiledPresetTestDevice>(new TUnfiledPresetTestDevice()).Get());
   preset->SaveToXmlFile(TString(UserPath("Warm.xkdp").c_str()), 0);
   const int devices = track->FilterDevices().DeviceCount();
   TakeStatusMessages();
@@ -206,7 +228,7 @@ TEST_F(PartFilesTest, ChainsAndPresetsLoadIntoTheSelectedTracksChain) {
   EXPECT_EQ(track->FilterDevices().DeviceCount(), devices);
   EXPECT_EQ(TakeErrorStatusTexts(),
             std::vector<std::string>{
-                "Loading failed with the error:\nThe selected DSP chain does not accept a device of type: 'Gainer'."});
+                "Loading failed with the error:\nThe selected DSP chain does not accept a device of type: 'Unfiled'."});
 }
 
 TEST_F(PartFilesTest, PluginsThatDidNotOpenAreNamedAfterTheChainLoads) {
@@ -231,6 +253,23 @@ TEST_F(PartFilesTest, PluginsThatDidNotOpenAreNamedAfterTheChainLoads) {
   const TPtr<TKorvaneDeviceChain> plain(new TKorvaneDeviceChain());
   ApplyLoadedChainToChain(*empty, *plain, UserFolder(), TString(u"Plain.xkvt"));
   EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+TEST_F(PartFilesTest, TheModelsPresetSlotsWriteChainSetAndPhraseFilesThroughTheDocumentFiles) {
+  const TDocumentFiles documentFiles;
+  TSequencerTrack* track = InsertTrack(*mSong, 0, u"Keys");
+  EXPECT_TRUE(track->FilterDevices().SavePreset(TString(UserPath("Track").c_str())));
+  EXPECT_EQ(XmllintValue(UserPath("Track.xkvt"), "string(/KorvaneDeviceChain/@doc_version)"), "22");
+
+  TInstrumentSampleGenerator& generator = mInstrument->SampleGenerator();
+  TSampleModulationSet* set = generator.InsertModulationSet(0);
+  EXPECT_TRUE(set->SavePreset(TString(UserPath("Set.xkvo").c_str())));
+  EXPECT_EQ(XmllintValue(UserPath("Set.xkvo"), "string(/SampleModulationSet/@doc_version)"), "5");
+
+  mInstrument->PhraseGenerator().Phrases().InsertNode(TPtr<TInstrumentPhrase>(new TInstrumentPhrase()).Get(), 0);
+  mInstrument->PhraseGenerator().mSelectedPhraseIndex = 0;
+  EXPECT_TRUE(WritePhraseFileThroughHook(UserFolder(), TString(u"Riff")));
+  EXPECT_EQ(XmllintValue(UserPath("Riff.xkvz"), "string(/InstrumentPhrase/@doc_version)"), "3");
 }
 
 }  // namespace

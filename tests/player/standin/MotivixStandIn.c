@@ -1,27 +1,177 @@
-/* A stand-in for the outside pattern library: every entry the player resolves, doing nothing.
-   Built a second time with LUMBO_STAND_IN_INCOMPLETE, which leaves out the last entry. */
+/* A stand-in for the outside pattern library: every entry the player resolves. The entries of
+   the phrase script render answer what the test scripted through the stand_in_motivix_*
+   functions (a compile failure, a parameter set of n entries, events at given times or at a
+   period); the others do nothing. Nothing here allocates: the render calls it on the audio
+   thread under the allocation trap. Built a second time with LUMBO_STAND_IN_INCOMPLETE, which
+   leaves out the last entry. */
+
+#include "model/phrase/MotivixTypes.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #define STAND_IN_EXPORT __attribute__((visibility("default")))
+#define STAND_IN_MAX_EVENTS 64
+#define STAND_IN_MAX_PARAMETERS 32
+
+static char gCompileError[2048];
+static int gFailCompile;
+static int gParameterCount;
+static char gIdentifiers[STAND_IN_MAX_PARAMETERS][16];
+static TMotivixParameter gParameters[STAND_IN_MAX_PARAMETERS];
+static TMotivixParameterSet gParameterSet;
+static uint64_t gTimes[STAND_IN_MAX_EVENTS];
+static uint64_t gLengths[STAND_IN_MAX_EVENTS];
+static uint8_t gNotes[STAND_IN_MAX_EVENTS];
+static int gEventCount;
+static uint64_t gPeriod;
+static int gDroppedPatterns;
+static int gDroppedErrors;
+static int gTriggerNote = -1;
+static int gPattern; /* the one pattern's address is the handle */
+static uint64_t gRenderedUntil;
+
+STAND_IN_EXPORT void stand_in_motivix_reset(void) {
+  gFailCompile = 0;
+  gParameterCount = 0;
+  gEventCount = 0;
+  gPeriod = 0;
+  gDroppedPatterns = 0;
+  gDroppedErrors = 0;
+  gTriggerNote = -1;
+  gRenderedUntil = 0;
+}
+STAND_IN_EXPORT void stand_in_motivix_fail_compile(const char* text) {
+  strncpy(gCompileError, text, sizeof gCompileError - 1);
+  gCompileError[sizeof gCompileError - 1] = '\0';
+  gFailCompile = 1;
+}
+STAND_IN_EXPORT void stand_in_motivix_set_parameter_count(int count) {
+  gParameterCount = count < STAND_IN_MAX_PARAMETERS ? count : STAND_IN_MAX_PARAMETERS;
+}
+/* One note per event at the given sample times. */
+STAND_IN_EXPORT void stand_in_motivix_set_events(const uint64_t* times, const uint64_t* lengths, const uint8_t* notes,
+                                                 int count) {
+  gEventCount = count < STAND_IN_MAX_EVENTS ? count : STAND_IN_MAX_EVENTS;
+  for (int i = 0; i < gEventCount; ++i) {
+    gTimes[i] = times[i];
+    gLengths[i] = lengths[i];
+    gNotes[i] = notes[i];
+  }
+}
+/* A C-4 every period samples, for as long as the render runs. */
+STAND_IN_EXPORT void stand_in_motivix_set_event_period(uint64_t period) { gPeriod = period; }
+STAND_IN_EXPORT int stand_in_motivix_dropped_patterns(void) { return gDroppedPatterns; }
+STAND_IN_EXPORT int stand_in_motivix_dropped_errors(void) { return gDroppedErrors; }
+STAND_IN_EXPORT int stand_in_motivix_trigger_note(void) { return gTriggerNote; }
+
+static TMotivixResult StandInSuccess(void* pointer) {
+  TMotivixResult result;
+  result.mSucceeded = 1;
+  result.mPayload.mPointer = pointer;
+  return result;
+}
 
 STAND_IN_EXPORT int initialize(void) { return 1717; }
 /* Tells the test that it ran: the library is gone by the time the test looks. */
 STAND_IN_EXPORT void finalize(void) { setenv("LUMBO_MOTIVIX_STAND_IN_FINALIZED", "1", 1); }
-STAND_IN_EXPORT void drop_error_string(void) {}
-STAND_IN_EXPORT void drop_parameter_set(void) {}
+STAND_IN_EXPORT void drop_error_string(const char* text) {
+  (void)text;
+  ++gDroppedErrors;
+}
+STAND_IN_EXPORT void drop_parameter_set(const TMotivixParameterSet* set) { (void)set; }
 STAND_IN_EXPORT void new_pattern_from_file(void) {}
-STAND_IN_EXPORT void new_pattern_from_string(void) {}
+STAND_IN_EXPORT TMotivixResult new_pattern_from_string(TMotivixTimeBase timeBase, int32_t flags, const char* script,
+                                                       const char* name) {
+  (void)timeBase;
+  (void)flags;
+  (void)script;
+  (void)name;
+  if (gFailCompile) {
+    TMotivixResult result;
+    result.mSucceeded = 0;
+    result.mPayload.mError = gCompileError;
+    return result;
+  }
+  gRenderedUntil = 0;
+  return StandInSuccess(&gPattern);
+}
 STAND_IN_EXPORT void new_pattern_instance(void) {}
-STAND_IN_EXPORT void drop_pattern(void) {}
-STAND_IN_EXPORT void pattern_parameters(void) {}
-STAND_IN_EXPORT void set_pattern_parameter_value(void) {}
-STAND_IN_EXPORT void pattern_samples_per_step(void) {}
-STAND_IN_EXPORT void pattern_step_count(void) {}
+STAND_IN_EXPORT void drop_pattern(void* pattern) {
+  (void)pattern;
+  ++gDroppedPatterns;
+}
+STAND_IN_EXPORT TMotivixResult pattern_parameters(void* pattern) {
+  (void)pattern;
+  for (int i = 0; i < gParameterCount; ++i) {
+    gIdentifiers[i][0] = 'p';
+    gIdentifiers[i][1] = (char)('a' + i);
+    gIdentifiers[i][2] = '\0';
+    gParameters[i].mIdentifier = gIdentifiers[i];
+    gParameters[i].mName = "";
+    gParameters[i].mType = 2;
+    gParameters[i].mMinimum = 0.0;
+    gParameters[i].mMaximum = 1.0;
+    gParameters[i].mDefault = 0.0;
+    gParameters[i].mStringValueCount = 0;
+    gParameters[i].mStringValues = NULL;
+  }
+  gParameterSet.mCount = (uint64_t)gParameterCount;
+  gParameterSet.mParameters = gParameters;
+  return StandInSuccess(&gParameterSet);
+}
+STAND_IN_EXPORT TMotivixResult set_pattern_parameter_value(void* pattern, const char* identifier, float value) {
+  (void)pattern;
+  (void)identifier;
+  (void)value;
+  return StandInSuccess(NULL);
+}
+STAND_IN_EXPORT TMotivixResult pattern_samples_per_step(void* pattern) {
+  TMotivixResult result = StandInSuccess(pattern);
+  result.mPayload.mNumber = 11025.0;
+  return result;
+}
+STAND_IN_EXPORT TMotivixResult pattern_step_count(void* pattern) {
+  TMotivixResult result = StandInSuccess(pattern);
+  result.mPayload.mInteger = 2;
+  return result;
+}
 STAND_IN_EXPORT void set_pattern_time_base(void) {}
-STAND_IN_EXPORT void set_pattern_trigger_event(void) {}
+STAND_IN_EXPORT TMotivixResult set_pattern_trigger_event(void* pattern, const TMotivixNoteEvent* events,
+                                                         uint64_t count) {
+  gTriggerNote = count > 0 ? events[0].mNote : -1;
+  return StandInSuccess(pattern);
+}
 STAND_IN_EXPORT void run_pattern(void) {}
-STAND_IN_EXPORT void run_pattern_until_time(void) {}
+STAND_IN_EXPORT TMotivixResult run_pattern_until_time(void* pattern, uint64_t time, void* context,
+                                                      TMotivixEventCallback callback) {
+  TMotivixNoteEvent note;
+  memset(&note, 0, sizeof note);
+  note.mInstrument = -1;
+  note.mVolume = 1.0f;
+  TMotivixEmittedEvent event;
+  event.mNoteCount = 1;
+  event.mNotes = &note;
+  for (int i = 0; i < gEventCount; ++i) {
+    if (gTimes[i] >= gRenderedUntil && gTimes[i] < time) {
+      note.mNote = gNotes[i];
+      event.mTime = gTimes[i];
+      event.mLength = gLengths[i];
+      callback(context, &event);
+    }
+  }
+  if (gPeriod > 0) {
+    uint64_t first = (gRenderedUntil + gPeriod - 1) / gPeriod * gPeriod;
+    for (uint64_t at = first; at < time; at += gPeriod) {
+      note.mNote = 48;
+      event.mTime = at;
+      event.mLength = gPeriod;
+      callback(context, &event);
+    }
+  }
+  gRenderedUntil = time;
+  return StandInSuccess(pattern);
+}
 #ifndef LUMBO_STAND_IN_INCOMPLETE
 STAND_IN_EXPORT void advance_pattern_until_time(void) {}
 #endif

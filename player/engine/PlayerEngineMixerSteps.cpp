@@ -1,0 +1,214 @@
+// The engine mixer's steps over one track in a sub-block (render, instrument outputs, inputs,
+// chain and routing) and the sets of instruments whose sound crosses tracks.
+
+#include "dsp/audio/BufferArithmetic.h"
+#include "player/chains/DspDevice.h"
+#include "player/chains/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerTrackMixerDspDevice.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerEngineMixer.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/routing/MultiSendDspDevice.h"
+#include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+
+#include <algorithm>
+
+namespace {
+
+TPlayerTrackMixerDspDevice* MixerStepsMixerDevice(const TPlayerTrack& track) {
+  const TPlayerDspDeviceChain* chain = track.DeviceChain();
+  if (!chain || chain->DeviceCount() == 0) {
+    return nullptr;
+  }
+  return dynamic_cast<TPlayerTrackMixerDspDevice*>(chain->Device(0));
+}
+
+int MixerStepsSampleRate(const TPlayerEngine& engine) { return engine.mSampleRate > 0 ? engine.mSampleRate : 44100; }
+
+}  // namespace
+
+bool TPlayerEngineMixer::RenderTrack(TPlayerTrack& track, int frames, bool measure) {
+  float* left = track.MixBuffer().Left();
+  float* right = track.MixBuffer().Right();
+  ClearStereoBuffers(left, right, frames);
+  track.mHasOutput = false;
+  if (measure) {
+    track.mRenderLoadMeter.Start();
+  }
+  bool sound = false;
+  if (!track.IsSendTrack() && track.IsPlayingNotes()) {
+    sound = track.RenderVoices(*mpResampler, left, right, frames);
+  }
+  if (measure) {
+    track.mRenderLoadMeter.Stop(frames, MixerStepsSampleRate(*mpEngine), 0.0f);
+  }
+  track.mHasOutput = sound;
+  return sound;
+}
+
+bool TPlayerEngineMixer::MixInstrumentOutputs(TPlayerTrack& track, float* left, float* right, int frames,
+                                              bool measure) {
+  // No instrument output crosses into tracks yet: the sample generators hold no delayed sums
+  // or effect chains of their own here.
+  return false;
+}
+
+bool TPlayerEngineMixer::ReceiveTrackInputs(TPlayerTrack& track, bool sounding, float* left, float* right,
+                                            int frames) {
+  if (!track.IsSendTrack()) {
+    if (TPlayerTrackMixerDspDevice* mixer = MixerStepsMixerDevice(track); mixer && mixer->HasInput()) {
+      sounding = mixer->DrainInputs(left, right, frames) || sounding;
+    }
+  }
+  if (track.IsGroupTrack()) {
+    // Members stand before their group; they ran in this context or on a finished one.
+    TPlayerSong& song = *mpSong;
+    for (int index = 0; index < track.Index(); ++index) {
+      TPlayerTrack& member = *song.Track(index);
+      // Only members are read: they ran before the group on this thread or on a finished one
+      // (another slave may be writing a non-member's flag right now).
+      if (member.TrackRouting() < 0 && member.OutputTarget() == &track && member.mRoutesOutput) {
+        MixStereoBuffers(member.RouteBuffer().Left(), member.RouteBuffer().Right(), left, right, frames, 1.0f);
+        sounding = true;
+      }
+    }
+  }
+  if (track.IsMasterTrack() && sounding) {
+    ScaleStereoBuffers(left, right, frames, mpSong->GlobalSongData().mGlobalTrackHeadroom.Value());
+  }
+  if (!track.IsSendTrack()) {
+    sounding = track.mInputDelayLine.Process(sounding, left, right, frames);
+  }
+  return sounding;
+}
+
+void TPlayerEngineMixer::ProcessTrackChainAndRoute(TPlayerTrack& track, bool sounding, float* left, float* right,
+                                                   int frames, bool measure) {
+  const bool muted = track.State() == TSequencerTrackTypes::kTrackStateMute;
+  if (measure) {
+    track.mChainLoadMeter.Start();
+  }
+  bool sound = sounding;
+  if (TPlayerDspDeviceChain* chain = track.DeviceChain()) {
+    sound = chain->Process(sounding, left, right, frames);
+    if (sound) {
+      if (TPlayerTrackMixerDspDevice* mixer = MixerStepsMixerDevice(track)) {
+        mixer->ApplyPostVolumeAndPanning(left, right, frames);
+      }
+    }
+  }
+  sound = track.mPostChainDelayLine.Process(sound, left, right, frames);
+  if (sound && !muted) {
+    const TPlayerTrack* group = track.TrackRouting() < 0 ? track.OutputTarget() : nullptr;
+    const bool delivered = track.TrackRouting() >= 0 ||
+                           (group && group->State() != TSequencerTrackTypes::kTrackStateOff);
+    if (delivered) {
+      // What the receivers add, in track order, once this track's context is done.
+      TStereoBuffer& routed = track.RouteBuffer();
+      std::copy(left, left + frames, routed.Left());
+      std::copy(right, right + frames, routed.Right());
+      track.mRoutesOutput = true;
+    }
+  }
+  const bool keeps = TrackKeepsOutput(track.Index());
+  if (keeps) {
+    sound = track.mOutputDelayLine.Process(sound, left, right, frames);
+  }
+  // A muted track ran its chain and delays, yet reports silence, for good.
+  if (keeps && sound && !muted) {
+    track.UpdateMeters(left, right, frames, false);
+  } else if (!sound || muted) {
+    track.DecayMeters(frames, muted || !keeps);
+  }
+  if (measure) {
+    track.mChainLoadMeter.Stop(frames, MixerStepsSampleRate(*mpEngine), 0.0f);
+  }
+}
+
+bool TPlayerEngineMixer::TrackKeepsOutput(int trackIndex) const {
+  const TPlayerTrack& track = *mpSong->Track(trackIndex);
+  if (track.IsMasterTrack()) {
+    return true;
+  }
+  if (const TPlayerDspDeviceChain* chain = track.DeviceChain()) {
+    for (int index = 0; index < chain->DeviceCount(); ++index) {
+      const auto* send = dynamic_cast<const TMultiSendDspDevice*>(chain->Device(index));
+      if (send && send->IsActive() && send->MutesChainOutput()) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void TPlayerEngineMixer::UpdateInstrumentTrackSets() {
+  TPlayerSong& song = *mpSong;
+  mPreviousSharedInstruments.assign(mSharedInstruments.begin(), mSharedInstruments.end());
+  mSharedInstruments.clear();
+  for (int index = 0; index < song.InstrumentCount(); ++index) {
+    song.Instrument(index)->SampleGenerator().MixerTracks().clear();
+  }
+  int playable = 0;
+  for (int index = 0; index < song.TrackCount(); ++index) {
+    playable += song.Track(index)->IsMasterTrack() || song.Track(index)->IsSendTrack() ? 0 : 1;
+  }
+  for (int index = 0; index <= playable && index < song.TrackCount(); ++index) {
+    const TPlayerTrack& track = *song.Track(index);
+    if (!track.IsPlayingNotes()) {
+      continue;
+    }
+    track.ForEachSoundingInstrument([&](int instrument) {
+      if (instrument < 0 || instrument >= song.InstrumentCount()) {
+        return;
+      }
+      TPlayerInstrumentSampleGenerator& generator = song.Instrument(instrument)->SampleGenerator();
+      std::vector<int32_t>& list = generator.MixerTracks();
+      if (std::find(mSharedInstruments.begin(), mSharedInstruments.end(), &generator) == mSharedInstruments.end()) {
+        if (mSharedInstruments.size() == mSharedInstruments.capacity()) {
+          return;
+        }
+        mSharedInstruments.push_back(&generator);
+        const int routing = generator.RoutingTrackIndex();
+        const int output = generator.TrackIndex();
+        const int first = routing >= 0 ? routing : output;
+        if (first >= 0) {
+          list.push_back(first);
+        }
+        if (output >= 0 && output != first) {
+          list.push_back(output);
+        }
+      }
+      if (std::find(list.begin(), list.end(), index) == list.end() && list.size() < list.capacity()) {
+        list.push_back(index);
+      }
+    });
+  }
+  std::size_t kept = 0;
+  for (TPlayerInstrumentSampleGenerator* generator : mSharedInstruments) {
+    std::vector<int32_t>& list = generator->MixerTracks();
+    std::vector<int32_t>& previous = generator->PreviousMixerTracks();
+    if (list != previous) {
+      if (list.size() >= 2 || previous.size() >= 2) {
+        mNeedsReplan = true;
+      }
+      previous.assign(list.begin(), list.end());
+    }
+    if (list.size() >= 2) {
+      mSharedInstruments[kept++] = generator;
+    }
+  }
+  mSharedInstruments.resize(kept);
+  // A generator that left the set forgets its list, so that its return counts as a change.
+  for (TPlayerInstrumentSampleGenerator* generator : mPreviousSharedInstruments) {
+    if (std::find(mSharedInstruments.begin(), mSharedInstruments.end(), generator) == mSharedInstruments.end() &&
+        generator->MixerTracks().size() < 2) {
+      generator->PreviousMixerTracks().assign(generator->MixerTracks().begin(), generator->MixerTracks().end());
+    }
+  }
+  if (mSharedInstruments != mPreviousSharedInstruments) {
+    mNeedsReplan = true;
+  }
+}

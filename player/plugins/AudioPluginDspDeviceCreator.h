@@ -1,0 +1,16 @@
+#pragma once
+
+// The audio device factory's creator for plug-in device documents (TAudioPluginDevice): with
+// the instrument flag 1 (from an instrument's plug-in generator) a
+// TAudioPluginInstrumentDspDevice, otherwise a TAudioPluginDspDevice; a document without an
+// open plug-in gets a TAudioPluginPlaceholderDspDevice. The player module registers it where
+// it makes the factory; the device chain views' plug-in factory calls that registration too.
+
+#include "player/devices/PlayerDspDeviceFactory.h"
+
+// The factory flag of an instrument's plug-in generator.
+constexpr int kAudioPluginInstrumentFlag = 1;
+
+TDspDevice* CreateAudioPluginDspDevice(TFilterDevice* document, int flag);
+// Registers the creator under the document's class name.
+void RegisterAudioPluginDspDeviceCreator(TPlayerDspDeviceFactory& factory);

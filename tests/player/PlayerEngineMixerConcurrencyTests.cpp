@@ -1,0 +1,79 @@
+// The engine mixer's slaves under change: the thread count changed every 10 blocks while the
+// engine plays, each stop in time, and a slave whose processing throws, which hangs nothing.
+
+#include "base/log/LogEntry.h"
+#include "tests/player/PlayerEngineMixerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+namespace {
+
+std::atomic<int> gMixerConcurrencyTimeouts{0};
+
+void CountMixerTimeouts(const TString& category, const TString& text) {
+  if (text.ToStdString(TString::kEncodingUtf8).rfind("Timeout while waiting for slave thread", 0) == 0) {
+    ++gMixerConcurrencyTimeouts;
+  }
+}
+
+std::atomic<int> gMixerConcurrencyBackups{0};
+void CountMixerBackups(const char* thread) { ++gMixerConcurrencyBackups; }
+
+using PlayerEngineMixerConcurrencyTest = PlayerEngineMixerTest;
+
+}  // namespace
+
+TEST_F(PlayerEngineMixerConcurrencyTest, TheThreadCountChangesEveryTenBlocksWhilePlaying) {
+  BuildSixteenTrackSong();
+  SetThreads(3);
+  TPlayerEngine& engine = MakeEngine();
+  SetPairs(engine, 1, 3);
+  SetBlockSize(engine, 256);
+  AttachToneChains(engine);
+  gMixerConcurrencyTimeouts = 0;
+  SetLogEntryObserver(&CountMixerTimeouts);
+  TEngineTestChannels inputs(1, 256);
+  TEngineTestChannels outputs(3, 256);
+  const THostTimeInfo playing = PlayState(true);
+  const int counts[] = {2, 4, 1, 3, 0, 5};
+  for (int round = 0; round < 6; ++round) {
+    for (int block = 0; block < 10; ++block) {
+      ProcessBlock(engine, inputs, outputs, 256, &playing);
+    }
+    SetThreads(counts[round]);
+    const auto start = std::chrono::steady_clock::now();
+    // The preference's notification runs the restart in the Audio role.
+    PumpUntilIdle();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_EQ(engine.Mixer().SlaveCount(), counts[round] > 1 ? counts[round] : 0) << round;
+  }
+  SetLogEntryObserver(nullptr);
+  EXPECT_EQ(gMixerConcurrencyTimeouts, 0);
+}
+
+TEST_F(PlayerEngineMixerConcurrencyTest, AThrowingSlaveHangsNothing) {
+  BuildSixteenTrackSong();
+  SetThreads(4);
+  gMixerConcurrencyBackups = 0;
+  TPlayerEngineMixer::SetCrashBackupHook(&CountMixerBackups);
+  TPlayerEngine& engine = MakeEngine();
+  SetPairs(engine, 1, 3);
+  SetBlockSize(engine, 256);
+  AttachToneChains(engine);
+  for (TToneDspDevice* tone : mTones) {
+    if (tone) {
+      tone->mThrowOnSlave = true;
+    }
+  }
+  TEngineTestChannels inputs(1, 256);
+  TEngineTestChannels outputs(3, 256);
+  for (int block = 0; block < 5; ++block) {
+    ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  }
+  EXPECT_EQ(engine.Mixer().SlaveCount(), 0);
+  EXPECT_EQ(gMixerConcurrencyBackups, 1);
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+// What the engine mixer tests share: a device that adds a tone of its own to its track (a
+// fixed-cost source of sound for every track, the same on any thread), chains holding it for
+// every track of a song, and a song of 16 tracks with groups, sends and output pairs.
+
+#include "base/threads/ThreadManager.h"
+#include "model/tracks/SequencerGroupTrack.h"
+#include "model/tracks/SequencerSendTrack.h"
+#include "player/chains/PlayerDspDeviceChain.h"
+#include "player/engine/PlayerEngineMixer.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "tests/player/DspDeviceTestSupport.h"
+#include "tests/player/PlayerEngineTestSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+// Adds a tone that depends only on its seed and the frames it produced; records whether it
+// last ran on a mixing slave. With mThrowOnSlave it throws once when it runs on a slave.
+class TToneDspDevice : public TDspDevice {
+public:
+  TToneDspDevice(TFilterDevice* document, int seed, bool multiProcessing = true)
+      : TDspDevice(document, kSleepAfterTail), mSeed(seed), mMultiProcessing(multiProcessing) {}
+  void Process(float* left, float* right, int frames) override {
+    TThreadManager* manager = TThreadManager::Instance();
+    const bool slave = manager && manager->IsAudioSlave();
+    mRanOnSlave = slave;
+    if (slave) {
+      mSlaveRole = manager->CurrentRole();
+      mSlaveRoleName = manager->CurrentRoleName();
+      if (mThrowOnSlave.exchange(false)) {
+        throw std::runtime_error("tone failure");
+      }
+    }
+    for (int frame = 0; frame < frames; ++frame) {
+      const double phase = static_cast<double>(mProduced++) * 0.001 * (mSeed + 1);
+      left[frame] += static_cast<float>(std::sin(phase) * 1000.3);
+      right[frame] += static_cast<float>(std::cos(phase * 1.7) * 700.7);
+    }
+    ++mProcessCalls;
+    SetTailRinging();
+  }
+  bool SupportsMultiProcessing() const override { return mMultiProcessing; }
+
+  int mSeed;
+  bool mMultiProcessing;
+  int64_t mProduced = 0;
+  std::atomic<int> mProcessCalls{0};
+  std::atomic<bool> mRanOnSlave{false};
+  std::atomic<bool> mThrowOnSlave{false};
+  std::atomic<int> mSlaveRole{-5};
+  const char* mSlaveRoleName = nullptr;
+};
+
+class PlayerEngineMixerTest : public PlayerPatternTest {
+protected:
+  void TearDown() override {
+    // The tracks keep the chains; the engine's end releases them with the song.
+    mTones.clear();
+    mToneRefs.clear();
+    mChains.clear();
+    mDocuments.clear();
+    PlayerPatternTest::TearDown();
+    TPlayerEngineMixer::SetSlaveRunner(nullptr);
+    TPlayerEngineMixer::SetCrashBackupHook(nullptr);
+  }
+
+  static void SetThreads(int threads) { Prefs().mNumberOfConcurrentAudioThreads = threads; }
+  void InsertTrackOfKind(int index, TSequencerTrack* track) {
+    const TPtr<TSequencerTrack> owned(track);
+    Song().Tracks().InsertNode(owned.Get(), index);
+  }
+  // Every track gets a chain: its mixer and a tone device (seeded with the track index).
+  // `noMultiProcessing` lists tracks whose tone device must not run beside other such tracks.
+  // Tracks in `silent` get no tone device (their entry in mTones stays null).
+  void AttachToneChains(TPlayerEngine& engine, const std::vector<int>& noMultiProcessing = {},
+                        const std::vector<int>& silent = {}) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    TPlayerSong& song = engine.PlayerSong();
+    mTones.assign(static_cast<std::size_t>(song.TrackCount()), nullptr);
+    for (int index = 0; index < song.TrackCount(); ++index) {
+      TPlayerTrack& track = *song.Track(index);
+      TPtr<TPlayerDspDeviceChain> chain(
+          new TPlayerDspDeviceChain(&song, &track, nullptr, nullptr, &track.Document().FilterDevices()));
+      chain->Build();
+      track.SetDeviceChain(chain.Get());
+      mChains.push_back(chain);
+      if (std::find(silent.begin(), silent.end(), index) != silent.end()) {
+        continue;
+      }
+      const TPtr<TSpyDspDocument> document(new TSpyDspDocument());
+      const bool multi =
+          std::find(noMultiProcessing.begin(), noMultiProcessing.end(), index) == noMultiProcessing.end();
+      TPtr<TToneDspDevice> tone(new TToneDspDevice(document.Get(), index, multi));
+      chain->InsertDevice(tone.Get(), chain->DeviceCount());
+      tone->WakeUp();
+      mTones[static_cast<std::size_t>(index)] = tone.Get();
+      mDocuments.push_back(document);
+      mToneRefs.push_back(tone);
+    }
+    engine.Mixer().mNeedsReplan = true;
+  }
+  // 16 tracks: 0..3 into group 4, 5..6 into group 7 inside group 8 (5 two levels deep), 9
+  // and 10 to output pairs 1 and 2, 11..12 plain, the master (13), sends 14 and 15.
+  void BuildSixteenTrackSong() {
+    for (int index = 0; index < 13; ++index) {
+      if (index == 4 || index == 7 || index == 8) {
+        InsertTrackOfKind(index, new TSequencerGroupTrack());
+      } else {
+        InsertTrack(Song(), index, u"Track");
+      }
+    }
+    InsertTrackOfKind(Song().Tracks().Count(), new TSequencerSendTrack());
+    InsertTrackOfKind(Song().Tracks().Count(), new TSequencerSendTrack());
+    for (int index : {0, 1, 2, 3, 7}) {
+      Song().Tracks().At(index)->SetGroupNestingLevel(1);
+    }
+    Song().Tracks().At(5)->SetGroupNestingLevel(2);
+    Song().Tracks().At(6)->SetGroupNestingLevel(2);
+    for (int index : {0, 1, 2, 3, 5, 6, 7}) {
+      Song().Tracks().At(index)->mTrackRouting = -1;
+    }
+    Song().Tracks().At(5)->mTrackRouting = -2;
+    Song().Tracks().At(9)->mTrackRouting = 1;
+    Song().Tracks().At(10)->mTrackRouting = 2;
+    PumpUntilIdle();
+  }
+
+  std::vector<TToneDspDevice*> mTones;
+  std::vector<TPtr<TPlayerDspDeviceChain>> mChains;
+  std::vector<TPtr<TSpyDspDocument>> mDocuments;
+  std::vector<TPtr<TToneDspDevice>> mToneRefs;
+};

@@ -1,0 +1,367 @@
+// The engine mixer: slave threads by the preference, the two plans' components and their
+// balance, the track steps, the shared-instrument joins, and output that is the same for any
+// slave count and either plan.
+
+#include "base/log/LogEntry.h"
+#include "base/threads/ProcessorCounts.h"
+#include "base/threads/Thread.h"
+#include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerTrackDirectSamplePlayer.h"
+#include "tests/player/PlayerEngineMixerTestSupport.h"
+#include "tests/support/AllocationTrap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool MixerSamplesAre(const float* samples, int count, float value) {
+  return std::all_of(samples, samples + count, [value](float sample) { return sample == value; });
+}
+
+std::mutex gMixerLogMutex;
+std::vector<std::string> gMixerLog;
+
+void RecordMixerLog(const TString& category, const TString& text) {
+  const std::lock_guard<std::mutex> lock(gMixerLogMutex);
+  gMixerLog.push_back(category.ToStdString(TString::kEncodingUtf8) + ": " + text.ToStdString(TString::kEncodingUtf8));
+}
+
+std::vector<std::string> MixerLogEntries(const std::string& prefix) {
+  const std::lock_guard<std::mutex> lock(gMixerLogMutex);
+  std::vector<std::string> entries;
+  for (const std::string& entry : gMixerLog) {
+    if (entry.rfind(prefix, 0) == 0) {
+      entries.push_back(entry);
+    }
+  }
+  return entries;
+}
+
+std::set<std::string> ThreadNames() {
+  std::set<std::string> names;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(tasks)) {
+      if (entry->d_name[0] == '.') {
+        continue;
+      }
+      std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      names.insert(name);
+    }
+    closedir(tasks);
+  }
+  return names;
+}
+
+// The slave loop inside an allocation-trap flag.
+void FlaggedSlaveRunner(TPlayerEngineMixer::TSlaveLoop loop, void* argument) {
+  const AllocationTrap::TScopedRealtimeThread realtime;
+  loop(argument);
+}
+
+const char* gCrashBackupThread = nullptr;
+void RecordCrashBackup(const char* thread) { gCrashBackupThread = thread; }
+
+class PlayerEngineMixerPlanTest : public PlayerEngineMixerTest {
+protected:
+  void SetUp() override {
+    PlayerEngineMixerTest::SetUp();
+    // The process start-up's look-up of the thread naming call.
+    LookUpOptionalThreadFunctions();
+    const std::lock_guard<std::mutex> lock(gMixerLogMutex);
+    gMixerLog.clear();
+    SetLogEntryObserver(&RecordMixerLog);
+  }
+  void TearDown() override {
+    SetLogEntryObserver(nullptr);
+    PlayerEngineMixerTest::TearDown();
+  }
+  TPlayerEngine& EngineWithThreads(int threads) {
+    SetThreads(threads);
+    TPlayerEngine& engine = MakeEngine();
+    SetPairs(engine, 1, 2);
+    SetBlockSize(engine, 256);
+    return engine;
+  }
+  static void Replan(TPlayerEngine& engine) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.Mixer().mNeedsReplan = true;
+    engine.Mixer().Replan(false);
+  }
+};
+
+}  // namespace
+
+TEST_F(PlayerEngineMixerPlanTest, NoSlavesBelowTwoThreadsAndNamedSlavesAbove) {
+  InsertTrack(Song(), 0, u"A");
+  InsertTrack(Song(), 1, u"B");
+  for (int threads : {0, 1}) {
+    TPlayerEngine& engine = EngineWithThreads(threads);
+    EXPECT_EQ(engine.Mixer().SlaveCount(), 0);
+    EXPECT_TRUE(MixerLogEntries("Player: Creating slave").empty());
+    for (int plan = 0; plan < TPlayerEngineMixer::kPlanCount; ++plan) {
+      for (int track = 0; track < engine.PlayerSong().TrackCount(); ++track) {
+        EXPECT_EQ(engine.Mixer().ThreadOfTrack(plan, track), -1);
+      }
+    }
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+  }
+  TPlayerEngine& engine = EngineWithThreads(3);
+  EXPECT_EQ(engine.Mixer().SlaveCount(), 3);
+  const std::string enabled =
+      "Player: 3 threads enabled. " + std::to_string(ProcessorCounts().mLogicalProcessors) + " CPUs are available.";
+  EXPECT_EQ(MixerLogEntries("Player: Creating slave threads..."), std::vector<std::string>{"Player: Creating slave threads..."});
+  EXPECT_EQ(MixerLogEntries("Player: 3 threads"), std::vector<std::string>{enabled});
+  const std::set<std::string> names = ThreadNames();
+  SCOPED_TRACE(testing::PrintToString(names));
+  for (const char* name : {"Audio Slave 01", "Audio Slave 02", "Audio Slave 03"}) {
+    EXPECT_EQ(names.count(name), 1u) << name;
+  }
+  // On a slave the role is -1 and its name "AUDIO Slaves".
+  AttachToneChains(engine);
+  Replan(engine);
+  TEngineTestChannels inputs(1, 256);
+  TEngineTestChannels outputs(2, 256);
+  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  bool someRanOnSlave = false;
+  for (TToneDspDevice* tone : mTones) {
+    if (tone && tone->mRanOnSlave) {
+      someRanOnSlave = true;
+      EXPECT_EQ(tone->mSlaveRole, -1);
+      EXPECT_STREQ(tone->mSlaveRoleName, "AUDIO Slaves");
+    }
+  }
+  EXPECT_TRUE(someRanOnSlave);
+  TPlayerEngine::DestroyInstance();
+  PumpUntilIdle();
+  EXPECT_EQ(ThreadNames().count("Audio Slave 01"), 0u);
+}
+
+TEST_F(PlayerEngineMixerPlanTest, GroupsJoinTheirMembersInPlanZeroAndTheMasterInPlanOne) {
+  // 0 and 1 into group 2, 3 plain, then the master (4).
+  InsertTrack(Song(), 0, u"A");
+  InsertTrack(Song(), 1, u"B");
+  InsertTrackOfKind(2, new TSequencerGroupTrack());
+  InsertTrack(Song(), 3, u"C");
+  Song().Tracks().At(0)->SetGroupNestingLevel(1);
+  Song().Tracks().At(1)->SetGroupNestingLevel(1);
+  Song().Tracks().At(0)->mTrackRouting = -1;
+  Song().Tracks().At(1)->mTrackRouting = -1;
+  PumpUntilIdle();
+  TPlayerEngine& engine = EngineWithThreads(2);
+  Replan(engine);
+  const TPlayerEngineMixer& mixer = engine.Mixer();
+  EXPECT_GE(mixer.ComponentOfTrack(0, 0), 0);
+  EXPECT_EQ(mixer.ComponentOfTrack(0, 0), mixer.ComponentOfTrack(0, 1));
+  EXPECT_EQ(mixer.ComponentOfTrack(0, 0), mixer.ComponentOfTrack(0, 2));
+  EXPECT_NE(mixer.ComponentOfTrack(0, 3), mixer.ComponentOfTrack(0, 0));
+  EXPECT_EQ(mixer.ComponentOfTrack(0, 4), -1);
+  // Plan 1: the group runs with the master, its members spread.
+  EXPECT_EQ(mixer.ComponentOfTrack(1, 2), -1);
+  EXPECT_GE(mixer.ComponentOfTrack(1, 0), 0);
+  EXPECT_NE(mixer.ComponentOfTrack(1, 0), mixer.ComponentOfTrack(1, 1));
+  // Equal costs: plan 0 is kept.
+  EXPECT_EQ(mixer.ActivePlan(), 0);
+}
+
+TEST_F(PlayerEngineMixerPlanTest, TracksWithoutMultiProcessingShareOneThread) {
+  for (int index = 0; index < 4; ++index) {
+    InsertTrack(Song(), index, u"T");
+  }
+  TPlayerEngine& engine = EngineWithThreads(2);
+  AttachToneChains(engine, {0, 3});
+  Replan(engine);
+  for (int plan = 0; plan < TPlayerEngineMixer::kPlanCount; ++plan) {
+    EXPECT_EQ(engine.Mixer().ComponentOfTrack(plan, 0), engine.Mixer().ComponentOfTrack(plan, 3));
+    EXPECT_NE(engine.Mixer().ComponentOfTrack(plan, 1), engine.Mixer().ComponentOfTrack(plan, 2));
+  }
+}
+
+TEST_F(PlayerEngineMixerPlanTest, FiveEqualComponentsAlternateOverTwoSlaves) {
+  for (int index = 0; index < 5; ++index) {
+    InsertTrack(Song(), index, u"T");
+  }
+  TPlayerEngine& engine = EngineWithThreads(2);
+  Replan(engine);
+  std::vector<int> threads;
+  for (int track = 0; track < 5; ++track) {
+    threads.push_back(engine.Mixer().ThreadOfTrack(0, track));
+  }
+  EXPECT_EQ(threads, (std::vector<int>{0, 1, 0, 1, 0}));
+  EXPECT_EQ(engine.Mixer().SlaveComponentCount(0), 5);
+}
+
+TEST_F(PlayerEngineMixerPlanTest, AnInstrumentPlayedOnTwoTracksJoinsThemFromTheNextBlock) {
+  AppendInstrument(Song(), u"Shared");
+  for (int index = 0; index < 3; ++index) {
+    InsertTrack(Song(), index, u"T");
+  }
+  TPlayerEngine& engine = EngineWithThreads(2);
+  Replan(engine);
+  TEngineTestChannels inputs(1, 256);
+  TEngineTestChannels outputs(2, 256);
+  TPlayerSong& song = engine.PlayerSong();
+  EXPECT_NE(engine.Mixer().ComponentOfTrack(0, 0), engine.Mixer().ComponentOfTrack(0, 2));
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    song.Track(0)->DirectSamplePlayer()->TriggerNote(48, 0, 1.0f, 0.5f, false, false);
+    song.Track(2)->DirectSamplePlayer()->TriggerNote(50, 0, 1.0f, 0.5f, false, false);
+  }
+  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  EXPECT_EQ(engine.Mixer().SharedInstruments().size(), 1u);
+  EXPECT_EQ(engine.Mixer().ComponentOfTrack(0, 0), engine.Mixer().ComponentOfTrack(0, 2));
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    song.Track(2)->DirectSamplePlayer()->StopAll();
+  }
+  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  EXPECT_TRUE(engine.Mixer().SharedInstruments().empty());
+  EXPECT_NE(engine.Mixer().ComponentOfTrack(0, 0), engine.Mixer().ComponentOfTrack(0, 2));
+}
+
+TEST_F(PlayerEngineMixerPlanTest, AMutedTrackRunsItsChainAndReportsSilenceForGood) {
+  InsertTrack(Song(), 0, u"Muted");
+  Song().Tracks().At(0)->SetState(TSequencerTrackTypes::kTrackStateMute);
+  PumpUntilIdle();
+  TPlayerEngine& engine = EngineWithThreads(1);
+  AttachToneChains(engine);
+  TEngineTestChannels inputs(1, 256);
+  TEngineTestChannels outputs(2, 256);
+  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  TPlayerTrack& track = *engine.PlayerSong().Track(0);
+  EXPECT_GT(mTones[0]->mProcessCalls, 0);
+  EXPECT_FALSE(track.mRoutesOutput);
+  EXPECT_TRUE(track.MeterFlag());
+}
+
+TEST_F(PlayerEngineMixerPlanTest, ARoutingBeyondThePairsLandsInTheLastPair) {
+  InsertTrack(Song(), 0, u"Out");
+  Song().Tracks().At(0)->mTrackRouting = 3;
+  PumpUntilIdle();
+  TPlayerEngine& engine = EngineWithThreads(1);
+  // Only track 0 sounds.
+  AttachToneChains(engine, {}, {1});
+  TEngineTestChannels inputs(1, 256);
+  TEngineTestChannels outputs(2, 256);
+  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  EXPECT_TRUE(MixerSamplesAre(outputs.LeftChannel(0), 256, 0.0f));
+  EXPECT_FALSE(MixerSamplesAre(outputs.LeftChannel(1), 256, 0.0f));
+}
+
+TEST_F(PlayerEngineMixerPlanTest, TheMastersHeadroomAppliesOnlyWithInputOrSound) {
+  TPlayerEngine& engine = EngineWithThreads(1);
+  TPlayerTrack& master = *engine.PlayerSong().MasterTrack();
+  const float headroom = engine.PlayerSong().GlobalSongData().mGlobalTrackHeadroom.Value();
+  ASSERT_NE(headroom, 1.0f);
+  std::vector<float> left(64, 2.0f);
+  std::vector<float> right(64, 2.0f);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  EXPECT_FALSE(engine.Mixer().ReceiveTrackInputs(master, false, left.data(), right.data(), 64));
+  EXPECT_EQ(left[10], 2.0f);
+  EXPECT_TRUE(engine.Mixer().ReceiveTrackInputs(master, true, left.data(), right.data(), 64));
+  EXPECT_FLOAT_EQ(left[10], 2.0f * headroom);
+}
+
+TEST_F(PlayerEngineMixerPlanTest, SixteenTracksRenderTheSameForAnySlaveCountAndPlan) {
+  BuildSixteenTrackSong();
+  constexpr int kBlocks = 200;
+  constexpr int kFrames = 256;
+  const auto render = [&](int threads, int plan) {
+    TPlayerEngine& engine = EngineWithThreads(threads);
+    SetPairs(engine, 1, 3);
+    AttachToneChains(engine);
+    engine.Mixer().ForcePlan(plan);
+    TEngineTestChannels inputs(1, kFrames);
+    TEngineTestChannels outputs(3, kFrames);
+    std::vector<float> rendered;
+    rendered.reserve(static_cast<std::size_t>(kBlocks * kFrames * 6));
+    for (int block = 0; block < kBlocks; ++block) {
+      outputs.Fill(0.0f);
+      ProcessBlock(engine, inputs, outputs, kFrames, nullptr);
+      for (int pair = 0; pair < 3; ++pair) {
+        rendered.insert(rendered.end(), outputs.LeftChannel(pair), outputs.LeftChannel(pair) + kFrames);
+        rendered.insert(rendered.end(), outputs.RightChannel(pair), outputs.RightChannel(pair) + kFrames);
+      }
+    }
+    // Without slaves both plans are the same single-thread plan 0.
+    EXPECT_EQ(engine.Mixer().ActivePlan(), threads > 1 ? plan : 0);
+    EXPECT_EQ(engine.Mixer().SlaveCount(), threads > 1 ? threads : 0);
+    mTones.clear();
+    mToneRefs.clear();
+    mChains.clear();
+    mDocuments.clear();
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+    return rendered;
+  };
+  const std::vector<float> reference = render(0, 0);
+  ASSERT_EQ(reference.size(), static_cast<std::size_t>(kBlocks * kFrames * 6));
+  EXPECT_FALSE(MixerSamplesAre(reference.data(), kFrames, 0.0f));
+  for (int threads : {0, 1, 3, 7}) {
+    for (int plan : {0, 1}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, plan " + std::to_string(plan));
+      const std::vector<float> rendered = render(threads, plan);
+      ASSERT_EQ(rendered.size(), reference.size());
+      EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), reference.size() * sizeof(float)), 0);
+    }
+  }
+}
+
+TEST_F(PlayerEngineMixerPlanTest, ProcessAndReplansAllocateNothingOnTheAudioThreadOrTheSlaves) {
+  BuildSixteenTrackSong();
+  TPlayerEngineMixer::SetSlaveRunner(&FlaggedSlaveRunner);
+  TPlayerEngine& engine = EngineWithThreads(3);
+  SetPairs(engine, 1, 3);
+  AttachToneChains(engine);
+  TEngineTestChannels inputs(1, 256);
+  TEngineTestChannels outputs(3, 256);
+  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  const int64_t slavesBefore = AllocationTrap::RealtimeAllocationCount();
+  const int64_t audio = AudioRoleAllocations([&] {
+    for (int block = 0; block < 20; ++block) {
+      engine.ProcessWithoutDenormals(inputs.Left(), inputs.Right(), outputs.Left(), outputs.Right(), 256, nullptr);
+      engine.Mixer().mNeedsReplan = true;
+      engine.Mixer().Replan(false);
+      engine.Mixer().Replan(true);
+    }
+  });
+  EXPECT_EQ(audio, 0);
+  EXPECT_EQ(AllocationTrap::RealtimeAllocationCount() - slavesBefore, 0);
+}
+
+TEST_F(PlayerEngineMixerPlanTest, AThrowingSlaveEndsMultiThreadedMixingWithACrashBackup) {
+  for (int index = 0; index < 4; ++index) {
+    InsertTrack(Song(), index, u"T");
+  }
+  gCrashBackupThread = nullptr;
+  TPlayerEngineMixer::SetCrashBackupHook(&RecordCrashBackup);
+  TPlayerEngine& engine = EngineWithThreads(2);
+  AttachToneChains(engine);
+  for (TToneDspDevice* tone : mTones) {
+    tone->mThrowOnSlave = true;
+  }
+  TEngineTestChannels inputs(1, 256);
+  TEngineTestChannels outputs(2, 256);
+  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  EXPECT_EQ(engine.Mixer().SlaveCount(), 0);
+  ASSERT_NE(gCrashBackupThread, nullptr);
+  EXPECT_STREQ(gCrashBackupThread, "AUDIO SLAVES");
+  // The audio thread carries on alone.
+  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  for (int track = 0; track < engine.PlayerSong().TrackCount(); ++track) {
+    EXPECT_EQ(engine.Mixer().ThreadOfTrack(0, track), -1);
+  }
+}

@@ -1,0 +1,72 @@
+// Voices of one modulation set render on several threads: their processors write the shared
+// display values, the stepper's step and the process-wide random state while the editor reads
+// the displays. Everything they share is a relaxed atomic, so this is free of data races.
+
+#include "model/instrument/InstrumentTypes.h"
+#include "player/modulation/PlayerSampleModulationDevice.h"
+#include "player/modulation/PlayerSampleModulationProcessor.h"
+#include "player/modulation/PlayerSampleModulationState.h"
+#include "tests/document/ObservationTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+using TProcessors = TPlayerSampleModulationProcessor;
+
+class PlayerSampleModulationDisplayConcurrencyTest : public ObservationTest {};
+
+TEST_F(PlayerSampleModulationDisplayConcurrencyTest, TwoRenderingThreadsWriteWhileTheEditorReads) {
+  TPtr<TPlayerSampleLfoModulationDevice> lfo(new TPlayerSampleLfoModulationDevice());
+  lfo->mMode = TInstrumentTypes::kModulationLfoRandom;
+  lfo->mTempoSynced = true;
+  lfo->mFrequency = 60.0f;
+  TPtr<TPlayerSampleStepperModulationDevice> stepper(new TPlayerSampleStepperModulationDevice());
+  stepper->mEnvelope.mLength = 8;
+  stepper->mEnvelope.mPoints = {{0, 0.0f}, {8, 1.0f}};
+  std::atomic<bool> rendering{true};
+
+  auto renderVoices = [&](int firstNote) {
+    TPlayerSampleModulationState owner;
+    TProcessors::TSlot lfoSlot;
+    lfoSlot.Emplace(TProcessors::kLfo);
+    lfoSlot.Get()->Bind(lfo.Get(), &owner, false, false, false);
+    TProcessors::TSlot stepperSlot;
+    stepperSlot.Emplace(TProcessors::kStepper);
+    stepperSlot.Get()->Bind(stepper.Get(), &owner, false, false, false);
+    float sum = 0.0f;
+    for (int note = 0; note < 2000; ++note) {
+      owner.SetTriggerStamp(note);
+      stepperSlot.Get()->NoteOn(firstNote + note % 2, 100);
+      float value = 0.5f;
+      lfoSlot.Get()->Process(0, 60, 100, 1.0, value);
+      stepperSlot.Get()->Process(0, 60, 100, 1.0, value);
+      sum += value;
+    }
+    lfoSlot.Get()->Reset();
+    return sum;
+  };
+
+  float shown = 0.0f;
+  std::thread editor([&] {
+    while (rendering.load()) {
+      shown += lfo->mDisplay.Load() + static_cast<float>(stepper->Step());
+    }
+  });
+  float sums[2] = {};
+  std::thread first([&] { sums[0] = renderVoices(10); });
+  std::thread second([&] { sums[1] = renderVoices(70); });
+  first.join();
+  second.join();
+  rendering = false;
+  editor.join();
+  EXPECT_TRUE(std::isfinite(sums[0] + sums[1] + shown));
+  EXPECT_GE(stepper->Step(), 0);
+  EXPECT_LT(stepper->Step(), 8);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#pragma once
+
+// The file handler's commands.
+//
+// TFileHandlerShowSeriousErrorCommand (GUI role): a read ended by an exception; while the
+// application runs, the serious-error text goes to the status bar.
+//
+// TFileHandlerTriggerPrehearSampleCommand (Audio role): plays note 48 (C-4) of one sample of
+// the prehear instrument, at the next beat or bar when asked and the engine plays, on the
+// selected sequencer track's live-input column, or on the master's column 11 when the player
+// preferences prehear on the master or the master or a send track is selected; the place is
+// kept in the counters record for the prehear thread.
+//
+// TFileHandlerTriggerInstrumentPreviewCommand (Audio role): the same place and timing for note
+// 48 of a whole instrument at the preferences' prehear volume; it cancels a pending stop and,
+// when the note would keep sounding, queues a stop 1500 ms later.
+//
+// TFileHandlerStopInstrumentPreviewCommand (Audio role, at a sample offset): stops that note
+// unless it was cancelled; it clears the pending stop of the counters record when it runs or
+// dies, only while it is still the pending one.
+//
+// Without an engine, or while it is being set up, the Audio-role commands do nothing.
+
+#include "base/core/Ptr.h"
+#include "base/threads/Command.h"
+#include "views/files/SampleLoadJob.h"
+
+#include <atomic>
+#include <cstdint>
+
+class TFileHandlerShowSeriousErrorCommand : public TCommand {
+public:
+  void Execute() override;
+};
+
+// The note column of the master track on which prehear and preview notes play.
+inline constexpr int kFileHandlerMasterPrehearColumn = 11;
+inline constexpr int kFileHandlerPrehearNote = 48;
+// Instrument previews that would keep sounding stop after this long.
+inline constexpr int kFileHandlerPreviewStopMilliseconds = 1500;
+
+class TFileHandlerTriggerPrehearSampleCommand : public TCommand {
+public:
+  TFileHandlerTriggerPrehearSampleCommand(TPtr<TSampleLoadCounters> counters, int instrumentIndex, int sampleIndex,
+                                          int quantisation);
+  void Execute() override;
+
+private:
+  TPtr<TSampleLoadCounters> mCounters;
+  int32_t mInstrumentIndex;
+  int32_t mSampleIndex;
+  int32_t mQuantisation;
+};
+
+class TFileHandlerTriggerInstrumentPreviewCommand : public TCommand {
+public:
+  TFileHandlerTriggerInstrumentPreviewCommand(TPtr<TSampleLoadCounters> counters, int instrumentIndex,
+                                              bool stopAutomatically, int quantisation);
+  void Execute() override;
+
+private:
+  TPtr<TSampleLoadCounters> mCounters;
+  int32_t mInstrumentIndex;
+  bool mStopAutomatically;
+  int32_t mQuantisation;
+};
+
+class TFileHandlerStopInstrumentPreviewCommand : public TCommand {
+public:
+  TFileHandlerStopInstrumentPreviewCommand(TPtr<TSampleLoadCounters> counters, int trackIndex, int noteColumn);
+  ~TFileHandlerStopInstrumentPreviewCommand() override;
+  void Execute() override;
+  // A newer preview took over the note.
+  void Cancel() { mCancelled.store(1, std::memory_order_release); }
+  bool IsCancelled() const { return mCancelled.load(std::memory_order_acquire) != 0; }
+
+private:
+  void ClearPending();
+
+  TPtr<TSampleLoadCounters> mCounters;
+  std::atomic<int32_t> mCancelled{0};
+  int32_t mTrackIndex;
+  int32_t mNoteColumn;
+};
+
+// Where a prehear or preview note plays: {track, note column}.
+struct TFileHandlerNotePlace {
+  int mTrack = 0;
+  int mColumn = 0;
+};
+TFileHandlerNotePlace ChooseFileHandlerNotePlace();
