@@ -300,7 +300,6 @@ TEST_F(PlayerSampleChannelTest, AVoiceOfADeviceChainFeedsItsInputAtTheSubBlockOf
 TEST_F(PlayerSampleChannelTest, AMonoCentredFilteredVoiceGivesEqualChannels) {
   MakeSample(2000);
   TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
-  set.Devices().AppendNode(new TSampleMixerModulationDevice());
   set.mFilterType = 3;
   Document().mModulationSetIndex = 0;
   Start();
@@ -338,7 +337,6 @@ TEST_F(PlayerSampleChannelTest, GuardFramesOfALoopOverTheWholeData) {
 TEST_F(PlayerSampleChannelTest, TriggerTicksRenderNoteOffAndStopAllocateNothing) {
   MakeSample(20000, 2);
   TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
-  set.Devices().AppendNode(new TSampleMixerModulationDevice());
   set.mFilterType = 3;
   Document().mModulationSetIndex = 0;
   Document().mInterpolationMode.SetEnumValue(TAudioTypes::kSampleInterpolationSinc);
@@ -378,7 +376,6 @@ namespace {
 TEST_F(PlayerSampleChannelTest, SilenceThresholdsByEngineVersionAndTheFilterTail) {
   MakeSample(4000);
   TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
-  set.Devices().AppendNode(new TSampleMixerModulationDevice());
   Start();
   struct TThresholdCase {
     int mVersion;

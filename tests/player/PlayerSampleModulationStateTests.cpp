@@ -58,7 +58,6 @@ protected:
   TSampleModulationSet& AddSet(const std::vector<TSampleModulationDevice*>& devices) {
     TInstrumentSampleGenerator& generator = mpInstrumentDocument->SampleGenerator();
     TSampleModulationSet& set = *generator.InsertModulationSet(generator.ModulationSets().Count());
-    set.Devices().AppendNode(new TSampleMixerModulationDevice());
     for (TSampleModulationDevice* device : devices) {
       set.Devices().AppendNode(device);
     }
