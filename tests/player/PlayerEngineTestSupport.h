@@ -7,6 +7,7 @@
 
 #include "base/core/ReadableException.h"
 #include "base/threads/ThreadManager.h"
+#include "dsp/audio/RampRateFactor.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/song/GlobalSongData.h"
 #include "player/PlayerModule.h"
@@ -177,6 +178,9 @@ class PlayerEngineTest : public SongTest {
 protected:
   void SetUp() override {
     SongTest::SetUp();
+    // The ramp factor is process-wide and the last engine's rate sets it: every test starts
+    // from 44.1 kHz ramps, whatever rate an earlier test applied.
+    SetRampRateFactor(1.0f);
     // The engine runs every track on the audio thread unless a test asks for mixing threads.
     Prefs().mNumberOfConcurrentAudioThreads = 1;
     mpDevices = std::make_unique<TFakeDeviceLayer>();
