@@ -84,6 +84,8 @@ const TPlayerTrackMidiDevicePlayer::TEntry* TPlayerTrackMidiDevicePlayer::FindEn
 }
 
 void TPlayerTrackMidiDevicePlayer::OnInstrumentMoved(int from, int to) {
+  // Renumbered under the lock: a locked lookup never sees the entries out of order.
+  const TCriticalSection::TScopedLock lock(mEntriesLock);
   bool changed = false;
   for (TEntry& entry : mEntries) {
     if (entry.mInstrument == from) {
@@ -104,6 +106,7 @@ void TPlayerTrackMidiDevicePlayer::OnInstrumentRemoved(int index) {
 }
 
 void TPlayerTrackMidiDevicePlayer::OnInstrumentsSwapped(int first, int second) {
+  const TCriticalSection::TScopedLock lock(mEntriesLock);
   bool changed = false;
   for (TEntry& entry : mEntries) {
     if (entry.mInstrument == first) {

@@ -20,6 +20,7 @@
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
 #include "dsp/audio/AudioObject.h"
+#include "player/engine/RelaxedAtomic.h"
 
 #include <cstdint>
 #include <vector>
@@ -47,9 +48,10 @@ public:
 
   struct TSlot {
     int32_t mChannel = -1;
-    // The key asked for; -1 marks a free slot.
-    int32_t mKey = -1;
-    int32_t mNote = -1;
+    // The key asked for; -1 marks a free slot. Key and note are read by the state queries of
+    // other threads (under the entries lock) while the audio thread plays: whole values.
+    TRelaxedAtomic<int32_t> mKey{-1};
+    TRelaxedAtomic<int32_t> mNote{-1};
     int32_t mVelocity = -1;
     int32_t mTimingKind = kTimingFree;
     float mTimingDelay = -1.0f;

@@ -299,10 +299,7 @@ TEST_F(PlayerSampleChannelTest, AVoiceOfADeviceChainFeedsItsInputAtTheSubBlockOf
 
 TEST_F(PlayerSampleChannelTest, AMonoCentredFilteredVoiceGivesEqualChannels) {
   MakeSample(2000);
-  const TPtr<TSampleModulationSet> fresh(new TSampleModulationSet());
-  mpInstrumentDocument->SampleGenerator().ModulationSets().InsertNode(fresh.Get(), 0);
-  TSampleModulationSet& set = *fresh;
-  set.Devices().AppendNode(new TSampleMixerModulationDevice());
+  TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
   set.mFilterType = 3;
   Document().mModulationSetIndex = 0;
   Start();
@@ -339,10 +336,7 @@ TEST_F(PlayerSampleChannelTest, GuardFramesOfALoopOverTheWholeData) {
 
 TEST_F(PlayerSampleChannelTest, TriggerTicksRenderNoteOffAndStopAllocateNothing) {
   MakeSample(20000, 2);
-  const TPtr<TSampleModulationSet> fresh(new TSampleModulationSet());
-  mpInstrumentDocument->SampleGenerator().ModulationSets().InsertNode(fresh.Get(), 0);
-  TSampleModulationSet& set = *fresh;
-  set.Devices().AppendNode(new TSampleMixerModulationDevice());
+  TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
   set.mFilterType = 3;
   Document().mModulationSetIndex = 0;
   Document().mInterpolationMode.SetEnumValue(TAudioTypes::kSampleInterpolationSinc);
@@ -381,10 +375,7 @@ namespace {
 
 TEST_F(PlayerSampleChannelTest, SilenceThresholdsByEngineVersionAndTheFilterTail) {
   MakeSample(4000);
-  const TPtr<TSampleModulationSet> fresh(new TSampleModulationSet());
-  mpInstrumentDocument->SampleGenerator().ModulationSets().InsertNode(fresh.Get(), 0);
-  TSampleModulationSet& set = *fresh;
-  set.Devices().AppendNode(new TSampleMixerModulationDevice());
+  TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
   Start();
   struct TThresholdCase {
     int mVersion;

@@ -57,11 +57,7 @@ protected:
   // A set headed by its mixer, with the devices in order.
   TSampleModulationSet& AddSet(const std::vector<TSampleModulationDevice*>& devices) {
     TInstrumentSampleGenerator& generator = mpInstrumentDocument->SampleGenerator();
-    // A bare set: the mixer the generator's own sets start with comes next.
-    const TPtr<TSampleModulationSet> fresh(new TSampleModulationSet());
-    generator.ModulationSets().InsertNode(fresh.Get(), generator.ModulationSets().Count());
-    TSampleModulationSet& set = *fresh;
-    set.Devices().AppendNode(new TSampleMixerModulationDevice());
+    TSampleModulationSet& set = *generator.InsertModulationSet(generator.ModulationSets().Count());
     for (TSampleModulationDevice* device : devices) {
       set.Devices().AppendNode(device);
     }

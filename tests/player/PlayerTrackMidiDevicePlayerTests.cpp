@@ -3,6 +3,7 @@
 // the timing kinds, and note work without allocation.
 
 #include "base/threads/CommandScheduler.h"
+#include "dsp/audio/RampRateFactor.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "player/instrument/PlayerInstrument.h"
@@ -21,6 +22,11 @@ namespace {
 
 class PlayerTrackMidiDevicePlayerTest : public PlayerEngineTest {
 protected:
+  // The engine's rate is process-wide for the ramps: the next tests start from 44.1 kHz.
+  void TearDown() override {
+    SetRampRateFactor(1.0f);
+    PlayerEngineTest::TearDown();
+  }
   // Instrument 0 plays to "Out A" (device 0), instrument 1 to "Host" (device 1, which queues
   // timed events), instrument 2 has no MIDI output. Two tracks, then the master.
   TPlayerEngine& Build() {
