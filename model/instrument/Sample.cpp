@@ -348,6 +348,13 @@ TString TSample::TakeFileReference() {
   return path;
 }
 
+void TSample::ReleaseTempFileReference() {
+  auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot());
+  if (song && mFileName.Value().StartsWith(TString(kTemporaryReferencePrefix))) {
+    song->ReleaseTempSampleRef(GetFileReferencePath());
+  }
+}
+
 TString TSample::TakeTempFileReference() {
   const TString prefix(kTemporaryReferencePrefix);
   if (!mFileName.Value().StartsWith(prefix)) {

@@ -178,6 +178,10 @@ public:
   void MarkFileReferenceModified();
   // For a "//File:" reference: clears it without recording undo and returns the path.
   TString TakeFileReference();
+  // For a "//Temp:" reference inside a song: hands its path to the song's temporary files. The
+  // song deletes only files it made itself, so a reference read from a document that points
+  // elsewhere never deletes that file.
+  void ReleaseTempFileReference();
   // FLAC can hold the data: a rate of 1 to 655,350 Hz and 4, 8, 16, 24 or 32 bits.
   bool IsFlacEligible() const;
   // "*.wav", then "*.flac" when the data is FLAC-eligible (above 24 bits only when allowed).

@@ -4,6 +4,7 @@
 #include "tests/model/SampleGeneratorTestSupport.h"
 
 #include <filesystem>
+#include <fstream>
 
 class SampleFileReferenceTest : public SampleGeneratorTest {};
 
@@ -67,4 +68,28 @@ TEST_F(SampleFileReferenceTest, DataWithoutAnUnchangedFileIsWrittenToATemporaryF
   // Backed now: a second call writes nothing new.
   sample.EnsureBackedByFile(true);
   EXPECT_EQ(SongUtf8(sample.mFileName.Value()), reference);
+}
+
+TEST_F(SampleFileReferenceTest, ATemporaryReferenceFromADocumentOutsideTheSongsFolderDeletesNothing) {
+  FillSamples(2);
+  const std::string outside = TemporaryFolder() + "outside.wav";
+  std::ofstream(outside) << "keep";
+  TSample& read = *Generator().GetSample(0);
+  LoadText(read, SavedText(read, 0));
+  read.mFileName = TString(("//Temp:" + outside).c_str());
+  read.ReleaseTempFileReference();
+  mSong = TPtr<TKorvaneSong>();
+  mInstrument = nullptr;
+  EXPECT_TRUE(std::filesystem::exists(outside));
+}
+
+TEST_F(SampleFileReferenceTest, TheSongsOwnTemporaryFileIsDeletedWhenReleased) {
+  FillSamples(1);
+  TSample& sample = *Generator().GetSample(0);
+  ASSERT_TRUE(sample.CreateSampleBuffer(100, 1, 16, 44100));
+  sample.EnsureBackedByFile(true);
+  const std::string path = SongUtf8(sample.GetFileReferencePath());
+  ASSERT_TRUE(std::filesystem::exists(path));
+  sample.ReleaseTempFileReference();
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
