@@ -6,9 +6,13 @@
 #include "model/instrument/InstrumentTypes.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
+#include "player/instrument/PlayerInstrument.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/phrases/PlayerInstrumentPhraseMap.h"
 #include "player/phrases/PlayerPhraseGeneratorCommands.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
 #include <functional>
@@ -43,6 +47,23 @@ TPlayerInstrumentPhraseGenerator::TPlayerInstrumentPhraseGenerator(TPlayerSong* 
 }
 
 TPlayerInstrumentPhraseGenerator::~TPlayerInstrumentPhraseGenerator() = default;
+
+template <class TVisit>
+void TPlayerInstrumentPhraseGenerator::ForEachPhrasePlayer(TVisit&& visit) const {
+  if (!mpSong || !mpInstrument) {
+    return;
+  }
+  const int instrument = mpInstrument->Index();
+  for (int track = 0; track < mpSong->TrackCount(); ++track) {
+    const TPlayerTrack* playerTrack = mpSong->Track(track);
+    for (int column = 0; column < TPlayerTrackNoteColumnPlayer::kColumns; ++column) {
+      TPlayerTrackNoteColumnPlayer* player = playerTrack->ColumnPlayer(column);
+      if (player && player->PlaysPhrase() && player->PhraseInstrument() == instrument) {
+        visit(*player);
+      }
+    }
+  }
+}
 
 TPlayerInstrumentPhrase* TPlayerInstrumentPhraseGenerator::PhraseFor(int note, int phraseValue) const {
   const auto fromMap = [this, note]() -> TPlayerInstrumentPhrase* {
@@ -133,6 +154,11 @@ void TPlayerInstrumentPhraseGenerator::OnPhraseAdded(TObservable* sender, int co
   const int position = event->Index();
   PostListEdit([this, mirror, position] {
     const int at = std::clamp(position, 0, PhraseCount());
+    ForEachPhrasePlayer([at](TPlayerTrackNoteColumnPlayer& player) {
+      if (player.PhraseIndex() >= at) {
+        player.SetPhraseIndex(player.PhraseIndex() + 1);
+      }
+    });
     mPhrases.insert(mPhrases.begin() + at, mirror);
   });
 }
@@ -144,10 +170,22 @@ void TPlayerInstrumentPhraseGenerator::OnPhraseRemoved(TObservable* sender, int 
   }
   const int position = event->Index();
   PostListEdit([this, position] {
-    if (position >= 0 && position < PhraseCount()) {
-      // The last reference goes to the GUI role, where the mirror is destroyed.
-      mPhrases.erase(mPhrases.begin() + position);
+    if (position < 0 || position >= PhraseCount()) {
+      return;
     }
+    // The players of the removed phrase fall silent before its mirror goes.
+    ForEachPhrasePlayer([position](TPlayerTrackNoteColumnPlayer& player) {
+      if (player.PhraseIndex() == position) {
+        player.StopPhrase();
+      }
+    });
+    // The last reference goes to the GUI role, where the mirror is destroyed.
+    mPhrases.erase(mPhrases.begin() + position);
+    ForEachPhrasePlayer([position](TPlayerTrackNoteColumnPlayer& player) {
+      if (player.PhraseIndex() > position) {
+        player.SetPhraseIndex(player.PhraseIndex() - 1);
+      }
+    });
   });
 }
 
@@ -159,9 +197,17 @@ void TPlayerInstrumentPhraseGenerator::OnPhrasesSwapped(TObservable* sender, int
   const int first = event->FirstIndex();
   const int second = event->SecondIndex();
   PostListEdit([this, first, second] {
-    if (first >= 0 && second >= 0 && first < PhraseCount() && second < PhraseCount()) {
-      std::swap(mPhrases[static_cast<std::size_t>(first)], mPhrases[static_cast<std::size_t>(second)]);
+    if (first < 0 || second < 0 || first >= PhraseCount() || second >= PhraseCount()) {
+      return;
     }
+    std::swap(mPhrases[static_cast<std::size_t>(first)], mPhrases[static_cast<std::size_t>(second)]);
+    ForEachPhrasePlayer([first, second](TPlayerTrackNoteColumnPlayer& player) {
+      if (player.PhraseIndex() == first) {
+        player.SetPhraseIndex(second);
+      } else if (player.PhraseIndex() == second) {
+        player.SetPhraseIndex(first);
+      }
+    });
   });
 }
 

@@ -65,6 +65,10 @@ private:
   static constexpr int kReservedPhrases = 128;
 
   void InsertPhrase(int position);
+  // Calls visit(player) for every note column player of the song that plays a phrase of this
+  // instrument. Audio role.
+  template <class TVisit>
+  void ForEachPhrasePlayer(TVisit&& visit) const;
   // Runs the edit of the phrase list on the Audio role (at once without a communicator).
   void PostListEdit(std::function<void()> edit);
   void OnPhraseAdded(TObservable* sender, int code);

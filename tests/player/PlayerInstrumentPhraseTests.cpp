@@ -15,6 +15,8 @@
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
 #include "player/song/PlayerPatternLine.h"
 #include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -411,6 +413,34 @@ TEST_F(PlayerInstrumentPhraseTest, PhraseListEditsKeepTheMirrorsInDocumentOrder)
   ASSERT_EQ(Generator().PhraseCount(), 3);
   EXPECT_EQ(Phrase(0).Document(), &DocumentPhrase(0));
   EXPECT_EQ(Phrase(2).Document(), first);
+}
+
+TEST_F(PlayerInstrumentPhraseTest, PhraseListEditsRenumberThePlayersOfThisInstrumentsPhrases) {
+  AddPhrases(4);
+  StartEngine();
+  TPlayerTrack& track = *mpEngine->PlayerSong().Track(0);
+  // Columns 0..3 play phrases 0..3 of this instrument; column 4 plays phrase 1 of another one.
+  for (int column = 0; column < 4; ++column) {
+    track.ColumnPlayer(column)->MarkPhrasePlaying(mInstrument, column);
+  }
+  track.ColumnPlayer(4)->MarkPhrasePlaying(mInstrument + 1, 1);
+  const auto indices = [&track] {
+    std::vector<int> result;
+    for (int column = 0; column < 5; ++column) {
+      result.push_back(track.ColumnPlayer(column)->PhraseIndex());
+    }
+    return result;
+  };
+  Document().InsertPhrase(1);
+  PumpUntilIdle();
+  EXPECT_EQ(indices(), (std::vector<int>{0, 2, 3, 4, 1}));
+  Document().DeletePhrase(2);  // the phrase column 1 plays
+  PumpUntilIdle();
+  EXPECT_EQ(indices(), (std::vector<int>{0, -1, 2, 3, 1}));
+  EXPECT_FALSE(track.ColumnPlayer(1)->PlaysPhrase());
+  Document().SwapPhrases(0, 3);
+  PumpUntilIdle();
+  EXPECT_EQ(indices(), (std::vector<int>{3, -1, 2, 0, 1}));
 }
 
 TEST_F(PlayerInstrumentPhraseTest, ProgramChangesActOnTheAudioSideAtOnceAndReachTheDocument) {
