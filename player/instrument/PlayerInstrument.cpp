@@ -12,7 +12,7 @@ TPlayerInstrument::TPlayerInstrument(TPlayerSong* song, TKorvaneInstrument* inst
       mpDocument(instrument),
       mIndex(index),
       mpGlobalProperties(std::make_unique<TPlayerInstrumentGlobalProperties>()),
-      mpPhraseGenerator(std::make_unique<TPlayerInstrumentPhraseGenerator>(&instrument->PhraseGenerator())),
+      mpPhraseGenerator(new TPlayerInstrumentPhraseGenerator(song, this, &instrument->PhraseGenerator())),
       mpSampleGenerator(new TPlayerInstrumentSampleGenerator(this, &instrument->SampleGenerator())),
       mpPluginGenerator(std::make_unique<TPlayerInstrumentPluginGenerator>(this, &instrument->PluginGenerator())),
       mpMidiGenerator(new TPlayerInstrumentMidiGenerator(&instrument->MidiGenerator())) {}

@@ -52,7 +52,7 @@ private:
   TPtr<TKorvaneInstrument> mpDocument;
   int mIndex;
   std::unique_ptr<TPlayerInstrumentGlobalProperties> mpGlobalProperties;
-  std::unique_ptr<TPlayerInstrumentPhraseGenerator> mpPhraseGenerator;
+  TPtr<TPlayerInstrumentPhraseGenerator> mpPhraseGenerator;
   TPtr<TPlayerInstrumentSampleGenerator> mpSampleGenerator;
   std::unique_ptr<TPlayerInstrumentPluginGenerator> mpPluginGenerator;
   TPtr<TPlayerInstrumentMidiGenerator> mpMidiGenerator;

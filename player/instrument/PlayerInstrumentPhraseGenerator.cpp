@@ -1,13 +1,247 @@
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+#include "document/DocumentListEvents.h"
+#include "model/instrument/InstrumentTypes.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/phrases/PlayerInstrumentPhrase.h"
+#include "player/phrases/PlayerInstrumentPhraseMap.h"
+#include "player/phrases/PlayerPhraseGeneratorCommands.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
-TPlayerInstrumentPhraseGenerator::TPlayerInstrumentPhraseGenerator(TInstrumentPhraseGenerator* generator) {
-  const TDocumentList<TInstrumentPhrase>& phrases = generator->Phrases();
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+TPlayerInstrumentPhraseGenerator::TPlayerInstrumentPhraseGenerator(TPlayerSong* song, TPlayerInstrument* instrument,
+                                                                   TInstrumentPhraseGenerator* generator)
+    : mSelectedPhraseIndex(generator->mSelectedPhraseIndex.Value()),
+      mPlaybackMode(static_cast<int>(generator->mPlaybackMode.Value())),
+      mPlaybackSync(this, &generator->mPlaybackSync),
+      mpSong(song),
+      mpInstrument(instrument),
+      mpDocument(generator) {
+  mpPhraseMap = new TPlayerInstrumentPhraseMap(song, this, &generator->PhraseMap());
+  TDocumentList<TInstrumentPhrase>& phrases = generator->Phrases();
+  phrases.AddedObservable().AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnPhraseAdded,
+                                        TObservable::kDeliverDirect);
+  phrases.RemovedObservable().AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnPhraseRemoved,
+                                          TObservable::kDeliverDirect);
+  phrases.SwappedObservable().AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnPhrasesSwapped,
+                                          TObservable::kDeliverDirect);
+  generator->mSelectedPhraseIndex.AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged);
+  generator->SelectedPhraseObservable().AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnSelectedPhraseChanged);
+  generator->mPlaybackMode.AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnPlaybackModeChanged);
+  generator->mPlaybackSync.AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnPlaybackSyncChanged);
+  // Room for the phrases a song usually holds, so that insertions on the Audio role rarely
+  // grow the list.
+  mPhrases.reserve(static_cast<std::size_t>(std::max(phrases.Count(), kReservedPhrases)));
   for (int index = 0; index < phrases.Count(); ++index) {
-    if (phrases.At(index)->mPlaybackMode.EnumValue() == TInstrumentPhrase::kPlaybackModeScript) {
-      ++mScriptPhraseCount;
+    InsertPhrase(index);
+  }
+}
+
+TPlayerInstrumentPhraseGenerator::~TPlayerInstrumentPhraseGenerator() = default;
+
+template <class TVisit>
+void TPlayerInstrumentPhraseGenerator::ForEachPhrasePlayer(TVisit&& visit) const {
+  if (!mpSong || !mpInstrument) {
+    return;
+  }
+  const int instrument = mpInstrument->Index();
+  for (int track = 0; track < mpSong->TrackCount(); ++track) {
+    const TPlayerTrack* playerTrack = mpSong->Track(track);
+    for (int column = 0; column < TPlayerTrackNoteColumnPlayer::kColumns; ++column) {
+      TPlayerTrackNoteColumnPlayer* player = playerTrack->ColumnPlayer(column);
+      if (player && player->PlaysPhrase() && player->PhraseInstrument() == instrument) {
+        visit(*player);
+      }
     }
+  }
+}
+
+TPlayerInstrumentPhrase* TPlayerInstrumentPhraseGenerator::PhraseFor(int note, int phraseValue) const {
+  const auto fromMap = [this, note]() -> TPlayerInstrumentPhrase* {
+    const TPlayerInstrumentPhraseMapping* mapping = mpPhraseMap->FindMapping(note);
+    return mapping ? mapping->Phrase() : nullptr;
+  };
+  if (phraseValue < 0) {
+    switch (mPlaybackMode) {
+      case TInstrumentTypes::kPhrasePlaybackSelective:
+        return SelectedPhrase();
+      case TInstrumentTypes::kPhrasePlaybackKeymap:
+        return fromMap();
+      default:
+        return nullptr;
+    }
+  }
+  if (phraseValue == 0) {
+    return nullptr;
+  }
+  if (phraseValue <= 126) {
+    return mPhrases.empty() ? nullptr : Phrase(std::min(phraseValue, PhraseCount()) - 1);
+  }
+  return fromMap();
+}
+
+TPlayerInstrumentPhrase* TPlayerInstrumentPhraseGenerator::SelectedPhrase() const {
+  const int index = mSelectedPhraseIndex;
+  return index >= 0 && index < PhraseCount() ? Phrase(index) : nullptr;
+}
+
+int TPlayerInstrumentPhraseGenerator::ScriptPhraseCount() const {
+  return static_cast<int>(std::count_if(mPhrases.begin(), mPhrases.end(), [](const TPtr<TPlayerInstrumentPhrase>& phrase) {
+    return phrase->PlaybackMode() == TInstrumentPhrase::kPlaybackModeScript;
+  }));
+}
+
+void TPlayerInstrumentPhraseGenerator::SetActivePhraseProgram(int program) {
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  if (CurrentThreadRole() != kThreadRoleAudio) {
+    if (communicator) {
+      communicator->PostCommand(kThreadRoleAudio, new TPlayerPhraseGeneratorSetActivePhraseProgramCommand(this, program));
+    }
+    return;
+  }
+  constexpr int kNoPhraseProgram = 0;
+  constexpr int kKeymapProgram = 127;
+  if (program == kNoPhraseProgram) {
+    mPlaybackMode = TInstrumentTypes::kPhrasePlaybackOff;
+  } else if (program == kKeymapProgram) {
+    mPlaybackMode = TInstrumentTypes::kPhrasePlaybackKeymap;
+  } else {
+    mPlaybackMode = TInstrumentTypes::kPhrasePlaybackSelective;
+    mSelectedPhraseIndex = std::min(program, PhraseCount()) - 1;
+  }
+  if (communicator) {
+    communicator->PostCommand(kThreadRoleGui, new TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand(
+                                                  mpDocument.Get(), mPlaybackMode, mSelectedPhraseIndex));
+  }
+}
+
+void TPlayerInstrumentPhraseGenerator::ApplyPhrasePlaybackSync(bool unconditionally) {
+  if (unconditionally || (mPlaybackMode != TInstrumentTypes::kPhrasePlaybackOff && mPlaybackSync)) {
+    ++mPhraseSyncRequests;
+  }
+}
+
+void TPlayerInstrumentPhraseGenerator::InsertPhrase(int position) {
+  TDocumentList<TInstrumentPhrase>& phrases = mpDocument->Phrases();
+  if (position < 0 || position >= phrases.Count()) {
+    return;
+  }
+  const int at = std::clamp(position, 0, PhraseCount());
+  mPhrases.insert(mPhrases.begin() + at,
+                  TPtr<TPlayerInstrumentPhrase>(new TPlayerInstrumentPhrase(mpSong, this, phrases.At(position))));
+}
+
+// The list events arrive directly on the editing thread (the GUI role): mirrors are made and
+// destroyed there, and only the list edit itself goes to the Audio role, in posting order with
+// the line edits that follow it.
+
+void TPlayerInstrumentPhraseGenerator::OnPhraseAdded(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* phrase = event ? dynamic_cast<TInstrumentPhrase*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !phrase) {
+    return;
+  }
+  const TPtr<TPlayerInstrumentPhrase> mirror(new TPlayerInstrumentPhrase(mpSong, this, phrase));
+  const int position = event->Index();
+  PostListEdit([this, mirror, position] {
+    const int at = std::clamp(position, 0, PhraseCount());
+    ForEachPhrasePlayer([at](TPlayerTrackNoteColumnPlayer& player) {
+      if (player.PhraseIndex() >= at) {
+        player.SetPhraseIndex(player.PhraseIndex() + 1);
+      }
+    });
+    mPhrases.insert(mPhrases.begin() + at, mirror);
+  });
+}
+
+void TPlayerInstrumentPhraseGenerator::OnPhraseRemoved(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasRemovedObservable*>(sender);
+  if (code != TObservable::kDidChange || !event) {
+    return;
+  }
+  const int position = event->Index();
+  PostListEdit([this, position] {
+    if (position < 0 || position >= PhraseCount()) {
+      return;
+    }
+    // The players of the removed phrase fall silent before its mirror goes.
+    ForEachPhrasePlayer([position](TPlayerTrackNoteColumnPlayer& player) {
+      if (player.PhraseIndex() == position) {
+        player.StopPhrase();
+      }
+    });
+    // The last reference goes to the GUI role, where the mirror is destroyed.
+    mPhrases.erase(mPhrases.begin() + position);
+    ForEachPhrasePlayer([position](TPlayerTrackNoteColumnPlayer& player) {
+      if (player.PhraseIndex() > position) {
+        player.SetPhraseIndex(player.PhraseIndex() - 1);
+      }
+    });
+  });
+}
+
+void TPlayerInstrumentPhraseGenerator::OnPhrasesSwapped(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
+  if (code != TObservable::kDidChange || !event) {
+    return;
+  }
+  const int first = event->FirstIndex();
+  const int second = event->SecondIndex();
+  PostListEdit([this, first, second] {
+    if (first < 0 || second < 0 || first >= PhraseCount() || second >= PhraseCount()) {
+      return;
+    }
+    std::swap(mPhrases[static_cast<std::size_t>(first)], mPhrases[static_cast<std::size_t>(second)]);
+    ForEachPhrasePlayer([first, second](TPlayerTrackNoteColumnPlayer& player) {
+      if (player.PhraseIndex() == first) {
+        player.SetPhraseIndex(second);
+      } else if (player.PhraseIndex() == second) {
+        player.SetPhraseIndex(first);
+      }
+    });
+  });
+}
+
+void TPlayerInstrumentPhraseGenerator::PostListEdit(std::function<void()> edit) {
+  const TPtr<TPlayerInstrumentPhraseGenerator> self(this);
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  if (!communicator) {
+    edit();
+    return;
+  }
+  communicator->PostFunction(kThreadRoleAudio, [self, edit = std::move(edit)] { edit(); });
+}
+
+void TPlayerInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    mSelectedPhraseIndex = mpDocument->mSelectedPhraseIndex.Value();
+  }
+}
+
+void TPlayerInstrumentPhraseGenerator::OnSelectedPhraseChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    ApplyPhrasePlaybackSync(false);
+  }
+}
+
+void TPlayerInstrumentPhraseGenerator::OnPlaybackModeChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    mPlaybackMode = static_cast<int>(mpDocument->mPlaybackMode.Value());
+    ApplyPhrasePlaybackSync(true);
+  }
+}
+
+void TPlayerInstrumentPhraseGenerator::OnPlaybackSyncChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    ApplyPhrasePlaybackSync(true);
   }
 }

@@ -1,20 +1,91 @@
 #pragma once
 
-// TPlayerInstrumentPhraseGenerator: the audio side of an instrument's phrases.
+// TPlayerInstrumentPhraseGenerator: the audio side of an instrument's phrases: the phrase
+// mirrors in document order, the key map, the playback mode and the selected phrase; it answers
+// which phrase a note starts.
 //
-// This form counts, when it is made, the phrases that a phrase script plays, and plays none.
+// Built and destroyed on the GUI role (by the audio-side instrument), like its phrase mirrors;
+// phrase list edits reach the Audio role as commands, value changes as notifications there
+// (it observes as an audio object), where the phrase triggers read it.
+
+#include "base/core/Ptr.h"
+#include "dsp/audio/AudioObject.h"
+#include "dsp/audio/AudioValue.h"
+
+#include <functional>
+#include <vector>
 
 class TInstrumentPhraseGenerator;
+class TObservable;
+class TPlayerInstrument;
+class TPlayerInstrumentPhrase;
+class TPlayerInstrumentPhraseMap;
+class TPlayerSong;
 
-class TPlayerInstrumentPhraseGenerator {
+class TPlayerInstrumentPhraseGenerator : public TAudioObject {
 public:
-  explicit TPlayerInstrumentPhraseGenerator(TInstrumentPhraseGenerator* generator);
+  // Song and instrument may be null (a generator mirrored outside a playing song).
+  TPlayerInstrumentPhraseGenerator(TPlayerSong* song, TPlayerInstrument* instrument,
+                                   TInstrumentPhraseGenerator* generator);
+  ~TPlayerInstrumentPhraseGenerator() override;
 
-  int ScriptPhraseCount() const { return mScriptPhraseCount; }
-  // Whether a note with the phrase trigger (-1 the generator's mode, 0 none, 1..126 a phrase
-  // number, 127 and above the key map) starts a phrase. This form plays no phrases.
-  bool PlaysPhraseForNote(int note, int phraseTrigger) const { return false; }
+  // The phrase a note starts, or null. The phrase value is -1 (none given: by the playback
+  // mode), 0 (none), 1..126 (a phrase number, clamped to the last phrase) or 127 and above (the
+  // key map). Allocates nothing.
+  TPlayerInstrumentPhrase* PhraseFor(int note, int phraseValue) const;
+  bool PlaysPhraseForNote(int note, int phraseValue) const { return PhraseFor(note, phraseValue) != nullptr; }
+  // The phrase at the selected index, or null.
+  TPlayerInstrumentPhrase* SelectedPhrase() const;
+
+  // TInstrumentTypes::TPhrasePlaybackMode: 0 off, 1 selective, 2 keymap.
+  int PlaybackMode() const { return mPlaybackMode; }
+  bool PlaybackSync() const { return mPlaybackSync; }
+  int SelectedPhraseIndex() const { return mSelectedPhraseIndex; }
+  int PhraseCount() const { return static_cast<int>(mPhrases.size()); }
+  TPlayerInstrumentPhrase* Phrase(int index) const { return mPhrases[static_cast<std::size_t>(index)].Get(); }
+  const TPlayerInstrumentPhraseMap& PhraseMap() const { return *mpPhraseMap; }
+  TInstrumentPhraseGenerator* Document() const { return mpDocument.Get(); }
+  TPlayerInstrument* Instrument() const { return mpInstrument; }
+  // The phrases that a phrase script plays.
+  int ScriptPhraseCount() const;
+
+  // A phrase program from any thread: 0 switches phrases off, 127 to the key map (the
+  // selection stays), any other value selects phrase min(value, count) - 1. On the Audio role
+  // the audio side takes it at once and the document follows through a GUI role command;
+  // elsewhere it is handed to the Audio role first. Allocates only the command.
+  void SetActivePhraseProgram(int program);
+
+  // Asks for the phrase playback preview to follow the selection: unconditionally, or only
+  // while phrases play (mode not off) and playback sync is on. The requests are counted until
+  // the engine's preview takes them.
+  void ApplyPhrasePlaybackSync(bool unconditionally);
+  int PhrasePlaybackSyncRequests() const { return mPhraseSyncRequests; }
 
 private:
-  int mScriptPhraseCount = 0;
+  static constexpr int kReservedPhrases = 128;
+
+  void InsertPhrase(int position);
+  // Calls visit(player) for every note column player of the song that plays a phrase of this
+  // instrument. Audio role.
+  template <class TVisit>
+  void ForEachPhrasePlayer(TVisit&& visit) const;
+  // Runs the edit of the phrase list on the Audio role (at once without a communicator).
+  void PostListEdit(std::function<void()> edit);
+  void OnPhraseAdded(TObservable* sender, int code);
+  void OnPhraseRemoved(TObservable* sender, int code);
+  void OnPhrasesSwapped(TObservable* sender, int code);
+  void OnSelectedPhraseIndexChanged(TObservable* sender, int code);
+  void OnSelectedPhraseChanged(TObservable* sender, int code);
+  void OnPlaybackModeChanged(TObservable* sender, int code);
+  void OnPlaybackSyncChanged(TObservable* sender, int code);
+
+  int mSelectedPhraseIndex = -1;
+  int mPlaybackMode = 1;
+  TAudioValue<bool> mPlaybackSync;
+  std::vector<TPtr<TPlayerInstrumentPhrase>> mPhrases;
+  TPtr<TPlayerInstrumentPhraseMap> mpPhraseMap;
+  TPlayerSong* mpSong;
+  TPlayerInstrument* mpInstrument;
+  TPtr<TInstrumentPhraseGenerator> mpDocument;
+  int mPhraseSyncRequests = 0;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+// Reserved where the container is made (GUI role) rather than at the first write, which may come
+// through a line command on the audio thread.
 TPlayerPatternLineContainer::TPlayerPatternLineContainer(TPlayerSong* song) : mpSong(song) {
   mLines.reserve(kReservedLines);
 }

@@ -51,6 +51,7 @@ public:
   void TrimTrailingEmptyLines();
   // The number of entries (stored or empty) and of stored lines.
   int StorageSize() const { return static_cast<int>(mLines.size()); }
+  int StorageCapacity() const { return static_cast<int>(mLines.capacity()); }
   bool HasStoredLines() const;
   // The stored line at an index inside the storage, or null.
   const TPlayerPatternLine* StoredLine(int index) const { return mLines[static_cast<std::size_t>(index)].Get(); }

@@ -99,7 +99,19 @@ public:
   }
   // Stops the column's notes at once; StopPhrase ends the running phrase.
   void Stop() {}
-  void StopPhrase() { mPhraseInstrument = -1; }
+  void StopPhrase() {
+    mPhraseInstrument = -1;
+    mPhraseIndex = -1;
+  }
+  // The running phrase's position in its instrument's phrase list (-1 while none runs); the
+  // phrase generator renumbers it when phrases are inserted, removed or swapped.
+  int PhraseIndex() const { return mPhraseIndex; }
+  void SetPhraseIndex(int index) { mPhraseIndex = index; }
+  // What starting a phrase records: its instrument and position.
+  void MarkPhrasePlaying(int instrument, int phraseIndex) {
+    mPhraseInstrument = instrument;
+    mPhraseIndex = phraseIndex;
+  }
   void SetSampleRate(int rate) {}
 
   // Instrument indices (the phrase's and the current and base instrument): a removed
@@ -118,4 +130,5 @@ private:
   int mCurrentVelocity = 127;
   int mBaseVelocity = 127;
   int mPhraseInstrument = -1;
+  int mPhraseIndex = -1;
 };

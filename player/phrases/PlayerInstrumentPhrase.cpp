@@ -1,0 +1,121 @@
+#include "player/phrases/PlayerInstrumentPhrase.h"
+
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+#include "model/pattern/PatternLine.h"
+#include "model/phrase/InstrumentPhrase.h"
+#include "player/instrument/PlayerInstrumentPhraseGenerator.h"
+#include "player/phrases/PlayerInstrumentPhraseSetNewLineCommand.h"
+#include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
+#include "player/song/PlayerPatternLine.h"
+
+#include <algorithm>
+
+TPlayerInstrumentPhrase::TPlayerInstrumentPhrase(TPlayerSong* song, TPlayerInstrumentPhraseGenerator* generator,
+                                                 TInstrumentPhrase* phrase)
+    : TPlayerPatternLineContainer(song),
+      mPlaybackMode(this, &phrase->mPlaybackMode),
+      mAutoseek(this, &phrase->mAutoseek),
+      mLinesPerBeat(this, &phrase->mLinesPerBeat),
+      mShuffleIsActive(this, &phrase->mShuffleIsActive),
+      mNumberOfLines(this, &phrase->mNumberOfLines),
+      mVisibleNoteColumns(this, &phrase->mVisibleNoteColumns),
+      mVisibleEffectColumns(this, &phrase->mVisibleEffectColumns),
+      mInstrumentColumnIsVisible(this, &phrase->mInstrumentColumnIsVisible),
+      mVolumeColumnIsVisible(this, &phrase->mVolumeColumnIsVisible),
+      mPanningColumnIsVisible(this, &phrase->mPanningColumnIsVisible),
+      mDelayColumnIsVisible(this, &phrase->mDelayColumnIsVisible),
+      mSampleEffectsColumnIsVisible(this, &phrase->mSampleEffectsColumnIsVisible),
+      mpTriggerOptions(new TPlayerInstrumentPhraseTriggerOptions(&phrase->TriggerOptions())),
+      mpGenerator(generator),
+      mpDocument(phrase) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  for (int row = 0; row < TInstrumentPhrase::kMaxLines; ++row) {
+    const TPatternLine& stored = phrase->TPatternLineContainer::GetLine(row);
+    if (!stored.IsEmpty()) {
+      SetLine(row, TPlayerPatternLine(stored), true);
+    }
+  }
+  CopyShuffleAmounts();
+  phrase->mNumberOfLines.AddNotifier(this, &TPlayerInstrumentPhrase::OnNumberOfLinesChanged);
+  // Attaching reports code 0 at once, which fills the state copies.
+  const int states = std::min(phrase->mNoteColumnStates.Count(), kNoteColumns);
+  for (int column = 0; column < states; ++column) {
+    phrase->mNoteColumnStates.At(column)->AddNotifier(this, &TPlayerInstrumentPhrase::OnNoteColumnStateChanged);
+  }
+  phrase->mShuffleAmounts.AddNotifier(this, &TPlayerInstrumentPhrase::OnShuffleAmountsChanged);
+  phrase->AddLineChangeCallback(this, &TPlayerInstrumentPhrase::OnDocumentLineChanged);
+}
+
+TPlayerInstrumentPhrase::~TPlayerInstrumentPhrase() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mpDocument->RemoveLineChangeCallback(this, &TPlayerInstrumentPhrase::OnDocumentLineChanged);
+}
+
+void TPlayerInstrumentPhrase::OnDocumentLineChanged(void* receiver, TPatternLineContainer* container, int row,
+                                                    const TPatternLine& oldLine, const TPatternLine& newLine) {
+  // Runs where the document line changed (the GUI role): the mirror itself is only touched by
+  // the command on the Audio role.
+  auto* phrase = static_cast<TPlayerInstrumentPhrase*>(receiver);
+  if (row < 0) {
+    return;
+  }
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->PostCommand(kThreadRoleAudio, new TPlayerInstrumentPhraseSetNewLineCommand(phrase, row, newLine));
+  }
+}
+
+bool TPlayerInstrumentPhrase::IsMidiCommandLine(const TPlayerPatternLine& line, int flag) const {
+  const int notes = NumberOfVisibleNoteColumns();
+  if (flag != 0 || notes <= 0 || !PanningColumnIsVisible()) {
+    return false;
+  }
+  const TPatternLineNoteColumn& last = line.NoteColumn(std::min(notes, TPlayerPatternLine::kNoteColumns) - 1);
+  const int first = FirstCharacter(last.mPanning);
+  const int second = SecondCharacter(last.mPanning);
+  return first == 'M' && second >= '0' && second <= '3';
+}
+
+int TPlayerInstrumentPhrase::IndexInGenerator() const {
+  if (!mpGenerator) {
+    return -1;
+  }
+  for (int index = 0; index < mpGenerator->PhraseCount(); ++index) {
+    if (mpGenerator->Phrase(index) == this) {
+      return index;
+    }
+  }
+  return -1;
+}
+
+void TPlayerInstrumentPhrase::OnNumberOfLinesChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    TrimTrailingEmptyLines();
+  }
+}
+
+void TPlayerInstrumentPhrase::OnNoteColumnStateChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange && code != TObservable::kNotifierAttached) {
+    return;
+  }
+  const int column = mpDocument->mNoteColumnStates.IndexOfElement(dynamic_cast<const TSerializable*>(sender));
+  if (column < 0 || column >= kNoteColumns) {
+    return;
+  }
+  const auto* state = static_cast<const TObservableEnum<TSequencerTrackTypes::TTrackState>*>(sender);
+  mNoteColumnStates[static_cast<std::size_t>(column)] = static_cast<int>(state->Value());
+}
+
+void TPlayerInstrumentPhrase::OnShuffleAmountsChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    CopyShuffleAmounts();
+  }
+}
+
+void TPlayerInstrumentPhrase::CopyShuffleAmounts() {
+  const TObservableList<TObservableBaseType<int>>& amounts = mpDocument->mShuffleAmounts;
+  const int count = std::min(amounts.Count(), kShuffleAmounts);
+  for (int index = 0; index < count; ++index) {
+    mShuffleAmounts[static_cast<std::size_t>(index)] = amounts.At(index)->Value();
+  }
+}

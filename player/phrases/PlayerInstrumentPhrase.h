@@ -1,0 +1,85 @@
+#pragma once
+
+// TPlayerInstrumentPhrase: the audio side's copy of one instrument phrase: every non-empty line
+// and the phrase properties the phrase player reads while rendering, so that the audio thread
+// never touches the document. Its column visibility answers the shared line processing.
+//
+// Built and destroyed on the GUI role (by the phrase generator); read and edited on the Audio
+// role, where the mirrored values follow the document.
+
+#include "base/core/Ptr.h"
+#include "dsp/audio/AudioValue.h"
+#include "player/instrument/PlayerPatternLineContainer.h"
+
+#include <array>
+
+class TInstrumentPhrase;
+class TPatternLine;
+class TPatternLineContainer;
+class TObservable;
+class TPlayerInstrumentPhraseGenerator;
+class TPlayerInstrumentPhraseTriggerOptions;
+
+class TPlayerInstrumentPhrase : public TPlayerPatternLineContainer {
+public:
+  static constexpr int kNoteColumns = 12;
+  static constexpr int kShuffleAmounts = 4;
+
+  TPlayerInstrumentPhrase(TPlayerSong* song, TPlayerInstrumentPhraseGenerator* generator, TInstrumentPhrase* phrase);
+  ~TPlayerInstrumentPhrase() override;
+
+  // ---- line container
+  int NumberOfVisibleNoteColumns() const override { return mVisibleNoteColumns; }
+  int NumberOfVisibleEffectColumns() const override { return mVisibleEffectColumns; }
+  bool InstrumentColumnIsVisible() const override { return mInstrumentColumnIsVisible; }
+  bool VolumeColumnIsVisible() const override { return mVolumeColumnIsVisible; }
+  bool PanningColumnIsVisible() const override { return mPanningColumnIsVisible; }
+  bool DelayColumnIsVisible() const override { return mDelayColumnIsVisible; }
+  bool SampleEffectColumnIsVisible() const override { return mSampleEffectsColumnIsVisible; }
+  int NumberOfLines() const override { return mNumberOfLines; }
+  // Whether the last visible note column's panning holds M0..M3 (a MIDI command in the first
+  // effect column); only for flag (effect column) 0 and shown note and panning columns.
+  bool IsMidiCommandLine(const TPlayerPatternLine& line, int flag) const override;
+
+  // ---- mirrored values
+  // TInstrumentPhrase::TPlaybackMode: 0 pattern, 1 script.
+  int PlaybackMode() const { return mPlaybackMode; }
+  bool Autoseek() const { return mAutoseek; }
+  int LinesPerBeat() const { return mLinesPerBeat; }
+  bool ShuffleIsActive() const { return mShuffleIsActive; }
+  int ShuffleAmount(int index) const { return mShuffleAmounts[static_cast<std::size_t>(index)]; }
+  // TSequencerTrackTypes::TTrackState: 0 active, 1 off, 2 mute.
+  int NoteColumnState(int column) const { return mNoteColumnStates[static_cast<std::size_t>(column)]; }
+  const TPlayerInstrumentPhraseTriggerOptions& TriggerOptions() const { return *mpTriggerOptions; }
+  TPlayerInstrumentPhraseGenerator* Generator() const { return mpGenerator; }
+  TInstrumentPhrase* Document() const { return mpDocument.Get(); }
+
+  // The position in the generator's phrase list, or -1 when it is not (or no longer) there.
+  int IndexInGenerator() const;
+
+private:
+  static void OnDocumentLineChanged(void* receiver, TPatternLineContainer* container, int row,
+                                    const TPatternLine& oldLine, const TPatternLine& newLine);
+  void OnNumberOfLinesChanged(TObservable* sender, int code);
+  void OnNoteColumnStateChanged(TObservable* sender, int code);
+  void OnShuffleAmountsChanged(TObservable* sender, int code);
+  void CopyShuffleAmounts();
+
+  TAudioValue<int> mPlaybackMode;
+  TAudioValue<bool> mAutoseek;
+  TAudioValue<int> mLinesPerBeat;
+  TAudioValue<bool> mShuffleIsActive;
+  TAudioValue<int> mNumberOfLines;
+  TAudioValue<int> mVisibleNoteColumns;
+  TAudioValue<int> mVisibleEffectColumns;
+  TAudioValue<bool> mInstrumentColumnIsVisible;
+  TAudioValue<bool> mVolumeColumnIsVisible;
+  TAudioValue<bool> mPanningColumnIsVisible;
+  TAudioValue<bool> mDelayColumnIsVisible;
+  TAudioValue<bool> mSampleEffectsColumnIsVisible;
+  std::array<int, kShuffleAmounts> mShuffleAmounts{};
+  std::array<int, kNoteColumns> mNoteColumnStates{};
+  TPtr<TPlayerInstrumentPhraseTriggerOptions> mpTriggerOptions;
+  TPlayerInstrumentPhraseGenerator* mpGenerator;
+  TPtr<TInstrumentPhrase> mpDocument;
+};

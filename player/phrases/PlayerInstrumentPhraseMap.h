@@ -1,0 +1,78 @@
+#pragma once
+
+// TPlayerInstrumentPhraseMap: the audio side's copy of an instrument's phrase key map: note
+// ranges (either bound may be the lower one, both included) that each name a phrase of the
+// generator by position, with trigger options of their own. Lookup is a scan in list order:
+// overlapping ranges resolve to the earliest mapping, and that mapping decides even when its
+// index names no phrase.
+//
+// Built and destroyed on the GUI role; the document list's edits arrive as notifications on the
+// Audio role (the map observes as an audio object), where the phrase triggers read it.
+
+#include "base/core/Ptr.h"
+#include "dsp/audio/AudioObject.h"
+#include "dsp/audio/AudioValue.h"
+
+#include <vector>
+
+class TInstrumentPhraseMap;
+class TInstrumentPhraseMapping;
+class TObservable;
+class TPlayerInstrumentPhrase;
+class TPlayerInstrumentPhraseGenerator;
+class TPlayerInstrumentPhraseMap;
+class TPlayerInstrumentPhraseTriggerOptions;
+class TPlayerSong;
+
+class TPlayerInstrumentPhraseMapping : public TAudioObject {
+public:
+  TPlayerInstrumentPhraseMapping(TPlayerInstrumentPhraseMap* map, TInstrumentPhraseMapping* mapping);
+  ~TPlayerInstrumentPhraseMapping() override;
+
+  int PhraseIndex() const { return mPhraseIndex; }
+  int NoteRangeStart() const { return mNoteRangeStart; }
+  int NoteRangeEnd() const { return mNoteRangeEnd; }
+  bool ContainsNote(int note) const;
+  // The generator's phrase at the index, or null outside 0..count-1.
+  TPlayerInstrumentPhrase* Phrase() const;
+  const TPlayerInstrumentPhraseTriggerOptions& TriggerOptions() const { return *mpTriggerOptions; }
+
+private:
+  TAudioValue<int> mPhraseIndex;
+  TAudioValue<int> mNoteRangeStart;
+  TAudioValue<int> mNoteRangeEnd;
+  TPtr<TPlayerInstrumentPhraseTriggerOptions> mpTriggerOptions;
+  TPlayerInstrumentPhraseMap* mpMap;
+  TPtr<TInstrumentPhraseMapping> mpDocument;
+};
+
+class TPlayerInstrumentPhraseMap : public TAudioObject {
+public:
+  // The generator may still be under construction: the map only keeps the pointer.
+  TPlayerInstrumentPhraseMap(TPlayerSong* song, TPlayerInstrumentPhraseGenerator* generator, TInstrumentPhraseMap* map);
+  ~TPlayerInstrumentPhraseMap() override;
+
+  // The first mapping whose range holds the note, or null. Allocates nothing.
+  TPlayerInstrumentPhraseMapping* FindMapping(int note) const;
+  int SelectedMappingIndex() const { return mSelectedMappingIndex; }
+  int MappingCount() const { return static_cast<int>(mMappings.size()); }
+  TPlayerInstrumentPhraseMapping* Mapping(int index) const { return mMappings[static_cast<std::size_t>(index)].Get(); }
+
+  TPlayerInstrumentPhraseGenerator* Generator() const { return mpGenerator; }
+
+  // Keep the list in step with the document's.
+  void InsertMapping(TInstrumentPhraseMapping* mapping, int position);
+  void RemoveMapping(int position);
+
+private:
+  void OnMappingAdded(TObservable* sender, int code);
+  void OnMappingRemoved(TObservable* sender, int code);
+  void OnMappingsSwapped(TObservable* sender, int code);
+  void OnSelectedMappingChanged(TObservable* sender, int code);
+
+  TAudioValue<int> mSelectedMappingIndex;
+  std::vector<TPtr<TPlayerInstrumentPhraseMapping>> mMappings;
+  TPlayerSong* mpSong;
+  TPlayerInstrumentPhraseGenerator* mpGenerator;
+  TPtr<TInstrumentPhraseMap> mpDocument;
+};

@@ -1,0 +1,511 @@
+// The audio side of phrases: the sparse line store, the phrase mirror's MIDI command question
+// and line edits through commands, the trigger options, the key map, and the generator's
+// phrase choice and program changes.
+
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/pattern/PatternLine.h"
+#include "model/phrase/InstrumentPhrase.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/phrase/InstrumentPhraseMap.h"
+#include "model/phrase/InstrumentPhraseMapping.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentPhraseGenerator.h"
+#include "player/phrases/PlayerInstrumentPhrase.h"
+#include "player/phrases/PlayerInstrumentPhraseMap.h"
+#include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
+#include "player/song/PlayerPatternLine.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "tests/player/PlayerEngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A line with one note in the first note column.
+TPlayerPatternLine PhraseTestLine(int note) {
+  TPlayerPatternLine line;
+  TPatternLineNoteColumn column;
+  column.mNote = static_cast<uint8_t>(note);
+  line.SetNoteColumn(0, column);
+  return line;
+}
+
+// A container that records what it is told of changes: (index, old note, new note).
+class TRecordingLineContainer : public TPlayerPatternLineContainer {
+public:
+  TRecordingLineContainer() : TPlayerPatternLineContainer(nullptr) {}
+  int NumberOfVisibleNoteColumns() const override { return 1; }
+  int NumberOfVisibleEffectColumns() const override { return 1; }
+  bool InstrumentColumnIsVisible() const override { return true; }
+  bool VolumeColumnIsVisible() const override { return true; }
+  bool PanningColumnIsVisible() const override { return false; }
+  bool DelayColumnIsVisible() const override { return false; }
+  bool SampleEffectColumnIsVisible() const override { return false; }
+  int NumberOfLines() const override { return 64; }
+  bool IsMidiCommandLine(const TPlayerPatternLine& line, int column) const override { return false; }
+  void OnLineChanged(int index, const TPlayerPatternLine& oldLine, const TPlayerPatternLine& newLine) override {
+    mChanges.push_back({index, oldLine.NoteColumn(0).mNote, newLine.NoteColumn(0).mNote});
+  }
+  struct TChange {
+    int mIndex;
+    int mOld;
+    int mNew;
+    bool operator==(const TChange&) const = default;
+  };
+  std::vector<TChange> mChanges;
+};
+
+constexpr int kEmptyNote = TPatternLineNoteColumn::kEmptyNote;
+
+// What the run allocated on this thread acting in the Audio role, flagged as real-time.
+template <class TRun>
+int64_t PhraseTestAudioAllocations(TRun&& run) {
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  const AllocationTrap::TScopedRealtimeThread realtime;
+  const int64_t before = AllocationTrap::ThreadAllocationCount();
+  run();
+  return AllocationTrap::ThreadAllocationCount() - before;
+}
+
+TEST(PlayerPatternLineContainerTest, SetLineReportsOnlyRealChanges) {
+  const TPtr<TRecordingLineContainer> container(new TRecordingLineContainer());
+  using TChange = TRecordingLineContainer::TChange;
+  struct TStep {
+    const char* mName;
+    int mIndex;
+    int mNote;  // the empty note: an empty line
+    std::vector<TChange> mReported;
+  };
+  const std::vector<TStep> steps = {
+      {"empty where nothing is stored", 3, kEmptyNote, {}},
+      {"first line", 3, 48, {{3, kEmptyNote, 48}}},
+      {"identical line", 3, 48, {}},
+      {"different line", 3, 50, {{3, 48, 50}}},
+      {"line far out", 40, 60, {{40, kEmptyNote, 60}}},
+      {"line released", 3, kEmptyNote, {{3, 50, kEmptyNote}}},
+      {"released again", 3, kEmptyNote, {}},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.mName);
+    container->mChanges.clear();
+    const TPlayerPatternLine line = step.mNote == kEmptyNote ? TPlayerPatternLine() : PhraseTestLine(step.mNote);
+    container->SetLine(step.mIndex, line, true);
+    EXPECT_EQ(container->mChanges, step.mReported);
+  }
+  // Without notification the store changes silently.
+  container->mChanges.clear();
+  container->SetLine(5, PhraseTestLine(70), false);
+  EXPECT_TRUE(container->mChanges.empty());
+  EXPECT_EQ(container->Line(5).NoteColumn(0).mNote, 70);
+}
+
+TEST(PlayerPatternLineContainerTest, AbsentLinesReadAsTheSharedEmptyLineAndTrimKeepsNotes) {
+  const TPtr<TRecordingLineContainer> container(new TRecordingLineContainer());
+  EXPECT_EQ(&container->Line(0), &TPlayerPatternLine::SharedEmptyLine());
+  container->SetLine(2, PhraseTestLine(48), false);
+  EXPECT_GE(container->StorageCapacity(), TPlayerPatternLineContainer::kReservedLines);
+  EXPECT_EQ(&container->Line(1), &TPlayerPatternLine::SharedEmptyLine());    // never written
+  EXPECT_EQ(&container->Line(900), &TPlayerPatternLine::SharedEmptyLine());  // past the end
+  EXPECT_EQ(&container->Line(-1), &TPlayerPatternLine::SharedEmptyLine());
+  container->SetLine(40, PhraseTestLine(50), false);
+  container->SetLine(60, PhraseTestLine(52), false);
+  container->SetLine(60, TPlayerPatternLine(), false);
+  EXPECT_EQ(container->StorageSize(), 61);
+  container->TrimTrailingEmptyLines();
+  // Line 40 lies beyond a shortened phrase but holds a note: it stays.
+  EXPECT_EQ(container->StorageSize(), 41);
+  EXPECT_EQ(container->Line(40).NoteColumn(0).mNote, 50);
+}
+
+TEST(PlayerPatternLineContainerTest, ReadsAndOverwritesAllocateNothing) {
+  const TPtr<TRecordingLineContainer> container(new TRecordingLineContainer());
+  container->SetLine(4, PhraseTestLine(48), false);
+  const TPlayerPatternLine other = PhraseTestLine(55);
+  const int64_t allocations = PhraseTestAudioAllocations([&] {
+    for (int index = 0; index < 600; ++index) {
+      (void)container->Line(index);
+    }
+    container->SetLine(4, other, false);
+  });
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(container->Line(4).NoteColumn(0).mNote, 55);
+}
+
+// ---- phrases, their generator and map in a playing song
+
+class PlayerInstrumentPhraseTest : public PlayerEngineTest {
+protected:
+  void SetUp() override {
+    PlayerEngineTest::SetUp();
+    mpInstrument = AppendInstrument(Song(), u"Phrases");
+    mInstrument = Song().Instruments().Count() - 1;
+  }
+  void TearDown() override {
+    mpEngine = nullptr;
+    PlayerEngineTest::TearDown();
+  }
+
+  TInstrumentPhraseGenerator& Document() const { return mpInstrument->PhraseGenerator(); }
+  TInstrumentPhrase& DocumentPhrase(int index) const { return *Document().Phrases().At(index); }
+  void AddPhrases(int count) {
+    for (int n = 0; n < count; ++n) {
+      Document().InsertPhrase(Document().Phrases().Count());
+    }
+  }
+  TInstrumentPhraseMapping* AddMapping(int phraseIndex, int start, int end) {
+    const TPtr<TInstrumentPhraseMapping> mapping(new TInstrumentPhraseMapping());
+    mapping->mPhraseIndex = phraseIndex;
+    mapping->mNoteRangeStart = start;
+    mapping->mNoteRangeEnd = end;
+    Document().PhraseMap().Mappings().AppendNode(mapping.Get());
+    return mapping.Get();
+  }
+  void ClearMappings() { Document().PhraseMap().Mappings().Clear(); }
+  void StartEngine() {
+    PumpUntilIdle();
+    mpEngine = &MakeEngine();
+    PumpUntilIdle();
+  }
+  TPlayerInstrumentPhraseGenerator& Generator() const {
+    return mpEngine->PlayerSong().Instrument(mInstrument)->PhraseGenerator();
+  }
+  TPlayerInstrumentPhrase& Phrase(int index) const { return *Generator().Phrase(index); }
+  static void SetDocumentNote(TInstrumentPhrase& phrase, int row, int column, int note) {
+    TPatternLine line = phrase.GetLine(row);
+    line.SetNoteColumnNote(column, static_cast<uint8_t>(note));
+    line.SetNoteColumnInstrument(column, 0);
+    phrase.SetLine(row, line, true);
+  }
+
+  TKorvaneInstrument* mpInstrument = nullptr;
+  int mInstrument = -1;
+  TPlayerEngine* mpEngine = nullptr;
+};
+
+TEST_F(PlayerInstrumentPhraseTest, UntouchedTriggerOptionsTransposeFromC4AndLoopTheFirst32Lines) {
+  AddPhrases(1);
+  StartEngine();
+  const TPlayerInstrumentPhraseTriggerOptions& options = Phrase(0).TriggerOptions();
+  EXPECT_EQ(options.KeyTracking(), TInstrumentTypes::kPhraseKeyTrackingTranspose);
+  EXPECT_EQ(options.BaseNote(), 48);
+  EXPECT_TRUE(options.Loop());
+  EXPECT_EQ(options.LoopStart(), 0);
+  EXPECT_EQ(options.LoopEnd(), 32);
+  // Later edits follow on the Audio role.
+  DocumentPhrase(0).TriggerOptions().mBaseNote = 60;
+  PumpUntilIdle();
+  EXPECT_EQ(options.BaseNote(), 60);
+}
+
+TEST_F(PlayerInstrumentPhraseTest, MirrorCopiesTheDocumentLinesAndValues) {
+  AddPhrases(1);
+  SetDocumentNote(DocumentPhrase(0), 5, 2, 60);
+  DocumentPhrase(0).mLinesPerBeat = 8;
+  StartEngine();
+  const TPlayerInstrumentPhrase& phrase = Phrase(0);
+  EXPECT_EQ(phrase.Line(0).NoteColumn(0).mNote, 48);  // a new phrase's C-4
+  EXPECT_EQ(phrase.Line(5).NoteColumn(2).mNote, 60);
+  EXPECT_EQ(phrase.LinesPerBeat(), 8);
+  EXPECT_EQ(phrase.NumberOfLines(), 32);
+  EXPECT_EQ(phrase.NumberOfVisibleNoteColumns(), DocumentPhrase(0).mVisibleNoteColumns.Value());
+  EXPECT_EQ(phrase.IndexInGenerator(), 0);
+  EXPECT_EQ(phrase.PlaybackMode(), TInstrumentPhrase::kPlaybackModePattern);
+}
+
+TEST_F(PlayerInstrumentPhraseTest, MidiCommandOnlyInTheLastVisibleNoteColumnsPanningWithFlagZero) {
+  AddPhrases(1);
+  StartEngine();
+  TInstrumentPhrase& document = DocumentPhrase(0);
+  const TPlayerInstrumentPhrase& phrase = Phrase(0);
+  const auto lineWithPanning = [](int column, char first, char second) {
+    TPlayerPatternLine line;
+    TPatternLineNoteColumn note;
+    note.mPanning = MakeCharacterPair(first, second);
+    line.SetNoteColumn(column, note);
+    return line;
+  };
+  struct TCase {
+    const char* mName;
+    int mVisibleNoteColumns;
+    bool mPanningVisible;
+    int mPanningColumn;
+    char mFirst;
+    char mSecond;
+    int mFlag;
+    bool mExpected;
+  };
+  const std::vector<TCase> cases = {
+      {"M0 in the last column", 4, true, 3, 'M', '0', 0, true},
+      {"M3 in the last column", 4, true, 3, 'M', '3', 0, true},
+      {"M4 is no MIDI command", 4, true, 3, 'M', '4', 0, false},
+      {"flag other than 0", 4, true, 3, 'M', '1', 1, false},
+      {"not the last visible column", 4, true, 1, 'M', '1', 0, false},
+      {"panning column hidden", 4, false, 3, 'M', '1', 0, false},
+      {"one visible column", 1, true, 0, 'M', '2', 0, true},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.mName);
+    document.mVisibleNoteColumns = test.mVisibleNoteColumns;
+    document.mPanningColumnIsVisible = test.mPanningVisible;
+    PumpUntilIdle();
+    EXPECT_EQ(phrase.IsMidiCommandLine(lineWithPanning(test.mPanningColumn, test.mFirst, test.mSecond), test.mFlag),
+              test.mExpected);
+  }
+}
+
+TEST_F(PlayerInstrumentPhraseTest, LineEditsReachTheMirrorInPostingOrder) {
+  AddPhrases(1);
+  StartEngine();
+  TInstrumentPhrase& document = DocumentPhrase(0);
+  SetDocumentNote(document, 7, 11, 50);
+  SetDocumentNote(document, 7, 11, 52);
+  TPatternLine line = document.GetLine(8);
+  line.SetEffectColumnNumber(7, MakeCharacterPair('0', 'V'));
+  line.SetEffectColumnValue(7, 0x44);
+  document.SetLine(8, line, true);
+  // Nothing reaches the audio side before its commands run.
+  EXPECT_EQ(&Phrase(0).Line(7), &TPlayerPatternLine::SharedEmptyLine());
+  PumpUntilIdle();
+  EXPECT_EQ(Phrase(0).Line(7).NoteColumn(11).mNote, 52);
+  EXPECT_EQ(Phrase(0).Line(8).EffectColumn(7).mValue, 0x44);
+  document.SetLine(7, TPatternLine(), true);
+  PumpUntilIdle();
+  EXPECT_EQ(&Phrase(0).Line(7), &TPlayerPatternLine::SharedEmptyLine());
+}
+
+TEST_F(PlayerInstrumentPhraseTest, ShorteningThePhraseTrimsTrailingEmptyEntries) {
+  AddPhrases(1);
+  StartEngine();
+  TInstrumentPhrase& document = DocumentPhrase(0);
+  SetDocumentNote(document, 20, 0, 50);
+  SetDocumentNote(document, 30, 0, 50);
+  document.SetLine(30, TPatternLine(), true);
+  PumpUntilIdle();
+  EXPECT_EQ(Phrase(0).StorageSize(), 31);
+  document.mNumberOfLines = 16;
+  PumpUntilIdle();
+  EXPECT_EQ(Phrase(0).StorageSize(), 21);
+  EXPECT_EQ(Phrase(0).Line(20).NoteColumn(0).mNote, 50);
+}
+
+TEST_F(PlayerInstrumentPhraseTest, MapFindsTheFirstMappingHoldingTheNote) {
+  AddPhrases(3);
+  ClearMappings();
+  AddMapping(0, 0, 59);
+  AddMapping(1, 48, 119);
+  AddMapping(2, 72, 60);  // bounds either way round
+  StartEngine();
+  const TPlayerInstrumentPhraseMap& map = Generator().PhraseMap();
+  ASSERT_EQ(map.MappingCount(), 3);
+  struct TCase {
+    int mNote;
+    int mMapping;  // -1: none
+  };
+  for (const TCase test : std::vector<TCase>{{50, 0}, {59, 0}, {60, 1}, {119, 1}}) {
+    EXPECT_EQ(map.FindMapping(test.mNote), map.Mapping(test.mMapping)) << test.mNote;
+  }
+  EXPECT_TRUE(map.Mapping(2)->ContainsNote(60));
+  EXPECT_TRUE(map.Mapping(2)->ContainsNote(72));
+  EXPECT_FALSE(map.Mapping(2)->ContainsNote(73));
+  EXPECT_FALSE(map.Mapping(2)->ContainsNote(59));
+}
+
+TEST_F(PlayerInstrumentPhraseTest, MapEdgesNoMappingAndPhraseIndexPastTheEnd) {
+  AddPhrases(2);
+  ClearMappings();
+  AddMapping(2, 0, 10);  // index equal to the phrase count
+  AddMapping(1, 20, 30);
+  StartEngine();
+  const TPlayerInstrumentPhraseMap& map = Generator().PhraseMap();
+  EXPECT_EQ(map.FindMapping(40), nullptr);
+  ASSERT_NE(map.FindMapping(5), nullptr);
+  EXPECT_EQ(map.FindMapping(5)->Phrase(), nullptr);
+  EXPECT_EQ(map.FindMapping(25)->Phrase(), &Phrase(1));
+  // A new mapping follows the document on the Audio role: untouched it covers every note and
+  // the first phrase.
+  ClearMappings();
+  Document().PhraseMap().Mappings().AppendNode(TPtr<TInstrumentPhraseMapping>(new TInstrumentPhraseMapping()).Get());
+  PumpUntilIdle();
+  ASSERT_EQ(map.MappingCount(), 1);
+  EXPECT_EQ(map.FindMapping(0), map.Mapping(0));
+  EXPECT_EQ(map.FindMapping(119), map.Mapping(0));
+  EXPECT_EQ(map.Mapping(0)->Phrase(), &Phrase(0));
+}
+
+TEST_F(PlayerInstrumentPhraseTest, PhraseForByValueAndMode) {
+  AddPhrases(3);
+  ClearMappings();
+  AddMapping(1, 0, 59);
+  Document().SelectPhrase(2);
+  StartEngine();
+  const TPlayerInstrumentPhraseGenerator& generator = Generator();
+  ASSERT_EQ(generator.PlaybackMode(), TInstrumentTypes::kPhrasePlaybackSelective);
+  struct TCase {
+    const char* mName;
+    int mNote;
+    int mValue;
+    int mPhrase;  // -1: none
+  };
+  const std::vector<TCase> cases = {
+      {"none given: the selected phrase", 50, -1, 2},
+      {"0: none", 50, 0, -1},
+      {"a phrase number", 50, 2, 1},
+      {"a number past the count: the last", 50, 100, 2},
+      {"127 and above: the map", 50, 200, 1},
+      {"the map without mapping", 70, 127, -1},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.mName);
+    TPlayerInstrumentPhrase* expected = test.mPhrase < 0 ? nullptr : &Phrase(test.mPhrase);
+    EXPECT_EQ(generator.PhraseFor(test.mNote, test.mValue), expected);
+  }
+  Document().mPlaybackMode.SetEnumValue(TInstrumentTypes::kPhrasePlaybackKeymap);
+  PumpUntilIdle();
+  EXPECT_EQ(generator.PhraseFor(50, -1), &Phrase(1));
+  EXPECT_EQ(generator.PhraseFor(70, -1), nullptr);
+  Document().mPlaybackMode.SetEnumValue(TInstrumentTypes::kPhrasePlaybackOff);
+  PumpUntilIdle();
+  EXPECT_EQ(generator.PhraseFor(50, -1), nullptr);
+  EXPECT_EQ(generator.PhraseFor(50, 1), &Phrase(0));
+}
+
+TEST_F(PlayerInstrumentPhraseTest, PhraseForAndFindMappingAllocateNothing) {
+  AddPhrases(3);
+  ClearMappings();
+  AddMapping(2, 60, 119);
+  Document().SelectPhrase(1);
+  StartEngine();
+  const TPlayerInstrumentPhraseGenerator& generator = Generator();
+  int found = 0;
+  const int64_t allocations = AudioRoleAllocations([&] {
+    for (int note = 0; note < 120; ++note) {
+      found += generator.PhraseFor(note, -1) != nullptr;
+      found += generator.PhraseFor(note, 200) != nullptr;
+      found += generator.PhraseMap().FindMapping(note) != nullptr;
+    }
+  });
+  EXPECT_EQ(allocations, 0);
+  EXPECT_GT(found, 0);
+}
+
+TEST_F(PlayerInstrumentPhraseTest, PhraseListEditsKeepTheMirrorsInDocumentOrder) {
+  AddPhrases(3);
+  StartEngine();
+  TInstrumentPhrase* first = &DocumentPhrase(0);
+  TInstrumentPhrase* third = &DocumentPhrase(2);
+  Document().SwapPhrases(0, 2);
+  PumpUntilIdle();
+  EXPECT_EQ(Phrase(0).Document(), third);
+  EXPECT_EQ(Phrase(2).Document(), first);
+  Document().DeletePhrase(1);
+  PumpUntilIdle();
+  ASSERT_EQ(Generator().PhraseCount(), 2);
+  EXPECT_EQ(Phrase(1).Document(), first);
+  EXPECT_EQ(Phrase(1).IndexInGenerator(), 1);
+  Document().InsertPhrase(0);
+  PumpUntilIdle();
+  ASSERT_EQ(Generator().PhraseCount(), 3);
+  EXPECT_EQ(Phrase(0).Document(), &DocumentPhrase(0));
+  EXPECT_EQ(Phrase(2).Document(), first);
+}
+
+TEST_F(PlayerInstrumentPhraseTest, PhraseListEditsRenumberThePlayersOfThisInstrumentsPhrases) {
+  AddPhrases(4);
+  StartEngine();
+  TPlayerTrack& track = *mpEngine->PlayerSong().Track(0);
+  // Columns 0..3 play phrases 0..3 of this instrument; column 4 plays phrase 1 of another one.
+  for (int column = 0; column < 4; ++column) {
+    track.ColumnPlayer(column)->MarkPhrasePlaying(mInstrument, column);
+  }
+  track.ColumnPlayer(4)->MarkPhrasePlaying(mInstrument + 1, 1);
+  const auto indices = [&track] {
+    std::vector<int> result;
+    for (int column = 0; column < 5; ++column) {
+      result.push_back(track.ColumnPlayer(column)->PhraseIndex());
+    }
+    return result;
+  };
+  Document().InsertPhrase(1);
+  PumpUntilIdle();
+  EXPECT_EQ(indices(), (std::vector<int>{0, 2, 3, 4, 1}));
+  Document().DeletePhrase(2);  // the phrase column 1 plays
+  PumpUntilIdle();
+  EXPECT_EQ(indices(), (std::vector<int>{0, -1, 2, 3, 1}));
+  EXPECT_FALSE(track.ColumnPlayer(1)->PlaysPhrase());
+  Document().SwapPhrases(0, 3);
+  PumpUntilIdle();
+  EXPECT_EQ(indices(), (std::vector<int>{3, -1, 2, 0, 1}));
+}
+
+TEST_F(PlayerInstrumentPhraseTest, ProgramChangesActOnTheAudioSideAtOnceAndReachTheDocument) {
+  AddPhrases(3);
+  Document().SelectPhrase(1);
+  StartEngine();
+  TPlayerInstrumentPhraseGenerator& generator = Generator();
+  struct TCase {
+    int mProgram;
+    int mMode;
+    int mSelected;
+  };
+  const std::vector<TCase> cases = {
+      {0, TInstrumentTypes::kPhrasePlaybackOff, 1},
+      {127, TInstrumentTypes::kPhrasePlaybackKeymap, 1},
+      {5, TInstrumentTypes::kPhrasePlaybackSelective, 2},
+      {1, TInstrumentTypes::kPhrasePlaybackSelective, 0},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.mProgram);
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      generator.SetActivePhraseProgram(test.mProgram);
+    }
+    EXPECT_EQ(generator.PlaybackMode(), test.mMode);
+    EXPECT_EQ(generator.SelectedPhraseIndex(), test.mSelected);
+    PumpUntilIdle();
+    EXPECT_EQ(static_cast<int>(Document().mPlaybackMode.Value()), test.mMode);
+    EXPECT_EQ(Document().mSelectedPhraseIndex.Value(), test.mSelected);
+  }
+}
+
+TEST_F(PlayerInstrumentPhraseTest, ProgramFromAnotherRoleArrivesThroughTheAudioRole) {
+  AddPhrases(3);
+  StartEngine();
+  TPlayerInstrumentPhraseGenerator& generator = Generator();
+  {
+    const TScopedThreadRole midi(kThreadRoleMidi);
+    generator.SetActivePhraseProgram(127);
+  }
+  EXPECT_EQ(generator.PlaybackMode(), TInstrumentTypes::kPhrasePlaybackSelective);
+  PumpRole(kThreadRoleAudio);
+  EXPECT_EQ(generator.PlaybackMode(), TInstrumentTypes::kPhrasePlaybackKeymap);
+  PumpUntilIdle();
+  EXPECT_EQ(Document().mPlaybackMode.Value(), TInstrumentTypes::kPhrasePlaybackKeymap);
+}
+
+TEST_F(PlayerInstrumentPhraseTest, ModeAndSelectionChangesAskForPhraseSync) {
+  AddPhrases(2);
+  StartEngine();
+  TPlayerInstrumentPhraseGenerator& generator = Generator();
+  const int before = generator.PhrasePlaybackSyncRequests();
+  // Without playback sync a selection change asks nothing; a mode change always asks.
+  Document().SelectPhrase(1);
+  PumpUntilIdle();
+  EXPECT_EQ(generator.PhrasePlaybackSyncRequests(), before);
+  Document().mPlaybackSync = true;
+  PumpUntilIdle();
+  EXPECT_EQ(generator.PhrasePlaybackSyncRequests(), before + 1);
+  Document().SelectPhrase(0);
+  PumpUntilIdle();
+  EXPECT_EQ(generator.PhrasePlaybackSyncRequests(), before + 2);
+  Document().mPlaybackMode.SetEnumValue(TInstrumentTypes::kPhrasePlaybackKeymap);
+  PumpUntilIdle();
+  EXPECT_EQ(generator.PhrasePlaybackSyncRequests(), before + 3);
+}
+
+}  // namespace
