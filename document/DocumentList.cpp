@@ -226,7 +226,12 @@ void TDocumentListBase::SwapElements(int first, int second) {
 TDocumentNode* TDocumentListBase::AppendElementForXml(const TString& name, bool nameIsType) {
   TPtr<TDocumentNode> element;
   if (nameIsType) {
-    element = CreateElementOfType(name);
+    const bool listed = std::any_of(mAllowedClasses.begin(), mAllowedClasses.end(), [&name](const TString& className) {
+      return className == name || DocumentTypeNameFromClassName(className) == name;
+    });
+    if (listed || !mRefusesUnlistedTypes) {
+      element = CreateElementOfType(name);
+    }
   } else {
     const auto found = std::find(mElementNames.begin(), mElementNames.end(), name);
     const std::size_t k = static_cast<std::size_t>(found - mElementNames.begin());

@@ -59,6 +59,10 @@ public:
   // subclass of the list's own element class (NeedsTypeAttribute), and reads an element
   // without one as the allowed class whose document type name is the element's name.
   bool TypesOnlyForSubclasses() const { return mTypesOnlyForSubclasses; }
+  // Set by its owner, an element whose "type" names no allowed class (by class or document
+  // type name) is not created when read: the read fails with the framework's error naming it.
+  bool RefusesUnlistedTypes() const { return mRefusesUnlistedTypes; }
+  void SetRefusesUnlistedTypes(bool refuses) { mRefusesUnlistedTypes = refuses; }
   void SetTypesOnlyForSubclasses(bool onlyForSubclasses) { mTypesOnlyForSubclasses = onlyForSubclasses; }
 
   // The k-th element name for an element of the k-th allowed class (with per-class names);
@@ -131,6 +135,7 @@ private:
   std::vector<TString> mAllowedClasses;
   std::vector<TString> mElementNames;
   bool mTypesOnlyForSubclasses = false;
+  bool mRefusesUnlistedTypes = false;
   TPtr<TDocumentWasAddedObservable> mAdded;
   TPtr<TDocumentWasRemovedObservable> mRemoved;
   TPtr<TDocumentListElementsSwappedObservable> mSwapped;

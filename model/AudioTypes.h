@@ -37,6 +37,38 @@ struct TAudioTypes {
     kSignalScalingExpFast = 4,
   };
 
+  // How a level meter shows its range, and how a spectrum is drawn, scaled, summed and coloured.
+  enum TMeterMode : int {
+    kMeterModeDisabled = 0,
+    kMeterModeMinus24Db = 1,
+    kMeterModeMinus48Db = 2,
+    kMeterModeMinus96Db = 3,
+    kMeterModeLinear = 4,
+  };
+  enum TSpectrumMode : int {
+    kSpectrumModeCurve = 0,
+    kSpectrumModeFilledCurve = 1,
+    kSpectrumModeThirdOctave = 2,
+    kSpectrumModeSpectrogram = 3,
+  };
+  enum TSpectrumScale : int {
+    kSpectrumScaleLinear = 0,
+    kSpectrumScaleLogarithmic = 1,
+  };
+  enum TSpectrumSumming : int {
+    kSpectrumSummingCombined = 0,
+    kSpectrumSummingSeparately = 1,
+    kSpectrumSummingMid = 2,
+    kSpectrumSummingSide = 3,
+  };
+  enum TSpectrogramPalette : int {
+    kSpectrogramPaletteDefault = 0,
+    kSpectrogramPaletteRainbow = 1,
+    kSpectrogramPaletteRed = 2,
+    kSpectrogramPaletteGreen = 3,
+    kSpectrogramPaletteBlue = 4,
+  };
+
   // A sample loop's direction.
   enum TLoopMode : int {
     kLoopModeOff = 0,
@@ -67,6 +99,46 @@ struct TAudioTypes {
     kTransportQuantizationBeat = 2,
     kTransportQuantizationBar = 3,
   };
+};
+
+template <>
+struct TEnumValueNames<TAudioTypes::TMeterMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Disabled", "-24dB To 0dB", "-48dB To 0dB", "-96dB To 0dB", "Linear"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TAudioTypes::TSpectrumMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Curve", "Filled Curve", "1/3 Octave", "Spectrogram"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TAudioTypes::TSpectrumScale> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Linear", "Logarithmic"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TAudioTypes::TSpectrumSumming> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"L+R combined", "L+R separately", "M/S mid", "M/S side"};
+    return kNames;
+  }
+};
+
+template <>
+struct TEnumValueNames<TAudioTypes::TSpectrogramPalette> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Default", "Rainbow", "Red", "Green", "Blue"};
+    return kNames;
+  }
 };
 
 template <>

@@ -17,6 +17,9 @@ enum EModelGlobalStorageSlot : int {
   kGlobalStorageSlotDeviceParameterConverters = GlobalStorageSlot(kGlobalStorageLayerModel, 7),
   // the application's clipboard, reached through a hook the app side fills
   kGlobalStorageSlotApplicationClipboardHook = GlobalStorageSlot(kGlobalStorageLayerModel, 8),
+  // the scripting engine, which the song's MIDI action script reaches through a hook the
+  // scripting layer fills
+  kGlobalStorageSlotScriptingEngineHook = GlobalStorageSlot(kGlobalStorageLayerModel, 11),
   // the file handler and the document file writers, reached through hooks the layers above fill
   kGlobalStorageSlotFileHandlerHook = GlobalStorageSlot(kGlobalStorageLayerModel, 12),
   kGlobalStorageSlotDocumentFilesHook = GlobalStorageSlot(kGlobalStorageLayerModel, 13),

@@ -8,6 +8,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/InstrumentTypes.h"
 #include "model/instrument/LegacyLinkIndices.h"
+#include "model/instrument/SampleSplitMap.h"
 #include "model/modulation/SampleAutoAmpModulationDevice.h"
 #include "model/modulation/SampleCompatibilityModulationDevice.h"
 #include "model/modulation/SampleEnvelopeModulationDevice.h"
@@ -264,6 +265,21 @@ void FixUpDevicePresetV9(TDocumentNode& node) {
   if (TFilterDevice* device = preset ? preset->Device() : nullptr) {
     ShiftLegacyRodudiLinkIndices(*device);
   }
+}
+
+void FixUpInstrumentV8a(TDocumentNode& node) {
+  TKorvaneInstrument* instrument = FixupInstrumentOf(node);
+  if (!instrument || instrument->LegacySplitMap().Count() == 0) {
+    return;
+  }
+  const TObservableList<TObservableBaseType<int>>& legacy = instrument->LegacySplitMap();
+  TSampleSplitMap::TKeyTable table;
+  for (int key = 0; key < TSampleSplitMap::kKeyCount; ++key) {
+    table[static_cast<std::size_t>(key)] = key < legacy.Count() ? legacy.At(key)->Value() : -1;
+  }
+  TInstrumentSampleGenerator& generator = instrument->SampleGenerator();
+  generator.SplitMap().BuildNoteOnMappingsFromKeyTable(table);
+  generator.ConvertLegacySplitMappings();
 }
 
 void FixUpInstrumentV8b(TDocumentNode& node) {

@@ -50,6 +50,9 @@ void FixUpDeviceChainV17(TDocumentNode& node);
 void FixUpDevicePresetV9(TDocumentNode& node);
 
 // ---- instruments
+// The old note-to-sample table becomes the samples' keyzones: one note-on keyzone per run of
+// equal keys, then moved into the samples (a sample named by several runs is copied).
+void FixUpInstrumentV8a(TDocumentNode& node);
 // The generator page follows what the instrument plays: the plug-in, else the MIDI output,
 // else the samples when they hold data; otherwise it stays.
 void FixUpInstrumentV8b(TDocumentNode& node);

@@ -171,6 +171,7 @@ void BuildKorvaneInstrumentStepsUpTo13(TDocumentTranslator& t) {
   t.ConvertNodeValue(TString(u"//MidiProperties/Transpose"), &BaseNoteToTranspose);
   t.RenameNode(TString(u"//PluginProperties/BaseNote"), TString(u"Transpose"));
   t.ConvertNodeValue(TString(u"//PluginProperties/Transpose"), &BaseNoteToTranspose);
+  t.AddPostLoadFixup(&FixUpInstrumentV8a);
   t.AddPostLoadFixup(&FixUpInstrumentV8b);
   t.CommitStep();
 

@@ -23,6 +23,10 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/phrase/InstrumentPhraseMap.h"
+#include "model/phrase/InstrumentPhraseMapping.h"
+#include "model/phrase/InstrumentPhraseScriptDevice.h"
+#include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
@@ -336,14 +340,18 @@ void ApplyLoadedPhrase(TInstrumentPhrase& loaded, TKorvaneInstrument& instrument
   TInstrumentPhraseGenerator& generator = instrument.PhraseGenerator();
   if (!generator.SelectedPhrase()) {
     if (generator.Phrases().Count() == 0) {
-      generator.Phrases().InsertNode(TPtr<TInstrumentPhrase>(new TInstrumentPhrase()).Get(), 0);
+      generator.InsertPhrase(0);
     }
-    generator.mSelectedPhraseIndex = 0;
+    generator.SelectPhrase(0);
   }
   TInstrumentPhrase& target = *generator.SelectedPhrase();
-  // The selected phrase takes the loaded one's content through its saved form.
-  std::vector<uint8_t> bytes;
-  loaded.SaveToXmlMemory(bytes, 0);
-  target.LoadFromXmlMemory(bytes.data(), bytes.size());
+  loaded.ScriptDevice().RemoveAllMidiMappings();
+  target.CopyFrom(loaded);
+  if (TInstrumentPhraseMapping* mapping = generator.PhraseMap().GetSelectedMapping()) {
+    const TInstrumentPhraseTriggerOptions& options = loaded.TriggerOptions();
+    mapping->TriggerOptions().mLoop = options.mLoop.Value();
+    mapping->TriggerOptions().mLoopStart = options.mLoopStart.Value();
+    mapping->TriggerOptions().mLoopEnd = options.mLoopEnd.Value();
+  }
   RememberLoadedPreset(target, folder, fileName);
 }

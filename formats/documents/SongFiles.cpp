@@ -1,6 +1,7 @@
 #include "formats/documents/SongFiles.h"
 
 #include "base/core/ReadableException.h"
+#include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
@@ -195,6 +196,7 @@ void ActivateLoadedSong(const TPtr<TKorvaneSong>& song, const TDirectory& folder
     frame->SetCurrentDocument(*song);
   }
   ReopenMidiLayer();
+  song->SendMidiGeneratorProgramChanges(false);
   if (!isDocumentLoad || RemoveFileExtension(fileName) == TString(u"TemplateSong")) {
     return;
   }
@@ -205,6 +207,14 @@ void ActivateLoadedSong(const TPtr<TKorvaneSong>& song, const TDirectory& folder
   }
   if (frame && frame->HasFinishedStartUp() && song->GlobalSongData().mShowSongCommentsAfterLoading.Value()) {
     frame->ShowSongComments(*song);
+  }
+  if (frame && frame->HasFinishedStartUp()) {
+    int missing = 0;
+    int loaded = 0;
+    const TString report = song->ReportMissingPlugins(missing, loaded);
+    if (!report.IsEmpty()) {
+      ShowInfoMessage(report, TString(u"Missing plugins"));
+    }
   }
 }
 

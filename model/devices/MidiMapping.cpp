@@ -184,6 +184,13 @@ void TMidiMapping::Bind(TFilterDeviceParameter* parameter, const TMidiMappingHan
   mBindingKind = kBoundToDeviceParameter;
 }
 
+void TMidiMapping::BindToAction(const TMidiMappingHandlers& handlers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mTargetParameter = nullptr;
+  mHandlers = handlers;
+  mBindingKind = kBoundToAction;
+}
+
 void TMidiMapping::Unbind() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mBindingKind = kUnbound;

@@ -123,6 +123,8 @@ class TMidiMapping : public TDocumentNode, public TMidiMappingEnums {
 public:
   static constexpr int kUnbound = -2;
   static constexpr int kBoundToDeviceParameter = 2;
+  // An action binding's invoker: its handlers run on the GUI role.
+  static constexpr int kBoundToAction = 3;
 
   TMidiMapping();
   ~TMidiMapping() override;
@@ -130,6 +132,8 @@ public:
   // ---- binding, by the parameter whose list the mapping enters and leaves (GUI thread)
   void Bind(TFilterDeviceParameter* parameter, const TMidiMappingHandlers& handlers);
   void Unbind();
+  // By an action binding's invoker, whose handlers the MIDI side calls on the GUI role.
+  void BindToAction(const TMidiMappingHandlers& handlers);
   TFilterDeviceParameter* TargetParameter() const { return mTargetParameter; }
   int BindingKind() const { return mBindingKind; }
   // What the MIDI side copies together with the binding kind.

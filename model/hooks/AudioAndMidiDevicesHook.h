@@ -24,6 +24,23 @@ class TAudioPlayer;
 #include <cstdint>
 #include <vector>
 
+// The source of a MIDI event sent for a note: the sending player and the note column and
+// phrase column it came from (-1 for notes played directly on a track).
+struct TMidiSourceTag {
+  const void* mSender = nullptr;
+  int32_t mColumn = -1;
+  int32_t mPhraseColumn = -1;
+  bool operator==(const TMidiSourceTag&) const = default;
+};
+
+// An event waiting in the queue of an output that queues timed events itself (the host's MIDI
+// output): its message bytes, source and frame offset from the current block's start.
+struct TQueuedMidiEvent {
+  uint8_t mBytes[3] = {};
+  TMidiSourceTag mTag;
+  int32_t mFrameOffset = 0;
+};
+
 class TAudioAndMidiDevicesHook {
 public:
   virtual ~TAudioAndMidiDevicesHook() = default;
@@ -70,6 +87,24 @@ public:
   // out at the delay, others at once. Never waits (the audio thread sends the sync messages).
   virtual void SendMidiMessage(int deviceIndex, const uint8_t* bytes, int count, const void* sender, int timingKind,
                                float delayMilliseconds, bool rendering) {}
+  // The same with the full source tag of a note event; the base passes the sender on.
+  virtual void SendTaggedMidiMessage(int deviceIndex, const uint8_t* bytes, int count, const TMidiSourceTag& tag,
+                                     int timingKind, float delayMilliseconds, bool rendering) {
+    SendMidiMessage(deviceIndex, bytes, count, tag.mSender, timingKind, delayMilliseconds, rendering);
+  }
+  // Whether the output queues timed events itself (true only for the host's MIDI output).
+  virtual bool MidiOutputQueuesTimedEvents(int deviceIndex) const { return false; }
+  // Removes from such an output's queue every event of the tag whose frame offset lies after
+  // `afterFrame`, in queue order; copies the first `capacity` of them into `removed` and
+  // returns how many it copied.
+  virtual int TakeQueuedMidiEvents(int deviceIndex, const TMidiSourceTag& tag, int afterFrame, TQueuedMidiEvent* removed,
+                                   int capacity) {
+    return 0;
+  }
+  // Lights the MIDI output activity display (a counter the display counts down).
+  virtual void SignalMidiOutputActivity() {}
+  // The MIDI clock: the current MIDI time in milliseconds, stamped into messages.
+  virtual float MidiClockMilliseconds() const { return 0.0f; }
   // Asks the MIDI output to send what it holds soon.
   virtual void RequestMidiOutputFlush() {}
   // The running audio device's output latency, the extra latency setting included.

@@ -133,6 +133,14 @@ public:
   // (copying a sample that more than one names) and samples none names go.
   void ConvertLegacySplitMappings();
 
+  // The drum-kit settings of the player preferences (defaults without them).
+  struct TDrumkitSettings {
+    int mStartNote = 36;
+    bool mWhiteKeysOnly = false;
+    bool mFirstOctave = false;
+  };
+  static TDrumkitSettings DrumkitSettings();
+
   // ---- the playing-sample query, shared with the audio side
   // A null function answers -1.
   void SetPlayingSampleCallback(TPlayingSampleFunction function, void* context);
@@ -189,13 +197,6 @@ private:
   // Calls the hook on every device of every effect chain.
   template <class THook>
   void ForEveryChainDevice(THook hook);
-  // The drum-kit settings of the player preferences (defaults without them).
-  struct TDrumkitSettings {
-    int mStartNote = 36;
-    bool mWhiteKeysOnly = false;
-    bool mFirstOctave = false;
-  };
-  static TDrumkitSettings DrumkitSettings();
   template <class TKey>
   void BubbleSortSamples(TKey key);
 

@@ -313,6 +313,41 @@ void TSample::SetFileReference(const TString& path, bool isTemporary) {
   mFileName = reference;
 }
 
+TString TSample::GetFileReferencePath() const {
+  TString path = mFileName.Value();
+  for (const char16_t* prefix : {kTemporaryReferencePrefix, kFileReferencePrefix}) {
+    if (path.StartsWith(TString(prefix))) {
+      path = path.SubString(TString(prefix).Length());
+      if (path.Length() > 0 && path[path.Length() - 1] == u'*') {
+        path = path.SubString(0, path.Length() - 1);
+      }
+      return path;
+    }
+  }
+  return path;
+}
+
+bool TSample::IsFileReferenceModified() const {
+  const TString& name = mFileName.Value();
+  return name.Length() > 0 && name[name.Length() - 1] == u'*';
+}
+
+void TSample::MarkFileReferenceModified() {
+  if (mFileName.Value().StartsWith(TString(kFileReferencePrefix)) && !IsFileReferenceModified()) {
+    mFileName = mFileName.Value() + TString(u"*");
+  }
+}
+
+TString TSample::TakeFileReference() {
+  if (!mFileName.Value().StartsWith(TString(kFileReferencePrefix))) {
+    return TString();
+  }
+  const TString path = GetFileReferencePath();
+  const TInternalChangeScope unrecorded(GetDocumentRoot());
+  mFileName = TString();
+  return path;
+}
+
 TString TSample::TakeTempFileReference() {
   const TString prefix(kTemporaryReferencePrefix);
   if (!mFileName.Value().StartsWith(prefix)) {

@@ -170,12 +170,33 @@ public:
   // For a "//Temp:" reference: clears it without recording undo and returns the path; else the
   // empty text.
   TString TakeTempFileReference();
-  // Writes the data to a temporary file of the song unless an unchanged file holds it already;
-  // the sample files come later, and until then no data is written.
-  void EnsureBackedByFile(bool recordUndo) {}
+  // mFileName without its prefix and a trailing "*"; a name without prefix as it is.
+  TString GetFileReferencePath() const;
+  // The reference ends with "*": the data changed since it was loaded.
+  bool IsFileReferenceModified() const;
+  // Appends "*" to a "//File:" reference that has none.
+  void MarkFileReferenceModified();
+  // For a "//File:" reference: clears it without recording undo and returns the path.
+  TString TakeFileReference();
+  // FLAC can hold the data: a rate of 1 to 655,350 Hz and 4, 8, 16, 24 or 32 bits.
+  bool IsFlacEligible() const;
+  // "*.wav", then "*.flac" when the data is FLAC-eligible (above 24 bits only when allowed).
+  TStringDeque SampleFilePatterns(bool allowFlacAbove24Bits) const;
+  // Inside a song, writes the data to a new temporary file of the song (FLAC when eligible,
+  // else WAV) and references it, unless the data has no frames or the file it references
+  // still holds it unchanged. withoutUndo keeps the new reference out of the undo step. A
+  // failed write clears the reference and is shown as an error.
+  void EnsureBackedByFile(bool withoutUndo);
 
-  // Renames a slice after its master; slices are named with their markers.
-  void UpdateSliceName() {}
+  // ---- slicing (SampleSlicing.cpp)
+  // Before the first marker: the sample moves to the generator's front, the other samples go
+  // and the keyzones become a drum kit.
+  void PrepareForSlicing();
+  // This new sample becomes the slice at its index: an alias of the master, named after it,
+  // with the master's playback settings and a loop over the whole slice.
+  void MakeSliceSample();
+  // A slice is named after its master: "<master> (S#<index as %02X>)".
+  void UpdateSliceName();
 
   // The position in the generator's sample list; -1 outside one. The generator keeps it.
   int SampleIndex() const { return mSampleIndex; }

@@ -2,6 +2,7 @@
 // state of its file reference.
 
 #include "base/core/ReadableException.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "formats/audio/AudioFile.h"
 #include "formats/audio/AudioStream.h"
@@ -9,11 +10,14 @@
 #include "formats/audio/WaveFile.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"
+#include "model/song/KorvaneSong.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
+
+constexpr int kSampleFileErrorSeverity = 2;
 
 // The sample format written for a buffer depth: WAV keeps 8 bits unsigned and 32 bits as
 // floats, FLAC takes signed integers. Depths between the standard ones (a 12-bit recording) are
@@ -113,4 +117,54 @@ void TSample::SaveToFile(const TString& path, bool asFlac, bool writeLoopAndMark
   TransferSampleFileBlocks(*mpBuffer, *file->Stream(), &TAudioStream::WriteFloatFrames);
   file->Close();
   (void)writeLoopAndMarkers;
+}
+
+// ---- FLAC eligibility and backing files
+
+bool TSample::IsFlacEligible() const {
+  // The rates and depths libFLAC's encoder accepts.
+  constexpr int kMaximumFlacRate = 655350;
+  const int rate = mpBuffer->SampleRate();
+  const int bits = mpBuffer->BitsPerSample();
+  return rate >= 1 && rate <= kMaximumFlacRate && (bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
+}
+
+TStringDeque TSample::SampleFilePatterns(bool allowFlacAbove24Bits) const {
+  TStringDeque patterns{TString(u"*.wav")};
+  if (IsFlacEligible() && (allowFlacAbove24Bits || mpBuffer->BitsPerSample() <= 24)) {
+    patterns.push_back(TString(u"*.flac"));
+  }
+  return patterns;
+}
+
+void TSample::EnsureBackedByFile(bool withoutUndo) {
+  if (FrameCount() == 0) {
+    return;
+  }
+  const TString path = GetFileReferencePath();
+  if (!path.IsEmpty() && !mpBuffer->FormatChanged() && !IsFileReferenceModified() && TFile(path).Exists()) {
+    return;
+  }
+  auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot());
+  if (!song) {
+    return;
+  }
+  const bool asFlac = IsFlacEligible();
+  const TString target = song->NewTempSampleRefPath(TString(asFlac ? u".flac" : u".wav"));
+  const auto write = [&] {
+    try {
+      SaveToFile(target, asFlac, false);
+      mpBuffer->ClearFormatChanged();
+      SetFileReference(target, true);
+    } catch (const TReadableException& exception) {
+      ClearFileReference();
+      ShowStatusMessage(exception.Message(), kSampleFileErrorSeverity);
+    }
+  };
+  if (withoutUndo) {
+    const TInternalChangeScope unrecorded(song);
+    write();
+  } else {
+    write();
+  }
 }

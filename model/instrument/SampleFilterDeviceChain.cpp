@@ -82,6 +82,7 @@ TSampleFilterDeviceChain::TSampleFilterDeviceChain() {
   AddObservableMember(mRoutingIndex, MemberNameToElementName(TString(u"mRoutingIndex")), kSavedAndUndone);
   InitTypeName();
   Devices().SetAllowedClasses(ChainDeviceClassNames(SampleChainDevicePath(), {StoredClassNameOf<TSampleMixerDevice>()}));
+  Devices().SetRefusesUnlistedTypes(true);
 }
 
 TSampleFilterDeviceChain::~TSampleFilterDeviceChain() = default;

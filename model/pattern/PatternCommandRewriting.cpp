@@ -475,6 +475,14 @@ void TPatternPool::SwapSliceMarkerReferences(int instrumentIndex, int sampleInde
   }
 }
 
+void TPatternPool::RemoveSliceMarkerReferences(int instrumentIndex, int sampleIndex, int slice) {
+  NameRewriteStep(*this, u"Remove Slice Marker Reference in Pattern");
+  const TKorvaneSong* song = mSong.Get();
+  if (TKorvaneInstrument* instrument = song ? song->GetInstrument(instrumentIndex) : nullptr) {
+    ClearCommandReferences(kRewriteSliceCommand, T0SInstrumentCommandOperationFilter(instrument, sampleIndex), slice);
+  }
+}
+
 void TPatternPool::ShiftPhraseReferences(int instrumentIndex, int first, int last, int delta) {
   NameRewriteStep(*this, u"Shift Phrase References in Pattern");
   const TKorvaneSong* song = mSong.Get();

@@ -92,6 +92,8 @@ public:
   // and "Swap Slice Marker References in Pattern".
   void ShiftSliceMarkerReferences(int instrumentIndex, int sampleIndex, int first, int last, int delta);
   void SwapSliceMarkerReferences(int instrumentIndex, int sampleIndex, int first, int second);
+  // "Remove Slice Marker Reference in Pattern": the "0S" commands with the slice's value go.
+  void RemoveSliceMarkerReferences(int instrumentIndex, int sampleIndex, int slice);
   // "Ramp Slice Marker References in Pattern": notes of the instrument (named explicitly) that
   // equal a pair's old note get its new note, each compared with the note before the ramp;
   // the empty note also empties instrument, volume, panning and delay.

@@ -432,10 +432,3 @@ void TInstrumentPhraseGenerator::UpdateActivePhraseProgram() {
   }
   mActivePhraseProgram = program;
 }
-
-// The phrases' notes do not follow their samples yet.
-void TInstrumentPhraseGenerator::ShiftSampleIndicesInPhrases(int first, int last, int delta) {}
-
-void TInstrumentPhraseGenerator::RemoveSampleFromPhrases(int sampleIndex) {}
-
-void TInstrumentPhraseGenerator::SwapSamplesInPhrases(int first, int second) {}

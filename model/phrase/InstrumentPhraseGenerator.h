@@ -28,8 +28,14 @@
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 
+#include <utility>
+#include <vector>
+
 class TKorvaneInstrument;
 class TKorvaneSong;
+
+struct TPatternLineNoteColumn;
+class TPatternLine;
 
 class TInstrumentPhraseGenerator : public TDocumentNode {
 public:
@@ -101,12 +107,28 @@ public:
 
   TObservableBaseType<bool> mPlaybackSync{false};
   TObservableEnum<TInstrumentTypes::TPhrasePlaybackMode> mPlaybackMode{TInstrumentTypes::kPhrasePlaybackSelective};
-  // ---- sample references of the phrases' notes (sample numbers are sample indices)
+  // ---- sample and slice references of the phrases (InstrumentPhraseSampleReferences.cpp)
+  // Each runs inside the caller's undo step over the stored lines of every phrase, storing
+  // changed lines back without line notifications. The sample operations touch only phrases
+  // that show the instrument column (there a note column's instrument is a sample index); the
+  // slice operations touch the "0S" commands of every phrase that play only the sample; the
+  // note remap touches only phrases without instrument column.
   // Samples first .. last (inclusive) moved by delta.
   void ShiftSampleIndicesInPhrases(int first, int last, int delta);
-  // The notes of the sample go.
+  // The sample's notes go, each with the note-off that ends it.
   void RemoveSampleFromPhrases(int sampleIndex);
   void SwapSamplesInPhrases(int first, int second);
+  void RemoveSliceCommandsFromPhrases(int sampleIndex, int slice);
+  void ShiftSliceCommandsInPhrases(int sampleIndex, int first, int last, int delta);
+  void SwapSliceCommandsInPhrases(int sampleIndex, int first, int second);
+  // Every note equal to a pair's source (as it was before) becomes its target, the last pair
+  // winning; the empty note 121 also empties instrument, volume, panning and delay.
+  void RemapNotesInPhrases(const std::vector<std::pair<int, int>>& notes);
+  // The column's instrument is empty or the sample, and its note and velocity (the volume,
+  // 127 when empty or above 126) select no other sample in the keyzones.
+  bool NoteColumnPlaysOnlySample(const TPatternLineNoteColumn& column, int sampleIndex) const;
+  // Every note column of the line does (a line without note columns does).
+  bool LinePlaysOnlySample(const TPatternLine& line, int sampleIndex) const;
 
   // -1 for none.
   TObservableBaseType<int> mSelectedPhraseIndex{-1};

@@ -461,3 +461,5 @@ bool IsPlayerEngineSettingUp() {
   const TPlayerEngine* engine = TPlayerEngine::Instance();
   return engine && engine->IsSettingUp();
 }
+
+int64_t TPlayerEngine::CurrentStamp() const { return mTimedCommands ? mTimedCommands->Now() : 0; }

@@ -262,6 +262,9 @@ public:
   int TrackMuteChangeCount() const { return mTrackMuteChanges; }
   // The rate and block size the song's players are made for; any thread.
   int PlayerSampleRate() const { return mPlayerSampleRate; }
+  // The position of the engine's timed-command scheduler: the stamp voices record when a new
+  // note starts (audio thread).
+  int64_t CurrentStamp() const;
   int PlayerBlockSize() const { return mPlayerBlockSize; }
 
   // ---- its parts
@@ -296,6 +299,11 @@ public:
   // Samples of the current block the event pass walked; -1 during the mixing pass; 0 between
   // blocks.
   int mSamplesDoneInBlock = 0;
+  // The clock of the timed command scheduler: the samples the event pass has walked.
+  int64_t CommandClock() const;
+  // Milliseconds since the current block's processing began, and the number of blocks begun.
+  float BlockElapsedMilliseconds() const { return mBlockStopwatch.ElapsedMilliseconds(); }
+  uint64_t BlockCount() const { return mBlockCount; }
   // The lines the current line is still repeated for (set by the pattern delay command).
   int mPatternDelayLines = 0;
   // Raised from outside while the sample editor renders through the engine.
@@ -435,6 +443,7 @@ private:
   bool mRechaseRequested = true;
   bool mSongTimeCachesStale = false;
   TStopwatch mBlockStopwatch;
+  uint64_t mBlockCount = 0;
   bool mTempoChangeGuard = false;
 
   // ---- the block's channels

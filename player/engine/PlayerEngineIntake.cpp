@@ -158,3 +158,5 @@ bool TPlayerEngine::GetSequenceLoopRange(int& first, int& last) const {
   last = mSequenceLoopRange[1];
   return true;
 }
+
+int64_t TPlayerEngine::CommandClock() const { return mTimedCommands ? mTimedCommands->Now() : 0; }

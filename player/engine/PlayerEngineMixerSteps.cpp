@@ -64,11 +64,12 @@ bool TPlayerEngineMixer::ReceiveTrackInputs(TPlayerTrack& track, bool sounding, 
     }
   }
   if (track.IsGroupTrack()) {
-    // Members stand before their group; they ran in this context or on a finished one. Other
-    // tracks may be running now: their flags are read only for the group's own members.
+    // Members stand before their group; they ran in this context or on a finished one.
     TPlayerSong& song = *mpSong;
     for (int index = 0; index < track.Index(); ++index) {
       TPlayerTrack& member = *song.Track(index);
+      // Only members are read: they ran before the group on this thread or on a finished one
+      // (another slave may be writing a non-member's flag right now).
       if (member.TrackRouting() < 0 && member.OutputTarget() == &track && member.mRoutesOutput) {
         MixStereoBuffers(member.RouteBuffer().Left(), member.RouteBuffer().Right(), left, right, frames, 1.0f);
         sounding = true;

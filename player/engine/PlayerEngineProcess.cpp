@@ -35,6 +35,7 @@ void TPlayerEngine::Process(TBufferList inputsLeft, TBufferList inputsRight, TBu
   mTransportRequests.RunAll();
 
   mBlockStopwatch.Restart();
+  ++mBlockCount;
   mSamplesDoneInBlock = 0;
   PublishTimeInfo();
   RunEventPass(n);

@@ -13,7 +13,7 @@ TPlayerInstrument::TPlayerInstrument(TPlayerSong* song, TKorvaneInstrument* inst
       mIndex(index),
       mpGlobalProperties(std::make_unique<TPlayerInstrumentGlobalProperties>()),
       mpPhraseGenerator(std::make_unique<TPlayerInstrumentPhraseGenerator>(&instrument->PhraseGenerator())),
-      mpSampleGenerator(std::make_unique<TPlayerInstrumentSampleGenerator>(this, &instrument->SampleGenerator())),
+      mpSampleGenerator(new TPlayerInstrumentSampleGenerator(this, &instrument->SampleGenerator())),
       mpPluginGenerator(std::make_unique<TPlayerInstrumentPluginGenerator>(this, &instrument->PluginGenerator())),
       mpMidiGenerator(new TPlayerInstrumentMidiGenerator(&instrument->MidiGenerator())) {}
 
@@ -23,4 +23,12 @@ int TPlayerInstrument::SampleEffectChainCount() const { return mpSampleGenerator
 
 int TPlayerInstrument::SampleEffectChainRouting(int chain) const {
   return mpSampleGenerator->SampleEffectChainRouting(chain);
+}
+
+void TPlayerInstrument::SetMaxBlockSize(int frames) {
+  if (frames == mMaxBlockSize) {
+    return;
+  }
+  mMaxBlockSize = frames;
+  mpSampleGenerator->SetMaxBlockSize(frames);
 }

@@ -42,7 +42,8 @@ public:
 
   // An unchanged value does nothing.
   void SetSampleRate(int rate) { mSampleRate = rate; }
-  void SetMaxBlockSize(int frames) { mMaxBlockSize = frames; }
+  // The sample generator's mix buffer follows the block size.
+  void SetMaxBlockSize(int frames);
   int SampleRate() const { return mSampleRate; }
   int MaxBlockSize() const { return mMaxBlockSize; }
 
@@ -52,7 +53,7 @@ private:
   int mIndex;
   std::unique_ptr<TPlayerInstrumentGlobalProperties> mpGlobalProperties;
   std::unique_ptr<TPlayerInstrumentPhraseGenerator> mpPhraseGenerator;
-  std::unique_ptr<TPlayerInstrumentSampleGenerator> mpSampleGenerator;
+  TPtr<TPlayerInstrumentSampleGenerator> mpSampleGenerator;
   std::unique_ptr<TPlayerInstrumentPluginGenerator> mpPluginGenerator;
   TPtr<TPlayerInstrumentMidiGenerator> mpMidiGenerator;
   int mSampleRate = 0;

@@ -1,9 +1,17 @@
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
 
+#include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
 
 TPlayerInstrumentMidiGenerator::TPlayerInstrumentMidiGenerator(TInstrumentMidiGenerator* generator)
-    : mpGenerator(generator), mHasOutputDevice(generator->HasOutputDevice()) {
+    : mChannel(this, &generator->mChannel),
+      mInstrumentType(this, &generator->mInstrumentType),
+      mDelay(this, &generator->mDelay),
+      mTranspose(this, &generator->mTranspose),
+      mLength(this, &generator->mLength),
+      mpGenerator(generator),
+      mHasOutputDevice(generator->HasOutputDevice()) {
+  ResolveOutputDevice();
   // Direct, so that the flag is current before the audio side hears of the change that made it.
   generator->mDeviceName.AddNotifier(this, &TPlayerInstrumentMidiGenerator::OnDeviceNameChanged,
                                      TObservable::kDeliverDirect);
@@ -14,5 +22,12 @@ TPlayerInstrumentMidiGenerator::~TPlayerInstrumentMidiGenerator() = default;
 void TPlayerInstrumentMidiGenerator::OnDeviceNameChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
     mHasOutputDevice.store(mpGenerator->HasOutputDevice(), std::memory_order_relaxed);
+    ResolveOutputDevice();
   }
+}
+
+void TPlayerInstrumentMidiGenerator::ResolveOutputDevice() {
+  const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
+  const int index = devices && mpGenerator->HasOutputDevice() ? devices->MidiOutputDeviceIndex(mpGenerator->mDeviceName.Value()) : -1;
+  mOutputDeviceIndex.store(index, std::memory_order_relaxed);
 }

@@ -60,10 +60,10 @@ public:
   public:
     explicit TProcessor(TKind kind) : mKind(kind) {}
     TProcessor(const TProcessor& other)
-        : mKind(other.mKind),
-          mNoteOffLayer(other.mNoteOffLayer),
+        : mNoteOffLayer(other.mNoteOffLayer),
           mNoDisplay(other.mNoDisplay),
-          mLegacyTiming(other.mLegacyTiming) {}
+          mLegacyTiming(other.mLegacyTiming),
+          mKind(other.mKind) {}
     TProcessor& operator=(const TProcessor& other);
     virtual ~TProcessor() = default;
 

@@ -1,43 +1,163 @@
 #pragma once
 
 // TPlayerSampleModulationState: the modulation state of one sample voice: for each of the six
-// targets the voice's processors of the attached set's devices, the voice's filter bank and
-// its filter ramps.
+// targets the voice's processors of the attached set's devices (in set order, at most 12 per
+// target, inline), the voice's filter bank and its cutoff, resonance and drive ramps.
 //
-// This form is what the processors reach through their owner: the time base (modulation ticks
-// per line, the engine's samples per line and rate), the attached set's pitch modulation range
-// and the engine's trigger stamp, as values its user sets. Audio role.
+// Attach builds the processor lists for a note; with a previous voice (a glide, a new note
+// action) processors of equal kind at equal position within a target take over that voice's
+// running state, and the filter bank and ramps continue from it. ProcessTick runs every active
+// processor once per modulation tick: volume, panning and pitch go back to the voice, cutoff,
+// resonance and drive become the filter ramps' targets.
+//
+// Time base: processors count modulation ticks, M of them per pattern line (256 per beat from
+// timing mode 3, 24 per beat for a set with a compatibility device; derived from ticks per line
+// in older songs). With a song the timing comes from the song and its engine; a state without
+// one (previews of a lone set, tests) uses the time base it was given.
+//
+// Threads: the voice's rendering thread. Attach and Detach take the state's spin lock, which
+// display queries on the GUI role hold only while copying, so the audio side never sleeps on
+// it. Attach, ProcessTick, ProcessGraph and the filter calls allocate nothing.
 
+#include "base/core/Ptr.h"
+#include "base/threads/SpinLock.h"
+#include "dsp/audio/Rampable.h"
+#include "player/modulation/PlayerSampleModulationProcessor.h"
+#include "player/modulation/VoiceFilterBank.h"
+
+#include <array>
 #include <cstdint>
+
+class TPlayerSampleModulationSet;
+class TPlayerSong;
+
+// The processors of one target, inline.
+class TModulationProcessorList {
+public:
+  static constexpr int kCapacity = 12;
+
+  int Count() const { return mCount; }
+  TPlayerSampleModulationProcessor::TProcessor* At(int index) { return mSlots[static_cast<std::size_t>(index)].Get(); }
+  const TPlayerSampleModulationProcessor::TProcessor* At(int index) const {
+    return mSlots[static_cast<std::size_t>(index)].Get();
+  }
+  // A new processor of the kind at the end; null when the list is full.
+  TPlayerSampleModulationProcessor::TProcessor* Add(TPlayerSampleModulationProcessor::TKind kind);
+  // A copy of the other list's processor at the end (kind, flags, state; no device).
+  TPlayerSampleModulationProcessor::TProcessor* AddCopyOf(const TPlayerSampleModulationProcessor::TSlot& slot);
+  const TPlayerSampleModulationProcessor::TSlot& SlotAt(int index) const {
+    return mSlots[static_cast<std::size_t>(index)];
+  }
+  // Every processor copied with kind and running state, none with a device.
+  void CopyFrom(const TModulationProcessorList& other);
+  // Destroys the processors.
+  void Clear();
+
+private:
+  int mCount = 0;
+  std::array<TPlayerSampleModulationProcessor::TSlot, kCapacity> mSlots;
+};
 
 class TPlayerSampleModulationState {
 public:
-  // Modulation ticks per pattern line.
-  double ModulationTicksPerLine() const { return mModulationTicksPerLine; }
-  double SamplesPerLine() const { return mSamplesPerLine; }
-  int SampleRate() const { return mSampleRate; }
-  // The mixer device's range, in semitones.
-  float PitchModulationRange() const { return mPitchModulationRange; }
-  // The engine's stamp of the note being triggered.
-  int64_t TriggerStamp() const { return mTriggerStamp; }
-  // Processors of a state that computes previews never write display values.
-  bool SuppressesDisplay() const { return mNoDisplay; }
+  static constexpr int kTargetCount = 6;
 
+  TPlayerSampleModulationState();
+  ~TPlayerSampleModulationState();
+  TPlayerSampleModulationState(const TPlayerSampleModulationState&) = delete;
+  TPlayerSampleModulationState& operator=(const TPlayerSampleModulationState&) = delete;
+
+  // The owning voice sets the song before the first Attach.
+  void SetSong(TPlayerSong* song) { mpSong = song; }
+  TPlayerSong* Song() const { return mpSong; }
+
+  // Builds the processor lists for a note; see the file comment. `previous` is the previous
+  // voice's state or null.
+  void Attach(TPlayerSampleModulationSet* set, int note, int velocity, bool noteOffLayer, bool reset,
+              const TPlayerSampleModulationState* previous);
+  // Processors reset their displays and drop their devices (they stay in their lists until the
+  // next Attach); the set is released.
+  void Detach();
+  // One modulation tick of every active processor, target by target; volume, panning and pitch
+  // in and out (the voice passes the mixer's volume, panning and pitch × range).
+  void ProcessTick(int voiceState, int note, int velocity, double step, float& volume, float& panning,
+                   float& pitch);
+  // A target's values for a preview: `buffer` holds the starting value; `stride` modulation
+  // ticks per entry.
+  void ProcessGraph(int voiceState, int note, int velocity, double stride, float* buffer, int start, int count,
+                    int target);
+  // Filters a mono centred block; sets the filter-output flag.
+  void FilterMono(float* samples, int frames);
+  // Filters a stereo block; sets the filter-output flag from both channels.
+  void FilterStereo(float* left, float* right, int frames);
+
+  // Modulation ticks per pattern line.
+  double ModulationTicksPerLine() const;
+  // The table behind it: timing mode (the song's playback engine version), lines per beat,
+  // ticks per line and whether the set holds a compatibility device.
+  static double ModulationTicksPerLineFor(int timingMode, int linesPerBeat, int ticksPerLine, bool compatibility);
+  double SamplesPerLine() const;
+  int SampleRate() const;
+  // The engine's stamp of the note being triggered.
+  int64_t TriggerStamp() const;
+  // The attached set's mixer range, in semitones; 12 without one.
+  float PitchModulationRange() const;
+
+  static bool HasTimedProcessors(const TModulationProcessorList& list);
+  static bool HasRunningProcessors(const TModulationProcessorList& list);
+  static bool IsVolumeFinished(const TModulationProcessorList& list);
+
+  TModulationProcessorList& List(int target) { return mLists[static_cast<std::size_t>(target)]; }
+  const TModulationProcessorList& List(int target) const { return mLists[static_cast<std::size_t>(target)]; }
+  TPlayerSampleModulationSet* AttachedSet() const { return mpSet.Get(); }
+  TVoiceFilterBank& FilterBank() { return mFilterBank; }
+  TRampable<float>& CutoffRamp() { return mCutoff; }
+  TRampable<float>& ResonanceRamp() { return mResonance; }
+  TRampable<float>& DriveRamp() { return mDrive; }
+  TSpinLock& Lock() { return mLock; }
+
+  bool IsFilterActive() const { return mFilterActive; }
+  bool IsPitchDisabled() const { return mPitchDisabled; }
+  bool IsCompatible() const { return mCompatible; }
+  bool HasFilterOutput() const { return mFilterOutput; }
+  bool SuppressesDisplay() const { return mNoDisplay; }
+  void SetSuppressesDisplay(bool suppresses) { mNoDisplay = suppresses; }
+
+  // Without a song: the time base, stamp and timing mode to use.
   void SetTimeBase(double modulationTicksPerLine, double samplesPerLine, int sampleRate) {
     mModulationTicksPerLine = modulationTicksPerLine;
     mSamplesPerLine = samplesPerLine;
     mSampleRate = sampleRate;
   }
-  void SetPitchModulationRange(float semitones) { mPitchModulationRange = semitones; }
   void SetTriggerStamp(int64_t stamp) { mTriggerStamp = stamp; }
-  void SetSuppressesDisplay(bool suppresses) { mNoDisplay = suppresses; }
+  void SetTimingMode(int timingMode) { mTimingMode = timingMode; }
+  // A state without a set (a processor test's owner) takes this range.
+  void SetPitchModulationRange(float semitones) { mPitchModulationRange = semitones; }
 
 private:
+  int TimingMode() const;
+  void DetachLocked();
+  void FilterFollowers(TVoiceFilterBank::TFollower& cutoff, TVoiceFilterBank::TFollower& resonance);
+  void PrepareFilter();
+
+  std::array<TModulationProcessorList, kTargetCount> mLists;
+  TSpinLock mLock;
+  TVoiceFilterBank mFilterBank;
+  TRampable<float> mCutoff;
+  TRampable<float> mResonance;
+  TRampable<float> mDrive;
+  bool mFilterActive = false;
+  bool mPitchDisabled = false;
+  bool mCompatible = false;
+  bool mFilterOutput = false;
+  bool mNoDisplay = false;
+  TPtr<TPlayerSampleModulationSet> mpSet;
+  TPlayerSong* mpSong = nullptr;
   // 256 ticks per beat at 4 lines per beat, 44.1 kHz at 120 BPM.
   double mModulationTicksPerLine = 64.0;
   double mSamplesPerLine = 5512.5;
   int mSampleRate = 44100;
-  float mPitchModulationRange = 12.0f;
   int64_t mTriggerStamp = 0;
-  bool mNoDisplay = false;
+  int mTimingMode = 6;
+  float mPitchModulationRange = 12.0f;
 };

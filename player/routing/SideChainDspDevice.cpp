@@ -4,6 +4,9 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/SideChainDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerRecordManager.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
@@ -74,8 +77,14 @@ TPlayerDspDeviceChain* TSideChainDspDevice::FindTargetChain() const {
     }
     return song->Track(target)->DeviceChain();
   }
-  // A sample effect chain sends to a later chain of its instrument once the instrument's
-  // audio side lists its chains; until then nothing is reached from there.
+  if (TPlayerInstrument* instrument = own->Instrument()) {
+    // A sample effect chain: a later chain of the same instrument.
+    const auto* sampleChain = dynamic_cast<const TPlayerSampleDspDeviceChain*>(own);
+    if (!sampleChain || sampleChain->ChainIndex() >= target) {
+      return nullptr;
+    }
+    return instrument->SampleGenerator().DeviceChain(target);
+  }
   return nullptr;
 }
 

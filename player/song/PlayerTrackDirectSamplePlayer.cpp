@@ -1,68 +1,167 @@
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
 
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerNoteColumnPool.h"
+#include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
+#include <cmath>
 
 TPlayerTrackDirectSamplePlayer::TPlayerTrackDirectSamplePlayer(TPlayerSong* song, TPlayerTrack* track)
-    : mpSong(song), mpTrack(track) {
-  StopAll();
+    : mpSong(song), mpTrack(track) {}
+
+TPlayerTrackDirectSamplePlayer::~TPlayerTrackDirectSamplePlayer() {
+  // The player dies on the GUI role, where the pool's stock is not to be touched.
+  TPlayerNoteColumnPool::DestroyBlock(mpColumns);
 }
 
-TPlayerTrackDirectSamplePlayer::~TPlayerTrackDirectSamplePlayer() = default;
+uint16_t TPlayerTrackDirectSamplePlayer::HexCharacters(int value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return static_cast<uint16_t>((kDigits[(value >> 4) & 0x0F] << 8) | kDigits[value & 0x0F]);
+}
 
-int TPlayerTrackDirectSamplePlayer::TriggerNoteOn(int instrument, int note) {
+void TPlayerTrackDirectSamplePlayer::EnsureColumns() {
+  if (mpColumns) {
+    return;
+  }
+  mpColumns = mpSong->NoteColumnPool().TakeBlock();
+  for (int column = 0; column < kColumns; ++column) {
+    mpColumns[column].BindToDirectSamplePlayer(mpSong, mpTrack, this, column);
+  }
+}
+
+int TPlayerTrackDirectSamplePlayer::ChooseColumn(int note, int instrument) {
   int chosen = -1;
-  for (int column = 0; column < kColumns && chosen < 0; ++column) {
-    if (mColumnInstruments[column] == instrument && mColumnNotes[column] == note) {
+  for (int column = 0; column < kColumns; ++column) {
+    const TPlayerNoteColumn& candidate = mpColumns[column];
+    if (candidate.IsActive() && candidate.CurrentInstrument() == instrument && candidate.CurrentNote() == note) {
       chosen = column;
     }
   }
-  for (int column = 0; column < kColumns && chosen < 0; ++column) {
-    if (mColumnInstruments[column] < 0) {
-      chosen = column;
+  if (chosen < 0) {
+    // The first inactive column from the one used last on.
+    for (int step = 0; step < kColumns && chosen < 0; ++step) {
+      const int column = (mLastColumn + step) % kColumns;
+      if (!mpColumns[column].IsActive()) {
+        chosen = column;
+      }
     }
   }
-  chosen = std::max(chosen, 0);
-  mColumnInstruments[chosen] = instrument;
-  mColumnNotes[chosen] = note;
-  mpTrack->mHasActiveVoices = true;
+  if (chosen < 0) {
+    chosen = 0;
+    for (int column = 1; column < kColumns; ++column) {
+      if (mpColumns[column].LastTriggerTime() < mpColumns[chosen].LastTriggerTime()) {
+        chosen = column;
+      }
+    }
+  }
+  mLastColumn = chosen;
   return chosen;
 }
 
-bool TPlayerTrackDirectSamplePlayer::IsActive() const {
-  return std::any_of(std::begin(mColumnInstruments), std::end(mColumnInstruments),
-                     [](int instrument) { return instrument >= 0; });
+int TPlayerTrackDirectSamplePlayer::TriggerNoteOnChannel(int note, int instrument, int sampleSelector, float velocity,
+                                                         float panning, bool glide, bool compensate) {
+  if (note < 0 || note > 119) {
+    return -1;
+  }
+  EnsureColumns();
+  const int chosen = ChooseColumn(note, instrument);
+  TPlayerNoteColumn& column = mpColumns[chosen];
+  if (column.IsActive()) {
+    column.NoteStop(-1, 0, compensate);
+  }
+  const int volume = std::min(static_cast<int>(std::lround(velocity * 127.0f)), 127);
+  const int pan = std::min(static_cast<int>(std::lround(panning * 128.0f)), 128);
+  const int64_t stamp = mpSong->Engine().CommandClock();
+  column.TriggerSampleNote(note, instrument, sampleSelector, velocity, HexCharacters(std::max(volume, 0)), panning,
+                           HexCharacters(std::max(pan, 0)), -1, glide, compensate, stamp);
+  return chosen;
+}
+
+int TPlayerTrackDirectSamplePlayer::TriggerNote(int note, int instrument, float velocity, float panning, bool glide,
+                                                bool compensate) {
+  return TriggerNoteOnChannel(note, instrument, -1, velocity, panning, glide, compensate);
 }
 
 void TPlayerTrackDirectSamplePlayer::StopAll() {
-  std::fill(std::begin(mColumnInstruments), std::end(mColumnInstruments), -1);
-  std::fill(std::begin(mColumnNotes), std::end(mColumnNotes), -1);
-  // The column players of this form sound nothing, so the track falls silent with it.
-  if (mpTrack && mpTrack->DirectSamplePlayer() == this) {
-    mpTrack->mHasActiveVoices = false;
+  if (!mpColumns) {
+    return;
+  }
+  for (int column = 0; column < kColumns; ++column) {
+    mpColumns[column].StopAll();
   }
 }
 
-void TPlayerTrackDirectSamplePlayer::OnInstrumentRemoved(int index) {
+bool TPlayerTrackDirectSamplePlayer::IsPlayingInstrument(int instrument) const {
+  if (!mpColumns) {
+    return false;
+  }
   for (int column = 0; column < kColumns; ++column) {
-    if (mColumnInstruments[column] == index) {
-      mColumnInstruments[column] = -1;
-      mColumnNotes[column] = -1;
+    if (mpColumns[column].PlaysInstrument(instrument)) {
+      return true;
     }
+  }
+  return false;
+}
+
+std::vector<TPlayerNoteColumn::TPlayPosition> TPlayerTrackDirectSamplePlayer::PlayPositions(int instrument, int sample,
+                                                                                           bool mapToSliced) const {
+  std::vector<TPlayerNoteColumn::TPlayPosition> positions;
+  for (int column = 0; mpColumns && column < kColumns; ++column) {
+    mpColumns[column].CollectPlayPositions(positions, instrument, sample, mapToSliced);
+  }
+  return positions;
+}
+
+int TPlayerTrackDirectSamplePlayer::ColumnInstrument(int column) const {
+  return mpColumns && mpColumns[column].IsActive() ? mpColumns[column].CurrentInstrument() : -1;
+}
+
+void TPlayerTrackDirectSamplePlayer::UpdateActivity(const TPlayerNoteColumn& column) {
+  if (column.IsActive() != mIsActive) {
+    mIsActive = false;
+    for (int index = 0; mpColumns && index < kColumns; ++index) {
+      mIsActive = mIsActive || mpColumns[index].IsActive();
+    }
+  }
+  if (mpTrack->mHasActiveVoices != mIsActive) {
+    mpTrack->mHasActiveVoices = false;
+    bool active = mIsActive;
+    for (int index = 0; index < mpTrack->NumberOfColumnPlayers(); ++index) {
+      const TPlayerTrackNoteColumnPlayer* player = mpTrack->ColumnPlayer(index);
+      active = active || (player && player->IsSounding());
+    }
+    mpTrack->mHasActiveVoices = active;
+  }
+}
+
+bool TPlayerTrackDirectSamplePlayer::Render(TResampler& resampler, float* left, float* right, int frames,
+                                            int frameOffset, float* voiceBuffer, float* scratchBuffer) {
+  bool sound = false;
+  for (int column = 0; mpColumns && column < kColumns; ++column) {
+    if (mpColumns[column].IsActive()) {
+      sound = mpColumns[column].Render(resampler, left, right, frames, frameOffset, voiceBuffer, scratchBuffer) || sound;
+    }
+  }
+  return sound;
+}
+
+void TPlayerTrackDirectSamplePlayer::OnInstrumentRemoved(int index) {
+  for (int column = 0; mpColumns && column < kColumns; ++column) {
+    mpColumns[column].OnInstrumentRemoved(index);
   }
 }
 
 void TPlayerTrackDirectSamplePlayer::OnInstrumentMoved(int from, int to) {
-  std::replace(std::begin(mColumnInstruments), std::end(mColumnInstruments), from, to);
+  for (int column = 0; mpColumns && column < kColumns; ++column) {
+    mpColumns[column].OnInstrumentMoved(from, to);
+  }
 }
 
 void TPlayerTrackDirectSamplePlayer::OnInstrumentsSwapped(int first, int second) {
-  for (int& instrument : mColumnInstruments) {
-    if (instrument == first) {
-      instrument = second;
-    } else if (instrument == second) {
-      instrument = first;
-    }
+  for (int column = 0; mpColumns && column < kColumns; ++column) {
+    mpColumns[column].OnInstrumentsSwapped(first, second);
   }
 }

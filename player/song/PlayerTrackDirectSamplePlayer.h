@@ -1,12 +1,20 @@
 #pragma once
 
 // TPlayerTrackDirectSamplePlayer: plays the notes that reach a track without a pattern line
-// (live and host input, the keyboards, remote control) on twelve note columns of its own.
+// (live and host input, the keyboards, remote control) on twelve note columns of its own,
+// taken as one block from the song's note column pool on the first note.
 //
-// This form keeps, per column, the instrument and note last started on it (-1 while the
-// column is free; a held column keeps the track's voices active) and renders nothing. Audio thread, except construction and destruction.
+// A note takes the active column holding the same instrument and note (the last such), else
+// an inactive column (searched from the column used last), else the column whose note started
+// earliest; a column still sounding stops first. Velocity and panning also travel as two hex
+// characters: round(v × 127) up to 0x7F, round(p × 128) up to 0x80.
+//
+// Audio thread, except construction and destruction.
 
 #include "base/core/ReferenceCountable.h"
+#include "player/voices/PlayerNoteColumn.h"
+
+#include <vector>
 
 class TPlayerSong;
 class TPlayerTrack;
@@ -19,31 +27,41 @@ public:
   TPlayerTrackDirectSamplePlayer(TPlayerSong* song, TPlayerTrack* track);
   ~TPlayerTrackDirectSamplePlayer() override;
 
-  // Starts a note: on the column holding the same instrument and note, else on the first free
-  // one, else on column 0. Returns the column.
-  int TriggerNoteOn(int instrument, int note);
-  int ColumnInstrument(int column) const { return mColumnInstruments[column]; }
-  int ColumnNote(int column) const { return mColumnNotes[column]; }
+  // Notes 0..119 (others are ignored); returns the column used, -1 for none.
+  int TriggerNote(int note, int instrument, float velocity, float panning, bool glide, bool compensate);
+  int TriggerNoteOnChannel(int note, int instrument, int sampleSelector, float velocity, float panning, bool glide,
+                           bool compensate);
+  void StopAll();
+  bool IsPlayingInstrument(int instrument) const;
+  std::vector<TPlayerNoteColumn::TPlayPosition> PlayPositions(int instrument, int sample, bool mapToSliced) const;
+  // A column started or stopped sounding.
+  void UpdateActivity(const TPlayerNoteColumn& column);
 
-  // Any column active or with voices: here, any column holding a note.
-  bool IsActive() const;
+  bool IsActive() const { return mIsActive; }
+  bool HasColumns() const { return mpColumns != nullptr; }
+  // Null before the first note.
+  TPlayerNoteColumn* Column(int column) const { return mpColumns ? &mpColumns[column] : nullptr; }
+  // The instrument an active column sounds; -1 for an inactive one.
+  int ColumnInstrument(int column) const;
+  int LastColumn() const { return mLastColumn; }
+  // Two hex characters (first displayed character in the high byte) of a value 0..255.
+  static uint16_t HexCharacters(int value);
   // Renders the active columns into the outputs (added); true when any produced sound.
   bool Render(TResampler& resampler, float* left, float* right, int frames, int frameOffset, float* voiceBuffer,
-              float* scratchBuffer) {
-    return false;
-  }
-  // Frees every column at once.
-  void StopAll();
+              float* scratchBuffer);
   void SetSampleRate(int rate) {}
 
-  // A removed instrument's columns stop; moves and swaps renumber.
   void OnInstrumentRemoved(int index);
   void OnInstrumentMoved(int from, int to);
   void OnInstrumentsSwapped(int first, int second);
 
 private:
+  void EnsureColumns();
+  int ChooseColumn(int note, int instrument);
+
+  bool mIsActive = false;
+  int mLastColumn = 0;
+  TPlayerNoteColumn* mpColumns = nullptr;
   TPlayerSong* mpSong;
   TPlayerTrack* mpTrack;
-  int mColumnInstruments[kColumns];
-  int mColumnNotes[kColumns];
 };

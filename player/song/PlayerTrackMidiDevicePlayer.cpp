@@ -1,44 +1,457 @@
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
 
+#include "base/memory/AllocaMemoryResource.h"
 #include "base/threads/CommandScheduler.h"
+#include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "model/instrument/InstrumentTypes.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/song/KorvaneSong.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
 #include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory_resource>
+
+namespace {
+
+// The events a released slot pulls back from the host's output queue at most.
+constexpr int kMidiPlayerPulledEvents = 64;
+
+TAudioAndMidiDevicesHook* MidiPlayerDevices() { return TAudioAndMidiDevicesHook::Instance(); }
+
+}  // namespace
 
 TPlayerTrackMidiDevicePlayer::TPlayerTrackMidiDevicePlayer(TPlayerSong* song, TPlayerTrack* track)
-    : mpSong(song), mpTrack(track), mpScheduler(new TCommandScheduler()) {
-  mEntries.reserve(kReservedEntries);
+    : mpScheduler(new TCommandScheduler()), mpSong(song), mpTrack(track) {
+  // The document's count: the player is made on the editing thread, where the song's own
+  // list belongs to the audio thread.
+  const int instruments = song ? song->SongDocument().Instruments().Count() : 0;
+  mEntries.reserve(static_cast<std::size_t>(instruments + kSpareEntries));
 }
 
 TPlayerTrackMidiDevicePlayer::~TPlayerTrackMidiDevicePlayer() = default;
 
+// ---- entries
+
+int TPlayerTrackMidiDevicePlayer::SlotIndex(int column, int phraseColumn) {
+  if (column < 0 || column >= kColumns || phraseColumn < -1 || phraseColumn >= kColumns) {
+    return -1;
+  }
+  return phraseColumn < 0 ? column : kColumns + kColumns * column + phraseColumn;
+}
+
+int TPlayerTrackMidiDevicePlayer::KeySlotIndex(int key) {
+  return key >= 0 && key < kKeys ? kFirstKeySlot + key : -1;
+}
+
 void TPlayerTrackMidiDevicePlayer::RebuildEntries() {
+  AllNotesOff(0, true);
+  const TCriticalSection::TScopedLock lock(mEntriesLock);
   mEntries.clear();
   for (int index = 0; index < mpSong->InstrumentCount(); ++index) {
     if (mpSong->Instrument(index)->MidiGenerator().HasOutputDevice()) {
-      mEntries.push_back(index);
+      TEntry& entry = mEntries.emplace_back();
+      entry.mInstrument = index;
     }
   }
 }
 
+void TPlayerTrackMidiDevicePlayer::SortEntries() {
+  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  // Insertion sort: the entries are nearly sorted after a renumbering, and it needs no memory.
+  for (std::size_t at = 1; at < mEntries.size(); ++at) {
+    for (std::size_t back = at; back > 0 && mEntries[back - 1].mInstrument > mEntries[back].mInstrument; --back) {
+      std::swap(mEntries[back - 1], mEntries[back]);
+    }
+  }
+}
+
+TPlayerTrackMidiDevicePlayer::TEntry* TPlayerTrackMidiDevicePlayer::FindEntry(int instrument) {
+  const auto found = std::lower_bound(mEntries.begin(), mEntries.end(), instrument,
+                                      [](const TEntry& entry, int wanted) { return entry.mInstrument < wanted; });
+  return found != mEntries.end() && found->mInstrument == instrument ? &*found : nullptr;
+}
+
+const TPlayerTrackMidiDevicePlayer::TEntry* TPlayerTrackMidiDevicePlayer::FindEntry(int instrument) const {
+  return const_cast<TPlayerTrackMidiDevicePlayer*>(this)->FindEntry(instrument);
+}
+
 void TPlayerTrackMidiDevicePlayer::OnInstrumentMoved(int from, int to) {
-  std::replace(mEntries.begin(), mEntries.end(), from, to);
+  // Renumbered under the lock: a locked lookup never sees the entries out of order.
+  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  bool changed = false;
+  for (TEntry& entry : mEntries) {
+    if (entry.mInstrument == from) {
+      entry.mInstrument = to;
+      changed = true;
+    }
+  }
+  if (changed) {
+    SortEntries();
+  }
 }
 
 void TPlayerTrackMidiDevicePlayer::OnInstrumentRemoved(int index) {
-  mEntries.erase(std::remove(mEntries.begin(), mEntries.end(), index), mEntries.end());
+  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  mEntries.erase(std::remove_if(mEntries.begin(), mEntries.end(),
+                                [index](const TEntry& entry) { return entry.mInstrument == index; }),
+                 mEntries.end());
 }
 
 void TPlayerTrackMidiDevicePlayer::OnInstrumentsSwapped(int first, int second) {
-  for (int& entry : mEntries) {
-    if (entry == first) {
-      entry = second;
-    } else if (entry == second) {
-      entry = first;
+  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  bool changed = false;
+  for (TEntry& entry : mEntries) {
+    if (entry.mInstrument == first) {
+      entry.mInstrument = second;
+      changed = true;
+    } else if (entry.mInstrument == second) {
+      entry.mInstrument = first;
+      changed = true;
+    }
+  }
+  if (changed) {
+    SortEntries();
+  }
+}
+
+TPlayerInstrumentMidiGenerator* TPlayerTrackMidiDevicePlayer::MidiGeneratorOf(const TEntry& entry) const {
+  if (entry.mInstrument == -2) {
+    return &mpSong->InternalInstrument(0)->MidiGenerator();
+  }
+  if (entry.mInstrument == -1) {
+    return &mpSong->InternalInstrument(1)->MidiGenerator();
+  }
+  if (entry.mInstrument < 0 || entry.mInstrument >= mpSong->InstrumentCount()) {
+    return nullptr;
+  }
+  return &mpSong->Instrument(entry.mInstrument)->MidiGenerator();
+}
+
+void TPlayerTrackMidiDevicePlayer::SetKeyHeld(const TEntry& entry, int key, bool held) const {
+  if (entry.mInstrument < 0 || entry.mInstrument >= mpSong->InstrumentCount() || key < 0 || key >= kKeys) {
+    return;
+  }
+  mpSong->Instrument(entry.mInstrument)->Document().mPlayedNotes.SetHeld(key, held);
+}
+
+// ---- timing and sending
+
+TPlayerTrackMidiDevicePlayer::TTiming TPlayerTrackMidiDevicePlayer::ComputeTiming(const TEntry& entry, int column,
+                                                                                  int phraseColumn, int delay,
+                                                                                  bool compensate) {
+  TPlayerEngine& engine = mpSong->Engine();
+  const TPlayerInstrumentMidiGenerator* generator = MidiGeneratorOf(entry);
+  const float rate = static_cast<float>(engine.mSampleRate > 0 ? engine.mSampleRate : 44100);
+  const float perMillisecond = rate / 1000.0f;
+  const int position = std::max(engine.mSamplesDoneInBlock, 0);
+  const int type = generator ? generator->mInstrumentType.Value() : TInstrumentTypes::kMidiInstrumentExternal;
+  float base = 0.0f;
+  if (type == TInstrumentTypes::kMidiInstrumentInternal) {
+    base = static_cast<float>(position) / perMillisecond;
+  } else {
+    // The cache is kept for one block only: a later block's event at the same sub-block
+    // position has another elapsed time.
+    if (position != mCachedSubBlockPosition || engine.BlockCount() != mCachedBlock) {
+      mCachedLatencyMs =
+          std::max(static_cast<float>(position) / (rate / 1000.0f) - engine.BlockElapsedMilliseconds(), 0.0f);
+      mCachedSubBlockPosition = position;
+      mCachedBlock = engine.BlockCount();
+    }
+    base = mCachedLatencyMs;
+  }
+  double delaySamples = 0.0;
+  const TPlayerTrackNoteColumnPlayer* phrasePlayer = phraseColumn >= 0 ? mpTrack->ColumnPlayer(column) : nullptr;
+  const double pending = phrasePlayer ? std::max(phrasePlayer->PendingDelaySamples(), 0) : 0.0;
+  if (delay > 0) {
+    const double samplesPerLine =
+        phrasePlayer ? phrasePlayer->PhraseSamplesPerLine() : engine.TickTimeCounter().mSamplesPerLine;
+    delaySamples = std::trunc(delay * samplesPerLine * 0.00390625) + pending;
+  } else {
+    delaySamples = pending;
+  }
+  TTiming timing;
+  const float delayMs = static_cast<float>(delaySamples) / perMillisecond;
+  timing.mMilliseconds = base + delayMs;
+  timing.mKind = delayMs > 0.0f ? kTimingDelayed : kTimingNow;
+  if (compensate && generator) {
+    const float trackDelay = static_cast<float>(mpTrack->mTrackDelaySamples) / perMillisecond;
+    const float schedulerOffset = static_cast<float>(mSchedulerOffset) / perMillisecond;
+    if (type == TInstrumentTypes::kMidiInstrumentExternal) {
+      const TAudioAndMidiDevicesHook* devices = MidiPlayerDevices();
+      const float compensation = engine.DelayCompensationMs();
+      const float added = static_cast<float>(generator->mDelay.Value()) +
+                          (devices ? devices->AudioOutputLatencyMilliseconds() : 0.0f) + compensation + trackDelay +
+                          schedulerOffset;
+      timing.mMilliseconds = std::max(timing.mMilliseconds + added, 0.0f);
+      timing.mKind = compensation > 0.0f || trackDelay > 0.0f || schedulerOffset > 0.0f ? kTimingDelayed
+                                                                                         : kTimingCompensated;
+    } else {
+      const float added = static_cast<float>(generator->mDelay.Value()) + trackDelay + schedulerOffset;
+      timing.mMilliseconds = std::max(timing.mMilliseconds + added, 0.0f);
+      if (trackDelay > 0.0f || schedulerOffset > 0.0f) {
+        timing.mKind = kTimingDelayed;
+      }
+    }
+  }
+  return timing;
+}
+
+void TPlayerTrackMidiDevicePlayer::Send(const TEntry& entry, const uint8_t* message, int column, int phraseColumn,
+                                        const TTiming& timing) {
+  const TPlayerInstrumentMidiGenerator* generator = MidiGeneratorOf(entry);
+  TAudioAndMidiDevicesHook* devices = MidiPlayerDevices();
+  if (!generator || !devices) {
+    return;
+  }
+  const TPlayerEngine& engine = mpSong->Engine();
+  const bool rendering = engine.mRendering;
+  devices->SendTaggedMidiMessage(generator->OutputDeviceIndex(), message, 3, TMidiSourceTag{this, column, phraseColumn},
+                                 timing.mKind, timing.mMilliseconds, rendering);
+  devices->SignalMidiOutputActivity();
+}
+
+// ---- notes
+
+void TPlayerTrackMidiDevicePlayer::EndSlot(TEntry& entry, TSlot& slot, int column, int phraseColumn,
+                                           const TTiming& timing) {
+  const uint8_t message[3] = {static_cast<uint8_t>(0x80 | (slot.mChannel & 0x0F)), static_cast<uint8_t>(slot.mNote & 0x7F),
+                              0};
+  Send(entry, message, column, phraseColumn, timing);
+  SetKeyHeld(entry, slot.mKey, false);
+  FreeSlot(slot);
+}
+
+void TPlayerTrackMidiDevicePlayer::StartNote(TEntry& entry, int slotIndex, int column, int phraseColumn, int channel,
+                                             int key, int velocity, int delay, bool compensate,
+                                             bool automaticNoteOff) {
+  TPlayerInstrumentMidiGenerator* generator = MidiGeneratorOf(entry);
+  if (!generator) {
+    return;
+  }
+  TSlot& slot = entry.mSlots[slotIndex];
+  if (!slot.IsFree()) {
+    EndSlot(entry, slot, column, phraseColumn, ComputeTiming(entry, column, phraseColumn, delay, compensate));
+  }
+  const TPlayerInstrument& instrument = *mpSong->Instrument(entry.mInstrument);
+  const int sentChannel = channel == -1 ? generator->mChannel.Value() : channel;
+  const int note = std::clamp(generator->mTranspose.Value() + instrument.GlobalProperties().mTranspose + key, 0, 119);
+  const int sentVelocity =
+      std::clamp(static_cast<int>(static_cast<float>(velocity) * instrument.GlobalProperties().mVolume), 0, 127);
+  const TTiming timing = ComputeTiming(entry, column, phraseColumn, delay, compensate);
+  const uint8_t message[3] = {static_cast<uint8_t>(0x90 | (sentChannel & 0x0F)), static_cast<uint8_t>(note),
+                              static_cast<uint8_t>(sentVelocity)};
+  Send(entry, message, column, phraseColumn, timing);
+  slot.mChannel = sentChannel;
+  slot.mKey = key;
+  slot.mNote = note;
+  slot.mVelocity = velocity;
+  slot.mTimingKind = timing.mKind;
+  slot.mTimingDelay = timing.mMilliseconds;
+  slot.mCompensate = compensate ? 1 : 0;
+  // The player's own scheduler clock: it walks every piece, so equal stamps mean one moment.
+  slot.mStamp = mpScheduler->Now() + mSchedulerOffset;
+  SetKeyHeld(entry, key, true);
+  TKorvaneInstrument& document = mpSong->Instrument(entry.mInstrument)->Document();
+  if (document.mTriggerTrack.Value() != mpTrack->Index()) {
+    document.mTriggerTrack = mpTrack->Index();
+  }
+  const int length = generator->mLength.Value();
+  if (automaticNoteOff && length < kNoAutomaticNoteOff) {
+    const TPlayerEngine& engine = mpSong->Engine();
+    const float perMillisecond = static_cast<float>(engine.mSampleRate > 0 ? engine.mSampleRate : 44100) / 1000.0f;
+    const int32_t after = static_cast<int32_t>(std::lround(static_cast<float>(length) * perMillisecond));
+    mpScheduler->Schedule(new TAutoNoteOffCommand(this, key, column, phraseColumn, delay, slot.mStamp, compensate),
+                          after);
+  }
+}
+
+void TPlayerTrackMidiDevicePlayer::NoteOn(int instrument, int column, int phraseColumn, int channel, int key,
+                                          int velocity, int delay, bool compensate) {
+  const int slot = SlotIndex(column, phraseColumn);
+  TEntry* entry = FindEntry(instrument);
+  if (slot < 0 || key < 0 || key >= kKeys || !entry) {
+    return;
+  }
+  StartNote(*entry, slot, column, phraseColumn, channel, key, velocity, delay, compensate, true);
+}
+
+void TPlayerTrackMidiDevicePlayer::NoteOnDirect(int instrument, int channel, int key, int velocity, bool compensate) {
+  const int slot = KeySlotIndex(key);
+  TEntry* entry = FindEntry(instrument);
+  if (slot < 0 || !entry) {
+    return;
+  }
+  StartNote(*entry, slot, -1, -1, channel, key, velocity, 0, compensate, false);
+}
+
+void TPlayerTrackMidiDevicePlayer::NoteOff(int column, int phraseColumn, int delay, bool compensate) {
+  const int slot = SlotIndex(column, phraseColumn);
+  if (slot < 0) {
+    return;
+  }
+  for (TEntry& entry : mEntries) {
+    if (!entry.mSlots[slot].IsFree()) {
+      EndSlot(entry, entry.mSlots[slot], column, phraseColumn,
+              ComputeTiming(entry, column, phraseColumn, delay, compensate));
+    }
+  }
+}
+
+void TPlayerTrackMidiDevicePlayer::ReleaseColumnOf(TEntry& entry, int column, int phraseColumn, int delay,
+                                                   bool compensate) {
+  const int slot = SlotIndex(column, phraseColumn);
+  if (slot >= 0 && !entry.mSlots[slot].IsFree()) {
+    ReleaseSlot(entry, slot, column, phraseColumn, delay, compensate);
+  }
+}
+
+void TPlayerTrackMidiDevicePlayer::StopColumn(int column, int phraseColumn, int delay, bool compensate) {
+  for (TEntry& entry : mEntries) {
+    ReleaseColumnOf(entry, column, phraseColumn, delay, compensate);
+  }
+}
+
+void TPlayerTrackMidiDevicePlayer::ReleaseKey(int key, int delay, bool compensate) {
+  const int slot = KeySlotIndex(key);
+  if (slot < 0) {
+    return;
+  }
+  for (TEntry& entry : mEntries) {
+    if (!entry.mSlots[slot].IsFree()) {
+      ReleaseSlot(entry, slot, -1, -1, delay, compensate);
+    }
+  }
+}
+
+void TPlayerTrackMidiDevicePlayer::ReleaseSlot(TEntry& entry, int slotIndex, int column, int phraseColumn, int delay,
+                                               bool compensate) {
+  TSlot& slot = entry.mSlots[slotIndex];
+  const TPlayerInstrumentMidiGenerator* generator = MidiGeneratorOf(entry);
+  TAudioAndMidiDevicesHook* devices = MidiPlayerDevices();
+  if (generator && devices && devices->MidiOutputQueuesTimedEvents(generator->OutputDeviceIndex())) {
+    const TTiming timing = ComputeTiming(entry, column, phraseColumn, delay, compensate);
+    const TPlayerEngine& engine = mpSong->Engine();
+    const float perMillisecond = static_cast<float>(engine.mSampleRate > 0 ? engine.mSampleRate : 44100) / 1000.0f;
+    const int after = static_cast<int>(std::lround(timing.mMilliseconds * perMillisecond));
+    alignas(8) std::byte buffer[kMidiPlayerPulledEvents * sizeof(TQueuedMidiEvent) + 64];
+    TAllocaMemoryResource<8> memory(buffer, sizeof buffer);
+    std::pmr::vector<TQueuedMidiEvent> pulled(kMidiPlayerPulledEvents, &memory);
+    const int count = devices->TakeQueuedMidiEvents(generator->OutputDeviceIndex(), TMidiSourceTag{this, column, phraseColumn},
+                                                    after, pulled.data(), kMidiPlayerPulledEvents);
+    bool ended = false;
+    for (int index = 0; index < count; ++index) {
+      const TQueuedMidiEvent& event = pulled[static_cast<std::size_t>(index)];
+      const bool noteOff = (event.mBytes[0] & 0xF0) == 0x80 || ((event.mBytes[0] & 0xF0) == 0x90 && event.mBytes[2] == 0);
+      if (!noteOff) {
+        continue;
+      }
+      Send(entry, event.mBytes, column, phraseColumn, timing);
+      ended = ended || ((event.mBytes[0] & 0x0F) == slot.mChannel && event.mBytes[1] == slot.mNote);
+    }
+    if (ended) {
+      SetKeyHeld(entry, slot.mKey, false);
+      FreeSlot(slot);
+    } else {
+      EndSlot(entry, slot, column, phraseColumn, timing);
+    }
+    return;
+  }
+  // The timing the note-on went out with, so that the note-off keeps its place after it.
+  TTiming stored;
+  stored.mKind = slot.mTimingKind;
+  stored.mMilliseconds = slot.mTimingDelay;
+  EndSlot(entry, slot, column, phraseColumn, stored);
+}
+
+void TPlayerTrackMidiDevicePlayer::Aftertouch(int instrument, int column, int phraseColumn, int channel, int key,
+                                              int pressure, int delay, bool compensate) {
+  const int slot = SlotIndex(column, phraseColumn);
+  TEntry* entry = FindEntry(instrument);
+  if (slot < 0 || !entry || entry->mSlots[slot].IsFree()) {
+    return;
+  }
+  const TPlayerInstrumentMidiGenerator* generator = MidiGeneratorOf(*entry);
+  const TPlayerInstrument& player = *mpSong->Instrument(instrument);
+  const int sentChannel = channel == -1 ? generator->mChannel.Value() : channel;
+  const int note = std::clamp(generator->mTranspose.Value() + player.GlobalProperties().mTranspose + key, 0, 119);
+  const int value =
+      std::clamp(static_cast<int>(static_cast<float>(pressure) * player.GlobalProperties().mVolume), 0, 127);
+  const uint8_t message[3] = {static_cast<uint8_t>(0xA0 | (sentChannel & 0x0F)), static_cast<uint8_t>(note),
+                              static_cast<uint8_t>(value)};
+  Send(*entry, message, column, phraseColumn, ComputeTiming(*entry, column, phraseColumn, delay, compensate));
+}
+
+void TPlayerTrackMidiDevicePlayer::AllNotesOff(int delay, bool compensate) {
+  for (TEntry& entry : mEntries) {
+    for (int column = 0; column < kColumns; ++column) {
+      for (int phraseColumn = -1; phraseColumn < kColumns; ++phraseColumn) {
+        ReleaseColumnOf(entry, column, phraseColumn, delay, compensate);
+      }
+    }
+    for (int key = 0; key < kKeys; ++key) {
+      if (!entry.mSlots[kFirstKeySlot + key].IsFree()) {
+        ReleaseSlot(entry, kFirstKeySlot + key, -1, -1, delay, compensate);
+      }
+    }
+  }
+  mpScheduler->RemoveCommandsIf(
+      [](TCommand& command) { return dynamic_cast<TAutoNoteOffCommand*>(&command) != nullptr; });
+}
+
+void TPlayerTrackMidiDevicePlayer::Panic() {
+  AllNotesOff(0, true);
+  if (mpTrack->IsMasterTrack()) {
+    for (TEntry& entry : mEntries) {
+      const TTiming timing = ComputeTiming(entry, -1, -1, 0, true);
+      for (int channel = 0; channel < 16; ++channel) {
+        for (const uint8_t controller : {uint8_t{120}, uint8_t{123}}) {
+          const uint8_t message[3] = {static_cast<uint8_t>(0xB0 | channel), controller, 0};
+          Send(entry, message, -1, -1, timing);
+        }
+      }
+    }
+  }
+  for (TEntry& entry : mEntries) {
+    for (TSlot& slot : entry.mSlots) {
+      FreeSlot(slot);
     }
   }
 }
 
 void TPlayerTrackMidiDevicePlayer::Reset() { mpScheduler->Clear(); }
+
+// ---- the automatic note-off
+
+TPlayerTrackMidiDevicePlayer::TAutoNoteOffCommand::TAutoNoteOffCommand(TPlayerTrackMidiDevicePlayer* player, int key,
+                                                                       int column, int phraseColumn, int delay,
+                                                                       int64_t stamp, bool compensate)
+    : mpPlayer(player),
+      mKey(key),
+      mColumn(column),
+      mPhraseColumn(phraseColumn),
+      mDelay(delay),
+      mStamp(stamp),
+      mCompensate(compensate) {}
+
+void TPlayerTrackMidiDevicePlayer::TAutoNoteOffCommand::Execute() {
+  const int slotIndex = SlotIndex(mColumn, mPhraseColumn);
+  if (slotIndex < 0) {
+    return;
+  }
+  for (TEntry& entry : mpPlayer->mEntries) {
+    TSlot& slot = entry.mSlots[slotIndex];
+    // A note replaced or ended in between is left alone.
+    if (!slot.IsFree() && slot.mKey == mKey && slot.mStamp == mStamp) {
+      mpPlayer->EndSlot(entry, slot, mColumn, mPhraseColumn,
+                        mpPlayer->ComputeTiming(entry, mColumn, mPhraseColumn, mDelay, mCompensate));
+    }
+  }
+}

@@ -1,49 +1,154 @@
 #pragma once
 
 // TPlayerTrackMidiDevicePlayer: plays the notes of instruments with a MIDI output on one track:
-// one entry per such instrument, and a command scheduler for timed MIDI (automatic note-offs,
-// delayed notes) that the playing song runs once per sub-block. While a command of the
-// scheduler runs, mSchedulerOffset is its sample offset within the sub-block, so that what it
-// sends carries that offset.
+// one entry per such instrument, sorted by instrument index, each a block of 276 note slots
+// (12 for the track's note columns, 12 × 12 for the phrase columns they play, 120 for keys
+// played directly on the track). A slot remembers the channel and note it sent, so every
+// note-on is matched by a note-off on the same channel and note. Messages leave through the
+// device layer with a source tag (player, column, phrase column) and a timing that carries the
+// delay column and the latency compensation; a command scheduler holds the automatic
+// note-offs of the generators' note length, and the playing song runs it once per piece with
+// mSchedulerOffset telling where in the piece the running command fell due.
 //
-// This form keeps the entries as the indices of the instruments they play, in list order,
-// with room for kReservedEntries, and follows the instrument list's moves, removals and swaps.
-// Audio thread, except construction and destruction.
+// Threads: note operations on the Audio role without locks; the entries lock guards rebuilds,
+// removals and re-sorts, which the audio thread makes, against the state queries of other
+// threads. Entries live in storage reserved where the player is made (for the song's
+// instruments and kSpareEntries more); a rebuild reuses it. Nothing else allocates; released
+// slots collect the events pulled back from the host's output queue on the stack.
 
+#include "base/core/CriticalSection.h"
 #include "base/core/Ptr.h"
-#include "base/core/ReferenceCountable.h"
+#include "base/threads/Command.h"
+#include "dsp/audio/AudioObject.h"
+#include "player/engine/RelaxedAtomic.h"
 
+#include <cstdint>
 #include <vector>
 
 class TCommandScheduler;
+class TPlayerInstrumentMidiGenerator;
 class TPlayerSong;
 class TPlayerTrack;
 
-class TPlayerTrackMidiDevicePlayer : public TReferenceCountable {
+class TPlayerTrackMidiDevicePlayer : public TAudioObject {
 public:
-  static constexpr int kReservedEntries = 256;
+  static constexpr int kColumns = 12;
+  static constexpr int kKeys = 120;
+  static constexpr int kSlots = kColumns + kColumns * kColumns + kKeys;
+  static constexpr int kFirstKeySlot = kColumns + kColumns * kColumns;
+  static constexpr int kSpareEntries = 8;
+  // Timing kinds: no added delay, an external device's compensation only, an added delay; the
+  // free slot's kind.
+  static constexpr int kTimingNow = 0;
+  static constexpr int kTimingCompensated = 1;
+  static constexpr int kTimingDelayed = 2;
+  static constexpr int kTimingFree = 3;
+  // The note length from which no automatic note-off follows (milliseconds).
+  static constexpr int kNoAutomaticNoteOff = 8000;
+
+  struct TSlot {
+    int32_t mChannel = -1;
+    // The key asked for; -1 marks a free slot. Key and note are read by the state queries of
+    // other threads (under the entries lock) while the audio thread plays: whole values.
+    TRelaxedAtomic<int32_t> mKey{-1};
+    TRelaxedAtomic<int32_t> mNote{-1};
+    int32_t mVelocity = -1;
+    int32_t mTimingKind = kTimingFree;
+    float mTimingDelay = -1.0f;
+    int32_t mCompensate = 0;
+    int64_t mStamp = -1;
+    bool IsFree() const { return mKey == -1; }
+  };
+  struct TEntry {
+    int32_t mInstrument = -1;
+    TSlot mSlots[kSlots];
+  };
+  struct TTiming {
+    int mKind = kTimingNow;
+    float mMilliseconds = 0.0f;
+  };
 
   TPlayerTrackMidiDevicePlayer(TPlayerSong* song, TPlayerTrack* track);
   ~TPlayerTrackMidiDevicePlayer() override;
 
-  // Rebuilds the entries from the song's instruments: one for every instrument whose MIDI
-  // generator has an output device.
+  // ---- entries
+  // All notes off, then under the entries lock one fresh entry for every instrument of the
+  // song whose MIDI generator has an output device, in index order (the internal instruments
+  // get none).
   void RebuildEntries();
+  void SortEntries();
   int EntryCount() const { return static_cast<int>(mEntries.size()); }
-  int EntryInstrument(int entry) const { return mEntries[static_cast<std::size_t>(entry)]; }
+  int EntryInstrument(int entry) const { return mEntries[static_cast<std::size_t>(entry)].mInstrument; }
+  // Bisection over the sorted entries; null without one.
+  TEntry* FindEntry(int instrument);
+  const TEntry* FindEntry(int instrument) const;
+  TCriticalSection& EntriesLock() const { return mEntriesLock; }
+  // The slot of (column, phrase column), or of a key; -1 for indices outside the slots.
+  static int SlotIndex(int column, int phraseColumn);
+  static int KeySlotIndex(int key);
 
   void OnInstrumentMoved(int from, int to);
   void OnInstrumentRemoved(int index);
   void OnInstrumentsSwapped(int first, int second);
+
+  // ---- notes (Audio role)
+  void NoteOn(int instrument, int column, int phraseColumn, int channel, int key, int velocity, int delay,
+              bool compensate);
+  void NoteOnDirect(int instrument, int channel, int key, int velocity, bool compensate);
+  void NoteOff(int column, int phraseColumn, int delay, bool compensate);
+  void StopColumn(int column, int phraseColumn, int delay, bool compensate);
+  // Releases a direct key of every entry.
+  void ReleaseKey(int key, int delay, bool compensate);
+  void Aftertouch(int instrument, int column, int phraseColumn, int channel, int key, int pressure, int delay,
+                  bool compensate);
+  void AllNotesOff(int delay, bool compensate);
+  // All notes off; on the master track also controllers 120 and 123 on every channel.
+  void Panic();
   // Ends what the player sounds and drops its timed MIDI.
   void Reset();
 
+  // ---- timing and sending
+  TTiming ComputeTiming(const TEntry& entry, int column, int phraseColumn, int delay, bool compensate);
+  void Send(const TEntry& entry, const uint8_t* message, int column, int phraseColumn, const TTiming& timing);
+  TPlayerInstrumentMidiGenerator* MidiGeneratorOf(const TEntry& entry) const;
+
   TCommandScheduler& Scheduler() const { return *mpScheduler; }
+  TPlayerTrack& Track() const { return *mpTrack; }
   int mSchedulerOffset = 0;
 
+  // The automatic note-off of a slot's note, valid while the slot holds that key and stamp.
+  class TAutoNoteOffCommand : public TCommand {
+  public:
+    TAutoNoteOffCommand(TPlayerTrackMidiDevicePlayer* player, int key, int column, int phraseColumn, int delay,
+                        int64_t stamp, bool compensate);
+    void Execute() override;
+
+  private:
+    TPlayerTrackMidiDevicePlayer* mpPlayer;
+    int mKey;
+    int mColumn;
+    int mPhraseColumn;
+    int mDelay;
+    int64_t mStamp;
+    bool mCompensate;
+  };
+
 private:
+  void StartNote(TEntry& entry, int slot, int column, int phraseColumn, int channel, int key, int velocity, int delay,
+                 bool compensate, bool automaticNoteOff);
+  // Sends the slot's note-off with the timing, clears the key's held state, frees the slot.
+  void EndSlot(TEntry& entry, TSlot& slot, int column, int phraseColumn, const TTiming& timing);
+  void ReleaseSlot(TEntry& entry, int slot, int column, int phraseColumn, int delay, bool compensate);
+  void ReleaseColumnOf(TEntry& entry, int column, int phraseColumn, int delay, bool compensate);
+  void SetKeyHeld(const TEntry& entry, int key, bool held) const;
+  static void FreeSlot(TSlot& slot) { slot = TSlot(); }
+
+  std::vector<TEntry> mEntries;
+  mutable TCriticalSection mEntriesLock;
+  int32_t mCachedSubBlockPosition = -1;
+  float mCachedLatencyMs = 0.0f;
+  uint64_t mCachedBlock = 0;
+  TPtr<TCommandScheduler> mpScheduler;
   TPlayerSong* mpSong;
   TPlayerTrack* mpTrack;
-  std::vector<int> mEntries;
-  TPtr<TCommandScheduler> mpScheduler;
 };

@@ -1,12 +1,19 @@
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 
+#include "document/DocumentListEvents.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/song/KorvaneSong.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/song/PlayerSong.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleSplitMap.h"
+
+#include <algorithm>
 
 TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstrument* instrument,
                                                                    TInstrumentSampleGenerator* generator)
@@ -18,21 +25,204 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
   for (int index = 0; index < samples.Count(); ++index) {
     mSamples.push_back(TPtr<TPlayerSample>(new TPlayerSample(&instrument->Song(), this, index, samples.At(index))));
   }
+  TDocumentList<TSampleModulationSet>& sets = generator->ModulationSets();
+  mModulationSets.reserve(static_cast<std::size_t>(sets.Count()));
+  for (int index = 0; index < sets.Count(); ++index) {
+    mModulationSets.push_back(
+        TPtr<TPlayerSampleModulationSet>(new TPlayerSampleModulationSet(&instrument->Song(), this, sets.At(index))));
+  }
   TDocumentList<TSampleFilterDeviceChain>& chains = generator->DeviceChains();
   for (int chain = 0; chain < chains.Count(); ++chain) {
     mChainRoutings.push_back(std::make_unique<TAudioValue<int>>(instrument, &chains.At(chain)->mRoutingIndex));
   }
   // After the samples: the map orders their keyzones at once.
   mpSplitMap = new TPlayerSampleSplitMap(this, generator);
+  samples.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleInserted);
+  samples.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleRemoved);
+  samples.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSamplesSwapped);
+  sets.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetInserted);
+  sets.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetRemoved);
+  sets.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetsSwapped);
 }
 
 TPlayerInstrumentSampleGenerator::~TPlayerInstrumentSampleGenerator() = default;
+
+int TPlayerInstrumentSampleGenerator::ComputeChainRouting() const {
+  int smallest = -1;
+  for (const std::unique_ptr<TAudioValue<int>>& routing : mChainRoutings) {
+    const int value = *routing;
+    if (value != -1 && (smallest == -1 || value < smallest)) {
+      smallest = value;
+    }
+  }
+  return smallest;
+}
+
+void TPlayerInstrumentSampleGenerator::UpdateChainOutputRouting() {
+  // Bit 3 of the song flags: instrument output goes to tracks.
+  if ((mpInstrument->Song().SongDocument().SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) == 0) {
+    mChainRouting = -1;
+    return;
+  }
+  const int routing = ComputeChainRouting();
+  if (routing != mChainRouting) {
+    mChainRouting = routing;
+    mpInstrument->Song().Engine().RequestMixerReplan();
+  }
+}
+
+bool TPlayerInstrumentSampleGenerator::HasSampleData() const {
+  for (const TPtr<TPlayerSample>& sample : mSamples) {
+    if (sample->Buffer() && sample->Buffer()->NumberOfFrames() > 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- following the document's lists (Audio role, code 3 only)
+
+void TPlayerInstrumentSampleGenerator::StopAllSampleVoices() {
+  TPlayerSong& song = mpInstrument->Song();
+  for (int index = 0; index < SampleCount(); ++index) {
+    song.StopSampleVoices(mpInstrument->Index(), index);
+  }
+}
+
+void TPlayerInstrumentSampleGenerator::RenumberSamplesFrom(int index) {
+  for (int position = index; position < SampleCount(); ++position) {
+    mSamples[static_cast<std::size_t>(position)]->mSampleIndex = position;
+  }
+}
+
+void TPlayerInstrumentSampleGenerator::OnSampleInserted(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* sample = event ? dynamic_cast<TSample*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !sample) {
+    return;
+  }
+  StopAllSampleVoices();
+  const int at = std::clamp(event->Index(), 0, SampleCount());
+  // Built before anything is inserted: a failure leaves the list as it was.
+  TPtr<TPlayerSample> made(new TPlayerSample(&mpInstrument->Song(), this, at, sample));
+  mSamples.insert(mSamples.begin() + at, std::move(made));
+  RenumberSamplesFrom(at);
+  RebuildSplitMap();
+}
+
+void TPlayerInstrumentSampleGenerator::OnSampleRemoved(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasRemovedObservable*>(sender);
+  const int index = event ? event->Index() : -1;
+  if (code != TObservable::kDidChange || index < 0 || index >= SampleCount()) {
+    return;
+  }
+  StopAllSampleVoices();
+  mSamples.erase(mSamples.begin() + index);
+  RenumberSamplesFrom(index);
+  RebuildSplitMap();
+}
+
+void TPlayerInstrumentSampleGenerator::OnSamplesSwapped(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
+  if (code != TObservable::kDidChange || !event) {
+    return;
+  }
+  const int first = event->FirstIndex();
+  const int second = event->SecondIndex();
+  if (first < 0 || second < 0 || first >= SampleCount() || second >= SampleCount()) {
+    return;
+  }
+  StopAllSampleVoices();
+  // The split map keeps the old order until its next rebuild.
+  std::swap(mSamples[static_cast<std::size_t>(first)], mSamples[static_cast<std::size_t>(second)]);
+  mSamples[static_cast<std::size_t>(first)]->mSampleIndex = first;
+  mSamples[static_cast<std::size_t>(second)]->mSampleIndex = second;
+}
+
+void TPlayerInstrumentSampleGenerator::OnModulationSetInserted(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* set = event ? dynamic_cast<TSampleModulationSet*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !set) {
+    return;
+  }
+  StopAllSampleVoices();
+  const int at = std::clamp(event->Index(), 0, ModulationSetCount());
+  TPtr<TPlayerSampleModulationSet> made(new TPlayerSampleModulationSet(&mpInstrument->Song(), this, set));
+  mModulationSets.insert(mModulationSets.begin() + at, std::move(made));
+}
+
+void TPlayerInstrumentSampleGenerator::OnModulationSetRemoved(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasRemovedObservable*>(sender);
+  const int index = event ? event->Index() : -1;
+  if (code != TObservable::kDidChange || index < 0 || index >= ModulationSetCount()) {
+    return;
+  }
+  StopAllSampleVoices();
+  mModulationSets.erase(mModulationSets.begin() + index);
+}
+
+void TPlayerInstrumentSampleGenerator::OnModulationSetsSwapped(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
+  if (code != TObservable::kDidChange || !event) {
+    return;
+  }
+  const int first = event->FirstIndex();
+  const int second = event->SecondIndex();
+  if (first < 0 || second < 0 || first >= ModulationSetCount() || second >= ModulationSetCount()) {
+    return;
+  }
+  StopAllSampleVoices();
+  std::swap(mModulationSets[static_cast<std::size_t>(first)], mModulationSets[static_cast<std::size_t>(second)]);
+}
 
 TPlayerSample* TPlayerInstrumentSampleGenerator::Sample(int index) const {
   if (index < 0 || index >= SampleCount()) {
     return nullptr;
   }
   return mSamples[static_cast<std::size_t>(index)].Get();
+}
+
+TPlayerSampleModulationSet* TPlayerInstrumentSampleGenerator::ModulationSet(int index) const {
+  if (index < 0 || index >= ModulationSetCount()) {
+    return nullptr;
+  }
+  return mModulationSets[static_cast<std::size_t>(index)].Get();
+}
+
+TPlayerSampleDspDeviceChain* TPlayerInstrumentSampleGenerator::DeviceChain(int index) const {
+  if (index < 0 || index >= DeviceChainCount()) {
+    return nullptr;
+  }
+  return mDeviceChains[static_cast<std::size_t>(index)].Get();
+}
+
+void TPlayerInstrumentSampleGenerator::InsertDeviceChain(TPlayerSampleDspDeviceChain* chain, int index) {
+  const int at = std::clamp(index, 0, DeviceChainCount());
+  mDeviceChains.insert(mDeviceChains.begin() + at, TPtr<TPlayerSampleDspDeviceChain>(chain));
+}
+
+void TPlayerInstrumentSampleGenerator::SetMaxBlockSize(int frames) {
+  mMixBuffer.SetNumFrames(frames);
+  mMixBuffer.Clear();
+  mMixBufferFilled = false;
+}
+
+void TPlayerInstrumentSampleGenerator::MixIntoDirectBuffer(const float* left, const float* right, int frames,
+                                                           int offset) {
+  const int end = std::min(offset + frames, mMixBuffer.NumFrames());
+  const TSpinLockGuard guard(&mMixBufferLock);
+  float* mixLeft = mMixBuffer.Left();
+  float* mixRight = mMixBuffer.Right();
+  for (int frame = offset; frame < end; ++frame) {
+    mixLeft[frame] += left[frame - offset];
+    mixRight[frame] += right[frame - offset];
+  }
+  mMixBufferFilled = true;
+}
+
+void TPlayerInstrumentSampleGenerator::ClearMixBuffer() {
+  mMixBuffer.Clear();
+  mMixBufferFilled = false;
 }
 
 void TPlayerInstrumentSampleGenerator::RebuildSplitMap() {

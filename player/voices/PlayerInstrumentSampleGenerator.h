@@ -4,14 +4,20 @@
 // samples, modulation sets, sample effect chains, split map, delay compensation and the mix
 // buffer of the voices' direct output.
 //
-// This form holds the audio-side samples in document order (built at construction, element i
-// with sample index i), the keyzone split map over them, the audio copies of the sample effect
-// chains' output routings, the chains' delay compensation, and the two track indices the
-// playing song keeps: the trigger track and the routing track (the lowest track the chains
-// route into; -1 while none does). Audio thread, except construction and destruction.
+// This form holds the audio-side samples and modulation sets in document order (sample i with
+// sample index i), following the document's insertions, removals and swaps (every voice of the
+// instrument stops first; inserted and removed samples rebuild the split map, swapped ones keep
+// their place in it until the next rebuild), the keyzone split map over the samples, the audio
+// copies of the sample effect chains' output routings, the chains' delay compensation, and the
+// two track indices the playing song keeps: the trigger track and the routing track (the lowest
+// track the chains route into; -1 while none does). Audio thread, except construction and
+// destruction.
 
 #include "base/core/Ptr.h"
+#include "base/threads/SpinLock.h"
+#include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
+#include "dsp/audio/StereoBuffer.h"
 #include "player/voices/PlayerSampleDspPdcEngine.h"
 
 #include <cstdint>
@@ -21,12 +27,14 @@
 class TInstrumentSampleGenerator;
 class TPlayerInstrument;
 class TPlayerSample;
+class TPlayerSampleDspDeviceChain;
+class TPlayerSampleModulationSet;
 class TPlayerSampleSplitMap;
 
-class TPlayerInstrumentSampleGenerator {
+class TPlayerInstrumentSampleGenerator : public TAudioObject {
 public:
   TPlayerInstrumentSampleGenerator(TPlayerInstrument* instrument, TInstrumentSampleGenerator* generator);
-  ~TPlayerInstrumentSampleGenerator();
+  ~TPlayerInstrumentSampleGenerator() override;
   TPlayerInstrumentSampleGenerator(const TPlayerInstrumentSampleGenerator&) = delete;
   TPlayerInstrumentSampleGenerator& operator=(const TPlayerInstrumentSampleGenerator&) = delete;
 
@@ -44,12 +52,36 @@ public:
   // Whether one of the samples the note-on zones yield for the note and velocity carries
   // slices.
   bool MapsSlicedSample(int note, int velocity) const;
+  // True when the buffer of any sample holds a frame.
+  bool HasSampleData() const;
+
+  // ---- modulation sets, in document order (a sample's mModulationSetIndex indexes them)
+  int ModulationSetCount() const { return static_cast<int>(mModulationSets.size()); }
+  // Null outside the list.
+  TPlayerSampleModulationSet* ModulationSet(int index) const;
 
   // ---- sample effect chains
   int SampleEffectChainCount() const { return static_cast<int>(mChainRoutings.size()); }
   // The zero-based output pair the chain plays to; -1 for none.
   int SampleEffectChainRouting(int chain) const { return *mChainRoutings[static_cast<std::size_t>(chain)]; }
   TPlayerSampleDspPdcEngine& PdcEngine() { return mPdcEngine; }
+  // The chains' audio side, indexed as the samples' mDeviceChainIndex. This form holds the
+  // chains its owner inserts (Audio role); null outside the list.
+  int DeviceChainCount() const { return static_cast<int>(mDeviceChains.size()); }
+  TPlayerSampleDspDeviceChain* DeviceChain(int index) const;
+  void InsertDeviceChain(TPlayerSampleDspDeviceChain* chain, int index);
+
+  // ---- the voices' direct output while the chains have latency
+  // The delay of the direct path, in frames: the largest chain latency. 0 in this form.
+  int DirectPathDelay() const { return 0; }
+  // Sized to the engine's maximum block size; cleared.
+  void SetMaxBlockSize(int frames);
+  // A voice's output from frame `offset` on, under the buffer's spin lock (note columns of
+  // several tracks may render the instrument at once).
+  void MixIntoDirectBuffer(const float* left, const float* right, int frames, int offset);
+  TStereoBuffer& MixBuffer() { return mMixBuffer; }
+  bool IsMixBufferFilled() const { return mMixBufferFilled; }
+  void ClearMixBuffer();
 
   int TrackIndex() const { return mTrackIndex; }
   int RoutingTrackIndex() const { return mRoutingTrackIndex; }
@@ -63,8 +95,13 @@ public:
   // instrument is linked in. This form routes no chain into a track.
   void UpdateRoutingTrack() {}
   void RebuildChainRouting() {}
-  // The smallest output routing of the chains becomes the generator's chain routing.
-  void UpdateChainOutputRouting() {}
+  // The smallest output routing of the chains other than -1 becomes the chain routing (-1 for
+  // none, and always -1 when the song sends instrument output to the engine's buses instead of
+  // tracks); a change lets the engine mixer order its work again.
+  void UpdateChainOutputRouting();
+  int ChainRouting() const { return mChainRouting; }
+  // The chain routing when set, else the track the last SetOutputRouting named; -1 for none.
+  int GetOutputRouting() const { return mChainRouting != -1 ? mChainRouting : mInstrumentRouting; }
 
   // The engine mixer's list of the tracks the generator sounds on (routing track first), made
   // once per block, and the list of the block before; room for kMixerTrackListRoom entries.
@@ -74,14 +111,30 @@ public:
   std::vector<int32_t>& PreviousMixerTracks() { return mPreviousMixerTracks; }
 
 private:
+  int ComputeChainRouting() const;
+  // Every voice of the instrument stops before a list changes under it.
+  void StopAllSampleVoices();
+  void RenumberSamplesFrom(int index);
+  void OnSampleInserted(TObservable* sender, int code);
+  void OnSampleRemoved(TObservable* sender, int code);
+  void OnSamplesSwapped(TObservable* sender, int code);
+  void OnModulationSetInserted(TObservable* sender, int code);
+  void OnModulationSetRemoved(TObservable* sender, int code);
+  void OnModulationSetsSwapped(TObservable* sender, int code);
+
   TPlayerInstrument* mpInstrument;
-  std::vector<int32_t> mMixerTracks;
-  std::vector<int32_t> mPreviousMixerTracks;
   TPtr<TInstrumentSampleGenerator> mpDocument;
   std::vector<TPtr<TPlayerSample>> mSamples;
+  std::vector<TPtr<TPlayerSampleModulationSet>> mModulationSets;
   TPtr<TPlayerSampleSplitMap> mpSplitMap;
   std::vector<std::unique_ptr<TAudioValue<int>>> mChainRoutings;
   TPlayerSampleDspPdcEngine mPdcEngine;
+  std::vector<TPtr<TPlayerSampleDspDeviceChain>> mDeviceChains;
+  TSpinLock mMixBufferLock;
+  bool mMixBufferFilled = false;
+  TStereoBuffer mMixBuffer;
   int mTrackIndex = -1;
   int mRoutingTrackIndex = -1;
+  int mChainRouting = -1;
+  int mInstrumentRouting = -1;
 };

@@ -85,6 +85,10 @@ public:
   bool HasPhraseColumns() const { return false; }
   bool PlaysPhrase() const { return mPhraseInstrument >= 0; }
   bool HasPendingPhraseCommands() const { return false; }
+  // The samples per line of the phrase's own timing and the delay (samples) the phrase player
+  // still holds for its current line; 0 while no phrase runs.
+  double PhraseSamplesPerLine() const { return 0.0; }
+  int PendingDelaySamples() const { return 0; }
   // The instrument of the running phrase; -1 while none runs.
   int PhraseInstrument() const { return mPhraseInstrument; }
   // Renders its own column and its phrase columns into the outputs (added); true when any

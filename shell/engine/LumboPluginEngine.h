@@ -23,6 +23,7 @@
 // Real time: Process and ProcessMidiInput allocate nothing while a block's output stays
 // within the 512 records reserved at construction.
 
+#include "audio_io/midi/MidiMessage.h"
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
 #include "shell/engine/HostMidiEvent.h"

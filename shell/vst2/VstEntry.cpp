@@ -68,6 +68,10 @@ VstIntPtr VstShellDispatcher(AEffect* effect, int32_t opcode, int32_t index, Vst
   const int32_t storage = shell->GlobalStorageIndex();
   VstIntPtr result = 0;
   try {
+    if (opcode == effProcessEvents) {
+      // Event delivery is processing: the shell takes the Audio role itself.
+      return shell->dispatcher(opcode, index, value, ptr, opt);
+    }
     if (opcode != effClose) {
       const TGlobalStorageScope scope(storage);
       const TScopedThreadRole gui(kThreadRoleGui);

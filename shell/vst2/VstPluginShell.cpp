@@ -7,6 +7,7 @@
 #include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
+#include "dsp/audio/BufferArithmetic.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,14 @@ constexpr int kVstShellParameterTextSize = 16;
 constexpr int kVstShellVendorTextSize = 256;
 
 void VstShellLog(const TString& text) { WriteLogEntry(TString(u"VST Shell"), text); }
+
+// The engine works at the full scale of 16-bit samples; hosts at plus or minus 1.
+constexpr float kVstShellEngineScale = 32768.0f;
+// The host's tempo, signature, musical position and cycle.
+constexpr int32_t kVstShellTimeInfoRequest = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | kVstCyclePosValid;
+// Rate, block size, playing and offline are told every block.
+constexpr uint32_t kVstShellTimeInfoBaseFlags = THostTimeInfo::kSampleRateValid | THostTimeInfo::kBlockSizeValid |
+                                                THostTimeInfo::kPlayingValid | THostTimeInfo::kProcessModeValid;
 
 }  // namespace
 
@@ -35,9 +44,146 @@ TVstPluginShell::TVstPluginShell(audioMasterCallback audioMaster, TDocument* doc
   SetActivePairs(engine->InputPairCount(), engine->OutputPairCount());
   programsAreChunks();
   // The editor comes with the editor view: none exists yet, so the has-editor flag stays clear.
+  if (engine->ReceivesMidi()) {
+    mMidiInput.reserve(kMidiOutBlock);
+  }
+  mInputLeft.assign(static_cast<std::size_t>(engine->InputPairCount()), nullptr);
+  mInputRight.assign(static_cast<std::size_t>(engine->InputPairCount()), nullptr);
+  mOutputLeft.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
+  mOutputRight.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
+  mParameterMap.reserve(static_cast<std::size_t>(document->ParameterCount()));
+  RebuildParameterMapIfNeeded();
+  document->ProgramChangedObservable().AddNotifier(this, &TVstPluginShell::OnProgramChanged,
+                                                   TObservable::kDeliverDirect);
+  document->ParametersReplacedObservable().AddNotifier(this, &TVstPluginShell::OnParametersReplaced,
+                                                       TObservable::kDeliverDirect);
+  document->ProgramNamesObservable().AddNotifier(this, &TVstPluginShell::OnProgramNamesChanged);
+  document->ParameterInfosObservable().AddNotifier(this, &TVstPluginShell::OnParameterInfosChanged);
 }
 
-TVstPluginShell::~TVstPluginShell() { UnregisterShellTimer(this); }
+TVstPluginShellIoChangedCommand::TVstPluginShellIoChangedCommand(TVstPluginShell* shell) : mpShell(shell) {}
+
+void TVstPluginShellIoChangedCommand::Execute() {
+  if (mpShell->IsOpen()) {
+    mpShell->ioChanged();
+  }
+}
+
+TVstPluginShell::~TVstPluginShell() {
+  UnregisterShellTimer(this);
+  mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVstPluginShell::OnProgramChanged);
+  mpDocument->ParametersReplacedObservable().RemoveNotifier(this, &TVstPluginShell::OnParametersReplaced);
+  mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVstPluginShell::OnProgramNamesChanged);
+  mpDocument->ParameterInfosObservable().RemoveNotifier(this, &TVstPluginShell::OnParameterInfosChanged);
+  DetachParameterMap();
+}
+
+void TVstPluginShell::DetachParameterMap() {
+  for (auto& [key, entry] : mParameterMap) {
+    if (TObservable* observable = entry.mObservable.Get()) {
+      observable->RemoveNotifier(this, &TVstPluginShell::OnParameterChanged);
+    }
+  }
+  mParameterMap.clear();
+}
+
+void TVstPluginShell::RebuildParameterMapIfNeeded() {
+  const int count = mpDocument->ParameterCount();
+  bool needed = static_cast<int>(mParameterMap.size()) != count;
+  for (int index = 0; !needed && index < count; ++index) {
+    needed = mParameterMap.find(&mpDocument->ParameterObservable(index)) == mParameterMap.end();
+  }
+  if (needed) {
+    RebuildParameterMap();
+  }
+}
+
+void TVstPluginShell::RebuildParameterMap() {
+  const int count = mpDocument->ParameterCount();
+  TSpinLockGuard guard(&mParameterMapLock);
+  DetachParameterMap();
+  for (int index = 0; index < count; ++index) {
+    TObservable& observable = mpDocument->ParameterObservable(index);
+    mParameterMap[&observable] = TParameterEntry{TWeakPtr<TObservable>(&observable), index, false, false};
+  }
+  for (int index = 0; index < count; ++index) {
+    mpDocument->ParameterObservable(index).AddNotifier(this, &TVstPluginShell::OnParameterChanged,
+                                                       TObservable::kDeliverDirect);
+  }
+}
+
+void TVstPluginShell::OnParameterChanged(TObservable* sender, int code) {
+  // The role first: a host thread's set reaches here too, and only the GUI role reads the
+  // flags and the map without the lock.
+  if (CurrentThreadRole() != kThreadRoleGui || code != TObservable::kDidChange || mLoadingChunk || !mGestureOpen) {
+    return;
+  }
+  const auto found = mParameterMap.find(sender);
+  if (found == mParameterMap.end() || found->second.mHostSetsValue) {
+    return;
+  }
+  TParameterEntry& entry = found->second;
+  if (!entry.mEditBegun) {
+    entry.mEditBegun = true;
+    beginEdit(entry.mIndex);
+  }
+  setParameterAutomated(entry.mIndex, mpDocument->ParameterValue(entry.mIndex));
+}
+
+void TVstPluginShell::EndParameterChanges() {
+  if (!mGestureOpen) {
+    return;
+  }
+  mGestureOpen = false;
+  for (auto& [key, entry] : mParameterMap) {
+    if (entry.mEditBegun) {
+      entry.mEditBegun = false;
+      endEdit(entry.mIndex);
+    }
+  }
+}
+
+void TVstPluginShell::OnProgramChanged(TObservable* sender, int code) {
+  if (code == TObservable::kWillChange) {
+    mGestureOpen = false;
+  } else if (code == TObservable::kDidChange) {
+    if (CurrentThreadRole() == kThreadRoleGui) {
+      RebuildParameterMapIfNeeded();
+    }
+    if (!mHostSetsProgram) {
+      updateDisplay();
+    }
+  }
+}
+
+void TVstPluginShell::OnProgramNamesChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange && !mHostSetsProgram) {
+    updateDisplay();
+  }
+}
+
+void TVstPluginShell::OnParametersReplaced(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  if (CurrentThreadRole() == kThreadRoleGui) {
+    RebuildParameterMapIfNeeded();
+  }
+  // What the host itself set (a program, a chunk) is not reported back to it.
+  if (mHostSetsProgram || mLoadingChunk) {
+    return;
+  }
+  for (int index = 0; index < mpDocument->ParameterCount(); ++index) {
+    setParameterAutomated(index, mpDocument->ParameterValue(index));
+  }
+  updateDisplay();
+}
+
+void TVstPluginShell::OnParameterInfosChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    updateDisplay();
+  }
+}
 
 void TVstPluginShell::OnIdleTick() {
   if (TApplication* application = GetApplication(); application && application->IsRunning()) {
@@ -180,7 +326,218 @@ void TVstPluginShell::resume() {
   }
   mpEngine->ApplySampleRate(rate);
   mpEngine->OnResume();
+  ReportLatencyChange();
   AudioEffectX::resume();
+}
+
+void TVstPluginShell::ReportLatencyChange() {
+  const int latency = mpEngine->LatencyInSamples();
+  if (latency == cEffect.initialDelay) {
+    return;
+  }
+  setInitialDelay(latency);
+  // The host hears of it on the GUI role, never inside its process call.
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->PostCommand(kThreadRoleGui, new TVstPluginShellIoChangedCommand(this));
+  }
+}
+
+bool TVstPluginShell::FillTimeInfo(const VstTimeInfo* host, int32_t processLevel, THostTimeInfo& record) const {
+  if (!host || !(host->sampleRate > 0.0)) {
+    return false;
+  }
+  uint32_t flags = kVstShellTimeInfoBaseFlags | THostTimeInfo::kSamplePositionValid;
+  record.mSampleRate = static_cast<int32_t>(sampleRate);
+  record.mBlockSize = blockSize;
+  record.mSamplePosition = host->samplePos;
+  record.mPlaying = (host->flags & (kVstTransportPlaying | kVstTransportRecording)) != 0;
+  record.mProcessMode = processLevel == kVstProcessLevelOffline ? THostTimeInfo::kProcessModeOffline
+                                                                : THostTimeInfo::kProcessModeRealtime;
+  if (host->flags & kVstPpqPosValid) {
+    flags |= THostTimeInfo::kBeatPositionValid;
+    record.mBeatPosition = host->ppqPos;
+  }
+  if ((host->flags & kVstTempoValid) && host->tempo > 0.0 && host->tempo < 9999.0) {
+    flags |= THostTimeInfo::kTempoValid;
+    record.mTempo = static_cast<float>(host->tempo);
+  }
+  const auto inSignatureRange = [](int32_t value) { return value >= 1 && value <= 998; };
+  if ((host->flags & kVstTimeSigValid) && inSignatureRange(host->timeSigNumerator) &&
+      inSignatureRange(host->timeSigDenominator)) {
+    flags |= THostTimeInfo::kSignatureValid;
+    record.mSignatureNumerator = host->timeSigNumerator;
+    record.mSignatureDenominator = host->timeSigDenominator;
+  }
+  if (host->flags & kVstCyclePosValid) {
+    flags |= THostTimeInfo::kBarStartAndCycleValid;
+    record.mCycleActive = (host->flags & kVstTransportCycleActive) != 0;
+    record.mCycleStart = host->cycleStartPos;
+    record.mCycleEnd = host->cycleEndPos;
+  }
+  record.mFlags = flags;
+  return true;
+}
+
+bool TVstPluginShell::ClearWhileSuspended(float** outputs, int32_t sampleFrames) {
+  if (!mpEngine->IsSuspended()) {
+    return false;
+  }
+  for (int channel = 0; channel < 2 * mpEngine->OutputPairCount(); ++channel) {
+    std::fill_n(outputs[channel], sampleFrames, 0.0f);
+  }
+  return true;
+}
+
+void TVstPluginShell::StartBlock() {
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->ProcessCommands();
+  }
+  if (!mIsResumed) {
+    resume();
+  }
+}
+
+void TVstPluginShell::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
+  if (sampleFrames < 1 || !outputs) {
+    return;
+  }
+  const TGlobalStorageScope storage(GlobalStorageIndex());
+  const int outputChannels = 2 * mpEngine->OutputPairCount();
+  if (ClearWhileSuspended(outputs, sampleFrames)) {
+    return;
+  }
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  StartBlock();
+  ReportLatencyChange();
+  const int inputPairs = inputs ? ActiveInputPairs() : 0;
+  const int outputPairs = ActiveOutputPairs();
+  for (int pair = 0; pair < inputPairs; ++pair) {
+    mInputLeft[pair] = inputs[2 * pair];
+    mInputRight[pair] = inputs[2 * pair + 1];
+  }
+  for (int pair = 0; pair < outputPairs; ++pair) {
+    mOutputLeft[pair] = outputs[2 * pair];
+    mOutputRight[pair] = outputs[2 * pair + 1];
+  }
+  const int frames = std::min(static_cast<int>(sampleFrames), mpEngine->mBlockSize);
+  if (frames < sampleFrames) {
+    // What the engine does not reach would keep the host's stale samples.
+    for (int channel = 0; channel < outputChannels; ++channel) {
+      std::fill(outputs[channel] + frames, outputs[channel] + sampleFrames, 0.0f);
+    }
+  }
+  for (int channel = 0; channel < 2 * inputPairs; ++channel) {
+    ScaleFloatBuffer(inputs[channel], frames, kVstShellEngineScale);
+  }
+  const VstTimeInfo* host = getTimeInfo(kVstShellTimeInfoRequest);
+  const bool withTime = host && host->sampleRate > 0.0 && FillTimeInfo(host, getCurrentProcessLevel(), mTimeInfo);
+  mpEngine->ProcessWithoutDenormals({mInputLeft.data(), inputPairs}, {mInputRight.data(), inputPairs},
+                                    {mOutputLeft.data(), outputPairs}, {mOutputRight.data(), outputPairs}, frames,
+                                    withTime ? &mTimeInfo : nullptr);
+  for (int channel = 0; channel < 2 * inputPairs; ++channel) {
+    ScaleFloatBuffer(inputs[channel], frames, 1.0f / kVstShellEngineScale);
+  }
+  for (int channel = 0; channel < 2 * outputPairs; ++channel) {
+    // An output that is its input's very buffer was scaled back with the input.
+    if (channel < 2 * inputPairs && outputs[channel] == inputs[channel]) {
+      continue;
+    }
+    ScaleFloatBuffer(outputs[channel], frames, 1.0f / kVstShellEngineScale);
+  }
+}
+
+void TVstPluginShell::process(float** inputs, float** outputs, int32_t sampleFrames) {
+  if (sampleFrames < 1 || !outputs) {
+    return;
+  }
+  const TGlobalStorageScope storage(GlobalStorageIndex());
+  const int outputChannels = 2 * mpEngine->OutputPairCount();
+  if (ClearWhileSuspended(outputs, sampleFrames)) {
+    return;
+  }
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  StartBlock();
+  const int maximum = mpEngine->mBlockSize;
+  if (mAccumulateFrames != maximum || static_cast<int>(mAccumulate.size()) != outputChannels) {
+    mAccumulate.assign(static_cast<std::size_t>(outputChannels), std::vector<float>(static_cast<std::size_t>(maximum)));
+    mAccumulateFrames = maximum;
+  }
+  const int frames = std::min(static_cast<int>(sampleFrames), maximum);
+  for (int channel = 0; channel < outputChannels; ++channel) {
+    std::copy_n(outputs[channel], frames, mAccumulate[channel].data());
+  }
+  processReplacing(inputs, outputs, frames);
+  for (int channel = 0; channel < outputChannels; ++channel) {
+    for (int frame = 0; frame < frames; ++frame) {
+      outputs[channel][frame] += mAccumulate[channel][frame];
+    }
+  }
+}
+
+int32_t TVstPluginShell::processEvents(VstEvents* events) {
+  const TGlobalStorageScope storage(GlobalStorageIndex());
+  const bool receives = mpEngine->ReceivesMidi();
+  if (mpEngine->IsSuspended()) {
+    return receives ? 1 : 0;
+  }
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->ProcessCommands();
+  }
+  if (!receives) {
+    return 0;
+  }
+  mMidiInput.clear();
+  const TVstPluginShell* sender = this;
+  const int32_t unset = -1;
+  // The host's list holds numEvents pointers; the record declares only the first two.
+  VstEvent* const* list = events ? events->events : nullptr;
+  for (int32_t index = 0; list && index < events->numEvents; ++index) {
+    const VstEvent* event = list[index];
+    if (!event || event->type != kVstMidiType) {
+      continue;
+    }
+    const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+    THostMidiEvent record;
+    record.mMessage[0] = static_cast<uint8_t>(midi->midiData[0]);
+    record.mMessage[1] = static_cast<uint8_t>(midi->midiData[1]);
+    record.mMessage[2] = static_cast<uint8_t>(midi->midiData[2]);
+    std::memcpy(record.mSenderData, &sender, sizeof(sender));
+    std::memcpy(record.mSenderData + 8, &unset, sizeof(unset));
+    std::memcpy(record.mSenderData + 12, &unset, sizeof(unset));
+    record.mFrameOffset = midi->deltaFrames;
+    mMidiInput.push_back(record);
+  }
+  mpEngine->ProcessMidiInput(mMidiInput);
+  return 1;
+}
+
+void TVstPluginShell::SendMidiOutList(int count) {
+  mMidiOutList.mNumEvents = count;
+  sendVstEventsToHost(reinterpret_cast<VstEvents*>(&mMidiOutList));
+}
+
+void TVstPluginShell::SendMidiEvents(std::span<const THostMidiEvent> events) {
+  int filled = 0;
+  for (const THostMidiEvent& event : events) {
+    if (filled == kMidiOutBlock) {
+      SendMidiOutList(filled);
+      filled = 0;
+    }
+    VstMidiEvent& record = mMidiOutEvents[filled];
+    record = VstMidiEvent{};
+    record.type = kVstMidiType;
+    record.byteSize = sizeof(VstMidiEvent);
+    record.deltaFrames = event.mFrameOffset;
+    record.midiData[0] = static_cast<char>(event.mMessage[0]);
+    record.midiData[1] = static_cast<char>(event.mMessage[1]);
+    record.midiData[2] = static_cast<char>(event.mMessage[2]);
+    mMidiOutList.mEvents[filled] = reinterpret_cast<VstEvent*>(&record);
+    ++filled;
+  }
+  if (filled > 0) {
+    SendMidiOutList(filled);
+  }
 }
 
 void TVstPluginShell::suspend() {
@@ -223,7 +580,20 @@ void TVstPluginShell::setParameter(int32_t index, float value) {
     return;
   }
   const TGlobalStorageScope storage(GlobalStorageIndex());
-  mpDocument->SetParameterValue(index, std::clamp(value, 0.0f, 1.0f));
+  const float clamped = std::clamp(value, 0.0f, 1.0f);
+  // Any host thread: the map is only tried. While a rebuild holds it, the value is set without
+  // the entry's guard; no report can follow, since reports come from the GUI role only.
+  if (mParameterMapLock.mState.exchange(1, std::memory_order_acquire) != 0) {
+    mpDocument->SetParameterValue(index, clamped);
+    return;
+  }
+  const auto found = mParameterMap.find(&mpDocument->ParameterObservable(index));
+  if (found != mParameterMap.end()) {
+    found->second.mHostSetsValue = true;
+    mpDocument->SetParameterValue(index, clamped);
+    found->second.mHostSetsValue = false;
+  }
+  mParameterMapLock.mState.store(0, std::memory_order_release);
 }
 
 float TVstPluginShell::getParameter(int32_t index) {

@@ -19,11 +19,30 @@
 
 #include "hosting/shell/ShellIdleTimers.h"
 #include "shell/instance/AudioPluginShell.h"
+#include "base/core/WeakPtr.h"
+#include "base/threads/Command.h"
+#include "base/threads/SpinLock.h"
+#include "player/engine/HostTimeInfo.h"
 #include "shell/vst2/AudioEffectX.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+class TVstPluginShell;
+
+// Tells the host that the effect's I/O set-up (its latency) changed, on the GUI role; nothing
+// once the effect is closed.
+class TVstPluginShellIoChangedCommand : public TCommand {
+public:
+  explicit TVstPluginShellIoChangedCommand(TVstPluginShell* shell);
+  void Execute() override;
+
+private:
+  TPtr<TVstPluginShell> mpShell;
+};
 
 class TVstPluginShell : public TAudioPluginShell, public AudioEffectX, public TShellIdleClient {
 public:
@@ -37,6 +56,10 @@ public:
   ~TVstPluginShell() override;
 
   bool IsHostShell() const override { return true; }
+  // A batch of the instance's own parameter changes: its changes made on the GUI role are
+  // reported to the host as automation, bracketed by begin and end edit per parameter.
+  void BeginParameterChanges() override { mGestureOpen = true; }
+  void EndParameterChanges() override;
   bool CanResizeEditor() const override { return true; }
 
   VstIntPtr dispatcher(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) override;
@@ -52,6 +75,16 @@ public:
   void getParameterName(int32_t index, char* text) override;
   void suspend() override;
   void resume() override;
+  // Audio thread (the host's processing): the Audio role for the call, its queued commands
+  // first; a call before mains-on resumes first. A block longer than the engine's maximum is
+  // processed up to the maximum and the rest of each output is cleared.
+  void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
+  // The accumulating entry: the block is added onto what the outputs hold.
+  void process(float** inputs, float** outputs, int32_t sampleFrames) override;
+  // Host MIDI of the block to the engine (MIDI events only); 1 when the engine takes MIDI.
+  int32_t processEvents(VstEvents* events) override;
+  // The engine's MIDI out to the host, in lists of at most 512 events.
+  void SendMidiEvents(std::span<const THostMidiEvent> events) override;
   VstIntPtr getChunk(void** data, bool isPreset) override;
   VstIntPtr setChunk(void* data, int32_t byteSize, bool isPreset) override;
   void setParameter(int32_t index, float value) override;
@@ -76,6 +109,13 @@ public:
   int32_t IdleStorageIndex() const override { return GlobalStorageIndex(); }
   void OnIdleTick() override;
 
+  // The host's time information in the engine's record: false without an answer or with a
+  // sample rate of 0 (no record is passed then).
+  bool FillTimeInfo(const VstTimeInfo* host, int32_t processLevel, THostTimeInfo& record) const;
+
+  // Detaches from the parameters and attaches again, holding the map's lock. GUI role.
+  void RebuildParameterMap();
+
   bool IsOpen() const { return mIsOpen; }
   bool IsResumed() const { return mIsResumed; }
 
@@ -86,7 +126,39 @@ public:
   static TString ReadText(const char* text, int limit);
 
 private:
+  static constexpr int kMidiOutBlock = 512;
+  // A host event list with room for a block of MIDI events.
+  struct TMidiOutList {
+    int32_t mNumEvents = 0;
+    VstIntPtr mReserved = 0;
+    VstEvent* mEvents[kMidiOutBlock] = {};
+  };
+
+  // A host parameter: its observable (watched), index, whether the host is setting its value
+  // right now, and whether an edit was begun in the current batch.
+  struct TParameterEntry {
+    TWeakPtr<TObservable> mObservable;
+    int32_t mIndex = 0;
+    bool mHostSetsValue = false;
+    bool mEditBegun = false;
+  };
+
+  // Rebuilds the map when its size differs from the parameter count or some parameter's
+  // observable is missing from it. GUI role, holding the map's lock.
+  void RebuildParameterMapIfNeeded();
+  void DetachParameterMap();
+  void OnParameterChanged(TObservable* sender, int code);
+  void OnProgramChanged(TObservable* sender, int code);
+  void OnProgramNamesChanged(TObservable* sender, int code);
+  void OnParametersReplaced(TObservable* sender, int code);
+  void OnParameterInfosChanged(TObservable* sender, int code);
   bool PinProperties(int pin, bool input, VstPinProperties* properties);
+  void ReportLatencyChange();
+  // While the engine is suspended the host's outputs are cleared (true) and nothing runs.
+  bool ClearWhileSuspended(float** outputs, int32_t sampleFrames);
+  // A block's start, in the Audio role: its queued commands, then resume when needed.
+  void StartBlock();
+  void SendMidiOutList(int count);
   int ActiveInputPairs() const;
   int ActiveOutputPairs() const;
   void SetActivePairs(int inputPairs, int outputPairs);
@@ -102,4 +174,23 @@ private:
   std::vector<uint8_t> mChunk;
   VstSpeakerArrangement mInputArrangement{};
   VstSpeakerArrangement mOutputArrangement{};
+  // Host MIDI of a block, reserved for 512 events.
+  std::vector<THostMidiEvent> mMidiInput;
+  // One block of MIDI out, made at construction.
+  TMidiOutList mMidiOutList;
+  VstMidiEvent mMidiOutEvents[kMidiOutBlock] = {};
+  // The channel pointers of a block, sized for the most pairs at construction.
+  std::vector<float*> mInputLeft;
+  std::vector<float*> mInputRight;
+  std::vector<float*> mOutputLeft;
+  std::vector<float*> mOutputRight;
+  // The accumulating entry's copy of the host's outputs, sized for the maximum block size.
+  std::vector<std::vector<float>> mAccumulate;
+  int mAccumulateFrames = 0;
+  THostTimeInfo mTimeInfo;
+  // Keyed by the parameter's observable. The rebuild (GUI role) holds the lock; setParameter,
+  // which any host thread may call (the audio thread too), only tries it.
+  std::unordered_map<const TObservable*, TParameterEntry> mParameterMap;
+  TSpinLock mParameterMapLock;
+  bool mGestureOpen = false;
 };

@@ -59,6 +59,12 @@ protected:
     SongTest::SetUp();
     RegisterDocumentClass<TInstrumentParameterMapping>(TString(u"TInstrumentParameterMapping"));
     RegisterDocumentClass<TMacroTargetDevice>(TString(u"TMacroTargetDevice"));
+    // Sample effect chains read only the kinds filed under "Audio/Effects".
+    TDeviceDescription kind;
+    kind.mDevicePath = TString(u"Audio/Effects/Native");
+    kind.mDeviceName = TString(u"Filter");
+    kind.mTypeName = TString(u"TMacroTargetDevice");
+    TFilterDeviceFactory::Instance()->RegisterDevices({kind}, TString(u"Audio/Effects/Native"));
     mRoot = TPtr<TModelTestRoot<TKorvaneInstrument>>(new TModelTestRoot<TKorvaneInstrument>());
     // The chains and sets under test are the only ones, counted from index 0.
     Instrument().SampleGenerator().DeviceChains().Clear();

@@ -2,7 +2,11 @@
 // references that other chains and the macros hold to its devices, copying devices in from
 // another chain, and effect-chain presets with the instrument and chain selected.
 
+#include "base/core/ReadableException.h"
 #include "base/files/Path.h"
+#include "document/Maneuver.h"
+#include "model/devices/AudioPlugin.h"
+#include "model/devices/AudioPluginDevice.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MidiMapping.h"
@@ -56,6 +60,12 @@ public:
 };
 
 namespace {
+
+// An opened plug-in that plays nothing.
+class TSampleChainSilentPlugin : public TAudioPlugin {
+public:
+  void ProcessReplacing(float* const* inputs, float* const* outputs, int frames) override {}
+};
 
 TDeviceDescription SampleChainTestKind(const char16_t* name, const char16_t* typeName) {
   TDeviceDescription kind;
@@ -270,4 +280,57 @@ TEST_F(SampleFilterDeviceChainTest, PresetsLoadWithTheChainAndItsInstrumentSelec
   EXPECT_EQ(handler.mCalls, (std::vector<std::string>{"Echoes.xkvt|4|1|1"}));
   EXPECT_EQ(mSong->mSelectedInstrumentIndex.Value(), 0);
   EXPECT_EQ(second->SampleGenerator().GetSelectedDeviceChainIndex(), 0);
+}
+
+TEST_F(SampleFilterDeviceChainTest, MissingPluginsAreCountedInChainOrder) {
+  Generator().InsertDeviceChain(1);
+  const auto appendPlugin = [this](int chain, const char16_t* name, bool loaded) {
+    const TPtr<TAudioPluginDevice> device(new TAudioPluginDevice());
+    device->mPluginDisplayName = TString(name);
+    if (loaded) {
+      device->SetPluginInstance(new TSampleChainSilentPlugin());
+    }
+    Chain(chain).InsertDevice(device.Get(), Chain(chain).DeviceCount(), false);
+  };
+  appendPlugin(1, u"Late", false);
+  appendPlugin(0, u"Early", false);
+  appendPlugin(0, u"Open", true);
+  TString text;
+  int missing = 0;
+  int loaded = 0;
+  mInstrument->ListMissingPlugins(text, missing, loaded);
+  EXPECT_EQ(SongUtf8(text), "'Early', 'Late'");
+  EXPECT_EQ(missing, 2);
+  EXPECT_EQ(loaded, 1);
+}
+
+TEST_F(SampleFilterDeviceChainTest, CombiningAppendsARodudiFromTheFactoryAndSelectsIt) {
+  TDeviceDescription rodudi = SampleChainTestKind(u"Rodudi", u"TSampleChainLinkDevice");
+  rodudi.mDevicePath = TString(u"Audio/Effects/Routing");
+  rodudi.mCreator = [] { return TPtr<TFilterDevice>(new TSampleChainLinkDevice()); };
+  TFilterDeviceFactory::Instance()->RegisterDevices({rodudi}, TString(u"Audio/Effects/Routing"));
+  Append(0);
+  {
+    const TManeuverScope step(mSong.Get());
+    Chain(0).CombineIntoRodudi();
+  }
+  EXPECT_EQ(UndoName(), "Combine devicechain into Rodudi");
+  ASSERT_EQ(Chain(0).DeviceCount(), 3);
+  EXPECT_EQ(Chain(0).GetSelectedDevice(), Chain(0).GetDevice(2));
+}
+
+TEST_F(SampleFilterDeviceChainTest, AReadChainRefusesADeviceOfAKindItDoesNotAdmit) {
+  const TPtr<TSampleFilterDeviceChain> written(new TSampleFilterDeviceChain());
+  written->InsertDevice(new TSampleMixerDevice(), 0, true);
+  written->InsertDevice(new TUpkeepRecordingDevice(), 1, true);
+  const std::string text = SavedText(*written, 0);
+  ASSERT_NE(text.find("UpkeepRecordingDevice"), std::string::npos);
+  const TPtr<TSampleFilterDeviceChain> read(new TSampleFilterDeviceChain());
+  try {
+    LoadText(*read, text);
+    ADD_FAILURE() << "the foreign device was read";
+  } catch (const TReadableException& exception) {
+    EXPECT_NE(SongUtf8(exception.Message()).find("UpkeepRecordingDevice"), std::string::npos)
+        << SongUtf8(exception.Message());
+  }
 }

@@ -215,8 +215,8 @@ TEST_F(PlayerEngineMixerPlanTest, AnInstrumentPlayedOnTwoTracksJoinsThemFromTheN
   EXPECT_NE(engine.Mixer().ComponentOfTrack(0, 0), engine.Mixer().ComponentOfTrack(0, 2));
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    song.Track(0)->DirectSamplePlayer()->TriggerNoteOn(0, 48);
-    song.Track(2)->DirectSamplePlayer()->TriggerNoteOn(0, 50);
+    song.Track(0)->DirectSamplePlayer()->TriggerNote(48, 0, 1.0f, 0.5f, false, false);
+    song.Track(2)->DirectSamplePlayer()->TriggerNote(50, 0, 1.0f, 0.5f, false, false);
   }
   ProcessBlock(engine, inputs, outputs, 256, nullptr);
   ProcessBlock(engine, inputs, outputs, 256, nullptr);

@@ -22,6 +22,7 @@
 #include "tests/support/AllocationTrap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -53,6 +54,8 @@ public:
     int mCount = 0;
     uint8_t mBytes[8] = {};
     const void* mSender = nullptr;
+    TMidiSourceTag mTag;
+    float mDelay = 0.0f;
     int mTimingKind = -1;
     bool mRendering = false;
   };
@@ -67,6 +70,36 @@ public:
     sent.mRendering = rendering;
     mSentMidi.push_back(sent);
   }
+  void SendTaggedMidiMessage(int deviceIndex, const uint8_t* bytes, int count, const TMidiSourceTag& tag,
+                             int timingKind, float delayMilliseconds, bool rendering) override {
+    SendMidiMessage(deviceIndex, bytes, count, tag.mSender, timingKind, delayMilliseconds, rendering);
+    mSentMidi.back().mTag = tag;
+    mSentMidi.back().mDelay = delayMilliseconds;
+    if (MidiOutputQueuesTimedEvents(deviceIndex)) {
+      TQueuedMidiEvent queued;
+      std::copy(bytes, bytes + std::min(count, 3), queued.mBytes);
+      queued.mTag = tag;
+      queued.mFrameOffset = static_cast<int32_t>(std::lround(delayMilliseconds * mSampleRate / 1000.0f));
+      mQueued.push_back(queued);
+    }
+  }
+  bool MidiOutputQueuesTimedEvents(int deviceIndex) const override { return deviceIndex == mQueuingDevice; }
+  int TakeQueuedMidiEvents(int deviceIndex, const TMidiSourceTag& tag, int afterFrame, TQueuedMidiEvent* removed,
+                           int capacity) override {
+    int count = 0;
+    for (auto it = mQueued.begin(); it != mQueued.end();) {
+      if (deviceIndex == mQueuingDevice && it->mTag == tag && it->mFrameOffset > afterFrame) {
+        if (count < capacity) {
+          removed[count++] = *it;
+        }
+        it = mQueued.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return count;
+  }
+  void SignalMidiOutputActivity() override { ++mOutputActivity; }
   void RequestMidiOutputFlush() override {
     TSentMidi flush;
     flush.mFlush = true;
@@ -91,6 +124,10 @@ public:
   int mPlayersToRefuse = 0;
   int mMidiInputSyncs = 0;
   std::vector<TString> mMidiOutputs;
+  // The output that queues timed events itself, as the host's does; -1 for none.
+  int mQueuingDevice = -1;
+  std::vector<TQueuedMidiEvent> mQueued;
+  int mOutputActivity = 0;
   // Reserved ahead, so that recording allocates nothing on the audio thread.
   std::vector<TSentMidi> mSentMidi;
 };

@@ -209,7 +209,7 @@ TEST_F(PlayerTrackTest, SwappingInstrumentsSwapsThemInEveryPlayer) {
   const TScopedThreadRole audio(kThreadRoleAudio);
   const int instruments[] = {2, 5, 3};
   for (int column = 0; column < 3; ++column) {
-    track.DirectSamplePlayer()->TriggerNoteOn(instruments[column], 48 + column);
+    track.DirectSamplePlayer()->TriggerNote(48 + column, instruments[column], 1.0f, 0.5f, false, false);
     track.ColumnPlayer(column)->TriggerNoteOn(48, instruments[column], 1.0f, 0x4646, 0.5f, 0x4646, -1, -1, false,
                                               false, 0, false);
   }

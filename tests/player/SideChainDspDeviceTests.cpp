@@ -1,7 +1,15 @@
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/SendDevice.h"
 #include "model/devices/SideChainDevice.h"
+#include "model/tracks/MultiSendDeviceOutput.h"
+#include "player/routing/SendDspDevice.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
 #include "player/chains/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/routing/SideChainDspDevice.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
@@ -32,6 +40,11 @@ protected:
     PlayerEngineTest::SetUp();
     for (int index = 0; index < kSideChainTracks; ++index) {
       InsertTrack(Song(), index, u"Track");
+    }
+    // An instrument with two sample effect chains.
+    TKorvaneInstrument* instrument = AppendInstrument(Song(), u"Keys");
+    while (instrument->SampleGenerator().DeviceChains().Count() < 2) {
+      instrument->SampleGenerator().InsertDeviceChain(instrument->SampleGenerator().DeviceChains().Count());
     }
     PumpUntilIdle();
     TPlayerEngine& engine = MakeEngine();
@@ -270,6 +283,44 @@ TEST_F(SideChainDspDeviceTest, SendingAllocatesNothing) {
     }
   });
   EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(SideChainDspDeviceTest, ASampleChainSendsOnlyToALaterChainOfItsInstrument) {
+  TPlayerSong& song = TPlayerEngine::Instance()->PlayerSong();
+  TPlayerInstrumentSampleGenerator& generator = song.Instrument(0)->SampleGenerator();
+  TInstrumentSampleGenerator& document = song.Instrument(0)->Document().SampleGenerator();
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  std::vector<TPtr<TPlayerSampleDspDeviceChain>> chains;
+  for (int index = 0; index < 2; ++index) {
+    chains.emplace_back(
+        new TPlayerSampleDspDeviceChain(&song, &generator, document.DeviceChains().At(index), index));
+    generator.InsertDeviceChain(chains.back().Get(), index);
+  }
+  auto* receiver = new TSpyDspDevice(mpReceiverDocument.Get(), TDspDevice::kSleepAfterTwoSeconds);
+  receiver->mTakesSideChain = true;
+  chains[1]->InsertDevice(receiver, chains[1]->DeviceCount());
+  chains[0]->InsertDevice(mpSender.Get(), chains[0]->DeviceCount());
+  mpSenderDocument->DestChainIndex().AudioValue().SetValue(1.0f);
+  mpSenderDocument->DestEffectIndex().AudioValue().SetValue(static_cast<float>(chains[1]->DeviceCount() - 1));
+  EXPECT_EQ(mpSender->FindTargetChain(), chains[1].Get());
+  EXPECT_EQ(mpSender->FindTargetDevice(), receiver);
+  // The own chain or an earlier one is no target.
+  mpSenderDocument->DestChainIndex().AudioValue().SetValue(0.0f);
+  EXPECT_EQ(mpSender->FindTargetChain(), nullptr);
+  chains[0]->RemoveDevice(chains[0]->DeviceCount() - 1);
+
+  // A send device of chain 0 reaches chain 1 the same way, not its own chain.
+  TPtr<TSendDevice> sendDocument(new TSendDevice());
+  auto* send = static_cast<TSendDspDevice*>(CreateSendDspDevice(sendDocument.Get(), 0));
+  chains[0]->InsertDevice(send, chains[0]->DeviceCount());
+  sendDocument->Output(0).Receiver().AudioValue().SetValue(1.0f);
+  EXPECT_EQ(send->ResolveReceiver(0), chains[1].Get());
+  sendDocument->Output(0).Receiver().AudioValue().SetValue(0.0f);
+  EXPECT_EQ(send->ResolveReceiver(0), nullptr);
+  chains[0]->RemoveDevice(chains[0]->DeviceCount() - 1);
+  while (chains[1]->DeviceCount() > 0) {
+    chains[1]->RemoveDevice(0);
+  }
 }
 
 }  // namespace

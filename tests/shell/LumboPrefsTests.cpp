@@ -59,11 +59,11 @@ TEST_F(LumboPrefsTest, AFreshSaveHoldsTheMembersInOrderWithTheGroupComments) {
   prefs.Save();
   ExpectXmllintAccepts(ConfigPath());
   EXPECT_EQ(XPath("name(/*)"), "LumboPrefs");
-  // The adopted documents without saved members yet (the instrument editor's, the song views',
-  // the skin colours) and the empty version write no element.
+  // The adopted documents without saved members yet (the instrument editor's, the skin colours)
+  // and the empty version write no element.
   const std::vector<std::string> members = {
       "GraphPortPrefs", "AudioIO", "MidiIO", "BaseViewsPrefs", "PlayerPrefs", "PatternEditorPrefs",
-      "SampleEditorPrefs", "KorvaneTrackDspsPrefs", "DirectoryPresets", "LastBrowsedDirectories",
+      "SampleEditorPrefs", "KorvaneTrackDspsPrefs", "SongViewsPrefs", "DirectoryPresets", "LastBrowsedDirectories",
       "FileListShowAllOptions", "FileListShowSearchFieldOptions", "FileListSearchFieldStrings",
       "FileListSortOptions", "FileListShowSize", "FileListShowModificationDate", "AutomaticallyCheckForUpdates",
       "DiskBrowserIsVisible", "DiskBrowserWidth", "SampleNavigatorWidth", "AlwaysStartInCompactMode",
@@ -92,7 +92,7 @@ TEST_F(LumboPrefsTest, AFreshSaveHoldsTheMembersInOrderWithTheGroupComments) {
         << comment.mComment;
   }
   EXPECT_EQ(XPath("string(/LumboPrefs/comment()[.='Skin Colors']/following-sibling::comment()[1])"), "Disk Browser");
-  EXPECT_EQ(XPath("name(/LumboPrefs/comment()[.='Skin Colors']/preceding-sibling::*[1])"), "KorvaneTrackDspsPrefs");
+  EXPECT_EQ(XPath("name(/LumboPrefs/comment()[.='Skin Colors']/preceding-sibling::*[1])"), "SongViewsPrefs");
   EXPECT_EQ(XPath("count(/LumboPrefs/DirectoryPresets/DirectoryPreset)"), "3");
   for (int list = 1; list <= 3; ++list) {
     EXPECT_EQ(XPath("count(/LumboPrefs/DirectoryPresets/DirectoryPreset[" + std::to_string(list) + "]/*)"), "4");

@@ -1,10 +1,4 @@
-#include "base/core/ReadableException.h"
-#include "shell/instance/LumboPluginDocument.h"
-#include "shell/instance/PluginInstanceFactory.h"
-#include "shell/vst2/VstPluginShell.h"
-#include "tests/base/ThreadSystemFixture.h"
-#include "tests/shell/ApiStartupTestSupport.h"
-#include "tests/support/StringPrinting.h"
+#include "tests/shell/VstShellTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,69 +9,12 @@
 
 namespace {
 
-// What the effect asked the host, opcode by opcode.
-std::vector<int32_t> gVstShellHostOpcodes;
-
-VstIntPtr VstShellTestHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
-  gVstShellHostOpcodes.push_back(opcode);
-  return opcode == audioMasterVersion ? 2400 : 0;
-}
-
 void VstShellThrowReadable() { throw TReadableException(TString(u"The engine could not be built.")); }
 void VstShellThrowRuntime() { throw std::runtime_error("failed to resolve motivix function: 'Init'."); }
 
 }  // namespace
 
-class VstPluginShellTest : public ApiStartupFixture {
-protected:
-  void SetUp() override {
-    ApiStartupFixture::SetUp();
-    std::filesystem::create_directories(mSandbox + "Resources/Skin");
-    mResources.emplace("LUMBO_RESOURCE_DIR", mSandbox + "Resources");
-    gVstShellHostOpcodes.clear();
-  }
-  void TearDown() override {
-    for (TAudioPluginShell* shell : mShells) {
-      ReleasePluginShellInstance(shell);
-    }
-    SetPluginCreationProbeForTesting(nullptr);
-    ApiStartupFixture::TearDown();
-    mResources.reset();
-  }
-
-  TVstPluginShell& NewShell() {
-    TAudioPluginShell* shell =
-        CreatePluginShellInstance(EPluginShellKind::kVst2, reinterpret_cast<void*>(&VstShellTestHost));
-    EXPECT_NE(shell, nullptr);
-    mShells.push_back(shell);
-    return *static_cast<TVstPluginShell*>(shell);
-  }
-  static VstIntPtr Dispatch(TVstPluginShell& shell, int32_t opcode, int32_t index = 0, VstIntPtr value = 0,
-                            void* ptr = nullptr, float opt = 0.0f) {
-    return shell.dispatcher(opcode, index, value, ptr, opt);
-  }
-  static std::string Text(TVstPluginShell& shell, int32_t opcode, int32_t index = 0, VstIntPtr value = 0) {
-    char text[256];
-    std::memset(text, 'x', sizeof(text));
-    text[255] = 0;
-    Dispatch(shell, opcode, index, value, text);
-    return text;
-  }
-  std::vector<std::string> LoggedUnder(const TLogRecorder& log, const std::u16string& category) const {
-    std::vector<std::string> lines;
-    for (const auto& [entryCategory, text] : log.Recorded()) {
-      if (entryCategory == category) {
-        lines.push_back(Utf8(TString(text.c_str())));
-      }
-    }
-    return lines;
-  }
-
-  std::vector<TAudioPluginShell*> mShells;
-
-private:
-  std::optional<TScopedVariable> mResources;
-};
+using VstPluginShellTest = VstShellTest;
 
 TEST_F(VstPluginShellTest, TheEffectRecordDescribesTheInstrument) {
   TVstPluginShell& shell = NewShell();

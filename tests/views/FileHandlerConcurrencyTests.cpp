@@ -5,6 +5,7 @@ namespace {
 // The read outlives its handler: it keeps counting into the shared record and reads its
 // sample, both of which it holds.
 TEST_F(FileHandlerReadsTest, AHandlerDestroyedWhileAReadHangsFreesNothingTheReadTouches) {
+  UseFakeTime();
   static std::atomic<bool> sReadSample{false};
   sReadSample = false;
   TFileHandler::SetSampleRead([](TSampleLoadJob& job) {

@@ -6,6 +6,8 @@
 
 #include "base/log/Log.h"
 #include "base/threads/Clock.h"
+#include "formats/audio/AudioStream.h"
+#include "formats/audio/WaveFile.h"
 #include "tests/views/FileHandlerTestSupport.h"
 
 #include <atomic>
@@ -66,8 +68,6 @@ protected:
     gFileHandlerTestClockMs = 0;
     gFileHandlerTestReleaseRead = false;
     gFileHandlerTestReads = 0;
-    SetStopwatchClock(&kFileHandlerTestClock);
-    TFileHandler::SetSleep(&FileHandlerTestSleep);
     TLog::TOptions options;
     options.mOverwrite = true;
     options.mConsoleEcho = false;
@@ -86,6 +86,16 @@ protected:
     FileHandlerTest::TearDown();
   }
 
+  // Waits on the fake time, moved on only by the handler's pauses: for tests of the time-outs,
+  // the pacing and the backup interval. Other tests wait in real time, so that a busy machine
+  // cannot make a read look stuck.
+  // The handler is made again: its stopwatches take their clock when they are made.
+  static void UseFakeTime() {
+    SetStopwatchClock(&kFileHandlerTestClock);
+    TFileHandler::SetSleep(&FileHandlerTestSleep);
+    TFileHandler::DestroyInstance();
+    TFileHandler::CreateInstance()->OnCreated();
+  }
   // Lets the reads go and waits until none runs.
   void LetReadsEnd() {
     gFileHandlerTestReleaseRead = true;
@@ -116,6 +126,16 @@ protected:
       }
     }
     return lines;
+  }
+  // A 500-frame 16-bit mono WAV file with a forward loop over frames 10 to 99.
+  void WriteLoopedWave(const std::string& name) const {
+    const TPtr<TWaveFile> file(new TWaveFile());
+    file->SetLoop(kAudioLoopForward, 10, 99);
+    file->Create(TString(PathOf(name).c_str()), 44100, kSampleFormatInt16, 1);
+    std::vector<float> frames(500, 1000.0f);
+    float* channels[] = {frames.data()};
+    file->Stream()->WriteFloatFrames({channels, 1}, 500);
+    file->Close();
   }
   TSample& PrehearSample() const { return *mSong->GetInstrument(-1)->SampleGenerator().Samples().At(0); }
 

@@ -12,6 +12,7 @@ const char kLoadingAbortFailure[] =
     "this happens over and over again, then please restart ";
 
 TEST_F(FileHandlerReadsTest, AnAbortWithNothingRunningAnswersAtOnce) {
+  UseFakeTime();
   EXPECT_TRUE(Handler().AbortSampleLoading());
   EXPECT_TRUE(Handler().AbortSamplePrehearing());
   EXPECT_EQ(gFileHandlerTestClockMs.load(), 0);
@@ -19,6 +20,7 @@ TEST_F(FileHandlerReadsTest, AnAbortWithNothingRunningAnswersAtOnce) {
 }
 
 TEST_F(FileHandlerReadsTest, AReadThatNeverStepsMakesTheAbortGiveUpAfterThreePeriods) {
+  UseFakeTime();
   TFileHandler::SetSampleRead(&FileHandlerStuckRead);
   ASSERT_TRUE(Handler().LoadSample(Folder(), TString(u"Stuck.wav"), *mSample, true));
   WaitUntil([] { return gFileHandlerTestReads.load() == 1; });
@@ -142,6 +144,7 @@ public:
 };
 
 TEST_F(FileHandlerReadsTest, FrameAndIdleEventsRunTheBackupCheckOnTheHandlersRecord) {
+  UseFakeTime();
   TStartedTestEditor editor;
   TSongBackupState& backups = Handler().BackupState();
   backups.mStopwatch.Restart();

@@ -105,15 +105,7 @@ TEST_F(SampleReadingTest, AudioFilesLoadWithTheirFormatAndWarnAboutSurroundChann
 }
 
 TEST_F(SampleReadingTest, LoopsComeWithTheFileOnlyWhenImportingThem) {
-  {
-    const TPtr<TWaveFile> file(new TWaveFile());
-    file->SetLoop(kAudioLoopForward, 10, 99);
-    file->Create(TString(PathOf("loop.wav").c_str()), 44100, kSampleFormatInt16, 1);
-    std::vector<float> frames(500, 1000.0f);
-    float* channels[] = {frames.data()};
-    file->Stream()->WriteFloatFrames({channels, 1}, 500);
-    file->Close();
-  }
+  WriteLoopedWave("loop.wav");
   ASSERT_TRUE(Load("loop.wav", *mSample));
   EXPECT_EQ(mSample->mLoopMode.Value(), static_cast<int>(TAudioTypes::kLoopModeForward));
   EXPECT_EQ(mSample->mLoopStart.Value(), 10u);
@@ -281,6 +273,7 @@ public:
 };
 
 TEST_F(SampleReadingTest, APrehearStartsItsNoteAfterTheFirst200MillisecondsAndStaysAheadOfIt) {
+  UseFakeTime();
   TPrehearTestEngine engine;
   Tool("sox -n -r 44100 -b 16 -c 1 long.wav synth 1 sine 440");
   Tool("sox -n -r 44100 -b 16 -c 1 short.wav synth 0.1 sine 440");
@@ -288,6 +281,8 @@ TEST_F(SampleReadingTest, APrehearStartsItsNoteAfterTheFirst200MillisecondsAndSt
   ASSERT_TRUE(Handler().PrehearSampleFile(Folder(), TString(u"long.wav")));
   WaitUntil([this] { return !Handler().IsPrehearingSample(); });
   EXPECT_EQ(Utf8(PrehearSample().mName.Value()), "long");
+  // A prehear is no load the file loader waits for.
+  EXPECT_EQ(Handler().Counters()->mReadingStarted.load(), 0);
   EXPECT_EQ(PrehearSample().FrameCount(), SoxFrames("long.wav"));
   // The read paced itself to the playing note: the fake time passed at least the file's
   // length less the 200 ms lead.

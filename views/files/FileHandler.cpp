@@ -257,16 +257,6 @@ bool TFileHandler::AbortSamplePrehearing() {
 
 // ---- the model's hook
 
-bool TFileHandler::LoadFile(const TDirectory& folder, const TString& fileName, int kind, int optionsMode,
-                            bool asynchronous, bool intoTrackChain) {
-  try {
-    return LoadFile(folder, fileName, kind, optionsMode);
-  } catch (const TReadableException& exception) {
-    ShowStatusMessage(exception.Message(), 2);
-    return false;
-  }
-}
-
 TStringDeque TFileHandler::FileExtensions(int kind) const { return FileExtensionsOfKind(kind); }
 
 void TFileHandler::TriggerInstrumentPreview(int instrumentIndex, bool stopNeeded, int phraseMode) {

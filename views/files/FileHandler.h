@@ -89,9 +89,60 @@ public:
   // the song is left as it was then.
   bool LoadFile(const TDirectory& folder, const TString& fileName, int kind, int options);
 
-  // ---- the model's hook
+  // ---- loading files by kind (FileHandlerLoading.cpp)
+  // How the import options are found: reset from the saved defaults, used as an import
+  // dialog set them, or asked for in a dialog (samples, effect chains and MIDI files).
+  enum TImportOptionsMode : int {
+    kDefaultOptions = 0,
+    kChosenOptions = 1,
+    kAskForOptions = 2,
+  };
+  // The readers of the older and foreign formats, filled by their own modules; an empty one
+  // ends like a file of an unsupported type.
+  enum TFormatReader : int {
+    kReaderModuleSong = 0,  // MOD, XM, IT (the type given: 0, 1, 2)
+    kReaderOldSong,
+    kReaderMidiFile,
+    kReaderXiInstrument,
+    kReaderOldInstrument,
+    kReaderMultiSample,
+    kReaderOldDeviceChain,
+    kFormatReaderCount,
+  };
+  using TFormatReaderFunction = bool (*)(const TDirectory& folder, const TString& fileName, int type,
+                                         bool intoTrackChain);
+  static void SetFormatReader(TFormatReader reader, TFormatReaderFunction function);
+  // The import option dialogs of the GUI: opens the dialog for the file and answers true; without
+  // them a load that asks for options runs with the defaults.
+  enum TImportDialog : int {
+    kMidiImportDialog = 0,
+    kDeviceChainImportDialog,
+    kWavImportDialog,
+    kRawImportDialog,
+  };
+  using TImportDialogOpener = bool (*)(TImportDialog dialog, const TDirectory& folder, const TString& fileName,
+                                       bool intoTrackChain);
+  static void SetImportDialogOpener(TImportDialogOpener opener);
+  // The skin of the GUI that themes import into: the document type name of its colours, their
+  // load from a file (throws TReadableException) and the refresh of the skin.
+  struct TSkinImport {
+    TString (*mColorsTypeName)() = nullptr;
+    void (*mLoadColors)(const TString& path) = nullptr;
+    void (*mRefreshSkin)() = nullptr;
+  };
+  static void SetSkinImport(const TSkinImport& skin);
+
+  // Loads the file into the current song by its kind (-1 detects it); true when it was loaded,
+  // imported or a dialog opened. A missing file answers false without a message.
   bool LoadFile(const TDirectory& folder, const TString& fileName, int kind, int optionsMode, bool asynchronous,
                 bool intoTrackChain) override;
+  bool LoadSong(const TDirectory& folder, const TString& fileName, int songFileType);
+  bool LoadInstrument(const TDirectory& folder, const TString& fileName, int instrumentFileType);
+  bool ImportTheme(const TDirectory& folder, const TString& fileName);
+  // The first import hook of the kind that takes the name imports the file.
+  bool ImportThroughHook(int kind, const TDirectory& folder, const TString& fileName);
+
+  // ---- the model's hook
   TStringDeque FileExtensions(int kind) const override;
   void TriggerInstrumentPreview(int instrumentIndex, bool stopNeeded, int phraseMode) override;
   bool LoadSampleSynchronously(const TDirectory& folder, const TString& fileName, TSample& sample) override;
@@ -157,6 +208,10 @@ private:
                   const char* fatalText, const char16_t* failureText);
   // The registered patterns of the kind's import hooks.
   TStringDeque ImportHookPatterns(int kind) const;
+  // The sample steps of LoadFile.
+  bool LoadSampleFileByKind(const TDirectory& folder, const TString& fileName, int optionsMode, bool asynchronous);
+  // The working options take the saved defaults of the song views preferences.
+  void ResetWorkingOptionsFromDefaults(bool samples, bool deviceChain, bool midi);
   bool MatchesImportHook(int kind, const TString& fileName) const;
   // The import of the first hook of the kind whose patterns match the name; empty when none.
   std::function<bool(const TString& path)> ImportHookFor(int kind, const TString& fileName) const;

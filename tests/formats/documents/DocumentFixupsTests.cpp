@@ -4,6 +4,7 @@
 #include "formats/documents/DocumentTranslators.h"
 #include "model/devices/FilterDevicePreset.h"
 #include "model/devices/KorvaneDeviceChain.h"
+#include "model/instrument/SampleSplitMapping.h"
 #include "model/modulation/SampleModulationDeviceParameter.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
@@ -52,6 +53,34 @@ TEST(DeviceParameterIndexMapTest, MovedParametersFindTheirNewIndex) {
   for (const TMapCase& test : cases) {
     EXPECT_EQ(test.mMap(test.mOld), test.mNew) << test.mName;
   }
+}
+
+TEST_F(DocumentFixupsTest, AnOldNoteTableBecomesTheSamplesKeyzones) {
+  const TPtr<TKorvaneSong> song = NewSong();
+  TKorvaneInstrument* instrument = AddInstrumentWithSamples(*song, u"Old", {10, 20, 30});
+  int table[TKorvaneInstrument::kLegacySplitMapSize];
+  for (int key = 0; key < TKorvaneInstrument::kLegacySplitMapSize; ++key) {
+    table[key] = key < 48 ? 0 : key < 60 ? 1 : key < 100 ? -1 : 0;
+  }
+  instrument->SetLegacySplitMap(table);
+  FixUpInstrumentV8a(*instrument);
+  // Sample 0 plays two runs: it is copied for the second; sample 2 plays none and goes.
+  TDocumentList<TSample>& samples = instrument->SampleGenerator().Samples();
+  ASSERT_EQ(samples.Count(), 3);
+  const std::vector<std::pair<int, int>> ranges = {{0, 47}, {48, 59}, {100, 119}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const TSampleSplitMapping& zone = samples.At(i)->Mapping();
+    EXPECT_EQ(zone.mLayer.Value(), static_cast<int>(TInstrumentTypes::kSampleSplitNoteOnLayer));
+    EXPECT_EQ(zone.mNoteStart.Value(), ranges[static_cast<std::size_t>(i)].first);
+    EXPECT_EQ(zone.mNoteEnd.Value(), ranges[static_cast<std::size_t>(i)].second);
+  }
+  EXPECT_EQ(samples.At(2)->FrameCount(), 10);
+  // Without a table nothing changes.
+  TKorvaneInstrument* plain = AddInstrumentWithSamples(*song, u"Plain", {10});
+  plain->SampleGenerator().Samples().At(0)->Mapping().mNoteStart = 5;
+  FixUpInstrumentV8a(*plain);
+  EXPECT_EQ(plain->SampleGenerator().Samples().At(0)->Mapping().mNoteStart.Value(), 5);
 }
 
 TEST_F(DocumentFixupsTest, TheGeneratorPageFollowsWhatTheInstrumentPlays) {
@@ -264,17 +293,30 @@ protected:
     }
     return device;
   }
-  // The kinds and targets of the set's devices in list order.
+  // The set's devices besides its mixer, in list order.
+  std::vector<TFilterDevice*> OwnDevices() const {
+    std::vector<TFilterDevice*> devices;
+    for (int i = 0; i < mpSet->DeviceCount(); ++i) {
+      if (!mpSet->IsMixerDevice(mpSet->GetDevice(i))) {
+        devices.push_back(mpSet->GetDevice(i));
+      }
+    }
+    return devices;
+  }
+  // Their kinds and targets.
   std::vector<std::pair<std::string, int>> Devices() const {
     std::vector<std::pair<std::string, int>> devices;
-    for (int i = 0; i < mpSet->DeviceCount(); ++i) {
-      const auto* device = dynamic_cast<const TSampleModulationDevice*>(mpSet->GetDevice(i));
-      devices.emplace_back(SongUtf8(device->DeviceName()), device->mTarget.Value());
+    for (TFilterDevice* device : OwnDevices()) {
+      devices.emplace_back(SongUtf8(device->DeviceName()),
+                           dynamic_cast<const TSampleModulationDevice*>(device)->mTarget.Value());
     }
     return devices;
   }
   TSampleCompatibilityModulationDevice* Compatibility(int index) const {
-    return dynamic_cast<TSampleCompatibilityModulationDevice*>(mpSet->GetDevice(index));
+    const std::vector<TFilterDevice*> devices = OwnDevices();
+    return index < static_cast<int>(devices.size())
+               ? dynamic_cast<TSampleCompatibilityModulationDevice*>(devices[static_cast<std::size_t>(index)])
+               : nullptr;
   }
 
   static constexpr int kVolume = TInstrumentTypes::kModulationTargetVolume;
@@ -340,7 +382,7 @@ TEST_F(DocumentFixupsTest, AFixupGivenANodeOfAnotherKindChangesNothing) {
   phrase->mNumberOfLines = 40;
   const TPtr<TKorvaneDeviceChain> chain(new TKorvaneDeviceChain());
   const std::vector<std::pair<const char*, void (*)(TDocumentNode&)>> fixups = {
-      {"V8b", &FixUpInstrumentV8b}, {"V19", &FixUpInstrumentV19}, {"V20", &FixUpInstrumentV20}, {"V22", &FixUpInstrumentV22}, {"V27", &FixUpInstrumentV27},
+      {"V8a", &FixUpInstrumentV8a}, {"V8b", &FixUpInstrumentV8b}, {"V19", &FixUpInstrumentV19}, {"V20", &FixUpInstrumentV20}, {"V22", &FixUpInstrumentV22}, {"V27", &FixUpInstrumentV27},
       {"V28", &FixUpInstrumentV28}, {"V15", &FixUpInstrumentV15}, {"phrase V1", &FixUpPhraseV1},
       {"chain V8", &FixUpDeviceChainV8}, {"chain V9", &FixUpDeviceChainV9}, {"chain V15", &FixUpDeviceChainV15},
       {"chain V17", &FixUpDeviceChainV17}, {"preset V9", &FixUpDevicePresetV9},

@@ -1,6 +1,7 @@
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/InstrumentParameterMapping.h"
+#include "model/instrument/SampleSplitMapping.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
@@ -261,6 +262,31 @@ TEST_F(InstrumentUpgradeStepsTest, StepFifteenFoldsTheOldDevicesIntoCompatibilit
       EXPECT_EQ(set.mFilterType.Value(), 1);
     }
   }
+}
+
+TEST_F(InstrumentUpgradeStepsTest, AnOldNoteTableBecomesKeyzonesAfterLoadingAndTheMacrosAreNamed) {
+  std::string table = "<SplitMap>";
+  for (int key = 0; key < 120; ++key) {
+    table += "<Split>" + std::string(key < 48 ? "0" : "1") + "</Split>";
+  }
+  table += "</SplitMap>";
+  const std::string content = table +
+                              "<Samples><Sample type=\"Sample\"><Name>Low</Name></Sample><Sample type=\"Sample\">"
+                              "<Name>High</Name></Sample><Sample type=\"Sample\"><Name>Unused</Name></Sample></Samples>";
+  const TPtr<TKorvaneInstrument> old = LoadedInstrument(8, content);
+  TDocumentList<TSample>& samples = old->SampleGenerator().Samples();
+  ASSERT_EQ(samples.Count(), 2);
+  EXPECT_EQ(Utf8(samples.At(0)->mName.Value()), "Low");
+  EXPECT_EQ(samples.At(0)->Mapping().mNoteStart.Value(), 0);
+  EXPECT_EQ(samples.At(0)->Mapping().mNoteEnd.Value(), 47);
+  EXPECT_EQ(samples.At(1)->Mapping().mNoteStart.Value(), 48);
+  EXPECT_EQ(samples.At(1)->Mapping().mNoteEnd.Value(), 119);
+  for (int i = 0; i < TInstrumentGlobalProperties::kMacroCount; ++i) {
+    EXPECT_EQ(Utf8(old->GlobalProperties().GetMacro(i)->GetShownName()), "Macro " + std::to_string(i + 1));
+  }
+  // From version 9 the table is no longer read into keyzones.
+  const TPtr<TKorvaneInstrument> later = LoadedInstrument(9, content);
+  EXPECT_EQ(later->SampleGenerator().Samples().Count(), 3);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "model/tracks/TrackFilterDeviceChain.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/phrase/InstrumentPhraseMap.h"
+#include "model/phrase/InstrumentPhraseMapping.h"
+#include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
 
@@ -22,12 +25,23 @@ public:
   TString PresetTypeName() const override { return TString(u"DSP Device"); }
 };
 
+// A device of no kind the factory files: every chain with a kind list refuses it.
+class TUnfiledPresetTestDevice : public TFilterDevice {
+public:
+  TUnfiledPresetTestDevice()
+      : TFilterDevice(TString(u"Unfiled"), TString(u"Unfiled"), TString(u"Unf")) {
+    InitTypeName();
+  }
+  TString PresetTypeName() const override { return TString(u"DSP Device"); }
+};
+
 class PartFilesTest : public DocumentFilesTest {
 protected:
   void SetUp() override {
     DocumentFilesTest::SetUp();
     RegisterAllDocumentTranslators();
     RegisterDocumentClass<TPresetFileTestDevice>(TString(u"TPresetFileTestDevice"));
+    RegisterDocumentClass<TUnfiledPresetTestDevice>(TString(u"TUnfiledPresetTestDevice"));
     RegisterDocumentClass<TFilterDevicePreset>(TString(u"TFilterDevicePreset"));
     TDeviceDescription gainer;
     gainer.mDevicePath = TString(u"Audio/Effects/Native");
@@ -209,7 +223,7 @@ TEST_F(PartFilesTest, ChainsAndPresetsLoadIntoTheSelectedTracksChain) {
 
   // The track's chain takes only the kinds the factory files for tracks.
   const TPtr<TFilterDevicePreset> preset(new TFilterDevicePreset());
-  preset->DeviceSlot().SetNode(TPtr<TPresetFileTestDevice>(new TPresetFileTestDevice()).Get());
+  preset->DeviceSlot().SetNode(TPtr<TUnfiledPresetTestDevice>(new TUnfiledPresetTestDevice()).Get());
   preset->SaveToXmlFile(TString(UserPath("Warm.xkdp").c_str()), 0);
   const int devices = track->FilterDevices().DeviceCount();
   TakeStatusMessages();
@@ -217,7 +231,7 @@ TEST_F(PartFilesTest, ChainsAndPresetsLoadIntoTheSelectedTracksChain) {
   EXPECT_EQ(track->FilterDevices().DeviceCount(), devices);
   EXPECT_EQ(TakeErrorStatusTexts(),
             std::vector<std::string>{
-                "Loading failed with the error:\nThe selected DSP chain does not accept a device of type: 'Gainer'."});
+                "Loading failed with the error:\nThe selected DSP chain does not accept a device of type: 'Unfiled'."});
 }
 
 TEST_F(PartFilesTest, PluginsThatDidNotOpenAreNamedAfterTheChainLoads) {
@@ -259,6 +273,26 @@ TEST_F(PartFilesTest, TheModelsPresetSlotsWriteChainSetAndPhraseFilesThroughTheD
   mInstrument->PhraseGenerator().mSelectedPhraseIndex = 0;
   EXPECT_TRUE(WritePhraseFileThroughHook(UserFolder(), TString(u"Riff")));
   EXPECT_EQ(XmllintValue(UserPath("Riff.xkvz"), "string(/InstrumentPhrase/@doc_version)"), "3");
+}
+
+TEST_F(PartFilesTest, ALoadedPhraseHandsItsLoopToTheSelectedMapEntry) {
+  TInstrumentPhraseGenerator& generator = mInstrument->PhraseGenerator();
+  TInstrumentPhraseMapping* mapping = generator.PhraseMap().CreateInitialPhrase();
+  ASSERT_NE(mapping, nullptr);
+  generator.PhraseMap().SelectMapping(generator.PhraseMap().IndexOfMapping(mapping));
+  ASSERT_EQ(generator.PhraseMap().GetSelectedMapping(), mapping);
+  const TPtr<TInstrumentPhrase> phrase(new TInstrumentPhrase());
+  phrase->mNumberOfLines = 32;
+  phrase->TriggerOptions().mLoop = false;
+  phrase->TriggerOptions().mLoopStart = 4;
+  phrase->TriggerOptions().mLoopEnd = 12;
+  phrase->SaveToXmlFile(TString(UserPath("Loop.xkvz").c_str()), 0);
+  ASSERT_TRUE(LoadPhraseFile(UserFolder(), TString(u"Loop.xkvz")));
+  ASSERT_NE(generator.SelectedPhrase(), nullptr);
+  EXPECT_EQ(generator.SelectedPhrase()->mNumberOfLines.Value(), 32);
+  EXPECT_FALSE(mapping->TriggerOptions().mLoop.Value());
+  EXPECT_EQ(mapping->TriggerOptions().mLoopStart.Value(), 4);
+  EXPECT_EQ(mapping->TriggerOptions().mLoopEnd.Value(), 12);
 }
 
 }  // namespace

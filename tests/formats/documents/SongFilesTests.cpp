@@ -1,4 +1,8 @@
+#include "base/desktop/MessageBoxes.h"
 #include "base/folders/KnownFolders.h"
+#include "model/devices/AudioPluginDevice.h"
+#include "model/tracks/SequencerTrack.h"
+#include "model/tracks/TrackFilterDeviceChain.h"
 #include "base/folders/UserSettings.h"
 #include "model/song/RecordManager.h"
 #include "base/threads/Clock.h"
@@ -151,6 +155,29 @@ TEST_F(SongFilesTest, ATemplateSongStartsNothingAndOpensNothing) {
   EXPECT_EQ(mEngine->mStarts, 1);
   EXPECT_EQ(mEditorFrame->mSongCommentDialogs, 1);
   EXPECT_EQ(mEditorFrame->mCurrentDocument->PatternSequence().mCurrentPosition.Value(), 0);
+}
+
+TEST_F(SongFilesTest, PluginsThatDidNotOpenAreReportedAfterADocumentLoad) {
+  std::vector<std::pair<std::string, std::string>> boxes;
+  SetMessageBoxHandler([&boxes](TString& result, int, const TString& text, const TString& caption,
+                                const std::vector<TString>&, const TString&) {
+    boxes.emplace_back(Utf8(caption), Utf8(text));
+    result = TString(u"OK");
+  });
+  const TPtr<TKorvaneSong> song = TwoInstrumentSong();
+  TSequencerTrack* track = InsertTrack(*song, 0, u"Synths");
+  const TPtr<TAudioPluginDevice> plugin(new TAudioPluginDevice());
+  plugin->mPluginDisplayName = TString(u"Lost Synth");
+  track->FilterDevices().InsertDevice(plugin.Get(), track->FilterDevices().DeviceCount(), true);
+  int missing = 0;
+  int loaded = 0;
+  const std::string report = Utf8(song->ReportMissingPlugins(missing, loaded));
+  ASSERT_FALSE(report.empty());
+  ActivateLoadedSong(song, UserFolder(), TString(u"TemplateSong.xkvs"), true);
+  EXPECT_TRUE(boxes.empty());
+  ActivateLoadedSong(song, UserFolder(), TString(u"Live.xkvs"), true);
+  EXPECT_EQ(boxes, (std::vector<std::pair<std::string, std::string>>{{"Missing plugins", report}}));
+  SetMessageBoxHandler(nullptr);
 }
 
 TEST_F(SongFilesTest, AFailedLoadReopensTheMidiLayerAndBadMembersAreReportedOneByOne) {

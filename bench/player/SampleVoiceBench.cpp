@@ -1,0 +1,159 @@
+// One sample voice per 256 frames at 44.1 kHz: 64-tap sinc reading, an AHDSR on volume, a
+// third-generation filter and the sum into a sample effect chain's input, against the bare
+// TResampler::Render of the same sample at the same step. The ratio is the voice's overhead;
+// the frames per second over 44100 the voices one core carries.
+
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+#include "dsp/audio/ScopedFlushToZero.h"
+#include "dsp/resampler/Resampler.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/modulation/SampleAhdsrModulationDevice.h"
+#include "model/phrase/SampleModulationSet.h"
+#include "model/song/KorvaneSong.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/modulation/PlayerSampleModulationDevice.h"
+#include "player/modulation/PlayerSampleModulationSet.h"
+#include "player/song/PlayerSong.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerSampleChannel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+TPlayerEngine& EngineBenchEngine();
+
+namespace {
+
+constexpr int kVoiceBenchFrames = 256;
+constexpr unsigned kVoiceBenchSampleFrames = 441000;
+
+// Every queue of every role, drained on this thread.
+void VoiceBenchPump() {
+  for (int pass = 0; pass < 8; ++pass) {
+    for (EThreadRole role : kThreadRoles) {
+      const TScopedThreadRole as(role);
+      TThreadCommunicator::Instance()->ProcessCommands();
+    }
+  }
+}
+
+// A stereo ten-second sample with a set (AHDSR on volume, "LP Moog" of the third generation)
+// and one effect chain, in an instrument of the bench engine's song.
+struct TVoiceBenchInstrument {
+  TVoiceBenchInstrument() : mpEngine(&EngineBenchEngine()) {
+    TKorvaneSong& song = mpEngine->PlayerSong().SongDocument();
+    TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
+    TInstrumentSampleGenerator& generator = instrument->SampleGenerator();
+    TSample& sample = *generator.InsertSample(0);
+    sample.CreateSampleBuffer(kVoiceBenchSampleFrames, 2, 16, 44100);
+    for (int channel = 0; channel < 2; ++channel) {
+      float* data = sample.ChannelData(channel);
+      for (unsigned frame = 0; frame < kVoiceBenchSampleFrames; ++frame) {
+        data[frame] = 16000.0f * std::sin(0.0625f * static_cast<float>(frame) + static_cast<float>(channel));
+      }
+    }
+    sample.mInterpolationMode.SetEnumValue(TAudioTypes::kSampleInterpolationSinc);
+    sample.mModulationSetIndex = 0;
+    sample.mDeviceChainIndex = 0;
+    TSampleModulationSet& set = *generator.InsertModulationSet(0);
+    set.mFilterType = 3;
+      auto* ahdsr = new TSampleAhdsrModulationDevice();
+    ahdsr->mTarget.SetValue(TInstrumentTypes::kModulationTargetVolume);
+    set.Devices().AppendNode(ahdsr);
+    mpChainDocument = new TSampleFilterDeviceChain();
+    song.Instruments().AppendNode(instrument.Get());
+    mInstrument = song.Instruments().Count() - 1;
+    VoiceBenchPump();
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    TPlayerInstrumentSampleGenerator& player = mpEngine->PlayerSong().Instrument(mInstrument)->SampleGenerator();
+    auto* chain = new TPlayerSampleDspDeviceChain(&mpEngine->PlayerSong(), &player, mpChainDocument.Get(), 0);
+    chain->SetMaxBlockSize(kVoiceBenchFrames);
+    player.InsertDeviceChain(chain, 0);
+    auto& audioAhdsr = static_cast<TPlayerSampleAhdsrModulationDevice&>(*player.ModulationSet(0)->Device(1));
+    audioAhdsr.mAttack = 10.0f;
+    audioAhdsr.mDecay = 300.0f;
+    audioAhdsr.mSustain = 0.7f;
+  }
+
+  TPlayerEngine* mpEngine;
+  TPtr<TSampleFilterDeviceChain> mpChainDocument;
+  int mInstrument = -1;
+};
+
+TVoiceBenchInstrument& VoiceBenchInstrument() {
+  static TVoiceBenchInstrument instrument;
+  return instrument;
+}
+
+TPlayerSampleChannel::TTrigger VoiceBenchNote() {
+  TPlayerSampleChannel::TTrigger trigger;
+  trigger.mNote = 55;
+  trigger.mBaseNote = 48;
+  return trigger;
+}
+
+void BM_SampleVoiceRenderIntoChain(benchmark::State& state) {
+  TVoiceBenchInstrument& bench = VoiceBenchInstrument();
+  TPlayerSong& song = bench.mpEngine->PlayerSong();
+  TResampler resampler;
+  std::vector<float> outLeft(kVoiceBenchFrames), outRight(kVoiceBenchFrames);
+  std::vector<float> voiceLeft(4 * kVoiceBenchFrames), voiceRight(4 * kVoiceBenchFrames);
+  TPlayerSampleChannel voice(&song, nullptr);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  const TScopedFlushToZero flushToZero;
+  TPlayerSampleDspDeviceChain& chain = *song.Instrument(bench.mInstrument)->SampleGenerator().DeviceChain(0);
+  for (auto _ : state) {
+    if (voice.State() == TPlayerSampleChannel::kStopped ||
+        (voice.ReadState().mPosition >> 32) > kVoiceBenchSampleFrames - 4 * kVoiceBenchFrames) {
+      voice.Reset();
+      voice.AssignSample(bench.mInstrument, 0);
+      voice.Trigger(nullptr, VoiceBenchNote());
+    }
+    voice.Render(resampler, outLeft.data(), outRight.data(), kVoiceBenchFrames, 0, voiceLeft.data(),
+                 voiceRight.data());
+    // The chain's input must not grow without bound: its block takes it.
+    chain.Process(outLeft.data(), outRight.data(), kVoiceBenchFrames);
+    benchmark::DoNotOptimize(voiceLeft[kVoiceBenchFrames - 1]);
+  }
+  voice.SetState(TPlayerSampleChannel::kStopped);
+  state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames);
+}
+BENCHMARK(BM_SampleVoiceRenderIntoChain);
+
+void BM_SampleVoiceBareResamplerBaseline(benchmark::State& state) {
+  TVoiceBenchInstrument& bench = VoiceBenchInstrument();
+  TPlayerSong& song = bench.mpEngine->PlayerSong();
+  TResampler resampler;
+  std::vector<float> left(4 * kVoiceBenchFrames), right(4 * kVoiceBenchFrames);
+  std::vector<float> outLeft(kVoiceBenchFrames), outRight(kVoiceBenchFrames);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  const TScopedFlushToZero flushToZero;
+  // The read state of the same note, at the same step.
+  TPlayerSampleChannel voice(&song, nullptr);
+  voice.AssignSample(bench.mInstrument, 0);
+  voice.Trigger(nullptr, VoiceBenchNote());
+  TResamplerState readState = voice.ReadState();
+  voice.SetState(TPlayerSampleChannel::kStopped);
+  const uint64_t start = readState.mPosition;
+  // The chain's block runs here too, so that the ratio holds the voice's own work only.
+  TPlayerSampleDspDeviceChain& chain = *song.Instrument(bench.mInstrument)->SampleGenerator().DeviceChain(0);
+  for (auto _ : state) {
+    if ((readState.mPosition >> 32) > kVoiceBenchSampleFrames - 4 * kVoiceBenchFrames) {
+      readState.mPosition = start;
+    }
+    resampler.Render(readState, left.data(), right.data(), kVoiceBenchFrames);
+    chain.Process(outLeft.data(), outRight.data(), kVoiceBenchFrames);
+    benchmark::DoNotOptimize(left[kVoiceBenchFrames - 1]);
+  }
+  state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames);
+}
+BENCHMARK(BM_SampleVoiceBareResamplerBaseline);
+
+}  // namespace

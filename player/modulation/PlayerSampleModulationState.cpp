@@ -1,0 +1,554 @@
+#include "player/modulation/PlayerSampleModulationState.h"
+
+#include "dsp/audio/BufferStatistics.h"
+#include "dsp/converters/FilterBank3TypeTables.h"
+#include "model/instrument/InstrumentTypes.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/TickTimeCounter.h"
+#include "player/modulation/PlayerSampleModulationDevice.h"
+#include "player/modulation/PlayerSampleModulationSet.h"
+#include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerSong.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerSample.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using TProcessors = TPlayerSampleModulationProcessor;
+
+// A set read without its mixer starts the filter here.
+constexpr float kModulationStateDefaultCutoff = 127.0f;
+constexpr float kModulationStateDefaultResonance = 0.0f;
+constexpr float kModulationStateDefaultDrive = 0.0f;
+// A block whose mean lies beyond this (full scale 32768) counts as filter output.
+constexpr float kModulationStateFilterOutputMean = 2.5f;
+constexpr double kModulationStateReleaseFadeUnit = 1.0 / 65536.0 * 2.0;
+
+float StateClamp(float x, float a, float b) { return x > b ? b : std::max(a, x); }
+
+// The processor kind of a device kind; -1 for the mixer.
+int ProcessorKindOf(const TPlayerSampleModulationDevice& device) {
+  switch (device.Kind()) {
+    case TPlayerSampleModulationDevice::kCompatibility:
+      return TProcessors::kCompatibility;
+    case TPlayerSampleModulationDevice::kOperand:
+      return TProcessors::kOperand;
+    case TPlayerSampleModulationDevice::kKeyTracking:
+      return TProcessors::kKeyTracking;
+    case TPlayerSampleModulationDevice::kVelocityTracking:
+      return TProcessors::kVelocityTracking;
+    case TPlayerSampleModulationDevice::kAhdsr:
+      return TProcessors::kAhdsr;
+    case TPlayerSampleModulationDevice::kEnvelope:
+      return TProcessors::kEnvelope;
+    case TPlayerSampleModulationDevice::kStepper:
+      return TProcessors::kStepper;
+    case TPlayerSampleModulationDevice::kLfo:
+      return TProcessors::kLfo;
+    case TPlayerSampleModulationDevice::kFader:
+      return TProcessors::kFader;
+    case TPlayerSampleModulationDevice::kAutoAmp:
+      return TProcessors::kAutoAmp;
+    default:
+      return -1;
+  }
+}
+
+bool ProcessorRuns(const TProcessors::TProcessor* processor) {
+  return processor && processor->Device() && processor->Device()->IsActive();
+}
+
+// The compatibility and envelope processors' release fade has reached full attenuation.
+bool ReleaseFadeFinished(float decay, int releaseCounter) {
+  return decay * kModulationStateReleaseFadeUnit * releaseCounter > 1.0;
+}
+
+// The envelope takes part (compatibility) or has points (envelope) and has a course left.
+template <class TDevice>
+bool EnvelopeRuns(const TDevice& device, int loopMode, double position) {
+  return loopMode != 0 || position < device.mEnvelope.mLength - 1;
+}
+
+}  // namespace
+
+// -----------------------------------------------------------------------------------------------
+// TModulationProcessorList
+
+TProcessors::TProcessor* TModulationProcessorList::Add(TProcessors::TKind kind) {
+  if (mCount >= kCapacity) {
+    return nullptr;
+  }
+  TProcessors::TSlot& slot = mSlots[static_cast<std::size_t>(mCount)];
+  slot.Emplace(kind);
+  if (!slot.Get()) {
+    return nullptr;
+  }
+  ++mCount;
+  return slot.Get();
+}
+
+TProcessors::TProcessor* TModulationProcessorList::AddCopyOf(const TProcessors::TSlot& source) {
+  if (mCount >= kCapacity || !source.Get()) {
+    return nullptr;
+  }
+  TProcessors::TSlot& slot = mSlots[static_cast<std::size_t>(mCount++)];
+  slot.CopyFrom(source);
+  return slot.Get();
+}
+
+void TModulationProcessorList::CopyFrom(const TModulationProcessorList& other) {
+  Clear();
+  for (int index = 0; index < other.mCount; ++index) {
+    AddCopyOf(other.mSlots[static_cast<std::size_t>(index)]);
+  }
+}
+
+void TModulationProcessorList::Clear() {
+  for (int index = 0; index < mCount; ++index) {
+    mSlots[static_cast<std::size_t>(index)].Clear();
+  }
+  mCount = 0;
+}
+
+// -----------------------------------------------------------------------------------------------
+// TPlayerSampleModulationState
+
+TPlayerSampleModulationState::TPlayerSampleModulationState() {
+  mCutoff.SetImmediately(64.0f);
+  mResonance.SetImmediately(64.0f);
+  mDrive.SetImmediately(0.0f);
+}
+
+TPlayerSampleModulationState::~TPlayerSampleModulationState() = default;
+
+int TPlayerSampleModulationState::TimingMode() const {
+  return mpSong ? mpSong->GlobalSongData().mPlaybackEngineVersion.Value() : mTimingMode;
+}
+
+double TPlayerSampleModulationState::ModulationTicksPerLineFor(int timingMode, int linesPerBeat, int ticksPerLine,
+                                                               bool compatibility) {
+  if (timingMode >= 3) {
+    return (compatibility ? 24.0 : 256.0) / std::max(linesPerBeat, 1);
+  }
+  return compatibility ? static_cast<double>(ticksPerLine) : ticksPerLine * 256.0 / 24.0;
+}
+
+double TPlayerSampleModulationState::ModulationTicksPerLine() const {
+  if (!mpSong) {
+    return mModulationTicksPerLine;
+  }
+  const TPlayerEngine& engine = mpSong->Engine();
+  return ModulationTicksPerLineFor(TimingMode(), engine.CurrentLinesPerBeat(), engine.CurrentTicksPerLine(),
+                                   mCompatible);
+}
+
+double TPlayerSampleModulationState::SamplesPerLine() const {
+  return mpSong ? mpSong->Engine().TickTimeCounter().mSamplesPerLine : mSamplesPerLine;
+}
+
+int TPlayerSampleModulationState::SampleRate() const {
+  return mpSong ? mpSong->Engine().PlayerSampleRate() : mSampleRate;
+}
+
+int64_t TPlayerSampleModulationState::TriggerStamp() const { return mTriggerStamp; }
+
+float TPlayerSampleModulationState::PitchModulationRange() const {
+  const TPlayerSampleMixerModulationDevice* mixer = mpSet ? mpSet->Mixer() : nullptr;
+  return mixer ? mixer->mPitchModulationRange : mPitchModulationRange;
+}
+
+void TPlayerSampleModulationState::Attach(TPlayerSampleModulationSet* set, int note, int velocity, bool noteOffLayer,
+                                          bool reset, const TPlayerSampleModulationState* previous) {
+  const TSpinLockGuard guard(&mLock);
+  // The previous voice's processors, by target (on the stack: nothing allocates).
+  std::array<TModulationProcessorList, kTargetCount> inherited;
+  if (previous) {
+    for (int target = 0; target < kTargetCount; ++target) {
+      inherited[static_cast<std::size_t>(target)].CopyFrom(previous->List(target));
+    }
+  }
+  if (mpSet) {
+    DetachLocked();
+  }
+  mpSet = set;
+  mPitchDisabled = false;
+  if (TPlayerInstrumentSampleGenerator* generator = set->Generator()) {
+    for (int index = 0; index < generator->SampleCount() && !mPitchDisabled; ++index) {
+      mPitchDisabled = generator->Sample(index)->mAutoSeek.Value();
+    }
+  }
+  mCompatible = false;
+  for (int index = 0; index < set->DeviceCount(); ++index) {
+    mCompatible = mCompatible || set->Device(index)->IsCompatibility();
+  }
+  const bool legacyTiming = TimingMode() < 3;
+  for (TModulationProcessorList& list : mLists) {
+    list.Clear();
+  }
+  for (int index = 0; index < set->DeviceCount(); ++index) {
+    TPlayerSampleModulationDevice* device = set->Device(index);
+    const int target = device->mTarget;
+    const int kind = ProcessorKindOf(*device);
+    if (device->IsMixer() || kind < 0 || target < 0 || target >= kTargetCount) {
+      continue;
+    }
+    TModulationProcessorList& list = mLists[static_cast<std::size_t>(target)];
+    const TModulationProcessorList& before = inherited[static_cast<std::size_t>(target)];
+    const int position = list.Count();
+    TProcessors::TProcessor* processor = nullptr;
+    if (previous && position < before.Count() && before.At(position)->Kind() == kind) {
+      // Same kind at the same place: the previous voice's running state goes on.
+      processor = list.AddCopyOf(before.SlotAt(position));
+    } else {
+      processor = list.Add(static_cast<TProcessors::TKind>(kind));
+    }
+    if (!processor) {
+      continue;
+    }
+    processor->Bind(device, this, noteOffLayer, mNoDisplay, legacyTiming);
+    processor->NoteOn(note, velocity);
+  }
+  const TPlayerSampleMixerModulationDevice* mixer = set->Mixer();
+  mFilterActive = set->FilterType() != 0;
+  if (previous) {
+    mCutoff = previous->mCutoff;
+    mResonance = previous->mResonance;
+    mDrive = previous->mDrive;
+    mFilterBank = previous->mFilterBank;
+    if (reset) {
+      mFilterBank.Clear();
+    }
+  } else {
+    const int version = set->FilterBankVersion();
+    if (version == 1 || version == 2) {
+      mCutoff.mCoefficient = 1.0f / 256.0f;
+      mResonance.mCoefficient = 1.0f / 256.0f;
+    } else {
+      mCutoff.mCoefficient = GetFilterCutoffRampCoefficient(static_cast<uint32_t>(set->FilterType()));
+      mResonance.mCoefficient = GetFilterParameterRampCoefficient();
+      mDrive.mCoefficient = GetFilterParameterRampCoefficient();
+    }
+    const float cutoff = mixer ? mixer->mCutoff : kModulationStateDefaultCutoff;
+    const float resonance = mixer ? mixer->mResonance : kModulationStateDefaultResonance;
+    const float drive = mixer ? mixer->mDrive : kModulationStateDefaultDrive;
+    if (reset) {
+      mCutoff.SetImmediately(cutoff);
+      mResonance.SetImmediately(resonance);
+      mDrive.SetImmediately(drive);
+    } else {
+      mCutoff.SetTarget(cutoff);
+      mResonance.SetTarget(resonance);
+      mDrive.SetTarget(drive);
+    }
+  }
+}
+
+void TPlayerSampleModulationState::Detach() {
+  const TSpinLockGuard guard(&mLock);
+  DetachLocked();
+}
+
+void TPlayerSampleModulationState::DetachLocked() {
+  if (!mpSet) {
+    return;
+  }
+  for (TModulationProcessorList& list : mLists) {
+    for (int index = 0; index < list.Count(); ++index) {
+      TProcessors::TProcessor* processor = list.At(index);
+      if (processor && processor->Device()) {
+        processor->Reset();
+        processor->Unbind();
+      }
+    }
+  }
+  mpSet = nullptr;
+  mFilterActive = false;
+}
+
+void TPlayerSampleModulationState::ProcessTick(int voiceState, int note, int velocity, double step, float& volume,
+                                               float& panning, float& pitch) {
+  const TPlayerSampleMixerModulationDevice* mixer = mpSet ? mpSet->Mixer() : nullptr;
+  float values[kTargetCount] = {volume,
+                                panning,
+                                pitch,
+                                mixer ? mixer->mCutoff : kModulationStateDefaultCutoff,
+                                mixer ? mixer->mResonance : kModulationStateDefaultResonance,
+                                mixer ? mixer->mDrive : kModulationStateDefaultDrive};
+  for (int target = 0; target < kTargetCount; ++target) {
+    if (target == TInstrumentTypes::kModulationTargetPitch && mPitchDisabled) {
+      continue;
+    }
+    TModulationProcessorList& list = mLists[static_cast<std::size_t>(target)];
+    for (int index = 0; index < list.Count(); ++index) {
+      TProcessors::TProcessor* processor = list.At(index);
+      if (ProcessorRuns(processor)) {
+        processor->Process(voiceState, note, velocity, step, values[target]);
+      }
+    }
+  }
+  const float range = PitchModulationRange();
+  volume = StateClamp(values[0], 0.0f, 16.0f);
+  panning = StateClamp(values[1], -2.0f, 2.0f);
+  pitch = StateClamp(values[2], -range, range);
+  mCutoff.SetTarget(StateClamp(values[3], 0.0f, 127.0f));
+  mResonance.SetTarget(StateClamp(values[4], 0.0f, 127.0f));
+  mDrive.SetTarget(StateClamp(values[5], 0.0f, 127.0f));
+}
+
+void TPlayerSampleModulationState::ProcessGraph(int voiceState, int note, int velocity, double stride, float* buffer,
+                                                int start, int count, int target) {
+  if (target < 0 || target >= kTargetCount || count <= 0) {
+    return;
+  }
+  if (target == TInstrumentTypes::kModulationTargetPitch && mPitchDisabled) {
+    std::fill(buffer + start, buffer + start + count, 0.0f);
+    return;
+  }
+  TModulationProcessorList& list = mLists[static_cast<std::size_t>(target)];
+  int a = start;
+  int c = count;
+  if (a == 0) {
+    // The first entries hold the value of the note's first evaluation.
+    float w = buffer[0];
+    for (int index = 0; index < list.Count(); ++index) {
+      TProcessors::TProcessor* processor = list.At(index);
+      if (ProcessorRuns(processor)) {
+        w = buffer[0];
+        processor->Process(voiceState, note, velocity, 0.0, w);
+      }
+    }
+    const int first = std::min(static_cast<int>(stride), c);
+    std::fill(buffer, buffer + first, w);
+    a = first;
+    c -= first;
+  }
+  const int end = a + c;
+  for (int index = 0; index < list.Count() && c > 0; ++index) {
+    TProcessors::TProcessor* processor = list.At(index);
+    if (!ProcessorRuns(processor)) {
+      continue;
+    }
+    if (stride == 1.0) {
+      for (int i = a; i < end; ++i) {
+        processor->Process(voiceState, note, velocity, 1.0, buffer[i]);
+      }
+    } else if (stride > 1.0) {
+      double p = a;
+      int j = a;
+      do {
+        float w = buffer[j];
+        processor->Process(voiceState, note, velocity, stride, w);
+        const int to = std::min(static_cast<int>(p), end);
+        if (j < to) {
+          std::fill(buffer + j, buffer + to, w);
+        }
+        j = to;
+        p += stride;
+      } while (p < end);
+      if (j > 0) {
+        std::fill(buffer + j, buffer + end, buffer[j - 1]);
+      }
+    } else {
+      const float first = buffer[a];
+      double p = a;
+      int j = a;
+      do {
+        float w = first;
+        processor->Process(voiceState, note, velocity, stride, w);
+        const int to = static_cast<int>(p);
+        if (j <= to) {
+          std::fill(buffer + j, buffer + to + 1, w);
+        }
+        j = to;
+        p += stride;
+      } while (p < end);
+    }
+  }
+  const float range = PitchModulationRange();
+  for (int i = a; i < end; ++i) {
+    float& value = buffer[i];
+    switch (target) {
+      case TInstrumentTypes::kModulationTargetVolume:
+        value = StateClamp(value, 0.0f, 16.0f);
+        break;
+      case TInstrumentTypes::kModulationTargetPanning:
+        value = StateClamp(value, -2.0f, 2.0f);
+        break;
+      case TInstrumentTypes::kModulationTargetPitch:
+        value = StateClamp(value, -range, range);
+        break;
+      default:
+        value = StateClamp(value, 0.0f, 127.0f);
+        break;
+    }
+  }
+}
+
+void TPlayerSampleModulationState::FilterFollowers(TVoiceFilterBank::TFollower& cutoff,
+                                                   TVoiceFilterBank::TFollower& resonance) {
+  if (!mCompatible) {
+    return;
+  }
+  auto firstCompatibility = [](TModulationProcessorList& list, TVoiceFilterBank::TFollower& follower) {
+    for (int index = 0; index < list.Count(); ++index) {
+      auto* processor = list.At(index);
+      if (processor && processor->Kind() == TProcessors::kCompatibility && processor->Device()) {
+        auto* compatibility = static_cast<TProcessors::TCompatibilityProcessor*>(processor);
+        follower.mpDevice = static_cast<TPlayerSampleCompatibilityModulationDevice*>(processor->Device());
+        follower.mpLevel = &compatibility->mFollowerLevel;
+        follower.mNoDisplay = processor->mNoDisplay;
+        return;
+      }
+    }
+  };
+  firstCompatibility(mLists[TInstrumentTypes::kModulationTargetCutoff], cutoff);
+  firstCompatibility(mLists[TInstrumentTypes::kModulationTargetResonance], resonance);
+}
+
+void TPlayerSampleModulationState::PrepareFilter() {
+  if (mpSet) {
+    mFilterBank.SelectVersion(mpSet->FilterBankVersion());
+    mFilterBank.SetType(mpSet->FilterType(), SampleRate());
+  }
+}
+
+void TPlayerSampleModulationState::FilterMono(float* samples, int frames) {
+  PrepareFilter();
+  TVoiceFilterBank::TFollower cutoff;
+  TVoiceFilterBank::TFollower resonance;
+  FilterFollowers(cutoff, resonance);
+  mFilterBank.ProcessMono(cutoff, resonance, {mCutoff, mResonance, mDrive}, samples, frames);
+  // The right filter continues from the left one's state when the voice turns stereo.
+  mFilterBank.CopyLeftStateToRight();
+  float mean = 0.0f;
+  MeanValue(samples, frames, &mean);
+  mFilterOutput = std::fabs(mean) > kModulationStateFilterOutputMean;
+}
+
+void TPlayerSampleModulationState::FilterStereo(float* left, float* right, int frames) {
+  PrepareFilter();
+  TVoiceFilterBank::TFollower cutoff;
+  TVoiceFilterBank::TFollower resonance;
+  FilterFollowers(cutoff, resonance);
+  mFilterBank.ProcessStereo(cutoff, resonance, {mCutoff, mResonance, mDrive}, left, right, frames);
+  float leftMean = 0.0f;
+  float rightMean = 0.0f;
+  MeanValueStereo(left, right, frames, &leftMean, &rightMean);
+  mFilterOutput = std::fabs(leftMean) > kModulationStateFilterOutputMean ||
+                  std::fabs(rightMean) > kModulationStateFilterOutputMean;
+}
+
+bool TPlayerSampleModulationState::HasTimedProcessors(const TModulationProcessorList& list) {
+  for (int index = 0; index < list.Count(); ++index) {
+    const TProcessors::TProcessor* processor = list.At(index);
+    if (!ProcessorRuns(processor)) {
+      continue;
+    }
+    switch (processor->Kind()) {
+      case TProcessors::kAhdsr:
+        return true;
+      case TProcessors::kEnvelope:
+        if (static_cast<const TPlayerSampleEnvelopeModulationDevice*>(processor->Device())->mEnvelope.HasPoints()) {
+          return true;
+        }
+        break;
+      case TProcessors::kCompatibility:
+        if (static_cast<const TPlayerSampleCompatibilityModulationDevice*>(processor->Device())->EnvelopeTakesPart()) {
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+bool TPlayerSampleModulationState::HasRunningProcessors(const TModulationProcessorList& list) {
+  for (int index = 0; index < list.Count(); ++index) {
+    const TProcessors::TProcessor* processor = list.At(index);
+    if (!ProcessorRuns(processor)) {
+      continue;
+    }
+    switch (processor->Kind()) {
+      case TProcessors::kAhdsr:
+        if (static_cast<const TProcessors::TAhdsrProcessor*>(processor)->mStage !=
+            TProcessors::TAhdsrProcessor::kFinished) {
+          return true;
+        }
+        break;
+      case TProcessors::kEnvelope: {
+        const auto& device = *static_cast<const TPlayerSampleEnvelopeModulationDevice*>(processor->Device());
+        const auto* envelope = static_cast<const TProcessors::TEnvelopeProcessor*>(processor);
+        if (device.mEnvelope.HasPoints() && EnvelopeRuns(device, device.mLoopMode, envelope->mStepper.mPosition)) {
+          return true;
+        }
+        break;
+      }
+      case TProcessors::kCompatibility: {
+        const auto& device = *static_cast<const TPlayerSampleCompatibilityModulationDevice*>(processor->Device());
+        const auto* compatibility = static_cast<const TProcessors::TCompatibilityProcessor*>(processor);
+        if (device.EnvelopeTakesPart() &&
+            EnvelopeRuns(device, device.mEnvelopeLoopMode, compatibility->mStepper.mPosition)) {
+          return true;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+bool TPlayerSampleModulationState::IsVolumeFinished(const TModulationProcessorList& list) {
+  enum TVote { kUndecided, kYes, kNo };
+  TVote vote = kUndecided;
+  for (int index = 0; index < list.Count(); ++index) {
+    const TProcessors::TProcessor* processor = list.At(index);
+    if (!ProcessorRuns(processor)) {
+      continue;
+    }
+    const int op = processor->Device()->mOperator;
+    const bool multiplies = op == TInstrumentTypes::kModulationOperatorMultiply;
+    const bool divides = op == TInstrumentTypes::kModulationOperatorDivide;
+    bool finished = false;
+    switch (processor->Kind()) {
+      case TProcessors::kCompatibility: {
+        const auto& device = *static_cast<const TPlayerSampleCompatibilityModulationDevice*>(processor->Device());
+        finished = device.EnvelopeTakesPart() &&
+                   ReleaseFadeFinished(device.mEnvelopeDecay,
+                                       static_cast<const TProcessors::TCompatibilityProcessor*>(processor)->mReleaseCounter);
+        break;
+      }
+      case TProcessors::kAhdsr:
+        finished = static_cast<const TProcessors::TAhdsrProcessor*>(processor)->mStage ==
+                   TProcessors::TAhdsrProcessor::kFinished;
+        break;
+      case TProcessors::kEnvelope: {
+        const auto& device = *static_cast<const TPlayerSampleEnvelopeModulationDevice*>(processor->Device());
+        finished = device.mEnvelope.HasPoints() &&
+                   ReleaseFadeFinished(device.mDecay,
+                                       static_cast<const TProcessors::TEnvelopeProcessor*>(processor)->mReleaseCounter);
+        break;
+      }
+      default:
+        // Processors without an end keep the volume up unless they scale it.
+        if (!multiplies && !divides) {
+          vote = kNo;
+        }
+        continue;
+    }
+    if (multiplies) {
+      if (finished) {
+        vote = kYes;
+      }
+    } else if (!finished && !divides) {
+      vote = kNo;
+    }
+  }
+  return vote == kYes;
+}

@@ -1,0 +1,219 @@
+#pragma once
+
+// TPlayerSampleChannel: one sample voice. It plays one sample of one instrument for one note:
+// at a pitch (a 32.32 step through the resampling kernels), with volume and panning ramps, with
+// the sample's modulation set (one tick per modulation tick, on its own command scheduler), and
+// hands its output to the sample's effect chain, the generator's delayed mix buffer or the note
+// column's output. The note column holds 13 inline and decides which voice a note uses.
+//
+// States: 0 playing (held), 1 stopped, 2 fading out, 3 released by a note-off, 4 released by a
+// new note action. A stopped voice holds no sample, buffer or command.
+//
+// Pitch is in semitones: current (glided toward the target by the column's effects) + the
+// trigger's pitch offset + the modulation's + the effects' extra offset; base pitch is the note
+// against the keyzone's base note plus the instrument's and sample's transposes. The step is
+// computed in double and held to 16 × 2^-32 .. 1024 before it becomes an integer, so long
+// slides cannot overflow it; a pitch that is not finite plays at the sample's own pitch.
+//
+// Gains on the read state: base gain (instrument × sample volume) and pan gains from the sample;
+// declick ramp mFadeGain (1/64), volume ramp mReleaseGain (1/256, or a fade speed's), the linear
+// modulation volume mLinearGain, the panning pair mPanGain and the linear modulation panning
+// pair mLinearPanGain.
+//
+// This form plays samples and "Repitch" beat sync; the two time-stretch modes play as without
+// beat sync until the time stretchers exist.
+//
+// Thread: the one processing its note column (the Audio role or one mixing thread at a time).
+// Nothing allocates while triggering or rendering except the tick command, made once per voice.
+
+#include "base/core/Ptr.h"
+#include "base/threads/CommandScheduler.h"
+#include "dsp/resampler/ResamplerState.h"
+#include "model/instrument/Sample.h"
+#include "player/modulation/PlayerSampleModulationState.h"
+
+#include <array>
+#include <cstdint>
+
+class TPlayerInstrument;
+class TPlayerNoteColumn;
+class TPlayerSample;
+class TPlayerSong;
+class TResampler;
+
+class TPlayerSampleChannel {
+public:
+  enum TState : int {
+    kPlaying = 0,
+    kStopped = 1,
+    kFading = 2,
+    kReleased = 3,
+    kReleasedByNewNote = 4,
+  };
+  // The step's limits: 16 × 2^-32 and 1024 frames per frame.
+  static constexpr double kLeastStep = 16.0;
+  static constexpr double kGreatestStep = 4398046511104.0;
+
+  // What a note asks of a voice.
+  struct TTrigger {
+    int mNote = 48;
+    int mBaseNote = 48;
+    bool mGlide = false;
+    float mVolume = 1.0f;
+    float mPanning = 0.5f;
+    double mPitchOffset = 0.0;
+    // -1: none; else 0..255 (a 1/256 of the sample, or a slice number on a sliced sample).
+    int mStartOffset = -1;
+    bool mBackward = false;
+    bool mKeyNotMapped = false;
+    bool mVelocityNotMapped = false;
+    bool mNoLoop = false;
+    // No modulation set and no device chain (previews).
+    bool mRaw = false;
+    // The offset counts 1/256 of the sample even on a sliced one.
+    bool mPlainOffset = false;
+    bool mAutoSeek = false;
+    bool mNoteOffLayer = false;
+  };
+
+  TPlayerSampleChannel(TPlayerSong* song, TPlayerNoteColumn* column);
+  ~TPlayerSampleChannel();
+  TPlayerSampleChannel(const TPlayerSampleChannel&) = delete;
+  TPlayerSampleChannel& operator=(const TPlayerSampleChannel&) = delete;
+
+  // The frames the one-pole volume ramp needs from 1 to 2^-12 at each fade speed, for the
+  // engine's rate (recomputed when the rate changes; audio thread).
+  static std::array<int, 4> FadeLengths(int sampleRate);
+
+  void Reset();
+  // Binds the voice to the instrument's sample (instrument -2 and -1: the song's two internal
+  // instruments) and copies its values into the read state. Nothing for a missing sample.
+  void AssignSample(int instrument, int sample);
+  // Starts a note, or glides a sounding voice; `previous` is the voice whose modulation goes on.
+  void Trigger(const TPlayerSampleChannel* previous, const TTrigger& trigger);
+  void SetCurrentPitch(double semitones);
+  void SetVolume(float volume);
+  float VolumeTarget() const;
+  float PanningTarget() const;
+  void SetDirection(bool backward);
+  void SetStartOffset(bool backward, int offset, bool plain);
+  // 0..3: the volume ramp's coefficient 1/256, 1/64, 1/32 or 1/16.
+  void SetFadeSpeed(int speed);
+  // Releases the note into state 3 or 4, or fades it at the speed.
+  void NoteOff(int releaseState, int fadeSpeed);
+  void SetState(int state);
+  // Pitch, stretching and loop again after the sample changed.
+  void RefreshSample();
+  void StartModulation(const TPlayerSampleChannel* previous, bool newNote);
+  void ProcessModulationTick();
+  void CheckSilence(double elapsedTicks);
+
+  // Renders `frames` frames (part of a block at `blockOffset`) into the voice scratch and adds
+  // them to the sample chain, the generator's mix buffer or the output. True when the output
+  // got them.
+  bool Render(const TResampler& resampler, float* outputLeft, float* outputRight, int frames, int blockOffset,
+              float* voiceLeft, float* voiceRight);
+  // An autoseek voice advances without output.
+  void AdvanceSilently(int frames);
+  // The frames the voice may render before its end (a slice end, or the fade-out of an
+  // auto-fading sample).
+  int FramesUntilEnd(int frames) const;
+  // The kernels read one frame before and two after the data (loops wrap into them).
+  void WriteGuardSamples();
+  void ComputeStep();
+
+  int State() const { return mState; }
+  int InstrumentIndex() const { return mInstrument; }
+  int SampleIndex() const { return mSample; }
+  TPlayerSample* Sample() const { return mpSample.Get(); }
+  int Note() const { return mNote; }
+  int64_t TriggerStamp() const { return mTriggerStamp; }
+  const TResamplerState& ReadState() const { return mReadState; }
+  TResamplerState& ReadState() { return mReadState; }
+  TPlayerSampleModulationState& Modulation() { return mModulation; }
+  const TCommandScheduler& Scheduler() const { return *mpScheduler; }
+  double BasePitch() const { return mBasePitch; }
+  double CurrentPitch() const { return mCurrentPitch; }
+  double TargetPitch() const { return mTargetPitch; }
+  double ModulationPitch() const { return mModulationPitch; }
+  int CurrentSlice() const { return mCurrentSlice; }
+  int SliceEnd() const { return mSliceEnd; }
+  float ModulationVolume() const { return mModulationVolume; }
+  int FadeSpeed() const { return mFadeSpeed; }
+
+  // Written by the note column's effects.
+  float mVolumeOffset = 0.0f;
+  float mPanningOffset = 0.0f;
+  double mExtraPitchOffset = 0.0;
+
+private:
+  class TModulationTickCommand;
+
+  TPlayerInstrument* FindInstrument(int index) const;
+  int EngineRate() const;
+  double EngineSamplesPerLine() const;
+  int EngineTicksPerLine() const;
+  int PlaybackEngineVersion() const;
+  bool SampleOffsetCompatibility() const;
+  bool IsSliced() const;
+  uint32_t MarkerPosition(int marker) const;
+  void ClampPosition();
+  double StretchSpeed() const;
+  void ApplyRepitch();
+  // Modulation ticks per song tick (compatibility) or 1, and the tick's length in samples.
+  double ModulationTickScale() const;
+  void RetargetModulationRamps(float volume, float panning, int frames, bool jump);
+  void NotifyColumn();
+  // The voice scheduler's next chunk of at most `frames`, ending at the next due command.
+  int AdvanceScheduler(int frames);
+
+  TPlayerSong* mpSong;
+  TPlayerNoteColumn* mpColumn;
+  int mInstrument = 0;
+  int mSample = 0;
+  TPtr<TPlayerSample> mpSample;
+  TPtr<TSample::TBuffer> mpBuffer;
+  bool mOneShot = false;
+  int mNewNoteAction = 1;
+  bool mBeatSync = false;
+  int mBeatSyncMode = 0;
+  int mBeatSyncLines = 1;
+  float mRateFactor = 1.0f;
+  int mSliceBase = 0;
+
+  int mNote = 0;
+  int mBaseNote = 48;
+  float mTriggerVolume = 1.0f;
+  float mVolume = 1.0f;
+  float mPanning = 0.5f;
+  int64_t mTriggerStamp = 0;
+  bool mVelocityNotMapped = false;
+  bool mNoLoop = false;
+  bool mRaw = false;
+  bool mAutoSeek = false;
+  bool mNoteOffLayer = false;
+
+  double mBasePitch = 0.0;
+  double mCurrentPitch = 0.0;
+  double mTargetPitch = 0.0;
+  double mPitchOffset = 0.0;
+  double mModulationPitch = 0.0;
+
+  int mState = kStopped;
+  int mFadeSpeed = 0;
+  double mFadeElapsed = 0.0;
+  double mSilenceTimer = 0.0;
+  int mCurrentSlice = -1;
+  int mSliceEnd = -1;
+  TResamplerState mReadState;
+
+  TPlayerSampleModulationState mModulation;
+  float mModulationVolume = 1.0f;
+  float mModulationPanning = 0.0f;
+  double mTickFraction = 0.0;
+  double mElapsedTicks = 0.0;
+  double mReleasedTicks = 0.0;
+  bool mTicksSuspended = false;
+  TPtr<TCommandScheduler> mpScheduler;
+  TPtr<TModulationTickCommand> mpTickCommand;
+};

@@ -1,0 +1,199 @@
+// The sample generator follows its document's sample and modulation set lists: every voice of
+// the instrument stops first, samples are renumbered, insertions and removals rebuild the split
+// map and swaps keep the lookup order until the next rebuild.
+
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/SampleSplitMapping.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/phrase/SampleModulationSet.h"
+#include "player/engine/PlayerEngineMixer.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/modulation/PlayerSampleModulationSet.h"
+#include "player/song/PlayerSong.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerSample.h"
+#include "player/voices/PlayerSampleSplitMap.h"
+#include "tests/player/PlayerEngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Records the (instrument, sample) pairs whose voices the generator stops.
+class TGeneratorSpySong : public TPlayerSong {
+public:
+  using TPlayerSong::TPlayerSong;
+  void StopSampleVoices(int instrument, int sample) override { mStops.emplace_back(instrument, sample); }
+
+  std::vector<std::pair<int, int>> mStops;
+};
+
+class PlayerInstrumentSampleGeneratorTest : public PlayerEngineTest {
+protected:
+  void SetUp() override {
+    PlayerEngineTest::SetUp();
+    mpDocument = AppendInstrument(Song(), u"Samples");
+    mInstrument = Song().Instruments().Count() - 1;
+    Generator().InsertSample(1);
+  }
+  void Start() {
+    PumpUntilIdle();
+    mpSpySong = TPtr<TGeneratorSpySong>(new TGeneratorSpySong(&MakeEngine(), &Song()));
+    PumpUntilIdle();
+  }
+  void TearDown() override {
+    mpSpySong = nullptr;
+    PumpUntilIdle();
+    PlayerEngineTest::TearDown();
+  }
+
+  TInstrumentSampleGenerator& Generator() const { return mpDocument->SampleGenerator(); }
+  TPlayerInstrumentSampleGenerator& Played() const { return mpSpySong->Instrument(mInstrument)->SampleGenerator(); }
+  static void SetZone(TSample& sample, int start, int end) {
+    sample.Mapping().mNoteStart = start;
+    sample.Mapping().mNoteEnd = end;
+  }
+  // The documents of the matches in lookup order.
+  std::vector<const TSample*> Matches(int note) const {
+    std::vector<const TSample*> found;
+    const TPlayerSampleSplitMap& map = Played().SplitMap();
+    for (int n = 0; n < map.CountMatches(0, note, 64); ++n) {
+      found.push_back(&map.GetMatch(0, note, 64, n)->Document());
+    }
+    return found;
+  }
+  void ExpectIndicesInOrder() const {
+    for (int index = 0; index < Played().SampleCount(); ++index) {
+      EXPECT_EQ(Played().Sample(index)->mSampleIndex, index);
+      EXPECT_EQ(&Played().Sample(index)->Document(), Generator().Samples().At(index));
+    }
+  }
+
+  TKorvaneInstrument* mpDocument = nullptr;
+  int mInstrument = -1;
+  TPtr<TGeneratorSpySong> mpSpySong;
+};
+
+TEST_F(PlayerInstrumentSampleGeneratorTest, AnInsertedSampleRenumbersTheRestAndIsFoundAtOnce) {
+  SetZone(*Generator().Samples().At(0), 48, 60);
+  SetZone(*Generator().Samples().At(1), 61, 72);
+  Start();
+  TSample& inserted = *Generator().InsertSample(0);
+  PumpUntilIdle();
+  EXPECT_EQ(mpSpySong->mStops, (std::vector<std::pair<int, int>>{{mInstrument, 0}, {mInstrument, 1}}));
+  ASSERT_EQ(Played().SampleCount(), 3);
+  ExpectIndicesInOrder();
+  // The new zone covers every note: it is the first match of note 50.
+  EXPECT_EQ(Matches(50), (std::vector<const TSample*>{&inserted, Generator().Samples().At(1)}));
+
+  mpSpySong->mStops.clear();
+  Generator().Samples().RemoveAt(1);
+  PumpUntilIdle();
+  EXPECT_EQ(mpSpySong->mStops.size(), 3u);
+  ASSERT_EQ(Played().SampleCount(), 2);
+  ExpectIndicesInOrder();
+  EXPECT_EQ(Matches(50), (std::vector<const TSample*>{&inserted}));
+}
+
+TEST_F(PlayerInstrumentSampleGeneratorTest, SwappedSamplesKeepTheLookupOrderUntilTheNextRebuild) {
+  // Equal zones play in sample order.
+  Start();
+  TSample* first = Generator().Samples().At(0);
+  TSample* second = Generator().Samples().At(1);
+  EXPECT_EQ(Matches(60), (std::vector<const TSample*>{first, second}));
+  Generator().Samples().SwapElements(0, 1);
+  PumpUntilIdle();
+  EXPECT_EQ(mpSpySong->mStops.size(), 2u);
+  ExpectIndicesInOrder();
+  EXPECT_EQ(Matches(60), (std::vector<const TSample*>{first, second}));
+  // A keyzone change rebuilds: now the generator's order counts.
+  first->Mapping().mVelocityEnd = 126;
+  PumpUntilIdle();
+  EXPECT_EQ(Matches(60), (std::vector<const TSample*>{second, first}));
+}
+
+TEST_F(PlayerInstrumentSampleGeneratorTest, ModulationSetsFollowTheirList) {
+  TSampleModulationSet* a = Generator().InsertModulationSet(0);
+  Start();
+  TSampleModulationSet* b = Generator().InsertModulationSet(1);
+  TSampleModulationSet* c = Generator().InsertModulationSet(0);
+  PumpUntilIdle();
+  ASSERT_EQ(Played().ModulationSetCount(), 3);
+  EXPECT_EQ(&Played().ModulationSet(0)->Document(), c);
+  EXPECT_EQ(&Played().ModulationSet(1)->Document(), a);
+  EXPECT_EQ(&Played().ModulationSet(2)->Document(), b);
+  Generator().ModulationSets().SwapElements(0, 2);
+  Generator().ModulationSets().RemoveAt(1);
+  PumpUntilIdle();
+  ASSERT_EQ(Played().ModulationSetCount(), 2);
+  EXPECT_EQ(&Played().ModulationSet(0)->Document(), b);
+  EXPECT_EQ(&Played().ModulationSet(1)->Document(), c);
+  EXPECT_EQ(Played().ModulationSet(2), nullptr);
+}
+
+TEST_F(PlayerInstrumentSampleGeneratorTest, SampleDataOfAnySample) {
+  Start();
+  EXPECT_FALSE(Played().HasSampleData());
+  ASSERT_TRUE(Generator().Samples().At(1)->CreateSampleBuffer(10, 1, 16, 44100));
+  PumpUntilIdle();
+  EXPECT_TRUE(Played().HasSampleData());
+}
+
+}  // namespace
+
+namespace {
+
+// Sample chains routed to tracks 5, 2 and none, in a song that routes instruments to tracks
+// (flag 8) or to the engine's buses (the plug-in's flags 4).
+class PlayerInstrumentSampleGeneratorRoutingTest : public PlayerEngineTest {
+protected:
+  TPlayerInstrumentSampleGenerator& MakeGenerator(int songFlags) {
+    mpSong = TPtr<TKorvaneSong>(new TKorvaneSong(songFlags));
+    TKorvaneInstrument* instrument = AppendInstrument(*mpSong, u"Routed");
+    const int routings[] = {5, 2, -1};
+    for (int index = 0; index < 3; ++index) {
+      instrument->SampleGenerator().InsertDeviceChain(index)->mRoutingIndex = routings[index];
+    }
+    PumpUntilIdle();
+    mpEngine = TPlayerEngine::CreateInstance(mpSong.Get());
+    PumpUntilIdle();
+    return mpEngine->PlayerSong().Instrument(mpSong->Instruments().Count() - 1)->SampleGenerator();
+  }
+  void TearDown() override {
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+    mpSong = nullptr;
+    PlayerEngineTest::TearDown();
+  }
+
+  TPtr<TKorvaneSong> mpSong;
+  TPlayerEngine* mpEngine = nullptr;
+};
+
+TEST_F(PlayerInstrumentSampleGeneratorRoutingTest, TheChainRoutingIsTheSmallestRoutedChain) {
+  TPlayerInstrumentSampleGenerator& generator = MakeGenerator(4 | 8);
+  EXPECT_EQ(generator.ChainRouting(), -1);
+  EXPECT_EQ(generator.GetOutputRouting(), -1);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  mpEngine->Mixer().mNeedsReplan = false;
+  generator.UpdateChainOutputRouting();
+  EXPECT_EQ(generator.ChainRouting(), 2);
+  EXPECT_EQ(generator.GetOutputRouting(), 2);
+  EXPECT_TRUE(mpEngine->Mixer().mNeedsReplan);
+  // Unchanged: no new ordering.
+  mpEngine->Mixer().mNeedsReplan = false;
+  generator.UpdateChainOutputRouting();
+  EXPECT_FALSE(mpEngine->Mixer().mNeedsReplan);
+}
+
+TEST_F(PlayerInstrumentSampleGeneratorRoutingTest, SongsThatRouteToBusesKeepNoChainRouting) {
+  TPlayerInstrumentSampleGenerator& generator = MakeGenerator(4);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  generator.UpdateChainOutputRouting();
+  EXPECT_EQ(generator.ChainRouting(), -1);
+}
+
+}  // namespace

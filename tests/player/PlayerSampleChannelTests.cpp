@@ -1,0 +1,416 @@
+// The sample voice: pitch and its step limits, start offsets and slices, fade lengths, volume
+// targets, beat sync by repitching, note-offs, rendering to its destinations and its end, the
+// guard frames, and the audio path without allocation.
+
+#include "dsp/resampler/Resampler.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/instrument/SampleSliceMarker.h"
+#include "model/instrument/SampleSliceMarkerList.h"
+#include "model/phrase/SampleModulationSet.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/engine/TickTimeCounter.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerSong.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerSample.h"
+#include "player/voices/PlayerSampleChannel.h"
+#include "tests/player/PlayerEngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kUnit = 4294967296.0;
+
+// An instrument of one sample with data, played by the engine's song; the voice under test.
+class PlayerSampleChannelTest : public PlayerEngineTest {
+protected:
+  void SetUp() override {
+    PlayerEngineTest::SetUp();
+    mpInstrumentDocument = AppendInstrument(Song(), u"Voice");
+    mInstrument = Song().Instruments().Count() - 1;
+  }
+  void TearDown() override {
+    mpVoice.reset();
+    mpPrevious.reset();
+    mChains.clear();
+    PumpUntilIdle();
+    PlayerEngineTest::TearDown();
+  }
+
+  // The sample's data: a ramp of `frames` frames; with `channels` 1 or 2.
+  TSample& MakeSample(unsigned frames, unsigned channels = 1) {
+    TSample& sample = *mpInstrumentDocument->SampleGenerator().Samples().At(0);
+    EXPECT_TRUE(sample.CreateSampleBuffer(frames, channels, 16, 44100));
+    for (unsigned channel = 0; channel < channels; ++channel) {
+      float* data = sample.ChannelData(static_cast<int>(channel));
+      for (unsigned frame = 0; frame < frames; ++frame) {
+        data[frame] = 1000.0f + static_cast<float>(frame % 100) * 10.0f;
+      }
+    }
+    return sample;
+  }
+  TSample& Document() const { return *mpInstrumentDocument->SampleGenerator().Samples().At(0); }
+  void Start() {
+    PumpUntilIdle();
+    mpEngine = &MakeEngine();
+    PumpUntilIdle();
+    mpVoice = std::make_unique<TPlayerSampleChannel>(&mpEngine->PlayerSong(), nullptr);
+    mpPrevious = std::make_unique<TPlayerSampleChannel>(&mpEngine->PlayerSong(), nullptr);
+  }
+  TPlayerInstrument& Player() const { return *mpEngine->PlayerSong().Instrument(mInstrument); }
+  TPlayerSampleChannel& Voice() const { return *mpVoice; }
+
+  void Play(const TPlayerSampleChannel::TTrigger& trigger) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Voice().Reset();
+    Voice().AssignSample(mInstrument, 0);
+    Voice().Trigger(nullptr, trigger);
+  }
+  static TPlayerSampleChannel::TTrigger Note(int note, int baseNote = 48) {
+    TPlayerSampleChannel::TTrigger trigger;
+    trigger.mNote = note;
+    trigger.mBaseNote = baseNote;
+    return trigger;
+  }
+  uint32_t Frame() const { return static_cast<uint32_t>(Voice().ReadState().mPosition >> 32); }
+
+  TKorvaneInstrument* mpInstrumentDocument = nullptr;
+  int mInstrument = -1;
+  TPlayerEngine* mpEngine = nullptr;
+  std::unique_ptr<TPlayerSampleChannel> mpVoice;
+  std::unique_ptr<TPlayerSampleChannel> mpPrevious;
+  std::vector<TPtr<TSampleFilterDeviceChain>> mChains;
+};
+
+TEST_F(PlayerSampleChannelTest, PitchFromNoteKeyzoneAndTransposesWithTheStepsLimits) {
+  TSample& sample = MakeSample(1000);
+  sample.mTranspose = 12;
+  sample.mFinetune = 64;
+  Start();
+  Play(Note(60, 48));
+  EXPECT_DOUBLE_EQ(Voice().BasePitch(), 24.5);
+  EXPECT_EQ(Voice().State(), TPlayerSampleChannel::kPlaying);
+  const double speed = 44100.0 / mpEngine->PlayerSampleRate();
+  EXPECT_EQ(Voice().ReadState().mStep,
+            static_cast<uint64_t>(std::trunc(std::trunc(std::exp2(24.5 / 12.0) * kUnit) * speed)));
+
+  // Without key mapping the note does not count: base note 72 plays 24 semitones up.
+  TPlayerSampleChannel::TTrigger unmapped = Note(75, 72);
+  unmapped.mKeyNotMapped = true;
+  Play(unmapped);
+  EXPECT_DOUBLE_EQ(Voice().BasePitch(), 24.0 + 12.5);
+
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  Voice().SetCurrentPitch(400.0);
+  EXPECT_EQ(Voice().ReadState().mStep, uint64_t{4398046511104});
+  Voice().SetCurrentPitch(-900.0);
+  EXPECT_EQ(Voice().ReadState().mStep, uint64_t{16});
+  // A pitch that is not finite plays the sample at its own pitch.
+  Voice().SetCurrentPitch(NAN);
+  EXPECT_EQ(Voice().ReadState().mStep, static_cast<uint64_t>(std::trunc(kUnit * speed)));
+}
+
+TEST_F(PlayerSampleChannelTest, AnEmptySampleStartsNothing) {
+  Start();
+  Play(Note(60));
+  EXPECT_EQ(Voice().State(), TPlayerSampleChannel::kStopped);
+}
+
+TEST_F(PlayerSampleChannelTest, StartOffsetsAndSlices) {
+  MakeSample(1000);
+  Document().mLoopMode.SetEnumValue(TAudioTypes::kLoopModeForward);
+  Document().mLoopEnd = 1000u;
+  Start();
+  TPlayerSampleChannel::TTrigger trigger = Note(48);
+  trigger.mStartOffset = 128;
+  Play(trigger);
+  EXPECT_EQ(Frame(), 500u);
+  {
+    // The old offset rule: 256 frames per step, clamped into the data.
+    Song().GlobalSongData().mSampleOffsetCompatibilityMode = true;
+    PumpUntilIdle();
+    Play(trigger);
+    EXPECT_EQ(Frame(), 999u);
+    Song().GlobalSongData().mSampleOffsetCompatibilityMode = false;
+    PumpUntilIdle();
+  }
+
+  for (uint32_t position : {100u, 200u, 300u}) {
+    Document().SliceMarkers().AppendNode(new TSampleSliceMarker(position));
+  }
+  PumpUntilIdle();
+  struct TSliceCase {
+    bool mBackward;
+    int mOffset;
+    uint32_t mStart;
+    int mSliceEnd;
+    int mSlice;
+  } cases[] = {{false, 0, 0, 100, -1},  {false, 1, 100, 200, 0}, {false, 2, 200, 300, 1},
+               {false, 3, 300, -1, 2},  {false, 4, 0, -1, -1},   {true, 2, 200, 100, 1},
+               {true, 1, 100, -1, 0},   {true, 0, 0, -1, -1}};
+  for (const TSliceCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.mBackward ? "backward " : "forward ") << c.mOffset);
+    TPlayerSampleChannel::TTrigger slice = Note(48);
+    slice.mStartOffset = c.mOffset;
+    slice.mBackward = c.mBackward;
+    Play(slice);
+    EXPECT_EQ(Frame(), c.mStart);
+    EXPECT_EQ(Voice().SliceEnd(), c.mSliceEnd);
+    EXPECT_EQ(Voice().CurrentSlice(), c.mSlice);
+    // A slice start plays without the loop.
+    EXPECT_EQ(Voice().ReadState().mLoopMode, c.mOffset <= 3 ? kResamplerLoopOff : kResamplerLoopForward);
+  }
+}
+
+TEST_F(PlayerSampleChannelTest, FadeLengthsPerSpeedAndRate) {
+  EXPECT_EQ(TPlayerSampleChannel::FadeLengths(44100), (std::array<int, 4>{2126, 529, 262, 129}));
+  EXPECT_EQ(TPlayerSampleChannel::FadeLengths(48000), (std::array<int, 4>{2314, 576, 286, 141}));
+  EXPECT_EQ(TPlayerSampleChannel::FadeLengths(44100)[0], 2126);
+}
+
+TEST_F(PlayerSampleChannelTest, AVelocityNotMappedVoiceStartsAtFullLevel) {
+  MakeSample(1000);
+  Start();
+  TPlayerSampleChannel::TTrigger trigger = Note(48);
+  trigger.mVolume = 0.5f;
+  trigger.mVelocityNotMapped = true;
+  Play(trigger);
+  EXPECT_EQ(Voice().ReadState().mReleaseGain.mCurrent, 1.0f);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  Voice().SetVolume(0.4f);
+  EXPECT_FLOAT_EQ(Voice().ReadState().mReleaseGain.mTarget, 0.4f * 64.0f / 127.0f);
+}
+
+TEST_F(PlayerSampleChannelTest, RepitchedBeatSyncLastsItsLines) {
+  MakeSample(44100);
+  Document().mBeatSyncIsActive = true;
+  Document().mBeatSyncLines = 8;
+  Document().mTranspose = 7;
+  Start();
+  TPlayerSampleChannel::TTrigger trigger = Note(72);
+  trigger.mPitchOffset = 3.0;
+  Play(trigger);
+  const double samplesPerLine = mpEngine->TickTimeCounter().mSamplesPerLine;
+  ASSERT_GT(samplesPerLine, 0.0);
+  const double frames = 44100.0 / (static_cast<double>(Voice().ReadState().mStep) / kUnit);
+  EXPECT_NEAR(frames, 8.0 * samplesPerLine, 1e-3);
+}
+
+TEST_F(PlayerSampleChannelTest, NoteOffLeavesAReleasedLoopOrFadesOut) {
+  MakeSample(1000);
+  Document().mLoopMode.SetEnumValue(TAudioTypes::kLoopModeForward);
+  Document().mLoopStart = 100u;
+  Document().mLoopEnd = 900u;
+  Document().mLoopRelease = true;
+  Start();
+  Play(Note(48));
+  EXPECT_EQ(Voice().ReadState().mLoopMode, kResamplerLoopForward);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  Voice().NoteOff(TPlayerSampleChannel::kReleased, 2);
+  EXPECT_EQ(Voice().ReadState().mLoopMode, kResamplerLoopOff);
+  EXPECT_EQ(Voice().State(), TPlayerSampleChannel::kReleased);
+
+  Document().mLoopRelease = false;
+  PumpRole(kThreadRoleAudio);
+  Voice().Reset();
+  Voice().AssignSample(mInstrument, 0);
+  Voice().Trigger(nullptr, Note(48));
+  Voice().NoteOff(TPlayerSampleChannel::kReleased, 2);
+  EXPECT_EQ(Voice().State(), TPlayerSampleChannel::kFading);
+  EXPECT_EQ(Voice().FadeSpeed(), 2);
+  EXPECT_EQ(Voice().ReadState().mReleaseGain.mCoefficient, 1.0f / 32.0f);
+  EXPECT_EQ(Voice().ReadState().mReleaseGain.mTarget, 0.0f);
+}
+
+TEST_F(PlayerSampleChannelTest, AOneShotOfAHundredFramesEndsInsideTheBlock) {
+  MakeSample(100);
+  Document().mOneShotTrigger = true;
+  Start();
+  TResampler resampler;
+  std::vector<float> outLeft(256, 0.0f), outRight(256, 0.0f);
+  std::vector<float> voiceLeft(1024, -1.0f), voiceRight(1024, -1.0f);
+  Play(Note(48));
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  EXPECT_TRUE(Voice().Render(resampler, outLeft.data(), outRight.data(), 256, 0, voiceLeft.data(), voiceRight.data()));
+  EXPECT_EQ(Voice().State(), TPlayerSampleChannel::kStopped);
+  EXPECT_NE(outLeft[99], 0.0f);
+  EXPECT_EQ(outLeft[100], 0.0f);
+  EXPECT_EQ(outLeft[255], 0.0f);
+  // Mono data at the centre: both sides alike.
+  EXPECT_EQ(outLeft[50], outRight[50]);
+}
+
+TEST_F(PlayerSampleChannelTest, AnAutoFadingSampleFadesOutAtItsEnd) {
+  MakeSample(4000);
+  Document().mAutoFade = true;
+  Start();
+  TResampler resampler;
+  std::vector<float> outLeft(4096, 0.0f), outRight(4096, 0.0f);
+  std::vector<float> voiceLeft(4 * 4096), voiceRight(4 * 4096);
+  Play(Note(48));
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  Voice().Render(resampler, outLeft.data(), outRight.data(), 4096, 0, voiceLeft.data(), voiceRight.data());
+  // The fade of speed 1 ends at the data's end: the last frames are much quieter than the body.
+  EXPECT_GT(std::fabs(outLeft[1000]), 500.0f);
+  EXPECT_LT(std::fabs(outLeft[3990]), std::fabs(outLeft[3400]) * 0.1f);
+  EXPECT_NE(Voice().State(), TPlayerSampleChannel::kPlaying);
+}
+
+TEST_F(PlayerSampleChannelTest, AVoiceOfADeviceChainFeedsItsInputAtTheSubBlockOffset) {
+  MakeSample(1000);
+  Document().mDeviceChainIndex = 2;
+  Start();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (int index = 0; index < 3; ++index) {
+      mChains.emplace_back(new TSampleFilterDeviceChain());
+      auto* chain = new TPlayerSampleDspDeviceChain(&mpEngine->PlayerSong(), &Player().SampleGenerator(),
+                                                    mChains.back().Get(), index);
+      chain->SetMaxBlockSize(256);
+      Player().SampleGenerator().InsertDeviceChain(chain, index);
+    }
+  }
+  Play(Note(48));
+  TResampler resampler;
+  std::vector<float> outLeft(64, 0.0f), outRight(64, 0.0f);
+  std::vector<float> voiceLeft(256), voiceRight(256);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  EXPECT_FALSE(Voice().Render(resampler, outLeft.data(), outRight.data(), 64, 16, voiceLeft.data(), voiceRight.data()));
+  EXPECT_EQ(outLeft[10], 0.0f);
+  // Offline, a chain's result comes back in the given buffers whatever its routing.
+  mpEngine->mOfflineProcessing = true;
+  for (int index = 0; index < 3; ++index) {
+    std::vector<float> left(256, 0.0f), right(256, 0.0f);
+    const bool routed = Player().SampleGenerator().DeviceChain(index)->Process(left.data(), right.data(), 256);
+    SCOPED_TRACE(index);
+    EXPECT_EQ(left[15], 0.0f);
+    EXPECT_EQ(left[20] != 0.0f, index == 2);
+    EXPECT_EQ(routed && left[20] != 0.0f, index == 2);
+  }
+}
+
+TEST_F(PlayerSampleChannelTest, AMonoCentredFilteredVoiceGivesEqualChannels) {
+  MakeSample(2000);
+  TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
+  set.mFilterType = 3;
+  Document().mModulationSetIndex = 0;
+  Start();
+  Play(Note(48));
+  ASSERT_TRUE(Voice().Modulation().IsFilterActive());
+  TResampler resampler;
+  std::vector<float> outLeft(512, 0.0f), outRight(512, 0.0f);
+  std::vector<float> voiceLeft(2048), voiceRight(2048);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  Voice().Render(resampler, outLeft.data(), outRight.data(), 512, 0, voiceLeft.data(), voiceRight.data());
+  EXPECT_EQ(std::memcmp(outLeft.data(), outRight.data(), 512 * sizeof(float)), 0);
+  EXPECT_NE(outLeft[300], 0.0f);
+}
+
+TEST_F(PlayerSampleChannelTest, GuardFramesOfALoopOverTheWholeData) {
+  TSample& sample = MakeSample(64);
+  sample.mLoopMode.SetEnumValue(TAudioTypes::kLoopModeForward);
+  sample.mLoopStart = 0u;
+  sample.mLoopEnd = 64u;
+  Start();
+  Play(Note(48));
+  const float* data = Document().ChannelData(0);
+  EXPECT_EQ(data[-1], data[63]);
+  EXPECT_EQ(data[64], data[0]);
+  EXPECT_EQ(data[65], data[1]);
+
+  Document().mLoopMode.SetEnumValue(TAudioTypes::kLoopModeOff);
+  PumpUntilIdle();
+  Play(Note(48));
+  EXPECT_EQ(data[-1], data[0]);
+  EXPECT_EQ(data[64], data[63]);
+  EXPECT_EQ(data[65], data[63]);
+}
+
+TEST_F(PlayerSampleChannelTest, TriggerTicksRenderNoteOffAndStopAllocateNothing) {
+  MakeSample(20000, 2);
+  TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
+  set.mFilterType = 3;
+  Document().mModulationSetIndex = 0;
+  Document().mInterpolationMode.SetEnumValue(TAudioTypes::kSampleInterpolationSinc);
+  Start();
+  TResampler resampler;
+  std::vector<float> outLeft(256), outRight(256);
+  std::vector<float> voiceLeft(1024), voiceRight(1024);
+  // The filter builds its model before the measured run.
+  Play(Note(50));
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Voice().Render(resampler, outLeft.data(), outRight.data(), 256, 0, voiceLeft.data(), voiceRight.data());
+  }
+  const int64_t allocations = AudioRoleAllocations([&] {
+    mpPrevious->Reset();
+    mpPrevious->AssignSample(mInstrument, 0);
+    mpPrevious->Trigger(nullptr, Note(48));
+    Voice().Reset();
+    Voice().AssignSample(mInstrument, 0);
+    TPlayerSampleChannel::TTrigger glide = Note(55);
+    Voice().Trigger(mpPrevious.get(), glide);
+    for (int block = 0; block < 8; ++block) {
+      Voice().Render(resampler, outLeft.data(), outRight.data(), 256, 0, voiceLeft.data(), voiceRight.data());
+    }
+    Voice().NoteOff(TPlayerSampleChannel::kReleased, 1);
+    Voice().Render(resampler, outLeft.data(), outRight.data(), 256, 0, voiceLeft.data(), voiceRight.data());
+    Voice().SetState(TPlayerSampleChannel::kStopped);
+    mpPrevious->SetState(TPlayerSampleChannel::kStopped);
+  });
+  EXPECT_EQ(allocations, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerSampleChannelTest, SilenceThresholdsByEngineVersionAndTheFilterTail) {
+  MakeSample(4000);
+  TSampleModulationSet& set = *mpInstrumentDocument->SampleGenerator().InsertModulationSet(0);
+  Start();
+  struct TThresholdCase {
+    int mVersion;
+    float mLevel;
+    bool mStops;
+  } cases[] = {{6, 1.0e-4f, true}, {5, 3.0e-4f, false}, {4, 1.0e-4f, false}, {3, 1.0e-5f, true}};
+  for (const TThresholdCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.mVersion << " level " << c.mLevel);
+    Song().GlobalSongData().mPlaybackEngineVersion = c.mVersion;
+    PumpUntilIdle();
+    Play(Note(48));
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Voice().NoteOff(TPlayerSampleChannel::kReleased, 1);
+    ASSERT_EQ(Voice().State(), TPlayerSampleChannel::kFading);
+    Voice().ReadState().mReleaseGain.mCurrent = c.mLevel;
+    Voice().CheckSilence(1.0);
+    EXPECT_EQ(Voice().State() == TPlayerSampleChannel::kStopped, c.mStops);
+  }
+
+  // With an active filter a silent voice lives on for 200 ms of filter tail.
+  Song().GlobalSongData().mPlaybackEngineVersion = 6;
+  set.mFilterType = 3;
+  Document().mModulationSetIndex = 0;
+  PumpUntilIdle();
+  Play(Note(48));
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  ASSERT_TRUE(Voice().Modulation().IsFilterActive());
+  Voice().NoteOff(TPlayerSampleChannel::kReleased, 1);
+  Voice().ReadState().mReleaseGain.mCurrent = 0.0f;
+  const double samplesPerTick =
+      mpEngine->TickTimeCounter().mSamplesPerLine / Voice().Modulation().ModulationTicksPerLine();
+  const double tailTicks = std::lround(mpEngine->PlayerSampleRate() / 1000.0 * 200.0) / samplesPerTick;
+  Voice().CheckSilence(tailTicks * 0.6);
+  EXPECT_EQ(Voice().State(), TPlayerSampleChannel::kFading);
+  Voice().CheckSilence(tailTicks * 0.6);
+  EXPECT_EQ(Voice().State(), TPlayerSampleChannel::kStopped);
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include "audio_io/audio/AudioIO.h"
+#include "dsp/audio/AudioPlayer.h"
+#include "dsp/audio/BufferArithmetic.h"
+#include "player/engine/PlayerEngine.h"
+#include "shell/engine/LumboPluginEngine.h"
+#include "tests/shell/VstShellTestSupport.h"
+#include "tests/support/AllocationTrap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Host buffers for 2 inputs and 24 outputs.
+struct TVstHostChannels {
+  explicit TVstHostChannels(int frames, float fill = 0.5f)
+      : mStorage(26, std::vector<float>(static_cast<std::size_t>(frames), fill)) {
+    for (int channel = 0; channel < 2; ++channel) {
+      mInputs.push_back(mStorage[channel].data());
+    }
+    for (int channel = 0; channel < 24; ++channel) {
+      mOutputs.push_back(mStorage[2 + channel].data());
+    }
+  }
+  std::vector<std::vector<float>> mStorage;
+  std::vector<float*> mInputs;
+  std::vector<float*> mOutputs;
+};
+
+class TVstProcessConstantPlayer : public TAudioPlayer {
+public:
+  TVstProcessConstantPlayer() : TAudioPlayer(44100, 1024) {}
+  bool IsOutputActive(int) override { return true; }
+  void SetNumInputs(int) override {}
+  void SetNumOutputs(int) override {}
+  void SetSampleRate(int) override {}
+  void SetBlockSize(int) override {}
+  void Process(TBufferList, TBufferList, TBufferList left, TBufferList right, int frames,
+               const THostTimeInfo*) override {
+    for (int pair = 0; pair < left.mCount; ++pair) {
+      std::fill_n(left.mChannels[pair], frames, 16384.0f);
+      std::fill_n(right.mChannels[pair], frames, 16384.0f);
+    }
+  }
+  void PostCommand(TCommand*, int) override {}
+};
+
+VstMidiEvent VstProcessMidi(int delta, uint8_t status, uint8_t data1, uint8_t data2) {
+  VstMidiEvent event{};
+  event.type = kVstMidiType;
+  event.byteSize = sizeof(VstMidiEvent);
+  event.deltaFrames = delta;
+  event.midiData[0] = static_cast<char>(status);
+  event.midiData[1] = static_cast<char>(data1);
+  event.midiData[2] = static_cast<char>(data2);
+  return event;
+}
+
+}  // namespace
+
+using VstProcessTest = VstShellTest;
+
+TEST_F(VstProcessTest, TheTimeRecordTakesOnlyValidHostFields) {
+  TVstPluginShell& shell = NewShell();
+  const auto fill = [&](double tempo, int numerator, int denominator, int32_t flags, int level, THostTimeInfo& record) {
+    VstTimeInfo host{};
+    host.sampleRate = 48000.0;
+    host.samplePos = 1000.0;
+    host.tempo = tempo;
+    host.ppqPos = 2.5;
+    host.timeSigNumerator = numerator;
+    host.timeSigDenominator = denominator;
+    host.cycleStartPos = 4.0;
+    host.cycleEndPos = 8.0;
+    host.flags = flags;
+    return shell.FillTimeInfo(&host, level, record);
+  };
+  const int32_t all = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | kVstCyclePosValid | kVstTransportPlaying |
+                      kVstTransportCycleActive;
+  THostTimeInfo record;
+  ASSERT_TRUE(fill(120.0, 3, 4, all, 1, record));
+  EXPECT_TRUE(record.Has(0xA3 | THostTimeInfo::kTempoValid | THostTimeInfo::kSignatureValid |
+                         THostTimeInfo::kBeatPositionValid | THostTimeInfo::kBarStartAndCycleValid));
+  EXPECT_FLOAT_EQ(record.mTempo, 120.0f);
+  EXPECT_EQ(record.mSignatureNumerator, 3);
+  EXPECT_TRUE(record.mPlaying);
+  EXPECT_TRUE(record.mCycleActive);
+  EXPECT_EQ(record.mProcessMode, THostTimeInfo::kProcessModeRealtime);
+  for (const double tempo : {0.0, -1.0, 9999.0}) {
+    ASSERT_TRUE(fill(tempo, 4, 4, all, 1, record));
+    EXPECT_FALSE(record.Has(THostTimeInfo::kTempoValid)) << tempo;
+  }
+  for (const auto& [numerator, denominator] : {std::pair{999, 4}, std::pair{4, 0}}) {
+    ASSERT_TRUE(fill(120.0, numerator, denominator, all, 1, record));
+    EXPECT_FALSE(record.Has(THostTimeInfo::kSignatureValid)) << numerator << "/" << denominator;
+  }
+  ASSERT_TRUE(fill(120.0, 4, 4, 0, kVstProcessLevelOffline, record));
+  EXPECT_EQ(record.mProcessMode, THostTimeInfo::kProcessModeOffline);
+  EXPECT_FALSE(record.mPlaying);
+  EXPECT_FALSE(record.Has(THostTimeInfo::kBeatPositionValid));
+  EXPECT_FALSE(shell.FillTimeInfo(nullptr, 1, record));
+  VstTimeInfo noRate{};
+  EXPECT_FALSE(shell.FillTimeInfo(&noRate, 1, record));
+}
+
+TEST_F(VstProcessTest, AProcessBeforeMainsOnResumesWithTheDefaults) {
+  TVstPluginShell& shell = NewShell();
+  TVstHostChannels channels(256);
+  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
+  EXPECT_TRUE(shell.IsResumed());
+  EXPECT_EQ(shell.Engine()->mSampleRate, 44100);
+  EXPECT_EQ(shell.Engine()->mBlockSize, 1024);
+  // An empty instrument plays silence; the inputs are given back as they came.
+  EXPECT_EQ(channels.mStorage[2][100], 0.0f);
+  EXPECT_FLOAT_EQ(channels.mStorage[0][100], 0.5f);
+}
+
+TEST_F(VstProcessTest, ALongerBlockThanTheMaximumClearsTheRestOfEachOutput) {
+  TVstPluginShell& shell = NewShell();
+  Dispatch(shell, effSetBlockSize, 0, 256);
+  Dispatch(shell, effMainsChanged, 0, 1);
+  TVstHostChannels channels(300, 0.25f);
+  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 300);
+  for (int channel = 2; channel < 26; ++channel) {
+    for (int frame = 256; frame < 300; ++frame) {
+      ASSERT_EQ(channels.mStorage[channel][frame], 0.0f) << channel << " " << frame;
+    }
+  }
+  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 0);
+  Dispatch(shell, effMainsChanged, 0, 0);
+}
+
+TEST_F(VstProcessTest, AnInPlaceOutputIsScaledBackOnce) {
+  TVstPluginShell& shell = NewShell();
+  Dispatch(shell, effMainsChanged, 0, 1);
+  // A player that writes half of full scale into every output.
+  const TPtr<TVstProcessConstantPlayer> constant(new TVstProcessConstantPlayer());
+  TAudioIO::Instance()->SetPlayer(constant.Get());
+  TVstHostChannels channels(64, 0.25f);
+  channels.mOutputs[0] = channels.mInputs[0];
+  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 64);
+  TAudioIO::Instance()->SetPlayer(static_cast<TLumboPluginEngine*>(shell.Engine())->PlayerEngine());
+  for (int frame = 0; frame < 64; ++frame) {
+    ASSERT_FLOAT_EQ(channels.mStorage[0][frame], 0.5f) << frame;   // in place: once
+    ASSERT_FLOAT_EQ(channels.mStorage[3][frame], 0.5f) << frame;   // output 1
+    ASSERT_FLOAT_EQ(channels.mStorage[1][frame], 0.25f) << frame;  // input 1 given back
+  }
+  Dispatch(shell, effMainsChanged, 0, 0);
+}
+
+TEST_F(VstProcessTest, MidiOutLeavesInListsOfAtMost512) {
+  TVstPluginShell& shell = NewShell();
+  std::vector<THostMidiEvent> events(1100);
+  for (int index = 0; index < 1100; ++index) {
+    events[index].mMessage[0] = 0x90;
+    events[index].mMessage[1] = static_cast<uint8_t>(index % 128);
+    events[index].mFrameOffset = index % 256;
+  }
+  gVstShellSentCounts.clear();
+  shell.SendMidiEvents(events);
+  EXPECT_EQ(gVstShellSentCounts, (std::vector<int>{512, 512, 76}));
+  gVstShellSentCounts.clear();
+  shell.SendMidiEvents({});
+  EXPECT_TRUE(gVstShellSentCounts.empty());
+  const AllocationTrap::TScopedRealtimeThread realtime;
+  const int64_t before = AllocationTrap::ThreadAllocationCount();
+  shell.SendMidiEvents({events.data(), 1100});
+  const int64_t allocations = AllocationTrap::ThreadAllocationCount() - before;
+  EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(VstProcessTest, HostEventsReachTheEngineOnlyAsMidiAndNotWhileSuspended) {
+  TVstPluginShell& shell = NewShell();
+  std::vector<VstMidiEvent> midi;
+  for (int index = 0; index < 256; ++index) {
+    midi.push_back(VstProcessMidi(index, 0x90, 60, 100));
+  }
+  struct {
+    int32_t mNumEvents;
+    VstIntPtr mReserved;
+    VstEvent* mEvents[258];
+  } list{};
+  for (int index = 0; index < 256; ++index) {
+    list.mEvents[index] = reinterpret_cast<VstEvent*>(&midi[index]);
+  }
+  VstEvent sysex{};
+  sysex.type = kVstSysExType;
+  list.mEvents[256] = &sysex;
+  list.mEvents[257] = nullptr;
+  list.mNumEvents = 258;
+  auto* events = reinterpret_cast<VstEvents*>(&list);
+  // Suspended (host driver stopped): answered, nothing done.
+  TAudioIO::Instance()->StopDevices();
+  EXPECT_EQ(Dispatch(shell, effProcessEvents, 0, 0, events), 1);
+  TAudioIO::Instance()->StartDevices();
+  Dispatch(shell, effSetBlockSize, 0, 256);
+  Dispatch(shell, effMainsChanged, 0, 1);
+  TVstHostChannels channels(256);
+  // The first block runs what the set-up queued for the Audio role; the steady state follows.
+  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
+  PumpRole(kThreadRoleGui);
+  gVstShellHostOpcodes.clear();
+  const AllocationTrap::TScopedRealtimeThread realtime;
+  const int64_t before = AllocationTrap::ThreadAllocationCount();
+  EXPECT_EQ(Dispatch(shell, effProcessEvents, 0, 0, events), 1);
+  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
+  EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
+}
+
+TEST_F(VstProcessTest, ALatencyChangeReachesTheHostOnTheGuiRoleNotInsideProcess) {
+  TVstPluginShell& shell = NewShell();
+  Dispatch(shell, effOpen);
+  Dispatch(shell, effMainsChanged, 0, 1);
+  shell.setInitialDelay(77);
+  gVstShellIoChanges = 0;
+  TVstHostChannels channels(64);
+  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 64);
+  EXPECT_EQ(gVstShellIoChanges, 0);
+  EXPECT_EQ(shell.getAeffect()->initialDelay, shell.Engine()->LatencyInSamples());
+  PumpRole(kThreadRoleGui);
+  EXPECT_EQ(gVstShellIoChanges, 1);
+  EXPECT_TRUE(gVstShellIoChangeOnGuiRole);
+  Dispatch(shell, effMainsChanged, 0, 0);
+  Dispatch(shell, effClose);
+}
