@@ -14,6 +14,9 @@
 #include "model/devices/AudioPluginParameterValueConverter.h"
 #include "model/hooks/AudioPluginHostHook.h"
 #include "model/hooks/PlayerEngineHook.h"
+#include "model/song/KorvaneSong.h"
+#include "model/tracks/SequencerTrack.h"
+#include "model/tracks/TrackFilterDeviceChain.h"
 
 #include <algorithm>
 #include <chrono>
@@ -560,6 +563,71 @@ void TAudioPluginDevice::SetChannelInfo(const TAudioPluginChannelInfo& info) {
     mpPlugin->SetChannelInfoCopy(mChannelInfo);
     mpPlugin->OnChannelInfoChanged();
   }
+}
+
+TSequencerTrack* TAudioPluginDevice::OwningTrack() const {
+  auto* chain = dynamic_cast<TTrackFilterDeviceChain*>(GetOwningDeviceContainer(this));
+  return chain ? chain->OwningTrack() : nullptr;
+}
+
+void TAudioPluginDevice::UpdateChannelInfo() {
+  if (!dynamic_cast<TKorvaneSong*>(GetDocumentRoot())) {
+    return;
+  }
+  const TSequencerTrack* track = OwningTrack();
+  if (!track || track->TrackIndex() == -1) {
+    return;
+  }
+  TAudioPluginChannelInfo info;
+  info.mTrackIndex = track->TrackIndex();
+  info.mName = track->mName.Value();
+  info.mRed = track->mColor.Value().mRed;
+  info.mGreen = track->mColor.Value().mGreen;
+  info.mBlue = track->mColor.Value().mBlue;
+  info.mHasColor = true;
+  SetChannelInfo(info);
+}
+
+void TAudioPluginDevice::OnTrackChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateChannelInfo();
+  }
+}
+
+void TAudioPluginDevice::OnAttachedToRoot(TDocumentRoot* root) {
+  TEffectDevice::OnAttachedToRoot(root);
+  auto* song = dynamic_cast<TKorvaneSong*>(root);
+  if (!song || !dynamic_cast<TTrackFilterDeviceChain*>(GetOwningDeviceContainer(this))) {
+    return;
+  }
+  // The list's own three events, behind the song's handlers, which renumber the tracks first.
+  for (TObservable* event : {static_cast<TObservable*>(&song->Tracks().AddedObservable()),
+                             static_cast<TObservable*>(&song->Tracks().RemovedObservable()),
+                             static_cast<TObservable*>(&song->Tracks().SwappedObservable())}) {
+    event->AddNotifier(this, &TAudioPluginDevice::OnTrackChanged, TObservable::kDeliverInObserverRole);
+  }
+  mWatchedTrackList = &song->Tracks();
+  if (TSequencerTrack* track = OwningTrack()) {
+    track->mName.AddNotifier(this, &TAudioPluginDevice::OnTrackChanged, TObservable::kDeliverInObserverRole);
+    track->mColor.AddNotifier(this, &TAudioPluginDevice::OnTrackChanged, TObservable::kDeliverInObserverRole);
+    mWatchedTrack = track;
+  }
+  UpdateChannelInfo();
+}
+
+void TAudioPluginDevice::OnDetachedFromRoot(TDocumentRoot* root) {
+  TEffectDevice::OnDetachedFromRoot(root);
+  if (auto* list = dynamic_cast<TDocumentListBase*>(mWatchedTrackList.Get())) {
+    list->AddedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
+    list->RemovedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
+    list->SwappedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
+  }
+  if (auto* track = dynamic_cast<TSequencerTrack*>(mWatchedTrack.Get())) {
+    track->mName.RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
+    track->mColor.RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
+  }
+  mWatchedTrackList = nullptr;
+  mWatchedTrack = nullptr;
 }
 
 void TAudioPluginDevice::WaitForPlayerDeviceSuspend() {

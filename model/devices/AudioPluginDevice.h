@@ -21,6 +21,7 @@
 // index map is guarded by a spin lock held only for look-ups and rebuilds.
 
 #include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
 #include "base/threads/SpinLock.h"
 #include "base/values/Point.h"
 #include "document/DocumentByteBag.h"
@@ -36,6 +37,8 @@
 #include <atomic>
 #include <unordered_map>
 #include <vector>
+
+class TSequencerTrack;
 
 // What the document's commands do to the audio-side device of a plug-in device (Audio role).
 class TAudioPluginPlayerDevice {
@@ -120,6 +123,12 @@ public:
   void SetInputBusConnected(int bus, bool connected);
   void SetOutputBusConnected(int bus, bool connected);
   void SetChannelInfo(const TAudioPluginChannelInfo& info);
+  // In a song's track chain: the track's index, name and colour become the channel info.
+  void UpdateChannelInfo();
+  // In a song's track chain the channel info follows the track list and the track's name and
+  // colour.
+  void OnAttachedToRoot(TDocumentRoot* root) override;
+  void OnDetachedFromRoot(TDocumentRoot* root) override;
   const TAudioPluginChannelInfo& ChannelInfo() const { return mChannelInfo; }
   // Returns once the player device stopped processing, at once without one or while the GUI
   // role's commands to the Audio role are held; gives up after 5000 ms with a log line.
@@ -159,6 +168,9 @@ private:
   void OnPluginProgramChanged(TObservable* sender, int code);
   void OnPluginBusLayoutChanged(TObservable* sender, int code);
   void OnMirrorAudioValueChanged(TObservable* sender, int code);
+  void OnTrackChanged(TObservable* sender, int code);
+  // The track of the track chain that holds the device; null elsewhere.
+  TSequencerTrack* OwningTrack() const;
   void AttachPluginReactions(bool attach);
   // mActiveProgram follows the plug-in's program, not sent back (GUI role).
   void TakePluginProgram();
@@ -176,6 +188,9 @@ private:
   std::vector<int> mConnectedInputBuses;
   std::vector<int> mConnectedOutputBuses;
   TAudioPluginChannelInfo mChannelInfo;
+  // What the channel-info watchers are attached to.
+  TWeakPtr<TDocumentNode> mWatchedTrackList;
+  TWeakPtr<TDocumentNode> mWatchedTrack;
   std::atomic<int32_t> mInboundChanges{0};
   std::atomic<int32_t> mOutboundChanges{0};
   TObservableBang mPluginInstanceChanged;

@@ -46,6 +46,7 @@ void TAudioPluginDevice::OnAfterLoading(bool succeeded) {
   mInboundChanges.fetch_sub(1);
   RestorePluginState();
   NotifyParameterSetChanged();
+  UpdateChannelInfo();
 }
 
 void TAudioPluginDevice::OnBeforeSaving() {

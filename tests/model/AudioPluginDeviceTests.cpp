@@ -523,3 +523,25 @@ TEST_F(AudioPluginDeviceTest, PresetFoldersAndSideChainsFollowTheInstance) {
   Plugin().mSynth = true;
   EXPECT_FALSE(device->HasSideChainInput());
 }
+
+TEST_F(AudioPluginDeviceTest, APluginInATrackChainKnowsItsTrack) {
+  const TPtr<TKorvaneSong> song = NewSong();
+  TSequencerTrack* track = InsertTrack(*song, 0, u"Bass");
+  track->mColor = TColor(10, 20, 30);
+  const TPtr<TAudioPluginDevice> device = OpenedDevice();
+  track->FilterDevices().Devices().AppendNode(device.Get());
+  EXPECT_EQ(Plugin().ChannelInfo().mTrackIndex, 0);
+  EXPECT_EQ(Text(Plugin().ChannelInfo().mName), "Bass");
+  EXPECT_TRUE(Plugin().ChannelInfo().mHasColor);
+  EXPECT_EQ(Plugin().ChannelInfo().mGreen, 20);
+  track->mName = TString(u"Sub");
+  PumpUntilIdle();
+  EXPECT_EQ(Text(Plugin().ChannelInfo().mName), "Sub");
+  InsertTrack(*song, 0, u"Drums");
+  PumpUntilIdle();
+  EXPECT_EQ(Plugin().ChannelInfo().mTrackIndex, 1);
+  // A plug-in outside a track chain is told nothing.
+  const TPtr<TAudioPluginDevice> loose(new TAudioPluginDevice());
+  loose->UpdateChannelInfo();
+  EXPECT_EQ(loose->ChannelInfo().mTrackIndex, -1);
+}
