@@ -124,6 +124,8 @@ private:
 
   TPlayerInstrument* mpInstrument;
   TPtr<TInstrumentSampleGenerator> mpDocument;
+  std::vector<int32_t> mMixerTracks;
+  std::vector<int32_t> mPreviousMixerTracks;
   std::vector<TPtr<TPlayerSample>> mSamples;
   std::vector<TPtr<TPlayerSampleModulationSet>> mModulationSets;
   TPtr<TPlayerSampleSplitMap> mpSplitMap;
