@@ -35,6 +35,12 @@ public:
   void SetTrackIndexDirectly(int index) { mTrackIndex = index; }
   void ResetActivityIndicator() {}
 
+  // Audio copies of the generator's note settings: the MIDI channel a note without one is
+  // sent on, the transpose added to its keys (semitones) and the gain of its outputs.
+  int mChannel = 0;
+  int mTranspose = 0;
+  float mVolume = 1.0f;
+
   TObservableBang& PluginChangedObservable() { return mPluginChanged; }
   TObservableBang& RoutingChangedObservable() { return mRoutingChanged; }
 

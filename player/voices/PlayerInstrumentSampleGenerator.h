@@ -101,6 +101,8 @@ public:
 
 private:
   TPlayerInstrument* mpInstrument;
+  std::vector<int32_t> mMixerTracks;
+  std::vector<int32_t> mPreviousMixerTracks;
   TPtr<TInstrumentSampleGenerator> mpDocument;
   std::vector<TPtr<TPlayerSample>> mSamples;
   std::vector<TPtr<TPlayerSampleModulationSet>> mModulationSets;
