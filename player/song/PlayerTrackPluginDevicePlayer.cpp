@@ -1,12 +1,15 @@
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
 
 #include "model/devices/AudioPlugin.h"
+#include "player/chains/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/plugins/AudioPluginInstrumentDspDevice.h"
+#include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerTrackNoteColumnPlayer.h"
@@ -433,19 +436,14 @@ bool TPlayerTrackPluginDevicePlayer::Process(float* left, float* right, int fram
       device.SetBaseOffset(0);
       device.ProcessBlockWithoutBuffers(frames);
     }
-    // Without output routings every output pair plays on the trigger track, on both channels.
+    const TPlayerInstrumentPluginGenerator& generator = *GeneratorOf(entry);
     for (int bus = 0; bus < device.OutputBusCount(); ++bus) {
       const TPluginBusBuffer& output = device.OutputBuffer(bus);
-      if (!output.mInUse || !output.mHasContent) {
+      const TPlayerInstrumentPluginGenerator::TOutputRouting routing = generator.OutputRouting(bus);
+      if (!output.mInUse || !output.mHasContent || !routing.mEnabled) {
         continue;
       }
-      const float* outLeft = output.mBuffer.Left();
-      const float* outRight = output.mBuffer.Right();
-      for (int frame = 0; frame < frames; ++frame) {
-        left[frame] += outLeft[frame];
-        right[frame] += outRight[frame];
-      }
-      added = true;
+      added = RouteOutput(device, output, routing, left, right, frames) || added;
     }
   }
   return added;
@@ -457,4 +455,50 @@ void TPlayerTrackPluginDevicePlayer::Reset() {
       slot = TSlot();
     }
   }
+}
+
+int TPlayerTrackPluginDevicePlayer::RoutingTarget(int assignedTrack) const {
+  const int master = mpSong->MasterTrackIndex();
+  int playing = 0;
+  for (int index = 0; index < mpSong->TrackCount(); ++index) {
+    const TPlayerTrack* track = mpSong->Track(index);
+    playing += track->IsMasterTrack() || track->IsSendTrack() ? 0 : 1;
+  }
+  return std::clamp(assignedTrack == -1 ? master : assignedTrack, 0, playing);
+}
+
+bool TPlayerTrackPluginDevicePlayer::RouteOutput(const TAudioPluginInstrumentDspDevice& device,
+                                                 const TPluginBusBuffer& output,
+                                                 const TPlayerInstrumentPluginGenerator::TOutputRouting& routing,
+                                                 float* left, float* right, int frames) const {
+  using TMixMode = TPlayerInstrumentPluginGenerator::TMixMode;
+  const float* outLeft = output.mBuffer.Left();
+  const float* outRight = output.mBuffer.Right();
+  const int target = RoutingTarget(routing.mAssignedTrack);
+  if (routing.mAutoAssign || target == mpTrack->Index()) {
+    for (int frame = 0; frame < frames; ++frame) {
+      left[frame] += routing.mMixMode == TMixMode::kRight ? 0.0f : outLeft[frame];
+      right[frame] += routing.mMixMode == TMixMode::kLeft ? 0.0f : outRight[frame];
+    }
+    return true;
+  }
+  if (target >= mpSong->TrackCount()) {
+    return false;
+  }
+  const TPlayerTrack& targetTrack = *mpSong->Track(target);
+  const TPlayerEngine& engine = mpSong->Engine();
+  const int position = engine.CurrentSequencePosition();
+  const TPlayerPatternSequence& sequence = mpSong->PatternSequence();
+  const bool muted = position >= 0 && position < sequence.PositionCount() && sequence.IsTrackMutedAt(target, position);
+  if (targetTrack.State() != 0 || muted || !targetTrack.DeviceChain() || targetTrack.DeviceChain()->DeviceCount() == 0) {
+    return false;
+  }
+  auto* mixer = dynamic_cast<TPlayerTrackMixerDspDevice*>(targetTrack.DeviceChain()->Device(0));
+  if (!mixer) {
+    return false;
+  }
+  const float* silence = device.ZeroVector();
+  mixer->MixIntoInput(routing.mMixMode == TMixMode::kRight ? silence : outLeft,
+                      routing.mMixMode == TMixMode::kLeft ? silence : outRight, frames, 1.0f);
+  return false;
 }

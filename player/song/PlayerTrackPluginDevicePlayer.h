@@ -17,6 +17,7 @@
 #include "base/core/CriticalSection.h"
 #include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
+#include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/engine/RelaxedAtomic.h"
 #include "player/song/TrackNoteSlots.h"
 
@@ -24,7 +25,7 @@
 #include <vector>
 
 class TAudioPluginInstrumentDspDevice;
-class TPlayerInstrumentPluginGenerator;
+struct TPluginBusBuffer;
 class TPlayerSong;
 class TPlayerTrack;
 struct TAudioPluginMidiEvent;
@@ -138,6 +139,12 @@ private:
   // Queues a three-byte message with the tag at `offset` into the entry's plug-in.
   void Queue(TAudioPluginInstrumentDspDevice& device, uint8_t status, uint8_t data1, uint8_t data2, int column,
              int phraseColumn, int offset, bool compensate) const;
+  // The track index an assigned track names: -1 the master, limited to the playing tracks.
+  int RoutingTarget(int assignedTrack) const;
+  // Adds one output pair into this track's buffers (true) or into the target track's input.
+  bool RouteOutput(const TAudioPluginInstrumentDspDevice& device, const TPluginBusBuffer& output,
+                   const TPlayerInstrumentPluginGenerator::TOutputRouting& routing, float* left, float* right,
+                   int frames) const;
   static void WakeIfAsleep(TAudioPluginInstrumentDspDevice& device);
 
   std::vector<TEntry> mEntries;

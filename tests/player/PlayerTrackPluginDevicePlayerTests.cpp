@@ -253,3 +253,36 @@ TEST_F(PlayerTrackPluginDevicePlayerTest, NoteWorkAndProcessingAllocateNothing) 
             }),
             0);
 }
+
+TEST_F(PlayerTrackPluginDevicePlayerTest, OutputRoutingsPickChannelsAndTargetTracks) {
+  TPlayerEngine& engine = Build();
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  TPlayerTrackPluginDevicePlayer& player = Player(engine, 0);
+  player.NoteOn(0, 0, -1, 0, 60, 100, 0, false);
+  const float tone = mpPlugin->mTone * TAudioPluginDspDevice::kFromPluginScale;
+  struct TCase {
+    TPlayerInstrumentPluginGenerator::TMixMode mMode;
+    bool mAutoAssign;
+    int mAssignedTrack;
+    bool mAdded;
+    float mLeft;
+    float mRight;
+  };
+  using TMode = TPlayerInstrumentPluginGenerator::TMixMode;
+  const TCase cases[] = {
+      {TMode::kLeft, true, -1, true, tone, 0.0f},
+      {TMode::kRight, true, -1, true, 0.0f, 2.0f * tone},
+      {TMode::kLeftAndRight, false, 0, true, tone, 2.0f * tone},
+      // Another track's input (track 9 of 4 is the master): nothing here.
+      {TMode::kLeftAndRight, false, 9, false, 0.0f, 0.0f},
+      {TMode::kLeftAndRight, false, 2, false, 0.0f, 0.0f},
+  };
+  for (const TCase& test : cases) {
+    Generator(engine).mOutputRoutings[0] = {true, test.mMode, test.mAutoAssign, test.mAssignedTrack};
+    std::vector<float> left(64, 0.0f);
+    std::vector<float> right(64, 0.0f);
+    EXPECT_EQ(player.Process(left.data(), right.data(), 64), test.mAdded);
+    EXPECT_FLOAT_EQ(left[10], test.mLeft);
+    EXPECT_FLOAT_EQ(right[10], test.mRight);
+  }
+}
