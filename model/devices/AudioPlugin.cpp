@@ -187,3 +187,27 @@ void TAudioPlugin::NotifyAutomated(int index, float value) {
   event->CopyNotifiersFrom(mAutomated);
   event->Notify(TObservable::kDidChange);
 }
+
+TAudioPluginMidiEvent TAudioPlugin::QueuedMidiEventAt(int index) const {
+  TSpinLockGuard guard(&mMidiQueueLock);
+  return index >= 0 && index < mMidiQueueCount ? mMidiQueue[index] : TAudioPluginMidiEvent{};
+}
+
+int TAudioPlugin::TakeQueuedMidiEvents(const void* source, int column, int phraseColumn, int afterOffset,
+                                       TAudioPluginMidiEvent* taken, int capacity) {
+  TSpinLockGuard guard(&mMidiQueueLock);
+  int copied = 0;
+  int kept = 0;
+  for (int index = 0; index < mMidiQueueCount; ++index) {
+    const TAudioPluginMidiEvent& event = mMidiQueue[index];
+    if (event.HasTag(source, column, phraseColumn) && event.mFrameOffset > afterOffset) {
+      if (copied < capacity) {
+        taken[copied++] = event;
+      }
+      continue;
+    }
+    mMidiQueue[kept++] = event;
+  }
+  mMidiQueueCount = kept;
+  return copied;
+}

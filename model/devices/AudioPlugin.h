@@ -77,6 +77,17 @@ struct TAudioPluginMidiEvent {
   uint8_t mData1 = 0;
   uint8_t mData2 = 0;
   int32_t mFrameOffset = 0;
+  // Who queued it: a track player and the (column, phrase column) it played the note for
+  // (-1, -1 for direct notes), so a released column can take its not yet due events back.
+  const void* mTagSource = nullptr;
+  int16_t mTagColumn = -1;
+  int16_t mTagPhraseColumn = -1;
+  // Whether the offset carries the latency compensation.
+  bool mCompensate = false;
+
+  bool HasTag(const void* source, int column, int phraseColumn) const {
+    return mTagSource == source && mTagColumn == column && mTagPhraseColumn == phraseColumn;
+  }
 };
 
 class TAudioPlugin : public TReferenceCountable {
@@ -208,6 +219,13 @@ public:
   // Inserts in frame-offset order (after events of the same offset).
   void QueueMidiEvent(const TAudioPluginMidiEvent& event);
   int QueuedMidiEventCount() const;
+  // The queued event at `index` (0 <= index < QueuedMidiEventCount), in queue order.
+  TAudioPluginMidiEvent QueuedMidiEventAt(int index) const;
+  // Removes the queued events with the tag whose offset lies after `afterOffset` and copies
+  // them, in queue order, into `taken` (at most `capacity`; the rest are removed as well).
+  // Answers how many were copied.
+  int TakeQueuedMidiEvents(const void* source, int column, int phraseColumn, int afterOffset,
+                           TAudioPluginMidiEvent* taken, int capacity);
   const THostTimeInfo* CurrentTimeInfo() const { return mpTimeInfo.load(std::memory_order_relaxed); }
   // All channels of all output buses.
   int OutputChannelCount() const;

@@ -35,6 +35,28 @@ public:
   void SetTrackIndexDirectly(int index) { mTrackIndex = index; }
   void ResetActivityIndicator() {}
 
+  // Audio copies of the generator's note settings: the MIDI channel a note without one is
+  // sent on, the transpose added to its keys (semitones) and the gain of its outputs.
+  int mChannel = 0;
+  int mTranspose = 0;
+  float mVolume = 1.0f;
+
+  // Where output pair i of the plug-in plays: with mAutoAssign (or when the assigned track is
+  // the trigger track) into the trigger track, else into the assigned track's input (-1: the
+  // master). Pairs beyond the list play auto-assigned on both channels.
+  enum class TMixMode : int { kLeft = 0, kRight = 1, kLeftAndRight = 2 };
+  struct TOutputRouting {
+    bool mEnabled = true;
+    TMixMode mMixMode = TMixMode::kLeftAndRight;
+    bool mAutoAssign = true;
+    int mAssignedTrack = -1;
+  };
+  static constexpr int kMaxOutputRoutings = 16;
+  TOutputRouting mOutputRoutings[kMaxOutputRoutings];
+  TOutputRouting OutputRouting(int pair) const {
+    return pair >= 0 && pair < kMaxOutputRoutings ? mOutputRoutings[pair] : TOutputRouting();
+  }
+
   TObservableBang& PluginChangedObservable() { return mPluginChanged; }
   TObservableBang& RoutingChangedObservable() { return mRoutingChanged; }
 

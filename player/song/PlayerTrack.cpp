@@ -412,6 +412,10 @@ bool TPlayerTrack::RenderVoices(TResampler& resampler, float* left, float* right
             sound;
     offset += piece;
   }
+  // The plug-ins triggered on this track run once over the whole block.
+  if (mpPluginDevicePlayer && mpPluginDevicePlayer->IsActive()) {
+    sound = mpPluginDevicePlayer->Process(left, right, frames) || sound;
+  }
   return sound;
 }
 

@@ -40,17 +40,6 @@ TPlayerTrackMidiDevicePlayer::~TPlayerTrackMidiDevicePlayer() = default;
 
 // ---- entries
 
-int TPlayerTrackMidiDevicePlayer::SlotIndex(int column, int phraseColumn) {
-  if (column < 0 || column >= kColumns || phraseColumn < -1 || phraseColumn >= kColumns) {
-    return -1;
-  }
-  return phraseColumn < 0 ? column : kColumns + kColumns * column + phraseColumn;
-}
-
-int TPlayerTrackMidiDevicePlayer::KeySlotIndex(int key) {
-  return key >= 0 && key < kKeys ? kFirstKeySlot + key : -1;
-}
-
 void TPlayerTrackMidiDevicePlayer::RebuildEntries() {
   AllNotesOff(0, true);
   const TCriticalSection::TScopedLock lock(mEntriesLock);

@@ -20,6 +20,7 @@
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
 #include "dsp/audio/AudioObject.h"
+#include "player/song/TrackNoteSlots.h"
 #include "player/engine/RelaxedAtomic.h"
 
 #include <cstdint>
@@ -32,10 +33,10 @@ class TPlayerTrack;
 
 class TPlayerTrackMidiDevicePlayer : public TAudioObject {
 public:
-  static constexpr int kColumns = 12;
-  static constexpr int kKeys = 120;
-  static constexpr int kSlots = kColumns + kColumns * kColumns + kKeys;
-  static constexpr int kFirstKeySlot = kColumns + kColumns * kColumns;
+  static constexpr int kColumns = TrackNoteSlots::kColumns;
+  static constexpr int kKeys = TrackNoteSlots::kKeys;
+  static constexpr int kSlots = TrackNoteSlots::kSlots;
+  static constexpr int kFirstKeySlot = TrackNoteSlots::kFirstKeySlot;
   static constexpr int kSpareEntries = 8;
   // Timing kinds: no added delay, an external device's compensation only, an added delay; the
   // free slot's kind.
@@ -84,8 +85,8 @@ public:
   const TEntry* FindEntry(int instrument) const;
   TCriticalSection& EntriesLock() const { return mEntriesLock; }
   // The slot of (column, phrase column), or of a key; -1 for indices outside the slots.
-  static int SlotIndex(int column, int phraseColumn);
-  static int KeySlotIndex(int key);
+  static int SlotIndex(int column, int phraseColumn) { return TrackNoteSlots::SlotIndex(column, phraseColumn); }
+  static int KeySlotIndex(int key) { return TrackNoteSlots::KeySlotIndex(key); }
 
   void OnInstrumentMoved(int from, int to);
   void OnInstrumentRemoved(int index);

@@ -1,47 +1,154 @@
 #pragma once
 
-// TPlayerTrackPluginDevicePlayer: plays hosted plug-in instruments on one track: one entry per
-// plug-in instrument it triggers; entries whose plug-in the playing song processes itself
-// (instruments without a device chain of their own on this track) are run by the song once
-// per sub-block.
+// TPlayerTrackPluginDevicePlayer: plays hosted plug-in instruments on one track. One entry per
+// plug-in instrument of the song, sorted by instrument index, each a block of 276 note slots
+// (12 for the track's note columns, 12 × 12 for the phrase columns they play, 120 for keys
+// played directly). Notes go into the plug-in's own event queue at a sample offset that carries
+// the delay column and the latency compensation, tagged with (player, column, phrase column),
+// so a released column can take its still queued events back. A note-on makes the track the
+// plug-in's trigger track; the player processes and routes only the plug-ins whose trigger
+// track it is (the master track's player also those without one).
 //
-// This form has no entries yet. Audio thread, except construction and destruction.
+// Threads: note operations and processing on the Audio role without locks; the entries lock
+// guards additions, removals and re-sorts against the state queries of other threads. Entries
+// live in storage reserved where the player is made; note work allocates nothing (released
+// slots collect the events pulled back from the queue on the stack).
 
-#include "base/core/ReferenceCountable.h"
+#include "base/core/CriticalSection.h"
+#include "base/core/Ptr.h"
+#include "dsp/audio/AudioObject.h"
+#include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/engine/RelaxedAtomic.h"
+#include "player/song/TrackNoteSlots.h"
 
+#include <cstdint>
+#include <vector>
+
+class TAudioPluginInstrumentDspDevice;
+struct TPluginBusBuffer;
 class TPlayerSong;
 class TPlayerTrack;
+struct TAudioPluginMidiEvent;
 
-class TPlayerTrackPluginDevicePlayer : public TReferenceCountable {
+class TPlayerTrackPluginDevicePlayer : public TAudioObject {
 public:
-  TPlayerTrackPluginDevicePlayer(TPlayerSong* song, TPlayerTrack* track) : mpSong(song), mpTrack(track) {}
+  static constexpr int kColumns = TrackNoteSlots::kColumns;
+  static constexpr int kKeys = TrackNoteSlots::kKeys;
+  static constexpr int kSlots = TrackNoteSlots::kSlots;
+  static constexpr int kFirstKeySlot = TrackNoteSlots::kFirstKeySlot;
+  static constexpr int kSpareEntries = 8;
 
+  struct TSlot {
+    // The key asked for; -1 marks a free slot. Key and note are read by the state queries of
+    // other threads (under the entries lock) while the audio thread plays: whole values.
+    TRelaxedAtomic<int32_t> mKey{-1};
+    TRelaxedAtomic<int32_t> mNote{-1};
+    int32_t mVelocity = -1;
+    int32_t mChannel = -1;
+    int32_t mSampleOffset = -1;
+    int32_t mCompensate = 0;
+    bool IsFree() const { return mKey == -1; }
+  };
+  struct TEntry {
+    bool mProcessedThisBlock = false;
+    TSlot mSlots[kSlots];
+    int32_t mInstrument = -1;
+    // Null for an alias entry (its device is looked up on use).
+    TPtr<TAudioPluginInstrumentDspDevice> mpDevice;
+  };
+
+  TPlayerTrackPluginDevicePlayer(TPlayerSong* song, TPlayerTrack* track);
+  ~TPlayerTrackPluginDevicePlayer() override;
+
+  // ---- entries (each change under the entries lock)
+  void AddEntry(int instrument, TAudioPluginInstrumentDspDevice* device);
+  void AddAliasEntry(int instrument);
+  void RemoveEntry(int instrument);
   // Takes over the master track's entries (a new track starts where the master stood).
-  void CopyEntriesFromMasterTrack() {}
-  // Runs the plug-ins of the song-processed entries over `frames` samples, `blockOffset`
-  // samples into the host block.
-  void ProcessSongEntries(int frames, int blockOffset) {}
+  void CopyEntriesFromMasterTrack();
+  void SortEntries();
+  void UpdateFlags();
+  int EntryCount() const { return static_cast<int>(mEntries.size()); }
+  // Bisection over the sorted entries; null without one.
+  TEntry* FindEntry(int instrument);
+  const TEntry* FindEntry(int instrument) const;
+  TCriticalSection& EntriesLock() const { return mEntriesLock; }
+  // The slot of (column, phrase column), or of a key; -1 for indices outside the slots.
+  static int SlotIndex(int column, int phraseColumn) { return TrackNoteSlots::SlotIndex(column, phraseColumn); }
+  static int KeySlotIndex(int key) { return TrackNoteSlots::KeySlotIndex(key); }
 
-  // The track moved: the entries' routing is evaluated again.
-  void OnTrackIndexChanged() {}
-  void OnInstrumentRemoved(int index) {}
-  void OnInstrumentMoved(int from, int to) {}
-  void OnInstrumentsSwapped(int first, int second) {}
-  void Reset() {}
+  void OnInstrumentRemoved(int index);
+  void OnInstrumentMoved(int from, int to);
+  void OnInstrumentsSwapped(int first, int second);
+  // The track moved: the flags are evaluated again.
+  void OnTrackIndexChanged() { UpdateFlags(); }
 
-  // Whether an entry plays (this form has none), and whether all its plug-ins may run beside
-  // other tracks' work.
-  bool IsActive() const { return false; }
-  bool SupportsMultiProcessing() const { return true; }
+  // ---- queries
+  TAudioPluginInstrumentDspDevice* DeviceOf(const TEntry& entry) const;
+  TPlayerInstrumentPluginGenerator* GeneratorOf(const TEntry& entry) const;
+  bool PlaysOnThisTrack(const TEntry& entry) const;
+  // This form's plug-ins send no MIDI to other instruments.
+  bool RoutesMidiToInstrument(const TEntry& entry) const { return false; }
+  bool IsProcessedBySong(const TEntry& entry) const { return PlaysOnThisTrack(entry) && RoutesMidiToInstrument(entry); }
+  bool AllowsMultiProcessing() const;
+
+  // Whether some entry plays on this track, and whether its plug-ins may run beside other
+  // tracks' work.
+  bool IsActive() const { return mHasEntriesForThisTrack; }
+  bool SupportsMultiProcessing() const { return AllowsMultiProcessing(); }
   // Appends the track (its index) and every other track its active plug-ins route outputs to.
   template <class TList>
   void CollectOutputTracks(int track, TList& tracks) const {
     tracks.push_back(track);
   }
 
+  // ---- notes (Audio role). Delay values 0 … 255 in 1/256 of a line.
+  void NoteOn(int instrument, int column, int phraseColumn, int channel, int key, int velocity, int delay,
+              bool compensate);
+  void NoteOnDirect(int instrument, int channel, int key, int velocity, bool compensate);
+  void NoteOff(int column, int phraseColumn, int delay, bool compensate);
+  void StopColumn(int column, int phraseColumn, int delay, bool compensate);
+  void Aftertouch(int instrument, int column, int phraseColumn, int channel, int key, int pressure, int delay,
+                  bool compensate);
+  void AllNotesOff(int delay, bool compensate);
+  void Panic();
+  // Frees every slot without sending anything (the plug-ins are reset by their own devices).
+  void Reset();
+  // Samples from the start of the device's current block at which an event is due (the fill
+  // position not included).
+  int ComputeSampleOffset(const TEntry& entry, int column, int phraseColumn, int delay, bool compensate) const;
+  // Makes this track the trigger track of the plug-in the instrument plays (when `force` or
+  // it has none).
+  void SetTriggerTrack(int instrument, bool force);
+
+  // ---- processing
+  // Runs the plug-ins that play on this track over `frames` and adds their outputs into the
+  // buffers; true when something was added.
+  bool Process(float* left, float* right, int frames);
+  // Runs the plug-ins of the song-processed entries (none in this form).
+  void ProcessSongEntries(int frames, int blockOffset) {}
+
   bool mHasSongProcessedEntries = false;
+  bool mHasEntriesForThisTrack = false;
 
 private:
+  void StartNote(TEntry& entry, int slot, int column, int phraseColumn, int channel, int key, int velocity, int delay,
+                 bool compensate);
+  void ReleaseSlot(TEntry& entry, int slot, int column, int phraseColumn, int delay, bool compensate);
+  void PullPending(TEntry& entry, int column, int phraseColumn, int delay, bool compensate);
+  // Queues a three-byte message with the tag at `offset` into the entry's plug-in.
+  void Queue(TAudioPluginInstrumentDspDevice& device, uint8_t status, uint8_t data1, uint8_t data2, int column,
+             int phraseColumn, int offset, bool compensate) const;
+  // The track index an assigned track names: -1 the master, limited to the playing tracks.
+  int RoutingTarget(int assignedTrack) const;
+  // Adds one output pair into this track's buffers (true) or into the target track's input.
+  bool RouteOutput(const TAudioPluginInstrumentDspDevice& device, const TPluginBusBuffer& output,
+                   const TPlayerInstrumentPluginGenerator::TOutputRouting& routing, float* left, float* right,
+                   int frames) const;
+  static void WakeIfAsleep(TAudioPluginInstrumentDspDevice& device);
+
+  std::vector<TEntry> mEntries;
+  mutable TCriticalSection mEntriesLock;
   TPlayerSong* mpSong;
   TPlayerTrack* mpTrack;
 };
