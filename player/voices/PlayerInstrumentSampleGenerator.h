@@ -123,8 +123,6 @@ private:
   void OnModulationSetsSwapped(TObservable* sender, int code);
 
   TPlayerInstrument* mpInstrument;
-  std::vector<int32_t> mMixerTracks;
-  std::vector<int32_t> mPreviousMixerTracks;
   TPtr<TInstrumentSampleGenerator> mpDocument;
   std::vector<int32_t> mMixerTracks;
   std::vector<int32_t> mPreviousMixerTracks;
