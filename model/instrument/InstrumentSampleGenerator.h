@@ -32,6 +32,8 @@
 #include "model/instrument/SampleSplitMap.h"
 #include "model/phrase/SampleModulationSet.h"
 
+#include <atomic>
+
 class TKorvaneInstrument;
 
 class TInstrumentSampleGenerator : public TDocumentNode {
@@ -162,6 +164,11 @@ public:
   TObservableBang& ChainSelectedDeviceChangedObservable() { return mChainSelectedDeviceChanged; }
   TObservableBang& SelectedDeviceChainChangedObservable() { return mSelectedDeviceChainChanged; }
 
+  // Set by the audio side when notes of the instrument came from two tracks in quick
+  // succession (its direct output can follow only one); not saved. Relaxed: a display hint.
+  bool RoutingChangeFlag() const { return mRoutingChangeFlag.load(std::memory_order_relaxed); }
+  void SetRoutingChangeFlag(bool set) { mRoutingChangeFlag.store(set, std::memory_order_relaxed); }
+
   // -1 for none.
   TObservableBaseType<int> mSelectedSampleIndex{-1};
   TObservableBaseType<int> mSelectedModulationSetIndex{-1};
@@ -170,6 +177,7 @@ public:
       TInstrumentTypes::kSampleKeyZoneOverlappingPlayAll};
 
 private:
+  std::atomic<bool> mRoutingChangeFlag{false};
   void OnSampleListChanged(TObservable* sender, int code);
   void OnModulationSetListChanged(TObservable* sender, int code);
   void OnDeviceChainListChanged(TObservable* sender, int code);

@@ -272,7 +272,7 @@ void TPlayerSong::MapStoredTrackIndices(TMap&& map) {
       trigger = moved;
     }
     TPlayerInstrumentSampleGenerator& samples = instrument->SampleGenerator();
-    samples.SetTrackIndex(map(samples.TrackIndex()), false);
+    samples.SetOutputRouting(map(samples.TrackIndex()), false);
     TPlayerInstrumentPluginGenerator& plugin = instrument->PluginGenerator();
     plugin.SetTrackIndex(map(plugin.TrackIndex()), false);
   }

@@ -10,6 +10,7 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleSplitMap.h"
 
@@ -245,11 +246,11 @@ bool TPlayerInstrumentSampleGenerator::MapsSlicedSample(int note, int velocity) 
   return false;
 }
 
-void TPlayerInstrumentSampleGenerator::SetTrackIndex(int index, bool notify) {
+void TPlayerInstrumentSampleGenerator::SetOutputRouting(int index, bool fromNote) {
   if (mChainRoutings.empty()) {
     return;
   }
-  if (mRoutingTrackIndex != -1) {
+  if (mChainRouting != -1) {
     mTrackIndex = index;
     return;
   }
@@ -257,5 +258,40 @@ void TPlayerInstrumentSampleGenerator::SetTrackIndex(int index, bool notify) {
     return;
   }
   mTrackIndex = index;
+  if (fromNote) {
+    if (!mpDocument->RoutingChangeFlag()) {
+      if (mRoutingStopwatchRunning) {
+        if (mRoutingStopwatch.ElapsedMilliseconds() < kRoutingChangeMilliseconds) {
+          mpDocument->SetRoutingChangeFlag(true);
+        }
+      } else {
+        mRoutingStopwatchRunning = true;
+      }
+      mRoutingStopwatch.Restart();
+    }
+  } else {
+    ClearRoutingChangeFlag();
+  }
   mpInstrument->Song().Engine().RequestMixerReplan();
+}
+
+void TPlayerInstrumentSampleGenerator::ClearRoutingChangeFlag() {
+  mpDocument->SetRoutingChangeFlag(false);
+  mRoutingStopwatchRunning = false;
+}
+
+TPlayerTrack* TPlayerInstrumentSampleGenerator::GetOutputTrack() const {
+  const TPlayerSong& song = mpInstrument->Song();
+  const int routing = GetOutputRouting();
+  if (routing >= 0) {
+    int masterAndSendTracks = 0;
+    for (int index = 0; index < song.TrackCount(); ++index) {
+      const TPlayerTrack* track = song.Track(index);
+      masterAndSendTracks += (track->IsMasterTrack() || track->IsSendTrack()) ? 1 : 0;
+    }
+    if (routing <= song.TrackCount() - masterAndSendTracks && routing < song.TrackCount()) {
+      return song.Track(routing);
+    }
+  }
+  return song.MasterTrack();
 }

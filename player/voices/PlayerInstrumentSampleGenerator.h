@@ -14,6 +14,7 @@
 // destruction.
 
 #include "base/core/Ptr.h"
+#include "base/threads/Clock.h"
 #include "base/threads/SpinLock.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
@@ -30,6 +31,7 @@ class TPlayerSample;
 class TPlayerSampleDspDeviceChain;
 class TPlayerSampleModulationSet;
 class TPlayerSampleSplitMap;
+class TPlayerTrack;
 
 class TPlayerInstrumentSampleGenerator : public TAudioObject {
 public:
@@ -83,12 +85,24 @@ public:
   bool IsMixBufferFilled() const { return mMixBufferFilled; }
   void ClearMixBuffer();
 
+  // The track the last SetOutputRouting named (the instrument routing); -1 for none.
   int TrackIndex() const { return mTrackIndex; }
   int RoutingTrackIndex() const { return mRoutingTrackIndex; }
-  // Acts only with a sample effect chain. With a routing track only stores the index; else a
-  // changed index is stored and the engine mixer replans (the chains now play on another
-  // track).
-  void SetTrackIndex(int index, bool notify);
+  // The note column names the track that starts notes of the instrument (fromNote set); the
+  // song names the moved track when its tracks change (fromNote clear). Ignored without a
+  // sample effect chain; while the chains route into a track the index is only stored.
+  // Otherwise a changed index is stored and the engine mixer replans. Notes from two tracks
+  // less than kRoutingChangeMilliseconds apart set the document's routing-change flag (the
+  // instrument is played from two tracks at once); a change that no note caused clears it.
+  // Audio thread.
+  static constexpr float kRoutingChangeMilliseconds = 1000.0f;
+  void SetOutputRouting(int index, bool fromNote);
+  // Clears the document's routing-change flag and stops the routing stopwatch.
+  void ClearRoutingChangeFlag();
+  // The track that receives the voices' direct output: below 0 (no routing) the song's
+  // default output track, which is the master track here; else the track of that index up
+  // to the last sequencer track plus one, past it again the default.
+  TPlayerTrack* GetOutputTrack() const;
   // Stores the index without any of the setter's consequences.
   void SetTrackIndexDirectly(int index) { mTrackIndex = index; }
   // Recomputes the routing track and the routing between the chains; called before the
@@ -101,7 +115,7 @@ public:
   void UpdateChainOutputRouting();
   int ChainRouting() const { return mChainRouting; }
   // The chain routing when set, else the track the last SetOutputRouting named; -1 for none.
-  int GetOutputRouting() const { return mChainRouting != -1 ? mChainRouting : mInstrumentRouting; }
+  int GetOutputRouting() const { return mChainRouting != -1 ? mChainRouting : mTrackIndex; }
 
   // The engine mixer's list of the tracks the generator sounds on (routing track first), made
   // once per block, and the list of the block before; room for kMixerTrackListRoom entries.
@@ -138,5 +152,8 @@ private:
   int mTrackIndex = -1;
   int mRoutingTrackIndex = -1;
   int mChainRouting = -1;
-  int mInstrumentRouting = -1;
+  // Time since the last note-caused routing change; mRoutingStopwatchRunning says whether one
+  // happened since the flag was last cleared.
+  TStopwatch mRoutingStopwatch;
+  bool mRoutingStopwatchRunning = false;
 };

@@ -10,6 +10,8 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "base/threads/Clock.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleSplitMap.h"
@@ -150,11 +152,14 @@ namespace {
 // (flag 8) or to the engine's buses (the plug-in's flags 4).
 class PlayerInstrumentSampleGeneratorRoutingTest : public PlayerEngineTest {
 protected:
-  TPlayerInstrumentSampleGenerator& MakeGenerator(int songFlags) {
+  TPlayerInstrumentSampleGenerator& MakeGenerator(int songFlags, int chains = 3, int sequencerTracks = 0) {
     mpSong = TPtr<TKorvaneSong>(new TKorvaneSong(songFlags));
+    for (int index = 0; index < sequencerTracks; ++index) {
+      mpSong->InsertTrack(0);
+    }
     TKorvaneInstrument* instrument = AppendInstrument(*mpSong, u"Routed");
     const int routings[] = {5, 2, -1};
-    for (int index = 0; index < 3; ++index) {
+    for (int index = 0; index < chains; ++index) {
       instrument->SampleGenerator().InsertDeviceChain(index)->mRoutingIndex = routings[index];
     }
     PumpUntilIdle();
@@ -162,11 +167,31 @@ protected:
     PumpUntilIdle();
     return mpEngine->PlayerSong().Instrument(mpSong->Instruments().Count() - 1)->SampleGenerator();
   }
-  void TearDown() override {
-    TPlayerEngine::DestroyInstance();
-    PumpUntilIdle();
+  void DropGenerator() {
+    SetStopwatchClock(nullptr);
+    if (mpEngine) {
+      TPlayerEngine::DestroyInstance();
+      PumpUntilIdle();
+      mpEngine = nullptr;
+    }
     mpSong = nullptr;
+  }
+  void TearDown() override {
+    DropGenerator();
     PlayerEngineTest::TearDown();
+  }
+
+  // A millisecond counter the test moves.
+  static inline int64_t sRoutingTestNow = 0;
+  void UseTestClock() {
+    static const TStopwatchClock clock{
+        [](int64_t* frequency) {
+          *frequency = 1000;
+          return true;
+        },
+        [] { return sRoutingTestNow; }, [] { return static_cast<uint32_t>(sRoutingTestNow); }};
+    sRoutingTestNow = 0;
+    SetStopwatchClock(&clock);
   }
 
   TPtr<TKorvaneSong> mpSong;
@@ -194,6 +219,69 @@ TEST_F(PlayerInstrumentSampleGeneratorRoutingTest, SongsThatRouteToBusesKeepNoCh
   const TScopedThreadRole audio(kThreadRoleAudio);
   generator.UpdateChainOutputRouting();
   EXPECT_EQ(generator.ChainRouting(), -1);
+}
+
+TEST_F(PlayerInstrumentSampleGeneratorRoutingTest, NotesFromTwoTracksInQuickSuccessionSetTheRoutingChangeFlag) {
+  struct TCase {
+    int64_t mMillisecondsApart;
+    bool mFlagged;
+  };
+  for (const TCase& c : {TCase{500, true}, TCase{1500, false}}) {
+    SCOPED_TRACE(c.mMillisecondsApart);
+    UseTestClock();
+    TPlayerInstrumentSampleGenerator& generator = MakeGenerator(8);
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      generator.SetOutputRouting(0, true);
+      sRoutingTestNow += c.mMillisecondsApart;
+      mpEngine->Mixer().mNeedsReplan = false;
+      generator.SetOutputRouting(1, true);
+      EXPECT_EQ(generator.Document().RoutingChangeFlag(), c.mFlagged);
+      EXPECT_EQ(generator.GetOutputRouting(), 1);
+      EXPECT_TRUE(mpEngine->Mixer().mNeedsReplan);
+      // The song moving the track clears the flag.
+      generator.SetOutputRouting(0, false);
+      EXPECT_FALSE(generator.Document().RoutingChangeFlag());
+    }
+    DropGenerator();
+  }
+}
+
+TEST_F(PlayerInstrumentSampleGeneratorRoutingTest, WithoutChainsOrWithAChainRoutingTheTrackIsOnlyStoredOrIgnored) {
+  {
+    TPlayerInstrumentSampleGenerator& generator = MakeGenerator(8, 0);
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    mpEngine->Mixer().mNeedsReplan = false;
+    generator.SetOutputRouting(1, true);
+    EXPECT_EQ(generator.TrackIndex(), -1);
+    EXPECT_FALSE(mpEngine->Mixer().mNeedsReplan);
+  }
+  DropGenerator();
+  TPlayerInstrumentSampleGenerator& generator = MakeGenerator(8);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  generator.UpdateChainOutputRouting();
+  mpEngine->Mixer().mNeedsReplan = false;
+  generator.SetOutputRouting(1, true);
+  EXPECT_EQ(generator.TrackIndex(), 1);
+  EXPECT_EQ(generator.GetOutputRouting(), 2);
+  EXPECT_FALSE(mpEngine->Mixer().mNeedsReplan);
+}
+
+TEST_F(PlayerInstrumentSampleGeneratorRoutingTest, TheOutputTrackIsTheRoutedSequencerTrackElseTheMaster) {
+  TPlayerInstrumentSampleGenerator& generator = MakeGenerator(8, 3, 2);
+  const TPlayerSong& song = mpEngine->PlayerSong();
+  int sequencerTracks = 0;
+  for (int index = 0; index < song.TrackCount(); ++index) {
+    sequencerTracks += song.Track(index)->TrackKind() == TSequencerTrack::kTrackKindNormal ? 1 : 0;
+  }
+  ASSERT_EQ(sequencerTracks, 2);
+  ASSERT_NE(song.MasterTrack(), nullptr);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  EXPECT_EQ(generator.GetOutputTrack(), song.MasterTrack());
+  generator.SetOutputRouting(sequencerTracks - 1, true);
+  EXPECT_EQ(generator.GetOutputTrack(), song.Track(sequencerTracks - 1));
+  generator.SetOutputRouting(song.TrackCount() + 3, true);
+  EXPECT_EQ(generator.GetOutputTrack(), song.MasterTrack());
 }
 
 }  // namespace
