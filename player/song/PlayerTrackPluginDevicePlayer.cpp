@@ -502,3 +502,5 @@ bool TPlayerTrackPluginDevicePlayer::RouteOutput(const TAudioPluginInstrumentDsp
                       routing.mMixMode == TMixMode::kLeft ? silence : outRight, frames, 1.0f);
   return false;
 }
+
+int TPlayerTrackPluginDevicePlayer::OwnTrackIndex() const { return mpTrack->Index(); }

@@ -100,6 +100,30 @@ public:
   template <class TList>
   void CollectOutputTracks(int track, TList& tracks) const {
     tracks.push_back(track);
+    ForEachRoutedTrack([&](int target) { tracks.push_back(target); });
+  }
+  // Whether the plug-ins playing here route an output into another track.
+  bool OutputTracks() const {
+    bool routed = false;
+    ForEachRoutedTrack([&](int) { routed = true; });
+    return routed;
+  }
+  // Calls `visit` with every other track an enabled, not auto-assigned routing of a plug-in
+  // that plays on this track names (limited as processing limits it).
+  template <class TVisit>
+  void ForEachRoutedTrack(TVisit&& visit) const {
+    for (const TEntry& entry : mEntries) {
+      if (!PlaysOnThisTrack(entry)) {
+        continue;
+      }
+      const TPlayerInstrumentPluginGenerator& generator = *GeneratorOf(entry);
+      for (const TPlayerInstrumentPluginGenerator::TOutputRouting& routing : generator.mOutputRoutings) {
+        const int target = routing.mEnabled && !routing.mAutoAssign ? RoutingTarget(routing.mAssignedTrack) : -1;
+        if (target >= 0 && target != OwnTrackIndex()) {
+          visit(target);
+        }
+      }
+    }
   }
 
   // ---- notes (Audio role). Delay values 0 … 255 in 1/256 of a line.
@@ -139,6 +163,7 @@ private:
   // Queues a three-byte message with the tag at `offset` into the entry's plug-in.
   void Queue(TAudioPluginInstrumentDspDevice& device, uint8_t status, uint8_t data1, uint8_t data2, int column,
              int phraseColumn, int offset, bool compensate) const;
+  int OwnTrackIndex() const;
   // The track index an assigned track names: -1 the master, limited to the playing tracks.
   int RoutingTarget(int assignedTrack) const;
   // Adds one output pair into this track's buffers (true) or into the target track's input.

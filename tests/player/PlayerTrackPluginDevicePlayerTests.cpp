@@ -286,3 +286,26 @@ TEST_F(PlayerTrackPluginDevicePlayerTest, OutputRoutingsPickChannelsAndTargetTra
     EXPECT_FLOAT_EQ(right[10], test.mRight);
   }
 }
+
+TEST_F(PlayerTrackPluginDevicePlayerTest, OutputTracksNameTheRoutedTracksOfPluginsPlayingHere) {
+  TPlayerEngine& engine = Build();
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  TPlayerTrackPluginDevicePlayer& player = Player(engine, 0);
+  player.NoteOn(0, 0, -1, 0, 60, 100, 0, false);
+  std::vector<int> tracks;
+  player.CollectOutputTracks(0, tracks);
+  EXPECT_EQ(tracks, std::vector<int>{0});
+  EXPECT_FALSE(player.OutputTracks());
+  Generator(engine).mOutputRoutings[1] = {true, TPlayerInstrumentPluginGenerator::TMixMode::kLeft, false, 9};
+  Generator(engine).mOutputRoutings[2] = {true, TPlayerInstrumentPluginGenerator::TMixMode::kLeft, false, 0};
+  Generator(engine).mOutputRoutings[3] = {false, TPlayerInstrumentPluginGenerator::TMixMode::kLeft, false, 2};
+  tracks.clear();
+  player.CollectOutputTracks(0, tracks);
+  EXPECT_EQ(tracks, (std::vector<int>{0, 4}));
+  EXPECT_TRUE(player.OutputTracks());
+  // A track the plug-in does not play on names nothing.
+  tracks.clear();
+  Player(engine, 1).CollectOutputTracks(1, tracks);
+  EXPECT_EQ(tracks, std::vector<int>{1});
+  EXPECT_FALSE(Player(engine, 1).OutputTracks());
+}
