@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,6 +61,19 @@ std::set<std::string> ThreadNames() {
       names.insert(name);
     }
     closedir(tasks);
+  }
+  return names;
+}
+
+// Threads name themselves once they run and leave the list a little after they said they
+// ended: waits (up to ten seconds, however loaded the machine) until the names satisfy `ready`.
+template <class TReady>
+std::set<std::string> ThreadNamesOnce(TReady ready) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::set<std::string> names = ThreadNames();
+  while (!ready(names) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+    names = ThreadNames();
   }
   return names;
 }
@@ -123,7 +138,9 @@ TEST_F(PlayerEngineMixerPlanTest, NoSlavesBelowTwoThreadsAndNamedSlavesAbove) {
       "Player: 3 threads enabled. " + std::to_string(ProcessorCounts().mLogicalProcessors) + " CPUs are available.";
   EXPECT_EQ(MixerLogEntries("Player: Creating slave threads..."), std::vector<std::string>{"Player: Creating slave threads..."});
   EXPECT_EQ(MixerLogEntries("Player: 3 threads"), std::vector<std::string>{enabled});
-  const std::set<std::string> names = ThreadNames();
+  const std::set<std::string> names = ThreadNamesOnce([](const std::set<std::string>& listed) {
+    return listed.count("Audio Slave 01") && listed.count("Audio Slave 02") && listed.count("Audio Slave 03");
+  });
   SCOPED_TRACE(testing::PrintToString(names));
   for (const char* name : {"Audio Slave 01", "Audio Slave 02", "Audio Slave 03"}) {
     EXPECT_EQ(names.count(name), 1u) << name;
@@ -145,7 +162,9 @@ TEST_F(PlayerEngineMixerPlanTest, NoSlavesBelowTwoThreadsAndNamedSlavesAbove) {
   EXPECT_TRUE(someRanOnSlave);
   TPlayerEngine::DestroyInstance();
   PumpUntilIdle();
-  EXPECT_EQ(ThreadNames().count("Audio Slave 01"), 0u);
+  EXPECT_EQ(ThreadNamesOnce([](const std::set<std::string>& listed) { return !listed.count("Audio Slave 01"); })
+                .count("Audio Slave 01"),
+            0u);
 }
 
 TEST_F(PlayerEngineMixerPlanTest, GroupsJoinTheirMembersInPlanZeroAndTheMasterInPlanOne) {
