@@ -9,6 +9,8 @@
 //   UnloadProbe <library> twice    load, unload, load again, unload
 //   UnloadProbe <library> stay     load, call the exports, end the process without unloading
 //                                  (as many hosts do: the library's end runs at the exit)
+//   UnloadProbe <library> scanner  as a plug-in scanner does, pinning nothing: load and unload
+//                                  on the main thread, then again on a second thread, and exit
 #include <dlfcn.h>
 #include <link.h>
 
@@ -30,13 +32,15 @@ int PinLoadedObject(dl_phdr_info* info, std::size_t, void* library) {
   return 0;
 }
 
-int LoadAndUnload(const char* path, bool callExports, bool unload = true) {
+int LoadAndUnload(const char* path, bool callExports, bool unload = true, bool pin = true) {
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     std::fprintf(stderr, "dlopen failed: %s\n", dlerror());
     return 2;
   }
-  dl_iterate_phdr(&PinLoadedObject, const_cast<char*>("Lumbo.so"));
+  if (pin) {
+    dl_iterate_phdr(&PinLoadedObject, const_cast<char*>("Lumbo.so"));
+  }
   if (callExports) {
     for (const char* name : {"InitDll", "ExitDll"}) {
       auto function = reinterpret_cast<TExportFunction>(dlsym(library, name));
@@ -77,6 +81,14 @@ int main(int argc, char** argv) {
   if (std::strcmp(mode, "twice") == 0) {
     const int first = LoadAndUnload(path, true);
     return first != 0 ? first : LoadAndUnload(path, true);
+  }
+  if (std::strcmp(mode, "scanner") == 0) {
+    int result = LoadAndUnload(path, false, true, false);
+    if (result == 0) {
+      std::thread scanner([&] { result = LoadAndUnload(path, false, true, false); });
+      scanner.join();
+    }
+    return result;
   }
   if (std::strcmp(mode, "stay") == 0) {
     return LoadAndUnload(path, true, false);
