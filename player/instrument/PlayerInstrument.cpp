@@ -15,7 +15,9 @@ TPlayerInstrument::TPlayerInstrument(TPlayerSong* song, TKorvaneInstrument* inst
       mpPhraseGenerator(new TPlayerInstrumentPhraseGenerator(song, this, &instrument->PhraseGenerator())),
       mpSampleGenerator(new TPlayerInstrumentSampleGenerator(this, &instrument->SampleGenerator())),
       mpPluginGenerator(std::make_unique<TPlayerInstrumentPluginGenerator>(this, &instrument->PluginGenerator())),
-      mpMidiGenerator(new TPlayerInstrumentMidiGenerator(&instrument->MidiGenerator())) {}
+      mpMidiGenerator(new TPlayerInstrumentMidiGenerator(&instrument->MidiGenerator())) {
+  mpGlobalProperties->Bind(song, this);
+}
 
 TPlayerInstrument::~TPlayerInstrument() = default;
 

@@ -1,5 +1,12 @@
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 
+#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentMidiGenerator.h"
+#include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/song/PlayerSong.h"
+
+#include <algorithm>
+
 #include "player/MtsEspClient.h"
 #include "player/instrument/TuningClient.h"
 
@@ -12,4 +19,52 @@ double TPlayerInstrumentGlobalProperties::FractionalRetuning(int note, double st
     return 0.0;
   }
   return TTuningMapClient(&mTuningMap).FractionalRetuning(note, steps);
+}
+
+void TPlayerInstrumentGlobalProperties::HandleController(int track, int channel, int controller, int value, int delay,
+                                                         bool compensate) {
+  if (channel != -1 || (mpInstrument && (mpInstrument->PluginGenerator().HoldsPluginDevice() ||
+                                         mpInstrument->MidiGenerator().IsActive()))) {
+    return;
+  }
+  const float normalised = static_cast<float>(std::clamp(value, 0, 127)) / 127.0f;
+  switch (controller) {
+    case 1:
+      SetMacroValue(mModulationWheelMacro, normalised, delay);
+      break;
+    case 5:
+      mMonophonicGlide = std::clamp(value, 0, 127) * 255 / 127;
+      break;
+    case 7:
+      mVolume = normalised;
+      break;
+    case 9:
+      if (value >= 0 && value <= 3) {
+        mQuantize = value;
+      }
+      break;
+    case 14:
+      if (value >= 0 && value <= 11) {
+        mScaleKey = value;
+      }
+      break;
+    case 15:
+      if (value >= 0 && value <= 35) {
+        mScale = value;
+      }
+      break;
+    case 123:
+      if (mpSong) {
+        mpSong->StopTrack(track, delay, compensate);
+      }
+      break;
+    case 126:
+      mMonophonic = true;
+      break;
+    case 127:
+      mMonophonic = false;
+      break;
+    default:
+      break;
+  }
 }

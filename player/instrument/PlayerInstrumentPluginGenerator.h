@@ -24,6 +24,8 @@ public:
   bool HoldsPluginDevice() const { return ResolvedPluginDevice() != nullptr; }
   bool IsAlias() const { return false; }
   void BindOwnPluginDevice() {}
+  // Binds the device the generator plays (null: none).
+  void SetPluginDevice(TDspDevice* device) { mpPluginDevice = device; }
   void LinkToInstrumentAlias(int instrument) {}
   void LinkToEffectAlias(int track, int device) {}
 

@@ -171,6 +171,103 @@ public:
   // stretching. Virtual for the tests' spy songs.
   virtual void UpdateSampleVoices(int instrument, int sample, bool pitchChanged) {}
 
+  // ---- note and MIDI routing (PlayerSongRouting.cpp; audio thread). Instruments are indices
+  // into the list or -1 and -2 for the internal ones; an index at or above the count makes an
+  // operation do nothing. Tracks and columns are indices into the track list and the track's
+  // 12 note column players. Delays are in 1/256 of a line (below 1: none), velocity and
+  // panning 0 … 1; `compensate` adds the instrument's latency compensation. A sample selector
+  // of -1 lets the keyzones choose; any other value c plays sample c directly, and on the MIDI
+  // and plug-in paths it is the channel c - 1 limited to 0 … 15 (-1: the instrument's own).
+  static int MidiVelocity(float velocity);
+  static int MidiPanning(float panning);
+  static int MappedChannel(int sampleSelector);
+  // The player instrument of an index; null for one outside the list and below -2.
+  TPlayerInstrument* ResolveInstrument(int instrument) const;
+  // The track or one of its enclosing groups is not active, or the current sequence position
+  // mutes one of them.
+  bool IsTrackSilenced(int track) const;
+  void TriggerNoteOn(int track, int column, int note, int instrument, int sampleSelector, float velocity,
+                     float panning, int phraseTrigger, bool glide, bool compensate);
+  void TriggerKeyNoteOn(int track, int note, int instrument, int sampleSelector, float velocity, float panning,
+                        bool glide, bool compensate);
+  void TriggerNoteOff(int track, int column, bool force, bool compensate);
+  void StopColumn(int track, int column);
+  void StopTrack(int track, int delay, bool compensate);
+  void ReleaseMidiKey(int instrument, int track, int key, bool compensate);
+  void ReleasePluginKey(int instrument, int track, int key, bool compensate);
+  void TriggerRawSample(int instrument, int sample, int track, int note, int column, float velocity, float panning,
+                        int sampleStart, bool firstFlag, bool secondFlag, bool compensate);
+  void CutRawSample(int track, int column);
+  void KillRawSample(int track, int column);
+  void StartPhrasePreview(int instrument, int track, int note, int phraseIndex, int sampleStart);
+  void StopPhrasePreview(int track);
+  // The MIDI generator's path (the track's MIDI device player). Those naming an instrument do
+  // nothing on a silenced track or when the instrument has no active MIDI output entry there.
+  void MidiNoteOn(int instrument, int track, int column, int phraseColumn, int channel, int note, int velocity,
+                  int delay, bool compensate);
+  void MidiNoteOff(int track, int column, int phraseColumn, int delay, bool compensate);
+  void MidiStopColumn(int track, int column, int phraseColumn, bool compensate);
+  void MidiPolyAftertouch(int instrument, int track, int column, int phraseColumn, int channel, int note, int value,
+                          int delay, bool compensate);
+  void MidiController(int instrument, int track, int column, int phraseColumn, int controller, int value, int delay,
+                      bool compensate);
+  void MidiChannelPressure(int instrument, int track, int column, int phraseColumn, int value, int delay,
+                           bool compensate);
+  void MidiPitchBend(int instrument, int track, int column, int phraseColumn, int high, int low, int delay,
+                     bool compensate);
+  void MidiProgramChange(int instrument, int track, int column, int phraseColumn, int program, int delay,
+                         bool compensate);
+  // The plug-in generator's path (the track's plug-in device player), each inside a re-plan
+  // check; those naming an instrument do nothing when it resolves no plug-in device.
+  void PluginNoteOn(int instrument, int track, int column, int phraseColumn, int channel, int note, int velocity,
+                    int delay, bool compensate);
+  void PluginKeyNoteOn(int instrument, int track, int channel, int note, int velocity, bool compensate);
+  void PluginNoteOff(int track, int column, int phraseColumn, int delay, bool compensate);
+  void PluginStopColumn(int track, int column, int phraseColumn, bool compensate);
+  void PluginPolyAftertouch(int instrument, int track, int column, int phraseColumn, int channel, int note, int value,
+                            int delay, bool compensate);
+  void PluginController(int instrument, int track, int column, int phraseColumn, int controller, int value, int delay,
+                        bool compensate);
+  void PluginChannelPressure(int instrument, int track, int column, int phraseColumn, int value, int delay,
+                             bool compensate);
+  void PluginPitchBend(int instrument, int track, int column, int phraseColumn, int high, int low, int delay,
+                       bool compensate);
+  void PluginProgramChange(int instrument, int track, int column, int phraseColumn, int program, int delay,
+                           bool compensate);
+  // The instrument's own handling (global properties, phrase generator): only channel -1.
+  void InstrumentController(int instrument, int track, int channel, int controller, int value, int delay,
+                            bool compensate);
+  void InstrumentChannelPressure(int instrument, int track, int channel, int value, int delay);
+  void InstrumentPitchBend(int instrument, int track, int channel, int high, int low, int delay);
+  // Switches the phrase program at the delay's sample offset through an engine command (the
+  // one allocation of these paths).
+  void InstrumentProgramChange(int instrument, int track, int channel, int program, int delay);
+
+  // ---- playing-state queries (PlayerSongQueries.cpp; any thread). Off the audio thread they
+  // take TracksLock() and inside it a device player's entries lock, never the other way round;
+  // on the audio thread, which alone changes both lists, they take neither. Only tracks up to
+  // the master's index count (send tracks have no note columns): others answer false or empty.
+  bool IsColumnBusy(int track, int column) const;
+  bool IsColumnSounding(int track, int column) const;
+  bool MidiSlotHoldsNote(int track, int column, int phraseColumn) const;
+  bool PluginSlotHoldsNote(int track, int column, int phraseColumn) const;
+  bool IsColumnPlaying(int track, int column) const;
+  bool IsTrackPlaying(int track) const;
+  bool IsPhrasePreviewPlaying(int track) const;
+  bool IsPhrasePlaying(int instrument, int phrase) const;
+  std::vector<int32_t>& PhrasePlayPositions(std::vector<int32_t>& out, int track, int instrument, int phrase) const;
+  bool IsSamplePlaying(int instrument, int sample) const;
+  struct TNoteAndVelocity {
+    int mNote = -1;
+    int mVelocity = -1;
+    bool operator==(const TNoteAndVelocity&) const = default;
+  };
+  // Per column of every track: the column player's note, its voices' note, then the plug-in
+  // and the MIDI slot of the column, each pair with note and velocity set.
+  std::vector<TNoteAndVelocity>& PlayingNotesOfInstrument(std::vector<TNoteAndVelocity>& out, int instrument) const;
+  bool ColumnPlaysInstrument(int track, int column, int instrument) const;
+  std::vector<uint64_t>& SamplePlayPositions(std::vector<uint64_t>& out, int instrument, int sample) const;
+
   // The graph note and velocity of the instrument editor's modulation graphs.
   int mGraphNote = 48;
   int mGraphVelocity = 127;
@@ -183,6 +280,19 @@ public:
 private:
   template <class TPlayer>
   friend class TPlayerSongHandOff;
+
+  // Runs `operation` on the track's plug-in device player and sets the engine mixer's
+  // mNeedsReplan when the player's multi-processing answer, its routed-output answer or the
+  // tracks it fills changed.
+  template <class TOperation>
+  void WithPluginReplanCheck(int track, TOperation&& operation);
+  // A channel message (status without channel) on the MIDI or the plug-in path.
+  void SendMidiChannelMessage(int instrument, int track, int column, int phraseColumn, int status, int data1,
+                              int data2, int delay, bool compensate);
+  void SendPluginChannelMessage(int instrument, int track, int column, int phraseColumn, int status, int data1,
+                                int data2, int delay, bool compensate);
+  // The track when it exists and has note column players (index up to the master's); null else.
+  TPlayerTrack* QueryTrack(int track) const;
 
   // Construction steps.
   void RegisterListNotifiers();
@@ -237,7 +347,7 @@ private:
   TAudioValue<int> mSelectedInstrumentIndex;
   TPtr<TPlayerInstrument> mpInternalInstrumentMinus2;
   TPtr<TPlayerInstrument> mpInternalInstrumentMinus1;
-  TCriticalSection mTracksLock;
+  mutable TCriticalSection mTracksLock;
   std::vector<TPtr<TPlayerTrack>> mTracks;
   TPtr<TPlayerTrack> mpMasterTrack;
   TAudioValue<int> mSelectedTrackIndex;

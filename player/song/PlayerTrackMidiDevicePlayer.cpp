@@ -320,6 +320,27 @@ void TPlayerTrackMidiDevicePlayer::ReleaseKey(int key, int delay, bool compensat
   }
 }
 
+void TPlayerTrackMidiDevicePlayer::ReleaseKeyOf(int instrument, int key, bool compensate) {
+  const int slot = KeySlotIndex(key);
+  TEntry* entry = FindEntry(instrument);
+  if (slot < 0 || !entry || entry->mSlots[slot].IsFree()) {
+    return;
+  }
+  EndSlot(*entry, entry->mSlots[slot], -1, -1, ComputeTiming(*entry, -1, -1, 0, compensate));
+}
+
+void TPlayerTrackMidiDevicePlayer::SendChannelMessage(int instrument, int column, int phraseColumn, int status,
+                                                      int data1, int data2, int delay, bool compensate) {
+  TEntry* entry = FindEntry(instrument);
+  const TPlayerInstrumentMidiGenerator* generator = entry ? MidiGeneratorOf(*entry) : nullptr;
+  if (!generator) {
+    return;
+  }
+  const uint8_t message[3] = {static_cast<uint8_t>((status & 0xF0) | (generator->mChannel.Value() & 0x0F)),
+                              static_cast<uint8_t>(data1 & 0x7F), static_cast<uint8_t>(data2 & 0x7F)};
+  Send(*entry, message, column, phraseColumn, ComputeTiming(*entry, column, phraseColumn, delay, compensate));
+}
+
 void TPlayerTrackMidiDevicePlayer::ReleaseSlot(TEntry& entry, int slotIndex, int column, int phraseColumn, int delay,
                                                bool compensate) {
   TSlot& slot = entry.mSlots[slotIndex];

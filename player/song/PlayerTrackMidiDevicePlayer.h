@@ -49,11 +49,12 @@ public:
 
   struct TSlot {
     int32_t mChannel = -1;
-    // The key asked for; -1 marks a free slot. Key and note are read by the state queries of
-    // other threads (under the entries lock) while the audio thread plays: whole values.
+    // The key asked for; -1 marks a free slot. Key, note and velocity are read by the state
+    // queries of other threads (under the entries lock) while the audio thread plays: whole
+    // values.
     TRelaxedAtomic<int32_t> mKey{-1};
     TRelaxedAtomic<int32_t> mNote{-1};
-    int32_t mVelocity = -1;
+    TRelaxedAtomic<int32_t> mVelocity{-1};
     int32_t mTimingKind = kTimingFree;
     float mTimingDelay = -1.0f;
     int32_t mCompensate = 0;
@@ -79,6 +80,7 @@ public:
   void RebuildEntries();
   void SortEntries();
   int EntryCount() const { return static_cast<int>(mEntries.size()); }
+  const TEntry& EntryAt(int index) const { return mEntries[static_cast<std::size_t>(index)]; }
   int EntryInstrument(int entry) const { return mEntries[static_cast<std::size_t>(entry)].mInstrument; }
   // Bisection over the sorted entries; null without one.
   TEntry* FindEntry(int instrument);
@@ -100,6 +102,14 @@ public:
   void StopColumn(int column, int phraseColumn, int delay, bool compensate);
   // Releases a direct key of every entry.
   void ReleaseKey(int key, int delay, bool compensate);
+  // A released live key of the instrument: when its key slot holds a note, the note-off goes
+  // out at the time computed now (no delay), the key's held bit clears and the slot is freed.
+  void ReleaseKeyOf(int instrument, int key, bool compensate);
+  // A channel message of the instrument (status 0xB0, 0xC0, 0xD0 or 0xE0 without channel; the
+  // instrument's MIDI channel is added) at the timing of the slot, delay and compensation;
+  // nothing without an entry for the instrument.
+  void SendChannelMessage(int instrument, int column, int phraseColumn, int status, int data1, int data2, int delay,
+                          bool compensate);
   void Aftertouch(int instrument, int column, int phraseColumn, int channel, int key, int pressure, int delay,
                   bool compensate);
   void AllNotesOff(int delay, bool compensate);

@@ -1,6 +1,7 @@
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
 
 #include "model/devices/AudioPlugin.h"
+#include "model/instrument/KorvaneInstrument.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/engine/PlayerEngine.h"
@@ -374,6 +375,39 @@ void TPlayerTrackPluginDevicePlayer::Aftertouch(int instrument, int column, int 
   const int at = ComputeSampleOffset(*entry, column, phraseColumn, delay, compensate) + device->FillCount();
   Queue(*device, static_cast<uint8_t>(0xA0 | (sentChannel & 0x0F)), static_cast<uint8_t>(note),
         static_cast<uint8_t>(std::clamp(pressure, 0, 127)), column, phraseColumn, at, compensate);
+  WakeIfAsleep(*device);
+}
+
+void TPlayerTrackPluginDevicePlayer::ReleaseKeyOf(int instrument, int key, bool compensate) {
+  const int slotIndex = KeySlotIndex(key);
+  TEntry* entry = FindEntry(instrument);
+  if (slotIndex < 0 || !entry || entry->mSlots[slotIndex].IsFree()) {
+    return;
+  }
+  TSlot& slot = entry->mSlots[slotIndex];
+  if (TAudioPluginInstrumentDspDevice* device = DeviceOf(*entry); device && device->Plugin()) {
+    const int at = ComputeSampleOffset(*entry, -1, -1, 0, compensate) + device->FillCount();
+    Queue(*device, static_cast<uint8_t>(0x80 | (slot.mChannel & 0x0F)), static_cast<uint8_t>(slot.mNote), 0, -1, -1,
+          at, compensate);
+  }
+  if (instrument >= 0 && instrument < mpSong->InstrumentCount()) {
+    mpSong->Instrument(instrument)->Document().mPlayedNotes.SetHeld(key, false);
+  }
+  slot = TSlot();
+}
+
+void TPlayerTrackPluginDevicePlayer::SendChannelMessage(int instrument, int column, int phraseColumn, int status,
+                                                        int data1, int data2, int delay, bool compensate) {
+  TEntry* entry = FindEntry(instrument);
+  TAudioPluginInstrumentDspDevice* device = entry ? DeviceOf(*entry) : nullptr;
+  TPlayerInstrumentPluginGenerator* generator = entry ? GeneratorOf(*entry) : nullptr;
+  if (!device || !device->Plugin() || !generator) {
+    return;
+  }
+  SetTriggerTrack(instrument, false);
+  const int at = ComputeSampleOffset(*entry, column, phraseColumn, delay, compensate) + device->FillCount();
+  Queue(*device, static_cast<uint8_t>((status & 0xF0) | (generator->mChannel & 0x0F)), static_cast<uint8_t>(data1 & 0x7F),
+        static_cast<uint8_t>(data2 & 0x7F), column, phraseColumn, at, compensate);
   WakeIfAsleep(*device);
 }
 

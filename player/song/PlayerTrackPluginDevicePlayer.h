@@ -39,11 +39,12 @@ public:
   static constexpr int kSpareEntries = 8;
 
   struct TSlot {
-    // The key asked for; -1 marks a free slot. Key and note are read by the state queries of
-    // other threads (under the entries lock) while the audio thread plays: whole values.
+    // The key asked for; -1 marks a free slot. Key, note and velocity are read by the state
+    // queries of other threads (under the entries lock) while the audio thread plays: whole
+    // values.
     TRelaxedAtomic<int32_t> mKey{-1};
     TRelaxedAtomic<int32_t> mNote{-1};
-    int32_t mVelocity = -1;
+    TRelaxedAtomic<int32_t> mVelocity{-1};
     int32_t mChannel = -1;
     int32_t mSampleOffset = -1;
     int32_t mCompensate = 0;
@@ -69,6 +70,7 @@ public:
   void SortEntries();
   void UpdateFlags();
   int EntryCount() const { return static_cast<int>(mEntries.size()); }
+  const TEntry& EntryAt(int index) const { return mEntries[static_cast<std::size_t>(index)]; }
   // Bisection over the sorted entries; null without one.
   TEntry* FindEntry(int instrument);
   const TEntry* FindEntry(int instrument) const;
@@ -135,6 +137,16 @@ public:
   void Aftertouch(int instrument, int column, int phraseColumn, int channel, int key, int pressure, int delay,
                   bool compensate);
   void AllNotesOff(int delay, bool compensate);
+  // A released live key of the instrument: when its key slot holds a note, the note-off is
+  // queued at the offset computed now (no delay), the key's held bit clears and the slot is
+  // freed.
+  void ReleaseKeyOf(int instrument, int key, bool compensate);
+  // A channel message of the instrument (status 0xB0, 0xC0, 0xD0 or 0xE0 without channel; the
+  // plug-in generator's channel is added), queued at the offset of the slot, delay and
+  // compensation after making this track the plug-in's trigger track when it has none; the
+  // device wakes when asleep. Nothing without an entry and its device.
+  void SendChannelMessage(int instrument, int column, int phraseColumn, int status, int data1, int data2, int delay,
+                          bool compensate);
   void Panic();
   // Frees every slot without sending anything (the plug-ins are reset by their own devices).
   void Reset();

@@ -41,7 +41,40 @@ void TPlayerNoteColumn::NoteStop(int note, int delay, bool compensate) {
   }
 }
 
+void TPlayerNoteColumn::TriggerSamplePreview(int note, int instrument, int sample, float velocity, float panning,
+                                             int sampleStart, bool firstFlag, bool secondFlag, int delay,
+                                             bool compensate, int64_t stamp) {
+  mCurrentNote = note;
+  mCurrentInstrument = instrument;
+  mLastTriggerTime = stamp;
+  mLastSampleSelector = sample;
+  mLastVelocity = velocity;
+  mLastPanning = panning;
+  SetActive(true);
+}
+
 void TPlayerNoteColumn::StopAll() { SetActive(false); }
+
+void TPlayerNoteColumn::ReleaseNotes(int note, int delay, bool compensate) {
+  if (note == -1 || note == mCurrentNote) {
+    ++mReleaseCount;
+    SetActive(false);
+  }
+}
+
+void TPlayerNoteColumn::CutNotes(int note, int delay, bool compensate) {
+  if (note == -1 || note == mCurrentNote) {
+    ++mCutCount;
+    SetActive(false);
+  }
+}
+
+void TPlayerNoteColumn::KillNotes(int note, int delay, bool compensate) {
+  if (note == -1 || note == mCurrentNote) {
+    ++mKillCount;
+    SetActive(false);
+  }
+}
 
 void TPlayerNoteColumn::OnInstrumentRemoved(int index) {
   if (mCurrentInstrument == index) {

@@ -1,7 +1,24 @@
 #include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
+#include "player/engine/PlayerEngine.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentPhraseGenerator.h"
+#include "player/song/PlayerSong.h"
+
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// Every instrument index the column player keeps, renumbered by `map` (int -> int).
+template <class TMap>
+void ColumnPlayerMapInstruments(TRelaxedAtomic<int>& phrase, TRelaxedAtomic<int>& current, int& base, TMap&& map) {
+  phrase = map(phrase.Load());
+  current = map(current.Load());
+  base = map(base);
+}
+
+}  // namespace
 
 TPlayerTrackNoteColumnPlayer::TPlayerTrackNoteColumnPlayer(TPlayerSong* song, TPlayerTrack* track, int columnIndex)
     : TPlayerPatternLineProcessor(song), mpTrack(track), mColumnIndex(columnIndex) {}
@@ -23,26 +40,68 @@ void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int note, int instrument, float
   }
 }
 
+void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int note, int instrument, int instrumentByte, float velocity,
+                                                 TCharacterPair volumeCharacters, float panning,
+                                                 TCharacterPair panningCharacters, int sampleStart, int phraseTrigger,
+                                                 bool glide, int delay, int triggerSource, bool compensate) {
+  TPlayerSong* song = PlayerSong();
+  if (instrument < 0 || !song || instrument >= song->InstrumentCount()) {
+    return;
+  }
+  TriggerNoteOn(note, instrument, velocity, volumeCharacters, panning, panningCharacters, sampleStart, phraseTrigger,
+                glide, false, delay, false);
+  mCurrentVolume = std::clamp(velocity, 0.0f, 1.0f);
+  mLastTriggerTime = song->Engine().CommandClock();
+  const TPlayerInstrumentPhraseGenerator& generator = song->Instrument(instrument)->PhraseGenerator();
+  const TPlayerInstrumentPhrase* phrase = generator.PhraseFor(note, phraseTrigger);
+  if (!phrase) {
+    mOwnColumn.TriggerSampleNote(note, instrument, -1, velocity, volumeCharacters, panning, panningCharacters,
+                                 sampleStart, glide, compensate, mLastTriggerTime);
+    return;
+  }
+  int index = -1;
+  for (int candidate = 0; candidate < generator.PhraseCount(); ++candidate) {
+    if (generator.Phrase(candidate) == phrase) {
+      index = candidate;
+    }
+  }
+  MarkPhrasePlaying(instrument, index);
+  mTriggerSource = triggerSource;
+  mPhraseLine = -1;
+  mStopPending = false;
+  mPlaying = true;
+}
+
+void TPlayerTrackNoteColumnPlayer::NoteOff(int delay, bool compensate) {
+  // A running phrase ends; without one the own column releases its notes.
+  if (mPlaying) {
+    StopPhrase();
+    return;
+  }
+  mOwnColumn.ReleaseNotes(-1, delay, compensate);
+}
+
+void TPlayerTrackNoteColumnPlayer::Stop(int delay, bool compensate) {
+  StopPhrase();
+  mOwnColumn.NoteStop(-1, delay, compensate);
+}
+
 void TPlayerTrackNoteColumnPlayer::OnInstrumentRemoved(int index) {
   if (mPhraseInstrument == index || mCurrentInstrument == index) {
     StopPhrase();
   }
+  mOwnColumn.OnInstrumentRemoved(index);
 }
 
 void TPlayerTrackNoteColumnPlayer::OnInstrumentMoved(int from, int to) {
-  for (int* instrument : {&mPhraseInstrument, &mCurrentInstrument, &mBaseInstrument}) {
-    if (*instrument == from) {
-      *instrument = to;
-    }
-  }
+  ColumnPlayerMapInstruments(mPhraseInstrument, mCurrentInstrument, mBaseInstrument,
+                             [&](int instrument) { return instrument == from ? to : instrument; });
+  mOwnColumn.OnInstrumentMoved(from, to);
 }
 
 void TPlayerTrackNoteColumnPlayer::OnInstrumentsSwapped(int first, int second) {
-  for (int* instrument : {&mPhraseInstrument, &mCurrentInstrument, &mBaseInstrument}) {
-    if (*instrument == first) {
-      *instrument = second;
-    } else if (*instrument == second) {
-      *instrument = first;
-    }
-  }
+  ColumnPlayerMapInstruments(mPhraseInstrument, mCurrentInstrument, mBaseInstrument, [&](int instrument) {
+    return instrument == first ? second : instrument == second ? first : instrument;
+  });
+  mOwnColumn.OnInstrumentsSwapped(first, second);
 }

@@ -6,12 +6,18 @@
 // code it is a line processor of its phrase lines (12 columns, never muted, no pattern delay).
 //
 // This form keeps the effect receiver's memory (current and base note, instrument and
-// velocity) and the phrase state the track asks about (the phrase's instrument, -1 while no
-// phrase plays); it has no own column and no phrase columns yet, so it sounds nothing.
+// velocity), its own column (a note column, so a note without a phrase "sounds" there) and the
+// phrase state the track and the playing-state queries ask about: whether it plays, the
+// phrase's instrument and index (-1 while no phrase plays), the phrase line (-1 before the
+// first line and when stopped) and the trigger source of the running phrase. It has no phrase
+// columns and runs no phrase lines yet, and a trigger never waits, so nothing is pending.
 //
-// Audio thread, except construction and destruction.
+// Audio thread, except construction and destruction; the values the playing-state queries of
+// other threads read (note, velocity, playing, phrase and line) are relaxed atomics.
 
+#include "player/engine/RelaxedAtomic.h"
 #include "player/song/PlayerPatternLineProcessor.h"
+#include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerPatternLineFxProcessor.h"
 
 class TPlayerTrack;
@@ -75,13 +81,55 @@ public:
   void SetEnvelopePosition(int value, int delay) override {}
   void SetPlayingDirectionAndOffset(bool backwards, int sampleOffset, int delay) override {}
 
+  // ---- the playing song's note operations
+  // A note as a pattern line plays it: with a phrase for the note the phrase starts, else the
+  // own column plays the samples. A negative instrument is refused. Trigger source 0 pattern
+  // and live notes, 1 previews.
+  void TriggerNoteOn(int note, int instrument, int instrumentByte, float velocity, TCharacterPair volumeCharacters,
+                     float panning, TCharacterPair panningCharacters, int sampleStart, int phraseTrigger, bool glide,
+                     int delay, int triggerSource, bool compensate);
+  // Ends the note: a running phrase stops, else the own column releases its notes.
+  void NoteOff(int delay, bool compensate);
+  // Stops the note (the phrase stops, the own column stops its voices).
+  void Stop(int delay, bool compensate);
+  // The own column: the main voice set.
+  TPlayerNoteColumn& MainVoiceSet() { return mOwnColumn; }
+  const TPlayerNoteColumn& MainVoiceSet() const { return mOwnColumn; }
+  int ExtraVoiceSetCount() const { return 0; }
+
   // ---- what the track asks and tells
   // Plays and no stop is pending, or triggers are pending.
-  bool IsBusy() const { return false; }
+  bool IsBusy() const { return (mPlaying && !mStopPending) || PendingTriggers(0) + PendingTriggers(1) > 0; }
+  bool IsPlaying() const { return mPlaying; }
+  bool IsStopPending() const { return mStopPending; }
+  // The triggers of the source (0 pattern and live, 1 previews) that wait for their time.
+  int PendingTriggers(int source) const { return 0; }
+  // The trigger source of the running phrase.
+  int TriggerSource() const { return mTriggerSource; }
+  // The phrase line it is at; -1 none.
+  int PhraseLine() const { return mPhraseLine; }
+  // The phrase player's step onto a line.
+  void SetPhraseLine(int line) { mPhraseLine = line; }
+  // The velocity of the current note, 0 … 1.
+  float CurrentVolume() const { return mCurrentVolume; }
   // Any voice of its own or phrase columns is active.
-  bool IsSounding() const { return false; }
+  bool IsSounding() const { return mOwnColumn.HasActiveVoice(); }
+  // Whether the voices play the instrument, and the note and velocity (0 … 1) of the first
+  // voice that does (-1 and 0 when none does).
+  bool VoicesPlayInstrument(int instrument) const { return mOwnColumn.PlaysInstrument(instrument); }
+  int VoiceNote(int instrument) const { return VoicesPlayInstrument(instrument) ? mOwnColumn.CurrentNote() : -1; }
+  float VoiceVelocity(int instrument) const {
+    return VoicesPlayInstrument(instrument) ? static_cast<float>(mOwnColumn.LastVelocity()) : 0.0f;
+  }
+  // Appends the play positions of the voices that play the instrument's sample.
+  void CollectPlayPositions(std::vector<TPlayerNoteColumn::TPlayPosition>& out, int instrument, int sample,
+                            bool mapToSliced) const {
+    mOwnColumn.CollectPlayPositions(out, instrument, sample, mapToSliced);
+  }
+  // Whether it plays (a phrase of) the instrument.
+  bool PlaysInstrument(int instrument) const { return mPlaying && mCurrentInstrument == instrument; }
   // Its own note or phrase activity: the track renders it.
-  bool HasOwnActivity() const { return false; }
+  bool HasOwnActivity() const { return IsSounding() || mPlaying; }
   bool HasPhraseColumns() const { return false; }
   bool PlaysPhrase() const { return mPhraseInstrument >= 0; }
   bool HasPendingPhraseCommands() const { return false; }
@@ -98,10 +146,12 @@ public:
     return false;
   }
   // Stops the column's notes at once; StopPhrase ends the running phrase.
-  void Stop() {}
+  void Stop() { Stop(0, false); }
   void StopPhrase() {
+    mPlaying = false;
     mPhraseInstrument = -1;
     mPhraseIndex = -1;
+    mPhraseLine = -1;
   }
   // The running phrase's position in its instrument's phrase list (-1 while none runs); the
   // phrase generator renumbers it when phrases are inserted, removed or swapped.
@@ -112,6 +162,8 @@ public:
     mPhraseInstrument = instrument;
     mPhraseIndex = phraseIndex;
   }
+  // The engine's clock at the newest note it played (live input picks columns by it).
+  int64_t LastTriggerTime() const { return mLastTriggerTime; }
   void SetSampleRate(int rate) {}
 
   // Instrument indices (the phrase's and the current and base instrument): a removed
@@ -123,12 +175,19 @@ public:
 private:
   TPlayerTrack* mpTrack;
   int mColumnIndex;
-  int mCurrentNote = 48;
+  TRelaxedAtomic<int> mCurrentNote{48};
   int mBaseNote = 48;
-  int mCurrentInstrument = 0;
+  TRelaxedAtomic<int> mCurrentInstrument{0};
   int mBaseInstrument = 0;
   int mCurrentVelocity = 127;
   int mBaseVelocity = 127;
-  int mPhraseInstrument = -1;
-  int mPhraseIndex = -1;
+  TRelaxedAtomic<float> mCurrentVolume{1.0f};
+  TRelaxedAtomic<bool> mPlaying{false};
+  TRelaxedAtomic<bool> mStopPending{false};
+  TRelaxedAtomic<int> mTriggerSource{0};
+  TRelaxedAtomic<int> mPhraseInstrument{-1};
+  TRelaxedAtomic<int> mPhraseIndex{-1};
+  TRelaxedAtomic<int> mPhraseLine{-1};
+  int64_t mLastTriggerTime = 0;
+  TPlayerNoteColumn mOwnColumn;
 };

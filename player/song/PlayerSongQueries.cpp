@@ -1,0 +1,336 @@
+// The playing song's playing-state queries: what the editors show as sounding, asked mostly on
+// the GUI thread while the audio thread plays. Off the audio thread a query holds the track
+// lock for its whole run (and again around each track it visits) and, inside it, a device
+// player's entries lock while it reads that player's slots; the audio thread, the only one
+// that changes either list, takes neither. The values read are relaxed atomics of the players,
+// so an answer is a snapshot, possibly a block old.
+
+#include "player/song/PlayerSong.h"
+
+#include "base/threads/ThreadManager.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerSample.h"
+#include "player/song/PlayerTrack.h"
+#include "player/song/PlayerTrackDirectSamplePlayer.h"
+#include "player/song/PlayerTrackMidiDevicePlayer.h"
+#include "player/song/PlayerTrackPluginDevicePlayer.h"
+#include "player/voices/PlayerNoteColumn.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace {
+
+// The entries locks this thread's queries hold: a query never takes the track lock inside one.
+thread_local int tQueryEntriesLocks = 0;
+
+bool QueryOnAudioThread() { return CurrentThreadRole() == kThreadRoleAudio; }
+
+// The track lock, off the audio thread.
+class TQueryTracksLock {
+public:
+  explicit TQueryTracksLock(TCriticalSection& lock) : mpLock(QueryOnAudioThread() ? nullptr : &lock) {
+    assert(tQueryEntriesLocks == 0 && "the track lock is taken before any entries lock");
+    if (mpLock) {
+      mpLock->Enter();
+    }
+  }
+  ~TQueryTracksLock() {
+    if (mpLock) {
+      mpLock->Leave();
+    }
+  }
+  TQueryTracksLock(const TQueryTracksLock&) = delete;
+  TQueryTracksLock& operator=(const TQueryTracksLock&) = delete;
+
+private:
+  TCriticalSection* mpLock;
+};
+
+// A device player's entries lock, off the audio thread, inside the track lock.
+class TQueryEntriesLock {
+public:
+  explicit TQueryEntriesLock(TCriticalSection& lock) : mpLock(QueryOnAudioThread() ? nullptr : &lock) {
+    if (mpLock) {
+      mpLock->Enter();
+      ++tQueryEntriesLocks;
+    }
+  }
+  ~TQueryEntriesLock() {
+    if (mpLock) {
+      --tQueryEntriesLocks;
+      mpLock->Leave();
+    }
+  }
+  TQueryEntriesLock(const TQueryEntriesLock&) = delete;
+  TQueryEntriesLock& operator=(const TQueryEntriesLock&) = delete;
+
+private:
+  TCriticalSection* mpLock;
+};
+
+// The note and velocity of a slot as a pair (velocity -1 when the note is -1).
+template <class TSlot>
+TPlayerSong::TNoteAndVelocity QuerySlotPair(const TSlot& slot) {
+  return {slot.mNote.Load(), slot.mVelocity.Load()};
+}
+
+int QueryVelocityByte(float velocity) { return std::min(static_cast<int>(std::trunc(velocity * 127.0f)), 127); }
+
+void QueryAppendPair(std::vector<TPlayerSong::TNoteAndVelocity>& out, const TPlayerSong::TNoteAndVelocity& pair) {
+  if (pair.mNote != -1 && pair.mVelocity != -1) {
+    out.push_back(pair);
+  }
+}
+
+uint64_t QueryFixedPosition(double position) {
+  return position <= 0.0 ? 0 : static_cast<uint64_t>(position * 4294967296.0);
+}
+
+}  // namespace
+
+TPlayerTrack* TPlayerSong::QueryTrack(int track) const {
+  const int master = MasterTrackIndex();
+  return track >= 0 && track <= master && track < TrackCount() ? Track(track) : nullptr;
+}
+
+bool TPlayerSong::IsColumnBusy(int track, int column) const {
+  const TQueryTracksLock lock(mTracksLock);
+  const TPlayerTrack* player = QueryTrack(track);
+  const TPlayerTrackNoteColumnPlayer* columnPlayer =
+      player && column >= 0 && column < player->NumberOfColumnPlayers() ? player->ColumnPlayer(column) : nullptr;
+  return columnPlayer && columnPlayer->IsBusy();
+}
+
+bool TPlayerSong::IsColumnSounding(int track, int column) const {
+  const TQueryTracksLock lock(mTracksLock);
+  const TPlayerTrack* player = QueryTrack(track);
+  const TPlayerTrackNoteColumnPlayer* columnPlayer =
+      player && column >= 0 && column < player->NumberOfColumnPlayers() ? player->ColumnPlayer(column) : nullptr;
+  return columnPlayer && columnPlayer->IsSounding();
+}
+
+bool TPlayerSong::MidiSlotHoldsNote(int track, int column, int phraseColumn) const {
+  const TQueryTracksLock lock(mTracksLock);
+  const TPlayerTrack* player = QueryTrack(track);
+  const TPlayerTrackMidiDevicePlayer* midi = player ? player->MidiDevicePlayer() : nullptr;
+  const int slot = TPlayerTrackMidiDevicePlayer::SlotIndex(column, phraseColumn);
+  if (!midi || slot < 0) {
+    return false;
+  }
+  const TQueryEntriesLock entries(midi->EntriesLock());
+  for (int entry = 0; entry < midi->EntryCount(); ++entry) {
+    if (!midi->EntryAt(entry).mSlots[slot].IsFree()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TPlayerSong::PluginSlotHoldsNote(int track, int column, int phraseColumn) const {
+  const TQueryTracksLock lock(mTracksLock);
+  const TPlayerTrack* player = QueryTrack(track);
+  const TPlayerTrackPluginDevicePlayer* plugins = player ? player->PluginDevicePlayer() : nullptr;
+  const int slot = TPlayerTrackPluginDevicePlayer::SlotIndex(column, phraseColumn);
+  if (!plugins || slot < 0) {
+    return false;
+  }
+  const TQueryEntriesLock entries(plugins->EntriesLock());
+  for (int entry = 0; entry < plugins->EntryCount(); ++entry) {
+    if (!plugins->EntryAt(entry).mSlots[slot].IsFree()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TPlayerSong::IsColumnPlaying(int track, int column) const {
+  const TQueryTracksLock lock(mTracksLock);
+  return IsColumnBusy(track, column) || IsColumnSounding(track, column) || MidiSlotHoldsNote(track, column, -1) ||
+         PluginSlotHoldsNote(track, column, -1);
+}
+
+bool TPlayerSong::IsTrackPlaying(int track) const {
+  const TQueryTracksLock lock(mTracksLock);
+  const TPlayerTrack* player = QueryTrack(track);
+  if (!player) {
+    return false;
+  }
+  for (int column = 0; column < player->NumberOfColumnPlayers(); ++column) {
+    if (IsColumnPlaying(track, column)) {
+      return true;
+    }
+  }
+  const TPlayerTrackDirectSamplePlayer* direct = player->DirectSamplePlayer();
+  for (int column = 0; direct && direct->HasColumns() && column < TPlayerTrackDirectSamplePlayer::kColumns; ++column) {
+    if (direct->Column(column)->HasActiveVoice()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TPlayerSong::IsPhrasePreviewPlaying(int track) const {
+  const TQueryTracksLock lock(mTracksLock);
+  const TPlayerTrack* player = QueryTrack(track);
+  if (!player || player->NumberOfColumnPlayers() < 12) {
+    return false;
+  }
+  const TPlayerTrackNoteColumnPlayer& preview = *player->ColumnPlayer(11);
+  return (preview.IsPlaying() && preview.PhraseIndex() >= 0 && !preview.IsStopPending()) ||
+         preview.PendingTriggers(1) > 0;
+}
+
+bool TPlayerSong::IsPhrasePlaying(int instrument, int phrase) const {
+  const TQueryTracksLock lock(mTracksLock);
+  for (int track = 0; track <= MasterTrackIndex() && track < TrackCount(); ++track) {
+    const TQueryTracksLock trackLock(mTracksLock);
+    const TPlayerTrack* player = QueryTrack(track);
+    for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
+      const TPlayerTrackNoteColumnPlayer& columnPlayer = *player->ColumnPlayer(column);
+      if (columnPlayer.PlaysInstrument(instrument) && columnPlayer.PhraseIndex() == phrase &&
+          columnPlayer.PhraseLine() != -1) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::vector<int32_t>& TPlayerSong::PhrasePlayPositions(std::vector<int32_t>& out, int track, int instrument,
+                                                       int phrase) const {
+  const TQueryTracksLock lock(mTracksLock);
+  const TPlayerTrack* player = QueryTrack(track);
+  for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
+    const TPlayerTrackNoteColumnPlayer& columnPlayer = *player->ColumnPlayer(column);
+    const int line = columnPlayer.PhraseLine();
+    if (columnPlayer.PlaysInstrument(instrument) && columnPlayer.PhraseIndex() == phrase && line != -1) {
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+bool TPlayerSong::IsSamplePlaying(int instrument, int sample) const {
+  const TQueryTracksLock lock(mTracksLock);
+  for (int track = 0; track <= MasterTrackIndex() && track < TrackCount(); ++track) {
+    const TQueryTracksLock trackLock(mTracksLock);
+    const TPlayerTrack* player = QueryTrack(track);
+    for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
+      if (player->ColumnPlayer(column)->MainVoiceSet().PlaysSample(instrument, sample)) {
+        return true;
+      }
+    }
+    const TPlayerTrackDirectSamplePlayer* direct = player ? player->DirectSamplePlayer() : nullptr;
+    for (int column = 0; direct && direct->HasColumns() && column < TPlayerTrackDirectSamplePlayer::kColumns;
+         ++column) {
+      if (direct->Column(column)->PlaysSample(instrument, sample)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool TPlayerSong::ColumnPlaysInstrument(int track, int column, int instrument) const {
+  const TQueryTracksLock lock(mTracksLock);
+  const TPlayerTrack* player = QueryTrack(track);
+  if (!player || column < 0 || column >= player->NumberOfColumnPlayers()) {
+    return false;
+  }
+  const TPlayerTrackNoteColumnPlayer& columnPlayer = *player->ColumnPlayer(column);
+  if (columnPlayer.PlaysInstrument(instrument) || columnPlayer.VoicesPlayInstrument(instrument)) {
+    return true;
+  }
+  const int slot = TrackNoteSlots::SlotIndex(column, -1);
+  if (const TPlayerTrackPluginDevicePlayer* plugins = player->PluginDevicePlayer()) {
+    const TQueryEntriesLock entries(plugins->EntriesLock());
+    const TPlayerTrackPluginDevicePlayer::TEntry* entry = plugins->FindEntry(instrument);
+    if (entry && !entry->mSlots[slot].IsFree()) {
+      return true;
+    }
+  }
+  if (const TPlayerTrackMidiDevicePlayer* midi = player->MidiDevicePlayer()) {
+    const TQueryEntriesLock entries(midi->EntriesLock());
+    const TPlayerTrackMidiDevicePlayer::TEntry* entry = midi->FindEntry(instrument);
+    if (entry && !entry->mSlots[slot].IsFree()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<TPlayerSong::TNoteAndVelocity>& TPlayerSong::PlayingNotesOfInstrument(std::vector<TNoteAndVelocity>& out,
+                                                                                  int instrument) const {
+  const TQueryTracksLock lock(mTracksLock);
+  for (int track = 0; track <= MasterTrackIndex() && track < TrackCount(); ++track) {
+    const TQueryTracksLock trackLock(mTracksLock);
+    const TPlayerTrack* player = QueryTrack(track);
+    for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
+      if (!ColumnPlaysInstrument(track, column, instrument)) {
+        continue;
+      }
+      const TPlayerTrackNoteColumnPlayer& columnPlayer = *player->ColumnPlayer(column);
+      if (columnPlayer.PlaysInstrument(instrument)) {
+        QueryAppendPair(out, {columnPlayer.CurrentNote(), QueryVelocityByte(columnPlayer.CurrentVolume())});
+      }
+      if (columnPlayer.VoicesPlayInstrument(instrument)) {
+        QueryAppendPair(out, {columnPlayer.VoiceNote(instrument), QueryVelocityByte(columnPlayer.VoiceVelocity(instrument))});
+      }
+      const int slot = TrackNoteSlots::SlotIndex(column, -1);
+      if (const TPlayerTrackPluginDevicePlayer* plugins = player->PluginDevicePlayer()) {
+        const TQueryEntriesLock entries(plugins->EntriesLock());
+        if (const TPlayerTrackPluginDevicePlayer::TEntry* entry = plugins->FindEntry(instrument)) {
+          QueryAppendPair(out, QuerySlotPair(entry->mSlots[slot]));
+        }
+      }
+      if (const TPlayerTrackMidiDevicePlayer* midi = player->MidiDevicePlayer()) {
+        const TQueryEntriesLock entries(midi->EntriesLock());
+        if (const TPlayerTrackMidiDevicePlayer::TEntry* entry = midi->FindEntry(instrument)) {
+          QueryAppendPair(out, QuerySlotPair(entry->mSlots[slot]));
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<uint64_t>& TPlayerSong::SamplePlayPositions(std::vector<uint64_t>& out, int instrument, int sample) const {
+  const TQueryTracksLock lock(mTracksLock);
+  if (instrument < 0 || instrument >= InstrumentCount()) {
+    return out;
+  }
+  const TPlayerInstrumentSampleGenerator& samples = Instrument(instrument)->SampleGenerator();
+  if (sample < 0 || sample >= samples.SampleCount()) {
+    return out;
+  }
+  const bool sliced = samples.Sample(sample) && samples.Sample(sample)->IsSliced();
+  std::vector<TPlayerNoteColumn::TPlayPosition> positions;
+  for (int track = 0; track <= MasterTrackIndex() && track < TrackCount(); ++track) {
+    const TQueryTracksLock trackLock(mTracksLock);
+    const TPlayerTrack* player = QueryTrack(track);
+    for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
+      const TPlayerTrackNoteColumnPlayer& columnPlayer = *player->ColumnPlayer(column);
+      columnPlayer.CollectPlayPositions(positions, instrument, sample, false);
+      if (sliced && (columnPlayer.PlaysInstrument(instrument) || columnPlayer.VoicesPlayInstrument(instrument))) {
+        for (int slice = 1; slice < samples.SampleCount(); ++slice) {
+          if (slice != sample) {
+            columnPlayer.CollectPlayPositions(positions, instrument, slice, true);
+          }
+        }
+      }
+    }
+    if (const TPlayerTrackDirectSamplePlayer* direct = player ? player->DirectSamplePlayer() : nullptr) {
+      for (int column = 0; direct->HasColumns() && column < TPlayerTrackDirectSamplePlayer::kColumns; ++column) {
+        direct->Column(column)->CollectPlayPositions(positions, instrument, sample, false);
+      }
+    }
+  }
+  for (const TPlayerNoteColumn::TPlayPosition& position : positions) {
+    out.push_back(QueryFixedPosition(position.mPosition));
+  }
+  return out;
+}

@@ -1,0 +1,153 @@
+// The playing song's playing-state queries: send tracks and tracks past the master answer
+// nothing, a MIDI note alone keeps a track playing, phrase positions skip players before their
+// first line, sample positions of a sample the instrument lacks are empty, and the playing
+// notes of an instrument come per column in the order column player, voices, plug-in, MIDI.
+
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "tests/player/PlayerSongRoutingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using PlayerSongQueriesTest = PlayerSongRoutingTest;
+using TPairs = std::vector<TPlayerSong::TNoteAndVelocity>;
+
+TEST_F(PlayerSongQueriesTest, SendTracksAndTracksPastTheMasterAnswerNothing) {
+  TPlayerEngine& engine = Build();
+  TPlayerSong& song = engine.PlayerSong();
+  ASSERT_EQ(song.MasterTrackIndex(), 2);
+  ASSERT_TRUE(song.Track(3)->IsSendTrack());
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    song.TriggerNoteOn(2, 0, 60, 0, -1, 1.0f, 0.5f, -1, false, false);
+    // Notes addressed to the send track's columns go nowhere.
+    song.TriggerNoteOn(3, 0, 60, 0, -1, 1.0f, 0.5f, -1, false, false);
+  }
+  EXPECT_TRUE(song.IsTrackPlaying(2));
+  EXPECT_TRUE(song.IsColumnSounding(2, 0));
+  for (const int track : {3, 4, -1}) {
+    EXPECT_FALSE(song.IsTrackPlaying(track)) << track;
+    EXPECT_FALSE(song.IsColumnPlaying(track, 0)) << track;
+    EXPECT_FALSE(song.IsColumnBusy(track, 0)) << track;
+    EXPECT_FALSE(song.MidiSlotHoldsNote(track, 0, -1)) << track;
+    EXPECT_FALSE(song.PluginSlotHoldsNote(track, 0, -1)) << track;
+    EXPECT_FALSE(song.IsPhrasePreviewPlaying(track)) << track;
+    std::vector<int32_t> lines;
+    EXPECT_TRUE(song.PhrasePlayPositions(lines, track, 2, 0).empty()) << track;
+  }
+  EXPECT_FALSE(song.IsColumnPlaying(0, 12));
+  EXPECT_FALSE(song.IsColumnPlaying(0, -1));
+}
+
+TEST_F(PlayerSongQueriesTest, AMidiNoteInOneColumnKeepsTheTrackPlaying) {
+  TPlayerEngine& engine = Build();
+  TPlayerSong& song = engine.PlayerSong();
+  EXPECT_FALSE(song.IsTrackPlaying(1));
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    song.MidiNoteOn(0, 1, 3, -1, -1, 60, 100, -1, false);
+  }
+  EXPECT_TRUE(song.MidiSlotHoldsNote(1, 3, -1));
+  EXPECT_FALSE(song.MidiSlotHoldsNote(1, 2, -1));
+  EXPECT_FALSE(song.IsColumnSounding(1, 3));
+  EXPECT_TRUE(song.IsColumnPlaying(1, 3));
+  EXPECT_TRUE(song.IsTrackPlaying(1));
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    song.MidiNoteOff(1, 3, -1, -1, false);
+    // A plug-in note alone plays too; a key played on the direct sample player as well.
+    song.PluginNoteOn(1, 0, 4, -1, -1, 60, 100, -1, false);
+  }
+  EXPECT_FALSE(song.MidiSlotHoldsNote(1, 3, -1));
+  EXPECT_TRUE(song.PluginSlotHoldsNote(0, 4, -1));
+  EXPECT_FALSE(song.PluginSlotHoldsNote(1, 4, -1));
+  EXPECT_TRUE(song.IsTrackPlaying(0));
+  EXPECT_FALSE(song.IsTrackPlaying(1));
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    song.TriggerKeyNoteOn(1, 40, 0, 0, 1.0f, 0.5f, false, false);
+  }
+  EXPECT_TRUE(song.IsTrackPlaying(1));
+  EXPECT_TRUE(song.IsSamplePlaying(0, 0));
+  EXPECT_FALSE(song.IsSamplePlaying(0, 1));
+  EXPECT_FALSE(song.IsSamplePlaying(2, 0));
+}
+
+TEST_F(PlayerSongQueriesTest, PhrasePositionsSkipPlayersBeforeTheirFirstLine) {
+  TPlayerEngine& engine = Build();
+  TPlayerSong& song = engine.PlayerSong();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    song.TriggerNoteOn(1, 2, 48, 2, -1, 1.0f, 0.5f, -1, false, false);
+    song.TriggerNoteOn(1, 5, 48, 2, -1, 1.0f, 0.5f, -1, false, false);
+    song.TriggerNoteOn(1, 7, 48, 2, -1, 1.0f, 0.5f, -1, false, false);
+    song.Track(1)->ColumnPlayer(5)->SetPhraseLine(3);
+    song.Track(1)->ColumnPlayer(7)->SetPhraseLine(0);
+  }
+  std::vector<int32_t> lines;
+  EXPECT_EQ(song.PhrasePlayPositions(lines, 1, 2, 0), (std::vector<int32_t>{3, 0}));
+  lines.clear();
+  EXPECT_TRUE(song.PhrasePlayPositions(lines, 1, 2, 1).empty());
+  EXPECT_TRUE(song.PhrasePlayPositions(lines, 1, 0, 0).empty());
+  EXPECT_TRUE(song.IsPhrasePlaying(2, 0));
+  EXPECT_FALSE(song.IsPhrasePlaying(2, 1));
+  EXPECT_TRUE(song.IsColumnBusy(1, 2));
+  EXPECT_FALSE(song.IsPhrasePreviewPlaying(1));
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    song.StartPhrasePreview(2, 0, 48, 0, 0);
+  }
+  EXPECT_TRUE(song.IsPhrasePreviewPlaying(0));
+  EXPECT_EQ(song.Track(0)->ColumnPlayer(11)->TriggerSource(), 1);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    song.StopPhrasePreview(0);
+    song.Track(1)->ColumnPlayer(5)->SetPhraseLine(-1);
+    song.Track(1)->ColumnPlayer(7)->Stop();
+  }
+  EXPECT_FALSE(song.IsPhrasePreviewPlaying(0));
+  EXPECT_FALSE(song.IsPhrasePlaying(2, 0));
+}
+
+TEST_F(PlayerSongQueriesTest, SamplePositionsOfASampleTheInstrumentLacksAreEmpty) {
+  TPlayerEngine& engine = Build();
+  TPlayerSong& song = engine.PlayerSong();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    song.TriggerNoteOn(0, 0, 60, 0, 0, 1.0f, 0.5f, -1, false, false);
+  }
+  std::vector<uint64_t> positions;
+  for (const auto& [instrument, sample] : {std::pair{0, 1}, std::pair{0, -1}, std::pair{9, 0}, std::pair{-1, 0}}) {
+    EXPECT_TRUE(song.SamplePlayPositions(positions, instrument, sample).empty()) << instrument << " " << sample;
+  }
+}
+
+TEST_F(PlayerSongQueriesTest, PlayingNotesComeAsColumnPlayerVoicesPluginAndMidiPerColumn) {
+  TPlayerEngine& engine = Build();
+  TPlayerSong& song = engine.PlayerSong();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    // Column 1 of track 0: the instrument's voices and its MIDI note; column 0 of track 1:
+    // its plug-in note only (instrument 0 has no plug-in: the slot is written directly).
+    song.TriggerNoteOn(0, 1, 60, 0, -1, 0.5f, 0.5f, -1, false, false);
+    song.Track(1)->PluginDevicePlayer()->AddAliasEntry(0);
+    TPlayerTrackPluginDevicePlayer::TSlot& slot =
+        song.Track(1)->PluginDevicePlayer()->FindEntry(0)->mSlots[TPlayerTrackPluginDevicePlayer::SlotIndex(0, -1)];
+    slot.mKey = 62;
+    slot.mNote = 62;
+    slot.mVelocity = 90;
+    // The phrase instrument's column player plays its note.
+    song.TriggerNoteOn(1, 3, 50, 2, -1, 1.0f, 0.5f, -1, false, false);
+  }
+  TPairs notes;
+  EXPECT_EQ(song.PlayingNotesOfInstrument(notes, 0), (TPairs{{60, 63}, {60, 64}, {62, 90}}));
+  EXPECT_TRUE(song.ColumnPlaysInstrument(1, 0, 0));
+  EXPECT_FALSE(song.ColumnPlaysInstrument(1, 1, 0));
+  notes.clear();
+  EXPECT_EQ(song.PlayingNotesOfInstrument(notes, 2), (TPairs{{50, 127}}));
+  notes.clear();
+  EXPECT_TRUE(song.PlayingNotesOfInstrument(notes, 3).empty());
+}
