@@ -63,16 +63,18 @@ int32_t TCommandScheduler::Advance(int32_t amount) {
     mNow += amount;
     return amount;
   }
-  const int64_t limit = mDistance > 0 ? mDistance : std::numeric_limits<int32_t>::max();
-  const int64_t step = std::min<int64_t>(limit, amount);
-  int64_t target = mNow + step;
-  while (mPending && mPending->mDuePosition < target) {
+  // Only what is due where the call begins runs here. A command that schedules again while it
+  // runs (a periodic one) lands after the start and so bounds the step instead of running in
+  // this call: the loop ends however short its period is.
+  while (mPending && mPending->mDuePosition <= start) {
     RunFirst();
-    target = mNow + step;
   }
-  mNow = target;
+  mNow = start;
   RecomputeDistance();
-  return static_cast<int32_t>(target - start);
+  const int64_t step = mDistance > 0 ? std::min<int64_t>(mDistance, amount) : amount;
+  mNow = start + step;
+  RecomputeDistance();
+  return static_cast<int32_t>(step);
 }
 
 void TCommandScheduler::RunUntil(int64_t position) {

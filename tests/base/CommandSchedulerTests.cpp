@@ -150,6 +150,47 @@ TEST_F(CommandSchedulerTest, DistanceFollowsTheNextDueCommand) {
   EXPECT_EQ(Scheduler().Distance(), -1);
 }
 
+// A command that schedules itself again every `period` samples while it runs.
+class TPeriodicCommand : public TTimedCommand {
+public:
+  TPeriodicCommand(TCommandScheduler& scheduler, int32_t period) : TTimedCommand("tick"), mScheduler(scheduler), mPeriod(period) {}
+  void Execute() override {
+    TTimedCommand::Execute();
+    mScheduler.Schedule(this, mPeriod);
+  }
+
+private:
+  TCommandScheduler& mScheduler;
+  int32_t mPeriod;
+};
+
+TEST_F(CommandSchedulerTest, ACommandSchedulingItselfAgainSplitsTheNextBlocks) {
+  // Periods shorter than the block, with and without another command pending behind it.
+  for (const bool withOther : {false, true}) {
+    SetUp();
+    Scheduler().Schedule(new TPeriodicCommand(Scheduler(), 3), 2);
+    if (withOther) {
+      Scheduler().Schedule(new TTimedCommand("other"), 7);
+    }
+    std::vector<int32_t> steps;
+    int32_t done = 0;
+    while (done < 12) {
+      steps.push_back(Scheduler().Advance(12 - done));
+      done += steps.back();
+    }
+    const std::vector<int32_t> expectedSteps =
+        withOther ? std::vector<int32_t>{2, 3, 2, 1, 3, 1} : std::vector<int32_t>{2, 3, 3, 3, 1};
+    EXPECT_EQ(steps, expectedSteps) << withOther;
+    std::vector<TExecution> expectedRuns = {{"tick", 2}, {"tick", 5}, {"tick", 8}, {"tick", 11}};
+    if (withOther) {
+      expectedRuns.insert(expectedRuns.begin() + 2, {"other", 7});
+    }
+    EXPECT_EQ(gExecutions, expectedRuns) << withOther;
+    Scheduler().Clear();
+    TearDown();
+  }
+}
+
 TEST_F(CommandSchedulerTest, RemoveCommandsIfKeepsTheOrderOfTheRest) {
   for (const char* label : {"keep 1", "drop 1", "keep 2", "drop 2"}) {
     Scheduler().Schedule(new TTimedCommand(label), 10);
