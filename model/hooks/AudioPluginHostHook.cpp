@@ -4,3 +4,9 @@ TPtr<TAudioPlugin> OpenAudioPlugin(int pluginType, const TString& identifier, in
   TAudioPluginHostHook* host = TAudioPluginHostHook::Instance();
   return host ? host->OpenPlugin(pluginType, identifier, sampleRate, blockSize) : TPtr<TAudioPlugin>();
 }
+
+void ResetAllAudioPlugins() {
+  if (TAudioPluginHostHook* host = TAudioPluginHostHook::Instance()) {
+    host->ResetAllPlugins();
+  }
+}

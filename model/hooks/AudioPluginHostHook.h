@@ -23,7 +23,12 @@ public:
   // rate and block size; null when it cannot be opened (the host logs why).
   virtual TPtr<TAudioPlugin> OpenPlugin(int pluginType, const TString& identifier, int sampleRate,
                                         int blockSize) = 0;
+  // The panic's reset of every hosted plug-in (suspend and resume), each of the host's plug-in
+  // lists under its own lock.
+  virtual void ResetAllPlugins() {}
 };
 
 // Through the current instance's hook: null without one.
 TPtr<TAudioPlugin> OpenAudioPlugin(int pluginType, const TString& identifier, int sampleRate, int blockSize);
+// Through the current instance's hook: nothing without one.
+void ResetAllAudioPlugins();

@@ -131,19 +131,46 @@ public:
   void RequestMidiIOReenabled();
 
   // ---- playback operations (audio thread, run by the requests)
+  // GUI: posts a start from the first sequence position at its first line. Without a running
+  // audio device the GUI thread also warns ("Audio IO disabled"); the start stays posted.
+  void StartPlaying();
   void StartPlayingAt(int sequencePosition, int playMode, bool fromLineStart, bool restart, bool delayed);
   void StopPlaying(bool flag = false);
   void StopAllNotes();
+  // Drops every pending command, stops, resets the tracks and schedules the stop of every
+  // instrument and effect once the compensated audio has left the engine.
   void ApplyPanic(bool flag);
-  // GUI thread: posts a panic request to the Audio role; with wait the Audio role's queued
-  // commands have run on return. The flag is handed down to StopPlaying.
+  // GUI thread: posts a panic request to the Audio role; with wait it returns once the stop of
+  // every instrument and effect ran, or after 2000 ms when the audio thread does not run. Then
+  // hosted plug-ins are reset and the MIDI generators send their programs again. The flag is
+  // handed down to StopPlaying.
   void Panic(bool flag, bool wait);
+  // GUI thread, run by the auto-panic's command: the panic with wait, then the warning shown
+  // once however many auto-panics queued up.
+  void OnAutoPanicApplied();
+  bool WasPlayingAtPanic() const { return mWasPlayingAtPanic; }
+  int PendingAutoPanics() const { return mPendingAutoPanics.load(std::memory_order_acquire); }
+  float AutoPanicOverload() const { return mAutoPanicOverload; }
   // Audio thread: the immediate stop of every instrument and effect (a host's suspend).
   void StopAllInstrumentsAndEffects();
   // The delay compensation's latency in samples; the master output's share is counted with
   // includeMaster.
   int Latency(bool includeMaster) const;
-  void OnMidiIOReenabled() {}
+  // Every device of every track chain, and every instrument's own plug-in device, sends its
+  // outputs again.
+  void OnMidiIOReenabled();
+  // Phrase playback follows the transport: now, or at the next bar while playing (the selected
+  // instrument plays phrases). Any thread; the sync runs in the event pass.
+  void SyncPhrasePlayback();
+  void SyncPhrasePlaybackAtNextBar();
+  // Audio thread. Nothing without restart.
+  void ApplyPhrasePlaybackSync(bool restart, bool relocate);
+  // The syncs applied with restart since the engine was made.
+  int PhrasePlaybackSyncCount() const { return mPhrasePlaybackSyncs; }
+  // The sample editor renders through the engine: between chunks the position moves on by the
+  // chunk; at the end the position returns to its line start and every sound stops.
+  void AdvanceOffline(int samples);
+  void EndOfflineProcessing();
   // Tempo, lines per beat and ticks per line: the song's values follow through their
   // observables; with postEvent the published records switch at the sample of the event pass
   // where the change happened, else at once.
@@ -330,6 +357,14 @@ private:
 
   // The block walk.
   void FollowHostTransport(const THostTimeInfo& hostTimeInfo);
+  // The signed distance of the shortest way round a circle of `length` from `from` to `to`;
+  // on a tie the plain difference.
+  static double ShortestCircularDistance(double from, double to, double length);
+  // Nudges the effective tempo so that a drift of `distance` beats closes within a beat.
+  void CorrectHostDrift(double distance);
+  double SongTimeBeatsAtSamples(double samples) const;
+  void SnapOutputLevels();
+  void ClearMasterLevelMaxima();
   void ContinuePlaying();
   void RemovePendingStarts();
   void ReleasePendingCommands();
@@ -479,6 +514,8 @@ private:
   bool mWasPlayingAtPanic = false;
 
   std::atomic<int32_t> mPendingAutoPanics{0};
+  float mAutoPanicOverload = 0.0f;
+  int mPhrasePlaybackSyncs = 0;
 
   // ---- audio copies of settings
   TAudioValue<int> mClockSource;

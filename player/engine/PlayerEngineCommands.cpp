@@ -59,6 +59,46 @@ void TPlayerEngineCommands::TApplyTickTimeAutomationAudioTimeEvent::Execute() {
   mEngine->ApplyLineTimingToRecords(mNominalBpm, mEffectiveBpm, mLinesPerBeat, mTicksPerLine, mSamplesPerLine);
 }
 
+std::atomic<int32_t> gPendingStopAllCommands{0};
+
+TPlayerEngineCommands::TStopAllInstrumentsAndEffects::TStopAllInstrumentsAndEffects(TPlayerEngine* engine)
+    : mpEngine(engine) {}
+
+TPlayerEngineCommands::TStopAllInstrumentsAndEffects::~TStopAllInstrumentsAndEffects() {
+  if (!mDone) {
+    gPendingStopAllCommands.fetch_sub(1, std::memory_order_acq_rel);
+  }
+}
+
+void TPlayerEngineCommands::TStopAllInstrumentsAndEffects::Execute() {
+  if (mDone) {
+    return;
+  }
+  if (TPlayerEngine::Instance() == mpEngine) {
+    mpEngine->StopAllInstrumentsAndEffects();
+  }
+  mDone = true;
+  gPendingStopAllCommands.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+TPlayerEngineCommands::TApplyAutoPanic::TApplyAutoPanic(TPlayerEngine* engine) : mEngine(engine) {}
+
+TPlayerEngineCommands::TApplyAutoPanic::~TApplyAutoPanic() = default;
+
+void TPlayerEngineCommands::TApplyAutoPanic::Execute() {
+  if (TPlayerEngine::Instance() == mEngine.Get()) {
+    mEngine->OnAutoPanicApplied();
+  }
+}
+
+TPlayerEngineCommands::TApplyPhrasePlaybackSync::TApplyPhrasePlaybackSync(TPlayerEngine* engine, bool restart,
+                                                                           bool relocate)
+    : mpEngine(engine), mRestart(restart), mRelocate(relocate) {}
+
+TPlayerEngineCommands::TApplyPhrasePlaybackSync::~TApplyPhrasePlaybackSync() = default;
+
+void TPlayerEngineCommands::TApplyPhrasePlaybackSync::Execute() { mpEngine->ApplyPhrasePlaybackSync(mRestart, mRelocate); }
+
 namespace {
 
 // The command itself, or the request a redirector carries.

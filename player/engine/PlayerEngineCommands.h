@@ -10,7 +10,14 @@
 #include "base/threads/Command.h"
 #include "base/threads/CommandMatch.h"
 
+#include <atomic>
+#include <cstdint>
+
 class TPlayerEngine;
+
+// The stops of every instrument and effect that exist and have not run, in every instance: a
+// panic with wait waits for it to reach 0.
+extern std::atomic<int32_t> gPendingStopAllCommands;
 
 struct TPlayerEngineCommands {
   class TRedirectorCommand : public TCommand {
@@ -83,6 +90,45 @@ struct TPlayerEngineCommands {
     int mLinesPerBeat;
     int mTicksPerLine;
     double mSamplesPerLine;
+  };
+
+  // Counted in gPendingStopAllCommands from before it is made until it ran or, unrun, died.
+  // Runs the stop only when its engine is still the instance's. It lives only in its engine's
+  // automation scheduler, so it names the engine without a reference (which would keep the
+  // engine alive through its own scheduler).
+  class TStopAllInstrumentsAndEffects : public TCommand {
+  public:
+    explicit TStopAllInstrumentsAndEffects(TPlayerEngine* engine);
+    ~TStopAllInstrumentsAndEffects() override;
+    void Execute() override;
+
+  private:
+    TPlayerEngine* mpEngine;
+    bool mDone = false;
+  };
+
+  // GUI role: the auto-panic's GUI half, when its engine is still the instance's.
+  class TApplyAutoPanic : public TCommand {
+  public:
+    explicit TApplyAutoPanic(TPlayerEngine* engine);
+    ~TApplyAutoPanic() override;
+    void Execute() override;
+
+  private:
+    TPtr<TPlayerEngine> mEngine;
+  };
+
+  // Submitted to its own engine's intake only, so it names the engine without a reference.
+  class TApplyPhrasePlaybackSync : public TCommand {
+  public:
+    TApplyPhrasePlaybackSync(TPlayerEngine* engine, bool restart, bool relocate);
+    ~TApplyPhrasePlaybackSync() override;
+    void Execute() override;
+
+  private:
+    TPlayerEngine* mpEngine;
+    bool mRestart;
+    bool mRelocate;
   };
 
   // A command that is, or wraps in a redirector, a request to start playing.

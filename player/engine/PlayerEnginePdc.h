@@ -24,10 +24,13 @@ public:
 
   // The compensated latency in samples.
   int LatencyInSamples() const { return mLatencyInSamples; }
+  // The largest latency of an instrument's own path, in samples.
+  int LargestInstrumentLatency() const { return mLargestInstrumentLatency; }
 
   bool mNeedsLatencyUpdate = true;
   bool mNeedsDelayUpdate = true;
   int mLatencyInSamples = 0;
+  int mLargestInstrumentLatency = 0;
 
 private:
   TPlayerEngine* mpEngine;

@@ -188,7 +188,7 @@ void TPlayerEngine::ApplyTempoChange(bool postEvent) {
   if (postEvent) {
     // The position inside the tick stays, in samples.
     ConfigureTickCounter();
-    mpPlayerSong->SetEffectiveTempo(mEffectiveBpm);
+    mpPlayerSong->OnBeatsPerMinuteChanged(mEffectiveBpm);
     ScheduleAutomationCommand(new TPlayerEngineCommands::TApplyBpmAutomationAudioTimeEvent(
                                   this, mNominalBpm, mEffectiveBpm, mTicksPerLine, counter.mUnshuffledSamplesPerLine),
                               std::max(mSamplesDoneInBlock, 0));
@@ -197,7 +197,7 @@ void TPlayerEngine::ApplyTempoChange(bool postEvent) {
   const double beatsIntoLine = !counter.IsAtLineStart() ? counter.BeatsIntoLine() : 0.0;
   ConfigureTickCounter();
   counter.SetBeatsIntoLine(beatsIntoLine);
-  mpPlayerSong->SetEffectiveTempo(mEffectiveBpm);
+  mpPlayerSong->OnBeatsPerMinuteChanged(mEffectiveBpm);
   ApplyTempoToRecords(mNominalBpm, mEffectiveBpm, mTicksPerLine, counter.mUnshuffledSamplesPerLine);
 }
 
@@ -253,7 +253,7 @@ void TPlayerEngine::ApplyLineTimingChange(bool postEvent, bool ticksChanged) {
     counter.SetBeatsIntoLine(std::clamp(beatsIntoLine, 0.0, 1.0 / mLinesPerBeat - kLinesPerBeatChangeMargin));
   }
   if (mSamplesDoneInBlock != -1) {
-    mpPlayerSong->SetLinesPerBeatAndTicksPerLine(LinesPerBeat(), mTicksPerLine);
+    mpPlayerSong->OnLinesPerBeatOrTicksPerLineChanged(LinesPerBeat(), mTicksPerLine);
   }
   if (postEvent) {
     ScheduleAutomationCommand(new TPlayerEngineCommands::TApplyTickTimeAutomationAudioTimeEvent(
@@ -286,9 +286,7 @@ void TPlayerEngine::SetSignature(int numerator, int denominator) {
   if (numerator == mSignatureNumerator && denominator == mSignatureDenominator) {
     return;
   }
-  const auto beatsPerBar = [](int top, int bottom) {
-    return static_cast<int>(std::max(4.0 / std::max(bottom, 1), 1.0)) * top;
-  };
+  const auto beatsPerBar = &TPlayerSong::ScriptBeatsPerBar;
   const int before = beatsPerBar(mSignatureNumerator, mSignatureDenominator);
   mSignatureNumerator = numerator;
   mSignatureDenominator = denominator;
@@ -297,7 +295,7 @@ void TPlayerEngine::SetSignature(int numerator, int denominator) {
   data.mSignatureDenominator.SetValue(denominator);
   const int after = beatsPerBar(numerator, denominator);
   if (after != before) {
-    mpPlayerSong->SetBeatsPerBar(after);
+    mpPlayerSong->OnSignatureChanged();
   }
 }
 
@@ -338,7 +336,7 @@ void TPlayerEngine::SetSequencePosition(int position) {
   if (mPlayMode == 1) {
     RecomputeLoopRangeAndSongLength();
   }
-  mpPlayerSong->OnPositionJumped(mLineStartBeats);
+  mpPlayerSong->OnPlaybackPositionJump(mLineStartBeats);
   mRechaseRequested = true;
   mpAutoseek->RequestSeek();
 }
@@ -386,7 +384,7 @@ void TPlayerEngine::RelocateToBeat(double beats) {
   if (mPlayMode == 1) {
     RecomputeLoopRangeAndSongLength();
   }
-  mpPlayerSong->OnPositionJumped(wrapped);
+  mpPlayerSong->OnPlaybackPositionJump(wrapped);
 }
 
 void TPlayerEngine::ChaseSongParameters(bool chaseTracks, int sequencePosition, int line) {

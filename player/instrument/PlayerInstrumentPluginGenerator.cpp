@@ -1,8 +1,14 @@
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 
+#include "model/instrument/InstrumentPluginGenerator.h"
+
 TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerInstrument* instrument,
                                                                    TInstrumentPluginGenerator* generator)
-    : mpInstrument(instrument) {}
+    : mpInstrument(instrument), mpDocument(generator) {}
+
+bool TPlayerInstrumentPluginGenerator::IsAlias() const {
+  return mpDocument && (mpDocument->mAliasInstrumentIndex.Value() >= 0 || mpDocument->mAliasFxIndices.Value().IsSet());
+}
 
 TPlayerInstrumentPluginGenerator::~TPlayerInstrumentPluginGenerator() = default;
 

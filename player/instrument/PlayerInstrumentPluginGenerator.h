@@ -5,8 +5,8 @@
 //
 // This form holds the two track indices the playing song keeps (the trigger track and the
 // routing track, -1 for none) and the generator's two change notifications; it binds no
-// plug-in device yet, so an instrument holds none and is no alias. Audio thread, except
-// construction.
+// plug-in device by itself yet: its owner sets the resolved device. Whether it is an alias
+// comes from the document. Audio thread, except construction.
 
 #include "document/Observable.h"
 
@@ -22,7 +22,11 @@ public:
   // The plug-in device after following the alias chain; null without one.
   TDspDevice* ResolvedPluginDevice() const { return mpPluginDevice; }
   bool HoldsPluginDevice() const { return ResolvedPluginDevice() != nullptr; }
-  bool IsAlias() const { return false; }
+  // Plays another instrument's plug-in or an effect device's (mAliasInstrumentIndex, or both
+  // values of mAliasFxIndices, set).
+  bool IsAlias() const;
+  // The device that ResolvedPluginDevice answers: the own plug-in's, or the aliased one.
+  void SetResolvedPluginDevice(TDspDevice* device) { mpPluginDevice = device; }
   void BindOwnPluginDevice() {}
   // Binds the device the generator plays (null: none).
   void SetPluginDevice(TDspDevice* device) { mpPluginDevice = device; }
@@ -64,6 +68,7 @@ public:
 
 private:
   TPlayerInstrument* mpInstrument;
+  TInstrumentPluginGenerator* mpDocument;
   TDspDevice* mpPluginDevice = nullptr;
   int mTrackIndex = -1;
   int mRoutingTrackIndex = -1;

@@ -135,13 +135,38 @@ public:
   void AttachDeviceNotifiers(TDspDevice* device);
   void DetachDeviceNotifiers(TDspDevice* device);
 
-  // ---- what the song's players learn of the engine's clock
-  void SetEffectiveTempo(float bpm) {}
-  void SetLinesPerBeatAndTicksPerLine(int linesPerBeat, int ticksPerLine) {}
-  void SetBeatsPerBar(int beatsPerBar) {}
-  void StartPlayback(double beats) {}
-  void OnPositionJumped(double beats) {}
-  void OnPlaybackStopped() {}
+  // ---- song-wide broadcasts (audio thread; PlayerSongBroadcasts.cpp). The device events go,
+  // in this order, to every device of every track chain, to every device of every sample
+  // effect chain of every instrument and, right after an instrument's chains, to its own
+  // plug-in device unless its plug-in generator aliases another one (so an aliased plug-in
+  // hears each event once). Plain loops over the lists: nothing allocates.
+  // Playback really starts at `beats`: devices snap, hear it and wake; activity indicators reset.
+  void OnPlaybackStarted(double beats);
+  void OnPlaybackPositionJump(double beats);
+  // Devices hear the stop; every instrument document's held-note set is cleared.
+  void OnPlaybackStopped();
+  // The effective tempo for the devices; the phrase players re-synchronise.
+  void OnBeatsPerMinuteChanged(double bpm);
+  void OnLinesPerBeatOrTicksPerLineChanged(int linesPerBeat, int ticksPerLine);
+  // The engine's beats per bar changed (the phrase script processors' time base).
+  void OnSignatureChanged();
+  // Beats per bar of a signature as the phrase scripts count them: int(max(4 / denominator,
+  // 1)) x numerator.
+  static int ScriptBeatsPerBar(int numerator, int denominator);
+  // The track's MIDI or plug-in device player releases every note it holds (none: nothing).
+  void ReleaseTrackMidiNotes(int track);
+  void ReleaseTrackPluginNotes(int track);
+  // The track's voices fade out and its note columns drop their pending commands.
+  void FadeOutTrackVoices(int track);
+  // Every track's voices stop at once.
+  void StopAllTrackVoices();
+  // Every track's MIDI device player releases all notes; or rebuilds its entries (all tracks).
+  void ReleaseAllMidiGeneratorNotes();
+  void RebuildMidiDevicePlayers() { RebuildMidiDevicePlayers(TrackCount()); }
+  // The voices of the instrument take its current settings; with `pitchChanged` they also
+  // recompute pitch and loop.
+  void RefreshInstrumentVoices(int instrument, bool pitchChanged);
+  void OnPhraseChanged(int instrument);
 
   // A sample played directly on a track's note column: the metronome's click. This form only
   // keeps the last one and counts them.
