@@ -1,8 +1,15 @@
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 
-TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerInstrument* instrument,
+#include "player/plugins/AudioPluginDspDevice.h"
+
+TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerSong* song, TPlayerInstrument* instrument,
                                                                    TInstrumentPluginGenerator* generator)
-    : mpInstrument(instrument) {}
+    : mpSong(song), mpInstrument(instrument) {}
+
+TAudioPlugin* TPlayerInstrumentPluginGenerator::PluginInstance() const {
+  const auto* device = dynamic_cast<const TAudioPluginDspDevice*>(ResolvedPluginDevice());
+  return device ? device->Plugin() : nullptr;
+}
 
 TPlayerInstrumentPluginGenerator::~TPlayerInstrumentPluginGenerator() = default;
 

@@ -9,19 +9,25 @@
 // construction.
 
 #include "document/Observable.h"
+#include "dsp/audio/AudioObject.h"
 
+class TAudioPlugin;
 class TDspDevice;
 class TInstrumentPluginGenerator;
 class TPlayerInstrument;
+class TPlayerSong;
 
-class TPlayerInstrumentPluginGenerator {
+class TPlayerInstrumentPluginGenerator : public TAudioObject {
 public:
-  TPlayerInstrumentPluginGenerator(TPlayerInstrument* instrument, TInstrumentPluginGenerator* generator);
-  ~TPlayerInstrumentPluginGenerator();
+  TPlayerInstrumentPluginGenerator(TPlayerSong* song, TPlayerInstrument* instrument,
+                                   TInstrumentPluginGenerator* generator);
+  ~TPlayerInstrumentPluginGenerator() override;
 
   // The plug-in device after following the alias chain; null without one.
   TDspDevice* ResolvedPluginDevice() const { return mpPluginDevice; }
   bool HoldsPluginDevice() const { return ResolvedPluginDevice() != nullptr; }
+  // The hosted plug-in of the resolved device; null without one.
+  TAudioPlugin* PluginInstance() const;
   bool IsAlias() const { return false; }
   void BindOwnPluginDevice() {}
   void LinkToInstrumentAlias(int instrument) {}
@@ -61,6 +67,7 @@ public:
   TObservableBang& RoutingChangedObservable() { return mRoutingChanged; }
 
 private:
+  TPlayerSong* mpSong;
   TPlayerInstrument* mpInstrument;
   TDspDevice* mpPluginDevice = nullptr;
   int mTrackIndex = -1;

@@ -10,6 +10,7 @@
 #include "player/song/PlayerSong.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSample.h"
+#include "player/voices/PlayerSampleSplitMap.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 
 #include <gtest/gtest.h>
