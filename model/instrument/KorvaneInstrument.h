@@ -168,6 +168,16 @@ public:
         word.fetch_and(~bit, std::memory_order_relaxed);
       }
     }
+    // Every set empty and the write index back at 0 (the engine's full stop).
+    void Clear() {
+      for (auto& line : mHistory) {
+        line[0].store(0, std::memory_order_relaxed);
+        line[1].store(0, std::memory_order_relaxed);
+      }
+      mHeld[0].store(0, std::memory_order_relaxed);
+      mHeld[1].store(0, std::memory_order_relaxed);
+      mWriteIndex.store(0, std::memory_order_relaxed);
+    }
     // Moves the write index on and copies the held set there (once a line, on the audio side).
     void MoveOn() {
       const uint32_t next = (mWriteIndex.load(std::memory_order_relaxed) + 1) % kHistoryLength;

@@ -114,6 +114,20 @@ void TPlayerSampleDspDeviceChain::OnRoutingChanged(TObservable* sender, int code
   }
 }
 
+void TPlayerSampleDspDeviceChain::Silence() {
+  {
+    TSpinLockGuard guard(&mVoiceInputLock);
+    mVoiceInput.Clear();
+    mVoiceInputFilled = false;
+  }
+  mChainInput.Clear();
+  mChainInputFilled = false;
+  mWork.Clear();
+  mInputDelay.Clear();
+  mOutputDelay.Clear();
+  Flush();
+}
+
 // ---- inputs
 
 void TPlayerSampleDspDeviceChain::MixIntoVoiceInput(const float* left, const float* right, int frames, int offset) {

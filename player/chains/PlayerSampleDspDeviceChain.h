@@ -44,6 +44,10 @@ public:
   // result went there.
   bool Process(float* left, float* right, int frames);
 
+  // The engine's full stop: the input buffers, the input and output delay lines and the
+  // filled flags cleared, then every device flushed. Audio role.
+  void Silence();
+
   // A voice's output from frame `offset` on.
   void MixIntoVoiceInput(const float* left, const float* right, int frames, int offset);
   // A send from an earlier chain of the instrument.

@@ -1,6 +1,8 @@
 #include "player/instrument/PlayerInstrument.h"
 
+#include "model/devices/AudioPlugin.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
@@ -9,22 +11,51 @@
 
 TPlayerInstrument::TPlayerInstrument(TPlayerSong* song, TKorvaneInstrument* instrument, int index)
     : mpSong(song),
-      mpDocument(instrument),
       mIndex(index),
-      mpGlobalProperties(std::make_unique<TPlayerInstrumentGlobalProperties>()),
+      mpDocument(instrument),
+      mpGlobalProperties(new TPlayerInstrumentGlobalProperties(song, this, &instrument->GlobalProperties())),
       mpPhraseGenerator(new TPlayerInstrumentPhraseGenerator(song, this, &instrument->PhraseGenerator())),
       mpSampleGenerator(new TPlayerInstrumentSampleGenerator(this, &instrument->SampleGenerator())),
-      mpPluginGenerator(std::make_unique<TPlayerInstrumentPluginGenerator>(this, &instrument->PluginGenerator())),
-      mpMidiGenerator(new TPlayerInstrumentMidiGenerator(&instrument->MidiGenerator())) {
-  mpGlobalProperties->Bind(song, this);
+      mpPluginGenerator(new TPlayerInstrumentPluginGenerator(song, this, &instrument->PluginGenerator())),
+      mpMidiGenerator(new TPlayerInstrumentMidiGenerator(song, this, &instrument->MidiGenerator())),
+      mName(instrument->mName.Value()) {
+  instrument->mName.AddNotifier(this, &TPlayerInstrument::OnNameChanged);
 }
 
-TPlayerInstrument::~TPlayerInstrument() = default;
+TPlayerInstrument::~TPlayerInstrument() {
+  mpDocument = nullptr;
+  mName = TString();
+}
+
+void TPlayerInstrument::OnNameChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    mName = static_cast<TObservableBaseType<TString>*>(sender)->Value();
+  }
+}
 
 int TPlayerInstrument::SampleEffectChainCount() const { return mpSampleGenerator->SampleEffectChainCount(); }
 
 int TPlayerInstrument::SampleEffectChainRouting(int chain) const {
   return mpSampleGenerator->SampleEffectChainRouting(chain);
+}
+
+void TPlayerInstrument::Reset() {
+  mpGlobalProperties->ResetControllers();
+  mpSampleGenerator->Silence();
+  mpDocument->mPlayedNotes.Clear();
+}
+
+void TPlayerInstrument::SetSampleRate(int rate) {
+  mSampleRate = rate;
+  TPlayerInstrumentSampleGenerator& samples = *mpSampleGenerator;
+  for (int chain = 0; chain < samples.DeviceChainCount(); ++chain) {
+    samples.DeviceChain(chain)->SetSampleRate(rate);
+  }
+  samples.PdcEngine().UpdateLatencies();
+  // The plug-in keeps its own rate and skips an unchanged one.
+  if (TAudioPlugin* plugin = mpPluginGenerator->PluginInstance()) {
+    plugin->ChangeSampleRate(rate);
+  }
 }
 
 void TPlayerInstrument::SetMaxBlockSize(int frames) {
@@ -33,4 +64,7 @@ void TPlayerInstrument::SetMaxBlockSize(int frames) {
   }
   mMaxBlockSize = frames;
   mpSampleGenerator->SetMaxBlockSize(frames);
+  if (TAudioPlugin* plugin = mpPluginGenerator->PluginInstance()) {
+    plugin->ChangeBlockSize(frames);
+  }
 }

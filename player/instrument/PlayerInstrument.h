@@ -1,18 +1,21 @@
 #pragma once
 
-// TPlayerInstrument: the audio side of one document instrument, with its generators and its
-// sample effect chains. The playing song keeps one per document instrument, its index member
-// equal to its list position, and one for each of the two internal instruments (-1 and -2).
+// TPlayerInstrument: the audio side of one document instrument. The playing song keeps one per
+// document instrument, its index member equal to its list position, and one for each of the
+// two internal instruments (-1 and -2). It renders nothing itself: it owns the five generator
+// objects that do (global properties, phrases, samples, a hosted plug-in, MIDI output), keeps
+// its index and a copy of the document's name current, and passes the engine-wide changes
+// (sample rate, maximum block size, full stop) down to them.
 //
-// This form holds the generators' least forms and the rate and block size the engine told it
-// last. Audio thread, except construction and destruction.
+// Audio thread, except construction and destruction (the song may build one on the GUI thread
+// and hand it over).
 
 #include "base/core/Ptr.h"
+#include "base/text/String.h"
 #include "dsp/audio/AudioObject.h"
 
-#include <memory>
-
 class TKorvaneInstrument;
+class TObservable;
 class TPlayerInstrumentGlobalProperties;
 class TPlayerInstrumentMidiGenerator;
 class TPlayerInstrumentPhraseGenerator;
@@ -22,6 +25,9 @@ class TPlayerSong;
 
 class TPlayerInstrument : public TAudioObject {
 public:
+  // Builds the global properties, the phrase, sample, plug-in and MIDI generators in this
+  // order (a failure releases what was built, in reverse order) and follows the document's
+  // name.
   TPlayerInstrument(TPlayerSong* song, TKorvaneInstrument* instrument, int index);
   ~TPlayerInstrument() override;
 
@@ -29,6 +35,8 @@ public:
   TKorvaneInstrument& Document() const { return *mpDocument; }
   int Index() const { return mIndex; }
   void SetIndex(int index) { mIndex = index; }
+  // The document's name as of its last completed change.
+  const TString& Name() const { return mName; }
 
   TPlayerInstrumentGlobalProperties& GlobalProperties() const { return *mpGlobalProperties; }
   TPlayerInstrumentPhraseGenerator& PhraseGenerator() const { return *mpPhraseGenerator; }
@@ -40,22 +48,34 @@ public:
   // The zero-based output pair the chain plays to; -1 for none.
   int SampleEffectChainRouting(int chain) const;
 
-  // An unchanged value does nothing.
-  void SetSampleRate(int rate) { mSampleRate = rate; }
-  // The sample generator's mix buffer follows the block size.
+  // The engine's full stop: the controller macros back at their defaults, every sample effect
+  // chain and the direct output's delay and mix buffer silenced, the document's record of
+  // sounding notes cleared. Audio role.
+  void Reset();
+  // The sample effect chains always hear of it and the chains' delay compensation is
+  // recomputed; the hosted plug-in only when its own rate differs.
+  void SetSampleRate(int rate);
+  // The sample generator's chains and mix buffer, and the hosted plug-in, follow the size; an
+  // unchanged size does nothing.
   void SetMaxBlockSize(int frames);
   int SampleRate() const { return mSampleRate; }
   int MaxBlockSize() const { return mMaxBlockSize; }
 
 private:
+  void OnNameChanged(TObservable* sender, int code);
+
+  // The song, index and document come first, since the generators reach them while they are
+  // built; the destructor releases the document and the name before the generators go, which
+  // then go in the reverse of their building order (the global properties last).
   TPlayerSong* mpSong;
-  TPtr<TKorvaneInstrument> mpDocument;
   int mIndex;
-  std::unique_ptr<TPlayerInstrumentGlobalProperties> mpGlobalProperties;
+  TPtr<TKorvaneInstrument> mpDocument;
+  TPtr<TPlayerInstrumentGlobalProperties> mpGlobalProperties;
   TPtr<TPlayerInstrumentPhraseGenerator> mpPhraseGenerator;
   TPtr<TPlayerInstrumentSampleGenerator> mpSampleGenerator;
-  std::unique_ptr<TPlayerInstrumentPluginGenerator> mpPluginGenerator;
+  TPtr<TPlayerInstrumentPluginGenerator> mpPluginGenerator;
   TPtr<TPlayerInstrumentMidiGenerator> mpMidiGenerator;
+  TString mName;
   int mSampleRate = 0;
   int mMaxBlockSize = 0;
 };

@@ -6,9 +6,26 @@
 #include "player/song/PlayerSong.h"
 
 #include <algorithm>
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentMacroParameter.h"
 
 #include "player/MtsEspClient.h"
 #include "player/instrument/TuningClient.h"
+
+TPlayerInstrumentGlobalProperties::TPlayerInstrumentGlobalProperties(TPlayerSong* song, TPlayerInstrument* instrument,
+                                                                     TInstrumentGlobalProperties* document)
+    : mpDocument(document), mpSong(song), mpInstrument(instrument) {}
+
+TPlayerInstrumentGlobalProperties::~TPlayerInstrumentGlobalProperties() = default;
+
+void TPlayerInstrumentGlobalProperties::ResetControllers() {
+  // -1 pitch bend, -2 modulation wheel, -3 channel pressure.
+  for (int index = -1; index >= -3; --index) {
+    if (TInstrumentMacroParameter* macro = mpDocument->GetMacro(index)) {
+      macro->AudioValue().SetValue(macro->DefaultValue());
+    }
+  }
+}
 
 double TPlayerInstrumentGlobalProperties::FractionalRetuning(int note, double steps) const {
   if (mMtsEspTuning) {

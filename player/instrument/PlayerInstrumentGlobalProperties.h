@@ -9,19 +9,24 @@
 // was set with, and the tuning map is the default equal temperament until its owner gives it
 // a scale.
 
+#include "base/core/Ptr.h"
+#include "dsp/audio/AudioObject.h"
 #include "formats/tuning/TuningTable.h"
 #include "player/engine/RelaxedAtomic.h"
 
+class TInstrumentGlobalProperties;
 class TPlayerInstrument;
 class TPlayerSong;
 
-class TPlayerInstrumentGlobalProperties {
+class TPlayerInstrumentGlobalProperties : public TAudioObject {
 public:
-  // The instrument and its song (both may stay null outside a playing song).
-  void Bind(TPlayerSong* song, TPlayerInstrument* instrument) {
-    mpSong = song;
-    mpInstrument = instrument;
-  }
+  // Song and instrument may be null (properties mirrored outside a playing song).
+  TPlayerInstrumentGlobalProperties(TPlayerSong* song, TPlayerInstrument* instrument,
+                                    TInstrumentGlobalProperties* document);
+  ~TPlayerInstrumentGlobalProperties() override;
+
+  TInstrumentGlobalProperties& Document() const { return *mpDocument; }
+
   // A MIDI controller for the instrument's own handling: only channel -1 and only when the
   // instrument plays neither a plug-in nor an active MIDI output. 1 modulation wheel, 5 glide,
   // 7 volume, 9 quantisation (up to 3), 14 scale key (up to 11), 15 scale (up to 35), 123 all
@@ -33,6 +38,8 @@ public:
   bool HasMacroMappings() const { return false; }
   // Applies and clears the pending value changes of every macro's mappings.
   void ApplyPendingMappings() {}
+  // The pitch bend, modulation wheel and channel pressure macros back at their default values.
+  void ResetControllers();
   // The semitone correction of a note played `steps` scale steps above it: the MTS-ESP
   // master's with MTS-ESP tuning on (0 without the client library or a master), else the
   // tuning map's, exactly 0 under the default map (which is then not read).
@@ -69,6 +76,7 @@ public:
   TTuningTable mTuningMap;
 
 private:
-  TPlayerSong* mpSong = nullptr;
-  TPlayerInstrument* mpInstrument = nullptr;
+  TPtr<TInstrumentGlobalProperties> mpDocument;
+  TPlayerSong* mpSong;
+  TPlayerInstrument* mpInstrument;
 };

@@ -3,12 +3,15 @@
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
 
-TPlayerInstrumentMidiGenerator::TPlayerInstrumentMidiGenerator(TInstrumentMidiGenerator* generator)
+TPlayerInstrumentMidiGenerator::TPlayerInstrumentMidiGenerator(TPlayerSong* song, TPlayerInstrument* instrument,
+                                                               TInstrumentMidiGenerator* generator)
     : mChannel(this, &generator->mChannel),
       mInstrumentType(this, &generator->mInstrumentType),
       mDelay(this, &generator->mDelay),
       mTranspose(this, &generator->mTranspose),
       mLength(this, &generator->mLength),
+      mpSong(song),
+      mpInstrument(instrument),
       mpGenerator(generator),
       mHasOutputDevice(generator->HasOutputDevice()) {
   ResolveOutputDevice();

@@ -13,10 +13,13 @@
 
 class TInstrumentMidiGenerator;
 class TObservable;
+class TPlayerInstrument;
+class TPlayerSong;
 
 class TPlayerInstrumentMidiGenerator : public TAudioObject {
 public:
-  explicit TPlayerInstrumentMidiGenerator(TInstrumentMidiGenerator* generator);
+  // Song and instrument may be null (a generator mirrored outside a playing song).
+  TPlayerInstrumentMidiGenerator(TPlayerSong* song, TPlayerInstrument* instrument, TInstrumentMidiGenerator* generator);
   ~TPlayerInstrumentMidiGenerator() override;
 
   bool HasOutputDevice() const { return mHasOutputDevice.load(std::memory_order_relaxed); }
@@ -35,6 +38,8 @@ private:
   void OnDeviceNameChanged(TObservable* sender, int code);
   void ResolveOutputDevice();
 
+  TPlayerSong* mpSong;
+  TPlayerInstrument* mpInstrument;
   TInstrumentMidiGenerator* mpGenerator;
   std::atomic<bool> mHasOutputDevice;
   std::atomic<int> mOutputDeviceIndex{-1};

@@ -9,15 +9,19 @@
 // comes from the document. Audio thread, except construction.
 
 #include "document/Observable.h"
+#include "dsp/audio/AudioObject.h"
 
+class TAudioPlugin;
 class TDspDevice;
 class TInstrumentPluginGenerator;
 class TPlayerInstrument;
+class TPlayerSong;
 
-class TPlayerInstrumentPluginGenerator {
+class TPlayerInstrumentPluginGenerator : public TAudioObject {
 public:
-  TPlayerInstrumentPluginGenerator(TPlayerInstrument* instrument, TInstrumentPluginGenerator* generator);
-  ~TPlayerInstrumentPluginGenerator();
+  TPlayerInstrumentPluginGenerator(TPlayerSong* song, TPlayerInstrument* instrument,
+                                   TInstrumentPluginGenerator* generator);
+  ~TPlayerInstrumentPluginGenerator() override;
 
   // The plug-in device after following the alias chain; null without one.
   TDspDevice* ResolvedPluginDevice() const { return mpPluginDevice; }
@@ -25,6 +29,8 @@ public:
   // Plays another instrument's plug-in or an effect device's (mAliasInstrumentIndex, or both
   // values of mAliasFxIndices, set).
   bool IsAlias() const;
+  // The hosted plug-in of the resolved device; null without one.
+  TAudioPlugin* PluginInstance() const;
   // The device that ResolvedPluginDevice answers: the own plug-in's, or the aliased one.
   void SetResolvedPluginDevice(TDspDevice* device) { mpPluginDevice = device; }
   void BindOwnPluginDevice() {}
@@ -67,6 +73,7 @@ public:
   TObservableBang& RoutingChangedObservable() { return mRoutingChanged; }
 
 private:
+  TPlayerSong* mpSong;
   TPlayerInstrument* mpInstrument;
   TInstrumentPluginGenerator* mpDocument;
   TDspDevice* mpPluginDevice = nullptr;

@@ -2,6 +2,7 @@
 
 #include "model/devices/AudioPlugin.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/song/KorvaneSong.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/engine/PlayerEngine.h"

@@ -203,6 +203,9 @@ void TPlayerInstrumentSampleGenerator::InsertDeviceChain(TPlayerSampleDspDeviceC
 }
 
 void TPlayerInstrumentSampleGenerator::SetMaxBlockSize(int frames) {
+  for (const TPtr<TPlayerSampleDspDeviceChain>& chain : mDeviceChains) {
+    chain->SetMaxBlockSize(frames);
+  }
   mMixBuffer.SetNumFrames(frames);
   mMixBuffer.Clear();
   mMixBufferFilled = false;
@@ -219,6 +222,14 @@ void TPlayerInstrumentSampleGenerator::MixIntoDirectBuffer(const float* left, co
     mixRight[frame] += right[frame - offset];
   }
   mMixBufferFilled = true;
+}
+
+void TPlayerInstrumentSampleGenerator::Silence() {
+  for (const TPtr<TPlayerSampleDspDeviceChain>& chain : mDeviceChains) {
+    chain->Silence();
+  }
+  mDirectPathDelay.Clear();
+  ClearMixBuffer();
 }
 
 void TPlayerInstrumentSampleGenerator::ClearMixBuffer() {

@@ -19,6 +19,7 @@
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 #include "dsp/audio/StereoBuffer.h"
+#include "dsp/audio/StereoSampleDelayLine.h"
 #include "player/voices/PlayerSampleDspPdcEngine.h"
 
 #include <cstdint>
@@ -74,10 +75,15 @@ public:
   void InsertDeviceChain(TPlayerSampleDspDeviceChain* chain, int index);
 
   // ---- the voices' direct output while the chains have latency
-  // The delay of the direct path, in frames: the largest chain latency. 0 in this form.
-  int DirectPathDelay() const { return 0; }
-  // Sized to the engine's maximum block size; cleared.
+  // The delay of the direct path, in frames: the largest chain latency (set by the chains'
+  // delay compensation).
+  int DirectPathDelay() const { return mDirectPathDelay.Latency(); }
+  TStereoSampleDelayLine& DirectPathDelayLine() { return mDirectPathDelay; }
+  // Every device chain follows the size; the mix buffer is sized to it and cleared.
   void SetMaxBlockSize(int frames);
+  // The engine's full stop: every device chain silenced (buffers, delays, devices), the
+  // direct path's delay line and the mix buffer cleared. Audio role.
+  void Silence();
   // A voice's output from frame `offset` on, under the buffer's spin lock (note columns of
   // several tracks may render the instrument at once).
   void MixIntoDirectBuffer(const float* left, const float* right, int frames, int offset);
@@ -149,6 +155,7 @@ private:
   TSpinLock mMixBufferLock;
   bool mMixBufferFilled = false;
   TStereoBuffer mMixBuffer;
+  TStereoSampleDelayLine mDirectPathDelay;
   int mTrackIndex = -1;
   int mRoutingTrackIndex = -1;
   int mChainRouting = -1;

@@ -2,8 +2,10 @@
 // a custom equal-tempered scale 0 within rounding, mapped steps up and down, unmapped keys and a
 // missing MTS-ESP master give 0, and nothing allocates.
 
+#include "base/core/Ptr.h"
 #include "formats/tuning/ScalaScale.h"
 #include "formats/tuning/TuningTable.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
 #include "player/MtsEspClient.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/TuningClient.h"
@@ -17,15 +19,24 @@ namespace {
 
 double EqualTempered(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
 
+// Audio-side global properties over a document of their own, outside any song.
+struct TTuningTestProperties {
+  TPtr<TInstrumentGlobalProperties> mpDocument{new TInstrumentGlobalProperties()};
+  TPtr<TPlayerInstrumentGlobalProperties> mpProperties{
+      new TPlayerInstrumentGlobalProperties(nullptr, nullptr, mpDocument.Get())};
+};
+
 TEST(TuningClientTest, TheDefaultMapRetunesNothing) {
-  TPlayerInstrumentGlobalProperties properties;
+  TTuningTestProperties made;
+  TPlayerInstrumentGlobalProperties& properties = *made.mpProperties;
   for (double steps : {0.0, 2.5, -7.0}) {
     EXPECT_EQ(properties.FractionalRetuning(60, steps), 0.0);
   }
 }
 
 TEST(TuningClientTest, ACustomEqualTemperedScaleRetunesByRoundingOnly) {
-  TPlayerInstrumentGlobalProperties properties;
+  TTuningTestProperties made;
+  TPlayerInstrumentGlobalProperties& properties = *made.mpProperties;
   // Another scale first: the same ratios as the default would change nothing.
   properties.mTuningMap.SetScale({1.5, 2.0});
   properties.mTuningMap.SetScale(EqualTemperedScale());
@@ -55,7 +66,8 @@ TEST(TuningClientTest, StepsAndNextMappedNotes) {
 }
 
 TEST(TuningClientTest, AnUnmappedKeyRetunesByNothingInsteadOfNaN) {
-  TPlayerInstrumentGlobalProperties properties;
+  TTuningTestProperties made;
+  TPlayerInstrumentGlobalProperties& properties = *made.mpProperties;
   properties.mTuningMap.SetScale({1.5, 2.0});
   // Every second key unmapped.
   properties.mTuningMap.SetKeyboardMapping(60, 261.6255653005986, {0, -1});
@@ -77,14 +89,16 @@ TEST(TuningClientTest, WithoutTheClientLibraryThereIsNoMaster) {
   for (int note : {0, 60, 69, 127}) {
     EXPECT_DOUBLE_EQ(client.NoteFrequency(note), EqualTempered(note));
   }
-  TPlayerInstrumentGlobalProperties properties;
+  TTuningTestProperties made;
+  TPlayerInstrumentGlobalProperties& properties = *made.mpProperties;
   properties.mMtsEspTuning = true;
   properties.mTuningMap.SetScale({1.5, 2.0});
   EXPECT_EQ(properties.FractionalRetuning(60, 2.0), 0.0);
 }
 
 TEST(TuningClientTest, RetuningAllocatesNothing) {
-  TPlayerInstrumentGlobalProperties properties;
+  TTuningTestProperties made;
+  TPlayerInstrumentGlobalProperties& properties = *made.mpProperties;
   properties.mTuningMap.SetScale({1.25, 1.5, 2.0});
   double sum = 0.0;
   const AllocationTrap::TScopedRealtimeThread realtime;
