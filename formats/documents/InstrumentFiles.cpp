@@ -147,6 +147,7 @@ bool LoadInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TStr
           });
     }
     archive.Close(true);
+    instrument->SampleGenerator().ConvertLegacyLayers();
     InstallLoadedInstrument(song, instrument, song.mSelectedInstrumentIndex.Value(), folder, fileName);
   } catch (const TReadableException& exception) {
     if (!documentCopy.IsEmpty()) {

@@ -261,6 +261,7 @@ bool LoadSongFile(const TDirectory& folder, const TString& fileName) {
         });
     archive.Close(true);
     song->SetLoadingFromFile(false);
+    song->ConvertLegacyLayers();
     ShowStatusMessage(TString(u"Activating the new song..."), 0);
     ActivateLoadedSong(song, folder, fileName, true);
   } catch (const TReadableException& exception) {

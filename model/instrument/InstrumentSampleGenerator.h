@@ -59,6 +59,11 @@ public:
   // ---- queries
   // Some sample holds frames.
   bool HasSampleData() const;
+  // Turns the sample layer lists of old documents into samples, after loading. No document
+  // format this model reads keeps such lists apart from the sample list (the old formats'
+  // readers and the upgrades build samples directly), so both lists are always empty here and
+  // nothing changes; loaders call it at the place the conversion belongs.
+  void ConvertLegacyLayers() {}
   // HasSampleData and the first sample is sliced.
   bool IsSliced() const;
   int GetSampleCount() const { return mpSamples->Count(); }

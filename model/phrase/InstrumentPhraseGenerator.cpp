@@ -413,6 +413,29 @@ void TInstrumentPhraseGenerator::PostActivePhraseProgram(int program) {
   }
 }
 
+void TInstrumentPhraseGenerator::SetPlayerProgramFunction(TPlayerProgramFunction function, void* receiver) {
+  TSpinLockGuard guard(&mPlayerProgramLock);
+  mpPlayerProgramFunction = function;
+  mpPlayerProgramReceiver = receiver;
+}
+
+void TInstrumentPhraseGenerator::ResetPlayerProgramFunction(void* receiver) {
+  TSpinLockGuard guard(&mPlayerProgramLock);
+  if (mpPlayerProgramReceiver == receiver) {
+    mpPlayerProgramFunction = nullptr;
+    mpPlayerProgramReceiver = nullptr;
+  }
+}
+
+bool TInstrumentPhraseGenerator::SendProgramToPlayer(int program) {
+  TSpinLockGuard guard(&mPlayerProgramLock);
+  if (!mpPlayerProgramFunction) {
+    return false;
+  }
+  mpPlayerProgramFunction(mpPlayerProgramReceiver, program);
+  return true;
+}
+
 void TInstrumentPhraseGenerator::UpdateActivePhraseProgram() {
   if (mApplyingProgram) {
     return;

@@ -19,6 +19,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
+#include "base/threads/SpinLock.h"
 #include "document/DocumentList.h"
 #include "document/DocumentNode.h"
 #include "document/Observable.h"
@@ -85,6 +86,18 @@ public:
   // The active program, 0 to 127.
   TObservableBaseType<int>& ActivePhraseProgram() { return mActivePhraseProgram; }
   int ActivePhraseProgramValue() const { return mActivePhraseProgram.Value(); }
+
+  // ---- the playing song's program entry (any thread)
+  // The audio side that mirrors this generator installs its program function (GUI role) and
+  // resets it (null, null) before it goes; a reset waits for a call in progress, so that no
+  // call reaches a receiver that is gone. Installing replaces the previous entry; a reset by a
+  // receiver that is not the installed one changes nothing.
+  using TPlayerProgramFunction = void (*)(void* receiver, int program);
+  void SetPlayerProgramFunction(TPlayerProgramFunction function, void* receiver);
+  void ResetPlayerProgramFunction(void* receiver);
+  // Hands a program to the installed function, on the calling thread; false (nothing done)
+  // while none is installed.
+  bool SendProgramToPlayer(int program);
 
   // ---- upkeep steps, also run after loading
   void UpdateActivePhraseProgram();
@@ -158,4 +171,8 @@ private:
   TObservableBaseType<int> mActivePhraseProgram{0};
   bool mApplyingProgram = false;
   TWeakPtr<TInstrumentPhrase> mpSelectedPhrase;
+  // Guards the program entry: held for the call through it, so a short wait on any thread.
+  TSpinLock mPlayerProgramLock;
+  TPlayerProgramFunction mpPlayerProgramFunction = nullptr;
+  void* mpPlayerProgramReceiver = nullptr;
 };

@@ -241,6 +241,8 @@ public:
   // The plug-ins that were missing or failed to open, by track and instrument, in the report
   // shown after loading; empty when all loaded. The counters count both kinds.
   TString ReportMissingPlugins(int& missing, int& loaded) const;
+  // Every instrument's sample generator converts its old layer lists (after a load).
+  void ConvertLegacyLayers();
   void SetTrackSoloed(int index, bool soloed);
   // "Solo Track": on the master, solo all tracks (real solo) or mute all of them.
   void ToggleSoloTrack(int index);

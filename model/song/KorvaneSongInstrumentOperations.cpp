@@ -306,6 +306,12 @@ void TKorvaneSong::SendMidiGeneratorProgramChanges(bool delayed) {
   }
 }
 
+void TKorvaneSong::ConvertLegacyLayers() {
+  for (int index = 0; index < mpInstruments->Count(); ++index) {
+    mpInstruments->At(index)->SampleGenerator().ConvertLegacyLayers();
+  }
+}
+
 TString TKorvaneSong::ReportMissingPlugins(int& missing, int& loaded) const {
   missing = 0;
   loaded = 0;

@@ -159,14 +159,25 @@ public:
   // Every device of every track chain, and every instrument's own plug-in device, sends its
   // outputs again.
   void OnMidiIOReenabled();
-  // Phrase playback follows the transport: now, or at the next bar while playing (the selected
-  // instrument plays phrases). Any thread; the sync runs in the event pass.
+  // ---- phrase playback sync (PlayerEnginePhraseSync.cpp)
+  // Any thread, plug-in mode only: ApplyPhrasePlaybackSync (restart and relocate) at the
+  // next piece of the event pass.
   void SyncPhrasePlayback();
+  // The same at the next bar while playing, when the selected instrument plays phrases.
   void SyncPhrasePlaybackAtNextBar();
-  // Audio thread. Nothing without restart.
+  // Audio role. Without restart nothing. The phrase preview of the selected track (at most
+  // the master) stops; while playing, the selected instrument's phrase (the key map's selected
+  // mapping's in "Keymap" mode, else the selected phrase) starts there at its base note when
+  // the instrument's phrases play with playback sync on, and with relocate (or after that
+  // start) the preview's phrase moves to the host's last beat position when that is valid and
+  // not negative.
   void ApplyPhrasePlaybackSync(bool restart, bool relocate);
   // The syncs applied with restart since the engine was made.
   int PhrasePlaybackSyncCount() const { return mPhrasePlaybackSyncs; }
+  // Audio role. With stop, every note column player that plays that phrase of the instrument
+  // ends the notes of that phrase column, and its track's MIDI and plug-in device players end
+  // what the column sent.
+  void StopPhraseColumn(int instrument, int phrase, int phraseColumn, bool stop);
   // The sample editor renders through the engine: between chunks the position moves on by the
   // chunk; at the end the position returns to its line start and every sound stops.
   void AdvanceOffline(int samples);

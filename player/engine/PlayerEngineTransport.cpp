@@ -433,12 +433,6 @@ void TPlayerEngine::OnMidiIOReenabled() {
 // ---------------------------------------------------------------------------------------------
 // Phrase playback sync
 
-void TPlayerEngine::SyncPhrasePlayback() {
-  if (mPluginMode) {
-    SubmitCommand(new TPlayerEngineCommands::TApplyPhrasePlaybackSync(this, true, true), 0);
-  }
-}
-
 void TPlayerEngine::SyncPhrasePlaybackAtNextBar() {
   if (!mPluginMode) {
     return;
@@ -449,16 +443,6 @@ void TPlayerEngine::SyncPhrasePlaybackAtNextBar() {
   }
   SubmitCommand(new TPlayerEngineCommands::TApplyPhrasePlaybackSync(this, true, true),
                 mPlaying ? SamplesUntilNext(kUntilNextBar) : 0);
-}
-
-void TPlayerEngine::ApplyPhrasePlaybackSync(bool restart, bool relocate) {
-  if (!restart) {
-    return;
-  }
-  ++mPhrasePlaybackSyncs;
-  (void)relocate;
-  // The phrase preview of the selected track starts and relocates with the playing song's
-  // phrase preview; until the note columns play phrases there is nothing to restart.
 }
 
 // ---------------------------------------------------------------------------------------------

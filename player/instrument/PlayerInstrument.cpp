@@ -23,6 +23,7 @@ TPlayerInstrument::TPlayerInstrument(TPlayerSong* song, TKorvaneInstrument* inst
 }
 
 TPlayerInstrument::~TPlayerInstrument() {
+  mpPhraseGenerator->ReleaseDocumentProgramEntry();
   mpDocument = nullptr;
   mName = TString();
 }

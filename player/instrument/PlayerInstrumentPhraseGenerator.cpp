@@ -1,11 +1,13 @@
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 
+#include "base/core/RelaxedAccess.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "model/instrument/InstrumentTypes.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
+#include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/phrases/PlayerInstrumentPhraseMap.h"
@@ -44,9 +46,16 @@ TPlayerInstrumentPhraseGenerator::TPlayerInstrumentPhraseGenerator(TPlayerSong* 
   for (int index = 0; index < phrases.Count(); ++index) {
     InsertPhrase(index);
   }
+  generator->SetPlayerProgramFunction(&TPlayerInstrumentPhraseGenerator::ReceiveProgram, this);
 }
 
-TPlayerInstrumentPhraseGenerator::~TPlayerInstrumentPhraseGenerator() = default;
+TPlayerInstrumentPhraseGenerator::~TPlayerInstrumentPhraseGenerator() { ReleaseDocumentProgramEntry(); }
+
+void TPlayerInstrumentPhraseGenerator::ReleaseDocumentProgramEntry() { mpDocument->ResetPlayerProgramFunction(this); }
+
+void TPlayerInstrumentPhraseGenerator::ReceiveProgram(void* receiver, int program) {
+  static_cast<TPlayerInstrumentPhraseGenerator*>(receiver)->SetActivePhraseProgram(program);
+}
 
 template <class TVisit>
 void TPlayerInstrumentPhraseGenerator::ForEachPhrasePlayer(TVisit&& visit) const {
@@ -125,8 +134,8 @@ void TPlayerInstrumentPhraseGenerator::SetActivePhraseProgram(int program) {
 }
 
 void TPlayerInstrumentPhraseGenerator::ApplyPhrasePlaybackSync(bool unconditionally) {
-  if (unconditionally || (mPlaybackMode != TInstrumentTypes::kPhrasePlaybackOff && mPlaybackSync)) {
-    ++mPhraseSyncRequests;
+  if (mpSong && (unconditionally || (mPlaybackMode != TInstrumentTypes::kPhrasePlaybackOff && mPlaybackSync))) {
+    mpSong->Engine().SyncPhrasePlayback();
   }
 }
 
@@ -223,7 +232,8 @@ void TPlayerInstrumentPhraseGenerator::PostListEdit(std::function<void()> edit) 
 
 void TPlayerInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
-    mSelectedPhraseIndex = mpDocument->mSelectedPhraseIndex.Value();
+    // The GUI may set the value again meanwhile: it is read whole.
+    mSelectedPhraseIndex = LoadRelaxed(mpDocument->mSelectedPhraseIndex.Value());
   }
 }
 
@@ -235,7 +245,7 @@ void TPlayerInstrumentPhraseGenerator::OnSelectedPhraseChanged(TObservable* send
 
 void TPlayerInstrumentPhraseGenerator::OnPlaybackModeChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
-    mPlaybackMode = static_cast<int>(mpDocument->mPlaybackMode.Value());
+    mPlaybackMode = static_cast<int>(LoadRelaxed(mpDocument->mPlaybackMode.Value()));
     ApplyPhrasePlaybackSync(true);
   }
 }

@@ -54,17 +54,22 @@ public:
   // the audio side takes it at once and the document follows through a GUI role command;
   // elsewhere it is handed to the Audio role first. Allocates only the command.
   void SetActivePhraseProgram(int program);
+  // Takes this generator out of the document's program entry (installed at construction):
+  // the owning instrument calls it before it lets the generator go, while it still holds a
+  // reference, so that a call in progress on another thread finishes first. The destructor
+  // does it too, for generators made without an instrument.
+  void ReleaseDocumentProgramEntry();
 
-  // Asks for the phrase playback preview to follow the selection: unconditionally, or only
-  // while phrases play (mode not off) and playback sync is on. The requests are counted until
-  // the engine's preview takes them.
+  // Has the engine's phrase playback sync follow the selection: unconditionally, or only
+  // while phrases play (mode not off) and playback sync is on. Nothing outside a playing song.
   void ApplyPhrasePlaybackSync(bool unconditionally);
-  int PhrasePlaybackSyncRequests() const { return mPhraseSyncRequests; }
 
 private:
   static constexpr int kReservedPhrases = 128;
 
   void InsertPhrase(int position);
+  // The document's program entry.
+  static void ReceiveProgram(void* receiver, int program);
   // Calls visit(player) for every note column player of the song that plays a phrase of this
   // instrument. Audio role.
   template <class TVisit>
@@ -87,5 +92,4 @@ private:
   TPlayerSong* mpSong;
   TPlayerInstrument* mpInstrument;
   TPtr<TInstrumentPhraseGenerator> mpDocument;
-  int mPhraseSyncRequests = 0;
 };

@@ -1,13 +1,17 @@
 #include "player/phrases/PlayerInstrumentPhrase.h"
 
+#include "base/core/RelaxedAccess.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/pattern/PatternLine.h"
 #include "model/phrase/InstrumentPhrase.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/phrases/PlayerInstrumentPhraseSetNewLineCommand.h"
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
 #include "player/song/PlayerPatternLine.h"
+#include "player/song/PlayerSong.h"
 
 #include <algorithm>
 
@@ -38,6 +42,8 @@ TPlayerInstrumentPhrase::TPlayerInstrumentPhrase(TPlayerSong* song, TPlayerInstr
   }
   CopyShuffleAmounts();
   phrase->mNumberOfLines.AddNotifier(this, &TPlayerInstrumentPhrase::OnNumberOfLinesChanged);
+  // Attached after mLinesPerBeat's own notifier, so the players read the new value.
+  phrase->mLinesPerBeat.AddNotifier(this, &TPlayerInstrumentPhrase::OnLinesPerBeatChanged);
   // Attaching reports code 0 at once, which fills the state copies.
   const int states = std::min(phrase->mNoteColumnStates.Count(), kNoteColumns);
   for (int column = 0; column < states; ++column) {
@@ -103,7 +109,30 @@ void TPlayerInstrumentPhrase::OnNoteColumnStateChanged(TObservable* sender, int 
     return;
   }
   const auto* state = static_cast<const TObservableEnum<TSequencerTrackTypes::TTrackState>*>(sender);
-  mNoteColumnStates[static_cast<std::size_t>(column)] = static_cast<int>(state->Value());
+  // The GUI may set the state again meanwhile: it is read whole, once.
+  const int value = static_cast<int>(LoadRelaxed(state->Value()));
+  mNoteColumnStates[static_cast<std::size_t>(column)] = value;
+  if (code == TObservable::kDidChange && Song()) {
+    const int instrument = InstrumentIndex();
+    if (instrument >= 0) {
+      Song()->Engine().StopPhraseColumn(instrument, IndexInGenerator(), column,
+                                        value != TSequencerTrackTypes::kTrackStateActive);
+    }
+  }
+}
+
+void TPlayerInstrumentPhrase::OnLinesPerBeatChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange && Song()) {
+    const int instrument = InstrumentIndex();
+    if (instrument >= 0) {
+      Song()->OnPhraseChanged(instrument);
+    }
+  }
+}
+
+int TPlayerInstrumentPhrase::InstrumentIndex() const {
+  const TPlayerInstrument* instrument = mpGenerator ? mpGenerator->Instrument() : nullptr;
+  return instrument ? instrument->Index() : -1;
 }
 
 void TPlayerInstrumentPhrase::OnShuffleAmountsChanged(TObservable* sender, int code) {
@@ -116,6 +145,6 @@ void TPlayerInstrumentPhrase::CopyShuffleAmounts() {
   const TObservableList<TObservableBaseType<int>>& amounts = mpDocument->mShuffleAmounts;
   const int count = std::min(amounts.Count(), kShuffleAmounts);
   for (int index = 0; index < count; ++index) {
-    mShuffleAmounts[static_cast<std::size_t>(index)] = amounts.At(index)->Value();
+    mShuffleAmounts[static_cast<std::size_t>(index)] = LoadRelaxed(amounts.At(index)->Value());
   }
 }

@@ -166,7 +166,13 @@ public:
   // The voices of the instrument take its current settings; with `pitchChanged` they also
   // recompute pitch and loop.
   void RefreshInstrumentVoices(int instrument, bool pitchChanged);
+  // The phrase timing of an instrument's phrases changed (a phrase's lines per beat): every
+  // note column player that plays a phrase of the instrument re-reads its phrase timing, then
+  // the instrument's voices take the change.
   void OnPhraseChanged(int instrument);
+
+  // The phrase editor's preview plays on a track's last note column.
+  static constexpr int kPhrasePreviewColumn = 11;
 
   // A sample played directly on a track's note column: the metronome's click. This form only
   // keeps the last one and counts them.

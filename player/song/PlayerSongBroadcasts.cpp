@@ -158,5 +158,3 @@ void TPlayerSong::RefreshInstrumentVoices(int instrument, bool pitchChanged) {
     UpdateSampleVoices(instrument, sample, pitchChanged);
   }
 }
-
-void TPlayerSong::OnPhraseChanged(int instrument) { RefreshInstrumentVoices(instrument, true); }

@@ -302,7 +302,7 @@ void TPlayerSong::KillRawSample(int track, int column) {
 void TPlayerSong::StartPhrasePreview(int instrument, int track, int note, int phraseIndex, int sampleStart) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   // The phrase editor's preview column.
-  TPlayerTrackNoteColumnPlayer* columnPlayer = RoutingColumnPlayer(*this, track, 11);
+  TPlayerTrackNoteColumnPlayer* columnPlayer = RoutingColumnPlayer(*this, track, kPhrasePreviewColumn);
   if (!ResolveInstrument(instrument) || !columnPlayer) {
     return;
   }
@@ -313,7 +313,7 @@ void TPlayerSong::StartPhrasePreview(int instrument, int track, int note, int ph
 }
 
 void TPlayerSong::StopPhrasePreview(int track) {
-  TPlayerTrackNoteColumnPlayer* columnPlayer = RoutingColumnPlayer(*this, track, 11);
+  TPlayerTrackNoteColumnPlayer* columnPlayer = RoutingColumnPlayer(*this, track, kPhrasePreviewColumn);
   if (!columnPlayer) {
     return;
   }

@@ -3,6 +3,7 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
+#include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/song/PlayerSong.h"
 
 #include <algorithm>
@@ -37,6 +38,34 @@ void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int note, int instrument, float
     mBaseNote = mCurrentNote;
     mBaseInstrument = mCurrentInstrument;
     mBaseVelocity = mCurrentVelocity;
+  }
+  // A phrase named by the trigger (a phrase preview, a "0Z" command) is recorded as running;
+  // the phrase columns that play it come later.
+  if (phraseTrigger > 0 && instrument >= 0 && PlayerSong() && instrument < PlayerSong()->InstrumentCount()) {
+    const TPlayerInstrumentPhraseGenerator& generator = PlayerSong()->Instrument(instrument)->PhraseGenerator();
+    if (const TPlayerInstrumentPhrase* phrase = generator.PhraseFor(note, phraseTrigger)) {
+      MarkPhrasePlaying(instrument, phrase->IndexInGenerator());
+      ApplyPhraseTiming();
+    }
+  }
+}
+
+void TPlayerTrackNoteColumnPlayer::ApplyPhraseTiming() {
+  TPlayerSong* song = PlayerSong();
+  const TPlayerInstrumentPhrase* phrase = nullptr;
+  if (song && PlaysPhrase() && mPhraseInstrument < song->InstrumentCount()) {
+    const TPlayerInstrumentPhraseGenerator& generator = song->Instrument(mPhraseInstrument)->PhraseGenerator();
+    if (mPhraseIndex >= 0 && mPhraseIndex < generator.PhraseCount()) {
+      phrase = generator.Phrase(mPhraseIndex);
+    }
+  }
+  mPhraseLinesPerBeat = phrase ? phrase->LinesPerBeat() : (song ? song->Engine().LinesPerBeat() : -1);
+}
+
+void TPlayerTrackNoteColumnPlayer::RelocateToBeatPosition(double beats, int delay) {
+  (void)delay;
+  if (PlaysPhrase()) {
+    mRelocatedBeatPosition = beats;
   }
 }
 

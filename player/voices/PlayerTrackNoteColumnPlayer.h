@@ -152,6 +152,7 @@ public:
     mPhraseInstrument = -1;
     mPhraseIndex = -1;
     mPhraseLine = -1;
+    mStoppedPhraseColumns = 0;
   }
   // The running phrase's position in its instrument's phrase list (-1 while none runs); the
   // phrase generator renumbers it when phrases are inserted, removed or swapped.
@@ -161,9 +162,29 @@ public:
   void MarkPhrasePlaying(int instrument, int phraseIndex) {
     mPhraseInstrument = instrument;
     mPhraseIndex = phraseIndex;
+    mStoppedPhraseColumns = 0;
   }
   // The engine's clock at the newest note it played (live input picks columns by it).
   int64_t LastTriggerTime() const { return mLastTriggerTime; }
+  // Ends the notes of one of the running phrase's 12 columns at once (its note column state
+  // left "Active"). The column player has no phrase columns of its own yet: this form only
+  // records the stopped columns (bit i for column i) until the phrase restarts or stops.
+  void StopPhraseColumn(int phraseColumn) {
+    if (phraseColumn >= 0 && phraseColumn < kColumns) {
+      mStoppedPhraseColumns |= 1u << phraseColumn;
+    }
+  }
+  unsigned StoppedPhraseColumns() const { return mStoppedPhraseColumns; }
+  // Re-reads the phrase timing: the lines per beat are the running phrase's, else the song's
+  // (-1 without a song). The phrase tick counter that will run at them comes with the phrase
+  // columns.
+  void ApplyPhraseTiming();
+  int PhraseLinesPerBeat() const { return mPhraseLinesPerBeat; }
+  // Moves the running phrase to a beat position (phrase sync with the host); nothing while no
+  // phrase runs. This form keeps the position (-1 before any); the phrase lines follow with
+  // the phrase columns.
+  void RelocateToBeatPosition(double beats, int delay);
+  double RelocatedBeatPosition() const { return mRelocatedBeatPosition; }
   void SetSampleRate(int rate) {}
 
   // Instrument indices (the phrase's and the current and base instrument): a removed
@@ -190,4 +211,7 @@ private:
   TRelaxedAtomic<int> mPhraseLine{-1};
   int64_t mLastTriggerTime = 0;
   TPlayerNoteColumn mOwnColumn;
+  unsigned mStoppedPhraseColumns = 0;
+  int mPhraseLinesPerBeat = -1;
+  double mRelocatedBeatPosition = -1.0;
 };

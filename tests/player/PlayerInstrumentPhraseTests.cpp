@@ -488,24 +488,164 @@ TEST_F(PlayerInstrumentPhraseTest, ProgramFromAnotherRoleArrivesThroughTheAudioR
   EXPECT_EQ(Document().mPlaybackMode.Value(), TInstrumentTypes::kPhrasePlaybackKeymap);
 }
 
-TEST_F(PlayerInstrumentPhraseTest, ModeAndSelectionChangesAskForPhraseSync) {
+// The engine plays, following a host at a beat position; the song's selection is this
+// instrument and the first track.
+class PlayerPhraseSyncTest : public PlayerInstrumentPhraseTest {
+protected:
+  void StartPlaying() {
+    StartEngine();
+    Song().mSelectedInstrumentIndex = mInstrument;
+    Song().mSelectedTrackIndex = 0;
+    PumpUntilIdle();
+    SetPairs(*mpEngine, 0, 1);
+    RunBlock();
+    ASSERT_TRUE(mpEngine->IsPlaying());
+  }
+  void RunBlock() {
+    THostTimeInfo host = PlayState(true);
+    host.mFlags = host.mFlags.Load() | THostTimeInfo::kBeatPositionValid;
+    host.mBeatPosition = mHostBeats;
+    ProcessBlock(*mpEngine, mNoInputs, mOutputs, kFrames, &host);
+  }
+  // The document change, delivered on the Audio role, then one block for the engine's sync.
+  template <class TChange>
+  void ChangeAndRun(TChange&& change) {
+    change();
+    PumpUntilIdle();
+    RunBlock();
+  }
+  TPlayerTrackNoteColumnPlayer& Preview() const {
+    return *mpEngine->PlayerSong().Track(0)->ColumnPlayer(TPlayerSong::kPhrasePreviewColumn);
+  }
+
+  static constexpr int kFrames = 64;
+  double mHostBeats = 6.5;
+  TEngineTestChannels mNoInputs{0, 0};
+  TEngineTestChannels mOutputs{1, kFrames};
+};
+
+TEST_F(PlayerPhraseSyncTest, TheSelectedPhraseFollowsTheHostOnlyWithPlaybackSync) {
+  AddPhrases(3);
+  DocumentPhrase(2).TriggerOptions().mBaseNote = 60;
+  Document().SelectPhrase(0);
+  StartPlaying();
+  // Without playback sync a selection change starts nothing.
+  ChangeAndRun([&] { Document().SelectPhrase(2); });
+  EXPECT_FALSE(Preview().PlaysPhrase());
+  // Switching sync on restarts the preview with the selected phrase at its base note, moved
+  // to the host's beat position.
+  ChangeAndRun([&] { Document().mPlaybackSync = true; });
+  ASSERT_TRUE(Preview().PlaysPhrase());
+  EXPECT_EQ(Preview().PhraseInstrument(), mInstrument);
+  EXPECT_EQ(Preview().PhraseIndex(), 2);
+  EXPECT_EQ(Preview().CurrentNote(), 60);
+  EXPECT_DOUBLE_EQ(Preview().RelocatedBeatPosition(), 6.5);
+  // A new selection replaces it.
+  mHostBeats = 9.0;
+  ChangeAndRun([&] { Document().SelectPhrase(1); });
+  EXPECT_EQ(Preview().PhraseIndex(), 1);
+  EXPECT_EQ(Preview().CurrentNote(), 48);
+  EXPECT_DOUBLE_EQ(Preview().RelocatedBeatPosition(), 9.0);
+  // "Off" stops it and starts nothing.
+  ChangeAndRun([&] { Document().mPlaybackMode.SetEnumValue(TInstrumentTypes::kPhrasePlaybackOff); });
+  EXPECT_FALSE(Preview().PlaysPhrase());
+}
+
+TEST_F(PlayerPhraseSyncTest, KeymapModePlaysTheSelectedMappingsPhraseAtItsBaseNote) {
+  AddPhrases(2);
+  ClearMappings();
+  AddMapping(0, 0, 59);
+  TInstrumentPhraseMapping* second = AddMapping(1, 60, 119);
+  second->TriggerOptions().mBaseNote = 72;
+  Document().PhraseMap().SelectMapping(1);
+  Document().mPlaybackSync = true;
+  StartPlaying();
+  ChangeAndRun([&] { Document().mPlaybackMode.SetEnumValue(TInstrumentTypes::kPhrasePlaybackKeymap); });
+  ASSERT_TRUE(Preview().PlaysPhrase());
+  EXPECT_EQ(Preview().PhraseIndex(), 1);
+  EXPECT_EQ(Preview().CurrentNote(), 72);
+  // A negative host position (pre-roll) starts the phrase but does not move it.
+  mHostBeats = -2.0;
+  ChangeAndRun([&] { Document().PhraseMap().SelectMapping(0); });
+  EXPECT_EQ(Preview().PhraseIndex(), 0);
+  EXPECT_DOUBLE_EQ(Preview().RelocatedBeatPosition(), 6.5);
+}
+
+TEST_F(PlayerPhraseSyncTest, StoppedEngineOnlyStopsThePreview) {
+  AddPhrases(1);
+  Document().mPlaybackSync = true;
+  StartPlaying();
+  ChangeAndRun([&] { Document().SelectPhrase(0); });
+  ASSERT_TRUE(Preview().PlaysPhrase());
+  ProcessBlock(*mpEngine, mNoInputs, mOutputs, kFrames, nullptr);
+  {
+    const THostTimeInfo stopped = PlayState(false);
+    ProcessBlock(*mpEngine, mNoInputs, mOutputs, kFrames, &stopped);
+  }
+  ASSERT_FALSE(mpEngine->IsPlaying());
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    mpEngine->ApplyPhrasePlaybackSync(true, true);
+  }
+  EXPECT_FALSE(Preview().PlaysPhrase());
+}
+
+TEST_F(PlayerInstrumentPhraseTest, ANoteColumnLeavingActiveStopsThatColumnInThePlayersOfThePhrase) {
   AddPhrases(2);
   StartEngine();
-  TPlayerInstrumentPhraseGenerator& generator = Generator();
-  const int before = generator.PhrasePlaybackSyncRequests();
-  // Without playback sync a selection change asks nothing; a mode change always asks.
-  Document().SelectPhrase(1);
+  TPlayerTrack& track = *mpEngine->PlayerSong().Track(0);
+  // Columns 0 and 1 play phrase 0, column 2 phrase 1; column 3 plays phrase 0 of another
+  // instrument.
+  track.ColumnPlayer(0)->MarkPhrasePlaying(mInstrument, 0);
+  track.ColumnPlayer(1)->MarkPhrasePlaying(mInstrument, 0);
+  track.ColumnPlayer(2)->MarkPhrasePlaying(mInstrument, 1);
+  track.ColumnPlayer(3)->MarkPhrasePlaying(mInstrument + 1, 0);
+  const auto stopped = [&track] {
+    std::vector<unsigned> result;
+    for (int column = 0; column < 4; ++column) {
+      result.push_back(track.ColumnPlayer(column)->StoppedPhraseColumns());
+    }
+    return result;
+  };
+  struct TCase {
+    int mColumn;
+    TSequencerTrackTypes::TTrackState mState;
+    std::vector<unsigned> mStopped;
+  };
+  const std::vector<TCase> cases = {
+      {3, TSequencerTrackTypes::kTrackStateOff, {1u << 3, 1u << 3, 0, 0}},
+      {3, TSequencerTrackTypes::kTrackStateActive, {1u << 3, 1u << 3, 0, 0}},
+      {0, TSequencerTrackTypes::kTrackStateMute, {1u << 3 | 1u, 1u << 3 | 1u, 0, 0}},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.mColumn);
+    DocumentPhrase(0).mNoteColumnStates.At(test.mColumn)->SetEnumValue(test.mState);
+    PumpUntilIdle();
+    EXPECT_EQ(Phrase(0).NoteColumnState(test.mColumn), static_cast<int>(test.mState));
+    EXPECT_EQ(stopped(), test.mStopped);
+  }
+}
+
+TEST_F(PlayerInstrumentPhraseTest, ALinesPerBeatChangeReappliesTheTimingOfThePlayersOfTheInstrument) {
+  AddPhrases(2);
+  DocumentPhrase(0).mLinesPerBeat = 4;
+  DocumentPhrase(1).mLinesPerBeat = 4;
+  StartEngine();
+  TPlayerTrack& track = *mpEngine->PlayerSong().Track(0);
+  track.ColumnPlayer(0)->MarkPhrasePlaying(mInstrument, 0);
+  track.ColumnPlayer(1)->MarkPhrasePlaying(mInstrument, 1);
+  track.ColumnPlayer(2)->MarkPhrasePlaying(mInstrument + 1, 0);
+  for (int column = 0; column < 3; ++column) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    track.ColumnPlayer(column)->ApplyPhraseTiming();
+  }
+  const int songLinesPerBeat = mpEngine->LinesPerBeat();
+  DocumentPhrase(1).mLinesPerBeat = 12;
   PumpUntilIdle();
-  EXPECT_EQ(generator.PhrasePlaybackSyncRequests(), before);
-  Document().mPlaybackSync = true;
-  PumpUntilIdle();
-  EXPECT_EQ(generator.PhrasePlaybackSyncRequests(), before + 1);
-  Document().SelectPhrase(0);
-  PumpUntilIdle();
-  EXPECT_EQ(generator.PhrasePlaybackSyncRequests(), before + 2);
-  Document().mPlaybackMode.SetEnumValue(TInstrumentTypes::kPhrasePlaybackKeymap);
-  PumpUntilIdle();
-  EXPECT_EQ(generator.PhrasePlaybackSyncRequests(), before + 3);
+  EXPECT_EQ(track.ColumnPlayer(0)->PhraseLinesPerBeat(), 4);
+  EXPECT_EQ(track.ColumnPlayer(1)->PhraseLinesPerBeat(), 12);
+  // The other instrument has no phrases: its player runs at the song's timing, untouched.
+  EXPECT_EQ(track.ColumnPlayer(2)->PhraseLinesPerBeat(), songLinesPerBeat);
 }
 
 }  // namespace

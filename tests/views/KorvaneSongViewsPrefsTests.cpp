@@ -1,6 +1,7 @@
 #include "app/platform/Screen.h"
 #include "formats/documents/WavImportPrefs.h"
 #include "model/devices/Envelope.h"
+#include "model/hooks/EditorFrameHook.h"
 #include "tests/views/FileHandlerTestSupport.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
@@ -153,6 +154,69 @@ TEST_F(KorvaneSongViewsPrefsTest, ADialogPositionOutsideTheScreenIsForgotten) {
   LoadText(Prefs(), "<KorvaneSongViewsPrefs><MidiMappingDialogPosition>5000,5000</MidiMappingDialogPosition>"
                     "</KorvaneSongViewsPrefs>");
   EXPECT_EQ(Prefs().mMidiMappingDialogPosition.Value(), TPointT<int>(5000, 5000));
+}
+
+}  // namespace
+
+namespace {
+
+// A frame that registered before the preferences were made.
+class TEarlierTestFrame : public TEditorFrameHook {
+public:
+  TEarlierTestFrame() { Register(this); }
+  ~TEarlierTestFrame() override { Unregister(this); }
+  bool ValidateDocumentsOnLoad() const override { return true; }
+  bool ValidateDocumentsOnSave() const override { return false; }
+  TSampleExportMode SampleExportMode() const override { return kSampleExportWav; }
+  void ShowInstrumentComments(TKorvaneSong&) override {}
+};
+
+TEST_F(KorvaneSongViewsPrefsTest, TheDocumentFilesAskTheEditorFrameWhatThePreferencesSay) {
+  ASSERT_NE(TEditorFrameHook::Instance(), nullptr);
+  EXPECT_FALSE(ValidateDocumentsOnLoad());
+  EXPECT_TRUE(ValidateDocumentsOnSave());
+  EXPECT_EQ(SampleExportMode(), TEditorFrameHook::kSampleExportFlac);
+
+  Prefs().mValidateDocumentsOnLoad = true;
+  Prefs().mValidateDocumentsOnSave = false;
+  Prefs().mSampleExportMode.SetEnumValue(TKorvaneSongViewsPrefs::kSampleExportWavGzipped);
+  Prefs().mAutosaveBackups = true;
+  Prefs().mSaveBackupsWhilePlaying = false;
+  Prefs().mAutosaveBackupInterval = 3;
+  Prefs().mAutosaveKeepNoOfBackups = 5;
+  Prefs().mAutoBackupPath = Folder();
+  Prefs().mAutoPlaySongsAfterLoading = true;
+  EXPECT_TRUE(ValidateDocumentsOnLoad());
+  EXPECT_FALSE(ValidateDocumentsOnSave());
+  EXPECT_EQ(SampleExportMode(), TEditorFrameHook::kSampleExportWavGzipped);
+  const TEditorFrameHook::TBackupPreferences backups = TEditorFrameHook::Instance()->BackupPreferences();
+  EXPECT_TRUE(backups.mAutosaveBackups);
+  EXPECT_FALSE(backups.mSaveBackupsWhilePlaying);
+  EXPECT_EQ(backups.mAutosaveBackupInterval, 3);
+  EXPECT_EQ(backups.mAutosaveKeepNoOfBackups, 5);
+  EXPECT_EQ(backups.mAutoBackupPath.Path(), Prefs().mAutoBackupPath.Value().Path());
+  EXPECT_TRUE(backups.mAutoPlaySongsAfterLoading);
+  // Start-up and the dialogs stay the frame view's.
+  EXPECT_FALSE(TEditorFrameHook::Instance()->HasFinishedStartUp());
+
+  // Without the preferences the document files take the defaults again.
+  TKorvaneSongViewsPrefs::DestroyInstance();
+  EXPECT_EQ(TEditorFrameHook::Instance(), nullptr);
+  EXPECT_TRUE(ValidateDocumentsOnSave());
+  TKorvaneSongViewsPrefs::CreateInstance()->OnCreated();
+}
+
+TEST_F(KorvaneSongViewsPrefsTest, AFrameThatRegisteredFirstKeepsTheSlot) {
+  TKorvaneSongViewsPrefs::DestroyInstance();
+  {
+    const TEarlierTestFrame frame;
+    TKorvaneSongViewsPrefs::CreateInstance()->OnCreated();
+    EXPECT_EQ(TEditorFrameHook::Instance(), &frame);
+    EXPECT_EQ(SampleExportMode(), TEditorFrameHook::kSampleExportWav);
+    TKorvaneSongViewsPrefs::DestroyInstance();
+    EXPECT_EQ(TEditorFrameHook::Instance(), &frame);
+  }
+  TKorvaneSongViewsPrefs::CreateInstance()->OnCreated();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "formats/documents/RawSampleImportPrefs.h"
 #include "formats/documents/WavImportPrefs.h"
 #include "model/devices/Envelope.h"
+#include "views/prefs/SongViewsEditorFrame.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ TKorvaneSongViewsPrefs::TKorvaneSongViewsPrefs()
   InitTypeName();
   NormaliseEnvelopePresets();
   NormaliseUserShuffles();
+  mpEditorFrame = std::make_unique<TSongViewsEditorFrame>(*this);
 }
 
 TKorvaneSongViewsPrefs::~TKorvaneSongViewsPrefs() = default;

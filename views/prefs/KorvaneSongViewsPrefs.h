@@ -24,10 +24,13 @@
 #include "model/AudioTypes.h"
 #include "views/ViewsGlobalStorageSlots.h"
 
+#include <memory>
+
 class TDeviceChainImportPrefs;
 class TEnvelope;
 class TMidiImportPrefs;
 class TRawSampleImportPrefs;
+class TSongViewsEditorFrame;
 class TWavImportPrefs;
 
 // The time snapping of the track envelope view.
@@ -138,6 +141,8 @@ private:
   TPtr<TDeviceChainImportPrefs> mpDeviceChainImportPrefs;
   TPtr<TMidiImportPrefs> mpMidiImportPrefs;
   TPtr<TDocumentList<TEnvelope>> mpTrackEnvelopePresets;
+  // The document files' questions to the editor frame, answered from these members.
+  std::unique_ptr<TSongViewsEditorFrame> mpEditorFrame;
 };
 
 template <>

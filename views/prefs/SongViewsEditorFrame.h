@@ -1,0 +1,32 @@
+#pragma once
+
+// TSongViewsEditorFrame: the editor frame as the document files ask it (validation before
+// loading and after saving, the format of saved sample data, automatic backups and playing a
+// song after loading), answered from the song views preferences that own it. The song views
+// preferences register it while they live, unless another frame registered first; a frame
+// view of the GUI that shows the comments dialogs and switches the current document takes
+// the slot over by registering itself. Until then no dialog opens, start-up never counts as
+// finished and no song becomes the current document here.
+//
+// Every call happens on the thread that loads and saves documents (the GUI thread).
+
+#include "model/hooks/EditorFrameHook.h"
+
+class TKorvaneSongViewsPrefs;
+
+class TSongViewsEditorFrame : public TEditorFrameHook {
+public:
+  explicit TSongViewsEditorFrame(const TKorvaneSongViewsPrefs& prefs);
+  ~TSongViewsEditorFrame() override;
+  TSongViewsEditorFrame(const TSongViewsEditorFrame&) = delete;
+  TSongViewsEditorFrame& operator=(const TSongViewsEditorFrame&) = delete;
+
+  bool ValidateDocumentsOnLoad() const override;
+  bool ValidateDocumentsOnSave() const override;
+  TSampleExportMode SampleExportMode() const override;
+  void ShowInstrumentComments(TKorvaneSong& song) override {}
+  TBackupPreferences BackupPreferences() const override;
+
+private:
+  const TKorvaneSongViewsPrefs& mPrefs;
+};
