@@ -217,7 +217,9 @@ TEST_F(VstProcessTest, ALatencyChangeReachesTheHostOnTheGuiRoleNotInsideProcess)
   gVstShellIoChanges = 0;
   TVstHostChannels channels(64);
   shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 64);
-  EXPECT_EQ(gVstShellIoChanges, 0);
+  // The shell's timer may already have delivered it on the GUI role; from inside the process
+  // call it would have come on the audio role.
+  EXPECT_TRUE(gVstShellIoChanges == 0 || gVstShellIoChangeOnGuiRole);
   EXPECT_EQ(shell.getAeffect()->initialDelay, shell.Engine()->LatencyInSamples());
   PumpRole(kThreadRoleGui);
   EXPECT_EQ(gVstShellIoChanges, 1);
