@@ -12,6 +12,7 @@
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/phrases/PlayerInstrumentPhraseMap.h"
+#include "player/phrases/PlayerInstrumentPhraseScriptDevice.h"
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
 #include "player/song/PlayerPatternLine.h"
 #include "player/song/PlayerSong.h"
@@ -216,6 +217,8 @@ TEST_F(PlayerInstrumentPhraseTest, MirrorCopiesTheDocumentLinesAndValues) {
   EXPECT_EQ(phrase.NumberOfVisibleNoteColumns(), DocumentPhrase(0).mVisibleNoteColumns.Value());
   EXPECT_EQ(phrase.IndexInGenerator(), 0);
   EXPECT_EQ(phrase.PlaybackMode(), TInstrumentPhrase::kPlaybackModePattern);
+  EXPECT_EQ(phrase.ScriptDevice().Phrase(), &phrase);
+  EXPECT_EQ(phrase.ScriptDevice().Document(), &DocumentPhrase(0).ScriptDevice());
 }
 
 TEST_F(PlayerInstrumentPhraseTest, MidiCommandOnlyInTheLastVisibleNoteColumnsPanningWithFlagZero) {
@@ -486,6 +489,38 @@ TEST_F(PlayerInstrumentPhraseTest, ProgramFromAnotherRoleArrivesThroughTheAudioR
   EXPECT_EQ(generator.PlaybackMode(), TInstrumentTypes::kPhrasePlaybackKeymap);
   PumpUntilIdle();
   EXPECT_EQ(Document().mPlaybackMode.Value(), TInstrumentTypes::kPhrasePlaybackKeymap);
+}
+
+TEST_F(PlayerInstrumentPhraseTest, AProgramForADetachedGeneratorChangesTheAudioSideOnly) {
+  // A generator document outside any instrument, as while it is being detached.
+  const TPtr<TInstrumentPhraseGenerator> detached(new TInstrumentPhraseGenerator());
+  for (int n = 0; n < 3; ++n) {
+    detached->InsertPhrase(detached->Phrases().Count());
+  }
+  detached->SelectPhrase(0);
+  PumpUntilIdle();
+  const int documentMode = static_cast<int>(detached->mPlaybackMode.Value());
+  ASSERT_NE(documentMode, TInstrumentTypes::kPhrasePlaybackKeymap);
+  const TPtr<TPlayerInstrumentPhraseGenerator> generator(new TPlayerInstrumentPhraseGenerator(nullptr, nullptr, detached.Get()));
+  ASSERT_EQ(generator->PhraseCount(), 3);
+  for (int program : {2, 127}) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    generator->SetActivePhraseProgram(program);
+  }
+  EXPECT_EQ(generator->PlaybackMode(), TInstrumentTypes::kPhrasePlaybackKeymap);
+  EXPECT_EQ(generator->SelectedPhraseIndex(), 1);
+  PumpUntilIdle();
+  EXPECT_EQ(static_cast<int>(detached->mPlaybackMode.Value()), documentMode);
+  EXPECT_EQ(detached->mSelectedPhraseIndex.Value(), 0);
+  // The same program for an attached generator does reach its document.
+  AddPhrases(3);
+  StartEngine();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Generator().SetActivePhraseProgram(2);
+  }
+  PumpUntilIdle();
+  EXPECT_EQ(Document().mSelectedPhraseIndex.Value(), 1);
 }
 
 // The engine plays, following a host at a beat position; the song's selection is this
