@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -339,6 +340,45 @@ TEST_F(PlayerInstrumentPhraseTest, MapEdgesNoMappingAndPhraseIndexPastTheEnd) {
   EXPECT_EQ(map.FindMapping(0), map.Mapping(0));
   EXPECT_EQ(map.FindMapping(119), map.Mapping(0));
   EXPECT_EQ(map.Mapping(0)->Phrase(), &Phrase(0));
+}
+
+TEST_F(PlayerInstrumentPhraseTest, MappingEditsAreBuiltOnTheEditingThreadAndApplyOnTheAudioRoleWithoutAllocating) {
+  AddPhrases(3);
+  ClearMappings();
+  AddMapping(0, 0, 10);
+  AddMapping(1, 20, 30);
+  StartEngine();
+  const TPlayerInstrumentPhraseMap& map = Generator().PhraseMap();
+  const auto phraseIndices = [&map] {
+    std::vector<int> result;
+    for (int index = 0; index < map.MappingCount(); ++index) {
+      result.push_back(map.Mapping(index)->PhraseIndex());
+    }
+    return result;
+  };
+  struct TStep {
+    const char* mName;
+    std::function<void()> mEdit;
+    std::vector<int> mPhraseIndices;
+  };
+  const std::vector<TStep> steps = {
+      {"insert at 1", [&] { Document().PhraseMap().Mappings().InsertNode(new TInstrumentPhraseMapping(), 1); }, {0, 0, 1}},
+      {"swap 0 and 2", [&] { Document().PhraseMap().Mappings().SwapElements(0, 2); }, {1, 0, 0}},
+      {"remove 0", [&] { Document().PhraseMap().Mappings().RemoveAt(0); }, {0, 0}},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.mName);
+    const std::vector<int> before = phraseIndices();
+    step.mEdit();
+    // Nothing changes on the audio side before the Audio role runs the edit.
+    EXPECT_EQ(phraseIndices(), before);
+    EXPECT_EQ(AudioRoleAllocations([] { Communicator().ProcessCommands(); }), 0);
+    EXPECT_EQ(phraseIndices(), step.mPhraseIndices);
+    PumpUntilIdle();
+  }
+  // The untouched mapping, now first, covers every note; the one of 20..30 went.
+  EXPECT_EQ(map.FindMapping(25), map.Mapping(0));
+  EXPECT_EQ(map.Mapping(1)->NoteRangeEnd(), 10);
 }
 
 TEST_F(PlayerInstrumentPhraseTest, PhraseForByValueAndMode) {
