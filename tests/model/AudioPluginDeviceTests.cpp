@@ -1,6 +1,9 @@
 #include "base/log/LogEntry.h"
 #include "base/threads/Clock.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
 #include "model/devices/AudioPluginDevice.h"
+#include "model/devices/AudioPluginDeviceCommands.h"
 #include "model/devices/AudioPluginParameterBag.h"
 #include "model/hooks/AudioPluginHostHook.h"
 #include "tests/model/SongTestSupport.h"
@@ -110,18 +113,27 @@ public:
 };
 
 // A player device that stays active as long as the test says.
+// It records what the document's commands asked of it.
 class TScriptedPlayerDevice : public TAudioPluginPlayerDevice {
 public:
-  void WakeUpFromDocument() override { ++mWakeUps; }
-  void ChangeAutoSuspend(bool) override {}
-  void ChangeStaticProcessing(bool) override {}
-  void ChangeMultiProcessor(bool) override {}
-  void ConnectInputBus(int, bool) override {}
-  void ConnectOutputBus(int, bool) override {}
-  bool IsInstrumentDevice() const override { return false; }
+  void WakeUpFromDocument() override {
+    ++mWakeUps;
+    Record("wake");
+  }
+  void ChangeAutoSuspend(bool on) override { Record("autosuspend", on); }
+  void ChangeStaticProcessing(bool on) override { Record("static", on); }
+  void ChangeMultiProcessor(bool on) override { Record("multi", on); }
+  void ConnectInputBus(int bus, bool on) override { Record("input" + std::to_string(bus), on); }
+  void ConnectOutputBus(int bus, bool on) override { Record("output" + std::to_string(bus), on); }
+  bool IsInstrumentDevice() const override { return mInstrument; }
   bool IsProcessingActive() const override { return mActive; }
+  void Record(const std::string& what, bool on = true) {
+    mCalls.push_back(what + (on ? "+" : "-") + (CurrentThreadRole() == kThreadRoleAudio ? "" : " off the Audio role"));
+  }
   int mWakeUps = 0;
   bool mActive = false;
+  bool mInstrument = false;
+  std::vector<std::string> mCalls;
 };
 
 std::vector<std::pair<std::u16string, std::u16string>>& PluginLog() {
@@ -315,6 +327,34 @@ TEST_F(AudioPluginDeviceTest, TheForwarderOnTheAudioRoleAllocatesNothing) {
   }
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
   EXPECT_EQ(Plugin().mApplied, 100);
+}
+
+TEST_F(AudioPluginDeviceTest, CommandsReachThePlayerDeviceOnTheAudioRoleWhileItExists) {
+  Plugin().mInputs = 2;
+  Plugin().mOutputs = 2;
+  const TPtr<TAudioPluginDevice> device = OpenedDevice();
+  TScriptedPlayerDevice player;
+  player.mInstrument = true;
+  device->SetPlayerDevice(&player);
+  device->SetAutoSuspend(false);
+  device->SetInputBusConnected(1, true);
+  device->SetOutputBusConnected(0, false);
+  const auto post = [](TCommand* command) { TThreadCommunicator::Instance()->PostCommand(kThreadRoleAudio, command); };
+  post(new TAudioPluginDeviceChangeStaticProcessingCommand(device.Get(), true));
+  post(new TAudioPluginDeviceChangeMultiProcessorCommand(device.Get(), false));
+  post(new TAudioPluginDeviceWakeUpDspDeviceCommand(device.Get()));
+  EXPECT_TRUE(player.mCalls.empty());
+  PumpUntilIdle();
+  EXPECT_EQ(player.mCalls,
+            (std::vector<std::string>{"autosuspend-", "input1+", "output0-", "static+", "multi-", "wake+"}));
+  // Input 0 was connected when the effect opened.
+  EXPECT_EQ(device->ConnectedInputBuses(), (std::vector<int>{0, 1}));
+  // A command that arrives after the player device went does nothing.
+  player.mCalls.clear();
+  post(new TAudioPluginDeviceChangeStaticProcessingCommand(device.Get(), false));
+  device->SetPlayerDevice(nullptr);
+  PumpUntilIdle();
+  EXPECT_TRUE(player.mCalls.empty());
 }
 
 TEST_F(AudioPluginDeviceTest, WaitingForTheSuspensionEndsOrTimesOut) {
