@@ -13,6 +13,7 @@
 #include "model/devices/AudioPluginDeviceCommands.h"
 #include "model/devices/AudioPluginEditor.h"
 #include "model/devices/AudioPluginParameterValueConverter.h"
+#include "model/devices/FilterDeviceContainer.h"
 #include "model/hooks/AudioPluginHostHook.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/song/KorvaneSong.h"
@@ -437,6 +438,14 @@ void TAudioPluginDevice::EnsureParameterCount(int count) {
 void TAudioPluginDevice::PrepareForPresetData(int mode) {
   RemoveNodeMember(mpParameters.Get());
   mNoInstantiate = true;
+}
+
+void TAudioPluginDevice::PrepareClone(TFilterDevice& copy, int mode) const {
+  if (mode == kCloneForClipboard) {
+    if (auto* device = dynamic_cast<TAudioPluginDevice*>(&copy)) {
+      device->mNoInstantiate = true;
+    }
+  }
 }
 
 // ---- device

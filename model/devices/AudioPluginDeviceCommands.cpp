@@ -13,27 +13,3 @@ void TAudioPluginDevicePlayerCommand::Execute() {
     ExecuteOn(*player);
   }
 }
-
-void TAudioPluginDeviceWakeUpDspDeviceCommand::ExecuteOn(TAudioPluginPlayerDevice& player) {
-  player.WakeUpFromDocument();
-}
-
-void TAudioPluginDeviceChangeAutosupendCommand::ExecuteOn(TAudioPluginPlayerDevice& player) {
-  player.ChangeAutoSuspend(IsOn());
-}
-
-void TAudioPluginDeviceChangeStaticProcessingCommand::ExecuteOn(TAudioPluginPlayerDevice& player) {
-  player.ChangeStaticProcessing(IsOn());
-}
-
-void TAudioPluginDeviceChangeMultiProcessorCommand::ExecuteOn(TAudioPluginPlayerDevice& player) {
-  player.ChangeMultiProcessor(IsOn());
-}
-
-void TAudioPluginDeviceConnectInputBusCommand::ExecuteOn(TAudioPluginPlayerDevice& player) {
-  player.ConnectInputBus(Bus(), IsOn());
-}
-
-void TAudioPluginDeviceConnectOutputBusCommand::ExecuteOn(TAudioPluginPlayerDevice& player) {
-  player.ConnectOutputBus(Bus(), IsOn());
-}

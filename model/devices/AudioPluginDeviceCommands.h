@@ -13,9 +13,9 @@
 
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
+#include "model/devices/AudioPluginPlayerDevice.h"
 
 class TAudioPluginDevice;
-class TAudioPluginPlayerDevice;
 
 // The common part: the document device and its player device at execution.
 class TAudioPluginDevicePlayerCommand : public TCommand {
@@ -32,76 +32,50 @@ private:
 };
 
 // Wakes the player device when it is active and asleep.
-class TAudioPluginDeviceWakeUpDspDeviceCommand : public TAudioPluginDevicePlayerCommand {
+class TAudioPluginDeviceWakeUpDspDeviceCommand final : public TAudioPluginDevicePlayerCommand {
 public:
   using TAudioPluginDevicePlayerCommand::TAudioPluginDevicePlayerCommand;
 
 protected:
-  void ExecuteOn(TAudioPluginPlayerDevice& player) override;
+  void ExecuteOn(TAudioPluginPlayerDevice& player) override { player.WakeUpFromDocument(); }
 };
 
-// A command that carries one switch.
-class TAudioPluginDeviceSwitchCommand : public TAudioPluginDevicePlayerCommand {
+// Passes one switch to the player device.
+template <void (TAudioPluginPlayerDevice::*kChange)(bool)>
+class TAudioPluginDeviceSwitchCommand final : public TAudioPluginDevicePlayerCommand {
 public:
   TAudioPluginDeviceSwitchCommand(TAudioPluginDevice* device, bool on)
       : TAudioPluginDevicePlayerCommand(device), mOn(on) {}
 
 protected:
-  bool IsOn() const { return mOn; }
+  void ExecuteOn(TAudioPluginPlayerDevice& player) override { (player.*kChange)(mOn); }
 
 private:
   bool mOn;
 };
 
-class TAudioPluginDeviceChangeAutosupendCommand : public TAudioPluginDeviceSwitchCommand {
-public:
-  using TAudioPluginDeviceSwitchCommand::TAudioPluginDeviceSwitchCommand;
-
-protected:
-  void ExecuteOn(TAudioPluginPlayerDevice& player) override;
-};
-
-class TAudioPluginDeviceChangeStaticProcessingCommand : public TAudioPluginDeviceSwitchCommand {
-public:
-  using TAudioPluginDeviceSwitchCommand::TAudioPluginDeviceSwitchCommand;
-
-protected:
-  void ExecuteOn(TAudioPluginPlayerDevice& player) override;
-};
-
-class TAudioPluginDeviceChangeMultiProcessorCommand : public TAudioPluginDeviceSwitchCommand {
-public:
-  using TAudioPluginDeviceSwitchCommand::TAudioPluginDeviceSwitchCommand;
-
-protected:
-  void ExecuteOn(TAudioPluginPlayerDevice& player) override;
-};
-
-// A command that connects or disconnects one bus.
-class TAudioPluginDeviceBusCommand : public TAudioPluginDeviceSwitchCommand {
+// Connects or disconnects one bus of the player device.
+template <void (TAudioPluginPlayerDevice::*kConnect)(int, bool)>
+class TAudioPluginDeviceBusCommand final : public TAudioPluginDevicePlayerCommand {
 public:
   TAudioPluginDeviceBusCommand(TAudioPluginDevice* device, int bus, bool connected)
-      : TAudioPluginDeviceSwitchCommand(device, connected), mBus(bus) {}
+      : TAudioPluginDevicePlayerCommand(device), mBus(bus), mConnected(connected) {}
 
 protected:
-  int Bus() const { return mBus; }
+  void ExecuteOn(TAudioPluginPlayerDevice& player) override { (player.*kConnect)(mBus, mConnected); }
 
 private:
   int mBus;
+  bool mConnected;
 };
 
-class TAudioPluginDeviceConnectInputBusCommand : public TAudioPluginDeviceBusCommand {
-public:
-  using TAudioPluginDeviceBusCommand::TAudioPluginDeviceBusCommand;
-
-protected:
-  void ExecuteOn(TAudioPluginPlayerDevice& player) override;
-};
-
-class TAudioPluginDeviceConnectOutputBusCommand : public TAudioPluginDeviceBusCommand {
-public:
-  using TAudioPluginDeviceBusCommand::TAudioPluginDeviceBusCommand;
-
-protected:
-  void ExecuteOn(TAudioPluginPlayerDevice& player) override;
-};
+using TAudioPluginDeviceChangeAutosupendCommand =
+    TAudioPluginDeviceSwitchCommand<&TAudioPluginPlayerDevice::ChangeAutoSuspend>;
+using TAudioPluginDeviceChangeStaticProcessingCommand =
+    TAudioPluginDeviceSwitchCommand<&TAudioPluginPlayerDevice::ChangeStaticProcessing>;
+using TAudioPluginDeviceChangeMultiProcessorCommand =
+    TAudioPluginDeviceSwitchCommand<&TAudioPluginPlayerDevice::ChangeMultiProcessor>;
+using TAudioPluginDeviceConnectInputBusCommand = TAudioPluginDeviceBusCommand<&TAudioPluginPlayerDevice::ConnectInputBus>;
+// Only an instrument device routes its output buses.
+using TAudioPluginDeviceConnectOutputBusCommand =
+    TAudioPluginDeviceBusCommand<&TAudioPluginPlayerDevice::ConnectOutputBus>;
