@@ -1,6 +1,7 @@
 #include "player/phrases/PlayerInstrumentPhraseMap.h"
 
 #include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
@@ -43,6 +44,7 @@ TPlayerInstrumentPhrase* TPlayerInstrumentPhraseMapping::Phrase() const {
 TPlayerInstrumentPhraseMap::TPlayerInstrumentPhraseMap(TPlayerSong* song, TPlayerInstrumentPhraseGenerator* generator,
                                                        TInstrumentPhraseMap* map)
     : mSelectedMappingIndex(this, &map->mSelectedMappingIndex), mpSong(song), mpGenerator(generator), mpDocument(map) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDocumentList<TInstrumentPhraseMapping>& mappings = map->Mappings();
   // The list events arrive directly on the editing thread: mirrors are made there, and only
   // the list edit itself goes to the Audio role, where the phrase triggers read the list.

@@ -108,7 +108,7 @@ TEST_F(FileHandlerLoadingTest, InstrumentsLoadByTheirReaderAndOldOnesAreRefused)
   EXPECT_FALSE(Handler().LoadSong(Folder(), TString(u"old.kvn"), 3));
 }
 
-TEST_F(FileHandlerLoadingTest, LoadsNameTheirUndoSteps) {
+TEST_F(FileHandlerLoadingTest, LoadsNameTheirUndoStepsAndASecondLoadSoonAfterContinuesTheFirst) {
   TUndoChain& undo = mSong->UndoChain();
   const auto loadInStep = [this](const char* name, int kind) {
     const TManeuverScope step(mSong.Get());
@@ -126,11 +126,23 @@ TEST_F(FileHandlerLoadingTest, LoadsNameTheirUndoSteps) {
   // The sample the load had to make names the step.
   EXPECT_EQ(Utf8(undo.UndoName()), "Insert Sample");
   EXPECT_EQ(undo.Count(), before + 1);
-  // Into the sample that is there now: the load names its own step.
+  // Into the sample that is there now: the load names its own step, and a second load of the
+  // name within 2000 ms continues it.
   ASSERT_TRUE(loadInStep("Kick.wav", TFileHandlerHook::kFileKindSample));
   EXPECT_EQ(undo.Count(), before + 2);
   EXPECT_EQ(Utf8(undo.UndoName()), "Load Sample 'Kick.wav'");
+  EXPECT_FALSE(mSong->IsManeuverOpen());
+  ASSERT_TRUE(loadInStep("Kick.wav", TFileHandlerHook::kFileKindSample));
+  EXPECT_EQ(undo.Count(), before + 2);
+  EXPECT_FALSE(mSong->IsManeuverOpen());
+  // Edits after the load are steps of their own.
+  {
+    const TManeuverScope step(mSong.Get());
+    generator.Samples().At(0)->mName = TString(u"Renamed");
+  }
+  EXPECT_EQ(undo.Count(), before + 3);
   // Undone, the instrument is back to no samples.
+  mSong->Undo();
   mSong->Undo();
   mSong->Undo();
   EXPECT_EQ(generator.Samples().Count(), 0);
