@@ -10,8 +10,10 @@
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "document/NamingRules.h"
+#include "model/devices/AudioPluginDeviceCommands.h"
 #include "model/devices/AudioPluginEditor.h"
 #include "model/devices/AudioPluginParameterValueConverter.h"
+#include "model/devices/FilterDeviceContainer.h"
 #include "model/hooks/AudioPluginHostHook.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/song/KorvaneSong.h"
@@ -40,48 +42,12 @@ void UpdatePluginBusList(std::vector<int>& list, int bus, bool connected) {
   }
 }
 
-// The player device's work on the Audio role; the document device keeps the player device's
-// owner chain alive meanwhile.
-class TAudioPluginDevicePlayerCommand : public TCommand {
-public:
-  enum TKind { kWakeUp, kAutoSuspend, kConnectInput, kConnectOutput };
-  TAudioPluginDevicePlayerCommand(TAudioPluginDevice* device, TKind kind, int bus, bool flag)
-      : mDevice(device), mKind(kind), mBus(bus), mFlag(flag) {}
-  void Execute() override {
-    TAudioPluginPlayerDevice* player = mDevice->PlayerDevice();
-    if (!player) {
-      return;
-    }
-    switch (mKind) {
-      case kWakeUp:
-        player->WakeUpFromDocument();
-        break;
-      case kAutoSuspend:
-        player->ChangeAutoSuspend(mFlag);
-        break;
-      case kConnectInput:
-        player->ConnectInputBus(mBus, mFlag);
-        break;
-      case kConnectOutput:
-        player->ConnectOutputBus(mBus, mFlag);
-        break;
-    }
-  }
-
-private:
-  TPtr<TAudioPluginDevice> mDevice;
-  TKind mKind;
-  int mBus;
-  bool mFlag;
-};
-
-void PostPluginPlayerCommand(TAudioPluginDevice* device, TAudioPluginDevicePlayerCommand::TKind kind, int bus,
-                             bool flag) {
+void PostPluginPlayerCommand(TCommand* command) {
+  const TPtr<TCommand> keep(command);
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->PostCommand(kThreadRoleAudio, new TAudioPluginDevicePlayerCommand(device, kind, bus, flag));
+    communicator->PostCommand(kThreadRoleAudio, command);
   }
 }
-
 
 }  // namespace
 
@@ -260,7 +226,7 @@ void TAudioPluginDevice::OnPluginParameterInfoChanged(TObservable* sender, int c
 
 void TAudioPluginDevice::OnPluginWakeUpRequest(TObservable* sender, int code) {
   if (code == TObservable::kDidChange && PlayerDevice() && mpPlugin && IsActive()) {
-    PostPluginPlayerCommand(this, TAudioPluginDevicePlayerCommand::kWakeUp, 0, false);
+    PostPluginPlayerCommand(new TAudioPluginDeviceWakeUpDspDeviceCommand(this));
   }
 }
 
@@ -348,7 +314,7 @@ void TAudioPluginDevice::WakePlayerDevice() {
   if (CurrentThreadRole() == kThreadRoleAudio) {
     player->WakeUpFromDocument();
   } else {
-    PostPluginPlayerCommand(this, TAudioPluginDevicePlayerCommand::kWakeUp, 0, false);
+    PostPluginPlayerCommand(new TAudioPluginDeviceWakeUpDspDeviceCommand(this));
   }
 }
 
@@ -474,6 +440,14 @@ void TAudioPluginDevice::PrepareForPresetData(int mode) {
   mNoInstantiate = true;
 }
 
+void TAudioPluginDevice::PrepareClone(TFilterDevice& copy, int mode) const {
+  if (mode == kCloneForClipboard) {
+    if (auto* device = dynamic_cast<TAudioPluginDevice*>(&copy)) {
+      device->mNoInstantiate = true;
+    }
+  }
+}
+
 // ---- device
 
 bool TAudioPluginDevice::HasSideChainInput() const {
@@ -528,7 +502,7 @@ void TAudioPluginDevice::SetPlayerDevice(TAudioPluginPlayerDevice* device) {
 void TAudioPluginDevice::SetAutoSuspend(bool autoSuspend) {
   mAutoSuspend = autoSuspend;
   if (PlayerDevice()) {
-    PostPluginPlayerCommand(this, TAudioPluginDevicePlayerCommand::kAutoSuspend, 0, autoSuspend);
+    PostPluginPlayerCommand(new TAudioPluginDeviceChangeAutosupendCommand(this, autoSuspend));
   } else if (mpPlugin && mpPlugin->CanAutoSuspend() != autoSuspend) {
     mpPlugin->SetCanAutoSuspend(autoSuspend);
     mpPlugin->OnAutoSuspendChanged();
@@ -541,7 +515,7 @@ void TAudioPluginDevice::SetInputBusConnected(int bus, bool connected) {
     mpPlugin->SetInputBusActive(bus, connected);
   }
   if (const TAudioPluginPlayerDevice* player = PlayerDevice(); player && player->IsInstrumentDevice()) {
-    PostPluginPlayerCommand(this, TAudioPluginDevicePlayerCommand::kConnectInput, bus, connected);
+    PostPluginPlayerCommand(new TAudioPluginDeviceConnectInputBusCommand(this, bus, connected));
   }
 }
 
@@ -551,7 +525,7 @@ void TAudioPluginDevice::SetOutputBusConnected(int bus, bool connected) {
     mpPlugin->SetOutputBusActive(bus, connected);
   }
   if (const TAudioPluginPlayerDevice* player = PlayerDevice(); player && player->IsInstrumentDevice()) {
-    PostPluginPlayerCommand(this, TAudioPluginDevicePlayerCommand::kConnectOutput, bus, connected);
+    PostPluginPlayerCommand(new TAudioPluginDeviceConnectOutputBusCommand(this, bus, connected));
   }
 }
 

@@ -32,6 +32,7 @@
 #include "model/devices/AudioPlugin.h"
 #include "model/devices/AudioPluginDeviceParameter.h"
 #include "model/devices/AudioPluginParameterBag.h"
+#include "model/devices/AudioPluginPlayerDevice.h"
 #include "model/devices/EffectDevice.h"
 
 #include <atomic>
@@ -39,23 +40,6 @@
 #include <vector>
 
 class TSequencerTrack;
-
-// What the document's commands do to the audio-side device of a plug-in device (Audio role).
-class TAudioPluginPlayerDevice {
-public:
-  virtual ~TAudioPluginPlayerDevice() = default;
-  // Wakes the device when it is active and asleep.
-  virtual void WakeUpFromDocument() = 0;
-  virtual void ChangeAutoSuspend(bool autoSuspend) = 0;
-  virtual void ChangeStaticProcessing(bool staticProcessing) = 0;
-  virtual void ChangeMultiProcessor(bool multiProcessing) = 0;
-  virtual void ConnectInputBus(int bus, bool connected) = 0;
-  // Only an instrument device routes its output buses.
-  virtual void ConnectOutputBus(int bus, bool connected) = 0;
-  virtual bool IsInstrumentDevice() const = 0;
-  // Whether the device still processes; a bypass makes it inactive (any thread).
-  virtual bool IsProcessingActive() const { return false; }
-};
 
 class TAudioPluginDevice : public TEffectDevice {
 public:
@@ -154,6 +138,11 @@ public:
 
   TDocumentByteBag& ParameterChunk() const { return *mpParameterChunk; }
   TDocumentList<TAudioPluginDeviceParameter>& Parameters() const { return *mpParameters; }
+
+protected:
+  // A copy for the clipboard never opens a plug-in.
+  void PrepareClone(TFilterDevice& copy, int mode) const override;
+  const char16_t* CloneFailureText() const override { return u"Failed to create an object of type '%s' (%s)."; }
 
 private:
   void RegisterMembers();

@@ -401,18 +401,21 @@ void TFilterDevice::OnBeforeSaving() {
 
 // ---- copies
 
-TPtr<TDocumentNode> TFilterDevice::Clone() {
+TPtr<TDocumentNode> TFilterDevice::Clone() { return TPtr<TDocumentNode>(CloneWithMode(0).Get()); }
+
+TPtr<TFilterDevice> TFilterDevice::CloneWithMode(int mode) {
   try {
     const TPtr<TFilterDevice> copy = NewDeviceLike(*this);
+    PrepareClone(*copy, mode);
     const std::vector<uint8_t> bytes = SavedXml(*this);
     copy->LoadFromXmlMemory(bytes.data(), bytes.size());
     copy->OnClonedFrom(this);
-    return TPtr<TDocumentNode>(copy.Get());
+    return copy;
   } catch (const TReadableException& exception) {
-    ShowStatusMessage(FormatWithStrings2(TString(u"Failed to clone an object of type '%s' (%s)."),
-                                         DynamicTypeNameOf(this), exception.Message()),
-                      kDeviceErrorSeverity);
-    return TPtr<TDocumentNode>();
+    ShowStatusMessage(
+        FormatWithStrings2(TString(CloneFailureText()), DynamicTypeNameOf(this), exception.Message()),
+        kDeviceErrorSeverity);
+    return TPtr<TFilterDevice>();
   }
 }
 

@@ -69,6 +69,9 @@ public:
   // ---- document node
   // A copy through the device's own XML, then OnClonedFrom; null (reported) on failure.
   TPtr<TDocumentNode> Clone() override;
+  // The same for a clone mode of CloneDevice (0 an ordinary copy, 1 a copy for the
+  // clipboard); only the hosted plug-in device tells them apart.
+  TPtr<TFilterDevice> CloneWithMode(int mode);
   // A compare preset's device read from a file is stripped before it is written again.
   void OnBeforeSaving() override;
 
@@ -201,6 +204,10 @@ public:
   TObservableEnum<TLinkType> mLinkType{kLinkNone};
 
 protected:
+  // Called on a new clone before it reads this device's XML.
+  virtual void PrepareClone(TFilterDevice& copy, int mode) const {}
+  // The error status of a failed clone: "%s" the class name, then the error.
+  virtual const char16_t* CloneFailureText() const { return u"Failed to clone an object of type '%s' (%s)."; }
   // Subclasses that store another kind name (the hosted plug-in's identifier).
   void SetDeviceName(const TString& name) { mDeviceName = name; }
   // Appends a port; the subclass registers it as its node member, so that connections can

@@ -83,10 +83,9 @@ TDocumentSlot<TFilterDeviceContainer>::TDocumentSlot() {
   InitTypeName();
 }
 
-TPtr<TFilterDevice> CloneDevice(TFilterDevice* device, [[maybe_unused]] int mode) {
+TPtr<TFilterDevice> CloneDevice(TFilterDevice* device, int mode) {
   try {
-    const TPtr<TDocumentNode> clone = device->Clone();
-    return TPtr<TFilterDevice>(dynamic_cast<TFilterDevice*>(clone.Get()));
+    return device->CloneWithMode(mode);
   } catch (const TReadableException& exception) {
     ShowStatusMessage(exception.Message(), kTransferErrorSeverity);
     return TPtr<TFilterDevice>();

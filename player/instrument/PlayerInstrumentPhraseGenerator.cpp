@@ -28,6 +28,7 @@ TPlayerInstrumentPhraseGenerator::TPlayerInstrumentPhraseGenerator(TPlayerSong* 
       mpSong(song),
       mpInstrument(instrument),
       mpDocument(generator) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpPhraseMap = new TPlayerInstrumentPhraseMap(song, this, &generator->PhraseMap());
   TDocumentList<TInstrumentPhrase>& phrases = generator->Phrases();
   phrases.AddedObservable().AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnPhraseAdded,

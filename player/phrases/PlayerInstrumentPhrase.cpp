@@ -8,6 +8,7 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
+#include "player/phrases/PlayerInstrumentPhraseScriptDevice.h"
 #include "player/phrases/PlayerInstrumentPhraseSetNewLineCommand.h"
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
 #include "player/song/PlayerPatternLine.h"
@@ -31,6 +32,7 @@ TPlayerInstrumentPhrase::TPlayerInstrumentPhrase(TPlayerSong* song, TPlayerInstr
       mDelayColumnIsVisible(this, &phrase->mDelayColumnIsVisible),
       mSampleEffectsColumnIsVisible(this, &phrase->mSampleEffectsColumnIsVisible),
       mpTriggerOptions(new TPlayerInstrumentPhraseTriggerOptions(&phrase->TriggerOptions())),
+      mpScriptDevice(new TPlayerInstrumentPhraseScriptDevice(song, this, &phrase->ScriptDevice())),
       mpGenerator(generator),
       mpDocument(phrase) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

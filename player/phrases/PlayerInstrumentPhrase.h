@@ -18,6 +18,7 @@ class TPatternLine;
 class TPatternLineContainer;
 class TObservable;
 class TPlayerInstrumentPhraseGenerator;
+class TPlayerInstrumentPhraseScriptDevice;
 class TPlayerInstrumentPhraseTriggerOptions;
 
 class TPlayerInstrumentPhrase : public TPlayerPatternLineContainer {
@@ -51,6 +52,7 @@ public:
   // TSequencerTrackTypes::TTrackState: 0 active, 1 off, 2 mute.
   int NoteColumnState(int column) const { return mNoteColumnStates[static_cast<std::size_t>(column)]; }
   const TPlayerInstrumentPhraseTriggerOptions& TriggerOptions() const { return *mpTriggerOptions; }
+  TPlayerInstrumentPhraseScriptDevice& ScriptDevice() const { return *mpScriptDevice; }
   TPlayerInstrumentPhraseGenerator* Generator() const { return mpGenerator; }
   TInstrumentPhrase* Document() const { return mpDocument.Get(); }
 
@@ -83,6 +85,7 @@ private:
   std::array<int, kShuffleAmounts> mShuffleAmounts{};
   std::array<int, kNoteColumns> mNoteColumnStates{};
   TPtr<TPlayerInstrumentPhraseTriggerOptions> mpTriggerOptions;
+  TPtr<TPlayerInstrumentPhraseScriptDevice> mpScriptDevice;
   TPlayerInstrumentPhraseGenerator* mpGenerator;
   TPtr<TInstrumentPhrase> mpDocument;
 };

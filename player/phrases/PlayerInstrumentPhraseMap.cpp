@@ -1,5 +1,7 @@
 #include "player/phrases/PlayerInstrumentPhraseMap.h"
 
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
@@ -42,12 +44,20 @@ TPlayerInstrumentPhrase* TPlayerInstrumentPhraseMapping::Phrase() const {
 TPlayerInstrumentPhraseMap::TPlayerInstrumentPhraseMap(TPlayerSong* song, TPlayerInstrumentPhraseGenerator* generator,
                                                        TInstrumentPhraseMap* map)
     : mSelectedMappingIndex(this, &map->mSelectedMappingIndex), mpSong(song), mpGenerator(generator), mpDocument(map) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDocumentList<TInstrumentPhraseMapping>& mappings = map->Mappings();
-  mappings.AddedObservable().AddNotifier(this, &TPlayerInstrumentPhraseMap::OnMappingAdded);
-  mappings.RemovedObservable().AddNotifier(this, &TPlayerInstrumentPhraseMap::OnMappingRemoved);
-  mappings.SwappedObservable().AddNotifier(this, &TPlayerInstrumentPhraseMap::OnMappingsSwapped);
+  // The list events arrive directly on the editing thread: mirrors are made there, and only
+  // the list edit itself goes to the Audio role, where the phrase triggers read the list.
+  mappings.AddedObservable().AddNotifier(this, &TPlayerInstrumentPhraseMap::OnMappingAdded,
+                                         TObservable::kDeliverDirect);
+  mappings.RemovedObservable().AddNotifier(this, &TPlayerInstrumentPhraseMap::OnMappingRemoved,
+                                           TObservable::kDeliverDirect);
+  mappings.SwappedObservable().AddNotifier(this, &TPlayerInstrumentPhraseMap::OnMappingsSwapped,
+                                           TObservable::kDeliverDirect);
   map->SelectedMappingChangedObservable().AddNotifier(this, &TPlayerInstrumentPhraseMap::OnSelectedMappingChanged);
-  mMappings.reserve(static_cast<std::size_t>(mappings.Count()));
+  // Room for the mappings a map usually holds, so that insertions on the Audio role rarely grow
+  // the list.
+  mMappings.reserve(static_cast<std::size_t>(std::max(mappings.Count(), kReservedMappings)));
   for (int index = 0; index < mappings.Count(); ++index) {
     InsertMapping(mappings.At(index), index);
   }
@@ -65,8 +75,22 @@ TPlayerInstrumentPhraseMapping* TPlayerInstrumentPhraseMap::FindMapping(int note
 }
 
 void TPlayerInstrumentPhraseMap::InsertMapping(TInstrumentPhraseMapping* mapping, int position) {
+  InsertMirror(TPtr<TPlayerInstrumentPhraseMapping>(new TPlayerInstrumentPhraseMapping(this, mapping)), position);
+}
+
+void TPlayerInstrumentPhraseMap::InsertMirror(const TPtr<TPlayerInstrumentPhraseMapping>& mirror, int position) {
   const int at = std::clamp(position, 0, MappingCount());
-  mMappings.insert(mMappings.begin() + at, TPtr<TPlayerInstrumentPhraseMapping>(new TPlayerInstrumentPhraseMapping(this, mapping)));
+  mMappings.insert(mMappings.begin() + at, mirror);
+}
+
+void TPlayerInstrumentPhraseMap::RunOnAudioRole(std::function<void()> edit) {
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  if (communicator) {
+    const TPtr<TPlayerInstrumentPhraseMap> keep(this);
+    communicator->PostFunction(kThreadRoleAudio, [keep, edit = std::move(edit)] { edit(); });
+  } else {
+    edit();
+  }
 }
 
 void TPlayerInstrumentPhraseMap::RemoveMapping(int position) {
@@ -83,7 +107,9 @@ void TPlayerInstrumentPhraseMap::OnMappingAdded(TObservable* sender, int code) {
   if (code != TObservable::kDidChange || !mapping) {
     return;
   }
-  InsertMapping(mapping, event->Index());
+  const TPtr<TPlayerInstrumentPhraseMapping> mirror(new TPlayerInstrumentPhraseMapping(this, mapping));
+  const int position = event->Index();
+  RunOnAudioRole([this, mirror, position] { InsertMirror(mirror, position); });
 }
 
 void TPlayerInstrumentPhraseMap::OnMappingRemoved(TObservable* sender, int code) {
@@ -91,7 +117,8 @@ void TPlayerInstrumentPhraseMap::OnMappingRemoved(TObservable* sender, int code)
   if (code != TObservable::kDidChange || !event) {
     return;
   }
-  RemoveMapping(event->Index());
+  const int position = event->Index();
+  RunOnAudioRole([this, position] { RemoveMapping(position); });
 }
 
 void TPlayerInstrumentPhraseMap::OnMappingsSwapped(TObservable* sender, int code) {
@@ -101,10 +128,11 @@ void TPlayerInstrumentPhraseMap::OnMappingsSwapped(TObservable* sender, int code
   }
   const int first = event->FirstIndex();
   const int second = event->SecondIndex();
-  if (first < 0 || second < 0 || first >= MappingCount() || second >= MappingCount()) {
-    return;
-  }
-  std::swap(mMappings[static_cast<std::size_t>(first)], mMappings[static_cast<std::size_t>(second)]);
+  RunOnAudioRole([this, first, second] {
+    if (first >= 0 && second >= 0 && first < MappingCount() && second < MappingCount()) {
+      std::swap(mMappings[static_cast<std::size_t>(first)], mMappings[static_cast<std::size_t>(second)]);
+    }
+  });
 }
 
 void TPlayerInstrumentPhraseMap::OnSelectedMappingChanged(TObservable* sender, int code) {

@@ -6,13 +6,15 @@
 // overlapping ranges resolve to the earliest mapping, and that mapping decides even when its
 // index names no phrase.
 //
-// Built and destroyed on the GUI role; the document list's edits arrive as notifications on the
-// Audio role (the map observes as an audio object), where the phrase triggers read it.
+// Built and destroyed on the GUI role, like the mapping mirrors, which are made where the
+// document list changes; the list edit itself runs on the Audio role, where the phrase triggers
+// read the list, as do the mirrored values.
 
 #include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 
+#include <functional>
 #include <vector>
 
 class TInstrumentPhraseMap;
@@ -60,11 +62,17 @@ public:
 
   TPlayerInstrumentPhraseGenerator* Generator() const { return mpGenerator; }
 
-  // Keep the list in step with the document's.
+  // Keep the list in step with the document's: builds the mirror (GUI role) and inserts it.
   void InsertMapping(TInstrumentPhraseMapping* mapping, int position);
+  // Audio role; the mirror's release is handed to the GUI role.
   void RemoveMapping(int position);
 
 private:
+  static constexpr int kReservedMappings = 128;
+
+  void InsertMirror(const TPtr<TPlayerInstrumentPhraseMapping>& mirror, int position);
+  // Runs the list edit on the Audio role (at once without a communicator).
+  void RunOnAudioRole(std::function<void()> edit);
   void OnMappingAdded(TObservable* sender, int code);
   void OnMappingRemoved(TObservable* sender, int code);
   void OnMappingsSwapped(TObservable* sender, int code);

@@ -1,8 +1,15 @@
+#include "base/core/ReadableException.h"
 #include "base/log/LogEntry.h"
 #include "base/threads/Clock.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
 #include "model/devices/AudioPluginDevice.h"
+#include "model/devices/AudioPluginDeviceCommands.h"
+#include "model/devices/AudioPluginEditor.h"
 #include "model/devices/AudioPluginParameterBag.h"
+#include "model/devices/FilterDeviceContainer.h"
 #include "model/hooks/AudioPluginHostHook.h"
+#include "tests/document/ObservationTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -65,6 +72,7 @@ public:
     return mProgramNames.empty() ? TString(u"Current") : mProgramNames[static_cast<std::size_t>(mProgram)];
   }
   void RenameCurrentProgram(const TString& name) override { mProgramNames[static_cast<std::size_t>(mProgram)] = name; }
+  TAudioPluginEditor* Editor() const override { return mEditor; }
   bool UsesChunks() const override { return mChunks; }
   std::vector<uint8_t> GetStateChunk() override { return mChunk; }
   void SetStateChunk(const std::vector<uint8_t>& chunk) override { mChunk = chunk; }
@@ -89,6 +97,7 @@ public:
   int mSelections = 0;
   std::vector<std::pair<int, bool>> mInputSwitches;
   std::vector<std::pair<int, bool>> mOutputSwitches;
+  TAudioPluginEditor* mEditor = nullptr;
 
 protected:
   void ProcessReplacing(float* const*, float* const*, int) override {}
@@ -110,18 +119,40 @@ public:
 };
 
 // A player device that stays active as long as the test says.
+// It records what the document's commands asked of it.
 class TScriptedPlayerDevice : public TAudioPluginPlayerDevice {
 public:
-  void WakeUpFromDocument() override { ++mWakeUps; }
-  void ChangeAutoSuspend(bool) override {}
-  void ChangeStaticProcessing(bool) override {}
-  void ChangeMultiProcessor(bool) override {}
-  void ConnectInputBus(int, bool) override {}
-  void ConnectOutputBus(int, bool) override {}
-  bool IsInstrumentDevice() const override { return false; }
+  void WakeUpFromDocument() override {
+    ++mWakeUps;
+    Record("wake");
+  }
+  void ChangeAutoSuspend(bool on) override { Record("autosuspend", on); }
+  void ChangeStaticProcessing(bool on) override { Record("static", on); }
+  void ChangeMultiProcessor(bool on) override { Record("multi", on); }
+  void ConnectInputBus(int bus, bool on) override { Record("input" + std::to_string(bus), on); }
+  void ConnectOutputBus(int bus, bool on) override { Record("output" + std::to_string(bus), on); }
+  bool IsInstrumentDevice() const override { return mInstrument; }
   bool IsProcessingActive() const override { return mActive; }
+  void Record(const std::string& what, bool on = true) {
+    mCalls.push_back(what + (on ? "+" : "-") + (CurrentThreadRole() == kThreadRoleAudio ? "" : " off the Audio role"));
+  }
   int mWakeUps = 0;
   bool mActive = false;
+  bool mInstrument = false;
+  std::vector<std::string> mCalls;
+};
+
+// An editor window that records where it was opened.
+class TScriptedEditor : public TAudioPluginEditor {
+public:
+  bool IsOpen() const override { return mOpen; }
+  void Open(const TPointT<int>& position, void*) override {
+    mOpen = true;
+    mOpenedAt.push_back(position);
+  }
+  void Close() override { mOpen = false; }
+  bool mOpen = false;
+  std::vector<TPointT<int>> mOpenedAt;
 };
 
 std::vector<std::pair<std::u16string, std::u16string>>& PluginLog() {
@@ -229,6 +260,20 @@ TEST_F(AudioPluginDeviceTest, InstancesOpenOnceAndNeverInsidePresetData) {
   prepared->mPluginIdentifier = TString(u"id");
   EXPECT_EQ(mHost->mOpened, 1);
   EXPECT_FALSE(prepared->HasPluginInstance());
+
+  // An ordinary copy opens its own instance; a copy for the clipboard never does, also when
+  // its identity is set again afterwards.
+  const TPtr<TFilterDevice> copy = CloneDevice(device.Get(), kCloneOrdinary);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(mHost->mOpened, 2);
+  EXPECT_TRUE(dynamic_cast<TAudioPluginDevice&>(*copy).HasPluginInstance());
+  const TPtr<TFilterDevice> clipped = CloneDevice(device.Get(), kCloneForClipboard);
+  ASSERT_NE(clipped, nullptr);
+  auto& clippedDevice = dynamic_cast<TAudioPluginDevice&>(*clipped);
+  clippedDevice.mPluginIdentifier = TString(u"other");
+  EXPECT_EQ(mHost->mOpened, 2);
+  EXPECT_FALSE(clippedDevice.HasPluginInstance());
+  EXPECT_EQ(Text(clippedDevice.mPluginIdentifier.Value()), "other");
 }
 
 TEST_F(AudioPluginDeviceTest, OnlyTheFirstBusesAreConnected) {
@@ -315,6 +360,76 @@ TEST_F(AudioPluginDeviceTest, TheForwarderOnTheAudioRoleAllocatesNothing) {
   }
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
   EXPECT_EQ(Plugin().mApplied, 100);
+}
+
+TEST_F(AudioPluginDeviceTest, CommandsReachThePlayerDeviceOnTheAudioRoleWhileItExists) {
+  Plugin().mInputs = 2;
+  Plugin().mOutputs = 2;
+  const TPtr<TAudioPluginDevice> device = OpenedDevice();
+  TScriptedPlayerDevice player;
+  player.mInstrument = true;
+  device->SetPlayerDevice(&player);
+  device->SetAutoSuspend(false);
+  device->SetInputBusConnected(1, true);
+  device->SetOutputBusConnected(0, false);
+  const auto post = [](TCommand* command) { TThreadCommunicator::Instance()->PostCommand(kThreadRoleAudio, command); };
+  post(new TAudioPluginDeviceChangeStaticProcessingCommand(device.Get(), true));
+  post(new TAudioPluginDeviceChangeMultiProcessorCommand(device.Get(), false));
+  post(new TAudioPluginDeviceWakeUpDspDeviceCommand(device.Get()));
+  EXPECT_TRUE(player.mCalls.empty());
+  PumpUntilIdle();
+  EXPECT_EQ(player.mCalls,
+            (std::vector<std::string>{"autosuspend-", "input1+", "output0-", "static+", "multi-", "wake+"}));
+  // Input 0 was connected when the effect opened.
+  EXPECT_EQ(device->ConnectedInputBuses(), (std::vector<int>{0, 1}));
+  // A command that arrives after the player device went does nothing.
+  player.mCalls.clear();
+  post(new TAudioPluginDeviceChangeStaticProcessingCommand(device.Get(), false));
+  device->SetPlayerDevice(nullptr);
+  PumpUntilIdle();
+  EXPECT_TRUE(player.mCalls.empty());
+}
+
+TEST_F(AudioPluginDeviceTest, ThePluginsEditorNamesAndBusLayoutReachTheDevice) {
+  Plugin().mParameters = {{TString(u"Cutoff")}, {TString(u"Drive")}};
+  const TPtr<TAudioPluginDevice> device = OpenedDevice();
+  // No editor: nothing to open.
+  EXPECT_FALSE(device->HasExternalEditor());
+  device->SetExternalEditorOpen(true);
+  TScriptedEditor editor;
+  Plugin().mEditor = &editor;
+  ASSERT_TRUE(device->HasExternalEditor());
+  device->mPluginEditorWindowPosition = TPointT<int>{40, 30};
+  device->SetExternalEditorOpen(true);
+  device->SetExternalEditorOpen(true);  // open already
+  EXPECT_TRUE(device->IsExternalEditorOpen());
+  device->SetExternalEditorOpen(false);
+  EXPECT_FALSE(editor.mOpen);
+  EXPECT_EQ(editor.mOpenedAt, (std::vector<TPointT<int>>{{40, 30}}));
+
+  // Renamed parameters reach the mirror on the GUI role.
+  Plugin().mParameters[1].mName = TString(u"Crunch");
+  Plugin().ParameterInfoChangedObservable().Notify(TObservable::kDidChange);
+  PumpUntilIdle();
+  EXPECT_EQ(Text(device->MirrorParameter(1)->DisplayName().Value()), "Crunch");
+
+  TRecordingObserver layout(kThreadRoleGui);
+  device->BusLayoutChangedObservable().AddNotifier(&layout, &TRecordingObserver::OnNotify, TObservable::kDeliverDirect);
+  layout.Clear();
+  Plugin().BusLayoutChangedObservable().Notify(TObservable::kDidChange);
+  EXPECT_EQ(layout.Codes(), std::vector<int>{TObservable::kDidChange});
+  device->BusLayoutChangedObservable().RemoveNotifier(&layout, &TRecordingObserver::OnNotify);
+}
+
+TEST_F(AudioPluginDeviceTest, APluginThatDoesNotOpenMakesNoDevice) {
+  mHost->mPlugin = nullptr;
+  try {
+    OpenedDevice();
+    FAIL() << "a device without its plug-in";
+  } catch (const TReadableException& exception) {
+    EXPECT_EQ(Text(exception.Message()), "Failed to initialize the plugin 'Fx'.");
+  }
+  EXPECT_EQ(mHost->mOpened, 1);
 }
 
 TEST_F(AudioPluginDeviceTest, WaitingForTheSuspensionEndsOrTimesOut) {

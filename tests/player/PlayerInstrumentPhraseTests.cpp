@@ -12,6 +12,7 @@
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/phrases/PlayerInstrumentPhraseMap.h"
+#include "player/phrases/PlayerInstrumentPhraseScriptDevice.h"
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
 #include "player/song/PlayerPatternLine.h"
 #include "player/song/PlayerSong.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +218,8 @@ TEST_F(PlayerInstrumentPhraseTest, MirrorCopiesTheDocumentLinesAndValues) {
   EXPECT_EQ(phrase.NumberOfVisibleNoteColumns(), DocumentPhrase(0).mVisibleNoteColumns.Value());
   EXPECT_EQ(phrase.IndexInGenerator(), 0);
   EXPECT_EQ(phrase.PlaybackMode(), TInstrumentPhrase::kPlaybackModePattern);
+  EXPECT_EQ(phrase.ScriptDevice().Phrase(), &phrase);
+  EXPECT_EQ(phrase.ScriptDevice().Document(), &DocumentPhrase(0).ScriptDevice());
 }
 
 TEST_F(PlayerInstrumentPhraseTest, MidiCommandOnlyInTheLastVisibleNoteColumnsPanningWithFlagZero) {
@@ -336,6 +340,45 @@ TEST_F(PlayerInstrumentPhraseTest, MapEdgesNoMappingAndPhraseIndexPastTheEnd) {
   EXPECT_EQ(map.FindMapping(0), map.Mapping(0));
   EXPECT_EQ(map.FindMapping(119), map.Mapping(0));
   EXPECT_EQ(map.Mapping(0)->Phrase(), &Phrase(0));
+}
+
+TEST_F(PlayerInstrumentPhraseTest, MappingEditsAreBuiltOnTheEditingThreadAndApplyOnTheAudioRoleWithoutAllocating) {
+  AddPhrases(3);
+  ClearMappings();
+  AddMapping(0, 0, 10);
+  AddMapping(1, 20, 30);
+  StartEngine();
+  const TPlayerInstrumentPhraseMap& map = Generator().PhraseMap();
+  const auto phraseIndices = [&map] {
+    std::vector<int> result;
+    for (int index = 0; index < map.MappingCount(); ++index) {
+      result.push_back(map.Mapping(index)->PhraseIndex());
+    }
+    return result;
+  };
+  struct TStep {
+    const char* mName;
+    std::function<void()> mEdit;
+    std::vector<int> mPhraseIndices;
+  };
+  const std::vector<TStep> steps = {
+      {"insert at 1", [&] { Document().PhraseMap().Mappings().InsertNode(new TInstrumentPhraseMapping(), 1); }, {0, 0, 1}},
+      {"swap 0 and 2", [&] { Document().PhraseMap().Mappings().SwapElements(0, 2); }, {1, 0, 0}},
+      {"remove 0", [&] { Document().PhraseMap().Mappings().RemoveAt(0); }, {0, 0}},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.mName);
+    const std::vector<int> before = phraseIndices();
+    step.mEdit();
+    // Nothing changes on the audio side before the Audio role runs the edit.
+    EXPECT_EQ(phraseIndices(), before);
+    EXPECT_EQ(AudioRoleAllocations([] { Communicator().ProcessCommands(); }), 0);
+    EXPECT_EQ(phraseIndices(), step.mPhraseIndices);
+    PumpUntilIdle();
+  }
+  // The untouched mapping, now first, covers every note; the one of 20..30 went.
+  EXPECT_EQ(map.FindMapping(25), map.Mapping(0));
+  EXPECT_EQ(map.Mapping(1)->NoteRangeEnd(), 10);
 }
 
 TEST_F(PlayerInstrumentPhraseTest, PhraseForByValueAndMode) {
@@ -486,6 +529,38 @@ TEST_F(PlayerInstrumentPhraseTest, ProgramFromAnotherRoleArrivesThroughTheAudioR
   EXPECT_EQ(generator.PlaybackMode(), TInstrumentTypes::kPhrasePlaybackKeymap);
   PumpUntilIdle();
   EXPECT_EQ(Document().mPlaybackMode.Value(), TInstrumentTypes::kPhrasePlaybackKeymap);
+}
+
+TEST_F(PlayerInstrumentPhraseTest, AProgramForADetachedGeneratorChangesTheAudioSideOnly) {
+  // A generator document outside any instrument, as while it is being detached.
+  const TPtr<TInstrumentPhraseGenerator> detached(new TInstrumentPhraseGenerator());
+  for (int n = 0; n < 3; ++n) {
+    detached->InsertPhrase(detached->Phrases().Count());
+  }
+  detached->SelectPhrase(0);
+  PumpUntilIdle();
+  const int documentMode = static_cast<int>(detached->mPlaybackMode.Value());
+  ASSERT_NE(documentMode, TInstrumentTypes::kPhrasePlaybackKeymap);
+  const TPtr<TPlayerInstrumentPhraseGenerator> generator(new TPlayerInstrumentPhraseGenerator(nullptr, nullptr, detached.Get()));
+  ASSERT_EQ(generator->PhraseCount(), 3);
+  for (int program : {2, 127}) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    generator->SetActivePhraseProgram(program);
+  }
+  EXPECT_EQ(generator->PlaybackMode(), TInstrumentTypes::kPhrasePlaybackKeymap);
+  EXPECT_EQ(generator->SelectedPhraseIndex(), 1);
+  PumpUntilIdle();
+  EXPECT_EQ(static_cast<int>(detached->mPlaybackMode.Value()), documentMode);
+  EXPECT_EQ(detached->mSelectedPhraseIndex.Value(), 0);
+  // The same program for an attached generator does reach its document.
+  AddPhrases(3);
+  StartEngine();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Generator().SetActivePhraseProgram(2);
+  }
+  PumpUntilIdle();
+  EXPECT_EQ(Document().mSelectedPhraseIndex.Value(), 1);
 }
 
 // The engine plays, following a host at a beat position; the song's selection is this

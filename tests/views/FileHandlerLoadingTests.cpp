@@ -1,4 +1,6 @@
 #include "base/desktop/MessageBoxes.h"
+#include "document/DocumentRoot.h"
+#include "document/UndoChain.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/WaveFile.h"
 #include "formats/documents/DeviceChainImportPrefs.h"
@@ -104,6 +106,46 @@ TEST_F(FileHandlerLoadingTest, InstrumentsLoadByTheirReaderAndOldOnesAreRefused)
   EXPECT_EQ(errors[0].rfind("Sorry, old Gildenharp and Korvane < V1.0 instruments can no longer be imported.", 0), 0u);
   // An old song is reported and answers false.
   EXPECT_FALSE(Handler().LoadSong(Folder(), TString(u"old.kvn"), 3));
+}
+
+TEST_F(FileHandlerLoadingTest, LoadsNameTheirUndoStepsAndASecondLoadSoonAfterContinuesTheFirst) {
+  TUndoChain& undo = mSong->UndoChain();
+  const auto loadInStep = [this](const char* name, int kind) {
+    const TManeuverScope step(mSong.Get());
+    return Load(name, kind);
+  };
+  ASSERT_TRUE(SaveInstrumentFile(*mSong, Folder(), TString(u"Lead")));
+  ASSERT_TRUE(loadInStep("Lead.xkvi", -1));
+  EXPECT_EQ(Utf8(undo.UndoName()), "Load Instrument 'Lead.xkvi'");
+
+  Tool("sox -n -r 44100 -b 16 -c 1 Kick.wav synth 0.05 sine 100");
+  TInstrumentSampleGenerator& generator = mSong->SelectedInstrument()->SampleGenerator();
+  generator.Samples().Clear();
+  const int before = undo.Count();
+  ASSERT_TRUE(loadInStep("Kick.wav", TFileHandlerHook::kFileKindSample));
+  // The sample the load had to make names the step.
+  EXPECT_EQ(Utf8(undo.UndoName()), "Insert Sample");
+  EXPECT_EQ(undo.Count(), before + 1);
+  // Into the sample that is there now: the load names its own step, and a second load of the
+  // name within 2000 ms continues it.
+  ASSERT_TRUE(loadInStep("Kick.wav", TFileHandlerHook::kFileKindSample));
+  EXPECT_EQ(undo.Count(), before + 2);
+  EXPECT_EQ(Utf8(undo.UndoName()), "Load Sample 'Kick.wav'");
+  EXPECT_FALSE(mSong->IsManeuverOpen());
+  ASSERT_TRUE(loadInStep("Kick.wav", TFileHandlerHook::kFileKindSample));
+  EXPECT_EQ(undo.Count(), before + 2);
+  EXPECT_FALSE(mSong->IsManeuverOpen());
+  // Edits after the load are steps of their own.
+  {
+    const TManeuverScope step(mSong.Get());
+    generator.Samples().At(0)->mName = TString(u"Renamed");
+  }
+  EXPECT_EQ(undo.Count(), before + 3);
+  // Undone, the instrument is back to no samples.
+  mSong->Undo();
+  mSong->Undo();
+  mSong->Undo();
+  EXPECT_EQ(generator.Samples().Count(), 0);
 }
 
 TEST_F(FileHandlerLoadingTest, ChainsTakeTheSavedReplaceDefault) {

@@ -5,6 +5,7 @@
 #include "views/files/FileHandler.h"
 
 #include "base/core/ReadableException.h"
+#include "base/core/WeakPtr.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
@@ -13,6 +14,8 @@
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/Clock.h"
+#include "base/threads/ThreadManager.h"
+#include "document/DocumentRoot.h"
 #include "document/xml/XmlFileInfo.h"
 #include "formats/documents/DeviceChainImportPrefs.h"
 #include "formats/documents/InstrumentFiles.h"
@@ -44,10 +47,33 @@ constexpr float kLoadManeuverMergeMilliseconds = 2000.0f;
 constexpr float kReadingStartWaitMilliseconds = 2000.0f;
 constexpr int kMaximumInstrumentCount = 255;
 
+// Named as mergeable: a load of the same name within the interval continues the last step.
 void NameLoadStep(TKorvaneSong& song, const char16_t* text, const TString& fileName) {
-  song.SetManeuverName(ExpandProductPlaceholders(FormatWithString(TString(text), fileName)),
-                       kLoadManeuverMergeMilliseconds);
+  if (CurrentThreadRole() == kThreadRoleGui) {
+    song.SetManeuverName(ExpandProductPlaceholders(FormatWithString(TString(text), fileName)), true,
+                         kLoadManeuverMergeMilliseconds);
+  }
 }
+
+// A mergeable name that continues nothing starts a fresh step of no owner, which the caller's
+// scope would leave open: the load ends it, as the caller's scope would have ended its own.
+class TLoadManeuverEnd {
+public:
+  explicit TLoadManeuverEnd(TKorvaneSong* song)
+      : mSong(song), mCallerOwned(song && song->IsManeuverOpen() && song->ManeuverOwnerToken()) {}
+  ~TLoadManeuverEnd() {
+    TDocumentRoot* song = mSong.Get();
+    if (mCallerOwned && song && song->IsManeuverOpen() && !song->ManeuverOwnerToken()) {
+      song->EndManeuver();
+    }
+  }
+  TLoadManeuverEnd(const TLoadManeuverEnd&) = delete;
+  TLoadManeuverEnd& operator=(const TLoadManeuverEnd&) = delete;
+
+private:
+  TWeakPtr<TDocumentRoot> mSong;
+  bool mCallerOwned;
+};
 
 bool RunFormatReader(TFileHandler::TFormatReader reader, const TDirectory& folder, const TString& fileName, int type,
                      bool intoTrackChain, bool& handled) {
@@ -267,6 +293,7 @@ bool TFileHandler::LoadFile(const TDirectory& folder, const TString& fileName, i
     return false;
   }
   TKorvaneSong* song = TKorvaneSong::Instance();
+  const TLoadManeuverEnd maneuverEnd(song);
   const auto isKind = [kind](int own, int detected) { return kind == own || (kind == -1 && detected != -1); };
 
   const int songType = kind == kFileKindSong || kind == -1 ? DetectSongFileType(folder, fileName) : -1;

@@ -8,6 +8,7 @@
 #include "model/devices/FilterDevicePreset.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
+#include "model/tracks/TrackMixerDevice.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseMap.h"
@@ -261,8 +262,11 @@ TEST_F(PartFilesTest, PluginsThatDidNotOpenAreNamedAfterTheChainLoads) {
 TEST_F(PartFilesTest, TheModelsPresetSlotsWriteChainSetAndPhraseFilesThroughTheDocumentFiles) {
   const TDocumentFiles documentFiles;
   TSequencerTrack* track = InsertTrack(*mSong, 0, u"Keys");
+  // The track's chain holds its mixer; the file does not.
+  track->FilterDevices().Devices().AppendNode(TPtr<TFilterDevice>(new TTrackMixerDevice()).Get());
   EXPECT_TRUE(track->FilterDevices().SavePreset(TString(UserPath("Track").c_str())));
   EXPECT_EQ(XmllintValue(UserPath("Track.xkvt"), "string(/KorvaneDeviceChain/@doc_version)"), "22");
+  EXPECT_EQ(XmllintValue(UserPath("Track.xkvt"), "count(//TrackMixerDevice)"), "0");
 
   TInstrumentSampleGenerator& generator = mInstrument->SampleGenerator();
   TSampleModulationSet* set = generator.InsertModulationSet(0);
