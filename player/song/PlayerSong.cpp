@@ -234,8 +234,8 @@ void TPlayerSong::OnTick() {
     }
   }
   for (const TPtr<TPlayerInstrument>& instrument : mInstruments) {
-    if (instrument->GlobalProperties().HasMacroMappings()) {
-      instrument->GlobalProperties().ApplyPendingMappings();
+    if (instrument->GlobalProperties().MacrosMapped()) {
+      instrument->GlobalProperties().ApplyChangedMappings();
     }
     TPlayerInstrumentPluginGenerator& plugin = instrument->PluginGenerator();
     if (!plugin.IsAlias() && plugin.HoldsPluginDevice()) {

@@ -201,12 +201,13 @@ TEST_F(PlayerSongRoutingTest, TheInstrumentsOwnHandlingTakesOnlyChannelMinusOne)
   TPlayerInstrumentGlobalProperties& properties = song.Instrument(3)->GlobalProperties();
   const TScopedThreadRole audio(kThreadRoleAudio);
   song.InstrumentPitchBend(3, 0, -1, 64, 0, 0);
-  EXPECT_FLOAT_EQ(properties.mPitchbendMacro.mValue, 8192.0f / 16383.0f);
+  EXPECT_NEAR(properties.MacroAt(-1)->NormalizedValue(), 8192.0f / 16383.0f, 1e-6f);
   song.InstrumentPitchBend(3, 0, 0, 0, 0, 0);
-  EXPECT_FLOAT_EQ(properties.mPitchbendMacro.mValue, 8192.0f / 16383.0f);
+  EXPECT_NEAR(properties.MacroAt(-1)->NormalizedValue(), 8192.0f / 16383.0f, 1e-6f);
   song.InstrumentChannelPressure(3, 0, -1, 127, 12);
-  EXPECT_FLOAT_EQ(properties.mChannelPressureMacro.mValue, 1.0f);
-  EXPECT_EQ(properties.mChannelPressureMacro.mDelay, 12);
+  EXPECT_FLOAT_EQ(properties.MacroAt(-3)->NormalizedValue(), 1.0f);
+  // The delay holds only while the value applies its mappings.
+  EXPECT_EQ(properties.MacroAt(-3)->LineDelay(), 0);
   song.InstrumentController(3, 0, -1, 9, 2, 0, false);
   song.InstrumentController(3, 0, -1, 126, 0, 0, false);
   song.InstrumentController(3, 0, -1, 5, 127, 0, false);
