@@ -18,6 +18,10 @@
 #include "player/voices/PlayerTrackNoteColumnPlayer.h"
 #include "tests/player/PlayerSongRoutingTestSupport.h"
 
+#include "model/instrument/InstrumentPluginGenerator.h"
+#include "model/instrument/InstrumentPluginRouting.h"
+#include "model/instrument/KorvaneInstrument.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -262,13 +266,16 @@ TEST_F(PlayerSongRoutingTest, ThePluginReplanCheckFlagsOnlyChangedRoutings) {
   TPlayerEngine& engine = Build();
   TPlayerSong& song = engine.PlayerSong();
   TPlayerInstrumentPluginGenerator& generator = song.Instrument(1)->PluginGenerator();
-  generator.mOutputRoutings[0].mAutoAssign = false;
-  generator.mOutputRoutings[0].mAssignedTrack = 0;
+  auto* routing = new TInstrumentPluginRouting();
+  routing->mAutoAssign = false;
+  routing->mAssignedTrack = 0;
+  Song().Instruments().At(1)->PluginGenerator().OutputRoutings().AppendNode(routing);
+  PumpUntilIdle();
   const TScopedThreadRole audio(kThreadRoleAudio);
   engine.Mixer().mNeedsReplan = false;
   // The plug-in moves from the master to track 1, whose output now also fills track 0.
   song.PluginNoteOn(1, 1, 0, -1, -1, 60, 100, -1, false);
-  EXPECT_EQ(generator.TrackIndex(), 1);
+  EXPECT_EQ(generator.CurrentTrack(), 1);
   EXPECT_TRUE(engine.Mixer().mNeedsReplan);
   engine.Mixer().mNeedsReplan = false;
   song.PluginNoteOn(1, 1, 1, -1, -1, 62, 100, -1, false);
