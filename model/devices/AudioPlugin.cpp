@@ -160,6 +160,24 @@ void TAudioPlugin::ProcessBlock(float* const* inputs, float* const* outputs, con
   mProcessing.clear(std::memory_order_release);
 }
 
+void TAudioPlugin::SetMidiOutputReceiver(void* receiver, TMidiOutputHandler handler) {
+  const TSpinLockGuard guard(&mMidiOutputLock);
+  mpMidiOutputReceiver = receiver;
+  mpMidiOutputHandler = handler;
+}
+
+bool TAudioPlugin::HasMidiOutputReceiver(const void* receiver) const {
+  const TSpinLockGuard guard(&mMidiOutputLock);
+  return mpMidiOutputHandler && mpMidiOutputReceiver == receiver;
+}
+
+void TAudioPlugin::DeliverMidiOutput(int status, int data1, int data2, int frameOffset) {
+  const TSpinLockGuard guard(&mMidiOutputLock);
+  if (mpMidiOutputHandler) {
+    mpMidiOutputHandler(mpMidiOutputReceiver, status, data1, data2, frameOffset);
+  }
+}
+
 void TAudioPlugin::QueueMidiEvent(const TAudioPluginMidiEvent& event) {
   TSpinLockGuard guard(&mMidiQueueLock);
   if (mMidiQueueCount >= kMidiQueueCapacity) {

@@ -227,6 +227,16 @@ public:
   int TakeQueuedMidiEvents(const void* source, int column, int phraseColumn, int afterOffset,
                            TAudioPluginMidiEvent* taken, int capacity);
   const THostTimeInfo* CurrentTimeInfo() const { return mpTimeInfo.load(std::memory_order_relaxed); }
+
+  // ---- the MIDI the plug-in itself sends
+  // The handler gets each message (status, data 1, data 2, frame offset in the plug-in's
+  // block) on the thread that processes the plug-in. Replacing the receiver waits for a
+  // delivery in progress, so after the call the old receiver gets nothing more. Null: dropped.
+  using TMidiOutputHandler = void (*)(void* receiver, int status, int data1, int data2, int frameOffset);
+  void SetMidiOutputReceiver(void* receiver, TMidiOutputHandler handler);
+  bool HasMidiOutputReceiver(const void* receiver) const;
+  // The back end's call for each message the plug-in sends.
+  void DeliverMidiOutput(int status, int data1, int data2, int frameOffset);
   // All channels of all output buses.
   int OutputChannelCount() const;
 
@@ -273,6 +283,9 @@ private:
   TObservableBang mProgramChanged;
   TAudioPluginChannelInfo mChannelInfo;
   mutable TSpinLock mMidiQueueLock;
+  mutable TSpinLock mMidiOutputLock;
+  void* mpMidiOutputReceiver = nullptr;
+  TMidiOutputHandler mpMidiOutputHandler = nullptr;
   std::array<TAudioPluginMidiEvent, kMidiQueueCapacity> mMidiQueue{};
   int mMidiQueueCount = 0;
 };

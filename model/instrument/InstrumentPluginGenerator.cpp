@@ -27,6 +27,17 @@ TInstrumentPluginGenerator::TInstrumentPluginGenerator()
 
 TInstrumentPluginGenerator::~TInstrumentPluginGenerator() = default;
 
+void TInstrumentPluginGenerator::SetTrackQuery(TTrackQuery query, const void* context) {
+  const TSpinLockGuard guard(&mQueryLock);
+  mpTrackQuery = query;
+  mpTrackQueryContext = context;
+}
+
+int TInstrumentPluginGenerator::QueryTrack() const {
+  const TSpinLockGuard guard(&mQueryLock);
+  return mpTrackQuery ? mpTrackQuery(mpTrackQueryContext) : -1;
+}
+
 void TInstrumentPluginGenerator::ShiftTrackReferences(int first, int last, int delta) {
   for (int i = 0; i < mpOutputRoutings->Count(); ++i) {
     TObservableBaseType<int>& track = mpOutputRoutings->At(i)->mAssignedTrack;

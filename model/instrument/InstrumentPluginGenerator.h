@@ -6,6 +6,7 @@
 // song's track operations.
 
 #include "base/core/Ptr.h"
+#include "base/threads/SpinLock.h"
 #include "document/DocumentList.h"
 #include "document/DocumentNode.h"
 #include "document/DocumentSlot.h"
@@ -13,6 +14,8 @@
 #include "model/devices/AudioPluginDevice.h"
 #include "model/instrument/InstrumentPluginFxAlias.h"
 #include "model/instrument/InstrumentPluginRouting.h"
+
+#include <atomic>
 
 class TInstrumentPluginGenerator : public TDocumentNode {
 public:
@@ -47,6 +50,17 @@ public:
   // resolve yet: this form plays its own plug-in only.
   void RefreshFxAlias() {}
 
+  // ---- what the audio side tells (any thread)
+  // Set while notes from more than one track drive the plug-in; not saved.
+  bool HasTrackConflict() const { return mTrackConflict.load(std::memory_order_relaxed); }
+  void SetTrackConflict(bool conflict) { mTrackConflict.store(conflict, std::memory_order_relaxed); }
+  // The track the playing instrument sends its plug-in's output to, answered by the audio side
+  // that registered the query (-1 without one). The query is replaced under the spin lock; it
+  // only reads values.
+  using TTrackQuery = int (*)(const void* context);
+  void SetTrackQuery(TTrackQuery query, const void* context);
+  int QueryTrack() const;
+
   TObservableBaseType<TInstrumentPluginFxAlias> mAliasFxIndices;
   // The instrument whose plug-in this one plays, and the one that receives the plug-in's MIDI
   // output; -1 for none.
@@ -57,4 +71,8 @@ private:
   TPtr<TDocumentSlot<TAudioPluginDevice>> mpPluginDevice;
   TPtr<TDocumentList<TInstrumentPluginRouting>> mpOutputRoutings;
   int mInstrumentIndex = -3;
+  std::atomic<bool> mTrackConflict{false};
+  mutable TSpinLock mQueryLock;
+  TTrackQuery mpTrackQuery = nullptr;
+  const void* mpTrackQueryContext = nullptr;
 };

@@ -352,8 +352,8 @@ void TPlayerEngine::StopAllInstrumentsAndEffects() {
       }
     }
     TPlayerInstrumentPluginGenerator& plugin = instrument.PluginGenerator();
-    if (!plugin.IsAlias() && plugin.HoldsPluginDevice()) {
-      plugin.ResolvedPluginDevice()->Reset();
+    if (!plugin.IsAliased() && plugin.HoldsPluginDevice()) {
+      plugin.EffectiveDevice()->Reset();
     }
   }
   for (int index = 0; index < song.TrackCount(); ++index) {
@@ -424,8 +424,8 @@ void TPlayerEngine::OnMidiIOReenabled() {
   }
   for (int index = 0; index < song.InstrumentCount(); ++index) {
     TPlayerInstrumentPluginGenerator& plugin = song.Instrument(index)->PluginGenerator();
-    if (!plugin.IsAlias() && plugin.HoldsPluginDevice()) {
-      plugin.ResolvedPluginDevice()->OnMidiIoReenabled();
+    if (!plugin.IsAliased() && plugin.HoldsPluginDevice()) {
+      plugin.EffectiveDevice()->OnMidiIoReenabled();
     }
   }
 }

@@ -14,9 +14,32 @@
 
 TPlayerInstrumentGlobalProperties::TPlayerInstrumentGlobalProperties(TPlayerSong* song, TPlayerInstrument* instrument,
                                                                      TInstrumentGlobalProperties* document)
-    : mpDocument(document), mpSong(song), mpInstrument(instrument) {}
+    : mpDocument(document), mpSong(song), mpInstrument(instrument) {
+  for (const int index : TInstrumentGlobalProperties::kMacroIndicesInOrder) {
+    mMacros[static_cast<std::size_t>(index + kControllerMacroCount)] =
+        new TPlayerInstrumentMacroParameter(song, this, document->GetMacro(index));
+  }
+  UpdateMacrosMapped();
+}
 
 TPlayerInstrumentGlobalProperties::~TPlayerInstrumentGlobalProperties() = default;
+
+TPlayerInstrumentMacroParameter* TPlayerInstrumentGlobalProperties::MacroAt(int index) const {
+  const int slot = index + kControllerMacroCount;
+  return slot >= 0 && slot < static_cast<int>(mMacros.size()) ? mMacros[static_cast<std::size_t>(slot)].Get() : nullptr;
+}
+
+void TPlayerInstrumentGlobalProperties::UpdateMacrosMapped() {
+  mMacrosMapped = std::any_of(mMacros.begin(), mMacros.end(), [](const TPtr<TPlayerInstrumentMacroParameter>& macro) {
+    return macro->MappingCount() > 0;
+  });
+}
+
+void TPlayerInstrumentGlobalProperties::ApplyChangedMappings() {
+  for (const TPtr<TPlayerInstrumentMacroParameter>& macro : mMacros) {
+    macro->ApplyChangedMappings();
+  }
+}
 
 void TPlayerInstrumentGlobalProperties::ResetControllers() {
   // -1 pitch bend, -2 modulation wheel, -3 channel pressure.
@@ -38,16 +61,16 @@ double TPlayerInstrumentGlobalProperties::FractionalRetuning(int note, double st
   return TTuningMapClient(&mTuningMap).FractionalRetuning(note, steps);
 }
 
-void TPlayerInstrumentGlobalProperties::HandleController(int track, int channel, int controller, int value, int delay,
-                                                         bool compensate) {
-  if (channel != -1 || (mpInstrument && (mpInstrument->PluginGenerator().HoldsPluginDevice() ||
+void TPlayerInstrumentGlobalProperties::HandleControlChange(int track, int phraseColumn, int controller, int value,
+                                                            int delay, bool compensate) {
+  if (phraseColumn != -1 || (mpInstrument && (mpInstrument->PluginGenerator().HoldsPluginDevice() ||
                                          mpInstrument->MidiGenerator().IsActive()))) {
     return;
   }
   const float normalised = static_cast<float>(std::clamp(value, 0, 127)) / 127.0f;
   switch (controller) {
     case 1:
-      SetMacroValue(mModulationWheelMacro, normalised, delay);
+      MacroAt(-2)->SetValueWithDelay(normalised, delay);
       break;
     case 5:
       mMonophonicGlide = std::clamp(value, 0, 127) * 255 / 127;
@@ -69,6 +92,19 @@ void TPlayerInstrumentGlobalProperties::HandleController(int track, int channel,
       if (value >= 0 && value <= 35) {
         mScale = value;
       }
+      break;
+    case 70:
+    case 71:
+    case 72:
+    case 73:
+    case 74:
+    case 75:
+    case 76:
+    case 77:
+      MacroAt(controller - 70)->SetValueWithDelay(normalised, delay);
+      break;
+    case 121:
+      ResetControllers();
       break;
     case 123:
       if (mpSong) {

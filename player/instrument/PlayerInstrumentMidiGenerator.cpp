@@ -2,35 +2,68 @@
 
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
+#include "player/song/PlayerSong.h"
 
 TPlayerInstrumentMidiGenerator::TPlayerInstrumentMidiGenerator(TPlayerSong* song, TPlayerInstrument* instrument,
                                                                TInstrumentMidiGenerator* generator)
     : mChannel(this, &generator->mChannel),
       mInstrumentType(this, &generator->mInstrumentType),
       mDelay(this, &generator->mDelay),
+      mProgram(this, &generator->mProgram),
+      mBank(this, &generator->mBank),
+      mBankOrder(this, &generator->mBankOrder),
       mTranspose(this, &generator->mTranspose),
       mLength(this, &generator->mLength),
       mpSong(song),
       mpInstrument(instrument),
       mpGenerator(generator),
+      mpDevices(TAudioAndMidiDevicesHook::Instance()),
       mHasOutputDevice(generator->HasOutputDevice()) {
-  ResolveOutputDevice();
+  mOutputDeviceIndex.store(LookUpOutputDevice(), std::memory_order_relaxed);
   // Direct, so that the flag is current before the audio side hears of the change that made it.
   generator->mDeviceName.AddNotifier(this, &TPlayerInstrumentMidiGenerator::OnDeviceNameChanged,
                                      TObservable::kDeliverDirect);
+  generator->mDeviceName.AddNotifier(this, &TPlayerInstrumentMidiGenerator::OnOutputDevicesChanged);
+  if (mpDevices) {
+    mpDevices->MidiDeviceListObservable().AddNotifier(this, &TPlayerInstrumentMidiGenerator::OnOutputDevicesChanged);
+  }
 }
 
-TPlayerInstrumentMidiGenerator::~TPlayerInstrumentMidiGenerator() = default;
+TPlayerInstrumentMidiGenerator::~TPlayerInstrumentMidiGenerator() {
+  mpGenerator->mDeviceName.RemoveNotifier(this, &TPlayerInstrumentMidiGenerator::OnDeviceNameChanged);
+  mpGenerator->mDeviceName.RemoveNotifier(this, &TPlayerInstrumentMidiGenerator::OnOutputDevicesChanged);
+  // The layer may have gone first (it is the process's, the generator the song's).
+  if (mpDevices && TAudioAndMidiDevicesHook::Instance() == mpDevices) {
+    mpDevices->MidiDeviceListObservable().RemoveNotifier(this, &TPlayerInstrumentMidiGenerator::OnOutputDevicesChanged);
+  }
+}
 
 void TPlayerInstrumentMidiGenerator::OnDeviceNameChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
     mHasOutputDevice.store(mpGenerator->HasOutputDevice(), std::memory_order_relaxed);
-    ResolveOutputDevice();
   }
 }
 
-void TPlayerInstrumentMidiGenerator::ResolveOutputDevice() {
+int TPlayerInstrumentMidiGenerator::LookUpOutputDevice() const {
   const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
-  const int index = devices && mpGenerator->HasOutputDevice() ? devices->MidiOutputDeviceIndex(mpGenerator->mDeviceName.Value()) : -1;
+  return devices && mpGenerator->HasOutputDevice() ? devices->MidiOutputDeviceIndex(mpGenerator->mDeviceName.Value())
+                                                   : -1;
+}
+
+void TPlayerInstrumentMidiGenerator::OnOutputDevicesChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  const int index = LookUpOutputDevice();
+  if (index == OutputDeviceIndex()) {
+    return;
+  }
+  // The notes still held go out to the old device before the index moves.
+  if (mpSong) {
+    mpSong->ReleaseAllMidiGeneratorNotes();
+  }
   mOutputDeviceIndex.store(index, std::memory_order_relaxed);
+  if (mpSong) {
+    mpSong->RebuildMidiDevicePlayers();
+  }
 }

@@ -2,15 +2,19 @@
 
 // TPlayerInstrumentMidiGenerator: the audio side of an instrument's external MIDI output.
 //
-// It keeps whether the generator names an output device and the output's index (looked up
-// by name in the device layer when the name changes), and the audio copies of the channel,
-// instrument type, delay, transpose and note length.
+// It keeps whether the generator names an output device and the output's index, looked up by
+// name in the device layer (the first output of that name; -1 for an empty name or none) when
+// the name or the device list changes: a changed index first stops the song's held MIDI
+// output notes and afterwards rebuilds the tracks' MIDI device players. It also holds the
+// audio copies of the channel, instrument type, delay, program, bank, bank order, transpose and
+// note length. The tracks' MIDI device players read them on the Audio role.
 
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 
 #include <atomic>
 
+class TAudioAndMidiDevicesHook;
 class TInstrumentMidiGenerator;
 class TObservable;
 class TPlayerInstrument;
@@ -31,16 +35,23 @@ public:
   TAudioValue<int> mChannel;
   TAudioValue<int> mInstrumentType;
   TAudioValue<int> mDelay;
+  TAudioValue<int> mProgram;
+  TAudioValue<int> mBank;
+  TAudioValue<int> mBankOrder;
   TAudioValue<int> mTranspose;
   TAudioValue<int> mLength;
 
 private:
   void OnDeviceNameChanged(TObservable* sender, int code);
-  void ResolveOutputDevice();
+  // The name or the device list changed (Audio role).
+  void OnOutputDevicesChanged(TObservable* sender, int code);
+  int LookUpOutputDevice() const;
 
   TPlayerSong* mpSong;
   TPlayerInstrument* mpInstrument;
   TInstrumentMidiGenerator* mpGenerator;
+  // The device layer whose device list is watched.
+  TAudioAndMidiDevicesHook* mpDevices;
   std::atomic<bool> mHasOutputDevice;
   std::atomic<int> mOutputDeviceIndex{-1};
 };

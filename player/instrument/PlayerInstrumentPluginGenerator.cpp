@@ -1,32 +1,599 @@
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 
+#include "base/core/CriticalSection.h"
+#include "document/DocumentListEvents.h"
+#include "model/devices/AudioPlugin.h"
+#include "model/devices/AudioPluginDevice.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
+#include "model/instrument/InstrumentPluginRouting.h"
+#include "player/chains/PlayerDspDeviceChain.h"
+#include "player/devices/PlayerDspDeviceFactory.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/live/NoteOnOffInputHandler.h"
 #include "player/plugins/AudioPluginDspDevice.h"
+#include "player/plugins/AudioPluginDspDeviceCreator.h"
+#include "player/plugins/AudioPluginInstrumentDspDevice.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/song/PlayerTrackPluginDevicePlayer.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+TAudioPlugin* PluginOf(const TDspDevice* device) {
+  const auto* plugin = dynamic_cast<const TAudioPluginDspDevice*>(device);
+  return plugin ? plugin->Plugin() : nullptr;
+}
+
+// Live input from a plug-in's MIDI output: option flags and source kind.
+constexpr uint32_t kPluginMidiInputFlags = 1;
+constexpr int kPluginMidiInputSource = 2;
+
+}  // namespace
+
+// ---- a routing
+
+TPlayerInstrumentPluginRouting::TPlayerInstrumentPluginRouting(TInstrumentPluginRouting* document)
+    : mEnabled(this, &document->mEnabled),
+      mMixMode(this, &document->mMixMode),
+      mAutoAssign(this, &document->mAutoAssign),
+      mAssignedTrack(this, &document->mAssignedTrack),
+      mpDocument(document) {}
+
+TPlayerInstrumentPluginRouting::~TPlayerInstrumentPluginRouting() = default;
+
+// ---- construction
 
 TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerSong* song, TPlayerInstrument* instrument,
                                                                    TInstrumentPluginGenerator* generator)
-    : mpSong(song), mpInstrument(instrument), mpDocument(generator) {}
+    : mpSong(song),
+      mpInstrument(instrument),
+      mpDocument(generator),
+      mAliasInstrument(this, &generator->mAliasInstrumentIndex),
+      mMidiOutputRouting(this, &generator->mMidiOutputRoutingIndex),
+      mAliasFxTrack(generator->mAliasFxIndices.Value().mTrackIndex),
+      mAliasFxDevice(generator->mAliasFxIndices.Value().mDeviceIndex),
+      mRoutingTarget(generator->mMidiOutputRoutingIndex.Value()) {
+  TDocumentList<TDocumentNode>& slot = generator->PluginDevice().OptionalNodes();
+  slot.AddedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnPluginSlotAdded);
+  slot.RemovedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnPluginSlotRemoved);
+  generator->mAliasInstrumentIndex.AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasInstrumentChanged);
+  generator->mAliasFxIndices.AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasFxChanged);
+  generator->mMidiOutputRoutingIndex.AddNotifier(this,
+                                                 &TPlayerInstrumentPluginGenerator::OnMidiOutputRoutingChanged);
+  TDocumentList<TInstrumentPluginRouting>& routings = generator->OutputRoutings();
+  routings.AddedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingInserted);
+  routings.RemovedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingRemoved);
+  routings.SwappedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingsSwapped);
+  mRoutings.reserve(static_cast<std::size_t>(routings.Count()));
+  for (int index = 0; index < routings.Count(); ++index) {
+    mRoutings.emplace_back(new TPlayerInstrumentPluginRouting(routings.At(index)));
+    WatchRouting(*mRoutings.back(), true);
+  }
+  UpdateAssignedTrack();
+  mQueryAnswer = ComputeQueryAnswer();
+  generator->SetTrackQuery(&TPlayerInstrumentPluginGenerator::AnswerTrackQuery, this);
+}
 
-bool TPlayerInstrumentPluginGenerator::IsAlias() const {
-  return mpDocument && (mpDocument->mAliasInstrumentIndex.Value() >= 0 || mpDocument->mAliasFxIndices.Value().IsSet());
+TPlayerInstrumentPluginGenerator::~TPlayerInstrumentPluginGenerator() {
+  mpDocument->SetTrackQuery(nullptr, nullptr);
+  if (mpDevice) {
+    mpDevice->LatencyChangedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged);
+    if (TAudioPlugin* plugin = PluginOf(mpDevice.Get()); plugin && plugin->HasMidiOutputReceiver(this)) {
+      plugin->SetMidiOutputReceiver(nullptr, nullptr);
+    }
+  }
+  TDocumentList<TDocumentNode>& slot = mpDocument->PluginDevice().OptionalNodes();
+  slot.AddedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnPluginSlotAdded);
+  slot.RemovedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnPluginSlotRemoved);
+  mpDocument->mAliasInstrumentIndex.RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasInstrumentChanged);
+  mpDocument->mAliasFxIndices.RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasFxChanged);
+  mpDocument->mMidiOutputRoutingIndex.RemoveNotifier(this,
+                                                     &TPlayerInstrumentPluginGenerator::OnMidiOutputRoutingChanged);
+  TDocumentList<TInstrumentPluginRouting>& routings = mpDocument->OutputRoutings();
+  routings.AddedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingInserted);
+  routings.RemovedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingRemoved);
+  routings.SwappedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingsSwapped);
+  for (const TPtr<TPlayerInstrumentPluginRouting>& routing : mRoutings) {
+    WatchRouting(*routing, false);
+  }
+}
+
+int TPlayerInstrumentPluginGenerator::InstrumentIndex() const { return mpInstrument ? mpInstrument->Index() : -3; }
+
+// ---- the device notes go to
+
+TPlayerInstrumentPluginGenerator* TPlayerInstrumentPluginGenerator::GeneratorOf(int index) const {
+  TPlayerInstrument* instrument = mpSong ? mpSong->ResolveInstrument(index) : nullptr;
+  return instrument ? &instrument->PluginGenerator() : nullptr;
+}
+
+bool TPlayerInstrumentPluginGenerator::IsAliased() const {
+  return mAliasInstrument.Value() != -1 || (mAliasFxTrack >= 0 && mAliasFxDevice >= 0);
+}
+
+const TPlayerInstrumentPluginGenerator* TPlayerInstrumentPluginGenerator::AliasTarget() const {
+  const TPlayerInstrumentPluginGenerator* reached = this;
+  // Each step reaches another generator; more steps than the song has instruments (the two
+  // outside the list included) mean a cycle.
+  const int limit = (mpSong ? mpSong->InstrumentCount() : 0) + TPlayerSong::kInternalInstrumentCount;
+  for (int steps = 0; reached->mAliasInstrument.Value() != -1; ++steps) {
+    const TPlayerInstrumentPluginGenerator* next = GeneratorOf(reached->mAliasInstrument.Value());
+    if (!next || next == this || steps >= limit) {
+      return nullptr;
+    }
+    reached = next;
+  }
+  return reached;
+}
+
+TDspDevice* TPlayerInstrumentPluginGenerator::FxAliasDevice(int track, int device) const {
+  if (!mpSong || track < 0 || track >= mpSong->TrackCount() || device < 0) {
+    return nullptr;
+  }
+  const TPlayerDspDeviceChain* chain = mpSong->Track(track)->DeviceChain();
+  if (!chain || device >= chain->DeviceCount()) {
+    return nullptr;
+  }
+  auto* effect = dynamic_cast<TAudioPluginDspDevice*>(chain->Device(device));
+  return effect && !effect->IsInstrumentDevice() ? effect : nullptr;
+}
+
+TDspDevice* TPlayerInstrumentPluginGenerator::EffectiveDevice() const {
+  const TPlayerInstrumentPluginGenerator* reached = AliasTarget();
+  if (!reached) {
+    return nullptr;
+  }
+  if (reached->mAliasFxTrack >= 0 && reached->mAliasFxDevice >= 0) {
+    return FxAliasDevice(reached->mAliasFxTrack, reached->mAliasFxDevice);
+  }
+  return reached->mpDevice.Get();
 }
 
 TAudioPlugin* TPlayerInstrumentPluginGenerator::PluginInstance() const {
-  const auto* device = dynamic_cast<const TAudioPluginDspDevice*>(ResolvedPluginDevice());
-  return device ? device->Plugin() : nullptr;
+  return PluginOf(EffectiveDevice());
 }
 
-TPlayerInstrumentPluginGenerator::~TPlayerInstrumentPluginGenerator() = default;
+// ---- attaching
 
-void TPlayerInstrumentPluginGenerator::SetTrackIndex(int index, bool notify) {
-  if (mRoutingTrackIndex != -1) {
-    mTrackIndex = index;
+void TPlayerInstrumentPluginGenerator::AttachInitialDevice() {
+  if (IsAliased()) {
     return;
   }
-  if (index == mTrackIndex) {
+  if (TAudioPluginDevice* document = mpDocument->GetEffectivePluginDevice()) {
+    Attach(document);
+  }
+}
+
+void TPlayerInstrumentPluginGenerator::Attach(TAudioPluginDevice* document) {
+  if (!document || (mpDevice && mpDevice->Document() == document)) {
     return;
   }
-  mTrackIndex = index;
-  ResetActivityIndicator();
-  mRoutingChanged.Notify(TObservable::kDidChange);
+  TPlayerDspDeviceFactory* factory = TPlayerDspDeviceFactory::Instance();
+  const TPtr<TDspDevice> made = factory ? factory->CreateDevice(document, kAudioPluginInstrumentFlag) : nullptr;
+  AttachDevice(made.Get());
+}
+
+void TPlayerInstrumentPluginGenerator::AttachDevice(TDspDevice* device) {
+  if (device == mpDevice.Get()) {
+    return;
+  }
+  const TPtr<TDspDevice> held(device);
+  if (mpDevice) {
+    DropDevice();
+  }
+  if (!device) {
+    mPluginChanged.Notify(TObservable::kDidChange);
+    return;
+  }
+  mpDevice = device;
+  auto* instrumentDevice = dynamic_cast<TAudioPluginInstrumentDspDevice*>(device);
+  if (mpSong) {
+    if (instrumentDevice) {
+      const int index = InstrumentIndex();
+      const TCriticalSection::TScopedLock lock(mpSong->TracksLock());
+      for (int track = 0; track < mpSong->TrackCount(); ++track) {
+        if (TPlayerTrackPluginDevicePlayer* player = mpSong->Track(track)->PluginDevicePlayer()) {
+          player->AddEntry(index, instrumentDevice);
+        }
+      }
+    }
+    const TPlayerEngine& engine = mpSong->Engine();
+    if (engine.PlayerSampleRate() > 0 && device->SampleRate() != engine.PlayerSampleRate()) {
+      device->ChangeSampleRate(engine.PlayerSampleRate());
+      device->ChangeMaxBlockSize(engine.PlayerBlockSize());
+    }
+  }
+  device->LatencyChangedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged);
+  RequestLatencyUpdate();
+  if (!device->IsActive() || !device->IsAwake()) {
+    device->WakeUp();
+  }
+  if (TAudioPlugin* plugin = PluginOf(device)) {
+    plugin->SetMidiOutputReceiver(this, &TPlayerInstrumentPluginGenerator::OnPluginMidiOutput);
+  }
+  RefreshQueryAnswers();
+  mPluginChanged.Notify(TObservable::kDidChange);
+}
+
+void TPlayerInstrumentPluginGenerator::Detach() {
+  ReleaseMidiOutputNotes(mMidiOutputRouting);
+  const int index = InstrumentIndex();
+  if (mpSong) {
+    for (int other = 0; other < mpSong->InstrumentCount(); ++other) {
+      TPlayerInstrumentPluginGenerator& aliasing = mpSong->Instrument(other)->PluginGenerator();
+      if (&aliasing != this && aliasing.mAliasInstrument.Value() == index) {
+        aliasing.RegisterAliasEntries(false);
+        aliasing.mFollowedAliasInstrument = -1;
+      }
+    }
+  }
+  if (mpDevice) {
+    DropDevice();
+    mPluginChanged.Notify(TObservable::kDidChange);
+  }
+}
+
+void TPlayerInstrumentPluginGenerator::DropDevice() {
+  if (TAudioPlugin* plugin = PluginOf(mpDevice.Get()); plugin && plugin->HasMidiOutputReceiver(this)) {
+    plugin->SetMidiOutputReceiver(nullptr, nullptr);
+  }
+  if (mpSong) {
+    const int index = InstrumentIndex();
+    const TCriticalSection::TScopedLock lock(mpSong->TracksLock());
+    for (int track = 0; track < mpSong->TrackCount(); ++track) {
+      if (TPlayerTrackPluginDevicePlayer* player = mpSong->Track(track)->PluginDevicePlayer()) {
+        player->RemoveEntry(index);
+      }
+    }
+  }
+  mpDevice->LatencyChangedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged);
+  mpDevice = nullptr;
+  RequestLatencyUpdate();
+  RefreshQueryAnswers();
+}
+
+void TPlayerInstrumentPluginGenerator::RequestLatencyUpdate() {
+  if (mpSong) {
+    mpSong->Engine().RequestLatencyUpdate();
+  }
+}
+
+void TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    RequestLatencyUpdate();
+  }
+}
+
+void TPlayerInstrumentPluginGenerator::OnPluginSlotAdded(TObservable* sender, int code) {
+  const auto* event = static_cast<TDocumentWasAddedObservable*>(sender);
+  if (code == TObservable::kDidChange && !IsAliased()) {
+    Attach(dynamic_cast<TAudioPluginDevice*>(event->Node()));
+  }
+}
+
+void TPlayerInstrumentPluginGenerator::OnPluginSlotRemoved(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    Detach();
+  }
+}
+
+// ---- aliases
+
+void TPlayerInstrumentPluginGenerator::RegisterAliasEntries(bool add) {
+  if (!mpSong) {
+    return;
+  }
+  const int index = InstrumentIndex();
+  const TCriticalSection::TScopedLock lock(mpSong->TracksLock());
+  for (int track = 0; track < mpSong->TrackCount(); ++track) {
+    TPlayerTrackPluginDevicePlayer* player = mpSong->Track(track)->PluginDevicePlayer();
+    if (!player) {
+      continue;
+    }
+    if (add) {
+      player->AddAliasEntry(index);
+    } else {
+      player->RemoveEntry(index);
+    }
+  }
+}
+
+void TPlayerInstrumentPluginGenerator::OnAliasInstrumentChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  const int alias = mAliasInstrument.Value();
+  if (alias == -1) {
+    RegisterAliasEntries(false);
+    mFollowedAliasInstrument = -1;
+  } else if (mFollowedAliasInstrument == -1) {
+    RegisterAliasEntries(true);
+    mFollowedAliasInstrument = alias;
+  } else if (mpSong) {
+    // No track is inside its processing once the lock was taken.
+    { const TCriticalSection::TScopedLock lock(mpSong->TracksLock()); }
+    mFollowedAliasInstrument = alias;
+  }
+  RefreshQueryAnswers();
+}
+
+void TPlayerInstrumentPluginGenerator::OnAliasFxChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  const TInstrumentPluginFxAlias alias = mpDocument->mAliasFxIndices.Value();
+  mAliasFxTrack = alias.mTrackIndex;
+  mAliasFxDevice = alias.mDeviceIndex;
+  const bool set = alias.mTrackIndex >= 0 && alias.mDeviceIndex >= 0;
+  if (!set) {
+    if (mFollowedFxTrack != -1) {
+      RegisterAliasEntries(false);
+    }
+    mFollowedFxTrack = -1;
+    mFollowedFxDevice = -1;
+    return;
+  }
+  if (mFollowedFxTrack == -1) {
+    RegisterAliasEntries(true);
+  } else if (mpSong) {
+    const TCriticalSection::TScopedLock lock(mpSong->TracksLock());
+  }
+  mFollowedFxTrack = alias.mTrackIndex;
+  mFollowedFxDevice = alias.mDeviceIndex;
+}
+
+// ---- routings
+
+void TPlayerInstrumentPluginGenerator::WatchRouting(TPlayerInstrumentPluginRouting& routing, bool watch) {
+  TInstrumentPluginRouting& document = routing.Document();
+  TObservable* values[] = {&document.mEnabled, &document.mAutoAssign, &document.mAssignedTrack};
+  for (TObservable* value : values) {
+    if (watch) {
+      value->AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingValueChanged);
+    } else {
+      value->RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingValueChanged);
+    }
+  }
+}
+
+void TPlayerInstrumentPluginGenerator::OnRoutingInserted(TObservable* sender, int code) {
+  const auto* event = static_cast<TDocumentWasAddedObservable*>(sender);
+  auto* document = dynamic_cast<TInstrumentPluginRouting*>(event->Node());
+  if (code != TObservable::kDidChange || !document) {
+    return;
+  }
+  const int at = std::clamp(event->Index(), 0, RoutingCount());
+  TPtr<TPlayerInstrumentPluginRouting> routing(new TPlayerInstrumentPluginRouting(document));
+  WatchRouting(*routing, true);
+  mRoutings.insert(mRoutings.begin() + at, std::move(routing));
+  UpdateAssignedTrack();
+}
+
+void TPlayerInstrumentPluginGenerator::OnRoutingRemoved(TObservable* sender, int code) {
+  const int index = static_cast<TDocumentWasRemovedObservable*>(sender)->Index();
+  if (code != TObservable::kDidChange || index < 0 || index >= RoutingCount()) {
+    return;
+  }
+  WatchRouting(Routing(index), false);
+  mRoutings.erase(mRoutings.begin() + index);
+  UpdateAssignedTrack();
+}
+
+void TPlayerInstrumentPluginGenerator::OnRoutingsSwapped(TObservable* sender, int code) {
+  const auto* event = static_cast<TDocumentListElementsSwappedObservable*>(sender);
+  const int first = event->FirstIndex();
+  const int second = event->SecondIndex();
+  if (code == TObservable::kDidChange && first >= 0 && second >= 0 && first < RoutingCount() &&
+      second < RoutingCount()) {
+    std::swap(mRoutings[static_cast<std::size_t>(first)], mRoutings[static_cast<std::size_t>(second)]);
+  }
+}
+
+void TPlayerInstrumentPluginGenerator::OnRoutingValueChanged(TObservable* sender, int code) {
+  if (code == TObservable::kWillChange) {
+    mRoutingChanged.Notify(TObservable::kWillChange);
+  } else if (code == TObservable::kDidChange) {
+    UpdateAssignedTrack();
+    mRoutingChanged.Notify(TObservable::kDidChange);
+  }
+}
+
+void TPlayerInstrumentPluginGenerator::UpdateAssignedTrack() {
+  int assigned = -1;
+  for (const TPtr<TPlayerInstrumentPluginRouting>& routing : mRoutings) {
+    if (!routing->mAutoAssign.Value() && (assigned == -1 || routing->mAssignedTrack.Value() < assigned)) {
+      assigned = routing->mAssignedTrack.Value();
+    }
+  }
+  if (assigned == mAssignedTrack) {
+    return;
+  }
+  mAssignedTrack = assigned;
+  mpDocument->SetTrackConflict(false);
+  RefreshQueryAnswers();
+  mCurrentTrackChanged.Notify(TObservable::kDidChange);
+}
+
+TPlayerInstrumentPluginGenerator::TOutputRouting TPlayerInstrumentPluginGenerator::OutputRouting(int pair) const {
+  if (pair < 0 || pair >= RoutingCount()) {
+    return TOutputRouting();
+  }
+  const TPlayerInstrumentPluginRouting& routing = Routing(pair);
+  TOutputRouting result;
+  result.mEnabled = routing.mEnabled.Value();
+  result.mMixMode = static_cast<TMixMode>(std::clamp(routing.mMixMode.Value(), 0, 2));
+  result.mAutoAssign = routing.mAutoAssign.Value();
+  result.mAssignedTrack = routing.mAssignedTrack.Value();
+  return result;
+}
+
+// ---- tracks
+
+void TPlayerInstrumentPluginGenerator::SetCurrentTrack(int track, bool fromNote) {
+  if (track == mCurrentTrack) {
+    return;
+  }
+  mCurrentTrack = track;
+  if (mAssignedTrack != -1) {
+    // The tracks still decide by the current track which of them processes the plug-in, so
+    // the mixer hears of the move; no conflict check while the routings assign a track.
+    mCurrentTrackChanged.Notify(TObservable::kDidChange);
+    return;
+  }
+  if (fromNote) {
+    CheckTrackConflict();
+  } else {
+    mpDocument->SetTrackConflict(false);
+  }
+  RefreshQueryAnswers();
+  mCurrentTrackChanged.Notify(TObservable::kDidChange);
+}
+
+void TPlayerInstrumentPluginGenerator::CheckTrackConflict() {
+  // The flag of the generator the alias instruments lead to.
+  const TPlayerInstrumentPluginGenerator* reached = AliasTarget();
+  TInstrumentPluginGenerator& document = reached ? *reached->mpDocument : *mpDocument;
+  if (mAssignedTrack != -1 || document.HasTrackConflict()) {
+    return;
+  }
+  if (mStopwatchRunning && mStopwatch.ElapsedMilliseconds() < kTrackConflictMilliseconds) {
+    document.SetTrackConflict(true);
+  }
+  mStopwatch.Restart();
+  mStopwatchRunning = true;
+}
+
+int TPlayerInstrumentPluginGenerator::ComputeQueryAnswer() const {
+  const TPlayerInstrumentPluginGenerator* reached = AliasTarget();
+  const TPlayerInstrumentPluginGenerator& generator = reached ? *reached : *this;
+  return generator.mAssignedTrack != -1 ? generator.mAssignedTrack : generator.mCurrentTrack;
+}
+
+void TPlayerInstrumentPluginGenerator::RefreshQueryAnswers() {
+  mQueryAnswer = ComputeQueryAnswer();
+  if (!mpSong) {
+    return;
+  }
+  for (int index = 0; index < mpSong->InstrumentCount(); ++index) {
+    TPlayerInstrumentPluginGenerator& generator = mpSong->Instrument(index)->PluginGenerator();
+    generator.mQueryAnswer = generator.ComputeQueryAnswer();
+  }
+}
+
+int TPlayerInstrumentPluginGenerator::AnswerTrackQuery(const void* context) {
+  return static_cast<const TPlayerInstrumentPluginGenerator*>(context)->QueryTrack();
+}
+
+// ---- the plug-in's own MIDI output
+
+void TPlayerInstrumentPluginGenerator::OnPluginMidiOutput(void* receiver, int status, int data1, int data2,
+                                                          int frameOffset) {
+  static_cast<TPlayerInstrumentPluginGenerator*>(receiver)->HandlePluginMidi(status, data1, data2, frameOffset);
+}
+
+void TPlayerInstrumentPluginGenerator::HandlePluginMidi(int status, int data1, int data2, int frameOffset) {
+  if (status < 0x80 || status > 0xFF || data1 < 0 || data1 > 127 || data2 < 0 || data2 > 127) {
+    return;
+  }
+  int offset = frameOffset;
+  const auto* device = dynamic_cast<const TAudioPluginDspDevice*>(EffectiveDevice());
+  if (device && device->StaticBuffering() && device->Plugin()) {
+    offset += device->Plugin()->StaticBlockSize() + device->PluginBlockStart() - device->BaseOffset();
+  }
+  SendPluginMidi(mRoutingTarget, status, data1, data2, offset);
+  const int kind = status & 0xF0;
+  const std::size_t channel = static_cast<std::size_t>(status & 0x0F);
+  if (kind == 0x90 && data2 > 0) {
+    mHeldNotes[channel].set(static_cast<std::size_t>(data1));
+    mChannelOffsets[channel] = std::max(mChannelOffsets[channel], offset);
+  } else if (kind == 0x80 || kind == 0x90) {
+    mHeldNotes[channel].reset(static_cast<std::size_t>(data1));
+    if (mHeldNotes[channel].none()) {
+      mChannelOffsets[channel] = 0;
+    }
+  }
+}
+
+void TPlayerInstrumentPluginGenerator::SendPluginMidi(int routing, int status, int data1, int data2,
+                                                      int frameOffset) {
+  if (!mpSong || routing < 0 || routing >= mpSong->InstrumentCount() || routing <= InstrumentIndex()) {
+    return;
+  }
+  auto* device = dynamic_cast<TAudioPluginDspDevice*>(EffectiveDevice());
+  if (device && device->AutoSuspend()) {
+    device->CountAudible();
+  }
+  const int track = mCurrentTrack != -1 ? mCurrentTrack : mpSong->MasterTrackIndex();
+  TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance();
+  if (!input) {
+    return;
+  }
+  const uint32_t flags = kPluginMidiInputFlags;
+  const int source = kPluginMidiInputSource;
+  switch (status & 0xF0) {
+    case 0x80:
+      input->PostNoteOff(routing, track, data1, flags, source, frameOffset);
+      break;
+    case 0x90:
+      if (data2 == 0) {
+        input->PostNoteOff(routing, track, data1, flags, source, frameOffset);
+      } else {
+        input->PostNoteOn(routing, track, -1, data1, data2, flags, source, frameOffset);
+      }
+      break;
+    case 0xA0:
+      input->PostAftertouch(routing, track, data1, data2, flags, source, frameOffset);
+      break;
+    case 0xB0:
+      // Controllers and channel-mode messages alike.
+      input->PostController(routing, track, data1, data2, flags, source, frameOffset);
+      break;
+    case 0xC0:
+      input->PostProgramChange(routing, track, data1, flags, source, frameOffset);
+      break;
+    case 0xD0:
+      input->PostChannelPressure(routing, track, data1, flags, source, frameOffset);
+      break;
+    case 0xE0:
+      input->PostPitchBend(routing, track, data1, data2, flags, source, frameOffset);
+      break;
+    default:
+      // System common, real-time and system exclusive messages.
+      break;
+  }
+}
+
+void TPlayerInstrumentPluginGenerator::ReleaseMidiOutputNotes(int routing) {
+  for (std::size_t channel = 0; channel < mHeldNotes.size(); ++channel) {
+    if (mHeldNotes[channel].none()) {
+      continue;
+    }
+    for (int note = 0; note < kMidiNotes; ++note) {
+      if (mHeldNotes[channel].test(static_cast<std::size_t>(note))) {
+        SendPluginMidi(routing, 0x80 + static_cast<int>(channel), note, 0, mChannelOffsets[channel]);
+      }
+    }
+    mHeldNotes[channel].reset();
+    mChannelOffsets[channel] = 0;
+  }
+}
+
+bool TPlayerInstrumentPluginGenerator::HoldsMidiOutputNote(int channel, int note) const {
+  return channel >= 0 && channel < kMidiChannels && note >= 0 && note < kMidiNotes &&
+         mHeldNotes[static_cast<std::size_t>(channel)].test(static_cast<std::size_t>(note));
+}
+
+void TPlayerInstrumentPluginGenerator::OnMidiOutputRoutingChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  const int routing = mMidiOutputRouting.Value();
+  if (routing != mRoutingTarget) {
+    ReleaseMidiOutputNotes(mRoutingTarget);
+    mRoutingTarget = routing;
+  }
 }

@@ -1,61 +1,122 @@
 #pragma once
 
-// TPlayerInstrumentPluginGenerator: the audio side of the plug-in an instrument plays, with
-// its aliases, output routings and trigger track.
+// TPlayerInstrumentPluginGenerator: the audio side of the plug-in an instrument plays: its own
+// plug-in device, another instrument's plug-in (an alias) or a plug-in effect in a track's
+// chain (an FX alias), the device's registration with every track's plug-in device player, one
+// TPlayerInstrumentPluginRouting per output routing, the track the instrument plays on, and the
+// MIDI the plug-in itself sends, turned into live input for a later instrument.
 //
-// This form holds the two track indices the playing song keeps (the trigger track and the
-// routing track, -1 for none) and the generator's two change notifications; it binds no
-// plug-in device by itself yet: its owner sets the resolved device. Whether it is an alias
-// comes from the document. Audio thread, except construction.
+// Alias walks stop at a generator already visited, or after as many steps as the song has
+// instruments, so a cycle of aliases plays nothing; an FX alias outside the song's tracks or
+// the chain's devices, or on a device that hosts no plug-in, gives no device.
+//
+// Threads: the document's notifications, attaching, detaching and the note bookkeeping run on
+// the Audio role; registrations with the tracks take the song's track lock and each player's
+// entries lock. The plug-in's MIDI handler runs on the thread that processes the plug-in and
+// only posts live input. The track query the document holds may be called from any thread; it
+// only reads values.
 
+#include "base/core/Ptr.h"
+#include "base/threads/Clock.h"
 #include "document/Observable.h"
 #include "dsp/audio/AudioObject.h"
+#include "dsp/audio/AudioValue.h"
+#include "player/chains/DspDevice.h"
+#include "player/engine/RelaxedAtomic.h"
+
+#include <array>
+#include <bitset>
+#include <vector>
 
 class TAudioPlugin;
+class TAudioPluginDevice;
+class TAudioPluginDspDevice;
 class TDspDevice;
 class TInstrumentPluginGenerator;
+class TInstrumentPluginRouting;
 class TPlayerInstrument;
 class TPlayerSong;
 
+// The audio copy of one output routing of the plug-in.
+class TPlayerInstrumentPluginRouting : public TAudioObject {
+public:
+  explicit TPlayerInstrumentPluginRouting(TInstrumentPluginRouting* document);
+  ~TPlayerInstrumentPluginRouting() override;
+
+  TInstrumentPluginRouting& Document() const { return *mpDocument; }
+
+  TAudioValue<bool> mEnabled;
+  // TAudioTypes::TChannelMixMode.
+  TAudioValue<int> mMixMode;
+  TAudioValue<bool> mAutoAssign;
+  TAudioValue<int> mAssignedTrack;
+
+private:
+  TPtr<TInstrumentPluginRouting> mpDocument;
+};
+
 class TPlayerInstrumentPluginGenerator : public TAudioObject {
 public:
+  static constexpr int kMidiChannels = 16;
+  static constexpr int kMidiNotes = 128;
+  // Two current-track changes by notes closer than this flag a track conflict.
+  static constexpr float kTrackConflictMilliseconds = 1000.0f;
+
+  // Song and instrument may be null (a generator mirrored outside a playing song).
   TPlayerInstrumentPluginGenerator(TPlayerSong* song, TPlayerInstrument* instrument,
                                    TInstrumentPluginGenerator* generator);
   ~TPlayerInstrumentPluginGenerator() override;
 
-  // The plug-in device after following the alias chain; null without one.
-  TDspDevice* ResolvedPluginDevice() const { return mpPluginDevice; }
-  bool HoldsPluginDevice() const { return ResolvedPluginDevice() != nullptr; }
-  // Plays another instrument's plug-in or an effect device's (mAliasInstrumentIndex, or both
-  // values of mAliasFxIndices, set).
-  bool IsAlias() const;
-  // The hosted plug-in of the resolved device; null without one.
+  TInstrumentPluginGenerator& Document() const { return *mpDocument; }
+
+  // ---- the device notes go to
+  // Follows alias instruments, then the reached generator's FX alias, else its own device; null
+  // without one (callers skip the note).
+  TDspDevice* EffectiveDevice() const;
+  bool HoldsPluginDevice() const { return EffectiveDevice() != nullptr; }
+  // The own attached device (null for none).
+  TDspDevice* AttachedDevice() const { return mpDevice.Get(); }
+  // The alias instrument is set, or both FX alias indices.
+  bool IsAliased() const;
+  // The hosted plug-in of the effective device; null without one.
   TAudioPlugin* PluginInstance() const;
-  // The device that ResolvedPluginDevice answers: the own plug-in's, or the aliased one.
-  void SetResolvedPluginDevice(TDspDevice* device) { mpPluginDevice = device; }
-  void BindOwnPluginDevice() {}
-  // Binds the device the generator plays (null: none).
-  void SetPluginDevice(TDspDevice* device) { mpPluginDevice = device; }
-  void LinkToInstrumentAlias(int instrument) {}
-  void LinkToEffectAlias(int track, int device) {}
+  // The generator that the alias instruments lead to (this one without an alias); null for a
+  // cycle or an alias out of reach.
+  const TPlayerInstrumentPluginGenerator* AliasTarget() const;
 
-  int TrackIndex() const { return mTrackIndex; }
-  int RoutingTrackIndex() const { return mRoutingTrackIndex; }
-  // With a routing track only stores the index; else a changed index is stored, the activity
-  // indicator reset and the routing-changed notification sent (code 3).
-  void SetTrackIndex(int index, bool notify);
-  void SetTrackIndexDirectly(int index) { mTrackIndex = index; }
-  void ResetActivityIndicator() {}
+  // ---- attaching (Audio role)
+  // Attaches the document's own plug-in device unless the generator is an alias.
+  void AttachInitialDevice();
+  // Makes the audio device for the plug-in device document (instrument flag) and attaches it.
+  void Attach(TAudioPluginDevice* document);
+  // Holds the device in place of the previous one: an instrument device is registered with
+  // every track, follows the engine's rate, has its latency watched and is woken, and its
+  // plug-in's MIDI output comes here. Null drops the device.
+  void AttachDevice(TDspDevice* device);
+  void Detach();
+  // The alias instrument and FX alias registered with the tracks (-1 none).
+  int FollowedAliasInstrument() const { return mFollowedAliasInstrument; }
+  bool FollowsFxAlias() const { return mFollowedFxTrack != -1; }
 
-  // Audio copies of the generator's note settings: the MIDI channel a note without one is
-  // sent on, the transpose added to its keys (semitones) and the gain of its outputs.
-  int mChannel = 0;
-  int mTranspose = 0;
-  float mVolume = 1.0f;
+  // ---- tracks
+  // The track the instrument last played on (-1 none).
+  int CurrentTrack() const { return mCurrentTrack; }
+  // The lowest assigned track of the routings that do not auto-assign; -1 when all do.
+  int AssignedTrack() const { return mAssignedTrack; }
+  // A changed index is stored and the current-track observable fires (code 3); without an
+  // assigned track the conflict check runs first (from a note), or the conflict flag is
+  // cleared.
+  void SetCurrentTrack(int track, bool fromNote);
+  // Stores the index without any of the setter's consequences.
+  void SetTrackIndexDirectly(int track) { mCurrentTrack = track; }
+  // The assigned track after following the alias instruments when set, else the current track;
+  // kept current on the Audio role, read from any thread.
+  int QueryTrack() const { return mQueryAnswer.Load(); }
 
-  // Where output pair i of the plug-in plays: with mAutoAssign (or when the assigned track is
-  // the trigger track) into the trigger track, else into the assigned track's input (-1: the
-  // master). Pairs beyond the list play auto-assigned on both channels.
+  // ---- routings
+  int RoutingCount() const { return static_cast<int>(mRoutings.size()); }
+  TPlayerInstrumentPluginRouting& Routing(int index) const { return *mRoutings[static_cast<std::size_t>(index)]; }
+  // Where output pair `pair` plays; pairs beyond the list play auto-assigned on both channels.
   enum class TMixMode : int { kLeft = 0, kRight = 1, kLeftAndRight = 2 };
   struct TOutputRouting {
     bool mEnabled = true;
@@ -63,22 +124,84 @@ public:
     bool mAutoAssign = true;
     int mAssignedTrack = -1;
   };
-  static constexpr int kMaxOutputRoutings = 16;
-  TOutputRouting mOutputRoutings[kMaxOutputRoutings];
-  TOutputRouting OutputRouting(int pair) const {
-    return pair >= 0 && pair < kMaxOutputRoutings ? mOutputRoutings[pair] : TOutputRouting();
-  }
+  TOutputRouting OutputRouting(int pair) const;
 
+  // ---- the plug-in's own MIDI output
+  // The message from the plug-in at the frame offset of its block (the plug-in's thread).
+  void HandlePluginMidi(int status, int data1, int data2, int frameOffset);
+  // A note-off for every note the plug-in holds, to the routing target, then nothing is held.
+  void ReleaseMidiOutputNotes(int routing);
+  bool HoldsMidiOutputNote(int channel, int note) const;
+  int MidiOutputChannelOffset(int channel) const { return mChannelOffsets[static_cast<std::size_t>(channel)]; }
+  int MidiOutputRoutingTarget() const { return mRoutingTarget; }
+
+  // ---- note settings read by the tracks
+  // The MIDI channel of notes without one, the transpose added to their keys (semitones) and
+  // the gain of the outputs.
+  int mChannel = 0;
+  int mTranspose = 0;
+  float mVolume = 1.0f;
+
+  // Code 3 when a device was attached or detached.
   TObservableBang& PluginChangedObservable() { return mPluginChanged; }
+  // Codes 2 and 3 around a change of a routing's values.
   TObservableBang& RoutingChangedObservable() { return mRoutingChanged; }
+  // Code 3 when the current or the assigned track changed.
+  TObservableBang& CurrentTrackChangedObservable() { return mCurrentTrackChanged; }
 
 private:
+  static int AnswerTrackQuery(const void* context);
+  static void OnPluginMidiOutput(void* receiver, int status, int data1, int data2, int frameOffset);
+  // The generator of instrument `index` of the song (-2 and -1 the two outside the list).
+  TPlayerInstrumentPluginGenerator* GeneratorOf(int index) const;
+  // The device at the FX alias's position when it hosts a plug-in.
+  TDspDevice* FxAliasDevice(int track, int device) const;
+  void OnPluginSlotAdded(TObservable* sender, int code);
+  void OnPluginSlotRemoved(TObservable* sender, int code);
+  void OnAliasInstrumentChanged(TObservable* sender, int code);
+  void OnAliasFxChanged(TObservable* sender, int code);
+  void OnMidiOutputRoutingChanged(TObservable* sender, int code);
+  void OnRoutingInserted(TObservable* sender, int code);
+  void OnRoutingRemoved(TObservable* sender, int code);
+  void OnRoutingsSwapped(TObservable* sender, int code);
+  void OnRoutingValueChanged(TObservable* sender, int code);
+  void OnDeviceLatencyChanged(TObservable* sender, int code);
+  void WatchRouting(TPlayerInstrumentPluginRouting& routing, bool watch);
+  void UpdateAssignedTrack();
+  void CheckTrackConflict();
+  // Sends one message of the plug-in to the routing target through the live input.
+  void SendPluginMidi(int routing, int status, int data1, int data2, int frameOffset);
+  // Alias entries of this instrument with every track (add) or the first entry removed.
+  void RegisterAliasEntries(bool add);
+  void RequestLatencyUpdate();
+  // Unregisters the attached device from the tracks, its latency and its MIDI output.
+  void DropDevice();
+  // Every generator of the song answers the track query anew (an alias follows its target).
+  void RefreshQueryAnswers();
+  int ComputeQueryAnswer() const;
+  int InstrumentIndex() const;
+
   TPlayerSong* mpSong;
   TPlayerInstrument* mpInstrument;
-  TInstrumentPluginGenerator* mpDocument;
-  TDspDevice* mpPluginDevice = nullptr;
-  int mTrackIndex = -1;
-  int mRoutingTrackIndex = -1;
+  TPtr<TInstrumentPluginGenerator> mpDocument;
+  TPtr<TDspDevice> mpDevice;
+  TAudioValue<int> mAliasInstrument;
+  TAudioValue<int> mMidiOutputRouting;
+  int mAliasFxTrack = -1;
+  int mAliasFxDevice = -1;
+  int mCurrentTrack = -1;
+  int mAssignedTrack = -1;
+  std::array<std::bitset<kMidiNotes>, kMidiChannels> mHeldNotes{};
+  std::array<int, kMidiChannels> mChannelOffsets{};
+  int mRoutingTarget = -1;
+  int mFollowedAliasInstrument = -1;
+  int mFollowedFxTrack = -1;
+  int mFollowedFxDevice = -1;
   TObservableBang mPluginChanged;
   TObservableBang mRoutingChanged;
+  TObservableBang mCurrentTrackChanged;
+  TStopwatch mStopwatch;
+  bool mStopwatchRunning = false;
+  TRelaxedAtomic<int> mQueryAnswer{-1};
+  std::vector<TPtr<TPlayerInstrumentPluginRouting>> mRoutings;
 };

@@ -41,6 +41,9 @@ struct TModulationEnvelopeData {
   float ValueAt(double x) const;
 };
 
+class TPlayerSampleModulationSet;
+class TSampleModulationDevice;
+
 class TPlayerSampleModulationDevice : public TAudioObject {
 public:
   enum TKind : int {
@@ -64,6 +67,14 @@ public:
   bool IsCompatibility() const { return mKind == kCompatibility; }
   // Takes part when the on/off parameter is above 0.5.
   bool IsActive() const { return mIsActive > 0.5f; }
+  // The set that lists the device and the document device it mirrors; both null once the set
+  // dropped it (voices may still hold it). Audio role.
+  TPlayerSampleModulationSet* Set() const { return mpSet; }
+  TSampleModulationDevice* Document() const { return mpSet ? mpDocument : nullptr; }
+  void LinkToSet(TPlayerSampleModulationSet* set, TSampleModulationDevice* document) {
+    mpSet = set;
+    mpDocument = document;
+  }
 
   float mIsActive = 1.0f;
   // TInstrumentTypes::TModulationOperator.
@@ -75,6 +86,8 @@ public:
 
 private:
   TKind mKind;
+  TPlayerSampleModulationSet* mpSet = nullptr;
+  TSampleModulationDevice* mpDocument = nullptr;
 };
 
 class TPlayerSampleMixerModulationDevice : public TPlayerSampleModulationDevice {

@@ -76,7 +76,11 @@ TPlayerSampleModulationSet::TPlayerSampleModulationSet(TPlayerSong* song, TPlaye
   devices.SwappedObservable().AddNotifier(this, &TPlayerSampleModulationSet::OnDevicesSwapped);
 }
 
-TPlayerSampleModulationSet::~TPlayerSampleModulationSet() = default;
+TPlayerSampleModulationSet::~TPlayerSampleModulationSet() {
+  for (const TPtr<TPlayerSampleModulationDevice>& device : mDevices) {
+    device->LinkToSet(nullptr, nullptr);
+  }
+}
 
 TPlayerSampleMixerModulationDevice* TPlayerSampleModulationSet::Mixer() const {
   if (mDevices.empty() || !mDevices.front()->IsMixer()) {
@@ -91,6 +95,7 @@ void TPlayerSampleModulationSet::InsertDevice(TSampleModulationDevice* device, i
     return;
   }
   const int at = std::clamp(index, 0, DeviceCount());
+  made->LinkToSet(this, device);
   mDevices.insert(mDevices.begin() + at, std::move(made));
 }
 
@@ -107,6 +112,7 @@ void TPlayerSampleModulationSet::OnDeviceRemoved(TObservable* sender, int code) 
   const int index = event ? event->Index() : -1;
   if (code == TObservable::kDidChange && index >= 0 && index < DeviceCount()) {
     // Voices that still hold the device keep it alive; the last release goes to the GUI role.
+    mDevices[static_cast<std::size_t>(index)]->LinkToSet(nullptr, nullptr);
     mDevices.erase(mDevices.begin() + index);
   }
 }

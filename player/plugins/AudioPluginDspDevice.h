@@ -113,6 +113,8 @@ public:
   const float* ZeroVector() const { return mZeroVector.data(); }
   const float* DiscardVector() const { return mDiscardVector.data(); }
   int BypassDelay() const { return mBypassDelayLeft.Delay(); }
+  // The current block counts as audible (keeps a device of the two-second mode awake).
+  void CountAudible() { SetTailRinging(); }
 
 protected:
   // Zeroes every channel of one bus buffer's written frames when any of them is not finite;
@@ -127,7 +129,6 @@ protected:
   void GrowVectors();
   // Measured blocks that count as audible keep a device of the two-second mode awake.
   bool Measures() const;
-  void CountAudible() { SetTailRinging(); }
   void OnPluginLatencyChanged(TObservable* sender, int code);
   void OnPluginBusLayoutChanged(TObservable* sender, int code);
   void OnActiveProgramChanged(TObservable* sender, int code);

@@ -161,7 +161,7 @@ void TPlayerSong::GrowPhraseScriptMemory(int scriptInstruments) {
 
 void TPlayerSong::BindPluginGenerators() {
   for (const TPtr<TPlayerInstrument>& instrument : mInstruments) {
-    instrument->PluginGenerator().BindOwnPluginDevice();
+    instrument->PluginGenerator().AttachInitialDevice();
   }
 }
 
@@ -172,10 +172,9 @@ void TPlayerSong::ApplyTriggerTracks() {
       continue;
     }
     TPlayerInstrumentPluginGenerator& plugin = instrument->PluginGenerator();
-    if (!plugin.IsAlias() && plugin.HoldsPluginDevice()) {
+    if (!plugin.IsAliased() && plugin.HoldsPluginDevice()) {
       plugin.SetTrackIndexDirectly(trigger);
-      plugin.ResetActivityIndicator();
-      plugin.RoutingChangedObservable().Notify(TObservable::kDidChange);
+      plugin.CurrentTrackChangedObservable().Notify(TObservable::kDidChange);
     }
     TPlayerInstrumentSampleGenerator& samples = instrument->SampleGenerator();
     if (samples.SampleEffectChainCount() > 0) {
@@ -234,12 +233,12 @@ void TPlayerSong::OnTick() {
     }
   }
   for (const TPtr<TPlayerInstrument>& instrument : mInstruments) {
-    if (instrument->GlobalProperties().HasMacroMappings()) {
-      instrument->GlobalProperties().ApplyPendingMappings();
+    if (instrument->GlobalProperties().MacrosMapped()) {
+      instrument->GlobalProperties().ApplyChangedMappings();
     }
     TPlayerInstrumentPluginGenerator& plugin = instrument->PluginGenerator();
-    if (!plugin.IsAlias() && plugin.HoldsPluginDevice()) {
-      plugin.ResolvedPluginDevice()->OnTick();
+    if (!plugin.IsAliased() && plugin.HoldsPluginDevice()) {
+      plugin.EffectiveDevice()->OnTick();
     }
   }
 }
@@ -253,8 +252,8 @@ void TPlayerSong::OnLine() {
   }
   for (const TPtr<TPlayerInstrument>& instrument : mInstruments) {
     TPlayerInstrumentPluginGenerator& plugin = instrument->PluginGenerator();
-    if (!plugin.IsAlias() && plugin.HoldsPluginDevice()) {
-      plugin.ResolvedPluginDevice()->OnLineStarted();
+    if (!plugin.IsAliased() && plugin.HoldsPluginDevice()) {
+      plugin.EffectiveDevice()->OnLineStarted();
     }
   }
   for (const TPtr<TPlayerInstrument>& instrument : mInstruments) {

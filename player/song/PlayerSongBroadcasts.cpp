@@ -47,8 +47,8 @@ void BroadcastVisitDevices(const std::vector<TPtr<TPlayerTrack>>& tracks,
     }
     instrumentHook(*instrument);
     TPlayerInstrumentPluginGenerator& plugin = instrument->PluginGenerator();
-    if (withPlugins && !plugin.IsAlias() && plugin.HoldsPluginDevice()) {
-      visit(*plugin.ResolvedPluginDevice());
+    if (withPlugins && !plugin.IsAliased() && plugin.HoldsPluginDevice()) {
+      visit(*plugin.EffectiveDevice());
     }
   }
 }
@@ -69,11 +69,8 @@ void TPlayerSong::OnPlaybackStarted(double beats) {
   BroadcastVisitDevices(mTracks, mInstruments, false, [beats](TDspDevice& device) { device.NotifyPlaybackStarted(beats); },
                         [beats](TPlayerInstrument& instrument) {
                           TPlayerInstrumentPluginGenerator& plugin = instrument.PluginGenerator();
-                          if (!plugin.IsAlias()) {
-                            if (plugin.HoldsPluginDevice()) {
-                              plugin.ResolvedPluginDevice()->NotifyPlaybackStarted(beats);
-                            }
-                            plugin.ResetActivityIndicator();
+                          if (!plugin.IsAliased() && plugin.HoldsPluginDevice()) {
+                            plugin.EffectiveDevice()->NotifyPlaybackStarted(beats);
                           }
                         });
 }

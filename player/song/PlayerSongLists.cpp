@@ -82,6 +82,7 @@ TPtr<TPlayerInstrument> TPlayerSong::PrepareInstrument(TKorvaneInstrument* instr
   TPlayerInstrumentPluginGenerator& plugin = player->PluginGenerator();
   plugin.PluginChangedObservable().AddNotifier(this, &TPlayerSong::OnPluginChanged);
   plugin.RoutingChangedObservable().AddNotifier(this, &TPlayerSong::OnPluginChanged);
+  plugin.CurrentTrackChangedObservable().AddNotifier(this, &TPlayerSong::OnPluginChanged);
   return player;
 }
 
@@ -117,7 +118,7 @@ void TPlayerSong::OnInstrumentInserted(TObservable* sender, int code) {
   AdoptListStorage(mInstruments, storage.Get(), mInstrumentCapacity);
   TPlayerInstrument* inserted = player.Get();
   LinkInstrument(std::move(player), index);
-  inserted->PluginGenerator().BindOwnPluginDevice();
+  inserted->PluginGenerator().AttachInitialDevice();
   RebuildMidiDevicePlayers(MasterTrackIndex() < 0 ? TrackCount() : MasterTrackIndex());
   mpEngine->RefreshTrackDependentState();
   mpEngine->RequestLatencyUpdate();
@@ -153,6 +154,7 @@ void TPlayerSong::OnInstrumentRemoved(TObservable* sender, int code) {
   TPlayerInstrumentPluginGenerator& plugin = Instrument(index)->PluginGenerator();
   plugin.PluginChangedObservable().RemoveNotifier(this, &TPlayerSong::OnPluginChanged);
   plugin.RoutingChangedObservable().RemoveNotifier(this, &TPlayerSong::OnPluginChanged);
+  plugin.CurrentTrackChangedObservable().RemoveNotifier(this, &TPlayerSong::OnPluginChanged);
   // The last reference, if it is this one, goes to the GUI role.
   mInstruments.erase(mInstruments.begin() + index);
   RenumberInstrumentsFrom(index);
@@ -274,7 +276,7 @@ void TPlayerSong::MapStoredTrackIndices(TMap&& map) {
     TPlayerInstrumentSampleGenerator& samples = instrument->SampleGenerator();
     samples.SetOutputRouting(map(samples.TrackIndex()), false);
     TPlayerInstrumentPluginGenerator& plugin = instrument->PluginGenerator();
-    plugin.SetTrackIndex(map(plugin.TrackIndex()), false);
+    plugin.SetCurrentTrack(map(plugin.CurrentTrack()), false);
   }
 }
 

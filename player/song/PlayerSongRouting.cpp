@@ -469,7 +469,7 @@ void TPlayerSong::InstrumentController(int instrument, int track, int channel, i
   if (channel != -1 || !player) {
     return;
   }
-  player->GlobalProperties().HandleController(track, channel, controller, value, delay, compensate);
+  player->GlobalProperties().HandleControlChange(track, channel, controller, value, delay, compensate);
 }
 
 void TPlayerSong::InstrumentChannelPressure(int instrument, int track, int channel, int value, int delay) {
@@ -477,8 +477,7 @@ void TPlayerSong::InstrumentChannelPressure(int instrument, int track, int chann
   if (channel != -1 || !player) {
     return;
   }
-  TPlayerInstrumentGlobalProperties& properties = player->GlobalProperties();
-  properties.SetMacroValue(properties.mChannelPressureMacro, static_cast<float>(value) / 127.0f, delay);
+  player->GlobalProperties().MacroAt(-3)->SetValueWithDelay(static_cast<float>(value) / 127.0f, delay);
 }
 
 void TPlayerSong::InstrumentPitchBend(int instrument, int track, int channel, int high, int low, int delay) {
@@ -486,8 +485,7 @@ void TPlayerSong::InstrumentPitchBend(int instrument, int track, int channel, in
   if (channel != -1 || !player) {
     return;
   }
-  TPlayerInstrumentGlobalProperties& properties = player->GlobalProperties();
-  properties.SetMacroValue(properties.mPitchbendMacro, static_cast<float>(high * 128 + low) / 16383.0f, delay);
+  player->GlobalProperties().MacroAt(-1)->SetValueWithDelay(static_cast<float>(high * 128 + low) / 16383.0f, delay);
 }
 
 void TPlayerSong::InstrumentProgramChange(int instrument, int track, int channel, int program, int delay) {

@@ -160,7 +160,7 @@ bool TPlayerTrackPluginDevicePlayer::PlaysOnThisTrack(const TEntry& entry) const
   if (!generator || !entry.mpDevice) {
     return false;
   }
-  const int trigger = generator->TrackIndex();
+  const int trigger = generator->CurrentTrack();
   return trigger == -1 ? mpTrack->IsMasterTrack() : trigger == mpTrack->Index();
 }
 
@@ -197,8 +197,8 @@ void TPlayerTrackPluginDevicePlayer::SetTriggerTrack(int instrument, bool force)
   if (!generator) {
     return;
   }
-  if (force || generator->TrackIndex() == -1) {
-    generator->SetTrackIndex(mpTrack->Index(), true);
+  if (force || generator->CurrentTrack() == -1) {
+    generator->SetCurrentTrack(mpTrack->Index(), true);
     // Every track's player follows the plug-in to its new track.
     for (int index = 0; index < mpSong->TrackCount(); ++index) {
       if (TPlayerTrackPluginDevicePlayer* player = mpSong->Track(index)->PluginDevicePlayer()) {

@@ -119,7 +119,8 @@ public:
         continue;
       }
       const TPlayerInstrumentPluginGenerator& generator = *GeneratorOf(entry);
-      for (const TPlayerInstrumentPluginGenerator::TOutputRouting& routing : generator.mOutputRoutings) {
+      for (int pair = 0; pair < generator.RoutingCount(); ++pair) {
+        const TPlayerInstrumentPluginGenerator::TOutputRouting routing = generator.OutputRouting(pair);
         const int target = routing.mEnabled && !routing.mAutoAssign ? RoutingTarget(routing.mAssignedTrack) : -1;
         if (target >= 0 && target != OwnTrackIndex()) {
           visit(target);

@@ -406,10 +406,14 @@ TEST_F(PlayerEngineTransportTest, AnAliasedPluginHearsEveryEventOnce) {
   TPlayerSong& song = engine.PlayerSong();
   const TPtr<TTransportSpyDevice> device(new TTransportSpyDevice(mSpyDocument.Get()));
   TTransportSpyDevice& plugin = *device;
-  song.Instrument(0)->PluginGenerator().SetResolvedPluginDevice(&plugin);
-  song.Instrument(1)->PluginGenerator().SetResolvedPluginDevice(&plugin);
-  EXPECT_FALSE(song.Instrument(0)->PluginGenerator().IsAlias());
-  EXPECT_TRUE(song.Instrument(1)->PluginGenerator().IsAlias());
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    song.Instrument(0)->PluginGenerator().AttachDevice(&plugin);
+  }
+  EXPECT_FALSE(song.Instrument(0)->PluginGenerator().IsAliased());
+  EXPECT_TRUE(song.Instrument(1)->PluginGenerator().IsAliased());
+  // The alias plays the owner's device.
+  EXPECT_EQ(song.Instrument(1)->PluginGenerator().EffectiveDevice(), &plugin);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     song.OnBeatsPerMinuteChanged(133.0);
@@ -424,8 +428,8 @@ TEST_F(PlayerEngineTransportTest, AnAliasedPluginHearsEveryEventOnce) {
   EXPECT_EQ(plugin.mStarts, 1);
   EXPECT_EQ(plugin.mJumps, 1);
   EXPECT_EQ(plugin.mStops, 1);
-  song.Instrument(0)->PluginGenerator().SetResolvedPluginDevice(nullptr);
-  song.Instrument(1)->PluginGenerator().SetResolvedPluginDevice(nullptr);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  song.Instrument(0)->PluginGenerator().AttachDevice(nullptr);
 }
 
 TEST_F(PlayerEngineTransportTest, TempoChangesReachTheDevicesAsTheEffectiveTempo) {

@@ -92,10 +92,7 @@ protected:
     mpPlugin->Open();
     mpDevice = TPtr<TAudioPluginInstrumentDspDevice>(new TAudioPluginInstrumentDspDevice(mpDocument.Get()));
     mpDevice->ChangeMaxBlockSize(kRoutingTestFrames);
-    engine.PlayerSong().Instrument(1)->PluginGenerator().SetPluginDevice(mpDevice.Get());
-    for (int track = 0; track <= engine.PlayerSong().MasterTrackIndex(); ++track) {
-      engine.PlayerSong().Track(track)->PluginDevicePlayer()->AddEntry(1, mpDevice.Get());
-    }
+    engine.PlayerSong().Instrument(1)->PluginGenerator().AttachDevice(mpDevice.Get());
     return engine;
   }
   // The MIDI output's messages as "status data1 data2" in hex.

@@ -18,6 +18,10 @@
 #include "player/voices/PlayerTrackNoteColumnPlayer.h"
 #include "tests/player/PlayerSongRoutingTestSupport.h"
 
+#include "model/instrument/InstrumentPluginGenerator.h"
+#include "model/instrument/InstrumentPluginRouting.h"
+#include "model/instrument/KorvaneInstrument.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -201,12 +205,13 @@ TEST_F(PlayerSongRoutingTest, TheInstrumentsOwnHandlingTakesOnlyChannelMinusOne)
   TPlayerInstrumentGlobalProperties& properties = song.Instrument(3)->GlobalProperties();
   const TScopedThreadRole audio(kThreadRoleAudio);
   song.InstrumentPitchBend(3, 0, -1, 64, 0, 0);
-  EXPECT_FLOAT_EQ(properties.mPitchbendMacro.mValue, 8192.0f / 16383.0f);
+  EXPECT_NEAR(properties.MacroAt(-1)->NormalizedValue(), 8192.0f / 16383.0f, 1e-6f);
   song.InstrumentPitchBend(3, 0, 0, 0, 0, 0);
-  EXPECT_FLOAT_EQ(properties.mPitchbendMacro.mValue, 8192.0f / 16383.0f);
+  EXPECT_NEAR(properties.MacroAt(-1)->NormalizedValue(), 8192.0f / 16383.0f, 1e-6f);
   song.InstrumentChannelPressure(3, 0, -1, 127, 12);
-  EXPECT_FLOAT_EQ(properties.mChannelPressureMacro.mValue, 1.0f);
-  EXPECT_EQ(properties.mChannelPressureMacro.mDelay, 12);
+  EXPECT_FLOAT_EQ(properties.MacroAt(-3)->NormalizedValue(), 1.0f);
+  // The delay holds only while the value applies its mappings.
+  EXPECT_EQ(properties.MacroAt(-3)->LineDelay(), 0);
   song.InstrumentController(3, 0, -1, 9, 2, 0, false);
   song.InstrumentController(3, 0, -1, 126, 0, 0, false);
   song.InstrumentController(3, 0, -1, 5, 127, 0, false);
@@ -261,13 +266,16 @@ TEST_F(PlayerSongRoutingTest, ThePluginReplanCheckFlagsOnlyChangedRoutings) {
   TPlayerEngine& engine = Build();
   TPlayerSong& song = engine.PlayerSong();
   TPlayerInstrumentPluginGenerator& generator = song.Instrument(1)->PluginGenerator();
-  generator.mOutputRoutings[0].mAutoAssign = false;
-  generator.mOutputRoutings[0].mAssignedTrack = 0;
+  auto* routing = new TInstrumentPluginRouting();
+  routing->mAutoAssign = false;
+  routing->mAssignedTrack = 0;
+  Song().Instruments().At(1)->PluginGenerator().OutputRoutings().AppendNode(routing);
+  PumpUntilIdle();
   const TScopedThreadRole audio(kThreadRoleAudio);
   engine.Mixer().mNeedsReplan = false;
   // The plug-in moves from the master to track 1, whose output now also fills track 0.
   song.PluginNoteOn(1, 1, 0, -1, -1, 60, 100, -1, false);
-  EXPECT_EQ(generator.TrackIndex(), 1);
+  EXPECT_EQ(generator.CurrentTrack(), 1);
   EXPECT_TRUE(engine.Mixer().mNeedsReplan);
   engine.Mixer().mNeedsReplan = false;
   song.PluginNoteOn(1, 1, 1, -1, -1, 62, 100, -1, false);

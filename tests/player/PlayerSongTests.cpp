@@ -260,7 +260,7 @@ TEST_F(PlayerSongTest, RemovingATrackMovesTheInstrumentsStoredTrackIndices) {
   const int expected[] = {1, -1, 2, 3, -1};
   for (int index = 0; index < song.InstrumentCount(); ++index) {
     EXPECT_EQ(Song().Instruments().At(index)->mTriggerTrack.Value(), expected[index]) << index;
-    EXPECT_EQ(song.Instrument(index)->PluginGenerator().TrackIndex(), expected[index]) << index;
+    EXPECT_EQ(song.Instrument(index)->PluginGenerator().CurrentTrack(), expected[index]) << index;
   }
   ASSERT_EQ(song.TrackCount(), 4);
   EXPECT_EQ(song.MasterTrackIndex(), 3);

@@ -8,6 +8,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
+#include "player/instrument/PlayerInstrumentMidiGenerator.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
@@ -239,4 +240,69 @@ TEST_F(PlayerTrackMidiDevicePlayerTest, NoteWorkAllocatesNothingOnTheAudioRole) 
               player.Panic();
             }),
             0);
+}
+
+TEST_F(PlayerTrackMidiDevicePlayerTest, RenamingToAnUnconnectedOutputStopsTheNotesFirstAndAListChangeRestoresIt) {
+  TPlayerEngine& engine = Build();
+  const TPlayerInstrumentMidiGenerator& generator = engine.PlayerSong().Instrument(0)->MidiGenerator();
+  ASSERT_EQ(generator.OutputDeviceIndex(), 0);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Player(engine, 0).NoteOn(0, 0, -1, -1, 60, 100, 0, false);
+  }
+  ClearSent();
+  Song().Instruments().At(0)->MidiGenerator().mDeviceName = TString(u"Out B");
+  PumpUntilIdle();
+  // The held note ended on the old device before the index moved.
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"0: 80 3C 00"}));
+  EXPECT_EQ(generator.OutputDeviceIndex(), -1);
+  // "Out B" connects later: the list change finds it, the document keeps its name.
+  Devices().mMidiOutputs.push_back(TString(u"Out B"));
+  Devices().MidiDeviceListObservable().Notify(TObservable::kDidChange);
+  PumpUntilIdle();
+  EXPECT_EQ(generator.OutputDeviceIndex(), 2);
+  EXPECT_EQ(Song().Instruments().At(0)->MidiGenerator().mDeviceName.Value(), TString(u"Out B"));
+  // An unchanged index stops nothing.
+  ClearSent();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Player(engine, 0).NoteOn(0, 0, -1, -1, 62, 100, 0, false);
+  }
+  Devices().MidiDeviceListObservable().Notify(TObservable::kDidChange);
+  PumpUntilIdle();
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"2: 90 3E 64"}));
+}
+
+TEST_F(PlayerTrackMidiDevicePlayerTest, TwoOutputsOfOneNameResolveToTheFirst) {
+  TPlayerEngine& engine = Build();
+  Devices().mMidiOutputs = {TString(u"Twin"), TString(u"Host"), TString(u"Twin")};
+  Song().Instruments().At(2)->MidiGenerator().mDeviceName = TString(u"Twin");
+  PumpUntilIdle();
+  EXPECT_EQ(engine.PlayerSong().Instrument(2)->MidiGenerator().OutputDeviceIndex(), 0);
+  Song().Instruments().At(2)->MidiGenerator().mDeviceName = TString();
+  PumpUntilIdle();
+  EXPECT_EQ(engine.PlayerSong().Instrument(2)->MidiGenerator().OutputDeviceIndex(), -1);
+}
+
+TEST_F(PlayerTrackMidiDevicePlayerTest, NoteLengthsBelowEightThousandEndTheNoteByThemselves) {
+  TPlayerEngine& engine = Build();
+  TPlayerTrackMidiDevicePlayer& player = Player(engine, 0);
+  struct TCase {
+    int mLength;
+    bool mEnds;
+  };
+  for (const TCase c : {TCase{250, true}, TCase{7999, true}, TCase{8000, false}}) {
+    SCOPED_TRACE(c.mLength);
+    Song().Instruments().At(0)->MidiGenerator().mLength = c.mLength;
+    PumpUntilIdle();
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    player.Scheduler().Clear();
+    player.NoteOn(0, 1, -1, -1, 64, 100, 0, false);
+    EXPECT_EQ(player.Scheduler().IsEmpty(), !c.mEnds);
+    if (c.mEnds) {
+      // Milliseconds at 48 kHz.
+      EXPECT_EQ(player.Scheduler().Distance(), c.mLength * 48);
+    }
+    player.NoteOff(1, -1, 0, false);
+  }
 }

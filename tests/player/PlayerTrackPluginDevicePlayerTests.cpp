@@ -5,6 +5,9 @@
 
 #include "dsp/audio/RampRateFactor.h"
 #include "model/devices/AudioPluginDevice.h"
+#include "model/instrument/InstrumentPluginGenerator.h"
+#include "model/instrument/InstrumentPluginRouting.h"
+#include "model/instrument/KorvaneInstrument.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
@@ -68,6 +71,20 @@ protected:
   }
   static TPlayerInstrumentPluginGenerator& Generator(TPlayerEngine& engine) {
     return engine.PlayerSong().Instrument(0)->PluginGenerator();
+  }
+  // Output routing `pair` of instrument 0's document (routings appended up to it), delivered.
+  void SetRouting(int pair, bool enabled, TPlayerInstrumentPluginGenerator::TMixMode mode, bool autoAssign,
+                  int track) {
+    TDocumentList<TInstrumentPluginRouting>& routings = Song().Instruments().At(0)->PluginGenerator().OutputRoutings();
+    while (routings.Count() <= pair) {
+      routings.AppendNode(new TInstrumentPluginRouting());
+    }
+    TInstrumentPluginRouting& routing = *routings.At(pair);
+    routing.mEnabled = enabled;
+    routing.mMixMode.SetEnumValue(static_cast<TAudioTypes::TChannelMixMode>(mode));
+    routing.mAutoAssign = autoAssign;
+    routing.mAssignedTrack = track;
+    PumpUntilIdle();
   }
   // The plug-in's queue as "offset: status data1 data2" in hex.
   std::vector<std::string> Queued() const {
@@ -134,7 +151,7 @@ TEST_F(PlayerTrackPluginDevicePlayerTest, TheTriggerTrackDecidesWhereThePluginPl
   // Without a trigger track the plug-in plays on the master track.
   EXPECT_EQ(PlayingTracks(engine), std::vector<int>{4});
   Player(engine, 3).NoteOn(0, 0, -1, -1, 48, 100, 0, false);
-  EXPECT_EQ(Generator(engine).TrackIndex(), 3);
+  EXPECT_EQ(Generator(engine).CurrentTrack(), 3);
   EXPECT_EQ(PlayingTracks(engine), std::vector<int>{3});
   Player(engine, 1).NoteOn(0, 0, -1, -1, 50, 100, 0, false);
   EXPECT_EQ(PlayingTracks(engine), std::vector<int>{1});
@@ -145,7 +162,7 @@ TEST_F(PlayerTrackPluginDevicePlayerTest, TheTriggerTrackDecidesWhereThePluginPl
   EXPECT_TRUE(Player(engine, 1).Process(left.data(), right.data(), 64));
   // Aftertouch does not take the plug-in over.
   Player(engine, 2).Aftertouch(0, 0, -1, -1, 48, 20, 0, false);
-  EXPECT_EQ(Generator(engine).TrackIndex(), 1);
+  EXPECT_EQ(Generator(engine).CurrentTrack(), 1);
 }
 
 TEST_F(PlayerTrackPluginDevicePlayerTest, NoteOnsClampVelocityAndKeyAndUseTheGeneratorChannel) {
@@ -256,9 +273,11 @@ TEST_F(PlayerTrackPluginDevicePlayerTest, NoteWorkAndProcessingAllocateNothing) 
 
 TEST_F(PlayerTrackPluginDevicePlayerTest, OutputRoutingsPickChannelsAndTargetTracks) {
   TPlayerEngine& engine = Build();
-  const TScopedThreadRole audio(kThreadRoleAudio);
   TPlayerTrackPluginDevicePlayer& player = Player(engine, 0);
-  player.NoteOn(0, 0, -1, 0, 60, 100, 0, false);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    player.NoteOn(0, 0, -1, 0, 60, 100, 0, false);
+  }
   const float tone = mpPlugin->mTone * TAudioPluginDspDevice::kFromPluginScale;
   struct TCase {
     TPlayerInstrumentPluginGenerator::TMixMode mMode;
@@ -278,7 +297,8 @@ TEST_F(PlayerTrackPluginDevicePlayerTest, OutputRoutingsPickChannelsAndTargetTra
       {TMode::kLeftAndRight, false, 2, false, 0.0f, 0.0f},
   };
   for (const TCase& test : cases) {
-    Generator(engine).mOutputRoutings[0] = {true, test.mMode, test.mAutoAssign, test.mAssignedTrack};
+    SetRouting(0, true, test.mMode, test.mAutoAssign, test.mAssignedTrack);
+    const TScopedThreadRole audio(kThreadRoleAudio);
     std::vector<float> left(64, 0.0f);
     std::vector<float> right(64, 0.0f);
     EXPECT_EQ(player.Process(left.data(), right.data(), 64), test.mAdded);
@@ -289,16 +309,20 @@ TEST_F(PlayerTrackPluginDevicePlayerTest, OutputRoutingsPickChannelsAndTargetTra
 
 TEST_F(PlayerTrackPluginDevicePlayerTest, OutputTracksNameTheRoutedTracksOfPluginsPlayingHere) {
   TPlayerEngine& engine = Build();
-  const TScopedThreadRole audio(kThreadRoleAudio);
   TPlayerTrackPluginDevicePlayer& player = Player(engine, 0);
-  player.NoteOn(0, 0, -1, 0, 60, 100, 0, false);
   std::vector<int> tracks;
-  player.CollectOutputTracks(0, tracks);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    player.NoteOn(0, 0, -1, 0, 60, 100, 0, false);
+    player.CollectOutputTracks(0, tracks);
+  }
   EXPECT_EQ(tracks, std::vector<int>{0});
   EXPECT_FALSE(player.OutputTracks());
-  Generator(engine).mOutputRoutings[1] = {true, TPlayerInstrumentPluginGenerator::TMixMode::kLeft, false, 9};
-  Generator(engine).mOutputRoutings[2] = {true, TPlayerInstrumentPluginGenerator::TMixMode::kLeft, false, 0};
-  Generator(engine).mOutputRoutings[3] = {false, TPlayerInstrumentPluginGenerator::TMixMode::kLeft, false, 2};
+  SetRouting(0, true, TPlayerInstrumentPluginGenerator::TMixMode::kLeftAndRight, true, -1);
+  SetRouting(1, true, TPlayerInstrumentPluginGenerator::TMixMode::kLeft, false, 9);
+  SetRouting(2, true, TPlayerInstrumentPluginGenerator::TMixMode::kLeft, false, 0);
+  SetRouting(3, false, TPlayerInstrumentPluginGenerator::TMixMode::kLeft, false, 2);
+  const TScopedThreadRole audio(kThreadRoleAudio);
   tracks.clear();
   player.CollectOutputTracks(0, tracks);
   EXPECT_EQ(tracks, (std::vector<int>{0, 4}));

@@ -1,0 +1,304 @@
+#include "player/instrument/PlayerInstrumentMacroParameter.h"
+
+#include "base/threads/CommandScheduler.h"
+#include "base/threads/ScopeGuards.h"
+#include "document/DocumentListEvents.h"
+#include "dsp/converters/ScalingCurves.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/instrument/InstrumentMacroParameter.h"
+#include "model/instrument/InstrumentParameterMapping.h"
+#include "model/modulation/SampleModulationDevice.h"
+#include "model/phrase/InstrumentPhrase.h"
+#include "model/phrase/InstrumentPhraseScriptDevice.h"
+#include "player/chains/DspDevice.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/TickTimeCounter.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentGlobalProperties.h"
+#include "player/instrument/PlayerInstrumentPhraseGenerator.h"
+#include "player/modulation/PlayerSampleModulationDevice.h"
+#include "player/modulation/PlayerSampleModulationSet.h"
+#include "player/phrases/PlayerInstrumentPhrase.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMacroScheduleGrid = 16;
+
+TFilterDeviceParameter* MacroTargetParameterOf(TFilterDevice* device, int index) {
+  return device && index >= 0 && index < device->ParameterCount() ? device->ParameterAt(index) : nullptr;
+}
+
+}  // namespace
+
+// ---- a mapping
+
+TPlayerInstrumentParameterMapping::TPlayerInstrumentParameterMapping(TInstrumentParameterMapping* document)
+    : mDestChainType(this, &document->mDestChainType),
+      mDestChainIndex(this, &document->mDestChainIndex),
+      mDestDeviceIndex(this, &document->mDestDeviceIndex),
+      mDestParameterIndex(this, &document->mDestParameterIndex),
+      mMin(this, &document->mMin),
+      mMax(this, &document->mMax),
+      mScaling(this, &document->mScaling),
+      mpDocument(document) {
+  document->mDestChainType.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  document->mDestChainIndex.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  document->mDestDeviceIndex.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  document->mDestParameterIndex.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  document->mMin.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  document->mMax.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  document->mScaling.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+}
+
+TPlayerInstrumentParameterMapping::~TPlayerInstrumentParameterMapping() {
+  mpDocument->mDestChainType.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  mpDocument->mDestChainIndex.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  mpDocument->mDestDeviceIndex.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  mpDocument->mDestParameterIndex.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  mpDocument->mMin.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  mpDocument->mMax.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  mpDocument->mScaling.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+}
+
+float TPlayerInstrumentParameterMapping::Map(float macroNormalized) const {
+  const float x = ApplyScalingCurve(macroNormalized, mScaling);
+  return std::clamp(x * (mMax - mMin) + mMin, 0.0f, 1.0f);
+}
+
+void TPlayerInstrumentParameterMapping::OnMemberChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    mChanged = true;
+  }
+}
+
+// ---- a macro
+
+TPlayerInstrumentMacroParameter::TPlayerInstrumentMacroParameter(TPlayerSong* song,
+                                                                 TPlayerInstrumentGlobalProperties* owner,
+                                                                 TInstrumentMacroParameter* macro)
+    : mpSong(song), mpOwner(owner), mpMacro(macro) {
+  TDocumentList<TInstrumentParameterMapping>& mappings = macro->Mappings();
+  for (int index = 0; index < mappings.Count(); ++index) {
+    mMappings.emplace_back(new TPlayerInstrumentParameterMapping(mappings.At(index)));
+  }
+  mappings.AddedObservable().AddNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingInserted);
+  mappings.RemovedObservable().AddNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingRemoved);
+  macro->AudioValue().AddNotifier(this, &TPlayerInstrumentMacroParameter::OnValueChanged);
+}
+
+TPlayerInstrumentMacroParameter::~TPlayerInstrumentMacroParameter() {
+  TDocumentList<TInstrumentParameterMapping>& mappings = mpMacro->Mappings();
+  mappings.AddedObservable().RemoveNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingInserted);
+  mappings.RemovedObservable().RemoveNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingRemoved);
+  mpMacro->AudioValue().RemoveNotifier(this, &TPlayerInstrumentMacroParameter::OnValueChanged);
+}
+
+float TPlayerInstrumentMacroParameter::NormalizedValue() const { return mpMacro->NormalizedAudioValue(); }
+
+void TPlayerInstrumentMacroParameter::SetValueWithDelay(float normalized, int lineDelay) {
+  const ScopedIntRestore restore(mLineDelay, lineDelay);
+  mpMacro->SetAudioValueNormalized(normalized);
+}
+
+void TPlayerInstrumentMacroParameter::ApplyChangedMappings() {
+  for (int index = 0; index < MappingCount(); ++index) {
+    TPlayerInstrumentParameterMapping& mapping = Mapping(index);
+    if (mapping.mChanged) {
+      ApplyMapping(index);
+      mapping.mChanged = false;
+    }
+  }
+}
+
+void TPlayerInstrumentMacroParameter::OnValueChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  for (int index = 0; index < MappingCount(); ++index) {
+    ApplyMapping(index);
+  }
+}
+
+void TPlayerInstrumentMacroParameter::OnMappingInserted(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  const auto* event = static_cast<TDocumentListElementEvent*>(sender);
+  auto* document = dynamic_cast<TInstrumentParameterMapping*>(event->Node());
+  if (!document) {
+    return;
+  }
+  const bool wasEmpty = mMappings.empty();
+  const std::size_t at = std::min(static_cast<std::size_t>(std::max(0, event->Index())), mMappings.size());
+  mMappings.insert(mMappings.begin() + static_cast<std::ptrdiff_t>(at),
+                   TPtr<TPlayerInstrumentParameterMapping>(new TPlayerInstrumentParameterMapping(document)));
+  if (wasEmpty && mpOwner) {
+    mpOwner->UpdateMacrosMapped();
+  }
+}
+
+void TPlayerInstrumentMacroParameter::OnMappingRemoved(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  const int index = static_cast<TDocumentListElementEvent*>(sender)->Index();
+  if (index < 0 || index >= MappingCount()) {
+    return;
+  }
+  mMappings.erase(mMappings.begin() + index);
+  if (mMappings.empty() && mpOwner) {
+    mpOwner->UpdateMacrosMapped();
+  }
+}
+
+TPlayerInstrument* TPlayerInstrumentMacroParameter::Instrument() const {
+  return mpOwner ? mpOwner->Instrument() : nullptr;
+}
+
+void TPlayerInstrumentMacroParameter::ApplyMapping(int index) {
+  if (index < 0 || index >= MappingCount()) {
+    return;
+  }
+  TPlayerInstrumentParameterMapping& mapping = Mapping(index);
+  const float value = mapping.Map(NormalizedValue());
+  // -1 while the engine mixer processes the chains (and outside a playing song): at once.
+  int framePosition = -1;
+  int lineFrames = 0;
+  if (mpSong) {
+    const TPlayerEngine& engine = mpSong->Engine();
+    framePosition = engine.mSamplesDoneInBlock;
+    if (framePosition != -1 && mLineDelay >= 1) {
+      lineFrames = static_cast<int>(std::trunc(mLineDelay * (1.0 / 256.0) * engine.TickTimeCounter().mSamplesPerLine));
+    }
+  }
+  switch (mapping.mDestChainType.Value()) {
+    case TInstrumentParameterMapping::kTargetChainModulationSet:
+      ApplyToModulationSet(mapping, value, framePosition, lineFrames);
+      break;
+    case TInstrumentParameterMapping::kTargetChainSampleDsp:
+      ApplyToSampleEffectChain(mapping, value, framePosition);
+      break;
+    case TInstrumentParameterMapping::kTargetChainPhraseScript:
+      ApplyToPhraseScript(mapping, value, framePosition, lineFrames);
+      break;
+    default:
+      return;
+  }
+  mapping.mLastValue = value;
+}
+
+void TPlayerInstrumentMacroParameter::ApplyToModulationSet(const TPlayerInstrumentParameterMapping& mapping,
+                                                           float value, int framePosition, int lineFrames) {
+  const TPlayerInstrument* instrument = Instrument();
+  const TPlayerSampleModulationSet* set =
+      instrument ? instrument->SampleGenerator().ModulationSet(mapping.mDestChainIndex) : nullptr;
+  const int deviceIndex = mapping.mDestDeviceIndex;
+  if (!set || deviceIndex < 0 || deviceIndex >= set->DeviceCount()) {
+    return;
+  }
+  TPlayerSampleModulationDevice* device = set->Device(deviceIndex);
+  TFilterDeviceParameter* parameter = MacroTargetParameterOf(device->Document(), mapping.mDestParameterIndex);
+  if (!parameter) {
+    return;
+  }
+  const int frames = lineFrames + std::max(framePosition, 0);
+  if (framePosition != -1 && frames > 0) {
+    ScheduleModulationCommand(
+        new TPlayerMacroModulationAutomationCommand(device, nullptr, mapping.mDestParameterIndex, value), frames);
+    return;
+  }
+  parameter->SetAudioValueNormalized(value);
+}
+
+void TPlayerInstrumentMacroParameter::ApplyToSampleEffectChain(const TPlayerInstrumentParameterMapping& mapping,
+                                                               float value, int framePosition) {
+  const TPlayerInstrument* instrument = Instrument();
+  const TPlayerSampleDspDeviceChain* chain =
+      instrument ? instrument->SampleGenerator().DeviceChain(mapping.mDestChainIndex) : nullptr;
+  const int deviceIndex = mapping.mDestDeviceIndex;
+  if (!chain || deviceIndex < 0 || deviceIndex >= chain->DeviceCount()) {
+    return;
+  }
+  TDspDevice* device = chain->Device(deviceIndex);
+  const int parameter = mapping.mDestParameterIndex;
+  if (parameter < 0 || parameter >= device->ParameterCount()) {
+    return;
+  }
+  if (framePosition != -1) {
+    device->SetParameterNormalizedAt(parameter, value, mLineDelay);
+  } else {
+    device->Parameter(parameter)->SetAudioValueNormalized(value);
+  }
+}
+
+void TPlayerInstrumentMacroParameter::ApplyToPhraseScript(const TPlayerInstrumentParameterMapping& mapping,
+                                                          float value, int framePosition, int lineFrames) {
+  const TPlayerInstrument* instrument = Instrument();
+  const int phraseIndex = mapping.mDestChainIndex;
+  if (!instrument || mapping.mDestDeviceIndex != 0 || phraseIndex < 0 ||
+      phraseIndex >= instrument->PhraseGenerator().PhraseCount()) {
+    return;
+  }
+  TPlayerInstrumentPhrase* phrase = instrument->PhraseGenerator().Phrase(phraseIndex);
+  TFilterDeviceParameter* parameter =
+      phrase && phrase->Document() ? MacroTargetParameterOf(&phrase->Document()->ScriptDevice(), mapping.mDestParameterIndex)
+                                   : nullptr;
+  if (!parameter) {
+    return;
+  }
+  if (framePosition != -1 && mLineDelay > 0 && lineFrames > 0) {
+    ScheduleModulationCommand(
+        new TPlayerMacroModulationAutomationCommand(nullptr, phrase, mapping.mDestParameterIndex, value), lineFrames);
+    return;
+  }
+  parameter->SetAudioValueNormalized(value);
+}
+
+void TPlayerInstrumentMacroParameter::ScheduleModulationCommand(TCommand* command, int frames) {
+  if (!command || !mpSong) {
+    return;
+  }
+  const TPlayerInstrument* instrument = Instrument();
+  if (instrument && instrument->SampleGenerator().SampleEffectChainCount() > 0) {
+    if (TPlayerTrack* track = instrument->SampleGenerator().GetOutputTrack()) {
+      track->Scheduler().Schedule(command, frames & ~(kMacroScheduleGrid - 1));
+      return;
+    }
+  }
+  mpSong->Engine().ScheduleAutomationCommand(command, frames);
+}
+
+// ---- the command
+
+TPlayerMacroModulationAutomationCommand::TPlayerMacroModulationAutomationCommand(
+    TPlayerSampleModulationDevice* modulationDevice, TPlayerInstrumentPhrase* scriptPhrase, int parameter,
+    float normalized)
+    : mpModulationDevice(modulationDevice),
+      mpScriptPhrase(scriptPhrase),
+      mParameter(parameter),
+      mNormalized(normalized) {}
+
+TPlayerMacroModulationAutomationCommand::~TPlayerMacroModulationAutomationCommand() = default;
+
+TFilterDeviceParameter* TPlayerMacroModulationAutomationCommand::TargetParameter() const {
+  if (mpModulationDevice) {
+    return MacroTargetParameterOf(mpModulationDevice->Document(), mParameter);
+  }
+  if (mpScriptPhrase && mpScriptPhrase->IndexInGenerator() >= 0 && mpScriptPhrase->Document()) {
+    return MacroTargetParameterOf(&mpScriptPhrase->Document()->ScriptDevice(), mParameter);
+  }
+  return nullptr;
+}
+
+void TPlayerMacroModulationAutomationCommand::Execute() {
+  if (TFilterDeviceParameter* parameter = TargetParameter()) {
+    parameter->SetAudioValueNormalized(mNormalized);
+  }
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// TPlayerInstrumentMacroParameter: the audio side of one of an instrument's eleven macros (the
+// eight macros and the pitch bend, modulation wheel and channel pressure macros). Each of its
+// mappings (TPlayerInstrumentParameterMapping) shapes the macro's normalised value through a
+// scaling curve and a range onto one parameter of a sample modulation device, of a device in
+// one of the instrument's sample effect chains, or of a phrase's script.
+//
+// A moved macro applies all of its mappings at once; a mapping whose document changed applies
+// at the next tick (ApplyChangedMappings). Values given while the engine's timing step runs
+// land at their sample position: sample effect chain devices through their own parameter
+// scheduling, modulation devices and phrase scripts through a
+// TPlayerMacroModulationAutomationCommand in the output track's scheduler (instruments with
+// sample effect chains) or in the engine's automation scheduler. Values given while the chains
+// process audio apply at once.
+//
+// Audio role: construction, the document notifications, the per-tick step and the commands.
+
+#include "base/core/Ptr.h"
+#include "base/threads/Command.h"
+#include "dsp/audio/AudioObject.h"
+#include "dsp/audio/AudioValue.h"
+
+#include <cstdint>
+#include <deque>
+
+class TFilterDeviceParameter;
+class TInstrumentMacroParameter;
+class TInstrumentParameterMapping;
+class TPlayerInstrument;
+class TPlayerInstrumentGlobalProperties;
+class TPlayerInstrumentPhrase;
+class TPlayerSampleModulationDevice;
+class TPlayerSong;
+
+class TPlayerInstrumentParameterMapping : public TAudioObject {
+public:
+  explicit TPlayerInstrumentParameterMapping(TInstrumentParameterMapping* document);
+  ~TPlayerInstrumentParameterMapping() override;
+
+  TInstrumentParameterMapping& Document() const { return *mpDocument; }
+  // The macro's normalised value shaped by the scaling and the range, clamped to 0 .. 1.
+  float Map(float macroNormalized) const;
+
+  // TInstrumentParameterMapping::TTargetChain.
+  TAudioValue<int> mDestChainType;
+  TAudioValue<int> mDestChainIndex;
+  TAudioValue<int> mDestDeviceIndex;
+  TAudioValue<int> mDestParameterIndex;
+  TAudioValue<float> mMin;
+  TAudioValue<float> mMax;
+  // TAudioTypes::TSignalScaling.
+  TAudioValue<int> mScaling;
+  // The value the mapping last sent; -1 before the first.
+  float mLastValue = -1.0f;
+  // Set at construction and whenever one of the seven members changes.
+  bool mChanged = true;
+
+private:
+  void OnMemberChanged(TObservable* sender, int code);
+
+  TPtr<TInstrumentParameterMapping> mpDocument;
+};
+
+class TPlayerInstrumentMacroParameter : public TAudioObject {
+public:
+  // The song may be null (outside a playing song mappings set their parameters at once); the
+  // owner may be null (then nobody recomputes a mapped flag).
+  TPlayerInstrumentMacroParameter(TPlayerSong* song, TPlayerInstrumentGlobalProperties* owner,
+                                  TInstrumentMacroParameter* macro);
+  ~TPlayerInstrumentMacroParameter() override;
+
+  TInstrumentMacroParameter& Document() const { return *mpMacro; }
+  int MappingCount() const { return static_cast<int>(mMappings.size()); }
+  TPlayerInstrumentParameterMapping& Mapping(int index) const { return *mMappings[static_cast<std::size_t>(index)]; }
+  // The delay (1/256 line) the mappings apply with: 0 except inside SetValueWithDelay.
+  int LineDelay() const { return mLineDelay; }
+
+  // The macro's audio value as 0 .. 1.
+  float NormalizedValue() const;
+  // Sets the audio value (MIDI control changes, pattern commands); its notification applies
+  // every mapping with the delay. The previous delay is back afterwards, also after a throw.
+  void SetValueWithDelay(float normalized, int lineDelay);
+  // The mappings whose document changed since, each once (the song's tick step).
+  void ApplyChangedMappings();
+  // Sends the macro's value through mapping `index`; an index outside the list or a target out
+  // of reach does nothing.
+  void ApplyMapping(int index);
+
+private:
+  void OnMappingInserted(TObservable* sender, int code);
+  void OnMappingRemoved(TObservable* sender, int code);
+  void OnValueChanged(TObservable* sender, int code);
+  TPlayerInstrument* Instrument() const;
+  void ApplyToModulationSet(const TPlayerInstrumentParameterMapping& mapping, float value, int framePosition,
+                            int lineFrames);
+  void ApplyToSampleEffectChain(const TPlayerInstrumentParameterMapping& mapping, float value, int framePosition);
+  void ApplyToPhraseScript(const TPlayerInstrumentParameterMapping& mapping, float value, int framePosition,
+                           int lineFrames);
+  // Schedules the command `frames` ahead: into the output track's scheduler when the
+  // instrument has sample effect chains, else the engine's automation scheduler; both on the
+  // 16-frame grid.
+  void ScheduleModulationCommand(TCommand* command, int frames);
+
+  int32_t mLineDelay = 0;
+  std::deque<TPtr<TPlayerInstrumentParameterMapping>> mMappings;
+  TPlayerSong* mpSong;
+  TPlayerInstrumentGlobalProperties* mpOwner;
+  TPtr<TInstrumentMacroParameter> mpMacro;
+};
+
+// Carries a mapped value to a sample modulation device or a phrase's script when it must wait
+// for its sample position. The targets are held, so one removed meanwhile stays alive; the
+// command then skips it.
+class TPlayerMacroModulationAutomationCommand : public TCommand {
+public:
+  TPlayerMacroModulationAutomationCommand(TPlayerSampleModulationDevice* modulationDevice,
+                                          TPlayerInstrumentPhrase* scriptPhrase, int parameter, float normalized);
+  ~TPlayerMacroModulationAutomationCommand() override;
+
+  // The parameter of a modulation device still in its set, or of the script of a phrase still
+  // in its generator; null otherwise.
+  TFilterDeviceParameter* TargetParameter() const;
+  void Execute() override;
+
+private:
+  TPtr<TPlayerSampleModulationDevice> mpModulationDevice;
+  TPtr<TPlayerInstrumentPhrase> mpScriptPhrase;
+  int mParameter;
+  float mNormalized;
+};
