@@ -33,6 +33,24 @@ std::recursive_mutex& PluginInstanceLock();
 // The instances the factory built and has not released.
 int ApiInstanceCount();
 
+// What the host entries share around the factory, each with the instance's storage current:
+// one live instance less in the process's one count of both formats (its last runs the process
+// shut-down on the GUI role, which the calling thread serves for that step only); the GUI role
+// given up by the creating thread (served only during host calls from then on); and the
+// instance's storage destroyed with what is left in it, on its GUI role, which the calling
+// thread takes in that storage for good (its thread manager dies with it).
+void RemoveHostInstance();
+void LeaveGuiRoleAfterCreation();
+void DestroyHostInstanceStorage(int32_t storage);
+
 // Tests: a function the factory calls right after the API start-up of each creation (null:
 // none), which may throw to stand for a failing part.
 void SetPluginCreationProbeForTesting(void (*probe)());
+// Tests: makes the engine part of the next instances in place of TLumboPluginEngine (null: the
+// product's), so that a test sees what the shells hand their engine.
+class TLumboPluginDocument;
+using TPluginEngineMaker = TAudioPluginShell::TEngine* (*)(TLumboPluginDocument* document);
+void SetPluginEngineMakerForTesting(TPluginEngineMaker maker);
+// Tests: makes the document part likewise (null: the product's).
+using TPluginDocumentMaker = TLumboPluginDocument* (*)();
+void SetPluginDocumentMakerForTesting(TPluginDocumentMaker maker);

@@ -36,33 +36,6 @@ void VstEntryLogHost(audioMasterCallback audioMaster) {
 // The host's effect for a new shell, or null.
 AEffect* CreateVstEffect(audioMasterCallback audioMaster);
 
-// One live instance less; the process shut-down of the last one runs on the GUI role, which
-// the calling thread serves for that step only (it serves the role only during host calls).
-void VstEntryRemoveInstance() {
-  TThreadManager* manager = TThreadManager::Instance();
-  const bool entered = manager && manager->CurrentRole() != kThreadRoleGui;
-  if (entered) {
-    manager->EnterRole(kThreadRoleGui);
-  }
-  const bool last = PlugInInstanceCount() == 1;
-  RemovePlugInInstance();
-  if (entered && !last) {
-    manager->LeaveRole(kThreadRoleGui);
-  }
-}
-
-// The instance's storage goes with what is left in it; its objects end on its GUI role, which
-// the calling thread takes in that storage for good (its thread manager dies with it).
-void VstEntryDestroyStorage(int32_t storage) {
-  {
-    const TGlobalStorageScope scope(storage);
-    if (TThreadManager* manager = TThreadManager::Instance(); manager && manager->CurrentRole() != kThreadRoleGui) {
-      manager->EnterRole(kThreadRoleGui);
-    }
-  }
-  DestroyGlobalStorage(storage);
-}
-
 VstIntPtr VstShellDispatcher(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
   auto* shell = static_cast<TVstPluginShell*>(AudioEffect::FromAeffect(effect));
   const int32_t storage = shell->GlobalStorageIndex();
@@ -86,9 +59,9 @@ VstIntPtr VstShellDispatcher(AEffect* effect, int32_t opcode, int32_t index, Vst
         ReleasePluginShellInstance(shell);
       }
       --gVst2InstanceCount;
-      VstEntryRemoveInstance();
+      RemoveHostInstance();
     }
-    VstEntryDestroyStorage(storage);
+    DestroyHostInstanceStorage(storage);
     result = 1;
   } catch (...) {
     // Nothing may leave into the host.
@@ -140,17 +113,15 @@ AEffect* Vst2PluginMain(audioMasterCallback audioMaster) {
         --gVst2InstanceCount;
       }
       // The start-up counts the instance even when it threw.
-      VstEntryRemoveInstance();
-    } else if (TThreadManager* manager = TThreadManager::Instance();
-               manager && manager->CurrentRole() == kThreadRoleGui) {
-      // The GUI role is served only during host calls from now on.
-      manager->LeaveRole(kThreadRoleGui);
+      RemoveHostInstance();
+    } else {
+      LeaveGuiRoleAfterCreation();
     }
   } catch (...) {
     effect = nullptr;
   }
   if (!effect && storage >= 0) {
-    VstEntryDestroyStorage(storage);
+    DestroyHostInstanceStorage(storage);
   }
   return effect;
 }
