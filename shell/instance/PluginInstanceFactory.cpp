@@ -134,7 +134,9 @@ void SetPluginEngineMakerForTesting(TPluginEngineMaker maker) {
 
 void SetPluginCreationProbeForTesting(void (*probe)()) { gPluginCreationProbe.store(probe, std::memory_order_release); }
 
-void RemoveHostInstance() {
+namespace {
+
+void FactoryRemoveHostInstance() {
   TThreadManager* manager = TThreadManager::Instance();
   const bool entered = manager && manager->CurrentRole() != kThreadRoleGui;
   if (entered) {
@@ -147,13 +149,7 @@ void RemoveHostInstance() {
   }
 }
 
-void LeaveGuiRoleAfterCreation() {
-  if (TThreadManager* manager = TThreadManager::Instance(); manager && manager->CurrentRole() == kThreadRoleGui) {
-    manager->LeaveRole(kThreadRoleGui);
-  }
-}
-
-void DestroyHostInstanceStorage(int32_t storage) {
+void FactoryDestroyHostStorage(int32_t storage) {
   {
     const TGlobalStorageScope scope(storage);
     if (TThreadManager* manager = TThreadManager::Instance(); manager && manager->CurrentRole() != kThreadRoleGui) {
@@ -161,4 +157,61 @@ void DestroyHostInstanceStorage(int32_t storage) {
     }
   }
   DestroyGlobalStorage(storage);
+}
+
+}  // namespace
+
+void* CreateHostInstance(void* (*create)(void* argument), void* argument, std::atomic<int>& formatCount) {
+  const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
+  int32_t storage = -1;
+  void* instance = nullptr;
+  try {
+    storage = CreateGlobalStorage();
+    const TGlobalStorageScope scope(storage);
+    bool counted = false;
+    try {
+      AddPlugInInstance();
+      counted = true;
+      formatCount.fetch_add(1, std::memory_order_acq_rel);
+      const TScopedThreadRole gui(kThreadRoleGui);
+      instance = create(argument);
+    } catch (...) {
+      instance = nullptr;
+    }
+    if (!instance) {
+      if (counted) {
+        formatCount.fetch_sub(1, std::memory_order_acq_rel);
+      }
+      // The start-up counts the instance even when it threw.
+      FactoryRemoveHostInstance();
+    } else if (TThreadManager* manager = TThreadManager::Instance();
+               manager && manager->CurrentRole() == kThreadRoleGui) {
+      manager->LeaveRole(kThreadRoleGui);
+    }
+  } catch (...) {
+    instance = nullptr;
+  }
+  if (!instance && storage >= 0) {
+    FactoryDestroyHostStorage(storage);
+  }
+  return instance;
+}
+
+void ReleaseHostInstance(TAudioPluginShell* shell, void (*beforeRelease)(TAudioPluginShell* shell),
+                         std::atomic<int>& formatCount) {
+  const int32_t storage = shell->GlobalStorageIndex();
+  const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
+  {
+    const TGlobalStorageScope scope(storage);
+    {
+      const TScopedThreadRole gui(kThreadRoleGui);
+      if (beforeRelease) {
+        beforeRelease(shell);
+      }
+      ReleasePluginShellInstance(shell);
+    }
+    formatCount.fetch_sub(1, std::memory_order_acq_rel);
+    FactoryRemoveHostInstance();
+  }
+  FactoryDestroyHostStorage(storage);
 }

@@ -13,6 +13,7 @@
 
 #include "shell/instance/AudioPluginShell.h"
 
+#include <atomic>
 #include <mutex>
 
 enum class EPluginShellKind : int32_t {
@@ -33,15 +34,18 @@ std::recursive_mutex& PluginInstanceLock();
 // The instances the factory built and has not released.
 int ApiInstanceCount();
 
-// What the host entries share around the factory, each with the instance's storage current:
-// one live instance less in the process's one count of both formats (its last runs the process
-// shut-down on the GUI role, which the calling thread serves for that step only); the GUI role
-// given up by the creating thread (served only during host calls from then on); and the
-// instance's storage destroyed with what is left in it, on its GUI role, which the calling
-// thread takes in that storage for good (its thread manager dies with it).
-void RemoveHostInstance();
-void LeaveGuiRoleAfterCreation();
-void DestroyHostInstanceStorage(int32_t storage);
+// What the host entries share around the factory. CreateHostInstance makes the new instance's
+// global storage and, with it current and under the instance lock, counts the instance in the
+// process's one count of live instances of both formats and in the format's own count, and
+// runs `create` with the GUI role; on success the creating thread gives the GUI role up (it is
+// served only during host calls from then on), on failure (null or an exception) counts and
+// storage are undone. ReleaseHostInstance ends an instance in its storage under the lock:
+// `beforeRelease` (may be null) and the factory's release with the GUI role, then both counts
+// (the last instance's process shut-down runs on the GUI role, which the calling thread serves
+// for that step only), then the storage with what is left in it, on its GUI role.
+void* CreateHostInstance(void* (*create)(void* argument), void* argument, std::atomic<int>& formatCount);
+void ReleaseHostInstance(TAudioPluginShell* shell, void (*beforeRelease)(TAudioPluginShell* shell),
+                         std::atomic<int>& formatCount);
 
 // Tests: a function the factory calls right after the API start-up of each creation (null:
 // none), which may throw to stand for a failing part.

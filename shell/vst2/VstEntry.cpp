@@ -9,12 +9,13 @@
 #include "shell/instance/PluginInstanceFactory.h"
 #include "shell/vst2/VstPluginShell.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
 namespace {
 
-int gVst2InstanceCount = 0;
+std::atomic<int> gVst2InstanceCount{0};
 
 TString VstEntryHostText(audioMasterCallback audioMaster, int32_t opcode) {
   char text[kVstMaxVendorStrLen + 1] = {};
@@ -38,7 +39,6 @@ AEffect* CreateVstEffect(audioMasterCallback audioMaster);
 
 VstIntPtr VstShellDispatcher(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
   auto* shell = static_cast<TVstPluginShell*>(AudioEffect::FromAeffect(effect));
-  const int32_t storage = shell->GlobalStorageIndex();
   VstIntPtr result = 0;
   try {
     if (opcode == effProcessEvents) {
@@ -46,22 +46,13 @@ VstIntPtr VstShellDispatcher(AEffect* effect, int32_t opcode, int32_t index, Vst
       return shell->dispatcher(opcode, index, value, ptr, opt);
     }
     if (opcode != effClose) {
-      const TGlobalStorageScope scope(storage);
+      const TGlobalStorageScope scope(shell->GlobalStorageIndex());
       const TScopedThreadRole gui(kThreadRoleGui);
       return shell->dispatcher(opcode, index, value, ptr, opt);
     }
-    const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
-    {
-      const TGlobalStorageScope scope(storage);
-      {
-        const TScopedThreadRole gui(kThreadRoleGui);
-        shell->dispatcher(opcode, index, value, ptr, opt);
-        ReleasePluginShellInstance(shell);
-      }
-      --gVst2InstanceCount;
-      RemoveHostInstance();
-    }
-    DestroyHostInstanceStorage(storage);
+    ReleaseHostInstance(
+        shell, [](TAudioPluginShell* closing) { static_cast<TVstPluginShell*>(closing)->dispatcher(effClose, 0, 0, nullptr, 0.0f); },
+        gVst2InstanceCount);
     result = 1;
   } catch (...) {
     // Nothing may leave into the host.
@@ -87,41 +78,10 @@ AEffect* CreateVstEffect(audioMasterCallback audioMaster) {
 
 }  // namespace
 
-int Vst2InstanceCount() { return gVst2InstanceCount; }
+int Vst2InstanceCount() { return gVst2InstanceCount.load(std::memory_order_acquire); }
 
 AEffect* Vst2PluginMain(audioMasterCallback audioMaster) {
-  const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
-  int32_t storage = -1;
-  AEffect* effect = nullptr;
-  try {
-    storage = CreateGlobalStorage();
-    const TGlobalStorageScope scope(storage);
-    bool counted = false;
-    try {
-      AddPlugInInstance();
-      counted = true;
-      ++gVst2InstanceCount;
-      {
-        const TScopedThreadRole gui(kThreadRoleGui);
-        effect = CreateVstEffect(audioMaster);
-      }
-    } catch (...) {
-      effect = nullptr;
-    }
-    if (!effect) {
-      if (counted) {
-        --gVst2InstanceCount;
-      }
-      // The start-up counts the instance even when it threw.
-      RemoveHostInstance();
-    } else {
-      LeaveGuiRoleAfterCreation();
-    }
-  } catch (...) {
-    effect = nullptr;
-  }
-  if (!effect && storage >= 0) {
-    DestroyHostInstanceStorage(storage);
-  }
-  return effect;
+  return static_cast<AEffect*>(CreateHostInstance(
+      [](void* callback) -> void* { return CreateVstEffect(reinterpret_cast<audioMasterCallback>(callback)); },
+      reinterpret_cast<void*>(audioMaster), gVst2InstanceCount));
 }

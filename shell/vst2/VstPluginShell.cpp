@@ -42,7 +42,7 @@ TVstPluginShell::TVstPluginShell(audioMasterCallback audioMaster, TDocument* doc
   setNumInputs(2 * engine->InputPairCount());
   setNumOutputs(2 * engine->OutputPairCount());
   setInitialDelay(engine->LatencyInSamples());
-  SetActivePairs(engine->InputPairCount(), engine->OutputPairCount());
+  engine->SetActivePairs(engine->InputPairCount(), engine->OutputPairCount());
   programsAreChunks();
   // The editor comes with the editor view: none exists yet, so the has-editor flag stays clear.
   if (engine->ReceivesMidi()) {
@@ -151,17 +151,6 @@ void TVstPluginShell::OnIdleTick() {
 int TVstPluginShell::ActiveInputPairs() const { return mpEngine->mNumInputs; }
 
 int TVstPluginShell::ActiveOutputPairs() const { return mpEngine->mNumOutputs; }
-
-void TVstPluginShell::SetActivePairs(int inputPairs, int outputPairs) {
-  if (mpEngine->mNumInputs != inputPairs) {
-    mpEngine->mNumInputs = inputPairs;
-    mpEngine->SetNumInputs(inputPairs);
-  }
-  if (mpEngine->mNumOutputs != outputPairs) {
-    mpEngine->mNumOutputs = outputPairs;
-    mpEngine->SetNumOutputs(outputPairs);
-  }
-}
 
 void TVstPluginShell::CopyText(const TString& text, char* buffer, int size) {
   if (!buffer || size <= 0) {
@@ -583,7 +572,7 @@ bool TVstPluginShell::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpe
   const int mostInputPairs = mpEngine->InputPairCount();
   const int mostOutputPairs = mpEngine->OutputPairCount();
   if (inputs == 2 * mostInputPairs && outputs == 2 * mostOutputPairs) {
-    SetActivePairs(mostInputPairs, mostOutputPairs);
+    mpEngine->SetActivePairs(mostInputPairs, mostOutputPairs);
     return true;
   }
   if (mIsResumed) {
@@ -598,7 +587,7 @@ bool TVstPluginShell::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpe
              outputs / 2 > mostOutputPairs) {
     return false;
   }
-  SetActivePairs(inputs / 2, outputs / 2);
+  mpEngine->SetActivePairs(inputs / 2, outputs / 2);
   return true;
 }
 

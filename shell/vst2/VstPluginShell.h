@@ -146,7 +146,6 @@ private:
   void SendMidiOutList(int count);
   int ActiveInputPairs() const;
   int ActiveOutputPairs() const;
-  void SetActivePairs(int inputPairs, int outputPairs);
 
   bool mIsOpen = false;
   bool mIsResumed = false;

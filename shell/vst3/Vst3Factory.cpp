@@ -20,6 +20,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #ifndef LUMBO_MAKER_WEB_ADDRESS
 #define LUMBO_MAKER_WEB_ADDRESS "https://www.korvane.com"
@@ -56,17 +57,38 @@ const TVst3ClassInfo& Vst3ClassInfo() {
 }
 
 template <std::size_t N>
-void Vst3CopyText(char8 (&buffer)[N], const std::string& text) {
+void Vst3Put(char8 (&buffer)[N], const std::string& text) {
   std::snprintf(buffer, N, "%s", text.c_str());
 }
 
 template <std::size_t N>
-void Vst3CopyWideText(char16 (&buffer)[N], const std::string& text) {
+void Vst3Put(char16 (&buffer)[N], const std::string& text) {
   std::size_t length = 0;
   for (; length + 1 < N && length < text.size(); ++length) {
     buffer[length] = static_cast<char16>(static_cast<unsigned char>(text[length]));
   }
   buffer[length] = 0;
+}
+
+// The one class in any of the three records (the basic one has no flags, vendor or versions).
+template <class TInfo>
+tresult Vst3ClassInfoInto(int32 index, TInfo* info) {
+  if (index != 0 || !info) {
+    return kInvalidArgument;
+  }
+  std::memset(info, 0, sizeof(*info));
+  Vst3ClassInfo().mClassId.toTUID(info->cid);
+  info->cardinality = PClassInfo::kManyInstances;
+  Vst3Put(info->category, kVstAudioEffectClass);
+  Vst3Put(info->name, kVst3EffectName);
+  if constexpr (!std::is_same_v<TInfo, PClassInfo>) {
+    info->classFlags = Vst::kSimpleModeSupported;
+    Vst3Put(info->subCategories, kVst3SubCategories);
+    Vst3Put(info->vendor, kVst3FactoryVendor);
+    Vst3Put(info->version, Vst3ClassInfo().mVersion);
+    Vst3Put(info->sdkVersion, kVst3SdkVersion);
+  }
+  return kResultOk;
 }
 
 // The interfaces an instance answers; createInstance refuses every other before creating.
@@ -116,55 +138,17 @@ public:
       return kInvalidArgument;
     }
     std::memset(info, 0, sizeof(*info));
-    Vst3CopyText(info->vendor, kVst3FactoryVendor);
-    Vst3CopyText(info->url, LUMBO_MAKER_WEB_ADDRESS);
-    Vst3CopyText(info->email, LUMBO_MAKER_SUPPORT_EMAIL);
+    Vst3Put(info->vendor, kVst3FactoryVendor);
+    Vst3Put(info->url, LUMBO_MAKER_WEB_ADDRESS);
+    Vst3Put(info->email, LUMBO_MAKER_SUPPORT_EMAIL);
     info->flags = PFactoryInfo::kUnicode;
     return kResultOk;
   }
   int32 PLUGIN_API countClasses() override { return 1; }
-  tresult PLUGIN_API getClassInfo(int32 index, PClassInfo* info) override {
-    if (index != 0 || !info) {
-      return kInvalidArgument;
-    }
-    std::memset(info, 0, sizeof(*info));
-    Vst3ClassInfo().mClassId.toTUID(info->cid);
-    info->cardinality = PClassInfo::kManyInstances;
-    Vst3CopyText(info->category, kVstAudioEffectClass);
-    Vst3CopyText(info->name, kVst3EffectName);
-    return kResultOk;
-  }
-  tresult PLUGIN_API getClassInfo2(int32 index, PClassInfo2* info) override {
-    if (index != 0 || !info) {
-      return kInvalidArgument;
-    }
-    std::memset(info, 0, sizeof(*info));
-    Vst3ClassInfo().mClassId.toTUID(info->cid);
-    info->cardinality = PClassInfo::kManyInstances;
-    Vst3CopyText(info->category, kVstAudioEffectClass);
-    Vst3CopyText(info->name, kVst3EffectName);
-    info->classFlags = Vst::kSimpleModeSupported;
-    Vst3CopyText(info->subCategories, kVst3SubCategories);
-    Vst3CopyText(info->vendor, kVst3FactoryVendor);
-    Vst3CopyText(info->version, Vst3ClassInfo().mVersion);
-    Vst3CopyText(info->sdkVersion, kVst3SdkVersion);
-    return kResultOk;
-  }
+  tresult PLUGIN_API getClassInfo(int32 index, PClassInfo* info) override { return Vst3ClassInfoInto(index, info); }
+  tresult PLUGIN_API getClassInfo2(int32 index, PClassInfo2* info) override { return Vst3ClassInfoInto(index, info); }
   tresult PLUGIN_API getClassInfoUnicode(int32 index, PClassInfoW* info) override {
-    if (index != 0 || !info) {
-      return kInvalidArgument;
-    }
-    std::memset(info, 0, sizeof(*info));
-    Vst3ClassInfo().mClassId.toTUID(info->cid);
-    info->cardinality = PClassInfo::kManyInstances;
-    Vst3CopyText(info->category, kVstAudioEffectClass);
-    Vst3CopyWideText(info->name, kVst3EffectName);
-    info->classFlags = Vst::kSimpleModeSupported;
-    Vst3CopyText(info->subCategories, kVst3SubCategories);
-    Vst3CopyWideText(info->vendor, kVst3FactoryVendor);
-    Vst3CopyWideText(info->version, Vst3ClassInfo().mVersion);
-    Vst3CopyWideText(info->sdkVersion, kVst3SdkVersion);
-    return kResultOk;
+    return Vst3ClassInfoInto(index, info);
   }
   tresult PLUGIN_API setHostContext(FUnknown*) override { return kResultOk; }
 
@@ -226,54 +210,15 @@ FUID MakeVst3ClassId(int32_t uniqueId, const char* effectName) {
 int Vst3InstanceCount() { return gVst3InstanceCount.load(std::memory_order_acquire); }
 
 TVst3PluginShell* Vst3ShellCreateInstance(FUnknown*) {
-  const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
-  int32_t storage = -1;
-  TAudioPluginShell* shell = nullptr;
-  try {
-    storage = CreateGlobalStorage();
-    const TGlobalStorageScope scope(storage);
-    bool counted = false;
-    try {
-      AddPlugInInstance();
-      counted = true;
-      gVst3InstanceCount.fetch_add(1, std::memory_order_acq_rel);
-      const TScopedThreadRole gui(kThreadRoleGui);
-      shell = CreatePluginShellInstance(EPluginShellKind::kVst3, nullptr);
-    } catch (...) {
-      shell = nullptr;
-    }
-    if (!shell) {
-      if (counted) {
-        gVst3InstanceCount.fetch_sub(1, std::memory_order_acq_rel);
-      }
-      // The start-up counts the instance even when it threw.
-      RemoveHostInstance();
-    } else {
-      LeaveGuiRoleAfterCreation();
-    }
-  } catch (...) {
-    shell = nullptr;
-  }
-  if (!shell && storage >= 0) {
-    DestroyHostInstanceStorage(storage);
-  }
-  return static_cast<TVst3PluginShell*>(shell);
+  void* made = CreateHostInstance(
+      [](void*) -> void* { return CreatePluginShellInstance(EPluginShellKind::kVst3, nullptr); }, nullptr,
+      gVst3InstanceCount);
+  return static_cast<TVst3PluginShell*>(static_cast<TAudioPluginShell*>(made));
 }
 
 void Vst3ShellReleaseInstance(TVst3PluginShell* shell) {
-  const int32_t storage = shell->GlobalStorageIndex();
   try {
-    const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
-    {
-      const TGlobalStorageScope scope(storage);
-      {
-        const TScopedThreadRole gui(kThreadRoleGui);
-        ReleasePluginShellInstance(shell);
-      }
-      gVst3InstanceCount.fetch_sub(1, std::memory_order_acq_rel);
-      RemoveHostInstance();
-    }
-    DestroyHostInstanceStorage(storage);
+    ReleaseHostInstance(shell, nullptr, gVst3InstanceCount);
   } catch (...) {
     // Nothing may leave into the host.
   }

@@ -141,7 +141,7 @@ TVst3PluginShell::TVst3PluginShell(TDocument* document, TEngine* engine, TGui* g
   mInputRight.assign(static_cast<std::size_t>(engine->InputPairCount()), nullptr);
   mOutputLeft.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
   mOutputRight.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
-  SetActivePairs(engine->InputPairCount(), engine->OutputPairCount());
+  engine->SetActivePairs(engine->InputPairCount(), engine->OutputPairCount());
   mLatency = engine->LatencyInSamples();
 }
 
@@ -264,17 +264,6 @@ bool TVst3PluginShell::RequestEditorResize(TEditorSize oldSize, TEditorSize newS
 }
 
 // ---- component
-
-void TVst3PluginShell::SetActivePairs(int inputPairs, int outputPairs) {
-  if (mpEngine->mNumInputs != inputPairs) {
-    mpEngine->mNumInputs = inputPairs;
-    mpEngine->SetNumInputs(inputPairs);
-  }
-  if (mpEngine->mNumOutputs != outputPairs) {
-    mpEngine->mNumOutputs = outputPairs;
-    mpEngine->SetNumOutputs(outputPairs);
-  }
-}
 
 tresult PLUGIN_API TVst3PluginShell::setActive(TBool state) {
   const TVst3ShellCall call(GlobalStorageIndex());
@@ -408,7 +397,7 @@ tresult PLUGIN_API TVst3PluginShell::setBusArrangements(SpeakerArrangement* inpu
   }
   KeepBuses(mAudioInputs, numIns);
   KeepBuses(mAudioOutputs, numOuts);
-  SetActivePairs(numIns, numOuts);
+  mpEngine->SetActivePairs(numIns, numOuts);
   return kResultOk;
 }
 

@@ -206,7 +206,6 @@ private:
   void OnParametersReplaced(TObservable* sender, int code);
   void OnParameterInfosChanged(TObservable* sender, int code);
   void RegisterParameters();
-  void SetActivePairs(int inputPairs, int outputPairs);
   // Posts the function's command to the GUI role, or runs it at once on that role.
   void RunOnGuiRole(TCommand* command);
   // Step by step through a process call.

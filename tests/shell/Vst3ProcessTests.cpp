@@ -1,5 +1,6 @@
 #include "audio_io/audio/AudioIO.h"
 #include "dsp/audio/AudioPlayer.h"
+#include "tests/shell/ShellHalfScalePlayer.h"
 #include "tests/shell/Vst3ShellTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -12,24 +13,6 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-// Writes half of full scale into every output.
-class TVst3HalfScalePlayer : public TAudioPlayer {
-public:
-  TVst3HalfScalePlayer() : TAudioPlayer(44100, 1024) {}
-  bool IsOutputActive(int) override { return true; }
-  void SetNumInputs(int) override {}
-  void SetNumOutputs(int) override {}
-  void SetSampleRate(int) override {}
-  void SetBlockSize(int) override {}
-  void Process(TBufferList, TBufferList, TBufferList left, TBufferList right, int frames,
-               const THostTimeInfo*) override {
-    for (int pair = 0; pair < left.mCount; ++pair) {
-      std::fill_n(left.mChannels[pair], frames, 16384.0f);
-      std::fill_n(right.mChannels[pair], frames, 16384.0f);
-    }
-  }
-  void PostCommand(TCommand*, int) override {}
-};
 
 using Vst3ProcessTest = Vst3RecordingShellTest;
 
@@ -202,7 +185,7 @@ TEST_F(Vst3ProcessTest, BypassSilencesAnInstrumentWithoutRunningTheEngine) {
 TEST_F(Vst3ProcessTest, OutputsAreScaledBackOnceAndInactiveOnesMarkedSilent) {
   TVst3PluginShell& shell = NewInitializedShell();
   SetUp48k(shell, 256);
-  const TPtr<TVst3HalfScalePlayer> constant(new TVst3HalfScalePlayer());
+  const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
   TAudioIO::Instance()->SetPlayer(constant.Get());
   Recording(shell).mInactiveOutputs = 1u << 3;
   Recording(shell).mAllOutputsActive = true;

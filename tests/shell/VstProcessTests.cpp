@@ -3,6 +3,7 @@
 #include "dsp/audio/BufferArithmetic.h"
 #include "player/engine/PlayerEngine.h"
 #include "shell/engine/LumboPluginEngine.h"
+#include "tests/shell/ShellHalfScalePlayer.h"
 #include "tests/shell/VstShellTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -29,23 +30,6 @@ struct TVstHostChannels {
   std::vector<float*> mOutputs;
 };
 
-class TVstProcessConstantPlayer : public TAudioPlayer {
-public:
-  TVstProcessConstantPlayer() : TAudioPlayer(44100, 1024) {}
-  bool IsOutputActive(int) override { return true; }
-  void SetNumInputs(int) override {}
-  void SetNumOutputs(int) override {}
-  void SetSampleRate(int) override {}
-  void SetBlockSize(int) override {}
-  void Process(TBufferList, TBufferList, TBufferList left, TBufferList right, int frames,
-               const THostTimeInfo*) override {
-    for (int pair = 0; pair < left.mCount; ++pair) {
-      std::fill_n(left.mChannels[pair], frames, 16384.0f);
-      std::fill_n(right.mChannels[pair], frames, 16384.0f);
-    }
-  }
-  void PostCommand(TCommand*, int) override {}
-};
 
 VstMidiEvent VstProcessMidi(int delta, uint8_t status, uint8_t data1, uint8_t data2) {
   VstMidiEvent event{};
@@ -136,7 +120,7 @@ TEST_F(VstProcessTest, AnInPlaceOutputIsScaledBackOnce) {
   TVstPluginShell& shell = NewShell();
   Dispatch(shell, effMainsChanged, 0, 1);
   // A player that writes half of full scale into every output.
-  const TPtr<TVstProcessConstantPlayer> constant(new TVstProcessConstantPlayer());
+  const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
   TAudioIO::Instance()->SetPlayer(constant.Get());
   TVstHostChannels channels(64, 0.25f);
   channels.mOutputs[0] = channels.mInputs[0];
