@@ -261,6 +261,8 @@ void Play(IPluginFactory* factory, const std::string& home, const std::string& i
   const std::vector<uint8_t> instrument = ReadFile(instrumentPath);
   Check(!instrument.empty(), "the instrument file is there");
   SetInstrument(first, instrument);
+  IEditController* firstController = Query<IEditController>(first);
+  Check(firstController && firstController->setParamNormalized(2, 0.25) == kResultOk, "the host sets a macro");
   TTestProcessor firstProcessor(first);
   TTestProcessor secondProcessor(second);
   Check(firstProcessor.Start() && secondProcessor.Start(), "both are set up at 48 kHz and 256 frames");
@@ -289,12 +291,20 @@ void Play(IPluginFactory* factory, const std::string& home, const std::string& i
   if (third) {
     Check(third->initialize(&host) == kResultOk, "the third initialises");
     Check(third->setState(&state) == kResultOk, "the first's state loads into the third");
+    IEditController* thirdController = Query<IEditController>(third);
+    Check(thirdController && thirdController->getParamNormalized(2) == 0.25, "the state restores the macro");
+    if (thirdController) {
+      thirdController->release();
+    }
     TTestProcessor thirdProcessor(third);
     Check(thirdProcessor.Start(), "the third is set up");
     const auto again = thirdProcessor.Block(60, 10);
     const auto againAfter = thirdProcessor.Block(-1, 0);
     Check(again == played[0] && againAfter == played[1], "the third plays what the first played, sample for sample");
     thirdProcessor.Stop();
+  }
+  if (firstController) {
+    firstController->release();
   }
   firstProcessor.Stop();
   secondProcessor.Stop();
