@@ -4,6 +4,9 @@
 #include "dsp/DspLookupTables.h"
 #include "player/PlayerLoadHooks.h"
 #include "shell/vst2/VstEntry.h"
+#include "shell/vst3/Vst3Factory.h"
+
+#include <pluginterfaces/base/ipluginbase.h>
 
 #define LUMBO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -31,8 +34,10 @@ LUMBO_EXPORT bool ExitDll() { return true; }
 // The VST 2.4 entry point: a new instance's effect record, or null.
 LUMBO_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster) { return Vst2PluginMain(audioMaster); }
 
-// The VST3 factory; none until the VST3 shell exists.
-LUMBO_EXPORT void* GetPluginFactory() { return nullptr; }
+// The process-wide VST3 factory, with one more reference.
+LUMBO_EXPORT Steinberg::IPluginFactory* GetPluginFactory() {
+  return CreateVst3Factory();
+}
 
 // What Linux VST3 hosts call after loading and before unloading the module: nothing to do
 // beyond the library's own load functions, like InitDll and ExitDll.

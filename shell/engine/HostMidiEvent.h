@@ -6,6 +6,7 @@
 // thread copies events without allocating.
 
 #include <cstdint>
+#include <cstring>
 
 struct THostMidiEvent {
   // Status byte, first and second data byte; the other five bytes are written as 0 and never
@@ -20,3 +21,19 @@ struct THostMidiEvent {
 };
 
 static_assert(sizeof(THostMidiEvent) == 32, "the event record is 32 bytes");
+
+// A host's MIDI message for the engine: the sender data holds the shell's address and two
+// 32-bit fields of -1.
+inline THostMidiEvent MakeHostMidiEvent(const void* sender, uint8_t status, uint8_t data1, uint8_t data2,
+                                        int32_t frameOffset) {
+  THostMidiEvent record;
+  record.mMessage[0] = status;
+  record.mMessage[1] = data1;
+  record.mMessage[2] = data2;
+  const int32_t unset = -1;
+  std::memcpy(record.mSenderData, &sender, sizeof(sender));
+  std::memcpy(record.mSenderData + 8, &unset, sizeof(unset));
+  std::memcpy(record.mSenderData + 12, &unset, sizeof(unset));
+  record.mFrameOffset = frameOffset;
+  return record;
+}

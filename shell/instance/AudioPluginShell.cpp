@@ -89,3 +89,14 @@ bool TAudioPluginShell::TEngine::ReceivesMidi() const { return mpDocument->IsIns
 TAudioPluginShell::TGui::TGui(TDocument* document) : mpDocument(document) {}
 
 TAudioPluginShell::TGui::~TGui() { mpDocument = nullptr; }
+
+void TAudioPluginShell::TEngine::SetActivePairs(int inputPairs, int outputPairs) {
+  if (mNumInputs != inputPairs) {
+    mNumInputs = inputPairs;
+    SetNumInputs(inputPairs);
+  }
+  if (mNumOutputs != outputPairs) {
+    mNumOutputs = outputPairs;
+    SetNumOutputs(outputPairs);
+  }
+}

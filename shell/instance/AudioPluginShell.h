@@ -163,6 +163,10 @@ public:
   virtual void ProcessMidiInput(std::span<const THostMidiEvent> events) {}
   virtual bool SendsMidi() const { return false; }
 
+  // The pairs the host uses (at most InputPairCount and OutputPairCount): each stored and set
+  // only when it changes.
+  void SetActivePairs(int inputPairs, int outputPairs);
+
   TAudioPluginShell* Shell() const { return mpShell; }
   TDocument* Document() const { return mpDocument.Get(); }
 

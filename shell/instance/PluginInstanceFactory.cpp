@@ -1,17 +1,21 @@
 #include "shell/instance/PluginInstanceFactory.h"
 
 #include "app/application/Application.h"
+#include "base/core/GlobalStorage.h"
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/folders/KnownFolders.h"
 #include "base/log/LogEntry.h"
+#include "base/startup/ProcessStartUp.h"
 #include "base/text/Formatting.h"
 #include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
 #include "shell/app/LumboApp.h"
 #include "shell/engine/LumboPluginEngine.h"
 #include "shell/instance/LumboPluginDocument.h"
 #include "shell/startup/ApiStartup.h"
 #include "shell/vst2/VstPluginShell.h"
+#include "shell/vst3/Vst3PluginShell.h"
 
 #include <atomic>
 #include <exception>
@@ -20,6 +24,8 @@ namespace {
 
 int gApiInstanceCount = 0;
 std::atomic<void (*)()> gPluginCreationProbe{nullptr};
+std::atomic<TPluginEngineMaker> gPluginEngineMaker{nullptr};
+std::atomic<TPluginDocumentMaker> gPluginDocumentMaker{nullptr};
 
 void FactoryLog(const char16_t* text) { WriteLogEntry(TString(u"Lumbo"), TString(text)); }
 
@@ -52,15 +58,18 @@ TAudioPluginShell* FactoryBuild(EPluginShellKind kind, void* hostCallback) {
     return nullptr;
   }
   FactoryLog(u"Creating plugin shell instance...");
-  const TPtr<TLumboPluginDocument> document(new TLumboPluginDocument());
-  const TPtr<TLumboPluginEngine> engine(new TLumboPluginEngine(document.Get()));
+  const TPluginDocumentMaker documentMaker = gPluginDocumentMaker.load(std::memory_order_acquire);
+  const TPtr<TLumboPluginDocument> document(documentMaker ? documentMaker() : new TLumboPluginDocument());
+  const TPluginEngineMaker maker = gPluginEngineMaker.load(std::memory_order_acquire);
+  const TPtr<TAudioPluginShell::TEngine> engine(maker ? maker(document.Get())
+                                                      : new TLumboPluginEngine(document.Get()));
   // The editor view comes with the editor: no instance has one yet.
   TAudioPluginShell* shell = nullptr;
   if (kind == EPluginShellKind::kVst2) {
     shell = new TVstPluginShell(reinterpret_cast<audioMasterCallback>(hostCallback), document.Get(), engine.Get(),
                                 nullptr);
   } else {
-    throw TReadableException(TString(u"No VST3 shell in this build."));
+    shell = new TVst3PluginShell(document.Get(), engine.Get(), nullptr);
   }
   shell->AddReference();  // the caller's
   return shell;
@@ -115,4 +124,94 @@ void ReleasePluginShellInstance(TAudioPluginShell* shell) {
   FactoryEndInstance();
 }
 
+void SetPluginDocumentMakerForTesting(TPluginDocumentMaker maker) {
+  gPluginDocumentMaker.store(maker, std::memory_order_release);
+}
+
+void SetPluginEngineMakerForTesting(TPluginEngineMaker maker) {
+  gPluginEngineMaker.store(maker, std::memory_order_release);
+}
+
 void SetPluginCreationProbeForTesting(void (*probe)()) { gPluginCreationProbe.store(probe, std::memory_order_release); }
+
+namespace {
+
+void FactoryRemoveHostInstance() {
+  TThreadManager* manager = TThreadManager::Instance();
+  const bool entered = manager && manager->CurrentRole() != kThreadRoleGui;
+  if (entered) {
+    manager->EnterRole(kThreadRoleGui);
+  }
+  const bool last = PlugInInstanceCount() == 1;
+  RemovePlugInInstance();
+  if (entered && !last) {
+    manager->LeaveRole(kThreadRoleGui);
+  }
+}
+
+void FactoryDestroyHostStorage(int32_t storage) {
+  {
+    const TGlobalStorageScope scope(storage);
+    if (TThreadManager* manager = TThreadManager::Instance(); manager && manager->CurrentRole() != kThreadRoleGui) {
+      manager->EnterRole(kThreadRoleGui);
+    }
+  }
+  DestroyGlobalStorage(storage);
+}
+
+}  // namespace
+
+void* CreateHostInstance(void* (*create)(void* argument), void* argument, std::atomic<int>& formatCount) {
+  const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
+  int32_t storage = -1;
+  void* instance = nullptr;
+  try {
+    storage = CreateGlobalStorage();
+    const TGlobalStorageScope scope(storage);
+    bool counted = false;
+    try {
+      AddPlugInInstance();
+      counted = true;
+      formatCount.fetch_add(1, std::memory_order_acq_rel);
+      const TScopedThreadRole gui(kThreadRoleGui);
+      instance = create(argument);
+    } catch (...) {
+      instance = nullptr;
+    }
+    if (!instance) {
+      if (counted) {
+        formatCount.fetch_sub(1, std::memory_order_acq_rel);
+      }
+      // The start-up counts the instance even when it threw.
+      FactoryRemoveHostInstance();
+    } else if (TThreadManager* manager = TThreadManager::Instance();
+               manager && manager->CurrentRole() == kThreadRoleGui) {
+      manager->LeaveRole(kThreadRoleGui);
+    }
+  } catch (...) {
+    instance = nullptr;
+  }
+  if (!instance && storage >= 0) {
+    FactoryDestroyHostStorage(storage);
+  }
+  return instance;
+}
+
+void ReleaseHostInstance(TAudioPluginShell* shell, void (*beforeRelease)(TAudioPluginShell* shell),
+                         std::atomic<int>& formatCount) {
+  const int32_t storage = shell->GlobalStorageIndex();
+  const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
+  {
+    const TGlobalStorageScope scope(storage);
+    {
+      const TScopedThreadRole gui(kThreadRoleGui);
+      if (beforeRelease) {
+        beforeRelease(shell);
+      }
+      ReleasePluginShellInstance(shell);
+    }
+    formatCount.fetch_sub(1, std::memory_order_acq_rel);
+    FactoryRemoveHostInstance();
+  }
+  FactoryDestroyHostStorage(storage);
+}

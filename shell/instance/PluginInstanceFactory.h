@@ -13,6 +13,7 @@
 
 #include "shell/instance/AudioPluginShell.h"
 
+#include <atomic>
 #include <mutex>
 
 enum class EPluginShellKind : int32_t {
@@ -33,6 +34,27 @@ std::recursive_mutex& PluginInstanceLock();
 // The instances the factory built and has not released.
 int ApiInstanceCount();
 
+// What the host entries share around the factory. CreateHostInstance makes the new instance's
+// global storage and, with it current and under the instance lock, counts the instance in the
+// process's one count of live instances of both formats and in the format's own count, and
+// runs `create` with the GUI role; on success the creating thread gives the GUI role up (it is
+// served only during host calls from then on), on failure (null or an exception) counts and
+// storage are undone. ReleaseHostInstance ends an instance in its storage under the lock:
+// `beforeRelease` (may be null) and the factory's release with the GUI role, then both counts
+// (the last instance's process shut-down runs on the GUI role, which the calling thread serves
+// for that step only), then the storage with what is left in it, on its GUI role.
+void* CreateHostInstance(void* (*create)(void* argument), void* argument, std::atomic<int>& formatCount);
+void ReleaseHostInstance(TAudioPluginShell* shell, void (*beforeRelease)(TAudioPluginShell* shell),
+                         std::atomic<int>& formatCount);
+
 // Tests: a function the factory calls right after the API start-up of each creation (null:
 // none), which may throw to stand for a failing part.
 void SetPluginCreationProbeForTesting(void (*probe)());
+// Tests: makes the engine part of the next instances in place of TLumboPluginEngine (null: the
+// product's), so that a test sees what the shells hand their engine.
+class TLumboPluginDocument;
+using TPluginEngineMaker = TAudioPluginShell::TEngine* (*)(TLumboPluginDocument* document);
+void SetPluginEngineMakerForTesting(TPluginEngineMaker maker);
+// Tests: makes the document part likewise (null: the product's).
+using TPluginDocumentMaker = TLumboPluginDocument* (*)();
+void SetPluginDocumentMakerForTesting(TPluginDocumentMaker maker);

@@ -9,12 +9,13 @@
 #include "shell/instance/PluginInstanceFactory.h"
 #include "shell/vst2/VstPluginShell.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
 namespace {
 
-int gVst2InstanceCount = 0;
+std::atomic<int> gVst2InstanceCount{0};
 
 TString VstEntryHostText(audioMasterCallback audioMaster, int32_t opcode) {
   char text[kVstMaxVendorStrLen + 1] = {};
@@ -36,36 +37,8 @@ void VstEntryLogHost(audioMasterCallback audioMaster) {
 // The host's effect for a new shell, or null.
 AEffect* CreateVstEffect(audioMasterCallback audioMaster);
 
-// One live instance less; the process shut-down of the last one runs on the GUI role, which
-// the calling thread serves for that step only (it serves the role only during host calls).
-void VstEntryRemoveInstance() {
-  TThreadManager* manager = TThreadManager::Instance();
-  const bool entered = manager && manager->CurrentRole() != kThreadRoleGui;
-  if (entered) {
-    manager->EnterRole(kThreadRoleGui);
-  }
-  const bool last = PlugInInstanceCount() == 1;
-  RemovePlugInInstance();
-  if (entered && !last) {
-    manager->LeaveRole(kThreadRoleGui);
-  }
-}
-
-// The instance's storage goes with what is left in it; its objects end on its GUI role, which
-// the calling thread takes in that storage for good (its thread manager dies with it).
-void VstEntryDestroyStorage(int32_t storage) {
-  {
-    const TGlobalStorageScope scope(storage);
-    if (TThreadManager* manager = TThreadManager::Instance(); manager && manager->CurrentRole() != kThreadRoleGui) {
-      manager->EnterRole(kThreadRoleGui);
-    }
-  }
-  DestroyGlobalStorage(storage);
-}
-
 VstIntPtr VstShellDispatcher(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
   auto* shell = static_cast<TVstPluginShell*>(AudioEffect::FromAeffect(effect));
-  const int32_t storage = shell->GlobalStorageIndex();
   VstIntPtr result = 0;
   try {
     if (opcode == effProcessEvents) {
@@ -73,22 +46,13 @@ VstIntPtr VstShellDispatcher(AEffect* effect, int32_t opcode, int32_t index, Vst
       return shell->dispatcher(opcode, index, value, ptr, opt);
     }
     if (opcode != effClose) {
-      const TGlobalStorageScope scope(storage);
+      const TGlobalStorageScope scope(shell->GlobalStorageIndex());
       const TScopedThreadRole gui(kThreadRoleGui);
       return shell->dispatcher(opcode, index, value, ptr, opt);
     }
-    const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
-    {
-      const TGlobalStorageScope scope(storage);
-      {
-        const TScopedThreadRole gui(kThreadRoleGui);
-        shell->dispatcher(opcode, index, value, ptr, opt);
-        ReleasePluginShellInstance(shell);
-      }
-      --gVst2InstanceCount;
-      VstEntryRemoveInstance();
-    }
-    VstEntryDestroyStorage(storage);
+    ReleaseHostInstance(
+        shell, [](TAudioPluginShell* closing) { static_cast<TVstPluginShell*>(closing)->dispatcher(effClose, 0, 0, nullptr, 0.0f); },
+        gVst2InstanceCount);
     result = 1;
   } catch (...) {
     // Nothing may leave into the host.
@@ -114,43 +78,10 @@ AEffect* CreateVstEffect(audioMasterCallback audioMaster) {
 
 }  // namespace
 
-int Vst2InstanceCount() { return gVst2InstanceCount; }
+int Vst2InstanceCount() { return gVst2InstanceCount.load(std::memory_order_acquire); }
 
 AEffect* Vst2PluginMain(audioMasterCallback audioMaster) {
-  const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
-  int32_t storage = -1;
-  AEffect* effect = nullptr;
-  try {
-    storage = CreateGlobalStorage();
-    const TGlobalStorageScope scope(storage);
-    bool counted = false;
-    try {
-      AddPlugInInstance();
-      counted = true;
-      ++gVst2InstanceCount;
-      {
-        const TScopedThreadRole gui(kThreadRoleGui);
-        effect = CreateVstEffect(audioMaster);
-      }
-    } catch (...) {
-      effect = nullptr;
-    }
-    if (!effect) {
-      if (counted) {
-        --gVst2InstanceCount;
-      }
-      // The start-up counts the instance even when it threw.
-      VstEntryRemoveInstance();
-    } else if (TThreadManager* manager = TThreadManager::Instance();
-               manager && manager->CurrentRole() == kThreadRoleGui) {
-      // The GUI role is served only during host calls from now on.
-      manager->LeaveRole(kThreadRoleGui);
-    }
-  } catch (...) {
-    effect = nullptr;
-  }
-  if (!effect && storage >= 0) {
-    VstEntryDestroyStorage(storage);
-  }
-  return effect;
+  return static_cast<AEffect*>(CreateHostInstance(
+      [](void* callback) -> void* { return CreateVstEffect(reinterpret_cast<audioMasterCallback>(callback)); },
+      reinterpret_cast<void*>(audioMaster), gVst2InstanceCount));
 }

@@ -33,7 +33,8 @@ constexpr uint32_t kVstShellTimeInfoBaseFlags = THostTimeInfo::kSampleRateValid 
 
 TVstPluginShell::TVstPluginShell(audioMasterCallback audioMaster, TDocument* document, TEngine* engine, TGui* gui)
     : TAudioPluginShell(document, engine, gui),
-      AudioEffectX(audioMaster, document->ProgramCount(), document->ParameterCount()) {
+      AudioEffectX(audioMaster, document->ProgramCount(), document->ParameterCount()),
+      mParameters(TObservable::Bind(this, &TVstPluginShell::OnParameterChanged)) {
   cEffect.version = kVstVersion;
   setUniqueID(document->PluginUniqueId());
   isSynth(document->IsInstrument());
@@ -41,7 +42,7 @@ TVstPluginShell::TVstPluginShell(audioMasterCallback audioMaster, TDocument* doc
   setNumInputs(2 * engine->InputPairCount());
   setNumOutputs(2 * engine->OutputPairCount());
   setInitialDelay(engine->LatencyInSamples());
-  SetActivePairs(engine->InputPairCount(), engine->OutputPairCount());
+  engine->SetActivePairs(engine->InputPairCount(), engine->OutputPairCount());
   programsAreChunks();
   // The editor comes with the editor view: none exists yet, so the has-editor flag stays clear.
   if (engine->ReceivesMidi()) {
@@ -51,8 +52,7 @@ TVstPluginShell::TVstPluginShell(audioMasterCallback audioMaster, TDocument* doc
   mInputRight.assign(static_cast<std::size_t>(engine->InputPairCount()), nullptr);
   mOutputLeft.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
   mOutputRight.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
-  mParameterMap.reserve(static_cast<std::size_t>(document->ParameterCount()));
-  RebuildParameterMapIfNeeded();
+  mParameters.RebuildIfNeeded(*document);
   document->ProgramChangedObservable().AddNotifier(this, &TVstPluginShell::OnProgramChanged,
                                                    TObservable::kDeliverDirect);
   document->ParametersReplacedObservable().AddNotifier(this, &TVstPluginShell::OnParametersReplaced,
@@ -75,59 +75,21 @@ TVstPluginShell::~TVstPluginShell() {
   mpDocument->ParametersReplacedObservable().RemoveNotifier(this, &TVstPluginShell::OnParametersReplaced);
   mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVstPluginShell::OnProgramNamesChanged);
   mpDocument->ParameterInfosObservable().RemoveNotifier(this, &TVstPluginShell::OnParameterInfosChanged);
-  DetachParameterMap();
+  mParameters.Detach();
 }
 
-void TVstPluginShell::DetachParameterMap() {
-  for (auto& [key, entry] : mParameterMap) {
-    if (TObservable* observable = entry.mObservable.Get()) {
-      observable->RemoveNotifier(this, &TVstPluginShell::OnParameterChanged);
-    }
-  }
-  mParameterMap.clear();
-}
-
-void TVstPluginShell::RebuildParameterMapIfNeeded() {
-  const int count = mpDocument->ParameterCount();
-  bool needed = static_cast<int>(mParameterMap.size()) != count;
-  for (int index = 0; !needed && index < count; ++index) {
-    needed = mParameterMap.find(&mpDocument->ParameterObservable(index)) == mParameterMap.end();
-  }
-  if (needed) {
-    RebuildParameterMap();
-  }
-}
-
-void TVstPluginShell::RebuildParameterMap() {
-  const int count = mpDocument->ParameterCount();
-  TSpinLockGuard guard(&mParameterMapLock);
-  DetachParameterMap();
-  for (int index = 0; index < count; ++index) {
-    TObservable& observable = mpDocument->ParameterObservable(index);
-    mParameterMap[&observable] = TParameterEntry{TWeakPtr<TObservable>(&observable), index, false, false};
-  }
-  for (int index = 0; index < count; ++index) {
-    mpDocument->ParameterObservable(index).AddNotifier(this, &TVstPluginShell::OnParameterChanged,
-                                                       TObservable::kDeliverDirect);
-  }
-}
+void TVstPluginShell::RebuildParameterMap() { mParameters.Rebuild(*mpDocument); }
 
 void TVstPluginShell::OnParameterChanged(TObservable* sender, int code) {
-  // The role first: a host thread's set reaches here too, and only the GUI role reads the
-  // flags and the map without the lock.
-  if (CurrentThreadRole() != kThreadRoleGui || code != TObservable::kDidChange || mLoadingChunk || !mGestureOpen) {
+  TPluginParameterMap::TEntry* entry = mParameters.Reportable(sender, code, mLoadingChunk, mGestureOpen);
+  if (!entry) {
     return;
   }
-  const auto found = mParameterMap.find(sender);
-  if (found == mParameterMap.end() || found->second.mHostSetsValue) {
-    return;
+  if (!entry->mEditBegun) {
+    entry->mEditBegun = true;
+    beginEdit(entry->mIndex);
   }
-  TParameterEntry& entry = found->second;
-  if (!entry.mEditBegun) {
-    entry.mEditBegun = true;
-    beginEdit(entry.mIndex);
-  }
-  setParameterAutomated(entry.mIndex, mpDocument->ParameterValue(entry.mIndex));
+  setParameterAutomated(entry->mIndex, mpDocument->ParameterValue(entry->mIndex));
 }
 
 void TVstPluginShell::EndParameterChanges() {
@@ -135,12 +97,7 @@ void TVstPluginShell::EndParameterChanges() {
     return;
   }
   mGestureOpen = false;
-  for (auto& [key, entry] : mParameterMap) {
-    if (entry.mEditBegun) {
-      entry.mEditBegun = false;
-      endEdit(entry.mIndex);
-    }
-  }
+  mParameters.EndEdits([this](int32_t index) { endEdit(index); });
 }
 
 void TVstPluginShell::OnProgramChanged(TObservable* sender, int code) {
@@ -148,7 +105,7 @@ void TVstPluginShell::OnProgramChanged(TObservable* sender, int code) {
     mGestureOpen = false;
   } else if (code == TObservable::kDidChange) {
     if (CurrentThreadRole() == kThreadRoleGui) {
-      RebuildParameterMapIfNeeded();
+      mParameters.RebuildIfNeeded(*mpDocument);
     }
     if (!mHostSetsProgram) {
       updateDisplay();
@@ -167,7 +124,7 @@ void TVstPluginShell::OnParametersReplaced(TObservable* sender, int code) {
     return;
   }
   if (CurrentThreadRole() == kThreadRoleGui) {
-    RebuildParameterMapIfNeeded();
+    mParameters.RebuildIfNeeded(*mpDocument);
   }
   // What the host itself set (a program, a chunk) is not reported back to it.
   if (mHostSetsProgram || mLoadingChunk) {
@@ -194,17 +151,6 @@ void TVstPluginShell::OnIdleTick() {
 int TVstPluginShell::ActiveInputPairs() const { return mpEngine->mNumInputs; }
 
 int TVstPluginShell::ActiveOutputPairs() const { return mpEngine->mNumOutputs; }
-
-void TVstPluginShell::SetActivePairs(int inputPairs, int outputPairs) {
-  if (mpEngine->mNumInputs != inputPairs) {
-    mpEngine->mNumInputs = inputPairs;
-    mpEngine->SetNumInputs(inputPairs);
-  }
-  if (mpEngine->mNumOutputs != outputPairs) {
-    mpEngine->mNumOutputs = outputPairs;
-    mpEngine->SetNumOutputs(outputPairs);
-  }
-}
 
 void TVstPluginShell::CopyText(const TString& text, char* buffer, int size) {
   if (!buffer || size <= 0) {
@@ -488,8 +434,6 @@ int32_t TVstPluginShell::processEvents(VstEvents* events) {
     return 0;
   }
   mMidiInput.clear();
-  const TVstPluginShell* sender = this;
-  const int32_t unset = -1;
   // The host's list holds numEvents pointers; the record declares only the first two.
   VstEvent* const* list = events ? events->events : nullptr;
   for (int32_t index = 0; list && index < events->numEvents; ++index) {
@@ -498,15 +442,9 @@ int32_t TVstPluginShell::processEvents(VstEvents* events) {
       continue;
     }
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
-    THostMidiEvent record;
-    record.mMessage[0] = static_cast<uint8_t>(midi->midiData[0]);
-    record.mMessage[1] = static_cast<uint8_t>(midi->midiData[1]);
-    record.mMessage[2] = static_cast<uint8_t>(midi->midiData[2]);
-    std::memcpy(record.mSenderData, &sender, sizeof(sender));
-    std::memcpy(record.mSenderData + 8, &unset, sizeof(unset));
-    std::memcpy(record.mSenderData + 12, &unset, sizeof(unset));
-    record.mFrameOffset = midi->deltaFrames;
-    mMidiInput.push_back(record);
+    mMidiInput.push_back(MakeHostMidiEvent(this, static_cast<uint8_t>(midi->midiData[0]),
+                                           static_cast<uint8_t>(midi->midiData[1]),
+                                           static_cast<uint8_t>(midi->midiData[2]), midi->deltaFrames));
   }
   mpEngine->ProcessMidiInput(mMidiInput);
   return 1;
@@ -581,19 +519,8 @@ void TVstPluginShell::setParameter(int32_t index, float value) {
   }
   const TGlobalStorageScope storage(GlobalStorageIndex());
   const float clamped = std::clamp(value, 0.0f, 1.0f);
-  // Any host thread: the map is only tried. While a rebuild holds it, the value is set without
-  // the entry's guard; no report can follow, since reports come from the GUI role only.
-  if (mParameterMapLock.mState.exchange(1, std::memory_order_acquire) != 0) {
-    mpDocument->SetParameterValue(index, clamped);
-    return;
-  }
-  const auto found = mParameterMap.find(&mpDocument->ParameterObservable(index));
-  if (found != mParameterMap.end()) {
-    found->second.mHostSetsValue = true;
-    mpDocument->SetParameterValue(index, clamped);
-    found->second.mHostSetsValue = false;
-  }
-  mParameterMapLock.mState.store(0, std::memory_order_release);
+  // Any host thread: the map is only tried.
+  mParameters.SetValueFromHost(*mpDocument, index, clamped);
 }
 
 float TVstPluginShell::getParameter(int32_t index) {
@@ -645,7 +572,7 @@ bool TVstPluginShell::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpe
   const int mostInputPairs = mpEngine->InputPairCount();
   const int mostOutputPairs = mpEngine->OutputPairCount();
   if (inputs == 2 * mostInputPairs && outputs == 2 * mostOutputPairs) {
-    SetActivePairs(mostInputPairs, mostOutputPairs);
+    mpEngine->SetActivePairs(mostInputPairs, mostOutputPairs);
     return true;
   }
   if (mIsResumed) {
@@ -660,7 +587,7 @@ bool TVstPluginShell::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpe
              outputs / 2 > mostOutputPairs) {
     return false;
   }
-  SetActivePairs(inputs / 2, outputs / 2);
+  mpEngine->SetActivePairs(inputs / 2, outputs / 2);
   return true;
 }
 

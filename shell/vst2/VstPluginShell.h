@@ -19,16 +19,14 @@
 
 #include "hosting/shell/ShellIdleTimers.h"
 #include "shell/instance/AudioPluginShell.h"
-#include "base/core/WeakPtr.h"
+#include "shell/instance/PluginParameterMap.h"
 #include "base/threads/Command.h"
-#include "base/threads/SpinLock.h"
 #include "player/engine/HostTimeInfo.h"
 #include "shell/vst2/AudioEffectX.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class TVstPluginShell;
@@ -134,19 +132,6 @@ private:
     VstEvent* mEvents[kMidiOutBlock] = {};
   };
 
-  // A host parameter: its observable (watched), index, whether the host is setting its value
-  // right now, and whether an edit was begun in the current batch.
-  struct TParameterEntry {
-    TWeakPtr<TObservable> mObservable;
-    int32_t mIndex = 0;
-    bool mHostSetsValue = false;
-    bool mEditBegun = false;
-  };
-
-  // Rebuilds the map when its size differs from the parameter count or some parameter's
-  // observable is missing from it. GUI role, holding the map's lock.
-  void RebuildParameterMapIfNeeded();
-  void DetachParameterMap();
   void OnParameterChanged(TObservable* sender, int code);
   void OnProgramChanged(TObservable* sender, int code);
   void OnProgramNamesChanged(TObservable* sender, int code);
@@ -161,7 +146,6 @@ private:
   void SendMidiOutList(int count);
   int ActiveInputPairs() const;
   int ActiveOutputPairs() const;
-  void SetActivePairs(int inputPairs, int outputPairs);
 
   bool mIsOpen = false;
   bool mIsResumed = false;
@@ -188,9 +172,8 @@ private:
   std::vector<std::vector<float>> mAccumulate;
   int mAccumulateFrames = 0;
   THostTimeInfo mTimeInfo;
-  // Keyed by the parameter's observable. The rebuild (GUI role) holds the lock; setParameter,
-  // which any host thread may call (the audio thread too), only tries it.
-  std::unordered_map<const TObservable*, TParameterEntry> mParameterMap;
-  TSpinLock mParameterMapLock;
+  // The host parameters; setParameter, which any host thread may call (the audio thread too),
+  // only tries the map's lock.
+  TPluginParameterMap mParameters;
   bool mGestureOpen = false;
 };

@@ -5,6 +5,9 @@
 //                                                      logs, a third after both closed
 //   Vst2TestHost <library> <resource folder> chunks      bank and preset chunks pass
 //                                                      "unzip -t" and restore a fresh instance
+//   Vst2TestHost <library> <resource folder> play <instrument file>   the instrument set as the
+//       first instance's chunk, a note played at 48 kHz in 256-frame blocks; a second instance
+//       stays silent; the first's chunk in a third plays the same
 // The user folders live in a temporary folder made here, so the log is the scenario's own.
 #include "shell/vst2/Vst2Interface.h"
 
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -159,11 +163,102 @@ void Chunks(TVstMain main, const std::string& home) {
   Close(second);
 }
 
+// 24 output channels of 256 frames; one block with a note on of the pitch at the delta when
+// pitch >= 0.
+std::vector<std::vector<float>> PlayBlock(AEffect* effect, int pitch, int delta) {
+  constexpr int kFrames = 256;
+  std::vector<std::vector<float>> inputs(2, std::vector<float>(kFrames));
+  std::vector<std::vector<float>> outputs(24, std::vector<float>(kFrames, 0.5f));
+  std::vector<float*> in = {inputs[0].data(), inputs[1].data()};
+  std::vector<float*> out;
+  for (auto& channel : outputs) {
+    out.push_back(channel.data());
+  }
+  if (pitch >= 0) {
+    VstMidiEvent note{};
+    note.type = kVstMidiType;
+    note.byteSize = sizeof(VstMidiEvent);
+    note.deltaFrames = delta;
+    note.midiData[0] = static_cast<char>(0x90);
+    note.midiData[1] = static_cast<char>(pitch);
+    note.midiData[2] = 100;
+    struct {
+      int32_t mNumEvents;
+      VstIntPtr mReserved;
+      VstEvent* mEvents[2];
+    } list{1, 0, {reinterpret_cast<VstEvent*>(&note), nullptr}};
+    Dispatch(effect, effProcessEvents, 0, 0, &list);
+  }
+  effect->processReplacing(effect, in.data(), out.data(), kFrames);
+  return outputs;
+}
+
+bool Vst2AllZero(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+  for (std::size_t at = from; at < to && at < samples.size(); ++at) {
+    if (samples[at] != 0.0f) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Play(TVstMain main, const std::string& instrumentPath) {
+  std::ifstream file(instrumentPath, std::ios::binary);
+  std::vector<char> instrument((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  Check(!instrument.empty(), "the instrument file is there");
+  AEffect* first = Open(main);
+  AEffect* second = Open(main);
+  Check(first && second, "two instances are made");
+  if (!first || !second || instrument.empty()) {
+    return;
+  }
+  Dispatch(first, effSetChunk, 0, static_cast<VstIntPtr>(instrument.size()), instrument.data());
+  for (AEffect* effect : {first, second}) {
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    Dispatch(effect, effSetBlockSize, 0, 256);
+    Dispatch(effect, effMainsChanged, 0, 1);
+  }
+  const auto played = PlayBlock(first, 60, 10);
+  const auto after = PlayBlock(first, -1, 0);
+  Check(Vst2AllZero(played[0], 0, 10) && Vst2AllZero(played[1], 0, 10), "\"Out 01\" is silent before frame 10");
+  bool othersSilent = true;
+  for (std::size_t channel = 2; channel < 24; ++channel) {
+    othersSilent = othersSilent && Vst2AllZero(played[channel], 0, 256) && Vst2AllZero(after[channel], 0, 256);
+  }
+  Check(othersSilent, "the other outputs stay silent");
+  bool secondSilent = true;
+  for (const auto& channel : PlayBlock(second, 60, 10)) {
+    secondSilent = secondSilent && Vst2AllZero(channel, 0, 256);
+  }
+  Check(secondSilent, "the second instance stays silent");
+  void* data = nullptr;
+  const VstIntPtr size = Dispatch(first, effGetChunk, 0, 0, &data);
+  Check(size > 0 && data, "the first's chunk");
+  const std::vector<char> chunk(static_cast<char*>(data), static_cast<char*>(data) + size);
+  AEffect* third = Open(main);
+  Check(third != nullptr, "a third instance is made");
+  if (third) {
+    Dispatch(third, effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), const_cast<char*>(chunk.data()));
+    Dispatch(third, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    Dispatch(third, effSetBlockSize, 0, 256);
+    Dispatch(third, effMainsChanged, 0, 1);
+    const auto again = PlayBlock(third, 60, 10);
+    const auto againAfter = PlayBlock(third, -1, 0);
+    Check(again == played && againAfter == after, "the third plays what the first played, sample for sample");
+    Dispatch(third, effMainsChanged, 0, 0);
+    Close(third);
+  }
+  for (AEffect* effect : {first, second}) {
+    Dispatch(effect, effMainsChanged, 0, 0);
+    Close(effect);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|play [instrument]\n");
     return 64;
   }
   char folder[] = "/tmp/lumbo-vst2-host-XXXXXX";
@@ -190,6 +285,8 @@ int main(int argc, char** argv) {
     Lifecycle(main, home);
   } else if (scenario == "chunks") {
     Chunks(main, home);
+  } else if (scenario == "play" && argc == 5) {
+    Play(main, argv[4]);
   } else {
     std::fprintf(stderr, "unknown scenario %s\n", argv[3]);
     return 64;

@@ -3,6 +3,7 @@
 #include "dsp/audio/BufferArithmetic.h"
 #include "player/engine/PlayerEngine.h"
 #include "shell/engine/LumboPluginEngine.h"
+#include "tests/shell/ShellHalfScalePlayer.h"
 #include "tests/shell/VstShellTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -29,23 +30,6 @@ struct TVstHostChannels {
   std::vector<float*> mOutputs;
 };
 
-class TVstProcessConstantPlayer : public TAudioPlayer {
-public:
-  TVstProcessConstantPlayer() : TAudioPlayer(44100, 1024) {}
-  bool IsOutputActive(int) override { return true; }
-  void SetNumInputs(int) override {}
-  void SetNumOutputs(int) override {}
-  void SetSampleRate(int) override {}
-  void SetBlockSize(int) override {}
-  void Process(TBufferList, TBufferList, TBufferList left, TBufferList right, int frames,
-               const THostTimeInfo*) override {
-    for (int pair = 0; pair < left.mCount; ++pair) {
-      std::fill_n(left.mChannels[pair], frames, 16384.0f);
-      std::fill_n(right.mChannels[pair], frames, 16384.0f);
-    }
-  }
-  void PostCommand(TCommand*, int) override {}
-};
 
 VstMidiEvent VstProcessMidi(int delta, uint8_t status, uint8_t data1, uint8_t data2) {
   VstMidiEvent event{};
@@ -136,7 +120,7 @@ TEST_F(VstProcessTest, AnInPlaceOutputIsScaledBackOnce) {
   TVstPluginShell& shell = NewShell();
   Dispatch(shell, effMainsChanged, 0, 1);
   // A player that writes half of full scale into every output.
-  const TPtr<TVstProcessConstantPlayer> constant(new TVstProcessConstantPlayer());
+  const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
   TAudioIO::Instance()->SetPlayer(constant.Get());
   TVstHostChannels channels(64, 0.25f);
   channels.mOutputs[0] = channels.mInputs[0];
@@ -174,22 +158,22 @@ TEST_F(VstProcessTest, MidiOutLeavesInListsOfAtMost512) {
 TEST_F(VstProcessTest, HostEventsReachTheEngineOnlyAsMidiAndNotWhileSuspended) {
   TVstPluginShell& shell = NewShell();
   std::vector<VstMidiEvent> midi;
-  for (int index = 0; index < 256; ++index) {
-    midi.push_back(VstProcessMidi(index, 0x90, 60, 100));
+  for (int index = 0; index < 512; ++index) {
+    midi.push_back(VstProcessMidi(index % 256, 0x90, 60, 100));
   }
   struct {
     int32_t mNumEvents;
     VstIntPtr mReserved;
-    VstEvent* mEvents[258];
+    VstEvent* mEvents[514];
   } list{};
-  for (int index = 0; index < 256; ++index) {
+  for (int index = 0; index < 512; ++index) {
     list.mEvents[index] = reinterpret_cast<VstEvent*>(&midi[index]);
   }
   VstEvent sysex{};
   sysex.type = kVstSysExType;
-  list.mEvents[256] = &sysex;
-  list.mEvents[257] = nullptr;
-  list.mNumEvents = 258;
+  list.mEvents[512] = &sysex;
+  list.mEvents[513] = nullptr;
+  list.mNumEvents = 514;
   auto* events = reinterpret_cast<VstEvents*>(&list);
   // Suspended (host driver stopped): answered, nothing done.
   TAudioIO::Instance()->StopDevices();
@@ -202,10 +186,13 @@ TEST_F(VstProcessTest, HostEventsReachTheEngineOnlyAsMidiAndNotWhileSuspended) {
   shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
   PumpRole(kThreadRoleGui);
   gVstShellHostOpcodes.clear();
+  // 1,100 events of MIDI out in the same block, as the engine hands them over.
+  std::vector<THostMidiEvent> out(1100, MakeHostMidiEvent(nullptr, 0x90, 60, 100, 3));
   const AllocationTrap::TScopedRealtimeThread realtime;
   const int64_t before = AllocationTrap::ThreadAllocationCount();
   EXPECT_EQ(Dispatch(shell, effProcessEvents, 0, 0, events), 1);
   shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
+  shell.SendMidiEvents(out);
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
 }
 

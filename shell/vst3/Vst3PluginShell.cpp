@@ -1,0 +1,797 @@
+#include "shell/vst3/Vst3PluginShell.h"
+
+#include "app/application/Application.h"
+#include "base/core/GlobalStorage.h"
+#include "base/log/LogEntry.h"
+#include "base/text/Formatting.h"
+#include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+#include "dsp/audio/BufferArithmetic.h"
+#include "hosting/vst3/Vst3Conversions.h"
+#include "shell/vst3/Vst3Factory.h"
+#include "shell/vst3/Vst3ShellCall.h"
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+// The most bytes of a state stream read at once: the host's count is not trusted with memory.
+constexpr int32 kVst3StateReadPiece = 1 << 20;
+
+void Vst3ShellLog(const TString& text) { WriteLogEntry(TString(u"VST3 Shell"), text); }
+
+TString Vst3BusCounts(const char16_t* text, int32 inputs, int32 outputs) {
+  return FormatWithStrings2(TString(text), IntToString(inputs), IntToString(outputs));
+}
+
+// A host's macro value or program at a sample offset inside the block, run by the engine.
+class TVst3ShellTimedChange : public TCommand {
+public:
+  TVst3ShellTimedChange(TVst3PluginShell* shell, int32 parameter, float value, int program)
+      : mpShell(shell), mParameter(parameter), mValue(value), mProgram(program) {}
+  void Execute() override {
+    if (mProgram >= 0) {
+      mpShell->ApplyHostProgram(mProgram);
+    } else {
+      mpShell->Document()->SetParameterValue(mParameter, mValue);
+    }
+  }
+
+private:
+  // The engine that runs the command lives inside the shell.
+  TVst3PluginShell* mpShell;
+  int32 mParameter;
+  float mValue;
+  int mProgram;
+};
+
+bool Vst3ReadExactly(IBStream* stream, void* buffer, int32 count) {
+  int32 read = 0;
+  return stream->read(buffer, count, &read) == kResultOk && read == count;
+}
+
+bool Vst3WriteExactly(IBStream* stream, const void* buffer, int32 count) {
+  int32 written = 0;
+  return stream->write(const_cast<void*>(buffer), count, &written) == kResultOk && written == count;
+}
+
+// int(value × maximum) clamped to 0..maximum; NaN counts as 0, infinities as the nearest end.
+int Vst3ScaledValue(double value, int maximum) {
+  if (std::isnan(value)) {
+    return 0;
+  }
+  const double scaled = value * maximum;
+  if (!(scaled < static_cast<double>(maximum))) {
+    return maximum;
+  }
+  return scaled > 0.0 ? static_cast<int>(scaled) : 0;
+}
+
+int32 Vst3SpeakerCount(SpeakerArrangement arrangement) { return SpeakerArr::getChannelCount(arrangement); }
+
+}  // namespace
+
+void StringToString128(const TString& text, String128 buffer) {
+  const int length = std::min(text.Length(), 127);
+  std::memcpy(buffer, text.Chars(), static_cast<std::size_t>(length) * sizeof(TChar));
+  buffer[length] = 0;
+}
+
+// ---- TPluginParameter
+
+TVst3PluginShell::TPluginParameter::TPluginParameter(TDocument* document, int32_t index)
+    : mStorageIndex(CurrentGlobalStorageIndex()), mpDocument(document), mIndex(index) {
+  info.id = static_cast<ParamID>(index);
+  info.stepCount = 0;
+  info.defaultNormalizedValue = document->ParameterValue(index);
+  info.flags = ParameterInfo::kCanAutomate;
+  info.unitId = kRootUnitId;
+  info.shortTitle[0] = 0;
+  valueNormalized = info.defaultNormalizedValue;
+  RefreshInfo();
+}
+
+void TVst3PluginShell::TPluginParameter::RefreshInfo() {
+  const TGlobalStorageScope storage(mStorageIndex);
+  const TDocument::TParameterInfo parameter = mpDocument->ParameterInfo(mIndex);
+  StringToString128(parameter.mName, info.title);
+  StringToString128(parameter.mUnit, info.units);
+}
+
+void TVst3PluginShell::TPluginParameter::toString(ParamValue value, String128 string) const {
+  const TGlobalStorageScope storage(mStorageIndex);
+  StringToString128(mpDocument->ParameterValueText(mIndex, static_cast<float>(value)), string);
+}
+
+bool TVst3PluginShell::TPluginParameter::fromString(const TChar* string, ParamValue& value) const {
+  const TGlobalStorageScope storage(mStorageIndex);
+  float parsed = 0.0f;
+  String128 text{};
+  std::memcpy(text, string, sizeof(text) - sizeof(TChar));
+  if (!mpDocument->ParameterValueFromText(mIndex, String128ToString(text), parsed)) {
+    return false;
+  }
+  value = parsed;
+  return true;
+}
+
+// ---- construction and life
+
+TVst3PluginShell::TVst3PluginShell(TDocument* document, TEngine* engine, TGui* gui)
+    : TAudioPluginShell(document, engine, gui),
+      mParameters(TObservable::Bind(this, &TVst3PluginShell::OnParameterChanged)) {
+  if (engine->ReceivesMidi()) {
+    mMidiInput.reserve(kMidiChunk);
+  }
+  if (engine->SendsMidi()) {
+    mMidiOutput.reserve(kMidiChunk);
+  }
+  mInputLeft.assign(static_cast<std::size_t>(engine->InputPairCount()), nullptr);
+  mInputRight.assign(static_cast<std::size_t>(engine->InputPairCount()), nullptr);
+  mOutputLeft.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
+  mOutputRight.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
+  engine->SetActivePairs(engine->InputPairCount(), engine->OutputPairCount());
+  mLatency = engine->LatencyInSamples();
+}
+
+TVst3PluginShell::~TVst3PluginShell() {
+  if (mInitialized) {
+    UnregisterShellTimer(this);
+  }
+  if (mObserving) {
+    mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramChanged);
+    mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramNamesChanged);
+    mpDocument->ParametersReplacedObservable().RemoveNotifier(this, &TVst3PluginShell::OnParametersReplaced);
+    mpDocument->ParameterInfosObservable().RemoveNotifier(this, &TVst3PluginShell::OnParameterInfosChanged);
+  }
+  mParameters.Detach();
+}
+
+tresult PLUGIN_API TVst3PluginShell::queryInterface(const TUID iid, void** object) {
+  QUERY_INTERFACE(iid, object, IMidiMapping::iid, IMidiMapping)
+  return TSingleComponentEffect::queryInterface(iid, object);
+}
+
+uint32 PLUGIN_API TVst3PluginShell::addRef() {
+  const TGlobalStorageScope storage(GlobalStorageIndex());
+  return static_cast<uint32>(mReferenceCount.fetch_add(1, std::memory_order_acq_rel) + 1);
+}
+
+uint32 PLUGIN_API TVst3PluginShell::release() {
+  const int32_t count = mReferenceCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (count == 0) {
+    Vst3ShellReleaseInstance(this);
+    return 0;
+  }
+  return static_cast<uint32>(count);
+}
+
+tresult PLUGIN_API TVst3PluginShell::initialize(FUnknown* context) {
+  const TVst3ShellCall call(GlobalStorageIndex());
+  const tresult result = TSingleComponentEffect::initialize(context);
+  mHostName = TString();
+  if (FUnknownPtr<IHostApplication> host(context); host) {
+    String128 name{};
+    host->getName(name);
+    mHostName = String128ToString(name);
+    Vst3ShellLog(FormatWithString(TString(u"Running in host: '%s'..."), mHostName));
+  } else {
+    Vst3ShellLog(TString(u"Running in unknown host..."));
+  }
+  if (result != kResultOk) {
+    return result;
+  }
+  const auto busName = [](const char16_t* prefix, const char16_t* single, int pairs, int pair) {
+    if (pairs <= 1) {
+      return TString(single);
+    }
+    TString number = IntToString(pair + 1);
+    return TString(prefix) + (number.Length() < 2 ? TString(u"0") + number : number);
+  };
+  const int inputPairs = mpEngine->InputPairCount();
+  const int outputPairs = mpEngine->OutputPairCount();
+  for (int pair = 0; pair < inputPairs; ++pair) {
+    AddAudioInput(busName(u"In ", u"Main Input", inputPairs, pair).Chars(), SpeakerArr::kStereo);
+  }
+  for (int pair = 0; pair < outputPairs; ++pair) {
+    AddAudioOutput(busName(u"Out ", u"Main Output", outputPairs, pair).Chars(), SpeakerArr::kStereo);
+  }
+  if (mpEngine->ReceivesMidi()) {
+    AddEventInput(u"MIDI Input", 1);
+  }
+  if (mpEngine->SendsMidi()) {
+    AddEventOutput(u"MIDI Output", 1);
+  }
+  RegisterParameters();
+  RegisterShellTimer(this);
+  mInitialized = true;
+  if (!mObserving) {
+    mObserving = true;
+    mpDocument->ProgramChangedObservable().AddNotifier(this, &TVst3PluginShell::OnProgramChanged,
+                                                       TObservable::kDeliverDirect);
+    mpDocument->ProgramNamesObservable().AddNotifier(this, &TVst3PluginShell::OnProgramNamesChanged);
+    mpDocument->ParametersReplacedObservable().AddNotifier(this, &TVst3PluginShell::OnParametersReplaced,
+                                                           TObservable::kDeliverDirect);
+    mpDocument->ParameterInfosObservable().AddNotifier(this, &TVst3PluginShell::OnParameterInfosChanged);
+  }
+  mParameters.Rebuild(*mpDocument);
+  mLatency = mpEngine->LatencyInSamples();
+  return result;
+}
+
+tresult PLUGIN_API TVst3PluginShell::terminate() {
+  const TVst3ShellCall call(GlobalStorageIndex());
+  if (mInitialized) {
+    mInitialized = false;
+    UnregisterShellTimer(this);
+  }
+  mParameters.Detach();
+  if (mObserving) {
+    mObserving = false;
+    mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramChanged);
+    mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramNamesChanged);
+    mpDocument->ParametersReplacedObservable().RemoveNotifier(this, &TVst3PluginShell::OnParametersReplaced);
+    mpDocument->ParameterInfosObservable().RemoveNotifier(this, &TVst3PluginShell::OnParameterInfosChanged);
+  }
+  mPluginParameters.clear();
+  parameters.removeAll();
+  return TSingleComponentEffect::terminate();
+}
+
+void TVst3PluginShell::OnIdleTick() {
+  if (TApplication* application = GetApplication(); application && application->IsRunning()) {
+    application->OnIdle();
+  }
+}
+
+bool TVst3PluginShell::RequestEditorResize(TEditorSize oldSize, TEditorSize newSize) {
+  const TGlobalStorageScope storage(GlobalStorageIndex());
+  Vst3ShellLog(FormatWithStrings2(TString(u"Requesting new window size: %s, %s"), IntToString(newSize.mX),
+                                  IntToString(newSize.mY)));
+  // No editor view exists yet.
+  return false;
+}
+
+// ---- component
+
+tresult PLUGIN_API TVst3PluginShell::setActive(TBool state) {
+  const TVst3ShellCall call(GlobalStorageIndex());
+  if (state) {
+    mActive = true;
+    mpEngine->OnResume();
+  } else {
+    mActive = false;
+    mpEngine->OnSuspend();
+  }
+  return kResultOk;
+}
+
+tresult TVst3PluginShell::WriteComponentState(IBStream* state) {
+  const TVst3ShellCall call(GlobalStorageIndex());
+  if (!state) {
+    return kResultFalse;
+  }
+  std::vector<uint8_t> bytes;
+  if (!mpDocument->SaveStateInto(bytes)) {
+    // A count of 0 would make the host restore the default instrument later.
+    Vst3ShellLog(TString(u"Failed to save the plugin state"));
+    return kResultFalse;
+  }
+  const auto count = static_cast<uint32_t>(bytes.size());
+  const uint8_t header[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
+                             static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
+  if (!Vst3WriteExactly(state, header, 4)) {
+    return kResultFalse;
+  }
+  return Vst3WriteExactly(state, bytes.data(), static_cast<int32>(count)) ? kResultOk : kResultFalse;
+}
+
+tresult TVst3PluginShell::ReadComponentState(IBStream* state) {
+  const TVst3ShellCall call(GlobalStorageIndex());
+  if (!state) {
+    return kResultFalse;
+  }
+  uint8_t header[4] = {};
+  if (!Vst3ReadExactly(state, header, 4)) {
+    return kResultFalse;
+  }
+  const auto count = static_cast<int32>(static_cast<uint32_t>(header[0]) | static_cast<uint32_t>(header[1]) << 8 |
+                                        static_cast<uint32_t>(header[2]) << 16 |
+                                        static_cast<uint32_t>(header[3]) << 24);
+  // A state is never empty; a negative count is no count.
+  if (count <= 0) {
+    return kResultFalse;
+  }
+  // In pieces: memory grows only with bytes that really came.
+  std::vector<uint8_t> bytes;
+  while (static_cast<int32>(bytes.size()) < count) {
+    const int32 piece = std::min(kVst3StateReadPiece, count - static_cast<int32>(bytes.size()));
+    const std::size_t at = bytes.size();
+    bytes.resize(at + static_cast<std::size_t>(piece));
+    if (!Vst3ReadExactly(state, bytes.data() + at, piece)) {
+      return kResultFalse;
+    }
+  }
+  mLoadingState = true;
+  try {
+    mpDocument->LoadStateFrom(bytes);
+  } catch (...) {
+    mLoadingState = false;
+    throw;
+  }
+  mLoadingState = false;
+  return kResultOk;
+}
+
+// ---- audio processor
+
+tresult PLUGIN_API TVst3PluginShell::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                        SpeakerArrangement* outputs, int32 numOuts) {
+  const TVst3ShellCall call(GlobalStorageIndex());
+  const auto inputBuses = static_cast<int32>(mAudioInputs.size());
+  const auto outputBuses = static_cast<int32>(mAudioOutputs.size());
+  if (numIns < 0 || numOuts < 0 || (numIns > 0 && !inputs) || (numOuts > 0 && !outputs)) {
+    return kInvalidArgument;
+  }
+  if (mpDocument->IsInstrument()) {
+    if (numOuts <= 0 || numIns > inputBuses || numOuts > outputBuses) {
+      Vst3ShellLog(Vst3BusCounts(u"Neglecting instrument bus arrangement with bus count (%s/%s)", numIns, numOuts));
+      return kResultFalse;
+    }
+    for (int32 index = 0; index < numIns; ++index) {
+      if (Vst3SpeakerCount(inputs[index]) != 2) {
+        Vst3ShellLog(FormatWithString(
+            Vst3BusCounts(u"Neglecting instrument bus arrangement with bus count (%s/%s) and input channels #%s",
+                          numIns, numOuts),
+            IntToString(Vst3SpeakerCount(inputs[index]))));
+        return kResultFalse;
+      }
+    }
+    for (int32 index = 0; index < numOuts; ++index) {
+      if (Vst3SpeakerCount(outputs[index]) != 2) {
+        Vst3ShellLog(FormatWithString(
+            Vst3BusCounts(u"Neglecting instrument bus arrangement with bus count (%s/%s) and output channels #%s",
+                          numIns, numOuts),
+            IntToString(Vst3SpeakerCount(outputs[index]))));
+        return kResultFalse;
+      }
+    }
+    Vst3ShellLog(Vst3BusCounts(u"Accepted instrument bus arrangement with bus count (%s/%s)", numIns, numOuts));
+  } else {
+    if (numIns <= 0 || numOuts <= 0 || numIns > inputBuses || numOuts > outputBuses) {
+      Vst3ShellLog(Vst3BusCounts(u"Neglecting FX bus arrangement with bus count (%s/%s)", numIns, numOuts));
+      return kResultFalse;
+    }
+    const int32 inputSpeakers = Vst3SpeakerCount(inputs[0]);
+    const int32 outputSpeakers = Vst3SpeakerCount(outputs[0]);
+    if (inputSpeakers != 2 || outputSpeakers != 2) {
+      Vst3ShellLog(FormatWithStrings2(
+          Vst3BusCounts(u"Neglecting FX bus arrangement with bus count (%s/%s) and channels (%s/%s)", numIns, numOuts),
+          IntToString(inputSpeakers), IntToString(outputSpeakers)));
+      return kResultFalse;
+    }
+    const auto restereo = [this](BusList& list, const TChar* name, bool input) {
+      if (!list.empty() && Vst3SpeakerCount(static_cast<AudioBus*>(list[0].get())->getArrangement()) != 2) {
+        list.clear();
+        if (input) {
+          AddAudioInput(name, SpeakerArr::kStereo);
+        } else {
+          AddAudioOutput(name, SpeakerArr::kStereo);
+        }
+      }
+    };
+    restereo(mAudioInputs, u"Input", true);
+    restereo(mAudioOutputs, u"Output", false);
+    Vst3ShellLog(Vst3BusCounts(u"Accepted FX bus arrangement with bus count (%s/%s)", numIns, numOuts));
+  }
+  KeepBuses(mAudioInputs, numIns);
+  KeepBuses(mAudioOutputs, numOuts);
+  mpEngine->SetActivePairs(numIns, numOuts);
+  return kResultOk;
+}
+
+tresult PLUGIN_API TVst3PluginShell::setupProcessing(ProcessSetup& setup) {
+  const TVst3ShellCall call(GlobalStorageIndex());
+  if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue) {
+    return kInvalidArgument;
+  }
+  mpEngine->ApplySampleRate(static_cast<int>(setup.sampleRate));
+  if (setup.maxSamplesPerBlock > 0 && mpEngine->mBlockSize != setup.maxSamplesPerBlock) {
+    mpEngine->mBlockSize = setup.maxSamplesPerBlock;
+    mpEngine->SetBlockSize(setup.maxSamplesPerBlock);
+  }
+  mBypass.store(false, std::memory_order_release);
+  return TSingleComponentEffect::setupProcessing(setup);
+}
+
+int TVst3PluginShell::ScaledIndex(double value, int count) {
+  if (std::isnan(value)) {
+    return 0;
+  }
+  const double scaled = value * count;
+  if (!(scaled < static_cast<double>(count))) {
+    return count - 1;
+  }
+  if (!(scaled >= 0.0)) {
+    return 0;
+  }
+  return std::clamp(static_cast<int>(scaled), 0, count - 1);
+}
+
+void TVst3PluginShell::FillTimeInfo(const ProcessContext* context, THostTimeInfo& record) {
+  record = THostTimeInfo{};
+  if (!context) {
+    return;
+  }
+  uint32_t flags = THostTimeInfo::kSampleRateValid | THostTimeInfo::kPlayingValid;
+  record.mSampleRate = static_cast<int32_t>(context->sampleRate);
+  record.mPlaying = (context->state & ProcessContext::kPlaying) != 0;
+  if (context->state & ProcessContext::kSystemTimeValid) {
+    flags |= THostTimeInfo::kSystemTimeValid;
+    record.mSystemTime = static_cast<double>(context->systemTime);
+  }
+  if (context->state & ProcessContext::kContTimeValid) {
+    flags |= THostTimeInfo::kSamplePositionValid;
+    record.mSamplePosition = static_cast<double>(context->continousTimeSamples);
+  }
+  if (context->state & ProcessContext::kProjectTimeMusicValid) {
+    flags |= THostTimeInfo::kBeatPositionValid;
+    record.mBeatPosition = context->projectTimeMusic;
+  }
+  if (context->state & ProcessContext::kCycleValid) {
+    flags |= THostTimeInfo::kBarStartAndCycleValid;
+    record.mCycleActive = (context->state & ProcessContext::kCycleActive) != 0;
+    record.mCycleStart = context->cycleStartMusic;
+    record.mCycleEnd = context->cycleEndMusic;
+  }
+  if (context->state & ProcessContext::kTempoValid) {
+    flags |= THostTimeInfo::kTempoValid;
+    record.mTempo = static_cast<float>(context->tempo);
+  }
+  if (context->state & ProcessContext::kTimeSigValid) {
+    flags |= THostTimeInfo::kSignatureValid;
+    record.mSignatureNumerator = context->timeSigNumerator;
+    record.mSignatureDenominator = context->timeSigDenominator;
+  }
+  record.mFlags = flags;
+}
+
+void TVst3PluginShell::RunOnGuiRole(TCommand* command) {
+  if (!command) {
+    return;
+  }
+  const TPtr<TCommand> held(command);
+  if (CurrentThreadRole() == kThreadRoleGui) {
+    command->Execute();
+  } else if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->PostCommand(kThreadRoleGui, command);
+  }
+}
+
+void TVst3PluginShell::FlushMidiInput() {
+  if (!mMidiInput.empty()) {
+    mpEngine->ProcessMidiInput(mMidiInput);
+    mMidiInput.clear();
+  }
+}
+
+void TVst3PluginShell::AddControllerMidi(uint8 controller, ParamValue value, int32 offset, bool pitchBend) {
+  Event event{};
+  event.type = Event::kLegacyMIDICCOutEvent;
+  event.sampleOffset = offset;
+  event.midiCCOut.controlNumber = controller;
+  event.midiCCOut.channel = 0;
+  if (pitchBend) {
+    const int bend = Vst3ScaledValue(value, 16383);
+    event.midiCCOut.value = static_cast<int8>(bend & 0x7F);
+    event.midiCCOut.value2 = static_cast<int8>((bend >> 7) & 0x7F);
+  } else {
+    event.midiCCOut.value = static_cast<int8>(Vst3ScaledValue(value, 127));
+  }
+  uint8_t status = 0;
+  uint8_t data1 = 0;
+  uint8_t data2 = 0;
+  int32_t sampleOffset = 0;
+  if (!Vst3EventToMidi(event, status, data1, data2, sampleOffset)) {
+    return;
+  }
+  if (static_cast<int>(mMidiInput.size()) == kMidiChunk) {
+    FlushMidiInput();
+  }
+  mMidiInput.push_back(MakeHostMidiEvent(this, status, data1, data2, sampleOffset));
+}
+
+void TVst3PluginShell::ApplyHostProgram(int program) {
+  if (program != mpDocument->CurrentProgram()) {
+    // Off the GUI role the document applies the change later, there: remembered, so that the
+    // host's change is not told back to it then.
+    if (CurrentThreadRole() != kThreadRoleGui) {
+      mHostPostedProgram.store(program, std::memory_order_release);
+    }
+    mHostSetsProgram = true;
+    mpDocument->SetCurrentProgram(program);
+    mHostSetsProgram = false;
+  }
+}
+
+void TVst3PluginShell::PostTimedChange(TCommand* command, int32 offset) {
+  // From the Audio role's command pool: null when the pool is exhausted.
+  if (command) {
+    mpEngine->PostCommand(command, offset);
+  }
+}
+
+void TVst3PluginShell::ApplyParameterChanges(IParameterChanges* changes) {
+  mMidiInput.clear();
+  const int32 queues = changes ? changes->getParameterCount() : 0;
+  for (int32 queueIndex = 0; queueIndex < queues; ++queueIndex) {
+    IParamValueQueue* queue = changes->getParameterData(queueIndex);
+    if (!queue) {
+      continue;
+    }
+    const ParamID id = queue->getParameterId();
+    const int32 points = queue->getPointCount();
+    for (int32 point = 0; point < points; ++point) {
+      int32 offset = 0;
+      ParamValue value = 0.0;
+      if (queue->getPoint(point, offset, value) != kResultOk) {
+        continue;
+      }
+      switch (id) {
+        case kSustainId:
+          AddControllerMidi(64, value, offset, false);
+          break;
+        case kVolumeId:
+          AddControllerMidi(7, value, offset, false);
+          break;
+        case kModulationWheelId:
+          AddControllerMidi(1, value, offset, false);
+          break;
+        case kChannelPressureId:
+          AddControllerMidi(128, value, offset, false);
+          break;
+        case kPitchBendId:
+          AddControllerMidi(129, value, offset, true);
+          break;
+        case kReservedId:
+          break;
+        case kPresetId: {
+          const int count = mpDocument->ProgramCount();
+          if (count <= 0) {
+            break;
+          }
+          const int program = ScaledIndex(value, count);
+          if (offset < 1) {
+            ApplyHostProgram(program);
+          } else {
+            PostTimedChange(new TVst3ShellTimedChange(this, 0, 0.0f, program), offset);
+          }
+          break;
+        }
+        case kBypassId:
+          mBypass.store(value > 0.5, std::memory_order_release);
+          break;
+        default:
+          if (id < static_cast<ParamID>(mpDocument->ParameterCount())) {
+            const float macro = std::isnan(value) ? 0.0f : static_cast<float>(std::clamp(value, 0.0, 1.0));
+            if (offset < 1) {
+              mpDocument->SetParameterValue(static_cast<int>(id), macro);
+            } else {
+              PostTimedChange(new TVst3ShellTimedChange(this, static_cast<int32>(id), macro, -1), offset);
+            }
+          }
+          break;
+      }
+    }
+  }
+  FlushMidiInput();
+}
+
+void TVst3PluginShell::ReadInputEvents(IEventList* events) {
+  if (!events || !mpEngine->ReceivesMidi()) {
+    return;
+  }
+  mMidiInput.clear();
+  const int32 count = events->getEventCount();
+  for (int32 index = 0; index < count; ++index) {
+    Event event{};
+    if (events->getEvent(index, event) != kResultOk) {
+      continue;
+    }
+    uint8_t status = 0;
+    uint8_t data1 = 0;
+    uint8_t data2 = 0;
+    int32_t offset = 0;
+    if (!Vst3EventToMidi(event, status, data1, data2, offset)) {
+      continue;
+    }
+    if (static_cast<int>(mMidiInput.size()) == kMidiChunk) {
+      FlushMidiInput();
+    }
+    mMidiInput.push_back(MakeHostMidiEvent(this, status, data1, data2, offset));
+  }
+  FlushMidiInput();
+}
+
+void TVst3PluginShell::ProcessBypassed(ProcessData& data, int frames) {
+  const int32 outputBuses = data.outputs ? data.numOutputs : 0;
+  const auto clear = [frames](AudioBusBuffers& bus) {
+    for (int32 channel = 0; channel < bus.numChannels; ++channel) {
+      if (bus.channelBuffers32 && bus.channelBuffers32[channel]) {
+        std::fill_n(bus.channelBuffers32[channel], frames, 0.0f);
+      }
+    }
+    bus.silenceFlags = bus.numChannels >= 64 ? ~uint64{0} : (uint64{1} << bus.numChannels) - 1;
+  };
+  if (mpDocument->IsInstrument()) {
+    for (int32 bus = 0; bus < outputBuses; ++bus) {
+      clear(data.outputs[bus]);
+    }
+    return;
+  }
+  const int32 pairs = std::min(outputBuses, data.inputs ? data.numInputs : 0);
+  for (int32 bus = 0; bus < pairs; ++bus) {
+    AudioBusBuffers& input = data.inputs[bus];
+    AudioBusBuffers& output = data.outputs[bus];
+    if (input.numChannels < output.numChannels) {
+      clear(output);
+      continue;
+    }
+    for (int32 channel = 0; channel < output.numChannels; ++channel) {
+      if (output.channelBuffers32[channel] != input.channelBuffers32[channel]) {
+        std::copy_n(input.channelBuffers32[channel], frames, output.channelBuffers32[channel]);
+      }
+    }
+  }
+}
+
+tresult TVst3PluginShell::ProcessEngine(ProcessData& data, int frames) {
+  const int inputBuses = std::min(data.inputs ? static_cast<int>(data.numInputs) : 0,
+                                  static_cast<int>(mInputLeft.size()));
+  const int outputBuses = std::min(data.outputs ? static_cast<int>(data.numOutputs) : 0,
+                                   static_cast<int>(mOutputLeft.size()));
+  const auto pointers = [](AudioBusBuffers& bus, float*& left, float*& right) {
+    if (bus.numChannels < 1 || !bus.channelBuffers32) {
+      return false;
+    }
+    left = bus.channelBuffers32[0];
+    right = bus.numChannels > 1 ? bus.channelBuffers32[1] : left;
+    return left && right;
+  };
+  for (int bus = 0; bus < inputBuses; ++bus) {
+    if (!pointers(data.inputs[bus], mInputLeft[bus], mInputRight[bus])) {
+      return kInvalidArgument;
+    }
+  }
+  for (int bus = 0; bus < outputBuses; ++bus) {
+    if (!pointers(data.outputs[bus], mOutputLeft[bus], mOutputRight[bus])) {
+      return kInvalidArgument;
+    }
+  }
+  const auto scaleInputs = [&](float gain) {
+    for (int bus = 0; bus < inputBuses; ++bus) {
+      const uint64 silence = data.inputs[bus].silenceFlags;
+      if (mInputLeft[bus] == mInputRight[bus]) {
+        if (!(silence & 1)) {
+          ScaleFloatBuffer(mInputLeft[bus], frames, gain);
+        }
+      } else if ((silence & 3) != 3) {
+        ScaleStereoBuffers(mInputLeft[bus], mInputRight[bus], frames, gain);
+      }
+    }
+  };
+  scaleInputs(kEngineScale);
+  mpEngine->ProcessWithoutDenormals({mInputLeft.data(), inputBuses}, {mInputRight.data(), inputBuses},
+                                    {mOutputLeft.data(), outputBuses}, {mOutputRight.data(), outputBuses}, frames,
+                                    &mTimeInfo);
+  scaleInputs(1.0f / kEngineScale);
+  for (int bus = 0; bus < outputBuses; ++bus) {
+    AudioBusBuffers& output = data.outputs[bus];
+    if (!mpEngine->IsOutputActive(bus)) {
+      output.silenceFlags = 3;
+      continue;
+    }
+    output.silenceFlags = 0;
+    const bool inPlace = bus < inputBuses && mOutputLeft[bus] == mInputLeft[bus] &&
+                         (mOutputLeft[bus] == mOutputRight[bus] || mOutputRight[bus] == mInputRight[bus]);
+    if (inPlace) {
+      continue;
+    }
+    if (mOutputLeft[bus] == mOutputRight[bus]) {
+      ScaleFloatBuffer(mOutputLeft[bus], frames, 1.0f / kEngineScale);
+    } else {
+      ScaleStereoBuffers(mOutputLeft[bus], mOutputRight[bus], frames, 1.0f / kEngineScale);
+    }
+  }
+  return kResultOk;
+}
+
+void TVst3PluginShell::SendPendingMidiOut() {
+  if (mpOutputEvents) {
+    for (Event& event : mMidiOutput) {
+      mpOutputEvents->addEvent(event);
+    }
+  }
+  mMidiOutput.clear();
+}
+
+void TVst3PluginShell::SendMidiEvents(std::span<const THostMidiEvent> events) {
+  for (const THostMidiEvent& record : events) {
+    Event event{};
+    if (!MidiToVst3Event(record.mMessage[0], record.mMessage[1], record.mMessage[2], record.mFrameOffset, 0,
+                         event)) {
+      continue;
+    }
+    if (mMidiOutput.size() == mMidiOutput.capacity()) {
+      // The list keeps its reserved size: a full list goes to the host's list at once, or
+      // without one is dropped.
+      SendPendingMidiOut();
+    }
+    mMidiOutput.push_back(event);
+  }
+}
+
+tresult PLUGIN_API TVst3PluginShell::process(ProcessData& data) {
+  const TGlobalStorageScope storage(GlobalStorageIndex());
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->ProcessCommands();
+  }
+  if (data.symbolicSampleSize != kSample32) {
+    return kInvalidArgument;
+  }
+  if (!mActive) {
+    mActive = true;
+    mpEngine->OnResume();
+  }
+  if (const int latency = mpEngine->LatencyInSamples(); latency != mLatency) {
+    mLatency = latency;
+    if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+      if (TCommand* command = new TVst3ShellHostCommand(this, TVst3ShellHostCommand::kRestart, kLatencyChanged)) {
+        communicator->PostCommand(kThreadRoleGui, command);
+      }
+    }
+  }
+  data.numSamples = std::min(data.numSamples, static_cast<int32>(mpEngine->mBlockSize));
+  const int frames = std::max(0, static_cast<int>(data.numSamples));
+  FillTimeInfo(data.processContext, mTimeInfo);
+  mpOutputEvents = data.outputEvents;
+  ApplyParameterChanges(data.inputParameterChanges);
+  tresult result = kResultOk;
+  if (mpEngine->IsSuspended()) {
+    for (int32 bus = 0; data.outputs && bus < data.numOutputs; ++bus) {
+      AudioBusBuffers& output = data.outputs[bus];
+      for (int32 channel = 0; output.channelBuffers32 && channel < output.numChannels; ++channel) {
+        if (float* samples = output.channelBuffers32[channel]) {
+          std::fill_n(samples, frames, 0.0f);
+        }
+      }
+    }
+  } else {
+    ReadInputEvents(data.inputEvents);
+    if (IsBypassed()) {
+      ProcessBypassed(data, frames);
+    } else {
+      result = ProcessEngine(data, frames);
+    }
+  }
+  SendPendingMidiOut();
+  mpOutputEvents = nullptr;
+  return result;
+}
+
+IPlugView* PLUGIN_API TVst3PluginShell::createView(FIDString) {
+  // No editor view exists yet, whatever the name.
+  return nullptr;
+}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the VST3 bundle the way scripts/install-plugin lays it out (~/.vst3/Lumbo.vst3) under
+# a temporary HOME, lets ardour's VST3 scanner load it, and checks the scanner's exit code and
+# what its cache says about the plug-in.
+#   ArdourVst3Scan.sh <Lumbo.vst3 folder of the build>
+set -euo pipefail
+bundle=$1
+home=$(mktemp -d "${TMPDIR:-/tmp}/lumbo-ardour3-XXXXXX")
+trap 'rm -rf "$home"' EXIT
+install -d "$home/.vst3"
+cp -r "$bundle" "$home/.vst3/Lumbo.vst3"
+HOME="$home" XDG_CONFIG_HOME="$home/config" LD_LIBRARY_PATH=/usr/lib/ardour7 \
+  timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f "$home/.vst3/Lumbo.vst3" > "$home/scan.log" 2>&1 || {
+  echo "the scanner failed:"; cat "$home/scan.log"; exit 1; }
+cache=$(find "$home/.cache/ardour7" -name '*.v3i' | head -1)
+[ -n "$cache" ] || { echo "no scanner cache"; cat "$home/scan.log"; exit 1; }
+for expected in 'uid="5653544B4C42586B6F7276616E65206C"' 'name="Korvane Lumbo"' 'vendor="Korvane"' \
+                'category="Instrument|Sampler"' 'version="1.4.4"' 'n_inputs="2"' 'n_outputs="24"' \
+                'n_midi_inputs="1"' 'n_midi_outputs="1"'; do
+  grep -q -- "$expected" "$cache" || { echo "the cache lacks $expected:"; cat "$cache"; exit 1; }
+done
+[ "$(grep -c '<VST3Info' "$cache")" = 1 ] || { echo "the cache names more or fewer than one plug-in:"; cat "$cache"; exit 1; }
+echo "ardour's scanner found: $(grep -o 'name="[^"]*"' "$cache" | head -1)"

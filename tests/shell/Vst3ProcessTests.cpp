@@ -1,0 +1,247 @@
+#include "audio_io/audio/AudioIO.h"
+#include "dsp/audio/AudioPlayer.h"
+#include "tests/shell/ShellHalfScalePlayer.h"
+#include "tests/shell/Vst3ShellTestSupport.h"
+#include "tests/support/AllocationTrap.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+
+using Vst3ProcessTest = Vst3RecordingShellTest;
+
+}  // namespace
+
+TEST_F(Vst3ProcessTest, HostEventsReachTheEngineInChunksOf256) {
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetUp48k(shell, 256);
+  TVst3TestEventList events;
+  for (int index = 0; index < 300; ++index) {
+    events.AddNoteOn(60 + index % 12, index % 256);
+  }
+  Event data{};
+  data.type = Event::kDataEvent;
+  events.mEvents.push_back(data);
+  TVst3TestBuffers buffers(256);
+  buffers.mData.inputEvents = &events;
+  ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+  TVst3RecordingEngine& engine = Recording(shell);
+  EXPECT_EQ(engine.mMidiChunks, (std::vector<int>{256, 44}));
+  ASSERT_EQ(engine.mMidiEvents.size(), 300u);
+  const THostMidiEvent& last = engine.mMidiEvents.back();
+  EXPECT_EQ(last.mMessage[0], 0x90);
+  EXPECT_EQ(last.mMessage[1], 60 + 299 % 12);
+  EXPECT_EQ(last.mFrameOffset, 299 % 256);
+  const void* sender = nullptr;
+  std::memcpy(&sender, last.mSenderData, sizeof(sender));
+  EXPECT_EQ(sender, static_cast<const void*>(&shell));
+}
+
+TEST_F(Vst3ProcessTest, MidiOutReachesTheHostsListOrIsDropped) {
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetUp48k(shell, 256);
+  TVst3TestBuffers buffers(64);
+  TVst3TestEventList output;
+  std::vector<THostMidiEvent> sent(3);
+  sent[0] = MakeHostMidiEvent(nullptr, 0x91, 64, 100, 5);
+  sent[1] = MakeHostMidiEvent(nullptr, 0xB0, 7, 90, 6);
+  sent[2] = MakeHostMidiEvent(nullptr, 0xF8, 0, 0, 7);  // not an event of the host's
+  shell.SendMidiEvents(sent);
+  buffers.mData.outputEvents = &output;
+  ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+  ASSERT_EQ(output.mEvents.size(), 2u);
+  EXPECT_EQ(output.mEvents[0].type, Event::kNoteOnEvent);
+  EXPECT_EQ(output.mEvents[0].sampleOffset, 5);
+  EXPECT_EQ(output.mEvents[0].noteOn.channel, 1);
+  EXPECT_EQ(output.mEvents[1].type, Event::kLegacyMIDICCOutEvent);
+  EXPECT_EQ(output.mEvents[1].midiCCOut.controlNumber, 7);
+  // Without a list the pending events go; they do not come with the next block.
+  shell.SendMidiEvents(sent);
+  buffers.mData.outputEvents = nullptr;
+  ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+  buffers.mData.outputEvents = &output;
+  ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+  EXPECT_EQ(output.mEvents.size(), 2u);
+}
+
+TEST_F(Vst3ProcessTest, TheTimeRecordTakesTheContextsValidFields) {
+  THostTimeInfo record;
+  TVst3PluginShell::FillTimeInfo(nullptr, record);
+  EXPECT_EQ(record.mFlags.Load(), 0u);
+  struct TCase {
+    uint32 mState;
+    uint32_t mFlags;
+  };
+  const TCase cases[] = {
+      {0, 0x21},
+      {ProcessContext::kPlaying, 0x21},
+      {ProcessContext::kSystemTimeValid, 0x25},
+      {ProcessContext::kContTimeValid, 0x31},
+      {ProcessContext::kProjectTimeMusicValid, 0x29},
+      {ProcessContext::kCycleValid | ProcessContext::kCycleActive, 0x1021},
+      {ProcessContext::kTempoValid, 0x121},
+      {ProcessContext::kTimeSigValid, 0x421},
+      {ProcessContext::kBarPositionValid | ProcessContext::kRecording, 0x21},
+  };
+  for (const TCase& test : cases) {
+    ProcessContext context{};
+    context.state = test.mState;
+    context.sampleRate = 48000.7;
+    context.tempo = 99999.0;  // no range test
+    context.timeSigNumerator = 999;
+    context.timeSigDenominator = 0;
+    context.continousTimeSamples = 4800;
+    context.projectTimeMusic = 3.5;
+    context.cycleStartMusic = 1.0;
+    context.cycleEndMusic = 9.0;
+    record.mFlags = 0xFFFF;
+    TVst3PluginShell::FillTimeInfo(&context, record);
+    EXPECT_EQ(record.mFlags.Load(), test.mFlags) << std::hex << test.mState;
+    EXPECT_EQ(record.mSampleRate.Load(), 48000);
+    EXPECT_EQ(record.mPlaying.Load(), (test.mState & ProcessContext::kPlaying) != 0);
+    if (test.mFlags & THostTimeInfo::kTempoValid) {
+      EXPECT_FLOAT_EQ(record.mTempo.Load(), 99999.0f);
+    }
+    if (test.mFlags & THostTimeInfo::kSignatureValid) {
+      EXPECT_EQ(record.mSignatureNumerator.Load(), 999);
+      EXPECT_EQ(record.mSignatureDenominator.Load(), 0);
+    }
+    if (test.mFlags & THostTimeInfo::kBarStartAndCycleValid) {
+      EXPECT_TRUE(record.mCycleActive.Load());
+      EXPECT_EQ(record.mCycleEnd.Load(), 9.0);
+    }
+    if (test.mFlags & THostTimeInfo::kSamplePositionValid) {
+      EXPECT_EQ(record.mSamplePosition.Load(), 4800.0);
+    }
+  }
+}
+
+TEST_F(Vst3ProcessTest, TheEngineAlwaysGetsARecordAndTheClampedBlock) {
+  TVst3PluginShell& shell = NewInitializedShell();
+  ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
+  ASSERT_EQ(Processor(shell)->setupProcessing(setup), kResultOk);
+  EXPECT_EQ(shell.Engine()->mSampleRate, 48000);
+  EXPECT_EQ(shell.Engine()->mBlockSize, 256);
+  // Never activated: the first block activates.
+  EXPECT_FALSE(shell.IsActive());
+  TVst3TestBuffers buffers(4096, 0.25f);
+  ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+  EXPECT_TRUE(shell.IsActive());
+  EXPECT_EQ(buffers.mData.numSamples, 256);
+  ProcessContext context{};
+  context.sampleRate = 48000.0;
+  buffers.mData.processContext = &context;
+  buffers.mData.numSamples = 128;
+  ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+  EXPECT_EQ(Recording(shell).mTransportFlags, (std::vector<int64_t>{0, 0x21}));
+  buffers.mData.symbolicSampleSize = kSample64;
+  EXPECT_EQ(Processor(shell)->process(buffers.mData), kInvalidArgument);
+}
+
+TEST_F(Vst3ProcessTest, ALatencyChangeReachesTheHostOnTheGuiRoleNotInsideProcess) {
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetUp48k(shell, 256);
+  PumpRole(kThreadRoleGui);
+  mHandler.mCalls.clear();
+  Recording(shell).mLatency = 77;
+  TVst3TestBuffers buffers(64);
+  ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+  // The shell's timer may already have delivered it on the GUI role; from inside the process
+  // call it would have come on the audio role.
+  EXPECT_TRUE(mHandler.mCalls.empty() || mHandler.mRestartOnGuiRole);
+  EXPECT_EQ(Processor(shell)->getLatencySamples(), 77u);
+  PumpRole(kThreadRoleGui);
+  EXPECT_EQ(mHandler.mCalls, std::vector<std::string>{"restart 8"});
+  EXPECT_TRUE(mHandler.mRestartOnGuiRole);
+}
+
+TEST_F(Vst3ProcessTest, BypassSilencesAnInstrumentWithoutRunningTheEngine) {
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetUp48k(shell, 256);
+  ASSERT_EQ(Controller(shell)->setParamNormalized(TVst3PluginShell::kBypassId, 1.0), kResultOk);
+  EXPECT_EQ(Controller(shell)->getParamNormalized(TVst3PluginShell::kBypassId), 1.0);
+  TVst3TestBuffers buffers(64, 0.25f);
+  ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+  EXPECT_TRUE(Recording(shell).mTransportFlags.empty());
+  for (int bus = 0; bus < 12; ++bus) {
+    EXPECT_EQ(buffers.mOutputs[static_cast<std::size_t>(bus)].silenceFlags, 3u) << bus;
+    for (int channel = 0; channel < 2; ++channel) {
+      for (float sample : buffers.Output(bus, channel)) {
+        ASSERT_EQ(sample, 0.0f) << bus;
+      }
+    }
+  }
+  // A new processing set-up clears the bypass.
+  SetUp48k(shell, 256);
+  EXPECT_FALSE(shell.IsBypassed());
+}
+
+TEST_F(Vst3ProcessTest, OutputsAreScaledBackOnceAndInactiveOnesMarkedSilent) {
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetUp48k(shell, 256);
+  const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
+  TAudioIO::Instance()->SetPlayer(constant.Get());
+  Recording(shell).mInactiveOutputs = 1u << 3;
+  Recording(shell).mAllOutputsActive = true;
+  TVst3TestBuffers buffers(64, 0.25f);
+  // Output bus 0 processes in place over the input bus.
+  buffers.mOutputs[0].channelBuffers32 = buffers.mInput.channelBuffers32;
+  buffers.mOutputs[0].silenceFlags = 3;
+  ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+  TAudioIO::Instance()->SetPlayer(Recording(shell).PlayerEngine());
+  for (int frame = 0; frame < 64; ++frame) {
+    ASSERT_FLOAT_EQ(buffers.mStorage[0][frame], 0.5f) << frame;  // in place: once
+    ASSERT_FLOAT_EQ(buffers.mStorage[1][frame], 0.5f) << frame;
+    ASSERT_FLOAT_EQ(buffers.Output(1, 0)[frame], 0.5f) << frame;
+  }
+  EXPECT_EQ(buffers.mOutputs[0].silenceFlags, 0u);
+  EXPECT_EQ(buffers.mOutputs[1].silenceFlags, 0u);
+  EXPECT_EQ(buffers.mOutputs[3].silenceFlags, 3u);
+  EXPECT_FLOAT_EQ(buffers.Output(3, 0)[10], 16384.0f);  // inactive: not scaled
+}
+
+TEST_F(Vst3ProcessTest, ABusWithoutChannelsFailsAfterTheChangesWereApplied) {
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetUp48k(shell, 256);
+  TVst3TestParameterChanges changes;
+  changes.mQueues.emplace_back(4, std::vector<TVst3TestParameterQueue::TPoint>{{0, 0.625}});
+  TVst3TestEventList events;
+  events.AddNoteOn(60, 3);
+  TVst3TestBuffers buffers(64);
+  buffers.mOutputs[5].numChannels = 0;
+  buffers.mData.inputParameterChanges = &changes;
+  buffers.mData.inputEvents = &events;
+  EXPECT_EQ(Processor(shell)->process(buffers.mData), kInvalidArgument);
+  EXPECT_FLOAT_EQ(shell.Document()->ParameterValue(4), 0.625f);
+  EXPECT_EQ(Recording(shell).mMidiEvents.size(), 1u);
+}
+
+TEST_F(Vst3ProcessTest, ABlockWith256EventsInAndOutAllocatesNothing) {
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetUp48k(shell, 256);
+  TVst3TestEventList events;
+  for (int index = 0; index < 256; ++index) {
+    events.AddNoteOn(36 + index % 48, index);
+  }
+  TVst3TestEventList output;
+  std::vector<THostMidiEvent> sent(256, MakeHostMidiEvent(nullptr, 0x90, 60, 100, 1));
+  TVst3TestBuffers buffers(256);
+  buffers.mData.inputEvents = &events;
+  buffers.mData.outputEvents = &output;
+  // The first block runs what the set-up queued for the Audio role; the steady state follows.
+  ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+  PumpRole(kThreadRoleGui);
+  output.mEvents.clear();
+  const AllocationTrap::TScopedRealtimeThread realtime;
+  const int64_t before = AllocationTrap::ThreadAllocationCount();
+  shell.SendMidiEvents(sent);
+  ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+  EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
+  EXPECT_EQ(output.mEvents.size(), 256u);
+}

@@ -1,0 +1,335 @@
+#pragma once
+
+// What the VST3 shell's tests share: shells made through the instance factory (kind VST3) in
+// the start-up fixture of the VST 2.4 tests, and small host objects over the SDK's interface
+// headers: a host application with a name, a component handler that records what the shell
+// tells the host (edits, restarts with the role they came on, program-list changes), an event
+// list, parameter changes with their queues, and process buffers for every bus.
+
+#include "base/threads/ThreadManager.h"
+#include "shell/engine/LumboPluginEngine.h"
+#include "shell/instance/LumboPluginDocument.h"
+#include "shell/vst3/Vst3PluginShell.h"
+#include "tests/shell/VstShellTestSupport.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+#include <pluginterfaces/vst/ivstunits.h>
+#include <public.sdk/source/common/memorystream.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+// The host objects live on the test's stack: their counts do nothing.
+#define LUMBO_VST3_TEST_UNKNOWN(Interface)                                                       \
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override { \
+    QUERY_INTERFACE(iid, object, Steinberg::FUnknown::iid, Interface)                          \
+    QUERY_INTERFACE(iid, object, Interface::iid, Interface)                                    \
+    return QueryMore(iid, object);                                                             \
+  }                                                                                            \
+  Steinberg::uint32 PLUGIN_API addRef() override { return 1; }                                 \
+  Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+class TVst3TestHostApplication final : public Steinberg::Vst::IHostApplication {
+public:
+  explicit TVst3TestHostApplication(const char16_t* name) : mName(name) {}
+  Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override {
+    std::memset(name, 0, sizeof(Steinberg::Vst::String128));
+    std::memcpy(name, mName.c_str(), mName.size() * sizeof(char16_t));
+    return Steinberg::kResultOk;
+  }
+  Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID, Steinberg::TUID, void** object) override {
+    *object = nullptr;
+    return Steinberg::kNoInterface;
+  }
+  LUMBO_VST3_TEST_UNKNOWN(Steinberg::Vst::IHostApplication)
+
+private:
+  Steinberg::tresult QueryMore(const Steinberg::TUID, void** object) {
+    *object = nullptr;
+    return Steinberg::kNoInterface;
+  }
+  std::u16string mName;
+};
+
+// What the shell told the host, in order: "begin 3", "perform 3 0.5", "end 3", "restart 20",
+// "programs 2147483645 5".
+class TVst3TestComponentHandler final : public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IUnitHandler {
+public:
+  TVst3TestComponentHandler() { mCalls.reserve(256); }
+  Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override {
+    mCalls.push_back("begin " + std::to_string(id));
+    return Steinberg::kResultOk;
+  }
+  Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override {
+    char text[64];
+    std::snprintf(text, sizeof(text), "perform %u %g", id, value);
+    mCalls.push_back(text);
+    return Steinberg::kResultOk;
+  }
+  Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override {
+    mCalls.push_back("end " + std::to_string(id));
+    return Steinberg::kResultOk;
+  }
+  Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override {
+    mCalls.push_back("restart " + std::to_string(flags));
+    mRestartOnGuiRole = CurrentThreadRole() == kThreadRoleGui;
+    return Steinberg::kResultOk;
+  }
+  Steinberg::tresult PLUGIN_API notifyUnitSelection(Steinberg::Vst::UnitID) override { return Steinberg::kResultOk; }
+  Steinberg::tresult PLUGIN_API notifyProgramListChange(Steinberg::Vst::ProgramListID list,
+                                                        Steinberg::int32 program) override {
+    mCalls.push_back("programs " + std::to_string(list) + " " + std::to_string(program));
+    return Steinberg::kResultOk;
+  }
+  LUMBO_VST3_TEST_UNKNOWN(Steinberg::Vst::IComponentHandler)
+
+  std::vector<std::string> mCalls;
+  bool mRestartOnGuiRole = false;
+
+private:
+  Steinberg::tresult QueryMore(const Steinberg::TUID iid, void** object) {
+    QUERY_INTERFACE(iid, object, Steinberg::Vst::IUnitHandler::iid, Steinberg::Vst::IUnitHandler)
+    *object = nullptr;
+    return Steinberg::kNoInterface;
+  }
+};
+
+class TVst3TestEventList final : public Steinberg::Vst::IEventList {
+public:
+  TVst3TestEventList() { mEvents.reserve(2048); }
+  Steinberg::int32 PLUGIN_API getEventCount() override { return static_cast<Steinberg::int32>(mEvents.size()); }
+  Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Steinberg::Vst::Event& event) override {
+    if (index < 0 || index >= getEventCount()) {
+      return Steinberg::kInvalidArgument;
+    }
+    event = mEvents[static_cast<std::size_t>(index)];
+    return Steinberg::kResultOk;
+  }
+  Steinberg::tresult PLUGIN_API addEvent(Steinberg::Vst::Event& event) override {
+    mEvents.push_back(event);
+    return Steinberg::kResultOk;
+  }
+  LUMBO_VST3_TEST_UNKNOWN(Steinberg::Vst::IEventList)
+
+  // A note on of the given pitch at the offset, channel 0.
+  void AddNoteOn(int pitch, int offset, float velocity = 0.8f) {
+    Steinberg::Vst::Event event{};
+    event.type = Steinberg::Vst::Event::kNoteOnEvent;
+    event.sampleOffset = offset;
+    event.noteOn.pitch = static_cast<Steinberg::int16>(pitch);
+    event.noteOn.velocity = velocity;
+    event.noteOn.noteId = -1;
+    mEvents.push_back(event);
+  }
+
+  std::vector<Steinberg::Vst::Event> mEvents;
+
+private:
+  Steinberg::tresult QueryMore(const Steinberg::TUID, void** object) {
+    *object = nullptr;
+    return Steinberg::kNoInterface;
+  }
+};
+
+class TVst3TestParameterQueue final : public Steinberg::Vst::IParamValueQueue {
+public:
+  struct TPoint {
+    Steinberg::int32 mOffset;
+    Steinberg::Vst::ParamValue mValue;
+  };
+  TVst3TestParameterQueue(Steinberg::Vst::ParamID id, std::vector<TPoint> points)
+      : mId(id), mPoints(std::move(points)) {}
+  Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
+  Steinberg::int32 PLUGIN_API getPointCount() override { return static_cast<Steinberg::int32>(mPoints.size()); }
+  Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& offset,
+                                         Steinberg::Vst::ParamValue& value) override {
+    if (index < 0 || index >= getPointCount() || index == mUnreadable) {
+      return Steinberg::kResultFalse;
+    }
+    offset = mPoints[static_cast<std::size_t>(index)].mOffset;
+    value = mPoints[static_cast<std::size_t>(index)].mValue;
+    return Steinberg::kResultOk;
+  }
+  Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override {
+    return Steinberg::kResultFalse;
+  }
+  LUMBO_VST3_TEST_UNKNOWN(Steinberg::Vst::IParamValueQueue)
+
+  // A point the queue refuses to give.
+  Steinberg::int32 mUnreadable = -1;
+
+private:
+  Steinberg::tresult QueryMore(const Steinberg::TUID, void** object) {
+    *object = nullptr;
+    return Steinberg::kNoInterface;
+  }
+  Steinberg::Vst::ParamID mId;
+  std::vector<TPoint> mPoints;
+};
+
+class TVst3TestParameterChanges final : public Steinberg::Vst::IParameterChanges {
+public:
+  Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32>(mQueues.size()); }
+  Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) override {
+    return index >= 0 && index < getParameterCount() ? &mQueues[static_cast<std::size_t>(index)] : nullptr;
+  }
+  Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID&,
+                                                                Steinberg::int32& index) override {
+    index = -1;
+    return nullptr;
+  }
+  LUMBO_VST3_TEST_UNKNOWN(Steinberg::Vst::IParameterChanges)
+
+  std::vector<TVst3TestParameterQueue> mQueues;
+
+private:
+  Steinberg::tresult QueryMore(const Steinberg::TUID, void** object) {
+    *object = nullptr;
+    return Steinberg::kNoInterface;
+  }
+};
+
+// Buffers for one stereo input bus and twelve stereo output buses, and the process data over
+// them (32-bit samples, no context, no events until a test sets them).
+struct TVst3TestBuffers {
+  explicit TVst3TestBuffers(int frames, float fill = 0.5f, int outputBuses = 12)
+      : mStorage(static_cast<std::size_t>(2 + 2 * outputBuses), std::vector<float>(static_cast<std::size_t>(frames), fill)),
+        mPointers(mStorage.size()),
+        mOutputs(static_cast<std::size_t>(outputBuses)) {
+    for (std::size_t channel = 0; channel < mStorage.size(); ++channel) {
+      mPointers[channel] = mStorage[channel].data();
+    }
+    mInput.numChannels = 2;
+    mInput.channelBuffers32 = &mPointers[0];
+    for (int bus = 0; bus < outputBuses; ++bus) {
+      mOutputs[static_cast<std::size_t>(bus)].numChannels = 2;
+      mOutputs[static_cast<std::size_t>(bus)].channelBuffers32 = &mPointers[static_cast<std::size_t>(2 + 2 * bus)];
+    }
+    mData.symbolicSampleSize = Steinberg::Vst::kSample32;
+    mData.numSamples = frames;
+    mData.numInputs = 1;
+    mData.inputs = &mInput;
+    mData.numOutputs = outputBuses;
+    mData.outputs = mOutputs.data();
+  }
+  // Output bus `bus`, channel `channel`.
+  std::vector<float>& Output(int bus, int channel) {
+    return mStorage[static_cast<std::size_t>(2 + 2 * bus + channel)];
+  }
+
+  std::vector<std::vector<float>> mStorage;
+  std::vector<float*> mPointers;
+  Steinberg::Vst::AudioBusBuffers mInput{};
+  std::vector<Steinberg::Vst::AudioBusBuffers> mOutputs;
+  Steinberg::Vst::ProcessData mData{};
+};
+
+class Vst3ShellTest : public VstShellTest {
+protected:
+  void TearDown() override {
+    for (TVst3PluginShell* shell : mInitialized) {
+      static_cast<Steinberg::Vst::IComponent*>(shell)->terminate();
+    }
+    mInitialized.clear();
+    VstShellTest::TearDown();
+  }
+
+  // A VST3 shell from the instance factory, not yet initialised.
+  TVst3PluginShell& NewVst3Shell() {
+    TAudioPluginShell* shell = CreatePluginShellInstance(EPluginShellKind::kVst3, nullptr);
+    EXPECT_NE(shell, nullptr);
+    mShells.push_back(shell);
+    return *static_cast<TVst3PluginShell*>(shell);
+  }
+  // Initialised in a host named "LumboTestHost", with the recording component handler.
+  TVst3PluginShell& NewInitializedShell() {
+    TVst3PluginShell& shell = NewVst3Shell();
+    EXPECT_EQ(Component(shell)->initialize(&mHostApplication), Steinberg::kResultOk);
+    mInitialized.push_back(&shell);
+    Controller(shell)->setComponentHandler(&mHandler);
+    return shell;
+  }
+  // Set up at 48 kHz with the given maximum block size, and active.
+  static void SetUp48k(TVst3PluginShell& shell, int maximum) {
+    Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, maximum, 48000.0};
+    EXPECT_EQ(Processor(shell)->setupProcessing(setup), Steinberg::kResultOk);
+    EXPECT_EQ(Component(shell)->setActive(true), Steinberg::kResultOk);
+  }
+
+  static Steinberg::Vst::IComponent* Component(TVst3PluginShell& shell) { return &shell; }
+  static Steinberg::Vst::IAudioProcessor* Processor(TVst3PluginShell& shell) { return &shell; }
+  static Steinberg::Vst::IEditController* Controller(TVst3PluginShell& shell) { return &shell; }
+  static Steinberg::Vst::IUnitInfo* Units(TVst3PluginShell& shell) { return &shell; }
+  static Steinberg::Vst::IMidiMapping* MidiMapping(TVst3PluginShell& shell) { return &shell; }
+
+  TVst3TestHostApplication mHostApplication{u"LumboTestHost"};
+  TVst3TestComponentHandler mHandler;
+  std::vector<TVst3PluginShell*> mInitialized;
+};
+
+// The product's engine, recording what the shell hands it: the chunk sizes and events of its
+// MIDI input, the sample offsets of the commands posted to it and the transport records; with
+// a latency and inactive outputs that a test sets. Records go into arrays reserved ahead, so
+// that the allocation trap sees only the shell.
+class TVst3RecordingEngine : public TLumboPluginEngine {
+public:
+  explicit TVst3RecordingEngine(TLumboPluginDocument* document) : TLumboPluginEngine(document) {
+    mMidiChunks.reserve(256);
+    mMidiEvents.reserve(4096);
+    mCommandOffsets.reserve(4096);
+    mTransportFlags.reserve(256);
+  }
+  static TAudioPluginShell::TEngine* Make(TLumboPluginDocument* document) { return new TVst3RecordingEngine(document); }
+
+  void ProcessMidiInput(std::span<const THostMidiEvent> events) override {
+    mMidiChunks.push_back(static_cast<int>(events.size()));
+    mMidiEvents.insert(mMidiEvents.end(), events.begin(), events.end());
+    TLumboPluginEngine::ProcessMidiInput(events);
+  }
+  int LatencyInSamples() const override { return mLatency >= 0 ? mLatency : TLumboPluginEngine::LatencyInSamples(); }
+  bool IsOutputActive(int pairIndex) override {
+    return (mInactiveOutputs & (1u << pairIndex)) == 0 &&
+           (mAllOutputsActive || TLumboPluginEngine::IsOutputActive(pairIndex));
+  }
+  void PostCommand(TCommand* command, int sampleOffset) override {
+    mCommandOffsets.push_back(sampleOffset);
+    TLumboPluginEngine::PostCommand(command, sampleOffset);
+  }
+  void Process(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft, TBufferList outputsRight,
+               int frames, const THostTimeInfo* transport) override {
+    mTransportFlags.push_back(transport ? static_cast<int64_t>(transport->mFlags.Load()) : -1);
+    TLumboPluginEngine::Process(inputsLeft, inputsRight, outputsLeft, outputsRight, frames, transport);
+  }
+
+  std::vector<int> mMidiChunks;
+  std::vector<THostMidiEvent> mMidiEvents;
+  std::vector<int> mCommandOffsets;
+  std::vector<int64_t> mTransportFlags;
+  int mLatency = -1;
+  uint32_t mInactiveOutputs = 0;
+  // Every output not marked inactive counts as active (the product's engine answers for the
+  // outputs its song uses).
+  bool mAllOutputsActive = false;
+};
+
+// Shells over the recording engine.
+class Vst3RecordingShellTest : public Vst3ShellTest {
+protected:
+  void SetUp() override {
+    Vst3ShellTest::SetUp();
+    SetPluginEngineMakerForTesting(&TVst3RecordingEngine::Make);
+  }
+  void TearDown() override {
+    SetPluginEngineMakerForTesting(nullptr);
+    Vst3ShellTest::TearDown();
+  }
+  static TVst3RecordingEngine& Recording(TVst3PluginShell& shell) {
+    return *static_cast<TVst3RecordingEngine*>(shell.Engine());
+  }
+};

@@ -1,0 +1,428 @@
+// A small VST3 host of our own over the SDK copy's interface headers: loads the plug-in library
+// as Linux hosts do (ModuleEntry, GetPluginFactory), with a host application named
+// "LumboTestHost", and checks one scenario. Exit code 0 when every check held; each failed
+// check prints a line.
+//   Vst3TestHost <library> <resource folder> <instrument file> play   two instances made on two
+//       threads, the instrument set as the first's state, a note played; the first's state in
+//       a third instance plays the same
+//   Vst3TestHost <library> <resource folder> <instrument file> factory   the factory's and the
+//       class's information, refused requests
+//   Vst3TestHost <library> <empty folder> - failing   no skin: the create call gives nothing
+// The user folders live in a temporary folder made here, so the log is the scenario's own.
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <public.sdk/source/common/memorystream.h>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+int gFailures = 0;
+
+void Check(bool condition, const std::string& what) {
+  if (!condition) {
+    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+    ++gFailures;
+  }
+}
+
+class TTestHostApplication final : public IHostApplication {
+public:
+  tresult PLUGIN_API getName(String128 name) override {
+    const char16_t text[] = u"LumboTestHost";
+    std::memset(name, 0, sizeof(String128));
+    std::memcpy(name, text, sizeof(text));
+    return kResultOk;
+  }
+  tresult PLUGIN_API createInstance(TUID, TUID, void** object) override {
+    *object = nullptr;
+    return kNoInterface;
+  }
+  tresult PLUGIN_API queryInterface(const TUID iid, void** object) override {
+    QUERY_INTERFACE(iid, object, FUnknown::iid, IHostApplication)
+    QUERY_INTERFACE(iid, object, IHostApplication::iid, IHostApplication)
+    *object = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+};
+
+class TTestEventList final : public IEventList {
+public:
+  int32 PLUGIN_API getEventCount() override { return static_cast<int32>(mEvents.size()); }
+  tresult PLUGIN_API getEvent(int32 index, Event& event) override {
+    if (index < 0 || index >= getEventCount()) {
+      return kInvalidArgument;
+    }
+    event = mEvents[static_cast<std::size_t>(index)];
+    return kResultOk;
+  }
+  tresult PLUGIN_API addEvent(Event& event) override {
+    mEvents.push_back(event);
+    return kResultOk;
+  }
+  tresult PLUGIN_API queryInterface(const TUID iid, void** object) override {
+    QUERY_INTERFACE(iid, object, FUnknown::iid, IEventList)
+    QUERY_INTERFACE(iid, object, IEventList::iid, IEventList)
+    *object = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+  std::vector<Event> mEvents;
+};
+
+std::string LogText(const std::string& home) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+    if (entry.path().filename() == "Log.txt") {
+      std::ifstream file(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << file.rdbuf();
+      return text.str();
+    }
+  }
+  return std::string();
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+std::string ClassIdText(const TUID id) {
+  char text[33];
+  FUID::fromTUID(id).toString(text);
+  return text;
+}
+
+IComponent* Create(IPluginFactory* factory, const TUID classId) {
+  void* object = nullptr;
+  if (factory->createInstance(classId, IComponent::iid, &object) != kResultOk) {
+    return nullptr;
+  }
+  return static_cast<IComponent*>(object);
+}
+
+template <class T>
+T* Query(FUnknown* object) {
+  void* found = nullptr;
+  if (object->queryInterface(T::iid, &found) != kResultOk) {
+    return nullptr;
+  }
+  return static_cast<T*>(found);
+}
+
+// 256 frames at 48 kHz on one stereo input and twelve stereo outputs, blocks processed one by
+// one; the outputs of every block are kept.
+class TTestProcessor {
+public:
+  static constexpr int kFrames = 256;
+  explicit TTestProcessor(IComponent* component)
+      : mComponent(component), mProcessor(Query<IAudioProcessor>(component)), mStorage(26, std::vector<float>(kFrames)) {
+    for (std::size_t channel = 0; channel < mStorage.size(); ++channel) {
+      mPointers.push_back(mStorage[channel].data());
+    }
+    mInput.numChannels = 2;
+    mInput.channelBuffers32 = &mPointers[0];
+    for (int bus = 0; bus < 12; ++bus) {
+      mOutputs[bus].numChannels = 2;
+      mOutputs[bus].channelBuffers32 = &mPointers[static_cast<std::size_t>(2 + 2 * bus)];
+    }
+  }
+  ~TTestProcessor() {
+    if (mProcessor) {
+      mProcessor->release();
+    }
+  }
+  bool Start() {
+    if (!mProcessor) {
+      return false;
+    }
+    ProcessSetup setup{kRealtime, kSample32, kFrames, 48000.0};
+    return mProcessor->setupProcessing(setup) == kResultOk && mComponent->setActive(true) == kResultOk &&
+           mProcessor->setProcessing(true) != kResultFalse;
+  }
+  // One block, with a note on of the pitch at the offset when pitch >= 0; its 24 channels.
+  std::vector<std::vector<float>> Block(int pitch, int offset) {
+    for (auto& channel : mStorage) {
+      std::fill(channel.begin(), channel.end(), 0.0f);
+    }
+    TTestEventList events;
+    if (pitch >= 0) {
+      Event event{};
+      event.type = Event::kNoteOnEvent;
+      event.sampleOffset = offset;
+      event.noteOn.pitch = static_cast<int16>(pitch);
+      event.noteOn.velocity = 0.9f;
+      event.noteOn.noteId = -1;
+      events.mEvents.push_back(event);
+    }
+    ProcessData data{};
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = kFrames;
+    data.numInputs = 1;
+    data.inputs = &mInput;
+    data.numOutputs = 12;
+    data.outputs = mOutputs;
+    data.inputEvents = &events;
+    Check(mProcessor->process(data) == kResultOk, "a block is processed");
+    return {mStorage.begin() + 2, mStorage.end()};
+  }
+  // Deactivates and gives the processor reference back.
+  void Stop() {
+    mProcessor->setProcessing(false);
+    mComponent->setActive(false);
+    mProcessor->release();
+    mProcessor = nullptr;
+  }
+
+private:
+  IComponent* mComponent;
+  IAudioProcessor* mProcessor;
+  std::vector<std::vector<float>> mStorage;
+  std::vector<float*> mPointers;
+  AudioBusBuffers mInput{};
+  AudioBusBuffers mOutputs[12]{};
+};
+
+bool AllZero(const std::vector<float>& samples, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+  for (std::size_t at = from; at < std::min(to, samples.size()); ++at) {
+    if (samples[at] != 0.0f) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The instrument file as a component state: its byte count (32-bit little-endian), then it.
+void SetInstrument(IComponent* component, const std::vector<uint8_t>& instrument) {
+  MemoryStream stream;
+  const auto count = static_cast<uint32_t>(instrument.size());
+  uint8_t header[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
+                       static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
+  int32 written = 0;
+  stream.write(header, 4, &written);
+  stream.write(const_cast<uint8_t*>(instrument.data()), static_cast<int32>(count), &written);
+  stream.seek(0, IBStream::kIBSeekSet, nullptr);
+  Check(component->setState(&stream) == kResultOk, "the instrument loads as the state");
+}
+
+void Play(IPluginFactory* factory, const std::string& home, const std::string& instrumentPath) {
+  PClassInfo info{};
+  factory->getClassInfo(0, &info);
+  TTestHostApplication host;
+  IComponent* instances[2] = {};
+  std::thread makers[2];
+  for (int index = 0; index < 2; ++index) {
+    makers[index] = std::thread([&, index] { instances[index] = Create(factory, info.cid); });
+  }
+  for (std::thread& maker : makers) {
+    maker.join();
+  }
+  IComponent* first = instances[0];
+  IComponent* second = instances[1];
+  Check(first && second, "two instances are made on two threads");
+  if (!first || !second) {
+    return;
+  }
+  Check(Count(LogText(home), "Initializing the API...") == 1, "one API start-up for two instances");
+  Check(first->initialize(&host) == kResultOk && second->initialize(&host) == kResultOk, "both initialise");
+  Check(Count(LogText(home), "Running in host: 'LumboTestHost'...") == 2, "the host is named");
+  const std::vector<uint8_t> instrument = ReadFile(instrumentPath);
+  Check(!instrument.empty(), "the instrument file is there");
+  SetInstrument(first, instrument);
+  IEditController* firstController = Query<IEditController>(first);
+  Check(firstController && firstController->setParamNormalized(2, 0.25) == kResultOk, "the host sets a macro");
+  TTestProcessor firstProcessor(first);
+  TTestProcessor secondProcessor(second);
+  Check(firstProcessor.Start() && secondProcessor.Start(), "both are set up at 48 kHz and 256 frames");
+  std::vector<std::vector<std::vector<float>>> played;
+  played.push_back(firstProcessor.Block(60, 10));
+  played.push_back(firstProcessor.Block(-1, 0));
+  const auto silent = secondProcessor.Block(60, 10);
+  const std::vector<std::vector<float>>& noteBlock = played[0];
+  Check(AllZero(noteBlock[0], 0, 10) && AllZero(noteBlock[1], 0, 10), "\"Out 01\" is silent before the note");
+  bool othersSilent = true;
+  for (std::size_t channel = 2; channel < 24; ++channel) {
+    othersSilent = othersSilent && AllZero(noteBlock[channel]) && AllZero(played[1][channel]);
+  }
+  Check(othersSilent, "the other outputs stay silent");
+  bool secondSilent = true;
+  for (const auto& channel : silent) {
+    secondSilent = secondSilent && AllZero(channel);
+  }
+  Check(secondSilent, "the second instance, without the instrument, stays silent");
+
+  MemoryStream state;
+  Check(first->getState(&state) == kResultOk, "the first's state");
+  state.seek(0, IBStream::kIBSeekSet, nullptr);
+  IComponent* third = Create(factory, info.cid);
+  Check(third != nullptr, "a third instance is made");
+  if (third) {
+    Check(third->initialize(&host) == kResultOk, "the third initialises");
+    Check(third->setState(&state) == kResultOk, "the first's state loads into the third");
+    IEditController* thirdController = Query<IEditController>(third);
+    Check(thirdController && thirdController->getParamNormalized(2) == 0.25, "the state restores the macro");
+    if (thirdController) {
+      thirdController->release();
+    }
+    TTestProcessor thirdProcessor(third);
+    Check(thirdProcessor.Start(), "the third is set up");
+    const auto again = thirdProcessor.Block(60, 10);
+    const auto againAfter = thirdProcessor.Block(-1, 0);
+    Check(again == played[0] && againAfter == played[1], "the third plays what the first played, sample for sample");
+    thirdProcessor.Stop();
+  }
+  if (firstController) {
+    firstController->release();
+  }
+  firstProcessor.Stop();
+  secondProcessor.Stop();
+  for (IComponent* component : {first, second, third}) {
+    if (component) {
+      component->terminate();
+      component->release();
+    }
+  }
+  const std::string log = LogText(home);
+  Check(Count(log, "Finalizing the API...") == 1,
+        "one finalisation after all were released: " + std::to_string(Count(log, "Finalizing the API...")));
+}
+
+void Factory(IPluginFactory* factory) {
+  PFactoryInfo factoryInfo{};
+  Check(factory->getFactoryInfo(&factoryInfo) == kResultOk, "factory information");
+  Check(std::string(factoryInfo.vendor) == "Korvane" && factoryInfo.flags == 16, "vendor and flags");
+  Check(std::string(factoryInfo.url).rfind("https://", 0) == 0 && std::strchr(factoryInfo.email, '@'),
+        "web address and e-mail");
+  Check(factory->countClasses() == 1, "one class");
+  auto* factory2 = Query<IPluginFactory2>(factory);
+  auto* factory3 = Query<IPluginFactory3>(factory);
+  Check(factory2 && factory3, "the factory's second and third interfaces");
+  if (!factory2 || !factory3) {
+    return;
+  }
+  PClassInfo2 info{};
+  Check(factory2->getClassInfo2(0, &info) == kResultOk, "class information");
+  Check(ClassIdText(info.cid) == "5653544B4C42586B6F7276616E65206C", "the class id: " + ClassIdText(info.cid));
+  Check(info.cardinality == 0x7FFFFFFF && std::string(info.category) == "Audio Module Class" &&
+            std::string(info.name) == "Korvane Lumbo" && info.classFlags == 2,
+        "cardinality, category, name and flags");
+  Check(std::string(info.subCategories) == "Instrument|Sampler" && std::string(info.vendor) == "Korvane" &&
+            std::string(info.version) == "1.4.4" && std::string(info.sdkVersion) == "VST 3.6.13",
+        "sub-categories, vendor, version, SDK version");
+  PClassInfoW wide{};
+  Check(factory3->getClassInfoUnicode(0, &wide) == kResultOk && wide.name[0] == u'K' && wide.version[0] == u'1',
+        "the Unicode class information");
+  PClassInfo plain{};
+  Check(factory->getClassInfo(1, &plain) == kInvalidArgument && factory2->getClassInfo2(1, &info) == kInvalidArgument &&
+            factory3->getClassInfoUnicode(-1, &wide) == kInvalidArgument,
+        "other class indices are refused");
+  void* object = reinterpret_cast<void*>(1);
+  TUID unknown = {1, 2, 3};
+  factory->getClassInfo(0, &plain);
+  Check(factory->createInstance(unknown, IComponent::iid, &object) == kNoInterface && object == nullptr,
+        "an unknown class is refused");
+  Check(factory->createInstance(plain.cid, IPluginFactory::iid, &object) == kNoInterface && object == nullptr,
+        "an interface instances do not offer is refused");
+  factory2->release();
+  factory3->release();
+}
+
+void Failing(IPluginFactory* factory, const std::string& home) {
+  PClassInfo info{};
+  factory->getClassInfo(0, &info);
+  void* object = reinterpret_cast<void*>(1);
+  Check(factory->createInstance(info.cid, IComponent::iid, &object) != kResultOk && object == nullptr,
+        "without a skin no instance is made");
+  const std::string log = LogText(home);
+  Check(Count(log, "Initializing the API...") == Count(log, "Finalizing the API..."),
+        "the failed creation finalises what it started");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: Vst3TestHost <library> <resource folder> <instrument file> play|factory|failing\n");
+    return 64;
+  }
+  char folder[] = "/tmp/lumbo-vst3-host-XXXXXX";
+  if (!::mkdtemp(folder)) {
+    return 65;
+  }
+  const std::string home = folder;
+  ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+  ::setenv("LUMBO_RESOURCE_DIR", argv[2], 1);
+  std::filesystem::create_directories(home + "/config");
+  void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    std::fprintf(stderr, "dlopen failed: %s\n", dlerror());
+    return 2;
+  }
+  using TModuleEntry = bool (*)(void*);
+  using TModuleExit = bool (*)();
+  using TGetFactory = IPluginFactory* (*)();
+  auto entry = reinterpret_cast<TModuleEntry>(dlsym(library, "ModuleEntry"));
+  auto exit = reinterpret_cast<TModuleExit>(dlsym(library, "ModuleExit"));
+  auto getFactory = reinterpret_cast<TGetFactory>(dlsym(library, "GetPluginFactory"));
+  if (!entry || !exit || !getFactory) {
+    std::fprintf(stderr, "the VST3 exports are missing\n");
+    return 3;
+  }
+  Check(entry(library), "ModuleEntry answers true");
+  IPluginFactory* factory = getFactory();
+  IPluginFactory* again = getFactory();
+  Check(factory && factory == again, "the factory is one object");
+  if (factory) {
+    Check(again->release() >= 1, "the second call added a reference");
+    const std::string scenario = argv[4];
+    if (scenario == "play") {
+      Play(factory, home, argv[3]);
+    } else if (scenario == "factory") {
+      Factory(factory);
+    } else if (scenario == "failing") {
+      Failing(factory, home);
+    } else {
+      std::fprintf(stderr, "unknown scenario %s\n", argv[4]);
+      return 64;
+    }
+    Check(factory->release() == 0, "the host's release ends the factory");
+  }
+  Check(exit(), "ModuleExit answers true");
+  dlclose(library);
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return gFailures == 0 ? 0 : 1;
+}
