@@ -480,7 +480,9 @@ void TNoteOnOffInputHandler::ProcessNoteOff(int instrument, int track, int note,
           taken = &record;
         }
         if (count == 1) {
-          SetGlideState(instrument, track, source, false, -1);
+          // The glide state is the one its note-on made: a note-off naming the selected
+          // instrument or track with -1 ends it as well.
+          SetGlideState(record.mInstrumentArgument, record.mTrackArgument, source, false, -1);
         } else if (count >= 2 && song.IsColumnPlaying(t, taken->mColumn)) {
           if (play) {
             song.TriggerNoteOn(t, taken->mColumn, taken->mNote, i, -1, LiveVelocity(taken->mVelocity), 0.5f,
