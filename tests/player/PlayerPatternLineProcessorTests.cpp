@@ -16,26 +16,6 @@
 
 namespace {
 
-class TTestLineProcessor : public TPlayerPatternLineProcessor {
-public:
-  explicit TTestLineProcessor(TPlayerSong* song) : TPlayerPatternLineProcessor(song) {
-    for (int column = 0; column < kColumns; ++column) {
-      mReceivers.push_back(std::make_unique<TRecordingLineFx>(column, &mLog));
-    }
-  }
-  bool IsPatternDelayActive() const override { return false; }
-  bool IsMutedAt(int sequencePosition) const override { return mMuted; }
-  bool IsColumnMuted(int column) const override { return column == mMutedColumn; }
-  int NumberOfColumnPlayers() const override { return kColumns; }
-  TPlayerPatternLineFxProcessor* ColumnFx(int column) const override { return mReceivers[column].get(); }
-  TPlayerPatternLineFxProcessor* ColumnState(int column) const override { return mReceivers[column].get(); }
-
-  std::vector<std::string> mLog;
-  std::vector<std::unique_ptr<TRecordingLineFx>> mReceivers;
-  bool mMuted = false;
-  int mMutedColumn = -1;
-};
-
 class PlayerPatternLineProcessorTest : public PlayerPatternTest {
 protected:
   void SetUp() override {
