@@ -1,0 +1,216 @@
+// The track players' track commands, song commands and pattern automation: routing from 0J,
+// the mixer parameters, device parameter commands, 0X stops, the song commands and the
+// envelopes' points applied on their ticks.
+
+#include "model/devices/Envelope.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/pattern/PatternTrack.h"
+#include "model/pattern/PatternTrackAutomation.h"
+#include "model/song/GlobalSongData.h"
+#include "model/tracks/SequencerGroupTrack.h"
+#include "player/chains/DspDevice.h"
+#include "player/chains/PlayerDspDeviceChain.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "tests/player/PlayerEngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kMaster = 3;
+
+// A device of a track chain over the master mixer's document (its parameters).
+class TTrackCommandsTestDevice : public TDspDevice {
+public:
+  explicit TTrackCommandsTestDevice(TFilterDevice* document) : TDspDevice(document, kSleepAtOnce) {}
+};
+
+class PlayerTrackCommandsTest : public PlayerPatternTest {
+protected:
+  // One instrument with sample data; track 0 nested once in the group 1, a plain track 2, the
+  // master 3; one pattern.
+  TPlayerEngine& Build() {
+    Song().GlobalSongData().mTicksPerLine = 4;
+    TKorvaneInstrument* samples = AppendInstrument(Song(), u"Samples");
+    EXPECT_TRUE(samples->SampleGenerator().Samples().At(0)->CreateSampleBuffer(100, 1, 16, 44100));
+    InsertTrack(Song(), 0, u"Nested");
+    const TPtr<TSequencerTrack> group(new TSequencerGroupTrack());
+    Song().Tracks().InsertNode(group.Get(), 1);
+    InsertTrack(Song(), 2, u"Plain");
+    Song().Tracks().At(0)->SetGroupNestingLevel(1);
+    while (Song().PatternPool().NumberOfPatterns() < 1) {
+      Song().PatternPool().AppendPattern();
+    }
+    PumpUntilIdle();
+    TPlayerEngine& engine = MakeEngine();
+    SetPairs(engine, 1, 4);
+    PumpUntilIdle();
+    return engine;
+  }
+  // The track's chain built from its document (only the master's holds a mixer device here),
+  // with `extra` test devices after it.
+  TPlayerDspDeviceChain& Chain(TPlayerEngine& engine, int track, int extra) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    TPlayerTrack& player = *engine.PlayerSong().Track(track);
+    TPtr<TPlayerDspDeviceChain> chain(new TPlayerDspDeviceChain(&engine.PlayerSong(), &player, nullptr, nullptr,
+                                                                &Song().Tracks().At(track)->FilterDevices()));
+    chain->Build();
+    for (int device = 0; device < extra; ++device) {
+      chain->InsertDevice(new TTrackCommandsTestDevice(Song().Tracks().At(kMaster)->FilterDevices().GetDevice(0)),
+                          chain->DeviceCount());
+    }
+    player.SetDeviceChain(chain.Get());
+    mChains.push_back(chain);
+    return *chain;
+  }
+  void Commands(TPlayerEngine& engine, int track, int line, int flags) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.PlayerSong().Track(track)->ProcessTrackCommands(0, line, flags);
+  }
+  void Automation(TPlayerEngine& engine, int track, int line, int tick) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.PlayerSong().Track(track)->ApplyPatternAutomation(0, line, tick);
+  }
+  static int ParameterNamed(const TDspDevice& device, const char16_t* name) {
+    for (int index = 0; index < device.ParameterCount(); ++index) {
+      if (device.Parameter(index)->KeyName() == TString(name)) {
+        return index;
+      }
+    }
+    return -1;
+  }
+  void TearDown() override {
+    mChains.clear();
+    PlayerPatternTest::TearDown();
+  }
+
+  std::vector<TPtr<TPlayerDspDeviceChain>> mChains;
+};
+
+}  // namespace
+
+TEST_F(PlayerTrackCommandsTest, RoutingCommandsClampToTheNestingLevelAndTheOutputPairs) {
+  TPlayerEngine& engine = Build();
+  struct TCase {
+    int mTrack;
+    int mValue;
+    int mRouting;
+  };
+  const TCase cases[] = {{0, 0x85, -1}, {0, 0xFF, -1}, {2, 0x85, 0}, {2, 0x20, 4}, {3, 0x20, 3}, {2, 0x02, 2}};
+  int line = 0;
+  for (const TCase& test : cases) {
+    PutEffect(0, test.mTrack, line, "0J", static_cast<uint8_t>(test.mValue));
+    PumpUntilIdle();
+    Commands(engine, test.mTrack, line, TPlayerPatternLineProcessor::kProcessTrackCommands);
+    PumpUntilIdle();
+    EXPECT_EQ(Song().Tracks().At(test.mTrack)->mTrackRouting.Value(), test.mRouting)
+        << test.mTrack << " " << test.mValue;
+    ++line;
+  }
+  // Song commands only, or the rendering mode: the routing stays.
+  PutEffect(0, 2, line, "0J", 0x01);
+  PumpUntilIdle();
+  Commands(engine, 2, line, TPlayerPatternLineProcessor::kProcessSongCommands);
+  engine.mRendering = true;
+  Commands(engine, 2, line, TPlayerPatternLineProcessor::kProcessTrackCommands);
+  engine.mRendering = false;
+  PumpUntilIdle();
+  EXPECT_EQ(Song().Tracks().At(2)->mTrackRouting.Value(), 2);
+}
+
+TEST_F(PlayerTrackCommandsTest, MixerAndDeviceParameterCommandsSetPatternValues) {
+  TPlayerEngine& engine = Build();
+  // The test device shares the mixer's parameters: each line sets one of them.
+  TPlayerDspDeviceChain& chain = Chain(engine, kMaster, 2);
+  TDspDevice& mixer = *chain.Device(0);
+  const auto patternValue = [&](const char16_t* name) {
+    return mixer.Parameter(ParameterNamed(mixer, name))->AudioValueAsPatternValue();
+  };
+  Song().Tracks().At(kMaster)->mNumberOfVisibleEffectColumns = 3;
+  PutEffect(0, kMaster, 0, "0L", 0x40, 0);
+  PutEffect(0, kMaster, 0, "0P", 0x20, 1);
+  // "12": parameter 2 ("Volume") of device 1; "C3" names device 12, beyond the chain.
+  PutEffect(0, kMaster, 1, "12", 0x30, 0);
+  PutEffect(0, kMaster, 1, "C3", 0x50, 1);
+  PutEffect(0, kMaster, 2, "0W", 0x10, 0);
+  PumpUntilIdle();
+  Commands(engine, kMaster, 0, TPlayerPatternLineProcessor::kProcessTrackCommands);
+  EXPECT_EQ(patternValue(u"Volume"), 0x40u);
+  EXPECT_EQ(patternValue(u"Panning"), 0x20u);
+  Commands(engine, kMaster, 1, TPlayerPatternLineProcessor::kProcessTrackCommands);
+  EXPECT_EQ(chain.Device(1)->Parameter(2)->AudioValueAsPatternValue(), 0x30u);
+  EXPECT_EQ(patternValue(u"Panning"), 0x20u);
+  // The parameter commands need flag 2.
+  const unsigned width = patternValue(u"Width");
+  Commands(engine, kMaster, 2, TPlayerPatternLineProcessor::kProcessSongCommands);
+  EXPECT_EQ(patternValue(u"Width"), width);
+  Commands(engine, kMaster, 2, TPlayerPatternLineProcessor::kProcessTrackCommands);
+  EXPECT_EQ(patternValue(u"Width"), 0x10u);
+}
+
+TEST_F(PlayerTrackCommandsTest, AStopCommandStopsOnlyItsDeviceOfEveryTarget) {
+  TPlayerEngine& engine = Build();
+  // The nested track's chain holds four test devices, 0 to 3.
+  TPlayerDspDeviceChain& nested = Chain(engine, 0, 4);
+  ASSERT_EQ(nested.DeviceCount(), 4);
+  Chain(engine, 1, 0);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (int device = 0; device < nested.DeviceCount(); ++device) {
+      nested.Device(device)->WakeUp();
+    }
+    engine.PlayerSong().TriggerNoteOn(0, 0, 60, 0, -1, 1.0f, 0.5f, 0, false, false);
+  }
+  // The group's command reaches its nested track.
+  PutEffect(0, 1, 0, "0X", 0x02);
+  PumpUntilIdle();
+  Commands(engine, 1, 0, TPlayerPatternLineProcessor::kProcessTrackCommands);
+  EXPECT_TRUE(nested.Device(0)->IsAwake());
+  EXPECT_TRUE(nested.Device(1)->IsAwake());
+  EXPECT_FALSE(nested.Device(2)->IsAwake());
+  EXPECT_TRUE(nested.Device(3)->IsAwake());
+  // The notes go on sounding; 0X 00 would fade them.
+  EXPECT_TRUE(engine.PlayerSong().IsColumnSounding(0, 0));
+}
+
+TEST_F(PlayerTrackCommandsTest, SongCommandsSetThePatternDelayAndTheShuffle) {
+  TPlayerEngine& engine = Build();
+  PutEffect(0, 2, 0, "ZD", 0x03, 0);
+  PutEffect(0, 2, 0, "ZG", 0x01, 1);
+  Song().Tracks().At(2)->mNumberOfVisibleEffectColumns = 2;
+  Song().GlobalSongData().mShuffleIsActive = false;
+  PumpUntilIdle();
+  Commands(engine, 2, 0, TPlayerPatternLineProcessor::kProcessTrackCommands);
+  EXPECT_EQ(engine.mPatternDelayLines, 0);
+  Commands(engine, 2, 0, TPlayerPatternLineProcessor::kProcessSongCommands);
+  PumpUntilIdle();
+  EXPECT_EQ(engine.mPatternDelayLines, 3);
+  EXPECT_TRUE(Song().GlobalSongData().mShuffleIsActive.Value());
+}
+
+TEST_F(PlayerTrackCommandsTest, EnvelopePointsApplyOnTheTickThatHoldsThem) {
+  TPlayerEngine& engine = Build();
+  TPlayerDspDeviceChain& chain = Chain(engine, kMaster, 0);
+  TDspDevice& mixer = *chain.Device(0);
+  const int volume = ParameterNamed(mixer, u"Volume");
+  TPatternTrackAutomation& automation = Song().PatternPool().PatternTrackAt(0, kMaster)->Automation();
+  // Points mode: 0x1280 lies in tick 2 of line 0x12 at 4 ticks per line.
+  automation.CreateEnvelope(0, volume, TEnvelope::kUnipolar, 0.0f, 1, {{0x1280, 0.25f}});
+  PumpUntilIdle();
+  const auto value = [&] { return mixer.Parameter(volume)->NormalizedAudioValue(); };
+  const float before = value();
+  ASSERT_NE(before, 0.25f);
+  for (const int tick : {0, 1, 3}) {
+    Automation(engine, kMaster, 0x12, tick);
+    EXPECT_EQ(value(), before) << tick;
+  }
+  Automation(engine, kMaster, 0x12, 2);
+  EXPECT_FLOAT_EQ(value(), 0.25f);
+  // Another line holds no point: a Points envelope sets nothing.
+  Automation(engine, kMaster, 0x13, 0);
+  EXPECT_FLOAT_EQ(value(), 0.25f);
+}
