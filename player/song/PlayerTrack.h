@@ -131,6 +131,15 @@ public:
   void ApplyPatternAutomation(int sequencePosition, int line, int tick);
   // The routing an effect value of 0J stands for on this track.
   int RoutingOfEffectValue(int value) const;
+  // After a jump to `line` of the sequence slot: every automatable parameter of the chain that
+  // envelopes or pattern commands drive takes the value the slots give, searched in list
+  // order (in the slot itself up to the line, in the others the whole pattern, backward for
+  // the latest value or forward for the first); then the routing from the first 0J found.
+  struct TChaseSlot {
+    int mSequencePosition = 0;
+    bool mBackward = true;
+  };
+  void ChaseAutomation(int sequencePosition, int line, const TChaseSlot* slots, int count);
 
   // ---- mixing
   // Renders every voice of the track into the outputs (added) in pieces split at the track

@@ -10,6 +10,7 @@
 #include "base/memory/AllocaMemoryResource.h"
 #include "model/devices/Envelope.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "model/pattern/PatternTrackAutomationCache.h"
 #include "model/tracks/SequencerTrack.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/DspDeviceStopProcessingCommand.h"
@@ -18,6 +19,7 @@
 #include "player/song/PlayerPatternLine.h"
 #include "player/song/PlayerPatternTrack.h"
 #include "player/song/PlayerPatternTrackAutomation.h"
+#include "player/song/PlayerPatternTrackAutomationCache.h"
 #include "player/song/PlayerPatternTrackEnvelope.h"
 #include "player/song/PlayerSong.h"
 
@@ -236,6 +238,91 @@ void TPlayerTrack::ApplyPatternAutomation(int sequencePosition, int line, int ti
       if (value != -1.0f) {
         device->SetParameterNormalizedAt(envelope.ParameterIndex(), value, 0);
       }
+    }
+  }
+}
+
+void TPlayerTrack::ChaseAutomation(int sequencePosition, int line, const TChaseSlot* slots, int count) {
+  using TCache = TPatternTrackAutomationCache;
+  const auto limitIn = [&](const TChaseSlot& slot, int ownLimit) {
+    return slot.mSequencePosition == sequencePosition ? std::max(ownLimit, 0) : -1;
+  };
+  const auto effectColumnsOf = [](const TPlayerPatternTrack& patternTrack) {
+    return std::clamp(patternTrack.NumberOfVisibleEffectColumns(), 0, TCache::kNumberOfColumns);
+  };
+  TPlayerDspDeviceChain* chain = DeviceChain();
+  for (int deviceIndex = 0; chain && deviceIndex < chain->DeviceCount(); ++deviceIndex) {
+    TDspDevice& device = *chain->Device(deviceIndex);
+    for (int position = 0; position < device.ParameterCount(); ++position) {
+      const TFilterDeviceParameter& parameter = *device.Parameter(position);
+      if ((parameter.Flags() & TFilterDeviceParameter::kFlagAutomatable) == 0 ||
+          (!parameter.IsAutomatedByEnvelope() && !parameter.IsAutomatedByPattern()) ||
+          (IsMasterTrack() && deviceIndex == 0 && TrackCommandsIsTempoParameter(parameter))) {
+        continue;
+      }
+      // Device 0 and parameters past 'Z' have no pattern command.
+      const int parameterIndex = parameter.IndexInDevice();
+      const bool commandAddressable = deviceIndex >= 1 && deviceIndex <= 34 && parameterIndex >= 0 && parameterIndex < 36;
+      const TCharacterPair number =
+          commandAddressable
+              ? MakeCharacterPair(deviceIndex <= 9 ? static_cast<char>('0' + deviceIndex)
+                                                   : static_cast<char>('A' + deviceIndex - 10),
+                                  parameterIndex <= 9 ? static_cast<char>('0' + parameterIndex)
+                                                      : static_cast<char>('A' + parameterIndex - 10))
+              : 0;
+      for (int index = 0; index < count; ++index) {
+        const TChaseSlot& slot = slots[index];
+        const TPlayerPatternTrack* patternTrack = PatternTrackAt(slot.mSequencePosition);
+        if (!patternTrack) {
+          continue;
+        }
+        const TCache& cache = patternTrack->AutomationCache();
+        const int limit = limitIn(slot, line);
+        TCache::TEnvelopeValue envelope;
+        if (parameter.IsAutomatedByEnvelope() && patternTrack->Automation().EnvelopeCount() > 0) {
+          envelope = slot.mBackward ? cache.EnvelopeValueAtLine(&parameter, limit)
+                                    : cache.EnvelopeEventAtLine(&parameter, limit);
+        }
+        TCache::TEffectEvent command;
+        if (parameter.IsAutomatedByPattern() && commandAddressable) {
+          const int columns = effectColumnsOf(*patternTrack);
+          command = slot.mBackward ? cache.FindPreviousEvent(columns, number, limit)
+                                   : cache.FindNextEvent(columns, number, limit);
+        }
+        bool useEnvelope = envelope.IsValue();
+        if (useEnvelope && envelope.mPlayMode == TEnvelope::kPoints && command.IsEvent()) {
+          // The nearer line to the limit wins, the envelope on a tie.
+          useEnvelope = slot.mBackward ? envelope.mLine >= command.mLine : envelope.mLine <= command.mLine;
+        }
+        if (useEnvelope) {
+          device.SetParameterNormalizedAt(position, envelope.mValue, 0);
+          break;
+        }
+        if (command.IsEvent()) {
+          device.SetParameterPatternValueAt(position, command.mValue, 0);
+          break;
+        }
+      }
+    }
+  }
+  // The routing: the first slot holding a 0J decides.
+  const TCharacterPair routing = MakeCharacterPair('0', 'J');
+  for (int index = 0; index < count; ++index) {
+    const TChaseSlot& slot = slots[index];
+    const TPlayerPatternTrack* patternTrack = PatternTrackAt(slot.mSequencePosition);
+    if (!patternTrack) {
+      continue;
+    }
+    const TCache& cache = patternTrack->AutomationCache();
+    const int limit = limitIn(slot, mpSong->Engine().CurrentLine());
+    const int columns = effectColumnsOf(*patternTrack);
+    const TCache::TEffectEvent event =
+        slot.mBackward ? cache.FindPreviousEvent(columns, routing, limit) : cache.FindNextEvent(columns, routing, limit);
+    if (event.IsEvent()) {
+      if (!mpSong->Engine().mRendering) {
+        mpDocument->mTrackRouting.SetValue(RoutingOfEffectValue(event.mValue));
+      }
+      return;
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "base/core/ReferenceCountable.h"
 #include "player/voices/PlayerNoteColumn.h"
 
+#include <atomic>
 #include <vector>
 
 class TPlayerSong;
@@ -38,9 +39,13 @@ public:
   void UpdateActivity(const TPlayerNoteColumn& column);
 
   bool IsActive() const { return mIsActive; }
-  bool HasColumns() const { return mpColumns != nullptr; }
+  // Also asked by the playing-state queries of other threads.
+  bool HasColumns() const { return mpPublishedColumns.load(std::memory_order_acquire) != nullptr; }
   // Null before the first note.
-  TPlayerNoteColumn* Column(int column) const { return mpColumns ? &mpColumns[column] : nullptr; }
+  TPlayerNoteColumn* Column(int column) const {
+    TPlayerNoteColumn* columns = mpPublishedColumns.load(std::memory_order_acquire);
+    return columns ? &columns[column] : nullptr;
+  }
   // The instrument an active column sounds; -1 for an inactive one.
   int ColumnInstrument(int column) const;
   int LastColumn() const { return mLastColumn; }
@@ -62,6 +67,8 @@ private:
   bool mIsActive = false;
   int mLastColumn = 0;
   TPlayerNoteColumn* mpColumns = nullptr;
+  // The same block once bound, for readers on other threads.
+  std::atomic<TPlayerNoteColumn*> mpPublishedColumns{nullptr};
   TPlayerSong* mpSong;
   TPlayerTrack* mpTrack;
 };

@@ -7,6 +7,10 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/pattern/PatternTrack.h"
 #include "model/pattern/PatternTrackAutomation.h"
+#include "model/pattern/PatternTrackEnvelope.h"
+#include "player/song/PlayerPattern.h"
+#include "player/song/PlayerPatternPool.h"
+#include "player/song/PlayerPatternTrack.h"
 #include "model/song/GlobalSongData.h"
 #include "model/tracks/SequencerGroupTrack.h"
 #include "player/chains/DspDevice.h"
@@ -213,4 +217,89 @@ TEST_F(PlayerTrackCommandsTest, EnvelopePointsApplyOnTheTickThatHoldsThem) {
   // Another line holds no point: a Points envelope sets nothing.
   Automation(engine, kMaster, 0x13, 0);
   EXPECT_FLOAT_EQ(value(), 0.25f);
+}
+
+TEST_F(PlayerTrackCommandsTest, TheChaseTakesTheNearerOfEnvelopeAndCommandInEachSlot) {
+  TPlayerEngine& engine = Build();
+  TPlayerDspDeviceChain& chain = Chain(engine, kMaster, 1);
+  // Device 1 shares the mixer's parameters: "12" drives its "Volume" (parameter 2).
+  TDspDevice& device = *chain.Device(1);
+  TFilterDeviceParameter& volume = *device.Parameter(2);
+  ASSERT_NE(volume.Flags() & TFilterDeviceParameter::kFlagAutomatable, 0);
+  volume.SetAutomatedByPattern(true);
+  volume.SetAutomatedByEnvelope(true);
+  Song().Tracks().At(kMaster)->mNumberOfVisibleEffectColumns = 2;
+  PutEffect(0, kMaster, 4, "12", 0x30, 0);
+  PutEffect(0, kMaster, 8, "12", 0x50, 1);
+  TPatternTrackAutomation& automation = Song().PatternPool().PatternTrackAt(0, kMaster)->Automation();
+  TPatternTrackEnvelope* envelope = automation.CreateEnvelope(1, 2, TEnvelope::kUnipolar, 0.0f, 1, {{0x800, 0.25f}});
+  PumpUntilIdle();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.PlayerSong().PatternPool().Pattern(0)->Track(kMaster)->RebuildAutomationCache();
+  }
+  struct TCase {
+    int mLine;
+    bool mBackward;
+    // -1: the envelope's 0.25; else the command's pattern value.
+    int mPatternValue;
+  };
+  const TCase cases[] = {
+      // Backward from 10: the envelope and the command at line 8 tie, the envelope wins.
+      {10, true, -1},
+      // From 6 the envelope's point lies ahead: the command of line 4.
+      {6, true, 0x30},
+      // Forward from 2 the command of line 4 is nearer than the envelope's line 8.
+      {2, false, 0x30},
+      // Forward from 5: the command and the envelope at line 8 tie.
+      {5, false, -1},
+  };
+  for (const TCase& test : cases) {
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      device.ApplyParameterPatternValue(2, 0x7F);
+      const TPlayerTrack::TChaseSlot slot{0, test.mBackward};
+      engine.PlayerSong().Track(kMaster)->ChaseAutomation(0, test.mLine, &slot, 1);
+    }
+    if (test.mPatternValue == -1) {
+      EXPECT_FLOAT_EQ(volume.NormalizedAudioValue(), 0.25f) << test.mLine;
+    } else {
+      EXPECT_EQ(volume.AudioValueAsPatternValue(), static_cast<unsigned>(test.mPatternValue)) << test.mLine;
+    }
+  }
+  // A Lines envelope applies at once, wherever the command lies.
+  envelope->Envelope().mPlayMode.SetEnumValue(TEnvelope::kLines);
+  PumpUntilIdle();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    device.ApplyParameterPatternValue(2, 0x7F);
+    const TPlayerTrack::TChaseSlot slot{0, false};
+    engine.PlayerSong().Track(kMaster)->ChaseAutomation(0, 2, &slot, 1);
+  }
+  EXPECT_FLOAT_EQ(volume.NormalizedAudioValue(), 0.25f);
+}
+
+TEST_F(PlayerTrackCommandsTest, TheRoutingChaseTakesTheFirstSlotHoldingARoutingCommand) {
+  TPlayerEngine& engine = Build();
+  PutEffect(0, 2, 3, "0J", 0x02);
+  PumpUntilIdle();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.PlayerSong().PatternPool().Pattern(0)->Track(2)->RebuildAutomationCache();
+    // Backward from the current line 0 finds nothing; the forward slot after it does.
+    const TPlayerTrack::TChaseSlot slots[] = {{0, true}, {0, false}};
+    engine.PlayerSong().Track(2)->ChaseAutomation(0, 0, slots, 2);
+  }
+  PumpUntilIdle();
+  EXPECT_EQ(Song().Tracks().At(2)->mTrackRouting.Value(), 2);
+  // A slot outside the sequence yields nothing.
+  Song().Tracks().At(2)->mTrackRouting = 0;
+  PumpUntilIdle();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    const TPlayerTrack::TChaseSlot slots[] = {{5, false}};
+    engine.PlayerSong().Track(2)->ChaseAutomation(0, 0, slots, 1);
+  }
+  PumpUntilIdle();
+  EXPECT_EQ(Song().Tracks().At(2)->mTrackRouting.Value(), 0);
 }
