@@ -46,7 +46,7 @@ int TrackCommandsParameterWithIndex(const TDspDevice& device, int index) {
 
 int TrackCommandsParameterNamed(const TDspDevice& device, const char16_t* name) {
   for (int position = 0; position < device.ParameterCount(); ++position) {
-    if (device.Parameter(position)->KeyName() == TString(name)) {
+    if (device.Parameter(position)->KeyName() == name) {
       return position;
     }
   }
@@ -56,7 +56,7 @@ int TrackCommandsParameterNamed(const TDspDevice& device, const char16_t* name) 
 // The master mixer's tempo parameters, which only the master's tick 0 applies.
 bool TrackCommandsIsTempoParameter(const TFilterDeviceParameter& parameter) {
   const TString& name = parameter.KeyName();
-  return name == TString(u"BPM") || name == TString(u"LPB") || name == TString(u"TPL");
+  return name == u"BPM" || name == u"LPB" || name == u"TPL";
 }
 
 // The device index of a parameter command's first character: 1..9, then A..Y for 10..34.

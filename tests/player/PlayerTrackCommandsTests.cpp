@@ -64,7 +64,8 @@ protected:
                                                                 &Song().Tracks().At(track)->FilterDevices()));
     chain->Build();
     for (int device = 0; device < extra; ++device) {
-      chain->InsertDevice(new TTrackCommandsTestDevice(Song().Tracks().At(kMaster)->FilterDevices().GetDevice(0)),
+      chain->InsertDevice(new TTrackCommandsTestDevice(
+                              Song().Tracks().At(engine.PlayerSong().MasterTrackIndex())->FilterDevices().GetDevice(0)),
                           chain->DeviceCount());
     }
     player.SetDeviceChain(chain.Get());
@@ -302,4 +303,38 @@ TEST_F(PlayerTrackCommandsTest, TheRoutingChaseTakesTheFirstSlotHoldingARoutingC
   }
   PumpUntilIdle();
   EXPECT_EQ(Song().Tracks().At(2)->mTrackRouting.Value(), 0);
+}
+
+TEST_F(PlayerTrackCommandsTest, ALineOfCommandsAndAutomationOnSixteenTracksAllocatesNothing) {
+  for (int track = 0; track < 16; ++track) {
+    InsertTrack(Song(), track, u"T");
+  }
+  TPlayerEngine& engine = Build();
+  const int master = engine.PlayerSong().MasterTrackIndex();
+  TPlayerDspDeviceChain& chain = Chain(engine, master, 2);
+  const int volume = ParameterNamed(*chain.Device(0), u"Volume");
+  Song().PatternPool().PatternTrackAt(0, master)->Automation().CreateEnvelope(
+      0, volume, TEnvelope::kUnipolar, 0.0f, 1, {{0x000, 0.25f}, {0x040, 0.5f}, {0x100, 0.75f}});
+  for (int track = 0; track <= master; ++track) {
+    Song().Tracks().At(track)->mNumberOfVisibleEffectColumns = 8;
+    const char* numbers[] = {"0L", "0P", "0W", "12", "0V", "0D", "ZD", "ZG"};
+    for (int column = 0; column < 8; ++column) {
+      PutEffect(0, track, 0, numbers[column], 0x21, column);
+    }
+  }
+  PumpUntilIdle();
+  TPlayerSong& song = engine.PlayerSong();
+  const int64_t allocations = AudioRoleAllocations([&] { song.ProcessTrackLines(); });
+  const int64_t tickAllocations = AudioRoleAllocations([&] {
+    for (int tick = 0; tick < 4; ++tick) {
+      engine.TickTimeCounter().mTick = tick;
+      song.ProcessTrackTicks();
+    }
+  });
+  EXPECT_EQ(tickAllocations, 0);
+  engine.TickTimeCounter().mTick = 0;
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(chain.Device(0)->Parameter(ParameterNamed(*chain.Device(0), u"Panning"))->AudioValueAsPatternValue(),
+            0x21u);
+  EXPECT_EQ(engine.mPatternDelayLines, 0x21);
 }
