@@ -250,6 +250,16 @@ void TPlayerTrack::ChaseAutomation(int sequencePosition, int line, const TChaseS
   const auto effectColumnsOf = [](const TPlayerPatternTrack& patternTrack) {
     return std::clamp(patternTrack.NumberOfVisibleEffectColumns(), 0, TCache::kNumberOfColumns);
   };
+  // The slots in list order that have this track's pattern track: visit (slot, pattern track)
+  // until it answers true.
+  const auto visitSlots = [&](auto&& visit) {
+    for (int index = 0; index < count; ++index) {
+      const TPlayerPatternTrack* patternTrack = PatternTrackAt(slots[index].mSequencePosition);
+      if (patternTrack && visit(slots[index], *patternTrack)) {
+        return;
+      }
+    }
+  };
   TPlayerDspDeviceChain* chain = DeviceChain();
   for (int deviceIndex = 0; chain && deviceIndex < chain->DeviceCount(); ++deviceIndex) {
     TDspDevice& device = *chain->Device(deviceIndex);
@@ -270,22 +280,17 @@ void TPlayerTrack::ChaseAutomation(int sequencePosition, int line, const TChaseS
                                   parameterIndex <= 9 ? static_cast<char>('0' + parameterIndex)
                                                       : static_cast<char>('A' + parameterIndex - 10))
               : 0;
-      for (int index = 0; index < count; ++index) {
-        const TChaseSlot& slot = slots[index];
-        const TPlayerPatternTrack* patternTrack = PatternTrackAt(slot.mSequencePosition);
-        if (!patternTrack) {
-          continue;
-        }
-        const TCache& cache = patternTrack->AutomationCache();
+      visitSlots([&](const TChaseSlot& slot, const TPlayerPatternTrack& patternTrack) {
+        const TCache& cache = patternTrack.AutomationCache();
         const int limit = limitIn(slot, line);
         TCache::TEnvelopeValue envelope;
-        if (parameter.IsAutomatedByEnvelope() && patternTrack->Automation().EnvelopeCount() > 0) {
+        if (parameter.IsAutomatedByEnvelope() && patternTrack.Automation().EnvelopeCount() > 0) {
           envelope = slot.mBackward ? cache.EnvelopeValueAtLine(&parameter, limit)
                                     : cache.EnvelopeEventAtLine(&parameter, limit);
         }
         TCache::TEffectEvent command;
         if (parameter.IsAutomatedByPattern() && commandAddressable) {
-          const int columns = effectColumnsOf(*patternTrack);
+          const int columns = effectColumnsOf(patternTrack);
           command = slot.mBackward ? cache.FindPreviousEvent(columns, number, limit)
                                    : cache.FindNextEvent(columns, number, limit);
         }
@@ -296,33 +301,27 @@ void TPlayerTrack::ChaseAutomation(int sequencePosition, int line, const TChaseS
         }
         if (useEnvelope) {
           device.SetParameterNormalizedAt(position, envelope.mValue, 0);
-          break;
+          return true;
         }
         if (command.IsEvent()) {
           device.SetParameterPatternValueAt(position, command.mValue, 0);
-          break;
+          return true;
         }
-      }
+        return false;
+      });
     }
   }
   // The routing: the first slot holding a 0J decides.
   const TCharacterPair routing = MakeCharacterPair('0', 'J');
-  for (int index = 0; index < count; ++index) {
-    const TChaseSlot& slot = slots[index];
-    const TPlayerPatternTrack* patternTrack = PatternTrackAt(slot.mSequencePosition);
-    if (!patternTrack) {
-      continue;
-    }
-    const TCache& cache = patternTrack->AutomationCache();
+  visitSlots([&](const TChaseSlot& slot, const TPlayerPatternTrack& patternTrack) {
+    const TCache& cache = patternTrack.AutomationCache();
     const int limit = limitIn(slot, mpSong->Engine().CurrentLine());
-    const int columns = effectColumnsOf(*patternTrack);
+    const int columns = effectColumnsOf(patternTrack);
     const TCache::TEffectEvent event =
         slot.mBackward ? cache.FindPreviousEvent(columns, routing, limit) : cache.FindNextEvent(columns, routing, limit);
-    if (event.IsEvent()) {
-      if (!mpSong->Engine().mRendering) {
-        mpDocument->mTrackRouting.SetValue(RoutingOfEffectValue(event.mValue));
-      }
-      return;
+    if (event.IsEvent() && !mpSong->Engine().mRendering) {
+      mpDocument->mTrackRouting.SetValue(RoutingOfEffectValue(event.mValue));
     }
-  }
+    return event.IsEvent();
+  });
 }

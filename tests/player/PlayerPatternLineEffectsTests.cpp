@@ -6,8 +6,7 @@
 #include "player/song/PlayerPatternLineProcessor.h"
 #include "player/voices/PlayerTrackNoteColumnPlayer.h"
 #include "tests/model/PatternLineTestSupport.h"
-#include "tests/player/PlayerEngineTestSupport.h"
-#include "tests/player/PlayerLineRecordingSupport.h"
+#include "tests/player/PlayerLineProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +17,11 @@ namespace {
 
 constexpr int kAllTicks = 12;
 
-class PlayerPatternLineEffectsTest : public PlayerPatternTest {
+class PlayerPatternLineEffectsTest : public PlayerLineProcessorTestBase {
 protected:
   void SetUp() override {
-    PlayerPatternTest::SetUp();
-    mpEngine = &MakeEngine();
-    mpSource = new TOneLineSource(&mpEngine->PlayerSong());
-    mpProcessor = new TTestLineProcessor(&mpEngine->PlayerSong());
+    PlayerLineProcessorTestBase::SetUp();
     SetEngineVersion(4);
-  }
-  void TearDown() override {
-    mpProcessor = nullptr;
-    mpSource = nullptr;
-    PlayerPatternTest::TearDown();
-  }
-  void SetEngineVersion(int version) {
-    Song().GlobalSongData().mPlaybackEngineVersion = version;
-    PumpUntilIdle();
   }
   // The calls of one tick, each prefixed with the tick ("t3 0: ...").
   std::vector<std::string> Tick(int tick, int flags = TPlayerPatternLineProcessor::kProcessAll) {
@@ -75,10 +62,6 @@ protected:
     }
     return found;
   }
-
-  TPlayerEngine* mpEngine = nullptr;
-  TPtr<TOneLineSource> mpSource;
-  TPtr<TTestLineProcessor> mpProcessor;
 };
 
 }  // namespace

@@ -338,3 +338,39 @@ TEST_F(PlayerTrackCommandsTest, ALineOfCommandsAndAutomationOnSixteenTracksAlloc
             0x21u);
   EXPECT_EQ(engine.mPatternDelayLines, 0x21);
 }
+
+TEST_F(PlayerTrackCommandsTest, AStopCommandWithValueZeroEndsTheNotesAndStopsEveryDevice) {
+  TPlayerEngine& engine = Build();
+  TPlayerDspDeviceChain& chain = Chain(engine, 2, 2);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    chain.Device(0)->WakeUp();
+    chain.Device(1)->WakeUp();
+    engine.PlayerSong().TriggerNoteOn(2, 0, 60, 0, -1, 1.0f, 0.5f, 0, false, false);
+  }
+  ASSERT_TRUE(engine.PlayerSong().IsColumnSounding(2, 0));
+  PutEffect(0, 2, 0, "0X", 0x00);
+  PumpUntilIdle();
+  Commands(engine, 2, 0, TPlayerPatternLineProcessor::kProcessTrackCommands);
+  EXPECT_FALSE(engine.PlayerSong().IsColumnSounding(2, 0));
+  EXPECT_FALSE(chain.Device(0)->IsAwake());
+  EXPECT_FALSE(chain.Device(1)->IsAwake());
+}
+
+TEST_F(PlayerTrackCommandsTest, TempoParametersFollowTheirEnvelopeAtTheMastersFirstTickOnly) {
+  TPlayerEngine& engine = Build();
+  TPlayerDspDeviceChain& chain = Chain(engine, kMaster, 0);
+  TDspDevice& mixer = *chain.Device(0);
+  const int bpm = ParameterNamed(mixer, u"BPM");
+  ASSERT_GE(bpm, 0);
+  // Two points inside line 3: the last one counts, at tick 0 only.
+  Song().PatternPool().PatternTrackAt(0, kMaster)->Automation().CreateEnvelope(
+      0, bpm, TEnvelope::kUnipolar, 0.0f, 1, {{0x300, 0.25f}, {0x380, 0.75f}});
+  PumpUntilIdle();
+  const float before = mixer.Parameter(bpm)->NormalizedAudioValue();
+  ASSERT_NE(before, 0.75f);
+  Automation(engine, kMaster, 3, 2);
+  EXPECT_EQ(mixer.Parameter(bpm)->NormalizedAudioValue(), before);
+  Automation(engine, kMaster, 3, 0);
+  EXPECT_FLOAT_EQ(mixer.Parameter(bpm)->NormalizedAudioValue(), 0.75f);
+}
