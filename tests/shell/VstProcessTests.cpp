@@ -174,8 +174,9 @@ TEST_F(VstProcessTest, MidiOutLeavesInListsOfAtMost512) {
 TEST_F(VstProcessTest, HostEventsReachTheEngineOnlyAsMidiAndNotWhileSuspended) {
   TVstPluginShell& shell = NewShell();
   std::vector<VstMidiEvent> midi;
+  // Sixteen keys held sixteen times each: the live input keeps room for 16 sounding notes per key.
   for (int index = 0; index < 256; ++index) {
-    midi.push_back(VstProcessMidi(index, 0x90, 60, 100));
+    midi.push_back(VstProcessMidi(index, 0x90, 60 + index % 16, 100));
   }
   struct {
     int32_t mNumEvents;
