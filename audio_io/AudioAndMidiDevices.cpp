@@ -26,12 +26,14 @@ void TAudioAndMidiDevices::Withdraw() {
 namespace {
 
 template <class TVisitor>
-void ForEachMidiSyncSetting(TMidiIO& midi, TAudioAndMidiDevicesHook& hook, TVisitor visit) {
+void ForEachCopiedMidiSetting(TMidiIO& midi, TAudioAndMidiDevicesHook& hook, TVisitor visit) {
   visit(midi.mSyncSendClock, hook.mSyncSendClock);
   visit(midi.mSyncSendMMC, hook.mSyncSendMMC);
   visit(midi.mSyncSendSPP, hook.mSyncSendSPP);
   visit(midi.mSyncSendStartStop, hook.mSyncSendStartStop);
   visit(midi.mSyncOutDeviceName, hook.mSyncOutDeviceName);
+  visit(midi.mRecordAndPlayVelocity, hook.mRecordAndPlayVelocity);
+  visit(midi.mCompensateJitterOnPlayback, hook.mCompensateJitterOnPlayback);
 }
 
 }  // namespace
@@ -42,7 +44,7 @@ void TAudioAndMidiDevices::JoinMidiManager(TMidiIO& midi) {
   }
   mpMidi = &midi;
   midi.DevicesChangedObservable().AddNotifier(this, &TAudioAndMidiDevices::OnMidiDeviceList);
-  ForEachMidiSyncSetting(midi, *this, [this](auto& preference, auto&) {
+  ForEachCopiedMidiSetting(midi, *this, [this](auto& preference, auto&) {
     preference.AddNotifier(this, &TAudioAndMidiDevices::OnMidiSyncSetting);
   });
   CopyMidiSyncSettings();
@@ -53,7 +55,7 @@ void TAudioAndMidiDevices::LeaveMidiManager(TMidiIO& midi) {
     return;
   }
   midi.DevicesChangedObservable().RemoveNotifier(this, &TAudioAndMidiDevices::OnMidiDeviceList);
-  ForEachMidiSyncSetting(midi, *this, [this](auto& preference, auto&) {
+  ForEachCopiedMidiSetting(midi, *this, [this](auto& preference, auto&) {
     preference.RemoveNotifier(this, &TAudioAndMidiDevices::OnMidiSyncSetting);
   });
   mpMidi = nullptr;
@@ -61,7 +63,7 @@ void TAudioAndMidiDevices::LeaveMidiManager(TMidiIO& midi) {
 
 void TAudioAndMidiDevices::CopyMidiSyncSettings() {
   if (mpMidi) {
-    ForEachMidiSyncSetting(*mpMidi, *this, [](auto& preference, auto& copy) { copy.SetValue(preference.Value()); });
+    ForEachCopiedMidiSetting(*mpMidi, *this, [](auto& preference, auto& copy) { copy.SetValue(preference.Value()); });
   }
 }
 
@@ -135,4 +137,9 @@ void TAudioAndMidiDevices::SyncWithMidiInputThread() {
 int TAudioAndMidiDevices::MidiOutputDeviceIndex(const TString& name) const {
   const TMidiIO* midi = TMidiIO::Instance();
   return midi ? midi->FindOutputDevice(name) : -1;
+}
+
+bool TAudioAndMidiDevices::IsMidiInputRunning() const {
+  const TMidiIO* midi = TMidiIO::Instance();
+  return midi && midi->IsProcessingEnabled();
 }

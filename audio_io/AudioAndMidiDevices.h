@@ -44,6 +44,8 @@ public:
   // at once: the audio thread never waits for a port thread.
   void SyncWithMidiInputThread() override;
   int MidiOutputDeviceIndex(const TString& name) const override;
+  // The MIDI manager's input processing is switched on.
+  bool IsMidiInputRunning() const override;
 
   void OnAudioDeviceState(TObservable* sender, int code);
   void OnMidiDeviceList(TObservable* sender, int code);

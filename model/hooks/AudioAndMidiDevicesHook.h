@@ -119,6 +119,13 @@ public:
   TObservableBaseType<TString> mSyncOutDeviceName;
   // Milliseconds added to the sync messages' times.
   TObservableBaseType<int> mSyncOutOffset{0};
+  // The MIDI preferences the live input reads: whether external notes play with the velocity
+  // they came with (else at full velocity), and whether MIDI events from the MIDI thread play
+  // a fixed block after their arrival instead of at the next block's start.
+  TObservableBaseType<bool> mRecordAndPlayVelocity{true};
+  TObservableBaseType<bool> mCompensateJitterOnPlayback{false};
+  // Whether MIDI input runs; live input plays nothing while it does not. Any thread, no lock.
+  virtual bool IsMidiInputRunning() const { return false; }
 
   // Code 2 before and code 3 after the current audio device changes (rate, format, channels).
   TObservableBang& AudioDeviceChangedObservable() { return mAudioDeviceChanged; }

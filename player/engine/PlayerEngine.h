@@ -257,6 +257,13 @@ public:
   static constexpr int kUntilNextBeat = 2;
   static constexpr int kUntilNextBar = 3;
   int SamplesUntilNext(int kind) const;
+  // Samples to the next point of an instrument's quantisation (0 none, 1 line, 2 beat, 3 bar):
+  // the rest of the current line, or SamplesUntilNext; 0 at a line start and for none.
+  int SamplesUntilQuantizationPoint(int quantize) const;
+  // Live input restarts the line grid of the stopped transport at its note: the tick counter
+  // at tick 0, the stopped line count at 0, and a fresh line unless timed commands run now
+  // (the event pass then walks on from the restarted line itself).
+  void RestartStoppedLineGrid();
   // The delay compensation's latency in milliseconds and in beats at the nominal tempo.
   float DelayCompensationMs() const;
   double DelayCompensationBeats() const;

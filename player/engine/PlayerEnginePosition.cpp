@@ -143,7 +143,7 @@ void TPlayerEngine::RunTickStart() {
     mpPlayerSong->ProcessTrackTicks();
   }
   if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
-    input->ProcessTickGlides(mpTickTimeCounter->mTick);
+    input->ProcessMonophonicGlide(mpTickTimeCounter->mTick);
   }
   mpPlayerSong->OnTick();
   SendMidiClocks();
@@ -490,6 +490,25 @@ int TPlayerEngine::SamplesUntilNext(int kind) const {
     samples += copy.mSamplesPerLine;
   }
   return static_cast<int>(samples);
+}
+
+int TPlayerEngine::SamplesUntilQuantizationPoint(int quantize) const {
+  if (quantize == kUntilNextBeat || quantize == kUntilNextBar) {
+    return SamplesUntilNext(quantize);
+  }
+  const TTickTimeCounter& counter = *mpTickTimeCounter;
+  if (quantize != 1 || counter.IsAtLineStart()) {
+    return 0;
+  }
+  return static_cast<int>((counter.mTicksPerLine - counter.mTick) * counter.mSamplesPerTick - counter.mPositionInTick);
+}
+
+void TPlayerEngine::RestartStoppedLineGrid() {
+  mpTickTimeCounter->RestartLine();
+  mStoppedLines = 0;
+  if (!mRunningIntake) {
+    mFreshLine = true;
+  }
 }
 
 float TPlayerEngine::DelayCompensationMs() const {

@@ -31,6 +31,7 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/live/NoteOnOffInputHandler.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerSongTime.h"
 #include "player/song/PlayerTrack.h"
@@ -301,6 +302,9 @@ void TPlayerEngine::StopAllNotes() {
   for (int index = 0; index <= last; ++index) {
     song.ReleaseTrackPluginNotes(index);
     song.ReleaseTrackMidiNotes(index);
+  }
+  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+    input->Reset();
   }
 }
 

@@ -90,6 +90,14 @@ public:
 
   // The line-start work; flags as TProcessingFlags.
   void ProcessLine(const TPlayerPatternLineContainer& source, int sequencePosition, int line, int flags);
+  // The column and effect column commands (PlayerPatternLineEffects.cpp): once at the line
+  // start (direction and offset, envelope position, column volume), and at every tick of the
+  // line, tick 0 included, right after ProcessLine (delayed notes, retriggers, cuts, slides,
+  // glides and the other per-tick effects). Both act only with kProcessNotes in the flags; the
+  // tick work resets pending modulation whatever the flags. Effect columns reach every effect
+  // target of the line (CollectEffectTargets), in stack memory of 16 bytes per track.
+  void ProcessLineStartEffects(const TPlayerPatternLineContainer& source, int sequencePosition, int line, int flags);
+  void ProcessTick(const TPlayerPatternLineContainer& source, int sequencePosition, int line, int tick, int flags);
 
   // ---- reading helpers, shared with the tick work
   // The hex reading of a field (letters above 'F' as F, other characters as 0).
@@ -134,4 +142,20 @@ private:
   void ProcessMidiCommandLine(const TPlayerPatternLineContainer& source, const TPlayerPatternLine& line);
   // A column that the line-start passes consider: not empty, not muted, not rolled away.
   bool IsColumnPlayable(const TPatternLineNoteColumn& column, int index) const;
+
+  // ---- the tick work (PlayerPatternLineEffects.cpp)
+  struct TTickColumn;
+  // The effect targets into stack memory, then `visit` (TEffectTargets&).
+  template <class TVisit>
+  void WithEffectTargets(const TPlayerPatternLineContainer& source, TVisit&& visit);
+  // A volume or panning column command of a column, its memory already applied.
+  void ProcessColumnCommand(const TTickColumn& column, TCharacterPair command, bool panning);
+  // A sample effect or effect column command "0x" with its value, memory applied.
+  void ProcessEffectCommand(const TTickColumn& column, char letter, int value);
+  // Ticks of "Q" and "0Q": the delayed note-off or note-on.
+  void ProcessDelayedNote(const TTickColumn& column);
+  // "R" (volume change none) and "0R" (x the volume change, y the interval).
+  void ProcessRetrigger(const TTickColumn& column, bool effect, int x, int y);
+  // Volume and panning memories of the engine versions from 4: the copy handed on.
+  TCharacterPair ApplyColumnMemory(TCharacterPair pair, bool panning, int column);
 };

@@ -26,6 +26,8 @@ public:
   int ParameterIndex() const { return mParameterIndex; }
   int PlayMode() const { return mpData->PlayMode(); }
   bool HasPoints() const { return !mpData->Points().empty(); }
+  // Sorted by time (1/256 lines).
+  const std::vector<TEnvelopePoint>& Points() const { return mpData->Points(); }
 
   // The device at the device index of the song track's chain, and its parameter at the
   // parameter index; null outside the chain or the parameters.

@@ -15,6 +15,7 @@
 #include "player/engine/PlayerNoteColumnPool.h"
 #include "player/engine/PlayerPhraseScriptProcessorPool.h"
 #include "player/engine/PlayerTimeStretcherPool.h"
+#include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
@@ -360,6 +361,23 @@ void TPlayerSong::ProcessTrackLines() {
   const int position = mpEngine->CurrentSequencePosition();
   const int line = mpEngine->CurrentLine();
   for (const TPtr<TPlayerTrack>& track : mTracks) {
+    track->ProcessTrackCommands(position, line, TPlayerPatternLineProcessor::kProcessSongCommands);
+  }
+  constexpr int kLineCommands = TPlayerPatternLineProcessor::kProcessNotes |
+                                TPlayerPatternLineProcessor::kProcessTrackCommands |
+                                TPlayerPatternLineProcessor::kProcessMidiMessages;
+  for (const TPtr<TPlayerTrack>& track : mTracks) {
     track->ProcessLineAt(position, line, TPlayerPatternLineProcessor::kProcessAll);
+    track->ProcessTrackCommands(position, line, kLineCommands);
+  }
+}
+
+void TPlayerSong::ProcessTrackTicks() {
+  const int position = mpEngine->CurrentSequencePosition();
+  const int line = mpEngine->CurrentLine();
+  const int tick = mpEngine->TickTimeCounter().mTick;
+  for (const TPtr<TPlayerTrack>& track : mTracks) {
+    track->ProcessTickAt(position, line, tick, TPlayerPatternLineProcessor::kProcessAll);
+    track->ApplyPatternAutomation(position, line, tick);
   }
 }

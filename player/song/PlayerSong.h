@@ -124,8 +124,11 @@ public:
   void OnLine();
   // The tracks' line and tick processing while playing: every track, in track order, plays
   // the engine's current line.
+  // At a line start the song commands of every track come first, then track by track the
+  // line, its line-start effects and its track commands.
   void ProcessTrackLines();
-  void ProcessTrackTicks() {}
+  // At every tick of the line: track by track its tick commands, then its pattern automation.
+  void ProcessTrackTicks();
 
   // The tracks the track's devices depend on (side-chain sources, modulated tracks), appended
   // to `out` in the devices' order without the track itself and without indices outside the

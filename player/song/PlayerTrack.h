@@ -118,6 +118,28 @@ public:
   TPlayerPatternTrack* PatternTrackAt(int sequencePosition) const;
   // The line start of the line of the sequence slot, with flags 1 or 4 set.
   void ProcessLineAt(int sequencePosition, int line, int flags);
+  // A tick of the line (tick 0 included): the column and effect column commands.
+  void ProcessTickAt(int sequencePosition, int line, int tick, int flags);
+  // ---- track and song commands, pattern automation (PlayerTrackCommands.cpp; audio thread)
+  // Flags with 1 run the line-start effects; with 2 the track and device parameter commands
+  // of the effect columns (0J routing, 0L / 0P / 0W mixer volume, panning and width, 0X
+  // stops, "np" parameter p of device n); with 8 the song commands (ZD pattern delay, ZG
+  // shuffle; ZB, ZK, ZL and ZT change nothing in the plug-in).
+  void ProcessTrackCommands(int sequencePosition, int line, int flags);
+  // The pattern track's envelopes at the tick: the points inside the tick at their offsets,
+  // between points the envelope's value; the master's tempo parameters at tick 0 only.
+  void ApplyPatternAutomation(int sequencePosition, int line, int tick);
+  // The routing an effect value of 0J stands for on this track.
+  int RoutingOfEffectValue(int value) const;
+  // After a jump to `line` of the sequence slot: every automatable parameter of the chain that
+  // envelopes or pattern commands drive takes the value the slots give, searched in list
+  // order (in the slot itself up to the line, in the others the whole pattern, backward for
+  // the latest value or forward for the first); then the routing from the first 0J found.
+  struct TChaseSlot {
+    int mSequencePosition = 0;
+    bool mBackward = true;
+  };
+  void ChaseAutomation(int sequencePosition, int line, const TChaseSlot* slots, int count);
 
   // ---- mixing
   // Renders every voice of the track into the outputs (added) in pieces split at the track

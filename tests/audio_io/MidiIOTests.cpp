@@ -359,7 +359,7 @@ TEST_F(MidiIOManagerTest, ARescanFindsNewPortsAndReopensTheAcquiredOnes) {
                                                                                    &TRecordingObserver::OnNotify);
 }
 
-TEST_F(MidiIOManagerTest, TheSongModelsDeviceHookSeesThePortsAndTheSyncPreferences) {
+TEST_F(MidiIOManagerTest, TheSongModelsDeviceHookSeesThePortsTheSyncAndLiveInputPreferencesAndTheInputState) {
   TAudioAndMidiDevicesHook* hook = TAudioAndMidiDevicesHook::Instance();
   ASSERT_NE(hook, nullptr);
   Midi().OnAfterLoading(true);
@@ -378,6 +378,19 @@ TEST_F(MidiIOManagerTest, TheSongModelsDeviceHookSeesThePortsAndTheSyncPreferenc
   EXPECT_TRUE(hook->mSyncSendClock.Value());
   EXPECT_EQ(Utf8(hook->mSyncOutDeviceName.Value()), "Synth");
   hook->SyncWithMidiInputThread();
+  // The live input's settings follow too, and the input runs while processing is on.
+  EXPECT_TRUE(hook->mRecordAndPlayVelocity.Value());
+  EXPECT_FALSE(hook->mCompensateJitterOnPlayback.Value());
+  Midi().mRecordAndPlayVelocity = false;
+  Midi().mCompensateJitterOnPlayback = true;
+  PumpUntilIdle();
+  EXPECT_FALSE(hook->mRecordAndPlayVelocity.Value());
+  EXPECT_TRUE(hook->mCompensateJitterOnPlayback.Value());
+  Midi().DisableProcessing();
+  EXPECT_FALSE(hook->IsMidiInputRunning());
+  Midi().EnableProcessing();
+  EXPECT_TRUE(hook->IsMidiInputRunning());
+  Midi().DisableProcessing();
 
   TMidiIO::DestroyInstance();
   EXPECT_EQ(hook->MidiOutputDeviceIndex(TString(u"Synth")), -1);

@@ -48,6 +48,7 @@ public:
     mPlayer = player;
   }
   void SyncWithMidiInputThread() override { ++mMidiInputSyncs; }
+  bool IsMidiInputRunning() const override { return mMidiInputRunning; }
   // What the MIDI output got, in order: messages and flush requests.
   struct TSentMidi {
     bool mFlush = false;
@@ -124,6 +125,7 @@ public:
   // The next players to refuse.
   int mPlayersToRefuse = 0;
   int mMidiInputSyncs = 0;
+  bool mMidiInputRunning = true;
   std::vector<TString> mMidiOutputs;
   // The output that queues timed events itself, as the host's does; -1 for none.
   int mQueuingDevice = -1;

@@ -2,14 +2,17 @@
 
 // What the line processing tests share: an effect receiver that logs every call as one text
 // ("column: operation arguments"), a line source with one line and settable column
-// visibility, and lines built from the compact text form of pattern lines.
+// visibility, lines built from the compact text form of pattern lines, and a line processor
+// over recording receivers.
 
 #include "model/pattern/PatternLine.h"
 #include "player/instrument/PlayerPatternLineContainer.h"
 #include "player/song/PlayerPatternLine.h"
+#include "player/song/PlayerPatternLineProcessor.h"
 #include "player/voices/PlayerPatternLineFxProcessor.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,4 +150,34 @@ public:
   bool mPanning = true;
   bool mDelay = true;
   bool mSampleEffects = false;
+};
+
+// A line processor with a recording receiver per column, settable mutes, pattern delay and
+// extra effect targets (besides itself) for its effect columns.
+class TTestLineProcessor : public TPlayerPatternLineProcessor {
+public:
+  explicit TTestLineProcessor(TPlayerSong* song) : TPlayerPatternLineProcessor(song) {
+    for (int column = 0; column < kColumns; ++column) {
+      mReceivers.push_back(std::make_unique<TRecordingLineFx>(column, &mLog));
+    }
+  }
+  bool IsPatternDelayActive() const override { return mPatternDelay; }
+  bool IsMutedAt(int sequencePosition) const override { return mMuted; }
+  bool IsColumnMuted(int column) const override { return column == mMutedColumn; }
+  int NumberOfColumnPlayers() const override { return kColumns; }
+  TPlayerPatternLineFxProcessor* ColumnFx(int column) const override { return mReceivers[column].get(); }
+  TPlayerPatternLineFxProcessor* ColumnState(int column) const override { return mReceivers[column].get(); }
+  void CollectEffectTargets(const TPlayerPatternLineContainer& source, TEffectTargets& targets) override {
+    TPlayerPatternLineProcessor::CollectEffectTargets(source, targets);
+    for (const TEffectTarget& target : mExtraTargets) {
+      targets.push_back(target);
+    }
+  }
+
+  std::vector<std::string> mLog;
+  std::vector<std::unique_ptr<TRecordingLineFx>> mReceivers;
+  std::vector<TEffectTarget> mExtraTargets;
+  bool mMuted = false;
+  bool mPatternDelay = false;
+  int mMutedColumn = -1;
 };

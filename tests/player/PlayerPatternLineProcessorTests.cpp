@@ -4,8 +4,7 @@
 #include "base/system/RandomSeed.h"
 #include "model/song/GlobalSongData.h"
 #include "player/song/PlayerPatternLineProcessor.h"
-#include "tests/player/PlayerEngineTestSupport.h"
-#include "tests/player/PlayerLineRecordingSupport.h"
+#include "tests/player/PlayerLineProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,43 +15,8 @@
 
 namespace {
 
-class TTestLineProcessor : public TPlayerPatternLineProcessor {
-public:
-  explicit TTestLineProcessor(TPlayerSong* song) : TPlayerPatternLineProcessor(song) {
-    for (int column = 0; column < kColumns; ++column) {
-      mReceivers.push_back(std::make_unique<TRecordingLineFx>(column, &mLog));
-    }
-  }
-  bool IsPatternDelayActive() const override { return false; }
-  bool IsMutedAt(int sequencePosition) const override { return mMuted; }
-  bool IsColumnMuted(int column) const override { return column == mMutedColumn; }
-  int NumberOfColumnPlayers() const override { return kColumns; }
-  TPlayerPatternLineFxProcessor* ColumnFx(int column) const override { return mReceivers[column].get(); }
-  TPlayerPatternLineFxProcessor* ColumnState(int column) const override { return mReceivers[column].get(); }
-
-  std::vector<std::string> mLog;
-  std::vector<std::unique_ptr<TRecordingLineFx>> mReceivers;
-  bool mMuted = false;
-  int mMutedColumn = -1;
-};
-
-class PlayerPatternLineProcessorTest : public PlayerPatternTest {
+class PlayerPatternLineProcessorTest : public PlayerLineProcessorTestBase {
 protected:
-  void SetUp() override {
-    PlayerPatternTest::SetUp();
-    mpEngine = &MakeEngine();
-    mpSource = new TOneLineSource(&mpEngine->PlayerSong());
-    mpProcessor = new TTestLineProcessor(&mpEngine->PlayerSong());
-  }
-  void TearDown() override {
-    mpProcessor = nullptr;
-    mpSource = nullptr;
-    PlayerPatternTest::TearDown();
-  }
-  void SetEngineVersion(int version) {
-    Song().GlobalSongData().mPlaybackEngineVersion = version;
-    PumpUntilIdle();
-  }
   // The calls the line makes with all flags.
   std::vector<std::string> Run(const char16_t* text, int flags = TPlayerPatternLineProcessor::kProcessAll) {
     mpSource->SetText(text);
@@ -68,10 +32,6 @@ protected:
   void SetEffectColumn(int column, const char* number, uint8_t value) {
     mpSource->mLine.SetEffectColumn(column, EffectColumnOf(number, value));
   }
-
-  TPlayerEngine* mpEngine = nullptr;
-  TPtr<TOneLineSource> mpSource;
-  TPtr<TTestLineProcessor> mpProcessor;
 };
 
 bool LogHas(const std::vector<std::string>& log, const std::string& prefix) {

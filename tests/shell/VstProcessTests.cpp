@@ -158,8 +158,10 @@ TEST_F(VstProcessTest, MidiOutLeavesInListsOfAtMost512) {
 TEST_F(VstProcessTest, HostEventsReachTheEngineOnlyAsMidiAndNotWhileSuspended) {
   TVstPluginShell& shell = NewShell();
   std::vector<VstMidiEvent> midi;
+  // Thirty-two keys held sixteen times each: the live input keeps room for 16 sounding notes
+  // per key.
   for (int index = 0; index < 512; ++index) {
-    midi.push_back(VstProcessMidi(index % 256, 0x90, 60, 100));
+    midi.push_back(VstProcessMidi(index % 256, 0x90, 60 + index % 32, 100));
   }
   struct {
     int32_t mNumEvents;
