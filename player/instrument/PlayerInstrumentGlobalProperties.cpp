@@ -1,31 +1,139 @@
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentMacroParameter.h"
+#include "model/instrument/InstrumentTuningChangedObservable.h"
+#include "player/MtsEspClient.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/instrument/TuningClient.h"
 #include "player/song/PlayerSong.h"
 
 #include <algorithm>
-#include "model/instrument/InstrumentGlobalProperties.h"
-#include "model/instrument/InstrumentMacroParameter.h"
+#include <vector>
 
-#include "player/MtsEspClient.h"
-#include "player/instrument/TuningClient.h"
+namespace {
+
+// Controllers 70 … 77 set the eight macros.
+constexpr int kFirstMacroController = 70;
+
+}  // namespace
 
 TPlayerInstrumentGlobalProperties::TPlayerInstrumentGlobalProperties(TPlayerSong* song, TPlayerInstrument* instrument,
                                                                      TInstrumentGlobalProperties* document)
-    : mpDocument(document), mpSong(song), mpInstrument(instrument) {}
+    : mVolume(this, &document->mVolume),
+      mTranspose(this, &document->mTranspose),
+      mMtsEspTuning(this, &document->mMtsEspTuning),
+      mScale(this, &document->mScale),
+      mScaleKey(this, &document->mScaleKey),
+      mQuantize(this, &document->mQuantize),
+      mMonophonic(this, &document->mMonophonic),
+      mMonophonicGlide(this, &document->mMonophonicGlide),
+      mpDocument(document),
+      mpSong(song),
+      mpInstrument(instrument) {
+  mPitchbendMacro.mpParameter = document->GetMacro(-1);
+  mModulationWheelMacro.mpParameter = document->GetMacro(-2);
+  mChannelPressureMacro.mpParameter = document->GetMacro(-3);
+  for (int index = 0; index < kMacroCount; ++index) {
+    mMacros[static_cast<std::size_t>(index)].mpParameter = document->GetMacro(index);
+  }
+  for (int index = -3; index < kMacroCount; ++index) {
+    TMacro& macro = *MacroAt(index);
+    if (TInstrumentMacroParameter* parameter = macro.mpParameter) {
+      macro.mValue = parameter->NormalizedAudioValue();
+      parameter->MappingsChangedObservable().AddNotifier(this, &TPlayerInstrumentGlobalProperties::OnMappingsChanged);
+    }
+  }
+  UpdateMacrosMapped();
+  document->mVolume.AddNotifier(this, &TPlayerInstrumentGlobalProperties::OnVolumeChanged);
+  document->mTranspose.AddNotifier(this, &TPlayerInstrumentGlobalProperties::OnTransposeChanged);
+  document->TuningChangedObservable().AddNotifier(this, &TPlayerInstrumentGlobalProperties::OnTuningChanged);
+  RebuildTuningMap();
+}
 
 TPlayerInstrumentGlobalProperties::~TPlayerInstrumentGlobalProperties() = default;
 
+TPlayerInstrumentGlobalProperties::TMacro* TPlayerInstrumentGlobalProperties::MacroAt(int index) {
+  switch (index) {
+    case -1:
+      return &mPitchbendMacro;
+    case -2:
+      return &mModulationWheelMacro;
+    case -3:
+      return &mChannelPressureMacro;
+    default:
+      return index >= 0 && index < kMacroCount ? &mMacros[static_cast<std::size_t>(index)] : nullptr;
+  }
+}
+
+void TPlayerInstrumentGlobalProperties::UpdateMacrosMapped() {
+  mMacrosMapped = false;
+  for (int index = -3; index < kMacroCount && !mMacrosMapped; ++index) {
+    const TInstrumentMacroParameter* parameter = MacroAt(index)->mpParameter;
+    mMacrosMapped = parameter && parameter->Mappings().Count() > 0;
+  }
+}
+
+void TPlayerInstrumentGlobalProperties::OnMappingsChanged(TObservable* /*sender*/, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateMacrosMapped();
+  }
+}
+
 void TPlayerInstrumentGlobalProperties::ResetControllers() {
-  // -1 pitch bend, -2 modulation wheel, -3 channel pressure.
-  for (int index = -1; index >= -3; --index) {
-    if (TInstrumentMacroParameter* macro = mpDocument->GetMacro(index)) {
-      macro->AudioValue().SetValue(macro->DefaultValue());
+  for (TMacro* macro : {&mPitchbendMacro, &mModulationWheelMacro, &mChannelPressureMacro}) {
+    if (TInstrumentMacroParameter* parameter = macro->mpParameter) {
+      parameter->AudioValue().SetValue(parameter->DefaultValue());
+      macro->SetValueWithDelay(parameter->ValueToNormalized(parameter->DefaultValue()), -1);
     }
   }
 }
+
+// ---- the documents' changes (Audio role)
+
+void TPlayerInstrumentGlobalProperties::OnVolumeChanged(TObservable* /*sender*/, int code) {
+  if (code == TObservable::kDidChange && mpSong && mpInstrument) {
+    mpSong->RefreshInstrumentVoices(mpInstrument->Index(), false);
+  }
+}
+
+void TPlayerInstrumentGlobalProperties::OnTransposeChanged(TObservable* /*sender*/, int code) {
+  if (code == TObservable::kDidChange && mpSong && mpInstrument) {
+    mpSong->RefreshInstrumentVoices(mpInstrument->Index(), true);
+  }
+}
+
+void TPlayerInstrumentGlobalProperties::OnTuningChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  // The event carries the list as it was announced; the document may have moved on since.
+  if (const auto* event = dynamic_cast<const TInstrumentTuningChangedObservable*>(sender)) {
+    if (event->Ratios().empty()) {
+      mTuningMap.SetDefault();
+    } else {
+      mTuningMap.SetScale(event->Ratios());
+    }
+  }
+}
+
+void TPlayerInstrumentGlobalProperties::RebuildTuningMap() {
+  const TInstrumentGlobalProperties& document = *mpDocument;
+  if (document.mTuning.Count() == 0) {
+    mTuningMap.SetDefault();
+    return;
+  }
+  TScaleRatios ratios;
+  ratios.reserve(static_cast<std::size_t>(document.mTuning.Count()));
+  for (int index = 0; index < document.mTuning.Count(); ++index) {
+    ratios.push_back(document.mTuning.At(index)->Value());
+  }
+  mTuningMap.SetScale(ratios);
+}
+
+// ---- tuning
 
 double TPlayerInstrumentGlobalProperties::FractionalRetuning(int note, double steps) const {
   if (mMtsEspTuning) {
@@ -38,37 +146,38 @@ double TPlayerInstrumentGlobalProperties::FractionalRetuning(int note, double st
   return TTuningMapClient(&mTuningMap).FractionalRetuning(note, steps);
 }
 
-void TPlayerInstrumentGlobalProperties::HandleController(int track, int channel, int controller, int value, int delay,
-                                                         bool compensate) {
-  if (channel != -1 || (mpInstrument && (mpInstrument->PluginGenerator().HoldsPluginDevice() ||
-                                         mpInstrument->MidiGenerator().IsActive()))) {
+// ---- MIDI control changes
+
+void TPlayerInstrumentGlobalProperties::HandleControlChange(int track, int phraseColumn, int controller, int value,
+                                                            int delay, bool compensate) {
+  if (phraseColumn != -1 || (mpInstrument && (mpInstrument->PluginGenerator().HoldsPluginDevice() ||
+                                              mpInstrument->MidiGenerator().IsActive()))) {
     return;
   }
-  const float normalised = static_cast<float>(std::clamp(value, 0, 127)) / 127.0f;
+  value = std::clamp(value, 0, 127);
+  const float normalised = static_cast<float>(value) / 127.0f;
+  TInstrumentGlobalProperties& document = *mpDocument;
   switch (controller) {
     case 1:
-      SetMacroValue(mModulationWheelMacro, normalised, delay);
+      mModulationWheelMacro.SetValueWithDelay(normalised, delay);
       break;
     case 5:
-      mMonophonicGlide = std::clamp(value, 0, 127) * 255 / 127;
+      document.mMonophonicGlide.SetValue(value * 255 / 127);
       break;
     case 7:
-      mVolume = normalised;
+      document.mVolume.SetValue(normalised);
       break;
     case 9:
-      if (value >= 0 && value <= 3) {
-        mQuantize = value;
-      }
+      document.mQuantize.SetValue(std::min(value, 3));
       break;
     case 14:
-      if (value >= 0 && value <= 11) {
-        mScaleKey = value;
-      }
+      document.mScaleKey.SetValue(std::min(value, 11));
       break;
     case 15:
-      if (value >= 0 && value <= 35) {
-        mScale = value;
-      }
+      document.mScale.SetValue(std::min(value, 35));
+      break;
+    case 121:
+      ResetControllers();
       break;
     case 123:
       if (mpSong) {
@@ -76,12 +185,15 @@ void TPlayerInstrumentGlobalProperties::HandleController(int track, int channel,
       }
       break;
     case 126:
-      mMonophonic = true;
+      document.mMonophonic.SetValue(true);
       break;
     case 127:
-      mMonophonic = false;
+      document.mMonophonic.SetValue(false);
       break;
     default:
+      if (controller >= kFirstMacroController && controller < kFirstMacroController + kMacroCount) {
+        mMacros[static_cast<std::size_t>(controller - kFirstMacroController)].SetValueWithDelay(normalised, delay);
+      }
       break;
   }
 }

@@ -469,7 +469,7 @@ void TPlayerSong::InstrumentController(int instrument, int track, int channel, i
   if (channel != -1 || !player) {
     return;
   }
-  player->GlobalProperties().HandleController(track, channel, controller, value, delay, compensate);
+  player->GlobalProperties().HandleControlChange(track, channel, controller, value, delay, compensate);
 }
 
 void TPlayerSong::InstrumentChannelPressure(int instrument, int track, int channel, int value, int delay) {
@@ -478,7 +478,7 @@ void TPlayerSong::InstrumentChannelPressure(int instrument, int track, int chann
     return;
   }
   TPlayerInstrumentGlobalProperties& properties = player->GlobalProperties();
-  properties.SetMacroValue(properties.mChannelPressureMacro, static_cast<float>(value) / 127.0f, delay);
+  properties.ChannelPressureMacro().SetValueWithDelay(static_cast<float>(value) / 127.0f, delay);
 }
 
 void TPlayerSong::InstrumentPitchBend(int instrument, int track, int channel, int high, int low, int delay) {
@@ -487,7 +487,7 @@ void TPlayerSong::InstrumentPitchBend(int instrument, int track, int channel, in
     return;
   }
   TPlayerInstrumentGlobalProperties& properties = player->GlobalProperties();
-  properties.SetMacroValue(properties.mPitchbendMacro, static_cast<float>(high * 128 + low) / 16383.0f, delay);
+  properties.PitchbendMacro().SetValueWithDelay(static_cast<float>(high * 128 + low) / 16383.0f, delay);
 }
 
 void TPlayerSong::InstrumentProgramChange(int instrument, int track, int channel, int program, int delay) {

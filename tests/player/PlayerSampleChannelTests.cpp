@@ -39,7 +39,6 @@ protected:
   void TearDown() override {
     mpVoice.reset();
     mpPrevious.reset();
-    mChains.clear();
     PumpUntilIdle();
     PlayerEngineTest::TearDown();
   }
@@ -86,7 +85,6 @@ protected:
   TPlayerEngine* mpEngine = nullptr;
   std::unique_ptr<TPlayerSampleChannel> mpVoice;
   std::unique_ptr<TPlayerSampleChannel> mpPrevious;
-  std::vector<TPtr<TSampleFilterDeviceChain>> mChains;
 };
 
 TEST_F(PlayerSampleChannelTest, PitchFromNoteKeyzoneAndTransposesWithTheStepsLimits) {
@@ -265,17 +263,14 @@ TEST_F(PlayerSampleChannelTest, AnAutoFadingSampleFadesOutAtItsEnd) {
 
 TEST_F(PlayerSampleChannelTest, AVoiceOfADeviceChainFeedsItsInputAtTheSubBlockOffset) {
   MakeSample(1000);
+  for (int index = 0; index < 3; ++index) {
+    mpInstrumentDocument->SampleGenerator().InsertDeviceChain(index);
+  }
   Document().mDeviceChainIndex = 2;
   Start();
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    for (int index = 0; index < 3; ++index) {
-      mChains.emplace_back(new TSampleFilterDeviceChain());
-      auto* chain = new TPlayerSampleDspDeviceChain(&mpEngine->PlayerSong(), &Player().SampleGenerator(),
-                                                    mChains.back().Get(), index);
-      chain->SetMaxBlockSize(256);
-      Player().SampleGenerator().InsertDeviceChain(chain, index);
-    }
+    Player().SampleGenerator().SetMaxBlockSize(256);
   }
   Play(Note(48));
   TResampler resampler;

@@ -201,12 +201,12 @@ TEST_F(PlayerSongRoutingTest, TheInstrumentsOwnHandlingTakesOnlyChannelMinusOne)
   TPlayerInstrumentGlobalProperties& properties = song.Instrument(3)->GlobalProperties();
   const TScopedThreadRole audio(kThreadRoleAudio);
   song.InstrumentPitchBend(3, 0, -1, 64, 0, 0);
-  EXPECT_FLOAT_EQ(properties.mPitchbendMacro.mValue, 8192.0f / 16383.0f);
+  EXPECT_FLOAT_EQ(properties.PitchbendMacro().Value(), 8192.0f / 16383.0f);
   song.InstrumentPitchBend(3, 0, 0, 0, 0, 0);
-  EXPECT_FLOAT_EQ(properties.mPitchbendMacro.mValue, 8192.0f / 16383.0f);
+  EXPECT_FLOAT_EQ(properties.PitchbendMacro().Value(), 8192.0f / 16383.0f);
   song.InstrumentChannelPressure(3, 0, -1, 127, 12);
-  EXPECT_FLOAT_EQ(properties.mChannelPressureMacro.mValue, 1.0f);
-  EXPECT_EQ(properties.mChannelPressureMacro.mDelay, 12);
+  EXPECT_FLOAT_EQ(properties.ChannelPressureMacro().Value(), 1.0f);
+  EXPECT_EQ(properties.ChannelPressureMacro().Delay(), 12);
   song.InstrumentController(3, 0, -1, 9, 2, 0, false);
   song.InstrumentController(3, 0, -1, 126, 0, 0, false);
   song.InstrumentController(3, 0, -1, 5, 127, 0, false);
