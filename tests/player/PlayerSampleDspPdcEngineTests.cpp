@@ -14,6 +14,7 @@
 #include "player/routing/RoutingDspDevice.h"
 #include "player/routing/SendDspDevice.h"
 #include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSampleDspPdcEngine.h"
 #include "tests/player/DspDeviceTestSupport.h"
@@ -213,7 +214,7 @@ TEST_F(PlayerSampleDspPdcEngineTest, RemovingTheLastLatentChainMarksTheEngineOnc
   EXPECT_FALSE(mpEngine->Pdc().mNeedsLatencyUpdate);
 }
 
-TEST_F(PlayerSampleDspPdcEngineTest, AnUnchangedUpdateAndANewOffsetAllocateNothing) {
+TEST_F(PlayerSampleDspPdcEngineTest, AnUnchangedUpdateANewOffsetAndTheRoutingQueriesAllocateNothing) {
   TPlayerInstrumentSampleGenerator& generator = Build(3);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
@@ -223,11 +224,17 @@ TEST_F(PlayerSampleDspPdcEngineTest, AnUnchangedUpdateAndANewOffsetAllocateNothi
     AddLatent(2, 7);
     generator.PdcEngine().UpdateLatencies();
   }
+  int routing = 0;
+  const TPlayerTrack* output = nullptr;
   const int64_t allocations = AudioRoleAllocations([&] {
     generator.PdcEngine().UpdateLatencies();
     generator.PdcEngine().SetLatencyOffset(17);
+    routing = generator.GetOutputRouting();
+    output = generator.GetOutputTrack();
   });
   EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(routing, -1);
+  EXPECT_EQ(output, mpEngine->PlayerSong().MasterTrack());
   EXPECT_EQ(generator.PdcEngine().LatencyOffset(), 17);
 }
 
