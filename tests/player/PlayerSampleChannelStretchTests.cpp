@@ -174,7 +174,8 @@ TEST_F(PlayerSampleChannelStretchTest, BothStretchModesLastTheirLinesAndSoundLik
     EXPECT_NEAR(static_cast<double>(rendered.size()), lines, 1024.0);
     const std::vector<float> reference = ReferenceStretch(mode, lines / kStretchSampleFrames);
     ASSERT_FALSE(reference.empty()) << "sox or rubberband failed";
-    EXPECT_NEAR(static_cast<double>(reference.size()), lines, 1024.0);
+    // The tool's own real-time start and end cut a little more at large ratios.
+    EXPECT_NEAR(static_cast<double>(reference.size()), lines, 0.05 * lines);
     EXPECT_NEAR(EnergyDb(rendered), EnergyDb(reference), 1.0);
     mpVoice.reset();
     TPlayerEngine::DestroyInstance();
