@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -19,6 +20,9 @@ namespace {
 constexpr const char* kLibraryFileName = "libmotivix.so";
 
 void* gLibrary = nullptr;
+std::string gLoadErrorText;
+// Longer system texts are cut: the text is shown, never used as a format.
+constexpr std::size_t kLoadErrorTextLimit = 1024;
 std::unique_ptr<TPreallocatedMemoryPool> gMemoryPool;
 
 bool FileExists(const std::string& path) {
@@ -80,8 +84,12 @@ bool LoadMotivixLibrary(const std::vector<std::string>& candidates) {
   }
   LogPlayer(TString("Loading motivix library from: '") + TString(path.c_str(), TString::kEncodingUtf8) +
             TString("'"));
+  gLoadErrorText.clear();
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
+    const char* error = dlerror();
+    gLoadErrorText = error ? error : "";
+    gLoadErrorText.resize(std::min(gLoadErrorText.size(), kLoadErrorTextLimit));
     return false;
   }
   try {
@@ -113,6 +121,8 @@ void UnloadMotivixLibrary() {
 }
 
 bool IsMotivixLibraryLoaded() { return gLibrary != nullptr; }
+
+const std::string& MotivixLoadErrorText() { return gLoadErrorText; }
 
 TPreallocatedMemoryPool* MotivixMemoryPool() { return gMemoryPool.get(); }
 

@@ -30,6 +30,10 @@ void UnloadMotivixLibrary();
 
 bool IsMotivixLibraryLoaded();
 
+// The system's text for the last failed load (dlerror), copied bounded; empty after a load
+// that succeeded or found nothing to try.
+const std::string& MotivixLoadErrorText();
+
 class TPreallocatedMemoryPool;
 
 // The memory the library's allocation callbacks take from: the "#PhraseScriptProcessor" pool

@@ -61,21 +61,19 @@ struct TVoiceBenchInstrument {
     }
     sample.mInterpolationMode.SetEnumValue(TAudioTypes::kSampleInterpolationSinc);
     sample.mModulationSetIndex = 0;
+    generator.InsertDeviceChain(0);
     sample.mDeviceChainIndex = 0;
     TSampleModulationSet& set = *generator.InsertModulationSet(0);
     set.mFilterType = 3;
-      auto* ahdsr = new TSampleAhdsrModulationDevice();
+    auto* ahdsr = new TSampleAhdsrModulationDevice();
     ahdsr->mTarget.SetValue(TInstrumentTypes::kModulationTargetVolume);
     set.Devices().AppendNode(ahdsr);
-    mpChainDocument = new TSampleFilterDeviceChain();
     song.Instruments().AppendNode(instrument.Get());
     mInstrument = song.Instruments().Count() - 1;
     VoiceBenchPump();
     const TScopedThreadRole audio(kThreadRoleAudio);
     TPlayerInstrumentSampleGenerator& player = mpEngine->PlayerSong().Instrument(mInstrument)->SampleGenerator();
-    auto* chain = new TPlayerSampleDspDeviceChain(&mpEngine->PlayerSong(), &player, mpChainDocument.Get(), 0);
-    chain->SetMaxBlockSize(kVoiceBenchFrames);
-    player.InsertDeviceChain(chain, 0);
+    player.DeviceChain(0)->SetMaxBlockSize(kVoiceBenchFrames);
     auto& audioAhdsr = static_cast<TPlayerSampleAhdsrModulationDevice&>(*player.ModulationSet(0)->Device(1));
     audioAhdsr.mAttack = 10.0f;
     audioAhdsr.mDecay = 300.0f;
@@ -83,7 +81,6 @@ struct TVoiceBenchInstrument {
   }
 
   TPlayerEngine* mpEngine;
-  TPtr<TSampleFilterDeviceChain> mpChainDocument;
   int mInstrument = -1;
 };
 

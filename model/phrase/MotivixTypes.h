@@ -87,6 +87,11 @@ typedef struct TMotivixParameterSet {
 
 typedef void (*TMotivixEventCallback)(void* context, const TMotivixEmittedEvent* event);
 
+// The memory callbacks the library allocates through once initialize has them: the program's
+// script pool, never the system heap.
+typedef void* (*TMotivixAllocFunction)(uintptr_t size, uintptr_t alignment);
+typedef void (*TMotivixFreeFunction)(void* block);
+
 #ifdef __cplusplus
 }  // extern "C"
 

@@ -14,6 +14,7 @@
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerSampleDspPdcEngine.h"
 
 #include <algorithm>
 

@@ -60,6 +60,8 @@ public:
   // -1 the instrument's own track, else a track or an output bus index.
   int Routing() const { return mRouting; }
   int ChainIndex() const { return mChainIndex; }
+  // The generator renumbers its chains when they move.
+  void SetChainIndex(int index) { mChainIndex = index; }
   TStereoSampleDelayLine& InputDelay() { return mInputDelay; }
   TStereoSampleDelayLine& OutputDelay() { return mOutputDelay; }
 

@@ -111,8 +111,9 @@ TPlayerEngine::TPlayerEngine(TKorvaneSong* song, bool flag)
     ResizeInputLists(mNumInputs);
     ResizeOutputLists(mNumOutputs);
 
-    mpPlayerSong = new TPlayerSong(this, song);
+    // Before the song: its instruments' chains report their latencies while they are built.
     mpPdc = new TPlayerEnginePdc(this);
+    mpPlayerSong = new TPlayerSong(this, song);
     mpMixer = new TPlayerEngineMixer(this, mpPlayerSong.Get());
     mpAutoseek = new TPlayerEngineAutoseek(this);
 
@@ -163,8 +164,8 @@ TPlayerEngine::~TPlayerEngine() {
   mpTickTimeCounter = nullptr;
   mpAutoseek = nullptr;
   mpMixer = nullptr;
-  mpPdc = nullptr;
   mpPlayerSong = nullptr;
+  mpPdc = nullptr;
 }
 
 TAudioAndMidiDevicesHook& TPlayerEngine::Devices() const {

@@ -8,6 +8,7 @@
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerSampleDspPdcEngine.h"
 
 TPlayerInstrument::TPlayerInstrument(TPlayerSong* song, TKorvaneInstrument* instrument, int index)
     : mpSong(song),

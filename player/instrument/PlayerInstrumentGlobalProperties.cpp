@@ -1,25 +1,47 @@
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentMacroParameter.h"
+#include "model/instrument/InstrumentTuningChangedObservable.h"
+#include "player/MtsEspClient.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/instrument/TuningClient.h"
 #include "player/song/PlayerSong.h"
 
 #include <algorithm>
-#include "model/instrument/InstrumentGlobalProperties.h"
-#include "model/instrument/InstrumentMacroParameter.h"
+#include <vector>
 
-#include "player/MtsEspClient.h"
-#include "player/instrument/TuningClient.h"
+namespace {
+
+// Controllers 70 … 77 set the eight macros.
+constexpr int kFirstMacroController = 70;
+
+}  // namespace
 
 TPlayerInstrumentGlobalProperties::TPlayerInstrumentGlobalProperties(TPlayerSong* song, TPlayerInstrument* instrument,
                                                                      TInstrumentGlobalProperties* document)
-    : mpDocument(document), mpSong(song), mpInstrument(instrument) {
+    : mVolume(this, &document->mVolume),
+      mTranspose(this, &document->mTranspose),
+      mMtsEspTuning(this, &document->mMtsEspTuning),
+      mScale(this, &document->mScale),
+      mScaleKey(this, &document->mScaleKey),
+      mQuantize(this, &document->mQuantize),
+      mMonophonic(this, &document->mMonophonic),
+      mMonophonicGlide(this, &document->mMonophonicGlide),
+      mpDocument(document),
+      mpSong(song),
+      mpInstrument(instrument) {
   for (const int index : TInstrumentGlobalProperties::kMacroIndicesInOrder) {
     mMacros[static_cast<std::size_t>(index + kControllerMacroCount)] =
         new TPlayerInstrumentMacroParameter(song, this, document->GetMacro(index));
   }
   UpdateMacrosMapped();
+  document->mVolume.AddNotifier(this, &TPlayerInstrumentGlobalProperties::OnVolumeChanged);
+  document->mTranspose.AddNotifier(this, &TPlayerInstrumentGlobalProperties::OnTransposeChanged);
+  document->TuningChangedObservable().AddNotifier(this, &TPlayerInstrumentGlobalProperties::OnTuningChanged);
+  RebuildTuningMap();
 }
 
 TPlayerInstrumentGlobalProperties::~TPlayerInstrumentGlobalProperties() = default;
@@ -50,6 +72,50 @@ void TPlayerInstrumentGlobalProperties::ResetControllers() {
   }
 }
 
+// ---- the documents' changes (Audio role)
+
+void TPlayerInstrumentGlobalProperties::OnVolumeChanged(TObservable* /*sender*/, int code) {
+  if (code == TObservable::kDidChange && mpSong && mpInstrument) {
+    mpSong->RefreshInstrumentVoices(mpInstrument->Index(), false);
+  }
+}
+
+void TPlayerInstrumentGlobalProperties::OnTransposeChanged(TObservable* /*sender*/, int code) {
+  if (code == TObservable::kDidChange && mpSong && mpInstrument) {
+    mpSong->RefreshInstrumentVoices(mpInstrument->Index(), true);
+  }
+}
+
+void TPlayerInstrumentGlobalProperties::OnTuningChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  // The event carries the list as it was announced; the document may have moved on since.
+  if (const auto* event = dynamic_cast<const TInstrumentTuningChangedObservable*>(sender)) {
+    if (event->Ratios().empty()) {
+      mTuningMap.SetDefault();
+    } else {
+      mTuningMap.SetScale(event->Ratios());
+    }
+  }
+}
+
+void TPlayerInstrumentGlobalProperties::RebuildTuningMap() {
+  const TInstrumentGlobalProperties& document = *mpDocument;
+  if (document.mTuning.Count() == 0) {
+    mTuningMap.SetDefault();
+    return;
+  }
+  TScaleRatios ratios;
+  ratios.reserve(static_cast<std::size_t>(document.mTuning.Count()));
+  for (int index = 0; index < document.mTuning.Count(); ++index) {
+    ratios.push_back(document.mTuning.At(index)->Value());
+  }
+  mTuningMap.SetScale(ratios);
+}
+
+// ---- tuning
+
 double TPlayerInstrumentGlobalProperties::FractionalRetuning(int note, double steps) const {
   if (mMtsEspTuning) {
     const TMTSTuningClient client(MtsEspLibrary());
@@ -61,47 +127,35 @@ double TPlayerInstrumentGlobalProperties::FractionalRetuning(int note, double st
   return TTuningMapClient(&mTuningMap).FractionalRetuning(note, steps);
 }
 
+// ---- MIDI control changes
+
 void TPlayerInstrumentGlobalProperties::HandleControlChange(int track, int phraseColumn, int controller, int value,
                                                             int delay, bool compensate) {
   if (phraseColumn != -1 || (mpInstrument && (mpInstrument->PluginGenerator().HoldsPluginDevice() ||
-                                         mpInstrument->MidiGenerator().IsActive()))) {
+                                              mpInstrument->MidiGenerator().IsActive()))) {
     return;
   }
-  const float normalised = static_cast<float>(std::clamp(value, 0, 127)) / 127.0f;
+  value = std::clamp(value, 0, 127);
+  const float normalised = static_cast<float>(value) / 127.0f;
+  TInstrumentGlobalProperties& document = *mpDocument;
   switch (controller) {
     case 1:
       MacroAt(-2)->SetValueWithDelay(normalised, delay);
       break;
     case 5:
-      mMonophonicGlide = std::clamp(value, 0, 127) * 255 / 127;
+      document.mMonophonicGlide.SetValue(value * 255 / 127);
       break;
     case 7:
-      mVolume = normalised;
+      document.mVolume.SetValue(normalised);
       break;
     case 9:
-      if (value >= 0 && value <= 3) {
-        mQuantize = value;
-      }
+      document.mQuantize.SetValue(std::min(value, 3));
       break;
     case 14:
-      if (value >= 0 && value <= 11) {
-        mScaleKey = value;
-      }
+      document.mScaleKey.SetValue(std::min(value, 11));
       break;
     case 15:
-      if (value >= 0 && value <= 35) {
-        mScale = value;
-      }
-      break;
-    case 70:
-    case 71:
-    case 72:
-    case 73:
-    case 74:
-    case 75:
-    case 76:
-    case 77:
-      MacroAt(controller - 70)->SetValueWithDelay(normalised, delay);
+      document.mScale.SetValue(std::min(value, 35));
       break;
     case 121:
       ResetControllers();
@@ -112,12 +166,15 @@ void TPlayerInstrumentGlobalProperties::HandleControlChange(int track, int phras
       }
       break;
     case 126:
-      mMonophonic = true;
+      document.mMonophonic.SetValue(true);
       break;
     case 127:
-      mMonophonic = false;
+      document.mMonophonic.SetValue(false);
       break;
     default:
+      if (controller >= kFirstMacroController && controller < kFirstMacroController + kMacroCount) {
+        MacroAt(controller - kFirstMacroController)->SetValueWithDelay(normalised, delay);
+      }
       break;
   }
 }

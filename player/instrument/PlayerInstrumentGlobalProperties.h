@@ -1,26 +1,37 @@
 #pragma once
 
-// TPlayerInstrumentGlobalProperties: the audio copies of an instrument's global properties
-// and its macros.
+// TPlayerInstrumentGlobalProperties: the audio copies of an instrument's global properties:
+// volume, transpose, the tuning choice and map, the live input's scale, quantisation,
+// monophony and glide, and the instrument's eleven macros (eight plus pitch bend, modulation
+// wheel and channel pressure). It applies the MIDI control changes the instrument handles
+// itself and answers the tuning queries of tuned voices.
 //
-// It owns the audio side of the eleven macros with their mappings. In this form the volume
-// factor, global transpose, the MTS-ESP choice and the live input's settings (quantisation,
-// scale, monophony and glide) are plain values its owner sets, and the tuning map is the
-// default equal temperament until its owner gives it a scale.
+// The mirrored values follow their documents (TAudioValue); control changes write the
+// documents, so a change reaches the document's observers and comes back into the mirror.
+// A changed volume or transpose makes the song refresh the instrument's voices (a transpose
+// as a pitch change); a changed tuning list rebuilds the tuning map.
+//
+// The macros (TPlayerInstrumentMacroParameter) carry their values to their mappings.
+//
+// Audio role, except construction and destruction.
 
 #include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
+#include "dsp/audio/AudioValue.h"
 #include "formats/tuning/TuningTable.h"
 #include "player/instrument/PlayerInstrumentMacroParameter.h"
 
 #include <array>
 
 class TInstrumentGlobalProperties;
+class TObservable;
 class TPlayerInstrument;
 class TPlayerSong;
 
 class TPlayerInstrumentGlobalProperties : public TAudioObject {
 public:
+  static constexpr int kMacroCount = 8;
+
   // Song and instrument may be null (properties mirrored outside a playing song).
   TPlayerInstrumentGlobalProperties(TPlayerSong* song, TPlayerInstrument* instrument,
                                     TInstrumentGlobalProperties* document);
@@ -28,13 +39,15 @@ public:
 
   TInstrumentGlobalProperties& Document() const { return *mpDocument; }
 
-  // A MIDI control change for the instrument's own handling: only phrase column -1 and only
-  // when the instrument plays neither a plug-in nor an active MIDI output. 1 modulation wheel,
-  // 5 glide, 7 volume, 9 quantisation (up to 3), 14 scale key (up to 11), 15 scale (up to 35),
-  // 70 to 77 the eight macros, 121 the controller macros reset, 123 all notes off on the
-  // track, 126 and 127 monophonic on and off; the others are ignored. Macro values apply their
-  // mappings with the delay (1/256 line). Audio thread.
-  void HandleControlChange(int track, int phraseColumn, int controller, int value, int delay, bool compensate);
+  // A MIDI control change for the instrument's own handling (value 0 … 127, delay in 1/256
+  // line). Ignored for a phrase column other than -1 and while the instrument plays a hosted
+  // plug-in or sends to a MIDI device. 1 modulation wheel, 5 glide (× 255 / 127), 7 volume,
+  // 9 quantisation (up to 3), 14 scale key (up to 11), 15 scale (up to 35), 70 … 77 the eight
+  // macros, 121 controllers reset, 123 all notes of the track off (`compensate` as the song's
+  // stop takes it), 126 and 127 monophonic on and off; others are ignored. Macro values apply
+  // their mappings with the delay. Audio thread; allocates nothing.
+  void HandleControlChange(int track, int phraseColumn, int controller, int value, int delay,
+                           bool compensate = false);
 
   // 0 .. 7 the macros, -1 pitch bend, -2 modulation wheel, -3 channel pressure; null for any
   // other index.
@@ -52,22 +65,12 @@ public:
   double FractionalRetuning(int note, double steps) const;
   TPlayerInstrument* Instrument() const { return mpInstrument; }
 
-  // A linear factor.
-  float mVolume = 1.0f;
-  // TAudioTypes::TTransportQuantizationMode: 0 none, 1 line, 2 beat, 3 bar.
-  int mQuantize = 0;
-  // TNoteScale::TScaleType (0 none) and key (0 … 11).
-  int mScale = 0;
-  int mScaleKey = 0;
-  bool mMonophonic = false;
-  // 0 … 255; 0 no glide.
-  int mMonophonicGlide = 0;
-  // Semitones.
-  int mTranspose = 0;
-  bool mMtsEspTuning = false;
-  TTuningTable mTuningMap;
-
 private:
+  void RebuildTuningMap();
+  void OnVolumeChanged(TObservable* sender, int code);
+  void OnTransposeChanged(TObservable* sender, int code);
+  void OnTuningChanged(TObservable* sender, int code);
+
   // Channel pressure, modulation wheel and pitch bend, then the eight macros: macro index + 3.
   static constexpr int kControllerMacroCount = 3;
   std::array<TPtr<TPlayerInstrumentMacroParameter>, 11> mMacros;

@@ -32,7 +32,7 @@ TPlayerInstrumentPhrase::TPlayerInstrumentPhrase(TPlayerSong* song, TPlayerInstr
       mDelayColumnIsVisible(this, &phrase->mDelayColumnIsVisible),
       mSampleEffectsColumnIsVisible(this, &phrase->mSampleEffectsColumnIsVisible),
       mpTriggerOptions(new TPlayerInstrumentPhraseTriggerOptions(&phrase->TriggerOptions())),
-      mpScriptDevice(new TPlayerInstrumentPhraseScriptDevice(song, this, &phrase->ScriptDevice())),
+      mpScriptDevice(new TPlayerInstrumentPhraseScriptDevice(song, &phrase->ScriptDevice())),
       mpGenerator(generator),
       mpDocument(phrase) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -1,13 +1,301 @@
 #include "player/phrases/PlayerInstrumentPhraseScriptDevice.h"
 
-#include "base/threads/ThreadManager.h"
+#include "base/text/String.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "document/DocumentListEvents.h"
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
+#include "model/phrase/InstrumentPhraseScriptParameter.h"
+#include "model/phrase/MotivixTypes.h"
+#include "model/phrase/PhraseScriptContentChangedObservable.h"
+#include "player/MotivixEntries.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/phrases/PatternLibrary.h"
+#include "player/song/PlayerSong.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kNoScriptContent = "compile error: no script content present.";
+// The test run's trigger: C-4 at full volume, centred.
+constexpr uint8_t kTestRunNote = 48;
+
+const TMotivixFunctions* Library() { return MotivixFunctions(); }
+
+void DropLibraryText(const char* text) {
+  if (const TMotivixFunctions* library = Library(); library && library->mDropErrorString && text) {
+    library->mDropErrorString(text);
+  }
+}
+
+// The library's text, copied bounded, then given back.
+std::string TakeLibraryText(const TMotivixResult& result) {
+  std::string copy;
+  if (const char* text = result.mPayload.mError) {
+    for (std::size_t index = 0; index < 4 * TPlayerInstrumentPhraseScriptDevice::kReportBufferSize && text[index];
+         ++index) {
+      copy.push_back(text[index]);
+    }
+  }
+  DropLibraryText(result.mPayload.mError);
+  return copy;
+}
+
+// Identifier, name, type, range, default and value names.
+bool SameDeclaration(const TPhraseScriptParameterInfo& a, const TPhraseScriptParameterInfo& b) {
+  return std::strcmp(a.mIdentifier, b.mIdentifier) == 0 && std::strcmp(a.mName, b.mName) == 0 &&
+         a.mType == b.mType && a.mMinimum == b.mMinimum && a.mMaximum == b.mMaximum && a.mDefault == b.mDefault &&
+         a.mStringValues == b.mStringValues;
+}
+
+bool SameDeclarations(const std::vector<TPhraseScriptParameterInfo>& a,
+                      const std::vector<TPhraseScriptParameterInfo>& b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t index = 0; index < a.size(); ++index) {
+    if (!SameDeclaration(a[index], b[index])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct TTestRun {
+  bool mEmitted = false;
+};
+
+void OnTestRunEvent(void* context, const TMotivixEmittedEvent* /*event*/) {
+  static_cast<TTestRun*>(context)->mEmitted = true;
+}
+
+}  // namespace
 
 TPlayerInstrumentPhraseScriptDevice::TPlayerInstrumentPhraseScriptDevice(TPlayerSong* song,
-                                                                         TPlayerInstrumentPhrase* phrase,
-                                                                         TInstrumentPhraseScriptDevice* device)
-    : mpPhrase(phrase), mpDocument(device), mpSong(song) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+                                                                         TInstrumentPhraseScriptDevice* document)
+    : mpSong(song), mpDocument(document) {
+  document->ContentChangedObservable().AddNotifier(this, &TPlayerInstrumentPhraseScriptDevice::OnScriptChanged);
+  TDocumentList<TInstrumentPhraseScriptParameter>& parameters = document->InputParameters();
+  parameters.AddedObservable().AddNotifier(this, &TPlayerInstrumentPhraseScriptDevice::OnParametersChanged);
+  parameters.RemovedObservable().AddNotifier(this, &TPlayerInstrumentPhraseScriptDevice::OnParametersChanged);
+  parameters.SwappedObservable().AddNotifier(this, &TPlayerInstrumentPhraseScriptDevice::OnParametersChanged);
+  RebuildParameterTable();
+  Recompile(document->CommittedScriptText().ToStdString(TString::kEncodingUtf8));
 }
 
 TPlayerInstrumentPhraseScriptDevice::~TPlayerInstrumentPhraseScriptDevice() = default;
+
+std::string TPlayerInstrumentPhraseScriptDevice::ReportedText(const char* text) {
+  char buffer[kReportBufferSize] = {};
+  if (text) {
+    std::strncpy(buffer, text, kReportBufferSize - 1);
+  }
+  if (std::strlen(buffer) == kReportBufferSize - 1) {
+    std::memcpy(buffer + kReportBufferSize - 4, "...", 4);
+  }
+  return buffer;
+}
+
+void* TPlayerInstrumentPhraseScriptDevice::Pattern() const {
+  return mpCurrentPattern ? mpCurrentPattern.get() : mpLastGoodPattern.get();
+}
+
+void TPlayerInstrumentPhraseScriptDevice::Recompile(const std::string& script) {
+  mpCurrentPattern.reset();
+  mCompileError.clear();
+  mRuntimeError.clear();
+  bool compileFailed = false;
+  bool runFailed = false;
+  const TMotivixFunctions* library = Library();
+  std::shared_ptr<void> pattern;
+  std::shared_ptr<const TMotivixParameterSet> set;
+  if (script.empty() || script == "\n") {
+    mCompileError = kNoScriptContent;
+    compileFailed = true;
+  } else if (!library) {
+    mCompileError = PatternLibraryLoadError();
+    compileFailed = true;
+  } else {
+    TMotivixTimeBase timeBase{120.0f, 4, 44100};
+    if (mpSong) {
+      const TPlayerEngine& engine = mpSong->Engine();
+      timeBase.mBeatsPerMinute = engine.CurrentTempo();
+      timeBase.mBarLength = TPlayerSong::ScriptBeatsPerBar(engine.SignatureNumerator(), engine.SignatureDenominator());
+      timeBase.mSampleRate = engine.PlayerSampleRate();
+    }
+    const TMotivixResult compiled = library->mNewPatternFromString(timeBase, 0, script.c_str(), "Pattern");
+    if (!compiled.mSucceeded) {
+      mCompileError = TakeLibraryText(compiled);
+      compileFailed = true;
+    } else {
+      const auto dropPattern = library->mDropPattern;
+      pattern = std::shared_ptr<void>(compiled.mPayload.mPointer, [dropPattern](void* p) {
+        if (dropPattern) {
+          dropPattern(p);
+        }
+      });
+      const TMotivixResult parameters = library->mPatternParameters(pattern.get());
+      if (!parameters.mSucceeded) {
+        mCompileError = TakeLibraryText(parameters);
+        compileFailed = true;
+      } else {
+        const auto dropSet = library->mDropParameterSet;
+        set = std::shared_ptr<const TMotivixParameterSet>(
+            static_cast<const TMotivixParameterSet*>(parameters.mPayload.mPointer),
+            [dropSet](const TMotivixParameterSet* s) {
+              if (dropSet && s) {
+                dropSet(s);
+              }
+            });
+        char limits[TInstrumentPhraseScriptDevice::kErrorBufferSize] = {};
+        if (set && !TInstrumentPhraseScriptDevice::CheckParameterSetLimits(*set, limits)) {
+          mCompileError = limits;
+          compileFailed = true;
+        }
+      }
+    }
+    if (!compileFailed) {
+      TMotivixNoteEvent trigger{};
+      trigger.mNote = kTestRunNote;
+      trigger.mInstrument = -1;
+      trigger.mVolume = 1.0f;
+      const TMotivixResult triggered = library->mSetPatternTriggerEvent(pattern.get(), &trigger, 1);
+      if (!triggered.mSucceeded) {
+        mRuntimeError = TakeLibraryText(triggered);
+        runFailed = true;
+      } else {
+        using TRunPattern = TMotivixResult (*)(void*, void*, TMotivixEventCallback);
+        const auto run = MotivixFunctionAs<TRunPattern>(kMotivixRunPattern);
+        TTestRun emitted;
+        for (int pass = 0; run && pass < kTestRuns && !emitted.mEmitted; ++pass) {
+          const TMotivixResult ran = run(pattern.get(), &emitted, &OnTestRunEvent);
+          if (!ran.mSucceeded) {
+            mRuntimeError = TakeLibraryText(ran);
+            runFailed = true;
+            break;
+          }
+        }
+      }
+    }
+  }
+  if (!compileFailed && !runFailed) {
+    mpCurrentPattern = pattern;
+    mpLastGoodPattern = pattern;
+    UpdateInputParameters(set);
+  }
+  ReportCompileError(compileFailed ? mCompileError.c_str() : nullptr);
+  ReportRuntimeError(runFailed ? mRuntimeError.c_str() : nullptr);
+}
+
+bool TPlayerInstrumentPhraseScriptDevice::DeclaresParameter(const std::string& identifier) const {
+  for (const TPhraseScriptParameterInfo& declared : mDeclared) {
+    if (identifier == declared.mIdentifier) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TPlayerInstrumentPhraseScriptDevice::PassParameterValue(const TInstrumentPhraseScriptParameter& parameter) const {
+  const TMotivixFunctions* library = Library();
+  void* pattern = Pattern();
+  const std::string identifier = parameter.Identifier().ToStdString(TString::kEncodingUtf8);
+  if (!library || !pattern || !DeclaresParameter(identifier)) {
+    return;
+  }
+  const TMotivixResult result =
+      library->mSetPatternParameterValue(pattern, identifier.c_str(), parameter.AudioValue().Value());
+  if (!result.mSucceeded) {
+    DropLibraryText(result.mPayload.mError);
+  }
+}
+
+void TPlayerInstrumentPhraseScriptDevice::UpdateInputParameters(std::shared_ptr<const TMotivixParameterSet> set) {
+  // The declarations are kept as copies: the library's set is its own until dropped.
+  std::vector<TPhraseScriptParameterInfo> declared;
+  if (set) {
+    declared = TInstrumentPhraseScriptDevice::ParameterInfosOf(*set);
+  }
+  const bool changed = !SameDeclarations(declared, mDeclared);
+  mDeclared = std::move(declared);
+  mpInputParameterSet = mDeclared.empty() ? nullptr : std::move(set);
+  for (const TInstrumentPhraseScriptParameter* parameter : mParameters) {
+    PassParameterValue(*parameter);
+  }
+  if (changed) {
+    std::vector<TPhraseScriptParameterInfo> infos = mDeclared;
+    if (infos.size() > static_cast<std::size_t>(TInstrumentPhraseScriptDevice::kMaxInputParameters)) {
+      infos.resize(static_cast<std::size_t>(TInstrumentPhraseScriptDevice::kMaxInputParameters));
+    }
+    const TPtr<TInstrumentPhraseScriptDevice> document = mpDocument;
+    if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+      communicator->PostFunction(kThreadRoleGui, [document, infos] { document->UpdateScriptParameters(infos); });
+    }
+  }
+}
+
+void TPlayerInstrumentPhraseScriptDevice::PostToDocument(bool compile, const std::string& text) {
+  const TPtr<TInstrumentPhraseScriptDevice> document = mpDocument;
+  const TString value(text.c_str(), TString::kEncodingUtf8);
+  auto apply = [document, compile, value] {
+    (compile ? document->CompileError() : document->RuntimeError()).SetValue(value);
+  };
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->PostFunction(kThreadRoleGui, apply);
+  }
+}
+
+void TPlayerInstrumentPhraseScriptDevice::ReportCompileError(const char* text) {
+  PostToDocument(true, text ? ReportedText(text) : std::string());
+}
+
+void TPlayerInstrumentPhraseScriptDevice::ReportRuntimeError(const char* text) {
+  mHasRuntimeError = text != nullptr;
+  PostToDocument(false, text ? ReportedText(text) : std::string());
+}
+
+// ---- the document's changes (Audio role)
+
+void TPlayerInstrumentPhraseScriptDevice::OnScriptChanged(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<const TPhraseScriptContentChangedObservable*>(sender);
+  if (code != TObservable::kDidChange || !event) {
+    return;
+  }
+  Recompile(event->Text().ToStdString(TString::kEncodingUtf8));
+  mChanged.Notify(TObservable::kDidChange);
+}
+
+void TPlayerInstrumentPhraseScriptDevice::RebuildParameterTable() {
+  for (auto& [observable, parameter] : mParameterTable) {
+    parameter->AudioValue().RemoveNotifier(this, &TPlayerInstrumentPhraseScriptDevice::OnParameterValueChanged);
+  }
+  mParameterTable.clear();
+  mParameters.clear();
+  TDocumentList<TInstrumentPhraseScriptParameter>& parameters = mpDocument->InputParameters();
+  for (int index = 0; index < parameters.Count(); ++index) {
+    TInstrumentPhraseScriptParameter* parameter = parameters.At(index);
+    mParameters.push_back(parameter);
+    mParameterTable[&parameter->AudioValue()] = parameter;
+    parameter->AudioValue().AddNotifier(this, &TPlayerInstrumentPhraseScriptDevice::OnParameterValueChanged);
+  }
+}
+
+void TPlayerInstrumentPhraseScriptDevice::OnParametersChanged(TObservable* /*sender*/, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  RebuildParameterTable();
+  for (const TInstrumentPhraseScriptParameter* parameter : mParameters) {
+    PassParameterValue(*parameter);
+  }
+}
+
+void TPlayerInstrumentPhraseScriptDevice::OnParameterValueChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  const auto found = mParameterTable.find(sender);
+  if (found != mParameterTable.end()) {
+    PassParameterValue(*found->second);
+  }
+}

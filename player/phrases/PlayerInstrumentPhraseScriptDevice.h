@@ -1,32 +1,90 @@
 #pragma once
 
-// TPlayerInstrumentPhraseScriptDevice: the audio side of a phrase's script device. Each phrase
-// mirror builds one for its document's script device and keeps it for its lifetime; the phrase
-// script processors will take their compiled pattern from it. For now it holds the phrase and
-// the document it was built for and compiles nothing.
+// TPlayerInstrumentPhraseScriptDevice: the audio side of a phrase's script device. It compiles
+// the committed script through the pattern library into a pattern, test-runs it, keeps it (and
+// the last pattern that compiled and ran, which phrase script processors fall back to while
+// the script does not compile), passes the document's parameter values to it, publishes the
+// script's declared inputs to the document when they changed, and reports compile and run-time
+// errors to the document as text.
 //
-// Built and destroyed on the GUI role, by the phrase mirror.
+//   compile error: "compile error: no script content present." for an empty script, the
+//   library's text, the limit texts of the parameter set (16 inputs, 64-character ids), or,
+//   without the library, its load failure;
+//   runtime error: the library's text for a failing trigger or test run, later what the
+//   processors report.
+//
+// Reported texts are copied into 256 bytes (a text that fills them is cut to 252 characters
+// and "...") and set on the document by a function posted to the GUI role. Library texts are
+// copied bounded and never used as a format.
+//
+// Construction and destruction on the GUI role; the document's notifications (script commits,
+// parameter list and value changes) arrive on the Audio role, where recompilation runs.
 
 #include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
+#include "document/Observable.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 class TInstrumentPhraseScriptDevice;
-class TPlayerInstrumentPhrase;
+class TInstrumentPhraseScriptParameter;
+class TObservable;
 class TPlayerSong;
+struct TMotivixParameterSet;
+struct TPhraseScriptParameterInfo;
 
 class TPlayerInstrumentPhraseScriptDevice : public TAudioObject {
 public:
-  TPlayerInstrumentPhraseScriptDevice(TPlayerSong* song, TPlayerInstrumentPhrase* phrase,
-                                      TInstrumentPhraseScriptDevice* device);
+  static constexpr std::size_t kReportBufferSize = 256;
+  static constexpr int kTestRuns = 8;
+  // Song may be null (outside a playing song: the engine's time base is then 120 bpm in 4/4 at
+  // 44.1 kHz).
+  TPlayerInstrumentPhraseScriptDevice(TPlayerSong* song, TInstrumentPhraseScriptDevice* document);
   ~TPlayerInstrumentPhraseScriptDevice() override;
 
-  // The phrase the device was built for: set at construction and never cleared.
-  TPlayerInstrumentPhrase* Phrase() const { return mpPhrase; }
-  TInstrumentPhraseScriptDevice* Document() const { return mpDocument.Get(); }
-  TPlayerSong* Song() const { return mpSong; }
+  void Recompile(const std::string& script);
+  // The pattern processors instantiate: the current one, else the last good one; null for none.
+  void* Pattern() const;
+  bool HasCurrentPattern() const { return mpCurrentPattern != nullptr; }
+  // Raised (code 3) after every recompilation.
+  TObservableBang& ChangedObservable() { return mChanged; }
+  // Null clears the text.
+  void ReportCompileError(const char* text);
+  void ReportRuntimeError(const char* text);
+  bool HasRuntimeError() const { return mHasRuntimeError; }
+  const std::string& CompileErrorText() const { return mCompileError; }
+  const std::string& RuntimeErrorText() const { return mRuntimeError; }
+  TInstrumentPhraseScriptDevice& Document() const { return *mpDocument; }
+  // The document's parameters in document order.
+  const std::vector<TInstrumentPhraseScriptParameter*>& Parameters() const { return mParameters; }
+
+  // The texts as the document shows them: cut to 252 characters and "..." when they fill the
+  // 255 characters of the report buffer.
+  static std::string ReportedText(const char* text);
 
 private:
-  TPlayerInstrumentPhrase* mpPhrase;
-  TPtr<TInstrumentPhraseScriptDevice> mpDocument;
+  void UpdateInputParameters(std::shared_ptr<const TMotivixParameterSet> set);
+  bool DeclaresParameter(const std::string& identifier) const;
+  void PassParameterValue(const TInstrumentPhraseScriptParameter& parameter) const;
+  void PostToDocument(bool compile, const std::string& text);
+  void OnScriptChanged(TObservable* sender, int code);
+  void OnParametersChanged(TObservable* sender, int code);
+  void OnParameterValueChanged(TObservable* sender, int code);
+  void RebuildParameterTable();
+
   TPlayerSong* mpSong;
+  TPtr<TInstrumentPhraseScriptDevice> mpDocument;
+  std::shared_ptr<void> mpCurrentPattern;
+  std::shared_ptr<void> mpLastGoodPattern;
+  std::shared_ptr<const TMotivixParameterSet> mpInputParameterSet;
+  std::vector<TPhraseScriptParameterInfo> mDeclared;
+  std::string mCompileError;
+  std::string mRuntimeError;
+  bool mHasRuntimeError = false;
+  std::unordered_map<const TObservable*, TInstrumentPhraseScriptParameter*> mParameterTable;
+  std::vector<TInstrumentPhraseScriptParameter*> mParameters;
+  TObservableBang mChanged;
 };

@@ -12,6 +12,7 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerSampleDspPdcEngine.h"
 #include "player/song/PlayerSongHandOff.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
@@ -126,8 +127,8 @@ void TPlayerSong::OnInstrumentInserted(TObservable* sender, int code) {
 
 void TPlayerSong::LinkInstrument(TPtr<TPlayerInstrument> instrument, int index) {
   TPlayerInstrumentSampleGenerator& samples = instrument->SampleGenerator();
-  samples.UpdateRoutingTrack();
-  samples.RebuildChainRouting();
+  samples.UpdateChainOutputRouting();
+  samples.PdcEngine().UpdateLatencies();
   instrument->SetSampleRate(mpEngine->PlayerSampleRate());
   instrument->SetMaxBlockSize(mpEngine->PlayerBlockSize());
   const int at = std::clamp(index, 0, InstrumentCount());

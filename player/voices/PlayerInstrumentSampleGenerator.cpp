@@ -1,57 +1,99 @@
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/song/KorvaneSong.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/devices/CurrentAudioSettings.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerSample.h"
+#include "player/voices/PlayerSampleDspPdcEngine.h"
 #include "player/voices/PlayerSampleSplitMap.h"
 
 #include <algorithm>
+#include <optional>
 
 TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstrument* instrument,
                                                                    TInstrumentSampleGenerator* generator)
     : mpInstrument(instrument), mpDocument(generator) {
+  TPlayerSong& song = instrument->Song();
   mMixerTracks.reserve(kMixerTrackListRoom);
   mPreviousMixerTracks.reserve(kMixerTrackListRoom);
   TDocumentList<TSample>& samples = generator->Samples();
   mSamples.reserve(static_cast<std::size_t>(samples.Count()));
   for (int index = 0; index < samples.Count(); ++index) {
-    mSamples.push_back(TPtr<TPlayerSample>(new TPlayerSample(&instrument->Song(), this, index, samples.At(index))));
+    mSamples.push_back(TPtr<TPlayerSample>(new TPlayerSample(&song, this, index, samples.At(index))));
   }
   TDocumentList<TSampleModulationSet>& sets = generator->ModulationSets();
   mModulationSets.reserve(static_cast<std::size_t>(sets.Count()));
   for (int index = 0; index < sets.Count(); ++index) {
-    mModulationSets.push_back(
-        TPtr<TPlayerSampleModulationSet>(new TPlayerSampleModulationSet(&instrument->Song(), this, sets.At(index))));
+    mModulationSets.push_back(TPtr<TPlayerSampleModulationSet>(new TPlayerSampleModulationSet(&song, this, sets.At(index))));
   }
-  TDocumentList<TSampleFilterDeviceChain>& chains = generator->DeviceChains();
-  for (int chain = 0; chain < chains.Count(); ++chain) {
-    mChainRoutings.push_back(std::make_unique<TAudioValue<int>>(instrument, &chains.At(chain)->mRoutingIndex));
-  }
+  // Before the chains: building a chain inserts its devices, which recomputes the latencies.
+  mpPdcEngine = new TPlayerSampleDspPdcEngine(&song.Engine(), this);
+  BuildDeviceChains();
   // After the samples: the map orders their keyzones at once.
   mpSplitMap = new TPlayerSampleSplitMap(this, generator);
+  SetMaxBlockSize(CurrentBlockSize());
   samples.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleInserted);
   samples.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleRemoved);
   samples.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSamplesSwapped);
   sets.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetInserted);
   sets.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetRemoved);
   sets.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetsSwapped);
+  TDocumentList<TSampleFilterDeviceChain>& chains = generator->DeviceChains();
+  chains.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnDeviceChainInserted);
+  chains.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnDeviceChainRemoved);
+  chains.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnDeviceChainsSwapped);
+  // Last: nothing can fail after the document may call back.
+  generator->SetPlayingSampleCallback(&TPlayerInstrumentSampleGenerator::QueryOutputRouting, this);
 }
 
-TPlayerInstrumentSampleGenerator::~TPlayerInstrumentSampleGenerator() = default;
+TPlayerInstrumentSampleGenerator::~TPlayerInstrumentSampleGenerator() {
+  // First: the document side may call the query until it is gone.
+  mpDocument->SetPlayingSampleCallback(nullptr, nullptr);
+}
+
+void TPlayerInstrumentSampleGenerator::BuildDeviceChains() {
+  // Chains and their devices are made in the Audio role. A generator prepared on another
+  // thread is not yet reachable from the audio thread, so its chains are built here in the
+  // Audio role's place; their latencies are measured once the chains are all in (the song
+  // re-evaluates them when the instrument joins it).
+  std::optional<TScopedThreadRole> audio;
+  if (CurrentThreadRole() != kThreadRoleAudio) {
+    audio.emplace(kThreadRoleAudio);
+  }
+  mBuildingChains = true;
+  TPlayerSong& song = mpInstrument->Song();
+  TDocumentList<TSampleFilterDeviceChain>& chains = mpDocument->DeviceChains();
+  mDeviceChains.reserve(static_cast<std::size_t>(chains.Count()));
+  for (int index = 0; index < chains.Count(); ++index) {
+    mDeviceChains.push_back(
+        TPtr<TPlayerSampleDspDeviceChain>(new TPlayerSampleDspDeviceChain(&song, this, chains.At(index), index)));
+  }
+  mBuildingChains = false;
+}
+
+int TPlayerInstrumentSampleGenerator::QueryOutputRouting(void* context) {
+  return static_cast<const TPlayerInstrumentSampleGenerator*>(context)->GetOutputRouting();
+}
+
+int TPlayerInstrumentSampleGenerator::SampleEffectChainRouting(int chain) const {
+  const TPlayerSampleDspDeviceChain* device = DeviceChain(chain);
+  return device ? device->Routing() : -1;
+}
 
 int TPlayerInstrumentSampleGenerator::ComputeChainRouting() const {
   int smallest = -1;
-  for (const std::unique_ptr<TAudioValue<int>>& routing : mChainRoutings) {
-    const int value = *routing;
+  for (const TPtr<TPlayerSampleDspDeviceChain>& chain : mDeviceChains) {
+    const int value = chain->Routing();
     if (value != -1 && (smallest == -1 || value < smallest)) {
       smallest = value;
     }
@@ -68,6 +110,7 @@ void TPlayerInstrumentSampleGenerator::UpdateChainOutputRouting() {
   const int routing = ComputeChainRouting();
   if (routing != mChainRouting) {
     mChainRouting = routing;
+    ClearRoutingChangeFlag();
     mpInstrument->Song().Engine().RequestMixerReplan();
   }
 }
@@ -176,6 +219,61 @@ void TPlayerInstrumentSampleGenerator::OnModulationSetsSwapped(TObservable* send
   std::swap(mModulationSets[static_cast<std::size_t>(first)], mModulationSets[static_cast<std::size_t>(second)]);
 }
 
+void TPlayerInstrumentSampleGenerator::RenumberChainsFrom(int index) {
+  for (int position = index; position < DeviceChainCount(); ++position) {
+    mDeviceChains[static_cast<std::size_t>(position)]->SetChainIndex(position);
+  }
+}
+
+void TPlayerInstrumentSampleGenerator::OnDeviceChainsChanged() {
+  UpdateChainOutputRouting();
+  mpPdcEngine->UpdateLatencies();
+}
+
+void TPlayerInstrumentSampleGenerator::OnDeviceChainInserted(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* chain = event ? dynamic_cast<TSampleFilterDeviceChain*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !chain) {
+    return;
+  }
+  StopAllSampleVoices();
+  const int at = std::clamp(event->Index(), 0, DeviceChainCount());
+  TPtr<TPlayerSampleDspDeviceChain> made(new TPlayerSampleDspDeviceChain(&mpInstrument->Song(), this, chain, at));
+  made->SetMaxBlockSize(mMixBuffer.NumFrames());
+  mDeviceChains.insert(mDeviceChains.begin() + at, std::move(made));
+  RenumberChainsFrom(at);
+  OnDeviceChainsChanged();
+}
+
+void TPlayerInstrumentSampleGenerator::OnDeviceChainRemoved(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasRemovedObservable*>(sender);
+  const int index = event ? event->Index() : -1;
+  if (code != TObservable::kDidChange || index < 0 || index >= DeviceChainCount()) {
+    return;
+  }
+  StopAllSampleVoices();
+  mDeviceChains.erase(mDeviceChains.begin() + index);
+  RenumberChainsFrom(index);
+  OnDeviceChainsChanged();
+}
+
+void TPlayerInstrumentSampleGenerator::OnDeviceChainsSwapped(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
+  if (code != TObservable::kDidChange || !event) {
+    return;
+  }
+  const int first = event->FirstIndex();
+  const int second = event->SecondIndex();
+  if (first < 0 || second < 0 || first >= DeviceChainCount() || second >= DeviceChainCount()) {
+    return;
+  }
+  StopAllSampleVoices();
+  std::swap(mDeviceChains[static_cast<std::size_t>(first)], mDeviceChains[static_cast<std::size_t>(second)]);
+  mDeviceChains[static_cast<std::size_t>(first)]->SetChainIndex(first);
+  mDeviceChains[static_cast<std::size_t>(second)]->SetChainIndex(second);
+  OnDeviceChainsChanged();
+}
+
 TPlayerSample* TPlayerInstrumentSampleGenerator::Sample(int index) const {
   if (index < 0 || index >= SampleCount()) {
     return nullptr;
@@ -195,11 +293,6 @@ TPlayerSampleDspDeviceChain* TPlayerInstrumentSampleGenerator::DeviceChain(int i
     return nullptr;
   }
   return mDeviceChains[static_cast<std::size_t>(index)].Get();
-}
-
-void TPlayerInstrumentSampleGenerator::InsertDeviceChain(TPlayerSampleDspDeviceChain* chain, int index) {
-  const int at = std::clamp(index, 0, DeviceChainCount());
-  mDeviceChains.insert(mDeviceChains.begin() + at, TPtr<TPlayerSampleDspDeviceChain>(chain));
 }
 
 void TPlayerInstrumentSampleGenerator::SetMaxBlockSize(int frames) {
@@ -258,7 +351,7 @@ bool TPlayerInstrumentSampleGenerator::MapsSlicedSample(int note, int velocity) 
 }
 
 void TPlayerInstrumentSampleGenerator::SetOutputRouting(int index, bool fromNote) {
-  if (mChainRoutings.empty()) {
+  if (mDeviceChains.empty()) {
     return;
   }
   if (mChainRouting != -1) {

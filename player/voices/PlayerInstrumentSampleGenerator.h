@@ -4,26 +4,29 @@
 // samples, modulation sets, sample effect chains, split map, delay compensation and the mix
 // buffer of the voices' direct output.
 //
-// This form holds the audio-side samples and modulation sets in document order (sample i with
-// sample index i), following the document's insertions, removals and swaps (every voice of the
-// instrument stops first; inserted and removed samples rebuild the split map, swapped ones keep
-// their place in it until the next rebuild), the keyzone split map over the samples, the audio
-// copies of the sample effect chains' output routings, the chains' delay compensation, and the
-// two track indices the playing song keeps: the trigger track and the routing track (the lowest
-// track the chains route into; -1 while none does). Audio thread, except construction and
-// destruction.
+// The samples, modulation sets and effect chains are held in document order (sample i with
+// sample index i, chain i with chain index i) and follow the document's insertions, removals
+// and swaps; every voice of the instrument stops first. Inserted and removed samples rebuild the
+// split map; swapped ones keep their place in it until the next rebuild. A change of the chains
+// re-evaluates the chain output routing and the chains' delay compensation.
+//
+// Where the voices' direct output goes (samples without an effect chain): the chains' smallest
+// output routing when one routes into a track, else the track that last played a note of the
+// instrument. While the chains have latency the direct output is added into the mix buffer,
+// which the engine mixer runs through the direct-path delay.
+//
+// Audio thread, except construction and destruction; the document's routing query may be
+// called from any thread (it reads two integers).
 
 #include "base/core/Ptr.h"
 #include "base/threads/Clock.h"
 #include "base/threads/SpinLock.h"
 #include "dsp/audio/AudioObject.h"
-#include "dsp/audio/AudioValue.h"
 #include "dsp/audio/StereoBuffer.h"
 #include "dsp/audio/StereoSampleDelayLine.h"
-#include "player/voices/PlayerSampleDspPdcEngine.h"
+#include "player/engine/RelaxedAtomic.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class TInstrumentSampleGenerator;
@@ -31,11 +34,15 @@ class TPlayerInstrument;
 class TPlayerSample;
 class TPlayerSampleDspDeviceChain;
 class TPlayerSampleModulationSet;
+class TPlayerSampleDspPdcEngine;
 class TPlayerSampleSplitMap;
 class TPlayerTrack;
 
 class TPlayerInstrumentSampleGenerator : public TAudioObject {
 public:
+  // Builds the samples, modulation sets and effect chains of the document, the chains' delay
+  // compensation and the split map, sizes the mix buffer to the engine's block size and
+  // installs the document's routing query. A failure releases what was built.
   TPlayerInstrumentSampleGenerator(TPlayerInstrument* instrument, TInstrumentSampleGenerator* generator);
   ~TPlayerInstrumentSampleGenerator() override;
   TPlayerInstrumentSampleGenerator(const TPlayerInstrumentSampleGenerator&) = delete;
@@ -63,16 +70,16 @@ public:
   // Null outside the list.
   TPlayerSampleModulationSet* ModulationSet(int index) const;
 
-  // ---- sample effect chains
-  int SampleEffectChainCount() const { return static_cast<int>(mChainRoutings.size()); }
-  // The zero-based output pair the chain plays to; -1 for none.
-  int SampleEffectChainRouting(int chain) const { return *mChainRoutings[static_cast<std::size_t>(chain)]; }
-  TPlayerSampleDspPdcEngine& PdcEngine() { return mPdcEngine; }
-  // The chains' audio side, indexed as the samples' mDeviceChainIndex. This form holds the
-  // chains its owner inserts (Audio role); null outside the list.
+  // ---- sample effect chains, indexed as the samples' mDeviceChainIndex
   int DeviceChainCount() const { return static_cast<int>(mDeviceChains.size()); }
+  // Null outside the list.
   TPlayerSampleDspDeviceChain* DeviceChain(int index) const;
-  void InsertDeviceChain(TPlayerSampleDspDeviceChain* chain, int index);
+  int SampleEffectChainCount() const { return DeviceChainCount(); }
+  // The zero-based output pair the chain plays to; -1 for none.
+  int SampleEffectChainRouting(int chain) const;
+  TPlayerSampleDspPdcEngine& PdcEngine() const { return *mpPdcEngine; }
+  // True while the constructor builds the chains (their latencies are not measured yet).
+  bool IsBuildingChains() const { return mBuildingChains; }
 
   // ---- the voices' direct output while the chains have latency
   // The delay of the direct path, in frames: the largest chain latency (set by the chains'
@@ -93,7 +100,8 @@ public:
 
   // The track the last SetOutputRouting named (the instrument routing); -1 for none.
   int TrackIndex() const { return mTrackIndex; }
-  int RoutingTrackIndex() const { return mRoutingTrackIndex; }
+  // The lowest track the chains route into (the chain routing); -1 while none does.
+  int RoutingTrackIndex() const { return mChainRouting; }
   // The note column names the track that starts notes of the instrument (fromNote set); the
   // song names the moved track when its tracks change (fromNote clear). Ignored without a
   // sample effect chain; while the chains route into a track the index is only stored.
@@ -111,17 +119,17 @@ public:
   TPlayerTrack* GetOutputTrack() const;
   // Stores the index without any of the setter's consequences.
   void SetTrackIndexDirectly(int index) { mTrackIndex = index; }
-  // Recomputes the routing track and the routing between the chains; called before the
-  // instrument is linked in. This form routes no chain into a track.
-  void UpdateRoutingTrack() {}
-  void RebuildChainRouting() {}
   // The smallest output routing of the chains other than -1 becomes the chain routing (-1 for
   // none, and always -1 when the song sends instrument output to the engine's buses instead of
-  // tracks); a change lets the engine mixer order its work again.
+  // tracks); a change clears the routing-change flag and lets the engine mixer order its work
+  // again.
   void UpdateChainOutputRouting();
   int ChainRouting() const { return mChainRouting; }
   // The chain routing when set, else the track the last SetOutputRouting named; -1 for none.
-  int GetOutputRouting() const { return mChainRouting != -1 ? mChainRouting : mTrackIndex; }
+  int GetOutputRouting() const {
+    const int chains = mChainRouting;
+    return chains != -1 ? chains : mTrackIndex.Load();
+  }
 
   // The engine mixer's list of the tracks the generator sounds on (routing track first), made
   // once per block, and the list of the block before; room for kMixerTrackListRoom entries.
@@ -131,6 +139,7 @@ public:
   std::vector<int32_t>& PreviousMixerTracks() { return mPreviousMixerTracks; }
 
 private:
+  void BuildDeviceChains();
   int ComputeChainRouting() const;
   // Every voice of the instrument stops before a list changes under it.
   void StopAllSampleVoices();
@@ -141,6 +150,12 @@ private:
   void OnModulationSetInserted(TObservable* sender, int code);
   void OnModulationSetRemoved(TObservable* sender, int code);
   void OnModulationSetsSwapped(TObservable* sender, int code);
+  void RenumberChainsFrom(int index);
+  void OnDeviceChainsChanged();
+  void OnDeviceChainInserted(TObservable* sender, int code);
+  void OnDeviceChainRemoved(TObservable* sender, int code);
+  void OnDeviceChainsSwapped(TObservable* sender, int code);
+  static int QueryOutputRouting(void* context);
 
   TPlayerInstrument* mpInstrument;
   TPtr<TInstrumentSampleGenerator> mpDocument;
@@ -149,16 +164,16 @@ private:
   std::vector<TPtr<TPlayerSample>> mSamples;
   std::vector<TPtr<TPlayerSampleModulationSet>> mModulationSets;
   TPtr<TPlayerSampleSplitMap> mpSplitMap;
-  std::vector<std::unique_ptr<TAudioValue<int>>> mChainRoutings;
-  TPlayerSampleDspPdcEngine mPdcEngine;
+  TPtr<TPlayerSampleDspPdcEngine> mpPdcEngine;
   std::vector<TPtr<TPlayerSampleDspDeviceChain>> mDeviceChains;
+  bool mBuildingChains = false;
   TSpinLock mMixBufferLock;
   bool mMixBufferFilled = false;
   TStereoBuffer mMixBuffer;
   TStereoSampleDelayLine mDirectPathDelay;
-  int mTrackIndex = -1;
-  int mRoutingTrackIndex = -1;
-  int mChainRouting = -1;
+  // Read by the document's routing query on other threads: whole ints, relaxed.
+  TRelaxedAtomic<int> mTrackIndex{-1};
+  TRelaxedAtomic<int> mChainRouting{-1};
   // Time since the last note-caused routing change; mRoutingStopwatchRunning says whether one
   // happened since the flag was last cleared.
   TStopwatch mRoutingStopwatch;

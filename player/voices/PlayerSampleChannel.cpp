@@ -4,7 +4,9 @@
 #include "dsp/resampler/Resampler.h"
 #include "model/instrument/SampleBuffers.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "dsp/audio/RampRateFactor.h"
 #include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerTimeStretcherPool.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
@@ -15,6 +17,8 @@
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerSample.h"
+
+#include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,6 +67,7 @@ TPlayerSampleChannel::TPlayerSampleChannel(TPlayerSong* song, TPlayerNoteColumn*
 }
 
 TPlayerSampleChannel::~TPlayerSampleChannel() {
+  ReturnStretcher();
   mpTickCommand->mCancelled = true;
   mpScheduler->Clear();
 }
@@ -162,6 +167,8 @@ void TPlayerSampleChannel::Reset() {
   mOneShot = false;
   mNewNoteAction = 1;
   mReadState.Reset();
+  mStretchState.Reset();
+  mStretchPrimed = mStretchDiscarded = mStretchAvailable = 0;
   SetState(kStopped);
   FadeLengths(EngineRate());
 }
@@ -307,6 +314,158 @@ void TPlayerSampleChannel::ApplyRepitch() {
 }
 
 // -----------------------------------------------------------------------------------------------
+// Time stretching
+
+void TPlayerSampleChannel::TakeStretcher() {
+  if (!mpStretcher) {
+    mpStretcher = mpSong->TimeStretcherPool().TakeStretcher(EngineRate());
+  } else {
+    // A new note must not play what the stretcher still holds of the old one.
+    mpStretcher->reset();
+  }
+  mStretchPrimed = mStretchDiscarded = mStretchAvailable = 0;
+  const bool percussion = mBeatSyncMode == 1;
+  mpStretcher->setDetectorOption(percussion ? kDetectorCompound : kDetectorSoft);
+  mpStretcher->setPhaseOption(kPhaseIndependent);
+  mpStretcher->setTransientsOption(percussion ? kTransientsCrisp : kTransientsSmooth);
+  UpdateStretchRatios();
+}
+
+void TPlayerSampleChannel::ReturnStretcher() {
+  if (mpStretcher) {
+    // Straight back under the pool's lock: a posted command would allocate here.
+    mpSong->TimeStretcherPool().ReturnStretcher(mpStretcher);
+    mpStretcher = nullptr;
+  }
+  mStretchPrimed = mStretchDiscarded = mStretchAvailable = 0;
+}
+
+void TPlayerSampleChannel::UpdateStretchRatios() {
+  const double own = 44100.0 / std::max(EngineRate(), 1) * mRateFactor;
+  const double speed = StretchSpeed();
+  double pitchScale = std::clamp(static_cast<double>(mReadState.mStep) / kVoiceUnitStep / own, 1.0 / 32.0, 32.0);
+  // The step's integer rounding alone must not switch the stretcher's pitch shifter on.
+  if (std::fabs(pitchScale - 1.0) < 1e-9) {
+    pitchScale = 1.0;
+  }
+  const double timeRatio = std::clamp(own / speed, (1.0 / 64.0) / pitchScale, 64.0 / pitchScale);
+  if (mpStretcher) {
+    if (mpStretcher->getPitchScale() != pitchScale) {
+      mpStretcher->setPitchScale(pitchScale);
+    }
+    if (mpStretcher->getTimeRatio() != timeRatio) {
+      mpStretcher->setTimeRatio(timeRatio);
+    }
+  }
+  mStretchState.mStep = static_cast<uint64_t>(speed * kVoiceUnitStep);
+}
+
+int TPlayerSampleChannel::RenderStretched(const TResampler& resampler, float* left, float* right, int frames,
+                                          float* stretchLeft, float* stretchRight) {
+  UpdateStretchRatios();
+  RubberBand::RubberBandStretcher& stretcher = *mpStretcher;
+  // The sample at its own pitch, brought to the engine's rate, without the voice's ramps: they
+  // apply to the stretched output below.
+  TResamplerState work = mReadState;
+  work.mFadeGain.SetImmediately(1.0f);
+  work.mReleaseGain.SetImmediately(1.0f);
+  work.mLinearGain.SetImmediately(1.0f);
+  work.mPanGain.mLeftGain.SetImmediately(1.0f);
+  work.mPanGain.mRightGain.SetImmediately(1.0f);
+  work.mPanGain.mPanning = 0.5f;
+  work.mLinearPanGain.mLeftGain.SetImmediately(1.0f);
+  work.mLinearPanGain.mRightGain.SetImmediately(1.0f);
+  work.mLinearPanGain.mPanning = 0.5f;
+  work.mStep = static_cast<uint64_t>(kVoiceUnitStep * (44100.0 / std::max(EngineRate(), 1) * mRateFactor));
+  if (!mStretchState.mEndReached) {
+    TResampler::Skip(mStretchState, frames);
+  }
+  const int half = static_cast<int>(stretcher.getSamplesRequired() / 2);
+  bool inputEnded = mReadState.mEndReached;
+  int produced = 0;
+  while (produced < frames) {
+    if (mStretchAvailable <= 0 && !inputEnded) {
+      if (mStretchPrimed < half) {
+        // The stretcher's start, once: silence in front of the sample.
+        const int pad = std::min(half - mStretchPrimed, kStretchScratchFrames);
+        std::fill(stretchLeft, stretchLeft + pad, 0.0f);
+        std::fill(stretchRight, stretchRight + pad, 0.0f);
+        const float* silence[2] = {stretchLeft, stretchRight};
+        stretcher.process(silence, static_cast<std::size_t>(pad), false);
+        mStretchPrimed += pad;
+      }
+      const int required = std::clamp(static_cast<int>(stretcher.getSamplesRequired()), 1, kStretchScratchFrames);
+      int limit = required;
+      if (mState != kFading && mpSample && (mpSample->mAutoFade || IsSliced())) {
+        // The end test reads A: let it see the reading step for this once.
+        const uint64_t step = mReadState.mStep;
+        mReadState.mStep = work.mStep;
+        limit = FramesUntilEnd(required);
+        mReadState.mStep = step;
+      }
+      const int got = limit > 0 ? resampler.Render(work, stretchLeft, stretchRight, limit) : 0;
+      inputEnded = work.mEndReached || got < required;
+      for (int i = 0; i < got; ++i) {
+        stretchLeft[i] *= 1.0f / 32767.0f;
+        stretchRight[i] *= 1.0f / 32767.0f;
+      }
+      const float* input[2] = {stretchLeft, stretchRight};
+      stretcher.process(input, static_cast<std::size_t>(got), inputEnded);
+      mStretchAvailable = std::max(stretcher.available(), 0);
+      mReadState.mPosition = work.mPosition;
+      mReadState.mEndReached = inputEnded;
+      mReadState.mBackwards = work.mBackwards;
+      mReadState.mLoopEntered = work.mLoopEntered;
+    }
+    // The stretcher's delay is thrown away.
+    while (mStretchDiscarded < half && mStretchAvailable > 0) {
+      const int take = std::min({half - mStretchDiscarded, mStretchAvailable, kStretchScratchFrames});
+      float* scratch[2] = {stretchLeft, stretchRight};
+      const auto taken = static_cast<int>(stretcher.retrieve(scratch, static_cast<std::size_t>(take)));
+      mStretchDiscarded += std::max(taken, 1);
+      mStretchAvailable = std::max(stretcher.available(), 0);
+    }
+    if (mStretchAvailable > 0) {
+      const int take = std::min(frames - produced, mStretchAvailable);
+      float* output[2] = {left + produced, right + produced};
+      const auto taken = static_cast<int>(stretcher.retrieve(output, static_cast<std::size_t>(take)));
+      for (int i = produced; i < produced + taken; ++i) {
+        left[i] *= 32767.0f;
+        right[i] *= 32767.0f;
+      }
+      produced += taken;
+      mStretchAvailable = std::max(stretcher.available(), 0);
+      if (taken <= 0) {
+        mStretchAvailable = 0;
+      }
+      continue;
+    }
+    if (!inputEnded) {
+      continue;
+    }
+    mStretchAvailable = 0;
+    mReadState.mEndReached = true;
+    break;
+  }
+  // The voice's own ramps on the stretched frames, stepped once per frame as the kernels do.
+  TResamplerState& a = mReadState;
+  const float factor = RampRateFactor();
+  for (int i = 0; i < produced; ++i) {
+    a.mFadeGain.AdvanceWithFactor(factor);
+    a.mReleaseGain.AdvanceWithFactor(factor);
+    a.mPanGain.mLeftGain.AdvanceWithFactor(factor);
+    a.mPanGain.mRightGain.AdvanceWithFactor(factor);
+    a.mLinearGain.Advance();
+    a.mLinearPanGain.mLeftGain.Advance();
+    a.mLinearPanGain.mRightGain.Advance();
+    const float common = a.mFadeGain.mCurrent * a.mReleaseGain.mCurrent * a.mLinearGain.mCurrent;
+    left[i] *= common * a.mPanGain.mLeftGain.mCurrent * a.mLinearPanGain.mLeftGain.mCurrent;
+    right[i] *= common * a.mPanGain.mRightGain.mCurrent * a.mLinearPanGain.mRightGain.mCurrent;
+  }
+  return produced;
+}
+
+// -----------------------------------------------------------------------------------------------
 // Trigger
 
 void TPlayerSampleChannel::Trigger(const TPlayerSampleChannel* previous, const TTrigger& trigger) {
@@ -351,6 +510,13 @@ void TPlayerSampleChannel::Trigger(const TPlayerSampleChannel* previous, const T
   const bool repitch = mBeatSync && mBeatSyncMode == 0;
   if (repitch) {
     ApplyRepitch();
+  }
+  if (IsTimeStretched()) {
+    if (newNote || !mpStretcher) {
+      TakeStretcher();
+    }
+  } else {
+    ReturnStretcher();
   }
   if (mNoLoop && mReadState.HasLoop()) {
     mReadState.mLoopMode = kResamplerLoopOff;
@@ -401,6 +567,12 @@ void TPlayerSampleChannel::Trigger(const TPlayerSampleChannel* previous, const T
     ClampPosition();
   } else {
     SetStartOffset(trigger.mBackward, trigger.mStartOffset, trigger.mPlainOffset);
+  }
+  if (IsTimeStretched()) {
+    // B follows the stretched position from the same start.
+    mStretchState = mReadState;
+    mStretchState.mStep = static_cast<uint64_t>(StretchSpeed() * kVoiceUnitStep);
+    UpdateStretchRatios();
   }
   SetState(kPlaying);
   StartModulation(previous, true);
@@ -528,6 +700,7 @@ void TPlayerSampleChannel::SetState(int state) {
     mModulation.Detach();
     // The command stays with the voice; a pending run does nothing.
     mpTickCommand->mCancelled = true;
+    ReturnStretcher();
   }
   if (wasStopped != (state == kStopped)) {
     NotifyColumn();
@@ -543,6 +716,9 @@ void TPlayerSampleChannel::RefreshSample() {
     ApplyRepitch();
   } else {
     ComputeStep();
+    if (IsTimeStretched() && mpStretcher) {
+      UpdateStretchRatios();
+    }
   }
   if (mNoLoop && mReadState.HasLoop()) {
     mReadState.mLoopMode = kResamplerLoopOff;
@@ -792,7 +968,8 @@ int TPlayerSampleChannel::FramesUntilEnd(int frames) const {
 }
 
 bool TPlayerSampleChannel::Render(const TResampler& resampler, float* outputLeft, float* outputRight, int frames,
-                                  int blockOffset, float* voiceLeft, float* voiceRight) {
+                                  int blockOffset, float* voiceLeft, float* voiceRight, float* stretchLeft,
+                                  float* stretchRight) {
   const bool hadPending = !mpScheduler->IsEmpty();
   // The destination is decided by the sample the voice played, even when it stops meanwhile.
   const TPtr<TPlayerSample> sample = mpSample;
@@ -809,7 +986,10 @@ bool TPlayerSampleChannel::Render(const TResampler& resampler, float* outputLeft
     float* left = voiceLeft + produced;
     float* right = voiceRight + produced;
     int got = 0;
-    if (mState == kFading) {
+    const bool stretched = IsTimeStretched() && mpStretcher && stretchLeft && stretchRight;
+    if (stretched) {
+      got = RenderStretched(resampler, left, right, chunk, stretchLeft, stretchRight);
+    } else if (mState == kFading) {
       got = resampler.Render(mReadState, left, right, chunk);
     } else {
       const int limit = FramesUntilEnd(chunk);
@@ -834,7 +1014,8 @@ bool TPlayerSampleChannel::Render(const TResampler& resampler, float* outputLeft
         mModulation.FilterStereo(left, right, got);
       }
     }
-    if (mReadState.mEndReached) {
+    // A stretched voice ends once the stretcher gave out what it held of the sample.
+    if (mReadState.mEndReached && !(stretched && mStretchAvailable > 0)) {
       SetState(kStopped);
     }
     produced += got;
@@ -903,7 +1084,17 @@ void TPlayerSampleChannel::AdvanceSilently(int frames) {
       }
     }
     const int limit = FramesUntilEnd(chunk);
-    const bool ended = TResampler::Skip(mReadState, limit);
+    bool ended = false;
+    if (IsTimeStretched()) {
+      // A stretched voice moves through the sample at the stretched speed.
+      const uint64_t step = mReadState.mStep;
+      mReadState.mStep = static_cast<uint64_t>(StretchSpeed() * kVoiceUnitStep);
+      ended = TResampler::Skip(mReadState, limit);
+      mReadState.mStep = step;
+      TResampler::Skip(mStretchState, limit);
+    } else {
+      ended = TResampler::Skip(mReadState, limit);
+    }
     if (ended || limit < chunk) {
       SetState(kStopped);
     } else {

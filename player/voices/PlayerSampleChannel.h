@@ -20,8 +20,12 @@
 // modulation volume mLinearGain, the panning pair mPanGain and the linear modulation panning
 // pair mLinearPanGain.
 //
-// This form plays samples and "Repitch" beat sync; the two time-stretch modes play as without
-// beat sync until the time stretchers exist.
+// Beat sync: "Repitch" (mode 0) plays the sample at the speed that makes it last its beat sync
+// lines. The two time-stretch modes (1 "Percussion", 2 "Texture") read the sample at its own
+// pitch (read state A) into a RubberBand stretcher taken from the song's pool, which stretches
+// it to its lines and shifts it to the note's pitch; read state B follows the stretched
+// position. Stretched rendering needs the track's stretch scratch (kStretchScratchFrames per
+// channel); without it the voice plays as without beat sync.
 //
 // Thread: the one processing its note column (the Audio role or one mixing thread at a time).
 // Nothing allocates while triggering or rendering except the tick command, made once per voice.
@@ -34,6 +38,10 @@
 
 #include <array>
 #include <cstdint>
+
+namespace RubberBand {
+class RubberBandStretcher;
+}
 
 class TPlayerInstrument;
 class TPlayerNoteColumn;
@@ -53,6 +61,15 @@ public:
   // The step's limits: 16 × 2^-32 and 1024 frames per frame.
   static constexpr double kLeastStep = 16.0;
   static constexpr double kGreatestStep = 4398046511104.0;
+  // The least length of the stretch scratch the track passes to Render (per channel); the
+  // stretcher is never fed more per call.
+  static constexpr int kStretchScratchFrames = 16384;
+  // RubberBand's detector, phase and transient options of the two time-stretch modes.
+  static constexpr int kDetectorCompound = 0;
+  static constexpr int kDetectorSoft = 2048;
+  static constexpr int kPhaseIndependent = 8192;
+  static constexpr int kTransientsCrisp = 0;
+  static constexpr int kTransientsSmooth = 512;
 
   // What a note asks of a voice.
   struct TTrigger {
@@ -110,9 +127,10 @@ public:
 
   // Renders `frames` frames (part of a block at `blockOffset`) into the voice scratch and adds
   // them to the sample chain, the generator's mix buffer or the output. True when the output
-  // got them.
+  // got them. The stretch scratch (kStretchScratchFrames per channel, not advanced between
+  // the sub-blocks of a block) is needed by time-stretched voices only.
   bool Render(const TResampler& resampler, float* outputLeft, float* outputRight, int frames, int blockOffset,
-              float* voiceLeft, float* voiceRight);
+              float* voiceLeft, float* voiceRight, float* stretchLeft = nullptr, float* stretchRight = nullptr);
   // An autoseek voice advances without output.
   void AdvanceSilently(int frames);
   // The frames the voice may render before its end (a slice end, or the fade-out of an
@@ -130,6 +148,12 @@ public:
   int64_t TriggerStamp() const { return mTriggerStamp; }
   const TResamplerState& ReadState() const { return mReadState; }
   TResamplerState& ReadState() { return mReadState; }
+  // The stretched position of a time-stretched voice (read state B).
+  const TResamplerState& StretchedReadState() const { return mStretchState; }
+  bool IsTimeStretched() const { return mBeatSync && (mBeatSyncMode == 1 || mBeatSyncMode == 2); }
+  bool HoldsStretcher() const { return mpStretcher != nullptr; }
+  // Time ratio and pitch scale to the stretcher; B's step.
+  void UpdateStretchRatios();
   TPlayerSampleModulationState& Modulation() { return mModulation; }
   const TCommandScheduler& Scheduler() const { return *mpScheduler; }
   double BasePitch() const { return mBasePitch; }
@@ -160,6 +184,11 @@ private:
   void ClampPosition();
   double StretchSpeed() const;
   void ApplyRepitch();
+  void TakeStretcher();
+  void ReturnStretcher();
+  // Frames produced into the voice scratch through the stretcher.
+  int RenderStretched(const TResampler& resampler, float* left, float* right, int frames, float* stretchLeft,
+                      float* stretchRight);
   // Modulation ticks per song tick (compatibility) or 1, and the tick's length in samples.
   double ModulationTickScale() const;
   void RetargetModulationRamps(float volume, float panning, int frames, bool jump);
@@ -206,6 +235,11 @@ private:
   int mCurrentSlice = -1;
   int mSliceEnd = -1;
   TResamplerState mReadState;
+  TResamplerState mStretchState;
+  RubberBand::RubberBandStretcher* mpStretcher = nullptr;
+  int mStretchPrimed = 0;
+  int mStretchDiscarded = 0;
+  int mStretchAvailable = 0;
 
   TPlayerSampleModulationState mModulation;
   float mModulationVolume = 1.0f;

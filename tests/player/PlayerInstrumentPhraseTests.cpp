@@ -218,8 +218,7 @@ TEST_F(PlayerInstrumentPhraseTest, MirrorCopiesTheDocumentLinesAndValues) {
   EXPECT_EQ(phrase.NumberOfVisibleNoteColumns(), DocumentPhrase(0).mVisibleNoteColumns.Value());
   EXPECT_EQ(phrase.IndexInGenerator(), 0);
   EXPECT_EQ(phrase.PlaybackMode(), TInstrumentPhrase::kPlaybackModePattern);
-  EXPECT_EQ(phrase.ScriptDevice().Phrase(), &phrase);
-  EXPECT_EQ(phrase.ScriptDevice().Document(), &DocumentPhrase(0).ScriptDevice());
+  EXPECT_EQ(&phrase.ScriptDevice().Document(), &DocumentPhrase(0).ScriptDevice());
 }
 
 TEST_F(PlayerInstrumentPhraseTest, MidiCommandOnlyInTheLastVisibleNoteColumnsPanningWithFlagZero) {

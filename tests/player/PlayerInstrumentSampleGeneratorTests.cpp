@@ -8,6 +8,7 @@
 #include "model/phrase/SampleModulationSet.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
@@ -136,6 +137,49 @@ TEST_F(PlayerInstrumentSampleGeneratorTest, ModulationSetsFollowTheirList) {
   EXPECT_EQ(Played().ModulationSet(2), nullptr);
 }
 
+TEST_F(PlayerInstrumentSampleGeneratorTest, EffectChainsFollowTheirListWithTheirIndices) {
+  TSampleFilterDeviceChain* a = Generator().InsertDeviceChain(0);
+  Start();
+  ASSERT_EQ(Played().DeviceChainCount(), 1);
+  TSampleFilterDeviceChain* b = Generator().InsertDeviceChain(1);
+  PumpUntilIdle();
+  mpSpySong->mStops.clear();
+  // One in front: the others move up and learn their new indices.
+  TSampleFilterDeviceChain* c = Generator().InsertDeviceChain(0);
+  PumpUntilIdle();
+  EXPECT_EQ(mpSpySong->mStops.size(), 2u);
+  auto expectChains = [&](std::vector<const TSampleFilterDeviceChain*> documents) {
+    ASSERT_EQ(Played().DeviceChainCount(), static_cast<int>(documents.size()));
+    for (int index = 0; index < Played().DeviceChainCount(); ++index) {
+      EXPECT_EQ(Played().DeviceChain(index)->ChainIndex(), index);
+      EXPECT_EQ(Played().DeviceChain(index)->Document(), documents[static_cast<std::size_t>(index)]) << index;
+    }
+  };
+  expectChains({c, a, b});
+  Generator().DeviceChains().SwapElements(0, 2);
+  PumpUntilIdle();
+  expectChains({b, a, c});
+  Generator().DeviceChains().RemoveAt(0);
+  PumpUntilIdle();
+  expectChains({a, c});
+  EXPECT_EQ(Played().DeviceChain(2), nullptr);
+}
+
+TEST_F(PlayerInstrumentSampleGeneratorTest, TheDocumentsRoutingQueryEndsWithTheGenerator) {
+  Generator().InsertDeviceChain(0);
+  Start();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Played().SetOutputRouting(3, false);
+  }
+  EXPECT_EQ(Generator().QueryPlayingSample(), 3);
+  // The engine's song and the spy both answered; once both are gone nobody does.
+  mpSpySong = nullptr;
+  TPlayerEngine::DestroyInstance();
+  PumpUntilIdle();
+  EXPECT_EQ(Generator().QueryPlayingSample(), -1);
+}
+
 TEST_F(PlayerInstrumentSampleGeneratorTest, SampleDataOfAnySample) {
   Start();
   EXPECT_FALSE(Played().HasSampleData());
@@ -152,7 +196,9 @@ namespace {
 // (flag 8) or to the engine's buses (the plug-in's flags 4).
 class PlayerInstrumentSampleGeneratorRoutingTest : public PlayerEngineTest {
 protected:
-  TPlayerInstrumentSampleGenerator& MakeGenerator(int songFlags, int chains = 3, int sequencerTracks = 0) {
+  // Chains routed to tracks 5, 2 and none, or none routed.
+  TPlayerInstrumentSampleGenerator& MakeGenerator(int songFlags, int chains = 3, int sequencerTracks = 0,
+                                                  bool routed = true) {
     mpSong = TPtr<TKorvaneSong>(new TKorvaneSong(songFlags));
     for (int index = 0; index < sequencerTracks; ++index) {
       mpSong->InsertTrack(0);
@@ -160,7 +206,7 @@ protected:
     TKorvaneInstrument* instrument = AppendInstrument(*mpSong, u"Routed");
     const int routings[] = {5, 2, -1};
     for (int index = 0; index < chains; ++index) {
-      instrument->SampleGenerator().InsertDeviceChain(index)->mRoutingIndex = routings[index];
+      instrument->SampleGenerator().InsertDeviceChain(index)->mRoutingIndex = routed ? routings[index] : -1;
     }
     PumpUntilIdle();
     mpEngine = TPlayerEngine::CreateInstance(mpSong.Get());
@@ -199,19 +245,28 @@ protected:
 };
 
 TEST_F(PlayerInstrumentSampleGeneratorRoutingTest, TheChainRoutingIsTheSmallestRoutedChain) {
+  // Evaluated when the instrument joins the song.
   TPlayerInstrumentSampleGenerator& generator = MakeGenerator(4 | 8);
-  EXPECT_EQ(generator.ChainRouting(), -1);
-  EXPECT_EQ(generator.GetOutputRouting(), -1);
-  const TScopedThreadRole audio(kThreadRoleAudio);
-  mpEngine->Mixer().mNeedsReplan = false;
-  generator.UpdateChainOutputRouting();
   EXPECT_EQ(generator.ChainRouting(), 2);
   EXPECT_EQ(generator.GetOutputRouting(), 2);
+  EXPECT_EQ(generator.RoutingTrackIndex(), 2);
+  // The document's routing query answers the same.
+  EXPECT_EQ(generator.Document().QueryPlayingSample(), 2);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  // A change of the smallest routing clears the routing-change flag and orders the mixer anew.
+  generator.Document().SetRoutingChangeFlag(true);
+  mpEngine->Mixer().mNeedsReplan = false;
+  generator.Document().DeviceChains().At(1)->mRoutingIndex = -1;
+  EXPECT_EQ(generator.ChainRouting(), 5);
+  EXPECT_EQ(generator.GetOutputRouting(), 5);
+  EXPECT_FALSE(generator.Document().RoutingChangeFlag());
   EXPECT_TRUE(mpEngine->Mixer().mNeedsReplan);
   // Unchanged: no new ordering.
+  generator.Document().SetRoutingChangeFlag(true);
   mpEngine->Mixer().mNeedsReplan = false;
   generator.UpdateChainOutputRouting();
   EXPECT_FALSE(mpEngine->Mixer().mNeedsReplan);
+  EXPECT_TRUE(generator.Document().RoutingChangeFlag());
 }
 
 TEST_F(PlayerInstrumentSampleGeneratorRoutingTest, SongsThatRouteToBusesKeepNoChainRouting) {
@@ -229,7 +284,7 @@ TEST_F(PlayerInstrumentSampleGeneratorRoutingTest, NotesFromTwoTracksInQuickSucc
   for (const TCase& c : {TCase{500, true}, TCase{1500, false}}) {
     SCOPED_TRACE(c.mMillisecondsApart);
     UseTestClock();
-    TPlayerInstrumentSampleGenerator& generator = MakeGenerator(8);
+    TPlayerInstrumentSampleGenerator& generator = MakeGenerator(8, 3, 0, false);
     {
       const TScopedThreadRole audio(kThreadRoleAudio);
       generator.SetOutputRouting(0, true);
@@ -268,7 +323,7 @@ TEST_F(PlayerInstrumentSampleGeneratorRoutingTest, WithoutChainsOrWithAChainRout
 }
 
 TEST_F(PlayerInstrumentSampleGeneratorRoutingTest, TheOutputTrackIsTheRoutedSequencerTrackElseTheMaster) {
-  TPlayerInstrumentSampleGenerator& generator = MakeGenerator(8, 3, 2);
+  TPlayerInstrumentSampleGenerator& generator = MakeGenerator(8, 3, 2, false);
   const TPlayerSong& song = mpEngine->PlayerSong();
   int sequencerTracks = 0;
   for (int index = 0; index < song.TrackCount(); ++index) {

@@ -2,14 +2,20 @@
 // generators and clears the document's record of sounding notes, the rate and block size reach
 // its parts, and the song's instrument list keeps every index equal to its position.
 
+#include "model/devices/AudioPluginDevice.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
+#include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/plugins/AudioPluginInstrumentDspDevice.h"
 #include "player/song/PlayerSong.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "tests/player/AudioPluginTestSupport.h"
+#include "tests/player/DspDeviceTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +23,21 @@
 #include <vector>
 
 namespace {
+
+// Counts the rates the host hands it.
+class TRateCountingPlugin : public TFakeAudioPlugin {
+public:
+  void ApplySampleRate(int rate) override { mRates.push_back(rate); }
+  std::vector<int> mRates;
+};
+
+// A device whose latency a test changes without telling anyone.
+class TQuietlyLatentDevice : public TSpyDspDevice {
+public:
+  using TSpyDspDevice::TSpyDspDevice;
+  int LatencyInSamples() const override { return mLatency; }
+  int mLatency = 0;
+};
 
 class PlayerInstrumentTest : public PlayerEngineTest {
 protected:
@@ -89,6 +110,36 @@ TEST_F(PlayerInstrumentTest, InsertingAnInstrumentRenumbersTheOnesBehindIt) {
   // A new instrument takes the engine's rate and block size before it plays.
   EXPECT_EQ(song.Instrument(1)->SampleRate(), engine.PlayerSampleRate());
   EXPECT_EQ(song.Instrument(1)->MaxBlockSize(), engine.PlayerBlockSize());
+}
+
+TEST_F(PlayerInstrumentTest, TheSameRateAgainReachesTheChainsButNotTheHostedPlugin) {
+  TKorvaneInstrument* document = AppendInstrument(Song(), u"Hosted");
+  document->SampleGenerator().InsertDeviceChain(0);
+  PumpUntilIdle();
+  TPlayerEngine& engine = MakeEngine();
+  PumpUntilIdle();
+  TPlayerInstrument& player = Player(engine, 0);
+  const TPtr<TRateCountingPlugin> plugin(new TRateCountingPlugin());
+  plugin->mSynth = true;
+  const TPtr<TAudioPluginDevice> pluginDocument(new TAudioPluginDevice());
+  pluginDocument->SetPluginInstance(plugin.Get());
+  const TPtr<TSpyDspDocument> spyDocument(new TSpyDspDocument());
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  const TPtr<TAudioPluginInstrumentDspDevice> hosted(new TAudioPluginInstrumentDspDevice(pluginDocument.Get()));
+  player.PluginGenerator().SetPluginDevice(hosted.Get());
+  ASSERT_EQ(player.PluginGenerator().PluginInstance(), plugin.Get());
+  auto* device = new TQuietlyLatentDevice(spyDocument.Get(), TDspDevice::kSleepAtOnce);
+  TPlayerSampleDspDeviceChain& chain = *player.SampleGenerator().DeviceChain(0);
+  chain.InsertDevice(device, chain.DeviceCount());
+  player.SetSampleRate(48000);
+  EXPECT_EQ(player.SampleGenerator().DirectPathDelay(), 0);
+  // The second time the plug-in is left alone, while the chains' compensation is recomputed.
+  device->mLatency = 24;
+  player.SetSampleRate(48000);
+  EXPECT_EQ(plugin->mRates, (std::vector<int>{48000}));
+  EXPECT_EQ(player.SampleGenerator().DirectPathDelay(), 24);
+  player.PluginGenerator().SetPluginDevice(nullptr);
+  chain.RemoveDevice(chain.DeviceCount() - 1);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannel.h"
+#include "player/voices/PlayerSampleDspPdcEngine.h"
+#include "tests/player/DspDeviceTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +41,6 @@ protected:
   void TearDown() override {
     mpVoice.reset();
     mpPrevious.reset();
-    mChains.clear();
     PumpUntilIdle();
     PlayerEngineTest::TearDown();
   }
@@ -86,7 +87,6 @@ protected:
   TPlayerEngine* mpEngine = nullptr;
   std::unique_ptr<TPlayerSampleChannel> mpVoice;
   std::unique_ptr<TPlayerSampleChannel> mpPrevious;
-  std::vector<TPtr<TSampleFilterDeviceChain>> mChains;
 };
 
 TEST_F(PlayerSampleChannelTest, PitchFromNoteKeyzoneAndTransposesWithTheStepsLimits) {
@@ -265,17 +265,14 @@ TEST_F(PlayerSampleChannelTest, AnAutoFadingSampleFadesOutAtItsEnd) {
 
 TEST_F(PlayerSampleChannelTest, AVoiceOfADeviceChainFeedsItsInputAtTheSubBlockOffset) {
   MakeSample(1000);
+  for (int index = 0; index < 3; ++index) {
+    mpInstrumentDocument->SampleGenerator().InsertDeviceChain(index);
+  }
   Document().mDeviceChainIndex = 2;
   Start();
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    for (int index = 0; index < 3; ++index) {
-      mChains.emplace_back(new TSampleFilterDeviceChain());
-      auto* chain = new TPlayerSampleDspDeviceChain(&mpEngine->PlayerSong(), &Player().SampleGenerator(),
-                                                    mChains.back().Get(), index);
-      chain->SetMaxBlockSize(256);
-      Player().SampleGenerator().InsertDeviceChain(chain, index);
-    }
+    Player().SampleGenerator().SetMaxBlockSize(256);
   }
   Play(Note(48));
   TResampler resampler;
@@ -294,6 +291,57 @@ TEST_F(PlayerSampleChannelTest, AVoiceOfADeviceChainFeedsItsInputAtTheSubBlockOf
     EXPECT_EQ(left[20] != 0.0f, index == 2);
     EXPECT_EQ(routed && left[20] != 0.0f, index == 2);
   }
+}
+
+// A device that only delays.
+class TChannelTestLatentDevice : public TSpyDspDevice {
+public:
+  using TSpyDspDevice::TSpyDspDevice;
+  int LatencyInSamples() const override { return 128; }
+};
+
+TEST_F(PlayerSampleChannelTest, WithChainLatencyTheDirectOutputGoesToTheMixBufferWithoutAllocating) {
+  MakeSample(1000);
+  mpInstrumentDocument->SampleGenerator().InsertDeviceChain(0);
+  Document().mDeviceChainIndex = -1;
+  Start();
+  const TPtr<TSpyDspDocument> latentDocument(new TSpyDspDocument());
+  TPlayerInstrumentSampleGenerator& generator = Player().SampleGenerator();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    generator.SetMaxBlockSize(256);
+    TPlayerSampleDspDeviceChain& chain = *generator.DeviceChain(0);
+    chain.InsertDevice(new TChannelTestLatentDevice(latentDocument.Get(), TDspDevice::kSleepAtOnce),
+                       chain.DeviceCount());
+    generator.PdcEngine().UpdateLatencies();
+  }
+  ASSERT_EQ(generator.DirectPathDelay(), 128);
+  Play(Note(48));
+  TResampler resampler;
+  std::vector<float> outLeft(64, 0.0f), outRight(64, 0.0f);
+  std::vector<float> voiceLeft(256), voiceRight(256);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  EXPECT_FALSE(Voice().Render(resampler, outLeft.data(), outRight.data(), 64, 32, voiceLeft.data(), voiceRight.data()));
+  EXPECT_EQ(outLeft[10], 0.0f);
+  ASSERT_TRUE(generator.IsMixBufferFilled());
+  // At the sub-block's offset in the block.
+  EXPECT_EQ(generator.MixBuffer().Left()[31], 0.0f);
+  EXPECT_EQ(generator.MixBuffer().Left()[32], voiceLeft[0]);
+  EXPECT_NE(generator.MixBuffer().Left()[40], 0.0f);
+  // Into the mix buffer and into a chain's input, nothing allocates.
+  const int64_t allocations = AudioRoleAllocations([&] {
+    Voice().Render(resampler, outLeft.data(), outRight.data(), 64, 96, voiceLeft.data(), voiceRight.data());
+    Voice().ReadState().mPosition = 0;
+  });
+  EXPECT_EQ(allocations, 0);
+  Document().mDeviceChainIndex = 0;
+  Play(Note(48));
+  const int64_t chainAllocations = AudioRoleAllocations([&] {
+    Voice().Render(resampler, outLeft.data(), outRight.data(), 64, 0, voiceLeft.data(), voiceRight.data());
+  });
+  EXPECT_EQ(chainAllocations, 0);
+  TPlayerSampleDspDeviceChain& chain = *generator.DeviceChain(0);
+  chain.RemoveDevice(chain.DeviceCount() - 1);
 }
 
 TEST_F(PlayerSampleChannelTest, AMonoCentredFilteredVoiceGivesEqualChannels) {

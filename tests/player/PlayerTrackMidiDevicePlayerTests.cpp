@@ -4,6 +4,7 @@
 
 #include "base/threads/CommandScheduler.h"
 #include "dsp/audio/RampRateFactor.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "player/instrument/PlayerInstrument.h"
@@ -109,7 +110,8 @@ TEST_F(PlayerTrackMidiDevicePlayerTest, TransposeAndVolumeShapeNoteAndVelocity) 
   Song().Instruments().At(0)->MidiGenerator().mTranspose = 12;
   PumpUntilIdle();
   TPlayerTrackMidiDevicePlayer& player = Player(engine, 0);
-  TPlayerInstrumentGlobalProperties& properties = engine.PlayerSong().Instrument(0)->GlobalProperties();
+  // The instrument's volume follows its document on the audio thread.
+  TInstrumentGlobalProperties& properties = Song().Instruments().At(0)->GlobalProperties();
   const TScopedThreadRole audio(kThreadRoleAudio);
   player.NoteOnDirect(0, -1, 115, 100, false);
   properties.mVolume = 2.0f;

@@ -9,6 +9,8 @@
 #include "model/instrument/InstrumentPluginRouting.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "player/engine/TickTimeCounter.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/KorvaneInstrument.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
@@ -168,7 +170,7 @@ TEST_F(PlayerTrackPluginDevicePlayerTest, TheTriggerTrackDecidesWhereThePluginPl
 TEST_F(PlayerTrackPluginDevicePlayerTest, NoteOnsClampVelocityAndKeyAndUseTheGeneratorChannel) {
   TPlayerEngine& engine = Build();
   const TScopedThreadRole audio(kThreadRoleAudio);
-  engine.PlayerSong().Instrument(0)->GlobalProperties().mVolume = 0.5f;
+  engine.PlayerSong().Instrument(0)->Document().GlobalProperties().mVolume = 0.5f;
   Generator(engine).mChannel = 2;
   Generator(engine).mTranspose = 12;
   TPlayerTrackPluginDevicePlayer& player = Player(engine, 0);
@@ -235,7 +237,7 @@ TEST_F(PlayerTrackPluginDevicePlayerTest, PanicSendsControllersOnlyWhereThePlugi
 TEST_F(PlayerTrackPluginDevicePlayerTest, ProcessingAddsTheOutputAtTheInstrumentVolume) {
   TPlayerEngine& engine = Build();
   const TScopedThreadRole audio(kThreadRoleAudio);
-  engine.PlayerSong().Instrument(0)->GlobalProperties().mVolume = 0.5f;
+  engine.PlayerSong().Instrument(0)->Document().GlobalProperties().mVolume = 0.5f;
   Generator(engine).mVolume = 0.5f;
   TPlayerTrackPluginDevicePlayer& player = Player(engine, 4);
   player.NoteOn(0, 0, -1, 0, 60, 100, 0, false);

@@ -288,13 +288,11 @@ TEST_F(SideChainDspDeviceTest, SendingAllocatesNothing) {
 TEST_F(SideChainDspDeviceTest, ASampleChainSendsOnlyToALaterChainOfItsInstrument) {
   TPlayerSong& song = TPlayerEngine::Instance()->PlayerSong();
   TPlayerInstrumentSampleGenerator& generator = song.Instrument(0)->SampleGenerator();
-  TInstrumentSampleGenerator& document = song.Instrument(0)->Document().SampleGenerator();
   const TScopedThreadRole audio(kThreadRoleAudio);
+  // The generator's own chains, one per chain of the document.
   std::vector<TPtr<TPlayerSampleDspDeviceChain>> chains;
   for (int index = 0; index < 2; ++index) {
-    chains.emplace_back(
-        new TPlayerSampleDspDeviceChain(&song, &generator, document.DeviceChains().At(index), index));
-    generator.InsertDeviceChain(chains.back().Get(), index);
+    chains.emplace_back(generator.DeviceChain(index));
   }
   auto* receiver = new TSpyDspDevice(mpReceiverDocument.Get(), TDspDevice::kSleepAfterTwoSeconds);
   receiver->mTakesSideChain = true;

@@ -3,6 +3,7 @@
 // missing MTS-ESP master give 0, and nothing allocates.
 
 #include "base/core/Ptr.h"
+#include "base/threads/ThreadManager.h"
 #include "formats/tuning/ScalaScale.h"
 #include "formats/tuning/TuningTable.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
@@ -91,7 +92,12 @@ TEST(TuningClientTest, WithoutTheClientLibraryThereIsNoMaster) {
   }
   TTuningTestProperties made;
   TPlayerInstrumentGlobalProperties& properties = *made.mpProperties;
-  properties.mMtsEspTuning = true;
+  {
+    // The mirror follows on the audio thread.
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    made.mpDocument->mMtsEspTuning = true;
+  }
+  ASSERT_TRUE(properties.mMtsEspTuning);
   properties.mTuningMap.SetScale({1.5, 2.0});
   EXPECT_EQ(properties.FractionalRetuning(60, 2.0), 0.0);
 }

@@ -30,6 +30,11 @@ static int gDroppedErrors;
 static int gTriggerNote = -1;
 static int gPattern; /* the one pattern's address is the handle */
 static uint64_t gRenderedUntil;
+static int gRuns;
+static int gFailRun;
+static char gRunError[256];
+static int gLongIdentifier;
+static char gLongIdentifierText[80];
 
 STAND_IN_EXPORT void stand_in_motivix_reset(void) {
   gFailCompile = 0;
@@ -40,6 +45,9 @@ STAND_IN_EXPORT void stand_in_motivix_reset(void) {
   gDroppedErrors = 0;
   gTriggerNote = -1;
   gRenderedUntil = 0;
+  gRuns = 0;
+  gFailRun = 0;
+  gLongIdentifier = 0;
 }
 STAND_IN_EXPORT void stand_in_motivix_fail_compile(const char* text) {
   strncpy(gCompileError, text, sizeof gCompileError - 1);
@@ -72,9 +80,48 @@ static TMotivixResult StandInSuccess(void* pointer) {
   return result;
 }
 
-STAND_IN_EXPORT int initialize(void) { return 1717; }
+static TMotivixAllocFunction gAlloc;
+static TMotivixFreeFunction gFree;
+static char gInitializeError[512];
+static int gFailInitialize;
+
+/* The next initialize fails with the text. */
+STAND_IN_EXPORT void stand_in_motivix_fail_initialize(const char* text) {
+  strncpy(gInitializeError, text, sizeof gInitializeError - 1);
+  gInitializeError[sizeof gInitializeError - 1] = '\0';
+  gFailInitialize = 1;
+}
+/* What the library takes and gives back through the callbacks initialize handed it. */
+STAND_IN_EXPORT void* stand_in_motivix_allocate(uintptr_t size, uintptr_t alignment) {
+  return gAlloc ? gAlloc(size, alignment) : NULL;
+}
+STAND_IN_EXPORT void stand_in_motivix_free(void* block) {
+  if (gFree) {
+    gFree(block);
+  }
+}
+STAND_IN_EXPORT int stand_in_motivix_has_callbacks(void) { return gAlloc != NULL && gFree != NULL; }
+
+STAND_IN_EXPORT TMotivixResult initialize(TMotivixAllocFunction alloc, TMotivixFreeFunction release) {
+  TMotivixResult result;
+  if (gFailInitialize) {
+    gFailInitialize = 0;
+    result.mSucceeded = 0;
+    result.mPayload.mError = gInitializeError;
+    return result;
+  }
+  gAlloc = alloc;
+  gFree = release;
+  result.mSucceeded = 1;
+  result.mPayload.mPointer = NULL;
+  return result;
+}
 /* Tells the test that it ran: the library is gone by the time the test looks. */
-STAND_IN_EXPORT void finalize(void) { setenv("LUMBO_MOTIVIX_STAND_IN_FINALIZED", "1", 1); }
+STAND_IN_EXPORT void finalize(void) {
+  gAlloc = NULL;
+  gFree = NULL;
+  setenv("LUMBO_MOTIVIX_STAND_IN_FINALIZED", "1", 1);
+}
 STAND_IN_EXPORT void drop_error_string(const char* text) {
   (void)text;
   ++gDroppedErrors;
@@ -116,6 +163,11 @@ STAND_IN_EXPORT TMotivixResult pattern_parameters(void* pattern) {
     gParameters[i].mStringValueCount = 0;
     gParameters[i].mStringValues = NULL;
   }
+  if (gLongIdentifier && gParameterCount > 0) {
+    memset(gLongIdentifierText, 'x', 65);
+    gLongIdentifierText[65] = '\0';
+    gParameters[0].mIdentifier = gLongIdentifierText;
+  }
   gParameterSet.mCount = (uint64_t)gParameterCount;
   gParameterSet.mParameters = gParameters;
   return StandInSuccess(&gParameterSet);
@@ -142,7 +194,41 @@ STAND_IN_EXPORT TMotivixResult set_pattern_trigger_event(void* pattern, const TM
   gTriggerNote = count > 0 ? events[0].mNote : -1;
   return StandInSuccess(pattern);
 }
-STAND_IN_EXPORT void run_pattern(void) {}
+
+/* Parameter 0 gets an identifier of 65 characters. */
+STAND_IN_EXPORT void stand_in_motivix_use_long_identifier(int on) { gLongIdentifier = on; }
+/* The test runs fail with the text. */
+STAND_IN_EXPORT void stand_in_motivix_fail_run(const char* text) {
+  strncpy(gRunError, text, sizeof gRunError - 1);
+  gRunError[sizeof gRunError - 1] = '\0';
+  gFailRun = 1;
+}
+STAND_IN_EXPORT int stand_in_motivix_runs(void) { return gRuns; }
+
+/* A test run emits the scripted events (at any time) or the periodic one. */
+STAND_IN_EXPORT TMotivixResult run_pattern(void* pattern, void* context, TMotivixEventCallback callback) {
+  ++gRuns;
+  if (gFailRun) {
+    TMotivixResult result;
+    result.mSucceeded = 0;
+    result.mPayload.mError = gRunError;
+    return result;
+  }
+  if (gEventCount > 0 || gPeriod > 0) {
+    TMotivixNoteEvent note;
+    memset(&note, 0, sizeof note);
+    note.mNote = gEventCount > 0 ? gNotes[0] : 48;
+    note.mInstrument = -1;
+    note.mVolume = 1.0f;
+    TMotivixEmittedEvent event;
+    event.mTime = 0;
+    event.mLength = gEventCount > 0 ? gLengths[0] : gPeriod;
+    event.mNoteCount = 1;
+    event.mNotes = &note;
+    callback(context, &event);
+  }
+  return StandInSuccess(pattern);
+}
 STAND_IN_EXPORT TMotivixResult run_pattern_until_time(void* pattern, uint64_t time, void* context,
                                                       TMotivixEventCallback callback) {
   TMotivixNoteEvent note;

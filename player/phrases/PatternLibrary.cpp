@@ -1,0 +1,109 @@
+#include "player/phrases/PatternLibrary.h"
+
+#include "base/core/ReadableException.h"
+#include "base/log/LogEntry.h"
+#include "base/memory/PreallocatedMemoryPool.h"
+#include "base/text/String.h"
+#include "model/phrase/MotivixTypes.h"
+#include "player/MotivixEntries.h"
+#include "player/MotivixLibrary.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::size_t kPatternLibraryTextLimit = 1024;
+
+std::string gPatternLibraryLoadError;
+
+void LogPatternLibrary(const std::string& text) {
+  WriteLogEntry(TString(u"Player"), TString(text.c_str(), TString::kEncodingUtf8));
+}
+
+// A library text copied bounded (it is the library's until dropped).
+std::string BoundedLibraryText(const char* text) {
+  std::string copy;
+  if (text) {
+    for (std::size_t index = 0; index < kPatternLibraryTextLimit && text[index] != '\0'; ++index) {
+      copy.push_back(text[index]);
+    }
+  }
+  return copy;
+}
+
+}  // namespace
+
+void* PatternLibraryAlloc(uintptr_t size, uintptr_t alignment) {
+  TPreallocatedMemoryPool* pool = MotivixMemoryPool();
+  if (!pool) {
+    return nullptr;
+  }
+  const TCriticalSection::TScopedLock lock(pool->Lock());
+  return pool->AllocateOrGrow(static_cast<std::size_t>(size), static_cast<std::size_t>(alignment),
+                              kPatternLibraryGrowthStep, TString(u"Player"),
+                              TString(u"Running out of preallocated script memory. Doing a forced emergency alloc..."));
+}
+
+void PatternLibraryFree(void* block) {
+  TPreallocatedMemoryPool* pool = MotivixMemoryPool();
+  if (pool && block) {
+    const TCriticalSection::TScopedLock lock(pool->Lock());
+    pool->Free(block);
+  }
+}
+
+void LoadPatternLibrary() { LoadPatternLibrary(MotivixLibraryCandidates()); }
+
+void LoadPatternLibrary(const std::vector<std::string>& candidates) {
+  if (IsMotivixLibraryLoaded()) {
+    return;
+  }
+  bool loaded = false;
+  try {
+    loaded = LoadMotivixLibrary(candidates);
+  } catch (const std::runtime_error& error) {
+    // A library without one of the entries: the loader left nothing loaded.
+    throw TReadableException(TString(error.what(), TString::kEncodingUtf8));
+  }
+  if (!loaded) {
+    gPatternLibraryLoadError = "Failed to load motivix shared library file. Error: " + MotivixLoadErrorText();
+    LogPatternLibrary(gPatternLibraryLoadError);
+    return;
+  }
+  gPatternLibraryLoadError.clear();
+  LogPatternLibrary("Initializing motivix...");
+  using TInitialize = TMotivixResult (*)(TMotivixAllocFunction, TMotivixFreeFunction);
+  const auto initialize = MotivixFunctionAs<TInitialize>(kMotivixInitialize);
+  TMotivixResult result{};
+  {
+    // The library may allocate while it starts: the pool's lock keeps the callbacks in order.
+    const TCriticalSection::TScopedLock lock(MotivixMemoryPool()->Lock());
+    result = initialize(&PatternLibraryAlloc, &PatternLibraryFree);
+  }
+  if (!result.mSucceeded) {
+    const std::string text = BoundedLibraryText(result.mPayload.mError);
+    if (auto drop = MotivixFunctionAs<void (*)(const char*)>(kMotivixDropErrorString)) {
+      drop(result.mPayload.mError);
+    }
+    UnloadMotivixLibrary();
+    throw TReadableException(TString(("Gorim rhythm library failed to initialize" + text).c_str(), TString::kEncodingUtf8));
+  }
+}
+
+void UnloadPatternLibrary() {
+  if (TPreallocatedMemoryPool* pool = MotivixMemoryPool(); pool && IsMotivixLibraryLoaded()) {
+    const std::size_t used = pool->Used();
+    if (used > kPatternLibraryLeakReportBytes) {
+      char text[96];
+      std::snprintf(text, sizeof text, "Leaked motivix memory: %zu bytes", used);
+      LogPatternLibrary(text);
+    }
+  }
+  UnloadMotivixLibrary();
+  ReleaseMotivixMemoryPool();
+}
+
+bool IsPatternLibraryLoaded() { return IsMotivixLibraryLoaded(); }
+
+const std::string& PatternLibraryLoadError() { return gPatternLibraryLoadError; }

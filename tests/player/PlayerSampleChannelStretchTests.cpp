@@ -1,0 +1,227 @@
+// Time-stretched beat sync: a voice in either stretch mode lasts its beat sync lines (within the
+// stretcher's delay), sounds as loud as the rubberband tool makes the same sample with the same
+// options, hands its stretcher back when it stops, and renders without allocating once it holds
+// its stretcher.
+
+#include "dsp/resampler/Resampler.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerTimeStretcherPool.h"
+#include "player/engine/TickTimeCounter.h"
+#include "player/song/PlayerSong.h"
+#include "player/voices/PlayerSampleChannel.h"
+#include "tests/player/PlayerEngineTestSupport.h"
+#include "tests/support/AllocationTrap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned kStretchSampleFrames = 22050;
+constexpr int kStretchLines = 8;
+constexpr int kStretchBlock = 256;
+
+// Decaying tone bursts, one every 2756 frames: transients for the detectors to find.
+float BurstSample(unsigned frame) {
+  const unsigned inBurst = frame % 2756;
+  return 9000.0f * std::exp(-static_cast<float>(inBurst) / 600.0f) *
+         std::sin(2.0f * 3.14159265f * 440.0f * static_cast<float>(frame) / 44100.0f);
+}
+
+double EnergyDb(const std::vector<float>& samples) {
+  double sum = 0.0;
+  for (float sample : samples) {
+    sum += static_cast<double>(sample) * sample;
+  }
+  return 10.0 * std::log10(std::max(sum, 1e-30));
+}
+
+class PlayerSampleChannelStretchTest : public PlayerEngineTest {
+protected:
+  void SetUp() override {
+    PlayerEngineTest::SetUp();
+    mpInstrumentDocument = AppendInstrument(Song(), u"Stretched");
+    TSample& sample = *mpInstrumentDocument->SampleGenerator().Samples().At(0);
+    EXPECT_TRUE(sample.CreateSampleBuffer(kStretchSampleFrames, 1, 16, 44100));
+    float* data = sample.ChannelData(0);
+    for (unsigned frame = 0; frame < kStretchSampleFrames; ++frame) {
+      data[frame] = BurstSample(frame);
+    }
+    sample.mBeatSyncIsActive = true;
+    sample.mBeatSyncLines = kStretchLines;
+    mStretchLeft.assign(TPlayerSampleChannel::kStretchScratchFrames, 0.0f);
+    mStretchRight.assign(TPlayerSampleChannel::kStretchScratchFrames, 0.0f);
+  }
+  void TearDown() override {
+    mpVoice.reset();
+    PumpUntilIdle();
+    PlayerEngineTest::TearDown();
+  }
+  void Start(int mode) {
+    mpInstrumentDocument->SampleGenerator().Samples().At(0)->mBeatSyncMode.SetValue(mode);
+    PumpUntilIdle();
+    mpEngine = &MakeEngine();
+    PumpUntilIdle();
+    mpVoice = std::make_unique<TPlayerSampleChannel>(&mpEngine->PlayerSong(), nullptr);
+  }
+  void Play() {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    mpVoice->Reset();
+    mpVoice->AssignSample(0, 0);
+    TPlayerSampleChannel::TTrigger trigger;
+    trigger.mNote = 48;
+    trigger.mBaseNote = 48;
+    mpVoice->Trigger(nullptr, trigger);
+  }
+  // One block into `left` and `right` (added), in the Audio role.
+  void RenderBlock(std::vector<float>& left, std::vector<float>& right) {
+    left.assign(kStretchBlock, 0.0f);
+    right.assign(kStretchBlock, 0.0f);
+    mpVoice->Render(mResampler, left.data(), right.data(), kStretchBlock, 0, mVoiceLeft.data(), mVoiceRight.data(),
+                    mStretchLeft.data(), mStretchRight.data());
+  }
+  // Every block until the voice stops: the left channel.
+  std::vector<float> RenderToTheEnd() {
+    std::vector<float> rendered;
+    std::vector<float> left, right;
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (int block = 0; block < 2000 && mpVoice->State() != TPlayerSampleChannel::kStopped; ++block) {
+      RenderBlock(left, right);
+      rendered.insert(rendered.end(), left.begin(), left.end());
+      EXPECT_EQ(left, right);
+    }
+    EXPECT_EQ(mpVoice->State(), TPlayerSampleChannel::kStopped);
+    // The last block's silent rest is no part of the voice.
+    while (!rendered.empty() && rendered.back() == 0.0f) {
+      rendered.pop_back();
+    }
+    return rendered;
+  }
+  // The rubberband tool's stretch of the sample (at the stretcher's input scale) by `ratio`
+  // with the options of `mode`, back at engine scale. Empty when the tool failed.
+  std::vector<float> ReferenceStretch(int mode, double ratio) const {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("lumbo-stretch-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string raw = (folder / "in.f32").string();
+    {
+      std::ofstream out(raw, std::ios::binary);
+      for (unsigned frame = 0; frame < kStretchSampleFrames; ++frame) {
+        const float value = BurstSample(frame) / 32767.0f;
+        out.write(reinterpret_cast<const char*>(&value), sizeof value);
+        out.write(reinterpret_cast<const char*>(&value), sizeof value);
+      }
+    }
+    const std::string in = (folder / "in.wav").string();
+    const std::string out = (folder / "out.wav").string();
+    const std::string back = (folder / "out.f32").string();
+    const std::string options = mode == 1 ? "" : " --detector-soft --no-transients";
+    char ratioText[64];
+    std::snprintf(ratioText, sizeof ratioText, "%.12f", ratio);
+    const std::string command = "sox -q -t f32 -r 44100 -c 2 '" + raw + "' -e floating-point -b 32 '" + in +
+                                "' && rubberband -q -2 -R --window-short --no-lamination" + options + " -t " +
+                                ratioText + " '" + in + "' '" + out + "' > /dev/null 2>&1 && sox -q '" + out +
+                                "' -t f32 -c 2 '" + back + "' 2> /dev/null";
+    std::vector<float> result;
+    if (std::system(command.c_str()) == 0) {
+      std::ifstream file(back, std::ios::binary);
+      float frame[2];
+      while (file.read(reinterpret_cast<char*>(frame), sizeof frame)) {
+        result.push_back(frame[0] * 32767.0f);
+      }
+    }
+    std::filesystem::remove_all(folder);
+    return result;
+  }
+
+  TKorvaneInstrument* mpInstrumentDocument = nullptr;
+  TPlayerEngine* mpEngine = nullptr;
+  std::unique_ptr<TPlayerSampleChannel> mpVoice;
+  TResampler mResampler;
+  std::vector<float> mVoiceLeft = std::vector<float>(4 * kStretchBlock);
+  std::vector<float> mVoiceRight = std::vector<float>(4 * kStretchBlock);
+  std::vector<float> mStretchLeft;
+  std::vector<float> mStretchRight;
+};
+
+TEST_F(PlayerSampleChannelStretchTest, BothStretchModesLastTheirLinesAndSoundLikeTheRubberbandTool) {
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    Start(mode);
+    const double samplesPerLine = mpEngine->TickTimeCounter().mSamplesPerLine;
+    ASSERT_GT(samplesPerLine, 0.0);
+    Play();
+    ASSERT_TRUE(mpVoice->IsTimeStretched());
+    ASSERT_TRUE(mpVoice->HoldsStretcher());
+    const std::vector<float> rendered = RenderToTheEnd();
+    EXPECT_FALSE(mpVoice->HoldsStretcher());
+    // The lines' length, give or take the stretcher's delay (a few hundred frames at the short
+    // window).
+    const double lines = kStretchLines * samplesPerLine;
+    EXPECT_NEAR(static_cast<double>(rendered.size()), lines, 1024.0);
+    const std::vector<float> reference = ReferenceStretch(mode, lines / kStretchSampleFrames);
+    ASSERT_FALSE(reference.empty()) << "sox or rubberband failed";
+    // The tool's own real-time start and end cut a little more at large ratios.
+    EXPECT_NEAR(static_cast<double>(reference.size()), lines, 0.05 * lines);
+    EXPECT_NEAR(EnergyDb(rendered), EnergyDb(reference), 1.0);
+    mpVoice.reset();
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+  }
+}
+
+TEST_F(PlayerSampleChannelStretchTest, AStoppedVoiceHandsItsStretcherBackAndRepitchTakesNone) {
+  Start(1);
+  TPlayerTimeStretcherPool& pool = mpEngine->PlayerSong().TimeStretcherPool();
+  const int rate = mpEngine->PlayerSampleRate();
+  const int free = pool.FreeStretchers(rate);
+  Play();
+  EXPECT_EQ(pool.FreeStretchers(rate), free - 1);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    mpVoice->SetState(TPlayerSampleChannel::kStopped);
+  }
+  EXPECT_EQ(pool.FreeStretchers(rate), free);
+  // "Repitch" plays through the kernels alone.
+  mpInstrumentDocument->SampleGenerator().Samples().At(0)->mBeatSyncMode.SetValue(0);
+  PumpUntilIdle();
+  Play();
+  EXPECT_FALSE(mpVoice->HoldsStretcher());
+  EXPECT_EQ(pool.FreeStretchers(rate), free);
+}
+
+TEST_F(PlayerSampleChannelStretchTest, AStretchedRenderAllocatesNothingOnceTheStretcherIsTaken) {
+  Start(2);
+  Play();
+  std::vector<float> left(kStretchBlock), right(kStretchBlock);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    RenderBlock(left, right);
+  }
+  const int64_t allocations = AudioRoleAllocations([&] {
+    for (int block = 0; block < 32; ++block) {
+      mpVoice->Render(mResampler, left.data(), right.data(), kStretchBlock, 0, mVoiceLeft.data(), mVoiceRight.data(),
+                      mStretchLeft.data(), mStretchRight.data());
+    }
+    mpVoice->NoteOff(TPlayerSampleChannel::kReleased, 1);
+    mpVoice->Render(mResampler, left.data(), right.data(), kStretchBlock, 0, mVoiceLeft.data(), mVoiceRight.data(),
+                    mStretchLeft.data(), mStretchRight.data());
+    mpVoice->SetState(TPlayerSampleChannel::kStopped);
+  });
+  EXPECT_EQ(allocations, 0);
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The delay compensation of an instrument's sample effect chains: the faster chains' inputs, the
+// send paths and the direct output wait for the slowest chain; switched off nothing waits; the
+// devices learn the compensated delay in front of them; a changed largest latency marks the
+// engine's own compensation; and an unchanged update allocates nothing.
+
+#include "model/devices/SendDevice.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/tracks/MultiSendDeviceOutput.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerEnginePdc.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/routing/RoutingDspDevice.h"
+#include "player/routing/SendDspDevice.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerSampleDspPdcEngine.h"
+#include "tests/player/DspDeviceTestSupport.h"
+#include "tests/player/PlayerEngineTestSupport.h"
+#include "tests/support/AllocationTrap.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A device of a fixed latency that records the latency offsets it is told.
+class TLatentDspDevice : public TDspDevice {
+public:
+  TLatentDspDevice(TFilterDevice* document, int latency) : TDspDevice(document, kSleepAtOnce), mLatency(latency) {
+    mOffsets.reserve(64);
+  }
+  int LatencyInSamples() const override { return mLatency; }
+  void OnLatencyOffsetChanged(int latencyOffset) override { mOffsets.push_back(latencyOffset); }
+
+  int mLatency;
+  std::vector<int> mOffsets;
+};
+
+// An input device: it records the chain compensations it is told.
+class TPdcInputDspDevice : public TRoutingDspDevice {
+public:
+  explicit TPdcInputDspDevice(TFilterDevice* document) : TRoutingDspDevice(document, kSleepAtOnce) {}
+  void OnChainCompensationChanged() override { mCompensations.push_back(ChainCompensation()); }
+
+  std::vector<int> mCompensations;
+};
+
+class PlayerSampleDspPdcEngineTest : public PlayerEngineTest {
+protected:
+  // An instrument with `chains` empty sample effect chains in a running engine.
+  TPlayerInstrumentSampleGenerator& Build(int chains) {
+    TKorvaneInstrument* instrument = AppendInstrument(Song(), u"Latent");
+    for (int index = 0; index < chains; ++index) {
+      instrument->SampleGenerator().InsertDeviceChain(index);
+    }
+    PumpUntilIdle();
+    mpEngine = &MakeEngine();
+    PumpUntilIdle();
+    mpGenerator = &mpEngine->PlayerSong().Instrument(Song().Instruments().Count() - 1)->SampleGenerator();
+    return *mpGenerator;
+  }
+  void TearDown() override {
+    if (mpEngine) {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      for (int chain = 0; chain < mpGenerator->DeviceChainCount(); ++chain) {
+        while (mpGenerator->DeviceChain(chain)->DeviceCount() > 0) {
+          mpGenerator->DeviceChain(chain)->RemoveDevice(0);
+        }
+      }
+    }
+    PlayerEngineTest::TearDown();
+  }
+  // Appended to the chain (Audio role).
+  TLatentDspDevice& AddLatent(int chain, int latency) {
+    auto* device = new TLatentDspDevice(mpDocument.Get(), latency);
+    TPlayerSampleDspDeviceChain& devices = Chain(chain);
+    devices.InsertDevice(device, devices.DeviceCount());
+    return *device;
+  }
+  TSendDspDevice& AddSend(int chain, int receiver) {
+    mSendDocuments.emplace_back(new TSendDevice());
+    auto* send = static_cast<TSendDspDevice*>(CreateSendDspDevice(mSendDocuments.back().Get(), 0));
+    TPlayerSampleDspDeviceChain& devices = Chain(chain);
+    devices.InsertDevice(send, devices.DeviceCount());
+    mSendDocuments.back()->Output(0).Receiver().AudioValue().SetValue(static_cast<float>(receiver));
+    return *send;
+  }
+  TPlayerSampleDspDeviceChain& Chain(int index) const { return *mpGenerator->DeviceChain(index); }
+  int InputDelay(int chain) const { return Chain(chain).InputDelay().Latency(); }
+  int OutputDelay(int chain) const { return Chain(chain).OutputDelay().Latency(); }
+  void SetCompensation(bool on) { Prefs().mPluginDelayCompensationIsOn = on; }
+
+  TPlayerEngine* mpEngine = nullptr;
+  TPlayerInstrumentSampleGenerator* mpGenerator = nullptr;
+  TPtr<TSpyDspDocument> mpDocument{new TSpyDspDocument()};
+  std::vector<TPtr<TSendDevice>> mSendDocuments;
+};
+
+TEST_F(PlayerSampleDspPdcEngineTest, TheFasterChainAndTheDirectOutputWaitForTheSlowestChain) {
+  TPlayerInstrumentSampleGenerator& generator = Build(2);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  AddLatent(0, 64);
+  generator.PdcEngine().UpdateLatencies();
+  EXPECT_EQ(generator.PdcEngine().LargestChainLatency(), 64);
+  EXPECT_EQ(InputDelay(0), 0);
+  EXPECT_EQ(InputDelay(1), 64);
+  EXPECT_EQ(OutputDelay(0), 0);
+  EXPECT_EQ(OutputDelay(1), 0);
+  EXPECT_EQ(generator.DirectPathDelay(), 64);
+}
+
+TEST_F(PlayerSampleDspPdcEngineTest, ASendIntoASlowerChainAddsItsLatencyAndDelaysTheSendPathByTheRest) {
+  TPlayerInstrumentSampleGenerator& generator = Build(2);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  AddLatent(0, 10);
+  TSendDspDevice& send = AddSend(0, 1);
+  AddLatent(1, 100);
+  ASSERT_EQ(send.ResolveReceiver(0), &Chain(1));
+  generator.PdcEngine().UpdateLatencies();
+  EXPECT_EQ(generator.PdcEngine().LargestChainLatency(), 110);
+  EXPECT_EQ(InputDelay(0), 0);
+  EXPECT_EQ(InputDelay(1), 10);
+  // 110 - 10 in front of the send - 100 of the receiver - 0 compensation of the sender.
+  EXPECT_EQ(send.Slot(0).mSendPathDelay.Latency(), 0);
+  EXPECT_EQ(send.Slot(0).mSourcePathDelay.Latency(), 100);
+  // The sender's own output leaves after its 10 frames and waits for the other 100.
+  EXPECT_EQ(OutputDelay(0), 100);
+  EXPECT_EQ(OutputDelay(1), 0);
+  EXPECT_EQ(generator.DirectPathDelay(), 110);
+}
+
+TEST_F(PlayerSampleDspPdcEngineTest, DevicesLearnTheDelayInFrontOfThemAndSwitchedOffNothingWaits) {
+  TPlayerInstrumentSampleGenerator& generator = Build(2);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  AddLatent(0, 64);
+  TLatentDspDevice& first = AddLatent(1, 10);
+  TLatentDspDevice& second = AddLatent(1, 20);
+  TLatentDspDevice& third = AddLatent(1, 0);
+  TSendDspDevice& send = AddSend(0, 1);
+  generator.PdcEngine().SetLatencyOffset(5);
+  generator.PdcEngine().UpdateLatencies();
+  // Chain 0 takes 64 and sends into chain 1's 30: 94. Chain 1 waits 64 for it, and the offsets
+  // of its devices accumulate behind that input delay and the engine's offset.
+  ASSERT_EQ(generator.PdcEngine().LargestChainLatency(), 94);
+  ASSERT_EQ(InputDelay(1), 64);
+  EXPECT_EQ(first.LatencyOffset(), 64 + 5);
+  EXPECT_EQ(second.LatencyOffset(), 64 + 5 + 10);
+  EXPECT_EQ(third.LatencyOffset(), 64 + 5 + 30);
+  EXPECT_EQ(send.Slot(0).mSourcePathDelay.Latency(), 30);
+
+  SetCompensation(false);
+  EXPECT_FALSE(generator.PdcEngine().CompensationIsOn());
+  EXPECT_EQ(generator.PdcEngine().LargestChainLatency(), 0);
+  for (int chain = 0; chain < 2; ++chain) {
+    EXPECT_EQ(InputDelay(chain), 0) << chain;
+    EXPECT_EQ(OutputDelay(chain), 0) << chain;
+  }
+  EXPECT_EQ(send.Slot(0).mSendPathDelay.Latency(), 0);
+  EXPECT_EQ(send.Slot(0).mSourcePathDelay.Latency(), 0);
+  EXPECT_EQ(generator.DirectPathDelay(), 0);
+  // Only the engine's offset is left, for every device.
+  for (const TLatentDspDevice* device : {&first, &second, &third}) {
+    EXPECT_EQ(device->LatencyOffset(), 5);
+  }
+  SetCompensation(true);
+  EXPECT_EQ(generator.DirectPathDelay(), 94);
+}
+
+TEST_F(PlayerSampleDspPdcEngineTest, AnInputDeviceLearnsTheCompensationInFrontOfIt) {
+  TPlayerInstrumentSampleGenerator& generator = Build(2);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  AddLatent(0, 50);
+  AddLatent(1, 8);
+  auto* input = new TPdcInputDspDevice(mpDocument.Get());
+  Chain(1).InsertDevice(input, Chain(1).DeviceCount());
+  generator.PdcEngine().UpdateLatencies();
+  // 8 frames of its own chain in front plus the chain's 42 of input delay.
+  EXPECT_EQ(input->ChainCompensation(), 50);
+  ASSERT_FALSE(input->mCompensations.empty());
+  // Unchanged, it is not told again.
+  const std::size_t told = input->mCompensations.size();
+  generator.PdcEngine().UpdateLatencies();
+  EXPECT_EQ(input->mCompensations.size(), told);
+  SetCompensation(false);
+  EXPECT_EQ(input->ChainCompensation(), 0);
+  EXPECT_EQ(input->mCompensations.back(), 0);
+  SetCompensation(true);
+}
+
+TEST_F(PlayerSampleDspPdcEngineTest, RemovingTheLastLatentChainMarksTheEngineOnce) {
+  TPlayerInstrumentSampleGenerator& generator = Build(2);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    AddLatent(1, 32);
+    generator.PdcEngine().UpdateLatencies();
+    ASSERT_EQ(generator.DirectPathDelay(), 32);
+    mpEngine->Pdc().mNeedsLatencyUpdate = false;
+  }
+  // The document's removal reaches the generator on the audio thread.
+  generator.Document().DeleteDeviceChain(1);
+  PumpUntilIdle();
+  EXPECT_EQ(generator.DeviceChainCount(), 1);
+  EXPECT_EQ(generator.PdcEngine().LargestChainLatency(), 0);
+  EXPECT_EQ(generator.DirectPathDelay(), 0);
+  EXPECT_TRUE(mpEngine->Pdc().mNeedsLatencyUpdate);
+  // Nothing changed since: no second mark.
+  mpEngine->Pdc().mNeedsLatencyUpdate = false;
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  generator.PdcEngine().UpdateLatencies();
+  EXPECT_FALSE(mpEngine->Pdc().mNeedsLatencyUpdate);
+}
+
+TEST_F(PlayerSampleDspPdcEngineTest, AnUnchangedUpdateANewOffsetAndTheRoutingQueriesAllocateNothing) {
+  TPlayerInstrumentSampleGenerator& generator = Build(3);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    AddLatent(0, 12);
+    AddSend(0, 2);
+    AddLatent(1, 40);
+    AddLatent(2, 7);
+    generator.PdcEngine().UpdateLatencies();
+  }
+  int routing = 0;
+  const TPlayerTrack* output = nullptr;
+  const int64_t allocations = AudioRoleAllocations([&] {
+    generator.PdcEngine().UpdateLatencies();
+    generator.PdcEngine().SetLatencyOffset(17);
+    routing = generator.GetOutputRouting();
+    output = generator.GetOutputTrack();
+  });
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(routing, -1);
+  EXPECT_EQ(output, mpEngine->PlayerSong().MasterTrack());
+  EXPECT_EQ(generator.PdcEngine().LatencyOffset(), 17);
+}
+
+}  // namespace
