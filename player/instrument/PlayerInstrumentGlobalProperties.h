@@ -65,6 +65,22 @@ public:
   double FractionalRetuning(int note, double steps) const;
   TPlayerInstrument* Instrument() const { return mpInstrument; }
 
+  // A linear factor.
+  TAudioValue<float> mVolume;
+  // Semitones.
+  TAudioValue<int> mTranspose;
+  TAudioValue<bool> mMtsEspTuning;
+  // The default equal temperament until the document's tuning list holds ratios.
+  TTuningTable mTuningMap;
+  // TNoteScale::TScaleType (0 none) and key (0 … 11).
+  TAudioValue<int> mScale;
+  TAudioValue<int> mScaleKey;
+  // TAudioTypes::TTransportQuantizationMode: 0 none, 1 line, 2 beat, 3 bar.
+  TAudioValue<int> mQuantize;
+  TAudioValue<bool> mMonophonic;
+  // 0 … 255; 0 no glide.
+  TAudioValue<int> mMonophonicGlide;
+
 private:
   void RebuildTuningMap();
   void OnVolumeChanged(TObservable* sender, int code);

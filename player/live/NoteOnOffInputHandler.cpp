@@ -371,8 +371,8 @@ void TNoteOnOffInputHandler::ProcessNoteOn(int instrument, int track, int sample
     }
   }
   if ((flags & kFlagScale) && LiveUsesStandardTuning(properties) && properties.mScale != 0) {
-    const TNoteScale scale{static_cast<TNoteScale::TScaleType>(properties.mScale),
-                           static_cast<TNoteScale::TScaleKey>(properties.mScaleKey)};
+    const TNoteScale scale{static_cast<TNoteScale::TScaleType>(properties.mScale.Value()),
+                           static_cast<TNoteScale::TScaleKey>(properties.mScaleKey.Value())};
     played = std::clamp(TransposeNoteInScale(scale, played, 0), 0, kNoteCount - 1);
   }
 

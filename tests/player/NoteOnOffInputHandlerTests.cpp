@@ -5,6 +5,7 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/live/NoteOnOffInputCommands.h"
 #include "player/live/NoteOnOffInputHandler.h"
@@ -248,7 +249,11 @@ TEST_F(LiveInputTest, ColumnsLeftOfTheCursorAreNeverTaken) {
 
 TEST_F(LiveInputTest, AMonophonicNoteWithoutGlideTakesOverTheHeldOne) {
   TPlayerEngine& engine = Start();
-  engine.PlayerSong().Instrument(kSamples)->GlobalProperties().mMonophonic = true;
+  {
+    // The audio side mirrors the document where the audio role sets it.
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.PlayerSong().Instrument(kSamples)->GlobalProperties().Document().mMonophonic.SetValue(true);
+  }
   const uint32_t flags = kHandedOnColumnNote | THandler::kFlagMonophonic;
   NoteOn(kSamples, 0, 60, 100, flags);
   const int column = ColumnOf(60);
@@ -269,8 +274,16 @@ TEST_F(LiveInputTest, AMonophonicNoteWithoutGlideTakesOverTheHeldOne) {
 TEST_F(LiveInputTest, AGlidingNoteHandsTheColumnBackToTheHeldOne) {
   TPlayerEngine& engine = Start();
   TPlayerInstrumentGlobalProperties& properties = engine.PlayerSong().Instrument(kSamples)->GlobalProperties();
-  properties.mMonophonic = true;
-  properties.mMonophonicGlide = 16;
+  {
+    // The audio side mirrors the document where the audio role sets it.
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    properties.Document().mMonophonic.SetValue(true);
+  }
+  {
+    // The audio side mirrors the document where the audio role sets it.
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    properties.Document().mMonophonicGlide.SetValue(16);
+  }
   const uint32_t flags = kHandedOnColumnNote | THandler::kFlagMonophonic;
   NoteOn(kSamples, 0, 60, 100, flags);
   const int column = ColumnOf(60);
@@ -337,7 +350,11 @@ TEST_F(LiveInputTest, TheSustainPedalHoldsSampleNotesAndPassesOnForOutputs) {
 
 TEST_F(LiveInputTest, LineQuantisationOfTheStoppedTransportRestartsTheGridAtTheFirstNote) {
   TPlayerEngine& engine = Start();
-  engine.PlayerSong().Instrument(kSamples)->GlobalProperties().mQuantize = 1;
+  {
+    // The audio side mirrors the document where the audio role sets it.
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.PlayerSong().Instrument(kSamples)->GlobalProperties().Document().mQuantize.SetValue(1);
+  }
   const int line = static_cast<int>(engine.TickTimeCounter().mSamplesPerLine);
   ASSERT_EQ(line, 5760);
   const uint32_t flags = kColumnNote | THandler::kFlagQuantize;
@@ -373,7 +390,11 @@ TEST_F(LiveInputTest, LineQuantisationOfTheStoppedTransportRestartsTheGridAtTheF
 
 TEST_F(LiveInputTest, BeatQuantisationWhilePlayingPutsTheNoteOffOnTheNextBeat) {
   TPlayerEngine& engine = Start();
-  engine.PlayerSong().Instrument(kSamples)->GlobalProperties().mQuantize = 2;
+  {
+    // The audio side mirrors the document where the audio role sets it.
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.PlayerSong().Instrument(kSamples)->GlobalProperties().Document().mQuantize.SetValue(2);
+  }
   const int line = static_cast<int>(engine.TickTimeCounter().mSamplesPerLine);
   const int beat = line * engine.LinesPerBeat();
   {

@@ -149,7 +149,7 @@ TEST_F(PlayerInstrumentGlobalPropertiesTest, APluginAMidiOutputOrAPhraseColumnLe
   for (const TCase& c : {TCase{"phrase column 3", 3, false, false}, TCase{"plug-in", -1, true, false},
                          TCase{"MIDI output", -1, false, true}}) {
     SCOPED_TRACE(c.mName);
-    mpEngine->PlayerSong().Instrument(0)->PluginGenerator().SetPluginDevice(c.mWithPlugin ? plugin.Get() : nullptr);
+    mpEngine->PlayerSong().Instrument(0)->PluginGenerator().AttachDevice(c.mWithPlugin ? plugin.Get() : nullptr);
     mpInstrument->MidiGenerator().mDeviceName = c.mWithMidiOutput ? TString(u"Out A") : TString();
     PumpUntilIdle();
     const TScopedThreadRole audio(kThreadRoleAudio);
@@ -159,7 +159,7 @@ TEST_F(PlayerInstrumentGlobalPropertiesTest, APluginAMidiOutputOrAPhraseColumnLe
     }
     EXPECT_TRUE(Snapshot() == before);
   }
-  mpEngine->PlayerSong().Instrument(0)->PluginGenerator().SetPluginDevice(nullptr);
+  mpEngine->PlayerSong().Instrument(0)->PluginGenerator().Detach();
 }
 
 TEST_F(PlayerInstrumentGlobalPropertiesTest, MacroIndicesAndTheMappedFlag) {

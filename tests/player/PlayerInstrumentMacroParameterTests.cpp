@@ -47,12 +47,8 @@ protected:
     mpSpyDocument = TPtr<TSpyDspDocument>(new TSpyDspDocument());
     if (withChain) {
       const TScopedThreadRole audio(kThreadRoleAudio);
-      auto* chain = new TPlayerSampleDspDeviceChain(&mpEngine->PlayerSong(), &Played().SampleGenerator(),
-                                                    mpInstrument->SampleGenerator().DeviceChains().At(0), 0);
-      chain->SetMaxBlockSize(256);
       mpSpy = new TSpyDspDevice(mpSpyDocument.Get(), TDspDevice::kSleepAtOnce);
-      chain->InsertDevice(mpSpy, 0);
-      Played().SampleGenerator().InsertDeviceChain(chain, 0);
+      Played().SampleGenerator().DeviceChain(0)->InsertDevice(mpSpy, 0);
     }
   }
   void TearDown() override {

@@ -126,7 +126,7 @@ TEST_F(PlayerInstrumentTest, TheSameRateAgainReachesTheChainsButNotTheHostedPlug
   const TPtr<TSpyDspDocument> spyDocument(new TSpyDspDocument());
   const TScopedThreadRole audio(kThreadRoleAudio);
   const TPtr<TAudioPluginInstrumentDspDevice> hosted(new TAudioPluginInstrumentDspDevice(pluginDocument.Get()));
-  player.PluginGenerator().SetPluginDevice(hosted.Get());
+  player.PluginGenerator().AttachDevice(hosted.Get());
   ASSERT_EQ(player.PluginGenerator().PluginInstance(), plugin.Get());
   auto* device = new TQuietlyLatentDevice(spyDocument.Get(), TDspDevice::kSleepAtOnce);
   TPlayerSampleDspDeviceChain& chain = *player.SampleGenerator().DeviceChain(0);
@@ -138,7 +138,7 @@ TEST_F(PlayerInstrumentTest, TheSameRateAgainReachesTheChainsButNotTheHostedPlug
   player.SetSampleRate(48000);
   EXPECT_EQ(plugin->mRates, (std::vector<int>{48000}));
   EXPECT_EQ(player.SampleGenerator().DirectPathDelay(), 24);
-  player.PluginGenerator().SetPluginDevice(nullptr);
+  player.PluginGenerator().Detach();
   chain.RemoveDevice(chain.DeviceCount() - 1);
 }
 
