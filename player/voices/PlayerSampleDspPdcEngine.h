@@ -14,4 +14,11 @@ public:
 
   // Recomputes the chains' latency offsets and delays.
   void UpdateLatencies() {}
+  // The frames the engine's delay compensation puts in front of the instrument: note triggers
+  // of the instrument add them to their offsets. 0 until the compensation computes them.
+  int LatencyOffset() const { return mLatencyOffset; }
+  void SetLatencyOffset(int frames) { mLatencyOffset = frames; }
+
+private:
+  int mLatencyOffset = 0;
 };

@@ -5,6 +5,8 @@
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/song/PlayerTrackDirectSamplePlayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +24,43 @@ void ColumnPlayerMapInstruments(TRelaxedAtomic<int>& phrase, TRelaxedAtomic<int>
 }  // namespace
 
 TPlayerTrackNoteColumnPlayer::TPlayerTrackNoteColumnPlayer(TPlayerSong* song, TPlayerTrack* track, int columnIndex)
-    : TPlayerPatternLineProcessor(song), mpTrack(track), mColumnIndex(columnIndex) {}
+    : TPlayerPatternLineProcessor(song), mpTrack(track), mColumnIndex(columnIndex) {
+  mOwnColumn.Bind(song, track, this, columnIndex, -1);
+}
+
+bool TPlayerTrackNoteColumnPlayer::Render(TResampler& resampler, float* left, float* right, int frames,
+                                          int frameOffset, float* voiceBuffer, float* scratchBuffer) {
+  (void)scratchBuffer;
+  if (!voiceBuffer || !mOwnColumn.IsActive()) {
+    return false;
+  }
+  return mOwnColumn.Render(resampler, left, right, frames, frameOffset, voiceBuffer, voiceBuffer + frames);
+}
+
+void TPlayerTrackNoteColumnPlayer::UpdateActivity(const TPlayerNoteColumn& column) {
+  (void)column;
+  if (!mpTrack) {
+    return;
+  }
+  bool active = false;
+  if (const TPlayerTrackDirectSamplePlayer* direct = mpTrack->DirectSamplePlayer()) {
+    active = direct->IsActive();
+  }
+  for (int index = 0; index < mpTrack->NumberOfColumnPlayers() && !active; ++index) {
+    const TPlayerTrackNoteColumnPlayer* player = mpTrack->ColumnPlayer(index);
+    active = player && player->IsSounding();
+  }
+  mpTrack->mHasActiveVoices = active;
+}
+
+const TPlayerInstrumentPhrase* TPlayerTrackNoteColumnPlayer::CurrentPhrase() const {
+  TPlayerSong* song = PlayerSong();
+  if (!song || !PlaysPhrase() || mPhraseInstrument >= song->InstrumentCount()) {
+    return nullptr;
+  }
+  const TPlayerInstrumentPhraseGenerator& generator = song->Instrument(mPhraseInstrument)->PhraseGenerator();
+  return mPhraseIndex >= 0 && mPhraseIndex < generator.PhraseCount() ? generator.Phrase(mPhraseIndex) : nullptr;
+}
 
 TPlayerTrackNoteColumnPlayer::~TPlayerTrackNoteColumnPlayer() = default;
 
@@ -85,7 +123,7 @@ void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int note, int instrument, int i
   const TPlayerInstrumentPhrase* phrase = generator.PhraseFor(note, phraseTrigger);
   if (!phrase) {
     mOwnColumn.TriggerSampleNote(note, instrument, -1, velocity, volumeCharacters, panning, panningCharacters,
-                                 sampleStart, glide, compensate, mLastTriggerTime);
+                                 sampleStart, glide, compensate);
     return;
   }
   int index = -1;
@@ -112,7 +150,7 @@ void TPlayerTrackNoteColumnPlayer::NoteOff(int delay, bool compensate) {
 
 void TPlayerTrackNoteColumnPlayer::Stop(int delay, bool compensate) {
   StopPhrase();
-  mOwnColumn.NoteStop(-1, delay, compensate);
+  mOwnColumn.StopNotes(-1, delay, compensate);
 }
 
 void TPlayerTrackNoteColumnPlayer::OnInstrumentRemoved(int index) {

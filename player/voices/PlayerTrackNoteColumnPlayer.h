@@ -20,6 +20,7 @@
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerPatternLineFxProcessor.h"
 
+class TPlayerInstrumentPhrase;
 class TPlayerTrack;
 class TResampler;
 
@@ -112,15 +113,28 @@ public:
   void SetPhraseLine(int line) { mPhraseLine = line; }
   // The velocity of the current note, 0 … 1.
   float CurrentVolume() const { return mCurrentVolume; }
-  // Any voice of its own or phrase columns is active.
-  bool IsSounding() const { return mOwnColumn.HasActiveVoice(); }
+  // Any voice of its own or phrase columns is active (any thread).
+  bool IsSounding() const { return mOwnColumn.IsActive(); }
   // Whether the voices play the instrument, and the note and velocity (0 … 1) of the first
-  // voice that does (-1 and 0 when none does).
+  // voice that does (-1 and 0 when none does); any thread.
   bool VoicesPlayInstrument(int instrument) const { return mOwnColumn.PlaysInstrument(instrument); }
-  int VoiceNote(int instrument) const { return VoicesPlayInstrument(instrument) ? mOwnColumn.CurrentNote() : -1; }
-  float VoiceVelocity(int instrument) const {
-    return VoicesPlayInstrument(instrument) ? static_cast<float>(mOwnColumn.LastVelocity()) : 0.0f;
+  int VoiceNote(int instrument) const {
+    int note = -1;
+    return mOwnColumn.SoundingNote(instrument, &note, nullptr) ? note : -1;
   }
+  float VoiceVelocity(int instrument) const {
+    float volume = 0.0f;
+    return mOwnColumn.SoundingNote(instrument, nullptr, &volume) ? volume : 0.0f;
+  }
+  // Every note column it plays on: its own (and the phrase columns).
+  template <class TVisit>
+  void ForEachNoteColumn(TVisit&& visit) {
+    visit(mOwnColumn);
+  }
+  // A column's voices or commands came or went: the track learns whether it plays notes.
+  void UpdateActivity(const TPlayerNoteColumn& column);
+  // The running phrase; null while none runs.
+  const TPlayerInstrumentPhrase* CurrentPhrase() const;
   // Appends the play positions of the voices that play the instrument's sample.
   void CollectPlayPositions(std::vector<TPlayerNoteColumn::TPlayPosition>& out, int instrument, int sample,
                             bool mapToSliced) const {
@@ -141,10 +155,9 @@ public:
   int PhraseInstrument() const { return mPhraseInstrument; }
   // Renders its own column and its phrase columns into the outputs (added); true when any
   // produced sound.
+  // The voice buffer holds two channels of `frames` frames one after the other.
   bool Render(TResampler& resampler, float* left, float* right, int frames, int frameOffset, float* voiceBuffer,
-              float* scratchBuffer) {
-    return false;
-  }
+              float* scratchBuffer);
   // Stops the column's notes at once; StopPhrase ends the running phrase.
   void Stop() { Stop(0, false); }
   void StopPhrase() {
