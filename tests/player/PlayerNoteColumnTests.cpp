@@ -6,6 +6,8 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSplitMapping.h"
+#include "model/modulation/SampleAhdsrModulationDevice.h"
+#include "model/phrase/SampleModulationSet.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/song/PlayerSong.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -348,4 +351,40 @@ TEST_F(PlayerNoteColumnTest, StealingNoteOffLayersRenderingAndStopsAllocateNothi
     Render(256);
   }
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
+}
+
+TEST_F(PlayerNoteColumnTest, ANoteThroughTheEngineWithAnEnvelopeSoundsAtItsPitch) {
+  TSample& sample = AddSample(0, 200000, 1000.0);
+  TSampleModulationSet& set = *mpInstrument->SampleGenerator().InsertModulationSet(0);
+  auto* ahdsr = new TSampleAhdsrModulationDevice();
+  ahdsr->mTarget.SetValue(TInstrumentTypes::kModulationTargetVolume);
+  set.Devices().AppendNode(ahdsr);
+  sample.mModulationSetIndex = 0;
+  Start();
+  TPlayerSong& song = mpEngine->PlayerSong();
+  SetPairs(*mpEngine, 1, 1);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    mpEngine->SetSampleRate(44100);
+    song.TriggerNoteOn(0, 0, 60, 0, -1, 1.0f, 0.5f, -1, false, false);
+    ASSERT_TRUE(song.Track(0)->ColumnPlayer(0)->MainVoiceSet().IsSampleSounding(0, 0));
+  }
+  TEngineTestChannels inputs(1, 256);
+  TEngineTestChannels outputs(1, 256);
+  std::vector<float> played;
+  for (int block = 0; block < 24; ++block) {
+    outputs.Fill(0.0f);
+    ProcessBlock(*mpEngine, inputs, outputs, 256, nullptr);
+    played.insert(played.end(), outputs.LeftChannel(0), outputs.LeftChannel(0) + 256);
+  }
+  // Past the attack: count the periods by their rising zero crossings.
+  int crossings = 0;
+  float peak = 0.0f;
+  for (std::size_t frame = 2049; frame < played.size(); ++frame) {
+    crossings += played[frame - 1] < 0.0f && played[frame] >= 0.0f ? 1 : 0;
+    peak = std::max(peak, std::fabs(played[frame]));
+  }
+  EXPECT_GT(peak, 0.01f);
+  const double seconds = (played.size() - 2049) / 44100.0;
+  EXPECT_NEAR(crossings / seconds, 2000.0, 40.0);
 }
