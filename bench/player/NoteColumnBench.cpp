@@ -77,8 +77,8 @@ bool ColumnBenchNeedsNotes(const TPlayerNoteColumn& column) {
 void ColumnBenchPlay(TPlayerNoteColumn& column, int instrument) {
   column.KillAll();
   for (int note = 0; note < TPlayerNoteColumn::kVoiceCount; ++note) {
-    column.TriggerNoteOn(40 + note, instrument, 0.5f, kColumnBenchEmpty, 0.5f, kColumnBenchEmpty, -1, -1, false,
-                         false, -1, false);
+    column.TriggerNoteOn(40 + note, instrument, 0.5f, kColumnBenchEmpty, 0.5f, kColumnBenchEmpty, -1, -1,
+                         false, false, -1, false);
   }
 }
 

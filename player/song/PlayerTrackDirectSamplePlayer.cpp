@@ -30,6 +30,7 @@ void TPlayerTrackDirectSamplePlayer::EnsureColumns() {
   for (int column = 0; column < kColumns; ++column) {
     mpColumns[column].BindToDirectSamplePlayer(mpSong, mpTrack, this, column);
   }
+  mPublishedColumns.store(mpColumns, std::memory_order_release);
 }
 
 int TPlayerTrackDirectSamplePlayer::ChooseColumn(int note, int instrument) {

@@ -14,6 +14,7 @@
 #include "base/core/ReferenceCountable.h"
 #include "player/voices/PlayerNoteColumn.h"
 
+#include <atomic>
 #include <vector>
 
 class TPlayerSong;
@@ -38,9 +39,13 @@ public:
   void UpdateActivity(const TPlayerNoteColumn& column);
 
   bool IsActive() const { return mIsActive; }
-  bool HasColumns() const { return mpColumns != nullptr; }
+  // Any thread: the columns are published once bound, so the playing-state queries may look.
+  bool HasColumns() const { return mPublishedColumns.load(std::memory_order_acquire) != nullptr; }
   // Null before the first note.
-  TPlayerNoteColumn* Column(int column) const { return mpColumns ? &mpColumns[column] : nullptr; }
+  TPlayerNoteColumn* Column(int column) const {
+    TPlayerNoteColumn* columns = mPublishedColumns.load(std::memory_order_acquire);
+    return columns ? &columns[column] : nullptr;
+  }
   // The instrument an active column sounds; -1 for an inactive one.
   int ColumnInstrument(int column) const;
   int LastColumn() const { return mLastColumn; }
@@ -62,6 +67,7 @@ private:
   bool mIsActive = false;
   int mLastColumn = 0;
   TPlayerNoteColumn* mpColumns = nullptr;
+  std::atomic<TPlayerNoteColumn*> mPublishedColumns{nullptr};
   TPlayerSong* mpSong;
   TPlayerTrack* mpTrack;
 };

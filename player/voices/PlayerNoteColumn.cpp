@@ -49,7 +49,8 @@ int ColumnHexDigit(char c) {
 
 // The value of a volume or panning field: -1 when it holds a command or nothing.
 int ColumnFieldValue(TCharacterPair characters) {
-  const int value = ColumnHexDigit(FirstCharacter(characters)) * 16 + ColumnHexDigit(SecondCharacter(characters));
+  const int value =
+      ColumnHexDigit(FirstCharacter(characters)) * 16 + ColumnHexDigit(SecondCharacter(characters));
   return value <= 0x80 ? value : -1;
 }
 
@@ -87,8 +88,8 @@ TPlayerNoteColumn::~TPlayerNoteColumn() {
 
 TPlayerSampleChannel& TPlayerNoteColumn::VoiceAt(int index) const { return mpVoices[index]; }
 
-void TPlayerNoteColumn::Bind(TPlayerSong* song, TPlayerTrack* track, TPlayerTrackNoteColumnPlayer* phrasePlayer,
-                             int column, int phraseColumn) {
+void TPlayerNoteColumn::Bind(TPlayerSong* song, TPlayerTrack* track,
+                             TPlayerTrackNoteColumnPlayer* phrasePlayer, int column, int phraseColumn) {
   mpSong = song;
   mpTrack = track;
   mpPhrasePlayer = phrasePlayer;
@@ -258,9 +259,10 @@ void TPlayerNoteColumn::PublishVoices() {
 
 // ---- line events
 
-void TPlayerNoteColumn::TriggerNoteOn(int noteByte, int instrumentByte, float volume, TCharacterPair volumeCharacters,
-                                      float panning, TCharacterPair panningCharacters, int sampleOffset,
-                                      int phraseTrigger, bool glide, bool backwards, int delay, bool retrigger) {
+void TPlayerNoteColumn::TriggerNoteOn(int noteByte, int instrumentByte, float volume,
+                                      TCharacterPair volumeCharacters, float panning,
+                                      TCharacterPair panningCharacters, int sampleOffset, int phraseTrigger,
+                                      bool glide, bool backwards, int delay, bool retrigger) {
   (void)phraseTrigger;
   if (!mpSong) {
     return;
@@ -327,12 +329,12 @@ void TPlayerNoteColumn::TriggerNoteOn(int noteByte, int instrumentByte, float vo
       sendPlugin = mpSong->PluginSlotHoldsNote(track, mColumnIndex, mPhraseColumnIndex);
     }
     if (sendMidi) {
-      mpSong->MidiNoteOn(noteOn.mInstrument, track, mColumnIndex, mPhraseColumnIndex, channel, note, velocity, delay,
-                         true);
+      mpSong->MidiNoteOn(noteOn.mInstrument, track, mColumnIndex, mPhraseColumnIndex, channel, note, velocity,
+                         delay, true);
     }
     if (sendPlugin) {
-      mpSong->PluginNoteOn(noteOn.mInstrument, track, mColumnIndex, mPhraseColumnIndex, channel, note, velocity, delay,
-                           true);
+      mpSong->PluginNoteOn(noteOn.mInstrument, track, mColumnIndex, mPhraseColumnIndex, channel, note,
+                           velocity, delay, true);
     }
     if (sendMidi || sendPlugin) {
       mLastExplicitValue = value;
@@ -373,8 +375,8 @@ void TPlayerNoteColumn::TriggerNoteCut(int delay) {
 
 // ---- note-ons
 
-void TPlayerNoteColumn::TellSampleChainsOfNote(TPlayerInstrument& instrument, int sample, int note, int velocity,
-                                               int delay) {
+void TPlayerNoteColumn::TellSampleChainsOfNote(TPlayerInstrument& instrument, int sample, int note,
+                                               int velocity, int delay) {
   TPlayerInstrumentSampleGenerator& generator = instrument.SampleGenerator();
   for (int chain = 0; chain < generator.DeviceChainCount(); ++chain) {
     const TPlayerSampleDspDeviceChain* devices = generator.DeviceChain(chain);
@@ -472,10 +474,12 @@ void TPlayerNoteColumn::StartSampleNoteOn(int first, int last, const TNoteOn& no
   const std::size_t bytes = sizeof(TSampleEntry) * static_cast<std::size_t>(count) + alignof(TSampleEntry);
   void* scratch = alloca(bytes);
   TAllocaMemoryResource<8> memory(scratch, bytes);
-  auto* samples = static_cast<TSampleEntry*>(memory.allocate(sizeof(TSampleEntry) * count, alignof(TSampleEntry)));
+  auto* samples =
+      static_cast<TSampleEntry*>(memory.allocate(sizeof(TSampleEntry) * count, alignof(TSampleEntry)));
   const TPlayerSampleSplitMap& map = instrument->SampleGenerator().SplitMap();
   const int note = noteOn.mGlide ? noteOn.mBaseNote : noteOn.mNote;
-  const int velocity = noteOn.mGlide ? noteOn.mBaseVelocity : ColumnVelocity(noteOn.mVolume * mExternalVolume);
+  const int velocity =
+      noteOn.mGlide ? noteOn.mBaseVelocity : ColumnVelocity(noteOn.mVolume * mExternalVolume);
   int found = 0;
   for (int index = first; index < first + count; ++index) {
     TSampleEntry entry;
@@ -490,7 +494,8 @@ void TPlayerNoteColumn::StartSampleNoteOn(int first, int last, const TNoteOn& no
   StartVoices(samples, found, noteOn, compensate);
 }
 
-void TPlayerNoteColumn::TriggerExplicitSampleNoteOn(int sample, const TNoteOn& given, int delay, bool compensate) {
+void TPlayerNoteColumn::TriggerExplicitSampleNoteOn(int sample, const TNoteOn& given, int delay,
+                                                    bool compensate) {
   if (!mpSong) {
     return;
   }
@@ -590,9 +595,9 @@ void TPlayerNoteColumn::StartVoices(const TSampleEntry* samples, int count, TNot
     int64_t latest = INT64_MIN;
     for (int index = 0; index < kVoiceCount; ++index) {
       const TVoice& voice = VoiceAt(index);
-      if ((voice.State() == TVoice::kPlaying || voice.State() == TVoice::kReleased) && !voice.IsNoteOffLayer() &&
-          voice.InstrumentIndex() == noteOn.mInstrument && voice.SampleIndex() == samples[entry].mSampleIndex &&
-          voice.TriggerStamp() > latest) {
+      if ((voice.State() == TVoice::kPlaying || voice.State() == TVoice::kReleased) &&
+          !voice.IsNoteOffLayer() && voice.InstrumentIndex() == noteOn.mInstrument &&
+          voice.SampleIndex() == samples[entry].mSampleIndex && voice.TriggerStamp() > latest) {
         latest = voice.TriggerStamp();
         previous[entry] = index;
       }
@@ -652,7 +657,8 @@ void TPlayerNoteColumn::StartVoices(const TSampleEntry* samples, int count, TNot
       bool cutHere = false;
       if (mpTrack) {
         if (TPlayerTrackDirectSamplePlayer* direct = mpTrack->DirectSamplePlayer()) {
-          for (int column = 0; direct->HasColumns() && column < TPlayerTrackDirectSamplePlayer::kColumns; ++column) {
+          for (int column = 0; direct->HasColumns() && column < TPlayerTrackDirectSamplePlayer::kColumns;
+               ++column) {
             direct->Column(column)->MuteGroupCut(noteOn.mInstrument, group);
             cutHere = cutHere || direct->Column(column) == this;
           }
@@ -807,7 +813,8 @@ void TPlayerNoteColumn::ApplyNewNoteAction(int instrument, bool forced) {
     }
     const int action = voice.NewNoteAction();
     if (state == TVoice::kPlaying && action == 1 && !selectsSamples) {
-      layers[layerCount++] = {voice.InstrumentIndex(), voice.Note(), ColumnVelocity(voice.TriggerVolume()), index};
+      layers[layerCount++] = {voice.InstrumentIndex(), voice.Note(), ColumnVelocity(voice.TriggerVolume()),
+                              index};
     }
     if (action == 0) {
       voice.FadeOut(0);
@@ -817,7 +824,8 @@ void TPlayerNoteColumn::ApplyNewNoteAction(int instrument, bool forced) {
   }
   for (int entry = 0; entry < layerCount; ++entry) {
     const TNoteOffLayerEntry& layer = layers[entry];
-    TriggerNoteOffLayer(layer.mInstrument, layer.mNote, layer.mVelocity, TVoice::kReleasedByNewNote, layer.mVoice);
+    TriggerNoteOffLayer(layer.mInstrument, layer.mNote, layer.mVelocity, TVoice::kReleasedByNewNote,
+                        layer.mVoice);
   }
 }
 
@@ -833,7 +841,8 @@ void TPlayerNoteColumn::TriggerNoteOffLayer(int instrumentIndex, int note, int v
     int baseNote = 48;
     bool mapKeyToPitch = true;
     bool mapVelocityToVolume = true;
-    TPlayerSample* sample = map.GetMatch(1, note, velocity, index, &baseNote, &mapKeyToPitch, &mapVelocityToVolume);
+    TPlayerSample* sample =
+        map.GetMatch(1, note, velocity, index, &baseNote, &mapKeyToPitch, &mapVelocityToVolume);
     if (!sample) {
       break;
     }
@@ -895,7 +904,8 @@ bool TPlayerNoteColumn::ScheduleStop(int kind, int instrument, int delay, bool c
   }
   ++mPendingStops;
   ScheduleCommand(
-      new TTriggerStopCommand(this, static_cast<TTriggerStopCommand::TKind>(kind), instrument, fadeSpeed), offset);
+      new TTriggerStopCommand(this, static_cast<TTriggerStopCommand::TKind>(kind), instrument, fadeSpeed),
+      offset);
   return true;
 }
 
@@ -1041,8 +1051,8 @@ void TPlayerNoteColumn::FinishAutoseek() {
 
 // ---- rendering
 
-bool TPlayerNoteColumn::Render(const TResampler& resampler, float* left, float* right, int frames, int blockOffset,
-                               float* voiceLeft, float* voiceRight) {
+bool TPlayerNoteColumn::Render(const TResampler& resampler, float* left, float* right, int frames,
+                               int blockOffset, float* voiceLeft, float* voiceRight) {
   const bool wasBusy = !mScheduler.IsEmpty();
   bool sound = false;
   int done = 0;
@@ -1055,8 +1065,8 @@ bool TPlayerNoteColumn::Render(const TResampler& resampler, float* left, float* 
       for (int index = 0; index < kVoiceCount; ++index) {
         TVoice& voice = VoiceAt(index);
         if (voice.State() != TVoice::kStopped || !voice.Scheduler().IsEmpty()) {
-          sound = voice.Render(resampler, left + done, right + done, chunk, blockOffset + done, voiceLeft + done,
-                               voiceRight + done) ||
+          sound = voice.Render(resampler, left + done, right + done, chunk, blockOffset + done,
+                               voiceLeft + done, voiceRight + done) ||
                   sound;
         }
       }
@@ -1148,7 +1158,9 @@ void TPlayerNoteColumn::RenumberInstruments(int first, int second, bool swap) {
 
 void TPlayerNoteColumn::OnInstrumentMoved(int from, int to) { RenumberInstruments(from, to, false); }
 
-void TPlayerNoteColumn::OnInstrumentsSwapped(int first, int second) { RenumberInstruments(first, second, true); }
+void TPlayerNoteColumn::OnInstrumentsSwapped(int first, int second) {
+  RenumberInstruments(first, second, true);
+}
 
 void TPlayerNoteColumn::RefreshVoices(int instrument, int sample, bool pitchChanged) {
   TPlayerInstrument* player = FindInstrument(instrument);
@@ -1346,7 +1358,9 @@ bool TPlayerNoteColumn::IsSampleSounding(int instrument, int sample) const {
   return false;
 }
 
-bool TPlayerNoteColumn::PlaysInstrument(int instrument) const { return SoundingNote(instrument, nullptr, nullptr); }
+bool TPlayerNoteColumn::PlaysInstrument(int instrument) const {
+  return SoundingNote(instrument, nullptr, nullptr);
+}
 
 bool TPlayerNoteColumn::SoundingNote(int instrument, int* note, float* volume) const {
   for (const TVoiceSnapshot& snapshot : mSnapshots) {
@@ -1365,29 +1379,32 @@ bool TPlayerNoteColumn::SoundingNote(int instrument, int* note, float* volume) c
   return false;
 }
 
-void TPlayerNoteColumn::CollectPlayPositions(std::vector<TPlayPosition>& positions, int instrument, int sample,
-                                             bool mapToSliced) const {
+void TPlayerNoteColumn::CollectPlayPositions(std::vector<TPlayPosition>& positions, int instrument,
+                                             int sample, bool mapToSliced) const {
   for (const TVoiceSnapshot& snapshot : mSnapshots) {
-    if (snapshot.mState != TVoice::kStopped && snapshot.mInstrument == instrument && snapshot.mSample == sample) {
+    if (snapshot.mState != TVoice::kStopped && snapshot.mInstrument == instrument &&
+        snapshot.mSample == sample) {
       const double start = mapToSliced ? snapshot.mSliceStart.Load() : 0.0;
       positions.push_back({snapshot.mPosition + start, snapshot.mBalance});
     }
   }
 }
 
-void TPlayerNoteColumn::CollectModulationPositions(std::vector<double>& positions, int instrument, int sample) const {
+void TPlayerNoteColumn::CollectModulationPositions(std::vector<double>& positions, int instrument,
+                                                   int sample) const {
   for (const TVoiceSnapshot& snapshot : mSnapshots) {
-    if (snapshot.mState != TVoice::kStopped && snapshot.mInstrument == instrument && snapshot.mSample == sample &&
-        snapshot.mModulationPosition >= 0.0) {
+    if (snapshot.mState != TVoice::kStopped && snapshot.mInstrument == instrument &&
+        snapshot.mSample == sample && snapshot.mModulationPosition >= 0.0) {
       positions.push_back(snapshot.mModulationPosition);
     }
   }
 }
 
-void TPlayerNoteColumn::CollectReleasePositions(std::vector<double>& positions, int instrument, int sample) const {
+void TPlayerNoteColumn::CollectReleasePositions(std::vector<double>& positions, int instrument,
+                                                int sample) const {
   for (const TVoiceSnapshot& snapshot : mSnapshots) {
-    if (snapshot.mState != TVoice::kStopped && snapshot.mInstrument == instrument && snapshot.mSample == sample &&
-        snapshot.mReleasePosition >= 0.0) {
+    if (snapshot.mState != TVoice::kStopped && snapshot.mInstrument == instrument &&
+        snapshot.mSample == sample && snapshot.mReleasePosition >= 0.0) {
       positions.push_back(snapshot.mReleasePosition);
     }
   }

@@ -182,8 +182,8 @@ public:
   // ---- rendering
   // Renders the block (chunked at the scheduler's commands) into the outputs, added. The voice
   // buffers hold `frames` frames each. True when any voice added into the outputs.
-  bool Render(const TResampler& resampler, float* left, float* right, int frames, int blockOffset, float* voiceLeft,
-              float* voiceRight);
+  bool Render(const TResampler& resampler, float* left, float* right, int frames, int blockOffset,
+              float* voiceLeft, float* voiceRight);
   void AdvanceSilently(int frames);
 
   // ---- instrument and sample changes

@@ -13,7 +13,8 @@ void TTriggerSampleNoteOnCommand::Execute() {
 
 void TTriggerSamplePreviewEvent::Execute() {
   mRelease.Run();
-  mpColumn->TriggerSamplePreview(mNote, mInstrument, mSample, mVolume, mPanning, mStartFrame, mNoLoop, mRaw, -1, true);
+  mpColumn->TriggerSamplePreview(mNote, mInstrument, mSample, mVolume, mPanning, mStartFrame, mNoLoop, mRaw,
+                                 -1, true);
 }
 
 void TTriggerStopCommand::Execute() {

@@ -30,7 +30,8 @@ protected:
 // Lowers one of the column's pending counters once: at Run, else at destruction.
 class TPendingRelease {
 public:
-  TPendingRelease(TPlayerNoteColumn* column, TPlayerNoteColumn::TPendingKind kind) : mpColumn(column), mKind(kind) {}
+  TPendingRelease(TPlayerNoteColumn* column, TPlayerNoteColumn::TPendingKind kind)
+      : mpColumn(column), mKind(kind) {}
   ~TPendingRelease() { Run(); }
   TPendingRelease(const TPendingRelease&) = delete;
   TPendingRelease& operator=(const TPendingRelease&) = delete;

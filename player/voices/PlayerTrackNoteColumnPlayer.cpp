@@ -15,7 +15,8 @@ namespace {
 
 // Every instrument index the column player keeps, renumbered by `map` (int -> int).
 template <class TMap>
-void ColumnPlayerMapInstruments(TRelaxedAtomic<int>& phrase, TRelaxedAtomic<int>& current, int& base, TMap&& map) {
+void ColumnPlayerMapInstruments(TRelaxedAtomic<int>& phrase, TRelaxedAtomic<int>& current, int& base,
+                                TMap&& map) {
   phrase = map(phrase.Load());
   current = map(current.Load());
   base = map(base);
@@ -23,7 +24,8 @@ void ColumnPlayerMapInstruments(TRelaxedAtomic<int>& phrase, TRelaxedAtomic<int>
 
 }  // namespace
 
-TPlayerTrackNoteColumnPlayer::TPlayerTrackNoteColumnPlayer(TPlayerSong* song, TPlayerTrack* track, int columnIndex)
+TPlayerTrackNoteColumnPlayer::TPlayerTrackNoteColumnPlayer(TPlayerSong* song, TPlayerTrack* track,
+                                                           int columnIndex)
     : TPlayerPatternLineProcessor(song), mpTrack(track), mColumnIndex(columnIndex) {
   mOwnColumn.Bind(song, track, this, columnIndex, -1);
 }
@@ -59,7 +61,8 @@ const TPlayerInstrumentPhrase* TPlayerTrackNoteColumnPlayer::CurrentPhrase() con
     return nullptr;
   }
   const TPlayerInstrumentPhraseGenerator& generator = song->Instrument(mPhraseInstrument)->PhraseGenerator();
-  return mPhraseIndex >= 0 && mPhraseIndex < generator.PhraseCount() ? generator.Phrase(mPhraseIndex) : nullptr;
+  return mPhraseIndex >= 0 && mPhraseIndex < generator.PhraseCount() ? generator.Phrase(mPhraseIndex)
+                                                                     : nullptr;
 }
 
 TPlayerTrackNoteColumnPlayer::~TPlayerTrackNoteColumnPlayer() = default;
@@ -78,21 +81,40 @@ void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int note, int instrument, float
     mBaseVelocity = mCurrentVelocity;
   }
   // A phrase named by the trigger (a phrase preview, a "0Z" command) is recorded as running;
-  // the phrase columns that play it come later.
-  if (phraseTrigger > 0 && instrument >= 0 && PlayerSong() && instrument < PlayerSong()->InstrumentCount()) {
-    const TPlayerInstrumentPhraseGenerator& generator = PlayerSong()->Instrument(instrument)->PhraseGenerator();
-    if (const TPlayerInstrumentPhrase* phrase = generator.PhraseFor(note, phraseTrigger)) {
-      MarkPhrasePlaying(instrument, phrase->IndexInGenerator());
-      ApplyPhraseTiming();
-    }
+  // the phrase columns that play it come later. Without a phrase for the note the own column
+  // plays it.
+  TPlayerSong* song = PlayerSong();
+  const int played =
+      instrument == TPlayerNoteColumn::kEmptyInstrument ? mOwnColumn.CurrentInstrument() : instrument;
+  const TPlayerInstrumentPhrase* phrase = nullptr;
+  if (song && played >= 0 && played < song->InstrumentCount() && note < TPlayerNoteColumn::kNoteOff) {
+    phrase = song->Instrument(played)->PhraseGenerator().PhraseFor(note, phraseTrigger);
   }
+  if (!phrase) {
+    mOwnColumn.TriggerNoteOn(note, instrument, volume, volumeCharacters, panning, panningCharacters,
+                             sampleOffset, phraseTrigger, glide, backwards, delay, retrigger);
+    mLastTriggerTime = mOwnColumn.LastTriggerTime();
+    return;
+  }
+  if (phraseTrigger > 0) {
+    MarkPhrasePlaying(played, phrase->IndexInGenerator());
+    ApplyPhraseTiming();
+  }
+}
+
+void TPlayerTrackNoteColumnPlayer::TriggerNoteOff(int delay) {
+  if (mPlaying) {
+    StopPhrase();
+  }
+  mOwnColumn.TriggerNoteOff(delay);
 }
 
 void TPlayerTrackNoteColumnPlayer::ApplyPhraseTiming() {
   TPlayerSong* song = PlayerSong();
   const TPlayerInstrumentPhrase* phrase = nullptr;
   if (song && PlaysPhrase() && mPhraseInstrument < song->InstrumentCount()) {
-    const TPlayerInstrumentPhraseGenerator& generator = song->Instrument(mPhraseInstrument)->PhraseGenerator();
+    const TPlayerInstrumentPhraseGenerator& generator =
+        song->Instrument(mPhraseInstrument)->PhraseGenerator();
     if (mPhraseIndex >= 0 && mPhraseIndex < generator.PhraseCount()) {
       phrase = generator.Phrase(mPhraseIndex);
     }
@@ -109,14 +131,15 @@ void TPlayerTrackNoteColumnPlayer::RelocateToBeatPosition(double beats, int dela
 
 void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int note, int instrument, int instrumentByte, float velocity,
                                                  TCharacterPair volumeCharacters, float panning,
-                                                 TCharacterPair panningCharacters, int sampleStart, int phraseTrigger,
-                                                 bool glide, int delay, int triggerSource, bool compensate) {
+                                                 TCharacterPair panningCharacters, int sampleStart,
+                                                 int phraseTrigger, bool glide, int delay, int triggerSource,
+                                                 bool compensate) {
   TPlayerSong* song = PlayerSong();
   if (instrument < 0 || !song || instrument >= song->InstrumentCount()) {
     return;
   }
-  TriggerNoteOn(note, instrument, velocity, volumeCharacters, panning, panningCharacters, sampleStart, phraseTrigger,
-                glide, false, delay, false);
+  TriggerNoteOn(note, instrument, velocity, volumeCharacters, panning, panningCharacters, sampleStart,
+                phraseTrigger, glide, false, delay, false);
   mCurrentVolume = std::clamp(velocity, 0.0f, 1.0f);
   mLastTriggerTime = song->Engine().CommandClock();
   const TPlayerInstrumentPhraseGenerator& generator = song->Instrument(instrument)->PhraseGenerator();

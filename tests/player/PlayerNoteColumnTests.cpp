@@ -14,6 +14,7 @@
 #include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerSampleChannel.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -71,10 +72,11 @@ protected:
   }
   TPlayerNoteColumn& Column() const { return *mpColumn; }
   // A line note with the instrument written and full volume (velocity `volume`).
-  void Line(int note, int instrumentByte = 0, float volume = 1.0f, TCharacterPair volumeCharacters = kEmptyField,
-            bool glide = false, bool retrigger = false, int delay = -1) {
-    Column().TriggerNoteOn(note, instrumentByte, volume, volumeCharacters, 0.5f, kEmptyField, -1, -1, glide, false,
-                           delay, retrigger);
+  void Line(int note, int instrumentByte = 0, float volume = 1.0f,
+            TCharacterPair volumeCharacters = kEmptyField, bool glide = false, bool retrigger = false,
+            int delay = -1) {
+    Column().TriggerNoteOn(note, instrumentByte, volume, volumeCharacters, 0.5f, kEmptyField, -1, -1, glide,
+                           false, delay, retrigger);
   }
   bool Render(int frames) {
     std::fill(mLeft.begin(), mLeft.end(), 0.0f);
@@ -160,7 +162,8 @@ TEST_F(PlayerNoteColumnTest, LineNoteOnsKeepOrResetTheNoteVolumeAndGlideOnlyOnTh
   AddSample(0, 200000);
   Start();
   AppendInstrument(Song(), u"Other");
-  ASSERT_TRUE(Song().Instruments().At(1)->SampleGenerator().Samples().At(0)->CreateSampleBuffer(50000, 1, 16, 44100));
+  ASSERT_TRUE(
+      Song().Instruments().At(1)->SampleGenerator().Samples().At(0)->CreateSampleBuffer(50000, 1, 16, 44100));
   PumpUntilIdle();
   const TScopedThreadRole audio(kThreadRoleAudio);
   Line(48, 0, 0.5f);
@@ -233,13 +236,16 @@ TEST_F(PlayerNoteColumnTest, AMuteGroupLayerSoundsTogetherAndTheNextNoteOfTheGro
   EXPECT_TRUE(Column().IsSampleSounding(0, 1));
   Render(128);
   // Another column of the track cuts the group as well; here the column plays it again.
-  Column().TriggerExplicitSampleNoteOn(0, [] {
-    TPlayerNoteColumn::TNoteOn noteOn;
-    noteOn.mNote = 50;
-    noteOn.mNoteByte = 50;
-    noteOn.mInstrumentByte = 0;
-    return noteOn;
-  }(), -1, true);
+  Column().TriggerExplicitSampleNoteOn(
+      0,
+      [] {
+        TPlayerNoteColumn::TNoteOn noteOn;
+        noteOn.mNote = 50;
+        noteOn.mNoteByte = 50;
+        noteOn.mInstrumentByte = 0;
+        return noteOn;
+      }(),
+      -1, true);
   EXPECT_EQ(VoicesIn(TVoice::kFading), 2);
   EXPECT_EQ(VoicesIn(TVoice::kPlaying), 1);
   EXPECT_EQ(Column().Voice(VoiceOf(48, TVoice::kFading)).FadeSpeed(), 1);
@@ -387,4 +393,28 @@ TEST_F(PlayerNoteColumnTest, ANoteThroughTheEngineWithAnEnvelopeSoundsAtItsPitch
   EXPECT_GT(peak, 0.01f);
   const double seconds = (played.size() - 2049) / 44100.0;
   EXPECT_NEAR(crossings / seconds, 2000.0, 40.0);
+}
+
+TEST_F(PlayerNoteColumnTest, AColumnPlayerPlaysANoteWithoutAPhraseExactlyAsAPlainColumn) {
+  AddSample(0, 200000, 700.0);
+  Start();
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  TPlayerTrackNoteColumnPlayer& player = *mpEngine->PlayerSong().Track(0)->ColumnPlayer(0);
+  player.TriggerNoteOn(62, 0, 0.7f, kEmptyField, 0.3f, kEmptyField, -1, -1, false, false, -1, false);
+  Column().TriggerNoteOn(62, 0, 0.7f, kEmptyField, 0.3f, kEmptyField, -1, -1, false, false, -1, false);
+  std::vector<float> left(256), right(256), voices(512);
+  for (int block = 0; block < 8; ++block) {
+    if (block == 4) {
+      player.TriggerNoteOff(-1);
+      Column().TriggerNoteOff(-1);
+    }
+    std::fill(left.begin(), left.end(), 0.0f);
+    std::fill(right.begin(), right.end(), 0.0f);
+    // It sounds until the note-off's fade ends.
+    const bool sound = player.Render(*mpResampler, left.data(), right.data(), 256, 0, voices.data(), nullptr);
+    EXPECT_TRUE(sound || block > 4) << block;
+    Render(256);
+    EXPECT_EQ(left, std::vector<float>(mLeft.begin(), mLeft.begin() + 256)) << block;
+  }
+  EXPECT_FALSE(player.PlaysPhrase());
 }
