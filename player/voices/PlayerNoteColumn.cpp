@@ -373,6 +373,110 @@ void TPlayerNoteColumn::TriggerNoteCut(int delay) {
   CutNotes(-1, delay, true, 1);
 }
 
+template <class TApply>
+void TPlayerNoteColumn::ApplyToHeldAndReleased(bool apply, TApply&& change, bool evenWhileStopping) {
+  if (!apply || (mPendingStops > 0 && !evenWhileStopping)) {
+    return;
+  }
+  for (int slot = 0; slot < kVoiceCount; ++slot) {
+    TVoice& voice = VoiceAt(slot);
+    if (voice.State() == TVoice::kPlaying || voice.State() == TVoice::kReleased) {
+      change(voice);
+    }
+  }
+}
+
+// ---- effects on the note state
+
+bool TPlayerNoteColumn::ScheduleEffect(int kind, int delay, float value, int offset, bool flag) {
+  const int at = TriggerDelay(true, delay);
+  if (at <= 0) {
+    return false;
+  }
+  ScheduleCommand(new TProcessColumnEffectCommand(this, static_cast<TProcessColumnEffectCommand::TKind>(kind),
+                                                  value, offset, flag),
+                  at);
+  return true;
+}
+
+bool TPlayerNoteColumn::IsEffectVoice(const TPlayerSampleChannel& voice) const {
+  const int state = voice.State();
+  return state == TVoice::kPlaying || state == TVoice::kReleased ||
+         (state == TVoice::kReleasedByNewNote && PlaybackEngineVersion() < 3);
+}
+
+void TPlayerNoteColumn::MemorizeRetriggerOffset(int delay) {
+  if (ScheduleEffect(TProcessColumnEffectCommand::kMemorizeRetriggerOffset, delay)) {
+    return;
+  }
+  const TVoice& voice = VoiceAt(mCurrentVoice);
+  const TResamplerState& read = voice.ReadState();
+  if (ColumnVoiceSounds(voice) && read.mNumFrames > 0) {
+    const double position = static_cast<double>(read.mPosition) / kColumnUnitStep;
+    mRetriggerOffset = std::min(255, static_cast<int>(std::floor(position * 256.0 / read.mNumFrames)));
+  } else {
+    mRetriggerOffset = -1;
+  }
+}
+
+void TPlayerNoteColumn::ResetRetriggerOffset(int delay) {
+  if (!ScheduleEffect(TProcessColumnEffectCommand::kResetRetriggerOffset, delay)) {
+    mRetriggerOffset = -1;
+  }
+}
+
+void TPlayerNoteColumn::SetColumnVolume(float volume, int delay) {
+  if (ScheduleEffect(TProcessColumnEffectCommand::kSetColumnVolume, delay, volume)) {
+    return;
+  }
+  mNoteVolume = volume;
+  ApplyToHeldAndReleased(
+      true, [&](TVoice& voice) { voice.SetVolume(volume * mExternalVolume); }, true);
+}
+
+void TPlayerNoteColumn::SetColumnPanning(float panning, int delay) {
+  if (ScheduleEffect(TProcessColumnEffectCommand::kSetColumnPanning, delay, panning)) {
+    return;
+  }
+  mNotePanning = panning;
+  const float target = ColumnClamp01(panning + mExternalPanning);
+  ApplyToHeldAndReleased(
+      true, [&](TVoice& voice) { voice.SetPanning(target); }, true);
+}
+
+void TPlayerNoteColumn::RestartColumnVolume(int delay) {
+  if (ScheduleEffect(TProcessColumnEffectCommand::kRestartColumnVolume, delay)) {
+    return;
+  }
+  if (PlaybackEngineVersion() < 4) {
+    mNoteVolume = 1.0f;
+  }
+  ApplyToHeldAndReleased(
+      true,
+      [&](TVoice& voice) {
+        voice.SetVolume(mExternalVolume);
+        voice.RestartFade(1);
+      },
+      true);
+}
+
+void TPlayerNoteColumn::SetPlayingDirectionAndOffset(bool backwards, int sampleOffset, int delay) {
+  if (ScheduleEffect(TProcessColumnEffectCommand::kSetPlayingDirectionAndOffset, delay, 0.0f, sampleOffset,
+                     backwards)) {
+    return;
+  }
+  for (int index = 0; index < kVoiceCount; ++index) {
+    TVoice& voice = VoiceAt(index);
+    if (!IsEffectVoice(voice)) {
+      continue;
+    }
+    voice.SetDirection(backwards);
+    if (sampleOffset != -1) {
+      voice.SetStartOffset(backwards, sampleOffset, false);
+    }
+  }
+}
+
 // ---- note-ons
 
 void TPlayerNoteColumn::TellSampleChainsOfNote(TPlayerInstrument& instrument, int sample, int note,
@@ -1211,19 +1315,6 @@ void TPlayerNoteColumn::RefreshStretchedVoices() {
 }
 
 // ---- external values
-
-template <class TApply>
-void TPlayerNoteColumn::ApplyToHeldAndReleased(bool apply, TApply&& change) {
-  if (!apply || mPendingStops > 0) {
-    return;
-  }
-  for (int slot = 0; slot < kVoiceCount; ++slot) {
-    TVoice& voice = VoiceAt(slot);
-    if (voice.State() == TVoice::kPlaying || voice.State() == TVoice::kReleased) {
-      change(voice);
-    }
-  }
-}
 
 void TPlayerNoteColumn::SetExternalVolume(float factor, bool apply) {
   mExternalVolume = factor;

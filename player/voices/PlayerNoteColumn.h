@@ -117,8 +117,9 @@ public:
   void TriggerNoteCut(int delay) override;
 
   // ---- the effect operations (their own unit fills them)
-  void MemorizeRetriggerOffset(int delay) override {}
-  void ResetRetriggerOffset(int delay) override {}
+  // The current voice's position in 256ths of its sample (-1 when it does not sound); -1.
+  void MemorizeRetriggerOffset(int delay) override;
+  void ResetRetriggerOffset(int delay) override;
   void TriggerAftertouch(int instrument, int note, int value, int delay) override {}
   void SendControlChange(int instrument, int controller, int value, int delay) override {}
   void SendChannelPressure(int instrument, int value, int delay) override {}
@@ -126,9 +127,10 @@ public:
   void SendProgramChange(int instrument, int program, int delay) override {}
   bool NeedsModulationReset() const override { return mModulationResetNeeded; }
   void ResetModulation(int delay) override {}
-  void SetColumnVolume(float volume, int delay) override {}
-  void SetColumnPanning(float panning, int delay) override {}
-  void RestartColumnVolume(int delay) override {}
+  // The note volume and panning; held and released voices follow.
+  void SetColumnVolume(float volume, int delay) override;
+  void SetColumnPanning(float panning, int delay) override;
+  void RestartColumnVolume(int delay) override;
   void SlideColumnVolume(int amount, int tick, bool down, bool noNote, int delay) override {}
   void SlideColumnPanning(int amount, int tick, bool left, bool noNote, int delay) override {}
   void SlideColumnPitch(int amount, int tick, bool down, bool noNote, int delay) override {}
@@ -142,7 +144,7 @@ public:
   void Tremolo(int value, int tick, int delay) override {}
   void AutoPan(int value, int tick, int delay) override {}
   void SetEnvelopePosition(int value, int delay) override {}
-  void SetPlayingDirectionAndOffset(bool backwards, int sampleOffset, int delay) override {}
+  void SetPlayingDirectionAndOffset(bool backwards, int sampleOffset, int delay) override;
 
   // ---- triggers
   // A note on the instrument's keyzones (instrument -1 and -2: the song's internal ones).
@@ -303,6 +305,11 @@ private:
   void RemoveNoteOnCommands(int instrument);
   // A stop-like event (a TTriggerStopCommand kind) that lands later is scheduled: true.
   bool ScheduleStop(int kind, int instrument, int delay, bool compensate, int fadeSpeed = 1);
+  // An effect (a TProcessColumnEffectCommand kind) that lands later is scheduled: true.
+  bool ScheduleEffect(int kind, int delay, float value = 0.0f, int offset = -1, bool flag = false);
+  // The voices effects act on: held and released (and, below engine version 3, released by a
+  // new note action).
+  bool IsEffectVoice(const TPlayerSampleChannel& voice) const;
   // The column's note, velocity and instrument of a trigger (the base ones without glide);
   // returns the velocity.
   int RecordTrigger(TNoteOn& noteOn, int value);
@@ -310,8 +317,9 @@ private:
   void RouteTrigger(TPlayerInstrument& instrument);
   // Rebinds the voices of the instrument's sample (-1 every sample).
   void RefreshVoices(int instrument, int sample, bool pitchChanged);
+  // Voices in states 0 and 3 (unless a stop is pending, or even then).
   template <class TApply>
-  void ApplyToHeldAndReleased(bool apply, TApply&& change);
+  void ApplyToHeldAndReleased(bool apply, TApply&& change, bool evenWhileStopping = false);
   // Moves (first to second) or swaps the two instrument indices everywhere.
   void RenumberInstruments(int first, int second, bool swap);
   void PublishVoices();

@@ -119,4 +119,28 @@ private:
   int mFadeSpeed;
 };
 
+// The effect operations that act on the column's note state, delayed: which operation and its
+// arguments.
+class TProcessColumnEffectCommand final : public TColumnCommand {
+public:
+  enum TKind : int {
+    kMemorizeRetriggerOffset,
+    kResetRetriggerOffset,
+    kSetColumnVolume,
+    kSetColumnPanning,
+    kRestartColumnVolume,
+    kSetPlayingDirectionAndOffset,
+  };
+  TProcessColumnEffectCommand(TPlayerNoteColumn* column, TKind kind, float value = 0.0f, int offset = -1,
+                              bool flag = false)
+      : TColumnCommand(column), mKind(kind), mValue(value), mOffset(offset), mFlag(flag) {}
+  void Execute() override;
+
+private:
+  TKind mKind;
+  float mValue;
+  int mOffset;
+  bool mFlag;
+};
+
 }  // namespace TPlayerNoteColumnCommands

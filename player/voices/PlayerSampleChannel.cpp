@@ -495,10 +495,14 @@ void TPlayerSampleChannel::SetFadeSpeed(int speed) {
 }
 
 void TPlayerSampleChannel::FadeOut(int fadeSpeed) {
-  SetFadeSpeed(fadeSpeed);
-  mFadeElapsed = 0.0;
+  RestartFade(fadeSpeed);
   SetState(kFading);
   mReadState.mReleaseGain.SetTarget(0.0f);
+}
+
+void TPlayerSampleChannel::RestartFade(int fadeSpeed) {
+  SetFadeSpeed(fadeSpeed);
+  mFadeElapsed = 0.0;
 }
 
 void TPlayerSampleChannel::SetPanning(float panning) {

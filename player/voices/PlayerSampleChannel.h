@@ -104,6 +104,8 @@ public:
   // Fades out to silence at the speed (state 2), the fade counter restarted: cuts, steals,
   // mute groups and stops.
   void FadeOut(int fadeSpeed);
+  // The fade speed with a restarted fade counter (the ramp keeps its target).
+  void RestartFade(int fadeSpeed);
   // The panning (0..1) and the column's pitch offset (semitones) of a sounding voice; the
   // ramps and the step follow.
   void SetPanning(float panning);

@@ -418,3 +418,36 @@ TEST_F(PlayerNoteColumnTest, AColumnPlayerPlaysANoteWithoutAPhraseExactlyAsAPlai
   }
   EXPECT_FALSE(player.PlaysPhrase());
 }
+
+TEST_F(PlayerNoteColumnTest, ColumnVolumePanningDirectionAndTheRetriggerOffsetActOnTheSoundingNote) {
+  AddSample(0, 10000);
+  Start();
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  mpEngine->TickTimeCounter().mSamplesPerLine = 1024.0;
+  Line(48, 0);
+  TVoice& voice = Column().Voice(Column().CurrentVoice());
+  Column().SetColumnVolume(0.25f, -1);
+  EXPECT_FLOAT_EQ(Column().NoteVolume(), 0.25f);
+  EXPECT_FLOAT_EQ(voice.VolumeTarget(), 0.25f);
+  Column().SetColumnPanning(0.75f, -1);
+  EXPECT_FLOAT_EQ(voice.PanningTarget(), 0.75f);
+  // Later in the line: the command waits for its sample.
+  Column().SetColumnVolume(0.5f, 0x40);
+  Render(255);
+  EXPECT_FLOAT_EQ(voice.VolumeTarget(), 0.25f);
+  Render(2);
+  EXPECT_FLOAT_EQ(voice.VolumeTarget(), 0.5f);
+  // A quarter into the sample: a retrigger without an offset starts there again.
+  Render(2500 - 257);
+  Column().MemorizeRetriggerOffset(-1);
+  EXPECT_EQ(Column().RetriggerOffset(), 64);
+  Line(TPlayerNoteColumn::kEmptyNote, TPlayerNoteColumn::kEmptyInstrument, 1.0f, kEmptyField, false, true);
+  EXPECT_EQ(Column().Voice(Column().CurrentVoice()).ReadState().mPosition >> 32, 2500u);
+  Column().ResetRetriggerOffset(-1);
+  EXPECT_EQ(Column().RetriggerOffset(), -1);
+  // Backwards from the middle.
+  Column().SetPlayingDirectionAndOffset(true, 128, -1);
+  const TVoice& played = Column().Voice(Column().CurrentVoice());
+  EXPECT_TRUE(played.ReadState().mBackwards);
+  EXPECT_EQ(played.ReadState().mPosition >> 32, 5000u);
+}
