@@ -82,51 +82,54 @@ void ColumnBenchPlay(TPlayerNoteColumn& column, int instrument) {
   }
 }
 
+// What both runs share: a resampler, the buffers and a column bound to the bench song.
+struct TColumnBenchRig {
+  TColumnBenchRig()
+      : mBench(ColumnBenchInstrument()), mpResampler(new TResampler()), mpColumn(new TPlayerNoteColumn()) {
+    mpColumn->Bind(&mBench.mpEngine->PlayerSong(), nullptr, nullptr, 0, -1);
+  }
+  ~TColumnBenchRig() { mpColumn->KillAll(); }
+  void PlayWhenNeeded() {
+    if (ColumnBenchNeedsNotes(*mpColumn)) {
+      ColumnBenchPlay(*mpColumn, mBench.mInstrument);
+    }
+  }
+  TColumnBenchInstrument& mBench;
+  std::unique_ptr<TResampler> mpResampler;
+  std::unique_ptr<TPlayerNoteColumn> mpColumn;
+  std::vector<float> mLeft = std::vector<float>(kColumnBenchFrames);
+  std::vector<float> mRight = std::vector<float>(kColumnBenchFrames);
+  std::vector<float> mVoices = std::vector<float>(2 * kColumnBenchFrames);
+};
+
 void BM_NoteColumnRenderThirteenVoices(benchmark::State& state) {
-  TColumnBenchInstrument& bench = ColumnBenchInstrument();
-  TPlayerSong& song = bench.mpEngine->PlayerSong();
-  const std::unique_ptr<TResampler> resampler(new TResampler());
-  std::vector<float> left(kColumnBenchFrames), right(kColumnBenchFrames);
-  std::vector<float> voices(2 * kColumnBenchFrames);
-  const std::unique_ptr<TPlayerNoteColumn> column(new TPlayerNoteColumn());
-  column->Bind(&song, nullptr, nullptr, 0, -1);
+  TColumnBenchRig rig;
   const TScopedThreadRole audio(kThreadRoleAudio);
   const TScopedFlushToZero flushToZero;
   for (auto _ : state) {
-    if (ColumnBenchNeedsNotes(*column)) {
-      ColumnBenchPlay(*column, bench.mInstrument);
-    }
-    column->Render(*resampler, left.data(), right.data(), kColumnBenchFrames, 0, voices.data(),
-                   voices.data() + kColumnBenchFrames);
-    benchmark::DoNotOptimize(left[kColumnBenchFrames - 1]);
+    rig.PlayWhenNeeded();
+    rig.mpColumn->Render(*rig.mpResampler, rig.mLeft.data(), rig.mRight.data(), kColumnBenchFrames, 0,
+                         rig.mVoices.data(), rig.mVoices.data() + kColumnBenchFrames);
+    benchmark::DoNotOptimize(rig.mLeft[kColumnBenchFrames - 1]);
   }
-  column->KillAll();
   state.SetItemsProcessed(state.iterations() * kColumnBenchFrames);
 }
 BENCHMARK(BM_NoteColumnRenderThirteenVoices);
 
-// The baseline: a column only starts the same notes; its 13 voices render one by one.
+// The baseline: the column only starts the same notes; its 13 voices render one by one.
 void BM_NoteColumnThirteenVoicesDirectBaseline(benchmark::State& state) {
-  TColumnBenchInstrument& bench = ColumnBenchInstrument();
-  TPlayerSong& song = bench.mpEngine->PlayerSong();
-  const std::unique_ptr<TResampler> resampler(new TResampler());
-  std::vector<float> left(kColumnBenchFrames), right(kColumnBenchFrames);
-  std::vector<float> voices(2 * kColumnBenchFrames);
-  const std::unique_ptr<TPlayerNoteColumn> column(new TPlayerNoteColumn());
-  column->Bind(&song, nullptr, nullptr, 0, -1);
+  TColumnBenchRig rig;
   const TScopedThreadRole audio(kThreadRoleAudio);
   const TScopedFlushToZero flushToZero;
   for (auto _ : state) {
-    if (ColumnBenchNeedsNotes(*column)) {
-      ColumnBenchPlay(*column, bench.mInstrument);
-    }
+    rig.PlayWhenNeeded();
     for (int voice = 0; voice < TPlayerNoteColumn::kVoiceCount; ++voice) {
-      column->Voice(voice).Render(*resampler, left.data(), right.data(), kColumnBenchFrames, 0, voices.data(),
-                                  voices.data() + kColumnBenchFrames);
+      rig.mpColumn->Voice(voice).Render(*rig.mpResampler, rig.mLeft.data(), rig.mRight.data(),
+                                        kColumnBenchFrames, 0, rig.mVoices.data(),
+                                        rig.mVoices.data() + kColumnBenchFrames);
     }
-    benchmark::DoNotOptimize(left[kColumnBenchFrames - 1]);
+    benchmark::DoNotOptimize(rig.mLeft[kColumnBenchFrames - 1]);
   }
-  column->KillAll();
   state.SetItemsProcessed(state.iterations() * kColumnBenchFrames);
 }
 BENCHMARK(BM_NoteColumnThirteenVoicesDirectBaseline);
