@@ -166,7 +166,7 @@ bool TPlayerSong::IsTrackPlaying(int track) const {
   }
   const TPlayerTrackDirectSamplePlayer* direct = player->DirectSamplePlayer();
   for (int column = 0; direct && direct->HasColumns() && column < TPlayerTrackDirectSamplePlayer::kColumns; ++column) {
-    if (direct->Column(column)->HasActiveVoice()) {
+    if (direct->Column(column)->IsActive()) {
       return true;
     }
   }
@@ -220,14 +220,14 @@ bool TPlayerSong::IsSamplePlaying(int instrument, int sample) const {
     const TQueryTracksLock trackLock(mTracksLock);
     const TPlayerTrack* player = QueryTrack(track);
     for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
-      if (player->ColumnPlayer(column)->MainVoiceSet().PlaysSample(instrument, sample)) {
+      if (player->ColumnPlayer(column)->MainVoiceSet().IsSampleSounding(instrument, sample)) {
         return true;
       }
     }
     const TPlayerTrackDirectSamplePlayer* direct = player ? player->DirectSamplePlayer() : nullptr;
     for (int column = 0; direct && direct->HasColumns() && column < TPlayerTrackDirectSamplePlayer::kColumns;
          ++column) {
-      if (direct->Column(column)->PlaysSample(instrument, sample)) {
+      if (direct->Column(column)->IsSampleSounding(instrument, sample)) {
         return true;
       }
     }

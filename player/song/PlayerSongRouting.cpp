@@ -174,8 +174,7 @@ void TPlayerSong::TriggerNoteOn(int track, int column, int note, int instrument,
   if (player->SampleGenerator().HasSampleData()) {
     const bool wasPlaying = columnPlayer->IsPlaying();
     columnPlayer->MainVoiceSet().TriggerSampleNote(note, instrument, sampleSelector, velocity, volumeCharacters,
-                                                   panning, panningCharacters, -1, glide, compensate,
-                                                   Engine().CommandClock());
+                                                   panning, panningCharacters, -1, glide, compensate);
     if (wasPlaying) {
       columnPlayer->NoteOff(-1, compensate);
     }
@@ -236,7 +235,7 @@ void TPlayerSong::StopColumn(int track, int column) {
   }
   MidiStopColumn(track, column, -1, true);
   PluginStopColumn(track, column, -1, true);
-  columnPlayer->MainVoiceSet().NoteStop(-1, -1, true);
+  columnPlayer->MainVoiceSet().StopNotes(-1, -1, true);
 }
 
 void TPlayerSong::StopTrack(int track, int delay, bool compensate) {
@@ -255,7 +254,7 @@ void TPlayerSong::StopTrack(int track, int delay, bool compensate) {
   }
   WithPluginReplanCheck(track, [&](TPlayerTrackPluginDevicePlayer& player) { player.AllNotesOff(delay, compensate); });
   for (int column = 0; column < trackPlayer->NumberOfColumnPlayers(); ++column) {
-    trackPlayer->ColumnPlayer(column)->MainVoiceSet().NoteStop(-1, delay, compensate);
+    trackPlayer->ColumnPlayer(column)->MainVoiceSet().StopNotes(-1, delay, compensate);
   }
 }
 
@@ -284,7 +283,7 @@ void TPlayerSong::TriggerRawSample(int instrument, int sample, int track, int no
     return;
   }
   columnPlayer->MainVoiceSet().TriggerSamplePreview(note, instrument, sample, velocity, panning, sampleStart,
-                                                    firstFlag, secondFlag, -1, compensate, Engine().CommandClock());
+                                                    firstFlag, secondFlag, -1, compensate);
 }
 
 void TPlayerSong::CutRawSample(int track, int column) {

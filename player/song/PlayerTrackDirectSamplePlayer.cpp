@@ -71,13 +71,12 @@ int TPlayerTrackDirectSamplePlayer::TriggerNoteOnChannel(int note, int instrumen
   const int chosen = ChooseColumn(note, instrument);
   TPlayerNoteColumn& column = mpColumns[chosen];
   if (column.IsActive()) {
-    column.NoteStop(-1, 0, compensate);
+    column.StopNotes(-1, 0, compensate);
   }
   const int volume = std::min(static_cast<int>(std::lround(velocity * 127.0f)), 127);
   const int pan = std::min(static_cast<int>(std::lround(panning * 128.0f)), 128);
-  const int64_t stamp = mpSong->Engine().CommandClock();
   column.TriggerSampleNote(note, instrument, sampleSelector, velocity, HexCharacters(std::max(volume, 0)), panning,
-                           HexCharacters(std::max(pan, 0)), -1, glide, compensate, stamp);
+                           HexCharacters(std::max(pan, 0)), -1, glide, compensate);
   return chosen;
 }
 
@@ -142,8 +141,10 @@ bool TPlayerTrackDirectSamplePlayer::Render(TResampler& resampler, float* left, 
                                             int frameOffset, float* voiceBuffer, float* scratchBuffer) {
   bool sound = false;
   for (int column = 0; mpColumns && column < kColumns; ++column) {
-    if (mpColumns[column].IsActive()) {
-      sound = mpColumns[column].Render(resampler, left, right, frames, frameOffset, voiceBuffer, scratchBuffer) || sound;
+    // The voice buffer holds the two channels of `frames` frames one after the other.
+    if (mpColumns[column].IsActive() && voiceBuffer) {
+      sound = mpColumns[column].Render(resampler, left, right, frames, frameOffset, voiceBuffer, voiceBuffer + frames) ||
+              sound;
     }
   }
   return sound;

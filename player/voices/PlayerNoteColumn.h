@@ -1,116 +1,375 @@
 #pragma once
 
-// TPlayerNoteColumn: one note column of sample voices: the notes that reach it from a pattern
-// line, a phrase, live input or the host decide which voices sound. Columns are made twelve at
-// a time in blocks of the song's note column pool and bound to their owner when first used.
+// TPlayerNoteColumn: one note column of sample voices. A note from a pattern line, a phrase,
+// live input or the host arrives here, and the column decides which of its 13 voices sound,
+// what happens to the voices already sounding (new note actions, mute groups, stealing), at
+// which sample of the block each event takes effect (its own command scheduler), and which
+// MIDI, plug-in and device listeners hear of it.
 //
-// This form keeps the note state a column's owner asks about: whether it is active (a note
-// started and not stopped), the current note and instrument, the engine clock at the last
-// note-on and the values of the last trigger; it starts no voices and renders nothing, so it
-// has no play positions. A note-off, stop, cut or kill ends the note at once and is counted.
-// Audio thread; the playing-state queries of other threads read activity, note, instrument,
-// velocity and the sample played directly, which are therefore relaxed atomics.
+// Columns are made twelve at a time in blocks of the song's note column pool and bound to
+// their owner when first used: a track's direct sample player, or a note column player (its
+// own column, or one of its twelve phrase columns). Engine version 5 and above uses 13 voice
+// slots and steals the oldest voice; below it 7 slots and the quietest voice.
+//
+// Delays are in 1/256 of a line; -1 means now (the event was scheduled already). An event
+// whose offset lands after the current sample waits as a command; note-on and preview
+// commands count as pending note-ons, the stop-like ones as pending stops, each counted down
+// exactly once whether the command runs or dies unrun.
+//
+// Threads: everything runs on the thread that processes the column (the Audio role, or one
+// mixing thread at a time). The queries other threads ask while it plays (IsActive, the
+// sounding samples and instruments, the play positions) read a per-voice snapshot the column
+// publishes as relaxed atomics after each operation and each rendered chunk; they may lag a
+// chunk behind.
 
+#include "base/threads/CommandScheduler.h"
+#include "model/pattern/CharacterPair.h"
 #include "player/engine/RelaxedAtomic.h"
+#include "player/voices/PlayerPatternLineFxProcessor.h"
 
 #include <cstdint>
 #include <vector>
 
+class TPlayerInstrument;
+class TPlayerSample;
+class TPlayerSampleChannel;
 class TPlayerSong;
 class TPlayerTrack;
 class TPlayerTrackDirectSamplePlayer;
+class TPlayerTrackNoteColumnPlayer;
 class TResampler;
 
-class TPlayerNoteColumn {
+class TPlayerNoteColumn : public TPlayerPatternLineFxProcessor {
 public:
+  static constexpr int kVoiceCount = 13;
+  // The voice slots below engine version 5.
+  static constexpr int kLegacyVoiceCount = 7;
+  static constexpr int kEmptyNote = 121;
+  static constexpr int kNoteOff = 120;
+  static constexpr int kEmptyInstrument = 0xFF;
+  // The pending counters.
+  enum TPendingKind : int { kPendingNoteOn = 0, kPendingStop = 1 };
+
   struct TPlayPosition {
     double mPosition = 0.0;
     float mBalance = 0.0f;
   };
+  // One sample a note starts: its keyzone's base note and mapping flags. Lists of them live in
+  // stack memory while a note starts.
+  struct TSampleEntry {
+    TPlayerSample* mpSample = nullptr;
+    int mSampleIndex = 0;
+    int mBaseNote = 48;
+    bool mMapKeyToPitch = true;
+    bool mMapVelocityToVolume = true;
+  };
+  // What a note-on carries from the trigger to the voices (and into its command).
+  struct TNoteOn {
+    int mNote = 48;
+    int mNoteByte = 48;
+    int mBaseNote = 48;
+    int mInstrument = 0;
+    int mInstrumentByte = kEmptyInstrument;
+    float mVolume = 1.0f;
+    TCharacterPair mVolumeCharacters = 0;
+    int mBaseVelocity = 127;
+    float mPanning = 0.5f;
+    TCharacterPair mPanningCharacters = 0;
+    int mSampleOffset = -1;
+    bool mGlide = false;
+    bool mBackwards = false;
+    bool mRetrigger = false;
+    bool mAutoSeek = false;
+  };
 
-  TPlayerNoteColumn() = default;
-  virtual ~TPlayerNoteColumn() = default;
+  TPlayerNoteColumn();
+  ~TPlayerNoteColumn() override;
   TPlayerNoteColumn(const TPlayerNoteColumn&) = delete;
   TPlayerNoteColumn& operator=(const TPlayerNoteColumn&) = delete;
 
-  // A direct sample player's column: its owner and its index; no phrase player.
+  // The owners (non-owning); every voice learns the song. A phrase column has a phrase column
+  // index 0..11, the column player's own column -1.
+  void Bind(TPlayerSong* song, TPlayerTrack* track, TPlayerTrackNoteColumnPlayer* phrasePlayer, int column,
+            int phraseColumn);
+  // A direct sample player's column: its owner and index 0..11; no phrase player.
   void BindToDirectSamplePlayer(TPlayerSong* song, TPlayerTrack* track, TPlayerTrackDirectSamplePlayer* owner,
                                 int column);
   int ColumnIndex() const { return mColumnIndex; }
+  int PhraseColumnIndex() const { return mPhraseColumnIndex; }
   TPlayerTrackDirectSamplePlayer* DirectSamplePlayer() const { return mpDirectSamplePlayer; }
+  TPlayerTrackNoteColumnPlayer* PhrasePlayer() const { return mpPhrasePlayer; }
 
-  // A note on the instrument's samples (the sample selector -1: the keyzones decide). `stamp`
-  // is the engine's sample clock, kept as the last trigger time.
-  void TriggerSampleNote(int note, int instrument, int sampleSelector, float velocity, uint16_t volumeCharacters,
-                         float panning, uint16_t panningCharacters, int sampleOffset, bool glide, bool compensate,
-                         int64_t stamp);
-  // One sample of the instrument played directly, whatever the keyzones say (previews).
-  void TriggerSamplePreview(int note, int instrument, int sample, float velocity, float panning, int sampleStart,
-                            bool firstFlag, bool secondFlag, int delay, bool compensate, int64_t stamp);
-  // Stops the notes (note -1: all) at once; StopAll also drops what is scheduled.
-  void NoteStop(int note, int delay, bool compensate);
+  // ---- the effect receiver: getters and note events
+  int CurrentNote() const override { return mCurrentNote; }
+  int BaseNote() const override { return mBaseNote; }
+  // The instrument values as written in the line.
+  int CurrentInstrument() const override { return mCurrentInstrumentValue; }
+  int BaseInstrument() const override { return mBaseInstrumentValue; }
+  int CurrentVelocity() const override { return mCurrentVelocity; }
+  int BaseVelocity() const override { return mBaseVelocity; }
+  void TriggerNoteOn(int note, int instrument, float volume, TCharacterPair volumeCharacters, float panning,
+                     TCharacterPair panningCharacters, int sampleOffset, int phraseTrigger, bool glide,
+                     bool backwards, int delay, bool retrigger) override;
+  // Ends the MIDI and plug-in notes (not while the engine autoseeks), then releases the voices.
+  void TriggerNoteOff(int delay) override;
+  void StopOutputNotes(int delay) override;
+  // Ends the MIDI and plug-in notes, then cuts the voices at fade speed 1.
+  void TriggerNoteCut(int delay) override;
+
+  // ---- the effect operations (their own unit fills them)
+  // The current voice's position in 256ths of its sample (-1 when it does not sound); -1.
+  void MemorizeRetriggerOffset(int delay) override;
+  void ResetRetriggerOffset(int delay) override;
+  void TriggerAftertouch(int instrument, int note, int value, int delay) override {}
+  void SendControlChange(int instrument, int controller, int value, int delay) override {}
+  void SendChannelPressure(int instrument, int value, int delay) override {}
+  void SendPitchBend(int instrument, int high, int low, int delay) override {}
+  void SendProgramChange(int instrument, int program, int delay) override {}
+  bool NeedsModulationReset() const override { return mModulationResetNeeded; }
+  void ResetModulation(int delay) override {}
+  // The note volume and panning; held and released voices follow.
+  void SetColumnVolume(float volume, int delay) override;
+  void SetColumnPanning(float panning, int delay) override;
+  void RestartColumnVolume(int delay) override;
+  void SlideColumnVolume(int amount, int tick, bool down, bool noNote, int delay) override {}
+  void SlideColumnPanning(int amount, int tick, bool left, bool noNote, int delay) override {}
+  void SlideColumnPitch(int amount, int tick, bool down, bool noNote, int delay) override {}
+  void GlideColumnPitch(int amount, int tick, int delay) override {}
+  void Arpeggio(int value, int tick, int delay) override {}
+  void SlidePitch(int value, int tick, bool down, bool noNote, int delay) override {}
+  void GlidePitch(int value, int tick, int delay) override {}
+  void SliceVolume(int value, int tick, float lineVolume, int delay) override {}
+  void SlideVolume(int value, int tick, bool down, bool noNote, int delay) override {}
+  void Vibrato(int value, int tick, int delay) override {}
+  void Tremolo(int value, int tick, int delay) override {}
+  void AutoPan(int value, int tick, int delay) override {}
+  void SetEnvelopePosition(int value, int delay) override {}
+  void SetPlayingDirectionAndOffset(bool backwards, int sampleOffset, int delay) override;
+
+  // ---- triggers
+  // A note on the instrument's keyzones (instrument -1 and -2: the song's internal ones).
+  void TriggerSampleNoteOn(const TNoteOn& noteOn, int delay, bool compensate);
+  // A note on one sample of the instrument, whatever the keyzones say.
+  void TriggerExplicitSampleNoteOn(int sample, const TNoteOn& noteOn, int delay, bool compensate);
+  // The direct entry of live and host notes: sample selector -1 plays the keyzones, else the
+  // sample of that index. Velocity and panning 0..1 with their two-character forms.
+  void TriggerSampleNote(int note, int instrument, int sampleSelector, float velocity,
+                         TCharacterPair volumeCharacters, float panning, TCharacterPair panningCharacters,
+                         int sampleOffset, bool glide, bool compensate);
+  // One sample played directly from `startFrame` (previews); a raw voice bypasses the sample's
+  // modulation and effect chain.
+  void TriggerSamplePreview(int note, int instrument, int sample, float volume, float panning, int startFrame,
+                            bool noLoop, bool raw, int delay, bool compensate);
+
+  // ---- stops (instrument -1: all)
+  // Held voices are released (one-shot samples too) and their note-off layer starts.
+  void StopNotes(int instrument, int delay, bool compensate);
+  // As StopNotes, but one-shot samples keep sounding (their note-off layer starts all the same).
+  void ReleaseNotes(int instrument, int delay, bool compensate);
+  // Held and released voices fade out at the speed (0..3).
+  void CutNotes(int instrument, int delay, bool compensate, int fadeSpeed = 1);
+  // Sounding voices stop at once.
+  void KillNotes(int instrument, int delay, bool compensate);
+  void TriggerNewNoteAction(int instrument, int delay);
+  // Drops every command; sounding voices fade out at speed 1.
   void StopAll();
-  // Releases the notes (note -1: all); CutNotes fades them out quickly, KillNotes frees them.
-  void ReleaseNotes(int note, int delay, bool compensate);
-  void CutNotes(int note, int delay, bool compensate);
-  void KillNotes(int note, int delay, bool compensate);
+  // Drops every command; every voice stops at once.
+  void KillAll();
+  void KillSample(int instrument, int sample);
+  void ClearScheduledCommands();
+  // Drops the commands due at or after the current trigger point.
+  void ClearLaterCommands();
+  void FinishAutoseek();
 
-  bool IsActive() const { return mActive; }
-  int CurrentNote() const { return mCurrentNote; }
-  int CurrentInstrument() const { return mCurrentInstrument; }
-  int64_t LastTriggerTime() const { return mLastTriggerTime; }
-  // What the last trigger asked for.
-  int LastSampleSelector() const { return mLastSampleSelector; }
-  float LastVelocity() const { return mLastVelocity; }
-  uint16_t LastVolumeCharacters() const { return mLastVolumeCharacters; }
-  float LastPanning() const { return mLastPanning; }
-  uint16_t LastPanningCharacters() const { return mLastPanningCharacters; }
-  int StopCount() const { return mStopCount; }
-  int ReleaseCount() const { return mReleaseCount; }
-  int CutCount() const { return mCutCount; }
-  int KillCount() const { return mKillCount; }
-  // A voice sounds or work is pending.
-  bool HasActiveVoice() const { return mActive; }
-  // Whether a voice sounds the instrument.
-  bool PlaysInstrument(int instrument) const { return mActive && mCurrentInstrument == instrument; }
-  // Whether a voice sounds the sample of the instrument: in this form only a sample played
-  // directly (by selector or preview) is known.
-  bool PlaysSample(int instrument, int sample) const {
-    return PlaysInstrument(instrument) && sample >= 0 && mLastSampleSelector == sample;
-  }
-  // Appends the play positions of the voices of the instrument's sample.
-  void CollectPlayPositions(std::vector<TPlayPosition>& positions, int instrument, int sample, bool mapToSliced) const {}
-  bool Render(TResampler& resampler, float* left, float* right, int frames, int frameOffset, float* voiceBuffer,
-              float* scratchBuffer) {
-    return false;
-  }
+  // ---- rendering
+  // Renders the block (chunked at the scheduler's commands) into the outputs, added. The voice
+  // buffers hold `frames` frames each. True when any voice added into the outputs.
+  bool Render(const TResampler& resampler, float* left, float* right, int frames, int blockOffset,
+              float* voiceLeft, float* voiceRight);
+  void AdvanceSilently(int frames);
 
-  // A voice started, stopped or changed between having and not having pending commands: the
-  // column recomputes whether it is active.
-  virtual void UpdateActivity() {}
-
+  // ---- instrument and sample changes
   void OnInstrumentRemoved(int index);
   void OnInstrumentMoved(int from, int to);
   void OnInstrumentsSwapped(int first, int second);
+  void RefreshInstrumentVoices(int instrument, bool pitchChanged);
+  void RefreshSampleVoices(int instrument, int sample, bool pitchChanged);
+  void RefreshAllVoices();
+  void RefreshStretchedVoices();
+
+  // ---- external values of the owning phrase player
+  void SetExternalVolume(float factor, bool apply);
+  void SetExternalPanning(float offset, bool apply);
+  void SetExternalPitch(double semitones, bool apply);
+  float ExternalVolume() const { return mExternalVolume; }
+
+  // ---- queries of the processing thread
+  // A voice is held and no stop is pending, or a note-on is pending.
+  bool IsNoteHeld() const;
+  // The first held voice's velocity min(127, trunc(volume × 127)) for the instrument; -1.
+  int HeldVelocity(int instrument) const;
+  // Every instrument whose non-idle voices use a modulation set, once; with no list true at
+  // the first.
+  bool CollectSoundingInstruments(std::vector<int>* instruments) const;
+  int PendingNoteOns() const { return mPendingNoteOns; }
+  int PendingStops() const { return mPendingStops; }
+  int CurrentInstrumentIndex() const { return mCurrentInstrumentIndex; }
+  int BaseInstrumentIndex() const { return mBaseInstrumentIndex; }
+  int CurrentVoice() const { return mCurrentVoice; }
+  int64_t LastTriggerTime() const { return mLastTriggerTime; }
+  float NoteVolume() const { return mNoteVolume; }
+  float NotePanning() const { return mNotePanning; }
+  int RetriggerOffset() const { return mRetriggerOffset; }
+  int LastExplicitValue() const { return mLastExplicitValue; }
+  // The voice slots of the song's engine version (13 or 7).
+  int VoiceSlotCount() const;
+  TPlayerSampleChannel& Voice(int index) { return VoiceAt(index); }
+  const TPlayerSampleChannel& Voice(int index) const { return VoiceAt(index); }
+  const TCommandScheduler& Scheduler() const { return mScheduler; }
+
+  // ---- queries of any thread (the published snapshot)
+  // A voice is not idle or commands are pending.
+  bool IsActive() const { return mActive; }
+  // A voice is held or released.
+  bool IsSounding() const;
+  bool IsSampleSounding(int instrument, int sample) const;
+  bool PlaysInstrument(int instrument) const;
+  // The note and trigger volume of the first sounding voice of the instrument; false when none.
+  bool SoundingNote(int instrument, int* note, float* volume) const;
+  // Appends the read positions (frames, the stretched position of a beat-synced voice; with
+  // mapToSliced plus the slice's start) and balances of the voices of the instrument's sample.
+  void CollectPlayPositions(std::vector<TPlayPosition>& positions, int instrument, int sample,
+                            bool mapToSliced) const;
+  // The modulation set's play position of held and released voices of the sample.
+  void CollectModulationPositions(std::vector<double>& positions, int instrument, int sample) const;
+  void CollectReleasePositions(std::vector<double>& positions, int instrument, int sample) const;
+
+  // A voice went from idle to active or back, or its commands came or went: the column
+  // recomputes whether it is active and tells its owner.
+  void UpdateActivity();
+
+  // Called by the commands: lowers a pending counter once.
+  void LowerPending(TPendingKind kind);
+
+  // The offset (samples from now) at which an event of the delay takes effect.
+  int TriggerDelay(bool compensate, int delay) const;
+
+  // The new note action on the voices of the instrument (-1 all); forced: they all fade at
+  // speed 1.
+  void ApplyNewNoteAction(int instrument, bool forced);
+  // The note-on of a command: the range of the keyzones (or the explicit sample) goes on.
+  void StartSampleNoteOn(int firstMatch, int lastMatch, const TNoteOn& noteOn, bool compensate);
+  void StartExplicitSampleNoteOn(int sample, const TNoteOn& noteOn, bool compensate);
+  // The mute group cut of a trigger on the column's track (also on the other columns).
+  void MuteGroupCut(int instrument, int group);
+  // The voice a new note takes; steals ahead of need when nearly all slots sound.
+  int AllocateVoice();
 
 private:
-  void SetActive(bool active);
+  struct TVoiceSnapshot {
+    TRelaxedAtomic<int> mState{1};
+    TRelaxedAtomic<int> mInstrument{0};
+    TRelaxedAtomic<int> mSample{0};
+    TRelaxedAtomic<int> mNote{0};
+    TRelaxedAtomic<float> mVolume{0.0f};
+    TRelaxedAtomic<double> mPosition{0.0};
+    TRelaxedAtomic<double> mSliceStart{0.0};
+    TRelaxedAtomic<float> mBalance{0.5f};
+    TRelaxedAtomic<double> mModulationPosition{-1.0};
+    TRelaxedAtomic<double> mReleasePosition{-1.0};
+  };
+  struct TNoteOffLayerEntry {
+    int mInstrument = 0;
+    int mNote = 48;
+    int mVelocity = 127;
+    int mVoice = -1;
+  };
+
+  TPlayerSampleChannel& VoiceAt(int index) const;
+  TPlayerInstrument* FindInstrument(int index) const;
+  int PlaybackEngineVersion() const;
+  bool IsAutoseeking() const;
+  int64_t EngineStamp() const;
+  bool IsValidInstrument(int index) const;
+  bool InstrumentColumnSelectsSamples() const;
+  bool IsSampleSelection(int instrumentByte) const;
+  bool InPhraseScriptMode() const;
+  int MidiChannelOfValue() const;
+  void StartVoices(const TSampleEntry* samples, int count, TNoteOn noteOn, bool compensate);
+  void TriggerNoteOffLayer(int instrument, int note, int velocity, int releaseState, int continueFrom);
+  void ReleaseHeldVoices(int instrument, bool keepOneShots);
+  void FadeVoice(TPlayerSampleChannel& voice, int speed);
+  void ScheduleCommand(TCommand* command, int offset);
+  void TellSampleChainsOfNote(TPlayerInstrument& instrument, int sample, int note, int velocity, int delay);
+  void EndOutputNotes(int delay, bool cut);
+  void RemoveNoteOnCommands(int instrument);
+  // A stop-like event (a TTriggerStopCommand kind) that lands later is scheduled: true.
+  bool ScheduleStop(int kind, int instrument, int delay, bool compensate, int fadeSpeed = 1);
+  // An effect (a TProcessColumnEffectCommand kind) that lands later is scheduled: true.
+  bool ScheduleEffect(int kind, int delay, float value = 0.0f, int offset = -1, bool flag = false);
+  // The voices effects act on: held and released (and, below engine version 3, released by a
+  // new note action).
+  bool IsEffectVoice(const TPlayerSampleChannel& voice) const;
+  // The column's note, velocity and instrument of a trigger (the base ones without glide);
+  // returns the velocity.
+  int RecordTrigger(TNoteOn& noteOn, int value);
+  // The instrument learns the track that plays it.
+  void RouteTrigger(TPlayerInstrument& instrument);
+  // Rebinds the voices of the instrument's sample (-1 every sample).
+  void RefreshVoices(int instrument, int sample, bool pitchChanged);
+  // Voices in states 0 and 3 (unless a stop is pending, or even then).
+  template <class TApply>
+  void ApplyToHeldAndReleased(bool apply, TApply&& change, bool evenWhileStopping = false);
+  // Moves (first to second) or swaps the two instrument indices everywhere.
+  void RenumberInstruments(int first, int second, bool swap);
+  void PublishVoices();
+  void NotifyOwner();
+
+  TRelaxedAtomic<bool> mActive{false};
+  bool mModulationResetNeeded = false;
+  int mPendingNoteOns = 0;
+  int mPendingStops = 0;
+  int64_t mLastTriggerTime = 0;
+  int mCurrentNote = 48;
+  int mBaseNote = 48;
+  int mRangeFirst = -1;
+  int mRangeLast = -1;
+  int mCurrentInstrumentIndex = 0;
+  int mBaseInstrumentIndex = 0;
+  int mCurrentInstrumentValue = 0;
+  int mBaseInstrumentValue = 0;
+  int mLastExplicitValue = -1;
+  int mCurrentVelocity = 127;
+  int mBaseVelocity = 127;
+  int mCurrentVoice = 0;
+  float mExternalVolume = 1.0f;
+  float mExternalPanning = 0.0f;
+  double mExternalPitch = 0.0;
+  float mNoteVolume = 1.0f;
+  float mNotePanning = 0.5f;
+  // Effect state.
+  int mVibratoDepth = 0;
+  int mVibratoSpeed = 0;
+  double mVibratoPhase = 0.0;
+  int mTremoloDepth = 0;
+  int mTremoloSpeed = 0;
+  double mTremoloPhase = 168.0;
+  int mAutoPanDepth = 0;
+  int mAutoPanSpeed = 0;
+  double mAutoPanPhase = 0.0;
+  int mArpeggioIndex = 0;
+  int mRetriggerOffset = 0;
+
+  TCommandScheduler mScheduler;
+  // kVoiceCount voices, made with the column.
+  TPlayerSampleChannel* mpVoices = nullptr;
+  TVoiceSnapshot mSnapshots[kVoiceCount];
 
   TPlayerSong* mpSong = nullptr;
   TPlayerTrack* mpTrack = nullptr;
+  TPlayerTrackNoteColumnPlayer* mpPhrasePlayer = nullptr;
   TPlayerTrackDirectSamplePlayer* mpDirectSamplePlayer = nullptr;
   int mColumnIndex = 0;
-  TRelaxedAtomic<bool> mActive{false};
-  TRelaxedAtomic<int> mCurrentNote{48};
-  TRelaxedAtomic<int> mCurrentInstrument{-1};
-  int64_t mLastTriggerTime = 0;
-  TRelaxedAtomic<int> mLastSampleSelector{-1};
-  TRelaxedAtomic<float> mLastVelocity{0.0f};
-  uint16_t mLastVolumeCharacters = 0;
-  float mLastPanning = 0.0f;
-  uint16_t mLastPanningCharacters = 0;
-  int mStopCount = 0;
-  int mReleaseCount = 0;
-  int mCutCount = 0;
-  int mKillCount = 0;
+  int mPhraseColumnIndex = -1;
+  bool mOwnerActive = false;
 };

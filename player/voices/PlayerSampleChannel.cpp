@@ -137,6 +137,17 @@ void TPlayerSampleChannel::NotifyColumn() {
 // -----------------------------------------------------------------------------------------------
 // Reset and sample
 
+void TPlayerSampleChannel::Bind(TPlayerSong* song, TPlayerNoteColumn* column) {
+  mpSong = song;
+  mpColumn = column;
+  mModulation.SetSong(song);
+}
+
+void TPlayerSampleChannel::ClearAutoseek() {
+  mAutoSeek = false;
+  mTicksSuspended = false;
+}
+
 void TPlayerSampleChannel::Reset() {
   mInstrument = 0;
   mSample = 0;
@@ -170,7 +181,9 @@ void TPlayerSampleChannel::Reset() {
   mStretchState.Reset();
   mStretchPrimed = mStretchDiscarded = mStretchAvailable = 0;
   SetState(kStopped);
-  FadeLengths(EngineRate());
+  if (mpSong) {
+    FadeLengths(EngineRate());
+  }
 }
 
 void TPlayerSampleChannel::AssignSample(int instrument, int sample) {
@@ -653,6 +666,31 @@ void TPlayerSampleChannel::SetFadeSpeed(int speed) {
       speed >= 0 && speed < 4 ? kVoiceFadeCoefficients[speed] : kVoiceFadeCoefficients[0];
 }
 
+void TPlayerSampleChannel::FadeOut(int fadeSpeed) {
+  RestartFade(fadeSpeed);
+  SetState(kFading);
+  mReadState.mReleaseGain.SetTarget(0.0f);
+}
+
+void TPlayerSampleChannel::RestartFade(int fadeSpeed) {
+  SetFadeSpeed(fadeSpeed);
+  mFadeElapsed = 0.0;
+}
+
+void TPlayerSampleChannel::SetPanning(float panning) {
+  if (panning != mPanning) {
+    mPanning = panning;
+    mReadState.mPanGain.SetPanning(PanningTarget());
+  }
+}
+
+void TPlayerSampleChannel::SetPitchOffset(double semitones) {
+  if (semitones != mPitchOffset && !(mBeatSync && mBeatSyncMode == 0)) {
+    mPitchOffset = semitones;
+    ComputeStep();
+  }
+}
+
 void TPlayerSampleChannel::NoteOff(int releaseState, int fadeSpeed) {
   if (!mpSample) {
     return;
@@ -698,9 +736,12 @@ void TPlayerSampleChannel::SetState(int state) {
     mpSample = nullptr;
     mpBuffer = nullptr;
     mModulation.Detach();
-    // The command stays with the voice; a pending run does nothing.
+    // The command stays with the voice; it leaves the scheduler so that a stopped voice has
+    // nothing pending (its column counts as inactive at once), and a run already under way
+    // does nothing.
     mpTickCommand->mCancelled = true;
     ReturnStretcher();
+    mpScheduler->RemoveCommandsIf([this](TCommand& command) { return &command == mpTickCommand.Get(); });
   }
   if (wasStopped != (state == kStopped)) {
     NotifyColumn();

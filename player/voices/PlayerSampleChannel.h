@@ -102,6 +102,8 @@ public:
   // engine's rate (recomputed when the rate changes; audio thread).
   static std::array<int, 4> FadeLengths(int sampleRate);
 
+  // The note column's binding: a column made before it knows its song binds its voices later.
+  void Bind(TPlayerSong* song, TPlayerNoteColumn* column);
   void Reset();
   // Binds the voice to the instrument's sample (instrument -2 and -1: the song's two internal
   // instruments) and copies its values into the read state. Nothing for a missing sample.
@@ -116,6 +118,15 @@ public:
   void SetStartOffset(bool backward, int offset, bool plain);
   // 0..3: the volume ramp's coefficient 1/256, 1/64, 1/32 or 1/16.
   void SetFadeSpeed(int speed);
+  // Fades out to silence at the speed (state 2), the fade counter restarted: cuts, steals,
+  // mute groups and stops.
+  void FadeOut(int fadeSpeed);
+  // The fade speed with a restarted fade counter (the ramp keeps its target).
+  void RestartFade(int fadeSpeed);
+  // The panning (0..1) and the column's pitch offset (semitones) of a sounding voice; the
+  // ramps and the step follow.
+  void SetPanning(float panning);
+  void SetPitchOffset(double semitones);
   // Releases the note into state 3 or 4, or fades it at the speed.
   void NoteOff(int releaseState, int fadeSpeed);
   void SetState(int state);
@@ -164,6 +175,25 @@ public:
   int SliceEnd() const { return mSliceEnd; }
   float ModulationVolume() const { return mModulationVolume; }
   int FadeSpeed() const { return mFadeSpeed; }
+  // What the note column reads of the voice.
+  bool IsOneShot() const { return mOneShot; }
+  int NewNoteAction() const { return mNewNoteAction; }
+  bool IsNoteOffLayer() const { return mNoteOffLayer; }
+  bool StartedDuringAutoseek() const { return mAutoSeek; }
+  bool HasDeferredTick() const { return mTicksSuspended; }
+  // The instrument's new index after the song's instrument list moved it.
+  void SetInstrumentIndex(int index) { mInstrument = index; }
+  // The autoseek is over: the voice plays on as any other.
+  void ClearAutoseek();
+  float TriggerVolume() const { return mTriggerVolume; }
+  float Volume() const { return mVolume; }
+  float Panning() const { return mPanning; }
+  double PitchOffset() const { return mPitchOffset; }
+  bool IsBeatSynced() const { return mBeatSync; }
+  bool IsRaw() const { return mRaw; }
+  // The voice's age in modulation ticks (carried over through glides) and its time released.
+  double ElapsedTicks() const { return mElapsedTicks; }
+  double ReleasedTicks() const { return mReleasedTicks; }
 
   // Written by the note column's effects.
   float mVolumeOffset = 0.0f;

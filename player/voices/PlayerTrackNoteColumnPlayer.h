@@ -20,10 +20,12 @@
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerPatternLineFxProcessor.h"
 
+class TPlayerInstrumentPhrase;
 class TPlayerTrack;
 class TResampler;
 
-class TPlayerTrackNoteColumnPlayer : public TPlayerPatternLineProcessor, public TPlayerPatternLineFxProcessor {
+class TPlayerTrackNoteColumnPlayer : public TPlayerPatternLineProcessor,
+                                     public TPlayerPatternLineFxProcessor {
 public:
   TPlayerTrackNoteColumnPlayer(TPlayerSong* song, TPlayerTrack* track, int columnIndex);
   ~TPlayerTrackNoteColumnPlayer() override;
@@ -47,47 +49,75 @@ public:
   int CurrentVelocity() const override { return mCurrentVelocity; }
   int BaseVelocity() const override { return mBaseVelocity; }
   // Remembers the note, instrument and velocity (round(volume * 127)); the base values only
-  // without glide.
+  // without glide. A note for which the instrument has no phrase plays on the own column; the
+  // note-offs, cuts and effects reach the own column as well.
   void TriggerNoteOn(int note, int instrument, float volume, TCharacterPair volumeCharacters, float panning,
-                     TCharacterPair panningCharacters, int sampleOffset, int phraseTrigger, bool glide, bool backwards,
-                     int delay, bool retrigger) override;
-  void TriggerNoteOff(int delay) override {}
-  void StopOutputNotes(int delay) override {}
-  void TriggerNoteCut(int delay) override {}
-  void MemorizeRetriggerOffset(int delay) override {}
-  void ResetRetriggerOffset(int delay) override {}
-  void TriggerAftertouch(int instrument, int note, int value, int delay) override {}
-  void SendControlChange(int instrument, int controller, int value, int delay) override {}
-  void SendChannelPressure(int instrument, int value, int delay) override {}
-  void SendPitchBend(int instrument, int high, int low, int delay) override {}
-  void SendProgramChange(int instrument, int program, int delay) override {}
-  bool NeedsModulationReset() const override { return false; }
-  void ResetModulation(int delay) override {}
-  void SetColumnVolume(float volume, int delay) override {}
-  void SetColumnPanning(float panning, int delay) override {}
-  void RestartColumnVolume(int delay) override {}
-  void SlideColumnVolume(int amount, int tick, bool down, bool noNote, int delay) override {}
-  void SlideColumnPanning(int amount, int tick, bool left, bool noNote, int delay) override {}
-  void SlideColumnPitch(int amount, int tick, bool down, bool noNote, int delay) override {}
-  void GlideColumnPitch(int amount, int tick, int delay) override {}
-  void Arpeggio(int value, int tick, int delay) override {}
-  void SlidePitch(int value, int tick, bool down, bool noNote, int delay) override {}
-  void GlidePitch(int value, int tick, int delay) override {}
-  void SliceVolume(int value, int tick, float lineVolume, int delay) override {}
-  void SlideVolume(int value, int tick, bool down, bool noNote, int delay) override {}
-  void Vibrato(int value, int tick, int delay) override {}
-  void Tremolo(int value, int tick, int delay) override {}
-  void AutoPan(int value, int tick, int delay) override {}
-  void SetEnvelopePosition(int value, int delay) override {}
-  void SetPlayingDirectionAndOffset(bool backwards, int sampleOffset, int delay) override {}
+                     TCharacterPair panningCharacters, int sampleOffset, int phraseTrigger, bool glide,
+                     bool backwards, int delay, bool retrigger) override;
+  void TriggerNoteOff(int delay) override;
+  void StopOutputNotes(int delay) override { mOwnColumn.StopOutputNotes(delay); }
+  void TriggerNoteCut(int delay) override { mOwnColumn.TriggerNoteCut(delay); }
+  void MemorizeRetriggerOffset(int delay) override { mOwnColumn.MemorizeRetriggerOffset(delay); }
+  void ResetRetriggerOffset(int delay) override { mOwnColumn.ResetRetriggerOffset(delay); }
+  void TriggerAftertouch(int instrument, int note, int value, int delay) override {
+    mOwnColumn.TriggerAftertouch(instrument, note, value, delay);
+  }
+  void SendControlChange(int instrument, int controller, int value, int delay) override {
+    mOwnColumn.SendControlChange(instrument, controller, value, delay);
+  }
+  void SendChannelPressure(int instrument, int value, int delay) override {
+    mOwnColumn.SendChannelPressure(instrument, value, delay);
+  }
+  void SendPitchBend(int instrument, int high, int low, int delay) override {
+    mOwnColumn.SendPitchBend(instrument, high, low, delay);
+  }
+  void SendProgramChange(int instrument, int program, int delay) override {
+    mOwnColumn.SendProgramChange(instrument, program, delay);
+  }
+  bool NeedsModulationReset() const override { return mOwnColumn.NeedsModulationReset(); }
+  void ResetModulation(int delay) override { mOwnColumn.ResetModulation(delay); }
+  void SetColumnVolume(float volume, int delay) override { mOwnColumn.SetColumnVolume(volume, delay); }
+  void SetColumnPanning(float panning, int delay) override { mOwnColumn.SetColumnPanning(panning, delay); }
+  void RestartColumnVolume(int delay) override { mOwnColumn.RestartColumnVolume(delay); }
+  void SlideColumnVolume(int amount, int tick, bool down, bool noNote, int delay) override {
+    mOwnColumn.SlideColumnVolume(amount, tick, down, noNote, delay);
+  }
+  void SlideColumnPanning(int amount, int tick, bool left, bool noNote, int delay) override {
+    mOwnColumn.SlideColumnPanning(amount, tick, left, noNote, delay);
+  }
+  void SlideColumnPitch(int amount, int tick, bool down, bool noNote, int delay) override {
+    mOwnColumn.SlideColumnPitch(amount, tick, down, noNote, delay);
+  }
+  void GlideColumnPitch(int amount, int tick, int delay) override {
+    mOwnColumn.GlideColumnPitch(amount, tick, delay);
+  }
+  void Arpeggio(int value, int tick, int delay) override { mOwnColumn.Arpeggio(value, tick, delay); }
+  void SlidePitch(int value, int tick, bool down, bool noNote, int delay) override {
+    mOwnColumn.SlidePitch(value, tick, down, noNote, delay);
+  }
+  void GlidePitch(int value, int tick, int delay) override { mOwnColumn.GlidePitch(value, tick, delay); }
+  void SliceVolume(int value, int tick, float lineVolume, int delay) override {
+    mOwnColumn.SliceVolume(value, tick, lineVolume, delay);
+  }
+  void SlideVolume(int value, int tick, bool down, bool noNote, int delay) override {
+    mOwnColumn.SlideVolume(value, tick, down, noNote, delay);
+  }
+  void Vibrato(int value, int tick, int delay) override { mOwnColumn.Vibrato(value, tick, delay); }
+  void Tremolo(int value, int tick, int delay) override { mOwnColumn.Tremolo(value, tick, delay); }
+  void AutoPan(int value, int tick, int delay) override { mOwnColumn.AutoPan(value, tick, delay); }
+  void SetEnvelopePosition(int value, int delay) override { mOwnColumn.SetEnvelopePosition(value, delay); }
+  void SetPlayingDirectionAndOffset(bool backwards, int sampleOffset, int delay) override {
+    mOwnColumn.SetPlayingDirectionAndOffset(backwards, sampleOffset, delay);
+  }
 
   // ---- the playing song's note operations
   // A note as a pattern line plays it: with a phrase for the note the phrase starts, else the
   // own column plays the samples. A negative instrument is refused. Trigger source 0 pattern
   // and live notes, 1 previews.
-  void TriggerNoteOn(int note, int instrument, int instrumentByte, float velocity, TCharacterPair volumeCharacters,
-                     float panning, TCharacterPair panningCharacters, int sampleStart, int phraseTrigger, bool glide,
-                     int delay, int triggerSource, bool compensate);
+  void TriggerNoteOn(int note, int instrument, int instrumentByte, float velocity,
+                     TCharacterPair volumeCharacters, float panning, TCharacterPair panningCharacters,
+                     int sampleStart, int phraseTrigger, bool glide, int delay, int triggerSource,
+                     bool compensate);
   // Ends the note: a running phrase stops, else the own column releases its notes.
   void NoteOff(int delay, bool compensate);
   // Stops the note (the phrase stops, the own column stops its voices).
@@ -112,15 +142,28 @@ public:
   void SetPhraseLine(int line) { mPhraseLine = line; }
   // The velocity of the current note, 0 … 1.
   float CurrentVolume() const { return mCurrentVolume; }
-  // Any voice of its own or phrase columns is active.
-  bool IsSounding() const { return mOwnColumn.HasActiveVoice(); }
+  // Any voice of its own or phrase columns is active (any thread).
+  bool IsSounding() const { return mOwnColumn.IsActive(); }
   // Whether the voices play the instrument, and the note and velocity (0 … 1) of the first
-  // voice that does (-1 and 0 when none does).
+  // voice that does (-1 and 0 when none does); any thread.
   bool VoicesPlayInstrument(int instrument) const { return mOwnColumn.PlaysInstrument(instrument); }
-  int VoiceNote(int instrument) const { return VoicesPlayInstrument(instrument) ? mOwnColumn.CurrentNote() : -1; }
-  float VoiceVelocity(int instrument) const {
-    return VoicesPlayInstrument(instrument) ? static_cast<float>(mOwnColumn.LastVelocity()) : 0.0f;
+  int VoiceNote(int instrument) const {
+    int note = -1;
+    return mOwnColumn.SoundingNote(instrument, &note, nullptr) ? note : -1;
   }
+  float VoiceVelocity(int instrument) const {
+    float volume = 0.0f;
+    return mOwnColumn.SoundingNote(instrument, nullptr, &volume) ? volume : 0.0f;
+  }
+  // Every note column it plays on: its own (and the phrase columns).
+  template <class TVisit>
+  void ForEachNoteColumn(TVisit&& visit) {
+    visit(mOwnColumn);
+  }
+  // A column's voices or commands came or went: the track learns whether it plays notes.
+  void UpdateActivity(const TPlayerNoteColumn& column);
+  // The running phrase; null while none runs.
+  const TPlayerInstrumentPhrase* CurrentPhrase() const;
   // Appends the play positions of the voices that play the instrument's sample.
   void CollectPlayPositions(std::vector<TPlayerNoteColumn::TPlayPosition>& out, int instrument, int sample,
                             bool mapToSliced) const {
@@ -141,10 +184,9 @@ public:
   int PhraseInstrument() const { return mPhraseInstrument; }
   // Renders its own column and its phrase columns into the outputs (added); true when any
   // produced sound.
-  bool Render(TResampler& resampler, float* left, float* right, int frames, int frameOffset, float* voiceBuffer,
-              float* scratchBuffer) {
-    return false;
-  }
+  // The voice buffer holds two channels of `frames` frames one after the other.
+  bool Render(TResampler& resampler, float* left, float* right, int frames, int frameOffset,
+              float* voiceBuffer, float* scratchBuffer);
   // Stops the column's notes at once; StopPhrase ends the running phrase.
   void Stop() { Stop(0, false); }
   void StopPhrase() {

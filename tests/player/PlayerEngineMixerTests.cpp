@@ -222,7 +222,9 @@ TEST_F(PlayerEngineMixerPlanTest, FiveEqualComponentsAlternateOverTwoSlaves) {
 }
 
 TEST_F(PlayerEngineMixerPlanTest, AnInstrumentPlayedOnTwoTracksJoinsThemFromTheNextBlock) {
-  AppendInstrument(Song(), u"Shared");
+  // A sample that sounds through the blocks below.
+  ASSERT_TRUE(AppendInstrument(Song(), u"Shared")->SampleGenerator().Samples().At(0)->CreateSampleBuffer(20000, 1, 16,
+                                                                                                      44100));
   for (int index = 0; index < 3; ++index) {
     InsertTrack(Song(), index, u"T");
   }
@@ -245,8 +247,11 @@ TEST_F(PlayerEngineMixerPlanTest, AnInstrumentPlayedOnTwoTracksJoinsThemFromTheN
     const TScopedThreadRole audio(kThreadRoleAudio);
     song.Track(2)->DirectSamplePlayer()->StopAll();
   }
-  ProcessBlock(engine, inputs, outputs, 256, nullptr);
-  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  // The stopped voices fade out over the next blocks; the block after that plans alone.
+  for (int block = 0; block < 6; ++block) {
+    ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  }
+  EXPECT_FALSE(song.Track(2)->DirectSamplePlayer()->IsActive());
   EXPECT_TRUE(engine.Mixer().SharedInstruments().empty());
   EXPECT_NE(engine.Mixer().ComponentOfTrack(0, 0), engine.Mixer().ComponentOfTrack(0, 2));
 }

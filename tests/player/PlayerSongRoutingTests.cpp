@@ -15,6 +15,7 @@
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
 #include "player/voices/PlayerNoteColumn.h"
+#include "player/voices/PlayerSampleChannel.h"
 #include "player/voices/PlayerTrackNoteColumnPlayer.h"
 #include "tests/player/PlayerSongRoutingTestSupport.h"
 
@@ -39,22 +40,27 @@ TEST_F(PlayerSongRoutingTest, VelocityPanningAndSampleSelectorsConvertForEveryPa
   const TScopedThreadRole audio(kThreadRoleAudio);
   song.TriggerNoteOn(0, 0, 60, 0, -1, 0.5f, 1.0f, -1, false, false);
   EXPECT_EQ(Sent(), std::vector<std::string>{"93 3C 40"});
-  EXPECT_EQ(Characters(VoiceSet(engine, 0, 0).LastVolumeCharacters()), "40");
-  EXPECT_EQ(Characters(VoiceSet(engine, 0, 0).LastPanningCharacters()), "80");
-  EXPECT_TRUE(VoiceSet(engine, 0, 0).IsActive());
-  // The selector picks the MIDI channel (c - 1 within 0 … 15; -1 the instrument's own 3).
+  // The voice plays at the velocity and panning of the note.
+  const TPlayerNoteColumn& first = VoiceSet(engine, 0, 0);
+  EXPECT_TRUE(first.IsActive());
+  EXPECT_EQ(first.Voice(first.CurrentVoice()).State(), TPlayerSampleChannel::kPlaying);
+  EXPECT_FLOAT_EQ(first.Voice(first.CurrentVoice()).TriggerVolume(), 0.5f);
+  EXPECT_FLOAT_EQ(first.Voice(first.CurrentVoice()).PanningTarget(), 1.0f);
+  // The selector picks the MIDI channel (c - 1 within 0 … 15; -1 the instrument's own 3) and
+  // the sample played directly (the instrument has sample 0 only; -1 plays the keyzones).
   struct TSelectorCase {
     int mSelector;
     const char* mSent;
+    bool mSounds;
   };
-  const TSelectorCase cases[] = {{1, "90 3E 7F"}, {16, "9F 3E 7F"}, {20, "9F 3E 7F"}, {0, "90 3E 7F"},
-                                 {-1, "93 3E 7F"}};
+  const TSelectorCase cases[] = {{1, "90 3E 7F", false}, {16, "9F 3E 7F", false}, {20, "9F 3E 7F", false},
+                                 {0, "90 3E 7F", true}, {-1, "93 3E 7F", true}};
   int column = 1;
   for (const TSelectorCase& selector : cases) {
     ClearOutputs();
     song.TriggerNoteOn(0, column, 62, 0, selector.mSelector, 1.0f, 0.5f, -1, false, false);
     EXPECT_EQ(Sent(), std::vector<std::string>{selector.mSent}) << selector.mSelector;
-    EXPECT_EQ(VoiceSet(engine, 0, column).LastSampleSelector(), selector.mSelector);
+    EXPECT_EQ(VoiceSet(engine, 0, column).IsSampleSounding(0, 0), selector.mSounds) << selector.mSelector;
     ++column;
   }
   // The plug-in path takes the same channel and velocity.
@@ -129,15 +135,22 @@ TEST_F(PlayerSongRoutingTest, NoteOffsAndStopsReachEveryPathUnlessTheColumnPlaye
   song.TriggerNoteOff(0, 0, false, false);
   EXPECT_EQ(Sent(), std::vector<std::string>{"83 3C 00"});
   EXPECT_EQ(Queued(), std::vector<std::string>{"80 3C 00"});
-  EXPECT_FALSE(VoiceSet(engine, 0, 0).IsActive());
-  EXPECT_EQ(VoiceSet(engine, 0, 0).ReleaseCount(), 1);
-  // A busy column player (a phrase) ends its note itself.
+  EXPECT_FALSE(VoiceSet(engine, 0, 0).IsNoteHeld());
+  EXPECT_NE(VoiceSet(engine, 0, 0).Voice(VoiceSet(engine, 0, 0).CurrentVoice()).State(),
+            TPlayerSampleChannel::kPlaying);
+  // A busy column player (a phrase) ends its note itself: the MIDI note the column started
+  // before the phrase is not ended.
   TPlayerTrackNoteColumnPlayer& player = *song.Track(0)->ColumnPlayer(1);
+  song.TriggerNoteOn(0, 1, 60, 0, -1, 1.0f, 0.5f, -1, false, false);
   song.TriggerNoteOn(0, 1, 60, 2, -1, 1.0f, 0.5f, -1, false, false);
   ASSERT_TRUE(player.IsBusy());
+  EXPECT_FALSE(player.MainVoiceSet().IsNoteHeld());
+  ClearOutputs();
   song.TriggerNoteOff(0, 1, false, false);
   EXPECT_FALSE(player.IsBusy());
-  EXPECT_EQ(player.MainVoiceSet().ReleaseCount(), 0);
+  EXPECT_EQ(Sent(), std::vector<std::string>{});
+  song.TriggerNoteOff(0, 1, false, false);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"83 3C 00"});
   song.TriggerNoteOn(0, 1, 60, 2, -1, 1.0f, 0.5f, -1, false, false);
   song.StopColumn(0, 1);
   EXPECT_FALSE(player.IsBusy());
@@ -148,17 +161,21 @@ TEST_F(PlayerSongRoutingTest, NoteOffsAndStopsReachEveryPathUnlessTheColumnPlaye
   ClearOutputs();
   song.StopTrack(0, -1, true);
   EXPECT_EQ(Sent(), (std::vector<std::string>{"83 3C 00", "83 3E 00"}));
-  EXPECT_FALSE(VoiceSet(engine, 0, 2).IsActive());
+  EXPECT_FALSE(VoiceSet(engine, 0, 2).IsNoteHeld());
   EXPECT_FALSE(song.Track(0)->ColumnPlayer(3)->IsBusy());
   // Raw samples: a preview plays one sample, a cut and a kill end it.
   song.TriggerRawSample(0, 0, 1, 48, 7, 1.0f, 0.5f, 0, false, false, false);
-  EXPECT_TRUE(VoiceSet(engine, 1, 7).PlaysSample(0, 0));
+  TPlayerNoteColumn& raw = VoiceSet(engine, 1, 7);
+  EXPECT_TRUE(raw.IsSampleSounding(0, 0));
   song.CutRawSample(1, 7);
-  EXPECT_EQ(VoiceSet(engine, 1, 7).CutCount(), 1);
+  EXPECT_FALSE(raw.IsSampleSounding(0, 0));
+  EXPECT_EQ(raw.Voice(raw.CurrentVoice()).State(), TPlayerSampleChannel::kFading);
+  EXPECT_TRUE(raw.IsActive());
   song.TriggerRawSample(0, 0, 1, 48, 7, 1.0f, 0.5f, 0, false, false, false);
+  const int killed = raw.CurrentVoice();
   song.KillRawSample(1, 7);
-  EXPECT_EQ(VoiceSet(engine, 1, 7).KillCount(), 1);
-  EXPECT_FALSE(VoiceSet(engine, 1, 7).IsActive());
+  EXPECT_FALSE(raw.IsSampleSounding(0, 0));
+  EXPECT_EQ(raw.Voice(killed).State(), TPlayerSampleChannel::kStopped);
 }
 
 TEST_F(PlayerSongRoutingTest, KeyReleasesSendTheSlotsNoteOffAndFreeTheSlotAlsoOnASilencedTrack) {
@@ -166,9 +183,10 @@ TEST_F(PlayerSongRoutingTest, KeyReleasesSendTheSlotsNoteOffAndFreeTheSlotAlsoOn
   TPlayerSong& song = engine.PlayerSong();
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
+    // Selector 5 names MIDI channel 4 and sample 5, which the instrument lacks: no voice starts.
     song.TriggerKeyNoteOn(0, 60, 0, 5, 1.0f, 0.5f, false, false);
     song.TriggerKeyNoteOn(0, 61, 1, -1, 1.0f, 0.5f, false, false);
-    EXPECT_TRUE(song.Track(0)->DirectSamplePlayer()->IsPlayingInstrument(0));
+    EXPECT_FALSE(song.Track(0)->DirectSamplePlayer()->IsPlayingInstrument(0));
   }
   EXPECT_EQ(Sent(), std::vector<std::string>{"94 3C 7F"});
   EXPECT_EQ(Queued(), std::vector<std::string>{"90 3D 7F"});
@@ -224,8 +242,9 @@ TEST_F(PlayerSongRoutingTest, TheInstrumentsOwnHandlingTakesOnlyChannelMinusOne)
   // Controller 123 stops the track's notes.
   song.TriggerNoteOn(0, 0, 60, 3, 0, 1.0f, 0.5f, -1, false, false);
   song.TriggerNoteOn(0, 1, 60, 0, -1, 1.0f, 0.5f, -1, false, false);
+  ASSERT_TRUE(VoiceSet(engine, 0, 1).IsNoteHeld());
   song.InstrumentController(3, 0, -1, 123, 0, 0, true);
-  EXPECT_FALSE(VoiceSet(engine, 0, 1).IsActive());
+  EXPECT_FALSE(VoiceSet(engine, 0, 1).IsNoteHeld());
   // The instrument count itself is outside the list.
   const int count = song.InstrumentCount();
   song.InstrumentPitchBend(count, 0, -1, 0, 0, 0);

@@ -204,6 +204,15 @@ TEST_F(PlayerTrackTest, TheScratchBufferFollowsTheSampleRate) {
 
 TEST_F(PlayerTrackTest, SwappingInstrumentsSwapsThemInEveryPlayer) {
   BuildNestedSong();
+  // Eight instruments whose samples sound.
+  while (Song().Instruments().Count() < 8) {
+    AppendInstrument(Song(), u"I");
+  }
+  for (int instrument = 0; instrument < 8; ++instrument) {
+    ASSERT_TRUE(Song().Instruments().At(instrument)->SampleGenerator().Samples().At(0)->CreateSampleBuffer(
+        1000, 1, 16, 44100));
+  }
+  PumpUntilIdle();
   TPlayerEngine& engine = MakeEngine();
   TPlayerTrack& track = TrackOf(engine, 3);
   const TScopedThreadRole audio(kThreadRoleAudio);
