@@ -31,6 +31,7 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/live/NoteOnOffInputHandler.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerSongTime.h"
 #include "player/song/PlayerTrack.h"
@@ -302,6 +303,9 @@ void TPlayerEngine::StopAllNotes() {
     song.ReleaseTrackPluginNotes(index);
     song.ReleaseTrackMidiNotes(index);
   }
+  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+    input->ReleaseSoundingNotes();
+  }
 }
 
 void TPlayerEngine::ApplyPanic(bool flag) {
@@ -313,6 +317,9 @@ void TPlayerEngine::ApplyPanic(bool flag) {
   TPlayerSong& song = *mpPlayerSong;
   for (int index = 0; index < song.TrackCount(); ++index) {
     song.Track(index)->Reset();
+  }
+  for (int index = 0; index < song.InstrumentCount(); ++index) {
+    song.Instrument(index)->Reset();
   }
   ClearMasterLevelMaxima();
   // The stop of every effect waits until the compensated audio of the notes just stopped has
@@ -375,10 +382,7 @@ void TPlayerEngine::ClearMasterLevelMaxima() {
   }
 }
 
-int TPlayerEngine::Latency(bool includeMaster) const {
-  (void)includeMaster;
-  return mpPdc->LatencyInSamples();
-}
+int TPlayerEngine::Latency(bool withNegativeDelay) const { return mpPdc->Latency(withNegativeDelay); }
 
 void TPlayerEngine::CheckAutoPanic(int frames) {
   if (mPendingAutoPanics.load(std::memory_order_acquire) != 0) {

@@ -25,6 +25,11 @@ public:
   // Audio thread: the live input's work at a line start and at each tick.
   void ProcessLine(int line, bool playing) {}
   void ProcessTickGlides(int tick) {}
+  // Audio thread, when the engine stops all notes: every sounding live note is forgotten (the
+  // editors hear of the notes that did not come from an instrument's own input routing), and
+  // the pending raw sample trigger stops, glide steps and held phrases are dropped. This form
+  // keeps no notes, so nothing sounds.
+  virtual void ReleaseSoundingNotes() {}
 
   virtual void PostNoteOn(int instrument, int track, int sample, int note, int velocity, uint32_t flags,
                           int source, int sampleOffset) {}

@@ -22,6 +22,7 @@
 #include "dsp/audio/StereoSampleDelayLine.h"
 #include "player/voices/PlayerSampleDspPdcEngine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -73,6 +74,16 @@ public:
   int DeviceChainCount() const { return static_cast<int>(mDeviceChains.size()); }
   TPlayerSampleDspDeviceChain* DeviceChain(int index) const;
   void InsertDeviceChain(TPlayerSampleDspDeviceChain* chain, int index);
+
+  // ---- delay compensation
+  // The generator's latency: the largest latency of a sample effect chain (the sum of its
+  // devices' latencies).
+  int Latency() const;
+  // What the engine's delay compensation adds so that the instrument's path takes as long as
+  // the instrument with the largest latency. Stored; the voices start that much later once
+  // they follow it.
+  void SetLatencyCompensation(int samples) { mLatencyCompensation = std::max(samples, 0); }
+  int LatencyCompensation() const { return mLatencyCompensation; }
 
   // ---- the voices' direct output while the chains have latency
   // The delay of the direct path, in frames: the largest chain latency (set by the chains'
@@ -156,6 +167,7 @@ private:
   bool mMixBufferFilled = false;
   TStereoBuffer mMixBuffer;
   TStereoSampleDelayLine mDirectPathDelay;
+  int mLatencyCompensation = 0;
   int mTrackIndex = -1;
   int mRoutingTrackIndex = -1;
   int mChainRouting = -1;

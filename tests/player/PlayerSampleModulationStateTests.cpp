@@ -16,6 +16,7 @@
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/modulation/PlayerSampleModulationState.h"
+#include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSample.h"
