@@ -53,9 +53,7 @@ class PlayerEngineMidiSyncTest : public PlayerEngineTest {
 protected:
   void SetUp() override {
     PlayerEngineTest::SetUp();
-    TGlobalSongData& data = Song().GlobalSongData();
-    data.mBeatsPerMin = 120.0f;
-    data.mLinesPerBeat = 4;
+    SetSongTiming(120.0f, 4);
     Devices().mMidiOutputs = {TString(u"Other"), TString(u"Sync Out")};
     Devices().mSyncOutDeviceName = TString(u"Sync Out");
     Devices().mSyncSendClock = true;

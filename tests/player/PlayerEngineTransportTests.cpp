@@ -74,9 +74,7 @@ class PlayerEngineTransportTest : public PlayerEngineTest {
 protected:
   void SetUp() override {
     PlayerEngineTest::SetUp();
-    TGlobalSongData& data = Song().GlobalSongData();
-    data.mBeatsPerMin = 120.0f;
-    data.mLinesPerBeat = 4;
+    SetSongTiming(120.0f, 4);
     Devices().mSampleRate = kTransportRate;
   }
 
