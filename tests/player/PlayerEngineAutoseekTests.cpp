@@ -9,6 +9,7 @@
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/pattern/PatternTrack.h"
 #include "player/engine/PlayerEngine.h"
+#include "player/engine/TickTimeCounter.h"
 #include "player/song/PlayerPatternTrack.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
@@ -105,6 +106,23 @@ TEST_F(PlayerEngineAutoseekTest, ASoundingNoteIsAdvancedByTheLinesBeforeTheTarge
     EXPECT_FALSE(engine.Autoseek().IsReplaying());
     TPlayerEngine::DestroyInstance();
   }
+}
+
+TEST_F(PlayerEngineAutoseekTest, TheReplayFollowsTheShuffle) {
+  TGlobalSongData& data = Song().GlobalSongData();
+  data.mShuffleIsActive = true;
+  for (int slot = 0; slot < data.mShuffleAmounts.Count(); ++slot) {
+    *data.mShuffleAmounts.At(slot) = 30;
+  }
+  Put(0, 0, 0, kSeekNote);
+  TPlayerEngine& engine = Start();
+  const TTickTimeCounter& counter = engine.TickTimeCounter();
+  ASSERT_NE(counter.ShuffleFactor(), 0.0);
+  // An odd number of lines ends inside a shuffled pair: one line shortened or lengthened.
+  const double firstLine = LineSamples(120.0f) * counter.FactorOfSlot(counter.ShuffleSlotOfLine(0, 4));
+  EXPECT_NE(firstLine, LineSamples(120.0f));
+  EXPECT_NEAR(static_cast<double>(Seek(engine, 0, 1)), firstLine, 1.0);
+  EXPECT_NEAR(static_cast<double>(Seek(engine, 0, 2)), 2 * LineSamples(120.0f), 1.0);
 }
 
 TEST_F(PlayerEngineAutoseekTest, WhatEndsOrContinuesTheSearchOfAColumn) {
