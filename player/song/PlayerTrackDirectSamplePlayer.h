@@ -11,11 +11,13 @@
 //
 // Audio thread, except construction and destruction.
 
+#include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
 #include "player/voices/PlayerNoteColumn.h"
 
 #include <vector>
 
+class TPlayerNoteColumnPool;
 class TPlayerSong;
 class TPlayerTrack;
 class TResampler;
@@ -62,6 +64,8 @@ private:
   bool mIsActive = false;
   int mLastColumn = 0;
   TPlayerNoteColumn* mpColumns = nullptr;
+  // The pool the columns came from.
+  TPtr<TPlayerNoteColumnPool> mpColumnPool;
   TPlayerSong* mpSong;
   TPlayerTrack* mpTrack;
 };
