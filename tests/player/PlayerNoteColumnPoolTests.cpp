@@ -18,14 +18,6 @@ namespace {
 
 const std::u16string kColumnsWarning = u"Running out of preallocated columns. Doing a forced emergency alloc...";
 
-int CountColumnWarnings(const TLogRecorder& log) {
-  int count = 0;
-  for (const auto& [category, text] : log.Recorded()) {
-    count += category == u"Player" && text == kColumnsWarning;
-  }
-  return count;
-}
-
 }  // namespace
 
 class PlayerNoteColumnPoolTest : public PlayerEngineTest {
@@ -92,7 +84,7 @@ TEST_F(PlayerNoteColumnPoolTest, AnEmptyStockAllocatesAtOnceAndLogsEachTime) {
   for (int block = 0; block < 14; ++block) {
     taken.push_back(Take());
   }
-  EXPECT_EQ(CountColumnWarnings(log), 2);
+  EXPECT_EQ(CountLogged(log, u"Player", kColumnsWarning), 2);
   EXPECT_EQ(Pool().BlockCount(), 14);
   EXPECT_EQ(Pool().BlocksInUse(), 14);
   RunRefill();
