@@ -51,7 +51,10 @@ public:
         mList.reserve(static_cast<std::size_t>(std::max(room + room / 2, count + 4 * kRefillBlocks)));
       }
       mPhase = kAppend;
-      Post(kThreadRoleAudio);
+      if (!Post(kThreadRoleAudio)) {
+        // The blocks die with the command; the pool may ask again.
+        pool.mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
+      }
       return;
     }
     if (mPhase == kAppend) {
@@ -68,7 +71,9 @@ public:
       if (mList.capacity() > 0) {
         // The replaced list is freed where allocating is allowed.
         mPhase = kRelease;
-        Post(kThreadRoleGui);
+        if (!Post(kThreadRoleGui)) {
+          mList.clear();
+        }
       }
       return;
     }
@@ -79,12 +84,9 @@ public:
 private:
   enum TPhase { kAllocate, kAppend, kRelease };
 
-  void Post(EThreadRole role) {
+  bool Post(EThreadRole role) {
     TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-    if (!communicator || !communicator->PostCommand(role, this)) {
-      // Without a communicator the halves run in place.
-      Execute();
-    }
+    return communicator && communicator->PostCommand(role, this);
   }
 
   TPtr<TPlayerNoteColumnPool> mpPool;

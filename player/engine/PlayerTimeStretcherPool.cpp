@@ -50,9 +50,11 @@ public:
       }
       mMade = true;
       TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-      if (communicator && communicator->PostCommand(kThreadRoleAudio, this)) {
-        return;
+      if (!communicator || !communicator->PostCommand(kThreadRoleAudio, this)) {
+        // The stretchers die with the command; the pool may ask again.
+        mpPool->mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
       }
+      return;
     }
     mpPool->Append(mSampleRate, mStretchers);
     mpPool->mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);

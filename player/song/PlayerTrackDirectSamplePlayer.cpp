@@ -29,10 +29,11 @@ void TPlayerTrackDirectSamplePlayer::EnsureColumns() {
     return;
   }
   mpColumnPool = &mpSong->NoteColumnPool();
-  mpColumns = mpColumnPool->TakeColumns();
+  TPlayerNoteColumn* columns = mpColumnPool->TakeColumns();
   for (int column = 0; column < kColumns; ++column) {
-    mpColumns[column].BindToDirectSamplePlayer(mpSong, mpTrack, this, column);
+    columns[column].BindToDirectSamplePlayer(mpSong, mpTrack, this, column);
   }
+  mpColumns.StoreRelease(columns);
 }
 
 int TPlayerTrackDirectSamplePlayer::ChooseColumn(int note, int instrument) {

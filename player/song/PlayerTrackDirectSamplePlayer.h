@@ -13,6 +13,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
+#include "player/engine/RelaxedAtomic.h"
 #include "player/voices/PlayerNoteColumn.h"
 
 #include <vector>
@@ -40,9 +41,12 @@ public:
   void UpdateActivity(const TPlayerNoteColumn& column);
 
   bool IsActive() const { return mIsActive; }
-  bool HasColumns() const { return mpColumns != nullptr; }
+  bool HasColumns() const { return mpColumns.LoadAcquire() != nullptr; }
   // Null before the first note.
-  TPlayerNoteColumn* Column(int column) const { return mpColumns ? &mpColumns[column] : nullptr; }
+  TPlayerNoteColumn* Column(int column) const {
+    TPlayerNoteColumn* columns = mpColumns.LoadAcquire();
+    return columns ? &columns[column] : nullptr;
+  }
   // The instrument an active column sounds; -1 for an inactive one.
   int ColumnInstrument(int column) const;
   int LastColumn() const { return mLastColumn; }
@@ -63,7 +67,8 @@ private:
 
   bool mIsActive = false;
   int mLastColumn = 0;
-  TPlayerNoteColumn* mpColumns = nullptr;
+  // Published once bound, for the playing-state queries of other threads.
+  TRelaxedAtomic<TPlayerNoteColumn*> mpColumns{nullptr};
   // The pool the columns came from.
   TPtr<TPlayerNoteColumnPool> mpColumnPool;
   TPlayerSong* mpSong;
