@@ -153,9 +153,9 @@ public:
   float AutoPanicOverload() const { return mAutoPanicOverload; }
   // Audio thread: the immediate stop of every instrument and effect (a host's suspend).
   void StopAllInstrumentsAndEffects();
-  // The delay compensation's latency in samples; the master output's share is counted with
-  // includeMaster.
-  int Latency(bool includeMaster) const;
+  // The delay compensation's latency in samples; withNegativeDelay adds the delay that moves
+  // the most negative track delay to 0. On the audio thread pending updates run first.
+  int Latency(bool withNegativeDelay) const;
   // Every device of every track chain, and every instrument's own plug-in device, sends its
   // outputs again.
   void OnMidiIOReenabled();

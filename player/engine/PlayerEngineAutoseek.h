@@ -1,26 +1,89 @@
 #pragma once
 
-// TPlayerEngineAutoseek: after a position jump, seeks the samples that would be sounding at
-// the new position to where they would be. This form keeps the engine's request and seeks
-// nothing.
+// TPlayerEngineAutoseek: after playback starts or jumps inside a song, makes the notes that
+// would still be sounding at the new position sound as if playback had run all along, when
+// their samples (or phrases) have autoseek on. For each track it searches backwards for those
+// notes, replays the lines from there up to the target in a silent fast-forward (the track
+// plays the lines' notes, the voices advance without output by the samples of each line, at
+// the song's tempo and shuffle), so that they continue at the right offset when real playback
+// begins. Only songs with lines-per-beat timing are sought; speed-timed songs never are.
+//
+// The search of one note column ends at a note-off, at a note that does not seek (no autoseek,
+// no sample data, an instrument outside the song) and at a note that does; a glide note ("0G")
+// leaves the column open so that the note it glides from is found. The search of a track ends
+// at a sequence slot in which the track is muted. A note on the target line itself is played
+// by the engine, not sought. Breaks ("ZB") and line delays ("ZD") in the pattern move the
+// replay as they move playback.
+//
+// Threads: requests come from the engine on the audio thread; a seek runs wholly inside one
+// call on the audio thread with mSeeking raised, and allocates nothing.
 
 #include "dsp/audio/AudioObject.h"
 
+#include <cstdint>
+
 class TPlayerEngine;
+class TPlayerPatternTrack;
+class TPlayerSong;
+class TPlayerTrack;
+class TTickTimeCounter;
 
 class TPlayerEngineAutoseek : public TAudioObject {
 public:
   explicit TPlayerEngineAutoseek(TPlayerEngine* engine) : mpEngine(engine) {}
 
-  void RequestSeek() { mRequested = true; }
-  void ClearRequest() { mRequested = false; }
-  bool IsRequested() const { return mRequested; }
-  // True while it replays the lines before a jump target.
-  bool IsReplaying() const { return false; }
-  // Its work at a line start while playing.
-  void RunAtLine(int sequencePosition, int line) { mRequested = false; }
+  // The song position moved: seek at the next line start.
+  void RequestSeek() {
+    mPending = true;
+    mOnlySilentColumns = false;
+  }
+  // A track's state changed: seek at the next line start, skipping the columns that sound
+  // now, unless a full seek is already pending.
+  void RequestSeekOfSilentColumns() {
+    if (!mPending) {
+      mOnlySilentColumns = true;
+    }
+    mPending = true;
+  }
+  void ClearRequest() {
+    mPending = false;
+    mOnlySilentColumns = false;
+  }
+  bool IsRequested() const { return mPending; }
+  bool SeeksOnlySilentColumns() const { return mOnlySilentColumns; }
+  // True while a seek replays the lines before its target.
+  bool IsReplaying() const { return mSeeking; }
+  // The track being sought; null outside a seek.
+  TPlayerTrack* CurrentTrack() const { return mpCurrentTrack; }
+
+  // At every line start while playing: the pending seek towards (sequencePosition, line).
+  void AutoseekSong(int sequencePosition, int line);
+  void RunAtLine(int sequencePosition, int line) { AutoseekSong(sequencePosition, line); }
+
+  // Where the seek of one track starts: the earliest and the latest note found, as sequence
+  // position and line; found false when nothing is to be sought.
+  struct TSeekStart {
+    bool mFound = false;
+    int mEarliestPosition = 0;
+    int mEarliestLine = 0;
+    int mLatestPosition = 0;
+    int mLatestLine = 0;
+  };
+  TSeekStart FindSeekStart(const TPlayerTrack& track, int sequencePosition, int line, bool onlySilentColumns) const;
 
 private:
+  // Replays the track from its seek start up to the target.
+  void ReplayTrack(TPlayerTrack& track, const TSeekStart& start, int sequencePosition, int line,
+                   TTickTimeCounter& counter);
+  // The voices of the track advance by `samples` without output; true while any still plays.
+  bool AdvanceTrackVoices(TPlayerTrack& track, int64_t samples);
+  void FlushPendingSamples(TPlayerTrack& track);
+  bool IsNoteAutoseekable(const TPlayerPatternTrack& source, int line, int column) const;
+
+  bool mPending = false;
+  bool mOnlySilentColumns = false;
+  bool mSeeking = false;
+  int64_t mPendingSamples = 0;
+  TPlayerTrack* mpCurrentTrack = nullptr;
   TPlayerEngine* mpEngine;
-  bool mRequested = false;
 };

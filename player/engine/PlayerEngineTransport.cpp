@@ -318,6 +318,9 @@ void TPlayerEngine::ApplyPanic(bool flag) {
   for (int index = 0; index < song.TrackCount(); ++index) {
     song.Track(index)->Reset();
   }
+  for (int index = 0; index < song.InstrumentCount(); ++index) {
+    song.Instrument(index)->Reset();
+  }
   ClearMasterLevelMaxima();
   // The stop of every effect waits until the compensated audio of the notes just stopped has
   // left the engine. The command is made from the Audio role's pool.
@@ -379,10 +382,7 @@ void TPlayerEngine::ClearMasterLevelMaxima() {
   }
 }
 
-int TPlayerEngine::Latency(bool includeMaster) const {
-  (void)includeMaster;
-  return mpPdc->LatencyInSamples();
-}
+int TPlayerEngine::Latency(bool withNegativeDelay) const { return mpPdc->Latency(withNegativeDelay); }
 
 void TPlayerEngine::CheckAutoPanic(int frames) {
   if (mPendingAutoPanics.load(std::memory_order_acquire) != 0) {

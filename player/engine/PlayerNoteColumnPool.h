@@ -1,15 +1,32 @@
 #pragma once
 
 // TPlayerNoteColumnPool: the note columns that voices start on the audio thread without
-// allocating, handed out and taken back in blocks of twelve. The playing song owns one.
+// waiting for the heap, handed out in blocks of twelve. The playing song owns one.
 //
-// This form keeps a stock of kInitialBlocks blocks made with the pool (on the thread that
-// builds the song) and storage for kStockRoom of them; taking from an empty stock allocates a
-// block at once with the log line "Running out of preallocated columns. Doing a forced
-// emergency alloc...". Audio thread, except construction and destruction.
+// A block is one allocation: an in-use word followed by room for twelve columns, which are
+// constructed when the block is taken and destroyed when it is given back. The pool starts with
+// max(12, n) free blocks, n counting 8 for every instrument with phrases and 1 for every
+// instrument whose plug-in routes MIDI out. As soon as fewer than twelve blocks are free, one
+// refill is asked of the GUI role, which makes twelve blocks and hands them to the Audio role.
+// When no block is free the audio thread makes one at once and logs "Running out of
+// preallocated columns. Doing a forced emergency alloc...".
+//
+// The block list keeps 16 times its first room; its Audio half of a refill never allocates:
+// when its spare room runs short, the GUI half sends a larger list that the Audio half fills
+// and swaps in, the old list going back to the GUI role to be freed.
+//
+//   TPlayerNoteColumn* columns = pool.TakeColumns();   // audio thread
+//   ...
+//   pool.ReturnColumns(columns);                      // any thread
+//
+// Threads: takes on the audio thread; returns from any thread (the in-use word and count are
+// atomic); the refill's halves run on the GUI and the Audio role. A refill holds a counted
+// reference to the pool, so the pool outlives every refill in flight.
 
 #include "dsp/audio/AudioObject.h"
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 class TPlayerNoteColumn;
@@ -19,22 +36,41 @@ class TPlayerNoteColumnPool : public TAudioObject {
 public:
   static constexpr int kColumnsPerBlock = 12;
   static constexpr int kInitialBlocks = 12;
-  static constexpr int kStockRoom = 16 * kInitialBlocks;
+  static constexpr int kRefillBlocks = 12;
+  static constexpr int kRoomFactor = 16;
+
+  class TBlockAllocRequestCommand;
 
   explicit TPlayerNoteColumnPool(TPlayerSong* song);
   ~TPlayerNoteColumnPool() override;
 
-  // A block of kColumnsPerBlock columns (never null).
-  TPlayerNoteColumn* TakeBlock();
-  // Audio thread: the block's columns are made fresh and go back into the stock.
-  void ReturnBlock(TPlayerNoteColumn* block);
-  // Any thread: a block that does not return (its owner dies elsewhere) is destroyed.
-  static void DestroyBlock(TPlayerNoteColumn* block);
-  int StockCount() const { return static_cast<int>(mStock.size()); }
+  // Audio thread: the first of kColumnsPerBlock fresh columns (never null).
+  TPlayerNoteColumn* TakeColumns();
+  // Any thread: the columns of a block taken from this pool are destroyed and the block is
+  // free again. Null does nothing.
+  void ReturnColumns(TPlayerNoteColumn* first);
+
+  int BlockCount() const { return mBlockCount.load(std::memory_order_acquire); }
+  int BlocksInUse() const { return mBlocksInUse.load(std::memory_order_acquire); }
+  int FreeBlockCount() const { return BlockCount() - BlocksInUse(); }
+  int PendingRefills() const { return mPendingRefills.load(std::memory_order_acquire); }
+  int BlockRoom() const { return mBlockRoom.load(std::memory_order_acquire); }
+  // The initial block count for a song: max(12, 8 per instrument with phrases + 1 per
+  // instrument whose plug-in routes MIDI out).
+  static int InitialBlockCount(const TPlayerSong& song);
 
 private:
-  static TPlayerNoteColumn* MakeBlock();
+  struct TBlock;
+  static TBlock* MakeBlock();
+  static void FreeBlock(TBlock* block);
+  static TPlayerNoteColumn* Columns(TBlock* block);
+  void AppendBlock(TBlock* block);
+  void RequestRefillWhenLow();
 
   TPlayerSong* mpSong;
-  std::vector<TPlayerNoteColumn*> mStock;
+  std::vector<TBlock*> mBlocks;
+  std::atomic<int32_t> mBlockCount{0};
+  std::atomic<int32_t> mBlockRoom{0};
+  std::atomic<int32_t> mBlocksInUse{0};
+  std::atomic<int32_t> mPendingRefills{0};
 };

@@ -2,55 +2,147 @@
 
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"
+#include "base/threads/Command.h"
+#include "base/threads/Clock.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+#include "model/AudioTypes.h"
 #include "player/engine/PlayerEngine.h"
+#include "player/instrument/PlayerInstrument.h"
 #include "player/song/PlayerSong.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerSample.h"
 
 #include <rubberband/RubberBandStretcher.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
 
-// The rate a stretcher is made for when the engine has none yet.
+constexpr const char16_t* kEmergencyStretcherText =
+    u"Running out of preallocated time stretchers. Doing a forced emergency alloc...";
+constexpr const char16_t* kRefillTimeoutText = u"Ouch. Timeout while waiting for pending stretcher alloc requests!";
+constexpr int kRefillPollMilliseconds = 100;
+constexpr float kRefillWaitMilliseconds = 2000.0f;
+constexpr int kStretcherRoomFactor = 16;
 constexpr int kFallbackSampleRate = 44100;
+
+bool StretcherPoolSampleStretches(const TPlayerSample& sample) {
+  return sample.mBeatSyncIsActive.Value() && sample.mBeatSyncMode.Value() != TAudioTypes::kSampleTimeStretchRepitch;
+}
 
 }  // namespace
 
-TPlayerTimeStretcherPool::TPlayerTimeStretcherPool(TPlayerSong* song) : mpSong(song) {
-  const int engineRate = song ? song->Engine().PlayerSampleRate() : 0;
-  const int rate = engineRate > 0 ? engineRate : kFallbackSampleRate;
-  mEntries.reserve(kEntryRoom);
-  for (int index = 0; index < kInitialStretchers; ++index) {
-    mEntries.push_back(TEntry{rate, false, MakeStretcher(rate)});
-  }
-}
+// The refill: twelve stretchers made on the GUI role for one rate, appended on the Audio role.
+// A command of its own rather than a function command, so that asking for it on the audio
+// thread takes a block of the Audio role's command pool and nothing from the heap.
+class TPlayerTimeStretcherPool::TRefillCommand : public TCommand {
+public:
+  TRefillCommand(TPlayerTimeStretcherPool* pool, int sampleRate) : mpPool(pool), mSampleRate(sampleRate) {}
 
-TPlayerTimeStretcherPool::~TPlayerTimeStretcherPool() = default;
+  void Execute() override {
+    if (!mMade) {
+      mStretchers.reserve(kRefillStretchers);
+      for (int index = 0; index < kRefillStretchers; ++index) {
+        mStretchers.push_back(MakeStretcher(mSampleRate));
+      }
+      mMade = true;
+      TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+      if (!communicator || !communicator->PostCommand(kThreadRoleAudio, this)) {
+        // The stretchers die with the command; the pool may ask again.
+        mpPool->mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
+      }
+      return;
+    }
+    mpPool->Append(mSampleRate, mStretchers);
+    mpPool->mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
+  }
+
+private:
+  TPtr<TPlayerTimeStretcherPool> mpPool;
+  int mSampleRate;
+  bool mMade = false;
+  std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>> mStretchers;
+};
 
 std::unique_ptr<RubberBand::RubberBandStretcher> TPlayerTimeStretcherPool::MakeStretcher(int sampleRate) {
-  return std::make_unique<RubberBand::RubberBandStretcher>(static_cast<std::size_t>(sampleRate), 2,
+  return std::make_unique<RubberBand::RubberBandStretcher>(static_cast<size_t>(std::max(sampleRate, 1)), 2,
                                                            kStretcherOptions, 1.0, 1.0);
 }
 
-RubberBand::RubberBandStretcher* TPlayerTimeStretcherPool::TakeStretcher(int sampleRate) {
-  const TCriticalSection::TScopedLock lock(mLock);
-  for (TEntry& entry : mEntries) {
-    if (!entry.mInUse && entry.mSampleRate == sampleRate) {
-      entry.mInUse = true;
-      return entry.mpStretcher.get();
+int TPlayerTimeStretcherPool::InitialStretcherCount(const TPlayerSong& song) {
+  int instruments = 0;
+  for (int index = 0; index < song.InstrumentCount(); ++index) {
+    const TPlayerInstrumentSampleGenerator& samples = song.Instrument(index)->SampleGenerator();
+    for (int sample = 0; sample < samples.SampleCount(); ++sample) {
+      if (StretcherPoolSampleStretches(*samples.Sample(sample))) {
+        ++instruments;
+        break;
+      }
     }
   }
-  WriteLogEntry(TString(u"Player"),
-                TString(u"Running out of preallocated time stretchers. Doing a forced emergency alloc..."));
+  return std::max(kInitialStretchers, kStretchersPerInstrument * instruments);
+}
+
+TPlayerTimeStretcherPool::TPlayerTimeStretcherPool(TPlayerSong* song) : mpSong(song) {
+  const int rate = song ? song->Engine().PlayerSampleRate() : 0;
+  mSampleRate = rate > 0 ? rate : kFallbackSampleRate;
+  const int count = song ? InitialStretcherCount(*song) : kInitialStretchers;
+  mEntries.reserve(static_cast<std::size_t>(kStretcherRoomFactor * count));
+  for (int index = 0; index < count; ++index) {
+    mEntries.push_back(TEntry{mSampleRate, false, MakeStretcher(mSampleRate)});
+  }
+}
+
+TPlayerTimeStretcherPool::~TPlayerTimeStretcherPool() {
+  // Refills hold the pool while they run; this waits only for those dropped before they ran.
+  const TStopwatch waited;
+  while (mPendingRefills.load(std::memory_order_acquire) > 0) {
+    if (waited.ElapsedMilliseconds() > kRefillWaitMilliseconds) {
+      WriteLogEntry(TString(u"Player"), TString(kRefillTimeoutText));
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kRefillPollMilliseconds));
+  }
+}
+
+RubberBand::RubberBandStretcher* TPlayerTimeStretcherPool::TakeStretcher(int sampleRate) {
+  const std::lock_guard<std::recursive_mutex> lock(mLock);
+  TEntry* taken = nullptr;
+  int free = 0;
+  for (TEntry& entry : mEntries) {
+    if (!entry.mInUse && entry.mSampleRate == sampleRate) {
+      ++free;
+      if (!taken) {
+        taken = &entry;
+      }
+    }
+  }
+  if (free < kLowFreeStretchers) {
+    int32_t expected = 0;
+    if (mPendingRefills.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+      TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+      TCommand* refill = communicator ? new TRefillCommand(this, sampleRate) : nullptr;
+      if (!refill || !communicator->PostCommand(kThreadRoleGui, refill)) {
+        mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
+      }
+    }
+  }
+  if (taken) {
+    taken->mInUse = true;
+    return taken->mStretcher.get();
+  }
+  WriteLogEntry(TString(u"Player"), TString(kEmergencyStretcherText));
   mEntries.push_back(TEntry{sampleRate, true, MakeStretcher(sampleRate)});
-  return mEntries.back().mpStretcher.get();
+  return mEntries.back().mStretcher.get();
 }
 
 void TPlayerTimeStretcherPool::ReturnStretcher(RubberBand::RubberBandStretcher* stretcher) {
-  if (!stretcher) {
-    return;
-  }
-  const TCriticalSection::TScopedLock lock(mLock);
+  const std::lock_guard<std::recursive_mutex> lock(mLock);
   for (TEntry& entry : mEntries) {
-    if (entry.mpStretcher.get() == stretcher) {
+    if (entry.mStretcher.get() == stretcher) {
       entry.mInUse = false;
       stretcher->reset();
       stretcher->setTimeRatio(1.0);
@@ -65,11 +157,23 @@ void TPlayerTimeStretcherPool::ReturnStretcher(RubberBand::RubberBandStretcher* 
   }
 }
 
-int TPlayerTimeStretcherPool::FreeStretchers(int sampleRate) const {
-  const TCriticalSection::TScopedLock lock(mLock);
-  int free = 0;
-  for (const TEntry& entry : mEntries) {
-    free += !entry.mInUse && entry.mSampleRate == sampleRate ? 1 : 0;
+void TPlayerTimeStretcherPool::Append(int sampleRate,
+                                      std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>>& stretchers) {
+  const std::lock_guard<std::recursive_mutex> lock(mLock);
+  for (std::unique_ptr<RubberBand::RubberBandStretcher>& stretcher : stretchers) {
+    mEntries.push_back(TEntry{sampleRate, false, std::move(stretcher)});
   }
-  return free;
+  stretchers.clear();
+}
+
+int TPlayerTimeStretcherPool::StretcherCount() const {
+  const std::lock_guard<std::recursive_mutex> lock(mLock);
+  return static_cast<int>(mEntries.size());
+}
+
+int TPlayerTimeStretcherPool::FreeStretcherCount(int sampleRate) const {
+  const std::lock_guard<std::recursive_mutex> lock(mLock);
+  return static_cast<int>(std::count_if(mEntries.begin(), mEntries.end(), [sampleRate](const TEntry& entry) {
+    return !entry.mInUse && entry.mSampleRate == sampleRate;
+  }));
 }

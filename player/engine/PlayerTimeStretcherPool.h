@@ -1,58 +1,77 @@
 #pragma once
 
-// TPlayerTimeStretcherPool: the time stretchers that beat-synchronised sample voices take on the
-// audio thread without allocating. The playing song owns one.
+// TPlayerTimeStretcherPool: the time stretchers that beat-synchronised samples take on the
+// audio thread without waiting for the heap. The playing song owns one.
 //
-// Stretchers are RubberBand's, made for a sample rate with two channels in real-time mode,
-// without threads and with the short window, at time ratio and pitch scale 1. The pool starts
-// with kInitialStretchers for the engine's rate; a voice asking for a rate without a free one
-// gets a new stretcher made on the spot (logged as an emergency). A stretcher given back is
-// reset to ratio 1 and the default options.
+// Stretchers are made for one sample rate each (2 channels, real-time, no threading, short
+// window; time ratio and pitch scale 1). The pool starts with 6 for the current rate, or 4 per
+// instrument with a sample that beat-syncs by time stretching when that gives more. Taking one
+// for a rate asks the GUI role for 12 more as soon as fewer than 6 free ones of that rate are
+// left (one refill at a time); the GUI makes them and hands them to the Audio role, which
+// appends them. Without a free one the audio thread makes one at once and logs "Running out
+// of preallocated time stretchers. Doing a forced emergency alloc...". A returned stretcher is
+// reset for its next user.
 //
-// This form has no refill from the GUI role yet.
+//   RubberBand::RubberBandStretcher* stretcher = pool.TakeStretcher(44100);   // audio thread
+//   ...
+//   pool.ReturnStretcher(stretcher);
 //
-// Take and give back on the audio thread (or any thread: the entries are guarded by the pool's
-// lock, which nothing holds for long); construction and destruction on the GUI role.
+// Threads: takes and returns on the audio thread; every path holds the pool's recursive lock.
+// A refill holds a counted reference to the pool, so the pool outlives every refill in flight;
+// the destructor still waits up to 2000 ms for refills that never ran.
 
-#include "base/core/CriticalSection.h"
 #include "dsp/audio/AudioObject.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+class TPlayerSong;
 
 namespace RubberBand {
 class RubberBandStretcher;
 }
 
-class TPlayerSong;
-
 class TPlayerTimeStretcherPool : public TAudioObject {
 public:
   static constexpr int kInitialStretchers = 6;
-  // Emergency stretchers beyond this many entries make the entry list grow.
-  static constexpr std::size_t kEntryRoom = 64;
-  // Real-time processing, no threading, the short window.
+  static constexpr int kStretchersPerInstrument = 4;
+  static constexpr int kRefillStretchers = 12;
+  static constexpr int kLowFreeStretchers = 6;
+  // Real-time processing, no threading, short window.
   static constexpr int kStretcherOptions = 0x110001;
+
+  class TRefillCommand;
 
   explicit TPlayerTimeStretcherPool(TPlayerSong* song);
   ~TPlayerTimeStretcherPool() override;
 
-  // A free stretcher made for the rate; never null.
+  // Audio thread: a free stretcher made for the rate (never null).
   RubberBand::RubberBandStretcher* TakeStretcher(int sampleRate);
-  // Marks it free and resets it. Unknown stretchers are ignored.
+  // Audio thread: the stretcher is reset and free again. One the pool does not know is ignored.
   void ReturnStretcher(RubberBand::RubberBandStretcher* stretcher);
 
-  int FreeStretchers(int sampleRate) const;
+  int StretcherCount() const;
+  int FreeStretcherCount(int sampleRate) const;
+  int PendingRefills() const { return mPendingRefills.load(std::memory_order_acquire); }
+  // The initial stretcher count for a song (see above).
+  static int InitialStretcherCount(const TPlayerSong& song);
+  static std::unique_ptr<RubberBand::RubberBandStretcher> MakeStretcher(int sampleRate);
 
 private:
   struct TEntry {
-    int mSampleRate = 0;
+    int32_t mSampleRate = 0;
     bool mInUse = false;
-    std::unique_ptr<RubberBand::RubberBandStretcher> mpStretcher;
+    std::unique_ptr<RubberBand::RubberBandStretcher> mStretcher;
   };
-  static std::unique_ptr<RubberBand::RubberBandStretcher> MakeStretcher(int sampleRate);
 
-  mutable TCriticalSection mLock;
+  void Append(int sampleRate, std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>>& stretchers);
+
+  mutable std::recursive_mutex mLock;
   std::vector<TEntry> mEntries;
+  std::atomic<int32_t> mPendingRefills{0};
+  int mSampleRate;
   TPlayerSong* mpSong;
 };

@@ -141,8 +141,9 @@ public:
   // The engine's line start; nothing of the note input acts on it.
   void ProcessLine(int line, bool playing) {}
   // Every note is forgotten (editors hear "off" for each but the instruments' own), pending
-  // raw-trigger stops are cancelled and the pedal and glide states go.
-  void Reset();
+  // raw-trigger stops are cancelled and the pedal and glide states go. Virtual so that tests
+  // can see the engine's stops reach it.
+  virtual void Reset();
 
   // ---- queries and registration
   bool IsValidTarget(int track, int instrument, int sample) const;

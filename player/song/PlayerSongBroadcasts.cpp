@@ -59,6 +59,17 @@ void BroadcastVisitDevices(const std::vector<TPtr<TPlayerTrack>>& tracks,
   BroadcastVisitDevices(tracks, instruments, true, visit, [](TPlayerInstrument&) {});
 }
 
+// Every note column player of every track re-reads its phrase timing from the engine.
+void BroadcastResyncPhraseTiming(const std::vector<TPtr<TPlayerTrack>>& tracks) {
+  for (const TPtr<TPlayerTrack>& track : tracks) {
+    for (int column = 0; column < track->NumberOfColumnPlayers(); ++column) {
+      if (TPlayerTrackNoteColumnPlayer* player = track->ColumnPlayer(column)) {
+        player->ApplyPhraseTiming();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int TPlayerSong::ScriptBeatsPerBar(int numerator, int denominator) {
@@ -91,10 +102,12 @@ void TPlayerSong::OnPlaybackStopped() {
 }
 
 void TPlayerSong::OnBeatsPerMinuteChanged(double bpm) {
+  BroadcastResyncPhraseTiming(mTracks);
   BroadcastVisitDevices(mTracks, mInstruments, [bpm](TDspDevice& device) { device.OnTempoChanged(bpm); });
 }
 
 void TPlayerSong::OnLinesPerBeatOrTicksPerLineChanged(int linesPerBeat, int ticksPerLine) {
+  BroadcastResyncPhraseTiming(mTracks);
   BroadcastVisitDevices(mTracks, mInstruments, [linesPerBeat, ticksPerLine](TDspDevice& device) {
     device.OnTickTimingChanged(linesPerBeat, ticksPerLine);
   });

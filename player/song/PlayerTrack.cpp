@@ -124,7 +124,7 @@ void TPlayerTrack::OnNoteColumnStateChanged(TObservable* sender, int code) {
       }
     } else if (state == TSequencerTrackTypes::kTrackStateActive) {
       if (TPlayerEngine* engine = PlayerTrackEngine(mpSong)) {
-        engine->Autoseek().RequestSeek();
+        engine->Autoseek().RequestSeekOfSilentColumns();
       }
     }
   }

@@ -13,8 +13,10 @@ TPlayerTrackDirectSamplePlayer::TPlayerTrackDirectSamplePlayer(TPlayerSong* song
     : mpSong(song), mpTrack(track) {}
 
 TPlayerTrackDirectSamplePlayer::~TPlayerTrackDirectSamplePlayer() {
-  // The player dies on the GUI role, where the pool's stock is not to be touched.
-  TPlayerNoteColumnPool::DestroyBlock(mpColumns);
+  // The pool takes the block back from any thread; the player's reference keeps it alive.
+  if (mpColumns) {
+    mpColumnPool->ReturnColumns(mpColumns);
+  }
 }
 
 uint16_t TPlayerTrackDirectSamplePlayer::HexCharacters(int value) {
@@ -26,11 +28,12 @@ void TPlayerTrackDirectSamplePlayer::EnsureColumns() {
   if (mpColumns) {
     return;
   }
-  mpColumns = mpSong->NoteColumnPool().TakeBlock();
+  mpColumnPool = &mpSong->NoteColumnPool();
+  TPlayerNoteColumn* columns = mpColumnPool->TakeColumns();
   for (int column = 0; column < kColumns; ++column) {
-    mpColumns[column].BindToDirectSamplePlayer(mpSong, mpTrack, this, column);
+    columns[column].BindToDirectSamplePlayer(mpSong, mpTrack, this, column);
   }
-  mpPublishedColumns.store(mpColumns, std::memory_order_release);
+  mpColumns.StoreRelease(columns);
 }
 
 int TPlayerTrackDirectSamplePlayer::ChooseColumn(int note, int instrument) {

@@ -11,12 +11,15 @@
 //
 // Audio thread, except construction and destruction.
 
+#include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
+#include "player/engine/RelaxedAtomic.h"
 #include "player/voices/PlayerNoteColumn.h"
 
 #include <atomic>
 #include <vector>
 
+class TPlayerNoteColumnPool;
 class TPlayerSong;
 class TPlayerTrack;
 class TResampler;
@@ -39,11 +42,10 @@ public:
   void UpdateActivity(const TPlayerNoteColumn& column);
 
   bool IsActive() const { return mIsActive; }
-  // Any thread: the playing-state queries look at the columns while the audio thread takes them.
-  bool HasColumns() const { return mpPublishedColumns.load(std::memory_order_acquire) != nullptr; }
+  bool HasColumns() const { return mpColumns.LoadAcquire() != nullptr; }
   // Null before the first note.
   TPlayerNoteColumn* Column(int column) const {
-    TPlayerNoteColumn* columns = mpPublishedColumns.load(std::memory_order_acquire);
+    TPlayerNoteColumn* columns = mpColumns.LoadAcquire();
     return columns ? &columns[column] : nullptr;
   }
   // The instrument an active column sounds; -1 for an inactive one.
@@ -66,9 +68,10 @@ private:
 
   bool mIsActive = false;
   int mLastColumn = 0;
-  TPlayerNoteColumn* mpColumns = nullptr;
-  // mpColumns once bound, for other threads.
-  std::atomic<TPlayerNoteColumn*> mpPublishedColumns{nullptr};
+  // Published once bound, for the playing-state queries of other threads.
+  TRelaxedAtomic<TPlayerNoteColumn*> mpColumns{nullptr};
+  // The pool the columns came from.
+  TPtr<TPlayerNoteColumnPool> mpColumnPool;
   TPlayerSong* mpSong;
   TPlayerTrack* mpTrack;
 };

@@ -6,6 +6,7 @@
 #include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/song/KorvaneSong.h"
+#include "player/chains/DspDevice.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/engine/PlayerEngine.h"
@@ -286,6 +287,18 @@ TPlayerSampleModulationSet* TPlayerInstrumentSampleGenerator::ModulationSet(int 
     return nullptr;
   }
   return mModulationSets[static_cast<std::size_t>(index)].Get();
+}
+
+int TPlayerInstrumentSampleGenerator::Latency() const {
+  int latency = 0;
+  for (const TPtr<TPlayerSampleDspDeviceChain>& chain : mDeviceChains) {
+    int sum = 0;
+    for (int device = 0; chain && device < chain->DeviceCount(); ++device) {
+      sum += chain->Device(device)->LatencyInSamples();
+    }
+    latency = std::max(latency, sum);
+  }
+  return latency;
 }
 
 TPlayerSampleDspDeviceChain* TPlayerInstrumentSampleGenerator::DeviceChain(int index) const {

@@ -26,6 +26,7 @@
 #include "dsp/audio/StereoSampleDelayLine.h"
 #include "player/engine/RelaxedAtomic.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -80,6 +81,16 @@ public:
   TPlayerSampleDspPdcEngine& PdcEngine() const { return *mpPdcEngine; }
   // True while the constructor builds the chains (their latencies are not measured yet).
   bool IsBuildingChains() const { return mBuildingChains; }
+
+  // ---- delay compensation
+  // The generator's latency: the largest latency of a sample effect chain (the sum of its
+  // devices' latencies).
+  int Latency() const;
+  // What the engine's delay compensation adds so that the instrument's path takes as long as
+  // the instrument with the largest latency. Stored; the voices start that much later once
+  // they follow it.
+  void SetLatencyCompensation(int samples) { mLatencyCompensation = std::max(samples, 0); }
+  int LatencyCompensation() const { return mLatencyCompensation; }
 
   // ---- the voices' direct output while the chains have latency
   // The delay of the direct path, in frames: the largest chain latency (set by the chains'
@@ -174,6 +185,7 @@ private:
   // Read by the document's routing query on other threads: whole ints, relaxed.
   TRelaxedAtomic<int> mTrackIndex{-1};
   TRelaxedAtomic<int> mChainRouting{-1};
+  int mLatencyCompensation = 0;
   // Time since the last note-caused routing change; mRoutingStopwatchRunning says whether one
   // happened since the flag was last cleared.
   TStopwatch mRoutingStopwatch;

@@ -138,8 +138,12 @@ void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int note, int instrument, int i
   if (instrument < 0 || !song || instrument >= song->InstrumentCount()) {
     return;
   }
-  TriggerNoteOn(note, instrument, velocity, volumeCharacters, panning, panningCharacters, sampleStart,
-                phraseTrigger, glide, false, delay, false);
+  TriggerNoteOn(note, instrument, velocity, volumeCharacters, panning, panningCharacters, sampleStart, phraseTrigger,
+                glide, false, delay, false);
+  // A glide goes on with the sounding voice; any other note starts afresh.
+  if (!glide) {
+    mSeekAdvancedSamples = 0;
+  }
   mCurrentVolume = std::clamp(velocity, 0.0f, 1.0f);
   mLastTriggerTime = song->Engine().CommandClock();
   const TPlayerInstrumentPhraseGenerator& generator = song->Instrument(instrument)->PhraseGenerator();

@@ -229,6 +229,18 @@ public:
   double RelocatedBeatPosition() const { return mRelocatedBeatPosition; }
   void SetSampleRate(int rate) {}
 
+  // ---- the autoseek (audio thread)
+  // The voices advance by `samples` without output, as if they had played; answers whether
+  // any still plays. This form has no voices to advance: it keeps the samples a seek advanced
+  // it by since its last note started, and a started note plays on.
+  bool AdvanceVoicesWithoutOutput(int64_t samples) {
+    mSeekAdvancedSamples += samples;
+    return IsSounding();
+  }
+  // The seek is over: real playback continues from here.
+  void FinishSeek() {}
+  int64_t SeekAdvancedSamples() const { return mSeekAdvancedSamples; }
+
   // Instrument indices (the phrase's and the current and base instrument): a removed
   // instrument's phrase stops; moves and swaps renumber.
   void OnInstrumentRemoved(int index);
@@ -256,4 +268,5 @@ private:
   unsigned mStoppedPhraseColumns = 0;
   int mPhraseLinesPerBeat = -1;
   double mRelocatedBeatPosition = -1.0;
+  int64_t mSeekAdvancedSamples = 0;
 };

@@ -49,6 +49,15 @@ private:
   }
 };
 
+// How often the text was logged under the category while the recorder lived.
+inline int CountLogged(const TLogRecorder& log, const std::u16string& category, const std::u16string& text) {
+  int count = 0;
+  for (const auto& [entryCategory, entryText] : log.Recorded()) {
+    count += entryCategory == category && entryText == text;
+  }
+  return count;
+}
+
 class ThreadSystemTest : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -53,9 +53,7 @@ class PlayerEngineMidiSyncTest : public PlayerEngineTest {
 protected:
   void SetUp() override {
     PlayerEngineTest::SetUp();
-    TGlobalSongData& data = Song().GlobalSongData();
-    data.mBeatsPerMin = 120.0f;
-    data.mLinesPerBeat = 4;
+    SetSongTiming(120.0f, 4);
     Devices().mMidiOutputs = {TString(u"Other"), TString(u"Sync Out")};
     Devices().mSyncOutDeviceName = TString(u"Sync Out");
     Devices().mSyncSendClock = true;
@@ -106,6 +104,37 @@ TEST_F(PlayerEngineMidiSyncTest, AStartSendsStartAndMmcPlayToTheSyncOutputAsTheE
   const THostTimeInfo stopped = PlayState(false);
   ProcessBlock(engine, mNone, mOutputs, 0, &stopped);
   EXPECT_EQ(TakeSent(), (std::vector<std::string>{"FC", "F0 7F 0D 06 01 F7", "flush"}));
+}
+
+TEST_F(PlayerEngineMidiSyncTest, AStopSendsStopAndMmcStopOnlyWithASyncDeviceAndItsSwitch) {
+  struct StopCase {
+    bool mSyncDevice;
+    bool mStartStop;
+    bool mMmc;
+    std::vector<std::string> mSent;
+  };
+  const StopCase cases[] = {
+      {true, true, true, {"FC", "F0 7F 0D 06 01 F7", "flush"}},
+      {true, true, false, {"FC", "flush"}},
+      {true, false, true, {"F0 7F 0D 06 01 F7", "flush"}},
+      {true, false, false, {}},
+      {false, true, true, {}},
+  };
+  for (const StopCase& stop : cases) {
+    Devices().mSyncOutDeviceName = stop.mSyncDevice ? TString(u"Sync Out") : TString(u"Elsewhere");
+    Devices().mSyncSendStartStop = stop.mStartStop;
+    Devices().mSyncSendMMC = stop.mMmc;
+    Devices().mSyncSendClock = false;
+    Devices().mSyncSendSPP = false;
+    TPlayerEngine& engine = MakeSyncedEngine(6);
+    EXPECT_EQ(engine.SyncOutputDevice(), stop.mSyncDevice ? 1 : -1);
+    const THostTimeInfo playing = PlayState(true);
+    ProcessBlock(engine, mNone, mOutputs, 0, &playing);
+    TakeSent();
+    const THostTimeInfo stopped = PlayState(false);
+    ProcessBlock(engine, mNone, mOutputs, 0, &stopped);
+    EXPECT_EQ(TakeSent(), stop.mSent) << stop.mSyncDevice << stop.mStartStop << stop.mMmc;
+  }
 }
 
 TEST_F(PlayerEngineMidiSyncTest, ClocksComeTwentyFourToTheBeatWithAFlushAfterTheFirstAndEveryTwentyFourth) {

@@ -36,10 +36,8 @@ protected:
   // 120 BPM, 4 lines per beat, 12 ticks per line unless a test sets others before MakeClock.
   void SetUp() override {
     PlayerEngineTest::SetUp();
-    TGlobalSongData& data = Song().GlobalSongData();
-    data.mBeatsPerMin = 120.0f;
-    data.mLinesPerBeat = 4;
-    data.mTicksPerLine = 12;
+    SetSongTiming(120.0f, 4);
+    Song().GlobalSongData().mTicksPerLine = 12;
   }
   TPlayerEngine& MakeClock() {
     TPlayerEngine& engine = MakeEngine();

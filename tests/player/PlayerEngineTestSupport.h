@@ -206,6 +206,12 @@ protected:
   }
 
   TKorvaneSong& Song() const { return *mpSong; }
+  // The song's tempo and lines per beat.
+  void SetSongTiming(float bpm, int linesPerBeat) const {
+    TGlobalSongData& data = Song().GlobalSongData();
+    data.mBeatsPerMin = bpm;
+    data.mLinesPerBeat = linesPerBeat;
+  }
   TFakeDeviceLayer& Devices() const { return *mpDevices; }
 
   TPlayerEngine& MakeEngine() { return *TPlayerEngine::CreateInstance(mpSong.Get()); }

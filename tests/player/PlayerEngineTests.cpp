@@ -310,7 +310,7 @@ TEST_F(PlayerEngineSettingsTest, TimingQueriesFollowThePlaybackEngineVersion) {
 TEST_F(PlayerEngineSettingsTest, AudioCopiesOfSettingsFollowTheirPreferenceOnTheAudioThread) {
   TPlayerEngine& engine = MakeEngine();
   SetPairs(engine, 0, 1);
-  engine.Pdc().mLatencyInSamples = 441;
+  engine.Pdc().mTotalLatency = 441;
   TEngineTestChannels none(0, 0);
   TEngineTestChannels outputs(1, 64);
   ProcessBlock(engine, none, outputs, 64, nullptr);

@@ -129,7 +129,7 @@ TEST_F(PlayerEngineTimeInfoTest, TheCompensatedRecordIsMovedBackByTheLatencyOnly
   for (const CompensationCase& compensation : cases) {
     Prefs().mCompensateLatenciesAsTransportSlave = compensation.mCompensate;
     TPlayerEngine& engine = MakeEngine();
-    engine.Pdc().mLatencyInSamples = compensation.mLatency;
+    engine.Pdc().mTotalLatency = compensation.mLatency;
     PumpUntilIdle();
     {
       const TScopedThreadRole audio(kThreadRoleAudio);

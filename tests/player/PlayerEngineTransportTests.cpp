@@ -7,6 +7,10 @@
 #include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/live/NoteOnOffInputHandler.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentMacroParameter.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "tests/player/DspDeviceTestSupport.h"
@@ -50,6 +54,16 @@ public:
   double mLastJump = 0.0;
 };
 
+// Counts the engine's releases of the live input's sounding notes.
+class TTransportSpyInput : public TNoteOnOffInputHandler {
+public:
+  void Reset() override {
+    TNoteOnOffInputHandler::Reset();
+    ++mReleases;
+  }
+  int mReleases = 0;
+};
+
 int gTransportStatusMessages = 0;
 std::string gTransportLastStatus;
 void TransportRecordStatus(void*, const TString& text, int severity) {
@@ -63,9 +77,7 @@ class PlayerEngineTransportTest : public PlayerEngineTest {
 protected:
   void SetUp() override {
     PlayerEngineTest::SetUp();
-    TGlobalSongData& data = Song().GlobalSongData();
-    data.mBeatsPerMin = 120.0f;
-    data.mLinesPerBeat = 4;
+    SetSongTiming(120.0f, 4);
     Devices().mSampleRate = kTransportRate;
   }
 
@@ -313,6 +325,48 @@ TEST_F(PlayerEngineTransportTest, AStopAllCommandCountsUntilItRunsOrDiesUnrun) {
   Block(engine, nullptr);
   EXPECT_EQ(gPendingStopAllCommands.load(), before);
   EXPECT_GT(spy.mResets, resets);
+}
+
+TEST_F(PlayerEngineTransportTest, APanicResetsTheInstrumentsControllersAndTheLiveInputsNotes) {
+  TKorvaneInstrument* instrument = AppendInstrument(Song(), u"Keys");
+  TNoteOnOffInputHandler::DestroyInstance();
+  auto* input = static_cast<TTransportSpyInput*>(TNoteOnOffInputHandler::CreateInstanceOf<TTransportSpyInput>());
+  TPlayerEngine& engine = MakeTransportEngine();
+  TInstrumentMacroParameter& bend = *instrument->GlobalProperties().GetMacro(-1);
+  bend.AudioValue().SetValue(bend.DefaultValue() + 10.0f);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.StartPlayingAt(0, 0, true, true, false);
+    engine.StopAllNotes();
+    EXPECT_EQ(input->mReleases, 1);
+    engine.ApplyPanic(false);
+  }
+  EXPECT_GE(input->mReleases, 2);
+  EXPECT_EQ(bend.AudioValue().Value(), bend.DefaultValue());
+  Block(engine, nullptr);
+  Block(engine, nullptr);
+}
+
+TEST_F(PlayerEngineTransportTest, TempoAndLineTimingChangesResyncEveryNoteColumnsPhraseTiming) {
+  TPlayerEngine& engine = MakeTransportEngine();
+  const TPlayerTrack& master = *engine.PlayerSong().MasterTrack();
+  ASSERT_GT(master.NumberOfColumnPlayers(), 0);
+  Song().GlobalSongData().mLinesPerBeat = 8;
+  PumpUntilIdle();
+  Block(engine, nullptr);
+  for (int column = 0; column < master.NumberOfColumnPlayers(); ++column) {
+    EXPECT_EQ(master.ColumnPlayer(column)->PhraseLinesPerBeat(), 8) << column;
+  }
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.SetLinesPerBeat(3, false);
+  }
+  Block(engine, nullptr);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.PlayerSong().OnBeatsPerMinuteChanged(100.0);
+  }
+  EXPECT_EQ(master.ColumnPlayer(0)->PhraseLinesPerBeat(), 3);
 }
 
 TEST_F(PlayerEngineTransportTest, APanicWithWaitGivesUpAfterTwoSecondsWithoutAudioThread) {

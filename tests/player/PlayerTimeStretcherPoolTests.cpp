@@ -1,54 +1,114 @@
-// The song's time stretcher pool: stretchers of the engine's rate from stock, one made on the
-// spot for a rate without a free one, and a stretcher given back free again at ratio 1.
+#include "player/engine/PlayerTimeStretcherPool.h"
 
 #include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerTimeStretcherPool.h"
 #include "player/song/PlayerSong.h"
+#include "tests/base/ThreadSystemFixture.h"
 #include "tests/player/PlayerEngineTestSupport.h"
+#include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
 
 #include <rubberband/RubberBandStretcher.h>
 
-#include <set>
+#include <vector>
 
 namespace {
 
-class PlayerTimeStretcherPoolTest : public PlayerEngineTest {};
-
-TEST_F(PlayerTimeStretcherPoolTest, StockFirstThenMadeOnTheSpotAndBackFreeAtRatioOne) {
-  TPlayerEngine& engine = MakeEngine();
-  PumpUntilIdle();
-  TPlayerTimeStretcherPool& pool = engine.PlayerSong().TimeStretcherPool();
-  const int rate = engine.PlayerSampleRate() > 0 ? engine.PlayerSampleRate() : 44100;
-  ASSERT_EQ(pool.FreeStretchers(rate), TPlayerTimeStretcherPool::kInitialStretchers);
-  std::set<RubberBand::RubberBandStretcher*> taken;
-  for (int index = 0; index < TPlayerTimeStretcherPool::kInitialStretchers + 1; ++index) {
-    taken.insert(pool.TakeStretcher(rate));
-  }
-  // The seventh was made on the spot: seven different stretchers, none free.
-  EXPECT_EQ(taken.size(), static_cast<std::size_t>(TPlayerTimeStretcherPool::kInitialStretchers + 1));
-  EXPECT_EQ(pool.FreeStretchers(rate), 0);
-  RubberBand::RubberBandStretcher* other = pool.TakeStretcher(rate * 2);
-  EXPECT_EQ(taken.count(other), 0u);
-  EXPECT_EQ(other->getChannelCount(), 2u);
-
-  RubberBand::RubberBandStretcher* first = *taken.begin();
-  first->setTimeRatio(2.5);
-  first->setPitchScale(0.5);
-  pool.ReturnStretcher(first);
-  EXPECT_EQ(pool.FreeStretchers(rate), 1);
-  EXPECT_EQ(first->getTimeRatio(), 1.0);
-  EXPECT_EQ(first->getPitchScale(), 1.0);
-  // The one given back is the one taken next.
-  EXPECT_EQ(pool.TakeStretcher(rate), first);
-  pool.ReturnStretcher(nullptr);
-  for (RubberBand::RubberBandStretcher* stretcher : taken) {
-    pool.ReturnStretcher(stretcher);
-  }
-  pool.ReturnStretcher(other);
-  EXPECT_EQ(pool.FreeStretchers(rate), TPlayerTimeStretcherPool::kInitialStretchers + 1);
-  EXPECT_EQ(pool.FreeStretchers(rate * 2), 1);
-}
+const std::u16string kStretchersWarning =
+    u"Running out of preallocated time stretchers. Doing a forced emergency alloc...";
 
 }  // namespace
+
+class PlayerTimeStretcherPoolTest : public PlayerEngineTest {
+protected:
+  void SetUp() override {
+    PlayerEngineTest::SetUp();
+    Devices().mSampleRate = 44100;
+  }
+  TPlayerTimeStretcherPool& Pool() const { return TPlayerEngine::Instance()->PlayerSong().TimeStretcherPool(); }
+  RubberBand::RubberBandStretcher* Take(int rate) const {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    return Pool().TakeStretcher(rate);
+  }
+  void Return(RubberBand::RubberBandStretcher* stretcher) const {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Pool().ReturnStretcher(stretcher);
+  }
+};
+
+TEST_F(PlayerTimeStretcherPoolTest, StretchersComeFromStockAndARefillFollowsWhenFewAreLeft) {
+  MakeEngine();
+  const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
+  EXPECT_EQ(Pool().StretcherCount(), 6);
+  EXPECT_EQ(Pool().FreeStretcherCount(rate), 6);
+  const TLogRecorder log;
+  RubberBand::RubberBandStretcher* first = Take(rate);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->getChannelCount(), 2u);
+  EXPECT_EQ(Pool().PendingRefills(), 0);
+  RubberBand::RubberBandStretcher* second = Take(rate);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(Pool().PendingRefills(), 1);
+  PumpRole(kThreadRoleGui);
+  PumpRole(kThreadRoleAudio);
+  EXPECT_EQ(Pool().PendingRefills(), 0);
+  EXPECT_EQ(Pool().StretcherCount(), 18);
+  EXPECT_EQ(Pool().FreeStretcherCount(rate), 16);
+  EXPECT_EQ(CountLogged(log, u"Player", kStretchersWarning), 0);
+  Return(first);
+  Return(second);
+}
+
+TEST_F(PlayerTimeStretcherPoolTest, ANewRateIsMadeOnTheSpotAndTwelveMoreAreAskedFor) {
+  MakeEngine();
+  const TLogRecorder log;
+  RubberBand::RubberBandStretcher* odd = Take(22050);
+  ASSERT_NE(odd, nullptr);
+  EXPECT_EQ(CountLogged(log, u"Player", kStretchersWarning), 1);
+  EXPECT_EQ(Pool().StretcherCount(), 7);
+  EXPECT_EQ(Pool().PendingRefills(), 1);
+  PumpRole(kThreadRoleGui);
+  PumpRole(kThreadRoleAudio);
+  EXPECT_EQ(Pool().FreeStretcherCount(22050), 12);
+  Return(odd);
+  EXPECT_EQ(Pool().FreeStretcherCount(22050), 13);
+}
+
+TEST_F(PlayerTimeStretcherPoolTest, AReturnedStretcherIsResetAndReused) {
+  MakeEngine();
+  const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
+  RubberBand::RubberBandStretcher* stretcher = Take(rate);
+  stretcher->setTimeRatio(1.5);
+  stretcher->setPitchScale(0.5);
+  Return(stretcher);
+  EXPECT_EQ(stretcher->getTimeRatio(), 1.0);
+  EXPECT_EQ(stretcher->getPitchScale(), 1.0);
+  EXPECT_EQ(Take(rate), stretcher);
+  Return(stretcher);
+}
+
+TEST_F(PlayerTimeStretcherPoolTest, TakesAndReturnsFromStockAllocateNothing) {
+  MakeEngine();
+  const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
+  // The first take leaves six free: no refill is asked for.
+  const int64_t allocations = AudioRoleAllocations([&] {
+    RubberBand::RubberBandStretcher* stretcher = Pool().TakeStretcher(rate);
+    Pool().ReturnStretcher(stretcher);
+  });
+  EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(PlayerTimeStretcherPoolTest, ARefillKeepsThePoolAliveAfterItsSongWent) {
+  MakeEngine();
+  const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
+  Take(rate);
+  Take(rate);
+  TPlayerEngine::DestroyInstance();
+  const TLogRecorder log;
+  PumpRole(kThreadRoleGui);
+  PumpRole(kThreadRoleAudio);
+  PumpUntilIdle();
+  for (const auto& [category, text] : log.Recorded()) {
+    EXPECT_NE(text, u"Ouch. Timeout while waiting for pending stretcher alloc requests!");
+  }
+}

@@ -51,12 +51,12 @@ TEST_F(PlayerTrackDirectSamplePlayerTest, BeforeTheFirstNoteThereAreNoColumnsAnd
   EXPECT_FALSE(player.HasColumns());
   EXPECT_TRUE(player.PlayPositions(0, 0, false).empty());
   EXPECT_FALSE(player.IsPlayingInstrument(0));
-  const int stock = engine.PlayerSong().NoteColumnPool().StockCount();
+  const int stock = engine.PlayerSong().NoteColumnPool().FreeBlockCount();
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     player.TriggerNote(48, 0, 1.0f, 0.5f, false, false);
     EXPECT_TRUE(player.HasColumns());
-    EXPECT_EQ(engine.PlayerSong().NoteColumnPool().StockCount(), stock - 1);
+    EXPECT_EQ(engine.PlayerSong().NoteColumnPool().FreeBlockCount(), stock - 1);
     EXPECT_TRUE(player.IsPlayingInstrument(0));
     EXPECT_FALSE(player.IsPlayingInstrument(1));
     EXPECT_TRUE(engine.PlayerSong().Track(0)->IsPlayingNotes());

@@ -1,0 +1,297 @@
+#include "player/engine/PlayerEngineAutoseek.h"
+
+#include "base/threads/ThreadManager.h"
+#include "model/instrument/Sample.h"
+#include "model/pattern/PatternLineEffectColumn.h"
+#include "model/pattern/PatternLineNoteColumn.h"
+#include "model/tracks/SequencerTrackTypes.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/TickTimeCounter.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentPhraseGenerator.h"
+#include "player/phrases/PlayerInstrumentPhrase.h"
+#include "player/song/PlayerPattern.h"
+#include "player/song/PlayerPatternLine.h"
+#include "player/song/PlayerPatternLineProcessor.h"
+#include "player/song/PlayerPatternPool.h"
+#include "player/song/PlayerPatternSequence.h"
+#include "player/song/PlayerPatternTrack.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerSample.h"
+#include "player/voices/PlayerSampleSplitMap.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr TCharacterPair kSeekGlide = MakeCharacterPair('0', 'G');
+constexpr TCharacterPair kSeekPhraseTrigger = MakeCharacterPair('0', 'Z');
+constexpr TCharacterPair kSeekBreak = MakeCharacterPair('Z', 'B');
+constexpr TCharacterPair kSeekLineDelay = MakeCharacterPair('Z', 'D');
+constexpr int kSeekColumns = TPlayerPatternLine::kNoteColumns;
+
+int SeekPatternLines(const TPlayerSong& song, int position) {
+  const std::vector<int>& patterns = song.PatternSequence().PatternIndices();
+  if (position < 0 || position >= static_cast<int>(patterns.size())) {
+    return 1;
+  }
+  const TPlayerPattern* pattern = song.PatternPool().Pattern(patterns[static_cast<std::size_t>(position)]);
+  return pattern ? std::max(pattern->NumberOfLines(), 1) : 1;
+}
+
+// Whether (p, l) lies at or after (q, m).
+bool SeekAtOrAfter(int p, int l, int q, int m) { return p > q || (p == q && l >= m); }
+
+// The value of the first effect with the number in the line's effect columns (and the note
+// column's own effect of `column` when it is not negative); -1 without one.
+int SeekEffectValue(const TPlayerPatternLine& line, TCharacterPair number, int column) {
+  if (column >= 0 && line.NoteColumn(column).mEffectNumber == number) {
+    return line.NoteColumn(column).mEffectValue;
+  }
+  for (int effect = 0; effect < TPlayerPatternLine::kUsedEffectColumns; ++effect) {
+    if (line.EffectColumn(effect).mNumber == number) {
+      return line.EffectColumn(effect).mValue;
+    }
+  }
+  return -1;
+}
+
+bool SeekLineHasGlide(const TPlayerPatternLine& line, int column) {
+  const TPatternLineNoteColumn& note = line.NoteColumn(column);
+  const auto isGlideCommand = [](TCharacterPair pair) { return (pair >> 8) == 'G'; };
+  return SeekEffectValue(line, kSeekGlide, column) >= 0 || isGlideCommand(note.mVolume) ||
+         isGlideCommand(note.mPanning);
+}
+
+}  // namespace
+
+bool TPlayerEngineAutoseek::IsNoteAutoseekable(const TPlayerPatternTrack& source, int line, int column) const {
+  const TPlayerSong& song = mpEngine->PlayerSong();
+  const TPlayerPatternLine& patternLine = source.Line(line);
+  const TPatternLineNoteColumn& note = patternLine.NoteColumn(column);
+  TPlayerInstrument& instrument = *song.Instrument(note.mInstrument);
+  const int phraseTrigger = SeekEffectValue(patternLine, kSeekPhraseTrigger, column);
+  if (const TPlayerInstrumentPhrase* phrase = instrument.PhraseGenerator().PhraseFor(note.mNote, phraseTrigger)) {
+    return phrase->Autoseek();
+  }
+  const TCharacterPair volume = TPlayerPatternLineProcessor::VisibleVolume(source, note);
+  const int velocity =
+      TPlayerPatternLineProcessor::IsLevel(volume) ? std::min(TPlayerPatternLineProcessor::HexReading(volume), 127) : 127;
+  const TPlayerSampleSplitMap& map = instrument.SampleGenerator().SplitMap();
+  const int matches = map.CountMatches(0, note.mNote, velocity);
+  for (int match = 0; match < matches; ++match) {
+    const TPlayerSample* sample = map.GetMatch(0, note.mNote, velocity, match);
+    if (sample && sample->Document().HasSampleData() && sample->Document().mAutoSeek.Value()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TPlayerEngineAutoseek::TSeekStart TPlayerEngineAutoseek::FindSeekStart(const TPlayerTrack& track, int sequencePosition,
+                                                                        int line, bool onlySilentColumns) const {
+  const TPlayerSong& song = mpEngine->PlayerSong();
+  TSeekStart start;
+  // Columns beyond the visible ones, and switched-off ones, count as resolved from the start.
+  unsigned resolved = 0;
+  for (int column = 0; column < kSeekColumns; ++column) {
+    if (column >= track.NumberOfVisibleNoteColumns() ||
+        track.NoteColumnState(column) == TSequencerTrackTypes::kTrackStateOff) {
+      resolved |= 1u << column;
+    }
+  }
+  constexpr unsigned kAllResolved = (1u << kSeekColumns) - 1;
+  for (int position = sequencePosition; position >= 0 && resolved != kAllResolved; --position) {
+    if (song.PatternSequence().IsTrackMutedAt(track.Index(), position)) {
+      break;
+    }
+    const TPlayerPatternTrack* source = track.PatternTrackAt(position);
+    if (!source || !source->HasLines()) {
+      continue;
+    }
+    const int top = position == sequencePosition ? line : SeekPatternLines(song, position) - 1;
+    for (int each = top; each >= 0 && resolved != kAllResolved; --each) {
+      const TPlayerPatternLine& patternLine = source->Line(each);
+      for (int column = 0; column < kSeekColumns; ++column) {
+        if (resolved & (1u << column)) {
+          continue;
+        }
+        const TPatternLineNoteColumn& note = patternLine.NoteColumn(column);
+        if (note.mNote == TPatternLineNoteColumn::kNoteOff) {
+          resolved |= 1u << column;
+          continue;
+        }
+        if (note.mNote >= TPatternLineNoteColumn::kNoteOff || note.mInstrument == TPatternLineNoteColumn::kEmptyInstrument) {
+          continue;
+        }
+        if (note.mInstrument >= song.InstrumentCount() || !IsNoteAutoseekable(*source, each, column)) {
+          resolved |= 1u << column;
+          continue;
+        }
+        const TPlayerTrackNoteColumnPlayer* player = track.ColumnPlayer(column);
+        if (onlySilentColumns && player && (player->IsSounding() || player->IsBusy())) {
+          resolved |= 1u << column;
+          continue;
+        }
+        if (SeekLineHasGlide(patternLine, column)) {
+          continue;
+        }
+        resolved |= 1u << column;
+        if (position == sequencePosition && each == line) {
+          continue;
+        }
+        if (!start.mFound) {
+          start.mFound = true;
+          start.mLatestPosition = position;
+          start.mLatestLine = each;
+        }
+        start.mEarliestPosition = position;
+        start.mEarliestLine = each;
+      }
+    }
+  }
+  return start;
+}
+
+bool TPlayerEngineAutoseek::AdvanceTrackVoices(TPlayerTrack& track, int64_t samples) {
+  bool playing = false;
+  for (int column = 0; column < track.NumberOfColumnPlayers(); ++column) {
+    TPlayerTrackNoteColumnPlayer* player = track.ColumnPlayer(column);
+    if (player && (player->IsSounding() || player->IsBusy())) {
+      playing = player->AdvanceVoicesWithoutOutput(samples) || playing;
+    }
+  }
+  return playing;
+}
+
+void TPlayerEngineAutoseek::FlushPendingSamples(TPlayerTrack& track) {
+  if (mPendingSamples > 0) {
+    AdvanceTrackVoices(track, mPendingSamples);
+  }
+  mPendingSamples = 0;
+}
+
+void TPlayerEngineAutoseek::ReplayTrack(TPlayerTrack& track, const TSeekStart& start, int sequencePosition,
+                                        int line, TTickTimeCounter& counter) {
+  const TPlayerSong& song = mpEngine->PlayerSong();
+  const int positions = song.PatternSequence().PositionCount();
+  int position = start.mEarliestPosition;
+  int each = start.mEarliestLine;
+  bool first = true;
+  int delayRepeats = 0;
+  bool breakPending = false;
+  int breakPosition = 0;
+  int breakLine = 0;
+  counter.RestartLine();
+  while (true) {
+    if (!first) {
+      if (breakPending) {
+        position = breakPosition;
+        each = breakLine;
+        breakPending = false;
+      } else {
+        ++each;
+        if (position < sequencePosition && each >= SeekPatternLines(song, position)) {
+          ++position;
+          each = 0;
+        }
+      }
+    }
+    first = false;
+    if (position >= positions || SeekAtOrAfter(position, each, sequencePosition, line)) {
+      break;
+    }
+    counter.SetLine(each);
+    // The line delays and breaks of every track's effect columns move the replay as they
+    // move playback.
+    delayRepeats = 0;
+    for (int index = 0; index < song.TrackCount(); ++index) {
+      const TPlayerPatternTrack* source = song.Track(index)->PatternTrackAt(position);
+      if (!source || !source->HasLines()) {
+        continue;
+      }
+      const TPlayerPatternLine& any = source->Line(each);
+      if (const int delay = SeekEffectValue(any, kSeekLineDelay, -1); delay > 0) {
+        delayRepeats = std::max(delayRepeats, delay);
+      }
+      if (const int target = SeekEffectValue(any, kSeekBreak, -1); target >= 0 && !breakPending) {
+        FlushPendingSamples(track);
+        breakPending = true;
+        breakPosition = position + 1;
+        breakLine = target < SeekPatternLines(song, breakPosition) ? target : 0;
+        if (breakPosition > sequencePosition || (breakPosition == sequencePosition && breakLine > line)) {
+          breakPosition = sequencePosition;
+          breakLine = line;
+        }
+      }
+    }
+    const TPlayerPatternTrack* own = track.PatternTrackAt(position);
+    const TPlayerPatternLine& patternLine = own ? own->Line(each) : TPlayerPatternLine::SharedEmptyLine();
+    if (patternLine.IsEmpty()) {
+      for (int repeat = 0; repeat <= delayRepeats; ++repeat) {
+        mPendingSamples += counter.AdvanceWithinLine(false, INT_MAX);
+      }
+      continue;
+    }
+    FlushPendingSamples(track);
+    track.ProcessLineAt(position, each, TPlayerPatternLineProcessor::kProcessNotes);
+    bool playing = false;
+    for (int repeat = 0; repeat <= delayRepeats; ++repeat) {
+      do {
+        playing = AdvanceTrackVoices(track, counter.AdvanceToNextTick(false, INT_MAX));
+      } while (!counter.IsAtLineStart());
+    }
+    if (!playing && SeekAtOrAfter(position, each, start.mLatestPosition, start.mLatestLine)) {
+      break;
+    }
+  }
+}
+
+void TPlayerEngineAutoseek::AutoseekSong(int sequencePosition, int line) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  if (!mPending) {
+    return;
+  }
+  const bool onlySilentColumns = mOnlySilentColumns;
+  ClearRequest();
+  const TTickTimeCounter& timing = mpEngine->TickTimeCounter();
+  // Speed-timed songs are never sought.
+  if (!timing.mLpbTiming) {
+    return;
+  }
+  TPlayerSong& song = mpEngine->PlayerSong();
+  const int master = song.MasterTrackIndex();
+  const int tracks = master >= 0 ? master : song.TrackCount();
+  mSeeking = true;
+  for (int index = 0; index < tracks; ++index) {
+    TPlayerTrack& track = *song.Track(index);
+    if (track.IsSendTrack() || track.State() == TSequencerTrackTypes::kTrackStateOff ||
+        track.IsMutedAt(sequencePosition)) {
+      continue;
+    }
+    mpCurrentTrack = &track;
+    const TSeekStart start = FindSeekStart(track, sequencePosition, line, onlySilentColumns);
+    if (!start.mFound) {
+      continue;
+    }
+    // A counter of its own, set like the engine's; the engine's stays where it is.
+    TTickTimeCounter counter;
+    counter.Configure(timing.mLpbTiming, timing.mTicksPerLine, timing.mLinesPerBeat, timing.mNominalBpm,
+                      timing.mEffectiveBpm, timing.mAdjustVstTempoWithTPL, timing.mSampleRate,
+                      timing.mpShuffleIsActive, timing.mpShuffleAmounts);
+    mPendingSamples = 0;
+    ReplayTrack(track, start, sequencePosition, line, counter);
+    FlushPendingSamples(track);
+    for (int column = 0; column < track.NumberOfColumnPlayers(); ++column) {
+      if (TPlayerTrackNoteColumnPlayer* player = track.ColumnPlayer(column)) {
+        player->FinishSeek();
+      }
+    }
+  }
+  mpCurrentTrack = nullptr;
+  mSeeking = false;
+}
