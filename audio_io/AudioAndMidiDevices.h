@@ -44,6 +44,16 @@ public:
   // at once: the audio thread never waits for a port thread.
   void SyncWithMidiInputThread() override;
   int MidiOutputDeviceIndex(const TString& name) const override;
+  void OpenMidiInputDevice(const TString& name) override;
+  void CloseMidiInputDevice(const TString& name) override;
+  void OpenMidiOutputDevice(const TString& name) override;
+  void CloseMidiOutputDevice(const TString& name) override;
+  int MidiLayerRunMode() const override;
+  void SendMidiMessage(int deviceIndex, const uint8_t* bytes, int count, const void* sender, int timingKind,
+                       float delayMilliseconds, bool rendering) override;
+  void SendStampedMidiMessage(int deviceIndex, const uint8_t (&bytes)[3], float timeStamp, const void* sender,
+                              int timingKind, float delayMilliseconds, bool rendering) override;
+  float MidiClockMilliseconds() const override;
 
   void OnAudioDeviceState(TObservable* sender, int code);
   void OnMidiDeviceList(TObservable* sender, int code);
