@@ -131,9 +131,8 @@ TInstrumentPluginGenerator::~TInstrumentPluginGenerator() {
     mFloatQuery = {};
     mIntQuery = {};
   }
-  if (mpObservedInstrument) {
-    mpObservedInstrument->mName.RemoveNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
-    mpObservedInstrument = nullptr;
+  if (TKorvaneInstrument* observed = mObservedInstrument.Get()) {
+    observed->mName.RemoveNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
   }
   if (TAudioPluginDevice* device = mpPluginDevice->Node()) {
     ObserveDevice(*device, false);
@@ -521,23 +520,24 @@ void TInstrumentPluginGenerator::OnAfterLoading(bool succeeded) {
 void TInstrumentPluginGenerator::OnAttached() {
   TDocumentNode::OnAttached();
   TKorvaneInstrument* instrument = Instrument();
-  if (instrument == mpObservedInstrument) {
+  TKorvaneInstrument* observed = mObservedInstrument.Get();
+  if (instrument == observed) {
     return;
   }
-  if (mpObservedInstrument) {
-    mpObservedInstrument->mName.RemoveNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
+  if (observed) {
+    observed->mName.RemoveNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
   }
-  mpObservedInstrument = instrument;
+  mObservedInstrument = TWeakPtr<TKorvaneInstrument>(instrument);
   if (instrument) {
     instrument->mName.AddNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
   }
 }
 
 void TInstrumentPluginGenerator::OnWillDetach() {
-  if (mpObservedInstrument) {
-    mpObservedInstrument->mName.RemoveNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
-    mpObservedInstrument = nullptr;
+  if (TKorvaneInstrument* observed = mObservedInstrument.Get()) {
+    observed->mName.RemoveNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
   }
+  mObservedInstrument = TWeakPtr<TKorvaneInstrument>();
   TDocumentNode::OnWillDetach();
 }
 

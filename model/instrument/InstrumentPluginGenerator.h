@@ -13,6 +13,7 @@
 // two query hooks; it replaces the hooks under the generator's spin lock.
 
 #include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
 #include "base/threads/SpinLock.h"
 #include "document/DocumentList.h"
 #include "document/DocumentNode.h"
@@ -173,8 +174,8 @@ private:
   TObservableBang mEffectivePluginChanged;
   TObservableBaseType<bool> mSuspended{false};
   int mInstrumentIndex = -3;
-  // The instrument whose name is observed; null while detached.
-  TKorvaneInstrument* mpObservedInstrument = nullptr;
+  // The instrument whose name is observed; none while detached.
+  TWeakPtr<TKorvaneInstrument> mObservedInstrument;
   mutable TSpinLock mQueryLock;
   TInstrumentPluginQuery<float> mFloatQuery;
   TInstrumentPluginQuery<int> mIntQuery;

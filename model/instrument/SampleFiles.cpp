@@ -147,16 +147,12 @@ void TSample::SetFileReference(const TString& path, bool isTemporary) {
   const TReferenceUpdateScope own(mReferenceUpdateDepth);
   if (path.IsEmpty()) {
     mFileName = TString();
-    mFileModificationDate = TDate::Unset();
-    mFileModificationDayTime = TDayTime();
     return;
   }
   mFileName = TString(isTemporary ? kSampleTempReferencePrefix : kSampleFileReferencePrefix) + path;
-  TDate date;
-  TDayTime time;
-  ReferencedFileTimes(path, date, time);
-  mFileModificationDate = date;
-  mFileModificationDayTime = time;
+  // The stored date and time stay as the document brought them: the document readers compare
+  // written instruments whole, and a reference they set to an entry of a file they remove again
+  // has no time to record. Unset values are not compared (ReferencedFileMatches).
 }
 
 bool TSample::ReferencedFileMatches(const TString& path) const {

@@ -14,7 +14,7 @@ TPlayerTrackDirectSamplePlayer::TPlayerTrackDirectSamplePlayer(TPlayerSong* song
 
 TPlayerTrackDirectSamplePlayer::~TPlayerTrackDirectSamplePlayer() {
   // The player dies on the GUI role, where the pool's stock is not to be touched.
-  TPlayerNoteColumnPool::DestroyBlock(mpColumns);
+  TPlayerNoteColumnPool::DestroyBlock(Columns());
 }
 
 uint16_t TPlayerTrackDirectSamplePlayer::HexCharacters(int value) {
@@ -23,19 +23,20 @@ uint16_t TPlayerTrackDirectSamplePlayer::HexCharacters(int value) {
 }
 
 void TPlayerTrackDirectSamplePlayer::EnsureColumns() {
-  if (mpColumns) {
+  if (Columns()) {
     return;
   }
-  mpColumns = mpSong->NoteColumnPool().TakeBlock();
+  TPlayerNoteColumn* columns = mpSong->NoteColumnPool().TakeBlock();
   for (int column = 0; column < kColumns; ++column) {
-    mpColumns[column].BindToDirectSamplePlayer(mpSong, mpTrack, this, column);
+    columns[column].BindToDirectSamplePlayer(mpSong, mpTrack, this, column);
   }
+  mpColumns.store(columns, std::memory_order_release);
 }
 
 int TPlayerTrackDirectSamplePlayer::ChooseColumn(int note, int instrument) {
   int chosen = -1;
   for (int column = 0; column < kColumns; ++column) {
-    const TPlayerNoteColumn& candidate = mpColumns[column];
+    const TPlayerNoteColumn& candidate = Columns()[column];
     if (candidate.IsActive() && candidate.CurrentInstrument() == instrument && candidate.CurrentNote() == note) {
       chosen = column;
     }
@@ -44,7 +45,7 @@ int TPlayerTrackDirectSamplePlayer::ChooseColumn(int note, int instrument) {
     // The first inactive column from the one used last on.
     for (int step = 0; step < kColumns && chosen < 0; ++step) {
       const int column = (mLastColumn + step) % kColumns;
-      if (!mpColumns[column].IsActive()) {
+      if (!Columns()[column].IsActive()) {
         chosen = column;
       }
     }
@@ -52,7 +53,7 @@ int TPlayerTrackDirectSamplePlayer::ChooseColumn(int note, int instrument) {
   if (chosen < 0) {
     chosen = 0;
     for (int column = 1; column < kColumns; ++column) {
-      if (mpColumns[column].LastTriggerTime() < mpColumns[chosen].LastTriggerTime()) {
+      if (Columns()[column].LastTriggerTime() < Columns()[chosen].LastTriggerTime()) {
         chosen = column;
       }
     }
@@ -68,7 +69,7 @@ int TPlayerTrackDirectSamplePlayer::TriggerNoteOnChannel(int note, int instrumen
   }
   EnsureColumns();
   const int chosen = ChooseColumn(note, instrument);
-  TPlayerNoteColumn& column = mpColumns[chosen];
+  TPlayerNoteColumn& column = Columns()[chosen];
   if (column.IsActive()) {
     column.NoteStop(-1, 0, compensate);
   }
@@ -86,20 +87,20 @@ int TPlayerTrackDirectSamplePlayer::TriggerNote(int note, int instrument, float 
 }
 
 void TPlayerTrackDirectSamplePlayer::StopAll() {
-  if (!mpColumns) {
+  if (!Columns()) {
     return;
   }
   for (int column = 0; column < kColumns; ++column) {
-    mpColumns[column].StopAll();
+    Columns()[column].StopAll();
   }
 }
 
 bool TPlayerTrackDirectSamplePlayer::IsPlayingInstrument(int instrument) const {
-  if (!mpColumns) {
+  if (!Columns()) {
     return false;
   }
   for (int column = 0; column < kColumns; ++column) {
-    if (mpColumns[column].PlaysInstrument(instrument)) {
+    if (Columns()[column].PlaysInstrument(instrument)) {
       return true;
     }
   }
@@ -109,21 +110,21 @@ bool TPlayerTrackDirectSamplePlayer::IsPlayingInstrument(int instrument) const {
 std::vector<TPlayerNoteColumn::TPlayPosition> TPlayerTrackDirectSamplePlayer::PlayPositions(int instrument, int sample,
                                                                                            bool mapToSliced) const {
   std::vector<TPlayerNoteColumn::TPlayPosition> positions;
-  for (int column = 0; mpColumns && column < kColumns; ++column) {
-    mpColumns[column].CollectPlayPositions(positions, instrument, sample, mapToSliced);
+  for (int column = 0; Columns() && column < kColumns; ++column) {
+    Columns()[column].CollectPlayPositions(positions, instrument, sample, mapToSliced);
   }
   return positions;
 }
 
 int TPlayerTrackDirectSamplePlayer::ColumnInstrument(int column) const {
-  return mpColumns && mpColumns[column].IsActive() ? mpColumns[column].CurrentInstrument() : -1;
+  return Columns() && Columns()[column].IsActive() ? Columns()[column].CurrentInstrument() : -1;
 }
 
 void TPlayerTrackDirectSamplePlayer::UpdateActivity(const TPlayerNoteColumn& column) {
   if (column.IsActive() != mIsActive) {
     mIsActive = false;
-    for (int index = 0; mpColumns && index < kColumns; ++index) {
-      mIsActive = mIsActive || mpColumns[index].IsActive();
+    for (int index = 0; Columns() && index < kColumns; ++index) {
+      mIsActive = mIsActive || Columns()[index].IsActive();
     }
   }
   if (mpTrack->mHasActiveVoices != mIsActive) {
@@ -140,28 +141,28 @@ void TPlayerTrackDirectSamplePlayer::UpdateActivity(const TPlayerNoteColumn& col
 bool TPlayerTrackDirectSamplePlayer::Render(TResampler& resampler, float* left, float* right, int frames,
                                             int frameOffset, float* voiceBuffer, float* scratchBuffer) {
   bool sound = false;
-  for (int column = 0; mpColumns && column < kColumns; ++column) {
-    if (mpColumns[column].IsActive()) {
-      sound = mpColumns[column].Render(resampler, left, right, frames, frameOffset, voiceBuffer, scratchBuffer) || sound;
+  for (int column = 0; Columns() && column < kColumns; ++column) {
+    if (Columns()[column].IsActive()) {
+      sound = Columns()[column].Render(resampler, left, right, frames, frameOffset, voiceBuffer, scratchBuffer) || sound;
     }
   }
   return sound;
 }
 
 void TPlayerTrackDirectSamplePlayer::OnInstrumentRemoved(int index) {
-  for (int column = 0; mpColumns && column < kColumns; ++column) {
-    mpColumns[column].OnInstrumentRemoved(index);
+  for (int column = 0; Columns() && column < kColumns; ++column) {
+    Columns()[column].OnInstrumentRemoved(index);
   }
 }
 
 void TPlayerTrackDirectSamplePlayer::OnInstrumentMoved(int from, int to) {
-  for (int column = 0; mpColumns && column < kColumns; ++column) {
-    mpColumns[column].OnInstrumentMoved(from, to);
+  for (int column = 0; Columns() && column < kColumns; ++column) {
+    Columns()[column].OnInstrumentMoved(from, to);
   }
 }
 
 void TPlayerTrackDirectSamplePlayer::OnInstrumentsSwapped(int first, int second) {
-  for (int column = 0; mpColumns && column < kColumns; ++column) {
-    mpColumns[column].OnInstrumentsSwapped(first, second);
+  for (int column = 0; Columns() && column < kColumns; ++column) {
+    Columns()[column].OnInstrumentsSwapped(first, second);
   }
 }

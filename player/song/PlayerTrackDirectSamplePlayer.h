@@ -14,6 +14,7 @@
 #include "base/core/ReferenceCountable.h"
 #include "player/voices/PlayerNoteColumn.h"
 
+#include <atomic>
 #include <vector>
 
 class TPlayerSong;
@@ -38,9 +39,12 @@ public:
   void UpdateActivity(const TPlayerNoteColumn& column);
 
   bool IsActive() const { return mIsActive; }
-  bool HasColumns() const { return mpColumns != nullptr; }
+  bool HasColumns() const { return Columns() != nullptr; }
   // Null before the first note.
-  TPlayerNoteColumn* Column(int column) const { return mpColumns ? &mpColumns[column] : nullptr; }
+  TPlayerNoteColumn* Column(int column) const {
+    TPlayerNoteColumn* columns = Columns();
+    return columns ? &columns[column] : nullptr;
+  }
   // The instrument an active column sounds; -1 for an inactive one.
   int ColumnInstrument(int column) const;
   int LastColumn() const { return mLastColumn; }
@@ -56,12 +60,14 @@ public:
   void OnInstrumentsSwapped(int first, int second);
 
 private:
+  // Taken on the audio thread; the state queries of other threads read the pointer too.
+  TPlayerNoteColumn* Columns() const { return mpColumns.load(std::memory_order_acquire); }
   void EnsureColumns();
   int ChooseColumn(int note, int instrument);
 
   bool mIsActive = false;
   int mLastColumn = 0;
-  TPlayerNoteColumn* mpColumns = nullptr;
+  std::atomic<TPlayerNoteColumn*> mpColumns{nullptr};
   TPlayerSong* mpSong;
   TPlayerTrack* mpTrack;
 };

@@ -1,5 +1,5 @@
-// A sample's audio files and what its reference does with them: the file times a reference
-// records, reloading when the reference changes (undo included), loops, markers and channel
+// A sample's audio files and what its reference does with them: the stored file times,
+// reloading when the reference changes (undo included), loops, markers and channel
 // ranges in files, refused files, and clearing the data.
 
 #include "base/files/Directory.h"
@@ -72,25 +72,22 @@ protected:
   TLoadingFileHandler mFiles;
 };
 
-TEST_F(SampleAudioFileTest, AReferenceRecordsTheFileTimeAndNoticesChanges) {
+TEST_F(SampleAudioFileTest, AnUnchangedReferenceNeedsItsFileWithTheStoredTime) {
   TSample& sample = FirstSample();
   FillRamp(sample, 64, 10.0f);
   const std::string path = Path("ref.wav");
   sample.SaveToFile(TString(path.c_str()), false, false);
   sample.SetFileReference(TString(path.c_str()), false);
   EXPECT_EQ(mFiles.mLoads, 0) << "setting its own reference reloads nothing";
-  EXPECT_TRUE(sample.mFileModificationDate.Value().IsSet());
-  EXPECT_TRUE(sample.IsFileReferenceUnchanged());
+  EXPECT_TRUE(sample.IsFileReferenceUnchanged()) << "empty stored values are not compared";
   sample.mFileModificationDate = TDate(1999, 1, 2);
   EXPECT_FALSE(sample.IsFileReferenceUnchanged()) << "another stored date";
   sample.mFileModificationDate = TDate::Unset();
+  sample.mFileModificationDayTime = TDayTime(25, 61, 61);
+  EXPECT_FALSE(sample.IsFileReferenceUnchanged()) << "another stored time";
   sample.mFileModificationDayTime = TDayTime();
-  EXPECT_TRUE(sample.IsFileReferenceUnchanged()) << "empty stored values are not compared";
   TFile(TString(path.c_str())).Delete();
   EXPECT_FALSE(sample.IsFileReferenceUnchanged()) << "the file went";
-  sample.SetFileReference(TString(u"/nowhere/at/all.wav"), false);
-  EXPECT_FALSE(sample.mFileModificationDate.Value().IsSet());
-  EXPECT_FALSE(sample.mFileModificationDayTime.Value().IsSet());
   sample.ClearFileReference();
   EXPECT_TRUE(sample.mFileName.Value().IsEmpty());
 }
