@@ -3,6 +3,8 @@
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
 #include "audio_io/midi/MidiIO.h"
+#include "audio_io/midi/MidiMessage.h"
+#include "audio_io/midi/MidiRunMode.h"
 #include "base/threads/ThreadManager.h"
 
 TAudioAndMidiDevices::TAudioAndMidiDevices(TAudioIO& audio) : TObserver(kThreadRoleGui), mpAudio(&audio) {
@@ -142,4 +144,58 @@ int TAudioAndMidiDevices::MidiOutputDeviceIndex(const TString& name) const {
 bool TAudioAndMidiDevices::IsMidiInputRunning() const {
   const TMidiIO* midi = TMidiIO::Instance();
   return midi && midi->IsProcessingEnabled();
+}
+
+void TAudioAndMidiDevices::OpenMidiInputDevice(const TString& name) {
+  if (TMidiIO* midi = TMidiIO::Instance(); midi && !name.IsEmpty()) {
+    midi->AcquireInputDevice(name);
+  }
+}
+
+void TAudioAndMidiDevices::CloseMidiInputDevice(const TString& name) {
+  if (TMidiIO* midi = TMidiIO::Instance(); midi && !name.IsEmpty()) {
+    midi->ReleaseInputDevice(name);
+  }
+}
+
+void TAudioAndMidiDevices::OpenMidiOutputDevice(const TString& name) {
+  if (TMidiIO* midi = TMidiIO::Instance(); midi && !name.IsEmpty()) {
+    midi->AcquireOutputDevice(name);
+  }
+}
+
+void TAudioAndMidiDevices::CloseMidiOutputDevice(const TString& name) {
+  if (TMidiIO* midi = TMidiIO::Instance(); midi && !name.IsEmpty()) {
+    midi->ReleaseOutputDevice(name);
+  }
+}
+
+int TAudioAndMidiDevices::MidiLayerRunMode() const { return MidiRunMode(); }
+
+void TAudioAndMidiDevices::SendMidiMessage(int deviceIndex, const uint8_t* bytes, int count, const void* sender,
+                                           int timingKind, float delayMilliseconds, bool rendering) {
+  TMidiIO* midi = TMidiIO::Instance();
+  if (!midi || !bytes || count <= 0 || count > 3) {
+    return;
+  }
+  TMidiMessage message;
+  message.mStatus = bytes[0];
+  message.mData1 = count > 1 ? bytes[1] : 0;
+  message.mData2 = count > 2 ? bytes[2] : 0;
+  message.mTime = midi->Time();
+  midi->SendMessage(deviceIndex, message, const_cast<void*>(sender), timingKind, delayMilliseconds, rendering);
+}
+
+void TAudioAndMidiDevices::SendStampedMidiMessage(int deviceIndex, const uint8_t (&bytes)[3], float timeStamp,
+                                                  const void* sender, int timingKind, float delayMilliseconds,
+                                                  bool rendering) {
+  if (TMidiIO* midi = TMidiIO::Instance()) {
+    const TMidiMessage message{bytes[0], bytes[1], bytes[2], timeStamp};
+    midi->SendMessage(deviceIndex, message, const_cast<void*>(sender), timingKind, delayMilliseconds, rendering);
+  }
+}
+
+float TAudioAndMidiDevices::MidiClockMilliseconds() const {
+  const TMidiIO* midi = TMidiIO::Instance();
+  return midi ? midi->Time() : 0.0f;
 }

@@ -46,6 +46,16 @@ public:
   int MidiOutputDeviceIndex(const TString& name) const override;
   // The MIDI manager's input processing is switched on.
   bool IsMidiInputRunning() const override;
+  void OpenMidiInputDevice(const TString& name) override;
+  void CloseMidiInputDevice(const TString& name) override;
+  void OpenMidiOutputDevice(const TString& name) override;
+  void CloseMidiOutputDevice(const TString& name) override;
+  int MidiLayerRunMode() const override;
+  void SendMidiMessage(int deviceIndex, const uint8_t* bytes, int count, const void* sender, int timingKind,
+                       float delayMilliseconds, bool rendering) override;
+  void SendStampedMidiMessage(int deviceIndex, const uint8_t (&bytes)[3], float timeStamp, const void* sender,
+                              int timingKind, float delayMilliseconds, bool rendering) override;
+  float MidiClockMilliseconds() const override;
 
   void OnAudioDeviceState(TObservable* sender, int code);
   void OnMidiDeviceList(TObservable* sender, int code);

@@ -128,6 +128,10 @@ public:
   virtual void OnMultiProcessorChanged() {}
 
   virtual void SetOutputBusActive(int bus, bool active) {}
+  // The plug-in's name of an output bus; empty when it names none.
+  virtual TString OutputBusName(int bus) const { return TString(); }
+  // The plug-in sends MIDI events of its own.
+  virtual bool HasMidiOutput() const { return false; }
 
   // The first input bus of the kind; -1 when none.
   int FindInputBus(int kind) const;

@@ -82,11 +82,27 @@ public:
   virtual void SyncWithMidiInputThread() {}
   // The index of the MIDI output device with that name; -1 when there is none.
   virtual int MidiOutputDeviceIndex(const TString& name) const { return -1; }
+  // Users of a MIDI device by name: the first open opens the device, the last close closes
+  // it; the layer does the work on its own thread. Names the layer does not list are counted
+  // too and open nothing.
+  virtual void OpenMidiInputDevice(const TString& name) {}
+  virtual void CloseMidiInputDevice(const TString& name) {}
+  virtual void OpenMidiOutputDevice(const TString& name) {}
+  virtual void CloseMidiOutputDevice(const TString& name) {}
+  // The MIDI layer's run mode: bit 0 the system's MIDI ports, bit 1 the ports of the host and
+  // of hosted plug-ins. A plug-in instance runs in mode 2.
+  virtual int MidiLayerRunMode() const { return 2; }
   // Sends a message (a channel or system message, or a complete system-exclusive one) to the
   // output device, `delayMilliseconds` from now, tagged with its sender; timing kind 0..2 go
   // out at the delay, others at once. Never waits (the audio thread sends the sync messages).
   virtual void SendMidiMessage(int deviceIndex, const uint8_t* bytes, int count, const void* sender, int timingKind,
                                float delayMilliseconds, bool rendering) {}
+  // A three-byte channel message with the time stamp it carries (MIDI clock milliseconds);
+  // the base sends it without one.
+  virtual void SendStampedMidiMessage(int deviceIndex, const uint8_t (&bytes)[3], float timeStamp, const void* sender,
+                                      int timingKind, float delayMilliseconds, bool rendering) {
+    SendMidiMessage(deviceIndex, bytes, 3, sender, timingKind, delayMilliseconds, rendering);
+  }
   // The same with the full source tag of a note event; the base passes the sender on.
   virtual void SendTaggedMidiMessage(int deviceIndex, const uint8_t* bytes, int count, const TMidiSourceTag& tag,
                                      int timingKind, float delayMilliseconds, bool rendering) {

@@ -68,6 +68,9 @@ public:
   virtual void StartPlayback() {}
   // The engine is in a state in which no backup may be taken (rendering, exporting).
   virtual bool BlocksBackups() const { return false; }
+  // The song is being rendered to a file: MIDI sent now goes only to outputs that send while
+  // rendering (any thread).
+  virtual bool IsRenderingOffline() const { return false; }
   // The engine reads the MIDI devices again after the MIDI layer was reopened.
   virtual void RereadMidiDevices() {}
 

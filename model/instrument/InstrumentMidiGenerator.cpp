@@ -1,11 +1,12 @@
 #include "model/instrument/InstrumentMidiGenerator.h"
 
-#include "base/core/WeakPtr.h"
+#include "base/core/Ptr.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "model/hooks/PlayerEngineHook.h"
 
 namespace {
 
@@ -27,9 +28,58 @@ TInstrumentMidiGenerator::TInstrumentMidiGenerator() {
   AddObservableMember(mTranspose, MidiGeneratorElement(u"mTranspose"), kSavedAndUndone);
   AddObservableMember(mLength, MidiGeneratorElement(u"mLength"), kSavedAndUndone);
   InitTypeName();
+  mDeviceName.AddNotifier(this, &TInstrumentMidiGenerator::OnDeviceNameChanged);
 }
 
-TInstrumentMidiGenerator::~TInstrumentMidiGenerator() = default;
+TInstrumentMidiGenerator::~TInstrumentMidiGenerator() {
+  mDeviceName.RemoveNotifier(this, &TInstrumentMidiGenerator::OnDeviceNameChanged);
+  if (HasOutputDevice()) {
+    if (TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance()) {
+      devices->CloseMidiOutputDevice(mDeviceName.Value());
+    }
+  }
+}
+
+void TInstrumentMidiGenerator::OnDeviceNameChanged(TObservable* sender, int code) {
+  if ((code != TObservable::kWillChange && code != TObservable::kDidChange) || !HasOutputDevice()) {
+    return;
+  }
+  if (TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance()) {
+    if (code == TObservable::kWillChange) {
+      devices->CloseMidiOutputDevice(mDeviceName.Value());
+    } else {
+      devices->OpenMidiOutputDevice(mDeviceName.Value());
+    }
+  }
+}
+
+void TInstrumentMidiGenerator::OnBeforeLoading() {
+  TDocumentNode::OnBeforeLoading();
+  mDeviceName = TString();
+}
+
+void TInstrumentMidiGenerator::SetDeviceName(const TString& name) {
+  mDeviceName = name;
+  if (name.IsEmpty()) {
+    return;
+  }
+  const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
+  const int runMode = devices ? devices->MidiLayerRunMode() : 2;
+  const bool systemPorts = (runMode & 1) != 0;
+  if (systemPorts && !name.StartsWith(TString(u"Plugin: "))) {
+    if (mInstrumentType.EnumValue() == TInstrumentTypes::kMidiInstrumentInternal) {
+      mInstrumentType.SetEnumValue(TInstrumentTypes::kMidiInstrumentExternal);
+    }
+  } else {
+    mInstrumentType.SetEnumValue(TInstrumentTypes::kMidiInstrumentInternal);
+  }
+}
+
+void TInstrumentPropertiesSendProgramChangesCommand::Execute() {
+  if (TInstrumentMidiGenerator* generator = mGenerator.Get()) {
+    generator->SendProgramChanges(false);
+  }
+}
 
 void TInstrumentMidiGenerator::SendProgramChanges(bool deferred) {
   if (!HasOutputDevice() || (mBank.Value() == -1 && mProgram.Value() == -1)) {
@@ -41,33 +91,36 @@ void TInstrumentMidiGenerator::SendProgramChanges(bool deferred) {
     return;
   }
   if (deferred) {
-    // Sent from the calling role's queue once the work in hand is done; the generator may be
-    // gone by then.
-    const EThreadRole role = CurrentThreadRole();
-    TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-    if (role >= 0 && communicator) {
-      const TWeakPtr<TInstrumentMidiGenerator> generator(this);
-      communicator->PostCommand(role, new TInvokeFunctionCommand([generator]() {
-                                  if (TInstrumentMidiGenerator* alive = generator.Get()) {
-                                    alive->SendProgramChanges(false);
-                                  }
-                                }));
-      return;
+    // Through the GUI role and back to this role: the request runs once both have done the
+    // work in hand. The command holds the generator weakly; it may be gone by then.
+    if (TThreadCommunicator* communicator = TThreadCommunicator::Instance(); communicator && IsThreadRole(CurrentThreadRole())) {
+      TCommand* send = new TInstrumentPropertiesSendProgramChangesCommand(this);
+      TCommand* delayer = send ? new TCommandDelayer(send) : nullptr;
+      if (delayer) {
+        communicator->PostCommand(kThreadRoleGui, delayer);
+        return;
+      }
+      if (send) {
+        TPtr<TCommand> release(send);
+      }
     }
   }
-  // Delivered at once (timing kind 3), without delay.
+  // Delivered at once (timing kind 3), without delay. The program change carries the bank
+  // selects' time stamp, so that a timing output never puts it before them.
   constexpr int kImmediateTiming = 3;
+  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  const bool rendering = engine && engine->IsRenderingOffline();
+  const float now = devices->MidiClockMilliseconds();
   const uint8_t channel = static_cast<uint8_t>(mChannel.Value() & 0x0F);
   if (const int bank = mBank.Value(); bank != -1) {
-    const uint8_t msb[3] = {static_cast<uint8_t>(0xB0 + channel), 0,
-                            static_cast<uint8_t>((bank >> 7) & 0x7F)};
-    const uint8_t lsb[3] = {static_cast<uint8_t>(0xB0 + channel), 32, static_cast<uint8_t>(bank & 0x7F)};
+    const uint8_t msb[3] = {static_cast<uint8_t>(0xB0 | channel), 0, static_cast<uint8_t>((bank >> 7) & 0x7F)};
+    const uint8_t lsb[3] = {static_cast<uint8_t>(0xB0 | channel), 32, static_cast<uint8_t>(bank & 0x7F)};
     const bool msbFirst = mBankOrder.EnumValue() == TInstrumentTypes::kMidiBankOrderMsbLsb;
-    devices->SendMidiMessage(device, msbFirst ? msb : lsb, 3, this, kImmediateTiming, 0.0f, false);
-    devices->SendMidiMessage(device, msbFirst ? lsb : msb, 3, this, kImmediateTiming, 0.0f, false);
+    devices->SendStampedMidiMessage(device, msbFirst ? msb : lsb, now, this, kImmediateTiming, 0.0f, rendering);
+    devices->SendStampedMidiMessage(device, msbFirst ? lsb : msb, now, this, kImmediateTiming, 0.0f, rendering);
   }
   if (const int program = mProgram.Value(); program != -1) {
-    const uint8_t change[2] = {static_cast<uint8_t>(0xC0 + channel), static_cast<uint8_t>(program & 0xFF)};
-    devices->SendMidiMessage(device, change, 2, this, kImmediateTiming, 0.0f, false);
+    const uint8_t change[3] = {static_cast<uint8_t>(0xC0 | channel), static_cast<uint8_t>(program & 0x7F), 0};
+    devices->SendStampedMidiMessage(device, change, now, this, kImmediateTiming, 0.0f, rendering);
   }
 }

@@ -6,6 +6,8 @@
 //
 // GUI thread.
 
+#include "base/core/WeakPtr.h"
+#include "base/threads/Command.h"
 #include "document/DocumentNode.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
@@ -20,10 +22,17 @@ public:
   ~TInstrumentMidiGenerator() override;
 
   bool HasOutputDevice() const { return !mDeviceName.Value().IsEmpty(); }
+  // Sets the output device; a non-empty name also sets the instrument type: "int. MIDI",
+  // unless the MIDI layer uses the system's ports and the name is not a plug-in's
+  // ("Plugin: "), where only "int. MIDI" becomes "ext. MIDI".
+  void SetDeviceName(const TString& name);
   // Sends the bank selection (in mBankOrder) and the program to the output device through
-  // the device layer, when the device exists and one of them is set; deferred, from the
-  // calling role's queue.
+  // the device layer, when the device exists and one of them is set. Deferred, the request
+  // travels through the GUI role and back to the calling role before it is carried out.
   void SendProgramChanges(bool deferred);
+
+  // The stored device is opened afresh after a load.
+  void OnBeforeLoading() override;
 
   // The transmit channel, counted from 0.
   TObservableBaseType<int> mChannel{0};
@@ -42,4 +51,18 @@ public:
   TObservableBaseType<int> mTranspose{0};
   // Milliseconds after which a note-off follows by itself; kInfiniteNoteLength for never.
   TObservableBaseType<int> mLength{kInfiniteNoteLength};
+
+private:
+  void OnDeviceNameChanged(TObservable* sender, int code);
+};
+
+// Sends the program changes of a generator that may have died meanwhile (then nothing).
+class TInstrumentPropertiesSendProgramChangesCommand : public TCommand {
+public:
+  explicit TInstrumentPropertiesSendProgramChangesCommand(TInstrumentMidiGenerator* generator)
+      : mGenerator(generator) {}
+  void Execute() override;
+
+private:
+  TWeakPtr<TInstrumentMidiGenerator> mGenerator;
 };

@@ -1,6 +1,7 @@
 #include "model/instrument/InstrumentMidiInputProperties.h"
 
 #include "document/NamingRules.h"
+#include "model/hooks/AudioAndMidiDevicesHook.h"
 
 TInstrumentMidiInputProperties::TInstrumentMidiInputProperties() {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
@@ -10,6 +11,9 @@ TInstrumentMidiInputProperties::TInstrumentMidiInputProperties() {
   AddObservableMember(mNoteRangeEnd, MemberNameToElementName(TString(u"mNoteRangeEnd")), kSavedAndUndone);
   AddObservableMember(mAssignedTrack, MemberNameToElementName(TString(u"mAssignedTrack")), kSavedAndUndone);
   InitTypeName();
+  mDeviceName.AddNotifier(this, &TInstrumentMidiInputProperties::OnDeviceNameChanged);
+  mNoteRangeStart.AddNotifier(this, &TInstrumentMidiInputProperties::OnNoteRangeChanged);
+  mNoteRangeEnd.AddNotifier(this, &TInstrumentMidiInputProperties::OnNoteRangeChanged);
   for (TObservable* member : Members()) {
     member->AddNotifier(this, &TInstrumentMidiInputProperties::OnPropertyChanged);
   }
@@ -18,6 +22,14 @@ TInstrumentMidiInputProperties::TInstrumentMidiInputProperties() {
 TInstrumentMidiInputProperties::~TInstrumentMidiInputProperties() {
   for (TObservable* member : Members()) {
     member->RemoveNotifier(this, &TInstrumentMidiInputProperties::OnPropertyChanged);
+  }
+  mNoteRangeEnd.RemoveNotifier(this, &TInstrumentMidiInputProperties::OnNoteRangeChanged);
+  mNoteRangeStart.RemoveNotifier(this, &TInstrumentMidiInputProperties::OnNoteRangeChanged);
+  mDeviceName.RemoveNotifier(this, &TInstrumentMidiInputProperties::OnDeviceNameChanged);
+  if (HasInputDevice()) {
+    if (TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance()) {
+      devices->CloseMidiInputDevice(mDeviceName.Value());
+    }
   }
 }
 
@@ -28,5 +40,24 @@ std::vector<TObservable*> TInstrumentMidiInputProperties::Members() {
 void TInstrumentMidiInputProperties::OnPropertyChanged(TObservable* sender, int code) {
   if (code == TObservable::kWillChange || code == TObservable::kDidChange) {
     mChanged.Notify(code);
+  }
+}
+
+void TInstrumentMidiInputProperties::OnNoteRangeChanged(TObservable* sender, int code) {
+  if (code == TObservable::kWillChange || code == TObservable::kDidChange) {
+    mNoteRangeChanged.Notify(code);
+  }
+}
+
+void TInstrumentMidiInputProperties::OnDeviceNameChanged(TObservable* sender, int code) {
+  if ((code != TObservable::kWillChange && code != TObservable::kDidChange) || !HasInputDevice()) {
+    return;
+  }
+  if (TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance()) {
+    if (code == TObservable::kWillChange) {
+      devices->CloseMidiInputDevice(mDeviceName.Value());
+    } else {
+      devices->OpenMidiInputDevice(mDeviceName.Value());
+    }
   }
 }

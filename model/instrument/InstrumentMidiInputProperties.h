@@ -1,8 +1,10 @@
 #pragma once
 
-// TInstrumentMidiInputProperties: which MIDI input reaches the instrument. This form holds
-// the input device's name, the track the instrument's input plays on and the one change event
-// of the properties.
+// TInstrumentMidiInputProperties: which MIDI input reaches the instrument: the input device,
+// the channel, the key range and the track the input plays on. While a device is named it
+// stays open in the MIDI layer (one user per instrument; the layer counts users per name).
+//
+// GUI thread.
 
 #include "document/DocumentNode.h"
 #include "document/Observable.h"
@@ -15,8 +17,10 @@ public:
   TInstrumentMidiInputProperties();
   ~TInstrumentMidiInputProperties() override;
 
-  // Codes 2 and 3 around every change of the properties.
+  // Codes 2 and 3 around every change of any of the five members.
   TObservableBang& ChangedObservable() { return mChanged; }
+  // Codes 2 and 3 around every change of the note range's start or end.
+  TObservableBang& NoteRangeChangedObservable() { return mNoteRangeChanged; }
 
   // The input device; empty for none.
   TObservableBaseType<TString> mDeviceName;
@@ -33,6 +37,9 @@ public:
 private:
   std::vector<TObservable*> Members();
   void OnPropertyChanged(TObservable* sender, int code);
+  void OnNoteRangeChanged(TObservable* sender, int code);
+  void OnDeviceNameChanged(TObservable* sender, int code);
 
   TObservableBang mChanged;
+  TObservableBang mNoteRangeChanged;
 };

@@ -10,7 +10,8 @@ struct TInstrumentPluginFxAlias {
   int mTrackIndex = -1;
   int mDeviceIndex = -1;
 
-  bool IsSet() const { return mTrackIndex >= 0 && mDeviceIndex >= 0; }
+  // -1 in either half is no alias; other indices outside the song lead to no device.
+  bool IsSet() const { return mTrackIndex != -1 && mDeviceIndex != -1; }
 };
 
 template <>

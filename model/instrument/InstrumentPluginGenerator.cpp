@@ -1,31 +1,155 @@
 #include "model/instrument/InstrumentPluginGenerator.h"
 
+#include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/TextOrdering.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+#include "document/DocumentListEvents.h"
+#include "document/DocumentRoot.h"
 #include "document/NamingRules.h"
+#include "model/devices/AudioPluginDevice.h"
+#include "model/instrument/InstrumentMidiGenerator.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
 #include "model/song/KorvaneSong.h"
+#include "model/tracks/SequencerTrack.h"
+#include "model/tracks/TrackFilterDeviceChain.h"
+
+#include <array>
 
 namespace {
-constexpr float kPluginGeneratorStepMergeMilliseconds = 2000.0f;
-}  // namespace
 
-TInstrumentPluginGenerator::TInstrumentPluginGenerator()
-    : mpPluginDevice(new TDocumentSlot<TAudioPluginDevice>()),
-      mpOutputRoutings(new TDocumentList<TInstrumentPluginRouting>()) {
-  AddNodeMember(mpPluginDevice.Get(), MemberNameToElementName(TString(u"mpPluginDevice")),
-                kXmlReadWrite | kUndoable);
-  AddObservableMember(mAliasFxIndices, MemberNameToElementName(TString(u"mAliasFxIndices")),
-                      kXmlReadWrite | kUndoable);
-  AddNodeMember(mpOutputRoutings.Get(), MemberNameToElementName(TString(u"mpOutputRoutings")),
-                kXmlReadWrite | kUndoable);
-  AddObservableMember(mMidiOutputRoutingIndex, MemberNameToElementName(TString(u"mMidiOutputRoutingIndex")),
-                      kXmlReadWrite | kUndoable);
-  AddObservableMember(mAliasInstrumentIndex, MemberNameToElementName(TString(u"mAliasInstrumentIndex")),
-                      kXmlReadWrite | kUndoable);
-  InitTypeName();
+constexpr float kPluginGeneratorStepMergeMilliseconds = 2000.0f;
+
+TString PluginGeneratorElement(const char16_t* memberName) { return MemberNameToElementName(TString(memberName)); }
+
+TString PluginGeneratorStepName(const char16_t* name) { return ExpandProductPlaceholders(TString(name)); }
+
+// The plug-in type names in type order; the name prefixes are built from them.
+constexpr std::array<const char16_t*, 5> kPluginTypeNames = {u"AU", u"VST", u"VST3", u"LADSPA", u"DSSI"};
+
+TString PluginTypeName(int type) {
+  return type >= 0 && type < static_cast<int>(kPluginTypeNames.size()) ? TString(kPluginTypeNames[type]) : TString();
 }
 
-TInstrumentPluginGenerator::~TInstrumentPluginGenerator() = default;
+TString DefaultBusName(int index) { return TString(u"Bus #") + IntToString(index + 1, TString(u"%02d")); }
+
+// The text after the last ':' of a display name (when it is not the last character), tabs as
+// two spaces, trimmed.
+TString PluginBaseName(const TString& displayName) {
+  TString name = displayName;
+  const int colon = name.FindChar(u':', name.Length() - 1, true);
+  if (colon >= 0 && colon != name.Length() - 1) {
+    name = name.SubString(colon + 1);
+    name.ReplaceAll(TString(u"\t"), TString(u"  "));
+    name.Trim();
+  }
+  return name;
+}
+
+// The type name followed by ": ", " alias: " or " FX alias: ".
+TString NamePrefix(int type, const char16_t* kind) { return PluginTypeName(type) + TString(kind); }
+
+bool LooksLikeGeneratedName(const TString& name, const TString& baseName) {
+  for (int type = 0; type < static_cast<int>(kPluginTypeNames.size()); ++type) {
+    const TString plain = NamePrefix(type, u": ");
+    if (name == plain + TString(u" ") + baseName) {
+      return true;
+    }
+    for (const char16_t* kind : {u": ", u" alias: ", u" FX alias: "}) {
+      TString prefix = NamePrefix(type, kind);
+      if (WildcardMatch(name, prefix + TString(u"*(*)*"), true)) {
+        return true;
+      }
+      prefix.ReplaceAll(TString(u": "), TString(u"_"));
+      if (WildcardMatch(name, prefix + TString(u"*(*)*"), true)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Whether the name holds one of the five alias prefixes (ignoring case): "AU alias" ... or
+// "AU FX alias" ....
+bool HasAliasPrefix(const TString& name, const char16_t* kind) {
+  for (int type = 0; type < static_cast<int>(kPluginTypeNames.size()); ++type) {
+    if (name.FindNoCase(NamePrefix(type, kind)) >= 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- events
+
+TInstrumentPluginAssignedObservable::TInstrumentPluginAssignedObservable(TAudioPluginDevice* device)
+    : mDevice(device) {}
+
+TInstrumentPluginAssignedObservable::~TInstrumentPluginAssignedObservable() = default;
+
+TAudioPluginDevice* TInstrumentPluginAssignedObservable::Device() const { return mDevice.Get(); }
+
+// ---- construction
+
+TInstrumentPluginGenerator::TInstrumentPluginGenerator()
+    : mpOutputRoutings(new TDocumentList<TInstrumentPluginRouting>()),
+      mpPluginDevice(new TDocumentSlot<TAudioPluginDevice>()) {
+  constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
+  AddObservableMember(mChannel, PluginGeneratorElement(u"mChannel"), kSavedAndUndone);
+  AddObservableMember(mTranspose, PluginGeneratorElement(u"mTranspose"), kSavedAndUndone);
+  AddObservableMember(mVolume, PluginGeneratorElement(u"mVolume"), kSavedAndUndone);
+  AddNodeMember(mpOutputRoutings.Get(), PluginGeneratorElement(u"mpOutputRoutings"), kSavedAndUndone);
+  AddObservableMember(mMidiOutputRoutingIndex, PluginGeneratorElement(u"mMidiOutputRoutingIndex"), kSavedAndUndone);
+  AddObservableMember(mAutoSuspend, PluginGeneratorElement(u"mAutoSuspend"), kSavedAndUndone);
+  AddObservableMember(mAliasInstrumentIndex, PluginGeneratorElement(u"mAliasInstrumentIndex"), kSavedAndUndone);
+  AddObservableMember(mAliasFxIndices, PluginGeneratorElement(u"mAliasFxIndices"), kSavedAndUndone);
+  AddNodeMember(mpPluginDevice.Get(), PluginGeneratorElement(u"mpPluginDevice"), kSavedAndUndone);
+  InitTypeName();
+
+  mpOutputRoutings->AddedObservable().AddNotifier(this, &TInstrumentPluginGenerator::OnRoutingAdded);
+  mpOutputRoutings->RemovedObservable().AddNotifier(this, &TInstrumentPluginGenerator::OnRoutingRemoved);
+  mpPluginDevice->OptionalNodes().AddedObservable().AddNotifier(this, &TInstrumentPluginGenerator::OnSlotElementAdded);
+  mpPluginDevice->OptionalNodes().RemovedObservable().AddNotifier(this,
+                                                                   &TInstrumentPluginGenerator::OnSlotElementRemoved);
+  mpPluginDevice->ChangedObservable().AddNotifier(this, &TInstrumentPluginGenerator::OnEffectiveSourceChanged);
+  mAliasInstrumentIndex.AddNotifier(this, &TInstrumentPluginGenerator::OnEffectiveSourceChanged);
+  mAliasFxIndices.AddNotifier(this, &TInstrumentPluginGenerator::OnEffectiveSourceChanged);
+
+  const TPtr<TInstrumentPluginRouting> first(new TInstrumentPluginRouting());
+  first->mName = DefaultBusName(0);
+  mpOutputRoutings->AppendNode(first.Get());
+}
+
+TInstrumentPluginGenerator::~TInstrumentPluginGenerator() {
+  {
+    const TSpinLockGuard lock(&mQueryLock);
+    mFloatQuery = {};
+    mIntQuery = {};
+  }
+  if (TKorvaneInstrument* observed = mObservedInstrument.Get()) {
+    observed->mName.RemoveNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
+  }
+  if (TAudioPluginDevice* device = mpPluginDevice->Node()) {
+    ObserveDevice(*device, false);
+  }
+  for (int i = 0; i < mpOutputRoutings->Count(); ++i) {
+    ObserveRouting(*mpOutputRoutings->At(i), false);
+  }
+  mAliasFxIndices.RemoveNotifier(this, &TInstrumentPluginGenerator::OnEffectiveSourceChanged);
+  mAliasInstrumentIndex.RemoveNotifier(this, &TInstrumentPluginGenerator::OnEffectiveSourceChanged);
+  mpPluginDevice->ChangedObservable().RemoveNotifier(this, &TInstrumentPluginGenerator::OnEffectiveSourceChanged);
+  mpPluginDevice->OptionalNodes().RemovedObservable().RemoveNotifier(
+      this, &TInstrumentPluginGenerator::OnSlotElementRemoved);
+  mpPluginDevice->OptionalNodes().AddedObservable().RemoveNotifier(this,
+                                                                    &TInstrumentPluginGenerator::OnSlotElementAdded);
+  mpOutputRoutings->RemovedObservable().RemoveNotifier(this, &TInstrumentPluginGenerator::OnRoutingRemoved);
+  mpOutputRoutings->AddedObservable().RemoveNotifier(this, &TInstrumentPluginGenerator::OnRoutingAdded);
+}
 
 void TInstrumentPluginGenerator::SetTrackQuery(TTrackQuery query, const void* context) {
   const TSpinLockGuard guard(&mQueryLock);
@@ -38,59 +162,118 @@ int TInstrumentPluginGenerator::QueryTrack() const {
   return mpTrackQuery ? mpTrackQuery(mpTrackQueryContext) : -1;
 }
 
-void TInstrumentPluginGenerator::ShiftTrackReferences(int first, int last, int delta) {
-  for (int i = 0; i < mpOutputRoutings->Count(); ++i) {
-    TObservableBaseType<int>& track = mpOutputRoutings->At(i)->mAssignedTrack;
-    if (track.Value() >= first && track.Value() <= last) {
-      track = track.Value() + delta;
+// ---- the song and the instrument
+
+TKorvaneSong* TInstrumentPluginGenerator::Song() const { return dynamic_cast<TKorvaneSong*>(GetDocumentRoot()); }
+
+TKorvaneInstrument* TInstrumentPluginGenerator::Instrument() const {
+  return dynamic_cast<TKorvaneInstrument*>(GetParentNode());
+}
+
+// ---- what the instrument plays
+
+const TInstrumentPluginGenerator* TInstrumentPluginGenerator::AliasWalkEnd() const {
+  const TInstrumentPluginGenerator* current = this;
+  if (current->mAliasInstrumentIndex.Value() == -1) {
+    return current;
+  }
+  const TKorvaneSong* song = Song();
+  if (!song) {
+    return nullptr;
+  }
+  const int count = song->Instruments().Count();
+  // A chain of aliases visits every instrument at most once; one that takes more steps has
+  // returned to a generator it visited.
+  for (int steps = 0; current->mAliasInstrumentIndex.Value() != -1; ++steps) {
+    const int index = current->mAliasInstrumentIndex.Value();
+    if (steps >= count || index < 0 || index >= count) {
+      return nullptr;
     }
-  }
-  TInstrumentPluginFxAlias alias = mAliasFxIndices.Value();
-  if (alias.mTrackIndex >= first && alias.mTrackIndex <= last) {
-    alias.mTrackIndex += delta;
-    mAliasFxIndices = alias;
-    RefreshFxAlias();
-  }
-}
-
-void TInstrumentPluginGenerator::ShiftFxAliasDevice(int track, int first, int last, int delta) {
-  TInstrumentPluginFxAlias alias = mAliasFxIndices.Value();
-  if (alias.mTrackIndex == track && alias.mDeviceIndex >= first && alias.mDeviceIndex <= last) {
-    alias.mDeviceIndex += delta;
-    mAliasFxIndices = alias;
-    RefreshFxAlias();
-  }
-}
-
-void TInstrumentPluginGenerator::ReleaseFxAlias() {
-  SetManeuverName(ExpandProductPlaceholders(TString(u"Release Plugin FX Alias")),
-                  kPluginGeneratorStepMergeMilliseconds);
-  mAliasFxIndices = TInstrumentPluginFxAlias();
-  RefreshFxAlias();
-}
-
-void TInstrumentPluginGenerator::ShiftInstrumentReferences(int first, int last, int delta) {
-  for (TObservableBaseType<int>* reference : {&mAliasInstrumentIndex, &mMidiOutputRoutingIndex}) {
-    if (reference->Value() >= first && reference->Value() <= last) {
-      *reference = reference->Value() + delta;
+    const TInstrumentPluginGenerator* next = &song->Instruments().At(index)->PluginGenerator();
+    if (next == current || next == this) {
+      return nullptr;
     }
+    current = next;
   }
+  return current;
 }
 
-void TInstrumentPluginGenerator::ReleaseInstrumentAlias() {
-  SetManeuverName(ExpandProductPlaceholders(TString(u"Release Plugin Instrument Alias")),
-                  kPluginGeneratorStepMergeMilliseconds);
+TAudioPluginDevice* TInstrumentPluginGenerator::GetEffectivePluginDevice() const {
+  const TInstrumentPluginGenerator* end = AliasWalkEnd();
+  if (!end) {
+    return nullptr;
+  }
+  const TInstrumentPluginFxAlias alias = end->mAliasFxIndices.Value();
+  if (!alias.IsSet()) {
+    return end->mpPluginDevice->Node();
+  }
+  const TKorvaneSong* song = Song();
+  if (!song || alias.mTrackIndex < 0 || alias.mDeviceIndex < 0 || alias.mTrackIndex >= song->Tracks().Count()) {
+    return nullptr;
+  }
+  const TTrackFilterDeviceChain& chain = song->Tracks().At(alias.mTrackIndex)->FilterDevices();
+  if (alias.mDeviceIndex >= chain.DeviceCount()) {
+    return nullptr;
+  }
+  return dynamic_cast<TAudioPluginDevice*>(const_cast<TTrackFilterDeviceChain&>(chain).Devices().At(alias.mDeviceIndex));
+}
+
+TObservableBaseType<bool>& TInstrumentPluginGenerator::GetEffectiveSuspendedFlag() {
+  TInstrumentPluginGenerator* current = this;
+  const TKorvaneSong* song = Song();
+  if (!song) {
+    return mSuspended;
+  }
+  const int count = song->Instruments().Count();
+  for (int steps = 0; steps < count; ++steps) {
+    const int index = current->mAliasInstrumentIndex.Value();
+    if (index < 0 || index >= count) {
+      break;
+    }
+    TInstrumentPluginGenerator* next = &song->Instruments().At(index)->PluginGenerator();
+    if (next == current) {
+      break;
+    }
+    current = next;
+  }
+  return current->mSuspended;
+}
+
+TAudioPluginDevice* TInstrumentPluginGenerator::OwnDeviceWithInstance() const {
+  if (HasInstrumentAlias() || HasFxAlias()) {
+    return nullptr;
+  }
+  TAudioPluginDevice* device = GetEffectivePluginDevice();
+  return device && device->HasPluginInstance() ? device : nullptr;
+}
+
+// ---- undoable operations
+
+void TInstrumentPluginGenerator::AssignPlugin(TAudioPluginDevice* device) {
+  SetManeuverName(PluginGeneratorStepName(u"Assign Plugin"), kPluginGeneratorStepMergeMilliseconds);
+  const TQueueFlushHold hold(kThreadRoleGui);
+  const TPtr<TAudioPluginDevice> held(device);
+  if (device) {
+    mAutoSuspend = device->AutoSuspendSetting();
+  }
   mAliasInstrumentIndex = -1;
+  if (mMidiOutputRoutingIndex.Value() != -1 && device && device->PluginInstance() &&
+      !device->PluginInstance()->HasMidiOutput()) {
+    mMidiOutputRoutingIndex = -1;
+  }
+  mpPluginDevice->SetNode(device);
+  UpdateOutputRoutings();
+  if (mInstrumentIndex >= 0) {
+    UpdateOwnerInfo();
+  }
 }
 
 void TInstrumentPluginGenerator::ReleasePlugin() {
   if (!mpPluginDevice->Node()) {
     return;
   }
-  SetManeuverName(ExpandProductPlaceholders(TString(u"Release Plugin")),
-                  kPluginGeneratorStepMergeMilliseconds);
-  if (const TKorvaneSong* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot());
-      song && mInstrumentIndex >= 0) {
+  SetManeuverName(PluginGeneratorStepName(u"Release Plugin"), kPluginGeneratorStepMergeMilliseconds);
+  if (const TKorvaneSong* song = Song(); song && mInstrumentIndex >= 0) {
     for (int i = 0; i < song->Instruments().Count(); ++i) {
       TInstrumentPluginGenerator& other = song->Instruments().At(i)->PluginGenerator();
       if (&other != this && other.mAliasInstrumentIndex.Value() == mInstrumentIndex) {
@@ -99,4 +282,405 @@ void TInstrumentPluginGenerator::ReleasePlugin() {
     }
   }
   mpPluginDevice->SetNode(nullptr);
+  ResetToOneRouting();
+  ApplyReleaseNameRule();
+}
+
+void TInstrumentPluginGenerator::ResetToOneRouting() {
+  while (mpOutputRoutings->Count() > 1) {
+    mpOutputRoutings->RemoveAt(mpOutputRoutings->Count() - 1);
+  }
+  if (mpOutputRoutings->Count() == 0) {
+    mpOutputRoutings->AppendNode(TPtr<TInstrumentPluginRouting>(new TInstrumentPluginRouting()).Get());
+  }
+  TInstrumentPluginRouting& routing = *mpOutputRoutings->At(0);
+  routing.mEnabled = true;
+  routing.mName = DefaultBusName(0);
+  routing.mAutoAssign = true;
+  routing.mAssignedTrack = -1;
+}
+
+void TInstrumentPluginGenerator::ReleaseInstrumentAlias() {
+  SetManeuverName(PluginGeneratorStepName(u"Release Plugin Instrument Alias"), kPluginGeneratorStepMergeMilliseconds);
+  ApplyReleaseNameRule();
+  mAliasInstrumentIndex = -1;
+}
+
+void TInstrumentPluginGenerator::ReleaseFxAlias() {
+  SetManeuverName(PluginGeneratorStepName(u"Release Plugin FX Alias"), kPluginGeneratorStepMergeMilliseconds);
+  ApplyReleaseNameRule();
+  mAliasFxIndices = TInstrumentPluginFxAlias();
+}
+
+void TInstrumentPluginGenerator::ApplyReleaseNameRule() {
+  TKorvaneInstrument* instrument = Instrument();
+  if (!instrument || instrument->MidiGenerator().HasOutputDevice()) {
+    return;
+  }
+  const TInstrumentSampleGenerator& samples = instrument->SampleGenerator();
+  if (samples.HasSampleData() && samples.Samples().Count() > 0) {
+    SetInstrumentName(samples.Samples().At(0)->mName.Value());
+  } else {
+    SetInstrumentName(TString());
+  }
+}
+
+void TInstrumentPluginGenerator::SetInstrumentName(const TString& name) {
+  TKorvaneInstrument* instrument = Instrument();
+  if (instrument && !(instrument->mName.Value() == name)) {
+    instrument->mName = name;
+  }
+}
+
+// ---- index upkeep
+
+void TInstrumentPluginGenerator::OnInstrumentsShifted(TIndexRange range, int delta) {
+  const auto inRange = [range](int index) { return index >= range.first && index <= range.second; };
+  if (inRange(mAliasInstrumentIndex.Value())) {
+    mAliasInstrumentIndex = mAliasInstrumentIndex.Value() + delta;
+    RenumberInstrumentAliasName();
+  }
+  if (inRange(mMidiOutputRoutingIndex.Value())) {
+    mMidiOutputRoutingIndex = mMidiOutputRoutingIndex.Value() + delta;
+  }
+}
+
+void TInstrumentPluginGenerator::OnTracksShifted(TIndexRange range, int delta) {
+  const auto inRange = [range](int index) { return index >= range.first && index <= range.second; };
+  for (int i = 0; i < mpOutputRoutings->Count(); ++i) {
+    TObservableBaseType<int>& track = mpOutputRoutings->At(i)->mAssignedTrack;
+    if (track.Value() != -1 && inRange(track.Value())) {
+      track = track.Value() + delta;
+    }
+  }
+  TInstrumentPluginFxAlias alias = mAliasFxIndices.Value();
+  if (alias.mTrackIndex != -1 && inRange(alias.mTrackIndex)) {
+    alias.mTrackIndex += delta;
+    mAliasFxIndices = alias;
+    RenumberFxAliasName();
+  }
+}
+
+void TInstrumentPluginGenerator::OnTrackDevicesShifted(int track, TIndexRange range, int delta) {
+  TInstrumentPluginFxAlias alias = mAliasFxIndices.Value();
+  if (alias.mTrackIndex == track && alias.mDeviceIndex >= range.first && alias.mDeviceIndex <= range.second) {
+    alias.mDeviceIndex += delta;
+    mAliasFxIndices = alias;
+    RenumberFxAliasName();
+  }
+}
+
+// ---- names
+
+void TInstrumentPluginGenerator::UpdateInstrumentName() {
+  TKorvaneInstrument* instrument = Instrument();
+  if (!instrument) {
+    return;
+  }
+  TAudioPluginDevice* device = GetEffectivePluginDevice();
+  const TString baseName = device ? PluginBaseName(device->GetDisplayName()) : TString();
+  if (!LooksLikeGeneratedName(instrument->mName.Value(), baseName) || !device || !device->PluginInstance()) {
+    return;
+  }
+  const TAudioPlugin& plugin = *device->PluginInstance();
+  const int type = plugin.PluginType();
+  TString name;
+  if (HasInstrumentAlias()) {
+    name = NamePrefix(type, u" alias: ") + baseName + TString(u" (Instr. ") +
+           IntToString(mAliasInstrumentIndex.Value(), TString(u"%02X")) + TString(u")");
+  } else if (HasFxAlias()) {
+    const TInstrumentPluginFxAlias alias = mAliasFxIndices.Value();
+    name = NamePrefix(type, u" FX alias: ") + baseName + TString(u" (Track:") +
+           IntToString(alias.mTrackIndex, TString(u"%02d")) + TString(u" Device:") +
+           IntToString(alias.mDeviceIndex, TString(u"%02d")) + TString(u")");
+  } else {
+    name = NamePrefix(type, u": ") + baseName;
+    if (plugin.ProgramCount() > 0) {
+      if (const TString program = plugin.CurrentProgramName(); !program.IsEmpty()) {
+        name += TString(u" (") + program + TString(u")");
+      }
+    }
+  }
+  SetInstrumentName(name);
+}
+
+void TInstrumentPluginGenerator::RenumberInstrumentAliasName() {
+  TKorvaneInstrument* instrument = Instrument();
+  if (!instrument || !HasAliasPrefix(instrument->mName.Value(), u" alias")) {
+    return;
+  }
+  TString name = instrument->mName.Value();
+  const TString opening(u"(Instr. ");
+  const int start = name.Find(opening);
+  const int end = start >= 0 ? name.Find(TString(u")"), start) : -1;
+  if (end < 0) {
+    return;
+  }
+  int32_t number = 0;
+  if (!StringToInt(number, name.SubString(start + opening.Length(), end), TString(u"%X"))) {
+    return;
+  }
+  const TString bracket = name.SubString(start, end + 1);
+  name.ReplaceAll(bracket, opening + IntToString(mAliasInstrumentIndex.Value(), TString(u"%02X")) + TString(u")"));
+  SetInstrumentName(name);
+}
+
+void TInstrumentPluginGenerator::RenumberFxAliasName() {
+  TKorvaneInstrument* instrument = Instrument();
+  if (!instrument || !HasAliasPrefix(instrument->mName.Value(), u" FX alias")) {
+    return;
+  }
+  TString name = instrument->mName.Value();
+  const int start = name.Find(TString(u"(Track"));
+  const int end = start >= 0 ? name.Find(TString(u")"), start) : -1;
+  if (end < 0) {
+    return;
+  }
+  const TInstrumentPluginFxAlias alias = mAliasFxIndices.Value();
+  const TString bracket = name.SubString(start, end + 1);
+  name.ReplaceAll(bracket, TString(u"(Track:") + IntToString(alias.mTrackIndex, TString(u"%02d")) +
+                               TString(u" Device:") + IntToString(alias.mDeviceIndex, TString(u"%02d")) +
+                               TString(u")"));
+  SetInstrumentName(name);
+}
+
+// ---- routings and owner
+
+void TInstrumentPluginGenerator::UpdateOutputRoutings() {
+  TAudioPluginDevice* device = OwnDeviceWithInstance();
+  if (!device) {
+    return;
+  }
+  const TAudioPlugin& plugin = *device->PluginInstance();
+  const int buses = plugin.OutputBusCount();
+  const int wanted = buses < 2 ? 1 : buses;
+  while (mpOutputRoutings->Count() > wanted) {
+    mpOutputRoutings->RemoveAt(mpOutputRoutings->Count() - 1);
+  }
+  while (mpOutputRoutings->Count() < wanted) {
+    const TPtr<TInstrumentPluginRouting> routing(new TInstrumentPluginRouting());
+    routing->mEnabled = mpOutputRoutings->Count() == 0;
+    mpOutputRoutings->AppendNode(routing.Get());
+  }
+  for (int i = 0; i < mpOutputRoutings->Count(); ++i) {
+    TInstrumentPluginRouting& routing = *mpOutputRoutings->At(i);
+    const TString current = routing.mName.Value();
+    if (!current.IsEmpty() && !WildcardMatch(current, TString(u"Bus #??*"), false)) {
+      continue;
+    }
+    TString name = DefaultBusName(i);
+    if (i < buses) {
+      if (const TString busName = plugin.OutputBusName(i); !busName.IsEmpty()) {
+        name += TString(u" - ") + busName;
+      }
+    }
+    if (!(current == name)) {
+      routing.mName = name;
+    }
+  }
+  for (int i = 0; i < buses && i < mpOutputRoutings->Count(); ++i) {
+    device->SetOutputBusConnected(i, mpOutputRoutings->At(i)->mEnabled.Value());
+  }
+}
+
+void TInstrumentPluginGenerator::UpdateOwnerInfo() {
+  if (mInstrumentIndex < 0 || HasInstrumentAlias() || HasFxAlias()) {
+    return;
+  }
+  TAudioPluginDevice* device = GetEffectivePluginDevice();
+  if (!device) {
+    return;
+  }
+  TAudioPluginChannelInfo owner;
+  owner.mTrackIndex = -1;
+  owner.mInstrumentIndex = mInstrumentIndex;
+  if (const TKorvaneInstrument* instrument = Instrument()) {
+    owner.mName = instrument->mName.Value();
+  }
+  owner.mHasColor = false;
+  device->SetChannelInfo(owner);
+}
+
+// ---- query hooks
+
+void TInstrumentPluginGenerator::SetQueryHooks(const TInstrumentPluginQuery<float>& floatQuery,
+                                               const TInstrumentPluginQuery<int>& intQuery) {
+  const TSpinLockGuard lock(&mQueryLock);
+  mFloatQuery = floatQuery;
+  mIntQuery = intQuery;
+}
+
+float TInstrumentPluginGenerator::QueryFloat() const {
+  const TSpinLockGuard lock(&mQueryLock);
+  return mFloatQuery();
+}
+
+int TInstrumentPluginGenerator::QueryInt() const {
+  const TSpinLockGuard lock(&mQueryLock);
+  return mIntQuery();
+}
+
+// ---- reactions
+
+void TInstrumentPluginGenerator::OnAfterLoading(bool succeeded) {
+  TDocumentNode::OnAfterLoading(succeeded);
+  const TInternalChangeScope internal(GetDocumentRoot());
+  UpdateOutputRoutings();
+}
+
+void TInstrumentPluginGenerator::OnAttached() {
+  TDocumentNode::OnAttached();
+  TKorvaneInstrument* instrument = Instrument();
+  TKorvaneInstrument* observed = mObservedInstrument.Get();
+  if (instrument == observed) {
+    return;
+  }
+  if (observed) {
+    observed->mName.RemoveNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
+  }
+  mObservedInstrument = TWeakPtr<TKorvaneInstrument>(instrument);
+  if (instrument) {
+    instrument->mName.AddNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
+  }
+}
+
+void TInstrumentPluginGenerator::OnWillDetach() {
+  if (TKorvaneInstrument* observed = mObservedInstrument.Get()) {
+    observed->mName.RemoveNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
+  }
+  mObservedInstrument = TWeakPtr<TKorvaneInstrument>();
+  TDocumentNode::OnWillDetach();
+}
+
+void TInstrumentPluginGenerator::OnInstrumentNameChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateOwnerInfo();
+  }
+}
+
+void TInstrumentPluginGenerator::ObserveDevice(TAudioPluginDevice& device, bool observe) {
+  if (observe) {
+    device.mActiveProgram.AddNotifier(this, &TInstrumentPluginGenerator::OnDeviceActiveProgramChanged);
+    device.PluginInstanceChangedObservable().AddNotifier(this,
+                                                         &TInstrumentPluginGenerator::OnDevicePluginInstanceChanged);
+    device.BusLayoutChangedObservable().AddNotifier(this, &TInstrumentPluginGenerator::OnDevicePluginEvent);
+  } else {
+    device.BusLayoutChangedObservable().RemoveNotifier(this, &TInstrumentPluginGenerator::OnDevicePluginEvent);
+    device.PluginInstanceChangedObservable().RemoveNotifier(
+        this, &TInstrumentPluginGenerator::OnDevicePluginInstanceChanged);
+    device.mActiveProgram.RemoveNotifier(this, &TInstrumentPluginGenerator::OnDeviceActiveProgramChanged);
+  }
+}
+
+void TInstrumentPluginGenerator::OnSlotElementAdded(TObservable* sender, int code) {
+  auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* device = event ? dynamic_cast<TAudioPluginDevice*>(event->Node()) : nullptr;
+  if (!device || (code != TObservable::kWillChange && code != TObservable::kDidChange)) {
+    return;
+  }
+  if (code == TObservable::kDidChange) {
+    ObserveDevice(*device, true);
+    if (device->HasPluginInstance()) {
+      UpdateOutputRoutings();
+      UpdateOwnerInfo();
+    }
+  }
+  if (mAssigned.HasNotifiers()) {
+    const TPtr<TInstrumentPluginAssignedObservable> assigned(new TInstrumentPluginAssignedObservable(device));
+    assigned->CopyNotifiersFrom(mAssigned);
+    assigned->Notify(code);
+  }
+}
+
+void TInstrumentPluginGenerator::OnSlotElementRemoved(TObservable* sender, int code) {
+  auto* event = dynamic_cast<TDocumentWasRemovedObservable*>(sender);
+  auto* device = event ? dynamic_cast<TAudioPluginDevice*>(event->Node()) : nullptr;
+  if (!device || (code != TObservable::kWillChange && code != TObservable::kDidChange)) {
+    return;
+  }
+  if (code == TObservable::kWillChange) {
+    ObserveDevice(*device, false);
+  }
+  if (mRemoved.HasNotifiers()) {
+    const TPtr<TInstrumentPluginRemovedObservable> removed(new TInstrumentPluginRemovedObservable(device));
+    removed->CopyNotifiersFrom(mRemoved);
+    removed->Notify(code);
+  }
+}
+
+void TInstrumentPluginGenerator::OnDeviceActiveProgramChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    const TInternalChangeScope internal(GetDocumentRoot());
+    UpdateInstrumentName();
+  }
+}
+
+void TInstrumentPluginGenerator::OnDevicePluginInstanceChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    const TInternalChangeScope internal(GetDocumentRoot());
+    UpdateOutputRoutings();
+    UpdateOwnerInfo();
+  }
+}
+
+void TInstrumentPluginGenerator::OnDevicePluginEvent(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    const TInternalChangeScope internal(GetDocumentRoot());
+    UpdateOutputRoutings();
+  }
+}
+
+void TInstrumentPluginGenerator::ObserveRouting(TInstrumentPluginRouting& routing, bool observe) {
+  if (observe) {
+    routing.mEnabled.AddNotifier(this, &TInstrumentPluginGenerator::OnRoutingEnabledChanged);
+    routing.mAutoAssign.AddNotifier(this, &TInstrumentPluginGenerator::OnRoutingAutoAssignChanged);
+  } else {
+    routing.mAutoAssign.RemoveNotifier(this, &TInstrumentPluginGenerator::OnRoutingAutoAssignChanged);
+    routing.mEnabled.RemoveNotifier(this, &TInstrumentPluginGenerator::OnRoutingEnabledChanged);
+  }
+}
+
+void TInstrumentPluginGenerator::OnRoutingAdded(TObservable* sender, int code) {
+  auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  if (auto* routing = event ? dynamic_cast<TInstrumentPluginRouting*>(event->Node()) : nullptr;
+      routing && code == TObservable::kDidChange) {
+    ObserveRouting(*routing, true);
+  }
+}
+
+void TInstrumentPluginGenerator::OnRoutingRemoved(TObservable* sender, int code) {
+  auto* event = dynamic_cast<TDocumentWasRemovedObservable*>(sender);
+  if (auto* routing = event ? dynamic_cast<TInstrumentPluginRouting*>(event->Node()) : nullptr;
+      routing && code == TObservable::kWillChange) {
+    ObserveRouting(*routing, false);
+  }
+}
+
+void TInstrumentPluginGenerator::OnRoutingEnabledChanged(TObservable* sender, int code) {
+  if (code != TObservable::kWillChange && code != TObservable::kDidChange) {
+    return;
+  }
+  if (code == TObservable::kDidChange) {
+    if (TAudioPluginDevice* device = OwnDeviceWithInstance()) {
+      for (int i = 0; i < mpOutputRoutings->Count(); ++i) {
+        TInstrumentPluginRouting& routing = *mpOutputRoutings->At(i);
+        if (&routing.mEnabled == sender && i < device->PluginInstance()->OutputBusCount()) {
+          device->SetOutputBusConnected(i, routing.mEnabled.Value());
+        }
+      }
+    }
+  }
+  mRoutingChanged.Notify(code);
+}
+
+void TInstrumentPluginGenerator::OnRoutingAutoAssignChanged(TObservable* sender, int code) {
+  if (code == TObservable::kWillChange || code == TObservable::kDidChange) {
+    mRoutingChanged.Notify(code);
+  }
+}
+
+void TInstrumentPluginGenerator::OnEffectiveSourceChanged(TObservable* sender, int code) {
+  if (code == TObservable::kWillChange || code == TObservable::kDidChange) {
+    mEffectivePluginChanged.Notify(code);
+  }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// TInstrumentPluginRouting: one output of the plug-in an instrument plays and the track it
-// plays into. This form holds whether the routing is in use, which channels of the output it
-// mixes, the assigned track (-1 none) and whether the track is chosen automatically.
+// TInstrumentPluginRouting: one output bus of the plug-in an instrument plays: whether the bus
+// is active, its name ("Bus #01"), which of its channels are used, and the track it plays
+// into (-1 none), chosen automatically by the audio side unless the user assigned one.
 
 #include "document/DocumentNode.h"
 #include "document/NamingRules.h"
@@ -13,15 +13,19 @@
 class TInstrumentPluginRouting : public TDocumentNode {
 public:
   TInstrumentPluginRouting() {
-    AddObservableMember(mAssignedTrack, LUMBO_MEMBER_ELEMENT_NAME(mAssignedTrack), kXmlReadWrite | kUndoable);
-    AddObservableMember(mAutoAssign, LUMBO_MEMBER_ELEMENT_NAME(mAutoAssign), kXmlReadWrite | kUndoable);
-    AddObservableMember(mEnabled, LUMBO_MEMBER_ELEMENT_NAME(mEnabled), kXmlReadWrite | kUndoable);
-    AddObservableMember(mMixMode, LUMBO_MEMBER_ELEMENT_NAME(mMixMode), kXmlReadWrite | kUndoable);
+    constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
+    AddObservableMember(mEnabled, LUMBO_MEMBER_ELEMENT_NAME(mEnabled), kSavedAndUndone);
+    AddObservableMember(mName, LUMBO_MEMBER_ELEMENT_NAME(mName), kSavedAndUndone);
+    AddObservableMember(mMixMode, LUMBO_MEMBER_ELEMENT_NAME(mMixMode), kSavedAndUndone);
+    AddObservableMember(mAutoAssign, LUMBO_MEMBER_ELEMENT_NAME(mAutoAssign), kSavedAndUndone);
+    AddObservableMember(mAssignedTrack, LUMBO_MEMBER_ELEMENT_NAME(mAssignedTrack), kSavedAndUndone);
     InitTypeName();
   }
 
-  TObservableBaseType<int> mAssignedTrack{-1};
-  TObservableBaseType<bool> mAutoAssign{true};
+  // Drives the plug-in's activation of the bus.
   TObservableBaseType<bool> mEnabled{true};
+  TObservableBaseType<TString> mName;
   TObservableEnum<TAudioTypes::TChannelMixMode> mMixMode{TAudioTypes::kChannelMixLeftAndRight};
+  TObservableBaseType<bool> mAutoAssign{true};
+  TObservableBaseType<int> mAssignedTrack{-1};
 };

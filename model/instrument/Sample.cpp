@@ -107,9 +107,11 @@ TSample::TSample()
   AddObservableMember(mLegacyBaseNote, TString(u"BaseNote"), kXmlRead);
   InitTypeName();
   mIsAlias.AddNotifier(this, &TSample::OnIsAliasChanged);
+  mFileName.AddNotifier(this, &TSample::OnFileNameChanged);
 }
 
 TSample::~TSample() {
+  mFileName.RemoveNotifier(this, &TSample::OnFileNameChanged);
   DetachAliasNotifiers();
   mIsAlias.RemoveNotifier(this, &TSample::OnIsAliasChanged);
 }
@@ -302,16 +304,6 @@ void TSample::CopyPropertiesFrom(TSample& other) {
 }
 
 // ---- file references -------------------------------------------------------------------------
-
-void TSample::SetFileReference(const TString& path, bool isTemporary) {
-  if (path.IsEmpty()) {
-    mFileName = TString();
-    return;
-  }
-  TString reference(isTemporary ? kTemporaryReferencePrefix : kFileReferencePrefix);
-  reference += path;
-  mFileName = reference;
-}
 
 TString TSample::GetFileReferencePath() const {
   TString path = mFileName.Value();

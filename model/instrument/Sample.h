@@ -40,6 +40,7 @@ class TFilterDeviceContainer;
 class TInstrumentSampleGenerator;
 class TKorvaneInstrument;
 class TOverviewBufferChangedObservable;
+class TAudioFile;
 class TSampleBufferChangedObservable;
 class TSampleFilterDeviceChain;
 class TSampleModulationSet;
@@ -151,11 +152,23 @@ public:
   const float* ChannelData(int channel) const;
   // Reads an audio file into a new buffer; throws TReadableException with the reader's text,
   // for more than two channels and for depths other than 8, 16, 24 and 32 bits, before the old
-  // data is touched. Loops are not taken over yet.
+  // data is touched. With importLoop the file's loop (its last frame inclusive) becomes the
+  // sample's loop, or no loop over the whole sample.
   void LoadFromFile(const TString& path, bool importLoop);
+  // Reads an audio file into the existing frames from `position` on, into the selected
+  // channels (0 left, 1 right, else all); the buffer takes the file's format, the reference is
+  // marked modified. A sample without frames stays as it is.
+  void LoadFileIntoRange(int64_t position, int channelSelection, const TString& path);
   // Writes every frame of every channel as FLAC or WAV in the format of the buffer's bits;
-  // the writers' exceptions pass through.
+  // with writeLoopAndMarkers the loop (last frame inclusive) and the slice markers as cue
+  // points. The writers' exceptions pass through.
   void SaveToFile(const TString& path, bool asFlac, bool writeLoopAndMarkers);
+  void SaveRangeToFile(int64_t start, int64_t length, int channelSelection, const TString& path, bool asFlac,
+                       bool writeLoopAndMarkers);
+  // Drops the data, the markers and the reference: a running load or prehear of the sample
+  // stops first, data that no file holds is written to a temporary file first (kept out of
+  // undo). An alias keeps nothing of its master.
+  void ClearSampleData();
 
   // ---- file references
   // Stores "//Temp:" + path, or "//File:" + path; an empty path clears the reference.
@@ -165,7 +178,8 @@ public:
   void UpdateFileLink(bool leaving) {}
   void SetFileReference(const TString& path, bool isTemporary);
   void ClearFileReference() { SetFileReference(TString(), false); }
-  // A "//File:" reference without a trailing "*" whose file exists.
+  // A "//File:" reference without a trailing "*" whose file (or archive entry) exists with
+  // the stored date and time; an empty stored date or time is not compared.
   bool IsFileReferenceUnchanged() const;
   // For a "//Temp:" reference: clears it without recording undo and returns the path; else the
   // empty text.
@@ -256,6 +270,13 @@ public:
   TObservableBaseType<char> mLegacyBaseNote{48};
 
 private:
+  // ---- file references (SampleFiles.cpp)
+  // Reloads the data when mFileName changes other than by a trailing "*" (undo, redo, copies).
+  void OnFileNameChanged(TObservable* sender, int code);
+  // Whether the reference's file or archive entry exists with the stored date and time.
+  bool ReferencedFileMatches(const TString& path) const;
+  void ReadFileFrames(TAudioFile& file, int64_t position, int channelSelection);
+
   // ---- alias upkeep (SampleAliases.cpp)
   void OnIsAliasChanged(TObservable* sender, int code);
   void OnMasterMarkersChanged(TObservable* sender, int code);
@@ -303,4 +324,8 @@ private:
   TWeakPtr<TSample> mAttachedMaster;
   TPtr<TSampleSliceMarker> mAttachedStart;
   TPtr<TSampleSliceMarker> mAttachedEnd;
+  // Raised while the sample sets its own reference: no reload then.
+  int mReferenceUpdateDepth = 0;
+  // The reference before the change being notified.
+  TString mFileNameBeforeChange;
 };

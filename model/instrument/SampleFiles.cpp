@@ -3,16 +3,30 @@
 
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/files/Directory.h"
 #include "base/files/File.h"
+#include "base/files/Path.h"
+#include "base/log/LogEntry.h"
+#include "base/text/Placeholders.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+#include "base/values/Date.h"
+#include "document/DocumentRoot.h"
 #include "formats/audio/AudioFile.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/FlacFile.h"
 #include "formats/audio/WaveFile.h"
+#include "formats/zip/ZipArchive.h"
+#include "model/hooks/FileHandlerHook.h"
+#include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"
+#include "model/instrument/SampleSliceMarkerList.h"
 #include "model/song/KorvaneSong.h"
 
 #include <algorithm>
+#include <ctime>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,23 +49,6 @@ ESampleFormat SampleFileFormatOfBits(int bits, bool asFlac) {
   return asFlac ? kSampleFormatInt32 : kSampleFormatFloat32;
 }
 
-// Moves every frame between the buffer's channels and the stream in blocks of the stream's
-// size.
-void TransferSampleFileBlocks(TSample::TBuffer& buffer, TAudioStream& stream,
-                              void (TAudioStream::*transfer)(const TChannelBufferSet&, int)) {
-  const int64_t frames = buffer.NumberOfFrames();
-  const int block = std::max(1, stream.PreferredBlockSize());
-  std::vector<float*> pointers(buffer.NumberOfChannels());
-  for (int64_t done = 0; done < frames;) {
-    const int count = static_cast<int>(std::min<int64_t>(block, frames - done));
-    for (std::size_t c = 0; c < pointers.size(); ++c) {
-      pointers[c] = buffer.ChannelData(static_cast<unsigned>(c)) + done;
-    }
-    (stream.*transfer)(TChannelBufferSet{pointers.data(), static_cast<int>(pointers.size())}, count);
-    done += count;
-  }
-}
-
 const char16_t kSampleFileReferencePrefix[] = u"//File:";
 
 }  // namespace
@@ -72,51 +69,303 @@ const float* TSample::ChannelData(int channel) const {
   return channel >= 0 ? static_cast<const TBuffer&>(*mpBuffer).ChannelData(static_cast<unsigned>(channel)) : nullptr;
 }
 
-bool TSample::IsFileReferenceUnchanged() const {
-  const TString prefix(kSampleFileReferencePrefix);
-  const TString& reference = mFileName.Value();
-  if (!reference.StartsWith(prefix) || reference.EndsWithChar(u'*')) {
+// ---- references
+
+namespace {
+
+const char16_t kSampleTempReferencePrefix[] = u"//Temp:";
+
+// The last-write date and time of a file, or of an archive entry for a path through a song or
+// instrument file; false (both unset) when neither exists.
+bool ReferencedFileTimes(const TString& path, TDate& date, TDayTime& time) {
+  date = TDate::Unset();
+  time = TDayTime();
+  const TFile file(path);
+  if (file.Exists()) {
+    const std::time_t stamp = static_cast<std::time_t>(file.ModificationTime());
+    date = TDate(stamp);
+    time = TDayTime(stamp);
+    return true;
+  }
+  const TFileHandlerHook* files = TFileHandlerHook::Instance();
+  if (!files || !files->IsPathInsideDocumentArchive(path)) {
     return false;
   }
-  return TFile(reference.SubString(prefix.Length())).Exists();
+  try {
+    TZipArchive archive(files->DocumentArchiveOfPath(path));
+    if (!TFile(archive.Path()).Exists() || !archive.Open(TZipArchive::kModeRead)) {
+      return false;
+    }
+    const int entry = archive.FindEntry(files->ArchiveEntryOfPath(path));
+    if (entry < 0) {
+      archive.Close(true);
+      return false;
+    }
+    const TZipEntryInfo info = archive.EntryInfo(entry);
+    archive.Close(true);
+    date = TDate(info.mYear, info.mMonth, info.mDay);
+    time = TDayTime(info.mHour, info.mMinute, info.mSecond);
+    return true;
+  } catch (const TReadableException&) {
+    date = TDate::Unset();
+    time = TDayTime();
+    return false;
+  }
 }
 
-void TSample::LoadFromFile(const TString& path, bool importLoop) {
+// Raises the sample's count of its own reference changes for the scope.
+class TReferenceUpdateScope {
+public:
+  explicit TReferenceUpdateScope(int& depth) : mDepth(depth) { ++mDepth; }
+  ~TReferenceUpdateScope() { --mDepth; }
+  TReferenceUpdateScope(const TReferenceUpdateScope&) = delete;
+  TReferenceUpdateScope& operator=(const TReferenceUpdateScope&) = delete;
+
+private:
+  int& mDepth;
+};
+
+TString WithoutModifiedMark(const TString& reference) {
+  return reference.EndsWithChar(u'*') ? reference.SubString(0, reference.Length() - 1) : reference;
+}
+
+// The channels of a selection: 0 the left, 1 the right, anything else all.
+std::vector<int> SelectedSampleChannels(int selection, int channels) {
+  if ((selection == 0 || selection == 1) && selection < channels) {
+    return {selection};
+  }
+  std::vector<int> all;
+  for (int channel = 0; channel < channels; ++channel) {
+    all.push_back(channel);
+  }
+  return all;
+}
+
+}  // namespace
+
+void TSample::SetFileReference(const TString& path, bool isTemporary) {
+  const TReferenceUpdateScope own(mReferenceUpdateDepth);
+  if (path.IsEmpty()) {
+    mFileName = TString();
+    return;
+  }
+  mFileName = TString(isTemporary ? kSampleTempReferencePrefix : kSampleFileReferencePrefix) + path;
+  // The stored date and time stay as the document brought them: the document readers compare
+  // written instruments whole, and a reference they set to an entry of a file they remove again
+  // has no time to record. Unset values are not compared (ReferencedFileMatches).
+}
+
+bool TSample::ReferencedFileMatches(const TString& path) const {
+  TDate date;
+  TDayTime time;
+  if (!ReferencedFileTimes(path, date, time)) {
+    return false;
+  }
+  const TDate storedDate = mFileModificationDate.Value();
+  const TDayTime storedTime = mFileModificationDayTime.Value();
+  return (!storedDate.IsSet() || storedDate == date) && (!storedTime.IsSet() || storedTime == time);
+}
+
+bool TSample::IsFileReferenceUnchanged() const {
+  const TString& reference = mFileName.Value();
+  if (!reference.StartsWith(TString(kSampleFileReferencePrefix)) || reference.EndsWithChar(u'*')) {
+    return false;
+  }
+  return ReferencedFileMatches(GetFileReferencePath());
+}
+
+void TSample::OnFileNameChanged(TObservable* sender, int code) {
+  if (code == TObservable::kWillChange) {
+    mFileNameBeforeChange = mFileName.Value();
+    return;
+  }
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  const TString before = std::exchange(mFileNameBeforeChange, TString());
+  if (mReferenceUpdateDepth != 0) {
+    return;
+  }
+  if (const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot())) {
+    if (song->IsLoading()) {
+      return;
+    }
+  } else if (const TKorvaneInstrument* instrument = GetInstrument(); instrument && instrument->IsLoading()) {
+    return;
+  }
+  if (IsLoading() || WithoutModifiedMark(before) == WithoutModifiedMark(mFileName.Value())) {
+    return;
+  }
+  const TString path = GetFileReferencePath();
+  try {
+    if (mFileName.Value().IsEmpty()) {
+      ClearSampleData();
+      return;
+    }
+    const TString name = mName.Value();
+    const unsigned loopStart = mLoopStart.Value();
+    const unsigned loopEnd = mLoopEnd.Value();
+    const int loopMode = mLoopMode.Value();
+    TFileHandlerHook* files = TFileHandlerHook::Instance();
+    if (!files || !files->LoadSampleSynchronously(ExtractDirectory(path), ExtractFileName(path), *this)) {
+      throw TReadableException(TString(u"Sample loading failed!"));
+    }
+    const TReferenceUpdateScope own(mReferenceUpdateDepth);
+    mName = name;
+    mLoopStart = loopStart;
+    mLoopEnd = loopEnd;
+    mLoopMode.SetValue(loopMode);
+    ClampLoopRange();
+  } catch (const TReadableException& exception) {
+    // The data that the reference no longer names goes; the loss is logged with the path.
+    WriteLogEntry(TString(u"Sample"), exception.Message() + TString(u" ") + path);
+    const TReferenceUpdateScope own(mReferenceUpdateDepth);
+    ClearSampleData();
+  }
+}
+
+// ---- reading and writing
+
+void TSample::ReadFileFrames(TAudioFile& file, int64_t position, int channelSelection) {
+  const std::vector<int> channels = SelectedSampleChannels(channelSelection, ChannelCount());
+  TAudioStream& stream = *file.Stream();
+  const int64_t frames = std::min<int64_t>(file.FrameCount(), FrameCount() - position);
+  const int block = std::max(1, stream.PreferredBlockSize());
+  std::vector<float*> pointers(channels.size());
+  for (int64_t done = 0; done < frames;) {
+    const int count = static_cast<int>(std::min<int64_t>(block, frames - done));
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+      pointers[c] = mpBuffer->ChannelData(static_cast<unsigned>(channels[c])) + position + done;
+    }
+    stream.ReadFloatFrames(TChannelBufferSet{pointers.data(), static_cast<int>(pointers.size())}, count);
+    done += count;
+  }
+}
+
+namespace {
+
+// Opens a file for reading and refuses what a sample cannot hold, before anything changes.
+TPtr<TAudioFile> OpenSampleFile(const TString& path) {
   TPtr<TAudioFile> file;
   TString errorText;
   if (!OpenAudioFileForReading(path, file, errorText)) {
     throw TReadableException(errorText);
   }
   if (file->Channels() > 2) {
-    throw TReadableException(TString(u"Unsupported sample file. Maximum supported channel count is 2."));
+    throw TReadableException(
+        ExpandProductPlaceholders(TString(u"Unsupported sample file. Maximum supported channel count is 2.")));
   }
   const int bits = file->BitsPerSample();
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-    throw TReadableException(TString(u"Unsupported sample file. Only 8, 16, 24 and 32 bit samples are supported."));
+    throw TReadableException(ExpandProductPlaceholders(
+        TString(u"Unsupported sample file. Only 8, 16, 24 and 32 bit samples are supported.")));
   }
+  return file;
+}
+
+}  // namespace
+
+void TSample::LoadFromFile(const TString& path, bool importLoop) {
+  const TPtr<TAudioFile> file = OpenSampleFile(path);
   if (file->FrameCount() < 0 || file->FrameCount() > kMaximumFrameCount ||
-      !CreateSampleBuffer(static_cast<unsigned>(file->FrameCount()), static_cast<unsigned>(file->Channels()), bits,
-                          file->SampleRate())) {
+      !CreateSampleBuffer(static_cast<unsigned>(file->FrameCount()), static_cast<unsigned>(file->Channels()),
+                          file->BitsPerSample(), file->SampleRate())) {
     throw TOutOfMemoryException();
   }
-  TransferSampleFileBlocks(*mpBuffer, *file->Stream(), &TAudioStream::ReadFloatFrames);
+  ReadFileFrames(*file, 0, -1);
+  if (importLoop) {
+    if (file->LoopMode() != kAudioLoopNone) {
+      mLoopMode.SetValue(static_cast<int>(file->LoopMode()));
+      mLoopRelease = false;
+      mLoopEnd = static_cast<unsigned>(std::max<int32_t>(file->LoopEnd(), -1) + 1);
+      mLoopStart = static_cast<unsigned>(std::max<int32_t>(file->LoopStart(), 0));
+      ClampLoopRange();
+    } else {
+      mLoopMode.SetEnumValue(TAudioTypes::kLoopModeOff);
+      mLoopRelease = false;
+      mLoopStart = 0;
+      mLoopEnd = static_cast<unsigned>(FrameCount());
+    }
+  }
   file->Close();
   RebuildOverview();
-  (void)importLoop;
+}
+
+void TSample::LoadFileIntoRange(int64_t position, int channelSelection, const TString& path) {
+  const TPtr<TAudioFile> file = OpenSampleFile(path);
+  if (FrameCount() == 0 || position < 0 || position >= FrameCount()) {
+    return;
+  }
+  ReadFileFrames(*file, position, channelSelection);
+  mpBuffer->SetFormat(file->BitsPerSample(), file->SampleRate());
+  file->Close();
+  MarkFileReferenceModified();
+  UpdateOverview(position, file->FrameCount());
 }
 
 void TSample::SaveToFile(const TString& path, bool asFlac, bool writeLoopAndMarkers) {
+  SaveRangeToFile(0, FrameCount(), -1, path, asFlac, writeLoopAndMarkers);
+}
+
+void TSample::SaveRangeToFile(int64_t start, int64_t length, int channelSelection, const TString& path, bool asFlac,
+                              bool writeLoopAndMarkers) {
+  start = std::clamp<int64_t>(start, 0, FrameCount());
+  length = std::clamp<int64_t>(length, 0, FrameCount() - start);
   TPtr<TAudioFile> file;
   if (asFlac) {
     file = new TFlacFile();
   } else {
     file = new TWaveFile();
   }
+  if (writeLoopAndMarkers) {
+    const int64_t loopStart = static_cast<int64_t>(mLoopStart.Value()) - start;
+    const int64_t loopEnd = std::max<int64_t>(0, static_cast<int64_t>(mLoopEnd.Value()) - start - 1);
+    file->SetLoop(static_cast<EAudioLoopMode>(mLoopMode.Value()), static_cast<int32_t>(loopStart >= 1 ? loopStart : 0),
+                  static_cast<int32_t>(loopEnd));
+    std::vector<int64_t> cues;
+    for (int i = 0; i < mpSliceMarkers->Count(); ++i) {
+      cues.push_back(static_cast<int64_t>(mpSliceMarkers->At(i)->mSamplePosition.Value()));
+    }
+    file->SetMarkers(cues);
+  }
+  const std::vector<int> channels = SelectedSampleChannels(channelSelection, ChannelCount());
   file->Create(path, mpBuffer->SampleRate(), SampleFileFormatOfBits(mpBuffer->BitsPerSample(), asFlac),
-               ChannelCount());
-  TransferSampleFileBlocks(*mpBuffer, *file->Stream(), &TAudioStream::WriteFloatFrames);
+               static_cast<int>(channels.size()));
+  TAudioStream& stream = *file->Stream();
+  const int block = std::max(1, stream.PreferredBlockSize());
+  std::vector<float*> pointers(channels.size());
+  for (int64_t done = 0; done < length;) {
+    const int count = static_cast<int>(std::min<int64_t>(block, length - done));
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+      pointers[c] = mpBuffer->ChannelData(static_cast<unsigned>(channels[c])) + start + done;
+    }
+    stream.WriteFloatFrames(TChannelBufferSet{pointers.data(), static_cast<int>(pointers.size())}, count);
+    done += count;
+  }
   file->Close();
-  (void)writeLoopAndMarkers;
+}
+
+void TSample::ClearSampleData() {
+  if (TFileHandlerHook* files = TFileHandlerHook::Instance()) {
+    if (IsInPrehearInstrument()) {
+      files->AbortSamplePrehearing();
+    } else {
+      files->AbortSampleLoading();
+    }
+  }
+  const TQueueFlushHold hold(CurrentThreadRole());
+  if (!IsAlias()) {
+    EnsureBackedByFile(true);
+  }
+  mpSliceMarkers->DeleteAllMarkers(false);
+  // An alias keeps nothing of its master: its own empty buffer and no master notifiers.
+  DetachAliasNotifiers();
+  CreateSampleBuffer(0, 0, 16, 44100);
+  ClearFileReference();
+  SetSelectedPreset(TString(u"Init"), TString(u"User Library"));
+  if (TKorvaneInstrument* instrument = GetInstrument()) {
+    instrument->UpdateActiveGeneratorTab();
+  }
 }
 
 // ---- FLAC eligibility and backing files
@@ -142,7 +391,7 @@ void TSample::EnsureBackedByFile(bool withoutUndo) {
     return;
   }
   const TString path = GetFileReferencePath();
-  if (!path.IsEmpty() && !mpBuffer->FormatChanged() && !IsFileReferenceModified() && TFile(path).Exists()) {
+  if (!path.IsEmpty() && !mpBuffer->FormatChanged() && !IsFileReferenceModified() && ReferencedFileMatches(path)) {
     return;
   }
   auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot());

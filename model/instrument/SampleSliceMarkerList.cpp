@@ -1,5 +1,7 @@
 #include "model/instrument/SampleSliceMarkerList.h"
 
+#include "document/DocumentRoot.h"
+
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "document/DocumentListEvents.h"
@@ -43,6 +45,31 @@ TSampleSliceMarkerList::TSampleSliceMarkerList() {
 TSampleSliceMarkerList::~TSampleSliceMarkerList() {
   for (int i = 0; i < Count(); ++i) {
     At(i)->mSamplePosition.RemoveNotifier(this, &TSampleSliceMarkerList::OnMarkerMoved);
+  }
+}
+
+void TSampleSliceMarkerList::OnAfterLoading(bool succeeded) {
+  TDocumentList<TSampleSliceMarker>::OnAfterLoading(succeeded);
+  const auto byPosition = [](const TPtr<TSampleSliceMarker>& a, const TPtr<TSampleSliceMarker>& b) {
+    return a->mSamplePosition.Value() < b->mSamplePosition.Value();
+  };
+  std::vector<TPtr<TSampleSliceMarker>> markers;
+  for (int i = 0; i < Count(); ++i) {
+    markers.emplace_back(At(i));
+  }
+  if (Count() <= kMaxMarkers && std::is_sorted(markers.begin(), markers.end(), byPosition)) {
+    return;
+  }
+  std::stable_sort(markers.begin(), markers.end(), byPosition);
+  if (markers.size() > static_cast<size_t>(kMaxMarkers)) {
+    markers.resize(kMaxMarkers);
+  }
+  const TInternalChangeScope unrecorded(GetDocumentRoot());
+  while (Count() > 0) {
+    RemoveAt(Count() - 1);
+  }
+  for (const TPtr<TSampleSliceMarker>& marker : markers) {
+    AppendNode(marker.Get());
   }
 }
 

@@ -53,6 +53,10 @@ public:
   // Removes the marker at the index (with the list's notifications), nothing else.
   void RemoveMarkerAt(int index);
 
+  // A read document may list its markers out of order or more than kMaxMarkers of them: they
+  // are sorted by position (stable) and those past kMaxMarkers dropped, unrecorded.
+  void OnAfterLoading(bool succeeded) override;
+
   // Codes 2 and 3 around every marker added or removed and every marker moved.
   TObservableBang& MarkersChangedObservable() { return mMarkersChanged; }
 

@@ -71,7 +71,7 @@ void TKorvaneSong::InsertInstrument(int index) {
   if (index != countBefore && countBefore > 0) {
     const int last = mpInstruments->Count() - 1;
     for (int i = 0; i < mpInstruments->Count(); ++i) {
-      mpInstruments->At(i)->PluginGenerator().ShiftInstrumentReferences(index, last, 1);
+      mpInstruments->At(i)->PluginGenerator().OnInstrumentsShifted({index, last}, 1);
     }
   }
 }
@@ -99,7 +99,7 @@ void TKorvaneSong::DeleteInstrument(int index) {
   if (!wasLast) {
     const int count = mpInstruments->Count();
     for (int i = 0; i < count; ++i) {
-      mpInstruments->At(i)->PluginGenerator().ShiftInstrumentReferences(index + 1, count, -1);
+      mpInstruments->At(i)->PluginGenerator().OnInstrumentsShifted({index + 1, count}, -1);
     }
   }
 }
@@ -260,8 +260,7 @@ void TKorvaneSong::RebuildMidiInputRouting() {
     const int firstChannel = channel == -1 ? 0 : channel;
     const int lastChannel = channel == -1 ? kInstrumentMidiChannels - 1 : channel;
     for (int c = firstChannel; c <= lastChannel; ++c) {
-      mpMidiInputRouting->SetRouting(input.mDeviceName.Value(), c, low, high, i,
-                                     input.mAssignedTrack.Value());
+      mpMidiInputRouting->SetRouting(input.mDeviceName.Value(), c, {low, high}, {i, input.mAssignedTrack.Value()});
     }
   }
 }

@@ -62,7 +62,7 @@ void TKorvaneSong::ShiftTrackReferences(int first, int last, int delta) {
     if (TrackReferenceInRange(assigned.Value(), first, last)) {
       assigned = assigned.Value() + delta;
     }
-    instrument.PluginGenerator().ShiftTrackReferences(first, last, delta);
+    instrument.PluginGenerator().OnTracksShifted({first, last}, delta);
   }
   ForEachSampleChain(*mpInstruments, [&](TSampleFilterDeviceChain& chain) {
     const int routing = chain.mRoutingIndex.Value();
@@ -151,7 +151,7 @@ void TKorvaneSong::SwapTrackReferencesOfTracks(int first, int second) {
     if (aliasTrack != alias.mTrackIndex) {
       alias.mTrackIndex = aliasTrack;
       plugin.mAliasFxIndices = alias;
-      plugin.RefreshFxAlias();
+      plugin.RenumberFxAliasName();
     }
   }
   ForEachSampleChain(*mpInstruments, [&](TSampleFilterDeviceChain& chain) { swapValue(chain.mRoutingIndex); });

@@ -159,7 +159,7 @@ void TTrackFilterDeviceChain::OnDeviceInserted(TFilterDevice* device, int index)
   const TRange<int> moved(index, last);
   TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(t, moved, 1); });
   for (int i = 0; i < song->Instruments().Count(); ++i) {
-    song->Instruments().At(i)->PluginGenerator().ShiftFxAliasDevice(t, index, last, 1);
+    song->Instruments().At(i)->PluginGenerator().OnTrackDevicesShifted(t, {index, last}, 1);
   }
   song->PatternPool().ChangeEffectNumbersForInsertedDevice(t, index);
 }
@@ -194,7 +194,7 @@ void TTrackFilterDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) 
   const TRange<int> moved(index, count);
   TellOtherTracksDevices([&](TTrackFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(t, moved, -1); });
   for (int i = 0; i < song->Instruments().Count(); ++i) {
-    song->Instruments().At(i)->PluginGenerator().ShiftFxAliasDevice(t, index, count, -1);
+    song->Instruments().At(i)->PluginGenerator().OnTrackDevicesShifted(t, {index, count}, -1);
   }
 }
 
@@ -214,7 +214,7 @@ void TTrackFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevi
     if (alias.mTrackIndex == t && (alias.mDeviceIndex == a || alias.mDeviceIndex == b)) {
       alias.mDeviceIndex = alias.mDeviceIndex == a ? b : a;
       plugin.mAliasFxIndices = alias;
-      plugin.RefreshFxAlias();
+      plugin.RenumberFxAliasName();
     }
   }
   song->PatternPool().ChangeEffectNumbersForSwappedDevices(t, a, b);

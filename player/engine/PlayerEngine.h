@@ -212,6 +212,7 @@ public:
   // The audio player's output count is in channel pairs.
   int OutputPairCount() const override { return mNumOutputs; }
   bool IsStartPending() const override { return mStartPending; }
+  bool IsRenderingOffline() const override { return mRendering; }
   int CurrentLine() const override { return mLine; }
   void RelocateToLine(int line, bool redirectLine) override;
   void RequestAutomationStateUpdate() override;

@@ -3,6 +3,7 @@
 // and moved markers.
 
 #include "document/Maneuver.h"
+#include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/pattern/PatternLine.h"
 #include "model/pattern/PatternLineEffectColumn.h"
@@ -161,4 +162,53 @@ TEST_F(SampleSliceMarkerTest, DeletingAllMarkersEndsTheSlicingAndAnEmptyListMake
     Markers().DeleteAllMarkers(false);
   }
   EXPECT_EQ(UndoStepCount(*mSong), 0);
+}
+
+TEST_F(SampleSliceMarkerTest, ClearingASliceLeavesItAnEmptyBufferOfItsOwn) {
+  Slice({0, 1000, 2000});
+  TSample& slice = *Generator().GetSample(2);
+  ASSERT_EQ(slice.FrameCount(), 1000);
+  slice.ClearSampleData();
+  EXPECT_EQ(slice.FrameCount(), 0);
+  EXPECT_FALSE(slice.Buffer().IsAlias());
+  EXPECT_EQ(Master().FrameCount(), 3000) << "the master keeps its data";
+  // The master's later changes no longer reach the cleared slice.
+  Master().mSingleSliceTriggerEnabled = false;
+  ASSERT_TRUE(Master().CreateSampleBuffer(5000, 1, 16, 44100));
+  EXPECT_EQ(slice.FrameCount(), 0);
+}
+
+TEST_F(SampleSliceMarkerTest, MarkersOfAReadDocumentAreSortedAndLimited) {
+  struct TCase {
+    const char* name;
+    std::vector<uint32_t> written;
+    std::vector<uint32_t> read;
+  };
+  std::vector<uint32_t> many;
+  std::vector<uint32_t> kept;
+  for (uint32_t i = 0; i < 300; ++i) {
+    many.push_back(2990 - i * 9);
+  }
+  for (uint32_t i = 0; i < 255; ++i) {
+    kept.push_back(2990 - 299 * 9 + i * 9);
+  }
+  const std::vector<TCase> cases{
+      {"sorted", {0, 1000, 2000}, {0, 1000, 2000}},
+      {"unsorted", {2000, 500, 1000, 500}, {500, 500, 1000, 2000}},
+      {"too many", many, kept},
+  };
+  for (const TCase& test : cases) {
+    const TPtr<TSample> written(new TSample());
+    ASSERT_TRUE(written->CreateSampleBuffer(3000, 1, 16, 44100));
+    for (const uint32_t position : test.written) {
+      written->SliceMarkers().AppendNode(TPtr<TSampleSliceMarker>(new TSampleSliceMarker(position)).Get());
+    }
+    const TPtr<TSample> read(new TSample());
+    LoadText(*read, SavedText(*written, 0));
+    std::vector<uint32_t> positions;
+    for (int i = 0; i < read->SliceMarkers().Count(); ++i) {
+      positions.push_back(read->SliceMarkers().At(i)->mSamplePosition.Value());
+    }
+    EXPECT_EQ(positions, test.read) << test.name;
+  }
 }

@@ -62,26 +62,8 @@ public:
   int mCount = 0;
 };
 
-class SongInstrumentOperationsTest : public SongTest {
+class SongInstrumentOperationsTest : public InstrumentSongTest {
 protected:
-  void SetUp() override {
-    SongTest::SetUp();
-    RegisterDocumentClass<TAudioPluginDevice>(TString(u"TAudioPluginDevice"));
-    mSong = NewSong();
-  }
-  void TearDown() override {
-    mSong = nullptr;
-    SongTest::TearDown();
-  }
-  TKorvaneSong& Song() const { return *mSong; }
-  TKorvaneInstrument& Instrument(int index) const { return *mSong->Instruments().At(index); }
-  TInstrumentPluginGenerator& Plugin(int index) const { return Instrument(index).PluginGenerator(); }
-  // Instruments 0 .. count - 1 named by their index, each with an empty sample.
-  void BuildInstruments(int count) const {
-    for (int i = 0; i < count; ++i) {
-      AppendInstrument(*mSong, (u"I" + std::u16string(1, static_cast<char16_t>(u'0' + i))).c_str());
-    }
-  }
   static void GiveSampleData(TKorvaneInstrument& instrument) {
     instrument.SampleGenerator().Samples().At(0)->CreateSampleBuffer(16, 1, 16, 44100);
   }
@@ -98,8 +80,6 @@ protected:
     }
     return aliases;
   }
-
-  TPtr<TKorvaneSong> mSong;
 };
 
 TEST_F(SongInstrumentOperationsTest, AnEffectAliasReadsTwoNumbersOrStaysAsItWas) {
@@ -220,9 +200,7 @@ TEST_F(SongInstrumentOperationsTest, AReplacingInstrumentDropsWhatTheSongCannotK
     TSampleFilterDeviceChain* routed = loaded.SampleGenerator().InsertDeviceChain(0);
     routed->mRoutingIndex = 6;
     loaded.SampleGenerator().InsertDeviceChain(1)->mRoutingIndex = 3;
-    const TPtr<TInstrumentPluginRouting> output(new TInstrumentPluginRouting());
-    output->mAssignedTrack = 2;
-    loaded.PluginGenerator().OutputRoutings().AppendNode(output.Get());
+    loaded.PluginGenerator().OutputRoutings().At(0)->mAssignedTrack = 2;
   });
   ASSERT_EQ(&Instrument(3), self.Get());
   EXPECT_EQ(Song().Instruments().Count(), 5);
@@ -423,7 +401,7 @@ TEST_F(SongInstrumentOperationsTest, ProgramChangesGoToTheOutputDevice) {
   Instrument(2).MidiGenerator().mDeviceName = TString(u"Elsewhere");
   Instrument(2).MidiGenerator().mProgram = 1;
   Song().SendMidiGeneratorProgramChanges(false);
-  EXPECT_EQ(devices.mSent, (std::vector<std::string>{"7: 178 0 2", "7: 178 32 44", "7: 194 5", "7: 176 32 1",
+  EXPECT_EQ(devices.mSent, (std::vector<std::string>{"7: 178 0 2", "7: 178 32 44", "7: 194 5 0", "7: 176 32 1",
                                                      "7: 176 0 0"}));
   devices.mSent.clear();
   Song().SendMidiGeneratorProgramChanges(true);

@@ -66,3 +66,28 @@ protected:
     return instrument.Get();
   }
 };
+
+// A song of the plug-in's flags whose instruments may hold plug-in devices.
+class InstrumentSongTest : public SongTest {
+protected:
+  void SetUp() override {
+    SongTest::SetUp();
+    RegisterDocumentClass<TAudioPluginDevice>(TString(u"TAudioPluginDevice"));
+    mSong = NewSong();
+  }
+  void TearDown() override {
+    mSong = nullptr;
+    SongTest::TearDown();
+  }
+  TKorvaneSong& Song() const { return *mSong; }
+  TKorvaneInstrument& Instrument(int index) const { return *mSong->Instruments().At(index); }
+  TInstrumentPluginGenerator& Plugin(int index) const { return Instrument(index).PluginGenerator(); }
+  // Instruments appended, named "I" and their index, each with an empty sample.
+  void BuildInstruments(int count) const {
+    for (int i = 0; i < count; ++i) {
+      AppendInstrument(*mSong, (u"I" + std::u16string(1, static_cast<char16_t>(u'0' + i))).c_str());
+    }
+  }
+
+  TPtr<TKorvaneSong> mSong;
+};

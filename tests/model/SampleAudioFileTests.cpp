@@ -1,0 +1,291 @@
+// A sample's audio files and what its reference does with them: the stored file times,
+// reloading when the reference changes (undo included), loops, markers and channel
+// ranges in files, refused files, and clearing the data.
+
+#include "base/files/Directory.h"
+#include "base/files/File.h"
+#include "base/log/LogEntry.h"
+#include "document/Maneuver.h"
+#include "formats/audio/AudioFile.h"
+#include "formats/audio/WaveFile.h"
+#include "model/hooks/FileHandlerHook.h"
+#include "model/instrument/Sample.h"
+#include "model/instrument/SampleBuffers.h"
+#include "model/instrument/SampleSliceMarkerList.h"
+#include "tests/model/SongTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReferenceTestsUtf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
+
+// A file handler that loads synchronously with the sample's own reader and counts the loads.
+class TLoadingFileHandler : public TFileHandlerHook {
+public:
+  TLoadingFileHandler() { Register(this); }
+  ~TLoadingFileHandler() override { Unregister(this); }
+  bool LoadFile(const TDirectory&, const TString&, int, int, bool, bool) override { return false; }
+  TStringDeque FileExtensions(int) const override { return {}; }
+  bool LoadSampleSynchronously(const TDirectory& folder, const TString& fileName, TSample& sample) override {
+    ++mLoads;
+    if (mFail) {
+      return false;
+    }
+    sample.LoadFromFile(folder.Path() + fileName, false);
+    return true;
+  }
+  int mLoads = 0;
+  bool mFail = false;
+};
+
+std::mutex gReferenceLogLock;
+std::vector<std::string> gReferenceLog;
+
+void RecordReferenceLog(const TString& category, const TString& text) {
+  const std::lock_guard<std::mutex> lock(gReferenceLogLock);
+  gReferenceLog.push_back(ReferenceTestsUtf8(category) + ": " + ReferenceTestsUtf8(text));
+}
+
+class SampleAudioFileTest : public InstrumentSongTest {
+protected:
+  void SetUp() override {
+    InstrumentSongTest::SetUp();
+    BuildInstruments(1);
+  }
+  TSample& FirstSample() const { return *Instrument(0).SampleGenerator().Samples().At(0); }
+  std::string Path(const std::string& name) const { return TemporaryFolder() + name; }
+  // Frames of a ramp, each value the frame index times the step.
+  static void FillRamp(TSample& sample, int frames, float step, int bits = 16) {
+    ASSERT_TRUE(sample.CreateSampleBuffer(static_cast<unsigned>(frames), 1, bits, 44100));
+    for (int i = 0; i < frames; ++i) {
+      sample.ChannelData(0)[i] = static_cast<float>(i) * step;
+    }
+  }
+  TLoadingFileHandler mFiles;
+};
+
+TEST_F(SampleAudioFileTest, AnUnchangedReferenceNeedsItsFileWithTheStoredTime) {
+  TSample& sample = FirstSample();
+  FillRamp(sample, 64, 10.0f);
+  const std::string path = Path("ref.wav");
+  sample.SaveToFile(TString(path.c_str()), false, false);
+  sample.SetFileReference(TString(path.c_str()), false);
+  EXPECT_EQ(mFiles.mLoads, 0) << "setting its own reference reloads nothing";
+  EXPECT_TRUE(sample.IsFileReferenceUnchanged()) << "empty stored values are not compared";
+  sample.mFileModificationDate = TDate(1999, 1, 2);
+  EXPECT_FALSE(sample.IsFileReferenceUnchanged()) << "another stored date";
+  sample.mFileModificationDate = TDate::Unset();
+  sample.mFileModificationDayTime = TDayTime(25, 61, 61);
+  EXPECT_FALSE(sample.IsFileReferenceUnchanged()) << "another stored time";
+  sample.mFileModificationDayTime = TDayTime();
+  TFile(TString(path.c_str())).Delete();
+  EXPECT_FALSE(sample.IsFileReferenceUnchanged()) << "the file went";
+  sample.ClearFileReference();
+  EXPECT_TRUE(sample.mFileName.Value().IsEmpty());
+}
+
+TEST_F(SampleAudioFileTest, ReferenceChangesReloadExceptForTheModifiedMark) {
+  TSample& sample = FirstSample();
+  FillRamp(sample, 64, 10.0f);
+  const std::string first = Path("first.wav");
+  sample.SaveToFile(TString(first.c_str()), false, false);
+  FillRamp(sample, 32, 20.0f);
+  const std::string second = Path("second.wav");
+  sample.SaveToFile(TString(second.c_str()), false, false);
+
+  sample.mFileName = TString(("//File:" + first).c_str());
+  EXPECT_EQ(mFiles.mLoads, 1);
+  EXPECT_EQ(sample.FrameCount(), 64);
+  sample.mName = TString(u"Kick");
+  sample.mLoopStart = 4;
+  sample.mLoopEnd = 20;
+  sample.mFileName = TString(("//File:" + first + "*").c_str());
+  sample.mFileName = TString(("//File:" + first).c_str());
+  EXPECT_EQ(mFiles.mLoads, 1) << "the mark alone reloads nothing";
+
+  sample.mFileName = TString(("//Temp:" + second).c_str());
+  EXPECT_EQ(mFiles.mLoads, 2);
+  EXPECT_EQ(sample.FrameCount(), 32);
+  EXPECT_FLOAT_EQ(sample.ChannelData(0)[3], 60.0f);
+  EXPECT_EQ(ReferenceTestsUtf8(sample.mName.Value()), "Kick") << "name and loop survive a reload";
+  EXPECT_EQ(sample.mLoopStart.Value(), 4u);
+  EXPECT_EQ(sample.mLoopEnd.Value(), 20u);
+
+  // A reload that fails clears the data and says so in the log, with the path.
+  mFiles.mFail = true;
+  SetLogEntryObserver(&RecordReferenceLog);
+  sample.mFileName = TString(("//File:" + first).c_str());
+  SetLogEntryObserver(nullptr);
+  EXPECT_EQ(sample.FrameCount(), 0);
+  EXPECT_TRUE(sample.mFileName.Value().IsEmpty());
+  ASSERT_FALSE(gReferenceLog.empty());
+  EXPECT_NE(gReferenceLog.back().find("Sample loading failed! " + first), std::string::npos) << gReferenceLog.back();
+}
+
+TEST_F(SampleAudioFileTest, UndoOfAnEditReloadsTheOlderDataFromItsTemporaryFile) {
+  TSample& sample = FirstSample();
+  FillRamp(sample, 64, 10.0f);
+  sample.mName = TString(u"Snare");
+  sample.mLoopStart = 8;
+  sample.mLoopEnd = 40;
+  sample.EnsureBackedByFile(true);
+  ASSERT_TRUE(sample.mFileName.Value().StartsWith(TString(u"//Temp:")));
+  const std::string older = ReferenceTestsUtf8(sample.GetFileReferencePath());
+  Song().ClearUndoHistory();
+  {
+    const TManeuverScope step(&Song());
+    // The edit: new data in a new temporary file.
+    FillRamp(sample, 48, -5.0f);
+    sample.mName = TString(u"Snare");
+    sample.mLoopStart = 8;
+    sample.mLoopEnd = 40;
+    sample.ClearFileReference();
+    sample.EnsureBackedByFile(false);
+  }
+  ASSERT_NE(ReferenceTestsUtf8(sample.GetFileReferencePath()), older);
+  const int loads = mFiles.mLoads;
+  Song().Undo();
+  EXPECT_EQ(ReferenceTestsUtf8(sample.GetFileReferencePath()), older);
+  EXPECT_EQ(mFiles.mLoads, loads + 1);
+  EXPECT_EQ(sample.FrameCount(), 64);
+  EXPECT_FLOAT_EQ(sample.ChannelData(0)[5], 50.0f);
+  EXPECT_EQ(ReferenceTestsUtf8(sample.mName.Value()), "Snare");
+  EXPECT_EQ(sample.mLoopStart.Value(), 8u);
+  EXPECT_EQ(sample.mLoopEnd.Value(), 40u);
+  // The temporary files are complete audio files.
+  const std::string command = sample.IsFlacEligible() ? "flac -t -s '" + older + "'" : "sox --i '" + older + "'";
+  EXPECT_EQ(std::system((command + " > /dev/null 2>&1").c_str()), 0) << command;
+}
+
+TEST_F(SampleAudioFileTest, LoopsAndMarkersTravelThroughFiles) {
+  TSample& sample = FirstSample();
+  FillRamp(sample, 3000, 1.0f);
+  sample.mLoopMode.SetEnumValue(TAudioTypes::kLoopModePingPong);
+  sample.mLoopStart = 10;
+  sample.mLoopEnd = 100;
+  sample.SliceMarkers().AppendNode(TPtr<TSampleSliceMarker>(new TSampleSliceMarker(0)).Get());
+  sample.SliceMarkers().AppendNode(TPtr<TSampleSliceMarker>(new TSampleSliceMarker(1000)).Get());
+  const std::string path = Path("looped.wav");
+  sample.SaveToFile(TString(path.c_str()), false, true);
+
+  TPtr<TAudioFile> file;
+  TString error;
+  ASSERT_TRUE(OpenAudioFileForReading(TString(path.c_str()), file, error)) << ReferenceTestsUtf8(error);
+  EXPECT_EQ(file->LoopMode(), kAudioLoopPingPong);
+  EXPECT_EQ(file->LoopStart(), 10);
+  EXPECT_EQ(file->LoopEnd(), 99) << "the last frame inside the loop";
+  EXPECT_EQ(file->Markers(), (std::vector<int64_t>{0, 1000}));
+  file->Close();
+
+  const TPtr<TSample> read(new TSample());
+  read->LoadFromFile(TString(path.c_str()), true);
+  EXPECT_EQ(read->mLoopMode.EnumValue(), TAudioTypes::kLoopModePingPong);
+  EXPECT_EQ(read->mLoopStart.Value(), 10u);
+  EXPECT_EQ(read->mLoopEnd.Value(), 100u);
+
+  // A loop from frame 0 is written from 0; a range moves the loop with it.
+  sample.mLoopStart = 0;
+  sample.SaveRangeToFile(0, 3000, -1, TString(Path("fromzero.wav").c_str()), false, true);
+  ASSERT_TRUE(OpenAudioFileForReading(TString(Path("fromzero.wav").c_str()), file, error));
+  EXPECT_EQ(file->LoopStart(), 0);
+  file->Close();
+
+  // Without a loop in the file the whole sample loops off.
+  sample.SaveToFile(TString(Path("plain.wav").c_str()), false, false);
+  read->mLoopStart = 7;
+  read->LoadFromFile(TString(Path("plain.wav").c_str()), true);
+  EXPECT_EQ(read->mLoopMode.EnumValue(), TAudioTypes::kLoopModeOff);
+  EXPECT_EQ(read->mLoopStart.Value(), 0u);
+  EXPECT_EQ(read->mLoopEnd.Value(), 3000u);
+}
+
+TEST_F(SampleAudioFileTest, ARangeOfChannelsIsWrittenAndReadBack) {
+  TSample& sample = FirstSample();
+  ASSERT_TRUE(sample.CreateSampleBuffer(100, 2, 16, 44100));
+  for (int i = 0; i < 100; ++i) {
+    sample.ChannelData(0)[i] = static_cast<float>(i);
+    sample.ChannelData(1)[i] = static_cast<float>(-i);
+  }
+  const std::string right = Path("right.wav");
+  sample.SaveRangeToFile(20, 10, 1, TString(right.c_str()), false, false);
+  const TPtr<TSample> piece(new TSample());
+  piece->LoadFromFile(TString(right.c_str()), false);
+  ASSERT_EQ(piece->FrameCount(), 10);
+  ASSERT_EQ(piece->ChannelCount(), 1);
+  EXPECT_FLOAT_EQ(piece->ChannelData(0)[0], -20.0f);
+  EXPECT_FLOAT_EQ(piece->ChannelData(0)[9], -29.0f);
+
+  sample.SetFileReference(TString(u"/elsewhere.wav"), false);
+  const int loads = mFiles.mLoads;
+  sample.LoadFileIntoRange(50, 0, TString(right.c_str()));
+  EXPECT_FLOAT_EQ(sample.ChannelData(0)[50], -20.0f) << "into the left channel";
+  EXPECT_FLOAT_EQ(sample.ChannelData(0)[59], -29.0f);
+  EXPECT_FLOAT_EQ(sample.ChannelData(0)[60], 60.0f);
+  EXPECT_FLOAT_EQ(sample.ChannelData(1)[50], -50.0f) << "the right channel untouched";
+  EXPECT_TRUE(sample.IsFileReferenceModified());
+  EXPECT_EQ(mFiles.mLoads, loads) << "the mark reloads nothing";
+}
+
+// A WAV file of 16-bit frames with the given channel count, written byte by byte.
+void WritePlainWave(const std::string& path, int channels, int frames) {
+  const int bytes = channels * frames * 2;
+  std::ofstream out(path, std::ios::binary);
+  const auto u32 = [&](uint32_t value) { out.write(reinterpret_cast<const char*>(&value), 4); };
+  const auto u16 = [&](uint16_t value) { out.write(reinterpret_cast<const char*>(&value), 2); };
+  out << "RIFF";
+  u32(36 + bytes);
+  out << "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(static_cast<uint16_t>(channels));
+  u32(44100);
+  u32(44100u * channels * 2);
+  u16(static_cast<uint16_t>(channels * 2));
+  u16(16);
+  out << "data";
+  u32(bytes);
+  for (int i = 0; i < bytes; ++i) {
+    out.put(0);
+  }
+}
+
+TEST_F(SampleAudioFileTest, ARefusedFileLeavesTheOldData) {
+  TSample& sample = FirstSample();
+  FillRamp(sample, 64, 10.0f);
+  const std::string three = Path("three.wav");
+  WritePlainWave(three, 3, 16);
+  try {
+    sample.LoadFromFile(TString(three.c_str()), true);
+    ADD_FAILURE() << "a 3-channel file loads";
+  } catch (const TReadableException& exception) {
+    EXPECT_EQ(ReferenceTestsUtf8(exception.Message()),
+              "Unsupported sample file. Maximum supported channel count is 2.");
+  }
+  EXPECT_EQ(sample.FrameCount(), 64);
+  EXPECT_FLOAT_EQ(sample.ChannelData(0)[2], 20.0f);
+  EXPECT_THROW(sample.LoadFromFile(TString(Path("missing.wav").c_str()), false), TReadableException);
+  EXPECT_EQ(sample.FrameCount(), 64);
+}
+
+TEST_F(SampleAudioFileTest, ClearingTheDataDropsMarkersAndReferenceButKeepsItInAFile) {
+  TSample& sample = FirstSample();
+  FillRamp(sample, 200, 1.0f);
+  sample.SliceMarkers().AppendNode(TPtr<TSampleSliceMarker>(new TSampleSliceMarker(50)).Get());
+  Song().ClearUndoHistory();
+  sample.ClearSampleData();
+  EXPECT_EQ(sample.FrameCount(), 0);
+  EXPECT_EQ(sample.SliceMarkers().Count(), 0);
+  EXPECT_TRUE(sample.mFileName.Value().IsEmpty());
+  EXPECT_FALSE(Song().TempSampleRefPaths().empty()) << "the data went to a temporary file first";
+  EXPECT_TRUE(TFile(Song().TempSampleRefPaths().back()).Exists());
+}
+
+}  // namespace
