@@ -154,10 +154,10 @@ int PdcRoundSamples(double samples) { return static_cast<int>(std::round(samples
 
 TAudioPluginInstrumentDspDevice* PdcOwnPluginInstrument(TPlayerInstrument& instrument) {
   TPlayerInstrumentPluginGenerator& plugin = instrument.PluginGenerator();
-  if (plugin.IsAlias() || !plugin.HoldsPluginDevice()) {
+  if (plugin.IsAliased() || !plugin.HoldsPluginDevice()) {
     return nullptr;
   }
-  return dynamic_cast<TAudioPluginInstrumentDspDevice*>(plugin.ResolvedPluginDevice());
+  return dynamic_cast<TAudioPluginInstrumentDspDevice*>(plugin.EffectiveDevice());
 }
 
 }  // namespace
@@ -210,7 +210,7 @@ int TPlayerEnginePdc::MaxInstrumentLatency() const {
     latency = std::max(latency, instrument.SampleGenerator().Latency());
     TPlayerInstrumentPluginGenerator& plugin = instrument.PluginGenerator();
     if (plugin.HoldsPluginDevice()) {
-      latency = std::max(latency, plugin.ResolvedPluginDevice()->LatencyInSamples());
+      latency = std::max(latency, plugin.EffectiveDevice()->LatencyInSamples());
     }
   }
   return latency;

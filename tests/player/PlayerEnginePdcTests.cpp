@@ -1,5 +1,7 @@
 #include "player/engine/PlayerEnginePdc.h"
 
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/tracks/SequencerGroupTrack.h"
@@ -180,16 +182,16 @@ TEST_F(PlayerEnginePdcTest, DevicesGetTheLatencyAheadOfThem) {
 }
 
 TEST_F(PlayerEnginePdcTest, InstrumentsAreCompensatedUpToTheLargestInstrumentLatency) {
-  AppendInstrument(Song(), u"Latent");
+  TKorvaneInstrument* latent = AppendInstrument(Song(), u"Latent");
   AppendInstrument(Song(), u"Dry");
+  latent->SampleGenerator().DeviceChains().AppendNode(new TSampleFilterDeviceChain());
   PumpUntilIdle();
   TPlayerSong& song = Engine().PlayerSong();
-  const TPtr<TSampleFilterDeviceChain> document(new TSampleFilterDeviceChain());
   TPdcLatencyDevice* device = nullptr;
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    auto* chain = new TPlayerSampleDspDeviceChain(&song, &song.Instrument(0)->SampleGenerator(), document.Get(), 0);
-    song.Instrument(0)->SampleGenerator().InsertDeviceChain(chain, 0);
+    TPlayerSampleDspDeviceChain* chain = song.Instrument(0)->SampleGenerator().DeviceChain(0);
+    ASSERT_NE(chain, nullptr);
     device = new TPdcLatencyDevice(mSpyDocument.Get(), 300);
     chain->InsertDevice(device, 0);
   }

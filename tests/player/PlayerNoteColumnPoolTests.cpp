@@ -100,7 +100,7 @@ TEST_F(PlayerNoteColumnPoolTest, AReturnedBlockComesBackWithFreshColumns) {
   TPlayerNoteColumn* columns = Take();
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    columns[3].TriggerSampleNote(48, 0, -1, 1.0f, 0x4646, 0.5f, 0x4646, -1, false, false, 7);
+    columns[3].TriggerSampleNote(48, 0, -1, 1.0f, 0x4646, 0.5f, 0x4646, -1, false, false);
   }
   ASSERT_TRUE(columns[3].IsActive());
   Pool().ReturnColumns(columns);

@@ -187,20 +187,20 @@ TEST_F(PlayerSampleChannelStretchTest, AStoppedVoiceHandsItsStretcherBackAndRepi
   Start(1);
   TPlayerTimeStretcherPool& pool = mpEngine->PlayerSong().TimeStretcherPool();
   const int rate = mpEngine->PlayerSampleRate();
-  const int free = pool.FreeStretchers(rate);
+  const int free = pool.FreeStretcherCount(rate);
   Play();
-  EXPECT_EQ(pool.FreeStretchers(rate), free - 1);
+  EXPECT_EQ(pool.FreeStretcherCount(rate), free - 1);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     mpVoice->SetState(TPlayerSampleChannel::kStopped);
   }
-  EXPECT_EQ(pool.FreeStretchers(rate), free);
+  EXPECT_EQ(pool.FreeStretcherCount(rate), free);
   // "Repitch" plays through the kernels alone.
   mpInstrumentDocument->SampleGenerator().Samples().At(0)->mBeatSyncMode.SetValue(0);
   PumpUntilIdle();
   Play();
   EXPECT_FALSE(mpVoice->HoldsStretcher());
-  EXPECT_EQ(pool.FreeStretchers(rate), free);
+  EXPECT_EQ(pool.FreeStretcherCount(rate), free);
 }
 
 TEST_F(PlayerSampleChannelStretchTest, AStretchedRenderAllocatesNothingOnceTheStretcherIsTaken) {
