@@ -114,6 +114,9 @@ TPlayerEngine::TPlayerEngine(TKorvaneSong* song, bool flag)
     // Before the song: its instruments' chains report their latencies while they are built.
     mpPdc = new TPlayerEnginePdc(this);
     mpPlayerSong = new TPlayerSong(this, song);
+    // The first measurement, now that the song's tracks and instruments exist.
+    mpPdc->UpdateLatencies();
+    mpPdc->UpdateDelays();
     mpMixer = new TPlayerEngineMixer(this, mpPlayerSong.Get());
     mpAutoseek = new TPlayerEngineAutoseek(this);
 

@@ -316,6 +316,8 @@ public:
   // ---- its parts
   TKorvaneSong& SongDocument() const { return *mpSongDocument; }
   TPlayerSong& PlayerSong() const { return *mpPlayerSong; }
+  // False while the engine is being built, before its playing song exists.
+  bool HasPlayerSong() const { return mpPlayerSong.Get() != nullptr; }
   TPlayerEnginePdc& Pdc() const { return *mpPdc; }
   TPlayerEngineMixer& Mixer() const { return *mpMixer; }
   TPlayerEngineAutoseek& Autoseek() const { return *mpAutoseek; }

@@ -217,6 +217,11 @@ int TPlayerEnginePdc::MaxInstrumentLatency() const {
 }
 
 void TPlayerEnginePdc::UpdateLatencies() {
+  // Made before the playing song: the first measurement waits for it.
+  if (!mpEngine->HasPlayerSong()) {
+    mNeedsLatencyUpdate = true;
+    return;
+  }
   mNeedsLatencyUpdate = false;
   TPlayerSong& song = mpEngine->PlayerSong();
   constexpr bool kFade = true;
@@ -287,6 +292,10 @@ void TPlayerEnginePdc::UpdateLatencies() {
 }
 
 void TPlayerEnginePdc::UpdateDelays() {
+  if (!mpEngine->HasPlayerSong()) {
+    mNeedsDelayUpdate = true;
+    return;
+  }
   mNeedsDelayUpdate = false;
   TPlayerSong& song = mpEngine->PlayerSong();
   const double perMillisecond = mpEngine->mSampleRate / 1000.0;

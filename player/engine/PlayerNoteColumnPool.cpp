@@ -121,19 +121,28 @@ TPlayerNoteColumnPool::TPlayerNoteColumnPool(TPlayerSong* song) : mpSong(song) {
 
 TPlayerNoteColumnPool::~TPlayerNoteColumnPool() {
   for (TBlock* block : mBlocks) {
-    if (block->mInUse.load(std::memory_order_acquire) != 0) {
-      TPlayerNoteColumn* columns = Columns(block);
-      for (int column = 0; column < kColumnsPerBlock; ++column) {
-        columns[column].~TPlayerNoteColumn();
-      }
-    }
     FreeBlock(block);
   }
 }
 
-TPlayerNoteColumnPool::TBlock* TPlayerNoteColumnPool::MakeBlock() { return new TBlock(); }
+// The columns are built with their block and live as long as it does: building a column
+// allocates, so the Audio role only hands them out and takes them back.
+TPlayerNoteColumnPool::TBlock* TPlayerNoteColumnPool::MakeBlock() {
+  auto* block = new TBlock();
+  TPlayerNoteColumn* columns = Columns(block);
+  for (int column = 0; column < kColumnsPerBlock; ++column) {
+    new (&columns[column]) TPlayerNoteColumn();
+  }
+  return block;
+}
 
-void TPlayerNoteColumnPool::FreeBlock(TBlock* block) { delete block; }
+void TPlayerNoteColumnPool::FreeBlock(TBlock* block) {
+  TPlayerNoteColumn* columns = Columns(block);
+  for (int column = 0; column < kColumnsPerBlock; ++column) {
+    columns[column].~TPlayerNoteColumn();
+  }
+  delete block;
+}
 
 TPlayerNoteColumn* TPlayerNoteColumnPool::Columns(TBlock* block) {
   return std::launder(reinterpret_cast<TPlayerNoteColumn*>(block->mStorage));
@@ -160,12 +169,8 @@ TPlayerNoteColumn* TPlayerNoteColumnPool::TakeColumns() {
   }
   taken->mInUse.store(1, std::memory_order_release);
   mBlocksInUse.fetch_add(1, std::memory_order_acq_rel);
-  TPlayerNoteColumn* columns = Columns(taken);
-  for (int column = 0; column < kColumnsPerBlock; ++column) {
-    new (&columns[column]) TPlayerNoteColumn();
-  }
   RequestRefillWhenLow();
-  return columns;
+  return Columns(taken);
 }
 
 void TPlayerNoteColumnPool::ReturnColumns(TPlayerNoteColumn* first) {
@@ -173,8 +178,9 @@ void TPlayerNoteColumnPool::ReturnColumns(TPlayerNoteColumn* first) {
     return;
   }
   auto* block = reinterpret_cast<TBlock*>(reinterpret_cast<unsigned char*>(first) - offsetof(TBlock, mStorage));
+  // Back silent and without commands for the next owner.
   for (int column = 0; column < kColumnsPerBlock; ++column) {
-    first[column].~TPlayerNoteColumn();
+    first[column].KillAll();
   }
   block->mInUse.store(0, std::memory_order_release);
   mBlocksInUse.fetch_sub(1, std::memory_order_acq_rel);

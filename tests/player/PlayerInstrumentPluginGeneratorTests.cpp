@@ -320,11 +320,12 @@ TEST_F(PlayerInstrumentPluginGeneratorTest, TheAssignedTrackIsTheLowestOfTheRout
   EXPECT_EQ(GeneratorDocument(0).QueryTrack(), 1);
   EXPECT_EQ(changes.mCount, 2);
   GeneratorDocument(0).SetTrackConflict(true);
-  GeneratorDocument(0).OutputRoutings().At(2)->mAutoAssign = true;
+  // A new generator starts with its default routing: the added ones follow it.
+  GeneratorDocument(0).OutputRoutings().At(3)->mAutoAssign = true;
   PumpUntilIdle();
   EXPECT_EQ(Generator(0).AssignedTrack(), 3);
   EXPECT_FALSE(GeneratorDocument(0).HasTrackConflict());
-  GeneratorDocument(0).OutputRoutings().At(1)->mAutoAssign = true;
+  GeneratorDocument(0).OutputRoutings().At(2)->mAutoAssign = true;
   PumpUntilIdle();
   EXPECT_EQ(Generator(0).AssignedTrack(), -1);
   EXPECT_EQ(GeneratorDocument(0).QueryTrack(), 2);

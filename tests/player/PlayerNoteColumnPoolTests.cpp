@@ -96,10 +96,15 @@ TEST_F(PlayerNoteColumnPoolTest, AnEmptyStockAllocatesAtOnceAndLogsEachTime) {
 }
 
 TEST_F(PlayerNoteColumnPoolTest, AReturnedBlockComesBackWithFreshColumns) {
-  MakeEngine();
+  // An instrument with a sample longer than a block, and a track for the column.
+  ASSERT_TRUE(AppendInstrument(Song(), u"A")->SampleGenerator().Samples().At(0)->CreateSampleBuffer(20000, 1, 16, 44100));
+  InsertTrack(Song(), 0, u"T");
+  PumpUntilIdle();
+  TPlayerEngine& engine = MakeEngine();
   TPlayerNoteColumn* columns = Take();
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
+    columns[3].Bind(&engine.PlayerSong(), engine.PlayerSong().Track(0), nullptr, 3, -1);
     columns[3].TriggerSampleNote(48, 0, -1, 1.0f, 0x4646, 0.5f, 0x4646, -1, false, false);
   }
   ASSERT_TRUE(columns[3].IsActive());

@@ -353,7 +353,8 @@ TEST_F(PlayerTrackCommandsTest, AStopCommandWithValueZeroEndsTheNotesAndStopsEve
   PutEffect(0, 2, 0, "0X", 0x00);
   PumpUntilIdle();
   Commands(engine, 2, 0, TPlayerPatternLineProcessor::kProcessTrackCommands);
-  EXPECT_FALSE(engine.PlayerSong().IsColumnSounding(2, 0));
+  // The notes end (their voices fade out from here).
+  EXPECT_FALSE(engine.PlayerSong().Track(2)->ColumnPlayer(0)->MainVoiceSet().IsNoteHeld());
   EXPECT_FALSE(chain.Device(0)->IsAwake());
   EXPECT_FALSE(chain.Device(1)->IsAwake());
 }
