@@ -54,8 +54,10 @@ void TPlayerInstrument::SetSampleRate(int rate) {
     samples.DeviceChain(chain)->SetSampleRate(rate);
   }
   samples.PdcEngine().UpdateLatencies();
-  // The plug-in keeps its own rate and skips an unchanged one.
-  if (TAudioPlugin* plugin = mpPluginGenerator->PluginInstance()) {
+  // The plug-in keeps its own rate and skips an unchanged one. Only the own device: an alias
+  // shares another instrument's plug-in, whose owner sets it, and the instrument may still be
+  // prepared off the Audio role, where the song's lists are not to be read.
+  if (TAudioPlugin* plugin = mpPluginGenerator->OwnPluginInstance()) {
     plugin->ChangeSampleRate(rate);
   }
 }
@@ -66,7 +68,8 @@ void TPlayerInstrument::SetMaxBlockSize(int frames) {
   }
   mMaxBlockSize = frames;
   mpSampleGenerator->SetMaxBlockSize(frames);
-  if (TAudioPlugin* plugin = mpPluginGenerator->PluginInstance()) {
+  // The own device only, as for the rate.
+  if (TAudioPlugin* plugin = mpPluginGenerator->OwnPluginInstance()) {
     plugin->ChangeBlockSize(frames);
   }
 }

@@ -74,7 +74,10 @@ TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerSong* 
     WatchRouting(*mRoutings.back(), true);
   }
   UpdateAssignedTrack();
-  mQueryAnswer = ComputeQueryAnswer();
+  // Made off the Audio role, before the song holds the instrument: the song's lists are not to
+  // be read here, so the first answer is the generator's own; the alias walk follows once the
+  // instrument is in (AttachInitialDevice).
+  mQueryAnswer = mAssignedTrack != -1 ? mAssignedTrack : mCurrentTrack;
   generator->SetTrackQuery(&TPlayerInstrumentPluginGenerator::AnswerTrackQuery, this);
 }
 
@@ -157,9 +160,12 @@ TAudioPlugin* TPlayerInstrumentPluginGenerator::PluginInstance() const {
   return PluginOf(EffectiveDevice());
 }
 
+TAudioPlugin* TPlayerInstrumentPluginGenerator::OwnPluginInstance() const { return PluginOf(mpDevice.Get()); }
+
 // ---- attaching
 
 void TPlayerInstrumentPluginGenerator::AttachInitialDevice() {
+  RefreshQueryAnswers();
   if (IsAliased()) {
     return;
   }

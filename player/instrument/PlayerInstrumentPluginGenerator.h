@@ -80,6 +80,8 @@ public:
   bool IsAliased() const;
   // The hosted plug-in of the effective device; null without one.
   TAudioPlugin* PluginInstance() const;
+  // The plug-in of the generator's own attached device (no alias walk, so no song list is read).
+  TAudioPlugin* OwnPluginInstance() const;
   // The generator that the alias instruments lead to (this one without an alias); null for a
   // cycle or an alias out of reach.
   const TPlayerInstrumentPluginGenerator* AliasTarget() const;
