@@ -114,18 +114,21 @@ struct TThreadStartRecord {
 void* ThreadRoutine(void* raw) {
   TThreadStartRecord* record = static_cast<TThreadStartRecord*>(raw);
   const int threadId = CurrentThreadId();
-  // The creator waits for the id and never touches the record afterwards.
-  record->mHandshake->mThreadId = threadId;
-  sem_post(&record->mHandshake->mStarted);
-  record->mHandshake = nullptr;
-
   uint32_t exitCode = 0;
   {
     TGlobalStorageScope storage(record->mStorageIndex);
-    SeedRuntimeRandom(SystemTickCount());
     if (!record->mName.IsEmpty() && HasThreadDescriptions()) {
       SetCurrentThreadDescription(record->mName);
     }
+    // Let go of the name while the creator, waiting for the id, still holds its own: the last
+    // release of a shared string would otherwise fall to this thread, which hands the buffer's
+    // deletion to the GUI role, and that can come after the GUI role has stopped serving.
+    record->mName = TString();
+    // The creator waits for the id and never touches the record afterwards.
+    record->mHandshake->mThreadId = threadId;
+    sem_post(&record->mHandshake->mStarted);
+    record->mHandshake = nullptr;
+    SeedRuntimeRandom(SystemTickCount());
     SetThreadPriorityForKind(threadId, record->mPriorityKind);
     TProAudioRegistration registration;
     const EProAudioPriority level = ProAudioPriorityFor(record->mRole, record->mPriorityKind);
