@@ -386,97 +386,6 @@ void TPlayerNoteColumn::ApplyToHeldAndReleased(bool apply, TApply&& change, bool
   }
 }
 
-// ---- effects on the note state
-
-bool TPlayerNoteColumn::ScheduleEffect(int kind, int delay, float value, int offset, bool flag) {
-  const int at = TriggerDelay(true, delay);
-  if (at <= 0) {
-    return false;
-  }
-  ScheduleCommand(new TProcessColumnEffectCommand(this, static_cast<TProcessColumnEffectCommand::TKind>(kind),
-                                                  value, offset, flag),
-                  at);
-  return true;
-}
-
-bool TPlayerNoteColumn::IsEffectVoice(const TPlayerSampleChannel& voice) const {
-  const int state = voice.State();
-  return state == TVoice::kPlaying || state == TVoice::kReleased ||
-         (state == TVoice::kReleasedByNewNote && PlaybackEngineVersion() < 3);
-}
-
-void TPlayerNoteColumn::MemorizeRetriggerOffset(int delay) {
-  if (ScheduleEffect(TProcessColumnEffectCommand::kMemorizeRetriggerOffset, delay)) {
-    return;
-  }
-  const TVoice& voice = VoiceAt(mCurrentVoice);
-  const TResamplerState& read = voice.ReadState();
-  if (ColumnVoiceSounds(voice) && read.mNumFrames > 0) {
-    const double position = static_cast<double>(read.mPosition) / kColumnUnitStep;
-    mRetriggerOffset = std::min(255, static_cast<int>(std::floor(position * 256.0 / read.mNumFrames)));
-  } else {
-    mRetriggerOffset = -1;
-  }
-}
-
-void TPlayerNoteColumn::ResetRetriggerOffset(int delay) {
-  if (!ScheduleEffect(TProcessColumnEffectCommand::kResetRetriggerOffset, delay)) {
-    mRetriggerOffset = -1;
-  }
-}
-
-void TPlayerNoteColumn::SetColumnVolume(float volume, int delay) {
-  if (ScheduleEffect(TProcessColumnEffectCommand::kSetColumnVolume, delay, volume)) {
-    return;
-  }
-  mNoteVolume = volume;
-  ApplyToHeldAndReleased(
-      true, [&](TVoice& voice) { voice.SetVolume(volume * mExternalVolume); }, true);
-}
-
-void TPlayerNoteColumn::SetColumnPanning(float panning, int delay) {
-  if (ScheduleEffect(TProcessColumnEffectCommand::kSetColumnPanning, delay, panning)) {
-    return;
-  }
-  mNotePanning = panning;
-  const float target = ColumnClamp01(panning + mExternalPanning);
-  ApplyToHeldAndReleased(
-      true, [&](TVoice& voice) { voice.SetPanning(target); }, true);
-}
-
-void TPlayerNoteColumn::RestartColumnVolume(int delay) {
-  if (ScheduleEffect(TProcessColumnEffectCommand::kRestartColumnVolume, delay)) {
-    return;
-  }
-  if (PlaybackEngineVersion() < 4) {
-    mNoteVolume = 1.0f;
-  }
-  ApplyToHeldAndReleased(
-      true,
-      [&](TVoice& voice) {
-        voice.SetVolume(mExternalVolume);
-        voice.RestartFade(1);
-      },
-      true);
-}
-
-void TPlayerNoteColumn::SetPlayingDirectionAndOffset(bool backwards, int sampleOffset, int delay) {
-  if (ScheduleEffect(TProcessColumnEffectCommand::kSetPlayingDirectionAndOffset, delay, 0.0f, sampleOffset,
-                     backwards)) {
-    return;
-  }
-  for (int index = 0; index < kVoiceCount; ++index) {
-    TVoice& voice = VoiceAt(index);
-    if (!IsEffectVoice(voice)) {
-      continue;
-    }
-    voice.SetDirection(backwards);
-    if (sampleOffset != -1) {
-      voice.SetStartOffset(backwards, sampleOffset, false);
-    }
-  }
-}
-
 // ---- note-ons
 
 void TPlayerNoteColumn::TellSampleChainsOfNote(TPlayerInstrument& instrument, int sample, int note,
@@ -1123,7 +1032,7 @@ void TPlayerNoteColumn::ClearLaterCommands() {
     return;
   }
   const int64_t from = mScheduler.Now() + TriggerDelay(true, 0);
-  mScheduler.RemoveCommandsIf([from](TCommand& command) { return command.mDuePosition >= from; });
+  mScheduler.RemoveCommandsIf(TScheduleTimeGreaterEqualCommandMatch(from));
   if (mScheduler.IsEmpty()) {
     UpdateActivity();
   }
@@ -1210,11 +1119,7 @@ void TPlayerNoteColumn::AdvanceSilently(int frames) {
 
 void TPlayerNoteColumn::RemoveNoteOnCommands(int instrument) {
   const bool wasBusy = !mScheduler.IsEmpty();
-  // Every command of a column's scheduler is a column command.
-  mScheduler.RemoveCommandsIf([instrument](TCommand& command) {
-    const int named = static_cast<TColumnCommand&>(command).NoteOnInstrument();
-    return named != TColumnCommand::kNoNoteOn && (instrument == -1 || named == instrument);
-  });
+  mScheduler.RemoveCommandsIf(TTriggerNoteOnCommandMatch(instrument));
   if (wasBusy && mScheduler.IsEmpty()) {
     UpdateActivity();
   }

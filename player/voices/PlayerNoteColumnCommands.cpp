@@ -38,27 +38,4 @@ void TTriggerStopCommand::Execute() {
   }
 }
 
-void TProcessColumnEffectCommand::Execute() {
-  switch (mKind) {
-    case kMemorizeRetriggerOffset:
-      mpColumn->MemorizeRetriggerOffset(-1);
-      break;
-    case kResetRetriggerOffset:
-      mpColumn->ResetRetriggerOffset(-1);
-      break;
-    case kSetColumnVolume:
-      mpColumn->SetColumnVolume(mValue, -1);
-      break;
-    case kSetColumnPanning:
-      mpColumn->SetColumnPanning(mValue, -1);
-      break;
-    case kRestartColumnVolume:
-      mpColumn->RestartColumnVolume(-1);
-      break;
-    case kSetPlayingDirectionAndOffset:
-      mpColumn->SetPlayingDirectionAndOffset(mFlag, mOffset, -1);
-      break;
-  }
-}
-
 }  // namespace TPlayerNoteColumnCommands
