@@ -8,7 +8,14 @@
 #include "player/engine/TickTimeCounter.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
+#include "player/chains/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentGlobalProperties.h"
+#include "player/instrument/PlayerInstrumentMacroParameter.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "tests/player/PlayerNoteColumnTestSupport.h"
+#include "tests/player/PlayerSongRoutingTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
@@ -433,4 +440,93 @@ TEST_F(PlayerNoteColumnEffectsTest, EveryOperationAtOnceAllocatesNothing) {
               }
             }),
             0);
+}
+
+TEST_F(PlayerNoteColumnEffectsTest, MidiMessagesOutsidePhraseColumnsReachTheInstrumentsOwnControllers) {
+  TVoice& voice = StartNote(6, 6);
+  TPlayerInstrumentGlobalProperties& properties = mpEngine->PlayerSong().Instrument(0)->GlobalProperties();
+  Column().SetExternalVolume(0.5f, false);
+  Column().SendPitchBend(0, 0x40, 0x01, 0);
+  EXPECT_FLOAT_EQ(properties.MacroAt(-1)->NormalizedValue(), (0x40 * 128 + 0x01) / 16383.0f);
+  // The pressure is scaled by the external volume.
+  Column().SendChannelPressure(0, 101, 0);
+  EXPECT_FLOAT_EQ(properties.MacroAt(-3)->NormalizedValue(), 51.0f / 127.0f);
+  Column().SetExternalVolume(2.0f, false);
+  Column().SendChannelPressure(0, 100, 0);
+  EXPECT_FLOAT_EQ(properties.MacroAt(-3)->NormalizedValue(), 1.0f);
+  // Controller 70: the first macro.
+  Column().SendControlChange(0, 70, 127, 0);
+  EXPECT_FLOAT_EQ(properties.MacroAt(0)->NormalizedValue(), 1.0f);
+  // A phrase column's messages leave the instrument alone; the voices never change.
+  TPlayerNoteColumn phraseColumn;
+  phraseColumn.Bind(&mpEngine->PlayerSong(), mpEngine->PlayerSong().Track(0), nullptr, 0, 3);
+  phraseColumn.SendControlChange(0, 70, 0, 0);
+  phraseColumn.SendPitchBend(0, 0, 0, 0);
+  EXPECT_FLOAT_EQ(properties.MacroAt(0)->NormalizedValue(), 1.0f);
+  EXPECT_FLOAT_EQ(properties.MacroAt(-1)->NormalizedValue(), (0x40 * 128 + 0x01) / 16383.0f);
+  EXPECT_FLOAT_EQ(voice.VolumeTarget(), 1.0f);
+}
+
+namespace {
+
+// A device that logs the aftertouch it hears as "name source pressure".
+class TAftertouchLogDevice : public TDspDevice {
+public:
+  TAftertouchLogDevice(TFilterDevice* document, std::string name, std::vector<std::string>* log)
+      : TDspDevice(document, kSleepAtOnce), mName(std::move(name)), mpLog(log) {}
+  void OnAftertouch(int source, int pressure, int lineDelay) override {
+    mpLog->push_back(mName + " " + std::to_string(source) + " " + std::to_string(pressure));
+  }
+
+private:
+  std::string mName;
+  std::vector<std::string>* mpLog;
+};
+
+class PlayerNoteColumnAftertouchTest : public PlayerSongRoutingTest {};
+
+}  // namespace
+
+TEST_F(PlayerNoteColumnAftertouchTest, AftertouchReachesTheTrackThenEverySelectedSamplesChainsThenTheMidiOutput) {
+  TPlayerEngine& engine = Build();
+  // Instrument 0: two overlapping samples, one sample effect chain, cycling keyzones.
+  TInstrumentSampleGenerator& samples = Song().Instruments().At(0)->SampleGenerator();
+  samples.InsertSample(1);
+  ASSERT_TRUE(samples.Samples().At(1)->CreateSampleBuffer(100, 1, 16, 44100));
+  samples.InsertDeviceChain(0);
+  samples.mKeyzoneOverlappingMode.SetEnumValue(TInstrumentTypes::kSampleKeyZoneOverlappingCycle);
+  PumpUntilIdle();
+  TPlayerSong& song = engine.PlayerSong();
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  std::vector<std::string> heard;
+  const TPtr<TPlayerDspDeviceChain> chain(
+      new TPlayerDspDeviceChain(&song, song.Track(0), nullptr, nullptr, &Song().Tracks().At(0)->FilterDevices()));
+  chain->Build();
+  song.Track(0)->SetDeviceChain(chain.Get());
+  TFilterDevice* mixer = Song().Tracks().At(2)->FilterDevices().GetDevice(0);
+  ASSERT_NE(mixer, nullptr);
+  chain->InsertDevice(new TAftertouchLogDevice(mixer, "track", &heard), chain->DeviceCount());
+  TPlayerInstrumentSampleGenerator& generator = song.Instrument(0)->SampleGenerator();
+  ASSERT_EQ(generator.DeviceChainCount(), 1);
+  TPlayerSampleDspDeviceChain& sampleChain = *generator.DeviceChain(0);
+  sampleChain.InsertDevice(new TAftertouchLogDevice(mixer, "chain", &heard), sampleChain.DeviceCount());
+  sampleChain.InsertDevice(new TAftertouchLogDevice(mixer, "chain'", &heard), sampleChain.DeviceCount());
+
+  TPlayerNoteColumn& column = VoiceSet(engine, 0, 0);
+  column.TriggerNoteOn(60, 0, 1.0f, MakeCharacterPair('F', 'F'), 0.5f, MakeCharacterPair('F', 'F'), -1, -1, false,
+                       false, -1, false);
+  column.SetExternalVolume(0.5f, false);
+  Devices().mSentMidi.clear();
+  // An empty instrument byte: the base instrument.
+  column.TriggerAftertouch(0xFF, 60, 101, 0);
+  EXPECT_EQ(heard, (std::vector<std::string>{"track 0 51", "chain 0 51", "chain' 0 51", "chain 1 51", "chain' 1 51"}));
+  ASSERT_EQ(Devices().mSentMidi.size(), 1u);
+  EXPECT_EQ(Devices().mSentMidi[0].mBytes[0] & 0xF0, 0xA0);
+  EXPECT_EQ(Devices().mSentMidi[0].mBytes[1], 60);
+  EXPECT_EQ(Devices().mSentMidi[0].mBytes[2], 51);
+  // An instrument outside the song reaches nobody.
+  heard.clear();
+  column.TriggerAftertouch(40, 60, 100, 0);
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(Devices().mSentMidi.size(), 1u);
 }
