@@ -910,34 +910,33 @@ void TPlayerNoteColumn::ReleaseHeldVoices(int instrument, bool keepOneShots) {
   PublishVoices();
 }
 
-bool TPlayerNoteColumn::ScheduleStop(int kind, int instrument, int delay, bool compensate, int fadeSpeed) {
+template <class TStopCommand, class... TArguments>
+bool TPlayerNoteColumn::ScheduleStop(int instrument, int delay, bool compensate, TArguments... arguments) {
   const int offset = TriggerDelay(compensate, delay);
   if (offset <= 0) {
     return false;
   }
   ++mPendingStops;
-  ScheduleCommand(
-      new TTriggerStopCommand(this, static_cast<TTriggerStopCommand::TKind>(kind), instrument, fadeSpeed),
-      offset);
+  ScheduleCommand(new TStopCommand(this, instrument, arguments...), offset);
   return true;
 }
 
 void TPlayerNoteColumn::StopNotes(int instrument, int delay, bool compensate) {
-  if (ScheduleStop(TTriggerStopCommand::kStop, instrument, delay, compensate)) {
+  if (ScheduleStop<TTriggerNoteStopCommand>(instrument, delay, compensate, true)) {
     return;
   }
   ReleaseHeldVoices(instrument, false);
 }
 
 void TPlayerNoteColumn::ReleaseNotes(int instrument, int delay, bool compensate) {
-  if (ScheduleStop(TTriggerStopCommand::kNoteOff, instrument, delay, compensate)) {
+  if (ScheduleStop<TTriggerNoteOffCommand>(instrument, delay, compensate, true)) {
     return;
   }
   ReleaseHeldVoices(instrument, true);
 }
 
 void TPlayerNoteColumn::CutNotes(int instrument, int delay, bool compensate, int fadeSpeed) {
-  if (ScheduleStop(TTriggerStopCommand::kCut, instrument, delay, compensate, fadeSpeed)) {
+  if (ScheduleStop<TTriggerNoteCutCommand>(instrument, delay, compensate, true, fadeSpeed)) {
     return;
   }
   for (int index = 0; index < kVoiceCount; ++index) {
@@ -951,7 +950,7 @@ void TPlayerNoteColumn::CutNotes(int instrument, int delay, bool compensate, int
 }
 
 void TPlayerNoteColumn::KillNotes(int instrument, int delay, bool compensate) {
-  if (ScheduleStop(TTriggerStopCommand::kKill, instrument, delay, compensate)) {
+  if (ScheduleStop<TTriggerNoteKillCommand>(instrument, delay, compensate, true)) {
     return;
   }
   for (int index = 0; index < kVoiceCount; ++index) {
@@ -965,7 +964,7 @@ void TPlayerNoteColumn::KillNotes(int instrument, int delay, bool compensate) {
 }
 
 void TPlayerNoteColumn::TriggerNewNoteAction(int instrument, int delay) {
-  if (ScheduleStop(TTriggerStopCommand::kNewNoteAction, instrument, delay, true)) {
+  if (ScheduleStop<TTriggerNewNoteActionCommand>(instrument, delay, true)) {
     return;
   }
   ApplyNewNoteAction(instrument, IsAutoseeking());

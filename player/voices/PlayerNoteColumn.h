@@ -320,8 +320,10 @@ private:
   void TellSampleChainsOfNote(TPlayerInstrument& instrument, int sample, int note, int velocity, int delay);
   void EndOutputNotes(int delay, bool cut);
   void RemoveNoteOnCommands(int instrument);
-  // A stop-like event (a TTriggerStopCommand kind) that lands later is scheduled: true.
-  bool ScheduleStop(int kind, int instrument, int delay, bool compensate, int fadeSpeed = 1);
+  // A stop-like event that lands later is scheduled as its command (made with the column, the
+  // instrument and the arguments) and counts as a pending stop: true.
+  template <class TStopCommand, class... TArguments>
+  bool ScheduleStop(int instrument, int delay, bool compensate, TArguments... arguments);
   // An effect that lands later is scheduled as its command (a TPlayerNoteColumnCommands
   // class made with the column and the arguments): true.
   template <class TEffectCommand, class... TArguments>

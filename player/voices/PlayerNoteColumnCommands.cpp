@@ -17,25 +17,4 @@ void TTriggerSamplePreviewEvent::Execute() {
                                  -1, true);
 }
 
-void TTriggerStopCommand::Execute() {
-  mRelease.Run();
-  switch (mKind) {
-    case kStop:
-      mpColumn->StopNotes(mInstrument, -1, true);
-      break;
-    case kNewNoteAction:
-      mpColumn->TriggerNewNoteAction(mInstrument, -1);
-      break;
-    case kNoteOff:
-      mpColumn->ReleaseNotes(mInstrument, -1, true);
-      break;
-    case kCut:
-      mpColumn->CutNotes(mInstrument, -1, true, mFadeSpeed);
-      break;
-    case kKill:
-      mpColumn->KillNotes(mInstrument, -1, true);
-      break;
-  }
-}
-
 }  // namespace TPlayerNoteColumnCommands

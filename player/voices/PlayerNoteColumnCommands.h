@@ -105,24 +105,35 @@ private:
   bool mRaw;
 };
 
-// The stop-like commands: which operation, its instrument and (cuts) fade speed.
-class TTriggerStopCommand final : public TColumnCommand {
+// The stop-like commands: the instrument (-1 all) and the arguments after the delay (a cut's
+// fade speed); Execute calls the operation for "now" with the compensate flag set where it has
+// one. Each counts as a pending stop.
+template <auto Operation, class... TArguments>
+class TTriggerStopLikeCommand final : public TColumnCommand {
 public:
-  enum TKind : int { kStop, kNewNoteAction, kNoteOff, kCut, kKill };
-  TTriggerStopCommand(TPlayerNoteColumn* column, TKind kind, int instrument, int fadeSpeed = 1)
+  TTriggerStopLikeCommand(TPlayerNoteColumn* column, int instrument, TArguments... arguments)
       : TColumnCommand(column),
         mRelease(column, TPlayerNoteColumn::kPendingStop),
-        mKind(kind),
         mInstrument(instrument),
-        mFadeSpeed(fadeSpeed) {}
-  void Execute() override;
+        mArguments(arguments...) {}
+  void Execute() override {
+    mRelease.Run();
+    std::apply([this](const TArguments&... arguments) { (mpColumn->*Operation)(mInstrument, -1, arguments...); },
+               mArguments);
+  }
 
 private:
   TPendingRelease mRelease;
-  TKind mKind;
   int mInstrument;
-  int mFadeSpeed;
+  std::tuple<TArguments...> mArguments;
 };
+
+using TTriggerNoteStopCommand = TTriggerStopLikeCommand<&TPlayerNoteColumn::StopNotes, bool>;
+using TTriggerNewNoteActionCommand = TTriggerStopLikeCommand<&TPlayerNoteColumn::TriggerNewNoteAction>;
+using TTriggerNoteOffCommand = TTriggerStopLikeCommand<&TPlayerNoteColumn::ReleaseNotes, bool>;
+// The compensate flag and the fade speed.
+using TTriggerNoteCutCommand = TTriggerStopLikeCommand<&TPlayerNoteColumn::CutNotes, bool, int>;
+using TTriggerNoteKillCommand = TTriggerStopLikeCommand<&TPlayerNoteColumn::KillNotes, bool>;
 
 // An effect operation carried to later: the operation's arguments (all but the delay); Execute
 // calls the operation again with delay -1. One class per operation, named below.
