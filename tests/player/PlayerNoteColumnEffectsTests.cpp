@@ -355,7 +355,8 @@ TEST_F(PlayerNoteColumnEffectsTest, EveryDelayedOperationWaitsAsItsCommandAndRun
   const auto state = [&] {
     return std::vector<double>{Column().NoteVolume(),   Column().NotePanning(),    voice.CurrentPitch(),
                                voice.EffectPitchOffset(), voice.VolumeTarget(),     voice.PanningTarget(),
-                               Column().NeedsModulationReset() ? 1.0 : 0.0,       voice.ReadState().mBackwards ? 1.0 : 0.0};
+                               Column().NeedsModulationReset() ? 1.0 : 0.0,       voice.ReadState().mBackwards ? 1.0 : 0.0,
+                               static_cast<double>(Column().RetriggerOffset())};
   };
   struct TCase {
     const char* mName;
@@ -363,6 +364,9 @@ TEST_F(PlayerNoteColumnEffectsTest, EveryDelayedOperationWaitsAsItsCommandAndRun
   };
   const TCase cases[] = {
       {"SetColumnVolume", [&](int d) { Column().SetColumnVolume(0.3f, d); }},
+      {"RestartColumnVolume", [&](int d) { Column().RestartColumnVolume(d); }},
+      {"MemorizeRetriggerOffset", [&](int d) { Column().MemorizeRetriggerOffset(d); }},
+      {"ResetRetriggerOffset", [&](int d) { Column().ResetRetriggerOffset(d); }},
       {"SetColumnPanning", [&](int d) { Column().SetColumnPanning(0.2f, d); }},
       {"SlideColumnVolume", [&](int d) { Column().SlideColumnVolume(4, 1, true, false, d); }},
       {"SlideColumnPanning", [&](int d) { Column().SlideColumnPanning(4, 1, false, false, d); }},
@@ -499,11 +503,8 @@ TEST_F(PlayerNoteColumnAftertouchTest, AftertouchReachesTheTrackThenEverySelecte
   TPlayerSong& song = engine.PlayerSong();
   const TScopedThreadRole audio(kThreadRoleAudio);
   std::vector<std::string> heard;
-  const TPtr<TPlayerDspDeviceChain> chain(
-      new TPlayerDspDeviceChain(&song, song.Track(0), nullptr, nullptr, &Song().Tracks().At(0)->FilterDevices()));
-  chain->Build();
-  song.Track(0)->SetDeviceChain(chain.Get());
-  TFilterDevice* mixer = Song().Tracks().At(2)->FilterDevices().GetDevice(0);
+  TFilterDevice* mixer = nullptr;
+  const TPtr<TPlayerDspDeviceChain> chain = InstallTrackChain(song, &mixer);
   ASSERT_NE(mixer, nullptr);
   chain->InsertDevice(new TAftertouchLogDevice(mixer, "track", &heard), chain->DeviceCount());
   TPlayerInstrumentSampleGenerator& generator = song.Instrument(0)->SampleGenerator();

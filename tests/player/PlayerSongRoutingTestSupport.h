@@ -126,6 +126,16 @@ protected:
       mpPlugin->TakeQueuedMidiEvents(first.mTagSource, first.mTagColumn, first.mTagPhraseColumn, -1000000, taken, 64);
     }
   }
+  // A device chain for track 0 installed on the audio side, and the master's mixer document
+  // that listener devices can be made with (Audio role).
+  TPtr<TPlayerDspDeviceChain> InstallTrackChain(TPlayerSong& song, TFilterDevice** mixer) {
+    const TPtr<TPlayerDspDeviceChain> chain(
+        new TPlayerDspDeviceChain(&song, song.Track(0), nullptr, nullptr, &Song().Tracks().At(0)->FilterDevices()));
+    chain->Build();
+    song.Track(0)->SetDeviceChain(chain.Get());
+    *mixer = Song().Tracks().At(2)->FilterDevices().GetDevice(0);
+    return chain;
+  }
   static TPlayerNoteColumn& VoiceSet(TPlayerEngine& engine, int track, int column) {
     return engine.PlayerSong().Track(track)->ColumnPlayer(column)->MainVoiceSet();
   }

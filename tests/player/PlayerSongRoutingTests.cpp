@@ -99,11 +99,8 @@ TEST_F(PlayerSongRoutingTest, APhraseNoteBypassesTheListenersAndTheMidiAndPlugin
   TPlayerSong& song = engine.PlayerSong();
   std::vector<std::string> heard;
   const TScopedThreadRole audio(kThreadRoleAudio);
-  const TPtr<TPlayerDspDeviceChain> chain(
-      new TPlayerDspDeviceChain(&song, song.Track(0), nullptr, nullptr, &Song().Tracks().At(0)->FilterDevices()));
-  chain->Build();
-  song.Track(0)->SetDeviceChain(chain.Get());
-  TFilterDevice* mixer = Song().Tracks().At(2)->FilterDevices().GetDevice(0);
+  TFilterDevice* mixer = nullptr;
+  const TPtr<TPlayerDspDeviceChain> chain = InstallTrackChain(song, &mixer);
   ASSERT_NE(mixer, nullptr);
   chain->InsertDevice(new TNoteListeningTestDevice(mixer, &heard), chain->DeviceCount());
   song.TriggerNoteOn(0, 4, 50, 0, -1, 0.5f, 0.5f, -1, false, false);
