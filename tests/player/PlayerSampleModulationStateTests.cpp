@@ -181,7 +181,10 @@ TEST_F(PlayerSampleModulationStateTest, UntargetedAndBypassedDevicesChangeNothin
   EXPECT_EQ(state.List(kVolume).At(1)->Kind(), TProcessors::kAhdsr);
   // The multiplying AHDSR at its sustain of 1 leaves the volume; the bypassed operand would zero
   // it.
-  Device<TPlayerSampleAhdsrModulationDevice>(0, 3).mOperator = TInstrumentTypes::kModulationOperatorMultiply;
+  auto& ahdsr = Device<TPlayerSampleAhdsrModulationDevice>(0, 3);
+  ahdsr.mOperator = TInstrumentTypes::kModulationOperatorMultiply;
+  ahdsr.mAttack = ahdsr.mHold = ahdsr.mDecay = 0.0f;
+  ahdsr.mSustain = 1.0f;
   float volume = 0.8f, panning = 0.0f, pitch = 0.0f;
   state.ProcessTick(0, 60, 127, 1.0, volume, panning, pitch);
   EXPECT_FLOAT_EQ(volume, 0.8f);
@@ -363,7 +366,7 @@ TEST_F(PlayerSampleModulationStateTest, VolumeFinishedVotesTimedAndRunningProces
   };
   envelope.mDecay = 128.0f;  // full attenuation after 32768 / 128 = 256 ticks
   envelope.mEnvelope.mLength = 16;
-  envelope.mEnvelope.mPoints = {{0, 1.0f}, {16, 1.0f}};
+  envelope.mEnvelope.SetPoints({{0, 1.0f}, {16, 1.0f}});
   for (const TVoteCase& c : cases) {
     SCOPED_TRACE(c.mName);
     ahdsr.mOperator = c.mAhdsrOperator;
@@ -397,7 +400,7 @@ TEST_F(PlayerSampleModulationStateTest, VolumeFinishedVotesTimedAndRunningProces
   EXPECT_FALSE(TPlayerSampleModulationState::HasRunningProcessors(list));
   envelope.mLoopMode = TAudioTypes::kLoopModeForward;
   EXPECT_TRUE(TPlayerSampleModulationState::HasRunningProcessors(list));
-  envelope.mEnvelope.mPoints.clear();
+  envelope.mEnvelope.SetPoints({});
   EXPECT_FALSE(TPlayerSampleModulationState::HasTimedProcessors(list));
 }
 
@@ -407,6 +410,8 @@ TEST_F(PlayerSampleModulationStateTest, TheGraphStepsItsProcessorsByTheStride) {
   auto& fader = Device<TPlayerSampleFaderModulationDevice>(0, 1);
   fader.mTempoSynced = true;
   fader.mDuration = 10.0f;
+  fader.mFrom = 0.0f;
+  fader.mTo = 1.0f;
   fader.mOperator = TInstrumentTypes::kModulationOperatorAdd;
   struct TGraphCase {
     double mStride;
