@@ -14,6 +14,7 @@
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
+#include "player/song/PlayerPreparedChange.h"
 
 #include <algorithm>
 #include <utility>
@@ -60,6 +61,9 @@ TPlayerSampleModulationDevice* NewAudioModulationDevice(TPlayerSampleModulationS
   return nullptr;
 }
 
+// Room for a full set: the mixer and 12 devices at each of the six targets.
+constexpr std::size_t kModulationSetCapacity = 1 + 6 * 12;
+
 }  // namespace
 
 TPlayerSampleModulationSet::TPlayerSampleModulationSet(TPlayerSong* song, TPlayerInstrumentSampleGenerator* generator,
@@ -70,10 +74,12 @@ TPlayerSampleModulationSet::TPlayerSampleModulationSet(TPlayerSong* song, TPlaye
       mFilterType(this, &document->mFilterType),
       mFilterBankVersion(this, &document->mFilterBankVersion) {
   TDocumentList<TFilterDevice>& devices = document->Devices();
-  mDevices.reserve(static_cast<std::size_t>(devices.Count()));
+  mDevices.reserve(std::max(kModulationSetCapacity, static_cast<std::size_t>(devices.Count())));
   for (int index = 0; index < devices.Count(); ++index) {
     InsertDevice(dynamic_cast<TSampleModulationDevice*>(devices.At(index)), index);
   }
+  devices.AddedObservable().AddNotifier(this, &TPlayerSampleModulationSet::OnDeviceInsertedPrepare,
+                                        TObservable::kDeliverDirect);
   devices.AddedObservable().AddNotifier(this, &TPlayerSampleModulationSet::OnDeviceInserted);
   devices.RemovedObservable().AddNotifier(this, &TPlayerSampleModulationSet::OnDeviceRemoved);
   devices.SwappedObservable().AddNotifier(this, &TPlayerSampleModulationSet::OnDevicesSwapped);
@@ -93,18 +99,40 @@ TPlayerSampleMixerModulationDevice* TPlayerSampleModulationSet::Mixer() const {
 }
 
 void TPlayerSampleModulationSet::InsertDevice(TSampleModulationDevice* device, int index) {
-  TPtr<TPlayerSampleModulationDevice> made(device ? NewAudioModulationDevice(this, device) : nullptr);
-  if (!made) {
+  LinkDevice(TPtr<TPlayerSampleModulationDevice>(device ? NewAudioModulationDevice(this, device) : nullptr), index);
+}
+
+void TPlayerSampleModulationSet::LinkDevice(TPtr<TPlayerSampleModulationDevice> device, int index) {
+  if (!device) {
     return;
   }
   const int at = std::clamp(index, 0, DeviceCount());
-  mDevices.insert(mDevices.begin() + at, std::move(made));
+  mDevices.insert(mDevices.begin() + at, std::move(device));
+}
+
+void TPlayerSampleModulationSet::OnDeviceInsertedPrepare(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* device = event ? dynamic_cast<TSampleModulationDevice*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !device) {
+    return;
+  }
+  TPtr<TPlayerSampleModulationDevice> made(NewAudioModulationDevice(this, device));
+  if (made) {
+    mPreparedDevices.Push(new TPlayerPreparedChange<TPtr<TPlayerSampleModulationDevice>>(event, std::move(made)));
+  }
 }
 
 void TPlayerSampleModulationSet::OnDeviceInserted(TObservable* sender, int code) {
   const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
   auto* device = event ? dynamic_cast<TSampleModulationDevice*>(event->Node()) : nullptr;
-  if (code == TObservable::kDidChange && device) {
+  if (code != TObservable::kDidChange || !device) {
+    return;
+  }
+  TPtr<TPlayerSampleModulationDevice> prepared =
+      TPlayerPreparedChange<TPtr<TPlayerSampleModulationDevice>>::Take(mPreparedDevices, event);
+  if (prepared) {
+    LinkDevice(std::move(prepared), event->Index());
+  } else {
     InsertDevice(device, event->Index());
   }
 }

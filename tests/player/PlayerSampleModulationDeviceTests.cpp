@@ -292,4 +292,23 @@ TEST_F(PlayerSampleModulationDeviceTest, AudioRoleChangesAllocateNothing) {
   EXPECT_FLOAT_EQ(Mirror<TPlayerSampleMixerModulationDevice>(0).mVolume, 0.5f);
 }
 
+TEST_F(PlayerSampleModulationDeviceTest, AnInsertedDeviceIsMadeOnTheEditingThreadAndLinkedInWithoutAllocating) {
+  TSampleModulationSet& set = Start({});
+  auto* stepper = NewTargetedDevice<TSampleStepperModulationDevice>(kDeviceVolume);
+  set.Devices().AppendNode(stepper);
+  int64_t allocated = -1;
+  {
+    // The insertion reaches the Audio role as a posted notification.
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::ThreadAllocationCount();
+    PumpRole(kThreadRoleAudio);
+    allocated = AllocationTrap::ThreadAllocationCount() - before;
+  }
+  EXPECT_EQ(allocated, 0);
+  ASSERT_EQ(Set().DeviceCount(), 2);
+  EXPECT_EQ(Set().Device(1)->Document(), stepper);
+  EXPECT_EQ(Mirror<TPlayerSampleStepperModulationDevice>(1).StepCount(), TSampleStepperModulationDevice::kDefaultStepCount);
+  PumpUntilIdle();
+}
+
 }  // namespace
