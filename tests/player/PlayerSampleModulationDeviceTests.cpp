@@ -21,7 +21,7 @@
 #include "player/modulation/PlayerSampleModulationState.h"
 #include "player/song/PlayerSong.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
-#include "tests/player/PlayerEngineTestSupport.h"
+#include "tests/player/PlayerModulationSetTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
@@ -34,49 +34,23 @@ using TDeviceProcessors = TPlayerSampleModulationProcessor;
 constexpr int kDeviceVolume = TInstrumentTypes::kModulationTargetVolume;
 constexpr int kDevicePitch = TInstrumentTypes::kModulationTargetPitch;
 
-template <class TDevice>
-TDevice* NewTargetedDevice(int target) {
-  auto* device = new TDevice();
-  device->mTarget.SetValue(target);
-  return device;
-}
-
-// One instrument with one modulation set (its mixer first, then the devices); the engine's song
-// plays it.
-class PlayerSampleModulationDeviceTest : public PlayerEngineTest {
+// The instrument's first set, headed by its mixer, then the devices.
+class PlayerSampleModulationDeviceTest : public PlayerModulationSetTest {
 protected:
-  void SetUp() override {
-    PlayerEngineTest::SetUp();
-    mpInstrumentDocument = AppendInstrument(Song(), u"Modulated");
-    mInstrument = Song().Instruments().Count() - 1;
-  }
-
   TSampleModulationSet& Start(const std::vector<TSampleModulationDevice*>& devices) {
-    TInstrumentSampleGenerator& generator = mpInstrumentDocument->SampleGenerator();
-    TSampleModulationSet& set = *generator.InsertModulationSet(generator.ModulationSets().Count());
-    for (TSampleModulationDevice* device : devices) {
-      set.Devices().AppendNode(device);
-    }
-    PumpUntilIdle();
-    mpEngine = &MakeEngine();
-    PumpUntilIdle();
+    TSampleModulationSet& set = AddSet(devices);
+    PlayerModulationSetTest::Start();
     return set;
   }
-  TPlayerSampleModulationSet& Set() const {
-    return *mpEngine->PlayerSong().Instrument(mInstrument)->SampleGenerator().ModulationSet(0);
-  }
+  TPlayerSampleModulationSet& Set() const { return PlayerModulationSetTest::Set(0); }
   template <class TDevice>
   TDevice& Mirror(int index) const {
-    return static_cast<TDevice&>(*Set().Device(index));
+    return Device<TDevice>(0, index);
   }
-
-  TKorvaneInstrument* mpInstrumentDocument = nullptr;
-  int mInstrument = -1;
-  TPlayerEngine* mpEngine = nullptr;
 };
 
 TEST_F(PlayerSampleModulationDeviceTest, MembersFollowTheParametersAudioValues) {
-  auto* lfo = NewTargetedDevice<TSampleLfoModulationDevice>(kDevicePitch);
+  auto* lfo = NewModulationDocumentDevice<TSampleLfoModulationDevice>(kDevicePitch);
   TSampleModulationSet& set = Start({lfo});
   auto& mixer = Mirror<TPlayerSampleMixerModulationDevice>(0);
   auto& audio = Mirror<TPlayerSampleLfoModulationDevice>(1);
@@ -113,7 +87,7 @@ TEST_F(PlayerSampleModulationDeviceTest, MembersFollowTheParametersAudioValues) 
 }
 
 TEST_F(PlayerSampleModulationDeviceTest, TempoSyncSwitchesAllFourAhdsrTimesAtOnce) {
-  auto* ahdsr = NewTargetedDevice<TSampleAhdsrModulationDevice>(kDeviceVolume);
+  auto* ahdsr = NewModulationDocumentDevice<TSampleAhdsrModulationDevice>(kDeviceVolume);
   SetSongTiming(120.0f, 4);
   Start({ahdsr});
   auto& audio = Mirror<TPlayerSampleAhdsrModulationDevice>(1);
@@ -153,7 +127,7 @@ TEST_F(PlayerSampleModulationDeviceTest, TempoSyncSwitchesAllFourAhdsrTimesAtOnc
 }
 
 TEST_F(PlayerSampleModulationDeviceTest, ANewTargetReachesTheMirrorOnlyByReinsertion) {
-  TSampleModulationSet& set = Start({NewTargetedDevice<TSampleLfoModulationDevice>(kDevicePitch)});
+  TSampleModulationSet& set = Start({NewModulationDocumentDevice<TSampleLfoModulationDevice>(kDevicePitch)});
   const TPtr<TSampleModulationDevice> document(static_cast<TSampleModulationDevice*>(set.Devices().At(1)));
   document->mTarget.SetValue(kDeviceVolume);
   PumpUntilIdle();
@@ -169,7 +143,7 @@ TEST_F(PlayerSampleModulationDeviceTest, ANewTargetReachesTheMirrorOnlyByReinser
 }
 
 TEST_F(PlayerSampleModulationDeviceTest, StepperFollowsItsStepsAndResetsToAPatternValue) {
-  auto* stepper = NewTargetedDevice<TSampleStepperModulationDevice>(kDeviceVolume);
+  auto* stepper = NewModulationDocumentDevice<TSampleStepperModulationDevice>(kDeviceVolume);
   Start({stepper});
   auto& audio = Mirror<TPlayerSampleStepperModulationDevice>(1);
   // New steps arrive as the snapshot of the envelope's change.
@@ -232,7 +206,7 @@ TEST_F(PlayerSampleModulationDeviceTest, StepperFollowsItsStepsAndResetsToAPatte
 }
 
 TEST_F(PlayerSampleModulationDeviceTest, ProvidersAnswerTheLastDisplayValueUntilTheirMirrorGoes) {
-  auto* lfo = NewTargetedDevice<TSampleLfoModulationDevice>(kDevicePitch);
+  auto* lfo = NewModulationDocumentDevice<TSampleLfoModulationDevice>(kDevicePitch);
   const TPtr<TSampleCompatibilityModulationDevice> compatibility(new TSampleCompatibilityModulationDevice());
   compatibility->mTarget.SetValue(kDeviceVolume);
   TSampleModulationSet& set = Start({lfo, compatibility.Get()});
@@ -271,8 +245,8 @@ TEST_F(PlayerSampleModulationDeviceTest, ProvidersAnswerTheLastDisplayValueUntil
 }
 
 TEST_F(PlayerSampleModulationDeviceTest, AudioRoleChangesAllocateNothing) {
-  auto* ahdsr = NewTargetedDevice<TSampleAhdsrModulationDevice>(kDeviceVolume);
-  auto* lfo = NewTargetedDevice<TSampleLfoModulationDevice>(kDevicePitch);
+  auto* ahdsr = NewModulationDocumentDevice<TSampleAhdsrModulationDevice>(kDeviceVolume);
+  auto* lfo = NewModulationDocumentDevice<TSampleLfoModulationDevice>(kDevicePitch);
   TSampleModulationSet& set = Start({ahdsr, lfo});
   auto& mixer = static_cast<TSampleMixerModulationDevice&>(*set.Devices().At(0));
   auto& audio = Mirror<TPlayerSampleAhdsrModulationDevice>(1);
@@ -294,7 +268,7 @@ TEST_F(PlayerSampleModulationDeviceTest, AudioRoleChangesAllocateNothing) {
 
 TEST_F(PlayerSampleModulationDeviceTest, AnInsertedDeviceIsMadeOnTheEditingThreadAndLinkedInWithoutAllocating) {
   TSampleModulationSet& set = Start({});
-  auto* stepper = NewTargetedDevice<TSampleStepperModulationDevice>(kDeviceVolume);
+  auto* stepper = NewModulationDocumentDevice<TSampleStepperModulationDevice>(kDeviceVolume);
   set.Devices().AppendNode(stepper);
   int64_t allocated = -1;
   {

@@ -22,7 +22,29 @@ namespace {
 
 using TProcessors = TPlayerSampleModulationProcessor;
 
-class PlayerSampleModulationDisplayConcurrencyTest : public ObservationTest {};
+class PlayerSampleModulationDisplayConcurrencyTest : public ObservationTest {
+protected:
+  // Two rendering threads run `render` (first notes 10 and 70) while an editor thread sums what
+  // `read` shows; the sum of everything, which is finite when nothing tore.
+  template <class TRender, class TRead>
+  static float RenderWhileTheEditorReads(TRender&& render, TRead&& read) {
+    std::atomic<bool> rendering{true};
+    float shown = 0.0f;
+    std::thread editor([&] {
+      while (rendering.load()) {
+        shown += read();
+      }
+    });
+    float sums[2] = {};
+    std::thread first([&] { sums[0] = render(10); });
+    std::thread second([&] { sums[1] = render(70); });
+    first.join();
+    second.join();
+    rendering = false;
+    editor.join();
+    return sums[0] + sums[1] + shown;
+  }
+};
 
 TEST_F(PlayerSampleModulationDisplayConcurrencyTest, TwoRenderingThreadsWriteWhileTheEditorReads) {
   TPtr<TPlayerSampleLfoModulationDevice> lfo(new TPlayerSampleLfoModulationDevice());
@@ -32,7 +54,6 @@ TEST_F(PlayerSampleModulationDisplayConcurrencyTest, TwoRenderingThreadsWriteWhi
   TPtr<TPlayerSampleStepperModulationDevice> stepper(new TPlayerSampleStepperModulationDevice());
   stepper->mEnvelope.mLength = 8;
   stepper->mEnvelope.SetPoints({{0, 0.0f}, {8, 1.0f}});
-  std::atomic<bool> rendering{true};
 
   auto renderVoices = [&](int firstNote) {
     TPlayerSampleModulationState owner;
@@ -55,20 +76,9 @@ TEST_F(PlayerSampleModulationDisplayConcurrencyTest, TwoRenderingThreadsWriteWhi
     return sum;
   };
 
-  float shown = 0.0f;
-  std::thread editor([&] {
-    while (rendering.load()) {
-      shown += lfo->mDisplay.Load() + static_cast<float>(stepper->Step());
-    }
-  });
-  float sums[2] = {};
-  std::thread first([&] { sums[0] = renderVoices(10); });
-  std::thread second([&] { sums[1] = renderVoices(70); });
-  first.join();
-  second.join();
-  rendering = false;
-  editor.join();
-  EXPECT_TRUE(std::isfinite(sums[0] + sums[1] + shown));
+  const float total = RenderWhileTheEditorReads(
+      renderVoices, [&] { return lfo->mDisplay.Load() + static_cast<float>(stepper->Step()); });
+  EXPECT_TRUE(std::isfinite(total));
   EXPECT_GE(stepper->Step(), 0);
   EXPECT_LT(stepper->Step(), 8);
 }
@@ -87,7 +97,6 @@ TEST_F(PlayerSampleModulationDisplayConcurrencyTest, TheEditorReadsTheProvidersW
   TPtr<TPlayerSampleStepperModulationDevice> stepper(
       new TPlayerSampleStepperModulationDevice(nullptr, stepperDocument.Get()));
   ASSERT_GT(stepper->StepCount(), 1);
-  std::atomic<bool> rendering{true};
 
   auto renderVoices = [&](int firstNote) {
     TPlayerSampleModulationState owner;
@@ -116,21 +125,10 @@ TEST_F(PlayerSampleModulationDisplayConcurrencyTest, TheEditorReadsTheProvidersW
     return sum;
   };
 
-  float shown = 0.0f;
-  std::thread editor([&] {
-    while (rendering.load()) {
-      shown += lfoDocument->MonitorTap().Read() + keysDocument->MonitorTap().Read() +
-               static_cast<float>(stepper->Step());
-    }
+  const float total = RenderWhileTheEditorReads(renderVoices, [&] {
+    return lfoDocument->MonitorTap().Read() + keysDocument->MonitorTap().Read() + static_cast<float>(stepper->Step());
   });
-  float sums[2] = {};
-  std::thread first([&] { sums[0] = renderVoices(10); });
-  std::thread second([&] { sums[1] = renderVoices(70); });
-  first.join();
-  second.join();
-  rendering = false;
-  editor.join();
-  EXPECT_TRUE(std::isfinite(sums[0] + sums[1] + shown));
+  EXPECT_TRUE(std::isfinite(total));
   EXPECT_GE(stepper->Step(), 0);
   EXPECT_LT(stepper->Step(), stepper->StepCount());
   const float lastKey = keysDocument->MonitorTap().Read();
