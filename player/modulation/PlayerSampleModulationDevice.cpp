@@ -142,8 +142,6 @@ void TPlayerSampleModulationDevice::OnBoundValueChanged(TObservable* sender, int
 }
 
 void TPlayerSampleModulationDevice::BindConverted(TObservable& source) {
-  assert(mConvertedCount < kConvertedCapacity);
-  mConverted[static_cast<std::size_t>(mConvertedCount++)] = &source;
   source.AddNotifier(this, &TPlayerSampleModulationDevice::OnConvertedValueChanged);
 }
 

@@ -164,7 +164,6 @@ protected:
 
 private:
   static constexpr int kBindingCapacity = 24;
-  static constexpr int kConvertedCapacity = 4;
   static constexpr int kDisplayCapacity = 3;
   using TCopyFunction = void (*)(const TObservable* from, void* to);
   struct TBinding {
@@ -190,8 +189,6 @@ private:
   std::vector<TPtr<TFilterDeviceParameter>> mParameters;
   std::array<TBinding, kBindingCapacity> mBindings;
   int mBindingCount = 0;
-  std::array<const TObservable*, kConvertedCapacity> mConverted{};
-  int mConvertedCount = 0;
   TModulationEnvelopeData* mpEnvelopeData = nullptr;
   std::array<TDisplayProvider, kDisplayCapacity> mDisplays;
   int mDisplayCount = 0;

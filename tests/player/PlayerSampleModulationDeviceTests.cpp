@@ -57,6 +57,8 @@ TEST_F(PlayerSampleModulationDeviceTest, MembersFollowTheParametersAudioValues) 
   const auto& mixerDocument = static_cast<TSampleMixerModulationDevice&>(*set.Devices().At(0));
   EXPECT_FLOAT_EQ(mixer.mCutoff, mixerDocument.Cutoff().AudioValue().Value());
   EXPECT_EQ(audio.mTarget, kDevicePitch);
+  ASSERT_EQ(audio.ParameterCount(), lfo->ParameterCount());
+  EXPECT_EQ(audio.Parameter(1), lfo->ParameterAt(1));
 
   {
     // Automation and pattern commands set the audio value on the Audio role: the mirror has it
