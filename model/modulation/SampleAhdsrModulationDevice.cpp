@@ -91,6 +91,11 @@ void TSampleAhdsrModulationDevice::OnTempoSyncChanged() {
   }
 }
 
+float TSampleAhdsrModulationDevice::AudioTimeValue(const TSampleModulationDeviceParameter& parameter,
+                                                   bool synced) const {
+  return AudioDisplayValue(parameter, *mpMsConverter, *mpBeatsConverter, synced);
+}
+
 float TSampleAhdsrModulationDevice::TimeDisplayValue(const TSampleModulationDeviceParameter& parameter) const {
   const TValueConverter<float>& active = mTempoSynced.Value()
                                              ? static_cast<const TValueConverter<float>&>(*mpBeatsConverter)

@@ -34,6 +34,9 @@ public:
   // The display value of a time parameter through the active converter: milliseconds, or
   // units of 1/256 beat while synced.
   float TimeDisplayValue(const TSampleModulationDeviceParameter& parameter) const;
+  // The same for the parameter's audio value, through the converter of the given sync state:
+  // the time the audio side counts in. Any thread.
+  float AudioTimeValue(const TSampleModulationDeviceParameter& parameter, bool synced) const;
 
 private:
   void OnTempoSyncedChanged(TObservable* sender, int code);

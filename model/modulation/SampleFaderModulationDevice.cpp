@@ -81,6 +81,11 @@ const TValueConverter<float>& TSampleFaderModulationDevice::ActiveTimeConverter(
   return *mpMsConverter;
 }
 
+float TSampleFaderModulationDevice::AudioTimeValue(const TSampleModulationDeviceParameter& parameter,
+                                                   bool synced) const {
+  return AudioDisplayValue(parameter, *mpMsConverter, *mpBeatsConverter, synced);
+}
+
 float TSampleFaderModulationDevice::DurationDisplayValue() const {
   return ActiveTimeConverter().ToDisplayValue(mpDuration->mValue.Value(), mpDuration->ValueRange());
 }

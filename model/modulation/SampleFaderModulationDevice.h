@@ -43,6 +43,9 @@ public:
   // The display values through the active converter: milliseconds, or units of 1/256 beat.
   float DurationDisplayValue() const;
   float DelayDisplayValue() const;
+  // A time parameter's audio value through the converter of the given sync state: the time
+  // the audio side counts in. Any thread.
+  float AudioTimeValue(const TSampleModulationDeviceParameter& parameter, bool synced) const;
 
   TObservableEnum<TScaling> mScaling{kScalingLinear};
 

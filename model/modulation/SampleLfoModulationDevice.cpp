@@ -109,6 +109,14 @@ void TSampleLfoModulationDevice::OnTempoSyncChanged() {
   mpDelay->mValue = delay;
 }
 
+float TSampleLfoModulationDevice::AudioFrequencyValue(bool synced) const {
+  return AudioDisplayValue(*mpFrequency, *mpFrequencyHzConverter, *mpFrequencyBeatsConverter, synced);
+}
+
+float TSampleLfoModulationDevice::AudioDelayValue(bool synced) const {
+  return AudioDisplayValue(*mpDelay, *mpDelayMsConverter, *mpDelayBeatsConverter, synced);
+}
+
 float TSampleLfoModulationDevice::FrequencyDisplayValue() const {
   return ActiveFrequencyConverter().ToDisplayValue(mpFrequency->mValue.Value(), mpFrequency->ValueRange());
 }

@@ -44,6 +44,10 @@ public:
   // milliseconds or units of 1/256 beat.
   float FrequencyDisplayValue() const;
   float DelayDisplayValue() const;
+  // The audio values of speed and delay through the converters of the given sync state: Hertz
+  // or degrees per 1/256 beat, milliseconds or units of 1/256 beat. Any thread.
+  float AudioFrequencyValue(bool synced) const;
+  float AudioDelayValue(bool synced) const;
 
   TObservableEnum<TInstrumentTypes::TModulationLfoMode> mMode{TInstrumentTypes::kModulationLfoSin};
 

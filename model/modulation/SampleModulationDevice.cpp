@@ -201,6 +201,13 @@ void TSampleModulationDevice::ShowPolarity(std::initializer_list<TFilterDevicePa
   }
 }
 
+float TSampleModulationDevice::AudioDisplayValue(const TFilterDeviceParameter& parameter,
+                                                 const TValueConverter<float>& unsynced,
+                                                 const TValueConverter<float>& synced, bool isSynced) {
+  const TValueConverter<float>& active = isSynced ? synced : unsynced;
+  return active.ToDisplayValue(parameter.AudioValue().Value(), parameter.ValueRange());
+}
+
 float TSampleModulationDevice::ConvertedTimeValue(const TFilterDeviceParameter& parameter,
                                                   const TValueConverter<float>& from, const TValueConverter<float>& to,
                                                   bool nowSynced) {

@@ -100,6 +100,10 @@ protected:
   // The value a time parameter takes when tempo sync switched: its display value under the
   // old converter, turned from milliseconds into beat units (now synced) or back, then read
   // back through the new converter and clamped to the parameter's range.
+  // The parameter's audio value through the converter of the sync state: the value the audio
+  // side counts in. Any thread; allocates nothing.
+  static float AudioDisplayValue(const TFilterDeviceParameter& parameter, const TValueConverter<float>& unsynced,
+                                 const TValueConverter<float>& synced, bool isSynced);
   static float ConvertedTimeValue(const TFilterDeviceParameter& parameter, const TValueConverter<float>& from,
                                   const TValueConverter<float>& to, bool nowSynced);
 };

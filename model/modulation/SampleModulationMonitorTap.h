@@ -26,6 +26,15 @@ public:
     mContext = callback ? context : nullptr;
   }
   void Reset() { Install(nullptr, nullptr); }
+  // Resets only while the context's callback is installed: an audio side that goes after a
+  // newer one took the tap over leaves the newer one's callback in place.
+  void Remove(void* context) {
+    TSpinLockGuard guard(&mLock);
+    if (context && mContext == context) {
+      mCallback = &AnswerZero;
+      mContext = nullptr;
+    }
+  }
   float Read() {
     TSpinLockGuard guard(&mLock);
     return mCallback(mContext);

@@ -83,6 +83,7 @@ void TProcessors::TProcessor::Unbind() {
 }
 
 float TProcessors::TProcessor::ApplyOperator(float value, float output) const {
+  mLastOutput = output;
   float range = 1.0f;
   switch (mpDevice->mTarget) {
     case TInstrumentTypes::kModulationTargetPanning:
@@ -816,6 +817,7 @@ void TProcessors::TCompatibilityProcessor::Process(int voiceState, int, int, dou
   if (target == TInstrumentTypes::kModulationTargetPanning) {
     value = (value - 0.5f) * 2.0f;
   }
+  mLastOutput = value;
 }
 
 void TProcessors::TCompatibilityProcessor::Skip(int voiceState, double step) {

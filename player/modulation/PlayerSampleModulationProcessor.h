@@ -20,6 +20,7 @@
 // locks (relaxed atomics).
 
 #include "base/core/Ptr.h"
+#include "player/engine/RelaxedAtomic.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 
 #include <cstdint>
@@ -77,6 +78,9 @@ public:
 
     TKind Kind() const { return mKind; }
     TPlayerSampleModulationDevice* Device() const { return mpDevice.Get(); }
+    // The device's output of the last tick (the compatibility kind: the target's value it
+    // gave); 0 before the first. Any thread: display queries read it while the voice renders.
+    float LastOutput() const { return mLastOutput; }
     TPlayerSampleModulationState* Owner() const { return mpOwner; }
     // Binds the processor to its device and owner with the voice's and the state's flags.
     void Bind(TPlayerSampleModulationDevice* device, TPlayerSampleModulationState* owner, bool noteOffLayer,
@@ -108,6 +112,7 @@ public:
     TKind mKind;
     TPtr<TPlayerSampleModulationDevice> mpDevice;
     TPlayerSampleModulationState* mpOwner = nullptr;
+    mutable TRelaxedAtomic<float> mLastOutput{0.0f};
   };
 
   class TOperandProcessor final : public TProcessor {

@@ -14,6 +14,7 @@
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
+#include "player/song/PlayerPreparedChange.h"
 
 #include <algorithm>
 #include <utility>
@@ -21,41 +22,47 @@
 namespace {
 
 // The audio side of a document device, tested in the set's order of kinds; null for another
-// kind.
-TPlayerSampleModulationDevice* NewAudioModulationDevice(TSampleModulationDevice* device) {
-  TPlayerSampleModulationDevice* made = nullptr;
-  if (dynamic_cast<TSampleMixerModulationDevice*>(device)) {
-    made = new TPlayerSampleMixerModulationDevice();
-  } else if (dynamic_cast<TSampleCompatibilityModulationDevice*>(device)) {
-    made = new TPlayerSampleCompatibilityModulationDevice();
-  } else if (dynamic_cast<TSampleOperandModulationDevice*>(device)) {
-    made = new TPlayerSampleOperandModulationDevice();
-  } else if (dynamic_cast<TSampleKeyTrackingModulationDevice*>(device)) {
-    made = new TPlayerSampleKeyTrackingModulationDevice();
-  } else if (dynamic_cast<TSampleVelocityTrackingModulationDevice*>(device)) {
-    made = new TPlayerSampleVelocityTrackingModulationDevice();
-  } else if (dynamic_cast<TSampleAhdsrModulationDevice*>(device)) {
-    made = new TPlayerSampleAhdsrModulationDevice();
-  } else if (dynamic_cast<TSampleEnvelopeModulationDevice*>(device)) {
-    made = new TPlayerSampleEnvelopeModulationDevice();
-  } else if (dynamic_cast<TSampleStepperModulationDevice*>(device)) {
-    made = new TPlayerSampleStepperModulationDevice();
-  } else if (dynamic_cast<TSampleLfoModulationDevice*>(device)) {
-    made = new TPlayerSampleLfoModulationDevice();
-  } else if (dynamic_cast<TSampleFaderModulationDevice*>(device)) {
-    made = new TPlayerSampleFaderModulationDevice();
-  } else if (dynamic_cast<TSampleAutoAmpModulationDevice*>(device)) {
-    made = new TPlayerSampleAutoAmpModulationDevice();
+// kind. It follows the document from now on.
+TPlayerSampleModulationDevice* NewAudioModulationDevice(TPlayerSampleModulationSet* set,
+                                                        TSampleModulationDevice* device) {
+  if (auto* mixer = dynamic_cast<TSampleMixerModulationDevice*>(device)) {
+    return new TPlayerSampleMixerModulationDevice(set, mixer);
   }
-  if (made) {
-    // Copied once: a new target reaches the audio side by the device's re-insertion.
-    made->mTarget = device->mTarget.Value();
-    made->mOperator = device->mOperator.Value();
-    made->mBipolar = device->mBipolar.Value();
-    made->mTempoSynced = device->mTempoSynced.Value();
+  if (auto* compatibility = dynamic_cast<TSampleCompatibilityModulationDevice*>(device)) {
+    return new TPlayerSampleCompatibilityModulationDevice(set, compatibility);
   }
-  return made;
+  if (auto* operand = dynamic_cast<TSampleOperandModulationDevice*>(device)) {
+    return new TPlayerSampleOperandModulationDevice(set, operand);
+  }
+  if (auto* keys = dynamic_cast<TSampleKeyTrackingModulationDevice*>(device)) {
+    return new TPlayerSampleKeyTrackingModulationDevice(set, keys);
+  }
+  if (auto* velocity = dynamic_cast<TSampleVelocityTrackingModulationDevice*>(device)) {
+    return new TPlayerSampleVelocityTrackingModulationDevice(set, velocity);
+  }
+  if (auto* ahdsr = dynamic_cast<TSampleAhdsrModulationDevice*>(device)) {
+    return new TPlayerSampleAhdsrModulationDevice(set, ahdsr);
+  }
+  if (auto* envelope = dynamic_cast<TSampleEnvelopeModulationDevice*>(device)) {
+    return new TPlayerSampleEnvelopeModulationDevice(set, envelope);
+  }
+  if (auto* stepper = dynamic_cast<TSampleStepperModulationDevice*>(device)) {
+    return new TPlayerSampleStepperModulationDevice(set, stepper);
+  }
+  if (auto* lfo = dynamic_cast<TSampleLfoModulationDevice*>(device)) {
+    return new TPlayerSampleLfoModulationDevice(set, lfo);
+  }
+  if (auto* fader = dynamic_cast<TSampleFaderModulationDevice*>(device)) {
+    return new TPlayerSampleFaderModulationDevice(set, fader);
+  }
+  if (auto* follower = dynamic_cast<TSampleAutoAmpModulationDevice*>(device)) {
+    return new TPlayerSampleAutoAmpModulationDevice(set, follower);
+  }
+  return nullptr;
 }
+
+// Room for a full set: the mixer and 12 devices at each of the six targets.
+constexpr std::size_t kModulationSetCapacity = 1 + 6 * 12;
 
 }  // namespace
 
@@ -67,10 +74,12 @@ TPlayerSampleModulationSet::TPlayerSampleModulationSet(TPlayerSong* song, TPlaye
       mFilterType(this, &document->mFilterType),
       mFilterBankVersion(this, &document->mFilterBankVersion) {
   TDocumentList<TFilterDevice>& devices = document->Devices();
-  mDevices.reserve(static_cast<std::size_t>(devices.Count()));
+  mDevices.reserve(std::max(kModulationSetCapacity, static_cast<std::size_t>(devices.Count())));
   for (int index = 0; index < devices.Count(); ++index) {
     InsertDevice(dynamic_cast<TSampleModulationDevice*>(devices.At(index)), index);
   }
+  devices.AddedObservable().AddNotifier(this, &TPlayerSampleModulationSet::OnDeviceInsertedPrepare,
+                                        TObservable::kDeliverDirect);
   devices.AddedObservable().AddNotifier(this, &TPlayerSampleModulationSet::OnDeviceInserted);
   devices.RemovedObservable().AddNotifier(this, &TPlayerSampleModulationSet::OnDeviceRemoved);
   devices.SwappedObservable().AddNotifier(this, &TPlayerSampleModulationSet::OnDevicesSwapped);
@@ -78,7 +87,7 @@ TPlayerSampleModulationSet::TPlayerSampleModulationSet(TPlayerSong* song, TPlaye
 
 TPlayerSampleModulationSet::~TPlayerSampleModulationSet() {
   for (const TPtr<TPlayerSampleModulationDevice>& device : mDevices) {
-    device->LinkToSet(nullptr, nullptr);
+    device->DropFromSet();
   }
 }
 
@@ -90,19 +99,40 @@ TPlayerSampleMixerModulationDevice* TPlayerSampleModulationSet::Mixer() const {
 }
 
 void TPlayerSampleModulationSet::InsertDevice(TSampleModulationDevice* device, int index) {
-  TPtr<TPlayerSampleModulationDevice> made(device ? NewAudioModulationDevice(device) : nullptr);
-  if (!made) {
+  LinkDevice(TPtr<TPlayerSampleModulationDevice>(device ? NewAudioModulationDevice(this, device) : nullptr), index);
+}
+
+void TPlayerSampleModulationSet::LinkDevice(TPtr<TPlayerSampleModulationDevice> device, int index) {
+  if (!device) {
     return;
   }
   const int at = std::clamp(index, 0, DeviceCount());
-  made->LinkToSet(this, device);
-  mDevices.insert(mDevices.begin() + at, std::move(made));
+  mDevices.insert(mDevices.begin() + at, std::move(device));
+}
+
+void TPlayerSampleModulationSet::OnDeviceInsertedPrepare(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
+  auto* device = event ? dynamic_cast<TSampleModulationDevice*>(event->Node()) : nullptr;
+  if (code != TObservable::kDidChange || !device) {
+    return;
+  }
+  TPtr<TPlayerSampleModulationDevice> made(NewAudioModulationDevice(this, device));
+  if (made) {
+    mPreparedDevices.Push(new TPlayerPreparedChange<TPtr<TPlayerSampleModulationDevice>>(event, std::move(made)));
+  }
 }
 
 void TPlayerSampleModulationSet::OnDeviceInserted(TObservable* sender, int code) {
   const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
   auto* device = event ? dynamic_cast<TSampleModulationDevice*>(event->Node()) : nullptr;
-  if (code == TObservable::kDidChange && device) {
+  if (code != TObservable::kDidChange || !device) {
+    return;
+  }
+  TPtr<TPlayerSampleModulationDevice> prepared =
+      TPlayerPreparedChange<TPtr<TPlayerSampleModulationDevice>>::Take(mPreparedDevices, event);
+  if (prepared) {
+    LinkDevice(std::move(prepared), event->Index());
+  } else {
     InsertDevice(device, event->Index());
   }
 }
@@ -112,7 +142,7 @@ void TPlayerSampleModulationSet::OnDeviceRemoved(TObservable* sender, int code) 
   const int index = event ? event->Index() : -1;
   if (code == TObservable::kDidChange && index >= 0 && index < DeviceCount()) {
     // Voices that still hold the device keep it alive; the last release goes to the GUI role.
-    mDevices[static_cast<std::size_t>(index)]->LinkToSet(nullptr, nullptr);
+    mDevices[static_cast<std::size_t>(index)]->DropFromSet();
     mDevices.erase(mDevices.begin() + index);
   }
 }

@@ -7,9 +7,12 @@
 //
 // The device list follows the document's insertions, removals and swaps at once (Audio role,
 // between blocks); devices that voices still hold stay alive through their counted references.
-// A document device of a kind without an audio side adds nothing.
+// A document device of a kind without an audio side adds nothing. The audio side of an inserted
+// device is made on the editing thread when the insertion is told (it reads the document there)
+// and linked in on the Audio role, so that following an insertion allocates nothing there.
 
 #include "base/core/Ptr.h"
+#include "base/threads/CommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 
@@ -46,7 +49,9 @@ public:
   void InsertDevice(TSampleModulationDevice* device, int index);
 
 private:
+  void OnDeviceInsertedPrepare(TObservable* sender, int code);
   void OnDeviceInserted(TObservable* sender, int code);
+  void LinkDevice(TPtr<TPlayerSampleModulationDevice> device, int index);
   void OnDeviceRemoved(TObservable* sender, int code);
   void OnDevicesSwapped(TObservable* sender, int code);
 
@@ -54,6 +59,8 @@ private:
   TPlayerInstrumentSampleGenerator* mpGenerator;
   TPtr<TSampleModulationSet> mpDocument;
   std::vector<TPtr<TPlayerSampleModulationDevice>> mDevices;
+  // The audio sides the editing thread made for insertions, keyed by their events.
+  TCommandList mPreparedDevices;
   TAudioValue<int> mFilterType;
   TAudioValue<int> mFilterBankVersion;
 };

@@ -34,6 +34,7 @@
 #include <memory_resource>
 #include <vector>
 
+class TSampleModulationDevice;
 class TDspDevice;
 class TKorvaneInstrument;
 class TKorvaneSong;
@@ -301,6 +302,10 @@ public:
   std::vector<TNoteAndVelocity>& PlayingNotesOfInstrument(std::vector<TNoteAndVelocity>& out, int instrument) const;
   bool ColumnPlaysInstrument(int track, int column, int instrument) const;
   std::vector<uint64_t>& SamplePlayPositions(std::vector<uint64_t>& out, int instrument, int sample) const;
+  // The current output of the modulation device in the track's voices of the instrument's
+  // sample (TPlayerTrack::CollectModulationValues); empty for a track beyond the master track.
+  std::vector<float>& TrackModulationValues(std::vector<float>& out, const TSampleModulationDevice* device,
+                                            int instrument, int sample, int track) const;
 
   // The graph note and velocity of the instrument editor's modulation graphs.
   int mGraphNote = 48;

@@ -298,6 +298,18 @@ std::vector<TPlayerSong::TNoteAndVelocity>& TPlayerSong::PlayingNotesOfInstrumen
   return out;
 }
 
+std::vector<float>& TPlayerSong::TrackModulationValues(std::vector<float>& out, const TSampleModulationDevice* device,
+                                                       int instrument, int sample, int track) const {
+  const TQueryTracksLock lock(mTracksLock);
+  if (track < 0 || track > MasterTrackIndex() || track >= TrackCount()) {
+    return out;
+  }
+  if (const TPlayerTrack* player = QueryTrack(track)) {
+    player->CollectModulationValues(out, device, instrument, sample);
+  }
+  return out;
+}
+
 std::vector<uint64_t>& TPlayerSong::SamplePlayPositions(std::vector<uint64_t>& out, int instrument, int sample) const {
   const TQueryTracksLock lock(mTracksLock);
   if (instrument < 0 || instrument >= InstrumentCount()) {

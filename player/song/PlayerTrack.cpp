@@ -222,6 +222,18 @@ bool TPlayerTrack::HasBusyColumnPlayers() const {
   });
 }
 
+void TPlayerTrack::CollectModulationValues(std::vector<float>& out, const TSampleModulationDevice* device,
+                                           int instrument, int sample) const {
+  if (const TPlayerTrackDirectSamplePlayer* direct = mpDirectSamplePlayer.Get(); direct && direct->HasColumns()) {
+    for (int column = 0; column < TPlayerTrackDirectSamplePlayer::kColumns; ++column) {
+      direct->Column(column)->CollectModulationValues(out, device, instrument, sample);
+    }
+  }
+  for (const TPtr<TPlayerTrackNoteColumnPlayer>& player : mColumnPlayers) {
+    player->CollectModulationValues(out, device, instrument, sample);
+  }
+}
+
 // ---- routing
 
 TPlayerTrack* TPlayerTrack::ParentGroup() const {

@@ -40,6 +40,7 @@ class TPlayerSong;
 class TPlayerTrackDirectSamplePlayer;
 class TPlayerTrackMidiDevicePlayer;
 class TPlayerTrackNoteColumnPlayer;
+class TSampleModulationDevice;
 class TPlayerTrackPluginDevicePlayer;
 class TResampler;
 
@@ -182,6 +183,11 @@ public:
   bool HasActivePhrases() const { return mHasActivePhrases; }
   // Any column player busy with a phrase or with a pending phrase state.
   bool HasBusyColumnPlayers() const;
+  // The current output of the modulation device in every voice of the instrument's sample: the
+  // direct sample player's 12 columns, then every column player's columns. The caller holds the
+  // song's track lock off the audio thread.
+  void CollectModulationValues(std::vector<float>& out, const TSampleModulationDevice* device, int instrument,
+                               int sample) const;
 
   // ---- what the mixer and the delay compensation keep here
   TStereoBuffer& VoiceBuffer() { return mVoiceBuffer; }

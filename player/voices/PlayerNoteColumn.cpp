@@ -1404,3 +1404,64 @@ void TPlayerNoteColumn::CollectReleasePositions(std::vector<double>& positions, 
     }
   }
 }
+
+// ---- display queries under the voices' modulation locks
+
+namespace {
+
+// A held or released voice of the instrument's sample in the published snapshot.
+template <class TSnapshot>
+bool ColumnSnapshotSounds(const TSnapshot& snapshot, int instrument, int sample) {
+  const int state = snapshot.mState;
+  return (state == TPlayerSampleChannel::kPlaying || state == TPlayerSampleChannel::kReleased ||
+          state == TPlayerSampleChannel::kReleasedByNewNote) &&
+         snapshot.mInstrument == instrument && snapshot.mSample == sample;
+}
+
+}  // namespace
+
+void TPlayerNoteColumn::CollectStepperPositions(std::vector<int>& positions, int instrument, int sample) const {
+  for (int index = 0; index < kVoiceCount; ++index) {
+    if (!ColumnSnapshotSounds(mSnapshots[index], instrument, sample)) {
+      continue;
+    }
+    // The lists change only under this lock (attach and detach); the step is a relaxed atomic.
+    TPlayerSampleModulationState& modulation = VoiceAt(index).Modulation();
+    const TSpinLockGuard guard(&modulation.Lock());
+    int step = -1;
+    for (int target = 0; target < TPlayerSampleModulationState::kTargetCount && step < 0; ++target) {
+      const TModulationProcessorList& list = modulation.List(target);
+      for (int at = 0; at < list.Count(); ++at) {
+        const TPlayerSampleModulationProcessor::TProcessor* processor = list.At(at);
+        if (processor && processor->Device() && processor->Kind() == TPlayerSampleModulationProcessor::kStepper) {
+          step = static_cast<const TPlayerSampleStepperModulationDevice*>(processor->Device())->Step();
+          break;
+        }
+      }
+    }
+    positions.push_back(step);
+  }
+}
+
+void TPlayerNoteColumn::CollectModulationValues(std::vector<float>& values, const TSampleModulationDevice* device,
+                                                int instrument, int sample) const {
+  for (int index = 0; device && index < kVoiceCount; ++index) {
+    if (!ColumnSnapshotSounds(mSnapshots[index], instrument, sample)) {
+      continue;
+    }
+    TPlayerSampleModulationState& modulation = VoiceAt(index).Modulation();
+    const TSpinLockGuard guard(&modulation.Lock());
+    bool found = false;
+    for (int target = 0; target < TPlayerSampleModulationState::kTargetCount && !found; ++target) {
+      const TModulationProcessorList& list = modulation.List(target);
+      for (int at = 0; at < list.Count(); ++at) {
+        const TPlayerSampleModulationProcessor::TProcessor* processor = list.At(at);
+        if (processor && processor->Device() && processor->Device()->MirroredDocument() == device) {
+          values.push_back(processor->LastOutput());
+          found = true;
+          break;
+        }
+      }
+    }
+  }
+}

@@ -38,6 +38,7 @@ class TPlayerTrack;
 class TPlayerTrackDirectSamplePlayer;
 class TPlayerTrackNoteColumnPlayer;
 class TResampler;
+class TSampleModulationDevice;
 
 class TPlayerNoteColumn : public TPlayerPatternLineFxProcessor {
 public:
@@ -260,6 +261,13 @@ public:
   // The modulation set's play position of held and released voices of the sample.
   void CollectModulationPositions(std::vector<double>& positions, int instrument, int sample) const;
   void CollectReleasePositions(std::vector<double>& positions, int instrument, int sample) const;
+  // Per held or released voice of the sample, the step of the first stepper device of its
+  // modulation, -1 when it has none. Takes each voice's modulation lock while reading.
+  void CollectStepperPositions(std::vector<int>& positions, int instrument, int sample) const;
+  // Per held or released voice of the sample whose modulation runs the device (its document),
+  // that device's output of the last tick. Takes each voice's modulation lock while reading.
+  void CollectModulationValues(std::vector<float>& values, const TSampleModulationDevice* device, int instrument,
+                               int sample) const;
 
   // A voice went from idle to active or back, or its commands came or went: the column
   // recomputes whether it is active and tells its owner.

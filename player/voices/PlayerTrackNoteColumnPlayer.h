@@ -20,6 +20,7 @@
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerPatternLineFxProcessor.h"
 
+class TSampleModulationDevice;
 class TPlayerInstrumentPhrase;
 class TPlayerTrack;
 class TResampler;
@@ -168,6 +169,12 @@ public:
   void CollectPlayPositions(std::vector<TPlayerNoteColumn::TPlayPosition>& out, int instrument, int sample,
                             bool mapToSliced) const {
     mOwnColumn.CollectPlayPositions(out, instrument, sample, mapToSliced);
+  }
+  // Appends, per voice of the instrument's sample that runs the modulation device, the
+  // device's current output (TPlayerNoteColumn::CollectModulationValues).
+  void CollectModulationValues(std::vector<float>& out, const TSampleModulationDevice* device, int instrument,
+                               int sample) const {
+    mOwnColumn.CollectModulationValues(out, device, instrument, sample);
   }
   // Whether it plays (a phrase of) the instrument.
   bool PlaysInstrument(int instrument) const { return mPlaying && mCurrentInstrument == instrument; }

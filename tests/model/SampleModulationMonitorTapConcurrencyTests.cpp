@@ -36,6 +36,25 @@ TEST(SampleModulationMonitorTapConcurrencyTest, ATapAnswersZeroUntilACallbackIsI
   EXPECT_EQ(voice.mReads.load(), 1);
 }
 
+// An audio side that goes takes out only its own callback: when a newer one took the tap over
+// (the device inserted again while a voice still held the old one), the newer one stays.
+TEST(SampleModulationMonitorTapConcurrencyTest, RemovingLeavesANewerCallbackInPlace) {
+  TSampleModulationMonitorTap tap;
+  TMonitoredVoice older;
+  older.mLevel = 0.25f;
+  TMonitoredVoice newer;
+  newer.mLevel = 0.5f;
+  tap.Install(&TMonitoredVoice::ReadLevel, &older);
+  tap.Install(&TMonitoredVoice::ReadLevel, &newer);
+  tap.Remove(&older);
+  EXPECT_EQ(tap.Read(), 0.5f);
+  tap.Remove(nullptr);
+  EXPECT_EQ(tap.Read(), 0.5f);
+  tap.Remove(&newer);
+  EXPECT_EQ(tap.Read(), 0.0f);
+  EXPECT_EQ(older.mReads.load(), 0);
+}
+
 // The audio side installs and removes its callbacks while the editor reads: every read sees a
 // callback with its own context, never one voice's callback with the other's data.
 TEST(SampleModulationMonitorTapConcurrencyTest, InstallingWhileTheEditorReadsIsSafe) {

@@ -309,7 +309,7 @@ TEST_F(PlayerSampleModulationProcessorTest, StepperAdvancesOncePerNoteAndFollows
   auto* stepper = new TPlayerSampleStepperModulationDevice();
   stepper->mEnvelope.mLength = 4;
   stepper->mEnvelope.mPlayMode = 0;
-  stepper->mEnvelope.mPoints = {{0, 0.1f}, {1, 0.2f}, {2, 0.3f}, {3, 0.4f}};
+  stepper->mEnvelope.SetPoints({{0, 0.1f}, {1, 0.2f}, {2, 0.3f}, {3, 0.4f}});
   mOwner.SetTriggerStamp(10);
   TProcessors::TSlot first;
   TProcessors::TSlot layered;
@@ -343,7 +343,7 @@ TEST_F(PlayerSampleModulationProcessorTest, EnvelopeValuesPerPlayMode) {
   envelope.mLength = 16;
   envelope.mPlayMode = 0;
   EXPECT_EQ(envelope.ValueAt(3.0), 0.5f);
-  envelope.mPoints = {{4, 0.2f}, {8, 0.6f}, {20, 0.9f}};
+  envelope.SetPoints({{4, 0.2f}, {8, 0.6f}, {20, 0.9f}});
   EXPECT_EQ(envelope.ValueAt(1.0), 0.2f);
   EXPECT_EQ(envelope.ValueAt(7.9), 0.2f);
   EXPECT_EQ(envelope.ValueAt(8.0), 0.6f);
@@ -462,7 +462,7 @@ TEST_F(PlayerSampleModulationProcessorTest, TheEnvelopeProcessorFadesReleasedVol
   envelope->mOperator = TInstrumentTypes::kModulationOperatorMultiply;
   envelope->mDecay = 16384.0f;
   envelope->mEnvelope.mLength = 64;
-  envelope->mEnvelope.mPoints = {{0, 1.0f}, {64, 1.0f}};
+  envelope->mEnvelope.SetPoints({{0, 1.0f}, {64, 1.0f}});
   TProcessors::TSlot slot;
   TProcessors::TProcessor& processor = Bind(slot, TProcessors::kEnvelope, envelope);
   // Fades by decay × 2^-16 × count × 2: 0, 0.5, 1.0 (then 0, not -0.5).
@@ -483,7 +483,7 @@ TEST_F(PlayerSampleModulationProcessorTest, TheEnvelopeProcessorFadesReleasedVol
     EXPECT_FLOAT_EQ(Run(noteOffVoice, kReleased, 1.0, 1.0f), 1.0f);
   }
   // Without points the value stays.
-  offLayer->mEnvelope.mPoints.clear();
+  offLayer->mEnvelope.SetPoints({});
   EXPECT_FLOAT_EQ(Run(noteOffVoice, kPlaying, 1.0, 0.3f), 0.3f);
 }
 
@@ -492,7 +492,7 @@ TEST_F(PlayerSampleModulationProcessorTest, CompatibilityRules) {
     auto* device = new TPlayerSampleCompatibilityModulationDevice();
     device->mTarget = target;
     device->mEnvelope.mLength = 64;
-    device->mEnvelope.mPoints = {{0, 0.75f}, {64, 0.75f}};
+    device->mEnvelope.SetPoints({{0, 0.75f}, {64, 0.75f}});
     return device;
   };
   TProcessors::TSlot pitchSlot;
@@ -541,7 +541,7 @@ TEST_F(PlayerSampleModulationProcessorTest, CompatibilityRules) {
   auto* fade = make(TInstrumentTypes::kModulationTargetPitch);
   fade->mTarget = TInstrumentTypes::kModulationTargetVolume;
   fade->mEnvelopeIsActive = true;
-  fade->mEnvelope.mPoints = {{0, 1.0f}, {64, 1.0f}};
+  fade->mEnvelope.SetPoints({{0, 1.0f}, {64, 1.0f}});
   fade->mEnvelopeDecay = 8192.0f;
   TProcessors::TProcessor& fading = Bind(fadeSlot, TProcessors::kCompatibility, fade);
   EXPECT_FLOAT_EQ(Run(fading, kReleased, 1.0, 1.0f), 1.0f);
@@ -574,7 +574,7 @@ TEST_F(PlayerSampleModulationProcessorTest, EveryKindProcessesWithoutAllocating)
   std::vector<TProcessors::TSlot> slots(10);
   auto* envelope = new TPlayerSampleEnvelopeModulationDevice();
   envelope->mEnvelope.mLength = 16;
-  envelope->mEnvelope.mPoints = {{0, 0.0f}, {16, 1.0f}};
+  envelope->mEnvelope.SetPoints({{0, 0.0f}, {16, 1.0f}});
   envelope->mLoopMode = TAudioTypes::kLoopModePingPong;
   envelope->mLoopEnd = 8;
   auto* compatibility = new TPlayerSampleCompatibilityModulationDevice();

@@ -20,7 +20,7 @@
 #include "player/song/PlayerSong.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSample.h"
-#include "tests/player/PlayerEngineTestSupport.h"
+#include "tests/player/PlayerModulationSetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,61 +37,18 @@ constexpr int kPitch = TInstrumentTypes::kModulationTargetPitch;
 constexpr int kCutoff = TInstrumentTypes::kModulationTargetCutoff;
 constexpr int kResonance = TInstrumentTypes::kModulationTargetResonance;
 
-// A document device of the kind at a target.
-template <class TDevice>
-TSampleModulationDevice* NewDocumentDevice(int target) {
-  auto* device = new TDevice();
-  device->mTarget.SetValue(target);
-  return device;
-}
-
-// An instrument whose modulation sets the test fills before the engine starts; the engine's
-// song plays it.
-class PlayerSampleModulationStateTest : public PlayerEngineTest {
+class PlayerSampleModulationStateTest : public PlayerModulationSetTest {
 protected:
-  void SetUp() override {
-    PlayerEngineTest::SetUp();
-    mpInstrumentDocument = AppendInstrument(Song(), u"Modulated");
-    mInstrument = Song().Instruments().Count() - 1;
-  }
-
-  // A set headed by its mixer (the generator puts it there), with the devices in order.
-  TSampleModulationSet& AddSet(const std::vector<TSampleModulationDevice*>& devices) {
-    TInstrumentSampleGenerator& generator = mpInstrumentDocument->SampleGenerator();
-    TSampleModulationSet& set = *generator.InsertModulationSet(generator.ModulationSets().Count());
-    for (TSampleModulationDevice* device : devices) {
-      set.Devices().AppendNode(device);
-    }
-    return set;
-  }
-  void Start() {
-    PumpUntilIdle();
-    mpEngine = &MakeEngine();
-    PumpUntilIdle();
-  }
-  TPlayerInstrumentSampleGenerator& Generator() const {
-    return mpEngine->PlayerSong().Instrument(mInstrument)->SampleGenerator();
-  }
-  TPlayerSampleModulationSet& Set(int index) const { return *Generator().ModulationSet(index); }
-  template <class TDevice>
-  TDevice& Device(int set, int index) const {
-    return static_cast<TDevice&>(*Set(set).Device(index));
-  }
-
   // A state without the song's clock: 64 modulation ticks per line of 5512.5 samples.
   static void Attach(TPlayerSampleModulationState& state, TPlayerSampleModulationSet& set, bool reset = true,
                      const TPlayerSampleModulationState* previous = nullptr) {
     const TScopedThreadRole audio(kThreadRoleAudio);
     state.Attach(&set, 60, 127, false, reset, previous);
   }
-
-  TKorvaneInstrument* mpInstrumentDocument = nullptr;
-  int mInstrument = -1;
-  TPlayerEngine* mpEngine = nullptr;
 };
 
 TEST_F(PlayerSampleModulationStateTest, TheSetFollowsTheDocumentsDeviceList) {
-  TSampleModulationSet& document = AddSet({NewDocumentDevice<TSampleAhdsrModulationDevice>(kVolume)});
+  TSampleModulationSet& document = AddSet({NewModulationDocumentDevice<TSampleAhdsrModulationDevice>(kVolume)});
   Start();
   ASSERT_EQ(Set(0).DeviceCount(), 2);
   EXPECT_TRUE(Set(0).Device(0)->IsMixer());
@@ -99,8 +56,8 @@ TEST_F(PlayerSampleModulationStateTest, TheSetFollowsTheDocumentsDeviceList) {
   EXPECT_EQ(Set(0).Device(1)->Kind(), TPlayerSampleModulationDevice::kAhdsr);
   EXPECT_EQ(Set(0).FilterBankVersion(), 3);
 
-  document.Devices().InsertNode(NewDocumentDevice<TSampleLfoModulationDevice>(kPitch), 1);
-  document.Devices().AppendNode(NewDocumentDevice<TSampleFaderModulationDevice>(kVolume));
+  document.Devices().InsertNode(NewModulationDocumentDevice<TSampleLfoModulationDevice>(kPitch), 1);
+  document.Devices().AppendNode(NewModulationDocumentDevice<TSampleFaderModulationDevice>(kVolume));
   PumpUntilIdle();
   ASSERT_EQ(Set(0).DeviceCount(), 4);
   EXPECT_EQ(Set(0).Device(1)->Kind(), TPlayerSampleModulationDevice::kLfo);
@@ -166,8 +123,8 @@ TEST_F(PlayerSampleModulationStateTest, AMixerOnlySetGivesTheMixersValuesClamped
 }
 
 TEST_F(PlayerSampleModulationStateTest, UntargetedAndBypassedDevicesChangeNothingAndBypassedKeepTheirSlot) {
-  AddSet({NewDocumentDevice<TSampleOperandModulationDevice>(-1), NewDocumentDevice<TSampleOperandModulationDevice>(kVolume),
-          NewDocumentDevice<TSampleAhdsrModulationDevice>(kVolume)});
+  AddSet({NewModulationDocumentDevice<TSampleOperandModulationDevice>(-1), NewModulationDocumentDevice<TSampleOperandModulationDevice>(kVolume),
+          NewModulationDocumentDevice<TSampleAhdsrModulationDevice>(kVolume)});
   Start();
   auto& bypassed = Device<TPlayerSampleOperandModulationDevice>(0, 2);
   bypassed.mOperator = TInstrumentTypes::kModulationOperatorMultiply;
@@ -181,14 +138,17 @@ TEST_F(PlayerSampleModulationStateTest, UntargetedAndBypassedDevicesChangeNothin
   EXPECT_EQ(state.List(kVolume).At(1)->Kind(), TProcessors::kAhdsr);
   // The multiplying AHDSR at its sustain of 1 leaves the volume; the bypassed operand would zero
   // it.
-  Device<TPlayerSampleAhdsrModulationDevice>(0, 3).mOperator = TInstrumentTypes::kModulationOperatorMultiply;
+  auto& ahdsr = Device<TPlayerSampleAhdsrModulationDevice>(0, 3);
+  ahdsr.mOperator = TInstrumentTypes::kModulationOperatorMultiply;
+  ahdsr.mAttack = ahdsr.mHold = ahdsr.mDecay = 0.0f;
+  ahdsr.mSustain = 1.0f;
   float volume = 0.8f, panning = 0.0f, pitch = 0.0f;
   state.ProcessTick(0, 60, 127, 1.0, volume, panning, pitch);
   EXPECT_FLOAT_EQ(volume, 0.8f);
 }
 
 TEST_F(PlayerSampleModulationStateTest, AutoSeekSamplesDisablePitchModulation) {
-  AddSet({NewDocumentDevice<TSampleOperandModulationDevice>(kPitch)});
+  AddSet({NewModulationDocumentDevice<TSampleOperandModulationDevice>(kPitch)});
   mpInstrumentDocument->SampleGenerator().Samples().At(0)->mAutoSeek = true;
   Start();
   auto& operand = Device<TPlayerSampleOperandModulationDevice>(0, 1);
@@ -208,12 +168,12 @@ TEST_F(PlayerSampleModulationStateTest, AutoSeekSamplesDisablePitchModulation) {
 }
 
 TEST_F(PlayerSampleModulationStateTest, AGlideInheritsEqualKindsAtEqualPositionsAndTheFilter) {
-  TSampleModulationSet& first = AddSet({NewDocumentDevice<TSampleAhdsrModulationDevice>(kVolume),
-                                        NewDocumentDevice<TSampleLfoModulationDevice>(kVolume),
-                                        NewDocumentDevice<TSampleFaderModulationDevice>(kPanning)});
-  AddSet({NewDocumentDevice<TSampleAhdsrModulationDevice>(kVolume),
-          NewDocumentDevice<TSampleFaderModulationDevice>(kVolume),
-          NewDocumentDevice<TSampleFaderModulationDevice>(kPanning)});
+  TSampleModulationSet& first = AddSet({NewModulationDocumentDevice<TSampleAhdsrModulationDevice>(kVolume),
+                                        NewModulationDocumentDevice<TSampleLfoModulationDevice>(kVolume),
+                                        NewModulationDocumentDevice<TSampleFaderModulationDevice>(kPanning)});
+  AddSet({NewModulationDocumentDevice<TSampleAhdsrModulationDevice>(kVolume),
+          NewModulationDocumentDevice<TSampleFaderModulationDevice>(kVolume),
+          NewModulationDocumentDevice<TSampleFaderModulationDevice>(kPanning)});
   first.mFilterType = 1;
   Start();
   for (int set = 0; set < 2; ++set) {
@@ -325,8 +285,8 @@ TEST_F(PlayerSampleModulationStateTest, ModulationTicksPerLineByTimingMode) {
 }
 
 TEST_F(PlayerSampleModulationStateTest, VolumeFinishedVotesTimedAndRunningProcessors) {
-  AddSet({NewDocumentDevice<TSampleAhdsrModulationDevice>(kVolume), NewDocumentDevice<TSampleEnvelopeModulationDevice>(kVolume),
-          NewDocumentDevice<TSampleLfoModulationDevice>(kVolume)});
+  AddSet({NewModulationDocumentDevice<TSampleAhdsrModulationDevice>(kVolume), NewModulationDocumentDevice<TSampleEnvelopeModulationDevice>(kVolume),
+          NewModulationDocumentDevice<TSampleLfoModulationDevice>(kVolume)});
   Start();
   auto& ahdsr = Device<TPlayerSampleAhdsrModulationDevice>(0, 1);
   auto& envelope = Device<TPlayerSampleEnvelopeModulationDevice>(0, 2);
@@ -363,7 +323,7 @@ TEST_F(PlayerSampleModulationStateTest, VolumeFinishedVotesTimedAndRunningProces
   };
   envelope.mDecay = 128.0f;  // full attenuation after 32768 / 128 = 256 ticks
   envelope.mEnvelope.mLength = 16;
-  envelope.mEnvelope.mPoints = {{0, 1.0f}, {16, 1.0f}};
+  envelope.mEnvelope.SetPoints({{0, 1.0f}, {16, 1.0f}});
   for (const TVoteCase& c : cases) {
     SCOPED_TRACE(c.mName);
     ahdsr.mOperator = c.mAhdsrOperator;
@@ -397,16 +357,18 @@ TEST_F(PlayerSampleModulationStateTest, VolumeFinishedVotesTimedAndRunningProces
   EXPECT_FALSE(TPlayerSampleModulationState::HasRunningProcessors(list));
   envelope.mLoopMode = TAudioTypes::kLoopModeForward;
   EXPECT_TRUE(TPlayerSampleModulationState::HasRunningProcessors(list));
-  envelope.mEnvelope.mPoints.clear();
+  envelope.mEnvelope.SetPoints({});
   EXPECT_FALSE(TPlayerSampleModulationState::HasTimedProcessors(list));
 }
 
 TEST_F(PlayerSampleModulationStateTest, TheGraphStepsItsProcessorsByTheStride) {
-  AddSet({NewDocumentDevice<TSampleFaderModulationDevice>(kVolume)});
+  AddSet({NewModulationDocumentDevice<TSampleFaderModulationDevice>(kVolume)});
   Start();
   auto& fader = Device<TPlayerSampleFaderModulationDevice>(0, 1);
   fader.mTempoSynced = true;
   fader.mDuration = 10.0f;
+  fader.mFrom = 0.0f;
+  fader.mTo = 1.0f;
   fader.mOperator = TInstrumentTypes::kModulationOperatorAdd;
   struct TGraphCase {
     double mStride;
@@ -502,8 +464,8 @@ TEST_F(PlayerSampleModulationStateTest, FilterVersionsTypesAndTheFilterOutputFla
 
 TEST_F(PlayerSampleModulationStateTest, TheCompatibilityFollowerShiftsTheFilterByTheVoicesLevel) {
   TSampleModulationSet& document =
-      AddSet({NewDocumentDevice<TSampleCompatibilityModulationDevice>(kCutoff),
-              NewDocumentDevice<TSampleCompatibilityModulationDevice>(kResonance)});
+      AddSet({NewModulationDocumentDevice<TSampleCompatibilityModulationDevice>(kCutoff),
+              NewModulationDocumentDevice<TSampleCompatibilityModulationDevice>(kResonance)});
   document.mFilterType = 3;
   document.mFilterBankVersion = 1;
   Start();
@@ -565,9 +527,9 @@ TEST_F(PlayerSampleModulationStateTest, TheCompatibilityFollowerShiftsTheFilterB
 }
 
 TEST_F(PlayerSampleModulationStateTest, TheAudioPathAllocatesNothing) {
-  TSampleModulationSet& document = AddSet({NewDocumentDevice<TSampleAhdsrModulationDevice>(kVolume),
-                                           NewDocumentDevice<TSampleLfoModulationDevice>(kCutoff),
-                                           NewDocumentDevice<TSampleCompatibilityModulationDevice>(kResonance)});
+  TSampleModulationSet& document = AddSet({NewModulationDocumentDevice<TSampleAhdsrModulationDevice>(kVolume),
+                                           NewModulationDocumentDevice<TSampleLfoModulationDevice>(kCutoff),
+                                           NewModulationDocumentDevice<TSampleCompatibilityModulationDevice>(kResonance)});
   document.mFilterType = 2;
   Start();
   Device<TPlayerSampleCompatibilityModulationDevice>(0, 3).mAutoAmpIsActive = true;
