@@ -1,5 +1,8 @@
 #include "audio_io/audio/PluginHostSlaveDriver.h"
 #include "dsp/audio/AudioPlayer.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/song/LumboSong.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentMacroParameter.h"
@@ -129,6 +132,25 @@ TEST_F(LumboPluginEngineTest, HostChannelMessagesReachTheSongThroughTheLiveInput
   ASSERT_GE(records.front().mColumn, 0);
   EXPECT_FLOAT_EQ(
       song.Track(records.front().mTrack)->ColumnPlayer(records.front().mColumn)->MainVoiceSet().NoteVolume(), 1.0f);
+}
+
+// A host program change reaches the selected instrument's documents (on the GUI thread).
+TEST_F(LumboPluginEngineTest, AHostProgramChangeSwitchesTheSelectedInstrumentsPhrases) {
+  LiveInput().mPassOn = true;
+  TKorvaneSong& song = mpDocument->Song();
+  TInstrumentPhraseGenerator& phrases =
+      song.Instruments().At(song.mSelectedInstrumentIndex.Value())->PhraseGenerator();
+  phrases.InsertPhrase(0);
+  PumpUntilIdle();
+  ProcessBlock(256);
+  Route(HostEvent(0xC0, 127, 0, 0));
+  ProcessBlock(256);
+  PumpUntilIdle();
+  EXPECT_EQ(phrases.ActivePhraseProgramValue(), TInstrumentPhraseGenerator::kKeymapProgram);
+  Route(HostEvent(0xC3, 0x80, 0, 0));
+  ProcessBlock(256);
+  PumpUntilIdle();
+  EXPECT_EQ(phrases.ActivePhraseProgramValue(), TInstrumentPhraseGenerator::kNoPhraseProgram);
 }
 
 TEST_F(LumboPluginEngineTest, TheRouterTakesOnlyHostSourcesWhileTheEngineCanPlay) {
