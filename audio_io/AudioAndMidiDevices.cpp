@@ -36,6 +36,17 @@ void ForEachCopiedMidiSetting(TMidiIO& midi, TAudioAndMidiDevicesHook& hook, TVi
   visit(midi.mSyncOutDeviceName, hook.mSyncOutDeviceName);
   visit(midi.mRecordAndPlayVelocity, hook.mRecordAndPlayVelocity);
   visit(midi.mCompensateJitterOnPlayback, hook.mCompensateJitterOnPlayback);
+  visit(midi.mRecordAndPlayAftertouch, hook.mRecordAndPlayAftertouch);
+  visit(midi.mRecordAndPlayChannelPressure, hook.mRecordAndPlayChannelPressure);
+  visit(midi.mRecordAndPlayProgramChanges, hook.mRecordAndPlayProgramChanges);
+  visit(midi.mRecordAndPlayControllers, hook.mRecordAndPlayControllers);
+}
+
+// The list's own changes (insertions, removals, swaps) and those of its elements.
+template <class TVisitor>
+void ForEachIgnoredControllersEvent(TMidiIO& midi, TVisitor visit) {
+  visit(midi.mIgnoredControllers.GetListChangedObservable());
+  visit(midi.mIgnoredControllers.ElementChangedObservable());
 }
 
 }  // namespace
@@ -49,6 +60,8 @@ void TAudioAndMidiDevices::JoinMidiManager(TMidiIO& midi) {
   ForEachCopiedMidiSetting(midi, *this, [this](auto& preference, auto&) {
     preference.AddNotifier(this, &TAudioAndMidiDevices::OnMidiSyncSetting);
   });
+  ForEachIgnoredControllersEvent(
+      midi, [this](TObservable& event) { event.AddNotifier(this, &TAudioAndMidiDevices::OnMidiSyncSetting); });
   CopyMidiSyncSettings();
 }
 
@@ -60,12 +73,19 @@ void TAudioAndMidiDevices::LeaveMidiManager(TMidiIO& midi) {
   ForEachCopiedMidiSetting(midi, *this, [this](auto& preference, auto&) {
     preference.RemoveNotifier(this, &TAudioAndMidiDevices::OnMidiSyncSetting);
   });
+  ForEachIgnoredControllersEvent(
+      midi, [this](TObservable& event) { event.RemoveNotifier(this, &TAudioAndMidiDevices::OnMidiSyncSetting); });
   mpMidi = nullptr;
 }
 
 void TAudioAndMidiDevices::CopyMidiSyncSettings() {
   if (mpMidi) {
     ForEachCopiedMidiSetting(*mpMidi, *this, [](auto& preference, auto& copy) { copy.SetValue(preference.Value()); });
+    std::vector<int> ignored;
+    for (int index = 0; index < mpMidi->mIgnoredControllers.Count(); ++index) {
+      ignored.push_back(mpMidi->mIgnoredControllers.At(index)->Value());
+    }
+    SetIgnoredControllers(ignored);
   }
 }
 

@@ -121,6 +121,30 @@ TCommand* TCommandScheduler::TakeDueAndAdvance(int32_t amount, int32_t* advanced
   return due;
 }
 
+TCommand* TCommandScheduler::TakeDue() {
+  TCommand* due = nullptr;
+  TCommand** dueTail = &due;
+  while (mPending && mPending->mDuePosition <= mNow) {
+    TCommand* command = mPending;
+    mPending = command->mNext;
+    command->mNext = nullptr;
+    *dueTail = command;
+    dueTail = &command->mNext;
+  }
+  if (due) {
+    RecomputeDistance();
+  }
+  return due;
+}
+
+int32_t TCommandScheduler::AdvanceClock(int32_t amount) {
+  RecomputeDistance();
+  const int64_t step = mDistance > 0 ? std::min<int64_t>(mDistance, amount) : amount;
+  mNow += step;
+  RecomputeDistance();
+  return static_cast<int32_t>(step);
+}
+
 void TCommandScheduler::RunTakenCommands(TCommand* chain) {
   while (chain) {
     // Held, so that the scheduler's reference goes also when the command throws; the rest of

@@ -47,6 +47,14 @@ public:
   // chain (through mNext, in due order, each with the scheduler's reference) goes to
   // RunTakenCommands after the lock is released; they see the clock already moved.
   TCommand* TakeDueAndAdvance(int32_t amount, int32_t* advanced);
+  // The same in two halves, so that the taken commands run with the clock where they fall due
+  // (a command that reads the clock or schedules again counts from its own position): TakeDue
+  // unlinks the commands due at or before the clock, in due order and each with the
+  // scheduler's reference, and leaves the clock; after they ran, AdvanceClock moves the clock
+  // by at most `amount`, stopping at the next due command, runs nothing and returns how far it
+  // moved.
+  TCommand* TakeDue();
+  int32_t AdvanceClock(int32_t amount);
   // Runs and releases a taken chain in order; when a command throws, the rest are released
   // without running and the exception passes on.
   static void RunTakenCommands(TCommand* chain);

@@ -21,6 +21,7 @@
 
 class TAudioPlayer;
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -140,6 +141,16 @@ public:
   // a fixed block after their arrival instead of at the next block's start.
   TObservableBaseType<bool> mRecordAndPlayVelocity{true};
   TObservableBaseType<bool> mCompensateJitterOnPlayback{false};
+  // Whether the other channel messages of external MIDI play: polyphonic aftertouch, channel
+  // pressure, program changes, and controllers with pitch bend.
+  TObservableBaseType<bool> mRecordAndPlayAftertouch{true};
+  TObservableBaseType<bool> mRecordAndPlayChannelPressure{true};
+  TObservableBaseType<bool> mRecordAndPlayProgramChanges{true};
+  TObservableBaseType<bool> mRecordAndPlayControllers{true};
+  // The controllers live input drops from every source (0 … 127; others are never ignored).
+  // Any thread, no lock: set by the device layer from the MIDI preferences.
+  bool IsControllerIgnored(int controller) const;
+  void SetIgnoredControllers(const std::vector<int>& controllers);
   // Whether MIDI input runs; live input plays nothing while it does not. Any thread, no lock.
   virtual bool IsMidiInputRunning() const { return false; }
 
@@ -151,4 +162,6 @@ public:
 private:
   TObservableBang mAudioDeviceChanged;
   TObservableBang mMidiDeviceListChanged;
+  // One bit per controller number.
+  std::atomic<uint64_t> mIgnoredControllerBits[2] = {0, 0};
 };

@@ -108,8 +108,9 @@ public:
 
   // ---- intake (any thread unless noted)
   // Offset > 0: runs at that many samples from the timed scheduler's clock (between blocks
-  // the next block's start; inside the event pass the end of the current piece), in
-  // submission order among equal offsets. Offset 0: runs before this call returns when the
+  // the next block's start; inside a command the event pass runs, that command's position;
+  // elsewhere inside the event pass the end of the current piece), in submission order among
+  // equal offsets. Offset 0: runs before this call returns when the
   // caller is a command running in the event pass on the audio thread, else at the next piece
   // of the event pass. A negative offset runs at once on the audio thread and counts as 0 on
   // any other. No command runs under the intake lock.

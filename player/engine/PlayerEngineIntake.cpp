@@ -116,12 +116,18 @@ void TPlayerEngine::RequestMidiIOReenabled() {
 void TPlayerEngine::RunIntakePiece(int maxSamples, int* advanced) {
   mRunningIntake = true;
   mImmediateCommands.RunAll();
+  // The due commands run with the clock at their position, so that what they stamp or
+  // schedule counts from where they run; the clock moves on over the piece afterwards.
   TCommand* due;
   {
     const TSpinLockGuard guard(&mIntakeLock);
-    due = mTimedCommands->TakeDueAndAdvance(maxSamples, advanced);
+    due = mTimedCommands->TakeDue();
   }
   TCommandScheduler::RunTakenCommands(due);
+  {
+    const TSpinLockGuard guard(&mIntakeLock);
+    *advanced = mTimedCommands->AdvanceClock(maxSamples);
+  }
   mRunningIntake = false;
 }
 

@@ -5,8 +5,8 @@
 // MIDI thread to the audio thread, the note trigger notification executed on the GUI thread,
 // and the automatic stop of a raw sample trigger.
 //
-// The controller, aftertouch, pressure, program change, pitch bend and column note-off
-// commands carry their values; this form processes none of them yet.
+// The program change command runs on the audio thread and, as the GUI copy, on the GUI thread;
+// the handler's processing does each thread's part.
 
 #include "base/core/Ptr.h"
 #include "base/threads/Clock.h"
@@ -20,6 +20,7 @@ class TNoteOnOffInputHandler;
 class TProcessMidiCommand : public TCommand {
 public:
   explicit TProcessMidiCommand(TNoteOnOffInputHandler* handler) : mpHandler(handler) {}
+  TNoteOnOffInputHandler* Handler() const { return mpHandler; }
 
 protected:
   TNoteOnOffInputHandler* mpHandler;
@@ -61,7 +62,7 @@ class TProcessColumnNoteOffCommand : public TProcessMidiCommand {
 public:
   TProcessColumnNoteOffCommand(TNoteOnOffInputHandler* handler, int column, uint32_t flags, int source)
       : TProcessMidiCommand(handler), mColumn(column), mFlags(flags), mSource(source) {}
-  void Execute() override {}
+  void Execute() override;
 
   int32_t mColumn;
   uint32_t mFlags;
@@ -72,7 +73,7 @@ class TProcessColumnNoteOffRowCommand : public TProcessMidiCommand {
 public:
   TProcessColumnNoteOffRowCommand(TNoteOnOffInputHandler* handler, uint32_t flags, int source)
       : TProcessMidiCommand(handler), mFlags(flags), mSource(source) {}
-  void Execute() override {}
+  void Execute() override;
 
   uint32_t mFlags;
   int32_t mSource;
@@ -84,7 +85,7 @@ public:
                             uint32_t flags, int source)
       : TProcessMidiCommand(handler), mInstrument(instrument), mTrack(track), mNote(note), mValue(value),
         mFlags(flags), mSource(source) {}
-  void Execute() override {}
+  void Execute() override;
 
   int32_t mInstrument;
   int32_t mTrack;
@@ -100,7 +101,7 @@ public:
                             uint32_t flags, int source)
       : TProcessMidiCommand(handler), mInstrument(instrument), mTrack(track), mController(controller), mValue(value),
         mFlags(flags), mSource(source) {}
-  void Execute() override {}
+  void Execute() override;
 
   int32_t mInstrument;
   int32_t mTrack;
@@ -116,7 +117,7 @@ public:
                                  uint32_t flags, int source)
       : TProcessMidiCommand(handler), mInstrument(instrument), mTrack(track), mValue(value), mFlags(flags),
         mSource(source) {}
-  void Execute() override {}
+  void Execute() override;
 
   int32_t mInstrument;
   int32_t mTrack;
@@ -131,7 +132,7 @@ public:
                            int source)
       : TProcessMidiCommand(handler), mInstrument(instrument), mTrack(track), mProgram(program), mFlags(flags),
         mSource(source) {}
-  void Execute() override {}
+  void Execute() override;
 
   int32_t mInstrument;
   int32_t mTrack;
@@ -146,7 +147,7 @@ public:
                            int mostSignificant, uint32_t flags, int source)
       : TProcessMidiCommand(handler), mInstrument(instrument), mTrack(track), mLeastSignificant(leastSignificant),
         mMostSignificant(mostSignificant), mFlags(flags), mSource(source) {}
-  void Execute() override {}
+  void Execute() override;
 
   int32_t mInstrument;
   int32_t mTrack;
@@ -158,7 +159,8 @@ public:
 
 // Carries a command from the MIDI thread to the audio thread. Executed there, a live input
 // command with jitter compensation on runs one block after its arrival (at the block size
-// minus the samples since it arrived, at least 0); anything else runs at once.
+// minus the samples since it arrived, at least 0, and never before a live event that arrived
+// earlier); anything else runs at once.
 class TMidiToAudioCommand : public TCommand {
 public:
   // Takes the command; the arrival time starts now.

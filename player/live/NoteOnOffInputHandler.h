@@ -29,9 +29,13 @@
 #include <cstdint>
 #include <vector>
 
+class TAudioAndMidiDevicesHook;
 class TCommand;
 class TPlayerEngine;
+class TPlayerSong;
 class TStopRawSampleTriggerCommand;
+template <class T>
+class TObservableBaseType;
 
 class TNoteOnOffInputHandler : public TSingleton<TNoteOnOffInputHandler> {
 public:
@@ -114,18 +118,23 @@ public:
   // The on-screen keyboard: the selected instrument and track, no velocity, editor source.
   void PostViewNoteOn(int note);
   void PostViewNoteOff(int note);
-  // Controllers and the other channel messages are taken with the controller input; this form
-  // drops them.
+  // The other channel messages. Events of source 0 are dropped here when their MIDI setting is
+  // off (aftertouch, channel pressure, program changes; controllers and pitch bend share one),
+  // controllers in the ignored list for every source. A program change goes twice: to the
+  // audio thread and, as an equal command, to the GUI role, which changes the documents.
   virtual void PostAftertouch(int instrument, int track, int note, int value, uint32_t flags, int source,
-                              int sampleOffset) {}
+                              int sampleOffset);
   virtual void PostController(int instrument, int track, int controller, int value, uint32_t flags, int source,
-                              int sampleOffset) {}
+                              int sampleOffset);
   virtual void PostChannelPressure(int instrument, int track, int value, uint32_t flags, int source,
-                                   int sampleOffset) {}
+                                   int sampleOffset);
   virtual void PostProgramChange(int instrument, int track, int program, uint32_t flags, int source,
-                                 int sampleOffset) {}
+                                 int sampleOffset);
   virtual void PostPitchBend(int instrument, int track, int leastSignificant, int mostSignificant, uint32_t flags,
-                             int source, int sampleOffset) {}
+                             int source, int sampleOffset);
+  // The phrase editor's note-offs: one column, or every visible column, of the selected track.
+  void PostColumnNoteOff(int column);
+  void PostColumnNoteOffRow();
   // The road of every live command: wrapped from the MIDI thread, into the engine's intake at
   // the offset on the audio thread (at once while no engine runs), else the Audio role's queue.
   // Takes the command (null: nothing).
@@ -136,6 +145,22 @@ public:
   void ProcessNoteOff(int instrument, int track, int note, uint32_t flags, int source);
   // The sustain pedal (controller 64); true when it was handled here and goes no further.
   bool ProcessPedal(int instrument, int track, int value, uint32_t flags, int source);
+  // Aftertouch sets the volume of the column a sounding key holds (and reaches its MIDI output
+  // or plug-in); controllers, pressure and pitch bend go to the instrument's outputs and its
+  // own handling; program changes to its outputs on the audio thread and to its documents on
+  // any other (the GUI copy). The column note-offs release the selected track's columns.
+  void ProcessAftertouch(int instrument, int track, int note, int value, uint32_t flags, int source);
+  void ProcessController(int instrument, int track, int controller, int value, uint32_t flags, int source);
+  void ProcessChannelPressure(int instrument, int track, int value, uint32_t flags, int source);
+  void ProcessProgramChange(int instrument, int track, int program, uint32_t flags, int source);
+  void ProcessPitchBend(int instrument, int track, int leastSignificant, int mostSignificant, uint32_t flags,
+                        int source);
+  void ProcessColumnNoteOff(int column, uint32_t flags, int source);
+  void ProcessColumnNoteOffRow(uint32_t flags, int source);
+  // The offset of a jitter-compensated MIDI-thread event (audio thread): the compensated
+  // offset, moved later when an event that arrived before it is due later, so that events keep
+  // their arrival order (a note-off never runs before its note-on).
+  int ArrivalOrderedOffset(const TPlayerEngine& engine, int compensatedOffset);
   // The engine's per-tick step: every active glide moves its column's pitch on.
   void ProcessMonophonicGlide(int tick);
   // The engine's line start; nothing of the note input acts on it.
@@ -181,6 +206,24 @@ private:
   static int ResolveTrack(const TPlayerEngine& engine, int track);
   TLivePedalState* FindPedalState(int instrumentArgument, int trackArgument, int source);
   bool HasActiveNotes() const;
+  // Where one of the other channel messages plays: engine, song, resolved instrument and track,
+  // and what the instrument sounds through.
+  struct TLiveChannelTarget {
+    TPlayerEngine* mpEngine = nullptr;
+    TPlayerSong* mpSong = nullptr;
+    int mInstrument = -1;
+    int mTrack = -1;
+    bool mMidiOutput = false;
+    bool mPlugin = false;
+    bool mCompensate = false;
+  };
+  // False when the event is dropped: no playing engine, its MIDI setting off for external
+  // input, an invalid target or no instrument at all.
+  bool ResolveChannelTarget(int instrument, int track, int source,
+                            TObservableBaseType<bool> TAudioAndMidiDevicesHook::*setting,
+                            TLiveChannelTarget& target) const;
+  // The play condition of every event: flag kFlagPlay, or instrument input.
+  static bool Plays(uint32_t flags, int source) { return (flags & kFlagPlay) || source == kSourceInstrument; }
   // Tells the editors, through the GUI role, that a note started or ended sounding.
   void PostNoteTrigger(int instrument, int note, int velocity, bool on);
   // Plays one sample directly (flag kFlagRawSampleTrigger); filled by the raw sample triggers.
@@ -197,4 +240,6 @@ private:
     void* mContext = nullptr;
   };
   std::vector<TNoteTriggerNotifier> mNoteTriggerNotifiers;
+  // The engine clock at which the last jitter-compensated event was due (audio thread).
+  int64_t mLastCompensatedDue = 0;
 };

@@ -386,6 +386,25 @@ TEST_F(MidiIOManagerTest, TheSongModelsDeviceHookSeesThePortsTheSyncAndLiveInput
   PumpUntilIdle();
   EXPECT_FALSE(hook->mRecordAndPlayVelocity.Value());
   EXPECT_TRUE(hook->mCompensateJitterOnPlayback.Value());
+  Midi().mRecordAndPlayControllers = false;
+  Midi().mRecordAndPlayProgramChanges = false;
+  Midi().mIgnoredControllers.Append(7);
+  Midi().mIgnoredControllers.Append(121);
+  PumpUntilIdle();
+  EXPECT_FALSE(hook->mRecordAndPlayControllers.Value());
+  EXPECT_FALSE(hook->mRecordAndPlayProgramChanges.Value());
+  EXPECT_TRUE(hook->mRecordAndPlayAftertouch.Value());
+  EXPECT_TRUE(hook->mRecordAndPlayChannelPressure.Value());
+  EXPECT_TRUE(hook->IsControllerIgnored(7));
+  EXPECT_TRUE(hook->IsControllerIgnored(121));
+  EXPECT_FALSE(hook->IsControllerIgnored(1));
+  // A changed entry and a removed one follow as well.
+  Midi().mIgnoredControllers.At(0)->SetValue(1);
+  Midi().mIgnoredControllers.RemoveElementAt(1);
+  PumpUntilIdle();
+  EXPECT_TRUE(hook->IsControllerIgnored(1));
+  EXPECT_FALSE(hook->IsControllerIgnored(7));
+  EXPECT_FALSE(hook->IsControllerIgnored(121));
   Midi().DisableProcessing();
   EXPECT_FALSE(hook->IsMidiInputRunning());
   Midi().EnableProcessing();

@@ -253,6 +253,41 @@ TEST_F(CommandSchedulerTest, TakingWhatIsDueMovesTheClockAsAdvanceDoesAndRunsNot
   EXPECT_EQ(gSchedulerAlive, 0);
 }
 
+// The two-step form: the taken commands run with the clock at their own position, and the
+// clock moves on afterwards, stopping at the next due command.
+TEST_F(CommandSchedulerTest, TakingWhatIsDueLeavesTheClockWhereTheCommandsFallDue) {
+  Scheduler().Schedule(new TTimedCommand("a"), 10);
+  Scheduler().Schedule(new TTimedCommand("b"), 10);
+  Scheduler().Schedule(new TTimedCommand("c"), 12);
+  struct TStep {
+    int32_t mAmount;
+    int32_t mAdvanced;
+    std::vector<TExecution> mRuns;
+  };
+  const TStep steps[] = {
+      {64, 10, {}}, {54, 2, {{"a", 10}, {"b", 10}}}, {52, 52, {{"c", 12}}}, {30, 30, {}},
+  };
+  for (const TStep& step : steps) {
+    TCommandScheduler::RunTakenCommands(Scheduler().TakeDue());
+    EXPECT_EQ(gExecutions, step.mRuns);
+    gExecutions.clear();
+    EXPECT_EQ(Scheduler().AdvanceClock(step.mAmount), step.mAdvanced);
+  }
+  EXPECT_EQ(Scheduler().Now(), 94);
+  // A command scheduled while the taken ones run counts from their position and bounds the
+  // next step.
+  Scheduler().Schedule(new TTimedCommand("d"), 6);
+  Scheduler().AdvanceClock(6);
+  TCommand* chain = Scheduler().TakeDue();
+  Scheduler().Schedule(new TTimedCommand("e"), 3);
+  TCommandScheduler::RunTakenCommands(chain);
+  EXPECT_EQ(Scheduler().AdvanceClock(50), 3);
+  TCommandScheduler::RunTakenCommands(Scheduler().TakeDue());
+  EXPECT_EQ(gExecutions, (std::vector<TExecution>{{"d", 100}, {"e", 103}}));
+  EXPECT_EQ(Scheduler().TakeDue(), nullptr);
+  EXPECT_EQ(gSchedulerAlive, 0);
+}
+
 TEST_F(CommandSchedulerTest, AThrowingTakenCommandReleasesTheRestOfItsChain) {
   Scheduler().Schedule(new TTimedCommand("throws", true), 1);
   Scheduler().Schedule(new TTimedCommand("never", false), 1);

@@ -36,11 +36,6 @@ TEST_F(LiveInputConcurrencyTest, MidiThreadNotesDuringPlaybackReachTheAudioThrea
   TEngineTestChannels outputs(1, 256);
   constexpr int kNotes = 200;
   for (const bool compensate : {false, true}) {
-    if (compensate) {
-      input.RemoveNoteTriggerNotifier(&LiveInputConcurrencyTest::OnNoteTrigger, &triggers);
-      GTEST_SKIP() << "jitter-compensated live notes leave some keys' records behind with the real note column; "
-                      "open fault, under investigation";
-    }
     Devices().mCompensateJitterOnPlayback = compensate;
     triggers = 0;
     std::atomic<bool> posted{false};

@@ -1,7 +1,13 @@
 // Live note input: which notes play at which velocity, which records a note-off finds, the
 // note column a note takes, monophony, glide and the sustain pedal, quantisation on the line
-// grid, the MIDI thread's jitter compensation, the reset and playing without allocation.
+// grid, the MIDI thread's jitter compensation, the reset and playing without allocation; the
+// other channel messages (gating, aftertouch, controllers, pitch bend, program changes) and the
+// phrase editor's column note-offs.
 
+#include "base/threads/Clock.h"
+#include "model/instrument/InstrumentMidiGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
@@ -30,6 +36,20 @@ constexpr uint32_t kHandedOnColumnNote = kColumnNote | THandler::kFlagHandOn;
 constexpr int kSamples = 0;
 constexpr int kSynth = 1;
 constexpr int kPedalSamples = 2;
+
+// A stopwatch clock the test moves by hand, in microseconds.
+int64_t gLiveTestMicroseconds = 0;
+bool LiveTestFrequency(int64_t* frequency) {
+  *frequency = 1000000;
+  return true;
+}
+int64_t LiveTestCounter() { return gLiveTestMicroseconds; }
+uint32_t LiveTestTicks() { return static_cast<uint32_t>(gLiveTestMicroseconds / 1000); }
+const TStopwatchClock kLiveTestClock{&LiveTestFrequency, &LiveTestCounter, &LiveTestTicks};
+struct TLiveTestClockScope {
+  TLiveTestClockScope() { SetStopwatchClock(&kLiveTestClock); }
+  ~TLiveTestClockScope() { SetStopwatchClock(nullptr); }
+};
 
 class LiveInputTest : public PlayerSongRoutingTest {
 protected:
@@ -516,4 +536,322 @@ TEST_F(LiveInputTest, AHostBlockOfNotesAllocatesNothing) {
     EXPECT_TRUE(Input().ActiveNotes(40 + note).empty()) << note;
   }
   EXPECT_EQ(TakeTriggers().size(), 4u * 64u);
+}
+
+// Each wrapper reads its time since arrival when the audio thread runs it: a note-off that
+// arrived just after its note-on, but was taken half a millisecond later (the note-on's work
+// took that long), would come out older and be due first, leaving the key's record behind.
+TEST_F(LiveInputTest, CompensatedEventsKeepTheirArrivalOrder) {
+  TPlayerEngine& engine = Start();
+  Devices().mCompensateJitterOnPlayback = true;
+  const TLiveTestClockScope clock;
+  gLiveTestMicroseconds = 1000000;
+  const TPtr<TCommand> on(new TMidiToAudioCommand(
+      new TProcessNoteOnCommand(&Input(), 0, kSamples, -1, 60, 100, kColumnNote, 0), true));
+  gLiveTestMicroseconds += 10;
+  const TPtr<TCommand> off(
+      new TMidiToAudioCommand(new TProcessNoteOffCommand(&Input(), 0, kSamples, 60, kColumnNote, 0), true));
+  const TPtr<TCommand> later(new TMidiToAudioCommand(
+      new TProcessNoteOnCommand(&Input(), 0, kSamples, -1, 62, 100, kColumnNote, 0), true));
+  const int64_t blockStart = engine.CommandClock();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    // 1 ms after its arrival: offset 256 - 48.
+    gLiveTestMicroseconds += 990;
+    on->Execute();
+    // 1.49 ms after its arrival: offset 256 - 72 would be due before the note-on.
+    gLiveTestMicroseconds += 500;
+    off->Execute();
+    later->Execute();
+  }
+  Blocks(engine, kBlock);
+  EXPECT_TRUE(Input().ActiveNotes(60).empty());
+  EXPECT_EQ(TakeTriggers(), (std::vector<std::string>{"on 0 60 100", "off 0 60 100", "on 0 62 100"}));
+  // The note-on kept its own distance from its arrival; the later events follow it.
+  ASSERT_EQ(Input().ActiveNotes(62).size(), 1u);
+  EXPECT_EQ(Input().ActiveNotes(62).front().mTimeStamp, blockStart + 208);
+}
+
+// Notes the engine's intake runs inside a block are stamped where they run, and a quantised
+// note re-posted from there waits from its own position.
+TEST_F(LiveInputTest, NotesRunAtAnOffsetAreStampedWithTheirPosition) {
+  TPlayerEngine& engine = Start();
+  Blocks(engine, kBlock);
+  const int64_t blockStart = engine.CommandClock();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Input().PostNoteOn(kSamples, 0, -1, 60, 100, kColumnNote, 1, 100);
+    Input().PostNoteOn(kSamples, 0, -1, 61, 100, kColumnNote, 1, 180);
+  }
+  Blocks(engine, kBlock);
+  ASSERT_EQ(Input().ActiveNotes(60).size(), 1u);
+  ASSERT_EQ(Input().ActiveNotes(61).size(), 1u);
+  EXPECT_EQ(Input().ActiveNotes(60).front().mTimeStamp, blockStart + 100);
+  EXPECT_EQ(Input().ActiveNotes(61).front().mTimeStamp, blockStart + 180);
+}
+
+// Which events of which source pass the MIDI settings and the ignored controllers. Instrument
+// 0 sends to its MIDI output on channel 4, so what passes shows there.
+TEST_F(LiveInputTest, TheMidiSettingsGateExternalEventsAndIgnoredControllersEveryone) {
+  Start();
+  enum class TKind { kController, kPitchBend, kPressure, kProgram };
+  struct TCase {
+    const char* mName;
+    TKind mKind;
+    int mSource;
+    TObservableBaseType<bool> TFakeDeviceLayer::*mSettingOff;
+    bool mIgnore7;
+    const char* mSent;
+  };
+  TFakeDeviceLayer& devices = Devices();
+  const TCase cases[] = {
+      {"host controller", TKind::kController, 0, nullptr, false, "B3 07 64"},
+      {"host controller, controllers off", TKind::kController, 0, &TFakeDeviceLayer::mRecordAndPlayControllers,
+       false, nullptr},
+      {"host pitch bend, controllers off", TKind::kPitchBend, 0, &TFakeDeviceLayer::mRecordAndPlayControllers, false,
+       nullptr},
+      {"editor pitch bend, controllers off", TKind::kPitchBend, 1, &TFakeDeviceLayer::mRecordAndPlayControllers,
+       false, "E3 00 40"},
+      {"instrument controller, controllers off", TKind::kController, 2, &TFakeDeviceLayer::mRecordAndPlayControllers,
+       false, "B3 07 64"},
+      {"ignored controller, host", TKind::kController, 0, nullptr, true, nullptr},
+      {"ignored controller, editor", TKind::kController, 1, nullptr, true, nullptr},
+      {"ignored controller, instrument", TKind::kController, 2, nullptr, true, nullptr},
+      {"host pressure, pressure off", TKind::kPressure, 0, &TFakeDeviceLayer::mRecordAndPlayChannelPressure, false,
+       nullptr},
+      {"editor pressure, pressure off", TKind::kPressure, 1, &TFakeDeviceLayer::mRecordAndPlayChannelPressure, false,
+       "D3 09 00"},
+      {"host pressure, controllers off", TKind::kPressure, 0, &TFakeDeviceLayer::mRecordAndPlayControllers, false,
+       "D3 09 00"},
+      {"host program, programs off", TKind::kProgram, 0, &TFakeDeviceLayer::mRecordAndPlayProgramChanges, false,
+       nullptr},
+      {"host program", TKind::kProgram, 0, nullptr, false, "C3 05 00"},
+  };
+  for (const TCase& test : cases) {
+    if (test.mSettingOff) {
+      (devices.*test.mSettingOff) = false;
+    }
+    devices.SetIgnoredControllers(test.mIgnore7 ? std::vector<int>{1, 7} : std::vector<int>{});
+    ClearOutputs();
+    switch (test.mKind) {
+      case TKind::kController:
+        Input().PostController(kSamples, 0, 7, 100, THandler::kFlagPlay, test.mSource, 0);
+        break;
+      case TKind::kPitchBend:
+        Input().PostPitchBend(kSamples, 0, 0, 64, THandler::kFlagPlay, test.mSource, 0);
+        break;
+      case TKind::kPressure:
+        Input().PostChannelPressure(kSamples, 0, 9, THandler::kFlagPlay, test.mSource, 0);
+        break;
+      case TKind::kProgram:
+        Input().PostProgramChange(kSamples, 0, 5, THandler::kFlagPlay, test.mSource, 0);
+        break;
+    }
+    PumpUntilIdle();
+    EXPECT_EQ(Sent(), test.mSent ? std::vector<std::string>{test.mSent} : std::vector<std::string>{}) << test.mName;
+    // The processing applies the same gates to commands that bypassed the posting.
+    ClearOutputs();
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      switch (test.mKind) {
+        case TKind::kController:
+          Input().ProcessController(kSamples, 0, 7, 100, THandler::kFlagPlay, test.mSource);
+          break;
+        case TKind::kPitchBend:
+          Input().ProcessPitchBend(kSamples, 0, 0, 64, THandler::kFlagPlay, test.mSource);
+          break;
+        case TKind::kPressure:
+          Input().ProcessChannelPressure(kSamples, 0, 9, THandler::kFlagPlay, test.mSource);
+          break;
+        case TKind::kProgram:
+          Input().ProcessProgramChange(kSamples, 0, 5, THandler::kFlagPlay, test.mSource);
+          break;
+      }
+    }
+    EXPECT_EQ(Sent(), test.mSent ? std::vector<std::string>{test.mSent} : std::vector<std::string>{}) << test.mName;
+    if (test.mSettingOff) {
+      (devices.*test.mSettingOff) = true;
+    }
+  }
+  // Without the play flag nothing plays.
+  devices.SetIgnoredControllers({});
+  ClearOutputs();
+  Input().PostController(kSamples, 0, 7, 100, 0, 1, 0);
+  PumpUntilIdle();
+  EXPECT_EQ(Sent(), std::vector<std::string>{});
+}
+
+TEST_F(LiveInputTest, PitchBendAndPressureSetTheInstrumentsControllerValues) {
+  TPlayerEngine& engine = Start();
+  const TPlayerInstrumentGlobalProperties& properties = engine.PlayerSong().Instrument(kSynth)->GlobalProperties();
+  struct TCase {
+    int mLow;
+    int mHigh;
+    float mValue;
+  };
+  for (const TCase& test : {TCase{0, 64, 8192.0f / 16383.0f}, TCase{127, 127, 1.0f}, TCase{0, 0, 0.0f}}) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Input().ProcessPitchBend(kSynth, 0, test.mLow, test.mHigh, THandler::kFlagPlay, 0);
+    EXPECT_FLOAT_EQ(properties.MacroAt(-1)->NormalizedValue(), test.mValue) << test.mLow << " " << test.mHigh;
+  }
+  EXPECT_NEAR(8192.0f / 16383.0f, 0.50003f, 1e-5f);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Input().ProcessChannelPressure(-1, -1, 127, THandler::kFlagPlay, 1);
+  }
+  EXPECT_FLOAT_EQ(engine.PlayerSong().SelectedInstrument()->GlobalProperties().MacroAt(-3)->NormalizedValue(), 1.0f);
+  // The plug-in instrument hears the bend too.
+  ClearOutputs();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Input().ProcessPitchBend(kSynth, 0, 1, 64, THandler::kFlagPlay, 0);
+  }
+  EXPECT_EQ(Queued(), std::vector<std::string>{"E0 01 40"});
+}
+
+TEST_F(LiveInputTest, AftertouchSetsTheVolumeOfTheSoundingKeysColumn) {
+  TPlayerEngine& engine = Start();
+  NoteOn(kSamples, 0, 60, 100, kColumnNote);
+  const int column = ColumnOf(60);
+  ASSERT_GE(column, 0);
+  const auto aftertouch = [&](int note, int value, int source = 1) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Input().ProcessAftertouch(-1, -1, note, value, THandler::kFlagPlay, source);
+  };
+  ClearOutputs();
+  aftertouch(60, 127);
+  EXPECT_FLOAT_EQ(VoiceSet(engine, 0, column).NoteVolume(), 1.0f);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"A3 3C 7F"});
+  aftertouch(60, 0);
+  EXPECT_FLOAT_EQ(VoiceSet(engine, 0, column).NoteVolume(), 0.0f);
+  // Another source's key, a key that does not sound, one outside the notes: nothing.
+  aftertouch(60, 90, 0);
+  aftertouch(61, 90);
+  aftertouch(120, 90);
+  EXPECT_FLOAT_EQ(VoiceSet(engine, 0, column).NoteVolume(), 0.0f);
+  // Instrument input without a column: the key sounds, but aftertouch has nothing to act on.
+  NoteOn(kSamples, 1, 64, 100, THandler::kFlagPlay, 2);
+  ASSERT_EQ(ColumnOf(64), -1);
+  aftertouch(64, 50, 2);
+  for (int other = 0; other < THandler::kColumnCount; ++other) {
+    EXPECT_FLOAT_EQ(VoiceSet(engine, 1, other).NoteVolume(), 1.0f) << other;
+  }
+  // The host's aftertouch setting off drops it.
+  Devices().mRecordAndPlayAftertouch = false;
+  NoteOn(kSamples, 0, 62, 100, kColumnNote, 0);
+  aftertouch(62, 30, 0);
+  EXPECT_FLOAT_EQ(VoiceSet(engine, 0, ColumnOf(62)).NoteVolume(), 100.0f / 127.0f);
+}
+
+TEST_F(LiveInputTest, TheSustainControllerHoldsSampleNotesAndReachesExternalInstruments) {
+  TPlayerEngine& engine = Start();
+  const auto controller = [&](int instrument, int number, int value) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Input().ProcessController(instrument, 0, number, value, THandler::kHostMidiFlags, 1);
+  };
+  // A sample instrument: the pedal holds the key's note.
+  controller(kPedalSamples, 64, 127);
+  NoteOn(kPedalSamples, 0, 60, 100, kColumnNote | THandler::kFlagSustainPedal);
+  NoteOff(kPedalSamples, 0, 60, kColumnNote | THandler::kFlagSustainPedal);
+  EXPECT_EQ(Input().ActiveNotes(60).size(), 1u);
+  controller(kPedalSamples, 64, 0);
+  EXPECT_TRUE(Input().ActiveNotes(60).empty());
+  // An instrument with a MIDI output gets the controller itself, and the plug-in instrument.
+  ClearOutputs();
+  controller(kSamples, 64, 127);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"B3 40 7F"});
+  controller(kSynth, 64, 127);
+  EXPECT_EQ(Queued(), std::vector<std::string>{"B0 40 7F"});
+  // A plain controller reaches the instrument's own handling (7: volume).
+  controller(kPedalSamples, 7, 0);
+  PumpUntilIdle();
+  EXPECT_FLOAT_EQ(engine.PlayerSong().Instrument(kPedalSamples)->GlobalProperties().mVolume.Value(), 0.0f);
+}
+
+TEST_F(LiveInputTest, ProgramChangesSwitchPhrasesAndMidiProgramsOnTheGuiThread) {
+  Start();
+  TKorvaneInstrument& samples = *Song().Instruments().At(kSamples);
+  TKorvaneInstrument& phrases = *Song().Instruments().At(kPedalSamples);
+  TKorvaneInstrument& empty = *Song().Instruments().At(3);
+  const int emptyProgram = empty.PhraseGenerator().ActivePhraseProgramValue();
+  ClearOutputs();
+  // Neither phrases nor a MIDI output: nothing changes.
+  Input().PostProgramChange(3, 0, 9, THandler::kHostMidiFlags, 0, 0);
+  PumpUntilIdle();
+  EXPECT_EQ(empty.PhraseGenerator().ActivePhraseProgramValue(), emptyProgram);
+  EXPECT_EQ(empty.MidiGenerator().mProgram.Value(), -1);
+  EXPECT_EQ(Sent(), std::vector<std::string>{});
+  // With phrases: 127 the key map, 0 no phrase.
+  Input().PostProgramChange(kPedalSamples, 0, 127, THandler::kHostMidiFlags, 0, 0);
+  PumpUntilIdle();
+  EXPECT_EQ(phrases.PhraseGenerator().ActivePhraseProgramValue(), TInstrumentPhraseGenerator::kKeymapProgram);
+  Input().PostProgramChange(kPedalSamples, 0, 0, THandler::kHostMidiFlags, 0, 0);
+  PumpUntilIdle();
+  EXPECT_EQ(phrases.PhraseGenerator().ActivePhraseProgramValue(), TInstrumentPhraseGenerator::kNoPhraseProgram);
+  EXPECT_EQ(phrases.MidiGenerator().mProgram.Value(), -1);
+  // With a MIDI output: the generator's program follows, and the output hears it.
+  Input().PostProgramChange(kSamples, 0, 12, THandler::kHostMidiFlags, 0, 0);
+  PumpUntilIdle();
+  EXPECT_EQ(samples.MidiGenerator().mProgram.Value(), 12);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"C3 0C 00"});
+  // The selected instrument for -1; an instrument outside the list is dropped.
+  Song().mSelectedInstrumentIndex = kPedalSamples;
+  PumpUntilIdle();
+  Input().PostProgramChange(-1, -1, 127, THandler::kHostMidiFlags, 0, 0);
+  Input().PostProgramChange(7, -1, 3, THandler::kHostMidiFlags, 0, 0);
+  PumpUntilIdle();
+  EXPECT_EQ(phrases.PhraseGenerator().ActivePhraseProgramValue(), TInstrumentPhraseGenerator::kKeymapProgram);
+}
+
+TEST_F(LiveInputTest, ThePhraseEditorsNoteOffsReleaseTheSelectedTracksColumns) {
+  TPlayerEngine& engine = Start();
+  Song().Tracks().At(0)->mNumberOfVisibleNoteColumns = 4;
+  PumpUntilIdle();
+  for (int key = 0; key < 6; ++key) {
+    NoteOn(kSamples, 0, 40 + key, 100, kColumnNote);
+  }
+  NoteOn(kSamples, 1, 60, 100, kColumnNote);
+  for (int column = 0; column < 6; ++column) {
+    ASSERT_TRUE(VoiceSet(engine, 0, column).IsNoteHeld()) << column;
+  }
+  ClearOutputs();
+  // A column that plays nothing: nothing changes.
+  Input().PostColumnNoteOff(8);
+  PumpUntilIdle();
+  EXPECT_EQ(Sent(), std::vector<std::string>{});
+  for (int column = 0; column < 6; ++column) {
+    EXPECT_TRUE(VoiceSet(engine, 0, column).IsNoteHeld()) << column;
+  }
+  Input().PostColumnNoteOff(5);
+  PumpUntilIdle();
+  EXPECT_FALSE(VoiceSet(engine, 0, 5).IsNoteHeld());
+  EXPECT_TRUE(VoiceSet(engine, 0, 4).IsNoteHeld());
+  // The row: exactly the four visible columns of the selected track.
+  Input().PostColumnNoteOffRow();
+  PumpUntilIdle();
+  for (int column = 0; column < 4; ++column) {
+    EXPECT_FALSE(VoiceSet(engine, 0, column).IsNoteHeld()) << column;
+  }
+  EXPECT_TRUE(VoiceSet(engine, 0, 4).IsNoteHeld());
+  EXPECT_TRUE(VoiceSet(engine, 1, 0).IsNoteHeld());
+}
+
+TEST_F(LiveInputTest, ControllerInputPlaysWithoutAllocating) {
+  TPlayerEngine& engine = Start();
+  NoteOn(-1, -1, 60, 100, kColumnNote, 0);
+  Blocks(engine, kBlock);
+  const int64_t allocations = AudioRoleAllocations([&] {
+    for (int round = 0; round < 4; ++round) {
+      Input().PostAftertouch(-1, -1, 60, 20 + round, THandler::kHostMidiFlags, 0, 10);
+      Input().PostController(-1, -1, 1, 30 + round, THandler::kHostMidiFlags, 0, 20);
+      Input().PostController(kSynth, 0, 74, 30 + round, THandler::kHostMidiFlags, 0, 30);
+      Input().PostPitchBend(-1, -1, 0, 64 + round, THandler::kHostMidiFlags, 0, 40);
+      Input().PostChannelPressure(-1, -1, 50 + round, THandler::kHostMidiFlags, 0, 50);
+      Input().PostProgramChange(kSynth, 0, round, THandler::kHostMidiFlags, 0, 60);
+      Input().PostColumnNoteOff(11);
+      Blocks(engine, kBlock);
+    }
+  });
+  EXPECT_EQ(allocations, 0);
+  EXPECT_FLOAT_EQ(VoiceSet(engine, 0, ColumnOf(60)).NoteVolume(), 23.0f / 127.0f);
 }

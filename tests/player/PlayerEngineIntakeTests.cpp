@@ -107,18 +107,36 @@ TEST_F(PlayerEngineIntakeTest, AnOffsetZeroFromInsideTheEventPassRunsBeforeSubmi
                                  Engine().SubmitCommand(Probe("inner"), 0);
                                  ranBeforeReturn = mRuns.size() == 2;
                                  // A negative offset on the audio thread runs at once too, and
-                                 // one ahead counts from the end of the current piece (the
-                                 // block's end).
+                                 // one ahead counts from the command's own position.
                                  Engine().SubmitCommand(Probe("negative"), -1);
                                  Engine().SubmitCommand(Probe("ahead"), 10);
                                }),
                          50);
   Block(256);
   EXPECT_TRUE(ranBeforeReturn);
-  EXPECT_EQ(ProbeNames(mRuns), (std::vector<std::string>{"outer", "inner", "negative"}));
+  EXPECT_EQ(ProbeNames(mRuns), (std::vector<std::string>{"outer", "inner", "negative", "ahead"}));
   EXPECT_EQ(mRuns[1].mSamplesDoneInBlock, 50);
+  EXPECT_EQ(mRuns.back(), (TProbeRun{"ahead", 60, 256}));
+}
+
+// A timed command reads the engine's clock at its own position, and what it schedules counts
+// from there: a chain of commands each scheduling the next lands on exact multiples, however
+// the block falls into pieces.
+TEST_F(PlayerEngineIntakeTest, ATimedCommandSeesTheClockAtItsOwnPosition) {
+  const int64_t start = Engine().CommandClock();
+  std::vector<int64_t> clocks;
+  std::function<void()> next = [&] {
+    clocks.push_back(Engine().CommandClock() - start);
+    if (clocks.size() < 5) {
+      Engine().SubmitCommand(Probe("chain", next), 70);
+    }
+  };
+  Engine().SubmitCommand(Probe("chain", next), 30);
   Block(256);
-  EXPECT_EQ(mRuns.back(), (TProbeRun{"ahead", 10, 256}));
+  Block(256);
+  EXPECT_EQ(clocks, (std::vector<int64_t>{30, 100, 170, 240, 310}));
+  const std::vector<TProbeRun> runs(mRuns.end() - 1, mRuns.end());
+  EXPECT_EQ(runs, (std::vector<TProbeRun>{{"chain", 54, 256}}));
 }
 
 TEST_F(PlayerEngineIntakeTest, AutomationBelowSixteenRunsAtOnceAndAboveAtTheSubBlockOfItsGridPosition) {

@@ -1,5 +1,15 @@
 #include "audio_io/audio/PluginHostSlaveDriver.h"
 #include "dsp/audio/AudioPlayer.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/song/LumboSong.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentGlobalProperties.h"
+#include "player/instrument/PlayerInstrumentMacroParameter.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/voices/PlayerNoteColumn.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 #include "shell/engine/LumboMidiInputRouter.h"
 #include "tests/shell/PluginEngineTestSupport.h"
 #include "tests/support/AllocationTrap.h"
@@ -97,6 +107,50 @@ TEST_F(LumboPluginEngineTest, TheRouterTurnsHostMessagesIntoLiveInputOnAnyChanne
     EXPECT_EQ(Route(test.mEvent, &lit), test.mPosted);
     EXPECT_EQ(lit, test.mLit);
   }
+}
+
+// Host controllers, pitch bend, pressure and aftertouch go all the way to the playing song:
+// the selected instrument's controller values and the sounding key's note column.
+TEST_F(LumboPluginEngineTest, HostChannelMessagesReachTheSongThroughTheLiveInput) {
+  LiveInput().mPassOn = true;
+  TPlayerEngine& engine = *Engine().PlayerEngine();
+  ProcessBlock(256);
+  Route(HostEvent(0x90, 60, 100, 0));
+  Route(HostEvent(0xE0, 0x7F, 0x7F, 10));
+  Route(HostEvent(0xD0, 0x7F, 0, 20));
+  Route(HostEvent(0xB0, 1, 0x7F, 30));
+  Route(HostEvent(0xA0, 60, 0x7F, 40));
+  ProcessBlock(256);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  TPlayerSong& song = engine.PlayerSong();
+  const TPlayerInstrumentGlobalProperties& properties = song.SelectedInstrument()->GlobalProperties();
+  EXPECT_FLOAT_EQ(properties.MacroAt(-1)->NormalizedValue(), 1.0f);
+  EXPECT_FLOAT_EQ(properties.MacroAt(-3)->NormalizedValue(), 1.0f);
+  EXPECT_FLOAT_EQ(properties.MacroAt(-2)->NormalizedValue(), 1.0f);
+  const std::vector<TNoteOnOffInputHandler::TActiveLiveNote>& records = LiveInput().ActiveNotes(60);
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_GE(records.front().mColumn, 0);
+  EXPECT_FLOAT_EQ(
+      song.Track(records.front().mTrack)->ColumnPlayer(records.front().mColumn)->MainVoiceSet().NoteVolume(), 1.0f);
+}
+
+// A host program change reaches the selected instrument's documents (on the GUI thread).
+TEST_F(LumboPluginEngineTest, AHostProgramChangeSwitchesTheSelectedInstrumentsPhrases) {
+  LiveInput().mPassOn = true;
+  TKorvaneSong& song = mpDocument->Song();
+  TInstrumentPhraseGenerator& phrases =
+      song.Instruments().At(song.mSelectedInstrumentIndex.Value())->PhraseGenerator();
+  phrases.InsertPhrase(0);
+  PumpUntilIdle();
+  ProcessBlock(256);
+  Route(HostEvent(0xC0, 127, 0, 0));
+  ProcessBlock(256);
+  PumpUntilIdle();
+  EXPECT_EQ(phrases.ActivePhraseProgramValue(), TInstrumentPhraseGenerator::kKeymapProgram);
+  Route(HostEvent(0xC3, 0x80, 0, 0));
+  ProcessBlock(256);
+  PumpUntilIdle();
+  EXPECT_EQ(phrases.ActivePhraseProgramValue(), TInstrumentPhraseGenerator::kNoPhraseProgram);
 }
 
 TEST_F(LumboPluginEngineTest, TheRouterTakesOnlyHostSourcesWhileTheEngineCanPlay) {

@@ -35,7 +35,8 @@ struct TPostedLiveInput {
 };
 
 // A live input handler that records the posts, reserved ahead so that recording allocates
-// nothing on the audio thread for a few hundred posts.
+// nothing on the audio thread for a few hundred posts; with mPassOn the posts also take the
+// real live input's road.
 class TRecordingLiveInput : public TNoteOnOffInputHandler {
 public:
   TRecordingLiveInput() { mPosted.reserve(1024); }
@@ -43,30 +44,52 @@ public:
   void PostNoteOn(int instrument, int track, int sample, int note, int velocity, uint32_t flags, int source,
                   int sampleOffset) override {
     Record("note-on", {instrument, track, sample, note, velocity, static_cast<int>(flags), source, sampleOffset});
+    if (mPassOn) {
+      TNoteOnOffInputHandler::PostNoteOn(instrument, track, sample, note, velocity, flags, source, sampleOffset);
+    }
   }
   void PostNoteOff(int instrument, int track, int note, uint32_t flags, int source, int sampleOffset) override {
     Record("note-off", {instrument, track, note, static_cast<int>(flags), source, sampleOffset});
+    if (mPassOn) {
+      TNoteOnOffInputHandler::PostNoteOff(instrument, track, note, flags, source, sampleOffset);
+    }
   }
   void PostAftertouch(int instrument, int track, int note, int value, uint32_t flags, int source,
                       int sampleOffset) override {
     Record("aftertouch", {instrument, track, note, value, static_cast<int>(flags), source, sampleOffset});
+    if (mPassOn) {
+      TNoteOnOffInputHandler::PostAftertouch(instrument, track, note, value, flags, source, sampleOffset);
+    }
   }
   void PostController(int instrument, int track, int controller, int value, uint32_t flags, int source,
                       int sampleOffset) override {
     Record("controller", {instrument, track, controller, value, static_cast<int>(flags), source, sampleOffset});
+    if (mPassOn) {
+      TNoteOnOffInputHandler::PostController(instrument, track, controller, value, flags, source, sampleOffset);
+    }
   }
   void PostChannelPressure(int instrument, int track, int value, uint32_t flags, int source,
                            int sampleOffset) override {
     Record("pressure", {instrument, track, value, static_cast<int>(flags), source, sampleOffset});
+    if (mPassOn) {
+      TNoteOnOffInputHandler::PostChannelPressure(instrument, track, value, flags, source, sampleOffset);
+    }
   }
   void PostProgramChange(int instrument, int track, int program, uint32_t flags, int source,
                          int sampleOffset) override {
     Record("program", {instrument, track, program, static_cast<int>(flags), source, sampleOffset});
+    if (mPassOn) {
+      TNoteOnOffInputHandler::PostProgramChange(instrument, track, program, flags, source, sampleOffset);
+    }
   }
   void PostPitchBend(int instrument, int track, int leastSignificant, int mostSignificant, uint32_t flags,
                      int source, int sampleOffset) override {
     Record("pitch-bend",
            {instrument, track, leastSignificant, mostSignificant, static_cast<int>(flags), source, sampleOffset});
+    if (mPassOn) {
+      TNoteOnOffInputHandler::PostPitchBend(instrument, track, leastSignificant, mostSignificant, flags, source,
+                                            sampleOffset);
+    }
   }
 
   std::vector<TPostedLiveInput> TakePosted() {
@@ -76,6 +99,7 @@ public:
     return posted;
   }
   bool mRecording = true;
+  bool mPassOn = false;
 
 private:
   void Record(const char* kind, std::initializer_list<int> arguments) {
