@@ -20,7 +20,7 @@ TEST_F(ShellFixtureInstrumentTest, ASineOnEveryKeySavedAsTheState) {
   auto& document = static_cast<TLumboPluginDocument&>(*shell.Document());
   TKorvaneInstrument* instrument = document.Instrument();
   ASSERT_NE(instrument, nullptr);
-  FillWithSineSample(*instrument);
+  ASSERT_TRUE(FillWithSineSample(*instrument));
   const std::vector<uint8_t> bytes = document.SaveState();
   ASSERT_FALSE(bytes.empty());
   const char* target = std::getenv("LUMBO_FIXTURE_INSTRUMENT");

@@ -159,6 +159,8 @@ TEST_F(VstProcessTest, MidiOutLeavesInListsOfAtMost512) {
 
 TEST_F(VstProcessTest, HostEventsReachTheEngineOnlyAsMidiAndNotWhileSuspended) {
   TVstPluginShell& shell = NewShell();
+  // The notes sound: the voices they start are on the audio road as well.
+  ASSERT_TRUE(FillWithSineSample(*static_cast<TLumboPluginDocument*>(shell.Document())->Instrument()));
   std::vector<VstMidiEvent> midi;
   // Thirty-two keys held sixteen times each: the live input keeps room for 16 sounding notes
   // per key.
@@ -198,6 +200,11 @@ TEST_F(VstProcessTest, HostEventsReachTheEngineOnlyAsMidiAndNotWhileSuspended) {
   shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
   shell.SendMidiEvents(out);
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
+  float peak = 0.0f;
+  for (int frame = 0; frame < 256; ++frame) {
+    peak = std::max(peak, std::abs(channels.mStorage[2][frame]));
+  }
+  EXPECT_GT(peak, 0.0f);
 }
 
 TEST_F(VstProcessTest, ALatencyChangeReachesTheHostOnTheGuiRoleNotInsideProcess) {
@@ -221,7 +228,7 @@ TEST_F(VstProcessTest, ALatencyChangeReachesTheHostOnTheGuiRoleNotInsideProcess)
 
 TEST_F(VstProcessTest, AHostNoteSoundsOnTheFirstOutputPairFromItsDelta) {
   TVstPluginShell& shell = NewShell();
-  FillWithSineSample(*static_cast<TLumboPluginDocument*>(shell.Document())->Instrument());
+  ASSERT_TRUE(FillWithSineSample(*static_cast<TLumboPluginDocument*>(shell.Document())->Instrument()));
   Dispatch(shell, effSetSampleRate, 0, 0, nullptr, 48000.0f);
   Dispatch(shell, effSetBlockSize, 0, 256);
   Dispatch(shell, effMainsChanged, 0, 1);
