@@ -1,16 +1,23 @@
-// A 256-frame block through the VST 2.4 entry (host events with 16 note-ons, then
-// processReplacing: the Audio role, the host's time, scaling, the engine) against the same
-// instance's engine Process called directly: what the VST2 shell adds to a block.
+// A 256-frame block with 16 sounding voices through the VST 2.4 entry (the host's event call,
+// then processReplacing: the Audio role, the host's time, scaling, the engine) against the same
+// instance's engine Process called directly: what the VST2 shell adds to a block. The instance
+// plays a looped sine on every key; 16 notes, struck once through the entry, keep sounding in
+// both arms (each arm fails when "Out 01" falls silent or a note is no longer held).
 
 #include "base/core/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
+#include "player/live/NoteOnOffInputHandler.h"
+#include "shell/instance/LumboPluginDocument.h"
 #include "shell/vst2/VstEntry.h"
 #include "shell/vst2/VstPluginShell.h"
+#include "tests/shell/ShellSineInstrument.h"
 
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +48,15 @@ AEffect* VstBenchEffect() {
     AEffect* made = Vst2PluginMain(&VstBenchHost);
     if (made) {
       made->dispatcher(made, effOpen, 0, 0, nullptr, 0.0f);
+      auto* shell = static_cast<TVstPluginShell*>(AudioEffect::FromAeffect(made));
+      {
+        const TGlobalStorageScope scope(shell->GlobalStorageIndex());
+        const TScopedThreadRole gui(kThreadRoleGui);
+        TKorvaneInstrument* instrument = static_cast<TLumboPluginDocument*>(shell->Document())->Instrument();
+        if (!instrument || !FillWithSineSample(*instrument, EShellSineVoices::kLoopedAndKept)) {
+          return static_cast<AEffect*>(nullptr);
+        }
+      }
       made->dispatcher(made, effSetSampleRate, 0, 0, nullptr, 48000.0f);
       made->dispatcher(made, effSetBlockSize, 0, kVstBenchFrames, nullptr, 0.0f);
       made->dispatcher(made, effMainsChanged, 0, 1, nullptr, 0.0f);
@@ -83,18 +99,63 @@ struct TVstBenchNotes {
   } mList;
 };
 
+float VstBenchPeak(const float* samples) {
+  float peak = 0.0f;
+  for (int frame = 0; frame < kVstBenchFrames; ++frame) {
+    peak = std::max(peak, std::abs(samples[frame]));
+  }
+  return peak;
+}
+
+// The 16 notes, struck through the entry once (two blocks: the first runs what the set-up
+// queued for the Audio role).
+bool VstBenchStrikeNotes(AEffect* effect) {
+  static const bool struck = [effect] {
+    TVstBenchChannels channels;
+    TVstBenchNotes notes;
+    effect->processReplacing(effect, channels.mInputs.data(), channels.mOutputs.data(), kVstBenchFrames);
+    effect->dispatcher(effect, effProcessEvents, 0, 0, &notes.mList, 0.0f);
+    effect->processReplacing(effect, channels.mInputs.data(), channels.mOutputs.data(), kVstBenchFrames);
+    effect->processReplacing(effect, channels.mInputs.data(), channels.mOutputs.data(), kVstBenchFrames);
+    return VstBenchPeak(channels.mOutputs[0]) > 0.0f;
+  }();
+  return struck;
+}
+
+// Every one of the 16 notes is still held by the instance's live input.
+bool VstBenchNotesHeld(AEffect* effect) {
+  auto* shell = static_cast<TVstPluginShell*>(AudioEffect::FromAeffect(effect));
+  const TGlobalStorageScope scope(shell->GlobalStorageIndex());
+  const TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance();
+  for (int voice = 0; voice < kVstBenchVoices && input; ++voice) {
+    if (input->ActiveNotes(48 + voice).size() != 1) {
+      return false;
+    }
+  }
+  return input != nullptr;
+}
+
 void BM_Vst2EntryBlock(benchmark::State& state) {
   AEffect* effect = VstBenchEffect();
-  if (!effect) {
-    state.SkipWithError("no effect");
+  if (!effect || !VstBenchStrikeNotes(effect)) {
+    state.SkipWithError("no sounding instance");
     return;
   }
   TVstBenchChannels channels;
-  TVstBenchNotes notes;
+  // The host's event call comes every block; the notes go on sounding.
+  struct {
+    int32_t mNumEvents = 0;
+    VstIntPtr mReserved = 0;
+    VstEvent* mEvents[2] = {};
+  } none;
   for (auto _ : state) {
-    effect->dispatcher(effect, effProcessEvents, 0, 0, &notes.mList, 0.0f);
+    effect->dispatcher(effect, effProcessEvents, 0, 0, &none, 0.0f);
     effect->processReplacing(effect, channels.mInputs.data(), channels.mOutputs.data(), kVstBenchFrames);
     benchmark::DoNotOptimize(channels.mOutputs[0][kVstBenchFrames - 1]);
+  }
+  state.counters["peak"] = VstBenchPeak(channels.mOutputs[0]);
+  if (VstBenchPeak(channels.mOutputs[0]) == 0.0f || !VstBenchNotesHeld(effect)) {
+    state.SkipWithError("the voices fell silent");
   }
   state.SetItemsProcessed(state.iterations() * kVstBenchFrames);
 }
@@ -102,8 +163,8 @@ BENCHMARK(BM_Vst2EntryBlock);
 
 void BM_Vst2EngineProcessBaseline(benchmark::State& state) {
   AEffect* effect = VstBenchEffect();
-  if (!effect) {
-    state.SkipWithError("no effect");
+  if (!effect || !VstBenchStrikeNotes(effect)) {
+    state.SkipWithError("no sounding instance");
     return;
   }
   auto* shell = static_cast<TVstPluginShell*>(AudioEffect::FromAeffect(effect));
@@ -115,12 +176,18 @@ void BM_Vst2EngineProcessBaseline(benchmark::State& state) {
     left.push_back(storage[2 * pair].data());
     right.push_back(storage[2 * pair + 1].data());
   }
-  const TGlobalStorageScope scope(shell->GlobalStorageIndex());
-  const TScopedThreadRole audio(kThreadRoleAudio);
-  for (auto _ : state) {
-    engine.Process({left.data(), 1}, {right.data(), 1}, {left.data() + 1, 12}, {right.data() + 1, 12},
-                   kVstBenchFrames, nullptr);
-    benchmark::DoNotOptimize(storage[2][kVstBenchFrames - 1]);
+  {
+    const TGlobalStorageScope scope(shell->GlobalStorageIndex());
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (auto _ : state) {
+      engine.Process({left.data(), 1}, {right.data(), 1}, {left.data() + 1, 12}, {right.data() + 1, 12},
+                     kVstBenchFrames, nullptr);
+      benchmark::DoNotOptimize(storage[2][kVstBenchFrames - 1]);
+    }
+  }
+  state.counters["peak"] = VstBenchPeak(storage[2].data()) / 32768.0f;
+  if (VstBenchPeak(storage[2].data()) == 0.0f || !VstBenchNotesHeld(effect)) {
+    state.SkipWithError("the voices fell silent");
   }
   state.SetItemsProcessed(state.iterations() * kVstBenchFrames);
 }

@@ -54,6 +54,7 @@ TPlayerEngineMixer::TPlayerEngineMixer(TPlayerEngine* engine, TPlayerSong* song)
     : mpEngine(engine), mpSong(song), mpResampler(new TResampler()) {
   ReserveForTracks(MixerSongTrackCount(song));
   mpAudioThreadContext = new TPlayerEngineThreadContext(this, -1, mReservedTracks);
+  mInstrumentOutputs.reserve(kReservedInstrumentOutputs);
   mSharedInstruments.reserve(256);
   mPreviousSharedInstruments.reserve(256);
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {

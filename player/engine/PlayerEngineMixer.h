@@ -95,6 +95,14 @@ public:
   // The component number of the track in the plan; -1 for the audio thread's component.
   int ComponentOfTrack(int plan, int track) const;
   const std::vector<TPlayerInstrumentSampleGenerator*>& SharedInstruments() const { return mSharedInstruments; }
+  // The instruments with sample effect chains or a pending direct sum, with the track they
+  // output to; made once per block.
+  struct TInstrumentOutput {
+    TPlayerTrack* mTrack = nullptr;
+    TPlayerInstrumentSampleGenerator* mGenerator = nullptr;
+  };
+  static constexpr std::size_t kReservedInstrumentOutputs = 255;
+  const std::vector<TInstrumentOutput>& InstrumentOutputs() const { return mInstrumentOutputs; }
 
   // ---- the track steps (the context's thread)
   bool RenderTrack(TPlayerTrack& track, int frames, bool measure);
@@ -160,6 +168,7 @@ private:
   std::vector<int32_t> mOrder;
   std::vector<float> mSlaveLoads;
   std::vector<int> mSendTargets;
+  std::vector<TInstrumentOutput> mInstrumentOutputs;
   std::vector<TPlayerInstrumentSampleGenerator*> mSharedInstruments;
   std::vector<TPlayerInstrumentSampleGenerator*> mPreviousSharedInstruments;
   TStereoBuffer mMasterInput;

@@ -4,6 +4,7 @@
 #include "dsp/audio/BufferArithmetic.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerEngineMixer.h"
@@ -51,9 +52,38 @@ bool TPlayerEngineMixer::RenderTrack(TPlayerTrack& track, int frames, bool measu
 
 bool TPlayerEngineMixer::MixInstrumentOutputs(TPlayerTrack& track, float* left, float* right, int frames,
                                               bool measure) {
-  // No instrument output crosses into tracks yet: the sample generators hold no delayed sums
-  // or effect chains of their own here.
-  return false;
+  if (track.IsSendTrack() || mInstrumentOutputs.empty()) {
+    return false;
+  }
+  if (measure) {
+    track.mInstrumentOutputsLoadMeter.Start();
+  }
+  bool sound = false;
+  for (const TInstrumentOutput& output : mInstrumentOutputs) {
+    if (output.mTrack != &track) {
+      continue;
+    }
+    TPlayerInstrumentSampleGenerator& generator = *output.mGenerator;
+    // The voices' direct sum, delayed as long as the chains' latency.
+    TStereoBuffer& sum = generator.MixBuffer();
+    const int count = std::min(frames, sum.NumFrames());
+    if (count > 0 && generator.DirectPathDelayLine().Process(generator.IsMixBufferFilled(), sum.Left(), sum.Right(), count)) {
+      MixStereoBuffers(sum.Left(), sum.Right(), left, right, count, 1.0f);
+      generator.ClearMixBuffer();
+      sound = true;
+    }
+    // Each chain takes what the voices added into it and routes its result: into these
+    // buffers, a track's mixer input or an output bus.
+    for (int chain = 0; chain < generator.DeviceChainCount(); ++chain) {
+      if (TPlayerSampleDspDeviceChain* effects = generator.DeviceChain(chain)) {
+        sound = effects->Process(left, right, frames) || sound;
+      }
+    }
+  }
+  if (measure) {
+    track.mInstrumentOutputsLoadMeter.Stop(frames, MixerStepsSampleRate(*mpEngine), 0.0f);
+  }
+  return sound;
 }
 
 bool TPlayerEngineMixer::ReceiveTrackInputs(TPlayerTrack& track, bool sounding, float* left, float* right,
@@ -148,8 +178,16 @@ void TPlayerEngineMixer::UpdateInstrumentTrackSets() {
   TPlayerSong& song = *mpSong;
   mPreviousSharedInstruments.assign(mSharedInstruments.begin(), mSharedInstruments.end());
   mSharedInstruments.clear();
+  mInstrumentOutputs.clear();
   for (int index = 0; index < song.InstrumentCount(); ++index) {
-    song.Instrument(index)->SampleGenerator().MixerTracks().clear();
+    TPlayerInstrumentSampleGenerator& generator = song.Instrument(index)->SampleGenerator();
+    generator.MixerTracks().clear();
+    if ((generator.DeviceChainCount() > 0 || generator.IsMixBufferFilled()) &&
+        mInstrumentOutputs.size() < mInstrumentOutputs.capacity()) {
+      if (TPlayerTrack* output = generator.GetOutputTrack()) {
+        mInstrumentOutputs.push_back({output, &generator});
+      }
+    }
   }
   int playable = 0;
   for (int index = 0; index < song.TrackCount(); ++index) {

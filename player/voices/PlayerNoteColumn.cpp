@@ -565,10 +565,12 @@ void TPlayerNoteColumn::TriggerSampleNote(int note, int instrument, int sampleSe
   noteOn.mSampleOffset = sampleOffset;
   noteOn.mGlide = glide;
   noteOn.mAutoSeek = IsAutoseeking();
+  // No delay of its own: the note starts where the engine's walk through the block is (a live
+  // note at its host offset), plus the instrument's compensation when asked.
   if (sampleSelector == -1) {
-    TriggerSampleNoteOn(noteOn, -1, compensate);
+    TriggerSampleNoteOn(noteOn, 0, compensate);
   } else {
-    TriggerExplicitSampleNoteOn(sampleSelector, noteOn, -1, compensate);
+    TriggerExplicitSampleNoteOn(sampleSelector, noteOn, 0, compensate);
   }
 }
 

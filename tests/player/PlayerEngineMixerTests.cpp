@@ -5,8 +5,10 @@
 #include "base/log/LogEntry.h"
 #include "base/threads/ProcessorCounts.h"
 #include "base/threads/Thread.h"
+#include "player/instrument/PlayerInstrument.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "tests/player/PlayerEngineMixerTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -254,6 +256,36 @@ TEST_F(PlayerEngineMixerPlanTest, AnInstrumentPlayedOnTwoTracksJoinsThemFromTheN
   EXPECT_FALSE(song.Track(2)->DirectSamplePlayer()->IsActive());
   EXPECT_TRUE(engine.Mixer().SharedInstruments().empty());
   EXPECT_NE(engine.Mixer().ComponentOfTrack(0, 0), engine.Mixer().ComponentOfTrack(0, 2));
+}
+
+TEST_F(PlayerEngineMixerPlanTest, VoicesPlayingIntoASampleEffectChainReachTheOutput) {
+  TKorvaneInstrument* instrument = AppendInstrument(Song(), u"Chained");
+  TSample* sample = instrument->SampleGenerator().Samples().At(0);
+  ASSERT_TRUE(sample->CreateSampleBuffer(20000, 1, 16, 44100));
+  std::fill_n(sample->ChannelData(0), 20000, 8000.0f);
+  instrument->SampleGenerator().InsertDeviceChain(0);
+  sample->mDeviceChainIndex = 0;
+  InsertTrack(Song(), 0, u"T");
+  PumpUntilIdle();
+  TPlayerEngine& engine = EngineWithThreads(1);
+  TPlayerSong& song = engine.PlayerSong();
+  const int index = song.InstrumentCount() - 1;
+  ASSERT_EQ(song.Instrument(index)->SampleGenerator().DeviceChainCount(), 1);
+  TEngineTestChannels inputs(1, 256);
+  TEngineTestChannels outputs(2, 256);
+  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  EXPECT_TRUE(MixerSamplesAre(outputs.LeftChannel(0), 256, 0.0f));
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    song.Track(0)->DirectSamplePlayer()->TriggerNote(48, index, 1.0f, 0.5f, false, false);
+  }
+  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  // The voices went into the chain; the chain's result, through the track and the master,
+  // into the first pair.
+  ASSERT_EQ(engine.Mixer().InstrumentOutputs().size(), 1u);
+  EXPECT_EQ(engine.Mixer().InstrumentOutputs()[0].mGenerator, &song.Instrument(index)->SampleGenerator());
+  EXPECT_FALSE(MixerSamplesAre(outputs.LeftChannel(0), 256, 0.0f));
+  EXPECT_TRUE(MixerSamplesAre(outputs.LeftChannel(1), 256, 0.0f));
 }
 
 TEST_F(PlayerEngineMixerPlanTest, AMutedTrackRunsItsChainAndReportsSilenceForGood) {

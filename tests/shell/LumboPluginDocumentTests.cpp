@@ -5,6 +5,7 @@
 
 #include "formats/zip/ZipArchive.h"
 #include "model/song/GlobalSongData.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/PatternPool.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -213,6 +214,15 @@ TEST_F(LumboPluginDocumentTest, ChunkRestoresTheInstrumentInAFreshDocument) {
   Macro(0).mValue = 12.5f;
   Macro(5).mValue = 80.0f;
   Instrument().mName = TString(u"Keys");
+  // A loaded instrument holds at least one modulation set and one sample effect chain, as the
+  // product's own instruments do.
+  TInstrumentSampleGenerator& generator = Instrument().SampleGenerator();
+  if (generator.ModulationSets().Count() == 0) {
+    generator.InsertModulationSet(0);
+  }
+  if (generator.DeviceChains().Count() == 0) {
+    generator.InsertDeviceChain(0);
+  }
   const std::vector<uint8_t> chunk = mDocument->SaveState();
   const std::string saved = InstrumentXml(Instrument());
   // New songs draw their tempo; an instrument is written with its song's tempo.

@@ -3,10 +3,8 @@
 // LUMBO_FIXTURE_INSTRUMENT when it is set (the build's test hosts use that file), else into
 // the test's sandbox.
 
-#include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/instrument/Sample.h"
-#include "model/instrument/SampleSplitMapping.h"
+#include "tests/shell/ShellSineInstrument.h"
 #include "tests/shell/Vst3ShellTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +20,7 @@ TEST_F(ShellFixtureInstrumentTest, ASineOnEveryKeySavedAsTheState) {
   auto& document = static_cast<TLumboPluginDocument&>(*shell.Document());
   TKorvaneInstrument* instrument = document.Instrument();
   ASSERT_NE(instrument, nullptr);
-  TInstrumentSampleGenerator& generator = instrument->SampleGenerator();
-  while (generator.Samples().Count() > 0) {
-    generator.Samples().RemoveAt(0);
-  }
-  TSample* sample = generator.InsertSample(0);
-  ASSERT_NE(sample, nullptr);
-  sample->mName = TString(u"Sine");
-  constexpr int kFrames = 44100;
-  ASSERT_TRUE(sample->CreateSampleBuffer(kFrames, 1, 16, 44100));
-  float* data = sample->ChannelData(0);
-  for (int frame = 0; frame < kFrames; ++frame) {
-    data[frame] = std::round(16000.0f * std::sin(2.0f * 3.14159265f * 440.0f * static_cast<float>(frame) / 44100.0f));
-  }
-  sample->Mapping().SetNoteRange(TRange<int>(0, 127));
+  ASSERT_TRUE(FillWithSineSample(*instrument));
   const std::vector<uint8_t> bytes = document.SaveState();
   ASSERT_FALSE(bytes.empty());
   const char* target = std::getenv("LUMBO_FIXTURE_INSTRUMENT");
@@ -43,8 +28,12 @@ TEST_F(ShellFixtureInstrumentTest, ASineOnEveryKeySavedAsTheState) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   EXPECT_EQ(std::system(("unzip -tq '" + path + "' > /dev/null").c_str()), 0);
-  // The state loads back with its sample.
+  // The state loads back with its sample and the sample's data.
   document.LoadState(bytes);
   ASSERT_NE(document.Instrument(), nullptr);
   ASSERT_EQ(document.Instrument()->SampleGenerator().Samples().Count(), 1);
+  const TSample& loaded = *document.Instrument()->SampleGenerator().Samples().At(0);
+  ASSERT_TRUE(loaded.HasSampleData());
+  ASSERT_EQ(loaded.FrameCount(), 44100);
+  EXPECT_FLOAT_EQ(loaded.ChannelData(0)[25], std::round(16000.0f * std::sin(2.0f * 3.14159265f * 440.0f * 25.0f / 44100.0f)));
 }

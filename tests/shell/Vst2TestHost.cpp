@@ -15,6 +15,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -202,6 +204,14 @@ bool Vst2AllZero(const std::vector<float>& samples, std::size_t from, std::size_
   return true;
 }
 
+float Vst2Peak(const std::vector<float>& samples) {
+  float peak = 0.0f;
+  for (const float sample : samples) {
+    peak = std::max(peak, std::abs(sample));
+  }
+  return peak;
+}
+
 void Play(TVstMain main, const std::string& instrumentPath) {
   std::ifstream file(instrumentPath, std::ios::binary);
   std::vector<char> instrument((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -221,6 +231,9 @@ void Play(TVstMain main, const std::string& instrumentPath) {
   const auto played = PlayBlock(first, 60, 10);
   const auto after = PlayBlock(first, -1, 0);
   Check(Vst2AllZero(played[0], 0, 10) && Vst2AllZero(played[1], 0, 10), "\"Out 01\" is silent before frame 10");
+  Check(!Vst2AllZero(played[0], 10, 256) && !Vst2AllZero(played[1], 10, 256) && !Vst2AllZero(after[0], 0, 256) &&
+            !Vst2AllZero(after[1], 0, 256),
+        "\"Out 01\" sounds from frame 10 on, and in the next block: peak " + std::to_string(Vst2Peak(played[0])));
   bool othersSilent = true;
   for (std::size_t channel = 2; channel < 24; ++channel) {
     othersSilent = othersSilent && Vst2AllZero(played[channel], 0, 256) && Vst2AllZero(after[channel], 0, 256);

@@ -21,6 +21,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -219,6 +220,14 @@ bool AllZero(const std::vector<float>& samples, std::size_t from = 0, std::size_
   return true;
 }
 
+float Peak(const std::vector<float>& samples) {
+  float peak = 0.0f;
+  for (const float sample : samples) {
+    peak = std::max(peak, std::abs(sample));
+  }
+  return peak;
+}
+
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -272,6 +281,8 @@ void Play(IPluginFactory* factory, const std::string& home, const std::string& i
   const auto silent = secondProcessor.Block(60, 10);
   const std::vector<std::vector<float>>& noteBlock = played[0];
   Check(AllZero(noteBlock[0], 0, 10) && AllZero(noteBlock[1], 0, 10), "\"Out 01\" is silent before the note");
+  Check(!AllZero(noteBlock[0], 10) && !AllZero(noteBlock[1], 10) && !AllZero(played[1][0]) && !AllZero(played[1][1]),
+        "\"Out 01\" sounds from offset 10 on, and in the next block: peak " + std::to_string(Peak(noteBlock[0])));
   bool othersSilent = true;
   for (std::size_t channel = 2; channel < 24; ++channel) {
     othersSilent = othersSilent && AllZero(noteBlock[channel]) && AllZero(played[1][channel]);

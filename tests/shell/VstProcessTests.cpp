@@ -4,11 +4,13 @@
 #include "player/engine/PlayerEngine.h"
 #include "shell/engine/LumboPluginEngine.h"
 #include "tests/shell/ShellHalfScalePlayer.h"
+#include "tests/shell/ShellSineInstrument.h"
 #include "tests/shell/VstShellTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -157,6 +159,8 @@ TEST_F(VstProcessTest, MidiOutLeavesInListsOfAtMost512) {
 
 TEST_F(VstProcessTest, HostEventsReachTheEngineOnlyAsMidiAndNotWhileSuspended) {
   TVstPluginShell& shell = NewShell();
+  // The notes sound: the voices they start are on the audio road as well.
+  ASSERT_TRUE(FillWithSineSample(*static_cast<TLumboPluginDocument*>(shell.Document())->Instrument()));
   std::vector<VstMidiEvent> midi;
   // Thirty-two keys held sixteen times each: the live input keeps room for 16 sounding notes
   // per key.
@@ -196,6 +200,11 @@ TEST_F(VstProcessTest, HostEventsReachTheEngineOnlyAsMidiAndNotWhileSuspended) {
   shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
   shell.SendMidiEvents(out);
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
+  float peak = 0.0f;
+  for (int frame = 0; frame < 256; ++frame) {
+    peak = std::max(peak, std::abs(channels.mStorage[2][frame]));
+  }
+  EXPECT_GT(peak, 0.0f);
 }
 
 TEST_F(VstProcessTest, ALatencyChangeReachesTheHostOnTheGuiRoleNotInsideProcess) {
@@ -215,4 +224,42 @@ TEST_F(VstProcessTest, ALatencyChangeReachesTheHostOnTheGuiRoleNotInsideProcess)
   EXPECT_TRUE(gVstShellIoChangeOnGuiRole);
   Dispatch(shell, effMainsChanged, 0, 0);
   Dispatch(shell, effClose);
+}
+
+TEST_F(VstProcessTest, AHostNoteSoundsOnTheFirstOutputPairFromItsDelta) {
+  TVstPluginShell& shell = NewShell();
+  ASSERT_TRUE(FillWithSineSample(*static_cast<TLumboPluginDocument*>(shell.Document())->Instrument()));
+  Dispatch(shell, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+  Dispatch(shell, effSetBlockSize, 0, 256);
+  Dispatch(shell, effMainsChanged, 0, 1);
+  TVstHostChannels channels(256, 0.0f);
+  // The first block runs what the set-up queued for the Audio role.
+  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
+  PumpRole(kThreadRoleGui);
+  VstMidiEvent note = VstProcessMidi(10, 0x90, 60, 100);
+  struct {
+    int32_t mNumEvents;
+    VstIntPtr mReserved;
+    VstEvent* mEvents[2];
+  } list{1, 0, {reinterpret_cast<VstEvent*>(&note), nullptr}};
+  EXPECT_EQ(Dispatch(shell, effProcessEvents, 0, 0, &list), 1);
+  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
+  float peakBefore = 0.0f;
+  float peakAfter = 0.0f;
+  for (int channel = 2; channel < 4; ++channel) {
+    for (int frame = 0; frame < 256; ++frame) {
+      const float sample = std::abs(channels.mStorage[channel][frame]);
+      (frame < 10 ? peakBefore : peakAfter) = std::max(frame < 10 ? peakBefore : peakAfter, sample);
+    }
+  }
+  EXPECT_EQ(peakBefore, 0.0f);
+  // A full-scale sample lies within -1..1 once scaled back.
+  EXPECT_GT(peakAfter, 0.01f);
+  EXPECT_LE(peakAfter, 1.0f);
+  for (int channel = 4; channel < 26; ++channel) {
+    for (int frame = 0; frame < 256; ++frame) {
+      ASSERT_EQ(channels.mStorage[channel][frame], 0.0f) << channel << " " << frame;
+    }
+  }
+  Dispatch(shell, effMainsChanged, 0, 0);
 }

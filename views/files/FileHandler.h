@@ -81,12 +81,12 @@ public:
   TFileHandler& operator=(const TFileHandler&) = delete;
 
   // ---- instruments of the state chunk
-  // Writes the current song's selected instrument as an instrument file; false, after logging
-  // the reason, when there is none or writing failed.
+  // Writes the current song's selected instrument as an instrument file, the document with
+  // every sample's data; false when there is none or writing failed (the saver tells why).
   bool SaveInstrument(const TDirectory& folder, const TString& fileName);
-  // Loads the file as the kind into the current song: an instrument replaces the song's
-  // selected instrument. A file that does not read throws TReadableException with the reason;
-  // the song is left as it was then.
+  // Loads the file as the kind into the current song: an instrument, with its samples' data,
+  // replaces the song's selected instrument. A file that does not read throws
+  // TReadableException with the reason; the song is left as it was then.
   bool LoadFile(const TDirectory& folder, const TString& fileName, int kind, int options);
 
   // ---- loading files by kind (FileHandlerLoading.cpp)
