@@ -623,37 +623,40 @@ void TPlayerTrackNoteColumnPlayer::EndPhrase(TPhraseEnd end) {
   ReleasePhraseColumnsWhenIdle();
 }
 
-void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOff(int delay) {
-  if (const int offset = TriggerDelay(delay); offset >= 1) {
-    if (auto* command = new ColumnPlayerCommands::TTriggerPhraseNoteOffCommand(this)) {
-      mPendingStops = mPendingStops.Load() + 1;
-      ScheduleCommand(command, offset);
-    }
-    return;
+bool TPlayerTrackNoteColumnPlayer::DelayPhraseEnd(int delay, TPhraseEnd end) {
+  const int offset = TriggerDelay(delay);
+  if (offset < 1) {
+    return false;
   }
-  EndPhrase(kEndOff);
+  TCommand* command = nullptr;
+  switch (end) {
+    case kEndOff: command = new ColumnPlayerCommands::TTriggerPhraseNoteOffCommand(this); break;
+    case kEndStop: command = new ColumnPlayerCommands::TTriggerPhraseNoteStopCommand(this); break;
+    case kEndCut: command = new ColumnPlayerCommands::TTriggerPhraseNoteCutCommand(this); break;
+  }
+  if (command) {
+    mPendingStops = mPendingStops.Load() + 1;
+    ScheduleCommand(command, offset);
+  }
+  return true;
+}
+
+void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOff(int delay) {
+  if (!DelayPhraseEnd(delay, kEndOff)) {
+    EndPhrase(kEndOff);
+  }
 }
 
 void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteStop(int delay) {
-  if (const int offset = TriggerDelay(delay); offset >= 1) {
-    if (auto* command = new ColumnPlayerCommands::TTriggerPhraseNoteStopCommand(this)) {
-      mPendingStops = mPendingStops.Load() + 1;
-      ScheduleCommand(command, offset);
-    }
-    return;
+  if (!DelayPhraseEnd(delay, kEndStop)) {
+    EndPhrase(kEndStop);
   }
-  EndPhrase(kEndStop);
 }
 
 void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteCut(int delay) {
-  if (const int offset = TriggerDelay(delay); offset >= 1) {
-    if (auto* command = new ColumnPlayerCommands::TTriggerPhraseNoteCutCommand(this)) {
-      mPendingStops = mPendingStops.Load() + 1;
-      ScheduleCommand(command, offset);
-    }
-    return;
+  if (!DelayPhraseEnd(delay, kEndCut)) {
+    EndPhrase(kEndCut);
   }
-  EndPhrase(kEndCut);
 }
 
 void TPlayerTrackNoteColumnPlayer::StopPhraseColumn(int phraseColumn) {

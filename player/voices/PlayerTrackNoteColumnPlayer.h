@@ -289,6 +289,8 @@ private:
   // Ends a running phrase: off, stop or cut (see the three triggers).
   enum TPhraseEnd : int { kEndOff, kEndStop, kEndCut };
   void EndPhrase(TPhraseEnd end);
+  // A delay that lands later schedules the end's command and answers true.
+  bool DelayPhraseEnd(int delay, TPhraseEnd end);
   // The song ends the MIDI and plug-in notes of the 12 phrase columns.
   void EndPhraseColumnOutputNotes(bool released);
   // The external volume, panning and pitch of every phrase column from the phrase state.
