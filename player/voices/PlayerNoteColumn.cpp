@@ -181,6 +181,10 @@ int TPlayerNoteColumn::TriggerDelay(bool compensate, int delay) const {
   if (engineOffset > 0) {
     offset += engineOffset;
   }
+  // A phrase column's triggers come from its phrase player's place inside the block.
+  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->BlockOffset() > 0) {
+    offset += mpPhrasePlayer->BlockOffset();
+  }
   return static_cast<int>(std::min<int64_t>(offset, INT32_MAX));
 }
 
