@@ -153,6 +153,9 @@ public:
   void OnLinesPerBeatOrTicksPerLineChanged(int linesPerBeat, int ticksPerLine);
   // The engine's beats per bar changed (the phrase script processors' time base).
   void OnSignatureChanged();
+  // The engine's sample rate, tempo and beats per bar to every running phrase script
+  // processor (Audio role, or while the engine processes nothing).
+  void ApplyScriptTimeBase();
   // Beats per bar of a signature as the phrase scripts count them: int(max(4 / denominator,
   // 1)) x numerator.
   static int ScriptBeatsPerBar(int numerator, int denominator);
