@@ -1,6 +1,7 @@
 #include "player/engine/PlayerPhraseScriptProcessorPool.h"
 
 #include "base/threads/ThreadManager.h"
+#include "player/phrases/PlayerInstrumentPhrase.h"
 
 #include <new>
 
@@ -74,6 +75,19 @@ void TPlayerPhraseScriptProcessorPool::ApplyTimeBase(int sampleRate, float beats
       continue;
     }
     processor.SetTimeBase(sampleRate, beatsPerMinute, beatsPerBar);
+  }
+}
+
+void TPlayerPhraseScriptProcessorPool::OnScriptDeviceChanged(const TPlayerInstrumentPhraseScriptDevice& device) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  for (TPlayerPhraseScriptProcessorBlock* block : Blocks()) {
+    if (block->mInUse.load(std::memory_order_acquire) == 0) {
+      continue;
+    }
+    TPlayerPhraseScriptProcessor& processor = *block->Processor();
+    if (&processor.Phrase().ScriptDevice() == &device) {
+      processor.OnScriptDeviceChanged();
+    }
   }
 }
 

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 class TPlayerInstrumentPhrase;
+class TPlayerInstrumentPhraseScriptDevice;
 class TPlayerSong;
 
 struct TPlayerPhraseScriptProcessorBlock;
@@ -44,6 +45,10 @@ public:
   // Audio role (or while the engine processes nothing): every processor in use whose time base
   // differs gets the engine's (sample rate, tempo, beats per bar) and re-times its instance.
   void ApplyTimeBase(int sampleRate, float beatsPerMinute, int beatsPerBar);
+
+  // Audio role: the script device recompiled; each processor in use for its phrase makes its
+  // instance again (TPlayerPhraseScriptProcessor::OnScriptDeviceChanged).
+  void OnScriptDeviceChanged(const TPlayerInstrumentPhraseScriptDevice& device);
 
   int EntryCount() const { return BlockCount(); }
   // The processor of a slot, or null while it is free.

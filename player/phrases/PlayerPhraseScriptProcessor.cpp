@@ -38,14 +38,9 @@ TPlayerPhraseScriptProcessor::TPlayerPhraseScriptProcessor(TPlayerSong* song, TP
     mTriggerEvents[index] = events[index];
   }
   Instantiate(0);
-  mpPhrase->ScriptDevice().ChangedObservable().AddNotifier(this, &TPlayerPhraseScriptProcessor::OnScriptDeviceChanged);
 }
 
-TPlayerPhraseScriptProcessor::~TPlayerPhraseScriptProcessor() {
-  mpPhrase->ScriptDevice().ChangedObservable().RemoveNotifier(this,
-                                                              &TPlayerPhraseScriptProcessor::OnScriptDeviceChanged);
-  DropInstance();
-}
+TPlayerPhraseScriptProcessor::~TPlayerPhraseScriptProcessor() { DropInstance(); }
 
 TMotivixTimeBase TPlayerPhraseScriptProcessor::TimeBase() const {
   return TMotivixTimeBase{mBeatsPerMinute, mBeatsPerBar, mSampleRate};
@@ -164,10 +159,8 @@ void TPlayerPhraseScriptProcessor::ApplyTimeBase() {
   }
 }
 
-void TPlayerPhraseScriptProcessor::OnScriptDeviceChanged(TObservable* /*sender*/, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerPhraseScriptProcessor::OnScriptDeviceChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   Instantiate(mPosition);
   mChanged.Notify(TObservable::kDidChange);
 }

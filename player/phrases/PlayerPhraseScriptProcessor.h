@@ -12,7 +12,8 @@
 //   volume, panning and delay (a fraction of the step).
 //
 // The instance is made again at the current position whenever the script recompiles (then the
-// change notification is raised, code 3) and on every seek; a time base change re-times the
+// change notification is raised, code 3; the song's pool passes the recompilation on) and on
+// every seek; a time base change re-times the
 // running instance. Library failures never throw: their texts become the script device's
 // runtime error (and go back to the library); where building or advancing an instance failed,
 // the processor goes on without one and plays nothing until the next instantiation.
@@ -22,8 +23,8 @@
 //   pool.ReturnProcessor(processor);
 //
 // Threads: built, run, sought, re-timed and destroyed on the Audio role, in a slot of the
-// song's processor pool; nothing here allocates from the system (the trigger events stay
-// inline and on the stack, the library allocates from the script pool).
+// song's processor pool; nothing here allocates from the system, building included (the
+// trigger events stay inline and on the stack, the library allocates from the script pool).
 
 #include "base/core/Ptr.h"
 #include "document/Observable.h"
@@ -95,6 +96,11 @@ public:
   TPlayerInstrumentPhrase& Phrase() const { return *mpPhrase; }
   // Raised (code 3) after the script recompiled and the instance was made again.
   TObservableBang& ChangedObservable() { return mChanged; }
+  // The script device recompiled (Audio role): a fresh instance at the current position, then
+  // the change notification. The song's processor pool hands the recompilation to the
+  // processors of the device's phrase, so that building a processor subscribes to nothing
+  // (a subscription would allocate on the audio thread).
+  void OnScriptDeviceChanged();
 
   // The library's callback of a run (context: the run's own record).
   static void DispatchEventBatch(void* context, const TMotivixEmittedEvent* batch);
@@ -105,7 +111,6 @@ private:
   void DropInstance();
   // The failure's text to the script device as its runtime error, then back to the library.
   void ReportFailure(const TMotivixResult& result);
-  void OnScriptDeviceChanged(TObservable* sender, int code);
 
   TObservableBang mChanged;
   int mSampleRate = 44100;

@@ -46,6 +46,7 @@ class TPlayerNoteColumnPool;
 class TPlayerOscMapper;
 class TPlayerPatternPool;
 class TPlayerPatternSequence;
+class TPlayerInstrumentPhraseScriptDevice;
 class TPlayerPhraseScriptProcessorPool;
 class TPlayerRecordManager;
 class TPlayerSongTime;
@@ -156,6 +157,9 @@ public:
   // The engine's sample rate, tempo and beats per bar to every running phrase script
   // processor (Audio role, or while the engine processes nothing).
   void ApplyScriptTimeBase();
+  // A phrase's script device recompiled (Audio role): the running processors of its phrase
+  // make their instances again.
+  void OnPhraseScriptRecompiled(const TPlayerInstrumentPhraseScriptDevice& device);
   // Beats per bar of a signature as the phrase scripts count them: int(max(4 / denominator,
   // 1)) x numerator.
   static int ScriptBeatsPerBar(int numerator, int denominator);

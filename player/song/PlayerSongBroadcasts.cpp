@@ -111,6 +111,12 @@ void TPlayerSong::ApplyScriptTimeBase() {
                                              ScriptBeatsPerBar(engine.SignatureNumerator(), engine.SignatureDenominator()));
 }
 
+void TPlayerSong::OnPhraseScriptRecompiled(const TPlayerInstrumentPhraseScriptDevice& device) {
+  if (mpPhraseScriptProcessorPool) {
+    mpPhraseScriptProcessorPool->OnScriptDeviceChanged(device);
+  }
+}
+
 void TPlayerSong::OnBeatsPerMinuteChanged(double bpm) {
   ApplyScriptTimeBase();
   BroadcastResyncPhraseTiming(mTracks);

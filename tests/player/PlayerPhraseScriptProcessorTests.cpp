@@ -214,6 +214,18 @@ TEST_F(PlayerPhraseScriptProcessorTest, AScriptThatNeverCompiledPlaysNothingAndR
   EXPECT_FALSE(Device().HasRuntimeError());
 }
 
+TEST_F(PlayerPhraseScriptProcessorTest, APhraseMirrorCompilesTheCommittedScriptWhenItIsBuilt) {
+  Commit(u"play()");
+  TPlayerEngine::DestroyInstance();
+  PumpUntilIdle();
+  mpEngine = &MakeEngine();
+  PumpUntilIdle();
+  EXPECT_TRUE(Device().HasCurrentPattern());
+  EXPECT_EQ(CompileError(), "");
+  TPlayerPhraseScriptProcessor& processor = Take();
+  EXPECT_TRUE(processor.HasInstance());
+}
+
 TEST_F(PlayerPhraseScriptProcessorTest, BatchesReachThePlayerWithTimesColumnsAndNoteOffs) {
   Commit(u"play()");
   ASSERT_NE(Device().Pattern(), nullptr);
@@ -423,7 +435,16 @@ TEST_F(PlayerPhraseScriptProcessorTest, ThePoolBuildsProcessorsInItsSlotsAndRefi
   Commit(u"play()");
   ASSERT_EQ(Pool().EntryCount(), 12);
   const TLogRecorder log;
-  TPlayerPhraseScriptProcessor& first = Take();
+  // Taking from stock, the refill's request included, allocates nothing.
+  TPlayerPhraseScriptProcessor* taken = nullptr;
+  const TTriggerEvent trigger;
+  const int64_t takeAllocations = AudioRoleAllocations(
+      [&] { taken = Pool().TakeProcessor(&PlayerSong(), &PlayerPhrase(), &trigger, 1); });
+  EXPECT_EQ(takeAllocations, 0);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_TRUE(taken->HasInstance());
+  mTaken.push_back(taken);
+  TPlayerPhraseScriptProcessor& first = *taken;
   // Eleven free slots: a refill is asked at once, and only one at a time.
   EXPECT_EQ(Pool().BlocksInUse(), 1);
   EXPECT_EQ(Pool().PendingRefills(), 1);
