@@ -9,10 +9,9 @@
 #include "base/memory/PreallocatedMemoryPool.h"
 #include "model/phrase/MotivixTypes.h"
 #include "player/MotivixLibrary.h"
+#include "tests/player/MotivixStandInSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,16 +25,12 @@ namespace {
 void IgnoreEvents(void* /*context*/, const TMotivixEmittedEvent* /*event*/) {}
 
 TEST(PatternLibraryConcurrencyTest, TheMemoryCallbacksServeTwoThreadsAtOnce) {
-  LoadPatternLibrary({LUMBO_MOTIVIX_STAND_IN});
-  ASSERT_TRUE(IsPatternLibraryLoaded());
-  void* library = dlopen(LUMBO_MOTIVIX_STAND_IN, RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(library, nullptr);
-  using TAllocate = void* (*)(uintptr_t, uintptr_t);
-  using TFree = void (*)(void*);
-  const auto allocate = reinterpret_cast<TAllocate>(dlsym(library, "stand_in_motivix_allocate"));
-  const auto release = reinterpret_cast<TFree>(dlsym(library, "stand_in_motivix_free"));
-  ASSERT_NE(allocate, nullptr);
-  ASSERT_NE(release, nullptr);
+  TMotivixStandIn library;
+  ASSERT_TRUE(library.IsLoaded());
+  void* (*allocate)(uintptr_t, uintptr_t) = nullptr;
+  void (*release)(void*) = nullptr;
+  library.Resolve("stand_in_motivix_allocate", allocate);
+  library.Resolve("stand_in_motivix_free", release);
   const TMotivixFunctions* functions = MotivixFunctions();
   ASSERT_NE(functions, nullptr);
   const TMotivixTimeBase timeBase{120.0f, 4, 44100};
@@ -97,8 +92,6 @@ TEST(PatternLibraryConcurrencyTest, TheMemoryCallbacksServeTwoThreadsAtOnce) {
   EXPECT_GT(pool->Total(), totalBefore);
   EXPECT_TRUE(pool->CheckIntegrity());
   functions->mDropPattern(compiled.mPayload.mPointer);
-  dlclose(library);
-  UnloadPatternLibrary();
 }
 
 }  // namespace

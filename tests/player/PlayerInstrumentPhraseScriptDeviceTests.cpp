@@ -14,12 +14,12 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/phrases/PatternLibrary.h"
 #include "player/song/PlayerSong.h"
+#include "tests/player/MotivixStandInSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
+#include <memory>
 #include <string>
 
 namespace {
@@ -38,10 +38,8 @@ class PlayerInstrumentPhraseScriptDeviceTest : public PlayerEngineTest {
 protected:
   void SetUp() override {
     PlayerEngineTest::SetUp();
-    LoadPatternLibrary({LUMBO_MOTIVIX_STAND_IN});
-    ASSERT_TRUE(IsPatternLibraryLoaded());
-    mLibrary = dlopen(LUMBO_MOTIVIX_STAND_IN, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(mLibrary, nullptr);
+    mpLibrary = std::make_unique<TMotivixStandIn>();
+    ASSERT_TRUE(mpLibrary->IsLoaded());
     Resolve("stand_in_motivix_reset", mScript.mReset);
     Resolve("stand_in_motivix_fail_compile", mScript.mFailCompile);
     Resolve("stand_in_motivix_set_parameter_count", mScript.mSetParameterCount);
@@ -59,16 +57,12 @@ protected:
   void TearDown() override {
     mpDevice = nullptr;
     PumpUntilIdle();
-    if (mLibrary) {
-      dlclose(mLibrary);
-    }
-    UnloadPatternLibrary();
+    mpLibrary.reset();
     PlayerEngineTest::TearDown();
   }
   template <class TFunction>
   void Resolve(const char* name, TFunction& function) {
-    function = reinterpret_cast<TFunction>(dlsym(mLibrary, name));
-    ASSERT_NE(function, nullptr) << name;
+    mpLibrary->Resolve(name, function);
   }
   TInstrumentPhraseScriptDevice& Document() const { return mpPhrase->ScriptDevice(); }
   TPlayerInstrumentPhraseScriptDevice& Device() {
@@ -88,7 +82,7 @@ protected:
   std::string CompileError() const { return Document().CompileError().Value().ToStdString(TString::kEncodingUtf8); }
   std::string RuntimeError() const { return Document().RuntimeError().Value().ToStdString(TString::kEncodingUtf8); }
 
-  void* mLibrary = nullptr;
+  std::unique_ptr<TMotivixStandIn> mpLibrary;
   TStandInScript mScript;
   TInstrumentPhrase* mpPhrase = nullptr;
   TPlayerEngine* mpEngine = nullptr;
@@ -182,11 +176,7 @@ TEST_F(PlayerInstrumentPhraseScriptDeviceTest, DeclaredInputsReachTheDocumentOnl
 }
 
 TEST_F(PlayerInstrumentPhraseScriptDeviceTest, WithoutTheLibraryTheCompileErrorIsItsLoadFailure) {
-  if (mLibrary) {
-    dlclose(mLibrary);
-    mLibrary = nullptr;
-  }
-  UnloadPatternLibrary();
+  mpLibrary->Unload();
   LoadPatternLibrary({"/nonexistent/libmotivix.so"});
   ASSERT_FALSE(IsPatternLibraryLoaded());
   Recompile("play()");

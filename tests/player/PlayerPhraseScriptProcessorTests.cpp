@@ -23,13 +23,13 @@
 #include "player/phrases/PlayerInstrumentPhraseScriptDevice.h"
 #include "player/song/PlayerSong.h"
 #include "tests/base/ThreadSystemFixture.h"
+#include "tests/player/MotivixStandInSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,10 +99,8 @@ class PlayerPhraseScriptProcessorTest : public PlayerEngineTest {
 protected:
   void SetUp() override {
     PlayerEngineTest::SetUp();
-    LoadPatternLibrary({LUMBO_MOTIVIX_STAND_IN});
-    ASSERT_TRUE(IsPatternLibraryLoaded());
-    mLibrary = dlopen(LUMBO_MOTIVIX_STAND_IN, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(mLibrary, nullptr);
+    mpLibrary = std::make_unique<TMotivixStandIn>();
+    ASSERT_TRUE(mpLibrary->IsLoaded());
     Resolve("stand_in_motivix_reset", mStandIn.mReset);
     Resolve("stand_in_motivix_fail_compile", mStandIn.mFailCompile);
     Resolve("stand_in_motivix_add_batch", mStandIn.mAddBatch);
@@ -133,16 +131,12 @@ protected:
     }
     TPlayerEngine::DestroyInstance();
     PumpUntilIdle();
-    if (mLibrary) {
-      dlclose(mLibrary);
-    }
-    UnloadPatternLibrary();
+    mpLibrary.reset();
     PlayerEngineTest::TearDown();
   }
   template <class TFunction>
   void Resolve(const char* name, TFunction& function) {
-    function = reinterpret_cast<TFunction>(dlsym(mLibrary, name));
-    ASSERT_NE(function, nullptr) << name;
+    mpLibrary->Resolve(name, function);
   }
 
   TInstrumentPhraseScriptDevice& Document() const { return mpPhrase->ScriptDevice(); }
@@ -180,7 +174,7 @@ protected:
     record.Run(processor, samples);
   }
 
-  void* mLibrary = nullptr;
+  std::unique_ptr<TMotivixStandIn> mpLibrary;
   TStandInInstances mStandIn;
   TInstrumentPhrase* mpPhrase = nullptr;
   TPlayerEngine* mpEngine = nullptr;
