@@ -29,6 +29,7 @@
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -118,6 +119,11 @@ public:
   // Some phrase in script mode has a compile or run-time error.
   TObservableBaseType<bool>& HasScriptErrors() { return mHasScriptErrors; }
 
+  // The phrase the players started last (not saved); written by the playing song's phrase
+  // players on the Audio role, read anywhere.
+  int PlayingPhraseIndex() const { return mPlayingPhraseIndex.load(std::memory_order_relaxed); }
+  void SetPlayingPhraseIndex(int index) { mPlayingPhraseIndex.store(index, std::memory_order_relaxed); }
+
   TObservableBaseType<bool> mPlaybackSync{false};
   TObservableEnum<TInstrumentTypes::TPhrasePlaybackMode> mPlaybackMode{TInstrumentTypes::kPhrasePlaybackSelective};
   // ---- sample and slice references of the phrases (InstrumentPhraseSampleReferences.cpp)
@@ -175,4 +181,5 @@ private:
   TSpinLock mPlayerProgramLock;
   TPlayerProgramFunction mpPlayerProgramFunction = nullptr;
   void* mpPlayerProgramReceiver = nullptr;
+  std::atomic<int> mPlayingPhraseIndex{-1};
 };

@@ -67,6 +67,24 @@ bool SeekLineHasGlide(const TPlayerPatternLine& line, int column) {
          isGlideCommand(note.mPanning);
 }
 
+// One of the samples the instrument maps to the note at the velocity has data and autoseek.
+bool SeekSplitMapAutoseeks(const TPlayerInstrument& instrument, int note, int velocity) {
+  const TPlayerSampleSplitMap& map = instrument.SampleGenerator().SplitMap();
+  const int matches = map.CountMatches(0, note, velocity);
+  for (int match = 0; match < matches; ++match) {
+    const TPlayerSample* sample = map.GetMatch(0, note, velocity, match);
+    if (sample && sample->Document().HasSampleData() && sample->Document().mAutoSeek.Value()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int SeekVelocity(TCharacterPair volume) {
+  return TPlayerPatternLineProcessor::IsLevel(volume) ? std::min(TPlayerPatternLineProcessor::HexReading(volume), 127)
+                                                      : 127;
+}
+
 }  // namespace
 
 bool TPlayerEngineAutoseek::IsNoteAutoseekable(const TPlayerPatternTrack& source, int line, int column) const {
@@ -78,18 +96,118 @@ bool TPlayerEngineAutoseek::IsNoteAutoseekable(const TPlayerPatternTrack& source
   if (const TPlayerInstrumentPhrase* phrase = instrument.PhraseGenerator().PhraseFor(note.mNote, phraseTrigger)) {
     return phrase->Autoseek();
   }
-  const TCharacterPair volume = TPlayerPatternLineProcessor::VisibleVolume(source, note);
-  const int velocity =
-      TPlayerPatternLineProcessor::IsLevel(volume) ? std::min(TPlayerPatternLineProcessor::HexReading(volume), 127) : 127;
-  const TPlayerSampleSplitMap& map = instrument.SampleGenerator().SplitMap();
-  const int matches = map.CountMatches(0, note.mNote, velocity);
-  for (int match = 0; match < matches; ++match) {
-    const TPlayerSample* sample = map.GetMatch(0, note.mNote, velocity, match);
-    if (sample && sample->Document().HasSampleData() && sample->Document().mAutoSeek.Value()) {
-      return true;
+  return SeekSplitMapAutoseeks(instrument, note.mNote, SeekVelocity(TPlayerPatternLineProcessor::VisibleVolume(source, note)));
+}
+
+bool TPlayerEngineAutoseek::IsPhraseNoteAutoseekable(const TPlayerTrackNoteColumnPlayer& player,
+                                                     const TPlayerPatternLine& line, int column) const {
+  const TPlayerSong& song = mpEngine->PlayerSong();
+  const TPlayerInstrumentPhrase* phrase = player.CurrentPhrase();
+  const int index = player.PhraseInstrument();
+  if (!phrase || index < 0 || index >= song.InstrumentCount()) {
+    return false;
+  }
+  const TPlayerInstrument& instrument = *song.Instrument(index);
+  const TPatternLineNoteColumn& note = line.NoteColumn(column);
+  if (phrase->InstrumentColumnIsVisible()) {
+    // The instrument column names a sample of the phrase's instrument.
+    const TPlayerInstrumentSampleGenerator& samples = instrument.SampleGenerator();
+    const TPlayerSample* sample = note.mInstrument < samples.SampleCount() ? samples.Sample(note.mInstrument) : nullptr;
+    return sample && sample->Document().HasSampleData() && sample->Document().mAutoSeek.Value();
+  }
+  return SeekSplitMapAutoseeks(instrument, note.mNote, SeekVelocity(TPlayerPatternLineProcessor::VisibleVolume(*phrase, note)));
+}
+
+void TPlayerEngineAutoseek::AutoseekPhrase(TPlayerTrackNoteColumnPlayer& player, int line, double samples,
+                                           bool backwards) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  const TTickTimeCounter& timing = mpEngine->TickTimeCounter();
+  const TPlayerInstrumentPhrase* phrase = player.CurrentPhrase();
+  if (!timing.mLpbTiming || !phrase) {
+    return;
+  }
+  const int lines = phrase->NumberOfLines();
+  // The search walks against the playing direction, the replay with it.
+  const int back = backwards ? 1 : -1;
+  unsigned resolved = 0;
+  for (int column = 0; column < kSeekColumns; ++column) {
+    if (column >= phrase->NumberOfVisibleNoteColumns() ||
+        phrase->NoteColumnState(column) == TSequencerTrackTypes::kTrackStateOff) {
+      resolved |= 1u << column;
     }
   }
-  return false;
+  constexpr unsigned kAllResolved = (1u << kSeekColumns) - 1;
+  int earliest = -1;
+  int latest = -1;
+  for (int each = line + back; each >= 0 && each < lines && resolved != kAllResolved; each += back) {
+    // The line as the player plays it: transposed, with the phrase's instrument written.
+    const TPlayerPatternLine& phraseLine = player.Line(*phrase, each);
+    for (int column = 0; column < kSeekColumns; ++column) {
+      if (resolved & (1u << column)) {
+        continue;
+      }
+      const TPatternLineNoteColumn& note = phraseLine.NoteColumn(column);
+      if (note.mNote == TPatternLineNoteColumn::kNoteOff) {
+        resolved |= 1u << column;
+        continue;
+      }
+      if (note.mNote >= TPatternLineNoteColumn::kNoteOff || note.mInstrument == TPatternLineNoteColumn::kEmptyInstrument) {
+        continue;
+      }
+      if (!IsPhraseNoteAutoseekable(player, phraseLine, column)) {
+        resolved |= 1u << column;
+        continue;
+      }
+      if (SeekLineHasGlide(phraseLine, column)) {
+        continue;
+      }
+      resolved |= 1u << column;
+      if (latest < 0) {
+        latest = each;
+      }
+      earliest = each;
+    }
+  }
+  if (earliest < 0) {
+    return;
+  }
+  const bool wasSeeking = mSeeking;
+  mSeeking = true;
+  TTickTimeCounter counter;
+  counter.Configure(true, timing.mTicksPerLine, std::max(phrase->LinesPerBeat(), 1), timing.mNominalBpm,
+                    timing.mEffectiveBpm, timing.mAdjustVstTempoWithTPL, timing.mSampleRate, nullptr, nullptr);
+  int64_t pending = 0;
+  constexpr int kFlags = TPlayerPatternLineProcessor::kProcessNotes;
+  for (int each = earliest; each != line; each -= back) {
+    counter.RestartLine();
+    if (phrase->Line(each).IsEmpty()) {
+      pending += counter.AdvanceWithinLine(false, INT_MAX);
+      continue;
+    }
+    if (pending > 0) {
+      player.AdvancePhraseColumnsSilently(pending);
+      pending = 0;
+    }
+    player.ProcessLine(*phrase, 0, each, kFlags);
+    player.ProcessLineStartEffects(*phrase, 0, each, kFlags);
+    bool playing = false;
+    do {
+      player.ProcessTick(*phrase, 0, each, counter.mTick, kFlags);
+      playing = player.AdvancePhraseColumnsSilently(counter.AdvanceToNextTick(false, INT_MAX));
+    } while (!counter.IsAtLineStart());
+    if (!playing && (backwards ? each <= latest : each >= latest)) {
+      pending = -1;
+      break;
+    }
+  }
+  if (pending >= 0) {
+    player.AdvancePhraseColumnsSilently(pending + static_cast<int64_t>(samples));
+  }
+  // Inside a song seek the song's replay finishes the seek of every column player.
+  if (!wasSeeking) {
+    player.FinishAutoseek();
+  }
+  mSeeking = wasSeeking;
 }
 
 TPlayerEngineAutoseek::TSeekStart TPlayerEngineAutoseek::FindSeekStart(const TPlayerTrack& track, int sequencePosition,
@@ -133,7 +251,7 @@ TPlayerEngineAutoseek::TSeekStart TPlayerEngineAutoseek::FindSeekStart(const TPl
           continue;
         }
         const TPlayerTrackNoteColumnPlayer* player = track.ColumnPlayer(column);
-        if (onlySilentColumns && player && (player->IsSounding() || player->IsBusy())) {
+        if (onlySilentColumns && player && (player->IsSounding() || player->IsPhraseActive())) {
           resolved |= 1u << column;
           continue;
         }
@@ -161,7 +279,7 @@ bool TPlayerEngineAutoseek::AdvanceTrackVoices(TPlayerTrack& track, int64_t samp
   bool playing = false;
   for (int column = 0; column < track.NumberOfColumnPlayers(); ++column) {
     TPlayerTrackNoteColumnPlayer* player = track.ColumnPlayer(column);
-    if (player && (player->IsSounding() || player->IsBusy())) {
+    if (player && (player->IsSounding() || player->IsPhraseActive())) {
       playing = player->AdvanceVoicesWithoutOutput(samples) || playing;
     }
   }

@@ -23,9 +23,11 @@
 #include <cstdint>
 
 class TPlayerEngine;
+class TPlayerPatternLine;
 class TPlayerPatternTrack;
 class TPlayerSong;
 class TPlayerTrack;
+class TPlayerTrackNoteColumnPlayer;
 class TTickTimeCounter;
 
 class TPlayerEngineAutoseek : public TAudioObject {
@@ -71,6 +73,14 @@ public:
   };
   TSeekStart FindSeekStart(const TPlayerTrack& track, int sequencePosition, int line, bool onlySilentColumns) const;
 
+  // A phrase that starts at `line`, not its first in its direction, sounds as if it had
+  // played from its first line: the notes before it that would still sound (autoseek samples
+  // of the phrase's instrument) are found walking back from the line before, replayed through
+  // the player's line and tick processing at the phrase's lines per beat (no shuffle), and
+  // their voices advance without output by those lines and then by `samples` more. Only under
+  // lines-per-beat timing; raises the replaying flag for the duration.
+  void AutoseekPhrase(TPlayerTrackNoteColumnPlayer& player, int line, double samples, bool backwards);
+
 private:
   // Replays the track from its seek start up to the target.
   void ReplayTrack(TPlayerTrack& track, const TSeekStart& start, int sequencePosition, int line,
@@ -79,6 +89,10 @@ private:
   bool AdvanceTrackVoices(TPlayerTrack& track, int64_t samples);
   void FlushPendingSamples(TPlayerTrack& track);
   bool IsNoteAutoseekable(const TPlayerPatternTrack& source, int line, int column) const;
+  // A note of a phrase line (as the player hands it) plays an autoseek sample of the phrase's
+  // instrument.
+  bool IsPhraseNoteAutoseekable(const TPlayerTrackNoteColumnPlayer& player, const TPlayerPatternLine& line,
+                                int column) const;
 
   bool mPending = false;
   bool mOnlySilentColumns = false;

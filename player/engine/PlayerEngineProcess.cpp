@@ -80,6 +80,7 @@ void TPlayerEngine::RunEventPass(int frames) {
     while (left > 0) {
       int step = 0;
       RunIntakePiece(left, &step);
+      mpPlayerSong->ProcessPhrasePlayers(step);
       counter.AdvanceToNextTick(mPlaying, step);
       left -= step;
       mSamplesDoneInBlock += step;

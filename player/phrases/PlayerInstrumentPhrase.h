@@ -12,6 +12,7 @@
 #include "player/instrument/PlayerPatternLineContainer.h"
 
 #include <array>
+#include <cstdint>
 
 class TInstrumentPhrase;
 class TPatternLine;
@@ -49,6 +50,9 @@ public:
   int LinesPerBeat() const { return mLinesPerBeat; }
   bool ShuffleIsActive() const { return mShuffleIsActive; }
   int ShuffleAmount(int index) const { return mShuffleAmounts[static_cast<std::size_t>(index)]; }
+  // The shuffle inputs a tick counter running at the phrase's timing reads.
+  const TAudioValue<bool>& ShuffleIsActiveValue() const { return mShuffleIsActive; }
+  const int32_t* ShuffleAmountValues() const { return mShuffleAmounts.data(); }
   // TSequencerTrackTypes::TTrackState: 0 active, 1 off, 2 mute.
   int NoteColumnState(int column) const { return mNoteColumnStates[static_cast<std::size_t>(column)]; }
   const TPlayerInstrumentPhraseTriggerOptions& TriggerOptions() const { return *mpTriggerOptions; }
@@ -82,7 +86,7 @@ private:
   TAudioValue<bool> mPanningColumnIsVisible;
   TAudioValue<bool> mDelayColumnIsVisible;
   TAudioValue<bool> mSampleEffectsColumnIsVisible;
-  std::array<int, kShuffleAmounts> mShuffleAmounts{};
+  std::array<int32_t, kShuffleAmounts> mShuffleAmounts{};
   std::array<int, kNoteColumns> mNoteColumnStates{};
   TPtr<TPlayerInstrumentPhraseTriggerOptions> mpTriggerOptions;
   TPtr<TPlayerInstrumentPhraseScriptDevice> mpScriptDevice;

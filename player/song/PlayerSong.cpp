@@ -35,6 +35,7 @@
 #include "player/song/PlayerMasterTrack.h"
 #include "player/song/PlayerSendTrack.h"
 #include "player/song/PlayerTrack.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
 
@@ -223,6 +224,23 @@ void TPlayerSong::RunTrackDevicePlayers(int frames) {
       midi->mSchedulerOffset += midi->Scheduler().Advance(frames - midi->mSchedulerOffset);
     }
     midi->mSchedulerOffset = 0;
+  }
+}
+
+void TPlayerSong::ProcessPhrasePlayers(int frames) {
+  if (frames <= 0) {
+    return;
+  }
+  for (const TPtr<TPlayerTrack>& track : mTracks) {
+    if (!track->HasActivePhrases()) {
+      continue;
+    }
+    for (int column = 0; column < track->NumberOfColumnPlayers(); ++column) {
+      TPlayerTrackNoteColumnPlayer* player = track->ColumnPlayer(column);
+      if (player && (player->IsPhraseActive() || player->HasPendingPhraseCommands())) {
+        player->Process(frames);
+      }
+    }
   }
 }
 

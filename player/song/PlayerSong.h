@@ -118,6 +118,9 @@ public:
   // instruments the song runs itself, then the timed MIDI of every track, each command at its
   // own offset within the `frames` samples.
   void RunTrackDevicePlayers(int frames);
+  // The event pass: the phrase players of the tracks with active phrases that are
+  // phrase-active or hold a command advance their phrases by the frames.
+  void ProcessPhrasePlayers(int frames);
   // Every device of every track chain, sample effect chain and own plug-in gets the tick; the
   // instruments' macros apply their pending mapping changes first.
   void OnTick();

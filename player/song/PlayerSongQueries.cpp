@@ -102,7 +102,7 @@ bool TPlayerSong::IsColumnBusy(int track, int column) const {
   const TPlayerTrack* player = QueryTrack(track);
   const TPlayerTrackNoteColumnPlayer* columnPlayer =
       player && column >= 0 && column < player->NumberOfColumnPlayers() ? player->ColumnPlayer(column) : nullptr;
-  return columnPlayer && columnPlayer->IsBusy();
+  return columnPlayer && columnPlayer->IsPhraseActive();
 }
 
 bool TPlayerSong::IsColumnSounding(int track, int column) const {
@@ -180,8 +180,8 @@ bool TPlayerSong::IsPhrasePreviewPlaying(int track) const {
     return false;
   }
   const TPlayerTrackNoteColumnPlayer& preview = *player->ColumnPlayer(11);
-  return (preview.IsPlaying() && preview.PhraseIndex() >= 0 && !preview.IsStopPending()) ||
-         preview.PendingTriggers(1) > 0;
+  return (preview.IsPlaying() && preview.PhraseIndex() >= 0 && preview.PendingStops() == 0) ||
+         preview.PendingNoteOns(TPlayerTrackNoteColumnPlayer::kKindPreview) > 0;
 }
 
 bool TPlayerSong::IsPhrasePlaying(int instrument, int phrase) const {
@@ -275,7 +275,7 @@ std::vector<TPlayerSong::TNoteAndVelocity>& TPlayerSong::PlayingNotesOfInstrumen
       }
       const TPlayerTrackNoteColumnPlayer& columnPlayer = *player->ColumnPlayer(column);
       if (columnPlayer.PlaysInstrument(instrument)) {
-        QueryAppendPair(out, {columnPlayer.CurrentNote(), QueryVelocityByte(columnPlayer.CurrentVolume())});
+        QueryAppendPair(out, {columnPlayer.TriggerNote(), QueryVelocityByte(columnPlayer.CurrentVolume())});
       }
       if (columnPlayer.VoicesPlayInstrument(instrument)) {
         QueryAppendPair(out, {columnPlayer.VoiceNote(instrument), QueryVelocityByte(columnPlayer.VoiceVelocity(instrument))});

@@ -10,6 +10,7 @@
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerEngineAutoseek.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
@@ -156,8 +157,10 @@ void TPlayerSong::TriggerNoteOn(int track, int column, int note, int instrument,
   const uint16_t volumeCharacters = TPlayerTrackDirectSamplePlayer::HexCharacters(volume);
   const uint16_t panningCharacters = TPlayerTrackDirectSamplePlayer::HexCharacters(MidiPanning(panning));
   if (player->PhraseGenerator().PhraseFor(note, phraseTrigger)) {
-    columnPlayer->TriggerNoteOn(note, instrument, instrument & 0xFF, velocity, volumeCharacters, panning,
-                                panningCharacters, -1, phraseTrigger, glide, -1, 0, compensate);
+    columnPlayer->TriggerPhraseNoteOn(note, instrument, instrument & 0xFF, velocity, volumeCharacters, panning,
+                                      panningCharacters, -1, phraseTrigger, glide, false, false,
+                                      Engine().Autoseek().IsReplaying(), TPlayerTrackNoteColumnPlayer::kKindPattern,
+                                      -1);
     if (columnPlayer->IsSounding()) {
       columnPlayer->MainVoiceSet().ReleaseNotes(-1, -1, compensate);
     }
@@ -176,7 +179,7 @@ void TPlayerSong::TriggerNoteOn(int track, int column, int note, int instrument,
     columnPlayer->MainVoiceSet().TriggerSampleNote(note, instrument, sampleSelector, velocity, volumeCharacters,
                                                    panning, panningCharacters, -1, glide, compensate);
     if (wasPlaying) {
-      columnPlayer->NoteOff(-1, compensate);
+      columnPlayer->TriggerPhraseNoteOff(-1);
     }
   }
 }
@@ -214,8 +217,8 @@ void TPlayerSong::TriggerNoteOff(int track, int column, bool force, bool compens
   if (!columnPlayer) {
     return;
   }
-  if (!force && columnPlayer->IsBusy()) {
-    columnPlayer->NoteOff(-1, compensate);
+  if (!force && columnPlayer->IsPhraseActive()) {
+    columnPlayer->TriggerPhraseNoteOff(-1);
     return;
   }
   MidiNoteOff(track, column, -1, -1, compensate);
@@ -229,8 +232,8 @@ void TPlayerSong::StopColumn(int track, int column) {
   if (!columnPlayer) {
     return;
   }
-  if (columnPlayer->IsBusy()) {
-    columnPlayer->Stop(-1, true);
+  if (columnPlayer->IsPhraseActive()) {
+    columnPlayer->TriggerPhraseNoteStop(-1);
     return;
   }
   MidiStopColumn(track, column, -1, true);
@@ -245,8 +248,8 @@ void TPlayerSong::StopTrack(int track, int delay, bool compensate) {
     return;
   }
   for (int column = 0; column < trackPlayer->NumberOfColumnPlayers(); ++column) {
-    if (trackPlayer->ColumnPlayer(column)->IsBusy()) {
-      trackPlayer->ColumnPlayer(column)->Stop(delay, compensate);
+    if (trackPlayer->ColumnPlayer(column)->IsPhraseActive()) {
+      trackPlayer->ColumnPlayer(column)->TriggerPhraseNoteStop(delay);
     }
   }
   if (trackPlayer->MidiDevicePlayer()) {
@@ -305,10 +308,12 @@ void TPlayerSong::StartPhrasePreview(int instrument, int track, int note, int ph
   if (!ResolveInstrument(instrument) || !columnPlayer) {
     return;
   }
+  (void)sampleStart;
   static constexpr uint16_t kFullVolume = ('7' << 8) | 'F';
   static constexpr uint16_t kCentre = ('4' << 8) | '0';
-  columnPlayer->TriggerNoteOn(note, instrument, instrument & 0xFF, 1.0f, kFullVolume, 0.5f, kCentre, sampleStart,
-                              phraseIndex + 1, false, -1, 1, true);
+  columnPlayer->TriggerPhraseNoteOn(note, instrument, instrument & 0xFF, 1.0f, kFullVolume, 0.5f, kCentre,
+                                    -1, phraseIndex + 1, false, false, false, false,
+                                    TPlayerTrackNoteColumnPlayer::kKindPreview, -1);
 }
 
 void TPlayerSong::StopPhrasePreview(int track) {
@@ -317,8 +322,9 @@ void TPlayerSong::StopPhrasePreview(int track) {
     return;
   }
   const bool playsPhrase = columnPlayer->IsPlaying() && columnPlayer->PhraseIndex() >= 0;
-  if ((playsPhrase && !columnPlayer->IsStopPending()) || columnPlayer->PendingTriggers(1) > 0) {
-    columnPlayer->NoteOff(-1, true);
+  if ((playsPhrase && columnPlayer->PendingStops() == 0) ||
+      columnPlayer->PendingNoteOns(TPlayerTrackNoteColumnPlayer::kKindPreview) > 0) {
+    columnPlayer->TriggerPhraseNoteOff(-1);
   }
 }
 

@@ -181,6 +181,10 @@ int TPlayerNoteColumn::TriggerDelay(bool compensate, int delay) const {
   if (engineOffset > 0) {
     offset += engineOffset;
   }
+  // A phrase column's triggers come from its phrase player's place inside the block.
+  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->BlockOffset() > 0) {
+    offset += mpPhrasePlayer->BlockOffset();
+  }
   return static_cast<int>(std::min<int64_t>(offset, INT32_MAX));
 }
 
@@ -382,97 +386,6 @@ void TPlayerNoteColumn::ApplyToHeldAndReleased(bool apply, TApply&& change, bool
     TVoice& voice = VoiceAt(slot);
     if (voice.State() == TVoice::kPlaying || voice.State() == TVoice::kReleased) {
       change(voice);
-    }
-  }
-}
-
-// ---- effects on the note state
-
-bool TPlayerNoteColumn::ScheduleEffect(int kind, int delay, float value, int offset, bool flag) {
-  const int at = TriggerDelay(true, delay);
-  if (at <= 0) {
-    return false;
-  }
-  ScheduleCommand(new TProcessColumnEffectCommand(this, static_cast<TProcessColumnEffectCommand::TKind>(kind),
-                                                  value, offset, flag),
-                  at);
-  return true;
-}
-
-bool TPlayerNoteColumn::IsEffectVoice(const TPlayerSampleChannel& voice) const {
-  const int state = voice.State();
-  return state == TVoice::kPlaying || state == TVoice::kReleased ||
-         (state == TVoice::kReleasedByNewNote && PlaybackEngineVersion() < 3);
-}
-
-void TPlayerNoteColumn::MemorizeRetriggerOffset(int delay) {
-  if (ScheduleEffect(TProcessColumnEffectCommand::kMemorizeRetriggerOffset, delay)) {
-    return;
-  }
-  const TVoice& voice = VoiceAt(mCurrentVoice);
-  const TResamplerState& read = voice.ReadState();
-  if (ColumnVoiceSounds(voice) && read.mNumFrames > 0) {
-    const double position = static_cast<double>(read.mPosition) / kColumnUnitStep;
-    mRetriggerOffset = std::min(255, static_cast<int>(std::floor(position * 256.0 / read.mNumFrames)));
-  } else {
-    mRetriggerOffset = -1;
-  }
-}
-
-void TPlayerNoteColumn::ResetRetriggerOffset(int delay) {
-  if (!ScheduleEffect(TProcessColumnEffectCommand::kResetRetriggerOffset, delay)) {
-    mRetriggerOffset = -1;
-  }
-}
-
-void TPlayerNoteColumn::SetColumnVolume(float volume, int delay) {
-  if (ScheduleEffect(TProcessColumnEffectCommand::kSetColumnVolume, delay, volume)) {
-    return;
-  }
-  mNoteVolume = volume;
-  ApplyToHeldAndReleased(
-      true, [&](TVoice& voice) { voice.SetVolume(volume * mExternalVolume); }, true);
-}
-
-void TPlayerNoteColumn::SetColumnPanning(float panning, int delay) {
-  if (ScheduleEffect(TProcessColumnEffectCommand::kSetColumnPanning, delay, panning)) {
-    return;
-  }
-  mNotePanning = panning;
-  const float target = ColumnClamp01(panning + mExternalPanning);
-  ApplyToHeldAndReleased(
-      true, [&](TVoice& voice) { voice.SetPanning(target); }, true);
-}
-
-void TPlayerNoteColumn::RestartColumnVolume(int delay) {
-  if (ScheduleEffect(TProcessColumnEffectCommand::kRestartColumnVolume, delay)) {
-    return;
-  }
-  if (PlaybackEngineVersion() < 4) {
-    mNoteVolume = 1.0f;
-  }
-  ApplyToHeldAndReleased(
-      true,
-      [&](TVoice& voice) {
-        voice.SetVolume(mExternalVolume);
-        voice.RestartFade(1);
-      },
-      true);
-}
-
-void TPlayerNoteColumn::SetPlayingDirectionAndOffset(bool backwards, int sampleOffset, int delay) {
-  if (ScheduleEffect(TProcessColumnEffectCommand::kSetPlayingDirectionAndOffset, delay, 0.0f, sampleOffset,
-                     backwards)) {
-    return;
-  }
-  for (int index = 0; index < kVoiceCount; ++index) {
-    TVoice& voice = VoiceAt(index);
-    if (!IsEffectVoice(voice)) {
-      continue;
-    }
-    voice.SetDirection(backwards);
-    if (sampleOffset != -1) {
-      voice.SetStartOffset(backwards, sampleOffset, false);
     }
   }
 }
@@ -1001,34 +914,33 @@ void TPlayerNoteColumn::ReleaseHeldVoices(int instrument, bool keepOneShots) {
   PublishVoices();
 }
 
-bool TPlayerNoteColumn::ScheduleStop(int kind, int instrument, int delay, bool compensate, int fadeSpeed) {
+template <class TStopCommand, class... TArguments>
+bool TPlayerNoteColumn::ScheduleStop(int instrument, int delay, bool compensate, TArguments... arguments) {
   const int offset = TriggerDelay(compensate, delay);
   if (offset <= 0) {
     return false;
   }
   ++mPendingStops;
-  ScheduleCommand(
-      new TTriggerStopCommand(this, static_cast<TTriggerStopCommand::TKind>(kind), instrument, fadeSpeed),
-      offset);
+  ScheduleCommand(new TStopCommand(this, instrument, arguments...), offset);
   return true;
 }
 
 void TPlayerNoteColumn::StopNotes(int instrument, int delay, bool compensate) {
-  if (ScheduleStop(TTriggerStopCommand::kStop, instrument, delay, compensate)) {
+  if (ScheduleStop<TTriggerNoteStopCommand>(instrument, delay, compensate, true)) {
     return;
   }
   ReleaseHeldVoices(instrument, false);
 }
 
 void TPlayerNoteColumn::ReleaseNotes(int instrument, int delay, bool compensate) {
-  if (ScheduleStop(TTriggerStopCommand::kNoteOff, instrument, delay, compensate)) {
+  if (ScheduleStop<TTriggerNoteOffCommand>(instrument, delay, compensate, true)) {
     return;
   }
   ReleaseHeldVoices(instrument, true);
 }
 
 void TPlayerNoteColumn::CutNotes(int instrument, int delay, bool compensate, int fadeSpeed) {
-  if (ScheduleStop(TTriggerStopCommand::kCut, instrument, delay, compensate, fadeSpeed)) {
+  if (ScheduleStop<TTriggerNoteCutCommand>(instrument, delay, compensate, true, fadeSpeed)) {
     return;
   }
   for (int index = 0; index < kVoiceCount; ++index) {
@@ -1042,7 +954,7 @@ void TPlayerNoteColumn::CutNotes(int instrument, int delay, bool compensate, int
 }
 
 void TPlayerNoteColumn::KillNotes(int instrument, int delay, bool compensate) {
-  if (ScheduleStop(TTriggerStopCommand::kKill, instrument, delay, compensate)) {
+  if (ScheduleStop<TTriggerNoteKillCommand>(instrument, delay, compensate, true)) {
     return;
   }
   for (int index = 0; index < kVoiceCount; ++index) {
@@ -1056,7 +968,7 @@ void TPlayerNoteColumn::KillNotes(int instrument, int delay, bool compensate) {
 }
 
 void TPlayerNoteColumn::TriggerNewNoteAction(int instrument, int delay) {
-  if (ScheduleStop(TTriggerStopCommand::kNewNoteAction, instrument, delay, true)) {
+  if (ScheduleStop<TTriggerNewNoteActionCommand>(instrument, delay, true)) {
     return;
   }
   ApplyNewNoteAction(instrument, IsAutoseeking());
@@ -1123,7 +1035,7 @@ void TPlayerNoteColumn::ClearLaterCommands() {
     return;
   }
   const int64_t from = mScheduler.Now() + TriggerDelay(true, 0);
-  mScheduler.RemoveCommandsIf([from](TCommand& command) { return command.mDuePosition >= from; });
+  mScheduler.RemoveCommandsIf(TScheduleTimeGreaterEqualCommandMatch(from));
   if (mScheduler.IsEmpty()) {
     UpdateActivity();
   }
@@ -1210,11 +1122,7 @@ void TPlayerNoteColumn::AdvanceSilently(int frames) {
 
 void TPlayerNoteColumn::RemoveNoteOnCommands(int instrument) {
   const bool wasBusy = !mScheduler.IsEmpty();
-  // Every command of a column's scheduler is a column command.
-  mScheduler.RemoveCommandsIf([instrument](TCommand& command) {
-    const int named = static_cast<TColumnCommand&>(command).NoteOnInstrument();
-    return named != TColumnCommand::kNoNoteOn && (instrument == -1 || named == instrument);
-  });
+  mScheduler.RemoveCommandsIf(TTriggerNoteOnCommandMatch(instrument));
   if (wasBusy && mScheduler.IsEmpty()) {
     UpdateActivity();
   }

@@ -116,34 +116,51 @@ public:
   // Ends the MIDI and plug-in notes, then cuts the voices at fade speed 1.
   void TriggerNoteCut(int delay) override;
 
-  // ---- the effect operations (their own unit fills them)
+  // ---- the effect operations (PlayerNoteColumnEffects.cpp)
+  // Each takes effect now, or later as its command when its delay lands after the current
+  // point. The per-tick amounts come from the shared effect steps (ColumnEffectSteps.h). The
+  // voices effects act on are the held and released ones (and, below engine version 3, those
+  // released by a new note action); the volume and panning slides act on every sounding voice.
+  //
   // The current voice's position in 256ths of its sample (-1 when it does not sound); -1.
   void MemorizeRetriggerOffset(int delay) override;
   void ResetRetriggerOffset(int delay) override;
-  void TriggerAftertouch(int instrument, int note, int value, int delay) override {}
-  void SendControlChange(int instrument, int controller, int value, int delay) override {}
-  void SendChannelPressure(int instrument, int value, int delay) override {}
-  void SendPitchBend(int instrument, int high, int low, int delay) override {}
-  void SendProgramChange(int instrument, int program, int delay) override {}
+  // Polyphonic aftertouch (value 0..127, scaled by the external volume) to the track's devices,
+  // the instrument's sample chains (for every sample the note selects) and the MIDI and
+  // plug-in players; the voices are left alone.
+  void TriggerAftertouch(int instrument, int note, int value, int delay) override;
+  // The MIDI messages go to the track's MIDI and plug-in players and, outside phrase columns,
+  // to the instrument itself (its controllers, the channel pressure and pitch bend macros, its
+  // phrase program).
+  void SendControlChange(int instrument, int controller, int value, int delay) override;
+  void SendChannelPressure(int instrument, int value, int delay) override;
+  void SendPitchBend(int instrument, int high, int low, int delay) override;
+  void SendProgramChange(int instrument, int program, int delay) override;
+  // Set by an arpeggio, vibrato, tremolo or auto-pan since the last reset; the reset clears
+  // their offsets and restores the note volume and panning (nothing when it is clear).
   bool NeedsModulationReset() const override { return mModulationResetNeeded; }
-  void ResetModulation(int delay) override {}
+  void ResetModulation(int delay) override;
   // The note volume and panning; held and released voices follow.
   void SetColumnVolume(float volume, int delay) override;
   void SetColumnPanning(float panning, int delay) override;
   void RestartColumnVolume(int delay) override;
-  void SlideColumnVolume(int amount, int tick, bool down, bool noNote, int delay) override {}
-  void SlideColumnPanning(int amount, int tick, bool left, bool noNote, int delay) override {}
-  void SlideColumnPitch(int amount, int tick, bool down, bool noNote, int delay) override {}
-  void GlideColumnPitch(int amount, int tick, int delay) override {}
-  void Arpeggio(int value, int tick, int delay) override {}
-  void SlidePitch(int value, int tick, bool down, bool noNote, int delay) override {}
-  void GlidePitch(int value, int tick, int delay) override {}
-  void SliceVolume(int value, int tick, float lineVolume, int delay) override {}
-  void SlideVolume(int value, int tick, bool down, bool noNote, int delay) override {}
-  void Vibrato(int value, int tick, int delay) override {}
-  void Tremolo(int value, int tick, int delay) override {}
-  void AutoPan(int value, int tick, int delay) override {}
-  void SetEnvelopePosition(int value, int delay) override {}
+  void SlideColumnVolume(int amount, int tick, bool down, bool noNote, int delay) override;
+  void SlideColumnPanning(int amount, int tick, bool left, bool noNote, int delay) override;
+  // Pitch slides move the voices' current pitch; glides move it toward the glide target, never
+  // past it.
+  void SlideColumnPitch(int amount, int tick, bool down, bool noNote, int delay) override;
+  void GlideColumnPitch(int amount, int tick, int delay) override;
+  void Arpeggio(int value, int tick, int delay) override;
+  void SlidePitch(int value, int tick, bool down, bool noNote, int delay) override;
+  void GlidePitch(int value, int tick, int delay) override;
+  // The line volume on tick 0, high nibble / 15 from the tick of the low nibble on.
+  void SliceVolume(int value, int tick, float lineVolume, int delay) override;
+  void SlideVolume(int value, int tick, bool down, bool noNote, int delay) override;
+  void Vibrato(int value, int tick, int delay) override;
+  void Tremolo(int value, int tick, int delay) override;
+  void AutoPan(int value, int tick, int delay) override;
+  // Every modulated voice's envelopes to value / 256 of their course, with a tick at once.
+  void SetEnvelopePosition(int value, int delay) override;
   void SetPlayingDirectionAndOffset(bool backwards, int sampleOffset, int delay) override;
 
   // ---- triggers
@@ -303,13 +320,35 @@ private:
   void TellSampleChainsOfNote(TPlayerInstrument& instrument, int sample, int note, int velocity, int delay);
   void EndOutputNotes(int delay, bool cut);
   void RemoveNoteOnCommands(int instrument);
-  // A stop-like event (a TTriggerStopCommand kind) that lands later is scheduled: true.
-  bool ScheduleStop(int kind, int instrument, int delay, bool compensate, int fadeSpeed = 1);
-  // An effect (a TProcessColumnEffectCommand kind) that lands later is scheduled: true.
-  bool ScheduleEffect(int kind, int delay, float value = 0.0f, int offset = -1, bool flag = false);
+  // A stop-like event that lands later is scheduled as its command (made with the column, the
+  // instrument and the arguments) and counts as a pending stop: true.
+  template <class TStopCommand, class... TArguments>
+  bool ScheduleStop(int instrument, int delay, bool compensate, TArguments... arguments);
+  // An effect that lands later is scheduled as its command (a TPlayerNoteColumnCommands
+  // class made with the column and the arguments): true.
+  template <class TEffectCommand, class... TArguments>
+  bool ScheduleEffect(int delay, TArguments... arguments);
+  int TicksPerLine() const;
+  bool PitchCompatibility() const;
+  // Every voice in a state of the mask (bit per voice state).
+  template <class TApply>
+  void ForEachVoiceIn(unsigned stateMask, TApply&& change);
   // The voices effects act on: held and released (and, below engine version 3, released by a
   // new note action).
-  bool IsEffectVoice(const TPlayerSampleChannel& voice) const;
+  template <class TApply>
+  void ForEachEffectVoice(TApply&& change);
+  // Moves the effect voices' pitch toward their glide targets by the step (semitones; a jump
+  // when negative); the step may depend on the voice's current pitch.
+  template <class TStep>
+  void GlideEffectVoices(TStep&& step);
+  // The effect voices' effect pitch offsets grow by the semitones (arpeggio, vibrato).
+  void AddEffectPitchOffset(double semitones);
+  // The note volume reaches the sounding voices (× the external volume) with the fade speed;
+  // a fade speed of -1 keeps theirs.
+  void ApplyNoteVolumeToSoundingVoices(int fadeSpeed);
+  float EffectPanning() const;
+  // The instrument and MIDI channel an aftertouch or MIDI message of a value goes to.
+  int MessageInstrument(int value) const;
   // The column's note, velocity and instrument of a trigger (the base ones without glide);
   // returns the velocity.
   int RecordTrigger(TNoteOn& noteOn, int value);

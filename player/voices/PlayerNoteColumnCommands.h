@@ -6,12 +6,17 @@
 // kill, new note action): each holds a one-shot release of its counter that runs exactly once,
 // from Execute or, for a command removed or dropped unrun, from its destructor.
 //
-// Every command in a column's scheduler is one of these; matches see the instrument a note-on
-// or preview names through NoteOnInstrument. Audio thread (commands come from the command pool
+// Every command in a column's scheduler is one of these; the two matches select the note-ons
+// and previews of an instrument (through NoteOnInstrument) and the commands due from a
+// position on. Audio thread (commands come from the command pool
 // of the calling role).
 
 #include "base/threads/Command.h"
+#include "base/threads/CommandMatch.h"
 #include "player/voices/PlayerNoteColumn.h"
+
+#include <cstdint>
+#include <tuple>
 
 namespace TPlayerNoteColumnCommands {
 
@@ -100,47 +105,104 @@ private:
   bool mRaw;
 };
 
-// The stop-like commands: which operation, its instrument and (cuts) fade speed.
-class TTriggerStopCommand final : public TColumnCommand {
+// The stop-like commands: the instrument (-1 all) and the arguments after the delay (a cut's
+// fade speed); Execute calls the operation for "now" with the compensate flag set where it has
+// one. Each counts as a pending stop.
+template <auto Operation, class... TArguments>
+class TTriggerStopLikeCommand final : public TColumnCommand {
 public:
-  enum TKind : int { kStop, kNewNoteAction, kNoteOff, kCut, kKill };
-  TTriggerStopCommand(TPlayerNoteColumn* column, TKind kind, int instrument, int fadeSpeed = 1)
+  TTriggerStopLikeCommand(TPlayerNoteColumn* column, int instrument, TArguments... arguments)
       : TColumnCommand(column),
         mRelease(column, TPlayerNoteColumn::kPendingStop),
-        mKind(kind),
         mInstrument(instrument),
-        mFadeSpeed(fadeSpeed) {}
-  void Execute() override;
+        mArguments(arguments...) {}
+  void Execute() override {
+    mRelease.Run();
+    std::apply([this](const TArguments&... arguments) { (mpColumn->*Operation)(mInstrument, -1, arguments...); },
+               mArguments);
+  }
 
 private:
   TPendingRelease mRelease;
-  TKind mKind;
   int mInstrument;
-  int mFadeSpeed;
+  std::tuple<TArguments...> mArguments;
 };
 
-// The effect operations that act on the column's note state, delayed: which operation and its
-// arguments.
-class TProcessColumnEffectCommand final : public TColumnCommand {
+using TTriggerNoteStopCommand = TTriggerStopLikeCommand<&TPlayerNoteColumn::StopNotes, bool>;
+using TTriggerNewNoteActionCommand = TTriggerStopLikeCommand<&TPlayerNoteColumn::TriggerNewNoteAction>;
+using TTriggerNoteOffCommand = TTriggerStopLikeCommand<&TPlayerNoteColumn::ReleaseNotes, bool>;
+// The compensate flag and the fade speed.
+using TTriggerNoteCutCommand = TTriggerStopLikeCommand<&TPlayerNoteColumn::CutNotes, bool, int>;
+using TTriggerNoteKillCommand = TTriggerStopLikeCommand<&TPlayerNoteColumn::KillNotes, bool>;
+
+// An effect operation carried to later: the operation's arguments (all but the delay); Execute
+// calls the operation again with delay -1. One class per operation, named below.
+template <auto Operation, class... TArguments>
+class TProcessEffectCommand final : public TColumnCommand {
 public:
-  enum TKind : int {
-    kMemorizeRetriggerOffset,
-    kResetRetriggerOffset,
-    kSetColumnVolume,
-    kSetColumnPanning,
-    kRestartColumnVolume,
-    kSetPlayingDirectionAndOffset,
-  };
-  TProcessColumnEffectCommand(TPlayerNoteColumn* column, TKind kind, float value = 0.0f, int offset = -1,
-                              bool flag = false)
-      : TColumnCommand(column), mKind(kind), mValue(value), mOffset(offset), mFlag(flag) {}
-  void Execute() override;
+  TProcessEffectCommand(TPlayerNoteColumn* column, TArguments... arguments)
+      : TColumnCommand(column), mArguments(arguments...) {}
+  void Execute() override {
+    std::apply([this](const TArguments&... arguments) { (mpColumn->*Operation)(arguments..., -1); }, mArguments);
+  }
 
 private:
-  TKind mKind;
-  float mValue;
-  int mOffset;
-  bool mFlag;
+  std::tuple<TArguments...> mArguments;
+};
+
+using TProcessMemorizeRetriggerOffsetCommand = TProcessEffectCommand<&TPlayerNoteColumn::MemorizeRetriggerOffset>;
+using TProcessResetRetriggerOffsetCommand = TProcessEffectCommand<&TPlayerNoteColumn::ResetRetriggerOffset>;
+using TProcessModulationResetCommand = TProcessEffectCommand<&TPlayerNoteColumn::ResetModulation>;
+// Volume and panning 0..1.
+using TProcessSetColumnVolumeCommand = TProcessEffectCommand<&TPlayerNoteColumn::SetColumnVolume, float>;
+using TProcessSetColumnPanningCommand = TProcessEffectCommand<&TPlayerNoteColumn::SetColumnPanning, float>;
+using TProcessColumnVolumeRestartCommand = TProcessEffectCommand<&TPlayerNoteColumn::RestartColumnVolume>;
+// Amount 0..15, tick, down (left) flag, no-note flag.
+using TProcessColumnVolumeSlideCommand =
+    TProcessEffectCommand<&TPlayerNoteColumn::SlideColumnVolume, int, int, bool, bool>;
+using TProcessColumnPanningSlideCommand =
+    TProcessEffectCommand<&TPlayerNoteColumn::SlideColumnPanning, int, int, bool, bool>;
+using TProcessColumnPitchSlideCommand =
+    TProcessEffectCommand<&TPlayerNoteColumn::SlideColumnPitch, int, int, bool, bool>;
+// Amount 0..15, tick.
+using TProcessColumnPitchGlideCommand = TProcessEffectCommand<&TPlayerNoteColumn::GlideColumnPitch, int, int>;
+// Value byte, tick (and the flags of the slides, the line volume of the slicer).
+using TProcessArpeggioCommand = TProcessEffectCommand<&TPlayerNoteColumn::Arpeggio, int, int>;
+using TProcessPitchSlideCommand = TProcessEffectCommand<&TPlayerNoteColumn::SlidePitch, int, int, bool, bool>;
+using TProcessPitchGlideCommand = TProcessEffectCommand<&TPlayerNoteColumn::GlidePitch, int, int>;
+using TProcessVolumeSlicerCommand = TProcessEffectCommand<&TPlayerNoteColumn::SliceVolume, int, int, float>;
+using TProcessVolumeSlideCommand = TProcessEffectCommand<&TPlayerNoteColumn::SlideVolume, int, int, bool, bool>;
+using TProcessVibratoCommand = TProcessEffectCommand<&TPlayerNoteColumn::Vibrato, int, int>;
+using TProcessTremoloCommand = TProcessEffectCommand<&TPlayerNoteColumn::Tremolo, int, int>;
+using TProcessAutoPanCommand = TProcessEffectCommand<&TPlayerNoteColumn::AutoPan, int, int>;
+// Value 0..255.
+using TProcessSetEnvelopePosCommand = TProcessEffectCommand<&TPlayerNoteColumn::SetEnvelopePosition, int>;
+// Backwards flag, sample offset (-1 none).
+using TProcessSetPlayingDirectionAndOffsetCommand =
+    TProcessEffectCommand<&TPlayerNoteColumn::SetPlayingDirectionAndOffset, bool, int>;
+
+// Matches the scheduled note-on and preview commands of an instrument (-1: of any).
+class TTriggerNoteOnCommandMatch final : public TCommandMatch {
+public:
+  explicit TTriggerNoteOnCommandMatch(int instrument) : mInstrument(instrument) {}
+  // Every command of a column's scheduler is a column command.
+  bool Matches(TCommand& command) const override {
+    const int named = static_cast<TColumnCommand&>(command).NoteOnInstrument();
+    return named != TColumnCommand::kNoNoteOn && (mInstrument == -1 || named == mInstrument);
+  }
+
+private:
+  int mInstrument;
+};
+
+// Matches every command scheduled at or after a position of the scheduler's clock.
+class TScheduleTimeGreaterEqualCommandMatch final : public TCommandMatch {
+public:
+  explicit TScheduleTimeGreaterEqualCommandMatch(int64_t position) : mPosition(position) {}
+  bool Matches(TCommand& command) const override { return command.mDuePosition >= mPosition; }
+
+private:
+  int64_t mPosition;
 };
 
 }  // namespace TPlayerNoteColumnCommands

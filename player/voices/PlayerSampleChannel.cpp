@@ -691,6 +691,45 @@ void TPlayerSampleChannel::SetPitchOffset(double semitones) {
   }
 }
 
+void TPlayerSampleChannel::SetEffectPitchOffset(double semitones) {
+  if (semitones != mExtraPitchOffset && !(mBeatSync && mBeatSyncMode == 0)) {
+    mExtraPitchOffset = semitones;
+    ComputeStep();
+  }
+}
+
+void TPlayerSampleChannel::SetTremoloOffset(float offset) {
+  if (offset != mVolumeOffset) {
+    mVolumeOffset = offset;
+    mReadState.mReleaseGain.SetTarget(VolumeTarget());
+  }
+}
+
+void TPlayerSampleChannel::SetAutoPanOffset(float offset) {
+  if (offset != mPanningOffset) {
+    mPanningOffset = offset;
+    mReadState.mPanGain.SetPanning(PanningTarget());
+  }
+}
+
+void TPlayerSampleChannel::SeekModulation(double fraction) {
+  if (!mModulation.AttachedSet()) {
+    return;
+  }
+  for (int target = 0; target < TPlayerSampleModulationState::kTargetCount; ++target) {
+    TModulationProcessorList& list = mModulation.List(target);
+    for (int index = 0; index < list.Count(); ++index) {
+      TPlayerSampleModulationProcessor::TProcessor* processor = list.At(index);
+      if (processor && processor->Device()) {
+        processor->SeekFraction(fraction);
+      }
+    }
+  }
+  // The tick runs now; the one pending goes (ProcessModulationTick schedules the next).
+  mpTickCommand->mCancelled = true;
+  ProcessModulationTick();
+}
+
 void TPlayerSampleChannel::NoteOff(int releaseState, int fadeSpeed) {
   if (!mpSample) {
     return;

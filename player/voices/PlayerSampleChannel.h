@@ -195,10 +195,19 @@ public:
   double ElapsedTicks() const { return mElapsedTicks; }
   double ReleasedTicks() const { return mReleasedTicks; }
 
-  // Written by the note column's effects.
-  float mVolumeOffset = 0.0f;
-  float mPanningOffset = 0.0f;
-  double mExtraPitchOffset = 0.0;
+  // The note column's effect offsets (cleared with a new note): semitones added to the pitch
+  // (arpeggio, vibrato; the step is recomputed), an offset added to the volume before its
+  // ramp's target (tremolo) and one added to the panning (auto-pan); each ramp is retargeted
+  // when its offset changes.
+  void SetEffectPitchOffset(double semitones);
+  void SetTremoloOffset(float offset);
+  void SetAutoPanOffset(float offset);
+  double EffectPitchOffset() const { return mExtraPitchOffset; }
+  float TremoloOffset() const { return mVolumeOffset; }
+  float AutoPanOffset() const { return mPanningOffset; }
+  // Moves every modulation processor that has a device to the fraction (0..1) of its course,
+  // then runs the modulation tick at once in place of the pending one.
+  void SeekModulation(double fraction);
 
 private:
   class TModulationTickCommand;
@@ -274,6 +283,9 @@ private:
   TPlayerSampleModulationState mModulation;
   float mModulationVolume = 1.0f;
   float mModulationPanning = 0.0f;
+  float mVolumeOffset = 0.0f;
+  float mPanningOffset = 0.0f;
+  double mExtraPitchOffset = 0.0;
   double mTickFraction = 0.0;
   double mElapsedTicks = 0.0;
   double mReleasedTicks = 0.0;

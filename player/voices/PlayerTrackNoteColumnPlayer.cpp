@@ -1,201 +1,1184 @@
 #include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
+#include "base/threads/ThreadManager.h"
+#include "dsp/converters/NoteScale.h"
+#include "model/instrument/InstrumentTypes.h"
+#include "model/phrase/InstrumentPhrase.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/tracks/SequencerTrackTypes.h"
 #include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerEngineAutoseek.h"
+#include "player/engine/PlayerNoteColumnPool.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
+#include "player/phrases/PlayerInstrumentPhraseMap.h"
+#include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
+#include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
+#include "player/voices/PlayerNoteColumnPlayerCommands.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+
+namespace ColumnPlayerCommands = TPlayerNoteColumnPlayerCommands;
 
 namespace {
 
 // Every instrument index the column player keeps, renumbered by `map` (int -> int).
 template <class TMap>
-void ColumnPlayerMapInstruments(TRelaxedAtomic<int>& phrase, TRelaxedAtomic<int>& current, int& base,
-                                TMap&& map) {
-  phrase = map(phrase.Load());
+void ColumnPlayerMapInstruments(TRelaxedAtomic<int>& phrase, TRelaxedAtomic<int>& current, int& base, TMap&& map) {
+  if (phrase.Load() >= 0) {
+    phrase = map(phrase.Load());
+  }
   current = map(current.Load());
   base = map(base);
 }
 
+// Hands a phrase-column block back to its pool where the Audio role runs it (or, when it
+// never runs, where it dies).
+class TReturnPhraseColumnsCommand final : public TCommand {
+public:
+  TReturnPhraseColumnsCommand(TPlayerNoteColumnPool* pool, TPlayerNoteColumn* columns)
+      : mpPool(pool), mpColumns(columns) {}
+  ~TReturnPhraseColumnsCommand() override { Return(); }
+  void Execute() override { Return(); }
+
+private:
+  void Return() {
+    if (TPlayerNoteColumn* columns = mpColumns) {
+      mpColumns = nullptr;
+      mpPool->ReturnColumns(columns);
+    }
+  }
+  TPtr<TPlayerNoteColumnPool> mpPool;
+  TPlayerNoteColumn* mpColumns;
+};
+
+// Tries a spin lock once; holds it for the scope when it got it.
+class TColumnPlayerTryLock {
+public:
+  explicit TColumnPlayerTryLock(TSpinLock& lock)
+      : mLock(lock), mLocked(lock.mState.exchange(1, std::memory_order_acquire) == 0) {}
+  ~TColumnPlayerTryLock() {
+    if (mLocked) {
+      mLock.mState.store(0, std::memory_order_release);
+    }
+  }
+  TColumnPlayerTryLock(const TColumnPlayerTryLock&) = delete;
+  TColumnPlayerTryLock& operator=(const TColumnPlayerTryLock&) = delete;
+  bool Locked() const { return mLocked; }
+
+private:
+  TSpinLock& mLock;
+  bool mLocked;
+};
+
 }  // namespace
 
-TPlayerTrackNoteColumnPlayer::TPlayerTrackNoteColumnPlayer(TPlayerSong* song, TPlayerTrack* track,
-                                                           int columnIndex)
+TPlayerTrackNoteColumnPlayer::TPlayerTrackNoteColumnPlayer(TPlayerSong* song, TPlayerTrack* track, int columnIndex)
     : TPlayerPatternLineProcessor(song), mpTrack(track), mColumnIndex(columnIndex) {
   mOwnColumn.Bind(song, track, this, columnIndex, -1);
+  ApplyPhraseTiming();
+}
+
+TPlayerTrackNoteColumnPlayer::~TPlayerTrackNoteColumnPlayer() {
+  // The columns' last reports reach nobody.
+  mDestroying = true;
+  // The block goes back at once; the pool takes it from any thread.
+  if (TPlayerNoteColumn* columns = mpPhraseColumns.exchange(nullptr, std::memory_order_acq_rel)) {
+    mpColumnPool->ReturnColumns(columns);
+  }
+  mScheduler.Clear();
+}
+
+// ---- line processor
+
+bool TPlayerTrackNoteColumnPlayer::IsColumnMuted(int column) const {
+  return mpPhrase && column >= 0 && column < kPhraseColumns &&
+         mpPhrase->NoteColumnState(column) != TSequencerTrackTypes::kTrackStateActive;
+}
+
+TPlayerNoteColumn* TPlayerTrackNoteColumnPlayer::PhraseColumn(int column) const {
+  TPlayerNoteColumn* columns = mpPhraseColumns.load(std::memory_order_acquire);
+  return columns && column >= 0 && column < kPhraseColumns ? &columns[column] : nullptr;
+}
+
+bool TPlayerTrackNoteColumnPlayer::ScaleApplies() const {
+  TPlayerSong* song = PlayerSong();
+  if (!song || mInstrument < 0 || mInstrument >= song->InstrumentCount()) {
+    return false;
+  }
+  const TPlayerInstrumentGlobalProperties& properties = song->Instrument(mInstrument)->GlobalProperties();
+  return properties.mScale.Value() != 0 && !properties.mMtsEspTuning.Value() &&
+         properties.mTuningMap.IsDefaultScale() && properties.mTuningMap.IsDefaultMapping();
+}
+
+int TPlayerTrackNoteColumnPlayer::TransposeNote(int note, int semitones) const {
+  if (ScaleApplies()) {
+    const TPlayerInstrumentGlobalProperties& properties = PlayerSong()->Instrument(mInstrument)->GlobalProperties();
+    TNoteScale scale;
+    scale.mScale = static_cast<TNoteScale::TScaleType>(properties.mScale.Value());
+    scale.mKey = static_cast<TNoteScale::TScaleKey>(properties.mScaleKey.Value());
+    return std::clamp(TransposeNoteInScale(scale, note, semitones), 0, 119);
+  }
+  return std::clamp(note + semitones, 0, 119);
+}
+
+const TPlayerPatternLine& TPlayerTrackNoteColumnPlayer::Line(const TPlayerPatternLineContainer& source,
+                                                             int line) const {
+  const TPlayerPatternLine& record = source.Line(line);
+  if (&record == &TPlayerPatternLine::SharedEmptyLine()) {
+    return record;
+  }
+  bool allEmpty = true;
+  for (int column = 0; column < TPlayerPatternLine::kNoteColumns && allEmpty; ++column) {
+    allEmpty = IsNoteColumnEmpty(record.NoteColumn(column));
+  }
+  if (allEmpty) {
+    return record;
+  }
+  mScratchLine.Assign(record);
+  const TPlayerInstrumentPhraseTriggerOptions* options = mpTriggerOptions;
+  const int semitones = options && options->KeyTracking() == TInstrumentTypes::kPhraseKeyTrackingTranspose
+                            ? mTriggerNote - options->BaseNote()
+                            : 0;
+  const bool writeInstrument = !source.InstrumentColumnIsVisible() && mInstrument >= 0;
+  const int visible = std::clamp(source.NumberOfVisibleNoteColumns(), 0, TPlayerPatternLine::kNoteColumns);
+  for (int column = 0; column < TPlayerPatternLine::kNoteColumns; ++column) {
+    TPatternLineNoteColumn note = mScratchLine.NoteColumn(column);
+    if (note.mNote >= TPatternLineNoteColumn::kNoteOff) {
+      continue;
+    }
+    if (semitones != 0) {
+      note.mNote = static_cast<uint8_t>(TransposeNote(note.mNote, semitones));
+    }
+    if (writeInstrument && column < visible) {
+      note.mInstrument = static_cast<uint8_t>(mInstrument & 0xFF);
+    }
+    mScratchLine.SetNoteColumn(column, note);
+  }
+  return mScratchLine;
+}
+
+// ---- effect receiver: notes
+
+void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int noteByte, int instrumentByte, float volume,
+                                                 TCharacterPair volumeCharacters, float panning,
+                                                 TCharacterPair panningCharacters, int lineOffset, int phraseValue,
+                                                 bool glide, bool backwards, int delay, bool retrigger) {
+  TPlayerSong* song = PlayerSong();
+  if (!song) {
+    return;
+  }
+  const bool given = instrumentByte != TPlayerNoteColumn::kEmptyInstrument;
+  const int instrument = given ? instrumentByte : mCurrentInstrument.Load();
+  if (instrument < 0 || instrument >= song->InstrumentCount()) {
+    return;
+  }
+  const int note = noteByte < TPlayerNoteColumn::kNoteOff ? noteByte : mCurrentNote.Load();
+  if (note > 119) {
+    return;
+  }
+  if (given && instrument != mCurrentInstrument) {
+    glide = false;
+  }
+  if (noteByte == TPlayerNoteColumn::kNoteOff && retrigger) {
+    return;
+  }
+  mCurrentNote = note;
+  mCurrentInstrument = instrument;
+  mCurrentVelocity = std::min(127, static_cast<int>(std::lround(volume * 127.0f)));
+  if (!glide) {
+    mBaseNote = note;
+    mBaseVelocity = mCurrentVelocity;
+    mBaseInstrument = instrument;
+  }
+  if (retrigger || !given) {
+    if (phraseValue == -1) {
+      phraseValue = mLastPhraseValue;
+    }
+  } else {
+    mLastPhraseValue = phraseValue;
+  }
+  if (!(glide && IsPhraseActive()) &&
+      !song->Instrument(instrument)->PhraseGenerator().PhraseFor(note, phraseValue)) {
+    mOwnColumn.TriggerNoteOn(noteByte, instrumentByte, volume, volumeCharacters, panning, panningCharacters, lineOffset,
+                             phraseValue, glide, backwards, delay, retrigger);
+    if (IsPhraseActive()) {
+      TriggerPhraseNoteStop(delay);
+    }
+    return;
+  }
+  if (retrigger) {
+    if (noteByte == TPlayerNoteColumn::kNoteOff ||
+        (noteByte == TPlayerNoteColumn::kEmptyNote && !IsPhraseActive())) {
+      return;
+    }
+    if (lineOffset == -1) {
+      lineOffset = mLastLineOffset;
+    }
+  } else {
+    mLastLineOffset = lineOffset;
+  }
+  const bool autoseek = song->Engine().HasPlayerSong() && song->Engine().Autoseek().IsReplaying();
+  TriggerPhraseNoteOn(note, instrument, instrumentByte, volume, volumeCharacters, panning, panningCharacters,
+                      lineOffset, phraseValue, glide, backwards, retrigger, autoseek, kKindPattern, delay);
+  if (mOwnColumn.IsNoteHeld()) {
+    mOwnColumn.TriggerNoteOff(delay);
+  }
+}
+
+void TPlayerTrackNoteColumnPlayer::TriggerNoteOff(int delay) {
+  if (IsPhraseActive()) {
+    TriggerPhraseNoteOff(delay);
+  }
+  mOwnColumn.TriggerNoteOff(delay);
+}
+
+void TPlayerTrackNoteColumnPlayer::TriggerNoteCut(int delay) {
+  if (IsPhraseActive()) {
+    TriggerPhraseNoteCut(delay);
+  }
+  mOwnColumn.TriggerNoteCut(delay);
+}
+
+void TPlayerTrackNoteColumnPlayer::MemorizeRetriggerOffset(int delay) {
+  mLastLineOffset = mPlaying ? mLine.Load() : -1;
+  mOwnColumn.MemorizeRetriggerOffset(delay);
+}
+
+void TPlayerTrackNoteColumnPlayer::ResetRetriggerOffset(int delay) {
+  mLastLineOffset = -1;
+  mOwnColumn.ResetRetriggerOffset(delay);
+}
+
+// ---- timing and scheduling
+
+int TPlayerTrackNoteColumnPlayer::TriggerDelay(int delay) const {
+  TPlayerSong* song = PlayerSong();
+  if (delay <= 0 || !song) {
+    return 0;
+  }
+  const double samples = delay / 256.0 * song->Engine().TickTimeCounter().mSamplesPerLine;
+  return static_cast<int>(std::min(samples, static_cast<double>(INT_MAX)));
+}
+
+void TPlayerTrackNoteColumnPlayer::ScheduleCommand(TCommand* command, int offset) {
+  if (!command) {
+    return;
+  }
+  mScheduler.Schedule(command, offset);
+  TellTrack();
+}
+
+void TPlayerTrackNoteColumnPlayer::LowerPendingNoteOn(int kind) {
+  TRelaxedAtomic<int>& counter = mPendingNoteOns[kind == kKindPreview ? 1 : 0];
+  counter = std::max(counter.Load() - 1, 0);
+}
+
+void TPlayerTrackNoteColumnPlayer::LowerPendingStop() { mPendingStops = std::max(mPendingStops.Load() - 1, 0); }
+
+void TPlayerTrackNoteColumnPlayer::TellTrack() {
+  if (mpTrack) {
+    mpTrack->UpdateActivePhrases(this);
+  }
+}
+
+void TPlayerTrackNoteColumnPlayer::ApplyPhraseTiming() {
+  TPlayerSong* song = PlayerSong();
+  if (!song) {
+    return;
+  }
+  TPlayerEngine& engine = song->Engine();
+  const TTickTimeCounter& timing = engine.TickTimeCounter();
+  const TPlayerInstrumentPhrase* phrase = mpPhrase.Get();
+  const int linesPerBeat = phrase ? std::max(phrase->LinesPerBeat(), 1) : std::max(engine.LinesPerBeat(), 1);
+  double position = mCounter.mSamplesPerLine > 0.0 ? mCounter.BeatsIntoLine() : 0.0;
+  const int previous = mCounter.mLinesPerBeat;
+  if (previous > 0 && previous != linesPerBeat) {
+    position *= static_cast<double>(previous) / linesPerBeat;
+  }
+  mCounter.Configure(true, timing.mTicksPerLine, linesPerBeat, engine.NominalBpm(), engine.EffectiveBpm(),
+                     timing.mAdjustVstTempoWithTPL, timing.mSampleRate,
+                     phrase ? &phrase->ShuffleIsActiveValue() : nullptr,
+                     phrase ? phrase->ShuffleAmountValues() : nullptr);
+  mCounter.SetLine(std::max(mLine.Load(), 0));
+  mCounter.SetBeatsIntoLine(position);
+}
+
+// ---- phrase triggers
+
+void TPlayerTrackNoteColumnPlayer::PushPhraseVolume(float volume, bool apply) {
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column)) {
+      phraseColumn->SetExternalVolume(volume, apply);
+    }
+  }
+}
+
+void TPlayerTrackNoteColumnPlayer::PushPhrasePanning(float panning, bool apply) {
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column)) {
+      phraseColumn->SetExternalPanning(panning, apply);
+    }
+  }
+}
+
+void TPlayerTrackNoteColumnPlayer::PushPhrasePitch(bool apply) {
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column)) {
+      phraseColumn->SetExternalPitch(mPhrasePitchOffset + mEffectPitchTerm, apply);
+    }
+  }
+}
+
+void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOn(int note, int instrument, int instrumentByte, float volume,
+                                                       TCharacterPair volumeCharacters, float panning,
+                                                       TCharacterPair panningCharacters, int lineOffset,
+                                                       int phraseValue, bool glide, bool backwards, bool retrigger,
+                                                       bool autoseek, int kind, int delay) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  TPlayerSong* song = PlayerSong();
+  if (!song || instrument < 0 || instrument >= song->InstrumentCount()) {
+    return;
+  }
+  kind = kind == kKindPreview ? kKindPreview : kKindPattern;
+  TPlayerInstrumentPhraseGenerator& generator = song->Instrument(instrument)->PhraseGenerator();
+  const TPlayerInstrumentPhrase* found = generator.PhraseFor(note, phraseValue);
+  if (!autoseek) {
+    if (found && generator.Document()) {
+      generator.Document()->SetPlayingPhraseIndex(found->IndexInGenerator());
+    }
+  } else if (found && !found->Autoseek() && !glide) {
+    return;
+  }
+  AcquirePhraseColumns();
+  if (const int offset = TriggerDelay(delay); offset >= 1) {
+    ColumnPlayerCommands::TPhraseNoteOn noteOn;
+    noteOn.mNote = note;
+    noteOn.mInstrument = instrument;
+    noteOn.mInstrumentByte = instrumentByte;
+    noteOn.mVolume = volume;
+    noteOn.mVolumeCharacters = volumeCharacters;
+    noteOn.mPanning = panning;
+    noteOn.mPanningCharacters = panningCharacters;
+    noteOn.mLineOffset = lineOffset;
+    noteOn.mPhraseValue = phraseValue;
+    noteOn.mGlide = glide;
+    noteOn.mBackwards = backwards;
+    noteOn.mRetrigger = retrigger;
+    noteOn.mAutoseek = autoseek;
+    noteOn.mKind = kind;
+    if (auto* command = new ColumnPlayerCommands::TTriggerPhraseNoteOnCommand(this, noteOn)) {
+      mPendingNoteOns[kind] = mPendingNoteOns[kind].Load() + 1;
+      ScheduleCommand(command, offset);
+    }
+    return;
+  }
+  const bool emptyByte = instrumentByte == TPlayerNoteColumn::kEmptyInstrument;
+  // A glide onto the running phrase only retargets it.
+  if (glide && mPlaying && instrument == mInstrument) {
+    float phraseVolume = volume;
+    float phrasePanning = panning;
+    if (!retrigger && emptyByte) {
+      phraseVolume = IsLevel(volumeCharacters) ? volume : mPhraseVolume;
+      phrasePanning = IsLevel(panningCharacters) ? panning : mPhrasePanning + 0.5f;
+    }
+    mPhraseVolume = phraseVolume;
+    mPhrasePanning = phrasePanning - 0.5f;
+    mPhrasePitchOffset = 0.0;
+    mEffectPitchTerm = 0.0;
+    PushPhraseVolume(mPhraseVolume, false);
+    PushPhrasePanning(mPhrasePanning, false);
+    PushPhrasePitch(false);
+    mGlideTargetNote = note;
+    return;
+  }
+  // A new start: what continue mode keeps of the running phrase.
+  const bool wasPlaying = mPlaying;
+  const int oldLine = mLine;
+  const bool oldBackwards = mBackwards;
+  const float oldVolume = mPhraseVolume;
+  const float oldPanning = mPhrasePanning;
+  const double oldPosition = mCounter.mTick * mCounter.mSamplesPerTick + mCounter.mPositionInTick;
+  const int64_t oldScriptPosition = mScriptPosition;
+  const int oldInstrument = mInstrument;
+  if (wasPlaying) {
+    StopPhrase();
+    for (int column = 0; column < kPhraseColumns; ++column) {
+      if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column)) {
+        phraseColumn->ClearLaterCommands();
+        phraseColumn->ResetModulation(-1);
+        phraseColumn->ReleaseNotes(oldInstrument, 0, true);
+      }
+    }
+    EndPhraseColumnOutputNotes(true);
+  }
+  if (!generator.PhraseFor(note, phraseValue)) {
+    return;
+  }
+  const bool continueMode = wasPlaying && !retrigger && emptyByte;
+  float phraseVolume = volume;
+  float phrasePanning = panning;
+  if (continueMode) {
+    phraseVolume = IsLevel(volumeCharacters) ? volume : oldVolume;
+    phrasePanning = IsLevel(panningCharacters) ? panning : oldPanning + 0.5f;
+  }
+  StartPhrase(instrument, note, phraseVolume, phrasePanning, phraseValue, autoseek, kind);
+  if (!mPlaying || !mpPhrase) {
+    return;
+  }
+  mPhraseVolume = phraseVolume;
+  mPhrasePanning = phrasePanning - 0.5f;
+  mPhrasePitchOffset = 0.0;
+  mEffectPitchTerm = 0.0;
+  PushPhraseVolume(mPhraseVolume, false);
+  PushPhrasePanning(mPhrasePanning, false);
+  PushPhrasePitch(false);
+  const int lines = std::max(mpPhrase->NumberOfLines(), 1);
+  int line = 0;
+  if (continueMode) {
+    mLinePlayed = true;
+    mBackwards = oldBackwards;
+    line = std::clamp(oldLine, 0, lines - 1);
+    mLine = line;
+    mCounter.SetLine(line);
+    mCounter.SetSamplesIntoLine(oldPosition);
+    mScriptPosition = oldScriptPosition;
+  } else {
+    mBackwards = backwards;
+    if (lineOffset >= 0) {
+      line = std::clamp(backwards ? 255 - lineOffset : lineOffset, 0, lines - 1);
+    } else if (mpTriggerOptions && mpTriggerOptions->KeyTracking() == TInstrumentTypes::kPhraseKeyTrackingOffset) {
+      int low = 0;
+      int high = 119;
+      if (const TPlayerInstrumentPhraseMapping* mapping = mpMapping.Get()) {
+        low = std::min(mapping->NoteRangeStart(), mapping->NoteRangeEnd());
+        high = std::max(mapping->NoteRangeStart(), mapping->NoteRangeEnd());
+      }
+      line = std::clamp(lines * (note - low) / (high - low + 1), 0, lines - 1);
+    } else {
+      line = backwards ? lines - 1 : 0;
+    }
+    mLine = line;
+    mCounter.SetLine(line);
+  }
+  // Notes begun before the start line sound as if the phrase had played from its start.
+  if ((!backwards && line > 0) || (backwards && line < lines - 1)) {
+    if (song->Engine().HasPlayerSong()) {
+      song->Engine().Autoseek().AutoseekPhrase(*this, line, 0, backwards);
+    }
+  }
+}
+
+void TPlayerTrackNoteColumnPlayer::StartPhrase(int instrument, int note, float volume, float panning,
+                                               int phraseValue, bool autoseek, int kind) {
+  TPlayerSong* song = PlayerSong();
+  if (!song || instrument < 0 || instrument >= song->InstrumentCount()) {
+    return;
+  }
+  mStartedDuringAutoseek = autoseek;
+  mKind = kind;
+  mCurrentPitch = note;
+  mPlaying = true;
+  mLinePlayed = false;
+  mEnded = false;
+  mInstrument = instrument;
+  mTriggerNote = note;
+  mGlideTargetNote = note;
+  mLine = 0;
+  mBackwards = false;
+  mScriptPosition = 0;
+  mCounter.RestartLine();
+  mPhraseVolume = 1.0f;
+  mPhrasePanning = 0.0f;
+  mPhrasePitchOffset = 0.0;
+  mEffectPitchTerm = 0.0;
+  mModulated = false;
+  mArpeggioIndex = 0;
+  mVibratoDepth = 0;
+  mVibratoSpeed = 0;
+  mVibratoPhase = 0.0;
+  mTremoloDepth = 0;
+  mTremoloSpeed = 0;
+  mTremoloPhase = 168.0;
+  mAutoPanDepth = 0;
+  mAutoPanSpeed = 0;
+  mAutoPanPhase = 0.0;
+  mTriggerVolume = std::clamp(volume, 0.0f, 1.0f);
+  (void)panning;
+  const TPlayerInstrumentPhraseGenerator& generator = song->Instrument(instrument)->PhraseGenerator();
+  TPlayerInstrumentPhrase* phrase = nullptr;
+  TPlayerInstrumentPhraseMapping* mapping = nullptr;
+  const TPlayerInstrumentPhraseTriggerOptions* options = nullptr;
+  int index = -1;
+  const auto fromMap = [&] {
+    mapping = generator.PhraseMap().FindMapping(note);
+    if (mapping && mapping->Phrase()) {
+      phrase = mapping->Phrase();
+      options = &mapping->TriggerOptions();
+      index = phrase->IndexInGenerator();
+    } else {
+      mapping = nullptr;
+    }
+  };
+  if (phraseValue >= 1 && phraseValue <= 126) {
+    if (generator.PhraseCount() > 0) {
+      index = std::min(phraseValue, generator.PhraseCount()) - 1;
+      phrase = generator.Phrase(index);
+      options = &phrase->TriggerOptions();
+    }
+  } else if (phraseValue >= 127) {
+    fromMap();
+  } else if (generator.PlaybackMode() == TInstrumentTypes::kPhrasePlaybackSelective) {
+    phrase = generator.SelectedPhrase();
+    if (phrase) {
+      options = &phrase->TriggerOptions();
+      index = generator.SelectedPhraseIndex();
+    }
+  } else if (generator.PlaybackMode() == TInstrumentTypes::kPhrasePlaybackKeymap) {
+    fromMap();
+  }
+  if (!phrase) {
+    StopPhrase();
+    return;
+  }
+  mpPhrase = phrase;
+  mpMapping = mapping;
+  mpTriggerOptions = options;
+  mPhraseIndex = index;
+  AcquirePhraseColumns();
+  ApplyPhraseTiming();
+  TellTrack();
+}
+
+void TPlayerTrackNoteColumnPlayer::StopPhrase() {
+  mPlaying = false;
+  mLinePlayed = false;
+  mEnded = false;
+  mStartedDuringAutoseek = false;
+  mInstrument = -1;
+  mTriggerNote = -1;
+  mLine = -1;
+  mScriptPosition = -1;
+  mBackwards = false;
+  mPhraseIndex = -1;
+  // The counter lets go of the phrase's shuffle values before the phrase may go.
+  const TPtr<TPlayerInstrumentPhrase> phrase = std::move(mpPhrase);
+  const TPtr<TPlayerInstrumentPhraseMapping> mapping = std::move(mpMapping);
+  mpPhrase = nullptr;
+  mpMapping = nullptr;
+  mpTriggerOptions = nullptr;
+  ReleasePhraseColumnsWhenIdle();
+  ApplyPhraseTiming();
+  TellTrack();
+}
+
+void TPlayerTrackNoteColumnPlayer::EndPhraseColumnOutputNotes(bool released) {
+  TPlayerSong* song = PlayerSong();
+  if (!song || !mpTrack) {
+    return;
+  }
+  const int track = mpTrack->Index();
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    if (released) {
+      song->MidiNoteOff(track, mColumnIndex, column, -1, true);
+      song->PluginNoteOff(track, mColumnIndex, column, -1, true);
+    } else {
+      song->MidiStopColumn(track, mColumnIndex, column, true);
+      song->PluginStopColumn(track, mColumnIndex, column, true);
+    }
+  }
+}
+
+void TPlayerTrackNoteColumnPlayer::EndPhrase(TPhraseEnd end) {
+  if (end == kEndStop) {
+    mScheduler.RemoveCommandsIf(ColumnPlayerCommands::TTriggerPhraseNoteOnCommandMatch(-1));
+  }
+  const int instrument = mInstrument;
+  StopPhrase();
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    TPlayerNoteColumn* phraseColumn = PhraseColumn(column);
+    if (!phraseColumn) {
+      continue;
+    }
+    if (end == kEndStop) {
+      phraseColumn->ClearScheduledCommands();
+    } else {
+      phraseColumn->ClearLaterCommands();
+    }
+    phraseColumn->ResetModulation(-1);
+    if (end == kEndOff) {
+      phraseColumn->ReleaseNotes(instrument, 0, true);
+    } else {
+      phraseColumn->StopNotes(instrument, 0, end == kEndCut);
+    }
+  }
+  EndPhraseColumnOutputNotes(end != kEndStop);
+  ReleasePhraseColumnsWhenIdle();
+}
+
+void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOff(int delay) {
+  if (const int offset = TriggerDelay(delay); offset >= 1) {
+    if (auto* command = new ColumnPlayerCommands::TTriggerPhraseNoteOffCommand(this)) {
+      mPendingStops = mPendingStops.Load() + 1;
+      ScheduleCommand(command, offset);
+    }
+    return;
+  }
+  EndPhrase(kEndOff);
+}
+
+void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteStop(int delay) {
+  if (const int offset = TriggerDelay(delay); offset >= 1) {
+    if (auto* command = new ColumnPlayerCommands::TTriggerPhraseNoteStopCommand(this)) {
+      mPendingStops = mPendingStops.Load() + 1;
+      ScheduleCommand(command, offset);
+    }
+    return;
+  }
+  EndPhrase(kEndStop);
+}
+
+void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteCut(int delay) {
+  if (const int offset = TriggerDelay(delay); offset >= 1) {
+    if (auto* command = new ColumnPlayerCommands::TTriggerPhraseNoteCutCommand(this)) {
+      mPendingStops = mPendingStops.Load() + 1;
+      ScheduleCommand(command, offset);
+    }
+    return;
+  }
+  EndPhrase(kEndCut);
+}
+
+void TPlayerTrackNoteColumnPlayer::StopPhraseColumn(int phraseColumn) {
+  if (TPlayerNoteColumn* column = PhraseColumn(phraseColumn)) {
+    column->StopNotes(-1, 0, false);
+  }
+}
+
+void TPlayerTrackNoteColumnPlayer::Stop() {
+  if (IsPhraseActive() || mPlaying) {
+    EndPhrase(kEndStop);
+  }
+  mOwnColumn.StopNotes(-1, -1, false);
+}
+
+void TPlayerTrackNoteColumnPlayer::KillAll() {
+  StopPhrase();
+  if (mOwnColumn.IsActive()) {
+    mOwnColumn.KillAll();
+  }
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column); phraseColumn && phraseColumn->IsActive()) {
+      phraseColumn->KillAll();
+    }
+  }
+  const bool hadCommands = !mScheduler.IsEmpty();
+  mScheduler.Clear();
+  if (hadCommands) {
+    ReleasePhraseColumnsWhenIdle();
+    TellTrack();
+  }
+}
+
+// ---- relocation
+
+void TPlayerTrackNoteColumnPlayer::RelocateToBeatPosition(double beats, int delay) {
+  if (const int offset = TriggerDelay(delay); offset >= 1) {
+    ScheduleCommand(new ColumnPlayerCommands::TTriggerPhraseRelocateToBeatPositionCommand(this, beats), offset);
+    return;
+  }
+  if (!mPlaying || !mpPhrase || PlaysScriptPhrase()) {
+    return;
+  }
+  const TPlayerInstrumentPhrase& phrase = *mpPhrase;
+  const int lines = std::max(phrase.NumberOfLines(), 1);
+  const bool loop = mpTriggerOptions && mpTriggerOptions->Loop();
+  const int loopStart = std::clamp(loop ? mpTriggerOptions->LoopStart() : 0, 0, lines);
+  const int loopEnd = std::clamp(loop ? mpTriggerOptions->LoopEnd() : lines, 0, lines);
+  const int linesPerBeat = std::max(phrase.LinesPerBeat(), 1);
+  beats = std::max(beats, 0.0);
+  mBackwards = false;
+  mEnded = false;
+  int line = 0;
+  double lineStart = 0.0;
+  bool ended = false;
+  // A line past the loop end: its place inside the loop; an empty loop keeps the loop start.
+  const auto wrap = [&](int at) {
+    if (at < loopEnd) {
+      return at;
+    }
+    if (!loop) {
+      ended = true;
+      return lines - 1;
+    }
+    return loopEnd > loopStart ? loopStart + (at - loopEnd) % (loopEnd - loopStart) : loopStart;
+  };
+  if (!phrase.ShuffleIsActive()) {
+    const int unwrapped = static_cast<int>(std::min(linesPerBeat * beats, static_cast<double>(INT_MAX / 2)));
+    lineStart = static_cast<double>(unwrapped) / linesPerBeat;
+    line = wrap(unwrapped);
+  } else {
+    const auto length = [&](int at) {
+      return mCounter.FactorOfSlot(mCounter.ShuffleSlotOfLine(at, linesPerBeat)) / linesPerBeat;
+    };
+    if (loop) {
+      double before = 0.0;
+      for (int at = 0; at < loopStart; ++at) {
+        before += length(at);
+      }
+      double looped = 0.0;
+      for (int at = loopStart; at < loopEnd; ++at) {
+        looped += length(at);
+      }
+      if (looped > 0.0 && beats >= before + looped) {
+        beats = before + std::fmod(beats - before, looped);
+      }
+    }
+    int at = 0;
+    double position = 0.0;
+    // At most every line and then every loop line once; zero-length lines cannot hold it.
+    for (int step = 0; step < 2 * lines + 2; ++step) {
+      const double span = length(at);
+      if (beats < position + span) {
+        break;
+      }
+      position += span;
+      const bool wrapped = at + 1 >= loopEnd;
+      at = wrap(at + 1);
+      if (ended || (wrapped && loopEnd <= loopStart)) {
+        break;
+      }
+    }
+    line = at;
+    lineStart = position;
+  }
+  mLine = line;
+  mCounter.SetLine(line);
+  if (ended) {
+    mEnded = true;
+    mLinePlayed = true;
+    mCounter.RestartLine();
+    return;
+  }
+  mCounter.SetBeatsIntoLine(beats - lineStart);
+  const double inner = mCounter.mTick * mCounter.mSamplesPerTick + mCounter.mPositionInTick;
+  mLinePlayed = inner >= 1.0;
+  if (beats > 0.0 || inner > 0.0) {
+    if (TPlayerSong* song = PlayerSong(); song && song->Engine().HasPlayerSong()) {
+      song->Engine().Autoseek().AutoseekPhrase(*this, line, mCounter.mSamplesPerLine * linesPerBeat * (beats - lineStart),
+                                               false);
+    }
+  }
+}
+
+// ---- block processing
+
+bool TPlayerTrackNoteColumnPlayer::PlaysScriptPhrase() const {
+  return mPlaying && mpPhrase && mpPhrase->PlaybackMode() == TInstrumentPhrase::kPlaybackModeScript;
+}
+
+void TPlayerTrackNoteColumnPlayer::RunScriptPhrase(int samples) { (void)samples; }
+
+void TPlayerTrackNoteColumnPlayer::AdvanceLine() {
+  if (!mLinePlayed) {
+    mLinePlayed = true;
+    return;
+  }
+  const int lines = mpPhrase ? mpPhrase->NumberOfLines() : 0;
+  if (lines <= 0) {
+    mEnded = true;
+    return;
+  }
+  const bool loop = mpTriggerOptions && mpTriggerOptions->Loop();
+  const int loopStart = mpTriggerOptions ? std::clamp(mpTriggerOptions->LoopStart(), 0, lines) : 0;
+  const int loopEnd = mpTriggerOptions ? std::clamp(mpTriggerOptions->LoopEnd(), 0, lines) : lines;
+  int line = mLine;
+  if (mBackwards) {
+    --line;
+    if (loop && line < loopStart) {
+      line = std::max(loopEnd - 1, 0);
+    } else if (!loop && line < 0) {
+      line = 0;
+      mEnded = true;
+    }
+  } else {
+    ++line;
+    if (!loop && line >= lines) {
+      line = lines - 1;
+      mEnded = true;
+    } else if (loop && line >= loopEnd) {
+      line = loopStart;
+    }
+  }
+  mLine = std::clamp(line, 0, lines - 1);
+  mCounter.SetLine(mLine);
+}
+
+void TPlayerTrackNoteColumnPlayer::Process(int samples) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  const bool hadCommands = !mScheduler.IsEmpty();
+  mBlockOffset = 0;
+  int n = samples;
+  while (n > 0) {
+    const int advanced = mScheduler.Advance(n);
+    if (advanced <= 0) {
+      break;
+    }
+    int d = advanced;
+    while (d > 0) {
+      if (!mPlaying) {
+        break;
+      }
+      if (PlaysScriptPhrase()) {
+        if (!mEnded) {
+          RunScriptPhrase(d);
+        }
+        break;
+      }
+      if (!mEnded) {
+        if (mCounter.IsAtLineStart()) {
+          AdvanceLine();
+          if (!mEnded) {
+            const TPlayerInstrumentPhrase& phrase = *mpPhrase;
+            ProcessLine(phrase, 0, mLine, kPhraseLineFlags);
+            if (mPlaying && mpPhrase) {
+              ProcessLineStartEffects(*mpPhrase, 0, mLine, kPhraseLineFlags);
+            }
+          }
+        }
+        if (mPlaying && mpPhrase && !mEnded && mCounter.IsAtTickStart()) {
+          ProcessTick(*mpPhrase, 0, mLine, mCounter.mTick, kPhraseLineFlags);
+        }
+      }
+      if (!mPlaying) {
+        break;
+      }
+      const int taken = mCounter.AdvanceToNextTick(false, d);
+      if (taken <= 0) {
+        break;
+      }
+      mBlockOffset += taken;
+      d -= taken;
+    }
+    mBlockOffset += d;
+    n -= advanced;
+  }
+  mBlockOffset = 0;
+  if (hadCommands && mScheduler.IsEmpty()) {
+    ReleasePhraseColumnsWhenIdle();
+    TellTrack();
+  }
+}
+
+void TPlayerTrackNoteColumnPlayer::AdvanceSilently(int samples) {
+  if (IsPhraseActive() || !mScheduler.IsEmpty()) {
+    int n = samples;
+    while (n > 0) {
+      const int advanced = mScheduler.Advance(n);
+      if (advanced <= 0) {
+        break;
+      }
+      int d = advanced;
+      while (d > 0 && mPlaying && mStartedDuringAutoseek && !mEnded && !PlaysScriptPhrase()) {
+        if (mCounter.IsAtLineStart()) {
+          AdvanceLine();
+          if (mEnded) {
+            break;
+          }
+        }
+        const int taken = mCounter.AdvanceWithinLine(false, d);
+        if (taken <= 0) {
+          break;
+        }
+        d -= taken;
+      }
+      n -= advanced;
+    }
+  }
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column); phraseColumn && phraseColumn->IsActive()) {
+      phraseColumn->AdvanceSilently(samples);
+    }
+  }
+  if (mOwnColumn.IsActive()) {
+    mOwnColumn.AdvanceSilently(samples);
+  }
+}
+
+bool TPlayerTrackNoteColumnPlayer::AdvanceVoicesWithoutOutput(int64_t samples) {
+  mSeekAdvancedSamples += samples;
+  for (int64_t left = samples; left > 0;) {
+    const int chunk = static_cast<int>(std::min<int64_t>(left, INT_MAX / 2));
+    AdvanceSilently(chunk);
+    left -= chunk;
+  }
+  return IsSounding() || IsPhraseActive();
+}
+
+bool TPlayerTrackNoteColumnPlayer::AdvancePhraseColumnsSilently(int64_t samples) {
+  bool playing = false;
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    TPlayerNoteColumn* phraseColumn = PhraseColumn(column);
+    if (!phraseColumn || !phraseColumn->IsActive()) {
+      continue;
+    }
+    for (int64_t left = samples; left > 0;) {
+      const int chunk = static_cast<int>(std::min<int64_t>(left, INT_MAX / 2));
+      phraseColumn->AdvanceSilently(chunk);
+      left -= chunk;
+    }
+    playing = playing || phraseColumn->IsActive();
+  }
+  return playing;
+}
+
+void TPlayerTrackNoteColumnPlayer::FinishAutoseek() {
+  mStartedDuringAutoseek = false;
+  mOwnColumn.FinishAutoseek();
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column)) {
+      phraseColumn->FinishAutoseek();
+    }
+  }
+}
+
+// ---- phrase columns and activity
+
+void TPlayerTrackNoteColumnPlayer::AcquirePhraseColumns() {
+  TPlayerSong* song = PlayerSong();
+  if (mpPhraseColumns.load(std::memory_order_acquire) || !song) {
+    return;
+  }
+  // The song makes its pool after its tracks: the player takes it at its first phrase.
+  if (!mpColumnPool) {
+    mpColumnPool = &song->NoteColumnPool();
+  }
+  TPlayerNoteColumn* columns = mpColumnPool->TakeColumns();
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    columns[column].Bind(song, mpTrack, this, mColumnIndex, column);
+    columns[column].SetExternalVolume(mPhraseVolume, false);
+    columns[column].SetExternalPanning(mPhrasePanning, false);
+    columns[column].SetExternalPitch(mPhrasePitchOffset + mEffectPitchTerm, false);
+  }
+  mpPhraseColumns.store(columns, std::memory_order_release);
+  mPhraseColumnsActive = false;
+}
+
+void TPlayerTrackNoteColumnPlayer::ReleasePhraseColumns() {
+  TPlayerNoteColumn* columns = nullptr;
+  {
+    const TSpinLockGuard guard(&mPhraseColumnsLock);
+    columns = mpPhraseColumns.exchange(nullptr, std::memory_order_acq_rel);
+  }
+  mPhraseColumnsActive = false;
+  if (!columns) {
+    return;
+  }
+  TPlayerSong* song = PlayerSong();
+  if (CurrentThreadRole() != kThreadRoleAudio && song && song->Engine().HasPlayerSong()) {
+    // Handed back on the audio side, where nothing renders them any more.
+    song->Engine().PostCommand(new TReturnPhraseColumnsCommand(mpColumnPool.Get(), columns), 0);
+    return;
+  }
+  mpColumnPool->ReturnColumns(columns);
+}
+
+void TPlayerTrackNoteColumnPlayer::ReleasePhraseColumnsWhenIdle() {
+  if (!HasPhraseColumns() || mPlaying || !mScheduler.IsEmpty()) {
+    return;
+  }
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    if (PhraseColumn(column)->IsActive()) {
+      return;
+    }
+  }
+  ReleasePhraseColumns();
+}
+
+void TPlayerTrackNoteColumnPlayer::UpdateActivity(const TPlayerNoteColumn& column) {
+  (void)column;
+  if (mDestroying) {
+    return;
+  }
+  mOwnColumnActive = mOwnColumn.IsActive();
+  bool phraseColumnsActive = false;
+  for (int index = 0; index < kPhraseColumns && !phraseColumnsActive; ++index) {
+    const TPlayerNoteColumn* phraseColumn = PhraseColumn(index);
+    phraseColumnsActive = phraseColumn && phraseColumn->IsActive();
+  }
+  mPhraseColumnsActive = phraseColumnsActive;
+  if (!phraseColumnsActive) {
+    ReleasePhraseColumnsWhenIdle();
+  }
+  if (!mpTrack) {
+    return;
+  }
+  if ((mOwnColumnActive || mPhraseColumnsActive) != mpTrack->mHasActiveVoices) {
+    bool active = false;
+    if (const TPlayerTrackDirectSamplePlayer* direct = mpTrack->DirectSamplePlayer()) {
+      active = direct->IsActive();
+    }
+    for (int index = 0; index < mpTrack->NumberOfColumnPlayers() && !active; ++index) {
+      const TPlayerTrackNoteColumnPlayer* player = mpTrack->ColumnPlayer(index);
+      active = player && player->IsSounding();
+    }
+    mpTrack->mHasActiveVoices = active;
+  }
+  TellTrack();
+}
+
+// ---- queries and rendering
+
+bool TPlayerTrackNoteColumnPlayer::VoicesPlayInstrument(int instrument) const {
+  if (mOwnColumn.PlaysInstrument(instrument)) {
+    return true;
+  }
+  const TColumnPlayerTryLock lock(mPhraseColumnsLock);
+  if (!lock.Locked() || !mPhraseColumnsActive) {
+    return false;
+  }
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    if (const TPlayerNoteColumn* phraseColumn = PhraseColumn(column);
+        phraseColumn && phraseColumn->PlaysInstrument(instrument)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int TPlayerTrackNoteColumnPlayer::VoiceNote(int instrument) const {
+  int note = -1;
+  if (mOwnColumn.SoundingNote(instrument, &note, nullptr)) {
+    return note;
+  }
+  const TColumnPlayerTryLock lock(mPhraseColumnsLock);
+  for (int column = 0; lock.Locked() && mPhraseColumnsActive && column < kPhraseColumns; ++column) {
+    if (const TPlayerNoteColumn* phraseColumn = PhraseColumn(column);
+        phraseColumn && phraseColumn->SoundingNote(instrument, &note, nullptr)) {
+      return note;
+    }
+  }
+  return -1;
+}
+
+float TPlayerTrackNoteColumnPlayer::VoiceVelocity(int instrument) const {
+  float volume = 0.0f;
+  if (mOwnColumn.SoundingNote(instrument, nullptr, &volume)) {
+    return volume;
+  }
+  const TColumnPlayerTryLock lock(mPhraseColumnsLock);
+  for (int column = 0; lock.Locked() && mPhraseColumnsActive && column < kPhraseColumns; ++column) {
+    if (const TPlayerNoteColumn* phraseColumn = PhraseColumn(column);
+        phraseColumn && phraseColumn->SoundingNote(instrument, nullptr, &volume)) {
+      return volume;
+    }
+  }
+  return 0.0f;
+}
+
+void TPlayerTrackNoteColumnPlayer::CollectPlayPositions(std::vector<TPlayerNoteColumn::TPlayPosition>& out,
+                                                        int instrument, int sample, bool mapToSliced) const {
+  if (mOwnColumn.IsActive()) {
+    mOwnColumn.CollectPlayPositions(out, instrument, sample, mapToSliced);
+  }
+  const TColumnPlayerTryLock lock(mPhraseColumnsLock);
+  for (int column = 0; lock.Locked() && mPhraseColumnsActive && column < kPhraseColumns; ++column) {
+    if (const TPlayerNoteColumn* phraseColumn = PhraseColumn(column); phraseColumn && phraseColumn->IsActive()) {
+      phraseColumn->CollectPlayPositions(out, instrument, sample, mapToSliced);
+    }
+  }
+}
+
+void TPlayerTrackNoteColumnPlayer::CollectModulationPositions(std::vector<double>& out, int instrument,
+                                                              int sample) const {
+  if (mOwnColumn.IsActive()) {
+    mOwnColumn.CollectModulationPositions(out, instrument, sample);
+  }
+  const TColumnPlayerTryLock lock(mPhraseColumnsLock);
+  for (int column = 0; lock.Locked() && mPhraseColumnsActive && column < kPhraseColumns; ++column) {
+    if (const TPlayerNoteColumn* phraseColumn = PhraseColumn(column); phraseColumn && phraseColumn->IsActive()) {
+      phraseColumn->CollectModulationPositions(out, instrument, sample);
+    }
+  }
+}
+
+void TPlayerTrackNoteColumnPlayer::CollectReleasePositions(std::vector<double>& out, int instrument,
+                                                           int sample) const {
+  if (mOwnColumn.IsActive()) {
+    mOwnColumn.CollectReleasePositions(out, instrument, sample);
+  }
+  const TColumnPlayerTryLock lock(mPhraseColumnsLock);
+  for (int column = 0; lock.Locked() && mPhraseColumnsActive && column < kPhraseColumns; ++column) {
+    if (const TPlayerNoteColumn* phraseColumn = PhraseColumn(column); phraseColumn && phraseColumn->IsActive()) {
+      phraseColumn->CollectReleasePositions(out, instrument, sample);
+    }
+  }
 }
 
 bool TPlayerTrackNoteColumnPlayer::Render(TResampler& resampler, float* left, float* right, int frames,
                                           int frameOffset, float* voiceBuffer, float* scratchBuffer) {
   (void)scratchBuffer;
-  if (!voiceBuffer || !mOwnColumn.IsActive()) {
+  if (!voiceBuffer) {
     return false;
   }
-  return mOwnColumn.Render(resampler, left, right, frames, frameOffset, voiceBuffer, voiceBuffer + frames);
-}
-
-void TPlayerTrackNoteColumnPlayer::UpdateActivity(const TPlayerNoteColumn& column) {
-  (void)column;
-  if (!mpTrack) {
-    return;
+  bool sound = false;
+  if (mOwnColumn.IsActive()) {
+    sound = mOwnColumn.Render(resampler, left, right, frames, frameOffset, voiceBuffer, voiceBuffer + frames);
   }
-  bool active = false;
-  if (const TPlayerTrackDirectSamplePlayer* direct = mpTrack->DirectSamplePlayer()) {
-    active = direct->IsActive();
-  }
-  for (int index = 0; index < mpTrack->NumberOfColumnPlayers() && !active; ++index) {
-    const TPlayerTrackNoteColumnPlayer* player = mpTrack->ColumnPlayer(index);
-    active = player && player->IsSounding();
-  }
-  mpTrack->mHasActiveVoices = active;
-}
-
-const TPlayerInstrumentPhrase* TPlayerTrackNoteColumnPlayer::CurrentPhrase() const {
-  TPlayerSong* song = PlayerSong();
-  if (!song || !PlaysPhrase() || mPhraseInstrument >= song->InstrumentCount()) {
-    return nullptr;
-  }
-  const TPlayerInstrumentPhraseGenerator& generator = song->Instrument(mPhraseInstrument)->PhraseGenerator();
-  return mPhraseIndex >= 0 && mPhraseIndex < generator.PhraseCount() ? generator.Phrase(mPhraseIndex)
-                                                                     : nullptr;
-}
-
-TPlayerTrackNoteColumnPlayer::~TPlayerTrackNoteColumnPlayer() = default;
-
-void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int note, int instrument, float volume,
-                                                 TCharacterPair volumeCharacters, float panning,
-                                                 TCharacterPair panningCharacters, int sampleOffset,
-                                                 int phraseTrigger, bool glide, bool backwards, int delay,
-                                                 bool retrigger) {
-  mCurrentNote = note;
-  mCurrentInstrument = instrument;
-  mCurrentVelocity = std::min(127, static_cast<int>(std::lround(volume * 127.0f)));
-  if (!glide) {
-    mBaseNote = mCurrentNote;
-    mBaseInstrument = mCurrentInstrument;
-    mBaseVelocity = mCurrentVelocity;
-  }
-  // A phrase named by the trigger (a phrase preview, a "0Z" command) is recorded as running;
-  // the phrase columns that play it come later. Without a phrase for the note the own column
-  // plays it.
-  TPlayerSong* song = PlayerSong();
-  const int played =
-      instrument == TPlayerNoteColumn::kEmptyInstrument ? mOwnColumn.CurrentInstrument() : instrument;
-  const TPlayerInstrumentPhrase* phrase = nullptr;
-  if (song && played >= 0 && played < song->InstrumentCount() && note < TPlayerNoteColumn::kNoteOff) {
-    phrase = song->Instrument(played)->PhraseGenerator().PhraseFor(note, phraseTrigger);
-  }
-  if (!phrase) {
-    mOwnColumn.TriggerNoteOn(note, instrument, volume, volumeCharacters, panning, panningCharacters,
-                             sampleOffset, phraseTrigger, glide, backwards, delay, retrigger);
-    mLastTriggerTime = mOwnColumn.LastTriggerTime();
-    return;
-  }
-  if (phraseTrigger > 0) {
-    MarkPhrasePlaying(played, phrase->IndexInGenerator());
-    ApplyPhraseTiming();
-  }
-}
-
-void TPlayerTrackNoteColumnPlayer::TriggerNoteOff(int delay) {
-  if (mPlaying) {
-    StopPhrase();
-  }
-  mOwnColumn.TriggerNoteOff(delay);
-}
-
-void TPlayerTrackNoteColumnPlayer::ApplyPhraseTiming() {
-  TPlayerSong* song = PlayerSong();
-  const TPlayerInstrumentPhrase* phrase = nullptr;
-  if (song && PlaysPhrase() && mPhraseInstrument < song->InstrumentCount()) {
-    const TPlayerInstrumentPhraseGenerator& generator =
-        song->Instrument(mPhraseInstrument)->PhraseGenerator();
-    if (mPhraseIndex >= 0 && mPhraseIndex < generator.PhraseCount()) {
-      phrase = generator.Phrase(mPhraseIndex);
+  if (TPlayerNoteColumn* columns = mpPhraseColumns.load(std::memory_order_acquire)) {
+    for (int column = 0; column < kPhraseColumns; ++column) {
+      if (columns[column].IsActive()) {
+        sound = columns[column].Render(resampler, left, right, frames, frameOffset, voiceBuffer,
+                                       voiceBuffer + frames) ||
+                sound;
+      }
     }
   }
-  mPhraseLinesPerBeat = phrase ? phrase->LinesPerBeat() : (song ? song->Engine().LinesPerBeat() : -1);
+  return sound;
 }
 
-void TPlayerTrackNoteColumnPlayer::RelocateToBeatPosition(double beats, int delay) {
-  (void)delay;
-  if (PlaysPhrase()) {
-    mRelocatedBeatPosition = beats;
-  }
-}
-
-void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int note, int instrument, int instrumentByte, float velocity,
-                                                 TCharacterPair volumeCharacters, float panning,
-                                                 TCharacterPair panningCharacters, int sampleStart,
-                                                 int phraseTrigger, bool glide, int delay, int triggerSource,
-                                                 bool compensate) {
-  TPlayerSong* song = PlayerSong();
-  if (instrument < 0 || !song || instrument >= song->InstrumentCount()) {
-    return;
-  }
-  TriggerNoteOn(note, instrument, velocity, volumeCharacters, panning, panningCharacters, sampleStart, phraseTrigger,
-                glide, false, delay, false);
-  // A glide goes on with the sounding voice; any other note starts afresh.
-  if (!glide) {
-    mSeekAdvancedSamples = 0;
-  }
-  mCurrentVolume = std::clamp(velocity, 0.0f, 1.0f);
-  mLastTriggerTime = song->Engine().CommandClock();
-  const TPlayerInstrumentPhraseGenerator& generator = song->Instrument(instrument)->PhraseGenerator();
-  const TPlayerInstrumentPhrase* phrase = generator.PhraseFor(note, phraseTrigger);
-  if (!phrase) {
-    mOwnColumn.TriggerSampleNote(note, instrument, -1, velocity, volumeCharacters, panning, panningCharacters,
-                                 sampleStart, glide, compensate);
-    return;
-  }
-  int index = -1;
-  for (int candidate = 0; candidate < generator.PhraseCount(); ++candidate) {
-    if (generator.Phrase(candidate) == phrase) {
-      index = candidate;
-    }
-  }
-  MarkPhrasePlaying(instrument, index);
-  mTriggerSource = triggerSource;
-  mPhraseLine = -1;
-  mStopPending = false;
-  mPlaying = true;
-}
-
-void TPlayerTrackNoteColumnPlayer::NoteOff(int delay, bool compensate) {
-  // A running phrase ends; without one the own column releases its notes.
-  if (mPlaying) {
-    StopPhrase();
-    return;
-  }
-  mOwnColumn.ReleaseNotes(-1, delay, compensate);
-}
-
-void TPlayerTrackNoteColumnPlayer::Stop(int delay, bool compensate) {
-  StopPhrase();
-  mOwnColumn.StopNotes(-1, delay, compensate);
-}
+// ---- instrument indices
 
 void TPlayerTrackNoteColumnPlayer::OnInstrumentRemoved(int index) {
-  if (mPhraseInstrument == index || mCurrentInstrument == index) {
-    StopPhrase();
+  mScheduler.RemoveCommandsIf(ColumnPlayerCommands::TTriggerPhraseNoteOnCommandMatch(index));
+  if (mInstrument == index) {
+    EndPhrase(kEndStop);
   }
   mOwnColumn.OnInstrumentRemoved(index);
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column)) {
+      phraseColumn->OnInstrumentRemoved(index);
+    }
+  }
 }
 
 void TPlayerTrackNoteColumnPlayer::OnInstrumentMoved(int from, int to) {
-  ColumnPlayerMapInstruments(mPhraseInstrument, mCurrentInstrument, mBaseInstrument,
-                             [&](int instrument) { return instrument == from ? to : instrument; });
+  const auto map = [&](int instrument) { return instrument == from ? to : instrument; };
+  ColumnPlayerMapInstruments(mInstrument, mCurrentInstrument, mBaseInstrument, map);
   mOwnColumn.OnInstrumentMoved(from, to);
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column)) {
+      phraseColumn->OnInstrumentMoved(from, to);
+    }
+  }
 }
 
 void TPlayerTrackNoteColumnPlayer::OnInstrumentsSwapped(int first, int second) {
-  ColumnPlayerMapInstruments(mPhraseInstrument, mCurrentInstrument, mBaseInstrument, [&](int instrument) {
+  const auto map = [&](int instrument) {
     return instrument == first ? second : instrument == second ? first : instrument;
-  });
+  };
+  ColumnPlayerMapInstruments(mInstrument, mCurrentInstrument, mBaseInstrument, map);
   mOwnColumn.OnInstrumentsSwapped(first, second);
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column)) {
+      phraseColumn->OnInstrumentsSwapped(first, second);
+    }
+  }
 }

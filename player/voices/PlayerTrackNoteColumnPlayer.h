@@ -1,32 +1,60 @@
 #pragma once
 
-// TPlayerTrackNoteColumnPlayer: plays one note column of a track, the instrument's samples
-// directly through a note column of its own or, when the instrument has a phrase for the note,
-// the phrase's 12 columns. To the track it is the column's effect receiver; to the shared line
-// code it is a line processor of its phrase lines (12 columns, never muted, no pattern delay).
+// TPlayerTrackNoteColumnPlayer: plays one note column of a track. A note either plays the
+// instrument's samples directly, through a note column of its own (the own column), or, when
+// the instrument has a phrase for the note, starts the phrase: the player then runs the
+// phrase line by line at the song's tempo and the phrase's lines per beat and plays the
+// phrase's 12 note columns on 12 further note columns taken from the song's note column pool
+// (the phrase columns). To the track it is the column's effect receiver; to the shared line
+// code it is a line processor of its phrase lines (12 columns, never muted as a whole, no
+// pattern delay), which hands the phrase lines through LineForProcessing (Line), transposed
+// for key tracking.
 //
-// This form keeps the effect receiver's memory (current and base note, instrument and
-// velocity), its own column (a note column, so a note without a phrase "sounds" there) and the
-// phrase state the track and the playing-state queries ask about: whether it plays, the
-// phrase's instrument and index (-1 while no phrase plays), the phrase line (-1 before the
-// first line and when stopped) and the trigger source of the running phrase. It has no phrase
-// columns and runs no phrase lines yet, and a trigger never waits, so nothing is pending.
+// Timing: operations that take a delay (1/256 of a song line) and land at least one sample
+// later wait as commands in the player's scheduler; Process advances that scheduler and the
+// phrase by the engine's event pass pieces. Pending note-ons (per kind: 0 patterns and live
+// input, 1 previews) and pending stops count the waiting phrase commands; the phrase-active
+// condition ((playing and no stop pending) or a note-on pending) decides whether note-offs and
+// effects reach the phrase.
 //
-// Audio thread, except construction and destruction; the values the playing-state queries of
-// other threads read (note, velocity, playing, phrase and line) are relaxed atomics.
+// Threads: construction and destruction on the GUI role; triggers, effects, Process,
+// AdvanceSilently and the commands on the Audio role. The phrase-column block is guarded by a
+// spin lock: the Audio role takes it to let the block go, the display collectors of other
+// threads only try it and skip the phrase columns while it is taken, so the audio thread
+// never waits for them. The values the playing-state queries of other threads read (note,
+// velocity, playing, phrase, line, pending counters) are relaxed atomics.
 
+#include "base/core/Ptr.h"
+#include "base/threads/CommandScheduler.h"
+#include "base/threads/SpinLock.h"
 #include "player/engine/RelaxedAtomic.h"
+#include "player/engine/TickTimeCounter.h"
+#include "player/song/PlayerPatternLine.h"
 #include "player/song/PlayerPatternLineProcessor.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerPatternLineFxProcessor.h"
 
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class TCommand;
 class TPlayerInstrumentPhrase;
+class TPlayerInstrumentPhraseMapping;
+class TPlayerInstrumentPhraseTriggerOptions;
+class TPlayerNoteColumnPool;
 class TPlayerTrack;
 class TResampler;
 
 class TPlayerTrackNoteColumnPlayer : public TPlayerPatternLineProcessor,
                                      public TPlayerPatternLineFxProcessor {
 public:
+  static constexpr int kPhraseColumns = 12;
+  // The trigger kinds: notes of patterns and live input, and phrase previews.
+  enum TKind : int { kKindPattern = 0, kKindPreview = 1 };
+  // The line-processing flags of phrase lines: notes and MIDI messages.
+  static constexpr int kPhraseLineFlags = kProcessNotes | kProcessMidiMessages;
+
   TPlayerTrackNoteColumnPlayer(TPlayerSong* song, TPlayerTrack* track, int columnIndex);
   ~TPlayerTrackNoteColumnPlayer() override;
 
@@ -36,10 +64,17 @@ public:
   // ---- line processor: the phrase's columns
   bool IsPatternDelayActive() const override { return false; }
   bool IsMutedAt(int sequencePosition) const override { return false; }
-  bool IsColumnMuted(int column) const override { return false; }
+  // A phrase is set and its note column state for the column is not "Active".
+  bool IsColumnMuted(int column) const override;
   int NumberOfColumnPlayers() const override { return kColumns; }
-  TPlayerPatternLineFxProcessor* ColumnFx(int column) const override { return nullptr; }
-  TPlayerPatternLineFxProcessor* ColumnState(int column) const override { return nullptr; }
+  // The phrase column, none while the columns are not held.
+  TPlayerPatternLineFxProcessor* ColumnFx(int column) const override { return PhraseColumn(column); }
+  TPlayerPatternLineFxProcessor* ColumnState(int column) const override { return PhraseColumn(column); }
+  // The line as the phrase plays it: empty lines as they are; others copied into the scratch
+  // line, transposed by trigger - base note with key tracking "Transpose" (through the
+  // instrument's scale when it applies), and, with the phrase's instrument column hidden,
+  // with the running phrase's instrument written into every note.
+  const TPlayerPatternLine& Line(const TPlayerPatternLineContainer& source, int line) const override;
 
   // ---- effect receiver
   int CurrentNote() const override { return mCurrentNote; }
@@ -48,17 +83,16 @@ public:
   int BaseInstrument() const override { return mBaseInstrument; }
   int CurrentVelocity() const override { return mCurrentVelocity; }
   int BaseVelocity() const override { return mBaseVelocity; }
-  // Remembers the note, instrument and velocity (round(volume * 127)); the base values only
-  // without glide. A note for which the instrument has no phrase plays on the own column; the
-  // note-offs, cuts and effects reach the own column as well.
+  // A note of a line: a phrase for it starts (or glides, or continues) the phrase, else the
+  // own column plays it and a running phrase stops at the note's delay.
   void TriggerNoteOn(int note, int instrument, float volume, TCharacterPair volumeCharacters, float panning,
-                     TCharacterPair panningCharacters, int sampleOffset, int phraseTrigger, bool glide,
-                     bool backwards, int delay, bool retrigger) override;
+                     TCharacterPair panningCharacters, int lineOffset, int phraseValue, bool glide, bool backwards,
+                     int delay, bool retrigger) override;
   void TriggerNoteOff(int delay) override;
   void StopOutputNotes(int delay) override { mOwnColumn.StopOutputNotes(delay); }
-  void TriggerNoteCut(int delay) override { mOwnColumn.TriggerNoteCut(delay); }
-  void MemorizeRetriggerOffset(int delay) override { mOwnColumn.MemorizeRetriggerOffset(delay); }
-  void ResetRetriggerOffset(int delay) override { mOwnColumn.ResetRetriggerOffset(delay); }
+  void TriggerNoteCut(int delay) override;
+  void MemorizeRetriggerOffset(int delay) override;
+  void ResetRetriggerOffset(int delay) override;
   void TriggerAftertouch(int instrument, int note, int value, int delay) override {
     mOwnColumn.TriggerAftertouch(instrument, note, value, delay);
   }
@@ -74,199 +108,287 @@ public:
   void SendProgramChange(int instrument, int program, int delay) override {
     mOwnColumn.SendProgramChange(instrument, program, delay);
   }
-  bool NeedsModulationReset() const override { return mOwnColumn.NeedsModulationReset(); }
-  void ResetModulation(int delay) override { mOwnColumn.ResetModulation(delay); }
-  void SetColumnVolume(float volume, int delay) override { mOwnColumn.SetColumnVolume(volume, delay); }
-  void SetColumnPanning(float panning, int delay) override { mOwnColumn.SetColumnPanning(panning, delay); }
-  void RestartColumnVolume(int delay) override { mOwnColumn.RestartColumnVolume(delay); }
-  void SlideColumnVolume(int amount, int tick, bool down, bool noNote, int delay) override {
-    mOwnColumn.SlideColumnVolume(amount, tick, down, noNote, delay);
-  }
-  void SlideColumnPanning(int amount, int tick, bool left, bool noNote, int delay) override {
-    mOwnColumn.SlideColumnPanning(amount, tick, left, noNote, delay);
-  }
-  void SlideColumnPitch(int amount, int tick, bool down, bool noNote, int delay) override {
-    mOwnColumn.SlideColumnPitch(amount, tick, down, noNote, delay);
-  }
-  void GlideColumnPitch(int amount, int tick, int delay) override {
-    mOwnColumn.GlideColumnPitch(amount, tick, delay);
-  }
-  void Arpeggio(int value, int tick, int delay) override { mOwnColumn.Arpeggio(value, tick, delay); }
-  void SlidePitch(int value, int tick, bool down, bool noNote, int delay) override {
-    mOwnColumn.SlidePitch(value, tick, down, noNote, delay);
-  }
-  void GlidePitch(int value, int tick, int delay) override { mOwnColumn.GlidePitch(value, tick, delay); }
-  void SliceVolume(int value, int tick, float lineVolume, int delay) override {
-    mOwnColumn.SliceVolume(value, tick, lineVolume, delay);
-  }
-  void SlideVolume(int value, int tick, bool down, bool noNote, int delay) override {
-    mOwnColumn.SlideVolume(value, tick, down, noNote, delay);
-  }
-  void Vibrato(int value, int tick, int delay) override { mOwnColumn.Vibrato(value, tick, delay); }
-  void Tremolo(int value, int tick, int delay) override { mOwnColumn.Tremolo(value, tick, delay); }
-  void AutoPan(int value, int tick, int delay) override { mOwnColumn.AutoPan(value, tick, delay); }
-  void SetEnvelopePosition(int value, int delay) override { mOwnColumn.SetEnvelopePosition(value, delay); }
-  void SetPlayingDirectionAndOffset(bool backwards, int sampleOffset, int delay) override {
-    mOwnColumn.SetPlayingDirectionAndOffset(backwards, sampleOffset, delay);
-  }
+  bool NeedsModulationReset() const override { return mModulated || mOwnColumn.NeedsModulationReset(); }
+  // The phrase effect handlers (PlayerTrackNoteColumnPlayerEffects.cpp): while phrase-active
+  // the phrase state changes (or the handler waits as a command for its delay) and reaches
+  // every phrase column as an external value; then, unless the delay is -1, the own column
+  // gets the call.
+  void ResetModulation(int delay) override;
+  void SetColumnVolume(float volume, int delay) override;
+  void SetColumnPanning(float panning, int delay) override;
+  void RestartColumnVolume(int delay) override;
+  void SlideColumnVolume(int amount, int tick, bool down, bool noNote, int delay) override;
+  void SlideColumnPanning(int amount, int tick, bool left, bool noNote, int delay) override;
+  void SlideColumnPitch(int amount, int tick, bool down, bool noNote, int delay) override;
+  void GlideColumnPitch(int amount, int tick, int delay) override;
+  void Arpeggio(int value, int tick, int delay) override;
+  void SlidePitch(int value, int tick, bool down, bool noNote, int delay) override;
+  void GlidePitch(int value, int tick, int delay) override;
+  void SliceVolume(int value, int tick, float lineVolume, int delay) override;
+  void SlideVolume(int value, int tick, bool down, bool noNote, int delay) override;
+  void Vibrato(int value, int tick, int delay) override;
+  void Tremolo(int value, int tick, int delay) override;
+  void AutoPan(int value, int tick, int delay) override;
+  void SetEnvelopePosition(int value, int delay) override;
+  void SetPlayingDirectionAndOffset(bool backwards, int lineOffset, int delay) override;
 
-  // ---- the playing song's note operations
-  // A note as a pattern line plays it: with a phrase for the note the phrase starts, else the
-  // own column plays the samples. A negative instrument is refused. Trigger source 0 pattern
-  // and live notes, 1 previews.
-  void TriggerNoteOn(int note, int instrument, int instrumentByte, float velocity,
-                     TCharacterPair volumeCharacters, float panning, TCharacterPair panningCharacters,
-                     int sampleStart, int phraseTrigger, bool glide, int delay, int triggerSource,
-                     bool compensate);
-  // Ends the note: a running phrase stops, else the own column releases its notes.
-  void NoteOff(int delay, bool compensate);
-  // Stops the note (the phrase stops, the own column stops its voices).
-  void Stop(int delay, bool compensate);
-  // The own column: the main voice set.
+  // ---- phrase operations (Audio role)
+  // Starts (or glides onto, or continues) the instrument's phrase for the note. Live input
+  // and previews call it directly (previews with kind 1).
+  void TriggerPhraseNoteOn(int note, int instrument, int instrumentByte, float volume,
+                           TCharacterPair volumeCharacters, float panning, TCharacterPair panningCharacters,
+                           int lineOffset, int phraseValue, bool glide, bool backwards, bool retrigger,
+                           bool autoseek, int kind, int delay);
+  // The phrase ends: its columns release their notes (off), stop them (stop, which also drops
+  // pending phrase note-ons) or cut them (cut).
+  void TriggerPhraseNoteOff(int delay);
+  void TriggerPhraseNoteStop(int delay);
+  void TriggerPhraseNoteCut(int delay);
+  // Moves the running phrase to a beat position (phrase sync with the host).
+  void RelocateToBeatPosition(double beats, int delay);
+  void StartPhrase(int instrument, int note, float volume, float panning, int phraseValue, bool autoseek, int kind);
+  void StopPhrase();
+  // The tick counter at the running phrase's timing (its lines per beat and shuffle), else
+  // at the song's; the position inside the line is kept in beats.
+  void ApplyPhraseTiming();
+  // The engine's event pass: the scheduler and the running phrase advance by the samples.
+  void Process(int samples);
+  // The autoseek: the scheduler and a phrase started during the seek advance without sound,
+  // then the own column's voices advance silently.
+  void AdvanceSilently(int samples);
+  void FinishAutoseek();
+  // The phrase chase of the autoseek: the active phrase columns' voices advance without
+  // output; true while any still plays.
+  bool AdvancePhraseColumnsSilently(int64_t samples);
+  // Everything stops at once: the phrase, every column's voices, the commands.
+  void KillAll();
+  // A column's voices or commands came or went: the player's activity, the phrase columns'
+  // release when idle, and the track's any-column-active flag follow.
+  void UpdateActivity(const TPlayerNoteColumn& column);
+
+  // ---- state
+  // (Playing and no stop pending) or a phrase note-on pending of either kind.
+  bool IsPhraseActive() const {
+    return (mPlaying && mPendingStops == 0) || mPendingNoteOns[0] + mPendingNoteOns[1] > 0;
+  }
+  bool IsPlaying() const { return mPlaying; }
+  bool HasEnded() const { return mEnded; }
+  int PendingNoteOns(int kind) const { return mPendingNoteOns[kind]; }
+  int PendingStops() const { return mPendingStops; }
+  // The kind of the running phrase's trigger.
+  int Kind() const { return mKind; }
+  // The phrase line (-1 while stopped) and direction.
+  int PhraseLine() const { return mLine; }
+  bool IsBackwards() const { return mBackwards; }
+  int TriggerNote() const { return mTriggerNote; }
+  int GlideTargetNote() const { return mGlideTargetNote; }
+  double CurrentPitch() const { return mCurrentPitch; }
+  float PhraseVolume() const { return mPhraseVolume; }
+  float PhrasePanning() const { return mPhrasePanning; }
+  double PhrasePitchOffset() const { return mPhrasePitchOffset; }
+  double EffectPitchTerm() const { return mEffectPitchTerm; }
+  // The trigger volume of the running phrase, 0 … 1.
+  float CurrentVolume() const { return mTriggerVolume; }
+  // The sample offset inside the current block the player works at (phrase column triggers
+  // add it).
+  int BlockOffset() const { return mBlockOffset; }
+  int PendingDelaySamples() const { return mBlockOffset; }
+  // The samples per line of the phrase timing (the song's while no phrase runs).
+  double PhraseSamplesPerLine() const { return mCounter.mSamplesPerLine; }
+  const TTickTimeCounter& PhraseCounter() const { return mCounter; }
+  int PhraseLinesPerBeat() const { return mCounter.mLinesPerBeat; }
+  const TCommandScheduler& Scheduler() const { return mScheduler; }
+  // The running phrase, its mapping and trigger options; null while stopped.
+  const TPlayerInstrumentPhrase* CurrentPhrase() const { return mpPhrase.Get(); }
+  const TPlayerInstrumentPhraseMapping* CurrentMapping() const { return mpMapping.Get(); }
+  const TPlayerInstrumentPhraseTriggerOptions* CurrentTriggerOptions() const { return mpTriggerOptions; }
+  // The running phrase plays as a script.
+  bool PlaysScriptPhrase() const;
+  // The instrument of the running phrase and its position in the generator; -1 while stopped.
+  int PhraseInstrument() const { return mInstrument; }
+  int PhraseIndex() const { return mPhraseIndex; }
+  // The phrase generator renumbers the running phrase when phrases are inserted or removed.
+  void SetPhraseIndex(int index) { mPhraseIndex = index; }
+  bool PlaysPhrase() const { return mPlaying; }
+  bool PlaysInstrument(int instrument) const { return mPlaying && mInstrument == instrument; }
+
+  // ---- columns
   TPlayerNoteColumn& MainVoiceSet() { return mOwnColumn; }
   const TPlayerNoteColumn& MainVoiceSet() const { return mOwnColumn; }
-  int ExtraVoiceSetCount() const { return 0; }
-
-  // ---- what the track asks and tells
-  // Plays and no stop is pending, or triggers are pending.
-  bool IsBusy() const { return (mPlaying && !mStopPending) || PendingTriggers(0) + PendingTriggers(1) > 0; }
-  bool IsPlaying() const { return mPlaying; }
-  bool IsStopPending() const { return mStopPending; }
-  // The triggers of the source (0 pattern and live, 1 previews) that wait for their time.
-  int PendingTriggers(int source) const { return 0; }
-  // The trigger source of the running phrase.
-  int TriggerSource() const { return mTriggerSource; }
-  // The phrase line it is at; -1 none.
-  int PhraseLine() const { return mPhraseLine; }
-  // The phrase player's step onto a line.
-  void SetPhraseLine(int line) { mPhraseLine = line; }
-  // The velocity of the current note, 0 … 1.
-  float CurrentVolume() const { return mCurrentVolume; }
-  // Any voice of its own or phrase columns is active (any thread).
-  bool IsSounding() const { return mOwnColumn.IsActive(); }
-  // Whether the voices play the instrument, and the note and velocity (0 … 1) of the first
-  // voice that does (-1 and 0 when none does); any thread.
-  bool VoicesPlayInstrument(int instrument) const { return mOwnColumn.PlaysInstrument(instrument); }
-  int VoiceNote(int instrument) const {
-    int note = -1;
-    return mOwnColumn.SoundingNote(instrument, &note, nullptr) ? note : -1;
-  }
-  float VoiceVelocity(int instrument) const {
-    float volume = 0.0f;
-    return mOwnColumn.SoundingNote(instrument, nullptr, &volume) ? volume : 0.0f;
-  }
-  // Every note column it plays on: its own (and the phrase columns).
+  // Phrase column `column` (0 … 11), null while the block is not held (Audio role).
+  TPlayerNoteColumn* PhraseColumn(int column) const;
+  bool HasPhraseColumns() const { return mpPhraseColumns.load(std::memory_order_acquire) != nullptr; }
+  bool HasPendingPhraseCommands() const { return !mScheduler.IsEmpty(); }
+  // Every note column it plays on: its own and the held phrase columns (Audio role).
   template <class TVisit>
   void ForEachNoteColumn(TVisit&& visit) {
     visit(mOwnColumn);
-  }
-  // A column's voices or commands came or went: the track learns whether it plays notes.
-  void UpdateActivity(const TPlayerNoteColumn& column);
-  // The running phrase; null while none runs.
-  const TPlayerInstrumentPhrase* CurrentPhrase() const;
-  // Appends the play positions of the voices that play the instrument's sample.
-  void CollectPlayPositions(std::vector<TPlayerNoteColumn::TPlayPosition>& out, int instrument, int sample,
-                            bool mapToSliced) const {
-    mOwnColumn.CollectPlayPositions(out, instrument, sample, mapToSliced);
-  }
-  // Whether it plays (a phrase of) the instrument.
-  bool PlaysInstrument(int instrument) const { return mPlaying && mCurrentInstrument == instrument; }
-  // Its own note or phrase activity: the track renders it.
-  bool HasOwnActivity() const { return IsSounding() || mPlaying; }
-  bool HasPhraseColumns() const { return false; }
-  bool PlaysPhrase() const { return mPhraseInstrument >= 0; }
-  bool HasPendingPhraseCommands() const { return false; }
-  // The samples per line of the phrase's own timing and the delay (samples) the phrase player
-  // still holds for its current line; 0 while no phrase runs.
-  double PhraseSamplesPerLine() const { return 0.0; }
-  int PendingDelaySamples() const { return 0; }
-  // The instrument of the running phrase; -1 while none runs.
-  int PhraseInstrument() const { return mPhraseInstrument; }
-  // Renders its own column and its phrase columns into the outputs (added); true when any
-  // produced sound.
-  // The voice buffer holds two channels of `frames` frames one after the other.
-  bool Render(TResampler& resampler, float* left, float* right, int frames, int frameOffset,
-              float* voiceBuffer, float* scratchBuffer);
-  // Stops the column's notes at once; StopPhrase ends the running phrase.
-  void Stop() { Stop(0, false); }
-  void StopPhrase() {
-    mPlaying = false;
-    mPhraseInstrument = -1;
-    mPhraseIndex = -1;
-    mPhraseLine = -1;
-    mStoppedPhraseColumns = 0;
-  }
-  // The running phrase's position in its instrument's phrase list (-1 while none runs); the
-  // phrase generator renumbers it when phrases are inserted, removed or swapped.
-  int PhraseIndex() const { return mPhraseIndex; }
-  void SetPhraseIndex(int index) { mPhraseIndex = index; }
-  // What starting a phrase records: its instrument and position.
-  void MarkPhrasePlaying(int instrument, int phraseIndex) {
-    mPhraseInstrument = instrument;
-    mPhraseIndex = phraseIndex;
-    mStoppedPhraseColumns = 0;
-  }
-  // The engine's clock at the newest note it played (live input picks columns by it).
-  int64_t LastTriggerTime() const { return mLastTriggerTime; }
-  // Ends the notes of one of the running phrase's 12 columns at once (its note column state
-  // left "Active"). The column player has no phrase columns of its own yet: this form only
-  // records the stopped columns (bit i for column i) until the phrase restarts or stops.
-  void StopPhraseColumn(int phraseColumn) {
-    if (phraseColumn >= 0 && phraseColumn < kColumns) {
-      mStoppedPhraseColumns |= 1u << phraseColumn;
+    if (TPlayerNoteColumn* columns = mpPhraseColumns.load(std::memory_order_acquire)) {
+      for (int column = 0; column < kPhraseColumns; ++column) {
+        visit(columns[column]);
+      }
     }
   }
-  unsigned StoppedPhraseColumns() const { return mStoppedPhraseColumns; }
-  // Re-reads the phrase timing: the lines per beat are the running phrase's, else the song's
-  // (-1 without a song). The phrase tick counter that will run at them comes with the phrase
-  // columns.
-  void ApplyPhraseTiming();
-  int PhraseLinesPerBeat() const { return mPhraseLinesPerBeat; }
-  // Moves the running phrase to a beat position (phrase sync with the host); nothing while no
-  // phrase runs. This form keeps the position (-1 before any); the phrase lines follow with
-  // the phrase columns.
-  void RelocateToBeatPosition(double beats, int delay);
-  double RelocatedBeatPosition() const { return mRelocatedBeatPosition; }
+  // Ends the notes of one phrase column at once (its note column state left "Active").
+  void StopPhraseColumn(int phraseColumn);
+
+  // ---- what the track asks (any thread unless noted)
+  // Any voice of the own or phrase columns is active.
+  bool IsSounding() const { return mOwnColumn.IsActive() || mPhraseColumnsActive; }
+  // Its own note or phrase activity: the track renders it.
+  bool HasOwnActivity() const { return IsSounding() || mPlaying || !mScheduler.IsEmpty(); }
+  // Whether the voices of the own and the active phrase columns play the instrument, and the
+  // note and velocity (0 … 1) of the first voice that does (-1 and 0 when none does).
+  bool VoicesPlayInstrument(int instrument) const;
+  int VoiceNote(int instrument) const;
+  float VoiceVelocity(int instrument) const;
+  // The display collectors: the own column's answer while it is active, then the phrase
+  // columns' while they are active and the phrase-column lock is free.
+  void CollectPlayPositions(std::vector<TPlayerNoteColumn::TPlayPosition>& out, int instrument, int sample,
+                            bool mapToSliced) const;
+  void CollectModulationPositions(std::vector<double>& out, int instrument, int sample) const;
+  void CollectReleasePositions(std::vector<double>& out, int instrument, int sample) const;
+  // Renders the own column and the active phrase columns into the outputs (added); true when
+  // any produced sound. The voice buffer holds two channels of `frames` frames one after the
+  // other.
+  bool Render(TResampler& resampler, float* left, float* right, int frames, int frameOffset, float* voiceBuffer,
+              float* scratchBuffer);
+  // Stops at once: a phrase-active player's phrase, and the own column's notes.
+  void Stop();
+  // The engine's clock at the newest note of the own column (live input picks columns by it).
+  int64_t LastTriggerTime() const { return mOwnColumn.LastTriggerTime(); }
   void SetSampleRate(int rate) {}
 
-  // ---- the autoseek (audio thread)
-  // The voices advance by `samples` without output, as if they had played; answers whether
-  // any still plays. This form has no voices to advance: it keeps the samples a seek advanced
-  // it by since its last note started, and a started note plays on.
-  bool AdvanceVoicesWithoutOutput(int64_t samples) {
-    mSeekAdvancedSamples += samples;
-    return IsSounding();
-  }
-  // The seek is over: real playback continues from here.
-  void FinishSeek() {}
+  // ---- the song's autoseek (audio thread)
+  // The voices advance by `samples` without output; answers whether any still plays.
+  bool AdvanceVoicesWithoutOutput(int64_t samples);
+  void FinishSeek() { FinishAutoseek(); }
+  // The samples a seek advanced the player by since its last note started.
   int64_t SeekAdvancedSamples() const { return mSeekAdvancedSamples; }
 
-  // Instrument indices (the phrase's and the current and base instrument): a removed
-  // instrument's phrase stops; moves and swaps renumber.
+  // Instrument indices: a removed instrument's phrase stops; moves and swaps renumber.
   void OnInstrumentRemoved(int index);
   void OnInstrumentMoved(int from, int to);
   void OnInstrumentsSwapped(int first, int second);
 
+  // ---- what the commands call
+  void LowerPendingNoteOn(int kind);
+  void LowerPendingStop();
+  // Schedules the command `offset` samples on and tells the track.
+  void ScheduleCommand(TCommand* command, int offset);
+  // 0 for -1 and any value at or below 0, else trunc(delay / 256 × the song's samples per
+  // line).
+  int TriggerDelay(int delay) const;
+
 private:
+  void AdvanceLine();
+  void AcquirePhraseColumns();
+  void ReleasePhraseColumns();
+  // The phrase columns are let go when nothing plays, none is active and no command waits.
+  void ReleasePhraseColumnsWhenIdle();
+  // Ends a running phrase: off, stop or cut (see the three triggers).
+  enum TPhraseEnd : int { kEndOff, kEndStop, kEndCut };
+  void EndPhrase(TPhraseEnd end);
+  // The song ends the MIDI and plug-in notes of the 12 phrase columns.
+  void EndPhraseColumnOutputNotes(bool released);
+  // The external volume, panning and pitch of every phrase column from the phrase state.
+  void PushPhraseVolume(float volume, bool apply = true);
+  void PushPhrasePanning(float panning, bool apply = true);
+  void PushPhrasePitch(bool apply = true);
+  // A "Script" phrase's run step. Script phrases play nothing until a script processor
+  // drives them.
+  void RunScriptPhrase(int samples);
+  // The track recomputes its activity flags.
+  void TellTrack();
+  // Whether the instrument's scale transposes the phrase's notes, and the transposition.
+  bool ScaleApplies() const;
+  int TransposeNote(int note, int semitones) const;
+  // The song's ticks per line and mPlaybackEngineVersion, mPitchEffectsCompatibilityMode.
+  int SongTicksPerLine() const;
+  bool PitchEffectsCompatible() const;
+  // The effect handlers' common road: while phrase-active, a delay that lands later schedules
+  // the handler's command (make() builds it) and answers false; otherwise true while playing,
+  // when the phrase state is to change now.
+  template <class TMake>
+  bool PhraseEffectRunsNow(int delay, TMake&& make) {
+    if (!IsPhraseActive()) {
+      return false;
+    }
+    if (const int offset = TriggerDelay(delay); offset >= 1) {
+      ScheduleCommand(make(), offset);
+      return false;
+    }
+    return mPlaying;
+  }
+  // The own column, unless the delay is -1.
+  template <class TCall>
+  void ForwardToOwnColumn(int delay, TCall&& call) {
+    if (delay != -1) {
+      call(mOwnColumn);
+    }
+  }
+
   TPlayerTrack* mpTrack;
   int mColumnIndex;
+
+  // Effect-interface memory.
   TRelaxedAtomic<int> mCurrentNote{48};
   int mBaseNote = 48;
   TRelaxedAtomic<int> mCurrentInstrument{0};
   int mBaseInstrument = 0;
   int mCurrentVelocity = 127;
   int mBaseVelocity = 127;
-  TRelaxedAtomic<float> mCurrentVolume{1.0f};
+  int mLastLineOffset = -1;
+  int mLastPhraseValue = -1;
+
+  // Phrase playback state.
   TRelaxedAtomic<bool> mPlaying{false};
-  TRelaxedAtomic<bool> mStopPending{false};
-  TRelaxedAtomic<int> mTriggerSource{0};
-  TRelaxedAtomic<int> mPhraseInstrument{-1};
+  bool mLinePlayed = false;
+  bool mEnded = false;
+  bool mStartedDuringAutoseek = false;
+  TRelaxedAtomic<int> mKind{kKindPattern};
+  TRelaxedAtomic<int> mPendingNoteOns[2] = {TRelaxedAtomic<int>{0}, TRelaxedAtomic<int>{0}};
+  TRelaxedAtomic<int> mPendingStops{0};
   TRelaxedAtomic<int> mPhraseIndex{-1};
-  TRelaxedAtomic<int> mPhraseLine{-1};
-  int64_t mLastTriggerTime = 0;
+  TRelaxedAtomic<int> mInstrument{-1};
+  TRelaxedAtomic<int> mTriggerNote{-1};
+  int mGlideTargetNote = 48;
+  double mCurrentPitch = 48.0;
+  int64_t mScriptPosition = -1;
+  TRelaxedAtomic<int> mLine{-1};
+  bool mBackwards = false;
+  float mPhraseVolume = 1.0f;
+  float mPhrasePanning = 0.0f;
+  double mPhrasePitchOffset = 0.0;
+  double mEffectPitchTerm = 0.0;
+  bool mModulated = false;
+  TRelaxedAtomic<float> mTriggerVolume{1.0f};
+  int mBlockOffset = 0;
+  // The effect steps' state.
+  int mArpeggioIndex = 0;
+  int mVibratoDepth = 0;
+  int mVibratoSpeed = 0;
+  double mVibratoPhase = 0.0;
+  int mTremoloDepth = 0;
+  int mTremoloSpeed = 0;
+  double mTremoloPhase = 168.0;
+  int mAutoPanDepth = 0;
+  int mAutoPanSpeed = 0;
+  double mAutoPanPhase = 0.0;
+
+  TPtr<TPlayerInstrumentPhrase> mpPhrase;
+  TPtr<TPlayerInstrumentPhraseMapping> mpMapping;
+  // Owned through the phrase or the mapping.
+  const TPlayerInstrumentPhraseTriggerOptions* mpTriggerOptions = nullptr;
+  mutable TPlayerPatternLine mScratchLine;
+  TTickTimeCounter mCounter;
+  TCommandScheduler mScheduler;
   TPlayerNoteColumn mOwnColumn;
-  unsigned mStoppedPhraseColumns = 0;
-  int mPhraseLinesPerBeat = -1;
-  double mRelocatedBeatPosition = -1.0;
+  TPtr<TPlayerNoteColumnPool> mpColumnPool;
+  std::atomic<TPlayerNoteColumn*> mpPhraseColumns{nullptr};
+  mutable TSpinLock mPhraseColumnsLock;
+  TRelaxedAtomic<bool> mOwnColumnActive{false};
+  TRelaxedAtomic<bool> mPhraseColumnsActive{false};
   int64_t mSeekAdvancedSamples = 0;
+  bool mDestroying = false;
 };

@@ -12,6 +12,7 @@
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerNoteColumn.h"
+#include "player/voices/PlayerSampleChannel.h"
 #include "tests/player/PlayerSongRoutingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -273,8 +274,11 @@ TEST_F(LiveInputTest, AMonophonicNoteWithoutGlideTakesOverTheHeldOne) {
 }
 
 TEST_F(LiveInputTest, AGlidingNoteHandsTheColumnBackToTheHeldOne) {
-  GTEST_SKIP() << "the note column does not glide yet: the held note's return into the gliding column waits for it";
   TPlayerEngine& engine = Start();
+  // The held voice must outlast the blocks below: the sample loops.
+  Song().Instruments().At(kSamples)->SampleGenerator().Samples().At(0)->mLoopMode.SetEnumValue(
+      TAudioTypes::kLoopModeForward);
+  PumpUntilIdle();
   TPlayerInstrumentGlobalProperties& properties = engine.PlayerSong().Instrument(kSamples)->GlobalProperties();
   {
     // The audio side mirrors the document where the audio role sets it.
@@ -297,8 +301,14 @@ TEST_F(LiveInputTest, AGlidingNoteHandsTheColumnBackToTheHeldOne) {
   ASSERT_EQ(Input().PedalStates().size(), 1u);
   EXPECT_TRUE(Input().PedalStates()[0].mGlideActive);
   EXPECT_EQ(Input().PedalStates()[0].mGlideColumn, column);
-  // The glide runs every tick on the column.
+  // The glide runs every tick on the column: the voice's pitch moves toward the new note.
+  const TPlayerSampleChannel& voice = VoiceSet(engine, 0, column).Voice(VoiceSet(engine, 0, column).CurrentVoice());
+  ASSERT_EQ(voice.State(), TPlayerSampleChannel::kPlaying);
+  EXPECT_DOUBLE_EQ(voice.TargetPitch(), voice.BasePitch() + 4.0);
+  const double before = voice.CurrentPitch();
   Blocks(engine, 4 * kBlock);
+  EXPECT_GT(voice.CurrentPitch(), before);
+  EXPECT_LT(voice.CurrentPitch(), voice.TargetPitch());
   // Releasing the newer note plays the held one again in the column.
   NoteOff(-1, -1, 64, flags);
   EXPECT_TRUE(VoiceSet(engine, 0, column).IsActive());
@@ -306,9 +316,12 @@ TEST_F(LiveInputTest, AGlidingNoteHandsTheColumnBackToTheHeldOne) {
   EXPECT_TRUE(Input().PedalStates()[0].mGlideActive);
   // Releasing the last one releases the column and ends the glide.
   NoteOff(-1, -1, 60, flags);
-  EXPECT_FALSE(VoiceSet(engine, 0, column).IsActive());
+  EXPECT_FALSE(VoiceSet(engine, 0, column).IsNoteHeld());
   EXPECT_FALSE(Input().PedalStates()[0].mGlideActive);
   EXPECT_EQ(Input().PedalStates()[0].mGlideColumn, -1);
+  // The released voice fades out and the column goes idle.
+  Blocks(engine, 16 * kBlock);
+  EXPECT_FALSE(VoiceSet(engine, 0, column).IsActive());
 }
 
 TEST_F(LiveInputTest, TheSustainPedalHoldsSampleNotesAndPassesOnForOutputs) {

@@ -79,11 +79,12 @@ protected:
   // column's note is started here, as the replay's first line would start it.
   static int64_t Seek(TPlayerEngine& engine, int position, int line, int column = 0) {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    engine.PlayerSong().Track(0)->ColumnPlayer(column)->TriggerNoteOn(kSeekNote, 0, 0, 1.0f, 0x4646, 0.5f, 0x4646, -1, -1,
-                                                                      false, 0, 0, false);
+    TPlayerTrackNoteColumnPlayer& player = *engine.PlayerSong().Track(0)->ColumnPlayer(column);
+    player.MainVoiceSet().TriggerSampleNote(kSeekNote, 0, -1, 1.0f, 0x4646, 0.5f, 0x4646, -1, false, false);
+    const int64_t before = player.SeekAdvancedSamples();
     engine.Autoseek().RequestSeek();
     engine.Autoseek().AutoseekSong(position, line);
-    return engine.PlayerSong().Track(0)->ColumnPlayer(column)->SeekAdvancedSamples();
+    return player.SeekAdvancedSamples() - before;
   }
   static double LineSamples(float bpm) { return kSeekRate * 60.0 / bpm / 4.0; }
 
@@ -175,7 +176,8 @@ TEST_F(PlayerEngineAutoseekTest, ColumnsSoundingNowAreLeftAloneWhenOnlySilentOne
   TPlayerTrack& track = *engine.PlayerSong().Track(0);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    track.ColumnPlayer(0)->TriggerNoteOn(kSeekNote, 0, 0, 1.0f, 0x4646, 0.5f, 0x4646, -1, -1, false, 0, 0, false);
+    track.ColumnPlayer(0)->MainVoiceSet().TriggerSampleNote(kSeekNote, 0, -1, 1.0f, 0x4646, 0.5f, 0x4646, -1, false,
+                                                            false);
   }
   EXPECT_FALSE(engine.Autoseek().FindSeekStart(track, 0, 16, true).mFound);
   EXPECT_TRUE(engine.Autoseek().FindSeekStart(track, 0, 16, false).mFound);

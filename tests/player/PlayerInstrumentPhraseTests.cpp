@@ -3,6 +3,8 @@
 // phrase choice and program changes.
 
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/pattern/PatternLine.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -183,6 +186,33 @@ protected:
     line.SetNoteColumnNote(column, static_cast<uint8_t>(note));
     line.SetNoteColumnInstrument(column, 0);
     phrase.SetLine(row, line, true);
+  }
+
+  // The player plays phrase `index` of the instrument from its first line, at once.
+  static void PlayPhrase(TPlayerTrackNoteColumnPlayer& player, int instrument, int index) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    constexpr TCharacterPair kEmpty = MakeCharacterPair('F', 'F');
+    player.TriggerPhraseNoteOn(48, instrument, instrument & 0xFF, 1.0f, kEmpty, 0.5f, kEmpty, -1, index + 1, false,
+                               false, false, false, TPlayerTrackNoteColumnPlayer::kKindPattern, -1);
+  }
+  // A second instrument with `phrases` phrases; its index.
+  int AddOtherInstrument(int phrases) {
+    TKorvaneInstrument* other = AppendInstrument(Song(), u"Other");
+    for (int n = 0; n < phrases; ++n) {
+      other->PhraseGenerator().InsertPhrase(n);
+    }
+    return Song().Instruments().Count() - 1;
+  }
+  // Sample 0 of the instrument: a second of a sine.
+  void AddSample() {
+    TInstrumentSampleGenerator& generator = mpInstrument->SampleGenerator();
+    generator.InsertSample(0);
+    TSample& sample = *generator.Samples().At(0);
+    ASSERT_TRUE(sample.CreateSampleBuffer(44100, 1, 16, 44100));
+    float* data = sample.ChannelData(0);
+    for (unsigned frame = 0; frame < 44100; ++frame) {
+      data[frame] = static_cast<float>(0.5 * std::sin(frame * 0.05));
+    }
   }
 
   TKorvaneInstrument* mpInstrument = nullptr;
@@ -459,13 +489,14 @@ TEST_F(PlayerInstrumentPhraseTest, PhraseListEditsKeepTheMirrorsInDocumentOrder)
 
 TEST_F(PlayerInstrumentPhraseTest, PhraseListEditsRenumberThePlayersOfThisInstrumentsPhrases) {
   AddPhrases(4);
+  const int other = AddOtherInstrument(2);
   StartEngine();
   TPlayerTrack& track = *mpEngine->PlayerSong().Track(0);
   // Columns 0..3 play phrases 0..3 of this instrument; column 4 plays phrase 1 of another one.
   for (int column = 0; column < 4; ++column) {
-    track.ColumnPlayer(column)->MarkPhrasePlaying(mInstrument, column);
+    PlayPhrase(*track.ColumnPlayer(column), mInstrument, column);
   }
-  track.ColumnPlayer(4)->MarkPhrasePlaying(mInstrument + 1, 1);
+  PlayPhrase(*track.ColumnPlayer(4), other, 1);
   const auto indices = [&track] {
     std::vector<int> result;
     for (int column = 0; column < 5; ++column) {
@@ -612,14 +643,16 @@ TEST_F(PlayerPhraseSyncTest, TheSelectedPhraseFollowsTheHostOnlyWithPlaybackSync
   ASSERT_TRUE(Preview().PlaysPhrase());
   EXPECT_EQ(Preview().PhraseInstrument(), mInstrument);
   EXPECT_EQ(Preview().PhraseIndex(), 2);
-  EXPECT_EQ(Preview().CurrentNote(), 60);
-  EXPECT_DOUBLE_EQ(Preview().RelocatedBeatPosition(), 6.5);
+  EXPECT_EQ(Preview().TriggerNote(), 60);
+  // 6.5 beats at 4 lines per beat.
+  EXPECT_EQ(Preview().PhraseLine(), 26);
   // A new selection replaces it.
   mHostBeats = 9.0;
   ChangeAndRun([&] { Document().SelectPhrase(1); });
   EXPECT_EQ(Preview().PhraseIndex(), 1);
-  EXPECT_EQ(Preview().CurrentNote(), 48);
-  EXPECT_DOUBLE_EQ(Preview().RelocatedBeatPosition(), 9.0);
+  EXPECT_EQ(Preview().TriggerNote(), 48);
+  // Line 36 lies past the loop of lines 0..31: line 4 of it.
+  EXPECT_EQ(Preview().PhraseLine(), 4);
   // "Off" stops it and starts nothing.
   ChangeAndRun([&] { Document().mPlaybackMode.SetEnumValue(TInstrumentTypes::kPhrasePlaybackOff); });
   EXPECT_FALSE(Preview().PlaysPhrase());
@@ -637,12 +670,13 @@ TEST_F(PlayerPhraseSyncTest, KeymapModePlaysTheSelectedMappingsPhraseAtItsBaseNo
   ChangeAndRun([&] { Document().mPlaybackMode.SetEnumValue(TInstrumentTypes::kPhrasePlaybackKeymap); });
   ASSERT_TRUE(Preview().PlaysPhrase());
   EXPECT_EQ(Preview().PhraseIndex(), 1);
-  EXPECT_EQ(Preview().CurrentNote(), 72);
+  EXPECT_EQ(Preview().TriggerNote(), 72);
+  EXPECT_EQ(Preview().PhraseLine(), 26);
   // A negative host position (pre-roll) starts the phrase but does not move it.
   mHostBeats = -2.0;
   ChangeAndRun([&] { Document().PhraseMap().SelectMapping(0); });
   EXPECT_EQ(Preview().PhraseIndex(), 0);
-  EXPECT_DOUBLE_EQ(Preview().RelocatedBeatPosition(), 6.5);
+  EXPECT_EQ(Preview().PhraseLine(), 0);
 }
 
 TEST_F(PlayerPhraseSyncTest, StoppedEngineOnlyStopsThePreview) {
@@ -665,38 +699,46 @@ TEST_F(PlayerPhraseSyncTest, StoppedEngineOnlyStopsThePreview) {
 }
 
 TEST_F(PlayerInstrumentPhraseTest, ANoteColumnLeavingActiveStopsThatColumnInThePlayersOfThePhrase) {
+  // Every new phrase holds a C-4 on line 0 of its first note column.
   AddPhrases(2);
+  AddSample();
   StartEngine();
   TPlayerTrack& track = *mpEngine->PlayerSong().Track(0);
-  // Columns 0 and 1 play phrase 0, column 2 phrase 1; column 3 plays phrase 0 of another
-  // instrument.
-  track.ColumnPlayer(0)->MarkPhrasePlaying(mInstrument, 0);
-  track.ColumnPlayer(1)->MarkPhrasePlaying(mInstrument, 0);
-  track.ColumnPlayer(2)->MarkPhrasePlaying(mInstrument, 1);
-  track.ColumnPlayer(3)->MarkPhrasePlaying(mInstrument + 1, 0);
-  const auto stopped = [&track] {
-    std::vector<unsigned> result;
-    for (int column = 0; column < 4; ++column) {
-      result.push_back(track.ColumnPlayer(column)->StoppedPhraseColumns());
+  // Columns 0 and 1 play phrase 0, column 2 phrase 1; their first lines sound.
+  PlayPhrase(*track.ColumnPlayer(0), mInstrument, 0);
+  PlayPhrase(*track.ColumnPlayer(1), mInstrument, 0);
+  PlayPhrase(*track.ColumnPlayer(2), mInstrument, 1);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (int column = 0; column < 3; ++column) {
+      track.ColumnPlayer(column)->Process(64);
+    }
+  }
+  const auto held = [&track] {
+    std::vector<bool> result;
+    for (int column = 0; column < 3; ++column) {
+      const TPlayerNoteColumn* phraseColumn = track.ColumnPlayer(column)->PhraseColumn(0);
+      result.push_back(phraseColumn && phraseColumn->IsNoteHeld());
     }
     return result;
   };
+  ASSERT_EQ(held(), (std::vector<bool>{true, true, true}));
   struct TCase {
     int mColumn;
     TSequencerTrackTypes::TTrackState mState;
-    std::vector<unsigned> mStopped;
+    std::vector<bool> mHeld;
   };
   const std::vector<TCase> cases = {
-      {3, TSequencerTrackTypes::kTrackStateOff, {1u << 3, 1u << 3, 0, 0}},
-      {3, TSequencerTrackTypes::kTrackStateActive, {1u << 3, 1u << 3, 0, 0}},
-      {0, TSequencerTrackTypes::kTrackStateMute, {1u << 3 | 1u, 1u << 3 | 1u, 0, 0}},
+      {3, TSequencerTrackTypes::kTrackStateOff, {true, true, true}},
+      {3, TSequencerTrackTypes::kTrackStateActive, {true, true, true}},
+      {0, TSequencerTrackTypes::kTrackStateMute, {false, false, true}},
   };
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.mColumn);
     DocumentPhrase(0).mNoteColumnStates.At(test.mColumn)->SetEnumValue(test.mState);
     PumpUntilIdle();
     EXPECT_EQ(Phrase(0).NoteColumnState(test.mColumn), static_cast<int>(test.mState));
-    EXPECT_EQ(stopped(), test.mStopped);
+    EXPECT_EQ(held(), test.mHeld);
   }
 }
 
@@ -704,21 +746,19 @@ TEST_F(PlayerInstrumentPhraseTest, ALinesPerBeatChangeReappliesTheTimingOfThePla
   AddPhrases(2);
   DocumentPhrase(0).mLinesPerBeat = 4;
   DocumentPhrase(1).mLinesPerBeat = 4;
+  const int other = AddOtherInstrument(0);
   StartEngine();
   TPlayerTrack& track = *mpEngine->PlayerSong().Track(0);
-  track.ColumnPlayer(0)->MarkPhrasePlaying(mInstrument, 0);
-  track.ColumnPlayer(1)->MarkPhrasePlaying(mInstrument, 1);
-  track.ColumnPlayer(2)->MarkPhrasePlaying(mInstrument + 1, 0);
-  for (int column = 0; column < 3; ++column) {
-    const TScopedThreadRole audio(kThreadRoleAudio);
-    track.ColumnPlayer(column)->ApplyPhraseTiming();
-  }
+  PlayPhrase(*track.ColumnPlayer(0), mInstrument, 0);
+  PlayPhrase(*track.ColumnPlayer(1), mInstrument, 1);
+  // The other instrument has no phrases: nothing starts.
+  PlayPhrase(*track.ColumnPlayer(2), other, 0);
   const int songLinesPerBeat = mpEngine->LinesPerBeat();
   DocumentPhrase(1).mLinesPerBeat = 12;
   PumpUntilIdle();
   EXPECT_EQ(track.ColumnPlayer(0)->PhraseLinesPerBeat(), 4);
   EXPECT_EQ(track.ColumnPlayer(1)->PhraseLinesPerBeat(), 12);
-  // The other instrument has no phrases: its player runs at the song's timing, untouched.
+  // Its player runs at the song's timing, untouched.
   EXPECT_EQ(track.ColumnPlayer(2)->PhraseLinesPerBeat(), songLinesPerBeat);
 }
 

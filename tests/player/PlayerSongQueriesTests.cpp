@@ -76,16 +76,19 @@ TEST_F(PlayerSongQueriesTest, AMidiNoteInOneColumnKeepsTheTrackPlaying) {
   EXPECT_FALSE(song.IsSamplePlaying(2, 0));
 }
 
-TEST_F(PlayerSongQueriesTest, PhrasePositionsSkipPlayersBeforeTheirFirstLine) {
+TEST_F(PlayerSongQueriesTest, PhrasePositionsListTheLinesOfThePlayersOfThePhrase) {
   TPlayerEngine& engine = Build();
   TPlayerSong& song = engine.PlayerSong();
+  constexpr TCharacterPair kEmpty = MakeCharacterPair('F', 'F');
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     song.TriggerNoteOn(1, 2, 48, 2, -1, 1.0f, 0.5f, -1, false, false);
-    song.TriggerNoteOn(1, 5, 48, 2, -1, 1.0f, 0.5f, -1, false, false);
-    song.TriggerNoteOn(1, 7, 48, 2, -1, 1.0f, 0.5f, -1, false, false);
-    song.Track(1)->ColumnPlayer(5)->SetPhraseLine(3);
-    song.Track(1)->ColumnPlayer(7)->SetPhraseLine(0);
+    // Columns 5 and 7 start phrase 0 at lines 3 and 0.
+    for (const auto& [column, line] : {std::pair{5, 3}, std::pair{7, 0}}) {
+      song.Track(1)->ColumnPlayer(column)->TriggerPhraseNoteOn(48, 2, 2, 1.0f, kEmpty, 0.5f, kEmpty, line, 1, false,
+                                                               false, false, false, 0, -1);
+    }
+    song.Track(1)->ColumnPlayer(2)->Stop();
   }
   std::vector<int32_t> lines;
   EXPECT_EQ(song.PhrasePlayPositions(lines, 1, 2, 0), (std::vector<int32_t>{3, 0}));
@@ -94,18 +97,19 @@ TEST_F(PlayerSongQueriesTest, PhrasePositionsSkipPlayersBeforeTheirFirstLine) {
   EXPECT_TRUE(song.PhrasePlayPositions(lines, 1, 0, 0).empty());
   EXPECT_TRUE(song.IsPhrasePlaying(2, 0));
   EXPECT_FALSE(song.IsPhrasePlaying(2, 1));
-  EXPECT_TRUE(song.IsColumnBusy(1, 2));
+  EXPECT_TRUE(song.IsColumnBusy(1, 5));
+  EXPECT_FALSE(song.IsColumnBusy(1, 2));
   EXPECT_FALSE(song.IsPhrasePreviewPlaying(1));
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     song.StartPhrasePreview(2, 0, 48, 0, 0);
   }
   EXPECT_TRUE(song.IsPhrasePreviewPlaying(0));
-  EXPECT_EQ(song.Track(0)->ColumnPlayer(11)->TriggerSource(), 1);
+  EXPECT_EQ(song.Track(0)->ColumnPlayer(11)->Kind(), TPlayerTrackNoteColumnPlayer::kKindPreview);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     song.StopPhrasePreview(0);
-    song.Track(1)->ColumnPlayer(5)->SetPhraseLine(-1);
+    song.Track(1)->ColumnPlayer(5)->Stop();
     song.Track(1)->ColumnPlayer(7)->Stop();
   }
   EXPECT_FALSE(song.IsPhrasePreviewPlaying(0));

@@ -143,17 +143,17 @@ TEST_F(PlayerSongRoutingTest, NoteOffsAndStopsReachEveryPathUnlessTheColumnPlaye
   TPlayerTrackNoteColumnPlayer& player = *song.Track(0)->ColumnPlayer(1);
   song.TriggerNoteOn(0, 1, 60, 0, -1, 1.0f, 0.5f, -1, false, false);
   song.TriggerNoteOn(0, 1, 60, 2, -1, 1.0f, 0.5f, -1, false, false);
-  ASSERT_TRUE(player.IsBusy());
+  ASSERT_TRUE(player.IsPhraseActive());
   EXPECT_FALSE(player.MainVoiceSet().IsNoteHeld());
   ClearOutputs();
   song.TriggerNoteOff(0, 1, false, false);
-  EXPECT_FALSE(player.IsBusy());
+  EXPECT_FALSE(player.IsPhraseActive());
   EXPECT_EQ(Sent(), std::vector<std::string>{});
   song.TriggerNoteOff(0, 1, false, false);
   EXPECT_EQ(Sent(), std::vector<std::string>{"83 3C 00"});
   song.TriggerNoteOn(0, 1, 60, 2, -1, 1.0f, 0.5f, -1, false, false);
   song.StopColumn(0, 1);
-  EXPECT_FALSE(player.IsBusy());
+  EXPECT_FALSE(player.IsPhraseActive());
   // A track stop ends every path and stops every voice set.
   song.TriggerNoteOn(0, 2, 60, 0, -1, 1.0f, 0.5f, -1, false, false);
   song.TriggerNoteOn(0, 3, 61, 2, -1, 1.0f, 0.5f, -1, false, false);
@@ -162,7 +162,7 @@ TEST_F(PlayerSongRoutingTest, NoteOffsAndStopsReachEveryPathUnlessTheColumnPlaye
   song.StopTrack(0, -1, true);
   EXPECT_EQ(Sent(), (std::vector<std::string>{"83 3C 00", "83 3E 00"}));
   EXPECT_FALSE(VoiceSet(engine, 0, 2).IsNoteHeld());
-  EXPECT_FALSE(song.Track(0)->ColumnPlayer(3)->IsBusy());
+  EXPECT_FALSE(song.Track(0)->ColumnPlayer(3)->IsPhraseActive());
   // Raw samples: a preview plays one sample, a cut and a kill end it.
   song.TriggerRawSample(0, 0, 1, 48, 7, 1.0f, 0.5f, 0, false, false, false);
   TPlayerNoteColumn& raw = VoiceSet(engine, 1, 7);

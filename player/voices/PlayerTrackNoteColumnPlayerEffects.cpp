@@ -1,0 +1,225 @@
+// The phrase effect handlers of the note column player: while the player is phrase-active an
+// effect changes the phrase state (volume, panning, pitch, direction) at once, or waits as a
+// command for its delay, and the phrase columns follow as external values; unless the delay
+// is -1 (a command running) the own column then gets the same call.
+
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+
+#include "player/engine/PlayerEngine.h"
+#include "player/phrases/PlayerInstrumentPhrase.h"
+#include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerSong.h"
+#include "player/voices/PlayerNoteColumnPlayerCommands.h"
+
+#include <algorithm>
+#include <cmath>
+
+using TPhraseEffect = TPlayerNoteColumnPlayerCommands::TProcessPhraseEffectCommand;
+
+namespace {
+
+TPhraseEffect::TArguments PhraseEffectArguments(int amount, int tick, bool flag = false, bool noNote = false,
+                                                float value = 0.0f) {
+  TPhraseEffect::TArguments arguments;
+  arguments.mAmount = amount;
+  arguments.mTick = tick;
+  arguments.mFlag = flag;
+  arguments.mNoNote = noNote;
+  arguments.mValue = value;
+  return arguments;
+}
+
+// Moves `pitch` toward `target` by `step`, never past it.
+double PhraseGlideToward(double pitch, double target, double step) {
+  return pitch < target ? std::min(pitch + step, target) : std::max(pitch - step, target);
+}
+
+}  // namespace
+
+int TPlayerTrackNoteColumnPlayer::SongTicksPerLine() const {
+  TPlayerSong* song = PlayerSong();
+  return song ? std::max(song->Engine().TickTimeCounter().mTicksPerLine, 1) : 1;
+}
+
+bool TPlayerTrackNoteColumnPlayer::PitchEffectsCompatible() const {
+  TPlayerSong* song = PlayerSong();
+  return song && song->GlobalSongData().mPitchEffectsCompatibilityMode.Value();
+}
+
+#define LUMBO_PHRASE_EFFECT(kind, ...) \
+  [&] { return new TPhraseEffect(this, TPhraseEffect::kind, PhraseEffectArguments(__VA_ARGS__)); }
+
+void TPlayerTrackNoteColumnPlayer::SetColumnVolume(float volume, int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSetColumnVolume, 0, 0, false, false, volume))) {
+    mPhraseVolume = volume;
+    PushPhraseVolume(mPhraseVolume);
+  }
+  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.SetColumnVolume(volume, delay); });
+}
+
+void TPlayerTrackNoteColumnPlayer::SetColumnPanning(float panning, int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSetColumnPanning, 0, 0, false, false, panning))) {
+    mPhrasePanning = panning - 0.5f;
+    PushPhrasePanning(mPhrasePanning);
+  }
+  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.SetColumnPanning(panning, delay); });
+}
+
+void TPlayerTrackNoteColumnPlayer::RestartColumnVolume(int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kRestartColumnVolume, 0, 0))) {
+    mPhraseVolume = 1.0f;
+    PushPhraseVolume(mPhraseVolume);
+  }
+  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.RestartColumnVolume(delay); });
+}
+
+void TPlayerTrackNoteColumnPlayer::ResetModulation(int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kResetModulation, 0, 0)) && mModulated) {
+    mEffectPitchTerm = 0.0;
+    mModulated = false;
+    PushPhraseVolume(mPhraseVolume);
+    PushPhrasePanning(mPhrasePanning);
+    PushPhrasePitch();
+  }
+  if (mOwnColumn.NeedsModulationReset()) {
+    ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.ResetModulation(delay); });
+  }
+}
+
+void TPlayerTrackNoteColumnPlayer::SlideColumnPitch(int amount, int tick, bool down, bool noNote, int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSlideColumnPitch, amount, tick, down, noNote))) {
+    const int ticksPerLine = SongTicksPerLine();
+    const double sign = down ? -1.0 : 1.0;
+    double step = 0.0;
+    if (PitchEffectsCompatible()) {
+      step = sign * amount / 12.0;
+    } else if (tick > 0 || noNote || ticksPerLine == 1) {
+      step = sign * amount / std::max(1, noNote ? ticksPerLine : ticksPerLine - 1);
+    }
+    mCurrentPitch += step;
+    mPhrasePitchOffset = mCurrentPitch - mTriggerNote;
+    PushPhrasePitch();
+  }
+  ForwardToOwnColumn(delay,
+                     [&](TPlayerNoteColumn& column) { column.SlideColumnPitch(amount, tick, down, noNote, delay); });
+}
+
+void TPlayerTrackNoteColumnPlayer::GlideColumnPitch(int amount, int tick, int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kGlideColumnPitch, amount, tick))) {
+    const double target = mGlideTargetNote;
+    if (PlaybackEngineVersion() < 6 || amount < 15) {
+      const double step = PitchEffectsCompatible() ? amount / 15.0 : static_cast<double>(amount) / SongTicksPerLine();
+      mCurrentPitch = PhraseGlideToward(mCurrentPitch, target, step);
+    } else {
+      mCurrentPitch = target;
+    }
+    mPhrasePitchOffset = mCurrentPitch - mTriggerNote;
+    PushPhrasePitch();
+  }
+  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.GlideColumnPitch(amount, tick, delay); });
+}
+
+void TPlayerTrackNoteColumnPlayer::SlidePitch(int value, int tick, bool down, bool noNote, int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSlidePitch, value, tick, down, noNote))) {
+    const int ticksPerLine = SongTicksPerLine();
+    const double sign = down ? -1.0 : 1.0;
+    double step = 0.0;
+    if (PitchEffectsCompatible()) {
+      step = sign * value / 256.0 * 12.0;
+    } else if (tick > 0 || noNote || ticksPerLine == 1) {
+      step = sign * value * 0.0625 / std::max(1, noNote ? ticksPerLine : ticksPerLine - 1);
+    }
+    mCurrentPitch += step;
+    mPhrasePitchOffset = mCurrentPitch - mTriggerNote;
+    PushPhrasePitch();
+  }
+  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.SlidePitch(value, tick, down, noNote, delay); });
+}
+
+void TPlayerTrackNoteColumnPlayer::GlidePitch(int value, int tick, int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kGlidePitch, value, tick))) {
+    const double target = mGlideTargetNote;
+    if (PlaybackEngineVersion() < 6 || value < 255) {
+      const double step = PitchEffectsCompatible() ? value / 256.0 * 12.0
+                                                   : static_cast<double>(value) / SongTicksPerLine() * 0.0625;
+      mCurrentPitch = PhraseGlideToward(mCurrentPitch, target, step);
+    } else {
+      mCurrentPitch = target;
+    }
+    mPhrasePitchOffset = mCurrentPitch - mTriggerNote;
+    PushPhrasePitch();
+  }
+  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.GlidePitch(value, tick, delay); });
+}
+
+void TPlayerTrackNoteColumnPlayer::SliceVolume(int value, int tick, float lineVolume, int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSliceVolume, value, tick, false, false, lineVolume))) {
+    if (tick == 0) {
+      mPhraseVolume = lineVolume;
+    } else if (tick >= (value & 0x0F)) {
+      mPhraseVolume = static_cast<float>((value >> 4) & 0x0F) / 15.0f;
+    }
+    mPhraseVolume = std::clamp(mPhraseVolume, 0.0f, 1.0f);
+    PushPhraseVolume(mPhraseVolume);
+  }
+  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.SliceVolume(value, tick, lineVolume, delay); });
+}
+
+void TPlayerTrackNoteColumnPlayer::SetEnvelopePosition(int value, int delay) {
+  if (IsPhraseActive()) {
+    for (int column = 0; column < kPhraseColumns; ++column) {
+      if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column)) {
+        phraseColumn->SetEnvelopePosition(value, delay);
+      }
+    }
+  }
+  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.SetEnvelopePosition(value, delay); });
+}
+
+void TPlayerTrackNoteColumnPlayer::SetPlayingDirectionAndOffset(bool backwards, int lineOffset, int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSetPlayingDirectionAndOffset, lineOffset, 0, backwards))) {
+    mBackwards = backwards;
+    if (lineOffset != -1 && mpPhrase) {
+      const int lines = std::max(mpPhrase->NumberOfLines(), 1);
+      mLine = std::clamp(backwards ? 255 - lineOffset : lineOffset, 0, lines - 1);
+      mCounter.SetLine(mLine);
+    }
+  }
+  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) {
+    column.SetPlayingDirectionAndOffset(backwards, lineOffset, delay);
+  });
+}
+
+// The handlers whose steps come from the note column's effect step operations.
+
+void TPlayerTrackNoteColumnPlayer::SlideColumnVolume(int amount, int tick, bool down, bool noNote, int delay) {
+  ForwardToOwnColumn(delay,
+                     [&](TPlayerNoteColumn& column) { column.SlideColumnVolume(amount, tick, down, noNote, delay); });
+}
+
+void TPlayerTrackNoteColumnPlayer::SlideColumnPanning(int amount, int tick, bool left, bool noNote, int delay) {
+  ForwardToOwnColumn(delay,
+                     [&](TPlayerNoteColumn& column) { column.SlideColumnPanning(amount, tick, left, noNote, delay); });
+}
+
+void TPlayerTrackNoteColumnPlayer::Arpeggio(int value, int tick, int delay) {
+  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.Arpeggio(value, tick, delay); });
+}
+
+void TPlayerTrackNoteColumnPlayer::SlideVolume(int value, int tick, bool down, bool noNote, int delay) {
+  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.SlideVolume(value, tick, down, noNote, delay); });
+}
+
+void TPlayerTrackNoteColumnPlayer::Vibrato(int value, int tick, int delay) {
+  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.Vibrato(value, tick, delay); });
+}
+
+void TPlayerTrackNoteColumnPlayer::Tremolo(int value, int tick, int delay) {
+  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.Tremolo(value, tick, delay); });
+}
+
+void TPlayerTrackNoteColumnPlayer::AutoPan(int value, int tick, int delay) {
+  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.AutoPan(value, tick, delay); });
+}
+
+#undef LUMBO_PHRASE_EFFECT

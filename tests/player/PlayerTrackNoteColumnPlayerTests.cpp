@@ -1,0 +1,515 @@
+// The note column phrase player: phrase runs through loops and both directions, key tracking
+// (line offset, transposition, the phrase's instrument), continue mode and glides, delayed
+// note-ons that effects follow, relocation to beat positions with and without shuffle, the
+// phrase autoseek, the phrase effect handlers and the audio road without allocation.
+
+#include "dsp/converters/NoteScale.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
+#include "model/pattern/PatternLine.h"
+#include "model/phrase/InstrumentPhrase.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/phrase/InstrumentPhraseMap.h"
+#include "model/phrase/InstrumentPhraseMapping.h"
+#include "model/phrase/InstrumentPhraseTriggerOptions.h"
+#include "player/engine/TickTimeCounter.h"
+#include "player/phrases/PlayerInstrumentPhrase.h"
+#include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerPatternLine.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/voices/PlayerNoteColumn.h"
+#include "player/voices/PlayerSampleChannel.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "tests/player/PlayerEngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr TCharacterPair kEmptyPair = MakeCharacterPair('F', 'F');
+constexpr int kPlayerRate = 48000;
+// Samples per line at 120 bpm and 4 lines per beat.
+constexpr int kSongLine = 6000;
+// The first line's note; line n of a numbered phrase holds kFirstNote + n.
+constexpr int kFirstNote = 40;
+
+class PlayerTrackNoteColumnPlayerTest : public PlayerEngineTest {
+protected:
+  void SetUp() override {
+    PlayerEngineTest::SetUp();
+    SetSongTiming(120.0f, 4);
+    mpInstrument = AppendInstrument(Song(), u"Phrases");
+    mInstrument = Song().Instruments().Count() - 1;
+    Generator().PhraseMap().Mappings().Clear();
+  }
+  void TearDown() override {
+    mpEngine = nullptr;
+    PlayerEngineTest::TearDown();
+  }
+
+  TInstrumentPhraseGenerator& Generator() const { return mpInstrument->PhraseGenerator(); }
+  // Sample 0: seconds of a sine at the player's rate; new notes leave the sounding ones alone.
+  TSample& AddSample(bool autoseek = false) {
+    TInstrumentSampleGenerator& generator = mpInstrument->SampleGenerator();
+    generator.InsertSample(0);
+    TSample& sample = *generator.Samples().At(0);
+    EXPECT_TRUE(sample.CreateSampleBuffer(400000, 1, 16, kPlayerRate));
+    float* data = sample.ChannelData(0);
+    for (unsigned frame = 0; frame < 400000; ++frame) {
+      data[frame] = static_cast<float>(0.5 * std::sin(frame * 0.03));
+    }
+    sample.mAutoSeek = autoseek;
+    sample.mNewNoteAction.SetEnumValue(TInstrumentTypes::kSampleNewNoteActionNone);
+    return sample;
+  }
+  // A phrase of `lines` lines, empty, at the end of the list.
+  TInstrumentPhrase& AddPhrase(int lines) {
+    TInstrumentPhrase& phrase = *Generator().InsertPhrase(Generator().Phrases().Count());
+    phrase.mNumberOfLines = lines;
+    for (int row = 0; row < lines; ++row) {
+      phrase.SetLine(row, TPatternLine(), true);
+    }
+    return phrase;
+  }
+  // Line n holds note kFirstNote + n in column 0.
+  TInstrumentPhrase& AddNumberedPhrase(int lines) {
+    TInstrumentPhrase& phrase = AddPhrase(lines);
+    for (int row = 0; row < lines; ++row) {
+      SetNote(phrase, row, 0, kFirstNote + row);
+    }
+    return phrase;
+  }
+  static void SetNote(TInstrumentPhrase& phrase, int row, int column, int note, int instrument = 0) {
+    TPatternLine line = phrase.GetLine(row);
+    line.SetNoteColumnNote(column, static_cast<uint8_t>(note));
+    line.SetNoteColumnInstrument(column, static_cast<uint8_t>(instrument));
+    phrase.SetLine(row, line, true);
+  }
+  void Start() {
+    PumpUntilIdle();
+    mpEngine = &MakeEngine();
+    PumpUntilIdle();
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    mpEngine->SetSampleRate(kPlayerRate);
+  }
+  TPlayerTrackNoteColumnPlayer& Player(int column = 0) const {
+    return *mpEngine->PlayerSong().Track(0)->ColumnPlayer(column);
+  }
+  // Phrase `phrase` (1-based phrase value) for the note; line offset and direction as given.
+  void Trigger(int note, int phraseValue, int lineOffset = -1, bool backwards = false, int delay = -1) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Player().TriggerPhraseNoteOn(note, mInstrument, mInstrument, 1.0f, kEmptyPair, 0.5f, kEmptyPair, lineOffset,
+                                 phraseValue, false, backwards, false, false, 0, delay);
+  }
+  // A line's note as a pattern line hands it over (instrument byte and phrase value given).
+  void LineNote(int note, int instrumentByte, int delay = -1, bool glide = false, float volume = 1.0f,
+                TCharacterPair volumeCharacters = kEmptyPair) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Player().TriggerNoteOn(note, instrumentByte, volume, volumeCharacters, 0.5f, kEmptyPair, -1,
+                           instrumentByte == 0xFF ? -1 : 1, glide, false, delay, false);
+  }
+  void Process(int samples) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Player().Process(samples);
+  }
+  // The phrase line and the note phrase column 0 received, line by line.
+  std::vector<int> PlayLines(int count) {
+    std::vector<int> lines;
+    for (int n = 0; n < count; ++n) {
+      Process(kSongLine);
+      const TPlayerNoteColumn* column = Player().PhraseColumn(0);
+      EXPECT_TRUE(column);
+      EXPECT_EQ(column ? column->CurrentNote() - kFirstNote : -1, Player().PhraseLine()) << n;
+      lines.push_back(Player().PhraseLine());
+    }
+    return lines;
+  }
+  // The read position of the current voice of phrase column `column`, in frames.
+  int64_t VoicePosition(int column) const {
+    const TPlayerNoteColumn& phraseColumn = *Player().PhraseColumn(column);
+    return static_cast<int64_t>(phraseColumn.Voice(phraseColumn.CurrentVoice()).ReadState().mPosition >> 32);
+  }
+  int SoundingVoices(int column) const {
+    const TPlayerNoteColumn& phraseColumn = *Player().PhraseColumn(column);
+    int count = 0;
+    for (int voice = 0; voice < TPlayerNoteColumn::kVoiceCount; ++voice) {
+      count += phraseColumn.Voice(voice).State() == TPlayerSampleChannel::kPlaying ? 1 : 0;
+    }
+    return count;
+  }
+  double InnerSamples() const {
+    const TTickTimeCounter& counter = Player().PhraseCounter();
+    return counter.mTick * counter.mSamplesPerTick + counter.mPositionInTick;
+  }
+
+  TKorvaneInstrument* mpInstrument = nullptr;
+  int mInstrument = -1;
+  TPlayerEngine* mpEngine = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PlayerTrackNoteColumnPlayerTest, LoopsAndDirectionsWalkTheLines) {
+  struct TCase {
+    const char* mName;
+    bool mLoop;
+    int mLoopStart;
+    int mLoopEnd;
+    int mLineOffset;
+    bool mBackwards;
+    std::vector<int> mLines;
+  };
+  const std::vector<TCase> cases = {
+      {"loop 4..8", true, 4, 8, -1, false, {0, 1, 2, 3, 4, 5, 6, 7, 4, 5, 6, 7, 4}},
+      {"backwards from 5 in loop 4..8", true, 4, 8, 250, true, {5, 4, 7, 6, 5, 4, 7}},
+      {"no loop stays on its last line", false, 0, 16, 10, false, {10, 11, 12, 13, 14, 15, 15, 15}},
+  };
+  AddSample();
+  for (const TCase& test : cases) {
+    TInstrumentPhrase& phrase = AddNumberedPhrase(16);
+    phrase.TriggerOptions().mLoop = test.mLoop;
+    phrase.TriggerOptions().mLoopEnd = test.mLoopEnd;
+    phrase.TriggerOptions().mLoopStart = test.mLoopStart;
+  }
+  Start();
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const TCase& test = cases[index];
+    SCOPED_TRACE(test.mName);
+    Trigger(48, static_cast<int>(index) + 1, test.mLineOffset, test.mBackwards);
+    EXPECT_EQ(PlayLines(static_cast<int>(test.mLines.size())), test.mLines);
+  }
+  // The ended phrase processed no line after its last: six notes sound, not eight.
+  EXPECT_TRUE(Player().HasEnded());
+  EXPECT_EQ(SoundingVoices(0), 6);
+}
+
+TEST_F(PlayerTrackNoteColumnPlayerTest, AStopFromAPlainNoteComesAtItsDelayAndTheOwnColumnPlaysIt) {
+  AddSample();
+  AddNumberedPhrase(8);
+  Start();
+  Trigger(48, 1);
+  Process(kSongLine);
+  // Phrase value 0: no phrase, so the own column plays the note; the phrase stops half a line
+  // later.
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Player().TriggerNoteOn(60, mInstrument, 1.0f, kEmptyPair, 0.5f, kEmptyPair, -1, 0, false, false, 128, false);
+  }
+  EXPECT_TRUE(Player().IsPlaying());
+  EXPECT_EQ(Player().PendingStops(), 1);
+  EXPECT_FALSE(Player().IsPhraseActive());
+  Process(kSongLine / 2 + 1);
+  EXPECT_FALSE(Player().IsPlaying());
+  EXPECT_EQ(Player().PendingStops(), 0);
+  EXPECT_TRUE(Player().MainVoiceSet().IsNoteHeld());
+  EXPECT_EQ(Player().MainVoiceSet().CurrentNote(), 60);
+}
+
+TEST_F(PlayerTrackNoteColumnPlayerTest, KeyTrackingOffsetStartsInsideTheMappedRangeAndChasesTheLinesBefore) {
+  // A 32-line phrase mapped to keys 48..59; its line 0 plays an autoseek sample.
+  AddSample(true);
+  TInstrumentPhrase& phrase = AddPhrase(32);
+  SetNote(phrase, 0, 0, 48);
+  const TPtr<TInstrumentPhraseMapping> mapping(new TInstrumentPhraseMapping());
+  mapping->mPhraseIndex = 0;
+  mapping->mNoteRangeStart = 59;
+  mapping->mNoteRangeEnd = 48;
+  mapping->TriggerOptions().mKeyTracking.SetEnumValue(TInstrumentTypes::kPhraseKeyTrackingOffset);
+  Generator().PhraseMap().Mappings().AppendNode(mapping.Get());
+  Start();
+  Trigger(54, 127);
+  EXPECT_EQ(Player().PhraseLine(), 16);
+  // The chase played line 0 silently: its note sounds 16 lines on, from sample 0 of line 16.
+  ASSERT_TRUE(Player().PhraseColumn(0)->IsNoteHeld());
+  EXPECT_EQ(Player().PhraseColumn(0)->CurrentNote(), 48);
+  EXPECT_NEAR(static_cast<double>(VoicePosition(0)), 16.0 * kSongLine, 2.0);
+  EXPECT_DOUBLE_EQ(InnerSamples(), 0.0);
+}
+
+TEST_F(PlayerTrackNoteColumnPlayerTest, APhraseStartedAtALaterLineSoundsAsIfPlayedFromItsStartAtItsOwnTiming) {
+  // Line 0 of both phrases plays the sample; they run at 8 and 4 lines per beat.
+  TSample& sample = AddSample(true);
+  for (const int linesPerBeat : {8, 4}) {
+    TInstrumentPhrase& phrase = AddPhrase(16);
+    phrase.mLinesPerBeat = linesPerBeat;
+    SetNote(phrase, 0, 0, 48);
+  }
+  Start();
+  struct TCase {
+    int mColumn;
+    int mPhraseValue;
+    bool mAutoseek;
+    double mPosition;
+  };
+  // Started at line 8: 8 lines at 8 lines per beat are half of 8 song lines.
+  for (const TCase& test : {TCase{0, 1, true, 8.0 * kSongLine / 2}, TCase{1, 2, true, 8.0 * kSongLine},
+                            TCase{2, 1, false, -1.0}}) {
+    SCOPED_TRACE(test.mColumn);
+    sample.mAutoSeek = test.mAutoseek;
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      Player(test.mColumn).TriggerPhraseNoteOn(48, mInstrument, mInstrument, 1.0f, kEmptyPair, 0.5f, kEmptyPair, 8,
+                                               test.mPhraseValue, false, false, false, false, 0, -1);
+    }
+    TPlayerTrackNoteColumnPlayer& player = Player(test.mColumn);
+    EXPECT_EQ(player.PhraseLine(), 8);
+    const TPlayerNoteColumn& column = *player.PhraseColumn(0);
+    if (!test.mAutoseek) {
+      // Without autoseek the note before the start line is not played at all.
+      EXPECT_FALSE(column.IsNoteHeld());
+      continue;
+    }
+    ASSERT_TRUE(column.IsNoteHeld());
+    const double position = static_cast<double>(column.Voice(column.CurrentVoice()).ReadState().mPosition >> 32);
+    EXPECT_NEAR(position, test.mPosition, 2.0);
+  }
+}
+
+TEST_F(PlayerTrackNoteColumnPlayerTest, TransposeMovesNotesByTheTriggerThroughTheScaleAndHiddenColumnsTakeTheInstrument) {
+  TInstrumentPhrase& phrase = AddPhrase(4);
+  SetNote(phrase, 0, 0, 60, 5);
+  SetNote(phrase, 0, 1, 119, 5);
+  Start();
+  const TPlayerInstrumentPhrase& mirror = *mpEngine->PlayerSong().Instrument(mInstrument)->PhraseGenerator().Phrase(0);
+  // Base note 48: a trigger of 52 moves every note up 4, clamped at 119; the hidden instrument
+  // column gives every note the phrase's instrument.
+  Trigger(52, 1);
+  const TPlayerPatternLine& up = Player().Line(mirror, 0);
+  EXPECT_EQ(up.NoteColumn(0).mNote, 64);
+  EXPECT_EQ(up.NoteColumn(1).mNote, 119);
+  EXPECT_EQ(up.NoteColumn(0).mInstrument, mInstrument);
+  // The stored line is untouched.
+  EXPECT_EQ(mirror.Line(0).NoteColumn(0).mNote, 60);
+  // With the instrument's scale (C major) a move by one lands in the scale.
+  mpInstrument->GlobalProperties().mScale.SetEnumValue(TNoteScale::TScaleType::kNaturalMajor);
+  PumpUntilIdle();
+  Trigger(49, 1);
+  TNoteScale major;
+  major.mScale = TNoteScale::TScaleType::kNaturalMajor;
+  const int expected = TransposeNoteInScale(major, 60, 1);
+  ASSERT_NE(expected, 61);
+  EXPECT_EQ(Player().Line(mirror, 0).NoteColumn(0).mNote, expected);
+  // Shown, the instrument column names samples: its values stay.
+  phrase.mInstrumentColumnIsVisible = true;
+  PumpUntilIdle();
+  EXPECT_EQ(Player().Line(mirror, 0).NoteColumn(0).mInstrument, 5);
+}
+
+TEST_F(PlayerTrackNoteColumnPlayerTest, ContinueModeKeepsThePlaceAndAGlideOnlyRetargets) {
+  AddSample();
+  AddNumberedPhrase(16);
+  Start();
+  LineNote(48, mInstrument);
+  Process(2 * kSongLine + 1500);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Player().SetColumnVolume(0.5f, 0);
+    Player().SetColumnPanning(0.25f, 0);
+  }
+  ASSERT_EQ(Player().PhraseLine(), 2);
+  // Without an instrument: the phrase restarts at the new pitch, in place.
+  LineNote(55, 0xFF);
+  EXPECT_EQ(Player().TriggerNote(), 55);
+  EXPECT_EQ(Player().PhraseLine(), 2);
+  EXPECT_DOUBLE_EQ(InnerSamples(), 1500.0);
+  EXPECT_FLOAT_EQ(Player().PhraseVolume(), 0.5f);
+  EXPECT_FLOAT_EQ(Player().PhrasePanning(), -0.25f);
+  // The rest of the line plays, then line 3.
+  Process(kSongLine - 1500 + 1);
+  EXPECT_EQ(Player().PhraseLine(), 3);
+  // A glide: the target moves, nothing else.
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Player().SlidePitch(0x80, 1, false, false, 0);
+  }
+  EXPECT_GT(Player().PhrasePitchOffset(), 0.0);
+  LineNote(60, 0xFF, -1, true);
+  EXPECT_EQ(Player().TriggerNote(), 55);
+  EXPECT_EQ(Player().GlideTargetNote(), 60);
+  EXPECT_EQ(Player().PhraseLine(), 3);
+  EXPECT_DOUBLE_EQ(Player().PhrasePitchOffset(), 0.0);
+  // With an instrument: a fresh start from the trigger line at full volume.
+  LineNote(50, mInstrument);
+  EXPECT_EQ(Player().TriggerNote(), 50);
+  EXPECT_EQ(Player().PhraseLine(), 0);
+  EXPECT_DOUBLE_EQ(InnerSamples(), 0.0);
+  EXPECT_FLOAT_EQ(Player().PhraseVolume(), 1.0f);
+}
+
+TEST_F(PlayerTrackNoteColumnPlayerTest, ADelayedNoteOnWaitsAndAnEffectOfItsLineFollowsIt) {
+  AddSample();
+  AddNumberedPhrase(8);
+  Start();
+  // Delay 128: half a line; an effect at 3/4 of the line reaches the phrase after it starts.
+  LineNote(48, mInstrument, 128);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Player().SetColumnVolume(0.25f, 192);
+  }
+  EXPECT_FALSE(Player().IsPlaying());
+  EXPECT_EQ(Player().PendingNoteOns(0), 1);
+  EXPECT_TRUE(Player().IsPhraseActive());
+  Process(kSongLine / 2);
+  EXPECT_FALSE(Player().IsPlaying());
+  Process(1);
+  EXPECT_TRUE(Player().IsPlaying());
+  EXPECT_EQ(Player().PendingNoteOns(0), 0);
+  EXPECT_FLOAT_EQ(Player().PhraseVolume(), 1.0f);
+  Process(kSongLine / 4);
+  EXPECT_FLOAT_EQ(Player().PhraseVolume(), 0.25f);
+  for (int column = 0; column < TPlayerTrackNoteColumnPlayer::kPhraseColumns; ++column) {
+    EXPECT_FLOAT_EQ(Player().PhraseColumn(column)->ExternalVolume(), 0.25f) << column;
+  }
+}
+
+TEST_F(PlayerTrackNoteColumnPlayerTest, RelocationTakesTheLineOfTheBeatPosition) {
+  struct TCase {
+    const char* mName;
+    bool mShuffle;
+    bool mLoop;
+    int mLoopStart;
+    int mLoopEnd;
+    double mBeats;
+    int mLine;
+    double mInner;
+    bool mEnded;
+  };
+  // 4 lines per beat, 6000 samples a line; shuffle 50 makes line 0 last 4/3 and line 1 2/3 of
+  // a line.
+  const std::vector<TCase> cases = {
+      {"plain", false, true, 0, 16, 2.3, 9, 0.05 * 4 * kSongLine, false},
+      {"shuffled", true, true, 0, 16, 0.3, 0, 0.3 * 4 * kSongLine, false},
+      {"shuffled second line", true, true, 0, 16, 0.4, 1, (0.4 - 1.0 / 3.0) * 4 * kSongLine, false},
+      {"wrapped into the loop", false, true, 4, 8, 2.5, 6, 0.0, false},
+      {"empty loop: its start", false, true, 0, 0, 3.0, 0, 0.0, false},
+      {"past the end without loop", false, false, 0, 16, 5.0, 15, 0.0, true},
+  };
+  for (const TCase& test : cases) {
+    TInstrumentPhrase& phrase = AddPhrase(16);
+    phrase.mShuffleIsActive = test.mShuffle;
+    phrase.mShuffleAmounts.At(0)->SetValue(50);
+    phrase.TriggerOptions().mLoop = test.mLoop;
+    phrase.TriggerOptions().mLoopEnd = test.mLoopEnd;
+    phrase.TriggerOptions().mLoopStart = test.mLoopStart;
+  }
+  Start();
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const TCase& test = cases[index];
+    SCOPED_TRACE(test.mName);
+    Trigger(48, static_cast<int>(index) + 1);
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      Player().RelocateToBeatPosition(test.mBeats, -1);
+    }
+    EXPECT_EQ(Player().PhraseLine(), test.mLine);
+    EXPECT_EQ(Player().HasEnded(), test.mEnded);
+    if (!test.mEnded) {
+      EXPECT_NEAR(InnerSamples(), test.mInner, 1.0);
+    }
+  }
+}
+
+TEST_F(PlayerTrackNoteColumnPlayerTest, EffectsReachThePhraseColumnsAndTheOwnColumnUnlessRunAsCommands) {
+  AddSample();
+  AddNumberedPhrase(8);
+  Start();
+  LineNote(48, mInstrument);
+  TPlayerTrackNoteColumnPlayer& player = Player();
+  auto audio = std::make_unique<TScopedThreadRole>(kThreadRoleAudio);
+  // The song's engine version, as the document sets it.
+  const auto setVersion = [&](int version) {
+    audio.reset();
+    Song().GlobalSongData().mPlaybackEngineVersion = version;
+    PumpUntilIdle();
+    audio = std::make_unique<TScopedThreadRole>(kThreadRoleAudio);
+  };
+  const auto externalVolumes = [&player](float expected) {
+    for (int column = 0; column < TPlayerTrackNoteColumnPlayer::kPhraseColumns; ++column) {
+      EXPECT_FLOAT_EQ(player.PhraseColumn(column)->ExternalVolume(), expected) << column;
+    }
+  };
+  player.SetColumnVolume(0.5f, 0);
+  EXPECT_FLOAT_EQ(player.PhraseVolume(), 0.5f);
+  externalVolumes(0.5f);
+  EXPECT_FLOAT_EQ(player.MainVoiceSet().NoteVolume(), 0.5f);
+  // Delay -1: a command's run; the own column had its own call already.
+  player.SetColumnVolume(0.75f, -1);
+  externalVolumes(0.75f);
+  EXPECT_FLOAT_EQ(player.MainVoiceSet().NoteVolume(), 0.5f);
+  player.RestartColumnVolume(0);
+  externalVolumes(1.0f);
+  player.SetColumnPanning(1.0f, 0);
+  EXPECT_FLOAT_EQ(player.PhrasePanning(), 0.5f);
+  player.SetColumnPanning(0.0f, 0);
+  EXPECT_FLOAT_EQ(player.PhrasePanning(), -0.5f);
+  // Slices: the line volume on tick 0, the high digit / 15 from the low digit's tick on.
+  player.SliceVolume(0x52, 0, 0.8f, 0);
+  EXPECT_FLOAT_EQ(player.PhraseVolume(), 0.8f);
+  player.SliceVolume(0x52, 1, 0.8f, 0);
+  EXPECT_FLOAT_EQ(player.PhraseVolume(), 0.8f);
+  player.SliceVolume(0x52, 2, 0.8f, 0);
+  EXPECT_FLOAT_EQ(player.PhraseVolume(), 5.0f / 15.0f);
+  // Glides toward the target of a glide note, jumping from version 6 at 15 (column) and 255.
+  const int ticksPerLine = mpEngine->TickTimeCounter().mTicksPerLine;
+  player.TriggerNoteOn(52, 0xFF, 1.0f, kEmptyPair, 0.5f, kEmptyPair, -1, -1, true, false, -1, false);
+  ASSERT_EQ(player.GlideTargetNote(), 52);
+  player.GlideColumnPitch(3, 1, 0);
+  EXPECT_NEAR(player.PhrasePitchOffset(), 3.0 / ticksPerLine, 1e-9);
+  player.GlideColumnPitch(15, 1, 0);
+  EXPECT_DOUBLE_EQ(player.PhrasePitchOffset(), 4.0);
+  player.TriggerNoteOn(44, 0xFF, 1.0f, kEmptyPair, 0.5f, kEmptyPair, -1, -1, true, false, -1, false);
+  player.GlidePitch(0x20, 1, 0);
+  // The pitch stands at 52, four semitones above the trigger: it moves toward 44.
+  EXPECT_NEAR(player.PhrasePitchOffset(), 4.0 - 0x20 / static_cast<double>(ticksPerLine) * 0.0625, 1e-9);
+  player.GlidePitch(0xFF, 1, 0);
+  EXPECT_DOUBLE_EQ(player.PhrasePitchOffset(), -4.0);
+  // Below version 6 the same amounts step.
+  setVersion(5);
+  player.TriggerNoteOn(52, 0xFF, 1.0f, kEmptyPair, 0.5f, kEmptyPair, -1, -1, true, false, -1, false);
+  player.GlideColumnPitch(15, 1, 0);
+  EXPECT_NEAR(player.PhrasePitchOffset(), -4.0 + 15.0 / ticksPerLine, 1e-9);
+  // Slides: none on tick 0 with a note, then amount / (TPL - 1) per tick.
+  setVersion(6);
+  const double before = player.PhrasePitchOffset();
+  player.SlideColumnPitch(2, 0, true, false, 0);
+  EXPECT_DOUBLE_EQ(player.PhrasePitchOffset(), before);
+  player.SlideColumnPitch(2, 1, true, false, 0);
+  EXPECT_NEAR(player.PhrasePitchOffset(), before - 2.0 / (ticksPerLine - 1), 1e-9);
+}
+
+TEST_F(PlayerTrackNoteColumnPlayerTest, ProcessingAPhraseAllocatesNothing) {
+  AddSample();
+  TInstrumentPhrase& phrase = AddNumberedPhrase(16);
+  phrase.TriggerOptions().mLoopStart = 4;
+  phrase.TriggerOptions().mLoopEnd = 8;
+  TPatternLine line = phrase.GetLine(2);
+  line.SetEffectColumnNumber(0, MakeCharacterPair('0', 'U'));
+  line.SetEffectColumnValue(0, 0x10);
+  phrase.SetLine(2, line, true);
+  Start();
+  // The first run takes the phrase columns and warms the command pool.
+  LineNote(48, mInstrument);
+  Process(20 * kSongLine);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Player().TriggerNoteOff(-1);
+  }
+  Process(4 * kSongLine);
+  const int64_t allocations = AudioRoleAllocations([&] {
+    Player().TriggerNoteOn(48, mInstrument, 1.0f, kEmptyPair, 0.5f, kEmptyPair, -1, 1, false, false, 64, false);
+    Player().SetColumnVolume(0.5f, 96);
+    Player().Process(20 * kSongLine);
+    Player().RelocateToBeatPosition(1.75, -1);
+    Player().Process(4 * kSongLine);
+    Player().TriggerNoteOff(0);
+    Player().Process(4 * kSongLine);
+  });
+  EXPECT_EQ(allocations, 0);
+}
