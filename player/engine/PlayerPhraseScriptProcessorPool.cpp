@@ -57,7 +57,6 @@ void TPlayerPhraseScriptProcessorPool::ReturnProcessor(TPlayerPhraseScriptProces
   if (!processor) {
     return;
   }
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   auto* block = reinterpret_cast<TPlayerPhraseScriptProcessorBlock*>(
       reinterpret_cast<unsigned char*>(processor) - offsetof(TPlayerPhraseScriptProcessorBlock, mStorage));
   processor->~TPlayerPhraseScriptProcessor();

@@ -38,8 +38,8 @@ public:
   // Audio role: a processor built in a free slot with these arguments (never null).
   TPlayerPhraseScriptProcessor* TakeProcessor(TPlayerSong* song, TPlayerInstrumentPhrase* phrase,
                                               const TPlayerPhraseScriptProcessor::TTriggerEvent* events, int count);
-  // Audio role: destroys a processor taken from this pool in its slot and frees the slot.
-  // Null does nothing.
+  // Audio role (or where its dying phrase player gives it back): destroys a processor taken from
+  // this pool in its slot and frees the slot. Null does nothing.
   void ReturnProcessor(TPlayerPhraseScriptProcessor* processor);
 
   // Audio role (or while the engine processes nothing): every processor in use whose time base

@@ -162,6 +162,9 @@ void TPlayerPhraseScriptProcessor::ApplyTimeBase() {
 void TPlayerPhraseScriptProcessor::OnScriptDeviceChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   Instantiate(mPosition);
+  if (mReplacedListener) {
+    mReplacedListener(mpReplacedReceiver);
+  }
   mChanged.Notify(TObservable::kDidChange);
 }
 

@@ -96,6 +96,13 @@ public:
   TPlayerInstrumentPhrase& Phrase() const { return *mpPhrase; }
   // Raised (code 3) after the script recompiled and the instance was made again.
   TObservableBang& ChangedObservable() { return mChanged; }
+  // The one owner on the audio road (the phrase player) hears of a replaced instance through a
+  // plain call, made before the change notification: subscribing would allocate. Null stops it.
+  using TReplacedListener = void (*)(void* receiver);
+  void SetReplacedListener(void* receiver, TReplacedListener listener) {
+    mpReplacedReceiver = receiver;
+    mReplacedListener = listener;
+  }
   // The script device recompiled (Audio role): a fresh instance at the current position, then
   // the change notification. The song's processor pool hands the recompilation to the
   // processors of the device's phrase, so that building a processor subscribes to nothing
@@ -120,5 +127,7 @@ private:
   int mTriggerEventCount = 0;
   void* mpInstance = nullptr;
   int64_t mPosition = 0;
+  void* mpReplacedReceiver = nullptr;
+  TReplacedListener mReplacedListener = nullptr;
   TPtr<TPlayerInstrumentPhrase> mpPhrase;
 };

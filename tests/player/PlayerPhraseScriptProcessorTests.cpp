@@ -57,7 +57,7 @@ struct TStandInInstances {
   float (*mTriggerPanning)() = nullptr;
 };
 
-TMotivixNoteEvent Note(uint8_t note, int instrument = -1, float volume = 1.0f, float panning = 0.0f,
+TMotivixNoteEvent InstanceNote(uint8_t note, int instrument = -1, float volume = 1.0f, float panning = 0.0f,
                        float delay = 0.0f) {
   TMotivixNoteEvent event{};
   event.mNote = note;
@@ -69,16 +69,16 @@ TMotivixNoteEvent Note(uint8_t note, int instrument = -1, float volume = 1.0f, f
 }
 
 // What runs hand the player; the room is reserved, so recording allocates nothing.
-struct TRunRecord {
-  TRunRecord() {
+struct TScriptRunRecord {
+  TScriptRunRecord() {
     mPositions.reserve(64);
     mNotes.reserve(64);
   }
   static void OnPosition(void* receiver, int64_t time, uint64_t stepLength) {
-    static_cast<TRunRecord*>(receiver)->mPositions.emplace_back(time, stepLength);
+    static_cast<TScriptRunRecord*>(receiver)->mPositions.emplace_back(time, stepLength);
   }
   static void OnNote(void* receiver, const TNoteEvent& event) {
-    static_cast<TRunRecord*>(receiver)->mNotes.push_back(event);
+    static_cast<TScriptRunRecord*>(receiver)->mNotes.push_back(event);
   }
   void Run(TPlayerPhraseScriptProcessor& processor, int samples) {
     processor.Run(samples, this, &OnPosition, &OnNote);
@@ -88,9 +88,9 @@ struct TRunRecord {
 };
 
 // Counts the processor's change notifications (code 3).
-class TChangeCounter : public TObserver {
+class TScriptChangeCounter : public TObserver {
 public:
-  TChangeCounter() : TObserver(kThreadRoleAudio) {}
+  TScriptChangeCounter() : TObserver(kThreadRoleAudio) {}
   void OnChanged(TObservable* /*sender*/, int code) { mChanges += code == TObservable::kDidChange; }
   int mChanges = 0;
 };
@@ -169,7 +169,7 @@ protected:
     }
     mTaken.clear();
   }
-  static void Run(TRunRecord& record, TPlayerPhraseScriptProcessor& processor, int samples) {
+  static void Run(TScriptRunRecord& record, TPlayerPhraseScriptProcessor& processor, int samples) {
     const TScopedThreadRole audio(kThreadRoleAudio);
     record.Run(processor, samples);
   }
@@ -184,11 +184,11 @@ protected:
 TEST_F(PlayerPhraseScriptProcessorTest, AScriptThatNeverCompiledPlaysNothingAndReportsNothingMore) {
   EXPECT_EQ(CompileError(), "compile error: no script content present.");
   ASSERT_EQ(Device().Pattern(), nullptr);
-  const TMotivixNoteEvent note = Note(60);
+  const TMotivixNoteEvent note = InstanceNote(60);
   mStandIn.mAddBatch(10, 100, &note, 1);
   TPlayerPhraseScriptProcessor& processor = Take();
   EXPECT_FALSE(processor.HasInstance());
-  TRunRecord record;
+  TScriptRunRecord record;
   for (int block = 0; block < 4; ++block) {
     Run(record, processor, 256);
   }
@@ -223,10 +223,10 @@ TEST_F(PlayerPhraseScriptProcessorTest, APhraseMirrorCompilesTheCommittedScriptW
 TEST_F(PlayerPhraseScriptProcessorTest, BatchesReachThePlayerWithTimesColumnsAndNoteOffs) {
   Commit(u"play()");
   ASSERT_NE(Device().Pattern(), nullptr);
-  const TMotivixNoteEvent first[] = {Note(60), Note(TPlayerPhraseScriptProcessor::kNoNote),
-                                     Note(TPlayerPhraseScriptProcessor::kNoteOff), Note(64, 2, 0.5f, -0.5f, 0.25f)};
+  const TMotivixNoteEvent first[] = {InstanceNote(60), InstanceNote(TPlayerPhraseScriptProcessor::kNoNote),
+                                     InstanceNote(TPlayerPhraseScriptProcessor::kNoteOff), InstanceNote(64, 2, 0.5f, -0.5f, 0.25f)};
   mStandIn.mAddBatch(100, 1000, first, 4);
-  const TMotivixNoteEvent second = Note(67);
+  const TMotivixNoteEvent second = InstanceNote(67);
   mStandIn.mAddBatch(700, 500, &second, 1);
   // The trigger reaches the library clamped.
   TPlayerPhraseScriptProcessor& processor = Take({50, 2.0f, -3.0f});
@@ -235,7 +235,7 @@ TEST_F(PlayerPhraseScriptProcessorTest, BatchesReachThePlayerWithTimesColumnsAnd
   EXPECT_EQ(mStandIn.mTriggerVolume(), 1.0f);
   EXPECT_EQ(mStandIn.mTriggerPanning(), -1.0f);
 
-  TRunRecord record;
+  TScriptRunRecord record;
   Run(record, processor, 512);
   ASSERT_EQ(record.mPositions.size(), 1u);
   EXPECT_EQ(record.mPositions[0], std::make_pair(int64_t{100}, uint64_t{1000}));
@@ -268,12 +268,12 @@ TEST_F(PlayerPhraseScriptProcessorTest, BatchesReachThePlayerWithTimesColumnsAnd
 
 TEST_F(PlayerPhraseScriptProcessorTest, EditingAPlayingScriptRecreatesItsInstanceAtTheCurrentPosition) {
   Commit(u"play()");
-  const TMotivixNoteEvent note = Note(72);
+  const TMotivixNoteEvent note = InstanceNote(72);
   mStandIn.mAddBatch(1500, 100, &note, 1);
   TPlayerPhraseScriptProcessor& processor = Take({55, 1.0f, 0.0f});
-  const TPtr<TChangeCounter> counter(new TChangeCounter());
-  processor.ChangedObservable().AddNotifier(counter.Get(), &TChangeCounter::OnChanged);
-  TRunRecord record;
+  const TPtr<TScriptChangeCounter> counter(new TScriptChangeCounter());
+  processor.ChangedObservable().AddNotifier(counter.Get(), &TScriptChangeCounter::OnChanged);
+  TScriptRunRecord record;
   Run(record, processor, 1000);
   ASSERT_EQ(mStandIn.mMade(), 1);
 
@@ -295,7 +295,7 @@ TEST_F(PlayerPhraseScriptProcessorTest, EditingAPlayingScriptRecreatesItsInstanc
   EXPECT_TRUE(processor.HasInstance());
   EXPECT_EQ(mStandIn.mMade(), 3);
   EXPECT_EQ(mStandIn.mPosition(), 2000);
-  processor.ChangedObservable().RemoveNotifier(counter.Get(), &TChangeCounter::OnChanged);
+  processor.ChangedObservable().RemoveNotifier(counter.Get(), &TScriptChangeCounter::OnChanged);
 }
 
 TEST_F(PlayerPhraseScriptProcessorTest, TempoAndSignatureChangesRetimeWithoutRecreating) {
@@ -328,11 +328,11 @@ TEST_F(PlayerPhraseScriptProcessorTest, TempoAndSignatureChangesRetimeWithoutRec
 
 TEST_F(PlayerPhraseScriptProcessorTest, SeeksStartAgainAndSilentAdvancesEmitNothing) {
   Commit(u"play()");
-  const TMotivixNoteEvent note = Note(60);
+  const TMotivixNoteEvent note = InstanceNote(60);
   mStandIn.mAddBatch(5050, 10, &note, 1);
   mStandIn.mAddBatch(5300, 10, &note, 1);
   TPlayerPhraseScriptProcessor& processor = Take();
-  TRunRecord record;
+  TScriptRunRecord record;
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     processor.Seek(5000);
@@ -368,7 +368,7 @@ TEST_F(PlayerPhraseScriptProcessorTest, LibraryFailuresBecomeTheRuntimeError) {
     mStandIn.mFailEntry(c.mEntry, c.mText);
     {
       const TScopedThreadRole audio(kThreadRoleAudio);
-      TRunRecord record;
+      TScriptRunRecord record;
       switch (c.mEntry) {
         case kRun:
           record.Run(processor, 128);
@@ -394,13 +394,13 @@ TEST_F(PlayerPhraseScriptProcessorTest, LibraryFailuresBecomeTheRuntimeError) {
 
 TEST_F(PlayerPhraseScriptProcessorTest, RunsSeeksAndTimeBaseChangesAllocateNothing) {
   Commit(u"play()");
-  const TMotivixNoteEvent notes[] = {Note(60), Note(TPlayerPhraseScriptProcessor::kNoNote),
-                                     Note(TPlayerPhraseScriptProcessor::kNoteOff)};
+  const TMotivixNoteEvent notes[] = {InstanceNote(60), InstanceNote(TPlayerPhraseScriptProcessor::kNoNote),
+                                     InstanceNote(TPlayerPhraseScriptProcessor::kNoteOff)};
   for (uint64_t time = 0; time < 8192; time += 500) {
     mStandIn.mAddBatch(time, 500, notes, 3);
   }
   TPlayerPhraseScriptProcessor& processor = Take();
-  TRunRecord record;
+  TScriptRunRecord record;
   EXPECT_EQ(AudioRoleAllocations([&] {
     for (int block = 0; block < 16; ++block) {
       record.Run(processor, 256);
