@@ -24,30 +24,13 @@
 
 namespace {
 
-struct TStandInScript {
-  void (*mReset)() = nullptr;
-  void (*mFailCompile)(const char*) = nullptr;
-  void (*mSetParameterCount)(int) = nullptr;
-  void (*mUseLongIdentifier)(int) = nullptr;
-  void (*mFailRun)(const char*) = nullptr;
-  void (*mSetEventPeriod)(uint64_t) = nullptr;
-  int (*mRuns)() = nullptr;
-};
-
 class PlayerInstrumentPhraseScriptDeviceTest : public PlayerEngineTest {
 protected:
   void SetUp() override {
     PlayerEngineTest::SetUp();
     mpLibrary = std::make_unique<TMotivixStandIn>();
     ASSERT_TRUE(mpLibrary->IsLoaded());
-    Resolve("stand_in_motivix_reset", mScript.mReset);
-    Resolve("stand_in_motivix_fail_compile", mScript.mFailCompile);
-    Resolve("stand_in_motivix_set_parameter_count", mScript.mSetParameterCount);
-    Resolve("stand_in_motivix_use_long_identifier", mScript.mUseLongIdentifier);
-    Resolve("stand_in_motivix_fail_run", mScript.mFailRun);
-    Resolve("stand_in_motivix_set_event_period", mScript.mSetEventPeriod);
-    Resolve("stand_in_motivix_runs", mScript.mRuns);
-    mScript.mReset();
+    mpLibrary->ResolveScript(mScript);
     TKorvaneInstrument* instrument = AppendInstrument(Song(), u"Scripted");
     mpPhrase = instrument->PhraseGenerator().InsertPhrase(0);
     PumpUntilIdle();
@@ -59,10 +42,6 @@ protected:
     PumpUntilIdle();
     mpLibrary.reset();
     PlayerEngineTest::TearDown();
-  }
-  template <class TFunction>
-  void Resolve(const char* name, TFunction& function) {
-    mpLibrary->Resolve(name, function);
   }
   TInstrumentPhraseScriptDevice& Document() const { return mpPhrase->ScriptDevice(); }
   TPlayerInstrumentPhraseScriptDevice& Device() {
@@ -83,7 +62,7 @@ protected:
   std::string RuntimeError() const { return Document().RuntimeError().Value().ToStdString(TString::kEncodingUtf8); }
 
   std::unique_ptr<TMotivixStandIn> mpLibrary;
-  TStandInScript mScript;
+  TMotivixStandInScript mScript;
   TInstrumentPhrase* mpPhrase = nullptr;
   TPlayerEngine* mpEngine = nullptr;
   TPtr<TPlayerInstrumentPhraseScriptDevice> mpDevice;

@@ -39,24 +39,6 @@ namespace {
 using TNoteEvent = TPlayerPhraseScriptProcessor::TNoteEvent;
 using TTriggerEvent = TPlayerPhraseScriptProcessor::TTriggerEvent;
 
-enum TStandInEntry : int { kNewInstance = 1, kTrigger = 2, kRun = 3, kAdvance = 4, kTimeBase = 5 };
-
-struct TStandInInstances {
-  void (*mReset)() = nullptr;
-  void (*mFailCompile)(const char*) = nullptr;
-  void (*mAddBatch)(uint64_t, uint64_t, const TMotivixNoteEvent*, int) = nullptr;
-  void (*mFailEntry)(int, const char*) = nullptr;
-  int (*mMade)() = nullptr;
-  int (*mLive)() = nullptr;
-  int (*mRuns)() = nullptr;
-  int (*mDroppedErrors)() = nullptr;
-  TMotivixTimeBase (*mTimeBase)() = nullptr;
-  int64_t (*mPosition)() = nullptr;
-  int (*mTriggerNote)() = nullptr;
-  float (*mTriggerVolume)() = nullptr;
-  float (*mTriggerPanning)() = nullptr;
-};
-
 TMotivixNoteEvent InstanceNote(uint8_t note, int instrument = -1, float volume = 1.0f, float panning = 0.0f,
                        float delay = 0.0f) {
   TMotivixNoteEvent event{};
@@ -101,20 +83,7 @@ protected:
     PlayerEngineTest::SetUp();
     mpLibrary = std::make_unique<TMotivixStandIn>();
     ASSERT_TRUE(mpLibrary->IsLoaded());
-    Resolve("stand_in_motivix_reset", mStandIn.mReset);
-    Resolve("stand_in_motivix_fail_compile", mStandIn.mFailCompile);
-    Resolve("stand_in_motivix_add_batch", mStandIn.mAddBatch);
-    Resolve("stand_in_motivix_fail_instance_entry", mStandIn.mFailEntry);
-    Resolve("stand_in_motivix_instances_made", mStandIn.mMade);
-    Resolve("stand_in_motivix_instances_live", mStandIn.mLive);
-    Resolve("stand_in_motivix_instance_runs", mStandIn.mRuns);
-    Resolve("stand_in_motivix_dropped_errors", mStandIn.mDroppedErrors);
-    Resolve("stand_in_motivix_instance_time_base", mStandIn.mTimeBase);
-    Resolve("stand_in_motivix_instance_position", mStandIn.mPosition);
-    Resolve("stand_in_motivix_instance_trigger_note", mStandIn.mTriggerNote);
-    Resolve("stand_in_motivix_instance_trigger_volume", mStandIn.mTriggerVolume);
-    Resolve("stand_in_motivix_instance_trigger_panning", mStandIn.mTriggerPanning);
-    mStandIn.mReset();
+    mpLibrary->ResolveScript(mStandIn);
     TKorvaneInstrument* instrument = AppendInstrument(Song(), u"Scripted");
     mpPhrase = instrument->PhraseGenerator().InsertPhrase(0);
     mpPhrase->mPlaybackMode.SetEnumValue(TInstrumentPhrase::kPlaybackModeScript);
@@ -133,10 +102,6 @@ protected:
     PumpUntilIdle();
     mpLibrary.reset();
     PlayerEngineTest::TearDown();
-  }
-  template <class TFunction>
-  void Resolve(const char* name, TFunction& function) {
-    mpLibrary->Resolve(name, function);
   }
 
   TInstrumentPhraseScriptDevice& Document() const { return mpPhrase->ScriptDevice(); }
@@ -175,7 +140,7 @@ protected:
   }
 
   std::unique_ptr<TMotivixStandIn> mpLibrary;
-  TStandInInstances mStandIn;
+  TMotivixStandInScript mStandIn;
   TInstrumentPhrase* mpPhrase = nullptr;
   TPlayerEngine* mpEngine = nullptr;
   std::vector<TPlayerPhraseScriptProcessor*> mTaken;
@@ -202,8 +167,8 @@ TEST_F(PlayerPhraseScriptProcessorTest, AScriptThatNeverCompiledPlaysNothingAndR
   EXPECT_TRUE(record.mNotes.empty());
   EXPECT_TRUE(record.mPositions.empty());
   EXPECT_EQ(processor.Position(), 128);
-  EXPECT_EQ(mStandIn.mMade(), 0);
-  EXPECT_EQ(mStandIn.mRuns(), 0);
+  EXPECT_EQ(mStandIn.mInstancesMade(), 0);
+  EXPECT_EQ(mStandIn.mInstanceRuns(), 0);
   EXPECT_EQ(RuntimeError(), "");
   EXPECT_FALSE(Device().HasRuntimeError());
 }
@@ -231,9 +196,9 @@ TEST_F(PlayerPhraseScriptProcessorTest, BatchesReachThePlayerWithTimesColumnsAnd
   // The trigger reaches the library clamped.
   TPlayerPhraseScriptProcessor& processor = Take({50, 2.0f, -3.0f});
   ASSERT_TRUE(processor.HasInstance());
-  EXPECT_EQ(mStandIn.mTriggerNote(), 50);
-  EXPECT_EQ(mStandIn.mTriggerVolume(), 1.0f);
-  EXPECT_EQ(mStandIn.mTriggerPanning(), -1.0f);
+  EXPECT_EQ(mStandIn.mInstanceTriggerNote(), 50);
+  EXPECT_EQ(mStandIn.mInstanceTriggerVolume(), 1.0f);
+  EXPECT_EQ(mStandIn.mInstanceTriggerPanning(), -1.0f);
 
   TScriptRunRecord record;
   Run(record, processor, 512);
@@ -263,7 +228,7 @@ TEST_F(PlayerPhraseScriptProcessorTest, BatchesReachThePlayerWithTimesColumnsAnd
   EXPECT_EQ(record.mNotes[3].mTime, 700 - 512);
   EXPECT_EQ(record.mNotes[3].mStepLength, 500u);
   EXPECT_EQ(processor.Position(), 1024);
-  EXPECT_EQ(mStandIn.mPosition(), 1024);
+  EXPECT_EQ(mStandIn.mInstancePosition(), 1024);
 }
 
 TEST_F(PlayerPhraseScriptProcessorTest, EditingAPlayingScriptRecreatesItsInstanceAtTheCurrentPosition) {
@@ -275,14 +240,14 @@ TEST_F(PlayerPhraseScriptProcessorTest, EditingAPlayingScriptRecreatesItsInstanc
   processor.ChangedObservable().AddNotifier(counter.Get(), &TScriptChangeCounter::OnChanged);
   TScriptRunRecord record;
   Run(record, processor, 1000);
-  ASSERT_EQ(mStandIn.mMade(), 1);
+  ASSERT_EQ(mStandIn.mInstancesMade(), 1);
 
   Commit(u"play(other)");
   EXPECT_EQ(counter->mChanges, 1);
-  EXPECT_EQ(mStandIn.mMade(), 2);
-  EXPECT_EQ(mStandIn.mLive(), 1);
-  EXPECT_EQ(mStandIn.mPosition(), 1000);
-  EXPECT_EQ(mStandIn.mTriggerNote(), 55);
+  EXPECT_EQ(mStandIn.mInstancesMade(), 2);
+  EXPECT_EQ(mStandIn.mInstancesLive(), 1);
+  EXPECT_EQ(mStandIn.mInstancePosition(), 1000);
+  EXPECT_EQ(mStandIn.mInstanceTriggerNote(), 55);
   Run(record, processor, 1000);
   ASSERT_EQ(record.mNotes.size(), 1u);
   EXPECT_EQ(record.mNotes[0].mTime, 500);
@@ -293,15 +258,15 @@ TEST_F(PlayerPhraseScriptProcessorTest, EditingAPlayingScriptRecreatesItsInstanc
   EXPECT_EQ(CompileError(), "compile error: nope");
   EXPECT_EQ(counter->mChanges, 2);
   EXPECT_TRUE(processor.HasInstance());
-  EXPECT_EQ(mStandIn.mMade(), 3);
-  EXPECT_EQ(mStandIn.mPosition(), 2000);
+  EXPECT_EQ(mStandIn.mInstancesMade(), 3);
+  EXPECT_EQ(mStandIn.mInstancePosition(), 2000);
   processor.ChangedObservable().RemoveNotifier(counter.Get(), &TScriptChangeCounter::OnChanged);
 }
 
 TEST_F(PlayerPhraseScriptProcessorTest, TempoAndSignatureChangesRetimeWithoutRecreating) {
   Commit(u"play()");
   TPlayerPhraseScriptProcessor& processor = Take();
-  const TMotivixTimeBase first = mStandIn.mTimeBase();
+  const TMotivixTimeBase first = mStandIn.mInstanceTimeBase();
   EXPECT_EQ(first.mBeatsPerMinute, mpEngine->CurrentTempo());
   EXPECT_EQ(first.mSampleRate, mpEngine->PlayerSampleRate());
   EXPECT_EQ(first.mBarLength, 4);
@@ -309,20 +274,20 @@ TEST_F(PlayerPhraseScriptProcessorTest, TempoAndSignatureChangesRetimeWithoutRec
   SetSongTiming(140.0f, 4);
   PumpUntilIdle();
   ASSERT_EQ(mpEngine->CurrentTempo(), 140.0f);
-  EXPECT_EQ(mStandIn.mTimeBase().mBeatsPerMinute, 140.0f);
+  EXPECT_EQ(mStandIn.mInstanceTimeBase().mBeatsPerMinute, 140.0f);
   EXPECT_EQ(processor.BeatsPerMinute(), 140.0f);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     mpEngine->SetSignature(6, 8);
   }
-  EXPECT_EQ(mStandIn.mTimeBase().mBarLength, 6);
+  EXPECT_EQ(mStandIn.mInstanceTimeBase().mBarLength, 6);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     mpEngine->SetSignature(3, 2);
   }
-  EXPECT_EQ(mStandIn.mTimeBase().mBarLength, 6);
+  EXPECT_EQ(mStandIn.mInstanceTimeBase().mBarLength, 6);
   EXPECT_EQ(processor.BeatsPerBar(), 6);
-  EXPECT_EQ(mStandIn.mMade(), 1);
+  EXPECT_EQ(mStandIn.mInstancesMade(), 1);
   EXPECT_TRUE(processor.HasInstance());
 }
 
@@ -336,12 +301,12 @@ TEST_F(PlayerPhraseScriptProcessorTest, SeeksStartAgainAndSilentAdvancesEmitNoth
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     processor.Seek(5000);
-    EXPECT_EQ(mStandIn.mMade(), 2);
-    EXPECT_EQ(mStandIn.mPosition(), 5000);
+    EXPECT_EQ(mStandIn.mInstancesMade(), 2);
+    EXPECT_EQ(mStandIn.mInstancePosition(), 5000);
     processor.AdvanceSilently(100);
   }
   EXPECT_EQ(processor.Position(), 5100);
-  EXPECT_EQ(mStandIn.mPosition(), 5100);
+  EXPECT_EQ(mStandIn.mInstancePosition(), 5100);
   Run(record, processor, 256);
   ASSERT_EQ(record.mNotes.size(), 1u);
   EXPECT_EQ(record.mNotes[0].mTime, 200);
@@ -350,30 +315,30 @@ TEST_F(PlayerPhraseScriptProcessorTest, SeeksStartAgainAndSilentAdvancesEmitNoth
 TEST_F(PlayerPhraseScriptProcessorTest, LibraryFailuresBecomeTheRuntimeError) {
   Commit(u"play()");
   struct TCase {
-    TStandInEntry mEntry;
+    TMotivixStandInEntry mEntry;
     const char* mText;
     // Whether the processor still holds an instance after the failing step.
     bool mKeepsInstance;
   };
-  const TCase cases[] = {{kNewInstance, "instance: no room", false},
-                         {kTrigger, "trigger: refused", false},
-                         {kAdvance, "advance: lost", false},
-                         {kRun, "run: broke", true},
-                         {kTimeBase, "time base: odd", true}};
+  const TCase cases[] = {{kStandInNewInstance, "instance: no room", false},
+                         {kStandInTrigger, "trigger: refused", false},
+                         {kStandInAdvance, "advance: lost", false},
+                         {kStandInRun, "run: broke", true},
+                         {kStandInTimeBase, "time base: odd", true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.mText);
     TPlayerPhraseScriptProcessor& processor = Take();
     ASSERT_TRUE(processor.HasInstance());
     const int dropped = mStandIn.mDroppedErrors();
-    mStandIn.mFailEntry(c.mEntry, c.mText);
+    mStandIn.mFailInstanceEntry(c.mEntry, c.mText);
     {
       const TScopedThreadRole audio(kThreadRoleAudio);
       TScriptRunRecord record;
       switch (c.mEntry) {
-        case kRun:
+        case kStandInRun:
           record.Run(processor, 128);
           break;
-        case kTimeBase:
+        case kStandInTimeBase:
           processor.SetTimeBase(48000, 100.0f, 4);
           break;
         default:
@@ -381,14 +346,14 @@ TEST_F(PlayerPhraseScriptProcessorTest, LibraryFailuresBecomeTheRuntimeError) {
           break;
       }
     }
-    mStandIn.mFailEntry(c.mEntry, nullptr);
+    mStandIn.mFailInstanceEntry(c.mEntry, nullptr);
     PumpUntilIdle();
     EXPECT_EQ(RuntimeError(), c.mText);
     EXPECT_TRUE(Device().HasRuntimeError());
     EXPECT_EQ(mStandIn.mDroppedErrors(), dropped + 1);
     EXPECT_EQ(processor.HasInstance(), c.mKeepsInstance);
     ReturnAll();
-    EXPECT_EQ(mStandIn.mLive(), 0);
+    EXPECT_EQ(mStandIn.mInstancesLive(), 0);
   }
 }
 
@@ -421,8 +386,8 @@ TEST_F(PlayerPhraseScriptProcessorTest, RunsSeeksAndTimeBaseChangesAllocateNothi
     }
   }), 0);
   EXPECT_GT(record.mNotes.size(), 10u);
-  EXPECT_EQ(mStandIn.mTimeBase().mSampleRate, 48000);
-  EXPECT_EQ(mStandIn.mTimeBase().mBarLength, 3);
+  EXPECT_EQ(mStandIn.mInstanceTimeBase().mSampleRate, 48000);
+  EXPECT_EQ(mStandIn.mInstanceTimeBase().mBarLength, 3);
 }
 
 TEST_F(PlayerPhraseScriptProcessorTest, ThePoolBuildsProcessorsInItsSlotsAndRefillsFromTheGuiRole) {
@@ -453,7 +418,7 @@ TEST_F(PlayerPhraseScriptProcessorTest, ThePoolBuildsProcessorsInItsSlotsAndRefi
   EXPECT_EQ(CountLogged(log, u"Player", u"Running out of preallocated columns. Doing a forced emergency alloc..."), 2);
   EXPECT_EQ(Pool().EntryCount(), 14);
   EXPECT_EQ(Pool().PendingRefills(), 1);
-  EXPECT_EQ(mStandIn.mLive(), 14);
+  EXPECT_EQ(mStandIn.mInstancesLive(), 14);
   // The refill's GUI half makes the blocks; its Audio half appends them without allocating.
   PumpRole(kThreadRoleGui);
   const int64_t appendAllocations = AudioRoleAllocations([&] { PumpRole(kThreadRoleAudio); });
@@ -465,7 +430,7 @@ TEST_F(PlayerPhraseScriptProcessorTest, ThePoolBuildsProcessorsInItsSlotsAndRefi
   const int64_t returnAllocations = AudioRoleAllocations([&] { ReturnAll(); });
   EXPECT_EQ(returnAllocations, 0);
   EXPECT_EQ(Pool().BlocksInUse(), 0);
-  EXPECT_EQ(mStandIn.mLive(), 0);
+  EXPECT_EQ(mStandIn.mInstancesLive(), 0);
   TPlayerPhraseScriptProcessor& again = Take();
   EXPECT_EQ(&again, &first);
 }

@@ -50,12 +50,7 @@ protected:
     PlayerEngineTest::SetUp();
     mpLibrary = std::make_unique<TMotivixStandIn>();
     ASSERT_TRUE(mpLibrary->IsLoaded());
-    mpLibrary->Resolve("stand_in_motivix_reset", mReset);
-    mpLibrary->Resolve("stand_in_motivix_add_batch", mAddBatch);
-    mpLibrary->Resolve("stand_in_motivix_instances_made", mInstancesMade);
-    mpLibrary->Resolve("stand_in_motivix_instances_live", mInstancesLive);
-    mpLibrary->Resolve("stand_in_motivix_instance_position", mInstancePosition);
-    mReset();
+    mpLibrary->ResolveScript(mStandIn);
     SetSongTiming(120.0f, 4);
     mpInstrument = AppendInstrument(Song(), u"Scripted");
     mInstrument = Song().Instruments().Count() - 1;
@@ -121,11 +116,7 @@ protected:
   }
 
   std::unique_ptr<TMotivixStandIn> mpLibrary;
-  void (*mReset)() = nullptr;
-  void (*mAddBatch)(uint64_t, uint64_t, const TMotivixNoteEvent*, int) = nullptr;
-  int (*mInstancesMade)() = nullptr;
-  int (*mInstancesLive)() = nullptr;
-  int64_t (*mInstancePosition)() = nullptr;
+  TMotivixStandInScript mStandIn;
   TKorvaneInstrument* mpInstrument = nullptr;
   int mInstrument = -1;
   TInstrumentPhrase* mpPhrase = nullptr;
@@ -135,13 +126,13 @@ protected:
 TEST_F(PlayerTrackNoteColumnPlayerScriptTest, AScriptPhrasePlaysTheScriptsNotesAtTheirOffsets) {
   // Column 0 at sample 100, column 2 at 1100 (1000 + half its 200-sample step), column 1 empty.
   const TMotivixNoteEvent first[] = {BatchNote(48), BatchNote(TPlayerPhraseScriptProcessor::kNoNote)};
-  mAddBatch(100, 1000, first, 2);
+  mStandIn.mAddBatch(100, 1000, first, 2);
   const TMotivixNoteEvent second[] = {BatchNote(TPlayerPhraseScriptProcessor::kNoNote),
                                       BatchNote(TPlayerPhraseScriptProcessor::kNoNote), BatchNote(48, 0.5f, 0.5f, 0.5f)};
-  mAddBatch(1000, 200, second, 3);
+  mStandIn.mAddBatch(1000, 200, second, 3);
   // Column 0 is released at 3000.
   const TMotivixNoteEvent off = BatchNote(TPlayerPhraseScriptProcessor::kNoteOff);
-  mAddBatch(3000, 100, &off, 1);
+  mStandIn.mAddBatch(3000, 100, &off, 1);
   Trigger(48);
   ASSERT_TRUE(Player().PlaysScriptPhrase());
   ASSERT_NE(Player().ScriptProcessor(), nullptr);
@@ -170,7 +161,7 @@ TEST_F(PlayerTrackNoteColumnPlayerScriptTest, TransposeKeyTrackingMovesTheScript
   mpPhrase->TriggerOptions().mKeyTracking.SetEnumValue(TInstrumentTypes::kPhraseKeyTrackingTranspose);
   PumpUntilIdle();
   const TMotivixNoteEvent note = BatchNote(60);
-  mAddBatch(10, 100, &note, 1);
+  mStandIn.mAddBatch(10, 100, &note, 1);
   Trigger(mpPhrase->TriggerOptions().mBaseNote.Value() + 5);
   Process(256);
   EXPECT_EQ(Player().PhraseColumn(0)->CurrentNote(), 65);
@@ -178,14 +169,14 @@ TEST_F(PlayerTrackNoteColumnPlayerScriptTest, TransposeKeyTrackingMovesTheScript
 
 TEST_F(PlayerTrackNoteColumnPlayerScriptTest, ARecompiledScriptStopsThePhraseColumnsAndRelocationSeeks) {
   const TMotivixNoteEvent note = BatchNote(48);
-  mAddBatch(10, 100, &note, 1);
+  mStandIn.mAddBatch(10, 100, &note, 1);
   Trigger(48);
   Process(1024);
   ASSERT_TRUE(Player().PhraseColumn(0)->IsNoteHeld());
   Commit(u"play(again)");
-  EXPECT_EQ(mInstancesMade(), 2);
+  EXPECT_EQ(mStandIn.mInstancesMade(), 2);
   EXPECT_FALSE(Player().PhraseColumn(0)->IsNoteHeld());
-  EXPECT_EQ(mInstancePosition(), 1024);
+  EXPECT_EQ(mStandIn.mInstancePosition(), 1024);
   EXPECT_TRUE(Player().IsPlaying());
 
   // One beat: the song's 4 lines of 6000 samples.
@@ -194,8 +185,8 @@ TEST_F(PlayerTrackNoteColumnPlayerScriptTest, ARecompiledScriptStopsThePhraseCol
     Player().RelocateToBeatPosition(1.0, -1);
   }
   EXPECT_EQ(Player().ScriptPosition(), 24000);
-  EXPECT_EQ(mInstancePosition(), 24000);
-  EXPECT_EQ(mInstancesMade(), 3);
+  EXPECT_EQ(mStandIn.mInstancePosition(), 24000);
+  EXPECT_EQ(mStandIn.mInstancesMade(), 3);
 
   // A note-off ends the phrase: the processor goes back to the pool with its instance.
   {
@@ -203,7 +194,7 @@ TEST_F(PlayerTrackNoteColumnPlayerScriptTest, ARecompiledScriptStopsThePhraseCol
     Player().TriggerNoteOff(-1);
   }
   EXPECT_EQ(Player().ScriptProcessor(), nullptr);
-  EXPECT_EQ(mInstancesLive(), 0);
+  EXPECT_EQ(mStandIn.mInstancesLive(), 0);
   EXPECT_EQ(mpEngine->PlayerSong().PhraseScriptProcessorPool().BlocksInUse(), 0);
 }
 
@@ -211,8 +202,8 @@ TEST_F(PlayerTrackNoteColumnPlayerScriptTest, PlayingAScriptPhraseAllocatesNothi
   const TMotivixNoteEvent notes[] = {BatchNote(48), BatchNote(TPlayerPhraseScriptProcessor::kNoNote), BatchNote(52)};
   const TMotivixNoteEvent off[] = {BatchNote(TPlayerPhraseScriptProcessor::kNoteOff)};
   for (uint64_t time = 0; time < 40000; time += 2000) {
-    mAddBatch(time, 1000, notes, 3);
-    mAddBatch(time + 1000, 1000, off, 1);
+    mStandIn.mAddBatch(time, 1000, notes, 3);
+    mStandIn.mAddBatch(time + 1000, 1000, off, 1);
   }
   // The first run takes the phrase columns and warms the command pool.
   Trigger(48);
