@@ -219,6 +219,8 @@ public:
   void SetExternalPanning(float offset, bool apply);
   void SetExternalPitch(double semitones, bool apply);
   float ExternalVolume() const { return mExternalVolume; }
+  float ExternalPanning() const { return mExternalPanning; }
+  double ExternalPitch() const { return mExternalPitch; }
 
   // ---- queries of the processing thread
   // A voice is held and no stop is pending, or a note-on is pending.

@@ -1,7 +1,8 @@
 // The phrase effect handlers of the note column player: while the player is phrase-active an
 // effect changes the phrase state (volume, panning, pitch, direction) at once, or waits as a
 // command for its delay, and the phrase columns follow as external values; unless the delay
-// is -1 (a command running) the own column then gets the same call.
+// is -1 (a command running) the own column then gets the same call. Slides, arpeggio and the
+// oscillators take their steps from the column effect steps, over the phrase's own state.
 
 #include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
@@ -9,6 +10,7 @@
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
+#include "player/voices/ColumnEffectSteps.h"
 #include "player/voices/PlayerNoteColumnPlayerCommands.h"
 
 #include <algorithm>
@@ -190,35 +192,75 @@ void TPlayerTrackNoteColumnPlayer::SetPlayingDirectionAndOffset(bool backwards, 
   });
 }
 
-// The handlers whose steps come from the note column's effect step operations.
+// The handlers whose steps are the note column's effect steps, over the phrase's own state.
 
 void TPlayerTrackNoteColumnPlayer::SlideColumnVolume(int amount, int tick, bool down, bool noNote, int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSlideColumnVolume, amount, tick, down, noNote))) {
+    mPhraseVolume = std::clamp(
+        mPhraseVolume + VolumeSlideStep(amount, down, tick, noNote, SongTicksPerLine(), PlaybackEngineVersion()), 0.0f,
+        1.0f);
+    PushPhraseVolume(mPhraseVolume);
+  }
   ForwardToOwnColumn(delay,
                      [&](TPlayerNoteColumn& column) { column.SlideColumnVolume(amount, tick, down, noNote, delay); });
 }
 
 void TPlayerTrackNoteColumnPlayer::SlideColumnPanning(int amount, int tick, bool left, bool noNote, int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSlideColumnPanning, amount, tick, left, noNote))) {
+    mPhrasePanning = std::clamp(
+        mPhrasePanning + VolumeSlideStep(amount, left, tick, noNote, SongTicksPerLine(), PlaybackEngineVersion()), -0.5f,
+        0.5f);
+    PushPhrasePanning(mPhrasePanning);
+  }
   ForwardToOwnColumn(delay,
                      [&](TPlayerNoteColumn& column) { column.SlideColumnPanning(amount, tick, left, noNote, delay); });
 }
 
-void TPlayerTrackNoteColumnPlayer::Arpeggio(int value, int tick, int delay) {
-  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.Arpeggio(value, tick, delay); });
-}
-
 void TPlayerTrackNoteColumnPlayer::SlideVolume(int value, int tick, bool down, bool noNote, int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSlideVolume, value, tick, down, noNote))) {
+    mPhraseVolume = std::clamp(
+        mPhraseVolume + EffectVolumeSlideStep(value, down, tick, noNote, SongTicksPerLine(), PlaybackEngineVersion()),
+        0.0f, 1.0f);
+    PushPhraseVolume(mPhraseVolume);
+  }
   ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.SlideVolume(value, tick, down, noNote, delay); });
 }
 
+void TPlayerTrackNoteColumnPlayer::Arpeggio(int value, int tick, int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kArpeggio, value, tick))) {
+    mModulated = true;
+    mEffectPitchTerm += ArpeggioStep(value, tick, SongTicksPerLine(), PlaybackEngineVersion(), mArpeggioIndex);
+    PushPhrasePitch();
+  }
+  ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.Arpeggio(value, tick, delay); });
+}
+
 void TPlayerTrackNoteColumnPlayer::Vibrato(int value, int tick, int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kVibrato, value, tick))) {
+    mModulated = true;
+    mEffectPitchTerm += VibratoStep(value, SongTicksPerLine(), PlaybackEngineVersion(), mVibratoDepth, mVibratoSpeed,
+                                    mVibratoPhase);
+    PushPhrasePitch();
+  }
   ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.Vibrato(value, tick, delay); });
 }
 
 void TPlayerTrackNoteColumnPlayer::Tremolo(int value, int tick, int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kTremolo, value, tick))) {
+    mModulated = true;
+    // The columns swing; the phrase volume itself stays.
+    PushPhraseVolume(mPhraseVolume + TremoloStep(value, SongTicksPerLine(), mPhraseVolume, mTremoloDepth, mTremoloSpeed,
+                                                 mTremoloPhase));
+  }
   ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.Tremolo(value, tick, delay); });
 }
 
 void TPlayerTrackNoteColumnPlayer::AutoPan(int value, int tick, int delay) {
+  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kAutoPan, value, tick))) {
+    mModulated = true;
+    PushPhrasePanning(mPhrasePanning + AutoPanStep(value, SongTicksPerLine(), mPhrasePanning + 0.5f, mAutoPanDepth,
+                                                   mAutoPanSpeed, mAutoPanPhase));
+  }
   ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.AutoPan(value, tick, delay); });
 }
 

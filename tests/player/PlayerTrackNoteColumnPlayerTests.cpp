@@ -20,6 +20,7 @@
 #include "player/song/PlayerPatternLine.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
+#include "player/voices/ColumnEffectSteps.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerSampleChannel.h"
 #include "player/voices/PlayerTrackNoteColumnPlayer.h"
@@ -482,6 +483,78 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, EffectsReachThePhraseColumnsAndTheOwnCol
   EXPECT_DOUBLE_EQ(player.PhrasePitchOffset(), before);
   player.SlideColumnPitch(2, 1, true, false, 0);
   EXPECT_NEAR(player.PhrasePitchOffset(), before - 2.0 / (ticksPerLine - 1), 1e-9);
+}
+
+TEST_F(PlayerTrackNoteColumnPlayerTest, SlidesArpeggioAndOscillatorsRunOnThePhraseStateAndReachEveryPhraseColumn) {
+  AddSample();
+  AddNumberedPhrase(8);
+  Start();
+  LineNote(48, mInstrument);
+  TPlayerTrackNoteColumnPlayer& player = Player();
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  const int ticksPerLine = mpEngine->TickTimeCounter().mTicksPerLine;
+  const int version = 6;
+  const auto columns = [&player](auto&& check) {
+    for (int column = 0; column < TPlayerTrackNoteColumnPlayer::kPhraseColumns; ++column) {
+      SCOPED_TRACE(column);
+      check(*player.PhraseColumn(column));
+    }
+  };
+  // Slides move the phrase volume and panning, clamped.
+  player.SlideColumnVolume(4, 1, true, false, 0);
+  const float slid = 1.0f + VolumeSlideStep(4, true, 1, false, ticksPerLine, version);
+  ASSERT_LT(slid, 1.0f);
+  EXPECT_FLOAT_EQ(player.PhraseVolume(), slid);
+  player.SlideVolume(0xFF, 1, false, true, 0);
+  EXPECT_FLOAT_EQ(player.PhraseVolume(), 1.0f);
+  player.SlideColumnPanning(15, 1, true, true, 0);
+  EXPECT_FLOAT_EQ(player.PhrasePanning(), VolumeSlideStep(15, true, 1, true, ticksPerLine, version));
+  // Arpeggio and vibrato add to the effect term, which every column takes with the pitch.
+  int index = 0;
+  int depth = 0;
+  int speed = 0;
+  double phase = 0.0;
+  player.Arpeggio(0x37, 0, 0);
+  player.Arpeggio(0x37, 2, 0);
+  double term = ArpeggioStep(0x37, 0, ticksPerLine, version, index);
+  term += ArpeggioStep(0x37, 2, ticksPerLine, version, index);
+  ASSERT_NE(term, 0.0);
+  player.Vibrato(0x4F, 1, 0);
+  player.Vibrato(0x4F, 2, 0);
+  term += VibratoStep(0x4F, ticksPerLine, version, depth, speed, phase);
+  term += VibratoStep(0x4F, ticksPerLine, version, depth, speed, phase);
+  EXPECT_NEAR(player.EffectPitchTerm(), term, 1e-9);
+  columns([&](const TPlayerNoteColumn& column) { EXPECT_NEAR(column.ExternalPitch(), term, 1e-9); });
+  EXPECT_TRUE(player.NeedsModulationReset());
+  // Tremolo and auto-pan swing the columns around the phrase values, which stay.
+  depth = 0;
+  speed = 0;
+  phase = 168.0;
+  player.Tremolo(0x8F, 1, 0);
+  player.Tremolo(0x8F, 2, 0);
+  TremoloStep(0x8F, ticksPerLine, 1.0f, depth, speed, phase);
+  const float tremolo = 1.0f + TremoloStep(0x8F, ticksPerLine, 1.0f, depth, speed, phase);
+  ASSERT_NE(tremolo, 1.0f);
+  EXPECT_FLOAT_EQ(player.PhraseVolume(), 1.0f);
+  columns([&](const TPlayerNoteColumn& column) { EXPECT_FLOAT_EQ(column.ExternalVolume(), tremolo); });
+  player.SetColumnPanning(0.5f, 0);
+  depth = 0;
+  speed = 0;
+  phase = 0.0;
+  player.AutoPan(0x8F, 1, 0);
+  player.AutoPan(0x8F, 2, 0);
+  AutoPanStep(0x8F, ticksPerLine, 0.5f, depth, speed, phase);
+  const float panned = AutoPanStep(0x8F, ticksPerLine, 0.5f, depth, speed, phase);
+  ASSERT_NE(panned, 0.0f);
+  columns([&](const TPlayerNoteColumn& column) { EXPECT_FLOAT_EQ(column.ExternalPanning(), panned); });
+  // The tick's reset takes the terms back.
+  player.ResetModulation(0);
+  EXPECT_FALSE(player.NeedsModulationReset());
+  columns([&](const TPlayerNoteColumn& column) {
+    EXPECT_DOUBLE_EQ(column.ExternalPitch(), 0.0);
+    EXPECT_FLOAT_EQ(column.ExternalVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(column.ExternalPanning(), 0.0f);
+  });
 }
 
 TEST_F(PlayerTrackNoteColumnPlayerTest, ProcessingAPhraseAllocatesNothing) {
