@@ -51,6 +51,12 @@ void PublishMotivixFunctions() {
       MotivixFunctionAs<decltype(gMotivixTypedFunctions.mSetPatternTriggerEvent)>(kMotivixSetPatternTriggerEvent);
   gMotivixTypedFunctions.mRunPatternUntilTime =
       MotivixFunctionAs<decltype(gMotivixTypedFunctions.mRunPatternUntilTime)>(kMotivixRunPatternUntilTime);
+  gMotivixTypedFunctions.mNewPatternInstance =
+      MotivixFunctionAs<decltype(gMotivixTypedFunctions.mNewPatternInstance)>(kMotivixNewPatternInstance);
+  gMotivixTypedFunctions.mSetPatternTimeBase =
+      MotivixFunctionAs<decltype(gMotivixTypedFunctions.mSetPatternTimeBase)>(kMotivixSetPatternTimeBase);
+  gMotivixTypedFunctions.mAdvancePatternUntilTime =
+      MotivixFunctionAs<decltype(gMotivixTypedFunctions.mAdvancePatternUntilTime)>(kMotivixAdvancePatternUntilTime);
   SetMotivixFunctions(&gMotivixTypedFunctions);
 }
 

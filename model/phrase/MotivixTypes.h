@@ -113,6 +113,11 @@ struct TMotivixFunctions {
   TMotivixResult (*mPatternStepCount)(void* pattern);
   TMotivixResult (*mSetPatternTriggerEvent)(void* pattern, const TMotivixNoteEvent* events, uint64_t count);
   TMotivixResult (*mRunPatternUntilTime)(void* pattern, uint64_t time, void* context, TMotivixEventCallback callback);
+  // The instances of a pattern that the phrase script processors run (given back with
+  // mDropPattern); run_pattern_until_time runs them as it runs a pattern.
+  TMotivixResult (*mNewPatternInstance)(void* pattern, TMotivixTimeBase timeBase);
+  TMotivixResult (*mSetPatternTimeBase)(void* instance, TMotivixTimeBase timeBase);
+  TMotivixResult (*mAdvancePatternUntilTime)(void* instance, uint64_t time);
 };
 
 // The table of the loaded library; null while none is loaded. Any thread (the loader sets it

@@ -373,6 +373,9 @@ void TPlayerEngine::ApplySampleRateChange(int rate) {
     BuildDspLookupTablesForSampleRate(rate);
   }
   ForEachInstrumentAndTrack([rate](auto& player) { player.SetSampleRate(rate); });
+  if (mpPlayerSong) {
+    mpPlayerSong->ApplyScriptTimeBase();
+  }
   ApplyBlockSize();
   mpPdc->UpdateLatencies();
   mpPdc->UpdateDelays();

@@ -3,10 +3,10 @@
 // TPlayerNoteColumnPool: the note columns that voices start on the audio thread without
 // waiting for the heap, handed out in blocks of twelve. The playing song owns one.
 //
-// A block is one allocation: an in-use word followed by room for twelve columns, which are
-// constructed when the block is taken and destroyed when it is given back. The pool starts with
-// max(12, n) free blocks, n counting 8 for every instrument with phrases and 1 for every
-// instrument whose plug-in routes MIDI out. As soon as fewer than twelve blocks are free, one
+// A block is one allocation: an in-use word followed by twelve columns, which are built with
+// the block (building a column allocates) and killed silent when it is given back. The pool
+// starts with max(12, n) free blocks, n counting 8 for every instrument with phrases and 1 for
+// every instrument whose plug-in routes MIDI out. As soon as fewer than twelve blocks are free, one
 // refill is asked of the GUI role, which makes twelve blocks and hands them to the Audio role.
 // When no block is free the audio thread makes one at once and logs "Running out of
 // preallocated columns. Doing a forced emergency alloc...".
@@ -23,23 +23,20 @@
 // atomic); the refill's halves run on the GUI and the Audio role. A refill holds a counted
 // reference to the pool, so the pool outlives every refill in flight.
 
-#include "dsp/audio/AudioObject.h"
+#include "player/engine/PlayerBlockPool.h"
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 class TPlayerNoteColumn;
 class TPlayerSong;
 
-class TPlayerNoteColumnPool : public TAudioObject {
+struct TPlayerNoteColumnBlock;
+
+class TPlayerNoteColumnPool : public TPlayerBlockPool<TPlayerNoteColumnBlock> {
 public:
   static constexpr int kColumnsPerBlock = 12;
   static constexpr int kInitialBlocks = 12;
-  static constexpr int kRefillBlocks = 12;
-  static constexpr int kRoomFactor = 16;
-
-  class TBlockAllocRequestCommand;
 
   explicit TPlayerNoteColumnPool(TPlayerSong* song);
   ~TPlayerNoteColumnPool() override;
@@ -50,27 +47,14 @@ public:
   // free again. Null does nothing.
   void ReturnColumns(TPlayerNoteColumn* first);
 
-  int BlockCount() const { return mBlockCount.load(std::memory_order_acquire); }
-  int BlocksInUse() const { return mBlocksInUse.load(std::memory_order_acquire); }
-  int FreeBlockCount() const { return BlockCount() - BlocksInUse(); }
-  int PendingRefills() const { return mPendingRefills.load(std::memory_order_acquire); }
-  int BlockRoom() const { return mBlockRoom.load(std::memory_order_acquire); }
   // The initial block count for a song: max(12, 8 per instrument with phrases + 1 per
   // instrument whose plug-in routes MIDI out).
   static int InitialBlockCount(const TPlayerSong& song);
 
 private:
-  struct TBlock;
-  static TBlock* MakeBlock();
-  static void FreeBlock(TBlock* block);
-  static TPlayerNoteColumn* Columns(TBlock* block);
-  void AppendBlock(TBlock* block);
-  void RequestRefillWhenLow();
+  TPlayerNoteColumnBlock* MakeBlock() override;
+  void FreeBlock(TPlayerNoteColumnBlock* block) override;
+  static TPlayerNoteColumn* Columns(TPlayerNoteColumnBlock* block);
 
   TPlayerSong* mpSong;
-  std::vector<TBlock*> mBlocks;
-  std::atomic<int32_t> mBlockCount{0};
-  std::atomic<int32_t> mBlockRoom{0};
-  std::atomic<int32_t> mBlocksInUse{0};
-  std::atomic<int32_t> mPendingRefills{0};
 };

@@ -9,6 +9,7 @@
 #include "player/MotivixLibrary.h"
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -16,6 +17,15 @@ namespace {
 constexpr std::size_t kPatternLibraryTextLimit = 1024;
 
 std::string gPatternLibraryLoadError;
+
+// The emergency log line's texts, made by the load: the callbacks run on the audio thread too,
+// where building a text would allocate on every call. Released by the unload.
+struct TEmergencyTexts {
+  TString mCategory{u"Player"};
+  TString mText{u"Running out of preallocated script memory. Doing a forced emergency alloc..."};
+};
+
+std::unique_ptr<TEmergencyTexts> gEmergencyTexts;
 
 void LogPatternLibrary(const std::string& text) {
   WriteLogEntry(TString(u"Player"), TString(text.c_str(), TString::kEncodingUtf8));
@@ -40,9 +50,12 @@ void* PatternLibraryAlloc(uintptr_t size, uintptr_t alignment) {
     return nullptr;
   }
   const TCriticalSection::TScopedLock lock(pool->Lock());
+  if (!gEmergencyTexts) {
+    gEmergencyTexts = std::make_unique<TEmergencyTexts>();
+  }
+  const TEmergencyTexts& texts = *gEmergencyTexts;
   return pool->AllocateOrGrow(static_cast<std::size_t>(size), static_cast<std::size_t>(alignment),
-                              kPatternLibraryGrowthStep, TString(u"Player"),
-                              TString(u"Running out of preallocated script memory. Doing a forced emergency alloc..."));
+                              kPatternLibraryGrowthStep, texts.mCategory, texts.mText);
 }
 
 void PatternLibraryFree(void* block) {
@@ -72,6 +85,7 @@ void LoadPatternLibrary(const std::vector<std::string>& candidates) {
     return;
   }
   gPatternLibraryLoadError.clear();
+  gEmergencyTexts = std::make_unique<TEmergencyTexts>();
   LogPatternLibrary("Initializing motivix...");
   using TInitialize = TMotivixResult (*)(TMotivixAllocFunction, TMotivixFreeFunction);
   const auto initialize = MotivixFunctionAs<TInitialize>(kMotivixInitialize);
@@ -102,6 +116,7 @@ void UnloadPatternLibrary() {
   }
   UnloadMotivixLibrary();
   ReleaseMotivixMemoryPool();
+  gEmergencyTexts.reset();
 }
 
 bool IsPatternLibraryLoaded() { return IsMotivixLibraryLoaded(); }

@@ -262,6 +262,10 @@ void TPlayerInstrumentPhraseScriptDevice::OnScriptChanged(TObservable* sender, i
     return;
   }
   Recompile(event->Text().ToStdString(TString::kEncodingUtf8));
+  // The running processors of the phrase make their instances again.
+  if (mpSong) {
+    mpSong->OnPhraseScriptRecompiled(*this);
+  }
   mChanged.Notify(TObservable::kDidChange);
 }
 

@@ -47,6 +47,7 @@ class TPlayerNoteColumnPool;
 class TPlayerOscMapper;
 class TPlayerPatternPool;
 class TPlayerPatternSequence;
+class TPlayerInstrumentPhraseScriptDevice;
 class TPlayerPhraseScriptProcessorPool;
 class TPlayerRecordManager;
 class TPlayerSongTime;
@@ -157,6 +158,12 @@ public:
   void OnLinesPerBeatOrTicksPerLineChanged(int linesPerBeat, int ticksPerLine);
   // The engine's beats per bar changed (the phrase script processors' time base).
   void OnSignatureChanged();
+  // The engine's sample rate, tempo and beats per bar to every running phrase script
+  // processor (Audio role, or while the engine processes nothing).
+  void ApplyScriptTimeBase();
+  // A phrase's script device recompiled (Audio role): the running processors of its phrase
+  // make their instances again.
+  void OnPhraseScriptRecompiled(const TPlayerInstrumentPhraseScriptDevice& device);
   // Beats per bar of a signature as the phrase scripts count them: int(max(4 / denominator,
   // 1)) x numerator.
   static int ScriptBeatsPerBar(int numerator, int denominator);

@@ -10,6 +10,7 @@
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerPhraseScriptProcessorPool.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/song/PlayerTrack.h"
@@ -101,7 +102,23 @@ void TPlayerSong::OnPlaybackStopped() {
   }
 }
 
+void TPlayerSong::ApplyScriptTimeBase() {
+  if (!mpPhraseScriptProcessorPool) {
+    return;
+  }
+  const TPlayerEngine& engine = Engine();
+  mpPhraseScriptProcessorPool->ApplyTimeBase(engine.PlayerSampleRate(), engine.CurrentTempo(),
+                                             ScriptBeatsPerBar(engine.SignatureNumerator(), engine.SignatureDenominator()));
+}
+
+void TPlayerSong::OnPhraseScriptRecompiled(const TPlayerInstrumentPhraseScriptDevice& device) {
+  if (mpPhraseScriptProcessorPool) {
+    mpPhraseScriptProcessorPool->OnScriptDeviceChanged(device);
+  }
+}
+
 void TPlayerSong::OnBeatsPerMinuteChanged(double bpm) {
+  ApplyScriptTimeBase();
   BroadcastResyncPhraseTiming(mTracks);
   BroadcastVisitDevices(mTracks, mInstruments, [bpm](TDspDevice& device) { device.OnTempoChanged(bpm); });
 }
@@ -115,7 +132,8 @@ void TPlayerSong::OnLinesPerBeatOrTicksPerLineChanged(int linesPerBeat, int tick
 
 void TPlayerSong::OnSignatureChanged() {
   // Only the phrase script processors of playing script phrases count beats per bar; devices
-  // get nothing. The note column players run no script phrases yet.
+  // get nothing.
+  ApplyScriptTimeBase();
 }
 
 void TPlayerSong::ReleaseTrackMidiNotes(int track) {

@@ -2,6 +2,7 @@
 
 #include "base/memory/AllocaMemoryResource.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/SampleBuffers.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/engine/PlayerEngine.h"
@@ -17,6 +18,7 @@
 #include "player/voices/PlayerNoteColumnCommands.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannel.h"
+#include "player/voices/PlayerSampleDspPdcEngine.h"
 #include "player/voices/PlayerSampleSplitMap.h"
 #include "player/voices/PlayerTrackNoteColumnPlayer.h"
 

@@ -9,6 +9,7 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerEngineAutoseek.h"
 #include "player/engine/PlayerNoteColumnPool.h"
+#include "player/engine/PlayerPhraseScriptProcessorPool.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
@@ -89,6 +90,7 @@ TPlayerTrackNoteColumnPlayer::TPlayerTrackNoteColumnPlayer(TPlayerSong* song, TP
 TPlayerTrackNoteColumnPlayer::~TPlayerTrackNoteColumnPlayer() {
   // The columns' last reports reach nobody.
   mDestroying = true;
+  ReturnScriptProcessor();
   // The block goes back at once; the pool takes it from any thread.
   if (TPlayerNoteColumn* columns = mpPhraseColumns.exchange(nullptr, std::memory_order_acq_rel)) {
     mpColumnPool->ReturnColumns(columns);
@@ -450,6 +452,9 @@ void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOn(int note, int instrument,
     mCounter.SetLine(line);
     mCounter.SetSamplesIntoLine(oldPosition);
     mScriptPosition = oldScriptPosition;
+    if (mpScriptProcessor) {
+      SeekScript(std::max<int64_t>(oldScriptPosition, 0));
+    }
   } else {
     mBackwards = backwards;
     if (lineOffset >= 0) {
@@ -511,7 +516,6 @@ void TPlayerTrackNoteColumnPlayer::StartPhrase(int instrument, int note, float v
   mAutoPanSpeed = 0;
   mAutoPanPhase = 0.0;
   mTriggerVolume = std::clamp(volume, 0.0f, 1.0f);
-  (void)panning;
   const TPlayerInstrumentPhraseGenerator& generator = song->Instrument(instrument)->PhraseGenerator();
   TPlayerInstrumentPhrase* phrase = nullptr;
   TPlayerInstrumentPhraseMapping* mapping = nullptr;
@@ -553,6 +557,9 @@ void TPlayerTrackNoteColumnPlayer::StartPhrase(int instrument, int note, float v
   mpTriggerOptions = options;
   mPhraseIndex = index;
   AcquirePhraseColumns();
+  if (phrase->PlaybackMode() == TInstrumentPhrase::kPlaybackModeScript) {
+    TakeScriptProcessor(note, volume, panning);
+  }
   ApplyPhraseTiming();
   TellTrack();
 }
@@ -568,6 +575,7 @@ void TPlayerTrackNoteColumnPlayer::StopPhrase() {
   mScriptPosition = -1;
   mBackwards = false;
   mPhraseIndex = -1;
+  ReturnScriptProcessor();
   // The counter lets go of the phrase's shuffle values before the phrase may go.
   const TPtr<TPlayerInstrumentPhrase> phrase = std::move(mpPhrase);
   const TPtr<TPlayerInstrumentPhraseMapping> mapping = std::move(mpMapping);
@@ -697,7 +705,15 @@ void TPlayerTrackNoteColumnPlayer::RelocateToBeatPosition(double beats, int dela
     ScheduleCommand(new ColumnPlayerCommands::TTriggerPhraseRelocateToBeatPositionCommand(this, beats), offset);
     return;
   }
-  if (!mPlaying || !mpPhrase || PlaysScriptPhrase()) {
+  if (!mPlaying || !mpPhrase) {
+    return;
+  }
+  if (PlaysScriptPhrase()) {
+    if (mpScriptProcessor) {
+      const TPlayerEngine& engine = PlayerSong()->Engine();
+      SeekScript(static_cast<int64_t>(std::max(beats, 0.0) * std::max(engine.LinesPerBeat(), 1) *
+                                      engine.TickTimeCounter().mSamplesPerLine));
+    }
     return;
   }
   const TPlayerInstrumentPhrase& phrase = *mpPhrase;
@@ -787,7 +803,118 @@ bool TPlayerTrackNoteColumnPlayer::PlaysScriptPhrase() const {
   return mPlaying && mpPhrase && mpPhrase->PlaybackMode() == TInstrumentPhrase::kPlaybackModeScript;
 }
 
-void TPlayerTrackNoteColumnPlayer::RunScriptPhrase(int samples) { (void)samples; }
+// ---- scripts
+
+void TPlayerTrackNoteColumnPlayer::TakeScriptProcessor(int note, float volume, float panning) {
+  TPlayerSong* song = PlayerSong();
+  ReturnScriptProcessor();
+  if (!song || !mpPhrase) {
+    return;
+  }
+  TPlayerPhraseScriptProcessor::TTriggerEvent trigger;
+  trigger.mNote = static_cast<uint8_t>(std::clamp(note, 0, 119));
+  trigger.mVolume = volume;
+  trigger.mPanning = 2.0f * panning - 1.0f;
+  mpScriptProcessorPool = &song->PhraseScriptProcessorPool();
+  mpScriptProcessor = mpScriptProcessorPool->TakeProcessor(song, mpPhrase.Get(), &trigger, 1);
+  mpScriptProcessor->SetReplacedListener(this, &TPlayerTrackNoteColumnPlayer::OnScriptReplaced);
+}
+
+void TPlayerTrackNoteColumnPlayer::ReturnScriptProcessor() {
+  TPlayerPhraseScriptProcessor* processor = mpScriptProcessor;
+  if (!processor) {
+    return;
+  }
+  mpScriptProcessor = nullptr;
+  processor->SetReplacedListener(nullptr, nullptr);
+  mpScriptProcessorPool->ReturnProcessor(processor);
+  mpScriptProcessorPool = nullptr;
+}
+
+void TPlayerTrackNoteColumnPlayer::SeekScript(int64_t position) {
+  if (mpScriptProcessor) {
+    mpScriptProcessor->Seek(position);
+  }
+  mScriptPosition = position;
+}
+
+void TPlayerTrackNoteColumnPlayer::RunScript(int samples) {
+  TPlayerPhraseScriptProcessor* processor = mpScriptProcessor;
+  if (!processor) {
+    return;
+  }
+  const TPlayerInstrumentPhraseTriggerOptions* options = mpTriggerOptions;
+  mScriptTransposition = options && options->KeyTracking() == TInstrumentTypes::kPhraseKeyTrackingTranspose
+                             ? mTriggerNote - options->BaseNote()
+                             : 0;
+  mScriptRunBlockOffset = mBlockOffset;
+  mScriptRunStart = processor->Position();
+  processor->Run(samples, this, &TPlayerTrackNoteColumnPlayer::OnScriptPosition,
+                 &TPlayerTrackNoteColumnPlayer::OnScriptNote);
+  mBlockOffset = mScriptRunBlockOffset;
+}
+
+void TPlayerTrackNoteColumnPlayer::OnScriptPosition(void* receiver, int64_t time, uint64_t /*stepLength*/) {
+  auto* player = static_cast<TPlayerTrackNoteColumnPlayer*>(receiver);
+  player->mScriptPosition = player->mScriptRunStart + time;
+}
+
+void TPlayerTrackNoteColumnPlayer::OnScriptNote(void* receiver, const TPlayerPhraseScriptProcessor::TNoteEvent& event) {
+  static_cast<TPlayerTrackNoteColumnPlayer*>(receiver)->OnScriptNoteEvent(event);
+}
+
+namespace {
+
+// The two hex digits of a value 0..255, the high digit first.
+TCharacterPair HexCharacters(int value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const int clamped = std::clamp(value, 0, 255);
+  return MakeCharacterPair(kDigits[clamped >> 4], kDigits[clamped & 15]);
+}
+
+}  // namespace
+
+void TPlayerTrackNoteColumnPlayer::OnScriptNoteEvent(const TPlayerPhraseScriptProcessor::TNoteEvent& event) {
+  if (event.mColumn < 0 || event.mColumn >= kPhraseColumns) {
+    return;
+  }
+  TPlayerNoteColumn* column = PhraseColumn(event.mColumn);
+  if (!column) {
+    return;
+  }
+  const double delay = static_cast<double>(event.mStepLength) * std::clamp(event.mDelay, 0.0f, 1.0f);
+  mBlockOffset = static_cast<int>(static_cast<int64_t>(delay) + event.mTime + mScriptRunBlockOffset);
+  if (event.mNote == TPlayerPhraseScriptProcessor::kNoteOff) {
+    column->TriggerNoteOff(0);
+    return;
+  }
+  if (event.mNote == TPlayerPhraseScriptProcessor::kNoNote) {
+    return;
+  }
+  int note = std::clamp(event.mNote, 0, 119);
+  if (mScriptTransposition != 0) {
+    note = TransposeNote(note, mScriptTransposition);
+  }
+  const int instrumentByte = event.mInstrument < 0 ? TPlayerNoteColumn::kEmptyInstrument : event.mInstrument & 0xFF;
+  const float volume = std::clamp(event.mVolume, 0.0f, 1.0f);
+  const float panning = std::clamp((event.mPanning + 1.0f) / 2.0f, 0.0f, 1.0f);
+  column->TriggerNoteOn(note, instrumentByte, volume, HexCharacters(static_cast<int>(volume * 127.0f)), panning,
+                        HexCharacters(static_cast<int>(panning * 128.0f)), -1, 0, false, false, 0, false);
+}
+
+void TPlayerTrackNoteColumnPlayer::OnScriptReplaced(void* receiver) {
+  auto* player = static_cast<TPlayerTrackNoteColumnPlayer*>(receiver);
+  if (!player->mPlaying || !player->mpScriptProcessor) {
+    return;
+  }
+  for (int column = 0; column < kPhraseColumns; ++column) {
+    if (TPlayerNoteColumn* phraseColumn = player->PhraseColumn(column)) {
+      phraseColumn->ClearLaterCommands();
+      phraseColumn->StopNotes(-1, 0, true);
+    }
+  }
+  player->EndPhraseColumnOutputNotes(true);
+}
 
 void TPlayerTrackNoteColumnPlayer::AdvanceLine() {
   if (!mLinePlayed) {
@@ -841,7 +968,7 @@ void TPlayerTrackNoteColumnPlayer::Process(int samples) {
       }
       if (PlaysScriptPhrase()) {
         if (!mEnded) {
-          RunScriptPhrase(d);
+          RunScript(d);
         }
         break;
       }
@@ -889,6 +1016,12 @@ void TPlayerTrackNoteColumnPlayer::AdvanceSilently(int samples) {
         break;
       }
       int d = advanced;
+      if (mPlaying && mStartedDuringAutoseek && !mEnded && PlaysScriptPhrase() && mpScriptProcessor) {
+        // A script moves without sound; its failures reach the script device as in runs.
+        mpScriptProcessor->AdvanceSilently(d);
+        mScriptPosition = mpScriptProcessor->Position();
+        d = 0;
+      }
       while (d > 0 && mPlaying && mStartedDuringAutoseek && !mEnded && !PlaysScriptPhrase()) {
         if (mCounter.IsAtLineStart()) {
           AdvanceLine();

@@ -17,6 +17,12 @@
 // condition ((playing and no stop pending) or a note-on pending) decides whether note-offs and
 // effects reach the phrase.
 //
+// A "Script" phrase has no lines: its notes come from a phrase script processor taken from the
+// song's pool when the phrase starts and given back when it stops. Each run of the processor
+// hands its notes to the phrase columns at their sample offsets (RunScript, OnScriptNoteEvent);
+// a recompiled script stops the phrase columns' notes (OnScriptReplaced); seeks, relocations
+// and the autoseek move the script's position.
+//
 // Threads: construction and destruction on the GUI role; triggers, effects, Process,
 // AdvanceSilently and the commands on the Audio role. The phrase-column block is guarded by a
 // spin lock: the Audio role takes it to let the block go, the display collectors of other
@@ -30,6 +36,7 @@
 #include "player/engine/RelaxedAtomic.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/song/PlayerPatternLine.h"
+#include "player/phrases/PlayerPhraseScriptProcessor.h"
 #include "player/song/PlayerPatternLineProcessor.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerPatternLineFxProcessor.h"
@@ -44,6 +51,7 @@ class TPlayerInstrumentPhrase;
 class TPlayerInstrumentPhraseMapping;
 class TPlayerInstrumentPhraseTriggerOptions;
 class TPlayerNoteColumnPool;
+class TPlayerPhraseScriptProcessorPool;
 class TPlayerTrack;
 class TResampler;
 
@@ -205,6 +213,10 @@ public:
   const TPlayerInstrumentPhraseTriggerOptions* CurrentTriggerOptions() const { return mpTriggerOptions; }
   // The running phrase plays as a script.
   bool PlaysScriptPhrase() const;
+  // The script processor of the running script phrase; null otherwise.
+  TPlayerPhraseScriptProcessor* ScriptProcessor() const { return mpScriptProcessor; }
+  // The script's sample position (-1 while no phrase plays).
+  int64_t ScriptPosition() const { return mScriptPosition; }
   // The instrument of the running phrase and its position in the generator; -1 while stopped.
   int PhraseInstrument() const { return mInstrument; }
   int PhraseIndex() const { return mPhraseIndex; }
@@ -306,9 +318,19 @@ private:
   void PushPhraseVolume(float volume, bool apply = true);
   void PushPhrasePanning(float panning, bool apply = true);
   void PushPhrasePitch(bool apply = true);
-  // A "Script" phrase's run step. Script phrases play nothing until a script processor
-  // drives them.
-  void RunScriptPhrase(int samples);
+  // A "Script" phrase's run step: the processor runs the samples and its notes reach the phrase
+  // columns at their offsets; the block offset is the run's start again afterwards.
+  void RunScript(int samples);
+  static void OnScriptPosition(void* receiver, int64_t time, uint64_t stepLength);
+  static void OnScriptNote(void* receiver, const TPlayerPhraseScriptProcessor::TNoteEvent& event);
+  void OnScriptNoteEvent(const TPlayerPhraseScriptProcessor::TNoteEvent& event);
+  // The script recompiled: the phrase columns' notes stop.
+  static void OnScriptReplaced(void* receiver);
+  // The processor of a "Script" phrase just started (note, volume 0..1, panning 0..1).
+  void TakeScriptProcessor(int note, float volume, float panning);
+  void ReturnScriptProcessor();
+  // The processor moves to the sample position, which becomes the script position.
+  void SeekScript(int64_t position);
   // The track recomputes its activity flags.
   void TellTrack();
   // Whether the instrument's scale transposes the phrase's notes, and the transposition.
@@ -396,6 +418,13 @@ private:
   TCommandScheduler mScheduler;
   TPlayerNoteColumn mOwnColumn;
   TPtr<TPlayerNoteColumnPool> mpColumnPool;
+  // The running script phrase's processor, in a slot of the pool held here.
+  TPlayerPhraseScriptProcessor* mpScriptProcessor = nullptr;
+  TPtr<TPlayerPhraseScriptProcessorPool> mpScriptProcessorPool;
+  // A script run's start: its block offset and script position, and the transposition.
+  int mScriptRunBlockOffset = 0;
+  int64_t mScriptRunStart = 0;
+  int mScriptTransposition = 0;
   std::atomic<TPlayerNoteColumn*> mpPhraseColumns{nullptr};
   mutable TSpinLock mPhraseColumnsLock;
   TRelaxedAtomic<bool> mOwnColumnActive{false};

@@ -14,42 +14,23 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/phrases/PatternLibrary.h"
 #include "player/song/PlayerSong.h"
+#include "tests/player/MotivixStandInSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
+#include <memory>
 #include <string>
 
 namespace {
-
-struct TStandInScript {
-  void (*mReset)() = nullptr;
-  void (*mFailCompile)(const char*) = nullptr;
-  void (*mSetParameterCount)(int) = nullptr;
-  void (*mUseLongIdentifier)(int) = nullptr;
-  void (*mFailRun)(const char*) = nullptr;
-  void (*mSetEventPeriod)(uint64_t) = nullptr;
-  int (*mRuns)() = nullptr;
-};
 
 class PlayerInstrumentPhraseScriptDeviceTest : public PlayerEngineTest {
 protected:
   void SetUp() override {
     PlayerEngineTest::SetUp();
-    LoadPatternLibrary({LUMBO_MOTIVIX_STAND_IN});
-    ASSERT_TRUE(IsPatternLibraryLoaded());
-    mLibrary = dlopen(LUMBO_MOTIVIX_STAND_IN, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(mLibrary, nullptr);
-    Resolve("stand_in_motivix_reset", mScript.mReset);
-    Resolve("stand_in_motivix_fail_compile", mScript.mFailCompile);
-    Resolve("stand_in_motivix_set_parameter_count", mScript.mSetParameterCount);
-    Resolve("stand_in_motivix_use_long_identifier", mScript.mUseLongIdentifier);
-    Resolve("stand_in_motivix_fail_run", mScript.mFailRun);
-    Resolve("stand_in_motivix_set_event_period", mScript.mSetEventPeriod);
-    Resolve("stand_in_motivix_runs", mScript.mRuns);
-    mScript.mReset();
+    mpLibrary = std::make_unique<TMotivixStandIn>();
+    ASSERT_TRUE(mpLibrary->IsLoaded());
+    mpLibrary->ResolveScript(mScript);
     TKorvaneInstrument* instrument = AppendInstrument(Song(), u"Scripted");
     mpPhrase = instrument->PhraseGenerator().InsertPhrase(0);
     PumpUntilIdle();
@@ -59,16 +40,8 @@ protected:
   void TearDown() override {
     mpDevice = nullptr;
     PumpUntilIdle();
-    if (mLibrary) {
-      dlclose(mLibrary);
-    }
-    UnloadPatternLibrary();
+    mpLibrary.reset();
     PlayerEngineTest::TearDown();
-  }
-  template <class TFunction>
-  void Resolve(const char* name, TFunction& function) {
-    function = reinterpret_cast<TFunction>(dlsym(mLibrary, name));
-    ASSERT_NE(function, nullptr) << name;
   }
   TInstrumentPhraseScriptDevice& Document() const { return mpPhrase->ScriptDevice(); }
   TPlayerInstrumentPhraseScriptDevice& Device() {
@@ -88,8 +61,8 @@ protected:
   std::string CompileError() const { return Document().CompileError().Value().ToStdString(TString::kEncodingUtf8); }
   std::string RuntimeError() const { return Document().RuntimeError().Value().ToStdString(TString::kEncodingUtf8); }
 
-  void* mLibrary = nullptr;
-  TStandInScript mScript;
+  std::unique_ptr<TMotivixStandIn> mpLibrary;
+  TMotivixStandInScript mScript;
   TInstrumentPhrase* mpPhrase = nullptr;
   TPlayerEngine* mpEngine = nullptr;
   TPtr<TPlayerInstrumentPhraseScriptDevice> mpDevice;
@@ -182,11 +155,7 @@ TEST_F(PlayerInstrumentPhraseScriptDeviceTest, DeclaredInputsReachTheDocumentOnl
 }
 
 TEST_F(PlayerInstrumentPhraseScriptDeviceTest, WithoutTheLibraryTheCompileErrorIsItsLoadFailure) {
-  if (mLibrary) {
-    dlclose(mLibrary);
-    mLibrary = nullptr;
-  }
-  UnloadPatternLibrary();
+  mpLibrary->Unload();
   LoadPatternLibrary({"/nonexistent/libmotivix.so"});
   ASSERT_FALSE(IsPatternLibraryLoaded());
   Recompile("play()");

@@ -144,12 +144,8 @@ TEST_F(PlayerSongTest, ThePhraseScriptProcessorPoolHoldsFourEntriesPerScriptInst
     TPlayerEngine& engine = MakeEngine();
     const TPlayerPhraseScriptProcessorPool& pool = engine.PlayerSong().PhraseScriptProcessorPool();
     ASSERT_EQ(pool.EntryCount(), poolCase.mEntries);
-    EXPECT_GE(pool.EntryCapacity(), static_cast<std::size_t>(16 * poolCase.mEntries));
-    for (int entry = 0; entry < pool.EntryCount(); ++entry) {
-      uint32_t firstWord = 1;
-      std::memcpy(&firstWord, pool.Entry(entry), sizeof(firstWord));
-      EXPECT_EQ(firstWord, 0u);
-    }
+    EXPECT_GE(pool.BlockRoom(), 16 * poolCase.mEntries);
+    EXPECT_EQ(pool.FreeBlockCount(), poolCase.mEntries);
     TPlayerEngine::DestroyInstance();
     PumpUntilIdle();
   }

@@ -1,9 +1,13 @@
 /* A stand-in for the outside pattern library: every entry the player resolves. The entries of
    the phrase script render answer what the test scripted through the stand_in_motivix_*
    functions (a compile failure, a parameter set of n entries, events at given times or at a
-   period); the others do nothing. Nothing here allocates: the render calls it on the audio
-   thread under the allocation trap. Built a second time with LUMBO_STAND_IN_INCOMPLETE, which
-   leaves out the last entry. */
+   period). Pattern instances (new_pattern_instance) are the library's own objects: their
+   memory comes through the allocation callbacks that initialize was given, and they run,
+   advance and take time bases and trigger events like the library's; their runs emit the
+   scripted batches (stand_in_motivix_add_batch, up to 12 notes each, 254 and 255 included) at
+   the batches' instance times. Nothing here allocates from the system: the render and the
+   processors call it on the audio thread under the allocation trap. Built a second time with
+   LUMBO_STAND_IN_INCOMPLETE, which leaves out the last entry. */
 
 #include "model/phrase/MotivixTypes.h"
 
@@ -36,7 +40,10 @@ static char gRunError[256];
 static int gLongIdentifier;
 static char gLongIdentifierText[80];
 
+static void ResetInstances(void);
+
 STAND_IN_EXPORT void stand_in_motivix_reset(void) {
+  ResetInstances();
   gFailCompile = 0;
   gParameterCount = 0;
   gEventCount = 0;
@@ -143,10 +150,159 @@ STAND_IN_EXPORT TMotivixResult new_pattern_from_string(TMotivixTimeBase timeBase
   gRenderedUntil = 0;
   return StandInSuccess(&gPattern);
 }
-STAND_IN_EXPORT void new_pattern_instance(void) {}
+/* ---- pattern instances */
+
+#define STAND_IN_MAX_BATCHES 64
+#define STAND_IN_INSTANCE_MAGIC 0x1257A9CEu
+
+enum {
+  kStandInNewInstance = 1,
+  kStandInInstanceTrigger = 2,
+  kStandInInstanceRun = 3,
+  kStandInInstanceAdvance = 4,
+  kStandInInstanceTimeBase = 5,
+  kStandInFailureKinds = 6
+};
+
+typedef struct TStandInInstance {
+  uint32_t mMagic;
+  void* mPattern;
+  TMotivixTimeBase mTimeBase;
+  uint64_t mPosition;
+  int mTriggerNote;
+  float mTriggerVolume;
+  float mTriggerPanning;
+} TStandInInstance;
+
+typedef struct TStandInBatch {
+  uint64_t mTime;
+  uint64_t mLength;
+  uint64_t mCount;
+  TMotivixNoteEvent mNotes[kMotivixMaxNotesPerEvent];
+} TStandInBatch;
+
+static TStandInBatch gBatches[STAND_IN_MAX_BATCHES];
+static int gBatchCount;
+static char gFailures[kStandInFailureKinds][256];
+static int gFailing[kStandInFailureKinds];
+static int gInstancesMade;
+static int gInstancesLive;
+static int gInstanceRuns;
+static int gTimeBaseCalls;
+static TMotivixTimeBase gLastTimeBase;
+static TStandInInstance* gLastInstance;
+
+static void ResetInstances(void) {
+  gBatchCount = 0;
+  memset(gFailing, 0, sizeof gFailing);
+  gInstancesMade = 0;
+  gInstanceRuns = 0;
+  gTimeBaseCalls = 0;
+  memset(&gLastTimeBase, 0, sizeof gLastTimeBase);
+}
+
+/* A run of an instance emits this batch when it passes the instance time. */
+STAND_IN_EXPORT void stand_in_motivix_add_batch(uint64_t time, uint64_t length, const TMotivixNoteEvent* notes,
+                                                int count) {
+  if (gBatchCount >= STAND_IN_MAX_BATCHES) {
+    return;
+  }
+  TStandInBatch* batch = &gBatches[gBatchCount++];
+  batch->mTime = time;
+  batch->mLength = length;
+  batch->mCount = (uint64_t)(count < kMotivixMaxNotesPerEvent ? count : kMotivixMaxNotesPerEvent);
+  for (uint64_t i = 0; i < batch->mCount; ++i) {
+    batch->mNotes[i] = notes[i];
+  }
+}
+/* The entry (1 new_pattern_instance, 2 set_pattern_trigger_event on an instance, 3
+   run_pattern_until_time on an instance, 4 advance_pattern_until_time, 5 set_pattern_time_base)
+   fails with the text from now on; a null text makes it succeed again. */
+STAND_IN_EXPORT void stand_in_motivix_fail_instance_entry(int entry, const char* text) {
+  if (entry <= 0 || entry >= kStandInFailureKinds) {
+    return;
+  }
+  gFailing[entry] = text != NULL;
+  if (text) {
+    strncpy(gFailures[entry], text, sizeof gFailures[entry] - 1);
+    gFailures[entry][sizeof gFailures[entry] - 1] = '\0';
+  }
+}
+STAND_IN_EXPORT int stand_in_motivix_instances_made(void) { return gInstancesMade; }
+STAND_IN_EXPORT int stand_in_motivix_instances_live(void) { return gInstancesLive; }
+STAND_IN_EXPORT int stand_in_motivix_instance_runs(void) { return gInstanceRuns; }
+STAND_IN_EXPORT int stand_in_motivix_time_base_calls(void) { return gTimeBaseCalls; }
+STAND_IN_EXPORT TMotivixTimeBase stand_in_motivix_last_time_base(void) { return gLastTimeBase; }
+/* The newest instance still alive: its time base, position and trigger; -1 / 0 without one. */
+STAND_IN_EXPORT TMotivixTimeBase stand_in_motivix_instance_time_base(void) {
+  TMotivixTimeBase none;
+  memset(&none, 0, sizeof none);
+  return gLastInstance ? gLastInstance->mTimeBase : none;
+}
+STAND_IN_EXPORT int64_t stand_in_motivix_instance_position(void) {
+  return gLastInstance ? (int64_t)gLastInstance->mPosition : -1;
+}
+STAND_IN_EXPORT int stand_in_motivix_instance_trigger_note(void) {
+  return gLastInstance ? gLastInstance->mTriggerNote : -1;
+}
+STAND_IN_EXPORT float stand_in_motivix_instance_trigger_panning(void) {
+  return gLastInstance ? gLastInstance->mTriggerPanning : 0.0f;
+}
+STAND_IN_EXPORT float stand_in_motivix_instance_trigger_volume(void) {
+  return gLastInstance ? gLastInstance->mTriggerVolume : 0.0f;
+}
+
+static TStandInInstance* InstanceOf(void* handle) {
+  if (!handle || handle == (void*)&gPattern) {
+    return NULL;
+  }
+  TStandInInstance* instance = (TStandInInstance*)handle;
+  return instance->mMagic == STAND_IN_INSTANCE_MAGIC ? instance : NULL;
+}
+
+static TMotivixResult StandInFailure(int entry) {
+  TMotivixResult result;
+  result.mSucceeded = 0;
+  result.mPayload.mError = gFailures[entry];
+  return result;
+}
+
+STAND_IN_EXPORT TMotivixResult new_pattern_instance(void* pattern, TMotivixTimeBase timeBase) {
+  if (gFailing[kStandInNewInstance]) {
+    return StandInFailure(kStandInNewInstance);
+  }
+  TStandInInstance* instance =
+      gAlloc ? (TStandInInstance*)gAlloc(sizeof(TStandInInstance), sizeof(void*)) : NULL;
+  if (!instance) {
+    TMotivixResult result;
+    result.mSucceeded = 0;
+    result.mPayload.mError = "out of memory";
+    return result;
+  }
+  memset(instance, 0, sizeof *instance);
+  instance->mMagic = STAND_IN_INSTANCE_MAGIC;
+  instance->mPattern = pattern;
+  instance->mTimeBase = timeBase;
+  instance->mTriggerNote = -1;
+  ++gInstancesMade;
+  ++gInstancesLive;
+  gLastInstance = instance;
+  return StandInSuccess(instance);
+}
 STAND_IN_EXPORT void drop_pattern(void* pattern) {
-  (void)pattern;
-  ++gDroppedPatterns;
+  TStandInInstance* instance = InstanceOf(pattern);
+  if (!instance) {
+    ++gDroppedPatterns;
+    return;
+  }
+  instance->mMagic = 0;
+  --gInstancesLive;
+  if (gLastInstance == instance) {
+    gLastInstance = NULL;
+  }
+  if (gFree) {
+    gFree(instance);
+  }
 }
 STAND_IN_EXPORT TMotivixResult pattern_parameters(void* pattern) {
   (void)pattern;
@@ -188,9 +344,30 @@ STAND_IN_EXPORT TMotivixResult pattern_step_count(void* pattern) {
   result.mPayload.mInteger = 2;
   return result;
 }
-STAND_IN_EXPORT void set_pattern_time_base(void) {}
+STAND_IN_EXPORT TMotivixResult set_pattern_time_base(void* pattern, TMotivixTimeBase timeBase) {
+  TStandInInstance* instance = InstanceOf(pattern);
+  ++gTimeBaseCalls;
+  gLastTimeBase = timeBase;
+  if (gFailing[kStandInInstanceTimeBase]) {
+    return StandInFailure(kStandInInstanceTimeBase);
+  }
+  if (instance) {
+    instance->mTimeBase = timeBase;
+  }
+  return StandInSuccess(NULL);
+}
 STAND_IN_EXPORT TMotivixResult set_pattern_trigger_event(void* pattern, const TMotivixNoteEvent* events,
                                                          uint64_t count) {
+  TStandInInstance* instance = InstanceOf(pattern);
+  if (instance) {
+    if (gFailing[kStandInInstanceTrigger]) {
+      return StandInFailure(kStandInInstanceTrigger);
+    }
+    instance->mTriggerNote = count > 0 ? events[0].mNote : -1;
+    instance->mTriggerVolume = count > 0 ? events[0].mVolume : 0.0f;
+    instance->mTriggerPanning = count > 0 ? events[0].mPanning : 0.0f;
+    return StandInSuccess(NULL);
+  }
   gTriggerNote = count > 0 ? events[0].mNote : -1;
   return StandInSuccess(pattern);
 }
@@ -229,8 +406,36 @@ STAND_IN_EXPORT TMotivixResult run_pattern(void* pattern, void* context, TMotivi
   }
   return StandInSuccess(pattern);
 }
+/* An instance emits the scripted batches whose time lies in [position, time). */
+static TMotivixResult RunInstanceUntil(TStandInInstance* instance, uint64_t time, void* context,
+                                       TMotivixEventCallback callback) {
+  ++gInstanceRuns;
+  if (gFailing[kStandInInstanceRun]) {
+    return StandInFailure(kStandInInstanceRun);
+  }
+  for (int i = 0; i < gBatchCount; ++i) {
+    const TStandInBatch* batch = &gBatches[i];
+    if (batch->mTime >= instance->mPosition && batch->mTime < time) {
+      TMotivixEmittedEvent event;
+      event.mTime = batch->mTime;
+      event.mLength = batch->mLength;
+      event.mNoteCount = batch->mCount;
+      event.mNotes = batch->mNotes;
+      callback(context, &event);
+    }
+  }
+  if (time > instance->mPosition) {
+    instance->mPosition = time;
+  }
+  return StandInSuccess(NULL);
+}
+
 STAND_IN_EXPORT TMotivixResult run_pattern_until_time(void* pattern, uint64_t time, void* context,
                                                       TMotivixEventCallback callback) {
+  TStandInInstance* instance = InstanceOf(pattern);
+  if (instance) {
+    return RunInstanceUntil(instance, time, context, callback);
+  }
   TMotivixNoteEvent note;
   memset(&note, 0, sizeof note);
   note.mInstrument = -1;
@@ -259,5 +464,14 @@ STAND_IN_EXPORT TMotivixResult run_pattern_until_time(void* pattern, uint64_t ti
   return StandInSuccess(pattern);
 }
 #ifndef LUMBO_STAND_IN_INCOMPLETE
-STAND_IN_EXPORT void advance_pattern_until_time(void) {}
+STAND_IN_EXPORT TMotivixResult advance_pattern_until_time(void* pattern, uint64_t time) {
+  TStandInInstance* instance = InstanceOf(pattern);
+  if (gFailing[kStandInInstanceAdvance]) {
+    return StandInFailure(kStandInInstanceAdvance);
+  }
+  if (instance && time > instance->mPosition) {
+    instance->mPosition = time;
+  }
+  return StandInSuccess(NULL);
+}
 #endif
