@@ -251,8 +251,16 @@ TEST_F(InstrumentFilesTest, ASavedInstrumentLoadsBackWithItsSamplesInTheirPositi
 }
 
 TEST_F(InstrumentFilesTest, SamplesOfAFactoryInstrumentReferToItsEntriesWithTheEntriesTimes) {
-  // The factory library beside the test program; removed again unless it was there before.
-  const bool libraryExisted = GetFactoryLibraryPath().Exists();
+  // The factory library beside the test program; removed again, also after a failed check,
+  // unless it was there before.
+  struct TLibraryRemoval {
+    ~TLibraryRemoval() {
+      if (mRemove) {
+        GetFactoryLibraryPath().Remove();
+      }
+    }
+    bool mRemove = !GetFactoryLibraryPath().Exists();
+  } removal;
   TDirectory factory = GetFactoryLibraryPath();
   factory.Append(TString(u"Instruments"));
   ASSERT_TRUE(factory.Create(true));
@@ -276,10 +284,8 @@ TEST_F(InstrumentFilesTest, SamplesOfAFactoryInstrumentReferToItsEntriesWithTheE
                 time.Minutes(), time.Seconds());
   EXPECT_NE(listing.find(stamp), std::string::npos) << listing << " lacks " << stamp;
   EXPECT_TRUE(sample.IsFileReferenceUnchanged()) << "the factory file still holds the data";
-  if (libraryExisted) {
+  if (!removal.mRemove) {
     std::filesystem::remove(archive);
-  } else {
-    GetFactoryLibraryPath().Remove();
   }
 }
 
