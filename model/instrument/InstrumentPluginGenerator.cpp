@@ -492,11 +492,21 @@ void TInstrumentPluginGenerator::UpdateOwnerInfo() {
 
 // ---- query hooks
 
-void TInstrumentPluginGenerator::SetQueryHooks(const TInstrumentPluginQuery<float>& levelQuery,
+void TInstrumentPluginGenerator::SetQueryHooks(const void* owner, const TInstrumentPluginQuery<float>& levelQuery,
                                                const TInstrumentPluginQuery<int>& trackQuery) {
   const TSpinLockGuard lock(&mQueryLock);
+  mpQueryOwner = owner;
   mLevelQuery = levelQuery;
   mTrackQuery = trackQuery;
+}
+
+void TInstrumentPluginGenerator::ClearQueryHooks(const void* owner) {
+  const TSpinLockGuard lock(&mQueryLock);
+  if (owner == mpQueryOwner) {
+    mpQueryOwner = nullptr;
+    mLevelQuery = {};
+    mTrackQuery = {};
+  }
 }
 
 float TInstrumentPluginGenerator::QueryLevel() const {

@@ -125,8 +125,11 @@ public:
   TObservableBaseType<bool>& SuspendedFlag() { return mSuspended; }
 
   // ---- the audio side's query hooks, replaced under the spin lock; the hooks only read values
-  void SetQueryHooks(const TInstrumentPluginQuery<float>& levelQuery, const TInstrumentPluginQuery<int>& trackQuery);
-  void ClearQueryHooks() { SetQueryHooks({}, {}); }
+  // The owner is the audio-side object answering; clearing takes away only its own hooks, so an
+  // audio side that goes after a newer one was made leaves the newer one's in place.
+  void SetQueryHooks(const void* owner, const TInstrumentPluginQuery<float>& levelQuery,
+                     const TInstrumentPluginQuery<int>& trackQuery);
+  void ClearQueryHooks(const void* owner);
   // Answered under the spin lock, so a hook being replaced is never called half-way. The level
   // of the playing plug-in's output (engine scale), -1 while it does not play; the track the
   // instrument sends its plug-in's output to, -1 for none. Both -1 without an audio side.
@@ -186,6 +189,7 @@ private:
   // The instrument whose name is observed; none while detached.
   TWeakPtr<TKorvaneInstrument> mObservedInstrument;
   mutable TSpinLock mQueryLock;
+  const void* mpQueryOwner = nullptr;
   TInstrumentPluginQuery<float> mLevelQuery;
   TInstrumentPluginQuery<int> mTrackQuery;
 };

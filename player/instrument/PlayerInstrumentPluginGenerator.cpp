@@ -88,7 +88,7 @@ TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerSong* 
 
 TPlayerInstrumentPluginGenerator::~TPlayerInstrumentPluginGenerator() {
   // Under the document's spin lock: a query still running ends before anything here goes.
-  mpDocument->ClearQueryHooks();
+  mpDocument->ClearQueryHooks(this);
   mpDocument->mAutoSuspend.RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnAutoSuspendChanged);
   if (mpDevice) {
     mpDevice->LatencyChangedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged);
@@ -516,7 +516,7 @@ void TPlayerInstrumentPluginGenerator::InstallQueries() {
   TInstrumentPluginQuery<int> track;
   track.mFunction = &TPlayerInstrumentPluginGenerator::AnswerTrackQuery;
   track.mWords[0] = reinterpret_cast<uintptr_t>(this);
-  mpDocument->SetQueryHooks(level, track);
+  mpDocument->SetQueryHooks(this, level, track);
 }
 
 void TPlayerInstrumentPluginGenerator::OnAutoSuspendChanged(TObservable* sender, int code) {

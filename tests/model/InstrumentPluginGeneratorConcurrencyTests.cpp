@@ -39,9 +39,9 @@ TEST_F(InstrumentPluginGeneratorConcurrencyTest, TheAudioSideReplacesTheHooksWhi
       state.mTrack = 3;
       TInstrumentPluginQuery<float> level{&QueriedLevel, {reinterpret_cast<uintptr_t>(&state), 0, 2}};
       TInstrumentPluginQuery<int> track{&QueriedTrack, {reinterpret_cast<uintptr_t>(&state), 0, 0}};
-      generator->SetQueryHooks(level, track);
+      generator->SetQueryHooks(&state, level, track);
       std::this_thread::yield();
-      generator->ClearQueryHooks();
+      generator->ClearQueryHooks(&state);
     }
     done = true;
   });

@@ -413,10 +413,17 @@ TEST_F(InstrumentPluginGeneratorTest, TheQueryHooksAnswerUntilTheyAreCleared) {
   track.mFunction = [](uintptr_t a, uintptr_t, uintptr_t c) { return static_cast<int>(a * 10 + c); };
   track.mWords[0] = 3;
   track.mWords[2] = 5;
-  generator->SetQueryHooks(level, track);
+  int first = 0;
+  int second = 0;
+  generator->SetQueryHooks(&first, level, track);
   EXPECT_EQ(generator->QueryLevel(), 3.5f);
   EXPECT_EQ(generator->QueryTrack(), 35);
-  generator->ClearQueryHooks();
+  // A newer audio side took over: the older one's clearing leaves the newer hooks.
+  track.mWords[2] = 6;
+  generator->SetQueryHooks(&second, level, track);
+  generator->ClearQueryHooks(&first);
+  EXPECT_EQ(generator->QueryTrack(), 36);
+  generator->ClearQueryHooks(&second);
   EXPECT_EQ(generator->QueryLevel(), -1.0f);
   EXPECT_EQ(generator->QueryTrack(), -1);
 }

@@ -379,8 +379,18 @@ TEST_F(SampleAudioFileTest, ClearingTheDataDropsMarkersAndReferenceButKeepsItInA
   EXPECT_EQ(sample.FrameCount(), 0);
   EXPECT_EQ(sample.SliceMarkers().Count(), 0);
   EXPECT_TRUE(sample.mFileName.Value().IsEmpty());
+  EXPECT_FALSE(sample.mFileModificationDate.Value().IsSet()) << "the times go with the reference";
+  EXPECT_FALSE(sample.mFileModificationDayTime.Value().IsSet());
   EXPECT_FALSE(Song().TempSampleRefPaths().empty()) << "the data went to a temporary file first";
   EXPECT_TRUE(TFile(Song().TempSampleRefPaths().back()).Exists());
+
+  // Taking a temporary reference away takes its times too.
+  FillRamp(sample, 100, 1.0f);
+  sample.EnsureBackedByFile(true);
+  ASSERT_TRUE(sample.mFileModificationDate.Value().IsSet());
+  EXPECT_FALSE(sample.TakeTempFileReference().IsEmpty());
+  EXPECT_FALSE(sample.mFileModificationDate.Value().IsSet());
+  EXPECT_FALSE(sample.mFileModificationDayTime.Value().IsSet());
 }
 
 }  // namespace
