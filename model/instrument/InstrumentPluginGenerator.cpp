@@ -128,8 +128,8 @@ TInstrumentPluginGenerator::TInstrumentPluginGenerator()
 TInstrumentPluginGenerator::~TInstrumentPluginGenerator() {
   {
     const TSpinLockGuard lock(&mQueryLock);
-    mFloatQuery = {};
-    mIntQuery = {};
+    mLevelQuery = {};
+    mTrackQuery = {};
   }
   if (TKorvaneInstrument* observed = mObservedInstrument.Get()) {
     observed->mName.RemoveNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
@@ -149,17 +149,6 @@ TInstrumentPluginGenerator::~TInstrumentPluginGenerator() {
                                                                     &TInstrumentPluginGenerator::OnSlotElementAdded);
   mpOutputRoutings->RemovedObservable().RemoveNotifier(this, &TInstrumentPluginGenerator::OnRoutingRemoved);
   mpOutputRoutings->AddedObservable().RemoveNotifier(this, &TInstrumentPluginGenerator::OnRoutingAdded);
-}
-
-void TInstrumentPluginGenerator::SetTrackQuery(TTrackQuery query, const void* context) {
-  const TSpinLockGuard guard(&mQueryLock);
-  mpTrackQuery = query;
-  mpTrackQueryContext = context;
-}
-
-int TInstrumentPluginGenerator::QueryTrack() const {
-  const TSpinLockGuard guard(&mQueryLock);
-  return mpTrackQuery ? mpTrackQuery(mpTrackQueryContext) : -1;
 }
 
 // ---- the song and the instrument
@@ -503,21 +492,31 @@ void TInstrumentPluginGenerator::UpdateOwnerInfo() {
 
 // ---- query hooks
 
-void TInstrumentPluginGenerator::SetQueryHooks(const TInstrumentPluginQuery<float>& floatQuery,
-                                               const TInstrumentPluginQuery<int>& intQuery) {
+void TInstrumentPluginGenerator::SetQueryHooks(const void* owner, const TInstrumentPluginQuery<float>& levelQuery,
+                                               const TInstrumentPluginQuery<int>& trackQuery) {
   const TSpinLockGuard lock(&mQueryLock);
-  mFloatQuery = floatQuery;
-  mIntQuery = intQuery;
+  mpQueryOwner = owner;
+  mLevelQuery = levelQuery;
+  mTrackQuery = trackQuery;
 }
 
-float TInstrumentPluginGenerator::QueryFloat() const {
+void TInstrumentPluginGenerator::ClearQueryHooks(const void* owner) {
   const TSpinLockGuard lock(&mQueryLock);
-  return mFloatQuery();
+  if (owner == mpQueryOwner) {
+    mpQueryOwner = nullptr;
+    mLevelQuery = {};
+    mTrackQuery = {};
+  }
 }
 
-int TInstrumentPluginGenerator::QueryInt() const {
+float TInstrumentPluginGenerator::QueryLevel() const {
   const TSpinLockGuard lock(&mQueryLock);
-  return mIntQuery();
+  return mLevelQuery();
+}
+
+int TInstrumentPluginGenerator::QueryTrack() const {
+  const TSpinLockGuard lock(&mQueryLock);
+  return mTrackQuery();
 }
 
 // ---- reactions

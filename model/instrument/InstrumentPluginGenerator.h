@@ -49,14 +49,14 @@ public:
 };
 
 // A query the audio side answers for the document side: a function and three words it is
-// called with. The empty form answers the result type's zero.
+// called with. The empty form answers -1 (no track, no level).
 template <class TResult>
 struct TInstrumentPluginQuery {
   using TFunction = TResult (*)(uintptr_t first, uintptr_t second, uintptr_t third);
   TFunction mFunction = nullptr;
   uintptr_t mWords[3] = {};
 
-  TResult operator()() const { return mFunction ? mFunction(mWords[0], mWords[1], mWords[2]) : TResult{}; }
+  TResult operator()() const { return mFunction ? mFunction(mWords[0], mWords[1], mWords[2]) : TResult(-1); }
 };
 
 class TInstrumentPluginGenerator : public TDocumentNode {
@@ -97,12 +97,6 @@ public:
   // Set while notes from more than one track drive the plug-in; not saved.
   bool HasTrackConflict() const { return mTrackConflict.load(std::memory_order_relaxed); }
   void SetTrackConflict(bool conflict) { mTrackConflict.store(conflict, std::memory_order_relaxed); }
-  // The track the playing instrument sends its plug-in's output to, answered by the audio side
-  // that registered the query (-1 without one). The query is replaced under the spin lock; it
-  // only reads values.
-  using TTrackQuery = int (*)(const void* context);
-  void SetTrackQuery(TTrackQuery query, const void* context);
-  int QueryTrack() const;
 
   // ---- index upkeep, called by the song and the track chains; removals are reported
   // before the indices behind them are shifted.
@@ -130,12 +124,17 @@ public:
   // Set and cleared by the audio side while the plug-in is auto-suspended.
   TObservableBaseType<bool>& SuspendedFlag() { return mSuspended; }
 
-  // ---- the audio side's query hooks
-  void SetQueryHooks(const TInstrumentPluginQuery<float>& floatQuery, const TInstrumentPluginQuery<int>& intQuery);
-  void ClearQueryHooks() { SetQueryHooks({}, {}); }
-  // Answered under the spin lock, so a hook being replaced is never called half-way.
-  float QueryFloat() const;
-  int QueryInt() const;
+  // ---- the audio side's query hooks, replaced under the spin lock; the hooks only read values
+  // The owner is the audio-side object answering; clearing takes away only its own hooks, so an
+  // audio side that goes after a newer one was made leaves the newer one's in place.
+  void SetQueryHooks(const void* owner, const TInstrumentPluginQuery<float>& levelQuery,
+                     const TInstrumentPluginQuery<int>& trackQuery);
+  void ClearQueryHooks(const void* owner);
+  // Answered under the spin lock, so a hook being replaced is never called half-way. The level
+  // of the playing plug-in's output (engine scale), -1 while it does not play; the track the
+  // instrument sends its plug-in's output to, -1 for none. Both -1 without an audio side.
+  float QueryLevel() const;
+  int QueryTrack() const;
 
   // ---- document hooks
   void OnAfterLoading(bool succeeded) override;
@@ -187,11 +186,10 @@ private:
   TObservableBaseType<bool> mSuspended{false};
   int mInstrumentIndex = -3;
   std::atomic<bool> mTrackConflict{false};
-  TTrackQuery mpTrackQuery = nullptr;
-  const void* mpTrackQueryContext = nullptr;
   // The instrument whose name is observed; none while detached.
   TWeakPtr<TKorvaneInstrument> mObservedInstrument;
   mutable TSpinLock mQueryLock;
-  TInstrumentPluginQuery<float> mFloatQuery;
-  TInstrumentPluginQuery<int> mIntQuery;
+  const void* mpQueryOwner = nullptr;
+  TInstrumentPluginQuery<float> mLevelQuery;
+  TInstrumentPluginQuery<int> mTrackQuery;
 };

@@ -337,6 +337,8 @@ TString TSample::TakeFileReference() {
   const TString path = GetFileReferencePath();
   const TInternalChangeScope unrecorded(GetDocumentRoot());
   mFileName = TString();
+  mFileModificationDate = TDate::Unset();
+  mFileModificationDayTime = TDayTime();
   return path;
 }
 
@@ -355,5 +357,7 @@ TString TSample::TakeTempFileReference() {
   const TString path = mFileName.Value().SubString(prefix.Length());
   const TInternalChangeScope unrecorded(GetDocumentRoot());
   mFileName = TString();
+  mFileModificationDate = TDate::Unset();
+  mFileModificationDayTime = TDayTime();
   return path;
 }

@@ -229,7 +229,8 @@ public:
 
   TObservableBaseType<TString> mName;
   TObservableBaseType<TString> mFileName;
-  TObservableBaseType<TDate> mFileModificationDate;
+  // The referenced file's last write when the reference was set; both unset without one.
+  TObservableBaseType<TDate> mFileModificationDate{TDate::Unset()};
   TObservableBaseType<TDayTime> mFileModificationDayTime;
   // A linear gain.
   TObservableBaseType<float> mVolume{1.0f};

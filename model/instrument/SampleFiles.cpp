@@ -145,14 +145,17 @@ std::vector<int> SelectedSampleChannels(int selection, int channels) {
 
 void TSample::SetFileReference(const TString& path, bool isTemporary) {
   const TReferenceUpdateScope own(mReferenceUpdateDepth);
+  TDate date = TDate::Unset();
+  TDayTime time;
   if (path.IsEmpty()) {
     mFileName = TString();
-    return;
+  } else {
+    mFileName = TString(isTemporary ? kSampleTempReferencePrefix : kSampleFileReferencePrefix) + path;
+    // The file's (or the archive entry's) last write; both stay unset when neither exists.
+    ReferencedFileTimes(path, date, time);
   }
-  mFileName = TString(isTemporary ? kSampleTempReferencePrefix : kSampleFileReferencePrefix) + path;
-  // The stored date and time stay as the document brought them: the document readers compare
-  // written instruments whole, and a reference they set to an entry of a file they remove again
-  // has no time to record. Unset values are not compared (ReferencedFileMatches).
+  mFileModificationDate = date;
+  mFileModificationDayTime = time;
 }
 
 bool TSample::ReferencedFileMatches(const TString& path) const {

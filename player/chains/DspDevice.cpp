@@ -224,7 +224,8 @@ bool TDspDevice::RunBlock(int frames, TSubBlock&& subBlock) {
 bool TDspDevice::ProcessBlock(bool inputSignal, float* left, float* right, int frames) {
   mBlockInputSignal = inputSignal;
   mBlockOutputSignal = inputSignal;
-  return RunBlock(frames, [&](int offset, int length, bool bypassed, bool ramping) {
+  const bool wasAwake = mAwake;
+  const bool result = RunBlock(frames, [&](int offset, int length, bool bypassed, bool ramping) {
     if (!mAwake) {
       if (ramping) {
         AdvanceIdle(left + offset, right + offset, length);
@@ -239,6 +240,16 @@ bool TDspDevice::ProcessBlock(bool inputSignal, float* left, float* right, int f
     }
     return mSleepMode == kNeverSleep ? mBlockOutputSignal : (active || bypassed);
   });
+  if (wasAwake && mAwake) {
+    MeterOutput(left, right, frames);
+  }
+  return result;
+}
+
+void TDspDevice::MeterOutput(const float* left, const float* right, int frames) {
+  if (mMeterOutput && frames > 0 && left && right) {
+    FollowMeterLevels(mOutputMeters, left, right, frames, static_cast<float>(mSampleRate));
+  }
 }
 
 bool TDspDevice::ProcessBlockWithoutBuffers(int frames) {
@@ -328,6 +339,8 @@ void TDspDevice::GoToSleep() {
   mAwake = false;
   mSilenceCounter = 0;
   mDspLoadMeter.Reset();
+  // A device that wakes again starts its meter from silence.
+  ClearMeterLevels(mOutputMeters);
   OnSuspended();
 }
 
@@ -590,6 +603,14 @@ float TDspDevice::DspLoadPercent() const {
   }
   mMeasureLoad = true;
   return mDspLoadMeter.GetLoadPercent(0.1f);
+}
+
+float TDspDevice::OutputLevel() const {
+  if (!mActive || !(mAwake || mWoken)) {
+    return -1.0f;
+  }
+  mMeterOutput = true;
+  return std::max(mOutputMeters.mRmsLeft.Load(), mOutputMeters.mRmsRight.Load());
 }
 
 float TDspDevice::AnswerDspLoad(const void* device) { return static_cast<const TDspDevice*>(device)->DspLoadPercent(); }

@@ -14,7 +14,7 @@
 //     and the line delay count (SetParameterValueAt and its two siblings);
 //   - side-chain senders mix into the side-chain input before the device processes;
 //   - the device view reads the load figure and the side-chain indicator through the
-//     document's queries.
+//     document's queries; the output level meter runs once someone reads it (OutputLevel).
 //
 // Audio in the engine is 32-bit float at full scale +-32768, processed in place as a left and
 // a right buffer.
@@ -44,6 +44,7 @@
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/DspLoadMeter.h"
 #include "dsp/audio/StereoBuffer.h"
+#include "player/chains/PlayerMeterLevels.h"
 #include "player/engine/RelaxedAtomic.h"
 
 #include <atomic>
@@ -211,6 +212,12 @@ public:
   // or asleep without signal or wake-up. Any thread; the first call starts the measuring.
   float DspLoadPercent() const;
 
+  // ---- the output level meter: the larger RMS level of the two output channels (engine
+  // scale), -1 while inactive, or asleep without a pending wake-up. Any thread; the first call
+  // switches the metering on, so devices nobody watches measure nothing.
+  float OutputLevel() const;
+  bool MetersOutput() const { return mMeterOutput; }
+
   // ---- state
   TFilterDevice* Document() const { return mpDocument.Get(); }
   int ParameterCount() const { return static_cast<int>(mParameters.size()); }
@@ -257,6 +264,9 @@ protected:
   // its output flag (the input's flag unless the device sets another while it processes).
   bool BlockInputSignal() const { return mBlockInputSignal; }
   void SetBlockOutputSignal(bool signal) { mBlockOutputSignal = signal; }
+  // Devices that process without buffers give the meter what they put out, while it is on;
+  // ProcessBlock meters the buffers itself. Allocates nothing.
+  void MeterOutput(const float* left, const float* right, int frames);
 
 private:
   static bool ControlOnlyActivityTest(TDspDevice* device, bool inputSignal);
@@ -301,6 +311,8 @@ private:
   bool mAutoSuspend = true;
   TDspLoadMeter mDspLoadMeter;
   mutable TRelaxedAtomic<bool> mMeasureLoad{false};
+  mutable TRelaxedAtomic<bool> mMeterOutput{false};
+  TPlayerMeterLevels mOutputMeters;
   int mMaxBlockSize;
   TObservableBang mActivityChanged;
   TObservableBang mLatencyChanged;

@@ -52,6 +52,10 @@ TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerSong* 
     : mpSong(song),
       mpInstrument(instrument),
       mpDocument(generator),
+      mChannel(this, &generator->mChannel),
+      mTranspose(this, &generator->mTranspose),
+      mVolume(this, &generator->mVolume),
+      mAutoSuspend(this, &generator->mAutoSuspend),
       mAliasInstrument(this, &generator->mAliasInstrumentIndex),
       mMidiOutputRouting(this, &generator->mMidiOutputRoutingIndex),
       mAliasFxTrack(generator->mAliasFxIndices.Value().mTrackIndex),
@@ -64,6 +68,7 @@ TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerSong* 
   generator->mAliasFxIndices.AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasFxChanged);
   generator->mMidiOutputRoutingIndex.AddNotifier(this,
                                                  &TPlayerInstrumentPluginGenerator::OnMidiOutputRoutingChanged);
+  generator->mAutoSuspend.AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnAutoSuspendChanged);
   TDocumentList<TInstrumentPluginRouting>& routings = generator->OutputRoutings();
   routings.AddedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingInserted);
   routings.RemovedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingRemoved);
@@ -78,11 +83,13 @@ TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerSong* 
   // be read here, so the first answer is the generator's own; the alias walk follows once the
   // instrument is in (AttachInitialDevice).
   mQueryAnswer = mAssignedTrack != -1 ? mAssignedTrack : mCurrentTrack;
-  generator->SetTrackQuery(&TPlayerInstrumentPluginGenerator::AnswerTrackQuery, this);
+  InstallQueries();
 }
 
 TPlayerInstrumentPluginGenerator::~TPlayerInstrumentPluginGenerator() {
-  mpDocument->SetTrackQuery(nullptr, nullptr);
+  // Under the document's spin lock: a query still running ends before anything here goes.
+  mpDocument->ClearQueryHooks(this);
+  mpDocument->mAutoSuspend.RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnAutoSuspendChanged);
   if (mpDevice) {
     mpDevice->LatencyChangedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged);
     if (TAudioPlugin* plugin = PluginOf(mpDevice.Get()); plugin && plugin->HasMidiOutputReceiver(this)) {
@@ -196,6 +203,7 @@ void TPlayerInstrumentPluginGenerator::AttachDevice(TDspDevice* device) {
     return;
   }
   mpDevice = device;
+  device->SetAutoSuspend(mAutoSuspend);
   auto* instrumentDevice = dynamic_cast<TAudioPluginInstrumentDspDevice*>(device);
   if (mpSong) {
     if (instrumentDevice) {
@@ -221,6 +229,7 @@ void TPlayerInstrumentPluginGenerator::AttachDevice(TDspDevice* device) {
   if (TAudioPlugin* plugin = PluginOf(device)) {
     plugin->SetMidiOutputReceiver(this, &TPlayerInstrumentPluginGenerator::OnPluginMidiOutput);
   }
+  InstallQueries();
   RefreshQueryAnswers();
   mPluginChanged.Notify(TObservable::kDidChange);
 }
@@ -257,7 +266,9 @@ void TPlayerInstrumentPluginGenerator::DropDevice() {
     }
   }
   mpDevice->LatencyChangedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged);
-  mpDevice = nullptr;
+  const TPtr<TDspDevice> dropped = std::exchange(mpDevice, TPtr<TDspDevice>());
+  // The level query lets go of the device before it may go.
+  InstallQueries();
   RequestLatencyUpdate();
   RefreshQueryAnswers();
 }
@@ -490,8 +501,28 @@ void TPlayerInstrumentPluginGenerator::RefreshQueryAnswers() {
   }
 }
 
-int TPlayerInstrumentPluginGenerator::AnswerTrackQuery(const void* context) {
-  return static_cast<const TPlayerInstrumentPluginGenerator*>(context)->QueryTrack();
+int TPlayerInstrumentPluginGenerator::AnswerTrackQuery(uintptr_t generator, uintptr_t, uintptr_t) {
+  return reinterpret_cast<const TPlayerInstrumentPluginGenerator*>(generator)->QueryTrack();
+}
+
+float TPlayerInstrumentPluginGenerator::AnswerLevelQuery(uintptr_t device, uintptr_t, uintptr_t) {
+  return device != 0 ? reinterpret_cast<const TDspDevice*>(device)->OutputLevel() : -1.0f;
+}
+
+void TPlayerInstrumentPluginGenerator::InstallQueries() {
+  TInstrumentPluginQuery<float> level;
+  level.mFunction = &TPlayerInstrumentPluginGenerator::AnswerLevelQuery;
+  level.mWords[0] = reinterpret_cast<uintptr_t>(mpDevice.Get());
+  TInstrumentPluginQuery<int> track;
+  track.mFunction = &TPlayerInstrumentPluginGenerator::AnswerTrackQuery;
+  track.mWords[0] = reinterpret_cast<uintptr_t>(this);
+  mpDocument->SetQueryHooks(this, level, track);
+}
+
+void TPlayerInstrumentPluginGenerator::OnAutoSuspendChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange && mpDevice) {
+    mpDevice->SetAutoSuspend(mAutoSuspend);
+  }
 }
 
 // ---- the plug-in's own MIDI output

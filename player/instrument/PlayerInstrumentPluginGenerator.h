@@ -13,8 +13,8 @@
 // Threads: the document's notifications, attaching, detaching and the note bookkeeping run on
 // the Audio role; registrations with the tracks take the song's track lock and each player's
 // entries lock. The plug-in's MIDI handler runs on the thread that processes the plug-in and
-// only posts live input. The track query the document holds may be called from any thread; it
-// only reads values.
+// only posts live input. The track and level queries the document holds may be called from
+// any thread; they only read values.
 
 #include "base/core/Ptr.h"
 #include "base/threads/Clock.h"
@@ -137,12 +137,13 @@ public:
   int MidiOutputChannelOffset(int channel) const { return mChannelOffsets[static_cast<std::size_t>(channel)]; }
   int MidiOutputRoutingTarget() const { return mRoutingTarget; }
 
-  // ---- note settings read by the tracks
+  // ---- note settings read by the tracks, audio copies of the document's
   // The MIDI channel of notes without one, the transpose added to their keys (semitones) and
-  // the gain of the outputs.
-  int mChannel = 0;
-  int mTranspose = 0;
-  float mVolume = 1.0f;
+  // the gain of the outputs; the auto-suspend flag handed to the attached device.
+  TAudioValue<char> mChannel;
+  TAudioValue<int> mTranspose;
+  TAudioValue<float> mVolume;
+  TAudioValue<bool> mAutoSuspend;
 
   // Code 3 when a device was attached or detached.
   TObservableBang& PluginChangedObservable() { return mPluginChanged; }
@@ -152,7 +153,13 @@ public:
   TObservableBang& CurrentTrackChangedObservable() { return mCurrentTrackChanged; }
 
 private:
-  static int AnswerTrackQuery(const void* context);
+  static int AnswerTrackQuery(uintptr_t generator, uintptr_t, uintptr_t);
+  static float AnswerLevelQuery(uintptr_t device, uintptr_t, uintptr_t);
+  // Hands the document the two queries: the track query answers QueryTrack, the level query the
+  // attached device's output level meter (TDspDevice::OutputLevel; -1 without a device). They
+  // are replaced under the document's spin lock, so no query reads a device being dropped.
+  void InstallQueries();
+  void OnAutoSuspendChanged(TObservable* sender, int code);
   static void OnPluginMidiOutput(void* receiver, int status, int data1, int data2, int frameOffset);
   // The generator of instrument `index` of the song (-2 and -1 the two outside the list).
   TPlayerInstrumentPluginGenerator* GeneratorOf(int index) const;

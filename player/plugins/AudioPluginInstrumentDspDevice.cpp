@@ -172,6 +172,19 @@ void TAudioPluginInstrumentDspDevice::RenderBlock(int frames, bool measure) {
   // Without a connected bus nothing was measured: the block counts as silent.
 }
 
+void TAudioPluginInstrumentDspDevice::MeterFirstConnectedBus(int position, int frames) {
+  if (!MetersOutput()) {
+    return;
+  }
+  for (int bus = 0; bus < OutputBusCount(); ++bus) {
+    const TPluginBusBuffer& output = OutputBuffer(bus);
+    if (output.mInUse && output.mHasContent && output.mBuffer.NumFrames() >= position + frames) {
+      MeterOutput(output.mBuffer.Left() + position, output.mBuffer.Right() + position, frames);
+      return;
+    }
+  }
+}
+
 void TAudioPluginInstrumentDspDevice::ProcessWithoutBuffers(int frames) {
   const bool measure = Measures();
   const int callOffset = std::max(0, mCallOffset);
@@ -179,6 +192,7 @@ void TAudioPluginInstrumentDspDevice::ProcessWithoutBuffers(int frames) {
     mFillCount = 0;
     mPluginBlockStart = mBaseOffset + callOffset;
     RenderBlock(frames, measure);
+    MeterFirstConnectedBus(mBaseOffset + callOffset, frames);
     mCallOffset = callOffset + frames;
     return;
   }
@@ -212,6 +226,7 @@ void TAudioPluginInstrumentDspDevice::ProcessWithoutBuffers(int frames) {
       RenderBlock(blockSize, false);
     }
   }
+  MeterFirstConnectedBus(mBaseOffset + callOffset, frames);
   mCallOffset = callOffset + frames;
 }
 

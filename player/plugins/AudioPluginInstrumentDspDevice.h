@@ -56,6 +56,8 @@ public:
 
 private:
   void RenderBlock(int frames, bool measure);
+  // The output level meter follows the first connected bus with content, from the frame on.
+  void MeterFirstConnectedBus(int position, int frames);
 
   std::vector<std::unique_ptr<TPluginBusBuffer>> mRenderBuffers;
   std::vector<std::unique_ptr<TPluginBusBuffer>> mDeliveredBuffers;

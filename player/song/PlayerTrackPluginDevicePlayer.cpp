@@ -247,8 +247,8 @@ void TPlayerTrackPluginDevicePlayer::StartNote(TEntry& entry, int slotIndex, int
     slot = TSlot();
   }
   const TPlayerInstrument& instrument = *mpSong->Instrument(entry.mInstrument);
-  const int sentChannel = channel == -1 ? generator->mChannel : channel;
-  const int note = std::clamp(generator->mTranspose + instrument.GlobalProperties().mTranspose + key, 0, 119);
+  const int sentChannel = channel == -1 ? generator->mChannel.Value() : channel;
+  const int note = std::clamp(generator->mTranspose.Value() + instrument.GlobalProperties().mTranspose + key, 0, 119);
   // The volume scales the plug-in's output, not the velocity.
   const int sentVelocity = std::clamp(velocity, 0, 127);
   Queue(*device, static_cast<uint8_t>(0x90 | (sentChannel & 0x0F)), static_cast<uint8_t>(note),
@@ -371,8 +371,8 @@ void TPlayerTrackPluginDevicePlayer::Aftertouch(int instrument, int column, int 
   }
   SetTriggerTrack(instrument, false);
   const TPlayerInstrument& instrumentAtIndex = *mpSong->Instrument(instrument);
-  const int sentChannel = channel == -1 ? generator->mChannel : channel;
-  const int note = std::clamp(generator->mTranspose + instrumentAtIndex.GlobalProperties().mTranspose + key, 0, 119);
+  const int sentChannel = channel == -1 ? generator->mChannel.Value() : channel;
+  const int note = std::clamp(generator->mTranspose.Value() + instrumentAtIndex.GlobalProperties().mTranspose + key, 0, 119);
   const int at = ComputeSampleOffset(*entry, column, phraseColumn, delay, compensate) + device->FillCount();
   Queue(*device, static_cast<uint8_t>(0xA0 | (sentChannel & 0x0F)), static_cast<uint8_t>(note),
         static_cast<uint8_t>(std::clamp(pressure, 0, 127)), column, phraseColumn, at, compensate);
@@ -407,7 +407,7 @@ void TPlayerTrackPluginDevicePlayer::SendChannelMessage(int instrument, int colu
   }
   SetTriggerTrack(instrument, false);
   const int at = ComputeSampleOffset(*entry, column, phraseColumn, delay, compensate) + device->FillCount();
-  Queue(*device, static_cast<uint8_t>((status & 0xF0) | (generator->mChannel & 0x0F)), static_cast<uint8_t>(data1 & 0x7F),
+  Queue(*device, static_cast<uint8_t>((status & 0xF0) | (generator->mChannel.Value() & 0x0F)), static_cast<uint8_t>(data1 & 0x7F),
         static_cast<uint8_t>(data2 & 0x7F), column, phraseColumn, at, compensate);
   WakeIfAsleep(*device);
 }
@@ -464,7 +464,7 @@ bool TPlayerTrackPluginDevicePlayer::Process(float* left, float* right, int fram
       entry.mProcessedThisBlock = false;
     } else {
       const TPlayerInstrument& instrument = *mpSong->Instrument(entry.mInstrument);
-      device.SetOutputGain(instrument.GlobalProperties().mVolume * GeneratorOf(entry)->mVolume);
+      device.SetOutputGain(instrument.GlobalProperties().mVolume * GeneratorOf(entry)->mVolume.Value());
       if (!device.IsActive()) {
         continue;
       }

@@ -13,15 +13,15 @@ class InstrumentPluginGeneratorConcurrencyTest : public SongTest {};
 
 // What an audio-side generator installs: it answers from the state it points to.
 struct TQueriedState {
-  std::atomic<int> mVoices{0};
+  std::atomic<int> mTrack{0};
 };
 
 float QueriedLevel(uintptr_t state, uintptr_t, uintptr_t scale) {
-  return static_cast<float>(reinterpret_cast<TQueriedState*>(state)->mVoices.load()) * static_cast<float>(scale);
+  return static_cast<float>(reinterpret_cast<TQueriedState*>(state)->mTrack.load()) * static_cast<float>(scale);
 }
 
-int QueriedVoices(uintptr_t state, uintptr_t, uintptr_t) {
-  return reinterpret_cast<TQueriedState*>(state)->mVoices.load();
+int QueriedTrack(uintptr_t state, uintptr_t, uintptr_t) {
+  return reinterpret_cast<TQueriedState*>(state)->mTrack.load();
 }
 
 }  // namespace
@@ -36,24 +36,24 @@ TEST_F(InstrumentPluginGeneratorConcurrencyTest, TheAudioSideReplacesTheHooksWhi
     for (int round = 0; round < kRounds; ++round) {
       // Each round's state lives only while its hooks are installed.
       TQueriedState state;
-      state.mVoices = 3;
+      state.mTrack = 3;
       TInstrumentPluginQuery<float> level{&QueriedLevel, {reinterpret_cast<uintptr_t>(&state), 0, 2}};
-      TInstrumentPluginQuery<int> voices{&QueriedVoices, {reinterpret_cast<uintptr_t>(&state), 0, 0}};
-      generator->SetQueryHooks(level, voices);
+      TInstrumentPluginQuery<int> track{&QueriedTrack, {reinterpret_cast<uintptr_t>(&state), 0, 0}};
+      generator->SetQueryHooks(&state, level, track);
       std::this_thread::yield();
-      generator->ClearQueryHooks();
+      generator->ClearQueryHooks(&state);
     }
     done = true;
   });
   while (!done.load()) {
-    const int voices = generator->QueryInt();
-    const float level = generator->QueryFloat();
-    EXPECT_TRUE(voices == 0 || voices == 3) << voices;
-    EXPECT_TRUE(level == 0.0f || level == 6.0f) << level;
-    if (voices == 3) {
+    const int track = generator->QueryTrack();
+    const float level = generator->QueryLevel();
+    EXPECT_TRUE(track == -1 || track == 3) << track;
+    EXPECT_TRUE(level == -1.0f || level == 6.0f) << level;
+    if (track == 3) {
       ++answeredWithState;
     }
   }
   audio.join();
-  EXPECT_EQ(generator->QueryInt(), 0) << "the audio side left the empty hooks";
+  EXPECT_EQ(generator->QueryTrack(), -1) << "the audio side left the empty hooks";
 }

@@ -401,23 +401,31 @@ TEST_F(InstrumentPluginGeneratorTest, TheAssignedAndRemovedEventsCarryTheDevice)
 
 TEST_F(InstrumentPluginGeneratorTest, TheQueryHooksAnswerUntilTheyAreCleared) {
   const TPtr<TInstrumentPluginGenerator> generator(new TInstrumentPluginGenerator());
-  EXPECT_EQ(generator->QueryFloat(), 0.0f);
-  EXPECT_EQ(generator->QueryInt(), 0);
+  // Without an audio side: no level and no track.
+  EXPECT_EQ(generator->QueryLevel(), -1.0f);
+  EXPECT_EQ(generator->QueryTrack(), -1);
   TInstrumentPluginQuery<float> level;
   level.mFunction = [](uintptr_t a, uintptr_t b, uintptr_t c) { return static_cast<float>(a + b + c) / 2.0f; };
   level.mWords[0] = 1;
   level.mWords[1] = 2;
   level.mWords[2] = 4;
-  TInstrumentPluginQuery<int> voices;
-  voices.mFunction = [](uintptr_t a, uintptr_t, uintptr_t c) { return static_cast<int>(a * 10 + c); };
-  voices.mWords[0] = 3;
-  voices.mWords[2] = 5;
-  generator->SetQueryHooks(level, voices);
-  EXPECT_EQ(generator->QueryFloat(), 3.5f);
-  EXPECT_EQ(generator->QueryInt(), 35);
-  generator->ClearQueryHooks();
-  EXPECT_EQ(generator->QueryFloat(), 0.0f);
-  EXPECT_EQ(generator->QueryInt(), 0);
+  TInstrumentPluginQuery<int> track;
+  track.mFunction = [](uintptr_t a, uintptr_t, uintptr_t c) { return static_cast<int>(a * 10 + c); };
+  track.mWords[0] = 3;
+  track.mWords[2] = 5;
+  int first = 0;
+  int second = 0;
+  generator->SetQueryHooks(&first, level, track);
+  EXPECT_EQ(generator->QueryLevel(), 3.5f);
+  EXPECT_EQ(generator->QueryTrack(), 35);
+  // A newer audio side took over: the older one's clearing leaves the newer hooks.
+  track.mWords[2] = 6;
+  generator->SetQueryHooks(&second, level, track);
+  generator->ClearQueryHooks(&first);
+  EXPECT_EQ(generator->QueryTrack(), 36);
+  generator->ClearQueryHooks(&second);
+  EXPECT_EQ(generator->QueryLevel(), -1.0f);
+  EXPECT_EQ(generator->QueryTrack(), -1);
 }
 
 }  // namespace

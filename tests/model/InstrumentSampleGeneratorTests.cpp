@@ -150,6 +150,41 @@ TEST_F(SampleGeneratorTest, CopiesOfSamplesSetsAndChainsAreNamedWithAHashOnce) {
   EXPECT_FALSE(mInstrument->IsEmpty());
 }
 
+TEST_F(SampleGeneratorTest, ACopiedSampleHoldsTheDataAsItsOwnAndUndoBringsTheOldOneBack) {
+  FillSamples(2);
+  TSample& source = *Generator().GetSample(0);
+  ASSERT_TRUE(source.CreateSampleBuffer(500, 2, 16, 44100));
+  for (int i = 0; i < 500; ++i) {
+    source.ChannelData(0)[i] = static_cast<float>(i);
+    source.ChannelData(1)[i] = static_cast<float>(-i);
+  }
+  source.mLoopMode.SetEnumValue(TAudioTypes::kLoopModeForward);
+  source.mLoopStart = 20;
+  source.mLoopEnd = 300;
+  mSong->ClearUndoHistory();
+  {
+    const TManeuverScope step(mSong.Get());
+    Generator().CopySample(0, 1);
+  }
+  TSample& copy = *Generator().GetSample(1);
+  ASSERT_EQ(copy.FrameCount(), 500);
+  ASSERT_EQ(copy.ChannelCount(), 2);
+  EXPECT_FLOAT_EQ(copy.ChannelData(0)[123], 123.0f);
+  EXPECT_FLOAT_EQ(copy.ChannelData(1)[499], -499.0f);
+  EXPECT_EQ(copy.mLoopStart.Value(), 20u);
+  EXPECT_EQ(copy.mLoopEnd.Value(), 300u);
+  // Each names a temporary file of its own: deleting one sample's never loses the other's data.
+  ASSERT_TRUE(source.mFileName.Value().StartsWith(TString(u"//Temp:")));
+  ASSERT_TRUE(copy.mFileName.Value().StartsWith(TString(u"//Temp:")));
+  EXPECT_NE(SongUtf8(copy.mFileName.Value()), SongUtf8(source.mFileName.Value()));
+  copy.ChannelData(0)[123] = 0.0f;
+  EXPECT_FLOAT_EQ(source.ChannelData(0)[123], 123.0f) << "the copy's data is its own";
+
+  mSong->Undo();
+  EXPECT_FALSE(Generator().GetSample(1)->HasSampleData()) << "undo brings back the empty sample";
+  EXPECT_EQ(Generator().GetSample(0)->FrameCount(), 500);
+}
+
 TEST_F(SampleGeneratorTest, DeletingASetClearsAndShiftsSampleIndicesAndMacroMappings) {
   Generator().InsertModulationSet(1);
   Generator().InsertModulationSet(2);

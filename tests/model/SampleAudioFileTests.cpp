@@ -8,6 +8,7 @@
 #include "document/Maneuver.h"
 #include "formats/audio/AudioFile.h"
 #include "formats/audio/WaveFile.h"
+#include "formats/zip/ZipArchive.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"
@@ -16,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -42,9 +46,40 @@ public:
     sample.LoadFromFile(folder.Path() + fileName, false);
     return true;
   }
+  // Paths through a ".xkvi" file name its entries, as the file handler's path functions say.
+  bool IsPathInsideDocumentArchive(const TString& path) const override { return ArchiveSplit(path) != std::string::npos; }
+  TString DocumentArchiveOfPath(const TString& path) const override {
+    const std::string text = ReferenceTestsUtf8(path);
+    return TString(text.substr(0, ArchiveSplit(path)).c_str());
+  }
+  TString ArchiveEntryOfPath(const TString& path) const override {
+    const std::string text = ReferenceTestsUtf8(path);
+    return TString(text.substr(ArchiveSplit(path) + 1).c_str());
+  }
   int mLoads = 0;
   bool mFail = false;
+
+private:
+  static std::size_t ArchiveSplit(const TString& path) {
+    const std::size_t at = ReferenceTestsUtf8(path).find(".xkvi/");
+    return at == std::string::npos ? at : at + 5;
+  }
 };
+
+// Gives the file the last-write time of the local date and time.
+void SetLocalFileTime(const std::string& path, int year, int month, int day, int hours, int minutes, int seconds) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hours;
+  local.tm_min = minutes;
+  local.tm_sec = seconds;
+  local.tm_isdst = -1;
+  const std::time_t stamp = std::mktime(&local);
+  const struct timeval times[2] = {{stamp, 0}, {stamp, 0}};
+  ASSERT_EQ(::utimes(path.c_str(), times), 0) << path;
+}
 
 std::mutex gReferenceLogLock;
 std::vector<std::string> gReferenceLog;
@@ -72,24 +107,84 @@ protected:
   TLoadingFileHandler mFiles;
 };
 
-TEST_F(SampleAudioFileTest, AnUnchangedReferenceNeedsItsFileWithTheStoredTime) {
+TEST_F(SampleAudioFileTest, AReferenceStoresItsFileTimeAndIsUnchangedOnlyWhileTheFileKeepsIt) {
   TSample& sample = FirstSample();
   FillRamp(sample, 64, 10.0f);
   const std::string path = Path("ref.wav");
   sample.SaveToFile(TString(path.c_str()), false, false);
+  SetLocalFileTime(path, 2021, 3, 4, 5, 6, 7);
   sample.SetFileReference(TString(path.c_str()), false);
   EXPECT_EQ(mFiles.mLoads, 0) << "setting its own reference reloads nothing";
-  EXPECT_TRUE(sample.IsFileReferenceUnchanged()) << "empty stored values are not compared";
-  sample.mFileModificationDate = TDate(1999, 1, 2);
-  EXPECT_FALSE(sample.IsFileReferenceUnchanged()) << "another stored date";
-  sample.mFileModificationDate = TDate::Unset();
-  sample.mFileModificationDayTime = TDayTime(25, 61, 61);
-  EXPECT_FALSE(sample.IsFileReferenceUnchanged()) << "another stored time";
+  EXPECT_EQ(sample.mFileModificationDate.Value(), TDate(2021, 3, 4)) << "the file's last write in local time";
+  EXPECT_EQ(sample.mFileModificationDayTime.Value(), TDayTime(5, 6, 7));
+  EXPECT_TRUE(sample.IsFileReferenceUnchanged());
+
+  SetLocalFileTime(path, 2021, 3, 4, 5, 6, 9);
+  EXPECT_FALSE(sample.IsFileReferenceUnchanged()) << "the file was written again";
   sample.mFileModificationDayTime = TDayTime();
+  EXPECT_TRUE(sample.IsFileReferenceUnchanged()) << "an empty stored time is not compared";
+  SetLocalFileTime(path, 2022, 3, 4, 5, 6, 9);
+  EXPECT_FALSE(sample.IsFileReferenceUnchanged()) << "another day";
+  sample.mFileModificationDate = TDate::Unset();
+  EXPECT_TRUE(sample.IsFileReferenceUnchanged()) << "nothing stored, nothing compared";
+  sample.MarkFileReferenceModified();
+  EXPECT_FALSE(sample.IsFileReferenceUnchanged()) << "the data changed since";
+
+  sample.SetFileReference(TString(path.c_str()), false);
   TFile(TString(path.c_str())).Delete();
   EXPECT_FALSE(sample.IsFileReferenceUnchanged()) << "the file went";
   sample.ClearFileReference();
   EXPECT_TRUE(sample.mFileName.Value().IsEmpty());
+  EXPECT_FALSE(sample.mFileModificationDate.Value().IsSet()) << "clearing drops the times with the name";
+  EXPECT_FALSE(sample.mFileModificationDayTime.Value().IsSet());
+
+  // A reference to nothing stores no times.
+  sample.SetFileReference(TString(Path("nowhere.wav").c_str()), false);
+  EXPECT_FALSE(sample.mFileModificationDate.Value().IsSet());
+  EXPECT_FALSE(sample.IsFileReferenceUnchanged());
+}
+
+TEST_F(SampleAudioFileTest, AReferenceIntoADocumentFileStoresTheEntrysTime) {
+  const std::string archivePath = Path("Kit.xkvi");
+  {
+    TZipArchive archive{TString(archivePath.c_str())};
+    ASSERT_TRUE(archive.Open(TZipArchive::kModeCreate));
+    TZipEntryRecord record;
+    record.SetName(TString(u"SampleData/Sample00 (Kick).wav"));
+    // 2020-07-08 09:10:12 in the DOS fields of the entry.
+    record.mDate = static_cast<uint16_t>((2020 - 1980) * 512 + 7 * 32 + 8);
+    record.mTime = static_cast<uint16_t>(9 * 2048 + 10 * 32 + 12 / 2);
+    ASSERT_TRUE(archive.BeginEntry(record, 6, TString()));
+    archive.WriteEntryData("data", 4);
+    ASSERT_TRUE(archive.EndEntry());
+    archive.Close();
+  }
+  TSample& sample = FirstSample();
+  const TString entry((archivePath + "/SampleData/Sample00 (Kick).wav").c_str());
+  sample.SetFileReference(entry, false);
+  EXPECT_EQ(sample.mFileModificationDate.Value(), TDate(2020, 7, 8));
+  EXPECT_EQ(sample.mFileModificationDayTime.Value(), TDayTime(9, 10, 12));
+  EXPECT_TRUE(sample.IsFileReferenceUnchanged());
+  sample.mFileModificationDayTime = TDayTime(9, 10, 14);
+  EXPECT_FALSE(sample.IsFileReferenceUnchanged()) << "the entry was written at another time";
+
+  // A missing entry, or an archive that is none, gives empty times and never counts as unchanged.
+  struct TMissing {
+    const char* mWhat;
+    std::string mPath;
+  };
+  std::ofstream(Path("Broken.xkvi"), std::ios::binary) << "no archive";
+  const TMissing missing[] = {
+      {"missing entry", archivePath + "/SampleData/Sample01 (Snare).wav"},
+      {"missing archive", Path("Gone.xkvi") + "/SampleData/Sample00 (Kick).wav"},
+      {"broken archive", Path("Broken.xkvi") + "/SampleData/Sample00 (Kick).wav"},
+  };
+  for (const TMissing& test : missing) {
+    sample.SetFileReference(TString(test.mPath.c_str()), false);
+    EXPECT_FALSE(sample.mFileModificationDate.Value().IsSet()) << test.mWhat;
+    EXPECT_FALSE(sample.mFileModificationDayTime.Value().IsSet()) << test.mWhat;
+    EXPECT_FALSE(sample.IsFileReferenceUnchanged()) << test.mWhat;
+  }
 }
 
 TEST_F(SampleAudioFileTest, ReferenceChangesReloadExceptForTheModifiedMark) {
@@ -284,8 +379,18 @@ TEST_F(SampleAudioFileTest, ClearingTheDataDropsMarkersAndReferenceButKeepsItInA
   EXPECT_EQ(sample.FrameCount(), 0);
   EXPECT_EQ(sample.SliceMarkers().Count(), 0);
   EXPECT_TRUE(sample.mFileName.Value().IsEmpty());
+  EXPECT_FALSE(sample.mFileModificationDate.Value().IsSet()) << "the times go with the reference";
+  EXPECT_FALSE(sample.mFileModificationDayTime.Value().IsSet());
   EXPECT_FALSE(Song().TempSampleRefPaths().empty()) << "the data went to a temporary file first";
   EXPECT_TRUE(TFile(Song().TempSampleRefPaths().back()).Exists());
+
+  // Taking a temporary reference away takes its times too.
+  FillRamp(sample, 100, 1.0f);
+  sample.EnsureBackedByFile(true);
+  ASSERT_TRUE(sample.mFileModificationDate.Value().IsSet());
+  EXPECT_FALSE(sample.TakeTempFileReference().IsEmpty());
+  EXPECT_FALSE(sample.mFileModificationDate.Value().IsSet());
+  EXPECT_FALSE(sample.mFileModificationDayTime.Value().IsSet());
 }
 
 }  // namespace

@@ -212,3 +212,35 @@ TEST_F(SampleSliceMarkerTest, MarkersOfAReadDocumentAreSortedAndLimited) {
     EXPECT_EQ(positions, test.read) << test.name;
   }
 }
+
+TEST_F(SampleSliceMarkerTest, RenderingTheSlicesGivesEachItsOwnDataAndEndsTheSlicing) {
+  Slice({0, 1000, 2000});
+  for (int i = 0; i < 3000; ++i) {
+    Master().ChannelData(0)[i] = static_cast<float>(i);
+  }
+  Master().mSingleSliceTriggerEnabled = true;
+  mSong->ClearUndoHistory();
+  {
+    const TManeuverScope step(mSong.Get());
+    Generator().RenderSlicesToSamples();
+  }
+  EXPECT_EQ(SongUtf8(mSong->UndoChain().UndoName()), "Destructively Render Sliced Instrument");
+  EXPECT_FALSE(Generator().IsSliced());
+  EXPECT_EQ(Markers().Count(), 0);
+  ASSERT_EQ(Generator().GetSampleCount(), 4);
+  for (int slice = 1; slice <= 3; ++slice) {
+    TSample& rendered = *Generator().GetSample(slice);
+    EXPECT_FALSE(rendered.IsAlias()) << slice;
+    EXPECT_FALSE(rendered.Buffer().IsAlias()) << slice;
+    ASSERT_EQ(rendered.FrameCount(), 1000) << slice;
+    EXPECT_FLOAT_EQ(rendered.ChannelData(0)[0], static_cast<float>((slice - 1) * 1000)) << slice;
+    EXPECT_FLOAT_EQ(rendered.ChannelData(0)[999], static_cast<float>((slice - 1) * 1000 + 999)) << slice;
+    EXPECT_EQ(rendered.mLoopEnd.Value(), 1000u) << slice;
+    EXPECT_EQ(rendered.Mapping().mNoteStart.Value(), 36 + slice) << "still laid out as a drum kit";
+  }
+  // The rendered data is the samples' own: the master's later changes reach none of it.
+  Master().ChannelData(0)[1500] = -1.0f;
+  ASSERT_TRUE(Master().CreateSampleBuffer(10, 1, 16, 44100));
+  EXPECT_EQ(Generator().GetSample(2)->FrameCount(), 1000);
+  EXPECT_FLOAT_EQ(Generator().GetSample(2)->ChannelData(0)[500], 1500.0f);
+}

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -447,6 +448,46 @@ TEST_F(DspDeviceTest, TheLoadFigureAnswersMinusOneWhileInactiveOrAsleepWithoutIn
   EXPECT_GE(device->DspLoadPercent(), 0.0f);
   device->StopProcessing();
   EXPECT_EQ(device->DspLoadPercent(), -1.0f);
+}
+
+TEST_F(DspDeviceTest, TheOutputLevelMetersOnceAskedAndAnswersMinusOneWhileInactiveOrAsleep) {
+  TPtr<TSpyDspDevice> device = MakeDevice(TDspDevice::kSleepAtOnce);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  EXPECT_EQ(device->OutputLevel(), -1.0f) << "asleep";
+  // A steady input of 1000 on both channels, which the spy doubles.
+  TDspDeviceTestBlock block(kDspDeviceTestFrames, 1000.0f);
+  const auto run = [&](int blocks) {
+    for (int i = 0; i < blocks; ++i) {
+      std::fill(block.mLeft.begin(), block.mLeft.end(), 1000.0f);
+      std::fill(block.mRight.begin(), block.mRight.end(), 1000.0f);
+      RunDspDeviceChainStep(*device, true, block.mLeft.data(), block.mRight.data(), kDspDeviceTestFrames);
+    }
+  };
+  run(4);
+  ASSERT_TRUE(device->IsAwake());
+  EXPECT_FALSE(device->MetersOutput());
+  EXPECT_EQ(device->OutputLevel(), 0.0f) << "nothing was measured before someone asked";
+  EXPECT_TRUE(device->MetersOutput());
+  run(40);
+  const float level = device->OutputLevel();
+  EXPECT_GT(level, 1000.0f);
+  EXPECT_LE(level, 2000.0f);
+
+  // Metering the blocks allocates nothing.
+  const int64_t before = AllocationTrap::ThreadAllocationCount();
+  {
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    run(8);
+  }
+  EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
+
+  Document().IsActiveParameter()->AudioValue().SetValue(0.0f);
+  EXPECT_EQ(device->OutputLevel(), -1.0f) << "inactive";
+  Document().IsActiveParameter()->AudioValue().SetValue(1.0f);
+  device->StopProcessing();
+  EXPECT_EQ(device->OutputLevel(), -1.0f) << "asleep";
+  device->WakeUp();
+  EXPECT_EQ(device->OutputLevel(), 0.0f) << "a woken device starts from silence";
 }
 
 TEST_F(DspDeviceTest, TheDocumentsQueriesGoWithTheDeviceAndTheSharedBuffersWithTheLastDevice) {

@@ -443,6 +443,73 @@ TEST_F(PlayerInstrumentPluginGeneratorTest, StaticBufferingShiftsThePluginsMidiB
   EXPECT_EQ(Recorder().Take(), std::vector<std::string>{"on 1 4 -1 60 100 @" + std::to_string(expected)});
 }
 
+TEST_F(PlayerInstrumentPluginGeneratorTest, NoteSettingsAndAutoSuspendFollowTheDocument) {
+  GeneratorDocument(0).mChannel = 9;
+  GeneratorDocument(0).mTranspose = -3;
+  GeneratorDocument(0).mVolume = 0.25f;
+  GeneratorDocument(0).mAutoSuspend = false;
+  PumpUntilIdle();
+  EXPECT_EQ(Generator(0).mChannel.Value(), 9);
+  EXPECT_EQ(Generator(0).mTranspose.Value(), -3);
+  EXPECT_EQ(Generator(0).mVolume.Value(), 0.25f);
+  // The attached device takes the generator's flag, and every later change of it.
+  AssignPlugin(0);
+  TDspDevice* device = Generator(0).AttachedDevice();
+  ASSERT_NE(device, nullptr);
+  EXPECT_FALSE(device->AutoSuspend());
+  GeneratorDocument(0).mAutoSuspend = true;
+  PumpUntilIdle();
+  EXPECT_TRUE(device->AutoSuspend());
+  GeneratorDocument(0).mAutoSuspend = false;
+  PumpUntilIdle();
+  EXPECT_FALSE(device->AutoSuspend());
+}
+
+TEST_F(PlayerInstrumentPluginGeneratorTest, TheLevelQueryReadsTheAttachedDevicesMeterWhileItPlays) {
+  EXPECT_EQ(GeneratorDocument(0).QueryLevel(), -1.0f) << "no device";
+  TAudioPluginDevice* document = AssignPlugin(0);
+  mPlugins.back()->mOutput = TFakeAudioPlugin::TOutput::kTone;
+  document->SetOutputBusConnected(0, true);
+  PumpUntilIdle();
+  const TPtr<TDspDevice> device(Generator(0).AttachedDevice());
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(GeneratorDocument(0).QueryLevel(), 0.0f) << "woken, and metering only from now on";
+  const int frames = device->MaxBlockSize();
+  std::vector<float> left(static_cast<std::size_t>(frames));
+  std::vector<float> right(static_cast<std::size_t>(frames));
+  const auto play = [&](int blocks) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (int block = 0; block < blocks; ++block) {
+      // Without a current track the master track plays the plug-in.
+      Played().Track(Played().MasterTrackIndex())->PluginDevicePlayer()->Process(left.data(), right.data(), frames);
+    }
+  };
+  play(40);
+  // The fake's tone: mTone on the left, twice that on the right, at the plug-in's scale.
+  const float right32767 = 2.0f * mPlugins.back()->mTone * TAudioPluginDspDevice::kFromPluginScale;
+  const float level = GeneratorDocument(0).QueryLevel();
+  EXPECT_GT(level, 0.5f * right32767);
+  EXPECT_LE(level, right32767 * 1.001f);
+  // Metering the instrument's output allocates nothing.
+  EXPECT_EQ(AudioRoleAllocations([&] {
+              for (int block = 0; block < 4; ++block) {
+                Played().Track(Played().MasterTrackIndex())->PluginDevicePlayer()->Process(left.data(), right.data(),
+                                                                                          frames);
+              }
+            }),
+            0);
+
+  // Switched off, or gone from the generator: no level.
+  document->IsActiveParameter()->AudioValue().SetValue(0.0f);
+  PumpUntilIdle();
+  EXPECT_EQ(GeneratorDocument(0).QueryLevel(), -1.0f);
+  document->IsActiveParameter()->AudioValue().SetValue(1.0f);
+  PumpUntilIdle();
+  GeneratorDocument(0).PluginDevice().SetNode(nullptr);
+  PumpUntilIdle();
+  EXPECT_EQ(GeneratorDocument(0).QueryLevel(), -1.0f);
+}
+
 TEST_F(PlayerInstrumentPluginGeneratorTest, NoteBookkeepingAllocatesNothing) {
   AssignPlugin(0);
   GeneratorDocument(0).mMidiOutputRoutingIndex = 3;

@@ -169,10 +169,14 @@ TEST_F(PlayerTrackPluginDevicePlayerTest, TheTriggerTrackDecidesWhereThePluginPl
 
 TEST_F(PlayerTrackPluginDevicePlayerTest, NoteOnsClampVelocityAndKeyAndUseTheGeneratorChannel) {
   TPlayerEngine& engine = Build();
+  // The generator's channel and transpose reach the audio side as the document changes them.
+  Song().Instruments().At(0)->PluginGenerator().mChannel = 2;
+  Song().Instruments().At(0)->PluginGenerator().mTranspose = 12;
+  PumpUntilIdle();
+  EXPECT_EQ(Generator(engine).mChannel.Value(), 2);
+  EXPECT_EQ(Generator(engine).mTranspose.Value(), 12);
   const TScopedThreadRole audio(kThreadRoleAudio);
   engine.PlayerSong().Instrument(0)->Document().GlobalProperties().mVolume = 0.5f;
-  Generator(engine).mChannel = 2;
-  Generator(engine).mTranspose = 12;
   TPlayerTrackPluginDevicePlayer& player = Player(engine, 0);
   player.NoteOn(0, 0, -1, -1, 115, 200, 0, false);
   player.NoteOn(0, 1, -1, 5, 40, -3, 0, false);
@@ -236,9 +240,10 @@ TEST_F(PlayerTrackPluginDevicePlayerTest, PanicSendsControllersOnlyWhereThePlugi
 
 TEST_F(PlayerTrackPluginDevicePlayerTest, ProcessingAddsTheOutputAtTheInstrumentVolume) {
   TPlayerEngine& engine = Build();
+  Song().Instruments().At(0)->PluginGenerator().mVolume = 0.5f;
+  PumpUntilIdle();
   const TScopedThreadRole audio(kThreadRoleAudio);
   engine.PlayerSong().Instrument(0)->Document().GlobalProperties().mVolume = 0.5f;
-  Generator(engine).mVolume = 0.5f;
   TPlayerTrackPluginDevicePlayer& player = Player(engine, 4);
   player.NoteOn(0, 0, -1, 0, 60, 100, 0, false);
   std::vector<float> left(64, 1.0f);

@@ -131,9 +131,28 @@ public:
     mMetronomeLoads.push_back(path.ToStdString(TString::kEncodingUtf8));
     return true;
   }
+  // A path through a song or instrument file names an entry of it.
+  bool IsPathInsideDocumentArchive(const TString& path) const override { return ArchiveEnd(path) != std::string::npos; }
+  TString DocumentArchiveOfPath(const TString& path) const override {
+    return TString(path.ToStdString(TString::kEncodingUtf8).substr(0, ArchiveEnd(path)).c_str());
+  }
+  TString ArchiveEntryOfPath(const TString& path) const override {
+    return TString(path.ToStdString(TString::kEncodingUtf8).substr(ArchiveEnd(path) + 1).c_str());
+  }
   std::vector<std::string> mMetronomeLoads;
 
   std::vector<int> mPreviews;
+
+private:
+  static std::size_t ArchiveEnd(const TString& path) {
+    const std::string text = path.ToStdString(TString::kEncodingUtf8);
+    for (const char* extension : {".xkvi/", ".xkvs/"}) {
+      if (const std::size_t at = text.find(extension); at != std::string::npos) {
+        return at + 5;
+      }
+    }
+    return std::string::npos;
+  }
 };
 
 class TFakeEditorFrame : public TEditorFrameHook {

@@ -250,6 +250,45 @@ TEST_F(InstrumentFilesTest, ASavedInstrumentLoadsBackWithItsSamplesInTheirPositi
   EXPECT_FALSE(std::filesystem::exists(TemporaryFolder() + "Instrument.xml"));
 }
 
+TEST_F(InstrumentFilesTest, SamplesOfAFactoryInstrumentReferToItsEntriesWithTheEntriesTimes) {
+  // The factory library beside the test program; removed again, also after a failed check,
+  // unless it was there before.
+  struct TLibraryRemoval {
+    ~TLibraryRemoval() {
+      if (mRemove) {
+        GetFactoryLibraryPath().Remove();
+      }
+    }
+    bool mRemove = !GetFactoryLibraryPath().Exists();
+  } removal;
+  TDirectory factory = GetFactoryLibraryPath();
+  factory.Append(TString(u"Instruments"));
+  ASSERT_TRUE(factory.Create(true));
+  const TPtr<TKorvaneSong> song = NewSong();
+  AddInstrumentWithSamples(*song, u"Piano", {128});
+  // Nothing saves into the factory library: the file comes there as the installer puts it.
+  ASSERT_TRUE(SaveInstrumentFile(*song, UserFolder(), TString(u"Piano")));
+  const std::string archive = Utf8(factory.Path()) + "Piano.xkvi";
+  std::filesystem::copy_file(UserPath("Piano.xkvi"), archive, std::filesystem::copy_options::overwrite_existing);
+
+  ASSERT_TRUE(LoadInstrumentFile(*song, factory, TString(u"Piano.xkvi")));
+  const TSample& sample = *song->SelectedInstrument()->SampleGenerator().Samples().At(0);
+  EXPECT_EQ(Utf8(sample.mFileName.Value()), "//File:" + archive + "/SampleData/Sample00 (S0).flac");
+  // The entry's stored time, as unzip lists it ("2026-12-17 14:05").
+  std::string listing;
+  ASSERT_EQ(RunDocumentTool({"unzip", "-Z", "-T", archive, "SampleData/Sample00 (S0).flac"}, &listing), 0);
+  const TDate date = sample.mFileModificationDate.Value();
+  const TDayTime time = sample.mFileModificationDayTime.Value();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d.%02d%02d%02d", date.Year(), date.Month(), date.Day(), time.Hours(),
+                time.Minutes(), time.Seconds());
+  EXPECT_NE(listing.find(stamp), std::string::npos) << listing << " lacks " << stamp;
+  EXPECT_TRUE(sample.IsFileReferenceUnchanged()) << "the factory file still holds the data";
+  if (!removal.mRemove) {
+    std::filesystem::remove(archive);
+  }
+}
+
 TEST_F(InstrumentFilesTest, AFileInTheUserLibraryIsRememberedAsAUserPreset) {
   TDirectory library(TString((TemporaryFolder() + "../lumbo-user-library-" + std::to_string(::getpid()) + "/").c_str()));
   SetConfiguredUserLibraryPath(library);

@@ -13,6 +13,7 @@
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -138,6 +139,37 @@ TEST_F(SongFilesTest, ASongSavesItsInstrumentsSamplesAndLoadsBackAsTheCurrentSon
   EXPECT_TRUE(mMidi->mOpen);
   EXPECT_EQ(mEditorFrame->mClosedSongDialogs, 1);
   EXPECT_FALSE(std::filesystem::exists(TemporaryFolder() + "Song.xml"));
+}
+
+TEST_F(SongFilesTest, AReloadedSongKeepsTheReferencesToUnchangedFilesWithTheirTimes) {
+  const TPtr<TKorvaneSong> song = TwoInstrumentSong();
+  // Samples 0 and 2 of "Drums" came from files of the user; the second file changes later.
+  TDocumentList<TSample>& samples = song->Instruments().At(0)->SampleGenerator().Samples();
+  const std::string kept = UserPath("Kick.wav");
+  const std::string changed = UserPath("Snare.wav");
+  samples.At(0)->SaveToFile(TString(kept.c_str()), false, false);
+  samples.At(2)->SaveToFile(TString(changed.c_str()), false, false);
+  samples.At(0)->SetFileReference(TString(kept.c_str()), false);
+  samples.At(2)->SetFileReference(TString(changed.c_str()), false);
+  const TDate keptDate = samples.At(0)->mFileModificationDate.Value();
+  const TDayTime keptTime = samples.At(0)->mFileModificationDayTime.Value();
+  ASSERT_TRUE(keptDate.IsSet());
+  ASSERT_TRUE(SaveSongFile(UserFolder(), TString(u"Refs"), nullptr));
+  // The second file is written again after the song was saved: it no longer holds the data.
+  const std::filesystem::file_time_type later = std::filesystem::last_write_time(changed) + std::chrono::hours(25);
+  std::filesystem::last_write_time(changed, later);
+
+  ASSERT_TRUE(LoadSongFile(UserFolder(), TString(u"Refs.xkvs")));
+  const TDocumentList<TSample>& loaded = mEditorFrame->mCurrentDocument->Instruments().At(0)->SampleGenerator().Samples();
+  EXPECT_EQ(Utf8(loaded.At(0)->mFileName.Value()), "//File:" + kept);
+  EXPECT_EQ(loaded.At(0)->mFileModificationDate.Value(), keptDate) << "the date of the file the reference names";
+  EXPECT_EQ(loaded.At(0)->mFileModificationDayTime.Value(), keptTime);
+  EXPECT_TRUE(loaded.At(0)->IsFileReferenceUnchanged());
+  // The changed file's reference goes with its times: the data lives in the song now.
+  EXPECT_TRUE(loaded.At(2)->mFileName.Value().IsEmpty());
+  EXPECT_FALSE(loaded.At(2)->mFileModificationDate.Value().IsSet());
+  EXPECT_FALSE(loaded.At(2)->mFileModificationDayTime.Value().IsSet());
+  EXPECT_EQ(loaded.At(2)->FrameCount(), 200) << "the song's own copy of the data";
 }
 
 TEST_F(SongFilesTest, ATemplateSongStartsNothingAndOpensNothing) {
