@@ -55,6 +55,7 @@ TPlayerEngineMixer::TPlayerEngineMixer(TPlayerEngine* engine, TPlayerSong* song)
   ReserveForTracks(MixerSongTrackCount(song));
   mpAudioThreadContext = new TPlayerEngineThreadContext(this, -1, mReservedTracks);
   mSharedInstruments.reserve(256);
+  mInstrumentOutputs.reserve(kReservedInstrumentOutputs);
   mPreviousSharedInstruments.reserve(256);
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
     prefs->mNumberOfConcurrentAudioThreads.AddNotifier(this, &TPlayerEngineMixer::OnConcurrentThreadsChanged);

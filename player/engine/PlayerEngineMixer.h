@@ -45,6 +45,8 @@ class TResampler;
 class TPlayerEngineMixer : public TAudioObject {
 public:
   static constexpr int kPlanCount = 2;
+  // Instruments whose output the mixer routes to tracks, at most.
+  static constexpr int kReservedInstrumentOutputs = 256;
   // The thread name the crash backup names when a slave's processing throws.
   static constexpr const char* kSlaveCrashThreadName = "AUDIO SLAVES";
 
@@ -76,7 +78,8 @@ public:
 
   void SetBlockSize(int frames);
   int BlockSize() const { return mBlockSize; }
-  // Once per block before mixing: the instruments whose output crosses tracks.
+  // Once per block before mixing: the instruments whose output reaches a track (their direct
+  // output or effect chains), and those whose output crosses tracks.
   void UpdateInstrumentTrackSets();
   // A full replan, or with rebalanceOnly a rebalance of the current plans.
   void Replan(bool rebalanceOnly);
@@ -160,6 +163,13 @@ private:
   std::vector<int32_t> mOrder;
   std::vector<float> mSlaveLoads;
   std::vector<int> mSendTargets;
+  // The instruments whose direct output or effect chains reach a track, with that track:
+  // rebuilt once per block, reserved ahead.
+  struct TInstrumentOutput {
+    int32_t mTrack = -1;
+    TPlayerInstrumentSampleGenerator* mpGenerator = nullptr;
+  };
+  std::vector<TInstrumentOutput> mInstrumentOutputs;
   std::vector<TPlayerInstrumentSampleGenerator*> mSharedInstruments;
   std::vector<TPlayerInstrumentSampleGenerator*> mPreviousSharedInstruments;
   TStereoBuffer mMasterInput;

@@ -4,6 +4,7 @@
 #include "dsp/audio/BufferArithmetic.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerEngineMixer.h"
@@ -51,9 +52,33 @@ bool TPlayerEngineMixer::RenderTrack(TPlayerTrack& track, int frames, bool measu
 
 bool TPlayerEngineMixer::MixInstrumentOutputs(TPlayerTrack& track, float* left, float* right, int frames,
                                               bool measure) {
-  // No instrument output crosses into tracks yet: the sample generators hold no delayed sums
-  // or effect chains of their own here.
-  return false;
+  if (track.IsSendTrack() || mInstrumentOutputs.empty()) {
+    return false;
+  }
+  if (measure) {
+    track.mInstrumentOutputsLoadMeter.Start();
+  }
+  bool sound = false;
+  for (const TInstrumentOutput& output : mInstrumentOutputs) {
+    if (output.mTrack != track.Index()) {
+      continue;
+    }
+    TPlayerInstrumentSampleGenerator& generator = *output.mpGenerator;
+    // The voices' direct sum, delayed as far as the slowest chain.
+    TStereoBuffer& direct = generator.MixBuffer();
+    if (generator.DirectPathDelayLine().Process(generator.IsMixBufferFilled(), direct.Left(), direct.Right(), frames)) {
+      MixStereoBuffers(direct.Left(), direct.Right(), left, right, frames, 1.0f);
+      generator.ClearMixBuffer();
+      sound = true;
+    }
+    for (int chain = 0; chain < generator.DeviceChainCount(); ++chain) {
+      sound = generator.DeviceChain(chain)->Process(left, right, frames) || sound;
+    }
+  }
+  if (measure) {
+    track.mInstrumentOutputsLoadMeter.Stop(frames, MixerStepsSampleRate(*mpEngine), 0.0f);
+  }
+  return sound;
 }
 
 bool TPlayerEngineMixer::ReceiveTrackInputs(TPlayerTrack& track, bool sounding, float* left, float* right,
@@ -148,12 +173,26 @@ void TPlayerEngineMixer::UpdateInstrumentTrackSets() {
   TPlayerSong& song = *mpSong;
   mPreviousSharedInstruments.assign(mSharedInstruments.begin(), mSharedInstruments.end());
   mSharedInstruments.clear();
-  for (int index = 0; index < song.InstrumentCount(); ++index) {
-    song.Instrument(index)->SampleGenerator().MixerTracks().clear();
-  }
   int playable = 0;
   for (int index = 0; index < song.TrackCount(); ++index) {
     playable += song.Track(index)->IsMasterTrack() || song.Track(index)->IsSendTrack() ? 0 : 1;
+  }
+  // Who takes each instrument's direct output and chains: the chains' routing track, else the
+  // instrument's track; the master for none or one past the sequencer and group tracks.
+  mInstrumentOutputs.clear();
+  for (int index = 0; index < song.InstrumentCount(); ++index) {
+    TPlayerInstrumentSampleGenerator& generator = song.Instrument(index)->SampleGenerator();
+    generator.MixerTracks().clear();
+    if ((generator.DeviceChainCount() == 0 && !generator.IsMixBufferFilled()) ||
+        mInstrumentOutputs.size() == mInstrumentOutputs.capacity()) {
+      continue;
+    }
+    const int routing = generator.RoutingTrackIndex();
+    int output = routing >= 0 ? routing : generator.TrackIndex();
+    if (output < 0 || output > playable) {
+      output = song.MasterTrackIndex();
+    }
+    mInstrumentOutputs.push_back({output, &generator});
   }
   for (int index = 0; index <= playable && index < song.TrackCount(); ++index) {
     const TPlayerTrack& track = *song.Track(index);
