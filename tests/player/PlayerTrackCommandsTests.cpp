@@ -558,12 +558,13 @@ TEST_F(PlayerEngineSongCommandsTest, AFlaggedAutomationStateIsAppliedAtTheNextLi
     engine.RequestAutomationStateRefresh();
   }
   const int64_t allocations = AudioRoleAllocations([&] {
-    for (int block = 0; block < 90; ++block) {
+    for (int block = 0; block < 200; ++block) {
       engine.ProcessWithoutDenormals(mNone.Left(), mNone.Right(), mOutputs.Left(), mOutputs.Right(), 64, nullptr);
     }
   });
+  // Read before pumping: the applied groove's own change notices may flag a later refresh.
+  EXPECT_FALSE(engine.IsAutomationStateUpdateRequested());
   PumpUntilIdle();
   EXPECT_EQ(allocations, 0);
-  EXPECT_FALSE(engine.IsAutomationStateUpdateRequested());
   EXPECT_TRUE(Song().GlobalSongData().mShuffleIsActive.Value());
 }
