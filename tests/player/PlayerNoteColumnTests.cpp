@@ -2,6 +2,7 @@
 // memory, glides, retriggers), mute groups, one-shot samples and note-off layers, delays and
 // the pending counters, the pitch of a rendered note, and the audio path without allocation.
 
+#include "dsp/CurveTables.h"
 #include "dsp/resampler/Resampler.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/Sample.h"
@@ -432,6 +433,7 @@ double MagnitudeAt(const std::vector<float>& signal, double hertz, double rate) 
 TEST_F(PlayerNoteColumnTest, ANoteThroughFilterAndSampleEffectChainPeaksAtItsPitchAndAllocatesNothing) {
   // A 1 kHz sine on base note 48, played at 60; an AHDSR and a filter in its modulation set; a
   // sample effect chain with a halving device; a note-off layer sample beside it.
+  FillCurveTables();
   TSample& sample = AddSample(0, 400000, 1000.0);
   AddSample(1, 400000, 1000.0).Mapping().mLayer.SetEnumValue(TInstrumentTypes::kSampleSplitNoteOffLayer);
   // At half of the engine's full scale (sample data is held at +-32768), where the filter works
@@ -444,8 +446,8 @@ TEST_F(PlayerNoteColumnTest, ANoteThroughFilterAndSampleEffectChainPeaksAtItsPit
   auto* ahdsr = new TSampleAhdsrModulationDevice();
   ahdsr->mTarget.SetValue(TInstrumentTypes::kModulationTargetVolume);
   set.Devices().AppendNode(ahdsr);
-  // "HP Clean" at its default cutoff: 2 kHz passes.
-  set.mFilterType = 5;
+  // "LP Clean", open: 2 kHz passes. The curve tables map the cutoff as at start-up.
+  set.mFilterType = 1;
   sample.mModulationSetIndex = 0;
   generator.InsertDeviceChain(0);
   sample.mDeviceChainIndex = 0;
