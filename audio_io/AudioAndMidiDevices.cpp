@@ -192,18 +192,28 @@ void TAudioAndMidiDevices::CloseMidiOutputDevice(const TString& name) {
 
 int TAudioAndMidiDevices::MidiLayerRunMode() const { return MidiRunMode(); }
 
+namespace {
+
+// One to three bytes as a message stamped with the MIDI clock's time.
+TMidiMessage MidiMessageOf(TMidiIO& midi, const uint8_t* bytes, int count) {
+  TMidiMessage message;
+  message.mStatus = bytes[0];
+  message.mData1 = count > 1 ? bytes[1] : 0;
+  message.mData2 = count > 2 ? bytes[2] : 0;
+  message.mTime = midi.Time();
+  return message;
+}
+
+}  // namespace
+
 void TAudioAndMidiDevices::SendMidiMessage(int deviceIndex, const uint8_t* bytes, int count, const void* sender,
                                            int timingKind, float delayMilliseconds, bool rendering) {
   TMidiIO* midi = TMidiIO::Instance();
   if (!midi || !bytes || count <= 0 || count > 3) {
     return;
   }
-  TMidiMessage message;
-  message.mStatus = bytes[0];
-  message.mData1 = count > 1 ? bytes[1] : 0;
-  message.mData2 = count > 2 ? bytes[2] : 0;
-  message.mTime = midi->Time();
-  midi->SendMessage(deviceIndex, message, const_cast<void*>(sender), timingKind, delayMilliseconds, rendering);
+  midi->SendMessage(deviceIndex, MidiMessageOf(*midi, bytes, count), const_cast<void*>(sender), timingKind,
+                    delayMilliseconds, rendering);
 }
 
 void TAudioAndMidiDevices::SendStampedMidiMessage(int deviceIndex, const uint8_t (&bytes)[3], float timeStamp,
@@ -213,6 +223,28 @@ void TAudioAndMidiDevices::SendStampedMidiMessage(int deviceIndex, const uint8_t
     const TMidiMessage message{bytes[0], bytes[1], bytes[2], timeStamp};
     midi->SendMessage(deviceIndex, message, const_cast<void*>(sender), timingKind, delayMilliseconds, rendering);
   }
+}
+
+void TAudioAndMidiDevices::SendTaggedMidiMessage(int deviceIndex, const uint8_t* bytes, int count,
+                                                 const TMidiSourceTag& tag, int timingKind, float delayMilliseconds,
+                                                 bool rendering) {
+  TMidiIO* midi = TMidiIO::Instance();
+  if (!midi || !bytes || count <= 0 || count > 3) {
+    return;
+  }
+  midi->SendTaggedMessage(deviceIndex, MidiMessageOf(*midi, bytes, count), tag, timingKind, delayMilliseconds,
+                          rendering);
+}
+
+bool TAudioAndMidiDevices::MidiOutputQueuesTimedEvents(int deviceIndex) const {
+  TMidiIO* midi = TMidiIO::Instance();
+  return midi && midi->OutputHasEventQueue(deviceIndex);
+}
+
+int TAudioAndMidiDevices::TakeQueuedMidiEvents(int deviceIndex, const TMidiSourceTag& tag, int afterFrame,
+                                               TQueuedMidiEvent* removed, int capacity) {
+  TMidiIO* midi = TMidiIO::Instance();
+  return midi ? midi->TakeQueuedOutputEvents(deviceIndex, tag, afterFrame, removed, capacity) : 0;
 }
 
 float TAudioAndMidiDevices::MidiClockMilliseconds() const {

@@ -55,6 +55,14 @@ public:
                        float delayMilliseconds, bool rendering) override;
   void SendStampedMidiMessage(int deviceIndex, const uint8_t (&bytes)[3], float timeStamp, const void* sender,
                               int timingKind, float delayMilliseconds, bool rendering) override;
+  // A note's message with its source tag; an output port with an event queue keeps the whole
+  // tag, so that the note's queued events can be taken back.
+  void SendTaggedMidiMessage(int deviceIndex, const uint8_t* bytes, int count, const TMidiSourceTag& tag,
+                             int timingKind, float delayMilliseconds, bool rendering) override;
+  // The output port keeps an event queue of its own (the host's MIDI output).
+  bool MidiOutputQueuesTimedEvents(int deviceIndex) const override;
+  int TakeQueuedMidiEvents(int deviceIndex, const TMidiSourceTag& tag, int afterFrame, TQueuedMidiEvent* removed,
+                           int capacity) override;
   float MidiClockMilliseconds() const override;
 
   void OnAudioDeviceState(TObservable* sender, int code);

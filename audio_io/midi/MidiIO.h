@@ -148,6 +148,15 @@ public:
                          float delayMilliseconds, bool renderingOffline) = 0;
   virtual void SendMessage(int outputIndex, const TMidiMessage& message, void* context, int kind,
                            float delayMilliseconds, bool renderingOffline) = 0;
+  // A note's message with its source tag: to a port with an event queue that times its
+  // messages itself as such (so that the note's queued events can be taken back), to any other
+  // as SendMessage with the tag's sender as the context.
+  virtual void SendTaggedMessage(int outputIndex, const TMidiMessage& message, const TMidiSourceTag& tag, int kind,
+                                 float delayMilliseconds, bool renderingOffline) = 0;
+  // Audio role: the events of the tag after `afterFrame` taken out of the output port's event
+  // queue (TMidiOutDevice::TakeQueuedEvents); 0 outside the list or without a queue.
+  virtual int TakeQueuedOutputEvents(int outputIndex, const TMidiSourceTag& tag, int afterFrame,
+                                     TQueuedMidiEvent* removed, int capacity) = 0;
   // Returns once no direct send is under way.
   virtual void WaitForSenders() = 0;
   // A point of order with the input dispatch for the audio thread at a block's start: passes

@@ -93,6 +93,10 @@ public:
                  bool renderingOffline) override;
   void SendMessage(int outputIndex, const TMidiMessage& message, void* context, int kind, float delayMilliseconds,
                    bool renderingOffline) override;
+  void SendTaggedMessage(int outputIndex, const TMidiMessage& message, const TMidiSourceTag& tag, int kind,
+                         float delayMilliseconds, bool renderingOffline) override;
+  int TakeQueuedOutputEvents(int outputIndex, const TMidiSourceTag& tag, int afterFrame, TQueuedMidiEvent* removed,
+                             int capacity) override;
   void WaitForSenders() override;
   int RoutingBits(const TString& portName) const override;
   void SyncWithInputDispatch() override;

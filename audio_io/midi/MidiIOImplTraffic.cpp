@@ -306,6 +306,28 @@ void TMidiIOImpl::SendMessage(int outputIndex, const TMidiMessage& message, void
   SendToOutput(outputIndex, message, context, kind, delayMilliseconds, renderingOffline);
 }
 
+void TMidiIOImpl::SendTaggedMessage(int outputIndex, const TMidiMessage& message, const TMidiSourceTag& tag, int kind,
+                                    float delayMilliseconds, bool renderingOffline) {
+  if (IsProcessingEnabled()) {
+    const TOutputListReader reader(*this);
+    TMidiOutDevice* port = reader ? OutputAt(outputIndex) : nullptr;
+    if (port && port->IsOpen() && port->HasEventQueue() && port->SchedulesByTime() &&
+        (!renderingOffline || port->SendsWhileRenderingOffline())) {
+      port->SendTaggedMessage(message, tag, delayMilliseconds);
+      CallMidiHandler(TMidiEventWay<TMidiMessage>::SentHandler(*this), port->Name(), message);
+      return;
+    }
+  }
+  SendToOutput(outputIndex, message, const_cast<void*>(tag.mSender), kind, delayMilliseconds, renderingOffline);
+}
+
+int TMidiIOImpl::TakeQueuedOutputEvents(int outputIndex, const TMidiSourceTag& tag, int afterFrame,
+                                        TQueuedMidiEvent* removed, int capacity) {
+  const TOutputListReader reader(*this);
+  TMidiOutDevice* port = reader ? OutputAt(outputIndex) : nullptr;
+  return port && port->HasEventQueue() ? port->TakeQueuedEvents(tag, afterFrame, removed, capacity) : 0;
+}
+
 void TMidiIOImpl::SendSysex(int outputIndex, const TMidiSysexMessage& sysex, void* context, int kind,
                             float delayMilliseconds, bool renderingOffline) {
   SendToOutput(outputIndex, sysex, context, kind, delayMilliseconds, renderingOffline);

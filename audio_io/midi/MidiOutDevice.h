@@ -8,6 +8,7 @@
 #include "audio_io/midi/MidiDevice.h"
 #include "audio_io/midi/MidiMessage.h"
 #include "audio_io/midi/MidiSysexMessage.h"
+#include "model/hooks/MidiSourceTag.h"
 
 #include <functional>
 
@@ -36,4 +37,16 @@ public:
   // The record, the sender's context value and the delay in milliseconds.
   virtual void SendSysex(const TMidiSysexMessage& sysex, void* context, float delayMilliseconds) = 0;
   virtual void SendMessage(const TMidiMessage& message, void* context, float delayMilliseconds) = 0;
+  // A note's message with its whole source tag, so that a port with an event queue can hand
+  // the note's queued events back (TakeQueuedEvents); a port without one keeps the sender as
+  // the context.
+  virtual void SendTaggedMessage(const TMidiMessage& message, const TMidiSourceTag& tag, float delayMilliseconds) {
+    SendMessage(message, const_cast<void*>(tag.mSender), delayMilliseconds);
+  }
+  // A port with an event queue, in the Audio role: removes every queued event of the tag
+  // whose frame offset lies after `afterFrame`, in queue order, copies the first `capacity` of
+  // them into `removed` and answers how many it copied. Allocates nothing. Without a queue 0.
+  virtual int TakeQueuedEvents(const TMidiSourceTag& tag, int afterFrame, TQueuedMidiEvent* removed, int capacity) {
+    return 0;
+  }
 };

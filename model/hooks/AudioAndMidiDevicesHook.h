@@ -21,26 +21,11 @@
 
 class TAudioPlayer;
 
+#include "model/hooks/MidiSourceTag.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
-
-// The source of a MIDI event sent for a note: the sending player and the note column and
-// phrase column it came from (-1 for notes played directly on a track).
-struct TMidiSourceTag {
-  const void* mSender = nullptr;
-  int32_t mColumn = -1;
-  int32_t mPhraseColumn = -1;
-  bool operator==(const TMidiSourceTag&) const = default;
-};
-
-// An event waiting in the queue of an output that queues timed events itself (the host's MIDI
-// output): its message bytes, source and frame offset from the current block's start.
-struct TQueuedMidiEvent {
-  uint8_t mBytes[3] = {};
-  TMidiSourceTag mTag;
-  int32_t mFrameOffset = 0;
-};
 
 class TAudioAndMidiDevicesHook {
 public:

@@ -194,9 +194,25 @@ public:
   void SetLine(int line);
   // Moves playback to a beat position of the song (wrapped into its length).
   void RelocateToBeat(double beats);
-  // Position -2 and line -2 stand for the current ones.
+  // Position -2 and line -2 stand for the current ones: the groove ("ZG") in force at the
+  // position is searched backward over the sequence, then forward from it, and with
+  // chaseTracks (and the song following its automation) every track takes the automation and
+  // routing in force there.
   void ChaseSongParameters(bool chaseTracks, int sequencePosition, int line);
+  // The song-wide state of a line, as a chase finds it: the groove and every track's
+  // automation at (sequencePosition, line). The line start runs it when the automation state
+  // was flagged for an update, and so does a seek before it replays.
+  void ProcessLineGlobals(int sequencePosition, int line);
   void SetShuffleActive(int value);
+  // "ZB": at the next line step playback continues at line 0 of the next sequence position
+  // (the same position while the pattern loops; after the last one, the first of the
+  // sequence's loop range, else the first of the song). A jump or a stop drops it.
+  void BreakPattern();
+  bool IsPatternBreakPending() const { return mPatternBreakPending; }
+  // "ZD": the line repeats `lines` times more: its ticks run again, its line start does not.
+  void SetPatternDelay(int lines);
+  // True while a line repeats for the pattern delay.
+  bool IsPatternDelayActive() const { return mPatternDelayCounter > 0; }
   // The audio-time events' work: both published records take the tempo (and the line timing).
   void ApplyTempoToRecords(float nominalBpm, float effectiveBpm, int ticksPerLine, double samplesPerLine);
   void ApplyLineTimingToRecords(float nominalBpm, float effectiveBpm, int linesPerBeat, int ticksPerLine,
@@ -353,8 +369,9 @@ public:
   // Milliseconds since the current block's processing began, and the number of blocks begun.
   float BlockElapsedMilliseconds() const { return mBlockStopwatch.ElapsedMilliseconds(); }
   uint64_t BlockCount() const { return mBlockCount; }
-  // The lines the current line is still repeated for (set by the pattern delay command).
+  // The repeats of the current line that the pattern delay command asked for, and those done.
   int mPatternDelayLines = 0;
+  int mPatternDelayCounter = 0;
   // Raised from outside while the sample editor renders through the engine.
   bool mOfflineProcessing = false;
   // Raised while the engine renders the song to a file; live input is ignored meanwhile, as
@@ -400,6 +417,14 @@ private:
   void RunLineStart();
   void RunTickStart();
   void AdvanceLine();
+  // The pattern break's step: line 0 of the next sequence position.
+  void TakePatternBreak();
+  // A repeat of the current line for the pattern delay: its time passes again.
+  void RepeatLine();
+  // The chase and the line-global processing: the groove, and the tracks with chaseTracks.
+  void ChaseLineState(bool chaseTracks, int sequencePosition, int line);
+  // Drops a pending break and delay (jumps and stops).
+  void ClearPatternBreakAndDelay();
   void RunLineEvents();
   void PlayMetronomeClick();
   void ApplyTempoChange(bool postEvent);
@@ -499,6 +524,7 @@ private:
   double mMidiClockRemainder = 0.0;
   bool mRechaseRequested = true;
   bool mSongTimeCachesStale = false;
+  bool mPatternBreakPending = false;
   TStopwatch mBlockStopwatch;
   uint64_t mBlockCount = 0;
   bool mTempoChangeGuard = false;

@@ -1,10 +1,13 @@
 #include "player/engine/PlayerEngineAutoseek.h"
 
 #include "base/threads/ThreadManager.h"
+#include "model/devices/Envelope.h"
+#include "model/devices/FilterDeviceParameter.h"
 #include "model/instrument/Sample.h"
 #include "model/pattern/PatternLineEffectColumn.h"
 #include "model/pattern/PatternLineNoteColumn.h"
 #include "model/tracks/SequencerTrackTypes.h"
+#include "player/chains/DspDevice.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
@@ -16,6 +19,9 @@
 #include "player/song/PlayerPatternPool.h"
 #include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerPatternTrack.h"
+#include "player/song/PlayerPatternTrackAutomation.h"
+#include "player/song/PlayerPatternTrackAutomationCache.h"
+#include "player/song/PlayerPatternTrackEnvelope.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
@@ -32,6 +38,9 @@ constexpr TCharacterPair kSeekGlide = MakeCharacterPair('0', 'G');
 constexpr TCharacterPair kSeekPhraseTrigger = MakeCharacterPair('0', 'Z');
 constexpr TCharacterPair kSeekBreak = MakeCharacterPair('Z', 'B');
 constexpr TCharacterPair kSeekLineDelay = MakeCharacterPair('Z', 'D');
+// The effect commands that make a pattern's timing content on the master side.
+constexpr TCharacterPair kSeekTimingCommands[] = {MakeCharacterPair('Z', 'T'), MakeCharacterPair('Z', 'L'),
+                                                  MakeCharacterPair('Z', 'K'), kSeekBreak, kSeekLineDelay};
 constexpr int kSeekColumns = TPlayerPatternLine::kNoteColumns;
 
 int SeekPatternLines(const TPlayerSong& song, int position) {
@@ -85,7 +94,87 @@ int SeekVelocity(TCharacterPair volume) {
                                                       : 127;
 }
 
+// The counter set like the engine's, keeping its place in the line.
+void SeekConfigureLike(TTickTimeCounter& counter, const TTickTimeCounter& timing) {
+  counter.Configure(timing.mLpbTiming, timing.mTicksPerLine, timing.mLinesPerBeat, timing.mNominalBpm,
+                    timing.mEffectiveBpm, timing.mAdjustVstTempoWithTPL, timing.mSampleRate, timing.mpShuffleIsActive,
+                    timing.mpShuffleAmounts);
+}
+
 }  // namespace
+
+TPlayerEngineAutoseek::TMasterTiming TPlayerEngineAutoseek::MasterTimingAt(int sequencePosition) const {
+  const TPlayerSong& song = mpEngine->PlayerSong();
+  if (const TPlayerTrack* master = song.MasterTrack()) {
+    if (const TPlayerPatternTrack* source = master->PatternTrackAt(sequencePosition)) {
+      const TPlayerPatternTrackAutomation& automation = source->Automation();
+      for (int index = 0; index < automation.EnvelopeCount(); ++index) {
+        const TFilterDeviceParameter* parameter = automation.Envelope(index)->Parameter();
+        if (automation.Envelope(index)->DeviceIndex() == 0 && parameter && TPlayerTrack::IsTimingParameter(*parameter)) {
+          return TMasterTiming::kAutomation;
+        }
+      }
+    }
+  }
+  for (int index = 0; index < song.TrackCount(); ++index) {
+    const TPlayerPatternTrack* source = song.Track(index)->PatternTrackAt(sequencePosition);
+    if (!source) {
+      continue;
+    }
+    const int columns =
+        std::clamp(source->NumberOfVisibleEffectColumns(), 0, TPatternTrackAutomationCache::kNumberOfColumns);
+    for (const TCharacterPair number : kSeekTimingCommands) {
+      if (source->AutomationCache().HasEventsInColumns(columns, number)) {
+        return TMasterTiming::kCommands;
+      }
+    }
+  }
+  return TMasterTiming::kNone;
+}
+
+bool TPlayerEngineAutoseek::SongHasMasterTiming() const {
+  const int positions = mpEngine->PlayerSong().PatternSequence().PositionCount();
+  for (int position = 0; position < positions; ++position) {
+    if (MasterTimingAt(position) != TMasterTiming::kNone) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TPlayerEngineAutoseek::ApplyMasterAutomation(TPlayerTrack& track, int sequencePosition, int line,
+                                                  TTickTimeCounter& counter) {
+  const TPlayerTrack* master = mpEngine->PlayerSong().MasterTrack();
+  const TPlayerPatternTrack* source = master ? master->PatternTrackAt(sequencePosition) : nullptr;
+  if (!source) {
+    return;
+  }
+  const TPlayerPatternTrackAutomation& automation = source->Automation();
+  for (int index = 0; index < automation.EnvelopeCount(); ++index) {
+    const TPlayerPatternTrackEnvelope& envelope = *automation.Envelope(index);
+    TDspDevice* device = envelope.Device();
+    const TFilterDeviceParameter* parameter = envelope.Parameter();
+    if (envelope.DeviceIndex() != 0 || !device || !parameter || !TPlayerTrack::IsTimingParameter(*parameter)) {
+      continue;
+    }
+    const std::vector<TEnvelopePoint>& points = envelope.Points();
+    const int start = line * 256;
+    auto point = std::lower_bound(points.begin(), points.end(), start,
+                                  [](const TEnvelopePoint& each, int at) { return each.mTime < at; });
+    const bool pointAtStart = point != points.end() && point->mTime == start;
+    if (!pointAtStart) {
+      if (const float value = envelope.Evaluate(start, 0.0f); value != -1.0f) {
+        FlushPendingSamples(track);
+        device->ApplyParameterNormalized(envelope.ParameterIndex(), value);
+      }
+    }
+    for (; point != points.end() && point->mTime < start + 256; ++point) {
+      FlushPendingSamples(track);
+      device->ApplyParameterNormalized(envelope.ParameterIndex(), point->mValue);
+    }
+  }
+  SeekConfigureLike(counter, mpEngine->TickTimeCounter());
+}
 
 bool TPlayerEngineAutoseek::IsNoteAutoseekable(const TPlayerPatternTrack& source, int line, int column) const {
   const TPlayerSong& song = mpEngine->PlayerSong();
@@ -294,7 +383,7 @@ void TPlayerEngineAutoseek::FlushPendingSamples(TPlayerTrack& track) {
 }
 
 void TPlayerEngineAutoseek::ReplayTrack(TPlayerTrack& track, const TSeekStart& start, int sequencePosition,
-                                        int line, TTickTimeCounter& counter) {
+                                        int line, TTickTimeCounter& counter, bool masterTiming) {
   const TPlayerSong& song = mpEngine->PlayerSong();
   const int positions = song.PatternSequence().PositionCount();
   int position = start.mEarliestPosition;
@@ -304,6 +393,8 @@ void TPlayerEngineAutoseek::ReplayTrack(TPlayerTrack& track, const TSeekStart& s
   bool breakPending = false;
   int breakPosition = 0;
   int breakLine = 0;
+  int timedPosition = -1;
+  TMasterTiming timing = TMasterTiming::kNone;
   counter.RestartLine();
   while (true) {
     if (!first) {
@@ -324,10 +415,17 @@ void TPlayerEngineAutoseek::ReplayTrack(TPlayerTrack& track, const TSeekStart& s
       break;
     }
     counter.SetLine(each);
+    if (masterTiming && position != timedPosition) {
+      timedPosition = position;
+      timing = MasterTimingAt(position);
+    }
+    if (timing == TMasterTiming::kAutomation) {
+      ApplyMasterAutomation(track, position, each, counter);
+    }
     // The line delays and breaks of every track's effect columns move the replay as they
     // move playback.
     delayRepeats = 0;
-    for (int index = 0; index < song.TrackCount(); ++index) {
+    for (int index = 0; timing == TMasterTiming::kCommands && index < song.TrackCount(); ++index) {
       const TPlayerPatternTrack* source = song.Track(index)->PatternTrackAt(position);
       if (!source || !source->HasLines()) {
         continue;
@@ -385,6 +483,16 @@ void TPlayerEngineAutoseek::AutoseekSong(int sequencePosition, int line) {
   const int master = song.MasterTrackIndex();
   const int tracks = master >= 0 ? master : song.TrackCount();
   mSeeking = true;
+  if (mpEngine->IsAutomationStateUpdateRequested()) {
+    // The flag stays: the line start applies it again after the seek.
+    mpEngine->ProcessLineGlobals(sequencePosition, line);
+  }
+  const int ticksPerLine = mpEngine->CurrentTicksPerLine();
+  const int linesPerBeat = mpEngine->LinesPerBeat();
+  const float nominalBpm = mpEngine->NominalBpm();
+  const float effectiveBpm = mpEngine->EffectiveBpm();
+  // Decided at the first track that has something to seek.
+  int masterTiming = -1;
   for (int index = 0; index < tracks; ++index) {
     TPlayerTrack& track = *song.Track(index);
     if (track.IsSendTrack() || track.State() == TSequencerTrackTypes::kTrackStateOff ||
@@ -396,19 +504,34 @@ void TPlayerEngineAutoseek::AutoseekSong(int sequencePosition, int line) {
     if (!start.mFound) {
       continue;
     }
+    if (masterTiming < 0) {
+      masterTiming = SongHasMasterTiming() ? 1 : 0;
+      if (masterTiming == 1) {
+        mpEngine->ProcessLineGlobals(start.mEarliestPosition, start.mEarliestLine - 1);
+      }
+    }
     // A counter of its own, set like the engine's; the engine's stays where it is.
     TTickTimeCounter counter;
-    counter.Configure(timing.mLpbTiming, timing.mTicksPerLine, timing.mLinesPerBeat, timing.mNominalBpm,
-                      timing.mEffectiveBpm, timing.mAdjustVstTempoWithTPL, timing.mSampleRate,
-                      timing.mpShuffleIsActive, timing.mpShuffleAmounts);
+    SeekConfigureLike(counter, timing);
     mPendingSamples = 0;
-    ReplayTrack(track, start, sequencePosition, line, counter);
+    ReplayTrack(track, start, sequencePosition, line, counter, masterTiming == 1);
     FlushPendingSamples(track);
     for (int column = 0; column < track.NumberOfColumnPlayers(); ++column) {
       if (TPlayerTrackNoteColumnPlayer* player = track.ColumnPlayer(column)) {
         player->FinishSeek();
       }
     }
+  }
+  // The timing the replay changed returns, while the seek still runs (the engine applies it
+  // at once then).
+  if (mpEngine->CurrentTicksPerLine() != ticksPerLine) {
+    mpEngine->SetTicksPerLine(ticksPerLine, false);
+  }
+  if (mpEngine->LinesPerBeat() != linesPerBeat) {
+    mpEngine->SetLinesPerBeat(linesPerBeat, false);
+  }
+  if (mpEngine->NominalBpm() != nominalBpm || mpEngine->EffectiveBpm() != effectiveBpm) {
+    mpEngine->SetTempo(nominalBpm, effectiveBpm, false);
   }
   mpCurrentTrack = nullptr;
   mSeeking = false;

@@ -12,8 +12,12 @@
 // no sample data, an instrument outside the song) and at a note that does; a glide note ("0G")
 // leaves the column open so that the note it glides from is found. The search of a track ends
 // at a sequence slot in which the track is muted. A note on the target line itself is played
-// by the engine, not sought. Breaks ("ZB") and line delays ("ZD") in the pattern move the
-// replay as they move playback.
+// by the engine, not sought. When a pattern of the song holds timing content on the master
+// side, the replay follows it: in a pattern whose master track automates the tempo, lines per
+// beat or ticks per line, the envelopes' values at each line reach the engine and the replay's
+// timing; in others breaks ("ZB") and line delays ("ZD") of any track move the replay as they
+// move playback. Afterwards the engine's timing returns to what it was. A flagged automation
+// state is applied (the engine's line-global processing) before anything is sought.
 //
 // Threads: requests come from the engine on the audio thread; a seek runs wholly inside one
 // call on the audio thread with mSeeking raised, and allocates nothing.
@@ -82,9 +86,18 @@ public:
   void AutoseekPhrase(TPlayerTrackNoteColumnPlayer& player, int line, double samples, bool backwards);
 
 private:
-  // Replays the track from its seek start up to the target.
+  // What times the replay in the pattern of a sequence position: nothing, the master's
+  // envelopes of the timing parameters, or breaks and delays in the effect columns.
+  enum class TMasterTiming { kNone, kAutomation, kCommands };
+  TMasterTiming MasterTimingAt(int sequencePosition) const;
+  bool SongHasMasterTiming() const;
+  // The master's timing envelopes at the line reach the engine (pending samples flushed first);
+  // the counter then takes the engine's timing.
+  void ApplyMasterAutomation(TPlayerTrack& track, int sequencePosition, int line, TTickTimeCounter& counter);
+  // Replays the track from its seek start up to the target; with masterTiming the patterns'
+  // timing content moves the replay.
   void ReplayTrack(TPlayerTrack& track, const TSeekStart& start, int sequencePosition, int line,
-                   TTickTimeCounter& counter);
+                   TTickTimeCounter& counter, bool masterTiming);
   // The voices of the track advance by `samples` without output; true while any still plays.
   bool AdvanceTrackVoices(TPlayerTrack& track, int64_t samples);
   void FlushPendingSamples(TPlayerTrack& track);

@@ -10,6 +10,7 @@
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/plugins/AudioPluginInstrumentDspDevice.h"
 #include "player/routing/MultiSendDspDevice.h"
+#include "player/routing/RoutingDspDevice.h"
 #include "player/routing/SideChainDspDevice.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
@@ -272,6 +273,14 @@ void TPlayerEnginePdc::UpdateLatencies() {
                                                       paths.PathLatency(target) - own
                                                 : 0);
           }
+        } else if (device->IsInputDevice()) {
+          // A line input lines its input up with the compensation in front of it.
+          auto* input = dynamic_cast<TRoutingDspDevice*>(device);
+          const int compensation = on ? own + ahead : 0;
+          if (input && input->ChainCompensation() != compensation) {
+            input->SetChainCompensation(compensation);
+            input->OnChainCompensationChanged();
+          }
         }
         ahead += device->LatencyInSamples();
       }
@@ -307,6 +316,15 @@ void TPlayerEnginePdc::UpdateDelays() {
     TPlayerTrack& track = *song.Track(index);
     track.mTrackDelaySamples = PdcRoundSamples((static_cast<double>(track.TrackDelay()) - mostNegative) * perMillisecond);
     track.mInputDelayLine.SetLatency(track.mInputCompensation + track.mTrackDelaySamples, true);
+    const TPlayerDspDeviceChain* chain = track.DeviceChain();
+    for (int position = 0; chain && position < chain->DeviceCount(); ++position) {
+      TDspDevice* device = chain->Device(position);
+      auto* input = device->IsInputDevice() ? dynamic_cast<TRoutingDspDevice*>(device) : nullptr;
+      if (input && input->TrackDelay() != track.mTrackDelaySamples) {
+        input->SetTrackDelay(track.mTrackDelaySamples);
+        input->OnTrackDelayChanged();
+      }
+    }
   }
   mNegativeDelayLatency = PdcRoundSamples(-static_cast<double>(mostNegative) * perMillisecond);
   UpdateLatencyOffsets(mPdcIsOn ? mLargestInstrumentLatency : 0);

@@ -21,7 +21,13 @@
 #include "player/engine/PlayerEngineRequests.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/live/NoteOnOffInputHandler.h"
+#include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerPatternSequence.h"
+#include "player/song/PlayerPatternTrack.h"
 #include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+
+#include <alloca.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,10 +59,16 @@ void TPlayerEngine::RunLineStart() {
   if (mPlaying) {
     if (mFreshLine) {
       mFreshLine = false;
+      RunLineEvents();
+    } else if (mPatternDelayCounter < mPatternDelayLines) {
+      ++mPatternDelayCounter;
+      RepeatLine();
     } else {
+      mPatternDelayLines = 0;
+      mPatternDelayCounter = 0;
       AdvanceLine();
+      RunLineEvents();
     }
-    RunLineEvents();
   } else {
     if (mPositionChanged) {
       mPositionChanged = false;
@@ -68,6 +80,10 @@ void TPlayerEngine::RunLineStart() {
     }
     mFreshLine = false;
     mpAutoseek->ClearRequest();
+  }
+  if (mAutomationStateUpdateRequested) {
+    mAutomationStateUpdateRequested = false;
+    ProcessLineGlobals(mSequencePosition, mLine);
   }
   if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
     input->ProcessLine(mLine, mPlaying);
@@ -87,6 +103,10 @@ int TPlayerEngine::LinesPerBar() const {
 }
 
 void TPlayerEngine::AdvanceLine() {
+  if (mPatternBreakPending) {
+    TakePatternBreak();
+    return;
+  }
   TTickTimeCounter& counter = *mpTickTimeCounter;
   const double lineShuffle = counter.ShuffleFactor();
   ++mLine;
@@ -110,6 +130,53 @@ void TPlayerEngine::AdvanceLine() {
     mUnshuffledLineStartBeats += 1.0 / linesPerBeat;
     mLineStartBeats += lineShuffle / linesPerBeat;
   }
+}
+
+void TPlayerEngine::TakePatternBreak() {
+  mPatternBreakPending = false;
+  // While the pattern loops (always in the plug-in) the next pattern is the same one again.
+  if (mPlayMode != 1) {
+    const int count = mpSongDocument->PatternSequence().EntryCount();
+    if (mSequenceLoopRange[0] >= 0 && mSequencePosition == mSequenceLoopRange[1]) {
+      mSequencePosition = mSequenceLoopRange[0];
+    } else {
+      mSequencePosition = mSequencePosition + 1 < count ? mSequencePosition + 1 : 0;
+    }
+    ClampBlockLoop();
+  }
+  mLine = 0;
+  mPositionChanged = false;
+  RecomputeSamplePosition();
+  RecomputeBeatPositions();
+  mpTickTimeCounter->SetLine(mLine);
+}
+
+void TPlayerEngine::RepeatLine() {
+  TTickTimeCounter& counter = *mpTickTimeCounter;
+  const double lineShuffle = counter.ShuffleFactor();
+  counter.SetLine(mLine);
+  if (mPositionChanged) {
+    mPositionChanged = false;
+    RecomputeSamplePosition();
+    RecomputeBeatPositions();
+  } else {
+    const double linesPerBeat = LinesPerBeat();
+    mUnshuffledLineStartBeats += 1.0 / linesPerBeat;
+    mLineStartBeats += lineShuffle / linesPerBeat;
+  }
+}
+
+void TPlayerEngine::BreakPattern() { mPatternBreakPending = true; }
+
+void TPlayerEngine::SetPatternDelay(int lines) {
+  mPatternDelayLines = std::max(lines, 0);
+  mPatternDelayCounter = 0;
+}
+
+void TPlayerEngine::ClearPatternBreakAndDelay() {
+  mPatternBreakPending = false;
+  mPatternDelayLines = 0;
+  mPatternDelayCounter = 0;
 }
 
 void TPlayerEngine::RunLineEvents() {
@@ -330,6 +397,7 @@ void TPlayerEngine::SetSequencePosition(int position) {
   }
   mLine = std::clamp(mLine, 0, PatternLineCount(clamped) - 1);
   mSequencePosition = clamped;
+  ClearPatternBreakAndDelay();
   ClampBlockLoop();
   RecomputeSamplePosition();
   RecomputeBeatPositions();
@@ -349,6 +417,7 @@ void TPlayerEngine::SetLine(int line) {
     return;
   }
   mLine = clamped;
+  ClearPatternBreakAndDelay();
   if (mpTickTimeCounter->IsAtLineStart()) {
     mFreshLine = true;
   }
@@ -368,6 +437,7 @@ void TPlayerEngine::RelocateToBeat(double beats) {
   mSequencePosition = at.mSequenceIndex;
   mLine = at.mLine;
   if (changed) {
+    ClearPatternBreakAndDelay();
     ChaseSongParameters(true, -2, -2);
     mpAutoseek->RequestSeek();
   }
@@ -388,12 +458,71 @@ void TPlayerEngine::RelocateToBeat(double beats) {
 }
 
 void TPlayerEngine::ChaseSongParameters(bool chaseTracks, int sequencePosition, int line) {
-  // The groove search over the sequence and the tracks' automation chase come with the
-  // audio-side patterns; tempo, speed and signature follow the host.
-  (void)chaseTracks;
-  (void)sequencePosition;
-  (void)line;
+  // Tempo, line timing and signature follow the host; they are not chased.
   mRechaseRequested = false;
+  ChaseLineState(chaseTracks, sequencePosition == -2 ? mSequencePosition : sequencePosition,
+                 line == -2 ? mLine : line);
+}
+
+void TPlayerEngine::ProcessLineGlobals(int sequencePosition, int line) {
+  ChaseLineState(true, sequencePosition, line);
+}
+
+void TPlayerEngine::ChaseLineState(bool chaseTracks, int sequencePosition, int line) {
+  if (!HasPlayerSong()) {
+    return;
+  }
+  TPlayerSong& song = *mpPlayerSong;
+  const int positions = song.PatternSequence().PositionCount();
+  if (positions <= 0) {
+    return;
+  }
+  const int current = std::clamp(sequencePosition, 0, positions - 1);
+  // The slots searched: from the position back to the song start, then from it forward to
+  // the end, in stack memory.
+  const int count = positions + 1;
+  auto* slots = static_cast<TPlayerTrack::TChaseSlot*>(alloca(sizeof(TPlayerTrack::TChaseSlot) * count));
+  int filled = 0;
+  for (int position = current; position >= 0; --position) {
+    slots[filled++] = {position, true};
+  }
+  for (int position = current; position < positions; ++position) {
+    slots[filled++] = {position, false};
+  }
+  // The groove: the first slot with a "ZG" in any track decides; inside a slot the latest
+  // line (backward) or the earliest (forward) counts, limited by the line in the current one.
+  constexpr TCharacterPair kGroove = MakeCharacterPair('Z', 'G');
+  for (int index = 0; index < filled; ++index) {
+    const TPlayerTrack::TChaseSlot& slot = slots[index];
+    const int limit = slot.mSequencePosition == current ? std::max(line, 0) : -1;
+    int foundLine = -1;
+    int value = 0;
+    for (int track = 0; track < song.TrackCount(); ++track) {
+      const TPlayerPatternTrack* patternTrack = song.Track(track)->PatternTrackAt(slot.mSequencePosition);
+      if (!patternTrack) {
+        continue;
+      }
+      const int columns =
+          std::clamp(patternTrack->NumberOfVisibleEffectColumns(), 0, TPatternTrackAutomationCache::kNumberOfColumns);
+      const TPatternTrackAutomationCache& cache = patternTrack->AutomationCache();
+      const TPatternTrackAutomationCache::TEffectEvent event =
+          slot.mBackward ? cache.FindPreviousEvent(columns, kGroove, limit) : cache.FindNextEvent(columns, kGroove, limit);
+      if (event.IsEvent() &&
+          (foundLine < 0 || (slot.mBackward ? event.mLine >= foundLine : event.mLine < foundLine))) {
+        foundLine = event.mLine;
+        value = event.mValue;
+      }
+    }
+    if (foundLine >= 0) {
+      SetShuffleActive(value);
+      break;
+    }
+  }
+  if (chaseTracks && song.GlobalSongData().mFollowAutomations && song.TrackCount() > 0) {
+    for (int track = 0; track < song.TrackCount(); ++track) {
+      song.Track(track)->ChaseAutomation(current, line, slots, filled);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

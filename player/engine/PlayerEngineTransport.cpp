@@ -194,6 +194,7 @@ void TPlayerEngine::StartPlayingAt(int sequencePosition, int playMode, bool from
   const int previousPosition = mSequencePosition;
   mSequencePosition = position;
   mSequenceQueue.clear();
+  ClearPatternBreakAndDelay();
   TTickTimeCounter& counter = *mpTickTimeCounter;
   if (!fromLineStart) {
     mLine = std::clamp(mLine, 0, PatternLineCount(position) - 1);
@@ -257,6 +258,7 @@ void TPlayerEngine::StopPlaying(bool flag) {
   mStartPending = false;
   mEffectiveBpm = mNominalBpm;
   mSequenceQueue.clear();
+  ClearPatternBreakAndDelay();
   mpSongDocument->GlobalSongData().mPlaying.SetValue(false);
   ResetMidiClock();
   mpTickTimeCounter->RestartLine();

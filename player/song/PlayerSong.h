@@ -360,6 +360,11 @@ private:
   void OnInstrumentsSwapped(TObservable* sender, int code);
   TPtr<TPlayerInstrument> PrepareInstrument(TKorvaneInstrument* instrument, int index);
   void LinkInstrument(TPtr<TPlayerInstrument> instrument, int index);
+  // The device players with room for fewer than `instruments` entries swap in the grown
+  // vectors the instrument's hand-off carried (null: none); then the room is measured anew.
+  void AdoptEntryStorage(TReferenceCountable* storage, std::size_t instruments);
+  // The least entry room of the tracks' MIDI and plug-in device players.
+  void UpdateEntryRoom();
   void RenumberInstrumentsFrom(int index);
   // ---- following the track list
   void OnTrackInsertedPrepare(TObservable* sender, int code);
@@ -410,6 +415,11 @@ private:
   // whether a hand-off carries grown storage.
   std::atomic<std::size_t> mInstrumentCapacity{0};
   std::atomic<std::size_t> mTrackCapacity{0};
+  // The least room of the device players' entries (UpdateEntryRoom), for the editing thread's
+  // decision whether an instrument's hand-off carries grown entry storage.
+  std::atomic<std::size_t> mEntryRoom{0};
+  // The room the entry storage of the latest hand-off not yet taken makes (0: none in flight).
+  std::atomic<std::size_t> mPromisedEntryRoom{0};
   TTrackMaker mTrackMaker;
   TPlayerEngine* mpEngine;
   TPtr<TKorvaneSong> mpSong;

@@ -6,7 +6,9 @@
 // has no spare room for it, a grown list storage too; it pushes both in a hand-off onto the
 // song's lock-free list of prepared players. The audio thread's notifier takes the hand-off of
 // its document node, links the player in and swaps in the storage; the storage it gives up
-// dies with the hand-off's last reference, handed to the GUI role. A hand-off is never run.
+// dies with the hand-off's last reference, handed to the GUI role. An instrument's hand-off
+// may carry grown entry storage for the tracks' device players as well (PlayerEntryStorage.h).
+// A hand-off is never run.
 
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
@@ -25,17 +27,20 @@ public:
     std::vector<TPtr<TPlayer>> mPlayers;
   };
 
-  TPlayerSongHandOff(TDocumentNode* document, TPlayer* player, TStorage* storage)
-      : mpDocument(document), mpPlayer(player), mpStorage(storage) {}
+  TPlayerSongHandOff(TDocumentNode* document, TPlayer* player, TStorage* storage,
+                     TReferenceCountable* entryStorage = nullptr)
+      : mpDocument(document), mpPlayer(player), mpStorage(storage), mpEntryStorage(entryStorage) {}
 
   void Execute() override {}
 
   TDocumentNode* Document() const { return mpDocument.Get(); }
   TPtr<TPlayer> TakePlayer() { return std::move(mpPlayer); }
   TPtr<TStorage> TakeStorage() { return std::move(mpStorage); }
+  TPtr<TReferenceCountable> TakeEntryStorage() { return std::move(mpEntryStorage); }
 
 private:
   TPtr<TDocumentNode> mpDocument;
   TPtr<TPlayer> mpPlayer;
   TPtr<TStorage> mpStorage;
+  TPtr<TReferenceCountable> mpEntryStorage;
 };

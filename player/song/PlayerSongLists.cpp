@@ -19,6 +19,7 @@
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -36,12 +37,34 @@ typename TPlayerSongHandOff<TPlayer>::TStorage* GrownListStorage(std::size_t cou
   return new typename TPlayerSongHandOff<TPlayer>::TStorage(2 * count + TPlayerSong::kListReserve);
 }
 
-// Takes the first hand-off of the document node out of the list (the others stay): its player
-// and storage, or nulls.
+// Grown entry vectors for the tracks' MIDI and plug-in device players (PlayerEntryStorage.h).
+class TPlayerEntryStorage : public TReferenceCountable {
+public:
+  TPlayerEntryStorage(int players, std::size_t capacity) : mCapacity(capacity), mMidi(players), mPlugin(players) {
+    for (auto& entries : mMidi) {
+      entries.reserve(capacity);
+    }
+    for (auto& entries : mPlugin) {
+      entries.reserve(capacity);
+    }
+  }
+  std::size_t mCapacity;
+  std::vector<std::vector<TPlayerTrackMidiDevicePlayer::TEntry>> mMidi;
+  std::vector<std::vector<TPlayerTrackPluginDevicePlayer::TEntry>> mPlugin;
+};
+
+// What a hand-off carried: its player, list storage and entry storage, or nulls.
 template <class TPlayer>
-std::pair<TPtr<TPlayer>, TPtr<typename TPlayerSongHandOff<TPlayer>::TStorage>> TakeHandOffOf(
-    TCommandList& list, const TDocumentNode* document) {
-  std::pair<TPtr<TPlayer>, TPtr<typename TPlayerSongHandOff<TPlayer>::TStorage>> taken;
+struct TTakenHandOff {
+  TPtr<TPlayer> mPlayer;
+  TPtr<typename TPlayerSongHandOff<TPlayer>::TStorage> mStorage;
+  TPtr<TReferenceCountable> mEntryStorage;
+};
+
+// Takes the first hand-off of the document node out of the list (the others stay).
+template <class TPlayer>
+TTakenHandOff<TPlayer> TakeHandOffOf(TCommandList& list, const TDocumentNode* document) {
+  TTakenHandOff<TPlayer> taken;
   bool found = false;
   list.RemoveCommandsIf([&](TCommand& command) {
     auto& handOff = static_cast<TPlayerSongHandOff<TPlayer>&>(command);
@@ -49,8 +72,9 @@ std::pair<TPtr<TPlayer>, TPtr<typename TPlayerSongHandOff<TPlayer>::TStorage>> T
       return false;
     }
     found = true;
-    taken.first = handOff.TakePlayer();
-    taken.second = handOff.TakeStorage();
+    taken.mPlayer = handOff.TakePlayer();
+    taken.mStorage = handOff.TakeStorage();
+    taken.mEntryStorage = handOff.TakeEntryStorage();
     return true;
   });
   return taken;
@@ -94,9 +118,18 @@ void TPlayerSong::OnInstrumentInsertedPrepare(TObservable* sender, int code) {
     return;
   }
   TPtr<TPlayerInstrument> player = PrepareInstrument(instrument, event->Index());
-  auto* storage = GrownListStorage<TPlayerInstrument>(static_cast<std::size_t>(mpSong->Instruments().Count()),
-                                                      mInstrumentCapacity.load(std::memory_order_relaxed));
-  mPreparedInstruments.Push(new TInstrumentHandOff(instrument, player.Get(), storage));
+  const std::size_t instruments = static_cast<std::size_t>(mpSong->Instruments().Count());
+  auto* storage = GrownListStorage<TPlayerInstrument>(instruments, mInstrumentCapacity.load(std::memory_order_relaxed));
+  // Device players short of an entry per instrument get grown vectors, one per track; the
+  // room promised by storage still on its way counts as there.
+  TPlayerEntryStorage* entries = nullptr;
+  if (instruments > std::max(mEntryRoom.load(std::memory_order_relaxed),
+                             mPromisedEntryRoom.load(std::memory_order_relaxed))) {
+    const std::size_t capacity = 2 * instruments + TPlayerTrackMidiDevicePlayer::kSpareEntries;
+    entries = new TPlayerEntryStorage(mpSong->Tracks().Count(), capacity);
+    mPromisedEntryRoom.store(capacity, std::memory_order_relaxed);
+  }
+  mPreparedInstruments.Push(new TInstrumentHandOff(instrument, player.Get(), storage, entries));
 }
 
 void TPlayerSong::OnInstrumentInserted(TObservable* sender, int code) {
@@ -111,18 +144,55 @@ void TPlayerSong::OnInstrumentInserted(TObservable* sender, int code) {
       track->OnInstrumentMoved(position, position + 1);
     }
   }
-  auto [player, storage] = TakeHandOffOf<TPlayerInstrument>(mPreparedInstruments, instrument);
+  TTakenHandOff<TPlayerInstrument> taken = TakeHandOffOf<TPlayerInstrument>(mPreparedInstruments, instrument);
+  TPtr<TPlayerInstrument>& player = taken.mPlayer;
   if (!player) {
     // Inserted on the Audio role itself: made here.
     player = PrepareInstrument(instrument, index);
   }
-  AdoptListStorage(mInstruments, storage.Get(), mInstrumentCapacity);
+  AdoptListStorage(mInstruments, taken.mStorage.Get(), mInstrumentCapacity);
+  AdoptEntryStorage(taken.mEntryStorage.Get(), static_cast<std::size_t>(InstrumentCount() + 1));
   TPlayerInstrument* inserted = player.Get();
   LinkInstrument(std::move(player), index);
   inserted->PluginGenerator().AttachInitialDevice();
   RebuildMidiDevicePlayers(MasterTrackIndex() < 0 ? TrackCount() : MasterTrackIndex());
   mpEngine->RefreshTrackDependentState();
   mpEngine->RequestLatencyUpdate();
+}
+
+void TPlayerSong::AdoptEntryStorage(TReferenceCountable* storage, std::size_t instruments) {
+  auto* entries = static_cast<TPlayerEntryStorage*>(storage);
+  std::size_t midi = 0;
+  std::size_t plugin = 0;
+  for (const TPtr<TPlayerTrack>& track : mTracks) {
+    TPlayerTrackMidiDevicePlayer* midiPlayer = track->MidiDevicePlayer();
+    if (entries && midiPlayer && midiPlayer->EntryCapacity() < instruments && midi < entries->mMidi.size()) {
+      midiPlayer->AdoptEntryStorage(entries->mMidi[midi++]);
+    }
+    TPlayerTrackPluginDevicePlayer* pluginPlayer = track->PluginDevicePlayer();
+    if (entries && pluginPlayer && pluginPlayer->EntryCapacity() < instruments && plugin < entries->mPlugin.size()) {
+      pluginPlayer->AdoptEntryStorage(entries->mPlugin[plugin++]);
+    }
+  }
+  UpdateEntryRoom();
+  if (entries) {
+    // Kept, unless a later hand-off promised more.
+    std::size_t promised = entries->mCapacity;
+    mPromisedEntryRoom.compare_exchange_strong(promised, 0, std::memory_order_relaxed);
+  }
+}
+
+void TPlayerSong::UpdateEntryRoom() {
+  std::size_t room = SIZE_MAX;
+  for (const TPtr<TPlayerTrack>& track : mTracks) {
+    if (const TPlayerTrackMidiDevicePlayer* midi = track->MidiDevicePlayer()) {
+      room = std::min(room, midi->EntryCapacity());
+    }
+    if (const TPlayerTrackPluginDevicePlayer* plugins = track->PluginDevicePlayer()) {
+      room = std::min(room, plugins->EntryCapacity());
+    }
+  }
+  mEntryRoom.store(room, std::memory_order_relaxed);
 }
 
 void TPlayerSong::LinkInstrument(TPtr<TPlayerInstrument> instrument, int index) {
@@ -224,15 +294,15 @@ void TPlayerSong::OnTrackInserted(TObservable* sender, int code) {
   if (code != TObservable::kDidChange || !track) {
     return;
   }
-  auto [player, storage] = TakeHandOffOf<TPlayerTrack>(mPreparedTracks, track);
-  if (!player) {
-    player = PrepareTrack(track, event->Index());
+  TTakenHandOff<TPlayerTrack> taken = TakeHandOffOf<TPlayerTrack>(mPreparedTracks, track);
+  if (!taken.mPlayer) {
+    taken.mPlayer = PrepareTrack(track, event->Index());
   }
   {
     const TCriticalSection::TScopedLock lock(mTracksLock);
-    AdoptListStorage(mTracks, storage.Get(), mTrackCapacity);
+    AdoptListStorage(mTracks, taken.mStorage.Get(), mTrackCapacity);
   }
-  LinkTrack(std::move(player), event->Index());
+  LinkTrack(std::move(taken.mPlayer), event->Index());
 }
 
 void TPlayerSong::LinkTrack(TPtr<TPlayerTrack> track, int index) {
@@ -257,6 +327,7 @@ void TPlayerSong::LinkTrack(TPtr<TPlayerTrack> track, int index) {
   if (TPlayerTrackPluginDevicePlayer* plugins = inserted->PluginDevicePlayer()) {
     plugins->CopyEntriesFromMasterTrack();
   }
+  UpdateEntryRoom();
   mpEngine->OnTracksChanged();
 }
 

@@ -292,7 +292,7 @@ void TPlayerTrack::CollectGroupMembers(std::pmr::vector<int32_t>& members) const
 
 bool TPlayerTrack::IsPatternDelayActive() const {
   const TPlayerEngine* engine = PlayerTrackEngine(mpSong);
-  return engine && engine->mPatternDelayLines > 0;
+  return engine && engine->IsPatternDelayActive();
 }
 
 bool TPlayerTrack::IsMutedAt(int sequencePosition) const {

@@ -38,6 +38,7 @@ class TPlayerDspDeviceChain;
 class TPlayerPatternTrack;
 class TPlayerSong;
 class TPlayerTrackDirectSamplePlayer;
+class TFilterDeviceParameter;
 class TPlayerTrackMidiDevicePlayer;
 class TPlayerTrackNoteColumnPlayer;
 class TSampleModulationDevice;
@@ -124,12 +125,15 @@ public:
   // ---- track and song commands, pattern automation (PlayerTrackCommands.cpp; audio thread)
   // Flags with 1 run the line-start effects; with 2 the track and device parameter commands
   // of the effect columns (0J routing, 0L / 0P / 0W mixer volume, panning and width, 0X
-  // stops, "np" parameter p of device n); with 8 the song commands (ZD pattern delay, ZG
-  // shuffle; ZB, ZK, ZL and ZT change nothing in the plug-in).
+  // stops, "np" parameter p of device n); with 8 the song commands (ZB pattern break, ZD
+  // pattern delay, ZG shuffle; ZK, ZL and ZT change nothing in the plug-in).
   void ProcessTrackCommands(int sequencePosition, int line, int flags);
   // The pattern track's envelopes at the tick: the points inside the tick at their offsets,
   // between points the envelope's value; the master's tempo parameters at tick 0 only.
   void ApplyPatternAutomation(int sequencePosition, int line, int tick);
+  // The master mixer's timing parameters ("BPM", "LPB", "TPL"), which only the master's tick
+  // 0 applies.
+  static bool IsTimingParameter(const TFilterDeviceParameter& parameter);
   // The routing an effect value of 0J stands for on this track.
   int RoutingOfEffectValue(int value) const;
   // After a jump to `line` of the sequence slot: every automatable parameter of the chain that

@@ -53,11 +53,6 @@ int TrackCommandsParameterNamed(const TDspDevice& device, const char16_t* name) 
   return -1;
 }
 
-// The master mixer's tempo parameters, which only the master's tick 0 applies.
-bool TrackCommandsIsTempoParameter(const TFilterDeviceParameter& parameter) {
-  const TString& name = parameter.KeyName();
-  return name == u"BPM" || name == u"LPB" || name == u"TPL";
-}
 
 // The device index of a parameter command's first character: 1..9, then A..Y for 10..34.
 int TrackCommandsDeviceIndex(char character) {
@@ -172,18 +167,27 @@ void TPlayerTrack::ProcessTrackCommands(int sequencePosition, int line, int flag
       }
     } else if ((flags & kProcessSongCommands) != 0) {
       switch (second) {
+        case 'B':
+          // The plug-in continues at line 0 of the next pattern, whatever the value.
+          engine.BreakPattern();
+          break;
         case 'D':
-          engine.mPatternDelayLines = value;
+          engine.SetPatternDelay(value);
           break;
         case 'G':
           engine.SetShuffleActive(value);
           break;
         default:
-          // ZB, ZK, ZL and ZT: the plug-in follows the host's transport and tempo.
+          // ZK, ZL and ZT: the plug-in follows the host's transport and tempo.
           break;
       }
     }
   }
+}
+
+bool TPlayerTrack::IsTimingParameter(const TFilterDeviceParameter& parameter) {
+  const TString& name = parameter.KeyName();
+  return name == u"BPM" || name == u"LPB" || name == u"TPL";
 }
 
 void TPlayerTrack::ApplyPatternAutomation(int sequencePosition, int line, int tick) {
@@ -211,7 +215,7 @@ void TPlayerTrack::ApplyPatternAutomation(int sequencePosition, int line, int ti
                               [](const TEnvelopePoint& point, int at) { return point.mTime < at; });
     };
     const bool pointsOnly = envelope.PlayMode() == TEnvelope::kPoints;
-    if (envelope.DeviceIndex() == 0 && TrackCommandsIsTempoParameter(*parameter)) {
+    if (envelope.DeviceIndex() == 0 && TPlayerTrack::IsTimingParameter(*parameter)) {
       if (!IsMasterTrack() || tick != 0) {
         continue;
       }
@@ -267,7 +271,7 @@ void TPlayerTrack::ChaseAutomation(int sequencePosition, int line, const TChaseS
       const TFilterDeviceParameter& parameter = *device.Parameter(position);
       if ((parameter.Flags() & TFilterDeviceParameter::kFlagAutomatable) == 0 ||
           (!parameter.IsAutomatedByEnvelope() && !parameter.IsAutomatedByPattern()) ||
-          (IsMasterTrack() && deviceIndex == 0 && TrackCommandsIsTempoParameter(parameter))) {
+          (IsMasterTrack() && deviceIndex == 0 && TPlayerTrack::IsTimingParameter(parameter))) {
         continue;
       }
       // Device 0 and parameters past 'Z' have no pattern command.

@@ -11,6 +11,7 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
+#include "player/song/PlayerEntryStorage.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerTrackNoteColumnPlayer.h"
@@ -39,6 +40,11 @@ TPlayerTrackMidiDevicePlayer::TPlayerTrackMidiDevicePlayer(TPlayerSong* song, TP
 TPlayerTrackMidiDevicePlayer::~TPlayerTrackMidiDevicePlayer() = default;
 
 // ---- entries
+
+void TPlayerTrackMidiDevicePlayer::AdoptEntryStorage(std::vector<TEntry>& storage) {
+  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  AdoptLargerEntryVector(mEntries, storage);
+}
 
 void TPlayerTrackMidiDevicePlayer::RebuildEntries() {
   AllNotesOff(0, true);

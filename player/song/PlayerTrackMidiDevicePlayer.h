@@ -24,6 +24,7 @@
 #include "player/engine/RelaxedAtomic.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <vector>
 
 class TCommandScheduler;
@@ -86,6 +87,11 @@ public:
   TEntry* FindEntry(int instrument);
   const TEntry* FindEntry(int instrument) const;
   TCriticalSection& EntriesLock() const { return mEntriesLock; }
+  // The room of the entries' storage (audio thread).
+  std::size_t EntryCapacity() const { return mEntries.capacity(); }
+  // Audio thread: under the entries lock the entries move into `storage` when it has more
+  // room than their own; `storage` then holds the old vector.
+  void AdoptEntryStorage(std::vector<TEntry>& storage);
   // The slot of (column, phrase column), or of a key; -1 for indices outside the slots.
   static int SlotIndex(int column, int phraseColumn) { return TrackNoteSlots::SlotIndex(column, phraseColumn); }
   static int KeySlotIndex(int key) { return TrackNoteSlots::KeySlotIndex(key); }

@@ -12,6 +12,7 @@
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/plugins/AudioPluginInstrumentDspDevice.h"
 #include "player/song/PlayerPatternSequence.h"
+#include "player/song/PlayerEntryStorage.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerTrackNoteColumnPlayer.h"
@@ -40,6 +41,11 @@ TPlayerTrackPluginDevicePlayer::TPlayerTrackPluginDevicePlayer(TPlayerSong* song
 TPlayerTrackPluginDevicePlayer::~TPlayerTrackPluginDevicePlayer() = default;
 
 // ---- entries
+
+void TPlayerTrackPluginDevicePlayer::AdoptEntryStorage(std::vector<TEntry>& storage) {
+  const TCriticalSection::TScopedLock lock(mEntriesLock);
+  AdoptLargerEntryVector(mEntries, storage);
+}
 
 void TPlayerTrackPluginDevicePlayer::AddEntry(int instrument, TAudioPluginInstrumentDspDevice* device) {
   if (!device) {

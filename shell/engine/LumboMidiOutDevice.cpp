@@ -2,6 +2,7 @@
 
 #include "shell/engine/LumboPluginEngine.h"
 
+#include <algorithm>
 #include <cstring>
 
 TLumboMidiOutDevice::TLumboMidiOutDevice(TLumboPluginEngine* engine)
@@ -37,4 +38,41 @@ void TLumboMidiOutDevice::SendMessage(const TMidiMessage& message, void* context
   if (TLumboPluginEngine* engine = mpEngine.load(std::memory_order_acquire)) {
     engine->QueueMidiOut(message, senderData, delayMilliseconds);
   }
+}
+
+void TLumboMidiOutDevice::SendTaggedMessage(const TMidiMessage& message, const TMidiSourceTag& tag,
+                                            float delayMilliseconds) {
+  uint8_t senderData[16] = {};
+  std::memcpy(senderData, &tag.mSender, sizeof(tag.mSender));
+  std::memcpy(senderData + 8, &tag.mColumn, sizeof(tag.mColumn));
+  std::memcpy(senderData + 12, &tag.mPhraseColumn, sizeof(tag.mPhraseColumn));
+  if (TLumboPluginEngine* engine = mpEngine.load(std::memory_order_acquire)) {
+    engine->QueueMidiOut(message, senderData, delayMilliseconds);
+  }
+}
+
+int TLumboMidiOutDevice::TakeQueuedEvents(const TMidiSourceTag& tag, int afterFrame, TQueuedMidiEvent* removed,
+                                          int capacity) {
+  TLumboPluginEngine* engine = mpEngine.load(std::memory_order_acquire);
+  if (!engine) {
+    return 0;
+  }
+  int count = 0;
+  engine->RemoveMidiOutWhere([&](const THostMidiEvent& event) {
+    TMidiSourceTag queued;
+    std::memcpy(&queued.mSender, event.mSenderData, sizeof(queued.mSender));
+    std::memcpy(&queued.mColumn, event.mSenderData + 8, sizeof(queued.mColumn));
+    std::memcpy(&queued.mPhraseColumn, event.mSenderData + 12, sizeof(queued.mPhraseColumn));
+    if (!(queued == tag) || event.mFrameOffset <= afterFrame) {
+      return false;
+    }
+    if (count < capacity) {
+      TQueuedMidiEvent& taken = removed[count++];
+      std::copy(event.mMessage, event.mMessage + 3, taken.mBytes);
+      taken.mTag = queued;
+      taken.mFrameOffset = event.mFrameOffset;
+    }
+    return true;
+  });
+  return count;
 }

@@ -36,6 +36,11 @@ public:
   void SendSysex(const TMidiSysexMessage& sysex, void* context, float delayMilliseconds) override {}
   // The context pointer becomes the first bytes of the record's sender data.
   void SendMessage(const TMidiMessage& message, void* context, float delayMilliseconds) override;
+  // The record's sender data holds the tag: the sender, then its column and phrase column as
+  // two 32-bit fields.
+  void SendTaggedMessage(const TMidiMessage& message, const TMidiSourceTag& tag, float delayMilliseconds) override;
+  // The queued records of the tag after the frame, handed back in the model's form.
+  int TakeQueuedEvents(const TMidiSourceTag& tag, int afterFrame, TQueuedMidiEvent* removed, int capacity) override;
 
 private:
   std::atomic<TLumboPluginEngine*> mpEngine;

@@ -96,6 +96,11 @@ public:
   // Removes the records for which the predicate answers true, keeping the order of the rest.
   // Audio role only.
   void RemoveMidiOutIf(const std::function<bool(THostMidiEvent& event)>& predicate);
+  // The same for a predicate called directly (no function object is made, nothing allocates).
+  template <class TPredicate>
+  void RemoveMidiOutWhere(TPredicate&& predicate) {
+    std::erase_if(mMidiOutQueue, [&predicate](const THostMidiEvent& event) { return predicate(event); });
+  }
 
   TPlayerEngine* PlayerEngine() const { return mpPlayerEngine.Get(); }
   TLumboMidiInputRouter* MidiInputRouter() const { return mpMidiInputRouter.Get(); }

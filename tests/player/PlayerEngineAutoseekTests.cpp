@@ -1,5 +1,7 @@
 #include "player/engine/PlayerEngineAutoseek.h"
 
+#include "model/devices/Envelope.h"
+#include "model/devices/FilterDeviceParameter.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/pattern/Pattern.h"
@@ -8,6 +10,10 @@
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/pattern/PatternTrack.h"
+#include "model/pattern/PatternTrackAutomation.h"
+#include "model/song/GlobalSongData.h"
+#include "player/chains/DspDevice.h"
+#include "player/chains/PlayerDspDeviceChain.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/song/PlayerPatternTrack.h"
@@ -255,4 +261,69 @@ TEST_F(PlayerEngineAutoseekTest, AWholeSongSeekAllocatesNothing) {
     engine.Autoseek().AutoseekSong(0, 20);
   });
   EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(PlayerEngineAutoseekTest, TheMastersTempoEnvelopeTimesTheReplayAndTheTempoReturnsAfterwards) {
+  Put(0, 0, 0, kSeekNote);
+  TPlayerEngine& engine = Start();
+  TPlayerSong& song = engine.PlayerSong();
+  const int master = song.MasterTrackIndex();
+  TPtr<TPlayerDspDeviceChain> chain;
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    chain = new TPlayerDspDeviceChain(&song, song.MasterTrack(), nullptr, nullptr,
+                                      &Song().Tracks().At(master)->FilterDevices());
+    chain->Build();
+    song.MasterTrack()->SetDeviceChain(chain.Get());
+  }
+  TDspDevice& mixer = *chain->Device(0);
+  int bpm = -1;
+  for (int index = 0; index < mixer.ParameterCount(); ++index) {
+    bpm = mixer.Parameter(index)->KeyName() == TString(u"BPM") ? index : bpm;
+  }
+  ASSERT_GE(bpm, 0);
+  const TFilterDeviceParameter& tempo = *mixer.Parameter(bpm);
+  // 120 BPM from line 0, 240 BPM from line 8 (a Points envelope: a value holds to the next).
+  Song().PatternPool().PatternTrackAt(0, master)->Automation().CreateEnvelope(
+      0, bpm, TEnvelope::kUnipolar, 0.0f, 1,
+      {{0x000, tempo.ValueToNormalized(120.0f)}, {0x800, tempo.ValueToNormalized(240.0f)}});
+  PumpUntilIdle();
+  const int64_t advanced = Seek(engine, 0, 16);
+  EXPECT_NEAR(static_cast<double>(advanced), 8 * LineSamples(120.0f) + 8 * LineSamples(240.0f), 2.0);
+  EXPECT_FLOAT_EQ(engine.NominalBpm(), 120.0f);
+  EXPECT_FLOAT_EQ(engine.EffectiveBpm(), 120.0f);
+  EXPECT_NEAR(engine.TickTimeCounter().mSamplesPerLine, LineSamples(120.0f), 1e-6);
+  // Without the envelope the replay keeps the engine's tempo.
+  Song().PatternPool().PatternTrackAt(0, master)->Automation().RemoveAllEnvelopes();
+  PumpUntilIdle();
+  EXPECT_NEAR(static_cast<double>(Seek(engine, 0, 16)), 16 * LineSamples(120.0f), 2.0);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  song.MasterTrack()->SetDeviceChain(nullptr);
+}
+
+TEST_F(PlayerEngineAutoseekTest, AFlaggedAutomationStateIsAppliedBeforeTheSeekAndStaysFlagged) {
+  // A "ZG" 01 at line 2 is the state at line 4.
+  TPatternTrack* track = Song().PatternPool().PatternAt(0)->Track(0);
+  TPatternLine line = track->GetLine(2);
+  line.SetEffectColumnNumber(0, MakeCharacterPair('Z', 'G'));
+  line.SetEffectColumnValue(0, 1);
+  track->SetLine(2, line, true);
+  Song().GlobalSongData().mShuffleIsActive = false;
+  TPlayerEngine& engine = Start();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.Autoseek().RequestSeek();
+    engine.Autoseek().AutoseekSong(0, 4);
+  }
+  PumpUntilIdle();
+  EXPECT_FALSE(Song().GlobalSongData().mShuffleIsActive.Value());
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.RequestAutomationStateRefresh();
+    engine.Autoseek().RequestSeek();
+    engine.Autoseek().AutoseekSong(0, 4);
+  }
+  PumpUntilIdle();
+  EXPECT_TRUE(Song().GlobalSongData().mShuffleIsActive.Value());
+  EXPECT_TRUE(engine.IsAutomationStateUpdateRequested());
 }

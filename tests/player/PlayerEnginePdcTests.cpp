@@ -8,6 +8,7 @@
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/routing/LineInDspDevice.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
@@ -285,4 +286,53 @@ TEST_F(PlayerEnginePdcGroupTest, AGroupPassesItsMembersSoundOnWithoutDelayingItA
   EXPECT_EQ(song.Track(1)->mInputDelayLine.Latency() + song.Track(1)->mPostChainDelayLine.Latency(), 0);
   EXPECT_EQ(song.Track(2)->mInputDelayLine.Latency() + song.Track(2)->mPostChainDelayLine.Latency(), 200);
   EXPECT_EQ(pdc.TotalLatency(), 200);
+}
+
+TEST_F(PlayerEnginePdcTest, ALineInputLinesItsInputUpWithTheCompensationAheadOfItAndItsTrackDelay) {
+  Engine().SetSampleRate(48000);
+  // Track 1: 100 samples of latency ahead of the line input; track 0 has 500 of its own.
+  AddLatency(1, 100);
+  TLineInDspDevice* input = nullptr;
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    input = new TLineInDspDevice(mSpyDocument.Get());
+    mChains[1]->InsertDevice(input, mChains[1]->DeviceCount());
+  }
+  AddLatency(0, 500);
+  Song().Tracks().At(1)->mTrackDelay = 1.0f;
+  PumpUntilIdle();
+  Update();
+  // Compensation 400 at the track's input, 100 ahead of the device; the track's delay 48.
+  EXPECT_EQ(input->ChainCompensation(), 400 + 100);
+  EXPECT_EQ(input->TrackDelay(), 48);
+  struct TModeCase {
+    int mMode;
+    int mInputDelay;
+  };
+  for (const TModeCase& mode : {TModeCase{TLineInDspDevice::kMidiReturnMode, 48 + 500},
+                                TModeCase{TLineInDspDevice::kLiveRecordingMode, 48}}) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    input->SetLatencyMode(mode.mMode);
+    EXPECT_EQ(input->InputDelay(), mode.mInputDelay) << mode.mMode;
+    // A line of length d + 1 delays by d.
+    EXPECT_EQ(input->InputDelayLine(0).Delay(), mode.mInputDelay + 1);
+    EXPECT_EQ(input->InputDelayLine(1).Delay(), mode.mInputDelay + 1);
+    EXPECT_EQ(input->LatencyInSamples(), 0);
+  }
+  // Compensation off: no chain compensation, the track delay stays.
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    input->SetLatencyMode(TLineInDspDevice::kMidiReturnMode);
+  }
+  Prefs().mPluginDelayCompensationIsOn = false;
+  PumpUntilIdle();
+  Update();
+  EXPECT_EQ(input->ChainCompensation(), 0);
+  EXPECT_EQ(input->InputDelay(), 48);
+  // No delay at all releases the lines.
+  Song().Tracks().At(1)->mTrackDelay = 0.0f;
+  PumpUntilIdle();
+  Update();
+  EXPECT_EQ(input->InputDelay(), 0);
+  EXPECT_EQ(input->InputDelayLine(0).Delay(), 0);
 }

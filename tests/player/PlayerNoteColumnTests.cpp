@@ -2,12 +2,14 @@
 // memory, glides, retriggers), mute groups, one-shot samples and note-off layers, delays and
 // the pending counters, the pitch of a rendered note, and the audio path without allocation.
 
+#include "dsp/CurveTables.h"
 #include "dsp/resampler/Resampler.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/modulation/SampleAhdsrModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/song/PlayerSong.h"
@@ -15,6 +17,9 @@
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerSampleChannel.h"
 #include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "tests/player/DspDeviceTestSupport.h"
+#include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/player/PlayerNoteColumnTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -310,6 +315,140 @@ TEST_F(PlayerNoteColumnTest, ANoteThroughTheEngineWithAnEnvelopeSoundsAtItsPitch
   EXPECT_GT(peak, 0.01f);
   const double seconds = (played.size() - 2049) / 44100.0;
   EXPECT_NEAR(crossings / seconds, 2000.0, 40.0);
+}
+
+namespace {
+
+// A sample effect chain device that halves what passes.
+class THalvingChainDevice : public TSpyDspDevice {
+public:
+  using TSpyDspDevice::TSpyDspDevice;
+  void Process(float* left, float* right, int frames) override {
+    for (int frame = 0; frame < frames; ++frame) {
+      left[frame] *= 0.5f;
+      right[frame] *= 0.5f;
+    }
+    ++mHalvedBlocks;
+  }
+  int mHalvedBlocks = 0;
+};
+
+// The magnitude of one frequency in the signal (Goertzel).
+double MagnitudeAt(const std::vector<float>& signal, double hertz, double rate) {
+  const double coefficient = 2.0 * std::cos(2.0 * M_PI * hertz / rate);
+  double previous = 0.0;
+  double beforePrevious = 0.0;
+  for (const float sample : signal) {
+    const double current = sample + coefficient * previous - beforePrevious;
+    beforePrevious = previous;
+    previous = current;
+  }
+  return std::sqrt(previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious);
+}
+
+}  // namespace
+
+TEST_F(PlayerNoteColumnTest, ANoteThroughFilterAndSampleEffectChainPeaksAtItsPitchAndAllocatesNothing) {
+  // A 1 kHz sine on base note 48, played at 60; an AHDSR and a filter in its modulation set; a
+  // sample effect chain with a halving device; a note-off layer sample beside it.
+  FillCurveTables();
+  TSample& sample = AddSample(0, 400000, 1000.0);
+  AddSample(1, 400000, 1000.0).Mapping().mLayer.SetEnumValue(TInstrumentTypes::kSampleSplitNoteOffLayer);
+  // At half of the engine's full scale (sample data is held at +-32768), where the filter works
+  // far above its silence threshold.
+  for (float* data = sample.ChannelData(0), *end = data + 400000; data != end; ++data) {
+    *data *= 32768.0f;
+  }
+  TInstrumentSampleGenerator& generator = mpInstrument->SampleGenerator();
+  TSampleModulationSet& set = *generator.InsertModulationSet(0);
+  auto* ahdsr = new TSampleAhdsrModulationDevice();
+  ahdsr->mTarget.SetValue(TInstrumentTypes::kModulationTargetVolume);
+  set.Devices().AppendNode(ahdsr);
+  // "LP Clean", open: 2 kHz passes. The curve tables map the cutoff as at start-up.
+  set.mFilterType = 1;
+  sample.mModulationSetIndex = 0;
+  generator.InsertDeviceChain(0);
+  sample.mDeviceChainIndex = 0;
+  Start();
+  TPlayerSong& song = mpEngine->PlayerSong();
+  SetPairs(*mpEngine, 1, 1);
+  SetBlockSize(*mpEngine, 256);
+  const TPtr<TSpyDspDocument> halvingDocument(new TSpyDspDocument());
+  THalvingChainDevice* halving = nullptr;
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    mpEngine->SetSampleRate(44100);
+    TPlayerSampleDspDeviceChain& chain = *song.Instrument(0)->SampleGenerator().DeviceChain(0);
+    halving = new THalvingChainDevice(halvingDocument.Get(), TDspDevice::kNeverSleep);
+    halving->WakeUp();
+    chain.InsertDevice(halving, chain.DeviceCount());
+  }
+  TEngineTestChannels inputs(1, 256);
+  TEngineTestChannels outputs(1, 256);
+  const auto block = [&](std::vector<float>* played) {
+    outputs.Fill(0.0f);
+    ProcessBlock(*mpEngine, inputs, outputs, 256, nullptr);
+    if (played) {
+      played->insert(played->end(), outputs.LeftChannel(0), outputs.LeftChannel(0) + 256);
+    }
+  };
+  // Warm up: every voice of the column has played once, then all is quiet again.
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (int note = 0; note < 14; ++note) {
+      song.TriggerNoteOn(0, 0, 40 + note, 0, -1, 1.0f, 0.5f, -1, false, false);
+    }
+    song.Track(0)->ColumnPlayer(0)->MainVoiceSet().KillAll();
+  }
+  for (int warm = 0; warm < 4; ++warm) {
+    block(nullptr);
+  }
+  std::vector<float> played;
+  played.reserve(64 * 256);
+  bool filtered = false;
+  const int64_t allocations = AudioRoleAllocations([&] {
+    TPlayerNoteColumn& column = song.Track(0)->ColumnPlayer(0)->MainVoiceSet();
+    // Thirteen notes: the last steals.
+    for (int note = 0; note < 13; ++note) {
+      song.TriggerNoteOn(0, 0, 30 + note, 0, -1, 1.0f, 0.5f, -1, false, false);
+    }
+    column.KillAll();
+    song.TriggerNoteOn(0, 0, 60, 0, -1, 1.0f, 0.5f, -1, false, false);
+    for (int each = 0; each < 24; ++each) {
+      block(&played);
+    }
+    filtered = column.Voice(column.CurrentVoice()).Modulation().IsFilterActive();
+    // The note-off starts the note-off layer; then everything stops.
+    column.TriggerNoteOff(-1);
+    block(nullptr);
+    column.StopAll();
+    block(nullptr);
+  });
+  EXPECT_EQ(allocations, 0);
+  EXPECT_TRUE(filtered);
+  EXPECT_GT(halving->mHalvedBlocks, 24);
+  // Past the attack.
+  const std::vector<float> steady(played.begin() + 2048, played.end());
+  float peak = 0.0f;
+  for (const float value : steady) {
+    peak = std::max(peak, std::fabs(value));
+  }
+  // Half scale, halved by the chain and scaled by the headroom, filtered at about unity.
+  EXPECT_GT(peak, 2000.0f);
+  double best = 0.0;
+  double bestHertz = 0.0;
+  for (double hertz = 500.0; hertz <= 4000.0; hertz += 50.0) {
+    const double magnitude = MagnitudeAt(steady, hertz, 44100.0);
+    if (magnitude > best) {
+      best = magnitude;
+      bestHertz = hertz;
+    }
+  }
+  EXPECT_EQ(bestHertz, 2000.0);
+  EXPECT_GT(best, 10.0 * MagnitudeAt(steady, 1000.0, 44100.0));
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  TPlayerSampleDspDeviceChain& chain = *song.Instrument(0)->SampleGenerator().DeviceChain(0);
+  chain.RemoveDevice(chain.DeviceCount() - 1);
 }
 
 TEST_F(PlayerNoteColumnTest, AColumnPlayerPlaysANoteWithoutAPhraseExactlyAsAPlainColumn) {

@@ -2,7 +2,14 @@
 // tracks, phrases bypassing the other paths, key releases, the instruments' own controller
 // handling and program changes, the plug-in re-plan check, and routing without allocation.
 
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/Sample.h"
+#include "model/pattern/Pattern.h"
+#include "model/pattern/PatternLine.h"
+#include "model/pattern/PatternPool.h"
+#include "model/pattern/PatternTrack.h"
 #include "player/chains/PlayerDspDeviceChain.h"
+#include "player/engine/PlayerEngineAutoseek.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
@@ -25,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -335,4 +343,61 @@ TEST_F(PlayerSongRoutingTest, RoutingAllocatesNothingOnTheAudioRole) {
     }
   });
   EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(PlayerSongRoutingTest, DuringASeekOnlyAutoseekSamplesStartEarlierNotesAreCutAndNothingGoesOut) {
+  while (Song().PatternPool().NumberOfPatterns() < 1) {
+    Song().PatternPool().AppendPattern();
+  }
+  TPlayerEngine& engine = Build();
+  // Instrument 0: two layered samples, only the first seeks. Track 0's lines: column 0 plays
+  // instrument 0 at lines 0 and 4; column 1 the plug-in at line 2 (inside the replay).
+  TInstrumentSampleGenerator& generator = Song().Instruments().At(0)->SampleGenerator();
+  generator.InsertSample(1);
+  for (int index = 0; index < 2; ++index) {
+    TSample& sample = *generator.Samples().At(index);
+    ASSERT_TRUE(sample.CreateSampleBuffer(200000, 1, 16, 48000));
+    std::fill_n(sample.ChannelData(0), 200000, 0.25f);
+  }
+  generator.Samples().At(0)->mAutoSeek = true;
+  Song().Tracks().At(0)->mNumberOfVisibleNoteColumns = 2;
+  TPatternTrack* patternTrack = Song().PatternPool().PatternAt(0)->Track(0);
+  const auto put = [&](int row, int column, uint8_t note, uint8_t instrument) {
+    TPatternLine line = patternTrack->GetLine(row);
+    line.SetNoteColumnNote(column, note);
+    line.SetNoteColumnInstrument(column, instrument);
+    patternTrack->SetLine(row, line, true);
+  };
+  put(0, 0, 48, 0);
+  put(2, 1, 50, 1);
+  put(4, 0, 52, 0);
+  PumpUntilIdle();
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  ClearOutputs();
+  engine.Autoseek().RequestSeek();
+  engine.Autoseek().AutoseekSong(0, 8);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_TRUE(Queued().empty());
+  const TPlayerNoteColumn& column = VoiceSet(engine, 0, 0);
+  EXPECT_TRUE(column.IsSampleSounding(0, 0));
+  EXPECT_FALSE(column.IsSampleSounding(0, 1));
+  // The note of line 4 cut the one of line 0: one voice is left, playing note 52.
+  int playing = 0;
+  int stopped = 0;
+  for (int voice = 0; voice < TPlayerNoteColumn::kVoiceCount; ++voice) {
+    const int state = column.Voice(voice).State();
+    playing += state == TPlayerSampleChannel::kPlaying ? 1 : 0;
+    stopped += state == TPlayerSampleChannel::kStopped ? 1 : 0;
+    if (state == TPlayerSampleChannel::kPlaying) {
+      EXPECT_EQ(column.Voice(voice).Note(), 52);
+    }
+  }
+  EXPECT_EQ(playing, 1);
+  EXPECT_EQ(stopped, TPlayerNoteColumn::kVoiceCount - 1);
+  // Outside a seek the same notes reach both paths.
+  engine.PlayerSong().Track(0)->ProcessLineAt(0, 2, TPlayerPatternLineProcessor::kProcessAll);
+  engine.PlayerSong().Track(0)->ProcessLineAt(0, 4, TPlayerPatternLineProcessor::kProcessAll);
+  EXPECT_FALSE(Queued().empty());
+  EXPECT_FALSE(Sent().empty());
+  EXPECT_TRUE(column.IsSampleSounding(0, 1));
 }

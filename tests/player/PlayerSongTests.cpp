@@ -17,6 +17,7 @@
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
+#include "player/song/PlayerTrackPluginDevicePlayer.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -331,6 +332,31 @@ TEST_F(PlayerSongTest, PlayersMadeOnTheEditingThreadAreLinkedInOnTheAudioRoleWit
   ASSERT_EQ(song.TrackCount(), 2);
   EXPECT_EQ(&song.Track(0)->Document(), Song().Tracks().At(0));
   EXPECT_EQ(song.MasterTrackIndex(), 1);
+}
+
+TEST_F(PlayerSongTest, EntryRebuildsAfterMoreInstrumentsThanTheDevicePlayersHadRoomForAllocateNothing) {
+  InsertTrack(Song(), 0, u"A");
+  InsertTrack(Song(), 1, u"B");
+  TPlayerEngine& engine = MakeEngine();
+  PumpUntilIdle();
+  const TPlayerSong& song = engine.PlayerSong();
+  const std::size_t room = song.Track(0)->MidiDevicePlayer()->EntryCapacity();
+  // Every instrument plays to a MIDI output, so that each rebuild gives every track before
+  // the master one entry more, well past the room the players were made with.
+  const int instruments = static_cast<int>(room) * 3 + 5;
+  for (int index = 0; index < instruments; ++index) {
+    AppendInstrument(Song(), u"Synth")->MidiGenerator().mDeviceName = TString(u"Out 1");
+  }
+  PumpRole(kThreadRoleGui);
+  EXPECT_EQ(AudioRoleAllocations([] { Communicator().ProcessCommands(); }), 0);
+  PumpUntilIdle();
+  ASSERT_EQ(song.InstrumentCount(), instruments);
+  for (int track = 0; track < 2; ++track) {
+    const TPlayerTrackMidiDevicePlayer& midi = *song.Track(track)->MidiDevicePlayer();
+    EXPECT_EQ(midi.EntryCount(), instruments) << track;
+    EXPECT_GE(midi.EntryCapacity(), static_cast<std::size_t>(instruments)) << track;
+    EXPECT_GE(song.Track(track)->PluginDevicePlayer()->EntryCapacity(), static_cast<std::size_t>(instruments));
+  }
 }
 
 TEST_F(PlayerSongTest, AnInstrumentWithAMidiOutputGetsEntriesOnTheTracksBeforeTheMaster) {

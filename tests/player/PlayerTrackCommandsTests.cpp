@@ -5,6 +5,7 @@
 #include "model/devices/Envelope.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternTrack.h"
 #include "model/pattern/PatternTrackAutomation.h"
 #include "model/pattern/PatternTrackEnvelope.h"
@@ -375,4 +376,195 @@ TEST_F(PlayerTrackCommandsTest, TempoParametersFollowTheirEnvelopeAtTheMastersFi
   EXPECT_EQ(mixer.Parameter(bpm)->NormalizedAudioValue(), before);
   Automation(engine, kMaster, 3, 0);
   EXPECT_FLOAT_EQ(mixer.Parameter(bpm)->NormalizedAudioValue(), 0.75f);
+}
+
+// ---- the engine's use of the song commands and of the chase
+
+namespace {
+
+// The lines the engine stands in, walked in 64-frame blocks while the host plays: one entry
+// per block, so that a line held longer shows in more entries.
+class PlayerEngineSongCommandsTest : public PlayerTrackCommandsTest {
+protected:
+  struct TWalked {
+    int mLine;
+    int mSequencePosition;
+    bool mDelayActive;
+    double mLineStartBeats;
+  };
+  // 64-frame blocks of one line.
+  static double BlocksPerLine(const TPlayerEngine& engine) { return engine.TickTimeCounter().mSamplesPerLine / 64.0; }
+  std::vector<TWalked> Walk(TPlayerEngine& engine, double lines) {
+    const int blocks = static_cast<int>(lines * BlocksPerLine(engine));
+    SetBlockSize(engine, 64);
+    const THostTimeInfo playing = PlayState(true);
+    std::vector<TWalked> walked;
+    for (int block = 0; block < blocks; ++block) {
+      ProcessBlock(engine, mNone, mOutputs, 64, &playing);
+      walked.push_back({engine.CurrentLine(), engine.CurrentSequencePosition(), engine.IsPatternDelayActive(),
+                        engine.LineStartBeats()});
+    }
+    return walked;
+  }
+  // The lines in the order they were entered (a repeat of one line counts once).
+  static std::vector<int> Lines(const std::vector<TWalked>& walked) {
+    std::vector<int> lines;
+    double lastStart = -1.0;
+    for (const TWalked& each : walked) {
+      if (each.mLineStartBeats != lastStart) {
+        lines.push_back(each.mLine);
+        lastStart = each.mLineStartBeats;
+      }
+    }
+    return lines;
+  }
+
+  TEngineTestChannels mNone{0, 0};
+  TEngineTestChannels mOutputs{4, 64};
+};
+
+}  // namespace
+
+TEST_F(PlayerEngineSongCommandsTest, ABreakContinuesAtLineZeroOfTheNextPatternWhateverItsValue) {
+  // Two sequence slots; the plug-in loops its pattern, so the next pattern is the same one.
+  Song().PatternSequence().SetSongLength(2);
+  TPlayerEngine& engine = Build();
+  PutEffect(0, 2, 3, "ZB", 0x20);
+  PumpUntilIdle();
+  const std::vector<TWalked> walked = Walk(engine, 6.5);
+  const std::vector<int> lines = Lines(walked);
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(std::vector<int>(lines.begin(), lines.begin() + 7), (std::vector<int>{0, 1, 2, 3, 0, 1, 2}));
+  for (const TWalked& each : walked) {
+    EXPECT_EQ(each.mSequencePosition, 0);
+  }
+  // The beat positions start again at the pattern start.
+  EXPECT_DOUBLE_EQ(walked.back().mLineStartBeats, engine.PatternStartBeats() + 0.25 * walked.back().mLine);
+  EXPECT_FALSE(engine.IsPatternBreakPending());
+  // A break still pending when playback stops is dropped.
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.BreakPattern();
+    engine.StopPlaying();
+  }
+  EXPECT_FALSE(engine.IsPatternBreakPending());
+}
+
+TEST_F(PlayerEngineSongCommandsTest, APatternDelayRepeatsTheTicksOfItsLineWithoutItsLineStart) {
+  TPlayerEngine& engine = Build();
+  PutEffect(0, 2, 1, "ZD", 0x02);
+  PumpUntilIdle();
+  const std::vector<TWalked> walked = Walk(engine, 5.5);
+  const double perLine = BlocksPerLine(engine);
+  // Line 1 lasts three lines (itself and two repeats), then line 2 follows. Had the line
+  // start run again, its "ZD" would have started the repeats anew.
+  int blocksInLineOne = 0;
+  int delayedBlocks = 0;
+  for (const TWalked& each : walked) {
+    blocksInLineOne += each.mLine == 1 ? 1 : 0;
+    delayedBlocks += each.mDelayActive ? 1 : 0;
+    if (each.mDelayActive) {
+      EXPECT_EQ(each.mLine, 1);
+    }
+  }
+  EXPECT_NEAR(blocksInLineOne, 3 * perLine, 2);
+  EXPECT_NEAR(delayedBlocks, 2 * perLine, 2);
+  const std::vector<int> lines = Lines(walked);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(std::vector<int>(lines.begin(), lines.begin() + 5), (std::vector<int>{0, 1, 1, 1, 2}));
+  // The repeats take their time in beats: line 2 starts 0.75 beats after line 1.
+  EXPECT_EQ(walked.back().mLine, 3);
+  EXPECT_DOUBLE_EQ(walked.back().mLineStartBeats, 5 * 0.25);
+  EXPECT_FALSE(engine.IsPatternDelayActive());
+}
+
+TEST_F(PlayerEngineSongCommandsTest, TheChaseFindsTheGrooveBackwardThenForwardOverTheSequence) {
+  Song().PatternSequence().SetSongLength(2);
+  TPlayerEngine& engine = Build();
+  Song().PatternSequence().SetPatternAt(1, 1);
+  PumpUntilIdle();
+  ASSERT_NE(Song().PatternPool().PatternTrackAt(1, 2), nullptr);
+  // Pattern 0: "ZG" 01 at line 4 (track 2) and 00 at line 12 (the master); pattern 1: 01 at 6.
+  PutEffect(0, 2, 4, "ZG", 0x01);
+  PutEffect(0, kMaster, 12, "ZG", 0x00);
+  PutEffect(1, 2, 6, "ZG", 0x01);
+  PumpUntilIdle();
+  struct TCase {
+    int mPosition;
+    int mLine;
+    bool mActive;
+  };
+  const TCase cases[] = {
+      // At or before the line in the slot itself.
+      {0, 6, true}, {0, 12, false}, {0, 20, false}, {0, 4, true},
+      // Before line 4 nothing lies backward: the first one forward from the line.
+      {0, 2, true},
+      // Slot 1 before its own 01: the last of slot 0 (00 at line 12).
+      {1, 3, false}, {1, 7, true}};
+  for (const TCase& test : cases) {
+    Song().GlobalSongData().mShuffleIsActive = !test.mActive;
+    PumpUntilIdle();
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      engine.ChaseSongParameters(false, test.mPosition, test.mLine);
+    }
+    PumpUntilIdle();
+    EXPECT_EQ(Song().GlobalSongData().mShuffleIsActive.Value(), test.mActive) << test.mPosition << ":" << test.mLine;
+  }
+}
+
+TEST_F(PlayerEngineSongCommandsTest, TheChaseHandsTheTracksTheirAutomationWhenTheSongFollowsIt) {
+  TPlayerEngine& engine = Build();
+  TPlayerDspDeviceChain& chain = Chain(engine, kMaster, 1);
+  TDspDevice& device = *chain.Device(1);
+  TFilterDeviceParameter& volume = *device.Parameter(2);
+  volume.SetAutomatedByPattern(true);
+  // "12" drives parameter 2 of device 1; the routing comes from the chase too.
+  PutEffect(0, kMaster, 4, "12", 0x30);
+  PutEffect(0, 2, 2, "0J", 0x02);
+  PumpUntilIdle();
+  const auto chaseAt = [&](int line) {
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      device.ApplyParameterPatternValue(2, 0x7F);
+      engine.SetLine(line);
+      engine.ChaseSongParameters(true, -2, -2);
+    }
+    PumpUntilIdle();
+  };
+  chaseAt(6);
+  EXPECT_EQ(volume.AudioValueAsPatternValue(), 0x30u);
+  EXPECT_EQ(Song().Tracks().At(2)->mTrackRouting.Value(), 2);
+  // Without following the automation the tracks are left alone.
+  Song().GlobalSongData().mFollowAutomations = false;
+  Song().Tracks().At(2)->mTrackRouting = 0;
+  PumpUntilIdle();
+  chaseAt(8);
+  EXPECT_NE(volume.AudioValueAsPatternValue(), 0x30u);
+  EXPECT_EQ(Song().Tracks().At(2)->mTrackRouting.Value(), 0);
+}
+
+TEST_F(PlayerEngineSongCommandsTest, AFlaggedAutomationStateIsAppliedAtTheNextLineStart) {
+  TPlayerEngine& engine = Build();
+  PutEffect(0, 2, 0, "ZG", 0x01);
+  Song().GlobalSongData().mShuffleIsActive = false;
+  PumpUntilIdle();
+  // Stopped: the line starts go on, the flag is honoured at the next one and cleared.
+  SetBlockSize(engine, 64);
+  ProcessBlock(engine, mNone, mOutputs, 64, nullptr);
+  PumpUntilIdle();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.RequestAutomationStateRefresh();
+  }
+  const int64_t allocations = AudioRoleAllocations([&] {
+    for (int block = 0; block < 200; ++block) {
+      engine.ProcessWithoutDenormals(mNone.Left(), mNone.Right(), mOutputs.Left(), mOutputs.Right(), 64, nullptr);
+    }
+  });
+  // Read before pumping: the applied groove's own change notices may flag a later refresh.
+  EXPECT_FALSE(engine.IsAutomationStateUpdateRequested());
+  PumpUntilIdle();
+  EXPECT_EQ(allocations, 0);
+  EXPECT_TRUE(Song().GlobalSongData().mShuffleIsActive.Value());
 }

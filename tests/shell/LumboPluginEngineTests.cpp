@@ -1,5 +1,6 @@
 #include "audio_io/audio/PluginHostSlaveDriver.h"
 #include "dsp/audio/AudioPlayer.h"
+#include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/song/LumboSong.h"
@@ -293,6 +294,62 @@ TEST_F(LumboPluginEngineTest, ThePortToTheHostPassesNotesAndDropsSystemExclusive
   EXPECT_EQ(sent.mKind, 1);
   const void* sender = nullptr;
   std::memcpy(&sender, sent.mSenderData, sizeof(sender));
+  EXPECT_EQ(sender, this);
+  midi.ReleaseOutputDevice(TString(u"Plugin: Output"));
+  PumpUntilIdle();
+}
+
+TEST_F(LumboPluginEngineTest, TheDeviceHookTakesANotesQueuedEventsBackFromThePortToTheHost) {
+  Engine().ApplySampleRate(48000);
+  TMidiIO& midi = *TMidiIO::Instance();
+  midi.AcquireOutputDevice(TString(u"Plugin: Output"));
+  PumpUntilIdle();
+  TAudioAndMidiDevicesHook& devices = *TAudioAndMidiDevicesHook::Instance();
+  const int port = devices.MidiOutputDeviceIndex(TString(u"Plugin: Output"));
+  ASSERT_GE(port, 0);
+  EXPECT_TRUE(devices.MidiOutputQueuesTimedEvents(port));
+  EXPECT_FALSE(devices.MidiOutputQueuesTimedEvents(port + 100));
+  const TMidiSourceTag column3{this, 3, -1};
+  const TMidiSourceTag column5{this, 5, -1};
+  const TMidiSourceTag phrase{this, 3, 2};
+  const uint8_t noteOn[3] = {0x90, 60, 100};
+  const uint8_t noteOff[3] = {0x80, 60, 0};
+  TQueuedMidiEvent taken[4];
+  int count = 0;
+  const int64_t allocations = [&] {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::ThreadAllocationCount();
+    // 10 ms: frame 480; 1 ms: frame 48.
+    devices.SendTaggedMidiMessage(port, noteOn, 3, column3, 0, 10.0f, false);
+    devices.SendTaggedMidiMessage(port, noteOff, 3, column3, 0, 1.0f, false);
+    devices.SendTaggedMidiMessage(port, noteOn, 3, column5, 0, 10.0f, false);
+    devices.SendTaggedMidiMessage(port, noteOn, 3, phrase, 0, 10.0f, false);
+    // Column 3's events after frame 100: its note-on only.
+    count = devices.TakeQueuedMidiEvents(port, column3, 100, taken, 4);
+    return AllocationTrap::ThreadAllocationCount() - before;
+  }();
+  EXPECT_EQ(allocations, 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(taken[0].mBytes[0], 0x90);
+  EXPECT_EQ(taken[0].mBytes[1], 60);
+  EXPECT_EQ(taken[0].mTag, column3);
+  EXPECT_EQ(taken[0].mFrameOffset, 480);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    // The note-off before the frame, the other column's and the phrase column's note-ons stay.
+    ASSERT_EQ(Engine().PendingMidiOut().size(), 3u);
+    EXPECT_EQ(Engine().PendingMidiOut()[0].mMessage[0], 0x80);
+    // A capacity below the matches still removes them all.
+    EXPECT_EQ(devices.TakeQueuedMidiEvents(port, phrase, -1, taken, 0), 0);
+    EXPECT_EQ(Engine().PendingMidiOut().size(), 2u);
+  }
+  // The host still gets the tag's sender first in the record.
+  ProcessBlock(256);
+  ASSERT_EQ(Shell().mBlocks.size(), 1u);
+  ASSERT_EQ(Shell().mBlocks[0].size(), 1u);
+  const void* sender = nullptr;
+  std::memcpy(&sender, Shell().mBlocks[0][0].mSenderData, sizeof(sender));
   EXPECT_EQ(sender, this);
   midi.ReleaseOutputDevice(TString(u"Plugin: Output"));
   PumpUntilIdle();
