@@ -339,6 +339,16 @@ void TPlayerTrackNoteColumnPlayer::PushPhrasePitch(bool apply) {
   }
 }
 
+void TPlayerTrackNoteColumnPlayer::SetPhraseLevels(float volume, float panning) {
+  mPhraseVolume = volume;
+  mPhrasePanning = panning - 0.5f;
+  mPhrasePitchOffset = 0.0;
+  mEffectPitchTerm = 0.0;
+  PushPhraseVolume(mPhraseVolume, false);
+  PushPhrasePanning(mPhrasePanning, false);
+  PushPhrasePitch(false);
+}
+
 void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOn(int note, int instrument, int instrumentByte, float volume,
                                                        TCharacterPair volumeCharacters, float panning,
                                                        TCharacterPair panningCharacters, int lineOffset,
@@ -391,13 +401,7 @@ void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOn(int note, int instrument,
       phraseVolume = IsLevel(volumeCharacters) ? volume : mPhraseVolume;
       phrasePanning = IsLevel(panningCharacters) ? panning : mPhrasePanning + 0.5f;
     }
-    mPhraseVolume = phraseVolume;
-    mPhrasePanning = phrasePanning - 0.5f;
-    mPhrasePitchOffset = 0.0;
-    mEffectPitchTerm = 0.0;
-    PushPhraseVolume(mPhraseVolume, false);
-    PushPhrasePanning(mPhrasePanning, false);
-    PushPhrasePitch(false);
+    SetPhraseLevels(phraseVolume, phrasePanning);
     mGlideTargetNote = note;
     return;
   }
@@ -435,13 +439,7 @@ void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOn(int note, int instrument,
   if (!mPlaying || !mpPhrase) {
     return;
   }
-  mPhraseVolume = phraseVolume;
-  mPhrasePanning = phrasePanning - 0.5f;
-  mPhrasePitchOffset = 0.0;
-  mEffectPitchTerm = 0.0;
-  PushPhraseVolume(mPhraseVolume, false);
-  PushPhrasePanning(mPhrasePanning, false);
-  PushPhrasePitch(false);
+  SetPhraseLevels(phraseVolume, phrasePanning);
   const int lines = std::max(mpPhrase->NumberOfLines(), 1);
   int line = 0;
   if (continueMode) {

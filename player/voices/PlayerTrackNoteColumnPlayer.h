@@ -318,6 +318,9 @@ private:
   void PushPhraseVolume(float volume, bool apply = true);
   void PushPhrasePanning(float panning, bool apply = true);
   void PushPhrasePitch(bool apply = true);
+  // A (re)started phrase's volume and panning (0 … 1, centre 0.5), its pitch offsets cleared,
+  // handed to the phrase columns without applying them to sounding voices.
+  void SetPhraseLevels(float volume, float panning);
   // A "Script" phrase's run step: the processor runs the samples and its notes reach the phrase
   // columns at their offsets; the block offset is the run's start again afterwards.
   void RunScript(int samples);
