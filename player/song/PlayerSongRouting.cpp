@@ -223,7 +223,9 @@ void TPlayerSong::TriggerNoteOff(int track, int column, bool force, bool compens
   }
   MidiNoteOff(track, column, -1, -1, compensate);
   PluginNoteOff(track, column, -1, -1, compensate);
-  columnPlayer->MainVoiceSet().ReleaseNotes(-1, -1, compensate);
+  // Like the note-on: no delay of its own, so the release lands where the engine's walk through
+  // the block is (a live note-off at its host offset).
+  columnPlayer->MainVoiceSet().ReleaseNotes(-1, 0, compensate);
 }
 
 void TPlayerSong::StopColumn(int track, int column) {

@@ -226,9 +226,30 @@ TEST_F(VstProcessTest, ALatencyChangeReachesTheHostOnTheGuiRoleNotInsideProcess)
   Dispatch(shell, effClose);
 }
 
-TEST_F(VstProcessTest, AHostNoteSoundsOnTheFirstOutputPairFromItsDelta) {
+// The peak of "Out 01" over frames [from, to) of the last block.
+float OutPairPeak(const TVstHostChannels& channels, int from, int to) {
+  float peak = 0.0f;
+  for (int channel = 2; channel < 4; ++channel) {
+    for (int frame = from; frame < to; ++frame) {
+      peak = std::max(peak, std::abs(channels.mStorage[channel][frame]));
+    }
+  }
+  return peak;
+}
+
+// A one-event list for effProcessEvents.
+struct TVstOneEvent {
+  explicit TVstOneEvent(VstMidiEvent event) : mEvent(event) { mEvents[0] = reinterpret_cast<VstEvent*>(&mEvent); }
+  int32_t mNumEvents = 1;
+  VstIntPtr mReserved = 0;
+  VstEvent* mEvents[2] = {nullptr, nullptr};
+  VstMidiEvent mEvent;
+};
+
+TEST_F(VstProcessTest, AHostNoteSoundsOnTheFirstOutputPairFromItsDeltaUntilItsNoteOff) {
   TVstPluginShell& shell = NewShell();
-  ASSERT_TRUE(FillWithSineSample(*static_cast<TLumboPluginDocument*>(shell.Document())->Instrument()));
+  FillWithSineSample(*static_cast<TLumboPluginDocument*>(shell.Document())->Instrument(),
+                     EShellSineVoices::kLoopedAndKept);
   Dispatch(shell, effSetSampleRate, 0, 0, nullptr, 48000.0f);
   Dispatch(shell, effSetBlockSize, 0, 256);
   Dispatch(shell, effMainsChanged, 0, 1);
@@ -236,30 +257,29 @@ TEST_F(VstProcessTest, AHostNoteSoundsOnTheFirstOutputPairFromItsDelta) {
   // The first block runs what the set-up queued for the Audio role.
   shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
   PumpRole(kThreadRoleGui);
-  VstMidiEvent note = VstProcessMidi(10, 0x90, 60, 100);
-  struct {
-    int32_t mNumEvents;
-    VstIntPtr mReserved;
-    VstEvent* mEvents[2];
-  } list{1, 0, {reinterpret_cast<VstEvent*>(&note), nullptr}};
-  EXPECT_EQ(Dispatch(shell, effProcessEvents, 0, 0, &list), 1);
+  TVstOneEvent noteOn(VstProcessMidi(10, 0x90, 60, 100));
+  EXPECT_EQ(Dispatch(shell, effProcessEvents, 0, 0, &noteOn), 1);
   shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
-  float peakBefore = 0.0f;
-  float peakAfter = 0.0f;
-  for (int channel = 2; channel < 4; ++channel) {
-    for (int frame = 0; frame < 256; ++frame) {
-      const float sample = std::abs(channels.mStorage[channel][frame]);
-      (frame < 10 ? peakBefore : peakAfter) = std::max(frame < 10 ? peakBefore : peakAfter, sample);
-    }
-  }
-  EXPECT_EQ(peakBefore, 0.0f);
+  EXPECT_EQ(OutPairPeak(channels, 0, 10), 0.0f);
   // A full-scale sample lies within -1..1 once scaled back.
-  EXPECT_GT(peakAfter, 0.01f);
-  EXPECT_LE(peakAfter, 1.0f);
+  const float peak = OutPairPeak(channels, 10, 256);
+  EXPECT_GT(peak, 0.01f);
+  EXPECT_LE(peak, 1.0f);
   for (int channel = 4; channel < 26; ++channel) {
     for (int frame = 0; frame < 256; ++frame) {
       ASSERT_EQ(channels.mStorage[channel][frame], 0.0f) << channel << " " << frame;
     }
   }
+  // The note-off releases the looped note at its own delta, not at the start of the block.
+  TVstOneEvent noteOff(VstProcessMidi(100, 0x80, 60, 0));
+  EXPECT_EQ(Dispatch(shell, effProcessEvents, 0, 0, &noteOff), 1);
+  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
+  // Up to the delta the note keeps its full level (the span holds a crest of the sine).
+  EXPECT_NEAR(OutPairPeak(channels, 0, 100), peak, 0.02f * peak);
+  // Its fade ends within three blocks.
+  for (int block = 0; block < 3; ++block) {
+    shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
+  }
+  EXPECT_EQ(OutPairPeak(channels, 0, 256), 0.0f);
   Dispatch(shell, effMainsChanged, 0, 0);
 }
