@@ -97,30 +97,6 @@ void TCommandScheduler::Clear() {
   }
 }
 
-TCommand* TCommandScheduler::TakeDueAndAdvance(int32_t amount, int32_t* advanced) {
-  if (!mPending) {
-    mNow += amount;
-    *advanced = amount;
-    return nullptr;
-  }
-  const int64_t limit = mDistance > 0 ? mDistance : std::numeric_limits<int32_t>::max();
-  const int64_t step = std::min<int64_t>(limit, amount);
-  const int64_t target = mNow + step;
-  TCommand* due = nullptr;
-  TCommand** dueTail = &due;
-  while (mPending && mPending->mDuePosition < target) {
-    TCommand* command = mPending;
-    mPending = command->mNext;
-    command->mNext = nullptr;
-    *dueTail = command;
-    dueTail = &command->mNext;
-  }
-  mNow = target;
-  RecomputeDistance();
-  *advanced = static_cast<int32_t>(step);
-  return due;
-}
-
 TCommand* TCommandScheduler::TakeDue() {
   TCommand* due = nullptr;
   TCommand** dueTail = &due;

@@ -42,15 +42,11 @@ public:
   void RunUntil(int64_t position);
 
   // Advance for an owner that guards the scheduler with a lock and must not run commands
-  // under it: moves the clock the same way (by at most `amount`, stopping at the next due
-  // command) and unlinks, instead of running, the commands due where the step begins. Their
-  // chain (through mNext, in due order, each with the scheduler's reference) goes to
-  // RunTakenCommands after the lock is released; they see the clock already moved.
-  TCommand* TakeDueAndAdvance(int32_t amount, int32_t* advanced);
-  // The same in two halves, so that the taken commands run with the clock where they fall due
+  // under it, in two halves, so that the taken commands run with the clock where they fall due
   // (a command that reads the clock or schedules again counts from its own position): TakeDue
   // unlinks the commands due at or before the clock, in due order and each with the
-  // scheduler's reference, and leaves the clock; after they ran, AdvanceClock moves the clock
+  // scheduler's reference, and leaves the clock; their chain (through mNext) goes to
+  // RunTakenCommands after the lock is released; after they ran, AdvanceClock moves the clock
   // by at most `amount`, stopping at the next due command, runs nothing and returns how far it
   // moved.
   TCommand* TakeDue();

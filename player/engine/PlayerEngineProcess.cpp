@@ -170,13 +170,19 @@ void TPlayerEngine::RunMixerBookkeeping(int frames) {
 void TPlayerEngine::RunMixingPass(int frames) {
   int remaining = frames;
   while (remaining > 0) {
-    int piece = 0;
+    // The due commands run with the clock at their position, so that automation they schedule
+    // counts from there; the clock moves on over the piece afterwards.
     TCommand* due;
     {
       const TSpinLockGuard guard(&mAutomationLock);
-      due = mAutomationCommands->TakeDueAndAdvance(remaining, &piece);
+      due = mAutomationCommands->TakeDue();
     }
     TCommandScheduler::RunTakenCommands(due);
+    int piece = 0;
+    {
+      const TSpinLockGuard guard(&mAutomationLock);
+      piece = mAutomationCommands->AdvanceClock(remaining);
+    }
     if (!mOfflineProcessing) {
       mpPlayerSong->RecordManager().ProcessInput(mInputLeft.data(), mInputRight.data(),
                                                  static_cast<int>(mInputLeft.size()), mOutputLeft.data(),

@@ -219,41 +219,7 @@ TEST_F(CommandSchedulerTest, AThrowingCommandPropagatesAndIsReleased) {
   EXPECT_EQ(gSchedulerAlive, 0);
 }
 
-// The locked owner's step: it moves the clock as Advance does, but hands out the due commands
-// instead of running them; they run afterwards and see the clock already moved.
-TEST_F(CommandSchedulerTest, TakingWhatIsDueMovesTheClockAsAdvanceDoesAndRunsNothing) {
-  struct TTakeStep {
-    int32_t mAmount;
-    int32_t mAdvanced;
-    std::vector<std::string> mTaken;
-  };
-  Scheduler().Schedule(new TTimedCommand("a"), 10);
-  Scheduler().Schedule(new TTimedCommand("b"), 10);
-  Scheduler().Schedule(new TTimedCommand("c"), 12);
-  const TTakeStep steps[] = {
-      {64, 10, {}}, {54, 2, {"a", "b"}}, {52, 52, {"c"}}, {30, 30, {}},
-  };
-  for (const TTakeStep& step : steps) {
-    int32_t advanced = 0;
-    TCommand* chain = Scheduler().TakeDueAndAdvance(step.mAmount, &advanced);
-    EXPECT_EQ(advanced, step.mAdvanced);
-    EXPECT_TRUE(gExecutions.empty());
-    std::vector<std::string> taken;
-    for (TCommand* command = chain; command; command = command->mNext) {
-      taken.push_back(static_cast<TTimedCommand*>(command)->Label());
-    }
-    EXPECT_EQ(taken, step.mTaken);
-    const int64_t clock = Scheduler().Now();
-    TCommandScheduler::RunTakenCommands(chain);
-    for (const TExecution& execution : gExecutions) {
-      EXPECT_EQ(execution.mNow, clock);
-    }
-    gExecutions.clear();
-  }
-  EXPECT_EQ(gSchedulerAlive, 0);
-}
-
-// The two-step form: the taken commands run with the clock at their own position, and the
+// The locked owner's step: the taken commands run with the clock at their own position, and the
 // clock moves on afterwards, stopping at the next due command.
 TEST_F(CommandSchedulerTest, TakingWhatIsDueLeavesTheClockWhereTheCommandsFallDue) {
   Scheduler().Schedule(new TTimedCommand("a"), 10);
@@ -291,11 +257,10 @@ TEST_F(CommandSchedulerTest, TakingWhatIsDueLeavesTheClockWhereTheCommandsFallDu
 TEST_F(CommandSchedulerTest, AThrowingTakenCommandReleasesTheRestOfItsChain) {
   Scheduler().Schedule(new TTimedCommand("throws", true), 1);
   Scheduler().Schedule(new TTimedCommand("never", false), 1);
-  int32_t advanced = 0;
-  Scheduler().TakeDueAndAdvance(1, &advanced);
-  TCommand* chain = Scheduler().TakeDueAndAdvance(1, &advanced);
+  EXPECT_EQ(Scheduler().AdvanceClock(4), 1);
+  TCommand* chain = Scheduler().TakeDue();
   EXPECT_THROW(TCommandScheduler::RunTakenCommands(chain), std::runtime_error);
-  EXPECT_EQ(gExecutions, (std::vector<TExecution>{{"throws", 2}}));
+  EXPECT_EQ(gExecutions, (std::vector<TExecution>{{"throws", 1}}));
   EXPECT_EQ(gSchedulerAlive, 0);
 }
 

@@ -159,6 +159,15 @@ TEST_F(PlayerEngineIntakeTest, AutomationBelowSixteenRunsAtOnceAndAboveAtTheSubB
   EXPECT_EQ(mRuns, expected);
 }
 
+// An automation command that schedules the next one counts from its own grid position, not
+// from where the mixing pass's piece ends.
+TEST_F(PlayerEngineIntakeTest, AutomationScheduledByAutomationCountsFromItsOwnPosition) {
+  Engine().ScheduleAutomationCommand(
+      Probe("at +32", [&] { Engine().ScheduleAutomationCommand(Probe("32 after it"), 32); }), 32);
+  Block(256);
+  EXPECT_EQ(mRuns, (std::vector<TProbeRun>{{"at +32", -1, 256 - 32}, {"32 after it", -1, 256 - 64}}));
+}
+
 TEST_F(PlayerEngineIntakeTest, ARedirectedRequestRunsAtOnceWithoutRunningBlocksElseAtTheNextBlockOrLineStart) {
   struct RedirectCase {
     bool mDeviceRunning;
