@@ -85,14 +85,19 @@ TPlayerInstrumentPhraseScriptDevice::TPlayerInstrumentPhraseScriptDevice(TPlayer
 
 TPlayerInstrumentPhraseScriptDevice::~TPlayerInstrumentPhraseScriptDevice() = default;
 
-std::string TPlayerInstrumentPhraseScriptDevice::ReportedText(const char* text) {
-  char buffer[kReportBufferSize] = {};
+void TPlayerInstrumentPhraseScriptDevice::FillReportBuffer(const char* text, char (&buffer)[kReportBufferSize]) {
+  std::memset(buffer, 0, kReportBufferSize);
   if (text) {
     std::strncpy(buffer, text, kReportBufferSize - 1);
   }
   if (std::strlen(buffer) == kReportBufferSize - 1) {
     std::memcpy(buffer + kReportBufferSize - 4, "...", 4);
   }
+}
+
+std::string TPlayerInstrumentPhraseScriptDevice::ReportedText(const char* text) {
+  char buffer[kReportBufferSize];
+  FillReportBuffer(text, buffer);
   return buffer;
 }
 
@@ -251,7 +256,16 @@ void TPlayerInstrumentPhraseScriptDevice::ReportCompileError(const char* text) {
 
 void TPlayerInstrumentPhraseScriptDevice::ReportRuntimeError(const char* text) {
   mHasRuntimeError = text != nullptr;
-  PostToDocument(false, text ? ReportedText(text) : std::string());
+  char buffer[kReportBufferSize];
+  FillReportBuffer(text, buffer);
+  // The document already shows this text: a script that fails on every run would otherwise
+  // post (and allocate) on every block.
+  if (text && mRuntimeErrorPosted && std::strcmp(buffer, mPostedRuntimeError) == 0) {
+    return;
+  }
+  mRuntimeErrorPosted = text != nullptr;
+  std::memcpy(mPostedRuntimeError, buffer, kReportBufferSize);
+  PostToDocument(false, buffer);
 }
 
 // ---- the document's changes (Audio role)

@@ -64,6 +64,7 @@ public:
   // The texts as the document shows them: cut to 252 characters and "..." when they fill the
   // 255 characters of the report buffer.
   static std::string ReportedText(const char* text);
+  static void FillReportBuffer(const char* text, char (&buffer)[kReportBufferSize]);
 
 private:
   void UpdateInputParameters(std::shared_ptr<const TMotivixParameterSet> set);
@@ -84,6 +85,10 @@ private:
   std::string mCompileError;
   std::string mRuntimeError;
   bool mHasRuntimeError = false;
+  // The runtime error text last handed to the document, so that a script failing on every run
+  // posts it once rather than on every block.
+  char mPostedRuntimeError[kReportBufferSize] = {};
+  bool mRuntimeErrorPosted = false;
   std::unordered_map<const TObservable*, TInstrumentPhraseScriptParameter*> mParameterTable;
   std::vector<TInstrumentPhraseScriptParameter*> mParameters;
   TObservableBang mChanged;

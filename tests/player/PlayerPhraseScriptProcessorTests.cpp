@@ -357,6 +357,39 @@ TEST_F(PlayerPhraseScriptProcessorTest, LibraryFailuresBecomeTheRuntimeError) {
   }
 }
 
+// A run that fails on every block reports its text once; the library's texts are still given
+// back each time, and another text or a clean recompilation reaches the document again.
+TEST_F(PlayerPhraseScriptProcessorTest, ARunFailingOnEveryBlockReportsItsTextOnce) {
+  Commit(u"play()");
+  TPlayerPhraseScriptProcessor& processor = Take();
+  TScriptRunRecord record;
+  mStandIn.mFailInstanceEntry(kStandInRun, "run: broke");
+  Run(record, processor, 128);
+  PumpUntilIdle();
+  EXPECT_EQ(RuntimeError(), "run: broke");
+  const int dropped = mStandIn.mDroppedErrors();
+  EXPECT_EQ(AudioRoleAllocations([&] {
+    for (int block = 0; block < 16; ++block) {
+      record.Run(processor, 128);
+    }
+  }), 0);
+  EXPECT_EQ(mStandIn.mDroppedErrors(), dropped + 16);
+  EXPECT_EQ(RuntimeError(), "run: broke");
+  mStandIn.mFailInstanceEntry(kStandInRun, "run: broke again");
+  Run(record, processor, 128);
+  PumpUntilIdle();
+  EXPECT_EQ(RuntimeError(), "run: broke again");
+  mStandIn.mFailInstanceEntry(kStandInRun, nullptr);
+  // A clean recompilation clears the text; the same failure afterwards is new again.
+  Commit(u"play() ");
+  EXPECT_EQ(RuntimeError(), "");
+  mStandIn.mFailInstanceEntry(kStandInRun, "run: broke again");
+  Run(record, processor, 128);
+  mStandIn.mFailInstanceEntry(kStandInRun, nullptr);
+  PumpUntilIdle();
+  EXPECT_EQ(RuntimeError(), "run: broke again");
+}
+
 TEST_F(PlayerPhraseScriptProcessorTest, RunsSeeksAndTimeBaseChangesAllocateNothing) {
   Commit(u"play()");
   const TMotivixNoteEvent notes[] = {InstanceNote(60), InstanceNote(TPlayerPhraseScriptProcessor::kNoNote),
