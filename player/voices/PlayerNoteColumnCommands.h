@@ -16,6 +16,7 @@
 #include "player/voices/PlayerNoteColumn.h"
 
 #include <cstdint>
+#include <functional>
 #include <tuple>
 
 namespace TPlayerNoteColumnCommands {
@@ -32,25 +33,31 @@ protected:
   TPlayerNoteColumn* mpColumn;
 };
 
-// Lowers one of the column's pending counters once: at Run, else at destruction.
-class TPendingRelease {
+// Lowers one pending counter of its owner once: at Run, else at destruction. Lower(owner,
+// kind) lowers the counter: a member function of the owner taking the kind, or a function
+// taking the owner and the kind. The note column player's commands use it too.
+template <class TOwner, class TKind, auto Lower>
+class TPendingCounterRelease {
 public:
-  TPendingRelease(TPlayerNoteColumn* column, TPlayerNoteColumn::TPendingKind kind)
-      : mpColumn(column), mKind(kind) {}
-  ~TPendingRelease() { Run(); }
-  TPendingRelease(const TPendingRelease&) = delete;
-  TPendingRelease& operator=(const TPendingRelease&) = delete;
+  TPendingCounterRelease(TOwner* owner, TKind kind) : mpOwner(owner), mKind(kind) {}
+  ~TPendingCounterRelease() { Run(); }
+  TPendingCounterRelease(const TPendingCounterRelease&) = delete;
+  TPendingCounterRelease& operator=(const TPendingCounterRelease&) = delete;
   void Run() {
-    if (TPlayerNoteColumn* column = mpColumn) {
-      mpColumn = nullptr;
-      column->LowerPending(mKind);
+    if (TOwner* owner = mpOwner) {
+      mpOwner = nullptr;
+      std::invoke(Lower, *owner, mKind);
     }
   }
 
 private:
-  TPlayerNoteColumn* mpColumn;
-  TPlayerNoteColumn::TPendingKind mKind;
+  TOwner* mpOwner;
+  TKind mKind;
 };
+
+// Lowers one of the column's pending counters once.
+using TPendingRelease =
+    TPendingCounterRelease<TPlayerNoteColumn, TPlayerNoteColumn::TPendingKind, &TPlayerNoteColumn::LowerPending>;
 
 // Keyzone note-ons carry the matches' range; explicit ones the sample index (range unused).
 class TTriggerSampleNoteOnCommand final : public TColumnCommand {

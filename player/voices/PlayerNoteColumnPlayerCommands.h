@@ -6,12 +6,17 @@
 // note-off, stop and cut as pending stops: each lowers its counter exactly once, when it runs
 // or, removed or dropped unrun, when it dies.
 //
+// The effect commands carry a phrase effect handler's arguments; one class per handler,
+// named below.
+//
 // Audio role (commands come from the command pool of the calling role).
 
 #include "base/threads/Command.h"
 #include "model/pattern/CharacterPair.h"
+#include "player/voices/PlayerNoteColumnCommands.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
-class TPlayerTrackNoteColumnPlayer;
+#include <tuple>
 
 namespace TPlayerNoteColumnPlayerCommands {
 
@@ -26,21 +31,14 @@ protected:
   TPlayerTrackNoteColumnPlayer* mpPlayer;
 };
 
-// Lowers a pending counter of the player once: at Run, else at destruction.
-class TPendingRelease {
-public:
-  // Kind 0 and 1: the note-ons of that kind; kStops: the stops.
-  static constexpr int kStops = -1;
-  TPendingRelease(TPlayerTrackNoteColumnPlayer* player, int kind) : mpPlayer(player), mKind(kind) {}
-  ~TPendingRelease() { Run(); }
-  TPendingRelease(const TPendingRelease&) = delete;
-  TPendingRelease& operator=(const TPendingRelease&) = delete;
-  void Run();
+// The pending counters of the player: kind 0 and 1 the note-ons of that kind, kPendingStops
+// the stops.
+inline constexpr int kPendingStops = -1;
+void LowerPending(TPlayerTrackNoteColumnPlayer& player, int kind);
 
-private:
-  TPlayerTrackNoteColumnPlayer* mpPlayer;
-  int mKind;
-};
+// Lowers a pending counter of the player once: at Run, else at destruction.
+using TPendingRelease =
+    TPlayerNoteColumnCommands::TPendingCounterRelease<TPlayerTrackNoteColumnPlayer, int, &LowerPending>;
 
 struct TPhraseNoteOn {
   int mNote = 48;
@@ -87,7 +85,7 @@ private:
 class TTriggerPhraseNoteOffCommand final : public TPlayerCommand {
 public:
   explicit TTriggerPhraseNoteOffCommand(TPlayerTrackNoteColumnPlayer* player)
-      : TPlayerCommand(player), mRelease(player, TPendingRelease::kStops) {}
+      : TPlayerCommand(player), mRelease(player, kPendingStops) {}
   void Execute() override;
 
 private:
@@ -97,7 +95,7 @@ private:
 class TTriggerPhraseNoteStopCommand final : public TPlayerCommand {
 public:
   explicit TTriggerPhraseNoteStopCommand(TPlayerTrackNoteColumnPlayer* player)
-      : TPlayerCommand(player), mRelease(player, TPendingRelease::kStops) {}
+      : TPlayerCommand(player), mRelease(player, kPendingStops) {}
   void Execute() override;
 
 private:
@@ -107,7 +105,7 @@ private:
 class TTriggerPhraseNoteCutCommand final : public TPlayerCommand {
 public:
   explicit TTriggerPhraseNoteCutCommand(TPlayerTrackNoteColumnPlayer* player)
-      : TPlayerCommand(player), mRelease(player, TPendingRelease::kStops) {}
+      : TPlayerCommand(player), mRelease(player, kPendingStops) {}
   void Execute() override;
 
 private:
@@ -124,42 +122,49 @@ private:
   double mBeats;
 };
 
-// The phrase effect handlers, delayed: which handler and its arguments.
-class TProcessPhraseEffectCommand final : public TPlayerCommand {
+// A phrase effect handler carried to later: the handler's arguments (all but the delay);
+// Execute calls the handler again with delay -1.
+template <auto Handler, class... TArguments>
+class TProcessEffectCommand final : public TPlayerCommand {
 public:
-  enum TKind : int {
-    kSetColumnVolume,
-    kSetColumnPanning,
-    kRestartColumnVolume,
-    kResetModulation,
-    kSlideColumnVolume,
-    kSlideColumnPanning,
-    kSlideColumnPitch,
-    kGlideColumnPitch,
-    kArpeggio,
-    kSlidePitch,
-    kGlidePitch,
-    kSliceVolume,
-    kSlideVolume,
-    kVibrato,
-    kTremolo,
-    kAutoPan,
-    kSetPlayingDirectionAndOffset,
-  };
-  struct TArguments {
-    float mValue = 0.0f;
-    int mAmount = 0;
-    int mTick = 0;
-    bool mFlag = false;
-    bool mNoNote = false;
-  };
-  TProcessPhraseEffectCommand(TPlayerTrackNoteColumnPlayer* player, TKind kind, const TArguments& arguments)
-      : TPlayerCommand(player), mKind(kind), mArguments(arguments) {}
-  void Execute() override;
+  TProcessEffectCommand(TPlayerTrackNoteColumnPlayer* player, TArguments... arguments)
+      : TPlayerCommand(player), mArguments(arguments...) {}
+  void Execute() override {
+    std::apply([this](const TArguments&... arguments) { (mpPlayer->*Handler)(arguments..., -1); }, mArguments);
+  }
 
 private:
-  TKind mKind;
-  TArguments mArguments;
+  std::tuple<TArguments...> mArguments;
 };
+
+// Volume and panning 0..1.
+using TProcessSetColumnVolumeCommand = TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::SetColumnVolume, float>;
+using TProcessSetColumnPanningCommand = TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::SetColumnPanning, float>;
+using TProcessColumnVolumeRestartCommand = TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::RestartColumnVolume>;
+using TProcessModulationResetCommand = TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::ResetModulation>;
+// Amount 0..15, tick, down (left) flag, no-note flag.
+using TProcessColumnVolumeSlideCommand =
+    TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::SlideColumnVolume, int, int, bool, bool>;
+using TProcessColumnPanningSlideCommand =
+    TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::SlideColumnPanning, int, int, bool, bool>;
+using TProcessColumnPitchSlideCommand =
+    TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::SlideColumnPitch, int, int, bool, bool>;
+// Amount 0..15, tick.
+using TProcessColumnPitchGlideCommand =
+    TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::GlideColumnPitch, int, int>;
+// Value byte, tick (and the flags of the slides, the line volume of the slicer).
+using TProcessArpeggioCommand = TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::Arpeggio, int, int>;
+using TProcessPitchSlideCommand =
+    TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::SlidePitch, int, int, bool, bool>;
+using TProcessPitchGlideCommand = TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::GlidePitch, int, int>;
+using TProcessVolumeSlicerCommand = TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::SliceVolume, int, int, float>;
+using TProcessVolumeSlideCommand =
+    TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::SlideVolume, int, int, bool, bool>;
+using TProcessVibratoCommand = TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::Vibrato, int, int>;
+using TProcessTremoloCommand = TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::Tremolo, int, int>;
+using TProcessAutoPanCommand = TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::AutoPan, int, int>;
+// Backwards flag, line offset (-1 none).
+using TProcessSetDirectionAndOffsetCommand =
+    TProcessEffectCommand<&TPlayerTrackNoteColumnPlayer::SetPlayingDirectionAndOffset, bool, int>;
 
 }  // namespace TPlayerNoteColumnPlayerCommands

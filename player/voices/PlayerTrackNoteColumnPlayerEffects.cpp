@@ -16,19 +16,14 @@
 #include <algorithm>
 #include <cmath>
 
-using TPhraseEffect = TPlayerNoteColumnPlayerCommands::TProcessPhraseEffectCommand;
+namespace ColumnPlayerCommands = TPlayerNoteColumnPlayerCommands;
 
 namespace {
 
-TPhraseEffect::TArguments PhraseEffectArguments(int amount, int tick, bool flag = false, bool noNote = false,
-                                                float value = 0.0f) {
-  TPhraseEffect::TArguments arguments;
-  arguments.mAmount = amount;
-  arguments.mTick = tick;
-  arguments.mFlag = flag;
-  arguments.mNoNote = noNote;
-  arguments.mValue = value;
-  return arguments;
+// What builds the effect command of a handler carried to later, with the handler's arguments.
+template <class TEffectCommand, class... TArguments>
+auto Delayed(TPlayerTrackNoteColumnPlayer* player, TArguments... arguments) {
+  return [=] { return new TEffectCommand(player, arguments...); };
 }
 
 // Moves `pitch` toward `target` by `step`, never past it.
@@ -48,11 +43,8 @@ bool TPlayerTrackNoteColumnPlayer::PitchEffectsCompatible() const {
   return song && song->GlobalSongData().mPitchEffectsCompatibilityMode.Value();
 }
 
-#define LUMBO_PHRASE_EFFECT(kind, ...) \
-  [&] { return new TPhraseEffect(this, TPhraseEffect::kind, PhraseEffectArguments(__VA_ARGS__)); }
-
 void TPlayerTrackNoteColumnPlayer::SetColumnVolume(float volume, int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSetColumnVolume, 0, 0, false, false, volume))) {
+  if (PhraseEffectRunsNow(delay, Delayed<ColumnPlayerCommands::TProcessSetColumnVolumeCommand>(this, volume))) {
     mPhraseVolume = volume;
     PushPhraseVolume(mPhraseVolume);
   }
@@ -60,7 +52,7 @@ void TPlayerTrackNoteColumnPlayer::SetColumnVolume(float volume, int delay) {
 }
 
 void TPlayerTrackNoteColumnPlayer::SetColumnPanning(float panning, int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSetColumnPanning, 0, 0, false, false, panning))) {
+  if (PhraseEffectRunsNow(delay, Delayed<ColumnPlayerCommands::TProcessSetColumnPanningCommand>(this, panning))) {
     mPhrasePanning = panning - 0.5f;
     PushPhrasePanning(mPhrasePanning);
   }
@@ -68,7 +60,7 @@ void TPlayerTrackNoteColumnPlayer::SetColumnPanning(float panning, int delay) {
 }
 
 void TPlayerTrackNoteColumnPlayer::RestartColumnVolume(int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kRestartColumnVolume, 0, 0))) {
+  if (PhraseEffectRunsNow(delay, Delayed<ColumnPlayerCommands::TProcessColumnVolumeRestartCommand>(this))) {
     mPhraseVolume = 1.0f;
     PushPhraseVolume(mPhraseVolume);
   }
@@ -76,7 +68,7 @@ void TPlayerTrackNoteColumnPlayer::RestartColumnVolume(int delay) {
 }
 
 void TPlayerTrackNoteColumnPlayer::ResetModulation(int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kResetModulation, 0, 0)) && mModulated) {
+  if (PhraseEffectRunsNow(delay, Delayed<ColumnPlayerCommands::TProcessModulationResetCommand>(this)) && mModulated) {
     mEffectPitchTerm = 0.0;
     mModulated = false;
     PushPhraseVolume(mPhraseVolume);
@@ -89,7 +81,8 @@ void TPlayerTrackNoteColumnPlayer::ResetModulation(int delay) {
 }
 
 void TPlayerTrackNoteColumnPlayer::SlideColumnPitch(int amount, int tick, bool down, bool noNote, int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSlideColumnPitch, amount, tick, down, noNote))) {
+  if (PhraseEffectRunsNow(
+          delay, Delayed<ColumnPlayerCommands::TProcessColumnPitchSlideCommand>(this, amount, tick, down, noNote))) {
     const int ticksPerLine = SongTicksPerLine();
     const double sign = down ? -1.0 : 1.0;
     double step = 0.0;
@@ -107,7 +100,7 @@ void TPlayerTrackNoteColumnPlayer::SlideColumnPitch(int amount, int tick, bool d
 }
 
 void TPlayerTrackNoteColumnPlayer::GlideColumnPitch(int amount, int tick, int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kGlideColumnPitch, amount, tick))) {
+  if (PhraseEffectRunsNow(delay, Delayed<ColumnPlayerCommands::TProcessColumnPitchGlideCommand>(this, amount, tick))) {
     const double target = mGlideTargetNote;
     if (PlaybackEngineVersion() < 6 || amount < 15) {
       const double step = PitchEffectsCompatible() ? amount / 15.0 : static_cast<double>(amount) / SongTicksPerLine();
@@ -122,7 +115,8 @@ void TPlayerTrackNoteColumnPlayer::GlideColumnPitch(int amount, int tick, int de
 }
 
 void TPlayerTrackNoteColumnPlayer::SlidePitch(int value, int tick, bool down, bool noNote, int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSlidePitch, value, tick, down, noNote))) {
+  if (PhraseEffectRunsNow(delay,
+                          Delayed<ColumnPlayerCommands::TProcessPitchSlideCommand>(this, value, tick, down, noNote))) {
     const int ticksPerLine = SongTicksPerLine();
     const double sign = down ? -1.0 : 1.0;
     double step = 0.0;
@@ -139,7 +133,7 @@ void TPlayerTrackNoteColumnPlayer::SlidePitch(int value, int tick, bool down, bo
 }
 
 void TPlayerTrackNoteColumnPlayer::GlidePitch(int value, int tick, int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kGlidePitch, value, tick))) {
+  if (PhraseEffectRunsNow(delay, Delayed<ColumnPlayerCommands::TProcessPitchGlideCommand>(this, value, tick))) {
     const double target = mGlideTargetNote;
     if (PlaybackEngineVersion() < 6 || value < 255) {
       const double step = PitchEffectsCompatible() ? value / 256.0 * 12.0
@@ -155,7 +149,8 @@ void TPlayerTrackNoteColumnPlayer::GlidePitch(int value, int tick, int delay) {
 }
 
 void TPlayerTrackNoteColumnPlayer::SliceVolume(int value, int tick, float lineVolume, int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSliceVolume, value, tick, false, false, lineVolume))) {
+  if (PhraseEffectRunsNow(delay,
+                          Delayed<ColumnPlayerCommands::TProcessVolumeSlicerCommand>(this, value, tick, lineVolume))) {
     if (tick == 0) {
       mPhraseVolume = lineVolume;
     } else if (tick >= (value & 0x0F)) {
@@ -179,7 +174,8 @@ void TPlayerTrackNoteColumnPlayer::SetEnvelopePosition(int value, int delay) {
 }
 
 void TPlayerTrackNoteColumnPlayer::SetPlayingDirectionAndOffset(bool backwards, int lineOffset, int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSetPlayingDirectionAndOffset, lineOffset, 0, backwards))) {
+  if (PhraseEffectRunsNow(
+          delay, Delayed<ColumnPlayerCommands::TProcessSetDirectionAndOffsetCommand>(this, backwards, lineOffset))) {
     mBackwards = backwards;
     if (lineOffset != -1 && mpPhrase) {
       const int lines = std::max(mpPhrase->NumberOfLines(), 1);
@@ -195,7 +191,8 @@ void TPlayerTrackNoteColumnPlayer::SetPlayingDirectionAndOffset(bool backwards, 
 // The handlers whose steps are the note column's effect steps, over the phrase's own state.
 
 void TPlayerTrackNoteColumnPlayer::SlideColumnVolume(int amount, int tick, bool down, bool noNote, int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSlideColumnVolume, amount, tick, down, noNote))) {
+  if (PhraseEffectRunsNow(
+          delay, Delayed<ColumnPlayerCommands::TProcessColumnVolumeSlideCommand>(this, amount, tick, down, noNote))) {
     mPhraseVolume = std::clamp(
         mPhraseVolume + VolumeSlideStep(amount, down, tick, noNote, SongTicksPerLine(), PlaybackEngineVersion()), 0.0f,
         1.0f);
@@ -206,7 +203,8 @@ void TPlayerTrackNoteColumnPlayer::SlideColumnVolume(int amount, int tick, bool 
 }
 
 void TPlayerTrackNoteColumnPlayer::SlideColumnPanning(int amount, int tick, bool left, bool noNote, int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSlideColumnPanning, amount, tick, left, noNote))) {
+  if (PhraseEffectRunsNow(
+          delay, Delayed<ColumnPlayerCommands::TProcessColumnPanningSlideCommand>(this, amount, tick, left, noNote))) {
     mPhrasePanning = std::clamp(
         mPhrasePanning + VolumeSlideStep(amount, left, tick, noNote, SongTicksPerLine(), PlaybackEngineVersion()), -0.5f,
         0.5f);
@@ -217,7 +215,8 @@ void TPlayerTrackNoteColumnPlayer::SlideColumnPanning(int amount, int tick, bool
 }
 
 void TPlayerTrackNoteColumnPlayer::SlideVolume(int value, int tick, bool down, bool noNote, int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kSlideVolume, value, tick, down, noNote))) {
+  if (PhraseEffectRunsNow(delay,
+                          Delayed<ColumnPlayerCommands::TProcessVolumeSlideCommand>(this, value, tick, down, noNote))) {
     mPhraseVolume = std::clamp(
         mPhraseVolume + EffectVolumeSlideStep(value, down, tick, noNote, SongTicksPerLine(), PlaybackEngineVersion()),
         0.0f, 1.0f);
@@ -227,7 +226,7 @@ void TPlayerTrackNoteColumnPlayer::SlideVolume(int value, int tick, bool down, b
 }
 
 void TPlayerTrackNoteColumnPlayer::Arpeggio(int value, int tick, int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kArpeggio, value, tick))) {
+  if (PhraseEffectRunsNow(delay, Delayed<ColumnPlayerCommands::TProcessArpeggioCommand>(this, value, tick))) {
     mModulated = true;
     mEffectPitchTerm += ArpeggioStep(value, tick, SongTicksPerLine(), PlaybackEngineVersion(), mArpeggioIndex);
     PushPhrasePitch();
@@ -236,7 +235,7 @@ void TPlayerTrackNoteColumnPlayer::Arpeggio(int value, int tick, int delay) {
 }
 
 void TPlayerTrackNoteColumnPlayer::Vibrato(int value, int tick, int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kVibrato, value, tick))) {
+  if (PhraseEffectRunsNow(delay, Delayed<ColumnPlayerCommands::TProcessVibratoCommand>(this, value, tick))) {
     mModulated = true;
     mEffectPitchTerm += VibratoStep(value, SongTicksPerLine(), PlaybackEngineVersion(), mVibratoDepth, mVibratoSpeed,
                                     mVibratoPhase);
@@ -246,7 +245,7 @@ void TPlayerTrackNoteColumnPlayer::Vibrato(int value, int tick, int delay) {
 }
 
 void TPlayerTrackNoteColumnPlayer::Tremolo(int value, int tick, int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kTremolo, value, tick))) {
+  if (PhraseEffectRunsNow(delay, Delayed<ColumnPlayerCommands::TProcessTremoloCommand>(this, value, tick))) {
     mModulated = true;
     // The columns swing; the phrase volume itself stays.
     PushPhraseVolume(mPhraseVolume + TremoloStep(value, SongTicksPerLine(), mPhraseVolume, mTremoloDepth, mTremoloSpeed,
@@ -256,12 +255,10 @@ void TPlayerTrackNoteColumnPlayer::Tremolo(int value, int tick, int delay) {
 }
 
 void TPlayerTrackNoteColumnPlayer::AutoPan(int value, int tick, int delay) {
-  if (PhraseEffectRunsNow(delay, LUMBO_PHRASE_EFFECT(kAutoPan, value, tick))) {
+  if (PhraseEffectRunsNow(delay, Delayed<ColumnPlayerCommands::TProcessAutoPanCommand>(this, value, tick))) {
     mModulated = true;
     PushPhrasePanning(mPhrasePanning + AutoPanStep(value, SongTicksPerLine(), mPhrasePanning + 0.5f, mAutoPanDepth,
                                                    mAutoPanSpeed, mAutoPanPhase));
   }
   ForwardToOwnColumn(delay, [&](TPlayerNoteColumn& column) { column.AutoPan(value, tick, delay); });
 }
-
-#undef LUMBO_PHRASE_EFFECT

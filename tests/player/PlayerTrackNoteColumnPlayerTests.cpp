@@ -1,7 +1,8 @@
 // The note column phrase player: phrase runs through loops and both directions, key tracking
 // (line offset, transposition, the phrase's instrument), continue mode and glides, delayed
-// note-ons that effects follow, relocation to beat positions with and without shuffle, the
-// phrase autoseek, the phrase effect handlers and the audio road without allocation.
+// note-ons that effects follow, every phrase effect handler delayed to its sample, relocation
+// to beat positions with and without shuffle, the phrase autoseek, the phrase effect handlers
+// and the audio road without allocation.
 
 #include "dsp/converters/NoteScale.h"
 #include "player/engine/TickTimeCounter.h"
@@ -223,6 +224,95 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, ADelayedNoteOnWaitsAndAnEffectOfItsLineF
   EXPECT_FLOAT_EQ(Player().PhraseVolume(), 0.25f);
   for (int column = 0; column < TPlayerTrackNoteColumnPlayer::kPhraseColumns; ++column) {
     EXPECT_FLOAT_EQ(Player().PhraseColumn(column)->ExternalVolume(), 0.25f) << column;
+  }
+}
+
+TEST_F(PlayerTrackNoteColumnPlayerTest, EveryDelayedPhraseEffectRunsAtItsDelayAsItsHandlerWouldHaveThen) {
+  using TPlayer = TPlayerTrackNoteColumnPlayer;
+  struct TCase {
+    const char* mName;
+    // Runs at once on both players before the effect (a state for the effect to act on).
+    void (*mSetup)(TPlayer&);
+    // The effect with the given delay.
+    void (*mEffect)(TPlayer&, int);
+    // The phrase state the effect changes.
+    double (*mProbe)(const TPlayer&);
+  };
+  const auto none = [](TPlayer&) {};
+  const auto volume = [](const TPlayer& player) -> double { return player.PhraseVolume(); };
+  const auto panning = [](const TPlayer& player) -> double { return player.PhrasePanning(); };
+  const auto pitch = [](const TPlayer& player) -> double { return player.PhrasePitchOffset(); };
+  const auto term = [](const TPlayer& player) -> double { return player.EffectPitchTerm(); };
+  // A glide note retargets the running phrase four semitones up.
+  const auto glideUp = [](TPlayer& player) {
+    player.TriggerNoteOn(52, 0xFF, 1.0f, kEmptyPair, 0.5f, kEmptyPair, -1, -1, true, false, -1, false);
+  };
+  const std::vector<TCase> cases = {
+      {"column volume", none, [](TPlayer& p, int d) { p.SetColumnVolume(0.25f, d); }, volume},
+      {"column panning", none, [](TPlayer& p, int d) { p.SetColumnPanning(0.9f, d); }, panning},
+      {"column volume restart", [](TPlayer& p) { p.SetColumnVolume(0.5f, 0); },
+       [](TPlayer& p, int d) { p.RestartColumnVolume(d); }, volume},
+      {"modulation reset",
+       [](TPlayer& p) {
+         p.Arpeggio(0x37, 0, 0);
+         p.Arpeggio(0x37, 2, 0);
+       },
+       [](TPlayer& p, int d) { p.ResetModulation(d); }, term},
+      {"column volume slide", none, [](TPlayer& p, int d) { p.SlideColumnVolume(4, 1, true, false, d); }, volume},
+      {"column panning slide", none, [](TPlayer& p, int d) { p.SlideColumnPanning(4, 1, true, false, d); },
+       panning},
+      {"column pitch slide", none, [](TPlayer& p, int d) { p.SlideColumnPitch(2, 1, false, false, d); }, pitch},
+      {"column pitch glide", glideUp, [](TPlayer& p, int d) { p.GlideColumnPitch(3, 1, d); }, pitch},
+      {"arpeggio", [](TPlayer& p) { p.Arpeggio(0x37, 0, 0); }, [](TPlayer& p, int d) { p.Arpeggio(0x37, 2, d); },
+       term},
+      {"pitch slide", none, [](TPlayer& p, int d) { p.SlidePitch(0x20, 1, true, false, d); }, pitch},
+      {"pitch glide", glideUp, [](TPlayer& p, int d) { p.GlidePitch(0x20, 1, d); }, pitch},
+      {"volume slicer", none, [](TPlayer& p, int d) { p.SliceVolume(0x52, 2, 0.8f, d); }, volume},
+      {"volume slide", none, [](TPlayer& p, int d) { p.SlideVolume(0x40, 1, true, false, d); }, volume},
+      {"vibrato", [](TPlayer& p) { p.Vibrato(0x4F, 1, 0); }, [](TPlayer& p, int d) { p.Vibrato(0x4F, 2, d); }, term},
+      {"tremolo", [](TPlayer& p) { p.Tremolo(0x8F, 1, 0); }, [](TPlayer& p, int d) { p.Tremolo(0x8F, 2, d); },
+       [](const TPlayer& p) -> double { return p.PhraseColumn(0)->ExternalVolume(); }},
+      {"auto-pan", [](TPlayer& p) { p.AutoPan(0x8F, 1, 0); }, [](TPlayer& p, int d) { p.AutoPan(0x8F, 2, d); },
+       [](const TPlayer& p) -> double { return p.PhraseColumn(0)->ExternalPanning(); }},
+      {"direction and offset", none, [](TPlayer& p, int d) { p.SetPlayingDirectionAndOffset(true, 250, d); },
+       [](const TPlayer& p) -> double { return p.PhraseLine() + (p.IsBackwards() ? 0.5 : 0.0); }},
+  };
+  AddSample();
+  AddNumberedPhrase(16);
+  Start();
+  // Player 0 gets the effect half a line late (delay 128), player 1 at once; both then run
+  // the same samples.
+  TPlayer& delayed = Player(0);
+  TPlayer& twin = Player(1);
+  const auto process = [&](int samples) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    delayed.Process(samples);
+    twin.Process(samples);
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.mName);
+    double before = 0.0;
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      for (TPlayer* player : {&delayed, &twin}) {
+        player->TriggerPhraseNoteOn(48, mInstrument, mInstrument, 1.0f, kEmptyPair, 0.5f, kEmptyPair, -1, 1, false,
+                                    false, false, false, 0, -1);
+        test.mSetup(*player);
+      }
+      before = test.mProbe(delayed);
+      test.mEffect(delayed, 128);
+      test.mEffect(twin, 0);
+    }
+    // A phrase effect command counts as no pending note-on or stop.
+    EXPECT_TRUE(delayed.HasPendingPhraseCommands());
+    EXPECT_EQ(delayed.PendingNoteOns(0) + delayed.PendingStops(), 0);
+    ASSERT_NE(test.mProbe(twin), before);
+    process(kSongLine / 2);
+    EXPECT_DOUBLE_EQ(test.mProbe(delayed), before);
+    EXPECT_TRUE(delayed.HasPendingPhraseCommands());
+    process(1);
+    EXPECT_FALSE(delayed.HasPendingPhraseCommands());
+    EXPECT_NEAR(test.mProbe(delayed), test.mProbe(twin), 1e-6);
   }
 }
 
