@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -37,34 +38,57 @@ bool StretcherPoolSampleStretches(const TPlayerSample& sample) {
 
 // The refill: twelve stretchers made on the GUI role for one rate, appended on the Audio role.
 // A command of its own rather than a function command, so that asking for it on the audio
-// thread takes a block of the Audio role's command pool and nothing from the heap.
+// thread takes a block of the Audio role's command pool and nothing from the heap. When the
+// pool's spare room runs short, the GUI half also makes a larger entry list that the Audio half
+// swaps in; the replaced list goes back to the GUI role to be freed.
 class TPlayerTimeStretcherPool::TRefillCommand : public TCommand {
 public:
   TRefillCommand(TPlayerTimeStretcherPool* pool, int sampleRate) : mpPool(pool), mSampleRate(sampleRate) {}
 
   void Execute() override {
-    if (!mMade) {
+    if (mPhase == kMake) {
       mStretchers.reserve(kRefillStretchers);
       for (int index = 0; index < kRefillStretchers; ++index) {
         mStretchers.push_back(MakeStretcher(mSampleRate));
       }
-      mMade = true;
-      TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-      if (!communicator || !communicator->PostCommand(kThreadRoleAudio, this)) {
+      mpPool->PrepareRoom(mList, mStretchers.size());
+      mPhase = kAppend;
+      if (!Post(kThreadRoleAudio)) {
         // The stretchers die with the command; the pool may ask again.
         mpPool->mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
       }
       return;
     }
-    mpPool->Append(mSampleRate, mStretchers);
-    mpPool->mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
+    if (mPhase == kAppend) {
+      mpPool->Append(mSampleRate, mStretchers, mList);
+      mpPool->mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
+      if (mList.capacity() > 0) {
+        // The replaced list is freed where allocating is allowed.
+        mPhase = kRelease;
+        if (!Post(kThreadRoleGui)) {
+          mList.clear();
+        }
+      }
+      return;
+    }
+    mList.clear();
+    mList.shrink_to_fit();
   }
 
 private:
+  enum TPhase { kMake, kAppend, kRelease };
+
+  bool Post(EThreadRole role) {
+    TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+    return communicator && communicator->PostCommand(role, this);
+  }
+
   TPtr<TPlayerTimeStretcherPool> mpPool;
   int mSampleRate;
-  bool mMade = false;
+  TPhase mPhase = kMake;
   std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>> mStretchers;
+  // A larger entry list for the pool, or the one it replaced.
+  std::vector<TEntry> mList;
 };
 
 std::unique_ptr<RubberBand::RubberBandStretcher> TPlayerTimeStretcherPool::MakeStretcher(int sampleRate) {
@@ -157,13 +181,33 @@ void TPlayerTimeStretcherPool::ReturnStretcher(RubberBand::RubberBandStretcher* 
   }
 }
 
-void TPlayerTimeStretcherPool::Append(int sampleRate,
-                                      std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>>& stretchers) {
+void TPlayerTimeStretcherPool::PrepareRoom(std::vector<TEntry>& larger, std::size_t incoming) const {
   const std::lock_guard<std::recursive_mutex> lock(mLock);
+  const std::size_t count = mEntries.size();
+  const std::size_t room = mEntries.capacity();
+  if (room - count < 2 * incoming) {
+    larger.reserve(std::max(room + room / 2, count + 4 * incoming));
+  }
+}
+
+void TPlayerTimeStretcherPool::Append(int sampleRate,
+                                      std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>>& stretchers,
+                                      std::vector<TEntry>& larger) {
+  const std::lock_guard<std::recursive_mutex> lock(mLock);
+  if (mEntries.capacity() - mEntries.size() < stretchers.size() &&
+      larger.capacity() >= mEntries.size() + stretchers.size()) {
+    std::move(mEntries.begin(), mEntries.end(), std::back_inserter(larger));
+    mEntries.swap(larger);
+  }
   for (std::unique_ptr<RubberBand::RubberBandStretcher>& stretcher : stretchers) {
     mEntries.push_back(TEntry{sampleRate, false, std::move(stretcher)});
   }
   stretchers.clear();
+}
+
+int TPlayerTimeStretcherPool::EntryRoom() const {
+  const std::lock_guard<std::recursive_mutex> lock(mLock);
+  return static_cast<int>(mEntries.capacity());
 }
 
 int TPlayerTimeStretcherPool::StretcherCount() const {

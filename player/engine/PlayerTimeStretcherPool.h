@@ -8,9 +8,10 @@
 // instrument with a sample that beat-syncs by time stretching when that gives more. Taking one
 // for a rate asks the GUI role for 12 more as soon as fewer than 6 free ones of that rate are
 // left (one refill at a time); the GUI makes them and hands them to the Audio role, which
-// appends them. Without a free one the audio thread makes one at once and logs "Running out
-// of preallocated time stretchers. Doing a forced emergency alloc...". A returned stretcher is
-// reset for its next user.
+// appends them, swapping in a larger entry list the GUI made when the spare room runs short, so
+// the Audio half never allocates. Without a free one the audio thread makes one at once and
+// logs "Running out of preallocated time stretchers. Doing a forced emergency alloc...". A
+// returned stretcher is reset for its next user.
 //
 //   RubberBand::RubberBandStretcher* stretcher = pool.TakeStretcher(44100);   // audio thread
 //   ...
@@ -23,6 +24,7 @@
 #include "dsp/audio/AudioObject.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -55,6 +57,8 @@ public:
 
   int StretcherCount() const;
   int FreeStretcherCount(int sampleRate) const;
+  // How many entries the list holds without growing.
+  int EntryRoom() const;
   int PendingRefills() const { return mPendingRefills.load(std::memory_order_acquire); }
   // The initial stretcher count for a song (see above).
   static int InitialStretcherCount(const TPlayerSong& song);
@@ -67,7 +71,11 @@ private:
     std::unique_ptr<RubberBand::RubberBandStretcher> mStretcher;
   };
 
-  void Append(int sampleRate, std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>>& stretchers);
+  // GUI half of a refill: reserves a larger entry list when the spare room runs short.
+  void PrepareRoom(std::vector<TEntry>& larger, std::size_t incoming) const;
+  // Audio half of a refill: swaps the larger list in when it is needed, then appends.
+  void Append(int sampleRate, std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>>& stretchers,
+              std::vector<TEntry>& larger);
 
   mutable std::recursive_mutex mLock;
   std::vector<TEntry> mEntries;

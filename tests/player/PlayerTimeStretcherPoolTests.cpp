@@ -112,3 +112,38 @@ TEST_F(PlayerTimeStretcherPoolTest, ARefillKeepsThePoolAliveAfterItsSongWent) {
     EXPECT_NE(text, u"Ouch. Timeout while waiting for pending stretcher alloc requests!");
   }
 }
+
+TEST_F(PlayerTimeStretcherPoolTest, ARefillIntoAFullListSwapsInALargerOneWithoutAllocatingOnTheAudioRole) {
+  MakeEngine();
+  const int rate = TPlayerEngine::Instance()->PlayerSampleRate();
+  std::vector<RubberBand::RubberBandStretcher*> taken;
+  taken.reserve(256);
+  const int firstRoom = Pool().EntryRoom();
+  // Refills until the list's spare room no longer holds another one.
+  while (Pool().EntryRoom() - Pool().StretcherCount() >= TPlayerTimeStretcherPool::kRefillStretchers) {
+    while (Pool().PendingRefills() == 0) {
+      taken.push_back(Take(rate));
+    }
+    PumpRole(kThreadRoleGui);
+    PumpRole(kThreadRoleAudio);
+    ASSERT_EQ(Pool().PendingRefills(), 0);
+  }
+  ASSERT_EQ(Pool().EntryRoom(), firstRoom);
+  while (Pool().PendingRefills() == 0) {
+    taken.push_back(Take(rate));
+  }
+  const int count = Pool().StretcherCount();
+  PumpRole(kThreadRoleGui);
+  const int64_t allocations = AudioRoleAllocations([&] { PumpRole(kThreadRoleAudio); });
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(Pool().StretcherCount(), count + TPlayerTimeStretcherPool::kRefillStretchers);
+  EXPECT_GT(Pool().EntryRoom(), firstRoom);
+  // The replaced list goes back to the GUI role; the stretchers taken before the swap still return.
+  PumpRole(kThreadRoleGui);
+  const int free = Pool().FreeStretcherCount(rate);
+  for (RubberBand::RubberBandStretcher* stretcher : taken) {
+    Return(stretcher);
+  }
+  EXPECT_EQ(Pool().FreeStretcherCount(rate), free + static_cast<int>(taken.size()));
+  PumpUntilIdle();
+}
