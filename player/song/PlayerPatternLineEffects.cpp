@@ -71,6 +71,18 @@ float LineEffectsRetriggerVolume(float volume, int x) {
   }
 }
 
+// A "0x" value after its memory: value 0 takes the remembered one, any other is remembered.
+int LineEffectsRememberedValue(char letter, int value, int32_t& memory) {
+  if (!LineEffectsHasMemory(letter, false)) {
+    return value;
+  }
+  if (value == 0) {
+    return memory;
+  }
+  memory = value;
+  return value;
+}
+
 bool LineEffectsIsColumnCommand(TCharacterPair number) {
   return number != kLineEffectsEmptyNumber && FirstCharacter(number) == '0';
 }
@@ -129,22 +141,9 @@ void TPlayerPatternLineProcessor::ProcessLineStartEffects(const TPlayerPatternLi
   if (source.SampleEffectColumnIsVisible()) {
     for (int index = 0; index < columns; ++index) {
       const TPatternLineNoteColumn& column = record.NoteColumn(index);
-      TPlayerPatternLineFxProcessor* fx = ColumnFx(index);
-      if (!fx || !LineEffectsIsColumnCommand(column.mEffectNumber)) {
-        continue;
-      }
-      switch (SecondCharacter(column.mEffectNumber)) {
-        case 'B':
-          fx->SetPlayingDirectionAndOffset(column.mEffectValue == 0, ColumnSampleOffset(source, line, index), 0);
-          break;
-        case 'E':
-          fx->SetEnvelopePosition(column.mEffectValue, 0);
-          break;
-        case 'M':
-          fx->SetColumnVolume(static_cast<float>(column.mEffectValue) / 255.0f, 0);
-          break;
-        default:
-          break;
+      if (LineEffectsIsColumnCommand(column.mEffectNumber)) {
+        ProcessLineStartCommand(source, line, index, SecondCharacter(column.mEffectNumber), column.mEffectValue,
+                                false);
       }
     }
   }
@@ -162,22 +161,38 @@ void TPlayerPatternLineProcessor::ProcessLineStartEffects(const TPlayerPatternLi
       for (const TEffectTarget& target : targets) {
         const int targetColumns = std::clamp(target.second->NumberOfVisibleNoteColumns(), 0, kColumns);
         for (int index = 0; index < targetColumns; ++index) {
-          TPlayerPatternLineFxProcessor* fx = target.first->ColumnFx(index);
-          if (!fx) {
-            continue;
-          }
-          if (letter == 'B') {
-            fx->SetPlayingDirectionAndOffset(effect.mValue == 0,
-                                             target.first->ColumnSampleOffset(*target.second, line, index), 0);
-          } else if (letter == 'E') {
-            fx->SetEnvelopePosition(effect.mValue, 0);
-          } else {
-            fx->SetColumnVolume(static_cast<float>(effect.mValue) * 0.0039062f, 0);
-          }
+          target.first->ProcessLineStartCommand(*target.second, line, index, letter, effect.mValue, true);
         }
       }
     }
   });
+}
+
+void TPlayerPatternLineProcessor::ProcessLineStartCommand(const TPlayerPatternLineContainer& source, int line,
+                                                          int index, char letter, int value, bool effectColumn) {
+  TPlayerPatternLineFxProcessor* fx = ColumnFx(index);
+  if (!fx) {
+    return;
+  }
+  switch (letter) {
+    case 'B':
+      fx->SetPlayingDirectionAndOffset(value == 0, ColumnSampleOffset(source, line, index), 0);
+      break;
+    case 'E':
+      fx->SetEnvelopePosition(value, 0);
+      break;
+    case 'M':
+      // Effect columns scale by close to 1/256, the sample effect sub-column by 1/255.
+      fx->SetColumnVolume(effectColumn ? static_cast<float>(value) * 0.0039062f : static_cast<float>(value) / 255.0f,
+                          0);
+      break;
+    default:
+      break;
+  }
+}
+
+bool TPlayerPatternLineProcessor::IsColumnSilenced(int sequencePosition, int index) const {
+  return IsMutedAt(sequencePosition) || IsColumnMuted(index) || mMaybeSuppressed[index];
 }
 
 void TPlayerPatternLineProcessor::ProcessTick(const TPlayerPatternLineContainer& source, int sequencePosition,
@@ -217,15 +232,8 @@ void TPlayerPatternLineProcessor::ProcessTick(const TPlayerPatternLineContainer&
     }
     if (source.SampleEffectColumnIsVisible() && LineEffectsIsColumnCommand(column.mEffectNumber)) {
       const char letter = SecondCharacter(column.mEffectNumber);
-      int value = column.mEffectValue;
-      if (LineEffectsHasMemory(letter, false)) {
-        if (value == 0) {
-          value = mSampleEffectMemory[index];
-        } else {
-          mSampleEffectMemory[index] = value;
-        }
-      }
-      ProcessEffectCommand(tickColumn, letter, value);
+      ProcessEffectCommand(tickColumn, letter,
+                           LineEffectsRememberedValue(letter, column.mEffectValue, mSampleEffectMemory[index]));
     }
   }
   const int effectColumns = std::clamp(source.NumberOfVisibleEffectColumns(), 0, TPlayerPatternLine::kUsedEffectColumns);
@@ -243,14 +251,7 @@ void TPlayerPatternLineProcessor::ProcessTick(const TPlayerPatternLineContainer&
         continue;
       }
       const char letter = SecondCharacter(effect.mNumber);
-      int value = effect.mValue;
-      if (LineEffectsHasMemory(letter, false)) {
-        if (value == 0) {
-          value = mEffectColumnMemory[effectColumn];
-        } else {
-          mEffectColumnMemory[effectColumn] = value;
-        }
-      }
+      const int value = LineEffectsRememberedValue(letter, effect.mValue, mEffectColumnMemory[effectColumn]);
       for (const TEffectTarget& target : targets) {
         const TPlayerPatternLineContainer& targetSource = *target.second;
         const TPlayerPatternLine& targetLine = target.first->Line(targetSource, line);
@@ -288,8 +289,7 @@ void TPlayerPatternLineProcessor::ProcessColumnCommand(const TTickColumn& column
   const int tick = column.mTick;
   switch (FirstCharacter(command)) {
     case 'C':
-      if (tick == digit && !IsMutedAt(column.mSequencePosition) && !IsColumnMuted(column.mIndex) &&
-          !mMaybeSuppressed[column.mIndex]) {
+      if (tick == digit && !IsColumnSilenced(column.mSequencePosition, column.mIndex)) {
         fx.TriggerNoteCut(column.mDelay);
       }
       break;
@@ -383,8 +383,7 @@ void TPlayerPatternLineProcessor::ProcessEffectCommand(const TTickColumn& column
 }
 
 void TPlayerPatternLineProcessor::ProcessDelayedNote(const TTickColumn& column) {
-  if (column.IsNoteEmpty() || IsMutedAt(column.mSequencePosition) || IsColumnMuted(column.mIndex) ||
-      mMaybeSuppressed[column.mIndex]) {
+  if (column.IsNoteEmpty() || IsColumnSilenced(column.mSequencePosition, column.mIndex)) {
     return;
   }
   const TPlayerPatternLineContainer& source = *column.mpSource;
@@ -422,7 +421,7 @@ void TPlayerPatternLineProcessor::ProcessRetrigger(const TTickColumn& column, bo
   if (tick == 0 && !IsPatternDelayActive() && !column.IsNoteEmpty()) {
     return;
   }
-  if (IsMutedAt(column.mSequencePosition) || IsColumnMuted(index) || mMaybeSuppressed[index]) {
+  if (IsColumnSilenced(column.mSequencePosition, index)) {
     return;
   }
   float volume = ColumnVolume(source, line, index);

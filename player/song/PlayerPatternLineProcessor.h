@@ -158,4 +158,10 @@ private:
   void ProcessRetrigger(const TTickColumn& column, bool effect, int x, int y);
   // Volume and panning memories of the engine versions from 4: the copy handed on.
   TCharacterPair ApplyColumnMemory(TCharacterPair pair, bool panning, int column);
+  // "0B", "0E" and "0M" at a line start on note column `index`, from the column's sample effect
+  // sub-column or from an effect column. Other letters do nothing.
+  void ProcessLineStartCommand(const TPlayerPatternLineContainer& source, int line, int index, char letter, int value,
+                               bool effectColumn);
+  // The track is muted at the sequence position, or the column is muted or rolled away.
+  bool IsColumnSilenced(int sequencePosition, int index) const;
 };
