@@ -118,6 +118,7 @@ TPlayerTimeStretcherPool::TPlayerTimeStretcherPool(TPlayerSong* song) : mpSong(s
   for (int index = 0; index < count; ++index) {
     mEntries.push_back(TEntry{mSampleRate, false, MakeStretcher(mSampleRate)});
   }
+  PublishRoom();
 }
 
 TPlayerTimeStretcherPool::~TPlayerTimeStretcherPool() {
@@ -160,6 +161,7 @@ RubberBand::RubberBandStretcher* TPlayerTimeStretcherPool::TakeStretcher(int sam
   }
   WriteLogEntry(TString(u"Player"), TString(kEmergencyStretcherText));
   mEntries.push_back(TEntry{sampleRate, true, MakeStretcher(sampleRate)});
+  PublishRoom();
   return mEntries.back().mStretcher.get();
 }
 
@@ -182,9 +184,9 @@ void TPlayerTimeStretcherPool::ReturnStretcher(RubberBand::RubberBandStretcher* 
 }
 
 void TPlayerTimeStretcherPool::PrepareRoom(std::vector<TEntry>& larger, std::size_t incoming) const {
-  const std::lock_guard<std::recursive_mutex> lock(mLock);
-  const std::size_t count = mEntries.size();
-  const std::size_t room = mEntries.capacity();
+  // Read without the lock, so that the GUI role never holds up a take on the audio thread.
+  const std::size_t count = static_cast<std::size_t>(mEntryCount.load(std::memory_order_acquire));
+  const std::size_t room = static_cast<std::size_t>(mEntryRoom.load(std::memory_order_acquire));
   if (room - count < 2 * incoming) {
     larger.reserve(std::max(room + room / 2, count + 4 * incoming));
   }
@@ -203,11 +205,14 @@ void TPlayerTimeStretcherPool::Append(int sampleRate,
     mEntries.push_back(TEntry{sampleRate, false, std::move(stretcher)});
   }
   stretchers.clear();
+  PublishRoom();
 }
 
-int TPlayerTimeStretcherPool::EntryRoom() const {
-  const std::lock_guard<std::recursive_mutex> lock(mLock);
-  return static_cast<int>(mEntries.capacity());
+int TPlayerTimeStretcherPool::EntryRoom() const { return mEntryRoom.load(std::memory_order_acquire); }
+
+void TPlayerTimeStretcherPool::PublishRoom() {
+  mEntryCount.store(static_cast<int32_t>(mEntries.size()), std::memory_order_release);
+  mEntryRoom.store(static_cast<int32_t>(mEntries.capacity()), std::memory_order_release);
 }
 
 int TPlayerTimeStretcherPool::StretcherCount() const {

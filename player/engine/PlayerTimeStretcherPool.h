@@ -17,7 +17,8 @@
 //   ...
 //   pool.ReturnStretcher(stretcher);
 //
-// Threads: takes and returns on the audio thread; every path holds the pool's recursive lock.
+// Threads: takes and returns on the audio thread, holding the pool's recursive lock; the GUI
+// half of a refill reads the entry count and room from atomics, without the lock.
 // A refill holds a counted reference to the pool, so the pool outlives every refill in flight;
 // the destructor still waits up to 2000 ms for refills that never ran.
 
@@ -76,10 +77,14 @@ private:
   // Audio half of a refill: swaps the larger list in when it is needed, then appends.
   void Append(int sampleRate, std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>>& stretchers,
               std::vector<TEntry>& larger);
+  // Under the lock: the entry count and room for the GUI half.
+  void PublishRoom();
 
   mutable std::recursive_mutex mLock;
   std::vector<TEntry> mEntries;
   std::atomic<int32_t> mPendingRefills{0};
+  std::atomic<int32_t> mEntryCount{0};
+  std::atomic<int32_t> mEntryRoom{0};
   int mSampleRate;
   TPlayerSong* mpSong;
 };
