@@ -227,8 +227,8 @@ void TPlayerEnginePdc::UpdateLatencies() {
   TPlayerSong& song = mpEngine->PlayerSong();
   constexpr bool kFade = true;
   const bool on = mPdcIsOn;
-  const int instruments = on ? MaxInstrumentLatency() : 0;
   mLargestInstrumentLatency = MaxInstrumentLatency();
+  const int instruments = on ? mLargestInstrumentLatency : 0;
   for (int index = 0; index < song.InstrumentCount(); ++index) {
     TPlayerInstrument& instrument = *song.Instrument(index);
     TPlayerInstrumentSampleGenerator& samples = instrument.SampleGenerator();
