@@ -7,6 +7,7 @@
 #include "player/song/PlayerPatternLineProcessor.h"
 
 #include "base/memory/AllocaMemoryResource.h"
+#include "model/pattern/PatternLineMnemonics.h"
 #include "player/instrument/PlayerPatternLineContainer.h"
 #include "player/song/PlayerPatternLine.h"
 #include "player/song/PlayerSong.h"
@@ -35,17 +36,6 @@ bool LineEffectsHasMemory(char letter, bool panningColumn) {
     default:
       return false;
   }
-}
-
-// A digit back as its character: 0..9 '0'..'9', 10..35 'A'..'Z', anything else character 0.
-char LineEffectsDigitCharacter(int digit) {
-  if (digit >= 0 && digit <= 9) {
-    return static_cast<char>('0' + digit);
-  }
-  if (digit >= 10 && digit <= 35) {
-    return static_cast<char>('A' + digit - 10);
-  }
-  return 0;
 }
 
 // The volume of the k-th retrigger of "0R" with volume change x, from the previous one.
@@ -125,7 +115,8 @@ TCharacterPair TPlayerPatternLineProcessor::ApplyColumnMemory(TCharacterPair pai
   }
   int32_t& memory = panning ? mPanningColumnMemory[column] : mVolumeColumnMemory[column];
   if (SecondCharacter(pair) == '0') {
-    return MakeCharacterPair(FirstCharacter(pair), LineEffectsDigitCharacter(memory));
+    // The memory holds a digit 0..35: its character is the second one of its base-36 pair.
+    return MakeCharacterPair(FirstCharacter(pair), SecondCharacter(EncodeBase36Mnemonic(memory)));
   }
   memory = DigitReading(SecondCharacter(pair));
   return pair;

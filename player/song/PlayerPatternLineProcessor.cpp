@@ -2,6 +2,7 @@
 
 #include "base/system/RandomSeed.h"
 #include "model/pattern/PatternLineCommands.h"
+#include "model/pattern/PatternLineMnemonics.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
@@ -48,15 +49,7 @@ TPlayerPatternLineProcessor::~TPlayerPatternLineProcessor() = default;
 
 int TPlayerPatternLineProcessor::HexReading(TCharacterPair pair) { return ParseHexByteMnemonic(pair); }
 
-int TPlayerPatternLineProcessor::DigitReading(char character) {
-  if (character >= '0' && character <= '9') {
-    return character - '0';
-  }
-  if (character >= 'A' && character <= 'Z') {
-    return character - 'A' + 10;
-  }
-  return 0;
-}
+int TPlayerPatternLineProcessor::DigitReading(char character) { return Base36DigitValue(character); }
 
 TCharacterPair TPlayerPatternLineProcessor::VisibleVolume(const TPlayerPatternLineContainer& source,
                                                           const TPatternLineNoteColumn& column) {

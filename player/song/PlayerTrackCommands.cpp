@@ -10,6 +10,7 @@
 #include "base/memory/AllocaMemoryResource.h"
 #include "model/devices/Envelope.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "model/pattern/PatternLineMnemonics.h"
 #include "model/pattern/PatternTrackAutomationCache.h"
 #include "model/tracks/SequencerTrack.h"
 #include "player/chains/DspDevice.h"
@@ -52,7 +53,6 @@ int TrackCommandsParameterNamed(const TDspDevice& device, const char16_t* name) 
   }
   return -1;
 }
-
 
 // The device index of a parameter command's first character: 1..9, then A..Y for 10..34.
 int TrackCommandsDeviceIndex(char character) {
@@ -277,13 +277,7 @@ void TPlayerTrack::ChaseAutomation(int sequencePosition, int line, const TChaseS
       // Device 0 and parameters past 'Z' have no pattern command.
       const int parameterIndex = parameter.IndexInDevice();
       const bool commandAddressable = deviceIndex >= 1 && deviceIndex <= 34 && parameterIndex >= 0 && parameterIndex < 36;
-      const TCharacterPair number =
-          commandAddressable
-              ? MakeCharacterPair(deviceIndex <= 9 ? static_cast<char>('0' + deviceIndex)
-                                                   : static_cast<char>('A' + deviceIndex - 10),
-                                  parameterIndex <= 9 ? static_cast<char>('0' + parameterIndex)
-                                                      : static_cast<char>('A' + parameterIndex - 10))
-              : 0;
+      const TCharacterPair number = commandAddressable ? EncodeBase36Mnemonic(36 * deviceIndex + parameterIndex) : 0;
       visitSlots([&](const TChaseSlot& slot, const TPlayerPatternTrack& patternTrack) {
         const TCache& cache = patternTrack.AutomationCache();
         const int limit = limitIn(slot, line);
