@@ -35,6 +35,18 @@ TFilterDeviceParameter* MacroTargetParameterOf(TFilterDevice* device, int index)
   return device && index >= 0 && index < device->ParameterCount() ? device->ParameterAt(index) : nullptr;
 }
 
+// The document members the audio-side mapping follows.
+template <class TVisit>
+void ForEachMappingMember(TInstrumentParameterMapping& document, TVisit&& visit) {
+  visit(document.mDestChainType);
+  visit(document.mDestChainIndex);
+  visit(document.mDestDeviceIndex);
+  visit(document.mDestParameterIndex);
+  visit(document.mMin);
+  visit(document.mMax);
+  visit(document.mScaling);
+}
+
 }  // namespace
 
 // ---- a mapping
@@ -48,23 +60,15 @@ TPlayerInstrumentParameterMapping::TPlayerInstrumentParameterMapping(TInstrument
       mMax(this, &document->mMax),
       mScaling(this, &document->mScaling),
       mpDocument(document) {
-  document->mDestChainType.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
-  document->mDestChainIndex.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
-  document->mDestDeviceIndex.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
-  document->mDestParameterIndex.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
-  document->mMin.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
-  document->mMax.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
-  document->mScaling.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  ForEachMappingMember(*document, [this](auto& member) {
+    member.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  });
 }
 
 TPlayerInstrumentParameterMapping::~TPlayerInstrumentParameterMapping() {
-  mpDocument->mDestChainType.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
-  mpDocument->mDestChainIndex.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
-  mpDocument->mDestDeviceIndex.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
-  mpDocument->mDestParameterIndex.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
-  mpDocument->mMin.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
-  mpDocument->mMax.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
-  mpDocument->mScaling.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  ForEachMappingMember(*mpDocument, [this](auto& member) {
+    member.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+  });
 }
 
 float TPlayerInstrumentParameterMapping::Map(float macroNormalized) const {
