@@ -310,11 +310,11 @@ void TPlayerSong::StartPhrasePreview(int instrument, int track, int note, int ph
   if (!ResolveInstrument(instrument) || !columnPlayer) {
     return;
   }
-  (void)sampleStart;
   static constexpr uint16_t kFullVolume = ('7' << 8) | 'F';
   static constexpr uint16_t kCentre = ('4' << 8) | '0';
+  // The sample start is the line offset a pattern line's sample offset gives a phrase.
   columnPlayer->TriggerPhraseNoteOn(note, instrument, instrument & 0xFF, 1.0f, kFullVolume, 0.5f, kCentre,
-                                    -1, phraseIndex + 1, false, false, false, false,
+                                    sampleStart, phraseIndex + 1, false, false, false, false,
                                     TPlayerTrackNoteColumnPlayer::kKindPreview, -1);
 }
 

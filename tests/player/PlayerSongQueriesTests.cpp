@@ -116,6 +116,24 @@ TEST_F(PlayerSongQueriesTest, PhrasePositionsListTheLinesOfThePlayersOfThePhrase
   EXPECT_FALSE(song.IsPhrasePlaying(2, 0));
 }
 
+TEST_F(PlayerSongQueriesTest, APhrasePreviewStartsAtTheSampleStartItIsGiven) {
+  TPlayerEngine& engine = Build();
+  TPlayerSong& song = engine.PlayerSong();
+  std::vector<int32_t> lines;
+  for (const auto& [sampleStart, line] : {std::pair{3, 3}, std::pair{0, 0}}) {
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      song.StartPhrasePreview(2, 0, 48, 0, sampleStart);
+    }
+    lines.clear();
+    EXPECT_EQ(song.PhrasePlayPositions(lines, 0, 2, 0), std::vector<int32_t>{line}) << sampleStart;
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      song.Track(0)->ColumnPlayer(11)->Stop();
+    }
+  }
+}
+
 TEST_F(PlayerSongQueriesTest, SamplePositionsOfASampleTheInstrumentLacksAreEmpty) {
   TPlayerEngine& engine = Build();
   TPlayerSong& song = engine.PlayerSong();
