@@ -32,6 +32,36 @@
 #include <cstdint>
 #include <vector>
 
+// The phases a pool refill runs through: made on the GUI role, appended on the Audio role, and
+// (when the Audio half swapped in a larger list) the replaced list freed on the GUI role.
+class TPlayerPoolRefillCommand : public TCommand {
+protected:
+  enum TPhase { kMake, kAppend, kRelease };
+
+  bool Post(EThreadRole role) {
+    TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+    return communicator && communicator->PostCommand(role, this);
+  }
+  // After the Audio half: a replaced list goes back to the GUI role (or, without one to reach,
+  // is emptied here without giving its storage up).
+  template <class TList>
+  void SendReplacedList(TList& list) {
+    if (list.capacity() > 0) {
+      mPhase = kRelease;
+      if (!Post(kThreadRoleGui)) {
+        list.clear();
+      }
+    }
+  }
+  template <class TList>
+  static void FreeList(TList& list) {
+    list.clear();
+    list.shrink_to_fit();
+  }
+
+  TPhase mPhase = kMake;
+};
+
 template <class TBlock>
 class TPlayerBlockPool : public TAudioObject {
 public:
@@ -125,7 +155,7 @@ private:
 };
 
 template <class TBlock>
-class TPlayerBlockPool<TBlock>::TBlockAllocRequestCommand : public TCommand {
+class TPlayerBlockPool<TBlock>::TBlockAllocRequestCommand : public TPlayerPoolRefillCommand {
 public:
   explicit TBlockAllocRequestCommand(TPlayerBlockPool* pool) : mpPool(pool) {}
   ~TBlockAllocRequestCommand() override {
@@ -136,7 +166,7 @@ public:
 
   void Execute() override {
     TPlayerBlockPool& pool = *mpPool;
-    if (mPhase == kAllocate) {
+    if (mPhase == kMake) {
       mBlocks.reserve(kRefillBlocks);
       for (int block = 0; block < kRefillBlocks; ++block) {
         mBlocks.push_back(pool.MakeBlock());
@@ -164,29 +194,14 @@ public:
       }
       mBlocks.clear();
       pool.mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
-      if (mList.capacity() > 0) {
-        // The replaced list is freed where allocating is allowed.
-        mPhase = kRelease;
-        if (!Post(kThreadRoleGui)) {
-          mList.clear();
-        }
-      }
+      SendReplacedList(mList);
       return;
     }
-    mList.clear();
-    mList.shrink_to_fit();
+    FreeList(mList);
   }
 
 private:
-  enum TPhase { kAllocate, kAppend, kRelease };
-
-  bool Post(EThreadRole role) {
-    TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-    return communicator && communicator->PostCommand(role, this);
-  }
-
   TPtr<TPlayerBlockPool> mpPool;
-  TPhase mPhase = kAllocate;
   std::vector<TBlock*> mBlocks;
   // A larger block list for the pool, or the one it replaced.
   std::vector<TBlock*> mList;

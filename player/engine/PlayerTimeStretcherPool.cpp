@@ -7,6 +7,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/AudioTypes.h"
+#include "player/engine/PlayerBlockPool.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/song/PlayerSong.h"
@@ -41,7 +42,7 @@ bool StretcherPoolSampleStretches(const TPlayerSample& sample) {
 // thread takes a block of the Audio role's command pool and nothing from the heap. When the
 // pool's spare room runs short, the GUI half also makes a larger entry list that the Audio half
 // swaps in; the replaced list goes back to the GUI role to be freed.
-class TPlayerTimeStretcherPool::TRefillCommand : public TCommand {
+class TPlayerTimeStretcherPool::TRefillCommand : public TPlayerPoolRefillCommand {
 public:
   TRefillCommand(TPlayerTimeStretcherPool* pool, int sampleRate) : mpPool(pool), mSampleRate(sampleRate) {}
 
@@ -62,30 +63,15 @@ public:
     if (mPhase == kAppend) {
       mpPool->Append(mSampleRate, mStretchers, mList);
       mpPool->mPendingRefills.fetch_sub(1, std::memory_order_acq_rel);
-      if (mList.capacity() > 0) {
-        // The replaced list is freed where allocating is allowed.
-        mPhase = kRelease;
-        if (!Post(kThreadRoleGui)) {
-          mList.clear();
-        }
-      }
+      SendReplacedList(mList);
       return;
     }
-    mList.clear();
-    mList.shrink_to_fit();
+    FreeList(mList);
   }
 
 private:
-  enum TPhase { kMake, kAppend, kRelease };
-
-  bool Post(EThreadRole role) {
-    TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-    return communicator && communicator->PostCommand(role, this);
-  }
-
   TPtr<TPlayerTimeStretcherPool> mpPool;
   int mSampleRate;
-  TPhase mPhase = kMake;
   std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>> mStretchers;
   // A larger entry list for the pool, or the one it replaced.
   std::vector<TEntry> mList;
