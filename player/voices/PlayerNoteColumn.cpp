@@ -1072,7 +1072,8 @@ void TPlayerNoteColumn::FinishAutoseek() {
 // ---- rendering
 
 bool TPlayerNoteColumn::Render(const TResampler& resampler, float* left, float* right, int frames,
-                               int blockOffset, float* voiceLeft, float* voiceRight) {
+                               int blockOffset, float* voiceLeft, float* voiceRight, float* stretchLeft,
+                               float* stretchRight) {
   const bool wasBusy = !mScheduler.IsEmpty();
   bool sound = false;
   int done = 0;
@@ -1086,7 +1087,7 @@ bool TPlayerNoteColumn::Render(const TResampler& resampler, float* left, float* 
         TVoice& voice = VoiceAt(index);
         if (voice.State() != TVoice::kStopped || !voice.Scheduler().IsEmpty()) {
           sound = voice.Render(resampler, left + done, right + done, chunk, blockOffset + done,
-                               voiceLeft + done, voiceRight + done) ||
+                               voiceLeft + done, voiceRight + done, stretchLeft, stretchRight) ||
                   sound;
         }
       }

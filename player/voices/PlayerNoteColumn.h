@@ -201,9 +201,13 @@ public:
 
   // ---- rendering
   // Renders the block (chunked at the scheduler's commands) into the outputs, added. The voice
-  // buffers hold `frames` frames each. True when any voice added into the outputs.
+  // buffers hold four times `frames` frames each (oversampled reads); they advance with the
+  // outputs from chunk to chunk, the stretch scratch of time-stretched voices (at least
+  // TPlayerSampleChannel::kStretchScratchFrames per channel) does not. Without stretch scratch
+  // a time-stretched voice plays as without beat sync. True when any voice added into the
+  // outputs.
   bool Render(const TResampler& resampler, float* left, float* right, int frames, int blockOffset,
-              float* voiceLeft, float* voiceRight);
+              float* voiceLeft, float* voiceRight, float* stretchLeft = nullptr, float* stretchRight = nullptr);
   void AdvanceSilently(int frames);
 
   // ---- instrument and sample changes
