@@ -892,8 +892,6 @@ void TPlayerNoteColumn::TriggerNoteOffLayer(int instrumentIndex, int note, int v
   }
 }
 
-void TPlayerNoteColumn::FadeVoice(TPlayerSampleChannel& voice, int speed) { voice.FadeOut(speed); }
-
 void TPlayerNoteColumn::ReleaseHeldVoices(int instrument, bool keepOneShots) {
   TNoteOffLayerEntry layers[kVoiceCount];
   int layerCount = 0;
@@ -1179,22 +1177,25 @@ void TPlayerNoteColumn::OnInstrumentsSwapped(int first, int second) {
   RenumberInstruments(first, second, true);
 }
 
+void TPlayerNoteColumn::RefreshVoice(TPlayerSampleChannel& voice, bool pitchChanged) {
+  const TPlayerInstrument* player = FindInstrument(voice.InstrumentIndex());
+  const TPlayerSample* played = player ? player->SampleGenerator().Sample(voice.SampleIndex()) : nullptr;
+  if (!played || !played->Buffer() || played->Buffer()->NumberOfFrames() == 0) {
+    voice.SetState(TVoice::kStopped);
+    return;
+  }
+  voice.AssignSample(voice.InstrumentIndex(), voice.SampleIndex());
+  if (pitchChanged) {
+    voice.RefreshSample();
+  }
+}
+
 void TPlayerNoteColumn::RefreshVoices(int instrument, int sample, bool pitchChanged) {
-  TPlayerInstrument* player = FindInstrument(instrument);
   for (int slot = 0; slot < kVoiceCount; ++slot) {
     TVoice& voice = VoiceAt(slot);
-    if (voice.State() == TVoice::kStopped || voice.InstrumentIndex() != instrument ||
-        (sample != -1 && voice.SampleIndex() != sample)) {
-      continue;
-    }
-    const TPlayerSample* played = player ? player->SampleGenerator().Sample(voice.SampleIndex()) : nullptr;
-    if (!played || !played->Buffer() || played->Buffer()->NumberOfFrames() == 0) {
-      voice.SetState(TVoice::kStopped);
-      continue;
-    }
-    voice.AssignSample(instrument, voice.SampleIndex());
-    if (pitchChanged) {
-      voice.RefreshSample();
+    if (voice.State() != TVoice::kStopped && voice.InstrumentIndex() == instrument &&
+        (sample == -1 || voice.SampleIndex() == sample)) {
+      RefreshVoice(voice, pitchChanged);
     }
   }
   UpdateActivity();
@@ -1213,18 +1214,22 @@ void TPlayerNoteColumn::RefreshAllVoices() {
   for (int slot = 0; slot < kVoiceCount; ++slot) {
     TVoice& voice = VoiceAt(slot);
     if (ColumnVoiceSounds(voice)) {
-      RefreshSampleVoices(voice.InstrumentIndex(), voice.SampleIndex(), true);
+      RefreshVoice(voice, true);
     }
   }
+  UpdateActivity();
+  PublishVoices();
 }
 
 void TPlayerNoteColumn::RefreshStretchedVoices() {
   for (int slot = 0; slot < kVoiceCount; ++slot) {
     TVoice& voice = VoiceAt(slot);
     if (ColumnVoiceSounds(voice) && voice.IsBeatSynced()) {
-      RefreshSampleVoices(voice.InstrumentIndex(), voice.SampleIndex(), true);
+      RefreshVoice(voice, true);
     }
   }
+  UpdateActivity();
+  PublishVoices();
 }
 
 // ---- external values

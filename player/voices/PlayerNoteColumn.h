@@ -329,7 +329,6 @@ private:
   void StartVoices(const TSampleEntry* samples, int count, TNoteOn noteOn, bool compensate);
   void TriggerNoteOffLayer(int instrument, int note, int velocity, int releaseState, int continueFrom);
   void ReleaseHeldVoices(int instrument, bool keepOneShots);
-  void FadeVoice(TPlayerSampleChannel& voice, int speed);
   void ScheduleCommand(TCommand* command, int offset);
   void TellSampleChainsOfNote(TPlayerInstrument& instrument, int sample, int note, int velocity, int delay);
   void EndOutputNotes(int delay, bool cut);
@@ -370,6 +369,9 @@ private:
   void RouteTrigger(TPlayerInstrument& instrument);
   // Rebinds the voices of the instrument's sample (-1 every sample).
   void RefreshVoices(int instrument, int sample, bool pitchChanged);
+  // Rebinds one voice to its sample (stopped when the sample is gone or empty); the pitch,
+  // stretching and loop again when asked.
+  void RefreshVoice(TPlayerSampleChannel& voice, bool pitchChanged);
   // Voices in states 0 and 3 (unless a stop is pending, or even then).
   template <class TApply>
   void ApplyToHeldAndReleased(bool apply, TApply&& change, bool evenWhileStopping = false);

@@ -507,3 +507,38 @@ TEST_F(PlayerNoteColumnTest, ColumnVolumePanningDirectionAndTheRetriggerOffsetAc
   EXPECT_TRUE(played.ReadState().mBackwards);
   EXPECT_EQ(played.ReadState().mPosition >> 32, 5000u);
 }
+
+namespace {
+
+// A sample change reaches every sounding voice of the column: repitched beat sync follows the
+// new line count on both voices of the sample.
+TEST_F(PlayerNoteColumnTest, RefreshingStretchedVoicesFollowsTheSamplesNewBeatSyncLines) {
+  TSample& sample = AddSample(0, 11025);
+  sample.mNewNoteAction.SetEnumValue(TInstrumentTypes::kSampleNewNoteActionNone);
+  sample.mBeatSyncIsActive = true;
+  sample.mBeatSyncMode.SetValue(0);
+  sample.mBeatSyncLines = 1;
+  Start();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Column().TriggerSampleNote(48, 0, 0, 1.0f, kEmptyField, 0.5f, kEmptyField, -1, false, false);
+    Column().TriggerSampleNote(60, 0, 0, 1.0f, kEmptyField, 0.5f, kEmptyField, -1, false, false);
+  }
+  const int first = VoiceOf(48, TPlayerSampleChannel::kPlaying);
+  const int second = VoiceOf(60, TPlayerSampleChannel::kPlaying);
+  ASSERT_NE(first, -1);
+  ASSERT_NE(second, -1);
+  const uint64_t oneLine = Column().Voice(second).ReadState().mStep;
+  ASSERT_EQ(Column().Voice(first).ReadState().mStep, oneLine);
+  sample.mBeatSyncLines = 2;
+  PumpUntilIdle();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Column().RefreshStretchedVoices();
+  }
+  for (int voice : {first, second}) {
+    EXPECT_NEAR(static_cast<double>(Column().Voice(voice).ReadState().mStep), oneLine / 2.0, 2.0) << voice;
+  }
+}
+
+}  // namespace
