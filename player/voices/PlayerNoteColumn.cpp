@@ -173,11 +173,7 @@ int TPlayerNoteColumn::TriggerDelay(bool compensate, int delay) const {
     }
   }
   if (delay > 0) {
-    double samplesPerLine = mpSong->Engine().TickTimeCounter().mSamplesPerLine;
-    if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->PhraseSamplesPerLine() > 0.0) {
-      samplesPerLine = mpPhrasePlayer->PhraseSamplesPerLine();
-    }
-    offset += static_cast<int64_t>(delay / 256.0 * samplesPerLine);
+    offset += static_cast<int64_t>(delay / 256.0 * SamplesPerLine());
   }
   const int engineOffset = mpSong->Engine().mSamplesDoneInBlock;
   if (engineOffset > 0) {
@@ -188,6 +184,13 @@ int TPlayerNoteColumn::TriggerDelay(bool compensate, int delay) const {
     offset += mpPhrasePlayer->BlockOffset();
   }
   return static_cast<int>(std::min<int64_t>(offset, INT32_MAX));
+}
+
+double TPlayerNoteColumn::SamplesPerLine() const {
+  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->PhraseSamplesPerLine() > 0.0) {
+    return mpPhrasePlayer->PhraseSamplesPerLine();
+  }
+  return mpSong ? mpSong->Engine().TickTimeCounter().mSamplesPerLine : 0.0;
 }
 
 void TPlayerNoteColumn::ScheduleCommand(TCommand* command, int offset) {

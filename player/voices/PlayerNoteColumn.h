@@ -284,6 +284,9 @@ public:
 
   // The offset (samples from now) at which an event of the delay takes effect.
   int TriggerDelay(bool compensate, int delay) const;
+  // The length of a line in samples for the column's events and its beat-synced voices: the
+  // phrase timing on a phrase column, else the engine's.
+  double SamplesPerLine() const;
 
   // The new note action on the voices of the instrument (-1 all); forced: they all fade at
   // speed 1.

@@ -21,6 +21,7 @@
 #include "tests/player/DspDeviceTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/player/PlayerNoteColumnTestSupport.h"
+#include "tests/player/PlayerTrackNoteColumnPlayerTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
@@ -539,6 +540,26 @@ TEST_F(PlayerNoteColumnTest, RefreshingStretchedVoicesFollowsTheSamplesNewBeatSy
   for (int voice : {first, second}) {
     EXPECT_NEAR(static_cast<double>(Column().Voice(voice).ReadState().mStep), oneLine / 2.0, 2.0) << voice;
   }
+}
+
+// A phrase column's beat-synced voices last their lines at the phrase's timing: at 8 lines per
+// beat a line is half the song's.
+TEST_F(PlayerTrackNoteColumnPlayerTest, APhraseColumnsRepitchedVoiceLastsItsLinesAtThePhrasesTiming) {
+  TSample& sample = AddSample();
+  sample.mBeatSyncIsActive = true;
+  sample.mBeatSyncMode.SetValue(0);
+  sample.mBeatSyncLines = 16;
+  TInstrumentPhrase& phrase = AddPhrase(16);
+  phrase.mLinesPerBeat = 8;
+  SetNote(phrase, 0, 0, 48);
+  Start();
+  Trigger(48, 1);
+  Process(64);
+  const TPlayerNoteColumn& column = *Player().PhraseColumn(0);
+  ASSERT_TRUE(column.IsNoteHeld());
+  EXPECT_DOUBLE_EQ(column.SamplesPerLine(), kSongLine / 2.0);
+  const double step = static_cast<double>(column.Voice(column.CurrentVoice()).ReadState().mStep) / 4294967296.0;
+  EXPECT_NEAR(step, 400000.0 / (16 * kSongLine / 2.0), 1e-4);
 }
 
 }  // namespace
