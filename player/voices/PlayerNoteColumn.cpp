@@ -245,7 +245,10 @@ void TPlayerNoteColumn::PublishVoices() {
     snapshot.mNote = voice.Note();
     snapshot.mVolume = voice.TriggerVolume();
     const TResamplerState& read = voice.ReadState();
-    snapshot.mPosition = static_cast<double>(read.mPosition) / kColumnUnitStep;
+    // A time-stretched voice shows where the stretched sample is, not how far the stretcher
+    // has read ahead.
+    const TResamplerState& shown = voice.IsTimeStretched() ? voice.StretchedReadState() : read;
+    snapshot.mPosition = static_cast<double>(shown.mPosition) / kColumnUnitStep;
     const TPlayerSample* sample = voice.Sample();
     snapshot.mSliceStart = 0.0;
     if (sample && sample->IsAlias() && voice.SampleIndex() >= 1) {

@@ -226,7 +226,7 @@ TEST_F(PlayerSampleChannelStretchTest, AStretchedRenderAllocatesNothingOnceTheSt
 }
 
 // Through a note column the stretch scratch reaches the voice, and the note lasts its lines
-// (the sample alone lasts half of them).
+// (the sample alone lasts half of them); the column shows the stretched play position.
 TEST_F(PlayerSampleChannelStretchTest, ANoteColumnPassesTheStretchScratchToItsVoices) {
   Start(1);
   const double lines = kStretchLines * mpEngine->TickTimeCounter().mSamplesPerLine;
@@ -245,6 +245,13 @@ TEST_F(PlayerSampleChannelStretchTest, ANoteColumnPassesTheStretchScratchToItsVo
     column.Render(mResampler, left.data(), right.data(), kStretchBlock, 0, mVoiceLeft.data(), mVoiceRight.data(),
                   mStretchLeft.data(), mStretchRight.data());
     rendered.insert(rendered.end(), left.begin(), left.end());
+    if (block == 40) {
+      // The display shows the stretched position: 41 blocks at the stretch speed.
+      std::vector<TPlayerNoteColumn::TPlayPosition> positions;
+      column.CollectPlayPositions(positions, 0, 0, false);
+      ASSERT_EQ(positions.size(), 1u);
+      EXPECT_NEAR(positions[0].mPosition, 41.0 * kStretchBlock * kStretchSampleFrames / lines, 1.0);
+    }
   }
   EXPECT_FALSE(column.IsActive());
   while (!rendered.empty() && rendered.back() == 0.0f) {
