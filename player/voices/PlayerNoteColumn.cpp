@@ -136,8 +136,7 @@ bool TPlayerNoteColumn::IsAutoseeking() const { return mpSong && mpSong->Engine(
 int64_t TPlayerNoteColumn::EngineStamp() const { return mpSong ? mpSong->Engine().CurrentStamp() : 0; }
 
 bool TPlayerNoteColumn::InPhraseScriptMode() const {
-  // Script phrases play through the phrase script processor, which this player has not.
-  return false;
+  return mpPhrasePlayer && mpPhrasePlayer->PlaysScriptPhrase() && mpPhrasePlayer->ScriptProcessor();
 }
 
 bool TPlayerNoteColumn::InstrumentColumnSelectsSamples() const {
