@@ -1292,9 +1292,7 @@ void TPlayerNoteColumn::TriggerSamplePreview(int note, int instrumentIndex, int 
   trigger.mRaw = raw;
   voice.Trigger(nullptr, trigger);
   if (voice.State() != TVoice::kStopped) {
-    TResamplerState& read = voice.ReadState();
-    const int64_t last = read.mNumFrames > 0 ? static_cast<int64_t>(read.mNumFrames) - 1 : 0;
-    read.mPosition = static_cast<uint64_t>(std::clamp<int64_t>(startFrame, 0, last)) << 32;
+    voice.SetPlayPosition(startFrame);
     voice.SetDirection(false);
     voice.SetVolume(volume * mExternalVolume);
     voice.SetPanning(ColumnClamp01(panning + mExternalPanning));

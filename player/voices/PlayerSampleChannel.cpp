@@ -634,6 +634,14 @@ void TPlayerSampleChannel::SetStartOffset(bool backward, int offset, bool plain)
   ClampPosition();
 }
 
+void TPlayerSampleChannel::SetPlayPosition(int64_t frame) {
+  mReadState.mPosition = static_cast<uint64_t>(std::max<int64_t>(frame, 0)) << 32;
+  ClampPosition();
+  if (IsTimeStretched()) {
+    mStretchState.mPosition = mReadState.mPosition;
+  }
+}
+
 // -----------------------------------------------------------------------------------------------
 // Volume, panning, fades and states
 

@@ -260,4 +260,23 @@ TEST_F(PlayerSampleChannelStretchTest, ANoteColumnPassesTheStretchScratchToItsVo
   EXPECT_NEAR(static_cast<double>(rendered.size()), lines, 1024.0);
 }
 
+// A preview of a time-stretched sample from a start frame shows that frame as its stretched
+// play position too.
+TEST_F(PlayerSampleChannelStretchTest, APreviewFromAStartFrameStartsTheStretchedPositionThere) {
+  Start(2);
+  TPlayerNoteColumn column;
+  column.Bind(&mpEngine->PlayerSong(), nullptr, nullptr, 0, -1);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  column.TriggerSamplePreview(48, 0, 0, 1.0f, 0.5f, 5000, false, true, -1, false);
+  const TPlayerSampleChannel& voice = column.Voice(column.CurrentVoice());
+  ASSERT_TRUE(voice.IsTimeStretched());
+  EXPECT_EQ(voice.ReadState().mPosition >> 32, 5000u);
+  EXPECT_EQ(voice.StretchedReadState().mPosition >> 32, 5000u);
+  std::vector<TPlayerNoteColumn::TPlayPosition> positions;
+  column.CollectPlayPositions(positions, 0, 0, false);
+  ASSERT_EQ(positions.size(), 1u);
+  EXPECT_DOUBLE_EQ(positions[0].mPosition, 5000.0);
+  column.KillAll();
+}
+
 }  // namespace
