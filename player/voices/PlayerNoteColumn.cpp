@@ -136,8 +136,7 @@ bool TPlayerNoteColumn::IsAutoseeking() const { return mpSong && mpSong->Engine(
 int64_t TPlayerNoteColumn::EngineStamp() const { return mpSong ? mpSong->Engine().CurrentStamp() : 0; }
 
 bool TPlayerNoteColumn::InPhraseScriptMode() const {
-  // Script phrases play through the phrase script processor, which this player has not.
-  return false;
+  return mpPhrasePlayer && mpPhrasePlayer->PlaysScriptPhrase() && mpPhrasePlayer->ScriptProcessor();
 }
 
 bool TPlayerNoteColumn::InstrumentColumnSelectsSamples() const {
@@ -173,11 +172,7 @@ int TPlayerNoteColumn::TriggerDelay(bool compensate, int delay) const {
     }
   }
   if (delay > 0) {
-    double samplesPerLine = mpSong->Engine().TickTimeCounter().mSamplesPerLine;
-    if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->PhraseSamplesPerLine() > 0.0) {
-      samplesPerLine = mpPhrasePlayer->PhraseSamplesPerLine();
-    }
-    offset += static_cast<int64_t>(delay / 256.0 * samplesPerLine);
+    offset += static_cast<int64_t>(delay / 256.0 * SamplesPerLine());
   }
   const int engineOffset = mpSong->Engine().mSamplesDoneInBlock;
   if (engineOffset > 0) {
@@ -188,6 +183,13 @@ int TPlayerNoteColumn::TriggerDelay(bool compensate, int delay) const {
     offset += mpPhrasePlayer->BlockOffset();
   }
   return static_cast<int>(std::min<int64_t>(offset, INT32_MAX));
+}
+
+double TPlayerNoteColumn::SamplesPerLine() const {
+  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->PhraseSamplesPerLine() > 0.0) {
+    return mpPhrasePlayer->PhraseSamplesPerLine();
+  }
+  return mpSong ? mpSong->Engine().TickTimeCounter().mSamplesPerLine : 0.0;
 }
 
 void TPlayerNoteColumn::ScheduleCommand(TCommand* command, int offset) {
@@ -242,7 +244,10 @@ void TPlayerNoteColumn::PublishVoices() {
     snapshot.mNote = voice.Note();
     snapshot.mVolume = voice.TriggerVolume();
     const TResamplerState& read = voice.ReadState();
-    snapshot.mPosition = static_cast<double>(read.mPosition) / kColumnUnitStep;
+    // A time-stretched voice shows where the stretched sample is, not how far the stretcher
+    // has read ahead.
+    const TResamplerState& shown = voice.IsTimeStretched() ? voice.StretchedReadState() : read;
+    snapshot.mPosition = static_cast<double>(shown.mPosition) / kColumnUnitStep;
     const TPlayerSample* sample = voice.Sample();
     snapshot.mSliceStart = 0.0;
     if (sample && sample->IsAlias() && voice.SampleIndex() >= 1) {
@@ -892,8 +897,6 @@ void TPlayerNoteColumn::TriggerNoteOffLayer(int instrumentIndex, int note, int v
   }
 }
 
-void TPlayerNoteColumn::FadeVoice(TPlayerSampleChannel& voice, int speed) { voice.FadeOut(speed); }
-
 void TPlayerNoteColumn::ReleaseHeldVoices(int instrument, bool keepOneShots) {
   TNoteOffLayerEntry layers[kVoiceCount];
   int layerCount = 0;
@@ -1072,7 +1075,8 @@ void TPlayerNoteColumn::FinishAutoseek() {
 // ---- rendering
 
 bool TPlayerNoteColumn::Render(const TResampler& resampler, float* left, float* right, int frames,
-                               int blockOffset, float* voiceLeft, float* voiceRight) {
+                               int blockOffset, float* voiceLeft, float* voiceRight, float* stretchLeft,
+                               float* stretchRight) {
   const bool wasBusy = !mScheduler.IsEmpty();
   bool sound = false;
   int done = 0;
@@ -1086,7 +1090,7 @@ bool TPlayerNoteColumn::Render(const TResampler& resampler, float* left, float* 
         TVoice& voice = VoiceAt(index);
         if (voice.State() != TVoice::kStopped || !voice.Scheduler().IsEmpty()) {
           sound = voice.Render(resampler, left + done, right + done, chunk, blockOffset + done,
-                               voiceLeft + done, voiceRight + done) ||
+                               voiceLeft + done, voiceRight + done, stretchLeft, stretchRight) ||
                   sound;
         }
       }
@@ -1178,22 +1182,25 @@ void TPlayerNoteColumn::OnInstrumentsSwapped(int first, int second) {
   RenumberInstruments(first, second, true);
 }
 
+void TPlayerNoteColumn::RefreshVoice(TPlayerSampleChannel& voice, bool pitchChanged) {
+  const TPlayerInstrument* player = FindInstrument(voice.InstrumentIndex());
+  const TPlayerSample* played = player ? player->SampleGenerator().Sample(voice.SampleIndex()) : nullptr;
+  if (!played || !played->Buffer() || played->Buffer()->NumberOfFrames() == 0) {
+    voice.SetState(TVoice::kStopped);
+    return;
+  }
+  voice.AssignSample(voice.InstrumentIndex(), voice.SampleIndex());
+  if (pitchChanged) {
+    voice.RefreshSample();
+  }
+}
+
 void TPlayerNoteColumn::RefreshVoices(int instrument, int sample, bool pitchChanged) {
-  TPlayerInstrument* player = FindInstrument(instrument);
   for (int slot = 0; slot < kVoiceCount; ++slot) {
     TVoice& voice = VoiceAt(slot);
-    if (voice.State() == TVoice::kStopped || voice.InstrumentIndex() != instrument ||
-        (sample != -1 && voice.SampleIndex() != sample)) {
-      continue;
-    }
-    const TPlayerSample* played = player ? player->SampleGenerator().Sample(voice.SampleIndex()) : nullptr;
-    if (!played || !played->Buffer() || played->Buffer()->NumberOfFrames() == 0) {
-      voice.SetState(TVoice::kStopped);
-      continue;
-    }
-    voice.AssignSample(instrument, voice.SampleIndex());
-    if (pitchChanged) {
-      voice.RefreshSample();
+    if (voice.State() != TVoice::kStopped && voice.InstrumentIndex() == instrument &&
+        (sample == -1 || voice.SampleIndex() == sample)) {
+      RefreshVoice(voice, pitchChanged);
     }
   }
   UpdateActivity();
@@ -1212,18 +1219,22 @@ void TPlayerNoteColumn::RefreshAllVoices() {
   for (int slot = 0; slot < kVoiceCount; ++slot) {
     TVoice& voice = VoiceAt(slot);
     if (ColumnVoiceSounds(voice)) {
-      RefreshSampleVoices(voice.InstrumentIndex(), voice.SampleIndex(), true);
+      RefreshVoice(voice, true);
     }
   }
+  UpdateActivity();
+  PublishVoices();
 }
 
 void TPlayerNoteColumn::RefreshStretchedVoices() {
   for (int slot = 0; slot < kVoiceCount; ++slot) {
     TVoice& voice = VoiceAt(slot);
     if (ColumnVoiceSounds(voice) && voice.IsBeatSynced()) {
-      RefreshSampleVoices(voice.InstrumentIndex(), voice.SampleIndex(), true);
+      RefreshVoice(voice, true);
     }
   }
+  UpdateActivity();
+  PublishVoices();
 }
 
 // ---- external values
@@ -1281,9 +1292,7 @@ void TPlayerNoteColumn::TriggerSamplePreview(int note, int instrumentIndex, int 
   trigger.mRaw = raw;
   voice.Trigger(nullptr, trigger);
   if (voice.State() != TVoice::kStopped) {
-    TResamplerState& read = voice.ReadState();
-    const int64_t last = read.mNumFrames > 0 ? static_cast<int64_t>(read.mNumFrames) - 1 : 0;
-    read.mPosition = static_cast<uint64_t>(std::clamp<int64_t>(startFrame, 0, last)) << 32;
+    voice.SetPlayPosition(startFrame);
     voice.SetDirection(false);
     voice.SetVolume(volume * mExternalVolume);
     voice.SetPanning(ColumnClamp01(panning + mExternalPanning));

@@ -201,9 +201,13 @@ public:
 
   // ---- rendering
   // Renders the block (chunked at the scheduler's commands) into the outputs, added. The voice
-  // buffers hold `frames` frames each. True when any voice added into the outputs.
+  // buffers hold four times `frames` frames each (oversampled reads); they advance with the
+  // outputs from chunk to chunk, the stretch scratch of time-stretched voices (at least
+  // TPlayerSampleChannel::kStretchScratchFrames per channel) does not. Without stretch scratch
+  // a time-stretched voice plays as without beat sync. True when any voice added into the
+  // outputs.
   bool Render(const TResampler& resampler, float* left, float* right, int frames, int blockOffset,
-              float* voiceLeft, float* voiceRight);
+              float* voiceLeft, float* voiceRight, float* stretchLeft = nullptr, float* stretchRight = nullptr);
   void AdvanceSilently(int frames);
 
   // ---- instrument and sample changes
@@ -280,6 +284,9 @@ public:
 
   // The offset (samples from now) at which an event of the delay takes effect.
   int TriggerDelay(bool compensate, int delay) const;
+  // The length of a line in samples for the column's events and its beat-synced voices: the
+  // phrase timing on a phrase column, else the engine's.
+  double SamplesPerLine() const;
 
   // The new note action on the voices of the instrument (-1 all); forced: they all fade at
   // speed 1.
@@ -325,7 +332,6 @@ private:
   void StartVoices(const TSampleEntry* samples, int count, TNoteOn noteOn, bool compensate);
   void TriggerNoteOffLayer(int instrument, int note, int velocity, int releaseState, int continueFrom);
   void ReleaseHeldVoices(int instrument, bool keepOneShots);
-  void FadeVoice(TPlayerSampleChannel& voice, int speed);
   void ScheduleCommand(TCommand* command, int offset);
   void TellSampleChainsOfNote(TPlayerInstrument& instrument, int sample, int note, int velocity, int delay);
   void EndOutputNotes(int delay, bool cut);
@@ -366,6 +372,9 @@ private:
   void RouteTrigger(TPlayerInstrument& instrument);
   // Rebinds the voices of the instrument's sample (-1 every sample).
   void RefreshVoices(int instrument, int sample, bool pitchChanged);
+  // Rebinds one voice to its sample (stopped when the sample is gone or empty); the pitch,
+  // stretching and loop again when asked.
+  void RefreshVoice(TPlayerSampleChannel& voice, bool pitchChanged);
   // Voices in states 0 and 3 (unless a stop is pending, or even then).
   template <class TApply>
   void ApplyToHeldAndReleased(bool apply, TApply&& change, bool evenWhileStopping = false);

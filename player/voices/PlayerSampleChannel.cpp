@@ -312,7 +312,10 @@ double TPlayerSampleChannel::StretchSpeed() const {
   if (!mpSample || !mpBuffer) {
     return 1.0;
   }
-  return mpBuffer->NumberOfFrames() / (std::max(mBeatSyncLines, 1) * EngineSamplesPerLine());
+  // A phrase column's voices last their lines at the phrase's timing.
+  const double column = mpColumn ? mpColumn->SamplesPerLine() : 0.0;
+  const double samplesPerLine = column > 0.0 ? column : EngineSamplesPerLine();
+  return mpBuffer->NumberOfFrames() / (std::max(mBeatSyncLines, 1) * samplesPerLine);
 }
 
 void TPlayerSampleChannel::ApplyRepitch() {
@@ -629,6 +632,14 @@ void TPlayerSampleChannel::SetStartOffset(bool backward, int offset, bool plain)
   }
   mReadState.mPosition = static_cast<uint64_t>(std::max<int64_t>(position, 0)) << 32;
   ClampPosition();
+}
+
+void TPlayerSampleChannel::SetPlayPosition(int64_t frame) {
+  mReadState.mPosition = static_cast<uint64_t>(std::max<int64_t>(frame, 0)) << 32;
+  ClampPosition();
+  if (IsTimeStretched()) {
+    mStretchState.mPosition = mReadState.mPosition;
+  }
 }
 
 // -----------------------------------------------------------------------------------------------

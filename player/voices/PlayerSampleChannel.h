@@ -116,6 +116,8 @@ public:
   float PanningTarget() const;
   void SetDirection(bool backward);
   void SetStartOffset(bool backward, int offset, bool plain);
+  // Places read state A (and the stretched position B) at the frame, clamped into the sample.
+  void SetPlayPosition(int64_t frame);
   // 0..3: the volume ramp's coefficient 1/256, 1/64, 1/32 or 1/16.
   void SetFadeSpeed(int speed);
   // Fades out to silence at the speed (state 2), the fade counter restarted: cuts, steals,

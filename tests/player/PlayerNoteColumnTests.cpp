@@ -21,6 +21,7 @@
 #include "tests/player/DspDeviceTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/player/PlayerNoteColumnTestSupport.h"
+#include "tests/player/PlayerTrackNoteColumnPlayerTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
@@ -507,3 +508,58 @@ TEST_F(PlayerNoteColumnTest, ColumnVolumePanningDirectionAndTheRetriggerOffsetAc
   EXPECT_TRUE(played.ReadState().mBackwards);
   EXPECT_EQ(played.ReadState().mPosition >> 32, 5000u);
 }
+
+namespace {
+
+// A sample change reaches every sounding voice of the column: repitched beat sync follows the
+// new line count on both voices of the sample.
+TEST_F(PlayerNoteColumnTest, RefreshingStretchedVoicesFollowsTheSamplesNewBeatSyncLines) {
+  TSample& sample = AddSample(0, 11025);
+  sample.mNewNoteAction.SetEnumValue(TInstrumentTypes::kSampleNewNoteActionNone);
+  sample.mBeatSyncIsActive = true;
+  sample.mBeatSyncMode.SetValue(0);
+  sample.mBeatSyncLines = 1;
+  Start();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Column().TriggerSampleNote(48, 0, 0, 1.0f, kEmptyField, 0.5f, kEmptyField, -1, false, false);
+    Column().TriggerSampleNote(60, 0, 0, 1.0f, kEmptyField, 0.5f, kEmptyField, -1, false, false);
+  }
+  const int first = VoiceOf(48, TPlayerSampleChannel::kPlaying);
+  const int second = VoiceOf(60, TPlayerSampleChannel::kPlaying);
+  ASSERT_NE(first, -1);
+  ASSERT_NE(second, -1);
+  const uint64_t oneLine = Column().Voice(second).ReadState().mStep;
+  ASSERT_EQ(Column().Voice(first).ReadState().mStep, oneLine);
+  sample.mBeatSyncLines = 2;
+  PumpUntilIdle();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Column().RefreshStretchedVoices();
+  }
+  for (int voice : {first, second}) {
+    EXPECT_NEAR(static_cast<double>(Column().Voice(voice).ReadState().mStep), oneLine / 2.0, 2.0) << voice;
+  }
+}
+
+// A phrase column's beat-synced voices last their lines at the phrase's timing: at 8 lines per
+// beat a line is half the song's.
+TEST_F(PlayerTrackNoteColumnPlayerTest, APhraseColumnsRepitchedVoiceLastsItsLinesAtThePhrasesTiming) {
+  TSample& sample = AddSample();
+  sample.mBeatSyncIsActive = true;
+  sample.mBeatSyncMode.SetValue(0);
+  sample.mBeatSyncLines = 16;
+  TInstrumentPhrase& phrase = AddPhrase(16);
+  phrase.mLinesPerBeat = 8;
+  SetNote(phrase, 0, 0, 48);
+  Start();
+  Trigger(48, 1);
+  Process(64);
+  const TPlayerNoteColumn& column = *Player().PhraseColumn(0);
+  ASSERT_TRUE(column.IsNoteHeld());
+  EXPECT_DOUBLE_EQ(column.SamplesPerLine(), kSongLine / 2.0);
+  const double step = static_cast<double>(column.Voice(column.CurrentVoice()).ReadState().mStep) / 4294967296.0;
+  EXPECT_NEAR(step, 400000.0 / (16 * kSongLine / 2.0), 1e-4);
+}
+
+}  // namespace

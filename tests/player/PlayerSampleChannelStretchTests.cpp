@@ -1,7 +1,7 @@
 // Time-stretched beat sync: a voice in either stretch mode lasts its beat sync lines (within the
 // stretcher's delay), sounds as loud as the rubberband tool makes the same sample with the same
 // options, hands its stretcher back when it stops, and renders without allocating once it holds
-// its stretcher.
+// its stretcher. A note column hands the track's stretch scratch on to its voices.
 
 #include "dsp/resampler/Resampler.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -11,6 +11,7 @@
 #include "player/engine/PlayerTimeStretcherPool.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/song/PlayerSong.h"
+#include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerSampleChannel.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/support/AllocationTrap.h"
@@ -222,6 +223,60 @@ TEST_F(PlayerSampleChannelStretchTest, AStretchedRenderAllocatesNothingOnceTheSt
     mpVoice->SetState(TPlayerSampleChannel::kStopped);
   });
   EXPECT_EQ(allocations, 0);
+}
+
+// Through a note column the stretch scratch reaches the voice, and the note lasts its lines
+// (the sample alone lasts half of them); the column shows the stretched play position.
+TEST_F(PlayerSampleChannelStretchTest, ANoteColumnPassesTheStretchScratchToItsVoices) {
+  Start(1);
+  const double lines = kStretchLines * mpEngine->TickTimeCounter().mSamplesPerLine;
+  ASSERT_GT(lines, 1.5 * kStretchSampleFrames);
+  TPlayerNoteColumn column;
+  column.Bind(&mpEngine->PlayerSong(), nullptr, nullptr, 0, -1);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  const TCharacterPair empty = MakeCharacterPair('F', 'F');
+  column.TriggerSampleNote(48, 0, -1, 1.0f, empty, 0.5f, empty, -1, false, false);
+  ASSERT_TRUE(column.Voice(column.CurrentVoice()).HoldsStretcher());
+  std::vector<float> rendered;
+  std::vector<float> left(kStretchBlock), right(kStretchBlock);
+  for (int block = 0; block < 2000 && column.IsActive(); ++block) {
+    std::fill(left.begin(), left.end(), 0.0f);
+    std::fill(right.begin(), right.end(), 0.0f);
+    column.Render(mResampler, left.data(), right.data(), kStretchBlock, 0, mVoiceLeft.data(), mVoiceRight.data(),
+                  mStretchLeft.data(), mStretchRight.data());
+    rendered.insert(rendered.end(), left.begin(), left.end());
+    if (block == 40) {
+      // The display shows the stretched position: 41 blocks at the stretch speed.
+      std::vector<TPlayerNoteColumn::TPlayPosition> positions;
+      column.CollectPlayPositions(positions, 0, 0, false);
+      ASSERT_EQ(positions.size(), 1u);
+      EXPECT_NEAR(positions[0].mPosition, 41.0 * kStretchBlock * kStretchSampleFrames / lines, 1.0);
+    }
+  }
+  EXPECT_FALSE(column.IsActive());
+  while (!rendered.empty() && rendered.back() == 0.0f) {
+    rendered.pop_back();
+  }
+  EXPECT_NEAR(static_cast<double>(rendered.size()), lines, 1024.0);
+}
+
+// A preview of a time-stretched sample from a start frame shows that frame as its stretched
+// play position too.
+TEST_F(PlayerSampleChannelStretchTest, APreviewFromAStartFrameStartsTheStretchedPositionThere) {
+  Start(2);
+  TPlayerNoteColumn column;
+  column.Bind(&mpEngine->PlayerSong(), nullptr, nullptr, 0, -1);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  column.TriggerSamplePreview(48, 0, 0, 1.0f, 0.5f, 5000, false, true, -1, false);
+  const TPlayerSampleChannel& voice = column.Voice(column.CurrentVoice());
+  ASSERT_TRUE(voice.IsTimeStretched());
+  EXPECT_EQ(voice.ReadState().mPosition >> 32, 5000u);
+  EXPECT_EQ(voice.StretchedReadState().mPosition >> 32, 5000u);
+  std::vector<TPlayerNoteColumn::TPlayPosition> positions;
+  column.CollectPlayPositions(positions, 0, 0, false);
+  ASSERT_EQ(positions.size(), 1u);
+  EXPECT_DOUBLE_EQ(positions[0].mPosition, 5000.0);
+  column.KillAll();
 }
 
 }  // namespace
