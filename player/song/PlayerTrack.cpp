@@ -413,14 +413,17 @@ void TPlayerTrack::CollectEffectTargets(const TPlayerPatternLineContainer& sourc
 bool TPlayerTrack::RenderVoices(TResampler& resampler, float* left, float* right, int frames) {
   bool sound = false;
   int offset = 0;
-  float* voiceBuffer = mVoiceBuffer.Left();
+  // Each channel holds four times the block (oversampled reads write that much); null until
+  // a block size is set, and then nothing renders.
+  float* voiceLeft = mVoiceBuffer.Left();
+  float* voiceRight = mVoiceBuffer.Right();
   while (offset < frames) {
     const int piece = mpScheduler->Advance(frames - offset);
     if (piece <= 0) {
       break;
     }
     sound = RenderVoicePiece(resampler, left + offset, right + offset, piece, offset,
-                             voiceBuffer ? voiceBuffer + offset : nullptr) ||
+                             voiceLeft ? voiceLeft + offset : nullptr, voiceRight ? voiceRight + offset : nullptr) ||
             sound;
     offset += piece;
   }
@@ -432,15 +435,21 @@ bool TPlayerTrack::RenderVoices(TResampler& resampler, float* left, float* right
 }
 
 bool TPlayerTrack::RenderVoicePiece(TResampler& resampler, float* left, float* right, int frames, int frameOffset,
-                                    float* voiceBuffer) {
+                                    float* voiceLeft, float* voiceRight) {
   bool sound = false;
-  float* scratch = mVoiceScratchBuffer.Left();
+  // The time stretchers' scratch, shared by the voices one after the other.
+  float* stretchLeft = mVoiceScratchBuffer.Left();
+  float* stretchRight = mVoiceScratchBuffer.Right();
   if (mpDirectSamplePlayer && mpDirectSamplePlayer->IsActive()) {
-    sound = mpDirectSamplePlayer->Render(resampler, left, right, frames, frameOffset, voiceBuffer, scratch) || sound;
+    sound = mpDirectSamplePlayer->Render(resampler, left, right, frames, frameOffset, voiceLeft, voiceRight,
+                                         stretchLeft, stretchRight) ||
+            sound;
   }
   for (const TPtr<TPlayerTrackNoteColumnPlayer>& player : mColumnPlayers) {
     if (player->HasOwnActivity()) {
-      sound = player->Render(resampler, left, right, frames, frameOffset, voiceBuffer, scratch) || sound;
+      sound = player->Render(resampler, left, right, frames, frameOffset, voiceLeft, voiceRight, stretchLeft,
+                             stretchRight) ||
+              sound;
     }
   }
   return sound;

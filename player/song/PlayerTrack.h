@@ -216,8 +216,9 @@ public:
 protected:
   // One piece of RenderVoices, inside the scheduler's next due command: the direct sample
   // player's columns, then each column player with activity.
+  // The voice buffers (four times the block's frames per channel) start at the piece.
   virtual bool RenderVoicePiece(TResampler& resampler, float* left, float* right, int frames, int frameOffset,
-                                float* voiceBuffer);
+                                float* voiceLeft, float* voiceRight);
 
 private:
   // The walk of the effect lookups: this track's pattern track in the source's pattern, then

@@ -141,12 +141,13 @@ void TPlayerTrackDirectSamplePlayer::UpdateActivity(const TPlayerNoteColumn& col
 }
 
 bool TPlayerTrackDirectSamplePlayer::Render(TResampler& resampler, float* left, float* right, int frames,
-                                            int frameOffset, float* voiceBuffer, float* scratchBuffer) {
+                                            int frameOffset, float* voiceLeft, float* voiceRight,
+                                            float* stretchLeft, float* stretchRight) {
   bool sound = false;
   for (int column = 0; mpColumns && column < kColumns; ++column) {
-    // The voice buffer holds the two channels of `frames` frames one after the other.
-    if (mpColumns[column].IsActive() && voiceBuffer) {
-      sound = mpColumns[column].Render(resampler, left, right, frames, frameOffset, voiceBuffer, voiceBuffer + frames) ||
+    if (mpColumns[column].IsActive()) {
+      sound = mpColumns[column].Render(resampler, left, right, frames, frameOffset, voiceLeft, voiceRight, stretchLeft,
+                                       stretchRight) ||
               sound;
     }
   }

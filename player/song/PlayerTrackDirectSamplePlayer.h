@@ -54,8 +54,8 @@ public:
   // Two hex characters (first displayed character in the high byte) of a value 0..255.
   static uint16_t HexCharacters(int value);
   // Renders the active columns into the outputs (added); true when any produced sound.
-  bool Render(TResampler& resampler, float* left, float* right, int frames, int frameOffset, float* voiceBuffer,
-              float* scratchBuffer);
+  bool Render(TResampler& resampler, float* left, float* right, int frames, int frameOffset, float* voiceLeft,
+              float* voiceRight, float* stretchLeft, float* stretchRight);
   void SetSampleRate(int rate) {}
 
   void OnInstrumentRemoved(int index);

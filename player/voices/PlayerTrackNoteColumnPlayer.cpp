@@ -1257,20 +1257,18 @@ void TPlayerTrackNoteColumnPlayer::CollectModulationValues(std::vector<float>& o
 }
 
 bool TPlayerTrackNoteColumnPlayer::Render(TResampler& resampler, float* left, float* right, int frames,
-                                          int frameOffset, float* voiceBuffer, float* scratchBuffer) {
-  (void)scratchBuffer;
-  if (!voiceBuffer) {
-    return false;
-  }
+                                          int frameOffset, float* voiceLeft, float* voiceRight,
+                                          float* stretchLeft, float* stretchRight) {
   bool sound = false;
   if (mOwnColumn.IsActive()) {
-    sound = mOwnColumn.Render(resampler, left, right, frames, frameOffset, voiceBuffer, voiceBuffer + frames);
+    sound = mOwnColumn.Render(resampler, left, right, frames, frameOffset, voiceLeft, voiceRight, stretchLeft,
+                              stretchRight);
   }
   if (TPlayerNoteColumn* columns = mpPhraseColumns.load(std::memory_order_acquire)) {
     for (int column = 0; column < kPhraseColumns; ++column) {
       if (columns[column].IsActive()) {
-        sound = columns[column].Render(resampler, left, right, frames, frameOffset, voiceBuffer,
-                                       voiceBuffer + frames) ||
+        sound = columns[column].Render(resampler, left, right, frames, frameOffset, voiceLeft, voiceRight,
+                                       stretchLeft, stretchRight) ||
                 sound;
       }
     }

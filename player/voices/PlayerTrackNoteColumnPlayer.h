@@ -268,8 +268,8 @@ public:
   // Renders the own column and the active phrase columns into the outputs (added); true when
   // any produced sound. The voice buffer holds two channels of `frames` frames one after the
   // other.
-  bool Render(TResampler& resampler, float* left, float* right, int frames, int frameOffset, float* voiceBuffer,
-              float* scratchBuffer);
+  bool Render(TResampler& resampler, float* left, float* right, int frames, int frameOffset, float* voiceLeft,
+              float* voiceRight, float* stretchLeft, float* stretchRight);
   // Stops at once: a phrase-active player's phrase, and the own column's notes.
   void Stop();
   // The engine's clock at the newest note of the own column (live input picks columns by it).

@@ -459,7 +459,7 @@ TEST_F(PlayerNoteColumnTest, AColumnPlayerPlaysANoteWithoutAPhraseExactlyAsAPlai
   TPlayerTrackNoteColumnPlayer& player = *mpEngine->PlayerSong().Track(0)->ColumnPlayer(0);
   player.TriggerNoteOn(62, 0, 0.7f, kEmptyField, 0.3f, kEmptyField, -1, -1, false, false, -1, false);
   Column().TriggerNoteOn(62, 0, 0.7f, kEmptyField, 0.3f, kEmptyField, -1, -1, false, false, -1, false);
-  std::vector<float> left(256), right(256), voices(512);
+  std::vector<float> left(256), right(256), voices(2 * 4 * 256);
   for (int block = 0; block < 8; ++block) {
     if (block == 4) {
       player.TriggerNoteOff(-1);
@@ -468,7 +468,8 @@ TEST_F(PlayerNoteColumnTest, AColumnPlayerPlaysANoteWithoutAPhraseExactlyAsAPlai
     std::fill(left.begin(), left.end(), 0.0f);
     std::fill(right.begin(), right.end(), 0.0f);
     // It sounds until the note-off's fade ends.
-    const bool sound = player.Render(*mpResampler, left.data(), right.data(), 256, 0, voices.data(), nullptr);
+    const bool sound = player.Render(*mpResampler, left.data(), right.data(), 256, 0, voices.data(),
+                                     voices.data() + 4 * 256, nullptr, nullptr);
     EXPECT_TRUE(sound || block > 4) << block;
     Render(256);
     EXPECT_EQ(left, std::vector<float>(mLeft.begin(), mLeft.begin() + 256)) << block;

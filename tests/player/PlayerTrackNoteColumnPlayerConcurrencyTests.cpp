@@ -37,7 +37,7 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, CollectorsRunWhileTheAudioRoleReleasesTh
   });
   int released = 0;
   const TPtr<TResampler> resampler(new TResampler());
-  std::vector<float> left(256), right(256), voices(512);
+  std::vector<float> left(256), right(256), voices(2 * 4 * 256);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     for (int round = 0; round < 60 || reads.load() < 50; ++round) {
@@ -47,7 +47,8 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, CollectorsRunWhileTheAudioRoleReleasesTh
       // A cut, then the voices fade and the columns go back.
       player.TriggerPhraseNoteCut(-1);
       for (int block = 0; block < 64 && player.HasPhraseColumns(); ++block) {
-        player.Render(*resampler, left.data(), right.data(), 256, 0, voices.data(), nullptr);
+        player.Render(*resampler, left.data(), right.data(), 256, 0, voices.data(), voices.data() + 4 * 256,
+                      nullptr, nullptr);
       }
       released += player.HasPhraseColumns() ? 0 : 1;
     }

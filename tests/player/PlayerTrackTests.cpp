@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -56,10 +57,10 @@ public:
 
 protected:
   bool RenderVoicePiece(TResampler& resampler, float* left, float* right, int frames, int frameOffset,
-                        float* voiceBuffer) override {
+                        float* voiceLeft, float* voiceRight) override {
     mPieces.push_back(frameOffset);
     mPieces.push_back(frames);
-    return TPlayerTrack::RenderVoicePiece(resampler, left, right, frames, frameOffset, voiceBuffer);
+    return TPlayerTrack::RenderVoicePiece(resampler, left, right, frames, frameOffset, voiceLeft, voiceRight);
   }
 };
 
@@ -255,4 +256,34 @@ TEST_F(PlayerTrackTest, RenderVoicesSplitsAtTheSchedulersDueCommandsWithoutAlloc
   EXPECT_FALSE(sound);
   EXPECT_EQ(track->mPieces, (std::vector<int>{0, 100, 100, 200, 300, 212}));
   EXPECT_FALSE(track->IsPlayingNotes());
+}
+
+// An oversampled voice reads four times the block into each voice buffer: the two channels
+// keep apart, each in its own buffer, for a whole block of the largest size.
+TEST_F(PlayerTrackTest, AnOversampledStereoVoiceKeepsItsChannelsApartOverAFullBlock) {
+  BuildNestedSong();
+  TSample* sample = AppendInstrument(Song(), u"Stereo")->SampleGenerator().Samples().At(0);
+  constexpr int kFrames = 44100;
+  ASSERT_TRUE(sample->CreateSampleBuffer(kFrames, 2, 16, 44100));
+  std::fill(sample->ChannelData(0), sample->ChannelData(0) + kFrames, 16000.0f);
+  std::fill(sample->ChannelData(1), sample->ChannelData(1) + kFrames, -16000.0f);
+  sample->mOversample = true;
+  PumpUntilIdle();
+  TPlayerEngine& engine = MakeEngine();
+  TPlayerTrack& track = TrackOf(engine, 3);
+  track.SetMaxBlockSize(512);
+  const TPtr<TResampler> resampler(new TResampler());
+  std::vector<float> left(512, 0.0f);
+  std::vector<float> right(512, 0.0f);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  track.DirectSamplePlayer()->TriggerNote(48, Song().Instruments().Count() - 1, 1.0f, 0.5f, false, false);
+  for (int block = 0; block < 2; ++block) {
+    std::fill(left.begin(), left.end(), 0.0f);
+    std::fill(right.begin(), right.end(), 0.0f);
+    EXPECT_TRUE(track.RenderVoices(*resampler, left.data(), right.data(), 512));
+  }
+  for (int frame = 0; frame < 512; ++frame) {
+    ASSERT_GT(left[frame], 0.0f) << frame;
+    ASSERT_LT(right[frame], 0.0f) << frame;
+  }
 }
