@@ -201,15 +201,15 @@ bool TPlayerInstrumentPhraseScriptDevice::DeclaresParameter(const std::string& i
   return false;
 }
 
-void TPlayerInstrumentPhraseScriptDevice::PassParameterValue(const TInstrumentPhraseScriptParameter& parameter) const {
+void TPlayerInstrumentPhraseScriptDevice::PassParameterValue(std::size_t index) const {
   const TMotivixFunctions* library = Library();
   void* pattern = Pattern();
-  const std::string identifier = parameter.Identifier().ToStdString(TString::kEncodingUtf8);
+  const std::string& identifier = mParameterIdentifiers[index];
   if (!library || !pattern || !DeclaresParameter(identifier)) {
     return;
   }
   const TMotivixResult result =
-      library->mSetPatternParameterValue(pattern, identifier.c_str(), parameter.AudioValue().Value());
+      library->mSetPatternParameterValue(pattern, identifier.c_str(), mParameters[index]->AudioValue().Value());
   if (!result.mSucceeded) {
     DropLibraryText(result.mPayload.mError);
   }
@@ -224,8 +224,8 @@ void TPlayerInstrumentPhraseScriptDevice::UpdateInputParameters(std::shared_ptr<
   const bool changed = !SameDeclarations(declared, mDeclared);
   mDeclared = std::move(declared);
   mpInputParameterSet = mDeclared.empty() ? nullptr : std::move(set);
-  for (const TInstrumentPhraseScriptParameter* parameter : mParameters) {
-    PassParameterValue(*parameter);
+  for (std::size_t index = 0; index < mParameters.size(); ++index) {
+    PassParameterValue(index);
   }
   if (changed) {
     std::vector<TPhraseScriptParameterInfo> infos = mDeclared;
@@ -284,16 +284,18 @@ void TPlayerInstrumentPhraseScriptDevice::OnScriptChanged(TObservable* sender, i
 }
 
 void TPlayerInstrumentPhraseScriptDevice::RebuildParameterTable() {
-  for (auto& [observable, parameter] : mParameterTable) {
+  for (TInstrumentPhraseScriptParameter* parameter : mParameters) {
     parameter->AudioValue().RemoveNotifier(this, &TPlayerInstrumentPhraseScriptDevice::OnParameterValueChanged);
   }
   mParameterTable.clear();
   mParameters.clear();
+  mParameterIdentifiers.clear();
   TDocumentList<TInstrumentPhraseScriptParameter>& parameters = mpDocument->InputParameters();
   for (int index = 0; index < parameters.Count(); ++index) {
     TInstrumentPhraseScriptParameter* parameter = parameters.At(index);
+    mParameterTable[&parameter->AudioValue()] = mParameters.size();
     mParameters.push_back(parameter);
-    mParameterTable[&parameter->AudioValue()] = parameter;
+    mParameterIdentifiers.push_back(parameter->Identifier().ToStdString(TString::kEncodingUtf8));
     parameter->AudioValue().AddNotifier(this, &TPlayerInstrumentPhraseScriptDevice::OnParameterValueChanged);
   }
 }
@@ -303,8 +305,8 @@ void TPlayerInstrumentPhraseScriptDevice::OnParametersChanged(TObservable* /*sen
     return;
   }
   RebuildParameterTable();
-  for (const TInstrumentPhraseScriptParameter* parameter : mParameters) {
-    PassParameterValue(*parameter);
+  for (std::size_t index = 0; index < mParameters.size(); ++index) {
+    PassParameterValue(index);
   }
 }
 
@@ -314,6 +316,6 @@ void TPlayerInstrumentPhraseScriptDevice::OnParameterValueChanged(TObservable* s
   }
   const auto found = mParameterTable.find(sender);
   if (found != mParameterTable.end()) {
-    PassParameterValue(*found->second);
+    PassParameterValue(found->second);
   }
 }
