@@ -63,8 +63,6 @@ public:
       : TPlayerCommand(player), mRelease(player, noteOn.mKind), mNoteOn(noteOn) {}
   void Execute() override;
   int NoteOnInstrument() const override { return mNoteOn.mInstrument; }
-  // Instrument renumbering of a waiting note-on.
-  void SetInstrument(int instrument) { mNoteOn.mInstrument = instrument; }
 
 private:
   TPendingRelease mRelease;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -224,6 +225,30 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, ADelayedNoteOnWaitsAndAnEffectOfItsLineF
   EXPECT_FLOAT_EQ(Player().PhraseVolume(), 0.25f);
   for (int column = 0; column < TPlayerTrackNoteColumnPlayer::kPhraseColumns; ++column) {
     EXPECT_FLOAT_EQ(Player().PhraseColumn(column)->ExternalVolume(), 0.25f) << column;
+  }
+}
+
+TEST_F(PlayerTrackNoteColumnPlayerTest, AWaitingNoteOnOfAMovedOrSwappedInstrumentIsDropped) {
+  AddSample();
+  AddNumberedPhrase(8);
+  Start();
+  // Its index now names another instrument: the waiting note-on would start that one's phrase.
+  const std::vector<std::function<void()>> renumberings = {
+      [&] { Player().OnInstrumentMoved(mInstrument, mInstrument + 1); },
+      [&] { Player().OnInstrumentsSwapped(mInstrument + 1, mInstrument); },
+  };
+  for (std::size_t index = 0; index < renumberings.size(); ++index) {
+    SCOPED_TRACE(index);
+    LineNote(48, mInstrument, 128);
+    ASSERT_EQ(Player().PendingNoteOns(0), 1);
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      renumberings[index]();
+    }
+    EXPECT_EQ(Player().PendingNoteOns(0), 0);
+    EXPECT_FALSE(Player().IsPhraseActive());
+    Process(kSongLine);
+    EXPECT_FALSE(Player().IsPlaying());
   }
 }
 
