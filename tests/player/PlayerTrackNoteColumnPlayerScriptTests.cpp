@@ -117,6 +117,22 @@ TEST_F(PlayerTrackNoteColumnPlayerScriptTest, AScriptPhrasePlaysTheScriptsNotesA
   EXPECT_EQ(Player().ScriptProcessor()->Position(), 4096);
 }
 
+TEST_F(PlayerTrackNoteColumnPlayerScriptTest, TheScriptsNotesVolumesAndPanningsAreClampedIntoTheirRanges) {
+  // Column 0 above every range, column 1 below.
+  const TMotivixNoteEvent notes[] = {BatchNote(127, 2.0f, 3.0f), BatchNote(48, -1.0f, -3.0f)};
+  mStandIn.mAddBatch(10, 100, notes, 2);
+  Trigger(48);
+  RunBlocks(2);
+  const TPlayerNoteColumn& high = *Player().PhraseColumn(0);
+  const TPlayerNoteColumn& low = *Player().PhraseColumn(1);
+  EXPECT_EQ(high.CurrentNote(), 119);
+  EXPECT_EQ(high.CurrentVelocity(), 127);
+  EXPECT_FLOAT_EQ(high.Voice(high.CurrentVoice()).Panning(), 1.0f);
+  EXPECT_EQ(low.CurrentNote(), 48);
+  EXPECT_EQ(low.CurrentVelocity(), 0);
+  EXPECT_FLOAT_EQ(low.Voice(low.CurrentVoice()).Panning(), 0.0f);
+}
+
 TEST_F(PlayerTrackNoteColumnPlayerScriptTest, TransposeKeyTrackingMovesTheScriptsNotes) {
   mpPhrase->TriggerOptions().mKeyTracking.SetEnumValue(TInstrumentTypes::kPhraseKeyTrackingTranspose);
   PumpUntilIdle();
