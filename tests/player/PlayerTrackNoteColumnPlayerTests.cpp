@@ -359,6 +359,9 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, RelocationTakesTheLineOfTheBeatPosition)
       {"plain", false, true, 0, 16, 2.3, 9, 0.05 * 4 * kSongLine, false},
       {"shuffled", true, true, 0, 16, 0.3, 0, 0.3 * 4 * kSongLine, false},
       {"shuffled second line", true, true, 0, 16, 0.4, 1, (0.4 - 1.0 / 3.0) * 4 * kSongLine, false},
+      // Lines 0..3 take a beat, the loop 4..8 (whose lines the first amount does not shuffle)
+      // another: 40.4 beats fold to 1.4, inside line 5, which starts at 1.25.
+      {"shuffled, folded into the loop", true, true, 4, 8, 40.4, 5, (1.4 - 1.25) * 4 * kSongLine, false},
       {"wrapped into the loop", false, true, 4, 8, 2.5, 6, 0.0, false},
       {"empty loop: its start", false, true, 0, 0, 3.0, 0, 0.0, false},
       {"past the end without loop", false, false, 0, 16, 5.0, 15, 0.0, true},
