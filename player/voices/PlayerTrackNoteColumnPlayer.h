@@ -280,7 +280,7 @@ public:
   // The voices advance by `samples` without output; answers whether any still plays.
   bool AdvanceVoicesWithoutOutput(int64_t samples);
   void FinishSeek() { FinishAutoseek(); }
-  // The samples a seek advanced the player by since its last note started.
+  // The samples the seeks advanced the player by, in all.
   int64_t SeekAdvancedSamples() const { return mSeekAdvancedSamples; }
 
   // Instrument indices: a removed instrument's phrase stops; moves and swaps renumber. The
