@@ -1,6 +1,7 @@
 #include "player/phrases/PlayerInstrumentPhraseScriptDevice.h"
 
 #include "base/text/String.h"
+#include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "document/DocumentListEvents.h"
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
@@ -60,6 +61,25 @@ bool SameDeclarations(const std::vector<TPhraseScriptParameterInfo>& a,
   }
   return true;
 }
+
+// Sets the document's compile or runtime error text on the GUI role. The text travels inside
+// the command (from the command pool), so that a report from the audio thread allocates nothing.
+class TSetScriptErrorTextCommand final : public TCommand {
+public:
+  TSetScriptErrorTextCommand(TInstrumentPhraseScriptDevice* document, bool compile, const char* text)
+      : mpDocument(document), mCompile(compile) {
+    std::strncpy(mText, text, sizeof mText - 1);
+  }
+  void Execute() override {
+    const TString value(mText, TString::kEncodingUtf8);
+    (mCompile ? mpDocument->CompileError() : mpDocument->RuntimeError()).SetValue(value);
+  }
+
+private:
+  TPtr<TInstrumentPhraseScriptDevice> mpDocument;
+  bool mCompile;
+  char mText[TPlayerInstrumentPhraseScriptDevice::kReportBufferSize] = {};
+};
 
 struct TTestRun {
   bool mEmitted = false;
@@ -239,19 +259,16 @@ void TPlayerInstrumentPhraseScriptDevice::UpdateInputParameters(std::shared_ptr<
   }
 }
 
-void TPlayerInstrumentPhraseScriptDevice::PostToDocument(bool compile, const std::string& text) {
-  const TPtr<TInstrumentPhraseScriptDevice> document = mpDocument;
-  const TString value(text.c_str(), TString::kEncodingUtf8);
-  auto apply = [document, compile, value] {
-    (compile ? document->CompileError() : document->RuntimeError()).SetValue(value);
-  };
+void TPlayerInstrumentPhraseScriptDevice::PostToDocument(bool compile, const char* text) {
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->PostFunction(kThreadRoleGui, apply);
+    communicator->PostCommand(kThreadRoleGui, new TSetScriptErrorTextCommand(mpDocument.Get(), compile, text));
   }
 }
 
 void TPlayerInstrumentPhraseScriptDevice::ReportCompileError(const char* text) {
-  PostToDocument(true, text ? ReportedText(text) : std::string());
+  char buffer[kReportBufferSize];
+  FillReportBuffer(text, buffer);
+  PostToDocument(true, buffer);
 }
 
 void TPlayerInstrumentPhraseScriptDevice::ReportRuntimeError(const char* text) {

@@ -72,7 +72,9 @@ private:
   // The value of the document parameter at `index` of the list, to the pattern when the script
   // declares it. Allocates nothing: instrument macros call it on the audio thread.
   void PassParameterValue(std::size_t index) const;
-  void PostToDocument(bool compile, const std::string& text);
+  // The document's compile or runtime error text becomes the text (none: empty) on the GUI
+  // role; allocates nothing.
+  void PostToDocument(bool compile, const char* text);
   void OnScriptChanged(TObservable* sender, int code);
   void OnParametersChanged(TObservable* sender, int code);
   void OnParameterValueChanged(TObservable* sender, int code);
