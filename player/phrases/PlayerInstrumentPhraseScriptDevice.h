@@ -14,7 +14,7 @@
 //   processors report.
 //
 // Reported texts are copied into 256 bytes (a text that fills them is cut to 252 characters
-// and "...") and set on the document by a function posted to the GUI role. Library texts are
+// and "...") and set on the document by a command posted to the GUI role. Library texts are
 // copied bounded and never used as a format.
 //
 // Construction and destruction on the GUI role; the document's notifications (script commits,
