@@ -1,6 +1,7 @@
 #include "player/phrases/PlayerInstrumentPhraseScriptDevice.h"
 
 #include "base/text/String.h"
+#include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "document/DocumentListEvents.h"
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
@@ -60,6 +61,25 @@ bool SameDeclarations(const std::vector<TPhraseScriptParameterInfo>& a,
   }
   return true;
 }
+
+// Sets the document's compile or runtime error text on the GUI role. The text travels inside
+// the command (from the command pool), so that a report from the audio thread allocates nothing.
+class TSetScriptErrorTextCommand final : public TCommand {
+public:
+  TSetScriptErrorTextCommand(TInstrumentPhraseScriptDevice* document, bool compile, const char* text)
+      : mpDocument(document), mCompile(compile) {
+    std::strncpy(mText, text, sizeof mText - 1);
+  }
+  void Execute() override {
+    const TString value(mText, TString::kEncodingUtf8);
+    (mCompile ? mpDocument->CompileError() : mpDocument->RuntimeError()).SetValue(value);
+  }
+
+private:
+  TPtr<TInstrumentPhraseScriptDevice> mpDocument;
+  bool mCompile;
+  char mText[TPlayerInstrumentPhraseScriptDevice::kReportBufferSize] = {};
+};
 
 struct TTestRun {
   bool mEmitted = false;
@@ -201,15 +221,15 @@ bool TPlayerInstrumentPhraseScriptDevice::DeclaresParameter(const std::string& i
   return false;
 }
 
-void TPlayerInstrumentPhraseScriptDevice::PassParameterValue(const TInstrumentPhraseScriptParameter& parameter) const {
+void TPlayerInstrumentPhraseScriptDevice::PassParameterValue(std::size_t index) const {
   const TMotivixFunctions* library = Library();
   void* pattern = Pattern();
-  const std::string identifier = parameter.Identifier().ToStdString(TString::kEncodingUtf8);
+  const std::string& identifier = mParameterIdentifiers[index];
   if (!library || !pattern || !DeclaresParameter(identifier)) {
     return;
   }
   const TMotivixResult result =
-      library->mSetPatternParameterValue(pattern, identifier.c_str(), parameter.AudioValue().Value());
+      library->mSetPatternParameterValue(pattern, identifier.c_str(), mParameters[index]->AudioValue().Value());
   if (!result.mSucceeded) {
     DropLibraryText(result.mPayload.mError);
   }
@@ -224,8 +244,8 @@ void TPlayerInstrumentPhraseScriptDevice::UpdateInputParameters(std::shared_ptr<
   const bool changed = !SameDeclarations(declared, mDeclared);
   mDeclared = std::move(declared);
   mpInputParameterSet = mDeclared.empty() ? nullptr : std::move(set);
-  for (const TInstrumentPhraseScriptParameter* parameter : mParameters) {
-    PassParameterValue(*parameter);
+  for (std::size_t index = 0; index < mParameters.size(); ++index) {
+    PassParameterValue(index);
   }
   if (changed) {
     std::vector<TPhraseScriptParameterInfo> infos = mDeclared;
@@ -239,19 +259,16 @@ void TPlayerInstrumentPhraseScriptDevice::UpdateInputParameters(std::shared_ptr<
   }
 }
 
-void TPlayerInstrumentPhraseScriptDevice::PostToDocument(bool compile, const std::string& text) {
-  const TPtr<TInstrumentPhraseScriptDevice> document = mpDocument;
-  const TString value(text.c_str(), TString::kEncodingUtf8);
-  auto apply = [document, compile, value] {
-    (compile ? document->CompileError() : document->RuntimeError()).SetValue(value);
-  };
+void TPlayerInstrumentPhraseScriptDevice::PostToDocument(bool compile, const char* text) {
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->PostFunction(kThreadRoleGui, apply);
+    communicator->PostCommand(kThreadRoleGui, new TSetScriptErrorTextCommand(mpDocument.Get(), compile, text));
   }
 }
 
 void TPlayerInstrumentPhraseScriptDevice::ReportCompileError(const char* text) {
-  PostToDocument(true, text ? ReportedText(text) : std::string());
+  char buffer[kReportBufferSize];
+  FillReportBuffer(text, buffer);
+  PostToDocument(true, buffer);
 }
 
 void TPlayerInstrumentPhraseScriptDevice::ReportRuntimeError(const char* text) {
@@ -284,16 +301,18 @@ void TPlayerInstrumentPhraseScriptDevice::OnScriptChanged(TObservable* sender, i
 }
 
 void TPlayerInstrumentPhraseScriptDevice::RebuildParameterTable() {
-  for (auto& [observable, parameter] : mParameterTable) {
+  for (TInstrumentPhraseScriptParameter* parameter : mParameters) {
     parameter->AudioValue().RemoveNotifier(this, &TPlayerInstrumentPhraseScriptDevice::OnParameterValueChanged);
   }
   mParameterTable.clear();
   mParameters.clear();
+  mParameterIdentifiers.clear();
   TDocumentList<TInstrumentPhraseScriptParameter>& parameters = mpDocument->InputParameters();
   for (int index = 0; index < parameters.Count(); ++index) {
     TInstrumentPhraseScriptParameter* parameter = parameters.At(index);
+    mParameterTable[&parameter->AudioValue()] = mParameters.size();
     mParameters.push_back(parameter);
-    mParameterTable[&parameter->AudioValue()] = parameter;
+    mParameterIdentifiers.push_back(parameter->Identifier().ToStdString(TString::kEncodingUtf8));
     parameter->AudioValue().AddNotifier(this, &TPlayerInstrumentPhraseScriptDevice::OnParameterValueChanged);
   }
 }
@@ -303,8 +322,8 @@ void TPlayerInstrumentPhraseScriptDevice::OnParametersChanged(TObservable* /*sen
     return;
   }
   RebuildParameterTable();
-  for (const TInstrumentPhraseScriptParameter* parameter : mParameters) {
-    PassParameterValue(*parameter);
+  for (std::size_t index = 0; index < mParameters.size(); ++index) {
+    PassParameterValue(index);
   }
 }
 
@@ -314,6 +333,6 @@ void TPlayerInstrumentPhraseScriptDevice::OnParameterValueChanged(TObservable* s
   }
   const auto found = mParameterTable.find(sender);
   if (found != mParameterTable.end()) {
-    PassParameterValue(*found->second);
+    PassParameterValue(found->second);
   }
 }

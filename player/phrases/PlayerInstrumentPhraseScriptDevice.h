@@ -14,7 +14,7 @@
 //   processors report.
 //
 // Reported texts are copied into 256 bytes (a text that fills them is cut to 252 characters
-// and "...") and set on the document by a function posted to the GUI role. Library texts are
+// and "...") and set on the document by a command posted to the GUI role. Library texts are
 // copied bounded and never used as a format.
 //
 // Construction and destruction on the GUI role; the document's notifications (script commits,
@@ -69,8 +69,12 @@ public:
 private:
   void UpdateInputParameters(std::shared_ptr<const TMotivixParameterSet> set);
   bool DeclaresParameter(const std::string& identifier) const;
-  void PassParameterValue(const TInstrumentPhraseScriptParameter& parameter) const;
-  void PostToDocument(bool compile, const std::string& text);
+  // The value of the document parameter at `index` of the list, to the pattern when the script
+  // declares it. Allocates nothing: instrument macros call it on the audio thread.
+  void PassParameterValue(std::size_t index) const;
+  // The document's compile or runtime error text becomes the text (none: empty) on the GUI
+  // role; allocates nothing.
+  void PostToDocument(bool compile, const char* text);
   void OnScriptChanged(TObservable* sender, int code);
   void OnParametersChanged(TObservable* sender, int code);
   void OnParameterValueChanged(TObservable* sender, int code);
@@ -89,7 +93,11 @@ private:
   // posts it once rather than on every block.
   char mPostedRuntimeError[kReportBufferSize] = {};
   bool mRuntimeErrorPosted = false;
-  std::unordered_map<const TObservable*, TInstrumentPhraseScriptParameter*> mParameterTable;
+  // Each parameter's value observable to its place in the list.
+  std::unordered_map<const TObservable*, std::size_t> mParameterTable;
   std::vector<TInstrumentPhraseScriptParameter*> mParameters;
+  // The parameters' identifiers in UTF-8, made when the list is taken (a list change makes new
+  // parameters), so that passing a value converts no text.
+  std::vector<std::string> mParameterIdentifiers;
   TObservableBang mChanged;
 };

@@ -22,10 +22,7 @@ namespace TPlayerNoteColumnPlayerCommands {
 
 class TPlayerCommand : public TCommand {
 public:
-  static constexpr int kNoNoteOn = -1000;
   explicit TPlayerCommand(TPlayerTrackNoteColumnPlayer* player) : mpPlayer(player) {}
-  // The instrument of a phrase note-on; kNoNoteOn for the others.
-  virtual int NoteOnInstrument() const { return kNoNoteOn; }
 
 protected:
   TPlayerTrackNoteColumnPlayer* mpPlayer;
@@ -62,9 +59,7 @@ public:
   TTriggerPhraseNoteOnCommand(TPlayerTrackNoteColumnPlayer* player, const TPhraseNoteOn& noteOn)
       : TPlayerCommand(player), mRelease(player, noteOn.mKind), mNoteOn(noteOn) {}
   void Execute() override;
-  int NoteOnInstrument() const override { return mNoteOn.mInstrument; }
-  // Instrument renumbering of a waiting note-on.
-  void SetInstrument(int instrument) { mNoteOn.mInstrument = instrument; }
+  int NoteOnInstrument() const { return mNoteOn.mInstrument; }
 
 private:
   TPendingRelease mRelease;

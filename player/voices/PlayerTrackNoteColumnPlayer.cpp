@@ -1278,8 +1278,17 @@ bool TPlayerTrackNoteColumnPlayer::Render(TResampler& resampler, float* left, fl
 
 // ---- instrument indices
 
+void TPlayerTrackNoteColumnPlayer::DropWaitingNoteOns(int instrument) {
+  const bool hadCommands = !mScheduler.IsEmpty();
+  mScheduler.RemoveCommandsIf(ColumnPlayerCommands::TTriggerPhraseNoteOnCommandMatch(instrument));
+  if (hadCommands && mScheduler.IsEmpty()) {
+    ReleasePhraseColumnsWhenIdle();
+    TellTrack();
+  }
+}
+
 void TPlayerTrackNoteColumnPlayer::OnInstrumentRemoved(int index) {
-  mScheduler.RemoveCommandsIf(ColumnPlayerCommands::TTriggerPhraseNoteOnCommandMatch(index));
+  DropWaitingNoteOns(index);
   if (mInstrument == index) {
     EndPhrase(kEndStop);
   }
@@ -1292,6 +1301,9 @@ void TPlayerTrackNoteColumnPlayer::OnInstrumentRemoved(int index) {
 }
 
 void TPlayerTrackNoteColumnPlayer::OnInstrumentMoved(int from, int to) {
+  // A waiting phrase note-on of the instrument would start another one's phrase: it goes, as
+  // the note columns' waiting note-ons do.
+  DropWaitingNoteOns(from);
   const auto map = [&](int instrument) { return instrument == from ? to : instrument; };
   ColumnPlayerMapInstruments(mInstrument, mCurrentInstrument, mBaseInstrument, map);
   mOwnColumn.OnInstrumentMoved(from, to);
@@ -1303,6 +1315,8 @@ void TPlayerTrackNoteColumnPlayer::OnInstrumentMoved(int from, int to) {
 }
 
 void TPlayerTrackNoteColumnPlayer::OnInstrumentsSwapped(int first, int second) {
+  DropWaitingNoteOns(first);
+  DropWaitingNoteOns(second);
   const auto map = [&](int instrument) {
     return instrument == first ? second : instrument == second ? first : instrument;
   };

@@ -280,10 +280,11 @@ public:
   // The voices advance by `samples` without output; answers whether any still plays.
   bool AdvanceVoicesWithoutOutput(int64_t samples);
   void FinishSeek() { FinishAutoseek(); }
-  // The samples a seek advanced the player by since its last note started.
+  // The samples the seeks advanced the player by, in all.
   int64_t SeekAdvancedSamples() const { return mSeekAdvancedSamples; }
 
-  // Instrument indices: a removed instrument's phrase stops; moves and swaps renumber.
+  // Instrument indices: a removed instrument's phrase stops; moves and swaps renumber. The
+  // waiting phrase note-ons of a removed, moved or swapped instrument go.
   void OnInstrumentRemoved(int index);
   void OnInstrumentMoved(int from, int to);
   void OnInstrumentsSwapped(int first, int second);
@@ -307,6 +308,8 @@ private:
   void ReleasePhraseColumns();
   // The phrase columns are let go when nothing plays, none is active and no command waits.
   void ReleasePhraseColumnsWhenIdle();
+  // Removes the waiting phrase note-ons of the instrument.
+  void DropWaitingNoteOns(int instrument);
   // Ends a running phrase: off, stop or cut (see the three triggers).
   enum TPhraseEnd : int { kEndOff, kEndStop, kEndCut };
   void EndPhrase(TPhraseEnd end);

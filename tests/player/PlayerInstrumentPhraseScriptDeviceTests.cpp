@@ -15,6 +15,7 @@
 #include "player/phrases/PatternLibrary.h"
 #include "player/song/PlayerSong.h"
 #include "tests/player/MotivixStandInSupport.h"
+#include "tests/support/AllocationTrap.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,23 @@ TEST_F(PlayerInstrumentPhraseScriptDeviceTest, DeclaredInputsReachTheDocumentOnl
   mScript.mSetParameterCount(0);
   Recompile("inputs(0)");
   EXPECT_EQ(Document().InputParameters().Count(), 0);
+}
+
+TEST_F(PlayerInstrumentPhraseScriptDeviceTest, AParameterValueReachesThePatternWithoutAllocating) {
+  // Instrument macros set script parameters on the audio thread: passing the value on to the
+  // pattern must not allocate.
+  mScript.mSetParameterCount(2);
+  Recompile("inputs(2)");
+  ASSERT_EQ(Document().InputParameters().Count(), 2);
+  ASSERT_EQ(Device().Parameters().size(), 2u);
+  TInstrumentPhraseScriptParameter* parameter = Document().InputParameters().At(1);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  const AllocationTrap::TScopedRealtimeThread realtime;
+  const int64_t before = AllocationTrap::ThreadAllocationCount();
+  for (const float value : {0.25f, 0.75f, 0.5f}) {
+    parameter->SetAudioValueNormalized(value);
+  }
+  EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
 }
 
 TEST_F(PlayerInstrumentPhraseScriptDeviceTest, WithoutTheLibraryTheCompileErrorIsItsLoadFailure) {

@@ -203,9 +203,9 @@ protected:
     }
     return Song().Instruments().Count() - 1;
   }
-  // Sample 0 of the instrument: a second of a sine.
-  void AddSample() {
-    TInstrumentSampleGenerator& generator = mpInstrument->SampleGenerator();
+  // Sample 0 of the instrument (this test's when none is named): a second of a sine.
+  void AddSample(TKorvaneInstrument* instrument = nullptr) {
+    TInstrumentSampleGenerator& generator = (instrument ? instrument : mpInstrument)->SampleGenerator();
     generator.InsertSample(0);
     TSample& sample = *generator.Samples().At(0);
     ASSERT_TRUE(sample.CreateSampleBuffer(44100, 1, 16, 44100));
@@ -702,36 +702,40 @@ TEST_F(PlayerInstrumentPhraseTest, ANoteColumnLeavingActiveStopsThatColumnInTheP
   // Every new phrase holds a C-4 on line 0 of its first note column.
   AddPhrases(2);
   AddSample();
+  const int other = AddOtherInstrument(1);
+  AddSample(Song().Instruments().At(other));
   StartEngine();
   TPlayerTrack& track = *mpEngine->PlayerSong().Track(0);
-  // Columns 0 and 1 play phrase 0, column 2 phrase 1; their first lines sound.
+  // Columns 0 and 1 play phrase 0, column 2 phrase 1, column 3 phrase 0 of another instrument;
+  // their first lines sound.
   PlayPhrase(*track.ColumnPlayer(0), mInstrument, 0);
   PlayPhrase(*track.ColumnPlayer(1), mInstrument, 0);
   PlayPhrase(*track.ColumnPlayer(2), mInstrument, 1);
+  PlayPhrase(*track.ColumnPlayer(3), other, 0);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    for (int column = 0; column < 3; ++column) {
+    for (int column = 0; column < 4; ++column) {
       track.ColumnPlayer(column)->Process(64);
     }
   }
   const auto held = [&track] {
     std::vector<bool> result;
-    for (int column = 0; column < 3; ++column) {
+    for (int column = 0; column < 4; ++column) {
       const TPlayerNoteColumn* phraseColumn = track.ColumnPlayer(column)->PhraseColumn(0);
       result.push_back(phraseColumn && phraseColumn->IsNoteHeld());
     }
     return result;
   };
-  ASSERT_EQ(held(), (std::vector<bool>{true, true, true}));
+  ASSERT_EQ(held(), (std::vector<bool>{true, true, true, true}));
   struct TCase {
     int mColumn;
     TSequencerTrackTypes::TTrackState mState;
     std::vector<bool> mHeld;
   };
   const std::vector<TCase> cases = {
-      {3, TSequencerTrackTypes::kTrackStateOff, {true, true, true}},
-      {3, TSequencerTrackTypes::kTrackStateActive, {true, true, true}},
-      {0, TSequencerTrackTypes::kTrackStateMute, {false, false, true}},
+      {3, TSequencerTrackTypes::kTrackStateOff, {true, true, true, true}},
+      {3, TSequencerTrackTypes::kTrackStateActive, {true, true, true, true}},
+      {0, TSequencerTrackTypes::kTrackStateMute, {false, false, true, true}},
   };
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.mColumn);

@@ -375,8 +375,9 @@ TEST_F(PlayerPhraseScriptProcessorTest, ARunFailingOnEveryBlockReportsItsTextOnc
   }), 0);
   EXPECT_EQ(mStandIn.mDroppedErrors(), dropped + 16);
   EXPECT_EQ(RuntimeError(), "run: broke");
+  // A new text travels to the document without allocating on the audio thread.
   mStandIn.mFailInstanceEntry(kStandInRun, "run: broke again");
-  Run(record, processor, 128);
+  EXPECT_EQ(AudioRoleAllocations([&] { record.Run(processor, 128); }), 0);
   PumpUntilIdle();
   EXPECT_EQ(RuntimeError(), "run: broke again");
   mStandIn.mFailInstanceEntry(kStandInRun, nullptr);

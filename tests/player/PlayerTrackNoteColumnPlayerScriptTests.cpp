@@ -4,9 +4,7 @@
 // columns' notes; relocation seeks the script; stopping the phrase gives its processor back;
 // playing a script phrase allocates nothing once it runs.
 
-#include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/instrument/Sample.h"
 #include "model/pattern/CharacterPair.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
@@ -19,20 +17,16 @@
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerNoteColumn.h"
-#include "player/voices/PlayerSampleChannel.h"
 #include "player/voices/PlayerTrackNoteColumnPlayer.h"
 #include "tests/player/MotivixStandInSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
+#include "tests/player/PlayerTrackNoteColumnPlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 
 namespace {
-
-constexpr TCharacterPair kNoCharacters = MakeCharacterPair('F', 'F');
-constexpr int kScriptPlayerRate = 48000;
 
 TMotivixNoteEvent BatchNote(uint8_t note, float volume = 1.0f, float panning = 0.0f, float delay = 0.0f) {
   TMotivixNoteEvent event{};
@@ -44,55 +38,31 @@ TMotivixNoteEvent BatchNote(uint8_t note, float volume = 1.0f, float panning = 0
   return event;
 }
 
-class PlayerTrackNoteColumnPlayerScriptTest : public PlayerEngineTest {
+class PlayerTrackNoteColumnPlayerScriptTest : public PlayerTrackNoteColumnPlayerTest {
 protected:
   void SetUp() override {
-    PlayerEngineTest::SetUp();
+    PlayerTrackNoteColumnPlayerTest::SetUp();
     mpLibrary = std::make_unique<TMotivixStandIn>();
     ASSERT_TRUE(mpLibrary->IsLoaded());
     mpLibrary->ResolveScript(mStandIn);
-    SetSongTiming(120.0f, 4);
-    mpInstrument = AppendInstrument(Song(), u"Scripted");
-    mInstrument = Song().Instruments().Count() - 1;
-    // A long sine at the player's rate, base note C-4: a C-4 advances one frame a sample.
-    TInstrumentSampleGenerator& samples = mpInstrument->SampleGenerator();
-    samples.InsertSample(0);
-    TSample& sample = *samples.Samples().At(0);
-    ASSERT_TRUE(sample.CreateSampleBuffer(400000, 1, 16, kScriptPlayerRate));
-    float* data = sample.ChannelData(0);
-    for (unsigned frame = 0; frame < 400000; ++frame) {
-      data[frame] = static_cast<float>(0.5 * std::sin(frame * 0.03));
-    }
-    sample.mNewNoteAction.SetEnumValue(TInstrumentTypes::kSampleNewNoteActionNone);
-    TInstrumentPhraseGenerator& generator = mpInstrument->PhraseGenerator();
-    generator.PhraseMap().Mappings().Clear();
-    mpPhrase = generator.InsertPhrase(0);
+    // A C-4 of the sample advances one frame a sample.
+    AddSample();
+    mpPhrase = Generator().InsertPhrase(0);
     mpPhrase->mPlaybackMode.SetEnumValue(TInstrumentPhrase::kPlaybackModeScript);
     mpPhrase->ScriptDevice().SetParagraphs({TString(u"play()")});
     mpPhrase->ScriptDevice().CommitScript();
-    PumpUntilIdle();
-    mpEngine = &MakeEngine();
-    PumpUntilIdle();
-    const TScopedThreadRole audio(kThreadRoleAudio);
-    mpEngine->SetSampleRate(kScriptPlayerRate);
+    Start();
   }
   void TearDown() override {
+    // The processors give their instances back before the library goes.
     TPlayerEngine::DestroyInstance();
     PumpUntilIdle();
     mpLibrary.reset();
-    PlayerEngineTest::TearDown();
+    PlayerTrackNoteColumnPlayerTest::TearDown();
   }
 
-  TPlayerTrackNoteColumnPlayer& Player() const { return *mpEngine->PlayerSong().Track(0)->ColumnPlayer(0); }
-  void Trigger(int note) {
-    const TScopedThreadRole audio(kThreadRoleAudio);
-    Player().TriggerPhraseNoteOn(note, mInstrument, mInstrument, 1.0f, kNoCharacters, 0.5f, kNoCharacters, -1, 1, false,
-                                 false, false, false, 0, -1);
-  }
-  void Process(int samples) {
-    const TScopedThreadRole audio(kThreadRoleAudio);
-    Player().Process(samples);
-  }
+  // The script phrase for the note, at once.
+  void Trigger(int note) { PlayerTrackNoteColumnPlayerTest::Trigger(note, 1); }
   // Engine blocks of 256 frames: the phrase players run and the columns render.
   void RunBlocks(int blocks) {
     SetPairs(*mpEngine, 1, 1);
@@ -102,13 +72,6 @@ protected:
       ProcessBlock(*mpEngine, inputs, outputs, 256, nullptr);
     }
   }
-  // The read position of phrase column `column`'s current voice in frames; -1 when silent.
-  int64_t VoicePosition(int column) const {
-    const TPlayerNoteColumn& phraseColumn = *Player().PhraseColumn(column);
-    const auto& voice = phraseColumn.Voice(phraseColumn.CurrentVoice());
-    return voice.State() == TPlayerSampleChannel::kPlaying ? static_cast<int64_t>(voice.ReadState().mPosition >> 32)
-                                                           : -1;
-  }
   void Commit(const char16_t* script) {
     mpPhrase->ScriptDevice().SetParagraphs({TString(script)});
     mpPhrase->ScriptDevice().CommitScript();
@@ -117,10 +80,7 @@ protected:
 
   std::unique_ptr<TMotivixStandIn> mpLibrary;
   TMotivixStandInScript mStandIn;
-  TKorvaneInstrument* mpInstrument = nullptr;
-  int mInstrument = -1;
   TInstrumentPhrase* mpPhrase = nullptr;
-  TPlayerEngine* mpEngine = nullptr;
 };
 
 TEST_F(PlayerTrackNoteColumnPlayerScriptTest, AScriptPhrasePlaysTheScriptsNotesAtTheirOffsets) {
@@ -155,6 +115,22 @@ TEST_F(PlayerTrackNoteColumnPlayerScriptTest, AScriptPhrasePlaysTheScriptsNotesA
   EXPECT_FALSE(column0.IsNoteHeld());
   EXPECT_TRUE(column2.IsNoteHeld());
   EXPECT_EQ(Player().ScriptProcessor()->Position(), 4096);
+}
+
+TEST_F(PlayerTrackNoteColumnPlayerScriptTest, TheScriptsNotesVolumesAndPanningsAreClampedIntoTheirRanges) {
+  // Column 0 above every range, column 1 below.
+  const TMotivixNoteEvent notes[] = {BatchNote(127, 2.0f, 3.0f), BatchNote(48, -1.0f, -3.0f)};
+  mStandIn.mAddBatch(10, 100, notes, 2);
+  Trigger(48);
+  RunBlocks(2);
+  const TPlayerNoteColumn& high = *Player().PhraseColumn(0);
+  const TPlayerNoteColumn& low = *Player().PhraseColumn(1);
+  EXPECT_EQ(high.CurrentNote(), 119);
+  EXPECT_EQ(high.CurrentVelocity(), 127);
+  EXPECT_FLOAT_EQ(high.Voice(high.CurrentVoice()).Panning(), 1.0f);
+  EXPECT_EQ(low.CurrentNote(), 48);
+  EXPECT_EQ(low.CurrentVelocity(), 0);
+  EXPECT_FLOAT_EQ(low.Voice(low.CurrentVoice()).Panning(), 0.0f);
 }
 
 TEST_F(PlayerTrackNoteColumnPlayerScriptTest, TransposeKeyTrackingMovesTheScriptsNotes) {
@@ -214,7 +190,7 @@ TEST_F(PlayerTrackNoteColumnPlayerScriptTest, PlayingAScriptPhraseAllocatesNothi
   }
   Process(1024);
   const int64_t allocations = AudioRoleAllocations([&] {
-    Player().TriggerPhraseNoteOn(48, mInstrument, mInstrument, 1.0f, kNoCharacters, 0.5f, kNoCharacters, -1, 1, false,
+    Player().TriggerPhraseNoteOn(48, mInstrument, mInstrument, 1.0f, kEmptyPair, 0.5f, kEmptyPair, -1, 1, false,
                                  false, false, false, 0, -1);
     for (int block = 0; block < 16; ++block) {
       Player().Process(512);

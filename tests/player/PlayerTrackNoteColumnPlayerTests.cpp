@@ -5,6 +5,7 @@
 // and the audio road without allocation.
 
 #include "dsp/converters/NoteScale.h"
+#include "dsp/resampler/Resampler.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/song/PlayerPatternLine.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,6 +71,49 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, AStopFromAPlainNoteComesAtItsDelayAndThe
   EXPECT_EQ(Player().PendingStops(), 0);
   EXPECT_TRUE(Player().MainVoiceSet().IsNoteHeld());
   EXPECT_EQ(Player().MainVoiceSet().CurrentNote(), 60);
+}
+
+TEST_F(PlayerTrackNoteColumnPlayerTest, ANoteWithoutPhrasePlaysExactlyAsAPlainNoteColumn) {
+  // The instrument has no phrase: the player's own column takes the note.
+  AddSample();
+  Start();
+  TPlayerNoteColumn plain;
+  plain.Bind(&mpEngine->PlayerSong(), mpEngine->PlayerSong().Track(0), nullptr, 0, -1);
+  const TPtr<TResampler> resampler(new TResampler());
+  constexpr int kFrames = 256;
+  std::vector<float> playerLeft(kFrames), playerRight(kFrames), plainLeft(kFrames), plainRight(kFrames);
+  std::vector<float> playerVoices(2 * kFrames), plainVoices(2 * kFrames);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  const auto renderBoth = [&](int blocks) {
+    for (int block = 0; block < blocks; ++block) {
+      SCOPED_TRACE(block);
+      std::fill(playerLeft.begin(), playerLeft.end(), 0.0f);
+      std::fill(playerRight.begin(), playerRight.end(), 0.0f);
+      std::fill(plainLeft.begin(), plainLeft.end(), 0.0f);
+      std::fill(plainRight.begin(), plainRight.end(), 0.0f);
+      Player().Process(kFrames);
+      const bool playerSound = Player().Render(*resampler, playerLeft.data(), playerRight.data(), kFrames, 0,
+                                               playerVoices.data(), nullptr);
+      const bool plainSound = plain.Render(*resampler, plainLeft.data(), plainRight.data(), kFrames, 0,
+                                           plainVoices.data(), plainVoices.data() + kFrames);
+      EXPECT_EQ(playerSound, plainSound);
+      EXPECT_EQ(playerLeft, plainLeft);
+      EXPECT_EQ(playerRight, plainRight);
+    }
+  };
+  const auto noteOn = [this](TPlayerPatternLineFxProcessor& receiver) {
+    receiver.TriggerNoteOn(52, mInstrument, 0.75f, MakeCharacterPair('6', '0'), 0.25f, MakeCharacterPair('2', '0'), -1, 0, false,
+                           false, -1, false);
+  };
+  noteOn(Player());
+  noteOn(plain);
+  EXPECT_FALSE(Player().IsPlaying());
+  ASSERT_TRUE(Player().MainVoiceSet().IsNoteHeld());
+  renderBoth(8);
+  EXPECT_NE(*std::max_element(plainLeft.begin(), plainLeft.end()), 0.0f);
+  Player().TriggerNoteOff(-1);
+  plain.TriggerNoteOff(-1);
+  renderBoth(8);
 }
 
 TEST_F(PlayerTrackNoteColumnPlayerTest, KeyTrackingOffsetStartsInsideTheMappedRangeAndChasesTheLinesBefore) {
@@ -227,6 +273,30 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, ADelayedNoteOnWaitsAndAnEffectOfItsLineF
   }
 }
 
+TEST_F(PlayerTrackNoteColumnPlayerTest, AWaitingNoteOnOfAMovedOrSwappedInstrumentIsDropped) {
+  AddSample();
+  AddNumberedPhrase(8);
+  Start();
+  // Its index now names another instrument: the waiting note-on would start that one's phrase.
+  const std::vector<std::function<void()>> renumberings = {
+      [&] { Player().OnInstrumentMoved(mInstrument, mInstrument + 1); },
+      [&] { Player().OnInstrumentsSwapped(mInstrument + 1, mInstrument); },
+  };
+  for (std::size_t index = 0; index < renumberings.size(); ++index) {
+    SCOPED_TRACE(index);
+    LineNote(48, mInstrument, 128);
+    ASSERT_EQ(Player().PendingNoteOns(0), 1);
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      renumberings[index]();
+    }
+    EXPECT_EQ(Player().PendingNoteOns(0), 0);
+    EXPECT_FALSE(Player().IsPhraseActive());
+    Process(kSongLine);
+    EXPECT_FALSE(Player().IsPlaying());
+  }
+}
+
 TEST_F(PlayerTrackNoteColumnPlayerTest, EveryDelayedPhraseEffectRunsAtItsDelayAsItsHandlerWouldHaveThen) {
   using TPlayer = TPlayerTrackNoteColumnPlayer;
   struct TCase {
@@ -334,6 +404,9 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, RelocationTakesTheLineOfTheBeatPosition)
       {"plain", false, true, 0, 16, 2.3, 9, 0.05 * 4 * kSongLine, false},
       {"shuffled", true, true, 0, 16, 0.3, 0, 0.3 * 4 * kSongLine, false},
       {"shuffled second line", true, true, 0, 16, 0.4, 1, (0.4 - 1.0 / 3.0) * 4 * kSongLine, false},
+      // Lines 0..3 take a beat, the loop 4..8 (whose lines the first amount does not shuffle)
+      // another: 40.4 beats fold to 1.4, inside line 5, which starts at 1.25.
+      {"shuffled, folded into the loop", true, true, 4, 8, 40.4, 5, (1.4 - 1.25) * 4 * kSongLine, false},
       {"wrapped into the loop", false, true, 4, 8, 2.5, 6, 0.0, false},
       {"empty loop: its start", false, true, 0, 0, 3.0, 0, 0.0, false},
       {"past the end without loop", false, false, 0, 16, 5.0, 15, 0.0, true},
