@@ -416,17 +416,7 @@ tresult PLUGIN_API TVst3PluginShell::setupProcessing(ProcessSetup& setup) {
 }
 
 int TVst3PluginShell::ScaledIndex(double value, int count) {
-  if (std::isnan(value)) {
-    return 0;
-  }
-  const double scaled = value * count;
-  if (!(scaled < static_cast<double>(count))) {
-    return count - 1;
-  }
-  if (!(scaled >= 0.0)) {
-    return 0;
-  }
-  return std::clamp(static_cast<int>(scaled), 0, count - 1);
+  return std::min(Vst3ScaledValue(value, count), count - 1);
 }
 
 void TVst3PluginShell::FillTimeInfo(const ProcessContext* context, THostTimeInfo& record) {
