@@ -503,16 +503,20 @@ void TVst3PluginShell::AddControllerMidi(uint8 controller, ParamValue value, int
 }
 
 void TVst3PluginShell::ApplyHostProgram(int program) {
-  if (program != mpDocument->CurrentProgram()) {
-    // Off the GUI role the document applies the change later, there: remembered, so that the
-    // host's change is not told back to it then.
-    if (CurrentThreadRole() != kThreadRoleGui) {
-      mHostPostedProgram.store(program, std::memory_order_release);
-    }
-    mHostSetsProgram = true;
-    mpDocument->SetCurrentProgram(program);
-    mHostSetsProgram = false;
+  if (program == mpDocument->CurrentProgram()) {
+    return;
   }
+  // Off the GUI role the document applies the change later, there: remembered, so that the
+  // host's change is not told back to it then. The guard is the GUI role's own: it reads it
+  // in the program reaction.
+  if (CurrentThreadRole() != kThreadRoleGui) {
+    mHostPostedProgram.store(program, std::memory_order_release);
+    mpDocument->SetCurrentProgram(program);
+    return;
+  }
+  mHostSetsProgram = true;
+  mpDocument->SetCurrentProgram(program);
+  mHostSetsProgram = false;
 }
 
 void TVst3PluginShell::PostTimedChange(TCommand* command, int32 offset) {
