@@ -327,8 +327,10 @@ tresult TVst3PluginShell::ReadComponentState(IBStream* state) {
   try {
     mpDocument->LoadStateFrom(bytes);
   } catch (...) {
+    // Nothing may leave into the host.
     mLoadingState = false;
-    throw;
+    Vst3ShellLog(TString(u"Failed to load the plugin state"));
+    return kResultFalse;
   }
   mLoadingState = false;
   return kResultOk;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,13 @@ std::vector<uint8_t> Vst3CountThenBytes(uint32_t count, int bytes) {
   stream.resize(stream.size() + static_cast<std::size_t>(bytes), 0x50);
   return stream;
 }
+
+// A document whose loading fails with an exception of no kind the loader itself handles.
+class TVst3ThrowingLoadDocument : public TLumboPluginDocument {
+public:
+  void LoadState(std::span<const uint8_t>) override { throw std::runtime_error("loading failed"); }
+  static TLumboPluginDocument* Make() { return new TVst3ThrowingLoadDocument(); }
+};
 
 }  // namespace
 
@@ -218,4 +227,23 @@ TEST_F(Vst3ShellTest, UnreadableStatesLoadNothingAndReadInBoundedPieces) {
   }
   EXPECT_EQ(Component(shell)->setState(nullptr), kResultFalse);
   EXPECT_EQ(shell.Document()->ParameterValue(2), before);
+}
+
+// Nothing of a failing load leaves into the host: the state is refused, and the instance's
+// own changes are reported again afterwards (the loading guard went down).
+TEST_F(Vst3ShellTest, AStateWhoseLoadingThrowsIsRefused) {
+  SetPluginDocumentMakerForTesting(&TVst3ThrowingLoadDocument::Make);
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetPluginDocumentMakerForTesting(nullptr);
+  TVst3TestReadStream stream(Vst3CountThenBytes(10, 10));
+  tresult result = kResultOk;
+  EXPECT_NO_THROW(result = Component(shell)->setState(&stream));
+  EXPECT_EQ(result, kResultFalse);
+  PumpRole(kThreadRoleGui);
+  mHandler.mCalls.clear();
+  const TScopedThreadRole gui(kThreadRoleGui);
+  shell.Document()->BeginParameterChanges();
+  shell.Document()->SetParameterValue(2, 0.25f);
+  shell.Document()->EndParameterChanges();
+  EXPECT_EQ(mHandler.mCalls, (std::vector<std::string>{"begin 2", "perform 2 0.25", "end 2"}));
 }
