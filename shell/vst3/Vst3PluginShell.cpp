@@ -283,7 +283,13 @@ tresult TVst3PluginShell::WriteComponentState(IBStream* state) {
     return kResultFalse;
   }
   std::vector<uint8_t> bytes;
-  if (!mpDocument->SaveStateInto(bytes)) {
+  bool saved = false;
+  try {
+    saved = mpDocument->SaveStateInto(bytes);
+  } catch (...) {
+    // Nothing may leave into the host.
+  }
+  if (!saved) {
     // A count of 0 would make the host restore the default instrument later.
     Vst3ShellLog(TString(u"Failed to save the plugin state"));
     return kResultFalse;

@@ -70,11 +70,12 @@ std::vector<uint8_t> Vst3CountThenBytes(uint32_t count, int bytes) {
   return stream;
 }
 
-// A document whose loading fails with an exception of no kind the loader itself handles.
-class TVst3ThrowingLoadDocument : public TLumboPluginDocument {
+// A document whose saving and loading fail with an exception of no kind they handle themselves.
+class TVst3ThrowingStateDocument : public TLumboPluginDocument {
 public:
+  std::vector<uint8_t> SaveState() override { throw std::runtime_error("saving failed"); }
   void LoadState(std::span<const uint8_t>) override { throw std::runtime_error("loading failed"); }
-  static TLumboPluginDocument* Make() { return new TVst3ThrowingLoadDocument(); }
+  static TLumboPluginDocument* Make() { return new TVst3ThrowingStateDocument(); }
 };
 
 }  // namespace
@@ -229,14 +230,18 @@ TEST_F(Vst3ShellTest, UnreadableStatesLoadNothingAndReadInBoundedPieces) {
   EXPECT_EQ(shell.Document()->ParameterValue(2), before);
 }
 
-// Nothing of a failing load leaves into the host: the state is refused, and the instance's
-// own changes are reported again afterwards (the loading guard went down).
-TEST_F(Vst3ShellTest, AStateWhoseLoadingThrowsIsRefused) {
-  SetPluginDocumentMakerForTesting(&TVst3ThrowingLoadDocument::Make);
+// Nothing of a failing save or load leaves into the host: the call answers kResultFalse,
+// and the instance's own changes are reported again afterwards (the loading guard went down).
+TEST_F(Vst3ShellTest, StatesWhoseSavingOrLoadingThrowsAreRefused) {
+  SetPluginDocumentMakerForTesting(&TVst3ThrowingStateDocument::Make);
   TVst3PluginShell& shell = NewInitializedShell();
   SetPluginDocumentMakerForTesting(nullptr);
-  TVst3TestReadStream stream(Vst3CountThenBytes(10, 10));
+  MemoryStream saved;
   tresult result = kResultOk;
+  EXPECT_NO_THROW(result = Component(shell)->getState(&saved));
+  EXPECT_EQ(result, kResultFalse);
+  TVst3TestReadStream stream(Vst3CountThenBytes(10, 10));
+  result = kResultOk;
   EXPECT_NO_THROW(result = Component(shell)->setState(&stream));
   EXPECT_EQ(result, kResultFalse);
   PumpRole(kThreadRoleGui);
