@@ -141,6 +141,23 @@ std::vector<int> SelectedSampleChannels(int selection, int channels) {
   return all;
 }
 
+// Moves frames position .. position + frames of the buffer's selected channels between the
+// buffer and the stream, in blocks of the stream's size.
+void TransferSampleFileBlocks(TSample::TBuffer& buffer, const std::vector<int>& channels, int64_t position,
+                              int64_t frames, TAudioStream& stream,
+                              void (TAudioStream::*transfer)(const TChannelBufferSet&, int)) {
+  const int block = std::max(1, stream.PreferredBlockSize());
+  std::vector<float*> pointers(channels.size());
+  for (int64_t done = 0; done < frames;) {
+    const int count = static_cast<int>(std::min<int64_t>(block, frames - done));
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+      pointers[c] = buffer.ChannelData(static_cast<unsigned>(channels[c])) + position + done;
+    }
+    (stream.*transfer)(TChannelBufferSet{pointers.data(), static_cast<int>(pointers.size())}, count);
+    done += count;
+  }
+}
+
 }  // namespace
 
 void TSample::SetFileReference(const TString& path, bool isTemporary) {
@@ -230,19 +247,9 @@ void TSample::OnFileNameChanged(TObservable* sender, int code) {
 // ---- reading and writing
 
 void TSample::ReadFileFrames(TAudioFile& file, int64_t position, int channelSelection) {
-  const std::vector<int> channels = SelectedSampleChannels(channelSelection, ChannelCount());
-  TAudioStream& stream = *file.Stream();
   const int64_t frames = std::min<int64_t>(file.FrameCount(), FrameCount() - position);
-  const int block = std::max(1, stream.PreferredBlockSize());
-  std::vector<float*> pointers(channels.size());
-  for (int64_t done = 0; done < frames;) {
-    const int count = static_cast<int>(std::min<int64_t>(block, frames - done));
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-      pointers[c] = mpBuffer->ChannelData(static_cast<unsigned>(channels[c])) + position + done;
-    }
-    stream.ReadFloatFrames(TChannelBufferSet{pointers.data(), static_cast<int>(pointers.size())}, count);
-    done += count;
-  }
+  TransferSampleFileBlocks(*mpBuffer, SelectedSampleChannels(channelSelection, ChannelCount()), position, frames,
+                           *file.Stream(), &TAudioStream::ReadFloatFrames);
 }
 
 namespace {
@@ -334,17 +341,7 @@ void TSample::SaveRangeToFile(int64_t start, int64_t length, int channelSelectio
   const std::vector<int> channels = SelectedSampleChannels(channelSelection, ChannelCount());
   file->Create(path, mpBuffer->SampleRate(), SampleFileFormatOfBits(mpBuffer->BitsPerSample(), asFlac),
                static_cast<int>(channels.size()));
-  TAudioStream& stream = *file->Stream();
-  const int block = std::max(1, stream.PreferredBlockSize());
-  std::vector<float*> pointers(channels.size());
-  for (int64_t done = 0; done < length;) {
-    const int count = static_cast<int>(std::min<int64_t>(block, length - done));
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-      pointers[c] = mpBuffer->ChannelData(static_cast<unsigned>(channels[c])) + start + done;
-    }
-    stream.WriteFloatFrames(TChannelBufferSet{pointers.data(), static_cast<int>(pointers.size())}, count);
-    done += count;
-  }
+  TransferSampleFileBlocks(*mpBuffer, channels, start, length, *file->Stream(), &TAudioStream::WriteFloatFrames);
   file->Close();
 }
 

@@ -18,6 +18,7 @@
 // GUI thread, except PostActivePhraseProgram.
 
 #include "base/core/Ptr.h"
+#include "base/core/RelaxedAccess.h"
 #include "base/core/WeakPtr.h"
 #include "base/threads/SpinLock.h"
 #include "document/DocumentList.h"
@@ -86,7 +87,8 @@ public:
   void PostActivePhraseProgram(int program);
   // The active program, 0 to 127.
   TObservableBaseType<int>& ActivePhraseProgram() { return mActivePhraseProgram; }
-  int ActivePhraseProgramValue() const { return mActivePhraseProgram.Value(); }
+  // Any thread (a plug-in host asks on its audio thread): read whole, as the GUI writes it.
+  int ActivePhraseProgramValue() const { return LoadRelaxed(mActivePhraseProgram.Value()); }
 
   // ---- the playing song's program entry (any thread)
   // The audio side that mirrors this generator installs its program function (GUI role) and

@@ -283,7 +283,13 @@ tresult TVst3PluginShell::WriteComponentState(IBStream* state) {
     return kResultFalse;
   }
   std::vector<uint8_t> bytes;
-  if (!mpDocument->SaveStateInto(bytes)) {
+  bool saved = false;
+  try {
+    saved = mpDocument->SaveStateInto(bytes);
+  } catch (...) {
+    // Nothing may leave into the host.
+  }
+  if (!saved) {
     // A count of 0 would make the host restore the default instrument later.
     Vst3ShellLog(TString(u"Failed to save the plugin state"));
     return kResultFalse;
@@ -327,8 +333,10 @@ tresult TVst3PluginShell::ReadComponentState(IBStream* state) {
   try {
     mpDocument->LoadStateFrom(bytes);
   } catch (...) {
+    // Nothing may leave into the host.
     mLoadingState = false;
-    throw;
+    Vst3ShellLog(TString(u"Failed to load the plugin state"));
+    return kResultFalse;
   }
   mLoadingState = false;
   return kResultOk;
@@ -416,17 +424,7 @@ tresult PLUGIN_API TVst3PluginShell::setupProcessing(ProcessSetup& setup) {
 }
 
 int TVst3PluginShell::ScaledIndex(double value, int count) {
-  if (std::isnan(value)) {
-    return 0;
-  }
-  const double scaled = value * count;
-  if (!(scaled < static_cast<double>(count))) {
-    return count - 1;
-  }
-  if (!(scaled >= 0.0)) {
-    return 0;
-  }
-  return std::clamp(static_cast<int>(scaled), 0, count - 1);
+  return std::min(Vst3ScaledValue(value, count), count - 1);
 }
 
 void TVst3PluginShell::FillTimeInfo(const ProcessContext* context, THostTimeInfo& record) {
@@ -513,16 +511,20 @@ void TVst3PluginShell::AddControllerMidi(uint8 controller, ParamValue value, int
 }
 
 void TVst3PluginShell::ApplyHostProgram(int program) {
-  if (program != mpDocument->CurrentProgram()) {
-    // Off the GUI role the document applies the change later, there: remembered, so that the
-    // host's change is not told back to it then.
-    if (CurrentThreadRole() != kThreadRoleGui) {
-      mHostPostedProgram.store(program, std::memory_order_release);
-    }
-    mHostSetsProgram = true;
-    mpDocument->SetCurrentProgram(program);
-    mHostSetsProgram = false;
+  if (program == mpDocument->CurrentProgram()) {
+    return;
   }
+  // Off the GUI role the document applies the change later, there: remembered, so that the
+  // host's change is not told back to it then. The guard is the GUI role's own: it reads it
+  // in the program reaction.
+  if (CurrentThreadRole() != kThreadRoleGui) {
+    mHostPostedProgram.store(program, std::memory_order_release);
+    mpDocument->SetCurrentProgram(program);
+    return;
+  }
+  mHostSetsProgram = true;
+  mpDocument->SetCurrentProgram(program);
+  mHostSetsProgram = false;
 }
 
 void TVst3PluginShell::PostTimedChange(TCommand* command, int32 offset) {

@@ -233,6 +233,7 @@ private:
   std::vector<float*> mOutputRight;
   THostTimeInfo mTimeInfo;
   TPluginParameterMap mParameters;
+  // Raised around the host's program change on the GUI role; GUI role only.
   bool mHostSetsProgram = false;
   // A host's program change that the document applies later on the GUI role; -1: none.
   std::atomic<int> mHostPostedProgram{-1};

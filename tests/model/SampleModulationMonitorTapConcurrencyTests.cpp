@@ -10,8 +10,9 @@ namespace {
 
 // An audio-side object whose live value the editor reads through the tap.
 struct TMonitoredVoice {
+  explicit TMonitoredVoice(float level = 0.0f) : mLevel(level) {}
   std::atomic<int> mReads{0};
-  float mLevel = 0.0f;
+  float mLevel;
   static float ReadLevel(void* context) {
     auto* voice = static_cast<TMonitoredVoice*>(context);
     voice->mReads.fetch_add(1, std::memory_order_relaxed);
@@ -24,8 +25,7 @@ struct TMonitoredVoice {
 TEST(SampleModulationMonitorTapConcurrencyTest, ATapAnswersZeroUntilACallbackIsInstalled) {
   TSampleModulationMonitorTap tap;
   EXPECT_EQ(tap.Read(), 0.0f);
-  TMonitoredVoice voice;
-  voice.mLevel = 0.75f;
+  TMonitoredVoice voice(0.75f);
   tap.Install(&TMonitoredVoice::ReadLevel, &voice);
   EXPECT_EQ(tap.Read(), 0.75f);
   tap.Reset();
@@ -40,10 +40,8 @@ TEST(SampleModulationMonitorTapConcurrencyTest, ATapAnswersZeroUntilACallbackIsI
 // (the device inserted again while a voice still held the old one), the newer one stays.
 TEST(SampleModulationMonitorTapConcurrencyTest, RemovingLeavesANewerCallbackInPlace) {
   TSampleModulationMonitorTap tap;
-  TMonitoredVoice older;
-  older.mLevel = 0.25f;
-  TMonitoredVoice newer;
-  newer.mLevel = 0.5f;
+  TMonitoredVoice older(0.25f);
+  TMonitoredVoice newer(0.5f);
   tap.Install(&TMonitoredVoice::ReadLevel, &older);
   tap.Install(&TMonitoredVoice::ReadLevel, &newer);
   tap.Remove(&older);
@@ -59,10 +57,8 @@ TEST(SampleModulationMonitorTapConcurrencyTest, RemovingLeavesANewerCallbackInPl
 // callback with its own context, never one voice's callback with the other's data.
 TEST(SampleModulationMonitorTapConcurrencyTest, InstallingWhileTheEditorReadsIsSafe) {
   TSampleModulationMonitorTap tap;
-  TMonitoredVoice first;
-  first.mLevel = 1.0f;
-  TMonitoredVoice second;
-  second.mLevel = 2.0f;
+  TMonitoredVoice first(1.0f);
+  TMonitoredVoice second(2.0f);
   constexpr int kTapInstallRounds = 20000;
   std::atomic<bool> done{false};
   std::thread audio([&] {

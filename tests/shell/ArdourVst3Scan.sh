@@ -5,19 +5,13 @@
 #   ArdourVst3Scan.sh <Lumbo.vst3 folder of the build>
 set -euo pipefail
 bundle=$1
-home=$(mktemp -d "${TMPDIR:-/tmp}/lumbo-ardour3-XXXXXX")
-trap 'rm -rf "$home"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/ArdourScanSupport.sh"
 install -d "$home/.vst3"
 cp -r "$bundle" "$home/.vst3/Lumbo.vst3"
-HOME="$home" XDG_CONFIG_HOME="$home/config" LD_LIBRARY_PATH=/usr/lib/ardour7 \
-  timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f "$home/.vst3/Lumbo.vst3" > "$home/scan.log" 2>&1 || {
-  echo "the scanner failed:"; cat "$home/scan.log"; exit 1; }
-cache=$(find "$home/.cache/ardour7" -name '*.v3i' | head -1)
-[ -n "$cache" ] || { echo "no scanner cache"; cat "$home/scan.log"; exit 1; }
-for expected in 'uid="5653544B4C42586B6F7276616E65206C"' 'name="Korvane Lumbo"' 'vendor="Korvane"' \
+run_scanner ardour-vst3-scanner "$home/.vst3/Lumbo.vst3"
+find_cache . '*.v3i'
+expect_in_cache 'uid="5653544B4C42586B6F7276616E65206C"' 'name="Korvane Lumbo"' 'vendor="Korvane"' \
                 'category="Instrument|Sampler"' 'version="1.4.4"' 'n_inputs="2"' 'n_outputs="24"' \
-                'n_midi_inputs="1"' 'n_midi_outputs="1"'; do
-  grep -q -- "$expected" "$cache" || { echo "the cache lacks $expected:"; cat "$cache"; exit 1; }
-done
+                'n_midi_inputs="1"' 'n_midi_outputs="1"'
 [ "$(grep -c '<VST3Info' "$cache")" = 1 ] || { echo "the cache names more or fewer than one plug-in:"; cat "$cache"; exit 1; }
 echo "ardour's scanner found: $(grep -o 'name="[^"]*"' "$cache" | head -1)"

@@ -10,35 +10,22 @@
 //       stays silent; the first's chunk in a third plays the same
 // The user folders live in a temporary folder made here, so the log is the scenario's own.
 #include "shell/vst2/Vst2Interface.h"
+#include "tests/shell/TestHostSupport.h"
 
 #include <dlfcn.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using namespace test_host;
 using TVstMain = AEffect* (*)(audioMasterCallback);
 
-int gFailures = 0;
 VstIntPtr gHostVersion = 2400;
-
-void Check(bool condition, const std::string& what) {
-  if (!condition) {
-    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-    ++gFailures;
-  }
-}
 
 VstIntPtr TestHostCallback(AEffect*, int32_t opcode, int32_t, VstIntPtr, void* ptr, float) {
   switch (opcode) {
@@ -71,26 +58,6 @@ AEffect* Open(TVstMain main) {
 }
 
 void Close(AEffect* effect) { Check(Dispatch(effect, effClose) == 1, "close answers 1"); }
-
-std::string LogText(const std::string& home) {
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
-    if (entry.path().filename() == "Log.txt") {
-      std::ifstream file(entry.path(), std::ios::binary);
-      std::stringstream text;
-      text << file.rdbuf();
-      return text.str();
-    }
-  }
-  return std::string();
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 void Lifecycle(TVstMain main, const std::string& home) {
   gHostVersion = 0;
@@ -195,26 +162,8 @@ std::vector<std::vector<float>> PlayBlock(AEffect* effect, int pitch, int delta)
   return outputs;
 }
 
-bool Vst2AllZero(const std::vector<float>& samples, std::size_t from, std::size_t to) {
-  for (std::size_t at = from; at < to && at < samples.size(); ++at) {
-    if (samples[at] != 0.0f) {
-      return false;
-    }
-  }
-  return true;
-}
-
-float Vst2Peak(const std::vector<float>& samples) {
-  float peak = 0.0f;
-  for (const float sample : samples) {
-    peak = std::max(peak, std::abs(sample));
-  }
-  return peak;
-}
-
 void Play(TVstMain main, const std::string& instrumentPath) {
-  std::ifstream file(instrumentPath, std::ios::binary);
-  std::vector<char> instrument((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> instrument = ReadFile(instrumentPath);
   Check(!instrument.empty(), "the instrument file is there");
   AEffect* first = Open(main);
   AEffect* second = Open(main);
@@ -230,18 +179,18 @@ void Play(TVstMain main, const std::string& instrumentPath) {
   }
   const auto played = PlayBlock(first, 60, 10);
   const auto after = PlayBlock(first, -1, 0);
-  Check(Vst2AllZero(played[0], 0, 10) && Vst2AllZero(played[1], 0, 10), "\"Out 01\" is silent before frame 10");
-  Check(!Vst2AllZero(played[0], 10, 256) && !Vst2AllZero(played[1], 10, 256) && !Vst2AllZero(after[0], 0, 256) &&
-            !Vst2AllZero(after[1], 0, 256),
-        "\"Out 01\" sounds from frame 10 on, and in the next block: peak " + std::to_string(Vst2Peak(played[0])));
+  Check(AllZero(played[0], 0, 10) && AllZero(played[1], 0, 10), "\"Out 01\" is silent before frame 10");
+  Check(!AllZero(played[0], 10, 256) && !AllZero(played[1], 10, 256) && !AllZero(after[0], 0, 256) &&
+            !AllZero(after[1], 0, 256),
+        "\"Out 01\" sounds from frame 10 on, and in the next block: peak " + std::to_string(Peak(played[0])));
   bool othersSilent = true;
   for (std::size_t channel = 2; channel < 24; ++channel) {
-    othersSilent = othersSilent && Vst2AllZero(played[channel], 0, 256) && Vst2AllZero(after[channel], 0, 256);
+    othersSilent = othersSilent && AllZero(played[channel], 0, 256) && AllZero(after[channel], 0, 256);
   }
   Check(othersSilent, "the other outputs stay silent");
   bool secondSilent = true;
   for (const auto& channel : PlayBlock(second, 60, 10)) {
-    secondSilent = secondSilent && Vst2AllZero(channel, 0, 256);
+    secondSilent = secondSilent && AllZero(channel, 0, 256);
   }
   Check(secondSilent, "the second instance stays silent");
   void* data = nullptr;
@@ -274,15 +223,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|play [instrument]\n");
     return 64;
   }
-  char folder[] = "/tmp/lumbo-vst2-host-XXXXXX";
-  if (!::mkdtemp(folder)) {
+  const std::string home = MakeHostHome("/tmp/lumbo-vst2-host-XXXXXX", argv[2]);
+  if (home.empty()) {
     return 65;
   }
-  const std::string home = folder;
-  ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-  ::setenv("LUMBO_RESOURCE_DIR", argv[2], 1);
-  std::filesystem::create_directories(home + "/config");
   void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     std::fprintf(stderr, "dlopen failed: %s\n", dlerror());
@@ -305,7 +249,6 @@ int main(int argc, char** argv) {
     return 64;
   }
   dlclose(library);
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
+  RemoveHostHome(home);
   return gFailures == 0 ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,14 @@ std::vector<uint8_t> Vst3CountThenBytes(uint32_t count, int bytes) {
   stream.resize(stream.size() + static_cast<std::size_t>(bytes), 0x50);
   return stream;
 }
+
+// A document whose saving and loading fail with an exception of no kind they handle themselves.
+class TVst3ThrowingStateDocument : public TLumboPluginDocument {
+public:
+  std::vector<uint8_t> SaveState() override { throw std::runtime_error("saving failed"); }
+  void LoadState(std::span<const uint8_t>) override { throw std::runtime_error("loading failed"); }
+  static TLumboPluginDocument* Make() { return new TVst3ThrowingStateDocument(); }
+};
 
 }  // namespace
 
@@ -218,4 +228,27 @@ TEST_F(Vst3ShellTest, UnreadableStatesLoadNothingAndReadInBoundedPieces) {
   }
   EXPECT_EQ(Component(shell)->setState(nullptr), kResultFalse);
   EXPECT_EQ(shell.Document()->ParameterValue(2), before);
+}
+
+// Nothing of a failing save or load leaves into the host: the call answers kResultFalse,
+// and the instance's own changes are reported again afterwards (the loading guard went down).
+TEST_F(Vst3ShellTest, StatesWhoseSavingOrLoadingThrowsAreRefused) {
+  SetPluginDocumentMakerForTesting(&TVst3ThrowingStateDocument::Make);
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetPluginDocumentMakerForTesting(nullptr);
+  MemoryStream saved;
+  tresult result = kResultOk;
+  EXPECT_NO_THROW(result = Component(shell)->getState(&saved));
+  EXPECT_EQ(result, kResultFalse);
+  TVst3TestReadStream stream(Vst3CountThenBytes(10, 10));
+  result = kResultOk;
+  EXPECT_NO_THROW(result = Component(shell)->setState(&stream));
+  EXPECT_EQ(result, kResultFalse);
+  PumpRole(kThreadRoleGui);
+  mHandler.mCalls.clear();
+  const TScopedThreadRole gui(kThreadRoleGui);
+  shell.Document()->BeginParameterChanges();
+  shell.Document()->SetParameterValue(2, 0.25f);
+  shell.Document()->EndParameterChanges();
+  EXPECT_EQ(mHandler.mCalls, (std::vector<std::string>{"begin 2", "perform 2 0.25", "end 2"}));
 }

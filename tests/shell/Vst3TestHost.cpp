@@ -18,17 +18,14 @@
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <public.sdk/source/common/memorystream.h>
 
+#include "tests/shell/TestHostSupport.h"
+#include "tests/shell/Vst3TestHostObjects.h"
+
 #include <dlfcn.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,81 +35,7 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-int gFailures = 0;
-
-void Check(bool condition, const std::string& what) {
-  if (!condition) {
-    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-    ++gFailures;
-  }
-}
-
-class TTestHostApplication final : public IHostApplication {
-public:
-  tresult PLUGIN_API getName(String128 name) override {
-    const char16_t text[] = u"LumboTestHost";
-    std::memset(name, 0, sizeof(String128));
-    std::memcpy(name, text, sizeof(text));
-    return kResultOk;
-  }
-  tresult PLUGIN_API createInstance(TUID, TUID, void** object) override {
-    *object = nullptr;
-    return kNoInterface;
-  }
-  tresult PLUGIN_API queryInterface(const TUID iid, void** object) override {
-    QUERY_INTERFACE(iid, object, FUnknown::iid, IHostApplication)
-    QUERY_INTERFACE(iid, object, IHostApplication::iid, IHostApplication)
-    *object = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-};
-
-class TTestEventList final : public IEventList {
-public:
-  int32 PLUGIN_API getEventCount() override { return static_cast<int32>(mEvents.size()); }
-  tresult PLUGIN_API getEvent(int32 index, Event& event) override {
-    if (index < 0 || index >= getEventCount()) {
-      return kInvalidArgument;
-    }
-    event = mEvents[static_cast<std::size_t>(index)];
-    return kResultOk;
-  }
-  tresult PLUGIN_API addEvent(Event& event) override {
-    mEvents.push_back(event);
-    return kResultOk;
-  }
-  tresult PLUGIN_API queryInterface(const TUID iid, void** object) override {
-    QUERY_INTERFACE(iid, object, FUnknown::iid, IEventList)
-    QUERY_INTERFACE(iid, object, IEventList::iid, IEventList)
-    *object = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-  std::vector<Event> mEvents;
-};
-
-std::string LogText(const std::string& home) {
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
-    if (entry.path().filename() == "Log.txt") {
-      std::ifstream file(entry.path(), std::ios::binary);
-      std::stringstream text;
-      text << file.rdbuf();
-      return text.str();
-    }
-  }
-  return std::string();
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
+using namespace test_host;
 
 std::string ClassIdText(const TUID id) {
   char text[33];
@@ -172,15 +95,9 @@ public:
     for (auto& channel : mStorage) {
       std::fill(channel.begin(), channel.end(), 0.0f);
     }
-    TTestEventList events;
+    TVst3TestEventList events;
     if (pitch >= 0) {
-      Event event{};
-      event.type = Event::kNoteOnEvent;
-      event.sampleOffset = offset;
-      event.noteOn.pitch = static_cast<int16>(pitch);
-      event.noteOn.velocity = 0.9f;
-      event.noteOn.noteId = -1;
-      events.mEvents.push_back(event);
+      events.AddNoteOn(pitch, offset, 0.9f);
     }
     ProcessData data{};
     data.processMode = kRealtime;
@@ -211,28 +128,6 @@ private:
   AudioBusBuffers mOutputs[12]{};
 };
 
-bool AllZero(const std::vector<float>& samples, std::size_t from = 0, std::size_t to = SIZE_MAX) {
-  for (std::size_t at = from; at < std::min(to, samples.size()); ++at) {
-    if (samples[at] != 0.0f) {
-      return false;
-    }
-  }
-  return true;
-}
-
-float Peak(const std::vector<float>& samples) {
-  float peak = 0.0f;
-  for (const float sample : samples) {
-    peak = std::max(peak, std::abs(sample));
-  }
-  return peak;
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // The instrument file as a component state: its byte count (32-bit little-endian), then it.
 void SetInstrument(IComponent* component, const std::vector<uint8_t>& instrument) {
   MemoryStream stream;
@@ -249,7 +144,7 @@ void SetInstrument(IComponent* component, const std::vector<uint8_t>& instrument
 void Play(IPluginFactory* factory, const std::string& home, const std::string& instrumentPath) {
   PClassInfo info{};
   factory->getClassInfo(0, &info);
-  TTestHostApplication host;
+  TVst3TestHostApplication host(u"LumboTestHost");
   IComponent* instances[2] = {};
   std::thread makers[2];
   for (int index = 0; index < 2; ++index) {
@@ -388,15 +283,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: Vst3TestHost <library> <resource folder> <instrument file> play|factory|failing\n");
     return 64;
   }
-  char folder[] = "/tmp/lumbo-vst3-host-XXXXXX";
-  if (!::mkdtemp(folder)) {
+  const std::string home = MakeHostHome("/tmp/lumbo-vst3-host-XXXXXX", argv[2]);
+  if (home.empty()) {
     return 65;
   }
-  const std::string home = folder;
-  ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-  ::setenv("LUMBO_RESOURCE_DIR", argv[2], 1);
-  std::filesystem::create_directories(home + "/config");
   void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     std::fprintf(stderr, "dlopen failed: %s\n", dlerror());
@@ -433,7 +323,6 @@ int main(int argc, char** argv) {
   }
   Check(exit(), "ModuleExit answers true");
   dlclose(library);
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
+  RemoveHostHome(home);
   return gFailures == 0 ? 0 : 1;
 }
