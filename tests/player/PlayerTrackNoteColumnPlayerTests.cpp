@@ -82,7 +82,7 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, ANoteWithoutPhrasePlaysExactlyAsAPlainNo
   const TPtr<TResampler> resampler(new TResampler());
   constexpr int kFrames = 256;
   std::vector<float> playerLeft(kFrames), playerRight(kFrames), plainLeft(kFrames), plainRight(kFrames);
-  std::vector<float> playerVoices(2 * kFrames), plainVoices(2 * kFrames);
+  std::vector<float> playerVoices(2 * 4 * kFrames), plainVoices(2 * 4 * kFrames);
   const TScopedThreadRole audio(kThreadRoleAudio);
   const auto renderBoth = [&](int blocks) {
     for (int block = 0; block < blocks; ++block) {
@@ -93,9 +93,10 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, ANoteWithoutPhrasePlaysExactlyAsAPlainNo
       std::fill(plainRight.begin(), plainRight.end(), 0.0f);
       Player().Process(kFrames);
       const bool playerSound = Player().Render(*resampler, playerLeft.data(), playerRight.data(), kFrames, 0,
-                                               playerVoices.data(), nullptr);
+                                               playerVoices.data(), playerVoices.data() + 4 * kFrames, nullptr,
+                                               nullptr);
       const bool plainSound = plain.Render(*resampler, plainLeft.data(), plainRight.data(), kFrames, 0,
-                                           plainVoices.data(), plainVoices.data() + kFrames);
+                                           plainVoices.data(), plainVoices.data() + 4 * kFrames);
       EXPECT_EQ(playerSound, plainSound);
       EXPECT_EQ(playerLeft, plainLeft);
       EXPECT_EQ(playerRight, plainRight);
