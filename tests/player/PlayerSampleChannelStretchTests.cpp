@@ -11,6 +11,8 @@
 #include "player/engine/PlayerTimeStretcherPool.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerSampleChannel.h"
 #include "tests/player/PlayerEngineTestSupport.h"
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +257,30 @@ TEST_F(PlayerSampleChannelStretchTest, ANoteColumnPassesTheStretchScratchToItsVo
     }
   }
   EXPECT_FALSE(column.IsActive());
+  while (!rendered.empty() && rendered.back() == 0.0f) {
+    rendered.pop_back();
+  }
+  EXPECT_NEAR(static_cast<double>(rendered.size()), lines, 1024.0);
+}
+
+// A track hands its stretch scratch to the columns of its players: a note of its direct
+// sample player lasts the sample's lines.
+TEST_F(PlayerSampleChannelStretchTest, ATracksNoteLastsItsBeatSyncLines) {
+  Start(1);
+  const double lines = kStretchLines * mpEngine->TickTimeCounter().mSamplesPerLine;
+  ASSERT_GT(lines, 1.5 * kStretchSampleFrames);
+  TPlayerTrack& track = *mpEngine->PlayerSong().Track(0);
+  track.SetMaxBlockSize(kStretchBlock);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  track.DirectSamplePlayer()->TriggerNote(48, Song().Instruments().Count() - 1, 1.0f, 0.5f, false, false);
+  std::vector<float> rendered;
+  std::vector<float> left(kStretchBlock), right(kStretchBlock);
+  for (int block = 0; block < 2000 && track.IsPlayingNotes(); ++block) {
+    std::fill(left.begin(), left.end(), 0.0f);
+    std::fill(right.begin(), right.end(), 0.0f);
+    track.RenderVoices(mResampler, left.data(), right.data(), kStretchBlock);
+    rendered.insert(rendered.end(), left.begin(), left.end());
+  }
   while (!rendered.empty() && rendered.back() == 0.0f) {
     rendered.pop_back();
   }
