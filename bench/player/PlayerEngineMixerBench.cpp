@@ -11,6 +11,7 @@
 #include "model/tracks/SequencerTrack.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
+#include "player/PlayerModule.h"
 #include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerEngineMixer.h"

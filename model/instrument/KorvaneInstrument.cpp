@@ -14,6 +14,7 @@
 #include "document/NamingRules.h"
 #include "dsp/converters/NoteScale.h"
 #include "formats/zip/ZipArchive.h"
+#include "model/devices/AudioPluginDevice.h"
 #include "model/devices/KorvaneInstrumentMetaData.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/devices/SubChainDevice.h"

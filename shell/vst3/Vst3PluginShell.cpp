@@ -13,6 +13,7 @@
 #include "shell/vst3/Vst3ShellCall.h"
 
 #include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
@@ -23,6 +24,14 @@
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+
+// The identifiers of the view interfaces, which the SDK copy declares but does not define (its
+// edit controller answers them). They live in the shell's own object, which every link pulls in,
+// so that the SDK's view base finds them whatever the order of the static libraries.
+namespace Steinberg {
+DEF_CLASS_IID(IPlugView)
+DEF_CLASS_IID(IPlugFrame)
+}  // namespace Steinberg
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "base/system/RandomSeed.h"
 #include "model/AudioTypes.h"
+#include "model/devices/EnvelopeData.h"
 #include "model/instrument/InstrumentTypes.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/modulation/PlayerSampleModulationProcessor.h"

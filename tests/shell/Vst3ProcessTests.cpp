@@ -1,5 +1,6 @@
 #include "audio_io/audio/AudioIO.h"
 #include "dsp/audio/AudioPlayer.h"
+#include "player/engine/PlayerEngine.h"
 #include "tests/shell/ShellHalfScalePlayer.h"
 #include "tests/shell/Vst3ShellTestSupport.h"
 #include "tests/support/AllocationTrap.h"

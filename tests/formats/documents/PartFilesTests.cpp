@@ -5,6 +5,7 @@
 #include "formats/documents/PartFiles.h"
 #include "model/devices/AudioPluginDevice.h"
 #include "model/devices/FilterDeviceFactory.h"
+#include "model/devices/KorvaneDeviceChain.h"
 #include "model/devices/FilterDevicePreset.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
