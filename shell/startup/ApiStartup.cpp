@@ -13,6 +13,7 @@
 #include "base/folders/KnownFolders.h"
 #include "base/log/Log.h"
 #include "base/text/Placeholders.h"
+#include "devices/native/NativeDeviceKinds.h"
 #include "devices/native/NativeDevicesModule.h"
 #include "document/DocumentTypeRegistry.h"
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
@@ -117,6 +118,8 @@ void ApiRegisterNodeListPresetTypes() {
 }
 
 void ApiRegisterTrackDspsGlobals() {
+  // The kinds are bound before the registry's first run describes them.
+  BindNativeDeviceKinds();
   RegisterNativeDeviceDocumentTypes();
   CreateNativeDevicePrefs();
   CreateNativeDeviceRegistry();
