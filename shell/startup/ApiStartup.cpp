@@ -34,6 +34,7 @@
 #include "player/MotivixLibrary.h"
 #include "player/PlayerModule.h"
 #include "player/net/Sockets.h"
+#include "scripting/engine/ScriptingEngineFactory.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/startup/ProductTranslators.h"
 #include "views/files/FileHandler.h"
@@ -184,6 +185,7 @@ const TApiStep kApiStartSteps[] = {
     {"song mixer device factory", nullptr},
     {"song views preferences", &ApiCreate<TKorvaneSongViewsPrefs>},
     {"file handler", &ApiCreate<TFileHandler>},
+    {"scripting engines", &RegisterScriptingEngineFactory},
     {"render-to-disk options", &ApiCreateRenderToDiskOptions},
     {"product translators", &RegisterProductTranslators},
 };
@@ -197,6 +199,7 @@ const TApiStep kApiFinalizeSteps[] = {
        }
      }},
     {"render-to-disk options", [] { RenderToDiskOptionsHolder() = nullptr; }},
+    {"scripting engines", &UnregisterScriptingEngineFactory},
     {"sample modulation device factory", nullptr},
     {"render-to-instrument options", [] { RenderToInstrumentOptionsHolder() = nullptr; }},
     {"instrument editor preferences", &ApiRelease<TInstrumentEditorPrefs>},
