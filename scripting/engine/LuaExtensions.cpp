@@ -108,7 +108,7 @@ int LoadExtensionFile(lua_State* state) {
   return LoadLuaFileUnicode(state, path, path);
 }
 
-int LoadFile(lua_State* state) {
+int LuaLoadFile(lua_State* state) {
   if (LoadExtensionFile(state) != 0) {
     lua_pushnil(state);
     lua_insert(state, -2);
@@ -117,7 +117,7 @@ int LoadFile(lua_State* state) {
   return 1;
 }
 
-int DoFile(lua_State* state) {
+int LuaDoFile(lua_State* state) {
   const int base = lua_gettop(state);
   if (LoadExtensionFile(state) != 0) {
     return lua_error(state);
@@ -157,8 +157,8 @@ void SetLuaTableFunctions(lua_State* state, const char* table, const luaL_Reg* f
 
 void RegisterBaseExtensions(lua_State* state) {
   static const luaL_Reg kFunctions[] = {{"objinfo", &ObjectInfo}, {"type", &BoundType},
-                                        {"rawequal", &BoundRawEqual}, {"loadfile", &LoadFile},
-                                        {"dofile", &DoFile},          {nullptr, nullptr}};
+                                        {"rawequal", &BoundRawEqual}, {"loadfile", &LuaLoadFile},
+                                        {"dofile", &LuaDoFile},          {nullptr, nullptr}};
   SetLuaTableFunctions(state, nullptr, kFunctions);
 }
 

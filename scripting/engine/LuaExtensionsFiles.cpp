@@ -99,7 +99,7 @@ int FolderNames(lua_State* state) {
   return 1;
 }
 
-int FileNames(lua_State* state) {
+int FolderFileNames(lua_State* state) {
   const TDirectory folder = ExistingFolderArgument(state);
   TStringDeque patterns;
   if (lua_isnoneornil(state, 2)) {
@@ -240,7 +240,7 @@ int StatPath(lua_State* state) {
 void RegisterFileExtensions(lua_State* state) {
   static const luaL_Reg kOsFunctions[] = {
       {"tmpname", &TemporaryName}, {"currentdir", &CurrentFolder}, {"dirnames", &FolderNames},
-      {"filenames", &FileNames},   {"mkdir", &MakeFolder},         {"rename", &RenamePath},
+      {"filenames", &FolderFileNames},   {"mkdir", &MakeFolder},         {"rename", &RenamePath},
       {"move", &MovePath},         {"remove", &RemovePath},        {"clock", &ProcessClock},
       {"platform", &Platform},     {"execute", &Execute},          {"exit", &Exit},
       {nullptr, nullptr}};

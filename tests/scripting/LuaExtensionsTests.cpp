@@ -101,6 +101,11 @@ TEST_F(ExtensionsTest, FileFunctionsAnswerTrueOrNilWithTheSystemText) {
   });
   EXPECT_FALSE(std::filesystem::exists(mFolder + "made"));
 
+  // Sizes beyond 2 GiB stay whole (a sparse file takes no room).
+  const std::string large = WriteFile("large.bin", "");
+  std::filesystem::resize_file(large, 3ull << 30);
+  EXPECT_EQ(Lua("print(string.format('%d', io.stat(folder .. 'large.bin').size))"), "3221225472");
+
   const std::string temporary = ScriptUtf8(TemporaryDirectory().Path());
   const std::string name = Lua("print(os.tmpname('wav'))");
   EXPECT_EQ(name.rfind(temporary, 0), 0u) << name;
