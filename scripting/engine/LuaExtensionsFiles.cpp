@@ -146,8 +146,9 @@ int MovePath(lua_State* state) {
 
 int RemovePath(lua_State* state) {
   const std::string path = FilePathArgument(state, 1);
+  // A link to a folder is removed as a link.
   struct stat status {};
-  const bool folder = ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  const bool folder = ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
   const bool removed = (folder ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) == 0;
   return PushFileResult(state, removed, errno);
 }

@@ -101,6 +101,13 @@ TEST_F(ExtensionsTest, FileFunctionsAnswerTrueOrNilWithTheSystemText) {
   });
   EXPECT_FALSE(std::filesystem::exists(mFolder + "made"));
 
+  // A link to a folder goes as a link; the folder stays.
+  std::filesystem::create_directories(mFolder + "kept");
+  std::filesystem::create_directory_symlink(mFolder + "kept", mFolder + "link");
+  EXPECT_EQ(Lua("print(os.remove(folder .. 'link'))"), "true");
+  EXPECT_TRUE(std::filesystem::exists(mFolder + "kept"));
+  EXPECT_FALSE(std::filesystem::is_symlink(mFolder + "link"));
+
   // Sizes beyond 2 GiB stay whole (a sparse file takes no room).
   const std::string large = WriteFile("large.bin", "");
   std::filesystem::resize_file(large, 3ull << 30);
