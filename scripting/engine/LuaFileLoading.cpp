@@ -17,6 +17,8 @@ constexpr int kLuaSignatureByte = 27;
 struct TLuaFileReader {
   std::FILE* mFile = nullptr;
   bool mExtraLine = false;
+  // The error number of the first failed read; 0 while none failed.
+  int mReadError = 0;
   char mBuffer[512];
 };
 
@@ -32,6 +34,9 @@ const char* ReadLuaFileBlock(lua_State*, void* context, size_t* size) {
     return nullptr;
   }
   *size = std::fread(reader->mBuffer, 1, sizeof(reader->mBuffer), reader->mFile);
+  if (*size == 0 && std::ferror(reader->mFile) && reader->mReadError == 0) {
+    reader->mReadError = errno ? errno : EIO;
+  }
   return *size > 0 ? reader->mBuffer : nullptr;
 }
 
@@ -57,6 +62,9 @@ int LoadLuaFileUnicode(lua_State* state, const TString& path, const TString& nam
     }
   }
   int first = std::getc(reader.mFile);
+  if (first == EOF && std::ferror(reader.mFile)) {
+    reader.mReadError = errno ? errno : EIO;
+  }
   if (first == '#') {
     reader.mExtraLine = true;
     while ((first = std::getc(reader.mFile)) != EOF && first != '\n') {
@@ -73,14 +81,12 @@ int LoadLuaFileUnicode(lua_State* state, const TString& path, const TString& nam
     std::ungetc(first, reader.mFile);
   }
   const int status = lua_load(state, &ReadLuaFileBlock, &reader, chunkName.c_str());
-  const bool readFailed = std::ferror(reader.mFile) != 0;
-  const int readError = errno;
   if (!standardInput) {
     std::fclose(reader.mFile);
   }
-  if (readFailed) {
+  if (reader.mReadError != 0) {
     lua_pop(state, 1);
-    return PushLuaFileError(state, "read", fileName, readError);
+    return PushLuaFileError(state, "read", fileName, reader.mReadError);
   }
   return status;
 }

@@ -14,6 +14,7 @@
 #include "base/threads/TimerPool.h"
 #include "scripting/engine/LuaFileLoading.h"
 #include "scripting/engine/ScriptTexts.h"
+#include "scripting/lua/LuaBinding.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -171,7 +172,7 @@ int TScriptingEngineCallbacks::Print(lua_State* state) {
         return luaL_error(state, "'tostring' must return a string to 'print'");
       }
       piece = LuaValueText(state, -1);
-    } else {
+    } else if (!LuaBinding::LuaBoundValuePrintText(state, argument, piece)) {
       if (lua_type(state, -1) != LUA_TSTRING) {
         return luaL_error(state, "'tostring' unknown error in 'print'");
       }
@@ -273,6 +274,9 @@ TScriptingEngine::TScriptingEngine(int flags, TAllocator allocator, void* alloca
 
   lua_pushcfunction(mState, &TScriptingEngineCallbacks::Print);
   lua_setglobal(mState, "print");
+
+  // Calls the binding layer makes into Lua get ScriptTracebackHandler (LuaProtectedCall).
+  OpenLuaBindings(mState);
 
   if (mFlags & kFlagLibraryPaths) {
     const auto libraries = [](TDirectory folder) {

@@ -104,6 +104,12 @@ public:
     TPtr<TScriptingEngine> mEngine;
   };
 
+  // The program's extension functions and preludes: file access (`loadfile`, `dofile`, os.* and
+  // io.* additions), bound-object aware `type`, `rawequal` and `objinfo`, decibel conversions,
+  // table utilities, printing helpers, namespaced classes and strict access to bound objects.
+  // The engine must have the standard libraries.
+  void RegisterExtensions();
+
   // Reading a global that was never assigned nor declared with `global(...)` raises "variable
   // 'x' is not declared" (outside C functions). Once per engine.
   void InstallStrictGlobals();

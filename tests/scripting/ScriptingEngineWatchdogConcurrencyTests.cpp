@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -83,6 +84,24 @@ TEST_F(WatchdogTest, AHookLeftAfterAScopeDoesNotDisturbTheNextRun) {
   EXPECT_EQ(luaL_dostring(state, "local n = 0 for i = 1, 100 do n = n + i end"), 0);
   EXPECT_EQ(lua_gethook(state), nullptr);
   EXPECT_TRUE(mBoxes.empty());
+}
+
+TEST_F(WatchdogTest, EnginesComeAndGoOnSeveralThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < 4; ++thread) {
+    threads.emplace_back([] {
+      for (int round = 0; round < 8; ++round) {
+        const TPtr<TScriptingEngine> engine = NewEngine(TScriptingEngine::kFlagStandardLibraries);
+        TString printed, error;
+        engine->DoString("local n = 0 for i = 1, 10 do n = n + i end", printed, error);
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(TScriptingEngine::LiveEngineCount(), 0);
+  EXPECT_EQ(ThreadsNamed("Script WatchDog"), 0);
 }
 
 TEST_F(WatchdogTest, TheWatchdogThreadLivesWhileAnyEngineDoes) {
