@@ -7,9 +7,10 @@
 #include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
-#include "dsp/audio/BufferArithmetic.h"
+#include "shell/engine/HostSampleScale.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -21,8 +22,6 @@ constexpr int kVstShellVendorTextSize = 256;
 
 void VstShellLog(const TString& text) { WriteLogEntry(TString(u"VST Shell"), text); }
 
-// The engine works at the full scale of 16-bit samples; hosts at plus or minus 1.
-constexpr float kVstShellEngineScale = 32768.0f;
 // The host's tempo, signature, musical position and cycle.
 constexpr int32_t kVstShellTimeInfoRequest = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | kVstCyclePosValid;
 // Rate, block size, playing and offline are told every block.
@@ -372,24 +371,15 @@ void TVstPluginShell::processReplacing(float** inputs, float** outputs, int32_t 
       std::fill(outputs[channel] + frames, outputs[channel] + sampleFrames, 0.0f);
     }
   }
-  for (int channel = 0; channel < 2 * inputPairs; ++channel) {
-    ScaleFloatBuffer(inputs[channel], frames, kVstShellEngineScale);
-  }
+  const THostBufferList inputList(inputs, inputs ? static_cast<std::size_t>(2 * inputPairs) : 0);
+  const THostBufferList outputList(outputs, static_cast<std::size_t>(2 * outputPairs));
+  ScaleHostBuffersForEngine({inputList}, frames);
   const VstTimeInfo* host = getTimeInfo(kVstShellTimeInfoRequest);
   const bool withTime = host && host->sampleRate > 0.0 && FillTimeInfo(host, getCurrentProcessLevel(), mTimeInfo);
   mpEngine->ProcessWithoutDenormals({mInputLeft.data(), inputPairs}, {mInputRight.data(), inputPairs},
                                     {mOutputLeft.data(), outputPairs}, {mOutputRight.data(), outputPairs}, frames,
                                     withTime ? &mTimeInfo : nullptr);
-  for (int channel = 0; channel < 2 * inputPairs; ++channel) {
-    ScaleFloatBuffer(inputs[channel], frames, 1.0f / kVstShellEngineScale);
-  }
-  for (int channel = 0; channel < 2 * outputPairs; ++channel) {
-    // An output that is its input's very buffer was scaled back with the input.
-    if (channel < 2 * inputPairs && outputs[channel] == inputs[channel]) {
-      continue;
-    }
-    ScaleFloatBuffer(outputs[channel], frames, 1.0f / kVstShellEngineScale);
-  }
+  ScaleEngineBuffersForHost({inputList, outputList}, frames);
 }
 
 void TVstPluginShell::process(float** inputs, float** outputs, int32_t sampleFrames) {

@@ -7,8 +7,8 @@
 #include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
-#include "dsp/audio/BufferArithmetic.h"
 #include "hosting/vst3/Vst3Conversions.h"
+#include "shell/engine/HostSampleScale.h"
 #include "shell/vst3/Vst3Factory.h"
 #include "shell/vst3/Vst3ShellCall.h"
 
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 using namespace Steinberg;
@@ -690,41 +691,25 @@ tresult TVst3PluginShell::ProcessEngine(ProcessData& data, int frames) {
       return kInvalidArgument;
     }
   }
-  const auto scaleInputs = [&](float gain) {
-    for (int bus = 0; bus < inputBuses; ++bus) {
-      const uint64 silence = data.inputs[bus].silenceFlags;
-      if (mInputLeft[bus] == mInputRight[bus]) {
-        if (!(silence & 1)) {
-          ScaleFloatBuffer(mInputLeft[bus], frames, gain);
-        }
-      } else if ((silence & 3) != 3) {
-        ScaleStereoBuffers(mInputLeft[bus], mInputRight[bus], frames, gain);
-      }
-    }
+  const auto buses = [](std::vector<float*>& channels, int count) {
+    return THostBufferList(channels.data(), static_cast<std::size_t>(count));
   };
-  scaleInputs(kEngineScale);
+  ScaleHostBuffersForEngine({buses(mInputLeft, inputBuses), buses(mInputRight, inputBuses)}, frames);
   mpEngine->ProcessWithoutDenormals({mInputLeft.data(), inputBuses}, {mInputRight.data(), inputBuses},
                                     {mOutputLeft.data(), outputBuses}, {mOutputRight.data(), outputBuses}, frames,
                                     &mTimeInfo);
-  scaleInputs(1.0f / kEngineScale);
   for (int bus = 0; bus < outputBuses; ++bus) {
-    AudioBusBuffers& output = data.outputs[bus];
-    if (!mpEngine->IsOutputActive(bus)) {
-      output.silenceFlags = 3;
-      continue;
-    }
-    output.silenceFlags = 0;
-    const bool inPlace = bus < inputBuses && mOutputLeft[bus] == mInputLeft[bus] &&
-                         (mOutputLeft[bus] == mOutputRight[bus] || mOutputRight[bus] == mInputRight[bus]);
-    if (inPlace) {
-      continue;
-    }
-    if (mOutputLeft[bus] == mOutputRight[bus]) {
-      ScaleFloatBuffer(mOutputLeft[bus], frames, 1.0f / kEngineScale);
-    } else {
-      ScaleStereoBuffers(mOutputLeft[bus], mOutputRight[bus], frames, 1.0f / kEngineScale);
+    const bool active = mpEngine->IsOutputActive(bus);
+    data.outputs[bus].silenceFlags = active ? 0 : 3;
+    if (!active) {
+      // The engine wrote nothing there: not scaled back (unless it is an input's buffer too).
+      mOutputLeft[bus] = nullptr;
+      mOutputRight[bus] = nullptr;
     }
   }
+  ScaleEngineBuffersForHost({buses(mInputLeft, inputBuses), buses(mInputRight, inputBuses),
+                             buses(mOutputLeft, outputBuses), buses(mOutputRight, outputBuses)},
+                            frames);
   return kResultOk;
 }
 

@@ -63,8 +63,6 @@ public:
       Steinberg::Vst::kParamValuesChanged | Steinberg::Vst::kParamTitlesChanged;
   // The events a chunk of host MIDI holds; the MIDI lists reserve as many.
   static constexpr int kMidiChunk = 256;
-  // The engine works at the full scale of 16-bit samples; hosts at plus or minus 1.
-  static constexpr float kEngineScale = 32768.0f;
 
   // A host parameter of the document (a macro): title and units from the document's
   // parameter information, texts through the document, plain and normalised values alike.

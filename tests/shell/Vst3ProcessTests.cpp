@@ -207,6 +207,31 @@ TEST_F(Vst3ProcessTest, OutputsAreScaledBackOnceAndInactiveOnesMarkedSilent) {
   EXPECT_FLOAT_EQ(buffers.Output(3, 0)[10], 16384.0f);  // inactive: not scaled
 }
 
+// An input flagged silent that the engine writes over in place still comes back at ±1, and
+// a mono input bus (one buffer for both channels) under an output is scaled once.
+TEST_F(Vst3ProcessTest, InPlaceBuffersAreScaledOnceWhateverTheInputsSilenceFlags) {
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetUp48k(shell, 256);
+  const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
+  TAudioIO::Instance()->SetPlayer(constant.Get());
+  Recording(shell).mAllOutputsActive = true;
+  for (const bool mono : {false, true}) {
+    SCOPED_TRACE(mono ? "mono input" : "stereo input");
+    TVst3TestBuffers buffers(64, 0.0f);
+    if (mono) {
+      buffers.mPointers[1] = buffers.mPointers[0];
+    }
+    buffers.mInput.silenceFlags = 3;
+    buffers.mOutputs[0].channelBuffers32 = buffers.mInput.channelBuffers32;
+    ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+    for (int frame = 0; frame < 64; ++frame) {
+      ASSERT_FLOAT_EQ(buffers.mStorage[0][frame], 0.5f) << frame;
+      ASSERT_FLOAT_EQ(buffers.mStorage[1][frame], mono ? 0.0f : 0.5f) << frame;
+    }
+  }
+  TAudioIO::Instance()->SetPlayer(Recording(shell).PlayerEngine());
+}
+
 TEST_F(Vst3ProcessTest, ABusWithoutChannelsFailsAfterTheChangesWereApplied) {
   TVst3PluginShell& shell = NewInitializedShell();
   SetUp48k(shell, 256);

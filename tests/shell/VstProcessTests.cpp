@@ -136,6 +136,27 @@ TEST_F(VstProcessTest, AnInPlaceOutputIsScaledBackOnce) {
   Dispatch(shell, effMainsChanged, 0, 0);
 }
 
+// Hosts share buffers in every shape: an output over the other channel's input, one buffer
+// for both inputs, one buffer for two outputs. Each is scaled exactly once either way.
+TEST_F(VstProcessTest, SharedBuffersOfAnyShapeAreScaledOnce) {
+  TVstPluginShell& shell = NewShell();
+  Dispatch(shell, effMainsChanged, 0, 1);
+  const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
+  TAudioIO::Instance()->SetPlayer(constant.Get());
+  TVstHostChannels channels(64, 0.25f);
+  channels.mInputs[1] = channels.mInputs[0];    // a mono input given as both channels
+  channels.mOutputs[1] = channels.mInputs[0];   // the right output over the (left) input
+  channels.mOutputs[3] = channels.mOutputs[2];  // one buffer for two outputs
+  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 64);
+  TAudioIO::Instance()->SetPlayer(static_cast<TLumboPluginEngine*>(shell.Engine())->PlayerEngine());
+  for (int frame = 0; frame < 64; ++frame) {
+    ASSERT_FLOAT_EQ(channels.mStorage[0][frame], 0.5f) << frame;  // input and output 1
+    ASSERT_FLOAT_EQ(channels.mStorage[2][frame], 0.5f) << frame;  // output 0
+    ASSERT_FLOAT_EQ(channels.mStorage[4][frame], 0.5f) << frame;  // outputs 2 and 3
+  }
+  Dispatch(shell, effMainsChanged, 0, 0);
+}
+
 TEST_F(VstProcessTest, MidiOutLeavesInListsOfAtMost512) {
   TVstPluginShell& shell = NewShell();
   std::vector<THostMidiEvent> events(1100);

@@ -131,7 +131,7 @@ TEST_F(InstrumentFilesTest, ANameWithOrWithoutTheExtensionGivesOnePathAndSavingO
   EXPECT_EQ(FinalDocumentPath(UserFolder(), TString(u"Kit"), TFileHandlerHook::kFileKindInstrument),
             FinalDocumentPath(UserFolder(), TString(u"Kit.xkvi"), TFileHandlerHook::kFileKindInstrument));
   // Another pattern of the kind (a scripting tool's) is replaced too.
-  EXPECT_EQ(FinalDocumentPath(UserFolder(), TString(u"Kit.XRNI"), TFileHandlerHook::kFileKindInstrument),
+  EXPECT_EQ(FinalDocumentPath(UserFolder(), TString(u"Kit.OTHER"), TFileHandlerHook::kFileKindInstrument),
             TString(UserPath("Kit.xkvi").c_str()));
 
   // While the old file is there the new archive is written beside it: a folder in the way of
