@@ -2,6 +2,7 @@
 
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceCreators.h"
+#include "devices/eq/Eq5DspDevice.h"
 #include "devices/native/NativeDeviceTable.h"
 #include "devices/utility/GainerDspDevice.h"
 #include "model/devices/CrossoverDevice.h"
@@ -9,6 +10,7 @@
 #include "model/devices/SendDevice.h"
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SplitterDevice.h"
+#include "model/devices/eq/Eq5Device.h"
 #include "model/devices/utility/GainerDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
@@ -35,6 +37,7 @@ bool BindNativeKind(TDspDeviceCreator dspCreator = nullptr) {
 bool BindNativeDeviceKinds() {
   // Table order; each new kind adds its line.
   const bool bound[] = {
+      BindNativeKind<TEq5Device, TEq5DspDevice>(),
       BindNativeKind<TGainerDevice, TGainerDspDevice>(),
       BindNativeKind<TRodudiDevice, TRodudiDspDevice>(&CreateRodudiDspDevice),
       BindNativeKind<TSplitterDevice, TSplitterDspDevice>(&CreateSplitterDspDevice),

@@ -35,7 +35,7 @@
 //   its largest sample came out, to be compared with LatencyInSamples.
 //
 // - A chain run: ExpectChainRunsAlike(spec, golden) renders KitFixtureSample's signal through
-//   the device on three tracks of an engine, with 0, 2 and 3 mixing slaves (a thread
+//   the device on three tracks of an engine at the spec's rate, with 0, 2 and 3 mixing slaves (a thread
 //   preference of 1 runs without slaves), applying the spec's edits before their blocks; every
 //   run must give the same output bit for bit, match the golden file
 //   tests/data/devices/<golden>.f32 (raw floats, track by track, left then right; regenerated
@@ -50,6 +50,7 @@
 #include "devices/native/NativeDeviceKinds.h"
 #include "devices/native/NativeDevicesModule.h"
 #include "document/DocumentClassRegistry.h"
+#include "dsp/audio/RampRateFactor.h"
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceFactory.h"
@@ -170,6 +171,8 @@ struct TKitChainSpec {
   std::vector<TKitEdit> mEdits;
   int mBlocks = 12;
   int mFrames = 128;
+  // The engine's rate; the ramp-rate factor follows it, as the audio player sets it.
+  int mSampleRate = 44100;
 };
 
 // Writes the fixture signal of its track (replacing the input) and tells the chain whether
@@ -372,6 +375,8 @@ protected:
     TPlayerEngine& engine = MakeEngine();
     SetPairs(engine, 1, 1);
     SetBlockSize(engine, spec.mFrames);
+    engine.SetSampleRate(spec.mSampleRate);
+    SetRampRateFactor(44100.0f / static_cast<float>(spec.mSampleRate));
 
     std::vector<TPtr<TFilterDevice>> documents;
     std::vector<TPtr<TDspDevice>> devices;
@@ -452,6 +457,7 @@ protected:
     PumpUntilIdle();
     documents.clear();
     TPlayerEngineMixer::SetSlaveRunner(nullptr);
+    SetRampRateFactor(1.0f);
     return rendered;
   }
 
