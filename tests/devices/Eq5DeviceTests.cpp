@@ -3,11 +3,14 @@
 #include "devices/eq/Eq5DspDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/eq/Eq5Device.h"
+#include "tests/base/GoldenFiles.h"
 #include "tests/devices/NativeDeviceTestKit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -269,6 +272,60 @@ TEST_F(Eq5DeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
   };
   const std::vector<float> rendered = ExpectChainRunsAlike(spec, "Eq5");
   ASSERT_FALSE(rendered.empty());
+}
+
+// The settled device's response, measured with long sines, against SciPy's sosfreqz of its five
+// sections.
+TEST_F(Eq5DeviceTest, ASettledDevicesSpectrumIsItsSectionsResponse) {
+  const std::string directory = std::string(LUMBO_TEST_DATA_DIR) + "/dsp/";
+  if (IsUpdatingGoldenFiles()) {
+    const std::string command =
+        "/usr/bin/python3 " + directory + "multiband-filter-magnitudes.py eq5 > " + directory + "eq5-spectrum.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  std::ifstream in(directory + "eq5-spectrum.txt");
+  ASSERT_TRUE(in) << "missing eq5-spectrum.txt (LUMBO_UPDATE_GOLDEN_FILES=1 writes it)";
+  const TPtr<TEq5Device> eq = NewEq();
+  eq->Gain(0).mValue = -3.0f;
+  eq->Gain(2).mValue = 6.0f;
+  PumpUntilIdle();
+  const TPtr<TEq5DspDevice> dsp = CreateDspAs<TEq5DspDevice>(*eq);
+  dsp->ChangeSampleRate(48000);
+  constexpr int kLength = 32768;
+  constexpr int kFitFrom = 16384;
+  int probes = 0;
+  double frequency = 0.0;
+  double expectedDb = 0.0;
+  while (in >> frequency >> expectedDb) {
+    SCOPED_TRACE(frequency);
+    dsp->Reset();
+    TKitStereo block(kLength, 0.0f, 0.0f);
+    const double step = 2.0 * M_PI * frequency / 48000.0;
+    for (int i = 0; i < kLength; ++i) {
+      block.mLeft[static_cast<std::size_t>(i)] = static_cast<float>(10000.0 * std::sin(step * i));
+    }
+    block.mRight = block.mLeft;
+    Process(*dsp, block);
+    // Least squares of a sin + b cos over the settled half.
+    double ss = 0.0, cc = 0.0, sc = 0.0, ys = 0.0, yc = 0.0;
+    for (int i = kFitFrom; i < kLength; ++i) {
+      const double s = std::sin(step * i);
+      const double c = std::cos(step * i);
+      const double y = block.mLeft[static_cast<std::size_t>(i)];
+      ss += s * s;
+      cc += c * c;
+      sc += s * c;
+      ys += y * s;
+      yc += y * c;
+    }
+    const double determinant = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / determinant;
+    const double b = (yc * ss - ys * sc) / determinant;
+    EXPECT_NEAR(20.0 * std::log10(std::hypot(a, b) / 10000.0), expectedDb, 0.01);
+    EXPECT_EQ(block.mRight, block.mLeft);
+    ++probes;
+  }
+  EXPECT_EQ(probes, 24);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ coefficients are the Audio EQ Cookbook's, with the amplitude A from the same fas
 approximation the engine uses (single precision), and scipy.signal.freqz gives the magnitude
 at 200 log-spaced frequencies from 10 Hz to 20 kHz. Per case a line "band kind frequency gain
 bandwidth rate", then one line "frequency magnitude" per probe. Run by the engine's test while
-LUMBO_UPDATE_GOLDEN_FILES=1 (it needs Debian's python3-scipy).
+LUMBO_UPDATE_GOLDEN_FILES=1 (it needs Debian's python3-scipy). With the argument "eq5" it
+writes the spectrum of a settled "EQ 5" instead (eq5-spectrum.txt).
 """
 
 import math
@@ -61,7 +62,34 @@ def coefficients(kind, frequency, gain, bandwidth, rate):
     return b, den
 
 
+# "EQ 5" settled at 48 kHz with -3 dB on its low shelf and +6 dB on band 2, its other bands
+# flat: (kind, frequency, gain, bandwidth) of its five sections.
+EQ5_RATE = 48000.0
+EQ5_SECTIONS = [
+    ("low", 100.0, -3.0, 1.0),
+    ("peak", 1000.0, 0.0, 4.0),
+    ("peak", 4000.0, 6.0, 4.0),
+    ("peak", 8000.0, 0.0, 4.0),
+    ("high", 12000.0, 0.0, 1.0),
+]
+
+
+def eq5_spectrum():
+    """With the argument "eq5": the cascade's response by sosfreqz, "frequency dB" per probe."""
+    sos = []
+    for kind, frequency, gain, bandwidth in EQ5_SECTIONS:
+        b, den = coefficients(kind, frequency, gain, bandwidth, EQ5_RATE)
+        sos.append([b[0] / den[0], b[1] / den[0], b[2] / den[0], 1.0, den[1] / den[0], den[2] / den[0]])
+    probes = np.geomspace(30.0, 18000.0, 24)
+    _, response = signal.sosfreqz(np.array(sos), worN=probes, fs=EQ5_RATE)
+    for f, h in zip(probes, response):
+        sys.stdout.write("%.9g %.12g\n" % (f, 20.0 * math.log10(abs(h))))
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "eq5":
+        eq5_spectrum()
+        return
     out = sys.stdout
     frequencies = np.geomspace(10.0, 20000.0, 200)
     for kind, frequency, gain, bandwidth, rate in CASES:
