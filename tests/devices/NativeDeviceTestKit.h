@@ -29,6 +29,9 @@
 //       EXPECT_EQ(result.mPosition, 17);
 //     }
 //
+//   ReadChunkBytes takes bytes made elsewhere (fixtures written with Python's struct), and
+//   either reader may take the chunk (kExtrasChunk: ReadLegacyExtrasChunk).
+//
 // - Direct processing: a TKitStereo block through Process (Audio role, TScopedFlushToZero);
 //   ProcessingAllocations runs Process, ProcessBypassed and AdvanceIdle under the allocation
 //   trap; ImpulseDelay sends an impulse through Process or ProcessBypassed and answers where
@@ -123,6 +126,10 @@ inline std::vector<uint8_t> ChunkBytes(const TChunkLayout& layout, TChunkOrder o
   }
   return bytes;
 }
+
+// Which reader gets the chunk: ReadLegacyChunk, or ReadLegacyExtrasChunk (the part that the
+// old-format reader hands over after reading a "DspDevice00" chunk itself).
+enum TChunkPart : int { kMainChunk, kExtrasChunk };
 
 inline const char* ChunkOrderName(TChunkOrder order) { return order == kChunkNative ? "native" : "reversed"; }
 
@@ -228,7 +235,8 @@ protected:
     PlayerEngineTest::SetUp();
     ASSERT_TRUE(BindNativeDeviceKinds());
     RegisterNativeDeviceDocumentTypes();
-    SetConfiguredUserLibraryPath(TDirectory(TString((TemporaryFolder() + "User/").c_str(), TString::kEncodingUtf8)));
+    SetConfiguredUserLibraryPath(
+        TDirectory(TString((TemporaryFolder() + "User/").c_str(), TString::kEncodingUtf8)));
     SetConfiguredInstalledLibrariesPath(
         TDirectory(TString((TemporaryFolder() + "Installed/").c_str(), TString::kEncodingUtf8)));
     CreateNativeDevicePrefs();
@@ -269,7 +277,8 @@ protected:
   static TPtr<TDspDevice> CreateDsp(TFilterDevice& document) {
     const TScopedThreadRole audio(kThreadRoleAudio);
     TPtr<TDspDevice> device = TPlayerDspDeviceFactory::Instance()->CreateDevice(&document, 0);
-    EXPECT_TRUE(device) << "no audio device for " << document.CppTypeName().ToStdString(TString::kEncodingUtf8);
+    EXPECT_TRUE(device) << "no audio device for "
+                        << document.CppTypeName().ToStdString(TString::kEncodingUtf8);
     return device;
   }
   template <class TDsp>
@@ -286,10 +295,13 @@ protected:
   std::string WrittenXml(TFilterDevice& device, const std::string& name) const {
     return WrittenFile(name, SavedXml(device));
   }
-  static std::string XmlValue(const std::string& path, const std::string& xpath) { return XmllintValue(path, xpath); }
+  static std::string XmlValue(const std::string& path, const std::string& xpath) {
+    return XmllintValue(path, xpath);
+  }
   // A fresh device of the same type that read the device's text.
   static TPtr<TFilterDevice> RoundTrip(TFilterDevice& device) {
-    const TPtr<TFilterDevice> copy = CreateByTypeName(device.DocumentTypeName().ToStdString(TString::kEncodingUtf8).c_str());
+    const TPtr<TFilterDevice> copy =
+        CreateByTypeName(device.DocumentTypeName().ToStdString(TString::kEncodingUtf8).c_str());
     if (copy) {
       LoadText(*copy, SavedXml(device));
     }
@@ -300,16 +312,26 @@ protected:
 
   // Reads the chunk's bytes, less the last `cutBytes`, into the device.
   TChunkReadResult ReadChunk(TFilterDevice& device, const TChunkLayout& layout, TChunkOrder order,
-                             int cutBytes = 0) {
+                             int cutBytes = 0, TChunkPart part = kMainChunk) {
     std::vector<uint8_t> bytes = ChunkBytes(layout, order);
-    bytes.resize(bytes.size() - static_cast<std::size_t>(std::min<int>(cutBytes, static_cast<int>(bytes.size()))));
+    bytes.resize(bytes.size() -
+                 static_cast<std::size_t>(std::min<int>(cutBytes, static_cast<int>(bytes.size()))));
+    return ReadChunkBytes(device, bytes, order, part);
+  }
+  // The same for bytes made elsewhere (a fixture file written with Python's struct).
+  TChunkReadResult ReadChunkBytes(TFilterDevice& device, const std::vector<uint8_t>& bytes, TChunkOrder order,
+                                  TChunkPart part = kMainChunk) {
     const std::unique_ptr<TFile> file =
         OpenLegacyBytes(TemporaryFolder() + "chunk" + std::to_string(++mChunkFiles) + ".bin", bytes);
     file->SetByteOrder(order == kChunkNative ? TFile::kNativeByteOrder : TFile::kBigEndianByteOrder);
     TChunkReadResult result;
     result.mSize = static_cast<int64_t>(bytes.size());
     try {
-      device.ReadLegacyChunk(*file);
+      if (part == kMainChunk) {
+        device.ReadLegacyChunk(*file);
+      } else {
+        device.ReadLegacyExtrasChunk(*file);
+      }
     } catch (const TReadableException& exception) {
       result.mError = exception.Message().ToStdString(TString::kEncodingUtf8);
     }
@@ -399,8 +421,8 @@ protected:
       }
       const TScopedThreadRole audio(kThreadRoleAudio);
       TPlayerTrack& player = *engine.PlayerSong().Track(track);
-      const TPtr<TPlayerDspDeviceChain> chain(
-          new TPlayerDspDeviceChain(&engine.PlayerSong(), &player, nullptr, nullptr, &player.Document().FilterDevices()));
+      const TPtr<TPlayerDspDeviceChain> chain(new TPlayerDspDeviceChain(
+          &engine.PlayerSong(), &player, nullptr, nullptr, &player.Document().FilterDevices()));
       chain->Build();
       player.SetDeviceChain(chain.Get());
       chains.push_back(chain);
@@ -436,8 +458,8 @@ protected:
         ProcessBlock(engine, inputs, outputs, spec.mFrames, nullptr);
       } else {
         audioAllocations += AudioRoleAllocations([&] {
-          engine.ProcessWithoutDenormals(inputs.Left(), inputs.Right(), outputs.Left(), outputs.Right(), spec.mFrames,
-                                         nullptr);
+          engine.ProcessWithoutDenormals(inputs.Left(), inputs.Right(), outputs.Left(), outputs.Right(),
+                                         spec.mFrames, nullptr);
         });
       }
     }
@@ -479,13 +501,14 @@ protected:
                   std::memcmp(rendered.data(), reference.data(), reference.size() * sizeof(float)) == 0);
       EXPECT_EQ(allocations, 0);
     }
-    ExpectMatchesGoldenFile("devices/" + golden + ".f32",
-                            std::string(reinterpret_cast<const char*>(reference.data()), reference.size() * sizeof(float)));
+    ExpectMatchesGoldenFile(
+        "devices/" + golden + ".f32",
+        std::string(reinterpret_cast<const char*>(reference.data()), reference.size() * sizeof(float)));
     return reference;
   }
   // A sample of a run's output.
-  static float RenderedSample(const std::vector<float>& rendered, const TKitChainSpec& spec, int track, int channel,
-                              int frame) {
+  static float RenderedSample(const std::vector<float>& rendered, const TKitChainSpec& spec, int track,
+                              int channel, int frame) {
     const std::size_t length = static_cast<std::size_t>(spec.mBlocks * spec.mFrames);
     return rendered[(static_cast<std::size_t>(track) * 2 + static_cast<std::size_t>(channel)) * length +
                     static_cast<std::size_t>(frame)];
