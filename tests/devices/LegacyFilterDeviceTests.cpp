@@ -97,8 +97,15 @@ TEST_F(LegacyFilterDeviceTest, NewDevicesStartAsTheMoogLowPassOpenAndWithoutReso
       {"Filter", &filter1->Cutoff(), &filter1->Resonance(), &filter1->Inertia(), &filter1->Type()},
       {"Filter 2", &filter2->Cutoff(), &filter2->Resonance(), &filter2->Inertia(), &filter2->Type()},
   };
+  const TFilterDevice* documents[] = {filter1.Get(), filter2.Get()};
   for (const TDefaults& d : devices) {
     SCOPED_TRACE(d.mName);
+    // Parameter indices: 0 IsActive, then in construction order.
+    const TFilterDevice& document = *documents[&d - devices];
+    EXPECT_EQ(document.ParameterAt(1), d.mCutoff);
+    EXPECT_EQ(document.ParameterAt(2), d.mResonance);
+    EXPECT_EQ(document.ParameterAt(3), d.mInertia);
+    EXPECT_EQ(document.ParameterAt(4), d.mType);
     EXPECT_EQ(d.mCutoff->AudioValue().Value(), 127.0f);
     EXPECT_EQ(d.mResonance->AudioValue().Value(), 0.0f);
     EXPECT_EQ(std::bit_cast<uint32_t>(d.mInertia->AudioValue().Value()), 0x3B7FFF29u);
