@@ -512,11 +512,12 @@ TEST_F(LegacyFilterDeviceTest, ProcessingAllocatesNothingSettledOrRamping) {
   EXPECT_EQ(dsp2->LatencyInSamples(), 0);
 }
 
-// A cutoff swept over the kit's signal through four kinds: Moog low-pass, Moog high-pass,
+// A cutoff swept over the kit's noise through four kinds: Moog low-pass, Moog high-pass,
 // EQ +6 dB and the low distortion.
 TKitChainSpec SweptFilterSpec(const char* typeName) {
   TKitChainSpec spec;
   spec.mTypeName = typeName;
+  spec.mSignal = kKitNoise;
   // Parameter indices: 1 Cutoff, 2 Resonance, 3 Inertia, 4 Type.
   spec.mConfigure = [](TFilterDevice& device) {
     device.ParameterAt(3)->mValue = kLegacyFilterInertiaMaximum;

@@ -37,14 +37,14 @@
 //   trap; ImpulseDelay sends an impulse through Process or ProcessBypassed and answers where
 //   its largest sample came out, to be compared with LatencyInSamples.
 //
-// - A chain run: ExpectChainRunsAlike(spec, golden) renders KitFixtureSample's signal through
-//   the device on three tracks of an engine at the spec's rate, with 0, 2 and 3 mixing slaves (a thread
-//   preference of 1 runs without slaves), applying the spec's edits before their blocks; every
-//   run must give the same output bit for bit, match the golden file
-//   tests/data/devices/<golden>.f32 (raw floats, track by track, left then right; regenerated
-//   with LUMBO_UPDATE_GOLDEN_FILES=1) and allocate nothing on the audio thread or the slaves
-//   after the first block. The fixture signal has two silent blocks in the middle, so that the
-//   device sleeps and wakes.
+// - A chain run: ExpectChainRunsAlike(spec, golden) renders a fixture signal (KitFixtureSample's
+//   tones, or KitNoiseSample's noise with spec.mSignal = kKitNoise) through the device on three
+//   tracks of an engine at the spec's rate, with 0, 2 and 3 mixing slaves (a thread preference
+//   of 1 runs without slaves), applying the spec's edits before their blocks; every run must
+//   give the same output bit for bit, match the golden file tests/data/devices/<golden>.f32
+//   (raw floats, track by track, left then right; regenerated with LUMBO_UPDATE_GOLDEN_FILES=1)
+//   and allocate nothing on the audio thread or the slaves after the first block. Blocks 5 and
+//   6 of the signal are silent, so that the device sleeps and wakes.
 
 #include "base/core/ReadableException.h"
 #include "base/files/File.h"
@@ -162,6 +162,27 @@ inline float KitFixtureSample(int track, int channel, int64_t frame) {
                             4000.0 * std::sin(2.0 * M_PI * base * 3.01 * t + channel) + square);
 }
 
+// The noise fixture, engine scale: white noise of ±12000 from a fixed integer generator (the
+// same numbers on every machine), different on every track and channel.
+inline float KitNoiseSample(int track, int channel, int64_t frame) {
+  uint64_t x =
+      static_cast<uint64_t>(frame) * 2 + static_cast<uint64_t>(channel) + (uint64_t{0x9E3779B9} << track);
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  x ^= x >> 33;
+  return static_cast<float>(static_cast<double>(x >> 40) / static_cast<double>(1ull << 24) * 24000.0 -
+                            12000.0);
+}
+
+enum TKitSignal : int { kKitTones, kKitNoise };
+
+inline float KitSignalSample(TKitSignal signal, int track, int channel, int64_t frame) {
+  return signal == kKitNoise ? KitNoiseSample(track, channel, frame)
+                             : KitFixtureSample(track, channel, frame);
+}
+
 inline bool KitFixtureBlockIsSilent(int block) { return block == 5 || block == 6; }
 
 // An edit of the document on the test thread (GUI role) before the block is processed; the
@@ -180,20 +201,22 @@ struct TKitChainSpec {
   int mFrames = 128;
   // The engine's rate; the ramp-rate factor follows it, as the audio player sets it.
   int mSampleRate = 44100;
+  // KitFixtureSample's tones or KitNoiseSample's noise.
+  TKitSignal mSignal = kKitTones;
 };
 
 // Writes the fixture signal of its track (replacing the input) and tells the chain whether
 // it carries signal.
 class TKitSignalDspDevice : public TDspDevice {
 public:
-  TKitSignalDspDevice(TFilterDevice* document, int track, int frames)
-      : TDspDevice(document, kNeverSleep), mTrack(track), mBlockFrames(frames) {}
+  TKitSignalDspDevice(TFilterDevice* document, int track, int frames, TKitSignal signal)
+      : TDspDevice(document, kNeverSleep), mTrack(track), mBlockFrames(frames), mSignal(signal) {}
   void Process(float* left, float* right, int frames) override {
     const int block = static_cast<int>(mFrame / mBlockFrames);
     const bool silent = KitFixtureBlockIsSilent(block);
     for (int i = 0; i < frames; ++i) {
-      left[i] = silent ? 0.0f : KitFixtureSample(mTrack, 0, mFrame + i);
-      right[i] = silent ? 0.0f : KitFixtureSample(mTrack, 1, mFrame + i);
+      left[i] = silent ? 0.0f : KitSignalSample(mSignal, mTrack, 0, mFrame + i);
+      right[i] = silent ? 0.0f : KitSignalSample(mSignal, mTrack, 1, mFrame + i);
     }
     mFrame += frames;
     SetBlockOutputSignal(!silent);
@@ -202,6 +225,7 @@ public:
 private:
   int mTrack;
   int mBlockFrames;
+  TKitSignal mSignal;
   int64_t mFrame = 0;
 };
 
@@ -426,7 +450,8 @@ protected:
       chain->Build();
       player.SetDeviceChain(chain.Get());
       chains.push_back(chain);
-      const TPtr<TDspDevice> signal(new TKitSignalDspDevice(helperDocument.Get(), track, spec.mFrames));
+      const TPtr<TDspDevice> signal(
+          new TKitSignalDspDevice(helperDocument.Get(), track, spec.mFrames, spec.mSignal));
       auto* capture = new TKitCaptureDspDevice(helperDocument.Get(), spec.mBlocks * spec.mFrames);
       const TPtr<TDspDevice> captureHeld(capture);
       for (TDspDevice* step : {signal.Get(), device.Get(), captureHeld.Get()}) {
