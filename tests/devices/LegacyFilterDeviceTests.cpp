@@ -173,6 +173,12 @@ TEST_F(LegacyFilterDeviceTest, SavedMembersLeaveTheTypePageOut) {
     EXPECT_EQ(SavedXml(*copy), SavedXml(*c.mDevice));
   }
   EXPECT_EQ(XmlValue(WrittenXml(*filter2, "filter2-limit.xml"), "string(/*/LimitMoogFilterOutput)"), "true");
+  // A loaded Filter 2 names its controls after the loaded kind.
+  const TPtr<TFilterDevice> loaded2 = RoundTrip(*filter2);
+  ASSERT_TRUE(loaded2);
+  PumpUntilIdle();
+  EXPECT_EQ(static_cast<TFilter2Device&>(*loaded2).Cutoff().DisplayName().Value(), TString("Frequency"));
+  EXPECT_EQ(static_cast<TFilter2Device&>(*loaded2).mTypePage.Value(), 2);
   // A loaded device shows the first page.
   const TPtr<TFilterDevice> loaded = RoundTrip(*filter1);
   ASSERT_TRUE(loaded);
