@@ -1,5 +1,8 @@
 #include "devices/native/NativeDeviceKinds.h"
 
+#include "devices/eq/Eq5DspDevice.h"
+#include "devices/filters/Filter1DspDevice.h"
+#include "devices/filters/Filter2DspDevice.h"
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceCreators.h"
 #include "devices/native/NativeDeviceTable.h"
@@ -9,6 +12,9 @@
 #include "model/devices/SendDevice.h"
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SplitterDevice.h"
+#include "model/devices/eq/Eq5Device.h"
+#include "model/devices/filters/Filter1Device.h"
+#include "model/devices/filters/Filter2Device.h"
 #include "model/devices/utility/GainerDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
@@ -35,6 +41,9 @@ bool BindNativeKind(TDspDeviceCreator dspCreator = nullptr) {
 bool BindNativeDeviceKinds() {
   // Table order; each new kind adds its line.
   const bool bound[] = {
+      BindNativeKind<TFilter1Device, TFilter1DspDevice>(),
+      BindNativeKind<TFilter2Device, TFilter2DspDevice>(),
+      BindNativeKind<TEq5Device, TEq5DspDevice>(),
       BindNativeKind<TGainerDevice, TGainerDspDevice>(),
       BindNativeKind<TRodudiDevice, TRodudiDspDevice>(&CreateRodudiDspDevice),
       BindNativeKind<TSplitterDevice, TSplitterDspDevice>(&CreateSplitterDspDevice),
