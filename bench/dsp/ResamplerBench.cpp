@@ -26,11 +26,11 @@
 #include <samplerate.h>
 #include <zita-resampler/vresampler.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -108,8 +108,16 @@ constexpr double kMultiplyAddsPerRound = 96.0;
 
 bool HasFusedMultiplyAdd() { return (ProcessorFeatureMask() & (kProcessorFeatureAvx2 | kProcessorFeatureFma)) == (kProcessorFeatureAvx2 | kProcessorFeatureFma); }
 
+// The thread's processor time, which a loaded machine's other processes do not inflate, as the
+// benchmarks' own CPU times.
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 // The core's peak of single-precision multiply-adds per second, measured once (the best of a
-// few runs of about 20 ms); 0 without AVX2 and FMA.
+// few runs of about 20 ms of processor time); 0 without AVX2 and FMA.
 double CorePeakMultiplyAdds() {
   static const double peak = [] {
     if (!HasFusedMultiplyAdd()) {
@@ -118,10 +126,9 @@ double CorePeakMultiplyAdds() {
     constexpr int64_t kRounds = 1 << 21;
     double best = 0.0;
     for (int run = 0; run < 5; ++run) {
-      const auto start = std::chrono::steady_clock::now();
+      const double start = ThreadCpuSeconds();
       benchmark::DoNotOptimize(FusedMultiplyAddRounds(kRounds));
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      const double rate = kMultiplyAddsPerRound * static_cast<double>(kRounds) / took.count();
+      const double rate = kMultiplyAddsPerRound * static_cast<double>(kRounds) / (ThreadCpuSeconds() - start);
       best = rate > best ? rate : best;
     }
     return best;

@@ -27,6 +27,7 @@
 // without a lock or an allocation; ComputeResponse allocates and is for response views only.
 
 #include "dsp/fft/LogFrequencyResponse.h"
+#include "dsp/filters/va/VADoublePair.h"
 #include "dsp/filters/va/VADriveStage.h"
 
 #include <span>
@@ -92,6 +93,19 @@ public:
         left[i] = static_cast<float>(model.StepChannel(0, left[i]));
         right[i] = static_cast<float>(model.StepChannel(1, right[i]));
       }
+    }
+  }
+
+  // A stereo block with both channels in the lanes of TVADoublePair (VADoublePair.h): state
+  // holds both channels' states as pairs, and the model's StepLanes<TVADoublePair>(state, x)
+  // steps them. The models that run so split state back into mState afterwards.
+  template <class TPairState>
+  void ProcessStereoInLanes(TPairState& state, float* left, float* right, int count) const {
+    const TModel& model = static_cast<const TModel&>(*this);
+    for (int i = 0; i < count; ++i) {
+      const TVADoublePair y = model.template StepLanes<TVADoublePair>(state, TVADoublePair(left[i], right[i]));
+      left[i] = static_cast<float>(y.Left());
+      right[i] = static_cast<float>(y.Right());
     }
   }
 

@@ -6,7 +6,6 @@
 // resonance 0 to just under 4. Modes outside 0 .. 9 act as 0. The frame's rules
 // (VAFilterFrame.h) hold; a change of mode keeps the ladder's states.
 
-#include "dsp/filters/va/VADoublePair.h"
 #include "dsp/filters/va/VAFilterFrame.h"
 #include "dsp/filters/va/VAOnePoleStage.h"
 
@@ -34,11 +33,7 @@ public:
                           {mState[0].mZ[1], mState[1].mZ[1]},
                           {mState[0].mZ[2], mState[1].mZ[2]},
                           {mState[0].mZ[3], mState[1].mZ[3]}};
-    for (int i = 0; i < count; ++i) {
-      const TVADoublePair y = StepLanes<TVADoublePair>(z, TVADoublePair(left[i], right[i]));
-      left[i] = static_cast<float>(y.Left());
-      right[i] = static_cast<float>(y.Right());
-    }
+    ProcessStereoInLanes(z, left, right, count);
     for (int stage = 0; stage < 4; ++stage) {
       mState[0].mZ[stage] = z[stage].Left();
       mState[1].mZ[stage] = z[stage].Right();
