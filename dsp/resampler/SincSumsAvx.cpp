@@ -2,73 +2,90 @@
 
 #include <immintrin.h>
 
-// Lane j of a register holds frame j: frames 0 .. 3 in the low half, 4 .. 7 in the high one.
-// Per group of four taps, each of four registers gets the four taps of frame j in its low half
-// and those of frame j + 4 in its high half (a load and an insert from memory, which needs no
-// shuffle unit), one multiplication forms their products, and a 4 x 4 transpose within each
-// half turns them into one register per tap holding that tap's product of all eight frames.
-// Those four registers are added to the sums in tap order.
+// Lane j of a sum register holds frame j. Per group of eight taps, one multiplication per frame
+// forms the products of its eight taps (one register, lane m holding tap k + m), and an 8 x 8
+// transpose turns the eight frames' registers into one register per tap holding that tap's
+// product of all eight frames. Those eight registers are added to the sums in tap order.
 
 namespace {
 
-constexpr int kTapsPerStep = 4;
+constexpr int kTapsPerStep = 8;
 
-__attribute__((target("avx"), always_inline)) inline __m256 LoadFramePair(const float* low, const float* high) {
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+// Lane j of output m is lane m of input j.
+__attribute__((target("avx"), always_inline)) inline void TransposeEightByEight(const __m256 (&in)[8],
+                                                                                __m256 (&out)[8]) {
+  const __m256 u0 = _mm256_unpacklo_ps(in[0], in[1]);
+  const __m256 u1 = _mm256_unpackhi_ps(in[0], in[1]);
+  const __m256 u2 = _mm256_unpacklo_ps(in[2], in[3]);
+  const __m256 u3 = _mm256_unpackhi_ps(in[2], in[3]);
+  const __m256 u4 = _mm256_unpacklo_ps(in[4], in[5]);
+  const __m256 u5 = _mm256_unpackhi_ps(in[4], in[5]);
+  const __m256 u6 = _mm256_unpacklo_ps(in[6], in[7]);
+  const __m256 u7 = _mm256_unpackhi_ps(in[6], in[7]);
+  const __m256 s0 = _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s1 = _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 s2 = _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s3 = _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 s4 = _mm256_shuffle_ps(u4, u6, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s5 = _mm256_shuffle_ps(u4, u6, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 s6 = _mm256_shuffle_ps(u5, u7, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s7 = _mm256_shuffle_ps(u5, u7, _MM_SHUFFLE(3, 2, 3, 2));
+  out[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
+  out[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+  out[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
+  out[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+  out[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
+  out[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+  out[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
+  out[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
 }
 
-// Adds the products of taps k .. k + 3 of the eight frames to sum, in tap order.
-__attribute__((target("avx"), always_inline)) inline __m256 AddFourTaps(__m256 sum, const __m256 (&weights)[4],
-                                                                        const float* const* firsts,
-                                                                        int k) {
-  __m256 p[4];
-  for (int j = 0; j < 4; ++j) {
-    p[j] = _mm256_mul_ps(LoadFramePair(firsts[j] + k, firsts[j + 4] + k), weights[j]);
+// Adds the products of taps k .. k + 7 of the eight frames to sum, in tap order.
+__attribute__((target("avx"), always_inline)) inline __m256 AddEightTaps(__m256 sum, const __m256 (&weights)[8],
+                                                                         const float* const* firsts, int k) {
+  __m256 products[8];
+  for (int j = 0; j < kSincLaneFrames; ++j) {
+    products[j] = _mm256_mul_ps(_mm256_loadu_ps(firsts[j] + k), weights[j]);
   }
-  const __m256 t0 = _mm256_unpacklo_ps(p[0], p[1]);
-  const __m256 t1 = _mm256_unpackhi_ps(p[0], p[1]);
-  const __m256 t2 = _mm256_unpacklo_ps(p[2], p[3]);
-  const __m256 t3 = _mm256_unpackhi_ps(p[2], p[3]);
-  sum = _mm256_add_ps(sum, _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)));
-  sum = _mm256_add_ps(sum, _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)));
-  sum = _mm256_add_ps(sum, _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)));
-  sum = _mm256_add_ps(sum, _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)));
+  __m256 taps[8];
+  TransposeEightByEight(products, taps);
+  for (int m = 0; m < kTapsPerStep; ++m) {
+    sum = _mm256_add_ps(sum, taps[m]);
+  }
   return sum;
 }
 
-__attribute__((target("avx"), always_inline)) inline void LoadFourTapWeights(
-    const float* const* rows, int k, __m256 (&weights)[4]) {
-  for (int j = 0; j < 4; ++j) {
-    weights[j] = LoadFramePair(rows[j] + k, rows[j + 4] + k);
+__attribute__((target("avx"), always_inline)) inline void LoadWeights(const float* const* rows, int k,
+                                                                        __m256 (&weights)[8]) {
+  for (int j = 0; j < kSincLaneFrames; ++j) {
+    weights[j] = _mm256_loadu_ps(rows[j] + k);
   }
 }
 
 }  // namespace
 
-__attribute__((target("avx"))) void SincSumsOfEightAvx(const float* const* rows,
-                                                       const float* const* firsts,
+__attribute__((target("avx"))) void SincSumsOfEightAvx(const float* const* rows, const float* const* firsts,
                                                        float* sums) {
   __m256 sum = _mm256_setzero_ps();
   for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
-    __m256 weights[4];
-    LoadFourTapWeights(rows, k, weights);
-    sum = AddFourTaps(sum, weights, firsts, k);
+    __m256 weights[8];
+    LoadWeights(rows, k, weights);
+    sum = AddEightTaps(sum, weights, firsts, k);
   }
   _mm256_storeu_ps(sums, sum);
 }
 
 __attribute__((target("avx"))) void StereoSincSumsOfEightAvx(const float* const* rows,
                                                              const float* const* leftFirsts,
-                                                             const float* const* rightFirsts,
-                                                             float* leftSums,
+                                                             const float* const* rightFirsts, float* leftSums,
                                                              float* rightSums) {
   __m256 left = _mm256_setzero_ps();
   __m256 right = _mm256_setzero_ps();
   for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
-    __m256 weights[4];
-    LoadFourTapWeights(rows, k, weights);
-    left = AddFourTaps(left, weights, leftFirsts, k);
-    right = AddFourTaps(right, weights, rightFirsts, k);
+    __m256 weights[8];
+    LoadWeights(rows, k, weights);
+    left = AddEightTaps(left, weights, leftFirsts, k);
+    right = AddEightTaps(right, weights, rightFirsts, k);
   }
   _mm256_storeu_ps(leftSums, left);
   _mm256_storeu_ps(rightSums, right);
