@@ -42,8 +42,10 @@ TReadPoint ReadPointOf(uint64_t position) {
 
 double ExactPosition(uint64_t position) { return static_cast<double>(position) * (1.0 / 4294967296.0); }
 
+// The per-frame and per-group reads are inlined into every kernel's loops: a call per group
+// would cost as much as the cheap kernels' reads themselves.
 template <ERenderFamily Family, bool Precise>
-float ReadChannel(const TResampler& resampler, const float* x, uint32_t numFrames, const TReadPoint& at) {
+[[gnu::always_inline]] inline float ReadChannel(const TResampler& resampler, const float* x, uint32_t numFrames, const TReadPoint& at) {
   const int32_t p = at.mFrame;
   if constexpr (Family == ERenderFamily::kNearest) {
     return x[p];
@@ -246,7 +248,7 @@ void DirectSincSums(const TResampler& resampler, const float* leftData, const fl
 
 // The values of a group of four frames (the right ones only for stereo data).
 template <ERenderFamily Family, bool Stereo, bool Precise>
-void ReadGroup(const TResampler& resampler, const TResamplerState& s, const TReadPoint* at, float* leftValues,
+[[gnu::always_inline]] inline void ReadGroup(const TResampler& resampler, const TResamplerState& s, const TReadPoint* at, float* leftValues,
                float* rightValues) {
   if constexpr (Family == ERenderFamily::kSinc && !Precise) {
     bool direct = true;
@@ -298,7 +300,7 @@ void ReadSincEight(const TResampler& resampler, const TResamplerState& s, const 
 
 // One frame read at the point, times its gains, into left[i] and right[i].
 template <ERenderFamily Family, bool Stereo, bool Precise>
-void WriteFrame(const TResampler& resampler, const TResamplerState& s, const TReadPoint& at, const TFrameGains& gains,
+[[gnu::always_inline]] inline void WriteFrame(const TResampler& resampler, const TResamplerState& s, const TReadPoint& at, const TFrameGains& gains,
                 float* left, float* right, int i) {
   const float leftValue = ReadChannel<Family, Precise>(resampler, s.mpLeft, s.mNumFrames, at);
   left[i] = leftValue * gains.mLeft;
