@@ -88,6 +88,15 @@ int Vst3ScaledValue(double value, int maximum) {
   return scaled > 0.0 ? static_cast<int>(scaled) : 0;
 }
 
+// The 14-bit pitch bend of a normalised value, rounded: 0.5 lands on the centre 8192, 0 and 1
+// on the ends; NaN counts as 0, infinities as the nearest end.
+int Vst3PitchBendValue(double value) {
+  if (std::isnan(value)) {
+    return 0;
+  }
+  return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 16383.0));
+}
+
 int32 Vst3SpeakerCount(SpeakerArrangement arrangement) { return SpeakerArr::getChannelCount(arrangement); }
 
 }  // namespace
@@ -501,7 +510,7 @@ void TVst3PluginShell::AddControllerMidi(uint8 controller, ParamValue value, int
   event.midiCCOut.controlNumber = controller;
   event.midiCCOut.channel = 0;
   if (pitchBend) {
-    const int bend = Vst3ScaledValue(value, 16383);
+    const int bend = Vst3PitchBendValue(value);
     event.midiCCOut.value = static_cast<int8>(bend & 0x7F);
     event.midiCCOut.value2 = static_cast<int8>((bend >> 7) & 0x7F);
   } else {
@@ -518,6 +527,31 @@ void TVst3PluginShell::AddControllerMidi(uint8 controller, ParamValue value, int
     FlushMidiInput();
   }
   mMidiInput.push_back(MakeHostMidiEvent(this, status, data1, data2, sampleOffset));
+}
+
+void TVst3PluginShell::AddMidiParameterChange(ParamID id, ParamValue value, int32 offset) {
+  ParamValue& last = mMidiParameterValues[id - kSustainId];
+  if (value == last) {
+    return;
+  }
+  last = value;
+  switch (id) {
+    case kSustainId:
+      AddControllerMidi(64, value, offset, false);
+      break;
+    case kVolumeId:
+      AddControllerMidi(7, value, offset, false);
+      break;
+    case kModulationWheelId:
+      AddControllerMidi(1, value, offset, false);
+      break;
+    case kChannelPressureId:
+      AddControllerMidi(128, value, offset, false);
+      break;
+    default:
+      AddControllerMidi(129, value, offset, true);
+      break;
+  }
 }
 
 void TVst3PluginShell::ApplyHostProgram(int program) {
@@ -562,19 +596,11 @@ void TVst3PluginShell::ApplyParameterChanges(IParameterChanges* changes) {
       }
       switch (id) {
         case kSustainId:
-          AddControllerMidi(64, value, offset, false);
-          break;
         case kVolumeId:
-          AddControllerMidi(7, value, offset, false);
-          break;
         case kModulationWheelId:
-          AddControllerMidi(1, value, offset, false);
-          break;
         case kChannelPressureId:
-          AddControllerMidi(128, value, offset, false);
-          break;
         case kPitchBendId:
-          AddControllerMidi(129, value, offset, true);
+          AddMidiParameterChange(id, value, offset);
           break;
         case kReservedId:
           break;
