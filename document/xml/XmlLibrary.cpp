@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <pthread.h>
 #include <utility>
 
 const int kXmlParseOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET;
@@ -46,27 +45,31 @@ struct TThreadXmlState {
 
 // The state lives on the heap behind a pointer in static TLS that has no destructor: a host
 // that closes its last instance from an exit handler or a static destructor runs XML code
-// after glibc ran the thread's thread-local destructors, and the state must still be there.
-// Threads other than the process's main thread free theirs when they end (the key's
-// destructor); the main thread's stays until the process is gone.
+// after glibc ran the thread's thread-local destructors, and a state must still be there. A
+// thread-local owner frees the state at the thread's end (the C library keeps the library
+// loaded until then); a use after that makes a new state, which the thread keeps.
 __attribute__((tls_model("initial-exec"))) thread_local TThreadXmlState* tXmlState = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local bool tXmlStateOwnerEnded = false;
 
-pthread_key_t gXmlStateKey;
-std::once_flag gXmlStateKeyOnce;
-bool gXmlStateKeyMade = false;
+struct TThreadXmlStateOwner {
+  TThreadXmlStateOwner() = default;
+  TThreadXmlStateOwner(const TThreadXmlStateOwner&) = delete;
+  TThreadXmlStateOwner& operator=(const TThreadXmlStateOwner&) = delete;
+  ~TThreadXmlStateOwner() {
+    delete mState;
+    tXmlState = nullptr;
+    tXmlStateOwnerEnded = true;
+  }
+  TThreadXmlState* mState = nullptr;
+};
 
-void FreeXmlStateAtThreadEnd(void* state) {
-  delete static_cast<TThreadXmlState*>(state);
-  tXmlState = nullptr;
-}
+thread_local TThreadXmlStateOwner tXmlStateOwner;
 
 TThreadXmlState& ThreadXmlState() {
   if (!tXmlState) {
-    std::call_once(gXmlStateKeyOnce,
-                   [] { gXmlStateKeyMade = pthread_key_create(&gXmlStateKey, &FreeXmlStateAtThreadEnd) == 0; });
     tXmlState = new TThreadXmlState();
-    if (gXmlStateKeyMade) {
-      pthread_setspecific(gXmlStateKey, tXmlState);
+    if (!tXmlStateOwnerEnded) {
+      tXmlStateOwner.mState = tXmlState;
     }
   }
   return *tXmlState;
