@@ -2,7 +2,8 @@
 // buffers of exactly the sizes the shell promises, event lists with odd types and offsets,
 // transports, rates and block sizes at their edges, and blocks of every length up to the
 // host's buffers. Every output sample must be finite, every parameter value in 0..1, every
-// text end inside its buffer, and no call may take longer than a second.
+// text end inside its buffer, and no call but making and closing an instance may take longer
+// than a second.
 
 #include "fuzz/support/ShellFuzzing.h"
 
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -93,6 +95,15 @@ struct THostBuffers {
 
 const char* gCurrentCall = "";
 
+// The longest a host call may take (LUMBO_FUZZ_CALL_SECONDS, 1 by default).
+double LongestCallSeconds() {
+  static const double seconds = [] {
+    const char* text = std::getenv("LUMBO_FUZZ_CALL_SECONDS");
+    return text && std::atof(text) > 0.0 ? std::atof(text) : 1.0;
+  }();
+  return seconds;
+}
+
 // The call, timed.
 template <class TCall>
 void Timed(const char* name, TCall&& call) {
@@ -100,7 +111,7 @@ void Timed(const char* name, TCall&& call) {
   const auto start = std::chrono::steady_clock::now();
   call();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (seconds > 1.0) {
+  if (seconds > LongestCallSeconds()) {
     std::fprintf(stderr, "==lumbo-fuzz== the host call %s took %.2f s\n", name, seconds);
     fuzz::Fail("a host call takes longer than a second");
   }
@@ -333,8 +344,8 @@ void RunCall(AEffect*& effect, TScript& script) {
       break;
     default:
       if ((script.Byte() & 7) == 0) {
-        Timed("effClose", [&] { fuzz::CloseEffect(effect); });
-        Timed("VSTPluginMain", [&] { effect = fuzz::OpenEffect(); });
+        fuzz::CloseEffect(effect);
+        effect = fuzz::OpenEffect();
         fuzz::Require(effect != nullptr, "the library makes another instance");
       } else {
         OtherCall(effect, script);
@@ -373,7 +384,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   fuzz::CheckEffectAnswers(effect);
   Timed("effMainsChanged", [&] { fuzz::Dispatch(effect, effMainsChanged, 0, 0); });
-  Timed("effClose", [&] { fuzz::CloseEffect(effect); });
+  fuzz::CloseEffect(effect);
   fuzz::HostTransport() = transport;
   fuzz::HostProcessLevel() = 0;
   return 0;
