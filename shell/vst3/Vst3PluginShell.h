@@ -217,7 +217,8 @@ private:
   void PostTimedChange(TCommand* command, Steinberg::int32 offset);
   void ReadInputEvents(Steinberg::Vst::IEventList* events);
   void ProcessBypassed(Steinberg::Vst::ProcessData& data, int frames);
-  Steinberg::tresult ProcessEngine(Steinberg::Vst::ProcessData& data, int frames);
+  // The engine over `frames` frames of the host's buffers from `start` on.
+  Steinberg::tresult ProcessEngine(Steinberg::Vst::ProcessData& data, int start, int frames);
   void SendPendingMidiOut();
 
   std::atomic<int32_t> mReferenceCount{1};
