@@ -2,7 +2,8 @@
 
 // What the engine mixer tests share: a device that adds a tone of its own to its track (a
 // fixed-cost source of sound for every track, the same on any thread), chains holding it for
-// every track of a song, and a song of 16 tracks with groups, sends and output pairs.
+// every track of a song (with partials standing for a track's voices), and a song of 16
+// tracks with groups, sends and output pairs.
 
 #include "base/threads/ThreadManager.h"
 #include "model/tracks/SequencerGroupTrack.h"
@@ -41,6 +42,11 @@ public:
       const double phase = static_cast<double>(mProduced++) * 0.001 * (mSeed + 1);
       left[frame] += static_cast<float>(std::sin(phase) * 1000.3);
       right[frame] += static_cast<float>(std::cos(phase * 1.7) * 700.7);
+      // Further partials stand for further voices: the same sound on any thread, more work.
+      for (int partial = 1; partial < mPartials; ++partial) {
+        left[frame] += static_cast<float>(std::sin(phase * (partial + 1)) * 10.0);
+        right[frame] += static_cast<float>(std::cos(phase * (partial + 1)) * 10.0);
+      }
     }
     ++mProcessCalls;
     SetTailRinging();
@@ -49,6 +55,7 @@ public:
 
   int mSeed;
   bool mMultiProcessing;
+  int mPartials = 1;
   int64_t mProduced = 0;
   std::atomic<int> mProcessCalls{0};
   std::atomic<bool> mRanOnSlave{false};
@@ -128,6 +135,16 @@ protected:
     Song().Tracks().At(5)->mTrackRouting = -2;
     Song().Tracks().At(9)->mTrackRouting = 1;
     Song().Tracks().At(10)->mTrackRouting = 2;
+    PumpUntilIdle();
+  }
+
+  // The tone chains go, then the engine.
+  void DestroyToneEngine() {
+    mTones.clear();
+    mToneRefs.clear();
+    mChains.clear();
+    mDocuments.clear();
+    TPlayerEngine::DestroyInstance();
     PumpUntilIdle();
   }
 
