@@ -461,31 +461,53 @@ uint64_t MixerOutputHash(uint64_t hash, TEngineTestChannels& outputs, int pairs,
 
 }  // namespace
 
-// Tracks whose tone devices sound 1 to 128 partials each (the work of as many voices), mixed
-// with 0, 2 and 3 slaves (the audio thread claiming components beside them): the master's
-// output is the same to the bit.
-TEST_F(PlayerEngineMixerPlanTest, ManyTracksMixTheSameToTheBitForAnySlaveSetting) {
-  // A slow (sanitised) run must not panic the engine into silence half-way.
+// Blocks of 16 tracks sounding 8 sample voices each, with 0, 2 and 3 slaves: nothing allocates
+// on the audio thread or a slave, the periodic rebalance and full replans included.
+TEST_F(PlayerEngineMixerPlanTest, MixingVoicesAllocatesNothingForEverySlaveSetting) {
+  Prefs().mAutoPanicIsOn = false;
+  BuildVoiceSong(16);
+  TPlayerEngineMixer::SetSlaveRunner(&FlaggedSlaveRunner);
+  for (const int threads : {0, 2, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    TPlayerEngine& engine = EngineWithThreads(threads);
+    StartVoices(engine, 16, 8);
+    TEngineTestChannels inputs(1, 256);
+    TEngineTestChannels outputs(2, 256);
+    ProcessBlock(engine, inputs, outputs, 256, nullptr);
+    const int64_t slavesBefore = AllocationTrap::RealtimeAllocationCount();
+    const int64_t audio = AudioRoleAllocations([&] {
+      for (int block = 0; block < 200; ++block) {
+        engine.ProcessWithoutDenormals(inputs.Left(), inputs.Right(), outputs.Left(), outputs.Right(), 256, nullptr);
+        if (block % 50 == 0) {
+          engine.Mixer().mNeedsReplan = true;
+        }
+      }
+    });
+    EXPECT_EQ(audio, 0);
+    // The audio thread's allocations are counted there; what is left is the slaves'.
+    EXPECT_EQ(AllocationTrap::RealtimeAllocationCount() - slavesBefore - audio, 0);
+    EXPECT_FALSE(MixerSamplesAre(outputs.LeftChannel(0), 256, 0.0f));
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+  }
+}
+
+// Sample voices on every track, mixed with 0, 2 and 3 slaves: the master's output is the same
+// to the bit.
+TEST_F(PlayerEngineMixerPlanTest, SampleVoicesMixTheSameToTheBitForAnySlaveSetting) {
   Prefs().mAutoPanicIsOn = false;
   constexpr int kBlocks = 64;
   constexpr int kFrames = 128;
-  int inserted = 0;
+  BuildVoiceSong(64);
   for (const int tracks : {4, 16, 64}) {
-    for (; inserted < tracks; ++inserted) {
-      InsertTrack(Song(), 0, u"Partials");
-    }
-    PumpUntilIdle();
-    for (const int partials : {1, 8, 32, 128}) {
+    for (const int voices : {1, 8, 32, 128}) {
       uint64_t reference = 0;
       for (const int threads : {0, 2, 3}) {
-        SCOPED_TRACE(std::to_string(tracks) + " tracks, " + std::to_string(partials) + " partials, " +
+        SCOPED_TRACE(std::to_string(tracks) + " tracks, " + std::to_string(voices) + " voices, " +
                      std::to_string(threads) + " threads");
         TPlayerEngine& engine = EngineWithThreads(threads);
         SetBlockSize(engine, kFrames);
-        AttachToneChains(engine);
-        for (TToneDspDevice* tone : mTones) {
-          tone->mPartials = partials;
-        }
+        StartVoices(engine, tracks, voices);
         TEngineTestChannels inputs(1, kFrames);
         TEngineTestChannels outputs(2, kFrames);
         uint64_t hash = 14695981039346656037ull;
@@ -501,44 +523,9 @@ TEST_F(PlayerEngineMixerPlanTest, ManyTracksMixTheSameToTheBitForAnySlaveSetting
         } else {
           EXPECT_EQ(hash, reference);
         }
-        DestroyToneEngine();
+        TPlayerEngine::DestroyInstance();
+        PumpUntilIdle();
       }
     }
-  }
-}
-
-// Blocks of 16 tracks with 8 partials each, with 0, 2 and 3 slaves: nothing allocates on the
-// audio thread or a slave, the periodic rebalance and full replans included.
-TEST_F(PlayerEngineMixerPlanTest, MixingAllocatesNothingForEverySlaveSetting) {
-  Prefs().mAutoPanicIsOn = false;
-  for (int index = 0; index < 16; ++index) {
-    InsertTrack(Song(), index, u"Partials");
-  }
-  PumpUntilIdle();
-  TPlayerEngineMixer::SetSlaveRunner(&FlaggedSlaveRunner);
-  for (const int threads : {0, 2, 3}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    TPlayerEngine& engine = EngineWithThreads(threads);
-    AttachToneChains(engine);
-    for (TToneDspDevice* tone : mTones) {
-      tone->mPartials = 8;
-    }
-    TEngineTestChannels inputs(1, 256);
-    TEngineTestChannels outputs(2, 256);
-    ProcessBlock(engine, inputs, outputs, 256, nullptr);
-    EXPECT_FALSE(MixerSamplesAre(outputs.LeftChannel(0), 256, 0.0f));
-    const int64_t slavesBefore = AllocationTrap::RealtimeAllocationCount();
-    const int64_t audio = AudioRoleAllocations([&] {
-      for (int block = 0; block < 200; ++block) {
-        engine.ProcessWithoutDenormals(inputs.Left(), inputs.Right(), outputs.Left(), outputs.Right(), 256, nullptr);
-        if (block % 50 == 0) {
-          engine.Mixer().mNeedsReplan = true;
-        }
-      }
-    });
-    EXPECT_EQ(audio, 0);
-    // The audio thread's allocations are counted there; what is left is the slaves'.
-    EXPECT_EQ(AllocationTrap::RealtimeAllocationCount() - slavesBefore - audio, 0);
-    DestroyToneEngine();
   }
 }
