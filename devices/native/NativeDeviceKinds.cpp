@@ -1,5 +1,6 @@
 #include "devices/native/NativeDeviceKinds.h"
 
+#include "devices/eq/MixerEqDspDevice.h"
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceCreators.h"
 #include "devices/native/NativeDeviceTable.h"
@@ -9,6 +10,7 @@
 #include "model/devices/SendDevice.h"
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SplitterDevice.h"
+#include "model/devices/eq/MixerEqDevice.h"
 #include "model/devices/utility/GainerDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
@@ -41,6 +43,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TSendDevice, TSendDspDevice>(&CreateSendDspDevice),
       BindNativeKind<TCrossoverDevice, TCrossoverDspDevice>(&CreateCrossoverDspDevice),
       BindNativeKind<TSideChainDevice, TSideChainDspDevice>(),
+      BindNativeKind<TMixerEqDevice, TMixerEqDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
