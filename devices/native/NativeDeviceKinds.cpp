@@ -1,5 +1,6 @@
 #include "devices/native/NativeDeviceKinds.h"
 
+#include "devices/dynamics/CompressorDspDevice.h"
 #include "devices/eq/MixerEqDspDevice.h"
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceCreators.h"
@@ -10,6 +11,7 @@
 #include "model/devices/SendDevice.h"
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SplitterDevice.h"
+#include "model/devices/dynamics/CompressorDevice.h"
 #include "model/devices/eq/MixerEqDevice.h"
 #include "model/devices/utility/GainerDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
@@ -44,6 +46,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TCrossoverDevice, TCrossoverDspDevice>(&CreateCrossoverDspDevice),
       BindNativeKind<TSideChainDevice, TSideChainDspDevice>(),
       BindNativeKind<TMixerEqDevice, TMixerEqDspDevice>(),
+      BindNativeKind<TCompressorDevice, TCompressorDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
