@@ -1,6 +1,7 @@
 #include "devices/native/NativeDeviceKinds.h"
 
 #include "devices/dynamics/CompressorDspDevice.h"
+#include "devices/dynamics/GateDspDevice.h"
 #include "devices/eq/MixerEqDspDevice.h"
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceCreators.h"
@@ -12,6 +13,7 @@
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SplitterDevice.h"
 #include "model/devices/dynamics/CompressorDevice.h"
+#include "model/devices/dynamics/GateDevice.h"
 #include "model/devices/eq/MixerEqDevice.h"
 #include "model/devices/utility/GainerDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
@@ -47,6 +49,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TSideChainDevice, TSideChainDspDevice>(),
       BindNativeKind<TMixerEqDevice, TMixerEqDspDevice>(),
       BindNativeKind<TCompressorDevice, TCompressorDspDevice>(),
+      BindNativeKind<TGateDevice, TGateDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
