@@ -1,6 +1,6 @@
 #include "devices/dynamics/CompressorDspDevice.h"
 
-#include "dsp/audio/LevelFollowers.h"
+#include "devices/dynamics/MeterTracking.h"
 #include "dsp/audio/RampRateFactor.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/CompressorDevice.h"
@@ -14,21 +14,6 @@ namespace {
 
 // The gains are computed for this many frames at a time before the delayed audio takes them.
 constexpr int kCompressorGainChunk = 256;
-
-// RMS, fast and held peak of both channels, in TMeterLevels order.
-void TrackCompressorLevels(const float* left, const float* right, int frames, float rate, float* levels) {
-  TrackRmsLevel(left, frames, rate, &levels[TMeterLevels::kRmsLeft]);
-  TrackRmsLevel(right, frames, rate, &levels[TMeterLevels::kRmsRight]);
-  TrackPeakLevels(left, frames, rate, &levels[TMeterLevels::kFastPeakLeft], &levels[TMeterLevels::kHeldPeakLeft]);
-  TrackPeakLevels(right, frames, rate, &levels[TMeterLevels::kFastPeakRight], &levels[TMeterLevels::kHeldPeakRight]);
-}
-
-void DecayCompressorLevels(int frames, float rate, float* levels) {
-  DecayRmsLevel(frames, rate, &levels[TMeterLevels::kRmsLeft]);
-  DecayRmsLevel(frames, rate, &levels[TMeterLevels::kRmsRight]);
-  DecayPeakLevels(frames, rate, &levels[TMeterLevels::kFastPeakLeft], &levels[TMeterLevels::kHeldPeakLeft]);
-  DecayPeakLevels(frames, rate, &levels[TMeterLevels::kFastPeakRight], &levels[TMeterLevels::kHeldPeakRight]);
-}
 
 }  // namespace
 
@@ -142,7 +127,7 @@ void TCompressorDspDevice::Process(float* left, float* right, int frames) {
     detectorLeft = SideChainInput().Left() + position;
     detectorRight = SideChainInput().Right() + position;
   }
-  TrackCompressorLevels(detectorLeft, detectorRight, frames, rate, mInputLevels);
+  TrackMeterLevels(detectorLeft, detectorRight, frames, rate, mInputLevels);
   document.mInputLevels.Store(mInputLevels);
 
   const float makeup = mMakeup;
@@ -163,7 +148,7 @@ void TCompressorDspDevice::Process(float* left, float* right, int frames) {
   }
   document.mGainLevel.Store(static_cast<float>((1.0 - reduction) * TGainReductionLevel::kNoReduction));
 
-  TrackCompressorLevels(left, right, frames, rate, mOutputLevels);
+  TrackMeterLevels(left, right, frames, rate, mOutputLevels);
   document.mOutputLevels.Store(mOutputLevels);
 }
 
@@ -173,11 +158,11 @@ void TCompressorDspDevice::ProcessBypassed(float* left, float* right, int frames
   }
   TCompressorDevice& document = *mpCompressor;
   const float rate = static_cast<float>(SampleRate());
-  DecayCompressorLevels(frames, rate, mInputLevels);
+  DecayMeterLevels(frames, rate, mInputLevels);
   document.mInputLevels.Store(mInputLevels);
   mLeftDelay.Process(left, left, frames);
   mRightDelay.Process(right, right, frames);
   document.mGainLevel.Store(TGainReductionLevel::kNoReduction);
-  DecayCompressorLevels(frames, rate, mOutputLevels);
+  DecayMeterLevels(frames, rate, mOutputLevels);
   document.mOutputLevels.Store(mOutputLevels);
 }

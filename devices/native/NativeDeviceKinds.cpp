@@ -1,6 +1,7 @@
 #include "devices/native/NativeDeviceKinds.h"
 
 #include "devices/dynamics/CompressorDspDevice.h"
+#include "devices/dynamics/Gate2DspDevice.h"
 #include "devices/dynamics/GateDspDevice.h"
 #include "devices/eq/MixerEqDspDevice.h"
 #include "devices/native/NativeDeviceBindings.h"
@@ -13,6 +14,7 @@
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SplitterDevice.h"
 #include "model/devices/dynamics/CompressorDevice.h"
+#include "model/devices/dynamics/Gate2Device.h"
 #include "model/devices/dynamics/GateDevice.h"
 #include "model/devices/eq/MixerEqDevice.h"
 #include "model/devices/utility/GainerDevice.h"
@@ -50,6 +52,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TMixerEqDevice, TMixerEqDspDevice>(),
       BindNativeKind<TCompressorDevice, TCompressorDspDevice>(),
       BindNativeKind<TGateDevice, TGateDspDevice>(),
+      BindNativeKind<TGate2Device, TGate2DspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
