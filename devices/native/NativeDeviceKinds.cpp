@@ -3,6 +3,7 @@
 #include "devices/dynamics/CompressorDspDevice.h"
 #include "devices/dynamics/Gate2DspDevice.h"
 #include "devices/dynamics/GateDspDevice.h"
+#include "devices/dynamics/MaximizerDspDevice.h"
 #include "devices/eq/MixerEqDspDevice.h"
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceCreators.h"
@@ -16,6 +17,7 @@
 #include "model/devices/dynamics/CompressorDevice.h"
 #include "model/devices/dynamics/Gate2Device.h"
 #include "model/devices/dynamics/GateDevice.h"
+#include "model/devices/dynamics/MaximizerDevice.h"
 #include "model/devices/eq/MixerEqDevice.h"
 #include "model/devices/utility/GainerDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
@@ -53,6 +55,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TCompressorDevice, TCompressorDspDevice>(),
       BindNativeKind<TGateDevice, TGateDspDevice>(),
       BindNativeKind<TGate2Device, TGate2DspDevice>(),
+      BindNativeKind<TMaximizerDevice, TMaximizerDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
