@@ -4,8 +4,10 @@
 
 #include "devices/dynamics/CompressorDspDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/SideChainDevice.h"
 #include "model/devices/dynamics/CompressorDevice.h"
 #include "model/devices/dynamics/CompressorThresholdValueConverter.h"
+#include "player/routing/SideChainDspDevice.h"
 #include "tests/devices/NativeDeviceTestKit.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +278,95 @@ TEST_F(CompressorDeviceTest, TheSideChainSwitchesTheDetectorAndTheInputMeterOnly
   }
   EXPECT_EQ(dsp->GainRamp().mCurrent, 1.0f);
   EXPECT_NEAR(Level(compressor->mInputLevels, TMeterLevels::kFastPeakLeft), 1000.0f, 1.0f);
+}
+
+// A steady level, the quiet own signal of the compressed track.
+class TCompressorQuietSource : public TDspDevice {
+public:
+  explicit TCompressorQuietSource(TFilterDevice* document) : TDspDevice(document, kNeverSleep) {}
+  void Process(float* left, float* right, int frames) override {
+    std::fill(left, left + frames, 1000.0f);
+    std::fill(right, right + frames, 1000.0f);
+    SetBlockOutputSignal(true);
+  }
+};
+
+TEST_F(CompressorDeviceTest, ASideChainSenderOnAnEarlierTrackDrivesTheDetectorOnly) {
+  constexpr int kFrames = 128;
+  constexpr int kBlocks = 40;
+  while (Song().Tracks().Count() < 2) {
+    InsertTrack(Song(), 0, u"Kit");
+  }
+  TPlayerEngine& engine = MakeEngine();
+  SetPairs(engine, 1, 1);
+  SetBlockSize(engine, kFrames);
+  const TPtr<TCompressorDevice> compressor = NewCompressor();
+  Configure(*compressor, 11.678028f, 16.0f, 1.0f);
+  const TPtr<TSideChainDevice> senderDocument(new TSideChainDevice());
+  const TPtr<TSpyDspDocument> helper(new TSpyDspDocument());
+  const TPtr<TCompressorDspDevice> dsp = NewCompressorDsp(*compressor);
+  std::vector<TPtr<TPlayerDspDeviceChain>> chains;
+  TKitCaptureDspDevice* capture = nullptr;
+  std::vector<TPtr<TDspDevice>> held;
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    senderDocument->DestChainIndex().AudioValue().SetValue(1.0f);
+    const TPtr<TDspDevice> sender(new TSideChainDspDevice(senderDocument.Get()));
+    const TPtr<TDspDevice> loud(new TKitSignalDspDevice(helper.Get(), 0, kFrames));
+    const TPtr<TDspDevice> quiet(new TCompressorQuietSource(helper.Get()));
+    capture = new TKitCaptureDspDevice(helper.Get(), kBlocks * kFrames);
+    const TPtr<TDspDevice> captured(capture);
+    const std::vector<std::vector<TDspDevice*>> steps = {{loud.Get(), sender.Get()},
+                                                         {quiet.Get(), dsp.Get(), captured.Get()}};
+    for (int track = 0; track < 2; ++track) {
+      TPlayerTrack& player = *engine.PlayerSong().Track(track);
+      const TPtr<TPlayerDspDeviceChain> chain(new TPlayerDspDeviceChain(&engine.PlayerSong(), &player, nullptr,
+                                                                        nullptr, &player.Document().FilterDevices()));
+      chain->Build();
+      player.SetDeviceChain(chain.Get());
+      for (TDspDevice* step : steps[static_cast<std::size_t>(track)]) {
+        chain->InsertDevice(step, chain->DeviceCount());
+        step->ChangeMaxBlockSize(kFrames);
+        step->WakeUp();
+      }
+      chains.push_back(chain);
+    }
+    held = {sender, loud, quiet, captured};
+    // The sender aims at the compressor's place in the chain, after the track's own devices.
+    for (int index = 0; index < chains[1]->DeviceCount(); ++index) {
+      if (chains[1]->Device(index) == dsp.Get()) {
+        senderDocument->DestEffectIndex().AudioValue().SetValue(static_cast<float>(index));
+      }
+    }
+    EXPECT_EQ(static_cast<TSideChainDspDevice&>(*sender).FindTargetDevice(), dsp.Get());
+  }
+  engine.Mixer().mNeedsReplan = true;
+  TEngineTestChannels inputs(1, kFrames);
+  TEngineTestChannels outputs(1, kFrames);
+  for (int block = 0; block < kBlocks; ++block) {
+    ProcessBlock(engine, inputs, outputs, kFrames, nullptr);
+  }
+  // The audio is the compressed track's own steady level, delayed and pressed down by the
+  // other track's loud fixture; the input meter shows that fixture.
+  ASSERT_EQ(static_cast<int>(capture->mLeft.size()), kBlocks * kFrames);
+  EXPECT_EQ(capture->mLeft[87], 0.0f);
+  const float gain = dsp->GainRamp().mCurrent;
+  EXPECT_LT(gain, 0.5f);
+  EXPECT_EQ(capture->mLeft.back(), 1000.0f * gain * 1.0f);
+  EXPECT_GT(Level(compressor->mInputLevels, TMeterLevels::kFastPeakLeft), 5000.0f);
+  EXPECT_LT(Level(compressor->mOutputLevels, TMeterLevels::kFastPeakLeft), 1000.0f);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (const TPtr<TPlayerDspDeviceChain>& chain : chains) {
+      while (chain->DeviceCount() > 0) {
+        chain->RemoveDevice(0);
+      }
+    }
+    held.clear();
+    chains.clear();
+  }
+  TPlayerEngine::DestroyInstance();
+  PumpUntilIdle();
 }
 
 TEST_F(CompressorDeviceTest, ZeroFramesChangeNothingAndResetClearsTheMeters) {
