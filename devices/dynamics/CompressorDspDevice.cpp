@@ -156,13 +156,7 @@ void TCompressorDspDevice::ProcessBypassed(float* left, float* right, int frames
   if (frames <= 0) {
     return;
   }
-  TCompressorDevice& document = *mpCompressor;
-  const float rate = static_cast<float>(SampleRate());
-  DecayMeterLevels(frames, rate, mInputLevels);
-  document.mInputLevels.Store(mInputLevels);
-  mLeftDelay.Process(left, left, frames);
-  mRightDelay.Process(right, right, frames);
-  document.mGainLevel.Store(TGainReductionLevel::kNoReduction);
-  DecayMeterLevels(frames, rate, mOutputLevels);
-  document.mOutputLevels.Store(mOutputLevels);
+  BypassLookAheadCompressor(left, right, frames, static_cast<float>(SampleRate()), mLeftDelay, mRightDelay,
+                            mInputLevels, mOutputLevels, mpCompressor->mInputLevels, mpCompressor->mOutputLevels,
+                            mpCompressor->mGainLevel);
 }

@@ -1,7 +1,6 @@
 #include "devices/dynamics/Gate2DspDevice.h"
 
 #include "devices/dynamics/MeterTracking.h"
-#include "dsp/DspConstants.h"
 #include "dsp/converters/CutoffToHz.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/Gate2Device.h"
@@ -92,7 +91,7 @@ void TGate2DspDevice::OnParameterChanged(TObservable* sender, int code) {
   };
   float v = 0.0f;
   if (value(document.Threshold(), v)) {
-    mThresholdGain = v == 0.0f ? 1.0f : v > -200.0f ? static_cast<float>(std::exp(v * kDecibelsToNaturalLog)) : 0.0f;
+    mThresholdGain = DynamicsDecibelsToGain(v);
   } else if (value(document.Attack(), mAttack) || value(document.Release(), mRelease) ||
              value(document.Hold(), mHold)) {
     UpdateTimes();

@@ -1,7 +1,6 @@
 #include "devices/dynamics/MaximizerDspDevice.h"
 
 #include "devices/dynamics/MeterTracking.h"
-#include "dsp/DspConstants.h"
 #include "dsp/audio/BufferArithmetic.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/MaximizerDevice.h"
@@ -10,14 +9,6 @@
 #include <cmath>
 
 namespace {
-
-// dB to gain in single precision: exactly 1 at 0 dB, nothing at -200 dB and below.
-float MaximizerGain(float decibels) {
-  if (decibels == 0.0f) {
-    return 1.0f;
-  }
-  return decibels > -200.0f ? static_cast<float>(std::exp(decibels * kDecibelsToNaturalLog)) : 0.0f;
-}
 
 void SetMaximizerTime(TTimeConstant& constant, int mode, double ms, double rate) {
   constant.mMode = mode;
@@ -51,10 +42,10 @@ void TMaximizerDspDevice::OnParameterChanged(TObservable* sender, int code) {
   }
   TMaximizerDevice& document = *mpMaximizer;
   if (sender == &document.InputGain().AudioValue()) {
-    mBoost = MaximizerGain(document.InputGain().AudioValue().Value());
+    mBoost = DynamicsDecibelsToGain(document.InputGain().AudioValue().Value());
   } else if (sender == &document.Threshold().AudioValue()) {
     // Levels resting at the old threshold move to the new one at once.
-    const double threshold = MaximizerGain(document.Threshold().AudioValue().Value());
+    const double threshold = DynamicsDecibelsToGain(document.Threshold().AudioValue().Value());
     if (mThreshold >= mGainLevel) {
       mGainLevel = threshold;
     }
@@ -67,7 +58,7 @@ void TMaximizerDspDevice::OnParameterChanged(TObservable* sender, int code) {
   } else if (sender == &document.TransientRelease().AudioValue()) {
     mPeakRelease.SetTime(document.TransientRelease().AudioValue().Value());
   } else if (sender == &document.Ceiling().AudioValue()) {
-    mCeiling = MaximizerGain(document.Ceiling().AudioValue().Value());
+    mCeiling = DynamicsDecibelsToGain(document.Ceiling().AudioValue().Value());
   }
 }
 

@@ -1,5 +1,6 @@
 #include "devices/native/NativeDeviceKinds.h"
 
+#include "devices/dynamics/BusCompressorDspDevice.h"
 #include "devices/dynamics/CompressorDspDevice.h"
 #include "devices/dynamics/Gate2DspDevice.h"
 #include "devices/dynamics/GateDspDevice.h"
@@ -14,6 +15,7 @@
 #include "model/devices/SendDevice.h"
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SplitterDevice.h"
+#include "model/devices/dynamics/BusCompressorDevice.h"
 #include "model/devices/dynamics/CompressorDevice.h"
 #include "model/devices/dynamics/Gate2Device.h"
 #include "model/devices/dynamics/GateDevice.h"
@@ -56,6 +58,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TGateDevice, TGateDspDevice>(),
       BindNativeKind<TGate2Device, TGate2DspDevice>(),
       BindNativeKind<TMaximizerDevice, TMaximizerDspDevice>(),
+      BindNativeKind<TBusCompressorDevice, TBusCompressorDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
