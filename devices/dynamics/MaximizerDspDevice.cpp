@@ -44,8 +44,10 @@ void TMaximizerDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (sender == &document.InputGain().AudioValue()) {
     mBoost = DynamicsDecibelsToGain(document.InputGain().AudioValue().Value());
   } else if (sender == &document.Threshold().AudioValue()) {
-    // Levels resting at the old threshold move to the new one at once.
-    const double threshold = DynamicsDecibelsToGain(document.Threshold().AudioValue().Value());
+    // Levels resting at the old threshold move to the new one at once. The threshold stays in
+    // its range: a gain of 0 would divide silence by nothing.
+    const float decibels = std::fmin(std::fmax(document.Threshold().AudioValue().Value(), -60.0f), 0.0f);
+    const double threshold = DynamicsDecibelsToGain(decibels);
     if (mThreshold >= mGainLevel) {
       mGainLevel = threshold;
     }

@@ -116,6 +116,19 @@ TEST_F(MaximizerDeviceTest, LoweringTheThresholdMovesRestingLevelsAtOnce) {
   EXPECT_NEAR(dsp->ThresholdGain(), 0.1, 1e-7);
   EXPECT_EQ(dsp->GainLevel(), dsp->ThresholdGain());
   EXPECT_EQ(dsp->SlowLevel(), dsp->ThresholdGain());
+  // Beyond its range (automation, old values) the threshold is limited: silence stays silence.
+  for (const float threshold : {-400.0f, NAN, 12.0f}) {
+    SCOPED_TRACE(threshold);
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      maximizer->Threshold().AudioValue().SetValue(threshold);
+    }
+    EXPECT_GE(dsp->ThresholdGain(), 0.001 - 1e-9);
+    EXPECT_LE(dsp->ThresholdGain(), 1.0);
+    TKitStereo silence(256, 0.0f, 0.0f);
+    Process(*dsp, silence);
+    EXPECT_EQ(silence.mLeft, std::vector<float>(256, 0.0f));
+  }
 }
 
 TEST_F(MaximizerDeviceTest, NoOutputSampleExceedsTheCeilingOnLoudNoise) {
