@@ -1,6 +1,12 @@
 #include "devices/native/NativeDeviceKinds.h"
 
+#include "devices/dynamics/BusCompressorDspDevice.h"
+#include "devices/dynamics/CompressorDspDevice.h"
+#include "devices/dynamics/Gate2DspDevice.h"
+#include "devices/dynamics/GateDspDevice.h"
+#include "devices/dynamics/MaximizerDspDevice.h"
 #include "devices/eq/Eq5DspDevice.h"
+#include "devices/eq/MixerEqDspDevice.h"
 #include "devices/filters/Filter1DspDevice.h"
 #include "devices/filters/Filter2DspDevice.h"
 #include "devices/native/NativeDeviceBindings.h"
@@ -12,7 +18,13 @@
 #include "model/devices/SendDevice.h"
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SplitterDevice.h"
+#include "model/devices/dynamics/BusCompressorDevice.h"
+#include "model/devices/dynamics/CompressorDevice.h"
+#include "model/devices/dynamics/Gate2Device.h"
+#include "model/devices/dynamics/GateDevice.h"
+#include "model/devices/dynamics/MaximizerDevice.h"
 #include "model/devices/eq/Eq5Device.h"
+#include "model/devices/eq/MixerEqDevice.h"
 #include "model/devices/filters/Filter1Device.h"
 #include "model/devices/filters/Filter2Device.h"
 #include "model/devices/utility/GainerDevice.h"
@@ -50,6 +62,12 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TSendDevice, TSendDspDevice>(&CreateSendDspDevice),
       BindNativeKind<TCrossoverDevice, TCrossoverDspDevice>(&CreateCrossoverDspDevice),
       BindNativeKind<TSideChainDevice, TSideChainDspDevice>(),
+      BindNativeKind<TMixerEqDevice, TMixerEqDspDevice>(),
+      BindNativeKind<TCompressorDevice, TCompressorDspDevice>(),
+      BindNativeKind<TGateDevice, TGateDspDevice>(),
+      BindNativeKind<TGate2Device, TGate2DspDevice>(),
+      BindNativeKind<TMaximizerDevice, TMaximizerDspDevice>(),
+      BindNativeKind<TBusCompressorDevice, TBusCompressorDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {

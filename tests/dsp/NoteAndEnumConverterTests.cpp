@@ -231,3 +231,37 @@ TEST(SpecialValueValueConverterTest, FloatConvertersShowTheirWordAndReadItBack) 
   EXPECT_TRUE(track.StringToValue(value, TString("none"), trackRange));
   EXPECT_EQ(value, -1.0f);
 }
+
+// The float converter of note parameters (a comb filter's "Note": 0 .. 119, off at 120), both
+// ways, as its users type and read it.
+TEST(NoteValueConverterTest, FloatNoteParametersShowAndReadTheirTable) {
+  const TRange<float> range(0.0f, 119.0f);
+  const TNoteValueConverter<float> notes(range, 120.0f);
+  const struct {
+    float mValue;
+    const char* mText;
+  } shown[] = {
+      {48.7f, "C-4"}, {-0.5f, "C-0"}, {0.0f, "C-0"},  {119.0f, "B-9"}, {120.0f, "OFF"},
+      {121.0f, "???"}, {-1.0f, "---"}, {-2.0f, "???"}, {120.6f, "OFF"}, {-1.5f, "---"},
+  };
+  for (const auto& c : shown) {
+    SCOPED_TRACE(c.mValue);
+    EXPECT_EQ(notes.ValueToString(c.mValue, range), TString(c.mText));
+  }
+  // A wider range names the eleventh octave with two digits.
+  const TNoteValueConverter<float> wide(TRange<float>(0.0f, 131.0f), 132.0f);
+  EXPECT_EQ(wide.ValueToString(120.0f, TRange<float>(0.0f, 131.0f)), TString("C-10"));
+
+  const TNoteTextCase read[] = {
+      {"c-4", true, 48},  {"C-4", true, 48},   {" C-4 ", true, 48}, {"\tC-4\t", true, 48}, {"C4", true, 48},
+      {"C-4x", true, 48}, {"C#4", true, 49},   {"c#4", true, 49},   {"A-5", true, 69},     {"OfF", true, 120},
+      {"---", false, 0},  {"Db4", false, 0},   {"E#4", false, 0},   {"H-4", false, 0},     {"C-", false, 0},
+      {"", false, 0},     {"C--1", true, -12}, {"C-12", true, 144},
+  };
+  for (const TNoteTextCase& c : read) {
+    SCOPED_TRACE(c.mText);
+    float value = -3.0f;
+    EXPECT_EQ(notes.StringToValue(value, TString(c.mText), range), c.mRead);
+    EXPECT_EQ(value, c.mRead ? static_cast<float>(c.mNote) : -3.0f);
+  }
+}
