@@ -76,6 +76,12 @@ bool TSample::CreateSampleBuffer(unsigned frames, unsigned channels, int bits, i
   } else {
     buffer = TPtr<TBuffer>(new TMasterBuffer());
   }
+  return InstallSampleBuffer(buffer, channels);
+}
+
+bool TSample::InstallSampleBuffer(const TPtr<TBuffer>& buffer, unsigned channels) {
+  const TQueueFlushHold hold(CurrentThreadRole());
+  const unsigned frames = buffer->NumberOfFrames();
   try {
     for (unsigned channel = 0; channel < std::min(channels, 2u); ++channel) {
       for (std::vector<int16_t>* overview : {&mOverviewMax[channel], &mOverviewMin[channel]}) {
