@@ -237,8 +237,7 @@ void ReadSampleMembers(TZipArchive& archive, const std::vector<TSampleMemberLeve
         std::rethrow_exception(load.mFailure);
       }
       load.mFile.reset();
-      load.mSample->TakeDecodedFile(load.mDecoded, false);
-      load.mDecoded = TSample::TDecodedFile();
+      load.mSample->TakeDecodedFile(std::move(load.mDecoded), false);
       loaded(*load.mSample, load.mName);
     } catch (const TOutOfMemoryException&) {
       throw;

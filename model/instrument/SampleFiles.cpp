@@ -301,10 +301,11 @@ TSample::TDecodedFile TSample::DecodeFile(const TString& path) {
   decoded.mLoopStart = file->LoopStart();
   decoded.mLoopEnd = file->LoopEnd();
   file->Close();
+  MeasureDecodedOverview(decoded);
   return decoded;
 }
 
-void TSample::TakeDecodedFile(const TDecodedFile& decoded, bool importLoop) {
+void TSample::TakeDecodedFile(TDecodedFile decoded, bool importLoop) {
   if (!InstallSampleBuffer(decoded.mBuffer, decoded.mChannels)) {
     throw TOutOfMemoryException();
   }
@@ -322,7 +323,7 @@ void TSample::TakeDecodedFile(const TDecodedFile& decoded, bool importLoop) {
       mLoopEnd = static_cast<unsigned>(FrameCount());
     }
   }
-  RebuildOverview();
+  TakeDecodedOverview(decoded);
 }
 
 void TSample::LoadFromFile(const TString& path, bool importLoop) { TakeDecodedFile(DecodeFile(path), importLoop); }

@@ -19,6 +19,7 @@
 #include "formats/documents/DocumentArchiveReader.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "formats/zip/ZipArchive.h"
+#include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
@@ -43,6 +44,7 @@ void StartInstrumentFileBenchFramework() {
     RegisterDocumentClass<TSampleModulationSet>(TString(u"TSampleModulationSet"));
     RegisterDocumentClass<TSampleFilterDeviceChain>(TString(u"TSampleFilterDeviceChain"));
     RegisterDocumentClass<TInstrumentPhrase>(TString(u"TInstrumentPhrase"));
+    RegisterDocumentClass<TInstrumentPluginRouting>(TString(u"TInstrumentPluginRouting"));
     return true;
   }();
   (void)started;

@@ -19,6 +19,7 @@ struct TSampleImage {
   int mBits = 0;
   int mRate = 0;
   std::vector<std::vector<uint32_t>> mBits32;
+  std::vector<std::vector<int16_t>> mOverview;
   bool operator==(const TSampleImage&) const = default;
 };
 
@@ -28,6 +29,8 @@ TSampleImage ImageOf(const TSample& sample) {
     std::vector<uint32_t> bits(static_cast<std::size_t>(image.mFrames));
     std::memcpy(bits.data(), sample.ChannelData(c), bits.size() * sizeof(float));
     image.mBits32.push_back(std::move(bits));
+    image.mOverview.push_back(sample.OverviewMax(c));
+    image.mOverview.push_back(sample.OverviewMin(c));
   }
   return image;
 }
@@ -50,6 +53,9 @@ protected:
     TDocumentList<TSample>& samples = song->SelectedInstrument()->SampleGenerator().Samples();
     for (int i = 0; i < samples.Count(); ++i) {
       images.push_back(ImageOf(*samples.At(i)));
+      // The overview measured with the decoding is the one the sample measures itself.
+      samples.At(i)->RebuildOverview();
+      EXPECT_EQ(ImageOf(*samples.At(i)), images.back()) << "sample " << i;
     }
     if (!saveInto.empty()) {
       // Saved again from what was decoded, at one tempo (a new song draws its own).
@@ -84,6 +90,7 @@ TEST_F(InstrumentLoadConcurrencyTest, SamplesDecodedAtOnceEqualAOneByOneLoadAndS
   const std::vector<TSampleImage> oneByOne = LoadImages("", 1);
   const std::vector<TSampleImage> atOnce = LoadImages("", 4, "again");
   ASSERT_EQ(oneByOne.size(), 16u);
+  // Data and overview alike.
   EXPECT_TRUE(oneByOne == atOnce);
   // And hold what was saved (by value: a stored zero reads back without its sign).
   for (std::size_t i = 0; i < oneByOne.size(); ++i) {
