@@ -43,9 +43,10 @@ public:
   virtual void SendTaggedMessage(const TMidiMessage& message, const TMidiSourceTag& tag, float delayMilliseconds) {
     SendMessage(message, const_cast<void*>(tag.mSender), delayMilliseconds);
   }
-  // A port with an event queue, in the Audio role: removes every queued event of the tag
-  // whose frame offset lies after `afterFrame`, in queue order, copies the first `capacity` of
-  // them into `removed` and answers how many it copied. Allocates nothing. Without a queue 0.
+  // A port with an event queue, in the Audio role: takes the queued events of the tag whose
+  // frame offset lies after `afterFrame` out of the queue, in queue order, at most `capacity`
+  // of them, into `removed`, and answers how many it took; the others stay queued for the next
+  // call. Allocates nothing. Without a queue 0.
   virtual int TakeQueuedEvents(const TMidiSourceTag& tag, int afterFrame, TQueuedMidiEvent* removed, int capacity) {
     return 0;
   }

@@ -5,8 +5,9 @@
 // (std::pmr::vector<float> over a stack buffer). A request is rounded up to a multiple of
 // Granularity bytes (and its start to the requested alignment) and takes the next bytes of the
 // buffer; when the rest is too small it throws std::bad_array_new_length and nothing changes.
-// Only the block handed out last is given back (the position moves back to its start); any
-// other block stays used until the buffer goes. Two resources are equal only when they are
+// A block given back while it is the newest one in use (it ends where the position stands)
+// returns its bytes, so blocks given back newest first are all reclaimed; any other block
+// stays used until the buffer goes. Two resources are equal only when they are
 // the same object. Allocates nothing itself; one thread at a time.
 //
 //   alignas(8) std::byte buffer[256];
@@ -47,11 +48,17 @@ private:
     return block;
   }
 
-  void do_deallocate(void* block, std::size_t, std::size_t) override {
-    if (block && block == mLast) {
-      mPosition = mLastStart;
-      mLast = nullptr;
+  // A block that ends where the position stands goes back, so blocks given back newest
+  // first are all reclaimed; the last block handed out also gives back its alignment padding.
+  void do_deallocate(void* block, std::size_t bytes, std::size_t) override {
+    auto* at = static_cast<std::byte*>(block);
+    const std::size_t rounded = (bytes + Granularity - 1) & ~(Granularity - 1);
+    if (!at || at < mStart || at > mPosition || rounded < bytes ||
+        rounded != static_cast<std::size_t>(mPosition - at)) {
+      return;
     }
+    mPosition = at == mLast ? mLastStart : at;
+    mLast = nullptr;
   }
 
   bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }

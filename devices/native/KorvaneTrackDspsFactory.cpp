@@ -125,8 +125,9 @@ void TKorvaneTrackDspsFactory::RegisterNativeDevices() {
     dspCreators.push_back({className, creators->mCreateDspDevice});
     const TNativeDeviceViewCreator viewCreator =
         row.mView == kNativeViewOfShaper ? (shaper ? shaper->mCreateView : nullptr) : creators->mCreateView;
-    if (viewCreator) {
+    if (viewCreator && viewCreator != mHandedViewCreators[i]) {
       viewCreators.push_back({className, viewCreator});
+      mHandedViewCreators[i] = viewCreator;
     }
 
     if (!IsDocumentClassRegistered(className)) {
@@ -144,6 +145,8 @@ void TKorvaneTrackDspsFactory::RegisterNativeDevices() {
     if (TPlayerDspDeviceFactory* dspFactory = TPlayerDspDeviceFactory::Instance()) {
       dspFactory->RegisterCreators(dspCreators);
     }
+  }
+  if (!mDevicesRegistered || !viewCreators.empty()) {
     if (const TNativeDeviceViewCreatorsHook hook = NativeDeviceViewCreatorsHook()) {
       hook(viewCreators);
     }

@@ -5,8 +5,9 @@
 // "Audio/Effects/Native", in table order, with its names, group, visibility and the user's
 // favourites from the native device preferences; registers each document class that the class
 // registry does not know yet; and, on the first run only, logs "Registering native DSP
-// effects..." and hands the audio creators to the audio device factory and the view creators
-// to the view layer's hook. The Rodudi and Splitter kinds list their presets beside them, so a
+// effects..." and hands the audio creators to the audio device factory. View creators go to the
+// view layer's hook on the first run and, for views bound after it, on the next run: each
+// creator is handed once. The Rodudi and Splitter kinds list their presets beside them, so a
 // change of their user presets (or of presets of unknown class) runs the registration again;
 // later runs only replace the descriptions.
 //
@@ -23,6 +24,10 @@
 #include "document/Observer.h"
 #include "model/devices/DeviceDescription.h"
 
+#include "devices/native/NativeDeviceTable.h"
+#include "devices/native/NativeDeviceViewCreatorsHook.h"
+
+#include <array>
 #include <cstdint>
 
 class TObservable;
@@ -53,4 +58,6 @@ private:
 
   bool mDevicesRegistered = false;
   int32_t mStorageIndex;
+  // The view creator each row's kind last handed to the view layer.
+  std::array<TNativeDeviceViewCreator, kNativeDeviceKindCount> mHandedViewCreators{};
 };

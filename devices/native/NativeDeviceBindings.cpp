@@ -9,10 +9,9 @@ namespace {
 // Plain function pointers: nothing to construct or destroy at load and unload.
 std::array<TNativeDeviceCreators, kNativeDeviceKindCount> gNativeDeviceBindings{};
 
-bool HasEveryNativeCreator(const TNativeDeviceCreators& creators, const TNativeDeviceRow& row) {
-  const bool needsOwnView = row.mView == kNativeViewOwn;
-  return creators.mClassName && creators.mCreateDevice && creators.mCreateDspDevice &&
-         creators.mCreateDocumentNode && (!needsOwnView || creators.mCreateView);
+// The view creator may follow later (BindNativeDeviceView).
+bool HasEveryNativeCreator(const TNativeDeviceCreators& creators) {
+  return creators.mClassName && creators.mCreateDevice && creators.mCreateDspDevice && creators.mCreateDocumentNode;
 }
 
 }  // namespace
@@ -22,10 +21,19 @@ bool BindNativeDevice(int kindNumber, const TNativeDeviceCreators& creators) {
     return false;
   }
   const TNativeDeviceRow& row = NativeDeviceRows()[kindNumber - 1];
-  if (!HasEveryNativeCreator(creators, row) || !(creators.mClassName() == row.mClassName)) {
+  if (!HasEveryNativeCreator(creators) || !(creators.mClassName() == row.mClassName)) {
     return false;
   }
   gNativeDeviceBindings[kindNumber - 1] = creators;
+  return true;
+}
+
+bool BindNativeDeviceView(int kindNumber, TNativeDeviceViewCreator creator) {
+  if (kindNumber < 1 || kindNumber > kNativeDeviceKindCount || !creator ||
+      !gNativeDeviceBindings[kindNumber - 1].mClassName) {
+    return false;
+  }
+  gNativeDeviceBindings[kindNumber - 1].mCreateView = creator;
   return true;
 }
 

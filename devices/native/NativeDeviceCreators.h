@@ -8,7 +8,8 @@
 //   DSP creator             a new audio device bound to a document of the kind (its integer,
 //                           the audio factory's flag, means nothing to native kinds)
 //   view creator            a new view bound to a document of the kind; none for the kinds
-//                           that share the Shaper's generic view
+//                           that share the Shaper's generic view, and none until the view
+//                           layer binds it (BindNativeDeviceView)
 //   class-registry creator  a new document as a node, for loading by type name
 //
 //   BindNativeDevice(18, NativeDeviceCreatorsOf<TDelayDevice, TDelayDspDevice, TDelayDeviceView>());
@@ -71,7 +72,8 @@ TReferenceCountable* CreateView(TFilterDevice* device) {
 
 }  // namespace NativeDeviceCreatorsDetail
 
-// TView void: the kind takes the Shaper's view creator.
+// TView void: the kind takes the Shaper's view creator, or, with a view of its own, gets it
+// later through BindNativeDeviceView.
 template <class TDocument, class TDsp, class TView = void>
 TNativeDeviceCreators NativeDeviceCreatorsOf() {
   static_assert(std::is_base_of_v<TFilterDevice, TDocument>, "the document class is a device");

@@ -247,6 +247,10 @@ void TWaveFile::SetMarkers(const std::vector<int64_t>& positions) {
 // ---- writing
 
 void TWaveFile::OpenForWriting(const TString& path, int sampleRate, ESampleFormat sampleFormat, int channels) {
+  // Refused before the file exists: no reader (ours included) takes a file without a rate.
+  if (sampleRate <= 0) {
+    RefuseSampleRate(kUnsupportedFormatText, path);
+  }
   const uint32_t bits = static_cast<uint32_t>(BitsPerSampleOfFormat(sampleFormat));
   mIsFloat = sampleFormat == kSampleFormatFloat32 || sampleFormat == kSampleFormatFloat64;
   mFormat.mFormatTag = mIsFloat ? kFormatTagFloat : kFormatTagPcm;

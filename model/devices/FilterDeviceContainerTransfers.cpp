@@ -96,6 +96,16 @@ TPtr<TFilterDevice> CloneDevice(TFilterDevice* device, int mode) {
 
 bool TFilterDeviceContainer::LoadPreset(const TString& path) {
   try {
+    // Loading keeps a list that the file does not hold, so a file without devices would leave
+    // the old ones: the file is read into a fresh chain first (a file that does not load
+    // changes nothing), then the devices go and the file is read into this chain, all inside
+    // the caller's one undo step.
+    if (const TPtr<TDocumentNode> probe = CreateDocumentNodeOfType(DocumentTypeName())) {
+      probe->LoadFromXmlFile(path);
+      while (DeviceCount() > FirstMovableIndex()) {
+        RemoveDevice(GetDevice(DeviceCount() - 1), true);
+      }
+    }
     LoadFromXmlFile(path);
     return true;
   } catch (const TReadableException& exception) {

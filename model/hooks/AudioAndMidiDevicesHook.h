@@ -96,9 +96,9 @@ public:
   }
   // Whether the output queues timed events itself (true only for the host's MIDI output).
   virtual bool MidiOutputQueuesTimedEvents(int deviceIndex) const { return false; }
-  // Removes from such an output's queue every event of the tag whose frame offset lies after
-  // `afterFrame`, in queue order; copies the first `capacity` of them into `removed` and
-  // returns how many it copied.
+  // Takes from such an output's queue the events of the tag whose frame offset lies after
+  // `afterFrame`, in queue order, at most `capacity` of them, into `removed`, and returns how
+  // many it took; the others stay queued, so a caller with a fixed buffer takes them in passes.
   virtual int TakeQueuedMidiEvents(int deviceIndex, const TMidiSourceTag& tag, int afterFrame, TQueuedMidiEvent* removed,
                                    int capacity) {
     return 0;

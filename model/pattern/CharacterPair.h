@@ -14,3 +14,11 @@ constexpr TCharacterPair MakeCharacterPair(char first, char second) {
 }
 constexpr char FirstCharacter(TCharacterPair pair) { return static_cast<char>(pair >> 8); }
 constexpr char SecondCharacter(TCharacterPair pair) { return static_cast<char>(pair & 0xFF); }
+
+// A byte value as two upper-case hex digits, the high digit first: 0x4F is "4F". Values
+// outside 0..255 are held at the nearest end (256 gives "FF", -1 gives "00"), never wrapped.
+constexpr TCharacterPair HexByteCharacterPair(int value) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  const int byte = value < 0 ? 0 : (value > 255 ? 255 : value);
+  return MakeCharacterPair(kDigits[byte >> 4], kDigits[byte & 0x0F]);
+}

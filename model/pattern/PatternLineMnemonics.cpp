@@ -1,5 +1,6 @@
 #include "model/pattern/PatternLineMnemonics.h"
 
+#include "model/pattern/CharacterPair.h"
 #include "model/pattern/PatternLineCommands.h"
 #include "model/pattern/PatternLineNoteColumn.h"
 
@@ -32,8 +33,8 @@ TString FormatNoteName(int note) {
 }
 
 TString FormatHexByte(uint8_t value) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  const char text[] = {kDigits[value >> 4], kDigits[value & 0x0F], 0};
+  const TCharacterPair pair = HexByteCharacterPair(value);
+  const char text[] = {FirstCharacter(pair), SecondCharacter(pair), 0};
   return TString(text);
 }
 

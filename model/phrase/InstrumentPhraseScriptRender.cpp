@@ -2,6 +2,7 @@
 // phrase as ordinary lines.
 
 #include "base/text/Placeholders.h"
+#include "model/pattern/CharacterPair.h"
 #include "model/pattern/PatternLine.h"
 #include "model/phrase/InstrumentPhrase.h"
 
@@ -23,11 +24,6 @@ struct TRenderSlot {
   uint8_t mFollowerDelay = 0;
 };
 using TRenderSlots = std::array<TRenderSlot, kMotivixMaxNotesPerEvent>;
-
-TCharacterPair RenderHexPair(int value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return MakeCharacterPair(kDigits[(value >> 4) & 15], kDigits[value & 15]);
-}
 
 int RenderRoundHalfAway(double value) {
   return static_cast<int>(value < 0.0 ? std::ceil(value - 0.5) : std::floor(value + 0.5));
@@ -74,11 +70,11 @@ int TInstrumentPhrase::RenderScriptToPattern(const std::vector<TMotivixRenderedE
         instrumentUsed = true;
       }
       if (note.mVolume != 1.0f) {
-        column.mVolume = RenderHexPair(static_cast<int>(note.mVolume * 128.0f) & 255);
+        column.mVolume = HexByteCharacterPair(static_cast<int>(note.mVolume * 128.0f));
         volumeUsed = true;
       }
       if (note.mPanning != 0.0f) {
-        column.mPanning = RenderHexPair(static_cast<int>((note.mPanning + 1.0f) * 0.5f * 128.0f) & 255);
+        column.mPanning = HexByteCharacterPair(static_cast<int>((note.mPanning + 1.0f) * 0.5f * 128.0f));
         panningUsed = true;
       }
       int noteLine = line;

@@ -53,7 +53,14 @@ TPlayerNoteColumnPool::~TPlayerNoteColumnPool() { FreeAllBlocks(); }
 
 // The columns are built with their block and live as long as it does: building a column
 // allocates, so the Audio role only hands them out and takes them back.
+//
+// A block made on the spot by the audio thread (the stock ran dry) is built as one made in
+// advance: its voices' own commands come from the shared command memory, like the block from
+// the heap. The Audio role's fixed command memory serves the commands it posts, and the burst
+// of notes that emptied the stock may have spent it: a voice built from it could be left
+// without its tick command.
 TPlayerNoteColumnBlock* TPlayerNoteColumnPool::MakeBlock() {
+  const TScopedRunInPlace mayAllocate;
   auto* block = new TPlayerNoteColumnBlock();
   TPlayerNoteColumn* columns = Columns(block);
   for (int column = 0; column < kColumnsPerBlock; ++column) {

@@ -7,6 +7,7 @@
 
 #include "base/memory/AllocaMemoryResource.h"
 #include "base/threads/ThreadManager.h"
+#include "model/pattern/CharacterPair.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/engine/PlayerEngine.h"
@@ -154,8 +155,8 @@ void TPlayerSong::TriggerNoteOn(int track, int column, int note, int instrument,
     return;
   }
   const int volume = MidiVelocity(velocity);
-  const uint16_t volumeCharacters = TPlayerTrackDirectSamplePlayer::HexCharacters(volume);
-  const uint16_t panningCharacters = TPlayerTrackDirectSamplePlayer::HexCharacters(MidiPanning(panning));
+  const uint16_t volumeCharacters = HexByteCharacterPair(volume);
+  const uint16_t panningCharacters = HexByteCharacterPair(MidiPanning(panning));
   if (player->PhraseGenerator().PhraseFor(note, phraseTrigger)) {
     columnPlayer->TriggerPhraseNoteOn(note, instrument, instrument & 0xFF, velocity, volumeCharacters, panning,
                                       panningCharacters, -1, phraseTrigger, glide, false, false,

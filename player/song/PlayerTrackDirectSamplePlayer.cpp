@@ -1,5 +1,6 @@
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
 
+#include "model/pattern/CharacterPair.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerNoteColumnPool.h"
 #include "player/song/PlayerSong.h"
@@ -17,11 +18,6 @@ TPlayerTrackDirectSamplePlayer::~TPlayerTrackDirectSamplePlayer() {
   if (mpColumns) {
     mpColumnPool->ReturnColumns(mpColumns);
   }
-}
-
-uint16_t TPlayerTrackDirectSamplePlayer::HexCharacters(int value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return static_cast<uint16_t>((kDigits[(value >> 4) & 0x0F] << 8) | kDigits[value & 0x0F]);
 }
 
 void TPlayerTrackDirectSamplePlayer::EnsureColumns() {
@@ -78,8 +74,8 @@ int TPlayerTrackDirectSamplePlayer::TriggerNoteOnChannel(int note, int instrumen
   }
   const int volume = std::min(static_cast<int>(std::lround(velocity * 127.0f)), 127);
   const int pan = std::min(static_cast<int>(std::lround(panning * 128.0f)), 128);
-  column.TriggerSampleNote(note, instrument, sampleSelector, velocity, HexCharacters(std::max(volume, 0)), panning,
-                           HexCharacters(std::max(pan, 0)), -1, glide, compensate);
+  column.TriggerSampleNote(note, instrument, sampleSelector, velocity, HexByteCharacterPair(volume), panning,
+                           HexByteCharacterPair(pan), -1, glide, compensate);
   return chosen;
 }
 

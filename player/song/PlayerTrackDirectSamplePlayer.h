@@ -51,8 +51,6 @@ public:
   // The instrument an active column sounds; -1 for an inactive one.
   int ColumnInstrument(int column) const;
   int LastColumn() const { return mLastColumn; }
-  // Two hex characters (first displayed character in the high byte) of a value 0..255.
-  static uint16_t HexCharacters(int value);
   // Renders the active columns into the outputs (added); true when any produced sound.
   bool Render(TResampler& resampler, float* left, float* right, int frames, int frameOffset, float* voiceLeft,
               float* voiceRight, float* stretchLeft, float* stretchRight);

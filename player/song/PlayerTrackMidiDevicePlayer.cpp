@@ -1,6 +1,5 @@
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
 
-#include "base/memory/AllocaMemoryResource.h"
 #include "base/threads/CommandScheduler.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/instrument/InstrumentTypes.h"
@@ -18,12 +17,50 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory_resource>
 
 namespace {
 
-// The events a released slot pulls back from the host's output queue at most.
+// The events a released slot pulls back from the host's output queue in one pass.
 constexpr int kMidiPlayerPulledEvents = 64;
+
+// The note-offs pulled back from an output queue, counted per channel and key (a key started
+// several times has as many note-offs), each kept in the form it was queued in.
+class TPulledNoteOffs {
+public:
+  // Anything but a note-off (a note-on with velocity 0 counts as one) is dropped.
+  void Add(const uint8_t* message) {
+    const uint8_t kind = message[0] & 0xF0;
+    if (kind != 0x80 && !(kind == 0x90 && message[2] == 0)) {
+      return;
+    }
+    TKey& key = mKeys[(message[0] & 0x0F) * 128 + (message[1] & 0x7F)];
+    if (key.mCount < 255) {
+      ++key.mCount;
+    }
+    key.mStatus = message[0];
+    key.mVelocity = message[2];
+  }
+  // The note-offs, each as often as it was pulled, by channel and key.
+  template <class TSend>
+  void ForEach(TSend&& send) const {
+    for (int index = 0; index < kKeys; ++index) {
+      const TKey& key = mKeys[index];
+      const uint8_t message[3] = {key.mStatus, static_cast<uint8_t>(index % 128), key.mVelocity};
+      for (int repeat = 0; repeat < key.mCount; ++repeat) {
+        send(message);
+      }
+    }
+  }
+
+private:
+  static constexpr int kKeys = 16 * 128;
+  struct TKey {
+    uint8_t mCount = 0;
+    uint8_t mStatus = 0;
+    uint8_t mVelocity = 0;
+  };
+  TKey mKeys[kKeys];
+};
 
 TAudioAndMidiDevicesHook* MidiPlayerDevices() { return TAudioAndMidiDevicesHook::Instance(); }
 
@@ -357,21 +394,27 @@ void TPlayerTrackMidiDevicePlayer::ReleaseSlot(TEntry& entry, int slotIndex, int
     const TPlayerEngine& engine = mpSong->Engine();
     const float perMillisecond = static_cast<float>(engine.mSampleRate > 0 ? engine.mSampleRate : 44100) / 1000.0f;
     const int after = static_cast<int>(std::lround(timing.mMilliseconds * perMillisecond));
-    alignas(8) std::byte buffer[kMidiPlayerPulledEvents * sizeof(TQueuedMidiEvent) + 64];
-    TAllocaMemoryResource<8> memory(buffer, sizeof buffer);
-    std::pmr::vector<TQueuedMidiEvent> pulled(kMidiPlayerPulledEvents, &memory);
-    const int count = devices->TakeQueuedMidiEvents(generator->OutputDeviceIndex(), TMidiSourceTag{this, column, phraseColumn},
-                                                    after, pulled.data(), kMidiPlayerPulledEvents);
-    bool ended = false;
-    for (int index = 0; index < count; ++index) {
-      const TQueuedMidiEvent& event = pulled[static_cast<std::size_t>(index)];
-      const bool noteOff = (event.mBytes[0] & 0xF0) == 0x80 || ((event.mBytes[0] & 0xF0) == 0x90 && event.mBytes[2] == 0);
-      if (!noteOff) {
-        continue;
+    // Every note-off queued after the release point is pulled before any is sent again (a
+    // re-sent one is queued with the same tag and must not come back in a later pass), in
+    // passes of a fixed buffer; the hook leaves what a pass has no room for queued.
+    TPulledNoteOffs noteOffs;
+    TQueuedMidiEvent pulled[kMidiPlayerPulledEvents];
+    const TMidiSourceTag tag{this, column, phraseColumn};
+    for (;;) {
+      const int count = devices->TakeQueuedMidiEvents(generator->OutputDeviceIndex(), tag, after, pulled,
+                                                      kMidiPlayerPulledEvents);
+      for (int index = 0; index < count; ++index) {
+        noteOffs.Add(pulled[index].mBytes);
       }
-      Send(entry, event.mBytes, column, phraseColumn, timing);
-      ended = ended || ((event.mBytes[0] & 0x0F) == slot.mChannel && event.mBytes[1] == slot.mNote);
+      if (count < kMidiPlayerPulledEvents) {
+        break;
+      }
     }
+    bool ended = false;
+    noteOffs.ForEach([&](const uint8_t* message) {
+      Send(entry, message, column, phraseColumn, timing);
+      ended = ended || ((message[0] & 0x0F) == slot.mChannel && message[1] == slot.mNote);
+    });
     if (ended) {
       SetKeyHeld(entry, slot.mKey, false);
       FreeSlot(slot);

@@ -3,6 +3,7 @@
 #include "base/threads/ThreadManager.h"
 #include "dsp/converters/NoteScale.h"
 #include "model/instrument/InstrumentTypes.h"
+#include "model/pattern/CharacterPair.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/tracks/SequencerTrackTypes.h"
@@ -861,17 +862,6 @@ void TPlayerTrackNoteColumnPlayer::OnScriptNote(void* receiver, const TPlayerPhr
   static_cast<TPlayerTrackNoteColumnPlayer*>(receiver)->OnScriptNoteEvent(event);
 }
 
-namespace {
-
-// The two hex digits of a value 0..255, the high digit first.
-TCharacterPair HexCharacters(int value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const int clamped = std::clamp(value, 0, 255);
-  return MakeCharacterPair(kDigits[clamped >> 4], kDigits[clamped & 15]);
-}
-
-}  // namespace
-
 void TPlayerTrackNoteColumnPlayer::OnScriptNoteEvent(const TPlayerPhraseScriptProcessor::TNoteEvent& event) {
   if (event.mColumn < 0 || event.mColumn >= kPhraseColumns) {
     return;
@@ -896,8 +886,8 @@ void TPlayerTrackNoteColumnPlayer::OnScriptNoteEvent(const TPlayerPhraseScriptPr
   const int instrumentByte = event.mInstrument < 0 ? TPlayerNoteColumn::kEmptyInstrument : event.mInstrument & 0xFF;
   const float volume = std::clamp(event.mVolume, 0.0f, 1.0f);
   const float panning = std::clamp((event.mPanning + 1.0f) / 2.0f, 0.0f, 1.0f);
-  column->TriggerNoteOn(note, instrumentByte, volume, HexCharacters(static_cast<int>(volume * 127.0f)), panning,
-                        HexCharacters(static_cast<int>(panning * 128.0f)), -1, 0, false, false, 0, false);
+  column->TriggerNoteOn(note, instrumentByte, volume, HexByteCharacterPair(static_cast<int>(volume * 127.0f)), panning,
+                        HexByteCharacterPair(static_cast<int>(panning * 128.0f)), -1, 0, false, false, 0, false);
 }
 
 void TPlayerTrackNoteColumnPlayer::OnScriptReplaced(void* receiver) {

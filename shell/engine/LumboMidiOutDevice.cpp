@@ -63,15 +63,13 @@ int TLumboMidiOutDevice::TakeQueuedEvents(const TMidiSourceTag& tag, int afterFr
     std::memcpy(&queued.mSender, event.mSenderData, sizeof(queued.mSender));
     std::memcpy(&queued.mColumn, event.mSenderData + 8, sizeof(queued.mColumn));
     std::memcpy(&queued.mPhraseColumn, event.mSenderData + 12, sizeof(queued.mPhraseColumn));
-    if (!(queued == tag) || event.mFrameOffset <= afterFrame) {
+    if (!(queued == tag) || event.mFrameOffset <= afterFrame || count >= capacity) {
       return false;
     }
-    if (count < capacity) {
-      TQueuedMidiEvent& taken = removed[count++];
-      std::copy(event.mMessage, event.mMessage + 3, taken.mBytes);
-      taken.mTag = queued;
-      taken.mFrameOffset = event.mFrameOffset;
-    }
+    TQueuedMidiEvent& taken = removed[count++];
+    std::copy(event.mMessage, event.mMessage + 3, taken.mBytes);
+    taken.mTag = queued;
+    taken.mFrameOffset = event.mFrameOffset;
     return true;
   });
   return count;

@@ -13,6 +13,7 @@
 #include "base/folders/KnownFolders.h"
 #include "base/log/Log.h"
 #include "base/text/Placeholders.h"
+#include "devices/native/NativeDeviceKinds.h"
 #include "devices/native/NativeDevicesModule.h"
 #include "document/DocumentTypeRegistry.h"
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
@@ -33,6 +34,7 @@
 #include "player/MotivixLibrary.h"
 #include "player/PlayerModule.h"
 #include "player/net/Sockets.h"
+#include "scripting/engine/ScriptingEngineFactory.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/startup/ProductTranslators.h"
 #include "views/files/FileHandler.h"
@@ -117,6 +119,8 @@ void ApiRegisterNodeListPresetTypes() {
 }
 
 void ApiRegisterTrackDspsGlobals() {
+  // The kinds are bound before the registry's first run describes them.
+  BindNativeDeviceKinds();
   RegisterNativeDeviceDocumentTypes();
   CreateNativeDevicePrefs();
   CreateNativeDeviceRegistry();
@@ -181,6 +185,7 @@ const TApiStep kApiStartSteps[] = {
     {"song mixer device factory", nullptr},
     {"song views preferences", &ApiCreate<TKorvaneSongViewsPrefs>},
     {"file handler", &ApiCreate<TFileHandler>},
+    {"scripting engines", &RegisterScriptingEngineFactory},
     {"render-to-disk options", &ApiCreateRenderToDiskOptions},
     {"product translators", &RegisterProductTranslators},
 };
@@ -194,6 +199,7 @@ const TApiStep kApiFinalizeSteps[] = {
        }
      }},
     {"render-to-disk options", [] { RenderToDiskOptionsHolder() = nullptr; }},
+    {"scripting engines", &UnregisterScriptingEngineFactory},
     {"sample modulation device factory", nullptr},
     {"render-to-instrument options", [] { RenderToInstrumentOptionsHolder() = nullptr; }},
     {"instrument editor preferences", &ApiRelease<TInstrumentEditorPrefs>},

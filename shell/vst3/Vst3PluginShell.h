@@ -34,6 +34,7 @@
 #include <pluginterfaces/vst/ivstunits.h>
 #include <public.sdk/source/vst/vstparameters.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -63,8 +64,6 @@ public:
       Steinberg::Vst::kParamValuesChanged | Steinberg::Vst::kParamTitlesChanged;
   // The events a chunk of host MIDI holds; the MIDI lists reserve as many.
   static constexpr int kMidiChunk = 256;
-  // The engine works at the full scale of 16-bit samples; hosts at plus or minus 1.
-  static constexpr float kEngineScale = 32768.0f;
 
   // A host parameter of the document (a macro): title and units from the document's
   // parameter information, texts through the document, plain and normalised values alike.
@@ -210,13 +209,16 @@ private:
   void RunOnGuiRole(TCommand* command);
   // Step by step through a process call.
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
+  // A point of a hidden MIDI parameter's queue: MIDI only when the value changed.
+  void AddMidiParameterChange(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value, Steinberg::int32 offset);
   void AddControllerMidi(Steinberg::uint8 controller, Steinberg::Vst::ParamValue value, Steinberg::int32 offset,
                          bool pitchBend);
   void FlushMidiInput();
   void PostTimedChange(TCommand* command, Steinberg::int32 offset);
   void ReadInputEvents(Steinberg::Vst::IEventList* events);
   void ProcessBypassed(Steinberg::Vst::ProcessData& data, int frames);
-  Steinberg::tresult ProcessEngine(Steinberg::Vst::ProcessData& data, int frames);
+  // The engine over `frames` frames of the host's buffers from `start` on.
+  Steinberg::tresult ProcessEngine(Steinberg::Vst::ProcessData& data, int start, int frames);
   void SendPendingMidiOut();
 
   std::atomic<int32_t> mReferenceCount{1};
@@ -224,6 +226,10 @@ private:
   bool mActive = false;
   int32_t mLatency = 0;
   std::vector<THostMidiEvent> mMidiInput;
+  // The hidden MIDI parameters' values as MIDI last carried them (their defaults at first),
+  // indexed from kSustainId; audio thread once processing. Hosts write every parameter back
+  // after restoring a state: an unchanged value must not become MIDI.
+  std::array<Steinberg::Vst::ParamValue, kPitchBendId - kSustainId + 1> mMidiParameterValues{};
   std::vector<Steinberg::Vst::Event> mMidiOutput;
   // The host's output list during a process call, else null.
   Steinberg::Vst::IEventList* mpOutputEvents = nullptr;

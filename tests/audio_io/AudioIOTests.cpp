@@ -104,7 +104,8 @@ TEST_F(AudioIOManagerTest, AGuardFileLeftByAnotherRunIsNeitherReadNorRemovedInsi
 
 TEST_F(AudioIOManagerTest, SetPlayerSwapsAtOnceWhileTheDriverDoesNotRun) {
   const TPtr<TRecordingAudioPlayer> first(new TRecordingAudioPlayer());
-  TAudioPlayer* voidPlayer = AudioIO().Player();
+  // Held, so that the replacement below cannot be made at its address.
+  const TPtr<TAudioPlayer> voidPlayer(AudioIO().Player());
   AudioIO().SetPlayer(first.Get());
   EXPECT_EQ(AudioIO().Player(), first.Get());
   EXPECT_TRUE(first->mIsActive);
@@ -113,7 +114,7 @@ TEST_F(AudioIOManagerTest, SetPlayerSwapsAtOnceWhileTheDriverDoesNotRun) {
   AudioIO().SetPlayer(nullptr);
   auto* replacement = dynamic_cast<TVoidAudioPlayer*>(AudioIO().Player());
   ASSERT_NE(replacement, nullptr);
-  EXPECT_NE(replacement, voidPlayer);
+  EXPECT_NE(replacement, voidPlayer.Get());
   EXPECT_FALSE(first->mIsActive);
   EXPECT_EQ(first->mSuccessor, replacement);
 }

@@ -62,4 +62,51 @@ TEST(AllocaMemoryResourceTest, AResourceEqualsOnlyItselfAndServesContainers) {
   EXPECT_EQ(a.UsedBytes(), 0u);
 }
 
+TEST(AllocaMemoryResourceTest, TheSizingRuleFitsItsReservationExactly) {
+  // Three 4-byte elements: 12 bytes rounded to a capacity of 16, which one reservation fills.
+  alignas(16) std::byte buffer[16];
+  TAllocaMemoryResource<8> resource(buffer, sizeof(buffer));
+  std::pmr::vector<float> values(&resource);
+  values.reserve(3);
+  EXPECT_EQ(resource.UsedBytes(), 16u);
+  EXPECT_THROW(resource.allocate(1, 1), std::bad_array_new_length);
+  EXPECT_EQ(resource.UsedBytes(), 16u);
+}
+
+TEST(AllocaMemoryResourceTest, BlocksGivenBackNewestFirstAreAllReclaimed) {
+  alignas(16) std::byte buffer[64];
+  TAllocaMemoryResource<8> resource(buffer, sizeof(buffer));
+  void* a = resource.allocate(12, 1);
+  void* b = resource.allocate(8, 1);
+  struct TGiveBackCase {
+    void* mBlock;
+    std::size_t mBytes;
+    std::size_t mUsedAfter;
+  };
+  alignas(16) std::byte outside[16];
+  const TGiveBackCase cases[] = {
+      {a, 12, 24},          // not the newest: nothing
+      {outside, 8, 24},     // not from this buffer
+      {b, 8, 16},           // the newest: back to its start
+      {b, 8, 16},           // twice: no longer ends at the position
+      {a, 12, 0},           // now the newest
+  };
+  for (const TGiveBackCase& c : cases) {
+    resource.deallocate(c.mBlock, c.mBytes, 1);
+    EXPECT_EQ(resource.UsedBytes(), c.mUsedAfter);
+  }
+}
+
+TEST(AllocaMemoryResourceTest, AnEmptyResourceServesEmptyContainersOnly) {
+  TAllocaMemoryResource<8> resource(nullptr, 0);
+  std::pmr::vector<double> values(&resource);
+  values.reserve(0);
+  EXPECT_TRUE(values.empty());
+  EXPECT_THROW(values.reserve(1), std::bad_array_new_length);
+  EXPECT_THROW(resource.allocate(1, 1), std::bad_array_new_length);
+  EXPECT_EQ(resource.UsedBytes(), 0u);
+  TAllocaMemoryResource<8> other(nullptr, 0);
+  EXPECT_FALSE(resource.is_equal(other));
+}
+
 }  // namespace

@@ -145,9 +145,9 @@ TEST_F(NativeDeviceRegistryTest, BindingRefusesCreatorsThatNameAnotherClassOrLac
   EXPECT_FALSE(BindNativeDevice(2, NativeTestCreators<1>()));
   EXPECT_FALSE(BindNativeDevice(0, NativeTestCreators<1>()));
   EXPECT_FALSE(BindNativeDevice(64, NativeTestCreators<1>()));
-  TNativeDeviceCreators withoutView = NativeTestCreators<1>();
-  withoutView.mCreateView = nullptr;
-  EXPECT_FALSE(BindNativeDevice(1, withoutView));
+  TNativeDeviceCreators withoutDsp = NativeTestCreators<1>();
+  withoutDsp.mCreateDspDevice = nullptr;
+  EXPECT_FALSE(BindNativeDevice(1, withoutDsp));
   EXPECT_EQ(NativeDeviceBinding(0), nullptr);
   // The kinds that share the Shaper's view need none of their own.
   EXPECT_TRUE(BindNativeDevice(7, NativeDeviceCreatorsOf<TNativeTestDevice<7>, TNativeTestDspDevice<7>>()));
@@ -327,6 +327,60 @@ TEST_F(NativeDeviceRegistryTest, RenamingAndFavouritesGoThroughThePreferences) {
   EXPECT_FALSE(factory.ChangeName(NativeDescription("Filter 2"), 2, TString(u"Other")));
   // Native kinds have no visibility handler.
   EXPECT_FALSE(factory.ChangeVisibility(NativeDescription("Filter 2"), 2));
+}
+
+TEST_F(NativeDeviceRegistryTest, AViewBoundLaterReachesTheViewLayerOnTheNextRunOnly) {
+  // A kind with a view of its own binds without its view creator and is listed.
+  TNativeDeviceCreators withoutView = NativeTestCreators<18>();
+  withoutView.mCreateView = nullptr;
+  ASSERT_TRUE(BindNativeDevice(18, withoutView));
+  ASSERT_TRUE(BindNativeDevice(2, NativeTestCreators<2>()));
+  EXPECT_FALSE(BindNativeDeviceView(19, &TNativeTestView<19>::Create));
+  EXPECT_FALSE(BindNativeDeviceView(18, nullptr));
+  Registry().RegisterNativeDevices();
+  EXPECT_FALSE(NativeDescription("Delay").mDevicePath.IsEmpty());
+  auto handedNames = [] {
+    std::vector<std::string> names;
+    for (const TNativeDeviceViewCreatorEntry& entry : HandedNativeViewCreators()) {
+      names.push_back(PresetUtf8(entry.mClassName));
+    }
+    HandedNativeViewCreators().clear();
+    return names;
+  };
+  EXPECT_EQ(handedNames(), (std::vector<std::string>{"TFilter2Device"}));
+  EXPECT_EQ(TPlayerDspDeviceFactory::Instance()->CreatorEntries().size(), 2u);
+
+  ASSERT_TRUE(BindNativeDeviceView(18, &TNativeTestView<18>::Create));
+  Registry().RegisterNativeDevices();
+  EXPECT_EQ(handedNames(), (std::vector<std::string>{"TDelayDevice"}));
+  EXPECT_EQ(NativeViewHookCalls(), 2);
+  // Handed once: a further run hands nothing and does not call the hook.
+  Registry().RegisterNativeDevices();
+  EXPECT_TRUE(handedNames().empty());
+  EXPECT_EQ(NativeViewHookCalls(), 2);
+  EXPECT_EQ(TPlayerDspDeviceFactory::Instance()->CreatorEntries().size(), 2u);
+}
+
+TEST_F(NativeDeviceRegistryTest, KindsListedAtLevelZeroAreStillCreatedByName) {
+  ASSERT_TRUE(BindNativeDevice(63, NativeDeviceCreatorsOf<TNativeTestDevice<63>, TNativeTestDspDevice<63>>()));
+  ASSERT_TRUE(BindNativeDevice(1, NativeTestCreators<1>()));
+  Registry().RegisterNativeDevices();
+  struct TLevelCase {
+    const char* mDeviceName;
+    int mVisibility;
+  };
+  const TLevelCase cases[] = {{"PDC Test Delay", IsDevelopmentEnvironment() ? 2 : 0}, {"Filter", 0}};
+  for (const TLevelCase& c : cases) {
+    SCOPED_TRACE(c.mDeviceName);
+    EXPECT_EQ(NativeDescription(c.mDeviceName).mVisibility, c.mVisibility);
+    const TPtr<TFilterDevice> device = TFilterDeviceFactory::Instance()->CreateDevice(
+        TString(u"Audio/Effects/Native"), PresetText(c.mDeviceName), false);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(PresetUtf8(device->DeviceName()), c.mDeviceName);
+  }
+  // Outside the development environment the row is one of level 0.
+  const int row = NativeDeviceRowIndexOf(TString(u"TPdcTestDelayDevice"));
+  EXPECT_EQ(NativeDeviceVisibility(NativeDeviceRows()[row], false), 0);
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ template <int N>
 class TNativeTestView : public TNativeTestViewBase {
 public:
   explicit TNativeTestView(TFilterDevice* device) : TNativeTestViewBase(device, N) {}
+  // The view creator of the kind, as the view layer binds it.
+  static TReferenceCountable* Create(TFilterDevice* device) { return new TNativeTestView(device); }
 };
 
 template <int N>

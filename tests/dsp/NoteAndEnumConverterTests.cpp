@@ -1,4 +1,5 @@
 #include "dsp/converters/EnumValueConverter.h"
+#include "dsp/converters/LegacyFilterTypes.h"
 #include "dsp/converters/NoteNames.h"
 #include "dsp/converters/NoteValueConverter.h"
 #include "dsp/converters/SentinelValueConverter.h"
@@ -144,6 +145,30 @@ TEST(EnumValueConverterTest, NamesByWholeValueAndReadBackByNameOrInsideTheText) 
   EXPECT_EQ(value, 11.0f);
   // The names were copied: the converter does not follow the caller's list.
   EXPECT_EQ(converter->Names().size(), 2u);
+}
+
+TEST(EnumValueConverterTest, TheTwentyFilterNamesReadBackByNameFirstThenByTheFirstNameInside) {
+  TStringDeque names = LegacyFilterTypeNames();
+  names.pop_front();
+  ASSERT_EQ(names.size(), 20u);
+  TPtr<TEnumValueConverter<float>> converter(new TEnumValueConverter<float>(names));
+  const TRange<float> range(0.0f, 19.0f);
+  const TNoteTextCase read[] = {
+      {"LP 2 Pole", true, 1},
+      {"\tlp 2 pole  ", true, 1},
+      // "LP 2x2 Pole" does not occur in the text; "LP Moog" comes before "HP Moog" in the list.
+      {"HP Moog, or rather LP Moog", true, 3},
+      {"lp moog and hp moog", false, 0},
+  };
+  for (const TNoteTextCase& c : read) {
+    SCOPED_TRACE(c.mText);
+    float value = -3.0f;
+    EXPECT_EQ(converter->StringToValue(value, TString(c.mText), range), c.mRead);
+    EXPECT_EQ(value, c.mRead ? static_cast<float>(c.mNote) : -3.0f);
+  }
+  EXPECT_EQ(converter->ValueToString(3.0f, range), TString("LP Moog"));
+  EXPECT_EQ(converter->ValueToString(19.0f, range), TString("RingMod"));
+  EXPECT_EQ(converter->ValueToString(19.5f, range), TString("None"));
 }
 
 TEST(SpecialValueValueConverterTest, TheSpecialValueHasItsOwnText) {

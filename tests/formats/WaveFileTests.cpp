@@ -704,6 +704,18 @@ TEST_F(WaveFileTest, UnusableSampleRatesAreRefusedNamingTheFile) {
   }
 }
 
+// The writer refuses what the reader would refuse: no file without a usable rate is made.
+TEST_F(WaveFileTest, WritingWithoutAPositiveSampleRateIsRefusedNamingTheFile) {
+  for (const int rate : {0, -1, -44100}) {
+    SCOPED_TRACE(rate);
+    TPtr<TWaveFile> wave(new TWaveFile());
+    const TString path = mFolder.Path("rateless.wav");
+    EXPECT_EQ(ExceptionText([&] { wave->Create(path, rate, kSampleFormatInt16, 2); }),
+              SampleRateRefusalText("Unsupported file format.", path));
+    EXPECT_FALSE(mFolder.Exists("rateless.wav"));
+  }
+}
+
 // ---- streams
 
 TEST_F(WaveFileTest, StreamsSeekByFrameOverOneHandle) {

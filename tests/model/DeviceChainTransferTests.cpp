@@ -86,7 +86,8 @@ TEST_F(DeviceChainTransferTest, AChainCopiedAndPastedBackIsTheSameDocument) {
   Fill(Chain(), {TransferSpy("A", 0.1f), TransferSpy("B", 0.2f, u"Chorus"), TransferSpy("C", 0.3f)});
   Chain().SelectDevice(Device(1));
   const std::string before = ChainXml(Chain());
-  const TFilterDevice* firstBefore = Device(0);
+  // Held, so that a pasted device cannot be made at its address.
+  const TPtr<TFilterDevice> firstBefore(Device(0));
 
   Chain().CopyChainToClipboard();
   ASSERT_EQ(ChainClipboard().mWrites, 1);
@@ -94,7 +95,7 @@ TEST_F(DeviceChainTransferTest, AChainCopiedAndPastedBackIsTheSameDocument) {
   Chain().PasteChainFromClipboard();
 
   EXPECT_EQ(ChainXml(Chain()), before);
-  EXPECT_NE(Device(0), firstBefore);
+  EXPECT_NE(Device(0), firstBefore.Get());
   EXPECT_EQ(Chain().SelectedDeviceIndex(), 1);
   EXPECT_TRUE(TakeStatusMessages().empty());
 
@@ -387,6 +388,26 @@ TEST_F(PlainDeviceChainTest, ChainFilesAreExportedAndImported) {
   Fill(*track, {TransferSpy("M", 0.5f, u"Mixer"), TransferSpy("C", 0.3f)});
   imported->CopyDevicesFrom(track.Get());
   EXPECT_EQ(Kinds(*imported), (std::vector<std::string>{"Delay"}));
+}
+
+// A chain file without devices empties the chain it is imported into, as one undo step.
+TEST_F(PlainDeviceChainTest, ImportingAnEmptyChainFileEmptiesTheChainInOneUndoStep) {
+  const TPtr<TSpyChain> empty(new TSpyChain());
+  const std::string path = SandboxPath("Empty.xkvt");
+  ASSERT_TRUE(empty->SavePreset(PresetText(path)));
+  Fill(Chain(), {TransferSpy("A", 0.1f), TransferSpy("B", 0.2f, u"Chorus")});
+  const std::string before = ChainXml(Chain());
+  mRoot->ClearUndoHistory();
+  {
+    const TManeuverScope step(mRoot.Get());
+    ASSERT_TRUE(Chain().LoadPreset(PresetText(path)));
+  }
+  EXPECT_EQ(Chain().DeviceCount(), 0);
+  EXPECT_TRUE(TakeQuestions().empty());
+  EXPECT_EQ(mRoot->UndoChain().Count(), 1);
+  mRoot->Undo();
+  EXPECT_EQ(ChainXml(Chain()), before);
+  TakeStatusMessages();  // the undo's own report
 }
 
 TEST_F(PlainDeviceChainTest, FilesThatAreNoChainAreRefusedWithABox) {

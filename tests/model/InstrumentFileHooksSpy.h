@@ -38,7 +38,7 @@ public:
     return mAnswer;
   }
   TStringDeque FileExtensions(int kind) const override {
-    return kind == kFileKindInstrument ? TStringDeque{TString(u"*.xkvi"), TString(u"*.xrni")} : TStringDeque();
+    return kind == kFileKindInstrument ? TStringDeque{TString(u"*.xkvi"), TString(u"*.other")} : TStringDeque();
   }
   bool WriteInstrumentFile(const TDirectory& folder, const TString& fileName) override {
     Record(folder.Path() + fileName, -1);

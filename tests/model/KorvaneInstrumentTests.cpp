@@ -349,7 +349,7 @@ TEST_F(KorvaneInstrumentTest, PresetFilesAreInstrumentFilesOfTheFileHandler) {
     TInstrumentFileHooksSpy files;
     const TStringDeque patterns = instrument->PresetFileExtensions();
     ASSERT_EQ(patterns.size(), 2u);
-    EXPECT_EQ(SongUtf8(patterns[1]), "*.xrni");
+    EXPECT_EQ(SongUtf8(patterns[1]), "*.other");
   }
   EXPECT_TRUE(SongUtf8(instrument->PresetFolderName().Path()).ends_with("/Instruments/"));
   const std::vector<TPresetFolder> factory = instrument->PresetFolderNames();

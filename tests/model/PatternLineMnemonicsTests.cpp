@@ -1,6 +1,7 @@
 // The texts of pattern line fields both ways, base-36 pairs, effect numbers and the syntax
 // classes of commands.
 
+#include "model/pattern/CharacterPair.h"
 #include "model/pattern/PatternLineCommands.h"
 #include "model/pattern/SerializableMnemonic.h"
 #include "tests/model/PatternLineTestSupport.h"
@@ -238,6 +239,18 @@ TEST_F(PatternLineMnemonicsTest, EffectNumbersAndHexBytes) {
   EXPECT_FALSE(MatchesEffectMnemonic(Pair("ZT"), TString(u"ZL")));
   EXPECT_FALSE(MatchesEffectMnemonic(Pair("ZT"), TString(u"ZTX")));
   EXPECT_FALSE(MatchesEffectMnemonic(Pair("ZT"), TString(u"Z")));
+}
+
+// Every writer of a hex field uses this one encoding: ends held, never wrapped.
+TEST_F(PatternLineMnemonicsTest, HexBytesAreWrittenHighDigitFirstAndHeldAtTheEnds) {
+  struct THexByteCase {
+    int mValue;
+    const char* mPair;
+  };
+  for (const THexByteCase& hex : {THexByteCase{0, "00"}, THexByteCase{0x4F, "4F"}, THexByteCase{255, "FF"},
+                                  THexByteCase{256, "FF"}, THexByteCase{-1, "00"}, THexByteCase{1000, "FF"}}) {
+    EXPECT_EQ(PairText(HexByteCharacterPair(hex.mValue)), hex.mPair) << hex.mValue;
+  }
 }
 
 TEST_F(PatternLineMnemonicsTest, CommandsFallIntoTheirSyntaxClasses) {

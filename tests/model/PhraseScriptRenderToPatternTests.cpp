@@ -135,3 +135,14 @@ TEST_F(PhraseScriptRenderToPatternTest, EventsPastTheLastLineAndThirteenthNotesA
   EXPECT_EQ(At(511, 0).mNote, 62);
   EXPECT_EQ(mpPhrase->NumberOfLines(), 512);
 }
+
+// A loud script note keeps the loudest volume the column can hold instead of wrapping to silence.
+TEST_F(PhraseScriptRenderToPatternTest, VolumesAboveTheRangeAreHeldAtTheTop) {
+  TMotivixNoteEvent loud = PlainNote(60);
+  loud.mVolume = 2.0f;
+  TMotivixNoteEvent quiet = PlainNote(62);
+  quiet.mVolume = -0.5f;
+  mpPhrase->RenderScriptToPattern({EventAt(0, {loud, quiet})}, kSamplesPerLine, 4);
+  EXPECT_EQ(At(0, 0).mVolume, MakeCharacterPair('F', 'F'));
+  EXPECT_EQ(At(0, 1).mVolume, MakeCharacterPair('0', '0'));
+}

@@ -90,10 +90,8 @@ public:
                            int capacity) override {
     int count = 0;
     for (auto it = mQueued.begin(); it != mQueued.end();) {
-      if (deviceIndex == mQueuingDevice && it->mTag == tag && it->mFrameOffset > afterFrame) {
-        if (count < capacity) {
-          removed[count++] = *it;
-        }
+      if (deviceIndex == mQueuingDevice && it->mTag == tag && it->mFrameOffset > afterFrame && count < capacity) {
+        removed[count++] = *it;
         it = mQueued.erase(it);
       } else {
         ++it;

@@ -5,6 +5,8 @@
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "tests/base/ThreadSystemFixture.h"
 #include "tests/player/PlayerEngineTestSupport.h"
@@ -113,6 +115,37 @@ TEST_F(PlayerNoteColumnPoolTest, AReturnedBlockComesBackWithFreshColumns) {
   EXPECT_EQ(again, columns);
   EXPECT_FALSE(again[3].IsActive());
   Pool().ReturnColumns(again);
+}
+
+// Notes start on 40 tracks within one block, with no GUI turn in between: most tracks get a
+// block made on the spot, whose columns must be as complete as those made in advance, and the
+// refill that arrives afterwards leaves the blocks in use alone.
+TEST_F(PlayerNoteColumnPoolTest, ABurstOfNotesOnFortyTracksInOneBlockPlaysThemAll) {
+  constexpr int kBurstTracks = 40;
+  ASSERT_TRUE(AppendInstrument(Song(), u"A")->SampleGenerator().Samples().At(0)->CreateSampleBuffer(20000, 1, 16, 44100));
+  for (int track = 0; track < kBurstTracks; ++track) {
+    InsertTrack(Song(), track, u"T");
+  }
+  PumpUntilIdle();
+  TPlayerEngine& engine = MakeEngine();
+  const TLogRecorder log;
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (int track = 0; track < kBurstTracks; ++track) {
+      for (int note = 0; note < 13; ++note) {
+        engine.PlayerSong().Track(track)->DirectSamplePlayer()->TriggerNote(36 + note, 0, 1.0f, 0.5f, false, false);
+      }
+    }
+  }
+  EXPECT_GT(CountLogged(log, u"Player", kColumnsWarning), 0);
+  TEngineTestChannels inputs(1, 256);
+  TEngineTestChannels outputs(1, 256);
+  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  RunRefill();
+  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  for (int track = 0; track < kBurstTracks; ++track) {
+    EXPECT_TRUE(engine.PlayerSong().Track(track)->DirectSamplePlayer()->IsPlayingInstrument(0)) << track;
+  }
 }
 
 TEST_F(PlayerNoteColumnPoolTest, TakesReturnsAndTheRefillsAudioHalfAllocateNothing) {

@@ -3,6 +3,7 @@
 // panning travel as hex characters, and the queries before the first note.
 
 #include "player/engine/PlayerNoteColumnPool.h"
+#include "model/pattern/CharacterPair.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
@@ -102,8 +103,8 @@ TEST_F(PlayerTrackDirectSamplePlayerTest, VelocityAndPanningReachTheVoiceAndTrav
     EXPECT_FLOAT_EQ(played.Voice(played.CurrentVoice()).PanningTarget(), characters.mPanningTarget);
     const int volume = std::min(static_cast<int>(std::lround(characters.mVelocity * 127.0f)), 127);
     const int pan = std::min(static_cast<int>(std::lround(characters.mPanning * 128.0f)), 128);
-    EXPECT_EQ(Characters(TPlayerTrackDirectSamplePlayer::HexCharacters(volume)), characters.mVolume);
-    EXPECT_EQ(Characters(TPlayerTrackDirectSamplePlayer::HexCharacters(pan)), characters.mPan);
+    EXPECT_EQ(Characters(HexByteCharacterPair(volume)), characters.mVolume);
+    EXPECT_EQ(Characters(HexByteCharacterPair(pan)), characters.mPan);
   }
 }
 

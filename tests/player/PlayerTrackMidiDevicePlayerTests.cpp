@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,41 @@ TEST_F(PlayerTrackMidiDevicePlayerTest, ReleasingAColumnPullsItsQueuedNoteOnFrom
   ASSERT_EQ(Devices().mQueued.size(), 1u);
   EXPECT_EQ(Devices().mQueued[0].mBytes[0], 0x80);
   EXPECT_EQ(Devices().mQueued[0].mFrameOffset, 0);
+}
+
+// More note-offs wait in the host's queue than one pull holds: every one of them is sent again
+// at the release, none stays behind to hang a note in the receiver.
+TEST_F(PlayerTrackMidiDevicePlayerTest, ReleasingAColumnSendsEveryPulledNoteOffHoweverMany) {
+  TPlayerEngine& engine = Build();
+  TPlayerTrackMidiDevicePlayer& player = Player(engine, 0);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  player.NoteOn(1, 3, -1, -1, 60, 100, 128, false);
+  ASSERT_EQ(Devices().mQueued.size(), 1u);
+  const TMidiSourceTag tag = Devices().mQueued[0].mTag;
+  std::vector<std::string> expected;
+  for (int index = 0; index < 200; ++index) {
+    TQueuedMidiEvent noteOff;
+    noteOff.mBytes[0] = static_cast<uint8_t>(0x80 | (index % 2));
+    noteOff.mBytes[1] = static_cast<uint8_t>(index / 2);
+    noteOff.mTag = tag;
+    noteOff.mFrameOffset = 100 + index;
+    Devices().mQueued.push_back(noteOff);
+    char text[32];
+    std::snprintf(text, sizeof text, "1: %02X %02X 00", noteOff.mBytes[0], noteOff.mBytes[1]);
+    expected.push_back(text);
+  }
+  ClearSent();
+  player.StopColumn(3, -1, 0, false);
+  std::vector<std::string> sent = Sent();
+  std::sort(sent.begin(), sent.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sent, expected);
+  // Nothing of the column is left after the release point; the note-offs wait at it.
+  for (const TQueuedMidiEvent& queued : Devices().mQueued) {
+    EXPECT_EQ(queued.mFrameOffset, 0);
+    EXPECT_EQ(queued.mBytes[0] & 0xF0, 0x80);
+  }
+  EXPECT_EQ(Devices().mQueued.size(), 200u);
 }
 
 TEST_F(PlayerTrackMidiDevicePlayerTest, APanicSendsTheControllersOnlyOnTheMaster) {

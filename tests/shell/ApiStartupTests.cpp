@@ -1,5 +1,7 @@
 #include "tests/shell/ApiStartupTestSupport.h"
 
+#include "model/hooks/ScriptingEngineHook.h"
+
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -52,7 +54,8 @@ std::vector<bool> ApiStartupSlots() {
           TSampleEditorPrefs::Instance() != nullptr,
           TInstrumentEditorPrefs::Instance() != nullptr,
           TKorvaneSongViewsPrefs::Instance() != nullptr,
-          TFileHandler::Instance() != nullptr};
+          TFileHandler::Instance() != nullptr,
+          TScriptingEngineHook::Instance() != nullptr};
 }
 
 }  // namespace
@@ -98,6 +101,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "render-to-instrument options",
                                       "song views preferences",
                                       "file handler",
+                                      "scripting engines",
                                       "render-to-disk options",
                                       "product translators"}));
   const std::vector<bool> filled = ApiStartupSlots();
@@ -108,6 +112,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
             (std::vector<std::string>{"log",
                                       "preferences",
                                       "render-to-disk options",
+                                      "scripting engines",
                                       "render-to-instrument options",
                                       "instrument editor preferences",
                                       "sample editor preferences",

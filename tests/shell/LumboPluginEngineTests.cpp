@@ -340,8 +340,11 @@ TEST_F(LumboPluginEngineTest, TheDeviceHookTakesANotesQueuedEventsBackFromThePor
     // The note-off before the frame, the other column's and the phrase column's note-ons stay.
     ASSERT_EQ(Engine().PendingMidiOut().size(), 3u);
     EXPECT_EQ(Engine().PendingMidiOut()[0].mMessage[0], 0x80);
-    // A capacity below the matches still removes them all.
+    // What a take has no room for stays queued for the next one.
     EXPECT_EQ(devices.TakeQueuedMidiEvents(port, phrase, -1, taken, 0), 0);
+    EXPECT_EQ(Engine().PendingMidiOut().size(), 3u);
+    EXPECT_EQ(devices.TakeQueuedMidiEvents(port, phrase, -1, taken, 4), 1);
+    EXPECT_EQ(taken[0].mTag, phrase);
     EXPECT_EQ(Engine().PendingMidiOut().size(), 2u);
   }
   // The host still gets the tag's sender first in the record.

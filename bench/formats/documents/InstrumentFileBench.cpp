@@ -13,16 +13,15 @@
 #include "base/files/Path.h"
 #include "base/folders/TemporaryFolders.h"
 #include "bench/model/ModelBenchFramework.h"
-#include "document/DocumentClassRegistry.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/FlacFile.h"
 #include "formats/documents/DocumentArchiveReader.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "formats/zip/ZipArchive.h"
-#include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
+#include "model/song/SongModelClasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,12 +38,9 @@ void StartInstrumentFileBenchFramework() {
   static const bool started = [] {
     StartModelBenchFramework();
     TPlayerPrefs::CreateInstance()->OnCreated();
-    RegisterDocumentClass<TKorvaneInstrument>(TString(u"TKorvaneInstrument"));
-    RegisterDocumentClass<TSample>(TString(u"TSample"));
-    RegisterDocumentClass<TSampleModulationSet>(TString(u"TSampleModulationSet"));
-    RegisterDocumentClass<TSampleFilterDeviceChain>(TString(u"TSampleFilterDeviceChain"));
-    RegisterDocumentClass<TInstrumentPhrase>(TString(u"TInstrumentPhrase"));
-    RegisterDocumentClass<TInstrumentPluginRouting>(TString(u"TInstrumentPluginRouting"));
+    // Every class a saved instrument and the song it is restored into may hold, as the
+    // plug-in's start-up registers them.
+    RegisterSongModelClasses();
     return true;
   }();
   (void)started;

@@ -107,7 +107,7 @@ public:
       case 0:
         return {TString(u"*.xkvs")};
       case 2:
-        return {TString(u"*.xkvi"), TString(u"*.xrni")};
+        return {TString(u"*.xkvi"), TString(u"*.other")};
       case 4:
         return {TString(u"*.xkvt")};
       case 5:

@@ -43,9 +43,9 @@ TEST_F(DocumentFrameTest, WithoutAFileHandlerEachKindHasItsOwnPattern) {
   EXPECT_EQ(FileKindPatterns(TFileHandlerHook::kFileKindSong), TStringDeque{TString(u"*.xkvs")});
   EXPECT_EQ(FileKindPatterns(TFileHandlerHook::kFileKindPhrase), TStringDeque{TString(u"*.xkvz")});
   EXPECT_TRUE(FileKindPatterns(TFileHandlerHook::kFileKindSkin).empty());
-  // Kit.xrni is no instrument name of its own kind now: it keeps its extension.
-  EXPECT_EQ(Utf8(FinalDocumentPath(UserFolder(), TString(u"Kit.xrni"), TFileHandlerHook::kFileKindInstrument)),
-            UserPath("Kit.xrni.xkvi"));
+  // Kit.other is no instrument name of its own kind now: it keeps its extension.
+  EXPECT_EQ(Utf8(FinalDocumentPath(UserFolder(), TString(u"Kit.other"), TFileHandlerHook::kFileKindInstrument)),
+            UserPath("Kit.other.xkvi"));
 }
 
 TEST_F(DocumentFrameTest, ImportPreferencesStartWithTheirDefaults) {

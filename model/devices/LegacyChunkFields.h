@@ -1,0 +1,37 @@
+#pragma once
+
+// The fields of a device's chunk in the old binary song, instrument and chain files: 32-bit
+// floats and integers in the file's byte order (byte-reversed unless the old-format reader
+// flagged the file as being in native order) and single bytes as they are. Each read throws
+// TReadableException "Unexpected end of file!" on a short read, as TFile's own reads do.
+//
+// A reader takes every field of its layout into locals first and applies them after the last
+// one, so that a chunk cut short leaves the device as it was (unless its layout applies a
+// field at once, which its reader then says):
+//
+//   const uint8_t active = ReadLegacyChunkByte(file);
+//   const float gain = ReadLegacyChunkFloat(file);
+//   SetActiveAudioValue(active != 0);
+//   mpVolume->AudioValue().SetValue(gain);
+
+#include "base/files/File.h"
+
+#include <cstdint>
+
+inline float ReadLegacyChunkFloat(TFile& file) {
+  float value = 0.0f;
+  file.ReadFloat(value);
+  return value;
+}
+
+inline int32_t ReadLegacyChunkInt32(TFile& file) {
+  int32_t value = 0;
+  file.ReadInt32(value);
+  return value;
+}
+
+inline uint8_t ReadLegacyChunkByte(TFile& file) {
+  uint8_t value = 0;
+  file.ReadByte(value);
+  return value;
+}

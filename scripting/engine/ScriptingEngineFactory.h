@@ -1,0 +1,13 @@
+#pragma once
+
+// The scripting layer's filling of the song model's engine hook: the model asks it for an
+// engine with a set of creation flags and drives the TScriptingEngine it gets through
+// TScriptingEngineAccess (files, strict globals, call scopes, error reports).
+//
+// The API start-up registers the factory in each instance's slot and the finalisation empties
+// the slot again. GUI thread.
+
+// Fills the current instance's slot; nothing when it is filled with the factory already.
+void RegisterScriptingEngineFactory();
+// Empties the slot when it holds the factory.
+void UnregisterScriptingEngineFactory();

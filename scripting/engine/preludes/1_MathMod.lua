@@ -1,0 +1,4 @@
+-- math.mod, as older scripts call math.fmod.
+if math.mod == nil then
+  math.mod = math.fmod
+end
