@@ -253,8 +253,7 @@ TThreadCommunicator::EInPlaceRun TThreadCommunicator::RunInPlace(TThreadManager&
       mManager.EnterRole(mCurrent);
     }
   } restore{manager, roleLock, current, target};
-  // Waits for the drain lock and for half-done pushes even in the Audio role: this thread is
-  // not the audio thread.
+  // Waits for the drain lock even in the Audio role: this thread is not the audio thread.
   const TScopedRunInPlace inPlace;
   manager.EnterRole(target);
   if (target != kThreadRoleAudio) {
