@@ -10,6 +10,7 @@
 #include "base/system/OperatingSystem.h"
 #include "base/text/StringEncoding.h"
 #include "base/text/TypeNames.h"
+#include "base/threads/CommandPoolAllocator.h"
 #include "base/threads/SpinLock.h"
 
 namespace {
@@ -63,6 +64,7 @@ void RunUnloadInitialisers() {
   // CString rings stay theirs.
   ForgetTypeNames();
   CloseNarrowStringRings();
+  CloseCommandPoolThreadChains();
   FreeAllGlobalStorages();
   TearDownEmergencyReserve();
   LibraryEntryPoint(OwnModuleHandle(), kLibraryProcessDetach);

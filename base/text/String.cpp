@@ -56,14 +56,18 @@ LUMBO_UNCHECKED_BLOCK_READ int LengthOf(const char16_t* text) {
 // The capacity for a text of `length` units in a buffer of `capacity` that is too small.
 // A buffer this string alone holds grows to at least twice its size (and at least
 // kSmallestGrownCapacity units), so that a text built by appending piece by piece is copied a
-// logarithmic number of times, not once per piece. A buffer shared with other strings (the
-// left side of a concatenation, the global empty one) is replaced by one of exactly the size
-// needed: most such results are never appended to again.
+// logarithmic number of times, not once per piece; a text started on the empty buffer begins
+// at that smallest size too, since it is most likely being built. A buffer shared with other
+// strings (the left side of a concatenation) is replaced by one of exactly the size needed:
+// most such results are never appended to again.
 constexpr int kSmallestGrownCapacity = 32;
 
 int GrownCapacity(int length, int capacity, bool ownBuffer) {
   const int needed = length + 1;
-  if (!ownBuffer || capacity <= 0) {
+  if (capacity <= 0) {
+    return needed > kSmallestGrownCapacity ? needed : kSmallestGrownCapacity;
+  }
+  if (!ownBuffer) {
     return needed;
   }
   constexpr int kLargest = INT32_MAX;
@@ -72,18 +76,10 @@ int GrownCapacity(int length, int capacity, bool ownBuffer) {
   return grown > needed ? grown : needed;
 }
 
-// Short runs (the pieces of a text built up by appending) are copied in place: the call into
-// the C library costs more than they do.
-constexpr int kShortRun = 16;
-
 void CopyUnits(char16_t* target, const char16_t* source, int count) {
-  if (count <= kShortRun) {
-    for (int i = 0; i < count; ++i) {
-      target[i] = source[i];
-    }
-    return;
+  if (count > 0) {
+    std::memcpy(target, source, static_cast<std::size_t>(count) * sizeof(char16_t));
   }
-  std::memcpy(target, source, static_cast<std::size_t>(count) * sizeof(char16_t));
 }
 
 void MoveUnits(char16_t* target, const char16_t* source, int count) {
@@ -250,7 +246,6 @@ TString::TStringBuffer::TStringBuffer(const char16_t* source, int capacity)
   }
 }
 
-void TString::TStringBuffer::SetKnownLength(int length) { mKnownLength.store(length, std::memory_order_relaxed); }
 
 TString::TStringBuffer::TStringBuffer(TUnitsBehind, const char16_t* source, int sourceLength, int capacity) noexcept
     : mText(reinterpret_cast<char16_t*>(this + 1)), mCapacity(capacity), mKnownLength(-1) {
@@ -720,20 +715,6 @@ TStringDeque TString::SplitAtString(const TString& separator) const {
 }
 
 // ---- editing
-
-TString& TString::Append(const TString& text) {
-  // The common case first: appending to a text that this string alone holds and that has room.
-  TStringBuffer* own = mBuffer.Get();
-  const int length = Length();
-  const int textLength = text.Length();
-  if (length + textLength < own->mCapacity && text.mBuffer.Get() != own && own->ReferenceCount() == 1) {
-    CopyUnits(own->mText + length, text.Chars(), textLength);
-    own->mText[length + textLength] = 0;
-    own->SetKnownLength(length + textLength);
-    return *this;
-  }
-  return InsertUnits(length, text.Chars(), textLength);
-}
 
 TString& TString::operator+=(const char16_t* text) { return Insert(Length(), text); }
 

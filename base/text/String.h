@@ -24,6 +24,7 @@
 #include "base/core/ReferenceCountable.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -108,7 +109,7 @@ public:
 
   // In-place editing. Indices passed to Insert, Erase, EraseAt and SetCharAt must lie inside
   // the text; no bounds test is made.
-  TString& Append(const TString& text);
+  inline TString& Append(const TString& text);
   TString& operator+=(const TString& text) { return Append(text); }
   TString& operator+=(const char16_t* text);
   TString& AppendChar(char16_t unit);
@@ -216,7 +217,7 @@ public:
   // length store it again. Atomic because strings on several threads may share the buffer and
   // fill in the same value at once.
   std::atomic<int32_t> mKnownLength;
-  void SetKnownLength(int length);
+  void SetKnownLength(int length) { mKnownLength.store(length, std::memory_order_relaxed); }
 
 private:
   struct TUnitsBehind {};
@@ -245,6 +246,21 @@ inline int TString::Length() const {
   }
 #endif
   return MeasureLength();
+}
+
+inline TString& TString::Append(const TString& text) {
+  // The common case first, in line: appending to a text that this string alone holds and
+  // that has room.
+  TStringBuffer* own = mBuffer.Get();
+  const int length = Length();
+  const int textLength = text.Length();
+  if (length + textLength < own->mCapacity && text.mBuffer.Get() != own && own->ReferenceCount() == 1) {
+    __builtin_memcpy(own->mText + length, text.mBuffer->mText, static_cast<std::size_t>(textLength) * sizeof(char16_t));
+    own->mText[length + textLength] = 0;
+    own->SetKnownLength(length + textLength);
+    return *this;
+  }
+  return InsertUnits(length, text.mBuffer->mText, textLength);
 }
 
 // Equal when both hold the same number of strings and each pair is equal unit by unit.

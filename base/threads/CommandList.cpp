@@ -36,6 +36,29 @@ void TCommandList::Push(TCommand* command) {
   } while (!mHead.compare_exchange_weak(head, command, std::memory_order_release, std::memory_order_relaxed));
 }
 
+void TCommandList::PushBatch(TCommand* const* commands, int count) {
+  // Linked newest first, as the list keeps them.
+  TCommand* newest = nullptr;
+  TCommand* oldest = nullptr;
+  for (int i = 0; i < count; ++i) {
+    TCommand* command = commands[i];
+    if (!command) {
+      continue;
+    }
+    command->AddReference();
+    command->mNext = newest;
+    newest = command;
+    oldest = oldest ? oldest : command;
+  }
+  if (!newest) {
+    return;
+  }
+  TCommand* head = mHead.load(std::memory_order_relaxed);
+  do {
+    oldest->mNext = head;
+  } while (!mHead.compare_exchange_weak(head, newest, std::memory_order_release, std::memory_order_relaxed));
+}
+
 TCommand* TCommandList::TakeAll() { return ReverseCommandChain(mHead.exchange(nullptr, std::memory_order_acquire)); }
 
 void TCommandList::RunAll() {

@@ -26,6 +26,9 @@ public:
 
   // Adds a reference to the command and pushes it.
   void Push(TCommand* command);
+  // Adds a reference to each command and pushes them all at once, in the given order (null
+  // entries are skipped): linked first, then one compare-and-exchange.
+  void PushBatch(TCommand* const* commands, int count);
 
   // Takes the list whole and runs every command in arrival order, releasing each after its
   // run. An exception of a command passes on; that command and the ones not yet run are
@@ -57,9 +60,11 @@ public:
 
   bool IsEmpty() const { return mHead.load(std::memory_order_acquire) == nullptr; }
 
-private:
-  // The list, oldest first; the list's references go with it.
+  // The list, oldest first, linked through TCommand::mNext; the list's references go with it.
+  // Consumer only.
   TCommand* TakeAll();
+
+private:
   // Puts a chain, oldest first, back behind every command pushed since it was taken.
   void PutBackOldest(TCommand* oldestFirst);
   static TCommand* UnlinkCommand(TCommand* command);

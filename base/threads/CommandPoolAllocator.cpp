@@ -4,9 +4,11 @@
 #include "base/memory/Memory.h"
 #include "base/text/String.h"
 
+#include <pthread.h>
 #include <unistd.h>
 #include <algorithm>
 #include <new>
+#include <type_traits>
 
 // The two words of a slot's header. Both are only ever read and written atomically: a block
 // being cut into slots on one thread may still be looked at by another thread's pop that is
@@ -21,7 +23,8 @@ struct alignas(64) TCommandPoolAllocator::TSlotClass {
   TSlotStack mFree;
   alignas(64) TCommandPoolAllocator* mPool = nullptr;
   uint32_t mSlotSize = 0;
-  // The allocating side's chain; guarded by mChainLock in a pool of any threads.
+  // The allocating side's chain; in a pool of any threads guarded by mChainLock and used only
+  // by threads that ended (the others have chains of their own).
   TSlotHeader* mChain = nullptr;
   std::mutex mChainLock;
 };
@@ -76,6 +79,48 @@ std::size_t HeapPayloadSize(TSlotHeader* header) {
 
 std::size_t RoundUpToSlotAlignment(std::size_t byteCount) { return (byteCount + kSlotHeader - 1) & ~(kSlotHeader - 1); }
 
+std::atomic<uint64_t> gNextCommandPoolId{1};
+
+// A thread's chains in the shared pool it allocates from. Zero-initialised static TLS, no
+// destructor (see ARCHITECTURE.md): a thread-end function of a pthread key gives the chains
+// back, and marks them ended, so that an allocation after it uses the pool's locked chain.
+struct TThreadCommandChains {
+  uint64_t mPoolId;
+  bool mEnded;
+  bool mKeyed;
+  TSlotHeader* mChains[TCommandPoolAllocator::kClassCount];
+};
+static_assert(std::is_trivially_destructible_v<TThreadCommandChains>);
+__attribute__((tls_model("initial-exec"))) thread_local TThreadCommandChains tCommandChains;
+
+pthread_key_t gCommandChainsKey;
+std::atomic<bool> gCommandChainsKeyMade{false};
+std::once_flag gCommandChainsKeyOnce;
+
+void ReturnCommandChainsAtThreadEnd(void* value) {
+  auto* chains = static_cast<TThreadCommandChains*>(value);
+  chains->mEnded = true;
+  TCommandPoolAllocator::ReturnThreadChains(chains->mPoolId, chains->mChains);
+  chains->mPoolId = 0;
+}
+
+void KeepCommandChainsForThreadEnd(TThreadCommandChains& chains) {
+  std::call_once(gCommandChainsKeyOnce, [] {
+    if (pthread_key_create(&gCommandChainsKey, &ReturnCommandChainsAtThreadEnd) == 0) {
+      gCommandChainsKeyMade.store(true, std::memory_order_release);
+    }
+  });
+  if (gCommandChainsKeyMade.load(std::memory_order_acquire)) {
+    pthread_setspecific(gCommandChainsKey, &chains);
+  }
+  chains.mKeyed = true;
+}
+
+// The shared pools that live, linked through mLiveNext: a thread's chains go back only to
+// one of these. Constant-initialised, nothing to destroy.
+std::mutex gLiveCommandPoolsLock;
+TCommandPoolAllocator* gLiveCommandPools = nullptr;
+
 }  // namespace
 
 // --- TSlotStack ----------------------------------------------------------------------------
@@ -129,6 +174,7 @@ std::size_t TCommandPoolAllocator::PageSize() {
 TCommandPoolAllocator::TCommandPoolAllocator(EAllocators allocators)
     : mBlockSize(std::max<std::size_t>(PageSize(), 4096)),
       mAllocators(allocators),
+      mPoolId(gNextCommandPoolId.fetch_add(1, std::memory_order_relaxed)),
       mClasses(new TSlotClass[kClassCount]) {
   for (int i = 0; i < kClassCount; ++i) {
     mClasses[i].mPool = this;
@@ -155,9 +201,24 @@ TCommandPoolAllocator::TCommandPoolAllocator(EAllocators allocators)
     delete[] mClasses;
     throw;
   }
+  if (mAllocators == kAnyThreads) {
+    const std::lock_guard<std::mutex> lock(gLiveCommandPoolsLock);
+    mLiveNext = gLiveCommandPools;
+    gLiveCommandPools = this;
+  }
 }
 
 TCommandPoolAllocator::~TCommandPoolAllocator() {
+  if (mAllocators == kAnyThreads) {
+    // After this no thread gives chains back here; one that is giving back holds the lock.
+    const std::lock_guard<std::mutex> lock(gLiveCommandPoolsLock);
+    for (TCommandPoolAllocator** link = &gLiveCommandPools; *link; link = &(*link)->mLiveNext) {
+      if (*link == this) {
+        *link = mLiveNext;
+        break;
+      }
+    }
+  }
   for (void* block : mBlocks) {
     FreeMemory(block);
   }
@@ -219,7 +280,8 @@ std::size_t TCommandPoolAllocator::PayloadSizeFor(std::size_t byteCount) const {
   return classIndex < 0 ? 0 : mClasses[classIndex].mSlotSize - kSlotHeader;
 }
 
-TSlotHeader* TCommandPoolAllocator::CarveBlock(void* block, int classIndex, bool toFreeList) {
+TSlotHeader* TCommandPoolAllocator::CarveSlots(void* block, int classIndex, TSlotHeader** chain) {
+  const bool toFreeList = chain == nullptr;
   TSlotClass& slotClass = mClasses[classIndex];
   const std::size_t slotSize = slotClass.mSlotSize;
   const std::size_t slotCount = mBlockSize / slotSize;
@@ -240,11 +302,19 @@ TSlotHeader* TCommandPoolAllocator::CarveBlock(void* block, int classIndex, bool
     if (toFreeList) {
       slotClass.mFree.Push(second, previous);
     } else {
-      StoreNextFree(previous, slotClass.mChain);
-      slotClass.mChain = second;
+      StoreNextFree(previous, *chain);
+      *chain = second;
     }
   }
   return first;
+}
+
+TSlotHeader* TCommandPoolAllocator::CarveBlock(void* block, int classIndex, bool toFreeList) {
+  return toFreeList ? CarveSlots(block, classIndex, nullptr) : CarveSlots(block, classIndex, &mClasses[classIndex].mChain);
+}
+
+TSlotHeader* TCommandPoolAllocator::CarveBlockInto(void* block, int classIndex, TSlotHeader*& chain) {
+  return CarveSlots(block, classIndex, &chain);
 }
 
 void* TCommandPoolAllocator::ClaimBlock(bool realTime) {
@@ -266,17 +336,61 @@ void* TCommandPoolAllocator::ClaimBlock(bool realTime) {
   return block;
 }
 
-void* TCommandPoolAllocator::AllocateFromChain(TSlotClass& slotClass, int classIndex, bool realTime) {
-  TSlotHeader* slot = slotClass.mChain;
+void* TCommandPoolAllocator::AllocateFromChainOf(TSlotHeader*& chain, TSlotClass& slotClass, int classIndex,
+                                                 bool realTime) {
+  TSlotHeader* slot = chain;
   if (!slot) {
     slot = slotClass.mFree.TakeAll();
   }
   if (slot) {
-    slotClass.mChain = LoadNextFree(slot);
+    chain = LoadNextFree(slot);
     return PayloadOfSlot(slot);
   }
   void* block = ClaimBlock(realTime);
-  return block ? PayloadOfSlot(CarveBlock(block, classIndex, false)) : nullptr;
+  return block ? PayloadOfSlot(CarveBlockInto(block, classIndex, chain)) : nullptr;
+}
+
+void* TCommandPoolAllocator::AllocateFromChain(TSlotClass& slotClass, int classIndex, bool realTime) {
+  return AllocateFromChainOf(slotClass.mChain, slotClass, classIndex, realTime);
+}
+
+TSlotHeader** TCommandPoolAllocator::ThreadChains() {
+  TThreadCommandChains& chains = tCommandChains;
+  if (chains.mEnded) {
+    return nullptr;
+  }
+  if (chains.mPoolId != mPoolId) {
+    if (!chains.mKeyed) {
+      KeepCommandChainsForThreadEnd(chains);
+    }
+    ReturnThreadChains(chains.mPoolId, chains.mChains);
+    chains.mPoolId = mPoolId;
+  }
+  return chains.mChains;
+}
+
+void TCommandPoolAllocator::ReturnThreadChains(uint64_t poolId, TSlotHeader** chains) {
+  if (poolId != 0) {
+    const std::lock_guard<std::mutex> lock(gLiveCommandPoolsLock);
+    TCommandPoolAllocator* live = gLiveCommandPools;
+    while (live && live->mPoolId != poolId) {
+      live = live->mLiveNext;
+    }
+    if (live) {
+      TCommandPoolAllocator& pool = *live;
+      for (int i = 0; i < kClassCount; ++i) {
+        if (TSlotHeader* first = chains[i]) {
+          TSlotHeader* last = first;
+          while (TSlotHeader* next = LoadNextFree(last)) {
+            last = next;
+          }
+          pool.mClasses[i].mFree.Push(first, last);
+        }
+      }
+    }
+  }
+  // The slots of a pool that is gone went with its blocks.
+  std::fill(chains, chains + kClassCount, nullptr);
 }
 
 void* TCommandPoolAllocator::Allocate(std::size_t byteCount, bool realTime) {
@@ -289,6 +403,9 @@ void* TCommandPoolAllocator::Allocate(std::size_t byteCount, bool realTime) {
     return AllocateFromChain(slotClass, classIndex, realTime);
   }
   if (!realTime) {
+    if (TSlotHeader** chains = ThreadChains()) {
+      return AllocateFromChainOf(chains[classIndex], slotClass, classIndex, realTime);
+    }
     std::lock_guard<std::mutex> lock(slotClass.mChainLock);
     return AllocateFromChain(slotClass, classIndex, realTime);
   }
@@ -298,6 +415,14 @@ void* TCommandPoolAllocator::Allocate(std::size_t byteCount, bool realTime) {
   }
   void* block = ClaimBlock(true);
   return block ? PayloadOfSlot(CarveBlock(block, classIndex, true)) : nullptr;
+}
+
+void CloseCommandPoolThreadChains() {
+  // The chains of threads that are still alive stay theirs: the function that would give them
+  // back at their end goes with the library (their pools' blocks go with the pools).
+  if (gCommandChainsKeyMade.exchange(false, std::memory_order_acq_rel)) {
+    pthread_key_delete(gCommandChainsKey);
+  }
 }
 
 void TCommandPoolAllocator::SetReserveUseHook(TReserveUseHook hook, void* context) {

@@ -11,9 +11,13 @@
 // time, which would make the allocating and the freeing thread fight over its head for every
 // command: the allocating side takes the whole list at once into a chain of its own and serves
 // from there. The audio thread and each mixing thread have a pool of their own
-// (TCommandPoolGlobals), whose one allocating thread owns that chain outright; the shared pool
-// of all other threads, which may wait, guards its chain with a lock that only allocations
-// take (a real-time thread that has to use the shared pool pops its free list directly).
+// (TCommandPoolGlobals), whose one allocating thread owns that chain outright. In the shared
+// pool of all other threads each thread keeps chains of its own (one per class, for the pool
+// it last allocated from), so that no allocation takes a lock either: a thread that moves on
+// to another pool, or ends, gives its chains back to the free lists of the pool they came
+// from, if that pool still lives. Only a thread that allocates after its end (from the
+// destructor of a thread-local or static object) uses the pool's shared chain under a lock
+// (a real-time thread that has to use the shared pool pops its free list directly).
 
 // 256 KiB of blocks are made in advance, unclaimed; a class whose list runs dry claims one of
 // them and cuts it into slots. Where an allocation finds no unclaimed block, the thread's kind
@@ -117,11 +121,25 @@ private:
   // A claimed block, cut into slots of the class; returns the first. The rest go to the
   // class's own chain, or, with `toFreeList`, to its free list.
   TSlotHeader* CarveBlock(void* block, int classIndex, bool toFreeList);
+  // The same, the rest going to the given chain.
+  TSlotHeader* CarveBlockInto(void* block, int classIndex, TSlotHeader*& chain);
+  // Null chain: the rest goes to the free list.
+  TSlotHeader* CarveSlots(void* block, int classIndex, TSlotHeader** chain);
   // A block for a class that has nothing left: unclaimed, then the reserve (real time) or a
   // new one (other threads); null when none.
   void* ClaimBlock(bool realTime);
   // From the class's own chain, refilled from its free list and then from a claimed block.
   void* AllocateFromChain(TSlotClass& slotClass, int classIndex, bool realTime);
+  void* AllocateFromChainOf(TSlotHeader*& chain, TSlotClass& slotClass, int classIndex, bool realTime);
+  // The calling thread's chains for this pool (the ones of another pool given back first);
+  // null after the thread's end.
+  TSlotHeader** ThreadChains();
+
+public:
+  // Gives a thread's chains back to the free lists of the pool of that id, if it still lives.
+  static void ReturnThreadChains(uint64_t poolId, TSlotHeader** chains);
+
+private:
   // A block from the framework allocator, recorded for the destructor; null when refused.
   void* NewBlock();
   void PushBlock(TSlotStack& stack, std::atomic<int32_t>& count, void* block);
@@ -129,6 +147,11 @@ private:
 
   std::size_t mBlockSize;
   EAllocators mAllocators;
+  // Unique over the process's life, so that a thread's chains never meet a later pool made
+  // at the same address.
+  uint64_t mPoolId;
+  // The next shared pool that lives (the list of the pools that threads' chains go back to).
+  TCommandPoolAllocator* mLiveNext = nullptr;
   TSlotClass* mClasses;
   TSlotStack mUnclaimed;
   TSlotStack mReserve;
@@ -141,3 +164,7 @@ private:
   mutable std::mutex mBlocksLock;
   std::vector<void*> mBlocks;
 };
+
+// At the library's unload: threads that end afterwards keep their chains (no function of the
+// unloaded library runs at their end).
+void CloseCommandPoolThreadChains();

@@ -1,29 +1,11 @@
 #include "base/threads/CommandQueue.h"
 
 #include "base/threads/Clock.h"
-#include "base/threads/ThreadManager.h"
 
-#include <immintrin.h>
 #include <chrono>
 #include <thread>
 
 namespace {
-
-std::atomic_ref<TCommand*> QueueLinkOf(TCommand* command) { return std::atomic_ref<TCommand*>(command->mNext); }
-
-// Waits for a producer between its two steps: a few pauses, then yields (it may have been
-// preempted right there).
-TCommand* AwaitQueueLink(TCommand* command) {
-  TCommand* next;
-  for (int spins = 0; !(next = QueueLinkOf(command).load(std::memory_order_acquire)); ++spins) {
-    if (spins < 64) {
-      _mm_pause();
-    } else {
-      std::this_thread::yield();
-    }
-  }
-  return next;
-}
 
 void ReleaseQueuedCommand(TCommand* command) {
   try {
@@ -32,58 +14,51 @@ void ReleaseQueuedCommand(TCommand* command) {
   }
 }
 
+// Unlinks the first command of a chain; answers the rest.
+TCommand* UnlinkQueuedCommand(TCommand* command) {
+  TCommand* next = command->mNext;
+  command->mNext = nullptr;
+  return next;
+}
+
 }  // namespace
 
-TCommandQueue::TCommandQueue() : mTail(&mStub), mHead(&mStub) {
-  // The stub is never released; the reference keeps anyone from ever deleting it.
-  mStub.AddReference();
-}
+TCommandQueue::TCommandQueue() = default;
 
-void TCommandQueue::PushLink(TCommand* command) {
-  QueueLinkOf(command).store(nullptr, std::memory_order_relaxed);
-  TCommand* previous = mTail.exchange(command, std::memory_order_acq_rel);
-  QueueLinkOf(previous).store(command, std::memory_order_release);
-}
+TCommandQueue::~TCommandQueue() { DiscardAll(); }
 
 void TCommandQueue::Push(TCommand* command) {
-  command->AddReference();
   // Counted before it is linked: every command a drain can take is counted, so a take count
   // that has caught up with the push count means every counted command was taken.
   mPushCount.fetch_add(1, std::memory_order_seq_cst);
-  PushLink(command);
+  mList.Push(command);
 }
 
-TCommand* TCommandQueue::TakeOldest(bool mayWait) {
-  TCommand* head = mHead;
-  TCommand* next = QueueLinkOf(head).load(std::memory_order_acquire);
-  if (head == &mStub) {
-    if (!next) {
-      if (mTail.load(std::memory_order_acquire) == &mStub || !mayWait) {
-        return nullptr;
-      }
-      next = AwaitQueueLink(head);
-    }
-    mHead = next;
-    head = next;
-    next = QueueLinkOf(head).load(std::memory_order_acquire);
+void TCommandQueue::PushBatch(TCommand* const* commands, int count) {
+  uint64_t pushed = 0;
+  for (int i = 0; i < count; ++i) {
+    pushed += commands[i] ? 1 : 0;
   }
-  if (!next) {
-    if (mTail.load(std::memory_order_acquire) == head) {
-      // The oldest is the newest: the stub goes behind it, so that taking it leaves a list.
-      PushLink(&mStub);
-      next = QueueLinkOf(head).load(std::memory_order_acquire);
-    }
-    if (!next) {
-      // A push after `head` is half done.
-      if (!mayWait) {
-        return nullptr;
-      }
-      next = AwaitQueueLink(head);
-    }
+  if (pushed == 0) {
+    return;
   }
-  mHead = next;
-  QueueLinkOf(head).store(nullptr, std::memory_order_relaxed);
-  return head;
+  mPushCount.fetch_add(pushed, std::memory_order_seq_cst);
+  mList.PushBatch(commands, count);
+}
+
+TCommand* TCommandQueue::TakeQueued() {
+  TCommand* taken = mList.TakeAll();
+  TCommand* queued = mLeftOver;
+  mLeftOver = nullptr;
+  if (!queued) {
+    return taken;
+  }
+  TCommand* last = queued;
+  while (last->mNext) {
+    last = last->mNext;
+  }
+  last->mNext = taken;
+  return queued;
 }
 
 bool TCommandQueue::BeginConsuming() {
@@ -96,19 +71,16 @@ int TCommandQueue::Drain(TStopTest stop, void* stopContext) {
   if (IsHeld() || !IsQueued() || !BeginConsuming()) {
     return 0;
   }
-  const bool mayWait = !IsRealTimeThread();
   // What was pushed when the drain starts; later pushes stay for the next drain.
+  TCommand* command = TakeQueued();
   uint64_t taken = mTakeCount.load(std::memory_order_relaxed);
-  const uint64_t end = mPushCount.load(std::memory_order_seq_cst);
   int count = 0;
-  while (taken != end) {
+  while (command) {
     if (stop && stop(stopContext)) {
+      mLeftOver = command;
       break;
     }
-    TCommand* command = TakeOldest(mayWait);
-    if (!command) {
-      break;
-    }
+    TCommand* next = UnlinkQueuedCommand(command);
     mTakeCount.store(++taken, std::memory_order_release);
     try {
       command->Execute();
@@ -117,6 +89,7 @@ int TCommandQueue::Drain(TStopTest stop, void* stopContext) {
     }
     ++count;
     ReleaseQueuedCommand(command);
+    command = next;
   }
   EndConsuming();
   return count;
@@ -137,15 +110,13 @@ void TCommandQueue::DiscardAll() {
   if (!BeginConsuming()) {
     return;
   }
+  TCommand* command = TakeQueued();
   uint64_t taken = mTakeCount.load(std::memory_order_relaxed);
-  const uint64_t end = mPushCount.load(std::memory_order_acquire);
-  while (taken != end) {
-    TCommand* command = TakeOldest(true);
-    if (!command) {
-      break;
-    }
+  while (command) {
+    TCommand* next = UnlinkQueuedCommand(command);
     mTakeCount.store(++taken, std::memory_order_release);
     ReleaseQueuedCommand(command);
+    command = next;
   }
   EndConsuming();
 }

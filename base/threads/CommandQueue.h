@@ -1,21 +1,19 @@
 #pragma once
 
 // TCommandQueue: a lock-free list of commands that one consumer runs in posting order.
-// Any thread pushes (one exchange, no allocation, never waits); the consumer takes commands
-// from the oldest end, so arrival order is kept without reversing a list. A queue can be held:
-// a held queue is not drained until the hold ends. Also used on its own, outside the
-// communicator.
+// Any thread pushes (one compare-and-exchange, no allocation, never waits), a batch of
+// commands linked beforehand with one as well; the consumer takes the whole list at once per
+// drain and runs it oldest first. A queue can be held: a held queue is not drained until the
+// hold ends. Also used on its own, outside the communicator.
 //
-// The list is an intrusive first-in-first-out queue through TCommand::mNext with a stub
-// command of the queue's own at its start: a push swaps itself in as the newest command and
-// then links the command before it to itself. Between those two steps the list is broken for
-// an instant; a drain that meets the break either waits for the link (any thread but the
-// real-time ones) or stops there and leaves the rest for its next drain (the audio thread and
-// the mixing threads, which never wait). Pushes are counted before they link, takes once taken:
-// the two counts tell whether anything is queued, and how many commands a drain may take,
-// however the list looks at that instant.
+// The list is a TCommandList: a push links its command in front of the newest one, so the
+// list is whole at every instant and a drain never meets a half-done push. Commands that a
+// drain took but did not run (its stop test ended it) stay with the consumer, oldest first,
+// and run before anything taken later. Pushes are counted before they link, takes once taken:
+// the two counts tell whether anything is queued however the list looks at that instant.
 
 #include "base/threads/Command.h"
+#include "base/threads/CommandList.h"
 
 #include <atomic>
 #include <cstdint>
@@ -32,18 +30,22 @@ public:
   using TStopTest = bool (*)(void* context);
 
   TCommandQueue();
+  // Releases what is still queued, without running it.
+  ~TCommandQueue();
   TCommandQueue(const TCommandQueue&) = delete;
   TCommandQueue& operator=(const TCommandQueue&) = delete;
 
   // Adds a reference to the command and pushes it.
   void Push(TCommand* command);
+  // Pushes the non-null commands of the array at once, in their order, each with a
+  // reference added.
+  void PushBatch(TCommand* const* commands, int count);
 
   // Runs every command pushed before the call, oldest first; commands pushed meanwhile stay
   // for the next drain. Each command is released after it ran; an exception it throws is
   // swallowed and the drain goes on. Nothing happens while the queue is held or a drain of it
   // runs already (a command that drains its own queue again). On the audio thread and the
-  // mixing threads a drain never waits for a push that is half done. Answers the number of
-  // commands run.
+  // mixing threads a drain never waits. Answers the number of commands run.
   int Drain(TStopTest stop = nullptr, void* stopContext = nullptr);
 
   // Sleeps until the queue is no longer pending or is held; false when it is still busy
@@ -66,27 +68,18 @@ public:
   void Unhold() { mHoldCount.fetch_sub(1, std::memory_order_acq_rel); }
 
 private:
-  // The start of the list; never executed, never released.
-  class TStub final : public TCommand {
-  public:
-    void Execute() override {}
-  };
-
-  // The oldest command, unlinked; null when the queue is empty or broken by a half-done push
-  // that the caller may not wait for. Consumer only.
-  TCommand* TakeOldest(bool mayWait);
-  void PushLink(TCommand* command);
   // Claims the consumer's side; false while another drain runs.
   bool BeginConsuming();
   void EndConsuming() { mDrainingCount.fetch_sub(1, std::memory_order_acq_rel); }
+  // What the consumer kept from the last drain, then everything pushed since, oldest first.
+  TCommand* TakeQueued();
 
   std::atomic<int32_t> mDrainingCount{0};
   std::atomic<int32_t> mHoldCount{0};
-  // Producers' end: the newest command (the stub when nothing is queued), and the pushes.
-  alignas(64) std::atomic<TCommand*> mTail;
+  // Producers' end: the list and the pushes.
+  alignas(64) TCommandList mList;
   std::atomic<uint64_t> mPushCount{0};
-  // Consumer's end: the oldest queued command, or the stub before it; and the takes.
-  alignas(64) TCommand* mHead;
+  // Consumer's end: the commands a stopped drain left, oldest first; and the takes.
+  alignas(64) TCommand* mLeftOver = nullptr;
   std::atomic<uint64_t> mTakeCount{0};
-  TStub mStub;
 };

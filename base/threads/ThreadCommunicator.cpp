@@ -77,6 +77,34 @@ bool TThreadCommunicator::PostCommand(EThreadRole targetRole, TCommand* command)
   }
   const EThreadRole sender = CurrentThreadRole();
   Queue(sender, targetRole).Push(command);
+  MarkPendingSender(targetRole, sender);
+  return true;
+}
+
+bool TThreadCommunicator::PostCommands(EThreadRole targetRole, TCommand* const* commands, int count) {
+  bool allPosted = true;
+  for (int i = 0; i < count; ++i) {
+    if (!commands[i]) {
+      CountRefusal();
+      allPosted = false;
+    }
+  }
+  if (!IsThreadRole(targetRole)) {
+    for (int i = 0; i < count; ++i) {
+      if (commands[i]) {
+        commands[i]->AddReference();
+        commands[i]->Release();
+      }
+    }
+    return allPosted;
+  }
+  const EThreadRole sender = CurrentThreadRole();
+  Queue(sender, targetRole).PushBatch(commands, count);
+  MarkPendingSender(targetRole, sender);
+  return allPosted;
+}
+
+void TThreadCommunicator::MarkPendingSender(EThreadRole targetRole, EThreadRole sender) {
   // After the push, and only when the bit is not set already, so that a stream of posts does
   // not write the line that the draining thread keeps reading. Sequentially consistent, like
   // the drain's clearing of the mask and its reading of the queue's push count: either this
@@ -86,7 +114,6 @@ bool TThreadCommunicator::PostCommand(EThreadRole targetRole, TCommand* command)
   if ((pending.load(std::memory_order_seq_cst) & bit) == 0) {
     pending.fetch_or(bit, std::memory_order_seq_cst);
   }
-  return true;
 }
 
 bool TThreadCommunicator::PostFunction(EThreadRole targetRole, std::function<void()> function) {
@@ -226,8 +253,7 @@ TThreadCommunicator::EInPlaceRun TThreadCommunicator::RunInPlace(TThreadManager&
       mManager.EnterRole(mCurrent);
     }
   } restore{manager, roleLock, current, target};
-  // Waits for the drain lock and for half-done pushes even in the Audio role: this thread is
-  // not the audio thread.
+  // Waits for the drain lock even in the Audio role: this thread is not the audio thread.
   const TScopedRunInPlace inPlace;
   manager.EnterRole(target);
   if (target != kThreadRoleAudio) {

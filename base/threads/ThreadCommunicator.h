@@ -57,6 +57,10 @@ public:
   // then dies at once. A null command (its allocation failed) is a refusal: false, counted and
   // logged as said above.
   bool PostCommand(EThreadRole targetRole, TCommand* command);
+  // Posts the commands at once, in their order, as PostCommand posts each: one link into the
+  // queue and one mark of the sender for the whole batch. Null entries are refusals (counted
+  // and logged); true when none was refused.
+  bool PostCommands(EThreadRole targetRole, TCommand* const* commands, int count);
   // Wraps the function in a TInvokeFunctionCommand and posts it; false when refused.
   bool PostFunction(EThreadRole targetRole, std::function<void()> function);
 
@@ -134,6 +138,8 @@ private:
   // Gives up the bits of the given senders whose queues are empty.
   void ClearIdleSenders(EThreadRole role, uint32_t senders);
   void CountRefusal();
+  // Marks the sender in the target's pending mask after a push.
+  void MarkPendingSender(EThreadRole targetRole, EThreadRole sender);
   void LogRealTimeRefusals();
 
   TCommandQueue mQueues[kThreadRoleCount][kThreadRoleCount];

@@ -1,6 +1,6 @@
 // Commands between two thread roles against the usual alternative, a std::deque of
 // std::function guarded by a mutex, in the same run:
-//  - throughput: one thread posts batches of 4, 64 or 1024 commands (GUI to Audio, and
+//  - throughput: one thread posts batches of 1, 4, 64 or 1024 commands (GUI to Audio, and
 //    Audio to GUI, where the allocation takes no lock) to a thread that serves the target
 //    role and drains continuously; an iteration ends when the batch ran;
 //  - latency: one round trip, GUI -> Audio -> GUI, each side draining its own queue.
@@ -21,6 +21,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -153,7 +154,7 @@ void BM_Throughput_CommandClass(benchmark::State& state) {
   MeasureThroughput(state,
                     [communicator] { communicator->PostCommand(kThreadRoleAudio, new TCountCommand()); });
 }
-BENCHMARK(BM_Throughput_CommandClass)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
+BENCHMARK(BM_Throughput_CommandClass)->Arg(1)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
 
 // The audio thread's direction: lock-free allocation from the Audio pool.
 void BM_Throughput_CommandClassFromAudio(benchmark::State& state) {
@@ -164,7 +165,7 @@ void BM_Throughput_CommandClassFromAudio(benchmark::State& state) {
   MeasureThroughput(state,
                     [communicator] { communicator->PostCommand(kThreadRoleGui, new TCountCommand()); });
 }
-BENCHMARK(BM_Throughput_CommandClassFromAudio)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
+BENCHMARK(BM_Throughput_CommandClassFromAudio)->Arg(1)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
 
 void BM_Throughput_PostFunction(benchmark::State& state) {
   TThreadSystem system;
@@ -172,14 +173,35 @@ void BM_Throughput_PostFunction(benchmark::State& state) {
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();
   MeasureThroughput(state, [communicator] { communicator->PostFunction(kThreadRoleAudio, &CountExecution); });
 }
-BENCHMARK(BM_Throughput_PostFunction)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
+BENCHMARK(BM_Throughput_PostFunction)->Arg(1)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
+
+// The same commands posted as one batch: linked on the posting side, one exchange per batch.
+void BM_Throughput_CommandBatch(benchmark::State& state) {
+  TThreadSystem system;
+  TDrainingThread audio(kThreadRoleAudio);
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  const int batch = static_cast<int>(state.range(0));
+  std::vector<TCommand*> commands(static_cast<std::size_t>(batch));
+  gExecuted = 0;
+  int64_t target = 0;
+  for (auto _ : state) {
+    for (TCommand*& command : commands) {
+      command = new TCountCommand();
+    }
+    communicator->PostCommands(kThreadRoleAudio, commands.data(), batch);
+    target += batch;
+    WaitForExecuted(target);
+  }
+  state.SetItemsProcessed(state.iterations() * batch);
+}
+BENCHMARK(BM_Throughput_CommandBatch)->Arg(1)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
 
 void BM_Throughput_MutexDequeBaseline(benchmark::State& state) {
   TMutexQueue queue;
   TMutexQueueThread consumer(queue);
   MeasureThroughput(state, [&queue] { queue.Push(&CountExecution); });
 }
-BENCHMARK(BM_Throughput_MutexDequeBaseline)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
+BENCHMARK(BM_Throughput_MutexDequeBaseline)->Arg(1)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
 
 // --- latency: one round trip ---------------------------------------------------------------
 

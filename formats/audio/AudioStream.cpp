@@ -239,9 +239,19 @@ uint8_t* TAudioStream::Scratch(std::size_t size) {
   return scratch.mBytes;
 }
 
+bool TAudioStream::ReadFloatPlanes(float* const*, int) { return false; }
+
 void TAudioStream::ReadFloatFrames(const TChannelBufferSet& buffers, int frames) {
   if (frames < 0) {
     frames = 0;
+  }
+  const bool planesMatch = mChannels > 0 && (buffers.mChannelCount == mChannels ||
+                                             (mChannels == 1 && buffers.mChannelCount > 1));
+  if (planesMatch && ReadFloatPlanes(buffers.mBuffers, frames)) {
+    for (int c = mChannels; c < buffers.mChannelCount; ++c) {
+      std::memcpy(buffers.mBuffers[c], buffers.mBuffers[0], static_cast<std::size_t>(frames) * sizeof(float));
+    }
+    return;
   }
   const std::size_t size = static_cast<std::size_t>(mChannels > 0 ? mChannels : 0) *
                            static_cast<std::size_t>(BytesPerSampleOfFormat(mSampleFormat)) *

@@ -56,6 +56,10 @@ public:
 
 protected:
   void SetFrameCount(uint64_t frameCount) { mFrameCount = frameCount; }
+  // Reads a block straight into one float buffer per channel of the stream, converted as
+  // ReadFloatFrames converts; false when the stream has no such path, and ReadFloatFrames
+  // converts a raw read instead.
+  virtual bool ReadFloatPlanes(float* const* buffers, int frames);
 
 private:
   // The calling role's scratch buffer, grown (with zeros) to at least `size` bytes.

@@ -3,9 +3,9 @@
 #include "base/core/ReadableException.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "formats/audio/SampleConversion.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace {
@@ -14,9 +14,56 @@ namespace {
 
 bool IsSupportedBitDepth(int bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
-// Grown buffers never go below this many frames of one block, so that a read of a few blocks
-// does not grow the buffer block by block.
-constexpr std::size_t kBufferBlocks = 128;
+// Stored samples of `Width` bytes, little-endian, channel after channel of each frame.
+template <std::size_t Width>
+void InterleaveFlacPlanes(uint8_t* out, const FLAC__int32* const planes[], std::size_t offset, std::size_t count,
+                          std::size_t planeCount, std::size_t channels) {
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t c = 0; c < channels; ++c) {
+      const uint32_t value = c < planeCount ? static_cast<uint32_t>(planes[c][offset + i]) : 0;
+      if constexpr (Width == 2) {
+        const uint16_t half = static_cast<uint16_t>(value);
+        std::memcpy(out, &half, 2);
+      } else if constexpr (Width == 4) {
+        std::memcpy(out, &value, 4);
+      } else {
+        for (std::size_t b = 0; b < Width; ++b) {
+          out[b] = static_cast<uint8_t>(value >> (8 * b));
+        }
+      }
+      out += Width;
+    }
+  }
+}
+
+// Floats exactly as the stored samples of that width convert (the low bytes of each value).
+void ConvertFlacPlane(float* out, const FLAC__int32* plane, std::size_t count, int bits) {
+  switch (bits) {
+    case 8:
+      for (std::size_t i = 0; i < count; ++i) {
+        out[i] = Signed8ToSample(static_cast<uint8_t>(plane[i]));
+      }
+      break;
+    case 16:
+      for (std::size_t i = 0; i < count; ++i) {
+        out[i] = Int16ToSample(static_cast<int16_t>(plane[i]));
+      }
+      break;
+    case 24:
+      for (std::size_t i = 0; i < count; ++i) {
+        const uint32_t value = static_cast<uint32_t>(plane[i]);
+        const uint8_t bytes[3] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                                  static_cast<uint8_t>(value >> 16)};
+        out[i] = Int24ToSample(bytes);
+      }
+      break;
+    default:
+      for (std::size_t i = 0; i < count; ++i) {
+        out[i] = Int32ToSample(plane[i]);
+      }
+      break;
+  }
+}
 
 }  // namespace
 
@@ -55,8 +102,8 @@ void TFlacDecoderFile::Open() {
   mKeptBlocks.clear();
   mDecoderPosition = 0;
   mRequestedPosition = 0;
-  mBufferedSamples = 0;
-  std::vector<uint8_t>().swap(mBuffer);
+  mKeptFrames = 0;
+  mKeptOffset = 0;
   if (!process_until_end_of_metadata()) {
     RefuseFlacDecoding(u"Failed to open the FLAC file (Failed to read the meta data).");
   }
@@ -66,7 +113,8 @@ void TFlacDecoderFile::Open() {
 void TFlacDecoderFile::Detach() {
   finish();
   mSource.Detach();
-  mBufferedSamples = 0;
+  mKeptFrames = 0;
+  mKeptOffset = 0;
   mDecoderPosition = kUnknownPosition;
 }
 
@@ -88,12 +136,14 @@ void TFlacDecoderFile::DecodeWhile(TMore more) {
   }
 }
 
-int64_t TFlacDecoderFile::BufferedFrames() const {
-  return mChannels > 0 ? static_cast<int64_t>(mBufferedSamples / static_cast<std::size_t>(mChannels)) : 0;
+bool TFlacDecoderFile::KeptFramesReach(int64_t frame) const {
+  return mDecoderPosition != kUnknownPosition && frame <= mDecoderPosition &&
+         frame >= mDecoderPosition - static_cast<int64_t>(KeptFrames());
 }
 
 bool TFlacDecoderFile::SeekLibrary(int64_t frame) {
-  mBufferedSamples = 0;
+  mKeptFrames = 0;
+  mKeptOffset = 0;
   mDecoderPosition = kUnknownPosition;
   // Past the end there is nothing to seek to; the library would search the whole file for a
   // stream that stated no length.
@@ -107,7 +157,8 @@ bool TFlacDecoderFile::SeekLibrary(int64_t frame) {
   if (seek_absolute(static_cast<FLAC__uint64>(frame))) {
     return true;
   }
-  mBufferedSamples = 0;
+  mKeptFrames = 0;
+  mKeptOffset = 0;
   mDecoderPosition = kUnknownPosition;
   if (get_state() == FLAC__STREAM_DECODER_SEEK_ERROR) {
     flush();
@@ -116,29 +167,94 @@ bool TFlacDecoderFile::SeekLibrary(int64_t frame) {
 }
 
 bool TFlacDecoderFile::Seek(int64_t frame) {
-  const bool bufferStartsThere =
-      mDecoderPosition != kUnknownPosition && mDecoderPosition - BufferedFrames() == frame;
   mRequestedPosition = frame;
-  return bufferStartsThere || SeekLibrary(frame);
+  return KeptFramesReach(frame) || SeekLibrary(frame);
+}
+
+void TFlacDecoderFile::Deliver(TSink& sink, const FLAC__int32* const planes[], std::size_t offset,
+                               std::size_t count, std::size_t planeCount) {
+  const std::size_t channels = static_cast<std::size_t>(mChannels);
+  if (sink.mFloats) {
+    for (std::size_t c = 0; c < channels; ++c) {
+      float* out = sink.mFloats[c] + sink.mDone;
+      if (c < planeCount) {
+        ConvertFlacPlane(out, planes[c] + offset, count, mBitsPerSample);
+      } else {
+        std::fill(out, out + count, 0.0f);
+      }
+    }
+  } else {
+    uint8_t* out = sink.mRaw + sink.mDone * channels * BytesPerSample();
+    switch (BytesPerSample()) {
+      case 1:
+        InterleaveFlacPlanes<1>(out, planes, offset, count, planeCount, channels);
+        break;
+      case 2:
+        InterleaveFlacPlanes<2>(out, planes, offset, count, planeCount, channels);
+        break;
+      case 3:
+        InterleaveFlacPlanes<3>(out, planes, offset, count, planeCount, channels);
+        break;
+      default:
+        InterleaveFlacPlanes<4>(out, planes, offset, count, planeCount, channels);
+        break;
+    }
+  }
+  sink.mDone += count;
+}
+
+void TFlacDecoderFile::ReadInto(TSink& sink) {
+  const std::size_t channels = static_cast<std::size_t>(mChannels);
+  mSink = &sink;
+  if (KeptFramesReach(mRequestedPosition)) {
+    // Skip the kept frames before the requested position, then hand over what is kept.
+    mKeptOffset = mKeptFrames - static_cast<std::size_t>(mDecoderPosition - mRequestedPosition);
+    const std::size_t count = std::min(KeptFrames(), sink.mWanted);
+    if (count > 0) {
+      const FLAC__int32* planes[FLAC__MAX_CHANNELS];
+      for (std::size_t c = 0; c < channels; ++c) {
+        planes[c] = mKept.data() + c * mKeptStride;
+      }
+      Deliver(sink, planes, mKeptOffset, count, channels);
+      mKeptOffset += count;
+    }
+    DecodeWhile([&] { return !sink.IsFull(); });
+  } else if (SeekLibrary(mRequestedPosition)) {
+    DecodeWhile([&] { return !sink.IsFull(); });
+  }
+  mSink = nullptr;
+  const std::size_t missing = sink.mWanted - std::min(sink.mDone, sink.mWanted);
+  if (missing > 0) {
+    if (sink.mFloats) {
+      for (std::size_t c = 0; c < channels; ++c) {
+        std::fill(sink.mFloats[c] + sink.mDone, sink.mFloats[c] + sink.mWanted, 0.0f);
+      }
+    } else {
+      const std::size_t frameBytes = channels * BytesPerSample();
+      std::memset(sink.mRaw + sink.mDone * frameBytes, 0, missing * frameBytes);
+    }
+  }
+  mRequestedPosition += static_cast<int64_t>(sink.mWanted);
 }
 
 void TFlacDecoderFile::Read(void* buffer, int frames) {
   if (frames <= 0 || mChannels <= 0) {
     return;
   }
-  const std::size_t frameBytes = static_cast<std::size_t>(mChannels) * BytesPerSample();
-  const std::size_t wanted = static_cast<std::size_t>(frames);
-  std::size_t got = 0;
-  const bool bufferStartsThere =
-      mDecoderPosition != kUnknownPosition && mDecoderPosition - BufferedFrames() == mRequestedPosition;
-  if (bufferStartsThere || SeekLibrary(mRequestedPosition)) {
-    DecodeWhile([&] { return BufferedFrames() < frames; });
-    got = std::min(wanted, static_cast<std::size_t>(BufferedFrames()));
-    std::memcpy(buffer, mBuffer.data(), got * frameBytes);
+  TSink sink;
+  sink.mRaw = static_cast<uint8_t*>(buffer);
+  sink.mWanted = static_cast<std::size_t>(frames);
+  ReadInto(sink);
+}
+
+void TFlacDecoderFile::ReadFloats(float* const* channels, int frames) {
+  if (frames <= 0 || mChannels <= 0) {
+    return;
   }
-  std::memset(static_cast<uint8_t*>(buffer) + got * frameBytes, 0, (wanted - got) * frameBytes);
-  mRequestedPosition += frames;
-  mBufferedSamples = 0;
+  TSink sink;
+  sink.mFloats = channels;
+  sink.mWanted = static_cast<std::size_t>(frames);
+  ReadInto(sink);
 }
 
 // ---- library callbacks: nothing may be thrown through the library
@@ -183,28 +299,39 @@ bool TFlacDecoderFile::eof_callback() { return false; }
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
   }
   const std::size_t channels = static_cast<std::size_t>(mChannels);
-  const std::size_t width = BytesPerSample();
-  const std::size_t needed = (mBufferedSamples + frames * channels) * width;
-  if (needed > mBuffer.size()) {
-    try {
-      mBuffer.resize(std::bit_ceil(std::max(needed, kBufferBlocks * width * channels * frames)));
-    } catch (...) {
-      return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
-    }
-  }
   // A frame carries the channels that STREAMINFO announced; should a damaged one carry fewer,
   // the missing ones are silent, and extra ones are dropped.
   const std::size_t frameChannels = std::min<std::size_t>(frame->header.channels, channels);
-  uint8_t* out = mBuffer.data() + mBufferedSamples * width;
-  for (std::size_t i = 0; i < frames; ++i) {
+  std::size_t taken = 0;
+  if (mSink && !mSink->IsFull()) {
+    taken = std::min(frames, mSink->mWanted - mSink->mDone);
+    Deliver(*mSink, buffer, 0, taken, frameChannels);
+  }
+  // What the read did not take is kept for the next one: one block at most.
+  mKeptFrames = 0;
+  mKeptOffset = 0;
+  const std::size_t surplus = frames - taken;
+  if (surplus > 0) {
+    try {
+      if (mKept.size() < surplus * channels) {
+        // Exactly what this block leaves, never a growth step beyond it.
+        mKept.reserve(surplus * channels);
+        mKept.resize(surplus * channels);
+      }
+    } catch (...) {
+      return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    mKeptStride = surplus;
     for (std::size_t c = 0; c < channels; ++c) {
-      const uint32_t value = c < frameChannels ? static_cast<uint32_t>(buffer[c][i]) : 0;
-      for (std::size_t b = 0; b < width; ++b) {
-        *out++ = static_cast<uint8_t>(value >> (8 * b));
+      int32_t* plane = mKept.data() + c * surplus;
+      if (c < frameChannels) {
+        std::copy(buffer[c] + taken, buffer[c] + frames, plane);
+      } else {
+        std::fill(plane, plane + surplus, 0);
       }
     }
+    mKeptFrames = surplus;
   }
-  mBufferedSamples += frames * channels;
   mDecoderPosition += static_cast<int64_t>(frames);
   return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }

@@ -7,12 +7,13 @@
 // loop record is kept in one). A stream whose STREAMINFO states no length (written to a pipe)
 // is decoded once at opening to count its frames.
 //
-// Reads follow two positions: the requested one, where the next read must start, and where
-// the samples in the buffer start. A read that starts where the buffer starts decodes on;
-// any other asks the library to seek first. Reads drop what they decoded beyond their end, so
-// reads of the preferred block size (one FLAC block) never seek, and others seek before each
-// read. Whatever cannot be decoded (past the end, a failed seek, a damaged frame) is read as
-// zeros.
+// Reads follow two positions: the requested one, where the next read must start, and the
+// decoder's, where the next decoded block starts. The frames of the last decoded block that
+// the last read did not take are kept (never more than one block), so a read that starts
+// anywhere in them, or where the decoder stands, decodes on; any other asks the library to
+// seek first. The library's decoded planes go straight into the caller's buffer, as stored
+// samples or as floats, in one pass. Whatever cannot be decoded (past the end, a failed seek,
+// a damaged frame) is read as zeros.
 //
 // Belongs to the thread that reads its stream. Detach, when its file closes, leaves a
 // decoder that reads zeros: a stream may outlive its file without reaching a closed file.
@@ -52,12 +53,17 @@ public:
   // (1 to 4 bytes, little-endian); zeros where nothing could be decoded. The requested
   // position moves by `frames`.
   void Read(void* buffer, int frames);
-  // Makes `frame` the requested position. True when the buffer already starts there, else
-  // the library's answer to the seek.
+  // The same frames as floats at the program's full scale (SampleConversion.h), one buffer
+  // per channel of the file.
+  void ReadFloats(float* const* channels, int frames);
+  // Makes `frame` the requested position. True when the kept frames reach it, else the
+  // library's answer to the seek.
   bool Seek(int64_t frame);
 
   // How often the library was asked to seek (reads that continue decoding never ask).
   int64_t LibrarySeekCount() const { return mLibrarySeekCount; }
+  // Bytes held for the kept frames (at most one block of every channel).
+  std::size_t KeptFrameBytes() const { return mKept.capacity() * sizeof(int32_t); }
 
 protected:
   ::FLAC__StreamDecoderReadStatus read_callback(FLAC__byte buffer[], size_t* bytes) override;
@@ -71,14 +77,31 @@ protected:
   void error_callback(::FLAC__StreamDecoderErrorStatus status) override;
 
 private:
+  // Where a read puts its frames: interleaved stored samples or float planes.
+  struct TSink {
+    uint8_t* mRaw = nullptr;
+    float* const* mFloats = nullptr;
+    std::size_t mWanted = 0;
+    std::size_t mDone = 0;
+    bool IsFull() const { return mDone >= mWanted; }
+  };
+
   // Decodes frame after frame while `more` answers true and the library can go on.
   template <class TMore>
   void DecodeWhile(TMore more);
-  // Empties the buffer and seeks the library; on failure the buffer's start is unknown, so
-  // that the next read seeks again.
+  // Drops the kept frames and seeks the library; on failure the decoder's position is
+  // unknown, so that the next read seeks again.
   bool SeekLibrary(int64_t frame);
+  // The kept frames reach the requested position (or the decoder stands there).
+  bool KeptFramesReach(int64_t frame) const;
+  // Fills the sink from the requested position, zeros where nothing could be decoded.
+  void ReadInto(TSink& sink);
+  // Hands `count` frames of the planes (from `offset`) to the sink at its current end; the
+  // channels beyond `planeCount` are silent.
+  void Deliver(TSink& sink, const FLAC__int32* const planes[], std::size_t offset, std::size_t count,
+               std::size_t planeCount);
   std::size_t BytesPerSample() const { return static_cast<std::size_t>(mBitsPerSample / 8); }
-  int64_t BufferedFrames() const;
+  std::size_t KeptFrames() const { return mKeptFrames - mKeptOffset; }
 
   static constexpr int64_t kUnknownPosition = -1;
 
@@ -90,13 +113,18 @@ private:
   int mSampleRate = 0;
   int mBitsPerSample = 0;
   int mChannels = 0;
-  // The frame the next decoded block starts at; the buffer holds the frames before it.
+  // The frame the next decoded block starts at; the kept frames are the ones before it.
   int64_t mDecoderPosition = 0;
   int64_t mRequestedPosition = 0;
-  // Interleaved samples in the stored width; its size is its capacity.
-  std::vector<uint8_t> mBuffer;
-  std::size_t mBufferedSamples = 0;  // over all channels
-  // While frames are only counted (at opening), nothing is buffered.
+  // The surplus of the last decoded block, one plane per channel of mKeptStride samples;
+  // frames [mKeptOffset, mKeptFrames) are still to be read.
+  std::vector<int32_t> mKept;
+  std::size_t mKeptStride = 0;
+  std::size_t mKeptFrames = 0;
+  std::size_t mKeptOffset = 0;
+  // The read in progress; null between reads.
+  TSink* mSink = nullptr;
+  // While frames are only counted (at opening), nothing is kept.
   bool mCountingFrames = false;
   uint64_t mCountedFrames = 0;
   int64_t mLibrarySeekCount = 0;

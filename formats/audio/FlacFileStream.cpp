@@ -51,4 +51,12 @@ void TFlacFileStream::WriteRaw(const void* buffer, int frames) {
   mFramesWritten += frames;
 }
 
+bool TFlacFileStream::ReadFloatPlanes(float* const* buffers, int frames) {
+  if (!mDecoder) {
+    return false;
+  }
+  mDecoder->ReadFloats(buffers, frames);
+  return true;
+}
+
 bool TFlacFileStream::Seek(int64_t frame) { return mDecoder && mDecoder->Seek(frame); }

@@ -36,6 +36,10 @@ public:
 
   const TPtr<TFlacDecoderFile>& Decoder() const { return mDecoder; }
 
+protected:
+  // The decoder's planes go straight into the floats; a stream being written reads nothing.
+  bool ReadFloatPlanes(float* const* buffers, int frames) override;
+
 private:
   TPtr<TFlacDecoderFile> mDecoder;
   TPtr<TFlacEncoderFile> mEncoder;

@@ -13,6 +13,14 @@
 #include "formats/zip/ZipArchive.h"
 #include "model/hooks/EditorFrameHook.h"
 #include "model/instrument/Sample.h"
+#include "base/threads/ProcessorCounts.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -134,15 +142,76 @@ bool ReadSampleMemberIndex(const TString& part, const char16_t* word, int& index
   return true;
 }
 
+namespace {
+
+constexpr int kMostSampleDecodeThreads = 4;
+std::atomic<int> gSampleDecodeThreadLimit{0};  // 0: by the processor cores
+
+// A sample member on its way: addressed, extracted, decoded, then handed to its sample.
+struct TSampleMemberLoad {
+  TString mName;
+  TSample* mSample = nullptr;
+  std::unique_ptr<TExtractedSampleMember> mFile;
+  TSample::TDecodedFile mDecoded;
+  std::exception_ptr mFailure;
+};
+
+// Decodes every extracted member, on up to `threads` threads (the calling one among them).
+void DecodeSampleMembers(std::vector<TSampleMemberLoad>& loads, int threads) {
+  std::atomic<std::size_t> next{0};
+  auto decodeNext = [&loads, &next] {
+    for (std::size_t i = next.fetch_add(1); i < loads.size(); i = next.fetch_add(1)) {
+      TSampleMemberLoad& load = loads[i];
+      if (load.mFailure || !load.mFile) {
+        continue;
+      }
+      try {
+        load.mDecoded = TSample::DecodeFile(load.mFile->Path());
+      } catch (...) {
+        load.mFailure = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t helperCount = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1) - 1),
+                                                        loads.size() > 0 ? loads.size() - 1 : 0);
+  try {
+    for (std::size_t i = 0; i < helperCount; ++i) {
+      helpers.emplace_back(decodeNext);
+    }
+  } catch (const std::system_error&) {
+    // No further thread: the ones made so far and this one decode the rest.
+  }
+  decodeNext();
+  for (std::thread& helper : helpers) {
+    helper.join();
+  }
+}
+
+}  // namespace
+
+int SampleDecodeThreadLimit() {
+  const int limit = gSampleDecodeThreadLimit.load(std::memory_order_relaxed);
+  if (limit > 0) {
+    return limit;
+  }
+  return std::clamp(static_cast<int>(ProcessorCounts().mCores), 1, kMostSampleDecodeThreads);
+}
+
+void SetSampleDecodeThreadLimit(int limit) { gSampleDecodeThreadLimit.store(std::max(limit, 0), std::memory_order_relaxed); }
+
 void ReadSampleMembers(TZipArchive& archive, const std::vector<TSampleMemberLevel>& levels,
                        const TSampleMemberResolver& resolve, const TSampleMemberLoaded& loaded) {
   const std::size_t partCount = levels.size() + 1;
+  std::vector<TSampleMemberLoad> loads;
   for (int entry = 0; entry < archive.EntryCount(); ++entry) {
     const TString name = archive.EntryInfo(entry).mName;
     const TStringDeque parts = name.SplitAtChar(u'/');
     if (parts.size() != partCount || parts.front() != TString(u"SampleData") || parts.back().IsEmpty()) {
       continue;
     }
+    TSampleMemberLoad& load = loads.emplace_back();
+    load.mName = name;
     try {
       std::vector<int> indices(levels.size(), -1);
       int failedLevel = -1;
@@ -151,19 +220,32 @@ void ReadSampleMembers(TZipArchive& archive, const std::vector<TSampleMemberLeve
           failedLevel = static_cast<int>(level);
         }
       }
-      TSample* sample = failedLevel < 0 ? resolve(indices, failedLevel) : nullptr;
-      if (!sample) {
+      load.mSample = failedLevel < 0 ? resolve(indices, failedLevel) : nullptr;
+      if (!load.mSample) {
         const int level = failedLevel < 0 ? static_cast<int>(levels.size()) - 1 : failedLevel;
         throw TReadableException(ExpandProductPlaceholders(TString(levels[static_cast<std::size_t>(level)].mOutOfBoundsText)));
       }
-      const TExtractedSampleMember extracted(archive, entry, parts.back());
-      sample->LoadFromFile(extracted.Path(), false);
-      loaded(*sample, name);
+      load.mFile = std::make_unique<TExtractedSampleMember>(archive, entry, parts.back());
+    } catch (const TOutOfMemoryException&) {
+      throw;
+    } catch (const TReadableException&) {
+      load.mFailure = std::current_exception();
+    }
+  }
+  DecodeSampleMembers(loads, SampleDecodeThreadLimit());
+  for (TSampleMemberLoad& load : loads) {
+    try {
+      if (load.mFailure) {
+        std::rethrow_exception(load.mFailure);
+      }
+      load.mFile.reset();
+      load.mSample->TakeDecodedFile(std::move(load.mDecoded), false);
+      loaded(*load.mSample, load.mName);
     } catch (const TOutOfMemoryException&) {
       throw;
     } catch (const TReadableException& exception) {
-      ShowStatusMessage(FormatWithStrings2(TString(u"Loading of sample '%s' failed with the error:\n\n%s."), name,
-                                           exception.Message()),
+      ShowStatusMessage(FormatWithStrings2(TString(u"Loading of sample '%s' failed with the error:\n\n%s."),
+                                           load.mName, exception.Message()),
                         2);
     }
   }

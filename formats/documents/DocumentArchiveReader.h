@@ -58,8 +58,18 @@ using TSampleMemberLoaded = std::function<void(TSample& sample, const TString& m
 // loaded into the addressed sample. A TReadableException of one member is shown as an error
 // ("Loading of sample '%s' failed with the error:\n\n%s.") and the walk goes on; running out
 // of memory ends it.
+//
+// The members are extracted one after another, then decoded on up to
+// SampleDecodeThreadLimit() threads of their own at once (each file into a buffer apart from
+// its sample), and handed to their samples on the calling thread in stored order: the samples,
+// the loaded calls and the errors are those of a load of one member after another.
 void ReadSampleMembers(TZipArchive& archive, const std::vector<TSampleMemberLevel>& levels,
                        const TSampleMemberResolver& resolve, const TSampleMemberLoaded& loaded);
+
+// How many threads decode sample members at once: the processor cores, at most 4, unless
+// set (1 decodes on the calling thread; 0 goes back to the cores).
+int SampleDecodeThreadLimit();
+void SetSampleDecodeThreadLimit(int limit);
 
 // The number that follows the word in a member name part: the first occurrence of the word
 // (case ignored) is removed and a decimal integer read from the start of what remains

@@ -155,6 +155,22 @@ public:
   // data is touched. With importLoop the file's loop (its last frame inclusive) becomes the
   // sample's loop, or no loop over the whole sample.
   void LoadFromFile(const TString& path, bool importLoop);
+  // An audio file decoded into a buffer of its own, apart from any sample: what LoadFromFile
+  // reads, for loads that decode several files at once. DecodeFile runs on any thread and
+  // throws what LoadFromFile throws for the file; TakeDecodedFile then does on the sample's
+  // thread what LoadFromFile does with the frames it read.
+  struct TDecodedFile {
+    TPtr<TBuffer> mBuffer;
+    int mLoopMode = 0;  // EAudioLoopMode of the file
+    int32_t mLoopStart = 0;
+    int32_t mLoopEnd = 0;
+    unsigned mChannels = 0;  // of the file
+    // The overview of the buffer's channels, measured with the decoding.
+    std::vector<int16_t> mOverviewMax[2];
+    std::vector<int16_t> mOverviewMin[2];
+  };
+  static TDecodedFile DecodeFile(const TString& path);
+  void TakeDecodedFile(TDecodedFile decoded, bool importLoop);
   // Reads an audio file into the existing frames from `position` on, into the selected
   // channels (0 left, 1 right, else all); the buffer takes the file's format, the reference is
   // marked modified. A sample without frames stays as it is.
@@ -271,6 +287,15 @@ public:
   TObservableBaseType<char> mLegacyBaseNote{48};
 
 private:
+  // Makes a buffer the master buffer, as CreateSampleBuffer does with the one it makes (the
+  // overview sized for `channels`); false when the overview's memory cannot be had.
+  bool InstallSampleBuffer(const TPtr<TBuffer>& buffer, unsigned channels);
+  // The overview of a decoded file's buffer, as RebuildOverview makes the sample's (any thread).
+  static void MeasureDecodedOverview(TDecodedFile& decoded);
+  // Takes the decoded file's overview and announces it as RebuildOverview does.
+  void TakeDecodedOverview(TDecodedFile& decoded);
+  // Announces a change of the overview blocks [first, last].
+  void NotifyOverviewBlocks(int64_t first, int64_t last);
   // ---- file references (SampleFiles.cpp)
   // Reloads the data when mFileName changes other than by a trailing "*" (undo, redo, copies).
   void OnFileNameChanged(TObservable* sender, int code);

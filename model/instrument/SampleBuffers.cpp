@@ -18,6 +18,15 @@ uint64_t SampleChannelBlockBytes(unsigned frames) { return (static_cast<uint64_t
 TSample::TMasterBuffer::TMasterBuffer() = default;
 
 TSample::TMasterBuffer::TMasterBuffer(unsigned frames, unsigned channels, int bits, int rate)
+    : TMasterBuffer(frames, channels, bits, rate, TUncleared{}) {
+  for (float* channel : mChannels) {
+    if (channel) {
+      std::memset(channel, 0, static_cast<std::size_t>(frames) * sizeof(float));
+    }
+  }
+}
+
+TSample::TMasterBuffer::TMasterBuffer(unsigned frames, unsigned channels, int bits, int rate, TUncleared)
     : mFrames(frames), mChannelCount(channels), mBits(bits), mRate(rate) {
   if (frames == 0 || channels == 0) {
     return;
@@ -26,7 +35,10 @@ TSample::TMasterBuffer::TMasterBuffer(unsigned frames, unsigned channels, int bi
   try {
     for (unsigned channel = 0; channel < std::min(channels, 2u); ++channel) {
       auto* block = static_cast<float*>(AllocateMemory(static_cast<std::size_t>(bytes)));
-      std::memset(block, 0, static_cast<std::size_t>(bytes));
+      // The guard value before the frames and the two after them.
+      block[0] = 0.0f;
+      block[static_cast<std::size_t>(frames) + 1] = 0.0f;
+      block[static_cast<std::size_t>(frames) + 2] = 0.0f;
       mChannels[channel] = block + 1;
     }
   } catch (...) {

@@ -47,6 +47,10 @@ public:
   // Allocates the channels when frames and channels are both non-zero, at most two; throws
   // TOutOfMemoryException, with nothing left allocated, when a channel cannot be had.
   TMasterBuffer(unsigned frames, unsigned channels, int bits, int rate);
+  // The same without zeros in the frames (the guard values are cleared): for a reader that
+  // writes every frame itself.
+  struct TUncleared {};
+  TMasterBuffer(unsigned frames, unsigned channels, int bits, int rate, TUncleared);
   ~TMasterBuffer() override;
 
   bool IsAlias() const override { return false; }

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -35,6 +36,30 @@ int16_t SampleOverviewPeak(float value) {
 // Overview entries of a sample of so many frames.
 std::size_t SampleOverviewEntries(unsigned frames) {
   return static_cast<std::size_t>(frames / TSample::kOverviewBlockSize) + 1;
+}
+
+// The minima and maxima of the overview blocks [first, last] of the buffer's channels (at most
+// two), into overviews already sized for the buffer.
+void MeasureSampleOverviewBlocks(const TSample::TBuffer& buffer, std::vector<int16_t>* maxOverviews,
+                                 std::vector<int16_t>* minOverviews, int64_t first, int64_t last) {
+  const int64_t frames = buffer.NumberOfFrames();
+  for (unsigned channel = 0; channel < std::min(buffer.NumberOfChannels(), 2u); ++channel) {
+    const float* data = buffer.ChannelData(channel);
+    std::vector<int16_t>& maxima = maxOverviews[channel];
+    std::vector<int16_t>& minima = minOverviews[channel];
+    for (int64_t block = std::max<int64_t>(first, 0); data && block <= last; ++block) {
+      const int64_t i = block * TSample::kOverviewBlockSize;
+      // The sample's final frame belongs to no block.
+      const int64_t count = i + TSample::kOverviewBlockSize >= frames ? frames - i - 1 : TSample::kOverviewBlockSize;
+      if (count <= 0 || block >= static_cast<int64_t>(maxima.size()) ||
+          block >= static_cast<int64_t>(minima.size())) {
+        continue;
+      }
+      const auto [low, high] = std::minmax_element(data + i, data + i + count);
+      maxima[static_cast<std::size_t>(block)] = SampleOverviewPeak(*high);
+      minima[static_cast<std::size_t>(block)] = SampleOverviewPeak(*low);
+    }
+  }
 }
 
 }  // namespace
@@ -76,6 +101,12 @@ bool TSample::CreateSampleBuffer(unsigned frames, unsigned channels, int bits, i
   } else {
     buffer = TPtr<TBuffer>(new TMasterBuffer());
   }
+  return InstallSampleBuffer(buffer, channels);
+}
+
+bool TSample::InstallSampleBuffer(const TPtr<TBuffer>& buffer, unsigned channels) {
+  const TQueueFlushHold hold(CurrentThreadRole());
+  const unsigned frames = buffer->NumberOfFrames();
   try {
     for (unsigned channel = 0; channel < std::min(channels, 2u); ++channel) {
       for (std::vector<int16_t>* overview : {&mOverviewMax[channel], &mOverviewMin[channel]}) {
@@ -142,33 +173,40 @@ void TSample::RebuildOverview() {
 }
 
 void TSample::UpdateOverview(int64_t start, int64_t length) {
-  const int64_t frames = mpBuffer->NumberOfFrames();
   const int64_t first = start / kOverviewBlockSize;
   const int64_t last = (start + length) / kOverviewBlockSize;
-  for (unsigned channel = 0; channel < std::min(mpBuffer->NumberOfChannels(), 2u); ++channel) {
-    const float* data = static_cast<const TBuffer&>(*mpBuffer).ChannelData(channel);
-    std::vector<int16_t>& maxima = mOverviewMax[channel];
-    std::vector<int16_t>& minima = mOverviewMin[channel];
-    for (int64_t block = std::max<int64_t>(first, 0); data && block <= last; ++block) {
-      const int64_t i = block * kOverviewBlockSize;
-      // The sample's final frame belongs to no block.
-      const int64_t count = i + kOverviewBlockSize >= frames ? frames - i - 1 : kOverviewBlockSize;
-      if (count <= 0 || block >= static_cast<int64_t>(maxima.size()) ||
-          block >= static_cast<int64_t>(minima.size())) {
-        continue;
-      }
-      const auto [low, high] = std::minmax_element(data + i, data + i + count);
-      maxima[static_cast<std::size_t>(block)] = SampleOverviewPeak(*high);
-      minima[static_cast<std::size_t>(block)] = SampleOverviewPeak(*low);
-    }
-  }
+  MeasureSampleOverviewBlocks(*mpBuffer, mOverviewMax.data(), mOverviewMin.data(), first, last);
+  NotifyOverviewBlocks(first, last);
+}
+
+void TSample::NotifyOverviewBlocks(int64_t first, int64_t last) {
   if (mpOverviewChangedObservable->HasNotifiers()) {
+    const int64_t frames = mpBuffer->NumberOfFrames();
     const int64_t lastFrame = std::min((last + 1) * kOverviewBlockSize, frames - 1);
     const TPtr<TOverviewBufferChangedObservable> event(
         new TOverviewBufferChangedObservable(first * kOverviewBlockSize, lastFrame, this));
     event->CopyNotifiersFrom(*mpOverviewChangedObservable);
     event->Notify(TObservable::kDidChange);
   }
+}
+
+void TSample::MeasureDecodedOverview(TDecodedFile& decoded) {
+  const TBuffer& buffer = *decoded.mBuffer;
+  const unsigned frames = buffer.NumberOfFrames();
+  for (unsigned channel = 0; channel < std::min(buffer.NumberOfChannels(), 2u); ++channel) {
+    decoded.mOverviewMax[channel].assign(SampleOverviewEntries(frames), 0);
+    decoded.mOverviewMin[channel].assign(SampleOverviewEntries(frames), 0);
+  }
+  MeasureSampleOverviewBlocks(buffer, decoded.mOverviewMax, decoded.mOverviewMin, 0, frames / kOverviewBlockSize);
+}
+
+void TSample::TakeDecodedOverview(TDecodedFile& decoded) {
+  const unsigned frames = mpBuffer->NumberOfFrames();
+  for (unsigned channel = 0; channel < std::min(mpBuffer->NumberOfChannels(), 2u); ++channel) {
+    mOverviewMax[channel] = std::move(decoded.mOverviewMax[channel]);
+    mOverviewMin[channel] = std::move(decoded.mOverviewMin[channel]);
+  }
+  NotifyOverviewBlocks(0, frames / kOverviewBlockSize);
 }
 
 void TSample::GetMinMax(short& minimum, short& maximum, int channel, int start, int count) const {

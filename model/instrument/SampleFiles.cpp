@@ -275,20 +275,46 @@ TPtr<TAudioFile> OpenSampleFile(const TString& path) {
 
 }  // namespace
 
-void TSample::LoadFromFile(const TString& path, bool importLoop) {
+TSample::TDecodedFile TSample::DecodeFile(const TString& path) {
   const TPtr<TAudioFile> file = OpenSampleFile(path);
-  if (file->FrameCount() < 0 || file->FrameCount() > kMaximumFrameCount ||
-      !CreateSampleBuffer(static_cast<unsigned>(file->FrameCount()), static_cast<unsigned>(file->Channels()),
-                          file->BitsPerSample(), file->SampleRate())) {
+  if (file->FrameCount() < 0 || file->FrameCount() > kMaximumFrameCount) {
     throw TOutOfMemoryException();
   }
-  ReadFileFrames(*file, 0, -1);
+  const auto frames = static_cast<unsigned>(file->FrameCount());
+  const auto channels = static_cast<unsigned>(file->Channels());
+  TDecodedFile decoded;
+  decoded.mChannels = channels;
+  if (frames > 0 && channels > 0) {
+    try {
+      decoded.mBuffer = TPtr<TBuffer>(
+          new TMasterBuffer(frames, channels, file->BitsPerSample(), file->SampleRate(), TMasterBuffer::TUncleared{}));
+    } catch (const std::bad_alloc&) {
+      throw TOutOfMemoryException();
+    }
+    // Every frame is written: the readers give zeros for what they cannot decode.
+    TransferSampleFileBlocks(*decoded.mBuffer, SelectedSampleChannels(-1, static_cast<int>(channels)), 0, frames,
+                             *file->Stream(), &TAudioStream::ReadFloatFrames);
+  } else {
+    decoded.mBuffer = TPtr<TBuffer>(new TMasterBuffer());
+  }
+  decoded.mLoopMode = static_cast<int>(file->LoopMode());
+  decoded.mLoopStart = file->LoopStart();
+  decoded.mLoopEnd = file->LoopEnd();
+  file->Close();
+  MeasureDecodedOverview(decoded);
+  return decoded;
+}
+
+void TSample::TakeDecodedFile(TDecodedFile decoded, bool importLoop) {
+  if (!InstallSampleBuffer(decoded.mBuffer, decoded.mChannels)) {
+    throw TOutOfMemoryException();
+  }
   if (importLoop) {
-    if (file->LoopMode() != kAudioLoopNone) {
-      mLoopMode.SetValue(static_cast<int>(file->LoopMode()));
+    if (decoded.mLoopMode != kAudioLoopNone) {
+      mLoopMode.SetValue(decoded.mLoopMode);
       mLoopRelease = false;
-      mLoopEnd = static_cast<unsigned>(std::max<int32_t>(file->LoopEnd(), -1) + 1);
-      mLoopStart = static_cast<unsigned>(std::max<int32_t>(file->LoopStart(), 0));
+      mLoopEnd = static_cast<unsigned>(std::max<int32_t>(decoded.mLoopEnd, -1) + 1);
+      mLoopStart = static_cast<unsigned>(std::max<int32_t>(decoded.mLoopStart, 0));
       ClampLoopRange();
     } else {
       mLoopMode.SetEnumValue(TAudioTypes::kLoopModeOff);
@@ -297,9 +323,10 @@ void TSample::LoadFromFile(const TString& path, bool importLoop) {
       mLoopEnd = static_cast<unsigned>(FrameCount());
     }
   }
-  file->Close();
-  RebuildOverview();
+  TakeDecodedOverview(decoded);
 }
+
+void TSample::LoadFromFile(const TString& path, bool importLoop) { TakeDecodedFile(DecodeFile(path), importLoop); }
 
 void TSample::LoadFileIntoRange(int64_t position, int channelSelection, const TString& path) {
   const TPtr<TAudioFile> file = OpenSampleFile(path);

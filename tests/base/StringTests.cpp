@@ -111,7 +111,9 @@ TEST(StringSharingTest, AnOwnBufferDoublesASharedOneIsReplacedByTheExactSize) {
       {"own buffer, more than double", u"abcdefghijklmnopqrstuvwxyz0123456789", false,
        u"abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789", 109},
       {"shared buffer", u"ab", true, u"cd", 5},
-      {"the empty buffer", u"", false, u"abcd", 5},
+      {"the empty buffer, a little", u"", false, u"abcd", 32},
+      {"the empty buffer, more than the smallest growth", u"", false,
+       u"abcdefghijklmnopqrstuvwxyz0123456789", 37},
   };
   for (const TGrowthCase& c : cases) {
     TString text(c.mStart);

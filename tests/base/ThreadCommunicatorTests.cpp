@@ -328,6 +328,70 @@ TEST_F(ThreadCommunicatorTest, PostFunctionRunsTheFunctionInTheTargetRole) {
   EXPECT_THROW(empty.Execute(), std::bad_function_call);
 }
 
+std::vector<std::string> RunLabels() {
+  std::vector<std::string> labels;
+  for (const TRun& run : gRuns) {
+    labels.push_back(run.mLabel);
+  }
+  return labels;
+}
+
+TEST_F(ThreadCommunicatorTest, BatchesKeepTheirOrderAmongSinglePosts) {
+  TCommandQueue queue;
+  queue.Push(new TRecordCommand("a"));
+  TCommand* batch[] = {new TRecordCommand("b"), nullptr, new TRecordCommand("c"), new TRecordCommand("d")};
+  queue.PushBatch(batch, 4);
+  queue.PushBatch(batch, 0);
+  queue.Push(new TRecordCommand("e"));
+  EXPECT_EQ(queue.Drain(), 5);
+  EXPECT_EQ(RunLabels(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  EXPECT_FALSE(queue.IsPending());
+  EXPECT_EQ(gCommunicatorAlive, 0);
+
+  // Through the communicator: a null entry is a refusal, the others are posted.
+  gRuns.clear();
+  TCommand* posted[] = {new TRecordCommand("f"), nullptr, new TRecordCommand("g")};
+  EXPECT_FALSE(Communicator().PostCommands(kThreadRoleFile, posted, 3));
+  EXPECT_EQ(Communicator().RefusedPostCount(), 1);
+  TCommand* whole[] = {new TRecordCommand("h")};
+  EXPECT_TRUE(Communicator().PostCommands(kThreadRoleFile, whole, 1));
+  ProcessAs(kThreadRoleFile);
+  EXPECT_EQ(RunLabels(), (std::vector<std::string>{"f", "g", "h"}));
+  for (const TRun& run : gRuns) {
+    EXPECT_EQ(run.mRole, kThreadRoleFile);
+  }
+  // Posted to no role: nothing runs, nothing leaks.
+  TCommand* nowhere[] = {new TRecordCommand("i")};
+  EXPECT_TRUE(Communicator().PostCommands(static_cast<EThreadRole>(-1), nowhere, 1));
+  EXPECT_EQ(gCommunicatorAlive, 0);
+}
+
+TEST_F(ThreadCommunicatorTest, ADrainStoppedHalfWayRunsTheRestFirstNextTime) {
+  TCommandQueue queue;
+  for (const char* label : {"1", "2", "3", "4"}) {
+    queue.Push(new TRecordCommand(label));
+  }
+  int allowed = 2;
+  auto stopAfterAllowed = [](void* context) { return (*static_cast<int*>(context))-- <= 0; };
+  EXPECT_EQ(queue.Drain(stopAfterAllowed, &allowed), 2);
+  EXPECT_TRUE(queue.IsQueued());
+  queue.Push(new TRecordCommand("5"));
+  allowed = 1;
+  EXPECT_EQ(queue.Drain(stopAfterAllowed, &allowed), 1);
+  EXPECT_EQ(queue.Drain(), 2);
+  EXPECT_EQ(RunLabels(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+  EXPECT_FALSE(queue.IsQueued());
+  // What a stopped drain left is released with the queue.
+  {
+    TCommandQueue dying;
+    dying.Push(new TRecordCommand("6"));
+    dying.Push(new TRecordCommand("7"));
+    allowed = 1;
+    dying.Drain(stopAfterAllowed, &allowed);
+  }
+  EXPECT_EQ(gCommunicatorAlive, 0);
+}
+
 TEST_F(ThreadCommunicatorTest, DiscardAllReleasesWithoutRunning) {
   TCommandQueue queue;
   queue.Push(new TRecordCommand("a"));

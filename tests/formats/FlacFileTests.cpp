@@ -4,8 +4,20 @@
 #include "formats/audio/FlacDecoderFile.h"
 
 #include "tests/formats/AudioCodecTestSupport.h"
+#include "tests/formats/MemoryAudioStream.h"
 
 #include <gtest/gtest.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMBO_FLAC_TEST_HEAP_FROM_SANITIZER 1
+#endif
+#endif
+#ifdef LUMBO_FLAC_TEST_HEAP_FROM_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -350,19 +362,81 @@ TEST_F(FlacFileTest, FilesWrittenToAPipeAreCountedAtOpening) {
   }
 }
 
-TEST_F(FlacFileTest, ReadsOfOneBlockNeverSeekAndOthersSeekBeforeEachRead) {
+TEST_F(FlacFileTest, ReadsOfAnySizeGoOnDecodingWithoutSeeking) {
   MakeToolFlac("blocks.flac", "-c 2 -b 16", "1");
   const TBytes expected = DecodedByTheTool("blocks.flac");
-  {
+  for (int block : {4096, 1000, 5000, 1}) {
+    SCOPED_TRACE(block);
     TPtr<TFlacFile> flac = OpenFlac("blocks.flac");
     ASSERT_EQ(flac->Stream()->PreferredBlockSize(), 4096);
-    EXPECT_EQ(ReadAllRaw(*flac, 4096), expected);
+    EXPECT_EQ(ReadAllRaw(*flac, block), expected);
     EXPECT_EQ(flac->Decoder()->LibrarySeekCount(), 0);
+    // What a read leaves of its last block is all that is kept.
+    EXPECT_LE(flac->Decoder()->KeptFrameBytes(), 4096u * 2 * sizeof(int32_t));
   }
+  // A seek into what is kept needs no library seek either; one before it does.
   TPtr<TFlacFile> flac = OpenFlac("blocks.flac");
-  EXPECT_EQ(ReadAllRaw(*flac, 1000), expected);
-  const int64_t reads = (flac->FrameCount() + 999) / 1000;
-  EXPECT_EQ(flac->Decoder()->LibrarySeekCount(), reads - 1);
+  TAudioStream& stream = *flac->Stream();
+  ReadRawFrames(stream, 1000, 1000);
+  ASSERT_TRUE(stream.Seek(3000));
+  EXPECT_EQ(ReadRawFrames(stream, 2000, 2000), TBytes(expected.begin() + 3000 * 4, expected.begin() + 5000 * 4));
+  EXPECT_EQ(flac->Decoder()->LibrarySeekCount(), 0);
+  ASSERT_TRUE(stream.Seek(500));
+  EXPECT_EQ(ReadRawFrames(stream, 2000, 2000), TBytes(expected.begin() + 500 * 4, expected.begin() + 2500 * 4));
+  EXPECT_EQ(flac->Decoder()->LibrarySeekCount(), 1);
+}
+
+// Float reads take the decoder's planes in one pass: they must give exactly what converting
+// the raw frames gives, for every depth, across block borders and after seeks.
+TEST_F(FlacFileTest, FloatReadsEqualTheConversionOfTheRawFrames) {
+  struct TCase {
+    int mBits;
+    int mChannels;
+    ESampleFormat mFormat;
+  };
+  const TCase cases[] = {{8, 1, kSampleFormatSigned8},
+                         {16, 2, kSampleFormatInt16},
+                         {24, 2, kSampleFormatInt24},
+                         {32, 3, kSampleFormatInt32},
+                         {16, 1, kSampleFormatInt16}};
+  constexpr int kFrames = 10000;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mBits << " bits, " << c.mChannels << " channels");
+    const TBytes raw = TestSignal(kFrames, c.mChannels, c.mBits);
+    WriteFlac("floats.flac", 44100, c.mFormat, c.mChannels, raw);
+    TPtr<TFlacFile> flac = OpenFlac("floats.flac");
+    TAudioStream& stream = *flac->Stream();
+    // A mono file fills every buffer it is given.
+    const int buffers = c.mChannels == 1 ? 2 : c.mChannels;
+    auto readFloats = [&](TAudioStream& from, int frames, int block) {
+      std::vector<std::vector<float>> planes(static_cast<std::size_t>(buffers), std::vector<float>(frames));
+      std::vector<float*> at(static_cast<std::size_t>(buffers));
+      for (int start = 0; start < frames; start += block) {
+        for (int b = 0; b < buffers; ++b) {
+          at[static_cast<std::size_t>(b)] = planes[static_cast<std::size_t>(b)].data() + start;
+        }
+        from.ReadFloatFrames(TChannelBufferSet{at.data(), buffers}, std::min(block, frames - start));
+      }
+      return planes;
+    };
+    const std::size_t frameBytes = static_cast<std::size_t>(c.mChannels * (c.mBits / 8));
+    auto converted = [&](int64_t from, int frames) {
+      TMemoryAudioStream memory(c.mChannels, c.mFormat,
+                                TBytes(raw.begin() + static_cast<std::ptrdiff_t>(from * frameBytes),
+                                       raw.begin() + static_cast<std::ptrdiff_t>((from + frames) * frameBytes)));
+      return readFloats(memory, frames, frames);
+    };
+    EXPECT_EQ(readFloats(stream, kFrames, 1000), converted(0, kFrames));
+    ASSERT_TRUE(stream.Seek(4321));
+    EXPECT_EQ(readFloats(stream, 3000, 777), converted(4321, 3000));
+    // Past the end: silence.
+    ASSERT_TRUE(stream.Seek(kFrames - 5));
+    std::vector<std::vector<float>> tail = converted(kFrames - 5, 5);
+    for (std::vector<float>& plane : tail) {
+      plane.resize(50, 0.0f);
+    }
+    EXPECT_EQ(readFloats(stream, 50, 50), tail);
+  }
 }
 
 TEST_F(FlacFileTest, SeeksLandOnTheFrameAndReadsPastTheEndGiveZeros) {
@@ -556,6 +630,78 @@ TEST_F(FlacFileTest, TheReaderTableOffersFlacNamesToTheFlacReader) {
   const TStringDeque patterns = SupportedAudioFilePatterns();
   for (const char16_t* pattern : {u"*.flac", u"*.fla"}) {
     EXPECT_EQ(std::count(patterns.begin(), patterns.end(), TString(pattern)), 1);
+  }
+}
+
+
+// ---- small inputs that once cost too much or read from nowhere
+
+// A valid file of 92 bytes: STREAMINFO of 8 channels, 32 bits, one block of 65535 frames
+// (44100 Hz, MD5 unset), then that block with a constant subframe per channel, channel c
+// holding (c + 1) << 24.
+constexpr uint8_t kLargestBlockFlac[] = {
+    0x66, 0x4C, 0x61, 0x43, 0x80, 0x00, 0x00, 0x22, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x0A, 0xC4, 0x4F, 0xF0, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xF8, 0x70, 0x70, 0x00, 0xFF, 0xFE, 0xBB, 0x00, 0x01, 0x00, 0x00,
+    0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x05,
+    0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00,
+    0xB9, 0x36};
+// Where its metadata ends and the frame begins.
+constexpr std::size_t kLargestBlockFlacMetadataBytes = 42;
+
+std::size_t HeapBytesInUse() {
+#ifdef LUMBO_FLAC_TEST_HEAP_FROM_SANITIZER
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+class FlacSmallInputTest : public ::testing::Test {
+protected:
+  TPtr<TFlacFile> OpenBytes(const TBytes& bytes) {
+    mFolder.WriteBytes("small.flac", bytes);
+    return OpenAudio<TFlacFile>(mFolder, "small.flac");
+  }
+  TTempFolder mFolder;
+};
+
+TEST_F(FlacSmallInputTest, TheMemoryOfAReadFollowsOneDecodedBlock) {
+  const std::size_t before = HeapBytesInUse();
+  TPtr<TFlacFile> flac = OpenBytes(TBytes(std::begin(kLargestBlockFlac), std::end(kLargestBlockFlac)));
+  ASSERT_EQ(flac->FrameCount(), 65535);
+  ASSERT_EQ(flac->Stream()->Channels(), 8);
+  TAudioStream& stream = *flac->Stream();
+  const TBytes first = ReadRawFrames(stream, 1000, 1000);
+  // One block of 8 channels of 32 bits is 2 MiB; the library's own planes about as much.
+  const std::size_t oneBlock = 65535u * 8u * sizeof(int32_t);
+  EXPECT_LE(flac->Decoder()->KeptFrameBytes(), oneBlock);
+  EXPECT_LT(HeapBytesInUse() - before, 4 * oneBlock);
+  for (std::size_t c = 0; c < 8; ++c) {
+    const uint32_t expected = static_cast<uint32_t>(c + 1) << 24;
+    uint32_t value;
+    std::memcpy(&value, first.data() + (999 * 8 + c) * 4, 4);
+    EXPECT_EQ(value, expected);
+  }
+}
+
+TEST_F(FlacSmallInputTest, AFileWithoutFramesReadsAsSilence) {
+  TPtr<TFlacFile> flac = OpenBytes(
+      TBytes(std::begin(kLargestBlockFlac), std::begin(kLargestBlockFlac) + kLargestBlockFlacMetadataBytes));
+  ASSERT_EQ(flac->FrameCount(), 65535);
+  TAudioStream& stream = *flac->Stream();
+  TBytes read(100 * 8 * 4, 0xEE);
+  stream.ReadRaw(read.data(), 100);
+  EXPECT_EQ(read, TBytes(100 * 8 * 4, 0));
+  std::vector<std::vector<float>> planes(8, std::vector<float>(100, 1.0f));
+  std::vector<float*> at;
+  for (std::vector<float>& plane : planes) {
+    at.push_back(plane.data());
+  }
+  stream.ReadFloatFrames(TChannelBufferSet{at.data(), 8}, 100);
+  for (const std::vector<float>& plane : planes) {
+    EXPECT_EQ(plane, std::vector<float>(100, 0.0f));
   }
 }
 

@@ -2,6 +2,11 @@
 // temporary folder as an instrument file and restored into a fresh song, against the bare
 // formats writing and reading the same members (each sample a FLAC file added to a zip
 // archive, then extracted and decoded).
+//
+// The state restore alone: an instrument of 16 samples holding 100 MiB of 16-bit stereo
+// (200 MB of floats) loaded from its file into a fresh song, with the members decoded on 1
+// and on 4 threads, against decoding the same 16 FLAC members once, one after another (they
+// are extracted beforehand).
 
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
@@ -10,6 +15,7 @@
 #include "bench/model/ModelBenchFramework.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/FlacFile.h"
+#include "formats/documents/DocumentArchiveReader.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "formats/zip/ZipArchive.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -40,28 +46,30 @@ void StartInstrumentFileBenchFramework() {
   (void)started;
 }
 
-// A 24-bit signal: a sine per channel with a little deterministic noise, so FLAC has work.
-void FillStateBenchSample(TSample& sample, int seed) {
-  sample.CreateSampleBuffer(kStateBenchFrames, 2, 24, 44100);
+// A signal of the depth: a sine per channel with a little deterministic noise, so FLAC has
+// work.
+void FillStateBenchSample(TSample& sample, int seed, int frames = kStateBenchFrames, int bits = 24) {
+  sample.CreateSampleBuffer(static_cast<unsigned>(frames), 2, bits, 44100);
+  const float resolution = bits == 24 ? 256.0f : 1.0f;
   uint32_t noise = 12345u + static_cast<uint32_t>(seed);
   for (int c = 0; c < 2; ++c) {
     float* data = sample.ChannelData(c);
-    for (int i = 0; i < kStateBenchFrames; ++i) {
+    for (int i = 0; i < frames; ++i) {
       noise = noise * 1664525u + 1013904223u;
       const float value = 16000.0f * std::sin(0.002f * static_cast<float>(i * (seed + 1) + c)) +
                           static_cast<float>(noise >> 24) - 128.0f;
-      data[i] = std::round(value * 256.0f) / 256.0f;
+      data[i] = std::round(value * resolution) / resolution;
     }
   }
 }
 
-TPtr<TKorvaneSong> StateBenchSong() {
+TPtr<TKorvaneSong> StateBenchSong(int frames = kStateBenchFrames, int bits = 24) {
   const TPtr<TKorvaneSong> song(new TKorvaneSong(4));
   const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
   instrument->mName = TString(u"State");
   for (int i = 0; i < kStateBenchSampleCount; ++i) {
     TSample* sample = instrument->SampleGenerator().InsertSample(i);
-    FillStateBenchSample(*sample, i);
+    FillStateBenchSample(*sample, i, frames, bits);
   }
   song->Instruments().AppendNode(instrument.Get());
   song->SetSelectedInstrumentIndex(0);
@@ -135,5 +143,91 @@ void BM_InstrumentStateRoadBareFormats(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InstrumentStateRoadBareFormats)->Unit(benchmark::kMillisecond);
+
+// 100 MiB of 16-bit stereo over the 16 samples.
+constexpr int kRestoreBenchFrames = static_cast<int>((100ll << 20) / 4 / kStateBenchSampleCount);
+
+// The instrument file, and its FLAC members extracted beside it; made once, removed at the
+// end.
+struct TRestoreBenchFiles {
+  TDirectory mFolder;
+  TString mName;
+  std::vector<TString> mMembers;
+};
+
+const TRestoreBenchFiles& RestoreBenchFiles() {
+  static const TRestoreBenchFiles files = [] {
+    StartInstrumentFileBenchFramework();
+    TRestoreBenchFiles made{CreateUniqueTempDirectory(TemporaryDirectory()), TString(u"Restore.xkvi"), {}};
+    const TPtr<TKorvaneSong> song = StateBenchSong(kRestoreBenchFrames, 16);
+    SaveInstrumentFile(*song, made.mFolder, made.mName);
+    TZipArchive archive(made.mFolder.Path() + made.mName);
+    archive.Open(TZipArchive::kModeRead);
+    const TDirectory members = CreateUniqueTempDirectory(made.mFolder);
+    for (int i = 0; i < archive.EntryCount(); ++i) {
+      const TString name = archive.EntryInfo(i).mName;
+      if (name.EndsWithNoCase(TString(u".flac"))) {
+        archive.ExtractEntry(i, members.Path(), false);
+        made.mMembers.push_back(members.Path() + ExtractFileName(name));
+      }
+    }
+    archive.Close(true);
+    return made;
+  }();
+  static const struct TRemoval {
+    ~TRemoval() { mFolder.Remove(); }
+    TDirectory mFolder;
+  } removal{files.mFolder};
+  return files;
+}
+
+void BM_InstrumentStateRestore(benchmark::State& state) {
+  const TRestoreBenchFiles& files = RestoreBenchFiles();
+  SetSampleDecodeThreadLimit(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    const TPtr<TKorvaneSong> fresh(new TKorvaneSong(4));
+    fresh->Instruments().AppendNode(new TKorvaneInstrument());
+    if (!LoadInstrumentFile(*fresh, files.mFolder, files.mName) ||
+        fresh->SelectedInstrument()->SampleGenerator().Samples().Count() != kStateBenchSampleCount) {
+      state.SkipWithError("the restore failed");
+      break;
+    }
+  }
+  SetSampleDecodeThreadLimit(0);
+}
+BENCHMARK(BM_InstrumentStateRestore)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_InstrumentStateRestoreBareFlacDecode(benchmark::State& state) {
+  const TRestoreBenchFiles& files = RestoreBenchFiles();
+  std::vector<float> left(static_cast<std::size_t>(kRestoreBenchFrames));
+  std::vector<float> right(static_cast<std::size_t>(kRestoreBenchFrames));
+  for (auto _ : state) {
+    for (const TString& member : files.mMembers) {
+      const TPtr<TFlacFile> flac(new TFlacFile());
+      flac->Open(member);
+      const TPtr<TAudioStream> stream = flac->Stream();
+      const int block = stream->PreferredBlockSize();
+      for (int done = 0; done < kRestoreBenchFrames; done += block) {
+        float* at[] = {left.data() + done, right.data() + done};
+        stream->ReadFloatFrames(TChannelBufferSet{at, 2}, std::min(block, kRestoreBenchFrames - done));
+      }
+      flac->Close();
+    }
+    benchmark::DoNotOptimize(left.data());
+  }
+}
+BENCHMARK(BM_InstrumentStateRestoreBareFlacDecode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
