@@ -3,6 +3,7 @@
 #include "devices/eq/Eq5DspDevice.h"
 #include "devices/filters/Filter1DspDevice.h"
 #include "devices/filters/Filter2DspDevice.h"
+#include "devices/filters/Filter3DspDevice.h"
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceCreators.h"
 #include "devices/native/NativeDeviceTable.h"
@@ -15,6 +16,7 @@
 #include "model/devices/eq/Eq5Device.h"
 #include "model/devices/filters/Filter1Device.h"
 #include "model/devices/filters/Filter2Device.h"
+#include "model/devices/filters/Filter3Device.h"
 #include "model/devices/utility/GainerDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
@@ -43,6 +45,7 @@ bool BindNativeDeviceKinds() {
   const bool bound[] = {
       BindNativeKind<TFilter1Device, TFilter1DspDevice>(),
       BindNativeKind<TFilter2Device, TFilter2DspDevice>(),
+      BindNativeKind<TFilter3Device, TFilter3DspDevice>(),
       BindNativeKind<TEq5Device, TEq5DspDevice>(),
       BindNativeKind<TGainerDevice, TGainerDspDevice>(),
       BindNativeKind<TRodudiDevice, TRodudiDspDevice>(&CreateRodudiDspDevice),
