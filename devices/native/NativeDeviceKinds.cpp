@@ -1,6 +1,7 @@
 #include "devices/native/NativeDeviceKinds.h"
 
 #include "devices/eq/Eq5DspDevice.h"
+#include "devices/filters/AnalogFilterDspDevice.h"
 #include "devices/filters/Filter1DspDevice.h"
 #include "devices/filters/Filter2DspDevice.h"
 #include "devices/filters/Filter3DspDevice.h"
@@ -14,6 +15,7 @@
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SplitterDevice.h"
 #include "model/devices/eq/Eq5Device.h"
+#include "model/devices/filters/AnalogFilterDevice.h"
 #include "model/devices/filters/Filter1Device.h"
 #include "model/devices/filters/Filter2Device.h"
 #include "model/devices/filters/Filter3Device.h"
@@ -46,6 +48,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TFilter1Device, TFilter1DspDevice>(),
       BindNativeKind<TFilter2Device, TFilter2DspDevice>(),
       BindNativeKind<TFilter3Device, TFilter3DspDevice>(),
+      BindNativeKind<TAnalogFilterDevice, TAnalogFilterDspDevice>(),
       BindNativeKind<TEq5Device, TEq5DspDevice>(),
       BindNativeKind<TGainerDevice, TGainerDspDevice>(),
       BindNativeKind<TRodudiDevice, TRodudiDspDevice>(&CreateRodudiDspDevice),

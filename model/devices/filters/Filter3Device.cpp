@@ -9,8 +9,8 @@
 #include "dsp/filters/LadderFilter.h"
 #include "dsp/filters/RbjBiquad.h"
 #include "model/devices/FilterDeviceParameter.h"
-#include "model/devices/NativeDeviceParameter.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/devices/filters/FilterResponseRate.h"
+#include "model/devices/filters/UnipolarFilterParameter.h"
 
 #include <algorithm>
 
@@ -19,14 +19,6 @@ namespace {
 TStringDeque Filter3TypeNames() {
   return {TString(u"LowPass"),  TString(u"HighShelf"), TString(u"BandPass"),
           TString(u"BandStop"), TString(u"LowShelf"),  TString(u"HighPass")};
-}
-
-TPtr<TFilterDeviceParameter> NewFilter3Parameter(const char16_t* name, float minimum, float maximum,
-                                                 float defaultValue, TValueConverter<float>* converter,
-                                                 bool quantized = false) {
-  return MakeDeviceParameter(TString(name), minimum, maximum, defaultValue,
-                             quantized ? TFilterDeviceParameter::kQuantized : TFilterDeviceParameter::kRamped,
-                             TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly, converter);
 }
 
 // The names of Frequency, Q and Gain by type group (pass, shelf, band) and model group.
@@ -61,11 +53,11 @@ int32_t Filter3TypeToLadderMode(int32_t filter3Type) {
 
 TFilter3Device::TFilter3Device()
     : TEffectDevice(Filter3DeviceName(), TString(u"Filter"), TString()),
-      mpType(NewFilter3Parameter(u"Type", 0.0f, 5.0f, 0.0f, new TEnumValueConverter<float>(Filter3TypeNames()), true)),
-      mpFrequency(NewFilter3Parameter(u"Frequency", 0.0f, 1.0f, 1.0f, new TFilter3CutoffValueConverter())),
-      mpQ(NewFilter3Parameter(u"Q", 0.0f, 14.0f, 0.0f, nullptr)),
-      mpGain(NewFilter3Parameter(u"Gain", -60.0f, 0.0f, -60.0f, NewFilter3GainValueConverter())),
-      mpInertia(NewFilter3Parameter(u"Inertia", 0.00006103515625f, 0.0078125f, 0.0078125f,
+      mpType(MakeUnipolarFilterParameter(u"Type", 0.0f, 5.0f, 0.0f, new TEnumValueConverter<float>(Filter3TypeNames()), true)),
+      mpFrequency(MakeUnipolarFilterParameter(u"Frequency", 0.0f, 1.0f, 1.0f, new TFilter3CutoffValueConverter())),
+      mpQ(MakeUnipolarFilterParameter(u"Q", 0.0f, 14.0f, 0.0f, nullptr)),
+      mpGain(MakeUnipolarFilterParameter(u"Gain", -60.0f, 0.0f, -60.0f, NewFilter3GainValueConverter())),
+      mpInertia(MakeUnipolarFilterParameter(u"Inertia", 0.00006103515625f, 0.0078125f, 0.0078125f,
                                     new TInertiaValueConverter<float>())) {
   AddParameterMember(mpType.Get(), TString(u"mpType"));
   AddParameterMember(mpFrequency.Get(), TString(u"mpFrequency"));
@@ -136,33 +128,26 @@ void TFilter3Device::UpdateParameterLabels() {
   mLabelsChanged.Notify(TObservable::kDidChange);
 }
 
-double TFilter3Device::ResponseSampleRate() {
-  if (const TPlayerEngineHook* engine = TPlayerEngineHook::Instance(); engine && engine->SampleRate() > 0) {
-    return engine->SampleRate();
-  }
-  return 44100.0;
-}
-
 void TFilter3Device::SetupRbjResponse(TRbjBiquad& filter) const {
   const int32_t type = Filter3TypeToRbjType(CurrentType());
   filter.SetParameters(static_cast<uint32_t>(type), Filter3FrequencyHz(mpFrequency->AudioValue().Value()),
-                       ResponseSampleRate(), RbjQFromParameter(type, mpQ->AudioValue().Value()),
+                       FilterResponseSampleRate(), RbjQFromParameter(type, mpQ->AudioValue().Value()),
                        mpGain->AudioValue().Value());
 }
 
 void TFilter3Device::SetupMoogResponse(TLadderFilter& filter) const {
   filter.SetParameters(Filter3TypeToLadderMode(CurrentType()), Filter3FrequencyHz(mpFrequency->AudioValue().Value()),
-                       ResponseSampleRate(), mpQ->AudioValue().Value() / 14.0f, mpGain->AudioValue().Value());
+                       FilterResponseSampleRate(), mpQ->AudioValue().Value() / 14.0f, mpGain->AudioValue().Value());
 }
 
 void TFilter3Device::SetupButterworth4Response(TButterworthFilter<4>& filter) const {
   const int32_t type = Filter3TypeToButterworthType(CurrentType());
-  filter.SetParameters(type, Filter3FrequencyHz(mpFrequency->AudioValue().Value()), ResponseSampleRate(),
+  filter.SetParameters(type, Filter3FrequencyHz(mpFrequency->AudioValue().Value()), FilterResponseSampleRate(),
                        ButterworthQFromParameter(type, mpQ->AudioValue().Value()), mpGain->AudioValue().Value());
 }
 
 void TFilter3Device::SetupButterworth8Response(TButterworthFilter<8>& filter) const {
   const int32_t type = Filter3TypeToButterworthType(CurrentType());
-  filter.SetParameters(type, Filter3FrequencyHz(mpFrequency->AudioValue().Value()), ResponseSampleRate(),
+  filter.SetParameters(type, Filter3FrequencyHz(mpFrequency->AudioValue().Value()), FilterResponseSampleRate(),
                        ButterworthQFromParameter(type, mpQ->AudioValue().Value()), mpGain->AudioValue().Value());
 }

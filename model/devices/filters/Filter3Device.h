@@ -85,7 +85,6 @@ public:
 private:
   void OnModelOrTypeChanged(TObservable* sender, int code);
   int32_t CurrentType() const;
-  static double ResponseSampleRate();
 
   TPtr<TFilterDeviceParameter> mpType;
   TPtr<TFilterDeviceParameter> mpFrequency;
