@@ -1,8 +1,11 @@
 #include "dsp/filters/ButterworthFilter.h"
 
+#include "dsp/fft/LogFrequencyResponse.h"
+
 #include <bit>
 #include <cmath>
 #include <complex>
+#include <vector>
 
 namespace {
 
@@ -126,6 +129,46 @@ template <int N>
 void TButterworthFilter<N>::Process(float* left, float* right, int32_t frames) {
   ProcessChannel(left, frames, mLeft);
   ProcessChannel(right, frames, mRight);
+}
+
+template <int N>
+double TButterworthFilter<N>::DirectFormSample(double input, THistories& state) const {
+  double x = input;
+  for (int k = 0; k < kSections; ++k) {
+    const double y = mB0[k] * x + mB1[k] * state.mX1[k] + mB2[k] * state.mX2[k] - mA1[k] * state.mY1[k] -
+                     mA2[k] * state.mY2[k];
+    state.mX2[k] = state.mX1[k];
+    state.mX1[k] = x;
+    state.mY2[k] = state.mY1[k];
+    state.mY1[k] = y;
+    x = y;
+  }
+  return x + mShelfGain * (input - x);
+}
+
+template <int N>
+void TButterworthFilter<N>::ProcessDirectForm(float* left, float* right, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) {
+    left[i] = static_cast<float>(DirectFormSample(left[i], mLeft));
+  }
+  for (int32_t i = 0; i < frames; ++i) {
+    right[i] = static_cast<float>(DirectFormSample(right[i], mRight));
+  }
+}
+
+template <int N>
+double TButterworthFilter<N>::ProcessSample(double x) {
+  return DirectFormSample(x, mLeft);
+}
+
+template <int N>
+void TButterworthFilter<N>::FillMagnitudeResponse(std::span<float> response) {
+  std::vector<float> impulse(16384, 0.0f);
+  impulse[0] = 1.0f;
+  for (float& value : impulse) {
+    value = static_cast<float>(ProcessSample(value));
+  }
+  ComputeLogFrequencyResponse(impulse, response, mSampleRate);
 }
 
 template <int N>

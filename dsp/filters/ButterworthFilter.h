@@ -13,8 +13,12 @@
 // The five design inputs are the cache key (exact comparison, so NaN always redesigns); a new
 // type clears the state after the design, other changes keep it so that sweeps stay
 // click-free. A plain value: no heap memory, one owner thread.
+//
+// Process runs the transposed form (its two states per section in x1 and x2), ProcessDirectForm
+// direct form I on all four histories; ResetState clears both.
 
 #include <cstdint>
+#include <span>
 
 // The fast power of two of the shelving gains: 10^(gainDb / 20) in single precision, exactly 1
 // at 0 dB and 0 at -200 dB and below.
@@ -36,6 +40,14 @@ public:
 
   void SetParameters(int32_t type, double frequencyHz, double sampleRate, double q, double gainDb);
   void Process(float* left, float* right, int32_t frames);
+  // The same cascade in direct form I, on all four histories of each section.
+  void ProcessDirectForm(float* left, float* right, int32_t frames);
+  // One value through the left channel's direct-form histories.
+  double ProcessSample(double x);
+  // The magnitude of a 16384-frame impulse response (through ProcessSample) at response.size()
+  // frequencies spaced logarithmically from 20 Hz to 20 kHz, at the design's rate. Allocates
+  // and consumes the left histories: GUI thread, on a filter of its own.
+  void FillMagnitudeResponse(std::span<float> response);
   // Clears both channels' histories; coefficients and the cache stay.
   void ResetState();
 
@@ -59,6 +71,7 @@ public:
 
 private:
   void ProcessChannel(float* samples, int32_t frames, THistories& state) const;
+  double DirectFormSample(double input, THistories& state) const;
 };
 
 extern template class TButterworthFilter<4>;
