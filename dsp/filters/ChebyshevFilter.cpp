@@ -117,33 +117,10 @@ std::complex<double> TMultiStagePoleFilter<S>::BandStopTransform(std::complex<do
 }
 
 template <int S>
-void TMultiStagePoleFilter<S>::Process(float* left, float* right, int32_t frames) {
-  float* channels[2] = {left, right};
-  for (int channel = 0; channel < 2; ++channel) {
-    float* samples = channels[channel];
-    THistory* histories = mHistories[channel];
-    for (int32_t n = 0; n < frames; ++n) {
-      double x = samples[n];
-      for (int k = 0; k < S; ++k) {
-        const TStage& stage = mStages[k];
-        THistory& h = histories[k];
-        const double y = stage.mB0 * x + stage.mB1 * h.mX1 + stage.mB2 * h.mX2 + stage.mA1 * h.mY1 + stage.mA2 * h.mY2;
-        h.mX2 = h.mX1;
-        h.mX1 = x;
-        h.mY2 = h.mY1;
-        h.mY1 = y;
-        x = y;
-      }
-      samples[n] = static_cast<float>(x);
-    }
-  }
-}
-
-template <int S>
-double TMultiStagePoleFilter<S>::ProcessSample(double x) {
+double TMultiStagePoleFilter<S>::Step(double x, THistory* histories) const {
   for (int k = 0; k < S; ++k) {
     const TStage& stage = mStages[k];
-    THistory& h = mHistories[0][k];
+    THistory& h = histories[k];
     const double y = stage.mB0 * x + stage.mB1 * h.mX1 + stage.mB2 * h.mX2 + stage.mA1 * h.mY1 + stage.mA2 * h.mY2;
     h.mX2 = h.mX1;
     h.mX1 = x;
@@ -152,6 +129,21 @@ double TMultiStagePoleFilter<S>::ProcessSample(double x) {
     x = y;
   }
   return x;
+}
+
+template <int S>
+void TMultiStagePoleFilter<S>::Process(float* left, float* right, int32_t frames) {
+  for (int32_t n = 0; n < frames; ++n) {
+    left[n] = static_cast<float>(Step(left[n], mHistories[0]));
+  }
+  for (int32_t n = 0; n < frames; ++n) {
+    right[n] = static_cast<float>(Step(right[n], mHistories[1]));
+  }
+}
+
+template <int S>
+double TMultiStagePoleFilter<S>::ProcessSample(double x) {
+  return Step(x, mHistories[0]);
 }
 
 template <int S>

@@ -66,6 +66,10 @@ public:
   double mLowerEdge = 0.0;
   TStage mStages[S];
   THistory mHistories[2][S];
+
+private:
+  // One value through every stage with the given channel's histories.
+  double Step(double x, THistory* histories) const;
 };
 
 template <int N>
