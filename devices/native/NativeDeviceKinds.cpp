@@ -2,6 +2,7 @@
 
 #include "devices/eq/Eq5DspDevice.h"
 #include "devices/filters/AnalogFilterDspDevice.h"
+#include "devices/filters/DigitalFilterDspDevice.h"
 #include "devices/filters/Filter1DspDevice.h"
 #include "devices/filters/Filter2DspDevice.h"
 #include "devices/filters/Filter3DspDevice.h"
@@ -16,6 +17,7 @@
 #include "model/devices/SplitterDevice.h"
 #include "model/devices/eq/Eq5Device.h"
 #include "model/devices/filters/AnalogFilterDevice.h"
+#include "model/devices/filters/DigitalFilterDevice.h"
 #include "model/devices/filters/Filter1Device.h"
 #include "model/devices/filters/Filter2Device.h"
 #include "model/devices/filters/Filter3Device.h"
@@ -49,6 +51,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TFilter2Device, TFilter2DspDevice>(),
       BindNativeKind<TFilter3Device, TFilter3DspDevice>(),
       BindNativeKind<TAnalogFilterDevice, TAnalogFilterDspDevice>(),
+      BindNativeKind<TDigitalFilterDevice, TDigitalFilterDspDevice>(),
       BindNativeKind<TEq5Device, TEq5DspDevice>(),
       BindNativeKind<TGainerDevice, TGainerDspDevice>(),
       BindNativeKind<TRodudiDevice, TRodudiDspDevice>(&CreateRodudiDspDevice),
