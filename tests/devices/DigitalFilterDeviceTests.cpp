@@ -157,7 +157,8 @@ TEST_F(DigitalFilterDeviceTest, SettledResponsesEqualTheirDesigns) {
   EXPECT_NEAR(ripple, 6.005, 1e-12);
   TChebyshevFilter<4> design;
   design.SetParameters(0, cutoff, 44100.0, 0.5, ripple);
-  {
+  // The settled device's left impulse response.
+  const auto impulseResponse = [&filter] {
     const TPtr<TDigitalFilterDspDevice> dsp = NewDigitalDsp(*filter);
     {
       const TScopedThreadRole audio(kThreadRoleAudio);
@@ -166,22 +167,17 @@ TEST_F(DigitalFilterDeviceTest, SettledResponsesEqualTheirDesigns) {
     TKitStereo impulse(8192, 0.0f, 0.0f);
     impulse.mLeft[0] = 1.0f;
     Process(*dsp, impulse);
-    for (const double probe : {30.0, 500.0, 1000.0, 1800.0, 2500.0, 6000.0}) {
-      EXPECT_NEAR(DigitalImpulseMagnitude(impulse.mLeft, probe),
-                  std::abs(design.Response(2.0 * std::numbers::pi * probe / 44100.0)), 1e-4)
-          << probe;
-    }
+    return impulse;
+  };
+  const TKitStereo chebyshev = impulseResponse();
+  for (const double probe : {30.0, 500.0, 1000.0, 1800.0, 2500.0, 6000.0}) {
+    EXPECT_NEAR(DigitalImpulseMagnitude(chebyshev.mLeft, probe),
+                std::abs(design.Response(2.0 * std::numbers::pi * probe / 44100.0)), 1e-4)
+        << probe;
   }
   filter->mModel.SetEnumValue(TDigitalFilterDevice::kButterworth4);
   PumpUntilIdle();
-  const TPtr<TDigitalFilterDspDevice> dsp = NewDigitalDsp(*filter);
-  {
-    const TScopedThreadRole audio(kThreadRoleAudio);
-    dsp->NotifyPlaybackStarted(0.0);
-  }
-  TKitStereo impulse(8192, 0.0f, 0.0f);
-  impulse.mLeft[0] = 1.0f;
-  Process(*dsp, impulse);
+  const TKitStereo impulse = impulseResponse();
   const double edge = std::tan(std::numbers::pi * cutoff / 44100.0);
   for (const double probe : {30.0, 500.0, 1800.0, 3000.0, 10000.0}) {
     const double ratio = std::tan(std::numbers::pi * probe / 44100.0) / edge;

@@ -27,7 +27,7 @@ int32_t AnalogFilterLadderMode(bool fourPole, int32_t type) {
 double AnalogFilterCutoffHz(float cutoff) { return 40.0 + 17960.0 * LookupExponentialCurve(cutoff); }
 
 TAnalogFilterDevice::TAnalogFilterDevice()
-    : TEffectDevice(AnalogFilterDeviceName(), AnalogFilterDeviceName(), TString()),
+    : TOversampledFilterDevice(AnalogFilterDeviceName()),
       mpType(MakeUnipolarFilterParameter(
           u"Type", 0.0f, 2.0f, 0.0f,
           new TEnumValueConverter<float>({TString(u"LowPass"), TString(u"BandPass"), TString(u"HighPass")}), true)),
@@ -36,28 +36,18 @@ TAnalogFilterDevice::TAnalogFilterDevice()
       mpInertia(MakeUnipolarFilterParameter(u"Inertia", 0.00006103515625f, 0.0078125f, 0.0078125f,
                                          new TInertiaValueConverter<float>())),
       mpDrive(MakeUnipolarFilterParameter(u"Drive", 0.0f, 1.0f, 0.0f, nullptr)) {
-  AddObservableMember(mOversamplingFactor, MemberNameToElementName(TString(u"mOversamplingFactor")),
-                      kXmlReadWrite | kUndoable);
+  AddFactorMember();
   AddObservableMember(mModel, MemberNameToElementName(TString(u"mModel")), kXmlReadWrite | kUndoable);
   AddParameterMember(mpType.Get(), TString(u"mpType"));
   AddParameterMember(mpCutoff.Get(), TString(u"mpCutoff"));
   AddParameterMember(mpResonance.Get(), TString(u"mpResonance"));
   AddParameterMember(mpInertia.Get(), TString(u"mpInertia"));
   AddParameterMember(mpDrive.Get(), TString(u"mpDrive"));
-  AddObservableMember(mShowResponseView, MemberNameToElementName(TString(u"mShowResponseView")),
-                      kXmlReadWrite | kUndoable);
-  AddObservableMember(mResponseViewMaxGain, MemberNameToElementName(TString(u"mResponseViewMaxGain")),
-                      kXmlReadWrite | kUndoable);
+  AddResponseViewMembers();
   InitTypeName();
 }
 
 TAnalogFilterDevice::~TAnalogFilterDevice() = default;
-
-void TAnalogFilterDevice::ResetPropertiesToDefaults() {
-  mOversamplingFactor.SetEnumValue(TOversampler::TFactor::k2x);
-  mResponseViewMaxGain = 18.0f;
-  mShowResponseView = true;
-}
 
 void TAnalogFilterDevice::FillResponse(std::span<float> response) const {
   const int32_t type = std::clamp(RoundToInt(mpType->AudioValue().Value()), 0, 2);

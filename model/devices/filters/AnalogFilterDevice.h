@@ -12,9 +12,7 @@
 // of its own.
 
 #include "document/ObservableEnum.h"
-#include "document/ObservableValue.h"
-#include "dsp/fir/OversamplerFactorNames.h"
-#include "model/devices/EffectDevice.h"
+#include "model/devices/filters/OversampledFilterDevice.h"
 
 #include <cstdint>
 #include <span>
@@ -47,15 +45,13 @@ void SetAnalogFilterLevels(TModel& model) {
 // 40 + 17960 × the frequency curve of a normalised cutoff.
 double AnalogFilterCutoffHz(float cutoff);
 
-class TAnalogFilterDevice : public TEffectDevice, public TAnalogFilterDeviceEnums {
+class TAnalogFilterDevice : public TOversampledFilterDevice, public TAnalogFilterDeviceEnums {
 public:
   static TString DeviceName() { return AnalogFilterDeviceName(); }
 
   TAnalogFilterDevice();
   ~TAnalogFilterDevice() override;
 
-  // "2x", a maximum shown gain of 18 and the graph shown; the model stays.
-  void ResetPropertiesToDefaults() override;
 
   // The linear magnitude of the current settings at response.size() frequencies spaced
   // logarithmically from 20 Hz to 20 kHz: a model of its own, drive 0, resonance at most 0.99,
@@ -68,10 +64,7 @@ public:
   TFilterDeviceParameter& Inertia() const { return *mpInertia; }
   TFilterDeviceParameter& Drive() const { return *mpDrive; }
 
-  TObservableEnum<TOversampler::TFactor> mOversamplingFactor{TOversampler::TFactor::k2x};
   TObservableEnum<TModel> mModel{kK35TwoPole};
-  TObservableBaseType<bool> mShowResponseView{true};
-  TObservableBaseType<float> mResponseViewMaxGain{18.0f};
 
 private:
   TPtr<TFilterDeviceParameter> mpType;

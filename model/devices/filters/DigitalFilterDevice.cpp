@@ -32,7 +32,7 @@ double DigitalFilterCutoffHz(float cutoff) { return 20.0 + 19980.0 * LookupExpon
 double DigitalFilterRippleDb(float ripple) { return 11.99 * ripple + 0.01; }
 
 TDigitalFilterDevice::TDigitalFilterDevice()
-    : TEffectDevice(DigitalFilterDeviceName(), DigitalFilterDeviceName(), TString()),
+    : TOversampledFilterDevice(DigitalFilterDeviceName()),
       mpType(MakeUnipolarFilterParameter(u"Type", 0.0f, 3.0f, 0.0f,
                                          new TEnumValueConverter<float>({TString(u"LowPass"), TString(u"BandPass"),
                                                                          TString(u"BandStop"), TString(u"HighPass")}),
@@ -44,18 +44,14 @@ TDigitalFilterDevice::TDigitalFilterDevice()
                                                                       TString(), TString(u"%.3f"), TString(u"%g")))),
       mpInertia(MakeUnipolarFilterParameter(u"Inertia", 0.00006103515625f, 0.0078125f, 0.0078125f,
                                             new TInertiaValueConverter<float>())) {
-  AddObservableMember(mOversamplingFactor, MemberNameToElementName(TString(u"mOversamplingFactor")),
-                      kXmlReadWrite | kUndoable);
+  AddFactorMember();
   AddObservableMember(mModel, MemberNameToElementName(TString(u"mModel")), kXmlReadWrite | kUndoable);
   AddParameterMember(mpType.Get(), TString(u"mpType"));
   AddParameterMember(mpCutoff.Get(), TString(u"mpCutoff"));
   AddParameterMember(mpQ.Get(), TString(u"mpQ"));
   AddParameterMember(mpRipple.Get(), TString(u"mpRipple"));
   AddParameterMember(mpInertia.Get(), TString(u"mpInertia"));
-  AddObservableMember(mShowResponseView, MemberNameToElementName(TString(u"mShowResponseView")),
-                      kXmlReadWrite | kUndoable);
-  AddObservableMember(mResponseViewMaxGain, MemberNameToElementName(TString(u"mResponseViewMaxGain")),
-                      kXmlReadWrite | kUndoable);
+  AddResponseViewMembers();
   InitTypeName();
   mModel.AddNotifier(this, &TDigitalFilterDevice::OnModelOrTypeChanged);
   mpType->mValue.AddNotifier(this, &TDigitalFilterDevice::OnModelOrTypeChanged);
@@ -63,12 +59,6 @@ TDigitalFilterDevice::TDigitalFilterDevice()
 }
 
 TDigitalFilterDevice::~TDigitalFilterDevice() = default;
-
-void TDigitalFilterDevice::ResetPropertiesToDefaults() {
-  mOversamplingFactor.SetEnumValue(TOversampler::TFactor::k2x);
-  mResponseViewMaxGain = 18.0f;
-  mShowResponseView = true;
-}
 
 void TDigitalFilterDevice::OnModelOrTypeChanged(TObservable*, int code) {
   if (code == TObservable::kDidChange) {

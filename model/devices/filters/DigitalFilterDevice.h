@@ -15,9 +15,7 @@
 // with a filter of its own.
 
 #include "document/ObservableEnum.h"
-#include "document/ObservableValue.h"
-#include "dsp/fir/OversamplerFactorNames.h"
-#include "model/devices/EffectDevice.h"
+#include "model/devices/filters/OversampledFilterDevice.h"
 
 #include <cstdint>
 #include <span>
@@ -49,15 +47,13 @@ double DigitalFilterCutoffHz(float cutoff);
 // 11.99 × the value + 0.01 dB.
 double DigitalFilterRippleDb(float ripple);
 
-class TDigitalFilterDevice : public TEffectDevice, public TDigitalFilterDeviceEnums {
+class TDigitalFilterDevice : public TOversampledFilterDevice, public TDigitalFilterDeviceEnums {
 public:
   static TString DeviceName() { return DigitalFilterDeviceName(); }
 
   TDigitalFilterDevice();
   ~TDigitalFilterDevice() override;
 
-  // "2x", a maximum shown gain of 18 and the graph shown; the model stays.
-  void ResetPropertiesToDefaults() override;
   // The names of Q and Ripple for the model and type.
   void UpdateParameterLabels();
   // The linear magnitude of the current settings at response.size() frequencies spaced
@@ -70,10 +66,7 @@ public:
   TFilterDeviceParameter& Ripple() const { return *mpRipple; }
   TFilterDeviceParameter& Inertia() const { return *mpInertia; }
 
-  TObservableEnum<TOversampler::TFactor> mOversamplingFactor{TOversampler::TFactor::k2x};
   TObservableEnum<TModel> mModel{kBiquad};
-  TObservableBaseType<bool> mShowResponseView{true};
-  TObservableBaseType<float> mResponseViewMaxGain{18.0f};
 
 private:
   void OnModelOrTypeChanged(TObservable* sender, int code);
