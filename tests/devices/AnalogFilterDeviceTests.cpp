@@ -10,6 +10,11 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/filters/AnalogFilterDevice.h"
 #include "model/devices/filters/FilterResponseRate.h"
+#include "player/chains/PlayerDspDeviceChain.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerEnginePdc.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
 #include "tests/devices/NativeDeviceTestKit.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +177,48 @@ TEST_F(AnalogFilterDeviceTest, FactorsSetTheLatencyAndTheBypassDelay) {
   SetFactor(*filter, TOversampler::TFactor::kOff);
   EXPECT_LE(ImpulseDelay(*dsp, false), 2);
   dsp->LatencyChangedObservable().RemoveNotifier(&counter, &TAnalogLatencyCounter::OnBang);
+}
+
+TEST_F(AnalogFilterDeviceTest, TheChainsDelayCompensationFollowsAFactorChange) {
+  InsertTrack(Song(), 0, u"A");
+  InsertTrack(Song(), 1, u"B");
+  PumpUntilIdle();
+  TPlayerEngine& engine = MakeEngine();
+  const TPtr<TAnalogFilterDevice> filter = NewAnalogFilter();
+  const TPtr<TDspDevice> device = CreateDsp(*filter);
+  std::vector<TPtr<TPlayerDspDeviceChain>> chains;
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (int track = 0; track < 2; ++track) {
+      TPlayerTrack& player = *engine.PlayerSong().Track(track);
+      const TPtr<TPlayerDspDeviceChain> chain(new TPlayerDspDeviceChain(
+          &engine.PlayerSong(), &player, nullptr, nullptr, &player.Document().FilterDevices()));
+      chain->Build();
+      player.SetDeviceChain(chain.Get());
+      chains.push_back(chain);
+    }
+    // As a top-level track chain takes a new device in.
+    chains[0]->InsertDevice(device.Get(), chains[0]->DeviceCount());
+    engine.PlayerSong().AttachDeviceNotifiers(device.Get());
+  }
+  const auto compensation = [&engine] {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    engine.Pdc().UpdateLatencies();
+    engine.Pdc().UpdateDelays();
+    engine.Pdc().mNeedsLatencyUpdate = false;
+    return engine.PlayerSong().Track(1)->mInputCompensation;
+  };
+  EXPECT_EQ(compensation(), 15);
+  EXPECT_EQ(engine.Pdc().PathLatency(0), 15);
+  SetFactor(*filter, TOversampler::TFactor::kOff);
+  EXPECT_TRUE(engine.Pdc().mNeedsLatencyUpdate);
+  EXPECT_EQ(compensation(), 0);
+  SetFactor(*filter, TOversampler::TFactor::k8x);
+  EXPECT_TRUE(engine.Pdc().mNeedsLatencyUpdate);
+  EXPECT_EQ(compensation(), 15);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  engine.PlayerSong().DetachDeviceNotifiers(device.Get());
+  chains[0]->RemoveDevice(chains[0]->DeviceCount() - 1);
 }
 
 TEST_F(AnalogFilterDeviceTest, TheFrameDesignsPerEightOversampledFramesWhileMoving) {
