@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kChebyshevPi = 3.141592653589793;
 
-using TComplex = std::complex<double>;
+using TChebyshevComplex = std::complex<double>;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ void TMultiStagePoleFilter<S>::Design(double upperEdge, double lowerEdge) {
     stage = TStage();
   }
   for (int32_t i = 0; i < PoleCount(); ++i) {
-    const TComplex p = Pole(i);
+    const TChebyshevComplex p = Pole(i);
     if (std::fabs(p.imag()) < 1e-6) {
       AddPole(p.real(), 0.0);
     } else if (p.imag() > 0.0) {
@@ -30,7 +30,7 @@ void TMultiStagePoleFilter<S>::Design(double upperEdge, double lowerEdge) {
     }
   }
   for (int32_t i = 0; i < ZeroCount(); ++i) {
-    const TComplex z = Zero(i);
+    const TChebyshevComplex z = Zero(i);
     if (std::fabs(z.imag()) < 1e-6) {
       AddZero(-z.real(), 1.0, 0.0);
     } else if (z.imag() > 0.0) {
@@ -85,9 +85,9 @@ void TMultiStagePoleFilter<S>::AddZero(double n0, double n1, double n2) {
 
 template <int S>
 std::complex<double> TMultiStagePoleFilter<S>::Response(double w) const {
-  const TComplex z1 = std::polar(1.0, -w);
-  const TComplex z2 = z1 * z1;
-  TComplex h(1.0, 0.0);
+  const TChebyshevComplex z1 = std::polar(1.0, -w);
+  const TChebyshevComplex z2 = z1 * z1;
+  TChebyshevComplex h(1.0, 0.0);
   for (const TStage& stage : mStages) {
     h *= (stage.mB0 + stage.mB1 * z1 + stage.mB2 * z2) / (1.0 - stage.mA1 * z1 - stage.mA2 * z2);
   }
@@ -100,7 +100,7 @@ std::complex<double> TMultiStagePoleFilter<S>::BandPassTransform(std::complex<do
   const double k = 1.0 / std::tan((mUpperEdge - mLowerEdge) / 2.0);
   const double l = (alpha * alpha - 1.0) * k * k;
   const double m = 4.0 * (l + 1.0);
-  TComplex s = std::sqrt(m * z * z + 8.0 * (l - 1.0) * z + m);
+  TChebyshevComplex s = std::sqrt(m * z * z + 8.0 * (l - 1.0) * z + m);
   if (i % 2 == 0) {
     s = -s;
   }
@@ -112,7 +112,7 @@ std::complex<double> TMultiStagePoleFilter<S>::BandStopTransform(std::complex<do
   const double alpha = std::cos((mUpperEdge + mLowerEdge) / 2.0) / std::cos((mUpperEdge - mLowerEdge) / 2.0);
   const double t = std::tan((mUpperEdge - mLowerEdge) / 2.0);
   const double m = 4.0 * (t * t + alpha * alpha - 1.0);
-  const TComplex s = std::sqrt(m * z * z + 8.0 * (t * t - alpha * alpha + 1.0) * z + m) * (i % 2 == 0 ? 0.5 : -0.5);
+  const TChebyshevComplex s = std::sqrt(m * z * z + 8.0 * (t * t - alpha * alpha + 1.0) * z + m) * (i % 2 == 0 ? 0.5 : -0.5);
   return (alpha - alpha * z + s) / ((t + 1.0) + (t - 1.0) * z);
 }
 
@@ -202,16 +202,16 @@ template <int N>
 std::complex<double> TChebyshevFilter<N>::Pole(int32_t i) const {
   switch (mType) {
     case 0: {
-      const TComplex p = PrototypePole(i, N, this->mUpperEdge);
+      const TChebyshevComplex p = PrototypePole(i, N, this->mUpperEdge);
       return (1.0 + p) / (1.0 - p);
     }
     case 1: {
-      const TComplex p = PrototypePole(i, N, kChebyshevPi - this->mUpperEdge);
+      const TChebyshevComplex p = PrototypePole(i, N, kChebyshevPi - this->mUpperEdge);
       return -(1.0 + p) / (1.0 - p);
     }
     default: {
-      const TComplex p = PrototypePole(i / 2, N / 2, kChebyshevPi / 2.0);
-      const TComplex z = (1.0 + p) / (1.0 - p);
+      const TChebyshevComplex p = PrototypePole(i / 2, N / 2, kChebyshevPi / 2.0);
+      const TChebyshevComplex z = (1.0 + p) / (1.0 - p);
       return mType == 2 ? this->BandPassTransform(z, i) : this->BandStopTransform(z, i);
     }
   }
