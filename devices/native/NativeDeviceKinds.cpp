@@ -7,8 +7,11 @@
 #include "devices/dynamics/MaximizerDspDevice.h"
 #include "devices/eq/Eq5DspDevice.h"
 #include "devices/eq/MixerEqDspDevice.h"
+#include "devices/filters/AnalogFilterDspDevice.h"
+#include "devices/filters/DigitalFilterDspDevice.h"
 #include "devices/filters/Filter1DspDevice.h"
 #include "devices/filters/Filter2DspDevice.h"
+#include "devices/filters/Filter3DspDevice.h"
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceCreators.h"
 #include "devices/native/NativeDeviceTable.h"
@@ -25,8 +28,11 @@
 #include "model/devices/dynamics/MaximizerDevice.h"
 #include "model/devices/eq/Eq5Device.h"
 #include "model/devices/eq/MixerEqDevice.h"
+#include "model/devices/filters/AnalogFilterDevice.h"
+#include "model/devices/filters/DigitalFilterDevice.h"
 #include "model/devices/filters/Filter1Device.h"
 #include "model/devices/filters/Filter2Device.h"
+#include "model/devices/filters/Filter3Device.h"
 #include "model/devices/utility/GainerDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
@@ -55,6 +61,9 @@ bool BindNativeDeviceKinds() {
   const bool bound[] = {
       BindNativeKind<TFilter1Device, TFilter1DspDevice>(),
       BindNativeKind<TFilter2Device, TFilter2DspDevice>(),
+      BindNativeKind<TFilter3Device, TFilter3DspDevice>(),
+      BindNativeKind<TAnalogFilterDevice, TAnalogFilterDspDevice>(),
+      BindNativeKind<TDigitalFilterDevice, TDigitalFilterDspDevice>(),
       BindNativeKind<TEq5Device, TEq5DspDevice>(),
       BindNativeKind<TGainerDevice, TGainerDspDevice>(),
       BindNativeKind<TRodudiDevice, TRodudiDspDevice>(&CreateRodudiDspDevice),
