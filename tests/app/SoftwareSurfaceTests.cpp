@@ -1,0 +1,263 @@
+#include "app/graphics/surface/PixelCopySurface.h"
+#include "SurfaceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const TColor kBlack(0, 0, 0);
+const TColor kWhite(255, 255, 255);
+const TColor kRed(255, 0, 0);
+
+// The rows (or columns) of one column (or row) that hold the colour.
+std::vector<int> CoveredRows(const TSurface& surface, int x, const TColor& colour) {
+  std::vector<int> rows;
+  for (int y = 0; y < surface.Size().mY; ++y) {
+    if (surface.GetPixel({x, y}) == colour) {
+      rows.push_back(y);
+    }
+  }
+  return rows;
+}
+
+int CountPixels(const TSurface& surface, const TColor& colour) {
+  int count = 0;
+  for (int y = 0; y < surface.Size().mY; ++y) {
+    for (int x = 0; x < surface.Size().mX; ++x) {
+      count += surface.GetPixel({x, y}) == colour ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+TEST(SoftwareSurfaceTest, ClipsFollowTheScaleRatio) {
+  auto surface = TMemoryTestSurface::Make(20, 20);
+  EXPECT_EQ(surface->ClipRect(), TRectT<int>(0, 0, 20, 20));
+  surface->SetClipRect({-5, 10, 50, 50});
+  EXPECT_EQ(surface->ClipRect(), TRectT<int>(0, 10, 20, 10));
+  EXPECT_EQ(surface->PixelClip(), TRectT<int>(0, 10, 20, 10));
+
+  surface->SetScaleRatio({12, 8});
+  EXPECT_EQ(surface->RectToPixels({2, 2, 4, 4}), TRectT<int>(3, 3, 6, 6));
+  surface->SetClipRect({2, 2, 4, 4});
+  EXPECT_EQ(surface->ClipRect(), TRectT<int>(2, 2, 4, 4));
+  EXPECT_EQ(surface->PixelClip(), TRectT<int>(3, 3, 6, 6));
+  surface->IntersectClipRect({0, 0, 4, 4});
+  EXPECT_EQ(surface->ClipRect(), TRectT<int>(2, 2, 2, 2));
+  EXPECT_EQ(surface->PixelClip(), TRectT<int>(3, 3, 3, 3));
+
+  // Drawing in pixels between ResetScale and SetScaleAndClip.
+  const TRatio savedRatio = surface->ScaleRatio();
+  const TRectT<int> savedClip = surface->ClipRect();
+  TRectT<int> area(2, 2, 4, 4);
+  surface->ResetScale(&area);
+  EXPECT_EQ(area, TRectT<int>(3, 3, 6, 6));
+  EXPECT_EQ(surface->ClipRect(), TRectT<int>(3, 3, 3, 3));
+  EXPECT_EQ(surface->ScaleRatio().Quotient(), 1.0);
+  surface->SetScaleAndClip(savedRatio, savedClip);
+  EXPECT_EQ(surface->ClipRect(), savedClip);
+  EXPECT_EQ(surface->PixelClip(), TRectT<int>(3, 3, 3, 3));
+
+  // Fills stay inside the pixel clip.
+  surface->SetClipRect({0, 0, 20, 20});
+  surface->Fill(kWhite);
+  surface->SetScaleRatio({12, 8});
+  surface->SetClipRect({2, 2, 4, 4});
+  surface->IntersectClipRect({0, 0, 4, 4});
+  surface->Fill(kBlack);
+  surface->SetScaleRatio({1, 1});
+  surface->SetClipRect({0, 0, 20, 20});
+  EXPECT_EQ(CountPixels(*surface, kBlack), 9);
+}
+
+TEST(SoftwareSurfaceTest, LinesCoverTheirLengthAndLeaveTheEndPoint) {
+  auto surface = TMemoryTestSurface::Make(8, 8);
+  surface->Fill(kBlack);
+  surface->DrawLine({0, 0}, {0, 5}, kWhite, 1.0f);
+  EXPECT_EQ(CoveredRows(*surface, 0, kWhite), (std::vector<int>{0, 1, 2, 3, 4}));
+  surface->DrawLine({3, 6}, {3, 2}, kWhite, 1.0f);  // drawn from the upper point
+  EXPECT_EQ(CoveredRows(*surface, 3, kWhite), (std::vector<int>{2, 3, 4, 5}));
+  surface->DrawLine({5, 5}, {5, 5}, kWhite, 1.0f);
+  surface->DrawLine({6, 1}, {6, 1}, kWhite, 1.0f);
+  EXPECT_EQ(CountPixels(*surface, kWhite), 9);
+  surface->DrawHorizontalLine({6, 7}, 10, kRed, 1.0f);  // cut at the right edge
+  EXPECT_EQ(surface->GetPixel({7, 7}), kRed);
+  EXPECT_EQ(CountPixels(*surface, kRed), 2);
+  for (float alpha : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    surface->DrawVerticalLine({7, 0}, 8, kRed, alpha);
+    surface->FillRect({0, 0, 8, 8}, kRed, alpha);
+  }
+  EXPECT_EQ(CountPixels(*surface, kRed), 2);
+}
+
+TEST(SoftwareSurfaceTest, RectOutlinesBlendTheirCornersTwiceAndKeepClippedSidesAway) {
+  auto surface = TMemoryTestSurface::Make(10, 10);
+  surface->Fill(kBlack);
+  surface->DrawRect({1, 1, 4, 4}, kWhite, 0.5f);
+  EXPECT_EQ(surface->GetPixel({2, 1}), TColor(126, 126, 126));
+  EXPECT_EQ(surface->GetPixel({1, 1}), TColor(189, 189, 189));  // blended twice
+  EXPECT_EQ(surface->GetPixel({4, 4}), TColor(189, 189, 189));
+  EXPECT_EQ(surface->GetPixel({2, 2}), kBlack);
+
+  surface->Fill(kBlack);
+  surface->SetClipRect({0, 0, 10, 3});
+  surface->DrawRect({1, 1, 4, 4}, kWhite, 1.0f);
+  surface->SetClipRect({0, 0, 10, 10});
+  // The top side and the upper parts of the left and right sides; no bottom side at the cut.
+  EXPECT_EQ(CountPixels(*surface, kWhite), 4 + 1 + 1);
+  EXPECT_EQ(surface->GetPixel({2, 2}), kBlack);
+}
+
+TEST(SoftwareSurfaceTest, OpaqueBlitsCopyClipAndHonourTheColourKey) {
+  auto source = TMemoryTestSurface::Make(4, 4);
+  source->Fill(kRed);
+  source->SetPixel({1, 1}, kWhite, 1.0f);
+  source->SetColorKey(kRed);
+  auto surface = TMemoryTestSurface::Make(6, 6);
+
+  surface->Fill(kBlack);
+  surface->DrawSurface({1, 1}, *source, {0, 0, 4, 4}, 1.0f, true);
+  EXPECT_EQ(CountPixels(*surface, kWhite), 1);
+  EXPECT_EQ(surface->GetPixel({2, 2}), kWhite);
+  EXPECT_EQ(CountPixels(*surface, kRed), 0);
+
+  surface->DrawSurface({1, 1}, *source, {0, 0, 4, 4}, 1.0f, false);
+  EXPECT_EQ(CountPixels(*surface, kRed), 15);
+
+  // A destination past the edge and a source rectangle reaching outside its surface copy only
+  // what both hold.
+  surface->Fill(kBlack);
+  surface->DrawSurface({4, 4}, *source, {0, 0, 4, 4}, 1.0f, false);
+  EXPECT_EQ(CountPixels(*surface, kRed), 3);
+  surface->Fill(kBlack);
+  surface->DrawSurface({0, 0}, *source, {2, 2, 10, 10}, 1.0f, false);
+  EXPECT_EQ(CountPixels(*surface, kRed), 4);
+  surface->Fill(kBlack);
+  surface->DrawSurface({0, 0}, *source, {-2, -2, 4, 4}, 1.0f, false);
+  EXPECT_EQ(CountPixels(*surface, kRed), 3);
+  EXPECT_EQ(surface->GetPixel({2, 2}), kRed);
+  EXPECT_EQ(surface->GetPixel({3, 3}), kWhite);
+  EXPECT_EQ(surface->GetPixel({1, 1}), kBlack);
+}
+
+TEST(SoftwareSurfaceTest, BlitsCarryTheSourceMaskIntoTheDestinationMask) {
+  auto source = TMemoryTestSurface::Make(2, 2);
+  source->Fill(kWhite);
+  source->CreateAlphaMask(0.5f);
+  source->AlphaMask()->SetAlpha({1, 1}, 1.0f);
+  auto surface = TMemoryTestSurface::Make(4, 4);
+  surface->CreateAlphaMask(0.0f);
+  surface->DrawSurface({2, 2}, *source, {0, 0, 2, 2}, 1.0f, false);
+  EXPECT_FLOAT_EQ(surface->AlphaMask()->GetAlpha({2, 2}), 127.0f / 255.0f);
+  EXPECT_FLOAT_EQ(surface->AlphaMask()->GetAlpha({3, 3}), 1.0f);
+  EXPECT_FLOAT_EQ(surface->AlphaMask()->GetAlpha({1, 1}), 0.0f);
+}
+
+TEST(SoftwareSurfaceTest, TilesRepeatTheWholeSourceFromTheOrigin) {
+  auto source = TMemoryTestSurface::Make(8, 8);
+  for (int x = 0; x < 8; ++x) {
+    source->DrawVerticalLine({x, 0}, 8, TColor(10 * x, 0, 0), 1.0f);
+  }
+  auto surface = TMemoryTestSurface::Make(30, 10);
+  surface->Fill(kBlack);
+  surface->TileSurface({5, 0, 20, 10}, {0, 0}, *source, 1.0f);
+  EXPECT_EQ(surface->GetPixel({4, 0}), kBlack);
+  for (int x = 5; x < 25; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(surface->GetPixel({x, 9}).mRed, 10 * (x % 8));
+  }
+  EXPECT_EQ(surface->GetPixel({25, 0}), kBlack);
+
+  // An origin to the right of the rectangle keeps the same phase.
+  surface->TileSurface({0, 0, 30, 10}, {27, 3}, *source, 1.0f);
+  EXPECT_EQ(surface->GetPixel({27, 3}).mRed, 0);
+  EXPECT_EQ(surface->GetPixel({0, 0}).mRed, 10 * 5);  // (0 − 27) mod 8 = 5
+  auto empty = TMemoryTestSurface::Make(0, 0);
+  surface->TileSurface({0, 0, 30, 10}, {0, 0}, *empty, 1.0f);  // nothing to repeat
+}
+
+TEST(SoftwareSurfaceTest, RecolouringAndBrightness) {
+  auto surface = TMemoryTestSurface::Make(3, 1);
+  surface->SetPixel({0, 0}, kBlack, 1.0f);
+  surface->SetPixel({1, 0}, kWhite, 1.0f);
+  surface->SetPixel({2, 0}, kRed, 1.0f);
+  surface->RecolorExceptKey({0, 0, 3, 1}, TColor(200, 100, 0), kBlack, kRed, 0.5f);
+  EXPECT_EQ(surface->GetPixel({0, 0}), TColor(100, 50, 0));
+  EXPECT_EQ(surface->GetPixel({1, 0}), TColor(255, 150, 0));
+  EXPECT_EQ(surface->GetPixel({2, 0}), kRed);
+  surface->Recolor({2, 0, 1, 1}, kWhite, kBlack, 0.0f);
+  EXPECT_EQ(surface->GetPixel({2, 0}), TColor(84, 84, 84));
+
+  auto white = TMemoryTestSurface::Make(10, 10);
+  white->Fill(kWhite);
+  double histogram[256];
+  double mean = -1.0;
+  white->BrightnessHistogram(histogram, mean);
+  EXPECT_EQ(histogram[255], 100.0);
+  EXPECT_EQ(histogram[254], 0.0);
+  EXPECT_EQ(mean, 255.0);
+  auto empty = TMemoryTestSurface::Make(0, 0);
+  empty->BrightnessHistogram(histogram, mean);
+  EXPECT_EQ(mean, 0.0);
+  EXPECT_EQ(histogram[255], 0.0);
+}
+
+TEST(SoftwareSurfaceTest, SinglePixelsBlendAndStayInsideTheSurface) {
+  auto surface = TMemoryTestSurface::Make(4, 4);
+  surface->Fill(kBlack);
+  surface->SetPixel({1, 1}, kWhite, 0.5f);
+  EXPECT_EQ(surface->GetPixel({1, 1}), TColor(127, 127, 127));
+  surface->SetClipRect({0, 0, 2, 2});
+  surface->SetPixelAt({3, 3}, kWhite);
+  surface->BlendPixelAt({3, 3}, kWhite, 1.0f);
+  surface->SetNativePixelAt({3, 3}, 0xFFFFFFFF);
+  surface->SetPixel({-1, 0}, kWhite, 1.0f);
+  EXPECT_EQ(surface->GetPixelAt({3, 3}), kBlack);
+  surface->SetScaleRatio({16, 8});
+  surface->SetPixel({0, 0}, kRed, 1.0f);
+  EXPECT_EQ(surface->GetPixelAt({0, 0}), kRed);
+  EXPECT_EQ(surface->GetPixel({0, 0}), kRed);
+  EXPECT_DEBUG_DEATH(surface->GetPixel({2, 0}), "a pixel outside the surface");
+}
+
+#ifdef NDEBUG
+TEST(SoftwareSurfaceTest, PixelsOutsideTheSurfaceReadAsBlack) {
+  auto surface = TMemoryTestSurface::Make(2, 2);
+  surface->Fill(kWhite);
+  EXPECT_EQ(surface->GetPixelAt({2, 0}), kBlack);
+  EXPECT_EQ(surface->GetPixel({-1, -1}), kBlack);
+}
+#endif
+
+TEST(AlphaMaskTest, StoresTruncatedBytesCopiesAndStretches) {
+  TPtr<TPixelCopyAlphaMask> mask(new TPixelCopyAlphaMask({4, 1}, 0.5f));
+  EXPECT_EQ(mask->ByteAt({3, 0}), 127);
+  mask->SetAlpha({0, 0}, 2.0f);
+  mask->SetAlpha({1, 0}, -1.0f);
+  mask->SetAlpha({9, 9}, 1.0f);  // ignored
+  EXPECT_EQ(mask->ByteAt({0, 0}), 255);
+  EXPECT_EQ(mask->ByteAt({1, 0}), 0);
+  mask->SetAlpha({2, 0}, 0.8f);
+  mask->SetAlpha({3, 0}, 0.2f);
+
+  TPtr<TPixelCopyAlphaMask> stretched(new TPixelCopyAlphaMask({7, 1}, 0.0f));
+  stretched->StretchAlpha({0, 0, 7, 1}, *mask, {0, 0, 4, 1});
+  std::string columns;
+  for (int x = 0; x < 7; ++x) {
+    columns += std::to_string(stretched->ByteAt({x, 0})) + " ";
+  }
+  EXPECT_EQ(columns, "255 0 0 204 204 51 51 ");
+
+  TPtr<TPixelCopyAlphaMask> copied(new TPixelCopyAlphaMask({3, 2}, 1.0f));
+  copied->CopyAlpha({1, 1}, *mask, {2, 0, 2, 1});
+  EXPECT_EQ(copied->ByteAt({1, 1}), 204);
+  EXPECT_EQ(copied->ByteAt({2, 1}), 51);
+  EXPECT_EQ(copied->ByteAt({0, 1}), 255);
+  TPtr<TPixelCopyAlphaMask> empty(new TPixelCopyAlphaMask({0, 5}, 1.0f));
+  EXPECT_EQ(empty->Size(), TPointT<int>(0, 5));
+}
