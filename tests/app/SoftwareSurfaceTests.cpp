@@ -1,7 +1,14 @@
 #include "app/graphics/surface/PixelCopySurface.h"
 #include "SurfaceTestSupport.h"
+#include "base/core/ReadableException.h"
+#include "base/text/String.h"
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
 
 #include <string>
 #include <vector>
@@ -260,4 +267,79 @@ TEST(AlphaMaskTest, StoresTruncatedBytesCopiesAndStretches) {
   EXPECT_EQ(copied->ByteAt({0, 1}), 255);
   TPtr<TPixelCopyAlphaMask> empty(new TPixelCopyAlphaMask({0, 5}, 1.0f));
   EXPECT_EQ(empty->Size(), TPointT<int>(0, 5));
+}
+
+TEST(SoftwareSurfaceFileTest, SavedImagesOpenAgainWithTheSamePixels) {
+  const TString folder = TString(::testing::TempDir().c_str(), TString::kEncodingUtf8);
+  auto surface = TMemoryTestSurface::Make(5, 3);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      surface->SetPixel({x, y}, TColor(40 * x, 80 * y, 200), 1.0f);
+    }
+  }
+  struct TCase {
+    const char16_t* mName;
+    TImageFileFormat mFormat;
+    FREE_IMAGE_FORMAT mExpected;
+    int mTolerance;
+  };
+  const TCase cases[] = {
+      {u"surface.tif", kImageFileTiff, FIF_TIFF, 0},
+      {u"surface.png", kImageFilePng, FIF_PNG, 0},
+      {u"surface-palette.png", kImageFilePalettisedPng, FIF_PNG, 0},
+      {u"surface.jpg", kImageFileJpeg, FIF_JPEG, 40},
+      {u"surface.bmp", static_cast<TImageFileFormat>(7), FIF_BMP, 0},
+  };
+  for (const TCase& c : cases) {
+    const TString path = folder + u"/" + c.mName;
+    SCOPED_TRACE(path.ToStdString());
+    surface->SaveToFile(path, c.mFormat);
+    const std::string narrow = path.ToStdString(TString::kEncodingUtf8);
+    ASSERT_EQ(FreeImage_GetFileType(narrow.c_str()), c.mExpected);
+    FIBITMAP* loaded = FreeImage_Load(c.mExpected, narrow.c_str());
+    ASSERT_NE(loaded, nullptr);
+    FIBITMAP* rgb = FreeImage_ConvertTo24Bits(loaded);
+    EXPECT_EQ(FreeImage_GetWidth(rgb), 5u);
+    EXPECT_EQ(FreeImage_GetHeight(rgb), 3u);
+    int largestError = 0;
+    for (int y = 0; y < 3; ++y) {
+      const BYTE* line = FreeImage_GetScanLine(rgb, 2 - y);
+      for (int x = 0; x < 5; ++x, line += 3) {
+        const TColor expected = surface->GetPixel({x, y});
+        largestError = std::max({largestError, std::abs(line[FI_RGBA_RED] - expected.mRed),
+                                 std::abs(line[FI_RGBA_GREEN] - expected.mGreen),
+                                 std::abs(line[FI_RGBA_BLUE] - expected.mBlue)});
+      }
+    }
+    EXPECT_LE(largestError, c.mTolerance);
+    FreeImage_Unload(rgb);
+    FreeImage_Unload(loaded);
+  }
+
+  // The alpha mask becomes the fourth channel.
+  surface->CreateAlphaMask(0.5f);
+  const TString maskedPath = folder + u"/masked.png";
+  surface->SaveRectToFile(maskedPath, {1, 1, 10, 10}, kImageFilePng);
+  FIBITMAP* masked = FreeImage_Load(FIF_PNG, maskedPath.ToStdString(TString::kEncodingUtf8).c_str());
+  ASSERT_NE(masked, nullptr);
+  EXPECT_EQ(FreeImage_GetBPP(masked), 32u);
+  EXPECT_EQ(FreeImage_GetWidth(masked), 4u);
+  EXPECT_EQ(FreeImage_GetScanLine(masked, 0)[FI_RGBA_ALPHA], 127);
+  FreeImage_Unload(masked);
+}
+
+TEST(SoftwareSurfaceFileTest, FailedSavesReportAndRestoreTheLockState) {
+  auto surface = TMemoryTestSurface::Make(2, 2);
+  surface->Unlock();
+  const TString badPath = TString(::testing::TempDir().c_str(), TString::kEncodingUtf8) + u"/no-such-folder/x.png";
+  try {
+    surface->SaveToFile(badPath, kImageFilePng);
+    ADD_FAILURE() << "saving into a missing folder succeeded";
+  } catch (const TReadableException& error) {
+    EXPECT_EQ(error.Message(), TString(u"Failed to save a bitmap."));
+  }
+  EXPECT_FALSE(surface->IsLocked());
+  auto empty = TMemoryTestSurface::Make(0, 0);
+  EXPECT_THROW(empty->SaveToFile(badPath, kImageFileBmp), TReadableException);
+  EXPECT_TRUE(empty->IsLocked());
 }

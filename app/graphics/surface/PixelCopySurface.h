@@ -30,6 +30,9 @@ public:
   TColor ColorKey() const override { return mColorKey; }
   void SetColorKey(const TColor& colour) override;
 
+  void SaveToFile(const TString& path, TImageFileFormat format) override;
+  void SaveRectToFile(const TString& path, const TRectT<int>& rect, TImageFileFormat format) override;
+
   TAlphaMask* AlphaMask() const override { return mAlphaMask.Get(); }
   void CreateAlphaMask(float alpha) override;
 
@@ -102,6 +105,11 @@ private:
   TPtr<TPixelCopyAggRenderer> mRenderer;
   TPtr<TAlphaMask> mAlphaMask;
 };
+
+// Turns a saved true-colour PNG into a palettised one in place; set by the PNG palettiser.
+// While none is set, kImageFilePalettisedPng files stay true-colour PNGs.
+using TPngPalettiser = void (*)(const TString& sourcePath, const TString& destinationPath);
+void SetPngPalettiser(TPngPalettiser palettiser);
 
 // A logical rectangle in pixels by the ratio, corner by corner; unchanged at a ratio of 1.
 TRectT<int> RectToPixelsByRatio(const TRectT<int>& rect, const TRatio& ratio);

@@ -21,6 +21,18 @@
 #include <cstdint>
 #include <functional>
 
+// The file formats a surface saves as; any other value writes a BMP.
+enum TImageFileFormat : int32_t {
+  kImageFileBmp = 0,
+  kImageFileTiff = 1,
+  kImageFilePng = 2,
+  // A PNG turned into an 8-bit palettised one with transparency afterwards.
+  kImageFilePalettisedPng = 3,
+  kImageFileJpeg = 4,
+};
+
+class TString;
+
 class TSurface : public TReferenceCountable, public TWeakReferenceable {
 public:
   ~TSurface() override = default;
@@ -43,6 +55,12 @@ public:
   virtual void SetColorKey(const TColor& colour) = 0;
   // The platform surface behind it, or null.
   virtual void* NativeSurface() const = 0;
+  // SaveRectToFile of the whole surface.
+  virtual void SaveToFile(const TString& path, TImageFileFormat format) = 0;
+  // The rectangle (pixels, cut to the surface) as an image file: 24 bits, 32 with the alpha
+  // mask as the fourth channel when there is one. Locks around it when unlocked and restores
+  // that state; a failure throws TReadableException.
+  virtual void SaveRectToFile(const TString& path, const TRectT<int>& rect, TImageFileFormat format) = 0;
 
   // Set while the surface serves as drawing target; offscreen surfaces keep it set.
   virtual bool IsOffscreenMarked() const = 0;
