@@ -1,5 +1,6 @@
 #include "app/graphics/surface/PixelCopySurface.h"
 #include "SurfaceTestSupport.h"
+#include "tests/support/GoldenImage.h"
 #include "base/core/ReadableException.h"
 #include "base/text/String.h"
 
@@ -342,4 +343,21 @@ TEST(SoftwareSurfaceFileTest, FailedSavesReportAndRestoreTheLockState) {
   auto empty = TMemoryTestSurface::Make(0, 0);
   EXPECT_THROW(empty->SaveToFile(badPath, kImageFileBmp), TReadableException);
   EXPECT_TRUE(empty->IsLocked());
+}
+
+TEST(SoftwareSurfaceGoldenTest, LinesRectsAndABlit) {
+  auto tile = TMemoryTestSurface::Make(6, 6);
+  tile->Fill(TColor(30, 120, 200));
+  tile->DrawRect({1, 1, 4, 4}, TColor(250, 250, 0), 1.0f);
+  tile->SetColorKey(TColor(30, 120, 200));
+  auto surface = TMemoryTestSurface::Make(32, 24);
+  surface->Fill(TColor(20, 20, 20));
+  surface->FillRect({2, 2, 12, 8}, TColor(200, 60, 40), 1.0f);
+  surface->FillRect({8, 6, 12, 8}, TColor(40, 200, 80), 0.5f);
+  surface->DrawRect({0, 0, 32, 24}, kWhite, 1.0f);
+  surface->DrawLine({4, 20}, {28, 20}, TColor(255, 128, 0), 1.0f);
+  surface->DrawLine({26, 2}, {26, 18}, TColor(0, 160, 255), 0.75f);
+  surface->DrawSurface({18, 3}, *tile, {0, 0, 6, 6}, 1.0f, true);
+  surface->TileSurface({2, 14, 14, 5}, {2, 14}, *tile, 1.0f);
+  ExpectSurfaceMatchesGoldenImage(*surface, "surface/lines-rects-blit");
 }
