@@ -361,3 +361,32 @@ TEST(SoftwareSurfaceGoldenTest, LinesRectsAndABlit) {
   surface->TileSurface({2, 14, 14, 5}, {2, 14}, *tile, 1.0f);
   ExpectSurfaceMatchesGoldenImage(*surface, "surface/lines-rects-blit");
 }
+
+TEST(SoftwareSurfaceShapeTest, ShapesAreScaledCulledAndDrawnByTheRenderer) {
+  auto surface = TMemoryTestSurface::Make(40, 40);
+  surface->Fill(kBlack);
+  surface->SetScaleRatio({16, 8});
+  surface->FillPolygon({{2.0f, 2.0f}, {6.0f, 2.0f}, {6.0f, 6.0f}, {2.0f, 6.0f}}, kWhite, 1.0f);
+  EXPECT_EQ(surface->GetPixelAt({8, 8}), kWhite);  // logical (4, 4) is pixel (8, 8)
+  EXPECT_EQ(surface->GetPixelAt({13, 8}), kBlack);
+  surface->FillCircle({15.0f, 15.0f}, 2.0f, kRed, 1.0f);
+  EXPECT_EQ(surface->GetPixelAt({30, 30}), kRed);
+  EXPECT_EQ(surface->GetPixelAt({30, 35}), kBlack);
+  surface->SetScaleRatio({1, 1});
+
+  // A slanted line goes to the renderer; negative radii and single points draw nothing.
+  surface->Fill(kBlack);
+  surface->DrawLine({0, 0}, {39, 39}, kWhite, 1.0f);
+  EXPECT_GT(surface->GetPixel({20, 20}).mRed, 100);
+  surface->Fill(kBlack);
+  surface->DrawEllipse({20.0f, 20.0f}, -1.0f, 5.0f, kWhite, 1.0f, 1.0f);
+  surface->DrawPolyline({{5.0f, 5.0f}}, kWhite, 1.0f, 3.0f);
+  surface->SetClipRect({10, 10, 5, 5});
+  // A clip inside the hollow of a frame sees nothing; shapes outside the clip are not drawn.
+  surface->DrawRoundRect({0, 0, 40, 40}, kWhite, 1.0f, 2.0f, 0, 0, 0, 0);
+  surface->FillRoundRect({20, 20, 10, 10}, kWhite, 1.0f, 2, 2, 2, 2);
+  surface->SetClipRect({0, 0, 40, 40});
+  EXPECT_EQ(CountPixels(*surface, kBlack), 1600);
+  surface->DrawRoundRect({0, 0, 40, 40}, kWhite, 1.0f, 2.0f, 0, 0, 0, 0);
+  EXPECT_GE(surface->GetPixel({0, 20}).mRed, 240);
+}

@@ -216,4 +216,6 @@ TPtr<TPixelCopy> CreatePixelCopy(const TPixelFormat& format, uint8_t* pixels, in
   }
 }
 
-TPtr<TPixelCopyAggRenderer> CreateRenderer(const TPixelFormat&, TSurface&) { return nullptr; }
+TPtr<TPixelCopyAggRenderer> CreateRenderer(const TPixelFormat& format, TSurface& surface) {
+  return CreateAggRenderer(format, surface);
+}

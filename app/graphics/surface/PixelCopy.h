@@ -56,5 +56,5 @@ protected:
 
 // By bit depth: 24 the three-byte copy, 32 the 32-bit one, any other depth the 16-bit one.
 TPtr<TPixelCopy> CreatePixelCopy(const TPixelFormat& format, uint8_t* pixels, int pitchInBytes);
-// The renderer of the format code drawing on the surface; null while no renderer exists.
+// The renderer of the format code drawing on the surface (RGB555 for unknown codes).
 TPtr<TPixelCopyAggRenderer> CreateRenderer(const TPixelFormat& format, TSurface& surface);

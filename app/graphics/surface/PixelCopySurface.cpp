@@ -64,8 +64,11 @@ void TPixelCopySurface::CreateAlphaMask(float alpha) {
 }
 
 void TPixelCopySurface::SetLockedPixels(uint8_t* pixels, int pitch, const TPixelFormat& format) {
+  mPixels = pixels;
+  mPitch = pitch;
   if (!mPixelCopy || pixels != mCopiedPixels || pitch != mCopiedPitch) {
-    // Both are made before either is replaced, so running out of memory keeps the old pair.
+    // Both are made (the renderer reads the new pixels) before either is replaced, so running
+    // out of memory keeps the old pair.
     TPtr<TPixelCopy> pixelCopy = CreatePixelCopy(format, pixels, pitch);
     TPtr<TPixelCopyAggRenderer> renderer = CreateRenderer(format, *this);
     mPixelCopy = std::move(pixelCopy);
@@ -73,8 +76,6 @@ void TPixelCopySurface::SetLockedPixels(uint8_t* pixels, int pitch, const TPixel
     mCopiedPixels = pixels;
     mCopiedPitch = pitch;
   }
-  mPixels = pixels;
-  mPitch = pitch;
 }
 
 void TPixelCopySurface::ClearLockedPixels() {
@@ -189,8 +190,140 @@ void TPixelCopySurface::DrawLine(const TPointT<int>& from, const TPointT<int>& t
     DrawVerticalLine(from.mY <= to.mY ? from : to, std::abs(to.mY - from.mY), colour, alpha);
   } else if (from.mY == to.mY) {
     DrawHorizontalLine(from.mX <= to.mX ? from : to, std::abs(to.mX - from.mX), colour, alpha);
+  } else if (mRenderer && alpha > 0.0f) {
+    const TPointT<int> start = UnscaleByRatio(from, mScaleRatio);
+    const TPointT<int> end = UnscaleByRatio(to, mScaleRatio);
+    mScaledPath.assign({TPointT<float>(float(start.mX), float(start.mY)), TPointT<float>(float(end.mX), float(end.mY))});
+    mRenderer->DrawPolyline(mScaledPath, colour, alpha, 1.0f);
   }
-  // Slanted lines are stroked by the renderer.
+}
+
+TPointT<float> TPixelCopySurface::ScaleEllipse(const TPointT<float>& centre, float& rx, float& ry) const {
+  const float factor = ScaleFactor();
+  rx *= factor;
+  ry *= factor;
+  return TPointT<float>(centre.mX * factor, centre.mY * factor);
+}
+
+float TPixelCopySurface::ScaleFactor() const {
+  return mScaleRatio.mDenominator != 0 ? float(mScaleRatio.mNumerator) / float(mScaleRatio.mDenominator) : 1.0f;
+}
+
+// The right edge counts as x + width − 1, as for integer rectangles.
+bool TPixelCopySurface::FloatBoxVisible(float x, float y, float width, float height) const {
+  const float clipRight = float(mPixelClip.mX + mPixelClip.mWidth - 1);
+  const float clipBottom = float(mPixelClip.mY + mPixelClip.mHeight - 1);
+  const float overlapX = std::min(x + width - 1.0f, clipRight) - std::max(x, float(mPixelClip.mX)) + 1.0f;
+  const float overlapY = std::min(y + height - 1.0f, clipBottom) - std::max(y, float(mPixelClip.mY)) + 1.0f;
+  return overlapX > 0.0f && overlapY > 0.0f;
+}
+
+bool TPixelCopySurface::ScalePath(const std::vector<TPointT<float>>& points, float margin) {
+  if (points.size() < 2 || !mRenderer) {
+    return false;
+  }
+  const float factor = ScaleFactor();
+  mScaledPath.assign(points.begin(), points.end());
+  float minX = mScaledPath[0].mX * factor;
+  float minY = mScaledPath[0].mY * factor;
+  float maxX = minX;
+  float maxY = minY;
+  for (TPointT<float>& point : mScaledPath) {
+    if (factor != 1.0f) {
+      point = TPointT<float>(point.mX * factor, point.mY * factor);
+    }
+    minX = std::min(minX, point.mX);
+    minY = std::min(minY, point.mY);
+    maxX = std::max(maxX, point.mX);
+    maxY = std::max(maxY, point.mY);
+  }
+  if (margin < 0.0f) {
+    return FloatBoxVisible(minX, minY, maxX - minX + 1.0f, maxY - minY + 1.0f);
+  }
+  return FloatBoxVisible(minX - 2.0f * margin, minY - 2.0f * margin, maxX - minX + 4.0f * margin,
+                         maxY - minY + 4.0f * margin);
+}
+
+void TPixelCopySurface::DrawPolyline(const std::vector<TPointT<float>>& points, const TColor& colour, float alpha,
+                                     float width) {
+  if (alpha > 0.0f && ScalePath(points, width)) {
+    mRenderer->DrawPolyline(mScaledPath, colour, alpha, width);
+  }
+}
+
+void TPixelCopySurface::DrawPolygon(const std::vector<TPointT<float>>& points, const TColor& colour, float alpha,
+                                    float width) {
+  if (alpha > 0.0f && ScalePath(points, width)) {
+    mRenderer->DrawPolygon(mScaledPath, colour, alpha, width);
+  }
+}
+
+void TPixelCopySurface::FillPolygon(const std::vector<TPointT<float>>& points, const TColor& colour, float alpha) {
+  if (alpha > 0.0f && ScalePath(points, -1.0f)) {
+    mRenderer->FillPolygon(mScaledPath, colour, alpha);
+  }
+}
+
+void TPixelCopySurface::DrawRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float width,
+                                      float topLeft, float topRight, float bottomLeft, float bottomRight) {
+  if (!(alpha > 0.0f) || !mRenderer) {
+    return;
+  }
+  const TRectT<int> frame = RectToPixels(rect);
+  const int widthPixels = static_cast<int>(width);
+  const TRectT<int> box(frame.mX - widthPixels, frame.mY - widthPixels, frame.mWidth + 2 * widthPixels,
+                        frame.mHeight + 2 * widthPixels);
+  if (!box.Intersects(mPixelClip)) {
+    return;
+  }
+  // A clip entirely inside the hollow interior sees nothing of the frame.
+  const TRectT<int> hollow(frame.mX + widthPixels, frame.mY + widthPixels,
+                           std::max(frame.mWidth - 2 * widthPixels, 0), std::max(frame.mHeight - 2 * widthPixels, 0));
+  if (mPixelClip.mX >= hollow.mX && mPixelClip.mY >= hollow.mY &&
+      mPixelClip.mX + mPixelClip.mWidth <= hollow.mX + hollow.mWidth &&
+      mPixelClip.mY + mPixelClip.mHeight <= hollow.mY + hollow.mHeight) {
+    return;
+  }
+  mRenderer->DrawRoundRect(frame, colour, alpha, width, topLeft, topRight, bottomLeft, bottomRight);
+}
+
+void TPixelCopySurface::FillRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float topLeft,
+                                      float topRight, float bottomLeft, float bottomRight) {
+  const TRectT<int> area = RectToPixels(rect);
+  if (alpha > 0.0f && mRenderer && area.Intersects(mPixelClip)) {
+    mRenderer->FillRoundRect(area, colour, alpha, topLeft, topRight, bottomLeft, bottomRight);
+  }
+}
+
+void TPixelCopySurface::DrawCircle(const TPointT<float>& centre, float radius, const TColor& colour, float alpha,
+                                   float width) {
+  DrawEllipse(centre, radius, radius, colour, alpha, width);
+}
+
+void TPixelCopySurface::FillCircle(const TPointT<float>& centre, float radius, const TColor& colour, float alpha) {
+  FillEllipse(centre, radius, radius, colour, alpha);
+}
+
+void TPixelCopySurface::DrawEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour,
+                                    float alpha, float width) {
+  if (!(alpha > 0.0f) || !mRenderer || rx < 0.0f || ry < 0.0f) {
+    return;
+  }
+  const TPointT<float> c = ScaleEllipse(centre, rx, ry);
+  if (FloatBoxVisible(c.mX - rx - width, c.mY - ry - width, 2.0f * rx + 2.0f * width, 2.0f * ry + 2.0f * width)) {
+    mRenderer->DrawEllipse(c, rx, ry, colour, alpha, width);
+  }
+}
+
+void TPixelCopySurface::FillEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour,
+                                    float alpha) {
+  if (!(alpha > 0.0f) || !mRenderer || rx < 0.0f || ry < 0.0f) {
+    return;
+  }
+  const TPointT<float> c = ScaleEllipse(centre, rx, ry);
+  if (FloatBoxVisible(c.mX - rx, c.mY - ry, 2.0f * rx, 2.0f * ry)) {
+    mRenderer->FillEllipse(c, rx, ry, colour, alpha);
+  }
 }
 
 void TPixelCopySurface::DrawVerticalLine(const TPointT<int>& point, int length, const TColor& colour, float alpha) {

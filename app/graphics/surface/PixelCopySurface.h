@@ -51,6 +51,22 @@ public:
   void TileSurface(const TRectT<int>& rect, const TPointT<int>& origin, const TSurface& source,
                    float alpha) override;
 
+  void DrawPolyline(const std::vector<TPointT<float>>& points, const TColor& colour, float alpha,
+                    float width) override;
+  void DrawPolygon(const std::vector<TPointT<float>>& points, const TColor& colour, float alpha,
+                   float width) override;
+  void FillPolygon(const std::vector<TPointT<float>>& points, const TColor& colour, float alpha) override;
+  void DrawRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float width, float topLeft,
+                     float topRight, float bottomLeft, float bottomRight) override;
+  void FillRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float topLeft, float topRight,
+                     float bottomLeft, float bottomRight) override;
+  void DrawCircle(const TPointT<float>& centre, float radius, const TColor& colour, float alpha,
+                  float width) override;
+  void FillCircle(const TPointT<float>& centre, float radius, const TColor& colour, float alpha) override;
+  void DrawEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha,
+                   float width) override;
+  void FillEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha) override;
+
   void Recolor(const TRectT<int>& rect, const TColor& light, const TColor& dark, float bias) override;
   void RecolorExceptKey(const TRectT<int>& rect, const TColor& light, const TColor& dark, const TColor& key,
                         float bias) override;
@@ -89,6 +105,13 @@ private:
   void RecolorPixels(const TRectT<int>& rect, const TColor& light, const TColor& dark, const TColor* key,
                      float bias);
   void LineRect(const TRectT<int>& rect, uint32_t native, float alpha, bool vertical);
+  // The points scaled into mScaledPath; false when fewer than two or when their box, widened by
+  // `margin` on every side (a fill's box when negative), misses the pixel clip.
+  bool ScalePath(const std::vector<TPointT<float>>& points, float margin);
+  bool FloatBoxVisible(float x, float y, float width, float height) const;
+  float ScaleFactor() const;
+  // The centre in pixels; the radii are scaled in place.
+  TPointT<float> ScaleEllipse(const TPointT<float>& centre, float& rx, float& ry) const;
 
   TPointT<int> mSize;
   TRectT<int> mPixelClip;
@@ -104,6 +127,8 @@ private:
   TPtr<TPixelCopy> mPixelCopy;
   TPtr<TPixelCopyAggRenderer> mRenderer;
   TPtr<TAlphaMask> mAlphaMask;
+  // The scaled copy of a path, kept so that drawing allocates nothing once it has grown.
+  std::vector<TPointT<float>> mScaledPath;
 };
 
 // Turns a saved true-colour PNG into a palettised one in place; set by the PNG palettiser.

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // The file formats a surface saves as; any other value writes a BMP.
 enum TImageFileFormat : int32_t {
@@ -98,6 +99,26 @@ public:
   // Repeats the whole source over the rectangle, the tiles' phase set by the origin.
   virtual void TileSurface(const TRectT<int>& rect, const TPointT<int>& origin, const TSurface& source,
                            float alpha) = 0;
+
+  // Anti-aliased shapes. Point lists and centres are logical and scaled by the ratio's
+  // quotient; widths and rounded-corner radii are pixels, ellipse radii logical. Corner radii
+  // run top-left, top-right, bottom-left, bottom-right.
+  virtual void DrawPolyline(const std::vector<TPointT<float>>& points, const TColor& colour, float alpha,
+                            float width) = 0;
+  virtual void DrawPolygon(const std::vector<TPointT<float>>& points, const TColor& colour, float alpha,
+                           float width) = 0;
+  virtual void FillPolygon(const std::vector<TPointT<float>>& points, const TColor& colour, float alpha) = 0;
+  virtual void DrawRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float width, float topLeft,
+                             float topRight, float bottomLeft, float bottomRight) = 0;
+  virtual void FillRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float topLeft,
+                             float topRight, float bottomLeft, float bottomRight) = 0;
+  virtual void DrawCircle(const TPointT<float>& centre, float radius, const TColor& colour, float alpha,
+                          float width) = 0;
+  virtual void FillCircle(const TPointT<float>& centre, float radius, const TColor& colour, float alpha) = 0;
+  // Nothing when a radius is negative.
+  virtual void DrawEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha,
+                           float width) = 0;
+  virtual void FillEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha) = 0;
 
   // In pixels: every pixel becomes the light colour blended towards the dark one by its
   // brightness plus the bias, t = (r + g + b + bias · 765) / 765.
