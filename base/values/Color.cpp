@@ -147,3 +147,37 @@ bool ColorFromString(TColor& colour, const TString& text) {
   colour = TColor(channels[0], channels[1], channels[2]);
   return true;
 }
+
+namespace {
+
+int32_t ClampChannel(int32_t value) { return std::clamp(value, int32_t(0), int32_t(255)); }
+
+TColor ScaledColor(const TColor& colour, int32_t k) {
+  return TColor(ClampChannel((colour.mRed * k) >> 8), ClampChannel((colour.mGreen * k) >> 8),
+                ClampChannel((colour.mBlue * k) >> 8));
+}
+
+}  // namespace
+
+void TColor::Blend(const TColor& other, float amount) {
+  const auto a = static_cast<int32_t>(amount * 256.0f);
+  mRed = ClampChannel((a * mRed + (256 - a) * other.mRed) >> 8);
+  mGreen = ClampChannel((a * mGreen + (256 - a) * other.mGreen) >> 8);
+  mBlue = ClampChannel((a * mBlue + (256 - a) * other.mBlue) >> 8);
+}
+
+TColor& TColor::operator*=(float factor) {
+  *this = *this * factor;
+  return *this;
+}
+
+TColor operator*(const TColor& colour, float factor) {
+  return ScaledColor(colour, static_cast<int32_t>(factor * 255.0f));
+}
+
+TColor operator/(const TColor& colour, float factor) {
+  if (factor == 0.0f) {
+    return TColor(255, 255, 255);
+  }
+  return ScaledColor(colour, static_cast<int32_t>((1.0f / factor) * 255.0f));
+}

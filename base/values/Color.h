@@ -20,7 +20,20 @@ struct TColor {
   constexpr bool operator==(const TColor& other) const {
     return mRed == other.mRed && mGreen == other.mGreen && mBlue == other.mBlue;
   }
+
+  // In place, 8-bit fixed point: a = trunc(amount · 256), each channel becomes
+  // (a · this + (256 − a) · other) >> 8, clamped to 0..255. Amount 1 keeps this colour, 0 gives
+  // the other; amounts outside 0..1 extrapolate.
+  void Blend(const TColor& other, float amount);
+  // This colour times the factor, as operator* below.
+  TColor& operator*=(float factor);
 };
+
+// k = trunc(factor · 255), each channel (channel · k) >> 8, clamped to 0..255: the factor is
+// scaled by 255, so 1.0 maps 255 to 254 (identical results everywhere matter more than exactness).
+TColor operator*(const TColor& colour, float factor);
+// A factor of exactly 0 gives white; otherwise the colour times 1 / factor as operator* does.
+TColor operator/(const TColor& colour, float factor);
 
 // Hue, saturation and value, each 0..1; a hue of 1 is 360 degrees, the same as 0.
 struct THsvColor {

@@ -27,4 +27,18 @@ struct TRectT {
     return TWide(point.mX) >= TWide(mX) && TWide(point.mX) < TWide(mX) + TWide(mWidth) &&
            TWide(point.mY) >= TWide(mY) && TWide(point.mY) < TWide(mY) + TWide(mHeight);
   }
+
+  // Both rectangles share at least one point (so neither is empty).
+  constexpr bool Intersects(const TRectT& other) const {
+    return !IsEmpty() && !other.IsEmpty() && mX < other.mX + other.mWidth && other.mX < mX + mWidth &&
+           mY < other.mY + other.mHeight && other.mY < mY + mHeight;
+  }
+  // Becomes the common part of both; a width or height without overlap becomes 0.
+  constexpr void Intersect(const TRectT& other) {
+    const T left = mX > other.mX ? mX : other.mX;
+    const T top = mY > other.mY ? mY : other.mY;
+    const T right = mX + mWidth < other.mX + other.mWidth ? mX + mWidth : other.mX + other.mWidth;
+    const T bottom = mY + mHeight < other.mY + other.mHeight ? mY + mHeight : other.mY + other.mHeight;
+    *this = TRectT(left, top, right > left ? right - left : T{}, bottom > top ? bottom - top : T{});
+  }
 };

@@ -208,3 +208,33 @@ TEST(ColorTest, ColorTexts) {
   ASSERT_TRUE(ColorFromString(back, ColorToString(TColor(12, 0, 255))));
   EXPECT_EQ(back, TColor(12, 0, 255));
 }
+
+TEST(ColorTest, FixedPointArithmeticClampsEveryChannel) {
+  struct TCase {
+    const char* mName;
+    TColor mResult;
+    TColor mExpected;
+  };
+  const auto blended = [](TColor colour, const TColor& other, float amount) {
+    colour.Blend(other, amount);
+    return colour;
+  };
+  TColor scaledInPlace(200, 100, 50);
+  scaledInPlace *= 2.0f;
+  const TCase cases[] = {
+      {"blend halfway", blended({255, 0, 0}, {0, 0, 255}, 0.5f), {127, 0, 127}},
+      {"blend beyond this colour", blended({255, 0, 0}, {0, 0, 255}, 1.5f), {255, 0, 0}},
+      {"blend amount 1 keeps", blended({10, 20, 30}, {200, 200, 200}, 1.0f), {10, 20, 30}},
+      {"blend amount 0 gives the other", blended({10, 20, 30}, {200, 100, 0}, 0.0f), {200, 100, 0}},
+      {"times 1 loses a step", TColor(200, 100, 50) * 1.0f, {199, 99, 49}},
+      {"times 2 clamps", TColor(200, 100, 50) * 2.0f, {255, 199, 99}},
+      {"times in place", scaledInPlace, {255, 199, 99}},
+      {"times a negative factor", TColor(200, 100, 50) * -1.0f, {0, 0, 0}},
+      {"divided by 0 is white", TColor(200, 100, 50) / 0.0f, {255, 255, 255}},
+      {"divided by 2", TColor(200, 100, 50) / 2.0f, {99, 49, 24}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    EXPECT_EQ(c.mResult, c.mExpected);
+  }
+}

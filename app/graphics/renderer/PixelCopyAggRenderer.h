@@ -1,0 +1,51 @@
+#pragma once
+
+// TPixelCopyAggRenderer: the anti-aliased drawing engine behind a software surface, one per
+// pixel format. It draws straight into the surface's locked pixels, in the surface's pixels and
+// within its current pixel clip: strokes (square caps, round joins), filled polygons, rounded
+// rectangles and ellipses. Solid colours are drawn with the coverage curve of the text gamma
+// table for their brightness, so shapes and text look alike.
+//
+// The working objects (rasterizer, scanlines, paths, strokers) are members, so a warm renderer
+// draws without allocating. GUI thread only, like its surface.
+
+#include "app/graphics/surface/PixelFormat.h"
+#include "base/core/Ptr.h"
+#include "base/core/ReferenceCountable.h"
+#include "base/values/Color.h"
+#include "base/values/Point.h"
+#include "base/values/Rect.h"
+
+#include <vector>
+
+class TSurface;
+
+using TFloatPointList = std::vector<TPointT<float>>;
+
+class TPixelCopyAggRenderer : public TReferenceCountable {
+public:
+  ~TPixelCopyAggRenderer() override = default;
+
+  // Alpha is clamped to 1; NaN and alpha ≤ 0 draw nothing.
+  virtual void DrawPolyline(const TFloatPointList& points, const TColor& colour, float alpha, float width) = 0;
+  // The stroke lies inside the rectangle. Radii: top-left, top-right, bottom-left, bottom-right;
+  // radii that do not fit are shrunk together.
+  virtual void DrawRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float width,
+                             float topLeft, float topRight, float bottomLeft, float bottomRight) = 0;
+  // Fills one pixel inside the rectangle on every side.
+  virtual void FillRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float topLeft,
+                             float topRight, float bottomLeft, float bottomRight) = 0;
+  virtual void DrawPolygon(const TFloatPointList& points, const TColor& colour, float alpha, float width) = 0;
+  virtual void FillPolygon(const TFloatPointList& points, const TColor& colour, float alpha) = 0;
+  // The ring grows outwards from the radii.
+  virtual void DrawEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha,
+                           float width) = 0;
+  virtual void FillEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha) = 0;
+
+  // How often the coverage gamma was loaded (it is loaded only when the curve changes).
+  virtual int GammaLoadCount() const = 0;
+};
+
+// The renderer of the pixel format drawing on the (locked) surface: RGB555 for any format code
+// outside the four.
+TPtr<TPixelCopyAggRenderer> CreateAggRenderer(const TPixelFormat& format, TSurface& surface);

@@ -1,0 +1,221 @@
+#include "app/graphics/surface/PixelCopy.h"
+
+#include "app/graphics/renderer/PixelCopyAggRenderer.h"
+#include "app/graphics/surface/AlphaMask.h"
+#include "app/graphics/surface/Surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct TPixel24 {
+  uint8_t mBytes[3];
+};
+
+// The byte mix of the 24- and 32-bit blends: the pixel scaled by (255 − a)/255, then
+// (colour · a) >> 8 added with saturation.
+inline uint8_t BlendByte(uint8_t pixel, uint32_t colour, uint32_t a) {
+  const uint32_t scaled = (uint32_t(pixel) * (255u - a) + 127u) / 255u;
+  return static_cast<uint8_t>(std::min(255u, scaled + ((colour * a) >> 8)));
+}
+
+// One 16-bit channel: widened to 8 bits, mixed, narrowed again.
+inline uint32_t BlendChannel16(uint32_t colour, uint32_t pixel, uint32_t shift, uint32_t a) {
+  const uint32_t mixed = (((colour << shift) * a) + ((pixel << shift) * (255u - a))) >> 8;
+  return mixed >> shift;
+}
+
+template <class TPixel>
+class TPixelCopyT final : public TPixelCopy {
+public:
+  using TPixelCopy::TPixelCopy;
+
+  uint32_t GetPixel(const TPointT<int>& point) const override {
+    const TPixel* pixel = Row(point.mY) + point.mX;
+    if constexpr (std::is_same_v<TPixel, TPixel24>) {
+      return uint32_t(pixel->mBytes[0]) | uint32_t(pixel->mBytes[1]) << 8 | uint32_t(pixel->mBytes[2]) << 16;
+    } else {
+      return *pixel;
+    }
+  }
+
+  void SetPixel(const TPointT<int>& point, uint32_t native) override { Store(Row(point.mY) + point.mX, native); }
+
+  void VerticalLine(const TPointT<int>& top, int count, uint32_t native) override {
+    for (int i = 0; i < count; ++i) {
+      Store(Row(top.mY + i) + top.mX, native);
+    }
+  }
+
+  void HorizontalLine(const TPointT<int>& left, int count, uint32_t native) override {
+    FillRow(Row(left.mY) + left.mX, count, native);
+  }
+
+  void FillRect(const TRectT<int>& rect, uint32_t native) override {
+    if constexpr (sizeof(TPixel) == 4) {
+      native |= 0xFF000000u;
+    }
+    for (int y = 0; y < rect.mHeight; ++y) {
+      FillRow(Row(rect.mY + y) + rect.mX, rect.mWidth, native);
+    }
+  }
+
+  void BlendRect(const TRectT<int>& rect, uint32_t native, float alpha) override {
+    const uint32_t a = AlphaByte(alpha);
+    for (int y = 0; y < rect.mHeight; ++y) {
+      TPixel* row = Row(rect.mY + y) + rect.mX;
+      if constexpr (std::is_same_v<TPixel, uint16_t>) {
+        const bool is565 = mFormat.mFormatCode == kPixelFormatRgb565;
+        const uint32_t redShift = is565 ? 11 : 10;
+        const uint32_t greenMask = is565 ? 0x3F : 0x1F;
+        const uint32_t greenWiden = is565 ? 2 : 3;
+        for (int x = 0; x < rect.mWidth; ++x) {
+          const uint32_t pixel = row[x];
+          const uint32_t red = BlendChannel16((native >> redShift) & 0x1F, (pixel >> redShift) & 0x1F, 3, a);
+          const uint32_t green = BlendChannel16((native >> 5) & greenMask, (pixel >> 5) & greenMask, greenWiden, a);
+          const uint32_t blue = BlendChannel16(native & 0x1F, pixel & 0x1F, 3, a);
+          row[x] = static_cast<uint16_t>((red << redShift) | (green << 5) | blue);
+        }
+      } else {
+        const uint32_t blue = native & 0xFF;
+        const uint32_t green = (native >> 8) & 0xFF;
+        const uint32_t red = (native >> 16) & 0xFF;
+        auto* bytes = reinterpret_cast<uint8_t*>(row);
+        constexpr int kStride = int(sizeof(TPixel));
+        for (int x = 0; x < rect.mWidth; ++x) {
+          uint8_t* pixel = bytes + x * kStride;
+          pixel[0] = BlendByte(pixel[0], blue, a);
+          pixel[1] = BlendByte(pixel[1], green, a);
+          pixel[2] = BlendByte(pixel[2], red, a);
+          if constexpr (kStride == 4) {
+            pixel[3] = 255;
+          }
+        }
+      }
+    }
+  }
+
+  void CopyRect(const TPointT<int>& destination, const TSurface& source, const TRectT<int>& sourceRect) override {
+    for (int y = 0; y < sourceRect.mHeight; ++y) {
+      std::memmove(Row(destination.mY + y) + destination.mX, SourceRow(source, sourceRect.mY + y) + sourceRect.mX,
+                   size_t(sourceRect.mWidth) * sizeof(TPixel));
+    }
+  }
+
+  void StretchRect(const TRectT<int>& destinationRect, const TSurface& source,
+                   const TRectT<int>& sourceRect) override {
+    if (destinationRect.mHeight < 1 || destinationRect.mWidth < 1) {
+      return;
+    }
+    if constexpr (std::is_same_v<TPixel, TPixel24>) {
+      // 16.16 fixed point: the last destination pixel need not read the last source pixel.
+      const uint32_t stepX = uint32_t(sourceRect.mWidth) * 65536u / uint32_t(destinationRect.mWidth);
+      const uint32_t stepY = uint32_t(sourceRect.mHeight) * 65536u / uint32_t(destinationRect.mHeight);
+      uint32_t positionY = 0;
+      for (int y = 0; y < destinationRect.mHeight; ++y, positionY += stepY) {
+        const TPixel* from = SourceRow(source, sourceRect.mY + int(positionY >> 16)) + sourceRect.mX;
+        TPixel* to = Row(destinationRect.mY + y) + destinationRect.mX;
+        uint32_t positionX = 0;
+        for (int x = 0; x < destinationRect.mWidth; ++x, positionX += stepX) {
+          to[x] = from[positionX >> 16];
+        }
+      }
+    } else {
+      const double stepX = StretchStep(sourceRect.mWidth, destinationRect.mWidth);
+      const double stepY = StretchStep(sourceRect.mHeight, destinationRect.mHeight);
+      for (int y = 0; y < destinationRect.mHeight; ++y) {
+        const TPixel* from = SourceRow(source, sourceRect.mY + StretchedSourceOffset(y, stepY)) + sourceRect.mX;
+        TPixel* to = Row(destinationRect.mY + y) + destinationRect.mX;
+        for (int x = 0; x < destinationRect.mWidth; ++x) {
+          to[x] = from[StretchedSourceOffset(x, stepX)];
+        }
+      }
+    }
+  }
+
+  void CopyRectKeyed(const TPointT<int>& destination, const TSurface& source,
+                     const TRectT<int>& sourceRect) override {
+    const uint32_t key = source.NativeFromColor(source.ColorKey()) & KeyMask();
+    for (int y = 0; y < sourceRect.mHeight; ++y) {
+      const TPixel* from = SourceRow(source, sourceRect.mY + y) + sourceRect.mX;
+      TPixel* to = Row(destination.mY + y) + destination.mX;
+      for (int x = 0; x < sourceRect.mWidth; ++x) {
+        if ((Native(from[x]) & KeyMask()) != key) {
+          to[x] = from[x];
+        }
+      }
+    }
+  }
+
+private:
+  static constexpr uint32_t KeyMask() {
+    if constexpr (std::is_same_v<TPixel, uint16_t>) {
+      return 0xFFFFu;
+    } else {
+      return 0xFFFFFFu;
+    }
+  }
+
+  static uint32_t Native(const TPixel& pixel) {
+    if constexpr (std::is_same_v<TPixel, TPixel24>) {
+      return uint32_t(pixel.mBytes[0]) | uint32_t(pixel.mBytes[1]) << 8 | uint32_t(pixel.mBytes[2]) << 16;
+    } else {
+      return pixel;
+    }
+  }
+
+  static TPixel PixelOf(uint32_t native) {
+    if constexpr (std::is_same_v<TPixel, TPixel24>) {
+      return TPixel24{{uint8_t(native), uint8_t(native >> 8), uint8_t(native >> 16)}};
+    } else {
+      return static_cast<TPixel>(native);
+    }
+  }
+
+  TPixel* Row(int y) const {
+    if constexpr (std::is_same_v<TPixel, TPixel24>) {
+      return reinterpret_cast<TPixel*>(mPixels + ptrdiff_t(y) * mPitch);
+    } else {
+      return reinterpret_cast<TPixel*>(mPixels) + ptrdiff_t(y) * mPitch;
+    }
+  }
+
+  // The source's byte pitch rounded down to whole pixels (24 bits: bytes).
+  static const TPixel* SourceRow(const TSurface& source, int y) {
+    const uint8_t* pixels = source.Pixels();
+    if constexpr (std::is_same_v<TPixel, TPixel24>) {
+      return reinterpret_cast<const TPixel*>(pixels + ptrdiff_t(y) * source.Pitch());
+    } else {
+      return reinterpret_cast<const TPixel*>(pixels) + ptrdiff_t(y) * (source.Pitch() / int(sizeof(TPixel)));
+    }
+  }
+
+  static void Store(TPixel* pixel, uint32_t native) { *pixel = PixelOf(native); }
+
+  // A plain loop the compiler turns into vector stores.
+  static void FillRow(TPixel* row, int count, uint32_t native) {
+    const TPixel value = PixelOf(native);
+    for (int x = 0; x < count; ++x) {
+      row[x] = value;
+    }
+  }
+};
+
+}  // namespace
+
+TPtr<TPixelCopy> CreatePixelCopy(const TPixelFormat& format, uint8_t* pixels, int pitchInBytes) {
+  switch (format.mBitDepth) {
+    case 24:
+      return TPtr<TPixelCopy>(new TPixelCopyT<TPixel24>(format, pixels, pitchInBytes));
+    case 32:
+      return TPtr<TPixelCopy>(new TPixelCopyT<uint32_t>(format, pixels, pitchInBytes >> 2));
+    default:
+      return TPtr<TPixelCopy>(new TPixelCopyT<uint16_t>(format, pixels, pitchInBytes >> 1));
+  }
+}
+
+TPtr<TPixelCopyAggRenderer> CreateRenderer(const TPixelFormat& format, TSurface& surface) {
+  return CreateAggRenderer(format, surface);
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// TPixelCopySurface: the software surface. It implements the drawing of TSurface on a block of
+// pixel memory that a subclass provides when it locks (pixel pointer, pitch, pixel format):
+// plain fills and copies through the pixel copy of its bit depth, anti-aliased shapes and
+// blended or stretched blits through the renderer of its pixel format.
+//
+// Logical rectangles become pixels corner by corner (x · numerator / denominator, truncating),
+// so with the ratio (12, 8) the logical (2, 2, 4, 4) covers the pixels (3, 3, 6, 6). Every
+// operation cuts its rectangle to the pixel clip first and draws nothing when nothing is left.
+//
+// GUI thread only.
+
+#include "app/graphics/renderer/PixelCopyAggRenderer.h"
+#include "app/graphics/surface/PixelCopy.h"
+#include "app/graphics/surface/Surface.h"
+
+class TPixelCopySurface : public TSurface {
+public:
+  explicit TPixelCopySurface(const TPointT<int>& size);
+  ~TPixelCopySurface() override;
+
+  TPointT<int> Size() const override { return mSize; }
+  TRatio ScaleRatio() const override { return mScaleRatio; }
+  void SetScaleRatio(const TRatio& ratio) override { mScaleRatio = ratio; }
+  TRectT<int> ClipRect() const override { return mLogicalClip; }
+  void SetClipRect(const TRectT<int>& rect) override;
+  void IntersectClipRect(const TRectT<int>& rect) override;
+  bool HasColorKey() const override { return mHasColorKey; }
+  TColor ColorKey() const override { return mColorKey; }
+  void SetColorKey(const TColor& colour) override;
+
+  void SaveToFile(const TString& path, TImageFileFormat format) override;
+  void SaveRectToFile(const TString& path, const TRectT<int>& rect, TImageFileFormat format) override;
+
+  TAlphaMask* AlphaMask() const override { return mAlphaMask.Get(); }
+  void CreateAlphaMask(float alpha) override;
+
+  void DrawSurface(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect, float alpha,
+                   bool useColorKey) override;
+
+  void Fill(const TColor& colour) override;
+  // Outside the surface: black, without reading memory (debug builds assert).
+  TColor GetPixel(const TPointT<int>& point) const override;
+  void SetPixel(const TPointT<int>& point, const TColor& colour, float alpha) override;
+  void DrawLine(const TPointT<int>& from, const TPointT<int>& to, const TColor& colour, float alpha) override;
+  void DrawVerticalLine(const TPointT<int>& point, int length, const TColor& colour, float alpha) override;
+  void DrawHorizontalLine(const TPointT<int>& point, int length, const TColor& colour, float alpha) override;
+  void DrawRect(const TRectT<int>& rect, const TColor& colour, float alpha) override;
+  void FillRect(const TRectT<int>& rect, const TColor& colour, float alpha) override;
+  void TileSurface(const TRectT<int>& rect, const TPointT<int>& origin, const TSurface& source,
+                   float alpha) override;
+
+  void DrawPolyline(const std::vector<TPointT<float>>& points, const TColor& colour, float alpha,
+                    float width) override;
+  void DrawPolygon(const std::vector<TPointT<float>>& points, const TColor& colour, float alpha,
+                   float width) override;
+  void FillPolygon(const std::vector<TPointT<float>>& points, const TColor& colour, float alpha) override;
+  void DrawRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float width, float topLeft,
+                     float topRight, float bottomLeft, float bottomRight) override;
+  void FillRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float topLeft, float topRight,
+                     float bottomLeft, float bottomRight) override;
+  void DrawCircle(const TPointT<float>& centre, float radius, const TColor& colour, float alpha,
+                  float width) override;
+  void FillCircle(const TPointT<float>& centre, float radius, const TColor& colour, float alpha) override;
+  void DrawEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha,
+                   float width) override;
+  void FillEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha) override;
+
+  void Recolor(const TRectT<int>& rect, const TColor& light, const TColor& dark, float bias) override;
+  void RecolorExceptKey(const TRectT<int>& rect, const TColor& light, const TColor& dark, const TColor& key,
+                        float bias) override;
+  void BrightnessHistogram(double histogram[256], double& mean) const override;
+  void ResetScale(TRectT<int>* rect = nullptr) override;
+  void SetScaleAndClip(const TRatio& ratio, const TRectT<int>& clip) override;
+
+  uint8_t* Pixels() const override { return mPixels; }
+  int Pitch() const override { return mPitch; }
+
+  // For the glyph rasteriser, in pixels. GetPixelAt reads without a clip test (outside the
+  // surface: black, debug builds assert); the others do nothing outside the pixel clip.
+  TColor GetPixelAt(const TPointT<int>& point) const;
+  void SetPixelAt(const TPointT<int>& point, const TColor& colour);
+  // Nothing for alpha ≤ 0, the colour blended towards the pixel below 1, a plain store above.
+  void BlendPixelAt(const TPointT<int>& point, const TColor& colour, float alpha);
+  void SetNativePixelAt(const TPointT<int>& point, uint32_t native);
+
+  // The logical rectangle in pixels of this surface.
+  TRectT<int> RectToPixels(const TRectT<int>& rect) const;
+  TRectT<int> PixelClip() const { return mPixelClip; }
+  TPixelCopy* PixelCopy() const { return mPixelCopy.Get(); }
+  TPixelCopyAggRenderer* Renderer() const { return mRenderer.Get(); }
+
+protected:
+  // The subclass hands over its locked memory; the pixel copy and the renderer are made anew
+  // when the pointer or the pitch changed. A failure to make them keeps the previous ones.
+  void SetLockedPixels(uint8_t* pixels, int pitch, const TPixelFormat& format);
+  // On unlock: pixels null, pitch 0.
+  void ClearLockedPixels();
+
+private:
+  // The opaque copy of an equal-sized pixel rectangle, cut to both surfaces and the clip.
+  void CopyUnscaled(const TPointT<int>& destination, const TSurface& source, TRectT<int> sourceRect,
+                    bool useColorKey);
+  void RecolorPixels(const TRectT<int>& rect, const TColor& light, const TColor& dark, const TColor* key,
+                     float bias);
+  void LineRect(const TRectT<int>& rect, uint32_t native, float alpha, bool vertical);
+  // The points scaled into mScaledPath; false when fewer than two or when their box, widened by
+  // `margin` on every side (a fill's box when negative), misses the pixel clip.
+  bool ScalePath(const std::vector<TPointT<float>>& points, float margin);
+  bool FloatBoxVisible(float x, float y, float width, float height) const;
+  float ScaleFactor() const;
+  // The centre in pixels; the radii are scaled in place.
+  TPointT<float> ScaleEllipse(const TPointT<float>& centre, float& rx, float& ry) const;
+
+  TPointT<int> mSize;
+  TRectT<int> mPixelClip;
+  TRectT<int> mLogicalClip;
+  uint8_t* mPixels = nullptr;
+  int mPitch = 0;
+  bool mHasColorKey = false;
+  TColor mColorKey;
+  TRatio mScaleRatio{1, 1};
+  // The memory the pixel copy and the renderer were made for.
+  uint8_t* mCopiedPixels = nullptr;
+  int mCopiedPitch = 0;
+  TPtr<TPixelCopy> mPixelCopy;
+  TPtr<TPixelCopyAggRenderer> mRenderer;
+  TPtr<TAlphaMask> mAlphaMask;
+  // The scaled copy of a path, kept so that drawing allocates nothing once it has grown.
+  std::vector<TPointT<float>> mScaledPath;
+};
+
+// Turns a saved true-colour PNG into a palettised one in place; set by the PNG palettiser.
+// While none is set, kImageFilePalettisedPng files stay true-colour PNGs.
+using TPngPalettiser = void (*)(const TString& sourcePath, const TString& destinationPath);
+void SetPngPalettiser(TPngPalettiser palettiser);
+
+// A logical rectangle in pixels by the ratio, corner by corner; unchanged at a ratio of 1.
+TRectT<int> RectToPixelsByRatio(const TRectT<int>& rect, const TRatio& ratio);

@@ -1,0 +1,112 @@
+// Saving a software surface as an image file through FreeImage.
+
+#include "app/graphics/surface/PixelCopySurface.h"
+
+#include "base/core/ReadableException.h"
+#include "base/files/Directory.h"
+#include "base/files/Path.h"
+#include "base/folders/FolderChanges.h"
+#include "base/text/Placeholders.h"
+#include "base/text/String.h"
+
+#include <FreeImage.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<TPngPalettiser> gPngPalettiser{nullptr};
+
+// Frees the bitmap and gives the surface back the lock state it had, also when saving throws.
+class TSaveState {
+public:
+  TSaveState(TSurface& surface) : mSurface(surface), mLockedHere(!surface.IsLocked()) {
+    if (mLockedHere) {
+      mSurface.Lock();
+    }
+  }
+  ~TSaveState() {
+    if (mBitmap) {
+      FreeImage_Unload(mBitmap);
+    }
+    if (mLockedHere && mSurface.IsLocked()) {
+      mSurface.Unlock();
+    }
+  }
+  TSaveState(const TSaveState&) = delete;
+  TSaveState& operator=(const TSaveState&) = delete;
+
+  FIBITMAP* mBitmap = nullptr;
+
+private:
+  TSurface& mSurface;
+  bool mLockedHere;
+};
+
+[[noreturn]] void ThrowSaveError(const char16_t* message) {
+  throw TReadableException(ExpandProductPlaceholders(TString(message)));
+}
+
+}  // namespace
+
+void SetPngPalettiser(TPngPalettiser palettiser) { gPngPalettiser.store(palettiser); }
+
+void TPixelCopySurface::SaveToFile(const TString& path, TImageFileFormat format) {
+  SaveRectToFile(path, {0, 0, mSize.mX, mSize.mY}, format);
+}
+
+void TPixelCopySurface::SaveRectToFile(const TString& path, const TRectT<int>& rect, TImageFileFormat format) {
+  TRectT<int> area = rect;
+  area.Intersect({0, 0, mSize.mX, mSize.mY});
+  {
+    TSaveState state(*this);
+    const bool withAlpha = mAlphaMask != nullptr;
+    state.mBitmap = FreeImage_Allocate(area.mWidth, area.mHeight, withAlpha ? 32 : 24);
+    if (!state.mBitmap) {
+      ThrowSaveError(u"Failed to create a bitmap.");
+    }
+    // FreeImage rows run bottom-up.
+    for (int y = 0; y < area.mHeight; ++y) {
+      BYTE* line = FreeImage_GetScanLine(state.mBitmap, area.mHeight - 1 - y);
+      for (int x = 0; x < area.mWidth; ++x) {
+        const TPointT<int> point(area.mX + x, area.mY + y);
+        const TColor colour = GetPixelAt(point);
+        *line++ = static_cast<BYTE>(colour.mBlue);
+        *line++ = static_cast<BYTE>(colour.mGreen);
+        *line++ = static_cast<BYTE>(colour.mRed);
+        if (withAlpha) {
+          *line++ = AlphaByte(mAlphaMask->GetAlpha(point));
+        }
+      }
+    }
+    FREE_IMAGE_FORMAT imageFormat = FIF_BMP;
+    int flags = BMP_SAVE_RLE;
+    switch (format) {
+      case kImageFileTiff:
+        imageFormat = FIF_TIFF;
+        flags = TIFF_PACKBITS;
+        break;
+      case kImageFilePng:
+      case kImageFilePalettisedPng:
+        imageFormat = FIF_PNG;
+        flags = PNG_Z_BEST_SPEED;
+        break;
+      case kImageFileJpeg:
+        imageFormat = FIF_JPEG;
+        flags = JPEG_QUALITYGOOD | JPEG_ACCURATE;
+        break;
+      default:
+        break;
+    }
+    // The narrow call takes UTF-8 paths here.
+    if (!FreeImage_Save(imageFormat, state.mBitmap, path.CString(TString::kEncodingUtf8), flags)) {
+      ThrowSaveError(u"Failed to save a bitmap.");
+    }
+  }
+  NotifyFolderChanged(ExtractDirectory(path));
+  if (format == kImageFilePalettisedPng) {
+    if (const TPngPalettiser palettiser = gPngPalettiser.load()) {
+      palettiser(path, path);
+    }
+  }
+}
