@@ -9,6 +9,8 @@
 #include "devices/eq/MixerEqDspDevice.h"
 #include "devices/filters/Filter1DspDevice.h"
 #include "devices/filters/Filter2DspDevice.h"
+#include "devices/filters/Comb2DspDevice.h"
+#include "devices/filters/CombDspDevice.h"
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceCreators.h"
 #include "devices/native/NativeDeviceTable.h"
@@ -27,6 +29,8 @@
 #include "model/devices/eq/MixerEqDevice.h"
 #include "model/devices/filters/Filter1Device.h"
 #include "model/devices/filters/Filter2Device.h"
+#include "model/devices/filters/Comb2Device.h"
+#include "model/devices/filters/CombDevice.h"
 #include "model/devices/utility/GainerDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
@@ -68,6 +72,8 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TGate2Device, TGate2DspDevice>(),
       BindNativeKind<TMaximizerDevice, TMaximizerDspDevice>(),
       BindNativeKind<TBusCompressorDevice, TBusCompressorDspDevice>(),
+      BindNativeKind<TCombDevice, TCombDspDevice>(),
+      BindNativeKind<TComb2Device, TComb2DspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
