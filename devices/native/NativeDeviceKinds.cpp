@@ -11,6 +11,8 @@
 #include "devices/filters/DigitalFilterDspDevice.h"
 #include "devices/filters/Filter1DspDevice.h"
 #include "devices/filters/Filter2DspDevice.h"
+#include "devices/filters/Comb2DspDevice.h"
+#include "devices/filters/CombDspDevice.h"
 #include "devices/filters/Filter3DspDevice.h"
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceCreators.h"
@@ -32,6 +34,8 @@
 #include "model/devices/filters/DigitalFilterDevice.h"
 #include "model/devices/filters/Filter1Device.h"
 #include "model/devices/filters/Filter2Device.h"
+#include "model/devices/filters/Comb2Device.h"
+#include "model/devices/filters/CombDevice.h"
 #include "model/devices/filters/Filter3Device.h"
 #include "model/devices/utility/GainerDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
@@ -77,6 +81,8 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TGate2Device, TGate2DspDevice>(),
       BindNativeKind<TMaximizerDevice, TMaximizerDspDevice>(),
       BindNativeKind<TBusCompressorDevice, TBusCompressorDspDevice>(),
+      BindNativeKind<TCombDevice, TCombDspDevice>(),
+      BindNativeKind<TComb2Device, TComb2DspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {

@@ -1,5 +1,7 @@
 #include "model/instrument/InstrumentPluginGenerator.h"
 
+#include "model/instrument/AudioPluginTypePrefixes.h"
+
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
@@ -84,6 +86,33 @@ bool HasAliasPrefix(const TString& name, const char16_t* kind) {
 }
 
 }  // namespace
+
+// ---- type prefixes
+
+TString AudioPluginTypePrefix(int type) {
+  const TString name = PluginTypeName(type);
+  return name.IsEmpty() ? name : name + TString(u": ");
+}
+
+TString StripAudioPluginTypePrefix(const TString& name) {
+  TString stripped = name;
+  stripped.TrimLeft();
+  for (int type = 0; type < static_cast<int>(kPluginTypeNames.size()); ++type) {
+    for (const char16_t* kind : {u": ", u" alias: ", u" FX alias: "}) {
+      TString prefix = NamePrefix(type, kind);
+      TString underscored = prefix;
+      underscored.ReplaceAll(TString(u":"), TString(u"_"));
+      for (const TString& form : {prefix, underscored}) {
+        if (stripped.StartsWithNoCase(form)) {
+          stripped = stripped.SubString(form.Length());
+          stripped.TrimLeft();
+          return stripped;
+        }
+      }
+    }
+  }
+  return stripped;
+}
 
 // ---- events
 

@@ -57,6 +57,7 @@
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceFactory.h"
+#include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/PresetLibraries.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/engine/PlayerEngineMixer.h"
@@ -209,7 +210,7 @@ struct TKitChainSpec {
 // it carries signal.
 class TKitSignalDspDevice : public TDspDevice {
 public:
-  TKitSignalDspDevice(TFilterDevice* document, int track, int frames, TKitSignal signal)
+  TKitSignalDspDevice(TFilterDevice* document, int track, int frames, TKitSignal signal = kKitTones)
       : TDspDevice(document, kNeverSleep), mTrack(track), mBlockFrames(frames), mSignal(signal) {}
   void Process(float* left, float* right, int frames) override {
     const int block = static_cast<int>(mFrame / mBlockFrames);
@@ -361,6 +362,26 @@ protected:
     }
     result.mPosition = file->Position();
     return result;
+  }
+
+  // ---- parameter values and texts
+  // A change on the audio side, as the engine delivers it between blocks: the device glides.
+  static void SetAudioValue(TFilterDeviceParameter& parameter, float value) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    parameter.AudioValue().SetValue(value);
+  }
+  // What the parameter's converter shows for a value.
+  static std::string ParameterText(const TFilterDeviceParameter& parameter, float value) {
+    return parameter.ValueConverter()->ValueToString(value, parameter.ValueRange()).ToStdString(TString::kEncodingUtf8);
+  }
+  // The fixture signal of track 0, `frames` long from frame `start`.
+  static TKitStereo FixtureBlock(int frames, int64_t start = 0) {
+    TKitStereo block(frames, 0.0f, 0.0f);
+    for (int i = 0; i < frames; ++i) {
+      block.mLeft[static_cast<std::size_t>(i)] = KitFixtureSample(0, 0, start + i);
+      block.mRight[static_cast<std::size_t>(i)] = KitFixtureSample(0, 1, start + i);
+    }
+    return block;
   }
 
   // ---- direct processing (Audio role, flush-to-zero)
