@@ -2,6 +2,7 @@
 
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceCreators.h"
+#include "devices/modulation/ChorusDspDevice.h"
 #include "devices/native/NativeDeviceTable.h"
 #include "devices/utility/GainerDspDevice.h"
 #include "model/devices/CrossoverDevice.h"
@@ -9,6 +10,7 @@
 #include "model/devices/SendDevice.h"
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SplitterDevice.h"
+#include "model/devices/modulation/ChorusDevice.h"
 #include "model/devices/utility/GainerDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
@@ -41,6 +43,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TSendDevice, TSendDspDevice>(&CreateSendDspDevice),
       BindNativeKind<TCrossoverDevice, TCrossoverDspDevice>(&CreateCrossoverDspDevice),
       BindNativeKind<TSideChainDevice, TSideChainDspDevice>(),
+      BindNativeKind<TChorusDevice, TChorusDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {

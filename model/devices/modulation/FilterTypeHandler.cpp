@@ -1,0 +1,42 @@
+#include "model/devices/modulation/FilterTypeHandler.h"
+
+#include "document/Observable.h"
+#include "dsp/converters/LegacyFilterTypes.h"
+#include "dsp/converters/ValueConverter.h"
+#include "model/devices/FilterDeviceParameter.h"
+
+#include <cmath>
+
+void ApplyFilterType(const TFilterTypeCatalogue& catalogue, const TFilterDeviceParameter& type,
+                     TFilterDeviceParameter& first, TFilterDeviceParameter& second, TObservableBang& changed) {
+  const int code = catalogue.mCodeOfValue(type.mValue.Value());
+  first.SetValueConverter(catalogue.mFirstConverter(code));
+  first.DisplayName() = catalogue.mFirstName(code);
+  second.SetValueConverter(catalogue.mSecondConverter(code));
+  second.DisplayName() = catalogue.mSecondName(code);
+  changed.Notify(TObservable::kDidChange);
+}
+
+int LegacyFilterCodeOfValue(float value) {
+  const float code = std::round(value) + 1.0f;
+  if (!(code >= 1.0f)) {
+    return kLegacyFilterLowPass2x2Pole;
+  }
+  if (code >= static_cast<float>(kLegacyFilterRingModulation)) {
+    return kLegacyFilterRingModulation;
+  }
+  return static_cast<int>(code);
+}
+
+const TFilterTypeCatalogue& LegacyFilterTypeCatalogue() {
+  static const TFilterTypeCatalogue catalogue{&LegacyFilterCodeOfValue, &CreateValueConverter,
+                                              &CreateSecondValueConverter, &FirstParameterName,
+                                              &SecondParameterName};
+  return catalogue;
+}
+
+TStringDeque LegacyFilterTypeChoiceNames() {
+  TStringDeque names = LegacyFilterTypeNames();
+  names.pop_front();
+  return names;
+}
