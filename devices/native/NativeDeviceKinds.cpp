@@ -2,7 +2,9 @@
 
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceCreators.h"
+#include "devices/modulation/Chorus2DspDevice.h"
 #include "devices/modulation/ChorusDspDevice.h"
+#include "devices/modulation/Flanger2DspDevice.h"
 #include "devices/native/NativeDeviceTable.h"
 #include "devices/utility/GainerDspDevice.h"
 #include "model/devices/CrossoverDevice.h"
@@ -10,7 +12,9 @@
 #include "model/devices/SendDevice.h"
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SplitterDevice.h"
+#include "model/devices/modulation/Chorus2Device.h"
 #include "model/devices/modulation/ChorusDevice.h"
+#include "model/devices/modulation/Flanger2Device.h"
 #include "model/devices/utility/GainerDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
@@ -44,6 +48,8 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TCrossoverDevice, TCrossoverDspDevice>(&CreateCrossoverDspDevice),
       BindNativeKind<TSideChainDevice, TSideChainDspDevice>(),
       BindNativeKind<TChorusDevice, TChorusDspDevice>(),
+      BindNativeKind<TChorus2Device, TChorus2DspDevice>(),
+      BindNativeKind<TFlanger2Device, TFlanger2DspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {

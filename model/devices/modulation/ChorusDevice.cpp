@@ -4,16 +4,7 @@
 #include "dsp/converters/EnumValueConverter.h"
 #include "model/devices/NativeDeviceParameter.h"
 #include "model/devices/modulation/FilterTypeHandler.h"
-
-namespace {
-
-TValueConverter<float>* NewChorusLinearConverter(float minimum, float maximum, const TString& unit,
-                                                 const char16_t* format) {
-  return new TValueConverter<float>(TRange<float>(minimum, maximum), unit, TString(), TString(format),
-                                    TString(u"%g"));
-}
-
-}  // namespace
+#include "model/devices/modulation/ModulationConverters.h"
 
 TString TChorusDevice::DeviceName() { return TString(u"Chorus"); }
 
@@ -21,21 +12,21 @@ TChorusDevice::TChorusDevice()
     : TEffectDevice(DeviceName(), DeviceName(), TString()),
       mpLfoRate(MakeDeviceParameter(u"Rate", kMinimumRate, 10.0f, 1.0f, TFilterDeviceParameter::kRamped,
                                     TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                    NewChorusLinearConverter(kMinimumRate, 10.0f, TString(u"Hz"), u"%.4f"))),
+                                    NewModulationConverter(kMinimumRate, 10.0f, TString(u"Hz"), u"%.4f"))),
       mpLfoDepth(MakeDeviceParameter(u"Depth", 0.0f, 1.0f, 0.4f, TFilterDeviceParameter::kRamped,
                                      TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly)),
       mpFeedback(MakeDeviceParameter(u"Feedback", -1.0f, 1.0f, 0.4f, TFilterDeviceParameter::kRamped,
                                      TFilterDeviceParameter::kBipolar, TFilterDeviceParameter::kDeviceOnly,
-                                     NewChorusLinearConverter(-100.0f, 100.0f, TString(u"%"), u"%.3f"))),
+                                     NewModulationConverter(-100.0f, 100.0f, TString(u"%"), u"%.3f"))),
       mpDelay(MakeDeviceParameter(u"Delay", 0.0f, 1.0f, 0.0f, TFilterDeviceParameter::kRamped,
                                   TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
                                   new TChorusDelayConverter(TRange<float>(0.0f, 1000.0f)))),
       mpDryWetMix(MakeDeviceParameter(u"Dry/Wet", 0.0f, 1.0f, 0.5f, TFilterDeviceParameter::kRamped,
                                       TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                      NewChorusLinearConverter(0.0f, 100.0f, TString(u"%"), u"%.3f"))),
+                                      NewModulationConverter(0.0f, 100.0f, TString(u"%"), u"%.3f"))),
       mpPhase(MakeDeviceParameter(u"Phase", 0.0f, kPi, kPi, TFilterDeviceParameter::kRamped,
                                   TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                  NewChorusLinearConverter(0.0f, 180.0f, TString(u"\u00B0"), u"%.3f"))),
+                                  NewModulationConverter(0.0f, 180.0f, TString(u"\u00B0"), u"%.3f"))),
       mpFilterType(MakeDeviceParameter(u"Filter Type", 0.0f, 19.0f, 3.0f, TFilterDeviceParameter::kQuantized,
                                        TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
                                        new TEnumValueConverter<float>(LegacyFilterTypeChoiceNames()))),

@@ -37,3 +37,8 @@ int LegacyFilterCodeOfValue(float value);
 const TFilterTypeCatalogue& LegacyFilterTypeCatalogue();
 // The names of the legacy "Filter Type" parameter: the legacy list without "None".
 TStringDeque LegacyFilterTypeChoiceNames();
+
+// The third-generation family (22 types, "None" .. "AM Pulse"): a value stands for the type
+// round(v), halves away from zero, limited to 0 .. 21; NaN gives 0.
+int FilterBank3TypeOfValue(float value);
+const TFilterTypeCatalogue& FilterBank3TypeCatalogue();
