@@ -13,8 +13,6 @@
 namespace {
 
 constexpr int kSweptRampFlags = TDspDevice::kSnapOnPlaybackStart | TDspDevice::kSnapOnWakeUp;
-// How close to −1 a "Reset" value counts as the idle trigger.
-constexpr float kSweptTriggerTolerance = 0.0001f;
 
 }  // namespace
 
@@ -31,36 +29,20 @@ TSweptDelayDspDevice::TSweptDelayDspDevice(TSweptFilterDevice* document)
 // The observer part detaches the notifiers; the bank gives a comb's lines back.
 TSweptDelayDspDevice::~TSweptDelayDspDevice() = default;
 
-void TSweptDelayDspDevice::RestartLfos(double start) {
-  const double step = static_cast<double>(mRate) / static_cast<double>(SampleRate()) * kTwoPi;
-  if (start != -1.0) {
-    mLfoPhase = start * kTwoPi;
-  }
-  mLeftLfo.mStep = step;
-  mRightLfo.mStep = step;
-  mLeftLfo.mPhase = mLfoPhase;
-  mRightLfo.mPhase = mLfoPhase + static_cast<double>(mPhaseOffset);
-  mLeftLfo.Prepare();
-  mRightLfo.Prepare();
-}
-
 void TSweptDelayDspDevice::SetRate(float rate) {
-  mRate = rate < mMinimumRate ? mMinimumRate : rate;
-  RestartLfos(-1.0);
+  mLfo.mRate = rate < mMinimumRate ? mMinimumRate : rate;
+  mLfo.Restart(-1.0, SampleRate());
 }
 
 void TSweptDelayDspDevice::SetPhaseOffset(float radians) {
-  mPhaseOffset = radians;
-  RestartLfos(-1.0);
+  mLfo.mPhaseOffset = radians;
+  mLfo.Restart(-1.0, SampleRate());
 }
 
 bool TSweptDelayDspDevice::HandleSweepParameter(TObservable* sender, float value) {
   TSweptFilterDevice& document = *mpSweptDevice;
   if (sender == &document.Reset().AudioValue()) {
-    if (std::fabs(value - TNonContinuesDeviceParameter::kUnsetValue) > kSweptTriggerTolerance) {
-      RestartLfos(static_cast<double>(document.Reset().ValueToNormalized(value)));
-      document.Reset().ClearValue();
-    }
+    ApplyLfoResetTrigger(document.Reset(), value, mLfo, SampleRate());
   } else if (sender == &document.FilterType().AudioValue()) {
     const int type = FilterBank3TypeOfValue(value);
     mpFilterBank->SetFilterType(type);
@@ -83,7 +65,7 @@ void TSweptDelayDspDevice::ResizeLines(int length, int rate) {
   mLeftLine.SetLength(length);
   mRightLine.SetLength(length);
   mpFilterBank->SetSampleRate(static_cast<double>(rate));
-  RestartLfos(0.0);
+  mLfo.Restart(0.0, SampleRate());
 }
 
 void TSweptDelayDspDevice::Reset() {
@@ -94,17 +76,14 @@ void TSweptDelayDspDevice::Reset() {
     line->SetPosition(0);
   }
   mpFilterBank->Reset();
-  RestartLfos(0.0);
+  mLfo.Restart(0.0, SampleRate());
 }
 
-void TSweptDelayDspDevice::OnResumed() { RestartLfos(-1.0); }
+void TSweptDelayDspDevice::OnResumed() { mLfo.Restart(-1.0, SampleRate()); }
 
 void TSweptDelayDspDevice::AdvancePhase(int frames) {
-  mLfoPhase += static_cast<double>(mRate) * kTwoPi / static_cast<double>(SampleRate()) * frames;
-  if (mLfoPhase >= kTwoPi) {
-    mLfoPhase = std::fmod(mLfoPhase, kTwoPi);
-  }
-  mpSweptDevice->SetLfoDisplayValue(FastSine(mLfoPhase) * DisplayScale());
+  mLfo.Advance(frames, SampleRate());
+  mpSweptDevice->SetLfoDisplayValue(FastSine(mLfo.mPhase) * DisplayScale());
 }
 
 void TSweptDelayDspDevice::AdvanceIdle(float* /*left*/, float* /*right*/, int frames) { AdvancePhase(frames); }

@@ -19,14 +19,13 @@
 #include "dsp/audio/DelayRingBuffer.h"
 #include "dsp/audio/Rampable.h"
 #include "dsp/filters/FilterBank3.h"
-#include "dsp/filters/RecursiveSineOscillator.h"
+#include "devices/modulation/StereoSweepLfo.h"
 #include "player/chains/DspDevice.h"
 
 class TSweptFilterDevice;
 
 class TSweptDelayDspDevice : public TDspDevice {
 public:
-  static constexpr double kTwoPi = 6.283185307179586;
   static constexpr float kRingingLevel = 2.5f;
   static constexpr float kMaximumFeedback = 0.999f;
 
@@ -42,7 +41,7 @@ public:
   const TDelayRingBuffer& RightLine() const { return mRightLine; }
   const TFilterBank3& FilterBank() const { return *mpFilterBank; }
   TFilterBank3& FilterBank() { return *mpFilterBank; }
-  double LfoPhase() const { return mLfoPhase; }
+  double LfoPhase() const { return mLfo.mPhase; }
   const TRampable<float>& FrequencyRamp() const { return mFrequency; }
   const TRampable<float>& ResonanceRamp() const { return mResonance; }
   const TRampable<float>& DriveRamp() const { return mDrive; }
@@ -51,8 +50,6 @@ protected:
   // Sleep mode kSleepAfterTwoSeconds; the three filter ramps registered (both snap flags).
   explicit TSweptDelayDspDevice(TSweptFilterDevice* document);
 
-  // A start in cycles, or −1 to keep the LFO phase.
-  void RestartLfos(double start);
   // Both continue the sweep from the LFO phase; the rate is raised to mMinimumRate.
   void SetRate(float rate);
   void SetPhaseOffset(float radians);
@@ -66,10 +63,9 @@ protected:
   // The display value's factor: the depth or amplitude target on the scale 0 .. 1.
   virtual float DisplayScale() const = 0;
 
-  double NextLeftLfo() { return NextValue(mLeftLfo); }
-  double NextRightLfo() { return NextValue(mRightLfo); }
+  double NextLeftLfo() { return mLfo.NextLeft(); }
+  double NextRightLfo() { return mLfo.NextRight(); }
 
-  float mRate = 1.0f;
   float mMinimumRate = 0.0f;
   TRampable<float> mFrequency;
   TRampable<float> mResonance;
@@ -79,17 +75,8 @@ protected:
   TPtr<TFilterBank3> mpFilterBank;
 
 private:
-  static double NextValue(TRecursiveSineOscillator& lfo) {
-    const double value = lfo.mCoefficient * lfo.mY1 - lfo.mY2;
-    lfo.mY2 = lfo.mY1;
-    lfo.mY1 = value;
-    return value;
-  }
   void AdvancePhase(int frames);
 
   TSweptFilterDevice* mpSweptDevice;
-  float mPhaseOffset = 0.0f;
-  double mLfoPhase = 0.0;
-  TRecursiveSineOscillator mLeftLfo;
-  TRecursiveSineOscillator mRightLfo;
+  TStereoSweepLfo mLfo;
 };

@@ -5,6 +5,7 @@
 #include "devices/modulation/Chorus2DspDevice.h"
 #include "devices/modulation/ChorusDspDevice.h"
 #include "devices/modulation/Flanger2DspDevice.h"
+#include "devices/modulation/Phaser2DspDevice.h"
 #include "devices/native/NativeDeviceTable.h"
 #include "devices/utility/GainerDspDevice.h"
 #include "model/devices/CrossoverDevice.h"
@@ -15,6 +16,7 @@
 #include "model/devices/modulation/Chorus2Device.h"
 #include "model/devices/modulation/ChorusDevice.h"
 #include "model/devices/modulation/Flanger2Device.h"
+#include "model/devices/modulation/Phaser2Device.h"
 #include "model/devices/utility/GainerDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
@@ -50,6 +52,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TChorusDevice, TChorusDspDevice>(),
       BindNativeKind<TChorus2Device, TChorus2DspDevice>(),
       BindNativeKind<TFlanger2Device, TFlanger2DspDevice>(),
+      BindNativeKind<TPhaser2Device, TPhaser2DspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {

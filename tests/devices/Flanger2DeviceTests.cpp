@@ -2,6 +2,7 @@
 // sweep, the filter on the wet path only, the rate's lower bound, the LFO display, its saved
 // members ("FeedBack") and its run through chains.
 
+#include "dsp/CurveTables.h"
 #include "devices/modulation/Flanger2DspDevice.h"
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -23,6 +24,7 @@ class Flanger2DeviceTest : public NativeDeviceKitTest {
 protected:
   void SetUp() override {
     NativeDeviceKitTest::SetUp();
+    FillCurveTables();
     TVACombFilterDelayLineAllocator::Register();
   }
   void TearDown() override {
