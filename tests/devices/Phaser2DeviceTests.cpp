@@ -219,6 +219,51 @@ TEST_F(Phaser2DeviceTest, FeedbackRingingKeepsTheDeviceAwake) {
   }
 }
 
+TEST_F(Phaser2DeviceTest, SilentInputSleepsTwoSecondsAfterTheLastRingingBlock) {
+  const TPtr<TPhaser2Device> phaser = NewPhaser2();
+  phaser->Feedback().mValue = 0.7f;
+  phaser->Depth().mValue = 0.5f;
+  const TPtr<TPhaser2DspDevice> dsp = NewSettledPhaser2Dsp(*phaser);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  const TScopedFlushToZero flushToZero;
+  dsp->WakeUp();
+  TKitStereo loud = Phaser2Signal(256, 0);
+  dsp->SelectActivityTest()(dsp.Get(), true);
+  dsp->ProcessBlock(true, loud.mLeft.data(), loud.mRight.data(), 256);
+  int lastRinging = 0;
+  int asleepAt = -1;
+  for (int block = 1; block < 2000 && asleepAt < 0; ++block) {
+    TKitStereo silent(256, 0.0f, 0.0f);
+    dsp->SelectActivityTest()(dsp.Get(), false);
+    dsp->ProcessBlock(false, silent.mLeft.data(), silent.mRight.data(), 256);
+    float leftSum = 0.0f;
+    float rightSum = 0.0f;
+    for (int i = 0; i < 256; ++i) {
+      leftSum += silent.mLeft[i];
+      rightSum += silent.mRight[i];
+    }
+    if (std::fabs(leftSum) > 2.5f || std::fabs(rightSum) > 2.5f) {
+      lastRinging = block;
+    }
+    if (!dsp->IsAwake()) {
+      asleepAt = block;
+    }
+  }
+  ASSERT_GT(lastRinging, 1);
+  ASSERT_GT(asleepAt, 0);
+  // More than two seconds of blocks without ringing, and not one block more.
+  EXPECT_EQ(asleepAt - lastRinging, 88200 / 256 + 1);
+  // Asleep, the display still follows the LFO.
+  const float display = phaser->LfoDisplayValue();
+  for (int block = 0; block < 20; ++block) {
+    TKitStereo silent(256, 0.0f, 0.0f);
+    dsp->SelectActivityTest()(dsp.Get(), false);
+    dsp->ProcessBlock(false, silent.mLeft.data(), silent.mRight.data(), 256);
+  }
+  EXPECT_FALSE(dsp->IsAwake());
+  EXPECT_NE(phaser->LfoDisplayValue(), display);
+}
+
 TEST_F(Phaser2DeviceTest, TheDocumentSavesItsEightParameters) {
   const TPtr<TPhaser2Device> phaser = NewPhaser2();
   EXPECT_EQ(phaser->DocumentTypeName().ToStdString(TString::kEncodingUtf8), "Phaser2Device");
