@@ -40,6 +40,16 @@ void* TThreadLocalValue::Get() {
   if (void* value = pthread_getspecific(mKey)) {
     return value;
   }
+  for (std::atomic<void*>& spare : mSpares) {
+    if (spare.load(std::memory_order_relaxed) == nullptr) {
+      continue;
+    }
+    // Already listed for release by Reserve.
+    if (void* value = spare.exchange(nullptr, std::memory_order_acq_rel)) {
+      pthread_setspecific(mKey, value);
+      return value;
+    }
+  }
   void* value = mFactory();
   {
     TCriticalSection::TScopedLock lock(mLock);
@@ -47,6 +57,22 @@ void* TThreadLocalValue::Get() {
   }
   pthread_setspecific(mKey, value);
   return value;
+}
+
+void TThreadLocalValue::Reserve() {
+  for (std::atomic<void*>& spare : mSpares) {
+    if (spare.load(std::memory_order_acquire) != nullptr) {
+      continue;
+    }
+    void* value = mFactory();
+    {
+      TCriticalSection::TScopedLock lock(mLock);
+      mValues.push_back(value);
+    }
+    void* expected = nullptr;
+    // A slot filled meanwhile by another Reserve: the value stays listed and is freed with the rest.
+    spare.compare_exchange_strong(expected, value, std::memory_order_acq_rel);
+  }
 }
 
 // --- TThreadManager ------------------------------------------------------------------------
@@ -240,5 +266,14 @@ void CheckThreadRole(EThreadRole role, const char* file, int line) {
   }
   std::fprintf(stderr, "%s:%d: must run in the %s role, runs in %s\n", file, line, ThreadRoleName(role),
                manager->CurrentRoleName());
+  std::abort();
+}
+
+void CheckAudioSlave(const char* file, int line) {
+  TThreadManager* manager = TThreadManager::Instance();
+  if (!manager || manager->IsAudioSlave()) {
+    return;
+  }
+  std::fprintf(stderr, "%s:%d: must run on an audio slave, runs in %s\n", file, line, manager->CurrentRoleName());
   std::abort();
 }

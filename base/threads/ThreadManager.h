@@ -40,7 +40,9 @@ bool IsThreadSystemRunning();
 
 // TThreadLocalValue: one value per thread, made by a factory on the thread's first Get and
 // freed, all together, when the TThreadLocalValue dies (a thread that ends leaves its value
-// until then). Get takes no lock once the thread's value exists.
+// until then). Get takes no lock once the thread's value exists. Values made ahead (Reserve)
+// wait in a few spare slots: a thread's first Get takes one with an exchange, without the lock
+// or the heap, so that a host's audio thread can enter a role on its first block.
 class TThreadLocalValue {
 public:
   using TFactory = void* (*)();
@@ -54,10 +56,14 @@ public:
   TThreadLocalValue& operator=(const TThreadLocalValue&) = delete;
 
   void* Get();
+  // Fills the spare slots with values made now, on the calling thread.
+  void Reserve();
+  static constexpr int kSpareValues = 4;
 
 private:
   TCriticalSection mLock;
   std::vector<void*> mValues;
+  std::atomic<void*> mSpares[kSpareValues] = {};
   pthread_key_t mKey;
   TFactory mFactory;
   TRelease mRelease;
@@ -86,6 +92,11 @@ public:
   void EnterRole(EThreadRole role);
   // The role is no longer served and the calling thread has no role (no lock).
   void LeaveRole(EThreadRole role);
+
+  // Makes role records ahead for threads that have none yet (a host's audio thread is one
+  // until its first block): their first entry then takes one without allocating. Called when
+  // the plug-in is resumed, on the host's thread.
+  void PrepareRoleRecords() { mPairs.Reserve(); }
 
   // The calling thread's role; -1 for threads without one and for audio slaves.
   EThreadRole CurrentRole();
@@ -209,11 +220,15 @@ bool IsRealTimeThread();
 // Ends the process with a message when the calling thread does not play the role (and a
 // thread manager exists).
 void CheckThreadRole(EThreadRole role, const char* file, int line);
+// The same for the code of the audio slaves: ends the process unless the calling thread is one.
+void CheckAudioSlave(const char* file, int line);
 
 #if !defined(NDEBUG) || defined(LUMBO_SANITIZER_BUILD)
 inline constexpr bool kThreadRoleAssertionsActive = true;
 #define LUMBO_ASSERT_THREAD_ROLE(role) CheckThreadRole((role), __FILE__, __LINE__)
+#define LUMBO_ASSERT_AUDIO_SLAVE() CheckAudioSlave(__FILE__, __LINE__)
 #else
 inline constexpr bool kThreadRoleAssertionsActive = false;
 #define LUMBO_ASSERT_THREAD_ROLE(role) ((void)0)
+#define LUMBO_ASSERT_AUDIO_SLAVE() ((void)0)
 #endif

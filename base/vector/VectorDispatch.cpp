@@ -1,20 +1,42 @@
 #include "base/vector/VectorDispatch.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
 std::atomic<EVectorImplementation> gImplementation{EVectorImplementation::kNone};
 
+// The implementation the processor and the environment's override allow.
+EVectorImplementation SelectVectorImplementation() {
+  const bool hasAvx = (ProcessorFeatureMask() & kProcessorFeatureAvx) != 0;
+  const char* requested = std::getenv("LUMBO_VECTOR_IMPLEMENTATION");
+  if (requested != nullptr && std::strcmp(requested, "sse2") == 0) {
+    return EVectorImplementation::kPlainLoops;
+  }
+  return hasAvx ? EVectorImplementation::kAvx : EVectorImplementation::kPlainLoops;
+}
+
 }  // namespace
 
-void InitialiseVectorDispatch() { gImplementation.store(EVectorImplementation::kPlainLoops, std::memory_order_release); }
+void InitialiseVectorDispatch() { gImplementation.store(SelectVectorImplementation(), std::memory_order_release); }
 
 EVectorImplementation VectorImplementation() { return gImplementation.load(std::memory_order_acquire); }
 
 const char* VectorImplementationName() {
-  return VectorImplementation() == EVectorImplementation::kPlainLoops ? "plain loops" : "none";
+  switch (VectorImplementation()) {
+    case EVectorImplementation::kPlainLoops:
+      return "plain loops";
+    case EVectorImplementation::kAvx:
+      return "avx";
+    case EVectorImplementation::kNone:
+      break;
+  }
+  return "none";
 }
+
+bool UsesAvxKernels() { return gImplementation.load(std::memory_order_relaxed) == EVectorImplementation::kAvx; }
 
 uint32_t ProcessorFeatureMask() {
   __builtin_cpu_init();

@@ -3,19 +3,30 @@
 #include <cstdint>
 
 // The project's vector layer: the buffer operations of the DSP code (copies, sums, products,
-// clamps, ...) written as plain loops that the compiler vectorises. The process-wide start-up
-// initialises the layer once, which selects the implementation every operation uses; there is
-// one implementation today, so the choice is made once and fixed.
+// clamps, ...) written as plain loops that the compiler vectorises for the build's instruction
+// set (SSE2), and the few kernels that have a hand-written AVX form beside them (the sinc
+// sums of the resampler). The process-wide start-up initialises the layer once, which selects
+// the implementation from the processor's features: AVX where the processor has it, the plain
+// loops otherwise. Both give the same results to the bit; the AVX forms are only faster.
+//
+// The environment variable "LUMBO_VECTOR_IMPLEMENTATION" overrides the choice when the layer
+// is initialised: "sse2" forces the plain loops, "avx" asks for AVX (granted only where the
+// processor has it). Tests use it to run every kernel through both paths.
 
 enum class EVectorImplementation {
-  kNone,        // before the start-up initialised the layer
-  kPlainLoops,  // loops the compiler vectorises for the build's instruction set
+  kNone,        // before the start-up initialised the layer: users take the plain loops
+  kPlainLoops,  // loops the compiler vectorises for the build's instruction set (SSE2)
+  kAvx,         // the plain loops, and the AVX forms of the kernels that have one
 };
 
+// Selects the implementation (again, when called again: the environment is read each time).
+// Not on the audio thread: it reads the environment.
 void InitialiseVectorDispatch();
 EVectorImplementation VectorImplementation();
-// "plain loops", or "none" before the initialisation.
+// "plain loops", "avx", or "none" before the initialisation.
 const char* VectorImplementationName();
+// Whether the kernels that have an AVX form run it. Any thread; a relaxed atomic load.
+bool UsesAvxKernels();
 
 // The processor's classification as the vector layer sees it: one bit per instruction-set
 // extension it can use, as the processor's identification reports them (cpuid). The audio

@@ -1,22 +1,25 @@
-// The engine mixer over one 256-frame host block of a 16-track song whose tracks each hold a
-// device of fixed cost, with 0, 1 and 3 slave threads, against a single-threaded baseline: a
-// plain loop over the tracks' mixing steps on the calling thread.
+// The engine's block (256 frames) over songs of 16 and 64 sequencer tracks, each with an
+// instrument of its own whose looped sample sounds 8, 32 or 128 voices, mixed with slave
+// settings 0, 2 and 3. Setting 0 is the baseline of the same run: the audio thread alone.
+//
+// The benchmarks share the player benches' one engine (other benches keep pointers into it):
+// each run adds its tracks to that engine's song, plays its notes, and removes the tracks and
+// the slaves again at its end, so that any order of runs (--benchmark_enable_random_interleaving)
+// leaves every other benchmark's engine as it found it.
 
-#include "model/devices/DeviceDocumentTypes.h"
-#include "model/devices/EffectDevice.h"
-#include "model/devices/FilterDeviceFactory.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
-#include "model/song/SongModelClasses.h"
 #include "model/tracks/SequencerTrack.h"
-#include "player/chains/DspDevice.h"
-#include "player/chains/PlayerDspDeviceChain.h"
-#include "player/PlayerModule.h"
-#include "player/devices/PlayerDspDeviceFactory.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
+#include "player/song/PlayerTrackDirectSamplePlayer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,130 +31,129 @@ TPlayerEngine& EngineBenchEngine();
 namespace {
 
 constexpr int kMixerBenchFrames = 256;
-constexpr int kMixerBenchTracks = 15;
+constexpr int kMixerBenchSampleFrames = 8192;
+constexpr int kMixerBenchMostTracks = 64;
 
-class TMixerBenchDocument : public TEffectDevice {
-public:
-  TMixerBenchDocument() : TEffectDevice(TString(u"Cost"), TString(u"Cost"), TString()) {}
-};
-
-// A fixed cost per frame: a few transcendental steps, the same on every thread.
-class TMixerBenchDevice : public TDspDevice {
-public:
-  explicit TMixerBenchDevice(TFilterDevice* document) : TDspDevice(document, kSleepAfterTail) {}
-  void Process(float* left, float* right, int frames) override {
-    for (int frame = 0; frame < frames; ++frame) {
-      mPhase += 0.0123;
-      const double value = std::sin(mPhase) * std::cos(mPhase * 0.5) + std::sin(mPhase * 1.5);
-      left[frame] += static_cast<float>(value * 100.0);
-      right[frame] += static_cast<float>(value * 90.0);
+void MixerBenchPump() {
+  for (int pass = 0; pass < 8; ++pass) {
+    for (EThreadRole role : kThreadRoles) {
+      const TScopedThreadRole as(role);
+      TThreadCommunicator::Instance()->ProcessCommands();
     }
-    SetTailRinging();
   }
-  double mPhase = 0.0;
-};
+}
 
-struct TMixerBenchRig {
-  TPtr<TKorvaneSong> mSong;
-  TPlayerEngine* mEngine = nullptr;
-  std::vector<TPtr<TPlayerDspDeviceChain>> mChains;
-  std::vector<TPtr<TMixerBenchDocument>> mDocuments;
-  std::vector<TPtr<TMixerBenchDevice>> mDevices;
-  std::vector<std::vector<float>> mStorage;
-  std::vector<float*> mLeft;
-  std::vector<float*> mRight;
-};
-
-// One song and engine for all runs; the slave count changes between benchmarks.
-TMixerBenchRig& MixerBenchRig() {
-  static TMixerBenchRig* rig = [] {
-    EngineBenchEngine();
-    if (!TFilterDeviceFactory::Instance()) {
-      RegisterSongModelClasses();
-      RegisterDeviceDocumentTypes();
+// One instrument per track (a shared one would join the tracks onto one thread), each with a
+// looped sine whose notes leave each other sounding; made once, kept in the shared song.
+const std::vector<int>& MixerBenchInstruments() {
+  static const std::vector<int> instruments = [] {
+    TKorvaneSong& song = EngineBenchEngine().PlayerSong().SongDocument();
+    std::vector<int> made;
+    for (int index = 0; index < kMixerBenchMostTracks; ++index) {
+      TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
+      TSample& sample = *instrument->SampleGenerator().InsertSample(0);
+      sample.CreateSampleBuffer(kMixerBenchSampleFrames, 1, 16, 44100);
+      float* data = sample.ChannelData(0);
+      for (int frame = 0; frame < kMixerBenchSampleFrames; ++frame) {
+        data[frame] = 12000.0f * std::sin(0.0491f * static_cast<float>(frame * (1 + index % 5)));
+      }
+      sample.mLoopStart = 0u;
+      sample.mLoopEnd = static_cast<unsigned>(kMixerBenchSampleFrames);
+      sample.mLoopMode.SetEnumValue(TAudioTypes::kLoopModeForward);
+      sample.mNewNoteAction.SetEnumValue(TInstrumentTypes::kSampleNewNoteActionNone);
+      song.Instruments().AppendNode(instrument.Get());
+      made.push_back(song.Instruments().Count() - 1);
     }
-    if (!TPlayerDspDeviceFactory::Instance()) {
-      CreatePlayerDspDeviceFactory();
-    }
-    auto* made = new TMixerBenchRig();
-    made->mSong = new TKorvaneSong(4);
-    for (int index = 0; index < kMixerBenchTracks; ++index) {
-      const TPtr<TSequencerTrack> track(new TSequencerTrack());
-      made->mSong->Tracks().InsertNode(track.Get(), index);
-    }
-    TPlayerPrefs::Instance()->mNumberOfConcurrentAudioThreads = 1;
-    made->mEngine = TPlayerEngine::CreateInstance(made->mSong.Get());
-    made->mEngine->mBlockSize = kMixerBenchFrames;
-    made->mEngine->SetBlockSize(kMixerBenchFrames);
-    made->mEngine->mNumOutputs = 1;
-    made->mEngine->SetNumOutputs(1);
-    const TScopedThreadRole audio(kThreadRoleAudio);
-    TPlayerSong& song = made->mEngine->PlayerSong();
-    for (int index = 0; index < song.TrackCount(); ++index) {
-      TPlayerTrack& track = *song.Track(index);
-      TPtr<TPlayerDspDeviceChain> chain(
-          new TPlayerDspDeviceChain(&song, &track, nullptr, nullptr, &track.Document().FilterDevices()));
-      chain->Build();
-      TPtr<TMixerBenchDocument> document(new TMixerBenchDocument());
-      TPtr<TMixerBenchDevice> device(new TMixerBenchDevice(document.Get()));
-      chain->InsertDevice(device.Get(), chain->DeviceCount());
-      device->WakeUp();
-      track.SetDeviceChain(chain.Get());
-      made->mChains.push_back(chain);
-      made->mDocuments.push_back(document);
-      made->mDevices.push_back(device);
-    }
-    made->mStorage.assign(2, std::vector<float>(kMixerBenchFrames, 0.0f));
-    made->mLeft.push_back(made->mStorage[0].data());
-    made->mRight.push_back(made->mStorage[1].data());
+    MixerBenchPump();
     return made;
   }();
-  return *rig;
+  return instruments;
 }
 
-void SetMixerBenchSlaves(TMixerBenchRig& rig, int threads) {
-  TPlayerPrefs::Instance()->mNumberOfConcurrentAudioThreads = threads;
-  rig.mEngine->Mixer().StopSlaveThreads();
-  rig.mEngine->Mixer().StartSlaveThreads();
-}
-
-void BM_MixerHostBlock(benchmark::State& state) {
-  TMixerBenchRig& rig = MixerBenchRig();
-  SetMixerBenchSlaves(rig, static_cast<int>(state.range(0)));
-  const TScopedThreadRole audio(kThreadRoleAudio);
-  for (auto _ : state) {
-    rig.mEngine->ProcessWithoutDenormals({}, {}, {rig.mLeft.data(), 1}, {rig.mRight.data(), 1}, kMixerBenchFrames,
-                                         nullptr);
-    benchmark::DoNotOptimize(rig.mLeft[0][kMixerBenchFrames - 1]);
+// The tracks of one run, inserted before the master and removed at the end.
+class TMixerBenchSong {
+public:
+  TMixerBenchSong(int tracks, int voices, int slaves) : mEngine(EngineBenchEngine()), mTracks(tracks) {
+    const std::vector<int>& instruments = MixerBenchInstruments();
+    TKorvaneSong& song = mEngine.PlayerSong().SongDocument();
+    for (int index = 0; index < tracks; ++index) {
+      const TPtr<TSequencerTrack> track(new TSequencerTrack());
+      song.Tracks().InsertNode(track.Get(), index);
+    }
+    MixerBenchPump();
+    SetSlaves(slaves);
+    TPlayerSong& playing = mEngine.PlayerSong();
+    for (int index = 0; index < tracks; ++index) {
+      {
+        const TScopedThreadRole audio(kThreadRoleAudio);
+        TPlayerTrackDirectSamplePlayer& player = *playing.Track(index)->DirectSamplePlayer();
+        // Repeated notes stack on their column (no new-note action): 12 columns of voices.
+        for (int voice = 0; voice < voices; ++voice) {
+          player.TriggerNote(36 + voice % 12, instruments[static_cast<std::size_t>(index)], 0.5f, 0.5f, false, false);
+        }
+      }
+      // The GUI role refills the column pool between tracks, as while a musician plays.
+      MixerBenchPump();
+    }
+    mEngine.Mixer().mNeedsReplan = true;
   }
-  state.counters["slaves"] = static_cast<double>(rig.mEngine->Mixer().SlaveCount());
-}
-BENCHMARK(BM_MixerHostBlock)->Arg(0)->Arg(1)->Arg(3)->UseRealTime();
-
-// The baseline: the same engine block with the mixer replaced by a plain loop over the
-// tracks' steps (the master's chain last), no contexts and no threads.
-void BM_MixerSingleThreadBaseline(benchmark::State& state) {
-  TMixerBenchRig& rig = MixerBenchRig();
-  SetMixerBenchSlaves(rig, 0);
-  TPlayerEngineMixer& mixer = rig.mEngine->Mixer();
-  TPlayerSong& song = rig.mEngine->PlayerSong();
-  const TScopedThreadRole audio(kThreadRoleAudio);
-  for (auto _ : state) {
-    for (int index = 0; index < song.TrackCount(); ++index) {
-      TPlayerTrack& track = *song.Track(index);
-      float* left = track.MixBuffer().Left();
-      float* right = track.MixBuffer().Right();
-      const bool rendered = mixer.RenderTrack(track, kMixerBenchFrames, false);
-      const bool received = mixer.ReceiveTrackInputs(track, rendered, left, right, kMixerBenchFrames);
-      if (track.IsMasterTrack()) {
-        track.DeviceChain()->Process(received, left, right, kMixerBenchFrames);
-      } else {
-        mixer.ProcessTrackChainAndRoute(track, received, left, right, kMixerBenchFrames, false);
+  ~TMixerBenchSong() {
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      for (int index = 0; index < mTracks; ++index) {
+        mEngine.PlayerSong().Track(index)->DirectSamplePlayer()->StopAll();
       }
     }
-    benchmark::DoNotOptimize(song.MasterTrack()->MixBuffer().Left()[kMixerBenchFrames - 1]);
+    SetSlaves(0);
+    TKorvaneSong& song = mEngine.PlayerSong().SongDocument();
+    for (int index = 0; index < mTracks; ++index) {
+      song.Tracks().RemoveAt(0);
+    }
+    MixerBenchPump();
   }
+  void SetSlaves(int slaves) {
+    TPlayerPrefs::Instance()->mNumberOfConcurrentAudioThreads = slaves;
+    mEngine.Mixer().StopSlaveThreads();
+    mEngine.Mixer().StartSlaveThreads();
+  }
+  TPlayerEngine& mEngine;
+  int mTracks;
+};
+
+// Arguments: tracks, voices per track, the slave setting (0 and 1 mean no slaves).
+void BM_MixerEngineBlock(benchmark::State& state) {
+  const int tracks = static_cast<int>(state.range(0));
+  const int voices = static_cast<int>(state.range(1));
+  const int slaves = static_cast<int>(state.range(2));
+  TMixerBenchSong song(tracks, voices, slaves);
+  TPlayerEngine& engine = song.mEngine;
+  const int pairs = engine.OutputPairCount();
+  std::vector<std::vector<float>> storage(static_cast<std::size_t>(2 * pairs), std::vector<float>(kMixerBenchFrames));
+  std::vector<float*> left;
+  std::vector<float*> right;
+  for (int pair = 0; pair < pairs; ++pair) {
+    left.push_back(storage[static_cast<std::size_t>(2 * pair)].data());
+    right.push_back(storage[static_cast<std::size_t>(2 * pair + 1)].data());
+  }
+  const TBufferList outputsLeft{left.data(), pairs};
+  const TBufferList outputsRight{right.data(), pairs};
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    // Warm-up: the first blocks replan and settle the balance.
+    for (int block = 0; block < 8; ++block) {
+      engine.ProcessWithoutDenormals({}, {}, outputsLeft, outputsRight, kMixerBenchFrames, nullptr);
+    }
+    for (auto _ : state) {
+      engine.ProcessWithoutDenormals({}, {}, outputsLeft, outputsRight, kMixerBenchFrames, nullptr);
+      benchmark::DoNotOptimize(left[0][kMixerBenchFrames - 1]);
+    }
+  }
+  state.counters["slaves"] = static_cast<double>(engine.Mixer().SlaveCount());
+  state.SetItemsProcessed(state.iterations() * kMixerBenchFrames);
 }
-BENCHMARK(BM_MixerSingleThreadBaseline)->UseRealTime();
+BENCHMARK(BM_MixerEngineBlock)
+    ->ArgNames({"tracks", "voices", "slaves"})
+    ->ArgsProduct({{16, 64}, {8, 32, 128}, {0, 2, 3}})
+    ->UseRealTime();
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
+#include "base/vector/VectorDispatch.h"
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "dsp/resampler/Resampler.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -48,6 +49,8 @@ void VoiceBenchPump() {
 // and one effect chain, in an instrument of the bench engine's song.
 struct TVoiceBenchInstrument {
   TVoiceBenchInstrument() : mpEngine(&EngineBenchEngine()) {
+    // As the process start-up does: the vector layer takes the processor's best path.
+    InitialiseVectorDispatch();
     TKorvaneSong& song = mpEngine->PlayerSong().SongDocument();
     TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
     TInstrumentSampleGenerator& generator = instrument->SampleGenerator();
@@ -121,6 +124,7 @@ void BM_SampleVoiceRenderIntoChain(benchmark::State& state) {
   }
   voice.SetState(TPlayerSampleChannel::kStopped);
   state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames);
+  state.SetLabel(VectorImplementationName());
 }
 BENCHMARK(BM_SampleVoiceRenderIntoChain);
 
@@ -150,6 +154,7 @@ void BM_SampleVoiceBareResamplerBaseline(benchmark::State& state) {
     benchmark::DoNotOptimize(left[kVoiceBenchFrames - 1]);
   }
   state.SetItemsProcessed(state.iterations() * kVoiceBenchFrames);
+  state.SetLabel(VectorImplementationName());
 }
 BENCHMARK(BM_SampleVoiceBareResamplerBaseline);
 

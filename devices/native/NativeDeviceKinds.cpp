@@ -1,5 +1,14 @@
 #include "devices/native/NativeDeviceKinds.h"
 
+#include "devices/dynamics/BusCompressorDspDevice.h"
+#include "devices/dynamics/CompressorDspDevice.h"
+#include "devices/dynamics/Gate2DspDevice.h"
+#include "devices/dynamics/GateDspDevice.h"
+#include "devices/dynamics/MaximizerDspDevice.h"
+#include "devices/eq/Eq5DspDevice.h"
+#include "devices/eq/MixerEqDspDevice.h"
+#include "devices/filters/Filter1DspDevice.h"
+#include "devices/filters/Filter2DspDevice.h"
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceCreators.h"
 #include "devices/modulation/Chorus2DspDevice.h"
@@ -17,6 +26,15 @@
 #include "model/devices/modulation/ChorusDevice.h"
 #include "model/devices/modulation/Flanger2Device.h"
 #include "model/devices/modulation/Phaser2Device.h"
+#include "model/devices/dynamics/BusCompressorDevice.h"
+#include "model/devices/dynamics/CompressorDevice.h"
+#include "model/devices/dynamics/Gate2Device.h"
+#include "model/devices/dynamics/GateDevice.h"
+#include "model/devices/dynamics/MaximizerDevice.h"
+#include "model/devices/eq/Eq5Device.h"
+#include "model/devices/eq/MixerEqDevice.h"
+#include "model/devices/filters/Filter1Device.h"
+#include "model/devices/filters/Filter2Device.h"
 #include "model/devices/utility/GainerDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
@@ -43,6 +61,9 @@ bool BindNativeKind(TDspDeviceCreator dspCreator = nullptr) {
 bool BindNativeDeviceKinds() {
   // Table order; each new kind adds its line.
   const bool bound[] = {
+      BindNativeKind<TFilter1Device, TFilter1DspDevice>(),
+      BindNativeKind<TFilter2Device, TFilter2DspDevice>(),
+      BindNativeKind<TEq5Device, TEq5DspDevice>(),
       BindNativeKind<TGainerDevice, TGainerDspDevice>(),
       BindNativeKind<TRodudiDevice, TRodudiDspDevice>(&CreateRodudiDspDevice),
       BindNativeKind<TSplitterDevice, TSplitterDspDevice>(&CreateSplitterDspDevice),
@@ -53,6 +74,12 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TChorus2Device, TChorus2DspDevice>(),
       BindNativeKind<TFlanger2Device, TFlanger2DspDevice>(),
       BindNativeKind<TPhaser2Device, TPhaser2DspDevice>(),
+      BindNativeKind<TMixerEqDevice, TMixerEqDspDevice>(),
+      BindNativeKind<TCompressorDevice, TCompressorDspDevice>(),
+      BindNativeKind<TGateDevice, TGateDspDevice>(),
+      BindNativeKind<TGate2Device, TGate2DspDevice>(),
+      BindNativeKind<TMaximizerDevice, TMaximizerDspDevice>(),
+      BindNativeKind<TBusCompressorDevice, TBusCompressorDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {

@@ -43,7 +43,37 @@ struct TThreadXmlState {
   std::exception_ptr mPendingError;
 };
 
-thread_local TThreadXmlState tState;
+// The state lives on the heap behind a pointer in static TLS that has no destructor: a host
+// that closes its last instance from an exit handler or a static destructor runs XML code
+// after glibc ran the thread's thread-local destructors, and a state must still be there. A
+// thread-local owner frees the state at the thread's end (the C library keeps the library
+// loaded until then); a use after that makes a new state, which the thread keeps.
+__attribute__((tls_model("initial-exec"))) thread_local TThreadXmlState* tXmlState = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local bool tXmlStateOwnerEnded = false;
+
+struct TThreadXmlStateOwner {
+  TThreadXmlStateOwner() = default;
+  TThreadXmlStateOwner(const TThreadXmlStateOwner&) = delete;
+  TThreadXmlStateOwner& operator=(const TThreadXmlStateOwner&) = delete;
+  ~TThreadXmlStateOwner() {
+    delete mState;
+    tXmlState = nullptr;
+    tXmlStateOwnerEnded = true;
+  }
+  TThreadXmlState* mState = nullptr;
+};
+
+thread_local TThreadXmlStateOwner tXmlStateOwner;
+
+TThreadXmlState& ThreadXmlState() {
+  if (!tXmlState) {
+    tXmlState = new TThreadXmlState();
+    if (!tXmlStateOwnerEnded) {
+      tXmlStateOwner.mState = tXmlState;
+    }
+  }
+  return *tXmlState;
+}
 
 // The XML layer's arena, held while any thread has a scope open.
 std::mutex gArenaLock;
@@ -67,7 +97,7 @@ void XmlStructuredErrorHandler(void*, xmlErrorPtr error) {
   std::string message(error->message);
   const bool schema = IsSchemaDomain(error->domain);
   if (schema) {
-    tState.mSchemaMessages += message.substr(0, kSchemaMessageLimit);
+    ThreadXmlState().mSchemaMessages += message.substr(0, kSchemaMessageLimit);
   }
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
     message.pop_back();
@@ -75,12 +105,13 @@ void XmlStructuredErrorHandler(void*, xmlErrorPtr error) {
   if (message.size() > kLastErrorLimit) {
     message.resize(kLastErrorLimit);
   }
-  tState.mLastError = std::move(message);
+  ThreadXmlState().mLastError = std::move(message);
 }
 
 void KeepPendingError() {
-  if (!tState.mPendingError) {
-    tState.mPendingError = std::current_exception();
+  TThreadXmlState& state = ThreadXmlState();
+  if (!state.mPendingError) {
+    state.mPendingError = std::current_exception();
   }
 }
 
@@ -138,33 +169,34 @@ void ConfigureXmlLibrary() {
 
 // --- errors ---------------------------------------------------------------------------------
 
-const std::string& LastXmlErrorText() { return tState.mLastError; }
-void ClearLastXmlError() { tState.mLastError.clear(); }
-const std::string& SchemaMessages() { return tState.mSchemaMessages; }
-void ClearSchemaMessages() { tState.mSchemaMessages.clear(); }
+const std::string& LastXmlErrorText() { return ThreadXmlState().mLastError; }
+void ClearLastXmlError() { ThreadXmlState().mLastError.clear(); }
+const std::string& SchemaMessages() { return ThreadXmlState().mSchemaMessages; }
+void ClearSchemaMessages() { ThreadXmlState().mSchemaMessages.clear(); }
 
 void XmlGenericErrorHandler(void*, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  tState.mLastError = Formatted(kLastErrorLimit, format, arguments);
+  ThreadXmlState().mLastError = Formatted(kLastErrorLimit, format, arguments);
   va_end(arguments);
 }
 
 void XmlSchemaErrorHandler(void*, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  tState.mSchemaMessages += Formatted(kSchemaMessageLimit, format, arguments);
+  ThreadXmlState().mSchemaMessages += Formatted(kSchemaMessageLimit, format, arguments);
   va_end(arguments);
 }
 
 // --- the scope ------------------------------------------------------------------------------
 
 TXmlScope::TXmlScope() : mNumeric(LC_NUMERIC, "C"), mCharacterTypes(LC_CTYPE, "C") {
-  if (tState.mDepth++ == 0) {
-    tState.mPreviousGenericHandler = xmlGenericError;
-    tState.mPreviousGenericContext = xmlGenericErrorContext;
-    tState.mPreviousStructuredHandler = xmlStructuredError;
-    tState.mPreviousStructuredContext = xmlStructuredErrorContext;
+  TThreadXmlState& state = ThreadXmlState();
+  if (state.mDepth++ == 0) {
+    state.mPreviousGenericHandler = xmlGenericError;
+    state.mPreviousGenericContext = xmlGenericErrorContext;
+    state.mPreviousStructuredHandler = xmlStructuredError;
+    state.mPreviousStructuredContext = xmlStructuredErrorContext;
     xmlSetGenericErrorFunc(nullptr, &XmlGenericErrorHandler);
     xmlSetStructuredErrorFunc(nullptr, &XmlStructuredErrorHandler);
   }
@@ -179,10 +211,11 @@ TXmlScope::TXmlScope() : mNumeric(LC_NUMERIC, "C"), mCharacterTypes(LC_CTYPE, "C
 }
 
 TXmlScope::~TXmlScope() {
-  if (--tState.mDepth == 0) {
+  TThreadXmlState& state = ThreadXmlState();
+  if (--state.mDepth == 0) {
     xmlResetLastError();
-    xmlSetStructuredErrorFunc(tState.mPreviousStructuredContext, tState.mPreviousStructuredHandler);
-    xmlSetGenericErrorFunc(tState.mPreviousGenericContext, tState.mPreviousGenericHandler);
+    xmlSetStructuredErrorFunc(state.mPreviousStructuredContext, state.mPreviousStructuredHandler);
+    xmlSetGenericErrorFunc(state.mPreviousGenericContext, state.mPreviousGenericHandler);
   }
   TPtr<TLocalAllocator> released;
   {
@@ -193,7 +226,7 @@ TXmlScope::~TXmlScope() {
   }
 }
 
-int TXmlScope::Depth() { return tState.mDepth; }
+int TXmlScope::Depth() { return ThreadXmlState().mDepth; }
 
 bool TXmlScope::HoldsLocalAllocator() {
   const std::lock_guard<std::mutex> lock(gArenaLock);
@@ -321,9 +354,10 @@ int XmlStreamClose(void* file) {
 }
 
 void RethrowPendingXmlFileError() {
-  if (tState.mPendingError) {
-    std::exception_ptr error = std::move(tState.mPendingError);
-    tState.mPendingError = nullptr;
+  TThreadXmlState& state = ThreadXmlState();
+  if (state.mPendingError) {
+    std::exception_ptr error = std::move(state.mPendingError);
+    state.mPendingError = nullptr;
     std::rethrow_exception(error);
   }
 }
@@ -331,7 +365,7 @@ void RethrowPendingXmlFileError() {
 // --- library calls ---------------------------------------------------------------------------
 
 _xmlDoc* ParseXmlFile(const TString& path) {
-  tState.mPendingError = nullptr;
+  ThreadXmlState().mPendingError = nullptr;
   const std::string name = path.ToStdString(TString::kEncodingUtf8);
   void* file = XmlInputOpen(name.c_str());
   if (!file) {
@@ -341,7 +375,7 @@ _xmlDoc* ParseXmlFile(const TString& path) {
   // The library closes the file through XmlStreamClose, also when it fails.
   xmlDocPtr document =
       xmlReadIO(&XmlInputRead, &XmlStreamClose, file, name.c_str(), nullptr, kXmlParseOptions);
-  if (tState.mPendingError) {
+  if (ThreadXmlState().mPendingError) {
     xmlFreeDoc(document);
     RethrowPendingXmlFileError();
   }
@@ -357,7 +391,7 @@ _xmlDoc* ParseXmlMemory(const void* bytes, std::size_t count, const char* name) 
 }
 
 int SaveXmlFile(_xmlDoc* document, const TString& path, bool format) {
-  tState.mPendingError = nullptr;
+  ThreadXmlState().mPendingError = nullptr;
   if (!document) {
     return -1;
   }

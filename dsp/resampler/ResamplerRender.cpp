@@ -4,6 +4,10 @@
 #include "dsp/resampler/RenderVariant.h"
 #include "dsp/resampler/Resampler.h"
 #include "dsp/resampler/ResamplerState.h"
+#include "dsp/resampler/SincSumsAvx.h"
+#include "base/vector/VectorDispatch.h"
+
+#include <emmintrin.h>
 
 #include <cassert>
 #include <cstdint>
@@ -38,8 +42,10 @@ TReadPoint ReadPointOf(uint64_t position) {
 
 double ExactPosition(uint64_t position) { return static_cast<double>(position) * (1.0 / 4294967296.0); }
 
+// The per-frame and per-group reads are inlined into every kernel's loops: a call per group
+// would cost as much as the cheap kernels' reads themselves.
 template <ERenderFamily Family, bool Precise>
-float ReadChannel(const TResampler& resampler, const float* x, uint32_t numFrames, const TReadPoint& at) {
+[[gnu::always_inline]] inline float ReadChannel(const TResampler& resampler, const float* x, uint32_t numFrames, const TReadPoint& at) {
   const int32_t p = at.mFrame;
   if constexpr (Family == ERenderFamily::kNearest) {
     return x[p];
@@ -118,22 +124,96 @@ void StepGainsBeforeFrame(TResamplerState& s, int i, float factor, TFrameGains& 
   }
 }
 
-// Frames written as one group: the free runs of the static None kernels, of the static Linear
-// and Cubic kernels in table mode, of the Sinc kernels in table mode (whose sums run side by
-// side) and of every oversampled kernel. Each value is the one the frame alone gives.
+// The frames whose gains a ramped free run computes ahead of reading them: a multiple of four,
+// so that the oversampled ramp steps fall on the same frames in every piece.
+constexpr int kGainCurveFrames = 64;
+
+// A linear ramp's step (TLinearRampable::Advance) on a copy held in registers.
+struct TLinearGlide {
+  explicit TLinearGlide(const TLinearRampable<float>& ramp)
+      : mRemainingSteps(ramp.mRemainingSteps), mIncrement(ramp.mIncrement), mTarget(ramp.mTarget),
+        mCurrent(ramp.mCurrent) {}
+  void Advance() {
+    if (mRemainingSteps > 0) {
+      mCurrent += mIncrement;
+      if (--mRemainingSteps == 0) {
+        mCurrent = mTarget;
+      }
+    }
+  }
+  void StoreInto(TLinearRampable<float>& ramp) const {
+    ramp.mRemainingSteps = mRemainingSteps;
+    ramp.mCurrent = mCurrent;
+  }
+
+  int32_t mRemainingSteps;
+  float mIncrement;
+  float mTarget;
+  float mCurrent;
+};
+
+// The gains of the next count frames of a ramped kernel, each the one GainsOf gives after the
+// ramp steps before that frame (StepGainsBeforeFrame, counting frames from the piece's start),
+// and the ramps moved on as those steps move them. The four one-pole ramps step side by side
+// in the lanes of one register, each lane with the operations and order of StepOnePole, and
+// every ramp is held in registers for the whole piece, so the values are the per-frame ones
+// to the bit.
+template <bool Oversampled>
+void ComputeGainCurves(TResamplerState& s, float factor, int count, TFrameGains* gains) {
+  TRampable<float>* const onePoles[4] = {&s.mFadeGain, &s.mReleaseGain, &s.mPanGain.mLeftGain,
+                                         &s.mPanGain.mRightGain};
+  const __m128 target =
+      _mm_setr_ps(onePoles[0]->mTarget, onePoles[1]->mTarget, onePoles[2]->mTarget, onePoles[3]->mTarget);
+  const __m128 coefficient = _mm_setr_ps(onePoles[0]->mCoefficient, onePoles[1]->mCoefficient,
+                                         onePoles[2]->mCoefficient, onePoles[3]->mCoefficient);
+  const __m128 rateFactor = _mm_set1_ps(factor);
+  __m128 current =
+      _mm_setr_ps(onePoles[0]->mCurrent, onePoles[1]->mCurrent, onePoles[2]->mCurrent, onePoles[3]->mCurrent);
+  TLinearGlide linear(s.mLinearGain);
+  TLinearGlide linearLeft(s.mLinearPanGain.mLeftGain);
+  TLinearGlide linearRight(s.mLinearPanGain.mRightGain);
+  const float volume = s.mVolume;
+  const float leftGain = s.mLeftGain;
+  const float rightGain = s.mRightGain;
+  TFrameGains frameGains{};
+  for (int i = 0; i < count; ++i) {
+    if (!Oversampled || (i & 3) == 0) {
+      current = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(target, current), coefficient), rateFactor), current);
+      linear.Advance();
+      linearLeft.Advance();
+      linearRight.Advance();
+      alignas(16) float c[4];
+      _mm_store_ps(c, current);
+      // GainsOf's products in its order: fade c[0], release c[1], panning c[2] and c[3].
+      const float common = volume * c[1] * c[0] * linear.mCurrent;
+      frameGains = {leftGain * c[2] * linearLeft.mCurrent * common, rightGain * c[3] * linearRight.mCurrent * common};
+    }
+    gains[i] = frameGains;
+  }
+  alignas(16) float c[4];
+  _mm_store_ps(c, current);
+  for (int r = 0; r < 4; ++r) {
+    onePoles[r]->mCurrent = c[r];
+  }
+  linear.StoreInto(s.mLinearGain);
+  linearLeft.StoreInto(s.mLinearPanGain.mLeftGain);
+  linearRight.StoreInto(s.mLinearPanGain.mRightGain);
+}
+
+// Frames written as one group: the free runs of the None kernels, of the Linear, Cubic and Sinc
+// kernels in table mode, and of every oversampled kernel. Each value is the one the frame alone
+// gives. With the AVX kernels the direct sinc reads go in groups of eight first.
 constexpr int kRenderGroup = 4;
 
-template <ERenderFamily Family, bool Ramped, bool Precise, bool Oversampled>
-constexpr bool kFreeRunsInGroups = Oversampled || (!Precise && Family == ERenderFamily::kSinc) ||
-                                   (!Ramped && (Family == ERenderFamily::kNearest || !Precise));
+template <ERenderFamily Family, bool Precise, bool Oversampled>
+constexpr bool kFreeRunsInGroups = Oversampled || Family == ERenderFamily::kNearest || !Precise;
 
 // The four sinc sums of a group whose reads are all direct: each adds its 64 products in tap
 // order, so every value is the one a frame alone gives, but the four chains of additions
 // overlap.
 template <bool Stereo>
 void DirectSincSums(const TResampler& resampler, const float* leftData, const float* rightData,
-                    const TReadPoint (&at)[kRenderGroup], float (&leftSums)[kRenderGroup],
-                    float (&rightSums)[kRenderGroup]) {
+                    const TReadPoint* at, float* leftSums, float* rightSums) {
   const float* rows[kRenderGroup];
   const float* leftFirst[kRenderGroup];
   const float* rightFirst[kRenderGroup];
@@ -168,8 +248,8 @@ void DirectSincSums(const TResampler& resampler, const float* leftData, const fl
 
 // The values of a group of four frames (the right ones only for stereo data).
 template <ERenderFamily Family, bool Stereo, bool Precise>
-void ReadGroup(const TResampler& resampler, const TResamplerState& s, const TReadPoint (&at)[kRenderGroup],
-               float (&leftValues)[kRenderGroup], float (&rightValues)[kRenderGroup]) {
+[[gnu::always_inline]] inline void ReadGroup(const TResampler& resampler, const TResamplerState& s, const TReadPoint* at, float* leftValues,
+               float* rightValues) {
   if constexpr (Family == ERenderFamily::kSinc && !Precise) {
     bool direct = true;
     for (int j = 0; j < kRenderGroup; ++j) {
@@ -188,9 +268,39 @@ void ReadGroup(const TResampler& resampler, const TResamplerState& s, const TRea
   }
 }
 
+// The sinc values of eight frames in table mode with the AVX kernels: side by side in the
+// vector lanes when every read is direct, else as two groups of four.
+template <bool Stereo>
+void ReadSincEight(const TResampler& resampler, const TResamplerState& s, const TReadPoint* at, float* leftValues,
+                   float* rightValues) {
+  bool direct = true;
+  for (int j = 0; j < kSincLaneFrames; ++j) {
+    direct = direct && IsDirectSincRead(at[j].mFrame, s.mNumFrames);
+  }
+  if (!direct) {
+    for (int half = 0; half < kSincLaneFrames; half += kRenderGroup) {
+      ReadGroup<ERenderFamily::kSinc, Stereo, false>(resampler, s, at + half, leftValues + half, rightValues + half);
+    }
+    return;
+  }
+  const float* rows[kSincLaneFrames];
+  const float* leftFirsts[kSincLaneFrames];
+  const float* rightFirsts[kSincLaneFrames];
+  for (int j = 0; j < kSincLaneFrames; ++j) {
+    rows[j] = resampler.SincRow(static_cast<int>(at[j].mRow));
+    leftFirsts[j] = s.mpLeft + (at[j].mFrame - kSincCentreTap);
+    rightFirsts[j] = Stereo ? s.mpRight + (at[j].mFrame - kSincCentreTap) : nullptr;
+  }
+  if constexpr (Stereo) {
+    StereoSincSumsOfEightAvx(rows, leftFirsts, rightFirsts, leftValues, rightValues);
+  } else {
+    SincSumsOfEightAvx(rows, leftFirsts, leftValues);
+  }
+}
+
 // One frame read at the point, times its gains, into left[i] and right[i].
 template <ERenderFamily Family, bool Stereo, bool Precise>
-void WriteFrame(const TResampler& resampler, const TResamplerState& s, const TReadPoint& at, const TFrameGains& gains,
+[[gnu::always_inline]] inline void WriteFrame(const TResampler& resampler, const TResamplerState& s, const TReadPoint& at, const TFrameGains& gains,
                 float* left, float* right, int i) {
   const float leftValue = ReadChannel<Family, Precise>(resampler, s.mpLeft, s.mNumFrames, at);
   left[i] = leftValue * gains.mLeft;
@@ -201,42 +311,84 @@ void WriteFrame(const TResampler& resampler, const TResamplerState& s, const TRe
   }
 }
 
-// A block that cannot meet a loop bound or the sample's end: the position steps count times
-// with no other test. Groups of four where the kernel has them, the rest frame by frame (a
-// remainder only outside Render's oversampling frame, which always asks for whole groups).
-template <ERenderFamily Family, bool Stereo, bool Ramped, bool Precise, bool Oversampled>
-int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, float* right, int count,
-                  float factor) {
-  TFrameGains gains = GainsOf(s);
-  uint64_t position = s.mPosition;
+// Writes whole groups of N frames from frame i on, each read by readGroup(points, left values,
+// right values) and times gainsAt(frame), stepping the position; returns the first frame left.
+template <int N, bool Stereo, class TGainsAt, class TReadGroup>
+int WriteFrameGroups(int i, int count, uint64_t& position, uint64_t step, bool backwards, float* left, float* right,
+                     const TGainsAt& gainsAt, const TReadGroup& readGroup) {
+  for (; i + N <= count; i += N) {
+    TReadPoint at[N];
+    for (int j = 0; j < N; ++j) {
+      at[j] = ReadPointOf(position);
+      position = backwards ? position - step : position + step;
+    }
+    float leftValues[N];
+    float rightValues[N];
+    readGroup(at, leftValues, rightValues);
+    for (int j = 0; j < N; ++j) {
+      const TFrameGains& gains = gainsAt(i + j);
+      left[i + j] = leftValues[j] * gains.mLeft;
+      right[i + j] = (Stereo ? rightValues[j] : leftValues[j]) * gains.mRight;
+    }
+  }
+  return i;
+}
+
+// Reads count frames from the position on, stepping it count times with no other test, and
+// writes each times gainsAt(frame): groups of eight (AVX sinc), then of four where the kernel
+// has them, the rest frame by frame. Returns the position after the last frame.
+template <ERenderFamily Family, bool Stereo, bool Precise, bool Oversampled, class TGainsAt>
+uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, uint64_t position, float* left,
+                        float* right, int count, bool avx, const TGainsAt& gainsAt) {
   const uint64_t step = s.mStep;
   const bool backwards = s.mBackwards;
   int i = 0;
-  if constexpr (kFreeRunsInGroups<Family, Ramped, Precise, Oversampled>) {
-    for (; i + kRenderGroup <= count; i += kRenderGroup) {
-      TReadPoint at[kRenderGroup];
-      TFrameGains frameGains[kRenderGroup];
-      for (int j = 0; j < kRenderGroup; ++j) {
-        StepGainsBeforeFrame<Ramped, Oversampled>(s, j, factor, gains);
-        frameGains[j] = gains;
-        at[j] = ReadPointOf(position);
-        position = backwards ? position - step : position + step;
-      }
-      float leftValues[kRenderGroup];
-      float rightValues[kRenderGroup];
-      ReadGroup<Family, Stereo, Precise>(resampler, s, at, leftValues, rightValues);
-      for (int j = 0; j < kRenderGroup; ++j) {
-        left[i + j] = leftValues[j] * frameGains[j].mLeft;
-        right[i + j] = (Stereo ? rightValues[j] : leftValues[j]) * frameGains[j].mRight;
+  if constexpr (kFreeRunsInGroups<Family, Precise, Oversampled>) {
+    if constexpr (Family == ERenderFamily::kSinc && !Precise) {
+      if (avx) {
+        i = WriteFrameGroups<kSincLaneFrames, Stereo>(
+            i, count, position, step, backwards, left, right, gainsAt,
+            [&](const TReadPoint* at, float* leftValues, float* rightValues) {
+              ReadSincEight<Stereo>(resampler, s, at, leftValues, rightValues);
+            });
       }
     }
+    i = WriteFrameGroups<kRenderGroup, Stereo>(i, count, position, step, backwards, left, right, gainsAt,
+                                               [&](const TReadPoint* at, float* leftValues, float* rightValues) {
+                                                 ReadGroup<Family, Stereo, Precise>(resampler, s, at, leftValues,
+                                                                                    rightValues);
+                                               });
   }
   for (; i < count; ++i) {
-    StepGainsBeforeFrame<Ramped, Oversampled>(s, i, factor, gains);
-    WriteFrame<Family, Stereo, Precise>(resampler, s, ReadPointOf(position), gains, left, right, i);
+    WriteFrame<Family, Stereo, Precise>(resampler, s, ReadPointOf(position), gainsAt(i), left, right, i);
     position = backwards ? position - step : position + step;
   }
-  s.mPosition = position;
+  return position;
+}
+
+// A block that cannot meet a loop bound or the sample's end: the position steps count times
+// with no other test. A ramped kernel computes the gains of each piece of kGainCurveFrames
+// frames first and then reads the piece; a static one reads with its one pair of gains.
+template <ERenderFamily Family, bool Stereo, bool Ramped, bool Precise, bool Oversampled>
+int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, float* right, int count,
+                  float factor, bool avx) {
+  if constexpr (Ramped) {
+    TFrameGains gains[kGainCurveFrames];
+    uint64_t position = s.mPosition;
+    for (int done = 0; done < count;) {
+      const int n = count - done < kGainCurveFrames ? count - done : kGainCurveFrames;
+      ComputeGainCurves<Oversampled>(s, factor, n, gains);
+      position = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
+          resampler, s, position, left + done, right + done, n, avx,
+          [&gains](int i) -> const TFrameGains& { return gains[i]; });
+      done += n;
+    }
+    s.mPosition = position;
+  } else {
+    const TFrameGains gains = GainsOf(s);
+    s.mPosition = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
+        resampler, s, s.mPosition, left, right, count, avx, [&gains](int) -> const TFrameGains& { return gains; });
+  }
   return count;
 }
 
@@ -285,12 +437,13 @@ int RenderKernel(const TResampler& resampler, TResamplerState& s, float* left, f
   // Read once: the engine may change it on another thread while voices render.
   const float factor = RampRateFactor();
   const bool crossing = s.WillCrossBoundary(count);
+  const bool avx = UsesAvxKernels();
   if (s.mOversample) {
     return crossing ? RenderGuardedRun<Family, Stereo, Ramped, Precise, true>(resampler, s, left, right, count, factor)
-                    : RenderFreeRun<Family, Stereo, Ramped, Precise, true>(resampler, s, left, right, count, factor);
+                    : RenderFreeRun<Family, Stereo, Ramped, Precise, true>(resampler, s, left, right, count, factor, avx);
   }
   return crossing ? RenderGuardedRun<Family, Stereo, Ramped, Precise, false>(resampler, s, left, right, count, factor)
-                  : RenderFreeRun<Family, Stereo, Ramped, Precise, false>(resampler, s, left, right, count, factor);
+                  : RenderFreeRun<Family, Stereo, Ramped, Precise, false>(resampler, s, left, right, count, factor, avx);
 }
 
 using TRenderKernel = int (*)(const TResampler&, TResamplerState&, float*, float*, int);

@@ -12,14 +12,17 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/intreadwrite.h>
+#include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -33,6 +36,37 @@ constexpr int64_t kHundredNanosecondsPerSecond = 10000000;
 // How far before a seek target decoding starts again, in seconds: several frames of every
 // codec here, so that overlaps and the MP3 bit reservoir are filled again at the target.
 constexpr int kSeekPrerollDivisor = 5;
+
+// What a container's header may make FFmpeg allocate follows the bytes the file holds: the
+// demuxers take sizes and counts from the file and allocate them before they read, so a few
+// bytes could ask for gigabytes. FFmpeg's largest allocation is one setting for the whole
+// process: opens take turns, each under the bound of its own file, and decoding runs under
+// FFmpeg's default.
+constexpr std::size_t kOpenAllocationFloor = std::size_t(8) << 20;
+constexpr std::size_t kOpenAllocationPerFileByte = 16;
+constexpr std::size_t kDefaultAllocationLimit = INT_MAX;
+// The probe reads at most this much of the file, and the stream analysis at most this long a
+// stretch of it (microseconds).
+constexpr int64_t kProbeBytes = 1 << 20;
+constexpr int64_t kAnalyseMicroseconds = 2000000;
+std::mutex gOpenAllocationLock;
+
+class TOpenAllocationLimit {
+public:
+  explicit TOpenAllocationLimit(int64_t fileBytes) : mLock(gOpenAllocationLock) {
+    const auto bytes = static_cast<std::size_t>(std::max<int64_t>(fileBytes, 0));
+    const std::size_t proportional =
+        bytes <= kDefaultAllocationLimit / kOpenAllocationPerFileByte ? bytes * kOpenAllocationPerFileByte
+                                                                       : kDefaultAllocationLimit;
+    av_max_alloc(std::clamp(proportional, kOpenAllocationFloor, kDefaultAllocationLimit));
+  }
+  ~TOpenAllocationLimit() { av_max_alloc(kDefaultAllocationLimit); }
+  TOpenAllocationLimit(const TOpenAllocationLimit&) = delete;
+  TOpenAllocationLimit& operator=(const TOpenAllocationLimit&) = delete;
+
+private:
+  std::lock_guard<std::mutex> mLock;
+};
 
 // FFmpeg's errors are negated system error numbers or negated four-character tags; the text
 // shows the low 16 bits of the positive code in hexadecimal.
@@ -185,12 +219,18 @@ int TFfmpegAudioFileDecoder::OpenInput(TFile& file, TCodecFileSource& source, AV
   format->flags |= AVFMT_FLAG_CUSTOM_IO;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "format_whitelist", kContainerFormats, 0);
-  // The name only helps the format probe; the bytes come through the file source.
-  int code = avformat_open_input(&format, mPath.ToStdString(TString::kEncodingUtf8).c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (code >= 0) {
-    code = avformat_find_stream_info(format, nullptr);
+  av_dict_set_int(&options, "probesize", kProbeBytes, 0);
+  av_dict_set_int(&options, "analyzeduration", kAnalyseMicroseconds, 0);
+  int code = 0;
+  {
+    const TOpenAllocationLimit limit(source.Size());
+    // The name only helps the format probe; the bytes come through the file source.
+    code = avformat_open_input(&format, mPath.ToStdString(TString::kEncodingUtf8).c_str(), nullptr, &options);
+    if (code >= 0) {
+      code = avformat_find_stream_info(format, nullptr);
+    }
   }
+  av_dict_free(&options);
   if (code < 0) {
     avformat_close_input(&format);
     FreeIo(io);

@@ -95,7 +95,9 @@ TString ExtractDocumentMember(TZipArchive& archive, const TDirectory& folder, co
     throw TReadableException(FormatWithString(TString(texts.mOpenFailure), archivePath));
   }
   const int member = archive.FindEntryNoCase(memberName);
-  if (member < 0) {
+  // A folder of the document's name is no document: extracted, it would stand in the way of
+  // every later copy of the member in the temporary folder.
+  if (member < 0 || archive.IsDirectoryEntry(member)) {
     throw TReadableException(ExpandProductPlaceholders(TString(texts.mMissingMember)));
   }
   const TDirectory temporary = TemporaryDirectory();

@@ -102,6 +102,7 @@ bool SaveDocumentArchive(TDocumentNode& document, const TDirectory& folder, cons
       if (!zip.Open(TZipArchive::kModeCreate)) {
         throw TReadableException(FormatWithString(TString(u"Failed to open the file '%s' for writing."), finalPath));
       }
+      zip.SetEntryTimes(archive.mEntryTimes);
       AddArchiveMember(zip, documentXml.Path(), archive.mDocumentMemberName, kDocumentMemberLevel, texts);
     }
     ShowStatusMessage(FormatWithString(TString(texts.mSamplesProgress), finalPath), 0);

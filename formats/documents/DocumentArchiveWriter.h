@@ -17,6 +17,7 @@
 #include "base/files/Directory.h"
 #include "base/text/String.h"
 #include "formats/documents/FileKind.h"
+#include "formats/zip/ZipEntryTimes.h"
 
 #include <functional>
 #include <vector>
@@ -51,6 +52,9 @@ struct TDocumentArchive {
   bool mValidateAfterSaving = true;
   // Called once the save has begun (the folder accepted, the busy cursor shown); may be empty.
   std::function<void()> mOnSaveBegun;
+  // How the archive's members are dated: files on disk keep the time of saving; the plug-in's
+  // state takes the fixed time, so that equal states are equal bytes.
+  EZipEntryTimes mEntryTimes = EZipEntryTimes::kNow;
 };
 
 // True when the sample's data is saved as FLAC under the sample format preference "Flac": its

@@ -100,12 +100,14 @@ void BringUpToDefaultSetsAndChains(TKorvaneInstrument& instrument) {
 
 }  // namespace
 
-bool SaveInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName) {
+bool SaveInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName,
+                        EZipEntryTimes entryTimes) {
   TKorvaneInstrument* instrument = song.SelectedInstrument();
   if (!instrument) {
     return false;
   }
   TDocumentArchive archive{TFileHandlerHook::kFileKindInstrument, TString(kInstrumentDocumentMember), {}, ValidateDocumentsOnSave()};
+  archive.mEntryTimes = entryTimes;
   TDocumentList<TSample>& samples = instrument->SampleGenerator().Samples();
   for (int i = 0; i < samples.Count(); ++i) {
     TString member(u"SampleData/");

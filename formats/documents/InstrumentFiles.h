@@ -17,12 +17,15 @@
 #include "base/core/Ptr.h"
 #include "base/files/Directory.h"
 #include "base/text/String.h"
+#include "formats/zip/ZipEntryTimes.h"
 
 class TKorvaneInstrument;
 class TKorvaneSong;
 
-// Saves the song's selected instrument; false without one.
-bool SaveInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName);
+// Saves the song's selected instrument; false without one. The archive's members are dated
+// now, or at the fixed time for a state that must give equal bytes for equal content.
+bool SaveInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName,
+                        EZipEntryTimes entryTimes = EZipEntryTimes::kNow);
 
 // Loads the file into the slot of the song's selected instrument.
 bool LoadInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName);

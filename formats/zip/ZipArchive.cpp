@@ -828,7 +828,12 @@ bool TZipArchive::BeginEntry(const TZipEntryRecord& record, int level, const TSt
   }
   TZipEntryRecord entry = record;
   if (!sourcePath.IsEmpty()) {
-    DosTimeAndDate(std::time(nullptr), entry.mTime, entry.mDate);
+    if (mEntryTimes == EZipEntryTimes::kFixed) {
+      entry.mTime = kZipFixedEntryDosTime;
+      entry.mDate = kZipFixedEntryDosDate;
+    } else {
+      DosTimeAndDate(std::time(nullptr), entry.mTime, entry.mDate);
+    }
   }
   TStream& stream = *mStream;
   stream.mEntryStart = -1;

@@ -26,6 +26,7 @@
 
 #include "base/files/File.h"
 #include "base/text/String.h"
+#include "formats/zip/ZipEntryTimes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -154,12 +155,14 @@ public:
   bool AddFile(const TString& sourcePath, const TString& entryName, int level);
   // The steps of AddFile. BeginEntry is false when no archive is open, an entry is being
   // read or written, or the source path is given and names nothing. With a source path the
-  // entry's time is now (local time).
+  // entry's time is now (local time) or the fixed time, as SetEntryTimes says.
   bool BeginEntry(const TZipEntryRecord& record, int level, const TString& sourcePath);
   // Adds data to the entry being written (false when none is). A failure throws and takes
   // the entry out of the archive.
   bool WriteEntryData(const void* data, std::size_t count);
   bool EndEntry();
+  // How entries added from source files from now on are dated (kNow until set).
+  void SetEntryTimes(EZipEntryTimes times) { mEntryTimes = times; }
 
 private:
   struct TStream;
@@ -198,6 +201,7 @@ private:
   std::vector<TZipEntryRecord> mEntries;
   int mCurrentEntry = -1;
   std::vector<uint8_t> mLocalExtraField;
+  EZipEntryTimes mEntryTimes = EZipEntryTimes::kNow;
 
   std::unique_ptr<TStream> mStream;
 };

@@ -32,10 +32,32 @@ struct TShellTimerRegistry {
   std::shared_ptr<TTimer> mTimer;
 };
 
+// Never destroyed: a host may close its last instance from an exit handler or a static
+// destructor that runs after the library's static objects were destroyed, and the close
+// unregisters. The timer thread still ends where the registry's destruction ended it before
+// (TShellTimerEnd, made with the first registration).
 TShellTimerRegistry& ShellTimerRegistry() {
-  static TShellTimerRegistry registry;
-  return registry;
+  static TShellTimerRegistry* const registry = new TShellTimerRegistry();
+  return *registry;
 }
+
+// At the library's end (unload or process exit) the timer thread is joined; shells closed after
+// it unregister from the registry without a timer.
+struct TShellTimerEnd {
+  TShellTimerEnd() = default;
+  TShellTimerEnd(const TShellTimerEnd&) = delete;
+  TShellTimerEnd& operator=(const TShellTimerEnd&) = delete;
+  ~TShellTimerEnd() {
+    TShellTimerRegistry& registry = ShellTimerRegistry();
+    std::shared_ptr<TTimer> timer;
+    std::shared_ptr<TTimerPool> pool;
+    {
+      const std::lock_guard<std::mutex> lock(registry.mLock);
+      timer = std::move(registry.mTimer);
+      pool = std::move(registry.mPool);
+    }
+  }
+};
 
 std::atomic<void (*)()> gShellTimerTickObserver{nullptr};
 
@@ -96,6 +118,7 @@ void RegisterShellTimer(TShellIdleClient* client) {
     return;
   }
   TShellTimerRegistry& registry = ShellTimerRegistry();
+  static TShellTimerEnd timerEnd;
   const std::lock_guard<std::mutex> lock(registry.mLock);
   for (const TShellTimerEntry& entry : registry.mEntries) {
     if (entry.mClient == client) {

@@ -4,7 +4,7 @@
 // from its six values, with the device's own display converter when it has one (else the
 // parameter keeps the shared default of its type).
 //
-//   mpVolume(MakeDeviceParameter(u"Gain", 0.0f, 4.0f, 1.0f, TFilterDeviceParameter::kRamped,
+//   mpVolume(MakeDeviceParameter(TString(u"Gain"), 0.0f, 4.0f, 1.0f, TFilterDeviceParameter::kRamped,
 //                                TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kMixerAndDevice,
 //                                new TVolumeValueConverter(0.0f, 4.0f)))
 //
@@ -12,10 +12,11 @@
 // member name ("mpVolume" is saved as "Volume").
 
 #include "base/core/Ptr.h"
+#include "base/text/String.h"
 #include "model/devices/FilterDeviceParameter.h"
 
 // Takes the converter's first reference; null keeps the default converter.
-inline TPtr<TFilterDeviceParameter> MakeDeviceParameter(const char16_t* name, float minimum, float maximum,
+inline TPtr<TFilterDeviceParameter> MakeDeviceParameter(const TString& name, float minimum, float maximum,
                                                         float defaultValue,
                                                         TFilterDeviceParameter::TParameterType type,
                                                         TFilterDeviceParameter::TParameterPolarity polarity,
@@ -23,7 +24,7 @@ inline TPtr<TFilterDeviceParameter> MakeDeviceParameter(const char16_t* name, fl
                                                         TValueConverter<float>* converter = nullptr) {
   const TPtr<TValueConverter<float>> held(converter);
   TPtr<TFilterDeviceParameter> parameter(new TFilterDeviceParameter(
-      TString(name), TRange<float>(minimum, maximum), defaultValue, type, polarity, visualization));
+      name, TRange<float>(minimum, maximum), defaultValue, type, polarity, visualization));
   if (held) {
     parameter->SetValueConverter(held);
   }

@@ -96,7 +96,10 @@ void TInstrumentGlobalProperties::OnEndUndoRedo() {
 
 void TInstrumentGlobalProperties::OnBeforeSaving() {
   TDocumentNode::OnBeforeSaving();
-  if (const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot())) {
+  // A tempo the song does not know (a plug-in's before its host told it) is not the one the
+  // instrument was made at: the instrument keeps its own.
+  const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot());
+  if (song && song->GlobalSongData().IsTempoKnown()) {
     mBeatsPerMin = song->GlobalSongData().mBeatsPerMin.Value();
   }
 }

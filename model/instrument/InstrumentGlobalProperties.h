@@ -45,7 +45,8 @@ public:
   // modulation wheel keeps what was loaded), then the tuning announced when it changed.
   void OnAfterLoading(bool succeeded) override;
   void OnEndUndoRedo() override;
-  // In a song: the song's tempo becomes mBeatsPerMin.
+  // In a song whose tempo is known: the song's tempo becomes mBeatsPerMin (else the instrument
+  // keeps the tempo it was loaded with).
   void OnBeforeSaving() override;
 
   // The instrument above this node (document lists skipped); null outside an instrument.

@@ -30,6 +30,8 @@
 #include "document/ObservableValue.h"
 #include "model/AudioTypes.h"
 
+#include <atomic>
+
 class TGlobalSongData : public TDocumentNode {
 public:
   // The first default octave, and the tempo range new songs draw their tempo from.
@@ -51,6 +53,14 @@ public:
 
   // The player preference mFollowPlayer is on, and the edit mode is off or the engine plays.
   bool IsFollowingPlayer() const;
+
+  // Whether mBeatsPerMin is the tempo the song really plays at, so that instruments saved from
+  // the song record it. A new song's drawn tempo is, in the application. A plug-in's song
+  // plays at its host's tempo and knows it only once the host has told it: the plug-in clears
+  // the flag when it makes the song, the engine sets it with the host's first tempo. Any
+  // thread (the engine sets it on the audio thread).
+  bool IsTempoKnown() const { return mTempoKnown.load(std::memory_order_acquire); }
+  void SetTempoKnown(bool known) { mTempoKnown.store(known, std::memory_order_release); }
 
   TObservableBaseType<bool> mPlaying{false};
   TObservableEnum<TAudioTypes::TPlayMode> mPlayMode{TAudioTypes::kPlayModeSong};
@@ -94,6 +104,7 @@ private:
   void OnEditModeChanged(TObservable* sender, int code);
 
   TObservableBaseType<bool> mEditMode{false};
+  std::atomic<bool> mTempoKnown{true};
 };
 
 // Whether the pattern sequence moves the player to a newly selected sequence position: the

@@ -2,9 +2,12 @@
 
 #include "base/log/LogEntry.h"
 #include "base/memory/AllocaMemoryResource.h"
+#include "base/platform/Futex.h"
 #include "base/text/String.h"
 #include "base/threads/ProcessorCounts.h"
 #include "base/threads/Thread.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
 #include "dsp/audio/BufferArithmetic.h"
 #include "dsp/resampler/Resampler.h"
 #include "model/prefs/PlayerPrefs.h"
@@ -25,10 +28,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <memory_resource>
-#include <thread>
 #include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -41,6 +48,16 @@ void LogMixer(const char* category, const char* text) { WriteLogEntry(TString(ca
 constexpr std::size_t kMixerPlanScratchBytes = 96 * 1024;
 
 int MixerSongTrackCount(const TPlayerSong* song) { return song ? song->TrackCount() : 0; }
+
+// How long a waiting mixing thread spins before it parks: a few tens of microseconds, well
+// inside the gap between two sub-blocks, and short enough not to starve a shared machine.
+constexpr int kMixerSpinRounds = 4000;
+
+inline void MixerSpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#endif
+}
 
 }  // namespace
 
@@ -115,38 +132,37 @@ void TPlayerEngineMixer::StartSlaveThreads() {
                   ProcessorCounts().mLogicalProcessors);
     LogMixer("Player", text);
     mSlaveFailed = false;
-    {
-      const std::lock_guard<std::mutex> lock(mSyncMutex);
-      mArrivedCount = 0;
-      mExpectedCount = 0;
-    }
+    mParkedSlaves.store(0, std::memory_order_release);
+    // Both lists have room for every slave, so that retiring them after a failure (on the
+    // audio thread) only swaps the two.
     mSlaveContexts.reserve(static_cast<std::size_t>(requested));
+    mRetiredContexts.reserve(static_cast<std::size_t>(requested));
+    mClaimContexts.reserve(static_cast<std::size_t>(requested));
     mSlaveLoads.assign(static_cast<std::size_t>(requested), 0.0f);
     for (int index = 0; index < requested; ++index) {
       TPtr<TPlayerEngineThreadContext> context(new TPlayerEngineThreadContext(this, index, mReservedTracks));
-      {
-        const std::lock_guard<std::mutex> lock(mSyncMutex);
-        ++mExpectedCount;
-      }
       // The slave's own reference, released when its loop ends.
       context->AddReference();
+      context->mAlive.store(1, std::memory_order_release);
       char name[32];
       std::snprintf(name, sizeof name, "Audio Slave %02d", index + 1);
       if (StartThread(&TPlayerEngineThreadContext::ThreadMain, context.Get(), kThreadRoleNone, kThreadPriorityHighest,
                       TString(name)) == 0) {
+        context->mAlive.store(0, std::memory_order_release);
         context->Release();
-        {
-          const std::lock_guard<std::mutex> lock(mSyncMutex);
-          --mExpectedCount;
-        }
         std::snprintf(text, sizeof text, "Failed to create slave thread %d !!!", index);
         LogMixer("Player", text);
         continue;
       }
       mSlaveContexts.push_back(context);
+      mClaimContexts.push_back(context.Get());
     }
-    std::unique_lock<std::mutex> lock(mSyncMutex);
-    mReady.wait(lock, [this] { return mArrivedCount >= mExpectedCount; });
+    // Until every slave that started has reached its loop.
+    const uint32_t started = static_cast<uint32_t>(mSlaveContexts.size());
+    for (uint32_t parked = mParkedSlaves.load(std::memory_order_acquire); parked < started;
+         parked = mParkedSlaves.load(std::memory_order_acquire)) {
+      FutexWait(mParkedSlaves, parked, 100);
+    }
   }
   mStarted = true;
   SetBlockSize(mpEngine ? mpEngine->mBlockSize : mBlockSize);
@@ -156,36 +172,79 @@ void TPlayerEngineMixer::StartSlaveThreads() {
 
 void TPlayerEngineMixer::StopSlaveThreads() {
   mStarted = false;
-  if (mSlaveContexts.empty()) {
+  if (mSlaveContexts.empty() && mRetiredContexts.empty()) {
     return;
   }
-  {
-    const std::lock_guard<std::mutex> lock(mSyncMutex);
-    for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
-      context->mRunning = false;
+  for (const auto* list : {&mSlaveContexts, &mRetiredContexts}) {
+    for (const TPtr<TPlayerEngineThreadContext>& context : *list) {
+      context->mRunning.store(false, std::memory_order_seq_cst);
     }
-    ++mGeneration;
   }
-  mGo.notify_all();
-  for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
-    const auto start = std::chrono::steady_clock::now();
-    while (context->mAlive) {
-      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2000)) {
-        char text[96];
-        std::snprintf(text, sizeof text, "Timeout while waiting for slave thread %d to shut down!!!",
-                      context->Index());
-        LogMixer("Player", text);
-        break;
+  mGoWord.fetch_add(1, std::memory_order_seq_cst);
+  FutexWake(mGoWord, INT32_MAX);
+  for (const auto* list : {&mSlaveContexts, &mRetiredContexts}) {
+    for (const TPtr<TPlayerEngineThreadContext>& context : *list) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+      while (context->mAlive.load(std::memory_order_acquire) != 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+          char text[96];
+          std::snprintf(text, sizeof text, "Timeout while waiting for slave thread %d to shut down!!!",
+                        context->Index());
+          LogMixer("Player", text);
+          break;
+        }
+        FutexWait(context->mAlive, 1, static_cast<int>(left.count()));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-  }
-  {
-    const std::lock_guard<std::mutex> lock(mSyncMutex);
-    mArrivedCount = 0;
-    mExpectedCount = 0;
   }
   mSlaveContexts.clear();
+  mRetiredContexts.clear();
+  mClaimContexts.clear();
+}
+
+void TPlayerEngineMixer::SlaveParked() {
+  mParkedSlaves.fetch_add(1, std::memory_order_acq_rel);
+  FutexWake(mParkedSlaves, 1);
+}
+
+uint32_t TPlayerEngineMixer::WaitForGo(TPlayerEngineThreadContext& self, uint32_t seen) {
+  for (int spin = 0; spin < kMixerSpinRounds; ++spin) {
+    const uint32_t now = mGoWord.load(std::memory_order_acquire);
+    if (now != seen || !self.mRunning.load(std::memory_order_relaxed)) {
+      return now;
+    }
+    MixerSpinPause();
+  }
+  for (;;) {
+    // Counted before the last look at the word: a go bumped after that look sees the sleeper
+    // and wakes it, one bumped before it changes the word the kernel compares.
+    mSleepingSlaves.fetch_add(1, std::memory_order_seq_cst);
+    const uint32_t now = mGoWord.load(std::memory_order_seq_cst);
+    if (now != seen || !self.mRunning.load(std::memory_order_seq_cst)) {
+      mSleepingSlaves.fetch_sub(1, std::memory_order_relaxed);
+      return now;
+    }
+    FutexWait(mGoWord, seen, -1);
+    mSleepingSlaves.fetch_sub(1, std::memory_order_relaxed);
+  }
+}
+
+void TPlayerEngineMixer::WaitForComponents() {
+  for (int spin = 0; spin < kMixerSpinRounds; ++spin) {
+    if (mComponentsLeft.load(std::memory_order_acquire) == 0) {
+      return;
+    }
+    MixerSpinPause();
+  }
+  // A slave is inside a component (the rest were claimed): park until the last one is done.
+  mAudioThreadWaiting.store(true, std::memory_order_seq_cst);
+  for (uint32_t left = mComponentsLeft.load(std::memory_order_seq_cst); left != 0;
+       left = mComponentsLeft.load(std::memory_order_seq_cst)) {
+    FutexWait(mComponentsLeft, left, -1);
+  }
+  mAudioThreadWaiting.store(false, std::memory_order_relaxed);
 }
 
 void TPlayerEngineMixer::SetBlockSize(int frames) {
@@ -544,23 +603,110 @@ void TPlayerEngineMixer::ChoosePlan() {
 
 // ---- processing
 
-void TPlayerEngineMixer::RunSlaves(int frames) {
-  for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
-    context->Prepare(mActivePlan, frames);
+bool TPlayerEngineMixer::ClaimAndRun(TPlayerEngineThreadContext& runner, std::size_t first, uint32_t generation) {
+  // The list the slaves were started with: it stays as it is until they have ended.
+  const std::size_t count = mClaimContexts.size();
+  const bool onSlave = runner.Index() >= 0;
+  for (std::size_t step = 0; step < count; ++step) {
+    TPlayerEngineThreadContext& owner = *mClaimContexts[(first + step) % count];
+    int32_t component = 0;
+    while (owner.Claim(generation, component)) {
+      // The claim orders these reads after the audio thread's writes for the sub-block.
+      const int plan = mRunPlan.load(std::memory_order_relaxed);
+      const int frames = mRunFrames.load(std::memory_order_relaxed);
+      bool threw = false;
+      if (onSlave) {
+        try {
+          runner.RunComponent(plan, component, frames, 0, 0);
+        } catch (...) {
+          // The audio thread finishes the component after the step that threw.
+          runner.mFailedComponent = component;
+          runner.mFailedPass = runner.ProgressPass();
+          runner.mFailedAt = runner.ProgressAt();
+          runner.mFailed.store(true, std::memory_order_release);
+          mSlaveFailed.store(true, std::memory_order_release);
+          threw = true;
+        }
+      } else {
+        runner.RunComponent(plan, component, frames, 0, 0);
+      }
+      if (mComponentsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+          mAudioThreadWaiting.load(std::memory_order_seq_cst)) {
+        FutexWake(mComponentsLeft, 1);
+      }
+      if (threw) {
+        return false;
+      }
+    }
   }
-  std::unique_lock<std::mutex> lock(mSyncMutex);
-  mArrivedCount = 0;
-  ++mGeneration;
-  mGo.notify_all();
-  mReady.wait(lock, [this] { return mArrivedCount >= mExpectedCount; });
+  return true;
 }
 
+void TPlayerEngineMixer::RunSlaveWork(TPlayerEngineThreadContext& self, uint32_t generation) {
+  LUMBO_ASSERT_AUDIO_SLAVE();
+  // A slave that failed once takes no more work; the audio thread retires it after the block.
+  if (mSlaveFailed.load(std::memory_order_acquire)) {
+    return;
+  }
+  ClaimAndRun(self, static_cast<std::size_t>(self.Index()), generation);
+}
+
+void TPlayerEngineMixer::RunSlaves(int frames) {
+  mRunPlan.store(mActivePlan, std::memory_order_relaxed);
+  mRunFrames.store(frames, std::memory_order_relaxed);
+  uint32_t components = 0;
+  for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
+    components += static_cast<uint32_t>(context->Components(mActivePlan).size());
+  }
+  if (components == 0) {
+    return;
+  }
+  mComponentsLeft.store(components, std::memory_order_release);
+  const uint32_t generation = mGoWord.load(std::memory_order_relaxed) + 1;
+  for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
+    context->Rewind(mActivePlan, generation);
+  }
+  mGoWord.store(generation, std::memory_order_seq_cst);
+  if (mSleepingSlaves.load(std::memory_order_seq_cst) > 0) {
+    FutexWake(mGoWord, INT32_MAX);
+  }
+  // The audio thread takes what the slaves have not claimed yet, the last slave's first.
+  ClaimAndRun(*mpAudioThreadContext, mSlaveContexts.size() - 1, generation);
+  WaitForComponents();
+  if (!mSlaveFailed.load(std::memory_order_acquire)) {
+    return;
+  }
+  for (const TPtr<TPlayerEngineThreadContext>& context : mSlaveContexts) {
+    if (context->mFailed.load(std::memory_order_acquire)) {
+      mpAudioThreadContext->RunComponent(mActivePlan, context->mFailedComponent, frames, context->mFailedPass,
+                                         context->mFailedAt + 1);
+    }
+  }
+}
+
+namespace {
+
+// Asks the application for the crash backup, once, on the GUI role.
+class TMixerSlaveFailureCommand : public TCommand {
+public:
+  void Execute() override {
+    if (const TPlayerEngineMixer::TCrashBackupHook hook = gMixerCrashBackupHook.load()) {
+      hook(TPlayerEngineMixer::kSlaveCrashThreadName);
+    }
+  }
+};
+
+}  // namespace
+
 void TPlayerEngineMixer::RecoverFromSlaveFailure() {
-  StopSlaveThreads();
+  // Swapping keeps every allocation where it was: both lists have room for all slaves.
+  mRetiredContexts.swap(mSlaveContexts);
   mNeedsReplan = true;
   Replan(false);
-  if (const TCrashBackupHook hook = gMixerCrashBackupHook.load()) {
-    hook(kSlaveCrashThreadName);
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  TCommand* report = communicator ? new TMixerSlaveFailureCommand() : nullptr;
+  if (!report || !communicator->PostCommand(kThreadRoleGui, report)) {
+    LogMixer("Player", "An audio slave failed; mixing goes on without slaves.");
   }
 }
 
@@ -602,10 +748,8 @@ void TPlayerEngineMixer::Process(int frames) {
   if (!mSlaveContexts.empty()) {
     RunSlaves(frames);
   }
-  mpAudioThreadContext->Prepare(mActivePlan, frames);
-  mpAudioThreadContext->Run();
-  if (mSlaveFailed.exchange(false)) {
-    // What the failed slave left unrendered is silence for this block.
+  mpAudioThreadContext->RunComponent(mActivePlan, TPlayerEngineThreadContext::kMainComponent, frames, 0, 0);
+  if (!mSlaveContexts.empty() && mSlaveFailed.load(std::memory_order_acquire)) {
     RecoverFromSlaveFailure();
   }
   if (!master) {

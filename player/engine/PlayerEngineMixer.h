@@ -19,8 +19,15 @@
 // buffer); a group adds its members' route buffers, and the audio thread, after every context
 // ran, adds the master's and the output pairs' sources in track order.
 //
-// Threads: the audio thread owns the plans and runs Process; slaves park on one mutex with a
-// go condition (and a generation count against spurious wake-ups) and a ready condition.
+// Threads: the audio thread owns the plans and runs Process. Slaves spin briefly, then park on
+// a futex word holding the go generation; for every sub-block the audio thread rewinds the
+// slave contexts' claim counters, bumps the generation (waking the parked slaves only), and
+// claims components itself alongside the slaves, so a slow or pre-empted slave never stalls
+// the block: at worst it finishes the one component it is in. Only then does the audio thread
+// wait (spinning, then on a futex word of the components left) and run the master's
+// component. No mutex or condition is on the audio thread's path. A slave whose component
+// throws records where it stopped; the audio thread finishes that component in the same
+// sub-block, mixes alone from then on and reports the failure to the GUI role once.
 // Construction, destruction and the slave start and stop run on the thread that builds or
 // replaces the engine, or on the Audio role when the thread-count preference changes.
 
@@ -29,9 +36,7 @@
 #include "dsp/audio/StereoBuffer.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 class TObservable;
@@ -65,7 +70,7 @@ public:
   // As many slaves as the preference mNumberOfConcurrentAudioThreads asks when it is above 1;
   // returns once every slave has parked, then sizes the buffers and replans.
   void StartSlaveThreads();
-  // Tells every slave to end and waits for each up to 2000 ms.
+  // Tells every slave (a retired one too) to end and waits for each up to 2000 ms.
   void StopSlaveThreads();
   // Between a start and a stop (also when the preference asks for no slaves).
   bool AreSlaveThreadsRunning() const { return mStarted; }
@@ -149,8 +154,20 @@ private:
   void UpdateCosts();
   void BalancePlans();
   void ChoosePlan();
+  // Hands the slaves' components out, claims what is left, and waits until all are done.
   void RunSlaves(int frames);
-  // After a slave threw: no more slaves, single-threaded plans, the crash backup.
+  // What a slave does for one go: its own components first, then any other slave's.
+  void RunSlaveWork(TPlayerEngineThreadContext& self, uint32_t generation);
+  // Claims and runs the sub-block's components of the contexts from `first` on, round; false
+  // once a component threw (only on a slave: the audio thread lets it through).
+  bool ClaimAndRun(TPlayerEngineThreadContext& runner, std::size_t first, uint32_t generation);
+  // The slave's wait for the go generation to pass `seen`: spins, then parks. The new one.
+  uint32_t WaitForGo(TPlayerEngineThreadContext& self, uint32_t seen);
+  void SlaveParked();
+  // The audio thread's wait for the components left to reach 0: spins, then parks.
+  void WaitForComponents();
+  // After a slave threw: the slaves are retired (parked until the next stop), single-threaded
+  // plans, and one report to the GUI role, which asks for the crash backup.
   void RecoverFromSlaveFailure();
   // The route buffers of the tracks routed to the master (into mMasterInput) or to output
   // pairs, in track order; true when something went to the master.
@@ -164,6 +181,10 @@ private:
   int mForcedPlan = -1;
   TPtr<TPlayerEngineThreadContext> mpAudioThreadContext;
   std::vector<TPtr<TPlayerEngineThreadContext>> mSlaveContexts;
+  // Slaves retired after a failure: parked until the next stop (room made with mSlaveContexts).
+  std::vector<TPtr<TPlayerEngineThreadContext>> mRetiredContexts;
+  // The contexts the slaves claim from, as started; cleared only once every slave has ended.
+  std::vector<TPlayerEngineThreadContext*> mClaimContexts;
   // Balancing scratch: component numbers in cost order, per-slave loads.
   std::vector<int32_t> mOrder;
   std::vector<float> mSlaveLoads;
@@ -177,13 +198,19 @@ private:
   void* mSlaveThreadValue = nullptr;
   bool mStarted = false;
 
-  // ---- the sync block
-  std::mutex mSyncMutex;
-  std::condition_variable mGo;
-  std::condition_variable mReady;
-  int32_t mArrivedCount = 0;
-  int32_t mExpectedCount = 0;
-  uint64_t mGeneration = 0;
-  // Raised by a slave whose run threw; the audio thread recovers after the block.
+  // ---- the handoff
+  // The go generation the slaves park on; bumped once per sub-block and at the stop.
+  std::atomic<uint32_t> mGoWord{0};
+  // Slaves inside the futex wait (or about to enter it): the go wakes only when above 0.
+  std::atomic<int32_t> mSleepingSlaves{0};
+  // Slaves that reached their loop, counted for the start's wait.
+  std::atomic<uint32_t> mParkedSlaves{0};
+  // Slave components of the sub-block not yet done; the audio thread waits for 0.
+  std::atomic<uint32_t> mComponentsLeft{0};
+  std::atomic<bool> mAudioThreadWaiting{false};
+  // The plan and frames of the current sub-block, written before the go.
+  std::atomic<int> mRunPlan{0};
+  std::atomic<int> mRunFrames{0};
+  // Raised once a slave's run threw; the audio thread recovers after the sub-block.
   std::atomic<bool> mSlaveFailed{false};
 };

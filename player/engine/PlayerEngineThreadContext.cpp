@@ -1,12 +1,13 @@
 #include "player/engine/PlayerEngineThreadContext.h"
 
+#include "base/platform/Futex.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 
-#include <mutex>
+#include <algorithm>
 
 TPlayerEngineThreadContext::TPlayerEngineThreadContext(TPlayerEngineMixer* mixer, int index, int reservedComponents)
     : mpMixer(mixer), mIndex(index) {
@@ -21,50 +22,71 @@ void TPlayerEngineThreadContext::Reserve(int components) {
   }
 }
 
-void TPlayerEngineThreadContext::Prepare(int plan, int frames) {
-  mPlan = plan;
-  mNumFrames = frames;
+void TPlayerEngineThreadContext::Rewind(int plan, uint32_t generation) {
+  mFailed.store(false, std::memory_order_relaxed);
+  mClaimPlan.store(plan, std::memory_order_relaxed);
+  // A plan has fewer components than tracks, far below 16 bits.
+  const uint64_t size = std::min<std::size_t>(mComponents[plan].size(), 0xffffu);
+  // Release: a thread whose claim reads this word sees everything the audio thread wrote for
+  // the sub-block before it.
+  mClaim.store((static_cast<uint64_t>(generation) << 32) | (size << 16), std::memory_order_release);
 }
 
-template <class TVisit>
-void TPlayerEngineThreadContext::ForEachTrack(TVisit&& visit) {
-  const TPlayerEngineMixer::TPlan& plan = mpMixer->mPlans[mPlan];
-  TPlayerSong& song = mpMixer->Song();
-  for (const int32_t component : mComponents[mPlan]) {
-    if (component == kMainComponent) {
-      for (const int32_t track : plan.mMainTracks) {
-        visit(*song.Track(track));
-      }
-      continue;
+bool TPlayerEngineThreadContext::Claim(uint32_t generation, int32_t& component) {
+  uint64_t word = mClaim.load(std::memory_order_acquire);
+  for (;;) {
+    const auto at = static_cast<int32_t>(word & 0xffffu);
+    const auto size = static_cast<int32_t>((word >> 16) & 0xffffu);
+    if (static_cast<uint32_t>(word >> 32) != generation || at >= size) {
+      return false;
     }
-    const TPlayerEngineMixer::TComponent& entry = plan.mComponents[static_cast<std::size_t>(component)];
-    for (int32_t at = entry.mFirst; at < entry.mFirst + entry.mCount; ++at) {
-      visit(*song.Track(plan.mTrackIndices[static_cast<std::size_t>(at)]));
+    if (mClaim.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      component = mComponents[mClaimPlan.load(std::memory_order_relaxed)][static_cast<std::size_t>(at)];
+      return true;
     }
   }
 }
 
-void TPlayerEngineThreadContext::Run() {
+void TPlayerEngineThreadContext::RunComponent(int planIndex, int32_t component, int frames, int32_t startPass,
+                                              int32_t startAt) {
   const TScopedFlushToZero flushToZero;
   TPlayerEngineMixer& mixer = *mpMixer;
-  const int frames = mNumFrames;
-  // The slaves measure their tracks; the audio thread's own work is not balanced.
-  const bool measure = mIndex >= 0;
-  ForEachTrack([&](TPlayerTrack& track) { mixer.RenderTrack(track, frames, measure); });
-  ForEachTrack([&](TPlayerTrack& track) {
-    if (mixer.MixInstrumentOutputs(track, track.MixBuffer().Left(), track.MixBuffer().Right(), frames, measure)) {
-      track.mHasOutput = true;
+  const TPlayerEngineMixer::TPlan& plan = mixer.mPlans[planIndex];
+  TPlayerSong& song = mixer.Song();
+  const int32_t* tracks = nullptr;
+  int32_t count = 0;
+  if (component == kMainComponent) {
+    tracks = plan.mMainTracks.data();
+    count = static_cast<int32_t>(plan.mMainTracks.size());
+  } else {
+    const TPlayerEngineMixer::TComponent& entry = plan.mComponents[static_cast<std::size_t>(component)];
+    tracks = plan.mTrackIndices.data() + entry.mFirst;
+    count = entry.mCount;
+  }
+  // The slaves' components are measured wherever they run; the main component is not balanced.
+  const bool measure = component != kMainComponent;
+  for (int32_t pass = startPass; pass < kPassCount; ++pass) {
+    mProgressPass = pass;
+    for (int32_t at = pass == startPass ? startAt : 0; at < count; ++at) {
+      mProgressAt = at;
+      TPlayerTrack& track = *song.Track(tracks[at]);
+      float* left = track.MixBuffer().Left();
+      float* right = track.MixBuffer().Right();
+      if (pass == kPassRender) {
+        mixer.RenderTrack(track, frames, measure);
+      } else if (pass == kPassInstrumentOutputs) {
+        if (mixer.MixInstrumentOutputs(track, left, right, frames, measure)) {
+          track.mHasOutput = true;
+        }
+      } else {
+        const bool sounding = mixer.ReceiveTrackInputs(track, track.mHasOutput, left, right, frames);
+        track.mHasOutput = sounding;
+        if (!track.IsMasterTrack()) {
+          mixer.ProcessTrackChainAndRoute(track, sounding, left, right, frames, measure);
+        }
+      }
     }
-  });
-  ForEachTrack([&](TPlayerTrack& track) {
-    float* left = track.MixBuffer().Left();
-    float* right = track.MixBuffer().Right();
-    const bool sounding = mixer.ReceiveTrackInputs(track, track.mHasOutput, left, right, frames);
-    track.mHasOutput = sounding;
-    if (!track.IsMasterTrack()) {
-      mixer.ProcessTrackChainAndRoute(track, sounding, left, right, frames, measure);
-    }
-  });
+  }
 }
 
 uint32_t TPlayerEngineThreadContext::ThreadMain(void* argument) {
@@ -85,36 +107,22 @@ void TPlayerEngineThreadContext::Loop(void* argument) {
 }
 
 void TPlayerEngineThreadContext::RunLoop() {
-  mAlive = true;
   TThreadManager* manager = TThreadManager::Instance();
   const bool registered = manager && manager->EnterAudioSlave() >= 0;
   TPlayerEngineMixer& mixer = *mpMixer;
-  std::unique_lock<std::mutex> lock(mixer.mSyncMutex);
+  uint32_t seen = mixer.mGoWord.load(std::memory_order_acquire);
+  mixer.SlaveParked();
   for (;;) {
-    ++mixer.mArrivedCount;
-    if (mixer.mArrivedCount >= mixer.mExpectedCount) {
-      mixer.mReady.notify_one();
-    }
-    const uint64_t generation = mixer.mGeneration;
-    mixer.mGo.wait(lock, [&] { return mixer.mGeneration != generation || !mRunning; });
-    if (!mRunning) {
+    seen = mixer.WaitForGo(*this, seen);
+    if (!mRunning.load(std::memory_order_acquire)) {
       break;
     }
-    lock.unlock();
-    if (!mComponents[mPlan].empty()) {
-      try {
-        Run();
-      } catch (...) {
-        // The slave still arrives, so the audio thread never waits for it in vain; the audio
-        // thread drops the slaves after the block.
-        mixer.mSlaveFailed = true;
-      }
-    }
-    lock.lock();
+    mixer.RunSlaveWork(*this, seen);
   }
-  lock.unlock();
   if (registered) {
     manager->LeaveAudioSlave();
   }
-  mAlive = false;
+  // Nothing of the mixer is touched after this: the stopping thread may go on to free it.
+  mAlive.store(0, std::memory_order_release);
+  FutexWake(mAlive, 1);
 }

@@ -94,8 +94,12 @@ void TPlayerEngine::FollowHostTransport(const THostTimeInfo& host) {
     // The host sees RealBpm; its inverse gives the song's tempo.
     const float real = RealBpm(hostTempo, ticks);
     const float tempo = real != 0.0f ? hostTempo / (real / hostTempo) : hostTempo;
-    if (std::isfinite(tempo) && tempo > 0.0f && tempo != mNominalBpm) {
-      SetTempo(tempo, tempo, false);
+    if (std::isfinite(tempo) && tempo > 0.0f) {
+      if (tempo != mNominalBpm) {
+        SetTempo(tempo, tempo, false);
+      }
+      // From now on the song's tempo is the host's: instruments saved from it record it.
+      mpSongDocument->GlobalSongData().SetTempoKnown(true);
     }
   }
   if (host.Has(THostTimeInfo::kSignatureValid) &&

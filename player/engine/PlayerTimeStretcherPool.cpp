@@ -120,7 +120,7 @@ TPlayerTimeStretcherPool::~TPlayerTimeStretcherPool() {
 }
 
 RubberBand::RubberBandStretcher* TPlayerTimeStretcherPool::TakeStretcher(int sampleRate) {
-  const std::lock_guard<std::recursive_mutex> lock(mLock);
+  const TSpinLockGuard lock(&mLock);
   TEntry* taken = nullptr;
   int free = 0;
   for (TEntry& entry : mEntries) {
@@ -152,7 +152,7 @@ RubberBand::RubberBandStretcher* TPlayerTimeStretcherPool::TakeStretcher(int sam
 }
 
 void TPlayerTimeStretcherPool::ReturnStretcher(RubberBand::RubberBandStretcher* stretcher) {
-  const std::lock_guard<std::recursive_mutex> lock(mLock);
+  const TSpinLockGuard lock(&mLock);
   for (TEntry& entry : mEntries) {
     if (entry.mStretcher.get() == stretcher) {
       entry.mInUse = false;
@@ -181,7 +181,7 @@ void TPlayerTimeStretcherPool::PrepareRoom(std::vector<TEntry>& larger, std::siz
 void TPlayerTimeStretcherPool::Append(int sampleRate,
                                       std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>>& stretchers,
                                       std::vector<TEntry>& larger) {
-  const std::lock_guard<std::recursive_mutex> lock(mLock);
+  const TSpinLockGuard lock(&mLock);
   if (mEntries.capacity() - mEntries.size() < stretchers.size() &&
       larger.capacity() >= mEntries.size() + stretchers.size()) {
     std::move(mEntries.begin(), mEntries.end(), std::back_inserter(larger));
@@ -201,13 +201,10 @@ void TPlayerTimeStretcherPool::PublishRoom() {
   mEntryRoom.store(static_cast<int32_t>(mEntries.capacity()), std::memory_order_release);
 }
 
-int TPlayerTimeStretcherPool::StretcherCount() const {
-  const std::lock_guard<std::recursive_mutex> lock(mLock);
-  return static_cast<int>(mEntries.size());
-}
+int TPlayerTimeStretcherPool::StretcherCount() const { return mEntryCount.load(std::memory_order_acquire); }
 
 int TPlayerTimeStretcherPool::FreeStretcherCount(int sampleRate) const {
-  const std::lock_guard<std::recursive_mutex> lock(mLock);
+  const TSpinLockGuard lock(&mLock);
   return static_cast<int>(std::count_if(mEntries.begin(), mEntries.end(), [sampleRate](const TEntry& entry) {
     return !entry.mInUse && entry.mSampleRate == sampleRate;
   }));

@@ -17,18 +17,19 @@
 //   ...
 //   pool.ReturnStretcher(stretcher);
 //
-// Threads: takes and returns on the audio thread, holding the pool's recursive lock; the GUI
+// Threads: takes and returns on the audio thread, holding the pool's spin lock (a few
+// instructions' scan; it never sleeps) against the count queries of other threads; the GUI
 // half of a refill reads the entry count and room from atomics, without the lock.
 // A refill holds a counted reference to the pool, so the pool outlives every refill in flight;
 // the destructor still waits up to 2000 ms for refills that never ran.
 
+#include "base/threads/SpinLock.h"
 #include "dsp/audio/AudioObject.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class TPlayerSong;
@@ -80,7 +81,7 @@ private:
   // Under the lock: the entry count and room for the GUI half.
   void PublishRoom();
 
-  mutable std::recursive_mutex mLock;
+  mutable TSpinLock mLock;
   std::vector<TEntry> mEntries;
   std::atomic<int32_t> mPendingRefills{0};
   std::atomic<int32_t> mEntryCount{0};

@@ -21,6 +21,7 @@
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/song/PlayerSong.h"
+#include "player/song/PlayerSongHandOff.h"
 #include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 
@@ -84,14 +85,37 @@ void TPlayerInstrumentParameterMapping::OnMemberChanged(TObservable* sender, int
 
 // ---- a macro
 
+namespace {
+
+using TMappingHandOff = TPlayerSongHandOff<TPlayerInstrumentParameterMapping>;
+
+// Room for a macro's mappings: twice as many and a few, so that insertions rarely hand over a
+// larger list.
+std::size_t MacroMappingRoom(std::size_t count) { return 2 * count + 8; }
+
+// The mapping a list insertion's changed notification names; null for other codes.
+TInstrumentParameterMapping* InsertedMapping(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return nullptr;
+  }
+  return dynamic_cast<TInstrumentParameterMapping*>(static_cast<TDocumentListElementEvent*>(sender)->Node());
+}
+
+}  // namespace
+
 TPlayerInstrumentMacroParameter::TPlayerInstrumentMacroParameter(TPlayerSong* song,
                                                                  TPlayerInstrumentGlobalProperties* owner,
                                                                  TInstrumentMacroParameter* macro)
     : mpSong(song), mpOwner(owner), mpMacro(macro) {
   TDocumentList<TInstrumentParameterMapping>& mappings = macro->Mappings();
+  mMappings.reserve(MacroMappingRoom(static_cast<std::size_t>(mappings.Count())));
+  mMappingCapacity.store(mMappings.capacity(), std::memory_order_relaxed);
   for (int index = 0; index < mappings.Count(); ++index) {
     mMappings.emplace_back(new TPlayerInstrumentParameterMapping(mappings.At(index)));
   }
+  // First: it runs on the inserting thread before the audio thread's half.
+  mappings.AddedObservable().AddNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingInsertedPrepare,
+                                         TObservable::kDeliverDirect);
   mappings.AddedObservable().AddNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingInserted);
   mappings.RemovedObservable().AddNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingRemoved);
   macro->AudioValue().AddNotifier(this, &TPlayerInstrumentMacroParameter::OnValueChanged);
@@ -99,6 +123,7 @@ TPlayerInstrumentMacroParameter::TPlayerInstrumentMacroParameter(TPlayerSong* so
 
 TPlayerInstrumentMacroParameter::~TPlayerInstrumentMacroParameter() {
   TDocumentList<TInstrumentParameterMapping>& mappings = mpMacro->Mappings();
+  mappings.AddedObservable().RemoveNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingInsertedPrepare);
   mappings.AddedObservable().RemoveNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingInserted);
   mappings.RemovedObservable().RemoveNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingRemoved);
   mpMacro->AudioValue().RemoveNotifier(this, &TPlayerInstrumentMacroParameter::OnValueChanged);
@@ -130,19 +155,43 @@ void TPlayerInstrumentMacroParameter::OnValueChanged(TObservable* sender, int co
   }
 }
 
-void TPlayerInstrumentMacroParameter::OnMappingInserted(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
-  const auto* event = static_cast<TDocumentListElementEvent*>(sender);
-  auto* document = dynamic_cast<TInstrumentParameterMapping*>(event->Node());
+void TPlayerInstrumentMacroParameter::OnMappingInsertedPrepare(TObservable* sender, int code) {
+  TInstrumentParameterMapping* document = InsertedMapping(sender, code);
   if (!document) {
     return;
   }
+  const TPtr<TPlayerInstrumentParameterMapping> mapping(new TPlayerInstrumentParameterMapping(document));
+  // The document's list already holds the new mapping: the audio list needs room for as many.
+  const auto count = static_cast<std::size_t>(mpMacro->Mappings().Count());
+  TMappingHandOff::TStorage* storage = count <= mMappingCapacity.load(std::memory_order_relaxed)
+                                           ? nullptr
+                                           : new TMappingHandOff::TStorage(MacroMappingRoom(count));
+  mPreparedMappings.Push(new TMappingHandOff(document, mapping.Get(), storage));
+}
+
+void TPlayerInstrumentMacroParameter::OnMappingInserted(TObservable* sender, int code) {
+  TInstrumentParameterMapping* document = InsertedMapping(sender, code);
+  if (!document) {
+    return;
+  }
+  const auto* event = static_cast<TDocumentListElementEvent*>(sender);
+  TTakenHandOff<TPlayerInstrumentParameterMapping> taken =
+      TakeHandOffOf<TPlayerInstrumentParameterMapping>(mPreparedMappings, document);
+  if (!taken.mPlayer) {
+    // Inserted without the inserting thread's half (not expected): made here.
+    taken.mPlayer = new TPlayerInstrumentParameterMapping(document);
+  }
+  if (taken.mStorage && taken.mStorage->mPlayers.capacity() > mMappings.capacity()) {
+    // The replaced storage leaves with the hand-off's last reference, through the GUI role.
+    for (TPtr<TPlayerInstrumentParameterMapping>& mapping : mMappings) {
+      taken.mStorage->mPlayers.push_back(std::move(mapping));
+    }
+    mMappings.swap(taken.mStorage->mPlayers);
+    mMappingCapacity.store(mMappings.capacity(), std::memory_order_relaxed);
+  }
   const bool wasEmpty = mMappings.empty();
   const std::size_t at = std::min(static_cast<std::size_t>(std::max(0, event->Index())), mMappings.size());
-  mMappings.insert(mMappings.begin() + static_cast<std::ptrdiff_t>(at),
-                   TPtr<TPlayerInstrumentParameterMapping>(new TPlayerInstrumentParameterMapping(document)));
+  mMappings.insert(mMappings.begin() + static_cast<std::ptrdiff_t>(at), std::move(taken.mPlayer));
   if (wasEmpty && mpOwner) {
     mpOwner->UpdateMacrosMapped();
   }

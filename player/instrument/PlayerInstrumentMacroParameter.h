@@ -18,11 +18,14 @@
 
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
+#include "base/threads/CommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 class TFilterDeviceParameter;
 class TInstrumentMacroParameter;
@@ -88,6 +91,10 @@ public:
   void ApplyMapping(int index);
 
 private:
+  // The inserting thread's half of an insertion: the audio-side mapping and, when the list has
+  // no room for it, a larger list storage, handed to the audio thread's half, which then only
+  // links them in (nothing allocates on the Audio role).
+  void OnMappingInsertedPrepare(TObservable* sender, int code);
   void OnMappingInserted(TObservable* sender, int code);
   void OnMappingRemoved(TObservable* sender, int code);
   void OnValueChanged(TObservable* sender, int code);
@@ -103,7 +110,11 @@ private:
   void ScheduleModulationCommand(TCommand* command, int frames);
 
   int32_t mLineDelay = 0;
-  std::deque<TPtr<TPlayerInstrumentParameterMapping>> mMappings;
+  std::vector<TPtr<TPlayerInstrumentParameterMapping>> mMappings;
+  // The list's capacity, for the inserting thread's half.
+  std::atomic<std::size_t> mMappingCapacity{0};
+  // Prepared mappings on their way to the audio thread.
+  TCommandList mPreparedMappings;
   TPlayerSong* mpSong;
   TPlayerInstrumentGlobalProperties* mpOwner;
   TPtr<TInstrumentMacroParameter> mpMacro;

@@ -4,9 +4,13 @@
 #include "base/log/LogEntry.h"
 #include "base/memory/PreallocatedMemoryPool.h"
 #include "base/text/String.h"
+#include "base/threads/SpinLock.h"
+#include "base/threads/ThreadManager.h"
 #include "model/phrase/MotivixTypes.h"
 #include "player/MotivixEntries.h"
 #include "player/MotivixLibrary.h"
+
+#include <sched.h>
 
 #include <cstdio>
 #include <memory>
@@ -42,6 +46,31 @@ std::string BoundedLibraryText(const char* text) {
   return copy;
 }
 
+// The script pool's lock for one callback. Scripts run on the audio thread, which must never
+// sleep in the kernel: there it is only tried, backing off like a spin lock (the holders on
+// other threads keep it for one pool operation); elsewhere it is entered as usual.
+class TScriptPoolLock {
+public:
+  explicit TScriptPoolLock(TCriticalSection& lock) : mLock(lock) {
+    if (!IsRealTimeThread()) {
+      mLock.Enter();
+      return;
+    }
+    TSpinBackoff backoff(HardwareThreadCount());
+    while (!mLock.TryEnter()) {
+      if (backoff.YieldBeforeNextTry()) {
+        sched_yield();
+      }
+    }
+  }
+  ~TScriptPoolLock() { mLock.Leave(); }
+  TScriptPoolLock(const TScriptPoolLock&) = delete;
+  TScriptPoolLock& operator=(const TScriptPoolLock&) = delete;
+
+private:
+  TCriticalSection& mLock;
+};
+
 }  // namespace
 
 void* PatternLibraryAlloc(uintptr_t size, uintptr_t alignment) {
@@ -49,7 +78,7 @@ void* PatternLibraryAlloc(uintptr_t size, uintptr_t alignment) {
   if (!pool) {
     return nullptr;
   }
-  const TCriticalSection::TScopedLock lock(pool->Lock());
+  const TScriptPoolLock lock(pool->Lock());
   if (!gEmergencyTexts) {
     gEmergencyTexts = std::make_unique<TEmergencyTexts>();
   }
@@ -61,7 +90,7 @@ void* PatternLibraryAlloc(uintptr_t size, uintptr_t alignment) {
 void PatternLibraryFree(void* block) {
   TPreallocatedMemoryPool* pool = MotivixMemoryPool();
   if (pool && block) {
-    const TCriticalSection::TScopedLock lock(pool->Lock());
+    const TScriptPoolLock lock(pool->Lock());
     pool->Free(block);
   }
 }

@@ -11,7 +11,8 @@
 // failing initialize throws TReadableException and leaves nothing loaded.
 //
 // The callbacks take from and give back to the "#PhraseScriptProcessor" pool (2 MiB at first)
-// under the pool's lock: from any thread, the audio thread included. A full pool logs "Running
+// under the pool's lock: from any thread, the audio thread included, which only tries the lock
+// (backing off like a spin lock) so that it never sleeps in the kernel. A full pool logs "Running
 // out of preallocated script memory. Doing a forced emergency alloc...", grows by
 // max(size + size / 2 + 48, 131072) bytes and serves the block from the new region.
 //

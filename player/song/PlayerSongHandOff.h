@@ -8,11 +8,13 @@
 // its document node, links the player in and swaps in the storage; the storage it gives up
 // dies with the hand-off's last reference, handed to the GUI role. An instrument's hand-off
 // may carry grown entry storage for the tracks' device players as well (PlayerEntryStorage.h).
-// A hand-off is never run.
+// A hand-off is never run. An instrument macro's parameter mappings reach its audio-side list
+// the same way.
 
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
 #include "base/threads/Command.h"
+#include "base/threads/CommandList.h"
 #include "document/DocumentNode.h"
 
 #include <vector>
@@ -44,3 +46,31 @@ private:
   TPtr<TStorage> mpStorage;
   TPtr<TReferenceCountable> mpEntryStorage;
 };
+
+// What a hand-off carried: its player, list storage and entry storage, or nulls.
+template <class TPlayer>
+struct TTakenHandOff {
+  TPtr<TPlayer> mPlayer;
+  TPtr<typename TPlayerSongHandOff<TPlayer>::TStorage> mStorage;
+  TPtr<TReferenceCountable> mEntryStorage;
+};
+
+// Takes the first hand-off of the document node out of the list (the others stay).
+template <class TPlayer>
+inline TTakenHandOff<TPlayer> TakeHandOffOf(TCommandList& list, const TDocumentNode* document) {
+  TTakenHandOff<TPlayer> taken;
+  bool found = false;
+  list.RemoveCommandsIf([&](TCommand& command) {
+    auto& handOff = static_cast<TPlayerSongHandOff<TPlayer>&>(command);
+    if (found || handOff.Document() != document) {
+      return false;
+    }
+    found = true;
+    taken.mPlayer = handOff.TakePlayer();
+    taken.mStorage = handOff.TakeStorage();
+    taken.mEntryStorage = handOff.TakeEntryStorage();
+    return true;
+  });
+  return taken;
+}
+

@@ -53,33 +53,6 @@ public:
   std::vector<std::vector<TPlayerTrackPluginDevicePlayer::TEntry>> mPlugin;
 };
 
-// What a hand-off carried: its player, list storage and entry storage, or nulls.
-template <class TPlayer>
-struct TTakenHandOff {
-  TPtr<TPlayer> mPlayer;
-  TPtr<typename TPlayerSongHandOff<TPlayer>::TStorage> mStorage;
-  TPtr<TReferenceCountable> mEntryStorage;
-};
-
-// Takes the first hand-off of the document node out of the list (the others stay).
-template <class TPlayer>
-TTakenHandOff<TPlayer> TakeHandOffOf(TCommandList& list, const TDocumentNode* document) {
-  TTakenHandOff<TPlayer> taken;
-  bool found = false;
-  list.RemoveCommandsIf([&](TCommand& command) {
-    auto& handOff = static_cast<TPlayerSongHandOff<TPlayer>&>(command);
-    if (found || handOff.Document() != document) {
-      return false;
-    }
-    found = true;
-    taken.mPlayer = handOff.TakePlayer();
-    taken.mStorage = handOff.TakeStorage();
-    taken.mEntryStorage = handOff.TakeEntryStorage();
-    return true;
-  });
-  return taken;
-}
-
 // Moves the list into the storage when the storage has more room, the old storage going with
 // the storage object (released through the GUI role).
 template <class TPlayer>

@@ -187,7 +187,6 @@ bool TPlayerSong::IsPhrasePreviewPlaying(int track) const {
 bool TPlayerSong::IsPhrasePlaying(int instrument, int phrase) const {
   const TQueryTracksLock lock(mTracksLock);
   for (int track = 0; track <= MasterTrackIndex() && track < TrackCount(); ++track) {
-    const TQueryTracksLock trackLock(mTracksLock);
     const TPlayerTrack* player = QueryTrack(track);
     for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
       const TPlayerTrackNoteColumnPlayer& columnPlayer = *player->ColumnPlayer(column);
@@ -217,7 +216,6 @@ std::vector<int32_t>& TPlayerSong::PhrasePlayPositions(std::vector<int32_t>& out
 bool TPlayerSong::IsSamplePlaying(int instrument, int sample) const {
   const TQueryTracksLock lock(mTracksLock);
   for (int track = 0; track <= MasterTrackIndex() && track < TrackCount(); ++track) {
-    const TQueryTracksLock trackLock(mTracksLock);
     const TPlayerTrack* player = QueryTrack(track);
     for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
       if (player->ColumnPlayer(column)->MainVoiceSet().IsSampleSounding(instrument, sample)) {
@@ -267,7 +265,6 @@ std::vector<TPlayerSong::TNoteAndVelocity>& TPlayerSong::PlayingNotesOfInstrumen
                                                                                   int instrument) const {
   const TQueryTracksLock lock(mTracksLock);
   for (int track = 0; track <= MasterTrackIndex() && track < TrackCount(); ++track) {
-    const TQueryTracksLock trackLock(mTracksLock);
     const TPlayerTrack* player = QueryTrack(track);
     for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
       if (!ColumnPlaysInstrument(track, column, instrument)) {
@@ -322,7 +319,6 @@ std::vector<uint64_t>& TPlayerSong::SamplePlayPositions(std::vector<uint64_t>& o
   const bool sliced = samples.Sample(sample) && samples.Sample(sample)->IsSliced();
   std::vector<TPlayerNoteColumn::TPlayPosition> positions;
   for (int track = 0; track <= MasterTrackIndex() && track < TrackCount(); ++track) {
-    const TQueryTracksLock trackLock(mTracksLock);
     const TPlayerTrack* player = QueryTrack(track);
     for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
       const TPlayerTrackNoteColumnPlayer& columnPlayer = *player->ColumnPlayer(column);

@@ -186,6 +186,12 @@ void TLumboPluginEngine::OnSuspend() {
   }
 }
 
+void TLumboPluginEngine::OnResume() {
+  if (TThreadManager* manager = TThreadManager::Instance()) {
+    manager->PrepareRoleRecords();
+  }
+}
+
 void TLumboPluginEngine::ProcessMidiInput(std::span<const THostMidiEvent> events) {
   TMidiIO* midi = TMidiIO::Instance();
   const TMidiIO::TMessageHandler monitor = midi ? midi->MessageReceivedHandler() : TMidiIO::TMessageHandler();

@@ -80,7 +80,8 @@ public:
   // Stops all sound: a panic request on the GUI thread, the immediate stop of every
   // instrument and effect in the Audio role on any other.
   void OnSuspend() override;
-  void OnResume() override {}
+  // Role records made ahead for the host's audio thread, whose first block then allocates none.
+  void OnResume() override;
   bool SendsMidi() const override { return true; }
   // Audio thread: each event to the MIDI monitor (when installed) and the input router.
   void ProcessMidiInput(std::span<const THostMidiEvent> events) override;

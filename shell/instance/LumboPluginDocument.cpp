@@ -18,6 +18,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/PatternPool.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "model/song/GlobalSongData.h"
 #include "model/song/LumboSong.h"
 #include "views/files/FileHandler.h"
 
@@ -45,6 +46,9 @@ TLumboPluginDocument::TLumboPluginDocument() : mpSong(new TLumboSong(kPluginSong
   mpSong->SetNumberOfTracks(1, 1);
   mpSong->SetNumberOfInstruments(1);
   mpSong->PatternPool().SetNumberOfPatterns(1);
+  // The song's tempo was drawn: until the host tells its own, a saved state keeps the tempo
+  // the instrument came with.
+  mpSong->GlobalSongData().SetTempoKnown(false);
   if (TApplication* application = GetApplication()) {
     application->SetDocument(mpSong.Get());
   }
@@ -103,7 +107,10 @@ float TLumboPluginDocument::ParameterValue(int index) const {
 }
 
 void TLumboPluginDocument::SetParameterValue(int index, float value) {
-  if (TInstrumentMacroParameter* macro = Macro(index)) {
+  TInstrumentMacroParameter* macro = Macro(index);
+  // A host writing back the value it read changes nothing: there and back through the
+  // normalised value need not give the macro's value exactly.
+  if (macro && macro->ValueToNormalized(macro->mValue.Value()) != value) {
     macro->mValue = macro->NormalizedToValue(value);
   }
 }
@@ -170,7 +177,9 @@ std::vector<uint8_t> TLumboPluginDocument::SaveState() {
   const TString path = NewTemporaryChunkPath();
   TFile file(path);
   TFileHandler* fileHandler = TFileHandler::Instance();
-  if (!fileHandler || !fileHandler->SaveInstrument(ExtractDirectory(path), ExtractFileName(path))) {
+  // Fixed member times: hosts compare states, and equal instruments must give equal bytes.
+  if (!fileHandler ||
+      !fileHandler->SaveInstrument(ExtractDirectory(path), ExtractFileName(path), EZipEntryTimes::kFixed)) {
     // A failed save may leave a partial file behind.
     if (file.Exists()) {
       file.Delete();

@@ -8,6 +8,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "shell/engine/HostSampleScale.h"
+#include "shell/instance/HostProcessLimits.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -51,6 +52,8 @@ TVstPluginShell::TVstPluginShell(audioMasterCallback audioMaster, TDocument* doc
   mInputRight.assign(static_cast<std::size_t>(engine->InputPairCount()), nullptr);
   mOutputLeft.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
   mOutputRight.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
+  mPieceInputs.assign(static_cast<std::size_t>(2 * engine->InputPairCount()), nullptr);
+  mPieceOutputs.assign(static_cast<std::size_t>(2 * engine->OutputPairCount()), nullptr);
   mParameters.RebuildIfNeeded(*document);
   document->ProgramChangedObservable().AddNotifier(this, &TVstPluginShell::OnProgramChanged,
                                                    TObservable::kDeliverDirect);
@@ -261,10 +264,20 @@ void TVstPluginShell::getParameterDisplay(int32_t index, char* text) {
   CopyText(display, text, kVstMaxProgNameLen);
 }
 
+void TVstPluginShell::setSampleRate(float rate) {
+  if (!IsSupportedHostSampleRate(rate)) {
+    VstShellLog(FormatWithString(TString(u"Refused the host's sample rate %s"), DoubleToString(rate)));
+    return;
+  }
+  AudioEffectX::setSampleRate(rate);
+}
+
+void TVstPluginShell::setBlockSize(int32_t frames) { AudioEffectX::setBlockSize(HostBlockSize(frames, blockSize)); }
+
 void TVstPluginShell::resume() {
   mIsResumed = true;
-  const int rate = sampleRate < 1.0f ? 44100 : static_cast<int>(sampleRate);
-  const int frames = blockSize < 1 ? 1024 : blockSize;
+  const int rate = IsSupportedHostSampleRate(sampleRate) ? static_cast<int>(sampleRate) : 44100;
+  const int frames = HostBlockSize(blockSize, 1024);
   if (mpEngine->mBlockSize != frames) {
     mpEngine->mBlockSize = frames;
     mpEngine->SetBlockSize(frames);
@@ -346,10 +359,30 @@ void TVstPluginShell::processReplacing(float** inputs, float** outputs, int32_t 
   if (sampleFrames < 1 || !outputs) {
     return;
   }
+  mPieceStart = 0;
+  int done = ProcessPiece(inputs, outputs, sampleFrames);
+  while (done > 0 && done < sampleFrames) {
+    mPieceStart = done;
+    for (std::size_t channel = 0; inputs && channel < mPieceInputs.size(); ++channel) {
+      mPieceInputs[channel] = inputs[channel] + done;
+    }
+    for (std::size_t channel = 0; channel < mPieceOutputs.size(); ++channel) {
+      mPieceOutputs[channel] = outputs[channel] + done;
+    }
+    const int frames = ProcessPiece(inputs ? mPieceInputs.data() : nullptr, mPieceOutputs.data(), sampleFrames - done);
+    if (frames <= 0) {
+      break;
+    }
+    done += frames;
+  }
+  mPieceStart = 0;
+}
+
+int TVstPluginShell::ProcessPiece(float** inputs, float** outputs, int32_t sampleFrames) {
   const TGlobalStorageScope storage(GlobalStorageIndex());
   const int outputChannels = 2 * mpEngine->OutputPairCount();
   if (ClearWhileSuspended(outputs, sampleFrames)) {
-    return;
+    return sampleFrames;
   }
   const TScopedThreadRole audio(kThreadRoleAudio);
   StartBlock();
@@ -376,10 +409,14 @@ void TVstPluginShell::processReplacing(float** inputs, float** outputs, int32_t 
   ScaleHostBuffersForEngine({inputList}, frames);
   const VstTimeInfo* host = getTimeInfo(kVstShellTimeInfoRequest);
   const bool withTime = host && host->sampleRate > 0.0 && FillTimeInfo(host, getCurrentProcessLevel(), mTimeInfo);
+  if (withTime && mPieceStart > 0) {
+    AdvanceHostTimeInfo(mTimeInfo, mPieceStart);
+  }
   mpEngine->ProcessWithoutDenormals({mInputLeft.data(), inputPairs}, {mInputRight.data(), inputPairs},
                                     {mOutputLeft.data(), outputPairs}, {mOutputRight.data(), outputPairs}, frames,
                                     withTime ? &mTimeInfo : nullptr);
   ScaleEngineBuffersForHost({inputList, outputList}, frames);
+  return frames;
 }
 
 void TVstPluginShell::process(float** inputs, float** outputs, int32_t sampleFrames) {

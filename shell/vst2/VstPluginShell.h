@@ -73,9 +73,13 @@ public:
   void getParameterName(int32_t index, char* text) override;
   void suspend() override;
   void resume() override;
+  // A rate that is not finite or lies outside the supported range is refused; a block size of
+  // zero or less is refused and one above the largest clamped (HostProcessLimits.h).
+  void setSampleRate(float rate) override;
+  void setBlockSize(int32_t frames) override;
   // Audio thread (the host's processing): the Audio role for the call, its queued commands
   // first; a call before mains-on resumes first. A block longer than the engine's maximum is
-  // processed up to the maximum and the rest of each output is cleared.
+  // processed in pieces of the maximum.
   void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
   // The accumulating entry: the block is added onto what the outputs hold.
   void process(float** inputs, float** outputs, int32_t sampleFrames) override;
@@ -141,6 +145,8 @@ private:
   void ReportLatencyChange();
   // While the engine is suspended the host's outputs are cleared (true) and nothing runs.
   bool ClearWhileSuspended(float** outputs, int32_t sampleFrames);
+  // One piece of a host block, at most the engine's maximum: the frames it took.
+  int ProcessPiece(float** inputs, float** outputs, int32_t sampleFrames);
   // A block's start, in the Audio role: its queued commands, then resume when needed.
   void StartBlock();
   void SendMidiOutList(int count);
@@ -163,6 +169,11 @@ private:
   // One block of MIDI out, made at construction.
   TMidiOutList mMidiOutList;
   VstMidiEvent mMidiOutEvents[kMidiOutBlock] = {};
+  // The host's channel pointers advanced to a piece of a long block, sized at construction.
+  std::vector<float*> mPieceInputs;
+  std::vector<float*> mPieceOutputs;
+  // Where the piece being processed starts in the host's block.
+  int mPieceStart = 0;
   // The channel pointers of a block, sized for the most pairs at construction.
   std::vector<float*> mInputLeft;
   std::vector<float*> mInputRight;

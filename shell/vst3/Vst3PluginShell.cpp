@@ -9,6 +9,7 @@
 #include "base/threads/ThreadManager.h"
 #include "hosting/vst3/Vst3Conversions.h"
 #include "shell/engine/HostSampleScale.h"
+#include "shell/instance/HostProcessLimits.h"
 #include "shell/vst3/Vst3Factory.h"
 #include "shell/vst3/Vst3ShellCall.h"
 
@@ -86,6 +87,15 @@ int Vst3ScaledValue(double value, int maximum) {
     return maximum;
   }
   return scaled > 0.0 ? static_cast<int>(scaled) : 0;
+}
+
+// The 14-bit pitch bend of a normalised value, rounded: 0.5 lands on the centre 8192, 0 and 1
+// on the ends; NaN counts as 0, infinities as the nearest end.
+int Vst3PitchBendValue(double value) {
+  if (std::isnan(value)) {
+    return 0;
+  }
+  return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 16383.0));
 }
 
 int32 Vst3SpeakerCount(SpeakerArrangement arrangement) { return SpeakerArr::getChannelCount(arrangement); }
@@ -424,10 +434,13 @@ tresult PLUGIN_API TVst3PluginShell::setupProcessing(ProcessSetup& setup) {
   if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue) {
     return kInvalidArgument;
   }
+  if (!IsSupportedHostSampleRate(setup.sampleRate)) {
+    return kInvalidArgument;
+  }
   mpEngine->ApplySampleRate(static_cast<int>(setup.sampleRate));
-  if (setup.maxSamplesPerBlock > 0 && mpEngine->mBlockSize != setup.maxSamplesPerBlock) {
-    mpEngine->mBlockSize = setup.maxSamplesPerBlock;
-    mpEngine->SetBlockSize(setup.maxSamplesPerBlock);
+  if (const int frames = HostBlockSize(setup.maxSamplesPerBlock, mpEngine->mBlockSize); mpEngine->mBlockSize != frames) {
+    mpEngine->mBlockSize = frames;
+    mpEngine->SetBlockSize(frames);
   }
   mBypass.store(false, std::memory_order_release);
   return TSingleComponentEffect::setupProcessing(setup);
@@ -442,8 +455,12 @@ void TVst3PluginShell::FillTimeInfo(const ProcessContext* context, THostTimeInfo
   if (!context) {
     return;
   }
-  uint32_t flags = THostTimeInfo::kSampleRateValid | THostTimeInfo::kPlayingValid;
-  record.mSampleRate = static_cast<int32_t>(context->sampleRate);
+  uint32_t flags = THostTimeInfo::kPlayingValid;
+  // A rate the shell would refuse at set-up is not taken from a block's context either.
+  if (IsSupportedHostSampleRate(context->sampleRate)) {
+    flags |= THostTimeInfo::kSampleRateValid;
+    record.mSampleRate = static_cast<int32_t>(context->sampleRate);
+  }
   record.mPlaying = (context->state & ProcessContext::kPlaying) != 0;
   if (context->state & ProcessContext::kSystemTimeValid) {
     flags |= THostTimeInfo::kSystemTimeValid;
@@ -501,7 +518,7 @@ void TVst3PluginShell::AddControllerMidi(uint8 controller, ParamValue value, int
   event.midiCCOut.controlNumber = controller;
   event.midiCCOut.channel = 0;
   if (pitchBend) {
-    const int bend = Vst3ScaledValue(value, 16383);
+    const int bend = Vst3PitchBendValue(value);
     event.midiCCOut.value = static_cast<int8>(bend & 0x7F);
     event.midiCCOut.value2 = static_cast<int8>((bend >> 7) & 0x7F);
   } else {
@@ -518,6 +535,31 @@ void TVst3PluginShell::AddControllerMidi(uint8 controller, ParamValue value, int
     FlushMidiInput();
   }
   mMidiInput.push_back(MakeHostMidiEvent(this, status, data1, data2, sampleOffset));
+}
+
+void TVst3PluginShell::AddMidiParameterChange(ParamID id, ParamValue value, int32 offset) {
+  ParamValue& last = mMidiParameterValues[id - kSustainId];
+  if (value == last) {
+    return;
+  }
+  last = value;
+  switch (id) {
+    case kSustainId:
+      AddControllerMidi(64, value, offset, false);
+      break;
+    case kVolumeId:
+      AddControllerMidi(7, value, offset, false);
+      break;
+    case kModulationWheelId:
+      AddControllerMidi(1, value, offset, false);
+      break;
+    case kChannelPressureId:
+      AddControllerMidi(128, value, offset, false);
+      break;
+    default:
+      AddControllerMidi(129, value, offset, true);
+      break;
+  }
 }
 
 void TVst3PluginShell::ApplyHostProgram(int program) {
@@ -562,19 +604,11 @@ void TVst3PluginShell::ApplyParameterChanges(IParameterChanges* changes) {
       }
       switch (id) {
         case kSustainId:
-          AddControllerMidi(64, value, offset, false);
-          break;
         case kVolumeId:
-          AddControllerMidi(7, value, offset, false);
-          break;
         case kModulationWheelId:
-          AddControllerMidi(1, value, offset, false);
-          break;
         case kChannelPressureId:
-          AddControllerMidi(128, value, offset, false);
-          break;
         case kPitchBendId:
-          AddControllerMidi(129, value, offset, true);
+          AddMidiParameterChange(id, value, offset);
           break;
         case kReservedId:
           break;
@@ -668,18 +702,23 @@ void TVst3PluginShell::ProcessBypassed(ProcessData& data, int frames) {
   }
 }
 
-tresult TVst3PluginShell::ProcessEngine(ProcessData& data, int frames) {
+tresult TVst3PluginShell::ProcessEngine(ProcessData& data, int start, int frames) {
   const int inputBuses = std::min(data.inputs ? static_cast<int>(data.numInputs) : 0,
                                   static_cast<int>(mInputLeft.size()));
   const int outputBuses = std::min(data.outputs ? static_cast<int>(data.numOutputs) : 0,
                                    static_cast<int>(mOutputLeft.size()));
-  const auto pointers = [](AudioBusBuffers& bus, float*& left, float*& right) {
+  const auto pointers = [start](AudioBusBuffers& bus, float*& left, float*& right) {
     if (bus.numChannels < 1 || !bus.channelBuffers32) {
       return false;
     }
     left = bus.channelBuffers32[0];
     right = bus.numChannels > 1 ? bus.channelBuffers32[1] : left;
-    return left && right;
+    if (!left || !right) {
+      return false;
+    }
+    left += start;
+    right += start;
+    return true;
   };
   for (int bus = 0; bus < inputBuses; ++bus) {
     if (!pointers(data.inputs[bus], mInputLeft[bus], mInputRight[bus])) {
@@ -759,7 +798,6 @@ tresult PLUGIN_API TVst3PluginShell::process(ProcessData& data) {
       }
     }
   }
-  data.numSamples = std::min(data.numSamples, static_cast<int32>(mpEngine->mBlockSize));
   const int frames = std::max(0, static_cast<int>(data.numSamples));
   FillTimeInfo(data.processContext, mTimeInfo);
   mpOutputEvents = data.outputEvents;
@@ -779,7 +817,13 @@ tresult PLUGIN_API TVst3PluginShell::process(ProcessData& data) {
     if (IsBypassed()) {
       ProcessBypassed(data, frames);
     } else {
-      result = ProcessEngine(data, frames);
+      // A block longer than the announced maximum goes through the engine in pieces.
+      for (int start = 0; start < frames && result == kResultOk;) {
+        const int piece = std::min(frames - start, static_cast<int>(mpEngine->mBlockSize));
+        result = ProcessEngine(data, start, piece);
+        AdvanceHostTimeInfo(mTimeInfo, piece);
+        start += piece;
+      }
     }
   }
   SendPendingMidiOut();

@@ -34,6 +34,7 @@
 #include <pluginterfaces/vst/ivstunits.h>
 #include <public.sdk/source/vst/vstparameters.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -208,13 +209,16 @@ private:
   void RunOnGuiRole(TCommand* command);
   // Step by step through a process call.
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
+  // A point of a hidden MIDI parameter's queue: MIDI only when the value changed.
+  void AddMidiParameterChange(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value, Steinberg::int32 offset);
   void AddControllerMidi(Steinberg::uint8 controller, Steinberg::Vst::ParamValue value, Steinberg::int32 offset,
                          bool pitchBend);
   void FlushMidiInput();
   void PostTimedChange(TCommand* command, Steinberg::int32 offset);
   void ReadInputEvents(Steinberg::Vst::IEventList* events);
   void ProcessBypassed(Steinberg::Vst::ProcessData& data, int frames);
-  Steinberg::tresult ProcessEngine(Steinberg::Vst::ProcessData& data, int frames);
+  // The engine over `frames` frames of the host's buffers from `start` on.
+  Steinberg::tresult ProcessEngine(Steinberg::Vst::ProcessData& data, int start, int frames);
   void SendPendingMidiOut();
 
   std::atomic<int32_t> mReferenceCount{1};
@@ -222,6 +226,10 @@ private:
   bool mActive = false;
   int32_t mLatency = 0;
   std::vector<THostMidiEvent> mMidiInput;
+  // The hidden MIDI parameters' values as MIDI last carried them (their defaults at first),
+  // indexed from kSustainId; audio thread once processing. Hosts write every parameter back
+  // after restoring a state: an unchanged value must not become MIDI.
+  std::array<Steinberg::Vst::ParamValue, kPitchBendId - kSustainId + 1> mMidiParameterValues{};
   std::vector<Steinberg::Vst::Event> mMidiOutput;
   // The host's output list during a process call, else null.
   Steinberg::Vst::IEventList* mpOutputEvents = nullptr;

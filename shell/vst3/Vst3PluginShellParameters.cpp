@@ -67,14 +67,17 @@ void TVst3PluginShell::RegisterParameters() {
     };
     static constexpr TMidiParameter kMidiParameters[] = {
         {u"MIDI: Pitchbend", kPitchBendId, -1.0, 0.0, 0},
-        {u"MIDI: Channel Pressure", kChannelPressureId, 0.0, 1.0, 0},
+        // At rest no pressure: a host restoring the defaults must not press every note.
+        {u"MIDI: Channel Pressure", kChannelPressureId, 0.0, 0.0, 0},
         {u"MIDI: Modulation Wheel", kModulationWheelId, 0.0, 0.0, 0},
         {u"MIDI: Volume", kVolumeId, 0.0, 1.0, 0},
         {u"MIDI: Sustain", kSustainId, 0.0, 0.0, 1},
     };
     for (const TMidiParameter& midi : kMidiParameters) {
-      parameters.addParameter(new RangeParameter(midi.mTitle, midi.mId, nullptr, midi.mMinimum, 1.0, midi.mDefault,
-                                                 midi.mSteps, ParameterInfo::kCanAutomate, kRootUnitId));
+      auto* parameter = new RangeParameter(midi.mTitle, midi.mId, nullptr, midi.mMinimum, 1.0, midi.mDefault,
+                                           midi.mSteps, ParameterInfo::kCanAutomate, kRootUnitId);
+      parameters.addParameter(parameter);
+      mMidiParameterValues[midi.mId - kSustainId] = parameter->getNormalized();
     }
   }
 }

@@ -72,7 +72,7 @@ TEST(ProcessStartUpTest, TheFirstInstanceStartsTheProcessAndTheLastShutsItDown) 
     EXPECT_TRUE(WeakReferenceRegistryExists());
     EXPECT_TRUE(ConstantValuesReady());
     EXPECT_EQ(OutOfMemoryMessage(), TString("Out of Memory! Please try to free up some memory and try again."));
-    EXPECT_EQ(VectorImplementation(), EVectorImplementation::kPlainLoops);
+    EXPECT_NE(VectorImplementation(), EVectorImplementation::kNone);
     const TSingletons singletons = first.Singletons();
     EXPECT_TRUE(singletons.AllThere());
     {

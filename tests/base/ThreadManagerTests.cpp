@@ -9,12 +9,17 @@
 #include "base/system/SystemCallbacks.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
+#include "tests/support/AllocationTrap.h"
 #include "tests/support/RoleAssertionChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+
+#include <atomic>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -158,6 +163,53 @@ TEST(ThreadLocalValueTest, MakesTheValueOnceAndReleasesItWithTheOwner) {
   EXPECT_EQ(released, 1);
 }
 
+TEST(ThreadLocalValueTest, ValuesMadeAheadGoToNewThreadsWithoutTheFactoryAndAreReleased) {
+  static std::atomic<int> made{0};
+  static std::atomic<int> released{0};
+  made = released = 0;
+  {
+    TThreadLocalValue value(
+        []() -> void* {
+          ++made;
+          return new int(7);
+        },
+        [](void* v) {
+          ++released;
+          delete static_cast<int*>(v);
+        });
+    value.Reserve();
+    EXPECT_EQ(made, TThreadLocalValue::kSpareValues);
+    // Refilling full slots makes nothing.
+    value.Reserve();
+    EXPECT_EQ(made, TThreadLocalValue::kSpareValues);
+    std::vector<void*> got(TThreadLocalValue::kSpareValues + 1, nullptr);
+    for (void*& slot : got) {
+      std::thread([&] { slot = value.Get(); }).join();
+    }
+    // The spares first, then the factory; every thread its own value.
+    EXPECT_EQ(made, TThreadLocalValue::kSpareValues + 1);
+    EXPECT_EQ(std::set<void*>(got.begin(), got.end()).size(), got.size());
+  }
+  EXPECT_EQ(released, TThreadLocalValue::kSpareValues + 1);
+}
+
+TEST_F(ThreadManagerTest, AHostThreadEntersTheAudioRoleWithoutAllocatingAfterTheRecordsWereMade) {
+  Manager().PrepareRoleRecords();
+  int64_t allocations = -1;
+  EThreadRole role = kThreadRoleNone;
+  std::thread([&] {
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::ThreadAllocationCount();
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      role = Manager().CurrentRole();
+    }
+    allocations = AllocationTrap::ThreadAllocationCount() - before;
+  }).join();
+  EXPECT_EQ(role, kThreadRoleAudio);
+  EXPECT_EQ(allocations, 0);
+}
+
 TEST(ThreadLocalValueTest, NoSlotLeftIsAReadableFailureAndNoManagerIsMade) {
   std::vector<pthread_key_t> taken;
   pthread_key_t key;
@@ -195,6 +247,12 @@ TEST_F(ThreadManagerTest, RoleAssertionStopsCodeRunningInTheWrongRole) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);  // passes
   EXPECT_DEATH(LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio), "must run in the Audio role, runs in GUI");
+  // The slave assertion passes only on a registered audio slave.
+  EXPECT_DEATH(LUMBO_ASSERT_AUDIO_SLAVE(), "must run on an audio slave, runs in GUI");
+  ASSERT_GE(Manager().EnterAudioSlave(), 0);
+  LUMBO_ASSERT_AUDIO_SLAVE();
+  Manager().LeaveAudioSlave();
+  Manager().EnterRole(kThreadRoleGui);
 }
 
 void NoPowerStateChange(int) {}

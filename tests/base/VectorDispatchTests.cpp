@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -48,6 +50,45 @@ TEST(VectorDispatchTest, TheFeatureMaskAgreesWithTheKernelsProcessorFlags) {
     known |= c.mFeature;
   }
   EXPECT_EQ(mask & ~known, 0u);
+}
+
+// The processor's features choose the implementation; the environment switch forces the plain
+// loops, and asks in vain for AVX where the processor has none.
+TEST(VectorDispatchTest, TheProcessorAndTheEnvironmentSwitchChooseTheImplementation) {
+  const char* previous = std::getenv("LUMBO_VECTOR_IMPLEMENTATION");
+  const std::string saved = previous != nullptr ? previous : "";
+  const bool hasAvx = (ProcessorFeatureMask() & kProcessorFeatureAvx) != 0;
+  struct TSwitchCase {
+    const char* mValue;  // nullptr: unset
+    EVectorImplementation mExpected;
+    const char* mName;
+  };
+  const EVectorImplementation best = hasAvx ? EVectorImplementation::kAvx : EVectorImplementation::kPlainLoops;
+  const char* bestName = hasAvx ? "avx" : "plain loops";
+  const TSwitchCase cases[] = {
+      {nullptr, best, bestName},
+      {"sse2", EVectorImplementation::kPlainLoops, "plain loops"},
+      {"avx", best, bestName},
+      {"something else", best, bestName},
+  };
+  for (const TSwitchCase& c : cases) {
+    SCOPED_TRACE(c.mValue != nullptr ? c.mValue : "unset");
+    if (c.mValue != nullptr) {
+      setenv("LUMBO_VECTOR_IMPLEMENTATION", c.mValue, 1);
+    } else {
+      unsetenv("LUMBO_VECTOR_IMPLEMENTATION");
+    }
+    InitialiseVectorDispatch();
+    EXPECT_EQ(VectorImplementation(), c.mExpected);
+    EXPECT_STREQ(VectorImplementationName(), c.mName);
+    EXPECT_EQ(UsesAvxKernels(), c.mExpected == EVectorImplementation::kAvx);
+  }
+  if (previous != nullptr) {
+    setenv("LUMBO_VECTOR_IMPLEMENTATION", saved.c_str(), 1);
+  } else {
+    unsetenv("LUMBO_VECTOR_IMPLEMENTATION");
+  }
+  InitialiseVectorDispatch();
 }
 
 }  // namespace

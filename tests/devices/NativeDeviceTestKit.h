@@ -29,19 +29,22 @@
 //       EXPECT_EQ(result.mPosition, 17);
 //     }
 //
+//   ReadChunkBytes takes bytes made elsewhere (fixtures written with Python's struct), and
+//   either reader may take the chunk (kExtrasChunk: ReadLegacyExtrasChunk).
+//
 // - Direct processing: a TKitStereo block through Process (Audio role, TScopedFlushToZero);
 //   ProcessingAllocations runs Process, ProcessBypassed and AdvanceIdle under the allocation
 //   trap; ImpulseDelay sends an impulse through Process or ProcessBypassed and answers where
 //   its largest sample came out, to be compared with LatencyInSamples.
 //
-// - A chain run: ExpectChainRunsAlike(spec, golden) renders KitFixtureSample's signal through
-//   the device on three tracks of an engine, with 0, 2 and 3 mixing slaves (a thread
-//   preference of 1 runs without slaves), applying the spec's edits before their blocks; every
-//   run must give the same output bit for bit, match the golden file
-//   tests/data/devices/<golden>.f32 (raw floats, track by track, left then right; regenerated
-//   with LUMBO_UPDATE_GOLDEN_FILES=1) and allocate nothing on the audio thread or the slaves
-//   after the first block. The fixture signal has two silent blocks in the middle, so that the
-//   device sleeps and wakes.
+// - A chain run: ExpectChainRunsAlike(spec, golden) renders a fixture signal (KitFixtureSample's
+//   tones, or KitNoiseSample's noise with spec.mSignal = kKitNoise) through the device on three
+//   tracks of an engine at the spec's rate, with 0, 2 and 3 mixing slaves (a thread preference
+//   of 1 runs without slaves), applying the spec's edits before their blocks; every run must
+//   give the same output bit for bit, match the golden file tests/data/devices/<golden>.f32
+//   (raw floats, track by track, left then right; regenerated with LUMBO_UPDATE_GOLDEN_FILES=1)
+//   and allocate nothing on the audio thread or the slaves after the first block. Blocks 5 and
+//   6 of the signal are silent, so that the device sleeps and wakes.
 
 #include "base/core/ReadableException.h"
 #include "base/files/File.h"
@@ -50,6 +53,7 @@
 #include "devices/native/NativeDeviceKinds.h"
 #include "devices/native/NativeDevicesModule.h"
 #include "document/DocumentClassRegistry.h"
+#include "dsp/audio/RampRateFactor.h"
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceFactory.h"
@@ -123,6 +127,10 @@ inline std::vector<uint8_t> ChunkBytes(const TChunkLayout& layout, TChunkOrder o
   return bytes;
 }
 
+// Which reader gets the chunk: ReadLegacyChunk, or ReadLegacyExtrasChunk (the part that the
+// old-format reader hands over after reading a "DspDevice00" chunk itself).
+enum TChunkPart : int { kMainChunk, kExtrasChunk };
+
 inline const char* ChunkOrderName(TChunkOrder order) { return order == kChunkNative ? "native" : "reversed"; }
 
 struct TChunkReadResult {
@@ -154,6 +162,27 @@ inline float KitFixtureSample(int track, int channel, int64_t frame) {
                             4000.0 * std::sin(2.0 * M_PI * base * 3.01 * t + channel) + square);
 }
 
+// The noise fixture, engine scale: white noise of ±12000 from a fixed integer generator (the
+// same numbers on every machine), different on every track and channel.
+inline float KitNoiseSample(int track, int channel, int64_t frame) {
+  uint64_t x =
+      static_cast<uint64_t>(frame) * 2 + static_cast<uint64_t>(channel) + (uint64_t{0x9E3779B9} << track);
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  x ^= x >> 33;
+  return static_cast<float>(static_cast<double>(x >> 40) / static_cast<double>(1ull << 24) * 24000.0 -
+                            12000.0);
+}
+
+enum TKitSignal : int { kKitTones, kKitNoise };
+
+inline float KitSignalSample(TKitSignal signal, int track, int channel, int64_t frame) {
+  return signal == kKitNoise ? KitNoiseSample(track, channel, frame)
+                             : KitFixtureSample(track, channel, frame);
+}
+
 inline bool KitFixtureBlockIsSilent(int block) { return block == 5 || block == 6; }
 
 // An edit of the document on the test thread (GUI role) before the block is processed; the
@@ -170,20 +199,24 @@ struct TKitChainSpec {
   std::vector<TKitEdit> mEdits;
   int mBlocks = 12;
   int mFrames = 128;
+  // The engine's rate; the ramp-rate factor follows it, as the audio player sets it.
+  int mSampleRate = 44100;
+  // KitFixtureSample's tones or KitNoiseSample's noise.
+  TKitSignal mSignal = kKitTones;
 };
 
 // Writes the fixture signal of its track (replacing the input) and tells the chain whether
 // it carries signal.
 class TKitSignalDspDevice : public TDspDevice {
 public:
-  TKitSignalDspDevice(TFilterDevice* document, int track, int frames)
-      : TDspDevice(document, kNeverSleep), mTrack(track), mBlockFrames(frames) {}
+  TKitSignalDspDevice(TFilterDevice* document, int track, int frames, TKitSignal signal)
+      : TDspDevice(document, kNeverSleep), mTrack(track), mBlockFrames(frames), mSignal(signal) {}
   void Process(float* left, float* right, int frames) override {
     const int block = static_cast<int>(mFrame / mBlockFrames);
     const bool silent = KitFixtureBlockIsSilent(block);
     for (int i = 0; i < frames; ++i) {
-      left[i] = silent ? 0.0f : KitFixtureSample(mTrack, 0, mFrame + i);
-      right[i] = silent ? 0.0f : KitFixtureSample(mTrack, 1, mFrame + i);
+      left[i] = silent ? 0.0f : KitSignalSample(mSignal, mTrack, 0, mFrame + i);
+      right[i] = silent ? 0.0f : KitSignalSample(mSignal, mTrack, 1, mFrame + i);
     }
     mFrame += frames;
     SetBlockOutputSignal(!silent);
@@ -192,6 +225,7 @@ public:
 private:
   int mTrack;
   int mBlockFrames;
+  TKitSignal mSignal;
   int64_t mFrame = 0;
 };
 
@@ -225,7 +259,8 @@ protected:
     PlayerEngineTest::SetUp();
     ASSERT_TRUE(BindNativeDeviceKinds());
     RegisterNativeDeviceDocumentTypes();
-    SetConfiguredUserLibraryPath(TDirectory(TString((TemporaryFolder() + "User/").c_str(), TString::kEncodingUtf8)));
+    SetConfiguredUserLibraryPath(
+        TDirectory(TString((TemporaryFolder() + "User/").c_str(), TString::kEncodingUtf8)));
     SetConfiguredInstalledLibrariesPath(
         TDirectory(TString((TemporaryFolder() + "Installed/").c_str(), TString::kEncodingUtf8)));
     CreateNativeDevicePrefs();
@@ -266,7 +301,8 @@ protected:
   static TPtr<TDspDevice> CreateDsp(TFilterDevice& document) {
     const TScopedThreadRole audio(kThreadRoleAudio);
     TPtr<TDspDevice> device = TPlayerDspDeviceFactory::Instance()->CreateDevice(&document, 0);
-    EXPECT_TRUE(device) << "no audio device for " << document.CppTypeName().ToStdString(TString::kEncodingUtf8);
+    EXPECT_TRUE(device) << "no audio device for "
+                        << document.CppTypeName().ToStdString(TString::kEncodingUtf8);
     return device;
   }
   template <class TDsp>
@@ -283,10 +319,13 @@ protected:
   std::string WrittenXml(TFilterDevice& device, const std::string& name) const {
     return WrittenFile(name, SavedXml(device));
   }
-  static std::string XmlValue(const std::string& path, const std::string& xpath) { return XmllintValue(path, xpath); }
+  static std::string XmlValue(const std::string& path, const std::string& xpath) {
+    return XmllintValue(path, xpath);
+  }
   // A fresh device of the same type that read the device's text.
   static TPtr<TFilterDevice> RoundTrip(TFilterDevice& device) {
-    const TPtr<TFilterDevice> copy = CreateByTypeName(device.DocumentTypeName().ToStdString(TString::kEncodingUtf8).c_str());
+    const TPtr<TFilterDevice> copy =
+        CreateByTypeName(device.DocumentTypeName().ToStdString(TString::kEncodingUtf8).c_str());
     if (copy) {
       LoadText(*copy, SavedXml(device));
     }
@@ -297,16 +336,26 @@ protected:
 
   // Reads the chunk's bytes, less the last `cutBytes`, into the device.
   TChunkReadResult ReadChunk(TFilterDevice& device, const TChunkLayout& layout, TChunkOrder order,
-                             int cutBytes = 0) {
+                             int cutBytes = 0, TChunkPart part = kMainChunk) {
     std::vector<uint8_t> bytes = ChunkBytes(layout, order);
-    bytes.resize(bytes.size() - static_cast<std::size_t>(std::min<int>(cutBytes, static_cast<int>(bytes.size()))));
+    bytes.resize(bytes.size() -
+                 static_cast<std::size_t>(std::min<int>(cutBytes, static_cast<int>(bytes.size()))));
+    return ReadChunkBytes(device, bytes, order, part);
+  }
+  // The same for bytes made elsewhere (a fixture file written with Python's struct).
+  TChunkReadResult ReadChunkBytes(TFilterDevice& device, const std::vector<uint8_t>& bytes, TChunkOrder order,
+                                  TChunkPart part = kMainChunk) {
     const std::unique_ptr<TFile> file =
         OpenLegacyBytes(TemporaryFolder() + "chunk" + std::to_string(++mChunkFiles) + ".bin", bytes);
     file->SetByteOrder(order == kChunkNative ? TFile::kNativeByteOrder : TFile::kBigEndianByteOrder);
     TChunkReadResult result;
     result.mSize = static_cast<int64_t>(bytes.size());
     try {
-      device.ReadLegacyChunk(*file);
+      if (part == kMainChunk) {
+        device.ReadLegacyChunk(*file);
+      } else {
+        device.ReadLegacyExtrasChunk(*file);
+      }
     } catch (const TReadableException& exception) {
       result.mError = exception.Message().ToStdString(TString::kEncodingUtf8);
     }
@@ -372,6 +421,8 @@ protected:
     TPlayerEngine& engine = MakeEngine();
     SetPairs(engine, 1, 1);
     SetBlockSize(engine, spec.mFrames);
+    engine.SetSampleRate(spec.mSampleRate);
+    SetRampRateFactor(44100.0f / static_cast<float>(spec.mSampleRate));
 
     std::vector<TPtr<TFilterDevice>> documents;
     std::vector<TPtr<TDspDevice>> devices;
@@ -394,12 +445,13 @@ protected:
       }
       const TScopedThreadRole audio(kThreadRoleAudio);
       TPlayerTrack& player = *engine.PlayerSong().Track(track);
-      const TPtr<TPlayerDspDeviceChain> chain(
-          new TPlayerDspDeviceChain(&engine.PlayerSong(), &player, nullptr, nullptr, &player.Document().FilterDevices()));
+      const TPtr<TPlayerDspDeviceChain> chain(new TPlayerDspDeviceChain(
+          &engine.PlayerSong(), &player, nullptr, nullptr, &player.Document().FilterDevices()));
       chain->Build();
       player.SetDeviceChain(chain.Get());
       chains.push_back(chain);
-      const TPtr<TDspDevice> signal(new TKitSignalDspDevice(helperDocument.Get(), track, spec.mFrames));
+      const TPtr<TDspDevice> signal(
+          new TKitSignalDspDevice(helperDocument.Get(), track, spec.mFrames, spec.mSignal));
       auto* capture = new TKitCaptureDspDevice(helperDocument.Get(), spec.mBlocks * spec.mFrames);
       const TPtr<TDspDevice> captureHeld(capture);
       for (TDspDevice* step : {signal.Get(), device.Get(), captureHeld.Get()}) {
@@ -431,8 +483,8 @@ protected:
         ProcessBlock(engine, inputs, outputs, spec.mFrames, nullptr);
       } else {
         audioAllocations += AudioRoleAllocations([&] {
-          engine.ProcessWithoutDenormals(inputs.Left(), inputs.Right(), outputs.Left(), outputs.Right(), spec.mFrames,
-                                         nullptr);
+          engine.ProcessWithoutDenormals(inputs.Left(), inputs.Right(), outputs.Left(), outputs.Right(),
+                                         spec.mFrames, nullptr);
         });
       }
     }
@@ -452,6 +504,7 @@ protected:
     PumpUntilIdle();
     documents.clear();
     TPlayerEngineMixer::SetSlaveRunner(nullptr);
+    SetRampRateFactor(1.0f);
     return rendered;
   }
 
@@ -473,13 +526,14 @@ protected:
                   std::memcmp(rendered.data(), reference.data(), reference.size() * sizeof(float)) == 0);
       EXPECT_EQ(allocations, 0);
     }
-    ExpectMatchesGoldenFile("devices/" + golden + ".f32",
-                            std::string(reinterpret_cast<const char*>(reference.data()), reference.size() * sizeof(float)));
+    ExpectMatchesGoldenFile(
+        "devices/" + golden + ".f32",
+        std::string(reinterpret_cast<const char*>(reference.data()), reference.size() * sizeof(float)));
     return reference;
   }
   // A sample of a run's output.
-  static float RenderedSample(const std::vector<float>& rendered, const TKitChainSpec& spec, int track, int channel,
-                              int frame) {
+  static float RenderedSample(const std::vector<float>& rendered, const TKitChainSpec& spec, int track,
+                              int channel, int frame) {
     const std::size_t length = static_cast<std::size_t>(spec.mBlocks * spec.mFrames);
     return rendered[(static_cast<std::size_t>(track) * 2 + static_cast<std::size_t>(channel)) * length +
                     static_cast<std::size_t>(frame)];

@@ -14,6 +14,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -248,4 +249,29 @@ TEST_F(XmlLibraryTest, ParsingNeitherLoadsDtdsNorExpandsExternalEntities) {
       xmlNodeGetContent(xmlDocGetRootElement(document.get())), [](xmlChar* p) { xmlFree(p); });
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(content.get())).find("do not read me"),
             std::string::npos);
+}
+
+// A host may close its last instance from an exit handler, after the C library destroyed the
+// main thread's thread-local objects: the XML state that a refused document left behind must
+// still be usable there (the settings are saved on that road).
+static void UseXmlStateAtExit() {
+  const TXmlScope scope;
+  ClearLastXmlError();
+  const TXmlDocumentPtr refused = ParseLibraryInput("<Instrument><Zone>");
+  const TXmlDocumentPtr good = ParseLibraryInput("<a/>");
+  std::_Exit(refused == nullptr && good != nullptr && !LastXmlErrorText().empty() ? 0 : 3);
+}
+
+TEST(XmlLibraryExitDeathTest, TheThreadsXmlStateOutlivesItsThreadLocalDestructors) {
+  EXPECT_EXIT(
+      {
+        {
+          const TXmlScope scope;
+          ASSERT_TRUE(ParseLibraryInput("<Instrument><Zone>") == nullptr);
+          ASSERT_GT(LastXmlErrorText().size(), 16u) << "a text of its own on the heap";
+        }
+        std::atexit(&UseXmlStateAtExit);
+        std::exit(1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

@@ -1,4 +1,5 @@
 #include "dsp/converters/EnumValueConverter.h"
+#include "dsp/converters/LegacyFilterTypes.h"
 #include "dsp/converters/NoteNames.h"
 #include "dsp/converters/NoteValueConverter.h"
 #include "dsp/converters/SentinelValueConverter.h"
@@ -146,6 +147,30 @@ TEST(EnumValueConverterTest, NamesByWholeValueAndReadBackByNameOrInsideTheText) 
   EXPECT_EQ(converter->Names().size(), 2u);
 }
 
+TEST(EnumValueConverterTest, TheTwentyFilterNamesReadBackByNameFirstThenByTheFirstNameInside) {
+  TStringDeque names = LegacyFilterTypeNames();
+  names.pop_front();
+  ASSERT_EQ(names.size(), 20u);
+  TPtr<TEnumValueConverter<float>> converter(new TEnumValueConverter<float>(names));
+  const TRange<float> range(0.0f, 19.0f);
+  const TNoteTextCase read[] = {
+      {"LP 2 Pole", true, 1},
+      {"\tlp 2 pole  ", true, 1},
+      // "LP 2x2 Pole" does not occur in the text; "LP Moog" comes before "HP Moog" in the list.
+      {"HP Moog, or rather LP Moog", true, 3},
+      {"lp moog and hp moog", false, 0},
+  };
+  for (const TNoteTextCase& c : read) {
+    SCOPED_TRACE(c.mText);
+    float value = -3.0f;
+    EXPECT_EQ(converter->StringToValue(value, TString(c.mText), range), c.mRead);
+    EXPECT_EQ(value, c.mRead ? static_cast<float>(c.mNote) : -3.0f);
+  }
+  EXPECT_EQ(converter->ValueToString(3.0f, range), TString("LP Moog"));
+  EXPECT_EQ(converter->ValueToString(19.0f, range), TString("RingMod"));
+  EXPECT_EQ(converter->ValueToString(19.5f, range), TString("None"));
+}
+
 TEST(SpecialValueValueConverterTest, TheSpecialValueHasItsOwnText) {
   TSpecialValueValueConverter<int> converter(TRange<int>(0, 100), TString("ms"), TString("Delay "), -1,
                                              TString("Auto"), DefaultIntFormat(), DefaultIntFormat());
@@ -205,4 +230,38 @@ TEST(SpecialValueValueConverterTest, FloatConvertersShowTheirWordAndReadItBack) 
   float value = 0.0f;
   EXPECT_TRUE(track.StringToValue(value, TString("none"), trackRange));
   EXPECT_EQ(value, -1.0f);
+}
+
+// The float converter of note parameters (a comb filter's "Note": 0 .. 119, off at 120), both
+// ways, as its users type and read it.
+TEST(NoteValueConverterTest, FloatNoteParametersShowAndReadTheirTable) {
+  const TRange<float> range(0.0f, 119.0f);
+  const TNoteValueConverter<float> notes(range, 120.0f);
+  const struct {
+    float mValue;
+    const char* mText;
+  } shown[] = {
+      {48.7f, "C-4"}, {-0.5f, "C-0"}, {0.0f, "C-0"},  {119.0f, "B-9"}, {120.0f, "OFF"},
+      {121.0f, "???"}, {-1.0f, "---"}, {-2.0f, "???"}, {120.6f, "OFF"}, {-1.5f, "---"},
+  };
+  for (const auto& c : shown) {
+    SCOPED_TRACE(c.mValue);
+    EXPECT_EQ(notes.ValueToString(c.mValue, range), TString(c.mText));
+  }
+  // A wider range names the eleventh octave with two digits.
+  const TNoteValueConverter<float> wide(TRange<float>(0.0f, 131.0f), 132.0f);
+  EXPECT_EQ(wide.ValueToString(120.0f, TRange<float>(0.0f, 131.0f)), TString("C-10"));
+
+  const TNoteTextCase read[] = {
+      {"c-4", true, 48},  {"C-4", true, 48},   {" C-4 ", true, 48}, {"\tC-4\t", true, 48}, {"C4", true, 48},
+      {"C-4x", true, 48}, {"C#4", true, 49},   {"c#4", true, 49},   {"A-5", true, 69},     {"OfF", true, 120},
+      {"---", false, 0},  {"Db4", false, 0},   {"E#4", false, 0},   {"H-4", false, 0},     {"C-", false, 0},
+      {"", false, 0},     {"C--1", true, -12}, {"C-12", true, 144},
+  };
+  for (const TNoteTextCase& c : read) {
+    SCOPED_TRACE(c.mText);
+    float value = -3.0f;
+    EXPECT_EQ(notes.StringToValue(value, TString(c.mText), range), c.mRead);
+    EXPECT_EQ(value, c.mRead ? static_cast<float>(c.mNote) : -3.0f);
+  }
 }

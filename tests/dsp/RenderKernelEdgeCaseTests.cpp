@@ -201,7 +201,11 @@ std::vector<TKernelEdgeCase> KernelEdgeCases(const TResampler& resampler) {
   };
 }
 
-TEST(RenderKernelEdgeCaseTest, KernelsMeetTheEdgesOfLoopsGainsAndReads) {
+// On both paths of the vector layer.
+using RenderKernelEdgeCasePathTest = TVectorPathTest;
+INSTANTIATE_TEST_SUITE_P(VectorPaths, RenderKernelEdgeCasePathTest, testing::Values("sse2", "avx"), VectorPathName);
+
+TEST_P(RenderKernelEdgeCasePathTest, KernelsMeetTheEdgesOfLoopsGainsAndReads) {
   const TPtr<TResampler> resampler = MakeTestResampler();
   for (const TKernelEdgeCase& c : KernelEdgeCases(*resampler)) {
     SCOPED_TRACE(c.mName);

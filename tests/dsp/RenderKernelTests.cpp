@@ -18,6 +18,10 @@ namespace {
 
 constexpr uint64_t kKernelFrame = kResamplerUnitStep;
 
+// The kernels' comparisons with the reference, on both paths of the vector layer.
+using RenderKernelPathTest = TVectorPathTest;
+INSTANTIATE_TEST_SUITE_P(VectorPaths, RenderKernelPathTest, testing::Values("sse2", "avx"), VectorPathName);
+
 // A length that matters for the reads: around a sinc window and its direct-sum limit, or any.
 int PickKernelTestFrames(std::mt19937& random) {
   const int lengths[] = {1, 2, 5, 64, 65, 66, 67, 100, 257};
@@ -28,7 +32,7 @@ int PickKernelTestFrames(std::mt19937& random) {
 // All sixteen kernels, every loop mode, both directions, blocks that can and cannot cross a
 // boundary, oversampled or not, from the table or exact: the same frames, count and state as
 // the reference, bit for bit.
-TEST(RenderKernelTest, EveryKernelMatchesTheReferenceBitForBit) {
+TEST_P(RenderKernelPathTest, EveryKernelMatchesTheReferenceBitForBit) {
   const TPtr<TResampler> resampler = MakeTestResampler();
   std::mt19937 random(2024);
   int crossings[2] = {0, 0};
@@ -64,7 +68,7 @@ TEST(RenderKernelTest, EveryKernelMatchesTheReferenceBitForBit) {
 }
 
 // Render with its choice and oversampling frame, block after block of one voice.
-TEST(RenderKernelTest, RenderMatchesTheReferenceOverConsecutiveBlocks) {
+TEST_P(RenderKernelPathTest, RenderMatchesTheReferenceOverConsecutiveBlocks) {
   const TPtr<TResampler> resampler = MakeTestResampler();
   std::mt19937 random(77);
   for (int trial = 0; trial < 600; ++trial) {
@@ -99,7 +103,7 @@ TEST(RenderKernelTest, RenderMatchesTheReferenceOverConsecutiveBlocks) {
 
 // Long runs that cannot meet a boundary, where the sinc kernels sum several frames side by
 // side, from well inside the sample and from near its edges.
-TEST(RenderKernelTest, LongSincRunsMatchTheReferenceBitForBit) {
+TEST_P(RenderKernelPathTest, LongSincRunsMatchTheReferenceBitForBit) {
   const TPtr<TResampler> resampler = MakeTestResampler();
   TTestSampleBuffer buffer(2000, 2);
   buffer.FillWithNoise(13, 32768.0f);
@@ -199,7 +203,7 @@ TEST(RenderKernelTest, RampsStepBeforeTheFirstFrameAndOncePerOutputFrame) {
   }
 }
 
-TEST(RenderKernelTest, StaticKernelsEqualTheRampedOnesOnSettledRamps) {
+TEST_P(RenderKernelPathTest, StaticKernelsEqualTheRampedOnesOnSettledRamps) {
   const TPtr<TResampler> resampler = MakeTestResampler();
   TTestSampleBuffer buffer(300, 2);
   buffer.FillWithNoise(21, 32768.0f);
@@ -369,7 +373,7 @@ TEST(RenderKernelTest, ASineAtStepOneAndAHalfSoundsOneAndAHalfTimesHigher) {
 
 // Every kernel, from the table and exact, oversampled or not, through Render and alone, and
 // Skip, on a real-time thread.
-TEST(RenderKernelTest, EveryKernelRendersAndSkipsWithoutAllocating) {
+TEST_P(RenderKernelPathTest, EveryKernelRendersAndSkipsWithoutAllocating) {
   const TPtr<TResampler> resampler = MakeTestResampler();
   TTestSampleBuffer buffer(500, 2);
   buffer.FillWithNoise(9, 32768.0f);

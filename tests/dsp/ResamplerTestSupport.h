@@ -5,6 +5,7 @@
 // one float in, so frame -1 and frames `frames` and `frames` + 1 exist and hold zeros.
 
 #include "base/core/Ptr.h"
+#include "base/vector/VectorDispatch.h"
 #include "dsp/audio/RampRateFactor.h"
 #include "dsp/resampler/Resampler.h"
 #include "dsp/resampler/ResamplerState.h"
@@ -15,6 +16,9 @@
 #include <cmath>
 #include <cstdint>
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 class TTestSampleBuffer {
@@ -73,6 +77,54 @@ public:
 private:
   TResampler& mResampler;
 };
+
+// The vector layer's implementation forced for the scope through its environment switch
+// ("sse2" or "avx", VectorDispatch.h) and the layer initialised again; afterwards the switch
+// as it was, and the layer initialised from it.
+class TScopedVectorImplementation {
+public:
+  explicit TScopedVectorImplementation(const char* name) {
+    if (const char* previous = std::getenv(kVariable)) {
+      mPrevious = previous;
+      mHadPrevious = true;
+    }
+    setenv(kVariable, name, 1);
+    InitialiseVectorDispatch();
+  }
+  ~TScopedVectorImplementation() {
+    if (mHadPrevious) {
+      setenv(kVariable, mPrevious.c_str(), 1);
+    } else {
+      unsetenv(kVariable);
+    }
+    InitialiseVectorDispatch();
+  }
+  TScopedVectorImplementation(const TScopedVectorImplementation&) = delete;
+  TScopedVectorImplementation& operator=(const TScopedVectorImplementation&) = delete;
+
+private:
+  static constexpr const char* kVariable = "LUMBO_VECTOR_IMPLEMENTATION";
+  std::string mPrevious;
+  bool mHadPrevious = false;
+};
+
+// A test run once on each path of the vector layer: the plain loops ("sse2") and the AVX
+// kernels ("avx", skipped where the processor has no AVX).
+class TVectorPathTest : public testing::TestWithParam<const char*> {
+protected:
+  void SetUp() override {
+    mImplementation.emplace(GetParam());
+    if (std::string(GetParam()) == "avx" && !UsesAvxKernels()) {
+      GTEST_SKIP() << "the processor has no AVX";
+    }
+  }
+  void TearDown() override { mImplementation.reset(); }
+
+private:
+  std::optional<TScopedVectorImplementation> mImplementation;
+};
+
+inline std::string VectorPathName(const testing::TestParamInfo<const char*>& info) { return info.param; }
 
 // Plays as at another sample rate for the scope (factor 44100 / rate), back at 44.1 kHz after.
 class TScopedRampRateFactor {

@@ -16,6 +16,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <type_traits>
@@ -211,6 +213,81 @@ TEST(VAFilterModelTest, AModeChangeOfTheLadderKeepsItsStates) {
   EXPECT_EQ(std::memcmp(&before, &moog.mState[0], sizeof(before)), 0);
   EXPECT_EQ(moog.mWeights[2], 1.0);
   EXPECT_EQ(moog.mWeights[3], -2.0);
+}
+
+// Set-ups of the models that run a stereo block in the lanes of one register: quiet and
+// clipping inputs, with and without the drive stage.
+struct TStereoLanesCase {
+  double mCutoff;
+  double mResonance;
+  double mDrive;
+  float mLevel;
+};
+constexpr TStereoLanesCase kStereoLanesCases[] = {
+    {2000.0, 0.5, 0.0, 1.0f}, {300.0, 1.0, 0.0, 3.0f}, {15000.0, 0.0, 0.7, 1.0f}, {800.0, 0.9, 0.3, 40.0f},
+};
+
+// The stereo block against a scalar step of each channel on a copy of the model: ordinary
+// samples and, on the left, values at the edges (signed zeros, denormals, huge values,
+// infinities, NaN), over two blocks; outputs and states to the bit.
+template <class TModel>
+void ExpectStereoLanesGiveTheScalarBits(const TModel& setUp, float level) {
+  TModel stereo = setUp;
+  TModel scalar = setUp;
+  std::vector<float> left = ModelTestNoise(700, 5u);
+  std::vector<float> right = ModelTestNoise(700, 6u);
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    left[i] *= level;
+    right[i] *= -0.5f * level;
+  }
+  const float infinity = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float edges[] = {0.0f, -0.0f, 1e-40f, -1e-40f, 1e30f, -1e30f, infinity, -infinity, nan, -nan};
+  for (std::size_t i = 0; i < std::size(edges); ++i) {
+    left[600 + 8 * i] = edges[i];
+  }
+  std::vector<float> expectedLeft = left;
+  std::vector<float> expectedRight = right;
+  stereo.ProcessStereo(left.data(), right.data(), 599);
+  stereo.ProcessStereo(left.data() + 599, right.data() + 599, 101);
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    expectedLeft[i] = static_cast<float>(scalar.StepChannel(0, expectedLeft[i]));
+    expectedRight[i] = static_cast<float>(scalar.StepChannel(1, expectedRight[i]));
+  }
+  EXPECT_EQ(std::memcmp(left.data(), expectedLeft.data(), left.size() * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(right.data(), expectedRight.data(), right.size() * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(stereo.mState, scalar.mState, sizeof(stereo.mState)), 0);
+}
+
+// The ladder, the two-pole, the Korg-35 and the diode run both channels of a stereo block in
+// the lanes of one register: every mode (and one beyond), each set-up, the bits and states of
+// a scalar step of each channel.
+TEST(VAFilterModelTest, StereoBlocksInLanesGiveEachChannelTheBitsOfItsOwnSteps) {
+  for (const TStereoLanesCase& c : kStereoLanesCases) {
+    SCOPED_TRACE(testing::Message() << "cutoff " << c.mCutoff << ", resonance " << c.mResonance << ", drive " << c.mDrive);
+    for (int mode = 0; mode <= TVAMoogLadderFilter::kModeCount; ++mode) {
+      SCOPED_TRACE(testing::Message() << "ladder mode " << mode);
+      TVAMoogLadderFilter moog;
+      moog.SetParameters(mode, c.mCutoff, kModelRate, c.mResonance, c.mDrive);
+      ExpectStereoLanesGiveTheScalarBits(moog, c.mLevel);
+    }
+    for (int mode = 0; mode <= 5; ++mode) {
+      SCOPED_TRACE(testing::Message() << "two-pole mode " << mode);
+      TVA2PoleFilter twoPole;
+      twoPole.SetParameters(mode, c.mCutoff, kModelRate, c.mResonance, c.mDrive);
+      ExpectStereoLanesGiveTheScalarBits(twoPole, c.mLevel);
+    }
+    for (int mode = 0; mode <= 3; ++mode) {
+      SCOPED_TRACE(testing::Message() << "Korg-35 mode " << mode);
+      TVAKorg35Filter korg;
+      korg.SetParameters(mode, c.mCutoff, kModelRate, c.mResonance, c.mDrive);
+      ExpectStereoLanesGiveTheScalarBits(korg, c.mLevel);
+    }
+    SCOPED_TRACE("diode");
+    TVARolandDiodeFilter diode;
+    diode.SetParameters(c.mCutoff, kModelRate, c.mResonance, c.mDrive);
+    ExpectStereoLanesGiveTheScalarBits(diode, c.mLevel);
+  }
 }
 
 TEST(VAFilterModelTest, ANewCombStartsAtFiveHundredAndGlidesByFourPerSample) {

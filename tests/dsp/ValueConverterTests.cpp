@@ -1,4 +1,5 @@
 #include "dsp/converters/ValueConverter.h"
+#include "dsp/converters/SentinelValueConverter.h"
 
 #include "base/core/Ptr.h"
 #include "tests/support/StringPrinting.h"
@@ -216,4 +217,36 @@ TEST(ValueConverterTest, PositionsClampToTheScaleAndTheRange) {
   TValueConverter<int> integer(TRange<int>(0, 10), TString(), TString(), TString("%d"), TString("%d"));
   EXPECT_EQ(integer.PositionToValue(99.0f, 100, TRange<int>(0, 10)), 9);  // 9.9 cut toward zero
   EXPECT_EQ(integer.PositionDeltaToValue(1, 3, TRange<int>(0, 10)), 3);   // 10 × (1 / 3), not 10 × 0
+}
+
+// One value shown as a word: the compressor's ratio ("LIMIT" at 16) and a marker beyond the
+// range ("None" at -1).
+TEST(SpecialValueValueConverterTest, TheWordShowsForItsValueAndAnyTextHoldingItReadsBack) {
+  const TRange<float> ratios(1.0f, 16.0f);
+  const TSpecialValueValueConverter<float> ratio(ratios, TString(":1"), TString(), 16.0f, TString("LIMIT"),
+                                                 TString("%.3f"), TString("%g"));
+  EXPECT_EQ(ratio.ValueToString(16.0f, ratios), TString("LIMIT"));
+  EXPECT_EQ(ratio.ValueToString(15.999f, ratios), TString("15.999 :1"));
+  EXPECT_EQ(ratio.ValueToString(std::numeric_limits<float>::quiet_NaN(), ratios), TString("LIMIT"));
+  const struct {
+    const char* mText;
+    float mValue;
+  } typed[] = {{"limit", 16.0f}, {"Limit", 16.0f}, {"NO LIMIT", 16.0f}, {"4", 4.0f}, {"2.5:1", 2.5f}};
+  for (const auto& c : typed) {
+    SCOPED_TRACE(c.mText);
+    float value = 0.0f;
+    EXPECT_TRUE(ratio.StringToValue(value, TString(c.mText), ratios));
+    EXPECT_EQ(value, c.mValue);
+  }
+  float untouched = 3.0f;
+  EXPECT_FALSE(ratio.StringToValue(untouched, TString("limi"), ratios));
+  EXPECT_EQ(untouched, 3.0f);
+
+  const TRange<float> counts(1.0f, 256.0f);
+  const TSpecialValueValueConverter<float> marker(counts, TString(), TString(), -1.0f, TString("None"),
+                                                  TString("%.0f"), TString("%g"));
+  EXPECT_EQ(marker.ValueToString(-1.0f, counts), TString("None"));
+  float value = 0.0f;
+  EXPECT_TRUE(marker.StringToValue(value, TString("none"), counts));
+  EXPECT_EQ(value, -1.0f);
 }

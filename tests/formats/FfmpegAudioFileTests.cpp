@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#if defined(LUMBO_ADDRESS_SANITIZER)
+#include <sanitizer/allocator_interface.h>
+#endif
+
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -290,3 +295,44 @@ TEST_F(FfmpegAudioFileTest, TheReaderTableEndsWithTheCompressedFormats) {
 }
 
 }  // namespace
+
+#if defined(LUMBO_ADDRESS_SANITIZER)
+namespace {
+
+// The largest block the process allocates while recording.
+std::atomic<bool> gFfmpegRecordAllocations{false};
+std::atomic<std::size_t> gFfmpegLargestAllocation{0};
+
+void RecordFfmpegAllocation(const volatile void*, std::size_t size) {
+  if (gFfmpegRecordAllocations.load(std::memory_order_relaxed) &&
+      size > gFfmpegLargestAllocation.load(std::memory_order_relaxed)) {
+    gFfmpegLargestAllocation.store(size, std::memory_order_relaxed);
+  }
+}
+void IgnoreFfmpegFree(const volatile void*) {}
+
+}  // namespace
+#endif
+
+// A WAV container's INFO list whose one entry declares 2 GB in a file of 33 bytes: the header
+// must be refused before FFmpeg allocates what it declares.
+TEST(FfmpegAudioFileLimits, AHeaderAllocatesNoMoreThanABoundThatFollowsTheFilesSize) {
+#if !defined(LUMBO_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "the allocation hooks come with the address sanitizer";
+#else
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(&RecordFfmpegAllocation, &IgnoreFfmpegFree) != 0;
+  ASSERT_TRUE(installed);
+  const TBytes bytes = {'R', 'I', 'F', 'F', 0x19, 0x00, 0x00, 0x00, 'W', 'A', 'V', 'E',
+                        'L', 'I', 'S', 'T', 0x00, 0x00, 0xFE, 0x7D, 'I', 'N', 'F', 'O',
+                        'I', 'N', 'A', 'M', 0xF0, 0xFF, 0xFB, 0x7D, 0x00};
+  ASSERT_EQ(bytes.size(), 33u);
+  TTempFolder folder;
+  folder.WriteBytes("info.wav", bytes);
+  gFfmpegLargestAllocation = 0;
+  gFfmpegRecordAllocations = true;
+  const std::string text = OpenAudioError<TFfmpegAudioFile>(folder, "info.wav");
+  gFfmpegRecordAllocations = false;
+  EXPECT_EQ(text.rfind(kErrorStart + "Error opening input file [", 0), 0u) << text;
+  EXPECT_LE(gFfmpegLargestAllocation.load(), std::size_t(8) << 20);
+#endif
+}

@@ -266,6 +266,31 @@ TEST_F(ZipArchiveTest, AFileAddedFromDiskIsStampedWithTheCurrentLocalTime) {
   EXPECT_LE(written, after);
 }
 
+TEST_F(ZipArchiveTest, FixedEntryTimesMakeEqualContentEqualBytes) {
+  mFolder.WriteBytes("source.bin", TextBytes(5000));
+  std::vector<TBytes> written;
+  for (const char* name : {"first.zip", "second.zip"}) {
+    TZipArchive archive(mFolder.Path(name));
+    ASSERT_TRUE(archive.Open(TZipArchive::kModeCreate));
+    archive.SetEntryTimes(EZipEntryTimes::kFixed);
+    ASSERT_TRUE(archive.AddFile(mFolder.Path("source.bin"), TString(u"a.bin"), 9));
+    ASSERT_TRUE(archive.AddFile(mFolder.Path("source.bin"), TString(u"b.bin"), 0));
+    EXPECT_TRUE(archive.Close());
+    written.push_back(mFolder.ReadBytes(name));
+  }
+  // Not the clock's time: the earliest a zip entry can carry, whenever the archive is made.
+  EXPECT_EQ(written[0], written[1]);
+  ExpectUnzipAccepts(mFolder, "first.zip");
+  TZipArchive reader(mFolder.Path("first.zip"));
+  ASSERT_TRUE(reader.Open(TZipArchive::kModeRead));
+  for (int index = 0; index < 2; ++index) {
+    const TZipEntryInfo info = reader.EntryInfo(index);
+    const int actual[6] = {info.mYear, info.mMonth, info.mDay, info.mHour, info.mMinute, info.mSecond};
+    const int expected[6] = {1980, 1, 1, 0, 0, 0};
+    EXPECT_TRUE(std::equal(actual, actual + 6, expected)) << index;
+  }
+}
+
 TEST_F(ZipArchiveTest, FoldersBecomeStoredDirectoryEntriesThatKeepTheLevelBits) {
   std::filesystem::create_directories(mFolder.Native("tree/inner"));
   TZipArchive archive(mFolder.Path("folders.zip"));

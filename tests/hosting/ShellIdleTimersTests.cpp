@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -139,4 +140,22 @@ TEST_F(ShellTimerTest, TheIdleStepRunsEveryTenthTickInTheGuiRole) {
   EXPECT_GE(serves, 30);
   EXPECT_EQ(client.mIdleSteps.load(), serves / 10);
   EXPECT_TRUE(client.mIdleInGuiRole);
+}
+
+// A host may close its last instance from an exit handler that it registered before the first
+// instance: the close unregisters after the library's static objects were destroyed.
+using ShellTimerExitDeathTest = ShellTimerTest;
+
+TEST_F(ShellTimerExitDeathTest, AShellClosedFromAnExitHandlerUnregistersCleanly) {
+  EXPECT_EXIT(
+      {
+        static TCountingShellClient* const client = new TCountingShellClient(CurrentGlobalStorageIndex());
+        std::atexit([] {
+          UnregisterShellTimer(client);
+          std::_Exit(RegisteredShellTimerCount() == 0 && !IsShellTimerRunning() ? 0 : 3);
+        });
+        RegisterShellTimer(client);
+        std::exit(1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

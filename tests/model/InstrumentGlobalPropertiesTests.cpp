@@ -195,6 +195,15 @@ TEST_F(InstrumentGlobalPropertiesTest, SavingInASongStoresTheSongsTempo) {
   Properties().mBeatsPerMin = 99.0f;
   const std::string alone = WrittenFile("alone.xml", SavedText(Instrument(), 0));
   EXPECT_EQ(XmllintValue(alone, "string(//GlobalProperties/BeatsPerMin)"), "99");
+  // A song whose tempo is not known (a plug-in's before its host told it) leaves the
+  // instrument's own tempo; once known, the song's is stored again.
+  instrument->GlobalProperties().mBeatsPerMin = 128.0f;
+  song->GlobalSongData().SetTempoKnown(false);
+  const std::string unknown = WrittenFile("unknown-tempo.xml", SavedText(*instrument, 0));
+  EXPECT_EQ(XmllintValue(unknown, "string(//GlobalProperties/BeatsPerMin)"), "128");
+  song->GlobalSongData().SetTempoKnown(true);
+  const std::string known = WrittenFile("known-tempo.xml", SavedText(*instrument, 0));
+  EXPECT_EQ(XmllintValue(known, "string(//GlobalProperties/BeatsPerMin)"), "135");
 }
 
 TEST_F(InstrumentGlobalPropertiesTest, AMacroShowsItsCustomNameAndADocumentWithoutOneLeavesItEmpty) {

@@ -71,9 +71,14 @@ TEST_F(PlayerEngineMixerConcurrencyTest, AThrowingSlaveHangsNothing) {
   }
   TEngineTestChannels inputs(1, 256);
   TEngineTestChannels outputs(3, 256);
+  // The audio thread claims components beside the slaves: blocks until a slave took one.
+  for (int block = 0; block < 2000 && engine.Mixer().SlaveCount() > 0; ++block) {
+    ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  }
   for (int block = 0; block < 5; ++block) {
     ProcessBlock(engine, inputs, outputs, 256, nullptr);
   }
   EXPECT_EQ(engine.Mixer().SlaveCount(), 0);
+  PumpUntilIdle();
   EXPECT_EQ(gMixerConcurrencyBackups, 1);
 }

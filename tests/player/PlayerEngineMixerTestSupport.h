@@ -2,15 +2,22 @@
 
 // What the engine mixer tests share: a device that adds a tone of its own to its track (a
 // fixed-cost source of sound for every track, the same on any thread), chains holding it for
-// every track of a song, and a song of 16 tracks with groups, sends and output pairs.
+// every track of a song, a song of 16 tracks with groups, sends and output pairs, and songs
+// whose tracks sound many sample voices each.
 
 #include "base/threads/ThreadManager.h"
+#include "model/AudioTypes.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/InstrumentTypes.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
 #include "model/tracks/SequencerGroupTrack.h"
 #include "model/tracks/SequencerSendTrack.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
+#include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "tests/player/DspDeviceTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 
@@ -131,6 +138,55 @@ protected:
     PumpUntilIdle();
   }
 
+  // `tracks` sequencer tracks, each with an instrument of its own (a shared one would join
+  // the tracks onto one thread) whose looped sample lets repeated notes stack on a column.
+  void BuildVoiceSong(int tracks) {
+    mVoiceSongTracks = tracks;
+    for (int index = 0; index < tracks; ++index) {
+      InsertTrack(Song(), index, u"Voices");
+      TKorvaneInstrument* instrument = AppendInstrument(Song(), u"Looped");
+      TSample& sample = *instrument->SampleGenerator().Samples().At(0);
+      sample.CreateSampleBuffer(4096, 1, 16, 44100);
+      float* data = sample.ChannelData(0);
+      for (int frame = 0; frame < 4096; ++frame) {
+        data[frame] = 9000.0f * static_cast<float>(std::sin(0.037 * frame * (1 + index % 7)));
+      }
+      sample.mLoopStart = 0u;
+      sample.mLoopEnd = 4096u;
+      sample.mLoopMode.SetEnumValue(TAudioTypes::kLoopModeForward);
+      sample.mNewNoteAction.SetEnumValue(TInstrumentTypes::kSampleNewNoteActionNone);
+    }
+    PumpUntilIdle();
+  }
+  // `voices` notes on each of the first `tracks` tracks (the instruments of BuildVoiceSong, one
+  // per track): 12 columns, repeated notes stacking on theirs. Track by track, the GUI role
+  // refilling the column pool in between, as it would while a musician plays.
+  void StartVoices(TPlayerEngine& engine, int tracks, int voices) {
+    TPlayerSong& song = engine.PlayerSong();
+    const int first = song.InstrumentCount() - mVoiceSongTracks;
+    for (int index = 0; index < tracks; ++index) {
+      {
+        const TScopedThreadRole audio(kThreadRoleAudio);
+        for (int voice = 0; voice < voices; ++voice) {
+          song.Track(index)->DirectSamplePlayer()->TriggerNote(36 + voice % 12, first + index, 0.5f, 0.5f, false,
+                                                               false);
+        }
+      }
+      PumpUntilIdle();
+    }
+  }
+
+  // The tone chains go, then the engine.
+  void DestroyToneEngine() {
+    mTones.clear();
+    mToneRefs.clear();
+    mChains.clear();
+    mDocuments.clear();
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+  }
+
+  int mVoiceSongTracks = 0;
   std::vector<TToneDspDevice*> mTones;
   std::vector<TPtr<TPlayerDspDeviceChain>> mChains;
   std::vector<TPtr<TSpyDspDocument>> mDocuments;

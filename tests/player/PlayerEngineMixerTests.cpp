@@ -152,13 +152,16 @@ TEST_F(PlayerEngineMixerPlanTest, NoSlavesBelowTwoThreadsAndNamedSlavesAbove) {
   Replan(engine);
   TEngineTestChannels inputs(1, 256);
   TEngineTestChannels outputs(2, 256);
-  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  // The audio thread claims components beside the slaves: blocks until a slave took one.
   bool someRanOnSlave = false;
-  for (TToneDspDevice* tone : mTones) {
-    if (tone && tone->mRanOnSlave) {
-      someRanOnSlave = true;
-      EXPECT_EQ(tone->mSlaveRole, -1);
-      EXPECT_STREQ(tone->mSlaveRoleName, "AUDIO Slaves");
+  for (int block = 0; block < 2000 && !someRanOnSlave; ++block) {
+    ProcessBlock(engine, inputs, outputs, 256, nullptr);
+    for (TToneDspDevice* tone : mTones) {
+      if (tone && tone->mRanOnSlave) {
+        someRanOnSlave = true;
+        EXPECT_EQ(tone->mSlaveRole, -1);
+        EXPECT_STREQ(tone->mSlaveRoleName, "AUDIO Slaves");
+      }
     }
   }
   EXPECT_TRUE(someRanOnSlave);
@@ -355,12 +358,7 @@ TEST_F(PlayerEngineMixerPlanTest, SixteenTracksRenderTheSameForAnySlaveCountAndP
     // Without slaves both plans are the same single-thread plan 0.
     EXPECT_EQ(engine.Mixer().ActivePlan(), threads > 1 ? plan : 0);
     EXPECT_EQ(engine.Mixer().SlaveCount(), threads > 1 ? threads : 0);
-    mTones.clear();
-    mToneRefs.clear();
-    mChains.clear();
-    mDocuments.clear();
-    TPlayerEngine::DestroyInstance();
-    PumpUntilIdle();
+    DestroyToneEngine();
     return rendered;
   };
   const std::vector<float> reference = render(0, 0);
@@ -411,13 +409,123 @@ TEST_F(PlayerEngineMixerPlanTest, AThrowingSlaveEndsMultiThreadedMixingWithACras
   }
   TEngineTestChannels inputs(1, 256);
   TEngineTestChannels outputs(2, 256);
-  ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  // The audio thread claims components beside the slaves: blocks until a slave took one.
+  std::vector<int> callsBefore(mTones.size(), 0);
+  for (int block = 0; block < 2000 && engine.Mixer().SlaveCount() > 0; ++block) {
+    for (std::size_t index = 0; index < mTones.size(); ++index) {
+      callsBefore[index] = mTones[index]->mProcessCalls;
+    }
+    ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  }
   EXPECT_EQ(engine.Mixer().SlaveCount(), 0);
+  // In the block that failed, the audio thread processed every track the slaves did not:
+  // only the step that threw is missing (at most one per slave).
+  int failed = 0;
+  for (std::size_t index = 0; index < mTones.size(); ++index) {
+    if (mTones[index]->mProcessCalls == callsBefore[index]) {
+      ++failed;
+      EXPECT_FALSE(mTones[index]->mThrowOnSlave);
+    }
+  }
+  EXPECT_GE(failed, 1);
+  EXPECT_LE(failed, 2);
+  // The report reaches the GUI role, once, not the audio thread.
+  EXPECT_EQ(gCrashBackupThread, nullptr);
+  PumpUntilIdle();
   ASSERT_NE(gCrashBackupThread, nullptr);
   EXPECT_STREQ(gCrashBackupThread, "AUDIO SLAVES");
   // The audio thread carries on alone.
   ProcessBlock(engine, inputs, outputs, 256, nullptr);
   for (int track = 0; track < engine.PlayerSong().TrackCount(); ++track) {
     EXPECT_EQ(engine.Mixer().ThreadOfTrack(0, track), -1);
+  }
+}
+
+namespace {
+
+// FNV-1a over the bits of every output pair's samples.
+uint64_t MixerOutputHash(uint64_t hash, TEngineTestChannels& outputs, int pairs, int frames) {
+  for (int pair = 0; pair < pairs; ++pair) {
+    for (const float* channel : {outputs.LeftChannel(pair), outputs.RightChannel(pair)}) {
+      for (int frame = 0; frame < frames; ++frame) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &channel[frame], sizeof bits);
+        for (int shift = 0; shift < 32; shift += 8) {
+          hash = (hash ^ ((bits >> shift) & 0xffu)) * 1099511628211ull;
+        }
+      }
+    }
+  }
+  return hash;
+}
+
+}  // namespace
+
+// Blocks of 16 tracks sounding 8 sample voices each, with 0, 2 and 3 slaves: nothing allocates
+// on the audio thread or a slave, the periodic rebalance and full replans included.
+TEST_F(PlayerEngineMixerPlanTest, MixingVoicesAllocatesNothingForEverySlaveSetting) {
+  Prefs().mAutoPanicIsOn = false;
+  BuildVoiceSong(16);
+  TPlayerEngineMixer::SetSlaveRunner(&FlaggedSlaveRunner);
+  for (const int threads : {0, 2, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    TPlayerEngine& engine = EngineWithThreads(threads);
+    StartVoices(engine, 16, 8);
+    TEngineTestChannels inputs(1, 256);
+    TEngineTestChannels outputs(2, 256);
+    ProcessBlock(engine, inputs, outputs, 256, nullptr);
+    const int64_t slavesBefore = AllocationTrap::RealtimeAllocationCount();
+    const int64_t audio = AudioRoleAllocations([&] {
+      for (int block = 0; block < 200; ++block) {
+        engine.ProcessWithoutDenormals(inputs.Left(), inputs.Right(), outputs.Left(), outputs.Right(), 256, nullptr);
+        if (block % 50 == 0) {
+          engine.Mixer().mNeedsReplan = true;
+        }
+      }
+    });
+    EXPECT_EQ(audio, 0);
+    // The audio thread's allocations are counted there; what is left is the slaves'.
+    EXPECT_EQ(AllocationTrap::RealtimeAllocationCount() - slavesBefore - audio, 0);
+    EXPECT_FALSE(MixerSamplesAre(outputs.LeftChannel(0), 256, 0.0f));
+    TPlayerEngine::DestroyInstance();
+    PumpUntilIdle();
+  }
+}
+
+// Sample voices on every track, mixed with 0, 2 and 3 slaves: the master's output is the same
+// to the bit.
+TEST_F(PlayerEngineMixerPlanTest, SampleVoicesMixTheSameToTheBitForAnySlaveSetting) {
+  Prefs().mAutoPanicIsOn = false;
+  constexpr int kBlocks = 64;
+  constexpr int kFrames = 128;
+  BuildVoiceSong(64);
+  for (const int tracks : {4, 16, 64}) {
+    for (const int voices : {1, 8, 32, 128}) {
+      uint64_t reference = 0;
+      for (const int threads : {0, 2, 3}) {
+        SCOPED_TRACE(std::to_string(tracks) + " tracks, " + std::to_string(voices) + " voices, " +
+                     std::to_string(threads) + " threads");
+        TPlayerEngine& engine = EngineWithThreads(threads);
+        SetBlockSize(engine, kFrames);
+        StartVoices(engine, tracks, voices);
+        TEngineTestChannels inputs(1, kFrames);
+        TEngineTestChannels outputs(2, kFrames);
+        uint64_t hash = 14695981039346656037ull;
+        for (int block = 0; block < kBlocks; ++block) {
+          outputs.Fill(0.0f);
+          ProcessBlock(engine, inputs, outputs, kFrames, nullptr);
+          hash = MixerOutputHash(hash, outputs, 2, kFrames);
+        }
+        EXPECT_FALSE(MixerSamplesAre(outputs.LeftChannel(0), kFrames, 0.0f));
+        EXPECT_EQ(engine.Mixer().SlaveCount(), threads > 1 ? threads : 0);
+        if (threads == 0) {
+          reference = hash;
+        } else {
+          EXPECT_EQ(hash, reference);
+        }
+        TPlayerEngine::DestroyInstance();
+        PumpUntilIdle();
+      }
+    }
   }
 }

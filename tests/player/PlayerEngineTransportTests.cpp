@@ -1,6 +1,7 @@
 #include "base/desktop/StatusMessages.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/song/GlobalSongData.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/engine/PlayerEngineCommands.h"
 #include "player/engine/PlayerEngineRequests.h"
@@ -495,6 +496,22 @@ TEST_F(PlayerEngineTransportTest, TempoChangesReachTheDevicesAsTheEffectiveTempo
   Block(engine, &host);
   EXPECT_GT(spy.mTempoChanges, 0);
   EXPECT_EQ(spy.mLastTempo, engine.EffectiveBpm());
+}
+
+TEST_F(PlayerEngineTransportTest, TheHostsTempoMakesTheSongsTempoKnown) {
+  TPlayerEngine& engine = MakeTransportEngine();
+  TGlobalSongData& data = Song().GlobalSongData();
+  data.SetTempoKnown(false);
+  // No tempo from the host: the song's own stays unknown.
+  THostTimeInfo host = HostAt(1.0);
+  host.mFlags = host.mFlags.Load() & ~static_cast<uint32_t>(THostTimeInfo::kTempoValid);
+  Block(engine, &host);
+  EXPECT_FALSE(data.IsTempoKnown());
+  // The host's tempo, equal to the song's (nothing to change), still makes it known.
+  host.mFlags = host.mFlags.Load() | THostTimeInfo::kTempoValid;
+  Block(engine, &host);
+  EXPECT_TRUE(data.IsTempoKnown());
+  EXPECT_EQ(data.mBeatsPerMin.Value(), 120.0f);
 }
 
 TEST_F(PlayerEngineTransportTest, FollowingStartingRelocatingAndStoppingAllocateNothing) {

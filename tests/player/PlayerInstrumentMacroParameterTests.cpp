@@ -4,6 +4,7 @@
 // global properties track whether any macro is mapped and take MIDI control changes.
 
 #include "base/threads/CommandScheduler.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMacroParameter.h"
@@ -309,6 +310,27 @@ TEST_F(PlayerInstrumentMacroParameterTest, ControlChangesMoveTheMacros) {
   mpEngine->PlayerSong().InstrumentController(InstrumentIndex(), 0, -1, 121, 0, 0, false);
   EXPECT_FLOAT_EQ(MacroDocument(-1).AudioValue().Value(), MacroDocument(-1).DefaultValue());
   EXPECT_FLOAT_EQ(MacroDocument(-2).AudioValue().Value(), MacroDocument(-2).DefaultValue());
+}
+
+// The inserting thread makes the audio-side mapping and, past the list's room, a larger list:
+// the Audio role's half of each insertion only links them in.
+TEST_F(PlayerInstrumentMacroParameterTest, InsertingMappingsAllocatesNothingOnTheAudioRole) {
+  Build();
+  TPlayerInstrumentMacroParameter& macro = *Properties().MacroAt(3);
+  for (int count = 1; count <= 20; ++count) {
+    auto* mapping = new TInstrumentParameterMapping();
+    mapping->mDestChainType.SetEnumValue(static_cast<TInstrumentParameterMapping::TTargetChain>(kSampleDsp));
+    mapping->mDestParameterIndex = kAmount;
+    // Every other one in front, so that insertions land inside the list too.
+    MacroDocument(3).Mappings().InsertNode(mapping, count % 2 == 0 ? 0 : count - 1);
+    const int64_t allocations =
+        AudioRoleAllocations([] { TThreadCommunicator::Instance()->ProcessCommands(); });
+    EXPECT_EQ(allocations, 0) << count;
+    ASSERT_EQ(macro.MappingCount(), count);
+    EXPECT_EQ(&macro.Mapping(count % 2 == 0 ? 0 : count - 1).Document(), mapping) << count;
+    PumpUntilIdle();
+  }
+  EXPECT_TRUE(Properties().MacrosMapped());
 }
 
 TEST_F(PlayerInstrumentMacroParameterTest, ApplyingMappingsAllocatesNothing) {

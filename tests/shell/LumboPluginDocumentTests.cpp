@@ -225,13 +225,11 @@ TEST_F(LumboPluginDocumentTest, ChunkRestoresTheInstrumentInAFreshDocument) {
   }
   const std::vector<uint8_t> chunk = mDocument->SaveState();
   const std::string saved = InstrumentXml(Instrument());
-  // New songs draw their tempo; an instrument is written with its song's tempo.
-  const float tempo = mDocument->Song().GlobalSongData().mBeatsPerMin.Value();
   mDocument = nullptr;
   PumpUntilIdle();
 
+  // The fresh document's song draws another tempo, which the instrument does not take.
   mDocument = new TLumboPluginDocument();
-  mDocument->Song().GlobalSongData().mBeatsPerMin = tempo;
   const TPtr<TRecordingObserver> replaced(new TRecordingObserver(kThreadRoleGui));
   mDocument->ParametersReplacedObservable().AddNotifier(replaced.Get(), &TRecordingObserver::OnNotify);
   mDocument->LoadStateFrom(chunk);
@@ -243,6 +241,58 @@ TEST_F(LumboPluginDocumentTest, ChunkRestoresTheInstrumentInAFreshDocument) {
   EXPECT_FLOAT_EQ(mDocument->ParameterValue(5), 0.8f);
   EXPECT_EQ(Utf8(mDocument->ProgramName(1)), "01 - Bass");
   EXPECT_EQ(TemporaryChunkFileCount(), 0);
+}
+
+TEST_F(LumboPluginDocumentTest, AChunkSavesBackByteForByteAsItWasLoaded) {
+  Macro(0).mValue = 12.7f;
+  Instrument().GlobalProperties().mBeatsPerMin = 132.0f;
+  TInstrumentSampleGenerator& generator = Instrument().SampleGenerator();
+  generator.InsertModulationSet(0);
+  generator.InsertDeviceChain(0);
+  const std::vector<uint8_t> chunk = mDocument->SaveState();
+  ASSERT_FALSE(chunk.empty());
+  // Saved again: the same bytes (no entry carries the clock's time).
+  EXPECT_EQ(mDocument->SaveState(), chunk);
+  {
+    TZipArchive archive(TString(WrittenBytes("dated.zip", chunk).c_str()));
+    ASSERT_TRUE(archive.Open(TZipArchive::kModeRead));
+    EXPECT_EQ(archive.EntryInfo(0).mYear, 1980);
+    archive.Close(true);
+  }
+  // Two fresh documents, each with a tempo of its own drawn, give the chunk back unchanged;
+  // the tempo stored is the instrument's, not a drawn one.
+  for (int instance = 0; instance < 2; ++instance) {
+    SCOPED_TRACE(instance);
+    mDocument = nullptr;
+    PumpUntilIdle();
+    mDocument = new TLumboPluginDocument();
+    mDocument->LoadState(chunk);
+    EXPECT_EQ(mDocument->SaveState(), chunk);
+    EXPECT_NE(InstrumentXml(Instrument()).find("<BeatsPerMin>132</BeatsPerMin>"), std::string::npos);
+  }
+  // Once the host has told its tempo, that one is written.
+  mDocument->Song().GlobalSongData().mBeatsPerMin = 90.0f;
+  mDocument->Song().GlobalSongData().SetTempoKnown(true);
+  EXPECT_NE(InstrumentXml(Instrument()).find("<BeatsPerMin>90</BeatsPerMin>"), std::string::npos);
+  EXPECT_NE(mDocument->SaveState(), chunk);
+}
+
+TEST_F(LumboPluginDocumentTest, AHostWritingBackTheValuesItReadChangesNoMacro) {
+  // 12.7 does not survive the way there and back through its normalised value.
+  Macro(0).mValue = 12.7f;
+  ASSERT_NE(Macro(0).NormalizedToValue(Macro(0).ValueToNormalized(12.7f)), 12.7f);
+  Macro(3).mValue = 33.3f;
+  std::vector<float> before;
+  for (int index = 0; index < mDocument->ParameterCount(); ++index) {
+    before.push_back(Macro(index).mValue.Value());
+    mDocument->SetParameterValue(index, mDocument->ParameterValue(index));
+  }
+  for (int index = 0; index < mDocument->ParameterCount(); ++index) {
+    EXPECT_EQ(Macro(index).mValue.Value(), before[static_cast<std::size_t>(index)]) << index;
+  }
+  // Another value is set as before.
+  mDocument->SetParameterValue(0, 0.5f);
+  EXPECT_EQ(Macro(0).mValue.Value(), 50.0f);
 }
 
 TEST_F(LumboPluginDocumentTest, AnEmptyChunkChangesNothing) {

@@ -1,9 +1,13 @@
-// The instrument the test hosts load into the plug-in: one sine sample mapped to every key,
-// saved by the plug-in document's own state saver (an instrument file). Written to the path in
-// LUMBO_FIXTURE_INSTRUMENT when it is set (the build's test hosts use that file), else into
-// the test's sandbox.
+// The instruments the test hosts load into the plug-in: one sine sample mapped to every key,
+// saved by the plug-in document's own state saver (an instrument file). Written to the paths in
+// LUMBO_FIXTURE_INSTRUMENT and LUMBO_FIXTURE_MAPPED_INSTRUMENT when they are set (the build's
+// test hosts use those files), else into the test's sandbox.
 
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/modulation/SampleMixerModulationDevice.h"
+#include "model/phrase/SampleModulationSet.h"
 #include "tests/shell/ShellSineInstrument.h"
 #include "tests/shell/Vst3ShellTestSupport.h"
 
@@ -36,4 +40,55 @@ TEST_F(ShellFixtureInstrumentTest, ASineOnEveryKeySavedAsTheState) {
   ASSERT_TRUE(loaded.HasSampleData());
   ASSERT_EQ(loaded.FrameCount(), 44100);
   EXPECT_FLOAT_EQ(loaded.ChannelData(0)[25], std::round(16000.0f * std::sin(2.0f * 3.14159265f * 440.0f * 25.0f / 44100.0f)));
+}
+
+// The instrument the state round trips of the test hosts load: a looped sine on every key whose
+// pitch-bend macro drives the modulation set's pitch and whose channel-pressure macro its
+// panning (both neutral at rest, so that any change of theirs is heard), saved at 132 beats per
+// minute with its first macro at 12.7 (a value that the way there and back through the
+// normalised value does not give exactly). Written to LUMBO_FIXTURE_MAPPED_INSTRUMENT when set.
+TEST_F(ShellFixtureInstrumentTest, ASineWithMappedControllerMacrosSavedAsTheState) {
+  TVst3PluginShell& shell = NewVst3Shell();
+  auto& document = static_cast<TLumboPluginDocument&>(*shell.Document());
+  TKorvaneInstrument* instrument = document.Instrument();
+  ASSERT_NE(instrument, nullptr);
+  ASSERT_TRUE(FillWithSineSample(*instrument, EShellSineVoices::kLoopedAndKept));
+  TInstrumentSampleGenerator& generator = instrument->SampleGenerator();
+  if (generator.ModulationSets().Count() == 0) {
+    generator.InsertModulationSet(0);
+  }
+  if (generator.DeviceChains().Count() == 0) {
+    generator.InsertDeviceChain(0);
+  }
+  generator.Samples().At(0)->mModulationSetIndex = 0;
+  TSampleMixerModulationDevice* mixer = generator.ModulationSets().At(0)->GetMixerDevice();
+  ASSERT_NE(mixer, nullptr);
+  TInstrumentGlobalProperties& properties = instrument->GlobalProperties();
+  const auto map = [](TInstrumentMacroParameter& macro, TFilterDeviceParameter& target, float minimum) {
+    auto* mapping = new TInstrumentParameterMapping();
+    macro.AddMapping(mapping);
+    mapping->SetTarget(&target);
+    mapping->mMin = minimum;
+    mapping->mMax = 1.0f;
+  };
+  map(*properties.GetMacro(-1), mixer->Pitch(), 0.0f);
+  map(*properties.GetMacro(-3), mixer->Panning(), 0.5f);
+  ASSERT_NE(properties.GetMacro(-1)->GetMappings()[0]->GetTargetParameter(), nullptr);
+  ASSERT_NE(properties.GetMacro(-3)->GetMappings()[0]->GetTargetParameter(), nullptr);
+  properties.GetMacro(0)->mValue = 12.7f;
+  properties.mBeatsPerMin = 132.0f;
+  const std::vector<uint8_t> bytes = document.SaveState();
+  ASSERT_FALSE(bytes.empty());
+  const char* target = std::getenv("LUMBO_FIXTURE_MAPPED_INSTRUMENT");
+  const std::string path = target && target[0] ? std::string(target) : mSandbox + "SineMacros.xkvi";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  EXPECT_EQ(std::system(("unzip -tq '" + path + "' > /dev/null").c_str()), 0);
+  // The mappings and the tempo travel with the state.
+  document.LoadState(bytes);
+  ASSERT_NE(document.Instrument(), nullptr);
+  TInstrumentGlobalProperties& loaded = document.Instrument()->GlobalProperties();
+  EXPECT_EQ(loaded.GetMacro(-1)->Mappings().Count(), 1);
+  EXPECT_EQ(loaded.GetMacro(-3)->Mappings().Count(), 1);
+  EXPECT_EQ(loaded.mBeatsPerMin.Value(), 132.0f);
 }

@@ -51,7 +51,7 @@ TEST_F(Vst3ParameterTest, TheRegisteredParametersOfTheProduct) {
     rows.push_back({static_cast<ParamID>(macro), nullptr, 1, 0, shell.Document()->ParameterValue(macro)});
   }
   rows.push_back({0x7FFFFFFB, "MIDI: Pitchbend", 1, 0, 0.5});
-  rows.push_back({0x7FFFFFFA, "MIDI: Channel Pressure", 1, 0, 1.0});
+  rows.push_back({0x7FFFFFFA, "MIDI: Channel Pressure", 1, 0, 0.0});
   rows.push_back({0x7FFFFFF9, "MIDI: Modulation Wheel", 1, 0, 0.0});
   rows.push_back({0x7FFFFFF8, "MIDI: Volume", 1, 0, 1.0});
   rows.push_back({0x7FFFFFF7, "MIDI: Sustain", 1, 1, 0.0});
@@ -212,7 +212,8 @@ TEST_F(Vst3ParameterTest, QueuesInsideProcess) {
   for (const THostMidiEvent& event : engine.mMidiEvents) {
     midi.push_back({event.mMessage[0], event.mMessage[1], event.mMessage[2], event.mFrameOffset});
   }
-  const std::vector<TMidi> expected = {{0xE0, 0x7F, 0x7F, 0}, {0xE0, 0x7F, 0x3F, 4}, {0xB0, 64, 63, 8},
+  // The pitch bend's 0.5 is the centre, 8192.
+  const std::vector<TMidi> expected = {{0xE0, 0x7F, 0x7F, 0}, {0xE0, 0x00, 0x40, 4}, {0xB0, 64, 63, 8},
                                        {0xB0, 7, 0, 9},       {0xB0, 7, 127, 10},    {0xB0, 1, 127, 11},
                                        {0xD0, 127, 0, 12}};
   EXPECT_TRUE(midi == expected);
@@ -227,6 +228,57 @@ TEST_F(Vst3ParameterTest, QueuesInsideProcess) {
   PumpRole(kThreadRoleGui);
   EXPECT_EQ(document.CurrentProgram(), 64);
   EXPECT_TRUE(mHandler.mCalls.empty());
+}
+
+TEST_F(Vst3ParameterTest, AHostWritingBackTheValuesItReadMakesNoMidi) {
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetUp48k(shell, 256);
+  IEditController* controller = Controller(shell);
+  TAudioPluginShell::TDocument& document = *shell.Document();
+  document.SetParameterValue(0, 0.127f);
+  std::vector<float> macros;
+  for (int index = 0; index < document.ParameterCount(); ++index) {
+    macros.push_back(document.ParameterValue(index));
+  }
+  // As a host restores a state: every parameter written back with the value read from it, to
+  // the controller and into the next block.
+  TVst3TestParameterChanges changes = test_host::WriteEveryParameterBack(*controller);
+  ASSERT_EQ(changes.mQueues.size(), 14u);
+  TVst3TestBuffers buffers(256);
+  buffers.mData.inputParameterChanges = &changes;
+  ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+  TVst3RecordingEngine& engine = Recording(shell);
+  EXPECT_TRUE(engine.mMidiEvents.empty()) << engine.mMidiEvents.size() << " events";
+  for (int index = 0; index < document.ParameterCount(); ++index) {
+    EXPECT_EQ(document.ParameterValue(index), macros[static_cast<std::size_t>(index)]) << index;
+  }
+  // A changed value is MIDI; the same value again is not, a change back is.
+  struct TStep {
+    ParamID mId;
+    ParamValue mValue;
+    std::vector<uint8_t> mMessage;  // empty: no event
+  };
+  const TStep steps[] = {
+      {0x7FFFFFFA, 0.5, {0xD0, 63}},  {0x7FFFFFFA, 0.5, {}},          {0x7FFFFFFA, 0.0, {0xD0, 0}},
+      {0x7FFFFFFB, 1.0, {0xE0, 0x7F, 0x7F}}, {0x7FFFFFFB, 0.5, {0xE0, 0x00, 0x40}}, {0x7FFFFFFB, 0.5, {}},
+      {0x7FFFFFF8, 1.0, {}},          {0x7FFFFFF8, 0.0, {0xB0, 7, 0}},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(std::to_string(step.mId) + " " + std::to_string(step.mValue));
+    engine.mMidiEvents.clear();
+    TVst3TestParameterChanges change;
+    change.mQueues.emplace_back(step.mId, std::vector<TVst3TestParameterQueue::TPoint>{{0, step.mValue}});
+    buffers.mData.inputParameterChanges = &change;
+    ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+    if (step.mMessage.empty()) {
+      EXPECT_TRUE(engine.mMidiEvents.empty());
+      continue;
+    }
+    ASSERT_EQ(engine.mMidiEvents.size(), 1u);
+    for (std::size_t at = 0; at < step.mMessage.size(); ++at) {
+      EXPECT_EQ(engine.mMidiEvents[0].mMessage[at], step.mMessage[at]) << at;
+    }
+  }
 }
 
 TEST_F(Vst3ParameterTest, TheRootUnitAndTheProgramList) {

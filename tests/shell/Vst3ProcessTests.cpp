@@ -1,12 +1,16 @@
 #include "audio_io/audio/AudioIO.h"
 #include "dsp/audio/AudioPlayer.h"
 #include "player/engine/PlayerEngine.h"
+#include "shell/instance/HostProcessLimits.h"
 #include "tests/shell/ShellHalfScalePlayer.h"
 #include "tests/shell/Vst3ShellTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <vector>
 
 using namespace Steinberg;
@@ -123,7 +127,7 @@ TEST_F(Vst3ProcessTest, TheTimeRecordTakesTheContextsValidFields) {
   }
 }
 
-TEST_F(Vst3ProcessTest, TheEngineAlwaysGetsARecordAndTheClampedBlock) {
+TEST_F(Vst3ProcessTest, TheEngineAlwaysGetsARecordAndBlocksOfAtMostTheMaximum) {
   TVst3PluginShell& shell = NewInitializedShell();
   ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
   ASSERT_EQ(Processor(shell)->setupProcessing(setup), kResultOk);
@@ -131,16 +135,16 @@ TEST_F(Vst3ProcessTest, TheEngineAlwaysGetsARecordAndTheClampedBlock) {
   EXPECT_EQ(shell.Engine()->mBlockSize, 256);
   // Never activated: the first block activates.
   EXPECT_FALSE(shell.IsActive());
-  TVst3TestBuffers buffers(4096, 0.25f);
+  TVst3TestBuffers buffers(1024, 0.25f);
   ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
   EXPECT_TRUE(shell.IsActive());
-  EXPECT_EQ(buffers.mData.numSamples, 256);
+  EXPECT_EQ(buffers.mData.numSamples, 1024) << "the host's record is left as it came";
   ProcessContext context{};
   context.sampleRate = 48000.0;
   buffers.mData.processContext = &context;
   buffers.mData.numSamples = 128;
   ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
-  EXPECT_EQ(Recording(shell).mTransportFlags, (std::vector<int64_t>{0, 0x21}));
+  EXPECT_EQ(Recording(shell).mTransportFlags, (std::vector<int64_t>{0, 0, 0, 0, 0x21}));
   buffers.mData.symbolicSampleSize = kSample64;
   EXPECT_EQ(Processor(shell)->process(buffers.mData), kInvalidArgument);
 }
@@ -270,4 +274,63 @@ TEST_F(Vst3ProcessTest, ABlockWith256EventsInAndOutAllocatesNothing) {
   ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
   EXPECT_EQ(output.mEvents.size(), 256u);
+}
+
+TEST_F(Vst3ProcessTest, ALongerBlockThanTheMaximumIsProcessedInPiecesAtTheirOwnPositions) {
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetUp48k(shell, 256);
+  const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
+  TAudioIO::Instance()->SetPlayer(constant.Get());
+  Recording(shell).mAllOutputsActive = true;
+  TVst3TestBuffers buffers(600, 0.25f);
+  ProcessContext context{};
+  context.state = ProcessContext::kContTimeValid;
+  context.sampleRate = 48000.0;
+  context.continousTimeSamples = 1000;
+  buffers.mData.processContext = &context;
+  {
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::ThreadAllocationCount();
+    ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+    EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
+  }
+  TAudioIO::Instance()->SetPlayer(Recording(shell).PlayerEngine());
+  for (int bus = 0; bus < 12; ++bus) {
+    for (int frame = 0; frame < 600; ++frame) {
+      ASSERT_FLOAT_EQ(buffers.Output(bus, 0)[frame], 0.5f) << bus << " " << frame;
+    }
+  }
+  // Each piece moved the record on by its frames.
+  EXPECT_EQ(shell.TimeInfo().mSamplePosition.Load(), 1000.0 + 600.0);
+}
+
+// Rates and block sizes at the edges of what a host can send never reach the engine.
+TEST_F(Vst3ProcessTest, SetUpsOutsideTheSupportedRangeAreRefusedOrClamped) {
+  TVst3PluginShell& shell = NewInitializedShell();
+  SetUp48k(shell, 512);
+  for (const double rate : {std::nan(""), HUGE_VAL, -HUGE_VAL, double(FLT_MAX), 0.0, -1.0, 7999.0, 768001.0}) {
+    ProcessSetup setup{kRealtime, kSample32, 1024, rate};
+    EXPECT_EQ(Processor(shell)->setupProcessing(setup), kInvalidArgument) << rate;
+    EXPECT_EQ(shell.Engine()->mSampleRate, 48000) << rate;
+    EXPECT_EQ(shell.Engine()->mBlockSize, 512) << rate;
+  }
+  for (const int32 frames : {0, -1, INT32_MIN}) {
+    ProcessSetup setup{kRealtime, kSample32, frames, 44100.0};
+    EXPECT_EQ(Processor(shell)->setupProcessing(setup), kResultOk) << frames;
+    EXPECT_EQ(shell.Engine()->mBlockSize, 512) << frames;
+  }
+  ProcessSetup large{kRealtime, kSample32, 4 * kLargestHostBlockSize, 44100.0};
+  EXPECT_EQ(Processor(shell)->setupProcessing(large), kResultOk);
+  EXPECT_EQ(shell.Engine()->mBlockSize, kLargestHostBlockSize);
+  EXPECT_EQ(shell.Engine()->mSampleRate, 44100);
+  // A block's context with a rate outside the range gives the record no rate.
+  for (const double rate : {std::nan(""), HUGE_VAL, double(FLT_MAX), -1.0}) {
+    ProcessContext context{};
+    context.sampleRate = rate;
+    TVst3TestBuffers buffers(64);
+    buffers.mData.processContext = &context;
+    ASSERT_EQ(Processor(shell)->process(buffers.mData), kResultOk);
+    EXPECT_FALSE(shell.TimeInfo().Has(THostTimeInfo::kSampleRateValid)) << rate;
+    EXPECT_EQ(shell.TimeInfo().mSampleRate.Load(), 0) << rate;
+  }
 }

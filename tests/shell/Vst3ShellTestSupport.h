@@ -69,64 +69,6 @@ private:
   }
 };
 
-class TVst3TestParameterQueue final : public Steinberg::Vst::IParamValueQueue {
-public:
-  struct TPoint {
-    Steinberg::int32 mOffset;
-    Steinberg::Vst::ParamValue mValue;
-  };
-  TVst3TestParameterQueue(Steinberg::Vst::ParamID id, std::vector<TPoint> points)
-      : mId(id), mPoints(std::move(points)) {}
-  Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
-  Steinberg::int32 PLUGIN_API getPointCount() override { return static_cast<Steinberg::int32>(mPoints.size()); }
-  Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& offset,
-                                         Steinberg::Vst::ParamValue& value) override {
-    if (index < 0 || index >= getPointCount() || index == mUnreadable) {
-      return Steinberg::kResultFalse;
-    }
-    offset = mPoints[static_cast<std::size_t>(index)].mOffset;
-    value = mPoints[static_cast<std::size_t>(index)].mValue;
-    return Steinberg::kResultOk;
-  }
-  Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override {
-    return Steinberg::kResultFalse;
-  }
-  LUMBO_VST3_TEST_UNKNOWN(Steinberg::Vst::IParamValueQueue)
-
-  // A point the queue refuses to give.
-  Steinberg::int32 mUnreadable = -1;
-
-private:
-  Steinberg::tresult QueryMore(const Steinberg::TUID, void** object) {
-    *object = nullptr;
-    return Steinberg::kNoInterface;
-  }
-  Steinberg::Vst::ParamID mId;
-  std::vector<TPoint> mPoints;
-};
-
-class TVst3TestParameterChanges final : public Steinberg::Vst::IParameterChanges {
-public:
-  Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32>(mQueues.size()); }
-  Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) override {
-    return index >= 0 && index < getParameterCount() ? &mQueues[static_cast<std::size_t>(index)] : nullptr;
-  }
-  Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID&,
-                                                                Steinberg::int32& index) override {
-    index = -1;
-    return nullptr;
-  }
-  LUMBO_VST3_TEST_UNKNOWN(Steinberg::Vst::IParameterChanges)
-
-  std::vector<TVst3TestParameterQueue> mQueues;
-
-private:
-  Steinberg::tresult QueryMore(const Steinberg::TUID, void** object) {
-    *object = nullptr;
-    return Steinberg::kNoInterface;
-  }
-};
-
 // Buffers for one stereo input bus and twelve stereo output buses, and the process data over
 // them (32-bit samples, no context, no events until a test sets them).
 struct TVst3TestBuffers {

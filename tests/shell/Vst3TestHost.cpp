@@ -43,23 +43,6 @@ std::string ClassIdText(const TUID id) {
   return text;
 }
 
-IComponent* Create(IPluginFactory* factory, const TUID classId) {
-  void* object = nullptr;
-  if (factory->createInstance(classId, IComponent::iid, &object) != kResultOk) {
-    return nullptr;
-  }
-  return static_cast<IComponent*>(object);
-}
-
-template <class T>
-T* Query(FUnknown* object) {
-  void* found = nullptr;
-  if (object->queryInterface(T::iid, &found) != kResultOk) {
-    return nullptr;
-  }
-  return static_cast<T*>(found);
-}
-
 // 256 frames at 48 kHz on one stereo input and twelve stereo outputs, blocks processed one by
 // one; the outputs of every block are kept.
 class TTestProcessor {

@@ -3,6 +3,7 @@
 #include "dsp/audio/BufferArithmetic.h"
 #include "player/engine/PlayerEngine.h"
 #include "shell/engine/LumboPluginEngine.h"
+#include "shell/instance/HostProcessLimits.h"
 #include "tests/shell/ShellHalfScalePlayer.h"
 #include "tests/shell/ShellSineInstrument.h"
 #include "tests/shell/VstShellTestSupport.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -103,18 +106,60 @@ TEST_F(VstProcessTest, AProcessBeforeMainsOnResumesWithTheDefaults) {
   EXPECT_FLOAT_EQ(channels.mStorage[0][100], 0.5f);
 }
 
-TEST_F(VstProcessTest, ALongerBlockThanTheMaximumClearsTheRestOfEachOutput) {
+TEST_F(VstProcessTest, ALongerBlockThanTheMaximumIsProcessedInPiecesOfTheMaximum) {
   TVstPluginShell& shell = NewShell();
   Dispatch(shell, effSetBlockSize, 0, 256);
   Dispatch(shell, effMainsChanged, 0, 1);
-  TVstHostChannels channels(300, 0.25f);
-  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 300);
+  const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
+  TAudioIO::Instance()->SetPlayer(constant.Get());
+  TVstHostChannels channels(600, 0.25f);
+  {
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::ThreadAllocationCount();
+    shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 600);
+    EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
+  }
+  TAudioIO::Instance()->SetPlayer(static_cast<TLumboPluginEngine*>(shell.Engine())->PlayerEngine());
   for (int channel = 2; channel < 26; ++channel) {
-    for (int frame = 256; frame < 300; ++frame) {
-      ASSERT_EQ(channels.mStorage[channel][frame], 0.0f) << channel << " " << frame;
+    for (int frame = 0; frame < 600; ++frame) {
+      ASSERT_FLOAT_EQ(channels.mStorage[channel][frame], 0.5f) << channel << " " << frame;
     }
   }
+  for (int frame = 0; frame < 600; ++frame) {
+    ASSERT_FLOAT_EQ(channels.mStorage[0][frame], 0.25f) << "input given back at " << frame;
+  }
   shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 0);
+  Dispatch(shell, effMainsChanged, 0, 0);
+}
+
+// Block sizes and rates at the edges of what a host can send: refused or clamped before the
+// engine sees them.
+TEST_F(VstProcessTest, BlockSizesAndSampleRatesOutsideTheSupportedRangeNeverReachTheEngine) {
+  TVstPluginShell& shell = NewShell();
+  const auto announced = [&] {
+    VstTimeInfo host{};
+    host.sampleRate = 48000.0;
+    THostTimeInfo record;
+    EXPECT_TRUE(shell.FillTimeInfo(&host, 1, record));
+    return std::pair{record.mBlockSize.Load(), record.mSampleRate.Load()};
+  };
+  Dispatch(shell, effSetBlockSize, 0, 512);
+  Dispatch(shell, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+  for (const VstIntPtr frames : {VstIntPtr{0}, VstIntPtr{-1}, VstIntPtr{INT32_MIN}}) {
+    Dispatch(shell, effSetBlockSize, 0, frames);
+    EXPECT_EQ(announced().first, 512) << frames;
+  }
+  for (const float rate : {std::nanf(""), INFINITY, -INFINITY, FLT_MAX, 0.0f, -48000.0f, 1.0f, 7999.0f, 1e7f}) {
+    Dispatch(shell, effSetSampleRate, 0, 0, nullptr, rate);
+    EXPECT_EQ(announced().second, 48000) << rate;
+  }
+  Dispatch(shell, effSetBlockSize, 0, INT32_MAX);
+  ASSERT_EQ(announced().first, kLargestHostBlockSize);
+  Dispatch(shell, effSetSampleRate, 0, 0, nullptr, 768000.0f);
+  EXPECT_EQ(announced().second, 768000);
+  Dispatch(shell, effMainsChanged, 0, 1);
+  EXPECT_EQ(shell.Engine()->mBlockSize, kLargestHostBlockSize);
+  EXPECT_EQ(shell.Engine()->mSampleRate, 768000);
   Dispatch(shell, effMainsChanged, 0, 0);
 }
 

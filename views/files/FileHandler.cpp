@@ -279,14 +279,14 @@ bool TFileHandler::LoadSampleSynchronously(const TDirectory& folder, const TStri
   return LoadSample(folder, fileName, sample, false);
 }
 
-bool TFileHandler::SaveInstrument(const TDirectory& folder, const TString& fileName) {
+bool TFileHandler::SaveInstrument(const TDirectory& folder, const TString& fileName, EZipEntryTimes entryTimes) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneSong* song = TKorvaneSong::Instance();
   if (!song || !song->SelectedInstrument()) {
     return false;
   }
   // The instrument file's own saver: the document and every sample's data.
-  return SaveInstrumentFile(*song, folder, fileName);
+  return SaveInstrumentFile(*song, folder, fileName, entryTimes);
 }
 
 bool TFileHandler::LoadFile(const TDirectory& folder, const TString& fileName, int kind, int options) {

@@ -30,6 +30,7 @@
 #include "base/files/Directory.h"
 #include "base/text/String.h"
 #include "formats/documents/SongFiles.h"
+#include "formats/zip/ZipEntryTimes.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "views/ViewsGlobalStorageSlots.h"
 #include "views/files/SampleLoadJob.h"
@@ -83,7 +84,9 @@ public:
   // ---- instruments of the state chunk
   // Writes the current song's selected instrument as an instrument file, the document with
   // every sample's data; false when there is none or writing failed (the saver tells why).
-  bool SaveInstrument(const TDirectory& folder, const TString& fileName);
+  // A state chunk dates the file's members at the fixed time (equal states, equal bytes).
+  bool SaveInstrument(const TDirectory& folder, const TString& fileName,
+                      EZipEntryTimes entryTimes = EZipEntryTimes::kNow);
   // Loads the file as the kind into the current song: an instrument, with its samples' data,
   // replaces the song's selected instrument. A file that does not read throws
   // TReadableException with the reason; the song is left as it was then.

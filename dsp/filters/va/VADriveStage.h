@@ -28,8 +28,13 @@ public:
 
   bool IsActive() const { return mDrive > 0.0; }
   double Apply(double y) const { return SoftClip(y * mPreGain) * mPostGain; }
-  // The stage as the models run it: applied only while active.
-  double Run(double y) const { return IsActive() ? Apply(y) : y; }
+  // The stage as the models run it: applied only while active. For any lane type of the clips
+  // (VAFilterMath.h).
+  template <class V>
+  V RunLanes(V y) const {
+    return IsActive() ? SoftClipLanes<V>(y * mPreGain) * mPostGain : y;
+  }
+  double Run(double y) const { return RunLanes<double>(y); }
 
   double mDrive = 0.0;
   double mPreGain = 1.0;

@@ -27,6 +27,7 @@
 // without a lock or an allocation; ComputeResponse allocates and is for response views only.
 
 #include "dsp/fft/LogFrequencyResponse.h"
+#include "dsp/filters/va/VADoublePair.h"
 #include "dsp/filters/va/VADriveStage.h"
 
 #include <span>
@@ -75,9 +76,36 @@ public:
 
   void ProcessStereo(float* left, float* right, int count) {
     TModel& model = Self();
+    // A model that steps a channel state of its own (Step) rather than channels that hold more
+    // (StepChannel) keeps both channels' states in locals for the block, so that the two chains
+    // of each sample's steps overlap instead of waiting on the stores of the outputs.
+    if constexpr (requires(TChannelState& state) { model.Step(state, 0.0); }) {
+      TChannelState leftState = mState[0];
+      TChannelState rightState = mState[1];
+      for (int i = 0; i < count; ++i) {
+        left[i] = static_cast<float>(model.Step(leftState, left[i]));
+        right[i] = static_cast<float>(model.Step(rightState, right[i]));
+      }
+      mState[0] = leftState;
+      mState[1] = rightState;
+    } else {
+      for (int i = 0; i < count; ++i) {
+        left[i] = static_cast<float>(model.StepChannel(0, left[i]));
+        right[i] = static_cast<float>(model.StepChannel(1, right[i]));
+      }
+    }
+  }
+
+  // A stereo block with both channels in the lanes of TVADoublePair (VADoublePair.h): state
+  // holds both channels' states as pairs, and the model's StepLanes<TVADoublePair>(state, x)
+  // steps them. The models that run so split state back into mState afterwards.
+  template <class TPairState>
+  void ProcessStereoInLanes(TPairState& state, float* left, float* right, int count) const {
+    const TModel& model = static_cast<const TModel&>(*this);
     for (int i = 0; i < count; ++i) {
-      left[i] = static_cast<float>(model.StepChannel(0, left[i]));
-      right[i] = static_cast<float>(model.StepChannel(1, right[i]));
+      const TVADoublePair y = model.template StepLanes<TVADoublePair>(state, TVADoublePair(left[i], right[i]));
+      left[i] = static_cast<float>(y.Left());
+      right[i] = static_cast<float>(y.Right());
     }
   }
 
@@ -113,7 +141,11 @@ public:
 
 protected:
   // The end of every model's step: the drive stage while active, then the output level.
-  double Finish(double y) const { return mDriveStage.Run(y) * mOutputLevel; }
+  double Finish(double y) const { return FinishLanes<double>(y); }
+  template <class V>
+  V FinishLanes(V y) const {
+    return mDriveStage.RunLanes<V>(y) * mOutputLevel;
+  }
 
 private:
   TModel& Self() { return static_cast<TModel&>(*this); }

@@ -44,28 +44,50 @@ inline float FastLog2(float x) {
                             static_cast<double>(1.72587999f) / (static_cast<double>(0.3520887068f) + m));
 }
 
+// |x| and the sign of x as +-1 by its sign bit: the two lane operations beyond + - * / that the
+// clips below need, for double here and for a pair of channels in VADoublePair.h.
+inline double VAAbs(double x) { return std::fabs(x); }
+inline double VASignOf(double x) { return std::signbit(x) ? -1.0 : 1.0; }
+
+// The clips below, written once for any lane type V with + - * /, VAAbs and VASignOf whose
+// operations are those of double per lane (double itself and TVADoublePair), so that a stereo
+// step gives each channel the bits of the scalar one.
+
 // s (x^2 + a) / (1 + x^2 + 2a) with a = |0.596227 x| and s the sign of x (by its sign bit):
 // SoftClip(1) = 0.5, and it approaches +-1 slowly.
-inline double SoftClip(double x) {
-  const double a = std::fabs(0.596227 * x);
-  const double s = std::signbit(x) ? -1.0 : 1.0;
-  const double square = x * x;
+template <class V>
+V SoftClipLanes(V x) {
+  const V a = VAAbs(0.596227 * x);
+  const V s = VASignOf(x);
+  const V square = x * x;
   return s * (square + a) / (1.0 + square + 2.0 * a);
 }
 
 // w P(|w|) / (|w| P(|w|) + 48) with w = 2u and P(t) = ((t + 6) t + 12) t + 24: slope 1 at 0,
 // tending to +-1.
-inline double TanhApprox(double u) {
-  const double w = 2.0 * u;
-  const double t = std::fabs(w);
-  const double polynomial = ((t + 6.0) * t + 12.0) * t + 24.0;
+template <class V>
+V TanhApproxLanes(V u) {
+  const V w = 2.0 * u;
+  const V t = VAAbs(w);
+  const V polynomial = ((t + 6.0) * t + 12.0) * t + 24.0;
   return w * polynomial / (t * polynomial + 48.0);
 }
 
 // The clips of what the models' integrators store: +-4 (two-pole, vowel, Korg-35, Moog, comb)
 // and +-2 (diode).
-inline double Clip4(double x) { return 4.0 * TanhApprox(x / 4.0); }
-inline double Clip2(double x) { return 2.0 * TanhApprox(x / 2.0); }
+template <class V>
+V Clip4Lanes(V x) {
+  return 4.0 * TanhApproxLanes<V>(x / 4.0);
+}
+template <class V>
+V Clip2Lanes(V x) {
+  return 2.0 * TanhApproxLanes<V>(x / 2.0);
+}
+
+inline double SoftClip(double x) { return SoftClipLanes<double>(x); }
+inline double TanhApprox(double u) { return TanhApproxLanes<double>(u); }
+inline double Clip4(double x) { return Clip4Lanes<double>(x); }
+inline double Clip2(double x) { return Clip2Lanes<double>(x); }
 
 // The cutoff a model designs for: above fs 0.5 / 1.225 (about 0.408 fs) the upper limit,
 // otherwise at least 20 Hz (a NaN cutoff too).

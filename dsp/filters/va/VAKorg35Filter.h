@@ -11,38 +11,55 @@
 
 #include <cstdint>
 
-struct TVAKorg35Channel {
-  double mZ1 = 0.0;
-  double mZ2 = 0.0;
-  double mZ3 = 0.0;
+// The three stages' states, of one channel (double) or of both (TVADoublePair).
+template <class V>
+struct TVAKorg35State {
+  V mZ1 = 0.0;
+  V mZ2 = 0.0;
+  V mZ3 = 0.0;
 };
+using TVAKorg35Channel = TVAKorg35State<double>;
 
 class TVAKorg35Filter : public TVAFilterFrame<TVAKorg35Filter, TVAKorg35Channel> {
 public:
   void SetParameters(int32_t mode, double cutoff, double sampleRate, double resonance, double drive);
 
-  double Step(TVAKorg35Channel& state, double sample) const {
-    const double x = sample * mInputLevel;
-    const TVAOnePoleOutputs first = StepVAOnePole(state.mZ1, x, mStageGain);
+  double Step(TVAKorg35Channel& state, double sample) const { return StepLanes<double>(state, sample); }
+
+  // Both channels at once in the lanes of pairs, with the bits of their own steps.
+  void ProcessStereo(float* left, float* right, int count) {
+    const TVAKorg35Channel& l = mState[0];
+    const TVAKorg35Channel& r = mState[1];
+    TVAKorg35State<TVADoublePair> both{{l.mZ1, r.mZ1}, {l.mZ2, r.mZ2}, {l.mZ3, r.mZ3}};
+    ProcessStereoInLanes(both, left, right, count);
+    mState[0] = {both.mZ1.Left(), both.mZ2.Left(), both.mZ3.Left()};
+    mState[1] = {both.mZ1.Right(), both.mZ2.Right(), both.mZ3.Right()};
+  }
+
+  // The per-sample update of one channel (double) or of both (TVADoublePair).
+  template <class V>
+  V StepLanes(TVAKorg35State<V>& state, V sample) const {
+    const V x = sample * mInputLevel;
+    const TVAOnePoleOutputsOf<V> first = StepVAOnePole<V>(state.mZ1, x, mStageGain);
     if (mMode == 1) {
-      const double u = (mBeta2 * state.mZ2 + mBeta3 * state.mZ3 + first.mLowPass) * mAlpha0;
-      const double y = mK * Clip4(u);
-      const double lp3 = StepVAOnePole(state.mZ3, y, mStageGain).mLowPass;
-      const double lp2 = StepVAOnePole(state.mZ2, y - lp3, mStageGain).mLowPass;
-      return Finish(lp2 * mMakeUpGain);
+      const V u = (mBeta2 * state.mZ2 + mBeta3 * state.mZ3 + first.mLowPass) * mAlpha0;
+      const V y = mK * Clip4Lanes<V>(u);
+      const V lp3 = StepVAOnePole<V>(state.mZ3, y, mStageGain).mLowPass;
+      const V lp2 = StepVAOnePole<V>(state.mZ2, y - lp3, mStageGain).mLowPass;
+      return FinishLanes<V>(lp2 * mMakeUpGain);
     }
     if (mMode == 2) {
-      const double u = (mBeta2 * state.mZ2 + mBeta3 * state.mZ3 + first.mHighPass) * mAlpha0;
-      const double y = mK * Clip4(u);
-      const double hp3 = StepVAOnePole(state.mZ3, y, mStageGain).mHighPass;
-      StepVAOnePole(state.mZ2, hp3, mStageGain);
-      return Finish(y * mMakeUpGain);
+      const V u = (mBeta2 * state.mZ2 + mBeta3 * state.mZ3 + first.mHighPass) * mAlpha0;
+      const V y = mK * Clip4Lanes<V>(u);
+      const V hp3 = StepVAOnePole<V>(state.mZ3, y, mStageGain).mHighPass;
+      StepVAOnePole<V>(state.mZ2, hp3, mStageGain);
+      return FinishLanes<V>(y * mMakeUpGain);
     }
-    const double u = (mBeta2 * state.mZ2 + mBeta3 * state.mZ3 + first.mLowPass) * mAlpha0;
-    const double lp2 = StepVAOnePole(state.mZ2, Clip4(u), mStageGain).mLowPass;
-    const double y = mK * lp2;
-    StepVAOnePole(state.mZ3, y, mStageGain);
-    return Finish(y * mMakeUpGain);
+    const V u = (mBeta2 * state.mZ2 + mBeta3 * state.mZ3 + first.mLowPass) * mAlpha0;
+    const V lp2 = StepVAOnePole<V>(state.mZ2, Clip4Lanes<V>(u), mStageGain).mLowPass;
+    const V y = mK * lp2;
+    StepVAOnePole<V>(state.mZ3, y, mStageGain);
+    return FinishLanes<V>(y * mMakeUpGain);
   }
 
   double SampleRate() const { return mInputs.mInputs[2]; }

@@ -23,16 +23,35 @@ public:
 
   void SetParameters(int32_t mode, double cutoff, double sampleRate, double resonance, double drive);
 
-  double Step(TVAMoogLadderChannel& state, double sample) const {
-    const double x = sample * mInputLevel;
-    const double sigma = mBeta[0] * state.mZ[0] + mBeta[1] * state.mZ[1] + mBeta[2] * state.mZ[2] + mBeta[3] * state.mZ[3];
-    const double u = Clip4((x - mK * sigma) * mAlpha0);
-    const double y1 = StepVAOnePole(state.mZ[0], u, mStageGain).mLowPass;
-    const double y2 = StepVAOnePole(state.mZ[1], y1, mStageGain).mLowPass;
-    const double y3 = StepVAOnePole(state.mZ[2], y2, mStageGain).mLowPass;
-    const double y4 = StepVAOnePole(state.mZ[3], y3, mStageGain).mLowPass;
-    const double out = mWeights[0] * u + mWeights[1] * y1 + mWeights[2] * y2 + mWeights[3] * y3 + mWeights[4] * y4;
-    return Finish(out * mMakeUpGain);
+  double Step(TVAMoogLadderChannel& state, double sample) const { return StepLanes<double>(state.mZ, sample); }
+
+  // Left with channel 0's state and right with channel 1's, both in the lanes of one register
+  // with the state held there for the whole block: the bits of the frame's sample-by-sample
+  // stereo run.
+  void ProcessStereo(float* left, float* right, int count) {
+    TVADoublePair z[4] = {{mState[0].mZ[0], mState[1].mZ[0]},
+                          {mState[0].mZ[1], mState[1].mZ[1]},
+                          {mState[0].mZ[2], mState[1].mZ[2]},
+                          {mState[0].mZ[3], mState[1].mZ[3]}};
+    ProcessStereoInLanes(z, left, right, count);
+    for (int stage = 0; stage < 4; ++stage) {
+      mState[0].mZ[stage] = z[stage].Left();
+      mState[1].mZ[stage] = z[stage].Right();
+    }
+  }
+
+  // The per-sample update of one channel (double) or of both (TVADoublePair).
+  template <class V>
+  V StepLanes(V (&z)[4], V sample) const {
+    const V x = sample * mInputLevel;
+    const V sigma = mBeta[0] * z[0] + mBeta[1] * z[1] + mBeta[2] * z[2] + mBeta[3] * z[3];
+    const V u = Clip4Lanes<V>((x - mK * sigma) * mAlpha0);
+    const V y1 = StepVAOnePole<V>(z[0], u, mStageGain).mLowPass;
+    const V y2 = StepVAOnePole<V>(z[1], y1, mStageGain).mLowPass;
+    const V y3 = StepVAOnePole<V>(z[2], y2, mStageGain).mLowPass;
+    const V y4 = StepVAOnePole<V>(z[3], y3, mStageGain).mLowPass;
+    const V out = mWeights[0] * u + mWeights[1] * y1 + mWeights[2] * y2 + mWeights[3] * y3 + mWeights[4] * y4;
+    return FinishLanes<V>(out * mMakeUpGain);
   }
 
   double SampleRate() const { return mInputs.mInputs[2]; }

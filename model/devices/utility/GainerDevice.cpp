@@ -11,10 +11,10 @@ TString TGainerDevice::DeviceName() { return TString(u"Gainer"); }
 
 TGainerDevice::TGainerDevice()
     : TEffectDevice(DeviceName(), DeviceName(), TString()),
-      mpVolume(MakeDeviceParameter(u"Gain", 0.0f, kMaximumGain, 1.0f, TFilterDeviceParameter::kRamped,
+      mpVolume(MakeDeviceParameter(TString(u"Gain"), 0.0f, kMaximumGain, 1.0f, TFilterDeviceParameter::kRamped,
                                    TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kMixerAndDevice,
                                    new TVolumeValueConverter(0.0f, kMaximumGain))),
-      mpPanning(MakeDeviceParameter(u"Panning", 0.0f, 1.0f, 0.5f, TFilterDeviceParameter::kRamped,
+      mpPanning(MakeDeviceParameter(TString(u"Panning"), 0.0f, 1.0f, 0.5f, TFilterDeviceParameter::kRamped,
                                     TFilterDeviceParameter::kBipolar, TFilterDeviceParameter::kDeviceOnly,
                                     new TPanValueConverter())) {
   AddParameterMember(mpVolume.Get(), TString(u"mpVolume"));

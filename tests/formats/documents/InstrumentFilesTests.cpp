@@ -4,6 +4,7 @@
 #include "base/threads/ThreadManager.h"
 #include "formats/documents/DocumentArchiveReader.h"
 #include "formats/documents/DocumentFileNames.h"
+#include "formats/documents/DocumentValidation.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
@@ -480,3 +481,26 @@ TEST(SampleMemberIndexTest, TheNumberAfterTheWordIsRead) {
 }
 
 }  // namespace
+
+// A damaged archive whose document member is marked as a folder (MS-DOS attributes) is refused
+// without leaving that folder where every later save's check copies the document.
+TEST_F(InstrumentFilesTest, ADocumentMemberMarkedAsAFolderIsRefusedAndLaterSavesStillCheckOut) {
+  const TPtr<TKorvaneSong> song = NewSong();
+  AddInstrumentWithSamples(*song, u"Kit", {1000});
+  ASSERT_TRUE(SaveInstrumentFile(*song, UserFolder(), TString(u"Kit")));
+  std::string bytes;
+  {
+    std::ifstream file(UserPath("Kit.xkvi"), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  const std::size_t central = bytes.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(central, std::string::npos);
+  ASSERT_EQ(bytes.compare(central + 46, 14, "Instrument.xml"), 0);
+  bytes[central + 5] = 0;       // made by MS-DOS
+  bytes[central + 38] = 0x10;  // the directory attribute
+  std::ofstream(UserPath("Folder.xkvi"), std::ios::binary) << bytes;
+
+  EXPECT_FALSE(LoadInstrumentFile(*song, UserFolder(), TString(u"Folder.xkvi")));
+  EXPECT_FALSE(std::filesystem::exists(Utf8(TemporaryDirectory().Path()) + "Instrument.xml"));
+  EXPECT_TRUE(ValidateDocumentFile(TString(UserPath("Kit.xkvi").c_str())));
+}

@@ -1,0 +1,31 @@
+#include "devices/filters/Filter1DspDevice.h"
+
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/filters/Filter1Device.h"
+#include "model/devices/filters/LegacyFilterDeviceValues.h"
+
+TFilter1DspDevice::TFilter1DspDevice(TFilter1Device* document)
+    : TLegacyFilterDspDevice<TFilterBank1>(document, kSleepAtOnce), mpFilter(document) {
+  document->Cutoff().AudioValue().AddNotifier(this, &TFilter1DspDevice::OnParameterChanged);
+  document->Resonance().AudioValue().AddNotifier(this, &TFilter1DspDevice::OnParameterChanged);
+  document->Inertia().AudioValue().AddNotifier(this, &TFilter1DspDevice::OnParameterChanged);
+  document->Type().AudioValue().AddNotifier(this, &TFilter1DspDevice::OnParameterChanged);
+}
+
+// The observer part detaches the notifiers.
+TFilter1DspDevice::~TFilter1DspDevice() = default;
+
+void TFilter1DspDevice::OnParameterChanged(TObservable* sender, int code) {
+  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
+    return;
+  }
+  TFilter1Device& document = *mpFilter;
+  if (FollowRampParameter(sender, document.Cutoff(), document.Resonance(), document.Inertia())) {
+    return;
+  }
+  if (sender == &document.Type().AudioValue()) {
+    const int kind = Filter1KindOfType(document.Type().AudioValue().Value());
+    mpLeft->mType = kind;
+    mpRight->mType = kind;
+  }
+}

@@ -1,0 +1,129 @@
+#include "model/devices/eq/Eq5Device.h"
+
+#include "document/NamingRules.h"
+#include "formats/legacy/LegacyChunkName.h"
+#include "model/devices/LegacyChunkFields.h"
+#include "model/devices/NativeDeviceParameter.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+TValueConverter<float>* NewEqGainConverter() {
+  auto* converter = new TValueConverter<float>(TRange<float>(-20.0f, 20.0f), TString(u"dB"), TString(),
+                                               TString(u"%.3f"), TString(u"%g"));
+  converter->SetSteps(0.05f, 0.5f);
+  return converter;
+}
+
+TValueConverter<float>* NewEqFrequencyConverter() {
+  auto* converter = new TValueConverter<float>(TRange<float>(20.0f, 20000.0f), TString(u"Hz"), TString(),
+                                               TString(u"%.f"), TString(u"%f"));
+  converter->SetSteps(20000.0f * 0.06666667f, 20000.0f * 0.5f);
+  converter->mLogarithmicSteps = 1;
+  return converter;
+}
+
+TValueConverter<float>* NewEqBandWidthConverter(float maximum) {
+  return new TValueConverter<float>(TRange<float>(0.0001f, maximum), TString(), TString(), TString(u"%.2f"),
+                                    TString(u"%f"));
+}
+
+TString EqMemberName(const char* array, int index) {
+  return TString((std::string(array) + "[" + std::to_string(index) + "]").c_str(), TString::kEncodingUtf8);
+}
+
+TString EqNumberedName(const char* prefix, int number) {
+  return TString((std::string(prefix) + std::to_string(number)).c_str(), TString::kEncodingUtf8);
+}
+
+}  // namespace
+
+TString Eq5DeviceName() { return TString(u"EQ 5"); }
+
+TString EqGainParameterName(int bandIndex, float frequency) {
+  char suffix[48];
+  if (frequency < 1000.0f) {
+    std::snprintf(suffix, sizeof suffix, " (%.0f Hz)", static_cast<double>(frequency));
+  } else {
+    std::snprintf(suffix, sizeof suffix, " (%.2f kHz)", static_cast<double>(frequency * 0.001f));
+  }
+  return TString(("Gain " + std::to_string(bandIndex + 1) + suffix).c_str(), TString::kEncodingUtf8);
+}
+
+TEq5Device::TEq5Device() : TEffectDevice(Eq5DeviceName(), Eq5DeviceName(), TString()) {
+  for (int band = 0; band < kBandCount; ++band) {
+    const float frequency = kDefaultFrequencies[band];
+    const std::string creationName = std::to_string(static_cast<int>(frequency)) + " Hz";
+    mGains[band] = MakeDeviceParameter(TString(creationName.c_str(), TString::kEncodingUtf8), -20.0f, 20.0f, 0.0f,
+                                       TFilterDeviceParameter::kRamped, TFilterDeviceParameter::kBipolar,
+                                       TFilterDeviceParameter::kDeviceOnly, NewEqGainConverter());
+    mGains[band]->DisplayName().SetValue(EqGainParameterName(band, frequency));
+  }
+  for (int band = 0; band < kBandCount; ++band) {
+    mFrequencies[band] = MakeDeviceParameter(EqNumberedName("Frequency ", band + 1), 20.0f, 20000.0f,
+                                             kDefaultFrequencies[band], TFilterDeviceParameter::kRamped,
+                                             TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
+                                             NewEqFrequencyConverter());
+  }
+  for (int band = 0; band < kBandCount; ++band) {
+    const float maximum = band == 0 || band == kBandCount - 1 ? 1.0f : 4.0f;
+    mBandWidths[band] = MakeDeviceParameter(EqNumberedName("Bandwidth ", band + 1), 0.0001f, maximum,
+                                            kDefaultBandWidths[band], TFilterDeviceParameter::kRamped,
+                                            TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
+                                            NewEqBandWidthConverter(maximum));
+  }
+  AddObservableMember(mInputMode, MemberNameToElementName(TString(u"mInputMode")), kXmlReadWrite | kUndoable);
+  AddObservableMember(mMaxVisualizedGain, MemberNameToElementName(TString(u"mMaxVisualizedGain")),
+                      kXmlReadWrite | kUndoable);
+  for (int band = 0; band < kBandCount; ++band) {
+    AddParameterMember(mGains[band].Get(), EqMemberName("mGains", band));
+  }
+  for (int band = 0; band < kBandCount; ++band) {
+    AddParameterMember(mFrequencies[band].Get(), EqMemberName("mFrequencies", band));
+  }
+  for (int band = 0; band < kBandCount; ++band) {
+    AddParameterMember(mBandWidths[band].Get(), EqMemberName("mBandWidths", band));
+  }
+  AddObservableMember(mVisualizationMode, MemberNameToElementName(TString(u"mVisualizationMode")),
+                      kXmlReadWrite | kUndoable);
+  InitTypeName();
+  for (int band = 0; band < kBandCount; ++band) {
+    mFrequencies[band]->mValue.AddNotifier(this, &TEq5Device::OnFrequencyChanged);
+  }
+  WatchForPresetChange(mInputMode);
+}
+
+TEq5Device::~TEq5Device() = default;
+
+void TEq5Device::ResetPropertiesToDefaults() {
+  mInputMode.SetEnumValue(kInputLeftPlusRight);
+  mMaxVisualizedGain = 18.0f;
+}
+
+void TEq5Device::PrepareForPresetData(int mode) {
+  TEffectDevice::PrepareForPresetData(mode);
+  RemoveObservableMember(mVisualizationMode);
+}
+
+void TEq5Device::ReadLegacyChunk(TFile& file) {
+  if (ReadChunkName(TString(u"EQ5_00"), file)) {
+    SetActiveAudioValue(ReadLegacyChunkByte(file) != 0);
+  }
+  // Each gain stands once read, as in the old reader.
+  for (int band = 0; band < kBandCount; ++band) {
+    mGains[band]->AudioValue().SetValue(ReadLegacyChunkFloat(file));
+  }
+}
+
+void TEq5Device::OnFrequencyChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  for (int band = 0; band < kBandCount; ++band) {
+    if (sender == &mFrequencies[band]->mValue) {
+      mGains[band]->DisplayName().SetValue(EqGainParameterName(band, mFrequencies[band]->mValue.Value()));
+    }
+  }
+}
