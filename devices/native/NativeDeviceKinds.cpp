@@ -15,6 +15,7 @@
 #include "devices/modulation/ChorusDspDevice.h"
 #include "devices/modulation/Flanger2DspDevice.h"
 #include "devices/modulation/Phaser2DspDevice.h"
+#include "devices/modulation/RingMod2DspDevice.h"
 #include "devices/native/NativeDeviceTable.h"
 #include "devices/utility/GainerDspDevice.h"
 #include "model/devices/CrossoverDevice.h"
@@ -26,6 +27,7 @@
 #include "model/devices/modulation/ChorusDevice.h"
 #include "model/devices/modulation/Flanger2Device.h"
 #include "model/devices/modulation/Phaser2Device.h"
+#include "model/devices/modulation/RingMod2Device.h"
 #include "model/devices/dynamics/BusCompressorDevice.h"
 #include "model/devices/dynamics/CompressorDevice.h"
 #include "model/devices/dynamics/Gate2Device.h"
@@ -74,6 +76,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TChorus2Device, TChorus2DspDevice>(),
       BindNativeKind<TFlanger2Device, TFlanger2DspDevice>(),
       BindNativeKind<TPhaser2Device, TPhaser2DspDevice>(),
+      BindNativeKind<TRingMod2Device, TRingMod2DspDevice>(),
       BindNativeKind<TMixerEqDevice, TMixerEqDspDevice>(),
       BindNativeKind<TCompressorDevice, TCompressorDspDevice>(),
       BindNativeKind<TGateDevice, TGateDspDevice>(),
