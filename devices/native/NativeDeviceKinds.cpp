@@ -16,6 +16,11 @@
 #include "devices/filters/Filter3DspDevice.h"
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceCreators.h"
+#include "devices/modulation/Chorus2DspDevice.h"
+#include "devices/modulation/ChorusDspDevice.h"
+#include "devices/modulation/Flanger2DspDevice.h"
+#include "devices/modulation/Phaser2DspDevice.h"
+#include "devices/modulation/RingMod2DspDevice.h"
 #include "devices/native/NativeDeviceTable.h"
 #include "devices/utility/GainerDspDevice.h"
 #include "model/devices/CrossoverDevice.h"
@@ -23,6 +28,11 @@
 #include "model/devices/SendDevice.h"
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SplitterDevice.h"
+#include "model/devices/modulation/Chorus2Device.h"
+#include "model/devices/modulation/ChorusDevice.h"
+#include "model/devices/modulation/Flanger2Device.h"
+#include "model/devices/modulation/Phaser2Device.h"
+#include "model/devices/modulation/RingMod2Device.h"
 #include "model/devices/dynamics/BusCompressorDevice.h"
 #include "model/devices/dynamics/CompressorDevice.h"
 #include "model/devices/dynamics/Gate2Device.h"
@@ -75,6 +85,11 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TSendDevice, TSendDspDevice>(&CreateSendDspDevice),
       BindNativeKind<TCrossoverDevice, TCrossoverDspDevice>(&CreateCrossoverDspDevice),
       BindNativeKind<TSideChainDevice, TSideChainDspDevice>(),
+      BindNativeKind<TChorusDevice, TChorusDspDevice>(),
+      BindNativeKind<TChorus2Device, TChorus2DspDevice>(),
+      BindNativeKind<TFlanger2Device, TFlanger2DspDevice>(),
+      BindNativeKind<TPhaser2Device, TPhaser2DspDevice>(),
+      BindNativeKind<TRingMod2Device, TRingMod2DspDevice>(),
       BindNativeKind<TMixerEqDevice, TMixerEqDspDevice>(),
       BindNativeKind<TCompressorDevice, TCompressorDspDevice>(),
       BindNativeKind<TGateDevice, TGateDspDevice>(),

@@ -7,6 +7,7 @@
 // the phase step and 1 - (2 dt)^2 the triangle integrator's leak. Setters change nothing for an
 // equal value or NaN.
 
+#include <cmath>
 #include <cstdint>
 
 struct TBlepOscillator {
@@ -48,3 +49,22 @@ struct TBlepOscillator {
   double mIntegrator = 0.0;
   double mLeak = 1.0;
 };
+
+// The polynomial band-limited step at position u (0 .. 1) of a cycle of dt cycles per sample.
+inline double BlepCorrection(double u, double dt) {
+  if (u < dt) {
+    const double p = u / dt;
+    return 2.0 * p - p * p - 1.0;
+  }
+  if (u > 1.0 - dt) {
+    const double p = (u - 1.0) / dt;
+    return p * p + 2.0 * p + 1.0;
+  }
+  return 0.0;
+}
+
+// The band-limited square at the oscillator's phase; t is the phase in cycles.
+inline double BlepSquare(const TBlepOscillator& oscillator, double t) {
+  const double level = oscillator.mPhase < 3.141592653589793 ? 1.0 : -1.0;
+  return level + BlepCorrection(t, oscillator.mDt) - BlepCorrection(std::fmod(t + 0.5, 1.0), oscillator.mDt);
+}

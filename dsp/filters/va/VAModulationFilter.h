@@ -48,17 +48,7 @@ public:
   }
 
   // The polynomial band-limited step at position u of the cycle.
-  static double Blep(double u, double dt) {
-    if (u < dt) {
-      const double p = u / dt;
-      return 2.0 * p - p * p - 1.0;
-    }
-    if (u > 1.0 - dt) {
-      const double p = (u - 1.0) / dt;
-      return p * p + 2.0 * p + 1.0;
-    }
-    return 0.0;
-  }
+  static double Blep(double u, double dt) { return BlepCorrection(u, dt); }
 
   // Phase and triangle integrator of both channels 0; the set-up stays.
   void Reset() {
@@ -76,8 +66,5 @@ public:
   double mDepth = 0.0;
 
 private:
-  static double Pulse(const TBlepOscillator& oscillator, double t, double dt) {
-    const double level = oscillator.mPhase < 3.141592653589793 ? 1.0 : -1.0;
-    return level + Blep(t, dt) - Blep(std::fmod(t + 0.5, 1.0), dt);
-  }
+  static double Pulse(const TBlepOscillator& oscillator, double t, double /*dt*/) { return BlepSquare(oscillator, t); }
 };

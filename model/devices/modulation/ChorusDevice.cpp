@@ -1,0 +1,59 @@
+#include "model/devices/modulation/ChorusDevice.h"
+
+#include "dsp/converters/ChorusDelayConverter.h"
+#include "dsp/converters/EnumValueConverter.h"
+#include "model/devices/NativeDeviceParameter.h"
+#include "model/devices/modulation/FilterTypeHandler.h"
+#include "model/devices/modulation/ModulationConverters.h"
+
+TString TChorusDevice::DeviceName() { return TString(u"Chorus"); }
+
+TChorusDevice::TChorusDevice()
+    : TEffectDevice(DeviceName(), DeviceName(), TString()),
+      mpLfoRate(MakeDeviceParameter(u"Rate", kMinimumRate, 10.0f, 1.0f, TFilterDeviceParameter::kRamped,
+                                    TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
+                                    NewModulationConverter(kMinimumRate, 10.0f, TString(u"Hz"), u"%.4f"))),
+      mpLfoDepth(MakeDeviceParameter(u"Depth", 0.0f, 1.0f, 0.4f, TFilterDeviceParameter::kRamped,
+                                     TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly)),
+      mpFeedback(MakeDeviceParameter(u"Feedback", -1.0f, 1.0f, 0.4f, TFilterDeviceParameter::kRamped,
+                                     TFilterDeviceParameter::kBipolar, TFilterDeviceParameter::kDeviceOnly,
+                                     NewModulationConverter(-100.0f, 100.0f, TString(u"%"), u"%.3f"))),
+      mpDelay(MakeDeviceParameter(u"Delay", 0.0f, 1.0f, 0.0f, TFilterDeviceParameter::kRamped,
+                                  TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
+                                  new TChorusDelayConverter(TRange<float>(0.0f, 1000.0f)))),
+      mpDryWetMix(MakeDeviceParameter(u"Dry/Wet", 0.0f, 1.0f, 0.5f, TFilterDeviceParameter::kRamped,
+                                      TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
+                                      NewModulationConverter(0.0f, 100.0f, TString(u"%"), u"%.3f"))),
+      mpPhase(MakeDeviceParameter(u"Phase", 0.0f, kPi, kPi, TFilterDeviceParameter::kRamped,
+                                  TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
+                                  NewModulationConverter(0.0f, 180.0f, TString(u"\u00B0"), u"%.3f"))),
+      mpFilterType(MakeDeviceParameter(u"Filter Type", 0.0f, 19.0f, 3.0f, TFilterDeviceParameter::kQuantized,
+                                       TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
+                                       new TEnumValueConverter<float>(LegacyFilterTypeChoiceNames()))),
+      mpFilterFreq(MakeDeviceParameter(u"Filter Freq.", 0.0f, 127.0f, 127.0f, TFilterDeviceParameter::kRamped,
+                                       TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly)),
+      mpFilterResonance(MakeDeviceParameter(u"Filter Reso.", 0.0f, 127.0f, 0.0f, TFilterDeviceParameter::kRamped,
+                                            TFilterDeviceParameter::kUnipolar,
+                                            TFilterDeviceParameter::kDeviceOnly)) {
+  AddParameterMember(mpLfoRate.Get(), TString(u"mpLfoRate"));
+  AddParameterMember(mpLfoDepth.Get(), TString(u"mpLfoDepth"));
+  AddParameterMember(mpFeedback.Get(), TString(u"mpFeedback"));
+  AddParameterMember(mpDelay.Get(), TString(u"mpDelay"));
+  AddParameterMember(mpDryWetMix.Get(), TString(u"mpDryWetMix"));
+  AddParameterMember(mpPhase.Get(), TString(u"mpPhase"));
+  AddParameterMember(mpFilterType.Get(), TString(u"mpFilterType"));
+  AddParameterMember(mpFilterFreq.Get(), TString(u"mpFilterFreq"));
+  AddParameterMember(mpFilterResonance.Get(), TString(u"mpFilterResonance"));
+  InitTypeName();
+  // Attaching runs the handler once, so the filter parameters start with the type's labels.
+  mpFilterType->mValue.AddNotifier(this, &TChorusDevice::OnFilterTypeChanged);
+}
+
+TChorusDevice::~TChorusDevice() { mpFilterType->mValue.RemoveNotifier(this, &TChorusDevice::OnFilterTypeChanged); }
+
+void TChorusDevice::OnFilterTypeChanged(TObservable* /*sender*/, int code) {
+  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
+    return;
+  }
+  ApplyFilterType(LegacyFilterTypeCatalogue(), *mpFilterType, *mpFilterFreq, *mpFilterResonance, mFilterTypeChanged);
+}
