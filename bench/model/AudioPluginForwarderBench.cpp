@@ -27,7 +27,7 @@ public:
   std::vector<float> mValues = std::vector<float>(16, 0.0f);
 
 protected:
-  void ProcessReplacing(float* const*, float* const*, int) override {}
+  void Process(float* const*, float* const*, int) override {}
 };
 
 float ForwarderBenchValue(int i) { return static_cast<float>(i % 1000 + 1) / 1001.0f; }

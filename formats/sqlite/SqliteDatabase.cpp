@@ -152,7 +152,14 @@ int TSqliteDatabase::ExecuteScalarInt(const TString& sql) {
 int TSqliteDatabase::SetMatchFunction(TSqliteMatchPredicate predicate, void* context) {
   mMatchPredicate = predicate;
   mMatchContext = context;
-  return sqlite3_create_function(mConnection, "match", 2, SQLITE_UTF16, this, &CallMatchPredicate, nullptr, nullptr);
+  // Registered for UTF-8 too: on a file that kept UTF-8 text (made before, or by another
+  // program) SQLite would otherwise prefer its own built-in "match", which refuses to run.
+  const int code =
+      sqlite3_create_function(mConnection, "match", 2, SQLITE_UTF16, this, &CallMatchPredicate, nullptr, nullptr);
+  if (code != 0) {
+    return code;
+  }
+  return sqlite3_create_function(mConnection, "match", 2, SQLITE_UTF8, this, &CallMatchPredicate, nullptr, nullptr);
 }
 
 void TSqliteDatabase::CallMatchPredicate(sqlite3_context* context, int argumentCount, sqlite3_value** arguments) {

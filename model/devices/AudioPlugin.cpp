@@ -1,16 +1,97 @@
 #include "model/devices/AudioPlugin.h"
 
 #include "base/core/Ptr.h"
+#include "base/core/ReadableException.h"
+#include "base/desktop/StatusMessages.h"
+#include "base/files/Directory.h"
+#include "base/system/RandomSeed.h"
 #include "base/threads/ThreadManager.h"
+#include "model/devices/AudioPluginEditor.h"
+#include "model/song/KorvaneSong.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
-int TAudioPlugin::FindInputBus(int kind) const {
+namespace {
+
+// Restores a flag when the scope ends, also when the call inside throws.
+class TAudioPluginFlagScope {
+public:
+  explicit TAudioPluginFlagScope(std::atomic<bool>& flag) : mFlag(flag) { mFlag.store(true, std::memory_order_relaxed); }
+  ~TAudioPluginFlagScope() { mFlag.store(false, std::memory_order_relaxed); }
+  TAudioPluginFlagScope(const TAudioPluginFlagScope&) = delete;
+  TAudioPluginFlagScope& operator=(const TAudioPluginFlagScope&) = delete;
+
+private:
+  std::atomic<bool>& mFlag;
+};
+
+constexpr double kAudioPluginRandomScale = 4.656612875245797e-10;
+
+}  // namespace
+
+TAudioPlugin::~TAudioPlugin() = default;
+
+bool TAudioPlugin::Open(const TString& path, const TString& subIdentifier, const TAudioPluginCachedSettings* cached,
+                        int forUse, int sampleRate, int blockSize) {
+  mPluginPath = path;
+  mSubIdentifier = subIdentifier;
+  mForUse = forUse;
+  mOpenSampleRate = sampleRate;
+  mRequestedBlockSize = blockSize;
+  if (cached) {
+    mDpiAware = cached->mDpiAware;
+    mStaticBuffers = cached->mNeedsStaticProcessingBuffer;
+    mAutoSuspend.store(cached->mAutoSuspend, std::memory_order_relaxed);
+    mMultiProcessing.store(cached->mSupportsMultiProcessors, std::memory_order_relaxed);
+    mBankFolder = cached->mBankFolder;
+    mPresetFolder = cached->mPresetFolder;
+  }
+  bool opened = false;
+  mInstantiating = true;
+  try {
+    opened = Instantiate(path, subIdentifier, forUse);
+  } catch (...) {
+    mInstantiating = false;
+    throw;
+  }
+  mInstantiating = false;
+  mOpened.store(opened, std::memory_order_relaxed);
+  if (!opened || IsShell()) {
+    return opened;
+  }
+  if (IsSynth()) {
+    mAutoSuspend.store(false, std::memory_order_relaxed);
+  }
+  ResizeParameterCache(ParameterCount());
+  mLatency.store(std::max(0, LatencyInSamples()), std::memory_order_relaxed);
+  return opened;
+}
+
+void TAudioPlugin::Close() {
+  {
+    const TAudioPluginFlagScope releasing(mReleasing);
+    Release();
+  }
+  mOpened.store(false, std::memory_order_relaxed);
+}
+
+void TAudioPlugin::SetNeedsStaticProcessingBuffer(bool on) {
+  if (on != mStaticBuffers) {
+    mStaticBuffers = on;
+    OnStaticProcessingBufferChanged(on);
+  }
+  if (mAppliedBlockSize > 0) {
+    ChangeBlockSize(-1);
+  }
+}
+
+int TAudioPlugin::FindInputBusOfType(int kind) const {
   const int count = InputBusCount();
   for (int bus = 0; bus < count; ++bus) {
-    if (InputBusKind(bus) == kind) {
+    if (InputBusType(bus) == kind) {
       return bus;
     }
   }
@@ -26,7 +107,7 @@ int TAudioPlugin::OutputChannelCount() const {
   return channels;
 }
 
-void TAudioPlugin::SwitchActive(bool on, int stayStopped) {
+void TAudioPlugin::SetProcessing(bool on, uint16_t flags) {
   if (!mProcessing.test_and_set(std::memory_order_acquire)) {
     mProcessing.clear(std::memory_order_release);
   } else if (CurrentThreadRole() == kThreadRoleAudio) {
@@ -37,9 +118,9 @@ void TAudioPlugin::SwitchActive(bool on, int stayStopped) {
   }
   mSwitching.store(true, std::memory_order_relaxed);
   if (on) {
-    Resume();
+    SetActive(true);
     mActive.store(true, std::memory_order_relaxed);
-    const bool staysStopped = stayStopped >= 0 ? stayStopped != 0 : CanAutoSuspend();
+    const bool staysStopped = (flags & kProcessingFlagsGiven) != 0 ? (flags & 0xff) != 0 : CanAutoSuspend();
     if (!staysStopped) {
       StartProcess();
       SetProcessingState(TProcessingState::kStarted);
@@ -59,17 +140,44 @@ void TAudioPlugin::SwitchActive(bool on, int stayStopped) {
     StopProcess();
   }
   SetProcessingState(TProcessingState::kStopped);
-  Suspend();
+  SetActive(false);
   mActive.store(false, std::memory_order_relaxed);
   mProcessing.clear(std::memory_order_release);
   mSwitching.store(false, std::memory_order_relaxed);
 }
 
+void TAudioPlugin::Reset() {
+  if (!IsActive() || mResetting.exchange(true, std::memory_order_relaxed)) {
+    return;
+  }
+  while (mProcessing.test_and_set(std::memory_order_acquire)) {
+    std::this_thread::yield();
+  }
+  const bool wasAllowed = mProcessingAllowed.exchange(false, std::memory_order_acq_rel);
+  const bool wasRunning = ProcessingState() == TProcessingState::kStarted;
+  mSwitching.store(true, std::memory_order_relaxed);
+  if (wasRunning) {
+    StopProcess();
+    SetProcessingState(TProcessingState::kStopped);
+  }
+  SetActive(false);
+  SetActive(true);
+  mSwitching.store(false, std::memory_order_relaxed);
+  UpdateLatency();
+  if (wasRunning) {
+    StartProcess();
+    SetProcessingState(TProcessingState::kStarted);
+  }
+  mProcessingAllowed.store(wasAllowed, std::memory_order_release);
+  mProcessing.clear(std::memory_order_release);
+  mResetting.store(false, std::memory_order_relaxed);
+}
+
 void TAudioPlugin::UpdateLatency() {
-  const int latency = std::max(0, ReadLatency());
+  const int latency = std::max(0, LatencyInSamples());
   if (latency != mLatency.load(std::memory_order_relaxed)) {
     mLatency.store(latency, std::memory_order_relaxed);
-    if (!mSwitching.load(std::memory_order_relaxed)) {
+    if (!mSwitching.load(std::memory_order_relaxed) && !IsReleasing()) {
       mLatencyChanged.Notify(TObservable::kDidChange);
     }
   }
@@ -81,10 +189,10 @@ void TAudioPlugin::ApplyWhileSwitchedOff(TApply&& apply) {
     apply();
     return;
   }
-  const int stayStopped = ProcessingState() == TProcessingState::kStarted ? 0 : 1;
-  SwitchActive(false);
+  const uint16_t keepStopped = ProcessingState() == TProcessingState::kStarted ? 0 : kKeepStopped;
+  SetProcessing(false);
   apply();
-  SwitchActive(true, stayStopped);
+  SetProcessing(true, kProcessingFlagsGiven | keepStopped);
 }
 
 void TAudioPlugin::ChangeSampleRate(int rate) {
@@ -92,7 +200,7 @@ void TAudioPlugin::ChangeSampleRate(int rate) {
     return;
   }
   mSampleRate = rate;
-  ApplyWhileSwitchedOff([&] { ApplySampleRate(rate); });
+  ApplyWhileSwitchedOff([&] { SetSampleRate(rate); });
 }
 
 void TAudioPlugin::ChangeBlockSize(int size) {
@@ -104,7 +212,7 @@ void TAudioPlugin::ChangeBlockSize(int size) {
     return;
   }
   mAppliedBlockSize = passed;
-  ApplyWhileSwitchedOff([&] { ApplyBlockSize(passed); });
+  ApplyWhileSwitchedOff([&] { SetBlockSize(passed); });
 }
 
 void TAudioPlugin::SetBypassed(bool bypassed) {
@@ -133,12 +241,16 @@ void TAudioPlugin::ProcessBlock(float* const* inputs, float* const* outputs, con
                                 int frames) {
   mpTimeInfo.store(timeInfo, std::memory_order_relaxed);
   if (mProcessing.test_and_set(std::memory_order_acquire)) {
-    ZeroOutputs(outputs, frames);
+    if (!PassesThroughWhenInactive()) {
+      ZeroOutputs(outputs, frames);
+    }
     return;
   }
   if (!mProcessingAllowed.load(std::memory_order_acquire)) {
     mProcessing.clear(std::memory_order_release);
-    ZeroOutputs(outputs, frames);
+    if (!PassesThroughWhenInactive()) {
+      ZeroOutputs(outputs, frames);
+    }
     return;
   }
   {
@@ -156,7 +268,7 @@ void TAudioPlugin::ProcessBlock(float* const* inputs, float* const* outputs, con
       mMidiQueue[index].mFrameOffset -= frames;
     }
   }
-  ProcessReplacing(inputs, outputs, frames);
+  Process(inputs, outputs, frames);
   mProcessing.clear(std::memory_order_release);
 }
 
@@ -179,8 +291,12 @@ void TAudioPlugin::DeliverMidiOutput(int status, int data1, int data2, int frame
 }
 
 void TAudioPlugin::QueueMidiEvent(const TAudioPluginMidiEvent& event) {
+  if (!ReceivesMidi()) {
+    return;
+  }
   TSpinLockGuard guard(&mMidiQueueLock);
   if (mMidiQueueCount >= kMidiQueueCapacity) {
+    mDroppedMidiEvents.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   int position = mMidiQueueCount;
@@ -201,7 +317,7 @@ void TAudioPlugin::NotifyAutomated(int index, float value) {
   if (!mAutomated.HasNotifiers()) {
     return;
   }
-  const TPtr<TAudioPluginAutomationEvent> event(new TAudioPluginAutomationEvent(index, value));
+  const TPtr<TAudioPluginAutomationEvent> event(new TAudioPluginAutomationEvent(index, value, KnownProgram()));
   event->CopyNotifiersFrom(mAutomated);
   event->Notify(TObservable::kDidChange);
 }
@@ -228,4 +344,213 @@ int TAudioPlugin::TakeQueuedMidiEvents(const void* source, int column, int phras
   }
   mMidiQueueCount = kept;
   return copied;
+}
+
+// ---- parameter cache
+
+void TAudioPlugin::ResizeParameterCache(int count) {
+  count = std::max(0, count);
+  if (count == CachedParameterCount() && (count == 0 || mParameterCache)) {
+    return;
+  }
+  std::unique_ptr<std::atomic<float>[]> cache(count > 0 ? new std::atomic<float>[static_cast<std::size_t>(count)]
+                                                         : nullptr);
+  for (int index = 0; index < count; ++index) {
+    cache[static_cast<std::size_t>(index)].store(0.0f, std::memory_order_relaxed);
+  }
+  mParameterCacheSize.store(0, std::memory_order_release);
+  mParameterCache = std::move(cache);
+  mParameterCacheSize.store(count, std::memory_order_release);
+}
+
+void TAudioPlugin::StoreCachedValue(int index, float value) {
+  mParameterCache[static_cast<std::size_t>(index)].store(value, std::memory_order_relaxed);
+}
+
+float TAudioPlugin::CachedParameterValue(int index) const {
+  if (index < 0 || index >= CachedParameterCount()) {
+    return 0.0f;
+  }
+  return mParameterCache[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
+}
+
+void TAudioPlugin::HandleParameterAutomated(int index, float value) {
+  if (index < 0 || index >= CachedParameterCount()) {
+    return;
+  }
+  StoreCachedValue(index, value);
+  ApplyParameterValue(index, value);
+  NotifyAutomated(index, value);
+}
+
+void TAudioPlugin::HandlePluginParameterChange(int index, float value) {
+  if (index < 0 || index >= CachedParameterCount()) {
+    return;
+  }
+  StoreCachedValue(index, value);
+  NotifyAutomated(index, value);
+  if (IsActive()) {
+    UpdateLatency();
+  }
+}
+
+bool TAudioPlugin::AcceptsEditorChange(int index) const {
+  return IsOpened() && !IsReleasing() && index >= 0 && index < CachedParameterCount();
+}
+
+void TAudioPlugin::NotifyGesture(TAudioPluginParameterGestureEvent::TKind kind, int index) {
+  if (!mGesture.HasNotifiers()) {
+    return;
+  }
+  const TPtr<TAudioPluginParameterGestureEvent> event(new TAudioPluginParameterGestureEvent(kind, index));
+  event->CopyNotifiersFrom(mGesture);
+  event->Notify(TObservable::kDidChange);
+}
+
+void TAudioPlugin::BeginParameterGesture(int index) {
+  if (!AcceptsEditorChange(index) || CurrentThreadRole() != kThreadRoleGui) {
+    return;
+  }
+  if (TKorvaneSong* song = TKorvaneSong::Instance()) {
+    if (!mGestureUndoOpen && song->IsManeuverOpen()) {
+      song->EndManeuver();
+    }
+    if (!song->IsManeuverOpen()) {
+      song->BeginManeuver(this);
+      song->SetManeuverName(TString(kParameterChangeManeuverName), false, 2000.0f);
+    }
+    mGestureUndoOpen = true;
+  }
+  NotifyGesture(TAudioPluginParameterGestureEvent::kBegin, index);
+}
+
+void TAudioPlugin::HandleEditorParameterChange(int index, float value) {
+  if (!AcceptsEditorChange(index)) {
+    return;
+  }
+  if (CurrentThreadRole() == kThreadRoleGui) {
+    if (TKorvaneSong* song = TKorvaneSong::Instance(); song && !song->IsManeuverOpen()) {
+      song->BeginManeuver(this);
+      song->SetManeuverName(TString(kParameterChangeManeuverName), false, 2000.0f);
+      mGestureUndoOpen = true;
+    }
+  }
+  HandlePluginParameterChange(index, value);
+}
+
+void TAudioPlugin::EndParameterGesture(int index) {
+  if (!AcceptsEditorChange(index) || CurrentThreadRole() != kThreadRoleGui) {
+    return;
+  }
+  if (TKorvaneSong* song = TKorvaneSong::Instance(); song && song->IsManeuverOpen() && mGestureUndoOpen) {
+    song->EndManeuver();
+  }
+  mGestureUndoOpen = false;
+  NotifyGesture(TAudioPluginParameterGestureEvent::kEnd, index);
+}
+
+void TAudioPlugin::UpdateParameterValues(bool resize, bool notifyAll) {
+  const int count = ParameterCount();
+  if (resize || CachedParameterCount() == 0) {
+    ResizeParameterCache(count);
+  }
+  const int read = std::min(CachedParameterCount(), count);
+  const bool notify = mAutomated.HasNotifiers();
+  for (int index = 0; index < read; ++index) {
+    const float value = ParameterValue(index);
+    const float cached = CachedParameterValue(index);
+    if (!notify) {
+      StoreCachedValue(index, value);
+    } else if (value != cached || std::isnan(value)) {
+      StoreCachedValue(index, value);
+      NotifyAutomated(index, value);
+    }
+  }
+  UpdateCurrentProgram();
+  if (notifyAll) {
+    mParameterValuesChanged.Notify(TObservable::kDidChange);
+  }
+  UpdateLatency();
+}
+
+void TAudioPlugin::UpdateCurrentProgram() {
+  const int program = CurrentProgram();
+  if (program != KnownProgram()) {
+    mKnownProgram.store(program, std::memory_order_relaxed);
+    mProgramChanged.Notify(TObservable::kDidChange);
+  }
+}
+
+void TAudioPlugin::SelectProgram(int index, bool force) {
+  mKnownProgram.store(index, std::memory_order_relaxed);
+  if (force || CurrentProgram() != index) {
+    SetCurrentProgram(index);
+    mKnownProgram.store(CurrentProgram(), std::memory_order_relaxed);
+  }
+}
+
+void TAudioPlugin::RenameCurrentProgram(const TString& name) {
+  if (CurrentProgramName() != name) {
+    SetCurrentProgramName(name);
+  }
+}
+
+uint32_t TAudioPlugin::RandomState() { return RandomSeed(); }
+
+void TAudioPlugin::SetRandomState(uint32_t state) { SetRandomSeed(state); }
+
+void TAudioPlugin::RandomizeParameters() {
+  for (int index = 0; index < ParameterCount(); ++index) {
+    const uint32_t state = (12345u - RandomState() * 1043968403u) & 0x7fffffffu;
+    SetRandomState(state);
+    const double draw = state * kAudioPluginRandomScale;
+    const double value = std::clamp(0.1 * draw + 0.9 * CachedParameterValue(index), 0.0, 1.0);
+    HandleParameterAutomated(index, static_cast<float>(value));
+  }
+}
+
+// ---- preset and bank files
+
+TString TAudioPlugin::PresetFolderToUse() const {
+  if (!mPresetFolder.IsEmpty() && TDirectory(mPresetFolder).Exists()) {
+    return mPresetFolder;
+  }
+  return PresetFolder();
+}
+
+void TAudioPlugin::RememberPresetFolder(const TString& folder) {
+  if (!folder.IsEmpty() && folder != mPresetFolder) {
+    mPresetFolder = folder;
+  }
+}
+
+bool TAudioPlugin::TryFileOperation(bool (TAudioPlugin::*operation)(const TString&), const TString& path) {
+  try {
+    return (this->*operation)(path);
+  } catch (const TReadableException& exception) {
+    ShowStatusMessage(exception.Message(), 2);
+    return false;
+  }
+}
+
+bool TAudioPlugin::TryLoadPreset(const TString& path) { return TryFileOperation(&TAudioPlugin::LoadPreset, path); }
+bool TAudioPlugin::TrySavePreset(const TString& path) { return TryFileOperation(&TAudioPlugin::SavePreset, path); }
+bool TAudioPlugin::TryLoadBank(const TString& path) { return TryFileOperation(&TAudioPlugin::LoadBank, path); }
+bool TAudioPlugin::TrySaveBank(const TString& path) { return TryFileOperation(&TAudioPlugin::SaveBank, path); }
+
+// ---- editor position
+
+TPointT<int> ClampPointToWorkArea(const TPointT<int>& point, const TRectT<int>& workArea) {
+  if (point.mX == -1 && point.mY == -1) {
+    return point;
+  }
+  return TPointT<int>(std::min(std::max(point.mX, workArea.mX), workArea.mX + workArea.mWidth - 20),
+                      std::min(std::max(point.mY, workArea.mY), workArea.mY + workArea.mHeight - 20));
+}
+
+TPointT<int> ClampPointToWorkArea(const TPointT<int>& point, const TScreenWorkAreaSource* source) {
+  if (!source || (point.mX == -1 && point.mY == -1)) {
+    return point;
+  }
+  return ClampPointToWorkArea(point, source->WorkAreaAt(point));
 }

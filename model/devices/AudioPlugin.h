@@ -11,12 +11,17 @@
 // Threads. Options and bus queries are read on the Audio role and the mixing threads.
 // ProcessBlock runs on the thread that processes the plug-in's chain; it takes the processing
 // flag with one test-and-set and never waits: a plug-in busy with a switch on another thread
-// (or processing on another thread) gives a silent block. SwitchActive(false) waits for a
+// (or processing on another thread) gives a silent block. SetProcessing(false) waits for a
 // running process call to end. The MIDI queue is guarded by its own one-byte spin lock, so
 // events may be queued from the engine while another thread processes.
 //
+// The parameter cache holds the last known normalised value of every parameter. It is written
+// from the GUI thread and from the thread that processes, without a lock: each value is a
+// relaxed atomic. It is resized only on the GUI side while processing is switched off (Open,
+// UpdateParameterValues after a change of the parameter set), so a resize never races a reader.
+//
 // Real time: ProcessBlock, QueueMidiEvent and the queries allocate nothing; the queue has a
-// fixed capacity (events past it are dropped).
+// fixed capacity (events past it are dropped and counted).
 
 #include "base/core/ReferenceCountable.h"
 #include "base/text/String.h"
@@ -27,6 +32,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct THostTimeInfo;
@@ -62,13 +68,36 @@ struct TAudioPluginChannelInfo {
   }
 };
 
-// A parameter change the plug-in reports (automation from its editor or its processing).
+// A parameter change the plug-in reports (automation from its editor or its processing), with
+// the program that was current.
 class TAudioPluginAutomationEvent : public TObservableOneShotBang {
 public:
   TAudioPluginAutomationEvent() = default;
-  TAudioPluginAutomationEvent(int index, float value) : mIndex(index), mValue(value) {}
+  TAudioPluginAutomationEvent(int index, float value, int program = -1)
+      : mProgram(program), mIndex(index), mValue(value) {}
+  int mProgram = -1;
   int mIndex = -1;
   float mValue = 0.0f;
+};
+
+// The user grabbed (kBegin) or released (kEnd) a control in the plug-in's own editor.
+class TAudioPluginParameterGestureEvent : public TObservableOneShotBang {
+public:
+  enum TKind : int { kBegin = 0, kEnd = 1 };
+  TAudioPluginParameterGestureEvent(TKind kind, int index) : mKind(kind), mIndex(index) {}
+  TKind mKind = kBegin;
+  int mIndex = -1;
+};
+
+// What the plug-in cache remembers of a plug-in and hands to Open: the options found for it
+// and the folders last used for its banks and presets.
+struct TAudioPluginCachedSettings {
+  bool mDpiAware = true;
+  bool mNeedsStaticProcessingBuffer = false;
+  bool mAutoSuspend = true;
+  bool mSupportsMultiProcessors = true;
+  TString mBankFolder;
+  TString mPresetFolder;
 };
 
 // One short MIDI message for the plug-in, at a frame offset of the block it is due in.
@@ -102,16 +131,58 @@ public:
   static constexpr int kAuxiliaryBus = 1;
   static constexpr int kDefaultStaticBlockSize = 256;
   static constexpr int kMidiQueueCapacity = 1024;
+  // SetProcessing's flags: the low byte is "keep processing stopped", used only when the high
+  // byte says the flags were given (else the auto-suspend option decides).
+  static constexpr uint16_t kProcessingFlagsGiven = 0x100;
+  static constexpr uint16_t kKeepStopped = 0x01;
+  // Undo steps for changes made in the plug-in's own editor.
+  static constexpr const char16_t* kParameterChangeManeuverName = u"Plugin Parameter Change";
 
   TAudioPlugin() = default;
-  ~TAudioPlugin() override = default;
+  ~TAudioPlugin() override;
+
+  // ---- opening, on the GUI side
+  // Stores the arguments and the cached settings (the defaults stay without a record), runs
+  // Instantiate and, when it succeeded on a plug-in that is no container, reads the latency; a
+  // synth never auto-suspends. An exception from Instantiate propagates after the flag is
+  // restored.
+  bool Open(const TString& path, const TString& subIdentifier, const TAudioPluginCachedSettings* cached, int forUse,
+            int sampleRate, int blockSize);
+  // Releases the plug-in (Release with the releasing flag set, also on exceptions).
+  void Close();
+  bool IsOpened() const { return mOpened.load(std::memory_order_relaxed); }
+  bool IsReleasing() const { return mReleasing.load(std::memory_order_relaxed); }
+  bool IsInstantiating() const { return mInstantiating; }
+  // 1 when opened for playing, 0 when opened only to be scanned.
+  int ForUse() const { return mForUse; }
+  const TString& PluginPath() const { return mPluginPath; }
+  const TString& SubIdentifier() const { return mSubIdentifier; }
+  int OpenSampleRate() const { return mOpenSampleRate; }
+  int RequestedBlockSize() const { return mRequestedBlockSize; }
+  bool IsDpiAware() const { return mDpiAware; }
+  // The options of the plug-in's settings; each tells the kind through its On*Changed slot.
+  void SetNeedsStaticProcessingBuffer(bool on);
+  const TString& BankFolder() const { return mBankFolder; }
+  const TString& PresetFolderUsed() const { return mPresetFolder; }
+
+  // ---- the back end's loading
+  // Loads and opens the plug-in (`forUse` 0: only to be scanned); false when it cannot.
+  virtual bool Instantiate(const TString& path, const TString& subIdentifier, int forUse) { return false; }
+  virtual void Release() {}
+  // The file is a container of several plug-ins, opened only to list them.
+  virtual bool IsShell() const { return false; }
+  virtual bool ReceivesMidi() const { return true; }
+  // The output buffers may be left as they are while the plug-in does not process (in-place
+  // effects); else they are cleared.
+  virtual bool PassesThroughWhenInactive() const { return false; }
+  virtual void OnStaticProcessingBufferChanged(bool on) {}
 
   // ---- bus layout, answered by the back end
   virtual bool IsSynth() const { return false; }
   virtual int InputBusCount() const { return 0; }
   virtual int InputBusChannelCount(int bus) const { return 0; }
   // kMainBus or kAuxiliaryBus.
-  virtual int InputBusKind(int bus) const { return kMainBus; }
+  virtual int InputBusType(int bus) const { return kMainBus; }
   virtual int OutputBusCount() const { return 0; }
   virtual int OutputBusChannelCount(int bus) const { return 0; }
   virtual void SetInputBusActive(int bus, bool active) {}
@@ -125,7 +196,7 @@ public:
   virtual void SetBypass(bool bypassed) {}
   // Forwarded to the plug-in server by plug-ins running there.
   virtual void OnAutoSuspendChanged() {}
-  virtual void OnMultiProcessorChanged() {}
+  virtual void OnMultiProcessorSupportChanged() {}
 
   virtual void SetOutputBusActive(int bus, bool active) {}
   // The plug-in's name of an output bus; empty when it names none.
@@ -134,7 +205,7 @@ public:
   virtual bool HasMidiOutput() const { return false; }
 
   // The first input bus of the kind; -1 when none.
-  int FindInputBus(int kind) const;
+  int FindInputBusOfType(int kind) const;
 
   // ---- identity, parameters, programs and state, answered by the back end
   // 0 "AU", 1 "VST", 2 "VST3", 3 "LADSPA", 4 "DSSI".
@@ -152,10 +223,11 @@ public:
   virtual bool HasParameterDisplay(int index) const { return false; }
   virtual TString ParameterDisplay(int index, float value) const { return TString(); }
   virtual int ProgramCount() const { return 0; }
+  // The plug-in's own current program.
   virtual int CurrentProgram() const { return 0; }
-  virtual void SelectProgram(int program) {}
+  virtual void SetCurrentProgram(int program) {}
   virtual TString CurrentProgramName() const { return TString(); }
-  virtual void RenameCurrentProgram(const TString& name) {}
+  virtual void SetCurrentProgramName(const TString& name) {}
   virtual void BeginSetProgram() {}
   virtual void EndSetProgram() {}
   virtual bool UsesChunks() const { return false; }
@@ -176,8 +248,42 @@ public:
   TObservableBang& AutomatedObservable() { return mAutomated; }
   // Code 3 when the plug-in switched its program, on any thread.
   TObservableBang& ProgramChangedObservable() { return mProgramChanged; }
+  // Every gesture notifies a fresh TAudioPluginParameterGestureEvent (code 3).
+  TObservableBang& GestureObservable() { return mGesture; }
+  // Code 3 when many values changed at once (program change, preset load).
+  TObservableBang& ParameterValuesChangedObservable() { return mParameterValuesChanged; }
   // A TAudioPluginAutomationEvent to the automation observers on the calling thread.
   void NotifyAutomated(int index, float value);
+
+  // ---- the parameter cache and the changes of parameters and programs
+  // Sets a parameter from the host side: cached, passed to the plug-in, notified.
+  void HandleParameterAutomated(int index, float value);
+  // The plug-in reports a changed value; an index outside the cache is ignored.
+  void HandlePluginParameterChange(int index, float value);
+  // A value changed in the plug-in's own editor: on the GUI role one undo step of the current
+  // song (unless a maneuver is open already), then as HandlePluginParameterChange.
+  void HandleEditorParameterChange(int index, float value);
+  // The user grabbed or released a control of the plug-in's editor (GUI role only): the
+  // gesture is one undo step; another open maneuver of the song ends first.
+  void BeginParameterGesture(int index);
+  void EndParameterGesture(int index);
+  int CachedParameterCount() const { return mParameterCacheSize.load(std::memory_order_acquire); }
+  // The cached value; 0 for an index outside the cache.
+  float CachedParameterValue(int index) const;
+  // Re-reads every value (resizing the cache to ParameterCount when asked or empty), notifies
+  // changes, then the program and the latency.
+  void UpdateParameterValues(bool resize, bool notifyAll);
+  void UpdateCurrentProgram();
+  // The program index last known.
+  int KnownProgram() const { return mKnownProgram.load(std::memory_order_relaxed); }
+  // Passes the program on when it differs from the plug-in's (or when forced).
+  void SelectProgram(int index, bool force = false);
+  void RenameCurrentProgram(const TString& name);
+  // Moves every parameter a tenth of the way towards a draw of the shared random state.
+  void RandomizeParameters();
+  // The shared state RandomizeParameters draws from.
+  static uint32_t RandomState();
+  static void SetRandomState(uint32_t state);
 
   // ---- options and states
   bool IsBridged() const { return mBridged; }
@@ -203,11 +309,15 @@ public:
   TObservableBang& BusLayoutChangedObservable() { return mBusLayoutChanged; }
 
   // ---- switching
-  // On: resumed, processing started unless it is to stay stopped (`stayStopped` 1, or with -1
-  // the auto-suspend option), processing allowed, latency read. Off: waits for the processing
-  // flag, forbids processing, stops a started processing, suspends. On the audio thread while
-  // the flag is held, only the active flag is recorded.
-  void SwitchActive(bool on, int stayStopped = -1);
+  // On: switched on, processing started unless it is to stay stopped (kKeepStopped with
+  // kProcessingFlagsGiven, or without them the auto-suspend option), processing allowed,
+  // latency read. Off: waits for the processing flag, forbids processing, stops a started
+  // processing, switches off. On the audio thread while the flag is held, only the active flag
+  // is recorded.
+  void SetProcessing(bool on, uint16_t flags = 0);
+  // Restarts an active plug-in (off and on again) under the processing flag, keeping whether
+  // it processed.
+  void Reset();
   // Reads the back end's latency; a change is stored and notified (code 3) unless switching.
   void UpdateLatency();
   void ChangeSampleRate(int rate);
@@ -230,6 +340,11 @@ public:
   // Answers how many were copied.
   int TakeQueuedMidiEvents(const void* source, int column, int phraseColumn, int afterOffset,
                            TAudioPluginMidiEvent* taken, int capacity);
+  // Removes every queued event the predicate answers true for, keeping the order of the rest.
+  template <class TPredicate>
+  void RemoveQueuedMidiEvents(TPredicate&& remove);
+  // Events dropped because the queue was full.
+  int DroppedMidiEventCount() const { return mDroppedMidiEvents.load(std::memory_order_relaxed); }
   const THostTimeInfo* CurrentTimeInfo() const { return mpTimeInfo.load(std::memory_order_relaxed); }
 
   // ---- the MIDI the plug-in itself sends
@@ -244,15 +359,38 @@ public:
   // All channels of all output buses.
   int OutputChannelCount() const;
 
+  virtual int LatencyInSamples() const { return 0; }
+
+  // ---- preset and bank files
+  virtual bool SupportsPresetFiles() const { return false; }
+  virtual TString PresetFileFilter() const { return TString(); }
+  virtual TString BankFileFilter() const { return TString(); }
+  // The plug-in's own preset folder.
+  virtual TString PresetFolder() const { return TString(); }
+  // These may throw TReadableException.
+  virtual bool LoadPreset(const TString& path) { return false; }
+  virtual bool SavePreset(const TString& path) { return false; }
+  virtual bool LoadBank(const TString& path) { return false; }
+  virtual bool SaveBank(const TString& path) { return false; }
+  bool CanLoadPresets() const { return SupportsPresetFiles() && !PresetFileFilter().IsEmpty(); }
+  bool CanLoadBanks() const { return SupportsPresetFiles() && !BankFileFilter().IsEmpty(); }
+  // The folder used last when it still exists, else the plug-in's own.
+  TString PresetFolderToUse() const;
+  // Stores a folder the user chose (nothing for an empty one).
+  void RememberPresetFolder(const TString& folder);
+  // A file error becomes an error status message with the exception's text and answers false.
+  bool TryLoadPreset(const TString& path);
+  bool TrySavePreset(const TString& path);
+  bool TryLoadBank(const TString& path);
+  bool TrySaveBank(const TString& path);
+
 protected:
   // ---- the back end
-  virtual void Resume() {}
-  virtual void Suspend() {}
-  virtual int ReadLatency() const { return 0; }
-  virtual void ApplySampleRate(int rate) {}
-  virtual void ApplyBlockSize(int size) {}
+  virtual void SetActive(bool on) {}
+  virtual void SetSampleRate(int rate) {}
+  virtual void SetBlockSize(int size) {}
   virtual void SendMidiEvents(const TAudioPluginMidiEvent* events, int count) {}
-  virtual void ProcessReplacing(float* const* inputs, float* const* outputs, int frames) = 0;
+  virtual void Process(float* const* inputs, float* const* outputs, int frames) = 0;
 
   // Set by the kinds when they open the plug-in.
   bool mBridged = false;
@@ -261,6 +399,12 @@ protected:
 
 private:
   void ZeroOutputs(float* const* outputs, int frames) const;
+  void ResizeParameterCache(int count);
+  void StoreCachedValue(int index, float value);
+  void NotifyGesture(TAudioPluginParameterGestureEvent::TKind kind, int index);
+  // Whether the parameter is one the gesture and editor calls may touch now.
+  bool AcceptsEditorChange(int index) const;
+  bool TryFileOperation(bool (TAudioPlugin::*operation)(const TString&), const TString& path);
   // An active plug-in is switched off around the change and on again in its processing state.
   template <class TApply>
   void ApplyWhileSwitchedOff(TApply&& apply);
@@ -270,11 +414,29 @@ private:
   std::atomic<bool> mSwitching{false};
   std::atomic<TProcessingState> mProcessingState{TProcessingState::kNotSet};
   std::atomic<int> mBypassedState{-1};
-  std::atomic<bool> mAutoSuspend{false};
+  std::atomic<bool> mAutoSuspend{true};
   std::atomic<bool> mMultiProcessing{true};
   std::atomic<int> mLatency{0};
   int mSampleRate = 0;
   int mRequestedBlockSize = -1;
+  std::atomic<bool> mOpened{false};
+  std::atomic<bool> mReleasing{false};
+  bool mInstantiating = false;
+  std::atomic<bool> mResetting{false};
+  int mForUse = 1;
+  int mOpenSampleRate = -1;
+  TString mPluginPath;
+  TString mSubIdentifier;
+  bool mDpiAware = true;
+  TString mBankFolder;
+  TString mPresetFolder;
+  std::atomic<int> mKnownProgram{0};
+  bool mGestureUndoOpen = false;
+  std::unique_ptr<std::atomic<float>[]> mParameterCache;
+  std::atomic<int> mParameterCacheSize{0};
+  std::atomic<int> mDroppedMidiEvents{0};
+  TObservableBang mGesture;
+  TObservableBang mParameterValuesChanged;
   int mAppliedBlockSize = 0;
   std::atomic_flag mProcessing = ATOMIC_FLAG_INIT;
   std::atomic<const THostTimeInfo*> mpTimeInfo{nullptr};
@@ -293,6 +455,18 @@ private:
   std::array<TAudioPluginMidiEvent, kMidiQueueCapacity> mMidiQueue{};
   int mMidiQueueCount = 0;
 };
+
+template <class TPredicate>
+void TAudioPlugin::RemoveQueuedMidiEvents(TPredicate&& remove) {
+  TSpinLockGuard guard(&mMidiQueueLock);
+  int kept = 0;
+  for (int index = 0; index < mMidiQueueCount; ++index) {
+    if (!remove(static_cast<const TAudioPluginMidiEvent&>(mMidiQueue[index]))) {
+      mMidiQueue[kept++] = mMidiQueue[index];
+    }
+  }
+  mMidiQueueCount = kept;
+}
 
 template <>
 struct TEnumValueNames<TAudioPlugin::TPluginType> {

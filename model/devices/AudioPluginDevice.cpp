@@ -200,7 +200,7 @@ void TAudioPluginDevice::OnActiveProgramChanged(TObservable* sender, int code) {
   }
   const TInternalChangeScope internal(GetDocumentRoot());
   if (mActiveProgram.Value() < mpPlugin->ProgramCount()) {
-    mpPlugin->SelectProgram(mActiveProgram.Value());
+    mpPlugin->SelectProgram(mActiveProgram.Value(), true);
   }
 }
 
@@ -451,7 +451,7 @@ void TAudioPluginDevice::PrepareClone(TFilterDevice& copy, int mode) const {
 // ---- device
 
 bool TAudioPluginDevice::HasSideChainInput() const {
-  return mpPlugin && !mpPlugin->IsSynth() && mpPlugin->FindInputBus(TAudioPlugin::kAuxiliaryBus) >= 0;
+  return mpPlugin && !mpPlugin->IsSynth() && mpPlugin->FindInputBusOfType(TAudioPlugin::kAuxiliaryBus) >= 0;
 }
 
 TString TAudioPluginDevice::PresetSubFolderName() const {

@@ -112,7 +112,7 @@ void TAudioPluginDevice::StorePluginState() {
     std::vector<TAudioPluginProgramState> programs;
     for (int k = 0; k < programCount; ++k) {
       if (k < plugin.ProgramCount()) {
-        plugin.SelectProgram(k);
+        plugin.SelectProgram(k, true);
       }
       TAudioPluginProgramState program;
       program.mName = plugin.CurrentProgramName();
@@ -126,7 +126,7 @@ void TAudioPluginDevice::StorePluginState() {
       programs.push_back(std::move(program));
     }
     if (active < plugin.ProgramCount()) {
-      plugin.SelectProgram(active);
+      plugin.SelectProgram(active, true);
     }
     for (int j = 0; j < parameters; ++j) {
       plugin.ApplyParameterValue(j, current[static_cast<std::size_t>(j)]);
@@ -171,13 +171,13 @@ void TAudioPluginDevice::RestorePluginState() {
     };
     if (programs.size() == 1 && programCount > 1) {
       if (active < programCount) {
-        plugin.SelectProgram(active);
+        plugin.SelectProgram(active, true);
       }
       applyValues(programs.front());
     } else {
       for (int k = 0; k < static_cast<int>(programs.size()); ++k) {
         if (k < programCount) {
-          plugin.SelectProgram(k);
+          plugin.SelectProgram(k, true);
           if (!programs[static_cast<std::size_t>(k)].mName.IsEmpty()) {
             plugin.RenameCurrentProgram(programs[static_cast<std::size_t>(k)].mName);
           }
@@ -187,7 +187,7 @@ void TAudioPluginDevice::RestorePluginState() {
         }
       }
       if (active < programCount) {
-        plugin.SelectProgram(active);
+        plugin.SelectProgram(active, true);
       }
     }
     AttachPluginReactions(true);
@@ -197,7 +197,7 @@ void TAudioPluginDevice::RestorePluginState() {
     }
   } else if (plugin.UsesChunks()) {
     if (active < programCount) {
-      plugin.SelectProgram(active);
+      plugin.SelectProgram(active, true);
     }
     if (mpParameterChunk->Size() > 0) {
       plugin.SetStateChunk(PluginChunkBytes(*mpParameterChunk));
@@ -207,7 +207,7 @@ void TAudioPluginDevice::RestorePluginState() {
                   FormatWithString(TString(u"Failed to load settings for '%s' (Chunk data not supported)!! "),
                                    plugin.PluginName()));
     if (active < programCount) {
-      plugin.SelectProgram(active);
+      plugin.SelectProgram(active, true);
     }
     const int mirrored = std::min(parameterCount, ParameterCount() - 1);
     for (int i = 0; i < mirrored; ++i) {

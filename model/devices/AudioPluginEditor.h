@@ -5,6 +5,7 @@
 // device asks of it.
 
 #include "base/values/Point.h"
+#include "base/values/Rect.h"
 
 class TAudioPluginEditor {
 public:
@@ -16,3 +17,18 @@ public:
   // Writes its window's position back into the device's member when it closes.
   virtual void Close() = 0;
 };
+
+// The work area of the screen that holds a point (the screen minus task bars and panels); the
+// GUI layer knows the screens and answers it.
+class TScreenWorkAreaSource {
+public:
+  virtual ~TScreenWorkAreaSource() = default;
+  virtual TRectT<int> WorkAreaAt(const TPointT<int>& point) const = 0;
+};
+
+// Moves a stored editor position into the work area, so that at least 20 pixels of the window
+// stay reachable: x = min(max(x, left), left + width - 20), likewise y. (-1, -1) means that no
+// position is stored and stays as it is.
+TPointT<int> ClampPointToWorkArea(const TPointT<int>& point, const TRectT<int>& workArea);
+// With the work area the source answers for the point; the point as it is without a source.
+TPointT<int> ClampPointToWorkArea(const TPointT<int>& point, const TScreenWorkAreaSource* source);

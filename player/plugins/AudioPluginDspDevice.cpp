@@ -131,7 +131,7 @@ void TAudioPluginDspDevice::UpdateBusBuffers() {
   int sideChannels = 0;
   for (int bus = 0; bus < plugin.InputBusCount(); ++bus) {
     const int channels = std::max(0, plugin.InputBusChannelCount(bus));
-    (plugin.InputBusKind(bus) == TAudioPlugin::kMainBus ? mainChannels : sideChannels) += channels;
+    (plugin.InputBusType(bus) == TAudioPlugin::kMainBus ? mainChannels : sideChannels) += channels;
   }
   const int outputChannels = plugin.OutputChannelCount();
   const auto use = [](TPluginBusBuffer& buffer, bool inUse) {
@@ -171,7 +171,7 @@ void TAudioPluginDspDevice::RebuildChannelPointers() {
   mInputPointers.clear();
   for (int bus = 0; bus < plugin.InputBusCount(); ++bus) {
     const int channels = std::max(0, plugin.InputBusChannelCount(bus));
-    const TPluginBusBuffer& source = plugin.InputBusKind(bus) == TAudioPlugin::kMainBus ? mMainInput : mSideChainBuffer;
+    const TPluginBusBuffer& source = plugin.InputBusType(bus) == TAudioPlugin::kMainBus ? mMainInput : mSideChainBuffer;
     for (int channel = 0; channel < channels; ++channel) {
       float* pointer = zero;
       if (source.mInUse && channel == 0) {
@@ -202,7 +202,7 @@ void TAudioPluginDspDevice::BeginBlock() { mCallOffset = 0; }
 void TAudioPluginDspDevice::EndBlock() { mCallOffset = -1; }
 
 bool TAudioPluginDspDevice::HasSideChainInput() const {
-  return mpPlugin && !mpPlugin->IsSynth() && mpPlugin->FindInputBus(TAudioPlugin::kAuxiliaryBus) >= 0;
+  return mpPlugin && !mpPlugin->IsSynth() && mpPlugin->FindInputBusOfType(TAudioPlugin::kAuxiliaryBus) >= 0;
 }
 
 int TAudioPluginDspDevice::LatencyInSamples() const {
@@ -275,7 +275,7 @@ void TAudioPluginDspDevice::ProcessPluginBlock(float* left, float* right, const 
                                                const float* sideRight, int frames, bool measure,
                                                bool sideChainUse) {
   TAudioPlugin& plugin = *mpPlugin;
-  const int mainBus = plugin.FindInputBus(TAudioPlugin::kMainBus);
+  const int mainBus = plugin.FindInputBusOfType(TAudioPlugin::kMainBus);
   const int mainInputChannels = mainBus >= 0 ? plugin.InputBusChannelCount(mainBus) : 0;
   const int outputChannels = plugin.OutputChannelCount();
   frames = std::min(frames, std::max(0, static_cast<int>(mZeroVector.size())));
@@ -284,7 +284,7 @@ void TAudioPluginDspDevice::ProcessPluginBlock(float* left, float* right, const 
     FeedBus(mMainInput, mainInputChannels, left, right, frames);
   }
   if (mSideChainBuffer.mInUse && frames <= PluginBusFrames(mSideChainBuffer.mBuffer)) {
-    const int sideBus = plugin.FindInputBus(TAudioPlugin::kAuxiliaryBus);
+    const int sideBus = plugin.FindInputBusOfType(TAudioPlugin::kAuxiliaryBus);
     const int sideChannels = sideBus >= 0 ? plugin.InputBusChannelCount(sideBus) : 0;
     if (sideChainUse) {
       if (!mSideChainBusOn && sideBus >= 0) {
@@ -479,7 +479,7 @@ void TAudioPluginDspDevice::ChangeStaticProcessing(bool staticProcessing) {
 void TAudioPluginDspDevice::ChangeMultiProcessor(bool multiProcessing) {
   if (mpPlugin->SupportsMultiProcessing() != multiProcessing) {
     mpPlugin->SetSupportsMultiProcessing(multiProcessing);
-    mpPlugin->OnMultiProcessorChanged();
+    mpPlugin->OnMultiProcessorSupportChanged();
   }
   if (TPlayerEngine* engine = Engine()) {
     engine->RequestMixerReplan();

@@ -22,7 +22,7 @@ public:
   std::atomic<int> mCount{8};
 
 protected:
-  void ProcessReplacing(float* const*, float* const*, int) override {}
+  void Process(float* const*, float* const*, int) override {}
 };
 
 class AudioPluginDeviceConcurrencyTest : public SongTest {};

@@ -38,7 +38,7 @@ public:
   bool IsSynth() const override { return mSynth; }
   int InputBusCount() const override { return mInputs; }
   int OutputBusCount() const override { return mOutputs; }
-  int InputBusKind(int bus) const override { return bus == 1 && mSideChain ? kAuxiliaryBus : kMainBus; }
+  int InputBusType(int bus) const override { return bus == 1 && mSideChain ? kAuxiliaryBus : kMainBus; }
   void SetInputBusActive(int bus, bool active) override { mInputSwitches.push_back({bus, active}); }
   void SetOutputBusActive(int bus, bool active) override { mOutputSwitches.push_back({bus, active}); }
   int PluginType() const override { return kVST3; }
@@ -64,14 +64,14 @@ public:
   }
   int ProgramCount() const override { return static_cast<int>(mProgramNames.size()); }
   int CurrentProgram() const override { return mProgram; }
-  void SelectProgram(int program) override {
+  void SetCurrentProgram(int program) override {
     ++mSelections;
     mProgram = program;
   }
   TString CurrentProgramName() const override {
     return mProgramNames.empty() ? TString(u"Current") : mProgramNames[static_cast<std::size_t>(mProgram)];
   }
-  void RenameCurrentProgram(const TString& name) override { mProgramNames[static_cast<std::size_t>(mProgram)] = name; }
+  void SetCurrentProgramName(const TString& name) override { mProgramNames[static_cast<std::size_t>(mProgram)] = name; }
   TAudioPluginEditor* Editor() const override { return mEditor; }
   bool UsesChunks() const override { return mChunks; }
   std::vector<uint8_t> GetStateChunk() override { return mChunk; }
@@ -100,7 +100,7 @@ public:
   TAudioPluginEditor* mEditor = nullptr;
 
 protected:
-  void ProcessReplacing(float* const*, float* const*, int) override {}
+  void Process(float* const*, float* const*, int) override {}
 };
 
 // The plug-in host: hands out the plug-in it holds and counts the openings.

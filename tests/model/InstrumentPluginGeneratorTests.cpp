@@ -33,7 +33,7 @@ public:
   bool HasMidiOutput() const override { return mMidiOutput; }
   int ProgramCount() const override { return static_cast<int>(mPrograms.size()); }
   int CurrentProgram() const override { return mProgram; }
-  void SelectProgram(int program) override { mProgram = program; }
+  void SetCurrentProgram(int program) override { mProgram = program; }
   TString CurrentProgramName() const override {
     return mPrograms.empty() ? TString() : TString(mPrograms[static_cast<size_t>(mProgram)]);
   }
@@ -55,7 +55,7 @@ public:
   int mProgram = 0;
 
 protected:
-  void ProcessReplacing(float* const*, float* const*, int) override {}
+  void Process(float* const*, float* const*, int) override {}
 };
 
 class InstrumentPluginGeneratorTest : public InstrumentSongTest {

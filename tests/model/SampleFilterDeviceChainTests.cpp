@@ -64,7 +64,7 @@ namespace {
 // An opened plug-in that plays nothing.
 class TSampleChainSilentPlugin : public TAudioPlugin {
 public:
-  void ProcessReplacing(float* const* inputs, float* const* outputs, int frames) override {}
+  void Process(float* const* inputs, float* const* outputs, int frames) override {}
 };
 
 TDeviceDescription SampleChainTestKind(const char16_t* name, const char16_t* typeName) {

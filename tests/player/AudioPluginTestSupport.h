@@ -35,7 +35,7 @@ public:
   }
 
   // Opens it for playing: switched on with processing started.
-  void Open() { SwitchActive(true, 0); }
+  void Open() { SetProcessing(true, kProcessingFlagsGiven); }
   void UseStaticBuffers(bool on) { mStaticBuffers = on; }
   void SetBridged(bool on) { mBridged = on; }
   void SetReportedLatency(int frames) {
@@ -52,7 +52,7 @@ public:
   bool IsSynth() const override { return mSynth; }
   int InputBusCount() const override { return static_cast<int>(mInputBuses.size()); }
   int InputBusChannelCount(int bus) const override { return mInputBuses[bus].mChannels; }
-  int InputBusKind(int bus) const override { return mInputBuses[bus].mKind; }
+  int InputBusType(int bus) const override { return mInputBuses[bus].mKind; }
   int OutputBusCount() const override { return static_cast<int>(mOutputBuses.size()); }
   int OutputBusChannelCount(int bus) const override { return mOutputBuses[bus]; }
   void SetInputBusActive(int bus, bool active) override { mBusSwitches.push_back({bus, active}); }
@@ -90,8 +90,8 @@ public:
   std::atomic<bool> mRelease{false};
 
 protected:
-  int ReadLatency() const override { return mReportedLatency; }
-  void ProcessReplacing(float* const* inputs, float* const* outputs, int frames) override {
+  int LatencyInSamples() const override { return mReportedLatency; }
+  void Process(float* const* inputs, float* const* outputs, int frames) override {
     mInside = true;
     while (mHold && !mRelease) {
     }

@@ -27,7 +27,7 @@ namespace {
 // Counts the rates the host hands it.
 class TRateCountingPlugin : public TFakeAudioPlugin {
 public:
-  void ApplySampleRate(int rate) override { mRates.push_back(rate); }
+  void SetSampleRate(int rate) override { mRates.push_back(rate); }
   std::vector<int> mRates;
 };
 

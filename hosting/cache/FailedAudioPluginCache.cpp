@@ -1,0 +1,99 @@
+#include "hosting/cache/FailedAudioPluginCache.h"
+
+#include "formats/sqlite/SqliteDatabase.h"
+#include "hosting/cache/AudioPluginCacheDatabase.h"
+
+namespace {
+
+const char* const kCreateFailedPluginsTable =
+    "CREATE TABLE CachedFailedPlugins(LocalFilePath TEXT PRIMARY KEY ASC,CausedCrash BOOL)";
+const char* const kFailedLookup = "SELECT * FROM CachedFailedPlugins WHERE LocalFilePath MATCH :LocalFilePath LIMIT 1;";
+const char* const kFailedInsert = "INSERT OR REPLACE INTO CachedFailedPlugins VALUES(:LocalFilePath, :CausedCrash);";
+const char* const kFailedDelete = "DELETE FROM CachedFailedPlugins WHERE LocalFilePath MATCH :LocalFilePath;";
+
+}  // namespace
+
+TFailedAudioPluginCache::TFailedAudioPluginCache(const TString& path, bool caseSensitive)
+    : mPath(path), mCaseSensitive(caseSensitive) {
+  const TCacheDatabaseTexts texts = {
+      "Failed to open the failed plugin cache database '%s'. Will try to create a new one...", 2,
+      "Database recreation failed! Please try to manually delete the database file '%s', then restart "
+      "$MProductString...",
+      "Failed to load the failed plugin database '%s'. The database was saved with an incompatible, newer version "
+      "of $MProductString! Will try to recreate the database now..."};
+  OpenCacheDatabase(mDatabase, mPath, kSchemaVersion, texts, &TFailedAudioPluginCache::Matches, this,
+                    [this](int version) {
+                      if (version == 0) {
+                        TSqliteTransaction transaction(*mDatabase);
+                        mDatabase->Execute(TString(kCreateFailedPluginsTable));
+                        mDatabase->Execute(TString("PRAGMA user_version=1"));
+                        transaction.Commit();
+                      }
+                    });
+}
+
+TFailedAudioPluginCache::~TFailedAudioPluginCache() {
+  mLookup.reset();
+  mInsert.reset();
+  mDelete.reset();
+  mDatabase.reset();
+}
+
+bool TFailedAudioPluginCache::Matches(void* context, const TString& first, const TString& second) {
+  return CacheIdentifiersMatch(static_cast<TFailedAudioPluginCache*>(context)->mCaseSensitive, first, second);
+}
+
+bool TFailedAudioPluginCache::IsOpen() const { return mDatabase && mDatabase->IsOpen(); }
+
+TString TFailedAudioPluginCache::ContainedPluginPath(const TString& path, const TString& subIdentifier) {
+  return path + TString(u"(") + subIdentifier + TString(u")");
+}
+
+bool TFailedAudioPluginCache::Contains(const TString& path) {
+  if (!IsOpen()) {
+    return false;
+  }
+  if (!mLookup) {
+    mLookup = std::make_unique<TSqliteStatement>(*mDatabase, kFailedLookup);
+  }
+  mLookup->BindText(1, path);
+  if (!mLookup->Step()) {
+    return false;
+  }
+  mLookup->Reset();
+  return true;
+}
+
+bool TFailedAudioPluginCache::CausedCrash(const TString& path) {
+  if (!Contains(path)) {
+    return false;
+  }
+  mLookup->BindText(1, path);
+  const bool crashed = mLookup->Step() && mLookup->ColumnInt(1) != 0;
+  mLookup->Reset();
+  return crashed;
+}
+
+void TFailedAudioPluginCache::Write(std::unique_ptr<TSqliteStatement>& statement, const char* sql,
+                                    const TString& path, const TString* causedCrash) {
+  if (!IsOpen()) {
+    return;
+  }
+  if (!statement) {
+    statement = std::make_unique<TSqliteStatement>(*mDatabase, sql);
+  }
+  TSqliteTransaction transaction(*mDatabase);
+  statement->BindText(1, path);
+  if (causedCrash) {
+    statement->BindText(2, *causedCrash);
+  }
+  statement->ExecuteNoResult();
+  transaction.Commit();
+}
+
+void TFailedAudioPluginCache::Record(const TString& path, bool causedCrash) {
+  const TString crashed(causedCrash ? u"1" : u"0");
+  Write(mInsert, kFailedInsert, path, &crashed);
+}
+
+void TFailedAudioPluginCache::Forget(const TString& path) { Write(mDelete, kFailedDelete, path, nullptr); }
