@@ -1,5 +1,6 @@
 #include "devices/native/NativeDeviceKinds.h"
 
+#include "devices/delay_reverb/DelayDspDevice.h"
 #include "devices/eq/Eq5DspDevice.h"
 #include "devices/filters/Filter1DspDevice.h"
 #include "devices/filters/Filter2DspDevice.h"
@@ -12,6 +13,7 @@
 #include "model/devices/SendDevice.h"
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SplitterDevice.h"
+#include "model/devices/delay_reverb/DelayDevice.h"
 #include "model/devices/eq/Eq5Device.h"
 #include "model/devices/filters/Filter1Device.h"
 #include "model/devices/filters/Filter2Device.h"
@@ -50,6 +52,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TSendDevice, TSendDspDevice>(&CreateSendDspDevice),
       BindNativeKind<TCrossoverDevice, TCrossoverDspDevice>(&CreateCrossoverDspDevice),
       BindNativeKind<TSideChainDevice, TSideChainDspDevice>(),
+      BindNativeKind<TDelayDevice, TDelayDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
