@@ -1,6 +1,7 @@
 #include "devices/native/NativeDeviceKinds.h"
 
 #include "devices/delay_reverb/DelayDspDevice.h"
+#include "devices/delay_reverb/ReverbDspDevice.h"
 #include "devices/eq/Eq5DspDevice.h"
 #include "devices/filters/Filter1DspDevice.h"
 #include "devices/filters/Filter2DspDevice.h"
@@ -14,6 +15,7 @@
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SplitterDevice.h"
 #include "model/devices/delay_reverb/DelayDevice.h"
+#include "model/devices/delay_reverb/ReverbDevice.h"
 #include "model/devices/eq/Eq5Device.h"
 #include "model/devices/filters/Filter1Device.h"
 #include "model/devices/filters/Filter2Device.h"
@@ -53,6 +55,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TCrossoverDevice, TCrossoverDspDevice>(&CreateCrossoverDspDevice),
       BindNativeKind<TSideChainDevice, TSideChainDspDevice>(),
       BindNativeKind<TDelayDevice, TDelayDspDevice>(),
+      BindNativeKind<TReverbDevice, TReverbDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
