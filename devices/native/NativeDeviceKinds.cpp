@@ -1,5 +1,7 @@
 #include "devices/native/NativeDeviceKinds.h"
 
+#include "devices/delay_reverb/DelayDspDevice.h"
+#include "devices/delay_reverb/ReverbDspDevice.h"
 #include "devices/dynamics/BusCompressorDspDevice.h"
 #include "devices/dynamics/CompressorDspDevice.h"
 #include "devices/dynamics/Gate2DspDevice.h"
@@ -28,16 +30,18 @@
 #include "model/devices/SendDevice.h"
 #include "model/devices/SideChainDevice.h"
 #include "model/devices/SplitterDevice.h"
-#include "model/devices/modulation/Chorus2Device.h"
-#include "model/devices/modulation/ChorusDevice.h"
-#include "model/devices/modulation/Flanger2Device.h"
-#include "model/devices/modulation/Phaser2Device.h"
-#include "model/devices/modulation/RingMod2Device.h"
+#include "model/devices/delay_reverb/DelayDevice.h"
+#include "model/devices/delay_reverb/ReverbDevice.h"
 #include "model/devices/dynamics/BusCompressorDevice.h"
 #include "model/devices/dynamics/CompressorDevice.h"
 #include "model/devices/dynamics/Gate2Device.h"
 #include "model/devices/dynamics/GateDevice.h"
 #include "model/devices/dynamics/MaximizerDevice.h"
+#include "model/devices/modulation/Chorus2Device.h"
+#include "model/devices/modulation/ChorusDevice.h"
+#include "model/devices/modulation/Flanger2Device.h"
+#include "model/devices/modulation/Phaser2Device.h"
+#include "model/devices/modulation/RingMod2Device.h"
 #include "model/devices/eq/Eq5Device.h"
 #include "model/devices/eq/MixerEqDevice.h"
 #include "model/devices/filters/AnalogFilterDevice.h"
@@ -98,6 +102,8 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TBusCompressorDevice, TBusCompressorDspDevice>(),
       BindNativeKind<TCombDevice, TCombDspDevice>(),
       BindNativeKind<TComb2Device, TComb2DspDevice>(),
+      BindNativeKind<TDelayDevice, TDelayDspDevice>(),
+      BindNativeKind<TReverbDevice, TReverbDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
