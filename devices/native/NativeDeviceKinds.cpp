@@ -6,7 +6,10 @@
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceCreators.h"
 #include "devices/native/NativeDeviceTable.h"
+#include "devices/utility/DcOffsetDspDevice.h"
 #include "devices/utility/GainerDspDevice.h"
+#include "devices/utility/NotePadDspDevice.h"
+#include "devices/utility/PdcTestDelayDspDevice.h"
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/RodudiDevice.h"
 #include "model/devices/SendDevice.h"
@@ -15,7 +18,10 @@
 #include "model/devices/eq/Eq5Device.h"
 #include "model/devices/filters/Filter1Device.h"
 #include "model/devices/filters/Filter2Device.h"
+#include "model/devices/utility/DcOffsetDevice.h"
 #include "model/devices/utility/GainerDevice.h"
+#include "model/devices/utility/NotePadDevice.h"
+#include "model/devices/utility/PdcTestDelayDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
 #include "player/routing/SendDspDevice.h"
@@ -44,7 +50,10 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TFilter1Device, TFilter1DspDevice>(),
       BindNativeKind<TFilter2Device, TFilter2DspDevice>(),
       BindNativeKind<TEq5Device, TEq5DspDevice>(),
+      BindNativeKind<TDcOffsetDevice, TDcOffsetDspDevice>(),
       BindNativeKind<TGainerDevice, TGainerDspDevice>(),
+      BindNativeKind<TNotePadDevice, TNotePadDspDevice>(),
+      BindNativeKind<TPdcTestDelayDevice, TPdcTestDelayDspDevice>(),
       BindNativeKind<TRodudiDevice, TRodudiDspDevice>(&CreateRodudiDspDevice),
       BindNativeKind<TSplitterDevice, TSplitterDspDevice>(&CreateSplitterDspDevice),
       BindNativeKind<TSendDevice, TSendDspDevice>(&CreateSendDspDevice),
