@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,23 @@ protected:
     parameter.AudioValue().SetValue(value);
   }
   static std::string Utf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
+  // dc-blocker-step.txt: "<index> <output>" lines of the 5 Hz blocker over a constant 1000.
+  static std::vector<std::pair<int, double>> DcBlockerStepFixture() {
+    const std::string directory = std::string(LUMBO_TEST_DATA_DIR) + "/devices/";
+    if (IsUpdatingGoldenFiles()) {
+      const std::string command =
+          "/usr/bin/python3 " + directory + "dc-blocker-step.py > " + directory + "dc-blocker-step.txt";
+      EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    std::vector<std::pair<int, double>> lines;
+    std::ifstream in(directory + "dc-blocker-step.txt");
+    int index = 0;
+    double value = 0.0;
+    while (in >> index >> value) {
+      lines.emplace_back(index, value);
+    }
+    return lines;
+  }
 };
 
 // Records, after each change of a Notepad's list, its first paragraph ("" once empty).
@@ -86,10 +106,12 @@ TEST_F(UtilityDeviceTest, AutoDcBlocksAConstantByThePolePerSampleAndAddsNoOffset
   EXPECT_EQ(dsp->Blocker().mCoefficient, 0.9992876207134717);
   TKitStereo block(4096, 1000.0f, 1000.0f);
   Process(*dsp, block);
-  // y[k] = R^k × 1000: the blocker's response to a step of 1000 from rest.
-  for (int k = 0; k < block.Frames(); k += 97) {
-    const double expected = 1000.0 * std::pow(0.9992876207134717, k);
-    EXPECT_NEAR(block.mLeft[k], expected, expected * 1e-6 + 1e-4) << k;
+  // The blocker's response to a step of 1000 from rest, as scipy's lfilter computes it.
+  const std::vector<std::pair<int, double>> expected = DcBlockerStepFixture();
+  ASSERT_GT(expected.size(), 40u);
+  for (const auto& [k, value] : expected) {
+    EXPECT_NEAR(block.mLeft[k], value, 1e-6 * 1000.0) << k;
+    EXPECT_NEAR(value, 1000.0 * std::pow(0.9992876207134717, k), 1e-9) << k;
     EXPECT_EQ(block.mRight[k], block.mLeft[k]) << k;
   }
   // The ramp stood still while the blocker ran.
