@@ -10,6 +10,7 @@
 #include "devices/utility/GainerDspDevice.h"
 #include "devices/utility/NotePadDspDevice.h"
 #include "devices/utility/PdcTestDelayDspDevice.h"
+#include "devices/utility/StereoExpanderDspDevice.h"
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/RodudiDevice.h"
 #include "model/devices/SendDevice.h"
@@ -22,6 +23,7 @@
 #include "model/devices/utility/GainerDevice.h"
 #include "model/devices/utility/NotePadDevice.h"
 #include "model/devices/utility/PdcTestDelayDevice.h"
+#include "model/devices/utility/StereoExpanderDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
 #include "player/routing/SendDspDevice.h"
@@ -50,6 +52,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TFilter1Device, TFilter1DspDevice>(),
       BindNativeKind<TFilter2Device, TFilter2DspDevice>(),
       BindNativeKind<TEq5Device, TEq5DspDevice>(),
+      BindNativeKind<TStereoExpanderDevice, TStereoExpanderDspDevice>(),
       BindNativeKind<TDcOffsetDevice, TDcOffsetDspDevice>(),
       BindNativeKind<TGainerDevice, TGainerDspDevice>(),
       BindNativeKind<TNotePadDevice, TNotePadDspDevice>(),
