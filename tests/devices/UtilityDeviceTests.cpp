@@ -8,6 +8,7 @@
 #include "model/devices/utility/DcOffsetDevice.h"
 #include "model/devices/utility/NotePadDevice.h"
 #include "model/devices/utility/PdcTestDelayDevice.h"
+#include "document/DocumentRoot.h"
 #include "tests/devices/NativeDeviceTestKit.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +243,31 @@ TEST_F(UtilityDeviceTest, NotepadKeepsItsParagraphsInOrderAndResetsLastToFirst) 
   notes->mParagraphs.GetListChangedObservable().RemoveNotifier(watcher.Get(), &TParagraphWatcher::OnChanged);
   EXPECT_EQ(watcher->mFronts, (std::vector<std::string>{"first line", "first line", ""}));
   EXPECT_FALSE(edits.TakeCodes().empty());
+}
+
+TEST_F(UtilityDeviceTest, UndoingANotepadResetBringsTheParagraphsBackInOrder) {
+  const TPtr<TNotePadDevice> notes = CreateAs<TNotePadDevice>("NotePadDevice");
+  Song().Tracks().At(0)->FilterDevices().InsertDevice(notes.Get(), 1, false);
+  PumpUntilIdle();
+  {
+    const TManeuverScope step(&Song());
+    for (const char16_t* text : {u"one", u"two", u"three"}) {
+      notes->mParagraphs.Append(TString(text));
+    }
+  }
+  {
+    const TManeuverScope step(&Song());
+    notes->ResetPropertiesToDefaults();
+  }
+  EXPECT_EQ(notes->mParagraphs.Count(), 0);
+  Song().Undo();
+  ASSERT_EQ(notes->mParagraphs.Count(), 3);
+  EXPECT_EQ(notes->mParagraphs.At(0)->Value(), TString(u"one"));
+  EXPECT_EQ(notes->mParagraphs.At(1)->Value(), TString(u"two"));
+  EXPECT_EQ(notes->mParagraphs.At(2)->Value(), TString(u"three"));
+  Song().Redo();
+  EXPECT_EQ(notes->mParagraphs.Count(), 0);
+  PumpUntilIdle();
 }
 
 TEST_F(UtilityDeviceTest, NotepadPassesTheSignalBitForBit) {
