@@ -24,7 +24,11 @@
 #include "devices/modulation/Phaser2DspDevice.h"
 #include "devices/modulation/RingMod2DspDevice.h"
 #include "devices/native/NativeDeviceTable.h"
+#include "devices/utility/DcOffsetDspDevice.h"
 #include "devices/utility/GainerDspDevice.h"
+#include "devices/utility/NotePadDspDevice.h"
+#include "devices/utility/PdcTestDelayDspDevice.h"
+#include "devices/utility/StereoExpanderDspDevice.h"
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/RodudiDevice.h"
 #include "model/devices/SendDevice.h"
@@ -51,7 +55,11 @@
 #include "model/devices/filters/Comb2Device.h"
 #include "model/devices/filters/CombDevice.h"
 #include "model/devices/filters/Filter3Device.h"
+#include "model/devices/utility/DcOffsetDevice.h"
 #include "model/devices/utility/GainerDevice.h"
+#include "model/devices/utility/NotePadDevice.h"
+#include "model/devices/utility/PdcTestDelayDevice.h"
+#include "model/devices/utility/StereoExpanderDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
 #include "player/routing/SendDspDevice.h"
@@ -83,7 +91,11 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TAnalogFilterDevice, TAnalogFilterDspDevice>(),
       BindNativeKind<TDigitalFilterDevice, TDigitalFilterDspDevice>(),
       BindNativeKind<TEq5Device, TEq5DspDevice>(),
+      BindNativeKind<TStereoExpanderDevice, TStereoExpanderDspDevice>(),
+      BindNativeKind<TDcOffsetDevice, TDcOffsetDspDevice>(),
       BindNativeKind<TGainerDevice, TGainerDspDevice>(),
+      BindNativeKind<TNotePadDevice, TNotePadDspDevice>(),
+      BindNativeKind<TPdcTestDelayDevice, TPdcTestDelayDspDevice>(),
       BindNativeKind<TRodudiDevice, TRodudiDspDevice>(&CreateRodudiDspDevice),
       BindNativeKind<TSplitterDevice, TSplitterDspDevice>(&CreateSplitterDspDevice),
       BindNativeKind<TSendDevice, TSendDspDevice>(&CreateSendDspDevice),

@@ -17,6 +17,14 @@ void TSampleDelayLine::SetDelay(int delay, bool crossfade) {
     mFadeRemaining = 0;
   }
   mDelay = delay;
+  if (delay <= 0 && mReservedSize > 0) {
+    mDelay = 0;
+    ZeroDelayRing(mRing);
+    mWritePos = 0;
+    mSilentCount = RingSize();
+    mFadeRemaining = 0;
+    return;
+  }
   if (delay <= 0) {
     ReleaseDelayRing(mRing);
     mWritePos = 0;
@@ -24,7 +32,7 @@ void TSampleDelayLine::SetDelay(int delay, bool crossfade) {
     mFadeRemaining = 0;
     return;
   }
-  const int size = DelayRingSize(std::max(delay, kFadeLength));
+  const int size = std::max(DelayRingSize(std::max(delay, kFadeLength)), static_cast<int>(mReservedSize));
   if (size != RingSize()) {
     ResizeDelayRing(mRing, size);
     mWritePos = 0;
@@ -43,6 +51,16 @@ void TSampleDelayLine::Release() {
   mSilentCount = 0;
 }
 
+void TSampleDelayLine::Reserve(int delay) {
+  mReservedSize = delay > 0 ? DelayRingSize(std::max(delay, kFadeLength)) : 0;
+  if (mReservedSize > RingSize()) {
+    ResizeDelayRing(mRing, mReservedSize);
+    mWritePos = 0;
+    mSilentCount = mReservedSize;
+    mFadeRemaining = 0;
+  }
+}
+
 void TSampleDelayLine::Clear() {
   if (mRing.empty()) {
     return;
@@ -57,8 +75,10 @@ void TSampleDelayLine::Process(const float* input, float* output, int count) {
   if (count <= 0) {
     return;
   }
-  if (mRing.empty()) {
-    VectorCopy(input, output, count);
+  if (mRing.empty() || mDelay <= 0) {
+    if (output != input) {
+      VectorCopy(input, output, count);
+    }
     return;
   }
   int r = DelayRingIndexBefore(mRing, mWritePos, mDelay - 1);

@@ -29,6 +29,10 @@ public:
   void SetDelay(int delay, bool crossfade);
   // Delay 0, ring freed.
   void Release();
+  // Keeps the ring at least as large as delays up to `delay` need (sizing it now), so that
+  // later SetDelay calls up to that delay allocate nothing; a delay of 0 then zeroes the ring
+  // instead of freeing it. 0 ends the reservation.
+  void Reserve(int delay);
   // Zeros in the whole ring, write position 0, no fade; delay and size stay.
   void Clear();
 
@@ -52,4 +56,5 @@ private:
   int32_t mSilentCount = 0;
   float mFade[kFadeLength] = {};
   int32_t mFadeRemaining = 0;
+  int32_t mReservedSize = 0;
 };

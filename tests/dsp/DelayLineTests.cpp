@@ -155,6 +155,37 @@ TEST(SampleDelayLineTest, AReleasedLinePassesItsInputThrough) {
   EXPECT_EQ(output, std::vector<float>(8, 0.0f));
 }
 
+TEST(SampleDelayLineTest, AReservedRingKeepsItsSizeForShorterDelaysAndZero) {
+  TSampleDelayLine line;
+  line.Reserve(1001);
+  EXPECT_EQ(line.RingSize(), 1024);
+  EXPECT_EQ(line.Delay(), 0);
+  struct TReservedCase {
+    int mDelay;
+    int mFirstOut;
+  };
+  // A delay of D puts sample 1 out at index D - 1; 0 passes the input through.
+  const TReservedCase cases[] = {{40, 39}, {0, 0}, {1001, 1000}, {2, 1}};
+  for (const TReservedCase& c : cases) {
+    SCOPED_TRACE(c.mDelay);
+    line.SetDelay(c.mDelay, false);
+    EXPECT_EQ(line.RingSize(), 1024);
+    line.Clear();
+    std::vector<float> samples = DelayLineCountingSignal(1100);
+    line.Process(samples.data(), samples.data(), 1100);
+    EXPECT_EQ(samples[c.mFirstOut], 1.0f);
+    if (c.mFirstOut > 0) {
+      EXPECT_EQ(samples[c.mFirstOut - 1], 0.0f);
+    }
+  }
+  // A longer delay still grows the ring; ending the reservation lets 0 free it.
+  line.SetDelay(3000, false);
+  EXPECT_EQ(line.RingSize(), 4096);
+  line.Reserve(0);
+  line.SetDelay(0, false);
+  EXPECT_EQ(line.RingSize(), 0);
+}
+
 TEST(StereoSampleDelayLineTest, NoLatencyPassesTheFlagAndTouchesNothing) {
   TStereoSampleDelayLine line;
   line.SetLatency(0, false);

@@ -1,0 +1,7 @@
+#include "devices/utility/NotePadDspDevice.h"
+
+#include "model/devices/utility/NotePadDevice.h"
+
+TNotePadDspDevice::TNotePadDspDevice(TNotePadDevice* document) : TDspDevice(document, kSleepAtOnce) {}
+
+TNotePadDspDevice::~TNotePadDspDevice() = default;
