@@ -38,6 +38,16 @@ public:
 
   void DrawSurface(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect, float alpha,
                    bool useColorKey) override;
+  void DrawSurfaceMasked(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect,
+                         float alpha) override;
+  void DrawSurfaceStretched(const TRectT<int>& rect, const TSurface& source, const TRectT<int>& sourceRect,
+                            float alpha) override;
+  void DrawSurfaceStretchedMasked(const TRectT<int>& rect, const TSurface& source, const TRectT<int>& sourceRect,
+                                  float alpha) override;
+  void DrawSurfaceRecolored(const TPointT<int>& point, const TColor& colour, float alpha, const TSurface& source,
+                            const TRectT<int>& sourceRect) override;
+  void DrawSurfaceRecoloredMasked(const TPointT<int>& point, const TColor& colour, float alpha,
+                                  const TSurface& source, const TRectT<int>& sourceRect) override;
 
   void Fill(const TColor& colour) override;
   // Outside the surface: black, without reading memory (debug builds assert).
@@ -100,6 +110,14 @@ protected:
 
 private:
   // The opaque copy of an equal-sized pixel rectangle, cut to both surfaces and the clip.
+  // The destination and the source rectangle in pixels; false when the destination misses the
+  // clip or nothing can be drawn.
+  bool BlitRects(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect, float alpha,
+                 TRectT<int>& destination, TRectT<int>& sourcePixels) const;
+  // After a scaled blit: this mask takes the source's mask over the clipped destination.
+  void StretchMask(const TRectT<int>& destination, const TSurface& source, const TRectT<int>& sourcePixels);
+  void StretchedCopy(const TRectT<int>& destination, const TSurface& source, const TRectT<int>& sourcePixels,
+                     float alpha, bool useColorKey);
   void CopyUnscaled(const TPointT<int>& destination, const TSurface& source, TRectT<int> sourceRect,
                     bool useColorKey);
   void RecolorPixels(const TRectT<int>& rect, const TColor& light, const TColor& dark, const TColor* key,

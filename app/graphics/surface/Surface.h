@@ -83,6 +83,19 @@ public:
   // pixels when useColorKey is set.
   virtual void DrawSurface(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect,
                            float alpha, bool useColorKey) = 0;
+  // Blended through the source's alpha mask (nothing when the source has none).
+  virtual void DrawSurfaceMasked(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect,
+                                 float alpha) = 0;
+  // sourceRect (the source's units) scaled bilinearly onto rect (this surface's units).
+  virtual void DrawSurfaceStretched(const TRectT<int>& rect, const TSurface& source, const TRectT<int>& sourceRect,
+                                    float alpha) = 0;
+  virtual void DrawSurfaceStretchedMasked(const TRectT<int>& rect, const TSurface& source,
+                                          const TRectT<int>& sourceRect, float alpha) = 0;
+  // The colour, covering by the source's brightness.
+  virtual void DrawSurfaceRecolored(const TPointT<int>& point, const TColor& colour, float alpha,
+                                    const TSurface& source, const TRectT<int>& sourceRect) = 0;
+  virtual void DrawSurfaceRecoloredMasked(const TPointT<int>& point, const TColor& colour, float alpha,
+                                          const TSurface& source, const TRectT<int>& sourceRect) = 0;
 
   // The pixel clip with the colour, no blending.
   virtual void Fill(const TColor& colour) = 0;
