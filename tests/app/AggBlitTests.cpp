@@ -3,6 +3,8 @@
 #include "SurfaceTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
+#include <agg_path_storage_integer.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -202,4 +204,98 @@ TEST(AggBlitTest, AWarmRendererBlitsWithoutAllocating) {
   renderer.BlitSurface({3, 3, 16, 16}, *source, {0, 0, 16, 16}, 0.7f, true, kBlitBlack);
   renderer.BlitSurface({2, 2, 40, 40}, *source, {0, 0, 16, 16}, 0.7f, false, kBlitBlack);
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
+}
+
+namespace {
+
+// A 16×16 source whose every pixel tells its own position: red = x · 16, green = y · 16.
+TPtr<TMemoryTestSurface> PositionSource(int size = 16) {
+  auto source = TMemoryTestSurface::Make(size, size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      source->SetPixel({x, y}, TColor((x * 16) % 256, (y * 16) % 256, 100), 1.0f);
+    }
+  }
+  return source;
+}
+
+}  // namespace
+
+TEST(AggSurfaceFillTest, TheSourceRepeatsFromTheOriginAndWrapsSeamlessly) {
+  auto source = PositionSource();
+  auto target = BlackTarget(120, 60);
+  target->Renderer()->FillRoundRectWithSurface({0, 0, 100, 50}, {0.0f, 0.0f}, *source, 1.0f, 0, 0, 0, 0);
+  for (const TPointT<int> point : {TPointT<int>(1, 1), TPointT<int>(17, 1), TPointT<int>(40, 33), TPointT<int>(98, 48)}) {
+    EXPECT_EQ(target->GetPixel(point), TColor((point.mX % 16) * 16, (point.mY % 16) * 16, 100)) << point.mX;
+  }
+  EXPECT_EQ(target->GetPixel({0, 0}), kBlitBlack);
+  EXPECT_EQ(target->GetPixel({99, 49}), kBlitBlack);
+
+  // An origin right of and below the shape: negative source positions still wrap, and an
+  // origin inside the shape leaves no doubled column or row.
+  target->Fill(kBlitBlack);
+  target->Renderer()->FillRoundRectWithSurface({0, 0, 100, 50}, {107.0f, 53.0f}, *source, 1.0f, 0, 0, 0, 0);
+  for (int x = 1; x < 99; ++x) {
+    const int sx = ((x - 107) % 16 + 16) % 16;
+    ASSERT_EQ(target->GetPixel({x, 10}), TColor(sx * 16, ((10 - 53) % 16 + 16) % 16 * 16, 100)) << x;
+  }
+  target->Fill(kBlitBlack);
+  target->Renderer()->FillRoundRectWithSurface({0, 0, 100, 50}, {50.0f, 20.0f}, *source, 1.0f, 0, 0, 0, 0);
+  EXPECT_EQ(target->GetPixel({49, 19}), TColor(15 * 16, 15 * 16, 100));
+  EXPECT_EQ(target->GetPixel({50, 20}), TColor(0, 0, 100));
+
+  // A large enough source at the shape's corner is copied, not repeated.
+  auto large = PositionSource(200);
+  target->Fill(kBlitBlack);
+  target->Renderer()->FillRoundRectWithSurface({0, 0, 100, 50}, {0.0f, 0.0f}, *large, 0.5f, 0, 0, 0, 0);
+  EXPECT_NEAR(target->GetPixel({17, 3}).mRed, (17 * 16 % 256) / 2, 2);
+}
+
+TEST(AggSurfaceFillTest, FractionalOriginsAndTinySourcesReadOnlyTheSource) {
+  // AddressSanitizer guards the reads: the source memory ends right after its last pixel.
+  auto source = PositionSource(10);
+  auto target = BlackTarget(40, 40);
+  target->Renderer()->FillPolygonWithSurface({{5.0f, 5.0f}, {15.0f, 5.0f}, {15.0f, 15.0f}, {5.0f, 15.0f}},
+                                             {0.3f, 0.7f}, *source, 1.0f);
+  EXPECT_NE(target->GetPixel({10, 10}), kBlitBlack);
+  target->Renderer()->FillEllipseWithSurface({20.0f, 20.0f}, 15.0f, 9.5f, {-0.5f, 0.5f}, *source, 0.5f);
+  EXPECT_NE(target->GetPixel({20, 20}), kBlitBlack);
+  auto empty = TMemoryTestSurface::Make(0, 0);
+  target->Fill(kBlitBlack);
+  target->Renderer()->FillEllipseWithSurface({20.0f, 20.0f}, 15.0f, 15.0f, {0.0f, 0.0f}, *empty, 1.0f);
+  EXPECT_EQ(target->GetPixel({20, 20}), kBlitBlack);
+}
+
+TEST(AggSurfaceFillTest, SurfaceFilledEllipsesHaveBinaryEdges) {
+  auto source = TMemoryTestSurface::Make(4, 4);
+  source->Fill(kBlitWhite);
+  auto target = BlackTarget(40, 40);
+  target->FillEllipseWithSurface({20.0f, 20.0f}, 12.3f, 12.3f, {0.0f, 0.0f}, *source, 1.0f);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const TColor pixel = target->GetPixel({x, y});
+      ASSERT_TRUE(pixel == kBlitBlack || pixel == kBlitWhite) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(target->GetPixel({20, 20}), kBlitWhite);
+  target->Fill(kBlitBlack);
+  target->FillRoundRectWithSurface({0, 0, 10, 10}, {0, 0}, *source, 1.0f, 0, 0, 0, 0);
+  target->FillPolygonWithSurface({{20.0f, 20.0f}, {30.0f, 20.0f}, {30.0f, 30.0f}}, {0.0f, 0.0f}, *source, 1.0f);
+  EXPECT_EQ(target->GetPixel({5, 5}), kBlitWhite);
+  EXPECT_EQ(target->GetPixel({28, 22}), kBlitWhite);
+  EXPECT_EQ(target->GetPixel({22, 28}), kBlitBlack);
+}
+
+TEST(AggRendererPathTest, IntegerPathsAreMovedAndTheirCurvesFilled) {
+  TIntegerPath path;
+  path.move_to(0, 0);
+  path.line_to(10 * 64, 0);
+  path.curve3(10 * 64, 10 * 64, 0, 10 * 64);
+  path.line_to(0, 0);
+  auto target = BlackTarget(30, 30);
+  target->Renderer()->FillIntegerPath(path, {5, 5}, kBlitWhite, 1.0f);
+  EXPECT_GE(target->GetPixel({6, 6}).mRed, 240);
+  EXPECT_GE(target->GetPixel({10, 10}).mRed, 240);
+  EXPECT_EQ(target->GetPixel({4, 4}), kBlitBlack);
+  EXPECT_EQ(target->GetPixel({14, 14}), kBlitBlack);  // outside the curve's bulge
 }

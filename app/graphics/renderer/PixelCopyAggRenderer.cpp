@@ -4,9 +4,13 @@
 #include "app/graphics/surface/PixelCopySurface.h"
 #include "app/graphics/text/TextGamma.h"
 
+#include <agg_bounding_rect.h>
+#include <agg_conv_curve.h>
 #include <agg_conv_stroke.h>
+#include <agg_conv_transform.h>
 #include <agg_ellipse.h>
 #include <agg_path_storage.h>
+#include <agg_path_storage_integer.h>
 #include <agg_pixfmt_rgb.h>
 #include <agg_pixfmt_rgb_packed.h>
 #include <agg_pixfmt_rgba.h>
@@ -184,6 +188,42 @@ public:
 private:
   const TAdaptor& mAdaptor;
   const agg::trans_affine& mInverse;
+};
+
+// The source repeated in both directions: the position of a span's first pixel centre is
+// wrapped into the source, then steps along its row.
+template <class TAdaptor>
+class TImageTileSpanGenerator {
+public:
+  TImageTileSpanGenerator(const TAdaptor& adaptor, const agg::trans_affine& inverse, int width, int height)
+      : mAdaptor(adaptor), mInverse(inverse), mWidth(width), mHeight(height) {}
+  void prepare() {}
+  void generate(agg::rgba8* span, int x, int y, unsigned len) {
+    double fx = x + 0.5;
+    double fy = y + 0.5;
+    mInverse.transform(&fx, &fy);
+    // Rounded down, not towards zero: left of and above the origin the pattern goes on without
+    // repeating the column or row that touches it.
+    int sx = Wrap(std::floor(fx), mWidth);
+    const int sy = Wrap(std::floor(fy), mHeight);
+    for (unsigned i = 0; i < len; ++i) {
+      span[i] = mAdaptor(sx, sy);
+      if (++sx == mWidth) {
+        sx = 0;
+      }
+    }
+  }
+
+private:
+  // Whatever the position (far left or above included), an index inside the source.
+  static int Wrap(double position, int size) {
+    const long long remainder = static_cast<long long>(position) % size;
+    return int(remainder < 0 ? remainder + size : remainder);
+  }
+  const TAdaptor& mAdaptor;
+  const agg::trans_affine& mInverse;
+  int mWidth;
+  int mHeight;
 };
 
 // Exact transformation of every pixel centre, in 1/256 pixel.
@@ -391,6 +431,41 @@ public:
                    sourceRect);
   }
 
+  void FillIntegerPath(const TIntegerPath& path, const TPointT<int>& offset, const TColor& colour,
+                       float alpha) override {
+    TIntegerPath& readable = const_cast<TIntegerPath&>(path);  // reading moves only its cursor
+    agg::conv_curve<TIntegerPath> curves(readable);
+    curves.approximation_scale(4.0);
+    agg::trans_affine moved = agg::trans_affine_translation(offset.mX, offset.mY);
+    agg::conv_transform<agg::conv_curve<TIntegerPath>> transformed(curves, moved);
+    if (PrepareSolid(colour, alpha)) {
+      mRasterizer.add_path(transformed);
+      agg::render_scanlines(mRasterizer, mUnpackedScanline, mSolid);
+    }
+  }
+
+  void FillRoundRectWithSurface(const TRectT<int>& rect, const TPointT<float>& origin, const TSurface& source,
+                                float alpha, float topLeft, float topRight, float bottomLeft,
+                                float bottomRight) override {
+    agg::rounded_rect shape(rect.mX + 1.0, rect.mY + 1.0, rect.mX + rect.mWidth - 1.0, rect.mY + rect.mHeight - 1.0,
+                            0.0);
+    SetCornerRadii(shape, topLeft, topRight, bottomLeft, bottomRight);
+    FillShapeWithSurface(shape, origin, source, alpha);
+  }
+
+  void FillPolygonWithSurface(const TFloatPointList& points, const TPointT<float>& origin, const TSurface& source,
+                              float alpha) override {
+    if (BuildPath(points, true)) {
+      FillShapeWithSurface(mPath, origin, source, alpha);
+    }
+  }
+
+  void FillEllipseWithSurface(const TPointT<float>& centre, float rx, float ry, const TPointT<float>& origin,
+                              const TSurface& source, float alpha) override {
+    agg::ellipse shape(centre.mX, centre.mY, rx, ry, EllipseSteps(rx, ry));
+    FillShapeWithSurface(shape, origin, source, alpha);
+  }
+
   int GammaLoadCount() const override { return mGammaLoadCount; }
 
 private:
@@ -417,6 +492,47 @@ private:
     mImageRasterizer.clip_box(clip.mX - 2, clip.mY - 2, clip.mX + clip.mWidth + 1, clip.mY + clip.mHeight + 1);
     mImageRasterizer.reset();
     return true;
+  }
+
+  template <class TShape>
+  void FillShapeWithSurface(TShape& shape, const TPointT<float>& origin, const TSurface& source, float alpha) {
+    const TSourceView<TPixfmt> view(source);
+    if (view.mWidth <= 0 || view.mHeight <= 0 || !(alpha > 0.0f) || !PrepareImage()) {
+      return;
+    }
+    const agg::trans_affine inverse = agg::trans_affine_translation(-double(origin.mX), -double(origin.mY));
+    double x1 = 0.0;
+    double y1 = 0.0;
+    double x2 = 0.0;
+    double y2 = 0.0;
+    if (!agg::bounding_rect_single(shape, 0, &x1, &y1, &x2, &y2)) {
+      return;
+    }
+    // The source positions the copy would read, one more on every side: a fractional origin
+    // can move the reads a column or a row past the rounded box.
+    const int firstX = int(std::floor(x1 - origin.mX)) - 1;
+    const int firstY = int(std::floor(y1 - origin.mY)) - 1;
+    const int lastX = int(std::ceil(x2 - origin.mX)) + 1;
+    const int lastY = int(std::ceil(y2 - origin.mY)) + 1;
+    const bool inside = firstX >= 0 && firstY >= 0 && lastX < view.mWidth && lastY < view.mHeight;
+    mImageRasterizer.add_path(shape);
+    if (alpha < 1.0f) {
+      RenderShapeSpans(TAlphaImageSource<TPixfmt>{view, BlitOpacity(alpha)}, inverse, view, inside);
+    } else {
+      RenderShapeSpans(TOpaqueImageSource<TPixfmt>{view}, inverse, view, inside);
+    }
+  }
+
+  template <class TAdaptor>
+  void RenderShapeSpans(const TAdaptor& adaptor, const agg::trans_affine& inverse, const TSourceView<TPixfmt>& view,
+                        bool inside) {
+    if (inside) {
+      TImageCopySpanGenerator<TAdaptor> generator(adaptor, inverse);
+      agg::render_scanlines_bin(mImageRasterizer, mBinScanline, mBase, mSpans, generator);
+    } else {
+      TImageTileSpanGenerator<TAdaptor> generator(adaptor, inverse, view.mWidth, view.mHeight);
+      agg::render_scanlines_bin(mImageRasterizer, mBinScanline, mBase, mSpans, generator);
+    }
   }
 
   template <class TAdaptor>

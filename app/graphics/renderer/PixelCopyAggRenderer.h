@@ -21,7 +21,14 @@
 class TAlphaMask;
 class TSurface;
 
+namespace agg {
+template <class T, unsigned CoordShift>
+class path_storage_integer;
+}
+
 using TFloatPointList = std::vector<TPointT<float>>;
+// A path in 1/64 pixel with lines and curves.
+using TIntegerPath = agg::path_storage_integer<int, 6>;
 
 class TPixelCopyAggRenderer : public TReferenceCountable {
 public:
@@ -42,6 +49,19 @@ public:
   virtual void DrawEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha,
                            float width) = 0;
   virtual void FillEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha) = 0;
+  // The path moved by the offset, its curves flattened finely.
+  virtual void FillIntegerPath(const TIntegerPath& path, const TPointT<int>& offset, const TColor& colour,
+                               float alpha) = 0;
+
+  // Shapes filled with a locked surface of the same pixel format, its top-left corner at the
+  // origin and repeated where it does not cover the shape. The edges are not anti-aliased.
+  virtual void FillRoundRectWithSurface(const TRectT<int>& rect, const TPointT<float>& origin, const TSurface& source,
+                                        float alpha, float topLeft, float topRight, float bottomLeft,
+                                        float bottomRight) = 0;
+  virtual void FillPolygonWithSurface(const TFloatPointList& points, const TPointT<float>& origin,
+                                      const TSurface& source, float alpha) = 0;
+  virtual void FillEllipseWithSurface(const TPointT<float>& centre, float rx, float ry, const TPointT<float>& origin,
+                                      const TSurface& source, float alpha) = 0;
 
   // Copies of another locked surface of the same pixel format, scaled bilinearly when the
   // sizes differ. The source rectangle is cut to the source surface (the destination shrinks

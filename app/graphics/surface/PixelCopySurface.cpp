@@ -413,6 +413,42 @@ void TPixelCopySurface::FillEllipse(const TPointT<float>& centre, float rx, floa
   }
 }
 
+void TPixelCopySurface::FillPolygonWithSurface(const std::vector<TPointT<float>>& points,
+                                               const TPointT<float>& origin, const TSurface& source, float alpha) {
+  if (alpha > 0.0f && ScalePath(points, -1.0f)) {
+    const float factor = ScaleFactor();
+    mRenderer->FillPolygonWithSurface(mScaledPath, {origin.mX * factor, origin.mY * factor}, source, alpha);
+  }
+}
+
+void TPixelCopySurface::FillRoundRectWithSurface(const TRectT<int>& rect, const TPointT<int>& origin,
+                                                 const TSurface& source, float alpha, float topLeft, float topRight,
+                                                 float bottomLeft, float bottomRight) {
+  const TRectT<int> area = RectToPixels(rect);
+  if (alpha > 0.0f && mRenderer && area.Intersects(mPixelClip)) {
+    const TPointT<int> pattern = UnscaleByRatio(origin, mScaleRatio);
+    mRenderer->FillRoundRectWithSurface(area, {float(pattern.mX), float(pattern.mY)}, source, alpha, topLeft,
+                                        topRight, bottomLeft, bottomRight);
+  }
+}
+
+void TPixelCopySurface::FillCircleWithSurface(const TPointT<float>& centre, float radius, const TPointT<float>& origin,
+                                              const TSurface& source, float alpha) {
+  FillEllipseWithSurface(centre, radius, radius, origin, source, alpha);
+}
+
+void TPixelCopySurface::FillEllipseWithSurface(const TPointT<float>& centre, float rx, float ry,
+                                               const TPointT<float>& origin, const TSurface& source, float alpha) {
+  if (!(alpha > 0.0f) || !mRenderer || rx < 0.0f || ry < 0.0f) {
+    return;
+  }
+  const TPointT<float> c = ScaleEllipse(centre, rx, ry);
+  if (FloatBoxVisible(c.mX - rx, c.mY - ry, 2.0f * rx, 2.0f * ry)) {
+    const float factor = ScaleFactor();
+    mRenderer->FillEllipseWithSurface(c, rx, ry, {origin.mX * factor, origin.mY * factor}, source, alpha);
+  }
+}
+
 void TPixelCopySurface::DrawVerticalLine(const TPointT<int>& point, int length, const TColor& colour, float alpha) {
   if (!(alpha > 0.0f)) {
     return;

@@ -76,6 +76,15 @@ public:
   void DrawEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha,
                    float width) override;
   void FillEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha) override;
+  void FillPolygonWithSurface(const std::vector<TPointT<float>>& points, const TPointT<float>& origin,
+                              const TSurface& source, float alpha) override;
+  void FillRoundRectWithSurface(const TRectT<int>& rect, const TPointT<int>& origin, const TSurface& source,
+                                float alpha, float topLeft, float topRight, float bottomLeft,
+                                float bottomRight) override;
+  void FillCircleWithSurface(const TPointT<float>& centre, float radius, const TPointT<float>& origin,
+                             const TSurface& source, float alpha) override;
+  void FillEllipseWithSurface(const TPointT<float>& centre, float rx, float ry, const TPointT<float>& origin,
+                              const TSurface& source, float alpha) override;
 
   void Recolor(const TRectT<int>& rect, const TColor& light, const TColor& dark, float bias) override;
   void RecolorExceptKey(const TRectT<int>& rect, const TColor& light, const TColor& dark, const TColor& key,
