@@ -1,11 +1,16 @@
 #include "app/graphics/renderer/PixelCopyAggRenderer.h"
 
+#include "app/graphics/surface/AlphaMask.h"
 #include "app/graphics/surface/PixelCopySurface.h"
 #include "app/graphics/text/TextGamma.h"
 
+#include <agg_bounding_rect.h>
+#include <agg_conv_curve.h>
 #include <agg_conv_stroke.h>
+#include <agg_conv_transform.h>
 #include <agg_ellipse.h>
 #include <agg_path_storage.h>
+#include <agg_path_storage_integer.h>
 #include <agg_pixfmt_rgb.h>
 #include <agg_pixfmt_rgb_packed.h>
 #include <agg_pixfmt_rgba.h>
@@ -15,9 +20,16 @@
 #include <agg_rendering_buffer.h>
 #include <agg_rounded_rect.h>
 #include <agg_scanline_p.h>
+#include <agg_scanline_bin.h>
 #include <agg_scanline_u.h>
+#include <agg_span_allocator.h>
+#include <agg_span_image_filter_rgba.h>
+#include <agg_trans_affine.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -47,6 +59,265 @@ unsigned EllipseSteps(double rx, double ry) {
     return 4;
   }
   return unsigned(std::trunc(agg::pi / std::acos(ra / (ra + 0.125))));
+}
+
+// The opacity byte of a blit: the low byte of trunc(alpha · 255), with alpha clamped first.
+unsigned BlitOpacity(float alpha) { return AlphaColourByte(alpha); }
+
+// Reads a locked surface's pixels with the renderer's pixel format.
+template <class TPixfmt>
+struct TSourceView {
+  explicit TSourceView(const TSurface& surface)
+      : mRows(surface.Pixels(), unsigned(surface.Size().mX), unsigned(surface.Size().mY), surface.Pitch()),
+        mPixels(mRows), mWidth(surface.Size().mX), mHeight(surface.Size().mY) {}
+  agg::rgba8 Pixel(int x, int y) const { return agg::rgba8(mPixels.pixel(x, y)); }
+  agg::rendering_buffer mRows;
+  TPixfmt mPixels;
+  int mWidth;
+  int mHeight;
+};
+
+// The mask byte at a source position, 0 outside the mask.
+unsigned MaskByte(const TAlphaMask& mask, int x, int y) {
+  const TPointT<int> size = mask.Size();
+  if (x < 0 || y < 0 || x >= size.mX || y >= size.mY) {
+    return 0;
+  }
+  return unsigned(std::lround(mask.GetAlpha({x, y}) * 255.0f));
+}
+
+// The source adaptors: each turns a source position into the colour that is blended.
+template <class TPixfmt>
+struct TOpaqueImageSource {
+  const TSourceView<TPixfmt>& mView;
+  agg::rgba8 operator()(int x, int y) const { return mView.Pixel(x, y); }
+};
+
+template <class TPixfmt>
+struct TAlphaImageSource {
+  const TSourceView<TPixfmt>& mView;
+  unsigned mOpacity;
+  agg::rgba8 operator()(int x, int y) const {
+    agg::rgba8 c = mView.Pixel(x, y);
+    c.a = agg::int8u((mOpacity * c.a) >> 8);
+    return c;
+  }
+};
+
+template <class TPixfmt>
+struct TColorKeyImageSource {
+  const TSourceView<TPixfmt>& mView;
+  unsigned mOpacity;
+  agg::int8u mKey[4];
+  agg::rgba8 operator()(int x, int y) const {
+    const agg::int8u* stored = mView.mPixels.pix_ptr(x, y);
+    bool keyed;
+    if constexpr (TPixfmt::pix_width == 2) {
+      uint16_t word = 0;
+      uint16_t key = 0;
+      std::memcpy(&word, stored, 2);
+      std::memcpy(&key, mKey, 2);
+      // A 555 pixel may carry bit 15 or not, depending on who wrote it: only colour bits count.
+      const uint16_t compared = std::is_same_v<TPixfmt, TPixfmtRgb555> ? 0x7FFF : 0xFFFF;
+      keyed = (word & compared) == (key & compared);
+    } else {
+      keyed = std::memcmp(stored, mKey, TPixfmt::pix_width) == 0;
+    }
+    return keyed ? agg::rgba8(0, 0, 0, 0) : TAlphaImageSource<TPixfmt>{mView, mOpacity}(x, y);
+  }
+};
+
+template <class TPixfmt>
+struct TMaskedImageSource {
+  const TSourceView<TPixfmt>& mView;
+  const TAlphaMask& mMask;
+  unsigned mOpacity;
+  agg::rgba8 operator()(int x, int y) const {
+    agg::rgba8 c = mView.Pixel(x, y);
+    c.a = agg::int8u((mOpacity * c.a * MaskByte(mMask, x, y)) >> 16);
+    return c;
+  }
+};
+
+template <class TPixfmt>
+struct TRecoloredImageSource {
+  const TSourceView<TPixfmt>& mView;
+  agg::rgba8 mColour;
+  unsigned mOpacity;
+  agg::rgba8 operator()(int x, int y) const {
+    const agg::rgba8 c = mView.Pixel(x, y);
+    agg::rgba8 result = mColour;
+    result.a = agg::int8u((((unsigned(c.r) + c.g + c.b) / 3) * mOpacity) >> 8);
+    return result;
+  }
+};
+
+template <class TPixfmt>
+struct TMaskedRecoloredImageSource {
+  const TSourceView<TPixfmt>& mView;
+  const TAlphaMask& mMask;
+  agg::rgba8 mColour;
+  unsigned mOpacity;
+  agg::rgba8 operator()(int x, int y) const {
+    const agg::rgba8 c = mView.Pixel(x, y);
+    agg::rgba8 result = mColour;
+    result.a = agg::int8u((((unsigned(c.r) + c.g + c.b) / 3) * mOpacity * MaskByte(mMask, x, y)) >> 16);
+    return result;
+  }
+};
+
+// Consecutive source pixels from the transformed centre of a span's first pixel; used only
+// where every position lies inside the source.
+template <class TAdaptor>
+class TImageCopySpanGenerator {
+public:
+  TImageCopySpanGenerator(const TAdaptor& adaptor, const agg::trans_affine& inverse)
+      : mAdaptor(adaptor), mInverse(inverse) {}
+  void prepare() {}
+  void generate(agg::rgba8* span, int x, int y, unsigned len) {
+    double sx = x + 0.5;
+    double sy = y + 0.5;
+    mInverse.transform(&sx, &sy);
+    const int ix = int(std::trunc(sx));
+    const int iy = int(std::trunc(sy));
+    for (unsigned i = 0; i < len; ++i) {
+      span[i] = mAdaptor(ix + int(i), iy);
+    }
+  }
+
+private:
+  const TAdaptor& mAdaptor;
+  const agg::trans_affine& mInverse;
+};
+
+// The source repeated in both directions: the position of a span's first pixel centre is
+// wrapped into the source, then steps along its row.
+template <class TAdaptor>
+class TImageTileSpanGenerator {
+public:
+  TImageTileSpanGenerator(const TAdaptor& adaptor, const agg::trans_affine& inverse, int width, int height)
+      : mAdaptor(adaptor), mInverse(inverse), mWidth(width), mHeight(height) {}
+  void prepare() {}
+  void generate(agg::rgba8* span, int x, int y, unsigned len) {
+    double fx = x + 0.5;
+    double fy = y + 0.5;
+    mInverse.transform(&fx, &fy);
+    // Rounded down, not towards zero: left of and above the origin the pattern goes on without
+    // repeating the column or row that touches it.
+    int sx = Wrap(std::floor(fx), mWidth);
+    const int sy = Wrap(std::floor(fy), mHeight);
+    for (unsigned i = 0; i < len; ++i) {
+      span[i] = mAdaptor(sx, sy);
+      if (++sx == mWidth) {
+        sx = 0;
+      }
+    }
+  }
+
+private:
+  // Whatever the position (far left or above included), an index inside the source.
+  static int Wrap(double position, int size) {
+    const long long remainder = static_cast<long long>(position) % size;
+    return int(remainder < 0 ? remainder + size : remainder);
+  }
+  const TAdaptor& mAdaptor;
+  const agg::trans_affine& mInverse;
+  int mWidth;
+  int mHeight;
+};
+
+// Exact transformation of every pixel centre, in 1/256 pixel.
+class TExactInterpolator {
+public:
+  explicit TExactInterpolator(const agg::trans_affine& inverse) : mInverse(inverse) {}
+  void begin(double x, double y, unsigned) {
+    mX = x;
+    mY = y;
+  }
+  void operator++() { mX += 1.0; }
+  void coordinates(int* x, int* y) const {
+    double sx = mX;
+    double sy = mY;
+    mInverse.transform(&sx, &sy);
+    *x = int(std::trunc(sx * double(agg::image_subpixel_scale)));
+    *y = int(std::trunc(sy * double(agg::image_subpixel_scale)));
+  }
+
+private:
+  const agg::trans_affine& mInverse;
+  double mX = 0.0;
+  double mY = 0.0;
+};
+
+// Bilinear samples clamped into the source, each passed through the adaptor.
+template <class TAdaptor>
+class TClampedAdaptorAccessor {
+public:
+  using color_type = agg::rgba8;
+  using order_type = agg::order_rgba;
+  TClampedAdaptorAccessor(const TAdaptor& adaptor, int width, int height)
+      : mAdaptor(adaptor), mWidth(width), mHeight(height) {}
+  const agg::int8u* span(int x, int y, unsigned) {
+    mX = x;
+    mStartX = x;
+    mY = y;
+    return Fetch();
+  }
+  const agg::int8u* next_x() {
+    ++mX;
+    return Fetch();
+  }
+  const agg::int8u* next_y() {
+    ++mY;
+    mX = mStartX;
+    return Fetch();
+  }
+
+private:
+  const agg::int8u* Fetch() {
+    const int x = mX < 0 ? 0 : (mX >= mWidth ? mWidth - 1 : mX);
+    const int y = mY < 0 ? 0 : (mY >= mHeight ? mHeight - 1 : mY);
+    const agg::rgba8 c = mAdaptor(x, y);
+    mSample[0] = c.r;
+    mSample[1] = c.g;
+    mSample[2] = c.b;
+    mSample[3] = c.a;
+    return mSample;
+  }
+  const TAdaptor& mAdaptor;
+  int mWidth;
+  int mHeight;
+  int mX = 0;
+  int mStartX = 0;
+  int mY = 0;
+  agg::int8u mSample[4] = {};
+};
+
+// The source rectangle cut to the source surface, the destination cut by the same share;
+// false when nothing is left.
+bool CutBlitToSource(TRectT<int>& destination, TRectT<int>& sourceRect, const TPointT<int>& sourceSize) {
+  if (sourceRect.mWidth <= 0 || sourceRect.mHeight <= 0 || destination.mWidth <= 0 || destination.mHeight <= 0) {
+    return false;
+  }
+  const double fx = double(destination.mWidth) / sourceRect.mWidth;
+  const double fy = double(destination.mHeight) / sourceRect.mHeight;
+  const int x1 = std::max(sourceRect.mX, 0);
+  const int y1 = std::max(sourceRect.mY, 0);
+  const int x2 = std::min(sourceRect.mX + sourceRect.mWidth, sourceSize.mX);
+  const int y2 = std::min(sourceRect.mY + sourceRect.mHeight, sourceSize.mY);
+  if (x2 <= x1 || y2 <= y1) {
+    return false;
+  }
+  if (x1 == sourceRect.mX && y1 == sourceRect.mY && x2 - x1 == sourceRect.mWidth && y2 - y1 == sourceRect.mHeight) {
+    return true;
+  }
+  const int dx1 = destination.mX + int(std::lround((x1 - sourceRect.mX) * fx));
+  const int dy1 = destination.mY + int(std::lround((y1 - sourceRect.mY) * fy));
+  const int dx2 = destination.mX + int(std::lround((x2 - sourceRect.mX) * fx));
+  const int dy2 = destination.mY + int(std::lround((y2 - sourceRect.mY) * fy));
+  destination = TRectT<int>(dx1, dy1, dx2 - dx1, dy2 - dy1);
+  sourceRect = TRectT<int>(x1, y1, x2 - x1, y2 - y1);
+  return destination.mWidth > 0 && destination.mHeight > 0;
 }
 
 template <class TPixfmt>
@@ -123,9 +394,176 @@ public:
     }
   }
 
+  void BlitSurface(const TRectT<int>& destination, const TSurface& source, const TRectT<int>& sourceRect,
+                   float alpha, bool useColorKey, const TColor& colorKey) override {
+    const TSourceView<TPixfmt> view(source);
+    const unsigned k = BlitOpacity(alpha);
+    if (useColorKey) {
+      TColorKeyImageSource<TPixfmt> adaptor{view, k, {}};
+      StoredKey(colorKey, adaptor.mKey);
+      BlitFromSource(destination, view, adaptor, sourceRect);
+    } else if (alpha < 1.0f) {
+      BlitFromSource(destination, view, TAlphaImageSource<TPixfmt>{view, k}, sourceRect);
+    } else {
+      BlitFromSource(destination, view, TOpaqueImageSource<TPixfmt>{view}, sourceRect);
+    }
+  }
+
+  void BlitSurfaceMasked(const TRectT<int>& destination, const TSurface& source, const TRectT<int>& sourceRect,
+                         const TAlphaMask& mask, float alpha) override {
+    const TSourceView<TPixfmt> view(source);
+    BlitFromSource(destination, view, TMaskedImageSource<TPixfmt>{view, mask, BlitOpacity(alpha)}, sourceRect);
+  }
+
+  void BlitSurfaceRecolored(const TRectT<int>& destination, const TSurface& source, const TRectT<int>& sourceRect,
+                            const TColor& colour, float alpha) override {
+    const TSourceView<TPixfmt> view(source);
+    BlitFromSource(destination, view, TRecoloredImageSource<TPixfmt>{view, ColourBytes(colour), BlitOpacity(alpha)},
+                   sourceRect);
+  }
+
+  void BlitSurfaceRecoloredMasked(const TRectT<int>& destination, const TSurface& source,
+                                  const TRectT<int>& sourceRect, const TAlphaMask& mask, const TColor& colour,
+                                  float alpha) override {
+    const TSourceView<TPixfmt> view(source);
+    BlitFromSource(destination, view,
+                   TMaskedRecoloredImageSource<TPixfmt>{view, mask, ColourBytes(colour), BlitOpacity(alpha)},
+                   sourceRect);
+  }
+
+  void FillIntegerPath(const TIntegerPath& path, const TPointT<int>& offset, const TColor& colour,
+                       float alpha) override {
+    TIntegerPath& readable = const_cast<TIntegerPath&>(path);  // reading moves only its cursor
+    agg::conv_curve<TIntegerPath> curves(readable);
+    curves.approximation_scale(4.0);
+    agg::trans_affine moved = agg::trans_affine_translation(offset.mX, offset.mY);
+    agg::conv_transform<agg::conv_curve<TIntegerPath>> transformed(curves, moved);
+    if (PrepareSolid(colour, alpha)) {
+      mRasterizer.add_path(transformed);
+      agg::render_scanlines(mRasterizer, mUnpackedScanline, mSolid);
+    }
+  }
+
+  void FillRoundRectWithSurface(const TRectT<int>& rect, const TPointT<float>& origin, const TSurface& source,
+                                float alpha, float topLeft, float topRight, float bottomLeft,
+                                float bottomRight) override {
+    agg::rounded_rect shape(rect.mX + 1.0, rect.mY + 1.0, rect.mX + rect.mWidth - 1.0, rect.mY + rect.mHeight - 1.0,
+                            0.0);
+    SetCornerRadii(shape, topLeft, topRight, bottomLeft, bottomRight);
+    FillShapeWithSurface(shape, origin, source, alpha);
+  }
+
+  void FillPolygonWithSurface(const TFloatPointList& points, const TPointT<float>& origin, const TSurface& source,
+                              float alpha) override {
+    if (BuildPath(points, true)) {
+      FillShapeWithSurface(mPath, origin, source, alpha);
+    }
+  }
+
+  void FillEllipseWithSurface(const TPointT<float>& centre, float rx, float ry, const TPointT<float>& origin,
+                              const TSurface& source, float alpha) override {
+    agg::ellipse shape(centre.mX, centre.mY, rx, ry, EllipseSteps(rx, ry));
+    FillShapeWithSurface(shape, origin, source, alpha);
+  }
+
   int GammaLoadCount() const override { return mGammaLoadCount; }
 
 private:
+  static agg::rgba8 ColourBytes(const TColor& colour) {
+    return agg::rgba8(agg::int8u(colour.mRed), agg::int8u(colour.mGreen), agg::int8u(colour.mBlue), 255);
+  }
+
+  // The key colour in the stored pixel form of this format.
+  static void StoredKey(const TColor& colour, agg::int8u (&key)[4]) {
+    agg::rendering_buffer rows(key, 1, 1, 4);
+    TPixfmt pixels(rows);
+    pixels.copy_pixel(0, 0, typename TPixfmt::color_type(ColourBytes(colour)));
+  }
+
+  // Clip boxes of the image operations; false when the clip is empty.
+  bool PrepareImage() {
+    const auto* software = dynamic_cast<const TPixelCopySurface*>(&mSurface);
+    const TRectT<int> clip = software ? software->PixelClip() : TRectT<int>(0, 0, mSurface.Size().mX, mSurface.Size().mY);
+    if (clip.IsEmpty()) {
+      return false;
+    }
+    mBase.reset_clipping(true);
+    mBase.clip_box(clip.mX, clip.mY, clip.mX + clip.mWidth - 1, clip.mY + clip.mHeight - 1);
+    mImageRasterizer.clip_box(clip.mX - 2, clip.mY - 2, clip.mX + clip.mWidth + 1, clip.mY + clip.mHeight + 1);
+    mImageRasterizer.reset();
+    return true;
+  }
+
+  template <class TShape>
+  void FillShapeWithSurface(TShape& shape, const TPointT<float>& origin, const TSurface& source, float alpha) {
+    const TSourceView<TPixfmt> view(source);
+    if (view.mWidth <= 0 || view.mHeight <= 0 || !(alpha > 0.0f) || !PrepareImage()) {
+      return;
+    }
+    const agg::trans_affine inverse = agg::trans_affine_translation(-double(origin.mX), -double(origin.mY));
+    double x1 = 0.0;
+    double y1 = 0.0;
+    double x2 = 0.0;
+    double y2 = 0.0;
+    if (!agg::bounding_rect_single(shape, 0, &x1, &y1, &x2, &y2)) {
+      return;
+    }
+    // The source positions the copy would read, one more on every side: a fractional origin
+    // can move the reads a column or a row past the rounded box.
+    const int firstX = int(std::floor(x1 - origin.mX)) - 1;
+    const int firstY = int(std::floor(y1 - origin.mY)) - 1;
+    const int lastX = int(std::ceil(x2 - origin.mX)) + 1;
+    const int lastY = int(std::ceil(y2 - origin.mY)) + 1;
+    const bool inside = firstX >= 0 && firstY >= 0 && lastX < view.mWidth && lastY < view.mHeight;
+    mImageRasterizer.add_path(shape);
+    if (alpha < 1.0f) {
+      RenderShapeSpans(TAlphaImageSource<TPixfmt>{view, BlitOpacity(alpha)}, inverse, view, inside);
+    } else {
+      RenderShapeSpans(TOpaqueImageSource<TPixfmt>{view}, inverse, view, inside);
+    }
+  }
+
+  template <class TAdaptor>
+  void RenderShapeSpans(const TAdaptor& adaptor, const agg::trans_affine& inverse, const TSourceView<TPixfmt>& view,
+                        bool inside) {
+    if (inside) {
+      TImageCopySpanGenerator<TAdaptor> generator(adaptor, inverse);
+      agg::render_scanlines_bin(mImageRasterizer, mBinScanline, mBase, mSpans, generator);
+    } else {
+      TImageTileSpanGenerator<TAdaptor> generator(adaptor, inverse, view.mWidth, view.mHeight);
+      agg::render_scanlines_bin(mImageRasterizer, mBinScanline, mBase, mSpans, generator);
+    }
+  }
+
+  template <class TAdaptor>
+  void BlitFromSource(TRectT<int> destination, const TSourceView<TPixfmt>& view, const TAdaptor& adaptor,
+                      TRectT<int> sourceRect) {
+    if (!CutBlitToSource(destination, sourceRect, {view.mWidth, view.mHeight}) || !PrepareImage()) {
+      return;
+    }
+    const double fx = double(destination.mWidth) / sourceRect.mWidth;
+    const double fy = double(destination.mHeight) / sourceRect.mHeight;
+    agg::trans_affine inverse;
+    inverse *= agg::trans_affine_translation(-sourceRect.mX, -sourceRect.mY);
+    inverse *= agg::trans_affine_scaling(fx, fy);
+    inverse *= agg::trans_affine_translation(destination.mX, destination.mY);
+    inverse.invert();
+    mImageRasterizer.move_to_d(destination.mX, destination.mY);
+    mImageRasterizer.line_to_d(destination.mX + destination.mWidth, destination.mY);
+    mImageRasterizer.line_to_d(destination.mX + destination.mWidth, destination.mY + destination.mHeight);
+    mImageRasterizer.line_to_d(destination.mX, destination.mY + destination.mHeight);
+    mImageRasterizer.close_polygon();
+    if (fx == 1.0 && fy == 1.0) {
+      TImageCopySpanGenerator<TAdaptor> generator(adaptor, inverse);
+      agg::render_scanlines_bin(mImageRasterizer, mBinScanline, mBase, mSpans, generator);
+    } else {
+      using TAccessor = TClampedAdaptorAccessor<TAdaptor>;
+      TAccessor accessor(adaptor, view.mWidth, view.mHeight);
+      TExactInterpolator interpolator(inverse);
+      agg::span_image_filter_rgba_bilinear<TAccessor, TExactInterpolator> generator(accessor, interpolator);
+      agg::render_scanlines_aa(mImageRasterizer, mPackedScanline, mBase, mSpans, generator);
+    }
+  }
   // Clip, colour and coverage gamma of a solid operation; false when nothing would be drawn.
   bool PrepareSolid(const TColor& colour, float alpha) {
     const agg::int8u alphaByte = AlphaColourByte(alpha);
@@ -191,6 +629,9 @@ private:
   agg::rasterizer_scanline_aa<> mRasterizer;
   agg::scanline_p8 mPackedScanline;
   agg::scanline_u8 mUnpackedScanline;
+  agg::rasterizer_scanline_aa<> mImageRasterizer;
+  agg::scanline_bin mBinScanline;
+  agg::span_allocator<agg::rgba8> mSpans;
   agg::path_storage mPath;
   agg::conv_stroke<agg::path_storage> mPathStroke{mPath};
   const float* mLoadedCurve = nullptr;

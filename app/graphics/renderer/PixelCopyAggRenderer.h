@@ -18,9 +18,17 @@
 
 #include <vector>
 
+class TAlphaMask;
 class TSurface;
 
+namespace agg {
+template <class T, unsigned CoordShift>
+class path_storage_integer;
+}
+
 using TFloatPointList = std::vector<TPointT<float>>;
+// A path in 1/64 pixel with lines and curves.
+using TIntegerPath = agg::path_storage_integer<int, 6>;
 
 class TPixelCopyAggRenderer : public TReferenceCountable {
 public:
@@ -41,6 +49,35 @@ public:
   virtual void DrawEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha,
                            float width) = 0;
   virtual void FillEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha) = 0;
+  // The path moved by the offset, its curves flattened finely.
+  virtual void FillIntegerPath(const TIntegerPath& path, const TPointT<int>& offset, const TColor& colour,
+                               float alpha) = 0;
+
+  // Shapes filled with a locked surface of the same pixel format, its top-left corner at the
+  // origin and repeated where it does not cover the shape. The edges are not anti-aliased.
+  virtual void FillRoundRectWithSurface(const TRectT<int>& rect, const TPointT<float>& origin, const TSurface& source,
+                                        float alpha, float topLeft, float topRight, float bottomLeft,
+                                        float bottomRight) = 0;
+  virtual void FillPolygonWithSurface(const TFloatPointList& points, const TPointT<float>& origin,
+                                      const TSurface& source, float alpha) = 0;
+  virtual void FillEllipseWithSurface(const TPointT<float>& centre, float rx, float ry, const TPointT<float>& origin,
+                                      const TSurface& source, float alpha) = 0;
+
+  // Copies of another locked surface of the same pixel format, scaled bilinearly when the
+  // sizes differ. The source rectangle is cut to the source surface (the destination shrinks
+  // with it); an empty source draws nothing. A colour key makes pixels stored as the key
+  // transparent and blends the rest at alpha · 255/256.
+  virtual void BlitSurface(const TRectT<int>& destination, const TSurface& source, const TRectT<int>& sourceRect,
+                           float alpha, bool useColorKey, const TColor& colorKey) = 0;
+  // The mask is indexed with the source's pixel positions; outside it nothing is drawn.
+  virtual void BlitSurfaceMasked(const TRectT<int>& destination, const TSurface& source,
+                                 const TRectT<int>& sourceRect, const TAlphaMask& mask, float alpha) = 0;
+  // The colour, covering by the source's brightness.
+  virtual void BlitSurfaceRecolored(const TRectT<int>& destination, const TSurface& source,
+                                    const TRectT<int>& sourceRect, const TColor& colour, float alpha) = 0;
+  virtual void BlitSurfaceRecoloredMasked(const TRectT<int>& destination, const TSurface& source,
+                                          const TRectT<int>& sourceRect, const TAlphaMask& mask,
+                                          const TColor& colour, float alpha) = 0;
 
   // How often the coverage gamma was loaded (it is loaded only when the curve changes).
   virtual int GammaLoadCount() const = 0;

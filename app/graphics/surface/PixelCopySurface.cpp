@@ -108,22 +108,109 @@ void TPixelCopySurface::CopyUnscaled(const TPointT<int>& destination, const TSur
   }
 }
 
-void TPixelCopySurface::DrawSurface(const TPointT<int>& point, const TSurface& source,
-                                    const TRectT<int>& sourceRect, float alpha, bool useColorKey) {
+bool TPixelCopySurface::BlitRects(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect,
+                                  float alpha, TRectT<int>& destination, TRectT<int>& sourcePixels) const {
   if (!(alpha > 0.0f)) {
+    return false;
+  }
+  destination = RectToPixels({point.mX, point.mY, sourceRect.mWidth, sourceRect.mHeight});
+  sourcePixels = RectToPixelsByRatio(sourceRect, source.ScaleRatio());
+  return destination.Intersects(mPixelClip);
+}
+
+void TPixelCopySurface::StretchMask(const TRectT<int>& destination, const TSurface& source,
+                                    const TRectT<int>& sourcePixels) {
+  if (!mAlphaMask || !source.AlphaMask() || sourcePixels.mWidth <= 0 || sourcePixels.mHeight <= 0) {
     return;
   }
-  const TRectT<int> destination = RectToPixels({point.mX, point.mY, sourceRect.mWidth, sourceRect.mHeight});
-  const TRectT<int> sourcePixels = RectToPixelsByRatio(sourceRect, source.ScaleRatio());
-  if (!destination.Intersects(mPixelClip)) {
+  TRectT<int> clipped = destination;
+  if (!ClipTo(clipped, mPixelClip)) {
+    return;
+  }
+  const double fx = double(destination.mWidth) / sourcePixels.mWidth;
+  const double fy = double(destination.mHeight) / sourcePixels.mHeight;
+  TRectT<int> from(int((clipped.mX - destination.mX) / fx) + sourcePixels.mX,
+                   int((clipped.mY - destination.mY) / fy) + sourcePixels.mY,
+                   sourcePixels.mWidth - int((destination.mWidth - clipped.mWidth) / fx),
+                   sourcePixels.mHeight - int((destination.mHeight - clipped.mHeight) / fy));
+  // The masks are read only where both exist.
+  if (ClipTo(from, WholeRect(source.AlphaMask()->Size())) && ClipTo(clipped, WholeRect(mAlphaMask->Size()))) {
+    mAlphaMask->StretchAlpha(clipped, *source.AlphaMask(), from);
+  }
+}
+
+void TPixelCopySurface::StretchedCopy(const TRectT<int>& destination, const TSurface& source,
+                                      const TRectT<int>& sourcePixels, float alpha, bool useColorKey) {
+  if (mRenderer) {
+    mRenderer->BlitSurface(destination, source, sourcePixels, alpha, useColorKey, source.ColorKey());
+  }
+  StretchMask(destination, source, sourcePixels);
+}
+
+void TPixelCopySurface::DrawSurface(const TPointT<int>& point, const TSurface& source,
+                                    const TRectT<int>& sourceRect, float alpha, bool useColorKey) {
+  TRectT<int> destination;
+  TRectT<int> sourcePixels;
+  if (!BlitRects(point, source, sourceRect, alpha, destination, sourcePixels)) {
     return;
   }
   const bool equalSize =
       destination.mWidth == sourcePixels.mWidth && destination.mHeight == sourcePixels.mHeight;
-  if (equalSize && alpha >= 1.0f) {
+  if (!equalSize) {
+    StretchedCopy(destination, source, sourcePixels, alpha, useColorKey);
+  } else if (alpha >= 1.0f) {
     CopyUnscaled({destination.mX, destination.mY}, source, sourcePixels, useColorKey);
+  } else if (mRenderer) {
+    mRenderer->BlitSurface(destination, source, sourcePixels, alpha, useColorKey, source.ColorKey());
   }
-  // Blended and stretched blits are the renderer's.
+}
+
+void TPixelCopySurface::DrawSurfaceMasked(const TPointT<int>& point, const TSurface& source,
+                                          const TRectT<int>& sourceRect, float alpha) {
+  TRectT<int> destination;
+  TRectT<int> sourcePixels;
+  if (BlitRects(point, source, sourceRect, alpha, destination, sourcePixels) && mRenderer && source.AlphaMask()) {
+    mRenderer->BlitSurfaceMasked(destination, source, sourcePixels, *source.AlphaMask(), alpha);
+  }
+}
+
+void TPixelCopySurface::DrawSurfaceStretched(const TRectT<int>& rect, const TSurface& source,
+                                             const TRectT<int>& sourceRect, float alpha) {
+  const TRectT<int> destination = RectToPixels(rect);
+  if (alpha > 0.0f && destination.Intersects(mPixelClip)) {
+    StretchedCopy(destination, source, RectToPixelsByRatio(sourceRect, source.ScaleRatio()), alpha, false);
+  }
+}
+
+void TPixelCopySurface::DrawSurfaceStretchedMasked(const TRectT<int>& rect, const TSurface& source,
+                                                   const TRectT<int>& sourceRect, float alpha) {
+  const TRectT<int> destination = RectToPixels(rect);
+  if (!(alpha > 0.0f) || !destination.Intersects(mPixelClip) || !source.AlphaMask()) {
+    return;
+  }
+  const TRectT<int> sourcePixels = RectToPixelsByRatio(sourceRect, source.ScaleRatio());
+  if (mRenderer) {
+    mRenderer->BlitSurfaceMasked(destination, source, sourcePixels, *source.AlphaMask(), alpha);
+  }
+  StretchMask(destination, source, sourcePixels);
+}
+
+void TPixelCopySurface::DrawSurfaceRecolored(const TPointT<int>& point, const TColor& colour, float alpha,
+                                             const TSurface& source, const TRectT<int>& sourceRect) {
+  TRectT<int> destination;
+  TRectT<int> sourcePixels;
+  if (BlitRects(point, source, sourceRect, alpha, destination, sourcePixels) && mRenderer) {
+    mRenderer->BlitSurfaceRecolored(destination, source, sourcePixels, colour, alpha);
+  }
+}
+
+void TPixelCopySurface::DrawSurfaceRecoloredMasked(const TPointT<int>& point, const TColor& colour, float alpha,
+                                                   const TSurface& source, const TRectT<int>& sourceRect) {
+  TRectT<int> destination;
+  TRectT<int> sourcePixels;
+  if (BlitRects(point, source, sourceRect, alpha, destination, sourcePixels) && mRenderer && source.AlphaMask()) {
+    mRenderer->BlitSurfaceRecoloredMasked(destination, source, sourcePixels, *source.AlphaMask(), colour, alpha);
+  }
 }
 
 void TPixelCopySurface::Fill(const TColor& colour) {
@@ -326,6 +413,42 @@ void TPixelCopySurface::FillEllipse(const TPointT<float>& centre, float rx, floa
   }
 }
 
+void TPixelCopySurface::FillPolygonWithSurface(const std::vector<TPointT<float>>& points,
+                                               const TPointT<float>& origin, const TSurface& source, float alpha) {
+  if (alpha > 0.0f && ScalePath(points, -1.0f)) {
+    const float factor = ScaleFactor();
+    mRenderer->FillPolygonWithSurface(mScaledPath, {origin.mX * factor, origin.mY * factor}, source, alpha);
+  }
+}
+
+void TPixelCopySurface::FillRoundRectWithSurface(const TRectT<int>& rect, const TPointT<int>& origin,
+                                                 const TSurface& source, float alpha, float topLeft, float topRight,
+                                                 float bottomLeft, float bottomRight) {
+  const TRectT<int> area = RectToPixels(rect);
+  if (alpha > 0.0f && mRenderer && area.Intersects(mPixelClip)) {
+    const TPointT<int> pattern = UnscaleByRatio(origin, mScaleRatio);
+    mRenderer->FillRoundRectWithSurface(area, {float(pattern.mX), float(pattern.mY)}, source, alpha, topLeft,
+                                        topRight, bottomLeft, bottomRight);
+  }
+}
+
+void TPixelCopySurface::FillCircleWithSurface(const TPointT<float>& centre, float radius, const TPointT<float>& origin,
+                                              const TSurface& source, float alpha) {
+  FillEllipseWithSurface(centre, radius, radius, origin, source, alpha);
+}
+
+void TPixelCopySurface::FillEllipseWithSurface(const TPointT<float>& centre, float rx, float ry,
+                                               const TPointT<float>& origin, const TSurface& source, float alpha) {
+  if (!(alpha > 0.0f) || !mRenderer || rx < 0.0f || ry < 0.0f) {
+    return;
+  }
+  const TPointT<float> c = ScaleEllipse(centre, rx, ry);
+  if (FloatBoxVisible(c.mX - rx, c.mY - ry, 2.0f * rx, 2.0f * ry)) {
+    const float factor = ScaleFactor();
+    mRenderer->FillEllipseWithSurface(c, rx, ry, {origin.mX * factor, origin.mY * factor}, source, alpha);
+  }
+}
+
 void TPixelCopySurface::DrawVerticalLine(const TPointT<int>& point, int length, const TColor& colour, float alpha) {
   if (!(alpha > 0.0f)) {
     return;
@@ -414,6 +537,9 @@ void TPixelCopySurface::TileSurface(const TRectT<int>& rect, const TPointT<int>&
       const int height = std::min(tile.mY - sourceY, area.mY + area.mHeight - y);
       if (alpha >= 1.0f) {
         CopyUnscaled({x, y}, source, {sourceX, sourceY, width, height}, false);
+      } else if (mRenderer) {
+        mRenderer->BlitSurface({x, y, width, height}, source, {sourceX, sourceY, width, height}, alpha, false,
+                               source.ColorKey());
       }
       y += height;
     }

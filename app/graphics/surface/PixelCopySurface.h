@@ -38,6 +38,16 @@ public:
 
   void DrawSurface(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect, float alpha,
                    bool useColorKey) override;
+  void DrawSurfaceMasked(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect,
+                         float alpha) override;
+  void DrawSurfaceStretched(const TRectT<int>& rect, const TSurface& source, const TRectT<int>& sourceRect,
+                            float alpha) override;
+  void DrawSurfaceStretchedMasked(const TRectT<int>& rect, const TSurface& source, const TRectT<int>& sourceRect,
+                                  float alpha) override;
+  void DrawSurfaceRecolored(const TPointT<int>& point, const TColor& colour, float alpha, const TSurface& source,
+                            const TRectT<int>& sourceRect) override;
+  void DrawSurfaceRecoloredMasked(const TPointT<int>& point, const TColor& colour, float alpha,
+                                  const TSurface& source, const TRectT<int>& sourceRect) override;
 
   void Fill(const TColor& colour) override;
   // Outside the surface: black, without reading memory (debug builds assert).
@@ -66,6 +76,15 @@ public:
   void DrawEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha,
                    float width) override;
   void FillEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha) override;
+  void FillPolygonWithSurface(const std::vector<TPointT<float>>& points, const TPointT<float>& origin,
+                              const TSurface& source, float alpha) override;
+  void FillRoundRectWithSurface(const TRectT<int>& rect, const TPointT<int>& origin, const TSurface& source,
+                                float alpha, float topLeft, float topRight, float bottomLeft,
+                                float bottomRight) override;
+  void FillCircleWithSurface(const TPointT<float>& centre, float radius, const TPointT<float>& origin,
+                             const TSurface& source, float alpha) override;
+  void FillEllipseWithSurface(const TPointT<float>& centre, float rx, float ry, const TPointT<float>& origin,
+                              const TSurface& source, float alpha) override;
 
   void Recolor(const TRectT<int>& rect, const TColor& light, const TColor& dark, float bias) override;
   void RecolorExceptKey(const TRectT<int>& rect, const TColor& light, const TColor& dark, const TColor& key,
@@ -100,6 +119,14 @@ protected:
 
 private:
   // The opaque copy of an equal-sized pixel rectangle, cut to both surfaces and the clip.
+  // The destination and the source rectangle in pixels; false when the destination misses the
+  // clip or nothing can be drawn.
+  bool BlitRects(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect, float alpha,
+                 TRectT<int>& destination, TRectT<int>& sourcePixels) const;
+  // After a scaled blit: this mask takes the source's mask over the clipped destination.
+  void StretchMask(const TRectT<int>& destination, const TSurface& source, const TRectT<int>& sourcePixels);
+  void StretchedCopy(const TRectT<int>& destination, const TSurface& source, const TRectT<int>& sourcePixels,
+                     float alpha, bool useColorKey);
   void CopyUnscaled(const TPointT<int>& destination, const TSurface& source, TRectT<int> sourceRect,
                     bool useColorKey);
   void RecolorPixels(const TRectT<int>& rect, const TColor& light, const TColor& dark, const TColor* key,

@@ -83,6 +83,19 @@ public:
   // pixels when useColorKey is set.
   virtual void DrawSurface(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect,
                            float alpha, bool useColorKey) = 0;
+  // Blended through the source's alpha mask (nothing when the source has none).
+  virtual void DrawSurfaceMasked(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect,
+                                 float alpha) = 0;
+  // sourceRect (the source's units) scaled bilinearly onto rect (this surface's units).
+  virtual void DrawSurfaceStretched(const TRectT<int>& rect, const TSurface& source, const TRectT<int>& sourceRect,
+                                    float alpha) = 0;
+  virtual void DrawSurfaceStretchedMasked(const TRectT<int>& rect, const TSurface& source,
+                                          const TRectT<int>& sourceRect, float alpha) = 0;
+  // The colour, covering by the source's brightness.
+  virtual void DrawSurfaceRecolored(const TPointT<int>& point, const TColor& colour, float alpha,
+                                    const TSurface& source, const TRectT<int>& sourceRect) = 0;
+  virtual void DrawSurfaceRecoloredMasked(const TPointT<int>& point, const TColor& colour, float alpha,
+                                          const TSurface& source, const TRectT<int>& sourceRect) = 0;
 
   // The pixel clip with the colour, no blending.
   virtual void Fill(const TColor& colour) = 0;
@@ -119,6 +132,17 @@ public:
   virtual void DrawEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha,
                            float width) = 0;
   virtual void FillEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha) = 0;
+  // The same shapes filled with the source's pixels as a pattern whose top-left corner lies at
+  // the origin (logical, scaled like the shape); binary edges.
+  virtual void FillPolygonWithSurface(const std::vector<TPointT<float>>& points, const TPointT<float>& origin,
+                                      const TSurface& source, float alpha) = 0;
+  virtual void FillRoundRectWithSurface(const TRectT<int>& rect, const TPointT<int>& origin, const TSurface& source,
+                                        float alpha, float topLeft, float topRight, float bottomLeft,
+                                        float bottomRight) = 0;
+  virtual void FillCircleWithSurface(const TPointT<float>& centre, float radius, const TPointT<float>& origin,
+                                     const TSurface& source, float alpha) = 0;
+  virtual void FillEllipseWithSurface(const TPointT<float>& centre, float rx, float ry, const TPointT<float>& origin,
+                                      const TSurface& source, float alpha) = 0;
 
   // In pixels: every pixel becomes the light colour blended towards the dark one by its
   // brightness plus the bias, t = (r + g + b + bias · 765) / 765.
