@@ -9,8 +9,8 @@
 
 namespace {
 
-const TColor kBlack(0, 0, 0);
-const TColor kWhite(255, 255, 255);
+const TColor kRendererBlack(0, 0, 0);
+const TColor kRendererWhite(255, 255, 255);
 
 struct TRendererFormat {
   const char* mName;
@@ -21,7 +21,7 @@ constexpr TRendererFormat kRendererFormats[] = {
     {"bgra32", 32, kPixelFormatBgra32}, {"rgb565", 16, kPixelFormatRgb565},
     {"bgr24", 24, kPixelFormatBgr24}, {"rgb555", 16, kPixelFormatRgb555}};
 
-bool IsUntouched(const TSurface& surface, int x, int y) { return surface.GetPixel({x, y}) == kBlack; }
+bool IsUntouched(const TSurface& surface, int x, int y) { return surface.GetPixel({x, y}) == kRendererBlack; }
 
 }  // namespace
 
@@ -30,9 +30,9 @@ TEST(AggRendererTest, StrokesAndFillsLieWhereTheirGeometrySays) {
     SCOPED_TRACE(format.mName);
     auto surface = TMemoryTestSurface::Make(40, 30, format.mBitDepth, format.mCode);
     ASSERT_NE(surface->Renderer(), nullptr);
-    surface->Fill(kBlack);
+    surface->Fill(kRendererBlack);
     // A one-pixel line from (10, 10) to (20, 10): rows 9 and 10 half covered, caps to 9.5/20.5.
-    surface->Renderer()->DrawPolyline({{10.0f, 10.0f}, {20.0f, 10.0f}}, kWhite, 1.0f, 1.0f);
+    surface->Renderer()->DrawPolyline({{10.0f, 10.0f}, {20.0f, 10.0f}}, kRendererWhite, 1.0f, 1.0f);
     EXPECT_GT(surface->GetPixel({15, 9}).mRed, 0);
     EXPECT_GT(surface->GetPixel({15, 10}).mRed, 0);
     EXPECT_LT(surface->GetPixel({15, 10}).mRed, 248);
@@ -44,15 +44,15 @@ TEST(AggRendererTest, StrokesAndFillsLieWhereTheirGeometrySays) {
     EXPECT_TRUE(IsUntouched(*surface, 21, 10));
 
     // A frame of width 2 inside (0, 14, 20, 10); the fill of the same rectangle one pixel inside.
-    surface->Fill(kBlack);
-    surface->Renderer()->DrawRoundRect({0, 14, 20, 10}, kWhite, 1.0f, 2.0f, 0, 0, 0, 0);
+    surface->Fill(kRendererBlack);
+    surface->Renderer()->DrawRoundRect({0, 14, 20, 10}, kRendererWhite, 1.0f, 2.0f, 0, 0, 0, 0);
     EXPECT_GE(surface->GetPixel({0, 14}).mRed, 240);
     EXPECT_GE(surface->GetPixel({1, 15}).mRed, 240);
     EXPECT_TRUE(IsUntouched(*surface, 2, 16));
     EXPECT_TRUE(IsUntouched(*surface, 20, 14));
     EXPECT_TRUE(IsUntouched(*surface, 0, 24));
-    surface->Fill(kBlack);
-    surface->Renderer()->FillRoundRect({0, 14, 20, 10}, kWhite, 1.0f, 0, 0, 0, 0);
+    surface->Fill(kRendererBlack);
+    surface->Renderer()->FillRoundRect({0, 14, 20, 10}, kRendererWhite, 1.0f, 0, 0, 0, 0);
     EXPECT_TRUE(IsUntouched(*surface, 0, 14));
     EXPECT_TRUE(IsUntouched(*surface, 19, 23));
     EXPECT_GE(surface->GetPixel({1, 15}).mRed, 240);
@@ -63,14 +63,14 @@ TEST(AggRendererTest, StrokesAndFillsLieWhereTheirGeometrySays) {
 
 TEST(AggRendererTest, EllipsesRingOutwardsAndFillsStayInside) {
   auto surface = TMemoryTestSurface::Make(40, 40);
-  surface->Fill(kBlack);
-  surface->Renderer()->DrawEllipse({20.0f, 20.0f}, 10.0f, 10.0f, kWhite, 1.0f, 4.0f);
+  surface->Fill(kRendererBlack);
+  surface->Renderer()->DrawEllipse({20.0f, 20.0f}, 10.0f, 10.0f, kRendererWhite, 1.0f, 4.0f);
   EXPECT_TRUE(IsUntouched(*surface, 20, 20));
   EXPECT_TRUE(IsUntouched(*surface, 20 + 8, 20));
   EXPECT_GE(surface->GetPixel({20 + 12, 20}).mRed, 240);
   EXPECT_TRUE(IsUntouched(*surface, 20 + 15, 20));
-  surface->Fill(kBlack);
-  surface->Renderer()->FillEllipse({20.0f, 20.0f}, 10.0f, 10.0f, kWhite, 1.0f);
+  surface->Fill(kRendererBlack);
+  surface->Renderer()->FillEllipse({20.0f, 20.0f}, 10.0f, 10.0f, kRendererWhite, 1.0f);
   EXPECT_GE(surface->GetPixel({20, 20}).mRed, 240);
   EXPECT_TRUE(IsUntouched(*surface, 20 + 11, 20));
   EXPECT_TRUE(IsUntouched(*surface, 20 + 8, 20 + 8));  // outside radius 10 on the diagonal
@@ -78,10 +78,10 @@ TEST(AggRendererTest, EllipsesRingOutwardsAndFillsStayInside) {
 
 TEST(AggRendererTest, ClipAlphaAndTheTopBitOf555) {
   auto surface = TMemoryTestSurface::Make(30, 30);
-  surface->Fill(kBlack);
+  surface->Fill(kRendererBlack);
   surface->SetClipRect({10, 10, 5, 5});
   surface->Renderer()->FillPolygon({{-100.0f, -100.0f}, {200.0f, -100.0f}, {200.0f, 200.0f}, {-100.0f, 200.0f}},
-                                   kWhite, 1.0f);
+                                   kRendererWhite, 1.0f);
   int touched = 0;
   for (int y = 0; y < 30; ++y) {
     for (int x = 0; x < 30; ++x) {
@@ -105,24 +105,24 @@ TEST(AggRendererTest, ClipAlphaAndTheTopBitOf555) {
                          {std::numeric_limits<float>::quiet_NaN(), 0}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.mAlpha);
-    surface->Fill(kBlack);
+    surface->Fill(kRendererBlack);
     surface->Renderer()->FillPolygon(square, TColor(255, 0, 0), c.mAlpha);
     EXPECT_NEAR(surface->GetPixel({2, 2}).mRed, c.mRed, 1);
   }
 
   auto surface555 = TMemoryTestSurface::Make(8, 8, 16, kPixelFormatRgb555);
-  surface555->Fill(kBlack);
+  surface555->Fill(kRendererBlack);
   surface555->Renderer()->FillPolygon(square, TColor(0, 0, 0), 1.0f);
   EXPECT_EQ(surface555->NativeAt(2, 2) & 0x8000u, 0x8000u);
 }
 
 TEST(AggRendererTest, GammaFollowsTheBrightnessClassAndLoadsOnlyOnChange) {
   auto white = TMemoryTestSurface::Make(20, 10);
-  white->Fill(kBlack);
-  white->Renderer()->DrawPolyline({{2.0f, 4.5f}, {18.0f, 5.5f}}, kWhite, 1.0f, 1.0f);
+  white->Fill(kRendererBlack);
+  white->Renderer()->DrawPolyline({{2.0f, 4.5f}, {18.0f, 5.5f}}, kRendererWhite, 1.0f, 1.0f);
   auto black = TMemoryTestSurface::Make(20, 10);
-  black->Fill(kWhite);
-  black->Renderer()->DrawPolyline({{2.0f, 4.5f}, {18.0f, 5.5f}}, kBlack, 1.0f, 1.0f);
+  black->Fill(kRendererWhite);
+  black->Renderer()->DrawPolyline({{2.0f, 4.5f}, {18.0f, 5.5f}}, kRendererBlack, 1.0f, 1.0f);
   // A partly covered edge pixel: light colours get more coverage than dark ones.
   int whiteCoverage = 0;
   int blackCoverage = 0;
@@ -145,8 +145,8 @@ TEST(AggRendererTest, AWarmRendererDrawsWithoutAllocating) {
   auto surface = TMemoryTestSurface::Make(64, 64);
   TPixelCopyAggRenderer& renderer = *surface->Renderer();
   const TFloatPointList zigzag = {{2.0f, 2.0f}, {60.0f, 10.0f}, {5.0f, 30.0f}, {50.0f, 60.0f}};
-  renderer.FillPolygon(zigzag, kWhite, 0.7f);
-  renderer.DrawPolyline(zigzag, kWhite, 0.7f, 3.0f);
+  renderer.FillPolygon(zigzag, kRendererWhite, 0.7f);
+  renderer.DrawPolyline(zigzag, kRendererWhite, 0.7f, 3.0f);
   const int64_t before = AllocationTrap::ThreadAllocationCount();
   renderer.FillPolygon(zigzag, TColor(200, 10, 10), 0.7f);
   renderer.DrawPolyline(zigzag, TColor(200, 10, 10), 0.7f, 3.0f);
