@@ -5,6 +5,7 @@
 #include "devices/dynamics/Gate2DspDevice.h"
 #include "devices/dynamics/GateDspDevice.h"
 #include "devices/dynamics/MaximizerDspDevice.h"
+#include "devices/eq/Eq10DspDevice.h"
 #include "devices/eq/Eq5DspDevice.h"
 #include "devices/eq/MixerEqDspDevice.h"
 #include "devices/filters/AnalogFilterDspDevice.h"
@@ -26,6 +27,7 @@
 #include "model/devices/dynamics/Gate2Device.h"
 #include "model/devices/dynamics/GateDevice.h"
 #include "model/devices/dynamics/MaximizerDevice.h"
+#include "model/devices/eq/Eq10Device.h"
 #include "model/devices/eq/Eq5Device.h"
 #include "model/devices/eq/MixerEqDevice.h"
 #include "model/devices/filters/AnalogFilterDevice.h"
@@ -65,6 +67,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TAnalogFilterDevice, TAnalogFilterDspDevice>(),
       BindNativeKind<TDigitalFilterDevice, TDigitalFilterDspDevice>(),
       BindNativeKind<TEq5Device, TEq5DspDevice>(),
+      BindNativeKind<TEq10Device, TEq10DspDevice>(),
       BindNativeKind<TGainerDevice, TGainerDspDevice>(),
       BindNativeKind<TRodudiDevice, TRodudiDspDevice>(&CreateRodudiDspDevice),
       BindNativeKind<TSplitterDevice, TSplitterDspDevice>(&CreateSplitterDspDevice),

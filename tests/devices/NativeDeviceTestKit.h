@@ -209,7 +209,7 @@ struct TKitChainSpec {
 // it carries signal.
 class TKitSignalDspDevice : public TDspDevice {
 public:
-  TKitSignalDspDevice(TFilterDevice* document, int track, int frames, TKitSignal signal)
+  TKitSignalDspDevice(TFilterDevice* document, int track, int frames, TKitSignal signal = kKitTones)
       : TDspDevice(document, kNeverSleep), mTrack(track), mBlockFrames(frames), mSignal(signal) {}
   void Process(float* left, float* right, int frames) override {
     const int block = static_cast<int>(mFrame / mBlockFrames);
