@@ -3,6 +3,7 @@
 #include "devices/eq/Eq10DspDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/eq/Eq10Device.h"
+#include "tests/devices/EqBandsTestSupport.h"
 #include "tests/devices/NativeDeviceTestKit.h"
 
 #include <gtest/gtest.h>
@@ -104,43 +105,18 @@ TEST_F(Eq10DeviceTest, SavedMembersRoundTrip) {
 }
 
 TEST_F(Eq10DeviceTest, OldChunksInBothByteOrders) {
-  struct TChunkCase {
-    const char* mName;
-    bool mNamed;
-    int mCut;
-    bool mActive;
-    int mGainsRead;
-  };
-  const TChunkCase cases[] = {
-      {"named", true, 0, false, 10},
-      {"plain", false, 0, true, 10},
-      {"named, cut in the seventh gain", true, 14, false, 6},
-      {"plain, cut in the last gain", false, 1, true, 9},
-  };
-  for (const TChunkOrder order : kChunkOrders) {
-    for (const TChunkCase& c : cases) {
-      SCOPED_TRACE(std::string(c.mName) + ", " + ChunkOrderName(order));
-      const TPtr<TEq10Device> eq = NewEq10();
-      TChunkLayout layout;
-      if (c.mNamed) {
-        layout = {TChunkField::Name("EQ10_00"), TChunkField::Byte(0)};
-      }
-      for (int band = 0; band < 10; ++band) {
-        layout.push_back(TChunkField::Float(-9.5f + 2.0f * static_cast<float>(band)));
-      }
-      const TChunkReadResult result = ReadChunk(*eq, layout, order, c.mCut);
-      EXPECT_EQ(result.mError, c.mCut > 0 ? "Unexpected end of file!" : "");
-      if (c.mCut == 0) {
-        EXPECT_EQ(result.mPosition, result.mSize);
-      }
-      EXPECT_EQ(eq->IsActive(), c.mActive);
-      for (int band = 0; band < 10; ++band) {
-        EXPECT_EQ(eq->Gain(band).AudioValue().Value(), band < c.mGainsRead ? -9.5f + 2.0f * band : 0.0f) << band;
-        EXPECT_EQ(eq->Frequency(band).AudioValue().Value(), TEq10Device::kDefaultFrequencies[band]);
-        EXPECT_EQ(eq->BandWidth(band).AudioValue().Value(), TEq10Device::kDefaultBandWidths[band]);
-      }
-    }
-  }
+  ExpectEqChunksRead("EQ10_00", TEq10Device::kBandCount, TEq10Device::kDefaultFrequencies, TEq10Device::kDefaultBandWidths,
+                     {
+                         {"named", true, 0, false, 10},
+                         {"plain", false, 0, true, 10},
+                         {"named, cut in the seventh gain", true, 14, false, 6},
+                         {"plain, cut in the last gain", false, 1, true, 9},
+                     },
+                     [this](const TChunkLayout& layout, TChunkOrder order, int cut, TChunkReadResult& result) {
+                       const TPtr<TEq10Device> eq = NewEq10();
+                       result = ReadChunk(*eq, layout, order, cut);
+                       return TPtr<TEqBandsDevice>(eq.Get());
+                     });
 }
 
 TEST_F(Eq10DeviceTest, ProcessingAllocatesNothingInAnyMode) {
