@@ -8,16 +8,18 @@
 
 #include <algorithm>
 
-TEq5DspDevice::TEq5DspDevice(TEq5Device* document) : TDspDevice(document, kSleepAfterTwoSeconds), mpEq(document) {
-  std::copy(std::begin(TEq5Device::kDefaultFrequencies), std::end(TEq5Device::kDefaultFrequencies), mFrequencies);
-  std::copy(std::begin(TEq5Device::kDefaultBandWidths), std::end(TEq5Device::kDefaultBandWidths), mBandWidths);
-  mpEngineA = TPtr<TMultiBandFilter>(new TMultiBandFilter(mFrequencies, mBandWidths, kBandCount, SampleRate()));
-  mpEngineB = TPtr<TMultiBandFilter>(new TMultiBandFilter(mFrequencies, mBandWidths, kBandCount, SampleRate()));
-  document->mInputMode.AddNotifier(this, &TEq5DspDevice::OnParameterChanged);
-  for (int band = 0; band < kBandCount; ++band) {
-    document->Gain(band).AudioValue().AddNotifier(this, &TEq5DspDevice::OnParameterChanged);
-    document->Frequency(band).AudioValue().AddNotifier(this, &TEq5DspDevice::OnParameterChanged);
-    document->BandWidth(band).AudioValue().AddNotifier(this, &TEq5DspDevice::OnParameterChanged);
+TEqBandsDspDevice::TEqBandsDspDevice(TEqBandsDevice* document, const float* defaultFrequencies,
+                                     const float* defaultBandWidths)
+    : TDspDevice(document, kSleepAfterTwoSeconds), mpEq(document), mBandCount(document->BandCount()) {
+  std::copy(defaultFrequencies, defaultFrequencies + mBandCount, mFrequencies);
+  std::copy(defaultBandWidths, defaultBandWidths + mBandCount, mBandWidths);
+  mpEngineA = TPtr<TMultiBandFilter>(new TMultiBandFilter(mFrequencies, mBandWidths, mBandCount, SampleRate()));
+  mpEngineB = TPtr<TMultiBandFilter>(new TMultiBandFilter(mFrequencies, mBandWidths, mBandCount, SampleRate()));
+  document->mInputMode.AddNotifier(this, &TEqBandsDspDevice::OnParameterChanged);
+  for (int band = 0; band < mBandCount; ++band) {
+    document->Gain(band).AudioValue().AddNotifier(this, &TEqBandsDspDevice::OnParameterChanged);
+    document->Frequency(band).AudioValue().AddNotifier(this, &TEqBandsDspDevice::OnParameterChanged);
+    document->BandWidth(band).AudioValue().AddNotifier(this, &TEqBandsDspDevice::OnParameterChanged);
   }
   mMid.assign(static_cast<std::size_t>(MaxBlockSize()), 0.0f);
   mSide.assign(static_cast<std::size_t>(MaxBlockSize()), 0.0f);
@@ -29,19 +31,19 @@ TEq5DspDevice::TEq5DspDevice(TEq5Device* document) : TDspDevice(document, kSleep
 }
 
 // The observer part detaches the notifiers; the engines go on the GUI role.
-TEq5DspDevice::~TEq5DspDevice() = default;
+TEqBandsDspDevice::~TEqBandsDspDevice() = default;
 
-void TEq5DspDevice::OnParameterChanged(TObservable* sender, int code) {
+void TEqBandsDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;
   }
-  TEq5Device& document = *mpEq;
+  TEqBandsDevice& document = *mpEq;
   if (sender == &document.mInputMode) {
     mInputMode = LoadRelaxed(document.mInputMode.Value());
     ApplyGains();
     return;
   }
-  for (int band = 0; band < kBandCount; ++band) {
+  for (int band = 0; band < mBandCount; ++band) {
     if (sender == &document.Gain(band).AudioValue()) {
       mGains[band] = document.Gain(band).AudioValue().Value();
       ApplyGains();
@@ -62,24 +64,24 @@ void TEq5DspDevice::OnParameterChanged(TObservable* sender, int code) {
   }
 }
 
-void TEq5DspDevice::ApplyGains() {
-  float flat[kBandCount] = {};
-  float negated[kBandCount];
-  for (int band = 0; band < kBandCount; ++band) {
+void TEqBandsDspDevice::ApplyGains() {
+  float flat[kMaxBandCount] = {};
+  float negated[kMaxBandCount] = {};
+  for (int band = 0; band < mBandCount; ++band) {
     negated[band] = -mGains[band];
   }
   const float* a = mGains;
   const float* b = mGains;
   switch (mInputMode) {
-    case TEq5Device::kInputLeft:
-    case TEq5Device::kInputMid:
-    case TEq5Device::kInputSide:
+    case TEqBandsDevice::kInputLeft:
+    case TEqBandsDevice::kInputMid:
+    case TEqBandsDevice::kInputSide:
       b = flat;
       break;
-    case TEq5Device::kInputRight:
+    case TEqBandsDevice::kInputRight:
       a = flat;
       break;
-    case TEq5Device::kInputLeftMinusRight:
+    case TEqBandsDevice::kInputLeftMinusRight:
       b = negated;
       break;
     default:
@@ -89,8 +91,8 @@ void TEq5DspDevice::ApplyGains() {
   mpEngineB->SetGains(b);
 }
 
-void TEq5DspDevice::Process(float* left, float* right, int frames) {
-  if (mInputMode != TEq5Device::kInputMid && mInputMode != TEq5Device::kInputSide) {
+void TEqBandsDspDevice::Process(float* left, float* right, int frames) {
+  if (mInputMode != TEqBandsDevice::kInputMid && mInputMode != TEqBandsDevice::kInputSide) {
     mpEngineA->Process(left, frames);
     mpEngineB->Process(right, frames);
     return;
@@ -103,7 +105,7 @@ void TEq5DspDevice::Process(float* left, float* right, int frames) {
       const TScopedFlushToZero flushToZero;
       EncodeMidSide(left + offset, right + offset, mMid.data(), mSide.data(), count);
     }
-    const bool mid = mInputMode == TEq5Device::kInputMid;
+    const bool mid = mInputMode == TEqBandsDevice::kInputMid;
     mpEngineA->Process(mid ? mMid.data() : mSide.data(), count);
     mpEngineB->Process(mid ? mSide.data() : mMid.data(), count);
     {
@@ -113,12 +115,12 @@ void TEq5DspDevice::Process(float* left, float* right, int frames) {
   }
 }
 
-void TEq5DspDevice::SetMaxBlockSize(int frames) {
+void TEqBandsDspDevice::SetMaxBlockSize(int frames) {
   mMid.assign(static_cast<std::size_t>(std::max(frames, 0)), 0.0f);
   mSide.assign(static_cast<std::size_t>(std::max(frames, 0)), 0.0f);
 }
 
-void TEq5DspDevice::SetSampleRate(int rate) {
+void TEqBandsDspDevice::SetSampleRate(int rate) {
   mpEngineA->Restart(mFrequencies, mBandWidths, rate);
   mpEngineB->Restart(mFrequencies, mBandWidths, rate);
   ApplyGains();
@@ -128,16 +130,21 @@ void TEq5DspDevice::SetSampleRate(int rate) {
   mpEngineB->SetBandwidths(mBandWidths);
 }
 
-void TEq5DspDevice::Reset() {
+void TEqBandsDspDevice::Reset() {
   for (TMultiBandFilter* engine : {mpEngineA.Get(), mpEngineB.Get()}) {
     engine->ClearState();
     engine->SnapToTargets();
   }
 }
 
-void TEq5DspDevice::OnResumed() {
+void TEqBandsDspDevice::OnResumed() {
   mpEngineA->SnapToTargets();
   mpEngineB->SnapToTargets();
 }
 
-void TEq5DspDevice::OnPlaybackStarted(double position) { OnResumed(); }
+void TEqBandsDspDevice::OnPlaybackStarted(double position) { OnResumed(); }
+
+TEq5DspDevice::TEq5DspDevice(TEq5Device* document)
+    : TEqBandsDspDevice(document, TEq5Device::kDefaultFrequencies, TEq5Device::kDefaultBandWidths) {}
+
+TEq5DspDevice::~TEq5DspDevice() = default;

@@ -20,14 +20,15 @@
 
 #include <vector>
 
+class TEqBandsDevice;
 class TEq5Device;
 
-class TEq5DspDevice : public TDspDevice {
+// The shared audio side of the band equalisers, for any band count up to kMaxBandCount.
+class TEqBandsDspDevice : public TDspDevice {
 public:
-  static constexpr int kBandCount = 5;
+  static constexpr int kMaxBandCount = 10;
 
-  explicit TEq5DspDevice(TEq5Device* document);
-  ~TEq5DspDevice() override;
+  ~TEqBandsDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetMaxBlockSize(int frames) override;
@@ -39,17 +40,30 @@ public:
   TMultiBandFilter& EngineA() const { return *mpEngineA; }
   TMultiBandFilter& EngineB() const { return *mpEngineB; }
 
+protected:
+  // The engines start from the default frequencies and bandwidths, then follow the document.
+  TEqBandsDspDevice(TEqBandsDevice* document, const float* defaultFrequencies, const float* defaultBandWidths);
+
 private:
   void OnParameterChanged(TObservable* sender, int code);
   void ApplyGains();
 
-  TEq5Device* mpEq;
+  TEqBandsDevice* mpEq;
+  int mBandCount;
   TPtr<TMultiBandFilter> mpEngineA;
   TPtr<TMultiBandFilter> mpEngineB;
-  float mGains[kBandCount] = {};
-  float mFrequencies[kBandCount];
-  float mBandWidths[kBandCount];
+  float mGains[kMaxBandCount] = {};
+  float mFrequencies[kMaxBandCount] = {};
+  float mBandWidths[kMaxBandCount] = {};
   std::vector<float> mMid;
   std::vector<float> mSide;
   int mInputMode = 3;
+};
+
+class TEq5DspDevice : public TEqBandsDspDevice {
+public:
+  static constexpr int kBandCount = 5;
+
+  explicit TEq5DspDevice(TEq5Device* document);
+  ~TEq5DspDevice() override;
 };

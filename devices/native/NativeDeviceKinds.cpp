@@ -7,6 +7,7 @@
 #include "devices/dynamics/Gate2DspDevice.h"
 #include "devices/dynamics/GateDspDevice.h"
 #include "devices/dynamics/MaximizerDspDevice.h"
+#include "devices/eq/Eq10DspDevice.h"
 #include "devices/eq/Eq5DspDevice.h"
 #include "devices/eq/MixerEqDspDevice.h"
 #include "devices/filters/AnalogFilterDspDevice.h"
@@ -41,6 +42,7 @@
 #include "model/devices/dynamics/Gate2Device.h"
 #include "model/devices/dynamics/GateDevice.h"
 #include "model/devices/dynamics/MaximizerDevice.h"
+#include "model/devices/eq/Eq10Device.h"
 #include "model/devices/modulation/Chorus2Device.h"
 #include "model/devices/modulation/ChorusDevice.h"
 #include "model/devices/modulation/Flanger2Device.h"
@@ -93,6 +95,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TEq5Device, TEq5DspDevice>(),
       BindNativeKind<TStereoExpanderDevice, TStereoExpanderDspDevice>(),
       BindNativeKind<TDcOffsetDevice, TDcOffsetDspDevice>(),
+      BindNativeKind<TEq10Device, TEq10DspDevice>(),
       BindNativeKind<TGainerDevice, TGainerDspDevice>(),
       BindNativeKind<TNotePadDevice, TNotePadDspDevice>(),
       BindNativeKind<TPdcTestDelayDevice, TPdcTestDelayDspDevice>(),

@@ -4,6 +4,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/eq/Eq5Device.h"
 #include "tests/base/GoldenFiles.h"
+#include "tests/devices/EqBandsTestSupport.h"
 #include "tests/devices/NativeDeviceTestKit.h"
 
 #include <gtest/gtest.h>
@@ -197,48 +198,18 @@ TEST_F(Eq5DeviceTest, TheDocumentSavesItsMembersInOrderAndPresetsLeaveTheLayoutO
 }
 
 TEST_F(Eq5DeviceTest, OldChunksInBothByteOrders) {
-  const auto gains = [](float first) {
-    TChunkLayout layout;
-    for (int band = 0; band < 5; ++band) {
-      layout.push_back(TChunkField::Float(first + static_cast<float>(band)));
-    }
-    return layout;
-  };
-  struct TChunkCase {
-    const char* mName;
-    bool mNamed;
-    int mCut;
-    bool mActive;
-    int mGainsRead;
-  };
-  const TChunkCase cases[] = {
-      {"named", true, 0, false, 5},
-      {"plain", false, 0, true, 5},
-      {"named, cut in the third gain", true, 10, false, 2},
-      {"plain, cut in the last gain", false, 1, true, 4},
-  };
-  for (const TChunkOrder order : kChunkOrders) {
-    for (const TChunkCase& c : cases) {
-      SCOPED_TRACE(std::string(c.mName) + ", " + ChunkOrderName(order));
-      const TPtr<TEq5Device> eq = NewEq();
-      TChunkLayout layout;
-      if (c.mNamed) {
-        layout = {TChunkField::Name("EQ5_00"), TChunkField::Byte(0)};
-      }
-      const TChunkLayout values = gains(-7.5f);
-      layout.insert(layout.end(), values.begin(), values.end());
-      const TChunkReadResult result = ReadChunk(*eq, layout, order, c.mCut);
-      EXPECT_EQ(result.mError, c.mCut > 0 ? "Unexpected end of file!" : "");
-      if (c.mCut == 0) {
-        EXPECT_EQ(result.mPosition, result.mSize);
-      }
-      EXPECT_EQ(eq->IsActive(), c.mActive);
-      for (int band = 0; band < 5; ++band) {
-        EXPECT_EQ(eq->Gain(band).AudioValue().Value(), band < c.mGainsRead ? -7.5f + band : 0.0f) << band;
-        EXPECT_EQ(eq->Frequency(band).AudioValue().Value(), TEq5Device::kDefaultFrequencies[band]);
-      }
-    }
-  }
+  ExpectEqChunksRead("EQ5_00", TEq5Device::kBandCount, TEq5Device::kDefaultFrequencies, TEq5Device::kDefaultBandWidths,
+                     {
+                         {"named", true, 0, false, 5},
+                         {"plain", false, 0, true, 5},
+                         {"named, cut in the third gain", true, 10, false, 2},
+                         {"plain, cut in the last gain", false, 1, true, 4},
+                     },
+                     [this](const TChunkLayout& layout, TChunkOrder order, int cut, TChunkReadResult& result) {
+                       const TPtr<TEq5Device> eq = NewEq();
+                       result = ReadChunk(*eq, layout, order, cut);
+                       return TPtr<TEqBandsDevice>(eq.Get());
+                     });
 }
 
 TEST_F(Eq5DeviceTest, ProcessingAllocatesNothingInAnyMode) {

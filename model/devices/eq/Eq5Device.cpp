@@ -52,78 +52,86 @@ TString EqGainParameterName(int bandIndex, float frequency) {
   return TString(("Gain " + std::to_string(bandIndex + 1) + suffix).c_str(), TString::kEncodingUtf8);
 }
 
-TEq5Device::TEq5Device() : TEffectDevice(Eq5DeviceName(), Eq5DeviceName(), TString()) {
-  for (int band = 0; band < kBandCount; ++band) {
-    const float frequency = kDefaultFrequencies[band];
+TEqBandsDevice::TEqBandsDevice(const TString& deviceName, const TString& legacyChunkName, int bandCount,
+                               const float* defaultFrequencies, const float* defaultBandWidths)
+    : TEffectDevice(deviceName, deviceName, TString()), mLegacyChunkName(legacyChunkName), mBandCount(bandCount) {
+  for (int band = 0; band < mBandCount; ++band) {
+    const float frequency = defaultFrequencies[band];
     const std::string creationName = std::to_string(static_cast<int>(frequency)) + " Hz";
     mGains[band] = MakeDeviceParameter(TString(creationName.c_str(), TString::kEncodingUtf8), -20.0f, 20.0f, 0.0f,
                                        TFilterDeviceParameter::kRamped, TFilterDeviceParameter::kBipolar,
                                        TFilterDeviceParameter::kDeviceOnly, NewEqGainConverter());
     mGains[band]->DisplayName().SetValue(EqGainParameterName(band, frequency));
   }
-  for (int band = 0; band < kBandCount; ++band) {
+  for (int band = 0; band < mBandCount; ++band) {
     mFrequencies[band] = MakeDeviceParameter(EqNumberedName("Frequency ", band + 1), 20.0f, 20000.0f,
-                                             kDefaultFrequencies[band], TFilterDeviceParameter::kRamped,
+                                             defaultFrequencies[band], TFilterDeviceParameter::kRamped,
                                              TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
                                              NewEqFrequencyConverter());
   }
-  for (int band = 0; band < kBandCount; ++band) {
-    const float maximum = band == 0 || band == kBandCount - 1 ? 1.0f : 4.0f;
+  for (int band = 0; band < mBandCount; ++band) {
+    const float maximum = band == 0 || band == mBandCount - 1 ? 1.0f : 4.0f;
     mBandWidths[band] = MakeDeviceParameter(EqNumberedName("Bandwidth ", band + 1), 0.0001f, maximum,
-                                            kDefaultBandWidths[band], TFilterDeviceParameter::kRamped,
+                                            defaultBandWidths[band], TFilterDeviceParameter::kRamped,
                                             TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
                                             NewEqBandWidthConverter(maximum));
   }
   AddObservableMember(mInputMode, MemberNameToElementName(TString(u"mInputMode")), kXmlReadWrite | kUndoable);
   AddObservableMember(mMaxVisualizedGain, MemberNameToElementName(TString(u"mMaxVisualizedGain")),
                       kXmlReadWrite | kUndoable);
-  for (int band = 0; band < kBandCount; ++band) {
+  for (int band = 0; band < mBandCount; ++band) {
     AddParameterMember(mGains[band].Get(), EqMemberName("mGains", band));
   }
-  for (int band = 0; band < kBandCount; ++band) {
+  for (int band = 0; band < mBandCount; ++band) {
     AddParameterMember(mFrequencies[band].Get(), EqMemberName("mFrequencies", band));
   }
-  for (int band = 0; band < kBandCount; ++band) {
+  for (int band = 0; band < mBandCount; ++band) {
     AddParameterMember(mBandWidths[band].Get(), EqMemberName("mBandWidths", band));
   }
   AddObservableMember(mVisualizationMode, MemberNameToElementName(TString(u"mVisualizationMode")),
                       kXmlReadWrite | kUndoable);
-  InitTypeName();
-  for (int band = 0; band < kBandCount; ++band) {
-    mFrequencies[band]->mValue.AddNotifier(this, &TEq5Device::OnFrequencyChanged);
+  for (int band = 0; band < mBandCount; ++band) {
+    mFrequencies[band]->mValue.AddNotifier(this, &TEqBandsDevice::OnFrequencyChanged);
   }
   WatchForPresetChange(mInputMode);
 }
 
-TEq5Device::~TEq5Device() = default;
+TEqBandsDevice::~TEqBandsDevice() = default;
 
-void TEq5Device::ResetPropertiesToDefaults() {
+void TEqBandsDevice::ResetPropertiesToDefaults() {
   mInputMode.SetEnumValue(kInputLeftPlusRight);
   mMaxVisualizedGain = 18.0f;
 }
 
-void TEq5Device::PrepareForPresetData(int mode) {
+void TEqBandsDevice::PrepareForPresetData(int mode) {
   TEffectDevice::PrepareForPresetData(mode);
   RemoveObservableMember(mVisualizationMode);
 }
 
-void TEq5Device::ReadLegacyChunk(TFile& file) {
-  if (ReadChunkName(TString(u"EQ5_00"), file)) {
+void TEqBandsDevice::ReadLegacyChunk(TFile& file) {
+  if (ReadChunkName(mLegacyChunkName, file)) {
     SetActiveAudioValue(ReadLegacyChunkByte(file) != 0);
   }
   // Each gain stands once read, as in the old reader.
-  for (int band = 0; band < kBandCount; ++band) {
+  for (int band = 0; band < mBandCount; ++band) {
     mGains[band]->AudioValue().SetValue(ReadLegacyChunkFloat(file));
   }
 }
 
-void TEq5Device::OnFrequencyChanged(TObservable* sender, int code) {
+void TEqBandsDevice::OnFrequencyChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
     return;
   }
-  for (int band = 0; band < kBandCount; ++band) {
+  for (int band = 0; band < mBandCount; ++band) {
     if (sender == &mFrequencies[band]->mValue) {
       mGains[band]->DisplayName().SetValue(EqGainParameterName(band, mFrequencies[band]->mValue.Value()));
     }
   }
 }
+
+TEq5Device::TEq5Device()
+    : TEqBandsDevice(Eq5DeviceName(), TString(u"EQ5_00"), kBandCount, kDefaultFrequencies, kDefaultBandWidths) {
+  InitTypeName();
+}
+
+TEq5Device::~TEq5Device() = default;

@@ -45,7 +45,46 @@ TString Eq5DeviceName();
 // "Gain " and the band's number, then " (%.0f Hz)" below 1000 Hz, else " (%.2f kHz)".
 TString EqGainParameterName(int bandIndex, float frequency);
 
-class TEq5Device : public TEffectDevice, public TEqDeviceEnums {
+// The shared document side of the band equalisers: a low shelf, peaking bands and a high shelf,
+// with the members and behaviour described above for any band count up to kMaxBandCount.
+class TEqBandsDevice : public TEffectDevice, public TEqDeviceEnums {
+public:
+  static constexpr int kMaxBandCount = 10;
+
+  ~TEqBandsDevice() override;
+
+  // Input mode "L+R" and a shown gain range of 18 dB; the visualisation mode stays.
+  void ResetPropertiesToDefaults() override;
+  void PrepareForPresetData(int mode) override;
+  // Optional chunk name with the active byte (applied at once), then one gain per band, each
+  // stored as it is read; "Unexpected end of file!" on a short read.
+  void ReadLegacyChunk(TFile& file) override;
+
+  int BandCount() const { return mBandCount; }
+  TFilterDeviceParameter& Gain(int band) const { return *mGains[band]; }
+  TFilterDeviceParameter& Frequency(int band) const { return *mFrequencies[band]; }
+  TFilterDeviceParameter& BandWidth(int band) const { return *mBandWidths[band]; }
+
+  TObservableEnum<TInputMode> mInputMode{kInputLeftPlusRight};
+  TObservableBaseType<float> mMaxVisualizedGain{20.0f};
+  TObservableEnum<TVisualizationMode> mVisualizationMode{kGraphOnly};
+
+protected:
+  // Builds and registers the members; the derived constructor then sets the type name.
+  TEqBandsDevice(const TString& deviceName, const TString& legacyChunkName, int bandCount,
+                 const float* defaultFrequencies, const float* defaultBandWidths);
+
+private:
+  void OnFrequencyChanged(TObservable* sender, int code);
+
+  TString mLegacyChunkName;
+  int mBandCount;
+  TPtr<TFilterDeviceParameter> mGains[kMaxBandCount];
+  TPtr<TFilterDeviceParameter> mFrequencies[kMaxBandCount];
+  TPtr<TFilterDeviceParameter> mBandWidths[kMaxBandCount];
+};
+
+class TEq5Device : public TEqBandsDevice {
 public:
   static constexpr int kBandCount = 5;
   static constexpr float kDefaultFrequencies[kBandCount] = {100.0f, 1000.0f, 4000.0f, 8000.0f, 12000.0f};
@@ -56,26 +95,4 @@ public:
 
   TEq5Device();
   ~TEq5Device() override;
-
-  // Input mode "L+R" and a shown gain range of 18 dB; the visualisation mode stays.
-  void ResetPropertiesToDefaults() override;
-  void PrepareForPresetData(int mode) override;
-  // Optional "EQ5_00" with the active byte (applied at once), then the five gains, each stored
-  // as it is read; "Unexpected end of file!" on a short read.
-  void ReadLegacyChunk(TFile& file) override;
-
-  TFilterDeviceParameter& Gain(int band) const { return *mGains[band]; }
-  TFilterDeviceParameter& Frequency(int band) const { return *mFrequencies[band]; }
-  TFilterDeviceParameter& BandWidth(int band) const { return *mBandWidths[band]; }
-
-  TObservableEnum<TInputMode> mInputMode{kInputLeftPlusRight};
-  TObservableBaseType<float> mMaxVisualizedGain{20.0f};
-  TObservableEnum<TVisualizationMode> mVisualizationMode{kGraphOnly};
-
-private:
-  void OnFrequencyChanged(TObservable* sender, int code);
-
-  TPtr<TFilterDeviceParameter> mGains[kBandCount];
-  TPtr<TFilterDeviceParameter> mFrequencies[kBandCount];
-  TPtr<TFilterDeviceParameter> mBandWidths[kBandCount];
 };
