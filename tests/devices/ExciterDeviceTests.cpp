@@ -3,6 +3,7 @@
 
 #include "devices/utility/ExciterDspDevice.h"
 #include "dsp/CurveTables.h"
+#include "dsp/audio/BufferArithmetic.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/utility/ExciterDevice.h"
 #include "tests/devices/NativeDeviceTestKit.h"
@@ -56,18 +57,46 @@ TEST_F(ExciterDeviceTest, TheDefaultsGiveThePolynomialAndCrossoverFrequencies) {
   EXPECT_DOUBLE_EQ(dsp->Band(0).mShaper.mDcCoefficient, 1.0 - 31.41592653589793 / dsp->SampleRate());
 }
 
-// With every amount 0 each band passes unchanged, so the output is the sum of the split.
-TEST_F(ExciterDeviceTest, AmountZeroOutputsTheSumOfTheBandSplit) {
+// The device's split of an engine-scale block, done with two crossovers of its own, and the
+// bands summed at the dry gain: what the device gives when every wet signal is 0.
+TKitStereo ExciterReferenceSplitSum(const TKitStereo& input, float lowPosition, float highPosition, double rate,
+                                    float dry) {
+  TCrossoverFilter low;
+  TCrossoverFilter high;
+  low.mSampleRate = high.mSampleRate = rate;
+  low.SetFrequency(lowPosition);
+  high.SetFrequency(highPosition);
+  TKitStereo output(input.Frames(), 0.0f, 0.0f);
+  for (std::size_t i = 0; i < input.mLeft.size(); ++i) {
+    const float x[2] = {input.mLeft[i] * (1.0f / 32767.0f), input.mRight[i] * (1.0f / 32767.0f)};
+    float lowL, lowR, restL, restR, highL, highR;
+    low.Process(&x[0], &x[1], &lowL, &lowR, &restL, &restR, 1);
+    high.Process(&restL, &restR, &restL, &restR, &highL, &highR, 1);
+    output.mLeft[i] = (((0.0f + dry * lowL) + dry * restL) + dry * highL) * 32767.0f;
+    output.mRight[i] = (((0.0f + dry * lowR) + dry * restR) + dry * highR) * 32767.0f;
+  }
+  return output;
+}
+
+// With every amount 0 each band passes unchanged, so the output is the sum of the split; with
+// mid amount 1 and side amount 0 a side-only input makes no wet signal and passes at 0.8.
+TEST_F(ExciterDeviceTest, WithoutWetSignalTheOutputIsTheBandSplitAtTheDryGain) {
   struct TSplitCase {
     const char* mName;
     float mLow;
     float mHigh;
     float mMode;
+    float mMidAmount;
+    // 0: the fixture, 1: side only (right = -left), 2: full scale (±32767).
+    int mInput;
+    float mDry;
   };
   const TSplitCase cases[] = {
-      {"defaults, stereo", 0.223262f, 0.723104f, 0.0f},
-      {"defaults, mid/side", 0.223262f, 0.723104f, 1.0f},
-      {"high below low", 0.7f, 0.2f, 0.0f},
+      {"defaults, stereo", 0.223262f, 0.723104f, 0.0f, 0.0f, 0, 1.0f},
+      {"defaults, mid/side", 0.223262f, 0.723104f, 1.0f, 0.0f, 0, 1.0f},
+      {"high below low", 0.7f, 0.2f, 0.0f, 0.0f, 0, 1.0f},
+      {"full scale", 0.223262f, 0.723104f, 0.0f, 0.0f, 2, 1.0f},
+      {"mid amount 1, side 0", 0.223262f, 0.723104f, 1.0f, 1.0f, 1, 0.8f},
   };
   for (const TSplitCase& c : cases) {
     SCOPED_TRACE(c.mName);
@@ -77,32 +106,32 @@ TEST_F(ExciterDeviceTest, AmountZeroOutputsTheSumOfTheBandSplit) {
     for (int b = 0; b < TExciterDevice::kBandCount; ++b) {
       exciter->ModeParameter(b).mValue = c.mMode;
       for (int m = 0; m < TExciterDevice::kChannelModeCount; ++m) {
-        exciter->AmountParameter(b, m).mValue = 0.0f;
+        exciter->AmountParameter(b, m).mValue = m == 1 ? c.mMidAmount : 0.0f;
       }
     }
     const TPtr<TExciterDspDevice> dsp = NewSettledDsp(*exciter);
     TKitStereo block = FixtureBlock(256);
-    const TKitStereo input = block;
-    Process(*dsp, block);
-
-    TCrossoverFilter low;
-    TCrossoverFilter high;
-    low.mSampleRate = high.mSampleRate = dsp->SampleRate();
-    low.SetFrequency(c.mLow);
-    high.SetFrequency(c.mHigh);
     for (int i = 0; i < block.Frames(); ++i) {
-      float expected[2];
-      for (int channel = 0; channel < 2; ++channel) {
-        const float x = (channel == 0 ? input.mLeft : input.mRight)[static_cast<std::size_t>(i)] * (1.0f / 32767.0f);
-        expected[channel] = x;
+      const std::size_t k = static_cast<std::size_t>(i);
+      if (c.mInput == 1) {
+        block.mRight[k] = -block.mLeft[k];
+      } else if (c.mInput == 2) {
+        block.mLeft[k] = (i / 8) % 2 == 0 ? 32767.0f : -32767.0f;
+        block.mRight[k] = -block.mLeft[k];
       }
-      float lowL, lowR, restL, restR, highL, highR;
-      low.Process(&expected[0], &expected[1], &lowL, &lowR, &restL, &restR, 1);
-      high.Process(&restL, &restR, &restL, &restR, &highL, &highR, 1);
-      const float left = ((0.0f + lowL) + restL + highL) * 32767.0f;
-      const float right = ((0.0f + lowR) + restR + highR) * 32767.0f;
-      ASSERT_FLOAT_EQ(block.mLeft[static_cast<std::size_t>(i)], left) << i;
-      ASSERT_FLOAT_EQ(block.mRight[static_cast<std::size_t>(i)], right) << i;
+    }
+    if (c.mInput == 2) {
+      float left = block.mLeft[0];
+      float right = block.mRight[0];
+      ScaleStereoBuffers(&left, &right, 1, 1.0f / 32767.0f);
+      EXPECT_EQ(left, 1.0f);
+      EXPECT_EQ(right, -1.0f);
+    }
+    const TKitStereo expected = ExciterReferenceSplitSum(block, c.mLow, c.mHigh, dsp->SampleRate(), c.mDry);
+    Process(*dsp, block);
+    for (std::size_t i = 0; i < block.mLeft.size(); ++i) {
+      ASSERT_FLOAT_EQ(block.mLeft[i], expected.mLeft[i]) << i;
+      ASSERT_FLOAT_EQ(block.mRight[i], expected.mRight[i]) << i;
     }
   }
 }
