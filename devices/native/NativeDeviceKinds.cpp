@@ -30,6 +30,7 @@
 #include "devices/utility/NotePadDspDevice.h"
 #include "devices/utility/PdcTestDelayDspDevice.h"
 #include "devices/utility/StereoExpanderDspDevice.h"
+#include "devices/utility/ExciterDspDevice.h"
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/RodudiDevice.h"
 #include "model/devices/SendDevice.h"
@@ -62,6 +63,7 @@
 #include "model/devices/utility/NotePadDevice.h"
 #include "model/devices/utility/PdcTestDelayDevice.h"
 #include "model/devices/utility/StereoExpanderDevice.h"
+#include "model/devices/utility/ExciterDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
 #include "player/routing/SendDspDevice.h"
@@ -119,6 +121,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TComb2Device, TComb2DspDevice>(),
       BindNativeKind<TDelayDevice, TDelayDspDevice>(),
       BindNativeKind<TReverbDevice, TReverbDspDevice>(),
+      BindNativeKind<TExciterDevice, TExciterDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
