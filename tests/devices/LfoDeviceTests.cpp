@@ -9,6 +9,7 @@
 #include "model/devices/meta/LfoDevice.h"
 #include "model/devices/meta/LfoDeviceTpcConverter.h"
 #include "tests/devices/NativeDeviceTestKit.h"
+#include "tests/player/MetaDspDeviceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,75 @@ TEST_F(LfoDeviceTest, TheViewsEditorCallbacksNeedBoth) {
   EXPECT_TRUE(lfo->HasExternalEditor());
   lfo->SetExternalEditorOpen(true);
   EXPECT_TRUE(lfo->IsExternalEditorOpen());
+}
+
+// An LFO in a chain, aimed at a spy's "Amount" in the same chain.
+class LfoChainTest : public MetaDspDeviceTestBase {
+protected:
+  TLfoDspDevice& AddLfo(TPlayerDspDeviceChain& chain) {
+    mLfos.emplace_back(new TLfoDevice());
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    auto* device = new TLfoDspDevice(mLfos.back().Get());
+    chain.InsertDevice(device, chain.DeviceCount());
+    TMetaDeviceLink& link = mLfos.back()->Link(0);
+    link.Track().AudioValue().SetValue(-1.0f);
+    link.Effect().AudioValue().SetValue(1.0f);
+    link.Parameter().AudioValue().SetValue(static_cast<float>(TSpyDspDocument::kAmountIndex));
+    return *device;
+  }
+  TLfoDevice& Lfo(int index) const { return *mLfos[static_cast<std::size_t>(index)]; }
+  static void TickIn(TLfoDspDevice& dsp) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    dsp.OnTick();
+  }
+  void TearDown() override {
+    MetaDspDeviceTestBase::TearDown();
+    mLfos.clear();
+  }
+  std::vector<TPtr<TLfoDevice>> mLfos;
+};
+
+TEST_F(LfoChainTest, EachTickSendsToTheTargetAndADelayedResetWaitsItsTicks) {
+  TPlayerEngine::Instance()->SetTicksPerLine(6, false);
+  TLfoDspDevice& dsp = AddLfo(Chain(1));
+  TLfoDevice& lfo = Lfo(0);
+  SetValue(lfo.Type(), TLfoDevice::kSaw);
+  SetValue(lfo.Amplitude(), 1.0f);
+  SetValue(lfo.Frequency(), 36.0f);
+  TickIn(dsp);
+  EXPECT_FLOAT_EQ(Amount(Spy(Chain(1), 1)), 0.0f);
+  TickIn(dsp);
+  EXPECT_FLOAT_EQ(Amount(Spy(Chain(1), 1)), 0.1f);
+  EXPECT_FLOAT_EQ(lfo.Link(0).mCurrentInputValue.load(), 0.1f);
+
+  // Half a line of delay at 6 ticks per line: a reset that comes with a tick (before its
+  // OnTick) applies at the start of the third tick after that one.
+  Chain(1).SetPendingLineDelay(128);
+  SetValue(lfo.ResetParameter(), 64.0f);
+  Chain(1).SetPendingLineDelay(0);
+  EXPECT_TRUE(lfo.ResetParameter().IsUnset());
+  std::vector<double> phases;
+  for (int tick = 0; tick < 4; ++tick) {
+    TickIn(dsp);
+    phases.push_back(dsp.Phase());
+  }
+  EXPECT_EQ(phases, (std::vector<double>{108.0, 144.0, 180.0, 126.0}));
+}
+
+TEST_F(LfoChainTest, AnInactiveLfoLeavesItsTargetAlone) {
+  TLfoDspDevice& dsp = AddLfo(Chain(2));
+  TLfoDevice& lfo = Lfo(0);
+  SetValue(lfo.Frequency(), 90.0f);
+  const float before = Amount(Spy(Chain(2), 1));
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    lfo.SetActiveAudioValue(false);
+  }
+  PumpUntilIdle();
+  TickIn(dsp);
+  TickIn(dsp);
+  EXPECT_EQ(Amount(Spy(Chain(2), 1)), before);
+  EXPECT_EQ(dsp.Phase(), 0.0);
 }
 
 }  // namespace
