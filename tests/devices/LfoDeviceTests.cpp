@@ -2,6 +2,8 @@
 // envelope tick by tick on the audio side.
 
 #include "devices/meta/LfoDspDevice.h"
+#include "dsp/audio/EnvelopePointEvaluation.h"
+#include "model/devices/EnvelopeEvaluation.h"
 #include "model/devices/Envelope.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MetaDeviceLink.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,44 @@ protected:
     return values;
   }
 };
+
+// What the custom wave relies on in the envelope evaluation.
+TEST(LfoEnvelopeEvaluationTest, TheCasesTheCustomWaveUses) {
+  const std::vector<TEnvelopePoint> single = {TEnvelopePoint{5, 0.3f, 0.0f}};
+  const std::vector<TEnvelopePoint> late = {TEnvelopePoint{70, 0.3f, 0.0f}};
+  const std::vector<TEnvelopePoint> pair = {TEnvelopePoint{10, 0.4f, 0.0f}, TEnvelopePoint{20, 0.8f, 0.0f}};
+  const std::vector<TEnvelopePoint> three = {TEnvelopePoint{0, 0.2f, 0.0f}, TEnvelopePoint{10, 0.6f, 0.0f},
+                                             TEnvelopePoint{20, 0.9f, 0.0f}};
+  struct TCase {
+    const char* mName;
+    const std::vector<TEnvelopePoint>* mPoints;
+    int mMode;
+    int mStep;
+    float mFraction;
+    float mValue;
+  };
+  const TCase cases[] = {
+      {"a single point below the end time", &single, TEnvelope::kLines, 10, 0.0f, 0.3f},
+      {"a single point at or after the end time", &late, TEnvelope::kLines, 75, 0.0f, -1.0f},
+      {"a key before the first point", &pair, TEnvelope::kLines, 2, 0.5f, 0.4f},
+      {"fraction 0 on a point, Points", &three, TEnvelope::kPoints, 10, 0.0f, 0.6f},
+      {"fraction 0 on a point, Lines", &three, TEnvelope::kLines, 10, 0.0f, 0.6f},
+      {"fraction 0 on a point, Curves", &three, TEnvelope::kCurves, 10, 0.0f, 0.6f},
+      {"halfway in Lines", &three, TEnvelope::kLines, 15, 0.0f, 0.75f},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    EXPECT_NEAR(EvaluateEnvelope(c.mPoints->data(), c.mPoints->size(), 64, c.mMode, c.mStep, c.mFraction), c.mValue,
+                1e-6f);
+  }
+  EXPECT_DOUBLE_EQ(BendEnvelopeCurve(0.5, 1.0), std::pow(0.5, 17.0));
+  EXPECT_EQ(EvaluateEnvelope(nullptr, 0, 64, TEnvelope::kLines, 3, 0.0f), -1.0f);
+  std::vector<float> table = {1.0f};
+  EXPECT_EQ(RenderEnvelopeTable({}, 64, TEnvelope::kLines, table, -1), 64);
+  EXPECT_TRUE(table.empty());
+  EXPECT_EQ(RenderEnvelopeTable(single, 64, TEnvelope::kLines, table, -1), 5);
+  EXPECT_EQ(table, std::vector<float>{0.3f});
+}
 
 TEST_F(LfoDeviceTest, TheFrequencyShowsAndReadsAsLinesPerCycle) {
   const TPtr<TLfoDevice> lfo = NewLfo();
