@@ -30,6 +30,7 @@
 #include "devices/utility/NotePadDspDevice.h"
 #include "devices/utility/PdcTestDelayDspDevice.h"
 #include "devices/utility/StereoExpanderDspDevice.h"
+#include "devices/meta/LfoDspDevice.h"
 #include "devices/utility/ExciterDspDevice.h"
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/RodudiDevice.h"
@@ -63,6 +64,7 @@
 #include "model/devices/utility/NotePadDevice.h"
 #include "model/devices/utility/PdcTestDelayDevice.h"
 #include "model/devices/utility/StereoExpanderDevice.h"
+#include "model/devices/meta/LfoDevice.h"
 #include "model/devices/utility/ExciterDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
@@ -122,6 +124,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TDelayDevice, TDelayDspDevice>(),
       BindNativeKind<TReverbDevice, TReverbDspDevice>(),
       BindNativeKind<TExciterDevice, TExciterDspDevice>(),
+      BindNativeKind<TLfoDevice, TLfoDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
