@@ -29,6 +29,7 @@
 #include "devices/utility/NotePadDspDevice.h"
 #include "devices/utility/PdcTestDelayDspDevice.h"
 #include "devices/utility/StereoExpanderDspDevice.h"
+#include "devices/meta/InstrumentMacroDspDevice.h"
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/RodudiDevice.h"
 #include "model/devices/SendDevice.h"
@@ -60,6 +61,7 @@
 #include "model/devices/utility/NotePadDevice.h"
 #include "model/devices/utility/PdcTestDelayDevice.h"
 #include "model/devices/utility/StereoExpanderDevice.h"
+#include "model/devices/meta/InstrumentMacroDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
 #include "player/routing/SendDspDevice.h"
@@ -116,6 +118,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TComb2Device, TComb2DspDevice>(),
       BindNativeKind<TDelayDevice, TDelayDspDevice>(),
       BindNativeKind<TReverbDevice, TReverbDspDevice>(),
+      BindNativeKind<TInstrumentMacroDevice, TInstrumentMacroDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
