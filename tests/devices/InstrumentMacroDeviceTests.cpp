@@ -185,6 +185,30 @@ TEST_F(InstrumentMacroDeviceTest, LinksTheSelectedInstrumentAndShowsItsNameWitho
   EXPECT_EQ(device.ShortName(), TString("*IM>None"));
 }
 
+TEST_F(InstrumentMacroDeviceTest, ASongKeepsTheLinkAndValuesThroughItsXml) {
+  TInstrumentMacroDevice& device = AddToTrack();
+  device.mLinkedInstrument.SetValue(1);
+  device.ControllerParameter(-2)->AudioValue().SetValue(0.625f);
+  device.PhraseProgram().AudioValue().SetValue(7.0f);
+  PumpUntilIdle();
+  std::vector<uint8_t> bytes;
+  Song().SaveToXmlMemory(bytes, 0);
+
+  const TPtr<TKorvaneSong> read = NewSong();
+  read->LoadFromXmlMemory(bytes.data(), bytes.size());
+  PumpUntilIdle();
+  auto* track = dynamic_cast<TSequencerTrack*>(read->Tracks().At(read->GetSequencerTrackCount() - 1));
+  ASSERT_NE(track, nullptr);
+  TTrackFilterDeviceChain& chain = track->FilterDevices();
+  auto* loaded = dynamic_cast<TInstrumentMacroDevice*>(chain.Devices().At(chain.Devices().Count() - 1));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->mLinkedInstrument.Value(), 1);
+  EXPECT_FLOAT_EQ(loaded->ControllerParameter(-2)->AudioValue().Value(), 0.625f);
+  EXPECT_FLOAT_EQ(loaded->PhraseProgram().AudioValue().Value(), 7.0f);
+  EXPECT_EQ(loaded->ResolveLinkedInstrument(), read->GetInstrument(1));
+  EXPECT_EQ(loaded->ShortName(), TString("*IM>Instrument 1"));
+}
+
 TEST_F(InstrumentMacroDeviceTest, InASampleEffectChainControlsThatInstrumentWhateverTheLink) {
   TKorvaneInstrument& instrument = *Song().GetInstrument(1);
   TSampleFilterDeviceChain* chain = instrument.SampleGenerator().InsertDeviceChain(0);
@@ -409,8 +433,10 @@ TEST_F(InstrumentMacroDeviceTest, SendsAndTicksAllocateNothing) {
     for (int step = 0; step < 8; ++step) {
       document.ControllerParameter(step % 11 - 3)->AudioValue().SetValue(0.1f * static_cast<float>(step));
       PlayerInstrument(2).GlobalProperties().MacroAt(step % 8)->SetValueWithDelay(0.05f * static_cast<float>(step), 0);
+      document.PhraseProgram().AudioValue().SetValue(static_cast<float>(step % 3));
       device.OnTick();
     }
+    device.ResendAllOutputs();
   }
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
 }
