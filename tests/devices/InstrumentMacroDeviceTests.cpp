@@ -12,6 +12,7 @@
 #include "model/instrument/InstrumentTypes.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
+#include "player/routing/SubChainDspDevice.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentMacroParameter.h"
@@ -36,6 +37,19 @@ public:
     }
   }
   int mCount = 0;
+};
+
+// Records the delay an instrument macro applies its value with, while the value changes.
+class TMacroDelayRecorder : public TObserver {
+public:
+  explicit TMacroDelayRecorder(TPlayerInstrumentMacroParameter* macro) : TObserver(kThreadRoleAudio), mpMacro(macro) {}
+  void OnChanged(TObservable* sender, int code) {
+    if (code == TObservable::kDidChange) {
+      mLineDelay = mpMacro->LineDelay();
+    }
+  }
+  TPlayerInstrumentMacroParameter* mpMacro;
+  int mLineDelay = -1;
 };
 
 constexpr int kMacroTestInstruments = 4;
@@ -316,6 +330,21 @@ TEST_F(InstrumentMacroDeviceTest, SendsControllerValuesToTheLinkedInstrumentAndM
   EXPECT_FLOAT_EQ(Macro(2, -2), 0.3f);
 }
 
+TEST_F(InstrumentMacroDeviceTest, SendsAtTheChainsPendingLineDelay) {
+  TInstrumentMacroDspDevice& device = AddDsp(nullptr, 1);
+  TPlayerInstrumentMacroParameter* macro = PlayerInstrument(1).GlobalProperties().MacroAt(-1);
+  TMacroDelayRecorder recorder(macro);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    macro->Document().AudioValue().AddNotifier(&recorder, &TMacroDelayRecorder::OnChanged);
+    device.ParentChain()->SetPendingLineDelay(96);
+    DocumentOf(device).ControllerParameter(-1)->AudioValue().SetValue(0.25f);
+    device.ParentChain()->SetPendingLineDelay(0);
+  }
+  EXPECT_EQ(recorder.mLineDelay, 96);
+  EXPECT_FLOAT_EQ(macro->NormalizedValue(), 0.25f);
+}
+
 TEST_F(InstrumentMacroDeviceTest, InAnInstrumentsChainDrivesThatInstrumentWhateverTheLink) {
   MakeEngine();
   TInstrumentMacroDspDevice& device = AddDsp(&PlayerInstrument(1), 3);
@@ -420,6 +449,33 @@ TEST_F(InstrumentMacroDeviceTest, SendsNothingWhileBypassedButTicksStillMirror) 
     device.ResendAllOutputs();
   }
   EXPECT_FLOAT_EQ(Macro(1, 0), 0.7f);
+}
+
+TEST_F(InstrumentMacroDeviceTest, SendsNothingInsideABypassedSubChainDevice) {
+  TInstrumentMacroDspDevice& outer = AddDsp(nullptr, 1);
+  const TPtr<TSubChainDevice> holder(new TSubChainDevice(1, 0, TString(u"Sub"), TString(u"Sub"), TString()));
+  const TPtr<TInstrumentMacroDevice> document = NewDocument();
+  document->mLinkedInstrument.SetValue(1);
+  holder->Chain(0).Devices().InsertNode(document.Get(), 0);
+  PumpUntilIdle();
+  TSubChainDspDevice* sub = nullptr;
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    sub = new TSubChainDspDevice(holder.Get());
+    outer.ParentChain()->InsertDevice(sub, 1);
+  }
+  PumpUntilIdle();
+  ASSERT_EQ(sub->Chain(0)->DeviceCount(), 1);
+  auto* inner = dynamic_cast<TInstrumentMacroDspDevice*>(sub->Chain(0)->Device(0));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->TargetInstrument(), &PlayerInstrument(1));
+  SetAudio(*document->ControllerParameter(2), 0.3f);
+  EXPECT_FLOAT_EQ(Macro(1, 2), 0.3f);
+
+  holder->SetActiveAudioValue(false);
+  PumpUntilIdle();
+  SetAudio(*document->ControllerParameter(2), 0.8f);
+  EXPECT_FLOAT_EQ(Macro(1, 2), 0.3f);
 }
 
 TEST_F(InstrumentMacroDeviceTest, SendsAndTicksAllocateNothing) {
