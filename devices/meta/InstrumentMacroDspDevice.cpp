@@ -15,7 +15,6 @@ TInstrumentMacroDspDevice::TInstrumentMacroDspDevice(TInstrumentMacroDevice* doc
       mpMacroDocument(document),
       mLinkedIndex(this, &document->mLinkedInstrument) {
   mLastValues.fill(-1.0f);
-  document->mLinkedInstrument.AddNotifier(this, &TInstrumentMacroDspDevice::OnDocumentChanged);
   for (int controller = kFirstController; controller < kMacroCount; ++controller) {
     document->ControllerParameter(controller)->AudioValue().AddNotifier(
         this, &TInstrumentMacroDspDevice::OnDocumentChanged);
