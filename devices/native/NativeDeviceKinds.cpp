@@ -30,6 +30,7 @@
 #include "devices/utility/NotePadDspDevice.h"
 #include "devices/utility/PdcTestDelayDspDevice.h"
 #include "devices/utility/StereoExpanderDspDevice.h"
+#include "devices/meta/InstrumentMacroDspDevice.h"
 #include "devices/meta/LfoDspDevice.h"
 #include "devices/utility/ExciterDspDevice.h"
 #include "model/devices/CrossoverDevice.h"
@@ -64,6 +65,7 @@
 #include "model/devices/utility/NotePadDevice.h"
 #include "model/devices/utility/PdcTestDelayDevice.h"
 #include "model/devices/utility/StereoExpanderDevice.h"
+#include "model/devices/meta/InstrumentMacroDevice.h"
 #include "model/devices/meta/LfoDevice.h"
 #include "model/devices/utility/ExciterDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
@@ -125,6 +127,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TReverbDevice, TReverbDspDevice>(),
       BindNativeKind<TExciterDevice, TExciterDspDevice>(),
       BindNativeKind<TLfoDevice, TLfoDspDevice>(),
+      BindNativeKind<TInstrumentMacroDevice, TInstrumentMacroDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {

@@ -1,0 +1,228 @@
+#include "model/devices/meta/InstrumentMacroDevice.h"
+
+#include "document/DocumentRoot.h"
+#include "document/NamingRules.h"
+#include "model/devices/FilterDeviceContainer.h"
+#include "model/devices/NativeDeviceParameter.h"
+#include "model/devices/SubChainDevice.h"
+#include "model/devices/SubChainDeviceChain.h"
+#include "model/instrument/AudioPluginTypePrefixes.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentMacroParameter.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/song/KorvaneSong.h"
+
+#include <cstdio>
+
+namespace {
+
+TPtr<TFilterDeviceParameter> MakeMacroDeviceParameter(const TString& name, float maximum, float defaultValue,
+                                                     TFilterDeviceParameter::TParameterType type,
+                                                     TFilterDeviceParameter::TParameterPolarity polarity) {
+  TPtr<TFilterDeviceParameter> parameter =
+      MakeDeviceParameter(name, 0.0f, maximum, defaultValue, type, polarity, TFilterDeviceParameter::kDeviceOnly);
+  // Values set on the device must reach the instrument at the change's own delay.
+  parameter->SetAppliedImmediately(1);
+  return parameter;
+}
+
+TString MacroDeviceNumberText(int number, const char* format = "%d") {
+  char text[16];
+  std::snprintf(text, sizeof text, format, number);
+  return TString(text);
+}
+
+}  // namespace
+
+TString TInstrumentMacroDevice::DisplayName() { return TString(u"*Instr. Macros"); }
+
+TInstrumentMacroDevice::TInstrumentMacroDevice()
+    : TEffectDevice(DisplayName(), DisplayName(), TString()),
+      mpPitchbendValue(MakeMacroDeviceParameter(TString(u"Pitchbend"), 1.0f, 0.5f, TFilterDeviceParameter::kRamped,
+                                               TFilterDeviceParameter::kBipolar)),
+      mpModulationValue(MakeMacroDeviceParameter(TString(u"Modulation"), 1.0f, 0.0f, TFilterDeviceParameter::kRamped,
+                                                TFilterDeviceParameter::kUnipolar)),
+      mpChannelPressureValue(MakeMacroDeviceParameter(TString(u"Channel Pressure"), 1.0f, 0.0f,
+                                                     TFilterDeviceParameter::kRamped,
+                                                     TFilterDeviceParameter::kUnipolar)),
+      mpPhraseProgrammValue(MakeMacroDeviceParameter(TString(u"Phrase Program"), 127.0f, 0.0f,
+                                                    TFilterDeviceParameter::kQuantized,
+                                                    TFilterDeviceParameter::kUnipolar)) {
+  if (const TKorvaneSong* song = TKorvaneSong::Instance()) {
+    mLinkedInstrument.SetValue(song->mSelectedInstrumentIndex.Value());
+  }
+  for (int i = 0; i < kMacroCount; ++i) {
+    mParameterValues[static_cast<std::size_t>(i)] = MakeMacroDeviceParameter(
+        TString(u"Macro ") + MacroDeviceNumberText(i), 1.0f, 0.5f, TFilterDeviceParameter::kRamped, TFilterDeviceParameter::kUnipolar);
+  }
+  for (int i = 0; i < kMacroCount; ++i) {
+    AddParameterMember(mParameterValues[static_cast<std::size_t>(i)].Get(),
+                       TString(u"mParameterValue") + MacroDeviceNumberText(i));
+  }
+  AddParameterMember(mpPitchbendValue.Get(), TString(u"mpPitchbendValue"));
+  AddParameterMember(mpModulationValue.Get(), TString(u"mpModulationValue"));
+  AddParameterMember(mpChannelPressureValue.Get(), TString(u"mpChannelPressureValue"));
+  AddParameterMember(mpPhraseProgrammValue.Get(), TString(u"mpPhraseProgrammValue"));
+  AddObservableMember(mLinkedInstrument, MemberNameToElementName(TString(u"mLinkedInstrument")),
+                      kXmlReadWrite | kUndoable);
+  InitTypeName();
+  mpPhraseProgrammValue->SetAutomationSlot(kPhraseProgramSlot);
+  mLinkedInstrument.AddNotifier(this, &TInstrumentMacroDevice::OnLinkChanged);
+}
+
+TInstrumentMacroDevice::~TInstrumentMacroDevice() { FollowInstrument(nullptr); }
+
+TFilterDeviceParameter* TInstrumentMacroDevice::ControllerParameter(int controller) const {
+  switch (controller) {
+    case -1:
+      return mpPitchbendValue.Get();
+    case -2:
+      return mpModulationValue.Get();
+    case -3:
+      return mpChannelPressureValue.Get();
+    default:
+      return controller >= 0 && controller < kMacroCount ? mParameterValues[static_cast<std::size_t>(controller)].Get()
+                                                         : nullptr;
+  }
+}
+
+// ---- the link
+
+TKorvaneInstrument* TInstrumentMacroDevice::ResolveLinkedInstrument() const {
+  TFilterDeviceContainer* chain = GetOwningDeviceContainer(this);
+  if (!chain) {
+    return nullptr;
+  }
+  // Up through the sub-chains of enclosing devices to the outermost chain.
+  while (auto* innerChain = dynamic_cast<TSubChainDeviceChain*>(chain)) {
+    TSubChainDevice* holder = innerChain->OwningDevice();
+    TFilterDeviceContainer* outer = holder ? GetOwningDeviceContainer(holder) : nullptr;
+    if (!outer) {
+      break;
+    }
+    chain = outer;
+  }
+  if (dynamic_cast<TSampleFilterDeviceChain*>(chain)) {
+    const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(chain);
+    return generator ? generator->GetInstrument() : nullptr;
+  }
+  const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot());
+  const int index = mLinkedInstrument.Value();
+  if (!song || index < 0 || index >= song->Instruments().Count()) {
+    return nullptr;
+  }
+  return song->GetInstrument(index);
+}
+
+void TInstrumentMacroDevice::FollowInstrument(TKorvaneInstrument* instrument) {
+  if (TKorvaneInstrument* followed = mpFollowedInstrument.Get()) {
+    if (followed->mName.HasNotifier(TObservable::Bind(this, &TInstrumentMacroDevice::OnLinkChanged))) {
+      followed->mName.RemoveNotifier(this, &TInstrumentMacroDevice::OnLinkChanged);
+    }
+  }
+  mpFollowedInstrument = TWeakPtr<TKorvaneInstrument>(instrument);
+  if (instrument) {
+    instrument->mName.AddNotifier(this, &TInstrumentMacroDevice::OnLinkChanged);
+  }
+}
+
+void TInstrumentMacroDevice::UpdateLinkedInstrument() {
+  TKorvaneInstrument* resolved = ResolveLinkedInstrument();
+  if (resolved != mpFollowedInstrument.Get()) {
+    FollowInstrument(resolved);
+  }
+  if (const TKorvaneInstrument* instrument = mpFollowedInstrument.Get()) {
+    TString name = StripAudioPluginTypePrefix(instrument->mName.Value());
+    if (name.IsEmpty()) {
+      name = TString(u"Instr.") + MacroDeviceNumberText(mLinkedInstrument.Value(), "%.2d");
+    }
+    SetLinkTargetName(TString(u"*IM>") + name);
+  } else {
+    SetLinkTargetName(TString(u"*IM>None"));
+  }
+}
+
+void TInstrumentMacroDevice::OnLinkChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateLinkedInstrument();
+  }
+}
+
+void TInstrumentMacroDevice::UpdateParameterNames() {
+  const TKorvaneInstrument* instrument = ResolveLinkedInstrument();
+  for (int controller = -3; controller < kMacroCount; ++controller) {
+    TFilterDeviceParameter& parameter = *ControllerParameter(controller);
+    const TInstrumentMacroParameter* macro = instrument ? instrument->GlobalProperties().GetMacro(controller) : nullptr;
+    if (!macro) {
+      parameter.DisplayName().SetValue(TString(u"(N/A)"));
+      continue;
+    }
+    const TString name = macro->GetShownName();
+    if (macro->Mappings().Count() > 0) {
+      parameter.DisplayName().SetValue(name);
+    } else if (controller >= 0) {
+      parameter.DisplayName().SetValue(TString(u"Unmapped"));
+    } else {
+      parameter.DisplayName().SetValue(name + TString(u" (N/A)"));
+    }
+  }
+}
+
+// ---- document and device hooks
+
+void TInstrumentMacroDevice::OnAttachedToRoot(TDocumentRoot* root) {
+  TEffectDevice::OnAttachedToRoot(root);
+  UpdateLinkedInstrument();
+}
+
+void TInstrumentMacroDevice::OnAfterLoading(bool succeeded) {
+  TEffectDevice::OnAfterLoading(succeeded);
+  UpdateLinkedInstrument();
+}
+
+void TInstrumentMacroDevice::ResetPropertiesToDefaults() { mLinkedInstrument.SetValue(-1); }
+
+void TInstrumentMacroDevice::OnMovedToOtherChain() { mLinkedInstrument.SetValue(-1); }
+
+void TInstrumentMacroDevice::OnSampleInserted(const TRange<int>& range, int delta) {
+  const int linked = mLinkedInstrument.Value();
+  if (linked >= range.Min() && linked <= range.Max()) {
+    mLinkedInstrument.SetValue(linked + delta);
+  }
+}
+
+void TInstrumentMacroDevice::OnSampleRemoved(int index) {
+  if (mLinkedInstrument.Value() == index) {
+    mLinkedInstrument.SetValue(-1);
+  }
+}
+
+void TInstrumentMacroDevice::OnSamplesSwapped(int first, int second) {
+  const int linked = mLinkedInstrument.Value();
+  if (linked == first) {
+    mLinkedInstrument.SetValue(second);
+  } else if (linked == second) {
+    mLinkedInstrument.SetValue(first);
+  }
+}
+
+void TInstrumentMacroDevice::PrepareForPresetData(int mode) {
+  TEffectDevice::PrepareForPresetData(mode);
+  if (mode != kStripForPresetFile) {
+    return;
+  }
+  if (HasObservableMember(mLinkedInstrument)) {
+    RemoveObservableMember(mLinkedInstrument);
+  }
+  for (int controller = -3; controller < kMacroCount; ++controller) {
+    TFilterDeviceParameter* parameter = ControllerParameter(controller);
+    if (FindNodeMember(parameter)) {
+      RemoveNodeMember(parameter);
+    }
+  }
+  if (FindNodeMember(mpPhraseProgrammValue.Get())) {
+    RemoveNodeMember(mpPhraseProgrammValue.Get());
+  }
+}
