@@ -65,6 +65,8 @@
 #include "player/routing/SendDspDevice.h"
 #include "player/routing/SideChainDspDevice.h"
 #include "player/routing/SplitterDspDevice.h"
+#include "devices/distortion/Distortion2DspDevice.h"
+#include "model/devices/distortion/Distortion2Device.h"
 
 namespace {
 
@@ -116,6 +118,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TComb2Device, TComb2DspDevice>(),
       BindNativeKind<TDelayDevice, TDelayDspDevice>(),
       BindNativeKind<TReverbDevice, TReverbDspDevice>(),
+      BindNativeKind<TDistortion2Device, TDistortion2DspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
