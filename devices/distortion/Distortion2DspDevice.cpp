@@ -11,8 +11,6 @@
 
 namespace {
 
-// The FIR lines hold 16 frames at most (127 taps at 8x): the bypass rings are sized once.
-constexpr int kDistortionBypassRing = 16;
 constexpr double kDistortionFullScale = 32767.0;
 constexpr float kDistortionMinimumDrive = 0.0001f;
 
@@ -33,18 +31,13 @@ TDistortion2DspDevice::TDistortion2DspDevice(TDistortion2Device* document)
   RegisterRampable(&mDrive, kSnapOnPlaybackStart | kSnapOnWakeUp);
   RegisterRampable(&mWet, kSnapOnPlaybackStart | kSnapOnWakeUp);
   RegisterRampable(&mDry, kSnapOnPlaybackStart | kSnapOnWakeUp);
-  // The rings are sized here, once; the lines pass their input through until a latency is set.
-  mBypassLeft.SetDelay(kDistortionBypassRing, false);
-  mBypassRight.SetDelay(kDistortionBypassRing, false);
-  mBypassLeft.Clear();
-  mBypassRight.Clear();
   document->mOversample.AddNotifier(this, &TDistortion2DspDevice::OnParameterChanged);
   for (TFilterDeviceParameter* parameter : {&document->Type(), &document->Drive(), &document->Tone(),
                                             &document->WetOut(), &document->DryOut()}) {
     parameter->AudioValue().AddNotifier(this, &TDistortion2DspDevice::OnParameterChanged);
   }
   UpdateFilters();
-  UpdateBypassDelay();
+  mStage.UpdateBypassDelay();
   SetTailLength(RoundToInt(SampleRate() / 1000.0));
   SetMaxBlockSize(MaxBlockSize());
 }
@@ -58,10 +51,10 @@ void TDistortion2DspDevice::OnParameterChanged(TObservable* sender, int code) {
   TDistortion2Device& document = *mpDistortion;
   if (sender == &document.mOversample) {
     const int32_t factor = document.mOversample.Value() ? 3 : 0;
-    if (factor != mOversampler.mFactor) {
-      SelectFactor(factor);
+    if (factor != mStage.FactorIndex()) {
+      mStage.SelectFactor(factor);
     }
-    UpdateBypassDelay();
+    mStage.UpdateBypassDelay();
     UpdateFilters();
     LatencyChangedObservable().Notify(TObservable::kDidChange);
     return;
@@ -88,39 +81,7 @@ void TDistortion2DspDevice::UpdateFilters() {
   mToneFilter.SetParameters(8, 1200.0, rate, 1.5, static_cast<double>(mTone) * 16.0 - 8.0);
 }
 
-void TDistortion2DspDevice::SelectFactor(int32_t factor) {
-  mOversampler.mFactor = factor;
-  if (factor != 0) {
-    mOversampler.mBuffer.Clear();
-    mOversampler.Selected()->Reset();
-  }
-}
-
-void TDistortion2DspDevice::UpdateBypassDelay() {
-  const int latency = LatencyInSamples();
-  if (latency > 0) {
-    // The rings hold the delay already (sized at construction): no allocation.
-    mBypassLeft.SetDelay(latency + 1, true);
-    mBypassRight.SetDelay(latency + 1, true);
-    mBypassDelayed = true;
-  } else if (mBypassDelayed) {
-    mBypassLeft.Clear();
-    mBypassRight.Clear();
-    mBypassDelayed = false;
-  }
-}
-
-void TDistortion2DspDevice::SetMaxBlockSize(int frames) {
-  if (frames == mOversampler.mMaxBlockSize) {
-    return;
-  }
-  mOversampler.mMaxBlockSize = frames;
-  // Sized for 8x whatever the switch says, so that switching later allocates nothing.
-  const int32_t factor = mOversampler.mFactor;
-  mOversampler.mFactor = 3;
-  mOversampler.Prepare();
-  SelectFactor(factor);
-}
+void TDistortion2DspDevice::SetMaxBlockSize(int frames) { mStage.SetMaxBlockSize(frames); }
 
 void TDistortion2DspDevice::SetSampleRate(int rate) {
   UpdateFilters();
@@ -131,12 +92,7 @@ void TDistortion2DspDevice::Reset() {
   for (TChannelState& state : mChannels) {
     state = TChannelState();
   }
-  if (mOversampler.mFactor != 0) {
-    mOversampler.mBuffer.Clear();
-    mOversampler.Selected()->Reset();
-  }
-  mBypassLeft.Clear();
-  mBypassRight.Clear();
+  mStage.Clear();
 }
 
 TDistortion2DspDevice::TCurveConstants TDistortion2DspDevice::CurveConstants(double d) {
@@ -252,32 +208,24 @@ void TDistortion2DspDevice::Render(float* left, float* right, int count) {
 
 void TDistortion2DspDevice::Process(float* left, float* right, int frames) {
   // The work buffer holds the maximum block size: a longer block runs in parts.
-  const int most = mOversampler.mMaxBlockSize;
-  if (mOversampler.mFactor != 0 && frames > most) {
-    if (most <= 0) {
-      return;
-    }
-    for (int done = 0; done < frames; done += most) {
-      Process(left + done, right + done, std::min(most, frames - done));
-    }
-    return;
-  }
-  mOversampler.mPendingFrames = frames;
-  if (mOversampler.mFactor == 0) {
+  mStage.RunInParts(left, right, frames, [this](float* l, float* r, int n) { ProcessPart(l, r, n); });
+}
+
+void TDistortion2DspDevice::ProcessPart(float* left, float* right, int frames) {
+  TOversampler& oversampler = mStage.mOversampler;
+  oversampler.mPendingFrames = frames;
+  if (oversampler.mFactor == 0) {
     Render(left, right, frames);
   } else {
-    float* workLeft = mOversampler.mBuffer.Left();
-    float* workRight = mOversampler.mBuffer.Right();
-    mOversampler.Selected()->UpsampleStereo(left, right, workLeft, workRight, frames);
+    float* workLeft = oversampler.mBuffer.Left();
+    float* workRight = oversampler.mBuffer.Right();
+    oversampler.Selected()->UpsampleStereo(left, right, workLeft, workRight, frames);
     Render(workLeft, workRight, Factor() * frames);
-    mOversampler.Downsample(left, right);
+    oversampler.Downsample(left, right);
   }
-  mOversampler.mPendingFrames = 0;
+  oversampler.mPendingFrames = 0;
 }
 
 void TDistortion2DspDevice::ProcessBypassed(float* left, float* right, int frames) {
-  if (mBypassDelayed) {
-    mBypassLeft.Process(left, left, frames);
-    mBypassRight.Process(right, right, frames);
-  }
+  mStage.ProcessBypassed(left, right, frames);
 }

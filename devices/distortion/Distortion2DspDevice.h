@@ -16,9 +16,8 @@
 // Sleeps after a tail of sample rate / 1000 frames. Audio role; Process allocates nothing.
 
 #include "dsp/audio/Rampable.h"
-#include "dsp/audio/SampleDelayLine.h"
 #include "dsp/filters/RbjBiquad.h"
-#include "dsp/fir/Oversampler.h"
+#include "dsp/fir/OversampledStage.h"
 #include "player/chains/DspDevice.h"
 
 #include <cstdint>
@@ -46,7 +45,7 @@ public:
   void Process(float* left, float* right, int frames) override;
   // Each channel through its bypass line: the latency's delay, nothing when it is 0.
   void ProcessBypassed(float* left, float* right, int frames) override;
-  int LatencyInSamples() const override { return mOversampler.Latency(); }
+  int LatencyInSamples() const override { return mStage.Latency(); }
   bool RunsWhileBypassed() const override { return LatencyInSamples() > 0; }
   void SetMaxBlockSize(int frames) override;
   void SetSampleRate(int rate) override;
@@ -66,7 +65,7 @@ public:
   const TRampable<float>& DryRamp() const { return mDry; }
   const TRbjBiquad& ToneFilter() const { return mToneFilter; }
   double DcCoefficient() const { return mDcCoefficient; }
-  int Factor() const { return mOversampler.Factor(); }
+  int Factor() const { return mStage.Factor(); }
 
 private:
   struct TChannelState {
@@ -80,8 +79,7 @@ private:
 
   void OnParameterChanged(TObservable* sender, int code);
   void UpdateFilters();
-  void UpdateBypassDelay();
-  void SelectFactor(int32_t factor);
+  void ProcessPart(float* left, float* right, int frames);
   void Render(float* left, float* right, int count);
   double ProcessChannel(TChannelState& state, const TCurveConstants& constants, double x) const;
 
@@ -91,11 +89,8 @@ private:
   float mTone = 0.0f;
   TRampable<float> mWet;
   TRampable<float> mDry;
-  TSampleDelayLine mBypassLeft;
-  TSampleDelayLine mBypassRight;
-  bool mBypassDelayed = false;
   double mDcCoefficient = 0.0;
   TRbjBiquad mToneFilter;
   TChannelState mChannels[2];
-  TOversampler mOversampler;
+  TOversampledStage mStage;
 };
