@@ -1,22 +1,18 @@
 #include "devices/distortion/Distortion2DspDevice.h"
 
+#include "devices/distortion/RampStep.h"
 #include "dsp/DspRounding.h"
 #include "dsp/audio/RampRateFactor.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/distortion/Distortion2Device.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace {
 
 constexpr double kDistortionFullScale = 32767.0;
 constexpr float kDistortionMinimumDrive = 0.0001f;
-
-bool MovesOneStep(const TRampable<float>& ramp, float factor) {
-  return std::bit_cast<uint32_t>(ramp.NextValueWithFactor(factor)) != std::bit_cast<uint32_t>(ramp.mCurrent);
-}
 
 }  // namespace
 
@@ -164,8 +160,8 @@ void TDistortion2DspDevice::Render(float* left, float* right, int count) {
     return;
   }
   const float factor = RampRateFactor();
-  const bool driveMoving = MovesOneStep(mDrive, factor);
-  const bool mixMoving = MovesOneStep(mWet, factor) || MovesOneStep(mDry, factor);
+  const bool driveMoving = RampMovesOneStep(mDrive, factor);
+  const bool mixMoving = RampMovesOneStep(mWet, factor) || RampMovesOneStep(mDry, factor);
   TCurveConstants constants = CurveConstants(std::max(driveMoving ? mDrive.mCurrent : mDrive.mTarget,
                                                       kDistortionMinimumDrive));
   const bool unitScale = mCurve == TDistortion2Device::kShape || mCurve == TDistortion2Device::kFold;

@@ -67,6 +67,8 @@
 #include "player/routing/SplitterDspDevice.h"
 #include "devices/distortion/Distortion2DspDevice.h"
 #include "model/devices/distortion/Distortion2Device.h"
+#include "devices/distortion/Lofi2DspDevice.h"
+#include "model/devices/distortion/Lofi2Device.h"
 
 namespace {
 
@@ -119,6 +121,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TDelayDevice, TDelayDspDevice>(),
       BindNativeKind<TReverbDevice, TReverbDspDevice>(),
       BindNativeKind<TDistortion2Device, TDistortion2DspDevice>(),
+      BindNativeKind<TLofi2Device, TLofi2DspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
