@@ -7,13 +7,6 @@
 #include <algorithm>
 #include <bit>
 
-namespace {
-
-// The FIR lines hold 16 frames at most (127 taps at 8x): a ring of 32 serves every factor.
-constexpr int kOversampledBypassRing = 16;
-
-}  // namespace
-
 TOversampledFilterDspDevice::TOversampledFilterDspDevice(TFilterDevice* document, double lowestHz, double highestHz)
     : TDspDevice(document, kSleepAfterTwoSeconds), mLowestHz(lowestHz), mCutoffSpanHz(highestHz - lowestHz) {
   mCutoff.mCoefficient = 1.0f / 256.0f;
@@ -23,11 +16,6 @@ TOversampledFilterDspDevice::TOversampledFilterDspDevice(TFilterDevice* document
   RegisterRampable(&mCutoff, kSnapOnPlaybackStart);
   RegisterRampable(&mRampA, kSnapOnPlaybackStart);
   RegisterRampable(&mRampB, kSnapOnPlaybackStart);
-  // The rings are sized here, once; the lines pass their input through until a latency is set.
-  mBypassLeft.SetDelay(kOversampledBypassRing, false);
-  mBypassRight.SetDelay(kOversampledBypassRing, false);
-  mBypassLeft.Clear();
-  mBypassRight.Clear();
   SetMaxBlockSize(MaxBlockSize());
 }
 
@@ -55,51 +43,19 @@ void TOversampledFilterDspDevice::SetTypeValue(float value, int32_t highest) {
   mType = std::clamp(RoundToInt(value), 0, highest);
 }
 
-void TOversampledFilterDspDevice::SelectFactor(int32_t index) {
-  mOversampler.mFactor = index;
-  if (index != 0) {
-    mOversampler.mBuffer.Clear();
-    mOversampler.Selected()->Reset();
-  }
-}
-
 void TOversampledFilterDspDevice::SetOversamplingFactor(int32_t index) {
   if (index < 0 || index > 3) {
     return;
   }
-  if (index != mOversampler.mFactor) {
-    SelectFactor(index);
+  if (index != mStage.FactorIndex()) {
+    mStage.SelectFactor(index);
   }
-  UpdateBypassDelay();
+  mStage.UpdateBypassDelay();
   UpdateRampSpeeds();
   LatencyChangedObservable().Notify(TObservable::kDidChange);
 }
 
-void TOversampledFilterDspDevice::SetMaxBlockSize(int frames) {
-  if (frames == mOversampler.mMaxBlockSize) {
-    return;
-  }
-  mOversampler.mMaxBlockSize = frames;
-  // Sized for the largest factor, so that switching factors later allocates nothing.
-  const int32_t factor = mOversampler.mFactor;
-  mOversampler.mFactor = 3;
-  mOversampler.Prepare();
-  SelectFactor(factor);
-}
-
-void TOversampledFilterDspDevice::UpdateBypassDelay() {
-  const int latency = LatencyInSamples();
-  if (latency > 0) {
-    // The rings hold the delay already (sized at construction): no allocation.
-    mBypassLeft.SetDelay(latency + 1, true);
-    mBypassRight.SetDelay(latency + 1, true);
-    mBypassDelayed = true;
-  } else if (mBypassDelayed) {
-    mBypassLeft.Clear();
-    mBypassRight.Clear();
-    mBypassDelayed = false;
-  }
-}
+void TOversampledFilterDspDevice::SetMaxBlockSize(int frames) { mStage.SetMaxBlockSize(frames); }
 
 bool TOversampledFilterDspDevice::RampsMove(float nextCutoff) const {
   return std::bit_cast<uint32_t>(nextCutoff) != std::bit_cast<uint32_t>(mCutoff.mCurrent) || mRampA.IsRamping() ||
@@ -110,25 +66,20 @@ bool TOversampledFilterDspDevice::IsRamping() const { return RampsMove(mCutoff.N
 
 void TOversampledFilterDspDevice::Process(float* left, float* right, int frames) {
   // The work buffer holds the maximum block size: a longer block runs in parts.
-  const int most = mOversampler.mMaxBlockSize;
-  if (mOversampler.mFactor != 0 && frames > most) {
-    if (most <= 0) {
-      return;
-    }
-    for (int done = 0; done < frames; done += most) {
-      Process(left + done, right + done, std::min(most, frames - done));
-    }
-    return;
-  }
-  mOversampler.mPendingFrames = frames;
+  mStage.RunInParts(left, right, frames, [this](float* l, float* r, int n) { ProcessPart(l, r, n); });
+}
+
+void TOversampledFilterDspDevice::ProcessPart(float* left, float* right, int frames) {
+  TOversampler& oversampler = mStage.mOversampler;
+  oversampler.mPendingFrames = frames;
   float* workLeft = left;
   float* workRight = right;
   int remaining = frames;
   const int factor = Factor();
-  if (mOversampler.mFactor != 0) {
-    workLeft = mOversampler.mBuffer.Left();
-    workRight = mOversampler.mBuffer.Right();
-    mOversampler.Selected()->UpsampleStereo(left, right, workLeft, workRight, frames);
+  if (oversampler.mFactor != 0) {
+    workLeft = oversampler.mBuffer.Left();
+    workRight = oversampler.mBuffer.Right();
+    oversampler.Selected()->UpsampleStereo(left, right, workLeft, workRight, frames);
     remaining = factor * frames;
   }
   const double rate = static_cast<double>(factor) * SampleRate();
@@ -150,10 +101,10 @@ void TOversampledFilterDspDevice::Process(float* left, float* right, int frames)
     workRight += chunk;
     remaining -= chunk;
   }
-  if (mOversampler.mFactor != 0) {
-    mOversampler.Downsample(left, right);
+  if (oversampler.mFactor != 0) {
+    oversampler.Downsample(left, right);
   }
-  mOversampler.mPendingFrames = 0;
+  oversampler.mPendingFrames = 0;
 
   mHeldAwakeByOffset = false;
   if (frames > 0) {
@@ -173,10 +124,7 @@ void TOversampledFilterDspDevice::Process(float* left, float* right, int frames)
 }
 
 void TOversampledFilterDspDevice::ProcessBypassed(float* left, float* right, int frames) {
-  if (mBypassDelayed) {
-    mBypassLeft.Process(left, left, frames);
-    mBypassRight.Process(right, right, frames);
-  }
+  mStage.ProcessBypassed(left, right, frames);
 }
 
 void TOversampledFilterDspDevice::AdvanceIdle(float*, float*, int frames) {
@@ -194,10 +142,5 @@ void TOversampledFilterDspDevice::AdvanceIdle(float*, float*, int frames) {
 
 void TOversampledFilterDspDevice::Reset() {
   ClearModels();
-  if (mOversampler.mFactor != 0) {
-    mOversampler.mBuffer.Clear();
-    mOversampler.Selected()->Reset();
-  }
-  mBypassLeft.Clear();
-  mBypassRight.Clear();
+  mStage.Clear();
 }

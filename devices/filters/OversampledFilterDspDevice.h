@@ -7,9 +7,8 @@
 // of at most 8 oversampled frames while anything moves (one per block otherwise), and a DC
 // check that keeps a device with an offset in its output awake.
 //
-// The oversampler's buffer is sized for 8x whenever the maximum block size changes, and the
-// bypass lines' rings once at construction, so that a factor change, which arrives as a
-// document change on the Audio role, only selects and clears: nothing allocates after
+// The oversampler and the bypass lines are a TOversampledStage: a factor change, which arrives
+// as a document change on the Audio role, only selects and clears; nothing allocates after
 // construction and SetMaxBlockSize.
 //
 // A device derives from it, gives the cutoff's range in Hz and its speed rule, clears, designs
@@ -19,8 +18,7 @@
 
 #include "dsp/audio/LinearRampable.h"
 #include "dsp/audio/Rampable.h"
-#include "dsp/audio/SampleDelayLine.h"
-#include "dsp/fir/Oversampler.h"
+#include "dsp/fir/OversampledStage.h"
 #include "player/chains/DspDevice.h"
 
 #include <cstdint>
@@ -34,7 +32,7 @@ public:
   void ProcessBypassed(float* left, float* right, int frames) override;
   // Steps the three ramps once per frame until they rest.
   void AdvanceIdle(float* left, float* right, int frames) override;
-  int LatencyInSamples() const override { return mOversampler.Latency(); }
+  int LatencyInSamples() const override { return mStage.Latency(); }
   bool RunsWhileBypassed() const override { return LatencyInSamples() > 0; }
   bool IsRamping() const override;
   void SetMaxBlockSize(int frames) override;
@@ -45,8 +43,8 @@ public:
   const TLinearRampable<float>& RampA() const { return mRampA; }
   const TLinearRampable<float>& RampB() const { return mRampB; }
   float InertiaSpeed() const { return mInertiaSpeed; }
-  const TOversampler& Oversampler() const { return mOversampler; }
-  int32_t FactorIndex() const { return mOversampler.mFactor; }
+  const TOversampler& Oversampler() const { return mStage.mOversampler; }
+  int32_t FactorIndex() const { return mStage.FactorIndex(); }
   int32_t ModelIndex() const { return mModel; }
   int32_t TypeIndex() const { return mType; }
   // Whether the last block's DC check held the device awake.
@@ -80,24 +78,20 @@ protected:
   void SetOversamplingFactor(int32_t index);
 
   void SetRampSpeeds(float cutoffCoefficient, float step);
-  int Factor() const { return mOversampler.Factor(); }
+  int Factor() const { return mStage.Factor(); }
 
   int32_t mModel = 0;
   int32_t mType = 0;
 
 private:
-  void SelectFactor(int32_t index);
-  void UpdateBypassDelay();
+  void ProcessPart(float* left, float* right, int frames);
   bool RampsMove(float nextCutoff) const;
 
   TRampable<float> mCutoff;
   TLinearRampable<float> mRampA;
   TLinearRampable<float> mRampB;
   float mInertiaSpeed = 0.0078125f;
-  TOversampler mOversampler;
-  TSampleDelayLine mBypassLeft;
-  TSampleDelayLine mBypassRight;
-  bool mBypassDelayed = false;
+  TOversampledStage mStage;
   bool mHeldAwakeByOffset = false;
   double mLowestHz;
   double mCutoffSpanHz;

@@ -73,6 +73,10 @@
 #include "player/routing/SendDspDevice.h"
 #include "player/routing/SideChainDspDevice.h"
 #include "player/routing/SplitterDspDevice.h"
+#include "devices/distortion/Distortion2DspDevice.h"
+#include "model/devices/distortion/Distortion2Device.h"
+#include "devices/distortion/Lofi2DspDevice.h"
+#include "model/devices/distortion/Lofi2Device.h"
 
 namespace {
 
@@ -128,6 +132,8 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TExciterDevice, TExciterDspDevice>(),
       BindNativeKind<TLfoDevice, TLfoDspDevice>(),
       BindNativeKind<TInstrumentMacroDevice, TInstrumentMacroDspDevice>(),
+      BindNativeKind<TDistortion2Device, TDistortion2DspDevice>(),
+      BindNativeKind<TLofi2Device, TLofi2DspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
