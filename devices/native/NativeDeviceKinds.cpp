@@ -65,6 +65,8 @@
 #include "player/routing/SendDspDevice.h"
 #include "player/routing/SideChainDspDevice.h"
 #include "player/routing/SplitterDspDevice.h"
+#include "devices/delay_reverb/MultitapDspDevice.h"
+#include "model/devices/delay_reverb/MultitapDevice.h"
 
 namespace {
 
@@ -116,6 +118,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TComb2Device, TComb2DspDevice>(),
       BindNativeKind<TDelayDevice, TDelayDspDevice>(),
       BindNativeKind<TReverbDevice, TReverbDspDevice>(),
+      BindNativeKind<TMultitapDevice, TMultitapDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
