@@ -312,7 +312,10 @@ void TMultitapDspDevice::OnParameterChanged(TObservable* sender, int code) {
   TMultitapDevice& document = *mpMultitap;
   if (sender == &document.Panic().AudioValue()) {
     if (!document.Panic().IsUnset()) {
-      ScheduleCommandAt(new TMultitapDevicePanicAutomationCommand(this), 0);
+      // From the audio role's command pool: null only when the pool is exhausted.
+      if (TCommand* panic = new TMultitapDevicePanicAutomationCommand(this)) {
+        ScheduleCommandAt(panic, 0);
+      }
       document.Panic().AudioValue().SetValueSilently(TNonContinuesDeviceParameter::kUnsetValue);
     }
     return;

@@ -7,6 +7,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/delay_reverb/MultitapDevice.h"
+#include "player/chains/PlayerDspDeviceChain.h"
 #include "tests/devices/NativeDeviceTestKit.h"
 #include "tests/model/ModelTestSupport.h"
 
@@ -298,6 +299,17 @@ TEST_F(MultitapDeviceTest, SyncedLinesAndInertSettings) {
   EXPECT_EQ(dsp->Tap(0).mLeftLine.Length(), 220501);
   EXPECT_EQ(dsp->TailLength(), 220501);
 
+  // A synced-delay command sets the milliseconds of its side once and rests again.
+  SetAudio(multitap->TapParameter(0, kMultitapLineSync), 0.0f);
+  SetAudio(multitap->TapSyncCommand(0, true), 4.0f);
+  const float ms = static_cast<float>(std::trunc(4.0 * dsp->Tap(0).mSamplesPerLine)) / 44.1f;
+  EXPECT_EQ(multitap->TapParameter(0, kMultitapDelayLeft).AudioValue().Value(), std::clamp(ms, 1.0f, 5000.0f));
+  EXPECT_EQ(multitap->TapSyncCommand(0, true).AudioValue().Value(), -1.0f);
+  SetAudio(multitap->TapSyncCommand(0, false), 255.0f);
+  EXPECT_EQ(multitap->TapParameter(0, kMultitapDelayRight).AudioValue().Value(), 5000.0f);
+  // 5000 ms at 44.1 samples per ms (in float) stays just below the line's length.
+  EXPECT_EQ(dsp->Tap(0).mRightDelay.mTarget, static_cast<float>(std::trunc(5000.0 * static_cast<double>(44.1f))));
+
   // Filter mode 0 leaves the drive without effect.
   std::vector<float> outputs[2];
   for (int drive = 0; drive < 2; ++drive) {
@@ -321,6 +333,55 @@ TEST_F(MultitapDeviceTest, SyncedLinesAndInertSettings) {
   EXPECT_EQ(std::count(noise.mRight.begin(), noise.mRight.end(), 0.0f), noise.Frames());
 }
 
+TEST_F(MultitapDeviceTest, PanicClearsTheTapsAtItsSixteenFramePositionAndKeepsTheSettings) {
+  struct TPanicCase {
+    const char* mName;
+    int mFrameOffset;
+    int mScheduledAt;  // 0: at once
+  };
+  const TPanicCase cases[] = {{"inside the first 16 frames", 9, 0}, {"at frame 40", 40, 32}};
+  for (const TPanicCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    const TPtr<TMultitapDevice> multitap = NewMultitap();
+    ASSERT_TRUE(multitap);
+    multitap->TapParameter(0, kMultitapDelayLeft).mValue = 1.0f;
+    multitap->TapParameter(0, kMultitapDelayRight).mValue = 1.0f;
+    multitap->TapParameter(0, kMultitapFilterMode).mValue = 0.0f;
+    multitap->TapParameter(0, kMultitapLFeedback).mValue = 1.0f;
+    multitap->TapParameter(0, kMultitapRFeedback).mValue = 1.0f;
+    multitap->MuteDrySignal().mValue = 1.0f;
+    const TPtr<TMultitapDspDevice> dsp = NewMultitapDsp(*multitap);
+    ASSERT_TRUE(dsp);
+    const TPtr<TPlayerDspDeviceChain> chain(new TPlayerDspDeviceChain(nullptr, nullptr, nullptr, nullptr, nullptr));
+    dsp->SetParentChain(chain.Get());
+    RunImpulse(*dsp, true, true, 100);
+    const int writePosition = dsp->Tap(0).mLeftLine.WritePosition();
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      // The frame of the change inside the block, as the chain's delay compensation gives it.
+      dsp->SetLatencyOffset(c.mFrameOffset);
+      multitap->Panic().AudioValue().SetValue(7.0f);
+      dsp->SetLatencyOffset(0);
+      EXPECT_EQ(multitap->Panic().AudioValue().Value(), -1.0f);
+      if (c.mScheduledAt > 0) {
+        EXPECT_EQ(dsp->CommandScheduler().Distance(), c.mScheduledAt);
+        // Not yet cleared: the echo still rings.
+        TKitStereo ringing = RunImpulse(*dsp, false, false, 44);
+        EXPECT_GT(*std::max_element(ringing.mLeft.begin(), ringing.mLeft.end()), 1000.0f);
+        dsp->CommandScheduler().RunUntil(dsp->CommandScheduler().Now() + c.mScheduledAt + 1);
+      }
+      EXPECT_FALSE(dsp->HasPendingCommands());
+    }
+    EXPECT_EQ(dsp->Tap(0).mLeftLine.WritePosition(),
+              c.mScheduledAt > 0 ? (writePosition + 44) & (dsp->Tap(0).mLeftLine.Capacity() - 1) : writePosition);
+    EXPECT_EQ(dsp->Tap(0).mLeftFeedback.mTarget, 1.0f);
+    const TKitStereo after = RunImpulse(*dsp, false, false, 200);
+    EXPECT_EQ(std::count(after.mLeft.begin(), after.mLeft.end(), 0.0f), 200);
+    EXPECT_EQ(std::count(after.mRight.begin(), after.mRight.end(), 0.0f), 200);
+    dsp->SetParentChain(nullptr);
+  }
+}
+
 TEST_F(MultitapDeviceTest, BypassOnlyDecaysTheMetersAndProcessingAllocatesNothing) {
   const TPtr<TMultitapDevice> multitap = NewMultitap();
   ASSERT_TRUE(multitap);
@@ -342,6 +403,11 @@ TEST_F(MultitapDeviceTest, BypassOnlyDecaysTheMetersAndProcessingAllocatesNothin
   SetAudio(multitap->TapParameter(1, kMultitapFilterFreq), 0.3f);  // a ramping filter redesigns each frame
   SetAudio(multitap->TapParameter(1, kMultitapAmount), 1.0f);
   EXPECT_EQ(ProcessingAllocations(*dsp, BlockFrames(*dsp)), 0);
+  const TPtr<TPlayerDspDeviceChain> chain(new TPlayerDspDeviceChain(nullptr, nullptr, nullptr, nullptr, nullptr));
+  dsp->SetParentChain(chain.Get());
+  EXPECT_EQ(AudioRoleAllocations([&] { multitap->Panic().AudioValue().SetValue(1.0f); }), 0);
+  EXPECT_EQ(multitap->Panic().AudioValue().Value(), -1.0f);
+  dsp->SetParentChain(nullptr);
   EXPECT_EQ(dsp->LatencyInSamples(), 0);
 }
 
