@@ -73,9 +73,11 @@
 #include "player/routing/SendDspDevice.h"
 #include "player/routing/SideChainDspDevice.h"
 #include "player/routing/SplitterDspDevice.h"
+#include "devices/delay_reverb/MultitapDspDevice.h"
 #include "devices/distortion/Distortion2DspDevice.h"
-#include "model/devices/distortion/Distortion2Device.h"
 #include "devices/distortion/Lofi2DspDevice.h"
+#include "model/devices/delay_reverb/MultitapDevice.h"
+#include "model/devices/distortion/Distortion2Device.h"
 #include "model/devices/distortion/Lofi2Device.h"
 
 namespace {
@@ -134,6 +136,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TInstrumentMacroDevice, TInstrumentMacroDspDevice>(),
       BindNativeKind<TDistortion2Device, TDistortion2DspDevice>(),
       BindNativeKind<TLofi2Device, TLofi2DspDevice>(),
+      BindNativeKind<TMultitapDevice, TMultitapDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {

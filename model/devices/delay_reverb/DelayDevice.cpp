@@ -22,13 +22,6 @@ TValueConverter<float>* NewDelayMillisecondsConverter() {
   return converter;
 }
 
-TValueConverter<float>* NewDelayOffsetConverter() {
-  auto* converter = new TValueConverter<float>(TRange<float>(-100.0f, 100.0f), TString(u"%"), TString(),
-                                               TString(u"%.0f"), TString(u"%g"));
-  converter->SetSteps(1.0f, 10.0f);
-  return converter;
-}
-
 TPtr<TParameter> MakeDelayParameter(const char16_t* name, float minimum, float maximum, float defaultValue,
                                     TParameter::TParameterType type, TParameter::TParameterPolarity polarity,
                                     TValueConverter<float>* converter = nullptr) {
@@ -38,9 +31,14 @@ TPtr<TParameter> MakeDelayParameter(const char16_t* name, float minimum, float m
 
 }  // namespace
 
-TString TDelayDevice::DeviceName() { return TString(u"Delay"); }
+TValueConverter<float>* NewDelayOffsetConverter() {
+  auto* converter = new TValueConverter<float>(TRange<float>(-100.0f, 100.0f), TString(u"%"), TString(),
+                                               TString(u"%.0f"), TString(u"%g"));
+  converter->SetSteps(1.0f, 10.0f);
+  return converter;
+}
 
-float TDelayDevice::DefaultDelay() {
+float EngineLineMilliseconds(float maximum) {
   const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
   if (!engine || engine->SampleRate() <= 0.0 || engine->CurrentTempo() <= 0.0f || engine->CurrentLinesPerBeat() <= 0) {
     return 100.0f;
@@ -48,11 +46,15 @@ float TDelayDevice::DefaultDelay() {
   const double samplesPerLine =
       engine->SampleRate() * 60.0 / (static_cast<double>(engine->CurrentTempo()) * engine->CurrentLinesPerBeat());
   const float ms = static_cast<float>(samplesPerLine) / static_cast<float>(engine->SampleRate() / 1000.0);
-  if (ms > kMaximumDelay) {
-    return kMaximumDelay;
+  if (ms > maximum) {
+    return maximum;
   }
-  return ms < kMinimumDelay ? kMinimumDelay : ms;
+  return ms < 1.0f ? 1.0f : ms;
 }
+
+TString TDelayDevice::DeviceName() { return TString(u"Delay"); }
+
+float TDelayDevice::DefaultDelay() { return EngineLineMilliseconds(kMaximumDelay); }
 
 TDelayDevice::TDelayDevice() : TEffectDevice(DeviceName(), DeviceName(), TString()) {
   const float defaultDelay = DefaultDelay();

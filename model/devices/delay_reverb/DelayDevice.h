@@ -19,6 +19,11 @@
 class TFilterDeviceParameter;
 class TNonContinuesDeviceParameter;
 
+// The display of the sync offsets of the delays: -100 .. 100 %, whole percents.
+TValueConverter<float>* NewDelayOffsetConverter();
+// One line of the registered engine in milliseconds within 1 .. maximum; 100 without one.
+float EngineLineMilliseconds(float maximum);
+
 class TDelayDevice : public TEffectDevice {
 public:
   static constexpr float kMinimumDelay = 1.0f;
