@@ -436,12 +436,12 @@ TEST_F(AnalogFilterDeviceTest, ProcessingAllocatesNothingAtAnyFactorOrAcrossACha
 }
 
 // A cutoff swept over the kit's noise with resonance, drive and a type change, per model.
-TKitChainSpec AnalogFilterSweepSpec(TAnalogFilterDevice::TModel model, TOversampler::TFactor factor) {
-  TKitChainSpec spec;
-  spec.mTypeName = "AnalogFilterDevice";
-  spec.mSignal = kKitNoise;
+TKitChainSetup AnalogFilterSweepSetup(TAnalogFilterDevice::TModel model, TOversampler::TFactor factor) {
+  TKitChainSetup setup;
+  setup.mTypeName = "AnalogFilterDevice";
+  setup.mSignal = kKitNoise;
   // Parameter indices: 1 Type, 2 Cutoff, 3 Resonance, 4 Inertia, 5 Drive.
-  spec.mConfigure = [model, factor](TFilterDevice& device) {
+  setup.mConfigure = [model, factor](TFilterDevice& device) {
     auto& analog = static_cast<TAnalogFilterDevice&>(device);
     analog.mModel.SetEnumValue(model);
     analog.mOversamplingFactor.SetEnumValue(factor);
@@ -451,9 +451,9 @@ TKitChainSpec AnalogFilterSweepSpec(TAnalogFilterDevice::TModel model, TOversamp
   const auto set = [](int index, float value) {
     return [index, value](TFilterDevice& device) { device.ParameterAt(index)->mValue = value; };
   };
-  spec.mEdits = {{1, set(2, 0.2f)}, {2, set(5, 0.5f)}, {4, set(1, 2.0f)},
+  setup.mEdits = {{1, set(2, 0.2f)}, {2, set(5, 0.5f)}, {4, set(1, 2.0f)},
                  {7, set(2, 0.8f)}, {8, set(1, 1.0f)}, {10, set(3, 0.95f)}};
-  return spec;
+  return setup;
 }
 
 TEST_F(AnalogFilterDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
@@ -468,7 +468,7 @@ TEST_F(AnalogFilterDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
          {std::pair{TOversampler::TFactor::kOff, "1x"}, std::pair{TOversampler::TFactor::k8x, "8x"}}) {
       const std::string golden = std::string("AnalogFilter-") + name + "-" + factorName;
       SCOPED_TRACE(golden);
-      const std::vector<float> rendered = ExpectChainRunsAlike(AnalogFilterSweepSpec(model, factor), golden);
+      const std::vector<float> rendered = ExpectChainRunsAlike(AnalogFilterSweepSetup(model, factor), golden);
       ASSERT_FALSE(rendered.empty());
     }
   }

@@ -208,19 +208,19 @@ TEST_F(BusCompressorDeviceTest, ProcessingAllocatesNothing) {
 }
 
 TEST_F(BusCompressorDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
-  TKitChainSpec spec;
-  spec.mTypeName = "BusCompressorDevice";
-  spec.mConfigure = [](TFilterDevice& device) {
+  TKitChainSetup setup;
+  setup.mTypeName = "BusCompressorDevice";
+  setup.mConfigure = [](TFilterDevice& device) {
     auto& compressor = static_cast<TBusCompressorDevice&>(device);
     compressor.Threshold().mValue = -20.0f;
     compressor.Ratio().mValue = 0.7f;
     compressor.MakeUp().mValue = 3.0f;
   };
-  spec.mEdits = {
+  setup.mEdits = {
       {3, [](TFilterDevice& device) { static_cast<TBusCompressorDevice&>(device).Knee().mValue = 2.0f; }},
       {8, [](TFilterDevice& device) { static_cast<TBusCompressorDevice&>(device).Release().mValue = 0.05f; }},
   };
-  const std::vector<float> rendered = ExpectChainRunsAlike(spec, "BusCompressor");
+  const std::vector<float> rendered = ExpectChainRunsAlike(setup, "BusCompressor");
   ASSERT_FALSE(rendered.empty());
 }
 

@@ -386,9 +386,9 @@ TEST_F(Chorus2DeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
   for (const TGoldenCase c : {TGoldenCase{"Chorus2-None", 0.0f}, TGoldenCase{"Chorus2-LPK35", 2.0f},
                               TGoldenCase{"Chorus2-Comb", 14.0f}}) {
     SCOPED_TRACE(c.mGolden);
-    TKitChainSpec spec;
-    spec.mTypeName = "Chorus2Device";
-    spec.mConfigure = [type = c.mType](TFilterDevice& device) {
+    TKitChainSetup setup;
+    setup.mTypeName = "Chorus2Device";
+    setup.mConfigure = [type = c.mType](TFilterDevice& device) {
       auto& chorus = static_cast<TChorus2Device&>(device);
       chorus.FilterType().mValue = type;
       chorus.FilterFreq().mValue = 90.0f;
@@ -396,16 +396,16 @@ TEST_F(Chorus2DeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
       chorus.Rate().mValue = 2.5f;
       chorus.Feedback().mValue = 0.5f;
     };
-    spec.mEdits = {
+    setup.mEdits = {
         {2, [](TFilterDevice& device) { static_cast<TChorus2Device&>(device).Depth().mValue = 0.8f; }},
         {3, [](TFilterDevice& device) { static_cast<TChorus2Device&>(device).FilterFreq().mValue = 50.0f; }},
         {4, [](TFilterDevice& device) { static_cast<TChorus2Device&>(device).Reset().AudioValue().SetValue(64.0f); }},
         {8, [](TFilterDevice& device) { static_cast<TChorus2Device&>(device).Dephase().mValue = 0.3f; }},
         {9, [](TFilterDevice& device) { static_cast<TChorus2Device&>(device).Delay().mValue = 0.4f; }},
     };
-    const std::vector<float> rendered = ExpectChainRunsAlike(spec, c.mGolden);
+    const std::vector<float> rendered = ExpectChainRunsAlike(setup, c.mGolden);
     ASSERT_FALSE(rendered.empty());
-    EXPECT_NE(RenderedSample(rendered, spec, 1, 0, 5 * spec.mFrames + 5), 0.0f);
+    EXPECT_NE(RenderedSample(rendered, setup, 1, 0, 5 * setup.mFrames + 5), 0.0f);
   }
 }
 

@@ -419,9 +419,9 @@ TEST_F(ChorusDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
   };
   for (const TGoldenCase c : {TGoldenCase{"Chorus-LPMoog", 3.0f}, TGoldenCase{"Chorus-BandPass", 9.0f}}) {
     SCOPED_TRACE(c.mGolden);
-    TKitChainSpec spec;
-    spec.mTypeName = "ChorusDevice";
-    spec.mConfigure = [type = c.mType](TFilterDevice& device) {
+    TKitChainSetup setup;
+    setup.mTypeName = "ChorusDevice";
+    setup.mConfigure = [type = c.mType](TFilterDevice& device) {
       auto& chorus = static_cast<TChorusDevice&>(device);
       chorus.FilterType().mValue = type;
       chorus.FilterFreq().mValue = 100.0f;
@@ -429,17 +429,17 @@ TEST_F(ChorusDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
       chorus.LfoRate().mValue = 3.0f;
       chorus.Delay().mValue = 0.1f;
     };
-    spec.mEdits = {
+    setup.mEdits = {
         {2, [](TFilterDevice& device) { static_cast<TChorusDevice&>(device).LfoDepth().mValue = 0.9f; }},
         {3, [](TFilterDevice& device) { static_cast<TChorusDevice&>(device).FilterFreq().mValue = 60.0f; }},
         {8, [](TFilterDevice& device) { static_cast<TChorusDevice&>(device).Phase().mValue = 1.0f; }},
         {9, [](TFilterDevice& device) { static_cast<TChorusDevice&>(device).Feedback().mValue = -0.7f; }},
     };
-    const std::vector<float> rendered = ExpectChainRunsAlike(spec, c.mGolden);
+    const std::vector<float> rendered = ExpectChainRunsAlike(setup, c.mGolden);
     ASSERT_FALSE(rendered.empty());
     // The delayed signal (at least 10 ms and the depth) goes on through the silent blocks.
-    EXPECT_NE(RenderedSample(rendered, spec, 0, 0, 6 * spec.mFrames + 10), 0.0f);
-    EXPECT_NE(RenderedSample(rendered, spec, 2, 1, 6 * spec.mFrames + 100), 0.0f);
+    EXPECT_NE(RenderedSample(rendered, setup, 0, 0, 6 * setup.mFrames + 10), 0.0f);
+    EXPECT_NE(RenderedSample(rendered, setup, 2, 1, 6 * setup.mFrames + 100), 0.0f);
   }
 }
 

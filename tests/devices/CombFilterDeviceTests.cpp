@@ -436,7 +436,7 @@ TEST_F(CombFilterDeviceTest, ProcessingAllocatesNothingGlidingOrSettled) {
 }
 
 TEST_F(CombFilterDeviceTest, ChainRunsAreBitIdenticalForAnySlaveCount) {
-  TKitChainSpec comb2;
+  TKitChainSetup comb2;
   comb2.mTypeName = "Comb2Device";
   comb2.mConfigure = [](TFilterDevice& device) {
     auto& comb = static_cast<TComb2Device&>(device);
@@ -446,7 +446,7 @@ TEST_F(CombFilterDeviceTest, ChainRunsAreBitIdenticalForAnySlaveCount) {
   comb2.mEdits = {{3, [](TFilterDevice& device) { static_cast<TComb2Device&>(device).Transpose().mValue = 4.5f; }}};
   EXPECT_FALSE(ExpectChainRunsAlike(comb2, "comb2-filter").empty());
 
-  TKitChainSpec comb;
+  TKitChainSetup comb;
   comb.mTypeName = "CombDevice";
   comb.mConfigure = [](TFilterDevice& device) {
     auto& legacy = static_cast<TCombDevice&>(device);

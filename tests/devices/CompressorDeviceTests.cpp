@@ -533,24 +533,24 @@ TEST_F(CompressorDeviceTest, ChainsRenderAlikeWithAnySlaveCountAtThreeRatios) {
   for (const TRatioCase c : {TRatioCase{1.5f, "Compressor-1.5"}, TRatioCase{4.0f, "Compressor-4"},
                              TRatioCase{16.0f, "Compressor-LIMIT"}}) {
     SCOPED_TRACE(c.mGolden);
-    TKitChainSpec spec;
-    spec.mTypeName = "CompressorDevice";
-    spec.mConfigure = [ratio = c.mRatio](TFilterDevice& device) {
+    TKitChainSetup setup;
+    setup.mTypeName = "CompressorDevice";
+    setup.mConfigure = [ratio = c.mRatio](TFilterDevice& device) {
       auto& compressor = static_cast<TCompressorDevice&>(device);
       Configure(compressor, 12.5f, ratio, 1.2f);
       compressor.Attack().mValue = 0.5f;
       compressor.Release().mValue = 20.0f;
     };
-    spec.mEdits = {
+    setup.mEdits = {
         {3, [](TFilterDevice& device) { static_cast<TCompressorDevice&>(device).LogThreshold().mValue = 11.0f; }},
         {8, [](TFilterDevice& device) { static_cast<TCompressorDevice&>(device).Release().mValue = 3.0f; }},
     };
-    const std::vector<float> rendered = ExpectChainRunsAlike(spec, c.mGolden);
+    const std::vector<float> rendered = ExpectChainRunsAlike(setup, c.mGolden);
     ASSERT_FALSE(rendered.empty());
     // The first look-ahead of every track is silence.
     for (int track = 0; track < kKitTracks; ++track) {
-      EXPECT_EQ(RenderedSample(rendered, spec, track, 0, 87), 0.0f);
-      EXPECT_NE(RenderedSample(rendered, spec, track, 0, 88 + 5), 0.0f);
+      EXPECT_EQ(RenderedSample(rendered, setup, track, 0, 87), 0.0f);
+      EXPECT_NE(RenderedSample(rendered, setup, track, 0, 88 + 5), 0.0f);
     }
   }
 }

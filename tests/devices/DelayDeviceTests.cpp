@@ -342,21 +342,21 @@ TEST_F(DelayDeviceTest, ProcessingAllocatesNothingAndResetClearsTheLines) {
 }
 
 TEST_F(DelayDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
-  TKitChainSpec spec;
-  spec.mTypeName = "DelayDevice";
-  spec.mSignal = kKitNoise;
-  spec.mConfigure = [](TFilterDevice& device) {
+  TKitChainSetup setup;
+  setup.mTypeName = "DelayDevice";
+  setup.mSignal = kKitNoise;
+  setup.mConfigure = [](TFilterDevice& device) {
     auto& delay = static_cast<TDelayDevice&>(device);
     delay.LDelay().mValue = 3.0f;
     delay.RDelay().mValue = 5.0f;
     delay.LFeedback().mValue = 0.5f;
     delay.LTapPan().mValue = 0.3f;
   };
-  spec.mEdits = {
+  setup.mEdits = {
       {3, [](TFilterDevice& device) { static_cast<TDelayDevice&>(device).LDelay().mValue = 1.0f; }},
       {8, [](TFilterDevice& device) { static_cast<TDelayDevice&>(device).MuteDrySignal().mValue = 1.0f; }},
   };
-  const std::vector<float> rendered = ExpectChainRunsAlike(spec, "Delay");
+  const std::vector<float> rendered = ExpectChainRunsAlike(setup, "Delay");
   ASSERT_FALSE(rendered.empty());
 }
 

@@ -236,12 +236,12 @@ TEST_F(DigitalFilterDeviceTest, SavedMembersAndAllocationFreeProcessing) {
   }
 }
 
-TKitChainSpec DigitalFilterSweepSpec(TDigitalFilterDevice::TModel model) {
-  TKitChainSpec spec;
-  spec.mTypeName = "DigitalFilterDevice";
-  spec.mSignal = kKitNoise;
+TKitChainSetup DigitalFilterSweepSetup(TDigitalFilterDevice::TModel model) {
+  TKitChainSetup setup;
+  setup.mTypeName = "DigitalFilterDevice";
+  setup.mSignal = kKitNoise;
   // Parameter indices: 1 Type, 2 Cutoff, 3 Q, 4 Ripple, 5 Inertia.
-  spec.mConfigure = [model](TFilterDevice& device) {
+  setup.mConfigure = [model](TFilterDevice& device) {
     static_cast<TDigitalFilterDevice&>(device).mModel.SetEnumValue(model);
     device.ParameterAt(2)->mValue = 0.5f;
     device.ParameterAt(4)->mValue = 0.2f;
@@ -249,9 +249,9 @@ TKitChainSpec DigitalFilterSweepSpec(TDigitalFilterDevice::TModel model) {
   const auto set = [](int index, float value) {
     return [index, value](TFilterDevice& device) { device.ParameterAt(index)->mValue = value; };
   };
-  spec.mEdits = {{1, set(2, 0.2f)}, {2, set(3, 0.6f)}, {4, set(1, 1.0f)},
+  setup.mEdits = {{1, set(2, 0.2f)}, {2, set(3, 0.6f)}, {4, set(1, 1.0f)},
                  {7, set(1, 2.0f)}, {8, set(4, 0.7f)}, {10, set(1, 3.0f)}};
-  return spec;
+  return setup;
 }
 
 TEST_F(DigitalFilterDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
@@ -264,7 +264,7 @@ TEST_F(DigitalFilterDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
   };
   for (const auto& [model, golden] : models) {
     SCOPED_TRACE(golden);
-    const std::vector<float> rendered = ExpectChainRunsAlike(DigitalFilterSweepSpec(model), golden);
+    const std::vector<float> rendered = ExpectChainRunsAlike(DigitalFilterSweepSetup(model), golden);
     ASSERT_FALSE(rendered.empty());
   }
 }

@@ -237,21 +237,21 @@ TEST_F(Distortion2DeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
         TGoldenCase{"Distortion2-Razor-8x", 0.0f, true}, TGoldenCase{"Distortion2-Shape-8x", 1.0f, true},
         TGoldenCase{"Distortion2-Fold-8x", 2.0f, true}, TGoldenCase{"Distortion2-Shift-8x", 3.0f, true}}) {
     SCOPED_TRACE(c.mGolden);
-    TKitChainSpec spec;
-    spec.mTypeName = "Distortion2Device";
-    spec.mConfigure = [c](TFilterDevice& device) {
+    TKitChainSetup setup;
+    setup.mTypeName = "Distortion2Device";
+    setup.mConfigure = [c](TFilterDevice& device) {
       auto& distortion = static_cast<TDistortion2Device&>(device);
       distortion.Type().mValue = c.mType;
       distortion.mOversample = c.mOversample;
       distortion.Drive().mValue = 0.4f;
       distortion.Tone().mValue = 0.7f;
     };
-    spec.mEdits = {
+    setup.mEdits = {
         {2, [](TFilterDevice& device) { static_cast<TDistortion2Device&>(device).Drive().mValue = 0.8f; }},
         {4, [](TFilterDevice& device) { static_cast<TDistortion2Device&>(device).DryOut().mValue = 0.3f; }},
         {8, [](TFilterDevice& device) { static_cast<TDistortion2Device&>(device).Tone().mValue = 0.2f; }},
     };
-    const std::vector<float> rendered = ExpectChainRunsAlike(spec, c.mGolden);
+    const std::vector<float> rendered = ExpectChainRunsAlike(setup, c.mGolden);
     ASSERT_FALSE(rendered.empty());
   }
 }

@@ -134,19 +134,19 @@ TEST_F(Eq10DeviceTest, ProcessingAllocatesNothingInAnyMode) {
 }
 
 TEST_F(Eq10DeviceTest, ChainsWithAlternatingBandsRenderAlikeWithAnySlaveCount) {
-  TKitChainSpec spec;
-  spec.mTypeName = "Eq10Device";
-  spec.mConfigure = [](TFilterDevice& device) {
+  TKitChainSetup setup;
+  setup.mTypeName = "Eq10Device";
+  setup.mConfigure = [](TFilterDevice& device) {
     auto& eq = static_cast<TEq10Device&>(device);
     for (int band = 0; band < 10; ++band) {
       eq.Gain(band).mValue = band % 2 == 0 ? 6.0f : -6.0f;
     }
   };
-  spec.mEdits = {
+  setup.mEdits = {
       {4, [](TFilterDevice& device) { static_cast<TEq10Device&>(device).Frequency(5).mValue = 2500.0f; }},
       {8, [](TFilterDevice& device) { static_cast<TEq10Device&>(device).mInputMode.SetValue(4); }},
   };
-  const std::vector<float> rendered = ExpectChainRunsAlike(spec, "Eq10");
+  const std::vector<float> rendered = ExpectChainRunsAlike(setup, "Eq10");
   ASSERT_FALSE(rendered.empty());
 }
 

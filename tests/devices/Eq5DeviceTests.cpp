@@ -229,19 +229,19 @@ TEST_F(Eq5DeviceTest, ProcessingAllocatesNothingInAnyMode) {
 }
 
 TEST_F(Eq5DeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
-  TKitChainSpec spec;
-  spec.mTypeName = "Eq5Device";
-  spec.mSampleRate = 48000;
-  spec.mConfigure = [](TFilterDevice& device) {
+  TKitChainSetup setup;
+  setup.mTypeName = "Eq5Device";
+  setup.mSampleRate = 48000;
+  setup.mConfigure = [](TFilterDevice& device) {
     auto& eq = static_cast<TEq5Device&>(device);
     eq.Gain(2).mValue = 6.0f;
     eq.Gain(0).mValue = -3.0f;
   };
-  spec.mEdits = {
+  setup.mEdits = {
       {3, [](TFilterDevice& device) { static_cast<TEq5Device&>(device).Frequency(2).mValue = 1500.0f; }},
       {8, [](TFilterDevice& device) { static_cast<TEq5Device&>(device).mInputMode.SetValue(5); }},
   };
-  const std::vector<float> rendered = ExpectChainRunsAlike(spec, "Eq5");
+  const std::vector<float> rendered = ExpectChainRunsAlike(setup, "Eq5");
   ASSERT_FALSE(rendered.empty());
 }
 
@@ -251,11 +251,11 @@ TEST_F(Eq5DeviceTest, ASettledDevicesSpectrumIsItsSectionsResponse) {
   const std::string directory = std::string(LUMBO_TEST_DATA_DIR) + "/dsp/";
   if (IsUpdatingGoldenFiles()) {
     const std::string command =
-        "/usr/bin/python3 " + directory + "multiband-filter-magnitudes.py eq5 > " + directory + "eq5-spectrum.txt";
+        "/usr/bin/python3 " + directory + "multiband-filter-magnitudes.py eq5 > " + directory + "eq5-response.txt";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
-  std::ifstream in(directory + "eq5-spectrum.txt");
-  ASSERT_TRUE(in) << "missing eq5-spectrum.txt (LUMBO_UPDATE_GOLDEN_FILES=1 writes it)";
+  std::ifstream in(directory + "eq5-response.txt");
+  ASSERT_TRUE(in) << "missing eq5-response.txt (LUMBO_UPDATE_GOLDEN_FILES=1 writes it)";
   const TPtr<TEq5Device> eq = NewEq();
   eq->Gain(0).mValue = -3.0f;
   eq->Gain(2).mValue = 6.0f;

@@ -292,17 +292,17 @@ TEST_F(ExciterDeviceTest, ProcessingAllocatesNothingRampingOrSettled) {
 }
 
 TEST_F(ExciterDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
-  TKitChainSpec spec;
-  spec.mTypeName = "ExciterDevice";
-  spec.mConfigure = [](TFilterDevice& device) {
+  TKitChainSetup setup;
+  setup.mTypeName = "ExciterDevice";
+  setup.mConfigure = [](TFilterDevice& device) {
     static_cast<TExciterDevice&>(device).ModeParameter(1).mValue = 1.0f;
   };
-  spec.mEdits = {
+  setup.mEdits = {
       {2, [](TFilterDevice& device) { static_cast<TExciterDevice&>(device).LowFrequency().mValue = 0.4f; }},
       {4, [](TFilterDevice& device) { static_cast<TExciterDevice&>(device).SharpnessParameter(2, 0).mValue = 0.9f; }},
       {8, [](TFilterDevice& device) { static_cast<TExciterDevice&>(device).HighFrequency().mValue = 0.5f; }},
   };
-  const std::vector<float> rendered = ExpectChainRunsAlike(spec, "Exciter");
+  const std::vector<float> rendered = ExpectChainRunsAlike(setup, "Exciter");
   ASSERT_FALSE(rendered.empty());
 }
 

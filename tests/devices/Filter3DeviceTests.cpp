@@ -447,12 +447,12 @@ TEST_F(Filter3DeviceTest, ProcessingAllocatesNothingSettledOrGliding) {
 }
 
 // A swept frequency and Q over the kit's noise with a type change half-way, per model.
-TKitChainSpec Filter3SweepSpec(TFilter3Device::TFilterModel model) {
-  TKitChainSpec spec;
-  spec.mTypeName = "Filter3Device";
-  spec.mSignal = kKitNoise;
+TKitChainSetup Filter3SweepSetup(TFilter3Device::TFilterModel model) {
+  TKitChainSetup setup;
+  setup.mTypeName = "Filter3Device";
+  setup.mSignal = kKitNoise;
   // Parameter indices: 1 Type, 2 Frequency, 3 Q, 4 Gain, 5 Inertia.
-  spec.mConfigure = [model](TFilterDevice& device) {
+  setup.mConfigure = [model](TFilterDevice& device) {
     static_cast<TFilter3Device&>(device).mModel.SetEnumValue(model);
     device.ParameterAt(2)->mValue = 0.6f;
     device.ParameterAt(3)->mValue = 4.0f;
@@ -460,9 +460,9 @@ TKitChainSpec Filter3SweepSpec(TFilter3Device::TFilterModel model) {
   const auto set = [](int index, float value) {
     return [index, value](TFilterDevice& device) { device.ParameterAt(index)->mValue = value; };
   };
-  spec.mEdits = {{1, set(2, 0.2f)}, {2, set(3, 10.0f)}, {4, set(1, 2.0f)}, {7, set(1, 1.0f)},
+  setup.mEdits = {{1, set(2, 0.2f)}, {2, set(3, 10.0f)}, {4, set(1, 2.0f)}, {7, set(1, 1.0f)},
                  {7, set(4, -20.0f)}, {8, set(2, 0.8f)}, {10, set(5, 0.0002f)}, {10, set(2, 0.3f)}};
-  return spec;
+  return setup;
 }
 
 TEST_F(Filter3DeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
@@ -474,7 +474,7 @@ TEST_F(Filter3DeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
   };
   for (const auto& [model, golden] : models) {
     SCOPED_TRACE(golden);
-    const std::vector<float> rendered = ExpectChainRunsAlike(Filter3SweepSpec(model), golden);
+    const std::vector<float> rendered = ExpectChainRunsAlike(Filter3SweepSetup(model), golden);
     ASSERT_FALSE(rendered.empty());
   }
 }

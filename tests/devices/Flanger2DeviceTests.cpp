@@ -206,22 +206,22 @@ TEST_F(Flanger2DeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
   for (const TGoldenCase c : {TGoldenCase{"Flanger2-None", 0.0f}, TGoldenCase{"Flanger2-HPMoog", 7.0f},
                               TGoldenCase{"Flanger2-AMSine", 18.0f}}) {
     SCOPED_TRACE(c.mGolden);
-    TKitChainSpec spec;
-    spec.mTypeName = "Flanger2Device";
-    spec.mConfigure = [type = c.mType](TFilterDevice& device) {
+    TKitChainSetup setup;
+    setup.mTypeName = "Flanger2Device";
+    setup.mConfigure = [type = c.mType](TFilterDevice& device) {
       auto& flanger = static_cast<TFlanger2Device&>(device);
       flanger.FilterType().mValue = type;
       flanger.FilterFreq().mValue = 70.0f;
       flanger.Rate().mValue = 1.2f;
       flanger.Feedback().mValue = 0.7f;
     };
-    spec.mEdits = {
+    setup.mEdits = {
         {2, [](TFilterDevice& device) { static_cast<TFlanger2Device&>(device).Amplitude().mValue = 30.0f; }},
         {3, [](TFilterDevice& device) { static_cast<TFlanger2Device&>(device).Amount().mValue = -0.5f; }},
         {4, [](TFilterDevice& device) { static_cast<TFlanger2Device&>(device).Reset().AudioValue().SetValue(128.0f); }},
         {9, [](TFilterDevice& device) { static_cast<TFlanger2Device&>(device).Delay().mValue = 0.3f; }},
     };
-    const std::vector<float> rendered = ExpectChainRunsAlike(spec, c.mGolden);
+    const std::vector<float> rendered = ExpectChainRunsAlike(setup, c.mGolden);
     ASSERT_FALSE(rendered.empty());
   }
 }

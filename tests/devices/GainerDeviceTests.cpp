@@ -275,34 +275,34 @@ TEST_F(GainerDeviceTest, ProcessingAllocatesNothingAndAddsNoDelay) {
 }
 
 TEST_F(GainerDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
-  TKitChainSpec spec;
-  spec.mTypeName = "GainerDevice";
-  spec.mConfigure = [](TFilterDevice& device) {
+  TKitChainSetup setup;
+  setup.mTypeName = "GainerDevice";
+  setup.mConfigure = [](TFilterDevice& device) {
     auto& gainer = static_cast<TGainerDevice&>(device);
     Configure(gainer, 0.7f, 0.35f, true);
     gainer.mRPhaseInvert = true;
   };
-  spec.mEdits = {
+  setup.mEdits = {
       {2, [](TFilterDevice& device) { static_cast<TGainerDevice&>(device).Volume().mValue = 2.0f; }},
       {3, [](TFilterDevice& device) { static_cast<TGainerDevice&>(device).Panning().mValue = 0.9f; }},
       {4, [](TFilterDevice& device) { static_cast<TGainerDevice&>(device).Volume().mValue = 0.1f; }},
       {8, [](TFilterDevice& device) { static_cast<TGainerDevice&>(device).mSmoothParameterChanges = false; }},
       {9, [](TFilterDevice& device) { static_cast<TGainerDevice&>(device).Volume().mValue = 1.5f; }},
   };
-  const std::vector<float> rendered = ExpectChainRunsAlike(spec, "Gainer");
+  const std::vector<float> rendered = ExpectChainRunsAlike(setup, "Gainer");
   ASSERT_FALSE(rendered.empty());
   // By block 2 the first glide has settled: 0.7 and panning 0.35, the right channel inverted.
-  const int frame = 2 * spec.mFrames - 1;
+  const int frame = 2 * setup.mFrames - 1;
   for (int track = 0; track < kKitTracks; ++track) {
     SCOPED_TRACE(track);
     const float leftInput = KitFixtureSample(track, 0, frame);
     const float rightInput = KitFixtureSample(track, 1, frame);
-    EXPECT_NEAR(RenderedSample(rendered, spec, track, 0, frame), leftInput * 0.7f * std::sqrt(0.65f) / 0.70710677f,
+    EXPECT_NEAR(RenderedSample(rendered, setup, track, 0, frame), leftInput * 0.7f * std::sqrt(0.65f) / 0.70710677f,
                 std::fabs(leftInput) * 0.02f);
-    EXPECT_NEAR(RenderedSample(rendered, spec, track, 1, frame), -rightInput * 0.7f * std::sqrt(0.35f) / 0.70710677f,
+    EXPECT_NEAR(RenderedSample(rendered, setup, track, 1, frame), -rightInput * 0.7f * std::sqrt(0.35f) / 0.70710677f,
                 std::fabs(rightInput) * 0.02f);
     // The silent blocks stay silent.
-    EXPECT_EQ(RenderedSample(rendered, spec, track, 0, 5 * spec.mFrames + 3), 0.0f);
+    EXPECT_EQ(RenderedSample(rendered, setup, track, 0, 5 * setup.mFrames + 3), 0.0f);
   }
 }
 

@@ -362,20 +362,20 @@ TEST_F(Gate2DeviceTest, ProcessingAllocatesNothing) {
 TEST_F(Gate2DeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
   for (const float mixMode : {0.0f, 1.0f}) {
     SCOPED_TRACE(mixMode);
-    TKitChainSpec spec;
-    spec.mTypeName = "Gate2Device";
-    spec.mConfigure = [mixMode](TFilterDevice& device) {
+    TKitChainSetup setup;
+    setup.mTypeName = "Gate2Device";
+    setup.mConfigure = [mixMode](TFilterDevice& device) {
       auto& gate = static_cast<TGate2Device&>(device);
       gate.Threshold().mValue = -12.0f;
       gate.Hold().mValue = 2.0f;
       gate.Release().mValue = 10.0f;
       gate.MixMode().mValue = mixMode;
     };
-    spec.mEdits = {
+    setup.mEdits = {
         {3, [](TFilterDevice& device) { static_cast<TGate2Device&>(device).SideChainLpFreq().mValue = 60.0f; }},
         {8, [](TFilterDevice& device) { static_cast<TGate2Device&>(device).Type().mValue = 1.0f; }},
     };
-    const std::vector<float> rendered = ExpectChainRunsAlike(spec, mixMode == 0.0f ? "Gate2-Mono" : "Gate2-Stereo");
+    const std::vector<float> rendered = ExpectChainRunsAlike(setup, mixMode == 0.0f ? "Gate2-Mono" : "Gate2-Stereo");
     ASSERT_FALSE(rendered.empty());
   }
 }

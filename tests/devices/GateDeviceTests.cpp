@@ -246,20 +246,20 @@ TEST_F(GateDeviceTest, ProcessingAllocatesNothingAndAddsNoDelay) {
 }
 
 TEST_F(GateDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
-  TKitChainSpec spec;
-  spec.mTypeName = "GateDevice";
-  spec.mConfigure = [](TFilterDevice& device) {
+  TKitChainSetup setup;
+  setup.mTypeName = "GateDevice";
+  setup.mConfigure = [](TFilterDevice& device) {
     auto& gate = static_cast<TGateDevice&>(device);
     gate.Threshold().mValue = 0.4f;
     gate.HoldInMs().mValue = 1.0f;
     gate.ReleaseInMs().mValue = 20.0f;
     gate.GatedVolume().mValue = 0.1f;
   };
-  spec.mEdits = {
+  setup.mEdits = {
       {3, [](TFilterDevice& device) { static_cast<TGateDevice&>(device).Threshold().mValue = 0.7f; }},
       {8, [](TFilterDevice& device) { static_cast<TGateDevice&>(device).GatedVolume().mValue = 0.5f; }},
   };
-  const std::vector<float> rendered = ExpectChainRunsAlike(spec, "Gate");
+  const std::vector<float> rendered = ExpectChainRunsAlike(setup, "Gate");
   ASSERT_FALSE(rendered.empty());
 }
 

@@ -520,12 +520,12 @@ TEST_F(LegacyFilterDeviceTest, ProcessingAllocatesNothingSettledOrRamping) {
 
 // A cutoff swept over the kit's noise through four kinds: Moog low-pass, Moog high-pass,
 // EQ +6 dB and the low distortion.
-TKitChainSpec SweptFilterSpec(const char* typeName) {
-  TKitChainSpec spec;
-  spec.mTypeName = typeName;
-  spec.mSignal = kKitNoise;
+TKitChainSetup SweptFilterSetup(const char* typeName) {
+  TKitChainSetup setup;
+  setup.mTypeName = typeName;
+  setup.mSignal = kKitNoise;
   // Parameter indices: 1 Cutoff, 2 Resonance, 3 Inertia, 4 Type.
-  spec.mConfigure = [](TFilterDevice& device) {
+  setup.mConfigure = [](TFilterDevice& device) {
     device.ParameterAt(3)->mValue = kLegacyFilterInertiaMaximum;
     device.ParameterAt(1)->mValue = 30.0f;
     device.ParameterAt(2)->mValue = 40.0f;
@@ -533,18 +533,18 @@ TKitChainSpec SweptFilterSpec(const char* typeName) {
   const auto set = [](int index, float value) {
     return [index, value](TFilterDevice& device) { device.ParameterAt(index)->mValue = value; };
   };
-  spec.mEdits = {
+  setup.mEdits = {
       {1, set(1, 90.0f)}, {3, set(4, 7.0f)},  {4, set(1, 20.0f)},   {7, set(4, 12.0f)},
       {8, set(1, 70.0f)}, {9, set(4, 15.0f)}, {10, set(1, 110.0f)},
   };
-  return spec;
+  return setup;
 }
 
 TEST_F(LegacyFilterDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
   for (const auto& [typeName, golden] :
        {std::pair{"Filter1Device", "Filter1"}, std::pair{"Filter2Device", "Filter2"}}) {
     SCOPED_TRACE(typeName);
-    const std::vector<float> rendered = ExpectChainRunsAlike(SweptFilterSpec(typeName), golden);
+    const std::vector<float> rendered = ExpectChainRunsAlike(SweptFilterSetup(typeName), golden);
     ASSERT_FALSE(rendered.empty());
   }
 }

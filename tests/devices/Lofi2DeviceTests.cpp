@@ -209,9 +209,9 @@ TEST_F(Lofi2DeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
                               TGoldenCase{"Lofi2-Noise", 6.0f, 0.5f, 0.8f, 0.0f},
                               TGoldenCase{"Lofi2-Smooth", 12.0f, 0.3f, 0.5f, 1.0f}}) {
     SCOPED_TRACE(c.mGolden);
-    TKitChainSpec spec;
-    spec.mTypeName = "Lofi2Device";
-    spec.mConfigure = [c](TFilterDevice& device) {
+    TKitChainSetup setup;
+    setup.mTypeName = "Lofi2Device";
+    setup.mConfigure = [c](TFilterDevice& device) {
       // A fixed seed before each audio device is made: every run draws the same noise.
       SetRandomSeed(12345u);
       auto& lofi = static_cast<TLofi2Device&>(device);
@@ -221,11 +221,11 @@ TEST_F(Lofi2DeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
       lofi.Interpolate().mValue = c.mSmooth;
       lofi.DryOut().mValue = 0.2f;
     };
-    spec.mEdits = {
+    setup.mEdits = {
         {3, [](TFilterDevice& device) { static_cast<TLofi2Device&>(device).Rate().mValue = 0.9f; }},
         {6, [](TFilterDevice& device) { static_cast<TLofi2Device&>(device).WetOut().mValue = 0.6f; }},
     };
-    const std::vector<float> rendered = ExpectChainRunsAlike(spec, c.mGolden);
+    const std::vector<float> rendered = ExpectChainRunsAlike(setup, c.mGolden);
     ASSERT_FALSE(rendered.empty());
   }
 }

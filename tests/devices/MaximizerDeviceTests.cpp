@@ -207,18 +207,18 @@ TEST_F(MaximizerDeviceTest, TheDocumentSavesItsParameters) {
 }
 
 TEST_F(MaximizerDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
-  TKitChainSpec spec;
-  spec.mTypeName = "MaximizerDevice";
-  spec.mConfigure = [](TFilterDevice& device) {
+  TKitChainSetup setup;
+  setup.mTypeName = "MaximizerDevice";
+  setup.mConfigure = [](TFilterDevice& device) {
     auto& maximizer = static_cast<TMaximizerDevice&>(device);
     maximizer.InputGain().mValue = 9.0f;
     maximizer.Threshold().mValue = -2.0f;
   };
-  spec.mEdits = {
+  setup.mEdits = {
       {3, [](TFilterDevice& device) { static_cast<TMaximizerDevice&>(device).Threshold().mValue = -8.0f; }},
       {8, [](TFilterDevice& device) { static_cast<TMaximizerDevice&>(device).Ceiling().mValue = -2.0f; }},
   };
-  const std::vector<float> rendered = ExpectChainRunsAlike(spec, "Maximizer");
+  const std::vector<float> rendered = ExpectChainRunsAlike(setup, "Maximizer");
   ASSERT_FALSE(rendered.empty());
 }
 

@@ -397,30 +397,30 @@ TEST_F(MixerEqDeviceTest, ChainsRenderAlikeWithAnySlaveCountInEveryMode) {
   const char* const names[] = {"MixerEq-L", "MixerEq-R", "MixerEq-LR"};
   for (int mode = 0; mode < 3; ++mode) {
     SCOPED_TRACE(names[mode]);
-    TKitChainSpec spec;
-    spec.mTypeName = "MixerEqDevice";
-    spec.mConfigure = [mode](TFilterDevice& device) {
+    TKitChainSetup setup;
+    setup.mTypeName = "MixerEqDevice";
+    setup.mConfigure = [mode](TFilterDevice& device) {
       auto& eq = static_cast<TMixerEqDevice&>(device);
       eq.mInputMode.SetValue(mode);
       eq.LowGain().mValue = 9.0f;
       eq.MidGain().mValue = -6.0f;
       eq.HiGain().mValue = 4.0f;
     };
-    spec.mEdits = {
+    setup.mEdits = {
         {2, [](TFilterDevice& device) { static_cast<TMixerEqDevice&>(device).HiGain().mValue = -10.0f; }},
         {3, [](TFilterDevice& device) { static_cast<TMixerEqDevice&>(device).MidFreq().mValue = 0.2f; }},
         {4, [](TFilterDevice& device) { static_cast<TMixerEqDevice&>(device).MidGain().mValue = 12.0f; }},
         {8, [](TFilterDevice& device) { static_cast<TMixerEqDevice&>(device).MidQ().mValue = 0.9f; }},
         {9, [](TFilterDevice& device) { static_cast<TMixerEqDevice&>(device).LowGain().mValue = 0.0f; }},
     };
-    const std::vector<float> rendered = ExpectChainRunsAlike(spec, names[mode]);
+    const std::vector<float> rendered = ExpectChainRunsAlike(setup, names[mode]);
     ASSERT_FALSE(rendered.empty());
     // The channel a mono mode leaves alone is the fixture itself.
     if (mode != 2) {
       const int untouched = mode == 0 ? 1 : 0;
-      for (int frame = 0; frame < spec.mBlocks * spec.mFrames; frame += 97) {
-        ASSERT_EQ(RenderedSample(rendered, spec, 1, untouched, frame),
-                  KitFixtureBlockIsSilent(frame / spec.mFrames) ? 0.0f : KitFixtureSample(1, untouched, frame))
+      for (int frame = 0; frame < setup.mBlocks * setup.mFrames; frame += 97) {
+        ASSERT_EQ(RenderedSample(rendered, setup, 1, untouched, frame),
+                  KitFixtureBlockIsSilent(frame / setup.mFrames) ? 0.0f : KitFixtureSample(1, untouched, frame))
             << frame;
       }
     }

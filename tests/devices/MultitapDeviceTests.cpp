@@ -412,10 +412,10 @@ TEST_F(MultitapDeviceTest, BypassOnlyDecaysTheMetersAndProcessingAllocatesNothin
 }
 
 TEST_F(MultitapDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
-  TKitChainSpec spec;
-  spec.mTypeName = "MultitapDevice";
-  spec.mSignal = kKitNoise;
-  spec.mConfigure = [](TFilterDevice& device) {
+  TKitChainSetup setup;
+  setup.mTypeName = "MultitapDevice";
+  setup.mSignal = kKitNoise;
+  setup.mConfigure = [](TFilterDevice& device) {
     auto& m = static_cast<TMultitapDevice&>(device);
     m.TapParameter(0, kMultitapDelayLeft).mValue = 3.0f;
     m.TapParameter(0, kMultitapDelayRight).mValue = 5.0f;
@@ -425,13 +425,13 @@ TEST_F(MultitapDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
     m.TapParameter(1, kMultitapFilterType).mValue = 2.0f;
     m.TapParameter(1, kMultitapFilterDrive).mValue = 0.4f;
   };
-  spec.mEdits = {
+  setup.mEdits = {
       {3, [](TFilterDevice& device) {
          static_cast<TMultitapDevice&>(device).TapParameter(0, kMultitapFilterFreq).mValue = 0.4f;
        }},
       {8, [](TFilterDevice& device) { static_cast<TMultitapDevice&>(device).MuteDrySignal().mValue = 1.0f; }},
   };
-  const std::vector<float> rendered = ExpectChainRunsAlike(spec, "Multitap");
+  const std::vector<float> rendered = ExpectChainRunsAlike(setup, "Multitap");
   ASSERT_FALSE(rendered.empty());
 }
 

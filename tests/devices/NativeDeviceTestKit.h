@@ -37,10 +37,10 @@
 //   trap; ImpulseDelay sends an impulse through Process or ProcessBypassed and answers where
 //   its largest sample came out, to be compared with LatencyInSamples.
 //
-// - A chain run: ExpectChainRunsAlike(spec, golden) renders a fixture signal (KitFixtureSample's
-//   tones, or KitNoiseSample's noise with spec.mSignal = kKitNoise) through the device on three
-//   tracks of an engine at the spec's rate, with 0, 2 and 3 mixing slaves (a thread preference
-//   of 1 runs without slaves), applying the spec's edits before their blocks; every run must
+// - A chain run: ExpectChainRunsAlike(setup, golden) renders a fixture signal (KitFixtureSample's
+//   tones, or KitNoiseSample's noise with setup.mSignal = kKitNoise) through the device on three
+//   tracks of an engine at the setup's rate, with 0, 2 and 3 mixing slaves (a thread preference
+//   of 1 runs without slaves), applying the setup's edits before their blocks; every run must
 //   give the same output bit for bit, match the golden file tests/data/devices/<golden>.f32
 //   (raw floats, track by track, left then right; regenerated with LUMBO_UPDATE_GOLDEN_FILES=1)
 //   and allocate nothing on the audio thread or the slaves after the first block. Blocks 5 and
@@ -193,7 +193,7 @@ struct TKitEdit {
   std::function<void(TFilterDevice& document)> mEdit;
 };
 
-struct TKitChainSpec {
+struct TKitChainSetup {
   const char* mTypeName;
   // Sets the document up before its audio device is made (may be empty).
   std::function<void(TFilterDevice& document)> mConfigure;
@@ -433,7 +433,7 @@ protected:
 
   // The output of the run, track by track, left then right; the allocations of the audio
   // thread and the slaves after the first block go to `allocations`.
-  std::vector<float> RenderChains(const TKitChainSpec& spec, int threadPreference, int64_t* allocations) {
+  std::vector<float> RenderChains(const TKitChainSetup& setup, int threadPreference, int64_t* allocations) {
     while (Song().Tracks().Count() < mKitTrackBase + kKitTracks) {
       InsertTrack(Song(), 0, u"Kit");
     }
@@ -441,9 +441,9 @@ protected:
     TPlayerEngineMixer::SetSlaveRunner(&KitFlaggedSlaveRunner);
     TPlayerEngine& engine = MakeEngine();
     SetPairs(engine, 1, 1);
-    SetBlockSize(engine, spec.mFrames);
-    engine.SetSampleRate(spec.mSampleRate);
-    SetRampRateFactor(44100.0f / static_cast<float>(spec.mSampleRate));
+    SetBlockSize(engine, setup.mFrames);
+    engine.SetSampleRate(setup.mSampleRate);
+    SetRampRateFactor(44100.0f / static_cast<float>(setup.mSampleRate));
 
     std::vector<TPtr<TFilterDevice>> documents;
     std::vector<TPtr<TDspDevice>> devices;
@@ -451,12 +451,12 @@ protected:
     std::vector<TPtr<TPlayerDspDeviceChain>> chains;
     const TPtr<TSpyDspDocument> helperDocument(new TSpyDspDocument());
     for (int track = 0; track < kKitTracks; ++track) {
-      const TPtr<TFilterDevice> document = CreateByTypeName(spec.mTypeName);
+      const TPtr<TFilterDevice> document = CreateByTypeName(setup.mTypeName);
       if (!document) {
         return {};
       }
-      if (spec.mConfigure) {
-        spec.mConfigure(*document);
+      if (setup.mConfigure) {
+        setup.mConfigure(*document);
       }
       PumpUntilIdle();
       documents.push_back(document);
@@ -472,12 +472,12 @@ protected:
       player.SetDeviceChain(chain.Get());
       chains.push_back(chain);
       const TPtr<TDspDevice> signal(
-          new TKitSignalDspDevice(helperDocument.Get(), track, spec.mFrames, spec.mSignal));
-      auto* capture = new TKitCaptureDspDevice(helperDocument.Get(), spec.mBlocks * spec.mFrames);
+          new TKitSignalDspDevice(helperDocument.Get(), track, setup.mFrames, setup.mSignal));
+      auto* capture = new TKitCaptureDspDevice(helperDocument.Get(), setup.mBlocks * setup.mFrames);
       const TPtr<TDspDevice> captureHeld(capture);
       for (TDspDevice* step : {signal.Get(), device.Get(), captureHeld.Get()}) {
         chain->InsertDevice(step, chain->DeviceCount());
-        step->ChangeMaxBlockSize(spec.mFrames);
+        step->ChangeMaxBlockSize(setup.mFrames);
       }
       signal->WakeUp();
       captureHeld->WakeUp();
@@ -486,13 +486,13 @@ protected:
     }
     engine.Mixer().mNeedsReplan = true;
 
-    TEngineTestChannels inputs(1, spec.mFrames);
-    TEngineTestChannels outputs(1, spec.mFrames);
+    TEngineTestChannels inputs(1, setup.mFrames);
+    TEngineTestChannels outputs(1, setup.mFrames);
     const int64_t slavesBefore = AllocationTrap::RealtimeAllocationCount();
     int64_t audioAllocations = 0;
-    for (int block = 0; block < spec.mBlocks; ++block) {
+    for (int block = 0; block < setup.mBlocks; ++block) {
       bool edited = false;
-      for (const TKitEdit& edit : spec.mEdits) {
+      for (const TKitEdit& edit : setup.mEdits) {
         if (edit.mBlock == block) {
           for (const TPtr<TFilterDevice>& document : documents) {
             edit.mEdit(*document);
@@ -501,11 +501,11 @@ protected:
         }
       }
       if (block == 0 || edited) {
-        ProcessBlock(engine, inputs, outputs, spec.mFrames, nullptr);
+        ProcessBlock(engine, inputs, outputs, setup.mFrames, nullptr);
       } else {
         audioAllocations += AudioRoleAllocations([&] {
           engine.ProcessWithoutDenormals(inputs.Left(), inputs.Right(), outputs.Left(), outputs.Right(),
-                                         spec.mFrames, nullptr);
+                                         setup.mFrames, nullptr);
         });
       }
     }
@@ -514,7 +514,7 @@ protected:
 
     std::vector<float> rendered;
     for (const TKitCaptureDspDevice* capture : captures) {
-      EXPECT_EQ(static_cast<int>(capture->mLeft.size()), spec.mBlocks * spec.mFrames);
+      EXPECT_EQ(static_cast<int>(capture->mLeft.size()), setup.mBlocks * setup.mFrames);
       rendered.insert(rendered.end(), capture->mLeft.begin(), capture->mLeft.end());
       rendered.insert(rendered.end(), capture->mRight.begin(), capture->mRight.end());
     }
@@ -531,17 +531,17 @@ protected:
 
   // The run with 0, 2 and 3 slaves: the same output, the golden file's, no allocations.
   // Answers the output (empty when a run failed), so that a test can look at samples of it.
-  std::vector<float> ExpectChainRunsAlike(const TKitChainSpec& spec, const std::string& golden) {
+  std::vector<float> ExpectChainRunsAlike(const TKitChainSetup& setup, const std::string& golden) {
     int64_t allocations = -1;
-    const std::vector<float> reference = RenderChains(spec, 0, &allocations);
-    if (reference.size() != static_cast<std::size_t>(kKitTracks * 2 * spec.mBlocks * spec.mFrames)) {
+    const std::vector<float> reference = RenderChains(setup, 0, &allocations);
+    if (reference.size() != static_cast<std::size_t>(kKitTracks * 2 * setup.mBlocks * setup.mFrames)) {
       ADD_FAILURE() << "the run without slaves gave " << reference.size() << " samples";
       return {};
     }
     EXPECT_EQ(allocations, 0) << "without slaves";
     for (const int threads : {2, 3}) {
       SCOPED_TRACE(std::to_string(threads) + " slaves");
-      const std::vector<float> rendered = RenderChains(spec, threads, &allocations);
+      const std::vector<float> rendered = RenderChains(setup, threads, &allocations);
       EXPECT_EQ(rendered.size(), reference.size());
       EXPECT_TRUE(rendered.size() == reference.size() &&
                   std::memcmp(rendered.data(), reference.data(), reference.size() * sizeof(float)) == 0);
@@ -553,9 +553,9 @@ protected:
     return reference;
   }
   // A sample of a run's output.
-  static float RenderedSample(const std::vector<float>& rendered, const TKitChainSpec& spec, int track,
+  static float RenderedSample(const std::vector<float>& rendered, const TKitChainSetup& setup, int track,
                               int channel, int frame) {
-    const std::size_t length = static_cast<std::size_t>(spec.mBlocks * spec.mFrames);
+    const std::size_t length = static_cast<std::size_t>(setup.mBlocks * setup.mFrames);
     return rendered[(static_cast<std::size_t>(track) * 2 + static_cast<std::size_t>(channel)) * length +
                     static_cast<std::size_t>(frame)];
   }

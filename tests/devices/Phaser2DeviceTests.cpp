@@ -298,21 +298,21 @@ TEST_F(Phaser2DeviceTest, ProcessingAllocatesNothingAndChainsRenderAlike) {
   };
   for (const TGoldenCase c : {TGoldenCase{"Phaser2-4Stages", 4.0f}, TGoldenCase{"Phaser2-36Stages", 36.0f}}) {
     SCOPED_TRACE(c.mGolden);
-    TKitChainSpec spec;
-    spec.mTypeName = "Phaser2Device";
-    spec.mConfigure = [stages = c.mStages](TFilterDevice& device) {
+    TKitChainSetup setup;
+    setup.mTypeName = "Phaser2Device";
+    setup.mConfigure = [stages = c.mStages](TFilterDevice& device) {
       auto& phaser = static_cast<TPhaser2Device&>(device);
       phaser.Stages().mValue = stages;
       phaser.Rate().mValue = 3.0f;
       phaser.Floor().mValue = 0.2f;
     };
-    spec.mEdits = {
+    setup.mEdits = {
         {2, [](TFilterDevice& device) { static_cast<TPhaser2Device&>(device).Depth().mValue = 0.5f; }},
         {3, [](TFilterDevice& device) { static_cast<TPhaser2Device&>(device).Ceiling().mValue = 0.6f; }},
         {4, [](TFilterDevice& device) { static_cast<TPhaser2Device&>(device).Reset().AudioValue().SetValue(100.0f); }},
         {8, [](TFilterDevice& device) { static_cast<TPhaser2Device&>(device).Feedback().mValue = -0.8f; }},
     };
-    const std::vector<float> rendered = ExpectChainRunsAlike(spec, c.mGolden);
+    const std::vector<float> rendered = ExpectChainRunsAlike(setup, c.mGolden);
     ASSERT_FALSE(rendered.empty());
   }
 }

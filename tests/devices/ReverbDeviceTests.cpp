@@ -231,15 +231,15 @@ TEST_F(ReverbDeviceTest, ProcessingAllocatesNothingAndAddsNoDelay) {
 }
 
 TEST_F(ReverbDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
-  TKitChainSpec spec;
-  spec.mTypeName = "ReverbDevice";
-  spec.mSignal = kKitNoise;
-  spec.mConfigure = [](TFilterDevice& device) { static_cast<TReverbDevice&>(device).RoomSize().mValue = 0.8f; };
-  spec.mEdits = {
+  TKitChainSetup setup;
+  setup.mTypeName = "ReverbDevice";
+  setup.mSignal = kKitNoise;
+  setup.mConfigure = [](TFilterDevice& device) { static_cast<TReverbDevice&>(device).RoomSize().mValue = 0.8f; };
+  setup.mEdits = {
       {3, [](TFilterDevice& device) { static_cast<TReverbDevice&>(device).Width().mValue = 0.1f; }},
       {8, [](TFilterDevice& device) { static_cast<TReverbDevice&>(device).DryMix().mValue = 0.0f; }},
   };
-  const std::vector<float> rendered = ExpectChainRunsAlike(spec, "Reverb");
+  const std::vector<float> rendered = ExpectChainRunsAlike(setup, "Reverb");
   ASSERT_FALSE(rendered.empty());
 }
 

@@ -211,20 +211,20 @@ TEST_F(RingMod2DeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
   for (const TGoldenCase c : {TGoldenCase{"RingMod2-Sine", 0.0f}, TGoldenCase{"RingMod2-Triangle", 1.0f},
                               TGoldenCase{"RingMod2-Sawtooth", 2.0f}, TGoldenCase{"RingMod2-Square", 3.0f}}) {
     SCOPED_TRACE(c.mGolden);
-    TKitChainSpec spec;
-    spec.mTypeName = "RingMod2Device";
-    spec.mConfigure = [waveform = c.mWaveform](TFilterDevice& device) {
+    TKitChainSetup setup;
+    setup.mTypeName = "RingMod2Device";
+    setup.mConfigure = [waveform = c.mWaveform](TFilterDevice& device) {
       auto& ringMod = static_cast<TRingMod2Device&>(device);
       ringMod.OscillatorType().mValue = waveform;
       ringMod.Note().mValue = 57.0f;
       ringMod.Inertia().mValue = 0.01f;
     };
-    spec.mEdits = {
+    setup.mEdits = {
         {2, [](TFilterDevice& device) { static_cast<TRingMod2Device&>(device).Note().mValue = 64.0f; }},
         {3, [](TFilterDevice& device) { static_cast<TRingMod2Device&>(device).Transpose().mValue = -3.5f; }},
         {8, [](TFilterDevice& device) { static_cast<TRingMod2Device&>(device).DryWet().mValue = 0.3f; }},
     };
-    const std::vector<float> rendered = ExpectChainRunsAlike(spec, c.mGolden);
+    const std::vector<float> rendered = ExpectChainRunsAlike(setup, c.mGolden);
     ASSERT_FALSE(rendered.empty());
   }
 }

@@ -205,17 +205,17 @@ TEST_F(StereoExpanderDeviceTest, TheDocumentSavesItsMembersAndProcessingAllocate
 }
 
 TEST_F(StereoExpanderDeviceTest, ChainsRenderAlikeWithAnySlaveCount) {
-  TKitChainSpec spec;
-  spec.mTypeName = "StereoExpanderDevice";
-  spec.mConfigure = [](TFilterDevice& device) { static_cast<TStereoExpanderDevice&>(device).StereoWidth().mValue = 0.8f; };
-  spec.mEdits = {
+  TKitChainSetup setup;
+  setup.mTypeName = "StereoExpanderDevice";
+  setup.mConfigure = [](TFilterDevice& device) { static_cast<TStereoExpanderDevice&>(device).StereoWidth().mValue = 0.8f; };
+  setup.mEdits = {
       {2, [](TFilterDevice& device) { static_cast<TStereoExpanderDevice&>(device).SurroundWidth().mValue = 0.7f; }},
       {4, [](TFilterDevice& device) { static_cast<TStereoExpanderDevice&>(device).StereoWidth().mValue = 0.1f; }},
       {8, [](TFilterDevice& device) {
          static_cast<TStereoExpanderDevice&>(device).mMonoMixMode.SetEnumValue(TAudioTypes::kChannelMixLeft);
        }},
   };
-  const std::vector<float> rendered = ExpectChainRunsAlike(spec, "StereoExpander");
+  const std::vector<float> rendered = ExpectChainRunsAlike(setup, "StereoExpander");
   ASSERT_FALSE(rendered.empty());
 }
 

@@ -194,19 +194,19 @@ TEST_F(UtilityDeviceTest, DcOffsetSavesItsParametersAndAllocatesNothing) {
 }
 
 TEST_F(UtilityDeviceTest, DcOffsetChainsRenderAlikeWithAnySlaveCount) {
-  TKitChainSpec spec;
-  spec.mTypeName = "DcOffsetDevice";
-  spec.mConfigure = [](TFilterDevice& device) { static_cast<TDcOffsetDevice&>(device).Offset().mValue = 8192.0f; };
-  spec.mEdits = {
+  TKitChainSetup setup;
+  setup.mTypeName = "DcOffsetDevice";
+  setup.mConfigure = [](TFilterDevice& device) { static_cast<TDcOffsetDevice&>(device).Offset().mValue = 8192.0f; };
+  setup.mEdits = {
       {3, [](TFilterDevice& device) { static_cast<TDcOffsetDevice&>(device).AutoDc().mValue = 1.0f; }},
       {8, [](TFilterDevice& device) { static_cast<TDcOffsetDevice&>(device).AutoDc().mValue = 0.0f; }},
       {9, [](TFilterDevice& device) { static_cast<TDcOffsetDevice&>(device).Offset().mValue = -4000.0f; }},
   };
-  const std::vector<float> rendered = ExpectChainRunsAlike(spec, "DcOffset");
+  const std::vector<float> rendered = ExpectChainRunsAlike(setup, "DcOffset");
   ASSERT_FALSE(rendered.empty());
   // By the end of block 2 the glide to a quarter of full scale has settled.
-  const int frame = 3 * spec.mFrames - 1;
-  EXPECT_NEAR(RenderedSample(rendered, spec, 0, 0, frame), KitFixtureSample(0, 0, frame) + 8192.0f, 1.0f);
+  const int frame = 3 * setup.mFrames - 1;
+  EXPECT_NEAR(RenderedSample(rendered, setup, 0, 0, frame), KitFixtureSample(0, 0, frame) + 8192.0f, 1.0f);
 }
 
 // ---- Notepad
@@ -271,17 +271,17 @@ TEST_F(UtilityDeviceTest, UndoingANotepadResetBringsTheParagraphsBackInOrder) {
 }
 
 TEST_F(UtilityDeviceTest, NotepadPassesTheSignalBitForBit) {
-  TKitChainSpec spec;
-  spec.mTypeName = "NotePadDevice";
-  spec.mConfigure = [](TFilterDevice& device) {
+  TKitChainSetup setup;
+  setup.mTypeName = "NotePadDevice";
+  setup.mConfigure = [](TFilterDevice& device) {
     static_cast<TNotePadDevice&>(device).mParagraphs.Append(TString(u"a note"));
   };
-  const std::vector<float> rendered = ExpectChainRunsAlike(spec, "NotePad");
+  const std::vector<float> rendered = ExpectChainRunsAlike(setup, "NotePad");
   ASSERT_FALSE(rendered.empty());
   for (int track = 0; track < kKitTracks; ++track) {
-    for (int frame = 0; frame < spec.mBlocks * spec.mFrames; frame += 31) {
-      const float expected = KitFixtureBlockIsSilent(frame / spec.mFrames) ? 0.0f : KitFixtureSample(track, 1, frame);
-      ASSERT_EQ(RenderedSample(rendered, spec, track, 1, frame), expected) << track << " " << frame;
+    for (int frame = 0; frame < setup.mBlocks * setup.mFrames; frame += 31) {
+      const float expected = KitFixtureBlockIsSilent(frame / setup.mFrames) ? 0.0f : KitFixtureSample(track, 1, frame);
+      ASSERT_EQ(RenderedSample(rendered, setup, track, 1, frame), expected) << track << " " << frame;
     }
   }
 }
@@ -373,14 +373,14 @@ TEST_F(UtilityDeviceTest, PdcTestDelaySavesItsParametersAndChainsRenderAlike) {
   ASSERT_TRUE(copy);
   EXPECT_EQ(SavedXml(*copy), SavedXml(*pdc));
 
-  TKitChainSpec spec;
-  spec.mTypeName = "PdcTestDelayDevice";
-  spec.mConfigure = [](TFilterDevice& device) { static_cast<TPdcTestDelayDevice&>(device).DelayInMs().mValue = 1.0f; };
-  spec.mEdits = {
+  TKitChainSetup setup;
+  setup.mTypeName = "PdcTestDelayDevice";
+  setup.mConfigure = [](TFilterDevice& device) { static_cast<TPdcTestDelayDevice&>(device).DelayInMs().mValue = 1.0f; };
+  setup.mEdits = {
       {4, [](TFilterDevice& device) { static_cast<TPdcTestDelayDevice&>(device).DelayInMs().mValue = 3.0f; }},
       {9, [](TFilterDevice& device) { static_cast<TPdcTestDelayDevice&>(device).ReportLatency().mValue = 0.0f; }},
   };
-  const std::vector<float> rendered = ExpectChainRunsAlike(spec, "PdcTestDelay");
+  const std::vector<float> rendered = ExpectChainRunsAlike(setup, "PdcTestDelay");
   ASSERT_FALSE(rendered.empty());
 }
 

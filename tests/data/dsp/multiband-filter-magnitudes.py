@@ -7,7 +7,7 @@ approximation the engine uses (single precision), and scipy.signal.freqz gives t
 at 200 log-spaced frequencies from 10 Hz to 20 kHz. Per case a line "band kind frequency gain
 bandwidth rate", then one line "frequency magnitude" per probe. Run by the engine's test while
 LUMBO_UPDATE_GOLDEN_FILES=1 (it needs Debian's python3-scipy). With the argument "eq5" it
-writes the spectrum of a settled "EQ 5" instead (eq5-spectrum.txt).
+writes the measured response of a settled "EQ 5" instead (eq5-response.txt).
 """
 
 import math
@@ -74,7 +74,7 @@ EQ5_SECTIONS = [
 ]
 
 
-def eq5_spectrum():
+def eq5_response():
     """With the argument "eq5": the cascade's response by sosfreqz, "frequency dB" per probe."""
     sos = []
     for kind, frequency, gain, bandwidth in EQ5_SECTIONS:
@@ -88,7 +88,7 @@ def eq5_spectrum():
 
 def main():
     if len(sys.argv) > 1 and sys.argv[1] == "eq5":
-        eq5_spectrum()
+        eq5_response()
         return
     out = sys.stdout
     frequencies = np.geomspace(10.0, 20000.0, 200)
