@@ -47,6 +47,12 @@ constexpr int64_t kWatchdogMilliseconds = 10000;
 std::atomic<int64_t> gRealTimeWatchdogMilliseconds{kRealTimeWatchdogMilliseconds};
 std::atomic<int64_t> gWatchdogMilliseconds{kWatchdogMilliseconds};
 
+// Scripts on the real-time roles get the short period, all others the long one.
+int64_t WatchdogPeriodFor(int32_t role) {
+  const bool realTime = role == kThreadRoleMidi || role == kThreadRoleAudio;
+  return realTime ? gRealTimeWatchdogMilliseconds.load() : gWatchdogMilliseconds.load();
+}
+
 // The engines of the process share one watchdog thread, which lives while any engine does.
 // Engines are made and destroyed on several threads (formula devices, mappers, tools), so
 // the count and the pool are guarded.
@@ -360,7 +366,8 @@ void TScriptingEngine::EnterScript() {
       mSavedFolder = CurrentWorkingDirectory();
       ExtractDirectory(mScriptPath).SetAsCurrentWorkingDirectory();
     }
-    if (mWatchdog) {
+    // The period depends on the role the script runs on, which can differ from run to run.
+    if (mWatchdog && mWatchdog->PeriodMilliseconds() == WatchdogPeriodFor(mRunningRole)) {
       mWatchdog->Restart();
     } else {
       StartWatchdog();
@@ -394,8 +401,10 @@ void TScriptingEngine::StartWatchdog() {
   if (!pool) {
     return;
   }
-  const bool realTime = mRunningRole == kThreadRoleMidi || mRunningRole == kThreadRoleAudio;
-  const int64_t period = realTime ? gRealTimeWatchdogMilliseconds.load() : gWatchdogMilliseconds.load();
+  const int64_t period = WatchdogPeriodFor(mRunningRole);
+  if (mWatchdog) {
+    mWatchdog->Stop();
+  }
   const std::shared_ptr<TWatchdogTarget> target = mWatchdogTarget;
   mWatchdog = pool->CreateTimer(
       [target](TTimer&) {

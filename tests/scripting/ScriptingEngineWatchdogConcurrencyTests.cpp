@@ -38,6 +38,23 @@ TEST_F(WatchdogTest, AnEngineMadeOnTheAudioRoleStopsARunawayScriptByForce) {
   EXPECT_EQ(after, "500500") << "the engine stays usable";
 }
 
+TEST_F(WatchdogTest, AnEngineFirstRunOnTheGuiRoleGetsTheShortPeriodOnTheAudioRole) {
+  TScriptingEngine::SetWatchdogPeriodsForTesting(0, 600000);
+  const TPtr<TScriptingEngine> engine = NewEngine();
+  EXPECT_EQ(Run(*engine, "print('gui')"), "gui");
+  std::string stopped;
+  const auto start = std::chrono::steady_clock::now();
+  std::thread audio([&] {
+    const TScopedThreadRole as(kThreadRoleAudio);
+    stopped = Run(*engine, "while true do end");
+  });
+  audio.join();
+  EXPECT_EQ(stopped.rfind("error: Script stopped responding. Terminated by force.", 0), 0u) << stopped;
+  // Far below the GUI role's ten minutes: the audio role's own period applied.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_TRUE(mBoxes.empty());
+}
+
 TEST_F(WatchdogTest, OnTheGuiRoleTheUserIsAskedUntilAnsweringYes) {
   TScriptingEngine::SetWatchdogPeriodsForTesting(0, 50);
   const std::string script = WriteFile("busy/main.lua", "while true do end\n");
