@@ -1,5 +1,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 
+#include "base/threads/Command.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "document/NamingRules.h"
@@ -27,6 +29,27 @@ unsigned PatternValueFromNumber(double value) {
 bool SameFloatBits(float a, float b) { return TValueText<float>::Equal(a, b); }
 
 }  // namespace
+
+// Made with its parameter and held by it, so that posting it never needs command memory; its
+// own memory comes from the heap, since it lives as long as the parameter, not as long as a
+// post. The parameter forgets it on the GUI thread, where it runs.
+class TFilterDeviceParameterMirrorCommand : public TCommand {
+public:
+  explicit TFilterDeviceParameterMirrorCommand(TFilterDeviceParameter* parameter) : mpParameter(parameter) {}
+  static void* operator new(std::size_t byteCount) { return ::operator new(byteCount); }
+  static void operator delete(void* memory) noexcept { ::operator delete(memory); }
+  void Execute() override {
+    if (TFilterDeviceParameter* parameter = mpParameter) {
+      // Cleared before the read: a change stored after this posts the command again.
+      parameter->mMirrorPending.store(false, std::memory_order_seq_cst);
+      parameter->MirrorAudioValue(true);
+    }
+  }
+  void Forget() { mpParameter = nullptr; }
+
+private:
+  TFilterDeviceParameter* mpParameter;
+};
 
 // ---- the audio value
 
@@ -70,7 +93,9 @@ TFilterDeviceParameter::TFilterDeviceParameter(const TString& name, const TRange
   AddObservableMember(mVisualization, MemberNameToElementName(TString(u"mVisualization")), flags);
   AddNodeMember(mpMidiMappings.Get(), MemberNameToElementName(TString(u"mpMidiMappings")), flags);
   mValue.AddNotifier(this, &TFilterDeviceParameter::OnDocumentValueChanged, TObservable::kDeliverInObserverRole);
-  mAudioValue.AddNotifier(this, &TFilterDeviceParameter::OnAudioValueChanged, TObservable::kDeliverInObserverRole);
+  mpMirrorCommand = new TFilterDeviceParameterMirrorCommand(this);
+  // Delivered on the changing thread: changes on other roles post the mirror command.
+  mAudioValue.AddNotifier(this, &TFilterDeviceParameter::OnAudioValueChanged, TObservable::kDeliverDirect);
   mpMidiMappings->AddedObservable().AddNotifier(this, &TFilterDeviceParameter::OnMappingAdded,
                                                 TObservable::kDeliverInObserverRole);
   mpMidiMappings->RemovedObservable().AddNotifier(this, &TFilterDeviceParameter::OnMappingRemoved,
@@ -79,6 +104,8 @@ TFilterDeviceParameter::TFilterDeviceParameter(const TString& name, const TRange
 }
 
 TFilterDeviceParameter::~TFilterDeviceParameter() {
+  // A mirror still queued finds no parameter.
+  mpMirrorCommand->Forget();
   // The mappings may outlive the parameter in undo states: they must not call it.
   for (int i = 0; i < mpMidiMappings->Count(); ++i) {
     if (mpMidiMappings->At(i)->TargetParameter() == this) {
@@ -234,11 +261,25 @@ void TFilterDeviceParameter::OnDocumentValueChanged(TObservable*, int code) {
 }
 
 void TFilterDeviceParameter::OnAudioValueChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange || mCopyingToAudioValue != 0) {
+  if (code != TObservable::kDidChange) {
     return;
   }
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  if (CurrentThreadRole() == kThreadRoleGui) {
+    if (mCopyingToAudioValue == 0) {
+      MirrorAudioValue(GetNotificationSourceRole() != kThreadRoleGui);
+    }
+  } else if (!communicator) {
+    // Nowhere to post to (no instance running): the value follows on this thread.
+    MirrorAudioValue(true);
+  } else if (!mMirrorPending.exchange(true, std::memory_order_seq_cst)) {
+    communicator->PostCommand(kThreadRoleGui, mpMirrorCommand.Get());
+  }
+}
+
+void TFilterDeviceParameter::MirrorAudioValue(bool fromPlayback) {
   ++mCopyingToDocumentValue;
-  if (GetNotificationSourceRole() == kThreadRoleGui) {
+  if (!fromPlayback) {
     mValue = mAudioValue.Value();
   } else {
     // Playback moved the value: no undo step, no modified preset.

@@ -13,6 +13,11 @@
 //   parameter->AudioValue().SetValue(0.7f);   // Audio role: mValue follows on the GUI role,
 //                                             // inside an internal change (no undo step)
 //
+// Changes made on other roles reach the document value through one command the parameter
+// makes in advance: it is posted when the first change after the last mirror comes, and the
+// GUI role then takes whatever the audio value is by then. A burst of changes therefore costs
+// one post, needs no command memory, and its last value always arrives.
+//
 // A change of the audio value made on the GUI role is an ordinary document change. Re-entrance
 // counters keep the two from echoing.
 //
@@ -72,6 +77,8 @@ struct TEnumValueNames<TFilterDeviceParameterEnums::TVisualizationMode> {
     return kNames;
   }
 };
+
+class TFilterDeviceParameterMirrorCommand;
 
 class TFilterDeviceParameter : public TDocumentNode, public TFilterDeviceParameterEnums {
 public:
@@ -223,6 +230,9 @@ private:
 
   void OnDocumentValueChanged(TObservable* sender, int code);
   void OnAudioValueChanged(TObservable* sender, int code);
+  // The document value takes the audio value (GUI role).
+  void MirrorAudioValue(bool fromPlayback);
+  friend class TFilterDeviceParameterMirrorCommand;
   void OnMappingAdded(TObservable* sender, int code);
   void OnMappingRemoved(TObservable* sender, int code);
   void OnMappingChanged(TObservable* sender, int code);
@@ -263,6 +273,10 @@ private:
   // Used only on the GUI thread, which runs both mirror notifiers.
   int mCopyingToAudioValue = 0;
   int mCopyingToDocumentValue = 0;
+  // The mirror of changes made on other roles: posted while the flag is clear, which the GUI
+  // role clears again before it reads the audio value.
+  TPtr<TFilterDeviceParameterMirrorCommand> mpMirrorCommand;
+  std::atomic<bool> mMirrorPending{false};
 
   TPtr<TDocumentList<TMidiMapping>> mpMidiMappings;
   // The snapshot of the first mapping; swapped on the GUI thread, copied by the handlers.

@@ -6,9 +6,9 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/delay_reverb/DelayDevice.h"
-#include "model/hooks/PlayerEngineHook.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/TickTimeCounter.h"
+#include "tests/devices/EngineTimingHook.h"
 #include "tests/devices/NativeDeviceTestKit.h"
 
 #include <gtest/gtest.h>
@@ -17,64 +17,6 @@
 #include <vector>
 
 namespace {
-
-// An engine that answers only its timing, for the document's default delay.
-class TDelayTimingHook : public TPlayerEngineHook {
-public:
-  TDelayTimingHook(double rate, float tempo, int linesPerBeat)
-      : mRate(rate), mTempo(tempo), mLinesPerBeat(linesPerBeat) {}
-  bool IsSettingUp() const override { return false; }
-  int BlockLoopCoefficient() const override { return 1; }
-  bool IsPlaying() const override { return false; }
-  int OutputPairCount() const override { return 1; }
-  bool IsStartPending() const override { return false; }
-  int CurrentLine() const override { return 0; }
-  void RelocateToLine(int, bool) override {}
-  double SampleRate() const override { return mRate; }
-  bool IsTempoControlledExternally() const override { return false; }
-  bool IsSyncedToHostTransport() const override { return false; }
-  float CurrentTempo() const override { return mTempo; }
-  int CurrentLinesPerBeat() const override { return mLinesPerBeat; }
-  int CurrentTicksPerLine() const override { return 6; }
-  void HostSignature(int& numerator, int& denominator) const override {
-    numerator = 4;
-    denominator = 4;
-  }
-  void SetCurrentPosInSequencer(int) override {}
-  bool GetSequenceLoopRange(int&, int&) const override { return false; }
-  void RequestAutomationStateUpdate() override {}
-
-private:
-  double mRate;
-  float mTempo;
-  int mLinesPerBeat;
-};
-
-// Puts the hook in place of the running engine while it lives.
-class TScopedEngineHook {
-public:
-  explicit TScopedEngineHook(TPlayerEngineHook* hook) : mpPrevious(TPlayerEngineHook::Instance()) {
-    if (mpPrevious) {
-      TPlayerEngineHook::Unregister(mpPrevious);
-    }
-    if (hook) {
-      TPlayerEngineHook::Register(hook);
-    }
-    mpHook = hook;
-  }
-  ~TScopedEngineHook() {
-    if (mpHook) {
-      TPlayerEngineHook::Unregister(mpHook);
-    }
-    if (mpPrevious) {
-      TPlayerEngineHook::Register(mpPrevious);
-    }
-  }
-
-private:
-  TPlayerEngineHook* mpPrevious;
-  TPlayerEngineHook* mpHook = nullptr;
-};
 
 class DelayDeviceTest : public NativeDeviceKitTest {
 protected:
@@ -165,7 +107,7 @@ TEST_F(DelayDeviceTest, TheDefaultDelayIsOneLineOfTheEngine) {
   };
   for (const TDefaultCase& c : cases) {
     SCOPED_TRACE(c.mName);
-    TDelayTimingHook hook(44100.0, c.mTempo, c.mLinesPerBeat);
+    TEngineTimingHook hook(44100.0, c.mTempo, c.mLinesPerBeat);
     const TScopedEngineHook scoped(c.mEngine ? &hook : nullptr);
     const TPtr<TDelayDevice> delay(new TDelayDevice());
     EXPECT_FLOAT_EQ(delay->LDelay().mValue.Value(), c.mDefault);

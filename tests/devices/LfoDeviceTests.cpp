@@ -70,6 +70,10 @@ TEST(LfoEnvelopeEvaluationTest, TheCasesTheCustomWaveUses) {
       {"fraction 0 on a point, Lines", &three, TEnvelope::kLines, 10, 0.0f, 0.6f},
       {"fraction 0 on a point, Curves", &three, TEnvelope::kCurves, 10, 0.0f, 0.6f},
       {"halfway in Lines", &three, TEnvelope::kLines, 15, 0.0f, 0.75f},
+      // The first Curves segment ends with the centred slope (0.9 - 0.2) / 20 = 0.035 at the
+      // second point; the second starts with its own slope 0.03 when evaluated.
+      {"halfway in the first Curves segment", &three, TEnvelope::kCurves, 5, 0.0f, 0.400625f},
+      {"halfway in the second Curves segment", &three, TEnvelope::kCurves, 15, 0.0f, 0.75f},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.mName);
@@ -83,6 +87,52 @@ TEST(LfoEnvelopeEvaluationTest, TheCasesTheCustomWaveUses) {
   EXPECT_TRUE(table.empty());
   EXPECT_EQ(RenderEnvelopeTable(single, 64, TEnvelope::kLines, table, -1), 5);
   EXPECT_EQ(table, std::vector<float>{0.3f});
+  // The rendered table starts the second segment with the centred slope the first ended with.
+  ASSERT_EQ(RenderEnvelopeTable(three, 64, TEnvelope::kCurves, table, -1), 0);
+  ASSERT_EQ(table.size(), 21u);
+  EXPECT_NEAR(table[5], 0.400625f, 1e-6f);
+  EXPECT_NEAR(table[15], 0.750625f, 1e-6f);
+}
+
+TEST_F(LfoDeviceTest, NamesParametersAndXmlSurviveARoundTrip) {
+  const TPtr<TLfoDevice> lfo = NewLfo();
+  ASSERT_TRUE(lfo);
+  const auto utf8 = [](const TString& text) { return text.ToStdString(TString::kEncodingUtf8); };
+  EXPECT_EQ(utf8(TLfoDevice::DeviceName()), "*LFO");
+  EXPECT_EQ(utf8(lfo->DisplayName()), "*LFO");
+  EXPECT_EQ(utf8(lfo->ShortName()), "*LFO");
+  const char* const names[] = {"Dest. Track", "Dest. Effect", "Dest. Parameter", "Amplitude",
+                               "Offset",      "Frequency",    "Type",            "Reset"};
+  ASSERT_EQ(lfo->ParameterCount(), 9);
+  for (int index = 1; index <= 8; ++index) {
+    EXPECT_EQ(utf8(lfo->ParameterAt(index)->DisplayName().Value()), names[index - 1]) << index;
+  }
+  lfo->UpdateDisplayName();
+  EXPECT_EQ(utf8(lfo->ShortName()), "*LFO>None");
+
+  const std::string path = WrittenXml(*lfo, "lfo.xml");
+  EXPECT_EQ(XmlValue(path, "name(/*)"), "LfoDevice");
+  for (const char* element : {"DestTrack", "DestEffect", "DestParameter", "Amplitude", "Offset", "Frequency", "Type",
+                              "CustomEnvelope", "CustomEnvelopeOneShot", "UseAdjustedEnvelopeLength"}) {
+    EXPECT_EQ(XmlValue(path, std::string("count(/*/") + element + ")"), "1") << element;
+  }
+  EXPECT_EQ(XmlValue(path, "count(/*/DestMin)"), "0") << "the link's range is not saved";
+
+  lfo->Amplitude().mValue = 0.25f;
+  lfo->Type().mValue = static_cast<float>(TLfoDevice::kPulse);
+  lfo->mCustomEnvelopeOneShot = true;
+  lfo->mUseAdjustedEnvelopeLength = false;
+  lfo->CustomEnvelope().AddPoint(20, 0.75f);
+  const TPtr<TFilterDevice> copy = RoundTrip(*lfo);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(SavedXml(*copy), SavedXml(*lfo));
+  auto& lfoCopy = static_cast<TLfoDevice&>(*copy);
+  EXPECT_EQ(lfoCopy.Amplitude().mValue.Value(), 0.25f);
+  EXPECT_TRUE(lfoCopy.mCustomEnvelopeOneShot.Value());
+  EXPECT_FALSE(lfoCopy.mUseAdjustedEnvelopeLength.Value());
+  PumpUntilIdle();
+  ASSERT_TRUE(lfoCopy.CustomWave());
+  EXPECT_EQ(lfoCopy.CustomWave()->Points().size(), 3u) << "the loaded envelope makes the wave";
 }
 
 TEST_F(LfoDeviceTest, TheFrequencyShowsAndReadsAsLinesPerCycle) {
@@ -410,6 +460,33 @@ TEST_F(LfoChainTest, AnInactiveLfoLeavesItsTargetAlone) {
   TickIn(dsp);
   EXPECT_EQ(Amount(Spy(Chain(2), 1)), before);
   EXPECT_EQ(dsp.Phase(), 0.0);
+}
+
+TEST_F(LfoChainTest, AnLfoInASwitchedOffContainerSendsNothingAndStandsStill) {
+  TPlayerEngine::Instance()->SetTicksPerLine(6, false);
+  TSubChainDspDevice& container = AddSubChain(1, 2);
+  TLfoDspDevice& dsp = AddLfo(*container.Chain(0));
+  TLfoDevice& lfo = Lfo(0);
+  SetValue(lfo.Link(0).Track(), 1.0f);
+  SetValue(lfo.Link(0).Effect(), 0.0f);
+  SetValue(lfo.Type(), TLfoDevice::kSaw);
+  SetValue(lfo.Amplitude(), 1.0f);
+  SetValue(lfo.Frequency(), 36.0f);
+  TickIn(dsp);
+  TickIn(dsp);
+  TDspDevice& target = Spy(*container.Chain(1), 0);
+  EXPECT_FLOAT_EQ(Amount(target), 0.1f);
+
+  SetValue(*container.Document()->IsActiveParameter(), 0.0f);
+  TickIn(dsp);
+  TickIn(dsp);
+  EXPECT_FLOAT_EQ(Amount(target), 0.1f);
+  EXPECT_EQ(lfo.DisplayedPhase(), 0.0f);
+  EXPECT_DOUBLE_EQ(dsp.Phase(), 72.0);
+
+  SetValue(*container.Document()->IsActiveParameter(), 1.0f);
+  TickIn(dsp);
+  EXPECT_FLOAT_EQ(Amount(target), 0.2f);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/delay_reverb/MultitapDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/TickTimeCounter.h"
+#include "tests/devices/EngineTimingHook.h"
 #include "tests/devices/NativeDeviceTestKit.h"
 #include "tests/model/ModelTestSupport.h"
 
@@ -203,11 +206,14 @@ TEST_F(MultitapDeviceTest, QAndCutoffDisplaysFollowTheFilterType) {
 }
 
 TEST_F(MultitapDeviceTest, TheDefaultDeviceEchoesOnlyTapOneOnItsOwnSide) {
+  const TScopedEngineHook noEngine(nullptr);
   const TPtr<TMultitapDevice> multitap = NewMultitap();
   ASSERT_TRUE(multitap);
   const TPtr<TMultitapDspDevice> dsp = NewMultitapDsp(*multitap);
   ASSERT_TRUE(dsp);
   const float ms = multitap->TapParameter(0, kMultitapDelayLeft).mValue.Value();
+  EXPECT_FLOAT_EQ(ms, 100.0f) << "one line without an engine";
+  EXPECT_FLOAT_EQ(multitap->TapParameter(3, kMultitapDelayRight).mValue.Value(), 100.0f);
   const int delay = static_cast<int>(std::trunc(static_cast<double>(ms) * 44.1f));
   EXPECT_EQ(dsp->Tap(0).mLeftDelay.mTarget, static_cast<float>(delay));
   SetAudio(multitap->MuteDrySignal(), 1.0f);
@@ -284,6 +290,96 @@ TEST_F(MultitapDeviceTest, TapPathsFollowTheirSettings) {
     }
     EXPECT_EQ(out.mLeft[0], 0.0f);
   }
+}
+
+// Where the filter sits: a low-passed impulse through a 10 ms line with feedback 0.5. Where the
+// filter is outside the loop every repeat is the first one at half the level; inside the loop
+// each repeat is filtered once more; drive is applied once per pass of the place it sits in.
+TEST_F(MultitapDeviceTest, TheFilterModesPlaceTheFilterAndDriveInTheSignalPath) {
+  struct TModeCase {
+    const char* mName;
+    float mMode;
+    float mDrive;
+    bool mSecondIsHalfTheFirst;  // else: a further filtered (or driven) copy
+  };
+  const TModeCase cases[] = {
+      {"0 off", 0.0f, 0.0f, true},         {"1 input", 1.0f, 0.0f, true},
+      {"1 input, driven", 1.0f, 1.0f, true}, {"2 feedback", 2.0f, 0.0f, false},
+      {"3 input and feedback", 3.0f, 0.0f, false}, {"4 output", 4.0f, 0.0f, true},
+      {"4 output, driven", 4.0f, 1.0f, false},
+  };
+  constexpr int kDelay = 440;  // trunc(10 * 44.1f)
+  constexpr int kWindow = 120;
+  std::vector<float> firstEchoes[5];
+  for (const TModeCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    const TPtr<TMultitapDevice> multitap = NewMultitap();
+    ASSERT_TRUE(multitap);
+    multitap->MuteDrySignal().mValue = 1.0f;
+    multitap->TapParameter(0, kMultitapDelayLeft).mValue = 10.0f;
+    multitap->TapParameter(0, kMultitapLFeedback).mValue = 0.5f;
+    multitap->TapParameter(0, kMultitapFilterMode).mValue = c.mMode;
+    multitap->TapParameter(0, kMultitapFilterFreq).mValue = 0.45f;
+    multitap->TapParameter(0, kMultitapFilterDrive).mValue = c.mDrive;
+    const TPtr<TMultitapDspDevice> dsp = NewMultitapDsp(*multitap);
+    ASSERT_TRUE(dsp);
+    const TKitStereo out = RunImpulse(*dsp, true, false, 3 * kDelay);
+    const std::vector<float> first(out.mLeft.begin() + kDelay - 4, out.mLeft.begin() + kDelay - 4 + kWindow);
+    const std::vector<float> second(out.mLeft.begin() + 2 * kDelay - 4, out.mLeft.begin() + 2 * kDelay - 4 + kWindow);
+    const float peak = *std::max_element(first.begin(), first.end());
+    ASSERT_GT(peak, 1000.0f);
+    float largestMiss = 0.0f;
+    for (int i = 0; i < kWindow; ++i) {
+      largestMiss = std::max(largestMiss, std::abs(second[static_cast<std::size_t>(i)] -
+                                                   0.5f * first[static_cast<std::size_t>(i)]));
+    }
+    if (c.mSecondIsHalfTheFirst) {
+      EXPECT_LT(largestMiss, 0.005f * peak);
+    } else {
+      EXPECT_GT(largestMiss, 0.02f * peak);
+    }
+    if (c.mDrive == 0.0f) {
+      firstEchoes[static_cast<int>(c.mMode)] = first;
+    }
+  }
+  // The first echo is the bare impulse without a filter and the same low-passed impulse for
+  // every place of the filter.
+  EXPECT_GT(*std::max_element(firstEchoes[0].begin(), firstEchoes[0].end()), 0.99f * 32767.0f);
+  EXPECT_LT(*std::max_element(firstEchoes[1].begin(), firstEchoes[1].end()), 0.9f * 32767.0f);
+  for (int mode = 2; mode <= 4; ++mode) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(firstEchoes[mode].size(), firstEchoes[1].size());
+    for (std::size_t i = 0; i < firstEchoes[1].size(); ++i) {
+      EXPECT_NEAR(firstEchoes[mode][i], firstEchoes[1][i], 1.0f) << i;
+    }
+  }
+}
+
+// Synced taps follow tempo changes the engine announces through its ticks.
+TEST_F(MultitapDeviceTest, ASyncedTapFollowsTheEnginesLineLengthOnTheNextTick) {
+  TPlayerEngine& engine = MakeEngine();
+  engine.TickTimeCounter().mSamplesPerLine = 5512.5;
+  const TPtr<TMultitapDevice> multitap = NewMultitap();
+  ASSERT_TRUE(multitap);
+  const TPtr<TMultitapDspDevice> dsp = NewMultitapDsp(*multitap);
+  ASSERT_TRUE(dsp);
+  SetAudio(multitap->TapParameter(1, kMultitapLSyncTime), 2.0f);
+  SetAudio(multitap->TapParameter(1, kMultitapRSyncOffset), 0.5f);
+  SetAudio(multitap->TapParameter(1, kMultitapLineSync), 1.0f);
+  EXPECT_EQ(dsp->Tap(1).mLeftDelay.mTarget, 11025.0f);
+  EXPECT_EQ(dsp->Tap(1).mRightDelay.mTarget, std::trunc(3.5f * 5512.5f));
+  const float unsynced = dsp->Tap(0).mLeftDelay.mTarget;
+
+  engine.TickTimeCounter().mSamplesPerLine = 3000.25;  // a faster tempo
+  EXPECT_EQ(dsp->Tap(1).mLeftDelay.mTarget, 11025.0f) << "nothing changes before the tick";
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    dsp->OnTick();
+  }
+  EXPECT_EQ(dsp->Tap(1).mLeftDelay.mTarget, 6000.0f);
+  EXPECT_EQ(dsp->Tap(1).mRightDelay.mTarget, std::trunc(3.5 * 3000.25));
+  EXPECT_EQ(dsp->Tap(0).mLeftDelay.mTarget, unsynced) << "taps in milliseconds keep their time";
+  TPlayerEngine::DestroyInstance();
 }
 
 TEST_F(MultitapDeviceTest, SyncedLinesAndInertSettings) {
@@ -380,6 +476,48 @@ TEST_F(MultitapDeviceTest, PanicClearsTheTapsAtItsSixteenFramePositionAndKeepsTh
     EXPECT_EQ(std::count(after.mRight.begin(), after.mRight.end(), 0.0f), 200);
     dsp->SetParentChain(nullptr);
   }
+}
+
+// A panic at frame 40 of a block the chain processes: the block is cut at frame 32, everything
+// before it still rings, everything from it on is silent.
+TEST_F(MultitapDeviceTest, APanicAtFrameFortyClearsTheBlockFromFrameThirtyTwoOn) {
+  const TPtr<TMultitapDevice> multitap = NewMultitap();
+  ASSERT_TRUE(multitap);
+  multitap->TapParameter(0, kMultitapDelayLeft).mValue = 1.0f;
+  multitap->TapParameter(0, kMultitapDelayRight).mValue = 1.0f;
+  multitap->TapParameter(0, kMultitapFilterMode).mValue = 0.0f;
+  multitap->TapParameter(0, kMultitapLFeedback).mValue = 1.0f;
+  multitap->TapParameter(0, kMultitapRFeedback).mValue = 1.0f;
+  multitap->MuteDrySignal().mValue = 1.0f;
+  const TPtr<TMultitapDspDevice> dsp = NewMultitapDsp(*multitap);
+  ASSERT_TRUE(dsp);
+  const TPtr<TPlayerDspDeviceChain> chain(new TPlayerDspDeviceChain(nullptr, nullptr, nullptr, nullptr, nullptr));
+  dsp->SetParentChain(chain.Get());
+  dsp->WakeUp();
+  // Noise fills the 44-sample lines, which then recirculate at full feedback.
+  TKitStereo noise = FixtureBlock(64);
+  Process(*dsp, noise);
+  TKitStereo block(64, 0.0f, 0.0f);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    const TScopedFlushToZero flushToZero;
+    dsp->SetLatencyOffset(40);
+    multitap->Panic().AudioValue().SetValue(1.0f);
+    dsp->SetLatencyOffset(0);
+    dsp->ProcessBlock(true, block.mLeft.data(), block.mRight.data(), block.Frames());
+  }
+  for (int frame = 0; frame < 64; ++frame) {
+    SCOPED_TRACE(frame);
+    const auto i = static_cast<std::size_t>(frame);
+    if (frame < 32) {
+      EXPECT_TRUE(block.mLeft[i] != 0.0f && block.mRight[i] != 0.0f);
+    } else {
+      EXPECT_EQ(block.mLeft[i], 0.0f);
+      EXPECT_EQ(block.mRight[i], 0.0f);
+    }
+  }
+  EXPECT_FALSE(dsp->HasPendingCommands());
+  dsp->SetParentChain(nullptr);
 }
 
 TEST_F(MultitapDeviceTest, BypassOnlyDecaysTheMetersAndProcessingAllocatesNothing) {

@@ -167,6 +167,35 @@ TEST_F(FilterDeviceParameterTest, PlaybackMovesTheDocumentValueWithoutAnUndoStep
   parameter.AudioValue().RemoveNotifier(&audioSide, &TRecordingObserver::OnNotify);
 }
 
+// Far more changes than the Audio role's command memory holds notifications for: the
+// document value still ends at the last one, taken over in one change.
+TEST_F(FilterDeviceParameterTest, ABurstOfPlaybackChangesReachesTheDocumentValueAsItsLastValue) {
+  const TPtr<TParameterTestRoot> root(new TParameterTestRoot(MakeParameter(0, 1, 0, TParameter::kRamped).Get()));
+  TFilterDeviceParameter& parameter = *root->mpDelay;
+  TRecordingObserver documentSide(kThreadRoleGui);
+  parameter.mValue.AddNotifier(&documentSide, &TRecordingObserver::OnNotify);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    documentSide.Clear();
+    const float last = 0.25f * static_cast<float>(round + 1);
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      const AllocationTrap::TScopedRealtimeThread realtime;
+      const int64_t before = AllocationTrap::ThreadAllocationCount();
+      for (int i = 0; i < 40000; ++i) {
+        parameter.AudioValue().SetValue(static_cast<float>(i % 1000) / 1000.0f);
+      }
+      parameter.AudioValue().SetValue(last);
+      EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
+    }
+    PumpUntilIdle();
+    EXPECT_EQ(parameter.mValue.Value(), last);
+    EXPECT_EQ(documentSide.Codes(), (std::vector<int>{2, 3}));
+  }
+  EXPECT_FALSE(root->CanUndo());
+  parameter.mValue.RemoveNotifier(&documentSide, &TRecordingObserver::OnNotify);
+}
+
 TEST_F(FilterDeviceParameterTest, AValueTypedOnTheGuiIsOneUndoStepAndReachesTheAudioValue) {
   const TPtr<TParameterTestRoot> root(new TParameterTestRoot(MakeParameter(0, 1, 0, TParameter::kRamped).Get()));
   TFilterDeviceParameter& parameter = *root->mpDelay;
