@@ -1,6 +1,7 @@
 // The "*LFO": its lines-per-cycle display, its old chunks, and its waves, resets and custom
 // envelope tick by tick on the audio side.
 
+#include "devices/delay_reverb/DelayDspDevice.h"
 #include "devices/meta/LfoDspDevice.h"
 #include "dsp/audio/EnvelopePointEvaluation.h"
 #include "model/devices/EnvelopeEvaluation.h"
@@ -8,6 +9,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MetaDeviceLink.h"
 #include "model/devices/NonContinuesDeviceParameter.h"
+#include "model/devices/delay_reverb/DelayDevice.h"
 #include "model/devices/meta/LfoDevice.h"
 #include "model/devices/meta/LfoDeviceTpcConverter.h"
 #include "tests/devices/NativeDeviceTestKit.h"
@@ -16,10 +18,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
+
+int LfoParameterIndexIn(const TFilterDevice& device, const TFilterDeviceParameter& parameter) {
+  for (int index = 0; index < device.ParameterCount(); ++index) {
+    if (device.ParameterAt(index) == &parameter) {
+      return index;
+    }
+  }
+  return -1;
+}
 
 class LfoDeviceTest : public NativeDeviceKitTest {
 protected:
@@ -379,6 +391,44 @@ TEST_F(LfoDeviceTest, AnInactiveLfoSendsNothingShowsPhaseZeroAndKeepsItsPhase) {
   EXPECT_DOUBLE_EQ(dsp->Phase(), 20.0);
 }
 
+TEST_F(LfoDeviceTest, AChainWithAnLfoOnItsDelayRendersAlikeOnEveryRunAndSlaveCount) {
+  TKitChainSetup setup;
+  setup.mTypeName = "DelayDevice";
+  setup.mBlocks = 24;
+  setup.mConfigure = [](TFilterDevice& document) {
+    auto& delay = static_cast<TDelayDevice&>(document);
+    delay.LDelay().mValue = 20.0f;
+    delay.RDelay().mValue = 30.0f;
+    delay.LFeedback().mValue = 0.5f;
+  };
+  int64_t allocations = -1;
+  const std::vector<float> plain = RenderChains(setup, 0, &allocations);
+
+  setup.mMetaTypeName = "LfoDevice";
+  setup.mConfigureMeta = [](TFilterDevice& meta) {
+    auto& lfo = static_cast<TLfoDevice&>(meta);
+    const TPtr<TDelayDevice> delay(new TDelayDevice());
+    lfo.Link(0).Track().mValue = -1.0f;
+    lfo.Link(0).Effect().mValue = 1.0f;
+    lfo.Link(0).Parameter().mValue = static_cast<float>(LfoParameterIndexIn(*delay, delay->LDelay()));
+    lfo.Type().mValue = static_cast<float>(TLfoDevice::kSin);
+    lfo.Amplitude().mValue = 0.01f;
+    lfo.Frequency().mValue = 45.0f;
+  };
+  const std::vector<float> reference = RenderChains(setup, 0, &allocations);
+  ASSERT_EQ(reference.size(), plain.size());
+  EXPECT_EQ(allocations, 0);
+  // The LFO moves the left line: the output is not the plain delay's.
+  EXPECT_NE(std::memcmp(reference.data(), plain.data(), plain.size() * sizeof(float)), 0);
+  for (const int threads : {0, 2, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " slaves");
+    const std::vector<float> rendered = RenderChains(setup, threads, &allocations);
+    ASSERT_EQ(rendered.size(), reference.size());
+    EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), reference.size() * sizeof(float)), 0);
+    EXPECT_EQ(allocations, 0);
+  }
+}
+
 TEST_F(LfoDeviceTest, TheViewsEditorCallbacksNeedBoth) {
   const TPtr<TLfoDevice> lfo = NewLfo();
   EXPECT_FALSE(lfo->HasExternalEditor());
@@ -444,6 +494,104 @@ TEST_F(LfoChainTest, EachTickSendsToTheTargetAndADelayedResetWaitsItsTicks) {
     phases.push_back(dsp.Phase());
   }
   EXPECT_EQ(phases, (std::vector<double>{108.0, 144.0, 180.0, 126.0}));
+}
+
+// Records the frame of each tick, counted from the first block the test runs.
+class TLfoTickFrameRecorder : public TDspDevice {
+public:
+  TLfoTickFrameRecorder(TFilterDevice* document, int blockSize) : TDspDevice(document, kControlOnly), mBlockSize(blockSize) {
+    mTickFrames.reserve(256);
+  }
+  void Process(float* left, float* right, int frames) override {}
+  void OnTick() override {
+    const TPlayerEngine& engine = *Engine();
+    mTickFrames.push_back(static_cast<int64_t>(engine.BlockCount() - 1 - mFirstBlock) * mBlockSize +
+                          engine.mSamplesDoneInBlock);
+  }
+  uint64_t mFirstBlock = 0;
+  int mBlockSize;
+  std::vector<int64_t> mTickFrames;
+};
+
+// Records the frame at which each change of a parameter's audio value is applied.
+struct TLfoAppliedValueRecorder : public TAudioObject {
+  TLfoAppliedValueRecorder(const TPlayerEngine& engine, const TPlayerDspDeviceChain& chain, int blockSize)
+      : mpEngine(&engine), mpChain(&chain), mBlockSize(blockSize) {
+    mFrames.reserve(256);
+    mValues.reserve(256);
+  }
+  void OnChanged(TObservable* observable, int code) {
+    if (code == TObservable::kDidChange) {
+      mFrames.push_back(static_cast<int64_t>(mpEngine->BlockCount() - 1 - mFirstBlock) * mBlockSize +
+                        mpChain->CurrentSubBlockOffset());
+      mValues.push_back(static_cast<TFilterDeviceParameter::TParameterAudioFloatObservable*>(observable)->Value());
+    }
+  }
+  const TPlayerEngine* mpEngine;
+  const TPlayerDspDeviceChain* mpChain;
+  int mBlockSize;
+  uint64_t mFirstBlock = 0;
+  std::vector<int64_t> mFrames;
+  std::vector<float> mValues;
+};
+
+TEST_F(LfoChainTest, EachTickLandsOnADelaysLineAtTheTicksFrameRoundedDownToSixteen) {
+  constexpr int kBlock = 256;
+  TPlayerEngine& engine = *TPlayerEngine::Instance();
+  engine.SetTicksPerLine(6, false);
+  TPlayerDspDeviceChain& chain = Chain(1);
+  const TPtr<TDelayDevice> delay(new TDelayDevice());
+  auto* ticks = new TLfoTickFrameRecorder(mpSpyDocument.Get(), kBlock);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    chain.InsertDevice(ticks, chain.DeviceCount());
+    chain.InsertDevice(new TDelayDspDevice(delay.Get()), chain.DeviceCount());
+  }
+  const int delayIndex = chain.DeviceCount() - 1;
+  AddLfo(chain);
+  TLfoDevice& lfo = Lfo(0);
+  SetValue(lfo.Link(0).Effect(), static_cast<float>(delayIndex));
+  SetValue(lfo.Link(0).Parameter(), static_cast<float>(LfoParameterIndexIn(*delay, delay->LDelay())));
+  SetValue(lfo.Type(), TLfoDevice::kSaw);
+  SetValue(lfo.Amplitude(), 1.0f);
+  SetValue(lfo.Frequency(), 9.0f);
+  engine.Mixer().mNeedsReplan = true;
+
+  TLfoAppliedValueRecorder applied(engine, chain, kBlock);
+  ticks->mFirstBlock = applied.mFirstBlock = engine.BlockCount();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    delay->LDelay().AudioValue().AddNotifier(&applied, &TLfoAppliedValueRecorder::OnChanged);
+  }
+  TEngineTestChannels inputs(1, kBlock);
+  TEngineTestChannels outputs(1, kBlock);
+  for (int block = 0; block < 32; ++block) {
+    ProcessBlock(engine, inputs, outputs, kBlock, nullptr);
+  }
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    delay->LDelay().AudioValue().RemoveNotifier(&applied, &TLfoAppliedValueRecorder::OnChanged);
+  }
+
+  // Every tick sends a new saw value; each lands on the grid of 16 frames at or before its
+  // tick, with the value the Delay's own parameter gives the sent fraction.
+  ASSERT_GE(ticks->mTickFrames.size(), 6u);
+  ASSERT_EQ(applied.mFrames.size(), ticks->mTickFrames.size());
+  bool someTickOffTheGrid = false;
+  const TPtr<TDelayDevice> scale(new TDelayDevice());
+  for (std::size_t tick = 0; tick < ticks->mTickFrames.size(); ++tick) {
+    SCOPED_TRACE("tick " + std::to_string(tick));
+    const int64_t frame = ticks->mTickFrames[tick];
+    someTickOffTheGrid |= frame % 16 != 0;
+    EXPECT_EQ(applied.mFrames[tick], frame / kBlock * kBlock + (frame % kBlock) / 16 * 16);
+    const float sent = static_cast<float>(std::fmod(9.0 * static_cast<double>(tick), 360.0) / 360.0);
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      scale->LDelay().SetAudioValueNormalized(sent);
+    }
+    EXPECT_FLOAT_EQ(applied.mValues[tick], scale->LDelay().AudioValue().Value());
+  }
+  EXPECT_TRUE(someTickOffTheGrid) << "the tempo puts no tick between grid frames";
 }
 
 TEST_F(LfoChainTest, AnInactiveLfoLeavesItsTargetAlone) {

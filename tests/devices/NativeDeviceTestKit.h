@@ -204,6 +204,10 @@ struct TKitChainSetup {
   int mSampleRate = 44100;
   // KitFixtureSample's tones or KitNoiseSample's noise.
   TKitSignal mSignal = kKitTones;
+  // A device of this type after the capture (a meta device aiming at the device, which sits
+  // at index 1 of each chain), set up by mConfigureMeta before its audio device is made.
+  const char* mMetaTypeName = nullptr;
+  std::function<void(TFilterDevice& meta)> mConfigureMeta;
 };
 
 // Writes the fixture signal of its track (replacing the input) and tells the chain whether
@@ -446,6 +450,7 @@ protected:
     SetRampRateFactor(44100.0f / static_cast<float>(setup.mSampleRate));
 
     std::vector<TPtr<TFilterDevice>> documents;
+    std::vector<TPtr<TFilterDevice>> metaDocuments;
     std::vector<TPtr<TDspDevice>> devices;
     std::vector<TKitCaptureDspDevice*> captures;
     std::vector<TPtr<TPlayerDspDeviceChain>> chains;
@@ -463,6 +468,22 @@ protected:
       const TPtr<TDspDevice> device = CreateDsp(*document);
       if (!device) {
         return {};
+      }
+      TPtr<TDspDevice> meta;
+      if (setup.mMetaTypeName) {
+        const TPtr<TFilterDevice> metaDocument = CreateByTypeName(setup.mMetaTypeName);
+        if (!metaDocument) {
+          return {};
+        }
+        if (setup.mConfigureMeta) {
+          setup.mConfigureMeta(*metaDocument);
+        }
+        PumpUntilIdle();
+        metaDocuments.push_back(metaDocument);
+        meta = CreateDsp(*metaDocument);
+        if (!meta) {
+          return {};
+        }
       }
       const TScopedThreadRole audio(kThreadRoleAudio);
       TPlayerTrack& player = *engine.PlayerSong().Track(track);
@@ -483,6 +504,11 @@ protected:
       captureHeld->WakeUp();
       devices.insert(devices.end(), {signal, device, captureHeld});
       captures.push_back(capture);
+      if (meta) {
+        chain->InsertDevice(meta.Get(), chain->DeviceCount());
+        meta->ChangeMaxBlockSize(setup.mFrames);
+        devices.push_back(meta);
+      }
     }
     engine.Mixer().mNeedsReplan = true;
 
@@ -524,6 +550,7 @@ protected:
     TPlayerEngine::DestroyInstance();
     PumpUntilIdle();
     documents.clear();
+    metaDocuments.clear();
     TPlayerEngineMixer::SetSlaveRunner(nullptr);
     SetRampRateFactor(1.0f);
     return rendered;
