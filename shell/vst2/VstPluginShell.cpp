@@ -283,6 +283,7 @@ void TVstPluginShell::resume() {
     mpEngine->SetBlockSize(frames);
   }
   mpEngine->ApplySampleRate(rate);
+  PrepareAccumulation();
   mpEngine->OnResume();
   ReportLatencyChange();
   AudioEffectX::resume();
@@ -424,27 +425,49 @@ void TVstPluginShell::process(float** inputs, float** outputs, int32_t sampleFra
     return;
   }
   const TGlobalStorageScope storage(GlobalStorageIndex());
-  const int outputChannels = 2 * mpEngine->OutputPairCount();
   if (ClearWhileSuspended(outputs, sampleFrames)) {
     return;
   }
-  const TScopedThreadRole audio(kThreadRoleAudio);
-  StartBlock();
-  const int maximum = mpEngine->mBlockSize;
-  if (mAccumulateFrames != maximum || static_cast<int>(mAccumulate.size()) != outputChannels) {
-    mAccumulate.assign(static_cast<std::size_t>(outputChannels), std::vector<float>(static_cast<std::size_t>(maximum)));
-    mAccumulateFrames = maximum;
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    StartBlock();
   }
-  const int frames = std::min(static_cast<int>(sampleFrames), maximum);
-  for (int channel = 0; channel < outputChannels; ++channel) {
-    std::copy_n(outputs[channel], frames, mAccumulate[channel].data());
+  // The host's outputs are kept in the copies made when the plug-in resumed while the engine
+  // replaces them, piece by piece, and added back; nothing is allocated here.
+  const int piece = std::min(mAccumulateFrames, mpEngine->mBlockSize);
+  const std::size_t channels = std::min(mAccumulate.size(), mAccumulateOutputs.size());
+  if (piece <= 0 || channels == 0) {
+    return;
   }
-  processReplacing(inputs, outputs, frames);
-  for (int channel = 0; channel < outputChannels; ++channel) {
-    for (int frame = 0; frame < frames; ++frame) {
-      outputs[channel][frame] += mAccumulate[channel][frame];
+  for (int start = 0; start < sampleFrames; start += piece) {
+    const int frames = std::min(piece, static_cast<int>(sampleFrames) - start);
+    for (std::size_t channel = 0; channel < channels; ++channel) {
+      std::copy_n(outputs[channel] + start, frames, mAccumulate[channel].data());
+      mAccumulateOutputs[channel] = outputs[channel] + start;
+    }
+    for (std::size_t channel = 0; inputs && channel < mAccumulateInputs.size(); ++channel) {
+      mAccumulateInputs[channel] = inputs[channel] + start;
+    }
+    processReplacing(inputs ? mAccumulateInputs.data() : nullptr, mAccumulateOutputs.data(), frames);
+    for (std::size_t channel = 0; channel < channels; ++channel) {
+      float* output = outputs[channel] + start;
+      const float* kept = mAccumulate[channel].data();
+      for (int frame = 0; frame < frames; ++frame) {
+        output[frame] += kept[frame];
+      }
     }
   }
+}
+
+void TVstPluginShell::PrepareAccumulation() {
+  const std::size_t channels = static_cast<std::size_t>(2 * mpEngine->OutputPairCount());
+  const int frames = mpEngine->mBlockSize;
+  if (mAccumulateFrames != frames || mAccumulate.size() != channels) {
+    mAccumulate.assign(channels, std::vector<float>(static_cast<std::size_t>(frames)));
+    mAccumulateFrames = frames;
+  }
+  mAccumulateOutputs.assign(channels, nullptr);
+  mAccumulateInputs.assign(static_cast<std::size_t>(2 * mpEngine->InputPairCount()), nullptr);
 }
 
 int32_t TVstPluginShell::processEvents(VstEvents* events) {

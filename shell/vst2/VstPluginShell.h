@@ -149,6 +149,9 @@ private:
   int ProcessPiece(float** inputs, float** outputs, int32_t sampleFrames);
   // A block's start, in the Audio role: its queued commands, then resume when needed.
   void StartBlock();
+  // Sizes the accumulating entry's copies for the engine's block size (on resume, off the audio
+  // thread).
+  void PrepareAccumulation();
   void SendMidiOutList(int count);
   int ActiveInputPairs() const;
   int ActiveOutputPairs() const;
@@ -179,9 +182,12 @@ private:
   std::vector<float*> mInputRight;
   std::vector<float*> mOutputLeft;
   std::vector<float*> mOutputRight;
-  // The accumulating entry's copy of the host's outputs, sized for the maximum block size.
+  // The accumulating entry's copy of the host's outputs and its piece pointers, sized for the
+  // maximum block size when the plug-in resumes.
   std::vector<std::vector<float>> mAccumulate;
   int mAccumulateFrames = 0;
+  std::vector<float*> mAccumulateInputs;
+  std::vector<float*> mAccumulateOutputs;
   THostTimeInfo mTimeInfo;
   // The host parameters; setParameter, which any host thread may call (the audio thread too),
   // only tries the map's lock.

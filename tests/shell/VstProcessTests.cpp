@@ -132,6 +132,32 @@ TEST_F(VstProcessTest, ALongerBlockThanTheMaximumIsProcessedInPiecesOfTheMaximum
   Dispatch(shell, effMainsChanged, 0, 0);
 }
 
+TEST_F(VstProcessTest, TheAccumulatingEntryAddsEveryPieceOfALongBlockWithoutAllocating) {
+  TVstPluginShell& shell = NewShell();
+  Dispatch(shell, effSetBlockSize, 0, 256);
+  Dispatch(shell, effMainsChanged, 0, 1);
+  const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
+  TAudioIO::Instance()->SetPlayer(constant.Get());
+  TVstHostChannels channels(600, 0.25f);
+  {
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::ThreadAllocationCount();
+    shell.process(channels.mInputs.data(), channels.mOutputs.data(), 600);
+    EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
+  }
+  TAudioIO::Instance()->SetPlayer(static_cast<TLumboPluginEngine*>(shell.Engine())->PlayerEngine());
+  // What the host's outputs held, plus what the engine played, on every frame.
+  for (int channel = 2; channel < 26; ++channel) {
+    for (int frame = 0; frame < 600; ++frame) {
+      ASSERT_FLOAT_EQ(channels.mStorage[channel][frame], 0.75f) << channel << " " << frame;
+    }
+  }
+  for (int frame = 0; frame < 600; ++frame) {
+    ASSERT_FLOAT_EQ(channels.mStorage[0][frame], 0.25f) << "input given back at " << frame;
+  }
+  Dispatch(shell, effMainsChanged, 0, 0);
+}
+
 // Block sizes and rates at the edges of what a host can send: refused or clamped before the
 // engine sees them.
 TEST_F(VstProcessTest, BlockSizesAndSampleRatesOutsideTheSupportedRangeNeverReachTheEngine) {
