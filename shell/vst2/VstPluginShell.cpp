@@ -386,6 +386,7 @@ int TVstPluginShell::ProcessPiece(float** inputs, float** outputs, int32_t sampl
     return sampleFrames;
   }
   const TScopedThreadRole audio(kThreadRoleAudio);
+  mProcessingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   StartBlock();
   ReportLatencyChange();
   const int inputPairs = inputs ? ActiveInputPairs() : 0;
@@ -477,6 +478,7 @@ int32_t TVstPluginShell::processEvents(VstEvents* events) {
     return receives ? 1 : 0;
   }
   const TScopedThreadRole audio(kThreadRoleAudio);
+  mProcessingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
     communicator->ProcessCommands();
   }
@@ -570,7 +572,13 @@ void TVstPluginShell::setParameter(int32_t index, float value) {
   const TGlobalStorageScope storage(GlobalStorageIndex());
   const float clamped = std::clamp(value, 0.0f, 1.0f);
   // Any host thread: the map is only tried.
-  mParameters.SetValueFromHost(*mpDocument, index, clamped);
+  if (mProcessingThread.load(std::memory_order_relaxed) == std::this_thread::get_id() &&
+      CurrentThreadRole() == kThreadRoleNone) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    mParameters.SetValueFromHost(*mpDocument, index, clamped);
+  } else {
+    mParameters.SetValueFromHost(*mpDocument, index, clamped);
+  }
 }
 
 float TVstPluginShell::getParameter(int32_t index) {

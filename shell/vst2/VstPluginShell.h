@@ -24,9 +24,11 @@
 #include "player/engine/HostTimeInfo.h"
 #include "shell/vst2/AudioEffectX.h"
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 class TVstPluginShell;
@@ -193,4 +195,8 @@ private:
   // only tries the map's lock.
   TPluginParameterMap mParameters;
   bool mGestureOpen = false;
+  // The thread of the host's last processing call: a parameter set there is an automation
+  // step of the processing thread and takes the Audio role, so that what it notifies comes
+  // from the Audio role's command memory.
+  std::atomic<std::thread::id> mProcessingThread{};
 };

@@ -1,0 +1,456 @@
+// A real-time probe: a small host of our own (VST 2.4 or VST3) that plays an instrument as a
+// host's processing thread does and counts, on that thread and only inside the plug-in's
+// processing calls, every call of malloc, calloc, realloc, free (and the aligned allocators),
+// pthread_mutex_lock and pthread_cond_wait. The host program defines those functions itself, so
+// they stand in for the C library's in the whole process, the plug-in included; each forwards
+// to the C library's own. Built and run only without sanitizers (they bring allocators of their
+// own).
+//   RealtimeProbeHost vst2 <library> <resource folder> <instrument file>
+//   RealtimeProbeHost vst3 <library> <resource folder> <instrument file>
+// After 10 warm-up blocks, two seconds at 48 kHz in blocks of 256 frames: 32 notes started and
+// ended across the play, a sweep of every macro, and a program change. Exit code 0 when the
+// play counted none of the calls; the counts are printed either way.
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <public.sdk/source/common/memorystream.h>
+
+#include "shell/vst2/Vst2Interface.h"
+#include "tests/shell/TestHostSupport.h"
+#include "tests/shell/Vst3TestHostObjects.h"
+
+#include <dlfcn.h>
+#include <malloc.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// ---- the interposed C library calls
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* memory, size_t size);
+void __libc_free(void* memory);
+void* __libc_memalign(size_t alignment, size_t size);
+}
+
+namespace {
+
+enum TProbeCall { kProbeMalloc, kProbeCalloc, kProbeRealloc, kProbeFree, kProbeAligned, kProbeMutexLock,
+                  kProbeCondWait, kProbeCallCount };
+const char* const kProbeCallNames[kProbeCallCount] = {"malloc", "calloc", "realloc", "free",
+                                                      "aligned allocations", "pthread_mutex_lock",
+                                                      "pthread_cond_wait"};
+
+// Set by the host around the plug-in's processing calls on its processing thread.
+thread_local bool tProbeCounting = false;
+std::atomic<long> gProbeCounts[kProbeCallCount];
+
+// LUMBO_PROBE_TRAP set: the first counted call stops the program in a debugger (SIGTRAP), so
+// that its stack shows who made it.
+bool gProbeTrap = false;
+
+inline void ProbeCount(TProbeCall call) {
+  if (tProbeCounting) {
+    gProbeCounts[call].fetch_add(1, std::memory_order_relaxed);
+    if (gProbeTrap) {
+      gProbeTrap = false;
+      std::raise(SIGTRAP);
+    }
+  }
+}
+
+// The C library's own functions, looked up at their first call (the start-up locks before
+// main runs) and again in main before the play, since the lookup itself may allocate.
+using TMutexLock = int (*)(pthread_mutex_t*);
+using TCondWait = int (*)(pthread_cond_t*, pthread_mutex_t*);
+std::atomic<TMutexLock> gRealMutexLock{nullptr};
+std::atomic<TCondWait> gRealCondWait{nullptr};
+
+TMutexLock RealMutexLock() {
+  TMutexLock function = gRealMutexLock.load(std::memory_order_acquire);
+  if (!function) {
+    function = reinterpret_cast<TMutexLock>(dlvsym(RTLD_NEXT, "pthread_mutex_lock", "GLIBC_2.2.5"));
+    gRealMutexLock.store(function, std::memory_order_release);
+  }
+  return function;
+}
+
+TCondWait RealCondWait() {
+  TCondWait function = gRealCondWait.load(std::memory_order_acquire);
+  if (!function) {
+    function = reinterpret_cast<TCondWait>(dlvsym(RTLD_NEXT, "pthread_cond_wait", "GLIBC_2.3.2"));
+    gRealCondWait.store(function, std::memory_order_release);
+  }
+  return function;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* malloc(size_t size) {
+  ProbeCount(kProbeMalloc);
+  return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+  ProbeCount(kProbeCalloc);
+  return __libc_calloc(count, size);
+}
+void* realloc(void* memory, size_t size) {
+  ProbeCount(kProbeRealloc);
+  return __libc_realloc(memory, size);
+}
+void free(void* memory) {
+  if (memory) {
+    ProbeCount(kProbeFree);
+  }
+  __libc_free(memory);
+}
+void* memalign(size_t alignment, size_t size) {
+  ProbeCount(kProbeAligned);
+  return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+  ProbeCount(kProbeAligned);
+  return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** result, size_t alignment, size_t size) {
+  ProbeCount(kProbeAligned);
+  if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) {
+    return EINVAL;
+  }
+  void* memory = __libc_memalign(alignment, size);
+  if (!memory && size != 0) {
+    return ENOMEM;
+  }
+  *result = memory;
+  return 0;
+}
+int pthread_mutex_lock(pthread_mutex_t* mutex) {
+  ProbeCount(kProbeMutexLock);
+  return RealMutexLock()(mutex);
+}
+int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex) {
+  ProbeCount(kProbeCondWait);
+  return RealCondWait()(condition, mutex);
+}
+
+}  // extern "C"
+
+namespace {
+
+using namespace test_host;
+
+constexpr int kProbeFrames = 256;
+constexpr double kProbeRate = 48000.0;
+constexpr int kProbeWarmUpBlocks = 10;
+// Two seconds.
+constexpr int kProbeBlocks = static_cast<int>(2.0 * kProbeRate) / kProbeFrames;
+constexpr int kProbeNotes = 32;
+constexpr int kProbeMacros = 8;
+
+// Counts the calls of the scope, on this thread.
+class TProbeScope {
+public:
+  explicit TProbeScope(bool counting) { tProbeCounting = counting; }
+  ~TProbeScope() { tProbeCounting = false; }
+  TProbeScope(const TProbeScope&) = delete;
+  TProbeScope& operator=(const TProbeScope&) = delete;
+};
+
+// What happens in a block of the play: notes start on blocks 0, 11, 22 ... at offsets across
+// the block and end ten blocks later; the macros sweep up over the play; a program change
+// comes in the middle.
+struct TProbeBlockPlan {
+  int mNoteOn = -1;
+  int mNoteOnOffset = 0;
+  int mNoteOff = -1;
+  int mNoteOffOffset = 0;
+  bool mProgramChange = false;
+  float mMacroValue = 0.0f;
+};
+
+TProbeBlockPlan ProbePlan(int block) {
+  TProbeBlockPlan plan;
+  constexpr int kSpacing = kProbeBlocks / (kProbeNotes + 1);
+  if (block % kSpacing == 0 && block / kSpacing < kProbeNotes) {
+    plan.mNoteOn = 48 + block / kSpacing;
+    plan.mNoteOnOffset = (block * 37) % kProbeFrames;
+  }
+  if (block >= 10 && (block - 10) % kSpacing == 0 && (block - 10) / kSpacing < kProbeNotes) {
+    plan.mNoteOff = 48 + (block - 10) / kSpacing;
+    plan.mNoteOffOffset = (block * 53) % kProbeFrames;
+  }
+  plan.mProgramChange = block == kProbeBlocks / 2;
+  plan.mMacroValue = static_cast<float>(block) / static_cast<float>(kProbeBlocks);
+  return plan;
+}
+
+// The counts of the play; true when all are zero.
+bool ReportProbeCounts(const char* format, bool sounded) {
+  bool clean = true;
+  std::string line = std::string(format) + ":";
+  for (int call = 0; call < kProbeCallCount; ++call) {
+    const long count = gProbeCounts[call].load();
+    line += " " + std::string(kProbeCallNames[call]) + " " + std::to_string(count);
+    clean = clean && count == 0;
+  }
+  std::printf("%s\n", line.c_str());
+  Check(sounded, std::string(format) + ": the play sounds");
+  Check(clean, std::string(format) + ": no allocation, mutex lock or condition wait inside the processing calls");
+  return clean;
+}
+
+// ---- VST 2.4
+
+VstIntPtr ProbeVst2HostCallback(AEffect*, int32_t opcode, int32_t, VstIntPtr, void* ptr, float) {
+  switch (opcode) {
+    case audioMasterVersion:
+      return 2400;
+    case audioMasterGetVendorString:
+      std::strcpy(static_cast<char*>(ptr), "Lumbo");
+      return 1;
+    case audioMasterGetProductString:
+      std::strcpy(static_cast<char*>(ptr), "RealtimeProbe");
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+VstIntPtr ProbeDispatch(AEffect* effect, int32_t opcode, int32_t index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                        float opt = 0.0f) {
+  return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+struct TProbeVst2Events {
+  int32_t mNumEvents = 0;
+  VstIntPtr mReserved = 0;
+  VstEvent* mEvents[4] = {};
+};
+
+void ProbeVst2(void* library, const std::string& instrumentPath) {
+  using TVstMain = AEffect* (*)(audioMasterCallback);
+  const auto main = PluginExport<TVstMain>(library, "VSTPluginMain");
+  if (!main) {
+    Check(false, "the VST 2.4 entry");
+    return;
+  }
+  std::vector<uint8_t> instrument = ReadFile(instrumentPath);
+  AEffect* effect = main(&ProbeVst2HostCallback);
+  Check(effect != nullptr && !instrument.empty(), "an instance and its instrument");
+  if (!effect || instrument.empty()) {
+    return;
+  }
+  ProbeDispatch(effect, effOpen);
+  ProbeDispatch(effect, effSetChunk, 0, static_cast<VstIntPtr>(instrument.size()), instrument.data());
+  ProbeDispatch(effect, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kProbeRate));
+  ProbeDispatch(effect, effSetBlockSize, 0, kProbeFrames);
+  ProbeDispatch(effect, effMainsChanged, 0, 1);
+
+  std::vector<std::vector<float>> storage(26, std::vector<float>(kProbeFrames));
+  std::vector<float*> inputs = {storage[0].data(), storage[1].data()};
+  std::vector<float*> outputs;
+  for (std::size_t channel = 2; channel < storage.size(); ++channel) {
+    outputs.push_back(storage[channel].data());
+  }
+  VstMidiEvent midi[3] = {};
+  TProbeVst2Events list;
+  bool sounded = false;
+  for (int block = -kProbeWarmUpBlocks; block < kProbeBlocks; ++block) {
+    // The host fills its lists before it calls the plug-in.
+    list.mNumEvents = 0;
+    const TProbeBlockPlan plan = block >= 0 ? ProbePlan(block) : TProbeBlockPlan();
+    const auto add = [&](int delta, uint8_t status, uint8_t data1, uint8_t data2) {
+      VstMidiEvent& event = midi[list.mNumEvents];
+      event = VstMidiEvent{};
+      event.type = kVstMidiType;
+      event.byteSize = sizeof(VstMidiEvent);
+      event.deltaFrames = delta;
+      event.midiData[0] = static_cast<char>(status);
+      event.midiData[1] = static_cast<char>(data1);
+      event.midiData[2] = static_cast<char>(data2);
+      list.mEvents[list.mNumEvents++] = reinterpret_cast<VstEvent*>(&event);
+    };
+    if (plan.mNoteOn >= 0) {
+      add(plan.mNoteOnOffset, 0x90, static_cast<uint8_t>(plan.mNoteOn), 100);
+    }
+    if (plan.mNoteOff >= 0) {
+      add(plan.mNoteOffOffset, 0x80, static_cast<uint8_t>(plan.mNoteOff), 0);
+    }
+    if (plan.mProgramChange) {
+      add(0, 0xC0, 1, 0);
+    }
+    {
+      const TProbeScope scope(block >= 0);
+      if (block >= 0) {
+        for (int macro = 0; macro < kProbeMacros; ++macro) {
+          effect->setParameter(effect, macro, plan.mMacroValue);
+        }
+      }
+      if (list.mNumEvents > 0) {
+        ProbeDispatch(effect, effProcessEvents, 0, 0, &list);
+      }
+      effect->processReplacing(effect, inputs.data(), outputs.data(), kProbeFrames);
+    }
+    sounded = sounded || !AllZero(storage[2]);
+  }
+  ReportProbeCounts("VST 2.4", sounded);
+  ProbeDispatch(effect, effMainsChanged, 0, 0);
+  ProbeDispatch(effect, effClose);
+}
+
+// ---- VST3
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+void ProbeVst3(void* library, const std::string& instrumentPath) {
+  using TModuleEntry = bool (*)(void*);
+  using TModuleExit = bool (*)();
+  using TGetFactory = IPluginFactory* (*)();
+  const auto entry = PluginExport<TModuleEntry>(library, "ModuleEntry");
+  const auto exit = PluginExport<TModuleExit>(library, "ModuleExit");
+  const auto getFactory = PluginExport<TGetFactory>(library, "GetPluginFactory");
+  if (!entry || !exit || !getFactory) {
+    Check(false, "the VST3 exports");
+    return;
+  }
+  Check(entry(library), "ModuleEntry answers true");
+  IPluginFactory* factory = getFactory();
+  PClassInfo info{};
+  factory->getClassInfo(0, &info);
+  TVst3TestHostApplication host(u"RealtimeProbe");
+  IComponent* component = Create(factory, info.cid);
+  const std::vector<uint8_t> instrument = ReadFile(instrumentPath);
+  Check(component != nullptr && !instrument.empty(), "an instance and its instrument");
+  if (component && !instrument.empty()) {
+    Check(component->initialize(&host) == kResultOk, "the instance initialises");
+    MemoryStream stream;
+    const auto count = static_cast<uint32_t>(instrument.size());
+    uint8_t header[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
+                         static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
+    int32 written = 0;
+    stream.write(header, 4, &written);
+    stream.write(const_cast<uint8_t*>(instrument.data()), static_cast<int32>(count), &written);
+    stream.seek(0, IBStream::kIBSeekSet, nullptr);
+    Check(component->setState(&stream) == kResultOk, "the instrument loads as the state");
+
+    IAudioProcessor* processor = Query<IAudioProcessor>(component);
+    std::vector<std::vector<float>> storage(26, std::vector<float>(kProbeFrames));
+    std::vector<float*> pointers;
+    for (auto& channel : storage) {
+      pointers.push_back(channel.data());
+    }
+    AudioBusBuffers input{};
+    input.numChannels = 2;
+    input.channelBuffers32 = &pointers[0];
+    AudioBusBuffers outputs[12]{};
+    for (int bus = 0; bus < 12; ++bus) {
+      outputs[bus].numChannels = 2;
+      outputs[bus].channelBuffers32 = &pointers[static_cast<std::size_t>(2 + 2 * bus)];
+    }
+    ProcessSetup setup{kRealtime, kSample32, kProbeFrames, kProbeRate};
+    Check(processor && processor->setupProcessing(setup) == kResultOk && component->setActive(true) == kResultOk &&
+              processor->setProcessing(true) != kResultFalse,
+          "the processor starts");
+    bool sounded = false;
+    for (int block = -kProbeWarmUpBlocks; processor && block < kProbeBlocks; ++block) {
+      const TProbeBlockPlan plan = block >= 0 ? ProbePlan(block) : TProbeBlockPlan();
+      TVst3TestEventList events;
+      if (plan.mNoteOn >= 0) {
+        events.AddNoteOn(plan.mNoteOn, plan.mNoteOnOffset, 0.8f);
+      }
+      if (plan.mNoteOff >= 0) {
+        Event off{};
+        off.type = Event::kNoteOffEvent;
+        off.sampleOffset = plan.mNoteOffOffset;
+        off.noteOff.pitch = static_cast<int16>(plan.mNoteOff);
+        off.noteOff.noteId = -1;
+        events.mEvents.push_back(off);
+      }
+      TVst3TestParameterChanges changes;
+      if (block >= 0) {
+        for (int macro = 0; macro < kProbeMacros; ++macro) {
+          changes.mQueues.emplace_back(static_cast<ParamID>(macro),
+                                       std::vector<TVst3TestParameterQueue::TPoint>{{0, plan.mMacroValue}});
+        }
+      }
+      if (plan.mProgramChange) {
+        changes.mQueues.emplace_back(ParamID{0x7FFFFFFD}, std::vector<TVst3TestParameterQueue::TPoint>{{0, 0.25}});
+      }
+      ProcessData data{};
+      data.processMode = kRealtime;
+      data.symbolicSampleSize = kSample32;
+      data.numSamples = kProbeFrames;
+      data.numInputs = 1;
+      data.inputs = &input;
+      data.numOutputs = 12;
+      data.outputs = outputs;
+      data.inputEvents = &events;
+      data.inputParameterChanges = &changes;
+      {
+        const TProbeScope scope(block >= 0);
+        processor->process(data);
+      }
+      sounded = sounded || !AllZero(storage[2]);
+    }
+    ReportProbeCounts("VST3", sounded);
+    if (processor) {
+      processor->setProcessing(false);
+      component->setActive(false);
+      processor->release();
+    }
+    component->terminate();
+    component->release();
+  }
+  factory->release();
+  Check(exit(), "ModuleExit answers true");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: RealtimeProbeHost vst2|vst3 <library> <resource folder> <instrument file>\n");
+    return 64;
+  }
+  gProbeTrap = std::getenv("LUMBO_PROBE_TRAP") != nullptr;
+  if (!RealMutexLock() || !RealCondWait()) {
+    std::fprintf(stderr, "the C library's pthread_mutex_lock or pthread_cond_wait is not found\n");
+    return 2;
+  }
+  const std::string home = MakeHostHome("/tmp/lumbo-realtime-probe-XXXXXX", argv[3]);
+  if (home.empty()) {
+    return 65;
+  }
+  void* library = OpenPluginLibrary(argv[2]);
+  if (!library) {
+    return 2;
+  }
+  const std::string format = argv[1];
+  if (format == "vst2") {
+    ProbeVst2(library, argv[4]);
+  } else if (format == "vst3") {
+    ProbeVst3(library, argv[4]);
+  } else {
+    std::fprintf(stderr, "unknown format %s\n", argv[1]);
+    return 64;
+  }
+  dlclose(library);
+  RemoveHostHome(home);
+  return gFailures == 0 ? 0 : 1;
+}
