@@ -81,6 +81,8 @@
 #include "model/devices/distortion/Lofi2Device.h"
 #include "devices/filters/FilterDistortionDspDevice.h"
 #include "model/devices/filters/FilterDistortionDevice.h"
+#include "devices/distortion/CabinetSimulatorDspDevice.h"
+#include "model/devices/distortion/CabinetSimulatorDevice.h"
 
 namespace {
 
@@ -140,6 +142,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TLofi2Device, TLofi2DspDevice>(),
       BindNativeKind<TMultitapDevice, TMultitapDspDevice>(),
       BindNativeKind<TFilterDistortionDevice, TFilterDistortionDspDevice>(),
+      BindNativeKind<TCabinetSimulatorDevice, TCabinetSimulatorDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
