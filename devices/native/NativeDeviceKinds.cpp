@@ -79,6 +79,10 @@
 #include "model/devices/delay_reverb/MultitapDevice.h"
 #include "model/devices/distortion/Distortion2Device.h"
 #include "model/devices/distortion/Lofi2Device.h"
+#include "devices/filters/FilterDistortionDspDevice.h"
+#include "model/devices/filters/FilterDistortionDevice.h"
+#include "devices/distortion/CabinetSimulatorDspDevice.h"
+#include "model/devices/distortion/CabinetSimulatorDevice.h"
 
 namespace {
 
@@ -137,6 +141,8 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TDistortion2Device, TDistortion2DspDevice>(),
       BindNativeKind<TLofi2Device, TLofi2DspDevice>(),
       BindNativeKind<TMultitapDevice, TMultitapDspDevice>(),
+      BindNativeKind<TFilterDistortionDevice, TFilterDistortionDspDevice>(),
+      BindNativeKind<TCabinetSimulatorDevice, TCabinetSimulatorDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {

@@ -177,9 +177,23 @@ inline float KitNoiseSample(int track, int channel, int64_t frame) {
                             12000.0);
 }
 
-enum TKitSignal : int { kKitTones, kKitNoise };
+// The sweep fixture, engine scale: a sine of 12000 gliding exponentially from 40 Hz (more on
+// later tracks and on the right) up to 16 kHz over 2048 frames, then again.
+inline float KitSweepSample(int track, int channel, int64_t frame) {
+  const double span = 2048.0 / 44100.0;
+  const double start = 40.0 * (track + 1) + 7.0 * channel;
+  const double ratio = 16000.0 / start;
+  const double t = static_cast<double>(frame % 2048) / 44100.0;
+  const double phase = 2.0 * M_PI * start * span / std::log(ratio) * (std::pow(ratio, t / span) - 1.0);
+  return static_cast<float>(12000.0 * std::sin(phase));
+}
+
+enum TKitSignal : int { kKitTones, kKitNoise, kKitSweep };
 
 inline float KitSignalSample(TKitSignal signal, int track, int channel, int64_t frame) {
+  if (signal == kKitSweep) {
+    return KitSweepSample(track, channel, frame);
+  }
   return signal == kKitNoise ? KitNoiseSample(track, channel, frame)
                              : KitFixtureSample(track, channel, frame);
 }
@@ -202,7 +216,7 @@ struct TKitChainSetup {
   int mFrames = 128;
   // The engine's rate; the ramp-rate factor follows it, as the audio player sets it.
   int mSampleRate = 44100;
-  // KitFixtureSample's tones or KitNoiseSample's noise.
+  // KitFixtureSample's tones, KitNoiseSample's noise or KitSweepSample's sweep.
   TKitSignal mSignal = kKitTones;
   // A device of this type after the capture (a meta device aiming at the device, which sits
   // at index 1 of each chain), set up by mConfigureMeta before its audio device is made.
