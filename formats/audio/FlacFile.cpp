@@ -66,6 +66,10 @@ int TFlacFile::SetLoop(EAudioLoopMode mode, int32_t start, int32_t end) { return
 
 void TFlacFile::OpenForReading(const TString& path) {
   mReader.Open(path);
+  // A STREAMINFO block may state a rate of 0, which nothing can play.
+  if (SampleRate() < 1) {
+    RefuseSampleRate(u"Failed to open the FLAC file (file cannot be accessed or is no valid FLAC file).", path);
+  }
   ReadSamplerRecord();
 }
 

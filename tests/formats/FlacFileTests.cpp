@@ -567,6 +567,14 @@ TEST_F(FlacFileTest, DamagedAndUnsupportedFilesAreRefusedWithTheirTexts) {
     EXPECT_EQ(Utf8(error), c.mText);
   }
   EXPECT_EQ(OpenError("missing.flac"), "Failed to open the file for reading.");
+
+  // A STREAMINFO block stating a rate of 0.
+  TBytes noRate = good;
+  SetPackedStreamInfo(noRate, PackedStreamInfo(good) & ~(uint64_t(0xFFFFF) << 44));
+  mFolder.WriteBytes("norate.flac", noRate);
+  EXPECT_EQ(OpenError("norate.flac"), "Failed to open the FLAC file (file cannot be accessed or is no valid FLAC file). "
+                                      "The sample rate of the file '" + Utf8(TString(mFolder.Path("norate.flac"))) +
+                                      "' is not valid.");
 }
 
 TEST_F(FlacFileTest, DamagedFramesAreLoggedAndReadAsWhatCanBeDecoded) {
