@@ -326,6 +326,7 @@ TEST_F(LuaScriptingToolApiTest, OnlyRegistrationsAfterMainLuaRequestRebuildsAndA
     end }
   )");
   EXPECT_EQ(pending(), (std::vector<int>{0, 0, 0, 0}));
+  mApplication->mKeyRegistrations = mApplication->mMidiRebuilds = mApplication->mHookRebuilds = 0;
   tool.LuaTool()->MenuEntries().back().first->Invoke();
   EXPECT_EQ(pending(), (std::vector<int>{1, 1, 1, 1}));
   PumpUntilIdle();

@@ -29,7 +29,6 @@ using TToolJournal = std::vector<std::string>;
 class TTestToolApplication : public TScriptingToolApplication {
 public:
   explicit TTestToolApplication(TToolJournal& journal) : mJournal(journal) {}
-  bool Initialize(const TStringDeque&) override { return true; }
   void ReloadToolOfFile(const TString& filePath) override { mJournal.push_back("reload " + ScriptUtf8(filePath)); }
   void RebuildMidiMappings() override { ++mMidiRebuilds; }
   void RebuildFileImportHooks() override { ++mHookRebuilds; }
