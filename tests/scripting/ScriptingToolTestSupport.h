@@ -118,8 +118,10 @@ protected:
       lua_pushcclosure(state, &LuaObserve, 2);
       lua_setglobal(state, "observe");
     });
-    mApplication = new TTestToolApplication(mJournal);
-    ASSERT_TRUE(mApplication->Start(TStringDeque{TString(u"/usr/bin/host")}));
+    if (mStartsApplication) {
+      mApplication = new TTestToolApplication(mJournal);
+      ASSERT_TRUE(mApplication->Start(TStringDeque{TString(u"/usr/bin/host")}));
+    }
   }
 
   void TearDown() override {
@@ -197,6 +199,9 @@ protected:
   }
 
   static constexpr double kApiVersion = 6.2;
+
+  // Derived fixtures that make their own application clear it in their constructor.
+  bool mStartsApplication = true;
 
   std::string mFolder;
   TToolJournal mJournal;
