@@ -1,6 +1,8 @@
 #include "scripting/tools/ScriptingTool.h"
 
+#include "base/core/ReadableException.h"
 #include "base/folders/UserSettings.h"
+#include "document/ScriptDocumentFiles.h"
 #include "scripting/engine/ScriptingEngine.h"
 #include "scripting/tools/LuaScriptingTool.h"
 #include "tests/scripting/ScriptingToolTestSupport.h"
@@ -278,4 +280,54 @@ TEST(ScriptingToolNames, LuaFileSnapshotsAndNameHelpers) {
   EXPECT_FALSE(LuaScriptFilesDiffer(files, CollectLuaScriptFiles(TDirectory(ScriptText(folder)))));
   EXPECT_TRUE(LuaScriptFilesDiffer(files, changed));
   std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+// A preferences document as a script's own document class would make it.
+class TToolPreferencesNode : public TScriptDocumentNode {
+public:
+  TToolPreferencesNode() {
+    AddObservableMember(mWidth, TString(u"Width"), kXmlReadWrite);
+    XmlBinding().SetTypeName(TString(u"ToolPreferences"));
+  }
+  bool MayBeStoredWithoutTypeName() const override { return false; }
+  void OnBeforeSaving() override {
+    if (mFailSaving) {
+      throw TReadableException(TString(u"The preferences folder is read-only."));
+    }
+  }
+  bool mFailSaving = false;
+  TObservableBaseType<int> mWidth{640};
+};
+
+}  // namespace
+
+TEST_F(ScriptingToolTest, APreferencesDocumentIsSavedOnDestructionAndLoadedWhenSetAgain) {
+  const std::string bundle = WriteBundle("com.ann.saved", "journal('loaded')\n");
+  TPtr<TScriptingTool> tool(new TScriptingTool(ScriptText(bundle)));
+  ASSERT_TRUE(tool->Load(kApiVersion));
+  const std::string path = ScriptUtf8(tool->LuaTool()->PreferencesPath());
+  const TPtr<TToolPreferencesNode> saved(new TToolPreferencesNode());
+  tool->LuaTool()->SetPreferences(saved.Get());
+  saved->mWidth.SetValue(1024);
+  tool = nullptr;
+  ASSERT_TRUE(std::filesystem::exists(path));
+
+  tool = new TScriptingTool(ScriptText(bundle));
+  ASSERT_TRUE(tool->Load(kApiVersion));
+  const TPtr<TToolPreferencesNode> loaded(new TToolPreferencesNode());
+  tool->LuaTool()->SetPreferences(loaded.Get());
+  EXPECT_EQ(loaded->mWidth.Value(), 1024);
+
+  // A file that cannot be read or written is skipped: logged, no box, the tool goes on.
+  WriteText(path, "<ToolPreferences><Width>");
+  tool->LuaTool()->SetPreferences(loaded.Get());
+  loaded->mFailSaving = true;
+  tool = nullptr;
+  EXPECT_TRUE(mBoxes.empty());
+  EXPECT_EQ(std::count_if(mLog.begin(), mLog.end(),
+                          [](const auto& entry) { return entry.first == "ScriptingTools" &&
+                                                         ScriptHas(entry.second, "preferences"); }),
+            2);
 }
