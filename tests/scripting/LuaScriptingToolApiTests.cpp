@@ -1,6 +1,7 @@
 #include "scripting/tools/LuaScriptingTool.h"
 
 #include "app/application/ApplicationCommands.h"
+#include "document/Maneuver.h"
 #include "model/song/MidiMapper.h"
 #include "scripting/tools/ScriptingTool.h"
 #include "tests/scripting/ScriptingToolTestSupport.h"
@@ -358,5 +359,32 @@ TEST_F(LuaScriptingToolApiTest, HandlesThatOutliveTheirToolAnswerInactiveAndDoNo
   midi->Invoke(TMidiActionMessage());
   EXPECT_FALSE(hook->Invoke(TString(u"/x/a.x")));
   EXPECT_EQ(TakeJournal(), TToolJournal{});
+  EXPECT_TRUE(mBoxes.empty());
+}
+
+TEST_F(LuaScriptingToolApiTest, InvokingAnActionNamesTheDocumentsOpenUndoStep) {
+  TScriptingTool& tool = ApiTool(R"(
+    local function f() end
+    t:add_menu_entry { name = '-- Main Menu:Tools:Sub:Menu Action', invoke = f }
+    t:add_keybinding { name = 'Global:Tools:Key Action', invoke = f }
+    t:add_midi_mapping { name = 'Tool:Group:Midi Action', invoke = f }
+    t:add_file_import_hook { category = 'sample', extensions = {'wav'}, invoke = f }
+  )");
+  TTestAppDocument* document = new TTestAppDocument();
+  mApplication->SetDocument(document);
+  const TLuaScriptingTool& lua = *tool.LuaTool();
+  const std::vector<std::pair<std::function<void()>, std::string>> rows = {
+      {[&] { lua.MenuEntries()[0].first->Invoke(); }, "Menu Action"},
+      {[&] { lua.KeyBindings()[0].first->Invoke(false, false); }, "Key Action"},
+      {[&] { lua.MidiMappings()[0].first->Invoke(TMidiActionMessage()); }, "Midi Action"},
+      {[&] { lua.FileImportHooks()[0].first->Invoke(TString(u"/x/a.wav")); }, "Import sample"},
+  };
+  for (const auto& [invoke, name] : rows) {
+    document->BeginManeuver(this);
+    invoke();
+    ASSERT_NE(document->OpenManeuver(), nullptr);
+    EXPECT_EQ(ScriptUtf8(document->OpenManeuver()->Name()), name);
+    document->EndManeuver();
+  }
   EXPECT_TRUE(mBoxes.empty());
 }
