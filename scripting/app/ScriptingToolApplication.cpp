@@ -6,6 +6,7 @@
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
+#include "base/files/VisitedLinkTargets.h"
 #include "base/folders/KnownFolders.h"
 #include "base/folders/UserSettings.h"
 #include "base/log/LogEntry.h"
@@ -186,14 +187,20 @@ void TScriptingToolApplication::LoadAllTools() {
 
 void TScriptingToolApplication::LoadToolsInFolder(const TDirectory& folder, TStringDeque& autoUpgraded,
                                                   TStringDeque& incompatible) {
-  TStringDeque names = folder.SubDirectoryNames(TString(u"*"), nullptr);
+  TVisitedLinkTargets linkTargets;
+  LoadToolsBelow(folder, autoUpgraded, incompatible, linkTargets);
+}
+
+void TScriptingToolApplication::LoadToolsBelow(const TDirectory& folder, TStringDeque& autoUpgraded,
+                                               TStringDeque& incompatible, TVisitedLinkTargets& linkTargets) {
+  TStringDeque names = folder.SubDirectoryNames(TString(u"*"), &linkTargets);
   std::sort(names.begin(), names.end(), [](const TString& a, const TString& b) { return CompareNatural(a, b) < 0; });
   const double currentApiVersion = ToolApiVersion();
   for (const TString& name : names) {
     TDirectory path = folder;
     path.Append(name);
     if (!MatchesFilePatterns(name, TStringDeque{TString(u"*.xkvx")})) {
-      LoadToolsInFolder(path, autoUpgraded, incompatible);
+      LoadToolsBelow(path, autoUpgraded, incompatible, linkTargets);
       continue;
     }
     double apiVersion = 0.0;

@@ -64,6 +64,8 @@ public:
   virtual bool EraseBinding(const TString& category, const TString& topic, const TString& name) = 0;
 };
 
+class TVisitedLinkTargets;
+
 class TScriptingToolApplication : public TApplication {
 public:
   // U+223F (sine wave) and a space: before the titles of tool menu entries and sub-menus and
@@ -149,6 +151,10 @@ protected:
   virtual void ReleaseMainWindow();
 
 private:
+  // Links that would lead back into a folder already entered are left out.
+  void LoadToolsBelow(const TDirectory& folder, TStringDeque& autoUpgraded, TStringDeque& incompatible,
+                      TVisitedLinkTargets& linkTargets);
+
   TObservableBang mMidiMappingsChanged;
   TObservableBang mImportHooksChanged;
   std::deque<TToolMidiMapping> mMidiMappings;

@@ -203,6 +203,8 @@ TEST_F(ScriptingToolApplicationTest, ToolsLoadFromTheUserFolderThenTheResourcesI
   WriteBundle("com.ann.off", "journal('off')\n", ResourceTools());
   WriteBundle("com.ann.res", "journal('res')\n", ResourceTools());
   WriteText(UserTools() + "broken.xkvx/readme.txt", "no manifest");
+  // A link back to its own folder is entered once, not forever.
+  std::filesystem::create_directory_symlink(UserTools() + "Group", UserTools() + "Group/Loop");
   TGraphPortPrefs::Instance()->mDisabledScriptingTools.Append(TString(u"com.ann.off"));
 
   StartToolApplication();
@@ -212,6 +214,7 @@ TEST_F(ScriptingToolApplicationTest, ToolsLoadFromTheUserFolderThenTheResourcesI
   EXPECT_EQ(loads, (TToolJournal{"user dup", "tool2", "tool10", "res"}));
   EXPECT_EQ(journal.front(), "status0 Loading scripting tools...");
   EXPECT_TRUE(Logged("A script with the ID 'com.ann.dup' is already loaded. Ignoring the tool..."));
+  EXPECT_FALSE(Logged("A script with the ID 'com.ann.tool2' is already loaded. Ignoring the tool..."));
   EXPECT_FALSE(std::any_of(mLog.begin(), mLog.end(), [](const auto& entry) { return ScriptHas(entry.second, "off"); }));
   EXPECT_TRUE(mBoxes.empty());
 }
