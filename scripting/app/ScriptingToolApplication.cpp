@@ -14,6 +14,7 @@
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
 #include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
 #include "scripting/engine/ScriptingEngine.h"
 #include "scripting/tools/LuaScriptingTool.h"
 #include "scripting/tools/ScriptingToolBundle.h"
@@ -112,6 +113,7 @@ void TScriptingToolApplication::AfterInitialize() {
 }
 
 void TScriptingToolApplication::ShutDown() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ReleaseMainWindow();
   const bool initialized = mToolsInitialized;
   if (initialized) {
@@ -151,6 +153,7 @@ void TScriptingToolApplication::CloseModalDialogs() {
 // ---- loading
 
 void TScriptingToolApplication::LoadAllTools() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TStringDeque autoUpgraded, incompatible;
   TDirectory user = UserSettingsDirectory();
   user.Append(TString(u"Scripts/Tools/"));
@@ -255,6 +258,7 @@ void TScriptingToolApplication::LoadToolsBelow(const TDirectory& folder, TString
 // ---- menus
 
 void TScriptingToolApplication::AddMenuEntries(TScriptingToolMenu& menu, const TString& menuPath) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString prefix = menuPath + u":";
   for (const TPtr<TScriptingTool>& tool : mTools) {
     TLuaScriptingTool* luaTool = tool->LuaTool();
@@ -322,6 +326,7 @@ std::vector<TScriptingToolMenuItem> TScriptingToolApplication::BuildToolMenuEntr
 void TScriptingToolApplication::RegisterKeyBindings() { RegisterToolKeyBindings(UnregisterToolKeyBindings()); }
 
 void TScriptingToolApplication::RegisterToolKeyBindings(const std::vector<TSavedToolKey>& savedKeys) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TScriptingToolKeyBindings* bindings = MainWindow() ? ToolKeyBindings() : nullptr;
   if (!bindings) {
     return;
@@ -376,6 +381,7 @@ std::vector<TScriptingToolApplication::TSavedToolKey> TScriptingToolApplication:
 // ---- MIDI mappings and file import hooks
 
 void TScriptingToolApplication::RebuildMidiMappings() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mMidiMappingsChanged.Notify(TObservable::kWillChange);
   mMidiMappings.clear();
   for (const TPtr<TScriptingTool>& tool : mTools) {
@@ -389,6 +395,7 @@ void TScriptingToolApplication::RebuildMidiMappings() {
 }
 
 void TScriptingToolApplication::RebuildFileImportHooks() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mImportHooksChanged.Notify(TObservable::kWillChange);
   mFileImportHooks.clear();
   for (const TPtr<TScriptingTool>& tool : mTools) {
@@ -412,6 +419,7 @@ void TScriptingToolApplication::PostRebuildFileImportHooks() {
 // ---- reloading
 
 void TScriptingToolApplication::ReloadToolOfFile(const TString& filePath) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TDirectory folder = ExtractDirectory(filePath);
   TPtr<TScriptingTool> tool;
   for (const TPtr<TScriptingTool>& candidate : mTools) {

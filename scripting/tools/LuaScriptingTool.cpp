@@ -7,6 +7,7 @@
 #include "base/folders/UserSettings.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "document/ScriptDocumentFiles.h"
 #include "model/song/MidiMapper.h"
@@ -116,6 +117,7 @@ TLuaScriptingTool::TTimerNotifier::~TTimerNotifier() = default;
 
 TLuaScriptingTool::TLuaScriptingTool(const TString& bundlePath, const TString& author, const TString& id)
     : mBundlePath(bundlePath), mAuthor(author), mId(id) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mEngine = new TScriptingEngine(TScriptingEngine::kAllFlags);
   mEngine->SetAuthor(author);
   lua_State* state = mEngine->State();
@@ -157,6 +159,7 @@ void TLuaScriptingTool::SetStateSetUpHook(TStateSetUpHook hook) { LuaToolStateSe
 lua_State* TLuaScriptingTool::State() const { return mEngine->State(); }
 
 bool TLuaScriptingTool::RunMainScript() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mEngine->InstallStrictGlobals();
   TString printed, error;
   if (!mEngine->DoFile(mBundlePath + u"main.lua", printed, error)) {
@@ -176,6 +179,7 @@ bool TLuaScriptingTool::RunMainScript() {
 }
 
 void TLuaScriptingTool::CallAutoReloadDebugNotifier() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mLoaded || !mAutoReloadDebug) {
     return;
   }
@@ -301,6 +305,7 @@ void TLuaScriptingTool::RemoveTimer(const TLuaObject& notifier) {
 }
 
 void TLuaScriptingTool::ProcessTimers() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mTimers.empty() || mTimerIndex != -1) {
     return;
   }
@@ -391,6 +396,7 @@ const char16_t kLuaToolQueryFailed[] =
 }  // namespace
 
 bool TLuaScriptingTool::IsMenuEntryActive(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (index < 0 || index >= static_cast<int>(mMenuEntries.size())) {
     return false;
   }
@@ -417,6 +423,7 @@ bool TLuaScriptingTool::IsMenuEntryActive(int index) {
 }
 
 bool TLuaScriptingTool::IsMenuEntrySelected(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (index < 0 || index >= static_cast<int>(mMenuEntries.size())) {
     return false;
   }
@@ -443,6 +450,7 @@ bool TLuaScriptingTool::IsMenuEntrySelected(int index) {
 }
 
 void TLuaScriptingTool::InvokeMenuEntry(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (index < 0 || index >= static_cast<int>(mMenuEntries.size()) || !IsMenuEntryActive(index) ||
       index >= static_cast<int>(mMenuEntries.size())) {
     return;
@@ -465,6 +473,7 @@ void TLuaScriptingTool::InvokeMenuEntry(int index) {
 }
 
 void TLuaScriptingTool::InvokeKeyBinding(int index, bool repeated) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (index < 0 || index >= static_cast<int>(mKeyBindings.size())) {
     return;
   }
@@ -488,6 +497,7 @@ void TLuaScriptingTool::InvokeKeyBinding(int index, bool repeated) {
 }
 
 void TLuaScriptingTool::InvokeMidiMapping(int index, const TMidiActionMessage& message) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (index < 0 || index >= static_cast<int>(mMidiMappings.size())) {
     return;
   }
@@ -533,6 +543,7 @@ void TLuaScriptingTool::InvokeMidiMapping(int index, const TMidiActionMessage& m
 }
 
 bool TLuaScriptingTool::InvokeFileImportHook(int index, const TString& filePath) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (index < 0 || index >= static_cast<int>(mFileImportHooks.size())) {
     return false;
   }

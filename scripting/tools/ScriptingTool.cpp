@@ -7,6 +7,7 @@
 #include "base/files/Path.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "scripting/app/ScriptingToolApplication.h"
 #include "scripting/engine/ScriptingEngine.h"
@@ -107,6 +108,7 @@ TScriptingTool::~TScriptingTool() {
 bool TScriptingTool::Load() { return Load(TScriptingEngine::ApiVersion()); }
 
 bool TScriptingTool::Load(double currentApiVersion) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString bundlePath = mBundlePath.Path();
   WriteLogEntry(TString(u"ScriptingTools"), FormatWithArguments(TString(u"Initializing '%s'..."), bundlePath));
   mAuthor = TString(u"Unknown author");
@@ -148,6 +150,7 @@ bool TScriptingTool::Load(double currentApiVersion) {
 }
 
 void TScriptingTool::Unload() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TPtr<TLuaScriptingTool> luaTool = mLuaTool;
   if (!luaTool) {
     return;
@@ -169,6 +172,7 @@ TString TScriptingTool::BundleName() const {
 }
 
 int32_t TScriptingTool::HandleEvent(TApplicationEvent* event) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mEventGuard || !mLuaTool) {
     return 1;
   }
