@@ -269,6 +269,7 @@ bool TApplication::Start(const TStringDeque& arguments) {
   mHasStarted = true;
   if (Initialize(workList)) {
     mIsRunning = true;
+    AfterInitialize();
     OnStarted();
     LogApplication(TString(u"Init OK"));
     return true;

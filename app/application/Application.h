@@ -80,6 +80,8 @@ public:
   virtual void OpenFiles(const TStringDeque& paths);
   // Called by Start with the work list ([program, document to open] or the arguments).
   virtual bool Initialize(const TStringDeque& arguments) { return true; }
+  // Called by Start right after a successful Initialize.
+  virtual void AfterInitialize() {}
   virtual void OnStarted() {}
   virtual void ShutDown();
   virtual bool OnInitialized() { return true; }

@@ -1,19 +1,182 @@
 #pragma once
 
 // TScriptingToolApplication: the application class between the framework's TApplication and
-// the song views' application: it loads the scripting tools when the application starts,
-// unloads them when it shuts down and registers their key bindings. The product's application
-// classes call these versions first. This form has no tools to load yet: Initialize shows its
-// status and succeeds, the other two do nothing beyond the framework's.
+// the song views' application. It owns the loaded scripting tools: it loads every installed
+// bundle at start (the user's "Scripts/Tools" first, then the resource folder's), upgrades
+// or disables bundles written for another API generation, adds the tools' menu entries to
+// the application's menus and their key bindings to the main window's, keeps the
+// application-wide lists of tool MIDI mappings and file import hooks, reloads a tool whose
+// files changed, and unloads all tools at shut-down. The product's application classes call
+// these versions first.
 //
-// GUI thread.
+// Menus and key-binding tables are reached through two narrow interfaces
+// (TScriptingToolMenu, TScriptingToolKeyBindings), which the menu and key-binding layers
+// implement.
+//
+// GUI thread; the two Post functions may be called from the thread running a tool's Lua code.
 
 #include "app/application/Application.h"
+#include "base/core/Ptr.h"
+#include "base/core/Singleton.h"
+#include "base/files/Directory.h"
+#include "base/threads/Command.h"
+#include "document/Observable.h"
+#include "scripting/tools/ScriptingTool.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+// A menu entry built for tool entries: an action (the tool entry's handle) or a sub-menu.
+struct TScriptingToolMenuItem {
+  TString mTitle;
+  bool mSeparatorBefore = false;
+  // Null for a sub-menu.
+  TPtr<TScriptingTool::TMenuEntry> mAction;
+  std::vector<TScriptingToolMenuItem> mEntries;
+};
+
+// The entry list of one application menu, as the tool application fills it.
+class TScriptingToolMenu {
+public:
+  virtual ~TScriptingToolMenu() = default;
+  // Merges the entries into the menu (sub-menus of equal title recursively; the first added
+  // entry gets a separator before it when the flag is set).
+  virtual void MergeMenuEntries(const std::vector<TScriptingToolMenuItem>& entries, bool flag) = 0;
+};
+
+// The main window's key-binding set, as the tool application uses it. Identifiers, topics
+// and names compare ignoring case; a key is its text (empty: none).
+class TScriptingToolKeyBindings {
+public:
+  using TAction = std::function<void(bool firstFlag, bool repeated)>;
+  virtual ~TScriptingToolKeyBindings() = default;
+  virtual bool HasCategory(const TString& identifier) const = 0;
+  // Finds or appends a category with the null context class.
+  virtual void AddCategory(const TString& identifier) = 0;
+  virtual void AddBinding(const TString& category, const TString& topic, const TString& name, TAction action,
+                          const TString& defaultKey, bool allowsRepeat) = 0;
+  // The key assigned to the binding; empty when there is none.
+  virtual TString KeyOf(const TString& category, const TString& topic, const TString& name) const = 0;
+  // Removes the binding from its category; false when there is none.
+  virtual bool EraseBinding(const TString& category, const TString& topic, const TString& name) = 0;
+};
+
+class TVisitedLinkTargets;
 
 class TScriptingToolApplication : public TApplication {
 public:
-  // "Loading scripting tools..." (status, information); true.
+  // U+223F (sine wave) and a space: before the titles of tool menu entries and sub-menus and
+  // the names of tool key bindings.
+  static const char16_t kToolTitlePrefix[];
+
+  struct TToolMidiMapping {
+    TString mName;
+    TPtr<TScriptingTool::TMidiMapping> mAction;
+  };
+  struct TToolFileImportHook {
+    TString mCategory;
+    std::vector<TString> mExtensions;
+    TPtr<TScriptingTool::TFileImportHook> mAction;
+  };
+  // A key the user had assigned to a tool key binding, kept across a reload.
+  struct TSavedToolKey {
+    TString mScope;
+    TString mTopic;
+    TString mName;
+    TString mKey;
+  };
+  // One tool entry for a menu: the rest of its name below the menu path.
+  struct TToolMenuSource {
+    TString mName;
+    TPtr<TScriptingTool::TMenuEntry> mEntry;
+  };
+
+  TScriptingToolApplication();
+  ~TScriptingToolApplication() override;
+
+  // "Loading scripting tools..." (status, information), then every installed tool; true.
   bool Initialize(const TStringDeque& arguments) override;
+  // The MIDI mapping list, then the file import hook list.
+  void AfterInitialize() override;
+  // Releases the main window, unregisters the tool key bindings, unloads every tool and
+  // rebuilds what they had added, then the framework's shut-down.
   void ShutDown() override;
-  void RegisterKeyBindings() override {}
+  // Unregisters the tool key bindings and registers them again with the keys they had.
+  void RegisterKeyBindings() override;
+
+  // Adds the tools' entries below the menu path ("Main Menu:Tools" ...) to the menu.
+  void AddMenuEntries(TScriptingToolMenu& menu, const TString& menuPath);
+
+  // Reloads the first loaded tool whose bundle folder holds the file.
+  virtual void ReloadToolOfFile(const TString& filePath);
+  virtual void RebuildMidiMappings();
+  virtual void RebuildFileImportHooks();
+
+  // Post the rebuilds to the GUI role, unless one of the same kind is pending; the command
+  // does nothing unless the instance's tool application exists and has been initialised.
+  static void PostRebuildMidiMappings();
+  static void PostRebuildFileImportHooks();
+
+  void LoadAllTools();
+  // The bundles below the folder, in natural order of their names; plain folders are
+  // searched recursively. The ids of upgraded and of incompatible bundles are appended.
+  void LoadToolsInFolder(const TDirectory& folder, TStringDeque& autoUpgraded, TStringDeque& incompatible);
+  // The menu entries of one tool's entries: sub-menus (natural order) first, then the
+  // leaves in registration order.
+  static std::vector<TScriptingToolMenuItem> BuildToolMenuEntries(const std::vector<TToolMenuSource>& sources);
+  void RegisterToolKeyBindings(const std::vector<TSavedToolKey>& savedKeys);
+  std::vector<TSavedToolKey> UnregisterToolKeyBindings();
+
+  bool IsToolApplicationInitialized() const { return mToolsInitialized; }
+  const std::deque<TPtr<TScriptingTool>>& Tools() const { return mTools; }
+  const std::deque<TToolMidiMapping>& ToolMidiMappings() const { return mMidiMappings; }
+  const std::deque<TToolFileImportHook>& ToolFileImportHooks() const { return mFileImportHooks; }
+  // Notified with 2 before and 3 after each rebuild of the list.
+  TObservableBang& MidiMappingsChangedObservable() { return mMidiMappingsChanged; }
+  TObservableBang& ImportHooksChangedObservable() { return mImportHooksChanged; }
+
+  // The script API version the bundles are checked against: the engine's, unless set.
+  double ToolApiVersion() const;
+  void SetToolApiVersion(double version);
+
+protected:
+  // The main window's key bindings; null while there is none.
+  virtual TScriptingToolKeyBindings* ToolKeyBindings() { return nullptr; }
+  // Closes the modal dialogs open below the main window.
+  virtual void CloseModalDialogs();
+  // Releases the main window (the first step of the shut-down).
+  virtual void ReleaseMainWindow();
+
+private:
+  // Links that would lead back into a folder already entered are left out.
+  void LoadToolsBelow(const TDirectory& folder, TStringDeque& autoUpgraded, TStringDeque& incompatible,
+                      TVisitedLinkTargets& linkTargets);
+
+  TObservableBang mMidiMappingsChanged;
+  TObservableBang mImportHooksChanged;
+  std::deque<TToolMidiMapping> mMidiMappings;
+  std::deque<TToolFileImportHook> mFileImportHooks;
+  std::deque<TSavedToolKey> mToolKeyBindings;
+  std::deque<TPtr<TScriptingTool>> mTools;
+  bool mToolsInitialized = false;
+  bool mHasApiVersion = false;
+  double mApiVersion = -1.0;
+};
+
+// Calls a tool application function that rebuilds something; pending from its posting until
+// the command dies.
+template <void (TScriptingToolApplication::*Function)()>
+class TInvokeScriptingToolApplicationFunctionCommand : public TCommand, public TGlobalStorageAware {
+public:
+  TInvokeScriptingToolApplicationFunctionCommand() { sPending.fetch_add(1, std::memory_order_relaxed); }
+  ~TInvokeScriptingToolApplicationFunctionCommand() override { sPending.fetch_sub(1, std::memory_order_relaxed); }
+  void Execute() override;
+
+  static int32_t PendingCount() { return sPending.load(std::memory_order_relaxed); }
+
+private:
+  static inline std::atomic<int32_t> sPending{0};
 };

@@ -147,7 +147,7 @@ TEST_F(BindingTest, WeakHoldersOfToolsThatDiedRaiseTheNilObjectError) {
   TLuaClass<TLuaScriptingTool>(state, "ScriptingTool")
       .Method("ping", [](TLuaScriptingTool&) { return TString(u"pong"); })
       .Property("alive", [](TLuaScriptingTool&) { return true; });
-  TPtr<TLuaScriptingTool> tool(new TLuaScriptingTool());
+  TPtr<TLuaScriptingTool> tool(new TLuaScriptingTool(TString(), TString(), TString()));
   LuaBinding::TLuaValue<TWeakPtr<TLuaScriptingTool>>::Push(state, TWeakPtr<TLuaScriptingTool>(tool.Get()));
   lua_setglobal(state, "tool");
   EXPECT_EQ(tool->WeakCount(), 1);
@@ -162,7 +162,7 @@ TEST_F(BindingTest, WeakHoldersOfToolsThatDiedRaiseTheNilObjectError) {
   }
 
   // The holder lets go of its registration when Lua collects it.
-  tool = new TLuaScriptingTool();
+  tool = new TLuaScriptingTool(TString(), TString(), TString());
   LuaBinding::TLuaValue<TWeakPtr<TLuaScriptingTool>>::Push(state, TWeakPtr<TLuaScriptingTool>(tool.Get()));
   lua_setglobal(state, "tool");
   TWeakPtr<TLuaScriptingTool> moved(tool.Get());
@@ -209,7 +209,7 @@ TEST_F(BindingTest, PrintShowsBoundObjectsAndClassesWhoseTextFails) {
   TLuaClass<TLuaScriptingTool>(state, "ScriptingTool").Method("__tostring", [](TLuaScriptingTool&) -> TString {
     throw std::runtime_error("no text");
   });
-  const TPtr<TLuaScriptingTool> tool(new TLuaScriptingTool());
+  const TPtr<TLuaScriptingTool> tool(new TLuaScriptingTool(TString(), TString(), TString()));
   LuaBinding::TLuaValue<TWeakPtr<TLuaScriptingTool>>::Push(state, TWeakPtr<TLuaScriptingTool>(tool.Get()));
   lua_setglobal(state, "tool");
   char address[32];
