@@ -13,6 +13,11 @@
 #include <cstdint>
 
 constexpr int kLargestHostBlockSize = 16384;
+// The engine's buffers hold at least this many frames whatever smaller size a host announces,
+// so that a host's block longer than its announced size goes through in pieces of at least
+// this size: a host announcing 1 frame and handing 20000 would otherwise run the engine 20000
+// times for one call.
+constexpr int kSmallestEngineBlockSize = 64;
 constexpr double kLowestHostSampleRate = 8000.0;
 constexpr double kHighestHostSampleRate = 768000.0;
 
@@ -24,6 +29,9 @@ inline int HostBlockSize(int64_t announced, int previous) {
   }
   return static_cast<int>(std::min<int64_t>(announced, kLargestHostBlockSize));
 }
+
+// The engine's block size for a host's (already taken) block size.
+inline int EngineBlockSize(int hostBlockSize) { return std::max(hostBlockSize, kSmallestEngineBlockSize); }
 
 // True for a finite rate inside the supported range.
 inline bool IsSupportedHostSampleRate(double rate) {

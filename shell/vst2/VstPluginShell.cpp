@@ -277,7 +277,7 @@ void TVstPluginShell::setBlockSize(int32_t frames) { AudioEffectX::setBlockSize(
 void TVstPluginShell::resume() {
   mIsResumed = true;
   const int rate = IsSupportedHostSampleRate(sampleRate) ? static_cast<int>(sampleRate) : 44100;
-  const int frames = HostBlockSize(blockSize, 1024);
+  const int frames = EngineBlockSize(HostBlockSize(blockSize, 1024));
   if (mpEngine->mBlockSize != frames) {
     mpEngine->mBlockSize = frames;
     mpEngine->SetBlockSize(frames);

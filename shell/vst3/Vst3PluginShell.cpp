@@ -438,7 +438,8 @@ tresult PLUGIN_API TVst3PluginShell::setupProcessing(ProcessSetup& setup) {
     return kInvalidArgument;
   }
   mpEngine->ApplySampleRate(static_cast<int>(setup.sampleRate));
-  if (const int frames = HostBlockSize(setup.maxSamplesPerBlock, mpEngine->mBlockSize); mpEngine->mBlockSize != frames) {
+  if (const int frames = EngineBlockSize(HostBlockSize(setup.maxSamplesPerBlock, mpEngine->mBlockSize));
+      mpEngine->mBlockSize != frames) {
     mpEngine->mBlockSize = frames;
     mpEngine->SetBlockSize(frames);
   }

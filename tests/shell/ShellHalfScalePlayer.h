@@ -17,10 +17,12 @@ public:
   void SetBlockSize(int) override {}
   void Process(TBufferList, TBufferList, TBufferList left, TBufferList right, int frames,
                const THostTimeInfo*) override {
+    ++mProcessCalls;
     for (int pair = 0; pair < left.mCount; ++pair) {
       std::fill_n(left.mChannels[pair], frames, 16384.0f);
       std::fill_n(right.mChannels[pair], frames, 16384.0f);
     }
   }
   void PostCommand(TCommand*, int) override {}
+  int mProcessCalls = 0;
 };

@@ -323,6 +323,9 @@ TEST_F(Vst3ProcessTest, SetUpsOutsideTheSupportedRangeAreRefusedOrClamped) {
   EXPECT_EQ(Processor(shell)->setupProcessing(large), kResultOk);
   EXPECT_EQ(shell.Engine()->mBlockSize, kLargestHostBlockSize);
   EXPECT_EQ(shell.Engine()->mSampleRate, 44100);
+  ProcessSetup tiny{kRealtime, kSample32, 1, 44100.0};
+  EXPECT_EQ(Processor(shell)->setupProcessing(tiny), kResultOk);
+  EXPECT_EQ(shell.Engine()->mBlockSize, kSmallestEngineBlockSize);
   // A block's context with a rate outside the range gives the record no rate.
   for (const double rate : {std::nan(""), HUGE_VAL, double(FLT_MAX), -1.0}) {
     ProcessContext context{};

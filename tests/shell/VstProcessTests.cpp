@@ -132,6 +132,22 @@ TEST_F(VstProcessTest, ALongerBlockThanTheMaximumIsProcessedInPiecesOfTheMaximum
   Dispatch(shell, effMainsChanged, 0, 0);
 }
 
+TEST_F(VstProcessTest, ALongBlockAfterATinyAnnouncedSizeGoesThroughInPiecesOfTheEnginesSmallestBlock) {
+  TVstPluginShell& shell = NewShell();
+  Dispatch(shell, effSetBlockSize, 0, 1);
+  Dispatch(shell, effMainsChanged, 0, 1);
+  const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
+  TAudioIO::Instance()->SetPlayer(constant.Get());
+  TVstHostChannels channels(20000, 0.25f);
+  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 20000);
+  TAudioIO::Instance()->SetPlayer(static_cast<TLumboPluginEngine*>(shell.Engine())->PlayerEngine());
+  EXPECT_EQ(constant->mProcessCalls, (20000 + kSmallestEngineBlockSize - 1) / kSmallestEngineBlockSize);
+  for (int frame = 0; frame < 20000; ++frame) {
+    ASSERT_FLOAT_EQ(channels.mStorage[2][frame], 0.5f) << frame;
+  }
+  Dispatch(shell, effMainsChanged, 0, 0);
+}
+
 TEST_F(VstProcessTest, TheAccumulatingEntryAddsEveryPieceOfALongBlockWithoutAllocating) {
   TVstPluginShell& shell = NewShell();
   Dispatch(shell, effSetBlockSize, 0, 256);
@@ -186,6 +202,13 @@ TEST_F(VstProcessTest, BlockSizesAndSampleRatesOutsideTheSupportedRangeNeverReac
   Dispatch(shell, effMainsChanged, 0, 1);
   EXPECT_EQ(shell.Engine()->mBlockSize, kLargestHostBlockSize);
   EXPECT_EQ(shell.Engine()->mSampleRate, 768000);
+  Dispatch(shell, effMainsChanged, 0, 0);
+  // A tiny announced size is the host's, but the engine holds the smallest block of its own,
+  // so that a longer host block does not run frame by frame.
+  Dispatch(shell, effSetBlockSize, 0, 1);
+  EXPECT_EQ(announced().first, 1);
+  Dispatch(shell, effMainsChanged, 0, 1);
+  EXPECT_EQ(shell.Engine()->mBlockSize, kSmallestEngineBlockSize);
   Dispatch(shell, effMainsChanged, 0, 0);
 }
 
