@@ -176,8 +176,17 @@ void TFormulaMetaDevice::BuildLuaSource() {
   const TPtr<TFormulaLuaSourceChangedObservable> event(new TFormulaLuaSourceChangedObservable(source));
   event->CopyNotifiersFrom(mLuaSourceChanged);
   event->Notify(TObservable::kWillChange);
-  mpLuaSource = source;
+  TPtr<TFormulaLuaSource> old = source;
+  {
+    const TSpinLockGuard guard(&mLuaSourceLock);
+    std::swap(mpLuaSource, old);
+  }
   event->Notify(TObservable::kDidChange);
+}
+
+TPtr<TFormulaLuaSource> TFormulaMetaDevice::LuaSource() const {
+  const TSpinLockGuard guard(&mLuaSourceLock);
+  return mpLuaSource;
 }
 
 void TFormulaMetaDevice::JoinFormulaParagraphs() {

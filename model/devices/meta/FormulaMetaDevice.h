@@ -20,6 +20,7 @@
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
 #include "base/threads/Command.h"
+#include "base/threads/SpinLock.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
@@ -84,8 +85,9 @@ public:
   TFilterDeviceParameter& InputB() const { return *mpInputB; }
   TFilterDeviceParameter& InputC() const { return *mpInputC; }
 
-  // The latest chunk; never null after construction.
-  const TPtr<TFormulaLuaSource>& LuaSource() const { return mpLuaSource; }
+  // The latest chunk; never null after construction. Any thread: the audio side reads it while
+  // the GUI thread may be replacing it, so the pointer is copied under a spin lock.
+  TPtr<TFormulaLuaSource> LuaSource() const;
   TFormulaLuaSourceChangedObservable& LuaSourceChanged() { return mLuaSourceChanged; }
 
   TObservableList<TObservableBaseType<TString>> mFormulaParagraphs;
@@ -110,6 +112,7 @@ private:
   TPtr<TFilterDeviceParameter> mpInputA;
   TPtr<TFilterDeviceParameter> mpInputB;
   TPtr<TFilterDeviceParameter> mpInputC;
+  mutable TSpinLock mLuaSourceLock;
   TPtr<TFormulaLuaSource> mpLuaSource;
   TFormulaLuaSourceChangedObservable mLuaSourceChanged;
 };
