@@ -455,14 +455,23 @@ TEST_F(FormulaChainTest, TheTimingVariablesFollowTheEngineAndTheCounters) {
   EXPECT_EQ(mScript->mRunVariables[V::kLineCounter], 1.0);
   EXPECT_EQ(mScript->mRunVariables[V::kLineFCounter], 1.0);
   EXPECT_EQ(mScript->mRunVariables[V::kNumLines], 64.0);
+  // Evaluating, NUMLINES is the length of the pattern at the sequence position (64 above, while
+  // the sequence named no pattern of the empty pool).
+  ASSERT_EQ(Song().PatternPool().NumberOfPatterns(), 0);
+  Song().PatternPool().AppendPattern();
+  Song().PatternPool().PatternAt(0)->SetNumberOfLines(32);
+  PumpUntilIdle();
+  TickIn(dsp);
+  EXPECT_EQ(mScript->mRunVariables[V::kNumLines], 32.0);
+  EXPECT_EQ(mScript->mRunVariables[V::kSeqPos], 0.0);
 
   // The hand-over reached the delivered record at once (position 0); an evaluation outside the
   // engine's timing step reads it.
-  EXPECT_EQ(dsp.DeliveredTickTimes().mTickCounter, 2.0);
+  EXPECT_EQ(dsp.DeliveredTickTimes().mTickCounter, 3.0);
   engine.mSamplesDoneInBlock = -1;
   SetValue(Formula(0).InputA(), 0.2f);
   engine.mSamplesDoneInBlock = 0;
-  EXPECT_EQ(mScript->mRunVariables[V::kTickCounter], 2.0);
+  EXPECT_EQ(mScript->mRunVariables[V::kTickCounter], 3.0);
   EXPECT_EQ(mScript->mRunVariables[V::kA], static_cast<double>(0.2f));
 }
 
