@@ -29,4 +29,6 @@ enum EModelGlobalStorageSlot : int {
   kGlobalStorageSlotBusyCursorHook = GlobalStorageSlot(kGlobalStorageLayerModel, 15),
   // the plug-in host, which the plug-in devices reach through a hook the hosting layer fills
   kGlobalStorageSlotAudioPluginHostHook = GlobalStorageSlot(kGlobalStorageLayerModel, 10),
+  // the Lua evaluators of the formula devices, made through a hook the scripting layer fills
+  kGlobalStorageSlotFormulaEvaluatorHook = GlobalStorageSlot(kGlobalStorageLayerModel, 9),
 };

@@ -32,6 +32,7 @@
 #include "devices/utility/StereoExpanderDspDevice.h"
 #include "devices/meta/InstrumentMacroDspDevice.h"
 #include "devices/meta/LfoDspDevice.h"
+#include "devices/meta/FormulaMetaDspDevice.h"
 #include "devices/utility/ExciterDspDevice.h"
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/RodudiDevice.h"
@@ -67,6 +68,7 @@
 #include "model/devices/utility/StereoExpanderDevice.h"
 #include "model/devices/meta/InstrumentMacroDevice.h"
 #include "model/devices/meta/LfoDevice.h"
+#include "model/devices/meta/FormulaMetaDevice.h"
 #include "model/devices/utility/ExciterDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
@@ -143,6 +145,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TMultitapDevice, TMultitapDspDevice>(),
       BindNativeKind<TFilterDistortionDevice, TFilterDistortionDspDevice>(),
       BindNativeKind<TCabinetSimulatorDevice, TCabinetSimulatorDspDevice>(),
+      BindNativeKind<TFormulaMetaDevice, TFormulaMetaDspDevice>(&CreateFormulaMetaDspDevice),
   };
   for (const bool kind : bound) {
     if (!kind) {

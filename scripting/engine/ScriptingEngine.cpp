@@ -47,9 +47,10 @@ constexpr int64_t kWatchdogMilliseconds = 10000;
 std::atomic<int64_t> gRealTimeWatchdogMilliseconds{kRealTimeWatchdogMilliseconds};
 std::atomic<int64_t> gWatchdogMilliseconds{kWatchdogMilliseconds};
 
-// Scripts on the real-time roles get the short period, all others the long one.
-int64_t WatchdogPeriodFor(int32_t role) {
-  const bool realTime = role == kThreadRoleMidi || role == kThreadRoleAudio;
+// Scripts on the real-time roles get the short period, all others the long one, unless the
+// engine asks for the short one everywhere.
+int64_t WatchdogPeriodFor(int32_t role, bool alwaysRealTime) {
+  const bool realTime = alwaysRealTime || role == kThreadRoleMidi || role == kThreadRoleAudio;
   return realTime ? gRealTimeWatchdogMilliseconds.load() : gWatchdogMilliseconds.load();
 }
 
@@ -226,7 +227,7 @@ void TScriptingEngineCallbacks::WatchdogHook(lua_State* state, lua_Debug*) {
     engine->StopWatchdog();
     return;
   }
-  if (engine->mRunningRole != kThreadRoleGui) {
+  if (engine->mRunningRole != kThreadRoleGui || engine->mRealTimeWatchdog) {
     RemoveHook(state);
     engine->StopWatchdog();
     luaL_error(state, "Script stopped responding. Terminated by force.");
@@ -367,7 +368,7 @@ void TScriptingEngine::EnterScript() {
       ExtractDirectory(mScriptPath).SetAsCurrentWorkingDirectory();
     }
     // The period depends on the role the script runs on, which can differ from run to run.
-    if (mWatchdog && mWatchdog->PeriodMilliseconds() == WatchdogPeriodFor(mRunningRole)) {
+    if (mWatchdog && mWatchdog->PeriodMilliseconds() == WatchdogPeriodFor(mRunningRole, mRealTimeWatchdog != 0)) {
       mWatchdog->Restart();
     } else {
       StartWatchdog();
@@ -401,7 +402,7 @@ void TScriptingEngine::StartWatchdog() {
   if (!pool) {
     return;
   }
-  const int64_t period = WatchdogPeriodFor(mRunningRole);
+  const int64_t period = WatchdogPeriodFor(mRunningRole, mRealTimeWatchdog != 0);
   if (mWatchdog) {
     mWatchdog->Stop();
   }

@@ -89,6 +89,13 @@ public:
   // its errors name it by its bare file name ("main.lua:12: ...").
   bool DoFile(const TString& path, TString& printText, TString& error);
 
+  // Every later run, on whatever role, gets the watchdog period of the real-time roles and is
+  // stopped by force when it passes it, never asking the user: for engines whose scripts come
+  // from documents and run on the audio thread (formula devices), even when the engine was
+  // made and first run elsewhere. Call before the first run.
+  void UseRealTimeWatchdog() { mRealTimeWatchdog = 1; }
+  bool UsesRealTimeWatchdog() const { return mRealTimeWatchdog != 0; }
+
   // Bracket every call from native code into Lua that does not go through DoString or DoFile.
   // Callers hold a reference on the engine meanwhile; TScope does both on every exit path.
   void EnterScript();
@@ -173,4 +180,5 @@ private:
   TDirectory mSavedFolder;
   int32_t mRunningRole = -2;
   int32_t mFlags = 0;
+  uint8_t mRealTimeWatchdog = 0;
 };

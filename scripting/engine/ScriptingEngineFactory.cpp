@@ -3,6 +3,7 @@
 #include "base/core/ReadableException.h"
 #include "model/hooks/ScriptingEngineHook.h"
 #include "scripting/engine/ScriptingEngine.h"
+#include "scripting/formula/FormulaLuaEvaluator.h"
 
 namespace {
 
@@ -23,6 +24,12 @@ TScriptingEngineFactory gScriptingEngineFactory;
 
 }  // namespace
 
-void RegisterScriptingEngineFactory() { TScriptingEngineHook::Register(&gScriptingEngineFactory); }
+void RegisterScriptingEngineFactory() {
+  TScriptingEngineHook::Register(&gScriptingEngineFactory);
+  RegisterFormulaEvaluatorFactory();
+}
 
-void UnregisterScriptingEngineFactory() { TScriptingEngineHook::Unregister(&gScriptingEngineFactory); }
+void UnregisterScriptingEngineFactory() {
+  UnregisterFormulaEvaluatorFactory();
+  TScriptingEngineHook::Unregister(&gScriptingEngineFactory);
+}

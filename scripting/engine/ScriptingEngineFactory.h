@@ -7,7 +7,8 @@
 // The API start-up registers the factory in each instance's slot and the finalisation empties
 // the slot again. GUI thread.
 
-// Fills the current instance's slot; nothing when it is filled with the factory already.
+// Fills the current instance's slot, and the formula evaluator hook's (FormulaLuaEvaluator.h);
+// nothing when they are filled with the factories already.
 void RegisterScriptingEngineFactory();
-// Empties the slot when it holds the factory.
+// Empties both slots when they hold the factories.
 void UnregisterScriptingEngineFactory();
