@@ -81,6 +81,8 @@
 #include "model/devices/distortion/Lofi2Device.h"
 #include "devices/delay_reverb/RepeaterDspDevice.h"
 #include "model/devices/delay_reverb/RepeaterDevice.h"
+#include "devices/delay_reverb/Reverb2DspDevice.h"
+#include "model/devices/delay_reverb/Reverb2Device.h"
 
 namespace {
 
@@ -140,6 +142,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TLofi2Device, TLofi2DspDevice>(),
       BindNativeKind<TMultitapDevice, TMultitapDspDevice>(),
       BindNativeKind<TRepeaterDevice, TRepeaterDspDevice>(),
+      BindNativeKind<TReverb2Device, TReverb2DspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
