@@ -83,6 +83,8 @@
 #include "model/devices/delay_reverb/RepeaterDevice.h"
 #include "devices/delay_reverb/Reverb2DspDevice.h"
 #include "model/devices/delay_reverb/Reverb2Device.h"
+#include "devices/delay_reverb/StutterDspDevice.h"
+#include "model/devices/delay_reverb/StutterDevice.h"
 
 namespace {
 
@@ -143,6 +145,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TMultitapDevice, TMultitapDspDevice>(),
       BindNativeKind<TRepeaterDevice, TRepeaterDspDevice>(),
       BindNativeKind<TReverb2Device, TReverb2DspDevice>(),
+      BindNativeKind<TStutterDevice, TStutterDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
