@@ -410,10 +410,21 @@ TEST_F(RepeaterDeviceTest, EngineEventsRestartStopAndResyncTheLoop) {
   EXPECT_EQ(dsp->WritePosition(), 50);
   EXPECT_EQ(dsp->RepeatLength(), 1378);
 
+  // Repeats: a line start leaves a pending Divisor for the end of the current repeat.
+  SetAudioValue(repeater->Divisor(), 0.625f);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    dsp->OnLineStarted();
+  }
+  EXPECT_EQ(dsp->RepeatLength(), 1378);
+  TKitStereo toRepeatEnd = Noise(1378 - 50 + 1, 3150);
+  ProcessInBlocks(*dsp, toRepeatEnd);
+  EXPECT_EQ(dsp->RepeatLength(), 5512);
+
   // Lines: a pending Divisor restarts the loop at the next line.
   SetAudioValue(repeater->SyncMode(), 1.0f);
   SetAudioValue(repeater->Divisor(), 0.75f);
-  EXPECT_EQ(dsp->RepeatLength(), 1378);
+  EXPECT_EQ(dsp->RepeatLength(), 5512);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     dsp->OnLineStarted();
