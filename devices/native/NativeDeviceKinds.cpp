@@ -85,6 +85,12 @@
 #include "model/devices/filters/FilterDistortionDevice.h"
 #include "devices/distortion/CabinetSimulatorDspDevice.h"
 #include "model/devices/distortion/CabinetSimulatorDevice.h"
+#include "devices/delay_reverb/RepeaterDspDevice.h"
+#include "model/devices/delay_reverb/RepeaterDevice.h"
+#include "devices/delay_reverb/Reverb2DspDevice.h"
+#include "model/devices/delay_reverb/Reverb2Device.h"
+#include "devices/delay_reverb/StutterDspDevice.h"
+#include "model/devices/delay_reverb/StutterDevice.h"
 
 namespace {
 
@@ -146,6 +152,9 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TFilterDistortionDevice, TFilterDistortionDspDevice>(),
       BindNativeKind<TCabinetSimulatorDevice, TCabinetSimulatorDspDevice>(),
       BindNativeKind<TFormulaMetaDevice, TFormulaMetaDspDevice>(&CreateFormulaMetaDspDevice),
+      BindNativeKind<TRepeaterDevice, TRepeaterDspDevice>(),
+      BindNativeKind<TReverb2Device, TReverb2DspDevice>(),
+      BindNativeKind<TStutterDevice, TStutterDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
