@@ -79,6 +79,8 @@
 #include "model/devices/delay_reverb/MultitapDevice.h"
 #include "model/devices/distortion/Distortion2Device.h"
 #include "model/devices/distortion/Lofi2Device.h"
+#include "devices/delay_reverb/Reverb3DspDevice.h"
+#include "model/devices/delay_reverb/Reverb3Device.h"
 
 namespace {
 
@@ -137,6 +139,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TDistortion2Device, TDistortion2DspDevice>(),
       BindNativeKind<TLofi2Device, TLofi2DspDevice>(),
       BindNativeKind<TMultitapDevice, TMultitapDspDevice>(),
+      BindNativeKind<TReverb3Device, TReverb3DspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
