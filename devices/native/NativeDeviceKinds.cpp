@@ -81,6 +81,8 @@
 #include "model/devices/distortion/Lofi2Device.h"
 #include "devices/delay_reverb/Reverb3DspDevice.h"
 #include "model/devices/delay_reverb/Reverb3Device.h"
+#include "devices/delay_reverb/ConvolverDspDevice.h"
+#include "model/devices/delay_reverb/ConvolverDevice.h"
 
 namespace {
 
@@ -140,6 +142,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TLofi2Device, TLofi2DspDevice>(),
       BindNativeKind<TMultitapDevice, TMultitapDspDevice>(),
       BindNativeKind<TReverb3Device, TReverb3DspDevice>(),
+      BindNativeKind<TConvolverDevice, TConvolverDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
