@@ -443,16 +443,48 @@ TEST_F(ConvolverDeviceTest, ABurstOfChangesGivesOnePreparation) {
   Step(150);
   Tick(*dsp);
   EXPECT_EQ(convolver->PendingUpdates().load(), 0);  // 150 ms since the last change
-  Step(51);
-  Tick(*dsp);
-  const int pending = convolver->PendingUpdates().load();
-  EXPECT_TRUE(pending == 1 || dsp->Preparations() == before + 1);
+  {
+    // The job waits at the swap while the lock is held: one preparation pending.
+    const std::lock_guard<std::mutex> held(dsp->EngineLock());
+    Step(51);
+    Tick(*dsp);
+    EXPECT_EQ(convolver->PendingUpdates().load(), 1);
+    EXPECT_EQ(dsp->Preparations(), before);
+  }
   WaitForPreparations(*convolver);
   Step(1000);
   Tick(*dsp);
   EXPECT_EQ(convolver->PendingUpdates().load(), 0);
   EXPECT_EQ(dsp->Preparations(), before + 1);
   EXPECT_FALSE(dsp->ImpulseDirty());
+}
+
+TEST_F(ConvolverDeviceTest, AJobOfADeviceOutsideAnyChainEndsUnrunAndIsNoLongerPending) {
+  const TPtr<TConvolverDevice> convolver = NewConvolver();
+  SetImpulse(*convolver, DecayingImpulse(1000, 15), {}, 44100);
+  const TPtr<TConvolverDspDevice> dsp = NewConvolverDsp(*convolver);
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    dsp->OnDetachedFromChain();
+  }
+  PrepareNow(*convolver, *dsp);
+  EXPECT_EQ(dsp->Preparations(), 0);
+  EXPECT_FALSE(dsp->HasEngines());
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    dsp->OnAttachedToChain();
+  }
+  SetAudioValue(convolver->Start(), 0.1f);
+  PrepareNow(*convolver, *dsp);
+  EXPECT_EQ(dsp->Preparations(), 1);
+  EXPECT_TRUE(dsp->HasEngines());
+
+  // Init Parameters: stereo again and no impulse.
+  convolver->mStereo.SetValue(false);
+  convolver->ResetPropertiesToDefaults();
+  EXPECT_TRUE(convolver->mStereo.Value());
+  EXPECT_EQ(convolver->CurrentImpulseBuffer()->ChannelCount(), 0);
+  EXPECT_EQ(Utf8(convolver->mSampleName.Value()), "No impulse loaded");
 }
 
 TEST_F(ConvolverDeviceTest, WithoutAWakeUpEventPreparationRunsInTheTick) {
