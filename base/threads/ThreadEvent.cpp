@@ -33,6 +33,14 @@ TThreadEvent::TThreadEvent() {
   }
 }
 
+std::unique_ptr<TThreadEvent> TThreadEvent::TryCreate() {
+  const int handle = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (handle < 0) {
+    return nullptr;
+  }
+  return std::unique_ptr<TThreadEvent>(new TThreadEvent(handle));
+}
+
 TThreadEvent::~TThreadEvent() {
   if (mHandle < 0) {
     return;

@@ -9,10 +9,15 @@
 // descriptor, the failure is logged and the process ends (as after a crash) instead of
 // running on with a thread that would never wake.
 
+#include <memory>
+
 class TThreadEvent {
 public:
   TThreadEvent();
   ~TThreadEvent();
+  // For owners that can run on without the event (a helper thread whose work then runs on
+  // the caller): null, without a log or exit, when the system gives no descriptor.
+  static std::unique_ptr<TThreadEvent> TryCreate();
   TThreadEvent(const TThreadEvent&) = delete;
   TThreadEvent& operator=(const TThreadEvent&) = delete;
 
@@ -26,6 +31,8 @@ public:
   int NativeHandle() const { return mHandle; }
 
 private:
+  explicit TThreadEvent(int handle) : mHandle(handle) {}
+
   int mHandle = -1;
 };
 

@@ -91,6 +91,10 @@
 #include "model/devices/delay_reverb/Reverb2Device.h"
 #include "devices/delay_reverb/StutterDspDevice.h"
 #include "model/devices/delay_reverb/StutterDevice.h"
+#include "devices/delay_reverb/Reverb3DspDevice.h"
+#include "model/devices/delay_reverb/Reverb3Device.h"
+#include "devices/delay_reverb/ConvolverDspDevice.h"
+#include "model/devices/delay_reverb/ConvolverDevice.h"
 
 namespace {
 
@@ -155,6 +159,8 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TRepeaterDevice, TRepeaterDspDevice>(),
       BindNativeKind<TReverb2Device, TReverb2DspDevice>(),
       BindNativeKind<TStutterDevice, TStutterDspDevice>(),
+      BindNativeKind<TReverb3Device, TReverb3DspDevice>(),
+      BindNativeKind<TConvolverDevice, TConvolverDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {

@@ -15,6 +15,10 @@ void TFadingDelayLine::SetMaxDelay(int maxDelay) {
       ResizeDelayRing(mRing, size);
     }
   }
+  Clear();
+}
+
+void TFadingDelayLine::Clear() {
   ZeroDelayRing(mRing);
   mWritePos = 0;
   mFadeReadPos = 0;

@@ -21,6 +21,8 @@ public:
   // Nothing for the current maximum; any other value clears the line, also when the ring
   // keeps its size (the power of two of the maximum). 0 or less frees the ring.
   void SetMaxDelay(int maxDelay);
+  // Zeros the ring and starts again as after SetMaxDelay, keeping the storage; allocates nothing.
+  void Clear();
   // In place allowed. The first block after a clear takes its delay without a fade; a delay
   // that differs from the previous one starts the fade at the block's first sample, and a new
   // change during a fade restarts it from the latest delay's tap.

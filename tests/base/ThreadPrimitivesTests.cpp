@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -227,6 +228,24 @@ TEST(ThreadEventDeathTest, ANeededEventThatCannotBeMadeEndsTheProcessAfterTheExi
   EXPECT_EXIT(
       MakeAnEventWithoutDescriptorsLeft(), ::testing::ExitedWithCode(EXIT_FAILURE),
       "System: FATAL error while creating a thread event\\. Terminating\\.\\.\\.\\.\nexit callback ran");
+}
+
+void TryAnEventWithoutDescriptorsLeft() {
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_NOFILE, &none);
+  const std::unique_ptr<TThreadEvent> event = TThreadEvent::TryCreate();
+  std::fprintf(stderr, event ? "made\n" : "refused, still running\n");
+  std::_Exit(event ? EXIT_FAILURE : EXIT_SUCCESS);
+}
+
+TEST(ThreadEventDeathTest, AnEventAskedForWithTryCreateIsRefusedWithoutEndingTheProcess) {
+  const std::unique_ptr<TThreadEvent> event = TThreadEvent::TryCreate();
+  ASSERT_NE(event, nullptr);
+  event->Signal();
+  EXPECT_TRUE(event->Wait(0));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(TryAnEventWithoutDescriptorsLeft(), ::testing::ExitedWithCode(EXIT_SUCCESS),
+              "refused, still running");
 }
 
 TEST(TimerResolutionRequestTest, StandsForTheFinerOfTheRequestAndTheSystemMinimum) {

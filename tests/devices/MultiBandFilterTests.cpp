@@ -195,6 +195,85 @@ TEST_F(MultiBandFilterTest, NaNValuesNeverRecomputeABand) {
   EXPECT_EQ(band->mFrequency, 1000.0f);
 }
 
+// A low shelf that counts its coefficient updates.
+class TCountingShelfBiquad : public TMultiBandFilter::TLowShelfBiquad {
+public:
+  int mUpdates = 0;
+
+protected:
+  void CalculateCoefficients(float frequency, float gain, float bandwidth, float sampleRate) override {
+    ++mUpdates;
+    TLowShelfBiquad::CalculateCoefficients(frequency, gain, bandwidth, sampleRate);
+  }
+};
+
+// |N(e^jw)| / |D(e^jw)| of the section's own coefficients, written out with sines and cosines.
+double IndependentBandMagnitude(const TMultiBandFilter::TBiquad& band, double frequency) {
+  const double w = 2.0 * M_PI * frequency / band.mSampleRate;
+  const double nRe = band.mFeedforward0 + band.mFeedforward1 * std::cos(w) + band.mFeedforward2 * std::cos(2.0 * w);
+  const double nIm = -band.mFeedforward1 * std::sin(w) - band.mFeedforward2 * std::sin(2.0 * w);
+  const double dRe = 1.0 - band.mFeedback1 * std::cos(w) - band.mFeedback2 * std::cos(2.0 * w);
+  const double dIm = band.mFeedback1 * std::sin(w) + band.mFeedback2 * std::sin(2.0 * w);
+  return std::sqrt((nRe * nRe + nIm * nIm) / (dRe * dRe + dIm * dIm));
+}
+
+TEST_F(MultiBandFilterTest, RetuningRecomputesOnlyOnAChangeAndMagnitudesFollowTheCoefficients) {
+  TCountingShelfBiquad shelf;
+  shelf.SetParameters(200.0f, 6.0f, 0.7f, 44100.0f);
+  ASSERT_EQ(shelf.mUpdates, 1);
+  struct TRetuneCase {
+    const char* mName;
+    float mFrequency, mGain, mWidth, mRate;
+    int mUpdates;
+  };
+  const TRetuneCase retunes[] = {
+      {"the stored values", 200.0f, 6.0f, 0.7f, 44100.0f, 0},
+      {"the rate alone", 200.0f, 6.0f, 0.7f, 48000.0f, 1},
+      {"the same again", 200.0f, 6.0f, 0.7f, 48000.0f, 0},
+      {"the gain alone", 200.0f, 3.0f, 0.7f, 48000.0f, 1},
+      {"the width alone", 200.0f, 3.0f, 0.5f, 48000.0f, 1},
+      {"the frequency alone", 250.0f, 3.0f, 0.5f, 48000.0f, 1},
+  };
+  for (const TRetuneCase& c : retunes) {
+    SCOPED_TRACE(c.mName);
+    const int before = shelf.mUpdates;
+    shelf.SetParameters(c.mFrequency, c.mGain, c.mWidth, c.mRate);
+    EXPECT_EQ(shelf.mUpdates - before, c.mUpdates);
+    EXPECT_EQ(shelf.mSampleRate, c.mRate);
+  }
+
+  // Probes outside 0 .. fs/2 - 1 read its ends.
+  EXPECT_EQ(shelf.Magnitude(30000.0f), shelf.Magnitude(23999.0f));
+  EXPECT_EQ(shelf.Magnitude(24000.0f), shelf.Magnitude(23999.0f));
+  EXPECT_EQ(shelf.Magnitude(-5.0f), shelf.Magnitude(0.0f));
+
+  // b0 = 1 and nothing else: 1 at every frequency, the ends included.
+  TCountingShelfBiquad identity;
+  identity.mFeedforward0 = 1.0;
+  for (const float probe : {-5.0f, 0.0f, 20.0f, 1000.0f, 22049.0f, 40000.0f}) {
+    EXPECT_EQ(identity.Magnitude(probe), 1.0f) << probe;
+  }
+
+  struct TSectionCase {
+    const char* mName;
+    TBandKind mKind;
+    float mFrequency, mGain, mWidth, mRate;
+  };
+  const TSectionCase sections[] = {
+      {"low shelf", kLowShelf, 120.0f, 9.0f, 0.8f, 44100.0f},
+      {"band", kPeak, 2500.0f, -7.5f, 1.5f, 48000.0f},
+      {"high shelf", kHighShelf, 9000.0f, 4.0f, 1.0f, 96000.0f},
+  };
+  for (const TSectionCase& c : sections) {
+    SCOPED_TRACE(c.mName);
+    const auto band = BandWith(c.mKind, c.mFrequency, c.mGain, c.mWidth, c.mRate);
+    for (const double probe : {0.0, 31.5, 440.0, 1000.0, 5555.0, 12000.0, c.mRate / 2.0 - 1.0}) {
+      const double expected = IndependentBandMagnitude(*band, probe);
+      EXPECT_NEAR(band->Magnitude(static_cast<float>(probe)), expected, 1e-6 * std::max(1.0, expected)) << probe;
+    }
+  }
+}
+
 TEST_F(MultiBandFilterTest, BandKindsFollowTheirPositions) {
   struct TCountCase {
     int mCount;

@@ -304,4 +304,21 @@ TEST(FadingDelayLineTest, AnyChangeOfTheMaximumClearsTheLine) {
   }
 }
 
+TEST(FadingDelayLineTest, ClearingMidFadeKeepsTheRingAndStartsAfresh) {
+  TFadingDelayLine line;
+  line.SetMaxDelay(64);
+  std::vector<float> signal = DelayLineCountingSignal(64);
+  line.Process(signal.data(), signal.data(), 64, 8);
+  line.Process(signal.data(), signal.data(), 16, 20);
+  ASSERT_GT(line.FadeRemaining(), 0);
+  line.Clear();
+  EXPECT_EQ(line.RingSize(), 64);
+  EXPECT_EQ(line.MaxDelay(), 64);
+  EXPECT_EQ(line.CurrentDelay(), -1);
+  EXPECT_EQ(line.FadeRemaining(), 0);
+  std::vector<float> after = DelayLineCountingSignal(8, 500.0f);
+  line.Process(after.data(), after.data(), 8, 4);
+  EXPECT_EQ(after, (std::vector<float>{0, 0, 0, 0, 500, 501, 502, 503}));
+}
+
 }  // namespace
