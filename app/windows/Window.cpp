@@ -7,7 +7,9 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/InputEvents.h"
+#include "app/keyboard/KeyCodes.h"
 #include "app/keyboard/KeyboardBindings.h"
+#include "app/keyboard/WinKeyboardHandler.h"
 #include "app/services/Cursor.h"
 #include "app/windows/WindowImpl.h"
 #include "base/threads/ThreadManager.h"
@@ -447,4 +449,17 @@ void TWindow::ResetKeyBindings() {
   mKeyBindings = fresh;
 }
 
-bool TWindow::IsEscapeKeyDown() { return false; }
+bool TWindow::IsEscapeKeyDown() {
+  TWinKeyboardHandler* handler = TWinKeyboardHandler::Instance();
+  if (!handler) {
+    return false;
+  }
+  uint8_t state[256];
+  handler->ReadDeviceState(state);
+  for (int32_t scanCode = 0; scanCode < 256; ++scanCode) {
+    if (KeyCodeForScanCode(scanCode) == 91) {
+      return (state[scanCode] & 0x80) != 0;
+    }
+  }
+  return false;
+}
