@@ -21,6 +21,11 @@ int32_t KeyMessageKeyCode(const TKeyMessage& message) {
     case kVkMenu: return 107;
     default: break;
   }
+  // A key the window system knows no virtual key for (a layout's own letters, dead keys) goes
+  // by its physical key.
+  if (virtualKey == 0) {
+    return message.mScanCode >= 1 && message.mScanCode <= 255 ? KeyCodeForScanCode(message.mScanCode) : -1;
+  }
   if (virtualKey >= 0x30 && virtualKey <= 0x5A) {
     if (message.mScanCode >= 1 && message.mScanCode <= 255) {
       return KeyCodeForScanCode(message.mScanCode);

@@ -27,7 +27,8 @@ struct TKeyMessage {
   };
 
   TKind mKind = kKeyDown;
-  // Key messages: the virtual key (KeyCodes.h) and the key's scan code (-1 when unknown).
+  // Key messages: the virtual key (KeyCodes.h; 0 when the window system knows none, and the
+  // key goes by its scan code) and the key's scan code (-1 when unknown).
   int32_t mVirtualKey = 0;
   int32_t mScanCode = -1;
   // Shift 1, Control 2, Alt 4 held with the message (never the Windows key).

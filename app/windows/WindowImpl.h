@@ -25,6 +25,8 @@
 #include "document/Observable.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class TWindow;
 
@@ -111,6 +113,11 @@ public:
   void SetFullScreen(bool fullScreen) { mFullScreen = fullScreen; }
   bool IsInModalLoop() const { return mInModalLoop; }
 
+  // Areas (UI units) that the window system asked to paint while it could not be painted;
+  // the next redraw presents them.
+  void AddPendingExposure(const TRectT<int>& area) { mPendingExposures.push_back(area); }
+  std::vector<TRectT<int>> TakePendingExposures() { return std::exchange(mPendingExposures, {}); }
+
   TObservableBang mClosedNotifier;
   TObservableBang mVisibilityNotifier;
   TObservableBang mFocusNotifier;
@@ -147,6 +154,7 @@ protected:
 
 private:
   TWeakPtr<TWindow> mOwner;
+  std::vector<TRectT<int>> mPendingExposures;
 };
 
 // The window system's maker of native windows and its questions about them.

@@ -95,6 +95,11 @@ void TWindow::RedrawThis() {
       }
     }
   }
+  if (mImpl) {
+    for (const TRectT<int>& exposed : mImpl->TakePendingExposures()) {
+      rects.push_back(exposed);
+    }
+  }
   if (TGraphPort* port = TGraphPort::Instance()) {
     port->BlitDirtyRects(this, rects);
   }
