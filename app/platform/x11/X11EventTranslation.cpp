@@ -22,6 +22,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <cstdlib>
@@ -229,7 +230,22 @@ void TX11WindowSystem::TranslateKey(TX11Window& window, XKeyEvent& event, bool r
   message.mKind = press ? TKeyMessage::kKeyDown : TKeyMessage::kKeyUp;
   message.mVirtualKey = VirtualKeyForKeysym(static_cast<uint32_t>(keysym));
   message.mScanCode = scan;
-  message.mModifiers = X11Modifiers(event.state);
+  // The event's state is the one before it; key messages carry the one after it.
+  int32_t modifiers = X11Modifiers(event.state);
+  int32_t own = 0;
+  switch (keysym) {
+    case XK_Shift_L:
+    case XK_Shift_R: own = 1; break;
+    case XK_Control_L:
+    case XK_Control_R: own = 2; break;
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Meta_L:
+    case XK_Meta_R: own = 4; break;
+    default: break;
+  }
+  modifiers = press ? (modifiers | own) : (modifiers & ~own);
+  message.mModifiers = modifiers;
   message.mRepeat = repeat;
   message.mCharacter = text.IsEmpty() ? 0 : text[0];
   message.mComposing = window.IsComposing();
