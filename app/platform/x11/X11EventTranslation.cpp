@@ -10,6 +10,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/InputEvents.h"
 #include "app/keyboard/KeyMessages.h"
+#include "app/keyboard/KeyboardKey.h"
 #include "app/keyboard/WinKeyboardHandler.h"
 #include "app/platform/x11/EvdevScanCodes.h"
 #include "app/platform/x11/X11Window.h"
@@ -40,9 +41,9 @@ void X11SendToQueue(TApplicationEvent* event) {
 
 int32_t X11Modifiers(unsigned state) {
   int32_t modifiers = 0;
-  if (state & ShiftMask) modifiers |= 1;
-  if (state & ControlMask) modifiers |= 2;
-  if (state & Mod1Mask) modifiers |= 4;
+  if (state & ShiftMask) modifiers |= TKeyboardKey::kShiftModifier;
+  if (state & ControlMask) modifiers |= TKeyboardKey::kControlModifier;
+  if (state & Mod1Mask) modifiers |= TKeyboardKey::kAltModifier;
   return modifiers;
 }
 
@@ -235,13 +236,13 @@ void TX11WindowSystem::TranslateKey(TX11Window& window, XKeyEvent& event, bool r
   int32_t own = 0;
   switch (keysym) {
     case XK_Shift_L:
-    case XK_Shift_R: own = 1; break;
+    case XK_Shift_R: own = TKeyboardKey::kShiftModifier; break;
     case XK_Control_L:
-    case XK_Control_R: own = 2; break;
+    case XK_Control_R: own = TKeyboardKey::kControlModifier; break;
     case XK_Alt_L:
     case XK_Alt_R:
     case XK_Meta_L:
-    case XK_Meta_R: own = 4; break;
+    case XK_Meta_R: own = TKeyboardKey::kAltModifier; break;
     default: break;
   }
   modifiers = press ? (modifiers | own) : (modifiers & ~own);
