@@ -24,6 +24,7 @@
 #include "document/NamingRules.h"
 #include "document/xml/XmlDocument.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/FakeWindowImpl.h"
 
 #include <atomic>
 #include <deque>
@@ -108,22 +109,21 @@ private:
 
 // ---- a window with a native window's answers of its own
 
-class TFakeWindow : public TWindow {
+// The flags write through to the fake native window: mHasNativeWindow is its handle, mVisible
+// its shown state, mHidesOnClose its hide-on-close flag.
+class TFakeWindow : public TWindowWithFakeNative {
 public:
   TFakeWindow(TWindow* parent, TKind kind, TApplicationJournal& journal, std::string name)
-      : TWindow(parent, kind), mJournal(journal), mName(std::move(name)) {}
+      : TWindowWithFakeNative(parent, kind),
+        mHasNativeWindow(Native().mHandle),
+        mVisible(Native().ShownFlag()),
+        mHidesOnClose(Native().HideOnCloseFlag()),
+        mJournal(journal),
+        mName(std::move(name)) {
+    Native().StartShown();
+    Native().mJournal = [this](const std::string& what) { mJournal.push_back(mName + " " + what); };
+  }
 
-  bool HasNativeWindow() const override { return mHasNativeWindow; }
-  bool IsVisible() const override { return mHasNativeWindow && mVisible; }
-  bool HidesOnClose() const override { return mHidesOnClose; }
-  void Hide() override {
-    mJournal.push_back(mName + " hidden");
-    mVisible = false;
-  }
-  void DestroyNativeWindow() override {
-    mJournal.push_back(mName + " destroyed");
-    mHasNativeWindow = false;
-  }
   bool CanClose(bool force) override { return mCanClose; }
   void Redraw() override {
     mJournal.push_back("redraw " + mName);
@@ -132,9 +132,9 @@ public:
     }
   }
 
-  bool mHasNativeWindow = true;
-  bool mVisible = true;
-  bool mHidesOnClose = false;
+  bool& mHasNativeWindow;
+  bool& mVisible;
+  bool& mHidesOnClose;
   bool mCanClose = true;
   std::function<void()> mOnRedraw;
 

@@ -6,6 +6,7 @@
 #include "tests/base/ThreadSystemFixture.h"
 #include "tests/shell/ApiStartupTestSupport.h"
 #include "tests/support/StringPrinting.h"
+#include "tests/app/FakeWindowImpl.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,11 @@ int gLumboAppUpdateChecks = 0;
 void LumboAppCountUpdateCheck(int mode) { gLumboAppUpdateChecks += mode == 0 ? 1 : 100; }
 
 // A main window whose visibility the test decides.
-class TLumboAppTestWindow : public TWindow {
+class TLumboAppTestWindow : public TWindowWithFakeNative {
 public:
-  TLumboAppTestWindow() : TWindow(nullptr, kMainWindow) {}
-  bool IsVisible() const override { return mVisible; }
-  bool mVisible = false;
+  TLumboAppTestWindow() : TWindowWithFakeNative(nullptr, kMainWindow), mVisible(Native().ShownFlag()) {}
+  // The native window's shown state.
+  bool& mVisible;
 };
 
 // The plug-in application with a main window the test can give it.

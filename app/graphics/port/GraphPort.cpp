@@ -1,6 +1,7 @@
 #include "app/graphics/port/GraphPort.h"
 
 #include "app/platform/Screen.h"
+#include "app/graphics/port/GraphPortPrefs.h"
 
 namespace {
 
@@ -60,3 +61,8 @@ int TGraphPort::SystemDpi() {
 }
 
 void TGraphPort::ForgetCachedSystemDpi() { gCachedSystemDpi = -1; }
+
+TRatio TGraphPort::GetUIScaleFactor() const {
+  const TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
+  return ScaleRatioForFactor(prefs ? static_cast<int>(prefs->mUIScaleFactor.Value()) : kScaleAuto);
+}

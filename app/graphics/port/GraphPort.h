@@ -18,6 +18,14 @@
 #include "base/core/Singleton.h"
 #include "base/values/Decibels.h"
 #include "document/ObservableEnum.h"
+#include "base/core/Ptr.h"
+#include "base/values/Point.h"
+#include "base/values/Rect.h"
+
+#include <vector>
+
+class TSurface;
+class TWindow;
 
 class TGraphPort : public TSingleton<TGraphPort> {
 public:
@@ -52,6 +60,19 @@ public:
   virtual void Close() = 0;
   // Switches the main window to the windowed or full-screen mode the preferences ask for.
   virtual void ApplyWindowedModePreference() = 0;
+
+  // ---- the windows' side: their back buffers and presenting them. Without a window system's
+  // port there is no main window, no surface is made and nothing is presented.
+  // The application's main window in windowed or full-screen mode; null in the plug-in.
+  virtual TWindow* MainWindow() const { return nullptr; }
+  // A new surface of that pixel size, or null.
+  virtual TPtr<TSurface> CreateSurface(const TPointT<int>& size) { return {}; }
+  // Copies the rectangles (UI units) of the window's back buffer into the window.
+  virtual void BlitDirtyRects(TWindow* window, const std::vector<TRectT<int>>& rects) {}
+  // Remembers the main window's placement in the preferences.
+  virtual void SaveWindowMetrics() {}
+  // The UI scale (n, 8) the preferences ask for.
+  TRatio GetUIScaleFactor() const;
 
   // Frames per second, as the frame loops measure them.
   float MeasuredFrameRate() const { return mMeasuredFrameRate; }

@@ -46,3 +46,5 @@ void SetFullscreenOverride(bool set, const TRectT<int>& rectangle) {
     WriteLogEntry(TString(u"GraphPort"), TString(text));
   }
 }
+
+bool IsFullscreenOverrideSet() { return gFullscreenOverrideSet; }

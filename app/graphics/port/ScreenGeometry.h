@@ -32,3 +32,4 @@ TRectT<int> GetMonitorRect(const TPointT<int>& point);
 // Nothing when both equal the current values; else they are stored, and setting it logs
 // "Running fullscreen at 'x,y,width,height'..." under "GraphPort".
 void SetFullscreenOverride(bool set, const TRectT<int>& rectangle);
+bool IsFullscreenOverrideSet();

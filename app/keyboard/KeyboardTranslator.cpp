@@ -1,0 +1,26 @@
+#include "app/keyboard/KeyboardTranslator.h"
+
+#include "app/application/ApplicationEvents.h"
+#include "app/keyboard/KeyboardLayout.h"
+
+TKeyboardTranslator::TKeyboardTranslator() { mTable.Build(); }
+
+TKeyboardTranslator::~TKeyboardTranslator() = default;
+
+TKeyboardTranslator* TKeyboardTranslator::CreateSingleton() { return CreateInstance(); }
+
+int32_t TKeyboardTranslator::EventMask() const { return TApplicationEvent::kApplicationEvents; }
+
+int32_t TKeyboardTranslator::HandleEvent(TApplicationEvent* event) {
+  if (dynamic_cast<TKeyboardLanguageChangedEvent*>(event)) {
+    RebuildKeyNames();
+  }
+  return 1;
+}
+
+void TKeyboardTranslator::RebuildKeyNames() {
+  if (TKeyboardLayout* layout = CurrentKeyboardLayout()) {
+    layout->Reload();
+  }
+  mTable.Build();
+}

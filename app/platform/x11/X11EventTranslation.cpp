@@ -1,0 +1,422 @@
+// The X event translation: each event of one of the program's windows becomes the program's
+// model under the window's instance; events of other windows are ignored.
+
+#include "app/application/Application.h"
+#include "app/application/ApplicationEventQueue.h"
+#include "app/application/ApplicationEvents.h"
+#include "app/graphics/port/GraphPort.h"
+#include "app/graphics/port/GraphPortPrefs.h"
+#include "app/graphics/surface/ScaleRatios.h"
+#include "app/graphics/surface/Surface.h"
+#include "app/keyboard/InputEvents.h"
+#include "app/keyboard/KeyMessages.h"
+#include "app/keyboard/KeyboardKey.h"
+#include "app/keyboard/WinKeyboardHandler.h"
+#include "app/platform/x11/EvdevScanCodes.h"
+#include "app/platform/x11/X11Window.h"
+#include "app/platform/x11/X11WindowSystem.h"
+#include "app/windows/Window.h"
+#include "base/core/GlobalStorage.h"
+#include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <cstdlib>
+
+namespace {
+
+void X11SendToQueue(TApplicationEvent* event) {
+  if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
+    queue->SendEvent(event);
+  } else {
+    event->AddReference();
+    event->Release();
+  }
+}
+
+int32_t X11Modifiers(unsigned state) {
+  int32_t modifiers = 0;
+  if (state & ShiftMask) modifiers |= TKeyboardKey::kShiftModifier;
+  if (state & ControlMask) modifiers |= TKeyboardKey::kControlModifier;
+  if (state & Mod1Mask) modifiers |= TKeyboardKey::kAltModifier;
+  return modifiers;
+}
+
+// The depth of the quit requests from close commands of the main window.
+int gX11QuitRequestDepth = 0;
+
+}  // namespace
+
+void TX11WindowSystem::Translate(XEvent& event) {
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease: mServerTime = static_cast<uint32_t>(event.xkey.time); break;
+    case ButtonPress:
+    case ButtonRelease: mServerTime = static_cast<uint32_t>(event.xbutton.time); break;
+    case MotionNotify: mServerTime = static_cast<uint32_t>(event.xmotion.time); break;
+    case EnterNotify:
+    case LeaveNotify: mServerTime = static_cast<uint32_t>(event.xcrossing.time); break;
+    case PropertyNotify: mServerTime = static_cast<uint32_t>(event.xproperty.time); break;
+    default: break;
+  }
+
+  // The application-wide events.
+  if (mXkbEventBase >= 0 && event.type == mXkbEventBase) {
+    const XkbEvent& xkb = reinterpret_cast<const XkbEvent&>(event);
+    if ((xkb.any.xkb_type == XkbStateNotify && (xkb.state.changed & XkbGroupStateMask)) ||
+        xkb.any.xkb_type == XkbNewKeyboardNotify || xkb.any.xkb_type == XkbMapNotify) {
+      SendKeyboardLanguageChanged();
+    }
+    return;
+  }
+  if (event.type == MappingNotify) {
+    XRefreshKeyboardMapping(&event.xmapping);
+    if (event.xmapping.request == MappingKeyboard) {
+      SendKeyboardLanguageChanged();
+    }
+    return;
+  }
+  if (mRandrEventBase >= 0 && event.type == mRandrEventBase + RRScreenChangeNotify) {
+    XRRUpdateConfiguration(&event);
+    SendScreenChanged();
+    return;
+  }
+
+  TX11Window* found = Find(event.xany.window);
+  if (!found) {
+    return;
+  }
+  const TPtr<TWindowImpl> keep(found);
+  TX11Window& window = *found;
+  const TGlobalStorageScope instance(window.GlobalStorageIndex());
+  switch (event.type) {
+    case ButtonPress:
+    case ButtonRelease: TranslateButton(window, event.xbutton); break;
+    case MotionNotify: TranslateMotion(window, event.xmotion.x, event.xmotion.y); break;
+    case EnterNotify:
+    case LeaveNotify: TranslateMotion(window, event.xcrossing.x, event.xcrossing.y); break;
+    case KeyPress: TranslateKey(window, event.xkey, false); break;
+    case KeyRelease: {
+      // A held key repeats as a release and a press of the same server time.
+      if (XEventsQueued(mDisplay, QueuedAfterReading) > 0) {
+        XEvent next;
+        XPeekEvent(mDisplay, &next);
+        if (next.type == KeyPress && next.xkey.window == event.xkey.window && next.xkey.keycode == event.xkey.keycode &&
+            next.xkey.time == event.xkey.time) {
+          XNextEvent(mDisplay, &next);
+          TranslateKey(window, next.xkey, true);
+          break;
+        }
+      }
+      TranslateKey(window, event.xkey, false);
+      break;
+    }
+    case Expose: TranslateExpose(window, event.xexpose); break;
+    case ConfigureNotify: TranslateConfigure(window, event.xconfigure); break;
+    case MapNotify: window.OnMapped(true); break;
+    case UnmapNotify: window.OnMapped(false); break;
+    case FocusIn:
+    case FocusOut: TranslateFocus(window, event.xfocus); break;
+    case DestroyNotify:
+      if (event.xdestroywindow.window == window.XWindow()) {
+        window.OnDestroyedByOthers();
+      }
+      break;
+    case ClientMessage:
+      if (event.xclient.message_type == mAtoms.mWmProtocols &&
+          static_cast<Atom>(event.xclient.data.l[0]) == mAtoms.mWmDeleteWindow) {
+        TranslateClose(window);
+      }
+      break;
+    case PropertyNotify: TranslateProperty(window, event.xproperty); break;
+    default: break;
+  }
+}
+
+void TX11WindowSystem::TranslateButton(TX11Window& window, XButtonEvent& event) {
+  TWindow* owner = window.Owner();
+  if (!owner || window.IsInputDisabled()) {
+    return;
+  }
+  const TPointT<int> position = ScaleByRatio({event.x, event.y}, owner->UIScale());
+  if (event.button >= 4 && event.button <= 7) {
+    if (event.type != ButtonPress) {
+      return;
+    }
+    const bool horizontal = event.button >= 6;
+    const int32_t delta = (event.button == 4 || event.button == 7) ? 120 : -120;
+    const TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
+    const bool acceleration = prefs && prefs->mApplyMouseWheelAcceleration.Value();
+    const TMouseWheelAccumulator::TSteps steps = mWheel.Add(delta, horizontal, acceleration);
+    for (int32_t step = 0; step < steps.mCount; ++step) {
+      X11SendToQueue(new TMouseEvent(steps.mType, position, false, owner));
+    }
+    return;
+  }
+  // Buttons 1, 2, 3 are left, middle, right.
+  int32_t index = -1;
+  switch (event.button) {
+    case Button1: index = 0; break;
+    case Button3: index = 1; break;
+    case Button2: index = 2; break;
+    default: return;
+  }
+  if (event.type == ButtonRelease) {
+    X11SendToQueue(new TMouseEvent(TMouseEvent::kLeftButtonUp + index, position, false, owner));
+    return;
+  }
+  // X reports no double clicks: a second press of the same button, soon enough and near enough.
+  const uint32_t time = static_cast<uint32_t>(event.time);
+  const bool doubleClick = !mLastPress.mWasDoubleClick && mLastPress.mButton == event.button &&
+                           mLastPress.mWindow == event.window && time - mLastPress.mTime <= kDoubleClickMilliseconds &&
+                           std::abs(event.x - mLastPress.mX) <= kDoubleClickDistance &&
+                           std::abs(event.y - mLastPress.mY) <= kDoubleClickDistance;
+  mLastPress = {event.button, event.window, time, event.x, event.y, doubleClick};
+  const int32_t type = (doubleClick ? TMouseEvent::kLeftButtonDoubleClick : TMouseEvent::kLeftButtonDown) + index;
+  X11SendToQueue(new TMouseEvent(type, position, false, owner));
+}
+
+void TX11WindowSystem::TranslateMotion(TX11Window& window, int x, int y) {
+  TWindow* owner = window.Owner();
+  if (!owner || window.IsInputDisabled()) {
+    return;
+  }
+  X11SendToQueue(new TMouseEvent(TMouseEvent::kMouseMove, ScaleByRatio({x, y}, owner->UIScale()), false, owner));
+}
+
+void TX11WindowSystem::TranslateKey(TX11Window& window, XKeyEvent& event, bool repeat) {
+  TWindow* owner = window.Owner();
+  TWinKeyboardHandler* handler = TWinKeyboardHandler::Instance();
+  if (!owner || window.IsInputDisabled() || !handler || !window.FocusTarget()) {
+    return;
+  }
+  const bool press = event.type == KeyPress;
+  const int32_t scan = ScanCodeForX11KeyCode(static_cast<int32_t>(event.keycode));
+  // The reader's ring follows every physical change; a repeat changes nothing.
+  if (scan >= 0 && !repeat) {
+    handler->AddRecord(static_cast<uint32_t>(window.FocusTarget()),
+                       {scan, static_cast<uint8_t>(press ? 0x80 : 0), static_cast<uint32_t>(event.time)});
+  }
+  const TWinKeyboardHandler::TWindowEntry entry{owner, static_cast<uint32_t>(window.FocusTarget()), false};
+  if (!handler->UsesWindowMessages(entry)) {
+    return;
+  }
+  const unsigned group = XkbGroupForCoreState(event.state);
+  const KeySym keysym = XkbKeycodeToKeysym(mDisplay, static_cast<KeyCode>(event.keycode), static_cast<int>(group), 0);
+  TString text;
+  if (press) {
+    char buffer[64] = {};
+    KeySym typed = 0;
+    int length = 0;
+    if (XIC context = window.InputContext()) {
+      Status status = 0;
+      length = Xutf8LookupString(context, &event, buffer, sizeof buffer - 1, &typed, &status);
+      if (status != XLookupChars && status != XLookupBoth) {
+        length = 0;
+      }
+    } else {
+      length = XLookupString(&event, buffer, sizeof buffer - 1, &typed, nullptr);
+    }
+    if (length > 0) {
+      buffer[length] = 0;
+      text = TString(buffer, TString::kEncodingUtf8);
+    }
+  }
+  TKeyMessage message;
+  message.mKind = press ? TKeyMessage::kKeyDown : TKeyMessage::kKeyUp;
+  message.mVirtualKey = VirtualKeyForKeysym(static_cast<uint32_t>(keysym));
+  message.mScanCode = scan;
+  // The event's state is the one before it; key messages carry the one after it.
+  int32_t modifiers = X11Modifiers(event.state);
+  int32_t own = 0;
+  switch (keysym) {
+    case XK_Shift_L:
+    case XK_Shift_R: own = TKeyboardKey::kShiftModifier; break;
+    case XK_Control_L:
+    case XK_Control_R: own = TKeyboardKey::kControlModifier; break;
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Meta_L:
+    case XK_Meta_R: own = TKeyboardKey::kAltModifier; break;
+    default: break;
+  }
+  modifiers = press ? (modifiers | own) : (modifiers & ~own);
+  message.mModifiers = modifiers;
+  message.mRepeat = repeat;
+  message.mCharacter = text.IsEmpty() ? 0 : text[0];
+  message.mComposing = window.IsComposing();
+  DispatchKeyMessage(message);
+  for (int index = 0; index < text.Length(); ++index) {
+    TKeyMessage character;
+    character.mKind = TKeyMessage::kCharacter;
+    character.mCharacter = text[index];
+    character.mModifiers = message.mModifiers;
+    character.mRepeat = repeat;
+    character.mComposing = message.mComposing;
+    DispatchKeyMessage(character);
+  }
+}
+
+void TX11WindowSystem::TranslateExpose(TX11Window& window, XExposeEvent& event) {
+  TWindow* owner = window.Owner();
+  if (!owner) {
+    return;
+  }
+  const TRatio scale = owner->UIScale();
+  TSurface* surface = owner->Surface();
+  const TPointT<int> surfaceSize = surface ? surface->Size() : window.ClientPixelSize();
+  TRectT<int> area{event.x, event.y, event.width, event.height};
+  area.Intersect({0, 0, surfaceSize.mX, surfaceSize.mY});
+  if (area.IsEmpty()) {
+    return;
+  }
+  // To UI units (corners times denominator over numerator); above 100 % one more unit on each
+  // side, so that the rounding loses no pixel row.
+  const TRatio swapped{scale.mDenominator, scale.mNumerator};
+  const TPointT<int> topLeft = UnscaleByRatio({area.mX, area.mY}, swapped);
+  const TPointT<int> bottomRight = UnscaleByRatio({area.mX + area.mWidth, area.mY + area.mHeight}, swapped);
+  TRectT<int> ui{topLeft.mX, topLeft.mY, bottomRight.mX - topLeft.mX, bottomRight.mY - topLeft.mY};
+  const TPointT<int> uiSize = UnscaleByRatio(surfaceSize, swapped);
+  if (scale.mDenominator != 0 && static_cast<float>(scale.mNumerator) / static_cast<float>(scale.mDenominator) > 1.0f) {
+    ui = {ui.mX - 1, ui.mY - 1, ui.mWidth + 2, ui.mHeight + 2};
+    ui.Intersect({0, 0, uiSize.mX, uiSize.mY});
+  }
+  if (CurrentThreadRole() != kThreadRoleGui || !window.IsShown() || !surface) {
+    // Painted with the next frame's redraw.
+    window.AddPendingExposure(ui);
+    return;
+  }
+  const bool locked = surface->IsLocked();
+  if (locked) {
+    surface->Unlock();
+  }
+  if (TGraphPort* port = TGraphPort::Instance()) {
+    port->BlitDirtyRects(owner, {ui});
+  }
+  if (locked) {
+    surface->Lock();
+  }
+}
+
+void TX11WindowSystem::TranslateConfigure(TX11Window& window, XConfigureEvent& event) {
+  window.OnConfigured(event.width, event.height);
+  window.OnMoved();
+}
+
+void TX11WindowSystem::TranslateFocus(TX11Window& window, XFocusChangeEvent& event) {
+  if (event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyPointer ||
+      event.detail == NotifyInferior) {
+    return;
+  }
+  if (event.type == FocusIn) {
+    if (!mApplicationActive) {
+      mApplicationActive = true;
+      if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
+        queue->PostEvent(new TAppActivatedEvent());
+      }
+    }
+    window.OnFocusIn();
+    return;
+  }
+  const uint32_t focus = FocusHandle();
+  TX11Window* next = focus ? Find(static_cast<Window>(focus)) : nullptr;
+  window.OnFocusOut(next ? next->Owner() : nullptr);
+  if (mApplicationActive && !next) {
+    mApplicationActive = false;
+    TWindow* owner = window.Owner();
+    TWindow::SetWindowToRefocus(owner);
+    X11SendToQueue(new TAppDeactivatedEvent());
+    if (owner) {
+      const TPtr<TWindow> root(owner->Root());
+      root->CloseChildWindowsOfKind(TWindow::kPopupList);
+      root->CloseChildWindowsOfKind(TWindow::kTransientWindow);
+    }
+  }
+}
+
+void TX11WindowSystem::TranslateClose(TX11Window& window) {
+  const TPtr<TWindow> owner(window.Owner());
+  if (!owner) {
+    return;
+  }
+  if (window.HidesOnClose()) {
+    window.Hide();
+    return;
+  }
+  TApplication* application = GetApplication();
+  if (application && application->IsRunning() && application->MainWindow() == owner.Get()) {
+    if (gX11QuitRequestDepth == 0) {
+      ++gX11QuitRequestDepth;
+      application->RequestQuit(true);
+      --gX11QuitRequestDepth;
+    }
+    return;
+  }
+  // A second close while the first one still asks closes nothing.
+  int32_t& nesting = window.CloseNesting();
+  ++nesting;
+  if (nesting == 1 && window.IsClosable()) {
+    owner->RequestClose();
+  }
+  --nesting;
+}
+
+void TX11WindowSystem::TranslateProperty(TX11Window& window, XPropertyEvent& event) {
+  if (event.atom != mAtoms.mNetWmState) {
+    return;
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  bool vertical = false, horizontal = false, hidden = false;
+  if (XGetWindowProperty(mDisplay, window.XWindow(), mAtoms.mNetWmState, 0, 64, False, XA_ATOM, &type, &format,
+                         &count, &remaining, &data) == Success &&
+      data && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long index = 0; index < count; ++index) {
+      vertical = vertical || atoms[index] == mAtoms.mNetWmStateMaximizedVert;
+      horizontal = horizontal || atoms[index] == mAtoms.mNetWmStateMaximizedHorz;
+      hidden = hidden || atoms[index] == mAtoms.mNetWmStateHidden;
+    }
+  }
+  if (data) {
+    XFree(data);
+  }
+  window.OnWindowManagerState(vertical && horizontal, hidden);
+}
+
+void TX11WindowSystem::SendKeyboardLanguageChanged() {
+  // Every instance with a window hears it once, under its own instance.
+  std::vector<int32_t> instances;
+  for (const auto& [handle, window] : mWindows) {
+    const int32_t index = window->GlobalStorageIndex();
+    if (std::find(instances.begin(), instances.end(), index) == instances.end()) {
+      instances.push_back(index);
+    }
+  }
+  for (const int32_t index : instances) {
+    const TGlobalStorageScope instance(index);
+    X11SendToQueue(new TKeyboardLanguageChangedEvent());
+  }
+}
+
+void TX11WindowSystem::SendScreenChanged() {
+  std::vector<int32_t> instances;
+  for (const auto& [handle, window] : mWindows) {
+    const int32_t index = window->GlobalStorageIndex();
+    if (std::find(instances.begin(), instances.end(), index) == instances.end()) {
+      instances.push_back(index);
+    }
+  }
+  for (const int32_t index : instances) {
+    const TGlobalStorageScope instance(index);
+    TGraphPort::ForgetCachedSystemDpi();
+    X11SendToQueue(new TScreenResolutionChangedEvent());
+  }
+}

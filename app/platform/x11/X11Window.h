@@ -1,0 +1,102 @@
+#pragma once
+
+// TX11Window: the native window of a TWindow over Xlib.
+//
+// The window's kind decides what the window manager is told: its class (WM_CLASS "Korvane
+// Lumbo", "Korvane Lumbo_Lists" for pop-up lists and transient windows), its type
+// (_NET_WM_WINDOW_TYPE normal, dialog, popup menu, tooltip; a modal dialog adds
+// _NET_WM_STATE_MODAL), its owner (WM_TRANSIENT_FOR), whether it shows in the task bar, and
+// whether the window manager sees it at all (pop-up lists and transient windows are
+// override-redirect; transient windows never take the focus). The flags the toolkit sets
+// (resizable, system caption, closable) become the Motif hints and the size hints.
+//
+// Geometry is in the window's units: client sizes in UI units, positions in screen pixels of
+// the client area's origin. The frame is what _NET_FRAME_EXTENTS reports (none without a
+// window manager). Focus and activation degrade quietly without a window manager.
+//
+// GUI thread only.
+
+#include "app/windows/WindowImpl.h"
+
+#include <X11/Xlib.h>
+
+class TX11WindowSystem;
+
+class TX11Window : public TWindowImpl {
+public:
+  TX11Window(TX11WindowSystem& system, TWindow& owner);
+  ~TX11Window() override;
+
+  Window XWindow() const { return mWindow; }
+  // The window's class name.
+  const char* ClassName() const;
+
+  // ---- TWindowImpl
+  bool HasHandle() const override { return mWindow != 0; }
+  uint32_t Handle() const override { return static_cast<uint32_t>(mWindow); }
+  void DestroyHandle() override;
+  bool IsShown() const override;
+  bool HasFocus() const override;
+  bool IsIconic() const override { return mIconic; }
+  TPointT<int> GetSize() const override;
+  void SetSize(const TPointT<int>& size) override;
+  void SetPositionAndSize(const TPointT<int>& position, const TPointT<int>& size) override;
+  void SetPosition(const TPointT<int>& position) override;
+  TPointT<int> GetOuterPosition() const override;
+  void CentreOnScreen() override;
+  TPointT<int> ClientScreenOrigin() const override;
+  TPointT<int> ClientPixelSize() const override;
+  TRectT<int> FrameExtents() const override;
+  void SetOpacity(float opacity) override;
+  void Show(bool maximized, bool activate) override;
+  void Hide() override;
+  void ShowMinimized() override;
+  void ShowMaximized() override;
+  void Activate() override;
+  void UpdateStyle(bool keepMinimizeAndMaximize) override;
+  void UpdateCaption() override;
+  void UpdateImeState() override;
+  void RunModal() override;
+
+  // Switches Caps Lock off while it is on and the window's keys play notes; only while a
+  // window of the program has the focus.
+  void SwitchCapsLockOff();
+  // The minimum and maximum client sizes for the window manager, from the minimum size and
+  // the UI scale (a window that is not resizable keeps its minimum).
+  void UpdateSizeHints();
+
+  // ---- what the event translation keeps up to date
+  // The window takes no input while a modal loop of the program runs over it.
+  bool IsInputDisabled() const { return mInputDisabled; }
+  void SetInputDisabled(bool disabled) { mInputDisabled = disabled; }
+  XIC InputContext() const { return mInputContext; }
+  bool IsComposing() const { return mComposing; }
+  Window FocusTarget() const { return mFocusTarget; }
+  void OnMapped(bool mapped);
+  void OnConfigured(int width, int height);
+  void OnMoved();
+  void OnFocusIn();
+  void OnFocusOut(TWindow* newFocusWindow);
+  void OnWindowManagerState(bool maximized, bool hidden);
+  void OnDestroyedByOthers();
+  int32_t& CloseNesting() { return mCloseNesting; }
+
+private:
+  friend class TX11WindowSystem;
+  void SetStateAtoms();
+  void SendNetWmState(bool add, Atom first, Atom second);
+  void ReleaseInputContext();
+  void TearDown();
+
+  TX11WindowSystem& mSystem;
+  Display* mDisplay;
+  Window mWindow = 0;
+  Window mFocusTarget = 0;
+  Window mTransientFor = 0;
+  bool mMapped = false;
+  bool mIconic = false;
+  bool mInputDisabled = false;
+  bool mComposing = false;
+  bool mRegisteredWithKeyboard = false;
+  XIC mInputContext = nullptr;
+};

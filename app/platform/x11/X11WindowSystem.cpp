@@ -1,0 +1,231 @@
+#include "app/platform/x11/X11WindowSystem.h"
+
+#include "app/platform/x11/EvdevScanCodes.h"
+#include "app/platform/x11/X11Window.h"
+
+#include "base/threads/ThreadEvent.h"
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <poll.h>
+
+namespace {
+
+// The first error of the requests a trap watches; the trap that began last owns it.
+int gX11TrappedError = 0;
+
+int X11TrapErrors(Display*, XErrorEvent* event) {
+  if (gX11TrappedError == 0) {
+    gX11TrappedError = event->error_code;
+  }
+  return 0;
+}
+
+int gX11LastErrorCode = 0;
+
+}  // namespace
+
+TX11WindowSystem::TErrorTrap::TErrorTrap(Display* display) : mDisplay(display) {
+  XSync(mDisplay, False);
+  gX11TrappedError = 0;
+  mPrevious = XSetErrorHandler(&X11TrapErrors);
+}
+
+TX11WindowSystem::TErrorTrap::~TErrorTrap() { Finish(); }
+
+int TX11WindowSystem::TErrorTrap::Finish() {
+  if (!mFinished) {
+    mFinished = true;
+    XSync(mDisplay, False);
+    XSetErrorHandler(mPrevious);
+    gX11LastErrorCode = gX11TrappedError;
+    gX11TrappedError = 0;
+  }
+  return gX11LastErrorCode;
+}
+
+std::string TX11WindowSystem::TErrorTrap::ErrorText() const {
+  char text[256] = {};
+  XGetErrorText(mDisplay, gX11LastErrorCode, text, sizeof text);
+  return text;
+}
+
+TX11WindowSystem::TX11WindowSystem(Display* display) : mDisplay(display) {
+  const char* names[] = {"WM_PROTOCOLS",
+                         "WM_DELETE_WINDOW",
+                         "WM_STATE",
+                         "_NET_WM_NAME",
+                         "UTF8_STRING",
+                         "_NET_WM_WINDOW_TYPE",
+                         "_NET_WM_WINDOW_TYPE_NORMAL",
+                         "_NET_WM_WINDOW_TYPE_DIALOG",
+                         "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                         "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                         "_NET_WM_STATE",
+                         "_NET_WM_STATE_MODAL",
+                         "_NET_WM_STATE_SKIP_TASKBAR",
+                         "_NET_WM_STATE_MAXIMIZED_VERT",
+                         "_NET_WM_STATE_MAXIMIZED_HORZ",
+                         "_NET_WM_STATE_HIDDEN",
+                         "_NET_WM_STATE_FULLSCREEN",
+                         "_NET_WM_WINDOW_OPACITY",
+                         "_NET_FRAME_EXTENTS",
+                         "_NET_ACTIVE_WINDOW",
+                         "_MOTIF_WM_HINTS"};
+  constexpr int count = sizeof(names) / sizeof(names[0]);
+  static_assert(sizeof(TAtoms) == count * sizeof(Atom));
+  XInternAtoms(mDisplay, const_cast<char**>(names), count, False, reinterpret_cast<Atom*>(&mAtoms));
+
+  // Layout group changes of the keyboard, and the screen's changes, for our own connection.
+  int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (XkbQueryExtension(mDisplay, &opcode, &mXkbEventBase, &error, &major, &minor)) {
+    XkbSelectEventDetails(mDisplay, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
+    XkbSelectEvents(mDisplay, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                    XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+  } else {
+    mXkbEventBase = -1;
+  }
+  int randrError = 0;
+  if (XRRQueryExtension(mDisplay, &mRandrEventBase, &randrError)) {
+    XRRSelectInput(mDisplay, DefaultRootWindow(mDisplay), RRScreenChangeNotifyMask);
+  } else {
+    mRandrEventBase = -1;
+  }
+  XFlush(mDisplay);
+}
+
+TX11WindowSystem::~TX11WindowSystem() {
+  Uninstall();
+  if (mInputMethod) {
+    XCloseIM(mInputMethod);
+  }
+}
+
+void TX11WindowSystem::Install() {
+  InstallNativeWindowSystem(this);
+  InstallWindowSystemMessages(this);
+  InstallKeyboardDevice(this);
+  mInstalled = true;
+}
+
+void TX11WindowSystem::Uninstall() {
+  if (!mInstalled) {
+    return;
+  }
+  if (InstalledNativeWindowSystem() == this) InstallNativeWindowSystem(nullptr);
+  if (InstalledWindowSystemMessages() == this) InstallWindowSystemMessages(nullptr);
+  if (InstalledKeyboardDevice() == this) InstallKeyboardDevice(nullptr);
+  mInstalled = false;
+}
+
+XIM TX11WindowSystem::InputMethod() {
+  if (!mInputMethodTried) {
+    mInputMethodTried = true;
+    mInputMethod = XOpenIM(mDisplay, nullptr, nullptr, nullptr);
+  }
+  return mInputMethod;
+}
+
+TWindowImpl* TX11WindowSystem::CreateWindowImpl(TWindow& owner) { return new TX11Window(*this, owner); }
+
+TX11Window* TX11WindowSystem::Find(Window window) const {
+  const auto it = mWindows.find(window);
+  return it == mWindows.end() ? nullptr : it->second;
+}
+
+void TX11WindowSystem::Register(Window window, TX11Window* impl) { mWindows[window] = impl; }
+void TX11WindowSystem::Unregister(Window window) { mWindows.erase(window); }
+
+TWindowImpl* TX11WindowSystem::WindowImplUnderPointer() {
+  const Window root = DefaultRootWindow(mDisplay);
+  Window rootReturn = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(mDisplay, root, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask)) {
+    return nullptr;
+  }
+  TX11Window* found = nullptr;
+  Window current = root;
+  while (child != None) {
+    int childX = 0, childY = 0;
+    Window next = None;
+    XTranslateCoordinates(mDisplay, root, child, rootX, rootY, &childX, &childY, &next);
+    current = child;
+    if (TX11Window* window = Find(current)) {
+      found = window;
+    }
+    child = next;
+  }
+  return found;
+}
+
+bool TX11WindowSystem::DispatchOneMessage() {
+  if (XPending(mDisplay) == 0) {
+    return false;
+  }
+  XEvent event;
+  XNextEvent(mDisplay, &event);
+  if (XFilterEvent(&event, None)) {
+    return true;
+  }
+  Translate(event);
+  return true;
+}
+
+bool TX11WindowSystem::WaitForInputOrPaint(int timeoutMilliseconds) {
+  if (XPending(mDisplay) > 0) {
+    return true;
+  }
+  pollfd connection{ConnectionNumber(mDisplay), POLLIN, 0};
+  return ::poll(&connection, 1, timeoutMilliseconds) > 0;
+}
+
+bool TX11WindowSystem::WaitForEvent(TThreadEvent& event, int timeoutMilliseconds) {
+  if (event.Wait(0)) {
+    return true;
+  }
+  pollfd fds[2] = {{event.NativeHandle(), POLLIN, 0}, {ConnectionNumber(mDisplay), POLLIN, 0}};
+  if (XPending(mDisplay) > 0) {
+    return event.Wait(0);
+  }
+  ::poll(fds, 2, timeoutMilliseconds);
+  return event.Wait(0);
+}
+
+uint32_t TX11WindowSystem::FocusHandle() const {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(mDisplay, &focus, &revert);
+  return focus == None || focus == PointerRoot ? 0 : static_cast<uint32_t>(focus);
+}
+
+bool TX11WindowSystem::ProgramHasFocus() const {
+  const uint32_t focus = FocusHandle();
+  return focus != 0 && Find(static_cast<Window>(focus)) != nullptr;
+}
+
+bool TX11WindowSystem::IsHandleEnabledAndVisible(uint32_t handle) const {
+  const TX11Window* window = Find(static_cast<Window>(handle));
+  return window && window->IsShown() && !window->IsInputDisabled();
+}
+
+bool TX11WindowSystem::BindsInBackground(uint32_t handle) const {
+  const TX11Window* window = Find(static_cast<Window>(handle));
+  return window && window->IsEmbedded();
+}
+
+bool TX11WindowSystem::ReadState(uint8_t state[256]) {
+  std::fill(state, state + 256, uint8_t{0});
+  char keys[32] = {};
+  XQueryKeymap(mDisplay, keys);
+  for (int keycode = 8; keycode < 256; ++keycode) {
+    if (keys[keycode / 8] & (1 << (keycode % 8))) {
+      const int32_t scan = ScanCodeForX11KeyCode(keycode);
+      if (scan >= 0 && scan < 256) {
+        state[scan] = 0x80;
+      }
+    }
+  }
+  return true;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// TX11WindowSystem: the program's windows over an Xlib connection. It makes the native windows
+// (TX11Window, X11Window.h), keeps the map from window ids to them, pumps the connection for
+// the GUI thread's message loop (TWindowSystemMessages) and turns each X event into the
+// program's model (the event translation): mouse and keyboard events, paints from the back
+// buffers, placement, visibility, focus and activation, and the application-wide events of
+// screen and keyboard-layout changes. It is also the keyboard device of the keyboard reader
+// (WinKeyboardHandler.h): the key records of the events delivered to the program's windows
+// and the immediate key state (XQueryKeymap).
+//
+// The connection is given (the program's own, never the host's) and outlives the system. The
+// system changes no process-wide X state and nothing of other clients' windows. Events for
+// windows that are not the program's are ignored.
+//
+//   TX11WindowSystem system(display);
+//   system.Install();          // windows made from now on are X11 windows
+//   ...
+//   system.Uninstall();
+//
+// GUI thread only.
+
+#include "app/keyboard/WinKeyboardHandler.h"
+#include "app/platform/MessagePump.h"
+#include "app/windows/MouseWheel.h"
+#include "app/windows/WindowImpl.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+class TX11Window;
+
+class TX11WindowSystem : public TNativeWindowSystem, public TWindowSystemMessages, public TKeyboardDevice {
+public:
+  explicit TX11WindowSystem(Display* display);
+  ~TX11WindowSystem() override;
+  TX11WindowSystem(const TX11WindowSystem&) = delete;
+  TX11WindowSystem& operator=(const TX11WindowSystem&) = delete;
+
+  // Installs the system as the window system, the message pump and the keyboard device.
+  void Install();
+  void Uninstall();
+
+  Display* XDisplay() const { return mDisplay; }
+
+  // ---- TNativeWindowSystem
+  TWindowImpl* CreateWindowImpl(TWindow& owner) override;
+  TWindowImpl* WindowImplUnderPointer() override;
+
+  // ---- TWindowSystemMessages
+  bool DispatchOneMessage() override;
+  bool WaitForInputOrPaint(int timeoutMilliseconds) override;
+  bool WaitForEvent(TThreadEvent& event, int timeoutMilliseconds) override;
+
+  // ---- TKeyboardDevice
+  uint32_t Now() const override { return mServerTime; }
+  uint32_t FocusHandle() const override;
+  uint32_t ForegroundHandle() const override { return 0; }
+  bool IsHandleEnabledAndVisible(uint32_t handle) const override;
+  bool BindsInBackground(uint32_t handle) const override;
+  bool ReadState(uint8_t state[256]) override;
+
+  // Turns one event into the program's model (the event translation).
+  void Translate(XEvent& event);
+
+  // ---- the windows
+  TX11Window* Find(Window window) const;
+  void Register(Window window, TX11Window* impl);
+  void Unregister(Window window);
+  // A window of the program holds the keyboard focus.
+  bool ProgramHasFocus() const;
+
+  // The double-click rule of the synthesised double clicks.
+  static constexpr uint32_t kDoubleClickMilliseconds = 500;
+  static constexpr int kDoubleClickDistance = 4;
+
+  // Atoms the windows use.
+  struct TAtoms {
+    Atom mWmProtocols, mWmDeleteWindow, mWmState, mNetWmName, mUtf8String, mNetWmWindowType,
+        mNetWmWindowTypeNormal, mNetWmWindowTypeDialog, mNetWmWindowTypePopupMenu, mNetWmWindowTypeTooltip,
+        mNetWmState, mNetWmStateModal, mNetWmStateSkipTaskbar, mNetWmStateMaximizedVert, mNetWmStateMaximizedHorz,
+        mNetWmStateHidden, mNetWmStateFullscreen, mNetWmWindowOpacity, mNetFrameExtents, mNetActiveWindow,
+        mMotifWmHints;
+  };
+  const TAtoms& Atoms() const { return mAtoms; }
+
+  // Traps the X errors of the requests made while it lives (with a round trip at its end),
+  // putting the previous error handler back at once.
+  class TErrorTrap {
+  public:
+    explicit TErrorTrap(Display* display);
+    ~TErrorTrap();
+    // Waits for the requests and answers the first error code (0 for none).
+    int Finish();
+    std::string ErrorText() const;
+
+  private:
+    Display* mDisplay;
+    int (*mPrevious)(Display*, XErrorEvent*);
+    bool mFinished = false;
+  };
+
+  XIM InputMethod();
+
+private:
+  void TranslateButton(TX11Window& window, XButtonEvent& event);
+  void TranslateMotion(TX11Window& window, int x, int y);
+  void TranslateKey(TX11Window& window, XKeyEvent& event, bool repeat);
+  void TranslateFocus(TX11Window& window, XFocusChangeEvent& event);
+  void TranslateConfigure(TX11Window& window, XConfigureEvent& event);
+  void TranslateExpose(TX11Window& window, XExposeEvent& event);
+  void TranslateClose(TX11Window& window);
+  void TranslateProperty(TX11Window& window, XPropertyEvent& event);
+  void SendKeyboardLanguageChanged();
+  void SendScreenChanged();
+
+  Display* mDisplay;
+  TAtoms mAtoms{};
+  std::unordered_map<Window, TX11Window*> mWindows;
+  uint32_t mServerTime = 0;
+  bool mApplicationActive = false;
+  int mXkbEventBase = -1;
+  int mRandrEventBase = -1;
+  XIM mInputMethod = nullptr;
+  bool mInputMethodTried = false;
+  TMouseWheelAccumulator mWheel;
+  // The last press, for the double clicks.
+  struct TLastPress {
+    unsigned mButton = 0;
+    Window mWindow = 0;
+    uint32_t mTime = 0;
+    int mX = 0;
+    int mY = 0;
+    bool mWasDoubleClick = false;
+  } mLastPress;
+  bool mInstalled = false;
+};
