@@ -10,4 +10,6 @@ enum EAppGlobalStorageSlot : int {
   kGlobalStorageSlotApplicationPreferences = GlobalStorageSlot(kGlobalStorageLayerApp, 2),
   kGlobalStorageSlotGraphPort = GlobalStorageSlot(kGlobalStorageLayerApp, 3),
   kGlobalStorageSlotApplication = GlobalStorageSlot(kGlobalStorageLayerApp, 4),
+  // The graphics' own, from the top of the range down.
+  kGlobalStorageSlotSurfaceImplGlobals = GlobalStorageSlot(kGlobalStorageLayerApp, 15),
 };
