@@ -299,6 +299,61 @@ TEST_F(X11GraphPortTest, ABlitToTheWindowIsStretchedToTheWindowsPixels) {
   EXPECT_EQ(at(12, 12), 0x102030u) << "the background";
 }
 
+// Fails the first puts as a server short of resources would, then succeeds.
+class TBusyPutPort : public TGraphPortImpl {
+public:
+  int mFailures = 0;
+  int mResult = BadAlloc;
+  int mPuts = 0;
+
+protected:
+  int PutRect(unsigned long window, TSurfaceImpl& surface, const TRectT<int>& source,
+              const TPointT<int>& destination, bool sharedMemory) override {
+    ++mPuts;
+    if (mFailures-- > 0) {
+      return mResult;
+    }
+    return TGraphPortImpl::PutRect(window, surface, source, destination, sharedMemory);
+  }
+};
+
+TEST_F(X11GraphPortTest, ARefusedPutIsRetriedAndOtherErrorsAreLoggedByName) {
+  mServer = std::make_unique<TXvfbServer>(320, 200, 24);
+  if (!mServer->IsRunning()) {
+    GTEST_SKIP() << "no X server";
+  }
+  auto& port = static_cast<TBusyPutPort&>(*TGraphPort::CreateInstanceOf<TBusyPutPort>());
+  mWindow = new TX11TestWindow(port, 32, 16);
+  struct TCase {
+    int mFailures;
+    int mResult;
+    int mPuts;
+    int mPresented;
+    const char* mLogged;
+  };
+  for (const TCase& testCase : std::vector<TCase>{{3, BadAlloc, 4, 1, nullptr},
+                                                  {1, BadDrawable, 1, 0, "Putting an image FAILED (BadDrawable)"},
+                                                  {100, BadAlloc, TGraphPortImpl::kMaxPutRetries + 1, 0,
+                                                   "Putting an image FAILED (BadAlloc)"}}) {
+    SCOPED_TRACE(testCase.mFailures);
+    const TLogRecorder log;
+    port.mFailures = testCase.mFailures;
+    port.mResult = testCase.mResult;
+    port.mPuts = 0;
+    port.BlitDirtyRects(*mWindow, {{0, 0, 8, 2}});
+    EXPECT_EQ(port.mPuts, testCase.mPuts);
+    EXPECT_EQ(port.LastPresentRectCount(), testCase.mPresented);
+    std::vector<std::string> texts;
+    for (const auto& [category, text] : log.Recorded()) {
+      if (category == u"GraphPort") {
+        texts.push_back(TString(text.c_str()).ToStdString(TString::kEncodingUtf8));
+      }
+    }
+    EXPECT_EQ(texts, testCase.mLogged ? std::vector<std::string>{testCase.mLogged} : std::vector<std::string>{});
+  }
+  EXPECT_EQ(TGraphPortImpl::X11ErrorName(200).ToStdString(), "error 200");
+}
+
 // Cancels every switch of the window mode, and counts the after-events.
 class TX11ModeListener : public TApplicationEventListener {
 public:
