@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -68,9 +69,15 @@ struct TPresentBenchSetUp {
   TPtr<TPresentBenchWindow> window;
 };
 
+TPresentBenchSetUp* gPresentSetUp = nullptr;
+
 TPresentBenchSetUp& PresentSetUp() {
-  static TPresentBenchSetUp* setUp = new TPresentBenchSetUp();
-  return *setUp;
+  if (!gPresentSetUp) {
+    gPresentSetUp = new TPresentBenchSetUp();
+    // The server goes with the process; nothing uses the connection after the benchmarks.
+    std::atexit([] { gPresentSetUp->server.reset(); });
+  }
+  return *gPresentSetUp;
 }
 
 void PresentFullWindow(benchmark::State& state, bool compatibility) {

@@ -2,7 +2,9 @@
 #include "app/graphics/port/GraphPortImpl.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/port/SurfaceImpl.h"
+#include "app/graphics/port/PixelCopyGraphPort.h"
 #include "app/graphics/port/SurfaceRestorers.h"
+#include "document/ForwardingObserver.h"
 #include "app/platform/x11/X11Display.h"
 #include "base/log/LogEntry.h"
 
@@ -323,6 +325,44 @@ TEST_F(GraphPortTest, TheVisualsMasksGiveFormatTablesAndNativeValues) {
   EXPECT_EQ(std::vector<int>({rgb565.mRedShift, rgb565.mRedWidth, rgb565.mGreenShift, rgb565.mGreenWidth,
                               rgb565.mBlueShift, rgb565.mBlueWidth}),
             std::vector<int>({11, 5, 5, 6, 0, 5}));
+}
+
+}  // namespace
+
+namespace {
+
+struct TDpiBangCounter {
+  static void Count(TDpiBangCounter* counter, TObservable*, int code) { counter->mCodes.push_back(code); }
+  std::vector<int> mCodes;
+};
+
+TEST_F(GraphPortTest, ADisplayChangeFollowsTheSystemDpiAndFlushesTheImages) {
+  const TScopedVariable noDisplay("DISPLAY", nullptr);
+  InstallFakeScreen(MakeFullHdScreen(96));
+  RegisterGraphPort();
+  auto& port = static_cast<TPixelCopyGraphPort&>(*TGraphPort::Instance());
+  TDpiBangCounter counter;
+  TPtr<TForwardingObserver<TDpiBangCounter>> observer(
+      new TForwardingObserver<TDpiBangCounter>(&counter, &TDpiBangCounter::Count));
+  observer->Observe(Prefs().mSystemDpiChanged);
+  counter.mCodes.clear();  // the attach call
+
+  Prefs().mUIScaleFactor.SetValue(TGraphPort::kScaleAuto);
+  TGraphPort::SetCachedSystemDpi(96);
+  const int flushes = port.FlushCount();
+  port.OnDisplayChanged();
+  EXPECT_TRUE(counter.mCodes.empty()) << "the same DPI";
+  mScreen->SetDpi(144);
+  port.OnDisplayChanged();
+  EXPECT_EQ(counter.mCodes, (std::vector<int>{TObservable::kWillChange, TObservable::kDidChange}));
+  EXPECT_EQ(TGraphPort::CachedSystemDpi(), 144);
+  EXPECT_EQ(port.FlushCount(), flushes + 2);
+
+  Prefs().mUIScaleFactor.SetValue(TGraphPort::kScale125);
+  port.OnDisplayChanged();
+  EXPECT_EQ(TGraphPort::CachedSystemDpi(), -1) << "a fixed factor only forgets the DPI";
+  EXPECT_EQ(counter.mCodes.size(), 2u);
+  observer->StopObserving(Prefs().mSystemDpiChanged);
 }
 
 }  // namespace
