@@ -203,6 +203,19 @@ TEST_F(X11GraphPortTest, SurfacesTakeTheFormatOfTheScreensVisual) {
   }
 }
 
+TEST_F(X11GraphPortTest, ThePortInstallsTheServersScreen) {
+  if (!StartServer(24)) {
+    GTEST_SKIP() << "no X server";
+  }
+  const TScreen* screen = InstalledScreen();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->DesktopWorkArea(), TRectT<int>(0, 0, 320, 200)) << "no window manager: the root's size";
+  EXPECT_EQ(screen->NearestMonitor({1000, 1000}).mArea, TRectT<int>(0, 0, 320, 200));
+  EXPECT_GT(screen->LogicalDpi(), 0) << "from the screen's millimetres";
+  TGraphPort::DestroyInstance();
+  EXPECT_EQ(InstalledScreen(), nullptr) << "the port takes its screen with it";
+}
+
 int gX11TestHandlerCalls = 0;
 int X11TestHostHandler(Display*, XErrorEvent*) {
   ++gX11TestHandlerCalls;
