@@ -97,6 +97,29 @@ public:
   float ExtraHorizontalSpacing() const override { return mRequest.mExtraHorizontalSpacing; }
   float ExtraVerticalSpacing() const override { return mRequest.mExtraVerticalSpacing; }
 
+  int CharWidth(const TSurface& surface, char16_t character) override;
+  int CharWidth(char16_t character) override;
+  int TextWidth(const TSurface& surface, const TString& text) override;
+  int TextWidth(const TString& text) override;
+  int TextHeight(const TSurface& surface, const TString& text) override;
+  int TextHeight(const TString& text) override;
+  int LineHeight(const TSurface& surface) override;
+  int LineHeight() override;
+  TPointT<int> DrawTextThresholded(TSurface& surface, const TPointT<int>& position, const TString& text,
+                                   const TColor& colour, const TColor& secondColour, float lowThreshold,
+                                   float highThreshold, float opacity) override;
+  TPointT<int> DrawText(TSurface& surface, const TPointT<int>& position, const TString& text, const TColor& colour,
+                        float opacity = 1.0f, int maskMode = 0, float alphaLimit = 1.0f) override;
+  TPointT<int> DrawOutlinedText(TSurface& surface, const TPointT<int>& position, const TString& text,
+                                const TColor& colour, int outline, float opacity = 1.0f, int maskMode = 0,
+                                float alphaLimit = 1.0f) override;
+  TPointT<int> DrawOrientedText(TSurface& surface, const TPointT<int>& position, const TString& text,
+                                const TColor& colour, int orientation, float opacity = 1.0f, int maskMode = 0,
+                                float alphaLimit = 1.0f) override;
+  TPointT<int> DrawOrientedOutlinedText(TSurface& surface, const TPointT<int>& position, const TString& text,
+                                        const TColor& colour, int outline, int orientation, float opacity = 1.0f,
+                                        int maskMode = 0, float alphaLimit = 1.0f) override;
+
   // The glyph of the character rendered with the outline width (0: filled).
   const TCachedGlyph& CachedGlyph(char16_t character, int outlineWidth);
   // The main face when it has the character, else a fallback face that has it (loaded on first
@@ -116,6 +139,13 @@ private:
   FT_FaceRec_* TryFallback(const TFontFaceKey& key, const TFontFileLocation* location, char16_t character);
   void RenderGlyph(TCachedGlyph& glyph, char16_t character, int outlineWidth);
   float Ascender() const;
+  // Text measuring and drawing (FreetypeFontText.cpp).
+  double UiScale() const;
+  float GlyphAdvance(const TCachedGlyph& glyph) const;
+  float Kerning(char16_t first, char16_t second, int outline);
+  int MeasureCharWidth(double scale, char16_t character);
+  int MeasureTextWidth(double scale, const TString& text);
+  int MeasureLineHeight(double scale) const;
 
   FT_FaceRec_* mFace = nullptr;
   TFaceRequest mRequest;
