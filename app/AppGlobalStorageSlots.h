@@ -12,4 +12,6 @@ enum EAppGlobalStorageSlot : int {
   kGlobalStorageSlotApplication = GlobalStorageSlot(kGlobalStorageLayerApp, 4),
   kGlobalStorageSlotKeyboardTranslator = GlobalStorageSlot(kGlobalStorageLayerApp, 12),
   kGlobalStorageSlotKeyboardHandler = GlobalStorageSlot(kGlobalStorageLayerApp, 13),
+  // The graphics' own, from the top of the range down.
+  kGlobalStorageSlotSurfaceImplGlobals = GlobalStorageSlot(kGlobalStorageLayerApp, 15),
 };

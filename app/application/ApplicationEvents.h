@@ -36,7 +36,6 @@ LUMBO_DECLARE_APPLICATION_EVENT(TScreenResolutionChangedEvent);
 LUMBO_DECLARE_APPLICATION_EVENT(TKeyboardLanguageChangedEvent);
 LUMBO_DECLARE_APPLICATION_EVENT(THardwareDevicesConnectedOrRemovedEvent);
 LUMBO_DECLARE_APPLICATION_EVENT(TClipboardContentChangedEvent);
-LUMBO_DECLARE_APPLICATION_EVENT(TBeforeSwitchingWindowedModeEvent);
 LUMBO_DECLARE_APPLICATION_EVENT(TAfterSwitchingWindowedModeEvent);
 LUMBO_DECLARE_APPLICATION_EVENT(TAppReleasesDocumentEvent);
 LUMBO_DECLARE_APPLICATION_EVENT(TAppCreatedNewDocumentEvent);
@@ -44,3 +43,10 @@ LUMBO_DECLARE_APPLICATION_EVENT(TAppPrepareSavingDocumentEvent);
 LUMBO_DECLARE_APPLICATION_EVENT(TAppFinishSavingDocumentEvent);
 
 #undef LUMBO_DECLARE_APPLICATION_EVENT
+
+// A listener sets mCancel to keep the current window mode.
+class TBeforeSwitchingWindowedModeEvent : public TApplicationEvent {
+public:
+  TBeforeSwitchingWindowedModeEvent() : TApplicationEvent(TApplicationEvent::kApplicationEvents) {}
+  bool mCancel = false;
+};

@@ -56,7 +56,7 @@ TWindow::TWindow(TWindow* parent, TKind kind, TNativeWindowCreator creator) : mP
 
 void TWindow::Construct(TNativeWindowCreator creator, bool useInstalledSystem) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (const TGraphPort* port = TGraphPort::Instance()) {
+  if (TGraphPort* port = TGraphPort::Instance()) {
     mUIScale = port->GetUIScaleFactor();
   } else {
     mUIScale = TGraphPort::ScaleRatioForFactor(TGraphPort::kScale100);

@@ -15,7 +15,7 @@
 namespace {
 
 TRatio WindowGeometryCurrentUIScale() {
-  if (const TGraphPort* port = TGraphPort::Instance()) {
+  if (TGraphPort* port = TGraphPort::Instance()) {
     return port->GetUIScaleFactor();
   }
   const TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();

@@ -71,7 +71,7 @@ void TWindow::CreateSurface() {
     }
   }
   const TPointT<int> size = ScaleByRatio(surface->Size(), mUIScale);
-  port->BlitDirtyRects(this, {TRectT<int>{0, 0, size.mX, size.mY}});
+  port->BlitDirtyRects(*this, {TRectT<int>{0, 0, size.mX, size.mY}});
 }
 
 void TWindow::RedrawThis() {
@@ -101,7 +101,7 @@ void TWindow::RedrawThis() {
     }
   }
   if (TGraphPort* port = TGraphPort::Instance()) {
-    port->BlitDirtyRects(this, rects);
+    port->BlitDirtyRects(*this, rects);
   }
 }
 

@@ -22,6 +22,7 @@ public:
 
   int BitDepth() const override { return mFormat.mBitDepth; }
   void* NativeSurface() const override { return nullptr; }
+  void CopyToClipboard() override {}
   bool IsOffscreenMarked() const override { return true; }
   bool MarkOffscreen() override { return true; }
   void UnmarkOffscreen() override {}

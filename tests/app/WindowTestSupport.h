@@ -81,8 +81,8 @@ public:
     mLastSurface = new TWindowTestSurface(size.mX, size.mY);
     return mLastSurface;
   }
-  void BlitDirtyRects(TWindow* window, const std::vector<TRectT<int>>& rects) override {
-    mPresented.push_back({window, rects});
+  void BlitDirtyRects(TWindow& window, const std::vector<TRectT<int>>& rects) override {
+    mPresented.push_back({&window, rects});
   }
 
   struct TPresent {

@@ -7,9 +7,18 @@
 //   TXvfbServer server;
 //   if (!server.Start()) GTEST_SKIP() << server.Failure();
 //   Display* display = XOpenDisplay(server.DisplayName().c_str());
+//
+// or started at once with a screen of that size and depth, some extensions switched off, and
+// $DISPLAY pointing at it while the object lives:
+//
+//   TXvfbServer server(640, 480, 16, {"MIT-SHM"});
+//   if (!server.IsRunning()) GTEST_SKIP() << server.Failure();
+
+#include "tests/base/EnvironmentSupport.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +31,21 @@
 class TXvfbServer {
 public:
   TXvfbServer() = default;
-  ~TXvfbServer() { Stop(); }
+  // The extensions listed are switched off on the server ("MIT-SHM").
+  TXvfbServer(int width, int height, int depth, const std::vector<std::string>& disabledExtensions = {}) {
+    std::vector<std::string> arguments = {"-noreset"};
+    for (const std::string& extension : disabledExtensions) {
+      arguments.push_back("-extension");
+      arguments.push_back(extension);
+    }
+    if (Start(std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth), arguments)) {
+      mDisplayVariable = std::make_unique<TScopedVariable>("DISPLAY", mDisplayName);
+    }
+  }
+  ~TXvfbServer() {
+    mDisplayVariable.reset();
+    Stop();
+  }
   TXvfbServer(const TXvfbServer&) = delete;
   TXvfbServer& operator=(const TXvfbServer&) = delete;
 
@@ -101,6 +124,7 @@ public:
     return std::system(line.c_str());
   }
 
+  bool IsRunning() const { return !mDisplayName.empty(); }
   const std::string& DisplayName() const { return mDisplayName; }
   const std::string& Failure() const { return mFailure; }
 
@@ -108,4 +132,5 @@ private:
   pid_t mPid = -1;
   std::string mDisplayName;
   std::string mFailure;
+  std::unique_ptr<TScopedVariable> mDisplayVariable;
 };

@@ -50,6 +50,10 @@ public:
     return mAlpha[static_cast<size_t>(point.mY) * static_cast<size_t>(mSize.mX) + static_cast<size_t>(point.mX)];
   }
 
+  // The bytes, row after row, Size().mX bytes each.
+  uint8_t* Bytes() { return mAlpha.data(); }
+  const uint8_t* Bytes() const { return mAlpha.data(); }
+
 private:
   void StoreByte(const TPointT<int>& point, uint8_t value) {
     mAlpha[static_cast<size_t>(point.mY) * static_cast<size_t>(mSize.mX) + static_cast<size_t>(point.mX)] = value;

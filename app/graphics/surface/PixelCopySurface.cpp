@@ -84,7 +84,7 @@ void TPixelCopySurface::ClearLockedPixels() {
 }
 
 void TPixelCopySurface::CopyUnscaled(const TPointT<int>& destination, const TSurface& source,
-                                     TRectT<int> sourceRect, bool useColorKey) {
+                                     TRectT<int> sourceRect, bool useColorKey, bool withMask) {
   // A source rectangle reaching outside its surface copies only what the source holds.
   TRectT<int> readable = sourceRect;
   if (!ClipTo(readable, WholeRect(source.Size()))) {
@@ -103,7 +103,7 @@ void TPixelCopySurface::CopyUnscaled(const TPointT<int>& destination, const TSur
   } else {
     mPixelCopy->CopyRect({target.mX, target.mY}, source, from);
   }
-  if (mAlphaMask && source.AlphaMask()) {
+  if (withMask && mAlphaMask && source.AlphaMask()) {
     mAlphaMask->CopyAlpha({target.mX, target.mY}, *source.AlphaMask(), from);
   }
 }
@@ -162,6 +162,57 @@ void TPixelCopySurface::DrawSurface(const TPointT<int>& point, const TSurface& s
     CopyUnscaled({destination.mX, destination.mY}, source, sourcePixels, useColorKey);
   } else if (mRenderer) {
     mRenderer->BlitSurface(destination, source, sourcePixels, alpha, useColorKey, source.ColorKey());
+  }
+}
+
+bool TPixelCopySurface::DeviceBlit(const TPointT<int>& point, const TSurface& source,
+                                   const TRectT<int>& sourceRect, bool useColorKey) {
+  TRectT<int> destination;
+  TRectT<int> sourcePixels;
+  if (!BlitRects(point, source, sourceRect, 1.0f, destination, sourcePixels) || !mPixelCopy) {
+    return false;
+  }
+  if (destination.mWidth == sourcePixels.mWidth && destination.mHeight == sourcePixels.mHeight) {
+    CopyUnscaled({destination.mX, destination.mY}, source, sourcePixels, useColorKey, false);
+  } else if (mRenderer) {
+    mRenderer->BlitSurface(destination, source, sourcePixels, 1.0f, useColorKey, source.ColorKey());
+  }
+  return true;
+}
+
+void TPixelCopySurface::DeviceStretchBlit(const TRectT<int>& rect, const TSurface& source,
+                                          const TRectT<int>& sourceRect, bool smooth) {
+  const TRectT<int> destination = RectToPixels(rect);
+  const TRectT<int> sourcePixels = RectToPixelsByRatio(sourceRect, source.ScaleRatio());
+  if (!mPixelCopy || !destination.Intersects(mPixelClip) || destination.mWidth <= 0 || destination.mHeight <= 0 ||
+      sourcePixels.mWidth <= 0 || sourcePixels.mHeight <= 0) {
+    return;
+  }
+  if (smooth) {
+    if (mRenderer) {
+      mRenderer->BlitSurface(destination, source, sourcePixels, 1.0f, false, source.ColorKey());
+    }
+    return;
+  }
+  // The clipped part of the destination and the part of the source that maps onto it.
+  TRectT<int> clipped = destination;
+  clipped.Intersect(mPixelClip);
+  const int64_t sw = sourcePixels.mWidth;
+  const int64_t sh = sourcePixels.mHeight;
+  const int left = sourcePixels.mX + int((clipped.mX - destination.mX) * sw / destination.mWidth);
+  const int top = sourcePixels.mY + int((clipped.mY - destination.mY) * sh / destination.mHeight);
+  const int right =
+      sourcePixels.mX + int((int64_t(clipped.mX + clipped.mWidth - destination.mX) * sw + destination.mWidth - 1) /
+                            destination.mWidth);
+  const int bottom =
+      sourcePixels.mY + int((int64_t(clipped.mY + clipped.mHeight - destination.mY) * sh + destination.mHeight - 1) /
+                            destination.mHeight);
+  const TRectT<int> from(left, top, right - left, bottom - top);
+  // A source rectangle reaching outside its surface is not read.
+  const TPointT<int> sourceSize = source.Size();
+  if (from.mWidth > 0 && from.mHeight > 0 && left >= 0 && top >= 0 && right <= sourceSize.mX &&
+      bottom <= sourceSize.mY) {
+    mPixelCopy->StretchRect(clipped, source, from);
   }
 }
 

@@ -38,6 +38,11 @@ public:
 
   void DrawSurface(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect, float alpha,
                    bool useColorKey) override;
+  // Software copies on locked memory (both surfaces locked).
+  bool DeviceBlit(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect,
+                  bool useColorKey) override;
+  void DeviceStretchBlit(const TRectT<int>& rect, const TSurface& source, const TRectT<int>& sourceRect,
+                         bool smooth) override;
   void DrawSurfaceMasked(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect,
                          float alpha) override;
   void DrawSurfaceStretched(const TRectT<int>& rect, const TSurface& source, const TRectT<int>& sourceRect,
@@ -128,7 +133,7 @@ private:
   void StretchedCopy(const TRectT<int>& destination, const TSurface& source, const TRectT<int>& sourcePixels,
                      float alpha, bool useColorKey);
   void CopyUnscaled(const TPointT<int>& destination, const TSurface& source, TRectT<int> sourceRect,
-                    bool useColorKey);
+                    bool useColorKey, bool withMask = true);
   void RecolorPixels(const TRectT<int>& rect, const TColor& light, const TColor& dark, const TColor* key,
                      float bias);
   void LineRect(const TRectT<int>& rect, uint32_t native, float alpha, bool vertical);

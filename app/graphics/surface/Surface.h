@@ -62,6 +62,8 @@ public:
   // mask as the fourth channel when there is one. Locks around it when unlocked and restores
   // that state; a failure throws TReadableException.
   virtual void SaveRectToFile(const TString& path, const TRectT<int>& rect, TImageFileFormat format) = 0;
+  // The whole surface to the system clipboard as an image.
+  virtual void CopyToClipboard() = 0;
 
   // Set while the surface serves as drawing target; offscreen surfaces keep it set.
   virtual bool IsOffscreenMarked() const = 0;
@@ -83,6 +85,14 @@ public:
   // pixels when useColorKey is set.
   virtual void DrawSurface(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect,
                            float alpha, bool useColorKey) = 0;
+  // The device's own copies between surfaces, without blending or masks: sourceRect (the
+  // source's logical units) to the point, plain or skipping the source's key pixels, stretched
+  // smoothly when the pixel sizes differ; false when the destination misses the clip.
+  virtual bool DeviceBlit(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect,
+                          bool useColorKey) = 0;
+  // sourceRect (the source's units) onto rect (ours), nearest neighbour or smooth (bilinear).
+  virtual void DeviceStretchBlit(const TRectT<int>& rect, const TSurface& source, const TRectT<int>& sourceRect,
+                                 bool smooth) = 0;
   // Blended through the source's alpha mask (nothing when the source has none).
   virtual void DrawSurfaceMasked(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect,
                                  float alpha) = 0;

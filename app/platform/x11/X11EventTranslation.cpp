@@ -296,7 +296,7 @@ void TX11WindowSystem::TranslateExpose(TX11Window& window, XExposeEvent& event) 
     surface->Unlock();
   }
   if (TGraphPort* port = TGraphPort::Instance()) {
-    port->BlitDirtyRects(owner, {ui});
+    port->BlitDirtyRects(*owner, {ui});
   }
   if (locked) {
     surface->Lock();

@@ -1,0 +1,393 @@
+// Text measuring and glyph drawing of TFreetypeFont: advances, kerning, line walking, and the
+// glyph bitmaps written into a software surface's pixels (and alpha mask).
+
+#include "app/graphics/fonts/FreetypeFont.h"
+#include "app/graphics/port/GraphPort.h"
+#include "app/graphics/surface/PixelCopySurface.h"
+#include "app/graphics/surface/ScaleRatios.h"
+#include "app/graphics/text/TextCoverage.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+
+namespace {
+
+constexpr char16_t kTextLineFeed = 10;
+constexpr char16_t kTextTab = 9;
+constexpr char16_t kTextSpace = 32;
+
+double TextScaleOf(const TRatio& ratio) {
+  return ratio.mDenominator == 0 ? std::nan("") : double(ratio.mNumerator) / double(ratio.mDenominator);
+}
+
+int TextCeil(double value) { return int(std::ceil(value)); }
+
+// Half away from zero.
+int TextRound(float value) { return int(std::lround(value)); }
+
+// The text's units up to its end or its first NUL.
+int TextLength(const TString& text) {
+  const char16_t* units = text.Chars();
+  const int length = text.Length();
+  for (int i = 0; i < length; ++i) {
+    if (units[i] == 0) {
+      return i;
+    }
+  }
+  return length;
+}
+
+const float* TextCoverageFor(const TColor& colour) {
+  return RgbToHsv(colour).mValue > 0.3f ? LightTextCoverageTable() : DarkTextCoverageTable();
+}
+
+float TextGreyCoverage(const float* table, int value, int greyLevels) {
+  const int levels = greyLevels > 1 ? greyLevels - 1 : 1;
+  const int index = int(double(value) / double(levels) * 256.0);
+  return table[index < 0 ? 0 : (index > 256 ? 256 : index)];
+}
+
+// Where the pixels of one glyph go: its box on the surface and the mapping of its (row, column).
+struct TGlyphPlacement {
+  TRectT<int> mBox;
+  int mOrientation = 0;
+  TPointT<int> mOrigin;
+  int mRows = 0;
+  int mColumns = 0;
+
+  TPointT<int> PixelAt(int row, int column) const {
+    switch (mOrientation) {
+      case 1: return {mOrigin.mX + mRows - row, mOrigin.mY + column};
+      case 2: return {mOrigin.mX + mColumns - column, mOrigin.mY + row};
+      case 3: return {mOrigin.mX + row, mOrigin.mY + mColumns - column};
+      default: return {mOrigin.mX + column, mOrigin.mY + row};
+    }
+  }
+};
+
+// One pixel of a glyph with coverage a, by the mask mode.
+void TextWritePixel(TPixelCopySurface& surface, TPixelCopyAlphaMask* mask, const TPointT<int>& point,
+                    const TColor& colour, uint32_t native, float a, int maskMode, float alphaLimit) {
+  if (!surface.PixelClip().ContainsPoint(point)) {
+    return;
+  }
+  if (mask) {
+    a = a < 1.0f ? a : 1.0f;
+    const float held = mask->GetAlpha(point);
+    if (maskMode == 1 && held > 0.0f) {
+      surface.BlendPixelAt(point, colour, a);
+      const float sum = held + a;
+      mask->SetAlpha(point, sum < alphaLimit ? sum : alphaLimit);
+    } else {
+      surface.SetNativePixelAt(point, native);
+      mask->SetAlpha(point, a);
+    }
+    return;
+  }
+  if (a >= 1.0f) {
+    surface.SetNativePixelAt(point, native);
+  } else if (a > 1e-7f) {
+    surface.BlendPixelAt(point, colour, a);
+  }
+}
+
+void TextDrawGlyph(TPixelCopySurface& surface, const TGlyphPlacement& place, const TFreetypeFont::TCachedGlyph& glyph,
+                   const TColor& colour, float opacity, int maskMode, float alphaLimit) {
+  if (!place.mBox.Intersects(surface.PixelClip())) {
+    return;
+  }
+  TPixelCopyAlphaMask* mask =
+      maskMode != 0 ? dynamic_cast<TPixelCopyAlphaMask*>(surface.AlphaMask()) : nullptr;
+  const uint32_t native = surface.NativeFromColor(colour);
+  if (glyph.mPixelMode == FT_PIXEL_MODE_MONO) {
+    for (int row = 0; row < glyph.mRows; ++row) {
+      const uint8_t* line = glyph.mPixels.data() + size_t(row) * size_t(glyph.mPitch);
+      for (int column = 0; column < glyph.mColumns; ++column) {
+        if (!(line[column / 8] & (0x80 >> (column % 8)))) {
+          continue;
+        }
+        const TPointT<int> point = place.PixelAt(row, column);
+        if (!surface.PixelClip().ContainsPoint(point)) {
+          continue;
+        }
+        if (opacity >= 0.99999f) {
+          surface.SetNativePixelAt(point, native);
+          if (mask) {
+            mask->SetAlpha(point, opacity);
+          }
+        } else if (mask) {
+          TextWritePixel(surface, mask, point, colour, native, opacity, maskMode, alphaLimit);
+        } else {
+          surface.BlendPixelAt(point, colour, opacity);
+        }
+      }
+    }
+  } else if (glyph.mPixelMode == FT_PIXEL_MODE_GRAY) {
+    const float* table = TextCoverageFor(colour);
+    for (int row = 0; row < glyph.mRows; ++row) {
+      const uint8_t* line = glyph.mPixels.data() + size_t(row) * size_t(glyph.mPitch);
+      for (int column = 0; column < glyph.mColumns; ++column) {
+        if (line[column] == 0) {
+          continue;
+        }
+        const float a = opacity * TextGreyCoverage(table, line[column], glyph.mGreyLevels);
+        TextWritePixel(surface, mask, place.PixelAt(row, column), colour, native, a, maskMode, alphaLimit);
+      }
+    }
+  }
+}
+
+TGlyphPlacement TextUprightPlacement(const TPointT<int>& pen, const TFreetypeFont::TCachedGlyph& glyph) {
+  TGlyphPlacement place;
+  place.mOrigin = {pen.mX + glyph.mLeft, pen.mY + glyph.mTop};
+  place.mBox = TRectT<int>(place.mOrigin.mX, place.mOrigin.mY, glyph.mColumns, glyph.mRows);
+  place.mRows = glyph.mRows;
+  place.mColumns = glyph.mColumns;
+  return place;
+}
+
+}  // namespace
+
+double TFreetypeFont::UiScale() const {
+  if (!mScalesWithUI) {
+    return 1.0;
+  }
+  TGraphPort* port = TGraphPort::Instance();
+  return port ? TextScaleOf(port->GetUIScaleFactor()) : 1.0;
+}
+
+float TFreetypeFont::GlyphAdvance(const TCachedGlyph& glyph) const {
+  const float advance = glyph.mAdvanceX + mRequest.mExtraHorizontalSpacing;
+  // Fonts of a whole-pixel width keep every advance on whole pixels.
+  return mRequest.mWidth == std::trunc(mRequest.mWidth) ? float(TextRound(advance)) : advance;
+}
+
+float TFreetypeFont::Kerning(char16_t first, char16_t second, int outline) {
+  FT_Face face = CachedGlyph(second, outline).mFace;
+  if (!face || !FT_HAS_KERNING(face)) {
+    return 0.0f;
+  }
+  FT_Vector kerning{};
+  if (FT_Get_Kerning(face, FT_Get_Char_Index(face, first), FT_Get_Char_Index(face, second), FT_KERNING_DEFAULT,
+                     &kerning) != 0) {
+    return 0.0f;
+  }
+  return float(kerning.x) / 64.0f;
+}
+
+int TFreetypeFont::MeasureCharWidth(double scale, char16_t character) {
+  if (character == kTextLineFeed) {
+    return 0;
+  }
+  if (character == kTextTab) {
+    return TextCeil(2.0 * (CachedGlyph(kTextSpace, 0).mAdvanceX + mRequest.mExtraHorizontalSpacing) / scale);
+  }
+  return TextCeil((CachedGlyph(character, 0).mAdvanceX + mRequest.mExtraHorizontalSpacing) / scale);
+}
+
+int TFreetypeFont::MeasureTextWidth(double scale, const TString& text) {
+  const char16_t* units = text.Chars();
+  const int length = TextLength(text);
+  float line = 0.0f;
+  float widest = 0.0f;
+  for (int i = 0; i < length; ++i) {
+    const char16_t character = units[i];
+    if (character == kTextLineFeed) {
+      line = 0.0f;
+    } else if (character == kTextTab) {
+      line += 2.0f * GlyphAdvance(CachedGlyph(kTextSpace, 0));
+    } else {
+      if (i > 0) {
+        line += Kerning(units[i - 1], character, 0);
+      }
+      line += GlyphAdvance(CachedGlyph(character, 0));
+      widest = line > 0.0f ? std::max(widest, line) : std::min(widest, line);
+    }
+  }
+  return TextCeil(widest / scale);
+}
+
+int TFreetypeFont::MeasureLineHeight(double scale) const {
+  return TextCeil((FaceLineHeight() + mRequest.mExtraVerticalSpacing) / scale);
+}
+
+int TFreetypeFont::CharWidth(const TSurface& surface, char16_t character) {
+  return MeasureCharWidth(TextScaleOf(surface.ScaleRatio()), character);
+}
+int TFreetypeFont::CharWidth(char16_t character) { return MeasureCharWidth(UiScale(), character); }
+int TFreetypeFont::TextWidth(const TSurface& surface, const TString& text) {
+  return MeasureTextWidth(TextScaleOf(surface.ScaleRatio()), text);
+}
+int TFreetypeFont::TextWidth(const TString& text) { return MeasureTextWidth(UiScale(), text); }
+int TFreetypeFont::LineHeight(const TSurface& surface) { return MeasureLineHeight(TextScaleOf(surface.ScaleRatio())); }
+int TFreetypeFont::LineHeight() { return MeasureLineHeight(UiScale()); }
+
+namespace {
+
+int TextLineCount(const TString& text) {
+  const char16_t* units = text.Chars();
+  const int length = TextLength(text);
+  int lines = 1;
+  for (int i = 0; i < length; ++i) {
+    if (units[i] == 13) {
+      ++lines;
+      if (i + 1 < length && units[i + 1] == 10) {
+        ++i;
+      }
+    } else if (units[i] == 10) {
+      ++lines;
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+int TFreetypeFont::TextHeight(const TSurface& surface, const TString& text) {
+  return LineHeight(surface) * TextLineCount(text);
+}
+int TFreetypeFont::TextHeight(const TString& text) { return LineHeight() * TextLineCount(text); }
+
+TPointT<int> TFreetypeFont::DrawText(TSurface& surface, const TPointT<int>& position, const TString& text,
+                                     const TColor& colour, float opacity, int maskMode, float alphaLimit) {
+  return DrawOutlinedText(surface, position, text, colour, 0, opacity, maskMode, alphaLimit);
+}
+
+TPointT<int> TFreetypeFont::DrawOrientedText(TSurface& surface, const TPointT<int>& position, const TString& text,
+                                             const TColor& colour, int orientation, float opacity, int maskMode,
+                                             float alphaLimit) {
+  return DrawOrientedOutlinedText(surface, position, text, colour, 0, orientation, opacity, maskMode, alphaLimit);
+}
+
+TPointT<int> TFreetypeFont::DrawOutlinedText(TSurface& surface, const TPointT<int>& position, const TString& text,
+                                             const TColor& colour, int outline, float opacity, int maskMode,
+                                             float alphaLimit) {
+  return DrawOrientedOutlinedText(surface, position, text, colour, outline, 0, opacity, maskMode, alphaLimit);
+}
+
+TPointT<int> TFreetypeFont::DrawOrientedOutlinedText(TSurface& target, const TPointT<int>& position,
+                                                     const TString& text, const TColor& colour, int outline,
+                                                     int orientation, float opacity, int maskMode, float alphaLimit) {
+  auto* surface = dynamic_cast<TPixelCopySurface*>(&target);
+  const double scale = TextScaleOf(target.ScaleRatio());
+  const TPointT<int> device = UnscaleByRatio(position, target.ScaleRatio());
+  const float lineStep = FaceLineHeight() + mRequest.mExtraVerticalSpacing;
+  const char16_t* units = text.Chars();
+  const int length = TextLength(text);
+  const bool backwards = orientation == 2 || orientation == 3;
+  // Orientations 1 and 3 advance downwards or upwards, 0 and 2 to the right.
+  const bool vertical = orientation == 1 || orientation == 3;
+  const float startX = orientation == 2 ? float(outline) : float(-outline);
+  const float startY = orientation == 3 ? float(outline) : float(-outline);
+  float x = startX;
+  float y = startY;
+  for (int step = 0; step < length; ++step) {
+    const int i = backwards ? length - 1 - step : step;
+    const char16_t character = units[i];
+    float& along = vertical ? y : x;
+    if (character == kTextLineFeed) {
+      if (vertical) {
+        y = startY;
+        x += lineStep;
+      } else {
+        x = startX;
+        y += lineStep;
+      }
+      continue;
+    }
+    if (character == kTextTab) {
+      along += 2.0f * GlyphAdvance(CachedGlyph(kTextSpace, outline));
+      continue;
+    }
+    const TCachedGlyph& glyph = CachedGlyph(character, outline);
+    if (orientation == 3) {
+      if (i + 1 < length) {
+        along += Kerning(character, units[i + 1], outline);
+      }
+    } else if (i > 0) {
+      along += Kerning(units[i - 1], character, outline);
+    }
+    if (surface) {
+      const TPointT<int> pen(TextRound(x) + device.mX, TextRound(y) + device.mY);
+      TGlyphPlacement place;
+      if (orientation == 0) {
+        place = TextUprightPlacement(pen, glyph);
+      } else {
+        const int advance = TextRound(glyph.mAdvanceX + mRequest.mExtraHorizontalSpacing);
+        place.mOrientation = orientation;
+        place.mRows = glyph.mRows;
+        place.mColumns = glyph.mColumns;
+        if (orientation == 1) {
+          place.mOrigin = {pen.mX + int(FaceLineHeight()) - glyph.mTop - glyph.mRows, pen.mY + glyph.mLeft};
+          place.mBox = TRectT<int>(place.mOrigin.mX + 1, place.mOrigin.mY, glyph.mRows, glyph.mColumns);
+        } else if (orientation == 2) {
+          place.mOrigin = {pen.mX + advance - glyph.mColumns - glyph.mLeft, pen.mY + glyph.mTop};
+          place.mBox = TRectT<int>(place.mOrigin.mX + 1, place.mOrigin.mY, glyph.mColumns, glyph.mRows);
+        } else {
+          place.mOrigin = {pen.mX + glyph.mTop, pen.mY + advance - glyph.mColumns - glyph.mLeft};
+          place.mBox = TRectT<int>(place.mOrigin.mX, place.mOrigin.mY + 1, glyph.mRows, glyph.mColumns);
+        }
+      }
+      TextDrawGlyph(*surface, place, glyph, colour, opacity, maskMode, alphaLimit);
+    }
+    along += GlyphAdvance(glyph);
+  }
+  return {int((float(outline) + x) / scale), int((float(outline) + y) / scale)};
+}
+
+TPointT<int> TFreetypeFont::DrawTextThresholded(TSurface& target, const TPointT<int>& position, const TString& text,
+                                                const TColor& colour, const TColor& secondColour, float lowThreshold,
+                                                float highThreshold, float opacity) {
+  auto* surface = dynamic_cast<TPixelCopySurface*>(&target);
+  const double scale = TextScaleOf(target.ScaleRatio());
+  const TPointT<int> device = UnscaleByRatio(position, target.ScaleRatio());
+  const char16_t* units = text.Chars();
+  const int length = TextLength(text);
+  // The channel mean decides the table here, not the HSV value.
+  const float* table = float((colour.mRed + colour.mGreen + colour.mBlue) / 3) / 255.0f > 0.3f
+                           ? LightTextCoverageTable()
+                           : DarkTextCoverageTable();
+  float x = 0.0f;
+  float y = 0.0f;
+  for (int i = 0; i < length; ++i) {
+    const char16_t character = units[i];
+    if (character == kTextLineFeed) {
+      x = 0.0f;
+      y += FaceLineHeight() + mRequest.mExtraVerticalSpacing;
+      continue;
+    }
+    if (character == kTextTab) {
+      x += 2.0f * GlyphAdvance(CachedGlyph(kTextSpace, 0));
+      continue;
+    }
+    const TCachedGlyph& glyph = CachedGlyph(character, 0);
+    if (i > 0) {
+      x += Kerning(units[i - 1], character, 0);
+    }
+    if (surface) {
+      const TGlyphPlacement place = TextUprightPlacement({TextRound(x) + device.mX, TextRound(y) + device.mY}, glyph);
+      if (glyph.mPixelMode != FT_PIXEL_MODE_GRAY) {
+        TextDrawGlyph(*surface, place, glyph, colour, opacity, 0, opacity);
+      } else if (place.mBox.Intersects(surface->PixelClip())) {
+        const uint32_t first = surface->NativeFromColor(colour);
+        const uint32_t second = surface->NativeFromColor(secondColour);
+        for (int row = 0; row < glyph.mRows; ++row) {
+          const uint8_t* line = glyph.mPixels.data() + size_t(row) * size_t(glyph.mPitch);
+          for (int column = 0; column < glyph.mColumns; ++column) {
+            const float a = opacity * TextGreyCoverage(table, line[column], glyph.mGreyLevels);
+            const TPointT<int> point = place.PixelAt(row, column);
+            if (a >= highThreshold) {
+              surface->SetNativePixelAt(point, first);
+            } else if (a >= lowThreshold) {
+              surface->SetNativePixelAt(point, second);
+            }
+          }
+        }
+      }
+    }
+    x += GlyphAdvance(glyph);
+  }
+  return {int(x / scale), int(y / scale)};
+}
