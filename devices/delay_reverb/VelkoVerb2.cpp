@@ -174,8 +174,10 @@ void TVelkoVerb2::SetColor(float value) {
 }
 
 void TVelkoVerb2::SetPan(float position) {
-  mLeftPan.SetTarget(std::sqrt(1.0f - position) * kVelkoPanScale);
-  mRightPan.SetTarget(std::sqrt(position) * kVelkoPanScale);
+  // A position from an old or edited file outside 0..1 would take a root of a negative number.
+  const float clamped = std::isnan(position) ? 0.5f : std::clamp(position, 0.0f, 1.0f);
+  mLeftPan.SetTarget(std::sqrt(1.0f - clamped) * kVelkoPanScale);
+  mRightPan.SetTarget(std::sqrt(clamped) * kVelkoPanScale);
 }
 
 void TVelkoVerb2::SetDecayIndex(float duration) { mDecayIndex = VelkoTruncate(duration, 0, kDecaySteps - 1); }

@@ -287,6 +287,14 @@ TEST_F(Reverb3DeviceTest, WidthAndPanPlaceTheWetSignal) {
   engine.SetPan(0.0f);
   EXPECT_FLOAT_EQ(engine.LeftPanGain().mTarget, 1.4142135f);
   EXPECT_EQ(engine.RightPanGain().mTarget, 0.0f);
+  // A position from a file beyond 0..1 is held at the end it passed, never a root of a
+  // negative number.
+  engine.SetPan(1.5f);
+  EXPECT_EQ(engine.LeftPanGain().mTarget, 0.0f);
+  EXPECT_FLOAT_EQ(engine.RightPanGain().mTarget, 1.4142135f);
+  engine.SetPan(-2.0f);
+  EXPECT_FLOAT_EQ(engine.LeftPanGain().mTarget, 1.4142135f);
+  EXPECT_EQ(engine.RightPanGain().mTarget, 0.0f);
 }
 
 TEST_F(Reverb3DeviceTest, TheWetGainStartsAtAHalfAndGlidesUnlessSnapped) {
