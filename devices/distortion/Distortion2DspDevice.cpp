@@ -203,23 +203,7 @@ void TDistortion2DspDevice::Render(float* left, float* right, int count) {
 }
 
 void TDistortion2DspDevice::Process(float* left, float* right, int frames) {
-  // The work buffer holds the maximum block size: a longer block runs in parts.
-  mStage.RunInParts(left, right, frames, [this](float* l, float* r, int n) { ProcessPart(l, r, n); });
-}
-
-void TDistortion2DspDevice::ProcessPart(float* left, float* right, int frames) {
-  TOversampler& oversampler = mStage.mOversampler;
-  oversampler.mPendingFrames = frames;
-  if (oversampler.mFactor == 0) {
-    Render(left, right, frames);
-  } else {
-    float* workLeft = oversampler.mBuffer.Left();
-    float* workRight = oversampler.mBuffer.Right();
-    oversampler.Selected()->UpsampleStereo(left, right, workLeft, workRight, frames);
-    Render(workLeft, workRight, Factor() * frames);
-    oversampler.Downsample(left, right);
-  }
-  oversampler.mPendingFrames = 0;
+  mStage.ProcessOversampled(left, right, frames, [this](float* l, float* r, int n) { Render(l, r, n); });
 }
 
 void TDistortion2DspDevice::ProcessBypassed(float* left, float* right, int frames) {

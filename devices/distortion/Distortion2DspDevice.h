@@ -79,7 +79,6 @@ private:
 
   void OnParameterChanged(TObservable* sender, int code);
   void UpdateFilters();
-  void ProcessPart(float* left, float* right, int frames);
   void Render(float* left, float* right, int count);
   double ProcessChannel(TChannelState& state, const TCurveConstants& constants, double x) const;
 

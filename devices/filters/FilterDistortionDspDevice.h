@@ -76,7 +76,6 @@ private:
   };
 
   void OnParameterChanged(TObservable* sender, int code);
-  void ProcessPart(float* left, float* right, int frames);
   void Render(float* left, float* right, int count);
   float ProcessChannel(TChannelState& state, const TCoefficients& c, float input) const;
   bool AnyRampMoves(float rampRateFactor) const;

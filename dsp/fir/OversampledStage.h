@@ -50,6 +50,26 @@ public:
     }
   }
 
+  // Runs the whole block through render(left, right, frames) at the selected factor: in parts
+  // of the maximum block size, each upsampled into the stage's buffer, rendered at the factor's
+  // rate and downsampled back; at 1x render works on the block itself.
+  template <class TRender>
+  void ProcessOversampled(float* left, float* right, int frames, TRender render) {
+    RunInParts(left, right, frames, [this, &render](float* partLeft, float* partRight, int partFrames) {
+      mOversampler.mPendingFrames = partFrames;
+      if (mOversampler.mFactor == 0) {
+        render(partLeft, partRight, partFrames);
+      } else {
+        float* workLeft = mOversampler.mBuffer.Left();
+        float* workRight = mOversampler.mBuffer.Right();
+        mOversampler.Selected()->UpsampleStereo(partLeft, partRight, workLeft, workRight, partFrames);
+        render(workLeft, workRight, Factor() * partFrames);
+        mOversampler.Downsample(partLeft, partRight);
+      }
+      mOversampler.mPendingFrames = 0;
+    });
+  }
+
   TOversampler mOversampler;
 
 private:

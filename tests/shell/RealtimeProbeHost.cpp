@@ -340,13 +340,7 @@ void ProbeVst3(void* library, const std::string& instrumentPath) {
   if (component && !instrument.empty()) {
     Check(component->initialize(&host) == kResultOk, "the instance initialises");
     MemoryStream stream;
-    const auto count = static_cast<uint32_t>(instrument.size());
-    uint8_t header[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
-                         static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
-    int32 written = 0;
-    stream.write(header, 4, &written);
-    stream.write(const_cast<uint8_t*>(instrument.data()), static_cast<int32>(count), &written);
-    stream.seek(0, IBStream::kIBSeekSet, nullptr);
+    WriteInstrumentState(stream, instrument);
     Check(component->setState(&stream) == kResultOk, "the instrument loads as the state");
 
     IAudioProcessor* processor = Query<IAudioProcessor>(component);

@@ -114,13 +114,7 @@ private:
 // The instrument file as a component state: its byte count (32-bit little-endian), then it.
 void SetInstrument(IComponent* component, const std::vector<uint8_t>& instrument) {
   MemoryStream stream;
-  const auto count = static_cast<uint32_t>(instrument.size());
-  uint8_t header[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
-                       static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
-  int32 written = 0;
-  stream.write(header, 4, &written);
-  stream.write(const_cast<uint8_t*>(instrument.data()), static_cast<int32>(count), &written);
-  stream.seek(0, IBStream::kIBSeekSet, nullptr);
+  WriteInstrumentState(stream, instrument);
   Check(component->setState(&stream) == kResultOk, "the instrument loads as the state");
 }
 

@@ -6,6 +6,7 @@
 // and the parameters written back as hosts do after restoring a project.
 
 #include <pluginterfaces/base/funknown.h>
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -13,6 +14,7 @@
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -27,6 +29,18 @@ inline Steinberg::Vst::IComponent* Create(Steinberg::IPluginFactory* factory, co
     return nullptr;
   }
   return static_cast<Steinberg::Vst::IComponent*>(object);
+}
+
+// The instrument file as a component state, written into the stream and the stream put back
+// to its start: the file's byte count (32-bit little-endian), then the file.
+inline void WriteInstrumentState(Steinberg::IBStream& stream, const std::vector<uint8_t>& instrument) {
+  const auto count = static_cast<uint32_t>(instrument.size());
+  uint8_t header[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
+                       static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
+  Steinberg::int32 written = 0;
+  stream.write(header, 4, &written);
+  stream.write(const_cast<uint8_t*>(instrument.data()), static_cast<Steinberg::int32>(count), &written);
+  stream.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
 }
 
 // The object's interface with a reference added, or null.

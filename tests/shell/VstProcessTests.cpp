@@ -106,72 +106,58 @@ TEST_F(VstProcessTest, AProcessBeforeMainsOnResumesWithTheDefaults) {
   EXPECT_FLOAT_EQ(channels.mStorage[0][100], 0.5f);
 }
 
-TEST_F(VstProcessTest, ALongerBlockThanTheMaximumIsProcessedInPiecesOfTheMaximum) {
-  TVstPluginShell& shell = NewShell();
-  Dispatch(shell, effSetBlockSize, 0, 256);
-  Dispatch(shell, effMainsChanged, 0, 1);
-  const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
-  TAudioIO::Instance()->SetPlayer(constant.Get());
-  TVstHostChannels channels(600, 0.25f);
-  {
-    const AllocationTrap::TScopedRealtimeThread realtime;
-    const int64_t before = AllocationTrap::ThreadAllocationCount();
-    shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 600);
-    EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
-  }
-  TAudioIO::Instance()->SetPlayer(static_cast<TLumboPluginEngine*>(shell.Engine())->PlayerEngine());
-  for (int channel = 2; channel < 26; ++channel) {
-    for (int frame = 0; frame < 600; ++frame) {
-      ASSERT_FLOAT_EQ(channels.mStorage[channel][frame], 0.5f) << channel << " " << frame;
+// A host block longer than the engine holds goes through in pieces of the engine's block,
+// whichever entry the host calls: the replacing one writes what the engine plays, the
+// accumulating one adds it to what the outputs held. Neither allocates, and the inputs come
+// back as they were.
+TEST_F(VstProcessTest, LongBlocksGoThroughInPiecesOfTheEnginesBlockThroughEitherEntry) {
+  struct TPieceCase {
+    const char* mName;
+    int mAnnounced;
+    int mFrames;
+    bool mAccumulating;
+    int mPieces;
+    float mOutput;
+  };
+  const TPieceCase cases[] = {
+      {"replacing, in pieces of 256", 256, 600, false, 3, 0.5f},
+      {"accumulating, in pieces of 256", 256, 600, true, 3, 0.75f},
+      // A tiny announced size is the host's; the engine holds its smallest block all the same,
+      // so that a long block does not run frame by frame.
+      {"replacing after an announced size of 1", 1, 20000, false,
+       (20000 + kSmallestEngineBlockSize - 1) / kSmallestEngineBlockSize, 0.5f},
+  };
+  for (const TPieceCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    TVstPluginShell& shell = NewShell();
+    Dispatch(shell, effSetBlockSize, 0, c.mAnnounced);
+    Dispatch(shell, effMainsChanged, 0, 1);
+    const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
+    TAudioIO::Instance()->SetPlayer(constant.Get());
+    TVstHostChannels channels(c.mFrames, 0.25f);
+    {
+      const AllocationTrap::TScopedRealtimeThread realtime;
+      const int64_t before = AllocationTrap::ThreadAllocationCount();
+      if (c.mAccumulating) {
+        shell.process(channels.mInputs.data(), channels.mOutputs.data(), c.mFrames);
+      } else {
+        shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), c.mFrames);
+      }
+      EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
     }
-  }
-  for (int frame = 0; frame < 600; ++frame) {
-    ASSERT_FLOAT_EQ(channels.mStorage[0][frame], 0.25f) << "input given back at " << frame;
-  }
-  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 0);
-  Dispatch(shell, effMainsChanged, 0, 0);
-}
-
-TEST_F(VstProcessTest, ALongBlockAfterATinyAnnouncedSizeGoesThroughInPiecesOfTheEnginesSmallestBlock) {
-  TVstPluginShell& shell = NewShell();
-  Dispatch(shell, effSetBlockSize, 0, 1);
-  Dispatch(shell, effMainsChanged, 0, 1);
-  const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
-  TAudioIO::Instance()->SetPlayer(constant.Get());
-  TVstHostChannels channels(20000, 0.25f);
-  shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 20000);
-  TAudioIO::Instance()->SetPlayer(static_cast<TLumboPluginEngine*>(shell.Engine())->PlayerEngine());
-  EXPECT_EQ(constant->mProcessCalls, (20000 + kSmallestEngineBlockSize - 1) / kSmallestEngineBlockSize);
-  for (int frame = 0; frame < 20000; ++frame) {
-    ASSERT_FLOAT_EQ(channels.mStorage[2][frame], 0.5f) << frame;
-  }
-  Dispatch(shell, effMainsChanged, 0, 0);
-}
-
-TEST_F(VstProcessTest, TheAccumulatingEntryAddsEveryPieceOfALongBlockWithoutAllocating) {
-  TVstPluginShell& shell = NewShell();
-  Dispatch(shell, effSetBlockSize, 0, 256);
-  Dispatch(shell, effMainsChanged, 0, 1);
-  const TPtr<TShellHalfScalePlayer> constant(new TShellHalfScalePlayer());
-  TAudioIO::Instance()->SetPlayer(constant.Get());
-  TVstHostChannels channels(600, 0.25f);
-  {
-    const AllocationTrap::TScopedRealtimeThread realtime;
-    const int64_t before = AllocationTrap::ThreadAllocationCount();
-    shell.process(channels.mInputs.data(), channels.mOutputs.data(), 600);
-    EXPECT_EQ(AllocationTrap::ThreadAllocationCount() - before, 0);
-  }
-  TAudioIO::Instance()->SetPlayer(static_cast<TLumboPluginEngine*>(shell.Engine())->PlayerEngine());
-  // What the host's outputs held, plus what the engine played, on every frame.
-  for (int channel = 2; channel < 26; ++channel) {
-    for (int frame = 0; frame < 600; ++frame) {
-      ASSERT_FLOAT_EQ(channels.mStorage[channel][frame], 0.75f) << channel << " " << frame;
+    TAudioIO::Instance()->SetPlayer(static_cast<TLumboPluginEngine*>(shell.Engine())->PlayerEngine());
+    EXPECT_EQ(constant->mProcessCalls, c.mPieces);
+    for (int channel = 2; channel < 26; ++channel) {
+      for (int frame = 0; frame < c.mFrames; ++frame) {
+        ASSERT_FLOAT_EQ(channels.mStorage[channel][frame], c.mOutput) << channel << " " << frame;
+      }
     }
+    for (int frame = 0; frame < c.mFrames; ++frame) {
+      ASSERT_FLOAT_EQ(channels.mStorage[0][frame], 0.25f) << "input given back at " << frame;
+    }
+    shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 0);
+    Dispatch(shell, effMainsChanged, 0, 0);
   }
-  for (int frame = 0; frame < 600; ++frame) {
-    ASSERT_FLOAT_EQ(channels.mStorage[0][frame], 0.25f) << "input given back at " << frame;
-  }
-  Dispatch(shell, effMainsChanged, 0, 0);
 }
 
 // Block sizes and rates at the edges of what a host can send: refused or clamped before the
