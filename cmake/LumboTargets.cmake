@@ -27,6 +27,18 @@ function(lumbo_apply_sanitizer sanitizer)
   endif()
 endfunction()
 
+# lumbo_compile_x11_sources_alone(<sources>...): Xlib's headers define plain macros (None, Bool,
+# Status, True, IsModifierKey, ...) that would reach every later file of a unity batch, so the
+# sources that include them compile on their own.
+function(lumbo_compile_x11_sources_alone)
+  foreach(source IN LISTS ARGN)
+    file(STRINGS ${source} x11_includes REGEX "^#include <X11/")
+    if(x11_includes)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # lumbo_add_layer(<layer> [PACKAGES <imported targets>...])
 # One static library per layer folder, made of every source below it but those of nested layers. It links the
 # layers that Layers.cmake allows it, publicly, so that users see them too.
@@ -41,6 +53,7 @@ function(lumbo_add_layer layer)
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/")
     list(FILTER headers EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/")
   endforeach()
+  lumbo_compile_x11_sources_alone(${sources})
   add_library(lumbo_${layer} STATIC ${sources} ${headers})
   add_library(lumbo::${layer} ALIAS lumbo_${layer})
   target_include_directories(lumbo_${layer} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -112,6 +125,7 @@ function(lumbo_add_tests layer)
       # One label only (gtest_discover_tests cannot pass lists): "-L concurrency" matches it.
       set(labels "${layer}_concurrency")
     endif()
+    lumbo_compile_x11_sources_alone(${sources})
     add_executable(${target} ${sources} ${helpers})
     target_compile_options(${target} PRIVATE ${LUMBO_WARNINGS})
     target_compile_definitions(${target} PRIVATE
