@@ -79,6 +79,12 @@
 #include "model/devices/delay_reverb/MultitapDevice.h"
 #include "model/devices/distortion/Distortion2Device.h"
 #include "model/devices/distortion/Lofi2Device.h"
+#include "devices/meta/KeyTrackingDspDevice.h"
+#include "devices/meta/SignalFollowerDspDevice.h"
+#include "devices/meta/VelocityDspDevice.h"
+#include "model/devices/meta/KeyTrackingDevice.h"
+#include "model/devices/meta/SignalFollowerDevice.h"
+#include "model/devices/meta/VelocityDevice.h"
 
 namespace {
 
@@ -137,6 +143,9 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TDistortion2Device, TDistortion2DspDevice>(),
       BindNativeKind<TLofi2Device, TLofi2DspDevice>(),
       BindNativeKind<TMultitapDevice, TMultitapDspDevice>(),
+      BindNativeKind<TSignalFollowerDevice, TSignalFollowerDspDevice>(),
+      BindNativeKind<TKeyTrackingDevice, TKeyTrackingDspDevice>(),
+      BindNativeKind<TVelocityDevice, TVelocityDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
