@@ -85,6 +85,12 @@
 #include "model/devices/meta/KeyTrackingDevice.h"
 #include "model/devices/meta/SignalFollowerDevice.h"
 #include "model/devices/meta/VelocityDevice.h"
+#include "devices/meta/MetaMixerDspDevice.h"
+#include "devices/meta/VivuzDspDevice.h"
+#include "devices/meta/XYPadDspDevice.h"
+#include "model/devices/meta/MetaMixerDevice.h"
+#include "model/devices/meta/VivuzDevice.h"
+#include "model/devices/meta/XYPadDevice.h"
 
 namespace {
 
@@ -146,6 +152,9 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TSignalFollowerDevice, TSignalFollowerDspDevice>(),
       BindNativeKind<TKeyTrackingDevice, TKeyTrackingDspDevice>(),
       BindNativeKind<TVelocityDevice, TVelocityDspDevice>(),
+      BindNativeKind<TVivuzDevice, TVivuzDspDevice>(),
+      BindNativeKind<TXYPadDevice, TXYPadDspDevice>(),
+      BindNativeKind<TMetaMixerDevice, TMetaMixerDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
