@@ -91,6 +91,8 @@
 #include "model/devices/meta/MetaMixerDevice.h"
 #include "model/devices/meta/VivuzDevice.h"
 #include "model/devices/meta/XYPadDevice.h"
+#include "devices/meta/MidiCCDspDevice.h"
+#include "model/devices/meta/MidiCCDevice.h"
 
 namespace {
 
@@ -155,6 +157,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TVivuzDevice, TVivuzDspDevice>(),
       BindNativeKind<TXYPadDevice, TXYPadDspDevice>(),
       BindNativeKind<TMetaMixerDevice, TMetaMixerDspDevice>(),
+      BindNativeKind<TMidiCCDevice, TMidiCCDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {

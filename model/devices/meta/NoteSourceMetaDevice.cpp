@@ -1,6 +1,7 @@
 #include "model/devices/meta/NoteSourceMetaDevice.h"
 
 #include "document/NamingRules.h"
+#include "model/devices/meta/LinkedInstrumentIndex.h"
 
 TNoteSourceMetaDevice::TNoteSourceMetaDevice(const TString& name, const TString& shortName)
     : TMetaDevice(name, name, shortName, 1) {}
@@ -26,23 +27,11 @@ void TNoteSourceMetaDevice::OnMovedToOtherChain() {
 }
 
 void TNoteSourceMetaDevice::OnSampleInserted(const TRange<int>& range, int delta) {
-  const int source = mSrcInstrument.Value();
-  if (source != -1 && source >= range.Min() && source <= range.Max()) {
-    mSrcInstrument.SetValue(source + delta);
-  }
+  FollowInstrumentsInserted(mSrcInstrument, range, delta);
 }
 
-void TNoteSourceMetaDevice::OnSampleRemoved(int index) {
-  if (mSrcInstrument.Value() == index) {
-    mSrcInstrument.SetValue(-1);
-  }
-}
+void TNoteSourceMetaDevice::OnSampleRemoved(int index) { FollowInstrumentRemoved(mSrcInstrument, index); }
 
 void TNoteSourceMetaDevice::OnSamplesSwapped(int first, int second) {
-  const int source = mSrcInstrument.Value();
-  if (source == first) {
-    mSrcInstrument.SetValue(second);
-  } else if (source == second) {
-    mSrcInstrument.SetValue(first);
-  }
+  FollowInstrumentsSwapped(mSrcInstrument, first, second);
 }
