@@ -19,6 +19,14 @@ namespace {
 
 std::string FollowerUtf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 
+// Counts the follower's latency-changed notifications.
+class TFollowerLatencyCounter : public TObserver {
+public:
+  TFollowerLatencyCounter() : TObserver(kThreadRoleNone) {}
+  void OnLatencyChanged(TObservable*, int code) { mCount += code == TObservable::kDidChange ? 1 : 0; }
+  int mCount = 0;
+};
+
 class SignalFollowerDeviceTest : public NativeDeviceKitTest {
 protected:
   static TPtr<TSignalFollowerDevice> NewFollower() { return CreateAs<TSignalFollowerDevice>("SignalFollowerDevice"); }
@@ -167,7 +175,12 @@ TEST_F(SignalFollowerDeviceTest, TheLookAheadDelaysTheOutputAndIsReportedWithDel
   }
   EXPECT_EQ(dsp->LatencyInSamples(), 0);
   EXPECT_FALSE(dsp->RunsWhileBypassed());
+  const TPtr<TFollowerLatencyCounter> latency(new TFollowerLatencyCounter());
+  dsp->LatencyChangedObservable().AddNotifier(latency.Get(), &TFollowerLatencyCounter::OnLatencyChanged);
   SetProperty(follower->mLookAhead, 10.0f);
+  EXPECT_EQ(latency->mCount, 1);
+  SetProperty(follower->mLookAhead, 10.0f);
+  EXPECT_EQ(latency->mCount, 1) << "the same look-ahead";
   Settle(*dsp);
   EXPECT_EQ(dsp->LatencyInSamples(), 480);
   EXPECT_EQ(dsp->DelayLineLength(), 481);
@@ -184,12 +197,15 @@ TEST_F(SignalFollowerDeviceTest, TheLookAheadDelaysTheOutputAndIsReportedWithDel
   TPlayerPrefs::Instance()->mPluginDelayCompensationIsOn = false;
   PumpUntilIdle();
   Settle(*dsp);
+  EXPECT_EQ(latency->mCount, 2);
   EXPECT_EQ(dsp->LatencyInSamples(), 0);
   EXPECT_EQ(dsp->DelayLineLength(), 0);
   EXPECT_EQ(ImpulseDelay(*dsp, false), 0);
   TPlayerPrefs::Instance()->mPluginDelayCompensationIsOn = true;
   PumpUntilIdle();
   EXPECT_EQ(dsp->LatencyInSamples(), 480);
+  EXPECT_EQ(latency->mCount, 3);
+  dsp->LatencyChangedObservable().RemoveNotifier(latency.Get(), &TFollowerLatencyCounter::OnLatencyChanged);
 }
 
 TEST_F(SignalFollowerDeviceTest, ProcessingAllocatesNothing) {
