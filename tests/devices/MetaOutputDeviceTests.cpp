@@ -32,6 +32,13 @@ protected:
     float mDefault;
     int mSlot;
   };
+  // Link indices run 0 .. 255, every other parameter 0 .. 1.
+  static float ExpectedMaximum(const char* name) {
+    const std::string text(name);
+    const bool index = text.find("Track") != std::string::npos || text.find("Effect") != std::string::npos ||
+                       text.find("Parameter") != std::string::npos;
+    return index ? 255.0f : 1.0f;
+  }
   static void ExpectParameters(TFilterDevice& device, int count, const std::vector<TParameterRow>& rows) {
     ASSERT_EQ(device.ParameterCount(), count);
     for (const TParameterRow& row : rows) {
@@ -40,6 +47,8 @@ protected:
       EXPECT_EQ(MetaOutputUtf8(parameter.DisplayName().Value()), row.mName);
       EXPECT_EQ(parameter.DefaultValue(), row.mDefault);
       EXPECT_EQ(parameter.AutomationSlot(), row.mSlot);
+      EXPECT_EQ(parameter.ValueRange().Min(), 0.0f);
+      EXPECT_EQ(parameter.ValueRange().Max(), ExpectedMaximum(row.mName));
     }
     for (int index = 1; index < count; ++index) {
       EXPECT_EQ(device.ParameterAt(index)->AppliedImmediately(), 1) << index;
@@ -79,6 +88,8 @@ TEST_F(MetaOutputDeviceTest, VivuzTables) {
   ExpectParameters(vivuz, 47,
                    {{1, "Input", 0.5f, 1},
                     {2, "Out1 Track", -1.0f, 2},
+                    {3, "Out1 Effect", -1.0f, 3},
+                    {4, "Out1 Parameter", -1.0f, 4},
                     {5, "Out1 Min", 0.0f, 5},
                     {6, "Out1 Max", 1.0f, 6},
                     {7, "Out2 Track", -1.0f, 7},
