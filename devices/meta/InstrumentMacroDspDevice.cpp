@@ -1,5 +1,6 @@
 #include "devices/meta/InstrumentMacroDspDevice.h"
 
+#include "devices/meta/LinkedPlayerInstrument.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/meta/InstrumentMacroDevice.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
@@ -45,19 +46,7 @@ void TInstrumentMacroDspDevice::OnDocumentChanged(TObservable* sender, int code)
 }
 
 TPlayerInstrument* TInstrumentMacroDspDevice::TargetInstrument() const {
-  const TPlayerDspDeviceChain* chain = ParentChain();
-  if (!chain) {
-    return nullptr;
-  }
-  if (TPlayerInstrument* instrument = chain->FindInstrument()) {
-    return instrument;
-  }
-  const TPlayerSong* song = chain->Song();
-  const int index = mLinkedIndex;
-  if (song && index >= 0 && index < song->InstrumentCount()) {
-    return song->Instrument(index);
-  }
-  return nullptr;
+  return ResolveLinkedPlayerInstrument(ParentChain(), mLinkedIndex);
 }
 
 void TInstrumentMacroDspDevice::SendControllerValue(int controller, float normalized) {

@@ -95,6 +95,20 @@
 #include "model/devices/delay_reverb/Reverb3Device.h"
 #include "devices/delay_reverb/ConvolverDspDevice.h"
 #include "model/devices/delay_reverb/ConvolverDevice.h"
+#include "devices/meta/KeyTrackingDspDevice.h"
+#include "devices/meta/SignalFollowerDspDevice.h"
+#include "devices/meta/VelocityDspDevice.h"
+#include "model/devices/meta/KeyTrackingDevice.h"
+#include "model/devices/meta/SignalFollowerDevice.h"
+#include "model/devices/meta/VelocityDevice.h"
+#include "devices/meta/MetaMixerDspDevice.h"
+#include "devices/meta/VivuzDspDevice.h"
+#include "devices/meta/XYPadDspDevice.h"
+#include "model/devices/meta/MetaMixerDevice.h"
+#include "model/devices/meta/VivuzDevice.h"
+#include "model/devices/meta/XYPadDevice.h"
+#include "devices/meta/MidiCCDspDevice.h"
+#include "model/devices/meta/MidiCCDevice.h"
 
 namespace {
 
@@ -161,6 +175,13 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TStutterDevice, TStutterDspDevice>(),
       BindNativeKind<TReverb3Device, TReverb3DspDevice>(),
       BindNativeKind<TConvolverDevice, TConvolverDspDevice>(),
+      BindNativeKind<TSignalFollowerDevice, TSignalFollowerDspDevice>(),
+      BindNativeKind<TKeyTrackingDevice, TKeyTrackingDspDevice>(),
+      BindNativeKind<TVelocityDevice, TVelocityDspDevice>(),
+      BindNativeKind<TVivuzDevice, TVivuzDspDevice>(),
+      BindNativeKind<TXYPadDevice, TXYPadDspDevice>(),
+      BindNativeKind<TMetaMixerDevice, TMetaMixerDspDevice>(),
+      BindNativeKind<TMidiCCDevice, TMidiCCDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {

@@ -15,7 +15,9 @@
 //   mpVolume->AudioValue().SetValue(gain);
 
 #include "base/files/File.h"
+#include "base/text/String.h"
 
+#include <cstddef>
 #include <cstdint>
 
 inline float ReadLegacyChunkFloat(TFile& file) {
@@ -35,3 +37,11 @@ inline uint8_t ReadLegacyChunkByte(TFile& file) {
   file.ReadByte(value);
   return value;
 }
+
+// A string field: an int32 byte count, then that many bytes of UTF-8. A negative count, or one
+// larger than the bytes left in the file, throws "Unexpected end of file!" before anything is
+// allocated for it.
+TString ReadLegacyChunkString(TFile& file);
+// The same over bytes in memory, from `position` on, which moves past the field; `reversed`:
+// the count's bytes are in the other order. Throws as the file reader does.
+TString ReadLegacyChunkString(const uint8_t* bytes, std::size_t size, std::size_t& position, bool reversed);

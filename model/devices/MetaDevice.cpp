@@ -1,6 +1,7 @@
 #include "model/devices/MetaDevice.h"
 
 #include "document/DocumentRoot.h"
+#include "base/text/NumberFormatting.h"
 #include "document/NamingRules.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -48,6 +49,17 @@ void TMetaDevice::RegisterLinkMax() { AddParameterMember(&Link(0).Max(), LinkMem
 
 void TMetaDevice::RegisterLinkScaling() {
   AddObservableMember(Link(0).mScaling, MemberNameToElementName(LinkMemberName(u"Scaling")), kXmlReadWrite | kUndoable);
+}
+
+void TMetaDevice::RegisterOutputLink(int link) {
+  TMetaDeviceLink& output = Link(link);
+  const TString prefix = TString(u"mOut") + IntToString(link + 1);
+  AddParameterMember(&output.Track(), prefix + TString(u"DestTrack"));
+  AddParameterMember(&output.Effect(), prefix + TString(u"DestEffect"));
+  AddParameterMember(&output.Parameter(), prefix + TString(u"DestParameter"));
+  AddParameterMember(&output.Min(), prefix + TString(u"Min"));
+  AddParameterMember(&output.Max(), prefix + TString(u"Max"));
+  AddObservableMember(output.mScaling, MemberNameToElementName(prefix + TString(u"Scaling")), kXmlReadWrite | kUndoable);
 }
 
 // ---- refreshing

@@ -69,6 +69,10 @@ protected:
   void RegisterLinkMin();
   void RegisterLinkMax();
   void RegisterLinkScaling();
+  // All of an output's members, as the devices with several outputs save them: for output n
+  // (link n - 1) "Out<n>DestTrack", "Out<n>DestEffect", "Out<n>DestParameter", "Out<n>Min",
+  // "Out<n>Max" and "Out<n>Scaling".
+  void RegisterOutputLink(int link);
 
 private:
   struct TChainWatch {

@@ -141,6 +141,8 @@ public:
   // The source is the instrument index in a track chain, the sample index in a sample effect
   // chain; note 0..119, velocity 0..127, line delay in 1/256 line.
   virtual void OnNoteOn(int source, int note, int velocity, int lineDelay) {}
+  // The same sources; release velocity 0..127.
+  virtual void OnNoteOff(int source, int releaseVelocity, int lineDelay) {}
   virtual void OnAftertouch(int source, int pressure, int lineDelay) {}
   virtual void OnMidiIoReenabled() {}
   virtual void OnAttachedToChain() {}

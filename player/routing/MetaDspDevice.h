@@ -71,6 +71,8 @@ public:
 
 protected:
   TMetaDevice& MetaDocument() const { return *mpMetaDocument; }
+  // The master's tempo parameters change only through the engine.
+  static bool IsMasterTempoParameter(TDspDevice& target, const TFilterDeviceParameter* parameter);
 
 private:
   // Negative: -1; else rounded with halves up.
@@ -78,8 +80,6 @@ private:
   bool TargetsMustFollow() const;
   // The parameter is one of this device's own link indices (Track, Effect, Parameter).
   bool IsOwnRoutingParameter(const TFilterDeviceParameter* parameter) const;
-  // The master's tempo parameters change only through the engine.
-  static bool IsMasterTempoParameter(TDspDevice& target, const TFilterDeviceParameter* parameter);
   int LinkOf(TObservable* sender, int member) const;
   void OnLinkValueChanged(TObservable* sender, int code);
   void OnLinkRemap(TObservable* sender, int code);

@@ -454,6 +454,10 @@ void TSubChainDspDevice::OnNoteOn(int source, int note, int velocity, int lineDe
   ForEachInnerDevice([&](TDspDevice& device) { device.OnNoteOn(source, note, velocity, lineDelay); });
 }
 
+void TSubChainDspDevice::OnNoteOff(int source, int releaseVelocity, int lineDelay) {
+  ForEachInnerDevice([&](TDspDevice& device) { device.OnNoteOff(source, releaseVelocity, lineDelay); });
+}
+
 void TSubChainDspDevice::OnAftertouch(int source, int pressure, int lineDelay) {
   ForEachInnerDevice([&](TDspDevice& device) { device.OnAftertouch(source, pressure, lineDelay); });
 }

@@ -128,6 +128,7 @@ public:
   void OnPlayPositionChanged(double position) override;
   void OnMidiIoReenabled() override;
   void OnNoteOn(int source, int note, int velocity, int lineDelay) override;
+  void OnNoteOff(int source, int releaseVelocity, int lineDelay) override;
   void OnAftertouch(int source, int pressure, int lineDelay) override;
 
 protected:

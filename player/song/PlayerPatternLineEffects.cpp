@@ -381,7 +381,7 @@ void TPlayerPatternLineProcessor::ProcessDelayedNote(const TTickColumn& column) 
   const int line = column.mLine;
   const int index = column.mIndex;
   if (column.mpColumn->mNote == TPatternLineNoteColumn::kNoteOff) {
-    column.mpFx->TriggerNoteOff(column.mDelay);
+    column.mpFx->TriggerNoteOff(column.mDelay, ColumnReleaseVelocity(source, line, index));
     return;
   }
   column.mpFx->TriggerNoteOn(column.mpColumn->mNote, column.mpColumn->mInstrument, ColumnVolume(source, line, index),

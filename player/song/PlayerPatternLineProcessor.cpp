@@ -13,6 +13,7 @@
 #include "player/voices/PlayerPatternLineFxProcessor.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -122,6 +123,11 @@ float TPlayerPatternLineProcessor::ColumnVolume(const TPlayerPatternLineContaine
     return static_cast<float>(value) / 255.0f;
   }
   return 1.0f;
+}
+
+int TPlayerPatternLineProcessor::ColumnReleaseVelocity(const TPlayerPatternLineContainer& source, int line,
+                                                       int column) const {
+  return std::clamp(static_cast<int>(std::lround(ColumnVolume(source, line, column) * 127.0f)), 0, 127);
 }
 
 float TPlayerPatternLineProcessor::ColumnPanning(const TPlayerPatternLineContainer& source, int line, int column) const {
@@ -266,7 +272,7 @@ void TPlayerPatternLineProcessor::ProcessLineNoteOffs(const TPlayerPatternLineCo
       continue;
     }
     if (column.mNote == TPatternLineNoteColumn::kNoteOff) {
-      fx->TriggerNoteOff(delay);
+      fx->TriggerNoteOff(delay, ColumnReleaseVelocity(source, lineIndex, index));
     } else if (column.mNote < TPatternLineNoteColumn::kNoteOff && !IsColumnGlide(source, lineIndex, index)) {
       fx->StopOutputNotes(delay);
     }

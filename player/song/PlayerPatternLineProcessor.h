@@ -77,6 +77,8 @@ public:
 
   // ---- column values of a line (source, line index, note column)
   float ColumnVolume(const TPlayerPatternLineContainer& source, int line, int column) const;
+  // The volume of a note-off as its release velocity 0..127.
+  int ColumnReleaseVelocity(const TPlayerPatternLineContainer& source, int line, int column) const;
   float ColumnPanning(const TPlayerPatternLineContainer& source, int line, int column) const;
   bool IsColumnBackwards(const TPlayerPatternLineContainer& source, int line, int column) const;
   bool IsColumnGlide(const TPlayerPatternLineContainer& source, int line, int column) const;

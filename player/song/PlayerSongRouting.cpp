@@ -81,6 +81,14 @@ void NotifyChainOfNoteOn(const TPlayerTrack& track, int instrument, int note, in
   }
 }
 
+// Every device of the track's chain hears the note-off.
+void NotifyChainOfNoteOff(const TPlayerTrack& track, int instrument, int releaseVelocity) {
+  const TPlayerDspDeviceChain* chain = track.DeviceChain();
+  for (int device = 0; chain && device < chain->DeviceCount(); ++device) {
+    chain->Device(device)->OnNoteOff(instrument, releaseVelocity, 0);
+  }
+}
+
 }  // namespace
 
 // ---- values
@@ -222,6 +230,8 @@ void TPlayerSong::TriggerNoteOff(int track, int column, bool force, bool compens
     columnPlayer->TriggerPhraseNoteOff(-1);
     return;
   }
+  // A live note-off carries no release velocity of its own: the full one, as an empty volume.
+  NotifyChainOfNoteOff(*Track(track), columnPlayer->MainVoiceSet().CurrentInstrumentIndex(), 127);
   MidiNoteOff(track, column, -1, -1, compensate);
   PluginNoteOff(track, column, -1, -1, compensate);
   // Like the note-on: no delay of its own, so the release lands where the engine's walk through

@@ -376,7 +376,36 @@ void TPlayerNoteColumn::EndOutputNotes(int delay, bool cut) {
   mpSong->PluginNoteOff(mpTrack->Index(), mColumnIndex, mPhraseColumnIndex, delay, true);
 }
 
-void TPlayerNoteColumn::TriggerNoteOff(int delay) {
+void TPlayerNoteColumn::TellChainsOfNoteOff(int releaseVelocity, int delay) {
+  if (!mpSong || !mpTrack || IsAutoseeking()) {
+    return;
+  }
+  if (const TPlayerDspDeviceChain* chain = mpTrack->DeviceChain()) {
+    for (int device = 0; device < chain->DeviceCount(); ++device) {
+      chain->Device(device)->OnNoteOff(mCurrentInstrumentIndex, releaseVelocity, delay);
+    }
+  }
+  TPlayerInstrument* instrument = FindInstrument(mCurrentInstrumentIndex);
+  if (!instrument) {
+    return;
+  }
+  TPlayerInstrumentSampleGenerator& generator = instrument->SampleGenerator();
+  for (int slot = 0; slot < kVoiceCount; ++slot) {
+    const TVoice& voice = VoiceAt(slot);
+    if (voice.State() != TVoice::kPlaying || voice.InstrumentIndex() != mCurrentInstrumentIndex) {
+      continue;
+    }
+    for (int chain = 0; chain < generator.DeviceChainCount(); ++chain) {
+      const TPlayerSampleDspDeviceChain* devices = generator.DeviceChain(chain);
+      for (int device = 0; devices && device < devices->DeviceCount(); ++device) {
+        devices->Device(device)->OnNoteOff(voice.SampleIndex(), releaseVelocity, delay);
+      }
+    }
+  }
+}
+
+void TPlayerNoteColumn::TriggerNoteOff(int delay, int releaseVelocity) {
+  TellChainsOfNoteOff(releaseVelocity, delay);
   EndOutputNotes(delay, false);
   ReleaseNotes(-1, delay, true);
 }

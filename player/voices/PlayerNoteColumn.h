@@ -111,8 +111,9 @@ public:
   void TriggerNoteOn(int note, int instrument, float volume, TCharacterPair volumeCharacters, float panning,
                      TCharacterPair panningCharacters, int sampleOffset, int phraseTrigger, bool glide,
                      bool backwards, int delay, bool retrigger) override;
-  // Ends the MIDI and plug-in notes (not while the engine autoseeks), then releases the voices.
-  void TriggerNoteOff(int delay) override;
+  // Tells the chains' devices of the note-off and ends the MIDI and plug-in notes (neither while
+  // the engine autoseeks), then releases the voices.
+  void TriggerNoteOff(int delay, int releaseVelocity) override;
   void StopOutputNotes(int delay) override;
   // Ends the MIDI and plug-in notes, then cuts the voices at fade speed 1.
   void TriggerNoteCut(int delay) override;
@@ -334,6 +335,8 @@ private:
   void ReleaseHeldVoices(int instrument, bool keepOneShots);
   void ScheduleCommand(TCommand* command, int offset);
   void TellSampleChainsOfNote(TPlayerInstrument& instrument, int sample, int note, int velocity, int delay);
+  // The track chain's devices and the sample chains of the held voices' samples.
+  void TellChainsOfNoteOff(int releaseVelocity, int delay);
   void EndOutputNotes(int delay, bool cut);
   void RemoveNoteOnCommands(int instrument);
   // A stop-like event that lands later is scheduled as its command (made with the column, the

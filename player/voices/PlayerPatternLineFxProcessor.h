@@ -28,7 +28,8 @@ public:
   virtual void TriggerNoteOn(int note, int instrument, float volume, TCharacterPair volumeCharacters, float panning,
                              TCharacterPair panningCharacters, int sampleOffset, int phraseTrigger, bool glide,
                              bool backwards, int delay, bool retrigger) = 0;
-  virtual void TriggerNoteOff(int delay) = 0;
+  // Release velocity 0..127 (127 when the line gives none).
+  virtual void TriggerNoteOff(int delay, int releaseVelocity) = 0;
   // Ends the column's notes on MIDI and plug-in instruments only, ahead of a new note.
   virtual void StopOutputNotes(int delay) = 0;
   virtual void TriggerNoteCut(int delay) = 0;

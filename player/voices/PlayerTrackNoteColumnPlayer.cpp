@@ -232,15 +232,15 @@ void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int noteByte, int instrumentByt
   TriggerPhraseNoteOn(note, instrument, instrumentByte, volume, volumeCharacters, panning, panningCharacters,
                       lineOffset, phraseValue, glide, backwards, retrigger, autoseek, kKindPattern, delay);
   if (mOwnColumn.IsNoteHeld()) {
-    mOwnColumn.TriggerNoteOff(delay);
+    mOwnColumn.TriggerNoteOff(delay, 127);
   }
 }
 
-void TPlayerTrackNoteColumnPlayer::TriggerNoteOff(int delay) {
+void TPlayerTrackNoteColumnPlayer::TriggerNoteOff(int delay, int releaseVelocity) {
   if (IsPhraseActive()) {
     TriggerPhraseNoteOff(delay);
   }
-  mOwnColumn.TriggerNoteOff(delay);
+  mOwnColumn.TriggerNoteOff(delay, releaseVelocity);
 }
 
 void TPlayerTrackNoteColumnPlayer::TriggerNoteCut(int delay) {
@@ -873,7 +873,7 @@ void TPlayerTrackNoteColumnPlayer::OnScriptNoteEvent(const TPlayerPhraseScriptPr
   const double delay = static_cast<double>(event.mStepLength) * std::clamp(event.mDelay, 0.0f, 1.0f);
   mBlockOffset = static_cast<int>(static_cast<int64_t>(delay) + event.mTime + mScriptRunBlockOffset);
   if (event.mNote == TPlayerPhraseScriptProcessor::kNoteOff) {
-    column->TriggerNoteOff(0);
+    column->TriggerNoteOff(0, 127);
     return;
   }
   if (event.mNote == TPlayerPhraseScriptProcessor::kNoNote) {

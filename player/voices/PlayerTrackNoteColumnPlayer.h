@@ -97,7 +97,7 @@ public:
   void TriggerNoteOn(int note, int instrument, float volume, TCharacterPair volumeCharacters, float panning,
                      TCharacterPair panningCharacters, int lineOffset, int phraseValue, bool glide, bool backwards,
                      int delay, bool retrigger) override;
-  void TriggerNoteOff(int delay) override;
+  void TriggerNoteOff(int delay, int releaseVelocity) override;
   void StopOutputNotes(int delay) override { mOwnColumn.StopOutputNotes(delay); }
   void TriggerNoteCut(int delay) override;
   void MemorizeRetriggerOffset(int delay) override;

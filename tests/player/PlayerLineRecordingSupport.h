@@ -35,7 +35,7 @@ public:
                   panningCharacters & 0xFF, sampleOffset, phraseTrigger, glide, backwards, delay, retrigger);
     Log(text);
   }
-  void TriggerNoteOff(int delay) override { Log("off d" + std::to_string(delay)); }
+  void TriggerNoteOff(int delay, int releaseVelocity) override { Log("off d" + std::to_string(delay)); }
   void StopOutputNotes(int delay) override { Log("stopout d" + std::to_string(delay)); }
   void TriggerNoteCut(int delay) override { Log("cut d" + std::to_string(delay)); }
   void MemorizeRetriggerOffset(int delay) override { Log("memorize d" + std::to_string(delay)); }

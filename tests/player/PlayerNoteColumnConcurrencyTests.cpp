@@ -43,7 +43,7 @@ TEST_F(PlayerNoteColumnConcurrencyTest, DisplayQueriesWhileTheAudioThreadPlaysAn
     for (int round = 0; round < 300 || reads.load() < 50; ++round) {
       column->TriggerNoteOn(40 + round % 30, 0, 0.8f, empty, 0.5f, empty, -1, -1, false, false, -1, false);
       if (round % 7 == 6) {
-        column->TriggerNoteOff(-1);
+        column->TriggerNoteOff(-1, 127);
       }
       column->Render(*resampler, left.data(), right.data(), 256, 0, voices.data(), voices.data() + 256);
     }

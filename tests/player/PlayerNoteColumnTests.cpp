@@ -183,7 +183,7 @@ TEST_F(PlayerNoteColumnTest, OneShotsSoundThroughAnOffAndEveryReleasedVoiceTrigg
   const TScopedThreadRole audio(kThreadRoleAudio);
   Line(48, 0);
   ASSERT_EQ(VoicesIn(TVoice::kPlaying), 2);
-  Column().TriggerNoteOff(-1);
+  Column().TriggerNoteOff(-1, 127);
   // The one-shot plays on, the other is released; each released voice started the layer.
   EXPECT_TRUE(Column().IsSampleSounding(0, 0));
   EXPECT_EQ(Column().Voice(VoiceOf(48, TVoice::kPlaying)).SampleIndex(), 0);
@@ -274,7 +274,7 @@ TEST_F(PlayerNoteColumnTest, StealingNoteOffLayersRenderingAndStopsAllocateNothi
       Line(40 + note, 0);
       Render(64);
     }
-    Column().TriggerNoteOff(-1);
+    Column().TriggerNoteOff(-1, 127);
     Render(256);
     Column().StopAll();
     Render(256);
@@ -420,7 +420,7 @@ TEST_F(PlayerNoteColumnTest, ANoteThroughFilterAndSampleEffectChainPeaksAtItsPit
     }
     filtered = column.Voice(column.CurrentVoice()).Modulation().IsFilterActive();
     // The note-off starts the note-off layer; then everything stops.
-    column.TriggerNoteOff(-1);
+    column.TriggerNoteOff(-1, 127);
     block(nullptr);
     column.StopAll();
     block(nullptr);
@@ -462,8 +462,8 @@ TEST_F(PlayerNoteColumnTest, AColumnPlayerPlaysANoteWithoutAPhraseExactlyAsAPlai
   std::vector<float> left(256), right(256), voices(2 * 4 * 256);
   for (int block = 0; block < 8; ++block) {
     if (block == 4) {
-      player.TriggerNoteOff(-1);
-      Column().TriggerNoteOff(-1);
+      player.TriggerNoteOff(-1, 127);
+      Column().TriggerNoteOff(-1, 127);
     }
     std::fill(left.begin(), left.end(), 0.0f);
     std::fill(right.begin(), right.end(), 0.0f);

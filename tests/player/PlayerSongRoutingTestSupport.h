@@ -36,17 +36,26 @@
 
 inline constexpr int kRoutingTestFrames = 256;
 
-// A device of a track chain that logs the notes it hears.
+// A device of a track chain that logs the notes it hears (and, given a second log, the
+// note-offs as "source:release velocity:line delay").
 class TNoteListeningTestDevice : public TDspDevice {
 public:
-  TNoteListeningTestDevice(TFilterDevice* document, std::vector<std::string>* log)
-      : TDspDevice(document, kSleepAtOnce), mpLog(log) {}
+  TNoteListeningTestDevice(TFilterDevice* document, std::vector<std::string>* log,
+                           std::vector<std::string>* offLog = nullptr)
+      : TDspDevice(document, kSleepAtOnce), mpLog(log), mpOffLog(offLog) {}
   void OnNoteOn(int source, int note, int velocity, int lineDelay) override {
     mpLog->push_back(std::to_string(source) + ":" + std::to_string(note) + ":" + std::to_string(velocity));
+  }
+  void OnNoteOff(int source, int releaseVelocity, int lineDelay) override {
+    if (mpOffLog) {
+      mpOffLog->push_back(std::to_string(source) + ":" + std::to_string(releaseVelocity) + ":" +
+                          std::to_string(lineDelay));
+    }
   }
 
 private:
   std::vector<std::string>* mpLog;
+  std::vector<std::string>* mpOffLog;
 };
 
 class PlayerSongRoutingTest : public PlayerEngineTest {

@@ -130,6 +130,27 @@ TEST_F(PlayerSongRoutingTest, APhraseNoteBypassesTheListenersAndTheMidiAndPlugin
   EXPECT_EQ(heard, (std::vector<std::string>{"0:52:64", "2:50:64"}));
 }
 
+TEST_F(PlayerSongRoutingTest, NoteOffsReachTheChainsDevicesWithTheirReleaseVelocity) {
+  TPlayerEngine& engine = Build();
+  TPlayerSong& song = engine.PlayerSong();
+  std::vector<std::string> heard;
+  std::vector<std::string> released;
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  TFilterDevice* mixer = nullptr;
+  const TPtr<TPlayerDspDeviceChain> chain = InstallTrackChain(song, &mixer);
+  ASSERT_NE(mixer, nullptr);
+  chain->InsertDevice(new TNoteListeningTestDevice(mixer, &heard, &released), chain->DeviceCount());
+  // A live note-off has no release velocity of its own: the full one.
+  song.TriggerNoteOn(0, 4, 50, 0, -1, 0.5f, 0.5f, -1, false, false);
+  song.TriggerNoteOff(0, 4, false, false);
+  EXPECT_EQ(released, std::vector<std::string>{"0:127:0"});
+  // A pattern's note-off brings the velocity and the delay of its line.
+  released.clear();
+  song.TriggerNoteOn(0, 4, 52, 0, -1, 0.5f, 0.5f, -1, false, false);
+  VoiceSet(engine, 0, 4).TriggerNoteOff(64, 30);
+  EXPECT_EQ(released, std::vector<std::string>{"0:30:64"});
+}
+
 TEST_F(PlayerSongRoutingTest, NoteOffsAndStopsReachEveryPathUnlessTheColumnPlayerIsBusy) {
   TPlayerEngine& engine = Build();
   TPlayerSong& song = engine.PlayerSong();

@@ -167,7 +167,7 @@ TEST_F(PlayerTrackNoteColumnPlayerScriptTest, ARecompiledScriptStopsThePhraseCol
   // A note-off ends the phrase: the processor goes back to the pool with its instance.
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    Player().TriggerNoteOff(-1);
+    Player().TriggerNoteOff(-1, 127);
   }
   EXPECT_EQ(Player().ScriptProcessor(), nullptr);
   EXPECT_EQ(mStandIn.mInstancesLive(), 0);
@@ -186,7 +186,7 @@ TEST_F(PlayerTrackNoteColumnPlayerScriptTest, PlayingAScriptPhraseAllocatesNothi
   Process(8192);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    Player().TriggerNoteOff(-1);
+    Player().TriggerNoteOff(-1, 127);
   }
   Process(1024);
   const int64_t allocations = AudioRoleAllocations([&] {
@@ -197,7 +197,7 @@ TEST_F(PlayerTrackNoteColumnPlayerScriptTest, PlayingAScriptPhraseAllocatesNothi
     }
     Player().RelocateToBeatPosition(0.5, -1);
     Player().Process(2048);
-    Player().TriggerNoteOff(-1);
+    Player().TriggerNoteOff(-1, 127);
   });
   EXPECT_EQ(allocations, 0);
 }

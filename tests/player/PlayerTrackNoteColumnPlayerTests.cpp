@@ -114,8 +114,8 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, ANoteWithoutPhrasePlaysExactlyAsAPlainNo
   ASSERT_TRUE(Player().MainVoiceSet().IsNoteHeld());
   renderBoth(8);
   EXPECT_NE(*std::max_element(plainLeft.begin(), plainLeft.end()), 0.0f);
-  Player().TriggerNoteOff(-1);
-  plain.TriggerNoteOff(-1);
+  Player().TriggerNoteOff(-1, 127);
+  plain.TriggerNoteOff(-1, 127);
   renderBoth(8);
 }
 
@@ -592,7 +592,7 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, ProcessingAPhraseAllocatesNothing) {
   Process(20 * kSongLine);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    Player().TriggerNoteOff(-1);
+    Player().TriggerNoteOff(-1, 127);
   }
   Process(4 * kSongLine);
   const int64_t allocations = AudioRoleAllocations([&] {
@@ -601,7 +601,7 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, ProcessingAPhraseAllocatesNothing) {
     Player().Process(20 * kSongLine);
     Player().RelocateToBeatPosition(1.75, -1);
     Player().Process(4 * kSongLine);
-    Player().TriggerNoteOff(0);
+    Player().TriggerNoteOff(0, 127);
     Player().Process(4 * kSongLine);
   });
   EXPECT_EQ(allocations, 0);

@@ -6,6 +6,7 @@
 #include "model/devices/NativeDeviceParameter.h"
 #include "model/devices/SubChainDevice.h"
 #include "model/devices/SubChainDeviceChain.h"
+#include "model/devices/meta/LinkedInstrumentIndex.h"
 #include "model/instrument/AudioPluginTypePrefixes.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMacroParameter.h"
@@ -187,25 +188,13 @@ void TInstrumentMacroDevice::ResetPropertiesToDefaults() { mLinkedInstrument.Set
 void TInstrumentMacroDevice::OnMovedToOtherChain() { mLinkedInstrument.SetValue(-1); }
 
 void TInstrumentMacroDevice::OnSampleInserted(const TRange<int>& range, int delta) {
-  const int linked = mLinkedInstrument.Value();
-  if (linked >= range.Min() && linked <= range.Max()) {
-    mLinkedInstrument.SetValue(linked + delta);
-  }
+  FollowInstrumentsInserted(mLinkedInstrument, range, delta);
 }
 
-void TInstrumentMacroDevice::OnSampleRemoved(int index) {
-  if (mLinkedInstrument.Value() == index) {
-    mLinkedInstrument.SetValue(-1);
-  }
-}
+void TInstrumentMacroDevice::OnSampleRemoved(int index) { FollowInstrumentRemoved(mLinkedInstrument, index); }
 
 void TInstrumentMacroDevice::OnSamplesSwapped(int first, int second) {
-  const int linked = mLinkedInstrument.Value();
-  if (linked == first) {
-    mLinkedInstrument.SetValue(second);
-  } else if (linked == second) {
-    mLinkedInstrument.SetValue(first);
-  }
+  FollowInstrumentsSwapped(mLinkedInstrument, first, second);
 }
 
 void TInstrumentMacroDevice::PrepareForPresetData(int mode) {

@@ -1,0 +1,59 @@
+#pragma once
+
+// TMidiCCDspDevice: the audio side of the "*Instr. MIDI-CC". A slot's value change sends a
+// control change (status 0xB0, the slot's number & 0x7F, the value truncated toward zero) at
+// once, to the linked instrument's MIDI output and hosted plug-in, unless it equals the value
+// last sent; a disabled slot forgets its last value. A full resend (the first tick after
+// creation, after a link change or a MIDI device rescan; MIDI re-enabling; the engine's resend
+// request) sends every enabled slot, but skips a slot that still holds its position's built-in
+// number and value unless its parameter is automated. Reset, playback start and a new play
+// position forget the last-sent values. Nothing is sent, and no last-sent value touched, while
+// the device or a container above it is bypassed, without a playing song or instrument.
+//
+// Audio role; sending allocates nothing. The audio passes untouched.
+
+#include "player/chains/DspDevice.h"
+
+#include <array>
+
+class TAudioAndMidiDevicesHook;
+class TMidiCCDevice;
+class TPlayerInstrument;
+class TPlayerSong;
+
+class TMidiCCDspDevice : public TDspDevice {
+public:
+  static constexpr int kSlotCount = 14;
+
+  explicit TMidiCCDspDevice(TMidiCCDevice* document);
+  ~TMidiCCDspDevice() override;
+
+  // ---- TDspDevice
+  void OnTick() override;
+  void ResendAllOutputs() override;
+  void OnMidiIoReenabled() override;
+  void Reset() override;
+  void OnPlaybackStarted(double position) override;
+  void OnPlayPositionChanged(double position) override;
+
+  // A value change of the slot (not forced) or a full resend's send (forced).
+  void SendSlot(int slot, bool forced);
+  void SendAll();
+
+  bool ResendPending() const { return mResendPending; }
+  int LastSent(int slot) const { return mLastSent[static_cast<std::size_t>(slot)]; }
+
+private:
+  void OnValueChanged(TObservable* sender, int code);
+  void OnLinkChanged(TObservable* sender, int code);
+  void OnMidiDevicesChanged(TObservable* sender, int code);
+  void ForgetLastSent();
+  // The song, instrument and track a send reaches; false when there is none.
+  bool FindReceiver(TPlayerSong*& song, TPlayerInstrument*& instrument, int& track) const;
+
+  TMidiCCDevice* mpMidiCC;
+  TAudioAndMidiDevicesHook* mpDevices;
+  bool mResendPending = true;
+  int mLinkedIndex = 0;
+  std::array<int, kSlotCount> mLastSent;
+};

@@ -1,0 +1,51 @@
+#include "model/devices/LegacyChunkFields.h"
+
+#include "base/core/ReadableException.h"
+
+#include <string>
+
+namespace {
+
+[[noreturn]] void ThrowLegacyStringEnd() { throw TReadableException(TString(u"Unexpected end of file!")); }
+
+// A count the bytes left can hold; else the end of the file.
+void CheckLegacyStringCount(int32_t count, int64_t bytesLeft) {
+  if (count < 0 || static_cast<int64_t>(count) > bytesLeft) {
+    ThrowLegacyStringEnd();
+  }
+}
+
+TString DecodeLegacyString(const char* bytes, int32_t count) {
+  TString text;
+  text.AssignBytes(bytes, count, TString::kEncodingUtf8);
+  return text;
+}
+
+}  // namespace
+
+TString ReadLegacyChunkString(TFile& file) {
+  const int32_t count = ReadLegacyChunkInt32(file);
+  CheckLegacyStringCount(count, static_cast<int64_t>(file.Size()) - file.Position());
+  std::string bytes(static_cast<std::size_t>(count), '\0');
+  if (count > 0) {
+    file.ReadExactly(bytes.data(), bytes.size());
+  }
+  return DecodeLegacyString(bytes.data(), count);
+}
+
+TString ReadLegacyChunkString(const uint8_t* bytes, std::size_t size, std::size_t& position, bool reversed) {
+  if (position > size || size - position < 4) {
+    ThrowLegacyStringEnd();
+  }
+  uint32_t raw = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int shift = reversed ? 8 * (3 - i) : 8 * i;
+    raw |= static_cast<uint32_t>(bytes[position + static_cast<std::size_t>(i)]) << shift;
+  }
+  position += 4;
+  const auto count = static_cast<int32_t>(raw);
+  CheckLegacyStringCount(count, static_cast<int64_t>(size - position));
+  const TString text = DecodeLegacyString(reinterpret_cast<const char*>(bytes + position), count);
+  position += static_cast<std::size_t>(count);
+  return text;
+}

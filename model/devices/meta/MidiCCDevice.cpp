@@ -1,0 +1,174 @@
+#include "model/devices/meta/MidiCCDevice.h"
+
+#include "base/text/NumberFormatting.h"
+#include "document/NamingRules.h"
+#include "dsp/converters/ValueConverter.h"
+#include "formats/legacy/LegacyChunkName.h"
+#include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/LegacyChunkFields.h"
+#include "model/devices/NativeDeviceParameter.h"
+#include "model/devices/meta/LinkedInstrumentIndex.h"
+#include "model/song/KorvaneSong.h"
+
+namespace {
+
+constexpr int kMidiCCBuiltInNumbers[TMidiCCDevice::kSlotCount] = {7, 10, 1, 64, 11, 91, 93, 2, 9, 10, 11, 12, 13, 14};
+constexpr int kMidiCCBuiltInValues[TMidiCCDevice::kSlotCount] = {100, 64, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr int kMidiCCLegacyValueSlots = 4;
+constexpr int kMidiCCExtrasHeaderBytes = 22;
+
+TValueConverter<float>* NewMidiCCValueConverter() {
+  auto* converter = new TValueConverter<float>(TRange<float>(0.0f, 127.0f), TString(), TString(), TString(u"%.0f"),
+                                               TString(u"%f"));
+  converter->SetSteps(1.0f, 10.0f);
+  return converter;
+}
+
+TString MidiCCSlotMember(const char16_t* family, int slot) {
+  return TString(family) + TString(u"[") + IntToString(slot) + TString(u"]");
+}
+
+}  // namespace
+
+TString TMidiCCDevice::DisplayName() { return TString(u"*Instr. MIDI-CC"); }
+
+int TMidiCCDevice::BuiltInNumber(int slot) { return kMidiCCBuiltInNumbers[slot]; }
+
+int TMidiCCDevice::BuiltInValue(int slot) { return kMidiCCBuiltInValues[slot]; }
+
+TMidiCCDevice::TMidiCCDevice() : TEffectDevice(DisplayName(), DisplayName(), TString()) {
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    TPtr<TFilterDeviceParameter>& value = mControllerValues[static_cast<std::size_t>(slot)];
+    value = MakeDeviceParameter(TString(u"Param ") + IntToString(slot), 0.0f, 127.0f, 0.0f,
+                                TFilterDeviceParameter::kRamped, TFilterDeviceParameter::kUnipolar,
+                                TFilterDeviceParameter::kDeviceOnly, NewMidiCCValueConverter());
+    value->SetAppliedImmediately(1);
+    mControllerNumbers[static_cast<std::size_t>(slot)].SetValue(-1);
+    mControllerNames[static_cast<std::size_t>(slot)].SetValue(TString(u"Untitled"));
+  }
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const auto at = static_cast<std::size_t>(slot);
+    AddParameterMember(mControllerValues[at].Get(), MidiCCSlotMember(u"mpControllerValues", slot));
+    AddObservableMember(mControllerNumbers[at], MemberNameToElementName(MidiCCSlotMember(u"mControllerNumbers", slot)),
+                        kXmlReadWrite | kUndoable);
+    AddObservableMember(mControllerNames[at], MemberNameToElementName(MidiCCSlotMember(u"mControllerNames", slot)),
+                        kXmlReadWrite | kUndoable);
+  }
+  AddObservableMember(mLinkedInstrument, MemberNameToElementName(TString(u"mLinkedInstrument")),
+                      kXmlReadWrite | kUndoable);
+  AddObservableMember(mVisiblePages, MemberNameToElementName(TString(u"mVisiblePages")), kXmlReadWrite | kUndoable);
+  InitTypeName();
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const auto at = static_cast<std::size_t>(slot);
+    WatchForPresetChange(mControllerNumbers[at]);
+    WatchForPresetChange(mControllerNames[at]);
+    mControllerNumbers[at].AddNotifier(this, &TMidiCCDevice::OnSlotChanged);
+    mControllerNames[at].AddNotifier(this, &TMidiCCDevice::OnSlotChanged);
+  }
+  ResetPropertiesToDefaults();
+  if (const TKorvaneSong* song = TKorvaneSong::Instance()) {
+    mLinkedInstrument.SetValue(song->mSelectedInstrumentIndex.Value());
+  }
+}
+
+TMidiCCDevice::~TMidiCCDevice() = default;
+
+void TMidiCCDevice::OnSlotChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    UpdateParameterNames();
+  }
+}
+
+void TMidiCCDevice::UpdateParameterNames() {
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const auto at = static_cast<std::size_t>(slot);
+    const int number = mControllerNumbers[at].Value();
+    TString name(u"Disabled");
+    if (number != -1) {
+      name = TString(u"CC ") + IntToString(number, TString(u"%d"));
+      const TString& user = mControllerNames[at].Value();
+      if (!user.IsEmpty()) {
+        name = name + TString(u" (") + user + TString(u")");
+      }
+    }
+    mControllerValues[at]->DisplayName().SetValue(name);
+  }
+}
+
+// ---- document and device hooks
+
+void TMidiCCDevice::OnBeforeLoading() {
+  TEffectDevice::OnBeforeLoading();
+  for (TObservableBaseType<TString>& name : mControllerNames) {
+    name.SetValue(TString());
+  }
+}
+
+void TMidiCCDevice::ResetPropertiesToDefaults() {
+  mLinkedInstrument.SetValue(0);
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    mControllerNumbers[static_cast<std::size_t>(slot)].SetValue(-1);
+    mControllerNames[static_cast<std::size_t>(slot)].SetValue(TString(u"Untitled"));
+  }
+  UpdateParameterNames();
+}
+
+void TMidiCCDevice::OnMovedToOtherChain() { mLinkedInstrument.SetValue(-1); }
+
+void TMidiCCDevice::OnSampleInserted(const TRange<int>& range, int delta) {
+  FollowInstrumentsInserted(mLinkedInstrument, range, delta);
+}
+
+void TMidiCCDevice::OnSampleRemoved(int index) { FollowInstrumentRemoved(mLinkedInstrument, index); }
+
+void TMidiCCDevice::OnSamplesSwapped(int first, int second) { FollowInstrumentsSwapped(mLinkedInstrument, first, second); }
+
+void TMidiCCDevice::PrepareForPresetData(int mode) {
+  TEffectDevice::PrepareForPresetData(mode);
+  if (mode == kStripForPresetFile && HasObservableMember(mLinkedInstrument)) {
+    RemoveObservableMember(mLinkedInstrument);
+  }
+}
+
+// ---- old chunks
+
+void TMidiCCDevice::ReadLegacySlot(TFile& file, int slot, bool withValue) {
+  const auto at = static_cast<std::size_t>(slot);
+  mControllerNames[at].SetValue(ReadLegacyChunkString(file));
+  mControllerNumbers[at].SetValue(ReadLegacyChunkInt32(file));
+  if (withValue) {
+    mControllerValues[at]->AudioValue().SetValue(static_cast<float>(ReadLegacyChunkInt32(file)));
+  }
+}
+
+void TMidiCCDevice::ReadLegacyChunk(TFile& file) {
+  try {
+    if (ReadChunkName(TString(u"MidiCCDevice_00"), file)) {
+      SetActiveAudioValue(ReadLegacyChunkByte(file) != 0);
+    }
+    mLinkedInstrument.SetValue(ReadLegacyChunkInt32(file));
+    for (int slot = 0; slot < kMidiCCLegacyValueSlots; ++slot) {
+      ReadLegacySlot(file, slot, true);
+    }
+  } catch (...) {
+    UpdateParameterNames();
+    throw;
+  }
+  UpdateParameterNames();
+}
+
+void TMidiCCDevice::ReadLegacyExtrasChunk(TFile& file) {
+  try {
+    uint8_t header[kMidiCCExtrasHeaderBytes];
+    file.ReadExactly(header, sizeof header);
+    mVisiblePages.SetValue(ReadLegacyChunkInt32(file));
+    mLinkedInstrument.SetValue(ReadLegacyChunkInt32(file));
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      ReadLegacySlot(file, slot, false);
+    }
+  } catch (...) {
+    UpdateParameterNames();
+    throw;
+  }
+  UpdateParameterNames();
+}
