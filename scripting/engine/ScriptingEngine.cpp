@@ -24,6 +24,7 @@ extern "C" {
 }
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -36,6 +37,21 @@ struct TScriptingEngine::TWatchdogTarget {
   std::mutex mLock;
   lua_State* mState = nullptr;
   bool mArmed = false;
+  // When the current period began, and its length: the pool runs callbacks outside its locks,
+  // so a firing of a timer that was stopped or restarted meanwhile can arrive late; one that
+  // comes before a whole period has passed belongs to an earlier run and is ignored.
+  std::chrono::steady_clock::time_point mPeriodStart;
+  int64_t mPeriodMilliseconds = 0;
+
+  void BeginPeriod(int64_t milliseconds) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    mArmed = true;
+    mPeriodStart = std::chrono::steady_clock::now();
+    mPeriodMilliseconds = milliseconds;
+  }
+  bool PeriodElapsed() const {
+    return std::chrono::steady_clock::now() - mPeriodStart >= std::chrono::milliseconds(mPeriodMilliseconds);
+  }
 };
 
 namespace {
@@ -358,17 +374,15 @@ void TScriptingEngine::EnterScript() {
     if (lua_gethook(mState) == &TScriptingEngineCallbacks::WatchdogHook) {
       RemoveHook(mState);
     }
-    {
-      const std::lock_guard<std::mutex> lock(mWatchdogTarget->mLock);
-      mWatchdogTarget->mArmed = true;
-    }
     mRunningRole = CurrentThreadRole();
     if (mRunningRole == kThreadRoleGui && !mScriptPath.IsEmpty()) {
       mSavedFolder = CurrentWorkingDirectory();
       ExtractDirectory(mScriptPath).SetAsCurrentWorkingDirectory();
     }
     // The period depends on the role the script runs on, which can differ from run to run.
-    if (mWatchdog && mWatchdog->PeriodMilliseconds() == WatchdogPeriodFor(mRunningRole, mRealTimeWatchdog != 0)) {
+    const int64_t period = WatchdogPeriodFor(mRunningRole, mRealTimeWatchdog != 0);
+    mWatchdogTarget->BeginPeriod(period);
+    if (mWatchdog && mWatchdog->PeriodMilliseconds() == period) {
       mWatchdog->Restart();
     } else {
       StartWatchdog();
@@ -410,7 +424,7 @@ void TScriptingEngine::StartWatchdog() {
   mWatchdog = pool->CreateTimer(
       [target](TTimer&) {
         const std::lock_guard<std::mutex> lock(target->mLock);
-        if (target->mState && target->mArmed) {
+        if (target->mState && target->mArmed && target->PeriodElapsed()) {
           // The one thing another thread may do to a state: the hook runs on the script's
           // own thread at its next instruction.
           lua_sethook(target->mState, &TScriptingEngineCallbacks::WatchdogHook, LUA_MASKCOUNT, 1);
@@ -428,6 +442,7 @@ void TScriptingEngine::StopWatchdog() {
 
 void TScriptingEngine::RestartWatchdog() {
   if (mWatchdog) {
+    mWatchdogTarget->BeginPeriod(mWatchdog->PeriodMilliseconds());
     mWatchdog->Restart();
   }
 }
