@@ -72,11 +72,9 @@ TDirectory TAudioPluginHostPrefs::FirstExistingFolder(const char* pathList,
 }
 
 TDirectory TAudioPluginHostPrefs::DefaultVstFolder() {
-  static const TDirectory folder =
-      FirstExistingFolder(std::getenv("VST_PATH"), {TString(u"~/.vst"), TString(u"~/.lxvst"),
-                                                    TString(u"/usr/local/lib/vst"), TString(u"/usr/lib/vst"),
-                                                    TString(u"/usr/lib/lxvst")});
-  return folder;
+  return FirstExistingFolder(std::getenv("VST_PATH"), {TString(u"~/.vst"), TString(u"~/.lxvst"),
+                                                       TString(u"/usr/local/lib/vst"), TString(u"/usr/lib/vst"),
+                                                       TString(u"/usr/lib/lxvst")});
 }
 
 TDirectory TAudioPluginHostPrefs::DefaultVst3Folder() {

@@ -157,6 +157,9 @@ TEST_F(VstProcessTest, LongBlocksGoThroughInPiecesOfTheEnginesBlockThroughEither
     }
     shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 0);
     Dispatch(shell, effMainsChanged, 0, 0);
+    // One instance at a time: the next case makes its own.
+    ReleasePluginShellInstance(&shell);
+    mShells.pop_back();
   }
 }
 
