@@ -546,3 +546,117 @@ TEST_F(X11WindowTest, AKeyboardLayoutChangeOfTheServerIsAnnounced) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window of another client with the given WM_CLASS class, owned (WM_TRANSIENT_FOR) by owner
+// when owner is not 0, mapped and given the focus.
+Window MakeFocusedForeignWindow(Display* display, const char* className, Window owner) {
+  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 300, 300, 50, 50, 0, 0, 0);
+  std::string name = "plug";
+  std::string klass = className;
+  XClassHint hint{name.data(), klass.data()};
+  XSetClassHint(display, window, &hint);
+  if (owner != 0) {
+    XSetTransientForHint(display, window, owner);
+  }
+  XMapWindow(display, window);
+  XSync(display, False);
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSync(display, False);
+  return window;
+}
+
+}  // namespace
+
+TEST_F(X11WindowTest, APluginEditorTheWindowOwnsKeepsItFocusedAndTheProgramActive) {
+  TX11TestWindow& main = Make(nullptr, TWindow::kMainWindow, "main");
+  main.Native().SetSize({100, 100});
+  main.Show(false, true);
+  Pump();
+  ASSERT_TRUE(main.HasKeyboardFocus());
+  const Window handle = main.Native().XWindow();
+  EXPECT_EQ(std::string(TX11WindowSystem::PluginWindowClass()), "Korvane Lumbo PlugWindow");
+
+  mForeign = XOpenDisplay(mServer.DisplayName().c_str());
+  const Window editor = MakeFocusedForeignWindow(mForeign, TX11WindowSystem::PluginWindowClass(), handle);
+  Pump();
+  EXPECT_EQ(mSystem->ClassNameOf(editor), "Korvane Lumbo PlugWindow");
+  EXPECT_TRUE(mSystem->IsFocusInOwnedPluginWindow(static_cast<uint32_t>(handle)));
+  EXPECT_TRUE(main.Native().HasFocus());
+  EXPECT_TRUE(main.HasKeyboardFocus());
+  EXPECT_EQ(mCounter->mDeactivated, 0);
+
+  // An editor of the plug-in server owned by the window counts as well.
+  const Window serverEditor = MakeFocusedForeignWindow(mForeign, TX11WindowSystem::PluginServerWindowClass(), handle);
+  Pump();
+  EXPECT_TRUE(mSystem->IsFocusInOwnedPluginWindow(static_cast<uint32_t>(handle)));
+  EXPECT_TRUE(main.HasKeyboardFocus());
+
+  // An editor owned by nobody takes the focus away.
+  const Window stray = MakeFocusedForeignWindow(mForeign, TX11WindowSystem::PluginWindowClass(), 0);
+  Pump();
+  EXPECT_FALSE(mSystem->IsFocusInOwnedPluginWindow(static_cast<uint32_t>(handle)));
+  EXPECT_FALSE(main.Native().HasFocus());
+  EXPECT_FALSE(main.HasKeyboardFocus());
+  EXPECT_EQ(mCounter->mDeactivated, 1);
+  XDestroyWindow(mForeign, stray);
+  XDestroyWindow(mForeign, serverEditor);
+
+  // With the preference for outside editors' own keyboard access, an owned editor is another
+  // program's window.
+  XSetInputFocus(mDisplay, handle, RevertToParent, CurrentTime);
+  Pump();
+  ASSERT_TRUE(main.HasKeyboardFocus());
+  TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.SetValue(true);
+  XSetInputFocus(mForeign, editor, RevertToParent, CurrentTime);
+  XSync(mForeign, False);
+  Pump();
+  EXPECT_FALSE(mSystem->IsFocusInOwnedPluginWindow(static_cast<uint32_t>(handle)));
+  EXPECT_FALSE(main.HasKeyboardFocus());
+  EXPECT_EQ(mCounter->mDeactivated, 2);
+}
+
+TEST_F(X11WindowTest, APluginServerEditorInFrontDeactivatesNothing) {
+  TX11TestWindow& main = Make(nullptr, TWindow::kMainWindow, "main");
+  main.Native().SetSize({100, 100});
+  main.Show(false, true);
+  Pump();
+  ASSERT_TRUE(main.HasKeyboardFocus());
+  TApplicationEventQueue::Instance()->FlushEvents();
+  ASSERT_EQ(mCounter->mActivated, 1);
+  const Window handle = main.Native().XWindow();
+
+  mForeign = XOpenDisplay(mServer.DisplayName().c_str());
+  const Window server = MakeFocusedForeignWindow(mForeign, TX11WindowSystem::PluginServerWindowClass(), 0);
+  Pump();
+  EXPECT_TRUE(mSystem->IsForegroundPluginServerWindow());
+  EXPECT_FALSE(main.HasKeyboardFocus()) << "the editor is not the window's own";
+  EXPECT_EQ(mCounter->mDeactivated, 0);
+
+  // Back while the editor is still there: no activation either.
+  XSetInputFocus(mDisplay, handle, RevertToParent, CurrentTime);
+  Pump();
+  TApplicationEventQueue::Instance()->FlushEvents();
+  EXPECT_TRUE(main.HasKeyboardFocus());
+  EXPECT_EQ(mCounter->mActivated, 1);
+
+  // Back after the editor closed: the activation is handled.
+  XSetInputFocus(mForeign, server, RevertToParent, CurrentTime);
+  XSync(mForeign, False);
+  Pump();
+  EXPECT_EQ(mCounter->mDeactivated, 0);
+  XDestroyWindow(mForeign, server);
+  XSync(mForeign, False);
+  XSetInputFocus(mDisplay, handle, RevertToParent, CurrentTime);
+  Pump();
+  TApplicationEventQueue::Instance()->FlushEvents();
+  EXPECT_EQ(mCounter->mActivated, 2);
+
+  // Any other client's window in front deactivates as always.
+  const Window other = MakeFocusedForeignWindow(mForeign, "Other", 0);
+  Pump();
+  EXPECT_FALSE(mSystem->IsForegroundPluginServerWindow());
+  EXPECT_EQ(mCounter->mDeactivated, 1);
+  XDestroyWindow(mForeign, other);
+}

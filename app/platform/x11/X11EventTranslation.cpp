@@ -89,6 +89,7 @@ void TX11WindowSystem::Translate(XEvent& event) {
 
   TX11Window* found = Find(event.xany.window);
   if (!found) {
+    TranslateWatchedEditor(event);
     return;
   }
   const TPtr<TWindowImpl> keep(found);
@@ -316,11 +317,22 @@ void TX11WindowSystem::TranslateFocus(TX11Window& window, XFocusChangeEvent& eve
   if (event.type == FocusIn) {
     if (!mApplicationActive) {
       mApplicationActive = true;
-      if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
-        queue->PostEvent(new TAppActivatedEvent());
+      // Coming back from a plug-in server editor that is still there is no activation.
+      const Window remembered = mRememberedPluginServerWindow;
+      mRememberedPluginServerWindow = 0;
+      if (remembered == 0 || !WindowExists(remembered)) {
+        if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
+          queue->PostEvent(new TAppActivatedEvent());
+        }
       }
     }
     window.OnFocusIn();
+    return;
+  }
+  if (IsFocusInOwnedPluginWindow(static_cast<uint32_t>(window.XWindow()))) {
+    // The focus went to a plug-in editor this window owns: the window stays focused until the
+    // focus leaves the editor.
+    WatchEditor(static_cast<Window>(FocusHandle()), window.XWindow());
     return;
   }
   const uint32_t focus = FocusHandle();
@@ -328,6 +340,12 @@ void TX11WindowSystem::TranslateFocus(TX11Window& window, XFocusChangeEvent& eve
   window.OnFocusOut(next ? next->Owner() : nullptr);
   if (mApplicationActive && !next) {
     mApplicationActive = false;
+    if (IsForegroundPluginServerWindow()) {
+      // A plug-in server editor in front is still the program's: no deactivation.
+      mRememberedPluginServerWindow = ForegroundWindow();
+      return;
+    }
+    mRememberedPluginServerWindow = 0;
     TWindow* owner = window.Owner();
     TWindow::SetWindowToRefocus(owner);
     X11SendToQueue(new TAppDeactivatedEvent());
@@ -337,6 +355,47 @@ void TX11WindowSystem::TranslateFocus(TX11Window& window, XFocusChangeEvent& eve
       root->CloseChildWindowsOfKind(TWindow::kTransientWindow);
     }
   }
+}
+
+void TX11WindowSystem::WatchEditor(Window editor, Window owner) {
+  if (mWatchedEditors.count(editor) == 0) {
+    // Our own interest in the editor's focus changes; the editor's client sees nothing of it.
+    TErrorTrap trap(mDisplay);
+    XSelectInput(mDisplay, editor, FocusChangeMask | StructureNotifyMask);
+    if (trap.Finish() != 0) {
+      return;
+    }
+  }
+  mWatchedEditors[editor] = owner;
+}
+
+void TX11WindowSystem::TranslateWatchedEditor(XEvent& event) {
+  const auto watched = mWatchedEditors.find(event.xany.window);
+  if (watched == mWatchedEditors.end()) {
+    return;
+  }
+  if (event.type == DestroyNotify) {
+    mWatchedEditors.erase(watched);
+    return;
+  }
+  if (event.type != FocusOut || event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||
+      event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior) {
+    return;
+  }
+  const Window editor = watched->first;
+  TX11Window* owner = Find(watched->second);
+  mWatchedEditors.erase(watched);
+  {
+    TErrorTrap trap(mDisplay);
+    XSelectInput(mDisplay, editor, NoEventMask);
+  }
+  if (!owner || static_cast<Window>(FocusHandle()) == owner->XWindow()) {
+    return;
+  }
+  // The focus left the owned editor: for the owner it leaves now.
+  const TPtr<TWindowImpl> keep(owner);
+  const TGlobalStorageScope instance(owner->GlobalStorageIndex());
+  TranslateFocus(*owner, event.xfocus);
 }
 
 void TX11WindowSystem::TranslateClose(TX11Window& window) {

@@ -239,7 +239,8 @@ bool TX11Window::HasFocus() const {
     TWindow* ancestor = owner ? TWindow::NearestNonPopupAncestor(owner) : nullptr;
     return ancestor && ancestor->NativeWindow() && focus == static_cast<Window>(ancestor->NativeWindow()->Handle());
   }
-  return false;
+  // A hosted plug-in editor this window owns keeps the window focused.
+  return mSystem.IsFocusInOwnedPluginWindow(static_cast<uint32_t>(mWindow));
 }
 
 TPointT<int> TX11Window::ClientPixelSize() const {
