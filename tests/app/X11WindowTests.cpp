@@ -16,6 +16,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -543,6 +544,38 @@ TEST_F(X11WindowTest, AKeyboardLayoutChangeOfTheServerIsAnnounced) {
   ASSERT_EQ(mServer.Run("setxkbmap -layout de"), 0);
   Pump();
   EXPECT_GE(counter->mCount, 1);
+}
+
+TEST_F(X11WindowTest, AScreenChangeReachesTheGraphPortAndTheApplication) {
+  struct TScreenCounter : TApplicationEventListener {
+    int32_t EventMask() const override { return TApplicationEvent::kApplicationEvents; }
+    int32_t HandleEvent(TApplicationEvent* event) override {
+      mCount += dynamic_cast<TScreenResolutionChangedEvent*>(event) ? 1 : 0;
+      return 1;
+    }
+    int mCount = 0;
+  };
+  const TPtr<TScreenCounter> counter(new TScreenCounter());
+  Make(nullptr, TWindow::kMainWindow, "main");
+  Pump();
+  int eventBase = 0;
+  int errorBase = 0;
+  ASSERT_TRUE(XRRQueryExtension(mDisplay, &eventBase, &errorBase));
+  // The server's notification of the screen as it is.
+  XEvent event{};
+  XRRScreenChangeNotifyEvent& change = reinterpret_cast<XRRScreenChangeNotifyEvent&>(event);
+  change.type = eventBase + RRScreenChangeNotify;
+  change.display = mDisplay;
+  change.window = DefaultRootWindow(mDisplay);
+  change.root = DefaultRootWindow(mDisplay);
+  change.width = DisplayWidth(mDisplay, DefaultScreen(mDisplay));
+  change.height = DisplayHeight(mDisplay, DefaultScreen(mDisplay));
+  change.mwidth = DisplayWidthMM(mDisplay, DefaultScreen(mDisplay));
+  change.mheight = DisplayHeightMM(mDisplay, DefaultScreen(mDisplay));
+  change.rotation = RR_Rotate_0;
+  mSystem->Translate(event);
+  EXPECT_EQ(mPort->mDisplayChanges, 1);
+  EXPECT_EQ(counter->mCount, 1) << "sent at once";
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ public:
   virtual void BlitDirtyRects(TWindow* window, const std::vector<TRectT<int>>& rects) {}
   // Remembers the main window's placement in the preferences.
   virtual void SaveWindowMetrics() {}
+  // The screens changed (resolution, arrangement, DPI).
+  virtual void OnDisplayChanged() {}
   // The UI scale (n, 8) the preferences ask for.
   TRatio GetUIScaleFactor() const;
 

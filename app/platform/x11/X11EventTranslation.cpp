@@ -476,6 +476,9 @@ void TX11WindowSystem::SendScreenChanged() {
   for (const int32_t index : instances) {
     const TGlobalStorageScope instance(index);
     TGraphPort::ForgetCachedSystemDpi();
+    if (TGraphPort* port = TGraphPort::Instance()) {
+      port->OnDisplayChanged();
+    }
     X11SendToQueue(new TScreenResolutionChangedEvent());
   }
 }
