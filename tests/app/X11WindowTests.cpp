@@ -317,6 +317,45 @@ TEST_F(X11WindowTest, TheModalLoopEndsWithItsWindowAndFreesItsOwner) {
   mCounter->mOnFrame = nullptr;
 }
 
+TEST_F(X11WindowTest, TheFocusOfAWindowUnderAModalDialogGoesToTheDialog) {
+  TX11TestWindow& main = Make(nullptr, TWindow::kMainWindow, "main");
+  main.Native().SetSize({100, 100});
+  main.Show(false, true);
+  Pump();
+  ASSERT_TRUE(main.HasKeyboardFocus());
+  TX11TestWindow& modal = Make(&main, TWindow::kModalDialog, "modal");
+  modal.Native().SetSize({50, 50});
+  modal.Show(false, true);
+  Pump();
+  ASSERT_TRUE(modal.HasKeyboardFocus());
+
+  XSetInputFocus(mDisplay, main.Native().XWindow(), RevertToParent, CurrentTime);
+  Pump();
+  EXPECT_TRUE(modal.HasKeyboardFocus());
+  EXPECT_FALSE(main.HasKeyboardFocus());
+
+  // Coming back from another program with the dialog open: the dialog has the focus.
+  mForeign = XOpenDisplay(mServer.DisplayName().c_str());
+  const Window foreign = XCreateSimpleWindow(mForeign, DefaultRootWindow(mForeign), 300, 300, 50, 50, 0, 0, 0);
+  XMapWindow(mForeign, foreign);
+  XSync(mForeign, False);
+  XSetInputFocus(mForeign, foreign, RevertToParent, CurrentTime);
+  XSync(mForeign, False);
+  Pump();
+  ASSERT_FALSE(modal.HasKeyboardFocus());
+  XSetInputFocus(mDisplay, main.Native().XWindow(), RevertToParent, CurrentTime);
+  Pump();
+  EXPECT_TRUE(modal.HasKeyboardFocus());
+  EXPECT_FALSE(main.HasKeyboardFocus());
+
+  // Without the dialog the window keeps the focus it is given.
+  modal.DestroyNativeWindow();
+  Pump();
+  XSetInputFocus(mDisplay, main.Native().XWindow(), RevertToParent, CurrentTime);
+  Pump();
+  EXPECT_TRUE(main.HasKeyboardFocus());
+}
+
 TEST_F(X11WindowTest, TheStyleFlagsBecomeMotifHints) {
   TX11TestWindow& dialog = Make(nullptr, TWindow::kDialog, "dialog");
   dialog.Native().SetResizable(true);

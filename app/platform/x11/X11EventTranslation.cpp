@@ -315,6 +315,8 @@ void TX11WindowSystem::TranslateFocus(TX11Window& window, XFocusChangeEvent& eve
     return;
   }
   if (event.type == FocusIn) {
+    TWindow* owner = window.Owner();
+    TWindow* handOver = nullptr;
     if (!mApplicationActive) {
       mApplicationActive = true;
       // Coming back from a plug-in server editor that is still there is no activation.
@@ -324,6 +326,28 @@ void TX11WindowSystem::TranslateFocus(TX11Window& window, XFocusChangeEvent& eve
         if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
           queue->PostEvent(new TAppActivatedEvent());
         }
+        // The focus goes to the open modal dialog, else to the window that had it last.
+        TWindow* root = owner ? owner->Root() : nullptr;
+        TWindow* dialog = root ? TWindow::FindModalDialog(root) : nullptr;
+        TWindow* refocus = TWindow::WindowToRefocus();
+        if (dialog && dialog->IsVisible()) {
+          handOver = dialog;
+        } else if (refocus && refocus->IsVisible() && refocus->CanActivate()) {
+          handOver = refocus;
+        }
+      }
+    }
+    if (!handOver && owner && !owner->CanActivate()) {
+      // A window under a modal dialog refuses the focus: the dialog takes it.
+      TWindow* dialog = TWindow::FindModalDialog(owner->Root());
+      if (dialog && dialog->IsVisible()) {
+        handOver = dialog;
+      }
+    }
+    if (handOver && handOver != owner && handOver->NativeWindow()) {
+      handOver->NativeWindow()->Activate();
+      if (!owner || !owner->CanActivate()) {
+        return;
       }
     }
     window.OnFocusIn();
