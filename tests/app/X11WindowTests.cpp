@@ -213,6 +213,7 @@ TEST_F(X11WindowTest, EveryKindTellsTheServerWhatItIs) {
   XFree(hint.res_class);
   Window owner = 0;
   EXPECT_FALSE(XGetTransientForHint(mDisplay, mainWindow, &owner)) << "a root window has no owner";
+  EXPECT_EQ(TX11Window::ApplyDarkTitleBar(static_cast<uint32_t>(mainWindow)), 1) << "not applicable";
 }
 
 TEST_F(X11WindowTest, OpacityGoesToTheServerOnlyWithVisualEffects) {
