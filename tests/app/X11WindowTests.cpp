@@ -417,6 +417,43 @@ TEST_F(X11WindowTest, ClicksArriveInUIUnitsAndDoubleClicksAreMade) {
   EXPECT_EQ(Take(), (TWindowJournal{"main mouse 10 100,60", "main mouse 11 100,60"})) << "one event per notch";
 }
 
+TEST_F(X11WindowTest, ACapturedMouseComesToItsWindowUntilTheNextRelease) {
+  TX11TestWindow& main = Make(nullptr, TWindow::kMainWindow, "main");
+  main.Native().SetPositionAndSize({0, 0}, {100, 100});
+  main.Show(false, false);
+  TX11TestWindow& other = Make(nullptr, TWindow::kDialog, "other");
+  other.Native().SetPositionAndSize({300, 0}, {100, 100});
+  other.Show(false, false);
+  Pump();
+  Click(350, 50);
+  EXPECT_EQ(Take(), (TWindowJournal{"other mouse 1 50,50", "other mouse 4 50,50"}));
+
+  EXPECT_FALSE(main.HasMouseCapture());
+  ASSERT_TRUE(main.CaptureMouse());
+  EXPECT_TRUE(main.HasMouseCapture());
+  EXPECT_FALSE(other.HasMouseCapture());
+  Click(360, 60);
+  EXPECT_EQ(Take(), (TWindowJournal{"main mouse 1 360,60", "main mouse 4 360,60"})) << "in the window's own units";
+  EXPECT_FALSE(main.HasMouseCapture()) << "the release ended it";
+  Click(370, 70);
+  EXPECT_EQ(Take(), (TWindowJournal{"other mouse 1 70,70", "other mouse 4 70,70"}));
+
+  ASSERT_TRUE(main.CaptureMouse());
+  main.ReleaseMouseCapture();
+  EXPECT_FALSE(main.HasMouseCapture());
+  Click(385, 85);
+  EXPECT_EQ(Take(), (TWindowJournal{"other mouse 1 85,85", "other mouse 4 85,85"}));
+
+  // A window that goes away takes its capture with it.
+  ASSERT_TRUE(other.CaptureMouse());
+  other.DestroyNativeWindow();
+  Pump();
+  EXPECT_FALSE(other.HasMouseCapture());
+  EXPECT_FALSE(other.CaptureMouse()) << "no native window, no capture";
+  Click(50, 50);
+  EXPECT_EQ(Take(), (TWindowJournal{"other closed", "main mouse 1 50,50", "main mouse 4 50,50"}));
+}
+
 TEST(MouseWheelTest, NotchesAddUpWithAccelerationAndCountOneEachWithout) {
   TMouseWheelAccumulator accelerated;
   struct TCase {

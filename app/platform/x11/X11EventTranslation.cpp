@@ -140,6 +140,10 @@ void TX11WindowSystem::Translate(XEvent& event) {
 }
 
 void TX11WindowSystem::TranslateButton(TX11Window& window, XButtonEvent& event) {
+  if (event.type == ButtonRelease && event.button >= Button1 && event.button <= Button3) {
+    // A button release ends the explicit capture.
+    window.ReleaseMouseCapture();
+  }
   TWindow* owner = window.Owner();
   if (!owner || window.IsInputDisabled()) {
     return;

@@ -457,6 +457,33 @@ void TX11Window::ShowMaximized() {
   ChangeVisible(true);
 }
 
+bool TX11Window::SetMouseCapture() {
+  if (!mWindow) {
+    return false;
+  }
+  if (mSystem.CaptureWindow() == this) {
+    return true;
+  }
+  const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+  if (XGrabPointer(mDisplay, mWindow, False, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) !=
+      GrabSuccess) {
+    return false;
+  }
+  mSystem.SetCaptureWindow(this);
+  return true;
+}
+
+void TX11Window::ReleaseMouseCapture() {
+  if (mSystem.CaptureWindow() != this) {
+    return;
+  }
+  mSystem.SetCaptureWindow(nullptr);
+  XUngrabPointer(mDisplay, CurrentTime);
+  XFlush(mDisplay);
+}
+
+bool TX11Window::HasMouseCapture() const { return mWindow && mSystem.CaptureWindow() == this; }
+
 void TX11Window::Activate() {
   if (!mWindow) {
     return;

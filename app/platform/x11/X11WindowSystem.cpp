@@ -138,7 +138,17 @@ TX11Window* TX11WindowSystem::Find(Window window) const {
 }
 
 void TX11WindowSystem::Register(Window window, TX11Window* impl) { mWindows[window] = impl; }
-void TX11WindowSystem::Unregister(Window window) { mWindows.erase(window); }
+void TX11WindowSystem::Unregister(Window window) {
+  const auto found = mWindows.find(window);
+  if (found == mWindows.end()) {
+    return;
+  }
+  if (found->second == mCaptureWindow) {
+    // The server ends the grab of a window that goes away.
+    mCaptureWindow = nullptr;
+  }
+  mWindows.erase(found);
+}
 
 TWindowImpl* TX11WindowSystem::WindowImplUnderPointer() {
   const Window root = DefaultRootWindow(mDisplay);

@@ -72,6 +72,9 @@ public:
   void Unregister(Window window);
   // A window of the program holds the keyboard focus.
   bool ProgramHasFocus() const;
+  // The window holding the program's explicit mouse capture, or null.
+  TX11Window* CaptureWindow() const { return mCaptureWindow; }
+  void SetCaptureWindow(TX11Window* window) { mCaptureWindow = window; }
 
   // Hosted plug-in editor windows are told apart by their WM_CLASS class: "Korvane Lumbo"
   // followed by " PlugWindow" (editors of this process) or by " Plugin Server PlugWindow"
@@ -144,6 +147,7 @@ private:
   bool mApplicationActive = false;
   // The plug-in server editor that took the focus when the application stayed active for it.
   Window mRememberedPluginServerWindow = 0;
+  TX11Window* mCaptureWindow = nullptr;
   // The plug-in editors holding the focus for a window of the program: editor -> owner.
   std::unordered_map<Window, Window> mWatchedEditors;
   int mXkbEventBase = -1;
