@@ -143,6 +143,13 @@ void TWindow::RemoveChild(TWindow* child) {
 bool TWindow::HasNativeWindow() const { return mImpl && mImpl->HasHandle(); }
 bool TWindow::IsVisible() const { return mImpl && mImpl->IsShown(); }
 bool TWindow::HasKeyboardFocus() const { return mImpl && mImpl->HasFocus(); }
+bool TWindow::CaptureMouse() { return mImpl && mImpl->SetMouseCapture(); }
+void TWindow::ReleaseMouseCapture() {
+  if (mImpl) {
+    mImpl->ReleaseMouseCapture();
+  }
+}
+bool TWindow::HasMouseCapture() const { return mImpl && mImpl->HasMouseCapture(); }
 bool TWindow::HidesOnClose() const { return mImpl && mImpl->HidesOnClose(); }
 
 void TWindow::Hide() {

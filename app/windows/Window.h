@@ -143,6 +143,11 @@ public:
   // The native window exists and is shown.
   bool IsVisible() const;
   bool HasKeyboardFocus() const;
+  // The mouse capture of the native window (see TWindowImpl::SetMouseCapture); without a
+  // native window there is none.
+  bool CaptureMouse();
+  void ReleaseMouseCapture();
+  bool HasMouseCapture() const;
   // The native window has a handle and IsAlive.
   bool IsOpen() const { return HasNativeWindow() && IsAlive(); }
   bool HidesOnClose() const;

@@ -87,6 +87,12 @@ public:
   virtual void UpdateImeState() = 0;
   // Runs the window's modal loop until it is no longer visible.
   virtual void RunModal() = 0;
+  // Takes the mouse: every mouse event goes to this window, wherever the pointer is, until
+  // the next button release or ReleaseMouseCapture. False when the window system refuses
+  // (another client holds the pointer) or has no such thing.
+  virtual bool SetMouseCapture() { return false; }
+  virtual void ReleaseMouseCapture() {}
+  virtual bool HasMouseCapture() const { return false; }
 
   // ---- shared state
   TPointT<int> MinimumSize() const { return mMinimumSize; }

@@ -84,6 +84,7 @@ public:
   void BlitDirtyRects(TWindow& window, const std::vector<TRectT<int>>& rects) override {
     mPresented.push_back({&window, rects});
   }
+  void OnDisplayChanged() override { ++mDisplayChanges; }
 
   struct TPresent {
     TWindow* mWindow;
@@ -91,6 +92,7 @@ public:
   };
   bool mMakesSurfaces = true;
   int mSurfacesMade = 0;
+  int mDisplayChanges = 0;
   TPtr<TWindowTestSurface> mLastSurface;
   std::vector<TPresent> mPresented;
 };

@@ -16,6 +16,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -212,6 +213,7 @@ TEST_F(X11WindowTest, EveryKindTellsTheServerWhatItIs) {
   XFree(hint.res_class);
   Window owner = 0;
   EXPECT_FALSE(XGetTransientForHint(mDisplay, mainWindow, &owner)) << "a root window has no owner";
+  EXPECT_EQ(TX11Window::ApplyDarkTitleBar(static_cast<uint32_t>(mainWindow)), 1) << "not applicable";
 }
 
 TEST_F(X11WindowTest, OpacityGoesToTheServerOnlyWithVisualEffects) {
@@ -316,6 +318,45 @@ TEST_F(X11WindowTest, TheModalLoopEndsWithItsWindowAndFreesItsOwner) {
   mCounter->mOnFrame = nullptr;
 }
 
+TEST_F(X11WindowTest, TheFocusOfAWindowUnderAModalDialogGoesToTheDialog) {
+  TX11TestWindow& main = Make(nullptr, TWindow::kMainWindow, "main");
+  main.Native().SetSize({100, 100});
+  main.Show(false, true);
+  Pump();
+  ASSERT_TRUE(main.HasKeyboardFocus());
+  TX11TestWindow& modal = Make(&main, TWindow::kModalDialog, "modal");
+  modal.Native().SetSize({50, 50});
+  modal.Show(false, true);
+  Pump();
+  ASSERT_TRUE(modal.HasKeyboardFocus());
+
+  XSetInputFocus(mDisplay, main.Native().XWindow(), RevertToParent, CurrentTime);
+  Pump();
+  EXPECT_TRUE(modal.HasKeyboardFocus());
+  EXPECT_FALSE(main.HasKeyboardFocus());
+
+  // Coming back from another program with the dialog open: the dialog has the focus.
+  mForeign = XOpenDisplay(mServer.DisplayName().c_str());
+  const Window foreign = XCreateSimpleWindow(mForeign, DefaultRootWindow(mForeign), 300, 300, 50, 50, 0, 0, 0);
+  XMapWindow(mForeign, foreign);
+  XSync(mForeign, False);
+  XSetInputFocus(mForeign, foreign, RevertToParent, CurrentTime);
+  XSync(mForeign, False);
+  Pump();
+  ASSERT_FALSE(modal.HasKeyboardFocus());
+  XSetInputFocus(mDisplay, main.Native().XWindow(), RevertToParent, CurrentTime);
+  Pump();
+  EXPECT_TRUE(modal.HasKeyboardFocus());
+  EXPECT_FALSE(main.HasKeyboardFocus());
+
+  // Without the dialog the window keeps the focus it is given.
+  modal.DestroyNativeWindow();
+  Pump();
+  XSetInputFocus(mDisplay, main.Native().XWindow(), RevertToParent, CurrentTime);
+  Pump();
+  EXPECT_TRUE(main.HasKeyboardFocus());
+}
+
 TEST_F(X11WindowTest, TheStyleFlagsBecomeMotifHints) {
   TX11TestWindow& dialog = Make(nullptr, TWindow::kDialog, "dialog");
   dialog.Native().SetResizable(true);
@@ -374,6 +415,43 @@ TEST_F(X11WindowTest, ClicksArriveInUIUnitsAndDoubleClicksAreMade) {
   Click(150, 90, 4);
   Click(150, 90, 5);
   EXPECT_EQ(Take(), (TWindowJournal{"main mouse 10 100,60", "main mouse 11 100,60"})) << "one event per notch";
+}
+
+TEST_F(X11WindowTest, ACapturedMouseComesToItsWindowUntilTheNextRelease) {
+  TX11TestWindow& main = Make(nullptr, TWindow::kMainWindow, "main");
+  main.Native().SetPositionAndSize({0, 0}, {100, 100});
+  main.Show(false, false);
+  TX11TestWindow& other = Make(nullptr, TWindow::kDialog, "other");
+  other.Native().SetPositionAndSize({300, 0}, {100, 100});
+  other.Show(false, false);
+  Pump();
+  Click(350, 50);
+  EXPECT_EQ(Take(), (TWindowJournal{"other mouse 1 50,50", "other mouse 4 50,50"}));
+
+  EXPECT_FALSE(main.HasMouseCapture());
+  ASSERT_TRUE(main.CaptureMouse());
+  EXPECT_TRUE(main.HasMouseCapture());
+  EXPECT_FALSE(other.HasMouseCapture());
+  Click(360, 60);
+  EXPECT_EQ(Take(), (TWindowJournal{"main mouse 1 360,60", "main mouse 4 360,60"})) << "in the window's own units";
+  EXPECT_FALSE(main.HasMouseCapture()) << "the release ended it";
+  Click(370, 70);
+  EXPECT_EQ(Take(), (TWindowJournal{"other mouse 1 70,70", "other mouse 4 70,70"}));
+
+  ASSERT_TRUE(main.CaptureMouse());
+  main.ReleaseMouseCapture();
+  EXPECT_FALSE(main.HasMouseCapture());
+  Click(385, 85);
+  EXPECT_EQ(Take(), (TWindowJournal{"other mouse 1 85,85", "other mouse 4 85,85"}));
+
+  // A window that goes away takes its capture with it.
+  ASSERT_TRUE(other.CaptureMouse());
+  other.DestroyNativeWindow();
+  Pump();
+  EXPECT_FALSE(other.HasMouseCapture());
+  EXPECT_FALSE(other.CaptureMouse()) << "no native window, no capture";
+  Click(50, 50);
+  EXPECT_EQ(Take(), (TWindowJournal{"other closed", "main mouse 1 50,50", "main mouse 4 50,50"}));
 }
 
 TEST(MouseWheelTest, NotchesAddUpWithAccelerationAndCountOneEachWithout) {
@@ -545,4 +623,150 @@ TEST_F(X11WindowTest, AKeyboardLayoutChangeOfTheServerIsAnnounced) {
   EXPECT_GE(counter->mCount, 1);
 }
 
+TEST_F(X11WindowTest, AScreenChangeReachesTheGraphPortAndTheApplication) {
+  struct TScreenCounter : TApplicationEventListener {
+    int32_t EventMask() const override { return TApplicationEvent::kApplicationEvents; }
+    int32_t HandleEvent(TApplicationEvent* event) override {
+      mCount += dynamic_cast<TScreenResolutionChangedEvent*>(event) ? 1 : 0;
+      return 1;
+    }
+    int mCount = 0;
+  };
+  const TPtr<TScreenCounter> counter(new TScreenCounter());
+  Make(nullptr, TWindow::kMainWindow, "main");
+  Pump();
+  int eventBase = 0;
+  int errorBase = 0;
+  ASSERT_TRUE(XRRQueryExtension(mDisplay, &eventBase, &errorBase));
+  // The server's notification of the screen as it is.
+  XEvent event{};
+  XRRScreenChangeNotifyEvent& change = reinterpret_cast<XRRScreenChangeNotifyEvent&>(event);
+  change.type = eventBase + RRScreenChangeNotify;
+  change.display = mDisplay;
+  change.window = DefaultRootWindow(mDisplay);
+  change.root = DefaultRootWindow(mDisplay);
+  change.width = DisplayWidth(mDisplay, DefaultScreen(mDisplay));
+  change.height = DisplayHeight(mDisplay, DefaultScreen(mDisplay));
+  change.mwidth = DisplayWidthMM(mDisplay, DefaultScreen(mDisplay));
+  change.mheight = DisplayHeightMM(mDisplay, DefaultScreen(mDisplay));
+  change.rotation = RR_Rotate_0;
+  mSystem->Translate(event);
+  EXPECT_EQ(mPort->mDisplayChanges, 1);
+  EXPECT_EQ(counter->mCount, 1) << "sent at once";
+}
+
 }  // namespace
+
+namespace {
+
+// A window of another client with the given WM_CLASS class, owned (WM_TRANSIENT_FOR) by owner
+// when owner is not 0, mapped and given the focus.
+Window MakeFocusedForeignWindow(Display* display, const char* className, Window owner) {
+  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 300, 300, 50, 50, 0, 0, 0);
+  std::string name = "plug";
+  std::string klass = className;
+  XClassHint hint{name.data(), klass.data()};
+  XSetClassHint(display, window, &hint);
+  if (owner != 0) {
+    XSetTransientForHint(display, window, owner);
+  }
+  XMapWindow(display, window);
+  XSync(display, False);
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSync(display, False);
+  return window;
+}
+
+}  // namespace
+
+TEST_F(X11WindowTest, APluginEditorTheWindowOwnsKeepsItFocusedAndTheProgramActive) {
+  TX11TestWindow& main = Make(nullptr, TWindow::kMainWindow, "main");
+  main.Native().SetSize({100, 100});
+  main.Show(false, true);
+  Pump();
+  ASSERT_TRUE(main.HasKeyboardFocus());
+  const Window handle = main.Native().XWindow();
+  EXPECT_EQ(std::string(TX11WindowSystem::PluginWindowClass()), "Korvane Lumbo PlugWindow");
+
+  mForeign = XOpenDisplay(mServer.DisplayName().c_str());
+  const Window editor = MakeFocusedForeignWindow(mForeign, TX11WindowSystem::PluginWindowClass(), handle);
+  Pump();
+  EXPECT_EQ(mSystem->ClassNameOf(editor), "Korvane Lumbo PlugWindow");
+  EXPECT_TRUE(mSystem->IsFocusInOwnedPluginWindow(static_cast<uint32_t>(handle)));
+  EXPECT_TRUE(main.Native().HasFocus());
+  EXPECT_TRUE(main.HasKeyboardFocus());
+  EXPECT_EQ(mCounter->mDeactivated, 0);
+
+  // An editor of the plug-in server owned by the window counts as well.
+  const Window serverEditor = MakeFocusedForeignWindow(mForeign, TX11WindowSystem::PluginServerWindowClass(), handle);
+  Pump();
+  EXPECT_TRUE(mSystem->IsFocusInOwnedPluginWindow(static_cast<uint32_t>(handle)));
+  EXPECT_TRUE(main.HasKeyboardFocus());
+
+  // An editor owned by nobody takes the focus away.
+  const Window stray = MakeFocusedForeignWindow(mForeign, TX11WindowSystem::PluginWindowClass(), 0);
+  Pump();
+  EXPECT_FALSE(mSystem->IsFocusInOwnedPluginWindow(static_cast<uint32_t>(handle)));
+  EXPECT_FALSE(main.Native().HasFocus());
+  EXPECT_FALSE(main.HasKeyboardFocus());
+  EXPECT_EQ(mCounter->mDeactivated, 1);
+  XDestroyWindow(mForeign, stray);
+  XDestroyWindow(mForeign, serverEditor);
+
+  // With the preference for outside editors' own keyboard access, an owned editor is another
+  // program's window.
+  XSetInputFocus(mDisplay, handle, RevertToParent, CurrentTime);
+  Pump();
+  ASSERT_TRUE(main.HasKeyboardFocus());
+  TGraphPortPrefs::Instance()->mEnableExternEditorKeyboardAccess.SetValue(true);
+  XSetInputFocus(mForeign, editor, RevertToParent, CurrentTime);
+  XSync(mForeign, False);
+  Pump();
+  EXPECT_FALSE(mSystem->IsFocusInOwnedPluginWindow(static_cast<uint32_t>(handle)));
+  EXPECT_FALSE(main.HasKeyboardFocus());
+  EXPECT_EQ(mCounter->mDeactivated, 2);
+}
+
+TEST_F(X11WindowTest, APluginServerEditorInFrontDeactivatesNothing) {
+  TX11TestWindow& main = Make(nullptr, TWindow::kMainWindow, "main");
+  main.Native().SetSize({100, 100});
+  main.Show(false, true);
+  Pump();
+  ASSERT_TRUE(main.HasKeyboardFocus());
+  TApplicationEventQueue::Instance()->FlushEvents();
+  ASSERT_EQ(mCounter->mActivated, 1);
+  const Window handle = main.Native().XWindow();
+
+  mForeign = XOpenDisplay(mServer.DisplayName().c_str());
+  const Window server = MakeFocusedForeignWindow(mForeign, TX11WindowSystem::PluginServerWindowClass(), 0);
+  Pump();
+  EXPECT_TRUE(mSystem->IsForegroundPluginServerWindow());
+  EXPECT_FALSE(main.HasKeyboardFocus()) << "the editor is not the window's own";
+  EXPECT_EQ(mCounter->mDeactivated, 0);
+
+  // Back while the editor is still there: no activation either.
+  XSetInputFocus(mDisplay, handle, RevertToParent, CurrentTime);
+  Pump();
+  TApplicationEventQueue::Instance()->FlushEvents();
+  EXPECT_TRUE(main.HasKeyboardFocus());
+  EXPECT_EQ(mCounter->mActivated, 1);
+
+  // Back after the editor closed: the activation is handled.
+  XSetInputFocus(mForeign, server, RevertToParent, CurrentTime);
+  XSync(mForeign, False);
+  Pump();
+  EXPECT_EQ(mCounter->mDeactivated, 0);
+  XDestroyWindow(mForeign, server);
+  XSync(mForeign, False);
+  XSetInputFocus(mDisplay, handle, RevertToParent, CurrentTime);
+  Pump();
+  TApplicationEventQueue::Instance()->FlushEvents();
+  EXPECT_EQ(mCounter->mActivated, 2);
+
+  // Any other client's window in front deactivates as always.
+  const Window other = MakeFocusedForeignWindow(mForeign, "Other", 0);
+  Pump();
+  EXPECT_FALSE(mSystem->IsForegroundPluginServerWindow());
+  EXPECT_EQ(mCounter->mDeactivated, 1);
+  XDestroyWindow(mForeign, other);
+}

@@ -89,6 +89,7 @@ void TX11WindowSystem::Translate(XEvent& event) {
 
   TX11Window* found = Find(event.xany.window);
   if (!found) {
+    TranslateWatchedEditor(event);
     return;
   }
   const TPtr<TWindowImpl> keep(found);
@@ -139,6 +140,10 @@ void TX11WindowSystem::Translate(XEvent& event) {
 }
 
 void TX11WindowSystem::TranslateButton(TX11Window& window, XButtonEvent& event) {
+  if (event.type == ButtonRelease && event.button >= Button1 && event.button <= Button3) {
+    // A button release ends the explicit capture.
+    window.ReleaseMouseCapture();
+  }
   TWindow* owner = window.Owner();
   if (!owner || window.IsInputDisabled()) {
     return;
@@ -314,13 +319,48 @@ void TX11WindowSystem::TranslateFocus(TX11Window& window, XFocusChangeEvent& eve
     return;
   }
   if (event.type == FocusIn) {
+    TWindow* owner = window.Owner();
+    TWindow* handOver = nullptr;
     if (!mApplicationActive) {
       mApplicationActive = true;
-      if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
-        queue->PostEvent(new TAppActivatedEvent());
+      // Coming back from a plug-in server editor that is still there is no activation.
+      const Window remembered = mRememberedPluginServerWindow;
+      mRememberedPluginServerWindow = 0;
+      if (remembered == 0 || !WindowExists(remembered)) {
+        if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
+          queue->PostEvent(new TAppActivatedEvent());
+        }
+        // The focus goes to the open modal dialog, else to the window that had it last.
+        TWindow* root = owner ? owner->Root() : nullptr;
+        TWindow* dialog = root ? TWindow::FindModalDialog(root) : nullptr;
+        TWindow* refocus = TWindow::WindowToRefocus();
+        if (dialog && dialog->IsVisible()) {
+          handOver = dialog;
+        } else if (refocus && refocus->IsVisible() && refocus->CanActivate()) {
+          handOver = refocus;
+        }
+      }
+    }
+    if (!handOver && owner && !owner->CanActivate()) {
+      // A window under a modal dialog refuses the focus: the dialog takes it.
+      TWindow* dialog = TWindow::FindModalDialog(owner->Root());
+      if (dialog && dialog->IsVisible()) {
+        handOver = dialog;
+      }
+    }
+    if (handOver && handOver != owner && handOver->NativeWindow()) {
+      handOver->NativeWindow()->Activate();
+      if (!owner || !owner->CanActivate()) {
+        return;
       }
     }
     window.OnFocusIn();
+    return;
+  }
+  if (IsFocusInOwnedPluginWindow(static_cast<uint32_t>(window.XWindow()))) {
+    // The focus went to a plug-in editor this window owns: the window stays focused until the
+    // focus leaves the editor.
+    WatchEditor(static_cast<Window>(FocusHandle()), window.XWindow());
     return;
   }
   const uint32_t focus = FocusHandle();
@@ -328,6 +368,12 @@ void TX11WindowSystem::TranslateFocus(TX11Window& window, XFocusChangeEvent& eve
   window.OnFocusOut(next ? next->Owner() : nullptr);
   if (mApplicationActive && !next) {
     mApplicationActive = false;
+    if (IsForegroundPluginServerWindow()) {
+      // A plug-in server editor in front is still the program's: no deactivation.
+      mRememberedPluginServerWindow = ForegroundWindow();
+      return;
+    }
+    mRememberedPluginServerWindow = 0;
     TWindow* owner = window.Owner();
     TWindow::SetWindowToRefocus(owner);
     X11SendToQueue(new TAppDeactivatedEvent());
@@ -337,6 +383,47 @@ void TX11WindowSystem::TranslateFocus(TX11Window& window, XFocusChangeEvent& eve
       root->CloseChildWindowsOfKind(TWindow::kTransientWindow);
     }
   }
+}
+
+void TX11WindowSystem::WatchEditor(Window editor, Window owner) {
+  if (mWatchedEditors.count(editor) == 0) {
+    // Our own interest in the editor's focus changes; the editor's client sees nothing of it.
+    TErrorTrap trap(mDisplay);
+    XSelectInput(mDisplay, editor, FocusChangeMask | StructureNotifyMask);
+    if (trap.Finish() != 0) {
+      return;
+    }
+  }
+  mWatchedEditors[editor] = owner;
+}
+
+void TX11WindowSystem::TranslateWatchedEditor(XEvent& event) {
+  const auto watched = mWatchedEditors.find(event.xany.window);
+  if (watched == mWatchedEditors.end()) {
+    return;
+  }
+  if (event.type == DestroyNotify) {
+    mWatchedEditors.erase(watched);
+    return;
+  }
+  if (event.type != FocusOut || event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||
+      event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior) {
+    return;
+  }
+  const Window editor = watched->first;
+  TX11Window* owner = Find(watched->second);
+  mWatchedEditors.erase(watched);
+  {
+    TErrorTrap trap(mDisplay);
+    XSelectInput(mDisplay, editor, NoEventMask);
+  }
+  if (!owner || static_cast<Window>(FocusHandle()) == owner->XWindow()) {
+    return;
+  }
+  // The focus left the owned editor: for the owner it leaves now.
+  const TPtr<TWindowImpl> keep(owner);
+  const TGlobalStorageScope instance(owner->GlobalStorageIndex());
+  TranslateFocus(*owner, event.xfocus);
 }
 
 void TX11WindowSystem::TranslateClose(TX11Window& window) {
@@ -417,6 +504,9 @@ void TX11WindowSystem::SendScreenChanged() {
   for (const int32_t index : instances) {
     const TGlobalStorageScope instance(index);
     TGraphPort::ForgetCachedSystemDpi();
+    if (TGraphPort* port = TGraphPort::Instance()) {
+      port->OnDisplayChanged();
+    }
     X11SendToQueue(new TScreenResolutionChangedEvent());
   }
 }

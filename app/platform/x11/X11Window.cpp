@@ -239,7 +239,8 @@ bool TX11Window::HasFocus() const {
     TWindow* ancestor = owner ? TWindow::NearestNonPopupAncestor(owner) : nullptr;
     return ancestor && ancestor->NativeWindow() && focus == static_cast<Window>(ancestor->NativeWindow()->Handle());
   }
-  return false;
+  // A hosted plug-in editor this window owns keeps the window focused.
+  return mSystem.IsFocusInOwnedPluginWindow(static_cast<uint32_t>(mWindow));
 }
 
 TPointT<int> TX11Window::ClientPixelSize() const {
@@ -455,6 +456,33 @@ void TX11Window::ShowMaximized() {
   XFlush(mDisplay);
   ChangeVisible(true);
 }
+
+bool TX11Window::SetMouseCapture() {
+  if (!mWindow) {
+    return false;
+  }
+  if (mSystem.CaptureWindow() == this) {
+    return true;
+  }
+  const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+  if (XGrabPointer(mDisplay, mWindow, False, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) !=
+      GrabSuccess) {
+    return false;
+  }
+  mSystem.SetCaptureWindow(this);
+  return true;
+}
+
+void TX11Window::ReleaseMouseCapture() {
+  if (mSystem.CaptureWindow() != this) {
+    return;
+  }
+  mSystem.SetCaptureWindow(nullptr);
+  XUngrabPointer(mDisplay, CurrentTime);
+  XFlush(mDisplay);
+}
+
+bool TX11Window::HasMouseCapture() const { return mWindow && mSystem.CaptureWindow() == this; }
 
 void TX11Window::Activate() {
   if (!mWindow) {

@@ -61,6 +61,14 @@ public:
   // Switches Caps Lock off while it is on and the window's keys play notes; only while a
   // window of the program has the focus.
   void SwitchCapsLockOff();
+  // Dark title bars are the window manager's theme under X11: not applicable, answers 1 and
+  // changes nothing.
+  static int32_t ApplyDarkTitleBar(uint32_t handle) { return 1; }
+  // An active pointer grab of our own connection (the pointer events of other clients'
+  // windows come here too); it ends at the next button release.
+  bool SetMouseCapture() override;
+  void ReleaseMouseCapture() override;
+  bool HasMouseCapture() const override;
   // The minimum and maximum client sizes for the window manager, from the minimum size and
   // the UI scale (a window that is not resizable keeps its minimum).
   void UpdateSizeHints();

@@ -1,11 +1,14 @@
 #include "app/platform/x11/X11WindowSystem.h"
 
+#include "app/graphics/port/GraphPortPrefs.h"
 #include "app/platform/x11/EvdevScanCodes.h"
 #include "app/platform/x11/X11Window.h"
 
 #include "base/threads/ThreadEvent.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <poll.h>
@@ -135,7 +138,17 @@ TX11Window* TX11WindowSystem::Find(Window window) const {
 }
 
 void TX11WindowSystem::Register(Window window, TX11Window* impl) { mWindows[window] = impl; }
-void TX11WindowSystem::Unregister(Window window) { mWindows.erase(window); }
+void TX11WindowSystem::Unregister(Window window) {
+  const auto found = mWindows.find(window);
+  if (found == mWindows.end()) {
+    return;
+  }
+  if (found->second == mCaptureWindow) {
+    // The server ends the grab of a window that goes away.
+    mCaptureWindow = nullptr;
+  }
+  mWindows.erase(found);
+}
 
 TWindowImpl* TX11WindowSystem::WindowImplUnderPointer() {
   const Window root = DefaultRootWindow(mDisplay);
@@ -203,6 +216,83 @@ uint32_t TX11WindowSystem::FocusHandle() const {
 bool TX11WindowSystem::ProgramHasFocus() const {
   const uint32_t focus = FocusHandle();
   return focus != 0 && Find(static_cast<Window>(focus)) != nullptr;
+}
+
+const char* TX11WindowSystem::PluginWindowClass() { return "Korvane Lumbo PlugWindow"; }
+
+const char* TX11WindowSystem::PluginServerWindowClass() { return "Korvane Lumbo Plugin Server PlugWindow"; }
+
+std::string TX11WindowSystem::ClassNameOf(Window window) const {
+  if (window == None || window == PointerRoot) {
+    return {};
+  }
+  std::string name;
+  TErrorTrap trap(mDisplay);
+  XClassHint hint{};
+  if (XGetClassHint(mDisplay, window, &hint)) {
+    if (hint.res_class) {
+      name = hint.res_class;
+    }
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
+  if (trap.Finish() != 0) {
+    return {};
+  }
+  return name;
+}
+
+bool TX11WindowSystem::IsFocusInOwnedPluginWindow(uint32_t handle) const {
+  const TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
+  if (prefs && prefs->mEnableExternEditorKeyboardAccess.Value()) {
+    return false;
+  }
+  const uint32_t focus = FocusHandle();
+  if (focus == 0 || handle == 0) {
+    return false;
+  }
+  const std::string name = ClassNameOf(static_cast<Window>(focus));
+  if (name != PluginWindowClass() && name != PluginServerWindowClass()) {
+    return false;
+  }
+  Window owner = 0;
+  TErrorTrap trap(mDisplay);
+  const bool hasOwner = XGetTransientForHint(mDisplay, static_cast<Window>(focus), &owner) != 0;
+  return trap.Finish() == 0 && hasOwner && owner == static_cast<Window>(handle);
+}
+
+Window TX11WindowSystem::ForegroundWindow() const {
+  Window foreground = 0;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  {
+    TErrorTrap trap(mDisplay);
+    if (XGetWindowProperty(mDisplay, DefaultRootWindow(mDisplay), mAtoms.mNetActiveWindow, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+      if (type == XA_WINDOW && format == 32 && count == 1) {
+        foreground = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+      }
+      XFree(data);
+    }
+    trap.Finish();
+  }
+  return foreground != None ? foreground : static_cast<Window>(FocusHandle());
+}
+
+bool TX11WindowSystem::IsForegroundPluginServerWindow() const {
+  const Window foreground = ForegroundWindow();
+  return foreground != None && ClassNameOf(foreground) == PluginServerWindowClass();
+}
+
+bool TX11WindowSystem::WindowExists(Window window) const {
+  XWindowAttributes attributes{};
+  TErrorTrap trap(mDisplay);
+  const Status status = XGetWindowAttributes(mDisplay, window, &attributes);
+  return trap.Finish() == 0 && status != 0;
 }
 
 bool TX11WindowSystem::IsHandleEnabledAndVisible(uint32_t handle) const {

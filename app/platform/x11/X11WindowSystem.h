@@ -72,6 +72,26 @@ public:
   void Unregister(Window window);
   // A window of the program holds the keyboard focus.
   bool ProgramHasFocus() const;
+  // The window holding the program's explicit mouse capture, or null.
+  TX11Window* CaptureWindow() const { return mCaptureWindow; }
+  void SetCaptureWindow(TX11Window* window) { mCaptureWindow = window; }
+
+  // Hosted plug-in editor windows are told apart by their WM_CLASS class: "Korvane Lumbo"
+  // followed by " PlugWindow" (editors of this process) or by " Plugin Server PlugWindow"
+  // (editors of the plug-in server process).
+  static const char* PluginWindowClass();
+  static const char* PluginServerWindowClass();
+  // The WM_CLASS class of any window; empty when it has none or is gone.
+  std::string ClassNameOf(Window window) const;
+  // True when the focus is in a plug-in editor window whose owner (WM_TRANSIENT_FOR) is handle.
+  // Always false while the graph-port preference mEnableExternEditorKeyboardAccess is on.
+  bool IsFocusInOwnedPluginWindow(uint32_t handle) const;
+  // True when the active window (_NET_ACTIVE_WINDOW, else the focus) is a plug-in server editor.
+  bool IsForegroundPluginServerWindow() const;
+  // The active window (_NET_ACTIVE_WINDOW, else the focus); 0 for none.
+  Window ForegroundWindow() const;
+  // The window still exists on the server.
+  bool WindowExists(Window window) const;
 
   // The double-click rule of the synthesised double clicks.
   static constexpr uint32_t kDoubleClickMilliseconds = 500;
@@ -113,6 +133,9 @@ private:
   void TranslateConfigure(TX11Window& window, XConfigureEvent& event);
   void TranslateExpose(TX11Window& window, XExposeEvent& event);
   void TranslateClose(TX11Window& window);
+  // Follows the focus of a plug-in editor that holds the focus for its owner.
+  void WatchEditor(Window editor, Window owner);
+  void TranslateWatchedEditor(XEvent& event);
   void TranslateProperty(TX11Window& window, XPropertyEvent& event);
   void SendKeyboardLanguageChanged();
   void SendScreenChanged();
@@ -122,6 +145,11 @@ private:
   std::unordered_map<Window, TX11Window*> mWindows;
   uint32_t mServerTime = 0;
   bool mApplicationActive = false;
+  // The plug-in server editor that took the focus when the application stayed active for it.
+  Window mRememberedPluginServerWindow = 0;
+  TX11Window* mCaptureWindow = nullptr;
+  // The plug-in editors holding the focus for a window of the program: editor -> owner.
+  std::unordered_map<Window, Window> mWatchedEditors;
   int mXkbEventBase = -1;
   int mRandrEventBase = -1;
   XIM mInputMethod = nullptr;
