@@ -12,4 +12,5 @@ enum EAppGlobalStorageSlot : int {
   kGlobalStorageSlotApplication = GlobalStorageSlot(kGlobalStorageLayerApp, 4),
   // The graphics' own, from the top of the range down.
   kGlobalStorageSlotSurfaceImplGlobals = GlobalStorageSlot(kGlobalStorageLayerApp, 15),
+  kGlobalStorageSlotFontEngine = GlobalStorageSlot(kGlobalStorageLayerApp, 14),
 };
