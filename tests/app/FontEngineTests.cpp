@@ -9,6 +9,7 @@
 
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FakeGraphPort.h"
+#include "tests/app/SurfaceTestSupport.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/base/ThreadSystemFixture.h"
 
@@ -195,6 +196,35 @@ TEST_F(FontEngineTest, DescriptionsAndFilesMakeFontsOnDemand) {
   EXPECT_EQ(file->Height(), 15.0f);
   EXPECT_THROW(TGraphPort::Instance()->CreateFontFromFile(TString(u"Fonts/None.ttf"), {15, 15}, true, false),
                TReadableException);
+}
+
+TEST_F(FontEngineTest, SurfacesMeasureAndDrawInTheRoleFontsOfTheGraphPort) {
+  const TPtr<TMemoryTestSurface> surface = TMemoryTestSurface::Make(120, 30);
+  surface->Fill(TColor(255, 255, 255));
+  const TString text(u"Role text");
+  EXPECT_EQ(surface->TextWidth(text, kFontRoleBold), 0) << "no engine, no font";
+  InitFontEngine();
+  surface->SetScaleRatio({12, 8});
+  EXPECT_EQ(surface->TextWidth(text, kFontRoleBold), Engine().Font(kFontRoleBold)->TextWidth(*surface, text));
+  EXPECT_GT(surface->TextWidth(text, kFontRoleBold), surface->TextWidth(text, kFontRoleStandard)) << "bold is wider";
+  EXPECT_EQ(surface->FontHeight(kFontRoleStandard), Engine().Font(0)->LineHeight(*surface));
+  EXPECT_EQ(surface->TextHeight(TString(u"a\nb"), kFontRoleStandard), 2 * surface->FontHeight(kFontRoleStandard));
+  EXPECT_EQ(surface->CharWidth(u'\n', kFontRoleStandard), 0);
+
+  surface->SetScaleRatio({1, 1});
+  surface->DrawAlignedText({100, 5}, text, TColor(0, 0, 0), 2, kFontRoleStandard);
+  int right = -1;
+  int left = 1000;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      if (surface->GetPixelAt({x, y}) != TColor(255, 255, 255)) {
+        right = std::max(right, x);
+        left = std::min(left, x);
+      }
+    }
+  }
+  EXPECT_LT(right, 100) << "the text ends at the position";
+  EXPECT_GE(left, 100 - surface->TextWidth(text, kFontRoleStandard) - 1);
 }
 
 }  // namespace
