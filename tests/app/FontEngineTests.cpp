@@ -6,6 +6,7 @@
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/folders/KnownFolders.h"
+#include "document/ForwardingObserver.h"
 
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FakeGraphPort.h"
@@ -15,6 +16,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -152,6 +154,37 @@ TEST_F(FontEngineTest, SomeUiScalesShrinkTheConfiguredSizes) {
       EXPECT_EQ(RoleFont(role).Width(), testCase.mWidths[size_t(role)]) << "role " << role;
     }
   }
+}
+
+// Stands for a window's fonts-changed slot: what it measures with when told.
+struct TFontsBuiltWatcher {
+  static void Seen(TFontsBuiltWatcher* watcher, TObservable*, int code) {
+    if (code == TObservable::kDidChange) {
+      watcher->mFonts.push_back(TSingleton<TFontEngine>::Instance()->Font(kFontRoleStandard));
+    }
+  }
+  std::vector<TPtr<TFont>> mFonts;
+};
+
+TEST_F(FontEngineTest, ObserversOfTheBuildsMeasureWithTheNewFonts) {
+  InitFontEngine();
+  EXPECT_EQ(Engine().FontsBuilt().Value(), 1) << "built once at construction";
+  TFontsBuiltWatcher watcher;
+  TPtr<TForwardingObserver<TFontsBuiltWatcher>> observer(
+      new TForwardingObserver<TFontsBuiltWatcher>(&watcher, &TFontsBuiltWatcher::Seen));
+  observer->Observe(Engine().FontsBuilt());
+  watcher.mFonts.clear();  // the attach call
+
+  const TPtr<TFont> before = Engine().Font(kFontRoleStandard);
+  TGraphPortPrefs::Instance()->mUIScaleFactor.SetValue(TGraphPort::kScale150);
+  ASSERT_EQ(watcher.mFonts.size(), 1u);
+  EXPECT_NE(watcher.mFonts[0], before) << "told only once the fonts are new";
+  EXPECT_EQ(watcher.mFonts[0], Engine().Font(kFontRoleStandard));
+  EXPECT_EQ(Engine().FontsBuilt().Value(), 2);
+  TGraphPortPrefs::Instance()->mSystemDpiChanged.Notify(TObservable::kWillChange);
+  TGraphPortPrefs::Instance()->mSystemDpiChanged.Notify(TObservable::kDidChange);
+  EXPECT_EQ(watcher.mFonts.size(), 2u) << "a DPI change rebuilds too";
+  observer->StopObserving(Engine().FontsBuilt());
 }
 
 TEST_F(FontEngineTest, ThreeSizesAreCachedPerRoleAndTheOneUsedLongestAgoGoes) {

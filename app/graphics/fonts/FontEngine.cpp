@@ -111,6 +111,7 @@ void TFontEngine::RebuildFonts() {
     BuildSystemDefaultFonts();
   }
   FillMissingRoles();
+  mFontsBuilt.SetValue(mFontsBuilt.Value() + 1);
 }
 
 void TFontEngine::BuildConfiguredFonts() {

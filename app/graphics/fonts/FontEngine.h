@@ -27,6 +27,7 @@
 #include "base/core/Singleton.h"
 #include "base/values/Point.h"
 #include "document/DocumentRoot.h"
+#include "document/ObservableValue.h"
 
 #include <cstdint>
 #include <map>
@@ -54,6 +55,11 @@ public:
 
   // Makes the six role fonts anew (and forgets the sized ones).
   void RebuildFonts();
+  // The number of builds of the six role fonts (the first at construction). It changes once
+  // all six are new, so that a window observing it (its fonts-changed slot) measures with the
+  // new fonts whichever of the preferences' observers runs first.
+  const TObservableBaseType<int>& FontsBuilt() const { return mFontsBuilt; }
+  TObservableBaseType<int>& FontsBuilt() { return mFontsBuilt; }
 
   bool IsConfigurationLoaded() const { return mConfigurationLoaded; }
   size_t CachedSizeCount(int role) const;
@@ -83,6 +89,7 @@ private:
   TPtr<TFontFileSettings> mRoleSettings[kFontRoleCount];
   bool mConfigurationLoaded = false;
   uint64_t mUseClock = 0;
+  TObservableBaseType<int> mFontsBuilt{0};
 };
 
 // Creates the current instance's engine and registers it for later instances.
