@@ -6,6 +6,7 @@
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/folders/KnownFolders.h"
+#include "document/DocumentClassRegistry.h"
 #include "document/ForwardingObserver.h"
 
 #include "tests/app/AppTestSupport.h"
@@ -261,3 +262,27 @@ TEST_F(FontEngineTest, SurfacesMeasureAndDrawInTheRoleFontsOfTheGraphPort) {
 }
 
 }  // namespace
+
+TEST_F(FontEngineTest, TheFontNodesCloneOnceRegistered) {
+  TFontFileSettings file;
+  file.mFileName.SetValue(TString(u"Fonts/Other.ttf"));
+  file.mSize.SetValue({13, 14});
+  TFontSettings family;
+  family.mFamilyName.SetValue(TString(u"DejaVu Sans"));
+  family.mBold.SetValue(true);
+  EXPECT_EQ(file.CreateInstance(), nullptr) << "unknown to the registry before";
+
+  RegisterFontDocumentClasses();
+  EXPECT_TRUE(IsDocumentClassRegistered(TString(u"TFontFileSettings")));
+  EXPECT_TRUE(IsDocumentClassRegistered(TString(u"TFontSettings")));
+  const TPtr<TDocumentNode> fileCopy = file.Clone();
+  const auto* clonedFile = dynamic_cast<const TFontFileSettings*>(fileCopy.Get());
+  ASSERT_NE(clonedFile, nullptr);
+  EXPECT_EQ(clonedFile->mFileName.Value(), TString(u"Fonts/Other.ttf"));
+  EXPECT_EQ(clonedFile->mSize.Value(), TPointT<int>(13, 14));
+  const TPtr<TDocumentNode> familyCopy = family.Clone();
+  const auto* clonedFamily = dynamic_cast<const TFontSettings*>(familyCopy.Get());
+  ASSERT_NE(clonedFamily, nullptr);
+  EXPECT_EQ(clonedFamily->mFamilyName.Value(), TString(u"DejaVu Sans"));
+  EXPECT_TRUE(clonedFamily->mBold.Value());
+}

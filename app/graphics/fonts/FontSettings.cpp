@@ -1,5 +1,6 @@
 #include "app/graphics/fonts/FontSettings.h"
 
+#include "document/DocumentClassRegistry.h"
 #include "document/NamingRules.h"
 
 TFontSettings::TFontSettings()
@@ -45,4 +46,9 @@ TFontFileSettings::TFontFileSettings()
   value(mAutoHint, u"mAutoHint");
   value(mBaselineOffset, u"mBaselineOffset");
   InitTypeName();
+}
+
+void RegisterFontDocumentClasses() {
+  RegisterDocumentClass<TFontSettings>(TString(u"TFontSettings"));
+  RegisterDocumentClass<TFontFileSettings>(TString(u"TFontFileSettings"));
 }

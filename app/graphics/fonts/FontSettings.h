@@ -40,3 +40,7 @@ public:
   TObservableBaseType<bool> mAutoHint;
   TObservableBaseType<int> mBaselineOffset;
 };
+
+// Registers both classes with the document class registry (the windowing start-up's step), so
+// that a document holding one can be read, cloned and brought back by undo.
+void RegisterFontDocumentClasses();
