@@ -186,7 +186,7 @@ TEST_F(ImageImportTest, AHeaderClaimingAHugeSizeIsRefusedBeforeDecoding) {
       0x00, 0x00, 0x00, 0x01, 0x9f, 0x00, 0x00, 0x05, 0x00, 0x03, 0x00, 0x01, 0x00, 0x20, 0x00,
       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x75, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0a, 0x00, 0x00,
       0x00, 0x00, 0x00, 0x00, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-  const std::string tooLarge = "' (the image is larger than 16384 x 16384 pixels).";
+  const std::string tooLarge = "' (the image is too large: more than 16384 pixels a side or 67108864 pixels).";
   try {
     Port().LoadImageSurfaceFromMemory(bomb.data(), bomb.size(), TString(u"bomb.bmp"), false);
     ADD_FAILURE() << "loaded";
@@ -208,6 +208,31 @@ TEST_F(ImageImportTest, AHeaderClaimingAHugeSizeIsRefusedBeforeDecoding) {
   EXPECT_EQ(LoadError(mFolder + "wider.png"), "Failed to load bitmap '" + mFolder + "wider.png" + tooLarge);
   EXPECT_THROW(Port().LoadImageSurfaceFromMemory(widerBytes.data(), widerBytes.size(), TString(u"wider.tif"), false),
                TReadableException);
+
+  // Sides within the limit, but more pixels than 8192 x 8192: a BMP header with no pixels.
+  for (const TPointT<int>& size : {TPointT<int>(8193, 8192), TPointT<int>(16384, 16384)}) {
+    std::vector<uint8_t> header(54, 0);
+    const auto put32 = [&header](size_t at, uint32_t value) {
+      for (size_t i = 0; i < 4; ++i) {
+        header[at + i] = uint8_t(value >> (8 * i));
+      }
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(size.mX));
+    put32(22, uint32_t(size.mY));
+    header[26] = 1;
+    header[28] = 24;
+    try {
+      Port().LoadImageSurfaceFromMemory(header.data(), header.size(), TString(u"many.bmp"), false);
+      ADD_FAILURE() << size.mX << " x " << size.mY << " loaded";
+    } catch (const TReadableException& exception) {
+      EXPECT_EQ(exception.Message().ToStdString(TString::kEncodingUtf8), "Failed to load bitmap 'many.bmp" + tooLarge);
+    }
+  }
   EXPECT_EQ(Port().CachedImageCount(), 0u);
 }
 

@@ -38,7 +38,7 @@ private:
   throw TReadableException(FormatWithString(TString(messageTemplate), path));
 }
 
-// Refuses a decoded header whose size is beyond the side limit (and releases it either way).
+// Refuses a decoded header whose size is beyond the limits (and releases it either way).
 void PixelCopyCheckHeader(FIBITMAP* header, const TString& path) {
   if (!header) {
     return;  // the full load says what is wrong
@@ -47,8 +47,11 @@ void PixelCopyCheckHeader(FIBITMAP* header, const TString& path) {
   const unsigned height = FreeImage_GetHeight(header);
   FreeImage_Unload(header);
   if (width > unsigned(TPixelCopyGraphPort::kImageSideLimit) ||
-      height > unsigned(TPixelCopyGraphPort::kImageSideLimit)) {
-    PixelCopyThrow(u"Failed to load bitmap '%s' (the image is larger than 16384 x 16384 pixels).", path);
+      height > unsigned(TPixelCopyGraphPort::kImageSideLimit) ||
+      int64_t(width) * int64_t(height) > TPixelCopyGraphPort::kImagePixelLimit) {
+    PixelCopyThrow(u"Failed to load bitmap '%s' (the image is too large: more than 16384 pixels a side or "
+                   u"67108864 pixels).",
+                   path);
   }
 }
 
