@@ -14,4 +14,5 @@ enum EAppGlobalStorageSlot : int {
   kGlobalStorageSlotKeyboardHandler = GlobalStorageSlot(kGlobalStorageLayerApp, 13),
   // The graphics' own, from the top of the range down.
   kGlobalStorageSlotSurfaceImplGlobals = GlobalStorageSlot(kGlobalStorageLayerApp, 15),
+  kGlobalStorageSlotFontEngine = GlobalStorageSlot(kGlobalStorageLayerApp, 14),
 };

@@ -179,6 +179,63 @@ TEST_F(ImageImportTest, AnImageCachedWithoutItsAlphaIsDecodedAgainForItsMask) {
   EXPECT_EQ(Port().DecodeCount(), 2) << "now the cache holds the mask for both kinds of load";
 }
 
+TEST_F(ImageImportTest, AHeaderClaimingAHugeSizeIsRefusedBeforeDecoding) {
+  // 57 bytes of a BMP that claims 40,705 x 196,613 pixels (tens of gigabytes when decoded).
+  const std::vector<uint8_t> bomb = {
+      0x42, 0x4d, 0xc2, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00, 0x28,
+      0x00, 0x00, 0x00, 0x01, 0x9f, 0x00, 0x00, 0x05, 0x00, 0x03, 0x00, 0x01, 0x00, 0x20, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x75, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0a, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const std::string tooLarge = "' (the image is too large: more than 16384 pixels a side or 67108864 pixels).";
+  try {
+    Port().LoadImageSurfaceFromMemory(bomb.data(), bomb.size(), TString(u"bomb.bmp"), false);
+    ADD_FAILURE() << "loaded";
+  } catch (const TReadableException& exception) {
+    EXPECT_EQ(exception.Message().ToStdString(TString::kEncodingUtf8), "Failed to load bitmap 'bomb.bmp" + tooLarge);
+  }
+  WriteBytes("bomb.bmp", bomb);
+  EXPECT_EQ(LoadError(mFolder + "bomb.bmp"), "Failed to load bitmap '" + mFolder + "bomb.bmp" + tooLarge);
+
+  // The limit itself loads; one pixel more is refused, from a file as from memory.
+  FIBITMAP* widest = FreeImage_Allocate(TPixelCopyGraphPort::kImageSideLimit, 1, 24);
+  FIBITMAP* wider = FreeImage_Allocate(TPixelCopyGraphPort::kImageSideLimit + 1, 2, 24);
+  ASSERT_TRUE(FreeImage_Save(FIF_PNG, widest, (mFolder + "widest.png").c_str(), 0));
+  ASSERT_TRUE(FreeImage_Save(FIF_PNG, wider, (mFolder + "wider.png").c_str(), 0));
+  const std::vector<uint8_t> widerBytes = ImportEncoded(wider, FIF_TIFF);
+  FreeImage_Unload(widest);
+  FreeImage_Unload(wider);
+  EXPECT_EQ(Load(mFolder + "widest.png")->Size(), TPointT<int>(TPixelCopyGraphPort::kImageSideLimit, 1));
+  EXPECT_EQ(LoadError(mFolder + "wider.png"), "Failed to load bitmap '" + mFolder + "wider.png" + tooLarge);
+  EXPECT_THROW(Port().LoadImageSurfaceFromMemory(widerBytes.data(), widerBytes.size(), TString(u"wider.tif"), false),
+               TReadableException);
+
+  // Sides within the limit, but more pixels than 8192 x 8192: a BMP header with no pixels.
+  for (const TPointT<int>& size : {TPointT<int>(8193, 8192), TPointT<int>(16384, 16384)}) {
+    std::vector<uint8_t> header(54, 0);
+    const auto put32 = [&header](size_t at, uint32_t value) {
+      for (size_t i = 0; i < 4; ++i) {
+        header[at + i] = uint8_t(value >> (8 * i));
+      }
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(size.mX));
+    put32(22, uint32_t(size.mY));
+    header[26] = 1;
+    header[28] = 24;
+    try {
+      Port().LoadImageSurfaceFromMemory(header.data(), header.size(), TString(u"many.bmp"), false);
+      ADD_FAILURE() << size.mX << " x " << size.mY << " loaded";
+    } catch (const TReadableException& exception) {
+      EXPECT_EQ(exception.Message().ToStdString(TString::kEncodingUtf8), "Failed to load bitmap 'many.bmp" + tooLarge);
+    }
+  }
+  EXPECT_EQ(Port().CachedImageCount(), 0u);
+}
+
 TEST_F(ImageImportTest, CorruptedImagesAreRefusedOrLoadedNeverMisread) {
   const std::vector<std::pair<const char*, FREE_IMAGE_FORMAT>> formats = {
       {"seed.png", FIF_PNG}, {"seed.bmp", FIF_BMP}, {"seed.jpg", FIF_JPEG}, {"seed.tif", FIF_TIFF}};

@@ -1,6 +1,7 @@
 #include "app/graphics/port/GraphPort.h"
 
 #include "app/graphics/fonts/Font.h"
+#include "app/graphics/fonts/FontEngine.h"
 #include "app/graphics/port/EarlyConfigRead.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/surface/Surface.h"
@@ -94,11 +95,24 @@ void TGraphPort::OnHiDpiChanged(TGraphPort* port, TObservable*, int code) {
   }
 }
 
-// The font engine fills these; until it exists there are no fonts.
-TPtr<TFont> TGraphPort::Font(int) { return nullptr; }
-TPtr<TFont> TGraphPort::FontWithSize(int, const TPointT<int>&) { return nullptr; }
-TPtr<TFont> TGraphPort::CreateFontFromDescription(const TFontDescription&, bool) { return nullptr; }
-TPtr<TFont> TGraphPort::CreateFontFromFile(const TString&, const TPointT<int>&, bool, bool) { return nullptr; }
+// The font engine's; null while the instance has none.
+TPtr<TFont> TGraphPort::Font(int role) {
+  const TFontEngine* engine = TSingleton<TFontEngine>::Instance();
+  return engine ? engine->Font(role) : nullptr;
+}
+TPtr<TFont> TGraphPort::FontWithSize(int role, const TPointT<int>& size) {
+  TFontEngine* engine = TSingleton<TFontEngine>::Instance();
+  return engine ? engine->FontWithSize(role, size) : nullptr;
+}
+TPtr<TFont> TGraphPort::CreateFontFromDescription(const TFontDescription& description, bool scalesWithUI) {
+  TFontEngine* engine = TSingleton<TFontEngine>::Instance();
+  return engine ? engine->CreateFontFromDescription(description, scalesWithUI) : nullptr;
+}
+TPtr<TFont> TGraphPort::CreateFontFromFile(const TString& path, const TPointT<int>& size, bool antiAlias,
+                                           bool scalesWithUI) {
+  TFontEngine* engine = TSingleton<TFontEngine>::Instance();
+  return engine ? engine->CreateFontFromFile(path, size, antiAlias, scalesWithUI) : nullptr;
+}
 
 void TGraphPort::Close() {
   SaveWindowMetrics();

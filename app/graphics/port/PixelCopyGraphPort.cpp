@@ -38,6 +38,23 @@ private:
   throw TReadableException(FormatWithString(TString(messageTemplate), path));
 }
 
+// Refuses a decoded header whose size is beyond the limits (and releases it either way).
+void PixelCopyCheckHeader(FIBITMAP* header, const TString& path) {
+  if (!header) {
+    return;  // the full load says what is wrong
+  }
+  const unsigned width = FreeImage_GetWidth(header);
+  const unsigned height = FreeImage_GetHeight(header);
+  FreeImage_Unload(header);
+  if (width > unsigned(TPixelCopyGraphPort::kImageSideLimit) ||
+      height > unsigned(TPixelCopyGraphPort::kImageSideLimit) ||
+      int64_t(width) * int64_t(height) > TPixelCopyGraphPort::kImagePixelLimit) {
+    PixelCopyThrow(u"Failed to load bitmap '%s' (the image is too large: more than 16384 pixels a side or "
+                   u"67108864 pixels).",
+                   path);
+  }
+}
+
 FREE_IMAGE_FORMAT PixelCopyImageFormat(const TString& path) {
   const TString name = ExtractFileName(path);
   if (MatchesFilePatterns(name, TStringDeque{TString(u"*.bmp")})) {
@@ -103,6 +120,7 @@ TPtr<TSurface> TPixelCopyGraphPort::LoadImageSurface(const TString& path, int fl
   }
   const FREE_IMAGE_FORMAT format = PixelCopyImageFormat(path);
   ++mDecodeCount;
+  PixelCopyCheckHeader(FreeImage_Load(format, path.CString(TString::kEncodingUtf8), FIF_LOAD_NOPIXELS), path);
   FIBITMAP* bitmap = FreeImage_Load(format, path.CString(TString::kEncodingUtf8), 0);
   if (!bitmap) {
     PixelCopyThrow(u"Failed to load bitmap '%s' (file failed to open or maybe no longer exists).", path);
@@ -135,6 +153,13 @@ TPtr<TSurface> TPixelCopyGraphPort::LoadImageSurfaceFromMemory(const uint8_t* by
   if (!stream) {
     PixelCopyThrow(u"Failed to load bitmap '%s' (file failed to open or maybe no longer exists).", name);
   }
+  try {
+    PixelCopyCheckHeader(FreeImage_LoadFromMemory(format, stream, FIF_LOAD_NOPIXELS), name);
+  } catch (...) {
+    FreeImage_CloseMemory(stream);
+    throw;
+  }
+  FreeImage_SeekMemory(stream, 0, SEEK_SET);
   FIBITMAP* bitmap = FreeImage_LoadFromMemory(format, stream, 0);
   FreeImage_CloseMemory(stream);
   if (!bitmap) {

@@ -17,6 +17,10 @@
 //   "Failed to load bitmap '%s' (unsupported file format)."
 //   "Failed to load bitmap '%s' (file failed to open or maybe no longer exists)."
 //   "Failed to load bitmap '%s' (only 32bit RGBA images or any other format without alpha mask are supported)."
+//   "Failed to load bitmap '%s' (the image is too large: more than 16384 pixels a side or 67108864 pixels)."
+//
+// The last is checked on the image's header before its pixels are decoded, so that a small
+// file claiming a huge size is refused instead of asking for gigabytes.
 //
 // GUI thread only.
 
@@ -31,6 +35,9 @@ class TPixelCopyGraphPort : public TGraphPort {
 public:
   // Images with fewer pixels are cached.
   static constexpr int kCachedImagePixelLimit = 1000;
+  // No side of an imported image may be longer, nor may it have more pixels (8192 x 8192).
+  static constexpr int kImageSideLimit = 16384;
+  static constexpr int64_t kImagePixelLimit = int64_t(1) << 26;
 
   TPixelCopyGraphPort();
   ~TPixelCopyGraphPort() override;

@@ -98,6 +98,15 @@ public:
   void ResetScale(TRectT<int>* rect = nullptr) override;
   void SetScaleAndClip(const TRatio& ratio, const TRectT<int>& clip) override;
 
+  int TextWidth(const TString& text, int fontRole) override;
+  int CharWidth(char16_t character, int fontRole) override;
+  int TextHeight(const TString& text, int fontRole) override;
+  int FontHeight(int fontRole) override;
+  TPointT<int> DrawText(const TPointT<int>& position, const TString& text, const TColor& colour,
+                        int fontRole) override;
+  TPointT<int> DrawAlignedText(const TPointT<int>& position, const TString& text, const TColor& colour,
+                               int alignment, int fontRole) override;
+
   uint8_t* Pixels() const override { return mPixels; }
   int Pitch() const override { return mPitch; }
 

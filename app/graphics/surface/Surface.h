@@ -168,6 +168,19 @@ public:
   // Restores what ResetScale changed.
   virtual void SetScaleAndClip(const TRatio& ratio, const TRectT<int>& clip) = 0;
 
+  // Text in a font role of the graph port (Font.h), measured at this surface's scale; without
+  // a font nothing is drawn and every measure is 0.
+  virtual int TextWidth(const TString& text, int fontRole) = 0;
+  virtual int CharWidth(char16_t character, int fontRole) = 0;
+  virtual int TextHeight(const TString& text, int fontRole) = 0;
+  virtual int FontHeight(int fontRole) = 0;
+  // Opaque, from the logical position; the end of the text relative to it.
+  virtual TPointT<int> DrawText(const TPointT<int>& position, const TString& text, const TColor& colour,
+                                int fontRole) = 0;
+  // Alignment 2 ends the text at the position; any other draws as DrawText.
+  virtual TPointT<int> DrawAlignedText(const TPointT<int>& position, const TString& text, const TColor& colour,
+                                       int alignment, int fontRole) = 0;
+
   // The top-left pixel; null while unlocked.
   virtual uint8_t* Pixels() const = 0;
   // Bytes per row; 0 while unlocked.
