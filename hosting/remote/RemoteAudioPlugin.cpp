@@ -120,7 +120,7 @@ public:
       if (!mPlugin->mAudioLock.try_lock()) {
         return;
       }
-      mLocked = &mPlugin->mAudioLock;
+      mAudioLocked = true;
       if (!mPlugin->mAudioChannel || mPlugin->mAudioReplyLate.load()) {
         return;
       }
@@ -129,7 +129,7 @@ public:
       mRequest = AudioRequest(mPlugin->mAudioChannel->View(), mPlugin->mAudioChannel->Size());
     } else {
       mPlugin->mMainLock.lock();
-      mLocked = &mPlugin->mMainLock;
+      mMainLocked = true;
       if (!mPlugin->mMainChannel) {
         return;
       }
@@ -142,8 +142,11 @@ public:
     mReady = true;
   }
   ~TRequestScope() {
-    if (mLocked) {
-      mLocked->unlock();
+    if (mAudioLocked) {
+      mPlugin->mAudioLock.unlock();
+    }
+    if (mMainLocked) {
+      mPlugin->mMainLock.unlock();
     }
   }
   TRequestScope(const TRequestScope&) = delete;
@@ -157,7 +160,8 @@ public:
 private:
   TRemoteAudioPlugin* mPlugin;
   int32_t mRole;
-  std::mutex* mLocked = nullptr;
+  bool mAudioLocked = false;
+  bool mMainLocked = false;
   TRemoteBlock mRequest;
   bool mReady = false;
 };
@@ -518,7 +522,7 @@ void TRemoteAudioPlugin::Release() {
   }
   RapLog(TString(u"Disconnecting pipes..."));
   {
-    std::lock_guard<std::mutex> mainLock(mMainLock);
+    std::lock_guard<std::recursive_mutex> mainLock(mMainLock);
     std::lock_guard<std::mutex> audioLock(mAudioLock);
     for (std::unique_ptr<TProcessPipe>* channel : {&mMainChannel, &mAudioChannel}) {
       if (*channel) {

@@ -185,7 +185,8 @@ private:
   TString MessageName() const;
   TString MessageLocation() const;
 
-  std::mutex mMainLock;
+  // Recursive: the events run after a reply, still under the lock, may make requests.
+  std::recursive_mutex mMainLock;
   std::unique_ptr<TProcessPipe> mMainChannel;
   std::mutex mAudioLock;
   std::unique_ptr<TProcessPipe> mAudioChannel;

@@ -242,8 +242,10 @@ void WriteParameterDescription(const TRemoteBlock& request, const TParameterDesc
   request.SetBool(kRppParamToggle, description.mToggle);
   request.SetBool(kRppParamStepped, description.mStepped);
   request.SetBool(kRppParamList, description.mList);
-  request.SetUInt16(kRppParamNameCount,
-                    static_cast<uint16_t>(std::min<size_t>(description.mValueNames.size(), 65535)));
+  const size_t announced = description.mAnnouncedValueNames >= 0
+                               ? static_cast<size_t>(description.mAnnouncedValueNames)
+                               : description.mValueNames.size();
+  request.SetUInt16(kRppParamNameCount, static_cast<uint16_t>(std::min<size_t>(announced, 65535)));
   int64_t offset = kRppParamNames;
   const int64_t end = kRppParamNames + 2 * int64_t{kRppParamMaxNameUnits};
   for (const TString& name : description.mValueNames) {

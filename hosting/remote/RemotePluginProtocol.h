@@ -215,6 +215,9 @@ struct TParameterDescription {
   bool mStepped = false;
   bool mList = false;
   TStringDeque mValueNames;
+  // The count written as N; -1 writes the number of names (a plug-in may announce more
+  // names than it gives).
+  int mAnnouncedValueNames = -1;
   bool mAutomatable = true;
 };
 void WriteParameterDescription(const TRemoteBlock& request, const TParameterDescription& description);

@@ -254,6 +254,7 @@ bool TRemotePluginServer::TImpl::HandleRequest(const TRemoteBlock& request) {
     case ERequest::kCurrentProgram: request.SetInt32(8, plugin->CurrentProgram()); break;
     case ERequest::kSetCurrentProgram: plugin->SetCurrentProgram(request.Int32(8), role); break;
     case ERequest::kProgramName: request.SetText(12, plugin->ProgramName(request.Int32(8))); break;
+    case ERequest::kCurrentProgramName: request.SetText(8, plugin->ProgramName(plugin->CurrentProgram())); break;
     case ERequest::kUsesChunks: request.SetBool(8, plugin->UsesChunks()); break;
     case ERequest::kGetStateChunk: {
       const std::vector<uint8_t> bytes = plugin->StateChunk();

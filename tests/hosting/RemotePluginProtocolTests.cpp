@@ -17,7 +17,7 @@ using namespace RemotePluginProtocol;
 
 namespace {
 
-std::u16string Chars(const TString& text) { return text.Chars(); }
+std::u16string RpptChars(const TString& text) { return text.Chars(); }
 
 // A zeroed block of the main channel's size.
 struct TMainBlock {
@@ -68,7 +68,7 @@ TEST(RemotePluginProtocolTest, TheCreateRequestLiesAtItsOffsets) {
   EXPECT_EQ(block.mBytes[4122], 0);
 
   const TCreateRequest read = ReadCreateRequest(block.View());
-  EXPECT_EQ(Chars(read.mPath), u"/plug ins/a.vst3");
+  EXPECT_EQ(RpptChars(read.mPath), u"/plug ins/a.vst3");
   EXPECT_EQ(read.mSampleRate, 48000);
   EXPECT_FALSE(read.mForUse);
 }
@@ -105,7 +105,7 @@ TEST(RemotePluginProtocolTest, TheCreateReplyLiesAtItsOffsetsAndReadsBack) {
 
   const TCreateReply read = ReadCreateReply(block.View());
   EXPECT_TRUE(read.mExists);
-  EXPECT_EQ(Chars(read.mDisplayName), u"Maker: Name");
+  EXPECT_EQ(RpptChars(read.mDisplayName), u"Maker: Name");
   EXPECT_EQ(read.mParameterCount, 12);
   EXPECT_TRUE(read.mHasEditor);
 }

@@ -61,6 +61,7 @@ public:
     description.mList = index == kSipMode;
     if (index == kSipMode) {
       description.mValueNames.push_back(TString(u"Soft"));
+      description.mAnnouncedValueNames = 3;
     }
     return description;
   }
@@ -92,7 +93,9 @@ public:
     message.Arguments().SetInt32(8, program);
     SendEvent(message);
   }
+  // Slow on purpose: the library waits several steps for this reply.
   TString ProgramName(int program) override {
+    ::usleep(40000);
     return TString(("Program " + std::to_string(program + 1)).c_str());
   }
 

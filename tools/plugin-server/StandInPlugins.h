@@ -11,7 +11,7 @@
 // block processed while it is on never returns), 2 "Mode" (a list announcing three value names
 // but naming only "Soft"). A parameter set by a request is notified back (event 5, in the
 // requester's role); a program change notifies "values changed" for the GUI queue (role -1).
-// The state chunk is the three values as floats.
+// The state chunk is the three values as floats. Program names take 40 ms (a slow reply).
 
 #include "hosting/remote/RemotePluginServer.h"
 
