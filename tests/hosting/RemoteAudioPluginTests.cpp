@@ -379,6 +379,44 @@ TEST_F(RemoteAudioPluginTest, PluginsOfOtherProcessorsAndRefusedInstancesFailQui
   EXPECT_EQ(RaptChars(TRemoteAudioPlugin::BridgeArchitectureSuffix(false, true)), u"(\u279C32bit)");
 }
 
+// The server is the independent peer (peers/remote_plugin_peer.py), started as "Brindle64".
+class RemoteAudioPluginPeerTest : public RemoteAudioPluginTest {
+protected:
+  RemoteAudioPluginPeerTest() {
+    fs::create_directories(mSandbox.Native("peer bin"));
+    fs::create_symlink(LUMBO_PLUGIN_PEER_SCRIPT, mSandbox.Native("peer bin") / "Brindle64");
+  }
+  TScopedVariable mPeerPath{"PATH", (mSandbox.Native("peer bin").string() + ":/usr/bin:/bin").c_str()};
+};
+
+TEST_F(RemoteAudioPluginPeerTest, AStateFileOutsideTheServerFolderIsNeitherReadNorDeleted) {
+  const fs::path victim = mSandbox.Native("victim.bin");
+  std::ofstream(victim) << "keep me";
+  TScopedVariable mode("LUMBO_PEER_MODE", "outside-state");
+  TScopedVariable state("LUMBO_PEER_STATE_PATH", victim.c_str());
+  TLogRecorder log;
+  TPtr<TRemoteAudioPlugin> plugin = Open("peer-plugin.so");
+  ASSERT_TRUE(plugin);
+  EXPECT_EQ(RaptChars(plugin->DisplayName()), u"Peer: peer-plugin.so");
+  EXPECT_TRUE(plugin->GetStateChunk().empty());
+  EXPECT_TRUE(fs::exists(victim));
+  EXPECT_EQ(CountLogged(log, u"RemoteAudioPlugin",
+                        u"Refused a state file outside the server's folder: " +
+                            std::u16string(TString(victim.c_str(), TString::kEncodingUtf8).Chars())),
+            1);
+  plugin->Close();
+}
+
+TEST_F(RemoteAudioPluginPeerTest, NegativeCountsInTheCreateReplyAreTakenAsNone) {
+  TScopedVariable mode("LUMBO_PEER_MODE", "bad-counts");
+  TPtr<TRemoteAudioPlugin> plugin = Open("peer-plugin.so");
+  ASSERT_TRUE(plugin);
+  EXPECT_EQ(plugin->ParameterCount(), 0);
+  EXPECT_EQ(plugin->ProgramCount(), 0);
+  EXPECT_EQ(plugin->CachedParameterCount(), 0);
+  plugin->Close();
+}
+
 class RemoteAudioPluginWatchDogTest : public ThreadSystemTest {
 protected:
   static TSpawnedChild Sleeper() {
