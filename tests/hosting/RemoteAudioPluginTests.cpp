@@ -1,6 +1,7 @@
 #include "hosting/remote/RemoteAudioPlugin.h"
 
 #include "base/core/Ptr.h"
+#include "document/Observable.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/platform/ChildSpawn.h"
@@ -62,6 +63,14 @@ struct TRaptBuffers {
   std::vector<std::vector<float>> mOut;
   std::vector<float*> mInPointers;
   std::vector<float*> mOutPointers;
+};
+
+// Counts the notifications of the plug-in's values-changed observable.
+class TRaptValuesCounter : public TObserver {
+public:
+  TRaptValuesCounter() : TObserver(kThreadRoleGui) {}
+  void OnValuesChanged(TObservable*, int) { ++mCount; }
+  int mCount = 0;
 };
 
 class RemoteAudioPluginTest : public ThreadSystemTest {
@@ -187,6 +196,16 @@ TEST_F(RemoteAudioPluginTest, RequestsReachTheServerAndItsEventsRunOnTheirRoles)
   plugin->ApplyParameterValue(0, 0.25f);
   EXPECT_EQ(plugin->CachedParameterValue(0), 0.25f);
   EXPECT_EQ(plugin->ParameterValue(0), 0.25f);
+
+  // A report for the GUI queue (role -1) waits there until the GUI role serves its queue.
+  TRaptValuesCounter counter;
+  plugin->ParameterValuesChangedObservable().AddNotifier(&counter, &TRaptValuesCounter::OnValuesChanged);
+  plugin->SetCurrentProgram(1);
+  EXPECT_EQ(plugin->KnownProgram(), 1);
+  const int beforePump = counter.mCount;
+  PumpGui();
+  EXPECT_EQ(counter.mCount, beforePump + 1);
+  plugin->ParameterValuesChangedObservable().RemoveNotifiersOf(&counter);
 
   // The gain reaches the audio.
   plugin->SetProcessing(true);
