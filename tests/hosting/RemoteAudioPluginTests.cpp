@@ -5,6 +5,7 @@
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/platform/ChildSpawn.h"
+#include "base/process/ChildProcess.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/remote/RemoteAudioPluginProcessWatchDog.h"
 #include "hosting/remote/RemotePluginProtocol.h"
@@ -434,6 +435,19 @@ TEST_F(RemoteAudioPluginPeerTest, NegativeCountsInTheCreateReplyAreTakenAsNone) 
   EXPECT_EQ(plugin->ProgramCount(), 0);
   EXPECT_EQ(plugin->CachedParameterCount(), 0);
   plugin->Close();
+}
+
+// The independent library end (peers/remote_plugin_client_peer.py) drives the stand-in server.
+TEST_F(RemoteAudioPluginTest, TheStandInServerAnswersAClientWrittenApart) {
+  const TString python = FindExecutableInSearchPath(TString(u"python3"));
+  ASSERT_FALSE(python.IsEmpty());
+  TStringDeque arguments;
+  arguments.push_back(TString(LUMBO_PLUGIN_CLIENT_PEER_SCRIPT, TString::kEncodingUtf8));
+  arguments.push_back(TString((std::string(LUMBO_PLUGIN_SERVER_DIR) + "/Brindle64").c_str(), TString::kEncodingUtf8));
+  std::string output;
+  const int status = RunChildProcess(python, arguments, output);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(output.find("ok\n"), std::string::npos) << output;
 }
 
 class RemoteAudioPluginWatchDogTest : public ThreadSystemTest {
