@@ -887,6 +887,8 @@ void TRemoteAudioPlugin::Process(float* const* inputs, float* const* outputs, in
     const float* slot = AudioOutputSlot(block, c);
     if (slot && outputs[c]) {
       std::memcpy(outputs[c], slot, sizeof(float) * static_cast<size_t>(n));
+      // A block holds 256 frames; callers hand no more, but a longer call gets silence after.
+      std::memset(outputs[c] + n, 0, sizeof(float) * static_cast<size_t>(frames - n));
     }
   }
   // Channels beyond the block's 64 slots get silence.

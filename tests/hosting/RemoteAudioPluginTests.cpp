@@ -12,6 +12,7 @@
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/base/FileTestSupport.h"
 #include "tests/base/ThreadSystemFixture.h"
+#include "tests/support/AllocationTrap.h"
 #include "tools/plugin-server/StandInPlugins.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,45 @@ TEST_F(RemoteAudioPluginTest, ASynthNoteRendersTheSameSamplesAsTheInProcessPlugi
   }());
   plugin->Close();
   EXPECT_TRUE(mStatus.mErrors.empty());
+}
+
+TEST_F(RemoteAudioPluginTest, AudioBlocksWithMidiAllocateNothingAlsoWhenTheServerDied) {
+  TPtr<TRemoteAudioPlugin> plugin = Open("stand-in-synth.so");
+  ASSERT_TRUE(plugin);
+  plugin->SetProcessing(true);
+  std::vector<float> left(kRaptFrames), right(kRaptFrames);
+  float* outputs[] = {left.data(), right.data()};
+  const auto blocks = [&](int count, bool warm) {
+    int64_t allocations = 0;
+    std::thread audio([&] {
+      TScopedThreadRole role(kThreadRoleAudio);
+      // A first block warms the thread's own buffers.
+      if (warm) {
+        plugin->ProcessBlock(nullptr, outputs, nullptr, kRaptFrames);
+      }
+      const AllocationTrap::TScopedRealtimeThread realtime;
+      const int64_t before = AllocationTrap::ThreadAllocationCount();
+      for (int block = 0; block < count; ++block) {
+        TAudioPluginMidiEvent note;
+        note.mStatus = 0x90;
+        note.mData1 = static_cast<uint8_t>(60 + block);
+        note.mData2 = 100;
+        plugin->QueueMidiEvent(note);
+        plugin->ProcessBlock(nullptr, outputs, nullptr, kRaptFrames);
+      }
+      allocations = AllocationTrap::ThreadAllocationCount() - before;
+    });
+    audio.join();
+    return allocations;
+  };
+  EXPECT_EQ(blocks(8, true), 0);
+  // The block that finds the server gone posts the crash message from the command pool.
+  ::kill(static_cast<pid_t>(plugin->ServerProcessId()), SIGKILL);
+  EXPECT_EQ(blocks(4, false), 0);
+  EXPECT_TRUE(plugin->IsServerGone());
+  PumpGui();
+  EXPECT_EQ(mStatus.mErrors.size(), 1u);
+  plugin->Close();
 }
 
 TEST_F(RemoteAudioPluginTest, RequestsReachTheServerAndItsEventsRunOnTheirRoles) {
