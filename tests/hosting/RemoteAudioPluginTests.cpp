@@ -439,6 +439,21 @@ TEST_F(RemoteAudioPluginTest, PluginsOfOtherProcessorsAndRefusedInstancesFailQui
   EXPECT_EQ(RaptChars(TRemoteAudioPlugin::BridgeArchitectureSuffix(false, true)), u"(\u279C32bit)");
 }
 
+TEST_F(RemoteAudioPluginTest, AMissingServerProgramIsToldOncePerProcess) {
+  TScopedVariable noServer("PATH", mSandbox.Native("plugins").c_str());
+  TPtr<TRemoteAudioPlugin> plugin(new TRemoteAudioPlugin(TAudioPlugin::kVST));
+  EXPECT_FALSE(plugin->Open(PluginFile("stand-in-effect.so"), TString(), nullptr, 1, 44100, 256));
+  // Once per process: a test before this one in the same program may have been told already.
+  ASSERT_LE(mStatus.mErrors.size(), 1u);
+  if (!mStatus.mErrors.empty()) {
+    EXPECT_EQ(mStatus.mErrors[0].rfind(u"Failed to access the executable file: 'Brindle64', which is necessary", 0), 0u);
+  }
+  const size_t told = mStatus.mErrors.size();
+  EXPECT_FALSE(plugin->Open(PluginFile("stand-in-effect.so"), TString(), nullptr, 1, 44100, 256));
+  EXPECT_EQ(mStatus.mErrors.size(), told);
+  EXPECT_EQ(plugin->ServerProcessId(), 0u);
+}
+
 // The server is the independent peer (peers/remote_plugin_peer.py), started as "Brindle64".
 class RemoteAudioPluginPeerTest : public RemoteAudioPluginTest {
 protected:
