@@ -7,4 +7,6 @@
 enum EHostingGlobalStorageSlot : int {
   // the plug-in host's preferences
   kGlobalStorageSlotAudioPluginHostPrefs = GlobalStorageSlot(kGlobalStorageLayerHosting, 0),
+  // the watchdog of the plug-in server processes
+  kGlobalStorageSlotRemoteAudioPluginWatchDog = GlobalStorageSlot(kGlobalStorageLayerHosting, 3),
 };
