@@ -7,4 +7,6 @@
 enum EGuiGlobalStorageSlot : int {
   kGlobalStorageSlotBaseViewsPrefs = GlobalStorageSlot(kGlobalStorageLayerGui, 0),
   kGlobalStorageSlotSkinColors = GlobalStorageSlot(kGlobalStorageLayerGui, 1),
+  // The mouse capture and the current drag content (gui/core/GuiInputState.h).
+  kGlobalStorageSlotGuiInputState = GlobalStorageSlot(kGlobalStorageLayerGui, 2),
 };
