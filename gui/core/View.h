@@ -30,8 +30,10 @@
 #include <vector>
 
 class TFocusRootView;
+class TLengthPolicy;
 class TLinkedViewValueBase;
 class TMainFrameView;
+class TSizePolicy;
 class TSurface;
 class TWindow;
 
@@ -70,6 +72,13 @@ public:
   virtual void OnChildrenSwapped(TView* first, TView* second) {}
   virtual void OnResized() {}
   virtual void OnChildResized(TView* child) {}
+  // After the view's own policy was replaced.
+  virtual void OnSizePolicyChanged() {}
+  virtual void OnChildSizePolicyApplied(TView* child) {}
+  // Applies a child's relative lengths (the parent's size times the fraction).
+  virtual void LayoutChild(TView* child);
+  // Whether a child with the length may be sized by this container: manual or relative.
+  virtual bool ChildHasFlexibleSize(const TLengthPolicy& length) const;
   virtual void OnMoved() {}
   virtual void OnChildMoved(TView* child) {}
   virtual void OnClipRectChanged() {}
@@ -115,6 +124,12 @@ public:
   const TRectT<int>& ClipRect() const { return mClipRect; }
   void SetPosition(int x, int y);
   void SetSize(int width, int height);
+  // Never null; the shared default (both lengths manual) at construction.
+  const TSizePolicy& SizePolicy() const { return *mSizePolicy; }
+  // Nothing when both lengths equal the current ones; else stores, OnSizePolicyChanged, and
+  // the parent applies relative lengths and gets OnChildSizePolicyApplied.
+  void SetSizePolicy(TSizePolicy* policy);
+  void SetLengthPolicies(TLengthPolicy* horizontal, TLengthPolicy* vertical);
   bool IsVisible() const { return mVisible; }
   // The view and all its ancestors are visible.
   bool IsVisibleInTree() const;
@@ -206,6 +221,7 @@ private:
   bool mClickedSinceEnter = false;
   int mRedrawLockCount = 0;
   int mDrawsItselfFirst = 1;
+  TPtr<TSizePolicy> mSizePolicy;
   TMainFrameView* mMainFrame = nullptr;
   TView* mParent = nullptr;
   std::vector<TPtr<TView>> mChildren;

@@ -7,6 +7,7 @@
 #include "app/windows/Window.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
+#include "gui/core/layout/SizePolicy.h"
 
 #include <cstdlib>
 
@@ -91,6 +92,39 @@ void TView::SetSize(int width, int height) {
   }
   Invalidate();
 }
+
+void TView::SetSizePolicy(TSizePolicy* policy) {
+  const TPtr<TSizePolicy> keep = policy ? policy : TSizePolicy::SharedDefaultPolicy();
+  if (keep->Equals(*mSizePolicy)) {
+    return;
+  }
+  mSizePolicy = keep;
+  OnSizePolicyChanged();
+  if (mParent) {
+    if (!mParent->IsUnsized() && (mSizePolicy->Horizontal().IsRelative() || mSizePolicy->Vertical().IsRelative())) {
+      mParent->LayoutChild(this);
+    }
+    mParent->OnChildSizePolicyApplied(this);
+  }
+}
+
+void TView::SetLengthPolicies(TLengthPolicy* horizontal, TLengthPolicy* vertical) {
+  const TPtr<TSizePolicy> policy = new TSizePolicy(horizontal, vertical);
+  SetSizePolicy(policy.Get());
+}
+
+void TView::LayoutChild(TView* child) {
+  if (!child || child->IsUnsized()) {
+    return;
+  }
+  const TLengthPolicy& horizontal = child->SizePolicy().Horizontal();
+  const TLengthPolicy& vertical = child->SizePolicy().Vertical();
+  const int width = horizontal.IsRelative() ? int(float(Width()) * horizontal.Fraction()) : child->Width();
+  const int height = vertical.IsRelative() ? int(float(Height()) * vertical.Fraction()) : child->Height();
+  child->SetSize(width, height);
+}
+
+bool TView::ChildHasFlexibleSize(const TLengthPolicy& length) const { return length.IsManual() || length.IsRelative(); }
 
 bool TView::IsVisibleInTree() const {
   for (const TView* view = this; view; view = view->mParent) {

@@ -9,6 +9,7 @@
 #include "gui/core/GuiInputState.h"
 #include "gui/core/LinkedViewValueBase.h"
 #include "gui/core/MainFrameView.h"
+#include "gui/core/layout/SizePolicy.h"
 
 #include <algorithm>
 
@@ -18,7 +19,7 @@ TLinkedViewValueBase::TLinkedViewValueBase(TView* view) : mView(view) {
   }
 }
 
-TView::TView() = default;
+TView::TView() : mSizePolicy(TSizePolicy::SharedDefaultPolicy()) {}
 
 TView::~TView() {
   mMainFrame = nullptr;

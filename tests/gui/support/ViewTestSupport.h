@@ -3,7 +3,8 @@
 // The toolkit's headless test harness: a main frame without a window to build trees under, a
 // software surface to paint into and read back, a mouse driver that hands codes and modifiers
 // to the frame as the window's routing does, and a fake clock behind every stopwatch (tests
-// advance it, never sleep). The fixture forgets the instance's capture and drag state and the
+// advance it, never sleep), and a window over the fake native window that shows a frame (after
+// StartWindowing). The fixture forgets the instance's capture and drag state and the
 // cursor shape after each test.
 //
 //   TPtr<TMainFrameView> frame = MakeFrame(200, 100);
@@ -15,8 +16,9 @@
 #include "base/threads/Clock.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/FakeWindowImpl.h"
 #include "tests/app/SurfaceTestSupport.h"
-#include "tests/document/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -122,10 +124,39 @@ private:
   TMainFrameView& mFrame;
 };
 
-class GuiToolkitTest : public DocumentFrameworkTest {
+// A window over the fake native window that shows a main frame, as the view window will.
+class TViewTestWindow : public TWindowWithFakeNative, public TMainFrameHolder {
+public:
+  TViewTestWindow(TWindow* parent, TKind kind, TMainFrameView* frame = nullptr) : TWindowWithFakeNative(parent, kind) {
+    Native().StartShown();
+    SetFrame(frame);
+  }
+  ~TViewTestWindow() override { SetFrame(nullptr); }
+
+  void SetFrame(TMainFrameView* frame) {
+    if (mFrame) {
+      mFrame->SetFrameWindow(nullptr);
+    }
+    mFrame = frame;
+    if (mFrame) {
+      mFrame->SetFrameWindow(this);
+    }
+  }
+  TMainFrameView* HeldMainFrameView() const override { return mFrame.Get(); }
+  TDocumentRoot* HeldDocumentRoot() const override { return mDocumentRoot; }
+  bool UsesRawKeys() const override { return mRawKeys; }
+
+  TDocumentRoot* mDocumentRoot = nullptr;
+  bool mRawKeys = true;
+
+private:
+  TPtr<TMainFrameView> mFrame;
+};
+
+class GuiToolkitTest : public AppFrameworkTest {
 protected:
   void SetUp() override {
-    DocumentFrameworkTest::SetUp();
+    AppFrameworkTest::SetUp();
     TFakeStopwatchClock::sMilliseconds = 1000;
     SetStopwatchClock(&TFakeStopwatchClock::kClock);
     TCursor::SetCursor(0, TCursor::kSetAndUnpin);
@@ -135,7 +166,7 @@ protected:
     ForgetGuiInputState();
     TCursor::SetCursor(0, TCursor::kSetAndUnpin);
     SetStopwatchClock(nullptr);
-    DocumentFrameworkTest::TearDown();
+    AppFrameworkTest::TearDown();
   }
 
   static void AdvanceClock(int milliseconds) { TFakeStopwatchClock::sMilliseconds += milliseconds; }
