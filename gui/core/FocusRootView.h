@@ -37,6 +37,9 @@ public:
   virtual bool SwallowsFocusClick() const { return false; }
   // Ends an edit in progress (text fields); the main frame calls it when pop-ups are dismissed.
   virtual void EndEditing() {}
+  // Takes text through the input method while focused (editing text fields); the window then
+  // reads no raw keys.
+  virtual bool AcceptsInputMethodText() const { return false; }
 
   bool HasFocus() const;
   void TakeFocus();

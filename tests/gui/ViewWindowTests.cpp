@@ -1,0 +1,285 @@
+#include "app/application/ApplicationEventQueue.h"
+#include "app/application/ApplicationEvents.h"
+#include "app/keyboard/InputEvents.h"
+#include "app/keyboard/KeyboardKey.h"
+#include "document/DocumentRoot.h"
+#include "gui/core/DragContent.h"
+#include "gui/core/windows/KeyboardEventHandler.h"
+#include "gui/core/windows/MouseEventHandler.h"
+#include "gui/core/windows/ViewWindow.h"
+#include "tests/app/FakeGraphPort.h"
+#include "tests/gui/support/ViewTestSupport.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TCountingRoot : public TDocumentRoot {
+public:
+  TCountingRoot() { InitTypeName(); }
+  void OnManeuverBegun() override { ++mBegun; }
+  void OnManeuverEnded() override { ++mEnded; }
+  int mBegun = 0;
+  int mEnded = 0;
+};
+
+class TTestViewWindow : public TViewWindow {
+public:
+  TTestViewWindow(TWindow* parent, TKind kind) : TViewWindow(parent, kind, &TWindowWithFakeNative::MakeNative) {
+    Native().StartShown();
+  }
+  TFakeWindowImpl& Native() const { return static_cast<TFakeWindowImpl&>(*NativeWindow()); }
+  bool IsDocumentRootLockedByOtherRole() const override { return mLocked; }
+  bool mLocked = false;
+};
+
+bool gViewWindowTestLeftDown = false;
+bool ViewWindowTestButtons(TCursor::TButton button) { return button == TCursor::kPrimaryButton && gViewWindowTestLeftDown; }
+
+class ViewWindowTest : public GuiToolkitTest {
+protected:
+  void SetUp() override {
+    GuiToolkitTest::SetUp();
+    InstallFakeScreen(MakeFullHdScreen());
+    StartWindowing();
+    mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
+    mRoot = new TCountingRoot();
+    mWindow = new TTestViewWindow(nullptr, TWindow::kDialog);
+    mWindow->SetDocumentRoot(mRoot.Get());
+    mFrame = new TMainFrameView();
+    mWindow->SetMainFrameView(mFrame.Get());
+    mFrame->SetSize(200, 200);
+    mView = AddView(*mFrame, {10, 10, 100, 100});
+    mView->mWantsCapture = true;
+    gViewWindowTestLeftDown = false;
+    TCursor::InstallButtonQuery(&ViewWindowTestButtons);
+  }
+  void TearDown() override {
+    TCursor::InstallButtonQuery(nullptr);
+    mView = nullptr;
+    if (mWindow) {
+      mWindow->SetMainFrameView(nullptr);
+      mWindow->DestroyNativeWindow();
+    }
+    mWindow = nullptr;
+    mFrame = nullptr;
+    PumpRole(kThreadRoleGui);
+    mRoot = nullptr;
+    mRole.reset();
+    GuiToolkitTest::TearDown();
+  }
+
+  void Mouse(int code, int x, int y, bool repeat = false) {
+    TPtr<TMouseEvent> event = new TMouseEvent(code, {x, y}, repeat, mWindow.Get());
+    mWindow->OnMouseEvent(event.Get());
+  }
+  void Key(int code, int released, bool repeat = false, int modifiers = 0) {
+    TPtr<TKeyboardEvent> event = new TKeyboardEvent(TKeyboardKey(code, modifiers), released, repeat, mWindow.Get());
+    mWindow->OnKeyEvent(event.Get());
+  }
+  void Frame() {
+    TPtr<TApplicationEvent> event = new TBeginOfNewFrameEvent();
+    TApplicationEventQueue::Instance()->SendEvent(event.Get());
+    TApplicationEventQueue::Instance()->FlushEvents();
+  }
+
+  std::unique_ptr<TScopedThreadRole> mRole;
+  TPtr<TCountingRoot> mRoot;
+  TPtr<TTestViewWindow> mWindow;
+  TPtr<TMainFrameView> mFrame;
+  TPtr<TRecordingView> mView;
+};
+
+TEST_F(ViewWindowTest, EachGestureIsOneManeuver) {
+  // A press, drags and the release.
+  Mouse(kMouseLeftDown, 20, 20);
+  Mouse(kMouseMove, 30, 20);
+  Mouse(kMouseMove, 40, 20);
+  Mouse(kMouseMove, 50, 20);
+  EXPECT_EQ(mRoot->mBegun, 1);
+  EXPECT_EQ(mRoot->mEnded, 0);
+  Mouse(kMouseLeftUp, 50, 20);
+  EXPECT_EQ(mRoot->mEnded, 1);
+  EXPECT_FALSE(mRoot->IsManeuverOpen());
+  // A held key with its repeats, ended at the real release.
+  Key(30, 0);
+  Key(30, 1, true);
+  Key(30, 0, true);
+  Key(30, 1, true);
+  EXPECT_EQ(mRoot->mBegun, 2);
+  EXPECT_TRUE(mRoot->IsManeuverOpen());
+  Key(30, 1);
+  EXPECT_EQ(mRoot->mEnded, 2);
+  // Each wheel step is one.
+  for (int i = 0; i < 3; ++i) {
+    Mouse(kMouseWheelUp, 20, 20);
+  }
+  EXPECT_EQ(mRoot->mBegun, 5);
+  EXPECT_EQ(mRoot->mEnded, 5);
+  // A release that carries a flag (here the auto-repeat) does not end it; the plain one does.
+  Mouse(kMouseLeftDown, 20, 20);
+  Mouse(kMouseLeftUp, 20, 20, true);
+  EXPECT_TRUE(mRoot->IsManeuverOpen());
+  Mouse(kMouseLeftUp, 20, 20);
+  EXPECT_FALSE(mRoot->IsManeuverOpen());
+  EXPECT_EQ(mRoot->mBegun, 6);
+}
+
+TEST_F(ViewWindowTest, DeactivationEndsTheManeuverAfterTheEventAndAppDeactivationAtOnce) {
+  Mouse(kMouseLeftDown, 20, 20);
+  ASSERT_TRUE(mRoot->IsManeuverOpen());
+  mWindow->OnFocusLost(nullptr);
+  EXPECT_TRUE(mRoot->IsManeuverOpen());
+  PumpRole(kThreadRoleGui);
+  EXPECT_FALSE(mRoot->IsManeuverOpen());
+  EXPECT_EQ(mWindow->ManeuverOrigin(), TViewWindow::kNoManeuver);
+
+  Key(30, 0);
+  ASSERT_TRUE(mRoot->IsManeuverOpen());
+  mWindow->OnAppDeactivated();
+  EXPECT_FALSE(mRoot->IsManeuverOpen());
+
+  // A modal loop that ended the gesture's maneuver: a new one groups what follows.
+  Mouse(kMouseLeftDown, 20, 20);
+  mRoot->EndManeuver();
+  mWindow->RunModal();
+  EXPECT_TRUE(mRoot->IsManeuverOpen());
+  EXPECT_EQ(mWindow->ManeuverOrigin(), TViewWindow::kMouseManeuver);
+}
+
+// A graph port whose window surfaces are software surfaces.
+class TSurfaceGraphPort : public TFakeGraphPort {
+public:
+  TPtr<TSurface> CreateSurface(const TPointT<int>& size) override {
+    return TPtr<TSurface>(TMemoryTestSurface::Make(size.mX, size.mY).Get());
+  }
+};
+
+TEST_F(ViewWindowTest, LockedDocumentPaintsInTheNextFrame) {
+  TGraphPort::CreateInstanceOf<TSurfaceGraphPort>();
+  mWindow->Native().SetSize({200, 200});
+  mWindow->CreateSurface();
+  ASSERT_NE(mWindow->Surface(), nullptr);
+  mFrame->Invalidate();
+  mWindow->mLocked = true;
+  mWindow->Surface()->Lock();
+  EXPECT_TRUE(mWindow->CollectDirtyRects().empty());
+  EXPECT_FALSE(mFrame->DirtyRects().empty());
+  mWindow->mLocked = false;
+  EXPECT_EQ(mWindow->CollectDirtyRects().size(), 1u);
+  EXPECT_TRUE(mFrame->DirtyRects().empty());
+  TGraphPort::DestroyInstance();
+}
+
+TEST_F(ViewWindowTest, HeldLeftButtonAutoRepeatsKeepingTheCapture) {
+  gViewWindowTestLeftDown = true;
+  Mouse(kMouseLeftDown, 20, 20);
+  mView->Take();
+  Frame();
+  AdvanceClock(500);
+  Frame();
+  EXPECT_EQ(mView->Take(), std::vector<std::string>{});
+  AdvanceClock(101);
+  Frame();
+  EXPECT_EQ(mView->Take(), std::vector<std::string>{"up 20,20"});
+  EXPECT_TRUE(mView->HasMouseCapture());
+  Frame();
+  EXPECT_EQ(mView->Take(), std::vector<std::string>{});
+  AdvanceClock(21);
+  Frame();
+  EXPECT_EQ(mView->Take(), std::vector<std::string>{"up 20,20"});
+  gViewWindowTestLeftDown = false;
+  Mouse(kMouseLeftUp, 20, 20);
+  EXPECT_FALSE(mView->HasMouseCapture());
+  // The middle button never repeats.
+  Mouse(kMouseMiddleDown, 20, 20);
+  AdvanceClock(2000);
+  mView->Take();
+  Frame();
+  EXPECT_EQ(mView->Take(), std::vector<std::string>{});
+}
+
+class TCopyContent : public TDragContent {
+public:
+  explicit TCopyContent(TGuiEventTarget* source) : TDragContent(source, TString(u"test"), {}) {}
+};
+
+TEST_F(ViewWindowTest, DragLoopTracksTargetsDropsAndCancels) {
+  TPtr<TRecordingView> first = AddView(*mFrame, {120, 10, 30, 30});
+  TPtr<TRecordingView> second = AddView(*mFrame, {120, 50, 30, 30});
+  first->mAcceptsDrop = true;
+  second->mAcceptsDrop = true;
+  first->mRecordsHover = true;
+  Mouse(kMouseLeftDown, 20, 20);
+  SetCurrentDragContent(TPtr<TDragContent>(new TCopyContent(mView.Get())).Get());
+  Mouse(kMouseMove, 130, 20);
+  EXPECT_EQ(TCursor::ShownCursor(), 3);
+  EXPECT_EQ(CurrentDragContent()->CurrentTarget(), first.Get());
+  Mouse(kMouseMove, 130, 60);
+  EXPECT_EQ(CurrentDragContent()->CurrentTarget(), second.Get());
+  EXPECT_EQ(first->Take(), std::vector<std::string>{"dragLeave 130,60"});
+  Mouse(kMouseMove, 20, 150);
+  EXPECT_EQ(TCursor::ShownCursor(), 7);
+  // A release over no target cancels the drag.
+  Mouse(kMouseLeftUp, 20, 150);
+  EXPECT_FALSE(IsDragAndDropRunning());
+  EXPECT_EQ(TCursor::ShownCursor(), 0);
+  // Escape during a drag cancels it on its release and reaches no view.
+  Mouse(kMouseLeftDown, 20, 20);
+  SetCurrentDragContent(TPtr<TDragContent>(new TCopyContent(mView.Get())).Get());
+  Key(91, 0);
+  EXPECT_TRUE(IsDragAndDropRunning());
+  Key(91, 1);
+  EXPECT_FALSE(IsDragAndDropRunning());
+  // Deactivating the window cancels a drag too.
+  Mouse(kMouseLeftDown, 20, 20);
+  SetCurrentDragContent(TPtr<TDragContent>(new TCopyContent(mView.Get())).Get());
+  mWindow->OnFocusLost(nullptr);
+  EXPECT_FALSE(IsDragAndDropRunning());
+  const std::vector<std::string> events = mView->Take();
+  EXPECT_NE(std::find(events.begin(), events.end(), "dragEnded 0,0"), events.end());
+}
+
+TEST_F(ViewWindowTest, DropHintNamesWhatTheContentAllows) {
+  class TCloneContent : public TDragContent {
+  public:
+    explicit TCloneContent(TGuiEventTarget* source) : TDragContent(source, TString(u"test"), {}) {}
+    bool AllowsClone() const override { return true; }
+  };
+  TPtr<TRecordingView> target = AddView(*mFrame, {120, 10, 30, 30});
+  target->mAcceptsDrop = true;
+  TPtr<TDragContent> copy = new TCopyContent(mView.Get());
+  TPtr<TDragContent> clone = new TCloneContent(mView.Get());
+  EXPECT_EQ(Utf8(TMouseEventHandler::DropHintFor(copy.Get(), target.Get(), kDragCopy)),
+            "Hold down modifiers: Control to copy, instead of moving.");
+  EXPECT_EQ(Utf8(TMouseEventHandler::DropHintFor(clone.Get(), target.Get(), kDragClone)),
+            "Hold down modifiers: Control to copy, Control/Shift to clone, instead of moving.");
+  target->mAcceptsDrop = false;
+  EXPECT_EQ(Utf8(TMouseEventHandler::DropHintFor(copy.Get(), target.Get(), kDragCopy)), "");
+}
+
+TEST_F(ViewWindowTest, OwnerOfAViewInAPopupIsTheWindowBelowIt) {
+  TPtr<TTestViewWindow> popup = new TTestViewWindow(mWindow.Get(), TWindow::kPopupList);
+  popup->SetTransient(true);
+  TPtr<TMainFrameView> popupFrame = new TMainFrameView();
+  popup->SetMainFrameView(popupFrame.Get());
+  popupFrame->SetSize(50, 50);
+  TPtr<TView> item = AddView<TView>(*popupFrame, {0, 0, 10, 10});
+  EXPECT_EQ(OwnerWindowOf(item.Get()), mWindow.Get());
+  popup->SetMainFrameView(nullptr);
+  popup->DestroyNativeWindow();
+}
+
+TEST_F(ViewWindowTest, ShiftAloneUpdatesEveryVisibleViewsState) {
+  TPtr<TRecordingView> other = AddView(*mFrame, {120, 10, 30, 30});
+  Key(105, 0, false, TKeyboardKey::kShiftModifier);
+  EXPECT_EQ(mView->ModifierState(), TKeyboardKey::kShiftModifier);
+  EXPECT_EQ(other->mStateChanges, 1);
+  EXPECT_FALSE(mWindow->KeyboardHandler()->IsRepeating());
+  Key(105, 1, false, 0);
+  EXPECT_EQ(other->ModifierState(), 0);
+}
+
+}  // namespace
