@@ -7,7 +7,10 @@
 #include "gui/core/windows/KeyboardEventHandler.h"
 #include "gui/core/windows/MouseEventHandler.h"
 #include "gui/core/windows/ViewWindow.h"
+#include "app/keyboard/KeyCodes.h"
+#include "app/keyboard/WinKeyboardHandler.h"
 #include "tests/app/FakeGraphPort.h"
+#include "tests/app/KeyboardInputTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 
 #include <algorithm>
@@ -280,6 +283,103 @@ TEST_F(ViewWindowTest, ShiftAloneUpdatesEveryVisibleViewsState) {
   EXPECT_FALSE(mWindow->KeyboardHandler()->IsRepeating());
   Key(105, 1, false, 0);
   EXPECT_EQ(other->ModifierState(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A drop target that writes its drag calls into a journal shared by the targets of a test.
+class TJournalTarget : public TRecordingView {
+public:
+  TJournalTarget(std::vector<std::string>& journal, std::string name) : mJournal(journal), mName(std::move(name)) {}
+  void OnDragEnter(int x, int y, TDragContent*) override { mJournal.push_back(mName + " enter"); }
+  void OnDragLeave(int x, int y, TDragContent*) override { mJournal.push_back(mName + " leave"); }
+  bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override {
+    return operation == kDragMove || operation == mAcceptedOperation;
+  }
+  int mAcceptedOperation = kDragCopy;
+
+private:
+  std::vector<std::string>& mJournal;
+  std::string mName;
+};
+
+class TCloneableContent : public TDragContent {
+public:
+  explicit TCloneableContent(TGuiEventTarget* source) : TDragContent(source, TString(u"test"), {}) {}
+  bool AllowsClone() const override { return mClone; }
+  bool mClone = false;
+};
+
+class DragModifierTest : public ViewWindowTest {
+protected:
+  static constexpr uint32_t kHandle = 9;
+  void SetUp() override {
+    ViewWindowTest::SetUp();
+    mDevice = std::make_unique<TFakeKeyboardDevice>();
+    TWinKeyboardHandler::CreateInstance();
+    mEntry = {mWindow.Get(), kHandle, false};
+    TWinKeyboardHandler::Instance()->AddWindow(mEntry);
+    mDevice->mFocus = kHandle;
+    TakeStatusMessages();
+  }
+  void TearDown() override {
+    TWinKeyboardHandler::DestroyInstance();
+    mDevice.reset();
+    ViewWindowTest::TearDown();
+  }
+  void Hold(int32_t scanCode, bool down) { mDevice->mState[size_t(scanCode)] = down ? 0x80 : 0; }
+
+  std::unique_ptr<TFakeKeyboardDevice> mDevice;
+  TWinKeyboardHandler::TWindowEntry mEntry;
+};
+
+TEST_F(DragModifierTest, ModifiersChooseTheOperationCursorAndHint) {
+  std::vector<std::string> journal;
+  TPtr<TJournalTarget> first = new TJournalTarget(journal, "first");
+  first->SetPosition(120, 10);
+  first->SetSize(30, 30);
+  mFrame->InsertChild(first.Get(), mFrame->ChildCount());
+  TPtr<TJournalTarget> second = new TJournalTarget(journal, "second");
+  second->SetPosition(120, 50);
+  second->SetSize(30, 30);
+  second->mAcceptedOperation = kDragMove;
+  mFrame->InsertChild(second.Get(), mFrame->ChildCount());
+  Mouse(kMouseLeftDown, 20, 20);
+  TPtr<TCloneableContent> content = new TCloneableContent(mView.Get());
+  SetCurrentDragContent(content.Get());
+  Hold(kScanLControl, true);
+  Mouse(kMouseMove, 130, 20);
+  EXPECT_EQ(mWindow->MouseHandler()->DragOperation(), kDragCopy);
+  EXPECT_EQ(TCursor::ShownCursor(), 4);
+  const auto status = TakeStatusMessages();
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.back().mText, "Hold down modifiers: Control to copy, instead of moving.");
+  EXPECT_EQ(status.back().mSeverity, 0);
+  // Control and Shift with cloning allowed: clone, cursor 6 (the target accepts only copies).
+  content->mClone = true;
+  Hold(kScanLShift, true);
+  Mouse(kMouseMove, 131, 20);
+  EXPECT_EQ(mWindow->MouseHandler()->DragOperation(), kDragClone);
+  EXPECT_EQ(TCursor::ShownCursor(), 7);
+  first->mAcceptedOperation = kDragClone;
+  Mouse(kMouseMove, 132, 20);
+  EXPECT_EQ(TCursor::ShownCursor(), 6);
+  // The new target hears of the drag before the old one hears it left.
+  journal.clear();
+  second->mAcceptedOperation = kDragClone;
+  Mouse(kMouseMove, 130, 60);
+  EXPECT_EQ(journal, (std::vector<std::string>{"second enter", "first leave"}));
+  // Once the second target refuses a clone: cursor 7, and the release cancels.
+  second->mAcceptedOperation = kDragCopy;
+  Mouse(kMouseMove, 131, 60);
+  EXPECT_EQ(TCursor::ShownCursor(), 7);
+  Mouse(kMouseLeftUp, 131, 60);
+  EXPECT_FALSE(IsDragAndDropRunning());
+  EXPECT_EQ(journal.back(), "second leave");
+  Hold(kScanLControl, false);
+  Hold(kScanLShift, false);
 }
 
 }  // namespace
