@@ -383,3 +383,56 @@ TEST_F(DragModifierTest, ModifiersChooseTheOperationCursorAndHint) {
 }
 
 }  // namespace
+
+namespace {
+
+class TKeyRecordingView : public TFocusRootView {
+public:
+  bool OnKeyDown(const TKeyboardKey& key, int released, int repeat) override {
+    mKeys.push_back(std::to_string(key.KeyCode()) + (released ? " up" : " down") + (repeat ? " repeat" : ""));
+    return true;
+  }
+  std::vector<std::string> mKeys;
+};
+
+using KeyRepeatTest = DragModifierTest;
+
+TEST_F(KeyRepeatTest, HeldKeyRepeatsAndAStaleKeyIsReleasedAfterSixtyFrames) {
+  mWindow->Native().mHasFocus = true;
+  TPtr<TKeyRecordingView> field = AddView<TKeyRecordingView>(*mFrame, {120, 120, 40, 40});
+  field->TakeFocus();
+  const int32_t code = KeyCodeForScanCode(kScanA);
+  ASSERT_GT(code, 0);
+  Hold(kScanA, true);
+  Key(code, 0);
+  Frame();
+  AdvanceClock(200);
+  Frame();
+  EXPECT_EQ(field->mKeys, std::vector<std::string>{std::to_string(code) + " down"});
+  field->mKeys.clear();
+  AdvanceClock(51);
+  Frame();
+  EXPECT_TRUE(mWindow->KeyboardHandler()->IsRepeating());
+  EXPECT_EQ(field->mKeys, (std::vector<std::string>{std::to_string(code) + " up repeat",
+                                                    std::to_string(code) + " down repeat"}));
+  field->mKeys.clear();
+  AdvanceClock(30);
+  Frame();
+  EXPECT_TRUE(field->mKeys.empty());
+  AdvanceClock(11);
+  Frame();
+  EXPECT_EQ(field->mKeys.size(), 2u);
+  // The key went up without its release reaching the window: 60 differing frames release it.
+  Hold(kScanA, false);
+  field->mKeys.clear();
+  for (int frame = 0; frame < 59; ++frame) {
+    Frame();
+  }
+  EXPECT_TRUE(field->mKeys.empty());
+  Frame();
+  EXPECT_EQ(field->mKeys, std::vector<std::string>{std::to_string(code) + " up"});
+  // The repeats and the synthetic release form one maneuver with the press.
+  EXPECT_EQ(mRoot->mBegun, 1);
+}
+
+}  // namespace
