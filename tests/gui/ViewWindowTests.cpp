@@ -1,3 +1,4 @@
+#include "app/application/Application.h"
 #include "app/application/ApplicationEventQueue.h"
 #include "app/application/ApplicationEvents.h"
 #include "app/keyboard/InputEvents.h"
@@ -433,6 +434,34 @@ TEST_F(KeyRepeatTest, HeldKeyRepeatsAndAStaleKeyIsReleasedAfterSixtyFrames) {
   EXPECT_EQ(field->mKeys, std::vector<std::string>{std::to_string(code) + " up"});
   // The repeats and the synthetic release form one maneuver with the press.
   EXPECT_EQ(mRoot->mBegun, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class TWindowFindingApplication : public TApplication {
+public:
+  void SetMain(TWindow* window) { mMainWindow = window; }
+};
+
+TEST_F(ViewWindowTest, DefaultParentIsTheInnermostDialogAndTopmostHoldsTheFocus) {
+  EXPECT_EQ(DefaultParentWindow(), nullptr);
+  TPtr<TWindowFindingApplication> application = new TWindowFindingApplication();
+  TPtr<TTestViewWindow> main = new TTestViewWindow(nullptr, TWindow::kMainWindow);
+  application->SetMain(main.Get());
+  EXPECT_EQ(DefaultParentWindow(), main.Get());
+  TPtr<TTestViewWindow> dialog = new TTestViewWindow(main.Get(), TWindow::kDialog);
+  TPtr<TTestViewWindow> inner = new TTestViewWindow(dialog.Get(), TWindow::kModalDialog);
+  EXPECT_EQ(DefaultParentWindow(), inner.Get());
+  EXPECT_EQ(TopmostDialog(), nullptr);
+  inner->Native().mHasFocus = true;
+  EXPECT_EQ(TopmostDialog(), inner.Get());
+  inner->DestroyNativeWindow();
+  EXPECT_EQ(DefaultParentWindow(), dialog.Get());
+  dialog->DestroyNativeWindow();
+  application->SetMain(nullptr);
+  main->DestroyNativeWindow();
 }
 
 }  // namespace
