@@ -55,6 +55,8 @@ TViewWindow::~TViewWindow() {
   mFrame = nullptr;
 }
 
+void TViewWindow::SetDocumentRoot(TDocumentRoot* root) { mDocumentRoot = root; }
+
 TDocumentRoot* TViewWindow::DocumentRoot() const {
   if (TDocumentRoot* own = mDocumentRoot.Get()) {
     return own;

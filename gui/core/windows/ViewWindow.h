@@ -77,7 +77,7 @@ public:
   // ---- undo grouping
   // The own root, else the first one up the parent view windows.
   TDocumentRoot* DocumentRoot() const;
-  void SetDocumentRoot(TDocumentRoot* root) { mDocumentRoot = root; }
+  void SetDocumentRoot(TDocumentRoot* root);
   TManeuverOrigin ManeuverOrigin() const { return mOrigin; }
   // Whether the document root is locked by another thread role; painting then waits. Nothing
   // locks documents across roles yet, so this answers false.
