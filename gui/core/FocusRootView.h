@@ -40,6 +40,11 @@ public:
   // Takes text through the input method while focused (editing text fields); the window then
   // reads no raw keys.
   virtual bool AcceptsInputMethodText() const { return false; }
+  // Where the input method places its composition window, window coordinates; (0, 0) for
+  // views that take no text.
+  virtual TPointT<int> InputMethodPosition() const { return {0, 0}; }
+  // Text the input method composed, for a view that accepts it.
+  virtual void InsertInputMethodText(const TString& text) {}
 
   bool HasFocus() const;
   void TakeFocus();

@@ -465,3 +465,30 @@ TEST_F(ViewWindowTest, DefaultParentIsTheInnermostDialogAndTopmostHoldsTheFocus)
 }
 
 }  // namespace
+
+namespace {
+
+class TTextTakingView : public TFocusRootView {
+public:
+  bool AcceptsInputMethodText() const override { return true; }
+  TPointT<int> InputMethodPosition() const override { return {AbsolutePosition().mX + 7, AbsolutePosition().mY + 20}; }
+  void InsertInputMethodText(const TString& text) override { mText += text; }
+  TString mText;
+};
+
+TEST_F(ViewWindowTest, FocusedTextViewTakesInputMethodTextAndSwitchesRawKeysOff) {
+  TPtr<TTextTakingView> field = AddView<TTextTakingView>(*mFrame, {120, 120, 40, 18});
+  EXPECT_TRUE(mWindow->UsesRawKeys());
+  mWindow->InsertTextIntoFocusedField(TString(u"x"));
+  EXPECT_TRUE(field->mText.IsEmpty());
+  field->TakeFocus();
+  EXPECT_FALSE(mWindow->UsesRawKeys());
+  EXPECT_EQ(mWindow->TextCaretPosition(), TPointT<int>(127, 140));
+  mWindow->InsertTextIntoFocusedField(TString(u"ab"));
+  EXPECT_EQ(Utf8(field->mText), "ab");
+  mFrame->TakeFocus();
+  EXPECT_TRUE(mWindow->UsesRawKeys());
+  EXPECT_EQ(mWindow->TextCaretPosition(), TPointT<int>(0, 0));
+}
+
+}  // namespace

@@ -255,6 +255,19 @@ bool TViewWindow::UsesRawKeys() const {
   return !(focus && focus->AcceptsInputMethodText());
 }
 
+TPointT<int> TViewWindow::TextCaretPosition() const {
+  const TFocusRootView* focus = mFrame ? mFrame->FocusView() : nullptr;
+  return focus && focus->AcceptsInputMethodText() ? focus->InputMethodPosition() : TPointT<int>();
+}
+
+void TViewWindow::InsertTextIntoFocusedField(const TString& text) {
+  TFocusRootView* focus = mFrame ? mFrame->FocusView() : nullptr;
+  if (focus && focus->AcceptsInputMethodText()) {
+    const TPtr<TFocusRootView> keep = focus;
+    focus->InsertInputMethodText(text);
+  }
+}
+
 void TViewWindow::OnMouseEvent(TMouseEvent* event) {
   if (!event || !mFrame || !mMouseHandler) {
     return;

@@ -61,6 +61,10 @@ public:
   void OnHardwareDevicesChanged() override;
   // WantsRawKeys: false while the focus view takes input-method text.
   bool UsesRawKeys() const override;
+  // TextInputPosition: the focus view's input-method position, (0, 0) without one.
+  TPointT<int> TextCaretPosition() const override;
+  // OnTextInput: to the focus view when it accepts input-method text.
+  void InsertTextIntoFocusedField(const TString& text) override;
   void OnKeyEvent(TKeyboardEvent* event) override;
   void OnMouseEvent(TMouseEvent* event) override;
   // OnPopupClosingRelease.
