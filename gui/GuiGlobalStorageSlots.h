@@ -9,4 +9,6 @@ enum EGuiGlobalStorageSlot : int {
   kGlobalStorageSlotSkinColors = GlobalStorageSlot(kGlobalStorageLayerGui, 1),
   // The mouse capture and the current drag content (gui/core/GuiInputState.h).
   kGlobalStorageSlotGuiInputState = GlobalStorageSlot(kGlobalStorageLayerGui, 2),
+  // The instance's tooltip window, as the mouse routing reaches it (gui/core/windows/TooltipPresenter.h).
+  kGlobalStorageSlotTooltipPresenter = GlobalStorageSlot(kGlobalStorageLayerGui, 3),
 };

@@ -7,6 +7,8 @@
 #include "gui/core/DragContent.h"
 #include "gui/core/windows/KeyboardEventHandler.h"
 #include "gui/core/windows/MouseEventHandler.h"
+#include "gui/core/windows/TooltipPresenter.h"
+#include "app/windows/WindowImpl.h"
 #include "gui/core/windows/ViewWindow.h"
 #include "app/keyboard/KeyCodes.h"
 #include "app/keyboard/WinKeyboardHandler.h"
@@ -489,6 +491,93 @@ TEST_F(ViewWindowTest, FocusedTextViewTakesInputMethodTextAndSwitchesRawKeysOff)
   mFrame->TakeFocus();
   EXPECT_TRUE(mWindow->UsesRawKeys());
   EXPECT_EQ(mWindow->TextCaretPosition(), TPointT<int>(0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// A window system that only answers which window the pointer is over.
+class TPointerOverSystem : public TNativeWindowSystem {
+public:
+  TWindowImpl* CreateWindowImpl(TWindow& owner) override { return new TFakeWindowImpl(owner); }
+  TWindowImpl* WindowImplUnderPointer() override { return mUnder; }
+  TWindowImpl* mUnder = nullptr;
+};
+
+class TRecordingTooltip : public TTooltipPresenter {
+public:
+  void ShowTooltip(TView* target, const TString& text, const TPointT<int>& point) override {
+    mTarget = target;
+    mText = text;
+    mShown = true;
+    mLog.push_back("show " + text.ToStdString(TString::kEncodingUtf8));
+  }
+  void CloseTooltip() override {
+    mShown = false;
+    mTarget = nullptr;
+    mLog.push_back("close");
+  }
+  bool IsTooltipShown() const override { return mShown; }
+  TView* TooltipTarget() const override { return mTarget; }
+  TString TooltipText() const override { return mText; }
+  TWindow* TooltipWindow() const override { return nullptr; }
+
+  bool mShown = false;
+  TView* mTarget = nullptr;
+  TString mText;
+  std::vector<std::string> mLog;
+};
+
+class TooltipTest : public ViewWindowTest {
+protected:
+  void SetUp() override {
+    ViewWindowTest::SetUp();
+    InstallNativeWindowSystem(&mSystem);
+    InstallTooltipPresenter(&mTooltip);
+    mSystem.mUnder = mWindow->NativeWindow();
+    mWindow->Native().mHasFocus = true;
+  }
+  void TearDown() override {
+    InstallTooltipPresenter(nullptr);
+    InstallNativeWindowSystem(nullptr);
+    ViewWindowTest::TearDown();
+  }
+  TPointerOverSystem mSystem;
+  TRecordingTooltip mTooltip;
+};
+
+TEST_F(TooltipTest, OpensAfterRestAtOnceForANeighbourAndNotOverAClickedView) {
+  TPtr<TRecordingView> left = AddView(*mFrame, {120, 120, 30, 30});
+  TPtr<TRecordingView> right = AddView(*mFrame, {150, 120, 30, 30});
+  left->SetTooltip(TString(u"Left"));
+  right->SetTooltip(TString(u"Right"));
+  Mouse(kMouseMove, 130, 130);
+  AdvanceClock(700);
+  Frame();
+  EXPECT_TRUE(mTooltip.mLog.empty());
+  AdvanceClock(51);
+  Frame();
+  EXPECT_EQ(mTooltip.mLog, std::vector<std::string>{"show Left"});
+  // The neighbour within 250 ms of the last showing: at once.
+  Mouse(kMouseMove, 160, 130);
+  AdvanceClock(100);
+  Frame();
+  EXPECT_EQ(mTooltip.mLog, (std::vector<std::string>{"show Left", "close", "show Right"}));
+  // A click hides it, and it stays hidden over the clicked view.
+  Mouse(kMouseLeftDown, 160, 130);
+  Mouse(kMouseLeftUp, 160, 130);
+  EXPECT_FALSE(mTooltip.mShown);
+  AdvanceClock(2000);
+  Frame();
+  EXPECT_FALSE(mTooltip.mShown);
+  // Leaving and entering again makes it possible again.
+  Mouse(kMouseMove, 130, 130);
+  Mouse(kMouseMove, 161, 131);
+  AdvanceClock(800);
+  Frame();
+  EXPECT_TRUE(mTooltip.mShown);
+  EXPECT_EQ(mTooltip.mTarget, right.Get());
 }
 
 }  // namespace

@@ -6,18 +6,23 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "app/keyboard/KeyboardState.h"
 #include "app/services/Cursor.h"
+#include "base/core/GlobalStorage.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Placeholders.h"
 #include "document/DocumentRoot.h"
+#include "gui/GuiGlobalStorageSlots.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/DragContent.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
+#include "gui/core/windows/TooltipPresenter.h"
 #include "gui/core/windows/ViewWindow.h"
 
 namespace {
 constexpr float kMouseHandlerRepeatDelayMilliseconds = 600.0f;
 constexpr int kMouseHandlerKeepInside = 4;
+constexpr float kMouseHandlerTooltipRestMilliseconds = 750.0f;
+constexpr float kMouseHandlerTooltipAgainMilliseconds = 250.0f;
 
 bool MouseHandlerButtonDown(int button) {
   switch (button) {
@@ -61,9 +66,61 @@ int32_t TMouseEventHandler::EventMask() const { return TApplicationEvent::kAppli
 
 int32_t TMouseEventHandler::HandleEvent(TApplicationEvent* event) {
   if (dynamic_cast<TBeginOfNewFrameEvent*>(event) && mFrame && mFrame->FrameWindow()) {
+    const TPtr<TMouseEventHandler> keep = this;
     RunAutoRepeat();
+    TWindow* root = mWindow->Root();
+    TWindow* modal = TWindow::FindModalDialog(root);
+    TWindow* popup = TWindow::FindPopup(root);
+    if ((!modal || modal == mWindow) && (!popup || popup == mWindow)) {
+      UpdateTooltip(false);
+    }
   }
   return 1;
+}
+
+void TMouseEventHandler::UpdateTooltip(bool fromMouseEvent) {
+  if (fromMouseEvent && mSkipNextTooltipUpdate) {
+    mSkipNextTooltipUpdate = false;
+    return;
+  }
+  TTooltipPresenter* tooltip = InstalledTooltipPresenter();
+  const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
+  if (!(prefs ? prefs->mShowTooltips.Value() : true) || IsDragAndDropRunning()) {
+    if (fromMouseEvent && tooltip && tooltip->IsTooltipShown()) {
+      tooltip->CloseTooltip();
+    }
+    return;
+  }
+  TWindow* under = TWindow::WindowUnderMouse();
+  if (under && tooltip && under == tooltip->TooltipWindow()) {
+    under = under->Parent();
+  }
+  const bool focused = under && (under->HasKeyboardFocus() || (under->Kind() == TWindow::kPopupList && under->Parent() &&
+                                                               under->Parent()->HasKeyboardFocus()));
+  TMainFrameView* frame = mFrame.Get();
+  if (!focused || under != mWindow || !frame || !tooltip) {
+    return;
+  }
+  const TPtr<TView> view = frame->TooltipViewAt(mPointer.mX, mPointer.mY);
+  const TString text = view ? view->ResolveTooltipText() : TString();
+  const bool wants = view && (!tooltip->IsTooltipShown() || !(text == tooltip->TooltipText()));
+  if (!fromMouseEvent && wants) {
+    const bool rested = mSincePointerMoved.ElapsedMilliseconds() > kMouseHandlerTooltipRestMilliseconds;
+    const bool again =
+        mTooltipRecentlyShown && mSinceTooltipShowing.ElapsedMilliseconds() < kMouseHandlerTooltipAgainMilliseconds;
+    if ((rested || again) && !view->IsPressed()) {
+      tooltip->ShowTooltip(view.Get(), text, mPointer);
+    }
+  } else if ((fromMouseEvent || !view) && tooltip->IsTooltipShown()) {
+    TView* target = tooltip->TooltipTarget();
+    if (!target || target != view.Get() || (view && view->IsPressed())) {
+      tooltip->CloseTooltip();
+    }
+  }
+  if (tooltip->IsTooltipShown()) {
+    mSinceTooltipShowing.Restart();
+    mTooltipRecentlyShown = true;
+  }
 }
 
 void TMouseEventHandler::UpdateButtonState(const TPointT<int>& position, int code, bool repeat) {
@@ -417,4 +474,12 @@ void TMouseEventHandler::RunAutoRepeat() {
       }
     }
   }
+}
+
+void InstallTooltipPresenter(TTooltipPresenter* presenter) {
+  SetGlobalStorageSlot(kGlobalStorageSlotTooltipPresenter, presenter);
+}
+
+TTooltipPresenter* InstalledTooltipPresenter() {
+  return static_cast<TTooltipPresenter*>(GetGlobalStorageSlot(kGlobalStorageSlotTooltipPresenter));
 }

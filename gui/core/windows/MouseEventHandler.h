@@ -45,6 +45,12 @@ public:
   void OnWindowDeactivated();
   // Posts the due synthetic releases of held buttons.
   void RunAutoRepeat();
+  // Shows, retargets or closes the tooltip: only a frame update shows one (after 750 ms of
+  // rest, at once within 250 ms of the last one), a mouse event may close it.
+  void UpdateTooltip(bool fromMouseEvent);
+  // The window restarts it after each mouse event.
+  void RestartPointerRest() { mSincePointerMoved.Restart(); }
+  void SkipNextTooltipUpdate() { mSkipNextTooltipUpdate = true; }
   // The drop hint for the operation ("Hold down modifiers: ..."), empty when there is none.
   static TString DropHintFor(TDragContent* content, TView* target, int operation);
 
@@ -68,6 +74,10 @@ private:
   TPointT<int> mPointer{-1, -1};
   TButtonRecord mButtons[3];
   bool mRepeatNow = false;
+  bool mSkipNextTooltipUpdate = false;
+  bool mTooltipRecentlyShown = false;
+  TStopwatch mSincePointerMoved;
+  TStopwatch mSinceTooltipShowing;
   TWeakPtr<TMainFrameView> mFrame;
   TWeakPtr<TMainFrameView> mDragFrame;
   TViewWindow* mWindow;

@@ -284,6 +284,10 @@ void TViewWindow::OnMouseEvent(TMouseEvent* event) {
   if (code != kMouseMove || event->mPosition != handler->PointerPosition()) {
     handler->SetPointerPosition(event->mPosition);
     handler->HandleMouseEvent(code);
+    handler->RestartPointerRest();
+    if (mFrame && mFrame->FrameWindow()) {
+      handler->UpdateTooltip(true);
+    }
   }
   root = DocumentRoot();
   const bool modal = NativeWindow() && NativeWindow()->IsInModalLoop();
