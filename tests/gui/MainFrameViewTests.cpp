@@ -1,3 +1,4 @@
+#include "app/application/Application.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "gui/core/FocusRootView.h"
@@ -91,13 +92,16 @@ public:
   bool InvokeBindings(TKeyboardBindings&, std::type_index category, const TKeyboardKey& key, int released,
                       int repeat) override {
     const bool frame = category == std::type_index(typeid(TMainFrameView));
-    mJournal.push_back(std::string(frame ? "frame" : "view") + " bindings " + std::to_string(key.KeyCode()));
+    const bool main = mMainCategory && category == *mMainCategory;
+    mJournal.push_back(std::string(main ? "main" : frame ? "frame" : "view") + " bindings " +
+                       std::to_string(key.KeyCode()));
     return frame ? mFrameHandles : mViewHandles;
   }
 
   bool mHasCategories = true;
   bool mViewHandles = false;
   bool mFrameHandles = false;
+  const std::type_index* mMainCategory = nullptr;
   std::vector<std::string> mJournal;
 };
 
@@ -212,6 +216,41 @@ TEST_F(MainFrameWindowTest, FocusCyclesThroughTheFramesList) {
   EXPECT_TRUE(a->HasFocus());
   frame->FocusPreviousView();
   EXPECT_TRUE(b->HasFocus());
+}
+
+}  // namespace
+
+namespace {
+
+class TMainWindowFrame : public TMainFrameView {};
+
+class TKeysApplication : public TApplication {
+public:
+  void SetMain(TWindow* window) { mMainWindow = window; }
+};
+
+TEST_F(MainFrameWindowTest, WindowWithoutOwnBindingsUsesTheMainWindowsInItsFramesCategory) {
+  const TScopedThreadRole gui(kThreadRoleGui);
+  TPtr<TKeysApplication> application = new TKeysApplication();
+  TPtr<TMainWindowFrame> mainFrame = new TMainWindowFrame();
+  TPtr<TViewTestWindow> main = new TViewTestWindow(nullptr, TWindow::kMainWindow, mainFrame.Get());
+  application->SetMain(main.Get());
+  const std::type_index mainCategory(typeid(TMainWindowFrame));
+  mBindings.mMainCategory = &mainCategory;
+  mBindings.mHasCategories = false;
+  EXPECT_FALSE(mFrame->OnKeyDown(TKeyboardKey(30, 0), 0, 0));
+  EXPECT_EQ(mBindings.mJournal, std::vector<std::string>{"main bindings 30"});
+  // A pop-up kind window always runs its own bindings.
+  mBindings.mJournal.clear();
+  TPtr<TMainFrameView> popupFrame = new TMainFrameView();
+  TPtr<TViewTestWindow> popup = new TViewTestWindow(main.Get(), TWindow::kPopupList, popupFrame.Get());
+  EXPECT_FALSE(popupFrame->OnKeyDown(TKeyboardKey(30, 0), 0, 0));
+  EXPECT_EQ(mBindings.mJournal, std::vector<std::string>{"frame bindings 30"});
+  popup->SetFrame(nullptr);
+  popup->DestroyNativeWindow();
+  application->SetMain(nullptr);
+  main->SetFrame(nullptr);
+  main->DestroyNativeWindow();
 }
 
 }  // namespace
