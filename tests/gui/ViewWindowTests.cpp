@@ -1,6 +1,7 @@
 #include "app/application/Application.h"
 #include "app/application/ApplicationEventQueue.h"
 #include "app/application/ApplicationEvents.h"
+#include "app/graphics/port/GraphPortPrefs.h"
 #include "app/keyboard/InputEvents.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "document/DocumentRoot.h"
@@ -578,6 +579,26 @@ TEST_F(TooltipTest, OpensAfterRestAtOnceForANeighbourAndNotOverAClickedView) {
   Frame();
   EXPECT_TRUE(mTooltip.mShown);
   EXPECT_EQ(mTooltip.mTarget, right.Get());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewWindowTest, OpeningAndClosingAModalDialogRepaintsTheWindowBehindDimmedAndBack) {
+  TGraphPort::CreateInstanceOf<TSurfaceGraphPort>();
+  TGraphPortPrefs::Instance()->mVisualEffects.SetValue(true);
+  mWindow->Native().SetSize({200, 200});
+  mView->mFill = true;
+  mView->mColour = {250, 250, 250};
+  mWindow->Redraw();
+  ASSERT_NE(mWindow->Surface(), nullptr);
+  EXPECT_EQ(mWindow->Surface()->GetPixel({50, 50}), TColor(250, 250, 250));
+  TPtr<TTestViewWindow> dialog = new TTestViewWindow(mWindow.Get(), TWindow::kModalDialog);
+  EXPECT_LT(mWindow->Surface()->GetPixel({50, 50}).mRed, 200);
+  dialog->DestroyNativeWindow();
+  EXPECT_EQ(mWindow->Surface()->GetPixel({50, 50}), TColor(250, 250, 250));
+  TGraphPort::DestroyInstance();
 }
 
 }  // namespace
