@@ -7,4 +7,8 @@
 enum EGuiGlobalStorageSlot : int {
   kGlobalStorageSlotBaseViewsPrefs = GlobalStorageSlot(kGlobalStorageLayerGui, 0),
   kGlobalStorageSlotSkinColors = GlobalStorageSlot(kGlobalStorageLayerGui, 1),
+  // The mouse capture and the current drag content (gui/core/GuiInputState.h).
+  kGlobalStorageSlotGuiInputState = GlobalStorageSlot(kGlobalStorageLayerGui, 2),
+  // The instance's tooltip window, as the mouse routing reaches it (gui/core/windows/TooltipPresenter.h).
+  kGlobalStorageSlotTooltipPresenter = GlobalStorageSlot(kGlobalStorageLayerGui, 3),
 };

@@ -33,12 +33,37 @@ struct TRectT {
     return !IsEmpty() && !other.IsEmpty() && mX < other.mX + other.mWidth && other.mX < mX + mWidth &&
            mY < other.mY + other.mHeight && other.mY < mY + mHeight;
   }
-  // Becomes the common part of both; a width or height without overlap becomes 0.
+  // Becomes the common part of both; a width or height without overlap becomes 0. With an
+  // empty operand the result is (0, 0, 0, 0).
   constexpr void Intersect(const TRectT& other) {
+    if (IsEmpty() || other.IsEmpty()) {
+      *this = TRectT();
+      return;
+    }
     const T left = mX > other.mX ? mX : other.mX;
     const T top = mY > other.mY ? mY : other.mY;
     const T right = mX + mWidth < other.mX + other.mWidth ? mX + mWidth : other.mX + other.mWidth;
     const T bottom = mY + mHeight < other.mY + other.mHeight ? mY + mHeight : other.mY + other.mHeight;
     *this = TRectT(left, top, right > left ? right - left : T{}, bottom > top ? bottom - top : T{});
+  }
+  // Becomes the bounding box of both; an empty operand leaves the other as it is.
+  constexpr void Unite(const TRectT& other) {
+    if (other.IsEmpty()) {
+      return;
+    }
+    if (IsEmpty()) {
+      *this = other;
+      return;
+    }
+    const T left = mX < other.mX ? mX : other.mX;
+    const T top = mY < other.mY ? mY : other.mY;
+    const T right = mX + mWidth > other.mX + other.mWidth ? mX + mWidth : other.mX + other.mWidth;
+    const T bottom = mY + mHeight > other.mY + other.mHeight ? mY + mHeight : other.mY + other.mHeight;
+    *this = TRectT(left, top, right - left, bottom - top);
+  }
+  // The other's top-left corner and its bottom-right pixel both lie inside this one.
+  constexpr bool Contains(const TRectT& other) const {
+    return ContainsPoint({other.mX, other.mY}) &&
+           ContainsPoint({other.mX + other.mWidth - T(1), other.mY + other.mHeight - T(1)});
   }
 };

@@ -7,6 +7,12 @@ TBaseViewsPrefs::TBaseViewsPrefs() {
                       kXmlReadWrite);
   AddObservableMember(mPresetChooserDialogAutoClose,
                       MemberNameToElementName(TString(u"mPresetChooserDialogAutoClose")), kXmlReadWrite);
+  AddObservableMember(mShowTooltips, MemberNameToElementName(TString(u"mShowTooltips")), kXmlReadWrite);
+  AddObservableMember(mRightMouseButtonRepeatRate, MemberNameToElementName(TString(u"mRightMouseButtonRepeatRate")),
+                      kXmlReadWrite);
+  AddObservableMember(mLeftMouseButtonRepeatRate, MemberNameToElementName(TString(u"mLeftMouseButtonRepeatRate")),
+                      kXmlReadWrite);
+  AddObservableMember(mKeyboardRepeatRate, MemberNameToElementName(TString(u"mKeyboardRepeatRate")), kXmlReadWrite);
   InitTypeName();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // TBaseViewsPrefs: the toolkit's user settings that belong to no one editor, one per plug-in
-// instance, kept in the product's preferences. This form holds the keyboard-focus lock and the
-// preset chooser's closing switch. Every member is saved; none is undoable. GUI thread.
+// instance, kept in the product's preferences. This form holds the keyboard-focus lock, the
+// preset chooser's closing switch, the tooltip switch and the mouse-button and keyboard repeat
+// periods (milliseconds). Every member is saved; none is undoable. GUI thread.
 
 #include "base/core/Singleton.h"
 #include "document/DocumentNode.h"
@@ -19,4 +20,8 @@ public:
 
   TObservableBaseType<bool> mLockFocusToMiddleFrame{true};
   TObservableBaseType<bool> mPresetChooserDialogAutoClose{true};
+  TObservableBaseType<bool> mShowTooltips{true};
+  TObservableBaseType<int> mRightMouseButtonRepeatRate{60};
+  TObservableBaseType<int> mLeftMouseButtonRepeatRate{20};
+  TObservableBaseType<int> mKeyboardRepeatRate{40};
 };

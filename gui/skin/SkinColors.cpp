@@ -1,5 +1,8 @@
 #include "gui/skin/SkinColors.h"
 
-TSkinColors::TSkinColors() { InitTypeName(); }
+TSkinColors::TSkinColors() {
+  AddObservableMember(mMain_Back, TString(u"Main_Back"), kXmlReadWrite);
+  InitTypeName();
+}
 
 TSkinColors::~TSkinColors() = default;

@@ -1,0 +1,84 @@
+#include "gui/core/GuiEventTarget.h"
+
+#include "app/keyboard/KeyboardKey.h"
+#include "base/text/String.h"
+#include "gui/core/GuiInputState.h"
+
+TGuiEventTarget::TGuiEventTarget() = default;
+TGuiEventTarget::~TGuiEventTarget() = default;
+
+bool TGuiEventTarget::HasMouseCapture() const { return MouseCaptureView() == this; }
+
+TString TGuiEventTarget::DropHintText(TDragContent*, int) { return TString(); }
+
+bool TGuiEventTarget::HandleRawKey(const TKeyboardKey& key, int released, int repeat) {
+  const TKeyboardKey copy(key);
+  return OnKeyDown(copy, released, repeat);
+}
+
+void TGuiEventTarget::PropagateState(int state) {
+  if (state != mModifierState) {
+    mModifierState = state;
+    OnStateChanged(state);
+  }
+}
+
+bool TGuiEventTarget::HandleMouseEvent(int x, int y, int code, int modifiers) {
+  const TPtr<TGuiEventTarget> keep = this;
+  mLastMousePosition = {x, y};
+  if (IsMousePressCode(code)) {
+    mLastPressPosition = {x, y};
+    if (!MouseCaptureView() && WantsMouseCapture(x, y, modifiers)) {
+      StartMouseCapture(this, x, y, modifiers);
+    }
+  }
+  if (IsDragAndDropRunning()) {
+    if (!IsMouseWheelCode(code)) {
+      return true;
+    }
+    return IsHit(x, y) && CallTypedHandler(x, y, code, modifiers);
+  }
+  if (const TPtr<TGuiEventTarget> capture = MouseCaptureView()) {
+    capture->CallTypedHandler(x, y, code, modifiers);
+    if (IsMouseReleaseCode(code) && !(modifiers & kMouseAutoRepeat)) {
+      ReleaseMouseCapture(x, y, modifiers);
+    }
+    return true;
+  }
+  return IsHit(x, y) && CallTypedHandler(x, y, code, modifiers);
+}
+
+bool TGuiEventTarget::CallTypedHandler(int x, int y, int code, int modifiers) {
+  switch (code) {
+    case kMouseMove:
+      return HasMouseCapture() ? OnMouseDrag(x, y, modifiers) : OnMouseMove(x, y, modifiers);
+    case kMouseLeftDown:
+      return OnLeftButtonDown(x, y, modifiers);
+    case kMouseRightDown:
+      return OnRightButtonDown(x, y, modifiers);
+    case kMouseMiddleDown:
+      return OnMiddleButtonDown(x, y, modifiers);
+    case kMouseLeftUp:
+      return OnLeftButtonUp(x, y, modifiers);
+    case kMouseRightUp:
+      return OnRightButtonUp(x, y, modifiers);
+    case kMouseMiddleUp:
+      return OnMiddleButtonUp(x, y, modifiers);
+    case kMouseLeftDoubleClick:
+      return OnLeftDoubleClick(x, y, modifiers);
+    case kMouseRightDoubleClick:
+      return OnRightDoubleClick(x, y, modifiers);
+    case kMouseMiddleDoubleClick:
+      return OnMiddleDoubleClick(x, y, modifiers);
+    case kMouseWheelUp:
+      return OnWheelUp(x, y, modifiers);
+    case kMouseWheelDown:
+      return OnWheelDown(x, y, modifiers);
+    case kMouseWheelLeft:
+      return OnWheelLeft(x, y, modifiers);
+    case kMouseWheelRight:
+      return OnWheelRight(x, y, modifiers);
+    default:
+      return false;
+  }
+}

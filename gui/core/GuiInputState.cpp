@@ -1,0 +1,91 @@
+#include "gui/core/GuiInputState.h"
+
+#include "app/services/Cursor.h"
+#include "base/core/GlobalStorage.h"
+#include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
+#include "gui/GuiGlobalStorageSlots.h"
+#include "gui/core/DragContent.h"
+#include "gui/core/GuiEventTarget.h"
+
+namespace {
+struct TGuiInputStateRecord {
+  TWeakPtr<TGuiEventTarget> mCaptureView;
+  TPtr<TDragContent> mDragContent;
+};
+
+void DestroyGuiInputStateRecord(void* object) { delete static_cast<TGuiInputStateRecord*>(object); }
+
+// Made on first use in each instance; the instance's storage destroys it with the instance.
+TGuiInputStateRecord& GuiInputStateRecord() {
+  void* slot = GetGlobalStorageSlot(kGlobalStorageSlotGuiInputState);
+  if (!slot) {
+    static const bool sGuiInputStateDestroyerRegistered = [] {
+      RegisterGlobalStorageDestroyer(kGlobalStorageSlotGuiInputState, &DestroyGuiInputStateRecord);
+      return true;
+    }();
+    (void)sGuiInputStateDestroyerRegistered;
+    slot = new TGuiInputStateRecord();
+    SetGlobalStorageSlot(kGlobalStorageSlotGuiInputState, slot);
+  }
+  return *static_cast<TGuiInputStateRecord*>(slot);
+}
+}  // namespace
+
+void StartMouseCapture(TGuiEventTarget* target, int x, int y, int modifiers) {
+  if (!target) {
+    return;
+  }
+  GuiInputStateRecord().mCaptureView = target;
+  target->mCapturePoint = {x, y};
+  target->mPressStopwatch.Restart();
+  target->OnCaptureStarted(x, y, modifiers);
+}
+
+void ReleaseMouseCapture(int x, int y, int modifiers) {
+  TGuiInputStateRecord& state = GuiInputStateRecord();
+  TPtr<TGuiEventTarget> view = state.mCaptureView.Get();
+  if (!view) {
+    return;
+  }
+  state.mCaptureView = nullptr;
+  view->OnCaptureReleased(x, y, modifiers);
+}
+
+TGuiEventTarget* MouseCaptureView() { return GuiInputStateRecord().mCaptureView.Get(); }
+
+void SetCurrentDragContent(TDragContent* content) {
+  TGuiInputStateRecord& state = GuiInputStateRecord();
+  if (state.mDragContent.Get() != content) {
+    state.mDragContent = content;
+  }
+}
+
+TDragContent* CurrentDragContent() { return GuiInputStateRecord().mDragContent.Get(); }
+
+bool IsDragAndDropRunning() { return CurrentDragContent() != nullptr; }
+
+void CancelDragAndDrop() {
+  TGuiInputStateRecord& state = GuiInputStateRecord();
+  const TPtr<TDragContent> content = state.mDragContent;
+  if (!content) {
+    return;
+  }
+  if (const TPtr<TGuiEventTarget> target = content->CurrentTarget()) {
+    const TPointT<int> position = target->LastMousePosition();
+    target->OnDragLeave(position.mX, position.mY, content.Get());
+  }
+  if (const TPtr<TGuiEventTarget> source = content->Source()) {
+    source->OnDragEnded(content.Get());
+  }
+  state.mDragContent = nullptr;
+  ReleaseMouseCapture(0, 0, 0);
+  TCursor::SetCursor(0, TCursor::kSetAndUnpin);
+}
+
+void ForgetGuiInputState() {
+  if (void* slot = GetGlobalStorageSlot(kGlobalStorageSlotGuiInputState)) {
+    SetGlobalStorageSlot(kGlobalStorageSlotGuiInputState, nullptr);
+    DestroyGuiInputStateRecord(slot);
+  }
+}

@@ -1,0 +1,315 @@
+#include "gui/core/MainFrameView.h"
+
+#include "app/application/Application.h"
+#include "app/graphics/surface/ScaleRatios.h"
+#include "app/graphics/surface/Surface.h"
+#include "app/keyboard/KeyboardBindings.h"
+#include "app/keyboard/KeyboardKey.h"
+#include "app/windows/Window.h"
+#include "document/DocumentRoot.h"
+#include "gui/skin/SkinColors.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+constexpr size_t kMainFrameReservedDirtyRects = 512;
+constexpr size_t kMainFrameGroupingThreshold = 128;
+
+long long MainFrameRectArea(const TRectT<int>& rect) { return static_cast<long long>(rect.mWidth) * rect.mHeight; }
+
+long long MainFrameCornerDistance(const TRectT<int>& rect) {
+  return static_cast<long long>(rect.mX) * rect.mX + static_cast<long long>(rect.mY) * rect.mY;
+}
+
+// ⌊log10 n⌋ for n ≥ 1, counted in integers.
+int MainFrameDecimalExponent(size_t count) {
+  int exponent = 0;
+  for (; count >= 10; count /= 10) {
+    ++exponent;
+  }
+  return exponent;
+}
+}  // namespace
+
+TMainFrameView::TMainFrameView() {
+  mDirtyRects.reserve(kMainFrameReservedDirtyRects);
+  StoreMainFrameLink(this);
+}
+
+TMainFrameView::~TMainFrameView() = default;
+
+void TMainFrameView::SetFrameWindow(TWindow* window) { mWindow = window; }
+
+void TMainFrameView::AddDirtyRect(const TRectT<int>& rect) {
+  if (rect.IsEmpty()) {
+    return;
+  }
+  for (const TRectT<int>& queued : mDirtyRects) {
+    if (queued.Contains(rect)) {
+      return;
+    }
+  }
+  mDirtyRects.push_back(rect);
+}
+
+void TMainFrameView::MergeDirtyRects(std::vector<TRectT<int>>& rects) {
+  if (rects.size() < 2) {
+    return;
+  }
+  std::stable_sort(rects.begin(), rects.end(), [](const TRectT<int>& a, const TRectT<int>& b) {
+    return MainFrameRectArea(a) > MainFrameRectArea(b);
+  });
+  std::vector<bool> removed(rects.size(), false);
+  for (size_t i = 0; i < rects.size(); ++i) {
+    if (removed[i]) {
+      continue;
+    }
+    for (size_t j = 0; j < rects.size(); ++j) {
+      if (j != i && !removed[j] && rects[i].Contains(rects[j])) {
+        removed[j] = true;
+      }
+    }
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    if (!removed[i]) {
+      rects[kept++] = rects[i];
+    }
+  }
+  rects.resize(kept);
+  if (rects.size() < kMainFrameGroupingThreshold) {
+    return;
+  }
+  std::stable_sort(rects.begin(), rects.end(), [](const TRectT<int>& a, const TRectT<int>& b) {
+    return MainFrameCornerDistance(a) < MainFrameCornerDistance(b);
+  });
+  const size_t count = rects.size();
+  const size_t groupCount = size_t(std::max(12, 20 * MainFrameDecimalExponent(count)));
+  std::vector<TRectT<int>> groups(groupCount);
+  for (size_t i = 0; i < count; ++i) {
+    groups[std::min(groupCount * i / count, groupCount - 1)].Unite(rects[i]);
+  }
+  rects.clear();
+  for (const TRectT<int>& group : groups) {
+    if (!group.IsEmpty()) {
+      rects.push_back(group);
+    }
+  }
+}
+
+std::vector<TRectT<int>> TMainFrameView::PaintDirtyRects(TSurface& surface) {
+  if (mDirtyRects.empty()) {
+    return {};
+  }
+  const TPtr<TMainFrameView> keep = this;
+  MergeDirtyRects(mDirtyRects);
+  TWindow* window = FrameWindow();
+  const float dim = window ? window->DimFactor() : 1.0f;
+  for (const TRectT<int>& rect : mDirtyRects) {
+    const TRectT<int> saved = surface.ClipRect();
+    surface.SetClipRect(rect);
+    DrawTree(surface);
+    if (dim < 1.0f) {
+      surface.FillRect(rect, TColor(0, 0, 0), 1.0f - dim);
+    }
+    surface.SetClipRect(saved);
+  }
+  std::vector<TRectT<int>> painted = mDirtyRects;
+  mDirtyRects.clear();
+  return painted;
+}
+
+namespace {
+TKeyBindingDispatcher* gMainFrameKeyBindingDispatcher = nullptr;
+
+void MainFrameFocusChainChange(TFocusRootView* view, TFocusRootView* previous, TFocusRootView* next, bool flag) {
+  if (view) {
+    view->SetFocusChainState(previous, next, flag);
+    view->InvalidateFocusRect();
+  }
+}
+}  // namespace
+
+void InstallKeyBindingDispatcher(TKeyBindingDispatcher* dispatcher) { gMainFrameKeyBindingDispatcher = dispatcher; }
+TKeyBindingDispatcher* InstalledKeyBindingDispatcher() { return gMainFrameKeyBindingDispatcher; }
+
+std::vector<TWindow*> TMainFrameView::OpenTransientChildren() const {
+  std::vector<TWindow*> windows;
+  if (TWindow* window = FrameWindow()) {
+    for (const TPtr<TWindow>& child : window->Children()) {
+      if (child->IsTransient() && child->IsOpen()) {
+        windows.push_back(child.Get());
+      }
+    }
+  }
+  return windows;
+}
+
+bool TMainFrameView::WantsMouseCapture(int x, int y, int modifiers) { return !OpenTransientChildren().empty(); }
+
+bool TMainFrameView::OnLeftButtonDown(int x, int y, int modifiers) {
+  mWindowsToClose.clear();
+  for (TWindow* window : OpenTransientChildren()) {
+    mWindowsToClose.emplace_back(window);
+  }
+  return !mWindowsToClose.empty();
+}
+
+bool TMainFrameView::OnLeftButtonUp(int x, int y, int modifiers) {
+  if (mWindowsToClose.empty()) {
+    return false;
+  }
+  std::deque<TWeakPtr<TWindow>> windows = std::move(mWindowsToClose);
+  mWindowsToClose.clear();
+  for (const TWeakPtr<TWindow>& window : windows) {
+    if (const TPtr<TWindow> alive = window.Get(); alive && alive->HasNativeWindow()) {
+      alive->DestroyNativeWindow();
+    }
+  }
+  return true;
+}
+
+bool TMainFrameView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  if (key.IsModifierKey()) {
+    PropagateState(key.Modifiers());
+  }
+  TWindow* window = FrameWindow();
+  if (!window) {
+    return false;
+  }
+  const TPtr<TMainFrameView> keep = this;
+  TKeyBindingDispatcher* bindings = gMainFrameKeyBindingDispatcher;
+  const TPtr<TFocusRootView> focus = FocusView();
+  if (focus && focus.Get() != this) {
+    if (bindings && window->KeyBindings() &&
+        bindings->InvokeBindings(*window->KeyBindings(), focus->FocusTypeId(), key, released, repeat)) {
+      return true;
+    }
+    const TKeyboardKey copy(key.KeyCode(), key.Modifiers(), key.Character());
+    if (focus->HandleRawKey(copy, released, repeat)) {
+      return true;
+    }
+  }
+  if (!bindings) {
+    return false;
+  }
+  if ((window->KeyBindings() && bindings->HasCategories(*window->KeyBindings())) || window->Kind() > 1) {
+    return window->KeyBindings() &&
+           bindings->InvokeBindings(*window->KeyBindings(), FocusTypeId(), key, released, repeat);
+  }
+  TApplication* application = GetApplication();
+  TWindow* mainWindow = application ? application->MainWindow() : nullptr;
+  const auto* holder = dynamic_cast<const TMainFrameHolder*>(mainWindow);
+  TMainFrameView* mainFrame = holder ? holder->HeldMainFrameView() : nullptr;
+  if (mainWindow && mainWindow->KeyBindings() && mainFrame) {
+    return bindings->InvokeBindings(*mainWindow->KeyBindings(), std::type_index(typeid(*mainFrame)), key, released,
+                                    repeat);
+  }
+  return false;
+}
+
+void TMainFrameView::Draw(TSurface& port) {
+  const TRatio ratio = port.ScaleRatio();
+  const TPointT<int> frame = UnscaleByRatio(Size(), ratio);
+  const TPointT<int> surface = port.Size();
+  if (surface.mX <= frame.mX && surface.mY <= frame.mY) {
+    return;
+  }
+  const TSkinColors* colours = TSkinColors::Instance();
+  const TColor back = colours ? colours->mMain_Back.Value() : TSkinColors::DefaultMainBack();
+  const TRectT<int> clip = port.ClipRect();
+  port.ResetScale();
+  port.SetClipRect({0, 0, surface.mX, surface.mY});
+  if (surface.mX > frame.mX) {
+    port.FillRect({frame.mX, 0, surface.mX - frame.mX, surface.mY}, back, 1.0f);
+  }
+  if (surface.mY > frame.mY) {
+    port.FillRect({0, frame.mY, surface.mX, surface.mY - frame.mY}, back, 1.0f);
+  }
+  port.SetScaleAndClip(ratio, clip);
+}
+
+void TMainFrameView::OnSkinChanged() { mSkinNotifier.Notify(TObservable::kDidChange); }
+
+void TMainFrameView::HandleWindowActivated() {
+  const TPtr<TMainFrameView> keep = this;
+  OnWindowActivated();
+  if (const TPtr<TFocusRootView> saved = SavedFocusView()) {
+    const TPtr<TFocusRootView> old = FocusView();
+    mFocusView = saved.Get();
+    mSavedFocusView = nullptr;
+    if (saved != old) {
+      MainFrameFocusChainChange(old.Get(), old.Get(), saved.Get(), false);
+      MainFrameFocusChainChange(saved.Get(), old.Get(), saved.Get(), true);
+    }
+  } else if (!FocusView()) {
+    if (const TPtr<TFocusRootView> initial = InitialFocusView()) {
+      mFocusView = initial.Get();
+      MainFrameFocusChainChange(initial.Get(), nullptr, initial.Get(), true);
+    }
+  }
+}
+
+void TMainFrameView::HandleWindowDeactivated(TWindow* other) {
+  const TPtr<TMainFrameView> keep = this;
+  OnWindowDeactivated(other);
+  const TPtr<TFocusRootView> focus = FocusView();
+  if (!focus) {
+    return;
+  }
+  if (other && other->Kind() == TWindow::kPopupList && TWindow::NearestNonPopupAncestor(other) == FrameWindow()) {
+    mSavedFocusView = focus.Get();
+    return;
+  }
+  mSavedFocusView = focus.Get();
+  mFocusView = nullptr;
+  MainFrameFocusChainChange(focus.Get(), focus.Get(), nullptr, false);
+}
+
+void TMainFrameView::DismissPopups() {
+  const TPtr<TMainFrameView> keep = this;
+  for (TWindow* window : OpenTransientChildren()) {
+    window->DestroyNativeWindow();
+  }
+  TWindow* window = FrameWindow();
+  if (window && window->IsTransient()) {
+    if (window->HasNativeWindow()) {
+      window->DestroyNativeWindow();
+    }
+    return;
+  }
+  if (const TPtr<TFocusRootView> focus = FocusView(); focus && focus.Get() != this) {
+    const auto* holder = dynamic_cast<const TMainFrameHolder*>(window);
+    const TManeuverScope maneuver(holder ? holder->HeldDocumentRoot() : nullptr);
+    focus->EndEditing();
+  }
+  OnPopupsDismissed();
+}
+
+void TMainFrameView::HandleAppDeactivated() {
+  const TPtr<TMainFrameView> keep = this;
+  for (TWindow* window : OpenTransientChildren()) {
+    window->DestroyNativeWindow();
+  }
+  OnAppDeactivated();
+}
+
+void TMainFrameView::MoveFocus(int step) {
+  std::vector<TFocusRootView*> views;
+  FocusCycleViews(views);
+  if (views.empty()) {
+    return;
+  }
+  const int count = int(views.size());
+  for (int i = 0; i < count; ++i) {
+    if (views[size_t(i)]->HasFocus()) {
+      views[size_t((i + step + count) % count)]->TakeFocus();
+      return;
+    }
+  }
+  views[step > 0 ? 0 : size_t(count - 1)]->TakeFocus();
+}
+
+void TMainFrameView::FocusNextView() { MoveFocus(1); }
+void TMainFrameView::FocusPreviousView() { MoveFocus(-1); }

@@ -1,0 +1,133 @@
+#include "gui/core/windows/KeyboardEventHandler.h"
+
+#include "app/application/ApplicationEventQueue.h"
+#include "app/application/ApplicationEvents.h"
+#include "app/keyboard/InputEvents.h"
+#include "app/keyboard/KeyboardKey.h"
+#include "document/DocumentRoot.h"
+#include "gui/core/BaseViewsPrefs.h"
+#include "gui/core/MainFrameView.h"
+#include "gui/core/windows/ViewWindow.h"
+
+namespace {
+constexpr float kKeyboardHandlerRepeatDelayMilliseconds = 250.0f;
+constexpr int kKeyboardHandlerMismatchFrames = 60;
+
+bool KeyboardHandlerIsModifierCode(int32_t code) { return TKeyboardKey(code, 0).IsModifierKey(); }
+}  // namespace
+
+TKeyboardEventHandler::TKeyboardEventHandler(TMainFrameView* frame, TViewWindow* window)
+    : mFrame(frame), mWindow(window) {
+  mKeys.fill(1);
+}
+
+TKeyboardEventHandler::~TKeyboardEventHandler() = default;
+
+int32_t TKeyboardEventHandler::EventMask() const { return TApplicationEvent::kApplicationEvents; }
+
+int32_t TKeyboardEventHandler::HandleEvent(TApplicationEvent* event) {
+  TMainFrameView* frame = mFrame.Get();
+  if (frame && frame->FrameWindow() && dynamic_cast<TBeginOfNewFrameEvent*>(event)) {
+    PollHeldKeys();
+  } else if (frame && dynamic_cast<TKeyboardLanguageChangedEvent*>(event)) {
+    frame->Invalidate();
+  }
+  return 1;
+}
+
+void TKeyboardEventHandler::RecordKeyState(const TKeyboardKey& key, int released) {
+  const int32_t code = key.KeyCode();
+  if (code >= 0 && code < kKeyboardStateKeyCount) {
+    mKeys[size_t(code)] = released ? 1 : 0;
+  }
+}
+
+bool TKeyboardEventHandler::HandleKey(const TKeyboardKey& key, int released, int repeat) {
+  const TPtr<TMainFrameView> frame = mFrame.Get();
+  if (!frame) {
+    return false;
+  }
+  const TManeuverScope maneuver(mWindow->DocumentRoot());
+  if (!repeat) {
+    mSinceKeyEvent.Restart();
+    mSinceRepeat.Restart();
+    mRepeating = false;
+  }
+  if (key.IsModifierKey() && !repeat) {
+    frame->PropagateState(key.Modifiers());
+  }
+  const TKeyboardKey copy(key.KeyCode(), key.Modifiers(), key.Character());
+  return frame->HandleRawKey(copy, released, repeat);
+}
+
+void TKeyboardEventHandler::OnWindowActivated() {
+  ReadKeyboardState(mKeys);
+  mSinceKeyEvent.Restart();
+}
+
+void TKeyboardEventHandler::OnWindowDeactivated() {
+  const int32_t modifiers = ModifiersOfKeyTable(mKeys);
+  if (modifiers != 0) {
+    if (TMainFrameView* frame = mFrame.Get()) {
+      frame->PropagateState(modifiers);
+    }
+  }
+}
+
+void TKeyboardEventHandler::PollHeldKeys() {
+  if (!mWindow->HasKeyboardFocus() || !mWindow->UsesRawKeys()) {
+    mRepeating = false;
+    return;
+  }
+  const std::vector<int32_t> held = HeldKeysOfKeyTable(mKeys);
+  if (held.empty()) {
+    mSinceKeyEvent.Restart();
+    mSinceRepeat.Restart();
+    mRepeating = false;
+    return;
+  }
+  if (mSinceKeyEvent.ElapsedMilliseconds() > kKeyboardHandlerRepeatDelayMilliseconds) {
+    mRepeating = true;
+  }
+  if (mRepeating || ModifiersOfKeyTable(mKeys) != CurrentModifiers()) {
+    TKeyTable device{};
+    ReadKeyboardState(device);
+    if (device != mKeys) {
+      if (++mMismatchFrames >= kKeyboardHandlerMismatchFrames) {
+        mMismatchFrames = 0;
+        const TKeyTable stale = mKeys;
+        for (int32_t code = 0; code < kKeyboardStateKeyCount; ++code) {
+          if (stale[size_t(code)] == 0 && device[size_t(code)] != 0) {
+            mKeys[size_t(code)] = 1;
+            HandleKey(TKeyboardKey(code, ModifiersOfKeyTable(mKeys)), 1, 0);
+          }
+        }
+        mKeys = device;
+        return;
+      }
+    } else {
+      mMismatchFrames = 0;
+    }
+  }
+  const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
+  const float rate = float(prefs ? prefs->mKeyboardRepeatRate.Value() : 40);
+  if (!mRepeating || mSinceRepeat.ElapsedMilliseconds() <= rate) {
+    return;
+  }
+  mSinceRepeat.Restart();
+  if (TDocumentRoot* root = mWindow->DocumentRoot(); root && !root->IsManeuverOpen()) {
+    root->BeginManeuver(mWindow);
+  }
+  TApplicationEventQueue* queue = TApplicationEventQueue::Instance();
+  if (!queue) {
+    return;
+  }
+  const int32_t modifiers = ModifiersOfKeyTable(mKeys);
+  for (int32_t code : HeldKeysOfKeyTable(mKeys)) {
+    if (KeyboardHandlerIsModifierCode(code)) {
+      continue;
+    }
+    queue->PostEvent(new TKeyboardEvent(TKeyboardKey(code, modifiers), 1, true, mWindow));
+    queue->PostEvent(new TKeyboardEvent(TKeyboardKey(code, modifiers), 0, true, mWindow));
+  }
+}

@@ -1,0 +1,425 @@
+#include "gui/core/windows/ViewWindow.h"
+
+#include "app/application/Application.h"
+#include "app/keyboard/InputEvents.h"
+#include "app/windows/WindowImpl.h"
+#include "base/core/GlobalStorage.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+#include "document/DocumentRoot.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/core/windows/KeyboardEventHandler.h"
+#include "gui/core/windows/MouseEventHandler.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int32_t kViewWindowEscapeKey = 91;
+// The low eight modifier bits: modifier keys, the auto-repeat flag and other buttons held.
+constexpr int kViewWindowLowModifierBits = 0xFF;
+
+TViewWindow* ViewWindowOf(TWindow* window) { return dynamic_cast<TViewWindow*>(window); }
+
+TWindow* ViewWindowInnermostDialog(TWindow* window) {
+  for (const TPtr<TWindow>& child : window->Children()) {
+    if (child->IsOpen() && (child->Kind() == TWindow::kDialog || child->Kind() == TWindow::kModalDialog ||
+                            child->Kind() == TWindow::kPlainDialog)) {
+      TWindow* inner = ViewWindowInnermostDialog(child.Get());
+      return inner ? inner : child.Get();
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+TViewWindowClosePendingManeuverCommand::TViewWindowClosePendingManeuverCommand(TDocumentRoot* root) : mRoot(root) {}
+TViewWindowClosePendingManeuverCommand::~TViewWindowClosePendingManeuverCommand() = default;
+
+void TViewWindowClosePendingManeuverCommand::Execute() {
+  if (TDocumentRoot* root = mRoot.Get(); root && root->IsManeuverOpen()) {
+    root->EndManeuver();
+  }
+}
+
+TViewWindow::TViewWindow(TWindow* parent, TKind kind) : TWindow(parent, kind) {}
+
+TViewWindow::TViewWindow(TWindow* parent, TKind kind, TNativeWindowCreator creator)
+    : TWindow(parent, kind, creator) {}
+
+TViewWindow::~TViewWindow() {
+  if (mFrame) {
+    mFrame->SetFrameWindow(nullptr);
+  }
+  mMouseHandler = nullptr;
+  mKeyboardHandler = nullptr;
+  mFrame = nullptr;
+}
+
+void TViewWindow::SetDocumentRoot(TDocumentRoot* root) { mDocumentRoot = root; }
+
+TDocumentRoot* TViewWindow::DocumentRoot() const {
+  if (TDocumentRoot* own = mDocumentRoot.Get()) {
+    return own;
+  }
+  for (TWindow* window = Parent(); window; window = window->Parent()) {
+    if (const TViewWindow* view = ViewWindowOf(window); view && view->mDocumentRoot) {
+      return view->mDocumentRoot.Get();
+    }
+  }
+  return nullptr;
+}
+
+void TViewWindow::SetMainFrameView(TMainFrameView* frame) {
+  if (frame == mFrame.Get()) {
+    return;
+  }
+  const TPtr<TMainFrameView> keep = frame;
+  if (const TPtr<TMainFrameView> old = mFrame) {
+    old->OnWindowClosing(frame);
+    old->SetFrameWindow(nullptr);
+    mMouseHandler = nullptr;
+    mKeyboardHandler = nullptr;
+  }
+  mFrame = frame;
+  if (!frame) {
+    return;
+  }
+  mMouseHandler = new TMouseEventHandler(frame, this);
+  mKeyboardHandler = new TKeyboardEventHandler(frame, this);
+  frame->SetFrameWindow(this);
+  frame->OnWindowOpened();
+  if (HasNativeWindow() && IsVisible()) {
+    SizeFrameToWindow();
+  }
+}
+
+void TViewWindow::SizeFrameToWindow() {
+  if (!mFrame) {
+    return;
+  }
+  TRedrawLock lock(mFrame.Get());
+  TPointT<int> size = GetSize();
+  if (TWindowImpl* native = NativeWindow()) {
+    const TPointT<int> minimum = native->MinimumSize();
+    size = {std::max(size.mX, minimum.mX), std::max(size.mY, minimum.mY)};
+  }
+  mFrame->SetSize(size.mX, size.mY);
+  mFrame->SetVisible(IsVisible());
+}
+
+void TViewWindow::PostPendingManeuverClose() {
+  TDocumentRoot* root = DocumentRoot();
+  if (!root || !root->IsManeuverOpen() || mOrigin == kNoManeuver) {
+    return;
+  }
+  mOrigin = kNoManeuver;
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->PostCommand(kThreadRoleGui, new TViewWindowClosePendingManeuverCommand(root));
+  }
+}
+
+void TViewWindow::OnClosed() { PostPendingManeuverClose(); }
+
+void TViewWindow::OnResized() { SizeFrameToWindow(); }
+
+void TViewWindow::Refresh() {
+  OnVisibilityChanged();
+  InvalidateAll();
+}
+
+void TViewWindow::OnChildAdded(TWindow* child) {
+  if (!child || child->Kind() != kModalDialog) {
+    return;
+  }
+  TWindow* root = Root();
+  if (TViewWindow* view = ViewWindowOf(root)) {
+    view->InvalidateTree();
+  }
+  root->Redraw();
+}
+
+void TViewWindow::OnChildRemoved(TWindow* child) { OnChildAdded(child); }
+
+void TViewWindow::OnVisibilityChanged() {
+  if (mFrame) {
+    mFrame->SetVisible(IsVisible());
+  }
+}
+
+void TViewWindow::OnFocusGained() {
+  if (!mFrame) {
+    return;
+  }
+  const TPtr<TMainFrameView> frame = mFrame;
+  frame->HandleWindowActivated();
+  if (mMouseHandler) {
+    mMouseHandler->OnWindowActivated();
+  }
+  if (mKeyboardHandler) {
+    mKeyboardHandler->OnWindowActivated();
+  }
+}
+
+void TViewWindow::OnFocusLost(TWindow* newFocusWindow) {
+  PostPendingManeuverClose();
+  if (!mFrame) {
+    return;
+  }
+  const TPtr<TMainFrameView> frame = mFrame;
+  frame->HandleWindowDeactivated(newFocusWindow);
+  if (mMouseHandler) {
+    mMouseHandler->OnWindowDeactivated();
+  }
+  if (mKeyboardHandler) {
+    mKeyboardHandler->OnWindowDeactivated();
+  }
+}
+
+void TViewWindow::OnAppActivated() {
+  if (mFrame) {
+    mFrame->OnAppActivated();
+  }
+  const std::deque<TPtr<TWindow>> children = Children();
+  for (const TPtr<TWindow>& child : children) {
+    if (TViewWindow* view = ViewWindowOf(child.Get())) {
+      view->OnAppActivated();
+    }
+  }
+}
+
+void TViewWindow::OnAppDeactivated() {
+  if (TDocumentRoot* root = DocumentRoot(); root && root->IsManeuverOpen()) {
+    root->EndManeuver();
+  }
+  mOrigin = kNoManeuver;
+  if (mFrame) {
+    const TPtr<TMainFrameView> frame = mFrame;
+    frame->HandleAppDeactivated();
+  }
+  const std::deque<TPtr<TWindow>> children = Children();
+  for (const TPtr<TWindow>& child : children) {
+    if (TViewWindow* view = ViewWindowOf(child.Get())) {
+      view->OnAppDeactivated();
+    }
+  }
+}
+
+std::vector<TRectT<int>> TViewWindow::CollectDirtyRects() {
+  if (DocumentRoot() && IsDocumentRootLockedByOtherRole()) {
+    return {};
+  }
+  if (!mFrame || !Surface()) {
+    return {};
+  }
+  const TPtr<TMainFrameView> frame = mFrame;
+  if (!frame->IsVisible()) {
+    frame->SetVisible(true);
+  }
+  frame->RefreshLinkedValues();
+  return frame->PaintDirtyRects(*Surface());
+}
+
+void TViewWindow::InvalidateAll() {
+  if (mFrame) {
+    mFrame->Invalidate();
+  }
+}
+
+void TViewWindow::OnEnterMenuLoop() {
+  if (mFrame) {
+    const TPtr<TMainFrameView> frame = mFrame;
+    frame->DismissPopups();
+  }
+}
+
+void TViewWindow::OnUIScaleChanged() {
+  if (mFrame) {
+    mFrame->NotifyFontsChanged();
+  }
+}
+
+void TViewWindow::OnClipboardChanged() {
+  if (mFrame) {
+    mFrame->NotifyClipboardChanged();
+  }
+}
+
+void TViewWindow::OnHardwareDevicesChanged() {
+  if (mFrame) {
+    mFrame->OnHardwareDevicesChanged();
+  }
+}
+
+bool TViewWindow::UsesRawKeys() const {
+  const TFocusRootView* focus = mFrame ? mFrame->FocusView() : nullptr;
+  return !(focus && focus->AcceptsInputMethodText());
+}
+
+TPointT<int> TViewWindow::TextCaretPosition() const {
+  const TFocusRootView* focus = mFrame ? mFrame->FocusView() : nullptr;
+  return focus && focus->AcceptsInputMethodText() ? focus->InputMethodPosition() : TPointT<int>();
+}
+
+void TViewWindow::InsertTextIntoFocusedField(const TString& text) {
+  TFocusRootView* focus = mFrame ? mFrame->FocusView() : nullptr;
+  if (focus && focus->AcceptsInputMethodText()) {
+    const TPtr<TFocusRootView> keep = focus;
+    focus->InsertInputMethodText(text);
+  }
+}
+
+void TViewWindow::OnMouseEvent(TMouseEvent* event) {
+  if (!event || !mFrame || !mMouseHandler) {
+    return;
+  }
+  const TPtr<TViewWindow> keep = this;
+  const TPtr<TMouseEventHandler> handler = mMouseHandler;
+  const int code = event->mType;
+  TDocumentRoot* root = DocumentRoot();
+  if (root && !root->IsManeuverOpen() && (code != kMouseMove || handler->IsTracking())) {
+    root->BeginManeuver(this);
+    mOrigin = kMouseManeuver;
+  }
+  handler->UpdateButtonState(event->mPosition, code, event->mRepeat != 0);
+  if (code != kMouseMove || event->mPosition != handler->PointerPosition()) {
+    handler->SetPointerPosition(event->mPosition);
+    handler->HandleMouseEvent(code);
+    handler->RestartPointerRest();
+    if (mFrame && mFrame->FrameWindow()) {
+      handler->UpdateTooltip(true);
+    }
+  }
+  root = DocumentRoot();
+  const bool modal = NativeWindow() && NativeWindow()->IsInModalLoop();
+  if (root && (!modal || HasNativeWindow()) && mOrigin != kKeyManeuver && root->IsManeuverOpen()) {
+    const bool plainRelease = IsMouseReleaseCode(code) && (handler->Modifiers(code) & kViewWindowLowModifierBits) == 0;
+    const bool wheelStep = IsMouseWheelCode(code) && !handler->IsTracking();
+    if (plainRelease || wheelStep) {
+      mOrigin = kNoManeuver;
+      root->EndManeuver();
+    }
+  }
+}
+
+void TViewWindow::OnMouseEventClosingPopups(TMouseEvent* event) {
+  if (!event || !mMouseHandler) {
+    return;
+  }
+  const TPtr<TMouseEventHandler> handler = mMouseHandler;
+  const int code = event->mType;
+  handler->UpdateButtonState(event->mPosition, code, event->mRepeat != 0);
+  handler->SetPointerPosition(event->mPosition);
+  const int modifiers = handler->Modifiers(code);
+  if (IsMouseReleaseCode(code) && (modifiers & kViewWindowLowModifierBits) == 0) {
+    if (MouseCaptureView()) {
+      ReleaseMouseCapture(event->mPosition.mX, event->mPosition.mY, modifiers);
+    }
+    CancelDragAndDrop();
+  }
+}
+
+void TViewWindow::OnKeyEvent(TKeyboardEvent* event) {
+  if (!event || !mFrame || !mKeyboardHandler) {
+    return;
+  }
+  const TPtr<TViewWindow> keep = this;
+  const TPtr<TKeyboardEventHandler> handler = mKeyboardHandler;
+  const TKeyboardKey key = event->Key();
+  const int released = event->mKeyUp ? 1 : 0;
+  const int repeat = event->mRepeat ? 1 : 0;
+  TDocumentRoot* root = DocumentRoot();
+  if (root && !root->IsManeuverOpen()) {
+    root->BeginManeuver(this);
+    mOrigin = kKeyManeuver;
+  }
+  handler->RecordKeyState(key, released);
+  if (IsDragAndDropRunning() && key.KeyCode() == kViewWindowEscapeKey && key.Modifiers() == 0) {
+    if (released) {
+      CancelDragAndDrop();
+    }
+  } else {
+    handler->HandleKey(key, released, repeat);
+  }
+  handler->RecordKeyState(key, released);
+  if (IsDragAndDropRunning() && key.IsModifierKey() && mMouseHandler) {
+    mMouseHandler->HandleMouseEvent(kMouseMove);
+  }
+  root = DocumentRoot();
+  const bool modal = NativeWindow() && NativeWindow()->IsInModalLoop();
+  if (root && (!modal || HasNativeWindow()) && released && !repeat && mOrigin != kMouseManeuver &&
+      root->IsManeuverOpen()) {
+    mOrigin = kNoManeuver;
+    root->EndManeuver();
+  }
+}
+
+void TViewWindow::RunModal() {
+  const TManeuverOrigin origin = mOrigin;
+  const TPtr<TViewWindow> keep = this;
+  if (TWindowImpl* native = NativeWindow()) {
+    native->RunModal();
+  }
+  if (TDocumentRoot* root = DocumentRoot(); root && !root->IsManeuverOpen()) {
+    root->BeginManeuver(this);
+    mOrigin = origin;
+  }
+}
+
+void TViewWindow::InvalidateTree() {
+  InvalidateAll();
+  const std::deque<TPtr<TWindow>> children = Children();
+  for (const TPtr<TWindow>& child : children) {
+    if (TViewWindow* view = ViewWindowOf(child.Get())) {
+      view->InvalidateTree();
+    }
+  }
+}
+
+void TViewWindow::NotifySkinChangedTree() {
+  if (mFrame) {
+    mFrame->NotifySkinChanged();
+  }
+  const std::deque<TPtr<TWindow>> children = Children();
+  for (const TPtr<TWindow>& child : children) {
+    if (TViewWindow* view = ViewWindowOf(child.Get())) {
+      view->NotifySkinChangedTree();
+    }
+  }
+}
+
+TWindow* TopmostDialog() {
+  // Every instance's windows share the one GUI thread, which makes this walk safe.
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  for (TWindow* window : TWindow::AllWindows()) {
+    const TGlobalStorageScope instance(window->GlobalStorageIndex());
+    if (window->HasNativeWindow() && window->HasKeyboardFocus()) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+TWindow* DefaultParentWindow() {
+  TApplication* application = GetApplication();
+  TWindow* main = application ? application->MainWindow() : nullptr;
+  if (!main) {
+    return nullptr;
+  }
+  TWindow* dialog = ViewWindowInnermostDialog(main);
+  return dialog ? dialog : main;
+}
+
+TWindow* OwnerWindowOf(TView* view) {
+  TView* root = view ? view->RootView() : nullptr;
+  if (root && root->IsMainFrame()) {
+    for (TWindow* window = static_cast<TMainFrameView*>(root)->FrameWindow(); window; window = window->Parent()) {
+      if (!window->IsTransient()) {
+        if (window->IsVisible()) {
+          return window;
+        }
+        break;
+      }
+    }
+  }
+  return DefaultParentWindow();
+}

@@ -1,0 +1,256 @@
+#include "app/application/Application.h"
+#include "app/keyboard/KeyboardBindings.h"
+#include "app/keyboard/KeyboardKey.h"
+#include "gui/core/FocusRootView.h"
+#include "gui/core/MainFrameView.h"
+#include "gui/skin/SkinColors.h"
+#include "tests/gui/support/ViewTestSupport.h"
+#include "tests/support/GoldenImage.h"
+
+#include <gtest/gtest.h>
+
+#include <typeindex>
+
+namespace {
+
+class MainFrameViewTest : public GuiToolkitTest {};
+
+TEST_F(MainFrameViewTest, DirtyListSkipsContainedAndEmptyRectanglesAndGroupsLargeLists) {
+  TPtr<TMainFrameView> frame = MakeFrame(2000, 2000);
+  frame->AddDirtyRect({10, 10, 20, 20});
+  frame->AddDirtyRect({10, 10, 20, 20});
+  frame->AddDirtyRect({12, 12, 5, 5});
+  frame->AddDirtyRect({50, 50, 0, 10});
+  frame->AddDirtyRect({50, 50, 10, -1});
+  EXPECT_EQ(frame->DirtyRects(), (std::vector<TRectT<int>>{{10, 10, 20, 20}}));
+  // A larger one queued after a smaller one swallows it in the merge.
+  frame->AddDirtyRect({0, 0, 40, 40});
+  TPtr<TMemoryTestSurface> surface = TMemoryTestSurface::Make(64, 64);
+  EXPECT_EQ(frame->PaintDirtyRects(*surface), (std::vector<TRectT<int>>{{0, 0, 40, 40}}));
+  EXPECT_TRUE(frame->DirtyRects().empty());
+  EXPECT_TRUE(frame->PaintDirtyRects(*surface).empty());
+
+  struct TCase {
+    int mCount;
+    size_t mPainted;
+  };
+  for (const TCase c : {TCase{127, 127}, TCase{128, 40}, TCase{1000, 60}}) {
+    for (int i = 0; i < c.mCount; ++i) {
+      frame->AddDirtyRect({(i % 40) * 40, (i / 40) * 40, 10, 10});
+    }
+    const std::vector<TRectT<int>> painted = frame->PaintDirtyRects(*surface);
+    EXPECT_EQ(painted.size(), c.mPainted) << c.mCount;
+    // Every queued rectangle lies inside one that was painted.
+    for (int i = 0; i < c.mCount; i += 7) {
+      const TRectT<int> queued((i % 40) * 40, (i / 40) * 40, 10, 10);
+      bool covered = false;
+      for (const TRectT<int>& rect : painted) {
+        covered = covered || rect.Contains(queued);
+      }
+      EXPECT_TRUE(covered) << c.mCount << " " << i;
+    }
+  }
+}
+
+class MainFramePaintGoldenTest : public GuiToolkitTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MainFramePaintGoldenTest, SurfaceLargerThanTheFrameShowsMainBackInTheMargins) {
+  const int scale = GetParam();
+  TSkinColors::CreateInstance()->OnCreated();
+  TPtr<TMainFrameView> frame = MakeFrame(30, 20);
+  TPtr<TRecordingView> content = AddView(*frame, {0, 0, 30, 20});
+  content->mFill = true;
+  content->mColour = {30, 60, 120};
+  TPtr<TMemoryTestSurface> surface = TMemoryTestSurface::Make(40 * scale, 30 * scale);
+  surface->SetScaleRatio({8 * scale, 8});
+  surface->SetClipRect({0, 0, 40, 30});
+  frame->AddDirtyRect({0, 0, 40, 30});
+  frame->PaintDirtyRects(*surface);
+  EXPECT_EQ(surface->GetPixel({39, 29}), TSkinColors::DefaultMainBack());
+  ExpectSurfaceMatchesGoldenImage(*surface, "gui/MainFrameMargins@" + std::to_string(scale) + "x");
+  TSkinColors::DestroyInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(UIScales, MainFramePaintGoldenTest, ::testing::Values(1, 2));
+
+class TFocusTestView : public TFocusRootView {
+public:
+  bool OnKeyDown(const TKeyboardKey& key, int released, int repeat) override {
+    mJournal->push_back("view " + std::to_string(key.KeyCode()));
+    return mHandlesKeys;
+  }
+  void OnStateChanged(int state) override { mLastState = state; }
+
+  std::vector<std::string>* mJournal = nullptr;
+  bool mHandlesKeys = false;
+  int mLastState = 0;
+};
+
+class TFakeKeyBindings : public TKeyBindingDispatcher {
+public:
+  bool HasCategories(const TKeyboardBindings&) const override { return mHasCategories; }
+  bool InvokeBindings(TKeyboardBindings&, std::type_index category, const TKeyboardKey& key, int released,
+                      int repeat) override {
+    const bool frame = category == std::type_index(typeid(TMainFrameView));
+    const bool main = mMainCategory && category == *mMainCategory;
+    mJournal.push_back(std::string(main ? "main" : frame ? "frame" : "view") + " bindings " +
+                       std::to_string(key.KeyCode()));
+    return frame ? mFrameHandles : mViewHandles;
+  }
+
+  bool mHasCategories = true;
+  bool mViewHandles = false;
+  bool mFrameHandles = false;
+  const std::type_index* mMainCategory = nullptr;
+  std::vector<std::string> mJournal;
+};
+
+class MainFrameWindowTest : public GuiToolkitTest {
+protected:
+  void SetUp() override {
+    GuiToolkitTest::SetUp();
+    InstallFakeScreen(MakeFullHdScreen());
+    StartWindowing();
+    mFrame = MakeFrame(200, 100);
+    mWindow = new TViewTestWindow(nullptr, TWindow::kDialog, mFrame.Get());
+    mView = AddView<TFocusTestView>(*mFrame, {10, 10, 50, 50});
+    mView->mJournal = &mBindings.mJournal;
+    InstallKeyBindingDispatcher(&mBindings);
+  }
+  void TearDown() override {
+    InstallKeyBindingDispatcher(nullptr);
+    mView = nullptr;
+    if (mWindow) {
+      mWindow->SetFrame(nullptr);
+      mWindow->DestroyNativeWindow();
+    }
+    mWindow = nullptr;
+    mFrame = nullptr;
+    GuiToolkitTest::TearDown();
+  }
+
+  TFakeKeyBindings mBindings;
+  TPtr<TMainFrameView> mFrame;
+  TPtr<TViewTestWindow> mWindow;
+  TPtr<TFocusTestView> mView;
+};
+
+TEST_F(MainFrameWindowTest, PopupOfTheWindowKeepsTheFocusAndAnotherWindowSavesIt) {
+  mView->TakeFocus();
+  TPtr<TWindowWithFakeNative> popup = new TWindowWithFakeNative(mWindow.Get(), TWindow::kPopupList);
+  mFrame->HandleWindowDeactivated(popup.Get());
+  EXPECT_TRUE(mView->HasFocus());
+  TPtr<TWindowWithFakeNative> other = new TWindowWithFakeNative(nullptr, TWindow::kMainWindow);
+  mFrame->HandleWindowDeactivated(other.Get());
+  EXPECT_FALSE(mView->HasFocus());
+  EXPECT_FALSE(mView->IsInFocusChain());
+  mFrame->HandleWindowActivated();
+  EXPECT_TRUE(mView->HasFocus());
+  EXPECT_TRUE(mView->IsInFocusChain());
+  // Without a saved focus view, activation gives the initial one (the frame) the focus.
+  mView->ReleaseFocus();
+  mFrame->HandleWindowDeactivated(other.Get());
+  mFrame->HandleWindowActivated();
+  EXPECT_EQ(mFrame->FocusView(), mFrame.Get());
+  popup->DestroyNativeWindow();
+  other->DestroyNativeWindow();
+}
+
+TEST_F(MainFrameWindowTest, ClickWithATransientWindowOpenClosesItOnTheReleaseAndReachesNoView) {
+  TPtr<TRecordingView> target = AddView(*mFrame, {100, 10, 50, 50});
+  TPtr<TWindowWithFakeNative> popup = new TWindowWithFakeNative(mWindow.Get(), TWindow::kPopupList);
+  popup->SetTransient(true);
+  TMouseDriver mouse(*mFrame);
+  EXPECT_TRUE(mouse.Press(110, 20));
+  EXPECT_TRUE(popup->HasNativeWindow());
+  EXPECT_TRUE(mouse.Release(110, 20));
+  EXPECT_FALSE(popup->HasNativeWindow());
+  EXPECT_EQ(target->Take(), std::vector<std::string>{});
+  // With no transient window left, the next click reaches the view.
+  mouse.Press(110, 20);
+  EXPECT_EQ(target->Take(), std::vector<std::string>{"down 110,20"});
+}
+
+TEST_F(MainFrameWindowTest, KeysGoToTheFocusedCategoryThenTheViewThenTheFrameCategory) {
+  mView->TakeFocus();
+  const TKeyboardKey key(30, 0);
+  EXPECT_FALSE(mFrame->OnKeyDown(key, 0, 0));
+  EXPECT_EQ(mBindings.mJournal, (std::vector<std::string>{"view bindings 30", "view 30", "frame bindings 30"}));
+  mBindings.mJournal.clear();
+  mView->mHandlesKeys = true;
+  EXPECT_TRUE(mFrame->OnKeyDown(key, 1, 0));
+  EXPECT_EQ(mBindings.mJournal, (std::vector<std::string>{"view bindings 30", "view 30"}));
+  mBindings.mJournal.clear();
+  mBindings.mViewHandles = true;
+  EXPECT_TRUE(mFrame->OnKeyDown(key, 0, 0));
+  EXPECT_EQ(mBindings.mJournal, (std::vector<std::string>{"view bindings 30"}));
+}
+
+TEST_F(MainFrameWindowTest, ModifierKeyAlonePropagatesItsStateWithoutABinding) {
+  mView->TakeFocus();
+  TPtr<TRecordingView> other = AddView(*mFrame, {100, 10, 50, 50});
+  const TKeyboardKey shift(105, TKeyboardKey::kShiftModifier);
+  ASSERT_TRUE(shift.IsModifierKey());
+  EXPECT_FALSE(mFrame->HandleRawKey(shift, 0, 0));
+  EXPECT_EQ(mView->mLastState, TKeyboardKey::kShiftModifier);
+  EXPECT_EQ(other->ModifierState(), TKeyboardKey::kShiftModifier);
+  EXPECT_EQ(other->mStateChanges, 1);
+}
+
+TEST_F(MainFrameWindowTest, FocusCyclesThroughTheFramesList) {
+  class TCyclingFrame : public TMainFrameView {
+  public:
+    void FocusCycleViews(std::vector<TFocusRootView*>& views) override { views = mViews; }
+    std::vector<TFocusRootView*> mViews;
+  };
+  TPtr<TCyclingFrame> frame = new TCyclingFrame();
+  frame->SetSize(100, 100);
+  TPtr<TFocusTestView> a = AddView<TFocusTestView>(*frame, {0, 0, 10, 10});
+  TPtr<TFocusTestView> b = AddView<TFocusTestView>(*frame, {20, 0, 10, 10});
+  frame->FocusNextView();
+  frame->mViews = {a.Get(), b.Get()};
+  EXPECT_EQ(frame->FocusView(), nullptr);
+  frame->FocusPreviousView();
+  EXPECT_TRUE(b->HasFocus());
+  frame->FocusNextView();
+  EXPECT_TRUE(a->HasFocus());
+  frame->FocusPreviousView();
+  EXPECT_TRUE(b->HasFocus());
+}
+
+}  // namespace
+
+namespace {
+
+class TMainWindowFrame : public TMainFrameView {};
+
+class TKeysApplication : public TApplication {
+public:
+  void SetMain(TWindow* window) { mMainWindow = window; }
+};
+
+TEST_F(MainFrameWindowTest, WindowWithoutOwnBindingsUsesTheMainWindowsInItsFramesCategory) {
+  const TScopedThreadRole gui(kThreadRoleGui);
+  TPtr<TKeysApplication> application = new TKeysApplication();
+  TPtr<TMainWindowFrame> mainFrame = new TMainWindowFrame();
+  TPtr<TViewTestWindow> main = new TViewTestWindow(nullptr, TWindow::kMainWindow, mainFrame.Get());
+  application->SetMain(main.Get());
+  const std::type_index mainCategory(typeid(TMainWindowFrame));
+  mBindings.mMainCategory = &mainCategory;
+  mBindings.mHasCategories = false;
+  EXPECT_FALSE(mFrame->OnKeyDown(TKeyboardKey(30, 0), 0, 0));
+  EXPECT_EQ(mBindings.mJournal, std::vector<std::string>{"main bindings 30"});
+  // A pop-up kind window always runs its own bindings.
+  mBindings.mJournal.clear();
+  TPtr<TMainFrameView> popupFrame = new TMainFrameView();
+  TPtr<TViewTestWindow> popup = new TViewTestWindow(main.Get(), TWindow::kPopupList, popupFrame.Get());
+  EXPECT_FALSE(popupFrame->OnKeyDown(TKeyboardKey(30, 0), 0, 0));
+  EXPECT_EQ(mBindings.mJournal, std::vector<std::string>{"frame bindings 30"});
+  popup->SetFrame(nullptr);
+  popup->DestroyNativeWindow();
+  application->SetMain(nullptr);
+  main->SetFrame(nullptr);
+  main->DestroyNativeWindow();
+}
+
+}  // namespace
