@@ -312,7 +312,7 @@ void TViewWindow::OnMouseEventClosingPopups(TMouseEvent* event) {
   const int modifiers = handler->Modifiers(code);
   if (IsMouseReleaseCode(code) && (modifiers & kViewWindowLowModifierBits) == 0) {
     if (MouseCaptureView()) {
-      ReleaseMouseCapture(event->mPosition.mX, event->mPosition.mY, modifiers);
+      ::ReleaseMouseCapture(event->mPosition.mX, event->mPosition.mY, modifiers);
     }
     CancelDragAndDrop();
   }
