@@ -29,4 +29,7 @@ enum EModelGlobalStorageSlot : int {
   kGlobalStorageSlotBusyCursorHook = GlobalStorageSlot(kGlobalStorageLayerModel, 15),
   // the plug-in host, which the plug-in devices reach through a hook the hosting layer fills
   kGlobalStorageSlotAudioPluginHostHook = GlobalStorageSlot(kGlobalStorageLayerModel, 10),
+  // the screens' work areas, which hosted plug-in editors are moved into, reached through a
+  // hook the GUI layer fills
+  kGlobalStorageSlotScreenWorkAreaHook = GlobalStorageSlot(kGlobalStorageLayerModel, 9),
 };
