@@ -7,4 +7,7 @@
 enum EHostingGlobalStorageSlot : int {
   // the plug-in host's preferences
   kGlobalStorageSlotAudioPluginHostPrefs = GlobalStorageSlot(kGlobalStorageLayerHosting, 0),
+  // the plug-in host, and the key state its scans ask through a hook the GUI layer fills
+  kGlobalStorageSlotAudioPluginHost = GlobalStorageSlot(kGlobalStorageLayerHosting, 1),
+  kGlobalStorageSlotPluginScanKeyStateHook = GlobalStorageSlot(kGlobalStorageLayerHosting, 2),
 };
