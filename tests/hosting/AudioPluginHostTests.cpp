@@ -143,6 +143,8 @@ protected:
   }
   void TearDown() override {
     TAudioPluginHost::DestroyInstance();
+    TFakeHostImpl::sFolders.clear();
+    TFakeHostImpl::sFolders.shrink_to_fit();
     RegisterAudioPluginHostBackend(TAudioPlugin::kVST, nullptr);
     RegisterAudioPluginHostBackend(TAudioPlugin::kDSSI, nullptr);
     SetPluginHostingEnabled(true);
