@@ -16,6 +16,7 @@
 #include "hosting/host/AudioPluginHostImpl.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "hosting/host/PluginCrashMarker.h"
+#include "hosting/vst2/VstHost.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/AudioPluginTypePrefixes.h"
 
@@ -54,6 +55,9 @@ TAudioPluginHost::TAudioPluginHost() : mSettingsFolder(UserSettingsDirectory()) 
   if (IsPluginHostingEnabled()) {
     for (int type = 0; type < kPluginTypeCount; ++type) {
       mArchitectures[type].mBackend = CreateAudioPluginHostBackend(type);
+      if (!mArchitectures[type].mBackend && type == TAudioPlugin::kVST) {
+        mArchitectures[type].mBackend = TPtr<TAudioPluginHostImpl>(new TVstHost());
+      }
     }
   }
   RegisterFactoryHandlers();

@@ -66,7 +66,8 @@ void SetPluginHostingEnabled(bool enabled);
 bool IsPluginHostingEnabled();
 
 // The creator of an architecture's back end (architecture 0 .. 4); null removes it. A host made
-// while hosting is switched on asks every registered creator once.
+// while hosting is switched on asks every registered creator once; without a creator for
+// architecture 1 it makes the VST2 back end (TVstHost).
 using TAudioPluginHostImplCreator = std::function<TPtr<TAudioPluginHostImpl>()>;
 void RegisterAudioPluginHostBackend(int pluginType, TAudioPluginHostImplCreator creator);
 TPtr<TAudioPluginHostImpl> CreateAudioPluginHostBackend(int pluginType);

@@ -18,6 +18,10 @@ public:
   virtual void Open(const TPointT<int>& position, void* parentWindow) = 0;
   // Writes its window's position back into the device's member when it closes.
   virtual void Close() = 0;
+  // Opening or closing is under way.
+  virtual bool IsBusy() const { return false; }
+  // The plug-in asks for another size of its editor window.
+  virtual void SetSize(int width, int height) {}
 };
 
 // The work area of the screen that holds a point (the screen minus task bars and panels); the
