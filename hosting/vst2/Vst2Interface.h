@@ -104,7 +104,12 @@ enum EVstEffectOpcode : int32_t {
   effEditKeyDown = 59,
   effEditKeyUp = 60,
   effSetEditKnobMode = 61,
+  effBeginSetProgram = 67,
+  effEndSetProgram = 68,
   effGetSpeakerArrangement = 69,
+  effShellGetNextPlugin = 70,
+  effStartProcess = 71,
+  effStopProcess = 72,
   effSetProcessPrecision = 77,
 };
 
@@ -148,6 +153,7 @@ inline constexpr int32_t kVstProcessLevelOffline = 4;
 // Plug-in categories (effGetPlugCategory).
 inline constexpr int32_t kPlugCategEffect = 1;
 inline constexpr int32_t kPlugCategSynth = 2;
+inline constexpr int32_t kPlugCategShell = 10;
 
 // Text buffer sizes of the interface.
 inline constexpr int kVstMaxParamStrLen = 8;

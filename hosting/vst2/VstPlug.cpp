@@ -1,6 +1,19 @@
 #include "hosting/vst2/VstPlug.h"
 
+#include "base/files/Path.h"
+#include "base/log/LogEntry.h"
+#include "base/text/Formatting.h"
+#include "base/text/NumberFormatting.h"
+#include "hosting/host/AudioPluginHost.h"
+#include "hosting/vst2/VstHost.h"
+
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -16,13 +29,32 @@ VstTimeInfo VstPlugInitialTimeInfo() {
   return info;
 }
 
+void VstPlugLog(const TString& text) { WriteLogEntry(TString(u"VstPlugs"), text); }
+
+using TVstPlugEntry = AEffect* (*)(audioMasterCallback);
+
+// The text a plug-in wrote into a zeroed buffer, cut at `limit` bytes.
+TString VstPlugText(const std::vector<char>& buffer, std::size_t limit) {
+  const std::size_t length = strnlen(buffer.data(), std::min(limit, buffer.size() - 1));
+  return TString(std::string(buffer.data(), length).c_str(), TString::kEncodingUtf8);
+}
+
+TString VstPlugWithoutColons(TString text) {
+  text.Trim();
+  text.RemoveAll(TString(u":"));
+  return text;
+}
+
 }  // namespace
 
 TVstPlug::TVstPlug() : mPreparedTimeInfo(VstPlugInitialTimeInfo()), mHandedTimeInfo(VstPlugInitialTimeInfo()) {}
 
-TVstPlug::~TVstPlug() = default;
-
-void TVstPlug::Process(float* const*, float* const*, int) {}
+TVstPlug::~TVstPlug() {
+  if (IsOpened()) {
+    Close();
+  }
+  Unload();
+}
 
 int TVstPlug::VstVersionLevelFor(VstIntPtr version) {
   switch (version) {
@@ -38,5 +70,326 @@ int TVstPlug::VstVersionLevelFor(VstIntPtr version) {
       return 4;
     default:
       return version >= 2400 ? 5 : 0;
+  }
+}
+
+VstIntPtr TVstPlug::Dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) const {
+  AEffect* effect = Effect();
+  if (!effect || !effect->dispatcher) {
+    return 0;
+  }
+  try {
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+  } catch (...) {
+    VstPlugLog(TString(u"Caught exception in VSTPlug::Dispatch"));
+    return 0;
+  }
+}
+
+// ---- loading
+
+bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, int forUse) {
+  VstPlugLog(FormatWithString(TString(u"Trying to instantiate %s"), path));
+  const std::string sub = subIdentifier.ToStdString(TString::kEncodingUtf8);
+  char* end = nullptr;
+  const long shellId = sub.empty() ? 0 : std::strtol(sub.c_str(), &end, 10);
+  TVstHost::SetCurrentShellId(sub.empty() || end == sub.c_str() ? 0 : static_cast<int32_t>(shellId));
+
+  mModule = ::dlopen(path.CString(TString::kEncodingUtf8), RTLD_NOW | RTLD_LOCAL);
+  if (!mModule) {
+    const char* error = ::dlerror();
+    VstPlugLog(FormatWithString(TString(u"Instantiate FAILED (failed to load the DLL - error: %s)"),
+                                TString(error ? error : "?", TString::kEncodingUtf8)));
+    return false;
+  }
+  auto entry = reinterpret_cast<TVstPlugEntry>(::dlsym(mModule, "VSTPluginMain"));
+  if (!entry) {
+    entry = reinterpret_cast<TVstPlugEntry>(::dlsym(mModule, "main"));
+  }
+  if (!entry) {
+    VstPlugLog(TString(u"Instantiate FAILED (No main) !!!"));
+    Unload();
+    return false;
+  }
+  TVstHost::SetInstantiatingPlug(this);
+  AEffect* effect = nullptr;
+  try {
+    effect = entry(&TVstHost::StaticAudioMaster);
+  } catch (...) {
+    effect = nullptr;
+  }
+  if (!effect || effect->magic != kEffectMagic) {
+    VstPlugLog(TString(u"Instantiate FAILED (MagicMatch) !!!"));
+    TVstHost::SetInstantiatingPlug(nullptr);
+    SetEffect(nullptr);
+    Unload();
+    return false;
+  }
+  SetEffect(effect);
+  if (TAudioPluginHost* host = TAudioPluginHost::Instance()) {
+    host->RegisterInstance(kVST, this);
+    mRegistered = true;
+  }
+  TVstHost::SetInstantiatingPlug(nullptr);
+
+  if (!ReadNames(path)) {
+    VstPlugLog(TString(u"Instantiate FAILED (No EffectName) !!!"));
+    Dispatch(effClose, 0, 0, nullptr, 0.0f);
+    Unload();
+    return false;
+  }
+  Analyse();
+  if (mCategory == kPlugCategShell) {
+    EnumerateShellPlugins();
+    if (forUse == 1 && subIdentifier.IsEmpty()) {
+      VstPlugLog(TString(u"Instantiate FAILED (trying to instantiate a shell wrapper)"));
+      Dispatch(effClose, 0, 0, nullptr, 0.0f);
+      Unload();
+      return false;
+    }
+  }
+  ChangeSampleRate(OpenSampleRate());
+  ChangeBlockSize(-1);
+  Dispatch(effOpen, 0, 0, nullptr, 0.0f);
+  SetSampleRate(OpenSampleRate());
+  SetBlockSize(UsesStaticBuffers() ? StaticBlockSize() : RequestedBlockSize());
+  if (mCategory != kPlugCategShell) {
+    UpdateParameterValues(true, true);
+  }
+  VstPlugLog(TString(u"Instantiate OK"));
+  return true;
+}
+
+void TVstPlug::Release() {
+  VstPlugLog(FormatWithString(TString(u"Releasing %s..."), PluginPath()));
+  if (Effect()) {
+    if (IsActive()) {
+      Dispatch(effMainsChanged, 0, 0, nullptr, 0.0f);
+    }
+    Dispatch(effClose, 0, 0, nullptr, 0.0f);
+  }
+  Unload();
+  VstPlugLog(FormatWithString(TString(u"%s was released"), PluginPath()));
+}
+
+void TVstPlug::Unload() {
+  if (mRegistered) {
+    if (TAudioPluginHost* host = TAudioPluginHost::Instance()) {
+      host->UnregisterInstance(kVST, this);
+    }
+    mRegistered = false;
+  }
+  SetEffect(nullptr);
+  if (mModule) {
+    ::dlclose(mModule);
+    mModule = nullptr;
+  }
+}
+
+bool TVstPlug::ReadNames(const TString& path) {
+  std::vector<char> buffer(1024, 0);
+  if (TVstHost::CurrentShellId() != 0) {
+    if (Dispatch(effGetEffectName, 0, 0, buffer.data(), 0.0f) == 0) {
+      return false;
+    }
+    mName = VstPlugText(buffer, kVstMaxEffectNameLen * 2);
+    mProductName = VstPlugWithoutColons(mName);
+    if (mProductName.IsEmpty()) {
+      return false;
+    }
+  } else {
+    mName = ExtractFileName(path);
+    if (mName.EndsWithNoCase(TString(u".so"))) {
+      mName = mName.SubString(0, mName.Length() - 3);
+    }
+    mProductName = mName;
+  }
+  std::fill(buffer.begin(), buffer.end(), 0);
+  const VstIntPtr hasVendor = Dispatch(effGetVendorString, 0, 0, buffer.data(), 0.0f);
+  const TString vendor = VstPlugText(buffer, kVstMaxVendorStrLen);
+  if (hasVendor != 0 && !vendor.IsEmpty() && vendor != u"Vendor String") {
+    mVendor = CleanVendorString(vendor);
+  } else {
+    mVendor = GuessVendorFromName(mName);
+  }
+  mDisplayName = BuildDisplayName(mProductName, mVendor);
+  return true;
+}
+
+void TVstPlug::Analyse() {
+  mVstVersionLevel = VstVersionLevelFor(Dispatch(effGetVstVersion, 0, 0, nullptr, 0.0f));
+  mCategory = static_cast<int32_t>(Dispatch(effGetPlugCategory, 0, 0, nullptr, 0.0f));
+  VstPlugLog(FormatWithArguments(TString(u"Analyzing VST plugin '%s', Unique ID:%d, Version:%d"), mDisplayName,
+                                 IntToString(Effect()->uniqueID), IntToString(Effect()->version)));
+  mSendsMidi = false;
+  for (const char* text : {"sendVstEvent", "sendVstMidiEvent", "sendVstMidiEvents"}) {
+    if (Dispatch(effCanDo, 0, 0, const_cast<char*>(text), 0.0f) > 0) {
+      mSendsMidi = true;
+      break;
+    }
+  }
+  mReceivesMidi.store(Dispatch(effCanDo, 0, 0, const_cast<char*>("receiveVstMidiEvent"), 0.0f) == 1,
+                      std::memory_order_relaxed);
+}
+
+void TVstPlug::EnumerateShellPlugins() {
+  mShellPlugins.clear();
+  // A shell lists each of its plug-ins once; a bound keeps a broken one from looping forever.
+  for (int guard = 0; guard < 4096; ++guard) {
+    std::vector<char> name(1024, 0);
+    const VstIntPtr id = Dispatch(effShellGetNextPlugin, 0, 0, name.data(), 0.0f);
+    if (id == 0) {
+      break;
+    }
+    const TString text = IntToString(static_cast<int32_t>(id));
+    if (name[0] != 0 && std::find(mShellPlugins.begin(), mShellPlugins.end(), text) == mShellPlugins.end()) {
+      mShellPlugins.push_back(text);
+    }
+  }
+}
+
+// ---- names
+
+TString TVstPlug::CleanVendorString(const TString& vendor) {
+  TString clean = vendor;
+  clean.ReplaceAll(TString(u"\t"), TString(u"  "));
+  clean = VstPlugWithoutColons(clean);
+  static constexpr const char16_t* kEndings[] = {
+      u", Germany",  u", Montreal", u" Synthesis GmbH", u" Software GmbH", u" Soft- & Hardware GmbH",
+      u" Virtual Instruments GmbH", u" Media Technologies", u" Software", u" freeware stuff",
+      u" sound and picture development", u", Inc.", u" Inc", u", Ltd", u" Ltd", u" - Togu Audio Line"};
+  for (const char16_t* ending : kEndings) {
+    clean.RemoveLastNoCase(TString(ending));
+  }
+  clean.ReplaceAll(TString(u" @ "), TString(u"@"));
+  clean.RemoveFirstNoCase(TString(u"[jBridge]"));
+  clean.Trim();
+  return clean;
+}
+
+TString TVstPlug::GuessVendorFromName(const TString& name) {
+  struct TGuess {
+    std::vector<const char16_t*> mPrefixes;
+    const char16_t* mVendor;
+  };
+  static const TGuess kGuesses[] = {{{u"mda ", u"mda_"}, u"mda"},
+                                    {{u"PSP ", u"PSP_"}, u"PSP"},
+                                    {{u"sc ", u"sc_"}, u"SC"},
+                                    {{u"Fruity ", u"Fruity_"}, u"Fruity Loops"},
+                                    {{u"Big Tick ", u"Big Tick_"}, u"Big Tick"},
+                                    {{u"db ", u"db_"}, u"db-audioware"},
+                                    {{u"Invada ", u"Invada_"}, u"Invada"},
+                                    {{u"Ultrafunk ", u"Ultrafunk_"}, u"Ultrafunk"},
+                                    {{u"BJ ", u"BJ_"}, u"BJ"},
+                                    {{u"HNM ", u"HNM_"}, u"HNM"},
+                                    {{u"Dexter ", u"Dexter_", u"Dexters ", u"Dexters_"}, u"Dexter"}};
+  for (const TGuess& guess : kGuesses) {
+    for (const char16_t* prefix : guess.mPrefixes) {
+      if (name.StartsWithNoCase(TString(prefix))) {
+        return TString(guess.mVendor);
+      }
+    }
+  }
+  return TString(u"Unknown Vendor");
+}
+
+TString TVstPlug::BuildDisplayName(const TString& product, const TString& vendor) {
+  const TString name = VstPlugWithoutColons(product);
+  if (!(vendor.Length() == 5 && vendor.StartsWithNoCase(TString(u"waves")))) {
+    for (const char16_t* separator : {u"'s ", u"_", u"-", u" ", u""}) {
+      const TString prefix = vendor + TString(separator);
+      if (!prefix.IsEmpty() && name.StartsWithNoCase(prefix) && name.Length() > prefix.Length()) {
+        return vendor + TString(u": ") + name.SubString(prefix.Length());
+      }
+    }
+  }
+  return vendor + TString(u": ") + name;
+}
+
+// ---- the effect record's answers
+
+bool TVstPlug::IsSynth() const {
+  const AEffect* effect = Effect();
+  return effect && (effect->flags & effFlagsIsSynth) != 0;
+}
+
+int TVstPlug::InputBusCount() const {
+  const AEffect* effect = Effect();
+  return effect && effect->numInputs > 0 ? 1 : 0;
+}
+int TVstPlug::InputBusChannelCount(int bus) const {
+  const AEffect* effect = Effect();
+  return effect && bus == 0 ? effect->numInputs : 0;
+}
+int TVstPlug::OutputBusCount() const {
+  const AEffect* effect = Effect();
+  return effect && effect->numOutputs > 0 ? 1 : 0;
+}
+int TVstPlug::OutputBusChannelCount(int bus) const {
+  const AEffect* effect = Effect();
+  return effect && bus == 0 ? effect->numOutputs : 0;
+}
+bool TVstPlug::ReplacesOutputs() const {
+  const AEffect* effect = Effect();
+  return effect && (effect->flags & effFlagsCanReplacing) != 0 && effect->processReplacing;
+}
+
+int TVstPlug::ParameterCount() const {
+  const AEffect* effect = Effect();
+  return effect ? std::max(0, effect->numParams) : 0;
+}
+float TVstPlug::ParameterValue(int index) const {
+  AEffect* effect = Effect();
+  if (!effect || !effect->getParameter || index < 0 || index >= effect->numParams) {
+    return 0.0f;
+  }
+  try {
+    return effect->getParameter(effect, index);
+  } catch (...) {
+    VstPlugLog(TString(u"Caught exception in VSTPlug::ParameterValue"));
+    return 0.0f;
+  }
+}
+void TVstPlug::ApplyParameterValue(int index, float value) {
+  AEffect* effect = Effect();
+  if (!effect || !effect->setParameter || index < 0 || index >= effect->numParams) {
+    return;
+  }
+  try {
+    effect->setParameter(effect, index, value);
+  } catch (...) {
+    VstPlugLog(TString(u"Caught exception in VSTPlug::SetParameterValue"));
+  }
+}
+int TVstPlug::ProgramCount() const {
+  const AEffect* effect = Effect();
+  return effect ? std::max(0, effect->numPrograms) : 0;
+}
+int TVstPlug::CurrentProgram() const { return static_cast<int>(Dispatch(effGetProgram, 0, 0, nullptr, 0.0f)); }
+void TVstPlug::SetCurrentProgram(int program) {
+  Dispatch(effSetProgram, 0, program, nullptr, 0.0f);
+  UpdateParameterValues(false, true);
+}
+void TVstPlug::StartProcess() { Dispatch(effStartProcess, 0, 0, nullptr, 0.0f); }
+void TVstPlug::StopProcess() { Dispatch(effStopProcess, 0, 0, nullptr, 0.0f); }
+void TVstPlug::BeginSetProgram() { Dispatch(effBeginSetProgram, 0, 0, nullptr, 0.0f); }
+void TVstPlug::EndSetProgram() { Dispatch(effEndSetProgram, 0, 0, nullptr, 0.0f); }
+int TVstPlug::LatencyInSamples() const {
+  const AEffect* effect = Effect();
+  return effect ? effect->initialDelay : 0;
+}
+void TVstPlug::SetActive(bool on) { Dispatch(effMainsChanged, 0, on ? 1 : 0, nullptr, 0.0f); }
+void TVstPlug::SetSampleRate(int rate) { Dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate)); }
+void TVstPlug::SetBlockSize(int size) { Dispatch(effSetBlockSize, 0, size, nullptr, 0.0f); }
+
+void TVstPlug::Process(float* const* inputs, float* const* outputs, int frames) {
+  AEffect* effect = Effect();
+  if (!effect) {
+    return;
+  }
+  if (ReplacesOutputs()) {
+    effect->processReplacing(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
+  } else if (effect->process) {
+    effect->process(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
   }
 }

@@ -1,9 +1,14 @@
 #pragma once
 
-// TVstPlug: a VST 2.4 plug-in hosted in process. This form holds the state the host callback
-// (TVstHost::AudioMaster) reads and writes for the instance: the effect record, the flags the
-// plug-in asked for, its interface version level, and the two time records (the one prepared
-// for the block and the one handed out). Loading the plug-in's file fills it.
+// TVstPlug: a VST 2.4 plug-in hosted in process: a shared object exporting "VSTPluginMain" (or
+// "main") that answers through its effect record. Instantiate loads it and opens it in a fixed
+// order (entry function, names, analysis, rate and block size, effOpen, rate and block size
+// again); Release switches it off, closes and unloads it. It also holds the state the host
+// callback (TVstHost::AudioMaster) reads and writes for the instance: the flags the plug-in
+// asked for, its interface version level, and the two time records.
+//
+// The plug-in is outside code and its texts outside input: every text is read into a zeroed
+// buffer with a terminator forced at the interface's limit.
 
 #include "hosting/vst2/Vst2Interface.h"
 #include "model/devices/AudioPlugin.h"
@@ -18,6 +23,43 @@ public:
   int PluginType() const override { return kVST; }
   bool NeedsIdle() const override { return mNeedsIdle.load(std::memory_order_relaxed); }
   void Process(float* const* inputs, float* const* outputs, int frames) override;
+
+  bool Instantiate(const TString& path, const TString& subIdentifier, int forUse) override;
+  void Release() override;
+  TString PluginName() const override { return mName; }
+  TString DisplayName() const override { return mDisplayName; }
+  TString ProductName() const override { return mProductName; }
+  const TString& Vendor() const { return mVendor; }
+  bool IsSynth() const override;
+  bool IsShell() const override { return mCategory == kPlugCategShell; }
+  TStringDeque ContainedPlugins() const override { return mShellPlugins; }
+  bool ReceivesMidi() const override { return mReceivesMidi.load(std::memory_order_relaxed); }
+  int InputBusCount() const override;
+  int InputBusChannelCount(int bus) const override;
+  int OutputBusCount() const override;
+  int OutputBusChannelCount(int bus) const override;
+  bool ReplacesOutputs() const override;
+  int ParameterCount() const override;
+  float ParameterValue(int index) const override;
+  void ApplyParameterValue(int index, float value) override;
+  int ProgramCount() const override;
+  int CurrentProgram() const override;
+  void SetCurrentProgram(int program) override;
+  void StartProcess() override;
+  void StopProcess() override;
+  void BeginSetProgram() override;
+  void EndSetProgram() override;
+  int LatencyInSamples() const override;
+
+  // The dispatcher call; 0 without an effect, or when the plug-in throws.
+  VstIntPtr Dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) const;
+
+  // The vendor text as shown: trimmed, without ':' and without the common company endings.
+  static TString CleanVendorString(const TString& vendor);
+  // The vendor a plug-in without a vendor text probably has, from its name's prefix.
+  static TString GuessVendorFromName(const TString& name);
+  // "vendor: product", leaving out a vendor prefix the product already carries.
+  static TString BuildDisplayName(const TString& product, const TString& vendor);
 
   AEffect* Effect() const { return mEffect.load(std::memory_order_acquire); }
   void SetEffect(AEffect* effect) { mEffect.store(effect, std::memory_order_release); }
@@ -36,7 +78,26 @@ public:
   VstTimeInfo mPreparedTimeInfo;
   VstTimeInfo mHandedTimeInfo;
 
+protected:
+  void SetActive(bool on) override;
+  void SetSampleRate(int rate) override;
+  void SetBlockSize(int size) override;
+
 private:
+  bool ReadNames(const TString& path);
+  void Analyse();
+  void EnumerateShellPlugins();
+  void Unload();
+
   std::atomic<AEffect*> mEffect{nullptr};
+  void* mModule = nullptr;
   int mVstVersionLevel = 0;
+  int32_t mCategory = 0;
+  bool mSendsMidi = false;
+  bool mRegistered = false;
+  TString mName;
+  TString mDisplayName;
+  TString mProductName;
+  TString mVendor;
+  TStringDeque mShellPlugins;
 };

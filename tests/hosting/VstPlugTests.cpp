@@ -1,0 +1,191 @@
+#include "hosting/vst2/VstPlug.h"
+
+#include "base/folders/KnownFolders.h"
+#include "base/log/LogEntry.h"
+#include "hosting/cache/FailedAudioPluginCache.h"
+#include "hosting/host/AudioPluginHost.h"
+#include "hosting/host/AudioPluginHostImpl.h"
+#include "hosting/host/AudioPluginHostPrefs.h"
+#include "hosting/host/PluginCrashMarker.h"
+#include "hosting/vst2/VstHost.h"
+#include "model/devices/FilterDeviceFactory.h"
+#include "tests/base/EnvironmentSupport.h"
+#include "tests/model/ModelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string PlugUtf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
+TString PlugText(const std::string& text) { return TString(text.c_str(), TString::kEncodingUtf8); }
+
+std::vector<std::string>& PlugLoads() {
+  static std::vector<std::string> loads;
+  return loads;
+}
+void RecordPlugLog(const TString& category, const TString& text) {
+  if (category == u"VstPlugs" && text.StartsWith(TString(u"Trying to instantiate "))) {
+    PlugLoads().push_back(PlugUtf8(text));
+  }
+}
+
+// The team's own VST 2.4 test plug-ins, copied into a plug-in folder of the preferences, with
+// the real VST2 back end of the host.
+class VstPlugTest : public ModelTest {
+protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    mConfigHome = std::make_unique<TScopedVariable>("XDG_CONFIG_HOME", TemporaryFolder() + "config");
+    ForgetKnownFolderCaches();
+    PlugLoads().clear();
+    SetLogEntryObserver(&RecordPlugLog);
+    TFilterDeviceFactory::CreateInstance()->OnCreated();
+    TAudioPluginHostPrefs::CreateInstance()->OnCreated();
+    SetPluginHostingEnabled(true);
+    mFolder = TemporaryFolder() + "vst/";
+    std::filesystem::create_directories(mFolder);
+    TAudioPluginHostPrefs& prefs = *TAudioPluginHostPrefs::Instance();
+    prefs.mVstDirPath64Bit.SetValue(TDirectory(PlugText(mFolder)));
+    prefs.mVstDirPathIsEnabled64Bit.SetValue(true);
+  }
+  void TearDown() override {
+    TAudioPluginHost::DestroyInstance();
+    TAudioPluginHostPrefs::DestroyInstance();
+    TFilterDeviceFactory::DestroyInstance();
+    SetLogEntryObserver(nullptr);
+    ForgetKnownFolderCaches();
+    mConfigHome.reset();
+    ModelTest::TearDown();
+  }
+  void AddPlugins(const std::vector<std::string>& kinds) const {
+    for (const std::string& kind : kinds) {
+      const std::string file = "LumboTest-" + kind + ".so";
+      std::filesystem::copy_file(std::string(LUMBO_TEST_VST2_FOLDER) + file, mFolder + file);
+    }
+  }
+  static TAudioPluginHost& MakeHost() {
+    TAudioPluginHost::DestroyInstance();
+    TAudioPluginHost::CreateInstance()->OnCreated();
+    return *TAudioPluginHost::Instance();
+  }
+  static std::vector<std::string> Names(const std::vector<TAudioPluginInfo>& list) {
+    std::vector<std::string> names;
+    for (const TAudioPluginInfo& info : list) {
+      names.push_back(PlugUtf8(info.mDocumentIdentifier));
+    }
+    return names;
+  }
+
+  std::unique_ptr<TScopedVariable> mConfigHome;
+  std::string mFolder;
+  const TScopedThreadRole mGuiRole{kThreadRoleGui};
+};
+
+TEST_F(VstPlugTest, AScanCachesOurPluginsByKindAndASecondScanLoadsNone) {
+  AddPlugins({"gain", "synth", "shell"});
+  TAudioPluginHost& host = MakeHost();
+  ASSERT_NE(dynamic_cast<TVstHost*>(host.Backend(TAudioPlugin::kVST)), nullptr);
+  ASSERT_TRUE(host.Backend(TAudioPlugin::kVST)->ScanPlugins());
+  EXPECT_EQ(Names(host.CachedEffects(TAudioPlugin::kVST)),
+            (std::vector<std::string>{"LumboTest-gain", "Shell One", "Shell Two"}));
+  EXPECT_EQ(Names(host.CachedGenerators(TAudioPlugin::kVST)), std::vector<std::string>{"LumboTest-synth"});
+  const TAudioPluginInfo gain = host.CachedEffects(TAudioPlugin::kVST)[0];
+  EXPECT_EQ(gain.mDisplayName, u"Lumbo Test: LumboTest-gain") << "the vendor's ending is cut";
+  EXPECT_EQ(gain.mFileName, u"LumboTest-gain.so");
+  EXPECT_EQ(host.CachedEffects(TAudioPlugin::kVST)[2].FileIdentifier(), u"LumboTest-shell.so/1002");
+  EXPECT_EQ(PlugLoads().size(), 5u) << "three files and the shell's two members";
+  EXPECT_TRUE(host.VstInstances().empty()) << "every scanned instance was released";
+
+  PlugLoads().clear();
+  TAudioPluginHost& again = MakeHost();
+  ASSERT_TRUE(again.Backend(TAudioPlugin::kVST)->ScanPlugins());
+  // Only the container is opened again, to list its members; they come from the cache.
+  ASSERT_EQ(PlugLoads().size(), 1u);
+  EXPECT_NE(PlugLoads()[0].find("LumboTest-shell.so"), std::string::npos);
+  EXPECT_EQ(Names(again.CachedEffects(TAudioPlugin::kVST)).size(), 3u);
+}
+
+TEST_F(VstPlugTest, AnOpenedPluginProcessesAndAnswersItsCallbacks) {
+  AddPlugins({"gain", "shell"});
+  TAudioPluginHost& host = MakeHost();
+  host.Backend(TAudioPlugin::kVST)->ScanPlugins();
+  const TPtr<TAudioPlugin> plugin = host.OpenPlugin(TAudioPlugin::kVST, TString(u"VST: LumboTest-gain"), 48000, 64);
+  ASSERT_TRUE(plugin);
+  EXPECT_EQ(host.VstInstances(), std::vector<TAudioPlugin*>{plugin.Get()});
+  EXPECT_FALSE(plugin->IsSynth());
+  EXPECT_TRUE(plugin->ReceivesMidi());
+  EXPECT_EQ(plugin->ParameterCount(), 1);
+  EXPECT_FLOAT_EQ(plugin->CachedParameterValue(0), 0.5f);
+  plugin->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
+  float left[64];
+  float right[64];
+  std::fill(std::begin(left), std::end(left), 1.0f);
+  std::fill(std::begin(right), std::end(right), -1.0f);
+  float* buffers[] = {left, right};
+  plugin->ProcessBlock(buffers, buffers, nullptr, 64);
+  EXPECT_FLOAT_EQ(left[10], 0.5f);
+  EXPECT_FLOAT_EQ(right[63], -0.5f);
+  plugin->SetProcessing(false);
+
+  const TPtr<TAudioPlugin> member = host.OpenPlugin(TAudioPlugin::kVST, TString(u"Shell Two"), 44100, 256);
+  ASSERT_TRUE(member);
+  EXPECT_EQ(member->PluginName(), u"Shell Two");
+  EXPECT_EQ(member->SubIdentifier(), u"1002");
+  plugin->Close();
+  member->Close();
+  EXPECT_TRUE(host.VstInstances().empty());
+}
+
+TEST_F(VstPlugTest, APluginCrashingInItsEntryLeavesTheMarkerAndIsBlacklistedAtTheNextStart) {
+  AddPlugins({"gain", "crash"});
+  MakeHost();
+  const std::string marker = PlugUtf8(TAudioPluginHost::Instance()->CrashMarkerPath());
+  TAudioPluginHost::DestroyInstance();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    MakeHost().Backend(TAudioPlugin::kVST)->ScanPlugins();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status)) << status;
+  ASSERT_TRUE(std::filesystem::exists(marker));
+
+  TAudioPluginHost& host = MakeHost();
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  const TString crashed = PlugText(mFolder + "LumboTest-crash.so");
+  EXPECT_TRUE(host.FailedPluginCache(TAudioPlugin::kVST)->CausedCrash(crashed));
+  PlugLoads().clear();
+  host.Backend(TAudioPlugin::kVST)->ScanPlugins();
+  EXPECT_EQ(Names(host.CachedEffects(TAudioPlugin::kVST)), std::vector<std::string>{"LumboTest-gain"});
+  for (const std::string& load : PlugLoads()) {
+    EXPECT_EQ(load.find("crash"), std::string::npos) << load;
+  }
+}
+
+TEST(VstPlugNames, VendorsAreCleanedGuessedAndLeftOutOfTheProduct) {
+  const std::pair<const char16_t*, const char16_t*> vendors[] = {
+      {u"  Acme Software GmbH ", u"Acme"}, {u"Foo:Bar, Inc.", u"FooBar"}, {u"Zap Ltd", u"Zap"},
+      {u"one @ two", u"one@two"},          {u"[jBridge]Qux", u"Qux"}};
+  for (const auto& [raw, clean] : vendors) {
+    EXPECT_EQ(TVstPlug::CleanVendorString(TString(raw)), clean) << PlugUtf8(TString(raw));
+  }
+  EXPECT_EQ(TVstPlug::GuessVendorFromName(TString(u"mda Piano")), u"mda");
+  EXPECT_EQ(TVstPlug::GuessVendorFromName(TString(u"Dexters_Delay")), u"Dexter");
+  EXPECT_EQ(TVstPlug::GuessVendorFromName(TString(u"Something")), u"Unknown Vendor");
+  EXPECT_EQ(TVstPlug::BuildDisplayName(TString(u"mda Piano"), TString(u"mda")), u"mda: Piano");
+  EXPECT_EQ(TVstPlug::BuildDisplayName(TString(u"Acme-Verb"), TString(u"Acme")), u"Acme: Verb");
+  EXPECT_EQ(TVstPlug::BuildDisplayName(TString(u"Acme"), TString(u"Acme")), u"Acme: Acme");
+  EXPECT_EQ(TVstPlug::BuildDisplayName(TString(u"Waves Q10"), TString(u"Waves")), u"Waves: Waves Q10");
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Small VST 2.4 plug-ins of our own for the hosting tests, one kind per build:
+//   LUMBO_TEST_VST2_GAIN   an effect that halves its two inputs, vendor "Lumbo Test Software"
+//   LUMBO_TEST_VST2_SYNTH  an instrument that writes 0.25 into its two outputs
+//   LUMBO_TEST_VST2_SHELL  a container of two effects, ids 1001 ("Shell One") and 1002 ("Shell Two")
+//   LUMBO_TEST_VST2_CRASH  aborts in its entry function
+// Each asks the host a few questions while it is made, as real plug-ins do.
+
+#include "hosting/vst2/Vst2Interface.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct TTestPlugin {
+  AEffect mEffect;
+  audioMasterCallback mHost = nullptr;
+  int32_t mShellId = 0;
+  int mShellCursor = 0;
+  float mGain = 0.5f;
+};
+
+TTestPlugin* TestPluginOf(AEffect* effect) { return static_cast<TTestPlugin*>(effect->object); }
+
+void TestCopy(void* ptr, const char* text, std::size_t room) {
+  if (ptr) {
+    std::strncpy(static_cast<char*>(ptr), text, room - 1);
+    static_cast<char*>(ptr)[room - 1] = 0;
+  }
+}
+
+VstIntPtr TestDispatch(AEffect* effect, int32_t opcode, int32_t, VstIntPtr, void* ptr, float) {
+  TTestPlugin* plugin = TestPluginOf(effect);
+  switch (opcode) {
+    case effClose:
+      delete plugin;
+      return 1;
+    case effGetVendorString:
+      TestCopy(ptr, "Lumbo Test Software", 64);
+      return 1;
+    case effGetProductString:
+      TestCopy(ptr, "Lumbo Test", 64);
+      return 1;
+    case effGetEffectName:
+      if (plugin->mShellId == 1001) {
+        TestCopy(ptr, "Shell One", 32);
+        return 1;
+      }
+      if (plugin->mShellId == 1002) {
+        TestCopy(ptr, "Shell Two", 32);
+        return 1;
+      }
+      return 0;
+    case effGetVstVersion:
+      return 2400;
+    case effGetPlugCategory:
+#if defined(LUMBO_TEST_VST2_SHELL)
+      return plugin->mShellId == 0 ? kPlugCategShell : kPlugCategEffect;
+#elif defined(LUMBO_TEST_VST2_SYNTH)
+      return kPlugCategSynth;
+#else
+      return kPlugCategEffect;
+#endif
+    case effShellGetNextPlugin: {
+      static const char* const kNames[] = {"Shell One", "Shell Two"};
+      if (plugin->mShellCursor >= 2) {
+        return 0;
+      }
+      TestCopy(ptr, kNames[plugin->mShellCursor], 64);
+      return 1001 + plugin->mShellCursor++;
+    }
+    case effCanDo:
+      return ptr && std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0 ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+void TestProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t frames) {
+  const TTestPlugin* plugin = TestPluginOf(effect);
+  for (int channel = 0; channel < 2; ++channel) {
+    for (int32_t i = 0; i < frames; ++i) {
+#if defined(LUMBO_TEST_VST2_SYNTH)
+      (void)inputs;
+      outputs[channel][i] = 0.25f;
+#else
+      outputs[channel][i] = inputs[channel][i] * plugin->mGain;
+#endif
+    }
+  }
+}
+
+void TestSetParameter(AEffect* effect, int32_t index, float value) {
+  if (index == 0) {
+    TestPluginOf(effect)->mGain = value;
+  }
+}
+float TestGetParameter(AEffect* effect, int32_t index) { return index == 0 ? TestPluginOf(effect)->mGain : 0.0f; }
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
+#if defined(LUMBO_TEST_VST2_CRASH)
+  (void)host;
+  std::abort();
+#else
+  if (!host || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) {
+    return nullptr;
+  }
+  auto* plugin = new TTestPlugin();
+  std::memset(&plugin->mEffect, 0, sizeof(plugin->mEffect));
+  plugin->mHost = host;
+  plugin->mShellId = static_cast<int32_t>(host(nullptr, audioMasterCurrentId, 0, 0, nullptr, 0.0f));
+  AEffect& effect = plugin->mEffect;
+  effect.magic = kEffectMagic;
+  effect.dispatcher = &TestDispatch;
+  effect.setParameter = &TestSetParameter;
+  effect.getParameter = &TestGetParameter;
+  effect.processReplacing = &TestProcessReplacing;
+  effect.numParams = 1;
+  effect.numPrograms = 1;
+  effect.numInputs = 2;
+  effect.numOutputs = 2;
+  effect.flags = effFlagsCanReplacing;
+#if defined(LUMBO_TEST_VST2_SYNTH)
+  effect.flags |= effFlagsIsSynth;
+  effect.numInputs = 0;
+#endif
+  effect.object = plugin;
+  effect.uniqueID = 0x4C74737 + plugin->mShellId;
+  effect.version = 1;
+  return &effect;
+#endif
+}
