@@ -72,15 +72,16 @@ TDirectory TAudioPluginHostPrefs::FirstExistingFolder(const char* pathList,
 }
 
 TDirectory TAudioPluginHostPrefs::DefaultVstFolder() {
-  static const TDirectory folder =
+  // Kept for the whole process (also past the statics' destruction).
+  static const TDirectory* const folder = new TDirectory(
       FirstExistingFolder(std::getenv("VST_PATH"), {TString(u"~/.vst"), TString(u"~/.lxvst"),
                                                     TString(u"/usr/local/lib/vst"), TString(u"/usr/lib/vst"),
-                                                    TString(u"/usr/lib/lxvst")});
-  return folder;
+                                                    TString(u"/usr/lib/lxvst")}));
+  return *folder;
 }
 
 TDirectory TAudioPluginHostPrefs::DefaultVst3Folder() {
-  static const TDirectory folder = FirstExistingFolder(
-      std::getenv("VST3_PATH"), {TString(u"~/.vst3"), TString(u"/usr/local/lib/vst3"), TString(u"/usr/lib/vst3")});
-  return folder;
+  static const TDirectory* const folder = new TDirectory(FirstExistingFolder(
+      std::getenv("VST3_PATH"), {TString(u"~/.vst3"), TString(u"/usr/local/lib/vst3"), TString(u"/usr/lib/vst3")}));
+  return *folder;
 }

@@ -4,7 +4,9 @@
 #include "base/desktop/MessageBoxes.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
+#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
+#include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginHost.h"
@@ -274,6 +276,11 @@ VstIntPtr TVstHost::AudioMaster(TVstPlug* plug, AEffect* effect, int32_t opcode,
     case audioMasterCloseFileSelector:
       return CloseFileSelector(static_cast<VstFileSelect*>(ptr));
     default:
+      // Logged off the real-time threads only (logging may allocate).
+      if (!IsRealTimeThread()) {
+        WriteLogEntry(TString(u"VstPlugs"), FormatWithArguments(TString(u"Unknown audioMaster opcode %s (index %s)"),
+                                                                IntToString(opcode), IntToString(index)));
+      }
       return 0;
   }
 }

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,9 +34,16 @@ std::vector<std::string>& PlugLoads() {
   static std::vector<std::string> loads;
   return loads;
 }
+std::vector<std::string>& PlugUnknownRequests() {
+  static std::vector<std::string> requests;
+  return requests;
+}
 void RecordPlugLog(const TString& category, const TString& text) {
   if (category == u"VstPlugs" && text.StartsWith(TString(u"Trying to instantiate "))) {
     PlugLoads().push_back(PlugUtf8(text));
+  }
+  if (category == u"VstPlugs" && text.StartsWith(TString(u"Unknown audioMaster opcode"))) {
+    PlugUnknownRequests().push_back(PlugUtf8(text));
   }
 }
 
@@ -64,6 +74,18 @@ protected:
     ForgetKnownFolderCaches();
     mConfigHome.reset();
     ModelTest::TearDown();
+  }
+  // Copies of installed plug-ins; false when one is missing.
+  bool AddInstalledPlugins(const std::vector<std::string>& files) const {
+    for (const std::string& file : files) {
+      std::error_code error;
+      std::filesystem::copy(std::string("/usr/lib/vst/") + file, mFolder + file,
+                            std::filesystem::copy_options::recursive, error);
+      if (error) {
+        return false;
+      }
+    }
+    return true;
   }
   void AddPlugins(const std::vector<std::string>& kinds) const {
     for (const std::string& kind : kinds) {
@@ -170,6 +192,44 @@ TEST_F(VstPlugTest, APluginCrashingInItsEntryLeavesTheMarkerAndIsBlacklistedAtTh
   for (const std::string& load : PlugLoads()) {
     EXPECT_EQ(load.find("crash"), std::string::npos) << load;
   }
+}
+
+TEST_F(VstPlugTest, InstalledPluginsAreScannedByKindAndServedFromTheCacheAfterwards) {
+  std::filesystem::create_directories(mFolder + "ProM.vst");
+  if (!AddInstalledPlugins({"3BandEQ-vst.so", "Kars-vst.so", "Nekobi-vst.so"})) {
+    GTEST_SKIP() << "dpf-plugins-vst is not installed (scripts/install-deps installs it)";
+  }
+  AddInstalledPlugins({"ProM.vst/ProM.so"});
+  PlugUnknownRequests().clear();
+  TAudioPluginHost& host = MakeHost();
+  ASSERT_TRUE(host.Backend(TAudioPlugin::kVST)->ScanPlugins());
+  const std::vector<std::string> effects = Names(host.CachedEffects(TAudioPlugin::kVST));
+  EXPECT_NE(std::find(effects.begin(), effects.end(), "3BandEQ-vst"), effects.end());
+  EXPECT_NE(std::find(effects.begin(), effects.end(), "ProM"), effects.end()) << "found inside its bundle folder";
+  EXPECT_EQ(Names(host.CachedGenerators(TAudioPlugin::kVST)), (std::vector<std::string>{"Kars-vst", "Nekobi-vst"}));
+  const std::size_t loads = PlugLoads().size();
+  EXPECT_GE(loads, 3u);
+  for (const std::string& request : PlugUnknownRequests()) {
+    std::cout << "asked: " << request << "\n";
+  }
+
+  const TPtr<TAudioPlugin> eq = host.OpenPlugin(TAudioPlugin::kVST, TString(u"VST: 3BandEQ-vst"), 44100, 256);
+  ASSERT_TRUE(eq);
+  EXPECT_GT(eq->ParameterCount(), 0);
+  eq->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
+  std::vector<float> left(256, 0.5f);
+  std::vector<float> right(256, 0.5f);
+  float* buffers[] = {left.data(), right.data()};
+  eq->ProcessBlock(buffers, buffers, nullptr, 256);
+  EXPECT_TRUE(std::isfinite(left[255]));
+  eq->SetProcessing(false);
+  eq->Close();
+
+  PlugLoads().clear();
+  TAudioPluginHost& again = MakeHost();
+  ASSERT_TRUE(again.Backend(TAudioPlugin::kVST)->ScanPlugins());
+  EXPECT_TRUE(PlugLoads().empty()) << PlugLoads().front();
+  EXPECT_EQ(Names(again.CachedGenerators(TAudioPlugin::kVST)).size(), 2u);
 }
 
 TEST(VstPlugNames, VendorsAreCleanedGuessedAndLeftOutOfTheProduct) {
