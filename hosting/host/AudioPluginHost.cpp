@@ -76,6 +76,21 @@ TAudioPluginHost::TAudioPluginHost() : mSettingsFolder(UserSettingsDirectory()) 
 }
 
 TAudioPluginHost::~TAudioPluginHost() {
+  // A developer's changed cache becomes the shipped template again, but only over a template
+  // file that already exists there.
+  for (int type = 0; type < kPluginTypeCount; ++type) {
+    TAudioPluginCache* cache = mArchitectures[type].mCache.get();
+    if (!cache || !cache->IsModified() || DevelopmentRootDirectory().IsEmpty()) {
+      continue;
+    }
+    for (const char16_t* folder : {u"apps/XLumbo/", u"Resources/"}) {
+      const TString developmentTemplate = DevelopmentRootDirectory().Path() + folder + HostTemplateFileName(type);
+      if (HostFileExists(developmentTemplate)) {
+        cache->ExportTemplate(developmentTemplate);
+        break;
+      }
+    }
+  }
   UnregisterFactoryHandlers();
   TAudioPluginHostHook::Unregister(this);
   for (int type = kPluginTypeCount - 1; type >= 0; --type) {

@@ -8,7 +8,9 @@
 #include "hosting/vst2/VstHost.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -139,6 +141,7 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
     return false;
   }
   Analyse();
+  ApplyCompatibilityRules();
   if (mCategory == kPlugCategShell) {
     EnumerateShellPlugins();
     if (forUse == 1 && subIdentifier.IsEmpty()) {
@@ -230,6 +233,189 @@ void TVstPlug::Analyse() {
   }
   mReceivesMidi.store(Dispatch(effCanDo, 0, 0, const_cast<char*>("receiveVstMidiEvent"), 0.0f) == 1,
                       std::memory_order_relaxed);
+}
+
+namespace {
+
+constexpr int32_t VstPlugId(const char (&text)[5]) {
+  return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24) |
+                              (static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16) |
+                              (static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8) |
+                              static_cast<uint32_t>(static_cast<uint8_t>(text[3])));
+}
+
+bool VstPlugIdIn(int32_t id, std::initializer_list<uint32_t> ids) {
+  return std::find(ids.begin(), ids.end(), static_cast<uint32_t>(id)) != ids.end();
+}
+
+bool VstPlugContainsNoCase(const TString& text, const char16_t* part) { return text.FindNoCase(TString(part)) >= 0; }
+
+}  // namespace
+
+int TVstPlug::StaticBufferRule(int32_t uniqueId, const TString& vendor, const TString& name) {
+  static const std::initializer_list<uint32_t> kForced = {
+      0x13BBF417, 0x18BC3416, 0x30307531, 0x35376737, 0x41446864, 0x44414237, 0x45576745, 0x45587035, 0x46344155,
+      0x464C5643, 0x474C5443, 0x4A565354, 0x4C6E5068, 0x4D6C7067, 0x4E426364, 0x4E427363, 0x4F7ACD21, 0x50525658,
+      0x50533101, 0x50533201, 0x50533301, 0x50533401, 0x50533501, 0x50533601, 0x50584C45, 0x53493139, 0x534B5633,
+      0x53705374, 0x54524901, 0x56737450, 0x575A5732, 0x575A5735, 0x6275664D, 0x63682D32, 0x636C7472, 0x695A536E,
+      0x6B343634, 0x6C766374, 0x712BBCD3, 0x7176C22A, 0x73657274, 0xBA7ACD30, 0xBBF17425, 0xDDA124BB};
+  if (VstPlugIdIn(uniqueId, kForced)) {
+    return 1;
+  }
+  for (const char16_t* maker : {u"Tone2", u"CreamWare", u"Korg", u"Native Instruments", u"Basement Arts", u"EWQL",
+                                u"IK Multimedia"}) {
+    if (VstPlugContainsNoCase(vendor, maker)) {
+      return 1;
+    }
+  }
+  if (VstPlugContainsNoCase(name, u"EWQL")) {
+    return 1;
+  }
+  if (uniqueId == VstPlugId("VCP ") || uniqueId == VstPlugId("VCPS") ||
+      VstPlugContainsNoCase(vendor, u"Universal Audio") || name.StartsWithNoCase(TString(u"XTC"))) {
+    return -1;
+  }
+  return 0;
+}
+
+bool TVstPlug::DisablesAutoSuspend(int32_t uniqueId, const TString& vendor, const TString& name) {
+  if (VstPlugContainsNoCase(vendor, u"Devine Machine") || name.EndsWith(TString(u" (z)"))) {
+    return true;
+  }
+  for (const char16_t* prefix : {u"Reaktor", u"Maschine", u"Melodyne", u"Chainer", u"Giga Teleport"}) {
+    if (name.StartsWith(TString(prefix))) {
+      return true;
+    }
+  }
+  return VstPlugIdIn(uniqueId, {0x35376737, 0x44414237, 0x464C5643, 0x4A434C45, 0x4A565354, 0x4C535246, 0x4E426364,
+                                0x4E427363, 0x53493139, 0x534B5633, 0x67794268, 0x6B343634, 0x6D646154, 0x73657274});
+}
+
+bool TVstPlug::DisablesMultiProcessing(int32_t uniqueId) {
+  return VstPlugIdIn(uniqueId, {0x31713136, 0x33313263, 0x35376737, 0x36336D39, 0x3634656F, 0x44414237, 0x464C5643,
+                                0x4A565354, 0x4D553130, 0x4E426133, 0x4E426364, 0x4E427363, 0x52424C33, 0x53493139,
+                                0x534B5633, 0x53575038, 0x53575054, 0x6B343634, 0x7273667A, 0x73657274});
+}
+
+void TVstPlug::ApplyCompatibilityRules() {
+  AEffect* effect = Effect();
+  const int32_t id = effect->uniqueID;
+  if (id == VstPlugId("NMph")) {
+    VstPlugLog(FormatWithString(TString(u"Enforce using 'Accumulate' processing functions for plugin '%s'"),
+                                mDisplayName));
+    effect->flags &= ~effFlagsCanReplacing;
+  }
+  switch (StaticBufferRule(id, mVendor, mName)) {
+    case 1:
+      SetNeedsStaticProcessingBuffer(true);
+      VstPlugLog(FormatWithStrings2(TString(u"Forced static processing buffers (%s Samples) for plug '%s'"),
+                                    IntToString(StaticBlockSize()), mDisplayName));
+      break;
+    case -1:
+      SetNeedsStaticProcessingBuffer(false);
+      VstPlugLog(FormatWithString(TString(u"Forced NO static processing buffers for plug '%s'"), mDisplayName));
+      break;
+    default:
+      break;
+  }
+  if (DisablesAutoSuspend(id, mVendor, mName)) {
+    VstPlugLog(FormatWithString(TString(u"Disabled auto suspending for plugin '%s'"), mDisplayName));
+    if (CanAutoSuspend()) {
+      SetCanAutoSuspend(false);
+      OnAutoSuspendChanged();
+    }
+  }
+  if (DisablesMultiProcessing(id)) {
+    VstPlugLog(FormatWithString(TString(u"Disabled multi processor support for plugin '%s'"), mDisplayName));
+    if (SupportsMultiProcessing()) {
+      SetSupportsMultiProcessing(false);
+      OnMultiProcessorSupportChanged();
+    }
+  }
+}
+
+// ---- parameters, programs and state
+
+TString TVstPlug::ReadText(int32_t opcode, int32_t index) const {
+  std::vector<char> buffer(1024, 0);
+  Dispatch(opcode, index, 0, buffer.data(), 0.0f);
+  buffer.back() = 0;
+  TString text = VstPlugText(buffer, 64);
+  text.ReplaceLineBreaksWithSpaces();
+  text.Trim();
+  return text;
+}
+
+TAudioPluginParameterInfo TVstPlug::ParameterInfo(int index) const {
+  TAudioPluginParameterInfo info;
+  if (index < 0 || index >= ParameterCount()) {
+    return info;
+  }
+  info.mName = ReadText(effGetParamName, index);
+  if (info.mName.IsEmpty()) {
+    info.mName = TString(u"Parameter: ") + IntToString(index);
+  }
+  info.mValue = std::clamp(CachedParameterValue(index), 0.0f, 1.0f);
+  return info;
+}
+
+TString TVstPlug::ParameterLabel(int index) const {
+  TString label = ReadText(effGetParamLabel, index);
+  TString lower = label;
+  lower.ToLower();
+  return lower == u"unknown" ? TString() : label;
+}
+
+TString TVstPlug::ParameterDisplay(int index, float value) const {
+  TString text = ReadText(effGetParamDisplay, index);
+  if (text.IsEmpty()) {
+    char number[64];
+    std::snprintf(number, sizeof(number), "%.6f", static_cast<double>(value));
+    text = TString(number, TString::kEncodingUtf8);
+  }
+  return text;
+}
+
+TString TVstPlug::CurrentProgramName() const {
+  std::vector<char> buffer(1024, 0);
+  Dispatch(effGetProgramName, 0, 0, buffer.data(), 0.0f);
+  buffer.back() = 0;
+  TString text = VstPlugText(buffer, buffer.size() - 1);
+  text.ReplaceLineBreaksWithSpaces();
+  text.Trim();
+  return text;
+}
+
+void TVstPlug::SetCurrentProgramName(const TString& name) {
+  // The interface's program names hold 24 characters.
+  std::string text = name.ToStdString(TString::kEncodingUtf8);
+  text.resize(std::min<std::size_t>(text.size(), kVstMaxProgNameLen));
+  Dispatch(effSetProgramName, 0, 0, text.data(), 0.0f);
+}
+
+bool TVstPlug::UsesChunks() const {
+  const AEffect* effect = Effect();
+  return effect && (effect->flags & effFlagsProgramChunks) != 0;
+}
+
+std::vector<uint8_t> TVstPlug::GetStateChunk() {
+  void* data = nullptr;
+  const VstIntPtr size = Dispatch(effGetChunk, 0, 0, &data, 0.0f);
+  if (!data || size <= 0) {
+    return {};
+  }
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+void TVstPlug::SetStateChunk(const std::vector<uint8_t>& chunk) {
+  std::vector<uint8_t> copy = chunk;
+  Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(copy.size()), copy.data(), 0.0f);
+  UpdateParameterValues(false, true);
+  const AEffect* effect = Effect();
+  if (effect && (effect->uniqueID == VstPlugId("6563") || effect->uniqueID == VstPlugId("HJKL"))) {
+    SelectProgram(CurrentProgram(), true);
+  }
 }
 
 void TVstPlug::EnumerateShellPlugins() {

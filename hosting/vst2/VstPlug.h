@@ -42,6 +42,16 @@ public:
   int ParameterCount() const override;
   float ParameterValue(int index) const override;
   void ApplyParameterValue(int index, float value) override;
+  TAudioPluginParameterInfo ParameterInfo(int index) const override;
+  // The unit label of a parameter; "unknown" in any letter case reads as none.
+  TString ParameterLabel(int index) const;
+  bool HasParameterDisplay(int index) const override { return index >= 0 && index < ParameterCount(); }
+  TString ParameterDisplay(int index, float value) const override;
+  TString CurrentProgramName() const override;
+  void SetCurrentProgramName(const TString& name) override;
+  bool UsesChunks() const override;
+  std::vector<uint8_t> GetStateChunk() override;
+  void SetStateChunk(const std::vector<uint8_t>& chunk) override;
   int ProgramCount() const override;
   int CurrentProgram() const override;
   void SetCurrentProgram(int program) override;
@@ -60,6 +70,12 @@ public:
   static TString GuessVendorFromName(const TString& name);
   // "vendor: product", leaving out a vendor prefix the product already carries.
   static TString BuildDisplayName(const TString& product, const TString& vendor);
+  // The rules for plug-ins known to need other processing settings, by unique identifier,
+  // vendor and name: a forced static processing buffer (1) or none (-1), else 0; whether auto
+  // suspending and the processing on several threads must stay off.
+  static int StaticBufferRule(int32_t uniqueId, const TString& vendor, const TString& name);
+  static bool DisablesAutoSuspend(int32_t uniqueId, const TString& vendor, const TString& name);
+  static bool DisablesMultiProcessing(int32_t uniqueId);
 
   AEffect* Effect() const { return mEffect.load(std::memory_order_acquire); }
   void SetEffect(AEffect* effect) { mEffect.store(effect, std::memory_order_release); }
@@ -86,6 +102,10 @@ protected:
 private:
   bool ReadNames(const TString& path);
   void Analyse();
+  void ApplyCompatibilityRules();
+  // A text of the plug-in: the opcode's answer in a zeroed buffer, cut after 64 characters,
+  // line breaks as spaces, trimmed.
+  TString ReadText(int32_t opcode, int32_t index) const;
   void EnumerateShellPlugins();
   void Unload();
 

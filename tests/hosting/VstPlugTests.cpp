@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -144,8 +145,26 @@ TEST_F(VstPlugTest, AnOpenedPluginProcessesAndAnswersItsCallbacks) {
   EXPECT_EQ(host.VstInstances(), std::vector<TAudioPlugin*>{plugin.Get()});
   EXPECT_FALSE(plugin->IsSynth());
   EXPECT_TRUE(plugin->ReceivesMidi());
-  EXPECT_EQ(plugin->ParameterCount(), 1);
+  EXPECT_EQ(plugin->ParameterCount(), 2);
   EXPECT_FLOAT_EQ(plugin->CachedParameterValue(0), 0.5f);
+  auto& vst = dynamic_cast<TVstPlug&>(*plugin);
+  EXPECT_EQ(vst.ParameterInfo(0).mName, u"Gain") << "trimmed";
+  EXPECT_EQ(vst.ParameterInfo(1).mName, u"Parameter: 1");
+  EXPECT_TRUE(vst.ParameterLabel(0).IsEmpty()) << "\"unknown\" in any case";
+  EXPECT_EQ(vst.ParameterLabel(1), u"dB");
+  EXPECT_EQ(vst.ParameterDisplay(0, 0.5f), u"half");
+  EXPECT_EQ(vst.ParameterDisplay(1, 0.25f), u"0.250000");
+  EXPECT_EQ(vst.CurrentProgramName(), u"Init");
+  vst.SetCurrentProgramName(TString(u"A name longer than twenty-four characters"));
+  EXPECT_EQ(vst.CurrentProgramName(), u"A name longer than twent");
+  ASSERT_TRUE(vst.UsesChunks());
+  std::vector<uint8_t> chunk = vst.GetStateChunk();
+  ASSERT_EQ(chunk.size(), sizeof(float));
+  const float quarter = 0.25f;
+  std::memcpy(chunk.data(), &quarter, sizeof(float));
+  vst.SetStateChunk(chunk);
+  EXPECT_FLOAT_EQ(plugin->CachedParameterValue(0), 0.25f) << "the values are read again";
+  plugin->HandleParameterAutomated(0, 0.5f);
   plugin->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
   float left[64];
   float right[64];
@@ -232,6 +251,21 @@ TEST_F(VstPlugTest, InstalledPluginsAreScannedByKindAndServedFromTheCacheAfterwa
   EXPECT_EQ(Names(again.CachedGenerators(TAudioPlugin::kVST)).size(), 2u);
 }
 
+TEST(VstPlugRules, KnownPluginsGetTheirProcessingSettings) {
+  EXPECT_EQ(TVstPlug::StaticBufferRule(0x4A565354, TString(u"Any"), TString(u"Any")), 1);
+  EXPECT_EQ(TVstPlug::StaticBufferRule(1, TString(u"KORG Inc."), TString(u"M1")), 1);
+  EXPECT_EQ(TVstPlug::StaticBufferRule(1, TString(u"Any"), TString(u"My EWQL Player")), 1);
+  EXPECT_EQ(TVstPlug::StaticBufferRule(0x56435020, TString(u"Any"), TString(u"Any")), -1);
+  EXPECT_EQ(TVstPlug::StaticBufferRule(1, TString(u"Any"), TString(u"xtc mode")), -1);
+  EXPECT_EQ(TVstPlug::StaticBufferRule(1, TString(u"Any"), TString(u"Any")), 0);
+  EXPECT_TRUE(TVstPlug::DisablesAutoSuspend(1, TString(u"Any"), TString(u"Reaktor 6")));
+  EXPECT_TRUE(TVstPlug::DisablesAutoSuspend(1, TString(u"Any"), TString(u"Thing (z)")));
+  EXPECT_TRUE(TVstPlug::DisablesAutoSuspend(0x6D646154, TString(u"Any"), TString(u"Any")));
+  EXPECT_FALSE(TVstPlug::DisablesAutoSuspend(1, TString(u"Any"), TString(u"Any")));
+  EXPECT_TRUE(TVstPlug::DisablesMultiProcessing(0x7273667A));
+  EXPECT_FALSE(TVstPlug::DisablesMultiProcessing(1));
+}
+
 TEST(VstPlugNames, VendorsAreCleanedGuessedAndLeftOutOfTheProduct) {
   const std::pair<const char16_t*, const char16_t*> vendors[] = {
       {u"  Acme Software GmbH ", u"Acme"}, {u"Foo:Bar, Inc.", u"FooBar"}, {u"Zap Ltd", u"Zap"},
@@ -244,6 +278,10 @@ TEST(VstPlugNames, VendorsAreCleanedGuessedAndLeftOutOfTheProduct) {
   EXPECT_EQ(TVstPlug::GuessVendorFromName(TString(u"Something")), u"Unknown Vendor");
   EXPECT_EQ(TVstPlug::BuildDisplayName(TString(u"mda Piano"), TString(u"mda")), u"mda: Piano");
   EXPECT_EQ(TVstPlug::BuildDisplayName(TString(u"Acme-Verb"), TString(u"Acme")), u"Acme: Verb");
+  EXPECT_EQ(TVstPlug::BuildDisplayName(TString(u"Acme's Synth"), TString(u"Acme")), u"Acme: Synth");
+  EXPECT_EQ(TVstPlug::BuildDisplayName(TString(u"Foo"), TVstPlug::GuessVendorFromName(TString(u"Foo"))),
+            u"Unknown Vendor: Foo");
+  EXPECT_EQ(TVstPlug::BuildDisplayName(TString(u"WavesPlug"), TString(u"Waves")), u"Waves: WavesPlug");
   EXPECT_EQ(TVstPlug::BuildDisplayName(TString(u"Acme"), TString(u"Acme")), u"Acme: Acme");
   EXPECT_EQ(TVstPlug::BuildDisplayName(TString(u"Waves Q10"), TString(u"Waves")), u"Waves: Waves Q10");
 }

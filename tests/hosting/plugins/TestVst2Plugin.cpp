@@ -18,6 +18,7 @@ struct TTestPlugin {
   int32_t mShellId = 0;
   int mShellCursor = 0;
   float mGain = 0.5f;
+  char mProgramName[25] = "Init";
 };
 
 TTestPlugin* TestPluginOf(AEffect* effect) { return static_cast<TTestPlugin*>(effect->object); }
@@ -29,9 +30,37 @@ void TestCopy(void* ptr, const char* text, std::size_t room) {
   }
 }
 
-VstIntPtr TestDispatch(AEffect* effect, int32_t opcode, int32_t, VstIntPtr, void* ptr, float) {
+VstIntPtr TestDispatch(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float) {
   TTestPlugin* plugin = TestPluginOf(effect);
   switch (opcode) {
+    case effGetParamName:
+      // The second parameter has no name.
+      TestCopy(ptr, index == 0 ? "Gain\n" : "", 8);
+      return 0;
+    case effGetParamLabel:
+      TestCopy(ptr, index == 0 ? "UNKNOWN" : "dB", 8);
+      return 0;
+    case effGetParamDisplay:
+      TestCopy(ptr, index == 0 ? " half " : "", 8);
+      return 0;
+    case effGetProgramName:
+      TestCopy(ptr, plugin->mProgramName, 25);
+      return 0;
+    case effSetProgramName:
+      TestCopy(plugin->mProgramName, static_cast<const char*>(ptr), 25);
+      return 0;
+    case effGetChunk:
+      if (!ptr) {
+        return 0;
+      }
+      *static_cast<void**>(ptr) = &plugin->mGain;
+      return sizeof(float);
+    case effSetChunk:
+      if (ptr && value == sizeof(float)) {
+        std::memcpy(&plugin->mGain, ptr, sizeof(float));
+        return 1;
+      }
+      return 0;
     case effClose:
       delete plugin;
       return 1;
@@ -117,11 +146,11 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
   effect.setParameter = &TestSetParameter;
   effect.getParameter = &TestGetParameter;
   effect.processReplacing = &TestProcessReplacing;
-  effect.numParams = 1;
+  effect.numParams = 2;
   effect.numPrograms = 1;
   effect.numInputs = 2;
   effect.numOutputs = 2;
-  effect.flags = effFlagsCanReplacing;
+  effect.flags = effFlagsCanReplacing | effFlagsProgramChunks;
 #if defined(LUMBO_TEST_VST2_SYNTH)
   effect.flags |= effFlagsIsSynth;
   effect.numInputs = 0;
