@@ -4,6 +4,7 @@
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/vst2/VstHost.h"
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <xmmintrin.h>
 
 namespace {
 
@@ -49,7 +51,39 @@ TString VstPlugWithoutColons(TString text) {
 
 }  // namespace
 
-TVstPlug::TVstPlug() : mPreparedTimeInfo(VstPlugInitialTimeInfo()), mHandedTimeInfo(VstPlugInitialTimeInfo()) {}
+// Every call into the plug-in runs inside one: the plug-in finds the floating-point control
+// state it left on this thread's role, and the caller gets its own back afterwards.
+class TVstPlugFpuScope {
+public:
+  explicit TVstPlugFpuScope(const TVstPlug& plug) : mCaller(_mm_getcsr()) {
+    const EThreadRole role = CurrentThreadRole();
+    if (role >= 0 && role < TVstPlug::kThreadRoleSlots) {
+      mSlot = &plug.mFpuStates[static_cast<std::size_t>(role)];
+      _mm_setcsr(mSlot->load(std::memory_order_relaxed));
+    }
+  }
+  ~TVstPlugFpuScope() {
+    if (mSlot) {
+      // The exception flags are cleared; the modes stay for the plug-in's next call.
+      mSlot->store(_mm_getcsr() & ~0x3Fu, std::memory_order_relaxed);
+    }
+    _mm_setcsr(mCaller);
+  }
+  TVstPlugFpuScope(const TVstPlugFpuScope&) = delete;
+  TVstPlugFpuScope& operator=(const TVstPlugFpuScope&) = delete;
+
+private:
+  uint32_t mCaller;
+  std::atomic<uint32_t>* mSlot = nullptr;
+};
+
+TVstPlug::TVstPlug() : mPreparedTimeInfo(VstPlugInitialTimeInfo()), mHandedTimeInfo(VstPlugInitialTimeInfo()) {
+  // The loading thread's state with flush-to-zero.
+  const uint32_t initial = (_mm_getcsr() & ~0x3Fu) | 0x8000u;
+  for (std::atomic<uint32_t>& state : mFpuStates) {
+    state.store(initial, std::memory_order_relaxed);
+  }
+}
 
 TVstPlug::~TVstPlug() {
   if (IsOpened()) {
@@ -80,6 +114,7 @@ VstIntPtr TVstPlug::Dispatch(int32_t opcode, int32_t index, VstIntPtr value, voi
   if (!effect || !effect->dispatcher) {
     return 0;
   }
+  const TVstPlugFpuScope fpu(*this);
   try {
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
   } catch (...) {
@@ -116,6 +151,7 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
   TVstHost::SetInstantiatingPlug(this);
   AEffect* effect = nullptr;
   try {
+    const TVstPlugFpuScope fpu(*this);
     effect = entry(&TVstHost::StaticAudioMaster);
   } catch (...) {
     effect = nullptr;
@@ -529,6 +565,7 @@ float TVstPlug::ParameterValue(int index) const {
   if (!effect || !effect->getParameter || index < 0 || index >= effect->numParams) {
     return 0.0f;
   }
+  const TVstPlugFpuScope fpu(*this);
   try {
     return effect->getParameter(effect, index);
   } catch (...) {
@@ -541,6 +578,7 @@ void TVstPlug::ApplyParameterValue(int index, float value) {
   if (!effect || !effect->setParameter || index < 0 || index >= effect->numParams) {
     return;
   }
+  const TVstPlugFpuScope fpu(*this);
   try {
     effect->setParameter(effect, index, value);
   } catch (...) {
@@ -573,6 +611,7 @@ void TVstPlug::Process(float* const* inputs, float* const* outputs, int frames) 
   if (!effect) {
     return;
   }
+  const TVstPlugFpuScope fpu(*this);
   if (ReplacesOutputs()) {
     effect->processReplacing(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
   } else if (effect->process) {

@@ -13,10 +13,13 @@
 #include "hosting/vst2/Vst2Interface.h"
 #include "model/devices/AudioPlugin.h"
 
+#include <array>
 #include <atomic>
 
 class TVstPlug : public TAudioPlugin {
 public:
+  static constexpr int kThreadRoleSlots = 7;
+
   TVstPlug();
   ~TVstPlug() override;
 
@@ -109,7 +112,12 @@ private:
   void EnumerateShellPlugins();
   void Unload();
 
+  friend class TVstPlugFpuScope;
+
   std::atomic<AEffect*> mEffect{nullptr};
+  // The floating-point control state (MXCSR) the plug-in last left on a thread of each role;
+  // threads without a role call it under the caller's state and record nothing.
+  mutable std::array<std::atomic<uint32_t>, kThreadRoleSlots> mFpuStates;
   void* mModule = nullptr;
   int mVstVersionLevel = 0;
   int32_t mCategory = 0;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <xmmintrin.h>
 #include <unistd.h>
 
 namespace {
@@ -165,6 +166,17 @@ TEST_F(VstPlugTest, AnOpenedPluginProcessesAndAnswersItsCallbacks) {
   vst.SetStateChunk(chunk);
   EXPECT_FLOAT_EQ(plugin->CachedParameterValue(0), 0.25f) << "the values are read again";
   plugin->HandleParameterAutomated(0, 0.5f);
+
+  // The plug-in's floating-point modes stay its own on this thread; the host's are untouched.
+  const unsigned hostState = _mm_getcsr();
+  EXPECT_EQ(vst.Dispatch(effVendorSpecific, 2, 0, nullptr, 0.0f) & 0x8040, 0x8000) << "flush-to-zero from the start";
+  vst.Dispatch(effVendorSpecific, 1, 0, nullptr, 0.0f);
+  EXPECT_EQ(_mm_getcsr(), hostState);
+  EXPECT_EQ(vst.Dispatch(effVendorSpecific, 2, 0, nullptr, 0.0f) & 0x40, 0x40);
+  {
+    const TScopedThreadRole file(kThreadRoleFile);
+    EXPECT_EQ(vst.Dispatch(effVendorSpecific, 2, 0, nullptr, 0.0f) & 0x40, 0) << "another role has its own";
+  }
   plugin->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
   float left[64];
   float right[64];

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <xmmintrin.h>
+
 namespace {
 
 struct TTestPlugin {
@@ -98,6 +100,13 @@ VstIntPtr TestDispatch(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr
       TestCopy(ptr, kNames[plugin->mShellCursor], 64);
       return 1001 + plugin->mShellCursor++;
     }
+    case effVendorSpecific:
+      // 1: switch denormals-are-zero on; 2: tell the control state this call runs under.
+      if (index == 1) {
+        _mm_setcsr(_mm_getcsr() | 0x40u);
+        return 1;
+      }
+      return index == 2 ? static_cast<VstIntPtr>(_mm_getcsr()) : 0;
     case effCanDo:
       return ptr && std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0 ? 1 : 0;
     default:
