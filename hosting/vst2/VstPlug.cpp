@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <xmmintrin.h>
 
 namespace {
@@ -132,6 +133,10 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
   const long shellId = sub.empty() ? 0 : std::strtol(sub.c_str(), &end, 10);
   TVstHost::SetCurrentShellId(sub.empty() || end == sub.c_str() ? 0 : static_cast<int32_t>(shellId));
 
+  if (!ExportsVstEntry(path)) {
+    VstPlugLog(TString(u"Instantiate FAILED (DLL is no VST Plug)"));
+    return false;
+  }
   mModule = ::dlopen(path.CString(TString::kEncodingUtf8), RTLD_NOW | RTLD_LOCAL);
   if (!mModule) {
     const char* error = ::dlerror();
@@ -223,6 +228,65 @@ void TVstPlug::Unload() {
     ::dlclose(mModule);
     mModule = nullptr;
   }
+}
+
+bool TVstPlug::ExportsVstEntry(const TString& path) {
+  std::FILE* file = std::fopen(path.CString(TString::kEncodingUtf8), "rb");
+  if (!file) {
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  std::size_t count = 0;
+  // Plug-ins are at most a few hundred megabytes; anything larger is refused.
+  while ((count = std::fread(chunk, 1, sizeof(chunk), file)) > 0 && bytes.size() < (std::size_t(1) << 30)) {
+    bytes.insert(bytes.end(), chunk, chunk + count);
+  }
+  std::fclose(file);
+  const auto fits = [&](uint64_t offset, uint64_t size) {
+    return offset <= bytes.size() && size <= bytes.size() - offset;
+  };
+  if (!fits(0, sizeof(Elf64_Ehdr))) {
+    return false;
+  }
+  Elf64_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof(header));
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_shentsize != sizeof(Elf64_Shdr) || !fits(header.e_shoff, uint64_t(header.e_shnum) * sizeof(Elf64_Shdr))) {
+    return false;
+  }
+  const auto section = [&](uint32_t index) {
+    Elf64_Shdr entry;
+    std::memcpy(&entry, bytes.data() + header.e_shoff + uint64_t(index) * sizeof(Elf64_Shdr), sizeof(entry));
+    return entry;
+  };
+  for (uint32_t index = 0; index < header.e_shnum; ++index) {
+    const Elf64_Shdr symbols = section(index);
+    if (symbols.sh_type != SHT_DYNSYM || symbols.sh_entsize != sizeof(Elf64_Sym) || symbols.sh_link >= header.e_shnum ||
+        !fits(symbols.sh_offset, symbols.sh_size)) {
+      continue;
+    }
+    const Elf64_Shdr names = section(symbols.sh_link);
+    if (!fits(names.sh_offset, names.sh_size)) {
+      continue;
+    }
+    const char* table = reinterpret_cast<const char*>(bytes.data() + names.sh_offset);
+    for (uint64_t offset = 0; offset + sizeof(Elf64_Sym) <= symbols.sh_size; offset += sizeof(Elf64_Sym)) {
+      Elf64_Sym symbol;
+      std::memcpy(&symbol, bytes.data() + symbols.sh_offset + offset, sizeof(symbol));
+      if (symbol.st_shndx == SHN_UNDEF || symbol.st_name >= names.sh_size ||
+          ELF64_ST_TYPE(symbol.st_info) != STT_FUNC) {
+        continue;
+      }
+      const std::size_t room = names.sh_size - symbol.st_name;
+      const char* name = table + symbol.st_name;
+      const std::size_t length = strnlen(name, room);
+      if (length < room && (std::strcmp(name, "VSTPluginMain") == 0 || std::strcmp(name, "main") == 0)) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 bool TVstPlug::ReadNames(const TString& path) {

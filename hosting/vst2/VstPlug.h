@@ -64,6 +64,11 @@ public:
   void EndSetProgram() override;
   int LatencyInSamples() const override;
 
+  // Whether the shared object's dynamic symbol table defines "VSTPluginMain" or "main", read from
+  // the file without loading it (no code of the file runs). False for files that are no 64-bit
+  // ELF objects or whose tables do not fit the file.
+  static bool ExportsVstEntry(const TString& path);
+
   // The dispatcher call; 0 without an effect, or when the plug-in throws.
   VstIntPtr Dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) const;
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -261,6 +262,28 @@ TEST_F(VstPlugTest, InstalledPluginsAreScannedByKindAndServedFromTheCacheAfterwa
   ASSERT_TRUE(again.Backend(TAudioPlugin::kVST)->ScanPlugins());
   EXPECT_TRUE(PlugLoads().empty()) << PlugLoads().front();
   EXPECT_EQ(Names(again.CachedGenerators(TAudioPlugin::kVST)).size(), 2u);
+}
+
+TEST_F(VstPlugTest, FilesWithoutAVstEntryAreRefusedWithoutBeingLoaded) {
+  AddPlugins({"gain"});
+  EXPECT_TRUE(TVstPlug::ExportsVstEntry(PlugText(mFolder + "LumboTest-gain.so")));
+  std::ofstream(mFolder + "Text.so") << "not an object file";
+  // A real shared object without the entry: the system's C math library.
+  std::error_code error;
+  std::filesystem::copy_file("/lib/x86_64-linux-gnu/libm.so.6", mFolder + "Library.so", error);
+  const std::vector<unsigned char> truncated = {0x7f, 'E', 'L', 'F', 2, 1, 1};
+  std::ofstream(mFolder + "Short.so", std::ios::binary).write(reinterpret_cast<const char*>(truncated.data()), 7);
+  EXPECT_FALSE(TVstPlug::ExportsVstEntry(PlugText(mFolder + "Text.so")));
+  EXPECT_FALSE(TVstPlug::ExportsVstEntry(PlugText(mFolder + "Short.so")));
+  EXPECT_FALSE(TVstPlug::ExportsVstEntry(PlugText(mFolder + "Missing.so")));
+  if (!error) {
+    EXPECT_FALSE(TVstPlug::ExportsVstEntry(PlugText(mFolder + "Library.so")));
+  }
+  TAudioPluginHost& host = MakeHost();
+  host.Backend(TAudioPlugin::kVST)->ScanPlugins();
+  EXPECT_EQ(Names(host.CachedEffects(TAudioPlugin::kVST)), std::vector<std::string>{"LumboTest-gain"});
+  EXPECT_TRUE(host.FailedPluginCache(TAudioPlugin::kVST)->Contains(PlugText(mFolder + "Text.so")));
+  EXPECT_FALSE(host.FailedPluginCache(TAudioPlugin::kVST)->CausedCrash(PlugText(mFolder + "Text.so")));
 }
 
 TEST(VstPlugRules, KnownPluginsGetTheirProcessingSettings) {
