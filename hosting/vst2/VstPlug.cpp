@@ -4,6 +4,10 @@
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/desktop/MessageBoxes.h"
+#include "base/text/Placeholders.h"
+#include "base/threads/Command.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/vst2/VstHost.h"
@@ -78,7 +82,46 @@ private:
   std::atomic<uint32_t>* mSlot = nullptr;
 };
 
+// Shows the fatal message of a crashed plug-in on the GUI role.
+class TVstPlugShowFatalErrorCommand : public TCommand {
+public:
+  explicit TVstPlugShowFatalErrorCommand(const TString& text) : mText(text) {}
+  void Execute() override {
+    ShowWarningMessage(mText, ExpandProductPlaceholders(TString(u"Fatal VST Plugin Error")));
+  }
+
+private:
+  TString mText;
+};
+
+void TVstPlug::ReportCrash(const char16_t* logText, const char16_t* function) const {
+  VstPlugLog(TString(logText));
+  if (!mFatalReportArmed.exchange(false, std::memory_order_relaxed)) {
+    return;
+  }
+  TThreadManager* threads = TThreadManager::Instance();
+  const char* role = threads ? threads->CurrentRoleName() : "";
+  const TString text = FormatWithStrings4(
+      ExpandProductPlaceholders(TString(
+          u"Ouch. The VST plugin '%s (from %s)' crashed in VST event/function: '%s', Thread: '%s'\n\nIMPORTANT: "
+          u"This is a fatal error. Please save the current document under a !new! name to prevent losing "
+          u"important data. $MProductString will silently ignore any following errors from this plug-in.\n\nDO "
+          u"NOT IGNORE THIS ERROR; DO NOT CONTINUE USING THE PLUGIN. THIS CAN DESTROY YOUR SONG OR CAUSE OTHER "
+          u"RANDOM CRASHES AND PROBLEMS!\n\nIt's most likely that this is a bug in the VST plugin, so please "
+          u"report this problem to the authors of this plugin in order to get the problem fixed!")),
+      mDisplayName, mVendor, TString(function), TString(role ? role : "", TString::kEncodingUtf8));
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->PostCommand(kThreadRoleGui, new TVstPlugShowFatalErrorCommand(text));
+  }
+}
+
 TVstPlug::TVstPlug() : mPreparedTimeInfo(VstPlugInitialTimeInfo()), mHandedTimeInfo(VstPlugInitialTimeInfo()) {
+  // Instances made while the back end scans never show the fatal message.
+  if (TAudioPluginHost* host = TAudioPluginHost::Instance()) {
+    if (const auto* backend = dynamic_cast<const TVstHost*>(host->Backend(kVST))) {
+      mFatalReportArmed.store(!backend->IsScanning(), std::memory_order_relaxed);
+    }
+  }
   // The loading thread's state with flush-to-zero.
   const uint32_t initial = (_mm_getcsr() & ~0x3Fu) | 0x8000u;
   for (std::atomic<uint32_t>& state : mFpuStates) {
@@ -119,7 +162,7 @@ VstIntPtr TVstPlug::Dispatch(int32_t opcode, int32_t index, VstIntPtr value, voi
   try {
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
   } catch (...) {
-    VstPlugLog(TString(u"Caught exception in VSTPlug::Dispatch"));
+    ReportCrash(u"Caught exception in VSTPlug::Dispatch", u"Dispatch");
     return 0;
   }
 }
@@ -633,7 +676,7 @@ float TVstPlug::ParameterValue(int index) const {
   try {
     return effect->getParameter(effect, index);
   } catch (...) {
-    VstPlugLog(TString(u"Caught exception in VSTPlug::ParameterValue"));
+    ReportCrash(u"Caught exception in VSTPlug::ParameterValue", u"GetParameterValue");
     return 0.0f;
   }
 }
@@ -646,7 +689,7 @@ void TVstPlug::ApplyParameterValue(int index, float value) {
   try {
     effect->setParameter(effect, index, value);
   } catch (...) {
-    VstPlugLog(TString(u"Caught exception in VSTPlug::SetParameterValue"));
+    ReportCrash(u"Caught exception in VSTPlug::SetParameterValue", u"SetParameterValue");
   }
 }
 int TVstPlug::ProgramCount() const {
@@ -676,9 +719,13 @@ void TVstPlug::Process(float* const* inputs, float* const* outputs, int frames) 
     return;
   }
   const TVstPlugFpuScope fpu(*this);
-  if (ReplacesOutputs()) {
-    effect->processReplacing(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
-  } else if (effect->process) {
-    effect->process(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
+  try {
+    if (ReplacesOutputs()) {
+      effect->processReplacing(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
+    } else if (effect->process) {
+      effect->process(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
+    }
+  } catch (...) {
+    ReportCrash(u"Caught exception in VSTPlug::Process", u"Process");
   }
 }

@@ -111,6 +111,9 @@ private:
   bool ReadNames(const TString& path);
   void Analyse();
   void ApplyCompatibilityRules();
+  // A call into the plug-in threw: logged; the first time (unless made while scanning) the
+  // fatal message is posted to the GUI role.
+  void ReportCrash(const char16_t* logText, const char16_t* function) const;
   // A text of the plug-in: the opcode's answer in a zeroed buffer, cut after 64 characters,
   // line breaks as spaces, trimmed.
   TString ReadText(int32_t opcode, int32_t index) const;
@@ -124,6 +127,7 @@ private:
   // threads without a role call it under the caller's state and record nothing.
   mutable std::array<std::atomic<uint32_t>, kThreadRoleSlots> mFpuStates;
   void* mModule = nullptr;
+  mutable std::atomic<bool> mFatalReportArmed{true};
   int mVstVersionLevel = 0;
   int32_t mCategory = 0;
   bool mSendsMidi = false;

@@ -1,5 +1,6 @@
 #include "hosting/vst2/VstPlug.h"
 
+#include "base/desktop/MessageBoxes.h"
 #include "base/folders/KnownFolders.h"
 #include "base/log/LogEntry.h"
 #include "hosting/cache/FailedAudioPluginCache.h"
@@ -178,6 +179,25 @@ TEST_F(VstPlugTest, AnOpenedPluginProcessesAndAnswersItsCallbacks) {
     const TScopedThreadRole file(kThreadRoleFile);
     EXPECT_EQ(vst.Dispatch(effVendorSpecific, 2, 0, nullptr, 0.0f) & 0x40, 0) << "another role has its own";
   }
+
+  // A call that fails answers 0; the fatal message is shown once per instance, on the GUI role.
+  std::vector<std::string> boxes;
+  SetMessageBoxHandler([&boxes](TString& result, int, const TString& text, const TString& caption,
+                                const std::vector<TString>&, const TString&) {
+    boxes.push_back(PlugUtf8(caption) + "|" + PlugUtf8(text));
+    result = TString(u"OK");
+  });
+  EXPECT_EQ(vst.Dispatch(effVendorSpecific, 3, 0, nullptr, 0.0f), 0);
+  EXPECT_EQ(vst.Dispatch(effVendorSpecific, 3, 0, nullptr, 0.0f), 0);
+  PumpUntilIdle();
+  SetMessageBoxHandler({});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Fatal VST Plugin Error|Ouch. The VST plugin 'Lumbo Test: LumboTest-gain (from Lumbo "
+                           "Test)' crashed in VST event/function: 'Dispatch'",
+                           0),
+            0u)
+      << boxes[0];
+  EXPECT_EQ(vst.Dispatch(effVendorSpecific, 2, 0, nullptr, 0.0f) & 0x40, 0x40) << "still usable";
   plugin->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
   float left[64];
   float right[64];

@@ -101,10 +101,14 @@ VstIntPtr TestDispatch(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr
       return 1001 + plugin->mShellCursor++;
     }
     case effVendorSpecific:
-      // 1: switch denormals-are-zero on; 2: tell the control state this call runs under.
+      // 1: switch denormals-are-zero on; 2: tell the control state this call runs under; 3: throw.
       if (index == 1) {
         _mm_setcsr(_mm_getcsr() | 0x40u);
         return 1;
+      }
+      if (index == 3) {
+        // A plug-in that fails in its own way: an exception out of its call.
+        throw 3;
       }
       return index == 2 ? static_cast<VstIntPtr>(_mm_getcsr()) : 0;
     case effCanDo:
