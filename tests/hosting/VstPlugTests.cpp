@@ -284,6 +284,28 @@ TEST_F(VstPlugTest, InstalledPluginsAreScannedByKindAndServedFromTheCacheAfterwa
   EXPECT_EQ(Names(again.CachedGenerators(TAudioPlugin::kVST)).size(), 2u);
 }
 
+TEST_F(VstPlugTest, LargerInstalledPluginsAreAnsweredWhileScannedAndOpened) {
+  std::filesystem::create_directories(mFolder + "lsp-plugins");
+  if (!AddInstalledPlugins({"lsp-plugins/compressor-stereo.so", "ZynAddSubFX.so"})) {
+    GTEST_SKIP() << "lsp-plugins-vst or zynaddsubfx-vst is not installed (scripts/install-deps installs them)";
+  }
+  PlugUnknownRequests().clear();
+  TAudioPluginHost& host = MakeHost();
+  ASSERT_TRUE(host.Backend(TAudioPlugin::kVST)->ScanPlugins());
+  EXPECT_EQ(Names(host.CachedEffects(TAudioPlugin::kVST)), std::vector<std::string>{"compressor-stereo"});
+  EXPECT_EQ(Names(host.CachedGenerators(TAudioPlugin::kVST)), std::vector<std::string>{"ZynAddSubFX"});
+  for (const std::string& request : PlugUnknownRequests()) {
+    std::cout << "asked: " << request << "\n";
+  }
+  for (const char16_t* name : {u"compressor-stereo", u"ZynAddSubFX"}) {
+    const TPtr<TAudioPlugin> plugin = host.OpenPlugin(TAudioPlugin::kVST, TString(name), 48000, 512);
+    ASSERT_TRUE(plugin) << PlugUtf8(TString(name));
+    EXPECT_GT(plugin->ParameterCount(), 0);
+    plugin->Close();
+  }
+  EXPECT_TRUE(host.VstInstances().empty());
+}
+
 TEST_F(VstPlugTest, FilesWithoutAVstEntryAreRefusedWithoutBeingLoaded) {
   AddPlugins({"gain"});
   EXPECT_TRUE(TVstPlug::ExportsVstEntry(PlugText(mFolder + "LumboTest-gain.so")));
