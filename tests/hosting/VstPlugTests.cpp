@@ -307,7 +307,8 @@ TEST_F(VstPlugTest, LargerInstalledPluginsAreAnsweredWhileScannedAndOpened) {
 }
 
 TEST_F(VstPlugTest, FilesWithoutAVstEntryAreRefusedWithoutBeingLoaded) {
-  AddPlugins({"gain"});
+  AddPlugins({"gain", "main"});
+  EXPECT_TRUE(TVstPlug::ExportsVstEntry(PlugText(mFolder + "LumboTest-main.so"))) << "the old entry name";
   EXPECT_TRUE(TVstPlug::ExportsVstEntry(PlugText(mFolder + "LumboTest-gain.so")));
   std::ofstream(mFolder + "Text.so") << "not an object file";
   // A real shared object without the entry: the system's C math library.
@@ -323,7 +324,8 @@ TEST_F(VstPlugTest, FilesWithoutAVstEntryAreRefusedWithoutBeingLoaded) {
   }
   TAudioPluginHost& host = MakeHost();
   host.Backend(TAudioPlugin::kVST)->ScanPlugins();
-  EXPECT_EQ(Names(host.CachedEffects(TAudioPlugin::kVST)), std::vector<std::string>{"LumboTest-gain"});
+  EXPECT_EQ(Names(host.CachedEffects(TAudioPlugin::kVST)),
+            (std::vector<std::string>{"LumboTest-gain", "LumboTest-main"}));
   EXPECT_TRUE(host.FailedPluginCache(TAudioPlugin::kVST)->Contains(PlugText(mFolder + "Text.so")));
   EXPECT_FALSE(host.FailedPluginCache(TAudioPlugin::kVST)->CausedCrash(PlugText(mFolder + "Text.so")));
 }

@@ -3,6 +3,7 @@
 //   LUMBO_TEST_VST2_SYNTH  an instrument that writes 0.25 into its two outputs
 //   LUMBO_TEST_VST2_SHELL  a container of two effects, ids 1001 ("Shell One") and 1002 ("Shell Two")
 //   LUMBO_TEST_VST2_CRASH  aborts in its entry function
+//   LUMBO_TEST_VST2_MAIN   the gain effect exporting only the old entry name "main"
 // Each asks the host a few questions while it is made, as real plug-ins do.
 
 #include "hosting/vst2/Vst2Interface.h"
@@ -141,7 +142,13 @@ float TestGetParameter(AEffect* effect, int32_t index) { return index == 0 ? Tes
 
 }  // namespace
 
+#if defined(LUMBO_TEST_VST2_MAIN)
+// Only the old name: the symbol is called "main", which C++ does not let a function be named.
+extern "C" __attribute__((visibility("default"))) AEffect* TestOldEntry(audioMasterCallback host) __asm__("main");
+extern "C" AEffect* TestOldEntry(audioMasterCallback host) {
+#else
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
+#endif
 #if defined(LUMBO_TEST_VST2_CRASH)
   (void)host;
   std::abort();
