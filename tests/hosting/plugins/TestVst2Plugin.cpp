@@ -33,7 +33,7 @@ void TestCopy(void* ptr, const char* text, std::size_t room) {
   }
 }
 
-VstIntPtr TestDispatch(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float) {
+[[maybe_unused]] VstIntPtr TestDispatch(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float) {
   TTestPlugin* plugin = TestPluginOf(effect);
   switch (opcode) {
     case effGetParamName:
@@ -119,26 +119,27 @@ VstIntPtr TestDispatch(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr
   }
 }
 
-void TestProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t frames) {
-  const TTestPlugin* plugin = TestPluginOf(effect);
+[[maybe_unused]] void TestProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t frames) {
+  const float gain = TestPluginOf(effect)->mGain;
   for (int channel = 0; channel < 2; ++channel) {
     for (int32_t i = 0; i < frames; ++i) {
 #if defined(LUMBO_TEST_VST2_SYNTH)
       (void)inputs;
+      (void)gain;
       outputs[channel][i] = 0.25f;
 #else
-      outputs[channel][i] = inputs[channel][i] * plugin->mGain;
+      outputs[channel][i] = inputs[channel][i] * gain;
 #endif
     }
   }
 }
 
-void TestSetParameter(AEffect* effect, int32_t index, float value) {
+[[maybe_unused]] void TestSetParameter(AEffect* effect, int32_t index, float value) {
   if (index == 0) {
     TestPluginOf(effect)->mGain = value;
   }
 }
-float TestGetParameter(AEffect* effect, int32_t index) { return index == 0 ? TestPluginOf(effect)->mGain : 0.0f; }
+[[maybe_unused]] float TestGetParameter(AEffect* effect, int32_t index) { return index == 0 ? TestPluginOf(effect)->mGain : 0.0f; }
 
 }  // namespace
 
