@@ -24,6 +24,13 @@
 namespace {
 
 thread_local TVstPlug* tVstHostInstantiating = nullptr;
+
+constexpr std::size_t kVstHostEffectSlots = 1024;
+struct TVstHostEffectSlot {
+  std::atomic<const AEffect*> mEffect{nullptr};
+  std::atomic<TVstPlug*> mPlug{nullptr};
+};
+TVstHostEffectSlot gVstHostEffects[kVstHostEffectSlots];
 std::atomic<int32_t> gVstHostShellId{0};
 
 // A new NUL-terminated copy made with malloc, which CloseFileSelector frees.
@@ -128,20 +135,49 @@ TVstPlug* TVstHost::InstantiatingPlug() { return tVstHostInstantiating; }
 void TVstHost::SetCurrentShellId(int32_t id) { gVstHostShellId.store(id, std::memory_order_relaxed); }
 int32_t TVstHost::CurrentShellId() { return gVstHostShellId.load(std::memory_order_relaxed); }
 
+bool TVstHost::RegisterEffect(AEffect* effect, TVstPlug* plug) {
+  if (!effect || !plug) {
+    return false;
+  }
+  for (TVstHostEffectSlot& slot : gVstHostEffects) {
+    const AEffect* expected = nullptr;
+    if (slot.mEffect.compare_exchange_strong(expected, effect, std::memory_order_acq_rel)) {
+      slot.mPlug.store(plug, std::memory_order_release);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TVstHost::UnregisterEffect(AEffect* effect) {
+  if (!effect) {
+    return;
+  }
+  for (TVstHostEffectSlot& slot : gVstHostEffects) {
+    if (slot.mEffect.load(std::memory_order_acquire) == effect) {
+      slot.mPlug.store(nullptr, std::memory_order_release);
+      slot.mEffect.store(nullptr, std::memory_order_release);
+    }
+  }
+}
+
+TVstPlug* TVstHost::FindPlugByEffect(const AEffect* effect) {
+  if (!effect) {
+    return nullptr;
+  }
+  for (const TVstHostEffectSlot& slot : gVstHostEffects) {
+    if (slot.mEffect.load(std::memory_order_acquire) == effect) {
+      return slot.mPlug.load(std::memory_order_acquire);
+    }
+  }
+  return nullptr;
+}
+
 VstIntPtr TVstHost::StaticAudioMaster(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr,
                                       float opt) {
   TAudioPluginHost* host = TAudioPluginHost::Instance();
   TVstHost* backend = host ? dynamic_cast<TVstHost*>(host->Backend(TAudioPlugin::kVST)) : nullptr;
-  TVstPlug* plug = nullptr;
-  if (host && effect) {
-    for (TAudioPlugin* live : host->VstInstances()) {
-      auto* candidate = dynamic_cast<TVstPlug*>(live);
-      if (candidate && candidate->Effect() == effect) {
-        plug = candidate;
-        break;
-      }
-    }
-  }
+  TVstPlug* plug = FindPlugByEffect(effect);
   if (!plug) {
     plug = tVstHostInstantiating;
   }

@@ -40,6 +40,11 @@ public:
   // is the one being instantiated on this thread.
   static VstIntPtr StaticAudioMaster(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr,
                                      float opt);
+  // The process-wide table that finds an instance by its effect record without a lock or an
+  // allocation (callbacks come on the audio threads too). False when the table is full.
+  static bool RegisterEffect(AEffect* effect, TVstPlug* plug);
+  static void UnregisterEffect(AEffect* effect);
+  static TVstPlug* FindPlugByEffect(const AEffect* effect);
   // The instance whose entry function runs on this thread (null when none).
   static void SetInstantiatingPlug(TVstPlug* plug);
   static TVstPlug* InstantiatingPlug();

@@ -212,6 +212,9 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
     return false;
   }
   SetEffect(effect);
+  if (!TVstHost::RegisterEffect(effect, this)) {
+    VstPlugLog(TString(u"Too many VST plugins are open: callbacks of this one reach it only while it loads"));
+  }
   if (TAudioPluginHost* host = TAudioPluginHost::Instance()) {
     host->RegisterInstance(kVST, this);
     mRegistered = true;
@@ -265,6 +268,9 @@ void TVstPlug::Unload() {
       host->UnregisterInstance(kVST, this);
     }
     mRegistered = false;
+  }
+  if (AEffect* effect = Effect()) {
+    TVstHost::UnregisterEffect(effect);
   }
   SetEffect(nullptr);
   if (mModule) {

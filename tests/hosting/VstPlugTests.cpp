@@ -12,6 +12,7 @@
 #include "model/devices/FilterDeviceFactory.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,17 @@ TEST_F(VstPlugTest, AnOpenedPluginProcessesAndAnswersItsCallbacks) {
             0u)
       << boxes[0];
   EXPECT_EQ(vst.Dispatch(effVendorSpecific, 2, 0, nullptr, 0.0f) & 0x40, 0x40) << "still usable";
+
+  // The callback finds the instance by its effect record without allocating (it comes on the
+  // audio threads too).
+  {
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::RealtimeAllocationCount();
+    EXPECT_EQ(TVstHost::StaticAudioMaster(vst.Effect(), audioMasterGetSampleRate, 0, 0, nullptr, 0.0f), 48000);
+    EXPECT_NE(TVstHost::StaticAudioMaster(vst.Effect(), audioMasterGetTime, 0, 0, nullptr, 0.0f), 0);
+    EXPECT_EQ(AllocationTrap::RealtimeAllocationCount(), before);
+  }
+  EXPECT_EQ(TVstHost::FindPlugByEffect(vst.Effect()), &vst);
   plugin->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
   float left[64];
   float right[64];
@@ -213,9 +225,11 @@ TEST_F(VstPlugTest, AnOpenedPluginProcessesAndAnswersItsCallbacks) {
   ASSERT_TRUE(member);
   EXPECT_EQ(member->PluginName(), u"Shell Two");
   EXPECT_EQ(member->SubIdentifier(), u"1002");
+  AEffect* const effect = dynamic_cast<TVstPlug&>(*plugin).Effect();
   plugin->Close();
   member->Close();
   EXPECT_TRUE(host.VstInstances().empty());
+  EXPECT_EQ(TVstHost::FindPlugByEffect(effect), nullptr) << "forgotten when released";
 }
 
 TEST_F(VstPlugTest, APluginCrashingInItsEntryLeavesTheMarkerAndIsBlacklistedAtTheNextStart) {
