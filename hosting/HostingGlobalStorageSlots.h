@@ -7,6 +7,9 @@
 enum EHostingGlobalStorageSlot : int {
   // the plug-in host's preferences
   kGlobalStorageSlotAudioPluginHostPrefs = GlobalStorageSlot(kGlobalStorageLayerHosting, 0),
+  // the plug-in host, and the key state its scans ask through a hook the GUI layer fills
+  kGlobalStorageSlotAudioPluginHost = GlobalStorageSlot(kGlobalStorageLayerHosting, 1),
+  kGlobalStorageSlotPluginScanKeyStateHook = GlobalStorageSlot(kGlobalStorageLayerHosting, 2),
   // the watchdog of the plug-in server processes
   kGlobalStorageSlotRemoteAudioPluginWatchDog = GlobalStorageSlot(kGlobalStorageLayerHosting, 3),
 };

@@ -31,4 +31,7 @@ enum EModelGlobalStorageSlot : int {
   kGlobalStorageSlotAudioPluginHostHook = GlobalStorageSlot(kGlobalStorageLayerModel, 10),
   // the Lua evaluators of the formula devices, made through a hook the scripting layer fills
   kGlobalStorageSlotFormulaEvaluatorHook = GlobalStorageSlot(kGlobalStorageLayerModel, 9),
+  // the screens' work areas, which hosted plug-in editors are moved into, reached through a
+  // hook the GUI layer fills
+  kGlobalStorageSlotScreenWorkAreaHook = GlobalStorageSlot(kGlobalStorageLayerModel, 16),
 };

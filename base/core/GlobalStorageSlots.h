@@ -46,7 +46,7 @@ inline constexpr int kGlobalStorageSlotsOfLayer[kGlobalStorageLayerCount] = {
     16,  // base
     8,   // document
     8,   // formats
-    16,  // model
+    24,  // model
     8,   // dsp
     24,  // player
     16,  // devices

@@ -7,7 +7,7 @@
 // instance tells its host.
 
 #include "fuzz/support/FuzzSupport.h"
-#include "shell/vst2/Vst2Interface.h"
+#include "hosting/vst2/Vst2Interface.h"
 
 #include <string>
 

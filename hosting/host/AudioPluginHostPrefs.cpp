@@ -78,7 +78,7 @@ TDirectory TAudioPluginHostPrefs::DefaultVstFolder() {
 }
 
 TDirectory TAudioPluginHostPrefs::DefaultVst3Folder() {
-  static const TDirectory folder = FirstExistingFolder(
-      std::getenv("VST3_PATH"), {TString(u"~/.vst3"), TString(u"/usr/local/lib/vst3"), TString(u"/usr/lib/vst3")});
-  return folder;
+  static const TDirectory* const folder = new TDirectory(FirstExistingFolder(
+      std::getenv("VST3_PATH"), {TString(u"~/.vst3"), TString(u"/usr/local/lib/vst3"), TString(u"/usr/lib/vst3")}));
+  return *folder;
 }

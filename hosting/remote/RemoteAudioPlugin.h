@@ -72,8 +72,8 @@ public:
   void Release() override;
   bool IsShell() const override { return mIsShell; }
   // These four match operations that the base is to declare virtual (add `override` then).
-  TStringDeque ContainedPlugins() const { return mContainedPlugins; }
-  bool NeedsIdle() const { return true; }
+  TStringDeque ContainedPlugins() const override { return mContainedPlugins; }
+  bool NeedsIdle() const override { return true; }
   bool ReceivesMidi() const override { return mReceivesMidi; }
   bool PassesThroughWhenInactive() const override { return mPassesThroughWhenInactive; }
   void OnStaticProcessingBufferChanged(bool on) override;
@@ -95,8 +95,8 @@ public:
   bool HasMidiOutput() const override { return mSendsMidi; }
   int PluginType() const override { return mPluginType; }
   TString PluginName() const override { return mName; }
-  TString DisplayName() const { return mDisplayName; }
-  TString ProductName() const { return mProductName; }
+  TString DisplayName() const override { return mDisplayName; }
+  TString ProductName() const override { return mProductName; }
   int ParameterCount() const override { return mParameterCount.load(std::memory_order_relaxed); }
   TAudioPluginParameterInfo ParameterInfo(int index) const override;
   // The server's full description (defaults without a server).
@@ -126,7 +126,7 @@ public:
   bool LoadBank(const TString& path) override;
   bool SaveBank(const TString& path) override;
   // Idle requests at most every 20 ms (editor open) or 100 ms.
-  void Idle();
+  void Idle() override;
   TString LogInfo() const;
   void SendEditorKeyboardAccess(bool value);
 

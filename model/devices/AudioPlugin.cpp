@@ -554,3 +554,7 @@ TPointT<int> ClampPointToWorkArea(const TPointT<int>& point, const TScreenWorkAr
   }
   return ClampPointToWorkArea(point, source->WorkAreaAt(point));
 }
+
+TPointT<int> ClampEditorPosition(const TPointT<int>& point) {
+  return ClampPointToWorkArea(point, TScreenWorkAreaSource::Instance());
+}

@@ -210,7 +210,16 @@ public:
   // ---- identity, parameters, programs and state, answered by the back end
   // 0 "AU", 1 "VST", 2 "VST3", 3 "LADSPA", 4 "DSSI".
   virtual int PluginType() const { return 1; }
+  // The plug-in's unique name, which documents store to find it again.
   virtual TString PluginName() const { return TString(); }
+  // The name shown to users (vendor and product), and the product's name alone.
+  virtual TString DisplayName() const { return PluginName(); }
+  virtual TString ProductName() const { return PluginName(); }
+  // The sub identifiers of the plug-ins a container file (IsShell) holds.
+  virtual TStringDeque ContainedPlugins() const { return {}; }
+  // The plug-in wants Idle on the GUI thread now and then.
+  virtual bool NeedsIdle() const { return false; }
+  virtual void Idle() {}
   // The back end opened the plug-in itself (not only its description).
   virtual bool IsInstantiated() const { return true; }
   virtual int ParameterCount() const { return 0; }

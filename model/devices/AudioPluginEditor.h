@@ -6,6 +6,8 @@
 
 #include "base/values/Point.h"
 #include "base/values/Rect.h"
+#include "model/ModelGlobalStorageSlots.h"
+#include "model/hooks/HookSlots.h"
 
 class TAudioPluginEditor {
 public:
@@ -16,11 +18,17 @@ public:
   virtual void Open(const TPointT<int>& position, void* parentWindow) = 0;
   // Writes its window's position back into the device's member when it closes.
   virtual void Close() = 0;
+  // Opening or closing is under way.
+  virtual bool IsBusy() const { return false; }
+  // The plug-in asks for another size of its editor window.
+  virtual void SetSize(int width, int height) {}
 };
 
 // The work area of the screen that holds a point (the screen minus task bars and panels); the
-// GUI layer knows the screens and answers it.
-class TScreenWorkAreaSource {
+// GUI layer knows the screens, derives from this class and registers itself in its instance's
+// slot.
+class TScreenWorkAreaSource
+    : public TRegisteredHook<TScreenWorkAreaSource, kGlobalStorageSlotScreenWorkAreaHook> {
 public:
   virtual ~TScreenWorkAreaSource() = default;
   virtual TRectT<int> WorkAreaAt(const TPointT<int>& point) const = 0;
@@ -32,3 +40,5 @@ public:
 TPointT<int> ClampPointToWorkArea(const TPointT<int>& point, const TRectT<int>& workArea);
 // With the work area the source answers for the point; the point as it is without a source.
 TPointT<int> ClampPointToWorkArea(const TPointT<int>& point, const TScreenWorkAreaSource* source);
+// With the work area the instance's registered source answers; the point as it is without one.
+TPointT<int> ClampEditorPosition(const TPointT<int>& point);

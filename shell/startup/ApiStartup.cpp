@@ -22,6 +22,9 @@
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/NodeListPreset.h"
+#include "hosting/host/AudioPluginHost.h"
+#include "hosting/host/AudioPluginHostImpl.h"
+#include "hosting/host/AudioPluginHostPrefs.h"
 #include "model/devices/DeviceDocumentTypes.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/PresetFileCache.h"
@@ -163,8 +166,13 @@ const TApiStep kApiStartSteps[] = {
     {"device view factory", nullptr},
     {"external envelope view", nullptr},
     {"MIDI mapping frame statics", nullptr},
-    {"plug-in host preferences", nullptr},
-    {"plug-in host", nullptr},
+    {"plug-in host preferences", &ApiCreate<TAudioPluginHostPrefs>},
+    // The product hosts no plug-ins: the switch goes off before the host is made.
+    {"plug-in host",
+     [] {
+       SetPluginHostingEnabled(false);
+       ApiCreate<TAudioPluginHost>();
+     }},
     {"remote plug-in watchdog", nullptr},
     {"player preferences", [] { CreatePlayerPrefs(); }},
     {"player device factory", [] { CreatePlayerDspDeviceFactory(); }},
@@ -214,8 +222,8 @@ const TApiStep kApiFinalizeSteps[] = {
     // Finalises and unloads the pattern library, then the player's five singletons.
     {"pattern library", &FinalizePlayerModule},
     {"remote plug-in watchdog", nullptr},
-    {"plug-in host", nullptr},
-    {"plug-in host preferences", nullptr},
+    {"plug-in host", &ApiRelease<TAudioPluginHost>},
+    {"plug-in host preferences", &ApiRelease<TAudioPluginHostPrefs>},
     {"envelope views and device view factory", nullptr},
     {"message-box provider", nullptr},
     {"toolkit references", nullptr},

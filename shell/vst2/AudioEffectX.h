@@ -10,7 +10,7 @@
 //
 // Threads: whatever thread the host calls on; nothing here locks.
 
-#include "shell/vst2/Vst2Interface.h"
+#include "hosting/vst2/Vst2Interface.h"
 
 class AudioEffect {
 public:

@@ -12,7 +12,7 @@
 // exception. The creating thread gives the GUI role up when the entry returns: from then on
 // the role is served only during host calls. Creation and release hold the instance lock.
 
-#include "shell/vst2/Vst2Interface.h"
+#include "hosting/vst2/Vst2Interface.h"
 
 AEffect* Vst2PluginMain(audioMasterCallback audioMaster);
 

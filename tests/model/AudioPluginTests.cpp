@@ -413,4 +413,26 @@ TEST(AudioPluginEditorPosition, ClampKeepsTheUnsetPositionAndMovesOthersIntoTheW
   EXPECT_EQ(ClampPointToWorkArea(TPointT<int>(5000, -5), second).mX, 3180);
 }
 
+TEST(AudioPluginEditorPosition, TheRegisteredWorkAreaSourceIsAskedForThePointsScreen) {
+  struct TTwoScreens : TScreenWorkAreaSource {
+    TRectT<int> WorkAreaAt(const TPointT<int>& point) const override {
+      return point.mX < 1920 ? TRectT<int>(0, 0, 1920, 1080) : TRectT<int>(1920, 0, 1280, 1024);
+    }
+  };
+  EXPECT_EQ(ClampEditorPosition(TPointT<int>(5000, 5000)).mX, 5000) << "no source: kept";
+  TTwoScreens screens;
+  TScreenWorkAreaSource::Register(&screens);
+  const TPointT<int> first = ClampEditorPosition(TPointT<int>(1000, 5000));
+  const TPointT<int> second = ClampEditorPosition(TPointT<int>(5000, 5000));
+  const TPointT<int> unset = ClampEditorPosition(TPointT<int>(-1, -1));
+  TScreenWorkAreaSource::Unregister(&screens);
+  EXPECT_EQ(first.mX, 1000);
+  EXPECT_EQ(first.mY, 1060);
+  EXPECT_EQ(second.mX, 3180);
+  EXPECT_EQ(second.mY, 1004);
+  EXPECT_EQ(unset.mX, -1);
+  EXPECT_EQ(unset.mY, -1);
+  EXPECT_EQ(TScreenWorkAreaSource::Instance(), nullptr);
+}
+
 }  // namespace

@@ -29,10 +29,10 @@ TEST(LayerSingletonSlotsTest, EachLayersRangeStartsAtItsFixedSlot) {
   };
   const TRangeCase cases[] = {
       {kGlobalStorageLayerBase, 0},        {kGlobalStorageLayerDocument, 16},  {kGlobalStorageLayerFormats, 24},
-      {kGlobalStorageLayerModel, 32},      {kGlobalStorageLayerDsp, 48},       {kGlobalStorageLayerPlayer, 56},
-      {kGlobalStorageLayerDevices, 80},    {kGlobalStorageLayerHosting, 96},   {kGlobalStorageLayerAudioIo, 112},
-      {kGlobalStorageLayerScripting, 120}, {kGlobalStorageLayerApp, 128},      {kGlobalStorageLayerGui, 144},
-      {kGlobalStorageLayerViews, 168},     {kGlobalStorageLayerShell, 216},    {kGlobalStorageLayerCount, 232},
+      {kGlobalStorageLayerModel, 32},      {kGlobalStorageLayerDsp, 56},       {kGlobalStorageLayerPlayer, 64},
+      {kGlobalStorageLayerDevices, 88},    {kGlobalStorageLayerHosting, 104},  {kGlobalStorageLayerAudioIo, 120},
+      {kGlobalStorageLayerScripting, 128}, {kGlobalStorageLayerApp, 136},      {kGlobalStorageLayerGui, 152},
+      {kGlobalStorageLayerViews, 176},     {kGlobalStorageLayerShell, 224},    {kGlobalStorageLayerCount, 240},
   };
   for (const TRangeCase& c : cases) {
     EXPECT_EQ(FirstGlobalStorageSlotOf(c.mLayer), c.mFirst) << c.mLayer;
@@ -40,8 +40,8 @@ TEST(LayerSingletonSlotsTest, EachLayersRangeStartsAtItsFixedSlot) {
   // The system base's own objects keep their numbers.
   EXPECT_EQ(kGlobalStorageSlotThreadManager, 0);
   EXPECT_EQ(kGlobalStorageSlotCommandPoolGlobals, 3);
-  EXPECT_EQ(kGlobalStorageSlotTestPlayerPrefs, 78);
-  EXPECT_EQ(kGlobalStorageSlotTestPlayerMeter, 79);
+  EXPECT_EQ(kGlobalStorageSlotTestPlayerPrefs, 86);
+  EXPECT_EQ(kGlobalStorageSlotTestPlayerMeter, 87);
   // Slots handed out at run time come after every range.
   EXPECT_GE(ReserveGlobalStorageSlot(), kFirstReservableGlobalStorageSlot);
 }
@@ -49,7 +49,7 @@ TEST(LayerSingletonSlotsTest, EachLayersRangeStartsAtItsFixedSlot) {
 TEST(LayerSingletonSlotsTest, APlayerSingletonLivesInItsSlotInEveryInstance) {
   TTestPlayerPrefs* prefs = TTestPlayerPrefs::CreateInstance();
   prefs->OnCreated();
-  EXPECT_EQ(GetGlobalStorageSlot(78), static_cast<TSingleton<TTestPlayerPrefs>*>(prefs));
+  EXPECT_EQ(GetGlobalStorageSlot(86), static_cast<TSingleton<TTestPlayerPrefs>*>(prefs));
   // A later instance gets its own, built into the same slot while its storage is made.
   const int32_t instance = CreateGlobalStorage();
   {
@@ -57,7 +57,7 @@ TEST(LayerSingletonSlotsTest, APlayerSingletonLivesInItsSlotInEveryInstance) {
     TTestPlayerPrefs* own = TTestPlayerPrefs::Instance();
     ASSERT_NE(own, nullptr);
     EXPECT_NE(own, prefs);
-    EXPECT_EQ(GetGlobalStorageSlot(78), static_cast<TSingleton<TTestPlayerPrefs>*>(own));
+    EXPECT_EQ(GetGlobalStorageSlot(86), static_cast<TSingleton<TTestPlayerPrefs>*>(own));
     EXPECT_EQ(own->mVolume, 7);
   }
   DestroyGlobalStorage(instance);

@@ -1,5 +1,7 @@
 #include "tests/shell/ApiStartupTestSupport.h"
 
+#include "hosting/host/AudioPluginHost.h"
+#include "hosting/host/AudioPluginHostPrefs.h"
 #include "model/hooks/ScriptingEngineHook.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +57,9 @@ std::vector<bool> ApiStartupSlots() {
           TInstrumentEditorPrefs::Instance() != nullptr,
           TKorvaneSongViewsPrefs::Instance() != nullptr,
           TFileHandler::Instance() != nullptr,
-          TScriptingEngineHook::Instance() != nullptr};
+          TScriptingEngineHook::Instance() != nullptr,
+          TAudioPluginHostPrefs::Instance() != nullptr,
+          TAudioPluginHost::Instance() != nullptr};
 }
 
 }  // namespace
@@ -88,6 +92,8 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "device document types",
                                       "document node classes",
                                       "node-list preset types",
+                                      "plug-in host preferences",
+                                      "plug-in host",
                                       "player preferences",
                                       "player device factory",
                                       "live input handler",
@@ -121,6 +127,8 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "song views preferences",
                                       "track device preferences",
                                       "pattern library",
+                                      "plug-in host",
+                                      "plug-in host preferences",
                                       "skin colours",
                                       "base views preferences",
                                       "document node classes",

@@ -59,11 +59,12 @@ TEST_F(LumboPrefsTest, AFreshSaveHoldsTheMembersInOrderWithTheGroupComments) {
   prefs.Save();
   ExpectXmllintAccepts(ConfigPath());
   EXPECT_EQ(XPath("name(/*)"), "LumboPrefs");
-  // The adopted documents without saved members yet (the instrument editor's, the skin colours)
-  // and the empty version write no element.
+  // The adopted document without saved members yet (the instrument editor's) and the empty
+  // version write no element.
   const std::vector<std::string> members = {
       "GraphPortPrefs", "AudioIO", "MidiIO", "BaseViewsPrefs", "PlayerPrefs", "PatternEditorPrefs",
-      "SampleEditorPrefs", "KorvaneTrackDspsPrefs", "SongViewsPrefs", "DirectoryPresets", "LastBrowsedDirectories",
+      "SampleEditorPrefs", "KorvaneTrackDspsPrefs", "SongViewsPrefs", "SkinColors", "DirectoryPresets",
+      "LastBrowsedDirectories",
       "FileListShowAllOptions", "FileListShowSearchFieldOptions", "FileListSearchFieldStrings",
       "FileListSortOptions", "FileListShowSize", "FileListShowModificationDate", "AutomaticallyCheckForUpdates",
       "DiskBrowserIsVisible", "DiskBrowserWidth", "SampleNavigatorWidth", "AlwaysStartInCompactMode",
@@ -81,6 +82,7 @@ TEST_F(LumboPrefsTest, AFreshSaveHoldsTheMembersInOrderWithTheGroupComments) {
   };
   const TCommentCase comments[] = {
       {"External Prefs", "AudioIO"},
+      {"Skin Colors", "SkinColors"},
       {"Disk Browser", "DirectoryPresets"},
       {"Version Checks", "AutomaticallyCheckForUpdates"},
       {"Views", "DiskBrowserIsVisible"},
@@ -91,7 +93,6 @@ TEST_F(LumboPrefsTest, AFreshSaveHoldsTheMembersInOrderWithTheGroupComments) {
               comment.mFollowing)
         << comment.mComment;
   }
-  EXPECT_EQ(XPath("string(/LumboPrefs/comment()[.='Skin Colors']/following-sibling::comment()[1])"), "Disk Browser");
   EXPECT_EQ(XPath("name(/LumboPrefs/comment()[.='Skin Colors']/preceding-sibling::*[1])"), "SongViewsPrefs");
   EXPECT_EQ(XPath("count(/LumboPrefs/DirectoryPresets/DirectoryPreset)"), "3");
   for (int list = 1; list <= 3; ++list) {

@@ -19,7 +19,7 @@
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <public.sdk/source/common/memorystream.h>
 
-#include "shell/vst2/Vst2Interface.h"
+#include "hosting/vst2/Vst2Interface.h"
 #include "tests/shell/TestHostSupport.h"
 #include "tests/shell/Vst3TestHostObjects.h"
 

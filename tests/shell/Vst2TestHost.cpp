@@ -9,7 +9,7 @@
 //       first instance's chunk, a note played at 48 kHz in 256-frame blocks; a second instance
 //       stays silent; the first's chunk in a third plays the same
 // The user folders live in a temporary folder made here, so the log is the scenario's own.
-#include "shell/vst2/Vst2Interface.h"
+#include "hosting/vst2/Vst2Interface.h"
 #include "tests/shell/TestHostSupport.h"
 
 #include <dlfcn.h>

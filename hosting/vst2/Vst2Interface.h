@@ -1,8 +1,9 @@
 #pragma once
 
-// The VST 2.4 binary interface as far as this plug-in uses it: the effect record that the
-// host reads, the event lists, MIDI events, the host's time record, pin and speaker records,
-// the editor rectangle, and the numbers of the requests in both directions. Written from the
+// The VST 2.4 binary interface as far as the plug-in shell and the plug-in host use it: the
+// effect record, the event lists, MIDI events, the host's time record, pin and speaker records,
+// the editor rectangle, the file selector records, and the numbers of the requests in both
+// directions. Written from the
 // interface's published layout for 64-bit hosts; the static_asserts below pin every size and
 // offset the hosts rely on.
 
@@ -103,7 +104,12 @@ enum EVstEffectOpcode : int32_t {
   effEditKeyDown = 59,
   effEditKeyUp = 60,
   effSetEditKnobMode = 61,
+  effBeginSetProgram = 67,
+  effEndSetProgram = 68,
   effGetSpeakerArrangement = 69,
+  effShellGetNextPlugin = 70,
+  effStartProcess = 71,
+  effStopProcess = 72,
   effSetProcessPrecision = 77,
 };
 
@@ -113,21 +119,32 @@ enum EVstHostOpcode : int32_t {
   audioMasterVersion = 1,
   audioMasterCurrentId = 2,
   audioMasterIdle = 3,
+  audioMasterPinConnected = 4,
   audioMasterWantMidi = 6,
   audioMasterGetTime = 7,
   audioMasterProcessEvents = 8,
+  audioMasterTempoAt = 10,
+  audioMasterGetNumAutomatableParameters = 11,
+  audioMasterGetParameterQuantization = 12,
   audioMasterIOChanged = 13,
+  audioMasterNeedIdle = 14,
   audioMasterSizeWindow = 15,
   audioMasterGetSampleRate = 16,
   audioMasterGetBlockSize = 17,
+  audioMasterWillReplaceOrAccumulate = 22,
   audioMasterGetCurrentProcessLevel = 23,
+  audioMasterGetAutomationState = 24,
   audioMasterGetVendorString = 32,
   audioMasterGetProductString = 33,
   audioMasterGetVendorVersion = 34,
   audioMasterCanDo = 37,
+  audioMasterGetLanguage = 38,
+  audioMasterGetDirectory = 41,
   audioMasterUpdateDisplay = 42,
   audioMasterBeginEdit = 43,
   audioMasterEndEdit = 44,
+  audioMasterOpenFileSelector = 45,
+  audioMasterCloseFileSelector = 46,
 };
 
 // The host's process levels (audioMasterGetCurrentProcessLevel).
@@ -136,6 +153,7 @@ inline constexpr int32_t kVstProcessLevelOffline = 4;
 // Plug-in categories (effGetPlugCategory).
 inline constexpr int32_t kPlugCategEffect = 1;
 inline constexpr int32_t kPlugCategSynth = 2;
+inline constexpr int32_t kPlugCategShell = 10;
 
 // Text buffer sizes of the interface.
 inline constexpr int kVstMaxParamStrLen = 8;
@@ -184,6 +202,8 @@ enum EVstTimeInfoFlags : int32_t {
   kVstTransportPlaying = 1 << 1,
   kVstTransportCycleActive = 1 << 2,
   kVstTransportRecording = 1 << 3,
+  kVstAutomationWriting = 1 << 6,
+  kVstAutomationReading = 1 << 7,
   kVstNanosValid = 1 << 8,
   kVstPpqPosValid = 1 << 9,
   kVstTempoValid = 1 << 10,
@@ -209,6 +229,50 @@ struct VstTimeInfo {
   int32_t smpteFrameRate;
   int32_t samplesToNextClock;
   int32_t flags;
+};
+
+// A host's event list with room for 512 events.
+struct VstEventBlock {
+  int32_t numEvents;
+  VstIntPtr reserved;
+  VstEvent* events[512];
+};
+
+// One file kind a plug-in's file selector offers.
+struct VstFileType {
+  char name[128];
+  char macType[8];
+  char dosType[8];
+  char unixType[8];
+  char mimeType1[128];
+  char mimeType2[128];
+};
+
+enum EVstFileSelectCommand : int32_t {
+  kVstFileLoad = 0,
+  kVstFileSave = 1,
+  kVstMultipleFilesLoad = 2,
+  kVstDirectorySelect = 3,
+};
+inline constexpr int32_t kVstFileType = 0;
+
+// A plug-in's request for a file selector. The host fills the return fields; `reserved` tells
+// who owns them: 0 the plug-in's own returnPath, 1 a returnPath the host made, 2 a
+// returnMultiplePaths array the host made.
+struct VstFileSelect {
+  int32_t command;
+  int32_t type;
+  int32_t macCreator;
+  int32_t nbFileTypes;
+  VstFileType* fileTypes;
+  char title[1024];
+  char* initialPath;
+  char* returnPath;
+  int32_t sizeReturnPath;
+  char** returnMultiplePaths;
+  int32_t nbReturnPath;
+  VstIntPtr reserved;
+  char future[116];
 };
 
 enum EVstPinPropertiesFlags : int32_t {
@@ -276,3 +340,15 @@ static_assert(offsetof(VstPinProperties, shortLabel) == 72);
 static_assert(sizeof(VstSpeakerProperties) == 112);
 static_assert(sizeof(VstSpeakerArrangement) == 904);
 static_assert(sizeof(ERect) == 8);
+static_assert(sizeof(VstEventBlock) == 4112);
+static_assert(sizeof(VstFileType) == 408);
+static_assert(offsetof(VstFileType, dosType) == 136);
+static_assert(offsetof(VstFileSelect, fileTypes) == 16);
+static_assert(offsetof(VstFileSelect, title) == 24);
+static_assert(offsetof(VstFileSelect, initialPath) == 1048);
+static_assert(offsetof(VstFileSelect, returnPath) == 1056);
+static_assert(offsetof(VstFileSelect, sizeReturnPath) == 1064);
+static_assert(offsetof(VstFileSelect, returnMultiplePaths) == 1072);
+static_assert(offsetof(VstFileSelect, nbReturnPath) == 1080);
+static_assert(offsetof(VstFileSelect, reserved) == 1088);
+static_assert(sizeof(VstFileSelect) == 1216);

@@ -1,0 +1,737 @@
+#include "hosting/vst2/VstPlug.h"
+
+#include "base/files/Path.h"
+#include "base/log/LogEntry.h"
+#include "base/text/Formatting.h"
+#include "base/text/NumberFormatting.h"
+#include "base/desktop/MessageBoxes.h"
+#include "base/text/Placeholders.h"
+#include "base/threads/Command.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
+#include "hosting/host/AudioPluginHost.h"
+#include "hosting/vst2/VstHost.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <xmmintrin.h>
+
+namespace {
+
+VstTimeInfo VstPlugInitialTimeInfo() {
+  VstTimeInfo info;
+  std::memset(&info, 0, sizeof(info));
+  info.sampleRate = 44100.0;
+  info.tempo = 120.0;
+  info.timeSigNumerator = 4;
+  info.timeSigDenominator = 4;
+  info.cycleEndPos = 1.0;
+  info.smpteFrameRate = 1;
+  return info;
+}
+
+void VstPlugLog(const TString& text) { WriteLogEntry(TString(u"VstPlugs"), text); }
+
+using TVstPlugEntry = AEffect* (*)(audioMasterCallback);
+
+// The text a plug-in wrote into a zeroed buffer, cut at `limit` bytes.
+TString VstPlugText(const std::vector<char>& buffer, std::size_t limit) {
+  const std::size_t length = strnlen(buffer.data(), std::min(limit, buffer.size() - 1));
+  return TString(std::string(buffer.data(), length).c_str(), TString::kEncodingUtf8);
+}
+
+TString VstPlugWithoutColons(TString text) {
+  text.Trim();
+  text.RemoveAll(TString(u":"));
+  return text;
+}
+
+}  // namespace
+
+// Every call into the plug-in runs inside one: the plug-in finds the floating-point control
+// state it left on this thread's role, and the caller gets its own back afterwards.
+class TVstPlugFpuScope {
+public:
+  explicit TVstPlugFpuScope(const TVstPlug& plug) : mCaller(_mm_getcsr()) {
+    const EThreadRole role = CurrentThreadRole();
+    if (role >= 0 && role < TVstPlug::kThreadRoleSlots) {
+      mSlot = &plug.mFpuStates[static_cast<std::size_t>(role)];
+      _mm_setcsr(mSlot->load(std::memory_order_relaxed));
+    }
+  }
+  ~TVstPlugFpuScope() {
+    if (mSlot) {
+      // The exception flags are cleared; the modes stay for the plug-in's next call.
+      mSlot->store(_mm_getcsr() & ~0x3Fu, std::memory_order_relaxed);
+    }
+    _mm_setcsr(mCaller);
+  }
+  TVstPlugFpuScope(const TVstPlugFpuScope&) = delete;
+  TVstPlugFpuScope& operator=(const TVstPlugFpuScope&) = delete;
+
+private:
+  uint32_t mCaller;
+  std::atomic<uint32_t>* mSlot = nullptr;
+};
+
+// Shows the fatal message of a crashed plug-in on the GUI role.
+class TVstPlugShowFatalErrorCommand : public TCommand {
+public:
+  explicit TVstPlugShowFatalErrorCommand(const TString& text) : mText(text) {}
+  void Execute() override {
+    ShowWarningMessage(mText, ExpandProductPlaceholders(TString(u"Fatal VST Plugin Error")));
+  }
+
+private:
+  TString mText;
+};
+
+void TVstPlug::ReportCrash(const char16_t* logText, const char16_t* function) const {
+  VstPlugLog(TString(logText));
+  if (!mFatalReportArmed.exchange(false, std::memory_order_relaxed)) {
+    return;
+  }
+  TThreadManager* threads = TThreadManager::Instance();
+  const char* role = threads ? threads->CurrentRoleName() : "";
+  const TString text = FormatWithStrings4(
+      ExpandProductPlaceholders(TString(
+          u"Ouch. The VST plugin '%s (from %s)' crashed in VST event/function: '%s', Thread: '%s'\n\nIMPORTANT: "
+          u"This is a fatal error. Please save the current document under a !new! name to prevent losing "
+          u"important data. $MProductString will silently ignore any following errors from this plug-in.\n\nDO "
+          u"NOT IGNORE THIS ERROR; DO NOT CONTINUE USING THE PLUGIN. THIS CAN DESTROY YOUR SONG OR CAUSE OTHER "
+          u"RANDOM CRASHES AND PROBLEMS!\n\nIt's most likely that this is a bug in the VST plugin, so please "
+          u"report this problem to the authors of this plugin in order to get the problem fixed!")),
+      mDisplayName, mVendor, TString(function), TString(role ? role : "", TString::kEncodingUtf8));
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->PostCommand(kThreadRoleGui, new TVstPlugShowFatalErrorCommand(text));
+  }
+}
+
+TVstPlug::TVstPlug() : mPreparedTimeInfo(VstPlugInitialTimeInfo()), mHandedTimeInfo(VstPlugInitialTimeInfo()) {
+  // Instances made while the back end scans never show the fatal message.
+  if (TAudioPluginHost* host = TAudioPluginHost::Instance()) {
+    if (const auto* backend = dynamic_cast<const TVstHost*>(host->Backend(kVST))) {
+      mFatalReportArmed.store(!backend->IsScanning(), std::memory_order_relaxed);
+    }
+  }
+  // The loading thread's state with flush-to-zero.
+  const uint32_t initial = (_mm_getcsr() & ~0x3Fu) | 0x8000u;
+  for (std::atomic<uint32_t>& state : mFpuStates) {
+    state.store(initial, std::memory_order_relaxed);
+  }
+}
+
+TVstPlug::~TVstPlug() {
+  if (IsOpened()) {
+    Close();
+  }
+  Unload();
+}
+
+int TVstPlug::VstVersionLevelFor(VstIntPtr version) {
+  switch (version) {
+    case 0:
+      return 0;
+    case 2:
+      return 1;
+    case 2100:
+      return 2;
+    case 2200:
+      return 3;
+    case 2300:
+      return 4;
+    default:
+      return version >= 2400 ? 5 : 0;
+  }
+}
+
+VstIntPtr TVstPlug::Dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) const {
+  AEffect* effect = Effect();
+  if (!effect || !effect->dispatcher) {
+    return 0;
+  }
+  const TVstPlugFpuScope fpu(*this);
+  try {
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+  } catch (...) {
+    ReportCrash(u"Caught exception in VSTPlug::Dispatch", u"Dispatch");
+    return 0;
+  }
+}
+
+// ---- loading
+
+bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, int forUse) {
+  VstPlugLog(FormatWithString(TString(u"Trying to instantiate %s"), path));
+  const std::string sub = subIdentifier.ToStdString(TString::kEncodingUtf8);
+  char* end = nullptr;
+  const long shellId = sub.empty() ? 0 : std::strtol(sub.c_str(), &end, 10);
+  TVstHost::SetCurrentShellId(sub.empty() || end == sub.c_str() ? 0 : static_cast<int32_t>(shellId));
+
+  if (!ExportsVstEntry(path)) {
+    VstPlugLog(TString(u"Instantiate FAILED (DLL is no VST Plug)"));
+    return false;
+  }
+  mModule = ::dlopen(path.CString(TString::kEncodingUtf8), RTLD_NOW | RTLD_LOCAL);
+  if (!mModule) {
+    const char* error = ::dlerror();
+    VstPlugLog(FormatWithString(TString(u"Instantiate FAILED (failed to load the DLL - error: %s)"),
+                                TString(error ? error : "?", TString::kEncodingUtf8)));
+    return false;
+  }
+  auto entry = reinterpret_cast<TVstPlugEntry>(::dlsym(mModule, "VSTPluginMain"));
+  if (!entry) {
+    entry = reinterpret_cast<TVstPlugEntry>(::dlsym(mModule, "main"));
+  }
+  if (!entry) {
+    VstPlugLog(TString(u"Instantiate FAILED (No main) !!!"));
+    Unload();
+    return false;
+  }
+  TVstHost::SetInstantiatingPlug(this);
+  AEffect* effect = nullptr;
+  try {
+    const TVstPlugFpuScope fpu(*this);
+    effect = entry(&TVstHost::StaticAudioMaster);
+  } catch (...) {
+    effect = nullptr;
+  }
+  if (!effect || effect->magic != kEffectMagic) {
+    VstPlugLog(TString(u"Instantiate FAILED (MagicMatch) !!!"));
+    TVstHost::SetInstantiatingPlug(nullptr);
+    SetEffect(nullptr);
+    Unload();
+    return false;
+  }
+  SetEffect(effect);
+  if (!TVstHost::RegisterEffect(effect, this)) {
+    VstPlugLog(TString(u"Too many VST plugins are open: callbacks of this one reach it only while it loads"));
+  }
+  if (TAudioPluginHost* host = TAudioPluginHost::Instance()) {
+    host->RegisterInstance(kVST, this);
+    mRegistered = true;
+  }
+  TVstHost::SetInstantiatingPlug(nullptr);
+
+  if (!ReadNames(path)) {
+    VstPlugLog(TString(u"Instantiate FAILED (No EffectName) !!!"));
+    Dispatch(effClose, 0, 0, nullptr, 0.0f);
+    Unload();
+    return false;
+  }
+  Analyse();
+  ApplyCompatibilityRules();
+  if (mCategory == kPlugCategShell) {
+    EnumerateShellPlugins();
+    if (forUse == 1 && subIdentifier.IsEmpty()) {
+      VstPlugLog(TString(u"Instantiate FAILED (trying to instantiate a shell wrapper)"));
+      Dispatch(effClose, 0, 0, nullptr, 0.0f);
+      Unload();
+      return false;
+    }
+  }
+  ChangeSampleRate(OpenSampleRate());
+  ChangeBlockSize(-1);
+  Dispatch(effOpen, 0, 0, nullptr, 0.0f);
+  SetSampleRate(OpenSampleRate());
+  SetBlockSize(UsesStaticBuffers() ? StaticBlockSize() : RequestedBlockSize());
+  if (mCategory != kPlugCategShell) {
+    UpdateParameterValues(true, true);
+  }
+  VstPlugLog(TString(u"Instantiate OK"));
+  return true;
+}
+
+void TVstPlug::Release() {
+  VstPlugLog(FormatWithString(TString(u"Releasing %s..."), PluginPath()));
+  if (Effect()) {
+    if (IsActive()) {
+      Dispatch(effMainsChanged, 0, 0, nullptr, 0.0f);
+    }
+    Dispatch(effClose, 0, 0, nullptr, 0.0f);
+  }
+  Unload();
+  VstPlugLog(FormatWithString(TString(u"%s was released"), PluginPath()));
+}
+
+void TVstPlug::Unload() {
+  if (mRegistered) {
+    if (TAudioPluginHost* host = TAudioPluginHost::Instance()) {
+      host->UnregisterInstance(kVST, this);
+    }
+    mRegistered = false;
+  }
+  if (AEffect* effect = Effect()) {
+    TVstHost::UnregisterEffect(effect);
+  }
+  SetEffect(nullptr);
+  if (mModule) {
+    ::dlclose(mModule);
+    mModule = nullptr;
+  }
+}
+
+bool TVstPlug::ExportsVstEntry(const TString& path) {
+  std::FILE* file = std::fopen(path.CString(TString::kEncodingUtf8), "rb");
+  if (!file) {
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  std::size_t count = 0;
+  // Plug-ins are at most a few hundred megabytes; anything larger is refused.
+  while ((count = std::fread(chunk, 1, sizeof(chunk), file)) > 0 && bytes.size() < (std::size_t(1) << 30)) {
+    bytes.insert(bytes.end(), chunk, chunk + count);
+  }
+  std::fclose(file);
+  const auto fits = [&](uint64_t offset, uint64_t size) {
+    return offset <= bytes.size() && size <= bytes.size() - offset;
+  };
+  if (!fits(0, sizeof(Elf64_Ehdr))) {
+    return false;
+  }
+  Elf64_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof(header));
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_shentsize != sizeof(Elf64_Shdr) || !fits(header.e_shoff, uint64_t(header.e_shnum) * sizeof(Elf64_Shdr))) {
+    return false;
+  }
+  const auto section = [&](uint32_t index) {
+    Elf64_Shdr entry;
+    std::memcpy(&entry, bytes.data() + header.e_shoff + uint64_t(index) * sizeof(Elf64_Shdr), sizeof(entry));
+    return entry;
+  };
+  for (uint32_t index = 0; index < header.e_shnum; ++index) {
+    const Elf64_Shdr symbols = section(index);
+    if (symbols.sh_type != SHT_DYNSYM || symbols.sh_entsize != sizeof(Elf64_Sym) || symbols.sh_link >= header.e_shnum ||
+        !fits(symbols.sh_offset, symbols.sh_size)) {
+      continue;
+    }
+    const Elf64_Shdr names = section(symbols.sh_link);
+    if (!fits(names.sh_offset, names.sh_size)) {
+      continue;
+    }
+    const char* table = reinterpret_cast<const char*>(bytes.data() + names.sh_offset);
+    for (uint64_t offset = 0; offset + sizeof(Elf64_Sym) <= symbols.sh_size; offset += sizeof(Elf64_Sym)) {
+      Elf64_Sym symbol;
+      std::memcpy(&symbol, bytes.data() + symbols.sh_offset + offset, sizeof(symbol));
+      if (symbol.st_shndx == SHN_UNDEF || symbol.st_name >= names.sh_size ||
+          ELF64_ST_TYPE(symbol.st_info) != STT_FUNC) {
+        continue;
+      }
+      const std::size_t room = names.sh_size - symbol.st_name;
+      const char* name = table + symbol.st_name;
+      const std::size_t length = strnlen(name, room);
+      if (length < room && (std::strcmp(name, "VSTPluginMain") == 0 || std::strcmp(name, "main") == 0)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool TVstPlug::ReadNames(const TString& path) {
+  std::vector<char> buffer(1024, 0);
+  if (TVstHost::CurrentShellId() != 0) {
+    if (Dispatch(effGetEffectName, 0, 0, buffer.data(), 0.0f) == 0) {
+      return false;
+    }
+    mName = VstPlugText(buffer, kVstMaxEffectNameLen * 2);
+    mProductName = VstPlugWithoutColons(mName);
+    if (mProductName.IsEmpty()) {
+      return false;
+    }
+  } else {
+    mName = ExtractFileName(path);
+    if (mName.EndsWithNoCase(TString(u".so"))) {
+      mName = mName.SubString(0, mName.Length() - 3);
+    }
+    mProductName = mName;
+  }
+  std::fill(buffer.begin(), buffer.end(), 0);
+  const VstIntPtr hasVendor = Dispatch(effGetVendorString, 0, 0, buffer.data(), 0.0f);
+  const TString vendor = VstPlugText(buffer, kVstMaxVendorStrLen);
+  if (hasVendor != 0 && !vendor.IsEmpty() && vendor != u"Vendor String") {
+    mVendor = CleanVendorString(vendor);
+  } else {
+    mVendor = GuessVendorFromName(mName);
+  }
+  mDisplayName = BuildDisplayName(mProductName, mVendor);
+  return true;
+}
+
+void TVstPlug::Analyse() {
+  mVstVersionLevel = VstVersionLevelFor(Dispatch(effGetVstVersion, 0, 0, nullptr, 0.0f));
+  mCategory = static_cast<int32_t>(Dispatch(effGetPlugCategory, 0, 0, nullptr, 0.0f));
+  VstPlugLog(FormatWithArguments(TString(u"Analyzing VST plugin '%s', Unique ID:%d, Version:%d"), mDisplayName,
+                                 IntToString(Effect()->uniqueID), IntToString(Effect()->version)));
+  mSendsMidi = false;
+  for (const char* text : {"sendVstEvent", "sendVstMidiEvent", "sendVstMidiEvents"}) {
+    if (Dispatch(effCanDo, 0, 0, const_cast<char*>(text), 0.0f) > 0) {
+      mSendsMidi = true;
+      break;
+    }
+  }
+  mReceivesMidi.store(Dispatch(effCanDo, 0, 0, const_cast<char*>("receiveVstMidiEvent"), 0.0f) == 1,
+                      std::memory_order_relaxed);
+}
+
+namespace {
+
+constexpr int32_t VstPlugId(const char (&text)[5]) {
+  return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24) |
+                              (static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16) |
+                              (static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8) |
+                              static_cast<uint32_t>(static_cast<uint8_t>(text[3])));
+}
+
+bool VstPlugIdIn(int32_t id, std::initializer_list<uint32_t> ids) {
+  return std::find(ids.begin(), ids.end(), static_cast<uint32_t>(id)) != ids.end();
+}
+
+bool VstPlugContainsNoCase(const TString& text, const char16_t* part) { return text.FindNoCase(TString(part)) >= 0; }
+
+}  // namespace
+
+int TVstPlug::StaticBufferRule(int32_t uniqueId, const TString& vendor, const TString& name) {
+  static const std::initializer_list<uint32_t> kForced = {
+      0x13BBF417, 0x18BC3416, 0x30307531, 0x35376737, 0x41446864, 0x44414237, 0x45576745, 0x45587035, 0x46344155,
+      0x464C5643, 0x474C5443, 0x4A565354, 0x4C6E5068, 0x4D6C7067, 0x4E426364, 0x4E427363, 0x4F7ACD21, 0x50525658,
+      0x50533101, 0x50533201, 0x50533301, 0x50533401, 0x50533501, 0x50533601, 0x50584C45, 0x53493139, 0x534B5633,
+      0x53705374, 0x54524901, 0x56737450, 0x575A5732, 0x575A5735, 0x6275664D, 0x63682D32, 0x636C7472, 0x695A536E,
+      0x6B343634, 0x6C766374, 0x712BBCD3, 0x7176C22A, 0x73657274, 0xBA7ACD30, 0xBBF17425, 0xDDA124BB};
+  if (VstPlugIdIn(uniqueId, kForced)) {
+    return 1;
+  }
+  for (const char16_t* maker : {u"Tone2", u"CreamWare", u"Korg", u"Native Instruments", u"Basement Arts", u"EWQL",
+                                u"IK Multimedia"}) {
+    if (VstPlugContainsNoCase(vendor, maker)) {
+      return 1;
+    }
+  }
+  if (VstPlugContainsNoCase(name, u"EWQL")) {
+    return 1;
+  }
+  if (uniqueId == VstPlugId("VCP ") || uniqueId == VstPlugId("VCPS") ||
+      VstPlugContainsNoCase(vendor, u"Universal Audio") || name.StartsWithNoCase(TString(u"XTC"))) {
+    return -1;
+  }
+  return 0;
+}
+
+bool TVstPlug::DisablesAutoSuspend(int32_t uniqueId, const TString& vendor, const TString& name) {
+  if (VstPlugContainsNoCase(vendor, u"Devine Machine") || name.EndsWith(TString(u" (z)"))) {
+    return true;
+  }
+  for (const char16_t* prefix : {u"Reaktor", u"Maschine", u"Melodyne", u"Chainer", u"Giga Teleport"}) {
+    if (name.StartsWith(TString(prefix))) {
+      return true;
+    }
+  }
+  return VstPlugIdIn(uniqueId, {0x35376737, 0x44414237, 0x464C5643, 0x4A434C45, 0x4A565354, 0x4C535246, 0x4E426364,
+                                0x4E427363, 0x53493139, 0x534B5633, 0x67794268, 0x6B343634, 0x6D646154, 0x73657274});
+}
+
+bool TVstPlug::DisablesMultiProcessing(int32_t uniqueId) {
+  return VstPlugIdIn(uniqueId, {0x31713136, 0x33313263, 0x35376737, 0x36336D39, 0x3634656F, 0x44414237, 0x464C5643,
+                                0x4A565354, 0x4D553130, 0x4E426133, 0x4E426364, 0x4E427363, 0x52424C33, 0x53493139,
+                                0x534B5633, 0x53575038, 0x53575054, 0x6B343634, 0x7273667A, 0x73657274});
+}
+
+void TVstPlug::ApplyCompatibilityRules() {
+  AEffect* effect = Effect();
+  const int32_t id = effect->uniqueID;
+  if (id == VstPlugId("NMph")) {
+    VstPlugLog(FormatWithString(TString(u"Enforce using 'Accumulate' processing functions for plugin '%s'"),
+                                mDisplayName));
+    effect->flags &= ~effFlagsCanReplacing;
+  }
+  switch (StaticBufferRule(id, mVendor, mName)) {
+    case 1:
+      SetNeedsStaticProcessingBuffer(true);
+      VstPlugLog(FormatWithStrings2(TString(u"Forced static processing buffers (%s Samples) for plug '%s'"),
+                                    IntToString(StaticBlockSize()), mDisplayName));
+      break;
+    case -1:
+      SetNeedsStaticProcessingBuffer(false);
+      VstPlugLog(FormatWithString(TString(u"Forced NO static processing buffers for plug '%s'"), mDisplayName));
+      break;
+    default:
+      break;
+  }
+  if (DisablesAutoSuspend(id, mVendor, mName)) {
+    VstPlugLog(FormatWithString(TString(u"Disabled auto suspending for plugin '%s'"), mDisplayName));
+    if (CanAutoSuspend()) {
+      SetCanAutoSuspend(false);
+      OnAutoSuspendChanged();
+    }
+  }
+  if (DisablesMultiProcessing(id)) {
+    VstPlugLog(FormatWithString(TString(u"Disabled multi processor support for plugin '%s'"), mDisplayName));
+    if (SupportsMultiProcessing()) {
+      SetSupportsMultiProcessing(false);
+      OnMultiProcessorSupportChanged();
+    }
+  }
+}
+
+// ---- parameters, programs and state
+
+TString TVstPlug::ReadText(int32_t opcode, int32_t index) const {
+  std::vector<char> buffer(1024, 0);
+  Dispatch(opcode, index, 0, buffer.data(), 0.0f);
+  buffer.back() = 0;
+  TString text = VstPlugText(buffer, 64);
+  text.ReplaceLineBreaksWithSpaces();
+  text.Trim();
+  return text;
+}
+
+TAudioPluginParameterInfo TVstPlug::ParameterInfo(int index) const {
+  TAudioPluginParameterInfo info;
+  if (index < 0 || index >= ParameterCount()) {
+    return info;
+  }
+  info.mName = ReadText(effGetParamName, index);
+  if (info.mName.IsEmpty()) {
+    info.mName = TString(u"Parameter: ") + IntToString(index);
+  }
+  info.mValue = std::clamp(CachedParameterValue(index), 0.0f, 1.0f);
+  return info;
+}
+
+TString TVstPlug::ParameterLabel(int index) const {
+  TString label = ReadText(effGetParamLabel, index);
+  TString lower = label;
+  lower.ToLower();
+  return lower == u"unknown" ? TString() : label;
+}
+
+TString TVstPlug::ParameterDisplay(int index, float value) const {
+  TString text = ReadText(effGetParamDisplay, index);
+  if (text.IsEmpty()) {
+    char number[64];
+    std::snprintf(number, sizeof(number), "%.6f", static_cast<double>(value));
+    text = TString(number, TString::kEncodingUtf8);
+  }
+  return text;
+}
+
+TString TVstPlug::CurrentProgramName() const {
+  std::vector<char> buffer(1024, 0);
+  Dispatch(effGetProgramName, 0, 0, buffer.data(), 0.0f);
+  buffer.back() = 0;
+  TString text = VstPlugText(buffer, buffer.size() - 1);
+  text.ReplaceLineBreaksWithSpaces();
+  text.Trim();
+  return text;
+}
+
+void TVstPlug::SetCurrentProgramName(const TString& name) {
+  // The interface's program names hold 24 characters.
+  std::string text = name.ToStdString(TString::kEncodingUtf8);
+  text.resize(std::min<std::size_t>(text.size(), kVstMaxProgNameLen));
+  Dispatch(effSetProgramName, 0, 0, text.data(), 0.0f);
+}
+
+bool TVstPlug::UsesChunks() const {
+  const AEffect* effect = Effect();
+  return effect && (effect->flags & effFlagsProgramChunks) != 0;
+}
+
+std::vector<uint8_t> TVstPlug::GetStateChunk() {
+  void* data = nullptr;
+  const VstIntPtr size = Dispatch(effGetChunk, 0, 0, &data, 0.0f);
+  if (!data || size <= 0) {
+    return {};
+  }
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+void TVstPlug::SetStateChunk(const std::vector<uint8_t>& chunk) {
+  std::vector<uint8_t> copy = chunk;
+  Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(copy.size()), copy.data(), 0.0f);
+  UpdateParameterValues(false, true);
+  const AEffect* effect = Effect();
+  if (effect && (effect->uniqueID == VstPlugId("6563") || effect->uniqueID == VstPlugId("HJKL"))) {
+    SelectProgram(CurrentProgram(), true);
+  }
+}
+
+void TVstPlug::EnumerateShellPlugins() {
+  mShellPlugins.clear();
+  // A shell lists each of its plug-ins once; a bound keeps a broken one from looping forever.
+  for (int guard = 0; guard < 4096; ++guard) {
+    std::vector<char> name(1024, 0);
+    const VstIntPtr id = Dispatch(effShellGetNextPlugin, 0, 0, name.data(), 0.0f);
+    if (id == 0) {
+      break;
+    }
+    const TString text = IntToString(static_cast<int32_t>(id));
+    if (name[0] != 0 && std::find(mShellPlugins.begin(), mShellPlugins.end(), text) == mShellPlugins.end()) {
+      mShellPlugins.push_back(text);
+    }
+  }
+}
+
+// ---- names
+
+TString TVstPlug::CleanVendorString(const TString& vendor) {
+  TString clean = vendor;
+  clean.ReplaceAll(TString(u"\t"), TString(u"  "));
+  clean = VstPlugWithoutColons(clean);
+  static constexpr const char16_t* kEndings[] = {
+      u", Germany",  u", Montreal", u" Synthesis GmbH", u" Software GmbH", u" Soft- & Hardware GmbH",
+      u" Virtual Instruments GmbH", u" Media Technologies", u" Software", u" freeware stuff",
+      u" sound and picture development", u", Inc.", u" Inc", u", Ltd", u" Ltd", u" - Togu Audio Line"};
+  for (const char16_t* ending : kEndings) {
+    clean.RemoveLastNoCase(TString(ending));
+  }
+  clean.ReplaceAll(TString(u" @ "), TString(u"@"));
+  clean.RemoveFirstNoCase(TString(u"[jBridge]"));
+  clean.Trim();
+  return clean;
+}
+
+TString TVstPlug::GuessVendorFromName(const TString& name) {
+  struct TGuess {
+    std::vector<const char16_t*> mPrefixes;
+    const char16_t* mVendor;
+  };
+  static const TGuess kGuesses[] = {{{u"mda ", u"mda_"}, u"mda"},
+                                    {{u"PSP ", u"PSP_"}, u"PSP"},
+                                    {{u"sc ", u"sc_"}, u"SC"},
+                                    {{u"Fruity ", u"Fruity_"}, u"Fruity Loops"},
+                                    {{u"Big Tick ", u"Big Tick_"}, u"Big Tick"},
+                                    {{u"db ", u"db_"}, u"db-audioware"},
+                                    {{u"Invada ", u"Invada_"}, u"Invada"},
+                                    {{u"Ultrafunk ", u"Ultrafunk_"}, u"Ultrafunk"},
+                                    {{u"BJ ", u"BJ_"}, u"BJ"},
+                                    {{u"HNM ", u"HNM_"}, u"HNM"},
+                                    {{u"Dexter ", u"Dexter_", u"Dexters ", u"Dexters_"}, u"Dexter"}};
+  for (const TGuess& guess : kGuesses) {
+    for (const char16_t* prefix : guess.mPrefixes) {
+      if (name.StartsWithNoCase(TString(prefix))) {
+        return TString(guess.mVendor);
+      }
+    }
+  }
+  return TString(u"Unknown Vendor");
+}
+
+TString TVstPlug::BuildDisplayName(const TString& product, const TString& vendor) {
+  const TString name = VstPlugWithoutColons(product);
+  if (!(vendor.Length() == 5 && vendor.StartsWithNoCase(TString(u"waves")))) {
+    for (const char16_t* separator : {u"'s ", u"_", u"-", u" ", u""}) {
+      const TString prefix = vendor + TString(separator);
+      if (!prefix.IsEmpty() && name.StartsWithNoCase(prefix) && name.Length() > prefix.Length()) {
+        return vendor + TString(u": ") + name.SubString(prefix.Length());
+      }
+    }
+  }
+  return vendor + TString(u": ") + name;
+}
+
+// ---- the effect record's answers
+
+bool TVstPlug::IsSynth() const {
+  const AEffect* effect = Effect();
+  return effect && (effect->flags & effFlagsIsSynth) != 0;
+}
+
+int TVstPlug::InputBusCount() const {
+  const AEffect* effect = Effect();
+  return effect && effect->numInputs > 0 ? 1 : 0;
+}
+int TVstPlug::InputBusChannelCount(int bus) const {
+  const AEffect* effect = Effect();
+  return effect && bus == 0 ? effect->numInputs : 0;
+}
+int TVstPlug::OutputBusCount() const {
+  const AEffect* effect = Effect();
+  return effect && effect->numOutputs > 0 ? 1 : 0;
+}
+int TVstPlug::OutputBusChannelCount(int bus) const {
+  const AEffect* effect = Effect();
+  return effect && bus == 0 ? effect->numOutputs : 0;
+}
+bool TVstPlug::ReplacesOutputs() const {
+  const AEffect* effect = Effect();
+  return effect && (effect->flags & effFlagsCanReplacing) != 0 && effect->processReplacing;
+}
+
+int TVstPlug::ParameterCount() const {
+  const AEffect* effect = Effect();
+  return effect ? std::max(0, effect->numParams) : 0;
+}
+float TVstPlug::ParameterValue(int index) const {
+  AEffect* effect = Effect();
+  if (!effect || !effect->getParameter || index < 0 || index >= effect->numParams) {
+    return 0.0f;
+  }
+  const TVstPlugFpuScope fpu(*this);
+  try {
+    return effect->getParameter(effect, index);
+  } catch (...) {
+    ReportCrash(u"Caught exception in VSTPlug::ParameterValue", u"GetParameterValue");
+    return 0.0f;
+  }
+}
+void TVstPlug::ApplyParameterValue(int index, float value) {
+  AEffect* effect = Effect();
+  if (!effect || !effect->setParameter || index < 0 || index >= effect->numParams) {
+    return;
+  }
+  const TVstPlugFpuScope fpu(*this);
+  try {
+    effect->setParameter(effect, index, value);
+  } catch (...) {
+    ReportCrash(u"Caught exception in VSTPlug::SetParameterValue", u"SetParameterValue");
+  }
+}
+int TVstPlug::ProgramCount() const {
+  const AEffect* effect = Effect();
+  return effect ? std::max(0, effect->numPrograms) : 0;
+}
+int TVstPlug::CurrentProgram() const { return static_cast<int>(Dispatch(effGetProgram, 0, 0, nullptr, 0.0f)); }
+void TVstPlug::SetCurrentProgram(int program) {
+  Dispatch(effSetProgram, 0, program, nullptr, 0.0f);
+  UpdateParameterValues(false, true);
+}
+void TVstPlug::StartProcess() { Dispatch(effStartProcess, 0, 0, nullptr, 0.0f); }
+void TVstPlug::StopProcess() { Dispatch(effStopProcess, 0, 0, nullptr, 0.0f); }
+void TVstPlug::BeginSetProgram() { Dispatch(effBeginSetProgram, 0, 0, nullptr, 0.0f); }
+void TVstPlug::EndSetProgram() { Dispatch(effEndSetProgram, 0, 0, nullptr, 0.0f); }
+int TVstPlug::LatencyInSamples() const {
+  const AEffect* effect = Effect();
+  return effect ? effect->initialDelay : 0;
+}
+void TVstPlug::SetActive(bool on) { Dispatch(effMainsChanged, 0, on ? 1 : 0, nullptr, 0.0f); }
+void TVstPlug::SetSampleRate(int rate) { Dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate)); }
+void TVstPlug::SetBlockSize(int size) { Dispatch(effSetBlockSize, 0, size, nullptr, 0.0f); }
+
+void TVstPlug::Process(float* const* inputs, float* const* outputs, int frames) {
+  AEffect* effect = Effect();
+  if (!effect) {
+    return;
+  }
+  const TVstPlugFpuScope fpu(*this);
+  try {
+    if (ReplacesOutputs()) {
+      effect->processReplacing(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
+    } else if (effect->process) {
+      effect->process(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
+    }
+  } catch (...) {
+    ReportCrash(u"Caught exception in VSTPlug::Process", u"Process");
+  }
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// TVstPlug: a VST 2.4 plug-in hosted in process: a shared object exporting "VSTPluginMain" (or
+// "main") that answers through its effect record. Instantiate loads it and opens it in a fixed
+// order (entry function, names, analysis, rate and block size, effOpen, rate and block size
+// again); Release switches it off, closes and unloads it. It also holds the state the host
+// callback (TVstHost::AudioMaster) reads and writes for the instance: the flags the plug-in
+// asked for, its interface version level, and the two time records.
+//
+// The plug-in is outside code and its texts outside input: every text is read into a zeroed
+// buffer with a terminator forced at the interface's limit.
+
+#include "hosting/vst2/Vst2Interface.h"
+#include "model/devices/AudioPlugin.h"
+
+#include <array>
+#include <atomic>
+
+class TVstPlug : public TAudioPlugin {
+public:
+  static constexpr int kThreadRoleSlots = 7;
+
+  TVstPlug();
+  ~TVstPlug() override;
+
+  int PluginType() const override { return kVST; }
+  bool NeedsIdle() const override { return mNeedsIdle.load(std::memory_order_relaxed); }
+  void Process(float* const* inputs, float* const* outputs, int frames) override;
+
+  bool Instantiate(const TString& path, const TString& subIdentifier, int forUse) override;
+  void Release() override;
+  TString PluginName() const override { return mName; }
+  TString DisplayName() const override { return mDisplayName; }
+  TString ProductName() const override { return mProductName; }
+  const TString& Vendor() const { return mVendor; }
+  bool IsSynth() const override;
+  bool IsShell() const override { return mCategory == kPlugCategShell; }
+  TStringDeque ContainedPlugins() const override { return mShellPlugins; }
+  bool ReceivesMidi() const override { return mReceivesMidi.load(std::memory_order_relaxed); }
+  int InputBusCount() const override;
+  int InputBusChannelCount(int bus) const override;
+  int OutputBusCount() const override;
+  int OutputBusChannelCount(int bus) const override;
+  bool ReplacesOutputs() const override;
+  int ParameterCount() const override;
+  float ParameterValue(int index) const override;
+  void ApplyParameterValue(int index, float value) override;
+  TAudioPluginParameterInfo ParameterInfo(int index) const override;
+  // The unit label of a parameter; "unknown" in any letter case reads as none.
+  TString ParameterLabel(int index) const;
+  bool HasParameterDisplay(int index) const override { return index >= 0 && index < ParameterCount(); }
+  TString ParameterDisplay(int index, float value) const override;
+  TString CurrentProgramName() const override;
+  void SetCurrentProgramName(const TString& name) override;
+  bool UsesChunks() const override;
+  std::vector<uint8_t> GetStateChunk() override;
+  void SetStateChunk(const std::vector<uint8_t>& chunk) override;
+  int ProgramCount() const override;
+  int CurrentProgram() const override;
+  void SetCurrentProgram(int program) override;
+  void StartProcess() override;
+  void StopProcess() override;
+  void BeginSetProgram() override;
+  void EndSetProgram() override;
+  int LatencyInSamples() const override;
+
+  // Whether the shared object's dynamic symbol table defines "VSTPluginMain" or "main", read from
+  // the file without loading it (no code of the file runs). False for files that are no 64-bit
+  // ELF objects or whose tables do not fit the file.
+  static bool ExportsVstEntry(const TString& path);
+
+  // The dispatcher call; 0 without an effect, or when the plug-in throws.
+  VstIntPtr Dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) const;
+
+  // The vendor text as shown: trimmed, without ':' and without the common company endings.
+  static TString CleanVendorString(const TString& vendor);
+  // The vendor a plug-in without a vendor text probably has, from its name's prefix.
+  static TString GuessVendorFromName(const TString& name);
+  // "vendor: product", leaving out a vendor prefix the product already carries.
+  static TString BuildDisplayName(const TString& product, const TString& vendor);
+  // The rules for plug-ins known to need other processing settings, by unique identifier,
+  // vendor and name: a forced static processing buffer (1) or none (-1), else 0; whether auto
+  // suspending and the processing on several threads must stay off.
+  static int StaticBufferRule(int32_t uniqueId, const TString& vendor, const TString& name);
+  static bool DisablesAutoSuspend(int32_t uniqueId, const TString& vendor, const TString& name);
+  static bool DisablesMultiProcessing(int32_t uniqueId);
+
+  AEffect* Effect() const { return mEffect.load(std::memory_order_acquire); }
+  void SetEffect(AEffect* effect) { mEffect.store(effect, std::memory_order_release); }
+
+  // 0 .. 5 from the plug-in's effGetVstVersion answer: 0 → 0, 2 → 1, 2100 → 2, 2200 → 3,
+  // 2300 → 4, 2400 and above → 5, anything else → 0.
+  static int VstVersionLevelFor(VstIntPtr version);
+  int VstVersionLevel() const { return mVstVersionLevel; }
+  void SetVstVersionLevel(int level) { mVstVersionLevel = level; }
+
+  std::atomic<bool> mReceivesMidi{false};
+  std::atomic<bool> mNeedsIdle{false};
+  // Set by the plug-in's first time request; from then on the record is prepared every block.
+  std::atomic<bool> mUsesTransport{false};
+  // Written by the thread that processes the plug-in and by its time requests, without locks.
+  VstTimeInfo mPreparedTimeInfo;
+  VstTimeInfo mHandedTimeInfo;
+
+protected:
+  void SetActive(bool on) override;
+  void SetSampleRate(int rate) override;
+  void SetBlockSize(int size) override;
+
+private:
+  bool ReadNames(const TString& path);
+  void Analyse();
+  void ApplyCompatibilityRules();
+  // A call into the plug-in threw: logged; the first time (unless made while scanning) the
+  // fatal message is posted to the GUI role.
+  void ReportCrash(const char16_t* logText, const char16_t* function) const;
+  // A text of the plug-in: the opcode's answer in a zeroed buffer, cut after 64 characters,
+  // line breaks as spaces, trimmed.
+  TString ReadText(int32_t opcode, int32_t index) const;
+  void EnumerateShellPlugins();
+  void Unload();
+
+  friend class TVstPlugFpuScope;
+
+  std::atomic<AEffect*> mEffect{nullptr};
+  // The floating-point control state (MXCSR) the plug-in last left on a thread of each role;
+  // threads without a role call it under the caller's state and record nothing.
+  mutable std::array<std::atomic<uint32_t>, kThreadRoleSlots> mFpuStates;
+  void* mModule = nullptr;
+  mutable std::atomic<bool> mFatalReportArmed{true};
+  int mVstVersionLevel = 0;
+  int32_t mCategory = 0;
+  bool mSendsMidi = false;
+  bool mRegistered = false;
+  TString mName;
+  TString mDisplayName;
+  TString mProductName;
+  TString mVendor;
+  TStringDeque mShellPlugins;
+};
