@@ -352,13 +352,11 @@ public:
   void DrawRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float width, float topLeft,
                      float topRight, float bottomLeft, float bottomRight) override {
     const double half = width / 2.0;
-    agg::rounded_rect shape(rect.mX + half, rect.mY + half, rect.mX + rect.mWidth - half,
-                            rect.mY + rect.mHeight - half, 0.0);
-    SetCornerRadii(shape, topLeft, topRight, bottomLeft, bottomRight);
-    agg::conv_stroke<agg::rounded_rect> stroke(shape);
-    stroke.width(width);
+    mRoundRect.rect(rect.mX + half, rect.mY + half, rect.mX + rect.mWidth - half, rect.mY + rect.mHeight - half);
+    SetCornerRadii(mRoundRect, topLeft, topRight, bottomLeft, bottomRight);
+    mRoundRectStroke.width(width);
     if (PrepareSolid(colour, alpha)) {
-      mRasterizer.add_path(stroke);
+      mRasterizer.add_path(mRoundRectStroke);
       agg::render_scanlines(mRasterizer, mUnpackedScanline, mSolid);
     }
   }
@@ -377,11 +375,10 @@ public:
   void DrawEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha,
                    float width) override {
     const double half = width / 2.0;
-    agg::ellipse shape(centre.mX, centre.mY, rx + half, ry + half, EllipseSteps(rx + half, ry + half));
-    agg::conv_stroke<agg::ellipse> stroke(shape);
-    stroke.width(width);
+    mEllipse.init(centre.mX, centre.mY, rx + half, ry + half, EllipseSteps(rx + half, ry + half));
+    mEllipseStroke.width(width);
     if (PrepareSolid(colour, alpha)) {
-      mRasterizer.add_path(stroke);
+      mRasterizer.add_path(mEllipseStroke);
       agg::render_scanlines(mRasterizer, mUnpackedScanline, mSolid);
     }
   }
@@ -434,10 +431,10 @@ public:
   void FillIntegerPath(const TIntegerPath& path, const TPointT<int>& offset, const TColor& colour,
                        float alpha) override {
     TIntegerPath& readable = const_cast<TIntegerPath&>(path);  // reading moves only its cursor
-    agg::conv_curve<TIntegerPath> curves(readable);
-    curves.approximation_scale(4.0);
+    mIntegerCurves.attach(readable);
+    mIntegerCurves.approximation_scale(4.0);
     agg::trans_affine moved = agg::trans_affine_translation(offset.mX, offset.mY);
-    agg::conv_transform<agg::conv_curve<TIntegerPath>> transformed(curves, moved);
+    agg::conv_transform<agg::conv_curve<TIntegerPath>> transformed(mIntegerCurves, moved);
     if (PrepareSolid(colour, alpha)) {
       mRasterizer.add_path(transformed);
       agg::render_scanlines(mRasterizer, mUnpackedScanline, mSolid);
@@ -634,6 +631,15 @@ private:
   agg::span_allocator<agg::rgba8> mSpans;
   agg::path_storage mPath;
   agg::conv_stroke<agg::path_storage> mPathStroke{mPath};
+  // The stroked outlines and the flattened integer paths keep their vertex buffers from one
+  // draw to the next, so that a warm renderer allocates nothing; every draw sets their shape.
+  agg::rounded_rect mRoundRect;
+  agg::conv_stroke<agg::rounded_rect> mRoundRectStroke{mRoundRect};
+  agg::ellipse mEllipse;
+  agg::conv_stroke<agg::ellipse> mEllipseStroke{mEllipse};
+  // Stands in until the first integer path is attached.
+  TIntegerPath mNoIntegerPath;
+  agg::conv_curve<TIntegerPath> mIntegerCurves{mNoIntegerPath};
   const float* mLoadedCurve = nullptr;
   int mGamma[256] = {};
   int mGammaLoadCount = 0;
