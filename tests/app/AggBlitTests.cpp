@@ -4,9 +4,21 @@
 #include "tests/support/AllocationTrap.h"
 
 #include <agg_path_storage_integer.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_p.h>
+#include <agg_span_allocator.h>
+#include <agg_span_image_filter_rgba.h>
+#include <agg_trans_affine.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -33,7 +45,152 @@ TPtr<TMemoryTestSurface> BlackTarget(int width, int height, int bitDepth = 32,
   return target;
 }
 
+// AGG's own bilinear filter, for comparison: every pixel centre transformed exactly, the four
+// samples clamped into the source.
+class TBlitReferenceInterpolator {
+public:
+  explicit TBlitReferenceInterpolator(const agg::trans_affine& inverse) : mInverse(inverse) {}
+  void begin(double x, double y, unsigned) {
+    mX = x;
+    mY = y;
+  }
+  void operator++() { mX += 1.0; }
+  void coordinates(int* x, int* y) const {
+    double sx = mX;
+    double sy = mY;
+    mInverse.transform(&sx, &sy);
+    *x = int(std::trunc(sx * double(agg::image_subpixel_scale)));
+    *y = int(std::trunc(sy * double(agg::image_subpixel_scale)));
+  }
+
+private:
+  const agg::trans_affine& mInverse;
+  double mX = 0.0;
+  double mY = 0.0;
+};
+
+class TBlitReferenceAccessor {
+public:
+  using color_type = agg::rgba8;
+  using order_type = agg::order_rgba;
+  explicit TBlitReferenceAccessor(const agg::pixfmt_bgra32& pixels) : mPixels(pixels) {}
+  const agg::int8u* span(int x, int y, unsigned) {
+    mX = mStartX = x;
+    mY = y;
+    return Fetch();
+  }
+  const agg::int8u* next_x() {
+    ++mX;
+    return Fetch();
+  }
+  const agg::int8u* next_y() {
+    ++mY;
+    mX = mStartX;
+    return Fetch();
+  }
+
+private:
+  const agg::int8u* Fetch() {
+    const int x = std::clamp(mX, 0, int(mPixels.width()) - 1);
+    const int y = std::clamp(mY, 0, int(mPixels.height()) - 1);
+    const agg::rgba8 c = mPixels.pixel(x, y);
+    mSample[0] = c.r;
+    mSample[1] = c.g;
+    mSample[2] = c.b;
+    mSample[3] = c.a;
+    return mSample;
+  }
+  const agg::pixfmt_bgra32& mPixels;
+  int mX = 0;
+  int mStartX = 0;
+  int mY = 0;
+  agg::int8u mSample[4] = {};
+};
+
+// sourceRect (inside the source) scaled onto the destination rectangle within the clip.
+void ReferenceBilinearBlit(TMemoryTestSurface& target, const TMemoryTestSurface& source,
+                           const TRectT<int>& destination, const TRectT<int>& sourceRect, const TRectT<int>& clip) {
+  agg::rendering_buffer sourceRows(source.Pixels(), unsigned(source.Size().mX), unsigned(source.Size().mY),
+                                   source.Pitch());
+  const agg::pixfmt_bgra32 sourcePixels(sourceRows);
+  agg::rendering_buffer targetRows(target.Pixels(), unsigned(target.Size().mX), unsigned(target.Size().mY),
+                                   target.Pitch());
+  agg::pixfmt_bgra32 targetPixels(targetRows);
+  agg::renderer_base<agg::pixfmt_bgra32> base(targetPixels);
+  base.clip_box(clip.mX, clip.mY, clip.mX + clip.mWidth - 1, clip.mY + clip.mHeight - 1);
+  agg::trans_affine inverse;
+  inverse *= agg::trans_affine_translation(-sourceRect.mX, -sourceRect.mY);
+  inverse *= agg::trans_affine_scaling(double(destination.mWidth) / sourceRect.mWidth,
+                                       double(destination.mHeight) / sourceRect.mHeight);
+  inverse *= agg::trans_affine_translation(destination.mX, destination.mY);
+  inverse.invert();
+  agg::rasterizer_scanline_aa<> rasterizer;
+  rasterizer.clip_box(clip.mX - 2, clip.mY - 2, clip.mX + clip.mWidth + 1, clip.mY + clip.mHeight + 1);
+  rasterizer.move_to_d(destination.mX, destination.mY);
+  rasterizer.line_to_d(destination.mX + destination.mWidth, destination.mY);
+  rasterizer.line_to_d(destination.mX + destination.mWidth, destination.mY + destination.mHeight);
+  rasterizer.line_to_d(destination.mX, destination.mY + destination.mHeight);
+  rasterizer.close_polygon();
+  TBlitReferenceAccessor accessor(sourcePixels);
+  TBlitReferenceInterpolator interpolator(inverse);
+  agg::span_image_filter_rgba_bilinear<TBlitReferenceAccessor, TBlitReferenceInterpolator> generator(accessor,
+                                                                                                     interpolator);
+  agg::span_allocator<agg::rgba8> spans;
+  agg::scanline_p8 scanline;
+  agg::render_scanlines_aa(rasterizer, scanline, base, spans, generator);
+}
+
 }  // namespace
+
+TEST(AggBlitTest, ScaledBlitsMatchAggsBilinearFilterPixelForPixel) {
+  // Every byte random, the alpha too, so that the blend and all four channels are compared.
+  auto source = TMemoryTestSurface::Make(16, 12);
+  uint32_t seed = 12345;
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      source->SetNativePixelAt({x, y}, seed);
+    }
+  }
+  struct TCase {
+    const char* mName;
+    TRectT<int> mDestination;
+    TRectT<int> mSource;
+    TRectT<int> mClip;
+  };
+  const TRectT<int> whole(0, 0, 40, 30);
+  const TCase cases[] = {
+      {"doubled", {0, 0, 32, 24}, {0, 0, 16, 12}, whole},
+      {"odd factors", {1, 2, 37, 19}, {3, 2, 7, 5}, whole},
+      {"scaled down", {2, 3, 9, 7}, {0, 0, 16, 12}, whole},
+      {"down in x, up in y", {4, 1, 6, 27}, {1, 1, 15, 4}, whole},
+      {"one source row", {0, 0, 40, 3}, {0, 5, 16, 1}, whole},
+      {"reaching outside the target", {-7, -5, 55, 41}, {5, 5, 3, 3}, whole},
+      {"clipped", {0, 0, 40, 30}, {2, 1, 11, 9}, {5, 4, 10, 9}},
+      {"clip at the right edge", {3, 0, 35, 30}, {0, 0, 16, 12}, {30, 0, 10, 30}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    auto expected = TMemoryTestSurface::Make(40, 30);
+    auto actual = TMemoryTestSurface::Make(40, 30);
+    for (TMemoryTestSurface* target : {expected.Get(), actual.Get()}) {
+      target->Fill(TColor(30, 60, 90));
+    }
+    ReferenceBilinearBlit(*expected, *source, c.mDestination, c.mSource, c.mClip);
+    actual->SetClipRect(c.mClip);
+    actual->Renderer()->BlitSurface(c.mDestination, *source, c.mSource, 1.0f, false, kBlitBlack);
+    int differing = 0;
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        if (actual->NativeAt(x, y) != expected->NativeAt(x, y) && ++differing <= 3) {
+          ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << actual->NativeAt(x, y) << " instead of "
+                        << expected->NativeAt(x, y);
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
 
 TEST(AggBlitTest, EqualSizesCopyPixelForPixelAndOneMoreColumnFilters) {
   const struct {

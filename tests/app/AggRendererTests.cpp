@@ -2,6 +2,8 @@
 #include "SurfaceTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
+#include <agg_path_storage_integer.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -151,4 +153,34 @@ TEST(AggRendererTest, AWarmRendererDrawsWithoutAllocating) {
   renderer.FillPolygon(zigzag, TColor(200, 10, 10), 0.7f);
   renderer.DrawPolyline(zigzag, TColor(200, 10, 10), 0.7f, 3.0f);
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
+}
+
+TEST(AggRendererTest, WarmRoundRectsEllipsesAndIntegerPathsDrawWithoutAllocating) {
+  auto surface = TMemoryTestSurface::Make(64, 64);
+  TPixelCopyAggRenderer& renderer = *surface->Renderer();
+  TIntegerPath glyph;
+  glyph.move_to(2 * 64, 2 * 64);
+  glyph.line_to(40 * 64, 2 * 64);
+  glyph.curve3(60 * 64, 30 * 64, 40 * 64, 60 * 64);
+  glyph.curve4(30 * 64, 50 * 64, 10 * 64, 62 * 64, 2 * 64, 40 * 64);
+  glyph.line_to(2 * 64, 2 * 64);
+  // Each shape once as warm-up, then again at other sizes and colours (no larger than the first).
+  const auto draw = [&](const TColor& colour, int shrink, float alpha) {
+    const float s = float(shrink);
+    renderer.DrawRoundRect({2 + shrink, 2 + shrink, 60 - 2 * shrink, 50 - 2 * shrink}, colour, alpha, 3.0f, 12.0f,
+                           6.0f, 0.0f, 9.0f);
+    renderer.FillRoundRect({4, 4, 50 - 2 * shrink, 40}, colour, alpha, 8.0f, 8.0f, 4.0f, 4.0f);
+    renderer.DrawEllipse({32.0f, 32.0f}, 28.0f - s, 20.0f - s, colour, alpha, 2.5f);
+    renderer.FillEllipse({30.0f, 30.0f}, 20.0f - s, 25.0f - s, colour, alpha);
+    renderer.FillIntegerPath(glyph, {shrink, 0}, colour, alpha);
+    surface->DrawRoundRect({1, 1, 62 - 2 * shrink, 62}, colour, alpha, 2.0f, 5.0f, 5.0f, 5.0f, 5.0f);
+    surface->DrawCircle({32.0f, 32.0f}, 25.0f - s, colour, alpha, 1.5f);
+    surface->DrawEllipse({32.0f, 30.0f}, 30.0f - s, 12.0f, colour, alpha, 4.0f);
+  };
+  draw(kRendererWhite, 0, 1.0f);
+  const int64_t before = AllocationTrap::ThreadAllocationCount();
+  draw(TColor(200, 10, 10), 0, 0.7f);
+  draw(TColor(10, 200, 10), 3, 1.0f);
+  EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
+  EXPECT_NE(surface->GetPixel({32, 2}), kRendererBlack) << "the shapes were drawn";
 }

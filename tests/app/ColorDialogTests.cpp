@@ -1,10 +1,16 @@
 #include "app/graphics/port/ColorDialog.h"
 #include "base/text/String.h"
+#include "tests/base/EnvironmentSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 TEST(ColorDialogTest, ProgramsGetTheStartColour) {
   const TStringDeque zenity = ColorDialogProgramArguments(EDialogProgram::kZenity, TColor(200, 100, 0));
@@ -59,4 +65,44 @@ TEST(ColorDialogTest, WithoutADisplayTheStartColourComesBack) {
   if (wayland) {
     setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
   }
+}
+
+// A stand-in zenity on a PATH of its own: it notes each start, waits until the test lets it
+// answer and then answers a colour.
+TEST(ColorDialogTest, AnOpenDialogAnswersASecondCallerWithItsStartColour) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "color-dialog-program";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path started = folder / "started";
+  const std::filesystem::path release = folder / "release";
+  {
+    std::ofstream script(folder / "zenity");
+    script << "#!/bin/sh\n"
+           << "PATH=/usr/bin:/bin\n"
+           << "echo x >> '" << started.string() << "'\n"
+           << "n=0\n"
+           << "while [ ! -e '" << release.string() << "' ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done\n"
+           << "echo 'rgb(10,20,30)'\n";
+  }
+  std::filesystem::permissions(folder / "zenity", std::filesystem::perms::owner_all);
+
+  const TScopedVariable path("PATH", folder.string());
+  const TScopedVariable display("DISPLAY", ":97");
+  const TScopedVariable desktop("XDG_CURRENT_DESKTOP", "GNOME");
+  TColor chosen;
+  std::thread first([&chosen] { chosen = ChooseColorWithDialog(TColor(200, 100, 0)); });
+  for (int i = 0; i < 400 && !std::filesystem::exists(started); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_TRUE(std::filesystem::exists(started)) << "the dialog program did not start";
+  EXPECT_EQ(ChooseColorWithDialog(TColor(1, 2, 3)), TColor(1, 2, 3)) << "answered at once while open";
+  std::ofstream(release).put('x');
+  first.join();
+  EXPECT_EQ(chosen, TColor(10, 20, 30));
+
+  std::ifstream starts(started);
+  const std::string lines((std::istreambuf_iterator<char>(starts)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(lines, "x\n") << "the second call opened no dialog";
+  EXPECT_EQ(ChooseColorWithDialog(TColor(4, 5, 6)), TColor(10, 20, 30)) << "closed again: a new dialog opens";
+  std::filesystem::remove_all(folder);
 }

@@ -179,6 +179,57 @@ TEST_F(ImageImportTest, AnImageCachedWithoutItsAlphaIsDecodedAgainForItsMask) {
   EXPECT_EQ(Port().DecodeCount(), 2) << "now the cache holds the mask for both kinds of load";
 }
 
+TEST_F(ImageImportTest, AlphaMasksLoadFromTheImagesMaskOrBrightnessOverTheOverlapOnly) {
+  struct TCase {
+    const char* mName;
+    TPointT<int> mImageSize;
+    bool mWithAlpha;
+    TPointT<int> mSurfaceSize;
+  };
+  for (const TCase& c : std::vector<TCase>{{"grey.png", {24, 24}, false, {30, 20}},
+                                           {"small.png", {10, 6}, true, {16, 16}},
+                                           {"big.png", {40, 40}, true, {8, 8}}}) {
+    SCOPED_TRACE(c.mName);
+    const std::string path = WriteImage(c.mName, c.mImageSize.mX, c.mImageSize.mY, c.mWithAlpha);
+    const TPtr<TSurface> surface = Port().CreateOffscreenSurface(c.mSurfaceSize, 0, nullptr);
+    ASSERT_TRUE(surface);
+    surface->LoadAlphaMask(TString(path.c_str(), TString::kEncodingUtf8));
+    const auto* mask = dynamic_cast<const TPixelCopyAlphaMask*>(surface->AlphaMask());
+    ASSERT_NE(mask, nullptr);
+    ASSERT_EQ(mask->Size(), c.mSurfaceSize) << "the mask has this surface's size, not the image's";
+    for (int y = 0; y < c.mSurfaceSize.mY; ++y) {
+      for (int x = 0; x < c.mSurfaceSize.mX; ++x) {
+        int expected = 255;
+        if (x < c.mImageSize.mX && y < c.mImageSize.mY) {
+          // The image's alpha, or its pixel's (r + g + b) div 3 (r = 9x, g = 7y, b = 100).
+          expected = c.mWithAlpha ? (x + y) * 5 : (x * 9 + y * 7 + 100) / 3;
+        }
+        ASSERT_EQ(mask->ByteAt({x, y}), expected) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(ImageImportTest, AnUnreadableAlphaMaskFileKeepsTheOldMask) {
+  const TPtr<TSurface> surface = Port().CreateOffscreenSurface({6, 6}, 0, nullptr);
+  ASSERT_TRUE(surface);
+  surface->CreateAlphaMask(0.25f);
+  const TAlphaMask* before = surface->AlphaMask();
+  WriteBytes("mask.png", {'n', 'o', 't', ' ', 'p', 'n', 'g'});
+  for (const std::string& name : {std::string("mask.png"), std::string("missing.png")}) {
+    const std::string path = mFolder + name;
+    try {
+      surface->LoadAlphaMask(TString(path.c_str(), TString::kEncodingUtf8));
+      ADD_FAILURE() << name << " loaded";
+    } catch (const TReadableException& exception) {
+      EXPECT_EQ(exception.Message().ToStdString(TString::kEncodingUtf8),
+                "Failed to load bitmap '" + path + "' (file failed to open or maybe no longer exists).");
+    }
+    EXPECT_EQ(surface->AlphaMask(), before) << name;
+    EXPECT_EQ(static_cast<const TPixelCopyAlphaMask*>(surface->AlphaMask())->ByteAt({5, 5}), 63) << name;
+  }
+}
+
 TEST_F(ImageImportTest, AHeaderClaimingAHugeSizeIsRefusedBeforeDecoding) {
   // 57 bytes of a BMP that claims 40,705 x 196,613 pixels (tens of gigabytes when decoded).
   const std::vector<uint8_t> bomb = {

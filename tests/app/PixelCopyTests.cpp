@@ -40,6 +40,26 @@ TEST(PixelCopyTest, FactoriesChooseByBitDepthAndFormatCode) {
   EXPECT_EQ(copy24->GetPixel({1, 1}), 0x112233u);
 }
 
+TEST(PixelCopyTest, RendererFactoryChoosesByFormatCodeAndFallsBackTo555) {
+  // Pure green tells the 16-bit layouts apart: 565 keeps six green bits (0x07E0), 555 five
+  // bits one place higher, with the top bit that its renderer sets (0x83E0).
+  struct TCase {
+    int mCode;
+    uint32_t mNative;
+  };
+  for (const TCase& c : {TCase{kPixelFormatRgb555, 0x83E0u}, TCase{kPixelFormatRgb565, 0x07E0u},
+                         TCase{7, 0x83E0u}, TCase{-1, 0x83E0u}}) {
+    SCOPED_TRACE(c.mCode);
+    auto surface = TMemoryTestSurface::Make(6, 6, 16, kPixelFormatRgb565);
+    surface->PixelCopy()->FillRect({0, 0, 6, 6}, 0);
+    const TPtr<TPixelCopyAggRenderer> renderer =
+        CreateRenderer({16, static_cast<TPixelFormatCode>(c.mCode)}, *surface);
+    ASSERT_NE(renderer, nullptr);
+    renderer->FillPolygon({{0.0f, 0.0f}, {6.0f, 0.0f}, {6.0f, 6.0f}, {0.0f, 6.0f}}, TColor(0, 255, 0), 1.0f);
+    EXPECT_EQ(surface->NativeAt(3, 3), c.mNative);
+  }
+}
+
 TEST(PixelCopyTest, FillsWriteOpaqueAlphaAndBlendsMixByTheTruncatedAlpha) {
   auto surface32 = TMemoryTestSurface::Make(4, 2);
   surface32->PixelCopy()->FillRect({0, 0, 4, 2}, 0x00102030);

@@ -340,9 +340,25 @@ TEST(SoftwareSurfaceFileTest, FailedSavesReportAndRestoreTheLockState) {
     EXPECT_EQ(error.Message(), TString(u"Failed to save a bitmap."));
   }
   EXPECT_FALSE(surface->IsLocked());
+  // Nothing to save: FreeImage cannot make a bitmap of no pixels, whatever the path.
   auto empty = TMemoryTestSurface::Make(0, 0);
-  EXPECT_THROW(empty->SaveToFile(badPath, kImageFileBmp), TReadableException);
-  EXPECT_TRUE(empty->IsLocked());
+  const TString goodPath = TString(::testing::TempDir().c_str(), TString::kEncodingUtf8) + u"/empty.bmp";
+  for (const TString& path : {badPath, goodPath}) {
+    try {
+      empty->SaveToFile(path, kImageFileBmp);
+      ADD_FAILURE() << "saving no pixels succeeded";
+    } catch (const TReadableException& error) {
+      EXPECT_EQ(error.Message(), TString(u"Failed to create a bitmap."));
+    }
+    EXPECT_TRUE(empty->IsLocked());
+  }
+  try {
+    surface->SaveRectToFile(goodPath, {5, 5, 3, 3}, kImageFilePng);
+    ADD_FAILURE() << "saving a rectangle outside the surface succeeded";
+  } catch (const TReadableException& error) {
+    EXPECT_EQ(error.Message(), TString(u"Failed to create a bitmap."));
+  }
+  EXPECT_FALSE(surface->IsLocked()) << "the surface was unlocked before the failed save";
 }
 
 TEST(SoftwareSurfaceGoldenTest, LinesRectsAndABlit) {

@@ -5,11 +5,13 @@
 
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
 
-bool gColorDialogOpen = false;
+// Set while a dialog runs; taken with an exchange so that a second caller never opens another.
+std::atomic<bool> gColorDialogOpen{false};
 
 std::string TrimmedAnswer(const std::string& answer) {
   const size_t first = answer.find_first_not_of(" \t\r\n");
@@ -62,17 +64,17 @@ std::optional<TColor> ColorFromDialogAnswer(const std::string& answer) {
 }
 
 TColor ChooseColorWithDialog(const TColor& colour) {
-  if (gColorDialogOpen) {
+  if (gColorDialogOpen.exchange(true)) {
     return colour;
   }
   const TDialogProgram program = FindDialogProgram();
   if (program.mKind == EDialogProgram::kNone) {
+    gColorDialogOpen.store(false);
     return colour;
   }
-  gColorDialogOpen = true;
   std::string output;
   const int status = RunChildProcess(program.mPath, ColorDialogProgramArguments(program.mKind, colour), output);
-  gColorDialogOpen = false;
+  gColorDialogOpen.store(false);
   if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     return colour;
   }

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -293,6 +294,130 @@ private:
   agg::int8u mSample[4] = {};
 };
 
+// One destination column of a bilinear blit: the two source columns (clamped into the source)
+// and the weight of the right one in 1/256.
+struct TAggBilinearColumn {
+  int mX0;
+  int mX1;
+  unsigned mWeight;
+};
+
+// The working memory of the bilinear blits, kept by the renderer so that it grows only once.
+struct TAggBilinearScratch {
+  std::vector<TAggBilinearColumn> mColumns;
+  // Per span: the two source rows blended by the row weight, four channels per source column.
+  std::vector<uint32_t> mRows;
+};
+
+// The bilinear filter of span_image_filter_rgba_bilinear over TExactInterpolator and
+// TClampedAdaptorAccessor, for a transformation that only scales and moves (no shear, no
+// rotation), with the same integer arithmetic and so the same pixels. The source columns and
+// weights of the destination columns are found once per blit, the rows once per span. When
+// the source is not scaled down, the two rows are blended once per source column and span and
+// each pixel then mixes two of those sums: (256 − wx)·((256 − wy)·a + wy·c) + wx·((256 − wy)·b
+// + wy·d) is exactly the four-weight sum of the filter.
+template <class TAdaptor>
+class TScalingBilinearSpanGenerator {
+public:
+  static constexpr unsigned kScale = agg::image_subpixel_scale;
+
+  TScalingBilinearSpanGenerator(const TAdaptor& adaptor, const agg::trans_affine& inverse, int width, int height,
+                                int firstColumn, int columnCount, TAggBilinearScratch& scratch)
+      : mAdaptor(adaptor), mInverse(inverse), mLastX(width - 1), mLastY(height - 1), mFirstColumn(firstColumn),
+        mColumnCount(columnCount), mScratch(scratch), mRowsFirst(inverse.sx <= 1.0) {
+    if (mScratch.mColumns.size() < size_t(columnCount)) {
+      mScratch.mColumns.resize(size_t(columnCount));
+    }
+    for (int i = 0; i < columnCount; ++i) {
+      mScratch.mColumns[size_t(i)] = Column(firstColumn + i);
+    }
+    if (mRowsFirst && mScratch.mRows.size() < size_t(width) * 4) {
+      mScratch.mRows.resize(size_t(width) * 4);
+    }
+  }
+  // Whether the transformation is one this generator takes.
+  static bool Handles(const agg::trans_affine& inverse) {
+    return inverse.shx == 0.0 && inverse.shy == 0.0 && inverse.sx > 0.0;
+  }
+  void prepare() {}
+  void generate(agg::rgba8* span, int x, int y, unsigned len) {
+    // The row centre transformed as trans_affine::transform does; the shear terms are zero.
+    const int yHigh = Subpixel(double(y) + 0.5, mInverse.sy, mInverse.ty);
+    const int yLow = yHigh >> agg::image_subpixel_shift;
+    const unsigned wy = unsigned(yHigh) & agg::image_subpixel_mask;
+    const int y0 = Clamp(yLow, mLastY);
+    const int y1 = Clamp(yLow + 1, mLastY);
+    const bool tabled = x >= mFirstColumn && x - mFirstColumn + int(len) <= mColumnCount;
+    if (tabled && mRowsFirst) {
+      const TAggBilinearColumn* columns = mScratch.mColumns.data() + (x - mFirstColumn);
+      const int first = columns[0].mX0;
+      const int last = columns[len - 1].mX1;
+      uint32_t* rows = mScratch.mRows.data();
+      for (int c = first; c <= last; ++c) {
+        const agg::rgba8 top = mAdaptor(c, y0);
+        const agg::rgba8 bottom = mAdaptor(c, y1);
+        uint32_t* sum = rows + size_t(c - first) * 4;
+        sum[0] = (kScale - wy) * top.r + wy * bottom.r;
+        sum[1] = (kScale - wy) * top.g + wy * bottom.g;
+        sum[2] = (kScale - wy) * top.b + wy * bottom.b;
+        sum[3] = (kScale - wy) * top.a + wy * bottom.a;
+      }
+      for (unsigned i = 0; i < len; ++i) {
+        const TAggBilinearColumn& column = columns[i];
+        const uint32_t* left = rows + size_t(column.mX0 - first) * 4;
+        const uint32_t* right = rows + size_t(column.mX1 - first) * 4;
+        const unsigned wx = column.mWeight;
+        agg::rgba8& out = span[i];
+        out.r = Mix(left[0], right[0], wx);
+        out.g = Mix(left[1], right[1], wx);
+        out.b = Mix(left[2], right[2], wx);
+        out.a = Mix(left[3], right[3], wx);
+      }
+      return;
+    }
+    for (unsigned i = 0; i < len; ++i) {
+      const TAggBilinearColumn column =
+          tabled ? mScratch.mColumns[size_t(x - mFirstColumn) + i] : Column(x + int(i));
+      const agg::rgba8 topLeft = mAdaptor(column.mX0, y0);
+      const agg::rgba8 topRight = mAdaptor(column.mX1, y0);
+      const agg::rgba8 bottomLeft = mAdaptor(column.mX0, y1);
+      const agg::rgba8 bottomRight = mAdaptor(column.mX1, y1);
+      const unsigned wx = column.mWeight;
+      agg::rgba8& out = span[i];
+      out.r = Mix((kScale - wy) * topLeft.r + wy * bottomLeft.r, (kScale - wy) * topRight.r + wy * bottomRight.r, wx);
+      out.g = Mix((kScale - wy) * topLeft.g + wy * bottomLeft.g, (kScale - wy) * topRight.g + wy * bottomRight.g, wx);
+      out.b = Mix((kScale - wy) * topLeft.b + wy * bottomLeft.b, (kScale - wy) * topRight.b + wy * bottomRight.b, wx);
+      out.a = Mix((kScale - wy) * topLeft.a + wy * bottomLeft.a, (kScale - wy) * topRight.a + wy * bottomRight.a, wx);
+    }
+  }
+
+private:
+  // A pixel centre in source subpixels, less half a pixel as the filter takes it. The
+  // conversion truncates towards zero, as std::trunc does.
+  static int Subpixel(double centre, double scale, double offset) {
+    return int((centre * scale + offset) * double(kScale)) - int(kScale / 2);
+  }
+  static int Clamp(int value, int last) { return value < 0 ? 0 : (value > last ? last : value); }
+  // The rounded sum of the filter, 1/65536 to a byte.
+  static agg::int8u Mix(uint32_t left, uint32_t right, unsigned wx) {
+    return agg::int8u((kScale * kScale / 2 + (kScale - wx) * left + wx * right) >> (agg::image_subpixel_shift * 2));
+  }
+  TAggBilinearColumn Column(int x) const {
+    const int xHigh = Subpixel(double(x) + 0.5, mInverse.sx, mInverse.tx);
+    const int xLow = xHigh >> agg::image_subpixel_shift;
+    return {Clamp(xLow, mLastX), Clamp(xLow + 1, mLastX), unsigned(xHigh) & agg::image_subpixel_mask};
+  }
+
+  const TAdaptor& mAdaptor;
+  const agg::trans_affine& mInverse;
+  int mLastX;
+  int mLastY;
+  int mFirstColumn;
+  int mColumnCount;
+  TAggBilinearScratch& mScratch;
+  bool mRowsFirst;
+};
+
 // The source rectangle cut to the source surface, the destination cut by the same share;
 // false when nothing is left.
 bool CutBlitToSource(TRectT<int>& destination, TRectT<int>& sourceRect, const TPointT<int>& sourceSize) {
@@ -352,13 +477,11 @@ public:
   void DrawRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float width, float topLeft,
                      float topRight, float bottomLeft, float bottomRight) override {
     const double half = width / 2.0;
-    agg::rounded_rect shape(rect.mX + half, rect.mY + half, rect.mX + rect.mWidth - half,
-                            rect.mY + rect.mHeight - half, 0.0);
-    SetCornerRadii(shape, topLeft, topRight, bottomLeft, bottomRight);
-    agg::conv_stroke<agg::rounded_rect> stroke(shape);
-    stroke.width(width);
+    mRoundRect.rect(rect.mX + half, rect.mY + half, rect.mX + rect.mWidth - half, rect.mY + rect.mHeight - half);
+    SetCornerRadii(mRoundRect, topLeft, topRight, bottomLeft, bottomRight);
+    mRoundRectStroke.width(width);
     if (PrepareSolid(colour, alpha)) {
-      mRasterizer.add_path(stroke);
+      mRasterizer.add_path(mRoundRectStroke);
       agg::render_scanlines(mRasterizer, mUnpackedScanline, mSolid);
     }
   }
@@ -377,11 +500,10 @@ public:
   void DrawEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha,
                    float width) override {
     const double half = width / 2.0;
-    agg::ellipse shape(centre.mX, centre.mY, rx + half, ry + half, EllipseSteps(rx + half, ry + half));
-    agg::conv_stroke<agg::ellipse> stroke(shape);
-    stroke.width(width);
+    mEllipse.init(centre.mX, centre.mY, rx + half, ry + half, EllipseSteps(rx + half, ry + half));
+    mEllipseStroke.width(width);
     if (PrepareSolid(colour, alpha)) {
-      mRasterizer.add_path(stroke);
+      mRasterizer.add_path(mEllipseStroke);
       agg::render_scanlines(mRasterizer, mUnpackedScanline, mSolid);
     }
   }
@@ -434,10 +556,10 @@ public:
   void FillIntegerPath(const TIntegerPath& path, const TPointT<int>& offset, const TColor& colour,
                        float alpha) override {
     TIntegerPath& readable = const_cast<TIntegerPath&>(path);  // reading moves only its cursor
-    agg::conv_curve<TIntegerPath> curves(readable);
-    curves.approximation_scale(4.0);
+    mIntegerCurves.attach(readable);
+    mIntegerCurves.approximation_scale(4.0);
     agg::trans_affine moved = agg::trans_affine_translation(offset.mX, offset.mY);
-    agg::conv_transform<agg::conv_curve<TIntegerPath>> transformed(curves, moved);
+    agg::conv_transform<agg::conv_curve<TIntegerPath>> transformed(mIntegerCurves, moved);
     if (PrepareSolid(colour, alpha)) {
       mRasterizer.add_path(transformed);
       agg::render_scanlines(mRasterizer, mUnpackedScanline, mSolid);
@@ -556,6 +678,13 @@ private:
     if (fx == 1.0 && fy == 1.0) {
       TImageCopySpanGenerator<TAdaptor> generator(adaptor, inverse);
       agg::render_scanlines_bin(mImageRasterizer, mBinScanline, mBase, mSpans, generator);
+    } else if (TScalingBilinearSpanGenerator<TAdaptor>::Handles(inverse)) {
+      // The columns the spans can ask for: the destination within the rasterizer's clip.
+      const int firstColumn = std::max(destination.mX, mBase.xmin() - 2);
+      const int endColumn = std::min(destination.mX + destination.mWidth, mBase.xmax() + 3);
+      TScalingBilinearSpanGenerator<TAdaptor> generator(adaptor, inverse, view.mWidth, view.mHeight, firstColumn,
+                                                        std::max(endColumn - firstColumn, 0), mBilinearScratch);
+      agg::render_scanlines_aa(mImageRasterizer, mPackedScanline, mBase, mSpans, generator);
     } else {
       using TAccessor = TClampedAdaptorAccessor<TAdaptor>;
       TAccessor accessor(adaptor, view.mWidth, view.mHeight);
@@ -634,6 +763,16 @@ private:
   agg::span_allocator<agg::rgba8> mSpans;
   agg::path_storage mPath;
   agg::conv_stroke<agg::path_storage> mPathStroke{mPath};
+  TAggBilinearScratch mBilinearScratch;
+  // The stroked outlines and the flattened integer paths keep their vertex buffers from one
+  // draw to the next, so that a warm renderer allocates nothing; every draw sets their shape.
+  agg::rounded_rect mRoundRect;
+  agg::conv_stroke<agg::rounded_rect> mRoundRectStroke{mRoundRect};
+  agg::ellipse mEllipse;
+  agg::conv_stroke<agg::ellipse> mEllipseStroke{mEllipse};
+  // Stands in until the first integer path is attached.
+  TIntegerPath mNoIntegerPath;
+  agg::conv_curve<TIntegerPath> mIntegerCurves{mNoIntegerPath};
   const float* mLoadedCurve = nullptr;
   int mGamma[256] = {};
   int mGammaLoadCount = 0;

@@ -35,6 +35,7 @@ public:
 
   TAlphaMask* AlphaMask() const override { return mAlphaMask.Get(); }
   void CreateAlphaMask(float alpha) override;
+  void LoadAlphaMask(const TString& path) override;
 
   void DrawSurface(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect, float alpha,
                    bool useColorKey) override;

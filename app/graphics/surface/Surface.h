@@ -80,6 +80,11 @@ public:
   virtual TAlphaMask* AlphaMask() const = 0;
   // A new mask of the pixel size, replacing any previous one.
   virtual void CreateAlphaMask(float alpha) = 0;
+  // The image file (through the graph port) as the new mask: the image's own mask when it has
+  // one, else the brightness (r + g + b) / 3 of its pixels. Where the image does not reach, the
+  // mask is opaque. A file that cannot be read throws TReadableException and keeps the old
+  // mask; without a graph port nothing changes.
+  virtual void LoadAlphaMask(const TString& path) = 0;
 
   // sourceRect (the source's logical units) to the point; opaque copies skip the source's key
   // pixels when useColorKey is set.

@@ -1,6 +1,9 @@
-// Saving a software surface as an image file through FreeImage.
+// Saving a software surface as an image file through FreeImage, and loading its alpha mask
+// from one through the graph port.
 
 #include "app/graphics/surface/PixelCopySurface.h"
+
+#include "app/graphics/port/GraphPort.h"
 
 #include "base/core/ReadableException.h"
 #include "base/files/Directory.h"
@@ -11,7 +14,9 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -109,4 +114,40 @@ void TPixelCopySurface::SaveRectToFile(const TString& path, const TRectT<int>& r
       palettiser(path, path);
     }
   }
+}
+
+void TPixelCopySurface::LoadAlphaMask(const TString& path) {
+  TGraphPort* port = TGraphPort::Instance();
+  if (!port) {
+    return;
+  }
+  // Loading throws for an unreadable file before the old mask is touched.
+  const TPtr<TSurface> image = port->LoadImageSurface(path, 0, TGraphPort::TLostCallback(), false);
+  if (!image) {
+    return;
+  }
+  TPtr<TPixelCopyAlphaMask> mask(new TPixelCopyAlphaMask(mSize, 1.0f));
+  // Only the part the image covers is read; the rest stays opaque.
+  const TPointT<int> imageSize = image->Size();
+  const TRectT<int> overlap(0, 0, std::min(mSize.mX, imageSize.mX), std::min(mSize.mY, imageSize.mY));
+  if (overlap.mWidth > 0 && overlap.mHeight > 0) {
+    if (const TAlphaMask* own = image->AlphaMask()) {
+      TRectT<int> region = overlap;
+      region.Intersect({0, 0, own->Size().mX, own->Size().mY});
+      if (region.mWidth > 0 && region.mHeight > 0) {
+        mask->CopyAlpha({0, 0}, *own, region);
+      }
+    } else if (const auto* pixels = dynamic_cast<const TPixelCopySurface*>(image.Get())) {
+      uint8_t* bytes = mask->Bytes();
+      for (int y = 0; y < overlap.mHeight; ++y) {
+        uint8_t* row = bytes + static_cast<size_t>(y) * static_cast<size_t>(mSize.mX);
+        for (int x = 0; x < overlap.mWidth; ++x) {
+          const TColor colour = pixels->GetPixelAt({x, y});
+          // The byte of the opacity ((r + g + b) div 3) / 255, stored without a float round trip.
+          row[x] = static_cast<uint8_t>((colour.mRed + colour.mGreen + colour.mBlue) / 3);
+        }
+      }
+    }
+  }
+  mAlphaMask = std::move(mask);
 }
