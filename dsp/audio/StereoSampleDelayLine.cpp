@@ -1,101 +1,25 @@
 #include "dsp/audio/StereoSampleDelayLine.h"
 
-#include "base/core/Ptr.h"
-#include "base/threads/Command.h"
-#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace {
-
-int StereoDelayOf(int latency) { return latency != 0 ? std::min(latency, INT32_MAX - 1) + 1 : 0; }
-
-bool StereoDelayPost(EThreadRole role, TCommand* command) {
-  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-  return communicator && command && communicator->PostCommand(role, command);
-}
-
-std::atomic<int64_t> gStereoDelayLastResortGrowths{0};
-
-}  // namespace
-
-// Made on the Audio role with the storage size wanted; its GUI half makes both sides' storage,
-// its Audio half moves the line's rings into it, and the replaced storage dies with the command
-// back on the GUI role.
-class TStereoSampleDelayLine::TGrowthCommand : public TCommand {
-public:
-  TGrowthCommand(TReferenceCountable* owner, TStereoSampleDelayLine* line, int size)
-      : mpOwner(owner), mpLine(line), mSize(size) {}
-
-  void Execute() override {
-    if (mPhase == kMake) {
-      mLeft.reserve(static_cast<std::size_t>(mSize));
-      mRight.reserve(static_cast<std::size_t>(mSize));
-      mPhase = kAdopt;
-      if (!StereoDelayPost(kThreadRoleAudio, this)) {
-        // Lost on the way: the line asks again with its next change.
-        mpLine->mGrowthInFlight.store(false, std::memory_order_release);
-      }
-      return;
-    }
-    if (mPhase == kAdopt) {
-      TStereoSampleDelayLine& line = *mpLine;
-      line.mLeft.AdoptStorage(mLeft);
-      line.mRight.AdoptStorage(mRight);
-      line.mGrowthInFlight.store(false, std::memory_order_release);
-      mPhase = kRelease;
-      // The replaced storage and the owner's reference go back to the GUI role; without one to
-      // reach they die here.
-      StereoDelayPost(kThreadRoleGui, this);
-    }
-  }
-
-private:
-  enum TPhase { kMake, kAdopt, kRelease };
-
-  TPtr<TReferenceCountable> mpOwner;
-  TStereoSampleDelayLine* mpLine;
-  int mSize;
-  TPhase mPhase = kMake;
-  TDelayRing mLeft;
-  TDelayRing mRight;
-};
-
 TStereoSampleDelayLine::~TStereoSampleDelayLine() = default;
 
-int64_t TStereoSampleDelayLine::LastResortGrowths() { return gStereoDelayLastResortGrowths.load(std::memory_order_acquire); }
+int64_t TStereoSampleDelayLine::LastResortGrowths() { return TDelayLineGrowth::LastResortGrowths(); }
 
 void TStereoSampleDelayLine::SetGrowthOwner(TReferenceCountable* owner) {
   mpGrowthOwner = owner;
-  mLeft.KeepStorage(owner != nullptr);
-  mRight.KeepStorage(owner != nullptr);
   if (owner) {
-    TDelayRing left;
-    TDelayRing right;
-    left.reserve(kFirstStorage);
-    right.reserve(kFirstStorage);
-    mLeft.AdoptStorage(left);
-    mRight.AdoptStorage(right);
+    TDelayLineGrowth::Prepare(mLeft, mRight);
+  } else {
+    mLeft.KeepStorage(false);
+    mRight.KeepStorage(false);
   }
 }
 
 int TStereoSampleDelayLine::StorageSize() const { return std::min(mLeft.StorageSize(), mRight.StorageSize()); }
-
-void TStereoSampleDelayLine::KeepRoomAhead() {
-  const int ring = std::max(mLeft.RingSize(), mRight.RingSize());
-  if (ring <= 0 || ring >= kLargestDelayRing || StorageSize() >= 2 * ring) {
-    return;
-  }
-  if (mGrowthInFlight.load(std::memory_order_acquire)) {
-    return;
-  }
-  mGrowthInFlight.store(true, std::memory_order_release);
-  if (!StereoDelayPost(kThreadRoleGui, new TGrowthCommand(mpGrowthOwner, this, 2 * ring))) {
-    mGrowthInFlight.store(false, std::memory_order_release);
-  }
-}
 
 void TStereoSampleDelayLine::SetLatency(int latency, bool crossfade) {
   if (!mpGrowthOwner || CurrentThreadRole() != kThreadRoleAudio) {
@@ -105,12 +29,9 @@ void TStereoSampleDelayLine::SetLatency(int latency, bool crossfade) {
   if (latency == mLatency) {
     return;
   }
-  const int delay = StereoDelayOf(latency);
-  if (std::max(mLeft.RingSizeFor(delay), mRight.RingSizeFor(delay)) > StorageSize()) {
-    gStereoDelayLastResortGrowths.fetch_add(1, std::memory_order_acq_rel);
-  }
+  TDelayLineGrowth::CountIfOutgrows(mLeft, mRight, latency != 0 ? std::min(latency, INT32_MAX - 1) + 1 : 0);
   ApplyLatency(latency, crossfade);
-  KeepRoomAhead();
+  mGrowth.KeepRoomAhead(mpGrowthOwner, mLeft, mRight);
 }
 
 void TStereoSampleDelayLine::ApplyLatency(int latency, bool crossfade) {

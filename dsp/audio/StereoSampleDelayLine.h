@@ -10,20 +10,16 @@
 //
 // A line that is given a growth owner (a counted object that holds it, set once by that owner
 // on the GUI role) is set on the audio thread: it keeps its storage (a first one made with the
-// owner), so a latency whose rings fit changes at once without allocating. After each change on
-// the Audio role the line keeps room for the next larger ring ahead: when its storage could not
-// hold twice the ring, a growth command makes that storage on the GUI role and hands it to the
-// Audio role, which moves the rings into it (samples, positions and fades stay, so nothing
-// sounds different). A latency that outgrows the storage before that arrived grows the rings
-// at once, as a line without owner does: the counted last resort (LastResortGrowths). The
-// command holds a reference to the owner, so the line outlives it; the replaced storage goes
-// back to the GUI role to be freed.
+// owner), so a latency whose rings fit changes at once without allocating, and after each
+// change on the Audio role it keeps room for the next larger ring ahead through the GUI role
+// (DelayLineGrowth.h). A latency that outgrows the storage before that room arrived grows the
+// rings at once, as a line without owner does: the counted last resort (LastResortGrowths).
 //
 //   mInputDelayLine.SetGrowthOwner(this);   // in the owner's constructor
 
+#include "dsp/audio/DelayLineGrowth.h"
 #include "dsp/audio/SampleDelayLine.h"
 
-#include <atomic>
 #include <cstdint>
 
 class TReferenceCountable;
@@ -35,15 +31,12 @@ public:
   TStereoSampleDelayLine(const TStereoSampleDelayLine&) = delete;
   TStereoSampleDelayLine& operator=(const TStereoSampleDelayLine&) = delete;
 
-  // The first storage of a line with an owner, in samples per side.
-  static constexpr int kFirstStorage = 2048;
-
   // The counted object that holds this line (see above), which makes the first storage (GUI
   // role; it allocates); null ends growth by command.
   void SetGrowthOwner(TReferenceCountable* owner);
   // Samples per side the rings may take without allocating.
   int StorageSize() const;
-  bool IsGrowing() const { return mGrowthInFlight.load(std::memory_order_acquire); }
+  bool IsGrowing() const { return mGrowth.IsGrowing(); }
   // Latency changes on the Audio role, all lines together, that had to allocate there.
   static int64_t LastResortGrowths();
 
@@ -61,11 +54,7 @@ public:
   const TSampleDelayLine& RightLine() const { return mRight; }
 
 private:
-  class TGrowthCommand;
-
   void ApplyLatency(int latency, bool crossfade);
-  // Audio role: asks for storage of twice the ring when the storage holds less.
-  void KeepRoomAhead();
 
   TSampleDelayLine mLeft;
   TSampleDelayLine mRight;
@@ -73,6 +62,5 @@ private:
   // Samples after the last processed block that still carry delayed signal.
   int32_t mTailSamples = 0;
   TReferenceCountable* mpGrowthOwner = nullptr;
-  // Set on the Audio role; cleared there, or by a growth command that cannot reach it.
-  std::atomic<bool> mGrowthInFlight{false};
+  TDelayLineGrowth mGrowth;
 };
