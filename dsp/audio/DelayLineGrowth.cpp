@@ -1,6 +1,7 @@
 #include "dsp/audio/DelayLineGrowth.h"
 
 #include "base/core/Ptr.h"
+#include "base/core/ReferenceCountable.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "dsp/audio/DelayRing.h"
@@ -74,7 +75,8 @@ void TDelayLineGrowth::KeepRoomAhead(TReferenceCountable* owner, TSampleDelayLin
   if (ring <= 0 || ring >= kLargestDelayRing || std::min(left.StorageSize(), right.StorageSize()) >= 2 * ring) {
     return;
   }
-  if (mInFlight.load(std::memory_order_acquire)) {
+  // An owner nobody counts yet (one made on the stack, or still being built) cannot be held.
+  if (!owner || owner->ReferenceCount() <= 0 || mInFlight.load(std::memory_order_acquire)) {
     return;
   }
   mInFlight.store(true, std::memory_order_release);
