@@ -61,11 +61,11 @@ private:
   TDelayRing mRight;
 };
 
-void TDelayLineGrowth::Prepare(TSampleDelayLine& left, TSampleDelayLine& right) {
+void TDelayLineGrowth::Prepare(TSampleDelayLine& left, TSampleDelayLine& right, int firstStorage) {
   for (TSampleDelayLine* line : {&left, &right}) {
     line->KeepStorage(true);
     TDelayRing storage;
-    storage.reserve(kFirstStorage);
+    storage.reserve(static_cast<std::size_t>(std::max(firstStorage, 0)));
     line->AdoptStorage(storage);
   }
 }

@@ -29,7 +29,7 @@ public:
   TDelayLineGrowth(const TDelayLineGrowth&) = delete;
   TDelayLineGrowth& operator=(const TDelayLineGrowth&) = delete;
 
-  static void Prepare(TSampleDelayLine& left, TSampleDelayLine& right);
+  static void Prepare(TSampleDelayLine& left, TSampleDelayLine& right, int firstStorage = kFirstStorage);
   // Audio role; allocates nothing (the command comes from the role's command pool).
   void KeepRoomAhead(TReferenceCountable* owner, TSampleDelayLine& left, TSampleDelayLine& right);
   // Counts the change to `delay` when its ring would not fit the lines' storage.

@@ -9,10 +9,10 @@ TStereoSampleDelayLine::~TStereoSampleDelayLine() = default;
 
 int64_t TStereoSampleDelayLine::LastResortGrowths() { return TDelayLineGrowth::LastResortGrowths(); }
 
-void TStereoSampleDelayLine::SetGrowthOwner(TReferenceCountable* owner) {
+void TStereoSampleDelayLine::SetGrowthOwner(TReferenceCountable* owner, int firstStorage) {
   mpGrowthOwner = owner;
   if (owner) {
-    TDelayLineGrowth::Prepare(mLeft, mRight);
+    TDelayLineGrowth::Prepare(mLeft, mRight, firstStorage);
   } else {
     mLeft.KeepStorage(false);
     mRight.KeepStorage(false);

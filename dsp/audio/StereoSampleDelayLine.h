@@ -31,9 +31,9 @@ public:
   TStereoSampleDelayLine(const TStereoSampleDelayLine&) = delete;
   TStereoSampleDelayLine& operator=(const TStereoSampleDelayLine&) = delete;
 
-  // The counted object that holds this line (see above), which makes the first storage (GUI
-  // role; it allocates); null ends growth by command.
-  void SetGrowthOwner(TReferenceCountable* owner);
+  // The counted object that holds this line (see above), which makes the first storage of
+  // firstStorage samples per side (GUI role; it allocates); null ends growth by command.
+  void SetGrowthOwner(TReferenceCountable* owner, int firstStorage = TDelayLineGrowth::kFirstStorage);
   // Samples per side the rings may take without allocating.
   int StorageSize() const;
   bool IsGrowing() const { return mGrowth.IsGrowing(); }
