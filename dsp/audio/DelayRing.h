@@ -2,8 +2,9 @@
 
 // The storage of the delay lines (SampleDelayLine.h, FadingDelayLine.h, DelayRingBuffer.h): a
 // vector of floats in framework memory whose size is a power of two, so that positions wrap with
-// a mask. Rings are sized only by their owners' set-up calls (never while processing), which
-// release spare capacity, so a line holds no more memory than its size.
+// a mask. Rings are sized only by their owners' set-up calls (never while processing).
+// ResizeDelayRing releases spare capacity, so a line holds no more memory than its size;
+// ResizeDelayRingWithin keeps it, for lines that are resized on the audio thread.
 
 #include "base/vector/AlignedVector.h"
 
@@ -45,6 +46,9 @@ inline int DelayRingIndexBefore(const TDelayRing& ring, int position, int distan
 
 // Resizes to `size` zeros and gives spare capacity back. Throws TOutOfMemoryException.
 void ResizeDelayRing(TDelayRing& ring, int size);
+// Resizes to `size` zeros within the storage the ring has (allocating nothing), or, when that
+// is too small, as ResizeDelayRing does.
+void ResizeDelayRingWithin(TDelayRing& ring, int size);
 // Empties the ring and frees its memory.
 void ReleaseDelayRing(TDelayRing& ring);
 void ZeroDelayRing(TDelayRing& ring);

@@ -26,7 +26,11 @@ void TSampleDelayLine::SetDelay(int delay, bool crossfade) {
     return;
   }
   if (delay <= 0) {
-    ReleaseDelayRing(mRing);
+    if (mKeepsStorage) {
+      mRing.clear();
+    } else {
+      ReleaseDelayRing(mRing);
+    }
     mWritePos = 0;
     mSilentCount = 0;
     mFadeRemaining = 0;
@@ -34,7 +38,11 @@ void TSampleDelayLine::SetDelay(int delay, bool crossfade) {
   }
   const int size = std::max(DelayRingSize(std::max(delay, kFadeLength)), static_cast<int>(mReservedSize));
   if (size != RingSize()) {
-    ResizeDelayRing(mRing, size);
+    if (mKeepsStorage) {
+      ResizeDelayRingWithin(mRing, size);
+    } else {
+      ResizeDelayRing(mRing, size);
+    }
     mWritePos = 0;
     mSilentCount = size;
   }
@@ -46,9 +54,30 @@ void TSampleDelayLine::Release() {
   }
   mFadeRemaining = 0;
   mDelay = 0;
-  ReleaseDelayRing(mRing);
+  if (mKeepsStorage) {
+    mRing.clear();
+  } else {
+    ReleaseDelayRing(mRing);
+  }
   mWritePos = 0;
   mSilentCount = 0;
+}
+
+int TSampleDelayLine::RingSizeFor(int delay) const {
+  if (delay <= 0) {
+    return mReservedSize > 0 ? RingSize() : 0;
+  }
+  return std::max(DelayRingSize(std::max(delay, kFadeLength)), static_cast<int>(mReservedSize));
+}
+
+void TSampleDelayLine::AdoptStorage(TDelayRing& storage) {
+  const std::size_t size = mRing.size();
+  if (storage.capacity() < size) {
+    return;
+  }
+  storage.assign(mRing.begin(), mRing.end());
+  mRing.swap(storage);
+  storage.clear();
 }
 
 void TSampleDelayLine::Reserve(int delay) {

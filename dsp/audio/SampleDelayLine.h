@@ -11,7 +11,8 @@
 // through.
 //
 // SetDelay and Release size the ring (they allocate and free; never on the audio thread while
-// it processes); Process, ProcessSilence and Clear allocate nothing.
+// it processes, unless the line keeps its storage and it is large enough); Process,
+// ProcessSilence, Clear and AdoptStorage allocate nothing.
 
 #include "dsp/audio/DelayRing.h"
 
@@ -36,6 +37,18 @@ public:
   // Zeros in the whole ring, write position 0, no fade; delay and size stay.
   void Clear();
 
+  // With keep, the line never gives storage back: SetDelay and Release size the ring within
+  // the storage it has and allocate only when that is too small (for lines set on the audio
+  // thread, whose owners hand larger storage in ahead with AdoptStorage).
+  void KeepStorage(bool keep) { mKeepsStorage = keep; }
+  // The ring size SetDelay(delay) gives (0 for delay ≤ 0 without a reservation).
+  int RingSizeFor(int delay) const;
+  int StorageSize() const { return static_cast<int>(mRing.capacity()); }
+  // Moves the ring into `storage` when that holds at least the ring's size (samples, write
+  // position and fade stay) and hands the old storage back in `storage`; otherwise nothing.
+  // Allocates nothing.
+  void AdoptStorage(TDelayRing& storage);
+
   // `input` and `output` are `count` samples and may be the same buffer; each input sample is
   // read before the output of its index is written.
   void Process(const float* input, float* output, int count);
@@ -57,4 +70,5 @@ private:
   float mFade[kFadeLength] = {};
   int32_t mFadeRemaining = 0;
   int32_t mReservedSize = 0;
+  bool mKeepsStorage = false;
 };

@@ -1,9 +1,40 @@
 #include "dsp/audio/StereoSampleDelayLine.h"
 
+#include "base/threads/ThreadManager.h"
+
 #include <algorithm>
 #include <cstdint>
 
+TStereoSampleDelayLine::~TStereoSampleDelayLine() = default;
+
+int64_t TStereoSampleDelayLine::LastResortGrowths() { return TDelayLineGrowth::LastResortGrowths(); }
+
+void TStereoSampleDelayLine::SetGrowthOwner(TReferenceCountable* owner, int firstStorage) {
+  mpGrowthOwner = owner;
+  if (owner) {
+    TDelayLineGrowth::Prepare(mLeft, mRight, firstStorage);
+  } else {
+    mLeft.KeepStorage(false);
+    mRight.KeepStorage(false);
+  }
+}
+
+int TStereoSampleDelayLine::StorageSize() const { return std::min(mLeft.StorageSize(), mRight.StorageSize()); }
+
 void TStereoSampleDelayLine::SetLatency(int latency, bool crossfade) {
+  if (!mpGrowthOwner || CurrentThreadRole() != kThreadRoleAudio) {
+    ApplyLatency(latency, crossfade);
+    return;
+  }
+  if (latency == mLatency) {
+    return;
+  }
+  TDelayLineGrowth::CountIfOutgrows(mLeft, mRight, latency != 0 ? std::min(latency, INT32_MAX - 1) + 1 : 0);
+  ApplyLatency(latency, crossfade);
+  mGrowth.KeepRoomAhead(mpGrowthOwner, mLeft, mRight);
+}
+
+void TStereoSampleDelayLine::ApplyLatency(int latency, bool crossfade) {
   mLatency = latency;
   if (latency != 0) {
     const int delay = std::min(latency, INT32_MAX - 1) + 1;

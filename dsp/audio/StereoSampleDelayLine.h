@@ -7,14 +7,38 @@
 //
 // SetLatency sizes the rings (it allocates; never while the audio thread processes); Process
 // and Clear allocate nothing.
+//
+// A line that is given a growth owner (a counted object that holds it, set once by that owner
+// on the GUI role) is set on the audio thread: it keeps its storage (a first one made with the
+// owner), so a latency whose rings fit changes at once without allocating, and after each
+// change on the Audio role it keeps room for the next larger ring ahead through the GUI role
+// (DelayLineGrowth.h). A latency that outgrows the storage before that room arrived grows the
+// rings at once, as a line without owner does: the counted last resort (LastResortGrowths).
+//
+//   mInputDelayLine.SetGrowthOwner(this);   // in the owner's constructor
 
+#include "dsp/audio/DelayLineGrowth.h"
 #include "dsp/audio/SampleDelayLine.h"
 
 #include <cstdint>
 
+class TReferenceCountable;
+
 class TStereoSampleDelayLine {
 public:
   TStereoSampleDelayLine() = default;
+  ~TStereoSampleDelayLine();
+  TStereoSampleDelayLine(const TStereoSampleDelayLine&) = delete;
+  TStereoSampleDelayLine& operator=(const TStereoSampleDelayLine&) = delete;
+
+  // The counted object that holds this line (see above), which makes the first storage of
+  // firstStorage samples per side (GUI role; it allocates); null ends growth by command.
+  void SetGrowthOwner(TReferenceCountable* owner, int firstStorage = TDelayLineGrowth::kFirstStorage);
+  // Samples per side the rings may take without allocating.
+  int StorageSize() const;
+  bool IsGrowing() const { return mGrowth.IsGrowing(); }
+  // Latency changes on the Audio role, all lines together, that had to allocate there.
+  static int64_t LastResortGrowths();
 
   // Both lines get the delay latency + 1; a latency of 0 releases them.
   void SetLatency(int latency, bool crossfade);
@@ -30,9 +54,13 @@ public:
   const TSampleDelayLine& RightLine() const { return mRight; }
 
 private:
+  void ApplyLatency(int latency, bool crossfade);
+
   TSampleDelayLine mLeft;
   TSampleDelayLine mRight;
   int32_t mLatency = 0;
   // Samples after the last processed block that still carry delayed signal.
   int32_t mTailSamples = 0;
+  TReferenceCountable* mpGrowthOwner = nullptr;
+  TDelayLineGrowth mGrowth;
 };

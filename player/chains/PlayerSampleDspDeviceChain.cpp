@@ -35,6 +35,10 @@ TPlayerSampleDspDeviceChain::TPlayerSampleDspDeviceChain(TPlayerSong* song, TPla
       mChainIndex(chainIndex),
       mpGenerator(generator),
       mpSampleChainDocument(document) {
+  // The sample delay compensation sets these on the audio thread; once grown they keep room
+  // ahead (no first storage: most chains never delay).
+  mInputDelay.SetGrowthOwner(this, 0);
+  mOutputDelay.SetGrowthOwner(this, 0);
   Build();
   OnMaxBlockSizeChanged(CurrentBlockSize());
   document->mRoutingIndex.AddNotifier(this, &TPlayerSampleDspDeviceChain::OnRoutingChanged);

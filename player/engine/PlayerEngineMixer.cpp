@@ -205,11 +205,13 @@ void TPlayerEngineMixer::StopSlaveThreads() {
 }
 
 void TPlayerEngineMixer::SlaveParked() {
+  LUMBO_ASSERT_AUDIO_SLAVE();
   mParkedSlaves.fetch_add(1, std::memory_order_acq_rel);
   FutexWake(mParkedSlaves, 1);
 }
 
 uint32_t TPlayerEngineMixer::WaitForGo(TPlayerEngineThreadContext& self, uint32_t seen) {
+  LUMBO_ASSERT_AUDIO_SLAVE();
   for (int spin = 0; spin < kMixerSpinRounds; ++spin) {
     const uint32_t now = mGoWord.load(std::memory_order_acquire);
     if (now != seen || !self.mRunning.load(std::memory_order_relaxed)) {
@@ -232,6 +234,7 @@ uint32_t TPlayerEngineMixer::WaitForGo(TPlayerEngineThreadContext& self, uint32_
 }
 
 void TPlayerEngineMixer::WaitForComponents() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   for (int spin = 0; spin < kMixerSpinRounds; ++spin) {
     if (mComponentsLeft.load(std::memory_order_acquire) == 0) {
       return;
@@ -652,6 +655,7 @@ void TPlayerEngineMixer::RunSlaveWork(TPlayerEngineThreadContext& self, uint32_t
 }
 
 void TPlayerEngineMixer::RunSlaves(int frames) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   mRunPlan.store(mActivePlan, std::memory_order_relaxed);
   mRunFrames.store(frames, std::memory_order_relaxed);
   uint32_t components = 0;

@@ -3,6 +3,7 @@
 #include "base/text/String.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
 #include "model/phrase/InstrumentPhraseScriptParameter.h"
@@ -125,32 +126,55 @@ void* TPlayerInstrumentPhraseScriptDevice::Pattern() const {
   return mpCurrentPattern ? mpCurrentPattern.get() : mpLastGoodPattern.get();
 }
 
-void TPlayerInstrumentPhraseScriptDevice::Recompile(const std::string& script) {
-  mpCurrentPattern.reset();
-  mCompileError.clear();
-  mRuntimeError.clear();
-  bool compileFailed = false;
-  bool runFailed = false;
+// What a compilation made, and after TakeCompilation what it replaced.
+struct TPlayerInstrumentPhraseScriptDevice::TCompilation {
+  std::shared_ptr<void> mPattern;
+  std::shared_ptr<const TMotivixParameterSet> mSet;
+  std::string mCompileError;
+  std::string mRuntimeError;
+  bool mCompileFailed = false;
+  bool mRunFailed = false;
+  // The set's declarations; after the take the ones replaced, and the document's copy.
+  std::vector<TPhraseScriptParameterInfo> mDeclared;
+  std::vector<TPhraseScriptParameterInfo> mPublished;
+  bool mDeclarationsChanged = false;
+  // Replaced by the take.
+  std::shared_ptr<void> mReplacedCurrent;
+  std::shared_ptr<void> mReplacedLastGood;
+  std::shared_ptr<const TMotivixParameterSet> mReplacedSet;
+};
+
+namespace {
+
+TMotivixTimeBase PhraseScriptTimeBase(const TPlayerSong* song) {
+  TMotivixTimeBase timeBase{120.0f, 4, 44100};
+  if (song) {
+    const TPlayerEngine& engine = song->Engine();
+    timeBase.mBeatsPerMinute = engine.CurrentTempo();
+    timeBase.mBarLength = TPlayerSong::ScriptBeatsPerBar(engine.SignatureNumerator(), engine.SignatureDenominator());
+    timeBase.mSampleRate = engine.PlayerSampleRate();
+  }
+  return timeBase;
+}
+
+// Compiles and test-runs the script (allocates; any role).
+void CompilePhraseScript(const std::string& script, const TMotivixTimeBase& timeBase,
+                         TPlayerInstrumentPhraseScriptDevice::TCompilation& out) {
   const TMotivixFunctions* library = Library();
   std::shared_ptr<void> pattern;
   std::shared_ptr<const TMotivixParameterSet> set;
+  bool compileFailed = false;
+  bool runFailed = false;
   if (script.empty() || script == "\n") {
-    mCompileError = kNoScriptContent;
+    out.mCompileError = kNoScriptContent;
     compileFailed = true;
   } else if (!library) {
-    mCompileError = PatternLibraryLoadError();
+    out.mCompileError = PatternLibraryLoadError();
     compileFailed = true;
   } else {
-    TMotivixTimeBase timeBase{120.0f, 4, 44100};
-    if (mpSong) {
-      const TPlayerEngine& engine = mpSong->Engine();
-      timeBase.mBeatsPerMinute = engine.CurrentTempo();
-      timeBase.mBarLength = TPlayerSong::ScriptBeatsPerBar(engine.SignatureNumerator(), engine.SignatureDenominator());
-      timeBase.mSampleRate = engine.PlayerSampleRate();
-    }
     const TMotivixResult compiled = library->mNewPatternFromString(timeBase, 0, script.c_str(), "Pattern");
     if (!compiled.mSucceeded) {
-      mCompileError = TakeLibraryText(compiled);
+      out.mCompileError = TakeLibraryText(compiled);
       compileFailed = true;
     } else {
       const auto dropPattern = library->mDropPattern;
@@ -161,7 +185,7 @@ void TPlayerInstrumentPhraseScriptDevice::Recompile(const std::string& script) {
       });
       const TMotivixResult parameters = library->mPatternParameters(pattern.get());
       if (!parameters.mSucceeded) {
-        mCompileError = TakeLibraryText(parameters);
+        out.mCompileError = TakeLibraryText(parameters);
         compileFailed = true;
       } else {
         const auto dropSet = library->mDropParameterSet;
@@ -174,7 +198,7 @@ void TPlayerInstrumentPhraseScriptDevice::Recompile(const std::string& script) {
             });
         char limits[TInstrumentPhraseScriptDevice::kErrorBufferSize] = {};
         if (set && !TInstrumentPhraseScriptDevice::CheckParameterSetLimits(*set, limits)) {
-          mCompileError = limits;
+          out.mCompileError = limits;
           compileFailed = true;
         }
       }
@@ -186,16 +210,16 @@ void TPlayerInstrumentPhraseScriptDevice::Recompile(const std::string& script) {
       trigger.mVolume = 1.0f;
       const TMotivixResult triggered = library->mSetPatternTriggerEvent(pattern.get(), &trigger, 1);
       if (!triggered.mSucceeded) {
-        mRuntimeError = TakeLibraryText(triggered);
+        out.mRuntimeError = TakeLibraryText(triggered);
         runFailed = true;
       } else {
         using TRunPattern = TMotivixResult (*)(void*, void*, TMotivixEventCallback);
         const auto run = MotivixFunctionAs<TRunPattern>(kMotivixRunPattern);
         TTestRun emitted;
-        for (int pass = 0; run && pass < kTestRuns && !emitted.mEmitted; ++pass) {
+        for (int pass = 0; run && pass < TPlayerInstrumentPhraseScriptDevice::kTestRuns && !emitted.mEmitted; ++pass) {
           const TMotivixResult ran = run(pattern.get(), &emitted, &OnTestRunEvent);
           if (!ran.mSucceeded) {
-            mRuntimeError = TakeLibraryText(ran);
+            out.mRuntimeError = TakeLibraryText(ran);
             runFailed = true;
             break;
           }
@@ -203,10 +227,103 @@ void TPlayerInstrumentPhraseScriptDevice::Recompile(const std::string& script) {
       }
     }
   }
+  out.mCompileFailed = compileFailed;
+  out.mRunFailed = runFailed;
   if (!compileFailed && !runFailed) {
-    mpCurrentPattern = pattern;
-    mpLastGoodPattern = pattern;
-    UpdateInputParameters(set);
+    out.mPattern = std::move(pattern);
+    if (set) {
+      out.mDeclared = TInstrumentPhraseScriptDevice::ParameterInfosOf(*set);
+    }
+    out.mSet = std::move(set);
+    out.mPublished = out.mDeclared;
+    if (out.mPublished.size() > static_cast<std::size_t>(TInstrumentPhraseScriptDevice::kMaxInputParameters)) {
+      out.mPublished.resize(static_cast<std::size_t>(TInstrumentPhraseScriptDevice::kMaxInputParameters));
+    }
+  }
+}
+
+}  // namespace
+
+// Posted by the Audio role with the time base; compiles on the GUI role, is taken in on the
+// Audio role and dies back on the GUI role with what the take replaced, publishing changed
+// declarations to the document there.
+class TPlayerInstrumentPhraseScriptDevice::TCompileCommand : public TCommand {
+public:
+  TCompileCommand(TPlayerInstrumentPhraseScriptDevice* device, const TMotivixTimeBase& timeBase)
+      : mpDevice(device), mTimeBase(timeBase) {}
+
+  void Execute() override {
+    TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+    // Held by this command alone, the device has left its phrase (and maybe its song): the
+    // result is dropped.
+    if (mPhase != kRelease && mpDevice->ReferenceCount() <= 1) {
+      if (mPhase == kTake && communicator) {
+        mPhase = kRelease;
+        communicator->PostCommand(kThreadRoleGui, this);
+      }
+      return;
+    }
+    if (mPhase == kCompile) {
+      CompilePhraseScript(mpDevice->mpDocument->CommittedScriptText().ToStdString(TString::kEncodingUtf8), mTimeBase,
+                          mCompilation);
+      mPhase = kTake;
+      if (communicator) {
+        communicator->PostCommand(kThreadRoleAudio, this);
+      }
+      return;
+    }
+    if (mPhase == kTake) {
+      TPlayerInstrumentPhraseScriptDevice& device = *mpDevice;
+      device.TakeCompilation(mCompilation);
+      if (device.mpSong) {
+        device.mpSong->OnPhraseScriptRecompiled(device);
+      }
+      device.mChanged.Notify(TObservable::kDidChange);
+      mPhase = kRelease;
+      if (communicator) {
+        communicator->PostCommand(kThreadRoleGui, this);
+      }
+      return;
+    }
+    if (mCompilation.mDeclarationsChanged) {
+      mpDevice->mpDocument->UpdateScriptParameters(mCompilation.mPublished);
+    }
+  }
+
+private:
+  enum TPhase { kCompile, kTake, kRelease };
+
+  TPtr<TPlayerInstrumentPhraseScriptDevice> mpDevice;
+  TMotivixTimeBase mTimeBase;
+  TPhase mPhase = kCompile;
+  TCompilation mCompilation;
+};
+
+void TPlayerInstrumentPhraseScriptDevice::Recompile(const std::string& script) {
+  TCompilation compilation;
+  CompilePhraseScript(script, PhraseScriptTimeBase(mpSong), compilation);
+  TakeCompilation(compilation);
+  if (compilation.mDeclarationsChanged) {
+    const TPtr<TInstrumentPhraseScriptDevice> document = mpDocument;
+    std::vector<TPhraseScriptParameterInfo> infos = std::move(compilation.mPublished);
+    if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+      communicator->PostFunction(kThreadRoleGui, [document, infos] { document->UpdateScriptParameters(infos); });
+    }
+  }
+}
+
+void TPlayerInstrumentPhraseScriptDevice::TakeCompilation(TCompilation& compilation) {
+  mpCurrentPattern.swap(compilation.mReplacedCurrent);
+  mCompileError.swap(compilation.mCompileError);
+  mRuntimeError.swap(compilation.mRuntimeError);
+  compilation.mDeclarationsChanged = false;
+  const bool compileFailed = compilation.mCompileFailed;
+  const bool runFailed = compilation.mRunFailed;
+  if (!compileFailed && !runFailed) {
+    mpCurrentPattern = compilation.mPattern;
+    mpLastGoodPattern.swap(compilation.mReplacedLastGood);
+    mpLastGoodPattern = std::move(compilation.mPattern);
+    UpdateInputParameters(compilation);
   }
   ReportCompileError(compileFailed ? mCompileError.c_str() : nullptr);
   ReportRuntimeError(runFailed ? mRuntimeError.c_str() : nullptr);
@@ -235,28 +352,18 @@ void TPlayerInstrumentPhraseScriptDevice::PassParameterValue(std::size_t index) 
   }
 }
 
-void TPlayerInstrumentPhraseScriptDevice::UpdateInputParameters(std::shared_ptr<const TMotivixParameterSet> set) {
+void TPlayerInstrumentPhraseScriptDevice::UpdateInputParameters(TCompilation& compilation) {
   // The declarations are kept as copies: the library's set is its own until dropped.
-  std::vector<TPhraseScriptParameterInfo> declared;
-  if (set) {
-    declared = TInstrumentPhraseScriptDevice::ParameterInfosOf(*set);
+  const bool changed = !SameDeclarations(compilation.mDeclared, mDeclared);
+  mDeclared.swap(compilation.mDeclared);
+  mpInputParameterSet.swap(compilation.mReplacedSet);
+  if (!mDeclared.empty()) {
+    mpInputParameterSet = std::move(compilation.mSet);
   }
-  const bool changed = !SameDeclarations(declared, mDeclared);
-  mDeclared = std::move(declared);
-  mpInputParameterSet = mDeclared.empty() ? nullptr : std::move(set);
   for (std::size_t index = 0; index < mParameters.size(); ++index) {
     PassParameterValue(index);
   }
-  if (changed) {
-    std::vector<TPhraseScriptParameterInfo> infos = mDeclared;
-    if (infos.size() > static_cast<std::size_t>(TInstrumentPhraseScriptDevice::kMaxInputParameters)) {
-      infos.resize(static_cast<std::size_t>(TInstrumentPhraseScriptDevice::kMaxInputParameters));
-    }
-    const TPtr<TInstrumentPhraseScriptDevice> document = mpDocument;
-    if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-      communicator->PostFunction(kThreadRoleGui, [document, infos] { document->UpdateScriptParameters(infos); });
-    }
-  }
+  compilation.mDeclarationsChanged = changed;
 }
 
 void TPlayerInstrumentPhraseScriptDevice::PostToDocument(bool compile, const char* text) {
@@ -292,8 +399,14 @@ void TPlayerInstrumentPhraseScriptDevice::OnScriptChanged(TObservable* sender, i
   if (code != TObservable::kDidChange || !event) {
     return;
   }
+  // Compiled on the GUI role; the take tells the running processors of the phrase, which make
+  // their instances again, and raises the change notification.
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  if (CurrentThreadRole() == kThreadRoleAudio && communicator &&
+      communicator->PostCommand(kThreadRoleGui, new TCompileCommand(this, PhraseScriptTimeBase(mpSong)))) {
+    return;
+  }
   Recompile(event->Text().ToStdString(TString::kEncodingUtf8));
-  // The running processors of the phrase make their instances again.
   if (mpSong) {
     mpSong->OnPhraseScriptRecompiled(*this);
   }

@@ -18,7 +18,12 @@
 // copied bounded and never used as a format.
 //
 // Construction and destruction on the GUI role; the document's notifications (script commits,
-// parameter list and value changes) arrive on the Audio role, where recompilation runs.
+// parameter list and value changes) arrive on the Audio role. A committed script is compiled
+// and test-run by a command on the GUI role, which hands the result to the Audio role: that
+// takes it in without allocating (patterns, texts and declarations are swapped), reports the
+// texts, tells the phrase's running processors and raises the change notification; what it
+// replaced goes back to the GUI role to be freed. Recompile does all of it at once, in the
+// caller.
 
 #include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
@@ -45,6 +50,8 @@ public:
   TPlayerInstrumentPhraseScriptDevice(TPlayerSong* song, TInstrumentPhraseScriptDevice* document);
   ~TPlayerInstrumentPhraseScriptDevice() override;
 
+  // Compiles, test-runs and takes the result in at once (allocates: not on the Audio role
+  // while it processes).
   void Recompile(const std::string& script);
   // The pattern processors instantiate: the current one, else the last good one; null for none.
   void* Pattern() const;
@@ -66,8 +73,14 @@ public:
   static std::string ReportedText(const char* text);
   static void FillReportBuffer(const char* text, char (&buffer)[kReportBufferSize]);
 
+  struct TCompilation;
+
 private:
-  void UpdateInputParameters(std::shared_ptr<const TMotivixParameterSet> set);
+  class TCompileCommand;
+
+  // Takes the compilation in; what it replaced is left in it (allocates nothing).
+  void TakeCompilation(TCompilation& compilation);
+  void UpdateInputParameters(TCompilation& compilation);
   bool DeclaresParameter(const std::string& identifier) const;
   // The value of the document parameter at `index` of the list, to the pattern when the script
   // declares it. Allocates nothing: instrument macros call it on the audio thread.

@@ -1,9 +1,13 @@
 #include "player/routing/LineInDspDevice.h"
 
+#include "base/threads/ThreadManager.h"
+
 #include <algorithm>
 
 TLineInDspDevice::TLineInDspDevice(TFilterDevice* document) : TRoutingDspDevice(document, kSleepAfterTail) {
   SetAutoSuspend(false);
+  // The engine's delay compensation sets the input delay on the audio thread.
+  TDelayLineGrowth::Prepare(mInputDelayLeft, mInputDelayRight);
 }
 
 void TLineInDspDevice::SetLatencyMode(int mode) {
@@ -20,6 +24,10 @@ void TLineInDspDevice::UpdateInputDelay() {
     return;
   }
   mInputDelay = delay;
+  const bool audio = CurrentThreadRole() == kThreadRoleAudio;
+  if (audio) {
+    TDelayLineGrowth::CountIfOutgrows(mInputDelayLeft, mInputDelayRight, delay > 0 ? delay + 1 : 0);
+  }
   if (delay > 0) {
     // A line of length d + 1 delays by d frames.
     mInputDelayLeft.SetDelay(delay + 1, true);
@@ -27,6 +35,9 @@ void TLineInDspDevice::UpdateInputDelay() {
   } else {
     mInputDelayLeft.Release();
     mInputDelayRight.Release();
+  }
+  if (audio) {
+    mGrowth.KeepRoomAhead(this, mInputDelayLeft, mInputDelayRight);
   }
   SetTailLength(std::max(delay, 0));
 }

@@ -14,6 +14,7 @@
 //
 // Audio role; changing the delay may size the rings (allocates once for a longer delay).
 
+#include "dsp/audio/DelayLineGrowth.h"
 #include "dsp/audio/SampleDelayLine.h"
 #include "player/routing/RoutingDspDevice.h"
 
@@ -47,4 +48,5 @@ private:
   int mInputDelay = 0;
   TSampleDelayLine mInputDelayLeft;
   TSampleDelayLine mInputDelayRight;
+  TDelayLineGrowth mGrowth;
 };

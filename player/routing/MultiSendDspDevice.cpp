@@ -57,6 +57,9 @@ TMultiSendDspDevice::TMultiSendDspDevice(TMultiSendDevice* document)
     mSlots.push_back(std::make_unique<TSendSlot>());
     RegisterRampable(&mSlots.back()->mAmount, kSnapOnPlaybackStart | kSnapOnWakeUp);
     RegisterRampable(&mSlots.back()->mPan, kSnapOnPlaybackStart | kSnapOnWakeUp);
+    // The engine's delay compensation sets the path delays on the audio thread.
+    mSlots.back()->mSendPathDelay.SetGrowthOwner(this);
+    mSlots.back()->mSourcePathDelay.SetGrowthOwner(this);
   }
   UpdateTailLength();
   TMultiSendDspDevice::SetMaxBlockSize(MaxBlockSize());

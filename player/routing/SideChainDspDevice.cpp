@@ -31,6 +31,8 @@ int SideChainTrackPosition(const TPlayerSong& song, const TPlayerTrack* track) {
 TSideChainDspDevice::TSideChainDspDevice(TSideChainDevice* document)
     : TDspDevice(document, kSleepAfterTail), mpSideChainDocument(document), mMuteSource(this, &document->mMuteSource) {
   SetTailLength(0);
+  // Set by the engine's delay compensation on the audio thread.
+  mDelayLine.SetGrowthOwner(this);
   mAmount.mCoefficient = kRampCoefficient;
   mAmount.SetImmediately(1.0f);
   mPanning.SetCoefficient(kRampCoefficient);

@@ -197,6 +197,7 @@ void TSubChainDspDevice::BuildInnerChains() {
   for (int index = 0; index < mpSubChainDocument->ChainCount(); ++index) {
     TSubChainDeviceChain& document = mpSubChainDocument->Chain(index);
     mAlignments.push_back(std::make_unique<TStereoSampleDelayLine>());
+    mAlignments.back()->SetGrowthOwner(this);
     TPtr<TPlayerDspDeviceChain> chain(new TPlayerDspDeviceChain(song, nullptr, nullptr, this, &document));
     chain->Build();
     mChains.push_back(chain);

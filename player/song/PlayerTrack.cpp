@@ -44,6 +44,11 @@ TPlayerTrack::TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index)
       mGroupNestingLevel(this, &track->mGroupNestingLevel),
       mpScheduler(new TCommandScheduler()),
       mpDocument(track) {
+  // The engine's delay compensation sets these on the audio thread: larger rings come by
+  // command from the GUI role.
+  for (TStereoSampleDelayLine* line : {&mInputDelayLine, &mPostChainDelayLine, &mSeparateOutputDelayLine, &mOutputDelayLine}) {
+    line->SetGrowthOwner(this);
+  }
   for (int column = 0; column < track->mNoteColumnStates.Count() && column < kNoteColumns; ++column) {
     mNoteColumnStates.push_back(std::make_unique<TAudioValue<int>>(this, track->mNoteColumnStates.At(column)));
   }

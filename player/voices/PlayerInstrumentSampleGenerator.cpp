@@ -24,6 +24,8 @@
 TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstrument* instrument,
                                                                    TInstrumentSampleGenerator* generator)
     : mpInstrument(instrument), mpDocument(generator) {
+  // Set by the sample delay compensation on the audio thread (see the chains' lines).
+  mDirectPathDelay.SetGrowthOwner(this, 0);
   TPlayerSong& song = instrument->Song();
   mMixerTracks.reserve(kMixerTrackListRoom);
   mPreviousMixerTracks.reserve(kMixerTrackListRoom);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -322,3 +323,64 @@ TEST(FadingDelayLineTest, ClearingMidFadeKeepsTheRingAndStartsAfresh) {
 }
 
 }  // namespace
+
+// A line that keeps its storage sounds as one that sizes its ring on every change: shrinking,
+// releasing, growing within the storage and taking larger storage in (AdoptStorage, which
+// keeps samples, position and fade) change nothing it puts out, and within the storage no
+// change allocates.
+TEST(SampleDelayLineTest, KeptStorageAndAdoptedStorageSoundAsFreshRings) {
+  TSampleDelayLine kept;
+  TSampleDelayLine fresh;
+  kept.KeepStorage(true);
+  TDelayRing first;
+  first.reserve(512);
+  kept.AdoptStorage(first);
+  ASSERT_EQ(kept.StorageSize(), 512);
+  constexpr int kBlock = 48;
+  float next = 1.0f;
+  auto play = [&](int blocks) {
+    for (int block = 0; block < blocks; ++block) {
+      std::vector<float> a(kBlock), b(kBlock);
+      for (int i = 0; i < kBlock; ++i) {
+        a[static_cast<std::size_t>(i)] = b[static_cast<std::size_t>(i)] = next;
+        next += 1.0f;
+      }
+      if (block % 3 == 2) {
+        kept.ProcessSilence(a.data(), a.data(), kBlock);
+        fresh.ProcessSilence(b.data(), b.data(), kBlock);
+      } else {
+        kept.Process(a.data(), a.data(), kBlock);
+        fresh.Process(b.data(), b.data(), kBlock);
+      }
+      ASSERT_EQ(a, b) << "delay " << kept.Delay();
+    }
+  };
+  struct TDelayChange {
+    int mDelay;
+    bool mCrossfade;
+    bool mAdoptAfter;
+  };
+  for (const TDelayChange& change : {TDelayChange{100, true, false}, TDelayChange{300, true, true},
+                                     TDelayChange{40, false, false}, TDelayChange{0, true, false},
+                                     TDelayChange{1000, true, false}, TDelayChange{17, true, true}}) {
+    const int storage = kept.StorageSize();
+    const bool fits = kept.RingSizeFor(change.mDelay) <= storage;
+    const std::size_t capacityBefore = static_cast<std::size_t>(storage);
+    kept.SetDelay(change.mDelay, change.mCrossfade);
+    fresh.SetDelay(change.mDelay, change.mCrossfade);
+    EXPECT_EQ(kept.RingSize(), fresh.RingSize());
+    if (fits) {
+      EXPECT_EQ(static_cast<std::size_t>(kept.StorageSize()), capacityBefore) << change.mDelay;
+    }
+    if (change.mAdoptAfter) {
+      // Other storage taken in before the fade has played: the old storage comes back emptied.
+      TDelayRing larger;
+      larger.reserve(static_cast<std::size_t>(4 * std::max(kept.RingSize(), 1)));
+      kept.AdoptStorage(larger);
+      EXPECT_TRUE(larger.empty());
+      EXPECT_GE(kept.StorageSize(), 4 * kept.RingSize());
+      EXPECT_EQ(kept.FadeRemaining(), change.mCrossfade ? TSampleDelayLine::kFadeLength : 0);
+    }
+    play(5);
+  }
+}

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 // A device with a fixed latency that records the latency offset the compensation gives it.
@@ -335,4 +338,62 @@ TEST_F(PlayerEnginePdcTest, ALineInputLinesItsInputUpWithTheCompensationAheadOfI
   Update();
   EXPECT_EQ(input->InputDelay(), 0);
   EXPECT_EQ(input->InputDelayLine(0).Delay(), 0);
+}
+
+// A track delay that changes on the audio thread: the track's input line grows into the room
+// made for it ahead on the GUI role, so the Audio role allocates nothing, and it sounds as a
+// line that allocates whenever it is set; a jump past that room grows at once, counted.
+TEST_F(PlayerEnginePdcTest, TrackDelayChangesOnTheAudioRoleAllocateNothingAndSoundAsALineThatAllocates) {
+  Engine().SetSampleRate(48000);
+  PumpUntilIdle();
+  Update();
+  TStereoSampleDelayLine reference;
+  TStereoSampleDelayLine& line = Track(1).mInputDelayLine;
+  constexpr int kFrames = 512;
+  std::vector<float> left(kFrames), right(kFrames), refLeft(kFrames), refRight(kFrames);
+  uint32_t noise = 12345u;
+  auto playBlocks = [&](int blocks) {
+    for (int block = 0; block < blocks; ++block) {
+      for (int i = 0; i < kFrames; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        left[static_cast<std::size_t>(i)] = static_cast<float>(noise >> 8) / 16777216.0f - 0.5f;
+        right[static_cast<std::size_t>(i)] = -left[static_cast<std::size_t>(i)] * 0.25f;
+      }
+      refLeft = left;
+      refRight = right;
+      const bool hasSignal = block % 4 != 3;
+      bool sounds = false;
+      EXPECT_EQ(AudioRoleAllocations([&] { sounds = line.Process(hasSignal, left.data(), right.data(), kFrames); }), 0);
+      EXPECT_EQ(sounds, reference.Process(hasSignal, refLeft.data(), refRight.data(), kFrames));
+      ASSERT_EQ(left, refLeft) << "block " << block << " at latency " << line.Latency();
+      ASSERT_EQ(right, refRight);
+    }
+  };
+  struct TDelayStep {
+    float mMilliseconds;
+    int mSamples;
+    bool mGrowsAtOnce;
+  };
+  const int64_t lastResortsBefore = TStereoSampleDelayLine::LastResortGrowths();
+  int64_t lastResorts = 0;
+  // 40 ms fits the first storage; each later step at most doubles the ring; 600 ms jumps past.
+  for (const TDelayStep& step : {TDelayStep{5.0f, 240, false}, TDelayStep{40.0f, 1920, false},
+                                 TDelayStep{80.0f, 3840, false}, TDelayStep{2.0f, 96, false},
+                                 TDelayStep{160.0f, 7680, false}, TDelayStep{600.0f, 28800, true},
+                                 TDelayStep{0.0f, 0, false}, TDelayStep{300.0f, 14400, false}}) {
+    Song().Tracks().At(1)->mTrackDelay = step.mMilliseconds;
+    PumpUntilIdle();
+    const int64_t allocations = AudioRoleAllocations([&] { Pdc().UpdateDelays(); });
+    ASSERT_EQ(line.Latency(), step.mSamples);
+    EXPECT_EQ(allocations > 0, step.mGrowsAtOnce) << step.mMilliseconds << " ms";
+    lastResorts += step.mGrowsAtOnce ? 1 : 0;
+    reference.SetLatency(step.mSamples, true);
+    playBlocks(3);
+    // The room for the next ring arrives: samples, positions and fades stay as they were.
+    PumpUntilIdle();
+    EXPECT_FALSE(line.IsGrowing());
+    EXPECT_GE(line.StorageSize(), 2 * line.LeftLine().RingSize());
+    playBlocks(2);
+  }
+  EXPECT_EQ(TStereoSampleDelayLine::LastResortGrowths() - lastResortsBefore, lastResorts);
 }

@@ -470,3 +470,35 @@ TEST_F(PlayerPhraseScriptProcessorTest, ThePoolBuildsProcessorsInItsSlotsAndRefi
 }
 
 }  // namespace
+
+// A committed script compiles on the GUI role: the Audio role, where the commit arrives, takes
+// the result in, recreates the running instance and reports the texts without allocating.
+TEST_F(PlayerPhraseScriptProcessorTest, ARecompilationAllocatesNothingOnTheAudioRole) {
+  Commit(u"play()");
+  TPlayerPhraseScriptProcessor& processor = Take({55, 1.0f, 0.0f});
+  ASSERT_EQ(mStandIn.mInstancesMade(), 1);
+  auto commitPumpingAudioUnderTheTrap = [&](const char16_t* script) {
+    Document().SetParagraphs({TString(script)});
+    Document().CommitScript();
+    int64_t allocations = 0;
+    for (int pass = 0; pass < 16 && AnyCommandPending(); ++pass) {
+      PumpRole(kThreadRoleGui);
+      allocations += AudioRoleAllocations([&] { PumpRole(kThreadRoleAudio); });
+    }
+    PumpUntilIdle();
+    return allocations;
+  };
+  EXPECT_EQ(commitPumpingAudioUnderTheTrap(u"play(other)"), 0);
+  EXPECT_EQ(mStandIn.mInstancesMade(), 2);
+  EXPECT_EQ(mStandIn.mInstancesLive(), 1);
+  EXPECT_EQ(mStandIn.mInstanceTriggerNote(), 55);
+  EXPECT_TRUE(Device().HasCurrentPattern());
+  EXPECT_EQ(CompileError(), "");
+  // A failing compilation: the texts travel the same way, the last good pattern plays on.
+  mStandIn.mFailCompile("compile error: nope");
+  EXPECT_EQ(commitPumpingAudioUnderTheTrap(u"broken("), 0);
+  EXPECT_EQ(CompileError(), "compile error: nope");
+  EXPECT_FALSE(Device().HasCurrentPattern());
+  EXPECT_TRUE(processor.HasInstance());
+  EXPECT_EQ(mStandIn.mInstancesMade(), 3);
+}
