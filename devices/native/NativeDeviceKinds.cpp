@@ -109,6 +109,8 @@
 #include "model/devices/meta/XYPadDevice.h"
 #include "devices/meta/MidiCCDspDevice.h"
 #include "model/devices/meta/MidiCCDevice.h"
+#include "devices/meta/MidiControlDspDevice.h"
+#include "model/devices/meta/MidiControlDevice.h"
 
 namespace {
 
@@ -182,6 +184,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TXYPadDevice, TXYPadDspDevice>(),
       BindNativeKind<TMetaMixerDevice, TMetaMixerDspDevice>(),
       BindNativeKind<TMidiCCDevice, TMidiCCDspDevice>(),
+      BindNativeKind<TMidiControlDevice, TMidiControlDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
