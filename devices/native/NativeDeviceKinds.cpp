@@ -111,6 +111,8 @@
 #include "model/devices/meta/MidiCCDevice.h"
 #include "devices/meta/MidiControlDspDevice.h"
 #include "model/devices/meta/MidiControlDevice.h"
+#include "devices/meta/InstrumentAutomationDspDevice.h"
+#include "model/devices/meta/InstrumentAutomationDevice.h"
 
 namespace {
 
@@ -185,6 +187,7 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TMetaMixerDevice, TMetaMixerDspDevice>(),
       BindNativeKind<TMidiCCDevice, TMidiCCDspDevice>(),
       BindNativeKind<TMidiControlDevice, TMidiControlDspDevice>(),
+      BindNativeKind<TInstrumentAutomationDevice, TInstrumentAutomationDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {
