@@ -251,3 +251,8 @@ float TAudioAndMidiDevices::MidiClockMilliseconds() const {
   const TMidiIO* midi = TMidiIO::Instance();
   return midi ? midi->Time() : 0.0f;
 }
+
+TObservableBang* TAudioAndMidiDevices::MidiIoDevicesChangedObservable() {
+  TMidiIO* midi = TMidiIO::Instance();
+  return midi ? &midi->DevicesChangedObservable() : nullptr;
+}

@@ -64,6 +64,7 @@ public:
   int TakeQueuedMidiEvents(int deviceIndex, const TMidiSourceTag& tag, int afterFrame, TQueuedMidiEvent* removed,
                            int capacity) override;
   float MidiClockMilliseconds() const override;
+  TObservableBang* MidiIoDevicesChangedObservable() override;
 
   void OnAudioDeviceState(TObservable* sender, int code);
   void OnMidiDeviceList(TObservable* sender, int code);

@@ -1,34 +1,28 @@
 #include "devices/meta/MidiCCDspDevice.h"
 
-#include "devices/meta/LinkedPlayerInstrument.h"
+#include "devices/meta/InstrumentMidiSending.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/meta/MidiCCDevice.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
-#include "player/chains/PlayerDspDeviceChain.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/instrument/PlayerInstrument.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
 
 TMidiCCDspDevice::TMidiCCDspDevice(TMidiCCDevice* document)
-    : TDspDevice(document, kControlOnly), mpMidiCC(document), mpDevices(TAudioAndMidiDevicesHook::Instance()) {
+    : TDspDevice(document, kControlOnly), mpMidiCC(document) {
   mLastSent.fill(-1);
   mLinkedIndex = document->mLinkedInstrument.Value();
   document->mLinkedInstrument.AddNotifier(this, &TMidiCCDspDevice::OnLinkChanged);
   for (int slot = 0; slot < kSlotCount; ++slot) {
+    mNumbers[static_cast<std::size_t>(slot)] = document->mControllerNumbers[static_cast<std::size_t>(slot)].Value();
+    document->mControllerNumbers[static_cast<std::size_t>(slot)].AddNotifier(this, &TMidiCCDspDevice::OnNumberChanged);
     document->ControllerValue(slot).AudioValue().AddNotifier(this, &TMidiCCDspDevice::OnValueChanged);
   }
-  if (mpDevices) {
-    mpDevices->MidiDeviceListObservable().AddNotifier(this, &TMidiCCDspDevice::OnMidiDevicesChanged);
+  if (TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance()) {
+    if (TObservableBang* changed = devices->MidiIoDevicesChangedObservable()) {
+      changed->AddNotifier(this, &TMidiCCDspDevice::OnMidiDevicesChanged);
+    }
   }
 }
 
-TMidiCCDspDevice::~TMidiCCDspDevice() {
-  // The layer may have gone first (it is the process's, the device the song's).
-  if (mpDevices && TAudioAndMidiDevicesHook::Instance() == mpDevices) {
-    mpDevices->MidiDeviceListObservable().RemoveNotifier(this, &TMidiCCDspDevice::OnMidiDevicesChanged);
-  }
-}
+TMidiCCDspDevice::~TMidiCCDspDevice() = default;
 
 // ---- notifications
 
@@ -42,6 +36,19 @@ void TMidiCCDspDevice::OnLinkChanged(TObservable*, int code) {
 void TMidiCCDspDevice::OnMidiDevicesChanged(TObservable*, int code) {
   if (code == TObservable::kDidChange) {
     mResendPending = true;
+  }
+}
+
+void TMidiCCDspDevice::OnNumberChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const auto at = static_cast<std::size_t>(slot);
+    if (sender == &mpMidiCC->mControllerNumbers[at]) {
+      mNumbers[at] = mpMidiCC->mControllerNumbers[at].Value();
+      return;
+    }
   }
 }
 
@@ -88,43 +95,16 @@ void TMidiCCDspDevice::OnPlayPositionChanged(double) { ForgetLastSent(); }
 
 // ---- sending
 
-bool TMidiCCDspDevice::FindReceiver(TPlayerSong*& song, TPlayerInstrument*& instrument, int& track) const {
-  const TPlayerDspDeviceChain* chain = ParentChain();
-  TPlayerEngine* engine = Engine();
-  if (!chain || !IsEffectivelyActive() || !engine || !engine->HasPlayerSong()) {
-    return false;
-  }
-  song = &engine->PlayerSong();
-  instrument = ResolveLinkedPlayerInstrument(chain, mLinkedIndex);
-  if (!instrument || instrument->Index() < 0 || instrument->Index() >= song->InstrumentCount()) {
-    return false;
-  }
-  const TPlayerTrack* owner = chain->FindTrack();
-  if (owner && !owner->IsSendTrack()) {
-    track = owner->Index();
-    return true;
-  }
-  // Send tracks and instrument chains send through the first track after the sequencer tracks.
-  track = 0;
-  for (int index = 0; index < song->TrackCount(); ++index) {
-    const TPlayerTrack* at = song->Track(index);
-    if (!at->IsMasterTrack() && !at->IsSendTrack()) {
-      ++track;
-    }
-  }
-  return true;
-}
-
 void TMidiCCDspDevice::SendSlot(int slot, bool forced) {
-  TPlayerSong* song = nullptr;
-  TPlayerInstrument* instrument = nullptr;
-  int track = 0;
-  if (!FindReceiver(song, instrument, track)) {
+  TInstrumentMidiReceiver receiver;
+  if (!FindInstrumentMidiReceiver(*this, mLinkedIndex, receiver)) {
     return;
   }
+  // Sent at once, whatever delay the chain has pending.
+  receiver.mLineDelay = 0;
   const TMidiCCDevice& document = *mpMidiCC;
   int& last = mLastSent[static_cast<std::size_t>(slot)];
-  const int number = document.mControllerNumbers[static_cast<std::size_t>(slot)].Value();
+  const int number = mNumbers[static_cast<std::size_t>(slot)];
   if (number == -1) {
     last = -1;
     return;
@@ -141,8 +121,9 @@ void TMidiCCDspDevice::SendSlot(int slot, bool forced) {
     return;
   }
   last = value;
-  song->MidiController(instrument->Index(), track, -1, -1, number & 0x7F, value, 0, true);
-  song->PluginController(instrument->Index(), track, -1, -1, number & 0x7F, value, 0, true);
+  const TInstrumentMidiData data{number, value};
+  SendInstrumentMidiOutput(receiver, TInstrumentMidiMessage::kControlChange, data);
+  SendInstrumentPluginMidi(receiver, TInstrumentMidiMessage::kControlChange, data);
 }
 
 void TMidiCCDspDevice::SendAll() {

@@ -10,16 +10,14 @@
 // position forget the last-sent values. Nothing is sent, and no last-sent value touched, while
 // the device or a container above it is bypassed, without a playing song or instrument.
 //
-// Audio role; sending allocates nothing. The audio passes untouched.
+// The slot numbers are copied from the document on the Audio role, as the link is. Audio role;
+// sending allocates nothing. The audio passes untouched.
 
 #include "player/chains/DspDevice.h"
 
 #include <array>
 
-class TAudioAndMidiDevicesHook;
 class TMidiCCDevice;
-class TPlayerInstrument;
-class TPlayerSong;
 
 class TMidiCCDspDevice : public TDspDevice {
 public:
@@ -45,15 +43,15 @@ public:
 
 private:
   void OnValueChanged(TObservable* sender, int code);
+  void OnNumberChanged(TObservable* sender, int code);
   void OnLinkChanged(TObservable* sender, int code);
   void OnMidiDevicesChanged(TObservable* sender, int code);
   void ForgetLastSent();
-  // The song, instrument and track a send reaches; false when there is none.
-  bool FindReceiver(TPlayerSong*& song, TPlayerInstrument*& instrument, int& track) const;
 
   TMidiCCDevice* mpMidiCC;
-  TAudioAndMidiDevicesHook* mpDevices;
   bool mResendPending = true;
   int mLinkedIndex = 0;
   std::array<int, kSlotCount> mLastSent;
+  // The slots' numbers, copied on the Audio role.
+  std::array<int, kSlotCount> mNumbers;
 };

@@ -109,6 +109,10 @@
 #include "model/devices/meta/XYPadDevice.h"
 #include "devices/meta/MidiCCDspDevice.h"
 #include "model/devices/meta/MidiCCDevice.h"
+#include "devices/meta/MidiControlDspDevice.h"
+#include "model/devices/meta/MidiControlDevice.h"
+#include "devices/meta/InstrumentAutomationDspDevice.h"
+#include "model/devices/meta/InstrumentAutomationDevice.h"
 
 namespace {
 
@@ -182,6 +186,8 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TXYPadDevice, TXYPadDspDevice>(),
       BindNativeKind<TMetaMixerDevice, TMetaMixerDspDevice>(),
       BindNativeKind<TMidiCCDevice, TMidiCCDspDevice>(),
+      BindNativeKind<TMidiControlDevice, TMidiControlDspDevice>(),
+      BindNativeKind<TInstrumentAutomationDevice, TInstrumentAutomationDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {

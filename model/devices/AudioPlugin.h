@@ -24,6 +24,7 @@
 // fixed capacity (events past it are dropped and counted).
 
 #include "base/core/ReferenceCountable.h"
+#include "base/core/WeakPtr.h"
 #include "base/text/String.h"
 #include "base/threads/SpinLock.h"
 #include "document/Observable.h"
@@ -119,7 +120,8 @@ struct TAudioPluginMidiEvent {
   }
 };
 
-class TAudioPlugin : public TReferenceCountable {
+// Weak pointers may watch it (the instrument devices that follow a linked plug-in).
+class TAudioPlugin : public TReferenceCountable, public TWeakReferenceable {
 public:
   // The plug-in formats a host knows; -1 for none.
   enum TPluginType : int { kPluginTypeNone = -1, kAU = 0, kVST = 1, kVST3 = 2, kLADSPA = 3, kDSSI = 4 };

@@ -6,6 +6,7 @@
 
 #include "base/values/Point.h"
 #include "base/values/Rect.h"
+#include "document/Observable.h"
 #include "model/ModelGlobalStorageSlots.h"
 #include "model/hooks/HookSlots.h"
 
@@ -13,6 +14,9 @@ class TAudioPluginEditor {
 public:
   virtual ~TAudioPluginEditor() = default;
   virtual bool IsOpen() const = 0;
+  // Code 2 before and code 3 after the open state changes; the editor kinds notify it around
+  // their opening and closing.
+  TObservableBang& OpenStateObservable() { return mOpenStateChanged; }
   // Opens at the position (-1, -1: where the system puts it), as a child of the parent window
   // when one is given.
   virtual void Open(const TPointT<int>& position, void* parentWindow) = 0;
@@ -22,6 +26,9 @@ public:
   virtual bool IsBusy() const { return false; }
   // The plug-in asks for another size of its editor window.
   virtual void SetSize(int width, int height) {}
+
+private:
+  TObservableBang mOpenStateChanged;
 };
 
 // The work area of the screen that holds a point (the screen minus task bars and panels); the

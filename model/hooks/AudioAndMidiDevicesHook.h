@@ -143,6 +143,10 @@ public:
   TObservableBang& AudioDeviceChangedObservable() { return mAudioDeviceChanged; }
   // Code 2 before and code 3 after the list of MIDI devices changes.
   TObservableBang& MidiDeviceListObservable() { return mMidiDeviceListChanged; }
+  // The MIDI manager's own devices-changed bang (code 3 after its devices were rescanned), for
+  // the audio objects that resend what they hold then; null without a MIDI layer, when no
+  // rescan ever happens.
+  virtual TObservableBang* MidiIoDevicesChangedObservable() { return nullptr; }
 
 private:
   TObservableBang mAudioDeviceChanged;

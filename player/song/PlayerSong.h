@@ -287,6 +287,9 @@ public:
   // Switches the phrase program at the delay's sample offset through an engine command (the
   // one allocation of these paths).
   void InstrumentProgramChange(int instrument, int track, int channel, int program, int delay);
+  // The same without a track: the instrument's phrase program becomes `program` at the delay
+  // (1/256 line); nothing outside the instruments or for a channel other than -1.
+  void SetInstrumentPhraseProgram(int instrument, int channel, int program, int delay);
 
   // ---- playing-state queries (PlayerSongQueries.cpp; any thread). Off the audio thread they
   // take TracksLock() and inside it a device player's entries lock, never the other way round;

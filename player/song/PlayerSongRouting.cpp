@@ -507,6 +507,10 @@ void TPlayerSong::InstrumentPitchBend(int instrument, int track, int channel, in
 }
 
 void TPlayerSong::InstrumentProgramChange(int instrument, int track, int channel, int program, int delay) {
+  SetInstrumentPhraseProgram(instrument, channel, program, delay);
+}
+
+void TPlayerSong::SetInstrumentPhraseProgram(int instrument, int channel, int program, int delay) {
   TPlayerInstrument* player = ResolveInstrument(instrument);
   if (channel != -1 || !player) {
     return;

@@ -340,6 +340,12 @@ TEST_F(MidiIOManagerTest, ARescanFindsNewPortsAndReopensTheAcquiredOnes) {
   TTestMidiIO::sPlatformInputs.push_back(TPtr<TMidiInDevice>(later.Get()));
   const TPtr<TRecordingObserver> song(new TRecordingObserver(kThreadRoleGui));
   TAudioAndMidiDevicesHook::Instance()->MidiDeviceListObservable().AddNotifier(song.Get(), &TRecordingObserver::OnNotify);
+  // The audio objects that resend after a rescan hear the manager's own bang.
+  TObservableBang* bang = TAudioAndMidiDevicesHook::Instance()->MidiIoDevicesChangedObservable();
+  ASSERT_EQ(bang, &Midi().DevicesChangedObservable());
+  const TPtr<TRecordingObserver> resender(new TRecordingObserver(kThreadRoleGui));
+  bang->AddNotifier(resender.Get(), &TRecordingObserver::OnNotify);
+  resender->Clear();
   song->Clear();
   const TLogRecorder log;
   TakeStatusMessages();
@@ -355,6 +361,8 @@ TEST_F(MidiIOManagerTest, ARescanFindsNewPortsAndReopensTheAcquiredOnes) {
   EXPECT_EQ(StatusTexts(TakeStatusMessages()),
             (std::vector<std::string>{"Rescanning MIDI devices...", "Found 3 MIDI input and 1 MIDI output devices..."}));
   EXPECT_EQ(song->Codes(), (std::vector<int>{2, 3}));
+  EXPECT_EQ(resender->Codes(), (std::vector<int>{2, 3}));
+  bang->RemoveNotifier(resender.Get(), &TRecordingObserver::OnNotify);
   TAudioAndMidiDevicesHook::Instance()->MidiDeviceListObservable().RemoveNotifier(song.Get(),
                                                                                    &TRecordingObserver::OnNotify);
 }

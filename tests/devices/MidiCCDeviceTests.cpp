@@ -405,7 +405,7 @@ TEST_F(MidiCCSendTest, TheFullResendSkipsUntouchedBuiltInSlotsUnlessAutomated) {
   PumpUntilIdle();
   Run([&] { device.OnTick(); });
   Take();
-  Devices().MidiDeviceListObservable().Notify(TObservable::kDidChange);
+  Devices().mMidiIoDevicesChanged.Notify(TObservable::kDidChange);
   PumpUntilIdle();
   EXPECT_TRUE(device.ResendPending());
   Run([&] { device.OnTick(); });

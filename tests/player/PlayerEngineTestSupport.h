@@ -114,6 +114,8 @@ public:
     return -1;
   }
 
+  TObservableBang* MidiIoDevicesChangedObservable() override { return &mMidiIoDevicesChanged; }
+
   bool mRunning = false;
   int mSampleRate = 44100;
   int mBlockSize = 1024;
@@ -131,6 +133,8 @@ public:
   int mOutputActivity = 0;
   // Reserved ahead, so that recording allocates nothing on the audio thread.
   std::vector<TSentMidi> mSentMidi;
+  // The MIDI manager's devices-changed bang.
+  TObservableBang mMidiIoDevicesChanged;
 };
 
 // A command that counts its runs.

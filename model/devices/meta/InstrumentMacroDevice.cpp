@@ -7,6 +7,7 @@
 #include "model/devices/SubChainDevice.h"
 #include "model/devices/SubChainDeviceChain.h"
 #include "model/devices/meta/LinkedInstrumentIndex.h"
+#include "model/devices/meta/LinkedSongInstrument.h"
 #include "model/instrument/AudioPluginTypePrefixes.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMacroParameter.h"
@@ -92,29 +93,7 @@ TFilterDeviceParameter* TInstrumentMacroDevice::ControllerParameter(int controll
 // ---- the link
 
 TKorvaneInstrument* TInstrumentMacroDevice::ResolveLinkedInstrument() const {
-  TFilterDeviceContainer* chain = GetOwningDeviceContainer(this);
-  if (!chain) {
-    return nullptr;
-  }
-  // Up through the sub-chains of enclosing devices to the outermost chain.
-  while (auto* innerChain = dynamic_cast<TSubChainDeviceChain*>(chain)) {
-    TSubChainDevice* holder = innerChain->OwningDevice();
-    TFilterDeviceContainer* outer = holder ? GetOwningDeviceContainer(holder) : nullptr;
-    if (!outer) {
-      break;
-    }
-    chain = outer;
-  }
-  if (dynamic_cast<TSampleFilterDeviceChain*>(chain)) {
-    const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(chain);
-    return generator ? generator->GetInstrument() : nullptr;
-  }
-  const auto* song = dynamic_cast<const TKorvaneSong*>(GetDocumentRoot());
-  const int index = mLinkedInstrument.Value();
-  if (!song || index < 0 || index >= song->Instruments().Count()) {
-    return nullptr;
-  }
-  return song->GetInstrument(index);
+  return ResolveLinkedSongInstrument(*this, mLinkedInstrument.Value());
 }
 
 void TInstrumentMacroDevice::FollowInstrument(TKorvaneInstrument* instrument) {
