@@ -7,4 +7,7 @@
 enum EHostingGlobalStorageSlot : int {
   // the plug-in host's preferences
   kGlobalStorageSlotAudioPluginHostPrefs = GlobalStorageSlot(kGlobalStorageLayerHosting, 0),
+  // the VST3 back end (current and previous)
+  kGlobalStorageSlotVst3Host = GlobalStorageSlot(kGlobalStorageLayerHosting, 12),
+  kGlobalStorageSlotVst3HostPrevious = GlobalStorageSlot(kGlobalStorageLayerHosting, 13),
 };

@@ -1,0 +1,379 @@
+// The VST3 test plug-ins of the hosting tests, one module per kind (LUMBO_TEST_PLUGIN_KIND):
+// a single-component effect, a synth with separate component and controller, a module with
+// two audio classes, and plug-ins that misbehave in one way each. Every call the host makes
+// is appended to a call log that the tests read through the exported functions at the end.
+
+#include <base/source/fobject.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <public.sdk/source/vst/vstcomponent.h>
+#include <public.sdk/source/vst/vsteditcontroller.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <xmmintrin.h>
+
+#define LUMBO_TEST_EXPORT extern "C" __attribute__((visibility("default")))
+
+using namespace Steinberg;
+
+namespace {
+
+enum TTestKind {
+  kKindEffect = 0,       // component and controller in one object
+  kKindSynth = 1,        // separate component and controller, sub category "Instrument"
+  kKindShell = 2,        // two audio classes and a controller class
+  kKindInitNotImpl = 3,  // initialize answers kNotImplemented
+  kKindInitFalse = 4,    // initialize answers kResultFalse
+  kKindNo32 = 5,         // refuses 32-bit samples
+  kKindTail = 6,         // infinite tail
+  kKindCrash = 7,        // crashes inside getTailSamples when asked to
+  kKindFtz = 8,          // clears flush-to-zero inside setProcessing
+};
+
+constexpr int kKind = LUMBO_TEST_PLUGIN_KIND;
+
+std::mutex gLogLock;
+std::string gLog;
+int gCrashRequested = 0;
+
+void Log(const char* what) {
+  std::lock_guard<std::mutex> lock(gLogLock);
+  gLog += what;
+  gLog += ';';
+}
+
+const FUID kProcessorId(0x4C554D42, 0x54455354, 0x50524F43, 0x00000000u + kKind);
+const FUID kControllerId(0x4C554D42, 0x54455354, 0x43545254, 0x00000000u + kKind);
+const FUID kSecondProcessorId(0x4C554D42, 0x54455354, 0x50524F43, 0x00000100u + kKind);
+
+// The processor side: stereo in and out (a synth: out only, plus an event input).
+class TTestProcessor : public Vst::Component, public Vst::IAudioProcessor {
+public:
+  explicit TTestProcessor(const char* name) : mName(name) { setControllerClass(kControllerId); }
+
+  tresult PLUGIN_API initialize(FUnknown* context) override {
+    Log("component.initialize");
+    const tresult result = Component::initialize(context);
+    if (result != kResultOk) {
+      return result;
+    }
+    if (kKind != kKindSynth) {
+      audioInputs.push_back(owned(new Vst::AudioBus(STR16("In"), Vst::kMain, Vst::BusInfo::kDefaultActive,
+                                                     Vst::SpeakerArr::kStereo)));
+    } else {
+      eventInputs.push_back(owned(new Vst::EventBus(STR16("Events"), Vst::kMain, Vst::BusInfo::kDefaultActive, 16)));
+    }
+    audioOutputs.push_back(owned(new Vst::AudioBus(STR16("Out"), Vst::kMain, Vst::BusInfo::kDefaultActive,
+                                                    Vst::SpeakerArr::kStereo)));
+    if (kKind == kKindInitNotImpl) {
+      return kNotImplemented;
+    }
+    if (kKind == kKindInitFalse) {
+      return kResultFalse;
+    }
+    return kResultOk;
+  }
+  tresult PLUGIN_API terminate() override {
+    Log("component.terminate");
+    return Component::terminate();
+  }
+  tresult PLUGIN_API connect(Vst::IConnectionPoint* other) override {
+    Log("component.connect");
+    return Component::connect(other);
+  }
+  tresult PLUGIN_API disconnect(Vst::IConnectionPoint* other) override {
+    Log("component.disconnect");
+    return Component::disconnect(other);
+  }
+  tresult PLUGIN_API setActive(TBool state) override {
+    Log(state ? "component.setActive(1)" : "component.setActive(0)");
+    return kResultOk;
+  }
+  tresult PLUGIN_API setState(IBStream* state) override {
+    Log("component.setState");
+    int32 read = 0;
+    return state->read(&mState, sizeof(mState), &read) == kResultOk && read == sizeof(mState) ? kResultOk : kResultFalse;
+  }
+  tresult PLUGIN_API getState(IBStream* state) override {
+    Log("component.getState");
+    int32 written = 0;
+    return state->write(&mState, sizeof(mState), &written);
+  }
+
+  tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement*, int32, Vst::SpeakerArrangement*, int32) override {
+    return kResultFalse;
+  }
+  tresult PLUGIN_API getBusArrangement(Vst::BusDirection dir, int32 index, Vst::SpeakerArrangement& arrangement) override {
+    Vst::BusList* list = getBusList(Vst::kAudio, dir);
+    if (list == nullptr || index < 0 || index >= static_cast<int32>(list->size())) {
+      return kInvalidArgument;
+    }
+    arrangement = static_cast<Vst::AudioBus*>(list->at(static_cast<size_t>(index)).get())->getArrangement();
+    return kResultOk;
+  }
+  tresult PLUGIN_API canProcessSampleSize(int32 size) override {
+    Log("processor.canProcessSampleSize");
+    if (kKind == kKindNo32) {
+      return kResultFalse;
+    }
+    return size == Vst::kSample32 ? kResultOk : kResultFalse;
+  }
+  uint32 PLUGIN_API getLatencySamples() override { return 0; }
+  tresult PLUGIN_API setupProcessing(Vst::ProcessSetup&) override { return kResultOk; }
+  tresult PLUGIN_API setProcessing(TBool) override {
+    Log("processor.setProcessing");
+    if (kKind == kKindFtz) {
+      _mm_setcsr(_mm_getcsr() & ~0x8000u);
+    }
+    return kResultOk;
+  }
+  tresult PLUGIN_API process(Vst::ProcessData&) override { return kResultOk; }
+  uint32 PLUGIN_API getTailSamples() override {
+    Log("processor.getTailSamples");
+    if (kKind == kKindCrash && gCrashRequested != 0) {
+      volatile int* nowhere = nullptr;
+      *nowhere = 1;
+    }
+    return kKind == kKindTail ? Vst::kInfiniteTail : 0;
+  }
+
+  OBJ_METHODS(TTestProcessor, Component)
+  DEFINE_INTERFACES
+    DEF_INTERFACE(IAudioProcessor)
+  END_DEFINE_INTERFACES(Component)
+  REFCOUNT_METHODS(Component)
+
+protected:
+  ~TTestProcessor() override { Log("component.~"); }
+
+private:
+  const char* mName;
+  int32 mState = 0x1234;
+};
+
+class TTestController : public Vst::EditController {
+public:
+  tresult PLUGIN_API initialize(FUnknown* context) override {
+    Log("controller.initialize");
+    const tresult result = EditController::initialize(context);
+    if (result == kResultOk) {
+      parameters.addParameter(STR16("Gain"), nullptr, 0, 0.5, Vst::ParameterInfo::kCanAutomate, 1);
+    }
+    return result;
+  }
+  tresult PLUGIN_API terminate() override {
+    Log("controller.terminate");
+    return EditController::terminate();
+  }
+  tresult PLUGIN_API connect(Vst::IConnectionPoint* other) override {
+    Log("controller.connect");
+    return EditController::connect(other);
+  }
+  tresult PLUGIN_API disconnect(Vst::IConnectionPoint* other) override {
+    Log("controller.disconnect");
+    return EditController::disconnect(other);
+  }
+  tresult PLUGIN_API setComponentState(IBStream*) override {
+    Log("controller.setComponentState");
+    return kResultOk;
+  }
+  tresult PLUGIN_API setComponentHandler(Vst::IComponentHandler* handler) override {
+    Log(handler != nullptr ? "controller.setComponentHandler" : "controller.setComponentHandler(null)");
+    return EditController::setComponentHandler(handler);
+  }
+
+private:
+  ~TTestController() override { Log("controller.~"); }
+};
+
+// Component, processor and controller in one object.
+class TTestSingleEffect : public TTestProcessor, public Vst::IEditController {
+public:
+  TTestSingleEffect() : TTestProcessor("Effect") {}
+
+  tresult PLUGIN_API initialize(FUnknown* context) override { return TTestProcessor::initialize(context); }
+  tresult PLUGIN_API terminate() override { return TTestProcessor::terminate(); }
+  tresult PLUGIN_API getControllerClassId(TUID) override { return kNotImplemented; }
+
+  tresult PLUGIN_API setComponentState(IBStream*) override {
+    Log("controller.setComponentState");
+    return kResultOk;
+  }
+  tresult PLUGIN_API setState(IBStream* state) override { return TTestProcessor::setState(state); }
+  tresult PLUGIN_API getState(IBStream* state) override { return TTestProcessor::getState(state); }
+  int32 PLUGIN_API getParameterCount() override { return 1; }
+  tresult PLUGIN_API getParameterInfo(int32 index, Vst::ParameterInfo& info) override {
+    if (index != 0) {
+      return kInvalidArgument;
+    }
+    std::memset(&info, 0, sizeof(info));
+    info.id = 1;
+    const char16_t title[] = u"Mix";
+    std::memcpy(info.title, title, sizeof(title));
+    info.defaultNormalizedValue = 1.0;
+    info.flags = Vst::ParameterInfo::kCanAutomate;
+    return kResultOk;
+  }
+  tresult PLUGIN_API getParamStringByValue(Vst::ParamID, Vst::ParamValue, Vst::String128) override { return kResultFalse; }
+  tresult PLUGIN_API getParamValueByString(Vst::ParamID, Vst::TChar*, Vst::ParamValue&) override { return kResultFalse; }
+  Vst::ParamValue PLUGIN_API normalizedParamToPlain(Vst::ParamID, Vst::ParamValue value) override { return value; }
+  Vst::ParamValue PLUGIN_API plainParamToNormalized(Vst::ParamID, Vst::ParamValue value) override { return value; }
+  Vst::ParamValue PLUGIN_API getParamNormalized(Vst::ParamID) override { return mMix; }
+  tresult PLUGIN_API setParamNormalized(Vst::ParamID, Vst::ParamValue value) override {
+    mMix = value;
+    return kResultOk;
+  }
+  tresult PLUGIN_API setComponentHandler(Vst::IComponentHandler* handler) override {
+    Log(handler != nullptr ? "controller.setComponentHandler" : "controller.setComponentHandler(null)");
+    return kResultOk;
+  }
+  IPlugView* PLUGIN_API createView(FIDString) override { return nullptr; }
+
+  OBJ_METHODS(TTestSingleEffect, TTestProcessor)
+  DEFINE_INTERFACES
+    DEF_INTERFACE(IEditController)
+  END_DEFINE_INTERFACES(TTestProcessor)
+  REFCOUNT_METHODS(TTestProcessor)
+
+private:
+  double mMix = 1.0;
+};
+
+struct TTestClass {
+  const FUID* mId;
+  const char* mCategory;
+  const char* mName;
+  const char* mSubCategories;
+};
+
+constexpr const char* kVendor = "Lumbo Tests";
+
+int ClassCount() { return kKind == kKindEffect ? 1 : kKind == kKindShell ? 3 : 2; }
+
+TTestClass ClassAt(int index) {
+  if (kKind == kKindEffect) {
+    return {&kProcessorId, kVstAudioEffectClass, "Lumbo Tests: Effect", "Fx"};
+  }
+  if (kKind == kKindShell) {
+    switch (index) {
+      case 0: return {&kProcessorId, kVstAudioEffectClass, "Shell One", "Fx"};
+      case 1: return {&kControllerId, kVstComponentControllerClass, "Shell Controller", ""};
+      default: return {&kSecondProcessorId, kVstAudioEffectClass, "Shell Two", "Fx"};
+    }
+  }
+  if (index == 0) {
+    return {&kProcessorId, kVstAudioEffectClass, kKind == kKindSynth ? "lumbo tests Synth" : "Plug",
+            kKind == kKindSynth ? "Instrument|Synth" : "Fx"};
+  }
+  return {&kControllerId, kVstComponentControllerClass, "Controller", ""};
+}
+
+void CopyText(char8* target, size_t size, const char* text) {
+  std::strncpy(target, text, size - 1);
+  target[size - 1] = 0;
+}
+
+class TTestFactory : public IPluginFactory2 {
+public:
+  tresult PLUGIN_API queryInterface(const TUID iid, void** object) override {
+    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid) ||
+        FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid)) {
+      addRef();
+      *object = this;
+      return kResultOk;
+    }
+    *object = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+
+  tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) override {
+    std::memset(info, 0, sizeof(*info));
+    CopyText(info->vendor, sizeof(info->vendor), kVendor);
+    info->flags = PFactoryInfo::kUnicode;
+    return kResultOk;
+  }
+  int32 PLUGIN_API countClasses() override { return ClassCount(); }
+  tresult PLUGIN_API getClassInfo(int32 index, PClassInfo* info) override {
+    if (index < 0 || index >= ClassCount()) {
+      return kInvalidArgument;
+    }
+    const TTestClass entry = ClassAt(index);
+    std::memset(info, 0, sizeof(*info));
+    entry.mId->toTUID(info->cid);
+    info->cardinality = PClassInfo::kManyInstances;
+    CopyText(info->category, sizeof(info->category), entry.mCategory);
+    CopyText(info->name, sizeof(info->name), entry.mName);
+    return kResultOk;
+  }
+  tresult PLUGIN_API getClassInfo2(int32 index, PClassInfo2* info) override {
+    if (index < 0 || index >= ClassCount()) {
+      return kInvalidArgument;
+    }
+    const TTestClass entry = ClassAt(index);
+    std::memset(info, 0, sizeof(*info));
+    entry.mId->toTUID(info->cid);
+    info->cardinality = PClassInfo::kManyInstances;
+    CopyText(info->category, sizeof(info->category), entry.mCategory);
+    CopyText(info->name, sizeof(info->name), entry.mName);
+    CopyText(info->subCategories, sizeof(info->subCategories), entry.mSubCategories);
+    CopyText(info->vendor, sizeof(info->vendor), kVendor);
+    CopyText(info->version, sizeof(info->version), "1.0.0");
+    CopyText(info->sdkVersion, sizeof(info->sdkVersion), "VST 3");
+    return kResultOk;
+  }
+  tresult PLUGIN_API createInstance(FIDString cid, FIDString iid, void** object) override {
+    *object = nullptr;
+    const FUID wanted = FUID::fromTUID(reinterpret_cast<const TUID&>(*cid));
+    FUnknown* made = nullptr;
+    if (wanted == kProcessorId || wanted == kSecondProcessorId) {
+      if (kKind == kKindEffect) {
+        made = static_cast<Vst::IComponent*>(new TTestSingleEffect());
+      } else {
+        made = static_cast<Vst::IComponent*>(new TTestProcessor("Plug"));
+      }
+    } else if (wanted == kControllerId && kKind != kKindEffect) {
+      made = static_cast<Vst::IEditController*>(new TTestController());
+    }
+    if (made == nullptr) {
+      return kNoInterface;
+    }
+    const tresult result = made->queryInterface(reinterpret_cast<const TUID&>(*iid), object);
+    made->release();
+    return result;
+  }
+};
+
+TTestFactory gFactory;
+
+}  // namespace
+
+LUMBO_TEST_EXPORT IPluginFactory* GetPluginFactory() { return &gFactory; }
+LUMBO_TEST_EXPORT bool ModuleEntry(void*) {
+  Log("ModuleEntry");
+  return true;
+}
+LUMBO_TEST_EXPORT bool ModuleExit() {
+  Log("ModuleExit");
+  return true;
+}
+
+// For the tests: the call log so far, emptied by the second call.
+LUMBO_TEST_EXPORT const char* LumboTestPluginCallLog() {
+  static std::string copy;
+  std::lock_guard<std::mutex> lock(gLogLock);
+  copy = gLog;
+  return copy.c_str();
+}
+LUMBO_TEST_EXPORT void LumboTestPluginClearCallLog() {
+  std::lock_guard<std::mutex> lock(gLogLock);
+  gLog.clear();
+}
+LUMBO_TEST_EXPORT void LumboTestPluginRequestCrash(int on) { gCrashRequested = on; }
