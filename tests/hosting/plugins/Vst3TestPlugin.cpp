@@ -6,6 +6,7 @@
 #include <base/source/fobject.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -21,6 +22,12 @@
 #define LUMBO_TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
 using namespace Steinberg;
+
+// The view interface's identifier, which the SDK copy declares but does not define (its edit
+// controller answers it).
+namespace Steinberg {
+DEF_CLASS_IID(IPlugView)
+}  // namespace Steinberg
 
 namespace {
 

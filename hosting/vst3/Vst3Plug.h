@@ -1,0 +1,186 @@
+#pragma once
+
+// TVst3Plug: one class of a VST3 module hosted in process. It owns the loaded module and the
+// plug-in's component, controller and processor, and is itself the component handler and unit
+// handler the plug-in calls back. Every call into plug-in code runs through GuardedCall: a
+// crash is caught and logged (the first one of an instance also posts one fatal-error box to
+// the GUI role, never for an instance made while the VST3 back end scans), and the plug-in's
+// floating-point control word (MXCSR) is kept apart from the host's per thread role, so the
+// host never runs with a plug-in's word and a plug-in finds its own again on its next call on
+// that role.
+//
+// Threads: Instantiate and Release on the GUI thread; guarded calls on any role.
+
+#include "model/devices/AudioPlugin.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstchannelcontextinfo.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TCommand;
+class TCommandList;
+class TVst3Module;
+struct TVst3ClassInfo;
+
+class TVst3Plug : public TAudioPlugin, public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IUnitHandler {
+public:
+  // What a guarded call was calling: names the crash's log message and box.
+  enum class TCallKind : int {
+    kComponent,
+    kController,
+    kProcessor,
+    kProcess,
+    kPresetFile,
+    kPluginFactory,
+  };
+
+  TVst3Plug();
+  ~TVst3Plug() override;
+
+  // ---- TAudioPlugin
+  bool Instantiate(const TString& path, const TString& subIdentifier, int forUse) override;
+  void Release() override;
+  int PluginType() const override { return kVST3; }
+  // The class identifier (the 32-digit text of the class id).
+  TString PluginName() const override { return mClassIdentifier; }
+  bool IsSynth() const override { return mIsSynth; }
+  bool IsShell() const override { return !mContainedClassIdentifiers.empty(); }
+
+  const TString& ClassIdentifier() const { return mClassIdentifier; }
+  // "vendor: name".
+  const TString& DisplayName() const { return mDisplayName; }
+  const TString& ProductName() const { return mName; }
+  const TString& VendorName() const { return mVendor; }
+  std::vector<TString> ContainedPlugins() const { return mContainedClassIdentifiers; }
+  // The capability text of the plug-in's log.
+  TString LogInfo() const;
+  bool NeedsIdle() const { return mGuiCommands != nullptr; }
+  // Runs the commands posted to the GUI side.
+  void Idle();
+
+  bool HasComponent() const { return mComponent != nullptr; }
+  bool IsSingleComponent() const { return mComponent != nullptr && mSingleComponent; }
+  bool ShowsFatalErrors() const { return mShowFatalError; }
+  Steinberg::Vst::IAudioProcessor* Processor() const { return mProcessor; }
+  Steinberg::Vst::IComponent* Component() const { return mComponent; }
+  Steinberg::Vst::IEditController* Controller() const { return mController; }
+
+  // ---- the guard
+  // Runs call() (answering a tresult) under the guard; kInternalError after a crash.
+  template <class TCall>
+  Steinberg::tresult GuardedCall(TCallKind kind, TCall&& call);
+  // Runs function() under the guard; a crash names the label in its log line and box.
+  template <class TFunction>
+  bool GuardedFunctionCall(const char* label, TFunction&& function);
+  // Posts the fatal error box for the crash to the GUI role.
+  static void PostFatalError(const TString& displayName, const TString& vendor, const char* label);
+
+  // The plug-in's word on a role; the load-time word with flush-to-zero before its first call.
+  uint32_t FloatingPointState(int role) const { return mFloatingPointState[static_cast<size_t>(role)]; }
+
+  // ---- the host context: queryInterface of both handlers
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+  Steinberg::uint32 PLUGIN_API addRef() override { return 1000; }
+  Steinberg::uint32 PLUGIN_API release() override { return 1000; }
+  // ---- IComponentHandler (parameters and restarts are not read here yet)
+  Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+  Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override {
+    return Steinberg::kResultOk;
+  }
+  Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+  Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32) override { return Steinberg::kResultOk; }
+  // ---- IUnitHandler
+  Steinberg::tresult PLUGIN_API notifyUnitSelection(Steinberg::Vst::UnitID) override { return Steinberg::kResultOk; }
+  Steinberg::tresult PLUGIN_API notifyProgramListChange(Steinberg::Vst::ProgramListID, Steinberg::int32) override {
+    return Steinberg::kResultOk;
+  }
+
+protected:
+  void SetActive(bool on) override;
+  void Process(float* const* inputs, float* const* outputs, int frames) override;
+
+private:
+  // A pending command list with a closed state: posts to a closed list are refused.
+  struct TPendingCommands;
+
+  // The guard's frame: the role's word in, the plug-in's word out, the crash reported.
+  bool RunGuarded(const char* label, const char* logTemplate, void (*function)(void*), void* context);
+
+  bool LoadModule(const TString& path, TString& error);
+  void UnloadModule();
+  void AdoptClassInfo(const TVst3ClassInfo& info);
+  bool CreateComponentAndController(const TVst3ClassInfo& info);
+  bool QueryPluginInterfaces();
+  bool ConnectComponents();
+  bool CheckProcessingSupport(const TVst3ClassInfo& info);
+  void ReleaseInstance();
+
+  std::shared_ptr<TVst3Module> mModule;
+  Steinberg::Vst::IComponent* mComponent = nullptr;
+  Steinberg::Vst::IEditController* mController = nullptr;
+  Steinberg::Vst::IAudioProcessor* mProcessor = nullptr;
+  Steinberg::Vst::IConnectionPoint* mComponentConnection = nullptr;
+  Steinberg::Vst::IConnectionPoint* mControllerConnection = nullptr;
+  Steinberg::Vst::IEditController2* mEditController2 = nullptr;
+  Steinberg::Vst::IMidiMapping* mMidiMapping = nullptr;
+  Steinberg::Vst::ChannelContext::IInfoListener* mChannelInfoListener = nullptr;
+  Steinberg::Vst::IUnitInfo* mUnitInfo = nullptr;
+  Steinberg::Vst::IUnitData* mUnitData = nullptr;
+  Steinberg::Vst::IProgramListData* mProgramListData = nullptr;
+  std::unique_ptr<TPendingCommands> mAudioCommands;
+  std::unique_ptr<TPendingCommands> mGuiCommands;
+  TString mClassIdentifier;
+  TString mDisplayName;
+  TString mName;
+  TString mVendor;
+  std::vector<TString> mContainedClassIdentifiers;
+  bool mRegistered = false;
+  bool mSingleComponent = false;
+  bool mIsSynth = false;
+  const bool mShowFatalError;
+  std::atomic<bool> mFatalErrorPending{true};
+  std::array<uint32_t, 7> mFloatingPointState{};
+};
+
+template <class TCall>
+Steinberg::tresult TVst3Plug::GuardedCall(TCallKind kind, TCall&& call) {
+  static constexpr const char* kLabels[] = {"IComponent", "IEditController", "IAudioProcessor",
+                                            "Process",    "IPresetFile",     "PluginFactory"};
+  static constexpr const char* kMessages[] = {
+      "Plugin '%s' crashed while calling one of its component functions!",
+      "Plugin '%s' crashed while calling one of its controller functions!",
+      "Plugin '%s' crashed while calling one of its processor functions!",
+      "Plugin '%s' crashed while processing!",
+      "Plugin '%s' crashed while calling one of its preset store/recall functions!",
+      "Plugin '%s' crashed while calling one of its plugin factory functions!",
+  };
+  struct TContext {
+    TCall* mCall;
+    Steinberg::tresult mResult;
+  } context{&call, Steinberg::kInternalError};
+  const auto index = static_cast<size_t>(kind);
+  RunGuarded(kLabels[index], kMessages[index],
+             [](void* raw) {
+               auto* own = static_cast<TContext*>(raw);
+               own->mResult = (*own->mCall)();
+             },
+             &context);
+  return context.mResult;
+}
+
+template <class TFunction>
+bool TVst3Plug::GuardedFunctionCall(const char* label, TFunction&& function) {
+  using TCallable = std::remove_reference_t<TFunction>;
+  return RunGuarded(label, nullptr, [](void* raw) { (*static_cast<TCallable*>(raw))(); },
+                    const_cast<void*>(static_cast<const void*>(&function)));
+}
