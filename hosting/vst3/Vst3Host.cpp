@@ -11,7 +11,6 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <sys/stat.h>
 
 using namespace Steinberg;
@@ -169,32 +168,6 @@ bool AcceptVst3ScanPath(const TString& path) {
     return platform.EndsWithNoCase(TString("-linux"));
   }
   return true;
-}
-
-std::vector<TString> Vst3ScanFolders() {
-  std::vector<TString> folders;
-  const auto add = [&](const TString& folder) {
-    if (folder.IsEmpty()) {
-      return;
-    }
-    const TString path = TDirectory(folder).Path();
-    if (std::find(folders.begin(), folders.end(), path) == folders.end()) {
-      folders.push_back(path);
-    }
-  };
-  if (const char* variable = std::getenv("VST3_PATH")) {
-    for (const TString& part : TString(variable, TString::kEncodingUtf8).SplitAtChar(u':')) {
-      add(part);
-    }
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != 0) {
-    TString folder(home, TString::kEncodingUtf8);
-    folder += u"/.vst3/";
-    add(folder);
-  }
-  add(TString("/usr/lib/vst3/"));
-  add(TString("/usr/local/lib/vst3/"));
-  return folders;
 }
 
 int64_t FileModificationTime(const TString& path) {

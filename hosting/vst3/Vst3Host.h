@@ -75,9 +75,7 @@ bool CpuTypesNeedBridge(const std::vector<TCpuType>& cpuTypes);
 // folder's name ends with "-linux"); every other file.
 bool AcceptVst3ScanPath(const TString& path);
 
-// The folders the scan searches: those of VST3_PATH (':'-separated), then ~/.vst3/,
-// /usr/lib/vst3/ and /usr/local/lib/vst3/; each once.
-std::vector<TString> Vst3ScanFolders();
+// The folders the scan searches are Vst3PluginSearchDirectories (base/folders/KnownFolders.h).
 
 // For the plug-in cache: a bundle folder's own last-write time, else the file's; seconds
 // since 1970, 0 when unreadable.

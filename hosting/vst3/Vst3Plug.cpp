@@ -13,6 +13,8 @@
 #include "base/threads/ThreadManager.h"
 #include "hosting/vst3/Vst3Host.h"
 #include "hosting/vst3/Vst3Module.h"
+#include "hosting/vst3/Vst3PlugPendingCommands.h"
+#include "hosting/vst3/Vst3ParamValueQueueList.h"
 #include "hosting/vst3/Vst3PresetMemoryStream.h"
 
 #include <pthread.h>
@@ -98,28 +100,6 @@ private:
 
 }  // namespace
 
-struct TVst3Plug::TPendingCommands {
-  std::atomic<bool> mClosed{false};
-  TCommandList mList;
-
-  // False (and the command released) once closed.
-  bool Post(TCommand* command) {
-    if (command == nullptr) {
-      return false;
-    }
-    command->AddReference();
-    const bool posted = !mClosed.load(std::memory_order_acquire);
-    if (posted) {
-      mList.Push(command);
-    }
-    command->Release();
-    return posted;
-  }
-  void Close() {
-    mClosed.store(true, std::memory_order_release);
-    mList.ReleaseAll();
-  }
-};
 
 TVst3Plug::TVst3Plug() : mShowFatalError(TVst3Host::Instance() == nullptr || !TVst3Host::Instance()->IsScanning()) {
   const uint32_t initial = LoadFloatingPointState() | kVst3PlugFlushToZero;
@@ -250,6 +230,8 @@ bool TVst3Plug::Instantiate(const TString& path, const TString& subIdentifier, i
     ChangeSampleRate(OpenSampleRate() > 0 ? OpenSampleRate() : 44100);
     ChangeBlockSize(-1);
   }
+  UpdatePrograms(true);
+  UpdateParameterInfos(true);
   SetProcessing(true);
   return true;
 }
@@ -453,6 +435,13 @@ void TVst3Plug::ReleaseInstance() {
   if (mGuiCommands != nullptr) {
     mGuiCommands->Close();
   }
+  Vst3PlugReleaseAndClear(mInputParameterChanges);
+  Vst3PlugReleaseAndClear(mOutputParameterChanges);
+  mParameters.clear();
+  mParameterIndexById.clear();
+  mMidiControllerMap.clear();
+  mProgramParameter.reset();
+  mProgramNames.clear();
   Vst3PlugReleaseAndClear(mProcessor);
   Vst3PlugReleaseAndClear(mEditController2);
   Vst3PlugReleaseAndClear(mMidiMapping);
@@ -493,6 +482,7 @@ void TVst3Plug::ReleaseInstance() {
   }
   mAudioCommands.reset();
   mGuiCommands.reset();
+  Vst3PlugReleaseAndClear(mPresetStream);
   UnloadModule();
 }
 

@@ -24,13 +24,36 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 class TCommand;
 class TCommandList;
 class TVst3Module;
+class TVst3ParamValueQueueList;
+class TVst3PresetMemoryStream;
 struct TVst3ClassInfo;
+
+// What the host shows of one exposed parameter.
+struct TVst3ParameterDescription {
+  TString mName{u"Parameter"};
+  TString mLabel;
+  float mDefaultValue = 0.0f;
+  bool mToggle = false;
+  bool mStepped = false;
+  bool mList = false;
+  std::vector<TString> mValueTexts;
+  bool mAutomatable = true;
+};
+
+// The preset folder of a plug-in: documents + "VST3 Presets/" + vendor + "/" + name + "/",
+// each of the two made one safe folder name (no '/' or '\\', no control characters, no
+// leading dots, so no "." or ".."; "Unknown" when nothing is left): a plug-in's texts never
+// lead outside "VST3 Presets".
+TString Vst3PresetFolderPath(const TString& documentsFolder, const TString& vendor, const TString& name);
 
 class TVst3Plug : public TAudioPlugin, public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IUnitHandler {
 public:
@@ -88,22 +111,64 @@ public:
   // The plug-in's word on a role; the load-time word with flush-to-zero before its first call.
   uint32_t FloatingPointState(int role) const { return mFloatingPointState[static_cast<size_t>(role)]; }
 
+  // ---- parameters (Vst3PlugParameters.cpp)
+  int ParameterCount() const override { return static_cast<int>(mParameters.size()); }
+  TAudioPluginParameterInfo ParameterInfo(int index) const override;
+  float ParameterValue(int index) const override;
+  void ApplyParameterValue(int index, float value) override;
+  bool HasParameterDisplay(int index) const override { return index >= 0 && index < ParameterCount(); }
+  TString ParameterDisplay(int index, float value) const override;
+  TVst3ParameterDescription ParameterDescription(int index) const;
+  // The plug-in's text for the parameter as a value; false when it has none.
+  bool ParameterValueFromString(int index, const TString& text, float& value) const;
+  const std::vector<Steinberg::Vst::ParameterInfo>& ExposedParameters() const { return mParameters; }
+  // The id of the parameter mapped to the controller (0..129) on the channel; -1 for none.
+  int64_t MidiControllerParameter(int channel, int controller) const;
+  TVst3ParamValueQueueList* InputParameterChanges() const { return mInputParameterChanges; }
+  TVst3ParamValueQueueList* OutputParameterChanges() const { return mOutputParameterChanges; }
+  // Reads the parameters anew; true when ids, the controller map or the queues changed.
+  bool UpdateParameterInfos(bool firstTime);
+  bool UpdatePrograms(bool firstTime);
+  // To the processor (a point at offset 0 on the Audio role, else posted there) and, unless it
+  // comes from the controller, to the controller (on the GUI role, else posted there).
+  void SetParameterNormalized(Steinberg::Vst::ParamID id, double value, bool fromController);
+  // After each block: the last value of every output queue to the controller, then emptied.
+  void ForwardOutputParameterChanges();
+  // Runs the commands posted to the audio side (before each block).
+  void RunAudioCommands();
+
+  // ---- programs
+  int ProgramCount() const override { return static_cast<int>(mProgramNames.size()); }
+  int CurrentProgram() const override;
+  void SetCurrentProgram(int program) override;
+  TString ProgramName(int index) const;
+  TString CurrentProgramName() const override;
+  void SetCurrentProgramName(const TString& name) override;
+
+  // ---- state and preset files (Vst3PlugState.cpp)
+  bool UsesChunks() const override { return true; }
+  std::vector<uint8_t> GetStateChunk() override;
+  void SetStateChunk(const std::vector<uint8_t>& chunk) override;
+  bool SupportsPresetFiles() const override { return true; }
+  TString PresetFileFilter() const override { return TString(u"*.vstpreset"); }
+  // Documents/"VST3 Presets"/vendor/name, made when missing.
+  TString PresetFolder() const override;
+  bool LoadPreset(const TString& path) override;
+  bool SavePreset(const TString& path) override;
+
   // ---- the host context: queryInterface of both handlers
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
   Steinberg::uint32 PLUGIN_API addRef() override { return 1000; }
   Steinberg::uint32 PLUGIN_API release() override { return 1000; }
-  // ---- IComponentHandler (parameters and restarts are not read here yet)
-  Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-  Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override {
-    return Steinberg::kResultOk;
-  }
-  Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-  Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32) override { return Steinberg::kResultOk; }
+  // ---- IComponentHandler
+  Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
+  Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+  Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
+  // On the GUI role at once; from other roles posted to the GUI side (answering kResultOk).
+  Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
   // ---- IUnitHandler
-  Steinberg::tresult PLUGIN_API notifyUnitSelection(Steinberg::Vst::UnitID) override { return Steinberg::kResultOk; }
-  Steinberg::tresult PLUGIN_API notifyProgramListChange(Steinberg::Vst::ProgramListID, Steinberg::int32) override {
-    return Steinberg::kResultOk;
-  }
+  Steinberg::tresult PLUGIN_API notifyUnitSelection(Steinberg::Vst::UnitID) override;
+  Steinberg::tresult PLUGIN_API notifyProgramListChange(Steinberg::Vst::ProgramListID, Steinberg::int32) override;
 
 protected:
   void SetActive(bool on) override;
@@ -124,6 +189,15 @@ private:
   bool ConnectComponents();
   bool CheckProcessingSupport(const TVst3ClassInfo& info);
   void ReleaseInstance();
+  bool PostToAudio(std::function<void()> function);
+  bool PostToGui(std::function<void()> function);
+  void AddProcessorPoint(Steinberg::Vst::ParamID id, double value);
+  void SetControllerValue(Steinberg::Vst::ParamID id, double value);
+  std::vector<Steinberg::Vst::ParameterInfo> ReadParameterInfos(std::vector<Steinberg::Vst::ParamID>* allIds) const;
+  std::optional<Steinberg::Vst::UnitInfo> FindProgramUnit() const;
+  // Program data of the state: 1 unit data, 2 program list data, 0 none.
+  int ChosenProgramData(Steinberg::Vst::UnitInfo& unit) const;
+  bool HasParameterIndex(Steinberg::Vst::ParamID id, int& index) const;
 
   std::shared_ptr<TVst3Module> mModule;
   Steinberg::Vst::IComponent* mComponent = nullptr;
@@ -144,6 +218,14 @@ private:
   TString mName;
   TString mVendor;
   std::vector<TString> mContainedClassIdentifiers;
+  std::vector<Steinberg::Vst::ParameterInfo> mParameters;
+  std::unordered_map<Steinberg::Vst::ParamID, int> mParameterIndexById;
+  std::unordered_map<int32_t, Steinberg::Vst::ParamID> mMidiControllerMap;  // channel * 130 + controller
+  TVst3ParamValueQueueList* mInputParameterChanges = nullptr;
+  TVst3ParamValueQueueList* mOutputParameterChanges = nullptr;
+  std::optional<Steinberg::Vst::ParameterInfo> mProgramParameter;
+  std::vector<TString> mProgramNames;
+  TVst3PresetMemoryStream* mPresetStream = nullptr;
   bool mRegistered = false;
   bool mSingleComponent = false;
   bool mIsSynth = false;

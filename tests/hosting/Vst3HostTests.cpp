@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -200,22 +199,4 @@ TEST_F(Vst3HostScanTest, ScanTakesBundlesAndFilesButNotOtherPlatformsModules) {
   for (const auto& entry : kCases) {
     EXPECT_EQ(AcceptVst3ScanPath(Path(entry.path)), entry.accepted) << entry.path;
   }
-}
-
-TEST(Vst3Host, ScanFoldersComeFromTheVariableThenTheStandardFolders) {
-  const char* oldPath = std::getenv("VST3_PATH");
-  const std::string saved = oldPath != nullptr ? oldPath : "";
-  ::setenv("VST3_PATH", "/opt/a:/opt/b/::/usr/lib/vst3", 1);
-  const std::vector<TString> folders = Vst3ScanFolders();
-  if (oldPath != nullptr) {
-    ::setenv("VST3_PATH", saved.c_str(), 1);
-  } else {
-    ::unsetenv("VST3_PATH");
-  }
-  ASSERT_GE(folders.size(), 4u);
-  EXPECT_EQ(folders[0], TString("/opt/a/"));
-  EXPECT_EQ(folders[1], TString("/opt/b/"));
-  EXPECT_EQ(folders[2], TString("/usr/lib/vst3/"));
-  EXPECT_EQ(folders.back(), TString("/usr/local/lib/vst3/"));
-  EXPECT_EQ(std::count(folders.begin(), folders.end(), TString("/usr/lib/vst3/")), 1);
 }

@@ -1,81 +1,11 @@
-#include "hosting/vst3/Vst3Host.h"
-#include "hosting/vst3/Vst3Plug.h"
-#include "tests/base/ThreadSystemFixture.h"
+#include "tests/hosting/Vst3PlugTestSupport.h"
 
-#include <gtest/gtest.h>
-
-#include <dlfcn.h>
 #include <xmmintrin.h>
 
 #include <string>
 #include <thread>
 
 using namespace Steinberg;
-
-namespace {
-
-std::string Vst3TestBundle(const std::string& kind) {
-  return std::string(LUMBO_VST3_TEST_PLUGIN_DIR) + "/Test" + kind + ".vst3";
-}
-
-// Holds the test plug-in's module open beside the host, so that its call log outlives the
-// host's unloading, and reads the log.
-class TTestModule {
-public:
-  explicit TTestModule(const std::string& kind) {
-    const std::string path = Vst3TestBundle(kind) + "/Contents/x86_64-linux/Test" + kind + ".so";
-    mHandle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(mHandle, nullptr) << ::dlerror();
-    if (mHandle != nullptr) {
-      mLog = reinterpret_cast<const char* (*)()>(::dlsym(mHandle, "LumboTestPluginCallLog"));
-      mClear = reinterpret_cast<void (*)()>(::dlsym(mHandle, "LumboTestPluginClearCallLog"));
-      mCrash = reinterpret_cast<void (*)(int)>(::dlsym(mHandle, "LumboTestPluginRequestCrash"));
-      mClear();
-    }
-  }
-  ~TTestModule() {
-    if (mHandle != nullptr) {
-      mCrash(0);
-      ::dlclose(mHandle);
-    }
-  }
-  std::string Log() const { return mLog(); }
-  void Clear() const { mClear(); }
-  void RequestCrash(bool on) const { mCrash(on ? 1 : 0); }
-
-private:
-  void* mHandle = nullptr;
-  const char* (*mLog)() = nullptr;
-  void (*mClear)() = nullptr;
-  void (*mCrash)(int) = nullptr;
-};
-
-class Vst3PlugTest : public ThreadSystemTest {
-protected:
-  // Opened for scanning (0) or use (1); the caller releases.
-  TVst3Plug* Open(const std::string& kind, int forUse = 0, const TString& classId = TString()) {
-    auto* plug = new TVst3Plug();
-    plug->AddReference();
-    mOpened = plug->Open(TString(Vst3TestBundle(kind).c_str()), classId, nullptr, forUse, 44100, 256);
-    return plug;
-  }
-  static void Drop(TVst3Plug* plug) {
-    plug->Close();
-    plug->TReferenceCountable::Release();
-  }
-  int Logged(const TLogRecorder& log, const std::u16string& category, const std::u16string& prefix) const {
-    int count = 0;
-    for (const auto& [entryCategory, text] : log.Recorded()) {
-      count += entryCategory == category && text.rfind(prefix, 0) == 0;
-    }
-    return count;
-  }
-
-  TVst3Host mHost{TString("LumboTestHost")};
-  bool mOpened = false;
-};
-
-}  // namespace
 
 TEST_F(Vst3PlugTest, ModuleWithTwoAudioClassesIsAContainerListingBoth) {
   TTestModule module("Shell");
@@ -266,7 +196,7 @@ TEST_F(Vst3PlugTest, PluginsFloatingPointWordStaysOnItsRoleAndNeverReachesTheHos
 }
 
 TEST_F(Vst3PlugTest, OpenAndCloseEveryTestPluginManyTimes) {
-  for (const char* kind : {"Effect", "Synth", "Shell", "InitNotImpl", "InitFalse", "No32", "Tail", "Crash", "Ftz"}) {
+  for (const char* kind : {"Effect", "Synth", "Shell", "InitNotImpl", "InitFalse", "No32", "Tail", "Crash", "Ftz", "Waves"}) {
     for (int round = 0; round < 100; ++round) {
       TVst3Plug* plug = Open(kind, round % 2);
       Drop(plug);

@@ -11,10 +11,13 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+#include <pluginterfaces/vst/ivstunits.h>
 #include <public.sdk/source/vst/vstcomponent.h>
 #include <public.sdk/source/vst/vsteditcontroller.h>
 
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <xmmintrin.h>
@@ -41,13 +44,16 @@ enum TTestKind {
   kKindTail = 6,         // infinite tail
   kKindCrash = 7,        // crashes inside getTailSamples when asked to
   kKindFtz = 8,          // clears flush-to-zero inside setProcessing
+  kKindWaves = 9,        // the synth under the vendor "Waves"
 };
 
 constexpr int kKind = LUMBO_TEST_PLUGIN_KIND;
+constexpr bool kFullSynth = kKind == kKindSynth || kKind == kKindWaves;
 
 std::mutex gLogLock;
 std::string gLog;
 int gCrashRequested = 0;
+int gMappingQueries = 0;
 
 void Log(const char* what) {
   std::lock_guard<std::mutex> lock(gLogLock);
@@ -60,7 +66,7 @@ const FUID kControllerId(0x4C554D42, 0x54455354, 0x43545254, 0x00000000u + kKind
 const FUID kSecondProcessorId(0x4C554D42, 0x54455354, 0x50524F43, 0x00000100u + kKind);
 
 // The processor side: stereo in and out (a synth: out only, plus an event input).
-class TTestProcessor : public Vst::Component, public Vst::IAudioProcessor {
+class TTestProcessor : public Vst::Component, public Vst::IAudioProcessor, public Vst::IProgramListData {
 public:
   explicit TTestProcessor(const char* name) : mName(name) { setControllerClass(kControllerId); }
 
@@ -70,7 +76,7 @@ public:
     if (result != kResultOk) {
       return result;
     }
-    if (kKind != kKindSynth) {
+    if (!kFullSynth) {
       audioInputs.push_back(owned(new Vst::AudioBus(STR16("In"), Vst::kMain, Vst::BusInfo::kDefaultActive,
                                                      Vst::SpeakerArr::kStereo)));
     } else {
@@ -105,7 +111,12 @@ public:
   tresult PLUGIN_API setState(IBStream* state) override {
     Log("component.setState");
     int32 read = 0;
-    return state->read(&mState, sizeof(mState), &read) == kResultOk && read == sizeof(mState) ? kResultOk : kResultFalse;
+    int32 value = 0;
+    if (state->read(&value, sizeof(value), &read) != kResultOk || read != sizeof(value) || value != 0x1234) {
+      return kResultFalse;
+    }
+    mState = value;
+    return kResultOk;
   }
   tresult PLUGIN_API getState(IBStream* state) override {
     Log("component.getState");
@@ -141,6 +152,23 @@ public:
     return kResultOk;
   }
   tresult PLUGIN_API process(Vst::ProcessData&) override { return kResultOk; }
+
+  // Program data of the synth's one program list (id 1).
+  tresult PLUGIN_API programDataSupported(Vst::ProgramListID listId) override {
+    return kFullSynth && listId == 1 ? kResultTrue : kResultFalse;
+  }
+  tresult PLUGIN_API getProgramData(Vst::ProgramListID, int32 programIndex, IBStream* data) override {
+    Log("program.getProgramData");
+    int32 written = 0;
+    return data->write(&programIndex, sizeof(programIndex), &written);
+  }
+  tresult PLUGIN_API setProgramData(Vst::ProgramListID, int32 programIndex, IBStream* data) override {
+    int32 stored = -1;
+    int32 read = 0;
+    data->read(&stored, sizeof(stored), &read);
+    Log(stored == programIndex ? "program.setProgramData" : "program.setProgramData(other)");
+    return kResultOk;
+  }
   uint32 PLUGIN_API getTailSamples() override {
     Log("processor.getTailSamples");
     if (kKind == kKindCrash && gCrashRequested != 0) {
@@ -153,6 +181,9 @@ public:
   OBJ_METHODS(TTestProcessor, Component)
   DEFINE_INTERFACES
     DEF_INTERFACE(IAudioProcessor)
+    if (kFullSynth) {
+      DEF_INTERFACE(IProgramListData)
+    }
   END_DEFINE_INTERFACES(Component)
   REFCOUNT_METHODS(Component)
 
@@ -164,27 +195,103 @@ private:
   int32 mState = 0x1234;
 };
 
-class TTestController : public Vst::EditController {
+class TTestController : public Vst::EditControllerEx1, public Vst::IMidiMapping {
 public:
   tresult PLUGIN_API initialize(FUnknown* context) override {
     Log("controller.initialize");
-    const tresult result = EditController::initialize(context);
+    const tresult result = EditControllerEx1::initialize(context);
     if (result == kResultOk) {
-      parameters.addParameter(STR16("Gain"), nullptr, 0, 0.5, Vst::ParameterInfo::kCanAutomate, 1);
+      parameters.addParameter(STR16("Gain"), STR16("dB"), 0, 0.5, Vst::ParameterInfo::kCanAutomate, 1);
+      if (kFullSynth) {
+        AddSynthParameters();
+      }
     }
     return result;
   }
+  tresult PLUGIN_API getMidiControllerAssignment(int32 busIndex, int16 channel, Vst::CtrlNumber number,
+                                                 Vst::ParamID& id) override {
+    ++gMappingQueries;
+    if (kFullSynth && busIndex == 0 && channel == 0 && number == Vst::kCtrlVolume) {
+      id = 7;
+      return kResultOk;
+    }
+    return kResultFalse;
+  }
+  tresult PLUGIN_API setState(IBStream* state) override {
+    Log("controller.setState");
+    int32 value = 0;
+    int32 read = 0;
+    state->read(&value, sizeof(value), &read);
+    return read == sizeof(value) && value == 0x5678 ? kResultOk : kResultFalse;
+  }
+  tresult PLUGIN_API getState(IBStream* state) override {
+    Log("controller.getState");
+    int32 value = 0x5678;
+    int32 written = 0;
+    return state->write(&value, sizeof(value), &written);
+  }
+  tresult PLUGIN_API getParamStringByValue(Vst::ParamID tag, Vst::ParamValue value, Vst::String128 text) override {
+    if (tag == 8 || tag == 2) {
+      const std::string number = std::to_string(static_cast<int>(value * (tag == 8 ? 3 : 7) + 0.5));
+      for (size_t i = 0; i <= number.size(); ++i) {
+        text[i] = i < number.size() ? static_cast<Vst::TChar>(number[i]) : 0;
+      }
+      return kResultOk;
+    }
+    return EditControllerEx1::getParamStringByValue(tag, value, text);
+  }
+
+  OBJ_METHODS(TTestController, EditControllerEx1)
+  DEFINE_INTERFACES
+    DEF_INTERFACE(IMidiMapping)
+  END_DEFINE_INTERFACES(EditControllerEx1)
+  REFCOUNT_METHODS(EditControllerEx1)
+
+private:
+  void AddParameter(Vst::ParamID id, const char16_t* title, int32 flags, int32 steps = 0, double value = 0.0,
+                    Vst::UnitID unit = Vst::kRootUnitId) {
+    Vst::ParameterInfo info{};
+    info.id = id;
+    std::memcpy(info.title, title, std::char_traits<char16_t>::length(title) * 2);
+    info.flags = flags;
+    info.stepCount = steps;
+    info.defaultNormalizedValue = value;
+    info.unitId = unit;
+    parameters.addParameter(info);
+  }
+  void AddSynthParameters() {
+    using Info = Vst::ParameterInfo;
+    addUnit(new Vst::Unit(STR16("Programs"), 1, Vst::kRootUnitId, 1));
+    auto* list = new Vst::ProgramList(STR16("Bank"), 1, 1);
+    const char16_t* names[] = {u"P0", u"P1", u"P2", u"P3", u"P4", u"P5", u"P6", u"P7"};
+    for (const char16_t* name : names) {
+      Vst::String128 text{};
+      std::memcpy(text, name, 6);
+      list->addProgram(text);
+    }
+    addProgramList(list);
+    AddParameter(2, u"Program", Info::kIsProgramChange | Info::kIsList, 7, 0.0, 1);
+    AddParameter(3, u"ReadOnly", Info::kCanAutomate | Info::kIsReadOnly);
+    AddParameter(4, u"Hidden", Info::kCanAutomate | Info::kIsHidden);
+    AddParameter(5, u"NoAuto", 0);
+    AddParameter(6, u"Bypass", Info::kCanAutomate | Info::kIsBypass);
+    AddParameter(7, u"Volume", Info::kCanAutomate);
+    AddParameter(8, u"Steps", Info::kCanAutomate | Info::kIsList, 3);
+    AddParameter(9, u"Toggle", Info::kCanAutomate, 1, 1.5);
+    AddParameter(10, u"Odd", Info::kCanAutomate, 0, std::numeric_limits<double>::quiet_NaN());
+  }
+public:
   tresult PLUGIN_API terminate() override {
     Log("controller.terminate");
-    return EditController::terminate();
+    return EditControllerEx1::terminate();
   }
   tresult PLUGIN_API connect(Vst::IConnectionPoint* other) override {
     Log("controller.connect");
-    return EditController::connect(other);
+    return EditControllerEx1::connect(other);
   }
   tresult PLUGIN_API disconnect(Vst::IConnectionPoint* other) override {
     Log("controller.disconnect");
-    return EditController::disconnect(other);
+    return EditControllerEx1::disconnect(other);
   }
   tresult PLUGIN_API setComponentState(IBStream*) override {
     Log("controller.setComponentState");
@@ -259,7 +366,7 @@ struct TTestClass {
   const char* mSubCategories;
 };
 
-constexpr const char* kVendor = "Lumbo Tests";
+constexpr const char* kVendor = kKind == kKindWaves ? "Waves" : "Lumbo Tests";
 
 int ClassCount() { return kKind == kKindEffect ? 1 : kKind == kKindShell ? 3 : 2; }
 
@@ -275,8 +382,8 @@ TTestClass ClassAt(int index) {
     }
   }
   if (index == 0) {
-    return {&kProcessorId, kVstAudioEffectClass, kKind == kKindSynth ? "lumbo tests Synth" : "Plug",
-            kKind == kKindSynth ? "Instrument|Synth" : "Fx"};
+    return {&kProcessorId, kVstAudioEffectClass, kFullSynth ? "lumbo tests Synth" : "Plug",
+            kFullSynth ? "Instrument|Synth" : "Fx"};
   }
   return {&kControllerId, kVstComponentControllerClass, "Controller", ""};
 }
@@ -384,3 +491,5 @@ LUMBO_TEST_EXPORT void LumboTestPluginClearCallLog() {
   gLog.clear();
 }
 LUMBO_TEST_EXPORT void LumboTestPluginRequestCrash(int on) { gCrashRequested = on; }
+// How often the host asked for MIDI controller assignments.
+LUMBO_TEST_EXPORT int LumboTestPluginMappingQueries() { return gMappingQueries; }
