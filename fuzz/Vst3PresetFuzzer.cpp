@@ -28,7 +28,7 @@ void WriteVst3PresetSeeds(const std::string& folder) {
 
 }  // namespace
 
-LUMBO_FUZZ_TARGET(&WriteVst3PresetSeeds, false)
+LUMBO_FUZZ_TARGET(&WriteVst3PresetSeeds, true)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const fuzz::TAllocationBound bound(size);

@@ -12,6 +12,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/vst3/Vst3Host.h"
+#include "hosting/vst3/Vst3MidiEventList.h"
 #include "hosting/vst3/Vst3Module.h"
 #include "hosting/vst3/Vst3PlugPendingCommands.h"
 #include "hosting/vst3/Vst3ParamValueQueueList.h"
@@ -104,6 +105,11 @@ private:
 TVst3Plug::TVst3Plug() : mShowFatalError(TVst3Host::Instance() == nullptr || !TVst3Host::Instance()->IsScanning()) {
   const uint32_t initial = LoadFloatingPointState() | kVst3PlugFlushToZero;
   mFloatingPointState.fill(initial);
+  mProcessContext.sampleRate = 44100.0;
+  mProcessContext.tempo = 120.0;
+  mProcessContext.timeSigNumerator = 4;
+  mProcessContext.timeSigDenominator = 4;
+  mProcessContext.frameRate.framesPerSecond = 25;
 }
 
 TVst3Plug::~TVst3Plug() {
@@ -113,7 +119,8 @@ TVst3Plug::~TVst3Plug() {
   ReleaseInstance();
 }
 
-bool TVst3Plug::RunGuarded(const char* label, const char* logTemplate, void (*function)(void*), void* context) {
+bool TVst3Plug::RunGuarded(const char* label, const char* logTemplate, void (*function)(void*), void* context,
+                           bool logCrash) {
   const EThreadRole role = Vst3PlugCallerRole();
   const uint32_t saved = _mm_getcsr();
   if (IsThreadRole(role)) {
@@ -123,7 +130,9 @@ bool TVst3Plug::RunGuarded(const char* label, const char* logTemplate, void (*fu
   if (!completed) {
     _mm_setcsr(kVst3PlugDefaultMxcsr);
     const TString name = mDisplayName.IsEmpty() ? PluginPath() : mDisplayName;
-    if (logTemplate != nullptr) {
+    if (!logCrash) {
+      // The caller logs.
+    } else if (logTemplate != nullptr) {
       Vst3PlugLog(FormatWithString(TString(logTemplate), name));
     } else {
       Vst3PlugLog(FormatWithStrings2(TString(u"Plugin '%s' crashed while calling its %s functions!"), name,
@@ -226,10 +235,9 @@ bool TVst3Plug::Instantiate(const TString& path, const TString& subIdentifier, i
   if (forUse == 0) {
     return true;
   }
-  if (RequestedBlockSize() > 0 || OpenSampleRate() > 0) {
-    ChangeSampleRate(OpenSampleRate() > 0 ? OpenSampleRate() : 44100);
-    ChangeBlockSize(-1);
-  }
+  UpdateBuses(true);
+  ChangeSampleRate(OpenSampleRate() > 0 ? OpenSampleRate() : 44100);
+  ChangeBlockSize(-1);
   UpdatePrograms(true);
   UpdateParameterInfos(true);
   SetProcessing(true);
@@ -442,6 +450,8 @@ void TVst3Plug::ReleaseInstance() {
   mMidiControllerMap.clear();
   mProgramParameter.reset();
   mProgramNames.clear();
+  Vst3PlugReleaseAndClear(mInputEvents);
+  Vst3PlugReleaseAndClear(mOutputEvents);
   Vst3PlugReleaseAndClear(mProcessor);
   Vst3PlugReleaseAndClear(mEditController2);
   Vst3PlugReleaseAndClear(mMidiMapping);
@@ -514,25 +524,6 @@ tresult PLUGIN_API TVst3Plug::queryInterface(const TUID iid, void** object) {
   return kNoInterface;
 }
 
-void TVst3Plug::SetActive(bool on) {
-  if (mComponent != nullptr) {
-    GuardedCall(TCallKind::kComponent, [&] { return mComponent->setActive(on ? 1 : 0); });
-  }
-  if (mProcessor != nullptr) {
-    GuardedCall(TCallKind::kProcessor, [&] { return mProcessor->setProcessing(on ? 1 : 0); });
-  }
-}
-
-void TVst3Plug::Process(float* const* /*inputs*/, float* const* outputs, int frames) {
-  // Buses are not dealt to the plug-in yet: the outputs stay silent.
-  const int channels = OutputChannelCount();
-  for (int channel = 0; channel < channels; ++channel) {
-    if (outputs[channel] != nullptr) {
-      std::fill(outputs[channel], outputs[channel] + frames, 0.0f);
-    }
-  }
-}
-
 TString TVst3Plug::LogInfo() const {
   const auto yesNo = [](bool value) { return TString(value ? u"YES" : u"NO"); };
   TString text;
@@ -552,10 +543,12 @@ TString TVst3Plug::LogInfo() const {
   line(FormatWithString(TString(u"Number of Parameters: %s"), IntToString(ParameterCount())));
   line(FormatWithStrings2(TString(u"Number of Audio Input & Output Busses: %s, %s"), IntToString(InputBusCount()),
                           IntToString(OutputBusCount())));
-  line(FormatWithStrings2(TString(u"Number of MIDI Input & Output Busses: %s, %s"), IntToString(0), IntToString(0)));
+  line(FormatWithStrings2(TString(u"Number of MIDI Input & Output Busses: %s, %s"), IntToString(mEventInputBusCount),
+                          IntToString(mEventOutputBusCount)));
   line(FormatWithStrings2(TString(u"Latency: %s Samples (%s ms)"), IntToString(Latency()),
                           TString(milliseconds, TString::kEncodingUtf8)));
-  line(FormatWithStrings2(TString(u"Is Synth: '%s', Can receive MIDI: '%s'"), yesNo(mIsSynth), yesNo(false)));
+  line(FormatWithStrings2(TString(u"Is Synth: '%s', Can receive MIDI: '%s'"), yesNo(mIsSynth),
+                          yesNo(mEventInputBusCount > 0)));
   line(FormatWithStrings3(TString(u"Can AutoSuspend: '%s', Static Buffers: '%s', Supports MP: '%s'"),
                           yesNo(CanAutoSuspend()), yesNo(UsesStaticBuffers()), yesNo(SupportsMultiProcessing())));
   line(FormatWithString(TString(u"Auto-scale Editor: '%s'"), yesNo(!IsDpiAware())));

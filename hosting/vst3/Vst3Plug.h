@@ -19,6 +19,7 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
 #include <array>
@@ -33,6 +34,7 @@
 class TCommand;
 class TCommandList;
 class TVst3Module;
+class TVst3MidiEventList;
 class TVst3ParamValueQueueList;
 class TVst3PresetMemoryStream;
 struct TVst3ClassInfo;
@@ -54,6 +56,13 @@ struct TVst3ParameterDescription {
 // leading dots, so no "." or ".."; "Unknown" when nothing is left): a plug-in's texts never
 // lead outside "VST3 Presets".
 TString Vst3PresetFolderPath(const TString& documentsFolder, const TString& vendor, const TString& name);
+
+struct THostTimeInfo;
+
+// The VST3 transport of a block from the host's record: false (nothing to take) when the
+// record has no flags. The bar start is moved back in whole bars while it lies after the
+// musical position.
+bool FillVst3ProcessContext(const THostTimeInfo& time, Steinberg::Vst::ProcessContext& context);
 
 class TVst3Plug : public TAudioPlugin, public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IUnitHandler {
 public:
@@ -156,6 +165,32 @@ public:
   bool LoadPreset(const TString& path) override;
   bool SavePreset(const TString& path) override;
 
+  // ---- buses and processing (Vst3PlugProcessing.cpp)
+  struct TBus {
+    bool mActive = false;
+    int32_t mType = 0;  // 0 main, 1 auxiliary
+    TString mName;
+    int32_t mChannelCount = 0;
+  };
+  // Reads the buses (the first time also proposing arrangements and switching the default
+  // buses on); true when they changed.
+  bool UpdateBuses(bool firstTime);
+  int InputBusCount() const override { return static_cast<int>(mInputBuses.size()); }
+  int InputBusChannelCount(int bus) const override;
+  int InputBusType(int bus) const override;
+  int OutputBusCount() const override { return static_cast<int>(mOutputBuses.size()); }
+  int OutputBusChannelCount(int bus) const override;
+  TString OutputBusName(int bus) const override;
+  const std::vector<TBus>& InputBuses() const { return mInputBuses; }
+  const std::vector<TBus>& OutputBuses() const { return mOutputBuses; }
+  void SetInputBusActive(int bus, bool active) override;
+  void SetOutputBusActive(int bus, bool active) override;
+  bool ReceivesMidi() const override { return mEventInputBusCount > 0; }
+  bool HasMidiOutput() const override { return mEventOutputBusCount > 0; }
+  int LatencyInSamples() const override;
+  const Steinberg::Vst::ProcessContext& CurrentProcessContext() const { return mProcessContext; }
+  int ProcessCrashCount() const { return mProcessCrashCount; }
+
   // ---- the host context: queryInterface of both handlers
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
   Steinberg::uint32 PLUGIN_API addRef() override { return 1000; }
@@ -172,6 +207,11 @@ public:
 
 protected:
   void SetActive(bool on) override;
+  void SetSampleRate(int rate) override;
+  void SetBlockSize(int size) override;
+  void StartProcess() override;
+  void StopProcess() override;
+  void SendMidiEvents(const TAudioPluginMidiEvent* events, int count) override;
   void Process(float* const* inputs, float* const* outputs, int frames) override;
 
 private:
@@ -179,7 +219,9 @@ private:
   struct TPendingCommands;
 
   // The guard's frame: the role's word in, the plug-in's word out, the crash reported.
-  bool RunGuarded(const char* label, const char* logTemplate, void (*function)(void*), void* context);
+  // Without logCrash the caller logs the crash itself (the box is still posted).
+  bool RunGuarded(const char* label, const char* logTemplate, void (*function)(void*), void* context,
+                  bool logCrash = true);
 
   bool LoadModule(const TString& path, TString& error);
   void UnloadModule();
@@ -226,6 +268,16 @@ private:
   std::optional<Steinberg::Vst::ParameterInfo> mProgramParameter;
   std::vector<TString> mProgramNames;
   TVst3PresetMemoryStream* mPresetStream = nullptr;
+  std::vector<TBus> mInputBuses;
+  std::vector<TBus> mOutputBuses;
+  std::vector<Steinberg::Vst::AudioBusBuffers> mInputBusBuffers;
+  std::vector<Steinberg::Vst::AudioBusBuffers> mOutputBusBuffers;
+  int32_t mEventInputBusCount = 0;
+  int32_t mEventOutputBusCount = 0;
+  TVst3MidiEventList* mInputEvents = nullptr;
+  TVst3MidiEventList* mOutputEvents = nullptr;
+  Steinberg::Vst::ProcessContext mProcessContext{};
+  int mProcessCrashCount = 0;
   bool mRegistered = false;
   bool mSingleComponent = false;
   bool mIsSynth = false;

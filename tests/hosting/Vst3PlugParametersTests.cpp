@@ -2,6 +2,7 @@
 #include "tests/hosting/Vst3PlugTestSupport.h"
 
 #include <cmath>
+#include <limits>
 #include <thread>
 
 using namespace Steinberg;
@@ -171,6 +172,9 @@ TEST_F(Vst3PlugTest, ProgramsFromTheProgramParametersUnit) {
   EXPECT_EQ(plug->Controller()->getParamNormalized(2), 1.0);
   plug->SetCurrentProgramName(TString("Mine"));
   EXPECT_EQ(plug->ProgramName(7), TString("Mine"));
+  plug->Controller()->setParamNormalized(2, std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(plug->CurrentProgram(), -1) << "a NaN answer names no program";
+  EXPECT_EQ(plug->CurrentProgramName(), TString());
   Drop(plug);
 
   TTestModule effect("Effect");

@@ -77,3 +77,6 @@ protected:
   bool mOpened = false;
 };
 
+
+// Tests that crash plug-ins: each runs in a process of its own under ctest.
+using Vst3PlugDeathTest = Vst3PlugTest;

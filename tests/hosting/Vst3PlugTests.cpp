@@ -215,7 +215,6 @@ TEST_F(Vst3PlugTest, LogInfoListsTheCapabilities) {
   Drop(plug);
 }
 
-using Vst3PlugDeathTest = Vst3PlugTest;
 
 TEST_F(Vst3PlugDeathTest, CrashesAreCaughtLoggedEachTimeAndBoxedOnce) {
   TTestModule module("Crash");

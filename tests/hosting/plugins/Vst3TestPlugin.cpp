@@ -12,10 +12,15 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/ivstunits.h>
 #include <public.sdk/source/vst/vstcomponent.h>
 #include <public.sdk/source/vst/vsteditcontroller.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -151,7 +156,43 @@ public:
     }
     return kResultOk;
   }
-  tresult PLUGIN_API process(Vst::ProcessData&) override { return kResultOk; }
+  tresult PLUGIN_API process(Vst::ProcessData& data) override {
+    if (kKind == kKindCrash && gCrashRequested != 0) {
+      volatile int* nowhere = nullptr;
+      *nowhere = 2;
+    }
+    // Main input to main output at unity gain.
+    if (data.numInputs > 0 && data.numOutputs > 0 && data.inputs[0].silenceFlags == 0) {
+      const int32 channels = std::min(data.inputs[0].numChannels, data.outputs[0].numChannels);
+      for (int32 c = 0; c < channels; ++c) {
+        std::memcpy(data.outputs[0].channelBuffers32[c], data.inputs[0].channelBuffers32[c],
+                    sizeof(float) * static_cast<size_t>(data.numSamples));
+      }
+    }
+    if (kFullSynth) {
+      // What reached the synth in this block (the tests read it; this allocates).
+      char text[96];
+      if (data.inputEvents != nullptr && data.inputEvents->getEventCount() > 0) {
+        std::snprintf(text, sizeof(text), "process.events %d", data.inputEvents->getEventCount());
+        Log(text);
+      }
+      const int32 changes = data.inputParameterChanges != nullptr ? data.inputParameterChanges->getParameterCount() : 0;
+      for (int32 i = 0; i < changes; ++i) {
+        Vst::IParamValueQueue* queue = data.inputParameterChanges->getParameterData(i);
+        int32 offset = 0;
+        Vst::ParamValue value = 0;
+        if (queue != nullptr && queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk) {
+          std::snprintf(text, sizeof(text), "process.param %u=%.4f@%d", queue->getParameterId(), value, offset);
+          Log(text);
+        }
+      }
+      if (data.processContext != nullptr) {
+        std::snprintf(text, sizeof(text), "process.bar %.2f", data.processContext->barPositionMusic);
+        Log(text);
+      }
+    }
+    return kResultOk;
+  }
 
   // Program data of the synth's one program list (id 1).
   tresult PLUGIN_API programDataSupported(Vst::ProgramListID listId) override {

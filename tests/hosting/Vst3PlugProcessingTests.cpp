@@ -1,0 +1,150 @@
+#include "player/engine/HostTimeInfo.h"
+#include "tests/hosting/Vst3PlugTestSupport.h"
+#include "tests/support/AllocationTrap.h"
+
+#include <thread>
+#include <vector>
+
+using namespace Steinberg;
+
+namespace {
+
+// Channel buffers of one block.
+struct TVst3Block {
+  TVst3Block(int channels, int frames) : mData(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames))) {
+    for (auto& channel : mData) {
+      mPointers.push_back(channel.data());
+    }
+  }
+  std::vector<std::vector<float>> mData;
+  std::vector<float*> mPointers;
+};
+
+}  // namespace
+
+TEST_F(Vst3PlugTest, EffectBusesAndUnityPassThroughWithoutAllocation) {
+  TTestModule module("Effect");
+  TVst3Plug* plug = Open("Effect", 1);
+  ASSERT_TRUE(mOpened);
+  ASSERT_EQ(plug->InputBusCount(), 1);
+  EXPECT_EQ(plug->InputBusChannelCount(0), 2);
+  EXPECT_EQ(plug->InputBusType(0), 0);
+  EXPECT_TRUE(plug->InputBuses()[0].mActive);
+  ASSERT_EQ(plug->OutputBusCount(), 1);
+  EXPECT_EQ(plug->OutputBusChannelCount(0), 2);
+  EXPECT_EQ(plug->OutputBusName(0), TString("Out"));
+  EXPECT_FALSE(plug->ReceivesMidi());
+
+  constexpr int kFrames = 64;
+  TVst3Block input(2, kFrames);
+  TVst3Block output(2, kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    input.mData[0][static_cast<size_t>(i)] = 0.01f * static_cast<float>(i);
+    input.mData[1][static_cast<size_t>(i)] = -0.5f + 0.003f * static_cast<float>(i);
+  }
+  std::thread audio([&] {
+    Manager().EnterRole(kThreadRoleAudio);
+    plug->ProcessBlock(input.mPointers.data(), output.mPointers.data(), nullptr, kFrames);  // warm-up
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::ThreadAllocationCount();
+    for (int block = 0; block < 4; ++block) {
+      plug->ProcessBlock(input.mPointers.data(), output.mPointers.data(), nullptr, kFrames);
+    }
+    EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
+    Manager().LeaveRole(kThreadRoleAudio);
+  });
+  audio.join();
+  EXPECT_EQ(output.mData, input.mData) << "unity gain, bit for bit";
+  Drop(plug);
+}
+
+TEST_F(Vst3PlugTest, SynthGetsNotesAndMappedControllersButNoProgramChanges) {
+  TTestModule module("Synth");
+  TVst3Plug* plug = Open("Synth", 1);
+  ASSERT_TRUE(mOpened);
+  EXPECT_EQ(plug->InputBusCount(), 0);
+  EXPECT_EQ(plug->OutputBusCount(), 1);
+  EXPECT_TRUE(plug->ReceivesMidi());
+  constexpr int kFrames = 128;
+  TVst3Block output(2, kFrames);
+  THostTimeInfo time;
+  time.mFlags = THostTimeInfo::kAllValid;
+  time.mBeatPosition = 9.5;
+  time.mBarStart = 12.0;
+  time.mSignatureNumerator = 4;
+  time.mSignatureDenominator = 4;
+  plug->QueueMidiEvent(TAudioPluginMidiEvent{0x90, 60, 100, 3});
+  plug->QueueMidiEvent(TAudioPluginMidiEvent{0xB0, 7, 127, 5});
+  plug->QueueMidiEvent(TAudioPluginMidiEvent{0xB1, 7, 64, 6});  // channel 1: not mapped
+  plug->QueueMidiEvent(TAudioPluginMidiEvent{0xC0, 5, 0, 7});
+  module.Clear();
+  std::thread audio([&] {
+    Manager().EnterRole(kThreadRoleAudio);
+    plug->ProcessBlock(nullptr, output.mPointers.data(), &time, kFrames);
+    Manager().LeaveRole(kThreadRoleAudio);
+  });
+  audio.join();
+  EXPECT_EQ(module.Log(), "process.events 1;process.param 7=1.0000@5;process.bar 8.00;");
+  Drop(plug);
+}
+
+TEST(Vst3ProcessContext, TransportTable) {
+  const struct {
+    double position;
+    double barStart;
+    int numerator;
+    int denominator;
+    double bar;
+  } kCases[] = {
+      {8.0, 8.0, 4, 4, 8.0},
+      {9.5, 12.0, 4, 4, 8.0},
+      {9.5, 20.0, 4, 4, 8.0},
+      {1.0, 3.0, 4, 4, 3.0},  // below one bar: kept
+      {7.0, 9.0, 3, 4, 6.0},
+      {4.0, 6.0, 6, 8, 3.0},
+  };
+  for (const auto& entry : kCases) {
+    THostTimeInfo time;
+    time.mFlags = THostTimeInfo::kAllValid;
+    time.mBeatPosition = entry.position;
+    time.mBarStart = entry.barStart;
+    time.mSignatureNumerator = entry.numerator;
+    time.mSignatureDenominator = entry.denominator;
+    time.mTempo = 133.0f;
+    time.mPlaying = true;
+    Vst::ProcessContext context{};
+    ASSERT_TRUE(FillVst3ProcessContext(time, context));
+    EXPECT_DOUBLE_EQ(context.barPositionMusic, entry.bar) << entry.position << " " << entry.barStart;
+    EXPECT_EQ(context.state, 0x3F00u | Vst::ProcessContext::kPlaying);
+    EXPECT_EQ(context.tempo, 133.0);
+  }
+  THostTimeInfo none;
+  Vst::ProcessContext kept{};
+  kept.tempo = 99.0;
+  EXPECT_FALSE(FillVst3ProcessContext(none, kept));
+  EXPECT_EQ(kept.tempo, 99.0) << "a record without flags keeps the previous context";
+}
+
+TEST_F(Vst3PlugDeathTest, ProcessCrashesAreLoggedUpToTheSixtySixthTime) {
+  TTestModule module("Crash");
+  TVst3Plug* plug = Open("Crash", 1);
+  ASSERT_TRUE(mOpened);
+  TVst3Block input(2, 32);
+  TVst3Block output(2, 32);
+  TLogRecorder log;
+  module.RequestCrash(true);
+  std::thread audio([&] {
+    Manager().EnterRole(kThreadRoleAudio);
+    for (int block = 0; block < 67; ++block) {
+      plug->ProcessBlock(input.mPointers.data(), output.mPointers.data(), nullptr, 32);
+    }
+    Manager().LeaveRole(kThreadRoleAudio);
+  });
+  audio.join();
+  module.RequestCrash(false);
+  EXPECT_EQ(plug->ProcessCrashCount(), 66);
+  EXPECT_EQ(CountLogged(log, u"Vst3Plugs", u"Plugin 'Lumbo Tests: Plug' crashed in its audio process function!"), 66);
+  EXPECT_EQ(CountLogged(log, u"Vst3Plugs", u"Will stop logging errors from this plug now to prevent flooding the log..."),
+            1);
+  Drop(plug);
+}
