@@ -182,6 +182,8 @@ public:
   int OutputBusChannelCount(int bus) const override;
   TString OutputBusName(int bus) const override;
   const std::vector<TBus>& InputBuses() const { return mInputBuses; }
+  // Bus buffer records exist for the buses of the first reading only.
+  int InputBusBufferCount() const { return static_cast<int>(mInputBusBuffers.size()); }
   const std::vector<TBus>& OutputBuses() const { return mOutputBuses; }
   void SetInputBusActive(int bus, bool active) override;
   void SetOutputBusActive(int bus, bool active) override;

@@ -442,7 +442,7 @@ tresult PLUGIN_API TVst3Plug::restartComponent(int32 flags) {
     result = kResultOk;
   }
   if ((flags & (Vst::kIoChanged | Vst::kIoTitlesChanged)) != 0) {
-    // The buses are read when processing is set up; nothing more to do before that.
+    UpdateBuses(false);
     result = kResultOk;
   }
   if ((flags & Vst::kLatencyChanged) != 0) {

@@ -148,3 +148,67 @@ TEST_F(Vst3PlugDeathTest, ProcessCrashesAreLoggedUpToTheSixtySixthTime) {
             1);
   Drop(plug);
 }
+
+TEST_F(Vst3PlugTest, ArrangementsBusesAndChannelDealing) {
+  TTestModule module("Router");
+  TVst3Plug* plug = Open("Router", 1);
+  ASSERT_TRUE(mOpened);
+  const std::string calls = module.Log();
+  EXPECT_NE(calls.find("processor.setBusArrangements in=1,1 out=1;"), std::string::npos)
+      << "a side chain and a mono default output: two inputs and one output, all mono; " << calls;
+  EXPECT_NE(calls.find("component.activateBus(event,in,0,1);component.activateBus(event,in,1,0);"), std::string::npos)
+      << calls;
+  EXPECT_NE(calls.find("component.activateBus(audio,in,0,1);component.activateBus(audio,in,1,0);"
+                       "component.activateBus(audio,out,0,1);"),
+            std::string::npos)
+      << calls;
+  ASSERT_EQ(plug->InputBusCount(), 2);
+  EXPECT_EQ(plug->InputBusType(0), 0);
+  EXPECT_EQ(plug->InputBusType(1), 1);
+  EXPECT_TRUE(plug->InputBuses()[0].mActive);
+  EXPECT_FALSE(plug->InputBuses()[1].mActive);
+  EXPECT_EQ(plug->OutputBusChannelCount(0), 1);
+
+  // Host channels 0-1 go to the first bus and 2-3 to the second, which is passed silent.
+  TVst3Block input(4, 16);
+  TVst3Block output(1, 16);
+  for (int c = 0; c < 4; ++c) {
+    input.mData[static_cast<size_t>(c)][0] = static_cast<float>(c + 1);
+  }
+  THostTimeInfo time;
+  time.mFlags = THostTimeInfo::kAllValid;
+  time.mSignatureNumerator = 4;
+  time.mSignatureDenominator = 4;
+  plug->QueueMidiEvent(TAudioPluginMidiEvent{0xE0, 0, 64, 2});  // pitch bend, centre
+  module.Clear();
+  std::thread audio([&] {
+    Manager().EnterRole(kThreadRoleAudio);
+    plug->ProcessBlock(input.mPointers.data(), output.mPointers.data(), &time, 16);
+    Manager().LeaveRole(kThreadRoleAudio);
+  });
+  audio.join();
+  EXPECT_EQ(module.Log(),
+            "process.in0 ch=2 silent=0 first=1.0;process.in1 ch=2 silent=1 first=3.0;"
+            "process.param 1=0.5000@2;process.bar 0.00;");
+
+  // The user's flags stay by position when the plug-in reports a changed layout; the bus
+  // added later gets a record but no buffer.
+  plug->SetInputBusActive(1, true);
+  auto grow = reinterpret_cast<void (*)(int)>(::dlsym(RTLD_DEFAULT, "LumboTestPluginAddInputBus"));
+  if (grow == nullptr) {
+    void* handle = ::dlopen((Vst3TestBundle("Router") + "/Contents/x86_64-linux/TestRouter.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    grow = reinterpret_cast<void (*)(int)>(::dlsym(handle, "LumboTestPluginAddInputBus"));
+    ::dlclose(handle);
+  }
+  ASSERT_NE(grow, nullptr);
+  grow(1);
+  EXPECT_EQ(plug->restartComponent(Vst::kIoChanged), kResultOk);
+  grow(0);
+  ASSERT_EQ(plug->InputBusCount(), 3);
+  EXPECT_TRUE(plug->InputBuses()[0].mActive);
+  EXPECT_TRUE(plug->InputBuses()[1].mActive);
+  EXPECT_FALSE(plug->InputBuses()[2].mActive);
+  EXPECT_EQ(plug->InputBusBufferCount(), 2);
+  Drop(plug);
+}

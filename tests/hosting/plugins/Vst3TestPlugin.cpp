@@ -50,6 +50,7 @@ enum TTestKind {
   kKindCrash = 7,        // crashes inside getTailSamples when asked to
   kKindFtz = 8,          // clears flush-to-zero inside setProcessing
   kKindWaves = 9,        // the synth under the vendor "Waves"
+  kKindRouter = 10,      // main and side-chain inputs, a mono output, two event inputs
 };
 
 constexpr int kKind = LUMBO_TEST_PLUGIN_KIND;
@@ -59,6 +60,7 @@ std::mutex gLogLock;
 std::string gLog;
 int gCrashRequested = 0;
 int gMappingQueries = 0;
+int gAddInputBus = 0;
 
 void Log(const char* what) {
   std::lock_guard<std::mutex> lock(gLogLock);
@@ -80,6 +82,16 @@ public:
     const tresult result = Component::initialize(context);
     if (result != kResultOk) {
       return result;
+    }
+    if (kKind == kKindRouter) {
+      audioInputs.push_back(owned(new Vst::AudioBus(STR16("Main"), Vst::kMain, Vst::BusInfo::kDefaultActive,
+                                                     Vst::SpeakerArr::kStereo)));
+      audioInputs.push_back(owned(new Vst::AudioBus(STR16("Side"), Vst::kAux, 0, Vst::SpeakerArr::kStereo)));
+      audioOutputs.push_back(owned(new Vst::AudioBus(STR16("Mono"), Vst::kMain, Vst::BusInfo::kDefaultActive,
+                                                      Vst::SpeakerArr::kMono)));
+      eventInputs.push_back(owned(new Vst::EventBus(STR16("Notes"), Vst::kMain, Vst::BusInfo::kDefaultActive, 16)));
+      eventInputs.push_back(owned(new Vst::EventBus(STR16("More"), Vst::kAux, 0, 16)));
+      return kResultOk;
     }
     if (!kFullSynth) {
       audioInputs.push_back(owned(new Vst::AudioBus(STR16("In"), Vst::kMain, Vst::BusInfo::kDefaultActive,
@@ -129,8 +141,33 @@ public:
     return state->write(&mState, sizeof(mState), &written);
   }
 
-  tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement*, int32, Vst::SpeakerArrangement*, int32) override {
+  tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement* inputs, int32 inputCount,
+                                        Vst::SpeakerArrangement* outputs, int32 outputCount) override {
+    std::string text = "processor.setBusArrangements in=";
+    for (int32 i = 0; i < inputCount; ++i) {
+      text += std::to_string(inputs[i]) + (i + 1 < inputCount ? "," : "");
+    }
+    text += " out=";
+    for (int32 i = 0; i < outputCount; ++i) {
+      text += std::to_string(outputs[i]) + (i + 1 < outputCount ? "," : "");
+    }
+    Log(text.c_str());
     return kResultFalse;
+  }
+  tresult PLUGIN_API activateBus(Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state) override {
+    if (kKind == kKindRouter) {
+      char text[64];
+      std::snprintf(text, sizeof(text), "component.activateBus(%s,%s,%d,%d)", type == Vst::kAudio ? "audio" : "event",
+                    dir == Vst::kInput ? "in" : "out", index, state ? 1 : 0);
+      Log(text);
+    }
+    return Component::activateBus(type, dir, index, state);
+  }
+  int32 PLUGIN_API getBusCount(Vst::MediaType type, Vst::BusDirection dir) override {
+    if (kKind == kKindRouter && gAddInputBus != 0 && audioInputs.size() == 2) {
+      audioInputs.push_back(owned(new Vst::AudioBus(STR16("Extra"), Vst::kAux, 0, Vst::SpeakerArr::kStereo)));
+    }
+    return Component::getBusCount(type, dir);
   }
   tresult PLUGIN_API getBusArrangement(Vst::BusDirection dir, int32 index, Vst::SpeakerArrangement& arrangement) override {
     Vst::BusList* list = getBusList(Vst::kAudio, dir);
@@ -169,7 +206,16 @@ public:
                     sizeof(float) * static_cast<size_t>(data.numSamples));
       }
     }
-    if (kFullSynth) {
+    if (kKind == kKindRouter) {
+      char text[96];
+      for (int32 b = 0; b < data.numInputs; ++b) {
+        std::snprintf(text, sizeof(text), "process.in%d ch=%d silent=%d first=%.1f", b, data.inputs[b].numChannels,
+                      data.inputs[b].silenceFlags == ~uint64(0) ? 1 : 0,
+                      data.inputs[b].numChannels > 0 ? data.inputs[b].channelBuffers32[0][0] : -1.0f);
+        Log(text);
+      }
+    }
+    if (kFullSynth || kKind == kKindRouter) {
       // What reached the synth in this block (the tests read it; this allocates).
       char text[96];
       if (data.inputEvents != nullptr && data.inputEvents->getEventCount() > 0) {
@@ -254,6 +300,10 @@ public:
     ++gMappingQueries;
     if (kFullSynth && busIndex == 0 && channel == 0 && number == Vst::kCtrlVolume) {
       id = 7;
+      return kResultOk;
+    }
+    if (kKind == kKindRouter && busIndex == 0 && channel == 0 && number == Vst::kPitchBend) {
+      id = 1;
       return kResultOk;
     }
     return kResultFalse;
@@ -534,3 +584,5 @@ LUMBO_TEST_EXPORT void LumboTestPluginClearCallLog() {
 LUMBO_TEST_EXPORT void LumboTestPluginRequestCrash(int on) { gCrashRequested = on; }
 // How often the host asked for MIDI controller assignments.
 LUMBO_TEST_EXPORT int LumboTestPluginMappingQueries() { return gMappingQueries; }
+// Makes the router report a third input bus from its next bus count on.
+LUMBO_TEST_EXPORT void LumboTestPluginAddInputBus(int on) { gAddInputBus = on; }
