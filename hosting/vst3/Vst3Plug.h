@@ -190,6 +190,8 @@ public:
   bool ReceivesMidi() const override { return mEventInputBusCount > 0; }
   bool HasMidiOutput() const override { return mEventOutputBusCount > 0; }
   int LatencyInSamples() const override;
+  // Tells the plug-in its channel (track or instrument, name, colour) when it listens.
+  void OnChannelInfoChanged() override;
   const Steinberg::Vst::ProcessContext& CurrentProcessContext() const { return mProcessContext; }
   int ProcessCrashCount() const { return mProcessCrashCount; }
 

@@ -9,6 +9,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "hosting/vst3/Vst3Conversions.h"
+#include "hosting/vst3/Vst3Messages.h"
 #include "hosting/vst3/Vst3MidiEventList.h"
 #include "hosting/vst3/Vst3ParamValueQueueList.h"
 #include "hosting/vst3/Vst3PlugPendingCommands.h"
@@ -443,7 +444,8 @@ void TVst3Plug::Process(float* const* inputs, float* const* outputs, int frames)
       int32_t offset = 0;
       if (mOutputEvents->getEvent(i, event) == kResultOk && event.busIndex == 0 &&
           Vst3EventToMidi(event, status, data1, data2, offset) && IsActive()) {
-        DeliverMidiOutput(status, data1, data2, std::max(offset, 0));
+        // Offsets outside the block are the plug-in's mistake: kept inside it.
+        DeliverMidiOutput(status, data1, data2, std::clamp(offset, 0, std::max(frames - 1, 0)));
       }
     }
     mOutputEvents->Clear();
@@ -454,4 +456,40 @@ void TVst3Plug::Process(float* const* inputs, float* const* outputs, int frames)
   if (mOutputParameterChanges != nullptr && mOutputParameterChanges->getParameterCount() > 0) {
     ForwardOutputParameterChanges();
   }
+}
+
+void TVst3Plug::OnChannelInfoChanged() {
+  if (mChannelInfoListener == nullptr) {
+    return;
+  }
+  const TAudioPluginChannelInfo& info = ChannelInfo();
+  auto* list = new TVst3AttributeList();
+  const auto setText = [&](const char* key, const char* lengthKey, const TString& text) {
+    list->setInt(lengthKey, text.Length());
+    list->setString(key, reinterpret_cast<const Vst::TChar*>(text.Chars()));
+  };
+  if (info.mTrackIndex != -1) {
+    setText(Vst::ChannelContext::kChannelIndexNamespaceKey, Vst::ChannelContext::kChannelIndexNamespaceLengthKey,
+            TString(u"Tracks"));
+    list->setInt(Vst::ChannelContext::kChannelIndexKey, info.mTrackIndex + 1);
+  } else if (info.mInstrumentIndex != -1) {
+    setText(Vst::ChannelContext::kChannelIndexNamespaceKey, Vst::ChannelContext::kChannelIndexNamespaceLengthKey,
+            TString(u"Instruments"));
+    list->setInt(Vst::ChannelContext::kChannelIndexKey, info.mInstrumentIndex + 1);
+  }
+  if (!info.mName.IsEmpty()) {
+    setText(Vst::ChannelContext::kChannelNameKey, Vst::ChannelContext::kChannelNameLengthKey, info.mName);
+  }
+  if (info.mHasColor) {
+    list->setInt(Vst::ChannelContext::kChannelColorKey,
+                 static_cast<int64>(0xFF000000u + static_cast<uint32_t>(info.mRed) * 65536u +
+                                    static_cast<uint32_t>(info.mGreen) * 256u + static_cast<uint32_t>(info.mBlue)));
+  }
+  tresult result = kInternalError;
+  GuardedFunctionCall("IInfoListener::setChannelContextInfos",
+                      [&] { result = mChannelInfoListener->setChannelContextInfos(list); });
+  if (result != kResultOk) {
+    WriteLogEntry(TString(u"Vst3Plugs"), TString(u"Failed to set channel attributes"));
+  }
+  list->release();
 }

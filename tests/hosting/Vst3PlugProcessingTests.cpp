@@ -2,6 +2,7 @@
 #include "tests/hosting/Vst3PlugTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
+#include <array>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,12 @@ TEST_F(Vst3PlugTest, SynthGetsNotesAndMappedControllersButNoProgramChanges) {
   time.mBarStart = 12.0;
   time.mSignatureNumerator = 4;
   time.mSignatureDenominator = 4;
+  struct TReceived {
+    std::vector<std::array<int, 4>> mMessages;
+  } received;
+  plug->SetMidiOutputReceiver(&received, [](void* receiver, int status, int data1, int data2, int offset) {
+    static_cast<TReceived*>(receiver)->mMessages.push_back({status, data1, data2, offset});
+  });
   plug->QueueMidiEvent(TAudioPluginMidiEvent{0x90, 60, 100, 3});
   plug->QueueMidiEvent(TAudioPluginMidiEvent{0xB0, 7, 127, 5});
   plug->QueueMidiEvent(TAudioPluginMidiEvent{0xB1, 7, 64, 6});  // channel 1: not mapped
@@ -85,6 +92,23 @@ TEST_F(Vst3PlugTest, SynthGetsNotesAndMappedControllersButNoProgramChanges) {
   });
   audio.join();
   EXPECT_EQ(module.Log(), "process.events 1;process.param 7=1.0000@5;process.bar 8.00;");
+  // The synth's notes out: the early one at 0, the one past the block at its last frame, the
+  // one on bus 1 dropped.
+  EXPECT_EQ(received.mMessages,
+            (std::vector<std::array<int, 4>>{{0x90, 61, 127, 0}, {0x90, 62, 127, kFrames - 1}}));
+  plug->SetMidiOutputReceiver(nullptr, nullptr);
+
+  TAudioPluginChannelInfo channel;
+  channel.mTrackIndex = 3;
+  channel.mName = TString("Drums");
+  channel.mHasColor = true;
+  channel.mRed = 0x10;
+  channel.mGreen = 0x20;
+  channel.mBlue = 0x30;
+  plug->SetChannelInfoCopy(channel);
+  module.Clear();
+  plug->OnChannelInfoChanged();
+  EXPECT_EQ(module.Log(), "controller.channel Drums 4 ff102030;");
   Drop(plug);
 }
 

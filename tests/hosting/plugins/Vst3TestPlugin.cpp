@@ -8,6 +8,7 @@
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstchannelcontextinfo.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
@@ -221,6 +222,22 @@ public:
       if (data.inputEvents != nullptr && data.inputEvents->getEventCount() > 0) {
         std::snprintf(text, sizeof(text), "process.events %d", data.inputEvents->getEventCount());
         Log(text);
+        // Answers with notes out: one early, one on bus 1, one past the block.
+        if (kFullSynth && data.outputEvents != nullptr) {
+          Vst::Event out{};
+          out.type = Vst::Event::kNoteOnEvent;
+          out.noteOn.pitch = 61;
+          out.noteOn.velocity = 1.0f;
+          out.sampleOffset = -5;
+          data.outputEvents->addEvent(out);
+          out.busIndex = 1;
+          out.sampleOffset = 1;
+          data.outputEvents->addEvent(out);
+          out.busIndex = 0;
+          out.noteOn.pitch = 62;
+          out.sampleOffset = data.numSamples + 50;
+          data.outputEvents->addEvent(out);
+        }
       }
       const int32 changes = data.inputParameterChanges != nullptr ? data.inputParameterChanges->getParameterCount() : 0;
       for (int32 i = 0; i < changes; ++i) {
@@ -282,7 +299,9 @@ private:
   int32 mState = 0x1234;
 };
 
-class TTestController : public Vst::EditControllerEx1, public Vst::IMidiMapping {
+class TTestController : public Vst::EditControllerEx1,
+                        public Vst::IMidiMapping,
+                        public Vst::ChannelContext::IInfoListener {
 public:
   tresult PLUGIN_API initialize(FUnknown* context) override {
     Log("controller.initialize");
@@ -332,9 +351,29 @@ public:
     return EditControllerEx1::getParamStringByValue(tag, value, text);
   }
 
+  tresult PLUGIN_API setChannelContextInfos(Vst::IAttributeList* list) override {
+    Vst::TChar name[64] = {};
+    int64 index = -1;
+    int64 color = 0;
+    list->getString(Vst::ChannelContext::kChannelNameKey, name, sizeof(name));
+    list->getInt(Vst::ChannelContext::kChannelIndexKey, index);
+    list->getInt(Vst::ChannelContext::kChannelColorKey, color);
+    std::string text = "controller.channel ";
+    for (int i = 0; name[i] != 0; ++i) {
+      text += static_cast<char>(name[i]);
+    }
+    char numbers[48];
+    std::snprintf(numbers, sizeof(numbers), " %lld %llx", static_cast<long long>(index),
+                  static_cast<unsigned long long>(color));
+    text += numbers;
+    Log(text.c_str());
+    return kResultOk;
+  }
+
   OBJ_METHODS(TTestController, EditControllerEx1)
   DEFINE_INTERFACES
     DEF_INTERFACE(IMidiMapping)
+    DEF_INTERFACE(Vst::ChannelContext::IInfoListener)
   END_DEFINE_INTERFACES(EditControllerEx1)
   REFCOUNT_METHODS(EditControllerEx1)
 
