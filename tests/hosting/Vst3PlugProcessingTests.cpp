@@ -27,6 +27,8 @@ TEST_F(Vst3PlugTest, EffectBusesAndUnityPassThroughWithoutAllocation) {
   TTestModule module("Effect");
   TVst3Plug* plug = Open("Effect", 1);
   ASSERT_TRUE(mOpened);
+  EXPECT_NE(module.Log().find("processor.setBusArrangements in=3 out=3;"), std::string::npos)
+      << "a stereo default output: stereo everywhere";
   ASSERT_EQ(plug->InputBusCount(), 1);
   EXPECT_EQ(plug->InputBusChannelCount(0), 2);
   EXPECT_EQ(plug->InputBusType(0), 0);
@@ -63,6 +65,8 @@ TEST_F(Vst3PlugTest, SynthGetsNotesAndMappedControllersButNoProgramChanges) {
   TTestModule module("Synth");
   TVst3Plug* plug = Open("Synth", 1);
   ASSERT_TRUE(mOpened);
+  EXPECT_NE(module.Log().find("processor.setBusArrangements in= out=3;"), std::string::npos)
+      << "a synth proposes no input and one arrangement per output";
   EXPECT_EQ(plug->InputBusCount(), 0);
   EXPECT_EQ(plug->OutputBusCount(), 1);
   EXPECT_TRUE(plug->ReceivesMidi());
