@@ -25,7 +25,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -235,8 +234,12 @@ private:
   bool ConnectComponents();
   bool CheckProcessingSupport(const TVst3ClassInfo& info);
   void ReleaseInstance();
-  bool PostToAudio(std::function<void()> function);
-  bool PostToGui(std::function<void()> function);
+  // Post a small function object (kept in the command itself, which comes from the posting
+  // role's command pool, so the audio thread can post and run them without allocating).
+  template <class TFunction>
+  bool PostToAudio(TFunction&& function);
+  template <class TFunction>
+  bool PostToGui(TFunction&& function);
   void AddProcessorPoint(Steinberg::Vst::ParamID id, double value);
   void SetControllerValue(Steinberg::Vst::ParamID id, double value);
   std::vector<Steinberg::Vst::ParameterInfo> ReadParameterInfos(std::vector<Steinberg::Vst::ParamID>* allIds) const;

@@ -287,20 +287,6 @@ bool TVst3Plug::ParameterValueFromString(int index, const TString& text, float& 
   return true;
 }
 
-bool TVst3Plug::PostToAudio(std::function<void()> function) {
-  if (mAudioCommands == nullptr) {
-    return false;
-  }
-  return mAudioCommands->Post(new TInvokeFunctionCommand(std::move(function)));
-}
-
-bool TVst3Plug::PostToGui(std::function<void()> function) {
-  if (mGuiCommands == nullptr) {
-    return false;
-  }
-  return mGuiCommands->Post(new TInvokeFunctionCommand(std::move(function)));
-}
-
 void TVst3Plug::RunAudioCommands() {
   if (mAudioCommands != nullptr && !mAudioCommands->mClosed.load(std::memory_order_acquire)) {
     mAudioCommands->mList.RunAll();

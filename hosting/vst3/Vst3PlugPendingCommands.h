@@ -9,6 +9,8 @@
 #include "hosting/vst3/Vst3Plug.h"
 
 #include <atomic>
+#include <type_traits>
+#include <utility>
 
 struct TVst3Plug::TPendingCommands {
   std::atomic<bool> mClosed{false};
@@ -32,3 +34,32 @@ struct TVst3Plug::TPendingCommands {
     mList.ReleaseAll();
   }
 };
+
+// A command that runs one function object stored inside it.
+template <class TFunction>
+class TVst3FunctionCommand final : public TCommand {
+public:
+  explicit TVst3FunctionCommand(TFunction function) : mFunction(std::move(function)) {}
+  void Execute() override { mFunction(); }
+
+private:
+  TFunction mFunction;
+};
+
+template <class TFunction>
+bool TVst3Plug::PostToAudio(TFunction&& function) {
+  if (mAudioCommands == nullptr) {
+    return false;
+  }
+  using TStored = std::decay_t<TFunction>;
+  return mAudioCommands->Post(new TVst3FunctionCommand<TStored>(std::forward<TFunction>(function)));
+}
+
+template <class TFunction>
+bool TVst3Plug::PostToGui(TFunction&& function) {
+  if (mGuiCommands == nullptr) {
+    return false;
+  }
+  using TStored = std::decay_t<TFunction>;
+  return mGuiCommands->Post(new TVst3FunctionCommand<TStored>(std::forward<TFunction>(function)));
+}

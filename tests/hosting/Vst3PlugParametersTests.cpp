@@ -1,5 +1,6 @@
 #include "hosting/vst3/Vst3ParamValueQueueList.h"
 #include "tests/hosting/Vst3PlugTestSupport.h"
+#include "tests/support/AllocationTrap.h"
 
 #include <cmath>
 #include <limits>
@@ -109,7 +110,13 @@ TEST_F(Vst3PlugTest, ValuesReachProcessorAndController) {
   // From the audio thread: the point at once, the controller at the next idle call.
   std::thread audio([&] {
     Manager().EnterRole(kThreadRoleAudio);
-    plug->ApplyParameterValue(gain, 0.75f);
+    {
+      const AllocationTrap::TScopedRealtimeThread realtime;
+      const int64_t before = AllocationTrap::ThreadAllocationCount();
+      plug->ApplyParameterValue(gain, 0.75f);
+      EXPECT_EQ(plug->restartComponent(Vst::kParamValuesChanged), kResultOk);
+      EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before) << "posts from the audio side allocate nothing";
+    }
     Manager().LeaveRole(kThreadRoleAudio);
   });
   audio.join();
