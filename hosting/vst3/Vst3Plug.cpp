@@ -240,6 +240,10 @@ bool TVst3Plug::Instantiate(const TString& path, const TString& subIdentifier, i
   ChangeBlockSize(-1);
   UpdatePrograms(true);
   UpdateParameterInfos(true);
+  if (IPlugView* view = CreatePlugView()) {
+    GuardedFunctionCall("IPlugView::~IPlugView", [&] { view->release(); });
+    mHasPlugView = true;
+  }
   SetProcessing(true);
   return true;
 }

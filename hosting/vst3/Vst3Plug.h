@@ -13,6 +13,7 @@
 
 #include "model/devices/AudioPlugin.h"
 
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstchannelcontextinfo.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -194,6 +195,14 @@ public:
   const Steinberg::Vst::ProcessContext& CurrentProcessContext() const { return mProcessContext; }
   int ProcessCrashCount() const { return mProcessCrashCount; }
 
+  // ---- the plug-in's own view
+  // createView("editor"), else createView(no name), else the controller's IPlugView; the
+  // caller owns the reference. Null without one.
+  Steinberg::IPlugView* CreatePlugView();
+  // Whether the plug-in has a view of its own (read once at instantiation for use); the
+  // editor windows that show it belong to the views above this layer.
+  bool HasEditor() const { return mHasPlugView; }
+
   // ---- the host context: queryInterface of both handlers
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
   Steinberg::uint32 PLUGIN_API addRef() override { return 1000; }
@@ -285,6 +294,7 @@ private:
   TVst3MidiEventList* mOutputEvents = nullptr;
   Steinberg::Vst::ProcessContext mProcessContext{};
   int mProcessCrashCount = 0;
+  bool mHasPlugView = false;
   bool mRegistered = false;
   bool mSingleComponent = false;
   bool mIsSynth = false;

@@ -493,3 +493,24 @@ void TVst3Plug::OnChannelInfoChanged() {
   }
   list->release();
 }
+
+IPlugView* TVst3Plug::CreatePlugView() {
+  if (mController == nullptr) {
+    return nullptr;
+  }
+  IPlugView* view = nullptr;
+  GuardedCall(TCallKind::kController, [&] {
+    view = mController->createView(Vst::ViewType::kEditor);
+    if (view == nullptr) {
+      view = mController->createView(nullptr);
+    }
+    if (view == nullptr) {
+      void* answer = nullptr;
+      if (mController->queryInterface(IPlugView_iid, &answer) == kResultOk) {
+        view = static_cast<IPlugView*>(answer);
+      }
+    }
+    return kResultOk;
+  });
+  return view;
+}

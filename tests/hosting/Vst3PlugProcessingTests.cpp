@@ -240,3 +240,24 @@ TEST_F(Vst3PlugTest, ArrangementsBusesAndChannelDealing) {
   EXPECT_EQ(plug->InputBusBufferCount(), 2);
   Drop(plug);
 }
+
+TEST_F(Vst3PlugTest, ViewFromTheControllerWhenCreateViewYieldsNothing) {
+  TTestModule module("Router");
+  TVst3Plug* plug = Open("Router", 1);
+  ASSERT_TRUE(mOpened);
+  const std::string calls = module.Log();
+  EXPECT_NE(calls.find("controller.createView(name);controller.createView();view.made;view.~;"), std::string::npos)
+      << "asked by name, without, then the controller's own; released at once: " << calls;
+  EXPECT_TRUE(plug->HasEditor());
+  for (int round = 0; round < 20; ++round) {
+    IPlugView* view = plug->CreatePlugView();
+    ASSERT_NE(view, nullptr);
+    view->release();
+  }
+  Drop(plug);
+
+  TTestModule synth("Synth");
+  plug = Open("Synth", 1);
+  EXPECT_FALSE(plug->HasEditor()) << "the SDK's controller makes no view";
+  Drop(plug);
+}

@@ -17,6 +17,7 @@
 #include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/ivstunits.h>
+#include <public.sdk/source/common/pluginview.h>
 #include <public.sdk/source/vst/vstcomponent.h>
 #include <public.sdk/source/vst/vsteditcontroller.h>
 
@@ -299,6 +300,13 @@ private:
   int32 mState = 0x1234;
 };
 
+// The router's view: its controller makes no view by name but answers IPlugView.
+class TTestView : public CPluginView {
+public:
+  TTestView() { Log("view.made"); }
+  ~TTestView() override { Log("view.~"); }
+};
+
 class TTestController : public Vst::EditControllerEx1,
                         public Vst::IMidiMapping,
                         public Vst::ChannelContext::IInfoListener {
@@ -370,11 +378,21 @@ public:
     return kResultOk;
   }
 
+  IPlugView* PLUGIN_API createView(FIDString name) override {
+    Log(name != nullptr ? "controller.createView(name)" : "controller.createView()");
+    return nullptr;
+  }
+
   OBJ_METHODS(TTestController, EditControllerEx1)
-  DEFINE_INTERFACES
-    DEF_INTERFACE(IMidiMapping)
-    DEF_INTERFACE(Vst::ChannelContext::IInfoListener)
-  END_DEFINE_INTERFACES(EditControllerEx1)
+  tresult PLUGIN_API queryInterface(const TUID iid, void** object) override {
+    if (kKind == kKindRouter && FUnknownPrivate::iidEqual(iid, IPlugView::iid)) {
+      *object = static_cast<IPlugView*>(new TTestView());
+      return kResultOk;
+    }
+    QUERY_INTERFACE(iid, object, Vst::IMidiMapping::iid, Vst::IMidiMapping)
+    QUERY_INTERFACE(iid, object, Vst::ChannelContext::IInfoListener::iid, Vst::ChannelContext::IInfoListener)
+    return EditControllerEx1::queryInterface(iid, object);
+  }
   REFCOUNT_METHODS(EditControllerEx1)
 
 private:
