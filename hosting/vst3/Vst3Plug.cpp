@@ -437,6 +437,7 @@ void TVst3Plug::ReleaseInstance() {
     return;
   }
   Vst3PlugLog(FormatWithString(TString(u"Releasing: %s..."), mDisplayName));
+  CloseEditorView();
   if (IsActive()) {
     SetProcessing(false);
   }

@@ -13,6 +13,8 @@
 
 #include "model/devices/AudioPlugin.h"
 
+class TVst3PlugFrame;
+
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstchannelcontextinfo.h>
@@ -202,6 +204,15 @@ public:
   // Whether the plug-in has a view of its own (read once at instantiation for use); the
   // editor windows that show it belong to the views above this layer.
   bool HasEditor() const { return mHasPlugView; }
+  // Attaches a new view of the plug-in to the X11 window (platform type
+  // "X11EmbedWindowID"), framed by a TVst3PlugFrame whose run loop the shell idle timer serves;
+  // false (nothing kept) without a view, without X11 support or when attaching fails. One view
+  // at a time: an open one is closed first.
+  bool OpenEditorView(uint64_t x11WindowId);
+  // removed(), the frame dropped, the view released; also part of releasing the instance.
+  void CloseEditorView();
+  bool IsEditorViewOpen() const { return mEditorView != nullptr; }
+  TVst3PlugFrame* EditorFrame() const { return mEditorFrame; }
 
   // ---- the host context: queryInterface of both handlers
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
@@ -295,6 +306,8 @@ private:
   Steinberg::Vst::ProcessContext mProcessContext{};
   int mProcessCrashCount = 0;
   bool mHasPlugView = false;
+  Steinberg::IPlugView* mEditorView = nullptr;
+  TVst3PlugFrame* mEditorFrame = nullptr;
   bool mRegistered = false;
   bool mSingleComponent = false;
   bool mIsSynth = false;

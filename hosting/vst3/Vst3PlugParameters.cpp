@@ -26,11 +26,6 @@ constexpr int32 kVst3ParamExposureMask = Vst::ParameterInfo::kCanAutomate | Vst:
                                          Vst::ParameterInfo::kIsProgramChange | Vst::ParameterInfo::kIsBypass;
 constexpr int kVst3ParamControllerCount = 130;
 
-EThreadRole Vst3ParamRole() {
-  TThreadManager* manager = TThreadManager::Instance();
-  return manager != nullptr ? manager->CurrentRole() : kThreadRoleNone;
-}
-
 bool Vst3ParamOnRole(EThreadRole role) {
   TThreadManager* manager = TThreadManager::Instance();
   if (manager == nullptr) {

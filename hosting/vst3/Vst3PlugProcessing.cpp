@@ -12,7 +12,9 @@
 #include "hosting/vst3/Vst3Messages.h"
 #include "hosting/vst3/Vst3MidiEventList.h"
 #include "hosting/vst3/Vst3ParamValueQueueList.h"
+#include "hosting/vst3/Vst3PlugFrame.h"
 #include "hosting/vst3/Vst3PlugPendingCommands.h"
+#include "base/core/GlobalStorage.h"
 #include "player/engine/HostTimeInfo.h"
 
 #include <algorithm>
@@ -513,4 +515,54 @@ IPlugView* TVst3Plug::CreatePlugView() {
     return kResultOk;
   });
   return view;
+}
+
+bool TVst3Plug::OpenEditorView(uint64_t x11WindowId) {
+  CloseEditorView();
+  IPlugView* view = CreatePlugView();
+  if (view == nullptr) {
+    return false;
+  }
+  auto* frame = new TVst3PlugFrame(*this, CurrentGlobalStorageIndex());
+  frame->SetView(view);
+  tresult attached = kResultFalse;
+  const bool survived = GuardedFunctionCall("IPlugView::attached", [&] {
+    if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue) {
+      return;
+    }
+    view->setFrame(frame);
+    attached = view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(x11WindowId)),
+                              kPlatformTypeX11EmbedWindowID);
+    if (attached != kResultOk) {
+      view->setFrame(nullptr);
+    }
+  });
+  if (!survived || attached != kResultOk) {
+    WriteLogEntry(TString(u"Vst3Plugs"), FormatWithString(TString(u"Failed to attach the editor of '%s'"), mDisplayName));
+    GuardedFunctionCall("IPlugView::~IPlugView", [&] { view->release(); });
+    frame->release();
+    return false;
+  }
+  mEditorView = view;
+  mEditorFrame = frame;
+  RegisterShellTimer(frame);
+  return true;
+}
+
+void TVst3Plug::CloseEditorView() {
+  if (mEditorView == nullptr) {
+    return;
+  }
+  // No timer turn runs for the frame after this.
+  UnregisterShellTimer(mEditorFrame);
+  IPlugView* view = mEditorView;
+  mEditorView = nullptr;
+  GuardedFunctionCall("IPlugView::removed", [&] {
+    view->removed();
+    view->setFrame(nullptr);
+  });
+  GuardedFunctionCall("IPlugView::~IPlugView", [&] { view->release(); });
+  mEditorFrame->SetView(nullptr);
+  mEditorFrame->release();
+  mEditorFrame = nullptr;
 }

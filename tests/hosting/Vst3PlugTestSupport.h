@@ -43,6 +43,7 @@ public:
   void Clear() const { mClear(); }
   void RequestCrash(bool on) const { mCrash(on ? 1 : 0); }
   int MappingQueries() const { return mMappingQueries(); }
+  void* Handle() const { return mHandle; }
 
 private:
   void* mHandle = nullptr;

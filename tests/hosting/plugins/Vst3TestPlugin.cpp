@@ -22,12 +22,15 @@
 #include <public.sdk/source/vst/vsteditcontroller.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <string>
 #include <xmmintrin.h>
+
+#include <X11/Xlib.h>
 
 #define LUMBO_TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -37,6 +40,12 @@ using namespace Steinberg;
 // controller answers it).
 namespace Steinberg {
 DEF_CLASS_IID(IPlugView)
+DEF_CLASS_IID(IPlugFrame)
+namespace Linux {
+DEF_CLASS_IID(IRunLoop)
+DEF_CLASS_IID(ITimerHandler)
+DEF_CLASS_IID(IEventHandler)
+}  // namespace Linux
 }  // namespace Steinberg
 
 namespace {
@@ -301,10 +310,79 @@ private:
 };
 
 // The router's view: its controller makes no view by name but answers IPlugView.
-class TTestView : public CPluginView {
+// Attached to an X11 window, it opens its own display connection, puts a child window of its own
+// into the host's window, asks its frame's run loop for a 10 ms timer and a handler of its
+// connection, and asks for a new size; removed, it undoes all of it.
+std::atomic<int> gViewTimerCalls{0};
+std::atomic<int> gViewWindowsOpen{0};
+std::atomic<unsigned long> gViewWindow{0};
+
+class TTestView : public CPluginView, public Linux::ITimerHandler, public Linux::IEventHandler {
 public:
   TTestView() { Log("view.made"); }
   ~TTestView() override { Log("view.~"); }
+
+  tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override {
+    return std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+  }
+  tresult PLUGIN_API attached(void* parent, FIDString type) override {
+    if (plugFrame == nullptr || CPluginView::attached(parent, type) != kResultOk) {
+      return kResultFalse;
+    }
+    mDisplay = XOpenDisplay(nullptr);
+    if (mDisplay == nullptr) {
+      return kResultFalse;
+    }
+    mWindow = XCreateSimpleWindow(mDisplay, static_cast<Window>(reinterpret_cast<uintptr_t>(parent)), 0, 0, 200, 100, 0, 0, 0);
+    XMapWindow(mDisplay, mWindow);
+    XFlush(mDisplay);
+    gViewWindow = mWindow;
+    ++gViewWindowsOpen;
+    if (plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&mRunLoop)) == kResultOk) {
+      mRunLoop->registerTimer(this, 10);
+      mRunLoop->registerEventHandler(this, ConnectionNumber(mDisplay));
+    }
+    ViewRect size(0, 0, 300, 150);
+    plugFrame->resizeView(this, &size);
+    Log("view.attached");
+    return kResultOk;
+  }
+  tresult PLUGIN_API removed() override {
+    if (mRunLoop != nullptr) {
+      mRunLoop->unregisterTimer(this);
+      mRunLoop->unregisterEventHandler(this);
+      mRunLoop->release();
+      mRunLoop = nullptr;
+    }
+    if (mDisplay != nullptr) {
+      XDestroyWindow(mDisplay, mWindow);
+      XCloseDisplay(mDisplay);
+      mDisplay = nullptr;
+      --gViewWindowsOpen;
+    }
+    Log("view.removed");
+    return CPluginView::removed();
+  }
+  void PLUGIN_API onTimer() override { ++gViewTimerCalls; }
+  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override {
+    while (mDisplay != nullptr && XPending(mDisplay) > 0) {
+      XEvent event;
+      XNextEvent(mDisplay, &event);
+    }
+  }
+
+  tresult PLUGIN_API queryInterface(const TUID iid, void** object) override {
+    QUERY_INTERFACE(iid, object, Linux::ITimerHandler::iid, Linux::ITimerHandler)
+    QUERY_INTERFACE(iid, object, Linux::IEventHandler::iid, Linux::IEventHandler)
+    return CPluginView::queryInterface(iid, object);
+  }
+  uint32 PLUGIN_API addRef() override { return CPluginView::addRef(); }
+  uint32 PLUGIN_API release() override { return CPluginView::release(); }
+
+private:
+  Display* mDisplay = nullptr;
+  Window mWindow = 0;
+  Linux::IRunLoop* mRunLoop = nullptr;
 };
 
 class TTestController : public Vst::EditControllerEx1,
@@ -641,5 +719,9 @@ LUMBO_TEST_EXPORT void LumboTestPluginClearCallLog() {
 LUMBO_TEST_EXPORT void LumboTestPluginRequestCrash(int on) { gCrashRequested = on; }
 // How often the host asked for MIDI controller assignments.
 LUMBO_TEST_EXPORT int LumboTestPluginMappingQueries() { return gMappingQueries; }
+// The view's timer calls, its open child windows and the last one made.
+LUMBO_TEST_EXPORT int LumboTestPluginViewTimerCalls() { return gViewTimerCalls; }
+LUMBO_TEST_EXPORT int LumboTestPluginViewWindowsOpen() { return gViewWindowsOpen; }
+LUMBO_TEST_EXPORT unsigned long LumboTestPluginViewWindow() { return gViewWindow; }
 // Makes the router report a third input bus from its next bus count on.
 LUMBO_TEST_EXPORT void LumboTestPluginAddInputBus(int on) { gAddInputBus = on; }
