@@ -2,7 +2,9 @@
 #include "tests/hosting/Vst3PlugTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -239,6 +241,52 @@ TEST_F(Vst3PlugTest, ArrangementsBusesAndChannelDealing) {
   EXPECT_FALSE(plug->InputBuses()[2].mActive);
   EXPECT_EQ(plug->InputBusBufferCount(), 2);
   Drop(plug);
+}
+
+TEST_F(Vst3PlugTest, SynthWithThreeOutputsProposesThreeStereoOutputs) {
+  TTestModule module("Waves");
+  TVst3Plug* plug = Open("Waves", 1);
+  ASSERT_TRUE(mOpened);
+  EXPECT_NE(module.Log().find("processor.setBusArrangements in= out=3,3,3;"), std::string::npos) << module.Log();
+  EXPECT_EQ(plug->InputBusCount(), 0);
+  ASSERT_EQ(plug->OutputBusCount(), 3);
+  for (int bus = 0; bus < 3; ++bus) {
+    EXPECT_EQ(plug->OutputBusChannelCount(bus), 2);
+  }
+  Drop(plug);
+}
+
+TEST_F(Vst3PlugTest, SynthPlaysANoteBitIdenticallyInTwoRuns) {
+  constexpr int kFrames = 128;
+  std::vector<std::vector<float>> runs[2];
+  for (auto& run : runs) {
+    TTestModule module("Synth");
+    TVst3Plug* plug = Open("Synth", 1);
+    ASSERT_TRUE(mOpened);
+    THostTimeInfo time;
+    plug->QueueMidiEvent(TAudioPluginMidiEvent{0x90, 60, 100, 3});
+    std::thread audio([&] {
+      Manager().EnterRole(kThreadRoleAudio);
+      for (int block = 0; block < 3; ++block) {
+        TVst3Block output(2, kFrames);
+        plug->ProcessBlock(nullptr, output.mPointers.data(), &time, kFrames);
+        run.insert(run.end(), output.mData.begin(), output.mData.end());
+      }
+      Manager().LeaveRole(kThreadRoleAudio);
+    });
+    audio.join();
+    Drop(plug);
+  }
+  ASSERT_EQ(runs[0].size(), 6u);
+  EXPECT_EQ(runs[0][0][2], 0.0f) << "silent before the note";
+  float loudest = 0.0f;
+  for (const auto& channel : runs[0]) {
+    for (float sample : channel) {
+      loudest = std::max(loudest, std::abs(sample));
+    }
+  }
+  EXPECT_GT(loudest, 0.2f) << "the note sounds";
+  EXPECT_TRUE(runs[0] == runs[1]) << "bit for bit";
 }
 
 TEST_F(Vst3PlugTest, ViewFromTheControllerWhenCreateViewYieldsNothing) {

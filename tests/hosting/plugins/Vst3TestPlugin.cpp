@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -112,6 +113,10 @@ public:
     }
     audioOutputs.push_back(owned(new Vst::AudioBus(STR16("Out"), Vst::kMain, Vst::BusInfo::kDefaultActive,
                                                     Vst::SpeakerArr::kStereo)));
+    if (kKind == kKindWaves) {
+      audioOutputs.push_back(owned(new Vst::AudioBus(STR16("Out 2"), Vst::kAux, 0, Vst::SpeakerArr::kStereo)));
+      audioOutputs.push_back(owned(new Vst::AudioBus(STR16("Out 3"), Vst::kAux, 0, Vst::SpeakerArr::kStereo)));
+    }
     if (kKind == kKindInitNotImpl) {
       return kNotImplemented;
     }
@@ -226,6 +231,30 @@ public:
         Log(text);
       }
     }
+    if (kFullSynth && data.numOutputs > 0) {
+      // The synth's sound: a sine at the last note's pitch from its offset on, 0.25 high.
+      const int32 eventCount = data.inputEvents != nullptr ? data.inputEvents->getEventCount() : 0;
+      int32 start = mPlaying ? 0 : data.numSamples;
+      for (int32 i = 0; i < eventCount; ++i) {
+        Vst::Event event{};
+        if (data.inputEvents->getEvent(i, event) == kResultOk && event.type == Vst::Event::kNoteOnEvent) {
+          mPlaying = true;
+          mStep = 2.0 * 3.14159265358979323846 * 440.0 * std::pow(2.0, (event.noteOn.pitch - 69) / 12.0) / 44100.0;
+          start = std::min(start, std::max<int32>(0, event.sampleOffset));
+        }
+      }
+      const Vst::AudioBusBuffers& out = data.outputs[0];
+      for (int32 frame = 0; frame < data.numSamples; ++frame) {
+        float value = 0.0f;
+        if (frame >= start) {
+          value = static_cast<float>(0.25 * std::sin(mPhase));
+          mPhase += mStep;
+        }
+        for (int32 c = 0; c < out.numChannels; ++c) {
+          out.channelBuffers32[c][frame] = value;
+        }
+      }
+    }
     if (kFullSynth || kKind == kKindRouter) {
       // What reached the synth in this block (the tests read it; this allocates).
       char text[96];
@@ -307,6 +336,9 @@ protected:
 private:
   const char* mName;
   int32 mState = 0x1234;
+  bool mPlaying = false;
+  double mPhase = 0.0;
+  double mStep = 0.0;
 };
 
 // The router's view: its controller makes no view by name but answers IPlugView.
