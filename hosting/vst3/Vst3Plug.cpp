@@ -14,6 +14,7 @@
 #include "hosting/vst3/Vst3Host.h"
 #include "hosting/vst3/Vst3MidiEventList.h"
 #include "hosting/vst3/Vst3Module.h"
+#include "hosting/vst3/Vst3PlugEditor.h"
 #include "hosting/vst3/Vst3PlugPendingCommands.h"
 #include "hosting/vst3/Vst3ParamValueQueueList.h"
 #include "hosting/vst3/Vst3PresetMemoryStream.h"
@@ -243,6 +244,8 @@ bool TVst3Plug::Instantiate(const TString& path, const TString& subIdentifier, i
   if (IPlugView* view = CreatePlugView()) {
     GuardedFunctionCall("IPlugView::~IPlugView", [&] { view->release(); });
     mHasPlugView = true;
+    delete mEditor;
+    mEditor = new TVst3PlugEditor(*this);
   }
   SetProcessing(true);
   return true;
@@ -438,6 +441,8 @@ void TVst3Plug::ReleaseInstance() {
   }
   Vst3PlugLog(FormatWithString(TString(u"Releasing: %s..."), mDisplayName));
   CloseEditorView();
+  delete mEditor;
+  mEditor = nullptr;
   if (IsActive()) {
     SetProcessing(false);
   }

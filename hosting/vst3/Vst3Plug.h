@@ -212,6 +212,8 @@ public:
   // removed(), the frame dropped, the view released; also part of releasing the instance.
   void CloseEditorView();
   bool IsEditorViewOpen() const { return mEditorView != nullptr; }
+  // The editor object (a TVst3PlugEditor) when the plug-in has a view; none without.
+  TAudioPluginEditor* Editor() const override { return mEditor; }
   TVst3PlugFrame* EditorFrame() const { return mEditorFrame; }
 
   // ---- the host context: queryInterface of both handlers
@@ -308,6 +310,7 @@ private:
   bool mHasPlugView = false;
   Steinberg::IPlugView* mEditorView = nullptr;
   TVst3PlugFrame* mEditorFrame = nullptr;
+  TAudioPluginEditor* mEditor = nullptr;
   bool mRegistered = false;
   bool mSingleComponent = false;
   bool mIsSynth = false;

@@ -3,6 +3,7 @@
 
 #include "tests/hosting/Vst3PlugTestSupport.h"
 
+#include "hosting/vst3/Vst3PlugEditor.h"
 #include "hosting/vst3/Vst3PlugFrame.h"
 
 #include <X11/Xlib.h>
@@ -142,6 +143,18 @@ TEST_F(Vst3PlugTest, EditorViewAttachesToAnX11WindowAndLeavesNoWindowBehind) {
   }
   EXPECT_EQ(RegisteredShellTimerCount(), 0);
 
+  // The editor object opens and closes the same view inside the parent window it is given.
+  TAudioPluginEditor* editor = plug->Editor();
+  ASSERT_NE(editor, nullptr);
+  editor->Open(TPointT<int>(-1, -1), nullptr);
+  EXPECT_FALSE(editor->IsOpen()) << "no window of its own at this layer";
+  editor->Open(TPointT<int>(-1, -1), reinterpret_cast<void*>(static_cast<uintptr_t>(host)));
+  EXPECT_TRUE(editor->IsOpen());
+  EXPECT_EQ(windowsOpen(), 1);
+  editor->Close();
+  EXPECT_FALSE(editor->IsOpen());
+  EXPECT_EQ(windowsOpen(), 0);
+
   // Releasing the instance closes an open view first.
   ASSERT_TRUE(plug->OpenEditorView(host));
   Drop(plug);
@@ -163,6 +176,7 @@ TEST_F(Vst3PlugTest, EditorViewIsNotKeptWithoutAView) {
   TVst3Plug* plug = Open("Synth", 1);
   ASSERT_TRUE(mOpened);
   EXPECT_FALSE(plug->OpenEditorView(1));
+  EXPECT_EQ(plug->Editor(), nullptr) << "no editor object without a view";
   EXPECT_FALSE(plug->IsEditorViewOpen());
   EXPECT_EQ(plug->EditorFrame(), nullptr);
   Drop(plug);
