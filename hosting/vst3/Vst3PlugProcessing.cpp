@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace Steinberg;
 
@@ -425,6 +426,27 @@ void TVst3Plug::Process(float* const* inputs, float* const* outputs, int frames)
                                     },
                                     &context, false);
   if (!completed) {
+    // The block the plug-in left half written: silence from a synth, the input from an effect.
+    int inputChannels = 0;
+    for (size_t i = 0; i < std::min(mInputBusBuffers.size(), mInputBuses.size()); ++i) {
+      inputChannels += mInputBuses[i].mChannelCount;
+    }
+    int outputChannels = 0;
+    for (size_t i = 0; i < std::min(mOutputBusBuffers.size(), mOutputBuses.size()); ++i) {
+      outputChannels += mOutputBuses[i].mChannelCount;
+    }
+    for (int c = 0; c < outputChannels && outputs != nullptr; ++c) {
+      if (outputs[c] == nullptr) {
+        continue;
+      }
+      if (!mIsSynth && inputs != nullptr && c < inputChannels && inputs[c] != nullptr) {
+        if (inputs[c] != outputs[c]) {
+          std::memcpy(outputs[c], inputs[c], sizeof(float) * static_cast<size_t>(frames));
+        }
+      } else {
+        std::memset(outputs[c], 0, sizeof(float) * static_cast<size_t>(frames));
+      }
+    }
     if (mProcessCrashCount < 66) {
       ++mProcessCrashCount;
       WriteLogEntry(TString(u"Vst3Plugs"),

@@ -161,6 +161,10 @@ TEST_F(Vst3PlugDeathTest, ProcessCrashesAreLoggedUpToTheSixtySixthTime) {
   ASSERT_TRUE(mOpened);
   TVst3Block input(2, 32);
   TVst3Block output(2, 32);
+  for (int i = 0; i < 32; ++i) {
+    input.mData[0][static_cast<size_t>(i)] = 0.25f + 0.01f * static_cast<float>(i);
+    input.mData[1][static_cast<size_t>(i)] = -0.125f;
+  }
   TLogRecorder log;
   module.RequestCrash(true);
   std::thread audio([&] {
@@ -173,6 +177,7 @@ TEST_F(Vst3PlugDeathTest, ProcessCrashesAreLoggedUpToTheSixtySixthTime) {
   audio.join();
   module.RequestCrash(false);
   EXPECT_EQ(plug->ProcessCrashCount(), 66);
+  EXPECT_EQ(output.mData, input.mData) << "a crashed effect passes its input";
   EXPECT_EQ(CountLogged(log, u"Vst3Plugs", u"Plugin 'Lumbo Tests: Plug' crashed in its audio process function!"), 66);
   EXPECT_EQ(CountLogged(log, u"Vst3Plugs", u"Will stop logging errors from this plug now to prevent flooding the log..."),
             1);

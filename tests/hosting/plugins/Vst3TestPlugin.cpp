@@ -211,6 +211,12 @@ public:
   }
   tresult PLUGIN_API process(Vst::ProcessData& data) override {
     if (kKind == kKindCrash && gCrashRequested != 0) {
+      // Half a block of junk first.
+      for (int32 b = 0; b < data.numOutputs; ++b) {
+        for (int32 c = 0; c < data.outputs[b].numChannels; ++c) {
+          std::fill(data.outputs[b].channelBuffers32[c], data.outputs[b].channelBuffers32[c] + data.numSamples / 2, 9.0f);
+        }
+      }
       volatile int* nowhere = nullptr;
       *nowhere = 2;
     }
