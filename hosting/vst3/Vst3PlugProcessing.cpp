@@ -89,6 +89,10 @@ bool TVst3Plug::UpdateBuses(bool firstTime) {
   };
   const int32 inputCount = busCount(Vst::kAudio, Vst::kInput);
   const int32 outputCount = busCount(Vst::kAudio, Vst::kOutput);
+  // A channel count no arrangement can have (negative, or more than its 64 speaker bits) is
+  // taken as the proposed arrangement's.
+  int32 proposedChannels = 2;
+  const auto possible = [&](int32 channels) { return channels < 0 || channels > 64 ? proposedChannels : channels; };
   if (firstTime && mProcessor != nullptr) {
     int auxiliaries = 0;
     for (int32 i = 0; i < inputCount; ++i) {
@@ -105,6 +109,7 @@ bool TVst3Plug::UpdateBuses(bool firstTime) {
       }
     }
     const Vst::SpeakerArrangement arrangement = largest == 1 ? 1 : 3;
+    proposedChannels = largest == 1 ? 1 : 2;
     std::vector<Vst::SpeakerArrangement> inputs;
     std::vector<Vst::SpeakerArrangement> outputs;
     if (!mIsSynth) {
@@ -125,14 +130,14 @@ bool TVst3Plug::UpdateBuses(bool firstTime) {
     Vst::BusInfo info;
     if (busInfo(Vst::kInput, i, info)) {
       inputs.push_back(TBus{i == 0 && !mIsSynth, mIsSynth || info.busType != Vst::kMain ? 1 : 0,
-                            String128ToString(info.name), info.channelCount});
+                            String128ToString(info.name), possible(info.channelCount)});
     }
   }
   std::vector<TBus> outputs;
   for (int32 i = 0; i < outputCount; ++i) {
     Vst::BusInfo info;
     if (busInfo(Vst::kOutput, i, info)) {
-      outputs.push_back(TBus{i == 0, 0, String128ToString(info.name), info.channelCount});
+      outputs.push_back(TBus{i == 0, 0, String128ToString(info.name), possible(info.channelCount)});
     }
   }
   mEventInputBusCount = busCount(Vst::kEvent, Vst::kInput);

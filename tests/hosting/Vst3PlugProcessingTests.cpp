@@ -248,6 +248,23 @@ TEST_F(Vst3PlugTest, ArrangementsBusesAndChannelDealing) {
   Drop(plug);
 }
 
+TEST_F(Vst3PlugTest, ImpossibleChannelCountsFallBackToTheProposedArrangement) {
+  TTestModule module("Router");
+  auto* badCount = reinterpret_cast<void (*)(int)>(::dlsym(module.Handle(), "LumboTestPluginBadChannelCount"));
+  ASSERT_NE(badCount, nullptr);
+  for (const int count : {-3, 1000}) {
+    badCount(count);
+    module.Clear();
+    TVst3Plug* plug = Open("Router", 1);
+    ASSERT_TRUE(mOpened);
+    EXPECT_NE(module.Log().find("processor.setBusArrangements in=3,3 out=3;"), std::string::npos) << module.Log();
+    ASSERT_EQ(plug->OutputBusCount(), 1);
+    EXPECT_EQ(plug->OutputBusChannelCount(0), 2) << "the proposed stereo, not " << count;
+    Drop(plug);
+  }
+  badCount(0);
+}
+
 TEST_F(Vst3PlugTest, SynthWithThreeOutputsProposesThreeStereoOutputs) {
   TTestModule module("Waves");
   TVst3Plug* plug = Open("Waves", 1);

@@ -73,6 +73,7 @@ std::string gLog;
 int gCrashRequested = 0;
 int gMappingQueries = 0;
 int gAddInputBus = 0;
+int gBadChannelCount = 0;
 
 void Log(const char* what) {
   std::lock_guard<std::mutex> lock(gLogLock);
@@ -184,6 +185,13 @@ public:
       audioInputs.push_back(owned(new Vst::AudioBus(STR16("Extra"), Vst::kAux, 0, Vst::SpeakerArr::kStereo)));
     }
     return Component::getBusCount(type, dir);
+  }
+  tresult PLUGIN_API getBusInfo(Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& info) override {
+    const tresult result = Component::getBusInfo(type, dir, index, info);
+    if (kKind == kKindRouter && gBadChannelCount != 0 && type == Vst::kAudio && dir == Vst::kOutput) {
+      info.channelCount = gBadChannelCount;
+    }
+    return result;
   }
   tresult PLUGIN_API getBusArrangement(Vst::BusDirection dir, int32 index, Vst::SpeakerArrangement& arrangement) override {
     Vst::BusList* list = getBusList(Vst::kAudio, dir);
@@ -763,3 +771,5 @@ LUMBO_TEST_EXPORT int LumboTestPluginViewWindowsOpen() { return gViewWindowsOpen
 LUMBO_TEST_EXPORT unsigned long LumboTestPluginViewWindow() { return gViewWindow; }
 // Makes the router report a third input bus from its next bus count on.
 LUMBO_TEST_EXPORT void LumboTestPluginAddInputBus(int on) { gAddInputBus = on; }
+// Makes the router report this channel count for its outputs (0: their own).
+LUMBO_TEST_EXPORT void LumboTestPluginBadChannelCount(int count) { gBadChannelCount = count; }
