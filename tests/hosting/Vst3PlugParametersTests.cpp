@@ -184,6 +184,18 @@ TEST_F(Vst3PlugTest, ProgramsFromTheProgramParametersUnit) {
   EXPECT_EQ(plug->CurrentProgramName(), TString());
   Drop(plug);
 
+  auto* programCount = reinterpret_cast<void (*)(int)>(::dlsym(module.Handle(), "LumboTestPluginProgramCount"));
+  ASSERT_NE(programCount, nullptr);
+  programCount(1);
+  plug = Open("Synth", 1);
+  programCount(8);
+  ASSERT_TRUE(mOpened);
+  ASSERT_EQ(plug->ProgramCount(), 1);
+  plug->Controller()->setParamNormalized(2, 0.75);
+  plug->SetCurrentProgram(0);
+  EXPECT_EQ(plug->Controller()->getParamNormalized(2), 0.0) << "one program: 0, not 0 / 0";
+  Drop(plug);
+
   TTestModule effect("Effect");
   plug = Open("Effect", 1);
   EXPECT_EQ(plug->ProgramCount(), 0);

@@ -74,6 +74,7 @@ int gCrashRequested = 0;
 int gMappingQueries = 0;
 int gAddInputBus = 0;
 int gBadChannelCount = 0;
+int gProgramCount = 8;
 
 void Log(const char* what) {
   std::lock_guard<std::mutex> lock(gLogLock);
@@ -536,13 +537,14 @@ private:
     addUnit(new Vst::Unit(STR16("Programs"), 1, Vst::kRootUnitId, 1));
     auto* list = new Vst::ProgramList(STR16("Bank"), 1, 1);
     const char16_t* names[] = {u"P0", u"P1", u"P2", u"P3", u"P4", u"P5", u"P6", u"P7"};
-    for (const char16_t* name : names) {
+    const int programs = std::clamp(gProgramCount, 1, 8);
+    for (int i = 0; i < programs; ++i) {
       Vst::String128 text{};
-      std::memcpy(text, name, 6);
+      std::memcpy(text, names[i], 6);
       list->addProgram(text);
     }
     addProgramList(list);
-    AddParameter(2, u"Program", Info::kIsProgramChange | Info::kIsList, 7, 0.0, 1);
+    AddParameter(2, u"Program", Info::kIsProgramChange | Info::kIsList, programs - 1, 0.0, 1);
     AddParameter(3, u"ReadOnly", Info::kCanAutomate | Info::kIsReadOnly);
     AddParameter(4, u"Hidden", Info::kCanAutomate | Info::kIsHidden);
     AddParameter(5, u"NoAuto", 0);
@@ -773,3 +775,5 @@ LUMBO_TEST_EXPORT unsigned long LumboTestPluginViewWindow() { return gViewWindow
 LUMBO_TEST_EXPORT void LumboTestPluginAddInputBus(int on) { gAddInputBus = on; }
 // Makes the router report this channel count for its outputs (0: their own).
 LUMBO_TEST_EXPORT void LumboTestPluginBadChannelCount(int count) { gBadChannelCount = count; }
+// The synth's program count from its next controller on (1 to 8; 8 by default).
+LUMBO_TEST_EXPORT void LumboTestPluginProgramCount(int count) { gProgramCount = count; }
