@@ -12,4 +12,7 @@ enum EHostingGlobalStorageSlot : int {
   kGlobalStorageSlotPluginScanKeyStateHook = GlobalStorageSlot(kGlobalStorageLayerHosting, 2),
   // the watchdog of the plug-in server processes
   kGlobalStorageSlotRemoteAudioPluginWatchDog = GlobalStorageSlot(kGlobalStorageLayerHosting, 3),
+  // the VST3 back end (current and previous)
+  kGlobalStorageSlotVst3Host = GlobalStorageSlot(kGlobalStorageLayerHosting, 12),
+  kGlobalStorageSlotVst3HostPrevious = GlobalStorageSlot(kGlobalStorageLayerHosting, 13),
 };

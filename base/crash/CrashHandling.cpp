@@ -287,6 +287,14 @@ int CrashExceptionFilter(const TCrashInformation& information) {
 }
 
 bool RunCrashGuarded(TGuardedFunction function, void* context) {
+  if (RunCrashCaught(function, context)) {
+    return true;
+  }
+  HandleGuardedCrash();
+  return false;
+}
+
+bool RunCrashCaught(TGuardedFunction function, void* context) {
   if (!gInstalled.load(std::memory_order_acquire)) {
     function(context);
     return true;
@@ -308,7 +316,6 @@ bool RunCrashGuarded(TGuardedFunction function, void* context) {
     return true;
   }
   // Back from the handler: the frame was unlinked there.
-  HandleGuardedCrash();
   return false;
 }
 

@@ -52,6 +52,18 @@ int CrashExceptionFilter(const TCrashInformation& information);
 using TGuardedFunction = void (*)(void* context);
 bool RunCrashGuarded(TGuardedFunction function, void* context);
 
+// The same guard for calls into outside code that the caller survives (hosted plug-ins): a
+// crash is logged like any other, but instead of the fatal-exception handler the caller gets
+// false and goes on. What the crashed code held (locks, memory) stays as it was.
+bool RunCrashCaught(TGuardedFunction function, void* context);
+
+template <class TFunction>
+bool RunCrashCaught(TFunction&& function) {
+  using TCallable = std::remove_reference_t<TFunction>;
+  return RunCrashCaught([](void* context) { (*static_cast<TCallable*>(context))(); },
+                        const_cast<void*>(static_cast<const void*>(&function)));
+}
+
 template <class TFunction>
 bool RunCrashGuarded(TFunction&& function) {
   using TCallable = std::remove_reference_t<TFunction>;

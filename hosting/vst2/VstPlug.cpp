@@ -10,6 +10,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginHost.h"
+#include "hosting/host/PluginFloatingPointStates.h"
 #include "hosting/vst2/VstHost.h"
 
 #include <algorithm>
@@ -56,31 +57,6 @@ TString VstPlugWithoutColons(TString text) {
 
 }  // namespace
 
-// Every call into the plug-in runs inside one: the plug-in finds the floating-point control
-// state it left on this thread's role, and the caller gets its own back afterwards.
-class TVstPlugFpuScope {
-public:
-  explicit TVstPlugFpuScope(const TVstPlug& plug) : mCaller(_mm_getcsr()) {
-    const EThreadRole role = CurrentThreadRole();
-    if (role >= 0 && role < TVstPlug::kThreadRoleSlots) {
-      mSlot = &plug.mFpuStates[static_cast<std::size_t>(role)];
-      _mm_setcsr(mSlot->load(std::memory_order_relaxed));
-    }
-  }
-  ~TVstPlugFpuScope() {
-    if (mSlot) {
-      // The exception flags are cleared; the modes stay for the plug-in's next call.
-      mSlot->store(_mm_getcsr() & ~0x3Fu, std::memory_order_relaxed);
-    }
-    _mm_setcsr(mCaller);
-  }
-  TVstPlugFpuScope(const TVstPlugFpuScope&) = delete;
-  TVstPlugFpuScope& operator=(const TVstPlugFpuScope&) = delete;
-
-private:
-  uint32_t mCaller;
-  std::atomic<uint32_t>* mSlot = nullptr;
-};
 
 // Shows the fatal message of a crashed plug-in on the GUI role.
 class TVstPlugShowFatalErrorCommand : public TCommand {
@@ -123,10 +99,7 @@ TVstPlug::TVstPlug() : mPreparedTimeInfo(VstPlugInitialTimeInfo()), mHandedTimeI
     }
   }
   // The loading thread's state with flush-to-zero.
-  const uint32_t initial = (_mm_getcsr() & ~0x3Fu) | 0x8000u;
-  for (std::atomic<uint32_t>& state : mFpuStates) {
-    state.store(initial, std::memory_order_relaxed);
-  }
+  mFpuStates.Reset(_mm_getcsr() | TPluginFloatingPointStates::kFlushToZero);
 }
 
 TVstPlug::~TVstPlug() {
@@ -158,7 +131,7 @@ VstIntPtr TVstPlug::Dispatch(int32_t opcode, int32_t index, VstIntPtr value, voi
   if (!effect || !effect->dispatcher) {
     return 0;
   }
-  const TVstPlugFpuScope fpu(*this);
+  const TPluginFloatingPointStates::TScope fpu(mFpuStates);
   try {
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
   } catch (...) {
@@ -199,7 +172,7 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
   TVstHost::SetInstantiatingPlug(this);
   AEffect* effect = nullptr;
   try {
-    const TVstPlugFpuScope fpu(*this);
+    const TPluginFloatingPointStates::TScope fpu(mFpuStates);
     effect = entry(&TVstHost::StaticAudioMaster);
   } catch (...) {
     effect = nullptr;
@@ -678,7 +651,7 @@ float TVstPlug::ParameterValue(int index) const {
   if (!effect || !effect->getParameter || index < 0 || index >= effect->numParams) {
     return 0.0f;
   }
-  const TVstPlugFpuScope fpu(*this);
+  const TPluginFloatingPointStates::TScope fpu(mFpuStates);
   try {
     return effect->getParameter(effect, index);
   } catch (...) {
@@ -691,7 +664,7 @@ void TVstPlug::ApplyParameterValue(int index, float value) {
   if (!effect || !effect->setParameter || index < 0 || index >= effect->numParams) {
     return;
   }
-  const TVstPlugFpuScope fpu(*this);
+  const TPluginFloatingPointStates::TScope fpu(mFpuStates);
   try {
     effect->setParameter(effect, index, value);
   } catch (...) {
@@ -724,7 +697,7 @@ void TVstPlug::Process(float* const* inputs, float* const* outputs, int frames) 
   if (!effect) {
     return;
   }
-  const TVstPlugFpuScope fpu(*this);
+  const TPluginFloatingPointStates::TScope fpu(mFpuStates);
   try {
     if (ReplacesOutputs()) {
       effect->processReplacing(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);

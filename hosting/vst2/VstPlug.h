@@ -10,6 +10,7 @@
 // The plug-in is outside code and its texts outside input: every text is read into a zeroed
 // buffer with a terminator forced at the interface's limit.
 
+#include "hosting/host/PluginFloatingPointStates.h"
 #include "hosting/vst2/Vst2Interface.h"
 #include "model/devices/AudioPlugin.h"
 
@@ -18,8 +19,6 @@
 
 class TVstPlug : public TAudioPlugin {
 public:
-  static constexpr int kThreadRoleSlots = 7;
-
   TVstPlug();
   ~TVstPlug() override;
 
@@ -120,12 +119,10 @@ private:
   void EnumerateShellPlugins();
   void Unload();
 
-  friend class TVstPlugFpuScope;
-
   std::atomic<AEffect*> mEffect{nullptr};
   // The floating-point control state (MXCSR) the plug-in last left on a thread of each role;
   // threads without a role call it under the caller's state and record nothing.
-  mutable std::array<std::atomic<uint32_t>, kThreadRoleSlots> mFpuStates;
+  TPluginFloatingPointStates mFpuStates;
   void* mModule = nullptr;
   mutable std::atomic<bool> mFatalReportArmed{true};
   int mVstVersionLevel = 0;

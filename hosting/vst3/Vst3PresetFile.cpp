@@ -1,0 +1,118 @@
+#include "hosting/vst3/Vst3PresetFile.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t kVst3PresetListEntrySize = 4 + 8 + 8;
+
+uint64_t Vst3PresetRead(const uint8_t* bytes, int count) {
+  uint64_t value = 0;
+  for (int i = count - 1; i >= 0; --i) {
+    value = (value << 8) | bytes[i];
+  }
+  return value;
+}
+
+void Vst3PresetWrite(std::vector<uint8_t>& bytes, uint64_t value, int count) {
+  for (int i = 0; i < count; ++i) {
+    bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+}
+
+void Vst3PresetWriteId(std::vector<uint8_t>& bytes, const std::string& id, size_t width) {
+  for (size_t i = 0; i < width; ++i) {
+    bytes.push_back(i < id.size() ? static_cast<uint8_t>(id[i]) : 0);
+  }
+}
+
+}  // namespace
+
+bool TVst3PresetFile::Read(const uint8_t* bytes, size_t size) {
+  mBytes = nullptr;
+  mClassId.clear();
+  mChunks.clear();
+  if (bytes == nullptr || size < kHeaderSize || std::memcmp(bytes, "VST3", 4) != 0) {
+    return false;
+  }
+  const auto version = static_cast<int32_t>(Vst3PresetRead(bytes + 4, 4));
+  if (version < kFormatVersion) {
+    return false;
+  }
+  const uint64_t listOffset = Vst3PresetRead(bytes + 40, 8);
+  if (listOffset < kHeaderSize || listOffset > size || size - listOffset < 8 ||
+      std::memcmp(bytes + listOffset, "List", 4) != 0) {
+    return false;
+  }
+  const auto count = static_cast<int32_t>(Vst3PresetRead(bytes + listOffset + 4, 4));
+  const uint64_t entriesStart = listOffset + 8;
+  if (count < 0 || static_cast<uint64_t>(count) > (size - entriesStart) / kVst3PresetListEntrySize) {
+    return false;
+  }
+  std::vector<TVst3PresetChunk> chunks;
+  chunks.reserve(static_cast<size_t>(count));
+  for (int32_t index = 0; index < count; ++index) {
+    const uint8_t* entry = bytes + entriesStart + static_cast<uint64_t>(index) * kVst3PresetListEntrySize;
+    TVst3PresetChunk chunk;
+    chunk.mId.assign(reinterpret_cast<const char*>(entry), 4);
+    chunk.mOffset = Vst3PresetRead(entry + 4, 8);
+    chunk.mSize = Vst3PresetRead(entry + 12, 8);
+    if (chunk.mOffset < kHeaderSize || chunk.mOffset > listOffset || chunk.mSize > listOffset - chunk.mOffset) {
+      return false;
+    }
+    chunks.push_back(std::move(chunk));
+  }
+  size_t idLength = 0;
+  while (idLength < 32 && bytes[8 + idLength] != 0) {
+    ++idLength;
+  }
+  mClassId.assign(reinterpret_cast<const char*>(bytes + 8), idLength);
+  mChunks = std::move(chunks);
+  mBytes = bytes;
+  return true;
+}
+
+const uint8_t* TVst3PresetFile::ChunkData(const char* id, size_t& size) const {
+  for (const TVst3PresetChunk& chunk : mChunks) {
+    if (chunk.mId == id) {
+      size = static_cast<size_t>(chunk.mSize);
+      return mBytes + chunk.mOffset;
+    }
+  }
+  size = 0;
+  return nullptr;
+}
+
+TVst3PresetFileWriter::TVst3PresetFileWriter(const std::string& classId) {
+  mBytes.reserve(TVst3PresetFile::kHeaderSize + 256);
+  mBytes.insert(mBytes.end(), {'V', 'S', 'T', '3'});
+  Vst3PresetWrite(mBytes, TVst3PresetFile::kFormatVersion, 4);
+  Vst3PresetWriteId(mBytes, classId, 32);
+  Vst3PresetWrite(mBytes, 0, 8);  // the chunk list's offset, filled by Finish
+}
+
+void TVst3PresetFileWriter::AddChunk(const char* id, const uint8_t* data, size_t size) {
+  TVst3PresetChunk chunk;
+  chunk.mId.assign(id, 4);
+  chunk.mOffset = mBytes.size();
+  chunk.mSize = size;
+  if (size > 0) {
+    mBytes.insert(mBytes.end(), data, data + size);
+  }
+  mChunks.push_back(std::move(chunk));
+}
+
+std::vector<uint8_t> TVst3PresetFileWriter::Finish() {
+  const uint64_t listOffset = mBytes.size();
+  for (int i = 0; i < 8; ++i) {
+    mBytes[40 + static_cast<size_t>(i)] = static_cast<uint8_t>(listOffset >> (8 * i));
+  }
+  mBytes.insert(mBytes.end(), {'L', 'i', 's', 't'});
+  Vst3PresetWrite(mBytes, mChunks.size(), 4);
+  for (const TVst3PresetChunk& chunk : mChunks) {
+    Vst3PresetWriteId(mBytes, chunk.mId, 4);
+    Vst3PresetWrite(mBytes, chunk.mOffset, 8);
+    Vst3PresetWrite(mBytes, chunk.mSize, 8);
+  }
+  return std::move(mBytes);
+}

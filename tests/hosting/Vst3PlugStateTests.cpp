@@ -1,0 +1,213 @@
+#include "base/core/ReadableException.h"
+#include "base/folders/KnownFolders.h"
+#include "hosting/vst3/Vst3PresetFile.h"
+#include "tests/hosting/Vst3PlugTestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace Steinberg;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Vst3StateRun(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
+      output += buffer;
+    }
+    if (::pclose(pipe) != 0) {
+      output += "<failed>";
+    }
+  }
+  return output;
+}
+
+bool Vst3StateHasPython() { return std::system("python3 -c 'import struct' >/dev/null 2>&1") == 0; }
+
+const std::string kVst3StatePython = std::string("python3 ") + LUMBO_SOURCE_DIR "/tests/hosting/vstpreset.py";
+
+std::string Vst3StateThrown(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const TReadableException& exception) {
+    return exception.Message().ToStdString(TString::kEncodingUtf8);
+  }
+  return "<nothing thrown>";
+}
+
+class Vst3PlugStateTest : public Vst3PlugTest {
+protected:
+  void SetUp() override {
+    Vst3PlugTest::SetUp();
+    char pattern[] = "/tmp/lumbo-vst3-state-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    mFolder = pattern;
+  }
+  void TearDown() override {
+    fs::remove_all(mFolder);
+    Vst3PlugTest::TearDown();
+  }
+  std::string PathOf(const std::string& name) const { return (mFolder / name).string(); }
+
+  fs::path mFolder;
+};
+
+}  // namespace
+
+TEST(Vst3PresetFile, WrittenFileReadsBackAndBadBytesAreRefused) {
+  TVst3PresetFileWriter writer("4C554D425445535450524F4300000001");
+  const uint8_t component[] = {1, 2, 3};
+  const uint8_t controller[] = {4, 5};
+  writer.AddChunk("Comp", component, sizeof(component));
+  writer.AddChunk("Cont", controller, sizeof(controller));
+  const std::vector<uint8_t> bytes = writer.Finish();
+  TVst3PresetFile file;
+  ASSERT_TRUE(file.Read(bytes.data(), bytes.size()));
+  EXPECT_EQ(file.ClassId(), "4C554D425445535450524F4300000001");
+  size_t size = 0;
+  const uint8_t* data = file.ChunkData("Cont", size);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(data, data + size), (std::vector<uint8_t>{4, 5}));
+  EXPECT_EQ(file.ChunkData("Prog", size), nullptr);
+
+  // Every cut of the file is refused, and so is a chunk pointing past the list.
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    EXPECT_FALSE(file.Read(bytes.data(), cut)) << cut;
+  }
+  std::vector<uint8_t> bad = bytes;
+  bad[bad.size() - 8] = 0xFF;  // the last chunk's size, high byte region
+  bad[bad.size() - 1] = 0x7F;
+  EXPECT_FALSE(file.Read(bad.data(), bad.size()));
+  bad = bytes;
+  bad[0] = 'X';
+  EXPECT_FALSE(file.Read(bad.data(), bad.size()));
+  EXPECT_TRUE(file.ClassId().empty());
+}
+
+TEST_F(Vst3PlugStateTest, StateChunkRoundTripRestoresInTheOrderOfItsParts) {
+  TTestModule module("Synth");
+  TVst3Plug* plug = Open("Synth", 1);
+  ASSERT_TRUE(mOpened);
+  plug->Controller()->setParamNormalized(2, 3.0 / 7.0);
+  module.Clear();
+  const std::vector<uint8_t> chunk = plug->GetStateChunk();
+  EXPECT_EQ(module.Log(), "component.getState;controller.getState;program.getProgramData;");
+  TVst3PresetFile file;
+  ASSERT_TRUE(file.Read(chunk.data(), chunk.size()));
+  EXPECT_EQ(TString(file.ClassId().c_str()), plug->ClassIdentifier());
+  ASSERT_EQ(file.Chunks().size(), 3u);
+  EXPECT_EQ(file.Chunks()[2].mId, "Prog");
+
+  module.Clear();
+  plug->SetStateChunk(chunk);
+  EXPECT_EQ(module.Log(), "component.setState;controller.setComponentState;controller.setState;program.setProgramData;");
+
+  // Another class's chunk or bytes that are no preset change nothing.
+  TLogRecorder log;
+  std::vector<uint8_t> foreign = chunk;
+  foreign[8 + 31] = foreign[8 + 31] == '1' ? '2' : '1';
+  module.Clear();
+  plug->SetStateChunk(foreign);
+  plug->SetStateChunk(std::vector<uint8_t>(chunk.begin(), chunk.begin() + 60));
+  EXPECT_EQ(module.Log(), "");
+  EXPECT_EQ(CountLogged(log, u"Vst3Plugs",
+                        u"Ouch. FAILED to read preset file: class id mismatch for plugin 'Lumbo Tests: Synth'"),
+            1);
+  EXPECT_EQ(CountLogged(log, u"Vst3Plugs", u"Ouch. FAILED to read preset file contents of plugin 'Lumbo Tests: Synth'"),
+            1);
+  Drop(plug);
+}
+
+TEST_F(Vst3PlugStateTest, PresetFilesAreReadByAnIndependentReaderAndItsFilesLoad) {
+  if (!Vst3StateHasPython()) {
+    GTEST_SKIP() << "python3 is missing";
+  }
+  TTestModule module("Synth");
+  TVst3Plug* plug = Open("Synth", 1);
+  ASSERT_TRUE(mOpened);
+  const std::string saved = PathOf("Saved.vstpreset");
+  ASSERT_TRUE(plug->SavePreset(TString(saved.c_str())));
+  const std::string listing = Vst3StateRun(kVst3StatePython + " read " + saved);
+  EXPECT_EQ(listing,
+            "class " + plug->ClassIdentifier().ToStdString(TString::kEncodingUtf8) +
+                "\nchunk Comp 34120000\nchunk Cont 78560000\nchunk Prog 0100000000000000\n");
+
+  // A fixture the independent writer made loads and reaches the plug-in in order.
+  const std::string fixture = PathOf("Fixture.vstpreset");
+  Vst3StateRun(kVst3StatePython + " write " + fixture + " " + plug->ClassIdentifier().ToStdString() +
+               " Comp=34120000 Cont=78560000 Prog=0100000000000000");
+  module.Clear();
+  EXPECT_TRUE(plug->LoadPreset(TString(fixture.c_str())));
+  EXPECT_EQ(module.Log(), "component.setState;controller.setComponentState;controller.setState;program.setProgramData;");
+  Drop(plug);
+}
+
+TEST_F(Vst3PlugStateTest, PresetFileErrorsAreThrownBeforeAnythingIsApplied) {
+  TTestModule module("Synth");
+  TVst3Plug* plug = Open("Synth", 1);
+  ASSERT_TRUE(mOpened);
+  const std::string saved = PathOf("Good.vstpreset");
+  ASSERT_TRUE(plug->SavePreset(TString(saved.c_str())));
+  std::ifstream in(saved, std::ios::binary);
+  const std::vector<char> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto writeFile = [&](const std::string& name, std::vector<char> bytes) {
+    std::ofstream(PathOf(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return TString(PathOf(name).c_str());
+  };
+  std::vector<char> foreign = good;
+  foreign[8] = foreign[8] == '4' ? '5' : '4';
+  std::vector<char> badComponent = good;
+  badComponent[48] = 0;  // the component refuses a state that is not its own
+
+  module.Clear();
+  EXPECT_EQ(Vst3StateThrown([&] { plug->LoadPreset(TString(PathOf("Missing.vstpreset").c_str())); }),
+            "Preset file does not or no longer exist, or can't be accessed.");
+  EXPECT_EQ(Vst3StateThrown([&] {
+              plug->LoadPreset(writeFile("Cut.vstpreset", std::vector<char>(good.begin(), good.end() - 10)));
+            }),
+            "Can't read preset file: File is not a valid VST3 preset file.");
+  EXPECT_EQ(Vst3StateThrown([&] { plug->LoadPreset(writeFile("Foreign.vstpreset", foreign)); }),
+            "Failed to apply preset file: file was created by a different kind of plugin.");
+  EXPECT_EQ(module.Log(), "") << "nothing reached the plug-in";
+  EXPECT_EQ(Vst3StateThrown([&] { plug->LoadPreset(writeFile("Bad.vstpreset", badComponent)); }),
+            "Failed to apply preset file: Failed to restore plugin component state");
+  EXPECT_EQ(Vst3StateThrown([&] { plug->SavePreset(TString((mFolder / "no" / "x.vstpreset").string().c_str())); }),
+            "Preset file can not be opened for writing.");
+  Drop(plug);
+}
+
+TEST_F(Vst3PlugStateTest, PresetFolderStaysInsideTheVst3PresetsFolder) {
+  TTestModule module("Synth");
+  TVst3Plug* plug = Open("Synth", 0);
+  ASSERT_TRUE(mOpened);
+  const TString folder = plug->PresetFolder();
+  const TString documents = DocumentsDirectory().Path();
+  ASSERT_FALSE(documents.IsEmpty());
+  EXPECT_EQ(folder, documents + TString("VST3 Presets/Lumbo Tests/Synth/"));
+  EXPECT_TRUE(fs::is_directory(folder.ToStdString(TString::kEncodingUtf8)));
+  Drop(plug);
+}
+
+TEST(Vst3PresetFolder, PluginTextsBecomeSingleSafeFolderNames) {
+  const struct {
+    const char* vendor;
+    const char* name;
+    const char* folder;
+  } kCases[] = {
+      {"V", "N", "/docs/VST3 Presets/V/N/"},
+      {"../x", "a/b", "/docs/VST3 Presets/x/ab/"},
+      {"..", ".", "/docs/VST3 Presets/Unknown/Unknown/"},
+      {".hidden", "tab\there\x01", "/docs/VST3 Presets/hidden/tabhere/"},
+      {"/etc", "", "/docs/VST3 Presets/etc/Unknown/"},
+  };
+  for (const auto& entry : kCases) {
+    const TString folder = Vst3PresetFolderPath(TString("/docs/"), TString(entry.vendor), TString(entry.name));
+    EXPECT_EQ(folder, TString(entry.folder)) << entry.vendor;
+    EXPECT_TRUE(folder.StartsWith(TString("/docs/VST3 Presets/")));
+  }
+}
