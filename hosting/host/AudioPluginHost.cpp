@@ -17,6 +17,7 @@
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "hosting/host/PluginCrashMarker.h"
 #include "hosting/vst2/VstHost.h"
+#include "hosting/vst3/Vst3Host.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/AudioPluginTypePrefixes.h"
 
@@ -57,6 +58,9 @@ TAudioPluginHost::TAudioPluginHost() : mSettingsFolder(UserSettingsDirectory()) 
       mArchitectures[type].mBackend = CreateAudioPluginHostBackend(type);
       if (!mArchitectures[type].mBackend && type == TAudioPlugin::kVST) {
         mArchitectures[type].mBackend = TPtr<TAudioPluginHostImpl>(new TVstHost());
+      }
+      if (!mArchitectures[type].mBackend && type == TAudioPlugin::kVST3) {
+        mArchitectures[type].mBackend = TPtr<TAudioPluginHostImpl>(new TVst3Host());
       }
     }
   }

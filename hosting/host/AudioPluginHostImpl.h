@@ -67,7 +67,8 @@ bool IsPluginHostingEnabled();
 
 // The creator of an architecture's back end (architecture 0 .. 4); null removes it. A host made
 // while hosting is switched on asks every registered creator once; without a creator for
-// architecture 1 it makes the VST2 back end (TVstHost).
+// architecture 1 it makes the VST2 back end (TVstHost), without one for architecture 2 the
+// VST3 back end (TVst3Host).
 using TAudioPluginHostImplCreator = std::function<TPtr<TAudioPluginHostImpl>()>;
 void RegisterAudioPluginHostBackend(int pluginType, TAudioPluginHostImplCreator creator);
 TPtr<TAudioPluginHostImpl> CreateAudioPluginHostBackend(int pluginType);

@@ -5,7 +5,10 @@
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
+#include "hosting/cache/AudioPluginCache.h"
+#include "hosting/host/AudioPluginHostPrefs.h"
 #include "hosting/vst3/Vst3Messages.h"
+#include "hosting/vst3/Vst3Plug.h"
 
 #include <pluginterfaces/vst/ivstattributes.h>
 #include <pluginterfaces/vst/ivstmessage.h>
@@ -37,21 +40,50 @@ TString Vst3HostWithoutTrailingSlash(const TString& path) {
 
 TVst3Host::TVst3Host() : TVst3Host(ExtractFileBaseName(ModuleFilePath(true))) {}
 
-TVst3Host::TVst3Host(const TString& hostName) : mHostName(hostName) {}
+TVst3Host::TVst3Host(const TString& hostName) : TAudioPluginHostImpl(kPluginType), mHostName(hostName) {}
 
 TVst3Host::~TVst3Host() = default;
 
-TString TVst3Host::PluginNameFromPath(const TString& path) const {
+TString TVst3Host::PluginNameFromPath(const TString& path, TAudioPluginCache*) {
+  // A bundle's name is its folder's last component; a file's its file name. Both come out of
+  // the path without its trailing slash.
   return ExtractFileName(Vst3HostWithoutTrailingSlash(path));
 }
 
-bool TVst3Host::PluginExists(const TString& path) const {
-  return Vst3HostIsFolder(path) || FileExists(path);
+bool TVst3Host::PluginExists(const TString& path) { return Vst3HostIsFolder(path) || FileExists(path); }
+
+bool TVst3Host::NeedsBridge(const TString& path, TAudioPluginCache* cache, std::vector<TString>* cpuTypes) {
+  std::vector<TString> names;
+  if (!cache || !cache->FindLocalFileInfo(path, names)) {
+    names = Vst3CpuTypeNames(Vst3CpuTypes(path));
+    if (cache) {
+      cache->StoreLocalFileInfo(path, names);
+    }
+  }
+  const bool bridge = CpuTypesNeedBridge(Vst3CpuTypesFromNames(names));
+  if (cpuTypes) {
+    *cpuTypes = std::move(names);
+  }
+  return bridge;
 }
 
-bool TVst3Host::NeedsBridge(const TString& path, std::vector<TCpuType>& cpuTypes) const {
-  cpuTypes = Vst3CpuTypes(path);
-  return CpuTypesNeedBridge(cpuTypes);
+TPtr<TAudioPlugin> TVst3Host::CreateLocalPlugin() { return TPtr<TAudioPlugin>(new TVst3Plug()); }
+
+bool TVst3Host::IsEnabled() const {
+  const TAudioPluginHostPrefs* prefs = TAudioPluginHostPrefs::Instance();
+  return prefs && prefs->mUseVst3Plugs.Value();
+}
+
+bool TVst3Host::ScanPlugins() {
+  // Switched off in the preferences: nothing is searched and nothing is loaded.
+  if (!IsEnabled()) {
+    return true;
+  }
+  const bool wasScanning = mScanning;
+  mScanning = true;
+  const bool done = SearchPluginFiles(Vst3PluginSearchDirectories(), {TString(u"*.vst3")}, &AcceptVst3ScanPath);
+  mScanning = wasScanning;
+  return done;
 }
 
 tresult PLUGIN_API TVst3Host::queryInterface(const TUID iid, void** object) {
@@ -144,6 +176,30 @@ std::vector<TCpuType> Vst3CpuTypes(const TString& path) {
     types = ExecutableCpuTypes(path);
   } catch (const TReadableException&) {
     types.clear();
+  }
+  return types;
+}
+
+std::vector<TString> Vst3CpuTypeNames(const std::vector<TCpuType>& cpuTypes) {
+  std::vector<TString> names;
+  for (const TCpuType type : cpuTypes) {
+    const TString name = CpuTypeName(type);
+    names.push_back(name.IsEmpty() ? TString(u"-1") : name);
+  }
+  return names;
+}
+
+std::vector<TCpuType> Vst3CpuTypesFromNames(const std::vector<TString>& names) {
+  std::vector<TCpuType> types;
+  for (const TString& name : names) {
+    TCpuType type = TCpuType::kUnknown;
+    for (const TCpuType known : {TCpuType::kI386, TCpuType::kX86_64, TCpuType::kPpc, TCpuType::kArmhf,
+                                 TCpuType::kArm64}) {
+      if (name == CpuTypeName(known)) {
+        type = known;
+      }
+    }
+    types.push_back(type);
   }
   return types;
 }

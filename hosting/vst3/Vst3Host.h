@@ -10,13 +10,16 @@
 #include "base/system/ExecutableCpuTypes.h"
 #include "base/text/String.h"
 #include "hosting/HostingGlobalStorageSlots.h"
+#include "hosting/host/AudioPluginHostImpl.h"
 
 #include <pluginterfaces/vst/ivsthostapplication.h>
 
 #include <cstdint>
 #include <vector>
 
-class TVst3Host : public TGloballyAccessible<TVst3Host>, public Steinberg::Vst::IHostApplication {
+class TVst3Host : public TGloballyAccessible<TVst3Host>,
+                  public TAudioPluginHostImpl,
+                  public Steinberg::Vst::IHostApplication {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotVst3Host;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotVst3HostPrevious;
@@ -25,18 +28,28 @@ public:
   // The host name is the base name of the library's own file.
   TVst3Host();
   explicit TVst3Host(const TString& hostName);
-  ~TVst3Host();
+  ~TVst3Host() override;
 
   // While set, new hosted instances show no fatal-error boxes.
   bool IsScanning() const { return mScanning; }
   void SetScanning(bool scanning) { mScanning = scanning; }
 
+  // ---- the plug-in host's back end
   // A bundle's last folder name, else the file name.
-  TString PluginNameFromPath(const TString& path) const;
-  bool PluginExists(const TString& path) const;
-  // The processor types of the path (Vst3CpuTypes) and whether only a 32-bit server can run
+  TString PluginNameFromPath(const TString& path, TAudioPluginCache* cache = nullptr) override;
+  // The processor types of the path, from the cache's file table when it knows the unchanged
+  // path, else read (Vst3CpuTypes) and stored there; true when only a 32-bit server can run
   // it: no x86_64 but i386.
-  bool NeedsBridge(const TString& path, std::vector<TCpuType>& cpuTypes) const;
+  bool NeedsBridge(const TString& path, TAudioPluginCache* cache, std::vector<TString>* cpuTypes) override;
+  bool PluginExists(const TString& path) override;
+  // Bundle folders and single files.
+  int ScanMode() const override { return 2; }
+  TPtr<TAudioPlugin> CreateLocalPlugin() override;
+  // The preferences' "use VST3" switch.
+  bool IsEnabled() const override;
+  // Searches Vst3PluginSearchDirectories for "*.vst3" (AcceptVst3ScanPath) while scanning is
+  // set; false when the user cancelled. Searches nothing while VST3 is switched off.
+  bool ScanPlugins() override;
 
   // ---- IHostApplication: lives as long as the back end, so addRef and release count nothing
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
@@ -66,6 +79,11 @@ TString Vst3ModulePath(const TString& path);
 // A bundle folder: its "Contents" folder's "i386-linux" and "x86_64-linux" folders give i386
 // and x86_64. A single file: its ELF machine (ExecutableCpuTypes); nothing when unreadable.
 std::vector<TCpuType> Vst3CpuTypes(const TString& path);
+
+// The processor type names the plug-in cache stores (CpuTypeName; "-1" for another machine)
+// and back.
+std::vector<TString> Vst3CpuTypeNames(const std::vector<TCpuType>& cpuTypes);
+std::vector<TCpuType> Vst3CpuTypesFromNames(const std::vector<TString>& names);
 
 // The common rule: no x86_64 but i386.
 bool CpuTypesNeedBridge(const std::vector<TCpuType>& cpuTypes);

@@ -1,5 +1,16 @@
 #include "hosting/vst3/Vst3Host.h"
 
+#include "base/folders/KnownFolders.h"
+#include "base/log/LogEntry.h"
+#include "hosting/cache/AudioPluginCache.h"
+#include "hosting/host/AudioPluginHost.h"
+#include "hosting/host/AudioPluginHostImpl.h"
+#include "hosting/host/AudioPluginHostPrefs.h"
+#include "hosting/vst3/Vst3Plug.h"
+#include "model/devices/FilterDeviceFactory.h"
+#include "tests/base/EnvironmentSupport.h"
+#include "tests/model/ModelTestSupport.h"
+
 #include <pluginterfaces/vst/ivstattributes.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
@@ -8,7 +19,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace Steinberg;
 namespace fs = std::filesystem;
@@ -164,9 +177,10 @@ TEST_F(Vst3HostScanTest, CpuTypesBridgeNeedAndModulesOfBundlesAndFiles) {
       {"Missing.vst3", {}, false, "="},
   };
   for (const auto& entry : kCases) {
-    std::vector<TCpuType> types{TCpuType::kPpc};
-    EXPECT_EQ(host.NeedsBridge(Path(entry.path), types), entry.bridge) << entry.path;
-    EXPECT_EQ(types, entry.types) << entry.path;
+    std::vector<TString> names{TString(u"ppc")};
+    EXPECT_EQ(host.NeedsBridge(Path(entry.path), nullptr, &names), entry.bridge) << entry.path;
+    EXPECT_EQ(Vst3CpuTypesFromNames(names), entry.types) << entry.path;
+    EXPECT_EQ(names, Vst3CpuTypeNames(entry.types)) << entry.path;
     const std::string module = entry.module;
     const TString expected = module == "=" ? Path(entry.path) : module.empty() ? TString() : Path(module);
     EXPECT_EQ(Vst3ModulePath(Path(entry.path)), expected) << entry.path;
@@ -199,4 +213,169 @@ TEST_F(Vst3HostScanTest, ScanTakesBundlesAndFilesButNotOtherPlatformsModules) {
   for (const auto& entry : kCases) {
     EXPECT_EQ(AcceptVst3ScanPath(Path(entry.path)), entry.accepted) << entry.path;
   }
+}
+
+namespace {
+
+std::string Vst3HostTestUtf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
+
+std::vector<std::string>& Vst3HostTestLoads() {
+  static std::vector<std::string> loads;
+  return loads;
+}
+void RecordVst3HostTestLog(const TString& category, const TString& text) {
+  if (category == u"Vst3Plugs" && text.StartsWith(TString(u"Instantiating: "))) {
+    Vst3HostTestLoads().push_back(Vst3HostTestUtf8(text));
+  }
+}
+
+// The plug-in host with hosting switched on and its real VST3 back end, whose only search
+// folder (VST3_PATH, with a home of its own) holds copies of the team's VST3 test bundles.
+class Vst3HostBackendTest : public ModelTest {
+protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    mFolder = TemporaryFolder() + "vst3/";
+    fs::create_directories(mFolder);
+    mConfigHome = std::make_unique<TScopedVariable>("XDG_CONFIG_HOME", TemporaryFolder() + "config");
+    mHome = std::make_unique<TScopedVariable>("HOME", TemporaryFolder() + "home");
+    mSearchPath = std::make_unique<TScopedVariable>("VST3_PATH", mFolder);
+    ForgetKnownFolderCaches();
+    Vst3HostTestLoads().clear();
+    SetLogEntryObserver(&RecordVst3HostTestLog);
+    TFilterDeviceFactory::CreateInstance()->OnCreated();
+    TAudioPluginHostPrefs::CreateInstance()->OnCreated();
+    SetPluginHostingEnabled(true);
+  }
+  void TearDown() override {
+    TAudioPluginHost::DestroyInstance();
+    TAudioPluginHostPrefs::DestroyInstance();
+    TFilterDeviceFactory::DestroyInstance();
+    SetLogEntryObserver(nullptr);
+    mSearchPath.reset();
+    mHome.reset();
+    mConfigHome.reset();
+    ForgetKnownFolderCaches();
+    ModelTest::TearDown();
+  }
+  void AddBundles(const std::vector<std::string>& kinds) const {
+    for (const std::string& kind : kinds) {
+      const std::string bundle = "Test" + kind + ".vst3";
+      fs::copy(std::string(LUMBO_VST3_TEST_PLUGIN_DIR) + "/" + bundle, mFolder + bundle, fs::copy_options::recursive);
+    }
+  }
+  static TAudioPluginHost& MakeHost() {
+    TAudioPluginHost::DestroyInstance();
+    TAudioPluginHost::CreateInstance()->OnCreated();
+    return *TAudioPluginHost::Instance();
+  }
+  static TVst3Host* Backend(TAudioPluginHost& host) {
+    return dynamic_cast<TVst3Host*>(host.Backend(TAudioPlugin::kVST3));
+  }
+  static std::vector<std::string> Files(const std::vector<TAudioPluginInfo>& list) {
+    std::vector<std::string> names;
+    for (const TAudioPluginInfo& info : list) {
+      names.push_back(Vst3HostTestUtf8(info.mFileName));
+    }
+    return names;
+  }
+
+  std::string mFolder;
+  std::unique_ptr<TScopedVariable> mConfigHome;
+  std::unique_ptr<TScopedVariable> mHome;
+  std::unique_ptr<TScopedVariable> mSearchPath;
+  const TScopedThreadRole mGuiRole{kThreadRoleGui};
+};
+
+}  // namespace
+
+TEST_F(Vst3HostBackendTest, TheHostsVst3BackEndIsTheReachableHostApplication) {
+  TAudioPluginHost& host = MakeHost();
+  TVst3Host* backend = Backend(host);
+  ASSERT_NE(backend, nullptr);
+  EXPECT_EQ(TVst3Host::Instance(), backend);
+  EXPECT_EQ(backend->PluginType(), TAudioPlugin::kVST3);
+  EXPECT_EQ(backend->ScanMode(), 2) << "bundle folders and single files";
+  TAudioPluginHost::DestroyInstance();
+  EXPECT_EQ(TVst3Host::Instance(), nullptr) << "gone with the host";
+
+  SetPluginHostingEnabled(false);
+  EXPECT_EQ(Backend(MakeHost()), nullptr);
+}
+
+TEST_F(Vst3HostBackendTest, AScanListsTheSynthAsGeneratorAndTheEffectAsEffectAndASecondScanLoadsNone) {
+  AddBundles({"Synth", "Effect"});
+  TAudioPluginHost& host = MakeHost();
+  ASSERT_NE(Backend(host), nullptr);
+  ASSERT_TRUE(host.Backend(TAudioPlugin::kVST3)->ScanPlugins());
+  EXPECT_FALSE(Backend(host)->IsScanning()) << "set only while scanning";
+  EXPECT_EQ(Files(host.CachedGenerators(TAudioPlugin::kVST3)), std::vector<std::string>{"TestSynth.vst3"});
+  EXPECT_EQ(Files(host.CachedEffects(TAudioPlugin::kVST3)), std::vector<std::string>{"TestEffect.vst3"});
+  EXPECT_EQ(Vst3HostTestLoads().size(), 2u) << "each bundle opened once";
+  EXPECT_TRUE(host.CachedEffects(TAudioPlugin::kVST).empty()) << "nothing found for VST2";
+
+  // The bundles' processor types are in the cache's file table now.
+  std::vector<TString> cpuTypes;
+  const TString synthPath = host.CachedGenerators(TAudioPlugin::kVST3)[0].mLocalFilePath;
+  ASSERT_TRUE(host.PluginCache(TAudioPlugin::kVST3)->FindLocalFileInfo(synthPath, cpuTypes));
+  EXPECT_EQ(cpuTypes, std::vector<TString>{TString(u"x86_64")});
+
+  Vst3HostTestLoads().clear();
+  TAudioPluginHost& again = MakeHost();
+  ASSERT_TRUE(again.Backend(TAudioPlugin::kVST3)->ScanPlugins());
+  EXPECT_TRUE(Vst3HostTestLoads().empty()) << "both come from the cache";
+  EXPECT_EQ(Files(again.CachedGenerators(TAudioPlugin::kVST3)), std::vector<std::string>{"TestSynth.vst3"});
+  EXPECT_EQ(Files(again.CachedEffects(TAudioPlugin::kVST3)), std::vector<std::string>{"TestEffect.vst3"});
+}
+
+TEST_F(Vst3HostBackendTest, TheCachesCpuTypesDecideTheBridgeWithoutReadingTheBundle) {
+  AddBundles({"Effect"});
+  TAudioPluginHost& host = MakeHost();
+  TVst3Host& backend = *Backend(host);
+  TAudioPluginCache* cache = host.PluginCache(TAudioPlugin::kVST3);
+  ASSERT_NE(cache, nullptr);
+  const TString bundle(std::string(mFolder + "TestEffect.vst3").c_str(), TString::kEncodingUtf8);
+  std::vector<TString> cpuTypes;
+  EXPECT_FALSE(backend.NeedsBridge(bundle, cache, &cpuTypes));
+  EXPECT_EQ(cpuTypes, std::vector<TString>{TString(u"x86_64")}) << "read from the bundle and stored";
+  // The stored list answers while the bundle is unchanged, even against what the folders say.
+  cache->StoreLocalFileInfo(bundle, {TString(u"i386")});
+  EXPECT_TRUE(backend.NeedsBridge(bundle, cache, &cpuTypes));
+  EXPECT_EQ(cpuTypes, std::vector<TString>{TString(u"i386")});
+  EXPECT_FALSE(backend.NeedsBridge(bundle, nullptr, nullptr)) << "without a cache the bundle is read";
+}
+
+TEST_F(Vst3HostBackendTest, SwitchedOffInThePreferencesTheBackEndScansNothing) {
+  AddBundles({"Synth", "Effect"});
+  TAudioPluginHostPrefs::Instance()->mUseVst3Plugs.SetValue(false);
+  TAudioPluginHost& host = MakeHost();
+  ASSERT_NE(Backend(host), nullptr);
+  EXPECT_FALSE(host.Backend(TAudioPlugin::kVST3)->IsEnabled());
+  EXPECT_TRUE(host.Backend(TAudioPlugin::kVST3)->ScanPlugins());
+  EXPECT_TRUE(Vst3HostTestLoads().empty());
+  EXPECT_TRUE(host.CachedGenerators(TAudioPlugin::kVST3).empty());
+  EXPECT_TRUE(host.CachedEffects(TAudioPlugin::kVST3).empty());
+
+  TAudioPluginHostPrefs::Instance()->mUseVst3Plugs.SetValue(true);
+  EXPECT_TRUE(host.Backend(TAudioPlugin::kVST3)->IsEnabled());
+  ASSERT_TRUE(host.Backend(TAudioPlugin::kVST3)->ScanPlugins());
+  EXPECT_EQ(host.CachedGenerators(TAudioPlugin::kVST3).size(), 1u);
+}
+
+TEST_F(Vst3HostBackendTest, APluginOpenedByItsIdentifierIsAnInProcessVst3Plug) {
+  AddBundles({"Synth", "Effect"});
+  TAudioPluginHost& host = MakeHost();
+  ASSERT_TRUE(host.Backend(TAudioPlugin::kVST3)->ScanPlugins());
+  ASSERT_EQ(host.CachedGenerators(TAudioPlugin::kVST3).size(), 1u);
+  const TAudioPluginInfo synth = host.CachedGenerators(TAudioPlugin::kVST3)[0];
+  {
+    TPtr<TAudioPlugin> plugin = host.OpenPlugin(TAudioPlugin::kVST3, synth.mDocumentIdentifier, 44100, 256);
+    ASSERT_TRUE(plugin);
+    auto* plug = dynamic_cast<TVst3Plug*>(plugin.Get());
+    ASSERT_NE(plug, nullptr);
+    EXPECT_TRUE(plug->IsOpened());
+    EXPECT_TRUE(plug->IsSynth());
+    EXPECT_EQ(plug->PluginName(), synth.mDocumentIdentifier);
+  }
+  EXPECT_FALSE(host.OpenPlugin(TAudioPlugin::kVST3, TString(u"No Such Plugin"), 44100, 256));
 }
