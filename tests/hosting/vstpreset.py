@@ -60,8 +60,8 @@ def main(argv):
         return 0
     if len(argv) >= 4 and argv[1] == "write":
         chunks = []
-        for spec in argv[4:]:
-            chunk_id, _, hex_bytes = spec.partition("=")
+        for argument in argv[4:]:
+            chunk_id, _, hex_bytes = argument.partition("=")
             chunks.append((chunk_id, bytes.fromhex(hex_bytes)))
         write(argv[2], argv[3], chunks)
         return 0
