@@ -10,6 +10,7 @@ enum EAppGlobalStorageSlot : int {
   kGlobalStorageSlotApplicationPreferences = GlobalStorageSlot(kGlobalStorageLayerApp, 2),
   kGlobalStorageSlotGraphPort = GlobalStorageSlot(kGlobalStorageLayerApp, 3),
   kGlobalStorageSlotApplication = GlobalStorageSlot(kGlobalStorageLayerApp, 4),
+  kGlobalStorageSlotClipboardGlobals = GlobalStorageSlot(kGlobalStorageLayerApp, 11),
   kGlobalStorageSlotKeyboardTranslator = GlobalStorageSlot(kGlobalStorageLayerApp, 12),
   kGlobalStorageSlotKeyboardHandler = GlobalStorageSlot(kGlobalStorageLayerApp, 13),
   // The graphics' own, from the top of the range down.

@@ -39,6 +39,7 @@
 #include "player/net/Sockets.h"
 #include "scripting/engine/ScriptingEngineFactory.h"
 #include "shell/prefs/LumboPrefs.h"
+#include "shell/startup/ApplicationClipboardsHook.h"
 #include "shell/startup/ProductTranslators.h"
 #include "views/files/FileHandler.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
@@ -159,7 +160,12 @@ const TApiStep kApiStartSteps[] = {
     {"sockets", &ApiStartSockets},
     {"audio device layer", &ApiCreateAudioIO},
     {"MIDI device layer", &ApiCreateMidiIO},
-    {"window and graph-port start-up", &StartWindowingAndGraphics},
+    // The model's clipboard types become the application's XML clipboards from here on.
+    {"window and graph-port start-up",
+     [] {
+       StartWindowingAndGraphics();
+       ApiCreate<TApplicationClipboardsHook>();
+     }},
     {"device document types", &RegisterDeviceDocumentTypes},
     {"document node classes", &RegisterSongModelClasses},
     {"node-list preset types", &ApiRegisterNodeListPresetTypes},
@@ -234,7 +240,11 @@ const TApiStep kApiFinalizeSteps[] = {
     {"toolkit observable", nullptr},
     {"preset file cache", &ApiRelease<TPresetFileCache>},
     {"device factory", &ApiRelease<TFilterDeviceFactory>},
-    {"window and graph-port start-up", &ShutDownWindowingAndGraphics},
+    {"window and graph-port start-up",
+     [] {
+       ApiRelease<TApplicationClipboardsHook>();
+       ShutDownWindowingAndGraphics();
+     }},
     {"MIDI device layer", &ApiRelease<TMidiIO>},
     {"audio device layer", &ApiRelease<TAudioIO>},
     {"sockets", [] { SetSocketsReady(false); }},

@@ -69,7 +69,6 @@ public:
   // The memory record of the presenter (TX11SurfaceMemory), or null.
   void* NativeSurface() const override;
   // Hands a PNG of the surface to the clipboard exchange; nothing while there is none.
-  void CopyToClipboard() override {}
 
   bool IsOffscreenMarked() const override { return mOffscreenMarked; }
   bool MarkOffscreen() override {

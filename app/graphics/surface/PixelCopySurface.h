@@ -32,6 +32,8 @@ public:
 
   void SaveToFile(const TString& path, TImageFileFormat format) override;
   void SaveRectToFile(const TString& path, const TRectT<int>& rect, TImageFileFormat format) override;
+  // The whole surface as a PNG image on the system clipboard (nothing without one).
+  void CopyToClipboard() override;
 
   TAlphaMask* AlphaMask() const override { return mAlphaMask.Get(); }
   void CreateAlphaMask(float alpha) override;

@@ -3,10 +3,15 @@
 
 #include "app/graphics/surface/PixelCopySurface.h"
 
+#include "app/clipboard/SystemClipboard.h"
 #include "app/graphics/port/GraphPort.h"
 
 #include "base/core/ReadableException.h"
 #include "base/files/Directory.h"
+#include "base/files/File.h"
+#include "base/files/FileOperations.h"
+#include "base/folders/TemporaryFolders.h"
+#include "base/log/LogEntry.h"
 #include "base/files/Path.h"
 #include "base/folders/FolderChanges.h"
 #include "base/text/Placeholders.h"
@@ -113,6 +118,32 @@ void TPixelCopySurface::SaveRectToFile(const TString& path, const TRectT<int>& r
     if (const TPngPalettiser palettiser = gPngPalettiser.load()) {
       palettiser(path, path);
     }
+  }
+}
+
+void TPixelCopySurface::CopyToClipboard() {
+  TSystemClipboard* system = SystemClipboard();
+  if (!system || !system->CanOpen()) {
+    return;
+  }
+  // Encoded through the image writer into the instance's temporary folder, whose changes
+  // nobody is told of.
+  const TString path = UniqueTempFilePath(TemporaryDirectory(), TString(u".png"));
+  TFile file(path);
+  try {
+    SaveToFile(path, kImageFilePng);
+    if (file.Open(TFile::kModeRead)) {
+      std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
+      file.ReadExactly(bytes.data(), bytes.size());
+      file.Close();
+      system->Write(TSystemClipboardFormat::kPng, std::move(bytes));
+    }
+  } catch (const TReadableException& exception) {
+    WriteLogEntry(TString(u"Clipboard"), TString(u"Failed to copy an image to the clipboard: ") + exception.Message());
+  }
+  file.Close();
+  if (file.Exists()) {
+    file.Delete();
   }
 }
 

@@ -1,4 +1,5 @@
 #include "app/platform/x11/X11Display.h"
+#include "app/platform/x11/X11Clipboard.h"
 
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"
@@ -98,7 +99,10 @@ TX11Display::TX11Display(_XDisplay* display) : mDisplay(display), mScreen(Defaul
   mHasSharedMemory = XShmQueryVersion(display, &major, &minor, &pixmaps) == True;
 }
 
-TX11Display::~TX11Display() { XCloseDisplay(mDisplay); }
+TX11Display::~TX11Display() {
+  ForgetClipboardsOfConnection(mDisplay);
+  XCloseDisplay(mDisplay);
+}
 
 unsigned long TX11Display::RootWindowId() const { return RootWindow(mDisplay, mScreen); }
 

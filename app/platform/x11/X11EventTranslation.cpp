@@ -15,6 +15,7 @@
 #include "app/platform/x11/EvdevScanCodes.h"
 #include "app/platform/x11/X11Window.h"
 #include "app/platform/x11/X11WindowSystem.h"
+#include "app/platform/x11/X11Clipboard.h"
 #include "app/windows/Window.h"
 #include "base/core/GlobalStorage.h"
 #include "base/text/String.h"
@@ -53,6 +54,10 @@ int gX11QuitRequestDepth = 0;
 }  // namespace
 
 void TX11WindowSystem::Translate(XEvent& event) {
+  // The clipboard's hidden window and its transfers come first.
+  if (DispatchClipboardEvent(event)) {
+    return;
+  }
   switch (event.type) {
     case KeyPress:
     case KeyRelease: mServerTime = static_cast<uint32_t>(event.xkey.time); break;

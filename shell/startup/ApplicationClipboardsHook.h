@@ -1,0 +1,33 @@
+#pragma once
+
+// TApplicationClipboardsHook: gives the model the application's clipboards. The model keeps
+// its copy and paste to the clipboards named after its document types and reaches them through
+// its clipboard hook; this instance's hook forwards to the application's XML clipboards
+// (app/clipboard/Clipboards.h): a registered type becomes an XML clipboard of that name.
+//
+// One per plug-in instance, made by the start-up right after the windowing start-up (before
+// the model registers its clipboard types) and by the registered creator for later instances.
+// GUI thread only.
+
+#include "base/core/Singleton.h"
+#include "model/hooks/ApplicationClipboardHook.h"
+#include "shell/ShellGlobalStorageSlots.h"
+
+#include <memory>
+#include <vector>
+
+class TApplicationClipboardsHook : public TSingleton<TApplicationClipboardsHook>,
+                                   public TApplicationClipboardHook {
+public:
+  static constexpr int kGlobalStorageSlot = kGlobalStorageSlotApplicationClipboardsHook;
+
+  TApplicationClipboardsHook();
+  ~TApplicationClipboardsHook() override;
+
+  void RegisterClipboardType(const TString& documentTypeName) override;
+  TApplicationClipboard* FindClipboardOfType(const TString& documentTypeName) override;
+
+private:
+  class TXmlClipboardAccess;
+  std::vector<std::unique_ptr<TXmlClipboardAccess>> mAccesses;
+};
