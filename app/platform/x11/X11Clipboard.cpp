@@ -148,32 +148,48 @@ void TX11SystemClipboard::ProcessPendingEvents() {
     return;
   }
   const TClipboardLock lock(TX11Display::Lock());
-  // Only the clipboard's events leave the queue: check each queued event in turn.
-  const int queued = XEventsQueued(mDisplay, QueuedAfterReading);
-  std::vector<XEvent> others;
-  for (int index = 0; index < queued; ++index) {
-    XEvent event;
-    XNextEvent(mDisplay, &event);
-    if (!HandleEvent(event)) {
-      others.push_back(event);
-    }
-  }
-  // The others go back in their order, ahead of whatever arrived meanwhile.
-  for (auto it = others.rbegin(); it != others.rend(); ++it) {
-    XPutBackEvent(mDisplay, &*it);
+  // Only the clipboard's events leave the queue (XCheckIfEvent also reads what the connection
+  // has waiting); everything else stays for the window system.
+  XEvent event;
+  while (XCheckIfEvent(mDisplay, &event, &TX11SystemClipboard::IsClipboardEventOf, reinterpret_cast<XPointer>(this))) {
+    HandleEvent(event);
   }
   DropStaleTransfers();
 }
 
-bool TX11SystemClipboard::HandleEvent(XEvent& event) {
+int TX11SystemClipboard::IsClipboardEventOf(Display*, XEvent* event, char* argument) {
+  return reinterpret_cast<const TX11SystemClipboard*>(argument)->IsClipboardEvent(*event) ? True : False;
+}
+
+bool TX11SystemClipboard::IsClipboardEvent(const XEvent& event) const {
   if (!mWindow || event.xany.display != mDisplay) {
     return false;
   }
   if (mXFixesEventBase >= 0 && event.type == mXFixesEventBase + XFixesSelectionNotify) {
     const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
-    if (notify.window != mWindow || notify.selection != mClipboard) {
-      return false;
-    }
+    return notify.window == mWindow && notify.selection == mClipboard;
+  }
+  switch (event.type) {
+    case SelectionRequest: return event.xselectionrequest.owner == mWindow;
+    case SelectionClear:
+      return event.xselectionclear.window == mWindow && event.xselectionclear.selection == mClipboard;
+    case PropertyNotify:
+      if (event.xproperty.window == mWindow) {
+        return false;
+      }
+      return std::any_of(mTransfers.begin(), mTransfers.end(), [&](const std::unique_ptr<TTransfer>& transfer) {
+        return transfer->mRequestor == event.xproperty.window && transfer->mProperty == event.xproperty.atom;
+      });
+    default: return false;
+  }
+}
+
+bool TX11SystemClipboard::HandleEvent(XEvent& event) {
+  if (!IsClipboardEvent(event)) {
+    return false;
+  }
+  if (mXFixesEventBase >= 0 && event.type == mXFixesEventBase + XFixesSelectionNotify) {
+    const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
     if (notify.owner != mWindow) {
       ++mSequence;
     }
@@ -181,30 +197,20 @@ bool TX11SystemClipboard::HandleEvent(XEvent& event) {
     return true;
   }
   switch (event.type) {
-    case SelectionRequest:
-      if (event.xselectionrequest.owner != mWindow) {
-        return false;
+    case SelectionRequest: ServeRequest(event.xselectionrequest); break;
+    case SelectionClear: {
+      const TClipboardLock lock(TX11Display::Lock());
+      // A late clear of an earlier ownership must not drop the current one.
+      if (XGetSelectionOwner(mDisplay, mClipboard) != mWindow) {
+        mOwnsSelection = false;
+        mContent.reset();
       }
-      ServeRequest(event.xselectionrequest);
-      return true;
-    case SelectionClear:
-      if (event.xselectionclear.window != mWindow || event.xselectionclear.selection != mClipboard) {
-        return false;
-      }
-      {
-        const TClipboardLock lock(TX11Display::Lock());
-        // A late clear of an earlier ownership must not drop the current one.
-        if (XGetSelectionOwner(mDisplay, mClipboard) != mWindow) {
-          mOwnsSelection = false;
-          mContent.reset();
-        }
-      }
-      return true;
-    case PropertyNotify:
-      return ContinueTransfer(event.xproperty);
-    default:
-      return false;
+      break;
+    }
+    case PropertyNotify: ContinueTransfer(event.xproperty); break;
+    default: break;
   }
+  return true;
 }
 
 bool TX11SystemClipboard::OffersTarget(Atom target) const {
@@ -449,6 +455,8 @@ bool TX11SystemClipboard::Convert(Atom target, std::vector<Atom> acceptedTypes, 
       if (chunk.empty()) {
         break;
       }
+      // The chunks carry the content's real type.
+      type = chunkType;
       if (bytes.size() + chunk.size() > announced) {
         Log(u"The system clipboard's transfer is longer than it announced: its content is ignored");
         return false;
@@ -529,13 +537,27 @@ bool TX11SystemClipboard::Read(TSystemClipboardFormat format, std::vector<uint8_
   if (owner == None || mSilentSequence == mSequence) {
     return false;
   }
+  // The clipboards of one activation ask in turn: the owner answers once per content.
+  if (mReadSequence == mSequence && mReadFormat == format) {
+    bytes = mReadBytes;
+    return mReadSucceeded;
+  }
+  mReadSequence = mSequence;
+  mReadFormat = format;
+  mReadSucceeded = false;
+  mReadBytes.clear();
   const std::vector<Atom>& offered = OwnerTargets();
   for (Atom target : TargetsFor(format)) {
     if (std::find(offered.begin(), offered.end(), target) != offered.end()) {
-      return Convert(target, {target}, bytes);
+      mReadSucceeded = Convert(target, {target}, mReadBytes);
+      break;
     }
   }
-  return false;
+  if (!mReadSucceeded) {
+    mReadBytes.clear();
+  }
+  bytes = mReadBytes;
+  return mReadSucceeded;
 }
 
 bool DispatchClipboardEvent(XEvent& event) {

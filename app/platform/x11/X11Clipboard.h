@@ -67,6 +67,8 @@ public:
 private:
   struct TTransfer;
   bool EnsureWindow();
+  bool IsClipboardEvent(const XEvent& event) const;
+  static int IsClipboardEventOf(Display* display, XEvent* event, char* argument);
   void ServeRequest(const XSelectionRequestEvent& request);
   bool ContinueTransfer(const XPropertyEvent& event);
   void DropStaleTransfers();
@@ -90,6 +92,11 @@ private:
   // Answers known for the current sequence number.
   int32_t mTargetsSequence = -1;
   std::vector<Atom> mOwnerTargets;
+  // The last read, kept for the current sequence number.
+  int32_t mReadSequence = -1;
+  TSystemClipboardFormat mReadFormat = TSystemClipboardFormat::kText;
+  bool mReadSucceeded = false;
+  std::vector<uint8_t> mReadBytes;
   // The sequence number at which the owner failed to answer: nothing more is asked of it.
   int32_t mSilentSequence = -1;
   // What the program offers.
