@@ -20,6 +20,8 @@ class TApplicationClipboardsHook : public TSingleton<TApplicationClipboardsHook>
                                    public TApplicationClipboardHook {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotApplicationClipboardsHook;
+  // The instance's own object (the model's hook has an Instance of its own).
+  using TSingleton<TApplicationClipboardsHook>::Instance;
 
   TApplicationClipboardsHook();
   ~TApplicationClipboardsHook() override;

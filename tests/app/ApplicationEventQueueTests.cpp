@@ -65,6 +65,7 @@ public:
   void SetUp() override {
     AppFrameworkTest::SetUp();
     StartWindowing();
+    mStartUpListeners = Queue().ListenerCount();
   }
 
   static TApplicationEventQueueImpl& Queue() {
@@ -80,6 +81,8 @@ public:
   TDeliveryJournal TakeJournal() { return std::exchange(mJournal, {}); }
 
   TDeliveryJournal mJournal;
+  // The listeners the start-up made (the clipboards): the tests count theirs on top.
+  int mStartUpListeners = 0;
 };
 
 TEST_F(ApplicationEventQueueTest, ListenersHearSentEventsInTheOrderTheyWereMade) {
@@ -139,7 +142,7 @@ TEST_F(ApplicationEventQueueTest, ChangesDuringADispatchSkipNoListener) {
     Queue().SendEvent(new TNamedTestEvent("2"));
     EXPECT_EQ(TakeJournal(), testCase.mSecond);
     listeners.clear();
-    EXPECT_EQ(Queue().ListenerCount(), 0);
+    EXPECT_EQ(Queue().ListenerCount(), mStartUpListeners);
   }
 }
 
@@ -169,7 +172,7 @@ TEST_F(ApplicationEventQueueTest, ANestedSendRestoresTheOuterPosition) {
   };
   Queue().SendEvent(new TNamedTestEvent("outer"));
   EXPECT_EQ(TakeJournal(), (TDeliveryJournal{"a:outer", "b:outer", "a:inner", "b:inner", "c:inner", "c:outer"}));
-  EXPECT_EQ(positionsAfterNestedSend, (std::vector<int32_t>{1}));
+  EXPECT_EQ(positionsAfterNestedSend, (std::vector<int32_t>{mStartUpListeners + 1}));
   EXPECT_EQ(Queue().DispatchPosition(), -1);
 }
 
@@ -257,7 +260,7 @@ TEST_F(ApplicationEventQueueTest, ADeadListenerIsSkipped) {
   // A second registration of b outlives b: its entry turns null when b dies.
   Queue().AddListener(b.Get());
   b = nullptr;
-  EXPECT_EQ(Queue().ListenerCount(), 3);
+  EXPECT_EQ(Queue().ListenerCount(), mStartUpListeners + 3);
   Queue().SendEvent(new TNamedTestEvent("e"));
   EXPECT_EQ(TakeJournal(), (TDeliveryJournal{"a:e", "c:e"}));
 }
@@ -291,12 +294,12 @@ TEST_F(ApplicationEventQueueTest, AListenerDroppedByItsOwnHandlerLeavesTheQueueA
   TJournalListener* b = listeners[1].Get();
   b->mReaction = [&](TApplicationEvent*) {
     listeners.erase(listeners.begin() + 1);
-    destroyedDuringItsHandler = Queue().ListenerCount() < 3;
+    destroyedDuringItsHandler = Queue().ListenerCount() < mStartUpListeners + 3;
   };
   Queue().SendEvent(new TNamedTestEvent("e"));
   EXPECT_FALSE(destroyedDuringItsHandler);
   EXPECT_EQ(TakeJournal(), (TDeliveryJournal{"a:e", "b:e", "c:e"}));
-  EXPECT_EQ(Queue().ListenerCount(), 2);
+  EXPECT_EQ(Queue().ListenerCount(), mStartUpListeners + 2);
 }
 
 TEST_F(ApplicationEventQueueTest, AListenerLeavesTheQueueOfItsOwnInstance) {
@@ -305,21 +308,23 @@ TEST_F(ApplicationEventQueueTest, AListenerLeavesTheQueueOfItsOwnInstance) {
   const int32_t other = CreateGlobalStorage();
   const auto otherQueue = [] { return static_cast<TApplicationEventQueueImpl*>(TApplicationEventQueue::Instance()); };
   TPtr<TJournalListener> inOther;
+  int otherStartUpListeners = 0;
   {
     const TGlobalStorageScope otherInstance(other);
     ASSERT_NE(otherQueue(), nullptr);
     EXPECT_NE(otherQueue(), ownQueue);
+    otherStartUpListeners = otherQueue()->ListenerCount();
     inOther = Listen("other");
-    EXPECT_EQ(otherQueue()->ListenerCount(), 1);
+    EXPECT_EQ(otherQueue()->ListenerCount(), otherStartUpListeners + 1);
   }
-  EXPECT_EQ(Queue().ListenerCount(), 1);
+  EXPECT_EQ(Queue().ListenerCount(), mStartUpListeners + 1);
   // Released while the first instance is current.
   inOther = nullptr;
   {
     const TGlobalStorageScope otherInstance(other);
-    EXPECT_EQ(otherQueue()->ListenerCount(), 0);
+    EXPECT_EQ(otherQueue()->ListenerCount(), otherStartUpListeners);
   }
-  EXPECT_EQ(Queue().ListenerCount(), 1);
+  EXPECT_EQ(Queue().ListenerCount(), mStartUpListeners + 1);
   DestroyGlobalStorage(other);
 }
 

@@ -1,3 +1,6 @@
+#include "app/clipboard/Clipboards.h"
+#include "model/hooks/ApplicationClipboard.h"
+#include "model/hooks/ApplicationClipboardHook.h"
 #include "tests/shell/ApiStartupTestSupport.h"
 
 #include "hosting/host/AudioPluginHost.h"
@@ -168,6 +171,21 @@ TEST_F(ApiStartupTest, SetsTheProductsSwitchesForTheInstances) {
   EXPECT_TRUE(SocketsReady());
   Finalize();
   EXPECT_FALSE(SocketsReady());
+}
+
+TEST_F(ApiStartupTest, TheModelsClipboardTypesBecomeTheApplicationsXmlClipboards) {
+  Start();
+  const TString blocks(u"PatternClipboard.BlockBuffer");
+  ASSERT_NE(FindXmlClipboard(blocks), nullptr);
+  TApplicationClipboard* const seenByTheModel = FindClipboardOfType(blocks);
+  ASSERT_NE(seenByTheModel, nullptr);
+  EXPECT_EQ(FindClipboardOfType(TString(u"NoSuchClipboard")), nullptr);
+  seenByTheModel->SetContent({'<', 'b', '/', '>'});
+  EXPECT_EQ(FindXmlClipboard(blocks)->GetContent(), (std::vector<uint8_t>{'<', 'b', '/', '>'}));
+  EXPECT_EQ(TClipboardGlobals::Instance()->LastWriter(), FindXmlClipboard(blocks));
+  Finalize();
+  EXPECT_EQ(TApplicationClipboardHook::Instance(), nullptr);
+  EXPECT_TRUE(RegisteredXmlClipboardNames().empty());
 }
 
 TEST_F(ApiStartupTest, ASecondStartUpWorksAndRegistersEachTranslatorOnce) {
