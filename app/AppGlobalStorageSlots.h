@@ -15,4 +15,5 @@ enum EAppGlobalStorageSlot : int {
   // The graphics' own, from the top of the range down.
   kGlobalStorageSlotSurfaceImplGlobals = GlobalStorageSlot(kGlobalStorageLayerApp, 15),
   kGlobalStorageSlotFontEngine = GlobalStorageSlot(kGlobalStorageLayerApp, 14),
+  kGlobalStorageSlotBitmapCache = GlobalStorageSlot(kGlobalStorageLayerApp, 11),
 };
