@@ -55,11 +55,6 @@ TString BitmapScaleText(const TRatio& ratio) {
 // Half away from zero.
 int BitmapRoundHalf(int twice) { return twice >= 0 ? (twice + 1) / 2 : -((-twice + 1) / 2); }
 
-TRatio BitmapUIScale() {
-  TGraphPort* port = TGraphPort::Instance();
-  return port ? port->GetUIScaleFactor() : TRatio{8, 8};
-}
-
 }  // namespace
 
 // ---- TBitmap
