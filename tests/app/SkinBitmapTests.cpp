@@ -1,5 +1,6 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "app/graphics/port/SurfaceImpl.h"
 #include "app/graphics/surface/Surface.h"
 #include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
@@ -273,6 +274,44 @@ TEST_F(SkinBitmapTest, TheInstancesCacheSharesBitmapsByViewAndFile) {
   EXPECT_EQ((*cache->Find(key))[0].Get(), cache->Slots(key)[0].Get());
   EXPECT_EQ(cache->EntryCount(), 1u);
   EXPECT_EQ(cache->Find(TBitmapCache::Key("TOtherView", TString(u"Icons/mute.png"))), nullptr);
+}
+
+TEST_F(SkinBitmapTest, AnImageWhoseContentsWereLostIsLoadedAgainAtTheNextUse) {
+  RegisterSurfaceImplGlobals();  // the registry of surfaces that a display change makes anew
+  WriteSkinImage("Icons/rec.png", 6, 6, [](int x, int y) { return TColor(40 * x, 40 * y, 9); });
+  TPtr<TBitmap> bitmap(new TBitmap(TString(u"Icons/rec.png")));
+  bitmap->Size();
+  TSurface* const before = bitmap->Image();
+  ASSERT_NE(before, nullptr);
+  TSurfaceImpl::RestoreAllSurfaces(nullptr);
+  EXPECT_EQ(bitmap->Image(), before) << "kept through its own notification";
+  const TPtr<TSurface> window = Target(8, 8, {8, 8});
+  bitmap->Draw(*window, {1, 1});
+  EXPECT_NE(bitmap->Image(), before);
+  EXPECT_EQ(PixelAt(*window, 1 + 5, 1 + 4), TColor(200, 160, 9)) << "drawn from the reloaded picture";
+}
+
+TEST_F(SkinBitmapTest, AnAbsoluteNameThatExistsIsUsedWithoutTheSkinFolder) {
+  const std::string outside = SettingsFolder() + "elsewhere.png";
+  WriteSolidSkinImage("Icons/elsewhere.png", 5, 3, TColor(3, 4, 5));
+  std::filesystem::rename(mResources + "Skin/Icons/elsewhere.png", outside);
+  TPtr<TBitmap> bitmap(new TBitmap(BitmapText(outside)));
+  EXPECT_EQ(bitmap->Size(), TPointT<int>(5, 3));
+  EXPECT_EQ(BitmapUtf8(TBitmap::ResolveSkinFile(TString(u"Icons/elsewhere.png"))),
+            mResources + "Skin/Icons/elsewhere.png")
+      << "a name that is no file here is looked for in the skin folder";
+}
+
+TEST_F(SkinBitmapTest, AStretchedPictureKeepsItsColourKey) {
+  const TColor key(255, 0, 255);
+  WriteSkinImage("Icons/keyface.bmp", 4, 4, [key](int x, int) { return x < 2 ? key : TColor(0, 0, 255); });
+  TPtr<TStretchableBitmap> bitmap(new TStretchableBitmap(TString(u"Icons/keyface.bmp"), {8, 4}));
+  bitmap->SetColorKey(true, key);
+  const TPtr<TSurface> window = Target(10, 6, {8, 8});
+  bitmap->Draw(*window, {0, 0});
+  EXPECT_EQ(bitmap->Image()->Size(), TPointT<int>(8, 4));
+  EXPECT_EQ(PixelAt(*window, 0, 1), TColor(255, 255, 255)) << "key pixels of the stretched picture skipped";
+  EXPECT_EQ(PixelAt(*window, 7, 1), TColor(0, 0, 255));
 }
 
 }  // namespace

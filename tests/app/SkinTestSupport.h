@@ -6,6 +6,7 @@
 
 #include "app/graphics/port/GraphPortImpl.h"
 #include "app/graphics/port/GraphPortPrefs.h"
+#include "app/graphics/port/SurfaceImpl.h"
 #include "app/graphics/surface/PixelCopySurface.h"
 #include "base/folders/KnownFolders.h"
 
@@ -40,6 +41,7 @@ protected:
   }
   void TearDown() override {
     TGraphPort::DestroyInstance();
+    TSurfaceImplGlobals::DestroyInstance();
     mResourceFolder.reset();
     mNoDisplay.reset();
     AppFrameworkTest::TearDown();

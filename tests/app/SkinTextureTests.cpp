@@ -1,4 +1,5 @@
 #include "app/graphics/textures/Texture.h"
+#include "app/graphics/port/SurfaceImpl.h"
 #include "app/graphics/surface/Surface.h"
 #include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
@@ -234,6 +235,22 @@ TEST_F(SkinTextureTest, AVoidTextureFillsExactlyLikeTheSurfacesOwnFills) {
     }
   }
   ExpectSurfaceMatchesGoldenImage(*textured, "SkinVoidTextureFills");
+}
+
+TEST_F(SkinTextureTest, LostSurfacesDropTheCacheAtTheNextFill) {
+  RegisterSurfaceImplGlobals();  // the registry of surfaces that a display change makes anew
+  WriteSolidSkinImage("Textures/panel.png", 1, 4, TColor(128, 128, 128));
+  TPtr<TPanelTexture> panel = Panel(u"Textures/panel.png");
+  const TPtr<TSurface> target = Target(40, 10, {8, 8}, TColor(0, 0, 0));
+  panel->FillRect(*target, {0, 0, 30, 4});
+  panel->FillRect(*target, {0, 0, 20, 4});
+  EXPECT_EQ(panel->CacheEntryCount(), 2u);
+  TSurfaceImpl::RestoreAllSurfaces(nullptr);
+  EXPECT_EQ(panel->CacheEntryCount(), 2u) << "kept through their own notification";
+  const TPtr<TSurface> fresh = Target(40, 10, {8, 8}, TColor(0, 0, 0));
+  panel->FillRect(*fresh, {0, 0, 30, 4});
+  EXPECT_EQ(panel->CacheEntryCount(), 1u);
+  EXPECT_EQ(PixelAt(*fresh, 29, 3), TColor(128, 128, 128)) << "made anew from the file";
 }
 
 }  // namespace

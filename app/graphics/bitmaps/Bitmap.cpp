@@ -286,6 +286,10 @@ void TStretchableBitmap::Load() {
   mImage->SetScaleAndClip(imageRatio, imageClip);
   mImage = stretched;
   mScaled = true;
+  // The key goes along, or a keyed picture would draw its key pixels once stretched.
+  if (mColorKeyEnabled) {
+    mImage->SetColorKey(mColorKey);
+  }
 }
 
 // ---- TCustomBitmap
