@@ -21,10 +21,11 @@
 
 namespace {
 
-// Plain pointers: a bitmap joins in its constructor and leaves in its destructor.
+// Plain pointers: a bitmap joins in its constructor and leaves in its destructor. Never
+// destroyed, so that a bitmap that outlives the static objects can still leave.
 std::deque<TBitmap*>& BitmapRegistry() {
-  static std::deque<TBitmap*> registry;
-  return registry;
+  static auto* const registry = new std::deque<TBitmap*>();
+  return *registry;
 }
 
 std::unordered_map<std::string, bool>& BitmapExistenceCache() {
