@@ -20,7 +20,8 @@ TString BitmapText(const std::string& text) { return TString(text.c_str(), TStri
 // same call, so loads count too).
 class TCountingGraphPort : public TGraphPortImpl {
 public:
-  TPtr<TSurface> CreateOffscreenSurface(const TPointT<int>& size, int flag, TLostCallback lostCallback) override {
+  TPtr<TSurface> CreateOffscreenSurface(const TPointT<int>& size, int flag,
+                                        TLostCallback lostCallback) override {
     ++mOffscreenSurfaces;
     return TGraphPortImpl::CreateOffscreenSurface(size, flag, std::move(lostCallback));
   }
@@ -45,7 +46,8 @@ protected:
 
 TEST_F(SkinBitmapTest, AMissingFileRefusesTheBitmapWithTheReinstallText) {
   EXPECT_EQ(ConstructionError("Icons/none.png"),
-            "Failed to load the resource file: 'Icons/none.png'.\n\nPlease reinstall the application using the latest "
+            "Failed to load the resource file: 'Icons/none.png'.\n\nPlease reinstall the application using "
+            "the latest "
             "installer from " +
                 std::string(ProductHomeUrl()) + " !");
   const size_t before = RegisteredBitmapCount();
@@ -114,7 +116,8 @@ TEST_F(SkinBitmapTest, AFourfoldVariantWithoutAlphaIsReducedOnceToTheScale) {
   // With an alpha mask the fourfold picture stays as it is.
   WriteSolidSkinImage("Icons/mask.png", 40, 40, TColor(10, 10, 10));
   WriteSkinImage(
-      "Icons/mask@4x.png", 160, 160, [](int, int) { return TColor(0, 0, 200); }, [](int, int) { return 128; });
+      "Icons/mask@4x.png", 160, 160, [](int, int) { return TColor(0, 0, 200); },
+      [](int, int) { return 128; });
   TPtr<TBitmap> masked(new TBitmap(TString(u"Icons/mask.png")));
   EXPECT_EQ(masked->Size(), TPointT<int>(40, 40));
   EXPECT_EQ(masked->Image()->Size(), TPointT<int>(160, 160));

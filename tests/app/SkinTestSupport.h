@@ -84,7 +84,8 @@ protected:
   }
 
   // A locked target of the port's kind at the ratio, cleared to the colour.
-  TPtr<TSurface> Target(int width, int height, const TRatio& ratio, const TColor& ground = TColor(255, 255, 255)) {
+  TPtr<TSurface> Target(int width, int height, const TRatio& ratio,
+                        const TColor& ground = TColor(255, 255, 255)) {
     TPtr<TSurface> surface = Port().CreateOffscreenSurface({width, height}, 0, nullptr);
     surface->Fill(ground);
     surface->SetScaleRatio(ratio);

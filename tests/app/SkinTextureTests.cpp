@@ -1,6 +1,6 @@
-#include "app/graphics/textures/Texture.h"
 #include "app/graphics/port/SurfaceImpl.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/graphics/textures/Texture.h"
 #include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/Clock.h"
@@ -45,19 +45,22 @@ protected:
     return TPtr<TPanelTexture>(new TPanelTexture(TString(file), orientation, mStrength.get()));
   }
   static bool Near(const TColor& a, const TColor& b) {
-    return std::abs(a.mRed - b.mRed) <= 1 && std::abs(a.mGreen - b.mGreen) <= 1 && std::abs(a.mBlue - b.mBlue) <= 1;
+    return std::abs(a.mRed - b.mRed) <= 1 && std::abs(a.mGreen - b.mGreen) <= 1 &&
+           std::abs(a.mBlue - b.mBlue) <= 1;
   }
 
   std::unique_ptr<TObservableBaseType<float>> mStrength;
 };
 
 TEST_F(SkinTextureTest, APlainTextureTilesItsImageTintedByBrightness) {
-  WriteSkinImage("Textures/grain.png", 2, 1, [](int x, int) { return x == 0 ? TColor(0, 0, 0) : TColor(255, 255, 255); });
+  WriteSkinImage("Textures/grain.png", 2, 1,
+                 [](int x, int) { return x == 0 ? TColor(0, 0, 0) : TColor(255, 255, 255); });
   TPtr<TTexture> texture(new TTexture(TString(u"Textures/grain.png")));
   texture->SetColor(TColor(100, 50, 200), false);
   const TPtr<TSurface> target = Target(9, 3, {8, 8}, TColor(7, 7, 7));
   texture->FillRect(*target, {1, 0, 7, 2});
-  EXPECT_TRUE(Near(PixelAt(*target, 2, 0), TColor(50, 25, 100))) << "black texels: half the tint, origin (0, 0)";
+  EXPECT_TRUE(Near(PixelAt(*target, 2, 0), TColor(50, 25, 100)))
+      << "black texels: half the tint, origin (0, 0)";
   EXPECT_TRUE(Near(PixelAt(*target, 1, 1), TColor(150, 75, 255))) << "white texels: 1.5 times, limited";
   EXPECT_TRUE(Near(PixelAt(*target, 7, 1), TColor(150, 75, 255)));
   EXPECT_EQ(PixelAt(*target, 0, 0), TColor(7, 7, 7));
@@ -73,7 +76,8 @@ TEST_F(SkinTextureTest, AMissingTextureSaysSoOnceThenPaintsABlackPlaceholder) {
     ADD_FAILURE() << "no error";
   } catch (const TReadableException& exception) {
     EXPECT_EQ(exception.Message().ToStdString(TString::kEncodingUtf8),
-              "Failed to load the resource file: 'Textures/none.png'.\n\nPlease reinstall the application using the "
+              "Failed to load the resource file: 'Textures/none.png'.\n\nPlease reinstall the application "
+              "using the "
               "latest installer from " +
                   std::string(ProductHomeUrl()) + "!");
   }

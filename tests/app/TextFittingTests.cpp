@@ -1,6 +1,6 @@
-#include "app/graphics/text/TextFitting.h"
 #include "app/graphics/fonts/FontEngine.h"
 #include "app/graphics/fonts/FontResolution.h"
+#include "app/graphics/text/TextFitting.h"
 
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FakeGraphPort.h"
@@ -30,11 +30,12 @@ protected:
     mFolder = SettingsFolder() + "fitting/";
     std::filesystem::create_directories(mFolder + "cache");
     std::filesystem::create_directories(mFolder + "resources/Skin");
-    WriteTextFile(mFolder + "fonts.conf", std::string("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM "
-                                                      "\"fonts.dtd\">\n<fontconfig><dir>") +
-                                              kFittingDejaVuFolder + "</dir><cachedir>" + mFolder +
-                                              "cache</cachedir><alias><family>Arial</family><prefer><family>DejaVu "
-                                              "Sans</family></prefer></alias></fontconfig>\n");
+    WriteTextFile(mFolder + "fonts.conf",
+                  std::string("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM "
+                              "\"fonts.dtd\">\n<fontconfig><dir>") +
+                      kFittingDejaVuFolder + "</dir><cachedir>" + mFolder +
+                      "cache</cachedir><alias><family>Arial</family><prefer><family>DejaVu "
+                      "Sans</family></prefer></alias></fontconfig>\n");
     mConfigFile = std::make_unique<TScopedVariable>("FONTCONFIG_FILE", mFolder + "fonts.conf");
     mResourceFolder = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, mFolder + "resources/");
     ForgetFontConfiguration();
@@ -77,22 +78,23 @@ TEST_F(TextFittingTest, TextsAreCutAtTheirEndWithTheDotRule) {
     std::string mExpected;
   };
   const std::vector<TCase> cases = {
-      {u"Sampler", Width(u"Sampler") + 1, "Sampler"},   // fits: unchanged
-      {u"Sampler", Width(u"Sampler"), "Samp."},         // a width equal to the text's does not fit
-      {u"abcd", Width(u"abc") + 1, "ab."},              // 4 shrinking to 3: two characters and a dot
-      {u"abcd", Width(u"ab") + 1, "ab"},                // 2 characters: no dot
-      {u"abcdefgh", Width(u"abcdef") + 1, "abcd."},     // 5 and more lose two for the dot
+      {u"Sampler", Width(u"Sampler") + 1, "Sampler"},          // fits: unchanged
+      {u"Sampler", Width(u"Sampler"), "Samp."},                // a width equal to the text's does not fit
+      {u"abcd", Width(u"abc") + 1, "ab."},                     // 4 shrinking to 3: two characters and a dot
+      {u"abcd", Width(u"ab") + 1, "ab"},                       // 2 characters: no dot
+      {u"abcdefgh", Width(u"abcdef") + 1, "abcd."},            // 5 and more lose two for the dot
       {u"abcdefgh\r\nxy", Width(u"abcdef") + 1, "abcd.\nxy"},  // line by line, joined with LF
       {u"ab\rabcdefgh", Width(u"abcdef") + 1, "ab\nabcd."},
       {u"", 0, ""},
-      {u"abcdefgh", 0, ""},   // nothing fits
+      {u"abcdefgh", 0, ""},  // nothing fits
       {u"abcdefgh", -5, ""},
   };
   for (const TCase& testCase : cases) {
     SCOPED_TRACE(FittingUtf8(TString(testCase.mText)) + " in " + std::to_string(testCase.mMaxWidth));
     EXPECT_EQ(Abbreviated(testCase.mText, testCase.mMaxWidth), testCase.mExpected);
   }
-  EXPECT_EQ(FittingUtf8(AbbreviateTextToWidth(TString(u"Sampler"), Width(u"Sampler"), kFontRoleStandard)), "Samp.")
+  EXPECT_EQ(FittingUtf8(AbbreviateTextToWidth(TString(u"Sampler"), Width(u"Sampler"), kFontRoleStandard)),
+            "Samp.")
       << "the role form measures with the graph port's font";
 }
 
@@ -123,10 +125,12 @@ TEST_F(TextFittingTest, PathsKeepTheirFirstThreeCharactersAndTheirEnd) {
 
 TEST_F(TextFittingTest, LeadingComponentsGoFirstThenTheLastOneIsCut) {
   const TString path(u"samples/drums/kick.wav");
-  EXPECT_EQ(FittingUtf8(AbbreviateLeadingComponentsToWidth(path, u'/', Width(u"samples/drums/kick.wav") + 1, *mFont)),
+  EXPECT_EQ(FittingUtf8(
+                AbbreviateLeadingComponentsToWidth(path, u'/', Width(u"samples/drums/kick.wav") + 1, *mFont)),
             "samples/drums/kick.wav");
-  EXPECT_EQ(FittingUtf8(AbbreviateLeadingComponentsToWidth(path, u'/', Width(u".../drums/kick.wav") + 1, *mFont)),
-            ".../drums/kick.wav");
+  EXPECT_EQ(
+      FittingUtf8(AbbreviateLeadingComponentsToWidth(path, u'/', Width(u".../drums/kick.wav") + 1, *mFont)),
+      ".../drums/kick.wav");
   EXPECT_EQ(FittingUtf8(AbbreviateLeadingComponentsToWidth(path, u'/', Width(u".../kick.wav") + 1, *mFont)),
             ".../kick.wav");
   EXPECT_EQ(FittingUtf8(AbbreviateLeadingComponentsToWidth(TString(u"a/b/averyverylongname.wav"), u'/',

@@ -36,10 +36,10 @@ std::unordered_map<std::string, bool>& BitmapExistenceCache() {
 bool sBitmapDebugShowUpscaled = false;
 
 [[noreturn]] void BitmapThrowMissing(const TString& fileName) {
-  throw TReadableException(
-      FormatWithString(TString(u"Failed to load the resource file: '%s'.\n\nPlease reinstall the application using "
-                               u"the latest installer from $MProductHomeURL !"),
-                       fileName));
+  throw TReadableException(FormatWithString(
+      TString(u"Failed to load the resource file: '%s'.\n\nPlease reinstall the application using "
+              u"the latest installer from $MProductHomeURL !"),
+      fileName));
 }
 
 bool BitmapIsBmp(const TString& path) {
@@ -140,7 +140,8 @@ void TBitmap::Load() {
       if (!mImage->AlphaMask()) {
         // Reduced once to the scale; a failure leaves the fourfold image in use.
         const TPointT<int> logical = ScaleByRatio(mImage->Size(), TRatio{4, 1});
-        TPtr<TSurface> reduced = port->CreateOffscreenSurface(UnscaleByRatio(logical, scale), 0, LostCallback());
+        TPtr<TSurface> reduced =
+            port->CreateOffscreenSurface(UnscaleByRatio(logical, scale), 0, LostCallback());
         reduced->SetScaleRatio(scale);
         reduced->DrawSurface({0, 0}, *mImage, {0, 0, logical.mX, logical.mY}, 1.0f, false);
         mImage = reduced;
@@ -174,7 +175,8 @@ TPointT<int> TBitmap::Size() {
 
 TPointT<int> TBitmap::NaturalSize() { return Size(); }
 
-void TBitmap::DrawOn(TSurface& target, const TPointT<int>& point, const TRectT<int>& sourceRect, float alpha) {
+void TBitmap::DrawOn(TSurface& target, const TPointT<int>& point, const TRectT<int>& sourceRect,
+                     float alpha) {
   if (!mImage) {
     return;
   }
@@ -282,8 +284,8 @@ void TStretchableBitmap::Load() {
   const TRatio imageRatio = mImage->ScaleRatio();
   const TRectT<int> imageClip = mImage->ClipRect();
   mImage->ResetScale();
-  stretched->DrawSurfaceStretched({0, 0, mTargetSize.mX, mTargetSize.mY}, *mImage, {0, 0, pixels.mX, pixels.mY},
-                                  1.0f);
+  stretched->DrawSurfaceStretched({0, 0, mTargetSize.mX, mTargetSize.mY}, *mImage,
+                                  {0, 0, pixels.mX, pixels.mY}, 1.0f);
   mImage->SetScaleAndClip(imageRatio, imageClip);
   mImage = stretched;
   mScaled = true;

@@ -56,7 +56,8 @@ public:
   virtual void Load();
   // The image's sourceRect (its logical units) to the point: through its alpha mask when it has
   // one, else a copy that skips key pixels while the colour key is enabled.
-  virtual void DrawOn(TSurface& target, const TPointT<int>& point, const TRectT<int>& sourceRect, float alpha);
+  virtual void DrawOn(TSurface& target, const TPointT<int>& point, const TRectT<int>& sourceRect,
+                      float alpha);
 
   // The whole picture at the point, loading first.
   void Draw(TSurface& target, const TPointT<int>& point, float alpha = 1.0f);
@@ -113,7 +114,8 @@ public:
   const TColor& FirstColor() const { return mFirstColour; }
   const TColor& SecondColor() const { return mSecondColour; }
 
-  void DrawOn(TSurface& target, const TPointT<int>& point, const TRectT<int>& sourceRect, float alpha) override;
+  void DrawOn(TSurface& target, const TPointT<int>& point, const TRectT<int>& sourceRect,
+              float alpha) override;
 
 private:
   bool mRecolor = false;

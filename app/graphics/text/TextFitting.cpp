@@ -89,7 +89,8 @@ TString FitTextToWidth(const TString& text, int startIndex, int maxWidth, TFont&
 
 TString FitTextToWidth(const TString& text, int startIndex, int maxWidth, int fontRole) {
   const TPtr<TFont> font = FittingRoleFont(fontRole);
-  return font ? FitTextToWidth(text, startIndex, maxWidth, *font) : text.SubString(std::clamp(startIndex, 0, text.Length()));
+  return font ? FitTextToWidth(text, startIndex, maxWidth, *font)
+              : text.SubString(std::clamp(startIndex, 0, text.Length()));
 }
 
 TString AbbreviatePathToWidth(const TString& text, int maxWidth, TFont& font) {
@@ -127,7 +128,8 @@ TString AbbreviatePathToWidth(const TString& text, int maxWidth, int fontRole) {
   return font ? AbbreviatePathToWidth(text, maxWidth, *font) : text;
 }
 
-TString AbbreviateLeadingComponentsToWidth(const TString& text, char16_t separator, int maxWidth, TFont& font) {
+TString AbbreviateLeadingComponentsToWidth(const TString& text, char16_t separator, int maxWidth,
+                                           TFont& font) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (text.IsEmpty()) {
     return text;
@@ -147,7 +149,8 @@ TString AbbreviateLeadingComponentsToWidth(const TString& text, char16_t separat
   return candidate;
 }
 
-TString AbbreviateLeadingComponentsToWidth(const TString& text, char16_t separator, int maxWidth, int fontRole) {
+TString AbbreviateLeadingComponentsToWidth(const TString& text, char16_t separator, int maxWidth,
+                                           int fontRole) {
   const TPtr<TFont> font = FittingRoleFont(fontRole);
   return font ? AbbreviateLeadingComponentsToWidth(text, separator, maxWidth, *font) : text;
 }

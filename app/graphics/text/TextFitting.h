@@ -35,5 +35,7 @@ TString AbbreviatePathToWidth(const TString& text, int maxWidth, int fontRole);
 
 // Drops leading components: "..." + separator + the last components that fit; when even the
 // last one does not fit, that text cut at its end with dots.
-TString AbbreviateLeadingComponentsToWidth(const TString& text, char16_t separator, int maxWidth, TFont& font);
-TString AbbreviateLeadingComponentsToWidth(const TString& text, char16_t separator, int maxWidth, int fontRole);
+TString AbbreviateLeadingComponentsToWidth(const TString& text, char16_t separator, int maxWidth,
+                                           TFont& font);
+TString AbbreviateLeadingComponentsToWidth(const TString& text, char16_t separator, int maxWidth,
+                                           int fontRole);

@@ -47,8 +47,7 @@ private:
 
 // ---- TTexture
 
-TTexture::TTexture(const TString& fileName)
-    : TObserver(kThreadRoleGui), mFileName(fileName), mCache(8) {
+TTexture::TTexture(const TString& fileName) : TObserver(kThreadRoleGui), mFileName(fileName), mCache(8) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mCache.max_load_factor(1.0f);
 }
@@ -124,10 +123,10 @@ void TTexture::Load() {
   mSurface = port.CreateOffscreenSurface({10, 10}, 0, LostCallback());
   if (!mLoadFailed) {
     mLoadFailed = true;
-    throw TReadableException(
-        FormatWithString(TString(u"Failed to load the resource file: '%s'.\n\nPlease reinstall the application "
-                                 u"using the latest installer from $MProductHomeURL!"),
-                         mFileName));
+    throw TReadableException(FormatWithString(
+        TString(u"Failed to load the resource file: '%s'.\n\nPlease reinstall the application "
+                u"using the latest installer from $MProductHomeURL!"),
+        mFileName));
   }
 }
 
@@ -150,7 +149,8 @@ void TTexture::FillRect(TSurface& target, const TRectT<int>& rect) {
 void TTexture::FillRoundRect(TSurface& target, const TRectT<int>& rect, float topLeft, float topRight,
                              float bottomLeft, float bottomRight) {
   if (IsVisible(target, rect)) {
-    target.FillRoundRectWithSurface(rect, {0, 0}, TintedImage(), 1.0f, topLeft, topRight, bottomLeft, bottomRight);
+    target.FillRoundRectWithSurface(rect, {0, 0}, TintedImage(), 1.0f, topLeft, topRight, bottomLeft,
+                                    bottomRight);
   }
 }
 
@@ -210,8 +210,10 @@ TPointT<int> TPanelTexture::LengthOf(const TPointT<int>& areaSize) const {
   return IsHorizontal() ? TPointT<int>{areaSize.mX, 0} : TPointT<int>{0, areaSize.mY};
 }
 
-TPointT<int> TPanelTexture::GeneratedSize(const TPointT<int>& areaSize, const TPointT<int>& imagePixels) const {
-  return IsHorizontal() ? TPointT<int>{areaSize.mX, imagePixels.mY} : TPointT<int>{imagePixels.mX, areaSize.mY};
+TPointT<int> TPanelTexture::GeneratedSize(const TPointT<int>& areaSize,
+                                          const TPointT<int>& imagePixels) const {
+  return IsHorizontal() ? TPointT<int>{areaSize.mX, imagePixels.mY}
+                        : TPointT<int>{imagePixels.mX, areaSize.mY};
 }
 
 TSurface& TPanelTexture::SurfaceFor(TSurface& target, const TPointT<int>& areaSize) {

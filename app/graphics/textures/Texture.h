@@ -127,8 +127,8 @@ public:
   ~TPanelTexture() override;
 
   void FillRect(TSurface& target, const TRectT<int>& rect) override;
-  void FillRoundRect(TSurface& target, const TRectT<int>& rect, float topLeft, float topRight, float bottomLeft,
-                     float bottomRight) override;
+  void FillRoundRect(TSurface& target, const TRectT<int>& rect, float topLeft, float topRight,
+                     float bottomLeft, float bottomRight) override;
   void FillCircle(TSurface& target, const TPointT<float>& centre, float radius) override;
   int CacheLimit() const override { return 8; }
 
@@ -166,7 +166,9 @@ public:
 
 protected:
   TPointT<int> LengthOf(const TPointT<int>& areaSize) const override { return areaSize; }
-  TPointT<int> GeneratedSize(const TPointT<int>& areaSize, const TPointT<int>&) const override { return areaSize; }
+  TPointT<int> GeneratedSize(const TPointT<int>& areaSize, const TPointT<int>&) const override {
+    return areaSize;
+  }
 };
 
 class TVoidRecolorableTexture : public TTexture {
@@ -174,8 +176,8 @@ public:
   TVoidRecolorableTexture();
 
   void FillRect(TSurface& target, const TRectT<int>& rect) override;
-  void FillRoundRect(TSurface& target, const TRectT<int>& rect, float topLeft, float topRight, float bottomLeft,
-                     float bottomRight) override;
+  void FillRoundRect(TSurface& target, const TRectT<int>& rect, float topLeft, float topRight,
+                     float bottomLeft, float bottomRight) override;
   void FillCircle(TSurface& target, const TPointT<float>& centre, float radius) override;
   void Load() override {}
 };
