@@ -257,4 +257,17 @@ TEST_F(SkinTextureTest, LostSurfacesDropTheCacheAtTheNextFill) {
   EXPECT_EQ(PixelAt(*fresh, 29, 3), TColor(128, 128, 128)) << "made anew from the file";
 }
 
+TEST_F(SkinTextureTest, WithoutAGraphPortNothingIsLoadedOrDrawn) {
+  WriteSolidSkinImage("Textures/panel.png", 1, 4, TColor(128, 128, 128));
+  const TPtr<TSurface> target = Target(20, 10, {8, 8}, TColor(0, 0, 0));
+  TPtr<TPanelTexture> panel = Panel(u"Textures/panel.png");
+  TPtr<TTexture> plain(new TTexture(TString(u"Textures/panel.png")));
+  TGraphPort::DestroyInstance();
+  panel->FillRect(*target, {0, 0, 20, 4});
+  plain->FillCircle(*target, {5.0f, 5.0f}, 4.0f);
+  EXPECT_EQ(panel->CacheEntryCount(), 0u);
+  EXPECT_EQ(plain->CurrentSurface(), nullptr);
+  EXPECT_EQ(PixelAt(*target, 5, 2), TColor(0, 0, 0));
+}
+
 }  // namespace

@@ -18,13 +18,8 @@ namespace {
 constexpr float kTextureEvictionAgeMs = 200.0f;
 constexpr int32_t kTextureMaxUseCount = 100;
 
-TGraphPort& TexturePort() {
-  TGraphPort* port = TGraphPort::Instance();
-  if (!port) {
-    throw TReadableException(TString(u"Internal Error: textures need a graph port."));
-  }
-  return *port;
-}
+// Fills run only while there is a port (IsVisible), so it exists wherever this is called.
+TGraphPort& TexturePort() { return *TGraphPort::Instance(); }
 
 // Saves a surface's ratio and clip and switches it to pixels for the scope.
 class TTexturePixelScope {
@@ -63,7 +58,8 @@ size_t TTexture::TCacheKeyHash::operator()(const TCacheKey& key) const {
 }
 
 bool TTexture::IsVisible(const TSurface& target, const TRectT<int>& rect) {
-  return rect.Intersects(target.ClipRect());
+  // Without a graph port there is nothing to load the images with: nothing is drawn.
+  return rect.Intersects(target.ClipRect()) && TGraphPort::Instance();
 }
 
 TRectT<int> TTexture::CircleBox(const TPointT<float>& centre, float radius) {
@@ -106,8 +102,11 @@ int TTexture::CacheUseCount(const TPointT<int>& pixelLength) const {
 
 void TTexture::Load() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TGraphPort& port = TexturePort();
   mSurface = nullptr;
+  if (!TGraphPort::Instance()) {
+    return;
+  }
+  TGraphPort& port = TexturePort();
   if (!mLoadFailed) {
     try {
       const TString path =

@@ -49,7 +49,7 @@ public:
   explicit TTexture(const TString& fileName);
   ~TTexture() override;
 
-  // Nothing when the rectangle misses the target's clip.
+  // Nothing when the rectangle misses the target's clip, or without a graph port.
   virtual void FillRect(TSurface& target, const TRectT<int>& rect);
   // Radii in pixels: top-left, top-right, bottom-left, bottom-right.
   virtual void FillRoundRect(TSurface& target, const TRectT<int>& rect, float topLeft, float topRight,
@@ -59,7 +59,8 @@ public:
   // Entries of the cache of generated surfaces.
   virtual int CacheLimit() const { return 16; }
   // The image from the skin folder into the surface slot; a file that cannot be loaded gives a
-  // black 10 × 10 placeholder and throws the reinstall text (only the first time).
+  // black 10 × 10 placeholder and throws the reinstall text (only the first time). Nothing
+  // without a graph port.
   virtual void Load();
 
   // Nothing when the colour is the tint; else the current surface goes, and the cache too when
