@@ -10,10 +10,11 @@ enum EAppGlobalStorageSlot : int {
   kGlobalStorageSlotApplicationPreferences = GlobalStorageSlot(kGlobalStorageLayerApp, 2),
   kGlobalStorageSlotGraphPort = GlobalStorageSlot(kGlobalStorageLayerApp, 3),
   kGlobalStorageSlotApplication = GlobalStorageSlot(kGlobalStorageLayerApp, 4),
-  kGlobalStorageSlotClipboardGlobals = GlobalStorageSlot(kGlobalStorageLayerApp, 11),
+  kGlobalStorageSlotClipboardGlobals = GlobalStorageSlot(kGlobalStorageLayerApp, 10),
   kGlobalStorageSlotKeyboardTranslator = GlobalStorageSlot(kGlobalStorageLayerApp, 12),
   kGlobalStorageSlotKeyboardHandler = GlobalStorageSlot(kGlobalStorageLayerApp, 13),
   // The graphics' own, from the top of the range down.
   kGlobalStorageSlotSurfaceImplGlobals = GlobalStorageSlot(kGlobalStorageLayerApp, 15),
   kGlobalStorageSlotFontEngine = GlobalStorageSlot(kGlobalStorageLayerApp, 14),
+  kGlobalStorageSlotBitmapCache = GlobalStorageSlot(kGlobalStorageLayerApp, 11),
 };

@@ -34,7 +34,8 @@ public:
   }
 
   // Creates the object in the current storage and registers its creator and destroyer for
-  // storages created later. The caller then calls OnCreated on the result.
+  // storages created later; an object already there is destroyed first. The caller then calls
+  // OnCreated on the result.
   static T* CreateInstance() { return CreateInstanceWith(&CreateObjectOf<T>); }
 
   // The same for an object of a class derived from T: the one implementation of an interface
@@ -72,6 +73,9 @@ private:
   static constexpr bool kIsCounted = std::is_base_of_v<TReferenceCountable, T>;
 
   static T* CreateInstanceWith(T* (*creator)()) {
+    // A second creation replaces the object of the current storage: the first one goes
+    // properly instead of being forgotten in its slot.
+    DestroyInstance();
     sCreator = creator;
     sDestroyer = &DestroyObject;
     T* object = nullptr;

@@ -30,7 +30,9 @@ public:
   void BlitToWindow(TWindow&, const TPointT<int>&, TSurface&, const TRectT<int>&) override {}
   void ReleaseDisplay() override {}
 
+  // In place of the instance's graph port (the windowing start-up made the real one).
   static TFakeGraphPort& Create() {
+    TGraphPort::DestroyInstance();
     return static_cast<TFakeGraphPort&>(*TGraphPort::CreateInstanceOf<TFakeGraphPort>());
   }
 

@@ -47,6 +47,8 @@ protected:
     mResourceFolder = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, mResources);
     ForgetFontConfiguration();
     SetStatusHandler(&RecordStatus, this);
+    // Each test makes its engine itself, after its own font configuration.
+    TSingleton<TFontEngine>::DestroyInstance();
     TFakeGraphPort::Create();
   }
   void TearDown() override {
@@ -270,9 +272,7 @@ TEST_F(FontEngineTest, TheFontNodesCloneOnceRegistered) {
   TFontSettings family;
   family.mFamilyName.SetValue(TString(u"DejaVu Sans"));
   family.mBold.SetValue(true);
-  EXPECT_EQ(file.CreateInstance(), nullptr) << "unknown to the registry before";
-
-  RegisterFontDocumentClasses();
+  // The windowing start-up registered them.
   EXPECT_TRUE(IsDocumentClassRegistered(TString(u"TFontFileSettings")));
   EXPECT_TRUE(IsDocumentClassRegistered(TString(u"TFontSettings")));
   const TPtr<TDocumentNode> fileCopy = file.Clone();

@@ -132,6 +132,7 @@ TEST_F(GraphPortTest, TheAutomaticScaleFollowsTheSystemDpiAndAFixedOneDoesNot) {
 
 TEST_F(GraphPortTest, ThePreferencesFlushTheImageCachesAndTheHiDpiSwitchForgetsTheDpi) {
   InstallFakeScreen(MakeFullHdScreen(120));
+  TGraphPort::ForgetCachedSystemDpi();
   TFakeGraphPort& port = TFakeGraphPort::Create();
   Prefs().mUIScaleFactor.SetValue(TGraphPort::kScaleAuto);
   port.mFlushes = 0;

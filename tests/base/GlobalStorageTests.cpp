@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,6 +173,17 @@ TEST_F(GlobalStorageTest, DestroyInstanceRunsTheHookThenTheDestroyer) {
   TSecondSingleton::DestroyInstance();
   EXPECT_EQ(Journal(), (std::vector<std::string>{"destroying second", "destroy second"}));
   EXPECT_EQ(TSecondSingleton::Instance(), nullptr);
+}
+
+TEST_F(GlobalStorageTest, CreatingASingletonAgainReplacesTheObjectOfTheStorage) {
+  TSecondSingleton* const first = TSecondSingleton::CreateInstance();
+  Journal().clear();
+  TSecondSingleton* const second = TSecondSingleton::CreateInstance();
+  EXPECT_EQ(TSecondSingleton::Instance(), second);
+  EXPECT_EQ(Journal().front(), "destroying second") << "the first one goes before the new one is made";
+  EXPECT_EQ(std::count(Journal().begin(), Journal().end(), std::string("destroy second")), 1);
+  (void)first;
+  TSecondSingleton::DestroyInstance();
 }
 
 TEST_F(GlobalStorageTest, CountedSingletonLivesByTheSlotReference) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +43,17 @@ void SandboxUserFolders() {
   }
   gFolder = buffer.data();
   ::setenv("XDG_CONFIG_HOME", gFolder.c_str(), 1);
+  // Every test resolves fonts through one fixed configuration: the DejaVu fonts, whatever the
+  // machine's own configuration holds.
+  if (!std::getenv("FONTCONFIG_FILE")) {
+    const std::string configuration = gFolder + "/fonts.conf";
+    std::ofstream file(configuration);
+    file << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+         << "<fontconfig><dir>/usr/share/fonts/truetype/dejavu/</dir><cachedir>" << gFolder
+         << "/fontconfig-cache</cachedir></fontconfig>\n";
+    file.close();
+    ::setenv("FONTCONFIG_FILE", configuration.c_str(), 1);
+  }
   ::setenv(kOwnerVariable, std::to_string(::getpid()).c_str(), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "app/graphics/port/PixelCopyGraphPort.h"
 
+#include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/port/SurfaceImpl.h"
 #include "app/graphics/surface/Surface.h"
@@ -108,6 +109,7 @@ void TPixelCopyGraphPort::OnDisplayChanged() {
 void TPixelCopyGraphPort::FlushImageCaches() {
   ++mFlushCount;
   mImageCache.clear();
+  ReleaseAllBitmapImages();
 }
 
 TPtr<TSurface> TPixelCopyGraphPort::LoadImageSurface(const TString& path, int flag, TLostCallback lostCallback,

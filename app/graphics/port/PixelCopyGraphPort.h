@@ -4,8 +4,9 @@
 // image files ("*.bmp", "*.png", "*.jpg", "*.jpeg", "*.tif", "*.tiff", any letter case) into
 // locked surfaces in the screen's pixel format, keeps small images (under 1000 pixels) already
 // converted so that loading them again is a row copy, drops them when the UI scale or the
-// display changes, and follows the system DPI for the automatic UI scale. Everything that
-// touches the display is its subclass's (GraphPortImpl.h).
+// display changes (and makes every skin bitmap load again, Bitmap.h), and follows the system
+// DPI for the automatic UI scale. Everything that touches the display is its subclass's
+// (GraphPortImpl.h).
 //
 // The cache is keyed by the path as the file system compares it (case-sensitively): "ICON.png"
 // after "icon.png" is another file. It remembers whether the cached pixels were decoded with
