@@ -20,14 +20,29 @@ TEST_F(WindowGlueConcurrencyTest, FramesOfTwoInstancesFromTwoThreadsShareTheConn
   XSync(mHost, False);
   constexpr int kFrames = 60;
 
+  // A frame presented its dirty area (merged with the exposures waiting for it, if any).
+  const auto presentsArea = [](const TPresentingGraphPort& port, std::size_t before, const TWindow& window,
+                               const TRectT<int>& area) {
+    return std::any_of(port.mPresented.begin() + static_cast<std::ptrdiff_t>(before), port.mPresented.end(),
+                       [&](const TPresentingGraphPort::TPresent& present) {
+                         return present.mWindow == &window &&
+                                std::any_of(present.mRects.begin(), present.mRects.end(), [&](const TRectT<int>& rect) {
+                                  return rect.mX <= area.mX && rect.mY <= area.mY &&
+                                         rect.mX + rect.mWidth >= area.mX + area.mWidth &&
+                                         rect.mY + rect.mHeight >= area.mY + area.mHeight;
+                                });
+                       });
+  };
+
   TGlueTestEditor& first = MakeEditor();
   TPtr<TWindowGlue> firstGlue(new TWindowGlue(first, mHostParent, true, 0));
   TFakeHostRunLoop firstLoop;
   int firstFrames = 0;
   ASSERT_TRUE(firstGlue->Impl().AttachRunLoop(firstLoop, [&] {
+    const std::size_t before = mPort->mPresented.size();
     first.mDirty = {{0, 0, 8, 8}};
     first.Redraw();
-    ++firstFrames;
+    firstFrames += presentsArea(*mPort, before, first, {0, 0, 8, 8}) ? 1 : 0;
   }));
 
   const int32_t second = CreateGlobalStorage();
@@ -43,9 +58,10 @@ TEST_F(WindowGlueConcurrencyTest, FramesOfTwoInstancesFromTwoThreadsShareTheConn
     secondEditor->Native().SetSize({300, 60});
     secondGlue = new TWindowGlue(*secondEditor, secondParent, false, 0);
     ASSERT_TRUE(secondGlue->Impl().AttachRunLoop(secondLoop, [&] {
+      const std::size_t before = secondPort->mPresented.size();
       secondEditor->mDirty = {{2, 2, 4, 4}};
       secondEditor->Redraw();
-      ++secondFrames;
+      secondFrames += presentsArea(*secondPort, before, *secondEditor, {2, 2, 4, 4}) ? 1 : 0;
     }));
   }
   ASSERT_NE(secondPort, nullptr);
@@ -72,15 +88,8 @@ TEST_F(WindowGlueConcurrencyTest, FramesOfTwoInstancesFromTwoThreadsShareTheConn
   }
   idleTimer.join();
 
-  EXPECT_EQ(firstFrames, kFrames);
+  EXPECT_EQ(firstFrames, kFrames) << "frames that presented their dirty area";
   EXPECT_EQ(secondFrames, kFrames);
-  const auto framesPresented = [](const TPresentingGraphPort& port, const TWindow& window, const TRectT<int>& rect) {
-    return std::count_if(port.mPresented.begin(), port.mPresented.end(), [&](const TPresentingGraphPort::TPresent& p) {
-      return p.mWindow == &window && p.mRects == std::vector<TRectT<int>>{rect};
-    });
-  };
-  EXPECT_EQ(framesPresented(*mPort, first, {0, 0, 8, 8}), kFrames);
-  EXPECT_EQ(framesPresented(*secondPort, *secondEditor, {2, 2, 4, 4}), kFrames);
 
   {
     const TGlobalStorageScope instance(second);
