@@ -246,6 +246,34 @@ TEST_F(WindowGlueTest, WithTheKeyboardFlagAClickGivesTheEditorTheFocusAndTheKeys
   }
 }
 
+TEST_F(WindowGlueTest, WithoutTheKeyboardFlagKeysTypedOverTheEditorReachTheHost) {
+  XSelectInput(mHost, mHostTop, KeyPressMask | KeyReleaseMask);
+  TGlueTestEditor& editor = MakeEditor();
+  TPtr<TWindowGlue> glue = Glue(editor, mHostParent, false);
+  HostFocuses(mHostTop);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(mDisplay, editor.XWindow(), DefaultRootWindow(mDisplay), 5, 5, &x, &y, &child);
+  XTestFakeMotionEvent(mDisplay, DefaultScreen(mDisplay), x, y, 0);
+  const auto hostGotKey = [&] {
+    Type(XK_a);
+    XSync(mHost, False);
+    XEvent event{};
+    bool got = false;
+    while (XCheckTypedWindowEvent(mHost, mHostTop, KeyPress, &event)) {
+      got = true;
+    }
+    return got;
+  };
+  EXPECT_TRUE(hostGotKey()) << "the editor window under the pointer lets the host's key pass";
+  glue->Impl().SetKeyboardFlag(true);
+  glue->Impl().UpdateFocusTarget(false);
+  EXPECT_FALSE(hostGotKey()) << "with the flag the editor under the pointer takes it";
+  glue->Impl().SetKeyboardFlag(false);
+  glue->Impl().UpdateFocusTarget(false);
+  EXPECT_TRUE(hostGotKey());
+}
+
 TEST_F(WindowGlueTest, TheFocusFollowsTheFlagAndTheHostFramesActivation) {
   TGlueTestEditor& editor = MakeEditor();
   TPtr<TWindowGlue> glue = Glue(editor, mHostParent, false);
@@ -323,6 +351,8 @@ TEST_F(WindowGlueTest, AFrameThatVanishedFirstTearsDownWithoutXErrors) {
     if (pumpedFirst) {
       Pump();
     }
+    glue->Impl().UpdateFocusTarget(true);
+    glue->Impl().SetKeyboardFlag(false);
     glue->Impl().UpdateFocusTarget(true);
     glue->Impl().ForceHostWindowSize({300, 200}, {310, 210});
     glue = nullptr;

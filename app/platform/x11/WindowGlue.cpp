@@ -216,6 +216,8 @@ void TWindowGlueImpl::UpdateFocusTarget(bool activate) {
   const Window target = mKeyboardFlag ? static_cast<Window>(native->XWindow()) : 0;
   const Window old = native->FocusTarget();
   if (old != target) {
+    // The host may have destroyed its window, and the editor's with it, unknown to us yet.
+    TX11ErrorTrap trap(mSystem->XDisplay());
     TWinKeyboardHandler* handler = TWinKeyboardHandler::Instance();
     TWindow* owner = native->Owner();
     if (handler && old != 0) {
@@ -225,8 +227,10 @@ void TWindowGlueImpl::UpdateFocusTarget(bool activate) {
     if (handler && target != 0) {
       handler->AddWindow({owner, static_cast<uint32_t>(target), false});
     }
+    SelectKeys(target != 0);
     native->UpdateStyle(true);
     native->UpdateImeState();
+    trap.Finish();
   }
   if (!activate) {
     return;
@@ -244,6 +248,20 @@ void TWindowGlueImpl::UpdateFocusTarget(bool activate) {
     TX11ErrorTrap trap(display);
     XSetInputFocus(display, mFrameWindow, RevertToParent, CurrentTime);
     trap.Finish();
+  }
+}
+
+void TWindowGlueImpl::SelectKeys(bool select) {
+  // A key typed while the host's window has the focus goes to the window under the pointer
+  // that selects keys: without the selection it travels on to the host's windows.
+  Display* display = mSystem->XDisplay();
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, mEditorWindow, &attributes)) {
+    const long keys = KeyPressMask | KeyReleaseMask;
+    const long mask = select ? (attributes.your_event_mask | keys) : (attributes.your_event_mask & ~keys);
+    if (mask != attributes.your_event_mask) {
+      XSelectInput(display, mEditorWindow, mask);
+    }
   }
 }
 

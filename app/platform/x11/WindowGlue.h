@@ -19,8 +19,9 @@
 // Focus: with the keyboard flag set the editor window is its own focus target and a click in
 // it (or the host frame taking the focus by keyboard or through its decoration) gives it the X
 // focus (XSetInputFocus; XEMBED_REQUEST_FOCUS as well when the embedder speaks XEmbed). With
-// the flag clear the editor has no focus target: the keys stay with the host, and the keyboard
-// reader never reads the keyboard while a host window has the focus. The host's windows are
+// the flag clear the editor has no focus target and selects no key events: the keys stay with
+// the host (also while the pointer is over the editor), and the keyboard reader never reads
+// the keyboard while a host window has the focus. The host's windows are
 // never moved, resized or read for keys, except that ForceHostWindowSize resizes the parent
 // the host handed over. The keyboard hook request has no X11 counterpart: accepted, ignored.
 //
@@ -115,6 +116,8 @@ private:
   void Embed();
   void ObserveEvent(const _XEvent& event);
   void OnFrameEvent(const _XEvent& event);
+  // Whether the editor window takes the key events the server delivers to it (inside a trap).
+  void SelectKeys(bool select);
   // Gives the editor window the X focus (and asks an XEmbed embedder for it).
   void TakeFocus(unsigned long time);
   TX11Window* Native() const;
