@@ -190,6 +190,16 @@ TEST_F(WindowGlueTest, TheRunLoopPumpsTheConnectionAndItsTimerRunsTheFrameInTheG
   ASSERT_EQ(mPort->mPresented.size(), 1u);
   EXPECT_EQ(mPort->mPresented[0].mRects, (std::vector<TRectT<int>>{{10, 20, 30, 40}}));
 
+  // Without the run loop the shell's idle calls run the same frame.
+  glue->Impl().DetachRunLoop();
+  EXPECT_TRUE(loop.IsEmpty());
+  mPort->mPresented.clear();
+  editor.mDirty = {{1, 2, 3, 4}};
+  glue->Impl().RunFrame();
+  ASSERT_EQ(mPort->mPresented.size(), 1u);
+  EXPECT_EQ(mPort->mPresented[0].mRects, (std::vector<TRectT<int>>{{1, 2, 3, 4}}));
+
+  ASSERT_TRUE(glue->Impl().AttachRunLoop(loop, frame));
   glue = nullptr;
   EXPECT_TRUE(loop.IsEmpty()) << "closing removes every registration";
 }

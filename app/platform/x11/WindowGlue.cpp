@@ -449,7 +449,7 @@ bool TWindowGlueImpl::AttachRunLoop(THostRunLoop& loop, TEditorFrame frame) {
   }
   mRunLoop = &loop;
   mRunLoopHandlers = std::move(handlers);
-  mFrame = std::move(frame);
+  SetEditorFrame(std::move(frame));
   return true;
 }
 
@@ -460,7 +460,11 @@ void TWindowGlueImpl::DetachRunLoop() {
   }
   mRunLoop = nullptr;
   mRunLoopHandlers.reset();
-  mFrame = nullptr;
+}
+
+void TWindowGlueImpl::SetEditorFrame(TEditorFrame frame) {
+  const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+  mFrame = std::move(frame);
 }
 
 int TWindowGlueImpl::GlueCount() {

@@ -25,7 +25,8 @@
 // never moved, resized or read for keys, except that ForceHostWindowSize resizes the parent
 // the host handed over. The keyboard hook request has no X11 counterpart: accepted, ignored.
 //
-// Frames: without a host run loop the shell's idle calls run PumpEvents and the editor frame.
+// Frames: without a host run loop the shell's idle calls run RunFrame (events pumped, then the
+// editor frame the shell set).
 // With one (AttachRunLoop), the glue registers the connection's descriptor (pending events
 // are dispatched) and a timer of the frame period that pumps and runs the frame. Every use of
 // the connection, the glue's process-wide registries included, holds TX11Display::Lock(); a
@@ -90,12 +91,16 @@ public:
 
   // Dispatches the events waiting on the connection.
   void PumpEvents();
-  // Pumps, then runs the editor frame in the glue's instance, all under the display lock.
+  // The shell's editor frame, which RunFrame runs (none at first).
+  void SetEditorFrame(TEditorFrame frame);
+  // Pumps, then runs the editor frame in the glue's instance, all under the display lock: the
+  // run loop's timer, and without a run loop the shell's idle calls.
   void RunFrame();
-  // Registers the connection's descriptor and the frame timer with the host's run loop; false
-  // (and nothing registered) when the host refuses either, or the glue is not attached. A
-  // loop attached before is detached first.
+  // Registers the connection's descriptor and the frame timer with the host's run loop, and
+  // sets the editor frame; false (and nothing registered) when the host refuses either, or
+  // the glue is not attached. A loop attached before is detached first.
   bool AttachRunLoop(THostRunLoop& loop, TEditorFrame frame);
+  // Removes both registrations; the editor frame stays for the shell's idle calls.
   void DetachRunLoop();
   bool HasRunLoop() const { return mRunLoop != nullptr; }
   // 1000 / mMaxFrameRate ms when the frame rate is applied, else the unpaced period.
