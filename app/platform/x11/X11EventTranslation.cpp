@@ -27,6 +27,7 @@
 #include <X11/keysym.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -68,6 +69,16 @@ void TX11WindowSystem::Translate(XEvent& event) {
     case LeaveNotify: mServerTime = static_cast<uint32_t>(event.xcrossing.time); break;
     case PropertyNotify: mServerTime = static_cast<uint32_t>(event.xproperty.time); break;
     default: break;
+  }
+
+  if (!mEventObservers.empty()) {
+    // A copy: an observer may remove itself (or another) from within its call.
+    const std::vector<TEventObserver*> observers = mEventObservers;
+    for (TEventObserver* observer : observers) {
+      if (std::find(mEventObservers.begin(), mEventObservers.end(), observer) != mEventObservers.end()) {
+        observer->ObserveEvent(event);
+      }
+    }
   }
 
   // The application-wide events.

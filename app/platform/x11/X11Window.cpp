@@ -152,8 +152,15 @@ void TX11Window::TearDown() {
   if (mWindow) {
     // Out of the map first: the translation finds nothing of this window any more.
     mSystem.Unregister(mWindow);
-    XDestroyWindow(mDisplay, mWindow);
-    XFlush(mDisplay);
+    if (mReparentedInto != 0) {
+      // The host may have destroyed its window, and ours with it, before closing the editor.
+      TX11WindowSystem::TErrorTrap trap(mDisplay);
+      XDestroyWindow(mDisplay, mWindow);
+      trap.Finish();
+    } else {
+      XDestroyWindow(mDisplay, mWindow);
+      XFlush(mDisplay);
+    }
     mWindow = 0;
   }
 }
@@ -526,6 +533,14 @@ void TX11Window::UpdateStyle(bool keepMinimizeAndMaximize) {
   XChangeProperty(mDisplay, mWindow, mSystem.Atoms().mMotifWmHints, mSystem.Atoms().mMotifWmHints, 32,
                   PropModeReplace, reinterpret_cast<unsigned char*>(&hints), 5);
   UpdateSizeHints();
+  if (mEmbedded && mHostParent != 0 && mReparentedInto != mHostParent) {
+    // The host's window may be gone already: the error is caught, and the window stays where it is.
+    TX11WindowSystem::TErrorTrap trap(mDisplay);
+    XReparentWindow(mDisplay, mWindow, mHostParent, 0, 0);
+    if (trap.Finish() == 0) {
+      mReparentedInto = mHostParent;
+    }
+  }
   XFlush(mDisplay);
 }
 

@@ -28,6 +28,11 @@ public:
   ~TX11Window() override;
 
   Window XWindow() const { return mWindow; }
+  TX11WindowSystem& System() const { return mSystem; }
+  // The host's window that an embedded window lives in (0: none). UpdateStyle makes an
+  // embedded window its child.
+  Window HostParent() const { return mHostParent; }
+  void SetHostParent(Window parent) { mHostParent = parent; }
   // The window's class name.
   const char* ClassName() const;
 
@@ -80,6 +85,9 @@ public:
   XIC InputContext() const { return mInputContext; }
   bool IsComposing() const { return mComposing; }
   Window FocusTarget() const { return mFocusTarget; }
+  // The host window glue chooses the focus target of an embedded window and keeps the
+  // keyboard reader's entry for it.
+  void SetFocusTarget(Window target) { mFocusTarget = target; }
   void OnMapped(bool mapped);
   void OnConfigured(int width, int height);
   void OnMoved();
@@ -101,6 +109,9 @@ private:
   Window mWindow = 0;
   Window mFocusTarget = 0;
   Window mTransientFor = 0;
+  Window mHostParent = 0;
+  // The parent the window was last put into (0: the root).
+  Window mReparentedInto = 0;
   bool mMapped = false;
   bool mIconic = false;
   bool mInputDisabled = false;

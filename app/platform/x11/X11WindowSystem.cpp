@@ -13,6 +13,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+
 namespace {
 
 // The first error of the requests a trap watches; the trap that began last owns it.
@@ -128,6 +130,16 @@ XIM TX11WindowSystem::InputMethod() {
     mInputMethod = XOpenIM(mDisplay, nullptr, nullptr, nullptr);
   }
   return mInputMethod;
+}
+
+void TX11WindowSystem::AddEventObserver(TEventObserver* observer) {
+  if (observer && std::find(mEventObservers.begin(), mEventObservers.end(), observer) == mEventObservers.end()) {
+    mEventObservers.push_back(observer);
+  }
+}
+
+void TX11WindowSystem::RemoveEventObserver(TEventObserver* observer) {
+  mEventObservers.erase(std::remove(mEventObservers.begin(), mEventObservers.end(), observer), mEventObservers.end());
 }
 
 TWindowImpl* TX11WindowSystem::CreateWindowImpl(TWindow& owner) { return new TX11Window(*this, owner); }

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class TX11Window;
 
@@ -125,6 +126,17 @@ public:
 
   XIM InputMethod();
 
+  // Sees every event before its translation, the other clients' windows included (the host
+  // window glue watches the host's frame windows, and the clicks and XEmbed messages of the
+  // editor windows). An observer may remove itself or others from within its call.
+  class TEventObserver {
+  public:
+    virtual ~TEventObserver() = default;
+    virtual void ObserveEvent(const XEvent& event) = 0;
+  };
+  void AddEventObserver(TEventObserver* observer);
+  void RemoveEventObserver(TEventObserver* observer);
+
 private:
   void TranslateButton(TX11Window& window, XButtonEvent& event);
   void TranslateMotion(TX11Window& window, int x, int y);
@@ -165,4 +177,5 @@ private:
     bool mWasDoubleClick = false;
   } mLastPress;
   bool mInstalled = false;
+  std::vector<TEventObserver*> mEventObservers;
 };
