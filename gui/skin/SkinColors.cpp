@@ -160,10 +160,7 @@ int SkinColorEntryIndex(int group, int index) {
   return inside ? index : 0;
 }
 
-const TString& SkinNoneTextureSet() {
-  static const TString none(u"None");
-  return none;
-}
+TString SkinNoneTextureSet() { return TString(u"None"); }
 
 // Set once by the product's start-up, before any instance runs.
 std::u16string& SkinThemeFilePattern() {
