@@ -333,3 +333,35 @@ TEST_F(SkinColorsTest, ATextureSetThatFailsToLoadSwitchesToNoneWithAnErrorMessag
 }
 
 }  // namespace
+
+namespace {
+
+// The default theme the product installs is the built-in one, written out.
+TEST_F(SkinColorsTest, TheInstalledDefaultThemeReadsAsTheBuiltInDefaults) {
+  const std::string installed = std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/DefaultTheme.xkvc";
+  EXPECT_EQ(std::system(("xmllint --noout '" + installed + "'").c_str()), 0);
+  TSkinColors& colours = MakeColors();
+  colours.mValueOffset = 0.5f;
+  colours.LoadFromXmlFile(TString(installed.c_str(), TString::kEncodingUtf8));
+  EXPECT_EQ(colours.mValueOffset, 0.0f);
+  const std::string text = ReadTextFile(installed);
+  for (int group = 0; group < TSkinColors::kGroupCount; ++group) {
+    for (int index = 0; index < TSkinColors::GroupSize(group); ++index) {
+      const std::string element = Utf8Of(TSkinColors::ColorName(group, index, 0));
+      EXPECT_NE(text.find("<" + element + ">"), std::string::npos) << element << " is written out";
+      const TColor expected = group == 0 && index == 2 ? TColor(153, 153, 153)
+                              : group == 0 && index == 3 ? TColor(0, 0, 0)
+                                                         : TSkinColors::DefaultColorAt(group, index);
+      EXPECT_EQ(colours.ColorAt(group, index).Value(), expected) << element;
+    }
+  }
+  EXPECT_FLOAT_EQ(colours.mButtonBevalAmount.Value(), 1.25f);
+  EXPECT_FLOAT_EQ(colours.mBodyBevalAmount.Value(), 1.25f);
+
+  // With the product's pattern it is found as the default theme.
+  std::filesystem::copy_file(installed, mResources + "Skin/DefaultTheme.xkvc");
+  SetThemeFilePattern(TString(u"*.xkvc"));
+  EXPECT_EQ(TSkinColors::DefaultThemePath().ToStdString(TString::kEncodingUtf8), mResources + "Skin/DefaultTheme.xkvc");
+}
+
+}  // namespace
