@@ -199,6 +199,10 @@ TObservableBaseType<TColor>& TSkinColors::ColorAt(int group, int index) {
   return this->*kSkinColorGroups[group].mEntries[SkinColorEntryIndex(group, index)].mMember;
 }
 
+const TObservableBaseType<TColor>& TSkinColors::ColorAt(int group, int index) const {
+  return const_cast<TSkinColors*>(this)->ColorAt(group, index);
+}
+
 THsvColor& TSkinColors::BaseHsvAt(int group, int index) {
   group = SkinColorGroupIndex(group);
   return mBaseHsv[size_t(kSkinColorBaseOffsets[group] + SkinColorEntryIndex(group, index))];

@@ -66,6 +66,7 @@ public:
   // The colour of a group at an index. A group outside 0..4 reads as 0; an index outside the
   // group answers the group's first colour (indexes reach here from documents).
   TObservableBaseType<TColor>& ColorAt(int group, int index);
+  const TObservableBaseType<TColor>& ColorAt(int group, int index) const;
   // The modifiable base HSV triple of that colour (same numbering and clamping).
   THsvColor& BaseHsvAt(int group, int index);
   // The element name (kElementName) or the display name of the preferences; null for an
