@@ -22,9 +22,11 @@
 #include "base/values/Point.h"
 #include "base/values/Rect.h"
 
+class TBitmap;
 class TFont;
 class TString;
 class TSurface;
+class TTexture;
 
 enum TTextAlignment : int {
   kTextAlignLeft = 0,
@@ -75,6 +77,12 @@ void DrawDecoratedRotatedTextInRect(TSurface& surface, const TRectT<int>& rect, 
 // Centred, reading upwards, with a halo, in font role 0.
 void DrawVerticalTextWithHalo(TSurface& surface, const TRectT<int>& rect, const TString& text, const TColor& colour,
                               const TColor& haloColour);
+// An icon (when given; recoloured with the two icon colours when it is recolourable) 4 units
+// from the left, or centred without text, then the text shortened with dots to the room beside
+// it. (DrawingRoutinesImages.cpp: built with the skin bitmaps, textures and text fitting.)
+void DrawIconAndText(TSurface& surface, const TRectT<int>& rect, const TColor& iconColour, const TColor& textColour,
+                     const TColor& secondIconColour, TBitmap* bitmap, const TString& text, int alignment,
+                     int fontRole);
 
 // ---- outlines, bevels and gradients
 // One-pixel (and two-pixel) rounded outlines, the radius in pixels.
@@ -105,6 +113,8 @@ struct TCornerRadii {
   float mBottomRight = 0.0f;
 };
 TCornerRadii CornerRadiiOf(const TSurface& surface, int cornerType);
+// The texture fills the rectangle clipped to the corner type's rounded shape.
+void DrawTextureWithCorners(TSurface& surface, const TRectT<int>& rect, TTexture& texture, int cornerType);
 void StrokeRoundedRectWithCorners(TSurface& surface, const TRectT<int>& rect, const TColor& colour, int cornerType);
 
 // ---- lamps and knobs

@@ -1,6 +1,10 @@
 #include "app/graphics/fonts/FontEngine.h"
 #include "app/graphics/fonts/FontResolution.h"
 #include "app/graphics/fonts/FreetypeFont.h"
+#if __has_include("app/graphics/text/TextFitting.h") && __has_include("app/graphics/textures/Texture.h")
+#include "app/graphics/text/TextFitting.h"
+#include "app/graphics/textures/Texture.h"
+#endif
 #include "gui/skin/DrawingRoutines.h"
 #include "tests/app/FakeGraphPort.h"
 #include "tests/app/SurfaceTestSupport.h"
@@ -375,5 +379,47 @@ TEST_F(DrawingRoutinesTest, CornerTypesRoundTheirEnds) {
     EXPECT_FLOAT_EQ(radii.mBottomRight, c.mRadii.mBottomRight) << c.mType;
   }
 }
+
+// The routines over skin bitmaps, textures and text fitting, where the graphics layer has them.
+#if __has_include("app/graphics/bitmaps/Bitmap.h") && __has_include("app/graphics/textures/Texture.h") && \
+    __has_include("app/graphics/text/TextFitting.h")
+
+TEST_F(DrawingRoutinesTest, TexturesFillTheCornerTypesShape) {
+  for (const int cornerType : {0, 1, 3, 7}) {
+    SCOPED_TRACE(cornerType);
+    TVoidRecolorableTexture texture;
+    texture.SetColor(TColor(0, 120, 0), true);
+    const TPtr<TMemoryTestSurface> filled = Canvas(40, 30, 16);
+    DrawTextureWithCorners(*filled, {2, 2, 30, 20}, texture, cornerType);
+    const TPtr<TMemoryTestSurface> expected = Canvas(40, 30, 16);
+    const TCornerRadii radii = CornerRadiiOf(*expected, cornerType);
+    expected->FillRoundRect({2, 2, 30, 20}, TColor(0, 120, 0), 1.0f, radii.mTopLeft, radii.mTopRight,
+                            radii.mBottomLeft, radii.mBottomRight);
+    EXPECT_EQ(CaptureSurfaceImage(*filled), CaptureSurfaceImage(*expected));
+    EXPECT_EQ(filled->GetPixelAt({4, 4}) == kDrawingGround, cornerType == 1) << "only type 1 rounds the top left";
+  }
+}
+
+TEST_F(DrawingRoutinesTest, IconAndTextShortensTheTextToTheRoomLeft) {
+  InitFontEngine();
+  const TString text(u"A rather long instrument name");
+  const TRectT<int> rect(4, 4, 60, 18);
+  const TPtr<TMemoryTestSurface> surface = Canvas(80, 26);
+  DrawIconAndText(*surface, rect, TColor(), TColor(0, 0, 0), TColor(), nullptr, text, kTextAlignLeft,
+                  kFontRoleStandard);
+  const TPtr<TMemoryTestSurface> expected = Canvas(80, 26);
+  const TString shortened = AbbreviateTextToWidth(text, rect.mWidth, kFontRoleStandard);
+  EXPECT_LT(shortened.Length(), text.Length());
+  DrawTextInRect(*expected, rect, shortened, kTextAlignLeft, TColor(0, 0, 0), kFontRoleStandard);
+  EXPECT_FALSE(InkBox(*surface).IsEmpty());
+  EXPECT_EQ(CaptureSurfaceImage(*surface), CaptureSurfaceImage(*expected));
+
+  const TPtr<TMemoryTestSurface> nothing = Canvas(80, 26);
+  DrawIconAndText(*nothing, rect, TColor(), TColor(0, 0, 0), TColor(), nullptr, TString(), kTextAlignLeft,
+                  kFontRoleStandard);
+  EXPECT_TRUE(InkBox(*nothing).IsEmpty());
+}
+
+#endif
 
 }  // namespace
