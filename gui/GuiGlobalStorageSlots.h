@@ -11,4 +11,6 @@ enum EGuiGlobalStorageSlot : int {
   kGlobalStorageSlotGuiInputState = GlobalStorageSlot(kGlobalStorageLayerGui, 2),
   // The instance's tooltip window, as the mouse routing reaches it (gui/core/windows/TooltipPresenter.h).
   kGlobalStorageSlotTooltipPresenter = GlobalStorageSlot(kGlobalStorageLayerGui, 3),
+  // The instance's skin (gui/skin/Skin.h).
+  kGlobalStorageSlotSkin = GlobalStorageSlot(kGlobalStorageLayerGui, 4),
 };

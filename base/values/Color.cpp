@@ -132,6 +132,34 @@ TString ColorToString(const TColor& colour) {
   return IntToString(colour.mRed) + u"," + IntToString(colour.mGreen) + u"," + IntToString(colour.mBlue);
 }
 
+namespace {
+
+// Spaces, an optional sign, digits, spaces: a part of a colour text that is an integer (so
+// "1.5" or "2x" is none, where a scan would read their start).
+bool ColorPartIsInteger(const TString& part) {
+  const char16_t* units = part.Chars();
+  int i = 0;
+  while (units[i] == u' ' || units[i] == u'\t') {
+    ++i;
+  }
+  if (units[i] == u'-' || units[i] == u'+') {
+    ++i;
+  }
+  const int firstDigit = i;
+  while (units[i] >= u'0' && units[i] <= u'9') {
+    ++i;
+  }
+  if (i == firstDigit) {
+    return false;
+  }
+  while (units[i] == u' ' || units[i] == u'\t') {
+    ++i;
+  }
+  return units[i] == 0;
+}
+
+}  // namespace
+
 bool ColorFromString(TColor& colour, const TString& text) {
   const TStringDeque parts = text.SplitAtChar(u',');
   if (parts.size() != 3) {
@@ -139,7 +167,7 @@ bool ColorFromString(TColor& colour, const TString& text) {
   }
   int channels[3] = {};
   for (int i = 0; i < 3; ++i) {
-    if (!StringToInt(channels[i], parts[i], DefaultIntFormat())) {
+    if (!ColorPartIsInteger(parts[i]) || !StringToInt(channels[i], parts[i], DefaultIntFormat())) {
       return false;
     }
     channels[i] = std::clamp(channels[i], 0, 255);

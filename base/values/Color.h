@@ -73,6 +73,6 @@ void AdjustColorBrightness(TColor& colour, float factor, float exponent);
 
 // The stored text: red, green and blue with "%d", joined by "," (such as "255,128,0").
 TString ColorToString(const TColor& colour);
-// Reads exactly three ","-separated integers ("%d"), each clamped to 0..255. Any other text
-// returns false and leaves the colour as it was.
+// Reads exactly three ","-separated integers ("%d", each part nothing but an integer between
+// spaces), each clamped to 0..255. Any other text returns false and leaves the colour as it was.
 bool ColorFromString(TColor& colour, const TString& text);

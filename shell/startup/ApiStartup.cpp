@@ -21,6 +21,7 @@
 #include "formats/documents/SongFiles.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/skin/SkinColorsTranslator.h"
 #include "gui/widgets/NodeListPreset.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostImpl.h"
@@ -119,6 +120,8 @@ void ApiRegisterNodeListPresetTypes() {
   // The toolkit's preference documents hold node-list presets; the toolkit's start-up makes
   // them once it exists.
   ApiCreate<TBaseViewsPrefs>();
+  // Theme files of older versions upgrade as the theme loads its default one.
+  RegisterSkinColorsTranslator();
   ApiCreate<TSkinColors>();
 }
 

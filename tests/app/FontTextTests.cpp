@@ -74,6 +74,14 @@ TEST_F(FontTextTest, TextsMeasureTheirWidestLineAndTheirLines) {
   EXPECT_EQ(scaled->LineHeight(), int(std::ceil(device->FaceLineHeight() / 1.5)));
   const TPtr<TMemoryTestSurface> unscaledSurface = Canvas(4, 4, TColor());
   EXPECT_EQ(scaled->TextWidth(*unscaledSurface, text), device->TextWidth(text)) << "a surface's ratio wins";
+
+  // The descent is the face's, in the surface's units, rounded up.
+  const TPtr<TMemoryTestSurface> doubled = Canvas(4, 4, TColor());
+  doubled->SetScaleRatio({16, 8});
+  const int descent = device->Descent(*unscaledSurface);
+  EXPECT_GT(descent, 0);
+  EXPECT_LT(descent, device->LineHeight(*unscaledSurface));
+  EXPECT_EQ(device->Descent(*doubled), (descent + 1) / 2) << descent;
 }
 
 TEST_F(FontTextTest, UprightTextMatchesItsGoldenImagesInBothGammaCurves) {

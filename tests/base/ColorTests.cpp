@@ -195,6 +195,9 @@ TEST(ColorTest, ColorTexts) {
       {u"1,2,3,4", false, {}},
       {u"a,b,c", false, {}},
       {u"1,,3", false, {}},
+      {u"1.5,2,3", false, {}},  // parts that are not integers
+      {u"1,2x,3", false, {}},
+      {u"-,2,3", false, {}},
       {u"", false, {}},
   };
   for (const TCase& c : cases) {

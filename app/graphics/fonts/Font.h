@@ -72,6 +72,8 @@ public:
   virtual int TextHeight(const TString& text) = 0;
   virtual int LineHeight(const TSurface& surface) = 0;
   virtual int LineHeight() = 0;
+  // Below the baseline, at the surface's scale.
+  virtual int Descent(const TSurface& surface) = 0;
 
   // ---- drawing into a software surface at a logical position (the top-left of the first
   // line); each answers the pen's end relative to the position, in logical pixels.

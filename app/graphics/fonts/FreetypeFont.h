@@ -105,6 +105,7 @@ public:
   int TextHeight(const TString& text) override;
   int LineHeight(const TSurface& surface) override;
   int LineHeight() override;
+  int Descent(const TSurface& surface) override;
   TPointT<int> DrawTextThresholded(TSurface& surface, const TPointT<int>& position, const TString& text,
                                    const TColor& colour, const TColor& secondColour, float lowThreshold,
                                    float highThreshold, float opacity) override;

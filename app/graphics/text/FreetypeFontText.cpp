@@ -223,6 +223,9 @@ int TFreetypeFont::TextWidth(const TSurface& surface, const TString& text) {
 int TFreetypeFont::TextWidth(const TString& text) { return MeasureTextWidth(UiScale(), text); }
 int TFreetypeFont::LineHeight(const TSurface& surface) { return MeasureLineHeight(TextScaleOf(surface.ScaleRatio())); }
 int TFreetypeFont::LineHeight() { return MeasureLineHeight(UiScale()); }
+int TFreetypeFont::Descent(const TSurface& surface) {
+  return TextCeil(-double(mFace->size->metrics.descender) / 64.0 / TextScaleOf(surface.ScaleRatio()));
+}
 
 namespace {
 
