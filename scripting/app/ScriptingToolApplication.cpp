@@ -130,7 +130,7 @@ void TScriptingToolApplication::ShutDown() {
   TApplication::ShutDown();
 }
 
-void TScriptingToolApplication::ReleaseMainWindow() { mMainWindow = nullptr; }
+void TScriptingToolApplication::ReleaseMainWindow() { TApplication::ReleaseMainWindow(); }
 
 void TScriptingToolApplication::CloseModalDialogs() {
   TWindow* main = MainWindow();
