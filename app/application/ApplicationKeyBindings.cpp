@@ -17,6 +17,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
+#include "document/xml/XmlDocument.h"
 
 #include <vector>
 
@@ -97,6 +98,7 @@ void TApplication::SaveKeyBindings(const TString& path) {
       TFile(temporary).Delete();
       throw TReadableException(FormatWithString(TString(u"Failed to write the XML file '%s'!"), path));
     }
+    bindings->XmlBinding().FilePath().SetValue(path);
   } catch (const TReadableException& exception) {
     AppKeysShowWarning(exception);
   }

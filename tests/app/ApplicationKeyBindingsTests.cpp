@@ -72,6 +72,11 @@ TEST_F(ApplicationKeyBindingsTest, ReleasingTheMainWindowWritesTheFileOnlyWithAC
   const std::string text = ReadTextFile(BindingsFile());
   EXPECT_NE(text.find("<Identifier>Global</Identifier>"), std::string::npos) << text;
   EXPECT_NE(text.find("<Binding>Undo</Binding>"), std::string::npos) << text;
+  EXPECT_EQ(window.KeyBindings()->XmlFilePath(), PathText("KeyBindings.xml")) << "not the temporary file's";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(SettingsFolder()), std::filesystem::directory_iterator()),
+            std::count_if(std::filesystem::directory_iterator(SettingsFolder()), std::filesystem::directory_iterator(),
+                          [](const auto& entry) { return entry.path().extension() != ".tmp"; }))
+      << "no temporary file is left";
 
   // The next editor finds the stored key although its table registers another default.
   TFakeWindow& next = OpenMainWindow();
