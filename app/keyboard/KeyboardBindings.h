@@ -27,6 +27,7 @@
 // GUI thread only.
 
 #include "app/keyboard/KeyboardKey.h"
+#include "base/core/NullClass.h"
 #include "document/DocumentList.h"
 #include "document/DocumentRoot.h"
 #include "document/ObservableValue.h"
@@ -38,8 +39,6 @@
 #include <typeindex>
 #include <vector>
 
-// The scope of categories that no table has claimed yet (read from a file).
-class TNullClass {};
 
 // What a key binding runs: called with the event kind (0 a press, 1 a release) and whether
 // the press is an auto-repeat. Made from a plain function, from an object and one of its
