@@ -103,9 +103,9 @@ bool TKeyBindingAction::operator==(const TKeyBindingAction& other) const {
 // ---- TKeyBinding
 
 TKeyBinding::TKeyBinding() {
-  AddObservableMember(mTopic, LUMBO_MEMBER_ELEMENT_NAME(mTopic), kXmlReadWrite | kUndoable);
-  AddObservableMember(mBinding, LUMBO_MEMBER_ELEMENT_NAME(mBinding), kXmlReadWrite | kUndoable);
-  AddObservableMember(mKey, LUMBO_MEMBER_ELEMENT_NAME(mKey), kXmlReadWrite | kUndoable);
+  AddObservableMember(mTopic, LUMBO_MEMBER_ELEMENT_NAME(mTopic), kXmlReadWrite);
+  AddObservableMember(mBinding, LUMBO_MEMBER_ELEMENT_NAME(mBinding), kXmlReadWrite);
+  AddObservableMember(mKey, LUMBO_MEMBER_ELEMENT_NAME(mKey), kXmlReadWrite);
   InitTypeName();
 }
 
@@ -118,8 +118,8 @@ TKeyboardCategory::TKeyboardCategory() : TKeyboardCategory(TString(), std::type_
 TKeyboardCategory::TKeyboardCategory(const TString& identifier, std::type_index scope)
     : mpKeyBindings(new TDocumentList<TKeyBinding>()), mScope(scope) {
   mIdentifier.SetValue(identifier);
-  AddObservableMember(mIdentifier, LUMBO_MEMBER_ELEMENT_NAME(mIdentifier), kXmlReadWrite | kUndoable);
-  AddNodeMember(mpKeyBindings.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpKeyBindings), kXmlReadWrite | kUndoable);
+  AddObservableMember(mIdentifier, LUMBO_MEMBER_ELEMENT_NAME(mIdentifier), kXmlReadWrite);
+  AddNodeMember(mpKeyBindings.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpKeyBindings), kXmlReadWrite);
   InitTypeName();
 }
 
@@ -144,7 +144,7 @@ TKeyboardKey TKeyboardCategory::KeyOf(const TString& topic, const TString& name)
 
 TKeyboardBindings::TKeyboardBindings() : mpCategories(new TDocumentList<TKeyboardCategory>()) {
   RegisterKeyBindingDocumentClasses();
-  AddNodeMember(mpCategories.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpCategories), kXmlReadWrite | kUndoable);
+  AddNodeMember(mpCategories.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpCategories), kXmlReadWrite);
   InitTypeName();
   if (KeyBindingsStylesheetAvailable()) {
     XmlBinding().SetStylesheetReference(TString(kKeyBindingsStylesheetName));

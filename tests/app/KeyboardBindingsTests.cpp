@@ -342,6 +342,8 @@ protected:
                         TKeyBindingAction(&PlainUndo), TKeyboardKey(TKeyboardKey::DeleteKeyCode(), 0), true);
     bindings.AddBinding(TString(u"Sample Editor"), TString(u"Selection"), TString(u"Unassigned"),
                         TKeyBindingAction(&PlainRedo), TKeyboardKey(), true);
+    bindings.AddBinding(TString(u"Sample Editor"), TString(u"Selection"), TString(u"Cleared By User"),
+                        TKeyBindingAction(&PlainRedo), TKeyboardKey(kKeyF1 + 1, 0), true);
     bindings.ResolveConflicts();
   }
 
@@ -362,6 +364,10 @@ protected:
 
 TEST_F(KeyBindingsFileTest, ASavedDocumentLoadsBackEqualAndRendersWithTheStylesheet) {
   Register(Bindings());
+  TKeyBinding* cleared =
+      Bindings().FindCategory(TString(u"Sample Editor"))->FindBinding(TString(u"Selection"), TString(u"Cleared By User"));
+  ASSERT_TRUE(cleared && cleared->HasKey());
+  cleared->mKey.Assign(TKeyboardKey());
   const TString path = KeyBindingsFilePath();
   Bindings().SaveToXmlFile(path, 0);
   const std::string file = Utf8(path);
@@ -381,6 +387,8 @@ TEST_F(KeyBindingsFileTest, ASavedDocumentLoadsBackEqualAndRendersWithTheStylesh
   Bindings().SaveToXmlMemory(original, 0);
   loaded->SaveToXmlMemory(again, 0);
   EXPECT_EQ(std::string(again.begin(), again.end()), std::string(original.begin(), original.end()));
+  EXPECT_EQ(loaded->KeyOf(TString(u"Sample Editor"), TString(u"Selection"), TString(u"Cleared By User")).KeyCode(), -1)
+      << "a key the user cleared stays cleared across the file";
 
   EXPECT_NE(Run("xmllint --noout '" + file + "'").find("exit 0"), std::string::npos);
   const std::string html =
