@@ -303,7 +303,7 @@ void TApplication::ShutDown() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetMessageBoxHandler(TMessageBoxHandler());
 
-  mMainWindow = nullptr;
+  ReleaseMainWindow();
   LogShutDown(u"Destroyed the Window");
 
   SendApplicationEvent(new TAppReleasesDocumentEvent());

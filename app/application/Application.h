@@ -20,8 +20,9 @@
 // applications, the busy count (raised while a document is created, loaded or saved; no frame
 // runs meanwhile), the quit request, the pending rebuild requests, the native-caption flag.
 //
-// The main window comes with the windowing layer; until then it stays null in the plug-in, and
-// only subclasses (the product's, tests) set it.
+// The plug-in's editor makes its window the main window when it opens (SetMainWindow, which
+// loads the key bindings of "KeyBindings.xml") and releases it when it closes
+// (ReleaseMainWindow, which saves them).
 //
 // Everything here runs on the GUI thread.
 
@@ -146,6 +147,33 @@ public:
   void RebuildMenu();
   void RebuildKeybindings();
 
+  // ---- main window and key bindings
+  // Nothing for the current main window. Otherwise holds the window, releases the old one,
+  // makes its native window the owner of message boxes and dialogs, and loads its key bindings
+  // from KeyBindingsFilePath (which rebuilds them).
+  void SetMainWindow(TWindow* window);
+  // Saves the key bindings to KeyBindingsFilePath when they hold a category; then lets go of
+  // the main window.
+  void ReleaseMainWindow();
+  // With a main window: loads its key bindings from the file when it exists (a file that
+  // cannot be read is shown in a warning box and leaves the window an empty set that keeps
+  // the note-keys flag), then RebuildKeybindings.
+  void LoadKeyBindings(const TString& path);
+  // With a main window: writes its key bindings. The file is replaced only by a complete new
+  // one; a failure is shown in a warning box and leaves the old file as it was.
+  void SaveKeyBindings(const TString& path);
+
+  // ---- window operations of the global actions
+  // Activate the next (previous) of the main window and its normal child windows after the one
+  // with the keyboard focus, wrapping around.
+  void FocusNextWindow();
+  void FocusPreviousWindow();
+  // A main window of kind 0 whose native window is resizable or full-screen.
+  bool CanToggleFullScreen() const;
+  // Flips the windowed-mode preference (remembering the window's centre for the full-screen
+  // monitor) and has the graph port apply it.
+  void ToggleFullScreen();
+
   // ---- the frame loop
   // One frame: window messages, the frame events, the posted events, the pacing with the GUI
   // commands and idle work, the redraw. False once the application must stop (a quit message
@@ -209,6 +237,7 @@ private:
   void SendGuiIdle();
   bool RunFrame();
   void MeasureFrameRate();
+  void FocusWindowBy(int step);
 
   bool mIsRunning = false;
   bool mHasStarted = false;

@@ -121,7 +121,18 @@ std::vector<TRectT<int>> TMainFrameView::PaintDirtyRects(TSurface& surface) {
 }
 
 namespace {
-TKeyBindingDispatcher* gMainFrameKeyBindingDispatcher = nullptr;
+// The windows' own key-binding documents, used while no other dispatcher is installed.
+class TMainFrameDocumentKeyBindings : public TKeyBindingDispatcher {
+public:
+  bool HasCategories(const TKeyboardBindings& bindings) const override { return bindings.HasCategories(); }
+  bool InvokeBindings(TKeyboardBindings& bindings, std::type_index category, const TKeyboardKey& key, int released,
+                      int repeat) override {
+    return bindings.InvokeBindings(category, key, static_cast<uint32_t>(released), repeat != 0);
+  }
+};
+
+TMainFrameDocumentKeyBindings gMainFrameDocumentKeyBindings;
+TKeyBindingDispatcher* gMainFrameKeyBindingDispatcher = &gMainFrameDocumentKeyBindings;
 
 void MainFrameFocusChainChange(TFocusRootView* view, TFocusRootView* previous, TFocusRootView* next, bool flag) {
   if (view) {
@@ -131,7 +142,9 @@ void MainFrameFocusChainChange(TFocusRootView* view, TFocusRootView* previous, T
 }
 }  // namespace
 
-void InstallKeyBindingDispatcher(TKeyBindingDispatcher* dispatcher) { gMainFrameKeyBindingDispatcher = dispatcher; }
+void InstallKeyBindingDispatcher(TKeyBindingDispatcher* dispatcher) {
+  gMainFrameKeyBindingDispatcher = dispatcher ? dispatcher : &gMainFrameDocumentKeyBindings;
+}
 TKeyBindingDispatcher* InstalledKeyBindingDispatcher() { return gMainFrameKeyBindingDispatcher; }
 
 std::vector<TWindow*> TMainFrameView::OpenTransientChildren() const {

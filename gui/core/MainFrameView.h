@@ -31,8 +31,9 @@ public:
 };
 
 // The key-binding layer's side of key dispatch: whether a binding set holds any category, and
-// running the bindings of the category chosen by a view class's type. Installed by the
-// key-binding layer; without one no binding runs.
+// running the bindings of the category chosen by a view class's type. By default the windows'
+// key-binding documents answer themselves (TKeyboardBindings::InvokeBindings); installing
+// another replaces them, installing null puts the default back.
 class TKeyBindingDispatcher {
 public:
   virtual ~TKeyBindingDispatcher() = default;

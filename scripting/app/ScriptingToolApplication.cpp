@@ -1,6 +1,7 @@
 #include "scripting/app/ScriptingToolApplication.h"
 
 #include "app/graphics/port/GraphPortPrefs.h"
+#include "app/keyboard/KeyboardBindings.h"
 #include "app/windows/Window.h"
 #include "base/core/GlobalStorage.h"
 #include "base/desktop/MessageBoxes.h"
@@ -15,6 +16,7 @@
 #include "base/text/TextOrdering.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
+#include "scripting/app/ScriptingToolDocumentAdapters.h"
 #include "scripting/engine/ScriptingEngine.h"
 #include "scripting/tools/LuaScriptingTool.h"
 #include "scripting/tools/ScriptingToolBundle.h"
@@ -85,7 +87,7 @@ void TInvokeScriptingToolApplicationFunctionCommand<Function>::Execute() {
 template class TInvokeScriptingToolApplicationFunctionCommand<&TScriptingToolApplication::RebuildMidiMappings>;
 template class TInvokeScriptingToolApplicationFunctionCommand<&TScriptingToolApplication::RebuildFileImportHooks>;
 
-TScriptingToolApplication::TScriptingToolApplication() = default;
+TScriptingToolApplication::TScriptingToolApplication() : mDocumentKeys(new TScriptingToolDocumentKeys()) {}
 
 TScriptingToolApplication::~TScriptingToolApplication() { mTools.clear(); }
 
@@ -130,7 +132,7 @@ void TScriptingToolApplication::ShutDown() {
   TApplication::ShutDown();
 }
 
-void TScriptingToolApplication::ReleaseMainWindow() { mMainWindow = nullptr; }
+void TScriptingToolApplication::ReleaseMainWindow() { TApplication::ReleaseMainWindow(); }
 
 void TScriptingToolApplication::CloseModalDialogs() {
   TWindow* main = MainWindow();
@@ -322,6 +324,12 @@ std::vector<TScriptingToolMenuItem> TScriptingToolApplication::BuildToolMenuEntr
 }
 
 // ---- key bindings
+
+TScriptingToolKeyBindings* TScriptingToolApplication::ToolKeyBindings() {
+  TKeyboardBindings* document = MainWindow() ? MainWindow()->KeyBindings() : nullptr;
+  mDocumentKeys->SetDocument(document);
+  return document ? mDocumentKeys.get() : nullptr;
+}
 
 void TScriptingToolApplication::RegisterKeyBindings() { RegisterToolKeyBindings(UnregisterToolKeyBindings()); }
 

@@ -10,8 +10,8 @@
 // these versions first.
 //
 // Menus and key-binding tables are reached through two narrow interfaces
-// (TScriptingToolMenu, TScriptingToolKeyBindings), which the menu and key-binding layers
-// implement.
+// (TScriptingToolMenu, TScriptingToolKeyBindings); ScriptingToolDocumentAdapters.h implements
+// them over menu entry lists and the main window's key-binding document.
 //
 // GUI thread; the two Post functions may be called from the thread running a tool's Lua code.
 
@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // A menu entry built for tool entries: an action (the tool entry's handle) or a sub-menu.
@@ -64,6 +65,7 @@ public:
   virtual bool EraseBinding(const TString& category, const TString& topic, const TString& name) = 0;
 };
 
+class TScriptingToolDocumentKeys;
 class TVisitedLinkTargets;
 
 class TScriptingToolApplication : public TApplication {
@@ -143,8 +145,8 @@ public:
   void SetToolApiVersion(double version);
 
 protected:
-  // The main window's key bindings; null while there is none.
-  virtual TScriptingToolKeyBindings* ToolKeyBindings() { return nullptr; }
+  // The main window's key bindings (its key-binding document); null while there is none.
+  virtual TScriptingToolKeyBindings* ToolKeyBindings();
   // Closes the modal dialogs open below the main window.
   virtual void CloseModalDialogs();
   // Releases the main window (the first step of the shut-down).
@@ -161,6 +163,7 @@ private:
   std::deque<TToolFileImportHook> mFileImportHooks;
   std::deque<TSavedToolKey> mToolKeyBindings;
   std::deque<TPtr<TScriptingTool>> mTools;
+  std::unique_ptr<TScriptingToolDocumentKeys> mDocumentKeys;
   bool mToolsInitialized = false;
   bool mHasApiVersion = false;
   double mApiVersion = -1.0;

@@ -1,5 +1,6 @@
 #include "scripting/engine/LuaExtensions.h"
 
+#include "base/core/NullClass.h"
 #include "scripting/engine/LuaFileLoading.h"
 #include "scripting/engine/LuaPreludes.h"
 #include "scripting/engine/ScriptingEngine.h"
@@ -16,9 +17,8 @@ extern "C" {
 #include <utility>
 #include <vector>
 
-// The class whose one object lets the strict-objects prelude reach the metatable that every
-// bound object shares.
-class TNullClass {};
+// TNullClass (base/core/NullClass.h): its one object lets the strict-objects prelude reach the
+// metatable that every bound object shares.
 
 namespace {
 

@@ -186,6 +186,25 @@ TEST_F(MainFrameWindowTest, KeysGoToTheFocusedCategoryThenTheViewThenTheFrameCat
   EXPECT_EQ(mBindings.mJournal, (std::vector<std::string>{"view bindings 30"}));
 }
 
+int gMainFrameDocumentBindingRuns = 0;
+void MainFrameDocumentBinding(uint32_t kind, bool) { gMainFrameDocumentBindingRuns += kind == 0 ? 1 : 10; }
+
+TEST_F(MainFrameWindowTest, WithoutAnInstalledDispatcherTheWindowsDocumentRunsItsBindings) {
+  InstallKeyBindingDispatcher(nullptr);
+  gMainFrameDocumentBindingRuns = 0;
+  TKeyboardBindings& bindings = *mWindow->KeyBindings();
+  bindings.AddCategory(TString(u"Frame"), mFrame->FocusTypeId());
+  bindings.AddBinding(TString(u"Frame"), TString(u"Topic"), TString(u"Run"),
+                      TKeyBindingAction(&MainFrameDocumentBinding), TKeyboardKey(30, 0), false);
+  mView->TakeFocus();
+  EXPECT_TRUE(mFrame->OnKeyDown(TKeyboardKey(30, 0), 0, 0));
+  EXPECT_TRUE(mFrame->OnKeyDown(TKeyboardKey(30, 0), 1, 0));
+  EXPECT_FALSE(mFrame->OnKeyDown(TKeyboardKey(30, 0), 0, 1)) << "a repeat of a binding without repeats";
+  EXPECT_FALSE(mFrame->OnKeyDown(TKeyboardKey(31, 0), 0, 0));
+  EXPECT_EQ(gMainFrameDocumentBindingRuns, 11);
+  EXPECT_EQ(mBindings.mJournal, (std::vector<std::string>{"view 30", "view 30", "view 30", "view 31"}));
+}
+
 TEST_F(MainFrameWindowTest, ModifierKeyAlonePropagatesItsStateWithoutABinding) {
   mView->TakeFocus();
   TPtr<TRecordingView> other = AddView(*mFrame, {100, 10, 50, 50});

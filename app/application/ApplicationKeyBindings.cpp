@@ -1,0 +1,160 @@
+// TApplication: the main window, its key bindings and the window operations of the global
+// actions.
+
+#include "app/application/Application.h"
+
+#include "app/graphics/port/GraphPort.h"
+#include "app/graphics/port/GraphPortPrefs.h"
+#include "app/keyboard/KeyboardBindings.h"
+#include "app/windows/Window.h"
+#include "app/windows/WindowImpl.h"
+#include "base/core/ReadableException.h"
+#include "base/desktop/MessageBoxes.h"
+#include "base/desktop/Shell.h"
+#include "base/files/File.h"
+#include "base/files/FileOperations.h"
+#include "base/files/Path.h"
+#include "base/text/Formatting.h"
+#include "base/text/Placeholders.h"
+#include "base/threads/ThreadManager.h"
+#include "document/xml/XmlDocument.h"
+
+#include <vector>
+
+namespace {
+
+void AppKeysShowWarning(const TReadableException& exception) {
+  ShowWarningMessage(exception.Message(), TString(kProductName, TString::kEncodingUtf8));
+}
+
+TNativeWindowHandle AppKeysHandleOf(const TWindow* window) {
+  return window && window->HasNativeWindow() ? static_cast<TNativeWindowHandle>(window->NativeWindow()->Handle())
+                                             : 0;
+}
+
+}  // namespace
+
+void TApplication::SetMainWindow(TWindow* window) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (!window || window == mMainWindow.Get()) {
+    return;
+  }
+  const TPtr<TWindow> previous = mMainWindow;
+  mMainWindow = window;
+  SetMainWindowHandle(AppKeysHandleOf(window));
+  LoadKeyBindings(KeyBindingsFilePath());
+}
+
+void TApplication::ReleaseMainWindow() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (!mMainWindow) {
+    return;
+  }
+  if (mMainWindow->KeyBindings() && mMainWindow->KeyBindings()->HasCategories()) {
+    SaveKeyBindings(KeyBindingsFilePath());
+  }
+  const TPtr<TWindow> released = mMainWindow;
+  mMainWindow = nullptr;
+  // Message boxes no longer belong to a window that goes away.
+  const TNativeWindowHandle handle = AppKeysHandleOf(released.Get());
+  if (handle != 0 && MainWindowHandle() == handle) {
+    SetMainWindowHandle(0);
+  }
+}
+
+void TApplication::LoadKeyBindings(const TString& path) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (!mMainWindow) {
+    return;
+  }
+  if (FileExists(path) && mMainWindow->KeyBindings()) {
+    try {
+      mMainWindow->KeyBindings()->LoadFromXmlFile(path);
+    } catch (const TReadableException& exception) {
+      AppKeysShowWarning(exception);
+      mMainWindow->ResetKeyBindings();
+    }
+  }
+  RebuildKeybindings();
+}
+
+void TApplication::SaveKeyBindings(const TString& path) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TKeyboardBindings* bindings = mMainWindow ? mMainWindow->KeyBindings() : nullptr;
+  if (!bindings) {
+    return;
+  }
+  // Written beside the file first and moved over it only when complete, so that a failed
+  // write (a full disk, a folder without write access) never leaves a cut-off file.
+  const TString temporary = UniqueTempFilePath(ExtractDirectory(path), TString(u".tmp"));
+  try {
+    try {
+      bindings->SaveToXmlFile(temporary, 0);
+    } catch (...) {
+      TFile(temporary).Delete();
+      throw;
+    }
+    if (!MoveFileOrFolder(temporary, path)) {
+      TFile(temporary).Delete();
+      throw TReadableException(FormatWithString(TString(u"Failed to write the XML file '%s'!"), path));
+    }
+    bindings->XmlBinding().FilePath().SetValue(path);
+  } catch (const TReadableException& exception) {
+    AppKeysShowWarning(exception);
+  }
+}
+
+// ---- window operations
+
+void TApplication::FocusWindowBy(int step) {
+  if (!mMainWindow) {
+    return;
+  }
+  std::vector<TWindow*> windows{mMainWindow.Get()};
+  for (const TPtr<TWindow>& child : mMainWindow->Children()) {
+    if (child->Kind() == TWindow::kMainWindow) {
+      windows.push_back(child.Get());
+    }
+  }
+  const int count = static_cast<int>(windows.size());
+  if (count < 2) {
+    return;
+  }
+  int focused = 0;
+  for (int i = 0; i < count; ++i) {
+    if (windows[static_cast<size_t>(i)]->HasKeyboardFocus()) {
+      focused = i;
+      break;
+    }
+  }
+  TWindow* next = windows[static_cast<size_t>((focused + step + count) % count)];
+  if (next->HasNativeWindow()) {
+    next->NativeWindow()->Activate();
+  }
+}
+
+void TApplication::FocusNextWindow() { FocusWindowBy(1); }
+
+void TApplication::FocusPreviousWindow() { FocusWindowBy(-1); }
+
+bool TApplication::CanToggleFullScreen() const {
+  const TWindowImpl* native = mMainWindow ? mMainWindow->NativeWindow() : nullptr;
+  return native && mMainWindow->Kind() == TWindow::kMainWindow && (native->IsResizable() || native->IsFullScreen());
+}
+
+void TApplication::ToggleFullScreen() {
+  TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
+  if (!CanToggleFullScreen() || !prefs) {
+    return;
+  }
+  const bool windowed = !prefs->mWindowedMode.Value();
+  prefs->mWindowedMode.SetValue(windowed);
+  if (!windowed) {
+    const TPointT<int> position = mMainWindow->GetScreenPosition();
+    const TPointT<int> size = mMainWindow->NativeWindow()->ClientPixelSize();
+    prefs->mFullScreenMonitorMatchPos.SetValue(TPointT<int>{position.mX + size.mX / 2, position.mY + size.mY / 2});
+  }
+  if (TGraphPort* port = TGraphPort::Instance()) {
+    port->ApplyWindowedModePreference();
+  }
+}
