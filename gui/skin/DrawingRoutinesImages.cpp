@@ -1,10 +1,6 @@
-// The drawing routines that draw skin bitmaps and textures and fit texts to a width. They need
-// the graphics layer's bitmaps, textures and text fitting, and are built where those exist.
+// The drawing routines that draw skin bitmaps and textures and fit texts to a width.
 
 #include "gui/skin/DrawingRoutines.h"
-
-#if __has_include("app/graphics/bitmaps/Bitmap.h") && __has_include("app/graphics/textures/Texture.h") && \
-    __has_include("app/graphics/text/TextFitting.h")
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/surface/Surface.h"
@@ -37,5 +33,3 @@ void DrawTextureWithCorners(TSurface& surface, const TRectT<int>& rect, TTexture
   const TCornerRadii radii = CornerRadiiOf(surface, cornerType);
   texture.FillRoundRect(surface, rect, radii.mTopLeft, radii.mTopRight, radii.mBottomLeft, radii.mBottomRight);
 }
-
-#endif

@@ -1,10 +1,8 @@
 #include "app/graphics/fonts/FontEngine.h"
 #include "app/graphics/fonts/FontResolution.h"
 #include "app/graphics/fonts/FreetypeFont.h"
-#if __has_include("app/graphics/text/TextFitting.h") && __has_include("app/graphics/textures/Texture.h")
 #include "app/graphics/text/TextFitting.h"
 #include "app/graphics/textures/Texture.h"
-#endif
 #include "gui/skin/DrawingRoutines.h"
 #include "tests/app/FakeGraphPort.h"
 #include "tests/app/SurfaceTestSupport.h"
@@ -380,9 +378,7 @@ TEST_F(DrawingRoutinesTest, CornerTypesRoundTheirEnds) {
   }
 }
 
-// The routines over skin bitmaps, textures and text fitting, where the graphics layer has them.
-#if __has_include("app/graphics/bitmaps/Bitmap.h") && __has_include("app/graphics/textures/Texture.h") && \
-    __has_include("app/graphics/text/TextFitting.h")
+// The routines over skin bitmaps, textures and text fitting.
 
 TEST_F(DrawingRoutinesTest, TexturesFillTheCornerTypesShape) {
   for (const int cornerType : {0, 1, 3, 7}) {
@@ -419,7 +415,5 @@ TEST_F(DrawingRoutinesTest, IconAndTextShortensTheTextToTheRoomLeft) {
                   kFontRoleStandard);
   EXPECT_TRUE(InkBox(*nothing).IsEmpty());
 }
-
-#endif
 
 }  // namespace
