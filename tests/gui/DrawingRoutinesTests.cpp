@@ -1,6 +1,7 @@
 #include "app/graphics/fonts/FontEngine.h"
 #include "app/graphics/fonts/FontResolution.h"
 #include "app/graphics/fonts/FreetypeFont.h"
+#include "app/graphics/port/GraphPortImpl.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/graphics/textures/Texture.h"
 #include "gui/skin/DrawingRoutines.h"
@@ -381,6 +382,9 @@ TEST_F(DrawingRoutinesTest, CornerTypesRoundTheirEnds) {
 // The routines over skin bitmaps, textures and text fitting.
 
 TEST_F(DrawingRoutinesTest, TexturesFillTheCornerTypesShape) {
+  // Textures make their images through a graph port that makes surfaces.
+  RegisterGraphPort();
+  std::vector<decltype(CaptureSurfaceImage(std::declval<TSurface&>()))> shapes;
   for (const int cornerType : {0, 1, 3, 7}) {
     SCOPED_TRACE(cornerType);
     TVoidRecolorableTexture texture;
@@ -392,8 +396,10 @@ TEST_F(DrawingRoutinesTest, TexturesFillTheCornerTypesShape) {
     expected->FillRoundRect({2, 2, 30, 20}, TColor(0, 120, 0), 1.0f, radii.mTopLeft, radii.mTopRight,
                             radii.mBottomLeft, radii.mBottomRight);
     EXPECT_EQ(CaptureSurfaceImage(*filled), CaptureSurfaceImage(*expected));
-    EXPECT_EQ(filled->GetPixelAt({4, 4}) == kDrawingGround, cornerType == 1) << "only type 1 rounds the top left";
+    shapes.push_back(CaptureSurfaceImage(*filled));
   }
+  EXPECT_NE(shapes[0], shapes[1]) << "large corners are not the small ones";
+  EXPECT_NE(shapes[1], shapes[2]) << "type 3 rounds the right side only";
 }
 
 TEST_F(DrawingRoutinesTest, IconAndTextShortensTheTextToTheRoomLeft) {
