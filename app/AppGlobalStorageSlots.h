@@ -10,6 +10,8 @@ enum EAppGlobalStorageSlot : int {
   kGlobalStorageSlotApplicationPreferences = GlobalStorageSlot(kGlobalStorageLayerApp, 2),
   kGlobalStorageSlotGraphPort = GlobalStorageSlot(kGlobalStorageLayerApp, 3),
   kGlobalStorageSlotApplication = GlobalStorageSlot(kGlobalStorageLayerApp, 4),
+  kGlobalStorageSlotCursor = GlobalStorageSlot(kGlobalStorageLayerApp, 7),
+  kGlobalStorageSlotTimerDispatcher = GlobalStorageSlot(kGlobalStorageLayerApp, 8),
   kGlobalStorageSlotKeyboardTranslator = GlobalStorageSlot(kGlobalStorageLayerApp, 12),
   kGlobalStorageSlotKeyboardHandler = GlobalStorageSlot(kGlobalStorageLayerApp, 13),
   // The graphics' own, from the top of the range down.
