@@ -1,8 +1,12 @@
 #include "app/services/CursorFile.h"
+#include "app/services/Cursor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -199,6 +203,26 @@ TEST(CursorFileTest, DamagedAndOversizedFilesAreRefused) {
       MakeCursorFile({256, 256, 32, 0, 0, std::vector<uint32_t>(256 * 256, 0xFF000000), {}});
   EXPECT_TRUE(ReadCursorFile(largest.data(), largest.size(), image));
   EXPECT_EQ(image.mWidth, 256);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CursorFileTest, EverySkinCursorTheProductShipsIsRead) {
+  for (const char* name : TCursor::kCursorFileNames) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Cursors/" + name;
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    TCursorImage image;
+    ASSERT_TRUE(ReadCursorFile(bytes.data(), bytes.size(), image));
+    EXPECT_EQ(image.mWidth, 32);
+    EXPECT_EQ(image.mHeight, 32);
+    const bool anyVisible =
+        std::any_of(image.mPixels.begin(), image.mPixels.end(), [](uint32_t pixel) { return (pixel >> 24) != 0; });
+    EXPECT_EQ(anyVisible, std::string(name) != "Empty.cur") << "only the empty cursor shows nothing";
+  }
 }
 
 }  // namespace

@@ -311,3 +311,24 @@ TEST_F(X11CursorTest, WithoutADisplayNothingIsShownAndNoButtonIsHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(X11CursorTest, TheProductsOwnCursorsAllLoad) {
+  const TScopedVariable productResources("LUMBO_RESOURCE_DIR", std::string(LUMBO_SOURCE_DIR) + "/resources");
+  TCursorImpl& cursor = Register();
+  for (int index = 0; index < TCursor::kCursorCount; ++index) {
+    EXPECT_NE(cursor.CursorHandle(index), 0u) << index;
+  }
+  ShownWindow(10, 10);
+  MovePointer(60, 40);
+  TCursor::SetCursor(TCursor::kBusyCursor, TCursor::kSetAndPin);
+  const TShownCursor busy = Shown();
+  EXPECT_EQ(busy.mWidth, 32);
+  EXPECT_EQ(busy.mHotspotX, 15);
+  TCursor::SetCursor(TCursor::kEmptyCursor, TCursor::kSetAndUnpin);
+  const TShownCursor empty = Shown();
+  EXPECT_TRUE(std::all_of(empty.mPixels.begin(), empty.mPixels.end(), [](uint32_t pixel) { return pixel == 0; }));
+}
+
+}  // namespace
