@@ -175,3 +175,21 @@ TEST(CursorTableTest, EveryShapeLoadsOnceInTheLoadOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CursorTest, AModalDialogShowsTheDefaultCursorUnlessOneIsPinned) {
+  TCursor::SetCursor(10, TCursor::kSetUnlessPinned);
+  TPtr<TFakeWindow> first = new TFakeWindow(nullptr, TWindow::kModalDialog, mJournal, "modal");
+  EXPECT_EQ(TCursor::ShownCursor(), 0);
+  TCursor::SetCursor(10, TCursor::kSetUnlessPinned);
+  TPtr<TFakeWindow> plain = new TFakeWindow(nullptr, TWindow::kDialog, mJournal, "dialog");
+  EXPECT_EQ(TCursor::ShownCursor(), 10) << "only modal dialogs";
+  TCursor::SetCursor(3, TCursor::kSetAndPin);
+  mCursor->Take();
+  TPtr<TFakeWindow> second = new TFakeWindow(nullptr, TWindow::kModalDialog, mJournal, "modal");
+  EXPECT_EQ(TCursor::ShownCursor(), 3);
+  EXPECT_EQ(mCursor->Take(), std::vector<int>{});
+}
+
+}  // namespace

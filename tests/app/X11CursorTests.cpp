@@ -332,3 +332,28 @@ TEST_F(X11CursorTest, TheProductsOwnCursorsAllLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(X11CursorTest, AnInstanceSetsItsShapeOnItsOwnWindowsOnly) {
+  TCursorImpl& cursor = Register();
+  ShownWindow(10, 10);
+  const int32_t other = CreateGlobalStorage();
+  {
+    const TGlobalStorageScope otherInstance(other);
+    ShownWindow(250, 10);
+    TCursor::SetCursor(4, TCursor::kSetAndPin);
+    EXPECT_EQ(static_cast<TCursorImpl&>(*TCursor::Instance()).DefinitionCount(), 1);
+  }
+  TCursor::SetCursor(3, TCursor::kSetUnlessPinned);
+  EXPECT_EQ(cursor.DefinitionCount(), 1);
+  EXPECT_FALSE(TCursor::IsCursorPinned()) << "the other instance's pin is its own";
+  {
+    const TGlobalStorageScope otherInstance(other);
+    mWindows.back() = nullptr;
+    mWindows.pop_back();
+  }
+  DestroyGlobalStorage(other);
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
 #include "app/platform/x11/X11Cursor.h"
 
 #include "app/platform/x11/X11Display.h"
+#include "app/platform/x11/X11Window.h"
 #include "app/platform/x11/X11WindowSystem.h"
+#include "base/core/GlobalStorage.h"
 #include "app/services/CursorFile.h"
 #include "base/core/ReadableException.h"
 #include "base/files/File.h"
@@ -150,9 +152,14 @@ void TCursorImpl::ApplyCursor(int index) {
     return;
   }
   const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+  // The windows of this instance only: other instances show their own shapes.
+  const int32_t instance = CurrentGlobalStorageIndex();
   std::vector<unsigned long> windows;
   for (const Window window : system->WindowIds()) {
-    windows.push_back(window);
+    const TX11Window* native = system->Find(window);
+    if (native && native->GlobalStorageIndex() == instance) {
+      windows.push_back(window);
+    }
   }
   if (index != mDefinedIndex) {
     mDefinedWindows.clear();

@@ -4,9 +4,9 @@
 // (X11Display.h). Construction loads the skin's 35 cursors from "Skin/Cursors" of the resource
 // folder, in TCursor's load order, into X cursors (Xcursor images); a missing file gives the
 // standard left pointer, and a file that cannot be read ends the construction with a
-// TReadableException naming it. The shape is defined on every window of the program (those of
-// the installed X11 window system); applying the index already shown sends nothing unless a
-// window is new.
+// TReadableException naming it. The shape is defined on every window of the instance (those of
+// the installed X11 window system made for it); applying the index already shown sends nothing
+// unless a window is new.
 //
 // The pointer: XQueryPointer for its position and buttons (the primary button is logical
 // button 1, which the server's pointer mapping puts on the physical right button for swapped
