@@ -11,6 +11,8 @@ enum EAppGlobalStorageSlot : int {
   kGlobalStorageSlotGraphPort = GlobalStorageSlot(kGlobalStorageLayerApp, 3),
   kGlobalStorageSlotApplication = GlobalStorageSlot(kGlobalStorageLayerApp, 4),
   kGlobalStorageSlotClipboardGlobals = GlobalStorageSlot(kGlobalStorageLayerApp, 10),
+  kGlobalStorageSlotCursor = GlobalStorageSlot(kGlobalStorageLayerApp, 7),
+  kGlobalStorageSlotTimerDispatcher = GlobalStorageSlot(kGlobalStorageLayerApp, 8),
   kGlobalStorageSlotKeyboardTranslator = GlobalStorageSlot(kGlobalStorageLayerApp, 12),
   kGlobalStorageSlotKeyboardHandler = GlobalStorageSlot(kGlobalStorageLayerApp, 13),
   // The graphics' own, from the top of the range down.

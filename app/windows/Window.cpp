@@ -78,7 +78,9 @@ void TWindow::Construct(TNativeWindowCreator creator, bool useInstalledSystem) {
     parent->mChildren.emplace_back(this);
     parent->OnChildAdded(this);
   }
-  // The modal dialog's cursor (the default one) comes with the cursors.
+  if (mKind == kModalDialog) {
+    TCursor::SetCursor(0, TCursor::kSetUnlessPinned);
+  }
 
   try {
     TNativeWindowSystem* system = useInstalledSystem ? InstalledNativeWindowSystem() : nullptr;

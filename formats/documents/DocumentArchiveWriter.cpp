@@ -89,7 +89,7 @@ bool SaveDocumentArchive(TDocumentNode& document, const TDirectory& folder, cons
   if (FileExists(finalPath)) {
     writePath += u".tmp";
   }
-  const TBusyCursor busy;
+  const TBusyCursorScope busy;
   if (archive.mOnSaveBegun) {
     archive.mOnSaveBegun();
   }

@@ -118,7 +118,7 @@ bool SaveInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TStr
 }
 
 bool LoadInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName) {
-  const TBusyCursor busy;
+  const TBusyCursorScope busy;
   TString archivePath = folder.Path();
   archivePath += fileName;
   TString documentCopy;
@@ -189,7 +189,7 @@ void InstallLoadedInstrument(TKorvaneSong& song, const TPtr<TKorvaneInstrument>&
 }
 
 bool SaveSelectedSampleToFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName) {
-  const TBusyCursor busy;
+  const TBusyCursorScope busy;
   if (!CanSaveIntoDirectory(folder)) {
     return false;
   }

@@ -292,7 +292,7 @@ bool LoadModulationSetFile(const TDirectory& folder, const TString& fileName) {
     return false;
   }
   try {
-    const TBusyCursor busy;
+    const TBusyCursorScope busy;
     ShowStatusMessage(FormatWithString(TString(u"Loading Modulation Set '%s'..."), fileName), 0);
     const TPtr<TSampleModulationSet> loaded(new TSampleModulationSet());
     loaded->LoadFromXmlFile(JoinedDocumentPath(folder, fileName));

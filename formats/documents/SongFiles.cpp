@@ -219,7 +219,7 @@ void ActivateLoadedSong(const TPtr<TKorvaneSong>& song, const TDirectory& folder
 }
 
 bool LoadSongFile(const TDirectory& folder, const TString& fileName) {
-  const TBusyCursor busy;
+  const TBusyCursorScope busy;
   const TString archivePath = JoinedDocumentPath(folder, fileName);
   TString documentCopy;
   try {

@@ -172,12 +172,12 @@ bool TView::IsHit(int x, int y) { return mVisible && ContainsPoint(x, y); }
 
 TPointT<int> TView::MouseWindowPosition() const {
   TWindow* window = Window();
-  return window ? window->ScreenToWindow(TCursor::Position()) : TPointT<int>(-1, -1);
+  return window ? window->ScreenToWindow(TCursor::ScreenPosition()) : TPointT<int>(-1, -1);
 }
 
 void TView::SetMouseWindowPosition(const TPointT<int>& point) {
   if (TWindow* window = Window()) {
-    TCursor::SetPosition(window->WindowToScreen(point));
+    TCursor::SetScreenPosition(window->WindowToScreen(point));
   }
 }
 

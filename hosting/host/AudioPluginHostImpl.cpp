@@ -78,7 +78,7 @@ bool TAudioPluginHostImpl::SearchPluginFiles(const std::vector<TDirectory>& fold
   if (!host) {
     return true;
   }
-  const TBusyCursor busy;
+  const TBusyCursorScope busy;
   const TString typeName = AudioPluginTypeName(mPluginType);
   const bool caseSensitive = IsCaseSensitive();
   const int mode = ScanMode();

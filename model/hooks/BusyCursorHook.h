@@ -1,12 +1,12 @@
 #pragma once
 
-// TBusyCursorHook: the application's busy cursor, which lives in a layer above the model. The
-// application derives from it and registers itself in its instance's slot; until then, and
-// without an active main window, nothing is shown. TBusyCursor shows it for a scope (nested
-// scopes count).
+// TBusyCursorHook: the application's busy cursor (TBusyCursor of app/services/BusyCursor.h),
+// which lives in a layer above the model. The application derives from it and registers itself
+// in its instance's slot; until then, and without an active main window, nothing is shown.
+// TBusyCursorScope shows it for a scope (nested scopes count).
 //
 //   {
-//     TBusyCursor busy;
+//     TBusyCursorScope busy;
 //     ... load the file ...
 //   }
 //
@@ -23,20 +23,20 @@ public:
   virtual void EndBusyCursor() = 0;
 };
 
-class TBusyCursor {
+class TBusyCursorScope {
 public:
-  TBusyCursor() : mHook(TBusyCursorHook::Instance()) {
+  TBusyCursorScope() : mHook(TBusyCursorHook::Instance()) {
     if (mHook) {
       mHook->BeginBusyCursor();
     }
   }
-  ~TBusyCursor() {
+  ~TBusyCursorScope() {
     if (mHook) {
       mHook->EndBusyCursor();
     }
   }
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
+  TBusyCursorScope(const TBusyCursorScope&) = delete;
+  TBusyCursorScope& operator=(const TBusyCursorScope&) = delete;
 
 private:
   // The hook that showed the cursor ends it, even when another registered meanwhile.

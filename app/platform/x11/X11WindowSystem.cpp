@@ -162,6 +162,15 @@ void TX11WindowSystem::Unregister(Window window) {
   mWindows.erase(found);
 }
 
+std::vector<Window> TX11WindowSystem::WindowIds() const {
+  std::vector<Window> ids;
+  ids.reserve(mWindows.size());
+  for (const auto& [id, window] : mWindows) {
+    ids.push_back(id);
+  }
+  return ids;
+}
+
 TWindowImpl* TX11WindowSystem::WindowImplUnderPointer() {
   const Window root = DefaultRootWindow(mDisplay);
   Window rootReturn = 0, child = 0;

@@ -71,6 +71,8 @@ public:
   TX11Window* Find(Window window) const;
   void Register(Window window, TX11Window* impl);
   void Unregister(Window window);
+  // The program's windows, in no order.
+  std::vector<Window> WindowIds() const;
   // A window of the program holds the keyboard focus.
   bool ProgramHasFocus() const;
   // The window holding the program's explicit mouse capture, or null.

@@ -159,12 +159,13 @@ protected:
     AppFrameworkTest::SetUp();
     TFakeStopwatchClock::sMilliseconds = 1000;
     SetStopwatchClock(&TFakeStopwatchClock::kClock);
-    TCursor::SetCursor(0, TCursor::kSetAndUnpin);
+    // A cursor without a display keeps the shapes set.
+    TCursor::CreateInstance()->OnCreated();
   }
 
   void TearDown() override {
     ForgetGuiInputState();
-    TCursor::SetCursor(0, TCursor::kSetAndUnpin);
+    TCursor::DestroyInstance();
     SetStopwatchClock(nullptr);
     AppFrameworkTest::TearDown();
   }
