@@ -198,7 +198,8 @@ TEST_F(VstPlugTest, AnOpenedPluginProcessesAndAnswersItsCallbacks) {
                            0),
             0u)
       << boxes[0];
-  EXPECT_EQ(vst.Dispatch(effVendorSpecific, 2, 0, nullptr, 0.0f) & 0x40, 0x40) << "still usable";
+  // Still called and answering, from the reset state (0x1F80) the crash left its slot in.
+  EXPECT_EQ(vst.Dispatch(effVendorSpecific, 2, 0, nullptr, 0.0f) & 0xFFC0, 0x1F80) << "still usable";
 
   // The callback finds the instance by its effect record without allocating (it comes on the
   // audio threads too).
