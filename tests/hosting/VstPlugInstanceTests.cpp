@@ -23,11 +23,13 @@
 #include <cmath>
 #include <functional>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <locale.h>
 #include <xmmintrin.h>
 
@@ -369,6 +371,78 @@ TEST_F(VstPlugInstanceTest, EachThreadSlotKeepsThePluginsFloatingPointState) {
     EXPECT_EQ(PluginMxcsr(plugin) & kVstPlugInstanceDenormalsAreZero, 0u) << "nothing was recorded";
   }).join();
   plugin->Close();
+}
+
+// ---- installed plug-ins (scripts/install-deps installs them)
+
+TEST_F(VstPlugInstanceTest, InstalledPluginsKeepTheirParametersProgramsAndState) {
+  const struct {
+    const char* path;
+    const char16_t* displayName;
+    bool synth;
+    // A continuous parameter, and the steps of the plug-in's own value grid where it has one.
+    int parameter;
+    float tolerance;
+  } kPlugins[] = {
+      {"/usr/lib/vst/3BandEQ-vst.so", u"DISTRHO: 3BandEQ-vst", false, 0, 1e-4f},
+      {"/usr/lib/vst/Kars-vst.so", u"falkTX: Kars-vst", true, 2, 1e-4f},
+      {"/usr/lib/vst/MVerb-vst.so", u"Martin Eastwood, falkTX: MVerb-vst", false, 0, 1e-4f},
+      {"/usr/lib/vst/ZynAddSubFX.so", u"ZynAddSubFX Team: ZynAddSubFX", true, 0, 1e-4f},
+      {"/usr/lib/vst/ZynAlienWah.so", u"ZynAddSubFX Team: ZynAlienWah", false, 0, 1.0f / 127},
+      {"/usr/lib/vst/ZynReverb.so", u"ZynAddSubFX Team: ZynReverb", false, 0, 1.0f / 127},
+      {"/usr/lib/lxvst/DragonflyRoomReverb-vst.so", u"Michael Willis: DragonflyRoomReverb-vst", false, 0, 1e-4f},
+  };
+  int tested = 0;
+  for (const auto& entry : kPlugins) {
+    if (!std::filesystem::exists(entry.path)) {
+      std::cout << "not installed: " << entry.path << "\n";
+      continue;
+    }
+    ++tested;
+    // Kept loaded for the rest of the process, so that the leak check still knows the
+    // plug-in's own leftovers by their module.
+    ::dlopen(entry.path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    const TPtr<TAudioPlugin> plugin = Open(entry.path);
+    ASSERT_TRUE(plugin) << entry.path;
+    TVstPlug& vst = Vst(plugin);
+    EXPECT_EQ(plugin->DisplayName(), entry.displayName);
+    EXPECT_EQ(plugin->IsSynth(), entry.synth) << entry.path;
+    ASSERT_GT(plugin->ParameterCount(), 0) << entry.path;
+    EXPECT_FALSE(vst.ParameterInfo(0).mName.IsEmpty()) << entry.path;
+    EXPECT_EQ(VstPlugInstanceUtf8(vst.LogInfo()).rfind("Name: '" + VstPlugInstanceUtf8(TString(entry.displayName)) + "'\n", 0),
+              0u);
+    // Set and read back.
+    plugin->HandleParameterAutomated(entry.parameter, 0.25f);
+    EXPECT_NEAR(plugin->ParameterValue(entry.parameter), 0.25f, entry.tolerance) << entry.path;
+    EXPECT_NEAR(plugin->CachedParameterValue(entry.parameter), 0.25f, entry.tolerance) << entry.path;
+    // Programs.
+    ASSERT_GE(plugin->ProgramCount(), 1) << entry.path;
+    EXPECT_EQ(plugin->CurrentProgram(), 0) << entry.path;
+    EXPECT_EQ(vst.ProgramName(0), vst.CurrentProgramName()) << entry.path;
+    EXPECT_FALSE(vst.ProgramName(0).IsEmpty()) << entry.path;
+    // The state: saved, changed, restored.
+    if (plugin->UsesChunks()) {
+      const std::vector<uint8_t> chunk = plugin->GetStateChunk();
+      ASSERT_FALSE(chunk.empty()) << entry.path;
+      std::vector<float> saved;
+      for (int i = 0; i < plugin->ParameterCount(); ++i) {
+        saved.push_back(plugin->ParameterValue(i));
+      }
+      plugin->HandleParameterAutomated(entry.parameter, 0.75f);
+      plugin->SetStateChunk(chunk);
+      for (int i = 0; i < plugin->ParameterCount(); ++i) {
+        EXPECT_NEAR(plugin->ParameterValue(i), saved[static_cast<std::size_t>(i)], entry.tolerance)
+            << entry.path << " parameter " << i;
+        EXPECT_NEAR(plugin->CachedParameterValue(i), saved[static_cast<std::size_t>(i)], entry.tolerance)
+            << entry.path << " parameter " << i;
+      }
+      EXPECT_EQ(plugin->GetStateChunk().size(), chunk.size()) << entry.path;
+    }
+    plugin->Close();
+  }
+  if (tested == 0) {
+    GTEST_SKIP() << "no VST2 plug-ins installed (scripts/install-deps installs them)";
+  }
 }
 
 // ---- faults: each test in a process of its own

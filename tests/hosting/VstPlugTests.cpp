@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <xmmintrin.h>
 #include <unistd.h>
@@ -88,6 +89,11 @@ protected:
                             std::filesystem::copy_options::recursive, error);
       if (error) {
         return false;
+      }
+      // Kept loaded for the rest of the process, so that the leak check still knows the
+      // plug-in's own leftovers by their module.
+      if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0) {
+        ::dlopen((mFolder + file).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
       }
     }
     return true;
