@@ -21,6 +21,7 @@
 #include "hosting/vst2/VstHost.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -218,9 +219,21 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
   const long shellId = sub.empty() ? 0 : std::strtol(sub.c_str(), &end, 10);
   TVstHost::SetCurrentShellId(sub.empty() || end == sub.c_str() ? 0 : static_cast<int32_t>(shellId));
 
-  if (!ExportsVstEntry(path)) {
-    VstPlugLog(TString(u"Instantiate FAILED (DLL is no VST Plug)"));
-    return false;
+  int error = 0;
+  switch (ProbeFile(path, &error)) {
+    case EProbe::kUnreadable:
+      VstPlugLog(FormatWithString(TString(u"Instantiate FAILED (failed to load the DLL - Error:'%s')"),
+                                  IntToString(error)));
+      VstPlugLog(TString(u"Instantiate FAILED (failed to access the DLL)"));
+      return false;
+    case EProbe::kBridge:
+      VstPlugLog(TString(u"Ignoring jBridge bootstrap dll"));
+      return false;
+    case EProbe::kNoEntry:
+      VstPlugLog(TString(u"Instantiate FAILED (DLL is no VST Plug)"));
+      return false;
+    case EProbe::kPlugin:
+      break;
   }
   // Loading runs the library's own start-up code, and the entry function is the plug-in's:
   // both are guarded.
@@ -360,10 +373,18 @@ void TVstPlug::FreeModule() {
   GuardedCall(free, u"Caught exception in VSTPlug::Destruct", nullptr);
 }
 
-bool TVstPlug::ExportsVstEntry(const TString& path) {
+bool TVstPlug::ExportsVstEntry(const TString& path) { return ProbeFile(path) == EProbe::kPlugin; }
+
+TVstPlug::EProbe TVstPlug::ProbeFile(const TString& path, int* error) {
+  if (error) {
+    *error = 0;
+  }
   std::FILE* file = std::fopen(path.CString(TString::kEncodingUtf8), "rb");
   if (!file) {
-    return false;
+    if (error) {
+      *error = errno;
+    }
+    return EProbe::kUnreadable;
   }
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
@@ -377,14 +398,15 @@ bool TVstPlug::ExportsVstEntry(const TString& path) {
     return offset <= bytes.size() && size <= bytes.size() - offset;
   };
   if (!fits(0, sizeof(Elf64_Ehdr))) {
-    return false;
+    return EProbe::kUnreadable;
   }
   Elf64_Ehdr header;
   std::memcpy(&header, bytes.data(), sizeof(header));
   if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
       header.e_shentsize != sizeof(Elf64_Shdr) || !fits(header.e_shoff, uint64_t(header.e_shnum) * sizeof(Elf64_Shdr))) {
-    return false;
+    return EProbe::kUnreadable;
   }
+  bool entry = false;
   const auto section = [&](uint32_t index) {
     Elf64_Shdr entry;
     std::memcpy(&entry, bytes.data() + header.e_shoff + uint64_t(index) * sizeof(Elf64_Shdr), sizeof(entry));
@@ -411,12 +433,16 @@ bool TVstPlug::ExportsVstEntry(const TString& path) {
       const std::size_t room = names.sh_size - symbol.st_name;
       const char* name = table + symbol.st_name;
       const std::size_t length = strnlen(name, room);
-      if (length < room && (std::strcmp(name, "VSTPluginMain") == 0 || std::strcmp(name, "main") == 0)) {
-        return true;
+      if (length >= room) {
+        continue;
       }
+      if (std::strcmp(name, "JBridgeBootstrap") == 0) {
+        return EProbe::kBridge;
+      }
+      entry = entry || std::strcmp(name, "VSTPluginMain") == 0 || std::strcmp(name, "main") == 0;
     }
   }
-  return false;
+  return entry ? EProbe::kPlugin : EProbe::kNoEntry;
 }
 
 bool TVstPlug::ReadNames(const TString& path) {

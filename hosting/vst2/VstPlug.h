@@ -83,6 +83,15 @@ public:
   // the file without loading it (no code of the file runs). False for files that are no 64-bit
   // ELF objects or whose tables do not fit the file.
   static bool ExportsVstEntry(const TString& path);
+  // What reading the file's dynamic symbol table (without loading it) found.
+  enum class EProbe : int {
+    kPlugin = 0,    // defines "VSTPluginMain" or "main"
+    kNoEntry = 1,   // a 64-bit ELF object defining neither
+    kBridge = 2,    // the loader of an outside bridging tool ("JBridgeBootstrap")
+    kUnreadable = 3 // no 64-bit ELF object, or its tables do not fit the file
+  };
+  // `error` gets the system's error number when the file cannot be read (0 otherwise).
+  static EProbe ProbeFile(const TString& path, int* error = nullptr);
 
   // The dispatcher call; 0 without an effect, or when the plug-in crashes or throws.
   VstIntPtr Dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) const;

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -140,6 +141,35 @@ TEST_F(VstPlugInstanceTest, OpeningCallsThePluginInItsFixedOrder) {
   EXPECT_EQ(shell->ContainedPlugins(), (TStringDeque{TString(u"1001"), TString(u"1002")}));
   EXPECT_EQ(Calls(shell).find(";g"), std::string::npos);
   shell->Close();
+}
+
+TEST_F(VstPlugInstanceTest, FilesAreProbedBeforeTheyAreLoaded) {
+  std::ofstream(mFolder + "Text.so") << "not an object file";
+  const struct {
+    std::string path;
+    TVstPlug::EProbe probe;
+    std::vector<std::u16string> logged;
+  } kCases[] = {
+      {Kind("gain"), TVstPlug::EProbe::kPlugin, {u"Instantiate OK"}},
+      {Kind("bridge"), TVstPlug::EProbe::kBridge, {u"Ignoring jBridge bootstrap dll"}},
+      {"/lib/x86_64-linux-gnu/libm.so.6", TVstPlug::EProbe::kNoEntry, {u"Instantiate FAILED (DLL is no VST Plug)"}},
+      {mFolder + "Text.so", TVstPlug::EProbe::kUnreadable,
+       {u"Instantiate FAILED (failed to load the DLL - Error:'0')", u"Instantiate FAILED (failed to access the DLL)"}},
+      {mFolder + "Missing.so", TVstPlug::EProbe::kUnreadable,
+       {u"Instantiate FAILED (failed to load the DLL - Error:'2')", u"Instantiate FAILED (failed to access the DLL)"}},
+  };
+  for (const auto& entry : kCases) {
+    EXPECT_EQ(TVstPlug::ProbeFile(VstPlugInstanceText(entry.path)), entry.probe) << entry.path;
+    TLogRecorder log;
+    const TPtr<TAudioPlugin> plugin = Open(entry.path);
+    EXPECT_EQ(static_cast<bool>(plugin), entry.probe == TVstPlug::EProbe::kPlugin) << entry.path;
+    for (const std::u16string& text : entry.logged) {
+      EXPECT_EQ(CountLogged(log, u"VstPlugs", text), 1) << entry.path;
+    }
+    if (plugin) {
+      plugin->Close();
+    }
+  }
 }
 
 TEST_F(VstPlugInstanceTest, VersionAnswersGiveTheInterfaceLevel) {

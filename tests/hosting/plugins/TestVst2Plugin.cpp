@@ -4,6 +4,7 @@
 //   LUMBO_TEST_VST2_SHELL  a container of two effects, ids 1001 ("Shell One") and 1002 ("Shell Two")
 //   LUMBO_TEST_VST2_CRASH  aborts in its entry function
 //   LUMBO_TEST_VST2_MAIN   the gain effect exporting only the old entry name "main"
+//   LUMBO_TEST_VST2_BRIDGE the gain effect exporting the mark of a bridging tool's loader too
 // Each asks the host a few questions while it is made, as real plug-ins do.
 //
 // Requests of the tests, as effVendorSpecific calls (index = request):
@@ -270,6 +271,11 @@ void TestCopy(void* ptr, const char* text, std::size_t room) {
 }
 
 }  // namespace
+
+#if defined(LUMBO_TEST_VST2_BRIDGE)
+// The mark of an outside bridging tool's loader.
+extern "C" __attribute__((visibility("default"))) void JBridgeBootstrap() {}
+#endif
 
 #if defined(LUMBO_TEST_VST2_MAIN)
 // Only the old name: the symbol is called "main", which C++ does not let a function be named.
