@@ -273,6 +273,21 @@ TEST_F(VstPlugInstanceTest, KnownPluginsAreHandledByTheirUniqueIdentifier) {
   }
 }
 
+TEST_F(VstPlugInstanceTest, ParameterChangesOfAnActivePluginReadItsLatencyAgain) {
+  const TPtr<TAudioPlugin> plugin = Open(Kind("gain"));
+  ASSERT_TRUE(plugin);
+  ASSERT_TRUE(plugin->IsActive());
+  TModelBangRecorder latency(plugin->LatencyChangedObservable());
+  plugin->HandleParameterAutomated(1, 0.064f);
+  EXPECT_EQ(plugin->Latency(), 64);
+  EXPECT_EQ(latency.TakeCodes(), std::vector<int>{3});
+  EXPECT_NE(VstPlugInstanceUtf8(Vst(plugin).LogInfo()).find("Latency: 64 Samples (1.45124717 ms)\n"), std::string::npos);
+  plugin->SetProcessing(false);
+  plugin->HandleParameterAutomated(1, 0.128f);
+  EXPECT_EQ(plugin->Latency(), 64) << "not read while switched off";
+  plugin->Close();
+}
+
 TEST_F(VstPlugInstanceTest, AnyValueIsConvertedToTextAndBackWhenThePluginCan) {
   TLogRecorder log;
   const TPtr<TAudioPlugin> plugin = Open(Kind("gain"));

@@ -260,6 +260,10 @@ void TestCopy(void* ptr, const char* text, std::size_t room) {
 [[maybe_unused]] void TestSetParameter(AEffect* effect, int32_t index, float value) {
   TestRecord("s", index);
   TestFault(2);
+  // The second parameter is its delay: a thousandth of it in samples.
+  if (index == 1) {
+    effect->initialDelay = static_cast<int32_t>(value * 1000.0f + 0.5f);
+  }
   if (index == 0) {
     TestPluginOf(effect)->mGain = value;
   }
