@@ -78,10 +78,18 @@ int VstPlugWorkerSlots() {
 // Per thread: the process's locale and other threads stay as they are.
 class TVstPlugCLocaleScope {
 public:
-  TVstPlugCLocaleScope() : mLocale(::newlocale(LC_NUMERIC_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(0))) {
-    if (mLocale != static_cast<locale_t>(0)) {
-      mPrevious = ::uselocale(mLocale);
+  TVstPlugCLocaleScope() {
+    // The thread's other categories stay.
+    const locale_t base = ::duplocale(::uselocale(static_cast<locale_t>(0)));
+    if (base == static_cast<locale_t>(0)) {
+      return;
     }
+    mLocale = ::newlocale(LC_NUMERIC_MASK | LC_CTYPE_MASK, "C", base);
+    if (mLocale == static_cast<locale_t>(0)) {
+      ::freelocale(base);
+      return;
+    }
+    mPrevious = ::uselocale(mLocale);
   }
   ~TVstPlugCLocaleScope() {
     if (mLocale != static_cast<locale_t>(0)) {
@@ -93,7 +101,7 @@ public:
   TVstPlugCLocaleScope& operator=(const TVstPlugCLocaleScope&) = delete;
 
 private:
-  locale_t mLocale;
+  locale_t mLocale = static_cast<locale_t>(0);
   locale_t mPrevious = static_cast<locale_t>(0);
 };
 
@@ -219,11 +227,11 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
   const long shellId = sub.empty() ? 0 : std::strtol(sub.c_str(), &end, 10);
   TVstHost::SetCurrentShellId(sub.empty() || end == sub.c_str() ? 0 : static_cast<int32_t>(shellId));
 
-  int error = 0;
-  switch (ProbeFile(path, &error)) {
+  int probeError = 0;
+  switch (ProbeFile(path, &probeError)) {
     case EProbe::kUnreadable:
       VstPlugLog(FormatWithString(TString(u"Instantiate FAILED (failed to load the DLL - Error:'%s')"),
-                                  IntToString(error)));
+                                  IntToString(probeError)));
       VstPlugLog(TString(u"Instantiate FAILED (failed to access the DLL)"));
       return false;
     case EProbe::kBridge:
@@ -688,6 +696,9 @@ void TVstPlug::SetCurrentProgramName(const TString& name) {
 }
 
 TString TVstPlug::ProgramName(int index) {
+  if (index < 0 || index >= ProgramCount()) {
+    return TString();
+  }
   std::vector<char> buffer(1024, 0);
   if (Dispatch(effGetProgramNameIndexed, index, 0, buffer.data(), 0.0f) != 0) {
     buffer.back() = 0;
