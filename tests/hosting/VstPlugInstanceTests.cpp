@@ -32,11 +32,50 @@
 
 #include <dlfcn.h>
 #include <locale.h>
+#include <unistd.h>
 #include <xmmintrin.h>
+
+#if defined(LUMBO_ADDRESS_SANITIZER)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
 constexpr uint32_t kVstPlugInstanceDenormalsAreZero = 0x40;
+
+// A locale whose decimal point is ','; when none is installed, one is built from the system's
+// locale sources into a temporary folder (package "locales"). Null when neither works.
+locale_t VstPlugInstanceDecimalCommaLocale() {
+  if (const locale_t installed = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr))) {
+    return installed;
+  }
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("lumbo-vst2-locales-" + std::to_string(::getpid()));
+  const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' 2>/dev/null";
+  locale_t built = nullptr;
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  if (std::system(command.c_str()) == 0) {
+    const char* previous = std::getenv("LOCPATH");
+    const std::string saved = previous ? previous : "";
+    ::setenv("LOCPATH", folder.c_str(), 1);
+#if defined(LUMBO_ADDRESS_SANITIZER)
+    // The C library keeps the locale path it read from LOCPATH for good.
+    __lsan_disable();
+#endif
+    built = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+#if defined(LUMBO_ADDRESS_SANITIZER)
+    __lsan_enable();
+#endif
+    if (previous) {
+      ::setenv("LOCPATH", saved.c_str(), 1);
+    } else {
+      ::unsetenv("LOCPATH");
+    }
+  }
+  std::filesystem::remove_all(folder, ignored);
+  return built;
+}
 
 std::string VstPlugInstanceUtf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
 TString VstPlugInstanceText(const std::string& text) { return TString(text.c_str(), TString::kEncodingUtf8); }
@@ -356,6 +395,23 @@ TEST_F(VstPlugInstanceTest, ChunksAreMadeAndReadInTheCLocaleOfTheCallingThread) 
   plugin->SetStateChunk(chunk);
   EXPECT_EQ(vst.Dispatch(effVendorSpecific, 202, 0, nullptr, 0.0f), 1);
   EXPECT_EQ(::uselocale(static_cast<locale_t>(0)), LC_GLOBAL_LOCALE);
+
+  // A thread printing numbers with a decimal comma: the chunk calls print them with a point.
+  const locale_t comma = VstPlugInstanceDecimalCommaLocale();
+  if (comma == static_cast<locale_t>(0)) {
+    plugin->Close();
+    GTEST_SKIP() << "no locale with a decimal comma can be had (package locales)";
+  }
+  const locale_t previous = ::uselocale(comma);
+  EXPECT_EQ(vst.Dispatch(effVendorSpecific, 205, 0, nullptr, 0.0f), ',');
+  plugin->GetStateChunk();
+  EXPECT_EQ(vst.Dispatch(effVendorSpecific, 204, 0, nullptr, 0.0f), '.');
+  EXPECT_EQ(::uselocale(static_cast<locale_t>(0)), comma) << "the thread's own locale is back";
+  plugin->SetStateChunk(chunk);
+  EXPECT_EQ(vst.Dispatch(effVendorSpecific, 204, 0, nullptr, 0.0f), '.');
+  EXPECT_EQ(vst.Dispatch(effVendorSpecific, 205, 0, nullptr, 0.0f), ',');
+  ::uselocale(previous);
+  ::freelocale(comma);
   plugin->Close();
 }
 

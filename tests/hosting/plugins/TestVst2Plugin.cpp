@@ -15,6 +15,8 @@
 //        recording starts again
 //   202  1 when the last chunk call ran under a locale of the calling thread, else 0
 //   203  the scale given with the editor-scale vendor call, in thousandths
+//   204  the decimal point the last chunk call printed numbers with (a character)
+//   205  the decimal point it prints numbers with now
 // Set before the entry function runs, the environment changes what it reports:
 //   LUMBO_TEST_VST2_UNIQUE_ID   four characters: the unique identifier
 //   LUMBO_TEST_VST2_VENDOR      the vendor text
@@ -52,6 +54,13 @@ int gTestFault = 0;
 std::string gTestCalls;
 VstIntPtr gTestChunkLocale = 0;
 VstIntPtr gTestEditorScale = 0;
+VstIntPtr gTestChunkDecimalPoint = 0;
+
+VstIntPtr TestDecimalPoint() {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%.1f", 0.5);
+  return static_cast<unsigned char>(text[1]);
+}
 
 void TestRecord(const char* kind, int number) {
   char text[32];
@@ -88,7 +97,7 @@ void TestCopy(void* ptr, const char* text, std::size_t room) {
 
 [[maybe_unused]] VstIntPtr TestDispatch(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
   TTestPlugin* plugin = TestPluginOf(effect);
-  if (opcode == effVendorSpecific && index >= 200 && index <= 203) {
+  if (opcode == effVendorSpecific && index >= 200 && index <= 205) {
     switch (index) {
       case 200:
         gTestFault = static_cast<int>(value);
@@ -101,8 +110,12 @@ void TestCopy(void* ptr, const char* text, std::size_t room) {
       }
       case 202:
         return gTestChunkLocale;
-      default:
+      case 203:
         return gTestEditorScale;
+      case 204:
+        return gTestChunkDecimalPoint;
+      default:
+        return TestDecimalPoint();
     }
   }
   TestRecord("d", opcode);
@@ -141,6 +154,7 @@ void TestCopy(void* ptr, const char* text, std::size_t room) {
       return 0;
     case effGetChunk:
       gTestChunkLocale = ::uselocale(static_cast<locale_t>(0)) != LC_GLOBAL_LOCALE ? 1 : 0;
+      gTestChunkDecimalPoint = TestDecimalPoint();
       if (!ptr) {
         return 0;
       }
@@ -148,6 +162,7 @@ void TestCopy(void* ptr, const char* text, std::size_t room) {
       return sizeof(float);
     case effSetChunk:
       gTestChunkLocale = ::uselocale(static_cast<locale_t>(0)) != LC_GLOBAL_LOCALE ? 1 : 0;
+      gTestChunkDecimalPoint = TestDecimalPoint();
       if (ptr && value == sizeof(float)) {
         std::memcpy(&plugin->mGain, ptr, sizeof(float));
         return 1;
