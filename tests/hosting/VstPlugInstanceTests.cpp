@@ -158,6 +158,7 @@ protected:
 using VstPlugInstanceDeathTest = VstPlugInstanceTest;
 
 TEST_F(VstPlugInstanceTest, OpeningCallsThePluginInItsFixedOrder) {
+  // It exports "main" too, which makes no effect: "VSTPluginMain" is taken.
   const TPtr<TAudioPlugin> plugin = Open(Kind("gain"));
   ASSERT_TRUE(plugin);
   // Entry; names; version and category; MIDI questions; value conversions and editor scale;

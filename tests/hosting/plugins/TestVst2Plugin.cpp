@@ -1,5 +1,6 @@
 // Small VST 2.4 plug-ins of our own for the hosting tests, one kind per build:
-//   LUMBO_TEST_VST2_GAIN   an effect that halves its two inputs, vendor "Lumbo Test Software"
+//   LUMBO_TEST_VST2_GAIN   an effect that halves its two inputs, vendor "Lumbo Test Software"; its
+//                          "main" makes nothing (only "VSTPluginMain" gives the effect)
 //   LUMBO_TEST_VST2_SYNTH  an instrument that writes 0.25 into its two outputs
 //   LUMBO_TEST_VST2_SHELL  a container of two effects, ids 1001 ("Shell One") and 1002 ("Shell Two")
 //   LUMBO_TEST_VST2_CRASH  aborts in its entry function
@@ -290,6 +291,12 @@ void TestCopy(void* ptr, const char* text, std::size_t room) {
 }
 
 }  // namespace
+
+#if defined(LUMBO_TEST_VST2_GAIN)
+// The old entry name as well, making nothing: hosts must take "VSTPluginMain" when both exist.
+extern "C" __attribute__((visibility("default"))) AEffect* TestNoEffect(audioMasterCallback host) __asm__("main");
+extern "C" AEffect* TestNoEffect(audioMasterCallback) { return nullptr; }
+#endif
 
 #if defined(LUMBO_TEST_VST2_BRIDGE)
 // The mark of an outside bridging tool's loader.
