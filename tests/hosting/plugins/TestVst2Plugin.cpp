@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include <locale.h>
@@ -52,6 +53,8 @@ struct TTestPlugin {
 
 // What the requests set (one plug-in of a kind is tested at a time).
 int gTestFault = 0;
+// Calls come on any thread the host uses.
+std::mutex gTestCallsLock;
 std::string gTestCalls;
 VstIntPtr gTestChunkLocale = 0;
 VstIntPtr gTestEditorScale = 0;
@@ -66,6 +69,7 @@ VstIntPtr TestDecimalPoint() {
 void TestRecord(const char* kind, int number) {
   char text[32];
   std::snprintf(text, sizeof(text), "%s%d;", kind, number);
+  const std::lock_guard<std::mutex> lock(gTestCallsLock);
   gTestCalls += text;
 }
 
@@ -105,6 +109,7 @@ void TestCopy(void* ptr, const char* text, std::size_t room) {
         return 1;
       case 201: {
         static std::string calls;
+        const std::lock_guard<std::mutex> lock(gTestCallsLock);
         calls = gTestCalls;
         gTestCalls.clear();
         return reinterpret_cast<VstIntPtr>(calls.c_str());
@@ -314,7 +319,10 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
   (void)host;
   std::abort();
 #else
-  gTestCalls = "entry;";
+  {
+    const std::lock_guard<std::mutex> lock(gTestCallsLock);
+    gTestCalls = "entry;";
+  }
   const char* fault = std::getenv("LUMBO_TEST_VST2_FAULT");
   gTestFault = fault ? std::atoi(fault) : 0;
   TestFault(-1);
