@@ -2,13 +2,19 @@
 
 #include "base/threads/ThreadManager.h"
 
+#include <algorithm>
+
 #include <xmmintrin.h>
 
-TPluginFloatingPointStates::TPluginFloatingPointStates() { Reset((_mm_getcsr() & ~kExceptionFlags) | kFlushToZero); }
+TPluginFloatingPointStates::TPluginFloatingPointStates(int workerSlots)
+    : mWorkerSlots(std::max(0, workerSlots)),
+      mStates(new std::atomic<uint32_t>[static_cast<size_t>(kRoleSlots + mWorkerSlots)]) {
+  Reset((_mm_getcsr() & ~kExceptionFlags) | kFlushToZero);
+}
 
 void TPluginFloatingPointStates::Reset(uint32_t initial) {
-  for (std::atomic<uint32_t>& state : mStates) {
-    state.store(initial & ~kExceptionFlags, std::memory_order_relaxed);
+  for (int slot = 0; slot < kRoleSlots + mWorkerSlots; ++slot) {
+    mStates[static_cast<size_t>(slot)].store(initial & ~kExceptionFlags, std::memory_order_relaxed);
   }
 }
 
@@ -17,6 +23,13 @@ uint32_t TPluginFloatingPointStates::State(EThreadRole role) const {
     return _mm_getcsr();
   }
   return mStates[static_cast<size_t>(role)].load(std::memory_order_relaxed);
+}
+
+uint32_t TPluginFloatingPointStates::WorkerState(int worker) const {
+  if (worker < 0 || worker >= mWorkerSlots) {
+    return _mm_getcsr();
+  }
+  return mStates[static_cast<size_t>(kRoleSlots + worker)].load(std::memory_order_relaxed);
 }
 
 EThreadRole TPluginFloatingPointStates::CallerRole() {
@@ -30,10 +43,25 @@ EThreadRole TPluginFloatingPointStates::CallerRole() {
   return manager->CurrentRole();
 }
 
-TPluginFloatingPointStates::TScope::TScope(const TPluginFloatingPointStates& states) : mCaller(_mm_getcsr()) {
-  const EThreadRole role = CallerRole();
-  if (role >= 0 && role < kRoleSlots) {
-    mSlot = &states.mStates[static_cast<size_t>(role)];
+std::atomic<uint32_t>* TPluginFloatingPointStates::CallerSlot() const {
+  TThreadManager* manager = TThreadManager::Instance();
+  if (manager == nullptr) {
+    return nullptr;
+  }
+  if (manager->IsAudioSlave()) {
+    if (mWorkerSlots == 0) {
+      return &mStates[static_cast<size_t>(kThreadRoleAudio)];
+    }
+    const int worker = manager->SlaveIndex();
+    return worker >= 0 && worker < mWorkerSlots ? &mStates[static_cast<size_t>(kRoleSlots + worker)] : nullptr;
+  }
+  const EThreadRole role = manager->CurrentRole();
+  return role >= 0 && role < kRoleSlots ? &mStates[static_cast<size_t>(role)] : nullptr;
+}
+
+TPluginFloatingPointStates::TScope::TScope(const TPluginFloatingPointStates& states)
+    : mSlot(states.CallerSlot()), mCaller(_mm_getcsr()) {
+  if (mSlot) {
     _mm_setcsr(mSlot->load(std::memory_order_relaxed));
   }
 }

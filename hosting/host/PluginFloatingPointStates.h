@@ -8,14 +8,16 @@
 //   const TPluginFloatingPointStates::TScope fpu(mFloatingPointStates);
 //   effect->dispatcher(...);
 //
-// Threads: any. The audio slaves count as the Audio role; threads without a role call under
-// the caller's state and record nothing. Real time: no allocation, no lock.
+// Threads: any. The audio slaves count as the Audio role, unless the table was made with
+// worker slots: then the slave of number n has slot n of its own (none past the last one).
+// Threads without a slot call under the caller's state and record nothing. Real time: no
+// allocation, no lock.
 
 #include "base/threads/ThreadRole.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class TPluginFloatingPointStates {
 public:
@@ -27,11 +29,14 @@ public:
   static constexpr uint32_t kExceptionFlags = 0x3F;
   static constexpr uint32_t kFlushToZero = 0x8000;
 
-  TPluginFloatingPointStates();
+  explicit TPluginFloatingPointStates(int workerSlots = 0);
 
-  // Every role starts from this state (the loader's, with flush-to-zero).
+  // Every slot starts from this state (the loader's, with flush-to-zero).
   void Reset(uint32_t initial);
   uint32_t State(EThreadRole role) const;
+  // The state of the audio slave of that number; the caller's own when it has no slot.
+  uint32_t WorkerState(int worker) const;
+  int WorkerSlotCount() const { return mWorkerSlots; }
 
   // The role whose state the calling thread uses; kThreadRoleNone when it has none.
   static EThreadRole CallerRole();
@@ -54,5 +59,10 @@ public:
   };
 
 private:
-  mutable std::array<std::atomic<uint32_t>, kRoleSlots> mStates;
+  // The calling thread's slot; null when it has none.
+  std::atomic<uint32_t>* CallerSlot() const;
+
+  int mWorkerSlots;
+  // kRoleSlots role slots, then the worker slots.
+  std::unique_ptr<std::atomic<uint32_t>[]> mStates;
 };

@@ -1,6 +1,12 @@
 #include "hosting/vst2/VstPlug.h"
 
+#include "base/crash/CrashHandling.h"
+#include "base/files/File.h"
+#include "base/files/FileOperations.h"
 #include "base/files/Path.h"
+#include "base/folders/TemporaryFolders.h"
+#include "base/startup/FloatingPointState.h"
+#include "base/threads/ProcessorCounts.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
@@ -10,19 +16,25 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginHost.h"
+#include "hosting/host/PluginDisplayQueries.h"
 #include "hosting/host/PluginFloatingPointStates.h"
 #include "hosting/vst2/VstHost.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <locale.h>
 #include <xmmintrin.h>
 
 namespace {
@@ -55,6 +67,44 @@ TString VstPlugWithoutColons(TString text) {
   return text;
 }
 
+// Audio workers keep a floating-point state of their own, one slot per logical processor.
+int VstPlugWorkerSlots() {
+  const int processors = ProcessorCounts().mLogicalProcessors;
+  return processors > 1 ? processors : 0;
+}
+
+// The calling thread's numbers and character classes in the "C" locale while a chunk is made or
+// read (plug-ins print and parse numbers in it); the thread's own locale comes back after.
+// Per thread: the process's locale and other threads stay as they are.
+class TVstPlugCLocaleScope {
+public:
+  TVstPlugCLocaleScope() {
+    // The thread's other categories stay.
+    const locale_t base = ::duplocale(::uselocale(static_cast<locale_t>(0)));
+    if (base == static_cast<locale_t>(0)) {
+      return;
+    }
+    mLocale = ::newlocale(LC_NUMERIC_MASK | LC_CTYPE_MASK, "C", base);
+    if (mLocale == static_cast<locale_t>(0)) {
+      ::freelocale(base);
+      return;
+    }
+    mPrevious = ::uselocale(mLocale);
+  }
+  ~TVstPlugCLocaleScope() {
+    if (mLocale != static_cast<locale_t>(0)) {
+      ::uselocale(mPrevious);
+      ::freelocale(mLocale);
+    }
+  }
+  TVstPlugCLocaleScope(const TVstPlugCLocaleScope&) = delete;
+  TVstPlugCLocaleScope& operator=(const TVstPlugCLocaleScope&) = delete;
+
+private:
+  locale_t mLocale = static_cast<locale_t>(0);
+  locale_t mPrevious = static_cast<locale_t>(0);
+};
+
 }  // namespace
 
 
@@ -70,11 +120,7 @@ private:
   TString mText;
 };
 
-void TVstPlug::ReportCrash(const char16_t* logText, const char16_t* function) const {
-  VstPlugLog(TString(logText));
-  if (!mFatalReportArmed.exchange(false, std::memory_order_relaxed)) {
-    return;
-  }
+void TVstPlug::ReportCrash(const char16_t* function) const {
   TThreadManager* threads = TThreadManager::Instance();
   const char* role = threads ? threads->CurrentRoleName() : "";
   const TString text = FormatWithStrings4(
@@ -91,15 +137,19 @@ void TVstPlug::ReportCrash(const char16_t* logText, const char16_t* function) co
   }
 }
 
-TVstPlug::TVstPlug() : mPreparedTimeInfo(VstPlugInitialTimeInfo()), mHandedTimeInfo(VstPlugInitialTimeInfo()) {
+TVstPlug::TVstPlug()
+    : mPreparedTimeInfo(VstPlugInitialTimeInfo()),
+      mHandedTimeInfo(VstPlugInitialTimeInfo()),
+      mFpuStates(VstPlugWorkerSlots()) {
   // Instances made while the back end scans never show the fatal message.
   if (TAudioPluginHost* host = TAudioPluginHost::Instance()) {
     if (const auto* backend = dynamic_cast<const TVstHost*>(host->Backend(kVST))) {
       mFatalReportArmed.store(!backend->IsScanning(), std::memory_order_relaxed);
     }
   }
-  // The loading thread's state with flush-to-zero.
-  mFpuStates.Reset(_mm_getcsr() | TPluginFloatingPointStates::kFlushToZero);
+  // The state of the thread that loaded the library, with flush-to-zero.
+  mFpuStates.Reset(LoadFloatingPointState() | TPluginFloatingPointStates::kFlushToZero);
+  mDpiMode = IsDpiAware() ? PluginProcessDpiAwarenessMode() : 0;
 }
 
 TVstPlug::~TVstPlug() {
@@ -126,34 +176,80 @@ int TVstPlug::VstVersionLevelFor(VstIntPtr version) {
   }
 }
 
+bool TVstPlug::GuardedCall(void (*function)(void*), void* context, const char16_t* logText,
+                           const char16_t* functionName) const {
+  bool completed = false;
+  {
+    TPluginFloatingPointStates::TScope fpu(mFpuStates);
+    try {
+      completed = RunCrashCaught(function, context);
+    } catch (...) {
+      completed = false;
+    }
+    if (!completed) {
+      fpu.ResetAfterCrash();
+      if (logText) {
+        try {
+          VstPlugLog(TString(logText));
+        } catch (...) {
+        }
+      }
+    }
+  }
+  if (!completed && functionName && mFatalReportArmed.exchange(false, std::memory_order_relaxed)) {
+    ReportCrash(functionName);
+  }
+  return completed;
+}
+
 VstIntPtr TVstPlug::Dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) const {
   AEffect* effect = Effect();
   if (!effect || !effect->dispatcher) {
     return 0;
   }
-  const TPluginFloatingPointStates::TScope fpu(mFpuStates);
-  try {
-    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-  } catch (...) {
-    ReportCrash(u"Caught exception in VSTPlug::Dispatch", u"Dispatch");
+  VstIntPtr answer = 0;
+  auto call = [&] { answer = effect->dispatcher(effect, opcode, index, value, ptr, opt); };
+  if (!GuardedCall(call, u"Caught exception in VSTPlug::Dispatch", u"Dispatch")) {
     return 0;
   }
+  return answer;
 }
 
 // ---- loading
 
 bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, int forUse) {
   VstPlugLog(FormatWithString(TString(u"Trying to instantiate %s"), path));
+  // The process's working folder stays: it is the host's too, and the plug-in's own folder is
+  // given by its path.
+  mDpiMode = IsDpiAware() ? PluginProcessDpiAwarenessMode() : 0;
   const std::string sub = subIdentifier.ToStdString(TString::kEncodingUtf8);
   char* end = nullptr;
   const long shellId = sub.empty() ? 0 : std::strtol(sub.c_str(), &end, 10);
   TVstHost::SetCurrentShellId(sub.empty() || end == sub.c_str() ? 0 : static_cast<int32_t>(shellId));
 
-  if (!ExportsVstEntry(path)) {
-    VstPlugLog(TString(u"Instantiate FAILED (DLL is no VST Plug)"));
-    return false;
+  int probeError = 0;
+  switch (ProbeFile(path, &probeError)) {
+    case EProbe::kUnreadable:
+      VstPlugLog(FormatWithString(TString(u"Instantiate FAILED (failed to load the DLL - Error:'%s')"),
+                                  IntToString(probeError)));
+      VstPlugLog(TString(u"Instantiate FAILED (failed to access the DLL)"));
+      return false;
+    case EProbe::kBridge:
+      VstPlugLog(TString(u"Ignoring jBridge bootstrap dll"));
+      return false;
+    case EProbe::kNoEntry:
+      VstPlugLog(TString(u"Instantiate FAILED (DLL is no VST Plug)"));
+      return false;
+    case EProbe::kPlugin:
+      break;
   }
-  mModule = ::dlopen(path.CString(TString::kEncodingUtf8), RTLD_NOW | RTLD_LOCAL);
+  // Loading runs the library's own start-up code, and the entry function is the plug-in's:
+  // both are guarded.
+  const std::string file = path.ToStdString(TString::kEncodingUtf8);
+  auto load = [&] { mModule = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL); };
+  if (!GuardedCall(load, nullptr, nullptr)) {
+    return FailLoading();
+  }
   if (!mModule) {
     const char* error = ::dlerror();
     VstPlugLog(FormatWithString(TString(u"Instantiate FAILED (failed to load the DLL - error: %s)"),
@@ -169,13 +265,13 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
     Unload();
     return false;
   }
+  // Shared objects carry no resources: nothing marks one as made with SynthEdit.
+  mSynthEditVersion = 0;
   TVstHost::SetInstantiatingPlug(this);
   AEffect* effect = nullptr;
-  try {
-    const TPluginFloatingPointStates::TScope fpu(mFpuStates);
-    effect = entry(&TVstHost::StaticAudioMaster);
-  } catch (...) {
-    effect = nullptr;
+  auto create = [&] { effect = entry(&TVstHost::StaticAudioMaster); };
+  if (!GuardedCall(create, nullptr, nullptr)) {
+    return FailLoading();
   }
   if (!effect || effect->magic != kEffectMagic) {
     VstPlugLog(TString(u"Instantiate FAILED (MagicMatch) !!!"));
@@ -216,11 +312,36 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
   Dispatch(effOpen, 0, 0, nullptr, 0.0f);
   SetSampleRate(OpenSampleRate());
   SetBlockSize(UsesStaticBuffers() ? StaticBlockSize() : RequestedBlockSize());
+  // Switched on, and processing unless it suspends itself while idle.
+  SetProcessing(true);
   if (mCategory != kPlugCategShell) {
     UpdateParameterValues(true, true);
   }
   VstPlugLog(TString(u"Instantiate OK"));
   return true;
+}
+
+bool TVstPlug::FailLoading() {
+  TVstHost::SetInstantiatingPlug(nullptr);
+  VstPlugLog(TString(u"Instantiate FAILED (caught structured exception) !!!"));
+  auto cleanUp = [this] {
+    if (AEffect* effect = Effect(); effect && effect->dispatcher) {
+      effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    }
+    void* module = mModule;
+    mModule = nullptr;
+    Unload();
+    if (module) {
+      ::dlclose(module);
+    }
+  };
+  if (!GuardedCall(cleanUp, nullptr, nullptr)) {
+    // Whatever the plug-in left is given up, not freed.
+    SetEffect(nullptr);
+    mModule = nullptr;
+    VstPlugLog(TString(u"Caught structured exception while cleaning up !!!"));
+  }
+  return false;
 }
 
 void TVstPlug::Release() {
@@ -246,16 +367,32 @@ void TVstPlug::Unload() {
     TVstHost::UnregisterEffect(effect);
   }
   SetEffect(nullptr);
-  if (mModule) {
-    ::dlclose(mModule);
-    mModule = nullptr;
-  }
+  FreeModule();
 }
 
-bool TVstPlug::ExportsVstEntry(const TString& path) {
+void TVstPlug::FreeModule() {
+  if (!mModule) {
+    return;
+  }
+  void* module = mModule;
+  mModule = nullptr;
+  // The library's destructors are the plug-in's code.
+  auto free = [module] { ::dlclose(module); };
+  GuardedCall(free, u"Caught exception in VSTPlug::Destruct", nullptr);
+}
+
+bool TVstPlug::ExportsVstEntry(const TString& path) { return ProbeFile(path) == EProbe::kPlugin; }
+
+TVstPlug::EProbe TVstPlug::ProbeFile(const TString& path, int* error) {
+  if (error) {
+    *error = 0;
+  }
   std::FILE* file = std::fopen(path.CString(TString::kEncodingUtf8), "rb");
   if (!file) {
-    return false;
+    if (error) {
+      *error = errno;
+    }
+    return EProbe::kUnreadable;
   }
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
@@ -269,14 +406,15 @@ bool TVstPlug::ExportsVstEntry(const TString& path) {
     return offset <= bytes.size() && size <= bytes.size() - offset;
   };
   if (!fits(0, sizeof(Elf64_Ehdr))) {
-    return false;
+    return EProbe::kUnreadable;
   }
   Elf64_Ehdr header;
   std::memcpy(&header, bytes.data(), sizeof(header));
   if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
       header.e_shentsize != sizeof(Elf64_Shdr) || !fits(header.e_shoff, uint64_t(header.e_shnum) * sizeof(Elf64_Shdr))) {
-    return false;
+    return EProbe::kUnreadable;
   }
+  bool entry = false;
   const auto section = [&](uint32_t index) {
     Elf64_Shdr entry;
     std::memcpy(&entry, bytes.data() + header.e_shoff + uint64_t(index) * sizeof(Elf64_Shdr), sizeof(entry));
@@ -303,12 +441,16 @@ bool TVstPlug::ExportsVstEntry(const TString& path) {
       const std::size_t room = names.sh_size - symbol.st_name;
       const char* name = table + symbol.st_name;
       const std::size_t length = strnlen(name, room);
-      if (length < room && (std::strcmp(name, "VSTPluginMain") == 0 || std::strcmp(name, "main") == 0)) {
-        return true;
+      if (length >= room) {
+        continue;
       }
+      if (std::strcmp(name, "JBridgeBootstrap") == 0) {
+        return EProbe::kBridge;
+      }
+      entry = entry || std::strcmp(name, "VSTPluginMain") == 0 || std::strcmp(name, "main") == 0;
     }
   }
-  return false;
+  return entry ? EProbe::kPlugin : EProbe::kNoEntry;
 }
 
 bool TVstPlug::ReadNames(const TString& path) {
@@ -342,10 +484,15 @@ bool TVstPlug::ReadNames(const TString& path) {
 }
 
 void TVstPlug::Analyse() {
-  mVstVersionLevel = VstVersionLevelFor(Dispatch(effGetVstVersion, 0, 0, nullptr, 0.0f));
+  // This one reports two parameters more than it has.
+  if (Effect()->uniqueID == 0x44506F6C) {
+    Effect()->numParams -= 2;
+  }
+  const VstIntPtr version = Dispatch(effGetVstVersion, 0, 0, nullptr, 0.0f);
+  mVstVersionLevel = VstVersionLevelFor(version);
   mCategory = static_cast<int32_t>(Dispatch(effGetPlugCategory, 0, 0, nullptr, 0.0f));
-  VstPlugLog(FormatWithArguments(TString(u"Analyzing VST plugin '%s', Unique ID:%d, Version:%d"), mDisplayName,
-                                 IntToString(Effect()->uniqueID), IntToString(Effect()->version)));
+  VstPlugLog(FormatWithArguments(TString(u"Analyzing VST plugin '%s', Unique ID:%s, Version:%s"), mDisplayName,
+                                 IntToString(Effect()->uniqueID), IntToString(static_cast<int32_t>(version))));
   mSendsMidi = false;
   for (const char* text : {"sendVstEvent", "sendVstMidiEvent", "sendVstMidiEvents"}) {
     if (Dispatch(effCanDo, 0, 0, const_cast<char*>(text), 0.0f) > 0) {
@@ -422,6 +569,13 @@ bool TVstPlug::DisablesMultiProcessing(int32_t uniqueId) {
 void TVstPlug::ApplyCompatibilityRules() {
   AEffect* effect = Effect();
   const int32_t id = effect->uniqueID;
+  if (id == VstPlugId("CWam")) {
+    VstPlugLog(FormatWithString(TString(u"Enforcing Stereo IO bus routing for plugin '%s'"), mDisplayName));
+    if (!ForcesStereoBuses()) {
+      SetForcesStereoBuses(true);
+      OnForceStereoBusesChanged();
+    }
+  }
   if (id == VstPlugId("NMph")) {
     VstPlugLog(FormatWithString(TString(u"Enforce using 'Accumulate' processing functions for plugin '%s'"),
                                 mDisplayName));
@@ -453,6 +607,32 @@ void TVstPlug::ApplyCompatibilityRules() {
       SetSupportsMultiProcessing(false);
       OnMultiProcessorSupportChanged();
     }
+  }
+  if (mSynthEditVersion >= 1 && mSynthEditVersion <= 110999) {
+    VstPlugLog(FormatWithString(TString(u"Disabled multi processor support for SynthEdit plugin '%s'"), mDisplayName));
+    if (SupportsMultiProcessing()) {
+      SetSupportsMultiProcessing(false);
+      OnMultiProcessorSupportChanged();
+    }
+  }
+  AnalyseVendorExtensions();
+}
+
+void TVstPlug::AnalyseVendorExtensions() {
+  mExtendedValueConversions = false;
+  if (Dispatch(effCanDo, 0, 0, const_cast<char*>("canSerializeParameters"), 0.0f) > 0) {
+    std::vector<char> toText(256, 0);
+    const bool toTextWorks = Dispatch(effVendorSpecific, 7, 0, toText.data(), 0.0f) > 0;
+    std::vector<char> fromText(256, 0);
+    if (toTextWorks && Dispatch(effVendorSpecific, 27, 0, fromText.data(), 0.0f) > 0) {
+      mExtendedValueConversions = true;
+      VstPlugLog(TString(u"Plugin supports extended string<>parameter conversions"));
+    }
+  }
+  if (IsDpiAware() && Dispatch(effCanDo, 0, 0, const_cast<char*>("supportsViewDpiScaling"), 0.0f) > 0 &&
+      Dispatch(effVendorSpecific, VstPlugId("PreS"), VstPlugId("AeCs"), nullptr,
+               static_cast<float>(PluginScreenScale())) > 0) {
+    VstPlugLog(FormatWithString(TString(u"Applied custom VST2 HiDPI scaling support for plugin '%s'"), mDisplayName));
   }
 }
 
@@ -515,6 +695,102 @@ void TVstPlug::SetCurrentProgramName(const TString& name) {
   Dispatch(effSetProgramName, 0, 0, text.data(), 0.0f);
 }
 
+TString TVstPlug::ProgramName(int index) {
+  if (index < 0 || index >= ProgramCount()) {
+    return TString();
+  }
+  std::vector<char> buffer(1024, 0);
+  if (Dispatch(effGetProgramNameIndexed, index, 0, buffer.data(), 0.0f) != 0) {
+    buffer.back() = 0;
+    TString text = VstPlugText(buffer, buffer.size() - 1);
+    text.ReplaceLineBreaksWithSpaces();
+    text.Trim();
+    return text;
+  }
+  const int current = CurrentProgram();
+  if (index == current) {
+    return CurrentProgramName();
+  }
+  // Visiting the program changes the current one's state: it is saved and loaded back.
+  const TString temporary = UniqueTempFilePath(TemporaryDirectory(), TString(u".fxp"));
+  TrySavePreset(temporary);
+  Dispatch(effSetProgram, 0, index, nullptr, 0.0f);
+  const TString name = CurrentProgramName();
+  if (CurrentProgram() != current) {
+    SelectProgram(current, false);
+    TryLoadPreset(temporary);
+  }
+  TFile file(temporary);
+  if (file.Exists()) {
+    file.Delete();
+  }
+  return name;
+}
+
+TString TVstPlug::ParameterDisplayForValue(int index, float value) const {
+  std::vector<char> buffer(256, 0);
+  if (Dispatch(effVendorSpecific, 7, index, buffer.data(), value) <= 0) {
+    return TString();
+  }
+  buffer.back() = 0;
+  return VstPlugText(buffer, buffer.size() - 1);
+}
+
+bool TVstPlug::ParameterValueFromString(int index, const TString& text, float& value) const {
+  std::vector<char> buffer(256, 0);
+  const std::string bytes = text.ToStdString(TString::kEncodingUtf8);
+  std::memcpy(buffer.data(), bytes.data(), std::min<std::size_t>(bytes.size(), 255));
+  if (Dispatch(effVendorSpecific, 27, index, buffer.data(), 0.0f) < 1) {
+    return false;
+  }
+  buffer.back() = 0;
+  float parsed = 0.0f;
+  {
+    const TVstPlugCLocaleScope locale;
+    if (std::sscanf(buffer.data(), "%g", &parsed) != 1 || !std::isfinite(parsed)) {
+      parsed = 0.0f;
+    }
+  }
+  value = std::clamp(parsed, 0.0f, 1.0f);
+  return true;
+}
+
+bool TVstPlug::SetParameterFromString(int index, const TString& text) {
+  float value = 0.0f;
+  if (!ParameterValueFromString(index, text, value)) {
+    return false;
+  }
+  HandleParameterAutomated(index, value);
+  return true;
+}
+
+TString TVstPlug::LogInfo() const {
+  const auto yesNo = [](bool value) { return TString(value ? u"YES" : u"NO"); };
+  const AEffect* effect = Effect();
+  const int delay = effect ? effect->initialDelay : 0;
+  const double rate = SampleRate() > 0 ? SampleRate() : 44100.0;
+  char milliseconds[32];
+  std::snprintf(milliseconds, sizeof(milliseconds), "%.9g", delay / (rate / 1000.0));
+  TString text;
+  text += FormatWithString(TString(u"Name: '%s'\n"), mDisplayName);
+  text += FormatWithString(TString(u"Vendor: '%s'\n"), mVendor);
+  text += FormatWithString(TString(u"Unique ID: '%s'\n"), IntToString(effect ? effect->uniqueID : 0));
+  text += FormatWithString(TString(u"Loaded from: '%s'\n"), PluginPath());
+  text += FormatWithString(TString(u"Number of Parameters: %s\n"), IntToString(ParameterCount()));
+  text += FormatWithStrings2(TString(u"Number of Audio Input & Output Busses: %s, %s\n"), IntToString(InputBusCount()),
+                             IntToString(OutputBusCount()));
+  text += FormatWithStrings2(TString(u"Latency: %s Samples (%s ms)\n"), IntToString(delay),
+                             TString(milliseconds, TString::kEncodingUtf8));
+  text += FormatWithStrings2(TString(u"Is Synth: '%s', Receives MIDI: '%s'\n"), yesNo(IsSynth()), yesNo(ReceivesMidi()));
+  text += FormatWithStrings3(TString(u"Can AutoSuspend: '%s', Static Buffers: '%s', Supports MP: '%s'\n"),
+                             yesNo(CanAutoSuspend()),
+                             IsBridged() ? TString(u"YES (bridged)") : yesNo(UsesStaticBuffers()),
+                             yesNo(SupportsMultiProcessing()));
+  text += FormatWithString(TString(u"Auto-scale Editor: '%s'\n"), yesNo(!IsDpiAware()));
+  text += FormatWithString(TString(u"Is Bridged: '%s'"), yesNo(IsBridged()));
+  return text;
+}
+
 bool TVstPlug::UsesChunks() const {
   const AEffect* effect = Effect();
   return effect && (effect->flags & effFlagsProgramChunks) != 0;
@@ -522,7 +798,11 @@ bool TVstPlug::UsesChunks() const {
 
 std::vector<uint8_t> TVstPlug::GetStateChunk() {
   void* data = nullptr;
-  const VstIntPtr size = Dispatch(effGetChunk, 0, 0, &data, 0.0f);
+  VstIntPtr size = 0;
+  {
+    const TVstPlugCLocaleScope locale;
+    size = Dispatch(effGetChunk, 0, 0, &data, 0.0f);
+  }
   if (!data || size <= 0) {
     return {};
   }
@@ -532,7 +812,10 @@ std::vector<uint8_t> TVstPlug::GetStateChunk() {
 
 void TVstPlug::SetStateChunk(const std::vector<uint8_t>& chunk) {
   std::vector<uint8_t> copy = chunk;
-  Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(copy.size()), copy.data(), 0.0f);
+  {
+    const TVstPlugCLocaleScope locale;
+    Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(copy.size()), copy.data(), 0.0f);
+  }
   UpdateParameterValues(false, true);
   const AEffect* effect = Effect();
   if (effect && (effect->uniqueID == VstPlugId("6563") || effect->uniqueID == VstPlugId("HJKL"))) {
@@ -651,24 +934,23 @@ float TVstPlug::ParameterValue(int index) const {
   if (!effect || !effect->getParameter || index < 0 || index >= effect->numParams) {
     return 0.0f;
   }
-  const TPluginFloatingPointStates::TScope fpu(mFpuStates);
-  try {
-    return effect->getParameter(effect, index);
-  } catch (...) {
-    ReportCrash(u"Caught exception in VSTPlug::ParameterValue", u"GetParameterValue");
+  float value = 0.0f;
+  auto call = [&] { value = effect->getParameter(effect, index); };
+  if (!GuardedCall(call, u"Caught exception in VSTPlug::ParameterValue", u"GetParameterValue")) {
     return 0.0f;
   }
+  return value;
 }
 void TVstPlug::ApplyParameterValue(int index, float value) {
   AEffect* effect = Effect();
   if (!effect || !effect->setParameter || index < 0 || index >= effect->numParams) {
     return;
   }
-  const TPluginFloatingPointStates::TScope fpu(mFpuStates);
-  try {
-    effect->setParameter(effect, index, value);
-  } catch (...) {
-    ReportCrash(u"Caught exception in VSTPlug::SetParameterValue", u"SetParameterValue");
+  auto call = [&] { effect->setParameter(effect, index, value); };
+  GuardedCall(call, u"Caught exception in VSTPlug::SetParameterValue", u"SetParameterValue");
+  // A parameter may change the plug-in's delay.
+  if (IsActive()) {
+    UpdateLatency();
   }
 }
 int TVstPlug::ProgramCount() const {
@@ -678,11 +960,20 @@ int TVstPlug::ProgramCount() const {
 int TVstPlug::CurrentProgram() const { return static_cast<int>(Dispatch(effGetProgram, 0, 0, nullptr, 0.0f)); }
 void TVstPlug::SetCurrentProgram(int program) {
   Dispatch(effSetProgram, 0, program, nullptr, 0.0f);
-  UpdateParameterValues(false, true);
+  // This one must not be asked for its values right after a program change.
+  if (!(Effect() && Effect()->uniqueID == 0x32393030)) {
+    UpdateParameterValues(false, true);
+  }
 }
 void TVstPlug::StartProcess() { Dispatch(effStartProcess, 0, 0, nullptr, 0.0f); }
 void TVstPlug::StopProcess() { Dispatch(effStopProcess, 0, 0, nullptr, 0.0f); }
-void TVstPlug::BeginSetProgram() { Dispatch(effBeginSetProgram, 0, 0, nullptr, 0.0f); }
+void TVstPlug::BeginSetProgram() {
+  // This one needs its time before a program is set.
+  if (Effect() && Effect()->uniqueID == 0x73516964) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10000));
+  }
+  Dispatch(effBeginSetProgram, 0, 0, nullptr, 0.0f);
+}
 void TVstPlug::EndSetProgram() { Dispatch(effEndSetProgram, 0, 0, nullptr, 0.0f); }
 int TVstPlug::LatencyInSamples() const {
   const AEffect* effect = Effect();
@@ -697,14 +988,13 @@ void TVstPlug::Process(float* const* inputs, float* const* outputs, int frames) 
   if (!effect) {
     return;
   }
-  const TPluginFloatingPointStates::TScope fpu(mFpuStates);
-  try {
-    if (ReplacesOutputs()) {
+  const bool replaces = ReplacesOutputs();
+  auto call = [&] {
+    if (replaces) {
       effect->processReplacing(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
     } else if (effect->process) {
       effect->process(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
     }
-  } catch (...) {
-    ReportCrash(u"Caught exception in VSTPlug::Process", u"Process");
-  }
+  };
+  GuardedCall(call, u"Caught exception in VSTPlug::Process", u"Process");
 }

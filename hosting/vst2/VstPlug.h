@@ -8,7 +8,12 @@
 // asked for, its interface version level, and the two time records.
 //
 // The plug-in is outside code and its texts outside input: every text is read into a zeroed
-// buffer with a terminator forced at the interface's limit.
+// buffer with a terminator forced at the interface's limit. Every call into it is guarded
+// (GuardedCall): a hardware fault or an exception in the plug-in is caught, logged and answers
+// the call's failure value; the first one of an instance (unless it was made while the back
+// end scanned) posts the fatal message to the GUI role. The instance stays usable as far as
+// the plug-in allows: recovery after a fault is best effort, as whatever the plug-in held at
+// the fault (locks, half-written state) stays as it was.
 
 #include "hosting/host/PluginFloatingPointStates.h"
 #include "hosting/vst2/Vst2Interface.h"
@@ -49,6 +54,17 @@ public:
   TString ParameterLabel(int index) const;
   bool HasParameterDisplay(int index) const override { return index >= 0 && index < ParameterCount(); }
   TString ParameterDisplay(int index, float value) const override;
+  // The plug-in converts any value of any parameter to text and back (its vendor calls 7 and
+  // 27) without touching the parameter.
+  bool CanConvertParameterValues(int index) const { return mExtendedValueConversions; }
+  TString ParameterDisplayForValue(int index, float value) const;
+  bool ParameterValueFromString(int index, const TString& text, float& value) const;
+  bool SetParameterFromString(int index, const TString& text);
+  // The name of any program; programs the plug-in cannot name by index are visited (and the
+  // current program's state is brought back through a temporary preset file).
+  TString ProgramName(int index);
+  // The plug-in's capabilities, one "Key: 'value'" line each.
+  TString LogInfo() const;
   TString CurrentProgramName() const override;
   void SetCurrentProgramName(const TString& name) override;
   bool UsesChunks() const override;
@@ -67,9 +83,34 @@ public:
   // the file without loading it (no code of the file runs). False for files that are no 64-bit
   // ELF objects or whose tables do not fit the file.
   static bool ExportsVstEntry(const TString& path);
+  // What reading the file's dynamic symbol table (without loading it) found.
+  enum class EProbe : int {
+    kPlugin = 0,    // defines "VSTPluginMain" or "main"
+    kNoEntry = 1,   // a 64-bit ELF object defining neither
+    kBridge = 2,    // the loader of an outside bridging tool ("JBridgeBootstrap")
+    kUnreadable = 3 // no 64-bit ELF object, or its tables do not fit the file
+  };
+  // `error` gets the system's error number when the file cannot be read (0 otherwise).
+  static EProbe ProbeFile(const TString& path, int* error = nullptr);
 
-  // The dispatcher call; 0 without an effect, or when the plug-in throws.
+  // The dispatcher call; 0 without an effect, or when the plug-in crashes or throws.
   VstIntPtr Dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) const;
+  // Runs function(context) as a call into the plug-in: under the plug-in's floating-point
+  // state of the calling thread, with faults and exceptions caught. A caught one resets that
+  // state, logs `logText` under "VstPlugs" and, the first time, reports a crash in
+  // `functionName`. False when one was caught.
+  bool GuardedCall(void (*function)(void*), void* context, const char16_t* logText,
+                   const char16_t* functionName) const;
+  template <class TCall>
+  bool GuardedCall(TCall& call, const char16_t* logText, const char16_t* functionName) const {
+    return GuardedCall([](void* context) { (*static_cast<TCall*>(context))(); }, &call, logText, functionName);
+  }
+  // The DPI awareness the plug-in is called under on the GUI thread: the process's mode when
+  // the plug-in is DPI aware, else 0 (unaware).
+  int DpiMode() const { return mDpiMode; }
+  // Whether the fatal message would still be shown for a crash.
+  bool IsFatalReportArmed() const { return mFatalReportArmed.load(std::memory_order_relaxed); }
+  int SynthEditVersion() const { return mSynthEditVersion; }
 
   // The vendor text as shown: trimmed, without ':' and without the common company endings.
   static TString CleanVendorString(const TString& vendor);
@@ -110,13 +151,18 @@ private:
   bool ReadNames(const TString& path);
   void Analyse();
   void ApplyCompatibilityRules();
-  // A call into the plug-in threw: logged; the first time (unless made while scanning) the
-  // fatal message is posted to the GUI role.
-  void ReportCrash(const char16_t* logText, const char16_t* function) const;
+  // Posts the fatal message of a crash in `function` to the GUI role.
+  void ReportCrash(const char16_t* function) const;
+  // The rules asked by vendor calls: extended value conversions and the editor's scale.
+  void AnalyseVendorExtensions();
+  // The plug-in is freed (its destructors may crash: guarded).
+  void FreeModule();
   // A text of the plug-in: the opcode's answer in a zeroed buffer, cut after 64 characters,
   // line breaks as spaces, trimmed.
   TString ReadText(int32_t opcode, int32_t index) const;
   void EnumerateShellPlugins();
+  // A crash while loading: logged, and what was loaded is closed and freed (guarded again).
+  bool FailLoading();
   void Unload();
 
   std::atomic<AEffect*> mEffect{nullptr};
@@ -127,6 +173,9 @@ private:
   mutable std::atomic<bool> mFatalReportArmed{true};
   int mVstVersionLevel = 0;
   int32_t mCategory = 0;
+  int mDpiMode = 0;
+  int mSynthEditVersion = 0;
+  bool mExtendedValueConversions = false;
   bool mSendsMidi = false;
   bool mRegistered = false;
   TString mName;

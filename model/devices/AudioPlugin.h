@@ -199,6 +199,10 @@ public:
   // Forwarded to the plug-in server by plug-ins running there.
   virtual void OnAutoSuspendChanged() {}
   virtual void OnMultiProcessorSupportChanged() {}
+  // The kind found that the plug-in must be driven with a plain stereo bus layout.
+  bool ForcesStereoBuses() const { return mForceStereoBuses; }
+  void SetForcesStereoBuses(bool on) { mForceStereoBuses = on; }
+  virtual void OnForceStereoBusesChanged() {}
 
   virtual void SetOutputBusActive(int bus, bool active) {}
   // The plug-in's name of an output bus; empty when it names none.
@@ -439,6 +443,7 @@ private:
   TString mPluginPath;
   TString mSubIdentifier;
   bool mDpiAware = true;
+  bool mForceStereoBuses = false;
   TString mBankFolder;
   TString mPresetFolder;
   std::atomic<int> mKnownProgram{0};
