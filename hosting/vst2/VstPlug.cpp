@@ -12,6 +12,7 @@
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/PluginFloatingPointStates.h"
 #include "hosting/vst2/VstHost.h"
+#include "hosting/vst2/VstPlugEditor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,7 +72,9 @@ private:
 };
 
 void TVstPlug::ReportCrash(const char16_t* logText, const char16_t* function) const {
-  VstPlugLog(TString(logText));
+  if (logText) {
+    VstPlugLog(TString(logText));
+  }
   if (!mFatalReportArmed.exchange(false, std::memory_order_relaxed)) {
     return;
   }
@@ -216,6 +219,7 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
   Dispatch(effOpen, 0, 0, nullptr, 0.0f);
   SetSampleRate(OpenSampleRate());
   SetBlockSize(UsesStaticBuffers() ? StaticBlockSize() : RequestedBlockSize());
+  OpenProcessing();
   if (mCategory != kPlugCategShell) {
     UpdateParameterValues(true, true);
   }
@@ -225,6 +229,7 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
 
 void TVstPlug::Release() {
   VstPlugLog(FormatWithString(TString(u"Releasing %s..."), PluginPath()));
+  CloseProcessing();
   if (Effect()) {
     if (IsActive()) {
       Dispatch(effMainsChanged, 0, 0, nullptr, 0.0f);
@@ -621,22 +626,6 @@ bool TVstPlug::IsSynth() const {
   return effect && (effect->flags & effFlagsIsSynth) != 0;
 }
 
-int TVstPlug::InputBusCount() const {
-  const AEffect* effect = Effect();
-  return effect && effect->numInputs > 0 ? 1 : 0;
-}
-int TVstPlug::InputBusChannelCount(int bus) const {
-  const AEffect* effect = Effect();
-  return effect && bus == 0 ? effect->numInputs : 0;
-}
-int TVstPlug::OutputBusCount() const {
-  const AEffect* effect = Effect();
-  return effect && effect->numOutputs > 0 ? 1 : 0;
-}
-int TVstPlug::OutputBusChannelCount(int bus) const {
-  const AEffect* effect = Effect();
-  return effect && bus == 0 ? effect->numOutputs : 0;
-}
 bool TVstPlug::ReplacesOutputs() const {
   const AEffect* effect = Effect();
   return effect && (effect->flags & effFlagsCanReplacing) != 0 && effect->processReplacing;
@@ -684,27 +673,6 @@ void TVstPlug::StartProcess() { Dispatch(effStartProcess, 0, 0, nullptr, 0.0f); 
 void TVstPlug::StopProcess() { Dispatch(effStopProcess, 0, 0, nullptr, 0.0f); }
 void TVstPlug::BeginSetProgram() { Dispatch(effBeginSetProgram, 0, 0, nullptr, 0.0f); }
 void TVstPlug::EndSetProgram() { Dispatch(effEndSetProgram, 0, 0, nullptr, 0.0f); }
-int TVstPlug::LatencyInSamples() const {
-  const AEffect* effect = Effect();
-  return effect ? effect->initialDelay : 0;
-}
 void TVstPlug::SetActive(bool on) { Dispatch(effMainsChanged, 0, on ? 1 : 0, nullptr, 0.0f); }
 void TVstPlug::SetSampleRate(int rate) { Dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate)); }
 void TVstPlug::SetBlockSize(int size) { Dispatch(effSetBlockSize, 0, size, nullptr, 0.0f); }
-
-void TVstPlug::Process(float* const* inputs, float* const* outputs, int frames) {
-  AEffect* effect = Effect();
-  if (!effect) {
-    return;
-  }
-  const TPluginFloatingPointStates::TScope fpu(mFpuStates);
-  try {
-    if (ReplacesOutputs()) {
-      effect->processReplacing(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
-    } else if (effect->process) {
-      effect->process(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
-    }
-  } catch (...) {
-    ReportCrash(u"Caught exception in VSTPlug::Process", u"Process");
-  }
-}

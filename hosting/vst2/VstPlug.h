@@ -16,6 +16,10 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
+#include <vector>
+
+class TVstPlugEditor;
 
 class TVstPlug : public TAudioPlugin {
 public:
@@ -23,7 +27,7 @@ public:
   ~TVstPlug() override;
 
   int PluginType() const override { return kVST; }
-  bool NeedsIdle() const override { return mNeedsIdle.load(std::memory_order_relaxed); }
+  bool NeedsIdle() const override;
   void Process(float* const* inputs, float* const* outputs, int frames) override;
 
   bool Instantiate(const TString& path, const TString& subIdentifier, int forUse) override;
@@ -41,6 +45,43 @@ public:
   int OutputBusCount() const override;
   int OutputBusChannelCount(int bus) const override;
   bool ReplacesOutputs() const override;
+  // ---- processing, MIDI, buses, idle and the editor (VstPlugProcessing.cpp)
+  struct TBus {
+    bool mActive = true;
+    TString mName;
+    // Indices of the plug-in's input or output pins.
+    std::vector<int32_t> mChannels;
+    bool operator==(const TBus& other) const = default;
+  };
+  void Idle() override;
+  bool HasEditor() const;
+  TAudioPluginEditor* Editor() const override;
+  bool NoSoundInStop() const override;
+  bool PassesThroughWhenInactive() const override;
+  int InputBusType(int bus) const override;
+  TString InputBusName(int bus) const;
+  TString OutputBusName(int bus) const override;
+  void SetInputBusActive(int bus, bool active) override;
+  void SetOutputBusActive(int bus, bool active) override;
+  bool InputBusActive(int bus) const;
+  bool OutputBusActive(int bus) const;
+  void SetBypass(bool bypassed) override;
+  bool HasMidiOutput() const override { return mSendsMidi; }
+  // Reads the bus layout from the plug-in's pins; `initial` also proposes the speaker
+  // arrangements. Not initial (the plug-in reported changed pins): a changed layout is applied
+  // with processing switched off around it.
+  void UpdateBuses(bool initial);
+  // The events the plug-in sends (its audioMasterProcessEvents); null is ignored.
+  void ReceivePluginEvents(const VstEvents* events);
+  int ProcessCrashCount() const { return mProcessCrashCount.load(std::memory_order_relaxed); }
+  // ---- preset and bank files (VstPresetFiles.cpp); these throw TReadableException
+  bool SupportsPresetFiles() const override { return true; }
+  TString PresetFileFilter() const override;
+  TString BankFileFilter() const override;
+  bool LoadPreset(const TString& path) override;
+  bool SavePreset(const TString& path) override;
+  bool LoadBank(const TString& path) override;
+  bool SaveBank(const TString& path) override;
   int ParameterCount() const override;
   float ParameterValue(int index) const override;
   void ApplyParameterValue(int index, float value) override;
@@ -101,6 +142,10 @@ public:
   VstTimeInfo mPreparedTimeInfo;
   VstTimeInfo mHandedTimeInfo;
 
+  // Hands the events to the plug-in in lists of at most 512 (public for the tests, which
+  // hand over more than the base's queue holds).
+  void SendMidiEvents(const TAudioPluginMidiEvent* events, int count) override;
+
 protected:
   void SetActive(bool on) override;
   void SetSampleRate(int rate) override;
@@ -110,7 +155,7 @@ private:
   bool ReadNames(const TString& path);
   void Analyse();
   void ApplyCompatibilityRules();
-  // A call into the plug-in threw: logged; the first time (unless made while scanning) the
+  // A call into the plug-in threw: logged (unless the text is null); the first time (unless made while scanning) the
   // fatal message is posted to the GUI role.
   void ReportCrash(const char16_t* logText, const char16_t* function) const;
   // A text of the plug-in: the opcode's answer in a zeroed buffer, cut after 64 characters,
@@ -118,6 +163,12 @@ private:
   TString ReadText(int32_t opcode, int32_t index) const;
   void EnumerateShellPlugins();
   void Unload();
+  // Instantiate's last steps of the processing side: the event block, the editor object and
+  // the initial bus layout; CloseProcessing closes and drops the editor.
+  void OpenProcessing();
+  void CloseProcessing();
+  std::vector<TBus> ReadBuses(bool inputs) const;
+  void ProposeSpeakerArrangements();
 
   std::atomic<AEffect*> mEffect{nullptr};
   // The floating-point control state (MXCSR) the plug-in last left on a thread of each role;
@@ -134,4 +185,12 @@ private:
   TString mProductName;
   TString mVendor;
   TStringDeque mShellPlugins;
+  // The list handed to effProcessEvents and its 512 events, made once at open.
+  std::unique_ptr<VstEventBlock> mEventBlock;
+  std::unique_ptr<VstMidiEvent[]> mMidiEvents;
+  std::unique_ptr<TVstPlugEditor> mEditor;
+  std::vector<TBus> mInputBuses;
+  std::vector<TBus> mOutputBuses;
+  std::atomic<int> mProcessCrashCount{0};
+  std::atomic<bool> mProgramChangeSeen{false};
 };
