@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
+
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,7 @@ class VstPlugHostedTest : public ModelTest {
 protected:
   void SetUp() override {
     ModelTest::SetUp();
+    mHostFloatingPointState = _mm_getcsr();
     VstPlugTestLog().clear();
     SetLogEntryObserver([](const TString& category, const TString& text) {
       if (category == u"VstPlugs") {
@@ -52,6 +56,12 @@ protected:
     TFilterDeviceFactory::DestroyInstance();
     SetLogEntryObserver(nullptr);
     ModelTest::TearDown();
+    // Some installed plug-ins change the loading thread's floating-point modes while their
+    // shared object is loaded; the next test starts with the thread's modes as they were.
+    if (_mm_getcsr() != mHostFloatingPointState) {
+      std::cout << "the floating-point modes changed: " << std::hex << _mm_getcsr() << std::dec << "\n";
+      _mm_setcsr(mHostFloatingPointState);
+    }
   }
 
   // Opens a shared object (a full path) for playing; null when it does not open.
@@ -79,5 +89,6 @@ protected:
   }
 
   const TScopedThreadRole mGuiRole{kThreadRoleGui};
+  unsigned mHostFloatingPointState = 0;
   std::vector<TPtr<TVstPlug>> mPlugs;
 };
