@@ -222,6 +222,10 @@ TVstPresetBank ReadBank(const uint8_t* bytes, std::size_t size, int32_t uniqueId
   if (bank.mNumPrograms > programCount) {
     otherPlugin();
   }
+  if (bank.mNumPrograms < 0) {
+    // A count that no bytes can hold.
+    VstPresetEndOfFile();
+  }
   for (int32_t i = 0; i < bank.mNumPrograms; ++i) {
     TVstPresetHeader header = VstPresetReadProgramHeader(reader);
     if (header.mChunkMagic != kVstPresetChunkMagic || header.mFxMagic != kVstPresetValues) {

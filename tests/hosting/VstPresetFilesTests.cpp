@@ -260,6 +260,7 @@ TEST_F(VstPresetFilesTest, FilesThatDoNotHoldAreRefusedAndThePluginIsUntouched) 
       {"more programs than the plug-in", true, [](auto& b) { SetWord(b, 24, 5); }, otherBank},
       {"a program without its magic", true, [](auto& b) { std::memcpy(b.data() + 156 + 72 + 8, "FPCh", 4); },
        invalidBank},
+      {"a negative program count", true, [](auto& b) { SetWord(b, 24, 0xFFFFFFFF); }, end},
       {"a cut program", true, [](auto& b) { b.resize(b.size() - 20); }, end},
       {"a program count beyond the bytes", true, [](auto& b) { SetWord(b, 156 + 72 * 2 + 24, 0x3FFFFFFF); }, end},
       {"a bank chunk larger than the file", true,
