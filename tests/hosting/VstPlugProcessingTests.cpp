@@ -598,12 +598,23 @@ TEST_F(VstPlugInstalledTest, AFlatEqualizerPassesItsInputAndLatencyIsReported) {
   if (!std::filesystem::exists(meter)) {
     GTEST_SKIP() << "lsp-plugins-vst is not installed (scripts/install-deps installs it)";
   }
-  TVstPlug* plug = OpenFile(meter, 48000, 256);
-  ASSERT_NE(plug, nullptr);
-  plug->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
-  EXPECT_EQ(plug->Latency(), std::max(0, plug->Effect()->initialDelay));
-  EXPECT_EQ(plug->LatencyInSamples(), plug->Latency());
-  plug->SetProcessing(false);
+  // The meter and a look-ahead limiter: what they report as their delay reaches Latency().
+  for (const std::string name : {"latency-meter.so", "limiter-stereo.so"}) {
+    SCOPED_TRACE(name);
+    TVstPlug* plug = OpenFile("/usr/lib/vst/lsp-plugins/" + name, 48000, 256);
+    ASSERT_NE(plug, nullptr);
+    plug->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
+    std::vector<float> silence(256, 0.0f);
+    float* inputs[] = {silence.data(), silence.data()};
+    float* outputs[] = {outLeft.data(), outRight.data()};
+    plug->ProcessBlock(inputs, outputs, nullptr, 256);
+    plug->UpdateLatency();
+    EXPECT_EQ(plug->Latency(), std::max(0, plug->Effect()->initialDelay));
+    if (name == "limiter-stereo.so") {
+      EXPECT_GT(plug->Latency(), 0) << "the look-ahead";
+    }
+    plug->SetProcessing(false);
+  }
 }
 
 }  // namespace
