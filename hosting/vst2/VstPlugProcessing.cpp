@@ -318,8 +318,9 @@ void TVstPlug::UpdateBuses(bool initial) {
     SetProcessing(false);
   }
   BusLayoutChangedObservable().Notify(TObservable::kWillChange);
-  // Buses that stay keep their active flags and channels and take the new names; added ones
-  // come as the plug-in gives them.
+  // Buses that stay keep their active flags and take the new names and channel lists (with
+  // the old lists the channels of all buses could be fewer than the plug-in's pins, and the
+  // plug-in would read past the buffers it is given); added ones come as the plug-in gives them.
   const auto apply = [](std::vector<TBus>& now, const std::vector<TBus>& next) {
     if (next.size() > now.size()) {
       now.insert(now.end(), next.begin() + static_cast<std::ptrdiff_t>(now.size()), next.end());
@@ -328,6 +329,7 @@ void TVstPlug::UpdateBuses(bool initial) {
     }
     for (std::size_t i = 0; i < now.size(); ++i) {
       now[i].mName = next[i].mName;
+      now[i].mChannels = next[i].mChannels;
     }
   };
   apply(mInputBuses, inputs);

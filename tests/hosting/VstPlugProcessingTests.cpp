@@ -8,6 +8,7 @@
 #include "hosting/vst2/VstHost.h"
 #include "hosting/vst2/VstPlugEditor.h"
 #include "model/devices/AudioPluginEditor.h"
+#include "player/engine/HostTimeInfo.h"
 #include "tests/document/ObservationTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 #include "tests/support/XvfbServer.h"
@@ -322,6 +323,25 @@ TEST_F(VstPlugProcessingTest, ChangedPinsRebuildTheBusesAroundASwitchedOffPlugin
   EXPECT_EQ(plug->OutputBusChannelCount(1), 2);
   EXPECT_TRUE(plug->IsActive()) << "switched on again";
   EXPECT_EQ(plug->ProcessingState(), TAudioPlugin::TProcessingState::kStarted);
+
+  // Four single pins become two pairs: the buses that stay take the new channel lists, so the
+  // channels handed to the plug-in still cover its four outputs.
+  for (int pin = 0; pin < 4; ++pin) {
+    recorder.mPinFlags[pin] = kVstPinIsActive;
+  }
+  Call(*plug, audioMasterIOChanged);
+  ASSERT_EQ(plug->OutputBusCount(), 4);
+  recorder.mPinFlags[0] = kVstPinIsStereo;
+  recorder.mPinFlags[2] = kVstPinIsStereo;
+  Call(*plug, audioMasterIOChanged);
+  ASSERT_EQ(plug->OutputBusCount(), 2);
+  EXPECT_EQ(plug->OutputChannelCount(), 4);
+  float extraLeft[64];
+  float extraRight[64];
+  float* outputs[] = {mLeft, mRight, extraLeft, extraRight};
+  float* inputs[] = {mInLeft, mInRight};
+  plug->ProcessBlock(inputs, outputs, nullptr, 64);
+  EXPECT_FLOAT_EQ(extraRight[63], 0.25f);
   plug->BusLayoutChangedObservable().RemoveNotifier(&observer, &TBusObserver::OnNotify);
   plug->SetProcessing(false);
   recorder.mEffect.numOutputs = 2;
@@ -434,6 +454,32 @@ TEST_F(VstPlugProcessingTest, IdleCallsStopWhenThePluginAnswersZeroUntilItAsksAg
   Call(*plug, audioMasterNeedIdle);
   plug->Idle();
   EXPECT_EQ(recorder.mIdleCalls, 4);
+}
+
+TEST_F(VstPlugProcessingTest, TheTransportRecordIsRebuiltEveryBlockOnceThePluginAskedForIt) {
+  TVstPlug* plug = OpenRecorder(true);
+  ASSERT_NE(plug, nullptr);
+  THostTimeInfo transport;
+  transport.mFlags = THostTimeInfo::kTempoValid | THostTimeInfo::kSampleRateValid;
+  transport.mTempo = 100.0f;
+  transport.mSampleRate = 48000;
+  transport.mSignatureDenominator = 4;
+  transport.mSignatureNumerator = 4;
+  plug->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
+  float* outputs[] = {mLeft, mRight};
+  plug->ProcessBlock(nullptr, outputs, &transport, 64);
+  EXPECT_DOUBLE_EQ(plug->mPreparedTimeInfo.tempo, 120.0) << "not prepared before the plug-in asks";
+  ASSERT_NE(Call(*plug, audioMasterGetTime), 0);
+  EXPECT_DOUBLE_EQ(plug->mHandedTimeInfo.tempo, 100.0);
+  transport.mTempo = 140.0f;
+  {
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::RealtimeAllocationCount();
+    plug->ProcessBlock(nullptr, outputs, &transport, 64);
+    EXPECT_EQ(AllocationTrap::RealtimeAllocationCount(), before);
+  }
+  EXPECT_DOUBLE_EQ(plug->mPreparedTimeInfo.tempo, 140.0) << "prepared for the block";
+  plug->SetProcessing(false);
 }
 
 TEST_F(VstPlugProcessingTest, FlagsAndLatencyAnswerAsThePluginSays) {
