@@ -39,7 +39,8 @@ public:
   bool IsSynth() const override;
   bool IsShell() const override { return mCategory == kPlugCategShell; }
   TStringDeque ContainedPlugins() const override { return mShellPlugins; }
-  bool ReceivesMidi() const override { return mReceivesMidi.load(std::memory_order_relaxed); }
+  // A synth always does; an effect when it said so (effCanDo or audioMasterWantMidi).
+  bool ReceivesMidi() const override { return IsSynth() || mReceivesMidi.load(std::memory_order_relaxed); }
   int InputBusCount() const override;
   int InputBusChannelCount(int bus) const override;
   int OutputBusCount() const override;
@@ -167,6 +168,9 @@ private:
   // the initial bus layout; CloseProcessing closes and drops the editor.
   void OpenProcessing();
   void CloseProcessing();
+  // The editor object: a TVstPlugEditor when the plug-in has an editor of its own; none
+  // otherwise (the views' generic slider editor is not at this layer).
+  void CreateEditor();
   std::vector<TBus> ReadBuses(bool inputs) const;
   void ProposeSpeakerArrangements();
 

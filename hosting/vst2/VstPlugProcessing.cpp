@@ -102,10 +102,14 @@ void TVstPlug::OpenProcessing() {
       mEventBlock->events[i] = reinterpret_cast<VstEvent*>(&mMidiEvents[i]);
     }
   }
+  CreateEditor();
+  UpdateBuses(true);
+}
+
+void TVstPlug::CreateEditor() {
   if (HasEditor() && !mEditor) {
     mEditor = std::make_unique<TVstPlugEditor>(*this);
   }
-  UpdateBuses(true);
 }
 
 void TVstPlug::CloseProcessing() {

@@ -501,7 +501,11 @@ TEST_F(VstPlugProcessingTest, FlagsAndLatencyAnswerAsThePluginSays) {
   plug->SetBypass(false);
   EXPECT_TRUE(plug->IsActive());
   plug->SetProcessing(false);
+  plug->mReceivesMidi.store(false);
+  EXPECT_FALSE(plug->ReceivesMidi());
+  EXPECT_FALSE(plug->HasMidiOutput());
   effect.flags |= effFlagsIsSynth;
+  EXPECT_TRUE(plug->ReceivesMidi()) << "a synth always does";
   EXPECT_FALSE(plug->NoSoundInStop()) << "never for a synth";
   EXPECT_FALSE(plug->PassesThroughWhenInactive());
   EXPECT_EQ(plug->InputBusType(0), TAudioPlugin::kAuxiliaryBus);

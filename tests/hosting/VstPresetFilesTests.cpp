@@ -13,6 +13,8 @@
 #include <functional>
 #include <iterator>
 
+#include <dlfcn.h>
+
 namespace {
 
 class VstPresetFilesTest : public VstPlugHostedTest {
@@ -296,6 +298,9 @@ TEST_F(VstPresetFilesTest, AnInstalledChunkSynthRoundTripsItsBank) {
   if (!std::filesystem::exists(file)) {
     GTEST_SKIP() << "zynaddsubfx-vst is not installed (scripts/install-deps installs it)";
   }
+  // The synth's entry leaks a little of its own; kept mapped, the leak checker can name it
+  // (the suppressions list the library) whichever test loaded it first.
+  ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   TVstPlug* plug = OpenFile(file, 48000, 256);
   ASSERT_NE(plug, nullptr);
   ASSERT_TRUE(plug->UsesChunks());
