@@ -667,4 +667,47 @@ TEST_F(VstPlugInstalledTest, AFlatEqualizerPassesItsInputAndLatencyIsReported) {
   }
 }
 
+TEST_F(VstPlugInstalledTest, InstalledPluginsPinsFormBusesThatCoverEveryChannel) {
+  struct TCase {
+    const char* mFile;
+    int mInputBuses;
+    int mOutputBuses;
+  };
+  const TCase cases[] = {
+      // Three stereo bands out; mono in and out; a stereo input and its side chain.
+      {"/usr/lib/vst/3BandSplitter-vst.so", 1, 3},
+      {"/usr/lib/vst/lsp-plugins/compressor-mono.so", 1, 1},
+      {"/usr/lib/vst/lsp-plugins/sc-compressor-stereo.so", 2, 1},
+  };
+  int opened = 0;
+  for (const TCase& test : cases) {
+    if (!std::filesystem::exists(test.mFile)) {
+      continue;
+    }
+    SCOPED_TRACE(test.mFile);
+    TVstPlug* plug = OpenFile(test.mFile, 48000, 256);
+    ASSERT_NE(plug, nullptr);
+    ++opened;
+    const AEffect& effect = *plug->Effect();
+    int inputs = 0;
+    for (int bus = 0; bus < plug->InputBusCount(); ++bus) {
+      EXPECT_GE(plug->InputBusChannelCount(bus), 1);
+      EXPECT_LE(plug->InputBusChannelCount(bus), 2);
+      inputs += plug->InputBusChannelCount(bus);
+    }
+    int outputs = 0;
+    for (int bus = 0; bus < plug->OutputBusCount(); ++bus) {
+      outputs += plug->OutputBusChannelCount(bus);
+    }
+    EXPECT_EQ(plug->InputBusCount(), test.mInputBuses);
+    EXPECT_EQ(plug->OutputBusCount(), test.mOutputBuses);
+    EXPECT_EQ(inputs, effect.numInputs);
+    EXPECT_EQ(outputs, effect.numOutputs);
+    plug->Close();
+  }
+  if (opened == 0) {
+    GTEST_SKIP() << "dpf-plugins-vst and lsp-plugins-vst are not installed (scripts/install-deps installs them)";
+  }
+}
+
 }  // namespace
