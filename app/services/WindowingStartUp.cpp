@@ -2,6 +2,7 @@
 
 #include "app/application/ApplicationEventQueueImpl.h"
 #include "app/application/ApplicationPreferences.h"
+#include "app/application/TimerDispatcher.h"
 #include "app/clipboard/Clipboards.h"
 #include "app/clipboard/SystemClipboard.h"
 #include "app/graphics/bitmaps/Bitmap.h"
@@ -14,9 +15,11 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/port/SurfaceImpl.h"
 #include "app/graphics/text/TextCoverage.h"
+#include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardTranslator.h"
 #include "app/keyboard/WinKeyboardHandler.h"
 #include "app/platform/x11/X11Clipboard.h"
+#include "app/platform/x11/X11Cursor.h"
 #include "base/core/ReadableException.h"
 #include "base/log/LogEntry.h"
 
@@ -61,6 +64,7 @@ bool WindowingImageLibraryStarted() { return gWindowingImageLibraryStarted; }
 
 void StartWindowingAndGraphics() {
   // 1. The layer's document classes.
+  RegisterKeyBindingDocumentClasses();
   RegisterFontDocumentClasses();
 
   // 2. The image library, once per process.
@@ -81,6 +85,10 @@ void StartWindowingAndGraphics() {
   TSingleton<TGraphPortPrefs>::CreateInstance()->OnCreated();
   WindowingStep("TApplicationEventQueue");
   TApplicationEventQueue::CreateInstanceOf<TApplicationEventQueueImpl>()->OnCreated();
+  WindowingStep("TTimerDispatcher");
+  TTimerDispatcher::CreateInstance()->OnCreated();
+  WindowingStep("TCursorImpl");
+  RegisterCursor();
   WindowingStep("TClipboardGlobals");
   TClipboardGlobals::CreateInstance()->OnCreated();
   WindowingStep("TSurfaceImplGlobals");
@@ -129,6 +137,8 @@ void ShutDownWindowingAndGraphics() {
     WindowingStep("~TClipboardGlobals");
   }
   ShutDownClipboardGlobals();
+  WindowingDestroy<TCursor>("~TCursorImpl");
+  WindowingDestroy<TTimerDispatcher>("~TTimerDispatcher");
   WindowingDestroy<TApplicationEventQueue>("~TApplicationEventQueue");
   if (gWindowingImageLibraryStarted) {
     WindowingStep("~FreeImage");

@@ -4,11 +4,12 @@
 // plug-in instance's API start-up calls StartWindowingAndGraphics, the last instance's
 // finalisation ShutDownWindowingAndGraphics, on the host's GUI thread.
 //
-// The start-up registers the layer's document classes, initialises FreeImage once per process
+// The start-up registers the layer's document classes (key bindings, font settings), initialises FreeImage once per process
 // (its messages go to the log as "Image import error: ..."), installs the desktop clipboard,
 // and creates the layer's per-instance singletons for the current instance while registering
 // their creators and destroyers, so that every later instance gets its own set with its
-// storage: the graph-port preferences, the event queue, the clipboards, the surface registry,
+// storage: the graph-port preferences, the event queue, the GUI timers, the mouse cursors, the
+// clipboards, the surface registry,
 // the graph port; then the text coverage tables and FreeType ("Failed to init the font
 // library." when it cannot start), the font engine, the keyboard reader, the bitmap cache, an
 // empty existence cache of skin files, and the key-name translator.

@@ -352,3 +352,29 @@ static_assert(offsetof(VstFileSelect, returnMultiplePaths) == 1072);
 static_assert(offsetof(VstFileSelect, nbReturnPath) == 1080);
 static_assert(offsetof(VstFileSelect, reserved) == 1088);
 static_assert(sizeof(VstFileSelect) == 1216);
+
+// ---- processing: bus switches, MIDI event flags, system-exclusive events, speaker types
+inline constexpr int32_t effConnectInput = 31;
+inline constexpr int32_t effConnectOutput = 32;
+inline constexpr int32_t kVstMidiEventIsRealtime = 1;
+
+struct VstMidiSysexEvent {
+  int32_t type;
+  int32_t byteSize;
+  int32_t deltaFrames;
+  int32_t flags;
+  int32_t dumpBytes;
+  VstIntPtr resvd1;
+  char* sysexDump;
+  VstIntPtr resvd2;
+};
+
+inline constexpr int32_t kSpeakerArrEmpty = -1;
+inline constexpr int32_t kSpeakerArrMono = 0;
+inline constexpr int32_t kSpeakerArr40Music = 11;
+inline constexpr int32_t kSpeakerM = 0;
+inline constexpr int32_t kSpeakerL = 1;
+inline constexpr int32_t kSpeakerR = 2;
+
+static_assert(sizeof(VstMidiSysexEvent) == 48);
+static_assert(offsetof(VstMidiSysexEvent, sysexDump) == 32);

@@ -228,6 +228,7 @@ VstIntPtr TVstHost::AudioMaster(TVstPlug* plug, AEffect* effect, int32_t opcode,
       plug->mPreparedTimeInfo.flags &= ~kVstTransportChanged;
       return reinterpret_cast<VstIntPtr>(&plug->mHandedTimeInfo);
     case audioMasterProcessEvents:
+      plug->ReceivePluginEvents(static_cast<const VstEvents*>(ptr));
       return 0;
     case audioMasterTempoAt:
       if ((transportFlags & THostTimeInfo::kTempoValid) != 0) {
@@ -240,7 +241,7 @@ VstIntPtr TVstHost::AudioMaster(TVstPlug* plug, AEffect* effect, int32_t opcode,
       return 1;
     case audioMasterIOChanged:
       if (open) {
-        plug->BusLayoutChangedObservable().Notify(3);
+        plug->UpdateBuses(false);
       }
       return 1;
     case audioMasterNeedIdle:

@@ -19,6 +19,7 @@
 #include "hosting/host/PluginDisplayQueries.h"
 #include "hosting/host/PluginFloatingPointStates.h"
 #include "hosting/vst2/VstHost.h"
+#include "hosting/vst2/VstPlugEditor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -312,6 +313,7 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
   Dispatch(effOpen, 0, 0, nullptr, 0.0f);
   SetSampleRate(OpenSampleRate());
   SetBlockSize(UsesStaticBuffers() ? StaticBlockSize() : RequestedBlockSize());
+  OpenProcessing();
   // Switched on, and processing unless it suspends itself while idle.
   SetProcessing(true);
   if (mCategory != kPlugCategShell) {
@@ -346,6 +348,7 @@ bool TVstPlug::FailLoading() {
 
 void TVstPlug::Release() {
   VstPlugLog(FormatWithString(TString(u"Releasing %s..."), PluginPath()));
+  CloseProcessing();
   if (Effect()) {
     if (IsActive()) {
       Dispatch(effMainsChanged, 0, 0, nullptr, 0.0f);
@@ -904,22 +907,6 @@ bool TVstPlug::IsSynth() const {
   return effect && (effect->flags & effFlagsIsSynth) != 0;
 }
 
-int TVstPlug::InputBusCount() const {
-  const AEffect* effect = Effect();
-  return effect && effect->numInputs > 0 ? 1 : 0;
-}
-int TVstPlug::InputBusChannelCount(int bus) const {
-  const AEffect* effect = Effect();
-  return effect && bus == 0 ? effect->numInputs : 0;
-}
-int TVstPlug::OutputBusCount() const {
-  const AEffect* effect = Effect();
-  return effect && effect->numOutputs > 0 ? 1 : 0;
-}
-int TVstPlug::OutputBusChannelCount(int bus) const {
-  const AEffect* effect = Effect();
-  return effect && bus == 0 ? effect->numOutputs : 0;
-}
 bool TVstPlug::ReplacesOutputs() const {
   const AEffect* effect = Effect();
   return effect && (effect->flags & effFlagsCanReplacing) != 0 && effect->processReplacing;
@@ -975,26 +962,6 @@ void TVstPlug::BeginSetProgram() {
   Dispatch(effBeginSetProgram, 0, 0, nullptr, 0.0f);
 }
 void TVstPlug::EndSetProgram() { Dispatch(effEndSetProgram, 0, 0, nullptr, 0.0f); }
-int TVstPlug::LatencyInSamples() const {
-  const AEffect* effect = Effect();
-  return effect ? effect->initialDelay : 0;
-}
 void TVstPlug::SetActive(bool on) { Dispatch(effMainsChanged, 0, on ? 1 : 0, nullptr, 0.0f); }
 void TVstPlug::SetSampleRate(int rate) { Dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate)); }
 void TVstPlug::SetBlockSize(int size) { Dispatch(effSetBlockSize, 0, size, nullptr, 0.0f); }
-
-void TVstPlug::Process(float* const* inputs, float* const* outputs, int frames) {
-  AEffect* effect = Effect();
-  if (!effect) {
-    return;
-  }
-  const bool replaces = ReplacesOutputs();
-  auto call = [&] {
-    if (replaces) {
-      effect->processReplacing(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
-    } else if (effect->process) {
-      effect->process(effect, const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
-    }
-  };
-  GuardedCall(call, u"Caught exception in VSTPlug::Process", u"Process");
-}

@@ -21,6 +21,10 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
+#include <vector>
+
+class TVstPlugEditor;
 
 class TVstPlug : public TAudioPlugin {
 public:
@@ -28,7 +32,7 @@ public:
   ~TVstPlug() override;
 
   int PluginType() const override { return kVST; }
-  bool NeedsIdle() const override { return mNeedsIdle.load(std::memory_order_relaxed); }
+  bool NeedsIdle() const override;
   void Process(float* const* inputs, float* const* outputs, int frames) override;
 
   bool Instantiate(const TString& path, const TString& subIdentifier, int forUse) override;
@@ -40,12 +44,50 @@ public:
   bool IsSynth() const override;
   bool IsShell() const override { return mCategory == kPlugCategShell; }
   TStringDeque ContainedPlugins() const override { return mShellPlugins; }
-  bool ReceivesMidi() const override { return mReceivesMidi.load(std::memory_order_relaxed); }
+  // A synth always does; an effect when it said so (effCanDo or audioMasterWantMidi).
+  bool ReceivesMidi() const override { return IsSynth() || mReceivesMidi.load(std::memory_order_relaxed); }
   int InputBusCount() const override;
   int InputBusChannelCount(int bus) const override;
   int OutputBusCount() const override;
   int OutputBusChannelCount(int bus) const override;
   bool ReplacesOutputs() const override;
+  // ---- processing, MIDI, buses, idle and the editor (VstPlugProcessing.cpp)
+  struct TBus {
+    bool mActive = true;
+    TString mName;
+    // Indices of the plug-in's input or output pins.
+    std::vector<int32_t> mChannels;
+    bool operator==(const TBus& other) const = default;
+  };
+  void Idle() override;
+  bool HasEditor() const;
+  TAudioPluginEditor* Editor() const override;
+  bool NoSoundInStop() const override;
+  bool PassesThroughWhenInactive() const override;
+  int InputBusType(int bus) const override;
+  TString InputBusName(int bus) const;
+  TString OutputBusName(int bus) const override;
+  void SetInputBusActive(int bus, bool active) override;
+  void SetOutputBusActive(int bus, bool active) override;
+  bool InputBusActive(int bus) const;
+  bool OutputBusActive(int bus) const;
+  void SetBypass(bool bypassed) override;
+  bool HasMidiOutput() const override { return mSendsMidi; }
+  // Reads the bus layout from the plug-in's pins; `initial` also proposes the speaker
+  // arrangements. Not initial (the plug-in reported changed pins): a changed layout is applied
+  // with processing switched off around it.
+  void UpdateBuses(bool initial);
+  // The events the plug-in sends (its audioMasterProcessEvents); null is ignored.
+  void ReceivePluginEvents(const VstEvents* events);
+  int ProcessCrashCount() const { return mProcessCrashCount.load(std::memory_order_relaxed); }
+  // ---- preset and bank files (VstPresetFiles.cpp); these throw TReadableException
+  bool SupportsPresetFiles() const override { return true; }
+  TString PresetFileFilter() const override;
+  TString BankFileFilter() const override;
+  bool LoadPreset(const TString& path) override;
+  bool SavePreset(const TString& path) override;
+  bool LoadBank(const TString& path) override;
+  bool SaveBank(const TString& path) override;
   int ParameterCount() const override;
   float ParameterValue(int index) const override;
   void ApplyParameterValue(int index, float value) override;
@@ -142,6 +184,10 @@ public:
   VstTimeInfo mPreparedTimeInfo;
   VstTimeInfo mHandedTimeInfo;
 
+  // Hands the events to the plug-in in lists of at most 512 (public for the tests, which
+  // hand over more than the base's queue holds).
+  void SendMidiEvents(const TAudioPluginMidiEvent* events, int count) override;
+
 protected:
   void SetActive(bool on) override;
   void SetSampleRate(int rate) override;
@@ -164,6 +210,15 @@ private:
   // A crash while loading: logged, and what was loaded is closed and freed (guarded again).
   bool FailLoading();
   void Unload();
+  // Instantiate's last steps of the processing side: the event block, the editor object and
+  // the initial bus layout; CloseProcessing closes and drops the editor.
+  void OpenProcessing();
+  void CloseProcessing();
+  // The editor object: a TVstPlugEditor when the plug-in has an editor of its own; none
+  // otherwise (the views' generic slider editor is not at this layer).
+  void CreateEditor();
+  std::vector<TBus> ReadBuses(bool inputs) const;
+  void ProposeSpeakerArrangements();
 
   std::atomic<AEffect*> mEffect{nullptr};
   // The floating-point control state (MXCSR) the plug-in last left on a thread of each role;
@@ -183,4 +238,12 @@ private:
   TString mProductName;
   TString mVendor;
   TStringDeque mShellPlugins;
+  // The list handed to effProcessEvents and its 512 events, made once at open.
+  std::unique_ptr<VstEventBlock> mEventBlock;
+  std::unique_ptr<VstMidiEvent[]> mMidiEvents;
+  std::unique_ptr<TVstPlugEditor> mEditor;
+  std::vector<TBus> mInputBuses;
+  std::vector<TBus> mOutputBuses;
+  std::atomic<int> mProcessCrashCount{0};
+  std::atomic<bool> mProgramChangeSeen{false};
 };

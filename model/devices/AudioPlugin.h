@@ -114,6 +114,8 @@ struct TAudioPluginMidiEvent {
   int16_t mTagPhraseColumn = -1;
   // Whether the offset carries the latency compensation.
   bool mCompensate = false;
+  // 0 for an event played live (the plug-in is told it is a real-time event).
+  int32_t mMarker = 0;
 
   bool HasTag(const void* source, int column, int phraseColumn) const {
     return mTagSource == source && mTagColumn == column && mTagPhraseColumn == phraseColumn;

@@ -94,7 +94,7 @@ TEST_F(VstHostTest, FixedAnswersAndTextsWithinTheirBuffers) {
   TVstHost::SetCurrentShellId(0);
   EXPECT_EQ(mHost->AudioMaster(nullptr, nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f), 0) << "no instance";
   EXPECT_EQ(Call(audioMasterNeedIdle), 1);
-  EXPECT_TRUE(mPlug->NeedsIdle());
+  EXPECT_TRUE(mPlug->mNeedsIdle.load()) << "the flag; NeedsIdle answers it once an effect exists";
   Call(audioMasterWantMidi);
   EXPECT_TRUE(mPlug->mReceivesMidi.load());
 }
