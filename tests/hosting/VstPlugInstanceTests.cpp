@@ -162,10 +162,11 @@ TEST_F(VstPlugInstanceTest, OpeningCallsThePluginInItsFixedOrder) {
   const TPtr<TAudioPlugin> plugin = Open(Kind("gain"));
   ASSERT_TRUE(plugin);
   // Entry; names; version and category; MIDI questions; value conversions and editor scale;
-  // rate and size, effOpen, rate and size again; switched on (it suspends itself: no
-  // effStartProcess); every value, then the program.
+  // rate and size, effOpen, rate and size again; the speaker arrangement and the pin
+  // properties of the bus layout; switched on (it suspends itself: no effStartProcess); every
+  // value, then the program.
   EXPECT_EQ(Calls(plugin),
-            "entry;d47;d58;d35;d51;d51;d51;d51;d51;d50;d50;d51;d50;d10;d11;d0;d10;d11;d12;g0;g1;d3;");
+            "entry;d47;d58;d35;d51;d51;d51;d51;d51;d50;d50;d51;d50;d10;d11;d0;d10;d11;d42;d33;d34;d12;g0;g1;d3;");
   EXPECT_TRUE(plugin->IsActive());
   EXPECT_EQ(Vst(plugin).VstVersionLevel(), 5);
   EXPECT_EQ(Vst(plugin).DpiMode(), 0) << "the process counts as DPI unaware without the display's answer";
@@ -570,7 +571,8 @@ TEST_F(VstPlugInstanceDeathTest, FaultsInEveryKindOfCallAnswerTheFailureValueAnd
       {3, u"Caught exception in VSTPlug::Dispatch", [&] { return vst.Dispatch(effGetProgram, 0, 0, nullptr, 0.0f) == 0; }},
       {5, u"Caught exception in VSTPlug::Dispatch", [&] { return plugin->CurrentProgramName().IsEmpty(); }},
       {6, u"Caught exception in VSTPlug::Dispatch", [&] { return plugin->GetStateChunk().empty(); }},
-      {4, u"Caught exception in VSTPlug::Process", [&] {
+      // The audio process function logs its crashes as the processing does (up to a limit).
+      {4, u"Plugin 'Lumbo Test: LumboTest-gain' crashed in its audio process function!", [&] {
          std::fill(std::begin(left), std::end(left), 1.0f);
          std::fill(std::begin(right), std::end(right), 1.0f);
          plugin->ProcessBlock(buffers, buffers, nullptr, 64);

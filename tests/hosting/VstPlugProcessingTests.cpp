@@ -419,6 +419,8 @@ TEST_F(VstPlugProcessingTest, MidiFromThePluginReachesTheReceiverWhileActive) {
   recorder.mEchoStatus = 0x91;
   recorder.mEchoDelta = -5;
   float* outputs[] = {mLeft, mRight};
+  // Opening switched it on.
+  plug->SetProcessing(false);
   plug->Process(nullptr, outputs, 64);
   EXPECT_TRUE(received.empty()) << "not while switched off";
   plug->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
