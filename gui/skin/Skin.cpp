@@ -106,10 +106,7 @@ enum TSkinTextureIndex : int {
   kSkinPressedRoundButton = 41,
 };
 
-const TString& SkinNoneSet() {
-  static const TString kNone(u"None");
-  return kNone;
-}
+TString SkinNoneSet() { return TString(u"None"); }
 
 }  // namespace
 
