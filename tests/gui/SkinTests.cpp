@@ -484,6 +484,40 @@ TEST_P(SkinStyleGoldenTest, BackgroundStylesMatchTheirGoldenImages) {
 INSTANTIATE_TEST_SUITE_P(ScalesAndSets, SkinStyleGoldenTest,
                          ::testing::Combine(::testing::Values(1, 2), ::testing::Values("Default", "None")));
 
+// The looks that no background style reaches, in 64 × 24 cells.
+class SkinLooksGoldenTest : public SkinTest, public ::testing::WithParamInterface<std::tuple<int, const char*>> {};
+
+TEST_P(SkinLooksGoldenTest, BoxesAndMarksMatchTheirGoldenImages) {
+  const auto [scale, set] = GetParam();
+  CopyShippedDefaultSet();
+  mColours->mTextureSet.SetValue(TString(set, TString::kEncodingUtf8));
+  TSkin& skin = *TSkin::CreateInstance();
+  const TPtr<TSurface> surface = Canvas(4 * 64, 3 * 24, 8 * scale);
+  const TString caption(u"Lumbo");
+  const auto cell = [](int column, int row) { return TRectT<int>(64 * column, 24 * row, 64, 24); };
+  skin.DrawFramedPanel(*surface, cell(0, 0));
+  skin.DrawControlBarWithBottomLine(*surface, cell(1, 0));
+  skin.DrawBodyBoxWithBottomLines(*surface, cell(2, 0));
+  skin.DrawRaisedBox(*surface, cell(3, 0), 1, caption, kTextAlignCentre, 0);
+  skin.DrawCompactValueField(*surface, cell(0, 1), cell(0, 1), caption, kTextAlignLeft, true);
+  skin.DrawCompactValueField(*surface, cell(1, 1), cell(1, 1), caption, kTextAlignRight, false);
+  skin.DrawSelectionBox(*surface, cell(2, 1), caption, kTextAlignCentre, 1.0f);
+  skin.DrawStandBySelectionBox(*surface, cell(3, 1), caption, kTextAlignCentre, 0.5f);
+  skin.DrawTooltipBox(*surface, cell(0, 2), caption, kTextAlignLeft);
+  skin.DrawColoredRoundBox(*surface, cell(1, 2), TColor(40, 120, 200), TColor(255, 255, 255), caption,
+                           kTextAlignCentre, 0.8f);
+  skin.DrawHorizontalSeparator(*surface, {130, 52}, 50);
+  skin.DrawVerticalSeparator(*surface, {186, 50}, 20);
+  skin.DrawWavyLine(*surface, {130, 60}, 40, TColor(220, 0, 0));
+  skin.DrawCaret(*surface, {176, 50}, 18);
+  skin.DrawBodyHeaderBox(*surface, cell(3, 2), 2, caption, kTextAlignCentre, 0);
+  ExpectSurfaceMatchesGoldenImage(*surface, std::string("gui/SkinLooks-") + set + "@" + std::to_string(scale) + "x",
+                                  "golden images made with DejaVu Sans and the shipped texture set");
+}
+
+INSTANTIATE_TEST_SUITE_P(ScalesAndSets, SkinLooksGoldenTest,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Values("Default", "None")));
+
 // A skin with larger roundings.
 class SkinRoundingTest : public SkinTest {
 protected:
