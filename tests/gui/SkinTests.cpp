@@ -445,6 +445,42 @@ TEST_F(SkinBoxesTest, BackgroundCaptionColoursAndTheCentreLine) {
   EXPECT_EQ(PixelAt(*wide, 15, 3), TColor(200, 200, 200));
 }
 
+// A skin that records which inner looks the composed ones reach.
+class TRecordingSkin : public TSkin {
+public:
+  void DrawBodyBox(TSurface&, const TRectT<int>&, int variant, const TString&, int, int) override {
+    mCalls.push_back("body " + std::to_string(variant));
+  }
+  void DrawPanelBox(TSurface&, const TRectT<int>&, int variant, const TString&, int, int) override {
+    mCalls.push_back("panel " + std::to_string(variant));
+  }
+  void DrawControlBarBox(TSurface&, const TRectT<int>&, int variant, const TString&, int, int) override {
+    mCalls.push_back("bar " + std::to_string(variant));
+  }
+  void DrawColoredRoundBox(TSurface&, const TRectT<int>&, const TColor& back, const TColor&, const TString&, int,
+                           float) override {
+    mCalls.push_back("round " + std::to_string(back.mRed));
+  }
+  std::vector<std::string> mCalls;
+};
+
+TEST_F(SkinTest, ComposedLooksDrawTheirInnerLooksThroughTheSkin) {
+  mColours->mTextureSet.SetValue(TString(u"None"));
+  auto& skin = static_cast<TRecordingSkin&>(*TSingleton<TSkin>::CreateInstanceOf<TRecordingSkin>());
+  const TPtr<TSurface> surface = Canvas(40, 20);
+  skin.DrawBodyHeaderBox(*surface, {0, 0, 40, 20}, 2, TString(), kTextAlignLeft, 0);
+  skin.DrawBodyBoxWithBottomLines(*surface, {0, 0, 40, 20});
+  skin.DrawFramedPanel(*surface, {0, 0, 40, 20});
+  skin.DrawControlBarWithBottomLine(*surface, {0, 0, 40, 20});
+  skin.DrawSelectionBox(*surface, {0, 0, 40, 20}, TString(), kTextAlignLeft, 1.0f);
+  skin.DrawStandBySelectionBox(*surface, {0, 0, 40, 20}, TString(), kTextAlignLeft, 1.0f);
+  DrawBackgroundStyle(skin, *surface, {0, 0, 40, 20}, 13, TString(), {});
+  const std::vector<std::string> expected = {
+      "body 2", "body 0", "panel 0", "bar 0", "round " + std::to_string(mColours->mSelection_Back.Value().mRed),
+      "round " + std::to_string(mColours->mStandBy_Selection_Back.Value().mRed), "panel 1"};
+  EXPECT_EQ(skin.mCalls, expected);
+}
+
 // ---- golden images of the background styles, by row of the style table
 
 const std::vector<std::vector<int>> kSkinStyleRows = {{0},  {1},  {2},  {3, 4, 5}, {6, 7, 8}, {9, 10, 11}, {12, 13, 14},
