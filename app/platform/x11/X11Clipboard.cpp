@@ -508,13 +508,17 @@ bool TX11SystemClipboard::IsFormatAvailable(TSystemClipboardFormat format) {
   if (owner == None) {
     return false;
   }
+  return OfferedTargetFor(format) != None;
+}
+
+Atom TX11SystemClipboard::OfferedTargetFor(TSystemClipboardFormat format) {
   const std::vector<Atom>& offered = OwnerTargets();
   for (Atom target : TargetsFor(format)) {
     if (std::find(offered.begin(), offered.end(), target) != offered.end()) {
-      return true;
+      return target;
     }
   }
-  return false;
+  return None;
 }
 
 bool TX11SystemClipboard::Read(TSystemClipboardFormat format, std::vector<uint8_t>& bytes) {
@@ -546,12 +550,8 @@ bool TX11SystemClipboard::Read(TSystemClipboardFormat format, std::vector<uint8_
   mReadFormat = format;
   mReadSucceeded = false;
   mReadBytes.clear();
-  const std::vector<Atom>& offered = OwnerTargets();
-  for (Atom target : TargetsFor(format)) {
-    if (std::find(offered.begin(), offered.end(), target) != offered.end()) {
-      mReadSucceeded = Convert(target, {target}, mReadBytes);
-      break;
-    }
+  if (const Atom target = OfferedTargetFor(format); target != None) {
+    mReadSucceeded = Convert(target, {target}, mReadBytes);
   }
   if (!mReadSucceeded) {
     mReadBytes.clear();

@@ -80,6 +80,8 @@ private:
   bool WaitForClipboardEvent(XEvent& event, int type, int timeoutMilliseconds);
   const std::vector<Atom>& OwnerTargets();
   std::vector<Atom> TargetsFor(TSystemClipboardFormat format) const;
+  // The first target of the format that the owner offers; None when it offers none.
+  Atom OfferedTargetFor(TSystemClipboardFormat format);
   void Log(const char16_t* text) const;
 
   Display* mDisplay;
