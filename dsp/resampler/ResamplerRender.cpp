@@ -334,9 +334,48 @@ int WriteFrameGroups(int i, int count, uint64_t& position, uint64_t step, bool b
   return i;
 }
 
+// The last one to seven frames of a free run in one group of eight lanes, as long as all
+// eight points, the ones after the run too, are direct reads: the lanes past the run are read
+// but not written, and the position steps only for the frames written. Each written value is
+// the one the frame alone gives, as in a whole group. Returns the first frame left (i itself
+// when nothing was written).
+template <bool Stereo, class TGainsAt>
+int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, int i, int count,
+                         uint64_t& position, float* left, float* right, const TGainsAt& gainsAt) {
+  const int n = count - i;
+  if (n <= 0 || n >= kSincLaneFrames) {
+    return i;
+  }
+  const uint64_t step = s.mStep;
+  const bool backwards = s.mBackwards;
+  TReadPoint at[kSincLaneFrames];
+  uint64_t next = position;
+  uint64_t after = position;
+  for (int j = 0; j < kSincLaneFrames; ++j) {
+    at[j] = ReadPointOf(next);
+    if (!IsDirectSincRead(at[j].mFrame, s.mNumFrames)) {
+      return i;
+    }
+    next = backwards ? next - step : next + step;
+    if (j + 1 == n) {
+      after = next;
+    }
+  }
+  position = after;
+  float leftValues[kSincLaneFrames];
+  float rightValues[kSincLaneFrames];
+  ReadSincEight<Stereo>(resampler, s, at, leftValues, rightValues);
+  for (int j = 0; j < n; ++j) {
+    const TFrameGains& gains = gainsAt(i + j);
+    left[i + j] = leftValues[j] * gains.mLeft;
+    right[i + j] = (Stereo ? rightValues[j] : leftValues[j]) * gains.mRight;
+  }
+  return count;
+}
+
 // Reads count frames from the position on, stepping it count times with no other test, and
-// writes each times gainsAt(frame): groups of eight (AVX sinc), then of four where the kernel
-// has them, the rest frame by frame. Returns the position after the last frame.
+// writes each times gainsAt(frame): groups of eight (AVX sinc, the last frames in one more
+// where its reads allow), then of four where the kernel has them, the rest frame by frame. Returns the position after the last frame.
 template <ERenderFamily Family, bool Stereo, bool Precise, bool Oversampled, class TGainsAt>
 uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, uint64_t position, float* left,
                         float* right, int count, bool avx, const TGainsAt& gainsAt) {
@@ -351,6 +390,7 @@ uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, u
             [&](const TReadPoint* at, float* leftValues, float* rightValues) {
               ReadSincEight<Stereo>(resampler, s, at, leftValues, rightValues);
             });
+        i = WriteSincTailInLanes<Stereo>(resampler, s, i, count, position, left, right, gainsAt);
       }
     }
     i = WriteFrameGroups<kRenderGroup, Stereo>(i, count, position, step, backwards, left, right, gainsAt,
