@@ -176,22 +176,30 @@ void ComputeGainCurves(TResamplerState& s, float factor, int count, TFrameGains*
   const float leftGain = s.mLeftGain;
   const float rightGain = s.mRightGain;
   TFrameGains frameGains{};
+  // A step that leaves all four ramps on the same bits leaves them there for good (the step is
+  // a function of the current value alone): from then on the one-pole steps are skipped.
+  bool onePolesSettled = false;
+  alignas(16) float c[4];
+  _mm_store_ps(c, current);
   for (int i = 0; i < count; ++i) {
     if (!Oversampled || (i & 3) == 0) {
-      current = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(target, current), coefficient), rateFactor), current);
+      if (!onePolesSettled) {
+        const __m128 next =
+            _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(target, current), coefficient), rateFactor), current);
+        const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(next), _mm_castps_si128(current));
+        onePolesSettled = _mm_movemask_ps(_mm_castsi128_ps(same)) == 0xF;
+        current = next;
+        _mm_store_ps(c, current);
+      }
       linear.Advance();
       linearLeft.Advance();
       linearRight.Advance();
-      alignas(16) float c[4];
-      _mm_store_ps(c, current);
       // GainsOf's products in its order: fade c[0], release c[1], panning c[2] and c[3].
       const float common = volume * c[1] * c[0] * linear.mCurrent;
       frameGains = {leftGain * c[2] * linearLeft.mCurrent * common, rightGain * c[3] * linearRight.mCurrent * common};
     }
     gains[i] = frameGains;
   }
-  alignas(16) float c[4];
-  _mm_store_ps(c, current);
   for (int r = 0; r < 4; ++r) {
     onePoles[r]->mCurrent = c[r];
   }
