@@ -24,6 +24,8 @@ bool IsUndoable(int flags) { return (flags & TDocumentNode::kUndoable) != 0; }
 
 TString TypeAttributeName() { return TString(u"type"); }
 
+constexpr std::size_t kDocumentNodeFirstMemberCapacity = 4;
+
 }  // namespace
 
 TString DynamicTypeNameOf(const TDocumentNode* node) {
@@ -83,6 +85,10 @@ void TDocumentNode::AddObservableMember(TSerializable& value, const TString& ele
   value.AttachToDocumentNode(this);
   if (IsUndoable(flags)) {
     value.AddNotifier(this, &TDocumentNode::OnUndoableValueChange, TObservable::kDeliverInObserverRole);
+  }
+  if (mObservableMembers.capacity() == 0) {
+    // One allocation for the few members most classes have instead of one per doubling.
+    mObservableMembers.reserve(kDocumentNodeFirstMemberCapacity);
   }
   mObservableMembers.push_back({&value, elementName, flags});
   if (IsXmlBound(flags)) {

@@ -2,13 +2,10 @@
 
 #include <immintrin.h>
 
-TCriticalSection::TCriticalSection() {
-  pthread_mutexattr_t attributes;
-  pthread_mutexattr_init(&attributes);
-  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(&mMutex, &attributes);
-  pthread_mutexattr_destroy(&attributes);
-}
+// The recursive mutex by its static initialiser: what pthread_mutex_init with a recursive
+// attribute gives, without the attribute's set-up for every object (documents make one per
+// observable).
+TCriticalSection::TCriticalSection() : mMutex(PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP) {}
 
 TCriticalSection::~TCriticalSection() { pthread_mutex_destroy(&mMutex); }
 

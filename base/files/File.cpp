@@ -217,6 +217,14 @@ int64_t TFile::ModificationTime() const {
 }
 
 uint64_t TFile::Size() {
+  if (mStream && mMode == kModeRead) {
+    // A stream that only reads sees the file as it is on disk: its status gives the size
+    // without a seek, which would drop what the stream has buffered.
+    struct stat status {};
+    if (::fstat(::fileno(mStream), &status) == 0 && S_ISREG(status.st_mode)) {
+      return static_cast<uint64_t>(status.st_size);
+    }
+  }
   if (mStream) {
     const off_t position = ::ftello(mStream);
     if (position < 0 || ::fseeko(mStream, 0, SEEK_END) != 0) {

@@ -6,6 +6,10 @@
 //  - latency: one round trip, GUI -> Audio -> GUI, each side draining its own queue.
 // Both queues take whole lists at once on the consumer side, so the difference is the
 // lock-free push and the pooled command memory.
+//
+// The poster and the consumer run on two different processors: the first and the second of
+// the process's affinity mask (run pinned as `taskset -c A,B`); with one processor in the mask
+// both share it, and the label says so, because such a run times preemption, not the queues.
 
 #include "base/core/GlobalStorage.h"
 #include "base/threads/Command.h"
@@ -16,6 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include <immintrin.h>
+#include <pthread.h>
+#include <sched.h>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -24,6 +30,43 @@
 #include <vector>
 
 namespace {
+
+// The processors of the process's affinity mask as it was at start (the benchmarks narrow
+// their own threads' masks afterwards).
+const std::vector<int>& CommandBenchProcessors() {
+  static const std::vector<int> processors = [] {
+    std::vector<int> found;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+      for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) {
+          found.push_back(cpu);
+        }
+      }
+    }
+    return found;
+  }();
+  return processors;
+}
+
+// Pins the calling thread to processor `slot` of the mask (0: the poster, 1: the consumer),
+// or to the last one when the mask has fewer.
+void PinCommandBenchThread(int slot) {
+  const std::vector<int>& processors = CommandBenchProcessors();
+  if (processors.empty()) {
+    return;
+  }
+  const int cpu = processors[static_cast<std::size_t>(slot) < processors.size() ? slot : processors.size() - 1];
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
+}
+
+void LabelCommandBenchCores(benchmark::State& state) {
+  state.SetLabel(CommandBenchProcessors().size() >= 2 ? "two cores" : "one core: not valid");
+}
 
 // The thread system of the default storage, up for one benchmark.
 class TThreadSystem {
@@ -49,6 +92,7 @@ class TDrainingThread {
 public:
   explicit TDrainingThread(EThreadRole role)
       : mThread([this, role] {
+          PinCommandBenchThread(1);
           TScopedThreadRole scope(role);
           TThreadCommunicator* communicator = TThreadCommunicator::Instance();
           mReady = true;
@@ -99,11 +143,17 @@ class TMutexQueueThread {
 public:
   explicit TMutexQueueThread(TMutexQueue& queue)
       : mThread([this, &queue] {
+          PinCommandBenchThread(1);
+          mReady = true;
           while (!mStop.load(std::memory_order_relaxed)) {
             queue.Drain();
             _mm_pause();
           }
-        }) {}
+        }) {
+    while (!mReady.load()) {
+      std::this_thread::yield();
+    }
+  }
   ~TMutexQueueThread() {
     mStop = true;
     mThread.join();
@@ -111,6 +161,7 @@ public:
 
 private:
   std::atomic<bool> mStop{false};
+  std::atomic<bool> mReady{false};
   std::thread mThread;
 };
 
@@ -133,6 +184,7 @@ void WaitForExecuted(int64_t target) {
 template <class TPost>
 void MeasureThroughput(benchmark::State& state, TPost&& post) {
   const int batch = static_cast<int>(state.range(0));
+  LabelCommandBenchCores(state);
   gExecuted = 0;
   int64_t target = 0;
   for (auto _ : state) {
@@ -148,6 +200,7 @@ void MeasureThroughput(benchmark::State& state, TPost&& post) {
 void CountExecution() { gExecuted.fetch_add(1, std::memory_order_relaxed); }
 
 void BM_Throughput_CommandClass(benchmark::State& state) {
+  PinCommandBenchThread(0);
   TThreadSystem system;
   TDrainingThread audio(kThreadRoleAudio);
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();
@@ -158,6 +211,7 @@ BENCHMARK(BM_Throughput_CommandClass)->Arg(1)->Arg(4)->Arg(64)->Arg(1024)->UseRe
 
 // The audio thread's direction: lock-free allocation from the Audio pool.
 void BM_Throughput_CommandClassFromAudio(benchmark::State& state) {
+  PinCommandBenchThread(0);
   TThreadSystem system;
   TDrainingThread gui(kThreadRoleGui);
   TScopedThreadRole audio(kThreadRoleAudio);
@@ -168,6 +222,7 @@ void BM_Throughput_CommandClassFromAudio(benchmark::State& state) {
 BENCHMARK(BM_Throughput_CommandClassFromAudio)->Arg(1)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
 
 void BM_Throughput_PostFunction(benchmark::State& state) {
+  PinCommandBenchThread(0);
   TThreadSystem system;
   TDrainingThread audio(kThreadRoleAudio);
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();
@@ -177,11 +232,13 @@ BENCHMARK(BM_Throughput_PostFunction)->Arg(1)->Arg(4)->Arg(64)->Arg(1024)->UseRe
 
 // The same commands posted as one batch: linked on the posting side, one exchange per batch.
 void BM_Throughput_CommandBatch(benchmark::State& state) {
+  PinCommandBenchThread(0);
   TThreadSystem system;
   TDrainingThread audio(kThreadRoleAudio);
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();
   const int batch = static_cast<int>(state.range(0));
   std::vector<TCommand*> commands(static_cast<std::size_t>(batch));
+  LabelCommandBenchCores(state);
   gExecuted = 0;
   int64_t target = 0;
   for (auto _ : state) {
@@ -197,6 +254,7 @@ void BM_Throughput_CommandBatch(benchmark::State& state) {
 BENCHMARK(BM_Throughput_CommandBatch)->Arg(1)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
 
 void BM_Throughput_MutexDequeBaseline(benchmark::State& state) {
+  PinCommandBenchThread(0);
   TMutexQueue queue;
   TMutexQueueThread consumer(queue);
   MeasureThroughput(state, [&queue] { queue.Push(&CountExecution); });
@@ -206,10 +264,12 @@ BENCHMARK(BM_Throughput_MutexDequeBaseline)->Arg(1)->Arg(4)->Arg(64)->Arg(1024)-
 // --- latency: one round trip ---------------------------------------------------------------
 
 void BM_RoundTrip_Commands(benchmark::State& state) {
+  PinCommandBenchThread(0);
   TThreadSystem system;
   TDrainingThread audio(kThreadRoleAudio);
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();
   std::atomic<bool> replied{false};
+  LabelCommandBenchCores(state);
   for (auto _ : state) {
     replied.store(false, std::memory_order_relaxed);
     communicator->PostFunction(kThreadRoleAudio, [communicator, &replied] {
@@ -224,10 +284,12 @@ void BM_RoundTrip_Commands(benchmark::State& state) {
 BENCHMARK(BM_RoundTrip_Commands)->UseRealTime();
 
 void BM_RoundTrip_MutexDequeBaseline(benchmark::State& state) {
+  PinCommandBenchThread(0);
   TMutexQueue toAudio;
   TMutexQueue toGui;
   TMutexQueueThread audio(toAudio);
   std::atomic<bool> replied{false};
+  LabelCommandBenchCores(state);
   for (auto _ : state) {
     replied.store(false, std::memory_order_relaxed);
     toAudio.Push(

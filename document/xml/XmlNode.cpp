@@ -83,11 +83,19 @@ bool TXmlNode::IsBoundToListWithValueMembers() const {
   return mDocumentList && !mDocumentList->ObservableMembers().empty();
 }
 
+namespace {
+constexpr std::size_t kXmlNodeFirstChildCapacity = 4;
+}  // namespace
+
 void TXmlNode::InsertChild(TXmlNode* child, TSerializable* value, int flags, int index) {
   child->mValue = value;
   child->mFlags = flags;
   if (index < 0 || index > ChildCount()) {
     index = ChildCount();
+  }
+  if (mChildren.capacity() == 0) {
+    // Most bindings hold a few members: one allocation for them instead of one per doubling.
+    mChildren.reserve(kXmlNodeFirstChildCapacity);
   }
   mChildren.insert(mChildren.begin() + index, TChild{child->Name(), TPtr<TXmlNode>(child)});
   if (IsBoundToListWithSeveralKinds() || IsBoundToListWithValueMembers()) {

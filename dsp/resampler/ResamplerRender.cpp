@@ -176,22 +176,30 @@ void ComputeGainCurves(TResamplerState& s, float factor, int count, TFrameGains*
   const float leftGain = s.mLeftGain;
   const float rightGain = s.mRightGain;
   TFrameGains frameGains{};
+  // A step that leaves all four ramps on the same bits leaves them there for good (the step is
+  // a function of the current value alone): from then on the one-pole steps are skipped.
+  bool onePolesSettled = false;
+  alignas(16) float c[4];
+  _mm_store_ps(c, current);
   for (int i = 0; i < count; ++i) {
     if (!Oversampled || (i & 3) == 0) {
-      current = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(target, current), coefficient), rateFactor), current);
+      if (!onePolesSettled) {
+        const __m128 next =
+            _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(target, current), coefficient), rateFactor), current);
+        const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(next), _mm_castps_si128(current));
+        onePolesSettled = _mm_movemask_ps(_mm_castsi128_ps(same)) == 0xF;
+        current = next;
+        _mm_store_ps(c, current);
+      }
       linear.Advance();
       linearLeft.Advance();
       linearRight.Advance();
-      alignas(16) float c[4];
-      _mm_store_ps(c, current);
       // GainsOf's products in its order: fade c[0], release c[1], panning c[2] and c[3].
       const float common = volume * c[1] * c[0] * linear.mCurrent;
       frameGains = {leftGain * c[2] * linearLeft.mCurrent * common, rightGain * c[3] * linearRight.mCurrent * common};
     }
     gains[i] = frameGains;
   }
-  alignas(16) float c[4];
-  _mm_store_ps(c, current);
   for (int r = 0; r < 4; ++r) {
     onePoles[r]->mCurrent = c[r];
   }
@@ -334,9 +342,48 @@ int WriteFrameGroups(int i, int count, uint64_t& position, uint64_t step, bool b
   return i;
 }
 
+// The last one to seven frames of a free run in one group of eight lanes, as long as all
+// eight points, the ones after the run too, are direct reads: the lanes past the run are read
+// but not written, and the position steps only for the frames written. Each written value is
+// the one the frame alone gives, as in a whole group. Returns the first frame left (i itself
+// when nothing was written).
+template <bool Stereo, class TGainsAt>
+int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, int i, int count,
+                         uint64_t& position, float* left, float* right, const TGainsAt& gainsAt) {
+  const int n = count - i;
+  if (n <= 0 || n >= kSincLaneFrames) {
+    return i;
+  }
+  const uint64_t step = s.mStep;
+  const bool backwards = s.mBackwards;
+  TReadPoint at[kSincLaneFrames];
+  uint64_t next = position;
+  uint64_t after = position;
+  for (int j = 0; j < kSincLaneFrames; ++j) {
+    at[j] = ReadPointOf(next);
+    if (!IsDirectSincRead(at[j].mFrame, s.mNumFrames)) {
+      return i;
+    }
+    next = backwards ? next - step : next + step;
+    if (j + 1 == n) {
+      after = next;
+    }
+  }
+  position = after;
+  float leftValues[kSincLaneFrames];
+  float rightValues[kSincLaneFrames];
+  ReadSincEight<Stereo>(resampler, s, at, leftValues, rightValues);
+  for (int j = 0; j < n; ++j) {
+    const TFrameGains& gains = gainsAt(i + j);
+    left[i + j] = leftValues[j] * gains.mLeft;
+    right[i + j] = (Stereo ? rightValues[j] : leftValues[j]) * gains.mRight;
+  }
+  return count;
+}
+
 // Reads count frames from the position on, stepping it count times with no other test, and
-// writes each times gainsAt(frame): groups of eight (AVX sinc), then of four where the kernel
-// has them, the rest frame by frame. Returns the position after the last frame.
+// writes each times gainsAt(frame): groups of eight (AVX sinc, the last frames in one more
+// where its reads allow), then of four where the kernel has them, the rest frame by frame. Returns the position after the last frame.
 template <ERenderFamily Family, bool Stereo, bool Precise, bool Oversampled, class TGainsAt>
 uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, uint64_t position, float* left,
                         float* right, int count, bool avx, const TGainsAt& gainsAt) {
@@ -351,6 +398,7 @@ uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, u
             [&](const TReadPoint* at, float* leftValues, float* rightValues) {
               ReadSincEight<Stereo>(resampler, s, at, leftValues, rightValues);
             });
+        i = WriteSincTailInLanes<Stereo>(resampler, s, i, count, position, left, right, gainsAt);
       }
     }
     i = WriteFrameGroups<kRenderGroup, Stereo>(i, count, position, step, backwards, left, right, gainsAt,

@@ -40,12 +40,13 @@ __attribute__((target("avx"), always_inline)) inline void TransposeEightByEight(
   out[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
 }
 
-// Adds the products of taps k .. k + 7 of the eight frames to sum, in tap order.
-__attribute__((target("avx"), always_inline)) inline __m256 AddEightTaps(__m256 sum, const __m256 (&weights)[8],
-                                                                         const float* const* firsts, int k) {
+// Adds the products of taps k .. k + 7 of the eight frames to sum, in tap order, each frame's
+// weights loaded beside its samples.
+__attribute__((target("avx"), always_inline)) inline __m256 AddEightTapsOfRows(__m256 sum, const float* const* rows,
+                                                                               const float* const* firsts, int k) {
   __m256 products[8];
   for (int j = 0; j < kSincLaneFrames; ++j) {
-    products[j] = _mm256_mul_ps(_mm256_loadu_ps(firsts[j] + k), weights[j]);
+    products[j] = _mm256_mul_ps(_mm256_loadu_ps(firsts[j] + k), _mm256_loadu_ps(rows[j] + k));
   }
   __m256 taps[8];
   TransposeEightByEight(products, taps);
@@ -55,22 +56,13 @@ __attribute__((target("avx"), always_inline)) inline __m256 AddEightTaps(__m256 
   return sum;
 }
 
-__attribute__((target("avx"), always_inline)) inline void LoadWeights(const float* const* rows, int k,
-                                                                        __m256 (&weights)[8]) {
-  for (int j = 0; j < kSincLaneFrames; ++j) {
-    weights[j] = _mm256_loadu_ps(rows[j] + k);
-  }
-}
-
 }  // namespace
 
 __attribute__((target("avx"))) void SincSumsOfEightAvx(const float* const* rows, const float* const* firsts,
                                                        float* sums) {
   __m256 sum = _mm256_setzero_ps();
   for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
-    __m256 weights[8];
-    LoadWeights(rows, k, weights);
-    sum = AddEightTaps(sum, weights, firsts, k);
+    sum = AddEightTapsOfRows(sum, rows, firsts, k);
   }
   _mm256_storeu_ps(sums, sum);
 }
@@ -79,13 +71,15 @@ __attribute__((target("avx"))) void StereoSincSumsOfEightAvx(const float* const*
                                                              const float* const* leftFirsts,
                                                              const float* const* rightFirsts, float* leftSums,
                                                              float* rightSums) {
+  // One channel's whole step at a time, its weights loaded with its products (not held for
+  // both channels): the two sums, the eight products and the transpose then fit the sixteen
+  // registers, so the sums never leave them between steps. A sum stored and loaded again each
+  // step would lengthen its chain of additions by the store's forwarding.
   __m256 left = _mm256_setzero_ps();
   __m256 right = _mm256_setzero_ps();
   for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
-    __m256 weights[8];
-    LoadWeights(rows, k, weights);
-    left = AddEightTaps(left, weights, leftFirsts, k);
-    right = AddEightTaps(right, weights, rightFirsts, k);
+    left = AddEightTapsOfRows(left, rows, leftFirsts, k);
+    right = AddEightTapsOfRows(right, rows, rightFirsts, k);
   }
   _mm256_storeu_ps(leftSums, left);
   _mm256_storeu_ps(rightSums, right);

@@ -155,6 +155,18 @@ TEST_F(FileTest, SizeOfOpenClosedAndMissingFiles) {
   uint8_t byte = 0;
   file.ReadByte(byte);
   EXPECT_EQ(byte, '3');  // the size query left the position where it was
+  // A reading stream answers what is on disk, also after another writer grew the file, and
+  // keeps reading where it stood.
+  mSandbox.WriteText("s.bin", "0123456789ABCDEF");
+  EXPECT_EQ(file.Size(), 16u);
+  file.ReadByte(byte);
+  EXPECT_EQ(byte, '4');
+  // A writing stream counts what it holds unflushed as well.
+  TFile written(mSandbox.Path("w.bin"));
+  ASSERT_TRUE(written.Open(TFile::kModeWrite));
+  written.WriteInt32(7);
+  EXPECT_EQ(written.Size(), 4u);
+  written.Close();
   EXPECT_EQ(TFile(mSandbox.Path("missing.bin")).Size(), 0u);
   EXPECT_TRUE(log.Lines().empty());
 }

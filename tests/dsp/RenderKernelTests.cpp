@@ -136,6 +136,101 @@ TEST_P(RenderKernelPathTest, LongSincRunsMatchTheReferenceBitForBit) {
   }
 }
 
+// Runs whose last one to seven frames the AVX kernels read in one more group of eight lanes:
+// the lanes past the run read frames that are not written, so the runs end next to the
+// direct-read limit too, where those lanes would need guard frames and the tail goes the plain
+// way. The values, the state and the frames after the run stay the reference's.
+TEST_P(RenderKernelPathTest, SincRunTailsMatchTheReferenceBitForBit) {
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  constexpr uint32_t kTailTestFrames = 600;
+  TTestSampleBuffer buffer(kTailTestFrames, 2);
+  buffer.FillWithNoise(29, 32768.0f);
+  int runs = 0;
+  for (const ERenderVariant variant : {ERenderVariant::kSincStereoStatic, ERenderVariant::kSincMonoStatic,
+                                       ERenderVariant::kSincStereoRamped, ERenderVariant::kSincMonoRamped}) {
+    for (const bool backwards : {false, true}) {
+      for (int count = 1; count <= 23; ++count) {
+        // The last frame read lands 0 .. 9 frames before the direct-read limit (frame 32
+        // backwards, 600 - 34 forwards), or far from it.
+        for (const int margin : {0, 1, 3, 6, 9, 200}) {
+          SCOPED_TRACE(testing::Message() << static_cast<int>(variant) << (backwards ? " backwards" : "") << ", "
+                                          << count << " frames, " << margin << " before the limit");
+          TResamplerState state;
+          StartResamplerStateLikeAVoice(state, buffer, 0.7f, kKernelFrame);
+          state.mNumChannels = IsStereoRenderVariant(variant) ? 2 : 1;
+          state.mBackwards = backwards;
+          state.mLoopMode = kResamplerLoopOff;
+          const int64_t last = backwards ? 32 + margin : static_cast<int64_t>(kTailTestFrames) - 34 - margin;
+          const int64_t first = backwards ? last + (count - 1) : last - (count - 1);
+          state.mPosition = (static_cast<uint64_t>(first) << 32) + 0x2468ACE0u;
+          if (IsRampedRenderVariant(variant)) {
+            state.mReleaseGain.SetTarget(0.25f);
+            state.mLinearPanGain.SetPanning(0.1f, 100);
+          }
+          TResamplerState expected = state;
+          std::vector<float> left(24, 7.0f), right(24, 7.0f), expectedLeft = left, expectedRight = right;
+          ASSERT_EQ(resampler->RenderWithVariant(variant, state, left.data(), right.data(), count),
+                    ResamplerReference::RenderKernel(*resampler, variant, expected, expectedLeft.data(),
+                                                     expectedRight.data(), count));
+          EXPECT_EQ(left, expectedLeft);
+          EXPECT_EQ(right, expectedRight);
+          ExpectSameResamplerState(state, expected);
+          ++runs;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(runs, 4 * 2 * 23 * 6);
+}
+
+// Ramped runs whose one-pole ramps come to rest while a linear glide goes on: once a step
+// leaves all four on the same bits the kernels stop stepping them, and every block still
+// equals the reference, before, across and after that frame.
+TEST_P(RenderKernelPathTest, OnePoleRampsComingToRestUnderAGlideMatchTheReference) {
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  TTestSampleBuffer buffer(20000, 2);
+  buffer.FillWithNoise(31, 32768.0f);
+  for (const ERenderVariant variant : {ERenderVariant::kSincStereoRamped, ERenderVariant::kCubicMonoRamped,
+                                       ERenderVariant::kLinearStereoRamped, ERenderVariant::kNearestMonoRamped}) {
+    for (const bool oversample : {false, true}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(variant) << (oversample ? " oversampled" : ""));
+      TResamplerState state;
+      StartResamplerStateLikeAVoice(state, buffer, 0.4f, kKernelFrame * 3 / 4);
+      state.mNumChannels = IsStereoRenderVariant(variant) ? 2 : 1;
+      state.mOversample = oversample;
+      state.mPosition = static_cast<uint64_t>(100) << 32;
+      state.mReleaseGain.SetImmediately(1.0f);
+      state.mReleaseGain.SetTarget(0.999f);
+      state.mLinearGain.SetTarget(0.5f, 1000000);
+      TResamplerState expected = state;
+      const float startGain = state.mReleaseGain.mCurrent;
+      float settledGain = 0.0f;
+      for (int block = 0; block < 24; ++block) {
+        SCOPED_TRACE(block);
+        const int count = oversample ? 4 * 64 : 256;
+        std::vector<float> left(256), right(256), expectedLeft(256), expectedRight(256);
+        ASSERT_EQ(resampler->RenderWithVariant(variant, state, left.data(), right.data(), count),
+                  ResamplerReference::RenderKernel(*resampler, variant, expected, expectedLeft.data(),
+                                                   expectedRight.data(), count));
+        ASSERT_EQ(left, expectedLeft);
+        ASSERT_EQ(right, expectedRight);
+        ExpectSameResamplerState(state, expected);
+        if (block == 22) {
+          settledGain = state.mReleaseGain.mCurrent;
+        }
+      }
+      // The release ramp moved, and came to rest within the run while the glide went on.
+      EXPECT_NE(startGain, settledGain);
+      EXPECT_EQ(state.mReleaseGain.mCurrent, settledGain);
+      EXPECT_FALSE(state.mReleaseGain.IsRamping());
+      EXPECT_FALSE(state.mPanGain.mLeftGain.IsRamping());
+      EXPECT_FALSE(state.mPanGain.mRightGain.IsRamping());
+      EXPECT_FALSE(state.mFadeGain.IsRamping());
+      EXPECT_GT(state.mLinearGain.mRemainingSteps, 0);
+    }
+  }
+}
+
 TEST(RenderKernelTest, TheSincSumIsDirectOnlyWhereNoTapNeedsAGuardFrame) {
   struct TSincReadCase {
     int32_t mFrame;
