@@ -27,7 +27,9 @@ bool TLumboSkin::HitInnerBodyBox(const TRectT<int>& rect, const TRectT<int>& pro
   return HitInside(rect, probe, 1);
 }
 
-bool TLumboSkin::HitPanelBox(const TRectT<int>& rect, const TRectT<int>& probe) { return HitInside(rect, probe, 2); }
+bool TLumboSkin::HitPanelBox(const TRectT<int>& rect, const TRectT<int>& probe) {
+  return HitInside(rect, probe, 2);
+}
 
 bool TLumboSkin::HitControlBarBox(const TRectT<int>& rect, const TRectT<int>& probe) {
   return HitInside(rect, probe, 2);
@@ -44,8 +46,8 @@ void TLumboSkin::DrawFlatStateFrame(TSurface& surface, const TRectT<int>& rect, 
   DrawRoundedFrame(surface, rect, FrameColorOf(stateColour));
 }
 
-void TLumboSkin::DrawRoundedBox(TSurface& surface, const TRectT<int>& rect, const TString& caption, int alignment,
-                                int fontRole) {
+void TLumboSkin::DrawRoundedBox(TSurface& surface, const TRectT<int>& rect, const TString& caption,
+                                int alignment, int fontRole) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = LumboSkinTheme();
   const float radius = CornerRadius(2.0f, surface);
@@ -54,10 +56,11 @@ void TLumboSkin::DrawRoundedBox(TSurface& surface, const TRectT<int>& rect, cons
   DrawCaption(surface, rect, caption, alignment, theme.mMain_Font.Value(), fontRole, 0, 0);
 }
 
-void TLumboSkin::DrawInnerBodyBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString&, int,
-                                  int) {
+void TLumboSkin::DrawInnerBodyBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString&,
+                                  int, int) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TColor fill = StateColor(ShadeColor(LumboSkinTheme().mBody_Back.Value(), kLumboSkinLabelShade), variant);
+  const TColor fill =
+      StateColor(ShadeColor(LumboSkinTheme().mBody_Back.Value(), kLumboSkinLabelShade), variant);
   const float radius = CornerRadius(2.0f, surface);
   surface.FillRoundRect(rect, fill, 1.0f, radius, radius, radius, radius);
   DrawRoundedFrame(surface, rect, FrameColorOf(fill));
@@ -72,8 +75,8 @@ void TLumboSkin::DrawPanelBox(TSurface& surface, const TRectT<int>& rect, int va
   DrawCaption(surface, rect, caption, alignment, theme.mBody_Font.Value(), fontRole, 0, 0);
 }
 
-void TLumboSkin::DrawRaisedBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString& caption,
-                               int alignment, int fontRole) {
+void TLumboSkin::DrawRaisedBox(TSurface& surface, const TRectT<int>& rect, int variant,
+                               const TString& caption, int alignment, int fontRole) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = LumboSkinTheme();
   const TColor colour = StateColor(theme.mBody_Back.Value(), variant);
@@ -82,8 +85,8 @@ void TLumboSkin::DrawRaisedBox(TSurface& surface, const TRectT<int>& rect, int v
   DrawCaption(surface, rect, caption, alignment, theme.mBody_Font.Value(), fontRole, 0, 0);
 }
 
-void TLumboSkin::DrawControlBarBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString& caption,
-                                   int alignment, int fontRole) {
+void TLumboSkin::DrawControlBarBox(TSurface& surface, const TRectT<int>& rect, int variant,
+                                   const TString& caption, int alignment, int fontRole) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = LumboSkinTheme();
   // The textures after the body group: the inner body's, by variant.

@@ -29,10 +29,10 @@ public:
   void DrawInnerBodyBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString& caption,
                         int alignment, int fontRole) override;
   bool HitPanelBox(const TRectT<int>& rect, const TRectT<int>& probe) override;
-  void DrawPanelBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString& caption, int alignment,
-                    int fontRole) override;
-  void DrawRaisedBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString& caption, int alignment,
-                     int fontRole) override;
+  void DrawPanelBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString& caption,
+                    int alignment, int fontRole) override;
+  void DrawRaisedBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString& caption,
+                     int alignment, int fontRole) override;
   bool HitControlBarBox(const TRectT<int>& rect, const TRectT<int>& probe) override;
   void DrawControlBarBox(TSurface& surface, const TRectT<int>& rect, int variant, const TString& caption,
                          int alignment, int fontRole) override;

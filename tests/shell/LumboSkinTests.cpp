@@ -21,7 +21,8 @@ namespace {
 template <class TBase>
 class TLumboSkinOutlineRecorder : public TBase {
 public:
-  void StrokeRoundedRect(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float radius) override {
+  void StrokeRoundedRect(TSurface& surface, const TRectT<int>& rect, const TColor& colour,
+                         float radius) override {
     mOutlines.emplace_back(radius, 1);
     TBase::StrokeRoundedRect(surface, rect, colour, radius);
   }
@@ -71,8 +72,8 @@ TEST_F(LumboSkinTest, InnerAreasAreTheRectangleShrunkByTheLooksInset) {
       {"label box", [](TSkin& s, auto& r, auto& q) { return s.HitInnerBodyBox(r, q); }, 2, 1},
       {"texture state box", [](TSkin& s, auto& r, auto& q) { return s.HitPanelBox(r, q); }, 0, 2},
       {"texture box", [](TSkin& s, auto& r, auto& q) { return s.HitControlBarBox(r, q); }, 0, 2},
-      {"inset box", [](TSkin& s, auto& r, auto& q) { return static_cast<TLumboSkin&>(s).CoversInsetBox(r, q); }, -1,
-       2},
+      {"inset box",
+       [](TSkin& s, auto& r, auto& q) { return static_cast<TLumboSkin&>(s).CoversInsetBox(r, q); }, -1, 2},
   };
   const TRectT<int> rect(10, 20, 40, 16);
   // The rectangle shrunk by n, and the same reaching one pixel further out on each side.
@@ -91,8 +92,8 @@ TEST_F(LumboSkinTest, InnerAreasAreTheRectangleShrunkByTheLooksInset) {
     EXPECT_TRUE(entry.mHit(skin, rect, inner(inset)));
     EXPECT_TRUE(entry.mHit(skin, rect, {rect.mX + inset + 3, rect.mY + inset + 2, 4, 4}));
     for (const TRectT<int>& probe : outwards(inset)) {
-      EXPECT_FALSE(entry.mHit(skin, rect, probe)) << probe.mX << "," << probe.mY << " " << probe.mWidth << "x"
-                                                  << probe.mHeight;
+      EXPECT_FALSE(entry.mHit(skin, rect, probe))
+          << probe.mX << "," << probe.mY << " " << probe.mWidth << "x" << probe.mHeight;
     }
   };
   mColours->mTextureSet.SetValue(TString(u"None"));
@@ -152,7 +153,8 @@ TEST_F(LumboSkinTest, TheLabelBoxIsAFlatShadeOfTheBodyWithoutLabel) {
     const TPtr<TSurface> surface = Canvas(64, 24);
     product.DrawInnerBodyBox(*surface, {0, 0, 64, 24}, state, TString(u"\u2588\u2588\u2588\u2588"),
                              kTextAlignCentre, 0);
-    const TColor fill = product.VariantColor(AdjustBrightness(mColours->mBody_Back.Value(), 0.8333333f), state);
+    const TColor fill =
+        product.VariantColor(AdjustBrightness(mColours->mBody_Back.Value(), 0.8333333f), state);
     // The middle, where a label would be, is the fill alone.
     for (int x = 20; x < 44; x += 3) {
       EXPECT_EQ(PixelAt(*surface, x, 12), fill) << x;
@@ -169,8 +171,8 @@ struct TLumboSkinLook {
 
 const std::vector<TLumboSkinLook>& LumboSkinLooks() {
   static const std::vector<TLumboSkinLook> looks = {
-      {"CaptionPanel",
-       [](TSkin& s, TSurface& f, const TRectT<int>& r, int) { s.DrawRoundedBox(f, r, TString(u"Lumbo"), kTextAlignCentre, 0); }},
+      {"CaptionPanel", [](TSkin& s, TSurface& f, const TRectT<int>& r,
+                          int) { s.DrawRoundedBox(f, r, TString(u"Lumbo"), kTextAlignCentre, 0); }},
       {"LabelBox",
        [](TSkin& s, TSurface& f, const TRectT<int>& r, int state) {
          s.DrawInnerBodyBox(f, r, state, TString(u"Lumbo"), kTextAlignCentre, 0);
@@ -179,17 +181,16 @@ const std::vector<TLumboSkinLook>& LumboSkinLooks() {
        [](TSkin& s, TSurface& f, const TRectT<int>& r, int state) {
          s.DrawPanelBox(f, r, state, TString(u"Lumbo"), kTextAlignCentre, 0);
        }},
-      {"StateBox",
-       [](TSkin& s, TSurface& f, const TRectT<int>& r, int state) {
-         s.DrawRaisedBox(f, r, state, TString(u"Lumbo"), kTextAlignCentre, 0);
-       }},
+      {"StateBox", [](TSkin& s, TSurface& f, const TRectT<int>& r,
+                      int state) { s.DrawRaisedBox(f, r, state, TString(u"Lumbo"), kTextAlignCentre, 0); }},
       {"TextureBox",
        [](TSkin& s, TSurface& f, const TRectT<int>& r, int state) {
          s.DrawControlBarBox(f, r, state, TString(u"Lumbo"), kTextAlignCentre, 0);
        }},
       {"TextureBoxWithBaseLine",
        [](TSkin& s, TSurface& f, const TRectT<int>& r, int) { s.DrawControlBarWithBottomLine(f, r); }},
-      {"BoxWithBaseLine", [](TSkin& s, TSurface& f, const TRectT<int>& r, int) { s.DrawBodyBoxWithBottomLines(f, r); }},
+      {"BoxWithBaseLine",
+       [](TSkin& s, TSurface& f, const TRectT<int>& r, int) { s.DrawBodyBoxWithBottomLines(f, r); }},
   };
   return looks;
 }
