@@ -20,6 +20,8 @@
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/SongFiles.h"
 #include "gui/core/BaseViewsPrefs.h"
+#include "gui/core/ToolkitStartup.h"
+#include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/skin/SkinColorsTranslator.h"
 #include "gui/widgets/NodeListPreset.h"
@@ -39,6 +41,7 @@
 #include "player/PlayerModule.h"
 #include "player/net/Sockets.h"
 #include "scripting/engine/ScriptingEngineFactory.h"
+#include "shell/app/LumboSkin.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/startup/ApplicationClipboardsHook.h"
 #include "shell/startup/ProductTranslators.h"
@@ -123,6 +126,9 @@ void ApiRegisterNodeListPresetTypes() {
   // Theme files of older versions upgrade as the theme loads its default one.
   RegisterSkinColorsTranslator();
   ApiCreate<TSkinColors>();
+  // The product's skin, through the factory the first step installed; later instances get
+  // theirs the same way.
+  CreateToolkitSkin();
 }
 
 void ApiRegisterTrackDspsGlobals() {
@@ -137,7 +143,7 @@ void ApiCreateRenderToInstrumentOptions() { RenderToInstrumentOptionsHolder() = 
 void ApiCreateRenderToDiskOptions() { RenderToDiskOptionsHolder() = new TRenderToDiskOptions(); }
 
 const TApiStep kApiStartSteps[] = {
-    {"skin creator", nullptr},
+    {"skin creator", [] { SetSkinFactory(&CreateLumboSkin); }},
     {"dialog switch", [] { TApplication::SetUsesNativeCaptions(true); }},
     {"text-field switch", nullptr},
     {"clipboard format switch", [] { SetClipboardUsesPrivateFormat(false); }},
@@ -236,7 +242,7 @@ const TApiStep kApiFinalizeSteps[] = {
     {"envelope views and device view factory", nullptr},
     {"message-box provider", nullptr},
     {"toolkit references", nullptr},
-    {"skin", nullptr},
+    {"skin", &ApiRelease<TSingleton<TSkin>>},
     {"skin colours", &ApiRelease<TSkinColors>},
     {"base views preferences", &ApiRelease<TBaseViewsPrefs>},
     {"document node classes", &ReleaseSongModelClasses},

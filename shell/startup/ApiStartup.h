@@ -9,8 +9,11 @@
 // singletons in a fixed order, and last registers the product's translators. The finalisation
 // releases what the start-up made, in its own fixed order, and lowers the flag.
 //
+// The first step installs the product's skin (TLumboSkin) as the toolkit's skin factory, so
+// that the skin the start-up makes, and every later instance's, is the product's.
+//
 // Both are one table each of named steps; steps that belong to parts of the program that do
-// not exist yet (the skin, the editor views, the plug-in host, the language servers) are
+// not exist yet (the editor views, the plug-in host, the language servers) are
 // named entries without an action, so that the order stays visible. A probe (tests) hears
 // every step that acts, in order.
 //

@@ -6,6 +6,7 @@
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "model/hooks/ScriptingEngineHook.h"
+#include "shell/app/LumboSkin.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -48,6 +49,7 @@ std::vector<bool> ApiStartupSlots() {
           TPresetFileCache::Instance() != nullptr,
           TBaseViewsPrefs::Instance() != nullptr,
           TSkinColors::Instance() != nullptr,
+          TSkin::Current() != nullptr,
           TPlayerPrefs::Instance() != nullptr,
           TPlayerDspDeviceFactory::Instance() != nullptr,
           TNoteOnOffInputHandler::Instance() != nullptr,
@@ -79,7 +81,8 @@ protected:
 TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
   Start();
   EXPECT_EQ(ApiStartupStepNames(true),
-            (std::vector<std::string>{"dialog switch",
+            (std::vector<std::string>{"skin creator",
+                                      "dialog switch",
                                       "clipboard format switch",
                                       "default effect chain and modulation set counts",
                                       "MIDI action script and OSC switches",
@@ -132,6 +135,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "pattern library",
                                       "plug-in host",
                                       "plug-in host preferences",
+                                      "skin",
                                       "skin colours",
                                       "base views preferences",
                                       "document node classes",
@@ -204,6 +208,22 @@ TEST_F(ApiStartupTest, ASecondStartUpWorksAndRegistersEachTranslatorOnce) {
   EXPECT_TRUE(std::all_of(filled.begin(), filled.end(), [](bool slot) { return slot; }));
   const std::string log = LogText();
   EXPECT_EQ(ApiStartupCount(log, "Lumbo: Initializing the API..."), 2);
+}
+
+TEST_F(ApiStartupTest, EveryInstanceGetsTheProductsSkin) {
+  Start();
+  TSkin* const first = TSkin::Current();
+  EXPECT_NE(dynamic_cast<TLumboSkin*>(first), nullptr);
+  const int32_t second = CreateGlobalStorage();
+  {
+    const TGlobalStorageScope secondInstance(second);
+    EXPECT_NE(dynamic_cast<TLumboSkin*>(TSkin::Current()), nullptr);
+    EXPECT_NE(TSkin::Current(), first);
+  }
+  DestroyGlobalStorage(second);
+  EXPECT_EQ(TSkin::Current(), first);
+  Finalize();
+  EXPECT_EQ(TSkin::Current(), nullptr);
 }
 
 TEST_F(ApiStartupTest, AFailingSocketStartUpThrowsItsTextAndFinalisesCleanly) {
