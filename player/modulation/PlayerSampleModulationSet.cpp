@@ -14,7 +14,7 @@
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
-#include "player/song/PlayerPreparedChange.h"
+#include "player/common/PlayerPreparedChange.h"
 
 #include <algorithm>
 #include <utility>

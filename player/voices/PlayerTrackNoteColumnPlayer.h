@@ -33,7 +33,7 @@
 #include "base/core/Ptr.h"
 #include "base/threads/CommandScheduler.h"
 #include "base/threads/SpinLock.h"
-#include "player/engine/RelaxedAtomic.h"
+#include "player/common/RelaxedAtomic.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/song/PlayerPatternLine.h"
 #include "player/phrases/PlayerPhraseScriptProcessor.h"
