@@ -229,8 +229,21 @@ void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int noteByte, int instrumentByt
     mLastLineOffset = lineOffset;
   }
   const bool autoseek = song->Engine().HasPlayerSong() && song->Engine().Autoseek().IsReplaying();
-  TriggerPhraseNoteOn(note, instrument, instrumentByte, volume, volumeCharacters, panning, panningCharacters,
-                      lineOffset, phraseValue, glide, backwards, retrigger, autoseek, kKindPattern, delay);
+  TriggerPhraseNoteOn({.mNote = note,
+                       .mInstrument = instrument,
+                       .mInstrumentByte = instrumentByte,
+                       .mVolume = volume,
+                       .mVolumeCharacters = volumeCharacters,
+                       .mPanning = panning,
+                       .mPanningCharacters = panningCharacters,
+                       .mLineOffset = lineOffset,
+                       .mPhraseValue = phraseValue,
+                       .mGlide = glide,
+                       .mBackwards = backwards,
+                       .mRetrigger = retrigger,
+                       .mAutoseek = autoseek,
+                       .mKind = kKindPattern},
+                      delay);
   if (mOwnColumn.IsNoteHeld()) {
     mOwnColumn.TriggerNoteOff(delay, 127);
   }
@@ -350,12 +363,22 @@ void TPlayerTrackNoteColumnPlayer::SetPhraseLevels(float volume, float panning) 
   PushPhrasePitch(false);
 }
 
-void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOn(int note, int instrument, int instrumentByte, float volume,
-                                                       TCharacterPair volumeCharacters, float panning,
-                                                       TCharacterPair panningCharacters, int lineOffset,
-                                                       int phraseValue, bool glide, bool backwards, bool retrigger,
-                                                       bool autoseek, int kind, int delay) {
+void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOn(const TPhraseNoteOn& noteOn, int delay) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  const int note = noteOn.mNote;
+  const int instrument = noteOn.mInstrument;
+  const int instrumentByte = noteOn.mInstrumentByte;
+  const float volume = noteOn.mVolume;
+  const TCharacterPair volumeCharacters = noteOn.mVolumeCharacters;
+  const float panning = noteOn.mPanning;
+  const TCharacterPair panningCharacters = noteOn.mPanningCharacters;
+  const int lineOffset = noteOn.mLineOffset;
+  const int phraseValue = noteOn.mPhraseValue;
+  const bool glide = noteOn.mGlide;
+  const bool backwards = noteOn.mBackwards;
+  const bool retrigger = noteOn.mRetrigger;
+  const bool autoseek = noteOn.mAutoseek;
+  int kind = noteOn.mKind;
   TPlayerSong* song = PlayerSong();
   if (!song || instrument < 0 || instrument >= song->InstrumentCount()) {
     return;
@@ -372,22 +395,9 @@ void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOn(int note, int instrument,
   }
   AcquirePhraseColumns();
   if (const int offset = TriggerDelay(delay); offset >= 1) {
-    ColumnPlayerCommands::TPhraseNoteOn noteOn;
-    noteOn.mNote = note;
-    noteOn.mInstrument = instrument;
-    noteOn.mInstrumentByte = instrumentByte;
-    noteOn.mVolume = volume;
-    noteOn.mVolumeCharacters = volumeCharacters;
-    noteOn.mPanning = panning;
-    noteOn.mPanningCharacters = panningCharacters;
-    noteOn.mLineOffset = lineOffset;
-    noteOn.mPhraseValue = phraseValue;
-    noteOn.mGlide = glide;
-    noteOn.mBackwards = backwards;
-    noteOn.mRetrigger = retrigger;
-    noteOn.mAutoseek = autoseek;
-    noteOn.mKind = kind;
-    if (auto* command = new ColumnPlayerCommands::TTriggerPhraseNoteOnCommand(this, noteOn)) {
+    TPhraseNoteOn deferred = noteOn;
+    deferred.mKind = kind;
+    if (auto* command = new ColumnPlayerCommands::TTriggerPhraseNoteOnCommand(this, deferred)) {
       mPendingNoteOns[kind] = mPendingNoteOns[kind].Load() + 1;
       ScheduleCommand(command, offset);
     }
