@@ -20,8 +20,11 @@
 
 #include <cstdint>
 
+class TCommand;
 class TPlayerInstrument;
 class TPlayerInstrumentSampleGenerator;
+class TPlayerTrackNoteColumnPlayer;
+class TTickTimeCounter;
 
 namespace RubberBand {
 class RubberBandStretcher;
@@ -41,6 +44,18 @@ public:
   virtual int CurrentLinesPerBeat() const = 0;
   // The engine's sample time stamp of the current processing position.
   virtual int64_t CurrentStamp() const = 0;
+  // The song's lines per beat and its nominal and effective tempo.
+  virtual int LinesPerBeat() const = 0;
+  virtual float NominalBpm() const = 0;
+  virtual float EffectiveBpm() const = 0;
+  // The engine's tick counter (ticks per line, tempo adjustment, rate, samples per line).
+  virtual const TTickTimeCounter& SongTickCounter() const = 0;
+  // The samples of the current block the engine has processed before the caller runs.
+  virtual int SamplesDoneInBlock() const = 0;
+  // The engine replays the song up to a position it seeks to, silently.
+  virtual bool IsAutoseekReplaying() const = 0;
+  // The engine plays this song already (not while it is being built).
+  virtual bool EngineHasSong() const = 0;
 
   // ---- the song's compatibility settings
   virtual int PlaybackEngineVersion() const = 0;
@@ -58,6 +73,14 @@ public:
   // ---- what the voices ask of the song
   // The engine's mixer plans its processing anew before the next block.
   virtual void RequestMixerReplan() = 0;
+  // The engine measures the latencies anew before the next block.
+  virtual void RequestLatencyUpdate() = 0;
+  // The column player's phrase notes begun before `line` (and `samples` into it) sound as if
+  // the phrase had played from its start: the engine's autoseek replays them silently.
+  virtual void AutoseekPhrase(TPlayerTrackNoteColumnPlayer& player, int line, double samples, bool backwards) = 0;
+  // Runs the command on the Audio role at the start of the engine's next block (from any
+  // thread; the one call here that is not made on the Audio role).
+  virtual void PostToAudio(TCommand* command) = 0;
   // Every voice playing the sample of the instrument stops at once.
   virtual void StopSampleVoices(int instrument, int sample) = 0;
   // Every voice playing the sample of the instrument takes it again (see TPlayerSong).

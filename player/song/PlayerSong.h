@@ -193,12 +193,22 @@ public:
   int CurrentTicksPerLine() const override;
   int CurrentLinesPerBeat() const override;
   int64_t CurrentStamp() const override;
+  int LinesPerBeat() const override;
+  float NominalBpm() const override;
+  float EffectiveBpm() const override;
+  const TTickTimeCounter& SongTickCounter() const override;
+  int SamplesDoneInBlock() const override;
+  bool IsAutoseekReplaying() const override;
+  bool EngineHasSong() const override;
   int PlaybackEngineVersion() const override;
   bool SampleOffsetCompatibility() const override;
   bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& generator) const override;
   RubberBand::RubberBandStretcher* TakeTimeStretcher(int sampleRate) override;
   void ReturnTimeStretcher(RubberBand::RubberBandStretcher* stretcher) override;
   void RequestMixerReplan() override;
+  void RequestLatencyUpdate() override;
+  void PostToAudio(TCommand* command) override;
+  void AutoseekPhrase(TPlayerTrackNoteColumnPlayer& player, int line, double samples, bool backwards) override;
 
   // The phrase editor's preview plays on a track's last note column.
   static constexpr int kPhrasePreviewColumn = 11;

@@ -4,6 +4,8 @@
 #include "player/song/PlayerSong.h"
 
 #include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerEngineAutoseek.h"
+#include "player/engine/PlayerEnginePdc.h"
 #include "player/engine/PlayerTimeStretcherPool.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/song/PlayerGlobalSongData.h"
@@ -19,6 +21,20 @@ int TPlayerSong::CurrentTicksPerLine() const { return Engine().CurrentTicksPerLi
 int TPlayerSong::CurrentLinesPerBeat() const { return Engine().CurrentLinesPerBeat(); }
 
 int64_t TPlayerSong::CurrentStamp() const { return Engine().CurrentStamp(); }
+
+int TPlayerSong::LinesPerBeat() const { return Engine().LinesPerBeat(); }
+
+float TPlayerSong::NominalBpm() const { return Engine().NominalBpm(); }
+
+float TPlayerSong::EffectiveBpm() const { return Engine().EffectiveBpm(); }
+
+const TTickTimeCounter& TPlayerSong::SongTickCounter() const { return Engine().TickTimeCounter(); }
+
+int TPlayerSong::SamplesDoneInBlock() const { return Engine().mSamplesDoneInBlock; }
+
+bool TPlayerSong::IsAutoseekReplaying() const { return Engine().Autoseek().IsReplaying(); }
+
+bool TPlayerSong::EngineHasSong() const { return Engine().HasPlayerSong(); }
 
 int TPlayerSong::PlaybackEngineVersion() const { return GlobalSongData().mPlaybackEngineVersion.Value(); }
 
@@ -44,3 +60,11 @@ void TPlayerSong::ReturnTimeStretcher(RubberBand::RubberBandStretcher* stretcher
 }
 
 void TPlayerSong::RequestMixerReplan() { Engine().RequestMixerReplan(); }
+
+void TPlayerSong::RequestLatencyUpdate() { Engine().Pdc().mNeedsLatencyUpdate = true; }
+
+void TPlayerSong::PostToAudio(TCommand* command) { Engine().PostCommand(command, 0); }
+
+void TPlayerSong::AutoseekPhrase(TPlayerTrackNoteColumnPlayer& player, int line, double samples, bool backwards) {
+  Engine().Autoseek().AutoseekPhrase(player, line, samples, backwards);
+}

@@ -3,8 +3,7 @@
 #include "base/threads/ThreadManager.h"
 #include "dsp/converters/NoteScale.h"
 #include "model/phrase/InstrumentPhrase.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerEngineAutoseek.h"
+#include "player/engine/TickTimeCounter.h"
 #include "player/engine/PlayerNoteColumnPool.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
@@ -220,7 +219,7 @@ void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int noteByte, int instrumentByt
   } else {
     mLastLineOffset = lineOffset;
   }
-  const bool autoseek = song->Engine().HasPlayerSong() && song->Engine().Autoseek().IsReplaying();
+  const bool autoseek = song->EngineHasSong() && song->IsAutoseekReplaying();
   TriggerPhraseNoteOn({.mNote = note,
                        .mInstrument = instrument,
                        .mInstrumentByte = instrumentByte,
@@ -272,7 +271,7 @@ int TPlayerTrackNoteColumnPlayer::TriggerDelay(int delay) const {
   if (delay <= 0 || !song) {
     return 0;
   }
-  const double samples = delay / 256.0 * song->Engine().TickTimeCounter().mSamplesPerLine;
+  const double samples = delay / 256.0 * song->SamplesPerLine();
   return static_cast<int>(std::min(samples, static_cast<double>(INT_MAX)));
 }
 
@@ -302,16 +301,15 @@ void TPlayerTrackNoteColumnPlayer::ApplyPhraseTiming() {
   if (!song) {
     return;
   }
-  TPlayerEngine& engine = song->Engine();
-  const TTickTimeCounter& timing = engine.TickTimeCounter();
+  const TTickTimeCounter& timing = song->SongTickCounter();
   const TPlayerInstrumentPhrase* phrase = mpPhrase.Get();
-  const int linesPerBeat = phrase ? std::max(phrase->LinesPerBeat(), 1) : std::max(engine.LinesPerBeat(), 1);
+  const int linesPerBeat = phrase ? std::max(phrase->LinesPerBeat(), 1) : std::max(song->LinesPerBeat(), 1);
   double position = mCounter.mSamplesPerLine > 0.0 ? mCounter.BeatsIntoLine() : 0.0;
   const int previous = mCounter.mLinesPerBeat;
   if (previous > 0 && previous != linesPerBeat) {
     position *= static_cast<double>(previous) / linesPerBeat;
   }
-  mCounter.Configure(true, timing.mTicksPerLine, linesPerBeat, engine.NominalBpm(), engine.EffectiveBpm(),
+  mCounter.Configure(true, timing.mTicksPerLine, linesPerBeat, song->NominalBpm(), song->EffectiveBpm(),
                      timing.mAdjustVstTempoWithTPL, timing.mSampleRate,
                      phrase ? &phrase->ShuffleIsActiveValue() : nullptr,
                      phrase ? phrase->ShuffleAmountValues() : nullptr);
@@ -527,9 +525,9 @@ void TPlayerTrackNoteColumnPlayer::ReleasePhraseColumns() {
     return;
   }
   TPlayerSong* song = PlayerSong();
-  if (CurrentThreadRole() != kThreadRoleAudio && song && song->Engine().HasPlayerSong()) {
+  if (CurrentThreadRole() != kThreadRoleAudio && song && song->EngineHasSong()) {
     // Handed back on the audio side, where nothing renders them any more.
-    song->Engine().PostCommand(new TReturnPhraseColumnsCommand(mpColumnPool.Get(), columns), 0);
+    song->PostToAudio(new TReturnPhraseColumnsCommand(mpColumnPool.Get(), columns));
     return;
   }
   mpColumnPool->ReturnColumns(columns);

@@ -6,8 +6,6 @@
 
 #include "base/threads/ThreadManager.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerEngineAutoseek.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
@@ -180,8 +178,8 @@ void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOn(const TPhraseNoteOn& note
   }
   // Notes begun before the start line sound as if the phrase had played from its start.
   if ((!backwards && line > 0) || (backwards && line < lines - 1)) {
-    if (song->Engine().HasPlayerSong()) {
-      song->Engine().Autoseek().AutoseekPhrase(*this, line, 0, backwards);
+    if (song->EngineHasSong()) {
+      song->AutoseekPhrase(*this, line, 0, backwards);
     }
   }
 }
@@ -415,9 +413,8 @@ void TPlayerTrackNoteColumnPlayer::RelocateToBeatPosition(double beats, int dela
   }
   if (PlaysScriptPhrase()) {
     if (mpScriptProcessor) {
-      const TPlayerEngine& engine = PlayerSong()->Engine();
-      SeekScript(static_cast<int64_t>(std::max(beats, 0.0) * std::max(engine.LinesPerBeat(), 1) *
-                                      engine.TickTimeCounter().mSamplesPerLine));
+      const TPlayerSong& song = *PlayerSong();
+      SeekScript(static_cast<int64_t>(std::max(beats, 0.0) * std::max(song.LinesPerBeat(), 1) * song.SamplesPerLine()));
     }
     return;
   }
@@ -495,9 +492,8 @@ void TPlayerTrackNoteColumnPlayer::RelocateToBeatPosition(double beats, int dela
   const double inner = mCounter.mTick * mCounter.mSamplesPerTick + mCounter.mPositionInTick;
   mLinePlayed = inner >= 1.0;
   if (beats > 0.0 || inner > 0.0) {
-    if (TPlayerSong* song = PlayerSong(); song && song->Engine().HasPlayerSong()) {
-      song->Engine().Autoseek().AutoseekPhrase(*this, line, mCounter.mSamplesPerLine * linesPerBeat * (beats - lineStart),
-                                               false);
+    if (TPlayerSong* song = PlayerSong(); song && song->EngineHasSong()) {
+      song->AutoseekPhrase(*this, line, mCounter.mSamplesPerLine * linesPerBeat * (beats - lineStart), false);
     }
   }
 }
