@@ -359,7 +359,7 @@ void TPlayerTrackNoteColumnPlayer::AdvanceLine() {
 }
 
 void TPlayerTrackNoteColumnPlayer::Process(int samples) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  LUMBO_ASSERT_THREAD_ROLE(TPlayerVoiceContext::kVoiceThreadRole);
   const bool hadCommands = !mScheduler.IsEmpty();
   mBlockOffset = 0;
   int n = samples;

@@ -58,7 +58,7 @@ void TPlayerTrackNoteColumnPlayer::SetPhraseLevels(float volume, float panning) 
 }
 
 void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOn(const TPhraseNoteOn& noteOn, int delay) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  LUMBO_ASSERT_THREAD_ROLE(TPlayerVoiceContext::kVoiceThreadRole);
   const int note = noteOn.mNote;
   const int instrument = noteOn.mInstrument;
   const int instrumentByte = noteOn.mInstrumentByte;
