@@ -2,13 +2,18 @@
 # dependency direction: targets link exactly these, and the layer check (CheckLayers.cmake)
 # fails the build on an include that reaches a layer not listed here (directly or through
 # the layers it lists).
-set(LUMBO_LAYERS base document formats dsp model documents player devices hosting audio_io app scripting gui views shell)
+set(LUMBO_LAYERS base document formats dsp model documents player_common player_modulation player devices hosting audio_io app scripting gui views shell)
 
 # A layer lives in the top-level folder of its name, except those given here: the document
 # files (saving, loading and upgrading documents of the model) sit beside the storage formats
 # but are a layer of their own above the model. A layer's folder holds no other layer's files;
 # a folder nested in another layer's belongs to the nested layer alone.
 set(LUMBO_LAYER_DIR_documents formats/documents)
+# The player's own sub-layers, bottom-up: the helpers and the voice context that all its parts
+# share (common), then the voices' modulation, which reads the song only through that context.
+# The rest of player/ sits above them.
+set(LUMBO_LAYER_DIR_player_common player/common)
+set(LUMBO_LAYER_DIR_player_modulation player/modulation)
 
 set(LUMBO_LAYER_DEPS_base "")
 set(LUMBO_LAYER_DEPS_document base)
@@ -16,7 +21,9 @@ set(LUMBO_LAYER_DEPS_formats document)
 set(LUMBO_LAYER_DEPS_model formats dsp)
 set(LUMBO_LAYER_DEPS_dsp document base)
 set(LUMBO_LAYER_DEPS_documents model)
-set(LUMBO_LAYER_DEPS_player documents model dsp)
+set(LUMBO_LAYER_DEPS_player_common base)
+set(LUMBO_LAYER_DEPS_player_modulation player_common model dsp)
+set(LUMBO_LAYER_DEPS_player player_modulation documents model dsp)
 set(LUMBO_LAYER_DEPS_devices player)
 set(LUMBO_LAYER_DEPS_hosting player)
 set(LUMBO_LAYER_DEPS_audio_io player)

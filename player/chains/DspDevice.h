@@ -45,7 +45,7 @@
 #include "dsp/audio/DspLoadMeter.h"
 #include "dsp/audio/StereoBuffer.h"
 #include "player/chains/PlayerMeterLevels.h"
-#include "player/engine/RelaxedAtomic.h"
+#include "player/common/RelaxedAtomic.h"
 
 #include <atomic>
 #include <cstdint>

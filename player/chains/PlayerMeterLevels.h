@@ -4,7 +4,7 @@
 // slow peak per channel), written on the audio thread and read by the views at any time, each
 // value whole (relaxed atomics). The follow and decay steps run the level followers.
 
-#include "player/engine/RelaxedAtomic.h"
+#include "player/common/RelaxedAtomic.h"
 
 struct TPlayerMeterLevels {
   TRelaxedAtomic<float> mRmsLeft;

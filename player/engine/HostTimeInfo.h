@@ -10,7 +10,7 @@
 // the relocated flag and the beat position that the engine advances inside a block are
 // written with release ordering.
 
-#include "player/engine/RelaxedAtomic.h"
+#include "player/common/RelaxedAtomic.h"
 
 #include <cstdint>
 

@@ -38,7 +38,7 @@
 #include "dsp/audio/DspLoadMeter.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "player/engine/HostTimeInfo.h"
-#include "player/engine/RelaxedAtomic.h"
+#include "player/common/RelaxedAtomic.h"
 
 #include <atomic>
 #include <cstdint>

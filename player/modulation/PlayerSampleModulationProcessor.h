@@ -20,7 +20,7 @@
 // locks (relaxed atomics).
 
 #include "base/core/Ptr.h"
-#include "player/engine/RelaxedAtomic.h"
+#include "player/common/RelaxedAtomic.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 
 #include <cstdint>

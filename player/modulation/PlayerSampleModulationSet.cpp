@@ -14,7 +14,7 @@
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
-#include "player/song/PlayerPreparedChange.h"
+#include "player/common/PlayerPreparedChange.h"
 
 #include <algorithm>
 #include <utility>
@@ -66,9 +66,10 @@ constexpr std::size_t kModulationSetCapacity = 1 + 6 * 12;
 
 }  // namespace
 
-TPlayerSampleModulationSet::TPlayerSampleModulationSet(TPlayerSong* song, TPlayerInstrumentSampleGenerator* generator,
+TPlayerSampleModulationSet::TPlayerSampleModulationSet(TPlayerVoiceContext* context,
+                                                       TPlayerInstrumentSampleGenerator* generator,
                                                        TSampleModulationSet* document)
-    : mpSong(song),
+    : mpContext(context),
       mpGenerator(generator),
       mpDocument(document),
       mFilterType(this, &document->mFilterType),

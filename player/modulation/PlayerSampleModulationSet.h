@@ -21,20 +21,21 @@
 class TPlayerInstrumentSampleGenerator;
 class TPlayerSampleMixerModulationDevice;
 class TPlayerSampleModulationDevice;
-class TPlayerSong;
+class TPlayerVoiceContext;
 class TSampleModulationDevice;
 class TSampleModulationSet;
 
 class TPlayerSampleModulationSet : public TAudioObject {
 public:
-  TPlayerSampleModulationSet(TPlayerSong* song, TPlayerInstrumentSampleGenerator* generator,
+  TPlayerSampleModulationSet(TPlayerVoiceContext* context, TPlayerInstrumentSampleGenerator* generator,
                              TSampleModulationSet* document);
   ~TPlayerSampleModulationSet() override;
 
   TSampleModulationSet& Document() const { return *mpDocument; }
   // Null for a set outside a generator (previews, tests).
   TPlayerInstrumentSampleGenerator* Generator() const { return mpGenerator; }
-  TPlayerSong* Song() const { return mpSong; }
+  // The song that plays the set; null with the generator.
+  TPlayerVoiceContext* Context() const { return mpContext; }
 
   int DeviceCount() const { return static_cast<int>(mDevices.size()); }
   TPlayerSampleModulationDevice* Device(int index) const { return mDevices[static_cast<std::size_t>(index)].Get(); }
@@ -55,7 +56,7 @@ private:
   void OnDeviceRemoved(TObservable* sender, int code);
   void OnDevicesSwapped(TObservable* sender, int code);
 
-  TPlayerSong* mpSong;
+  TPlayerVoiceContext* mpContext;
   TPlayerInstrumentSampleGenerator* mpGenerator;
   TPtr<TSampleModulationSet> mpDocument;
   std::vector<TPtr<TPlayerSampleModulationDevice>> mDevices;

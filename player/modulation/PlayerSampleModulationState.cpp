@@ -3,14 +3,9 @@
 #include "dsp/audio/BufferStatistics.h"
 #include "dsp/converters/FilterBank3TypeTables.h"
 #include "model/instrument/InstrumentTypes.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/PlayerVoiceContext.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
-#include "player/song/PlayerGlobalSongData.h"
-#include "player/song/PlayerSong.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
-#include "player/voices/PlayerSample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,7 +120,7 @@ TPlayerSampleModulationState::TPlayerSampleModulationState() {
 TPlayerSampleModulationState::~TPlayerSampleModulationState() = default;
 
 int TPlayerSampleModulationState::TimingMode() const {
-  return mpSong ? mpSong->GlobalSongData().mPlaybackEngineVersion.Value() : mTimingMode;
+  return mpContext ? mpContext->PlaybackEngineVersion() : mTimingMode;
 }
 
 double TPlayerSampleModulationState::ModulationTicksPerLineFor(int timingMode, int linesPerBeat, int ticksPerLine,
@@ -137,20 +132,19 @@ double TPlayerSampleModulationState::ModulationTicksPerLineFor(int timingMode, i
 }
 
 double TPlayerSampleModulationState::ModulationTicksPerLine() const {
-  if (!mpSong) {
+  if (!mpContext) {
     return mModulationTicksPerLine;
   }
-  const TPlayerEngine& engine = mpSong->Engine();
-  return ModulationTicksPerLineFor(TimingMode(), engine.CurrentLinesPerBeat(), engine.CurrentTicksPerLine(),
+  return ModulationTicksPerLineFor(TimingMode(), mpContext->CurrentLinesPerBeat(), mpContext->CurrentTicksPerLine(),
                                    mCompatible);
 }
 
 double TPlayerSampleModulationState::SamplesPerLine() const {
-  return mpSong ? mpSong->Engine().TickTimeCounter().mSamplesPerLine : mSamplesPerLine;
+  return mpContext ? mpContext->SamplesPerLine() : mSamplesPerLine;
 }
 
 int TPlayerSampleModulationState::SampleRate() const {
-  return mpSong ? mpSong->Engine().PlayerSampleRate() : mSampleRate;
+  return mpContext ? mpContext->PlayerSampleRate() : mSampleRate;
 }
 
 int64_t TPlayerSampleModulationState::TriggerStamp() const { return mTriggerStamp; }
@@ -175,10 +169,9 @@ void TPlayerSampleModulationState::Attach(TPlayerSampleModulationSet* set, int n
   }
   mpSet = set;
   mPitchDisabled = false;
-  if (TPlayerInstrumentSampleGenerator* generator = set->Generator()) {
-    for (int index = 0; index < generator->SampleCount() && !mPitchDisabled; ++index) {
-      mPitchDisabled = generator->Sample(index)->mAutoSeek.Value();
-    }
+  // An autoseeking sample of the set's generator disables pitch modulation.
+  if (const TPlayerInstrumentSampleGenerator* generator = set->Generator(); generator && set->Context()) {
+    mPitchDisabled = set->Context()->GeneratorAutoSeeks(*generator);
   }
   mCompatible = false;
   for (int index = 0; index < set->DeviceCount(); ++index) {

@@ -29,7 +29,7 @@
 #include <cstdint>
 
 class TPlayerSampleModulationSet;
-class TPlayerSong;
+class TPlayerVoiceContext;
 
 // The processors of one target, inline.
 class TModulationProcessorList {
@@ -67,9 +67,9 @@ public:
   TPlayerSampleModulationState(const TPlayerSampleModulationState&) = delete;
   TPlayerSampleModulationState& operator=(const TPlayerSampleModulationState&) = delete;
 
-  // The owning voice sets the song before the first Attach.
-  void SetSong(TPlayerSong* song) { mpSong = song; }
-  TPlayerSong* Song() const { return mpSong; }
+  // The owning voice sets the song's voice context before the first Attach.
+  void SetContext(TPlayerVoiceContext* context) { mpContext = context; }
+  TPlayerVoiceContext* Context() const { return mpContext; }
 
   // Builds the processor lists for a note; see the file comment. `previous` is the previous
   // voice's state or null.
@@ -152,7 +152,7 @@ private:
   bool mFilterOutput = false;
   bool mNoDisplay = false;
   TPtr<TPlayerSampleModulationSet> mpSet;
-  TPlayerSong* mpSong = nullptr;
+  TPlayerVoiceContext* mpContext = nullptr;
   // 256 ticks per beat at 4 lines per beat, 44.1 kHz at 120 BPM.
   double mModulationTicksPerLine = 64.0;
   double mSamplesPerLine = 5512.5;

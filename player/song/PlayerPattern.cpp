@@ -3,7 +3,7 @@
 #include "model/pattern/Pattern.h"
 #include "model/pattern/PatternTrack.h"
 #include "player/song/PlayerPatternTrack.h"
-#include "player/song/PlayerPreparedChange.h"
+#include "player/common/PlayerPreparedChange.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 #include "player/song/PlayerPattern.h"
 #include "player/song/PlayerPatternPoolSetNewLineCommand.h"
 #include "player/song/PlayerPatternTrack.h"
-#include "player/song/PlayerPreparedChange.h"
+#include "player/common/PlayerPreparedChange.h"
 #include "player/song/PlayerSong.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/pattern/PatternSequenceEvents.h"
 #include "player/engine/PlayerEngine.h"
-#include "player/song/PlayerPreparedChange.h"
+#include "player/common/PlayerPreparedChange.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 

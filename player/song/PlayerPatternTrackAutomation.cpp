@@ -11,7 +11,7 @@
 #include "document/DocumentListEvents.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/song/PlayerPatternTrackEnvelope.h"
-#include "player/song/PlayerPreparedChange.h"
+#include "player/common/PlayerPreparedChange.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 

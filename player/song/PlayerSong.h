@@ -25,6 +25,7 @@
 #include "base/threads/CommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
+#include "player/common/PlayerVoiceContext.h"
 #include "player/song/PlayerPatternTrackAutomationCache.h"
 
 #include <atomic>
@@ -55,7 +56,7 @@ class TPlayerTimeStretcherPool;
 class TPlayerTrack;
 class TSequencerTrack;
 
-class TPlayerSong : public TAudioObject {
+class TPlayerSong : public TAudioObject, public TPlayerVoiceContext {
 public:
   // The two internal instruments: the preview instrument -2 and the prehear instrument -1.
   static constexpr int kInternalInstrumentCount = 2;
@@ -185,6 +186,30 @@ public:
   // the instrument's voices take the change.
   void OnPhraseChanged(int instrument);
 
+  // ---- the voice context: what voices and modulation read of the song and the engine
+  // (PlayerSongVoiceContext.cpp; audio thread)
+  int PlayerSampleRate() const override;
+  double SamplesPerLine() const override;
+  int CurrentTicksPerLine() const override;
+  int CurrentLinesPerBeat() const override;
+  int64_t CurrentStamp() const override;
+  int LinesPerBeat() const override;
+  float NominalBpm() const override;
+  float EffectiveBpm() const override;
+  const TTickTimeCounter& SongTickCounter() const override;
+  int SamplesDoneInBlock() const override;
+  bool IsAutoseekReplaying() const override;
+  bool EngineHasSong() const override;
+  int PlaybackEngineVersion() const override;
+  bool SampleOffsetCompatibility() const override;
+  bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& generator) const override;
+  RubberBand::RubberBandStretcher* TakeTimeStretcher(int sampleRate) override;
+  void ReturnTimeStretcher(RubberBand::RubberBandStretcher* stretcher) override;
+  void RequestMixerReplan() override;
+  void RequestLatencyUpdate() override;
+  void PostToAudio(TCommand* command) override;
+  void AutoseekPhrase(TPlayerTrackNoteColumnPlayer& player, int line, double samples, bool backwards) override;
+
   // The phrase editor's preview plays on a track's last note column.
   static constexpr int kPhrasePreviewColumn = 11;
 
@@ -210,11 +235,11 @@ public:
   // yet, so these two find none.
   // Every voice that plays the sample of the instrument stops at once, in every track's note
   // columns (those kept for new note actions too). Virtual for the tests' spy songs.
-  virtual void StopSampleVoices(int instrument, int sample) {}
+  void StopSampleVoices(int instrument, int sample) override {}
   // Every voice that plays the sample of the instrument takes the sample again (a voice whose
   // sample lost its data stops); with `pitchChanged` the others also recompute pitch and
   // stretching. Virtual for the tests' spy songs.
-  virtual void UpdateSampleVoices(int instrument, int sample, bool pitchChanged) {}
+  void UpdateSampleVoices(int instrument, int sample, bool pitchChanged) override {}
 
   // ---- note and MIDI routing (PlayerSongRouting.cpp; audio thread). Instruments are indices
   // into the list or -1 and -2 for the internal ones; an index at or above the count makes an
@@ -227,7 +252,7 @@ public:
   static int MidiPanning(float panning);
   static int MappedChannel(int sampleSelector);
   // The player instrument of an index; null for one outside the list and below -2.
-  TPlayerInstrument* ResolveInstrument(int instrument) const;
+  TPlayerInstrument* ResolveInstrument(int instrument) const override;
   // The track or one of its enclosing groups is not active, or the current sequence position
   // mutes one of them.
   bool IsTrackSilenced(int track) const;

@@ -166,10 +166,19 @@ void TPlayerSong::TriggerNoteOn(int track, int column, int note, int instrument,
   const uint16_t volumeCharacters = HexByteCharacterPair(volume);
   const uint16_t panningCharacters = HexByteCharacterPair(MidiPanning(panning));
   if (player->PhraseGenerator().PhraseFor(note, phraseTrigger)) {
-    columnPlayer->TriggerPhraseNoteOn(note, instrument, instrument & 0xFF, velocity, volumeCharacters, panning,
-                                      panningCharacters, -1, phraseTrigger, glide, false, false,
-                                      Engine().Autoseek().IsReplaying(), TPlayerTrackNoteColumnPlayer::kKindPattern,
-                                      -1);
+    TPlayerTrackNoteColumnPlayer::TPhraseNoteOn noteOn;
+    noteOn.mNote = note;
+    noteOn.mInstrument = instrument;
+    noteOn.mInstrumentByte = instrument & 0xFF;
+    noteOn.mVolume = velocity;
+    noteOn.mVolumeCharacters = volumeCharacters;
+    noteOn.mPanning = panning;
+    noteOn.mPanningCharacters = panningCharacters;
+    noteOn.mPhraseValue = phraseTrigger;
+    noteOn.mGlide = glide;
+    noteOn.mAutoseek = Engine().Autoseek().IsReplaying();
+    noteOn.mKind = TPlayerTrackNoteColumnPlayer::kKindPattern;
+    columnPlayer->TriggerPhraseNoteOn(noteOn, -1);
     if (columnPlayer->IsSounding()) {
       columnPlayer->MainVoiceSet().ReleaseNotes(-1, -1, compensate);
     }
@@ -324,9 +333,18 @@ void TPlayerSong::StartPhrasePreview(int instrument, int track, int note, int ph
   static constexpr uint16_t kFullVolume = ('7' << 8) | 'F';
   static constexpr uint16_t kCentre = ('4' << 8) | '0';
   // The sample start is the line offset a pattern line's sample offset gives a phrase.
-  columnPlayer->TriggerPhraseNoteOn(note, instrument, instrument & 0xFF, 1.0f, kFullVolume, 0.5f, kCentre,
-                                    sampleStart, phraseIndex + 1, false, false, false, false,
-                                    TPlayerTrackNoteColumnPlayer::kKindPreview, -1);
+  TPlayerTrackNoteColumnPlayer::TPhraseNoteOn noteOn;
+  noteOn.mNote = note;
+  noteOn.mInstrument = instrument;
+  noteOn.mInstrumentByte = instrument & 0xFF;
+  noteOn.mVolume = 1.0f;
+  noteOn.mVolumeCharacters = kFullVolume;
+  noteOn.mPanning = 0.5f;
+  noteOn.mPanningCharacters = kCentre;
+  noteOn.mLineOffset = sampleStart;
+  noteOn.mPhraseValue = phraseIndex + 1;
+  noteOn.mKind = TPlayerTrackNoteColumnPlayer::kKindPreview;
+  columnPlayer->TriggerPhraseNoteOn(noteOn, -1);
 }
 
 void TPlayerSong::StopPhrasePreview(int track) {

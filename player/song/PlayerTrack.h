@@ -25,7 +25,7 @@
 #include "dsp/audio/StereoSampleDelayLine.h"
 #include "model/tracks/SequencerTrack.h"
 #include "player/chains/PlayerMeterLevels.h"
-#include "player/engine/RelaxedAtomic.h"
+#include "player/common/RelaxedAtomic.h"
 #include "player/song/PlayerPatternLineProcessor.h"
 
 #include <cstdint>

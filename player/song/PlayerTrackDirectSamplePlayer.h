@@ -13,7 +13,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
-#include "player/engine/RelaxedAtomic.h"
+#include "player/common/RelaxedAtomic.h"
 #include "player/voices/PlayerNoteColumn.h"
 
 #include <atomic>

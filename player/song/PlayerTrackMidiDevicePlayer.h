@@ -21,7 +21,7 @@
 #include "base/threads/Command.h"
 #include "dsp/audio/AudioObject.h"
 #include "player/song/TrackNoteSlots.h"
-#include "player/engine/RelaxedAtomic.h"
+#include "player/common/RelaxedAtomic.h"
 
 #include <cstdint>
 #include <cstddef>

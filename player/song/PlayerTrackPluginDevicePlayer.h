@@ -18,7 +18,7 @@
 #include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
-#include "player/engine/RelaxedAtomic.h"
+#include "player/common/RelaxedAtomic.h"
 #include "player/song/TrackNoteSlots.h"
 
 #include <cstdint>

@@ -9,7 +9,6 @@
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/devices/CurrentAudioSettings.h"
-#include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/song/PlayerSong.h"
@@ -40,7 +39,7 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
     mModulationSets.push_back(TPtr<TPlayerSampleModulationSet>(new TPlayerSampleModulationSet(&song, this, sets.At(index))));
   }
   // Before the chains: building a chain inserts its devices, which recomputes the latencies.
-  mpPdcEngine = new TPlayerSampleDspPdcEngine(&song.Engine(), this);
+  mpPdcEngine = new TPlayerSampleDspPdcEngine(&song, this);
   BuildDeviceChains();
   // After the samples: the map orders their keyzones at once.
   mpSplitMap = new TPlayerSampleSplitMap(this, generator);
@@ -114,7 +113,7 @@ void TPlayerInstrumentSampleGenerator::UpdateChainOutputRouting() {
   if (routing != mChainRouting) {
     mChainRouting = routing;
     ClearRoutingChangeFlag();
-    mpInstrument->Song().Engine().RequestMixerReplan();
+    mpInstrument->Song().RequestMixerReplan();
   }
 }
 
@@ -391,7 +390,7 @@ void TPlayerInstrumentSampleGenerator::SetOutputRouting(int index, bool fromNote
   } else {
     ClearRoutingChangeFlag();
   }
-  mpInstrument->Song().Engine().RequestMixerReplan();
+  mpInstrument->Song().RequestMixerReplan();
 }
 
 void TPlayerInstrumentSampleGenerator::ClearRoutingChangeFlag() {

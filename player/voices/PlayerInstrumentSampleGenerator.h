@@ -24,7 +24,7 @@
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/StereoBuffer.h"
 #include "dsp/audio/StereoSampleDelayLine.h"
-#include "player/engine/RelaxedAtomic.h"
+#include "player/common/RelaxedAtomic.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,8 +5,6 @@
 #include "model/instrument/SampleBuffers.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerEngineAutoseek.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
@@ -135,9 +133,9 @@ int TPlayerNoteColumn::VoiceSlotCount() const {
   return PlaybackEngineVersion() >= 5 ? kVoiceCount : kLegacyVoiceCount;
 }
 
-bool TPlayerNoteColumn::IsAutoseeking() const { return mpSong && mpSong->Engine().Autoseek().IsReplaying(); }
+bool TPlayerNoteColumn::IsAutoseeking() const { return mpSong && mpSong->IsAutoseekReplaying(); }
 
-int64_t TPlayerNoteColumn::EngineStamp() const { return mpSong ? mpSong->Engine().CurrentStamp() : 0; }
+int64_t TPlayerNoteColumn::EngineStamp() const { return mpSong ? mpSong->CurrentStamp() : 0; }
 
 bool TPlayerNoteColumn::InPhraseScriptMode() const {
   return mpPhrasePlayer && mpPhrasePlayer->PlaysScriptPhrase() && mpPhrasePlayer->ScriptProcessor();
@@ -178,7 +176,7 @@ int TPlayerNoteColumn::TriggerDelay(bool compensate, int delay) const {
   if (delay > 0) {
     offset += static_cast<int64_t>(delay / 256.0 * SamplesPerLine());
   }
-  const int engineOffset = mpSong->Engine().mSamplesDoneInBlock;
+  const int engineOffset = mpSong->SamplesDoneInBlock();
   if (engineOffset > 0) {
     offset += engineOffset;
   }
@@ -193,7 +191,7 @@ double TPlayerNoteColumn::SamplesPerLine() const {
   if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->PhraseSamplesPerLine() > 0.0) {
     return mpPhrasePlayer->PhraseSamplesPerLine();
   }
-  return mpSong ? mpSong->Engine().TickTimeCounter().mSamplesPerLine : 0.0;
+  return mpSong ? mpSong->SamplesPerLine() : 0.0;
 }
 
 void TPlayerNoteColumn::ScheduleCommand(TCommand* command, int offset) {

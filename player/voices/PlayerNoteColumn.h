@@ -24,7 +24,7 @@
 
 #include "base/threads/CommandScheduler.h"
 #include "model/pattern/CharacterPair.h"
-#include "player/engine/RelaxedAtomic.h"
+#include "player/common/RelaxedAtomic.h"
 #include "player/voices/PlayerPatternLineFxProcessor.h"
 
 #include <cstdint>

@@ -4,7 +4,6 @@
 
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
-#include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
@@ -62,7 +61,7 @@ bool TPlayerNoteColumn::ScheduleEffect(int delay, TArguments... arguments) {
 }
 
 int TPlayerNoteColumn::TicksPerLine() const {
-  return mpSong ? std::max(mpSong->Engine().CurrentTicksPerLine(), 1) : 1;
+  return mpSong ? std::max(mpSong->CurrentTicksPerLine(), 1) : 1;
 }
 
 bool TPlayerNoteColumn::PitchCompatibility() const {

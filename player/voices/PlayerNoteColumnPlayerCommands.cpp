@@ -14,10 +14,7 @@ void LowerPending(TPlayerTrackNoteColumnPlayer& player, int kind) {
 
 void TTriggerPhraseNoteOnCommand::Execute() {
   mRelease.Run();
-  const TPhraseNoteOn& on = mNoteOn;
-  mpPlayer->TriggerPhraseNoteOn(on.mNote, on.mInstrument, on.mInstrumentByte, on.mVolume, on.mVolumeCharacters,
-                                on.mPanning, on.mPanningCharacters, on.mLineOffset, on.mPhraseValue, on.mGlide,
-                                on.mBackwards, on.mRetrigger, on.mAutoseek, on.mKind, -1);
+  mpPlayer->TriggerPhraseNoteOn(mNoteOn, -1);
 }
 
 bool TTriggerPhraseNoteOnCommandMatch::operator()(TCommand& command) const {

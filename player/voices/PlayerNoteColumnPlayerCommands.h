@@ -37,22 +37,7 @@ void LowerPending(TPlayerTrackNoteColumnPlayer& player, int kind);
 using TPendingRelease =
     TPlayerNoteColumnCommands::TPendingCounterRelease<TPlayerTrackNoteColumnPlayer, int, &LowerPending>;
 
-struct TPhraseNoteOn {
-  int mNote = 48;
-  int mInstrument = 0;
-  int mInstrumentByte = 0xFF;
-  float mVolume = 1.0f;
-  TCharacterPair mVolumeCharacters = 0;
-  float mPanning = 0.5f;
-  TCharacterPair mPanningCharacters = 0;
-  int mLineOffset = -1;
-  int mPhraseValue = -1;
-  bool mGlide = false;
-  bool mBackwards = false;
-  bool mRetrigger = false;
-  bool mAutoseek = false;
-  int mKind = 0;
-};
+using TPhraseNoteOn = TPlayerTrackNoteColumnPlayer::TPhraseNoteOn;
 
 class TTriggerPhraseNoteOnCommand final : public TPlayerCommand {
 public:

@@ -5,7 +5,7 @@
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "player/instrument/PlayerInstrument.h"
-#include "player/song/PlayerSong.h"
+#include "player/common/PlayerVoiceContext.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSampleSplitMap.h"
 
@@ -16,8 +16,8 @@ TPlayerSampleSliceMarker::TPlayerSampleSliceMarker(TSampleSliceMarker* marker)
 
 TPlayerSampleSliceMarker::~TPlayerSampleSliceMarker() = default;
 
-TPlayerSample::TPlayerSample(TPlayerSong* song, TPlayerInstrumentSampleGenerator* generator, int sampleIndex,
-                             TSample* sample)
+TPlayerSample::TPlayerSample(TPlayerVoiceContext* context, TPlayerInstrumentSampleGenerator* generator,
+                             int sampleIndex, TSample* sample)
     : mSampleIndex(sampleIndex),
       mVolume(this, &sample->mVolume),
       mPanning(this, &sample->mPanning),
@@ -45,7 +45,7 @@ TPlayerSample::TPlayerSample(TPlayerSong* song, TPlayerInstrumentSampleGenerator
       mMuteGroupIndex(this, &sample->mMuteGroupIndex),
       mModulationSetIndex(this, &sample->mModulationSetIndex),
       mDeviceChainIndex(this, &sample->mDeviceChainIndex),
-      mpSong(song),
+      mpContext(context),
       mpGenerator(generator),
       mpDocument(sample),
       mpBuffer(sample->BufferReference()),
@@ -79,7 +79,7 @@ void TPlayerSample::OnBufferChanged(TObservable* sender, int code) {
     return;
   }
   // The voices still read the old buffer: they stop before it goes.
-  mpSong->StopSampleVoices(InstrumentIndex(), mSampleIndex);
+  mpContext->StopSampleVoices(InstrumentIndex(), mSampleIndex);
   const auto* event = dynamic_cast<TSampleBufferChangedObservable*>(sender);
   TSample::TBuffer* buffer = event ? event->Buffer() : nullptr;
   mpBuffer = buffer ? TPtr<TSample::TBuffer>(buffer) : mpDocument->BufferReference();
@@ -94,7 +94,7 @@ void TPlayerSample::OnPlaybackValueChanged(TObservable* sender, int code) {
   const bool pitchChanged = sender == &sample.mTranspose || sender == &sample.mFinetune ||
                             sender == &sample.mBeatSyncIsActive || sender == &sample.mBeatSyncMode ||
                             sender == &sample.mBeatSyncLines;
-  mpSong->UpdateSampleVoices(InstrumentIndex(), mSampleIndex, pitchChanged);
+  mpContext->UpdateSampleVoices(InstrumentIndex(), mSampleIndex, pitchChanged);
 }
 
 void TPlayerSample::OnSliceMarkerInserted(TObservable* sender, int code) {

@@ -28,7 +28,7 @@
 
 class TPlayerInstrumentSampleGenerator;
 class TPlayerSampleSplitMapping;
-class TPlayerSong;
+class TPlayerVoiceContext;
 class TSampleSliceMarker;
 
 class TPlayerSampleSliceMarker : public TAudioObject {
@@ -45,7 +45,8 @@ private:
 
 class TPlayerSample : public TAudioObject {
 public:
-  TPlayerSample(TPlayerSong* song, TPlayerInstrumentSampleGenerator* generator, int sampleIndex, TSample* sample);
+  TPlayerSample(TPlayerVoiceContext* context, TPlayerInstrumentSampleGenerator* generator, int sampleIndex,
+                TSample* sample);
   ~TPlayerSample() override;
 
   TSample& Document() const { return *mpDocument; }
@@ -95,7 +96,7 @@ private:
   void OnSliceMarkerInserted(TObservable* sender, int code);
   void OnSliceMarkerRemoved(TObservable* sender, int code);
 
-  TPlayerSong* mpSong;
+  TPlayerVoiceContext* mpContext;
   TPlayerInstrumentSampleGenerator* mpGenerator;
   TPtr<TSample> mpDocument;
   TPtr<TSample::TBuffer> mpBuffer;

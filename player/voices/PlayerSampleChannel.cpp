@@ -5,15 +5,11 @@
 #include "model/instrument/SampleBuffers.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "dsp/audio/RampRateFactor.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerTimeStretcherPool.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/PlayerVoiceContext.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
-#include "player/song/PlayerGlobalSongData.h"
-#include "player/song/PlayerSong.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerSample.h"
@@ -57,12 +53,12 @@ public:
   bool mCancelled = false;
 };
 
-TPlayerSampleChannel::TPlayerSampleChannel(TPlayerSong* song, TPlayerNoteColumn* column)
-    : mpSong(song),
+TPlayerSampleChannel::TPlayerSampleChannel(TPlayerVoiceContext* context, TPlayerNoteColumn* column)
+    : mpContext(context),
       mpColumn(column),
       mpScheduler(new TCommandScheduler()),
       mpTickCommand(new TModulationTickCommand(this)) {
-  mModulation.SetSong(song);
+  mModulation.SetContext(context);
   Reset();
 }
 
@@ -100,26 +96,23 @@ std::array<int, 4> TPlayerSampleChannel::FadeLengths(int sampleRate) {
 // What the voice reads of the song and engine
 
 TPlayerInstrument* TPlayerSampleChannel::FindInstrument(int index) const {
-  if (index == -2 || index == -1) {
-    return mpSong->InternalInstrument(index + 2);
-  }
-  return index >= 0 && index < mpSong->InstrumentCount() ? mpSong->Instrument(index) : nullptr;
+  return mpContext->ResolveInstrument(index);
 }
 
-int TPlayerSampleChannel::EngineRate() const { return mpSong->Engine().PlayerSampleRate(); }
+int TPlayerSampleChannel::EngineRate() const { return mpContext->PlayerSampleRate(); }
 
 double TPlayerSampleChannel::EngineSamplesPerLine() const {
-  return mpSong->Engine().TickTimeCounter().mSamplesPerLine;
+  return mpContext->SamplesPerLine();
 }
 
-int TPlayerSampleChannel::EngineTicksPerLine() const { return std::max(mpSong->Engine().CurrentTicksPerLine(), 1); }
+int TPlayerSampleChannel::EngineTicksPerLine() const { return std::max(mpContext->CurrentTicksPerLine(), 1); }
 
 int TPlayerSampleChannel::PlaybackEngineVersion() const {
-  return mpSong->GlobalSongData().mPlaybackEngineVersion.Value();
+  return mpContext->PlaybackEngineVersion();
 }
 
 bool TPlayerSampleChannel::SampleOffsetCompatibility() const {
-  return mpSong->GlobalSongData().mSampleOffsetCompatibilityMode.Value();
+  return mpContext->SampleOffsetCompatibility();
 }
 
 bool TPlayerSampleChannel::IsSliced() const { return mpSample && mpSample->IsSliced(); }
@@ -137,10 +130,10 @@ void TPlayerSampleChannel::NotifyColumn() {
 // -----------------------------------------------------------------------------------------------
 // Reset and sample
 
-void TPlayerSampleChannel::Bind(TPlayerSong* song, TPlayerNoteColumn* column) {
-  mpSong = song;
+void TPlayerSampleChannel::Bind(TPlayerVoiceContext* context, TPlayerNoteColumn* column) {
+  mpContext = context;
   mpColumn = column;
-  mModulation.SetSong(song);
+  mModulation.SetContext(context);
 }
 
 void TPlayerSampleChannel::ClearAutoseek() {
@@ -181,7 +174,7 @@ void TPlayerSampleChannel::Reset() {
   mStretchState.Reset();
   mStretchPrimed = mStretchDiscarded = mStretchAvailable = 0;
   SetState(kStopped);
-  if (mpSong) {
+  if (mpContext) {
     FadeLengths(EngineRate());
   }
 }
@@ -334,7 +327,7 @@ void TPlayerSampleChannel::ApplyRepitch() {
 
 void TPlayerSampleChannel::TakeStretcher() {
   if (!mpStretcher) {
-    mpStretcher = mpSong->TimeStretcherPool().TakeStretcher(EngineRate());
+    mpStretcher = mpContext->TakeTimeStretcher(EngineRate());
   } else {
     // A new note must not play what the stretcher still holds of the old one.
     mpStretcher->reset();
@@ -350,7 +343,7 @@ void TPlayerSampleChannel::TakeStretcher() {
 void TPlayerSampleChannel::ReturnStretcher() {
   if (mpStretcher) {
     // Straight back under the pool's lock: a posted command would allocate here.
-    mpSong->TimeStretcherPool().ReturnStretcher(mpStretcher);
+    mpContext->ReturnTimeStretcher(mpStretcher);
     mpStretcher = nullptr;
   }
   mStretchPrimed = mStretchDiscarded = mStretchAvailable = 0;
@@ -497,7 +490,7 @@ void TPlayerSampleChannel::Trigger(const TPlayerSampleChannel* previous, const T
     mNoLoop = trigger.mNoLoop;
     mRaw = trigger.mRaw;
     mTriggerVolume = trigger.mVolume;
-    mTriggerStamp = mpSong->Engine().CurrentStamp();
+    mTriggerStamp = mpContext->CurrentStamp();
     mNote = trigger.mNote;
     mBaseNote = trigger.mBaseNote;
   } else {

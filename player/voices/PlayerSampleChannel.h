@@ -46,7 +46,7 @@ class RubberBandStretcher;
 class TPlayerInstrument;
 class TPlayerNoteColumn;
 class TPlayerSample;
-class TPlayerSong;
+class TPlayerVoiceContext;
 class TResampler;
 
 class TPlayerSampleChannel {
@@ -93,7 +93,7 @@ public:
     bool mNoteOffLayer = false;
   };
 
-  TPlayerSampleChannel(TPlayerSong* song, TPlayerNoteColumn* column);
+  TPlayerSampleChannel(TPlayerVoiceContext* context, TPlayerNoteColumn* column);
   ~TPlayerSampleChannel();
   TPlayerSampleChannel(const TPlayerSampleChannel&) = delete;
   TPlayerSampleChannel& operator=(const TPlayerSampleChannel&) = delete;
@@ -103,7 +103,7 @@ public:
   static std::array<int, 4> FadeLengths(int sampleRate);
 
   // The note column's binding: a column made before it knows its song binds its voices later.
-  void Bind(TPlayerSong* song, TPlayerNoteColumn* column);
+  void Bind(TPlayerVoiceContext* context, TPlayerNoteColumn* column);
   void Reset();
   // Binds the voice to the instrument's sample (instrument -2 and -1: the song's two internal
   // instruments) and copies its values into the read state. Nothing for a missing sample.
@@ -237,7 +237,7 @@ private:
   // The voice scheduler's next chunk of at most `frames`, ending at the next due command.
   int AdvanceScheduler(int frames);
 
-  TPlayerSong* mpSong;
+  TPlayerVoiceContext* mpContext;
   TPlayerNoteColumn* mpColumn;
   int mInstrument = 0;
   int mSample = 0;

@@ -4,8 +4,7 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerEnginePdc.h"
+#include "player/common/PlayerVoiceContext.h"
 #include "player/routing/MultiSendDspDevice.h"
 #include "player/routing/RoutingDspDevice.h"
 #include "player/routing/SideChainDspDevice.h"
@@ -32,9 +31,9 @@ int SampleChainIndex(const TPlayerDspDeviceChain* chain) {
 
 }  // namespace
 
-TPlayerSampleDspPdcEngine::TPlayerSampleDspPdcEngine(TPlayerEngine* engine,
+TPlayerSampleDspPdcEngine::TPlayerSampleDspPdcEngine(TPlayerVoiceContext* context,
                                                      TPlayerInstrumentSampleGenerator* generator)
-    : mpEngine(engine), mpGenerator(generator) {
+    : mpContext(context), mpGenerator(generator) {
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
     mCompensationIsOn = prefs->mPluginDelayCompensationIsOn.Value();
     prefs->mPluginDelayCompensationIsOn.AddNotifier(this, &TPlayerSampleDspPdcEngine::OnCompensationChanged);
@@ -137,8 +136,8 @@ void TPlayerSampleDspPdcEngine::UpdateLatencies() {
   mpGenerator->DirectPathDelayLine().SetLatency(mLargestChainLatency, kCrossfade);
   // Off the audio thread the generator is still being prepared: the song asks the engine for
   // a new measurement when the instrument joins it.
-  if (mLargestChainLatency != previous && mpEngine && CurrentThreadRole() == kThreadRoleAudio) {
-    mpEngine->Pdc().mNeedsLatencyUpdate = true;
+  if (mLargestChainLatency != previous && mpContext && CurrentThreadRole() == kThreadRoleAudio) {
+    mpContext->RequestLatencyUpdate();
   }
 }
 

@@ -20,7 +20,7 @@
 
 class TDspDevice;
 class TObservable;
-class TPlayerEngine;
+class TPlayerVoiceContext;
 class TPlayerInstrumentSampleGenerator;
 
 class TPlayerSampleDspPdcEngine : public TAudioObject {
@@ -29,7 +29,7 @@ public:
   static constexpr int kMaxChains = 256;
 
   // Follows the preference while it lives; the generator owns the engine.
-  TPlayerSampleDspPdcEngine(TPlayerEngine* engine, TPlayerInstrumentSampleGenerator* generator);
+  TPlayerSampleDspPdcEngine(TPlayerVoiceContext* context, TPlayerInstrumentSampleGenerator* generator);
   ~TPlayerSampleDspPdcEngine() override;
 
   // Recomputes L, every chain's input and output delay, the send, side-chain and input-device
@@ -57,7 +57,7 @@ private:
   int ChainCount() const;
   void OnCompensationChanged(TObservable* sender, int code);
 
-  TPlayerEngine* mpEngine;
+  TPlayerVoiceContext* mpContext;
   TPlayerInstrumentSampleGenerator* mpGenerator;
   int mLatencyOffset = 0;
   bool mCompensationIsOn = true;

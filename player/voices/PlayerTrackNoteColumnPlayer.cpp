@@ -2,25 +2,16 @@
 
 #include "base/threads/ThreadManager.h"
 #include "dsp/converters/NoteScale.h"
-#include "model/instrument/InstrumentTypes.h"
-#include "model/pattern/CharacterPair.h"
 #include "model/phrase/InstrumentPhrase.h"
-#include "model/phrase/InstrumentPhraseGenerator.h"
-#include "model/tracks/SequencerTrackTypes.h"
-#include "player/engine/PlayerEngine.h"
-#include "player/engine/PlayerEngineAutoseek.h"
+#include "player/engine/TickTimeCounter.h"
 #include "player/engine/PlayerNoteColumnPool.h"
-#include "player/engine/PlayerPhraseScriptProcessorPool.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
-#include "player/phrases/PlayerInstrumentPhraseMap.h"
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
-#include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
-#include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "player/voices/PlayerNoteColumnPlayerCommands.h"
 
 #include <algorithm>
@@ -228,9 +219,22 @@ void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int noteByte, int instrumentByt
   } else {
     mLastLineOffset = lineOffset;
   }
-  const bool autoseek = song->Engine().HasPlayerSong() && song->Engine().Autoseek().IsReplaying();
-  TriggerPhraseNoteOn(note, instrument, instrumentByte, volume, volumeCharacters, panning, panningCharacters,
-                      lineOffset, phraseValue, glide, backwards, retrigger, autoseek, kKindPattern, delay);
+  const bool autoseek = song->EngineHasSong() && song->IsAutoseekReplaying();
+  TriggerPhraseNoteOn({.mNote = note,
+                       .mInstrument = instrument,
+                       .mInstrumentByte = instrumentByte,
+                       .mVolume = volume,
+                       .mVolumeCharacters = volumeCharacters,
+                       .mPanning = panning,
+                       .mPanningCharacters = panningCharacters,
+                       .mLineOffset = lineOffset,
+                       .mPhraseValue = phraseValue,
+                       .mGlide = glide,
+                       .mBackwards = backwards,
+                       .mRetrigger = retrigger,
+                       .mAutoseek = autoseek,
+                       .mKind = kKindPattern},
+                      delay);
   if (mOwnColumn.IsNoteHeld()) {
     mOwnColumn.TriggerNoteOff(delay, 127);
   }
@@ -267,7 +271,7 @@ int TPlayerTrackNoteColumnPlayer::TriggerDelay(int delay) const {
   if (delay <= 0 || !song) {
     return 0;
   }
-  const double samples = delay / 256.0 * song->Engine().TickTimeCounter().mSamplesPerLine;
+  const double samples = delay / 256.0 * song->SamplesPerLine();
   return static_cast<int>(std::min(samples, static_cast<double>(INT_MAX)));
 }
 
@@ -297,16 +301,15 @@ void TPlayerTrackNoteColumnPlayer::ApplyPhraseTiming() {
   if (!song) {
     return;
   }
-  TPlayerEngine& engine = song->Engine();
-  const TTickTimeCounter& timing = engine.TickTimeCounter();
+  const TTickTimeCounter& timing = song->SongTickCounter();
   const TPlayerInstrumentPhrase* phrase = mpPhrase.Get();
-  const int linesPerBeat = phrase ? std::max(phrase->LinesPerBeat(), 1) : std::max(engine.LinesPerBeat(), 1);
+  const int linesPerBeat = phrase ? std::max(phrase->LinesPerBeat(), 1) : std::max(song->LinesPerBeat(), 1);
   double position = mCounter.mSamplesPerLine > 0.0 ? mCounter.BeatsIntoLine() : 0.0;
   const int previous = mCounter.mLinesPerBeat;
   if (previous > 0 && previous != linesPerBeat) {
     position *= static_cast<double>(previous) / linesPerBeat;
   }
-  mCounter.Configure(true, timing.mTicksPerLine, linesPerBeat, engine.NominalBpm(), engine.EffectiveBpm(),
+  mCounter.Configure(true, timing.mTicksPerLine, linesPerBeat, song->NominalBpm(), song->EffectiveBpm(),
                      timing.mAdjustVstTempoWithTPL, timing.mSampleRate,
                      phrase ? &phrase->ShuffleIsActiveValue() : nullptr,
                      phrase ? phrase->ShuffleAmountValues() : nullptr);
@@ -314,594 +317,10 @@ void TPlayerTrackNoteColumnPlayer::ApplyPhraseTiming() {
   mCounter.SetBeatsIntoLine(position);
 }
 
-// ---- phrase triggers
-
-void TPlayerTrackNoteColumnPlayer::PushPhraseVolume(float volume, bool apply) {
-  for (int column = 0; column < kPhraseColumns; ++column) {
-    if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column)) {
-      phraseColumn->SetExternalVolume(volume, apply);
-    }
-  }
-}
-
-void TPlayerTrackNoteColumnPlayer::PushPhrasePanning(float panning, bool apply) {
-  for (int column = 0; column < kPhraseColumns; ++column) {
-    if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column)) {
-      phraseColumn->SetExternalPanning(panning, apply);
-    }
-  }
-}
-
-void TPlayerTrackNoteColumnPlayer::PushPhrasePitch(bool apply) {
-  for (int column = 0; column < kPhraseColumns; ++column) {
-    if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column)) {
-      phraseColumn->SetExternalPitch(mPhrasePitchOffset + mEffectPitchTerm, apply);
-    }
-  }
-}
-
-void TPlayerTrackNoteColumnPlayer::SetPhraseLevels(float volume, float panning) {
-  mPhraseVolume = volume;
-  mPhrasePanning = panning - 0.5f;
-  mPhrasePitchOffset = 0.0;
-  mEffectPitchTerm = 0.0;
-  PushPhraseVolume(mPhraseVolume, false);
-  PushPhrasePanning(mPhrasePanning, false);
-  PushPhrasePitch(false);
-}
-
-void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOn(int note, int instrument, int instrumentByte, float volume,
-                                                       TCharacterPair volumeCharacters, float panning,
-                                                       TCharacterPair panningCharacters, int lineOffset,
-                                                       int phraseValue, bool glide, bool backwards, bool retrigger,
-                                                       bool autoseek, int kind, int delay) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
-  TPlayerSong* song = PlayerSong();
-  if (!song || instrument < 0 || instrument >= song->InstrumentCount()) {
-    return;
-  }
-  kind = kind == kKindPreview ? kKindPreview : kKindPattern;
-  TPlayerInstrumentPhraseGenerator& generator = song->Instrument(instrument)->PhraseGenerator();
-  const TPlayerInstrumentPhrase* found = generator.PhraseFor(note, phraseValue);
-  if (!autoseek) {
-    if (found && generator.Document()) {
-      generator.Document()->SetPlayingPhraseIndex(found->IndexInGenerator());
-    }
-  } else if (found && !found->Autoseek() && !glide) {
-    return;
-  }
-  AcquirePhraseColumns();
-  if (const int offset = TriggerDelay(delay); offset >= 1) {
-    ColumnPlayerCommands::TPhraseNoteOn noteOn;
-    noteOn.mNote = note;
-    noteOn.mInstrument = instrument;
-    noteOn.mInstrumentByte = instrumentByte;
-    noteOn.mVolume = volume;
-    noteOn.mVolumeCharacters = volumeCharacters;
-    noteOn.mPanning = panning;
-    noteOn.mPanningCharacters = panningCharacters;
-    noteOn.mLineOffset = lineOffset;
-    noteOn.mPhraseValue = phraseValue;
-    noteOn.mGlide = glide;
-    noteOn.mBackwards = backwards;
-    noteOn.mRetrigger = retrigger;
-    noteOn.mAutoseek = autoseek;
-    noteOn.mKind = kind;
-    if (auto* command = new ColumnPlayerCommands::TTriggerPhraseNoteOnCommand(this, noteOn)) {
-      mPendingNoteOns[kind] = mPendingNoteOns[kind].Load() + 1;
-      ScheduleCommand(command, offset);
-    }
-    return;
-  }
-  const bool emptyByte = instrumentByte == TPlayerNoteColumn::kEmptyInstrument;
-  // A glide onto the running phrase only retargets it.
-  if (glide && mPlaying && instrument == mInstrument) {
-    float phraseVolume = volume;
-    float phrasePanning = panning;
-    if (!retrigger && emptyByte) {
-      phraseVolume = IsLevel(volumeCharacters) ? volume : mPhraseVolume;
-      phrasePanning = IsLevel(panningCharacters) ? panning : mPhrasePanning + 0.5f;
-    }
-    SetPhraseLevels(phraseVolume, phrasePanning);
-    mGlideTargetNote = note;
-    return;
-  }
-  // A new start: what continue mode keeps of the running phrase.
-  const bool wasPlaying = mPlaying;
-  const int oldLine = mLine;
-  const bool oldBackwards = mBackwards;
-  const float oldVolume = mPhraseVolume;
-  const float oldPanning = mPhrasePanning;
-  const double oldPosition = mCounter.mTick * mCounter.mSamplesPerTick + mCounter.mPositionInTick;
-  const int64_t oldScriptPosition = mScriptPosition;
-  const int oldInstrument = mInstrument;
-  if (wasPlaying) {
-    StopPhrase();
-    for (int column = 0; column < kPhraseColumns; ++column) {
-      if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column)) {
-        phraseColumn->ClearLaterCommands();
-        phraseColumn->ResetModulation(-1);
-        phraseColumn->ReleaseNotes(oldInstrument, 0, true);
-      }
-    }
-    EndPhraseColumnOutputNotes(true);
-  }
-  if (!generator.PhraseFor(note, phraseValue)) {
-    return;
-  }
-  const bool continueMode = wasPlaying && !retrigger && emptyByte;
-  float phraseVolume = volume;
-  float phrasePanning = panning;
-  if (continueMode) {
-    phraseVolume = IsLevel(volumeCharacters) ? volume : oldVolume;
-    phrasePanning = IsLevel(panningCharacters) ? panning : oldPanning + 0.5f;
-  }
-  StartPhrase(instrument, note, phraseVolume, phrasePanning, phraseValue, autoseek, kind);
-  if (!mPlaying || !mpPhrase) {
-    return;
-  }
-  SetPhraseLevels(phraseVolume, phrasePanning);
-  const int lines = std::max(mpPhrase->NumberOfLines(), 1);
-  int line = 0;
-  if (continueMode) {
-    mLinePlayed = true;
-    mBackwards = oldBackwards;
-    line = std::clamp(oldLine, 0, lines - 1);
-    mLine = line;
-    mCounter.SetLine(line);
-    mCounter.SetSamplesIntoLine(oldPosition);
-    mScriptPosition = oldScriptPosition;
-    if (mpScriptProcessor) {
-      SeekScript(std::max<int64_t>(oldScriptPosition, 0));
-    }
-  } else {
-    mBackwards = backwards;
-    if (lineOffset >= 0) {
-      line = std::clamp(backwards ? 255 - lineOffset : lineOffset, 0, lines - 1);
-    } else if (mpTriggerOptions && mpTriggerOptions->KeyTracking() == TInstrumentTypes::kPhraseKeyTrackingOffset) {
-      int low = 0;
-      int high = 119;
-      if (const TPlayerInstrumentPhraseMapping* mapping = mpMapping.Get()) {
-        low = std::min(mapping->NoteRangeStart(), mapping->NoteRangeEnd());
-        high = std::max(mapping->NoteRangeStart(), mapping->NoteRangeEnd());
-      }
-      line = std::clamp(lines * (note - low) / (high - low + 1), 0, lines - 1);
-    } else {
-      line = backwards ? lines - 1 : 0;
-    }
-    mLine = line;
-    mCounter.SetLine(line);
-  }
-  // Notes begun before the start line sound as if the phrase had played from its start.
-  if ((!backwards && line > 0) || (backwards && line < lines - 1)) {
-    if (song->Engine().HasPlayerSong()) {
-      song->Engine().Autoseek().AutoseekPhrase(*this, line, 0, backwards);
-    }
-  }
-}
-
-void TPlayerTrackNoteColumnPlayer::StartPhrase(int instrument, int note, float volume, float panning,
-                                               int phraseValue, bool autoseek, int kind) {
-  TPlayerSong* song = PlayerSong();
-  if (!song || instrument < 0 || instrument >= song->InstrumentCount()) {
-    return;
-  }
-  mStartedDuringAutoseek = autoseek;
-  mKind = kind;
-  mCurrentPitch = note;
-  mPlaying = true;
-  mLinePlayed = false;
-  mEnded = false;
-  mInstrument = instrument;
-  mTriggerNote = note;
-  mGlideTargetNote = note;
-  mLine = 0;
-  mBackwards = false;
-  mScriptPosition = 0;
-  mCounter.RestartLine();
-  mPhraseVolume = 1.0f;
-  mPhrasePanning = 0.0f;
-  mPhrasePitchOffset = 0.0;
-  mEffectPitchTerm = 0.0;
-  mModulated = false;
-  mArpeggioIndex = 0;
-  mVibratoDepth = 0;
-  mVibratoSpeed = 0;
-  mVibratoPhase = 0.0;
-  mTremoloDepth = 0;
-  mTremoloSpeed = 0;
-  mTremoloPhase = 168.0;
-  mAutoPanDepth = 0;
-  mAutoPanSpeed = 0;
-  mAutoPanPhase = 0.0;
-  mTriggerVolume = std::clamp(volume, 0.0f, 1.0f);
-  const TPlayerInstrumentPhraseGenerator& generator = song->Instrument(instrument)->PhraseGenerator();
-  TPlayerInstrumentPhrase* phrase = nullptr;
-  TPlayerInstrumentPhraseMapping* mapping = nullptr;
-  const TPlayerInstrumentPhraseTriggerOptions* options = nullptr;
-  int index = -1;
-  const auto fromMap = [&] {
-    mapping = generator.PhraseMap().FindMapping(note);
-    if (mapping && mapping->Phrase()) {
-      phrase = mapping->Phrase();
-      options = &mapping->TriggerOptions();
-      index = phrase->IndexInGenerator();
-    } else {
-      mapping = nullptr;
-    }
-  };
-  if (phraseValue >= 1 && phraseValue <= 126) {
-    if (generator.PhraseCount() > 0) {
-      index = std::min(phraseValue, generator.PhraseCount()) - 1;
-      phrase = generator.Phrase(index);
-      options = &phrase->TriggerOptions();
-    }
-  } else if (phraseValue >= 127) {
-    fromMap();
-  } else if (generator.PlaybackMode() == TInstrumentTypes::kPhrasePlaybackSelective) {
-    phrase = generator.SelectedPhrase();
-    if (phrase) {
-      options = &phrase->TriggerOptions();
-      index = generator.SelectedPhraseIndex();
-    }
-  } else if (generator.PlaybackMode() == TInstrumentTypes::kPhrasePlaybackKeymap) {
-    fromMap();
-  }
-  if (!phrase) {
-    StopPhrase();
-    return;
-  }
-  mpPhrase = phrase;
-  mpMapping = mapping;
-  mpTriggerOptions = options;
-  mPhraseIndex = index;
-  AcquirePhraseColumns();
-  if (phrase->PlaybackMode() == TInstrumentPhrase::kPlaybackModeScript) {
-    TakeScriptProcessor(note, volume, panning);
-  }
-  ApplyPhraseTiming();
-  TellTrack();
-}
-
-void TPlayerTrackNoteColumnPlayer::StopPhrase() {
-  mPlaying = false;
-  mLinePlayed = false;
-  mEnded = false;
-  mStartedDuringAutoseek = false;
-  mInstrument = -1;
-  mTriggerNote = -1;
-  mLine = -1;
-  mScriptPosition = -1;
-  mBackwards = false;
-  mPhraseIndex = -1;
-  ReturnScriptProcessor();
-  // The counter lets go of the phrase's shuffle values before the phrase may go.
-  const TPtr<TPlayerInstrumentPhrase> phrase = std::move(mpPhrase);
-  const TPtr<TPlayerInstrumentPhraseMapping> mapping = std::move(mpMapping);
-  mpPhrase = nullptr;
-  mpMapping = nullptr;
-  mpTriggerOptions = nullptr;
-  ReleasePhraseColumnsWhenIdle();
-  ApplyPhraseTiming();
-  TellTrack();
-}
-
-void TPlayerTrackNoteColumnPlayer::EndPhraseColumnOutputNotes(bool released) {
-  TPlayerSong* song = PlayerSong();
-  if (!song || !mpTrack) {
-    return;
-  }
-  const int track = mpTrack->Index();
-  for (int column = 0; column < kPhraseColumns; ++column) {
-    if (released) {
-      song->MidiNoteOff(track, mColumnIndex, column, -1, true);
-      song->PluginNoteOff(track, mColumnIndex, column, -1, true);
-    } else {
-      song->MidiStopColumn(track, mColumnIndex, column, true);
-      song->PluginStopColumn(track, mColumnIndex, column, true);
-    }
-  }
-}
-
-void TPlayerTrackNoteColumnPlayer::EndPhrase(TPhraseEnd end) {
-  if (end == kEndStop) {
-    mScheduler.RemoveCommandsIf(ColumnPlayerCommands::TTriggerPhraseNoteOnCommandMatch(-1));
-  }
-  const int instrument = mInstrument;
-  StopPhrase();
-  for (int column = 0; column < kPhraseColumns; ++column) {
-    TPlayerNoteColumn* phraseColumn = PhraseColumn(column);
-    if (!phraseColumn) {
-      continue;
-    }
-    if (end == kEndStop) {
-      phraseColumn->ClearScheduledCommands();
-    } else {
-      phraseColumn->ClearLaterCommands();
-    }
-    phraseColumn->ResetModulation(-1);
-    if (end == kEndOff) {
-      phraseColumn->ReleaseNotes(instrument, 0, true);
-    } else {
-      phraseColumn->StopNotes(instrument, 0, end == kEndCut);
-    }
-  }
-  EndPhraseColumnOutputNotes(end != kEndStop);
-  ReleasePhraseColumnsWhenIdle();
-}
-
-bool TPlayerTrackNoteColumnPlayer::DelayPhraseEnd(int delay, TPhraseEnd end) {
-  const int offset = TriggerDelay(delay);
-  if (offset < 1) {
-    return false;
-  }
-  TCommand* command = nullptr;
-  switch (end) {
-    case kEndOff: command = new ColumnPlayerCommands::TTriggerPhraseNoteOffCommand(this); break;
-    case kEndStop: command = new ColumnPlayerCommands::TTriggerPhraseNoteStopCommand(this); break;
-    case kEndCut: command = new ColumnPlayerCommands::TTriggerPhraseNoteCutCommand(this); break;
-  }
-  if (command) {
-    mPendingStops = mPendingStops.Load() + 1;
-    ScheduleCommand(command, offset);
-  }
-  return true;
-}
-
-void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOff(int delay) {
-  if (!DelayPhraseEnd(delay, kEndOff)) {
-    EndPhrase(kEndOff);
-  }
-}
-
-void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteStop(int delay) {
-  if (!DelayPhraseEnd(delay, kEndStop)) {
-    EndPhrase(kEndStop);
-  }
-}
-
-void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteCut(int delay) {
-  if (!DelayPhraseEnd(delay, kEndCut)) {
-    EndPhrase(kEndCut);
-  }
-}
-
-void TPlayerTrackNoteColumnPlayer::StopPhraseColumn(int phraseColumn) {
-  if (TPlayerNoteColumn* column = PhraseColumn(phraseColumn)) {
-    column->StopNotes(-1, 0, false);
-  }
-}
-
-void TPlayerTrackNoteColumnPlayer::Stop() {
-  if (IsPhraseActive() || mPlaying) {
-    EndPhrase(kEndStop);
-  }
-  mOwnColumn.StopNotes(-1, -1, false);
-}
-
-void TPlayerTrackNoteColumnPlayer::KillAll() {
-  StopPhrase();
-  if (mOwnColumn.IsActive()) {
-    mOwnColumn.KillAll();
-  }
-  for (int column = 0; column < kPhraseColumns; ++column) {
-    if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column); phraseColumn && phraseColumn->IsActive()) {
-      phraseColumn->KillAll();
-    }
-  }
-  const bool hadCommands = !mScheduler.IsEmpty();
-  mScheduler.Clear();
-  if (hadCommands) {
-    ReleasePhraseColumnsWhenIdle();
-    TellTrack();
-  }
-}
-
-// ---- relocation
-
-void TPlayerTrackNoteColumnPlayer::RelocateToBeatPosition(double beats, int delay) {
-  if (const int offset = TriggerDelay(delay); offset >= 1) {
-    ScheduleCommand(new ColumnPlayerCommands::TTriggerPhraseRelocateToBeatPositionCommand(this, beats), offset);
-    return;
-  }
-  if (!mPlaying || !mpPhrase) {
-    return;
-  }
-  if (PlaysScriptPhrase()) {
-    if (mpScriptProcessor) {
-      const TPlayerEngine& engine = PlayerSong()->Engine();
-      SeekScript(static_cast<int64_t>(std::max(beats, 0.0) * std::max(engine.LinesPerBeat(), 1) *
-                                      engine.TickTimeCounter().mSamplesPerLine));
-    }
-    return;
-  }
-  const TPlayerInstrumentPhrase& phrase = *mpPhrase;
-  const int lines = std::max(phrase.NumberOfLines(), 1);
-  const bool loop = mpTriggerOptions && mpTriggerOptions->Loop();
-  const int loopStart = std::clamp(loop ? mpTriggerOptions->LoopStart() : 0, 0, lines);
-  const int loopEnd = std::clamp(loop ? mpTriggerOptions->LoopEnd() : lines, 0, lines);
-  const int linesPerBeat = std::max(phrase.LinesPerBeat(), 1);
-  beats = std::max(beats, 0.0);
-  mBackwards = false;
-  mEnded = false;
-  int line = 0;
-  double lineStart = 0.0;
-  bool ended = false;
-  // A line past the loop end: its place inside the loop; an empty loop keeps the loop start.
-  const auto wrap = [&](int at) {
-    if (at < loopEnd) {
-      return at;
-    }
-    if (!loop) {
-      ended = true;
-      return lines - 1;
-    }
-    return loopEnd > loopStart ? loopStart + (at - loopEnd) % (loopEnd - loopStart) : loopStart;
-  };
-  if (!phrase.ShuffleIsActive()) {
-    const int unwrapped = static_cast<int>(std::min(linesPerBeat * beats, static_cast<double>(INT_MAX / 2)));
-    lineStart = static_cast<double>(unwrapped) / linesPerBeat;
-    line = wrap(unwrapped);
-  } else {
-    const auto length = [&](int at) {
-      return mCounter.FactorOfSlot(mCounter.ShuffleSlotOfLine(at, linesPerBeat)) / linesPerBeat;
-    };
-    if (loop) {
-      double before = 0.0;
-      for (int at = 0; at < loopStart; ++at) {
-        before += length(at);
-      }
-      double looped = 0.0;
-      for (int at = loopStart; at < loopEnd; ++at) {
-        looped += length(at);
-      }
-      if (looped > 0.0 && beats >= before + looped) {
-        beats = before + std::fmod(beats - before, looped);
-      }
-    }
-    int at = 0;
-    double position = 0.0;
-    // At most every line and then every loop line once; zero-length lines cannot hold it.
-    for (int step = 0; step < 2 * lines + 2; ++step) {
-      const double span = length(at);
-      if (beats < position + span) {
-        break;
-      }
-      position += span;
-      const bool wrapped = at + 1 >= loopEnd;
-      at = wrap(at + 1);
-      if (ended || (wrapped && loopEnd <= loopStart)) {
-        break;
-      }
-    }
-    line = at;
-    lineStart = position;
-  }
-  mLine = line;
-  mCounter.SetLine(line);
-  if (ended) {
-    mEnded = true;
-    mLinePlayed = true;
-    mCounter.RestartLine();
-    return;
-  }
-  mCounter.SetBeatsIntoLine(beats - lineStart);
-  const double inner = mCounter.mTick * mCounter.mSamplesPerTick + mCounter.mPositionInTick;
-  mLinePlayed = inner >= 1.0;
-  if (beats > 0.0 || inner > 0.0) {
-    if (TPlayerSong* song = PlayerSong(); song && song->Engine().HasPlayerSong()) {
-      song->Engine().Autoseek().AutoseekPhrase(*this, line, mCounter.mSamplesPerLine * linesPerBeat * (beats - lineStart),
-                                               false);
-    }
-  }
-}
-
 // ---- block processing
 
 bool TPlayerTrackNoteColumnPlayer::PlaysScriptPhrase() const {
   return mPlaying && mpPhrase && mpPhrase->PlaybackMode() == TInstrumentPhrase::kPlaybackModeScript;
-}
-
-// ---- scripts
-
-void TPlayerTrackNoteColumnPlayer::TakeScriptProcessor(int note, float volume, float panning) {
-  TPlayerSong* song = PlayerSong();
-  ReturnScriptProcessor();
-  if (!song || !mpPhrase) {
-    return;
-  }
-  TPlayerPhraseScriptProcessor::TTriggerEvent trigger;
-  trigger.mNote = static_cast<uint8_t>(std::clamp(note, 0, 119));
-  trigger.mVolume = volume;
-  trigger.mPanning = 2.0f * panning - 1.0f;
-  mpScriptProcessorPool = &song->PhraseScriptProcessorPool();
-  mpScriptProcessor = mpScriptProcessorPool->TakeProcessor(song, mpPhrase.Get(), &trigger, 1);
-  mpScriptProcessor->SetReplacedListener(this, &TPlayerTrackNoteColumnPlayer::OnScriptReplaced);
-}
-
-void TPlayerTrackNoteColumnPlayer::ReturnScriptProcessor() {
-  TPlayerPhraseScriptProcessor* processor = mpScriptProcessor;
-  if (!processor) {
-    return;
-  }
-  mpScriptProcessor = nullptr;
-  processor->SetReplacedListener(nullptr, nullptr);
-  mpScriptProcessorPool->ReturnProcessor(processor);
-  mpScriptProcessorPool = nullptr;
-}
-
-void TPlayerTrackNoteColumnPlayer::SeekScript(int64_t position) {
-  if (mpScriptProcessor) {
-    mpScriptProcessor->Seek(position);
-  }
-  mScriptPosition = position;
-}
-
-void TPlayerTrackNoteColumnPlayer::RunScript(int samples) {
-  TPlayerPhraseScriptProcessor* processor = mpScriptProcessor;
-  if (!processor) {
-    return;
-  }
-  const TPlayerInstrumentPhraseTriggerOptions* options = mpTriggerOptions;
-  mScriptTransposition = options && options->KeyTracking() == TInstrumentTypes::kPhraseKeyTrackingTranspose
-                             ? mTriggerNote - options->BaseNote()
-                             : 0;
-  mScriptRunBlockOffset = mBlockOffset;
-  mScriptRunStart = processor->Position();
-  processor->Run(samples, this, &TPlayerTrackNoteColumnPlayer::OnScriptPosition,
-                 &TPlayerTrackNoteColumnPlayer::OnScriptNote);
-  mBlockOffset = mScriptRunBlockOffset;
-}
-
-void TPlayerTrackNoteColumnPlayer::OnScriptPosition(void* receiver, int64_t time, uint64_t /*stepLength*/) {
-  auto* player = static_cast<TPlayerTrackNoteColumnPlayer*>(receiver);
-  player->mScriptPosition = player->mScriptRunStart + time;
-}
-
-void TPlayerTrackNoteColumnPlayer::OnScriptNote(void* receiver, const TPlayerPhraseScriptProcessor::TNoteEvent& event) {
-  static_cast<TPlayerTrackNoteColumnPlayer*>(receiver)->OnScriptNoteEvent(event);
-}
-
-void TPlayerTrackNoteColumnPlayer::OnScriptNoteEvent(const TPlayerPhraseScriptProcessor::TNoteEvent& event) {
-  if (event.mColumn < 0 || event.mColumn >= kPhraseColumns) {
-    return;
-  }
-  TPlayerNoteColumn* column = PhraseColumn(event.mColumn);
-  if (!column) {
-    return;
-  }
-  const double delay = static_cast<double>(event.mStepLength) * std::clamp(event.mDelay, 0.0f, 1.0f);
-  mBlockOffset = static_cast<int>(static_cast<int64_t>(delay) + event.mTime + mScriptRunBlockOffset);
-  if (event.mNote == TPlayerPhraseScriptProcessor::kNoteOff) {
-    column->TriggerNoteOff(0, 127);
-    return;
-  }
-  if (event.mNote == TPlayerPhraseScriptProcessor::kNoNote) {
-    return;
-  }
-  int note = std::clamp(event.mNote, 0, 119);
-  if (mScriptTransposition != 0) {
-    note = TransposeNote(note, mScriptTransposition);
-  }
-  const int instrumentByte = event.mInstrument < 0 ? TPlayerNoteColumn::kEmptyInstrument : event.mInstrument & 0xFF;
-  const float volume = std::clamp(event.mVolume, 0.0f, 1.0f);
-  const float panning = std::clamp((event.mPanning + 1.0f) / 2.0f, 0.0f, 1.0f);
-  column->TriggerNoteOn(note, instrumentByte, volume, HexByteCharacterPair(static_cast<int>(volume * 127.0f)), panning,
-                        HexByteCharacterPair(static_cast<int>(panning * 128.0f)), -1, 0, false, false, 0, false);
-}
-
-void TPlayerTrackNoteColumnPlayer::OnScriptReplaced(void* receiver) {
-  auto* player = static_cast<TPlayerTrackNoteColumnPlayer*>(receiver);
-  if (!player->mPlaying || !player->mpScriptProcessor) {
-    return;
-  }
-  for (int column = 0; column < kPhraseColumns; ++column) {
-    if (TPlayerNoteColumn* phraseColumn = player->PhraseColumn(column)) {
-      phraseColumn->ClearLaterCommands();
-      phraseColumn->StopNotes(-1, 0, true);
-    }
-  }
-  player->EndPhraseColumnOutputNotes(true);
 }
 
 void TPlayerTrackNoteColumnPlayer::AdvanceLine() {
@@ -940,7 +359,7 @@ void TPlayerTrackNoteColumnPlayer::AdvanceLine() {
 }
 
 void TPlayerTrackNoteColumnPlayer::Process(int samples) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  LUMBO_ASSERT_THREAD_ROLE(TPlayerVoiceContext::kVoiceThreadRole);
   const bool hadCommands = !mScheduler.IsEmpty();
   mBlockOffset = 0;
   int n = samples;
@@ -1106,9 +525,9 @@ void TPlayerTrackNoteColumnPlayer::ReleasePhraseColumns() {
     return;
   }
   TPlayerSong* song = PlayerSong();
-  if (CurrentThreadRole() != kThreadRoleAudio && song && song->Engine().HasPlayerSong()) {
+  if (CurrentThreadRole() != kThreadRoleAudio && song && song->EngineHasSong()) {
     // Handed back on the audio side, where nothing renders them any more.
-    song->Engine().PostCommand(new TReturnPhraseColumnsCommand(mpColumnPool.Get(), columns), 0);
+    song->PostToAudio(new TReturnPhraseColumnsCommand(mpColumnPool.Get(), columns));
     return;
   }
   mpColumnPool->ReturnColumns(columns);

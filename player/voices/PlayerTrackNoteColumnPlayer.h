@@ -33,7 +33,7 @@
 #include "base/core/Ptr.h"
 #include "base/threads/CommandScheduler.h"
 #include "base/threads/SpinLock.h"
-#include "player/engine/RelaxedAtomic.h"
+#include "player/common/RelaxedAtomic.h"
 #include "player/engine/TickTimeCounter.h"
 #include "player/song/PlayerPatternLine.h"
 #include "player/phrases/PlayerPhraseScriptProcessor.h"
@@ -142,12 +142,30 @@ public:
   void SetPlayingDirectionAndOffset(bool backwards, int lineOffset, int delay) override;
 
   // ---- phrase operations (Audio role)
+  // The start of a phrase note: what the pattern cell, the live input or the preview gives.
+  struct TPhraseNoteOn {
+    int mNote = 48;
+    int mInstrument = 0;
+    // The cell's instrument byte (kEmptyInstrument of the note column: none).
+    int mInstrumentByte = 0xFF;
+    float mVolume = 1.0f;
+    TCharacterPair mVolumeCharacters = 0;
+    float mPanning = 0.5f;
+    TCharacterPair mPanningCharacters = 0;
+    // The sample offset's line offset into the phrase; -1 none.
+    int mLineOffset = -1;
+    // The phrase selector of the cell; -1 the generator's choice.
+    int mPhraseValue = -1;
+    bool mGlide = false;
+    bool mBackwards = false;
+    bool mRetrigger = false;
+    bool mAutoseek = false;
+    // kKindPattern or kKindPreview.
+    int mKind = 0;
+  };
   // Starts (or glides onto, or continues) the instrument's phrase for the note. Live input
   // and previews call it directly (previews with kind 1).
-  void TriggerPhraseNoteOn(int note, int instrument, int instrumentByte, float volume,
-                           TCharacterPair volumeCharacters, float panning, TCharacterPair panningCharacters,
-                           int lineOffset, int phraseValue, bool glide, bool backwards, bool retrigger,
-                           bool autoseek, int kind, int delay);
+  void TriggerPhraseNoteOn(const TPhraseNoteOn& noteOn, int delay);
   // The phrase ends: its columns release their notes (off), stop them (stop, which also drops
   // pending phrase note-ons) or cut them (cut).
   void TriggerPhraseNoteOff(int delay);

@@ -6,7 +6,6 @@
 
 #include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
-#include "player/engine/PlayerEngine.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
@@ -35,7 +34,7 @@ double PhraseGlideToward(double pitch, double target, double step) {
 
 int TPlayerTrackNoteColumnPlayer::SongTicksPerLine() const {
   TPlayerSong* song = PlayerSong();
-  return song ? std::max(song->Engine().TickTimeCounter().mTicksPerLine, 1) : 1;
+  return song ? std::max(song->SongTickCounter().mTicksPerLine, 1) : 1;
 }
 
 bool TPlayerTrackNoteColumnPlayer::PitchEffectsCompatible() const {

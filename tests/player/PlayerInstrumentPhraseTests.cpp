@@ -192,8 +192,21 @@ protected:
   static void PlayPhrase(TPlayerTrackNoteColumnPlayer& player, int instrument, int index) {
     const TScopedThreadRole audio(kThreadRoleAudio);
     constexpr TCharacterPair kEmpty = MakeCharacterPair('F', 'F');
-    player.TriggerPhraseNoteOn(48, instrument, instrument & 0xFF, 1.0f, kEmpty, 0.5f, kEmpty, -1, index + 1, false,
-                               false, false, false, TPlayerTrackNoteColumnPlayer::kKindPattern, -1);
+    player.TriggerPhraseNoteOn({.mNote = 48,
+                                .mInstrument = instrument,
+                                .mInstrumentByte = instrument & 0xFF,
+                                .mVolume = 1.0f,
+                                .mVolumeCharacters = kEmpty,
+                                .mPanning = 0.5f,
+                                .mPanningCharacters = kEmpty,
+                                .mLineOffset = -1,
+                                .mPhraseValue = index + 1,
+                                .mGlide = false,
+                                .mBackwards = false,
+                                .mRetrigger = false,
+                                .mAutoseek = false,
+                                .mKind = TPlayerTrackNoteColumnPlayer::kKindPattern},
+                               -1);
   }
   // A second instrument with `phrases` phrases; its index.
   int AddOtherInstrument(int phrases) {

@@ -87,8 +87,21 @@ TEST_F(PlayerNoteColumnScriptTest, AScriptsInstrumentValueSelectsTheSampleOfTheP
   mStandIn.mAddBatch(10, 100, notes, 2);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    Player().TriggerPhraseNoteOn(48, mInstrument, mInstrument, 1.0f, kNoScriptCharacters, 0.5f, kNoScriptCharacters,
-                                 -1, 1, false, false, false, false, 0, -1);
+    Player().TriggerPhraseNoteOn({.mNote = 48,
+                                  .mInstrument = mInstrument,
+                                  .mInstrumentByte = mInstrument,
+                                  .mVolume = 1.0f,
+                                  .mVolumeCharacters = kNoScriptCharacters,
+                                  .mPanning = 0.5f,
+                                  .mPanningCharacters = kNoScriptCharacters,
+                                  .mLineOffset = -1,
+                                  .mPhraseValue = 1,
+                                  .mGlide = false,
+                                  .mBackwards = false,
+                                  .mRetrigger = false,
+                                  .mAutoseek = false,
+                                  .mKind = 0},
+                                 -1);
   }
   ASSERT_TRUE(Player().PlaysScriptPhrase());
   // Engine blocks: the phrase player runs the script and the columns render.

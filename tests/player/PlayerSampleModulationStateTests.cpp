@@ -276,7 +276,7 @@ TEST_F(PlayerSampleModulationStateTest, ModulationTicksPerLineByTimingMode) {
   AddSet({});
   Start();
   TPlayerSampleModulationState state;
-  state.SetSong(&mpEngine->PlayerSong());
+  state.SetContext(&mpEngine->PlayerSong());
   Attach(state, Set(0));
   EXPECT_DOUBLE_EQ(state.ModulationTicksPerLine(),
                    TPlayerSampleModulationState::ModulationTicksPerLineFor(

@@ -41,8 +41,21 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, CollectorsRunWhileTheAudioRoleReleasesTh
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     for (int round = 0; round < 60 || reads.load() < 50; ++round) {
-      player.TriggerPhraseNoteOn(48, mInstrument, mInstrument, 1.0f, kEmptyPair, 0.5f, kEmptyPair, -1, 1, false,
-                                 false, false, false, 0, -1);
+      player.TriggerPhraseNoteOn({.mNote = 48,
+                                  .mInstrument = mInstrument,
+                                  .mInstrumentByte = mInstrument,
+                                  .mVolume = 1.0f,
+                                  .mVolumeCharacters = kEmptyPair,
+                                  .mPanning = 0.5f,
+                                  .mPanningCharacters = kEmptyPair,
+                                  .mLineOffset = -1,
+                                  .mPhraseValue = 1,
+                                  .mGlide = false,
+                                  .mBackwards = false,
+                                  .mRetrigger = false,
+                                  .mAutoseek = false,
+                                  .mKind = 0},
+                                 -1);
       player.Process(kSongLine);
       // A cut, then the voices fade and the columns go back.
       player.TriggerPhraseNoteCut(-1);

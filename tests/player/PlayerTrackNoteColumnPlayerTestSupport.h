@@ -110,8 +110,21 @@ protected:
   // Phrase `phrase` (1-based phrase value) for the note; line offset and direction as given.
   void Trigger(int note, int phraseValue, int lineOffset = -1, bool backwards = false, int delay = -1) {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    Player().TriggerPhraseNoteOn(note, mInstrument, mInstrument, 1.0f, kEmptyPair, 0.5f, kEmptyPair, lineOffset,
-                                 phraseValue, false, backwards, false, false, 0, delay);
+    Player().TriggerPhraseNoteOn({.mNote = note,
+                                  .mInstrument = mInstrument,
+                                  .mInstrumentByte = mInstrument,
+                                  .mVolume = 1.0f,
+                                  .mVolumeCharacters = kEmptyPair,
+                                  .mPanning = 0.5f,
+                                  .mPanningCharacters = kEmptyPair,
+                                  .mLineOffset = lineOffset,
+                                  .mPhraseValue = phraseValue,
+                                  .mGlide = false,
+                                  .mBackwards = backwards,
+                                  .mRetrigger = false,
+                                  .mAutoseek = false,
+                                  .mKind = 0},
+                                 delay);
   }
   // A line's note as a pattern line hands it over (instrument byte and phrase value given).
   void LineNote(int note, int instrumentByte, int delay = -1, bool glide = false, float volume = 1.0f,

@@ -162,8 +162,22 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, APhraseStartedAtALaterLineSoundsAsIfPlay
     sample.mAutoSeek = test.mAutoseek;
     {
       const TScopedThreadRole audio(kThreadRoleAudio);
-      Player(test.mColumn).TriggerPhraseNoteOn(48, mInstrument, mInstrument, 1.0f, kEmptyPair, 0.5f, kEmptyPair, 8,
-                                               test.mPhraseValue, false, false, false, false, 0, -1);
+      Player(test.mColumn)
+          .TriggerPhraseNoteOn({.mNote = 48,
+                                .mInstrument = mInstrument,
+                                .mInstrumentByte = mInstrument,
+                                .mVolume = 1.0f,
+                                .mVolumeCharacters = kEmptyPair,
+                                .mPanning = 0.5f,
+                                .mPanningCharacters = kEmptyPair,
+                                .mLineOffset = 8,
+                                .mPhraseValue = test.mPhraseValue,
+                                .mGlide = false,
+                                .mBackwards = false,
+                                .mRetrigger = false,
+                                .mAutoseek = false,
+                                .mKind = 0},
+                               -1);
     }
     TPlayerTrackNoteColumnPlayer& player = Player(test.mColumn);
     EXPECT_EQ(player.PhraseLine(), 8);
@@ -368,8 +382,21 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, EveryDelayedPhraseEffectRunsAtItsDelayAs
     {
       const TScopedThreadRole audio(kThreadRoleAudio);
       for (TPlayer* player : {&delayed, &twin}) {
-        player->TriggerPhraseNoteOn(48, mInstrument, mInstrument, 1.0f, kEmptyPair, 0.5f, kEmptyPair, -1, 1, false,
-                                    false, false, false, 0, -1);
+        player->TriggerPhraseNoteOn({.mNote = 48,
+                                     .mInstrument = mInstrument,
+                                     .mInstrumentByte = mInstrument,
+                                     .mVolume = 1.0f,
+                                     .mVolumeCharacters = kEmptyPair,
+                                     .mPanning = 0.5f,
+                                     .mPanningCharacters = kEmptyPair,
+                                     .mLineOffset = -1,
+                                     .mPhraseValue = 1,
+                                     .mGlide = false,
+                                     .mBackwards = false,
+                                     .mRetrigger = false,
+                                     .mAutoseek = false,
+                                     .mKind = 0},
+                                    -1);
         test.mSetup(*player);
       }
       before = test.mProbe(delayed);

@@ -1,0 +1,3 @@
+#include "player/common/PlayerVoiceContext.h"
+
+TPlayerVoiceContext::~TPlayerVoiceContext() = default;

@@ -1,0 +1,70 @@
+// The playing song as the voices' context: the engine's timing, the song's compatibility
+// settings and its shared resources, read on the audio thread.
+
+#include "player/song/PlayerSong.h"
+
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerEngineAutoseek.h"
+#include "player/engine/PlayerEnginePdc.h"
+#include "player/engine/PlayerTimeStretcherPool.h"
+#include "player/engine/TickTimeCounter.h"
+#include "player/song/PlayerGlobalSongData.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerSample.h"
+
+int TPlayerSong::PlayerSampleRate() const { return Engine().PlayerSampleRate(); }
+
+double TPlayerSong::SamplesPerLine() const { return Engine().TickTimeCounter().mSamplesPerLine; }
+
+int TPlayerSong::CurrentTicksPerLine() const { return Engine().CurrentTicksPerLine(); }
+
+int TPlayerSong::CurrentLinesPerBeat() const { return Engine().CurrentLinesPerBeat(); }
+
+int64_t TPlayerSong::CurrentStamp() const { return Engine().CurrentStamp(); }
+
+int TPlayerSong::LinesPerBeat() const { return Engine().LinesPerBeat(); }
+
+float TPlayerSong::NominalBpm() const { return Engine().NominalBpm(); }
+
+float TPlayerSong::EffectiveBpm() const { return Engine().EffectiveBpm(); }
+
+const TTickTimeCounter& TPlayerSong::SongTickCounter() const { return Engine().TickTimeCounter(); }
+
+int TPlayerSong::SamplesDoneInBlock() const { return Engine().mSamplesDoneInBlock; }
+
+bool TPlayerSong::IsAutoseekReplaying() const { return Engine().Autoseek().IsReplaying(); }
+
+bool TPlayerSong::EngineHasSong() const { return Engine().HasPlayerSong(); }
+
+int TPlayerSong::PlaybackEngineVersion() const { return GlobalSongData().mPlaybackEngineVersion.Value(); }
+
+bool TPlayerSong::SampleOffsetCompatibility() const {
+  return GlobalSongData().mSampleOffsetCompatibilityMode.Value();
+}
+
+bool TPlayerSong::GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& generator) const {
+  for (int index = 0; index < generator.SampleCount(); ++index) {
+    if (generator.Sample(index)->mAutoSeek.Value()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+RubberBand::RubberBandStretcher* TPlayerSong::TakeTimeStretcher(int sampleRate) {
+  return TimeStretcherPool().TakeStretcher(sampleRate);
+}
+
+void TPlayerSong::ReturnTimeStretcher(RubberBand::RubberBandStretcher* stretcher) {
+  TimeStretcherPool().ReturnStretcher(stretcher);
+}
+
+void TPlayerSong::RequestMixerReplan() { Engine().RequestMixerReplan(); }
+
+void TPlayerSong::RequestLatencyUpdate() { Engine().Pdc().mNeedsLatencyUpdate = true; }
+
+void TPlayerSong::PostToAudio(TCommand* command) { Engine().PostCommand(command, 0); }
+
+void TPlayerSong::AutoseekPhrase(TPlayerTrackNoteColumnPlayer& player, int line, double samples, bool backwards) {
+  Engine().Autoseek().AutoseekPhrase(player, line, samples, backwards);
+}

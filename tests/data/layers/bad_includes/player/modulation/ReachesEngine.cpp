@@ -1,0 +1,2 @@
+// Modulation reads the engine only through the voice context.
+#include "player/engine/PlayerEngine.h"
