@@ -44,8 +44,9 @@ bool TButton::OnLeftButtonDown(int x, int y, int modifiers) {
 }
 
 bool TButton::IsReleaseOver(int x, int y, int modifiers) const {
-  if ((modifiers & kMouseAutoRepeat) && mAutoRepeat) {
-    return true;
+  if (modifiers & kMouseAutoRepeat) {
+    // The handler repeats every held button; only an auto-repeating one acts on it.
+    return mAutoRepeat;
   }
   return ContainsPoint(x, y);
 }
