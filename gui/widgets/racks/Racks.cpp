@@ -139,14 +139,9 @@ void TRackView::LayoutChildren() {
 }
 
 void TRackView::Draw(TSurface& port) {
-  mBackground->SetPosition(AbsolutePosition().mX, AbsolutePosition().mY);
-  mBackground->SetSize(Width(), Height());
-  mBackground->Draw(port);
+  mBackground->DrawIn(port, AbsoluteRect());
 }
 
-bool TRackView::IsCoveredOpaque(const TRectT<int>& rect) const {
-  return mBackground->IsCoveredOpaque(rect) || TView::IsCoveredOpaque(rect);
-}
 
 void TRackView::OnChildAdded(TView* child) { LayoutChildren(); }
 void TRackView::OnChildRemoved(TView* child) { LayoutChildren(); }
@@ -306,9 +301,7 @@ void TAlignerRack::LayoutChildren() {
 }
 
 void TAlignerRack::Draw(TSurface& port) {
-  mBackground->SetPosition(AbsolutePosition().mX, AbsolutePosition().mY);
-  mBackground->SetSize(Width(), Height());
-  mBackground->Draw(port);
+  mBackground->DrawIn(port, AbsoluteRect());
 }
 
 void TAlignerRack::AdaptAndLayout() {

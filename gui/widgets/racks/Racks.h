@@ -36,7 +36,6 @@ public:
   void LayoutChildren();
 
   void Draw(TSurface& port) override;
-  bool IsCoveredOpaque(const TRectT<int>& rect) const override;
   void OnChildAdded(TView* child) override;
   void OnChildRemoved(TView* child) override;
   void OnChildrenSwapped(TView* first, TView* second) override;

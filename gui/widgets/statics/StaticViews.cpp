@@ -15,9 +15,11 @@ void TBackgroundView::SetStyle(int style) {
   Invalidate();
 }
 
-void TBackgroundView::Draw(TSurface& port) {
+void TBackgroundView::Draw(TSurface& port) { DrawIn(port, AbsoluteRect()); }
+
+void TBackgroundView::DrawIn(TSurface& port, const TRectT<int>& rect) const {
   if (TSkin* skin = TSkin::Current()) {
-    DrawBackgroundStyle(*skin, port, AbsoluteRect(), mStyle, TString(), TBackgroundCaption());
+    DrawBackgroundStyle(*skin, port, rect, mStyle, TString(), TBackgroundCaption());
   }
 }
 

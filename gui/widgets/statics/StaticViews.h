@@ -16,6 +16,8 @@ public:
   void SetStyle(int style);
 
   void Draw(TSurface& port) override;
+  // The style over another view's absolute rectangle (racks draw their background so).
+  void DrawIn(TSurface& port, const TRectT<int>& rect) const;
 
 private:
   int mStyle;
