@@ -328,4 +328,62 @@ TEST_F(ButtonTest, DisabledArrowPairDrawsInTheBlendedColourWithoutHover) {
   EXPECT_NE(arrow->HoverBitmap(), nullptr);
 }
 
+TEST_F(ButtonTest, BitmapViewRunsItsActionOnPressAndReleaseOverIt) {
+  WriteArrows();
+  TPtr<TRecolorableBitmapView> view = new TRecolorableBitmapView(new TRecolorableBitmap(TString(u"Icons/ArrowLeft.bmp")));
+  EXPECT_EQ(view->Size(), TPointT<int>(7, 9));
+  view->SetPosition(10, 10);
+  view->SetSize(20, 20);
+  mFrame->InsertChild(view.Get(), mFrame->ChildCount());
+  static std::vector<std::string>* sCalls = nullptr;
+  sCalls = &mRuns;
+  view->mAction = TKeyBindingAction(
+      view.Get(), [](uint32_t kind, bool repeat) { sCalls->push_back(std::to_string(kind) + (repeat ? "r" : "")); });
+  TMouseDriver mouse(*mFrame);
+  mouse.Press(15, 15);
+  mouse.Release(15, 15);
+  EXPECT_EQ(mRuns, (std::vector<std::string>{"0", "1"}));
+
+  mRuns.clear();
+  mouse.Press(15, 15);
+  mouse.Send(15, 15, kMouseLeftUp, kMouseAutoRepeat | kMouseLeftHeld);
+  EXPECT_EQ(mRuns, std::vector<std::string>{"0"}) << "no auto-repeat: the repeat runs nothing";
+  view->mAutoRepeat = true;
+  mouse.Send(15, 15, kMouseLeftUp, kMouseAutoRepeat | kMouseLeftHeld);
+  mouse.Move(150, 50);
+  mouse.Release(150, 50);
+  EXPECT_EQ(mRuns, (std::vector<std::string>{"0", "1r"})) << "the release outside runs nothing";
+
+  mRuns.clear();
+  view->mAction = TKeyBindingAction();
+  view->mLeftReleaseAction = [this] { mRuns.push_back("left release"); };
+  mouse.RightPress(15, 15);
+  mouse.Send(15, 15, kMouseRightUp);
+  EXPECT_EQ(mRuns, std::vector<std::string>{"left release"}) << "a right click runs the left actions";
+  sCalls = nullptr;
+}
+
+TEST_F(ButtonTest, RecolorableBitmapViewShowsItsHoverBitmapOnlyWhileHovered) {
+  WriteArrows();
+  TPtr<TRecolorableBitmap> normal = new TRecolorableBitmap(TString(u"Icons/ArrowLeft.bmp"));
+  TPtr<TRecolorableBitmap> hover = new TRecolorableBitmap(TString(u"Icons/ArrowRight.bmp"));
+  TPtr<TRecolorableBitmapView> view = new TRecolorableBitmapView(normal.Get());
+  view->SetPosition(10, 10);
+  mFrame->InsertChild(view.Get(), mFrame->ChildCount());
+  TMouseDriver mouse(*mFrame);
+  mouse.Move(12, 12);
+  EXPECT_EQ(view->CurrentBitmap(), normal.Get()) << "nothing changes without a hover bitmap";
+  mouse.Move(100, 50);
+
+  view->SetColors(TColor(100, 120, 140), TColor(1, 2, 3));
+  view->SetHoverBitmap(hover.Get(), 1.25f);
+  EXPECT_EQ(normal->FirstColor(), TColor(100, 120, 140));
+  EXPECT_EQ(hover->FirstColor(), TColor(100, 120, 140) * 1.25f) << "the hover colours are brighter";
+  EXPECT_TRUE(hover->IsRecolored());
+  mouse.Move(12, 12);
+  EXPECT_EQ(view->CurrentBitmap(), hover.Get());
+  mouse.Move(100, 50);
+  EXPECT_EQ(view->CurrentBitmap(), normal.Get());
+}
+
 }  // namespace

@@ -173,7 +173,8 @@ TRecolorableBitmapView::~TRecolorableBitmapView() = default;
 void TRecolorableBitmapView::ApplyColors(TBitmap* bitmap, float factor) const {
   if (auto* recolorable = dynamic_cast<TRecolorableBitmap*>(bitmap)) {
     if (mRecolorOn) {
-      recolorable->SetRecolor(true, mFirstColour * factor, mSecondColour);
+      // The fixed-point product darkens even by 1: the plain bitmap takes the colour itself.
+      recolorable->SetRecolor(true, factor == 1.0f ? mFirstColour : mFirstColour * factor, mSecondColour);
     } else {
       recolorable->SetRecolor(false, recolorable->FirstColor(), recolorable->SecondColor());
     }

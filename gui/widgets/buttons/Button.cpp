@@ -140,7 +140,7 @@ void TButton::Draw(TSurface& port) {
     case 6: {
       const int variant = mStyle == 0 ? 0 : mStyle - 1;
       if (coloured) {
-        skin->DrawColoredButton(port, rect, mCurrentState, variant, mButtonColor, mSecondColor, bitmap, mText,
+        skin->DrawColoredButton(port, rect, mCurrentState, variant, mSecondColor, mButtonColor, bitmap, mText,
                                 mTextAlignment, mFontRole, enabled);
       } else {
         skin->DrawButton(port, rect, mCurrentState, variant, bitmap, mText, mTextAlignment, mFontRole, mHighlight,

@@ -13,7 +13,8 @@
 //
 // Styles: 0 the standard button, 1 round when square, 2 to 6 the variants of rows and columns
 // (2 single, 3 first and 4 last of a row, 5 first and 6 last of a column), 7 plain, 8 and 9
-// tabs; others draw nothing. A button colour other than black draws styles 0 and 2 to 6 in it.
+// tabs; others draw nothing. A button colour other than black draws styles 0 and 2 to 6 with it
+// as the face and the second colour as the caption.
 // The outermost pixel ring is not part of the button. GUI thread only.
 
 #include "app/keyboard/KeyboardBindings.h"
