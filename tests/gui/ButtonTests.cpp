@@ -386,4 +386,33 @@ TEST_F(ButtonTest, RecolorableBitmapViewShowsItsHoverBitmapOnlyWhileHovered) {
   EXPECT_EQ(view->CurrentBitmap(), normal.Get());
 }
 
+TEST_F(ButtonTest, ViewBuildsTextAndBitmapButtons) {
+  TButton* text = mFrame->AddTextButton({4, 4}, {60, 22}, TString(u"OK"), [this] { mRuns.push_back("ok"); },
+                                        [this] { mRuns.push_back("ok right"); });
+  EXPECT_EQ(text->Parent(), mFrame.Get());
+  EXPECT_EQ(text->Position(), TPointT<int>(4, 4));
+  EXPECT_EQ(text->Size(), TPointT<int>(60, 22));
+  EXPECT_EQ(text->Text(), TString(u"OK"));
+  WriteArrows();
+  TPtr<TBitmap> normal = new TBitmap(TString(u"Icons/ArrowLeft.bmp"));
+  TPtr<TBitmap> pressed = new TBitmap(TString(u"Icons/ArrowRight.bmp"));
+  static std::vector<std::string>* sRuns = nullptr;
+  sRuns = &mRuns;
+  TButton* icon = mFrame->AddBitmapButton({80, 4}, {16, 16}, normal.Get(), pressed.Get(),
+                                          [] { sRuns->push_back("icon"); });
+  EXPECT_EQ(icon->RaisedBitmap(), normal.Get());
+  EXPECT_EQ(icon->PressedBitmap(), pressed.Get());
+  EXPECT_EQ(icon->Size(), TPointT<int>(16, 16));
+  TMouseDriver mouse(*mFrame);
+  mouse.Press(20, 10);
+  mouse.Release(20, 10);
+  mouse.RightPress(20, 10);
+  mouse.Send(20, 10, kMouseRightUp);
+  mouse.RightPress(88, 10);
+  mouse.Send(88, 10, kMouseRightUp);
+  EXPECT_EQ(mRuns, (std::vector<std::string>{"ok", "ok right", "icon"}))
+      << "a button built from one function runs it on a right click too";
+  sRuns = nullptr;
+}
+
 }  // namespace
