@@ -200,7 +200,8 @@ public:
   TButton* AddTextButton(const TPointT<int>& position, const TPointT<int>& size, const TString& text,
                          void (*click)());
   TButton* AddBitmapButton(const TPointT<int>& position, const TPointT<int>& size, TBitmap* bitmap,
-                           TBitmap* secondBitmap, std::function<void()> leftClick, std::function<void()> rightClick);
+                           TBitmap* secondBitmap, std::function<void()> leftClick,
+                           std::function<void()> rightClick);
   TButton* AddBitmapButton(const TPointT<int>& position, const TPointT<int>& size, TBitmap* bitmap,
                            TBitmap* secondBitmap, void (*click)());
 

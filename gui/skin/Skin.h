@@ -187,10 +187,12 @@ public:
   // other draws as 0). Corner type: which corners are rounded (DrawingRoutines.h). Not
   // enabled: the dimmed texture and a softer caption.
   // Inset by 1; nothing under 3 × 3.
-  virtual void DrawButton(TSurface& surface, const TRectT<int>& rect, int state, int cornerType, TBitmap* bitmap,
-                          const TString& caption, int alignment, int fontRole, bool highlight, bool enabled);
+  virtual void DrawButton(TSurface& surface, const TRectT<int>& rect, int state, int cornerType,
+                          TBitmap* bitmap, const TString& caption, int alignment, int fontRole,
+                          bool highlight, bool enabled);
   virtual void DrawRoundButton(TSurface& surface, const TRectT<int>& rect, int state, TBitmap* bitmap,
-                               const TString& caption, int alignment, int fontRole, bool highlight, bool enabled);
+                               const TString& caption, int alignment, int fontRole, bool highlight,
+                               bool enabled);
   // The up states in the caller's face and caption colours.
   virtual void DrawColoredButton(TSurface& surface, const TRectT<int>& rect, int state, int cornerType,
                                  const TColor& captionColour, const TColor& faceColour, TBitmap* bitmap,

@@ -61,7 +61,8 @@ TSkinControlsButtonLook SkinControlsStandardLook(TSkin& skin, int state, bool hi
 }
 
 void SkinControlsDrawLook(TSurface& surface, const TRectT<int>& rect, const TSkinControlsButtonLook& look,
-                          int cornerType, TBitmap* bitmap, const TString& caption, int alignment, int fontRole) {
+                          int cornerType, TBitmap* bitmap, const TString& caption, int alignment,
+                          int fontRole) {
   DrawTextureWithCorners(surface, rect, *look.mTexture, cornerType);
   if (look.mUp) {
     DrawBevelHighlight(surface, rect, look.mFace, cornerType);
@@ -85,7 +86,8 @@ void TSkin::DrawButton(TSurface& surface, const TRectT<int>& rect, int state, in
   }
   const TSkinControlsButtonLook look =
       SkinControlsStandardLook(*this, state, highlight, enabled, bitmap && !caption.IsEmpty());
-  SkinControlsDrawLook(surface, SkinControlsInset(rect), look, cornerType, bitmap, caption, alignment, fontRole);
+  SkinControlsDrawLook(surface, SkinControlsInset(rect), look, cornerType, bitmap, caption, alignment,
+                       fontRole);
 }
 
 void TSkin::DrawPlainButton(TSurface& surface, const TRectT<int>& rect, int state, TBitmap* bitmap,
@@ -114,11 +116,13 @@ void TSkin::DrawColoredButton(TSurface& surface, const TRectT<int>& rect, int st
   } else {
     look.mOutline = AdjustBrightness(look.mFace, 1.0f / 3.0f);
   }
-  SkinControlsDrawLook(surface, SkinControlsInset(rect), look, cornerType, bitmap, caption, alignment, fontRole);
+  SkinControlsDrawLook(surface, SkinControlsInset(rect), look, cornerType, bitmap, caption, alignment,
+                       fontRole);
 }
 
 void TSkin::DrawRoundButton(TSurface& surface, const TRectT<int>& rect, int state, TBitmap* bitmap,
-                            const TString& caption, int alignment, int fontRole, bool highlight, bool enabled) {
+                            const TString& caption, int alignment, int fontRole, bool highlight,
+                            bool enabled) {
   if (rect.mWidth < 3 || rect.mHeight < 3) {
     return;
   }

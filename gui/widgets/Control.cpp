@@ -39,7 +39,9 @@ TKeyboardBindings* ControlActionBindings(const TKeyBindingAction& action) {
   return window ? window->KeyBindings() : nullptr;
 }
 
-TString ControlKeyName(const TKeyboardKey& key) { return TKeyboardKey(key.KeyCode(), 0).GetDisplayName(false); }
+TString ControlKeyName(const TKeyboardKey& key) {
+  return TKeyboardKey(key.KeyCode(), 0).GetDisplayName(false);
+}
 
 }  // namespace
 
@@ -160,8 +162,8 @@ TString TControl::HintKeyContext() const {
   return FormatWithString(TString(u"- when '%s' is focused"), category);
 }
 
-int TControl::DrawModifierIcons(TSurface& port, const TKeyboardKey& key, const TPointT<int>& position, int height,
-                                const TColor& colour, const TColor& secondColour) const {
+int TControl::DrawModifierIcons(TSurface& port, const TKeyboardKey& key, const TPointT<int>& position,
+                                int height, const TColor& colour, const TColor& secondColour) const {
   int x = position.mX;
   for (const TControlModifierIcon& entry : kControlModifierIcons) {
     if (!(key.Modifiers() & entry.mBit)) {
@@ -184,8 +186,8 @@ void TControl::DrawHintKey(TSurface& port, const TPointT<int>& position, const T
   port.DrawText(textPosition, ControlKeyName(key), colour, 0);
 }
 
-void TControl::DrawHintKeyInline(TSurface& port, const TPointT<int>& position, int height, const TColor& colour,
-                                 const TColor& secondColour) const {
+void TControl::DrawHintKeyInline(TSurface& port, const TPointT<int>& position, int height,
+                                 const TColor& colour, const TColor& secondColour) const {
   const TKeyboardKey key = HintKey();
   const int after = DrawModifierIcons(port, key, position, height, colour, secondColour);
   const int x = (key.Modifiers() & 0xF) != 0 ? after + 2 : position.mX;

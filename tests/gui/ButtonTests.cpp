@@ -52,8 +52,9 @@ protected:
   }
   void WriteArrows() {
     for (const char* name : {"ArrowLeft", "ArrowRight"}) {
-      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 7, 9,
-                   [name](int x, int y) { return (name[5] == 'L' ? 6 - x : x) <= 4 - std::abs(y - 4) ? 255 : 0; });
+      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 7, 9, [name](int x, int y) {
+        return (name[5] == 'L' ? 6 - x : x) <= 4 - std::abs(y - 4) ? 255 : 0;
+      });
     }
   }
 
@@ -278,8 +279,10 @@ TEST_F(ButtonTest, HintDrawsTheControlIconBeforeTheShiftIcon) {
 TEST_F(ButtonTest, CacheSlotsAreSeparateObjectsSharedByEveryOwnerInstance) {
   WriteArrows();
   TBitmapCache& cache = *TBitmapCache::Instance();
-  TRecolorableBitmap* normal = cache.GetRecolorableBitmap<TIncDecButtonPair, 0>(TString(u"Icons/ArrowLeft.bmp"));
-  TRecolorableBitmap* hover = cache.GetRecolorableBitmap<TIncDecButtonPair, 2>(TString(u"Icons/ArrowLeft.bmp"));
+  TRecolorableBitmap* normal =
+      cache.GetRecolorableBitmap<TIncDecButtonPair, 0>(TString(u"Icons/ArrowLeft.bmp"));
+  TRecolorableBitmap* hover =
+      cache.GetRecolorableBitmap<TIncDecButtonPair, 2>(TString(u"Icons/ArrowLeft.bmp"));
   ASSERT_NE(normal, hover);
   normal->SetRecolor(true, TColor(10, 20, 30), TColor(1, 2, 3));
   EXPECT_FALSE(hover->IsRecolored()) << "recolouring one slot leaves the other";
@@ -330,15 +333,17 @@ TEST_F(ButtonTest, DisabledArrowPairDrawsInTheBlendedColourWithoutHover) {
 
 TEST_F(ButtonTest, BitmapViewRunsItsActionOnPressAndReleaseOverIt) {
   WriteArrows();
-  TPtr<TRecolorableBitmapView> view = new TRecolorableBitmapView(new TRecolorableBitmap(TString(u"Icons/ArrowLeft.bmp")));
+  TPtr<TRecolorableBitmapView> view =
+      new TRecolorableBitmapView(new TRecolorableBitmap(TString(u"Icons/ArrowLeft.bmp")));
   EXPECT_EQ(view->Size(), TPointT<int>(7, 9));
   view->SetPosition(10, 10);
   view->SetSize(20, 20);
   mFrame->InsertChild(view.Get(), mFrame->ChildCount());
   static std::vector<std::string>* sCalls = nullptr;
   sCalls = &mRuns;
-  view->mAction = TKeyBindingAction(
-      view.Get(), [](uint32_t kind, bool repeat) { sCalls->push_back(std::to_string(kind) + (repeat ? "r" : "")); });
+  view->mAction = TKeyBindingAction(view.Get(), [](uint32_t kind, bool repeat) {
+    sCalls->push_back(std::to_string(kind) + (repeat ? "r" : ""));
+  });
   TMouseDriver mouse(*mFrame);
   mouse.Press(15, 15);
   mouse.Release(15, 15);
@@ -387,8 +392,9 @@ TEST_F(ButtonTest, RecolorableBitmapViewShowsItsHoverBitmapOnlyWhileHovered) {
 }
 
 TEST_F(ButtonTest, ViewBuildsTextAndBitmapButtons) {
-  TButton* text = mFrame->AddTextButton({4, 4}, {60, 22}, TString(u"OK"), [this] { mRuns.push_back("ok"); },
-                                        [this] { mRuns.push_back("ok right"); });
+  TButton* text = mFrame->AddTextButton(
+      {4, 4}, {60, 22}, TString(u"OK"), [this] { mRuns.push_back("ok"); },
+      [this] { mRuns.push_back("ok right"); });
   EXPECT_EQ(text->Parent(), mFrame.Get());
   EXPECT_EQ(text->Position(), TPointT<int>(4, 4));
   EXPECT_EQ(text->Size(), TPointT<int>(60, 22));

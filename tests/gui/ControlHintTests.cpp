@@ -27,8 +27,8 @@ protected:
 
   void Bind(const char16_t* category, TKeyBindingAction::TFunction action, const TKeyboardKey& key) {
     mBindings->AddCategory(TString(category), typeid(THintScope));
-    mBindings->AddBinding(TString(category), TString(u"Edit"), TString(u"Something"), TKeyBindingAction(action), key,
-                          false);
+    mBindings->AddBinding(TString(category), TString(u"Edit"), TString(u"Something"),
+                          TKeyBindingAction(action), key, false);
   }
 
   TKeyboardBindings* mBindings = nullptr;
@@ -39,14 +39,16 @@ TEST_F(ControlHintTest, ContextNamesTheCategoryUnlessItIsExactlyGlobal) {
     const char16_t* mCategory;
     const char16_t* mContext;
   };
-  for (const TCase& row : {TCase{u"Global", u""}, TCase{u"Pattern Editor", u"- when 'Pattern Editor' is focused"},
-                           TCase{u"global", u"- when 'global' is focused"}}) {
+  for (const TCase& row :
+       {TCase{u"Global", u""}, TCase{u"Pattern Editor", u"- when 'Pattern Editor' is focused"},
+        TCase{u"global", u"- when 'global' is focused"}}) {
     mMainWindow->ResetKeyBindings();
     mBindings = mMainWindow->KeyBindings();
     Bind(row.mCategory, &HintTestAction, TKeyboardKey(11, TKeyboardKey::kControlModifier));
     TPtr<TControl> control = new TControl();
     control->SetKeyBindingAction(&HintTestAction);
-    EXPECT_EQ(control->HintKeyContext(), TString(row.mContext)) << TString(row.mCategory).ToStdString(TString::kEncodingUtf8);
+    EXPECT_EQ(control->HintKeyContext(), TString(row.mContext))
+        << TString(row.mCategory).ToStdString(TString::kEncodingUtf8);
     EXPECT_EQ(control->HintKey(), TKeyboardKey(11, TKeyboardKey::kControlModifier));
   }
 }

@@ -125,17 +125,17 @@ TEST_P(AlignerModeTest, PlacesChildrenByTheMode) {
   EXPECT_EQ(aligner->Size(), TPointT<int>(200, 20));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, AlignerModeTest,
-    ::testing::Values(TAlignerCase{0, {20, 30}, {10, 34}}, TAlignerCase{1, {20, 30}, {136, 160}},
-                      TAlignerCase{2, {20, 30}, {170, 136}}, TAlignerCase{3, {40}, {80}},
-                      // free 180 - 60 = 120 between first and last: 2 gaps of 60.
-                      TAlignerCase{3, {20, 20, 20}, {10, 90, 170}},
-                      TAlignerCase{4, {20, 30}, {73, 97}},
-                      // free 130 / 3 = 43.33: 53.33, 116.67.
-                      TAlignerCase{5, {20, 30}, {53, 116}},
-                      // step 180 / 3 = 60: centres 70 and 130.
-                      TAlignerCase{6, {20, 30}, {60, 115}}));
+INSTANTIATE_TEST_SUITE_P(Modes, AlignerModeTest,
+                         ::testing::Values(TAlignerCase{0, {20, 30}, {10, 34}},
+                                           TAlignerCase{1, {20, 30}, {136, 160}},
+                                           TAlignerCase{2, {20, 30}, {170, 136}}, TAlignerCase{3, {40}, {80}},
+                                           // free 180 - 60 = 120 between first and last: 2 gaps of 60.
+                                           TAlignerCase{3, {20, 20, 20}, {10, 90, 170}},
+                                           TAlignerCase{4, {20, 30}, {73, 97}},
+                                           // free 130 / 3 = 43.33: 53.33, 116.67.
+                                           TAlignerCase{5, {20, 30}, {53, 116}},
+                                           // step 180 / 3 = 60: centres 70 and 130.
+                                           TAlignerCase{6, {20, 30}, {60, 115}}));
 
 TEST_F(RackTest, AlignerTakesItsPreferredSizeAndNeverShrinks) {
   TPtr<THorizontalAligner> aligner = new THorizontalAligner(0);

@@ -23,7 +23,8 @@ TBitmapCache::TSlots* TBitmapCache::Find(const TString& key) {
   return found == mEntries.end() ? nullptr : &found->second;
 }
 
-TRecolorableBitmap* TBitmapCache::RecolorableBitmapInSlot(const char* className, const TString& fileName, int slot) {
+TRecolorableBitmap* TBitmapCache::RecolorableBitmapInSlot(const char* className, const TString& fileName,
+                                                          int slot) {
   TPtr<TBitmap>& held = Slots(Key(className, fileName))[size_t(slot)];
   if (auto* bitmap = dynamic_cast<TRecolorableBitmap*>(held.Get())) {
     return bitmap;

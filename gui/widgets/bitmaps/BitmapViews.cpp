@@ -47,8 +47,8 @@ bool TBitmapView::WantsMouseCapture(int x, int y, int modifiers) {
   if (!TControl::WantsMouseCapture(x, y, modifiers)) {
     return false;
   }
-  return mLeftPressAction || mRightPressAction || mLeftReleaseAction || mRightReleaseAction || !mAction.IsEmpty() ||
-         !mRightAction.IsEmpty();
+  return mLeftPressAction || mRightPressAction || mLeftReleaseAction || mRightReleaseAction ||
+         !mAction.IsEmpty() || !mRightAction.IsEmpty();
 }
 
 bool TBitmapView::AcceptsButtonEvent(int modifiers) const {
@@ -72,8 +72,8 @@ bool TBitmapView::OnRightButtonDown(int x, int y, int modifiers) {
     return false;
   }
   const bool repeat = BitmapViewsRepeat(modifiers);
-  BitmapViewsRun(mRightAction, 0, repeat) || BitmapViewsRun(mRightPressAction) || BitmapViewsRun(mAction, 0, repeat) ||
-      BitmapViewsRun(mLeftPressAction);
+  BitmapViewsRun(mRightAction, 0, repeat) || BitmapViewsRun(mRightPressAction) ||
+      BitmapViewsRun(mAction, 0, repeat) || BitmapViewsRun(mLeftPressAction);
   return true;
 }
 

@@ -119,7 +119,8 @@ bool TButton::ContainsPoint(int x, int y) const {
     return false;
   }
   const TPointT<int>& origin = AbsolutePosition();
-  return x >= origin.mX + 1 && x <= origin.mX + Width() - 2 && y >= origin.mY + 1 && y <= origin.mY + Height() - 2;
+  return x >= origin.mX + 1 && x <= origin.mX + Width() - 2 && y >= origin.mY + 1 &&
+         y <= origin.mY + Height() - 2;
 }
 
 void TButton::Draw(TSurface& port) {
@@ -143,8 +144,8 @@ void TButton::Draw(TSurface& port) {
         skin->DrawColoredButton(port, rect, mCurrentState, variant, mSecondColor, mButtonColor, bitmap, mText,
                                 mTextAlignment, mFontRole, enabled);
       } else {
-        skin->DrawButton(port, rect, mCurrentState, variant, bitmap, mText, mTextAlignment, mFontRole, mHighlight,
-                         enabled);
+        skin->DrawButton(port, rect, mCurrentState, variant, bitmap, mText, mTextAlignment, mFontRole,
+                         mHighlight, enabled);
       }
       break;
     }

@@ -43,5 +43,6 @@ TButton* TView::AddBitmapButton(const TPointT<int>& position, const TPointT<int>
 TButton* TView::AddBitmapButton(const TPointT<int>& position, const TPointT<int>& size, TBitmap* bitmap,
                                 TBitmap* secondBitmap, void (*click)()) {
   return AddBitmapButton(position, size, bitmap, secondBitmap,
-                         click ? std::function<void()>(click) : std::function<void()>(), std::function<void()>());
+                         click ? std::function<void()>(click) : std::function<void()>(),
+                         std::function<void()>());
 }

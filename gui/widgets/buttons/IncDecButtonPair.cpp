@@ -68,7 +68,8 @@ void TIncDecButtonPair::OnSkinChanged() {
 
 void TIncDecButtonPair::OnEnabledChanged() {
   const bool enabled = IsEnabled();
-  for (auto [arrow, file] : {std::pair{mDecrement.Get(), kIncDecLeftArrow}, std::pair{mIncrement.Get(), kIncDecRightArrow}}) {
+  for (auto [arrow, file] :
+       {std::pair{mDecrement.Get(), kIncDecLeftArrow}, std::pair{mIncrement.Get(), kIncDecRightArrow}}) {
     if (enabled) {
       arrow->SetBitmap(IncDecBitmap<0>(file));
       arrow->SetHoverBitmap(IncDecBitmap<2>(file), 1.25f);

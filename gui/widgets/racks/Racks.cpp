@@ -28,7 +28,10 @@ TPointT<int> RacksMeasuredSize(TView* child) {
 }  // namespace
 
 TRackView::TRackView(int orientation, int keepSizes, int wrap, int wrapLength)
-    : mOrientation(orientation), mKeepSizes(keepSizes), mWrap(wrap), mWrapLength(wrapLength),
+    : mOrientation(orientation),
+      mKeepSizes(keepSizes),
+      mWrap(wrap),
+      mWrapLength(wrapLength),
       mBackground(new TBackgroundView(0)) {}
 
 TRackView::~TRackView() = default;
@@ -138,10 +141,7 @@ void TRackView::LayoutChildren() {
   mLayingOut = false;
 }
 
-void TRackView::Draw(TSurface& port) {
-  mBackground->DrawIn(port, AbsoluteRect());
-}
-
+void TRackView::Draw(TSurface& port) { mBackground->DrawIn(port, AbsoluteRect()); }
 
 void TRackView::OnChildAdded(TView* child) { LayoutChildren(); }
 void TRackView::OnChildRemoved(TView* child) { LayoutChildren(); }
@@ -300,9 +300,7 @@ void TAlignerRack::LayoutChildren() {
   }
 }
 
-void TAlignerRack::Draw(TSurface& port) {
-  mBackground->DrawIn(port, AbsoluteRect());
-}
+void TAlignerRack::Draw(TSurface& port) { mBackground->DrawIn(port, AbsoluteRect()); }
 
 void TAlignerRack::AdaptAndLayout() {
   AdaptSize();

@@ -28,7 +28,9 @@ TViewPair::TViewPair(TView* view, const TString& text, int width) {
   Build(width);
 }
 
-TViewPair::TViewPair(TView* first, TView* second, int gap) : mGap(gap), mFirst(first), mSecond(second) { Build(-1); }
+TViewPair::TViewPair(TView* first, TView* second, int gap) : mGap(gap), mFirst(first), mSecond(second) {
+  Build(-1);
+}
 
 TViewPair::~TViewPair() = default;
 

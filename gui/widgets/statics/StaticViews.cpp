@@ -56,7 +56,8 @@ void TTextView::Draw(TSurface& port) {
     return;
   }
   const TRectT<int> rect = AbsoluteRect();
-  const TRectT<int> inner = mAlignment == 2 ? rect : TRectT<int>(rect.mX + 2, rect.mY, rect.mWidth - 4, rect.mHeight);
+  const TRectT<int> inner =
+      mAlignment == 2 ? rect : TRectT<int>(rect.mX + 2, rect.mY, rect.mWidth - 4, rect.mHeight);
   skin->DrawText(port, inner, mText, mAlignment, colours->mBody_Font.Value(), *graphPort->Font(mFontRole));
 }
 

@@ -18,7 +18,8 @@ public:
   using TNotifier = std::function<void(int code)>;
 
   // Reads the value once; registers itself with the view, which owns it from then on.
-  TConstLinkedViewValue(TView* view, TGetter getter) : TLinkedViewValueBase(view), mGetter(std::move(getter)) {
+  TConstLinkedViewValue(TView* view, TGetter getter)
+      : TLinkedViewValueBase(view), mGetter(std::move(getter)) {
     mValue = mGetter ? mGetter() : T();
   }
 
