@@ -29,6 +29,8 @@
 #include <functional>
 #include <vector>
 
+class TBitmap;
+class TButton;
 class TFocusRootView;
 class TLengthPolicy;
 class TLinkedViewValueBase;
@@ -190,6 +192,18 @@ public:
 
   // ---- child builders (the returned view is owned by this one)
   TView* AddEmptyView(const TPointT<int>& size);
+  // A push button with the text or the two bitmaps (raised, pressed), placed, sized and
+  // appended; the callbacks become its left- and right-click actions
+  // (ButtonBuilders.cpp, beside the button).
+  TButton* AddTextButton(const TPointT<int>& position, const TPointT<int>& size, const TString& text,
+                         std::function<void()> leftClick, std::function<void()> rightClick);
+  TButton* AddTextButton(const TPointT<int>& position, const TPointT<int>& size, const TString& text,
+                         void (*click)());
+  TButton* AddBitmapButton(const TPointT<int>& position, const TPointT<int>& size, TBitmap* bitmap,
+                           TBitmap* secondBitmap, std::function<void()> leftClick,
+                           std::function<void()> rightClick);
+  TButton* AddBitmapButton(const TPointT<int>& position, const TPointT<int>& size, TBitmap* bitmap,
+                           TBitmap* secondBitmap, void (*click)());
 
 protected:
   // Ends what input is bound to the subtree: the drag whose source it is, its capture.

@@ -183,7 +183,28 @@ public:
                                    float opacity);
   virtual void DrawTooltipBox(TSurface& surface, const TRectT<int>& rect, const TString& caption, int alignment);
 
-  // ---- (the controls, marks, patterns and meters have their place here)
+  // ---- controls. State: 1 up, 2 up and highlighted, 0 down, 3 down and highlighted (any
+  // other draws as 0). Corner type: which corners are rounded (DrawingRoutines.h). Not
+  // enabled: the dimmed texture and a softer caption.
+  // Inset by 1; nothing under 3 × 3.
+  virtual void DrawButton(TSurface& surface, const TRectT<int>& rect, int state, int cornerType,
+                          TBitmap* bitmap, const TString& caption, int alignment, int fontRole,
+                          bool highlight, bool enabled);
+  virtual void DrawRoundButton(TSurface& surface, const TRectT<int>& rect, int state, TBitmap* bitmap,
+                               const TString& caption, int alignment, int fontRole, bool highlight,
+                               bool enabled);
+  // The up states in the caller's face and caption colours.
+  virtual void DrawColoredButton(TSurface& surface, const TRectT<int>& rect, int state, int cornerType,
+                                 const TColor& captionColour, const TColor& faceColour, TBitmap* bitmap,
+                                 const TString& caption, int alignment, int fontRole, bool enabled);
+  // The button look over the whole rectangle, all corners rounded, no highlight.
+  virtual void DrawPlainButton(TSurface& surface, const TRectT<int>& rect, int state, TBitmap* bitmap,
+                               const TString& caption, int alignment, int fontRole, bool enabled);
+  // Edge 0: a tab below its content (overlapping it by 1), edge 1 above it.
+  virtual void DrawTab(TSurface& surface, const TRectT<int>& rect, int state, int edge, TBitmap* bitmap,
+                       const TString& caption, int alignment, int fontRole, bool enabled);
+
+  // ---- (the marks, patterns and meters have their place here)
   virtual void Reserved() {}
 
   // ---- outlines

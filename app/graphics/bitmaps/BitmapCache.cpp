@@ -22,3 +22,14 @@ TBitmapCache::TSlots* TBitmapCache::Find(const TString& key) {
   const auto found = mEntries.find(key.ToStdString(TString::kEncodingUtf8));
   return found == mEntries.end() ? nullptr : &found->second;
 }
+
+TRecolorableBitmap* TBitmapCache::RecolorableBitmapInSlot(const char* className, const TString& fileName,
+                                                          int slot) {
+  TPtr<TBitmap>& held = Slots(Key(className, fileName))[size_t(slot)];
+  if (auto* bitmap = dynamic_cast<TRecolorableBitmap*>(held.Get())) {
+    return bitmap;
+  }
+  auto* bitmap = new TRecolorableBitmap(fileName);
+  held = bitmap;
+  return bitmap;
+}

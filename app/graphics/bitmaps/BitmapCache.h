@@ -16,9 +16,11 @@
 
 #include <array>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 
 class TBitmap;
+class TRecolorableBitmap;
 class TString;
 
 class TBitmapCache : public TSingleton<TBitmapCache> {
@@ -36,6 +38,16 @@ public:
   // The entry, or null when missing.
   TSlots* Find(const TString& key);
   size_t EntryCount() const { return mEntries.size(); }
+
+  // The owner class's shared recolourable bitmap of the file in the slot (0, 1 or 2), made on
+  // the first lookup; never null. Each slot of an entry is filled by its own lookup, so an
+  // owner that shows one picture in differently coloured states takes one slot per state.
+  template <class TOwner, int kSlot>
+  TRecolorableBitmap* GetRecolorableBitmap(const TString& fileName) {
+    static_assert(kSlot >= 0 && kSlot < 3, "the cache has three slots");
+    return RecolorableBitmapInSlot(typeid(TOwner).name(), fileName, kSlot);
+  }
+  TRecolorableBitmap* RecolorableBitmapInSlot(const char* className, const TString& fileName, int slot);
   void Clear() { mEntries.clear(); }
 
 private:

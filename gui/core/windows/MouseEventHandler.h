@@ -40,6 +40,8 @@ public:
   // A button is held, a capture is active or a drag runs.
   bool IsTracking() const;
   bool IsButtonHeld(int button) const { return mButtons[button].mHeld; }
+  // The next repeat of a held button comes at the next frame, without the initial delay.
+  void SetRepeatNow() { mRepeatNow = true; }
 
   void OnWindowActivated();
   void OnWindowDeactivated();

@@ -1,0 +1,211 @@
+#include "gui/widgets/Control.h"
+
+#include "app/application/Application.h"
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/bitmaps/BitmapCache.h"
+#include "app/graphics/surface/Surface.h"
+#include "app/windows/Window.h"
+#include "base/text/Formatting.h"
+#include "gui/core/FocusRootView.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/values/LinkedViewValue.h"
+
+namespace {
+
+struct TControlModifierIcon {
+  int32_t mBit;
+  const char16_t* mFile;
+};
+
+// In drawing order.
+constexpr TControlModifierIcon kControlModifierIcons[] = {
+    {TKeyboardKey::kControlModifier, u"Icons/KeyCommand_Pc.bmp"},
+    {TKeyboardKey::kShiftModifier, u"Icons/KeyShift_Pc.bmp"},
+    {TKeyboardKey::kAltModifier, u"Icons/KeyAlt_Pc.bmp"},
+    {TKeyboardKey::kWinKeyModifier, u"Icons/KeyMeta_Pc.bmp"},
+};
+
+TRecolorableBitmap* ControlModifierIcon(const char16_t* file) {
+  return TBitmapCache::Instance()->GetRecolorableBitmap<TControl, 0>(TString(file));
+}
+
+// The main window's key bindings when the control's action can be looked up there.
+TKeyboardBindings* ControlActionBindings(const TKeyBindingAction& action) {
+  TApplication* application = GetApplication();
+  if (!application || action.IsEmpty()) {
+    return nullptr;
+  }
+  TWindow* window = application->MainWindow();
+  return window ? window->KeyBindings() : nullptr;
+}
+
+TString ControlKeyName(const TKeyboardKey& key) {
+  return TKeyboardKey(key.KeyCode(), 0).GetDisplayName(false);
+}
+
+}  // namespace
+
+TControl::TControl() = default;
+
+TControl::~TControl() = default;
+
+bool TControl::IsEnabled() const { return mEnableCondition ? mEnableCondition() : mEnabled; }
+
+void TControl::SetEnabled(bool enabled) {
+  if (enabled == mEnabled) {
+    return;
+  }
+  mEnabled = enabled;
+  Invalidate();
+  OnEnabledChanged();
+}
+
+void TControl::SetEnableCondition(TEnableCondition condition) {
+  const bool old = IsEnabled();
+  mEnableCondition = std::move(condition);
+  if (mEnableLink) {
+    TConstLinkedViewValue<bool>* link = mEnableLink;
+    mEnableLink = nullptr;
+    RemoveLinkedValue(link);
+  }
+  if (mEnableCondition) {
+    mEnableLink = new TConstLinkedViewValue<bool>(this, [this] { return IsEnabled(); });
+    mEnableLink->AddNotifier([this](int code) {
+      if (code == 3) {
+        Invalidate();
+        OnEnabledChanged();
+      }
+    });
+  }
+  if (IsEnabled() != old) {
+    Invalidate();
+    OnEnabledChanged();
+  }
+}
+
+void TControl::SetMappingFrame(TView* frame) {
+  if (frame == mMappingFrame.Get()) {
+    return;
+  }
+  if (mMappingFrame) {
+    const TPtr<TView> old = mMappingFrame;
+    mMappingFrame = nullptr;
+    RemoveChild(old.Get());
+  }
+  mMappingFrame = frame;
+  if (mMappingFrame) {
+    if (Width() > 0 && Height() > 0) {
+      FitMappingFrame();
+    }
+    InsertChild(mMappingFrame.Get(), ChildCount());
+  }
+  UpdateMappingFrame();
+}
+
+void TControl::FitMappingFrame() {
+  mMappingFrame->SetPosition(0, 0);
+  mMappingFrame->SetSize(Width(), Height());
+}
+
+void TControl::OnResized() {
+  if (mMappingFrame) {
+    FitMappingFrame();
+  }
+}
+
+bool TControl::IsHit(int x, int y) {
+  if (mMappingFrame && mMappingFrame->IsVisibleInTree()) {
+    return IsVisible() && ContainsPoint(x, y);
+  }
+  return IsEnabled() && IsVisible() && ContainsPoint(x, y);
+}
+
+bool TControl::WantsMouseCapture(int x, int y, int modifiers) {
+  if (mMappingFrame && mMappingFrame->ContainsPoint(x, y)) {
+    return false;
+  }
+  if (!IsEnabled()) {
+    return false;
+  }
+  for (const TPtr<TView>& child : Children()) {
+    if (!child->ContainsPoint(x, y)) {
+      continue;
+    }
+    if (dynamic_cast<TControl*>(child.Get()) || dynamic_cast<TFocusRootView*>(child.Get()) ||
+        child->WantsMouseCapture(x, y, modifiers)) {
+      return false;
+    }
+  }
+  return ContainsPoint(x, y);
+}
+
+void TControl::SetKeyBindingAction(TKeyBindingAction::TFunction function) {
+  mKeyBindingAction = function ? TKeyBindingAction(function) : TKeyBindingAction();
+}
+
+TKeyboardKey TControl::HintKey() const {
+  if (TKeyboardBindings* bindings = ControlActionBindings(mKeyBindingAction)) {
+    return bindings->KeyOfAction(mKeyBindingAction);
+  }
+  return TKeyboardKey(mFixedKey.KeyCode(), mFixedKey.Modifiers(), mFixedKey.Character());
+}
+
+TString TControl::HintKeyContext() const {
+  TKeyboardBindings* bindings = ControlActionBindings(mKeyBindingAction);
+  if (!bindings) {
+    return TString();
+  }
+  const TString category = bindings->CategoryOfAction(mKeyBindingAction);
+  if (category == TString(u"Global")) {
+    return TString();
+  }
+  return FormatWithString(TString(u"- when '%s' is focused"), category);
+}
+
+int TControl::DrawModifierIcons(TSurface& port, const TKeyboardKey& key, const TPointT<int>& position,
+                                int height, const TColor& colour, const TColor& secondColour) const {
+  int x = position.mX;
+  for (const TControlModifierIcon& entry : kControlModifierIcons) {
+    if (!(key.Modifiers() & entry.mBit)) {
+      continue;
+    }
+    TRecolorableBitmap* icon = ControlModifierIcon(entry.mFile);
+    icon->SetColorKey(true, TColor(0, 0, 0));
+    icon->SetRecolor(true, colour, secondColour);
+    const TPointT<int> size = icon->Size();
+    icon->Draw(port, {x, position.mY + (height - size.mY) / 2}, 1.0f);
+    x += size.mX;
+  }
+  return x;
+}
+
+void TControl::DrawHintKey(TSurface& port, const TPointT<int>& position, const TPointT<int>& textPosition,
+                           int height, const TColor& colour, const TColor& secondColour) const {
+  const TKeyboardKey key = HintKey();
+  DrawModifierIcons(port, key, position, height, colour, secondColour);
+  port.DrawText(textPosition, ControlKeyName(key), colour, 0);
+}
+
+void TControl::DrawHintKeyInline(TSurface& port, const TPointT<int>& position, int height,
+                                 const TColor& colour, const TColor& secondColour) const {
+  const TKeyboardKey key = HintKey();
+  const int after = DrawModifierIcons(port, key, position, height, colour, secondColour);
+  const int x = (key.Modifiers() & 0xF) != 0 ? after + 2 : position.mX;
+  port.DrawText({x, position.mY + (height - port.FontHeight(0)) / 2}, ControlKeyName(key), colour, 0);
+}
+
+int TControl::HintKeyNameWidth() const { return StaticTextWidth(ControlKeyName(HintKey()), 0) + 2; }
+
+int TControl::HintModifierIconsWidth() const { return ModifierIconsWidth(HintKey().Modifiers()); }
+
+int ModifierIconsWidth(int32_t modifierMask) {
+  int width = 0;
+  bool any = false;
+  for (const TControlModifierIcon& entry : kControlModifierIcons) {
+    if (modifierMask & entry.mBit) {
+      width += ControlModifierIcon(entry.mFile)->Size().mX;
+      any = true;
+    }
+  }
+  return any ? width + 2 : 0;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+// Bitmap views: TBitmapView shows one bitmap (centred vertically, placed by its horizontal
+// alignment) and can act as an icon button with press and release actions for the three
+// mouse buttons, an action that gets 0 on a press and 1 on a release, and auto-repeat.
+// TRecolorableBitmapView draws its bitmap recoloured in two colours and switches to a
+// brighter hover bitmap while the pointer is over it. Cached bitmaps are shared objects: the
+// colours a view sets are written into them. GUI thread only.
+
+#include "app/keyboard/KeyboardBindings.h"
+#include "base/core/Ptr.h"
+#include "base/values/Color.h"
+#include "gui/widgets/Control.h"
+
+#include <functional>
+
+class TBitmap;
+
+class TBitmapView : public TControl {
+public:
+  using TAction = std::function<void()>;
+
+  TBitmapView();
+  // Sized to the bitmap.
+  explicit TBitmapView(TBitmap* bitmap);
+  ~TBitmapView() override;
+
+  bool WantsMouseCapture(int x, int y, int modifiers) override;
+  bool OnLeftButtonDown(int x, int y, int modifiers) override;
+  bool OnRightButtonDown(int x, int y, int modifiers) override;
+  bool OnMiddleButtonDown(int x, int y, int modifiers) override;
+  bool OnLeftButtonUp(int x, int y, int modifiers) override;
+  bool OnRightButtonUp(int x, int y, int modifiers) override;
+  bool OnMiddleButtonUp(int x, int y, int modifiers) override;
+  void Draw(TSurface& port) override;
+
+  // ---- slots, in order
+  virtual TBitmap* CurrentBitmap() const { return mBitmap.Get(); }
+  virtual void OnBitmapChanged() {}
+  virtual bool ColorKeyEnabled() const;
+  virtual TColor ColorKeyColor() const;
+  virtual void SetColorKey(bool enabled, const TColor& colour);
+
+  TBitmap* Bitmap() const { return mBitmap.Get(); }
+  // An unsized view takes the new bitmap's size.
+  void SetBitmap(TBitmap* bitmap);
+
+  float mOpacity = 1.0f;
+  int mAlignment = 2;
+  TAction mLeftPressAction;
+  TAction mRightPressAction;
+  TAction mMiddlePressAction;
+  TAction mLeftReleaseAction;
+  TAction mRightReleaseAction;
+  TAction mMiddleReleaseAction;
+  TKeyBindingAction mAction;
+  TKeyBindingAction mRightAction;
+  TKeyBindingAction mMiddleAction;
+  bool mAutoRepeat = false;
+
+private:
+  bool AcceptsButtonEvent(int modifiers) const;
+
+  TPtr<TBitmap> mBitmap;
+};
+
+class TRecolorableBitmapView : public TBitmapView {
+public:
+  // Takes the bitmap's recolouring and colour key.
+  explicit TRecolorableBitmapView(TBitmap* bitmap);
+  ~TRecolorableBitmapView() override;
+
+  void OnCaptureReleased(int x, int y, int modifiers) override;
+  void OnMouseEnter(int x, int y, int modifiers) override;
+  void OnMouseLeave(int x, int y, int modifiers) override;
+  void OnMoved() override;
+  void OnVisibilityChanged() override;
+  TBitmap* CurrentBitmap() const override;
+  void OnBitmapChanged() override;
+  bool ColorKeyEnabled() const override { return mColorKeyOn; }
+  TColor ColorKeyColor() const override { return mColorKey; }
+  void SetColorKey(bool enabled, const TColor& colour) override;
+
+  // Switches recolouring on: the bitmap in (first, second), the hover bitmap in
+  // (first × hover factor, second).
+  void SetColors(const TColor& first, const TColor& second);
+  void SetHoverBitmap(TBitmap* bitmap, float factor);
+  // Drops the hover bitmap and the hovered flag.
+  void ClearHoverBitmap();
+  TBitmap* HoverBitmap() const { return mHoverBitmap.Get(); }
+  bool IsHovered() const { return mHovered; }
+  const TColor& FirstColor() const { return mFirstColour; }
+  const TColor& SecondColor() const { return mSecondColour; }
+
+private:
+  void SetHovered(bool hovered);
+  void ApplyColors(TBitmap* bitmap, float factor) const;
+
+  bool mRecolorOn = false;
+  TColor mFirstColour{255, 255, 255};
+  TColor mSecondColour{0, 0, 0};
+  bool mColorKeyOn = false;
+  TColor mColorKey{0, 0, 0};
+  TPtr<TBitmap> mHoverBitmap;
+  float mHoverFactor = 1.25f;
+  bool mHovered = false;
+};

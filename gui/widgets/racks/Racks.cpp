@@ -1,0 +1,332 @@
+#include "gui/widgets/racks/Racks.h"
+
+#include "gui/widgets/statics/StaticViews.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+std::vector<TView*> RacksVisibleChildren(const TView& view) {
+  std::vector<TView*> result;
+  for (const TPtr<TView>& child : view.Children()) {
+    if (child->IsVisible()) {
+      result.push_back(child.Get());
+    }
+  }
+  return result;
+}
+
+// Aligners are measured by what they want, not by what they have.
+TPointT<int> RacksMeasuredSize(TView* child) {
+  if (auto* aligner = dynamic_cast<TAlignerRack*>(child)) {
+    return aligner->PreferredSize();
+  }
+  return child->Size();
+}
+
+}  // namespace
+
+TRackView::TRackView(int orientation, int keepSizes, int wrap, int wrapLength)
+    : mOrientation(orientation),
+      mKeepSizes(keepSizes),
+      mWrap(wrap),
+      mWrapLength(wrapLength),
+      mBackground(new TBackgroundView(0)) {}
+
+TRackView::~TRackView() = default;
+
+void TRackView::SetMargins(int left, int right, int top, int bottom) {
+  if (left == mLeft && right == mRight && top == mTop && bottom == mBottom) {
+    return;
+  }
+  mLeft = left;
+  mRight = right;
+  mTop = top;
+  mBottom = bottom;
+  if (!IsUnsized()) {
+    LayoutChildren();
+  }
+}
+
+void TRackView::SetUniformMargin(int margin) {
+  mUniformMargin = margin;
+  SetMargins(margin, margin, margin, margin);
+}
+
+void TRackView::SetSpacing(int horizontalGap, int verticalGap) {
+  if (horizontalGap == mHorizontalGap && verticalGap == mVerticalGap) {
+    return;
+  }
+  mHorizontalGap = horizontalGap;
+  mVerticalGap = verticalGap;
+  if (!IsUnsized()) {
+    LayoutChildren();
+  }
+}
+
+void TRackView::SetBackgroundStyle(int style) {
+  mBackground->SetStyle(style);
+  Invalidate();
+}
+
+int TRackView::BackgroundStyle() const { return mBackground->Style(); }
+
+void TRackView::LayoutChildren() {
+  if (mLayingOut) {
+    return;
+  }
+  const std::vector<TView*> children = RacksVisibleChildren(*this);
+  if (children.empty()) {
+    return;
+  }
+  mLayingOut = true;
+  int x = mLeft;
+  int y = mTop;
+  int rightExtent = mLeft + mRight;
+  int bottomExtent = mTop + mBottom;
+  int largest = 0;
+  int contentWidth = 0;
+  int contentHeight = 0;
+  if (mOrientation == 1) {
+    for (TView* child : children) {
+      const TPointT<int> size = RacksMeasuredSize(child);
+      if (mWrap && mWrapLength < y + size.mY + mBottom) {
+        y = mTop;
+        x = rightExtent + mHorizontalGap;
+      }
+      child->SetPosition(x, y);
+      rightExtent = std::max(rightExtent, x + size.mX);
+      bottomExtent = std::max(bottomExtent, y + size.mY);
+      if (!mKeepSizes) {
+        largest = std::max(largest, size.mX);
+      }
+      y += size.mY + mVerticalGap;
+    }
+    contentWidth = std::max(rightExtent, x);
+    contentHeight = std::max(bottomExtent, y - mVerticalGap);
+    if (!mKeepSizes) {
+      for (TView* child : children) {
+        child->SetSize(largest, child->Height());
+      }
+    }
+  } else {
+    for (TView* child : children) {
+      const TPointT<int> size = RacksMeasuredSize(child);
+      if (mWrap && mWrapLength < x + size.mX + mRight) {
+        x = mLeft;
+        y = bottomExtent + mVerticalGap;
+      }
+      child->SetPosition(x, y);
+      rightExtent = std::max(rightExtent, x + size.mX);
+      bottomExtent = std::max(bottomExtent, y + size.mY);
+      if (!mKeepSizes) {
+        largest = std::max(largest, size.mY);
+      }
+      x += size.mX + mHorizontalGap;
+    }
+    contentWidth = std::max(rightExtent, x - mHorizontalGap);
+    contentHeight = std::max(bottomExtent, y);
+    if (!mKeepSizes) {
+      for (TView* child : children) {
+        child->SetSize(child->Width(), largest);
+      }
+    }
+  }
+  const int width = contentWidth + mRight;
+  const int height = contentHeight + mBottom;
+  if (width > 0 && height > 0) {
+    SetSize(width, height);
+  }
+  mLayingOut = false;
+}
+
+void TRackView::Draw(TSurface& port) { mBackground->DrawIn(port, AbsoluteRect()); }
+
+void TRackView::OnChildAdded(TView* child) { LayoutChildren(); }
+void TRackView::OnChildRemoved(TView* child) { LayoutChildren(); }
+void TRackView::OnChildrenSwapped(TView* first, TView* second) { LayoutChildren(); }
+void TRackView::OnChildVisibilityChanged(TView* child) { LayoutChildren(); }
+
+void TRackView::OnChildResized(TView* child) {
+  if (!mLayingOut) {
+    LayoutChildren();
+  }
+}
+
+TAlignerRack::TAlignerRack(int mode) : mMode(mode), mBackground(new TBackgroundView(0)) {}
+
+TAlignerRack::~TAlignerRack() = default;
+
+void TAlignerRack::SetMargins(int left, int right, int top, int bottom) {
+  if (left == mLeft && right == mRight && top == mTop && bottom == mBottom) {
+    return;
+  }
+  mLeft = left;
+  mRight = right;
+  mTop = top;
+  mBottom = bottom;
+  if (!IsUnsized()) {
+    LayoutChildren();
+  }
+}
+
+void TAlignerRack::SetSpacing(int spacing) {
+  if (spacing == mSpacing) {
+    return;
+  }
+  mSpacing = spacing;
+  if (!IsUnsized()) {
+    LayoutChildren();
+  }
+}
+
+void TAlignerRack::SetBackgroundStyle(int style) {
+  mBackground->SetStyle(style);
+  Invalidate();
+}
+
+TPointT<int> TAlignerRack::PreferredSize() const {
+  const std::vector<TView*> children = RacksVisibleChildren(*this);
+  int along = 0;
+  int across = 0;
+  for (TView* child : children) {
+    along += mOrientation == 0 ? child->Width() : child->Height();
+    across = std::max(across, mOrientation == 0 ? child->Height() : child->Width());
+  }
+  if (children.size() > 1) {
+    along += int(children.size() - 1) * mSpacing;
+  }
+  if (mOrientation == 0) {
+    return {mLeft + along + mRight, mTop + across + mBottom};
+  }
+  return {mLeft + across + mRight, mTop + along + mBottom};
+}
+
+void TAlignerRack::AdaptSize() {
+  if (mFitting) {
+    return;
+  }
+  mFitting = true;
+  const TPointT<int> preferred = PreferredSize();
+  if (preferred.mX > 0 && preferred.mY > 0) {
+    if (IsUnsized()) {
+      SetSize(preferred.mX, preferred.mY);
+    } else {
+      SetSize(std::max(Width(), preferred.mX), std::max(Height(), preferred.mY));
+    }
+  }
+  mFitting = false;
+}
+
+void TAlignerRack::LayoutChildren() {
+  const std::vector<TView*> children = RacksVisibleChildren(*this);
+  const int count = int(children.size());
+  if (count == 0) {
+    return;
+  }
+  const int width = Width();
+  int sum = 0;
+  for (TView* child : children) {
+    sum += child->Width();
+  }
+  switch (mMode) {
+    case 0: {
+      int x = mLeft;
+      for (TView* child : children) {
+        child->SetPosition(x, mTop);
+        x += child->Width() + mSpacing;
+      }
+      break;
+    }
+    case 1: {
+      int x = width - mRight;
+      for (int i = count - 1; i >= 0; --i) {
+        children[size_t(i)]->SetPosition(x - children[size_t(i)]->Width(), mTop);
+        x -= children[size_t(i)]->Width() + mSpacing;
+      }
+      break;
+    }
+    case 2: {
+      int x = width - mRight;
+      for (TView* child : children) {
+        child->SetPosition(x - child->Width(), mTop);
+        x -= child->Width() + mSpacing;
+      }
+      break;
+    }
+    case 3: {
+      if (count == 1) {
+        children[0]->SetPosition(mLeft + (width - mLeft - mRight) / 2 - children[0]->Width() / 2, mTop);
+        break;
+      }
+      const int gap = (width - mRight - mLeft - sum) / (count - 1);
+      int x = mLeft;
+      for (int i = 0; i < count - 1; ++i) {
+        children[size_t(i)]->SetPosition(x, mTop);
+        x += children[size_t(i)]->Width() + gap;
+      }
+      children[size_t(count - 1)]->SetPosition(width - mRight - children[size_t(count - 1)]->Width(), mTop);
+      break;
+    }
+    case 4: {
+      int x = mLeft + (width - (count - 1) * mSpacing - mRight - mLeft - sum) / 2;
+      for (TView* child : children) {
+        child->SetPosition(x, mTop);
+        x += child->Width() + mSpacing;
+      }
+      break;
+    }
+    case 5: {
+      const int free = std::max(0, width - mRight - mLeft - sum);
+      const float gap = float(free) / float(count + 1);
+      float position = float(mLeft) + gap;
+      for (TView* child : children) {
+        child->SetPosition(int(position), mTop);
+        position += float(child->Width()) + gap;
+      }
+      break;
+    }
+    case 6: {
+      const float step = float(width - mRight - mLeft) / float(count + 1);
+      for (int k = 1; k <= count; ++k) {
+        TView* child = children[size_t(k - 1)];
+        child->SetPosition(int(float(mLeft) + float(k) * step) - child->Width() / 2, mTop);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TAlignerRack::Draw(TSurface& port) { mBackground->DrawIn(port, AbsoluteRect()); }
+
+void TAlignerRack::AdaptAndLayout() {
+  AdaptSize();
+  if (!IsUnsized()) {
+    LayoutChildren();
+  }
+}
+
+void TAlignerRack::OnChildAdded(TView* child) { AdaptAndLayout(); }
+void TAlignerRack::OnChildRemoved(TView* child) { AdaptAndLayout(); }
+void TAlignerRack::OnChildVisibilityChanged(TView* child) { AdaptAndLayout(); }
+
+void TAlignerRack::OnChildrenSwapped(TView* first, TView* second) {
+  if (!IsUnsized()) {
+    LayoutChildren();
+  }
+}
+
+void TAlignerRack::OnResized() {
+  if (!IsUnsized()) {
+    LayoutChildren();
+  }
+}
+
+void TAlignerRack::OnChildResized(TView* child) {
+  if (!mFitting) {
+    AdaptAndLayout();
+  }
+}
