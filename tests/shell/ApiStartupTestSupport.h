@@ -26,6 +26,7 @@
 #include "document/xml/DocumentTranslator.h"
 #include "formats/documents/SongFiles.h"
 #include "gui/core/BaseViewsPrefs.h"
+#include "gui/core/ToolkitStartup.h"
 #include "gui/skin/SkinColors.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/PresetFileCache.h"
@@ -110,6 +111,8 @@ protected:
     SetClipboardUsesPrivateFormat(true);
     TInstrumentSampleGenerator::SetDefaultCounts(0, 0);
     SetCreatesProductSongs(false);
+    SetRunsAsPlugin(false);
+    SetThemeFilePattern(TString(u"*.xml"));
     SetOscSwitch(mOscWasOn);
     SetMidiActionScriptSwitch(mScriptWasOn);
     SetAudioRunMode(0);

@@ -3,6 +3,9 @@
 #include "model/hooks/ApplicationClipboardHook.h"
 #include "tests/shell/ApiStartupTestSupport.h"
 
+#include "gui/core/ToolkitStartup.h"
+#include "gui/skin/Skin.h"
+#include "gui/skin/SkinColors.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "model/hooks/ScriptingEngineHook.h"
@@ -48,6 +51,7 @@ std::vector<bool> ApiStartupSlots() {
           TPresetFileCache::Instance() != nullptr,
           TBaseViewsPrefs::Instance() != nullptr,
           TSkinColors::Instance() != nullptr,
+          TSkin::Current() != nullptr,
           TPlayerPrefs::Instance() != nullptr,
           TPlayerDspDeviceFactory::Instance() != nullptr,
           TNoteOnOffInputHandler::Instance() != nullptr,
@@ -80,7 +84,9 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
   Start();
   EXPECT_EQ(ApiStartupStepNames(true),
             (std::vector<std::string>{"dialog switch",
+                                      "text-field switch",
                                       "clipboard format switch",
+                                      "theme file pattern",
                                       "default effect chain and modulation set counts",
                                       "MIDI action script and OSC switches",
                                       "library folders",
@@ -132,6 +138,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "pattern library",
                                       "plug-in host",
                                       "plug-in host preferences",
+                                      "skin",
                                       "skin colours",
                                       "base views preferences",
                                       "document node classes",
@@ -169,6 +176,8 @@ TEST_F(ApiStartupTest, SetsTheProductsSwitchesForTheInstances) {
   EXPECT_EQ(GetInstalledLibrariesPath().Path().ToStdString(TString::kEncodingUtf8),
             mSandbox + "Documents/Korvane/Installed Libraries/");
   EXPECT_TRUE(SocketsReady());
+  EXPECT_TRUE(RunsAsPlugin());
+  EXPECT_EQ(ThemeFilePattern(), TString(u"*.xkvc"));
   Finalize();
   EXPECT_FALSE(SocketsReady());
 }
