@@ -60,6 +60,10 @@ TEST_F(SkinMarksTest, AMarqueeAtScaleTwoIsMadeOfTwoPixelSquares) {
   // The corner pixel lies under the half-opaque end squares of two sides.
   EXPECT_EQ(PixelAt(*dashed, 10, 10), TColor(50, 50, 50));
   EXPECT_EQ(PixelAt(*dashed, 12, 10), black);
+  // Below scale 1 the squares stay one device pixel (an integer scale of 0 would leave no squares).
+  const TPtr<TSurface> small = Canvas(40, 40, 6);
+  skin.DrawMarqueeFrameInColor(*small, {8, 8, 24, 16}, black);
+  EXPECT_EQ(RowPattern(*small, 6, 6, 16, black), "#####.#.#.");
 }
 
 TEST_F(SkinMarksTest, TheDottedFrameIsTwoPixelsOfTwoOnTwoOff) {
