@@ -47,6 +47,11 @@ public:
     return CreateInstanceWith(&CreateObjectOf<TImplementation>);
   }
 
+  // The same with the caller's creator, which returns a new object of T or of a class derived
+  // from it (a product's factory of its subclass); later storages call it too.
+  // For a reference-counted T the creator returns the object with the slot's reference taken.
+  static T* CreateInstanceFrom(T* (*creator)()) { return CreateInstanceWith(creator); }
+
   static void DestroyInstance() {
     if (void* slot = GetGlobalStorageSlot(SlotIndex())) {
       T* object = static_cast<T*>(static_cast<TSingleton*>(slot));

@@ -1,29 +1,26 @@
 #include "gui/core/ToolkitStartup.h"
 
-#include "base/core/GlobalStorage.h"
+#include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
+#include "gui/skin/SkinColors.h"
+#include "gui/skin/SkinColorsTranslator.h"
+#include "gui/widgets/NodeListPreset.h"
 
 #include <atomic>
 
 namespace {
 
 std::atomic<TSkinFactory> gToolkitSkinFactory{nullptr};
+std::atomic<bool> gToolkitRunsAsPlugin{false};
 
-// The skin the factory makes now (a plain one without a factory); the constructor already
-// stored it in the slot, so a throwing one must not stay there.
-TSkin* ToolkitMakeSkin() {
-  try {
-    const TSkinFactory factory = gToolkitSkinFactory.load(std::memory_order_acquire);
-    return factory ? factory() : new TSkin();
-  } catch (...) {
-    SetGlobalStorageSlot(TSkin::kGlobalStorageSlot, nullptr);
-    throw;
+std::array<TObservableBaseType<TColor>, kGreyTableSize>* ToolkitMakeGreyTable() {
+  auto* table = new std::array<TObservableBaseType<TColor>, kGreyTableSize>();
+  for (int i = 0; i < kGreyTableSize; ++i) {
+    const int grey = i * 255 / 15;
+    (*table)[size_t(i)].SetValue(TColor(grey, grey, grey));
   }
+  return table;
 }
-
-void* ToolkitSkinForStorage() { return static_cast<TSingleton<TSkin>*>(ToolkitMakeSkin()); }
-
-void ToolkitDestroySkin(void* object) { delete static_cast<TSingleton<TSkin>*>(object); }
 
 }  // namespace
 
@@ -31,13 +28,37 @@ void SetSkinFactory(TSkinFactory factory) { gToolkitSkinFactory.store(factory, s
 
 TSkinFactory SkinFactory() { return gToolkitSkinFactory.load(std::memory_order_acquire); }
 
+void SetRunsAsPlugin(bool runsAsPlugin) { gToolkitRunsAsPlugin.store(runsAsPlugin, std::memory_order_release); }
+
+bool RunsAsPlugin() { return gToolkitRunsAsPlugin.load(std::memory_order_acquire); }
+
+const std::array<TObservableBaseType<TColor>, kGreyTableSize>& GreyTable() {
+  // Built once and kept for the process: every instance shares the same constant greys.
+  static const std::array<TObservableBaseType<TColor>, kGreyTableSize>* const table = ToolkitMakeGreyTable();
+  return *table;
+}
+
 TSkin* CreateToolkitSkin() {
-  TSingleton<TSkin>::DestroyInstance();
-  TSkin* skin = ToolkitMakeSkin();
-  SetGlobalStorageSlot(TSkin::kGlobalStorageSlot, static_cast<TSingleton<TSkin>*>(skin));
-  // Every instance created later makes its skin the same way.
-  RegisterGlobalStorageCreator(TSkin::kGlobalStorageSlot, &ToolkitSkinForStorage);
-  RegisterGlobalStorageDestroyer(TSkin::kGlobalStorageSlot, &ToolkitDestroySkin);
+  // A skin whose construction throws leaves the slot empty (the singleton clears it) and the
+  // exception goes on to the caller.
+  TSkin* skin = nullptr;
+  if (const TSkinFactory factory = SkinFactory()) {
+    skin = TSingleton<TSkin>::CreateInstanceFrom(factory);
+  } else {
+    skin = TSkin::CreateInstance();
+  }
   skin->OnCreated();
   return skin;
+}
+
+void InitializeGuiToolkit() {
+  // Node-list views keep their tree states in these documents.
+  RegisterNodeListPresetClasses();
+  RegisterSkinColorsTranslator();
+  TBaseViewsPrefs::CreateInstance()->OnCreated();
+  TSkinColors::CreateInstance()->OnCreated();
+  CreateToolkitSkin();
+  GreyTable();
+  // The message dialog becomes the instance's message box once the toolkit's dialogs exist;
+  // until then the boxes keep the handler the application installed.
 }

@@ -21,7 +21,11 @@
 // product skin may change.
 //
 // The looks of controls (buttons, tabs, scroll bars, sliders, knobs) and of marks, patterns
-// and meters keep their place in the operation table between the boxes and the outlines.
+// and meters keep their place in the operation table between the boxes and the outlines:
+//
+//   skin->DrawButton(surface, rect, state, cornerType, nullptr, TString(u"Play"), kTextAlignCentre, 0,
+//                    false, true);
+//   const TColorTable ramp = skin->MeterColorTable(0, meterHeight);  // on resize, not per paint
 //
 // GUI thread only.
 
@@ -34,11 +38,15 @@
 #include "gui/GuiGlobalStorageSlots.h"
 
 #include <array>
+#include <vector>
 
 class TBitmap;
 class TFont;
 class TSurface;
 class TTexture;
+
+// The colours of a meter's ramp or a colour-table fill, in order.
+using TColorTable = std::vector<TColor>;
 
 class TSkin : public TSingleton<TSkin> {
 public:
@@ -181,37 +189,110 @@ public:
   virtual void DrawColoredRoundBox(TSurface& surface, const TRectT<int>& rect, const TColor& backColour,
                                    const TColor& captionColour, const TString& caption, int alignment,
                                    float opacity);
+
+  // ---- marks (SkinMarks.cpp). Frames, stripes, colour tables and markers draw in device
+  // pixels, so that their dots stay one physical pixel fine at any scale.
+  // Squares of c × c device pixels (c the integer scale): every square along the first and
+  // last 4c positions of a side, every 2c in between; the inside filled at opacity 0.2.
+  virtual void DrawMarqueeFrame(TSurface& surface, const TRectT<int>& rect);
+  virtual void DrawMarqueeFrameInColor(TSurface& surface, const TRectT<int>& rect, const TColor& colour);
+  // The marquee's squares without the fill, the end squares of each side at half opacity.
+  virtual void DrawDashedFrame(TSurface& surface, const TRectT<int>& rect, const TColor& colour);
+  // Two device pixels wide, dots of two on and two off, solid over the first and last four.
+  virtual void DrawDottedFrame(TSurface& surface, const TRectT<int>& rect, const TColor& colour);
+  // The four handle squares: top-left, bottom-right, top-right, bottom-left; their side
+  // follows the smaller side of the rectangle.
+  virtual std::array<TRectT<int>, 4> CornerHandleRects(const TRectT<int>& rect);
+  virtual void DrawSelectionCorners(TSurface& surface, const TRectT<int>& rect, float opacity);
+  // Four L-shaped marks pointing into the rectangle, sized like the handles.
+  virtual void DrawCornerMarks(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float opacity);
+
   virtual void DrawTooltipBox(TSurface& surface, const TRectT<int>& rect, const TString& caption, int alignment);
 
-  // ---- controls. State: 1 up, 2 up and highlighted, 0 down, 3 down and highlighted (any
-  // other draws as 0). Corner type: which corners are rounded (DrawingRoutines.h). Not
-  // enabled: the dimmed texture and a softer caption.
-  // Inset by 1; nothing under 3 × 3.
-  virtual void DrawButton(TSurface& surface, const TRectT<int>& rect, int state, int cornerType,
-                          TBitmap* bitmap, const TString& caption, int alignment, int fontRole,
-                          bool highlight, bool enabled);
+  // ---- controls (SkinControls.cpp). Button states: 1 up, 2 up and highlighted, 0 down,
+  // 3 down and highlighted; any other draws like 0. Corner types as in DrawingRoutines.h.
+  // A mode of 1 draws a slider or knob bipolar (its value bar grows from the middle).
+  virtual void DrawRadioItem(TSurface& surface, const TRectT<int>& rect, const TString& caption, bool selected,
+                             bool enabled);
+  // Inset by 1 on every side; nothing under 3 wide or high.
+  virtual void DrawButton(TSurface& surface, const TRectT<int>& rect, int state, int cornerType, TBitmap* bitmap,
+                          const TString& caption, int alignment, int fontRole, bool highlight, bool enabled);
   virtual void DrawRoundButton(TSurface& surface, const TRectT<int>& rect, int state, TBitmap* bitmap,
-                               const TString& caption, int alignment, int fontRole, bool highlight,
-                               bool enabled);
-  // The up states in the caller's face and caption colours.
+                               const TString& caption, int alignment, int fontRole, bool highlight, bool enabled);
+  // Up states in the caller's colours (the custom button texture tinted with the face).
   virtual void DrawColoredButton(TSurface& surface, const TRectT<int>& rect, int state, int cornerType,
                                  const TColor& captionColour, const TColor& faceColour, TBitmap* bitmap,
                                  const TString& caption, int alignment, int fontRole, bool enabled);
-  // The button look over the whole rectangle, all corners rounded, no highlight.
+  // The button over the whole rectangle, corner type 0, no highlight.
   virtual void DrawPlainButton(TSurface& surface, const TRectT<int>& rect, int state, TBitmap* bitmap,
                                const TString& caption, int alignment, int fontRole, bool enabled);
-  // Edge 0: a tab below its content (overlapping it by 1), edge 1 above it.
+  // Edge 0 hangs below a bar (bottom corners rounded), edge 1 stands on one (top corners).
   virtual void DrawTab(TSurface& surface, const TRectT<int>& rect, int state, int edge, TBitmap* bitmap,
                        const TString& caption, int alignment, int fontRole, bool enabled);
-
-  // ---- (the marks, patterns and meters have their place here)
+  // Rows shading from the pixel above the rectangle to the one below (or the other way round
+  // without the direction flag).
+  virtual void BlendIntoNeighbors(TSurface& surface, const TRectT<int>& rect, bool direction);
+  virtual void DrawHorizontalScrollHandle(TSurface& surface, const TRectT<int>& rect, bool highlighted);
+  virtual void DrawVerticalScrollHandle(TSurface& surface, const TRectT<int>& rect, bool highlighted);
+  virtual void DrawHorizontalScrollTrack(TSurface& surface, const TRectT<int>& rect, bool highlighted);
+  virtual void DrawVerticalScrollTrack(TSurface& surface, const TRectT<int>& rect, bool highlighted);
+  // Positions in pixels along the width (from the left) or up the height (from the bottom).
+  virtual void DrawHorizontalSlider(TSurface& surface, const TRectT<int>& rect, int position, bool highlighted,
+                                    bool enabled, int mode);
+  // Its thumb keeps the enabled look.
+  virtual void DrawVerticalSlider(TSurface& surface, const TRectT<int>& rect, int position, bool highlighted,
+                                  bool enabled);
+  // Compact sliders: the thumb as thick as the control.
+  virtual void DrawHorizontalMiniSlider(TSurface& surface, const TRectT<int>& rect, int position, bool highlighted,
+                                        bool enabled, int mode);
+  virtual void DrawVerticalMiniSlider(TSurface& surface, const TRectT<int>& rect, int position, bool highlighted,
+                                      bool enabled, int mode);
   virtual void Reserved() {}
+  virtual void DrawFader(TSurface& surface, const TRectT<int>& rect, int position, bool highlighted, bool enabled);
+  // The value 0..1 as a ring clockwise from straight down.
+  virtual void DrawKnob(TSurface& surface, const TRectT<int>& rect, float value, bool highlighted, bool enabled,
+                        int mode);
+
+  // ---- patterns, meters and lamps (SkinMarks.cpp)
+  // Columns (rows) in two blends of Body_Back and Main_Back, the stripe as wide as the scale,
+  // counted from the surface's edge so that neighbouring areas line up.
+  virtual void FillVerticalStripes(TSurface& surface, const TRectT<int>& rect);
+  virtual void FillVerticalStripesLight(TSurface& surface, const TRectT<int>& rect);
+  // Each device column in its entry (the last entry for the columns beyond).
+  virtual void FillColorTableColumns(TSurface& surface, const TRectT<int>& rect, const TColorTable& table);
+  // A bar 2 device pixels wide just left of the point.
+  virtual void DrawVerticalInsertMarker(TSurface& surface, const TPointT<int>& point, int length,
+                                        const TColor& colour);
+  virtual void FillHorizontalStripes(TSurface& surface, const TRectT<int>& rect);
+  virtual void FillHorizontalStripesLight(TSurface& surface, const TRectT<int>& rect);
+  // Each device row in its entry counted from the bottom (the last entry for the rows above).
+  virtual void FillColorTableRows(TSurface& surface, const TRectT<int>& rect, const TColorTable& table);
+  // A bar 2 device pixels high just above the point.
+  virtual void DrawHorizontalInsertMarker(TSurface& surface, const TPointT<int>& point, int length,
+                                          const TColor& colour);
+  // The colour ramp of a level meter: kind 0 low to high, 1 flat brightening at the top, 2 into
+  // the clip colour. It allocates: meters build it when their size or the theme changes.
+  virtual TColorTable MeterColorTable(int kind, int count);
+  // Lamps; at an opacity of 0.01 or less only the Main_Back box (the lamp is off).
+  virtual void DrawGreenLed(TSurface& surface, const TRectT<int>& rect, float opacity);
+  virtual void DrawRedLed(TSurface& surface, const TRectT<int>& rect, float opacity);
+  virtual void DrawLed(TSurface& surface, const TRectT<int>& rect, const TColor& lampColour,
+                       const TColor& frameColour);
+  virtual void DrawRaisedBevel(TSurface& surface, const TRectT<int>& rect, const TColor& colour);
+  virtual void DrawSunkenBevel(TSurface& surface, const TRectT<int>& rect, const TColor& colour);
 
   // ---- outlines
   // A 1-pixel (and 2-pixel) rounded outline at full opacity, the radius in pixels.
   virtual void StrokeRoundedRect(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float radius);
   virtual void StrokeRoundedRectThick(TSurface& surface, const TRectT<int>& rect, const TColor& colour,
                                       float radius);
+  // Two device pixels wide with softened corners; nothing when no edge meets the clip.
+  virtual void DrawFocusFrame(TSurface& surface, const TRectT<int>& rect, const TColor& colour);
+  // The one-pixel border of the rectangle half-blended with the inverted grey of each pixel.
+  virtual void DrawInvertedFrame(TSurface& surface, const TRectT<int>& rect);
+  virtual void FillTubeGradient(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float factor);
+  virtual void FillHorizontalGradient(TSurface& surface, const TRectT<int>& rect, const TColor& colour,
+                                      float factor);
 
 protected:
   // The measures and shades the looks are built from; a product skin changes a look by

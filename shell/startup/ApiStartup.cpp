@@ -23,8 +23,6 @@
 #include "gui/core/ToolkitStartup.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
-#include "gui/skin/SkinColorsTranslator.h"
-#include "gui/widgets/NodeListPreset.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostImpl.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
@@ -118,18 +116,6 @@ void ApiCreateMidiIO() {
   TSingleton<TMidiIO>::CreateInstanceOf<TMidiIOPlatformImpl>()->OnCreated();
 }
 
-void ApiRegisterNodeListPresetTypes() {
-  RegisterNodeListPresetClasses();
-  // The toolkit's preference documents hold node-list presets; the toolkit's start-up makes
-  // them once it exists.
-  ApiCreate<TBaseViewsPrefs>();
-  // Theme files of older versions upgrade as the theme loads its default one.
-  RegisterSkinColorsTranslator();
-  ApiCreate<TSkinColors>();
-  // The product's skin, through the factory the first step installed; later instances get
-  // theirs the same way.
-  CreateToolkitSkin();
-}
 
 void ApiRegisterTrackDspsGlobals() {
   // The kinds are bound before the registry's first run describes them.
@@ -145,9 +131,9 @@ void ApiCreateRenderToDiskOptions() { RenderToDiskOptionsHolder() = new TRenderT
 const TApiStep kApiStartSteps[] = {
     {"skin creator", [] { SetSkinFactory(&CreateLumboSkin); }},
     {"dialog switch", [] { TApplication::SetUsesNativeCaptions(true); }},
-    {"text-field switch", nullptr},
+    {"text-field switch", [] { SetRunsAsPlugin(true); }},
     {"clipboard format switch", [] { SetClipboardUsesPrivateFormat(false); }},
-    {"theme file pattern", nullptr},
+    {"theme file pattern", [] { SetThemeFilePattern(TString(u"*.xkvc")); }},
     {"default effect chain and modulation set counts", [] { TInstrumentSampleGenerator::SetDefaultCounts(1, 1); }},
     // No document may exist before these are off: a song reads them when it is made.
     {"MIDI action script and OSC switches",
@@ -177,7 +163,9 @@ const TApiStep kApiStartSteps[] = {
      }},
     {"device document types", &RegisterDeviceDocumentTypes},
     {"document node classes", &RegisterSongModelClasses},
-    {"node-list preset types", &ApiRegisterNodeListPresetTypes},
+    // The toolkit's start-up: the node-list preset classes, then the toolkit preferences, the
+    // theme and the skin of this instance (later instances build theirs through the creators).
+    {"node-list preset types", &InitializeGuiToolkit},
     {"device view factory", nullptr},
     {"external envelope view", nullptr},
     {"MIDI mapping frame statics", nullptr},
@@ -242,7 +230,7 @@ const TApiStep kApiFinalizeSteps[] = {
     {"envelope views and device view factory", nullptr},
     {"message-box provider", nullptr},
     {"toolkit references", nullptr},
-    {"skin", &ApiRelease<TSingleton<TSkin>>},
+    {"skin", &ApiRelease<TSkin>},
     {"skin colours", &ApiRelease<TSkinColors>},
     {"base views preferences", &ApiRelease<TBaseViewsPrefs>},
     {"document node classes", &ReleaseSongModelClasses},

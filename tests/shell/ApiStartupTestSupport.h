@@ -112,6 +112,8 @@ protected:
     TInstrumentSampleGenerator::SetDefaultCounts(0, 0);
     SetCreatesProductSongs(false);
     SetSkinFactory(nullptr);
+    SetRunsAsPlugin(false);
+    SetThemeFilePattern(TString(u"*.xml"));
     SetOscSwitch(mOscWasOn);
     SetMidiActionScriptSwitch(mScriptWasOn);
     SetAudioRunMode(0);

@@ -3,6 +3,9 @@
 #include "model/hooks/ApplicationClipboardHook.h"
 #include "tests/shell/ApiStartupTestSupport.h"
 
+#include "gui/core/ToolkitStartup.h"
+#include "gui/skin/Skin.h"
+#include "gui/skin/SkinColors.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "model/hooks/ScriptingEngineHook.h"
@@ -83,7 +86,9 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
   EXPECT_EQ(ApiStartupStepNames(true),
             (std::vector<std::string>{"skin creator",
                                       "dialog switch",
+                                      "text-field switch",
                                       "clipboard format switch",
+                                      "theme file pattern",
                                       "default effect chain and modulation set counts",
                                       "MIDI action script and OSC switches",
                                       "library folders",
@@ -173,6 +178,8 @@ TEST_F(ApiStartupTest, SetsTheProductsSwitchesForTheInstances) {
   EXPECT_EQ(GetInstalledLibrariesPath().Path().ToStdString(TString::kEncodingUtf8),
             mSandbox + "Documents/Korvane/Installed Libraries/");
   EXPECT_TRUE(SocketsReady());
+  EXPECT_TRUE(RunsAsPlugin());
+  EXPECT_EQ(ThemeFilePattern(), TString(u"*.xkvc"));
   Finalize();
   EXPECT_FALSE(SocketsReady());
 }

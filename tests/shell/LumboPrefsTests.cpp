@@ -109,6 +109,8 @@ TEST_F(LumboPrefsTest, AFreshSaveHoldsTheMembersInOrderWithTheGroupComments) {
   EXPECT_EQ(XPath("string(/LumboPrefs/SampleEditorPrefs/RenderSampleFxUseTrackDsps)"), "false");
   EXPECT_EQ(XPath("string(/LumboPrefs/BaseViewsPrefs/LockFocusToMiddleFrame)"), "false");
   EXPECT_EQ(XPath("string(/LumboPrefs/BaseViewsPrefs/PresetChooserDialogAutoClose)"), "false");
+  EXPECT_EQ(XPath("count(//MappingFrameMode)"), "0");
+  EXPECT_EQ(XPath("count(/LumboPrefs/BaseViewsPrefs/ColorPickerUserColors/*)"), "32");
   EXPECT_EQ(TakeStatusMessages(), std::vector<TRecordedStatus>{});
 }
 
@@ -154,6 +156,8 @@ TEST_F(LumboPrefsTest, LoadingRepairsWhatTheFileHolds) {
        }},
       {"focus lock", "<BaseViewsPrefs><LockFocusToMiddleFrame>true</LockFocusToMiddleFrame></BaseViewsPrefs>\n",
        [&](TLumboPrefs&) { EXPECT_FALSE(TBaseViewsPrefs::Instance()->mLockFocusToMiddleFrame.Value()); }},
+      {"mapping overlay", "<BaseViewsPrefs><MappingFrameMode>Macro Mapping</MappingFrameMode></BaseViewsPrefs>\n",
+       [&](TLumboPrefs&) { EXPECT_EQ(TBaseViewsPrefs::Instance()->mMappingFrameMode.Value(), 0); }},
       {"editor shown, compact start",
        "<AlwaysStartInCompactMode>true</AlwaysStartInCompactMode><EditorIsVisible>true</EditorIsVisible>\n",
        [&](TLumboPrefs& prefs) { EXPECT_FALSE(prefs.mEditorIsVisible.Value()); }},
