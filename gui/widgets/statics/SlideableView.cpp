@@ -37,6 +37,11 @@ void TSlideableView::StopAnimation() {
   }
 }
 
+bool TSlideableView::IsAnimating() const {
+  TTimerDispatcher* timers = TTimerDispatcher::Instance();
+  return timers && timers->HasTimer(TTimerHandler(const_cast<TSlideableView*>(this), &TSlideableView::OnAnimationTimer));
+}
+
 void TSlideableView::SlideTo(const TPointT<int>& point) {
   if (mPositionSlidingOff) {
     StopSlide();

@@ -41,6 +41,8 @@ public:
   TPointT<int> TargetSize() const;
   bool IsSliding() const { return mPositionSliding; }
   bool IsSizeSliding() const { return mSizeSliding; }
+  // Whether the view holds its timer registration.
+  bool IsAnimating() const;
 
   float mSpeed = 12.0f;
   // When set, the slide operations jump at once.

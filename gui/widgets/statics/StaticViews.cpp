@@ -11,6 +11,23 @@
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 
+namespace {
+
+// The caption settings of a background view. Colour indexes come from documents: one outside
+// its group reads as the group's first colour here, before the theme is asked.
+TBackgroundCaption StaticViewsCaption(const TBackgroundView& view) {
+  TBackgroundCaption caption;
+  caption.mAlignment = view.mCaptionAlignment;
+  caption.mFontRole = view.mFontRole;
+  caption.mEnabled = view.mEnabled;
+  caption.mColorGroup = view.mColorGroup >= 0 && view.mColorGroup < TSkinColors::kGroupCount ? view.mColorGroup : 0;
+  const bool inside = view.mColorIndex >= 0 && view.mColorIndex < TSkinColors::GroupSize(caption.mColorGroup);
+  caption.mColorIndex = inside ? view.mColorIndex : 0;
+  return caption;
+}
+
+}  // namespace
+
 // ---- TBackgroundView
 
 TBackgroundView::TBackgroundView(TStyle style)
@@ -38,24 +55,13 @@ TString TBackgroundView::AbbreviatedText(int width) const {
   return AbbreviateTextToWidth(mCaption, width == -1 ? Width() : width, mFontRole);
 }
 
-TColor TBackgroundView::TextColor() const {
-  TBackgroundCaption caption;
-  caption.mEnabled = mEnabled;
-  caption.mColorGroup = mColorGroup;
-  caption.mColorIndex = mColorIndex;
-  return BackgroundStyleCaptionColor(mStyle, caption);
-}
+TColor TBackgroundView::TextColor() const { return BackgroundStyleCaptionColor(mStyle, StaticViewsCaption(*this)); }
 
 void TBackgroundView::Draw(TSurface& port) { DrawIn(port, AbsoluteRect()); }
 
 void TBackgroundView::DrawIn(TSurface& port, const TRectT<int>& rect) const {
   if (TSkin* skin = TSkin::Current(); skin && TSkinColors::Instance()) {
-    TBackgroundCaption caption;
-    caption.mAlignment = mCaptionAlignment;
-    caption.mFontRole = mFontRole;
-    caption.mEnabled = mEnabled;
-    caption.mColorGroup = mColorGroup;
-    caption.mColorIndex = mColorIndex;
+    const TBackgroundCaption caption = StaticViewsCaption(*this);
     const TString text = mCaption.IsEmpty() ? mCaption : AbbreviatedText(rect.mWidth);
     DrawBackgroundStyle(*skin, port, rect, mStyle, text, caption);
   }
