@@ -124,6 +124,23 @@ TEST_F(StaticViewTest, BackgroundStylesDrawTheirCaptionsAsTheTableSays) {
   EXPECT_EQ(themed->TextColor(), mColours->ColorAt(4, 0).Value()) << "the group's first colour";
 }
 
+TEST_F(StaticViewTest, BackgroundCoversOpaqueOnlyWhereItsStyleHasASkinBox) {
+  const TRectT<int> inner{20, 8, 20, 8};
+  for (const int style : {1, 3, 8, 11, 15, 19, 20, 21}) {
+    TPtr<TBackgroundView> view = AddView<TBackgroundView>(*mFrame, {0, 0, 80, 24});
+    view->SetStyle(style);
+    EXPECT_TRUE(view->IsCoveredOpaque(inner)) << style;
+    EXPECT_FALSE(view->IsCoveredOpaque({70, 0, 40, 24})) << style << ": the probe sticks out";
+    mFrame->RemoveChild(view.Get());
+  }
+  for (const int style : {0, 22, 23, 26, 29, 30}) {
+    TPtr<TBackgroundView> view = AddView<TBackgroundView>(*mFrame, {0, 0, 80, 24});
+    view->SetStyle(style);
+    EXPECT_FALSE(view->IsCoveredOpaque(inner)) << style;
+    mFrame->RemoveChild(view.Get());
+  }
+}
+
 TEST_F(StaticViewTest, BackgroundDrawsItsRecolorableBitmapCentredInTheCaptionColour) {
   WriteGreyBmp("Skin/Icons/Dot.bmp", 4, 4, [](int, int) { return 255; });
   TPtr<TBackgroundView> view = new TBackgroundView(27);
@@ -150,6 +167,9 @@ TEST_F(StaticViewTest, TextViewAbbreviatesToItsWidthAndOffersTheFullTextAsToolti
   EXPECT_NE(view->DisplayText(), text);
   EXPECT_LT(Width(view->DisplayText().Chars()), 60);
   EXPECT_EQ(view->TooltipText(), text);
+  const TPtr<TSurface> surface = Canvas(60, 18);
+  view->Draw(*surface);
+  ExpectSurfaceMatchesGoldenImage(*surface, "gui/TextViewAbbreviated", "the text cut at its end with a dot");
   view->SetSize(400, 18);
   EXPECT_EQ(view->DisplayText(), text);
   EXPECT_EQ(view->TooltipText(), TString()) << "fits again: no tooltip";
