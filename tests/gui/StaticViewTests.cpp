@@ -66,7 +66,9 @@ class TRecordingSlideableView : public TSlideableView {
 public:
   void OnPositionSlideStarted() override { mEvents.push_back("started"); }
   void OnPositionSlideFinished(bool jumped) override { mEvents.push_back(jumped ? "jumped" : "arrived"); }
-  void OnSizeSlideFinished(bool jumped) override { mEvents.push_back(jumped ? "size jumped" : "size arrived"); }
+  void OnSizeSlideFinished(bool jumped) override {
+    mEvents.push_back(jumped ? "size jumped" : "size arrived");
+  }
   std::vector<std::string> mEvents;
 };
 
@@ -183,7 +185,8 @@ TEST_F(StaticViewTest, BoundTextViewsFollowTheirValueAndIgnoreSetText) {
   view->SetText(TString(u"Other"));
   EXPECT_EQ(view->CurrentText(), TString(u"Kick")) << "bound: SetText changes nothing";
   name.SetValue(TString(u"A snare with a much longer name"));
-  EXPECT_EQ(view->TooltipText(), TString(u"A snare with a much longer name")) << "the change reached the view";
+  EXPECT_EQ(view->TooltipText(), TString(u"A snare with a much longer name"))
+      << "the change reached the view";
 
   const TString longPath(u"/home/someone/samples/drums/acoustic/kick.wav");
   TObservableBaseType<TDirectory> path{TDirectory(longPath)};

@@ -1,9 +1,9 @@
 #include "gui/widgets/bitmaps/BitmapViews.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "document/Serializable.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
-#include "document/Serializable.h"
 
 #include <algorithm>
 
@@ -377,9 +377,10 @@ void TRecolorableMultiBitmapView::OnBitmapChanged() {
 }
 
 void TRecolorableMultiBitmapView::SetHoverBitmaps(const std::vector<TPtr<TBitmap>>& bitmaps, float factor) {
-  const bool same = bitmaps.size() == mHoverBitmaps.size() &&
-                    std::equal(bitmaps.begin(), bitmaps.end(), mHoverBitmaps.begin(),
-                               [](const TPtr<TBitmap>& a, const TPtr<TBitmap>& b) { return a.Get() == b.Get(); });
+  const bool same =
+      bitmaps.size() == mHoverBitmaps.size() &&
+      std::equal(bitmaps.begin(), bitmaps.end(), mHoverBitmaps.begin(),
+                 [](const TPtr<TBitmap>& a, const TPtr<TBitmap>& b) { return a.Get() == b.Get(); });
   if (same && factor == mHoverFactor) {
     return;
   }

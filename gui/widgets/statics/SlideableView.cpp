@@ -39,7 +39,8 @@ void TSlideableView::StopAnimation() {
 
 bool TSlideableView::IsAnimating() const {
   TTimerDispatcher* timers = TTimerDispatcher::Instance();
-  return timers && timers->HasTimer(TTimerHandler(const_cast<TSlideableView*>(this), &TSlideableView::OnAnimationTimer));
+  return timers && timers->HasTimer(
+                       TTimerHandler(const_cast<TSlideableView*>(this), &TSlideableView::OnAnimationTimer));
 }
 
 void TSlideableView::SlideTo(const TPointT<int>& point) {
@@ -76,7 +77,9 @@ void TSlideableView::SlideSizeTo(const TPointT<int>& size) {
   OnSizeSlideStarted();
 }
 
-TPointT<int> TSlideableView::TargetPosition() const { return mPositionSliding ? mTargetPosition : Position(); }
+TPointT<int> TSlideableView::TargetPosition() const {
+  return mPositionSliding ? mTargetPosition : Position();
+}
 
 TPointT<int> TSlideableView::TargetSize() const { return mSizeSliding ? mTargetSize : Size(); }
 

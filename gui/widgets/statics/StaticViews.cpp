@@ -20,7 +20,8 @@ TBackgroundCaption StaticViewsCaption(const TBackgroundView& view) {
   caption.mAlignment = view.mCaptionAlignment;
   caption.mFontRole = view.mFontRole;
   caption.mEnabled = view.mEnabled;
-  caption.mColorGroup = view.mColorGroup >= 0 && view.mColorGroup < TSkinColors::kGroupCount ? view.mColorGroup : 0;
+  caption.mColorGroup =
+      view.mColorGroup >= 0 && view.mColorGroup < TSkinColors::kGroupCount ? view.mColorGroup : 0;
   const bool inside = view.mColorIndex >= 0 && view.mColorIndex < TSkinColors::GroupSize(caption.mColorGroup);
   caption.mColorIndex = inside ? view.mColorIndex : 0;
   return caption;
@@ -55,7 +56,9 @@ TString TBackgroundView::AbbreviatedText(int width) const {
   return AbbreviateTextToWidth(mCaption, width == -1 ? Width() : width, mFontRole);
 }
 
-TColor TBackgroundView::TextColor() const { return BackgroundStyleCaptionColor(mStyle, StaticViewsCaption(*this)); }
+TColor TBackgroundView::TextColor() const {
+  return BackgroundStyleCaptionColor(mStyle, StaticViewsCaption(*this));
+}
 
 void TBackgroundView::Draw(TSurface& port) { DrawIn(port, AbsoluteRect()); }
 
@@ -68,7 +71,8 @@ void TBackgroundView::DrawIn(TSurface& port, const TRectT<int>& rect) const {
   if (!mBitmap) {
     return;
   }
-  if (auto* recolorable = dynamic_cast<TRecolorableBitmap*>(mBitmap.Get()); recolorable && TSkinColors::Instance()) {
+  if (auto* recolorable = dynamic_cast<TRecolorableBitmap*>(mBitmap.Get());
+      recolorable && TSkinColors::Instance()) {
     recolorable->SetRecolor(true, TextColor(), TColor(0, 0, 0));
   }
   const TPointT<int> size = mBitmap->Size();
