@@ -224,6 +224,28 @@ TEST_F(StaticViewTest, AutoSizeFollowsTheTextUntilResizedFromOutside) {
   EXPECT_EQ(view->Size(), TPointT<int>(30, 30));
 }
 
+TEST_F(StaticViewTest, FontRoleAndSingleLineModeMeasureTheTextAgain) {
+  const TString text(u"Cutoff\nfrequency");
+  TPtr<TTextView> view = new TTextView(text, 1, 0, 0);
+  view->SetAutoSize(true);
+  view->SetSingleLine(true);
+  const TPtr<TFont> standard = TGraphPort::Instance()->Font(0);
+  EXPECT_EQ(view->Size(), TPointT<int>(standard->TextWidth(TString(u"Cutoff frequency")) + 4, 18))
+      << "one line: the break shows as a space";
+  const TPtr<TFont> other = TGraphPort::Instance()->Font(1);
+  ASSERT_NE(other->TextWidth(TString(u"Cutoff frequency")),
+            standard->TextWidth(TString(u"Cutoff frequency")));
+  view->SetFontRole(1);
+  EXPECT_EQ(view->Font(), other.Get());
+  EXPECT_EQ(view->Width(), other->TextWidth(TString(u"Cutoff frequency")) + 4);
+
+  TPtr<TTextView> fixed = new TTextView(text, 1, 0, 0);
+  fixed->SetFont(standard.Get());
+  EXPECT_EQ(fixed->FontRole(), -1);
+  fixed->NotifyFontsChanged();
+  EXPECT_EQ(fixed->Font(), standard.Get()) << "a font set directly stays";
+}
+
 TEST_F(StaticViewTest, ViewBuildsTextAndBackgroundViews) {
   TTextView* text = mFrame->AddTextView({4, 4}, {80, 18}, TString(u"Gain"), 2, 1, 0);
   EXPECT_EQ(text->Parent(), mFrame.Get());
