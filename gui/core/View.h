@@ -29,6 +29,7 @@
 #include <functional>
 #include <vector>
 
+class TBackgroundView;
 class TBitmap;
 class TButton;
 class TFocusRootView;
@@ -37,6 +38,7 @@ class TLinkedViewValueBase;
 class TMainFrameView;
 class TSizePolicy;
 class TSurface;
+class TTextView;
 class TWindow;
 
 class TView : public TGuiEventTarget {
@@ -204,6 +206,12 @@ public:
                            std::function<void()> rightClick);
   TButton* AddBitmapButton(const TPointT<int>& position, const TPointT<int>& size, TBitmap* bitmap,
                            TBitmap* secondBitmap, void (*click)());
+  // A text view with the text, colour style, alignment and font role, placed, sized and
+  // appended (StaticViewBuilders.cpp, beside the static views).
+  TTextView* AddTextView(const TPointT<int>& position, const TPointT<int>& size, const TString& text,
+                         int colourStyle = 1, int alignment = 0, int fontRole = 0);
+  // A background view of the style, placed, sized and appended.
+  TBackgroundView* AddBackgroundView(const TPointT<int>& position, const TPointT<int>& size, int style);
 
 protected:
   // Ends what input is bound to the subtree: the drag whose source it is, its capture.

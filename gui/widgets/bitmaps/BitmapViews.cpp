@@ -1,8 +1,11 @@
 #include "gui/widgets/bitmaps/BitmapViews.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "document/Serializable.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -274,6 +277,176 @@ void TRecolorableBitmapView::OnMoved() {
 
 void TRecolorableBitmapView::OnVisibilityChanged() {
   if (mHoverBitmap) {
+    SetHovered(IsMouseOver());
+  }
+}
+
+TRecolorableMultiBitmapView::TRecolorableMultiBitmapView(TConstValue<int>* index,
+                                                         const std::vector<TPtr<TBitmap>>& bitmaps)
+    : mBitmaps(bitmaps), mIndexValue(index) {
+  if (!mBitmaps.empty() && mBitmaps.front()) {
+    TBitmap* first = mBitmaps.front().Get();
+    if (auto* recolorable = dynamic_cast<TRecolorableBitmap*>(first)) {
+      mRecolorOn = recolorable->IsRecolored();
+      mFirstColour = recolorable->FirstColor();
+      mSecondColour = recolorable->SecondColor();
+    }
+    mColorKeyOn = first->IsColorKeyEnabled();
+    mColorKey = first->ColorKey();
+  }
+  int width = 0;
+  int height = 0;
+  for (const TPtr<TBitmap>& bitmap : mBitmaps) {
+    if (bitmap) {
+      width = std::max(width, bitmap->Size().mX);
+      height = std::max(height, bitmap->Size().mY);
+    }
+  }
+  SetSize(width, height);
+  if (index) {
+    index->AddNotifier(this, &TRecolorableMultiBitmapView::OnIndexChanged);
+  }
+}
+
+TRecolorableMultiBitmapView::~TRecolorableMultiBitmapView() {
+  if (TConstValue<int>* index = mIndexValue.Get()) {
+    index->RemoveNotifier(this, &TRecolorableMultiBitmapView::OnIndexChanged);
+  }
+}
+
+void TRecolorableMultiBitmapView::OnIndexChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    Invalidate();
+  }
+}
+
+TBitmap* TRecolorableMultiBitmapView::CurrentBitmap() const {
+  TConstValue<int>* value = mIndexValue.Get();
+  if (!value) {
+    return nullptr;
+  }
+  const int index = value->Value();
+  if (index < 0 || index >= static_cast<int>(mBitmaps.size())) {
+    return nullptr;
+  }
+  if (mHovered && index < static_cast<int>(mHoverBitmaps.size())) {
+    return mHoverBitmaps[size_t(index)].Get();
+  }
+  return mBitmaps[size_t(index)].Get();
+}
+
+void TRecolorableMultiBitmapView::ApplyColors(TBitmap* bitmap, float factor) const {
+  if (auto* recolorable = dynamic_cast<TRecolorableBitmap*>(bitmap)) {
+    if (mRecolorOn) {
+      recolorable->SetRecolor(true, factor == 1.0f ? mFirstColour : mFirstColour * factor, mSecondColour);
+    } else {
+      recolorable->SetRecolor(false, recolorable->FirstColor(), recolorable->SecondColor());
+    }
+  }
+}
+
+void TRecolorableMultiBitmapView::SetColors(const TColor& first, const TColor& second) {
+  if (mRecolorOn && first == mFirstColour && second == mSecondColour) {
+    return;
+  }
+  mRecolorOn = true;
+  mFirstColour = first;
+  mSecondColour = second;
+  for (const TPtr<TBitmap>& bitmap : mBitmaps) {
+    ApplyColors(bitmap.Get(), 1.0f);
+  }
+  for (const TPtr<TBitmap>& bitmap : mHoverBitmaps) {
+    ApplyColors(bitmap.Get(), mHoverFactor);
+  }
+  Invalidate();
+}
+
+void TRecolorableMultiBitmapView::OnBitmapChanged() {
+  for (const TPtr<TBitmap>& bitmap : mBitmaps) {
+    if (bitmap) {
+      bitmap->SetColorKey(mColorKeyOn, mColorKey);
+      ApplyColors(bitmap.Get(), 1.0f);
+    }
+  }
+  for (const TPtr<TBitmap>& bitmap : mHoverBitmaps) {
+    if (bitmap) {
+      bitmap->SetColorKey(mColorKeyOn, mColorKey);
+      ApplyColors(bitmap.Get(), mHoverFactor);
+    }
+  }
+}
+
+void TRecolorableMultiBitmapView::SetHoverBitmaps(const std::vector<TPtr<TBitmap>>& bitmaps, float factor) {
+  const bool same =
+      bitmaps.size() == mHoverBitmaps.size() &&
+      std::equal(bitmaps.begin(), bitmaps.end(), mHoverBitmaps.begin(),
+                 [](const TPtr<TBitmap>& a, const TPtr<TBitmap>& b) { return a.Get() == b.Get(); });
+  if (same && factor == mHoverFactor) {
+    return;
+  }
+  mHoverBitmaps = bitmaps;
+  mHoverFactor = factor;
+  for (const TPtr<TBitmap>& bitmap : mHoverBitmaps) {
+    if (bitmap) {
+      bitmap->SetColorKey(mColorKeyOn, mColorKey);
+      ApplyColors(bitmap.Get(), mHoverFactor);
+    }
+  }
+  if (mHoverBitmaps.empty()) {
+    mHovered = false;
+  }
+  Invalidate();
+}
+
+void TRecolorableMultiBitmapView::SetColorKey(bool enabled, const TColor& colour) {
+  if (enabled == mColorKeyOn && colour == mColorKey) {
+    return;
+  }
+  mColorKeyOn = enabled;
+  mColorKey = colour;
+  for (const std::vector<TPtr<TBitmap>>* list : {&mBitmaps, &mHoverBitmaps}) {
+    for (const TPtr<TBitmap>& bitmap : *list) {
+      if (bitmap) {
+        bitmap->SetColorKey(enabled, colour);
+      }
+    }
+  }
+  Invalidate();
+}
+
+void TRecolorableMultiBitmapView::SetHovered(bool hovered) {
+  if (hovered != mHovered) {
+    mHovered = hovered;
+    Invalidate();
+  }
+}
+
+void TRecolorableMultiBitmapView::OnMouseEnter(int x, int y, int modifiers) {
+  if (!mHoverBitmaps.empty() && IsEnabled() && !BitmapViewsOtherCapture(this)) {
+    SetHovered(true);
+  }
+}
+
+void TRecolorableMultiBitmapView::OnMouseLeave(int x, int y, int modifiers) {
+  if (!mHoverBitmaps.empty() && !BitmapViewsOtherCapture(this)) {
+    SetHovered(false);
+  }
+}
+
+void TRecolorableMultiBitmapView::OnCaptureReleased(int x, int y, int modifiers) {
+  if (!mHoverBitmaps.empty() && !ContainsPoint(x, y)) {
+    SetHovered(false);
+  }
+}
+
+void TRecolorableMultiBitmapView::OnMoved() {
+  if (!mHoverBitmaps.empty()) {
+    SetHovered(IsMouseOver());
+  }
+}
+
+void TRecolorableMultiBitmapView::OnVisibilityChanged() {
+  if (!mHoverBitmaps.empty()) {
     SetHovered(IsMouseOver());
   }
 }

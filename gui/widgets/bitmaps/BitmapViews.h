@@ -4,17 +4,24 @@
 // alignment) and can act as an icon button with press and release actions for the three
 // mouse buttons, an action that gets 0 on a press and 1 on a release, and auto-repeat.
 // TRecolorableBitmapView draws its bitmap recoloured in two colours and switches to a
-// brighter hover bitmap while the pointer is over it. Cached bitmaps are shared objects: the
+// brighter hover bitmap while the pointer is over it. TRecolorableMultiBitmapView shows the
+// bitmap of a list that an observed integer value chooses (nothing for an index outside the
+// list, or once the value died). Cached bitmaps are shared objects: the
 // colours a view sets are written into them. GUI thread only.
 
 #include "app/keyboard/KeyboardBindings.h"
 #include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
 #include "base/values/Color.h"
 #include "gui/widgets/Control.h"
 
 #include <functional>
+#include <vector>
 
 class TBitmap;
+class TObservable;
+template <class T>
+class TConstValue;
 
 class TBitmapView : public TControl {
 public:
@@ -103,5 +110,48 @@ private:
   TColor mColorKey{0, 0, 0};
   TPtr<TBitmap> mHoverBitmap;
   float mHoverFactor = 1.25f;
+  bool mHovered = false;
+};
+
+class TRecolorableMultiBitmapView : public TBitmapView {
+public:
+  // Sized to the largest width and height of the bitmaps; takes the first bitmap's
+  // recolouring and colour key.
+  TRecolorableMultiBitmapView(TConstValue<int>* index, const std::vector<TPtr<TBitmap>>& bitmaps);
+  ~TRecolorableMultiBitmapView() override;
+
+  void OnCaptureReleased(int x, int y, int modifiers) override;
+  void OnMouseEnter(int x, int y, int modifiers) override;
+  void OnMouseLeave(int x, int y, int modifiers) override;
+  void OnMoved() override;
+  void OnVisibilityChanged() override;
+  // Null for an index below 0 or not below the number of bitmaps; a hover list shorter than
+  // the bitmap list has no hover bitmap for the missing indexes (they show the plain one).
+  TBitmap* CurrentBitmap() const override;
+  void OnBitmapChanged() override;
+  bool ColorKeyEnabled() const override { return mColorKeyOn; }
+  TColor ColorKeyColor() const override { return mColorKey; }
+  void SetColorKey(bool enabled, const TColor& colour) override;
+
+  void SetColors(const TColor& first, const TColor& second);
+  void SetHoverBitmaps(const std::vector<TPtr<TBitmap>>& bitmaps, float factor);
+  bool IsHovered() const { return mHovered; }
+  const std::vector<TPtr<TBitmap>>& Bitmaps() const { return mBitmaps; }
+  const std::vector<TPtr<TBitmap>>& HoverBitmaps() const { return mHoverBitmaps; }
+
+private:
+  void OnIndexChanged(TObservable* sender, int code);
+  void SetHovered(bool hovered);
+  void ApplyColors(TBitmap* bitmap, float factor) const;
+
+  std::vector<TPtr<TBitmap>> mBitmaps;
+  TWeakPtr<TConstValue<int>> mIndexValue;
+  bool mRecolorOn = false;
+  bool mColorKeyOn = false;
+  TColor mColorKey{0, 0, 0};
+  TColor mFirstColour{255, 255, 255};
+  TColor mSecondColour{0, 0, 0};
+  float mHoverFactor = 1.25f;
+  std::vector<TPtr<TBitmap>> mHoverBitmaps;
   bool mHovered = false;
 };

@@ -6,11 +6,7 @@
 
 namespace {
 
-TTextView* ViewPairMakeLabel(const TString& text) {
-  auto* label = new TTextView(1, 0, 0);
-  label->SetText(text);
-  return label;
-}
+TTextView* ViewPairMakeLabel(const TString& text) { return new TTextView(text, 1, 0, 0); }
 
 }  // namespace
 

@@ -1,13 +1,42 @@
 #include "gui/widgets/statics/StaticViews.h"
 
+#include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/graphics/text/TextFitting.h"
+#include "base/files/Directory.h"
+#include "document/Serializable.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 
-void TBackgroundView::SetStyle(int style) {
+namespace {
+
+// The caption settings of a background view. Colour indexes come from documents: one outside
+// its group reads as the group's first colour here, before the theme is asked.
+TBackgroundCaption StaticViewsCaption(const TBackgroundView& view) {
+  TBackgroundCaption caption;
+  caption.mAlignment = view.mCaptionAlignment;
+  caption.mFontRole = view.mFontRole;
+  caption.mEnabled = view.mEnabled;
+  caption.mColorGroup =
+      view.mColorGroup >= 0 && view.mColorGroup < TSkinColors::kGroupCount ? view.mColorGroup : 0;
+  const bool inside = view.mColorIndex >= 0 && view.mColorIndex < TSkinColors::GroupSize(caption.mColorGroup);
+  caption.mColorIndex = inside ? view.mColorIndex : 0;
+  return caption;
+}
+
+}  // namespace
+
+// ---- TBackgroundView
+
+TBackgroundView::TBackgroundView(TStyle style)
+    : mStyle(style), mFontRole(style == kBackgroundStyleValueField ? 4 : 0) {}
+
+TBackgroundView::~TBackgroundView() = default;
+
+void TBackgroundView::SetStyle(TStyle style) {
   if (style == mStyle) {
     return;
   }
@@ -15,22 +44,224 @@ void TBackgroundView::SetStyle(int style) {
   Invalidate();
 }
 
+void TBackgroundView::SetText(const TString& caption) {
+  if (caption == mCaption) {
+    return;
+  }
+  mCaption = caption;
+  Invalidate();
+}
+
+TString TBackgroundView::AbbreviatedText(int width) const {
+  return AbbreviateTextToWidth(mCaption, width == -1 ? Width() : width, mFontRole);
+}
+
+TColor TBackgroundView::TextColor() const {
+  return BackgroundStyleCaptionColor(mStyle, StaticViewsCaption(*this));
+}
+
 void TBackgroundView::Draw(TSurface& port) { DrawIn(port, AbsoluteRect()); }
 
 void TBackgroundView::DrawIn(TSurface& port, const TRectT<int>& rect) const {
-  if (TSkin* skin = TSkin::Current()) {
-    DrawBackgroundStyle(*skin, port, rect, mStyle, TString(), TBackgroundCaption());
+  if (TSkin* skin = TSkin::Current(); skin && TSkinColors::Instance()) {
+    const TBackgroundCaption caption = StaticViewsCaption(*this);
+    const TString text = mCaption.IsEmpty() ? mCaption : AbbreviatedText(rect.mWidth);
+    DrawBackgroundStyle(*skin, port, rect, mStyle, text, caption);
+  }
+  if (!mBitmap) {
+    return;
+  }
+  if (auto* recolorable = dynamic_cast<TRecolorableBitmap*>(mBitmap.Get());
+      recolorable && TSkinColors::Instance()) {
+    recolorable->SetRecolor(true, TextColor(), TColor(0, 0, 0));
+  }
+  const TPointT<int> size = mBitmap->Size();
+  mBitmap->Draw(port, {rect.mX + (rect.mWidth - size.mX) / 2, rect.mY + (rect.mHeight - size.mY) / 2},
+                mBitmapOpacity);
+}
+
+bool TBackgroundView::StyleCoversOpaque(const TRectT<int>& rect, const TRectT<int>& probe) const {
+  TSkin* skin = TSkin::Current();
+  if (!skin) {
+    return false;
+  }
+  switch (mStyle) {
+    case 1:
+      return skin->HitFlatBox(rect, probe);
+    case 2:
+      return skin->HitRoundedBox(rect, probe);
+    case 3:
+    case 4:
+    case 5:
+      return skin->HitBodyBox(rect, probe);
+    case 6:
+    case 7:
+    case 8:
+      return skin->HitInnerBodyBox(rect, probe);
+    case 9:
+    case 10:
+    case 11:
+      return skin->HitBevelBox(rect, probe);
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return skin->HitPanelBox(rect, probe);
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+      return skin->HitControlBarBox(rect, probe);
+    case 20:
+      return skin->HitValueField(rect, probe);
+    case 21:
+      return skin->HitValueBox(rect, probe);
+    default:
+      return false;
+  }
+}
+
+bool TBackgroundView::IsCoveredOpaque(const TRectT<int>& rect) const {
+  return StyleCoversOpaque(AbsoluteRect(), rect) || TView::IsCoveredOpaque(rect);
+}
+
+// ---- TTextView
+
+TTextView::TTextView(int colourStyle, int alignment, int fontRole)
+    : mFontRole(fontRole), mColourStyle(colourStyle), mAlignment(alignment) {
+  FetchFont();
+}
+
+TTextView::TTextView(const TString& text, int colourStyle, int alignment, int fontRole)
+    : mText(text), mFontRole(fontRole), mColourStyle(colourStyle), mAlignment(alignment) {
+  FetchFont();
+  SizeToText();
+}
+
+TTextView::TTextView(TConstValue<TString>* value, int colourStyle, int alignment)
+    : mStringValue(value), mFontRole(0), mColourStyle(colourStyle), mAlignment(alignment) {
+  FetchFont();
+  SetSize(60, 18);
+  if (value) {
+    value->AddNotifier(this, &TTextView::OnValueChanged);
+  }
+}
+
+TTextView::TTextView(TConstValue<TDirectory>* value)
+    : mPathValue(value), mFontRole(0), mColourStyle(2), mAlignment(0) {
+  FetchFont();
+  SetSize(60, 18);
+  if (value) {
+    value->AddNotifier(this, &TTextView::OnValueChanged);
+  }
+}
+
+TTextView::~TTextView() {
+  if (TConstValue<TString>* value = mStringValue.Get()) {
+    value->RemoveNotifier(this, &TTextView::OnValueChanged);
+  }
+  if (TConstValue<TDirectory>* value = mPathValue.Get()) {
+    value->RemoveNotifier(this, &TTextView::OnValueChanged);
+  }
+}
+
+void TTextView::FetchFont() {
+  if (mFontRole == -1) {
+    return;
+  }
+  TGraphPort* port = TGraphPort::Instance();
+  mFont = port ? port->Font(mFontRole) : TPtr<TFont>();
+}
+
+TString TTextView::CurrentText() const {
+  if (TConstValue<TString>* value = mStringValue.Get()) {
+    return value->Value();
+  }
+  if (TConstValue<TDirectory>* value = mPathValue.Get()) {
+    return value->Value().Path();
+  }
+  return mText;
+}
+
+TString TTextView::LineText() const {
+  TString text = CurrentText();
+  if (mSingleLine) {
+    text.ReplaceLineBreaksWithSpaces();
+  }
+  return text;
+}
+
+TString TTextView::DisplayText() const {
+  TString text = LineText();
+  if (IsUnsized() || !mFont) {
+    return text;
+  }
+  const int room = IsVertical() ? Height() : Width();
+  const bool pathStyle = mAbbreviationMode == 1 || (mAbbreviationMode == 0 && mPathValue.Get() != nullptr);
+  return pathStyle ? AbbreviatePathToWidth(text, room, *mFont) : AbbreviateTextToWidth(text, room, *mFont);
+}
+
+void TTextView::UpdateAbbreviated() { mAbbreviated = !IsUnsized() && DisplayText() != CurrentText(); }
+
+void TTextView::TextChanged(bool invalidate) {
+  if (mAutoSize) {
+    SizeToText();
+  }
+  UpdateAbbreviated();
+  if (invalidate) {
+    Invalidate();
   }
 }
 
 void TTextView::SetText(const TString& text) {
-  if (text == mText) {
+  if (mStringValue.Get() || mPathValue.Get() || text == mText) {
     return;
   }
   mText = text;
+  TextChanged(true);
+}
+
+void TTextView::OnValueChanged(TObservable* sender, int code) {
+  if (code == TObservable::kDidChange) {
+    TextChanged(true);
+  }
+}
+
+void TTextView::SetFontRole(int role) {
+  if (role == mFontRole) {
+    return;
+  }
+  mFontRole = role;
+  FetchFont();
+  TextChanged(true);
+}
+
+void TTextView::SetFont(TFont* font) {
+  mFontRole = -1;
+  if (font == mFont.Get()) {
+    return;
+  }
+  mFont = font;
+  TextChanged(true);
+}
+
+void TTextView::OnFontsChanged() {
+  FetchFont();
+  TextChanged(false);
+}
+
+void TTextView::SetColor(const TColor& colour) {
+  if (colour == mCustomColour) {
+    return;
+  }
+  mCustomColour = colour;
   Invalidate();
-  if (IsUnsized() && !mText.IsEmpty()) {
-    SetSize(StaticTextWidth(mText, mFontRole) + 4, 18);
+}
+
+void TTextView::SetColourStyle(int colourStyle) {
+  if (colourStyle != mColourStyle) {
+    mColourStyle = colourStyle;
+    Invalidate();
   }
 }
 
@@ -41,24 +272,113 @@ void TTextView::SetAlignment(int alignment) {
   }
 }
 
-void TTextView::SetFontRole(int role) {
-  if (role != mFontRole) {
-    mFontRole = role;
+void TTextView::SetOrientation(int orientation) {
+  if (orientation != mOrientation) {
+    mOrientation = orientation;
+    TextChanged(true);
+  }
+}
+
+void TTextView::SetAbbreviationMode(int mode) {
+  if (mode != mAbbreviationMode) {
+    mAbbreviationMode = mode;
+    UpdateAbbreviated();
     Invalidate();
+  }
+}
+
+void TTextView::SetSingleLine(bool singleLine) {
+  if (singleLine != mSingleLine) {
+    mSingleLine = singleLine;
+    TextChanged(true);
+  }
+}
+
+void TTextView::SizeToText() {
+  const TString text = LineText();
+  if (text.IsEmpty() || !mFont) {
+    return;
+  }
+  mInAutoSize = true;
+  const int length = mFont->TextWidth(text) + 4;
+  const int thickness = text.CountLines() > 1 ? mFont->TextHeight(text) + 4 : 18;
+  if (IsVertical()) {
+    SetSize(thickness, length);
+  } else {
+    SetSize(length, thickness);
+  }
+  mInAutoSize = false;
+}
+
+void TTextView::OnResized() {
+  mAutoSize = mInAutoSize;
+  UpdateAbbreviated();
+}
+
+TString TTextView::TooltipText() const { return mAbbreviated ? CurrentText() : TString(); }
+
+TColor TTextView::TextColor() const {
+  const TSkinColors* theme = TSkinColors::Instance();
+  if (!theme) {
+    return TColor(0, 0, 0);
+  }
+  switch (mColourStyle) {
+    case 0:
+      return theme->mMain_Font.Value();
+    case 1:
+      return theme->mBody_Font.Value();
+    case 2:
+      return theme->mStrong_Body_Font.Value();
+    case 3: {
+      TColor half = theme->mBody_Font.Value();
+      half.Blend(theme->mBody_Back.Value(), 0.5f);
+      return half;
+    }
+    case 4:
+      return mCustomColour;
+    default:
+      return TColor(0, 0, 0);
   }
 }
 
 void TTextView::Draw(TSurface& port) {
   TSkin* skin = TSkin::Current();
-  TSkinColors* colours = TSkinColors::Instance();
-  TGraphPort* graphPort = TGraphPort::Instance();
-  if (!skin || !colours || !graphPort || mText.IsEmpty()) {
+  if (!skin || !mFont) {
     return;
   }
-  const TRectT<int> rect = AbsoluteRect();
-  const TRectT<int> inner =
-      mAlignment == 2 ? rect : TRectT<int>(rect.mX + 2, rect.mY, rect.mWidth - 4, rect.mHeight);
-  skin->DrawText(port, inner, mText, mAlignment, colours->mBody_Font.Value(), *graphPort->Font(mFontRole));
+  const TString text = DisplayText();
+  if (text.IsEmpty()) {
+    return;
+  }
+  skin->DrawRotatedText(port, AbsoluteRect(), text, mAlignment, TextColor(), mOrientation, *mFont);
+}
+
+// ---- text placement
+
+int AlignedTextX(const TString& text, int alignment, int width, TFont& font) {
+  const int textWidth = font.TextWidth(text);
+  if (alignment == 1) {
+    return width - textWidth - 2;
+  }
+  if (alignment == 2) {
+    return (width - textWidth) / 2;
+  }
+  return 2;
+}
+
+int AlignedTextX(const TString& text, int alignment, int width, int fontRole) {
+  TGraphPort* port = TGraphPort::Instance();
+  TPtr<TFont> font = port ? port->Font(fontRole) : TPtr<TFont>();
+  if (!font) {
+    return alignment == 1 ? width - 2 : alignment == 2 ? width / 2 : 2;
+  }
+  return AlignedTextX(text, alignment, width, *font);
+}
+
+int CenteredTextY(const TString& text, int height, int fontRole) {
+  TGraphPort* port = TGraphPort::Instance();
+  TPtr<TFont> font = port ? port->Font(fontRole) : TPtr<TFont>();
+  return (height - (font ? font->TextHeight(text) : 0)) / 2;
 }
 
 int StaticTextWidth(const TString& text, int fontRole) {
