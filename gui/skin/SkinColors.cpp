@@ -8,7 +8,6 @@
 #include "document/NamingRules.h"
 #include "gui/skin/Skin.h"
 
-#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -154,10 +153,9 @@ const int kSkinColorBaseOffsets[TSkinColors::kGroupCount] = {0, 34, 26, 63, 70};
 
 int SkinColorGroupIndex(int group) { return group >= 0 && group < TSkinColors::kGroupCount ? group : 0; }
 
+// Indexes come from documents: one outside its group reads as the group's first colour.
 int SkinColorEntryIndex(int group, int index) {
-  const bool inside = index >= 0 && index < kSkinColorGroups[group].mSize;
-  assert(inside && "a theme colour index outside its group");
-  return inside ? index : 0;
+  return index >= 0 && index < kSkinColorGroups[group].mSize ? index : 0;
 }
 
 TString SkinNoneTextureSet() { return TString(u"None"); }

@@ -99,20 +99,13 @@ TEST_F(SkinColorsTest, OutOfRangeGroupsAndIndexesReadTheFirstColour) {
   EXPECT_EQ(&colours.ColorAt(-2, 1), &colours.mMain_Font);
 }
 
-using SkinColorsDeathTest = SkinColorsTest;
-
-// Indexes reach ColorAt from documents: release builds answer the group's first colour, debug
-// builds stop at the caller's fault.
-TEST_F(SkinColorsDeathTest, AnIndexOutsideItsGroupAnswersTheGroupsFirstColour) {
+// Indexes reach ColorAt from documents: one outside its group answers the group's first
+// colour, in every build.
+TEST_F(SkinColorsTest, AnIndexOutsideItsGroupAnswersTheGroupsFirstColour) {
   TSkinColors& colours = MakeColors();
-#ifdef NDEBUG
   EXPECT_EQ(&colours.ColorAt(3, 7), &colours.mVuMeter_Meter);
   EXPECT_EQ(&colours.ColorAt(4, -1), &colours.mDefault_Color_01);
   EXPECT_EQ(&colours.BaseHsvAt(1, 29), &colours.mBaseHsv[34]);
-#else
-  EXPECT_DEATH(colours.ColorAt(3, 7), "outside its group");
-  EXPECT_DEATH(colours.BaseHsvAt(1, 29), "outside its group");
-#endif
 }
 
 TEST_F(SkinColorsTest, ColourTextsOfACurrentFileReadOrKeepTheDefault) {
