@@ -2,18 +2,27 @@
 // its shut-down, over a fake shell that grants or refuses the host resizes and a view window on
 // a fake native window (a 1920 x 1040 work area at UI scale 1).
 
+#include "app/graphics/fonts/FontEngine.h"
+#include "app/graphics/fonts/FontResolution.h"
 #include "app/graphics/port/GraphPort.h"
+#include "app/graphics/port/GraphPortImpl.h"
+#include "app/graphics/surface/Surface.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/windows/WindowImpl.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/windows/ViewWindow.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "gui/skin/SkinColors.h"
+#include "shell/app/LumboSkin.h"
 #include "shell/editor/LumboEditorContent.h"
 #include "shell/editor/LumboPluginGui.h"
 #include "tests/app/FakeWindowImpl.h"
 #include "tests/base/ThreadSystemFixture.h"
 #include "tests/shell/PrefsTestSupport.h"
+#include "tests/support/GoldenImage.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -299,6 +308,56 @@ TEST_F(LumboPluginGuiTest, DestructionShutsDownFileIoGraphPortAndPreferencesInOr
   EXPECT_EQ(steps, (std::vector<std::u16string>{u"Shutting down file I/O...", u"Shutting down graphport...",
                                                 u"Releasing preferences..."}));
   EXPECT_EQ(PreferencesUserCount(), users - 1);
+}
+
+// The editor drawn headless: the role fonts from the DejaVu fonts alone, the product's skin with
+// the shipped skin files, the default theme.
+class LumboPluginGuiDrawingTest : public LumboPluginGuiTest {
+protected:
+  void SetUp() override {
+    LumboPluginGuiTest::SetUp();
+    mNoDisplay = std::make_unique<TScopedVariable>("DISPLAY", nullptr);
+    const std::string folder = SettingsFolder() + "fonts/";
+    std::filesystem::create_directories(folder + "cache");
+    WriteTextFile(folder + "fonts.conf", "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                                         "<fontconfig><dir>/usr/share/fonts/truetype/dejavu/</dir><cachedir>" +
+                                             folder + "cache</cachedir></fontconfig>\n");
+    mConfigFile = std::make_unique<TScopedVariable>("FONTCONFIG_FILE", (folder + "fonts.conf").c_str());
+    ForgetFontConfiguration();
+    InitFontEngine();
+    if (!TGraphPort::Instance()) {
+      TGraphPort::CreateInstanceOf<TGraphPortImpl>()->OnCreated();
+    }
+    std::filesystem::copy(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin", ResourcesFolder() + "Skin",
+                          std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+    TSkinColors::Instance()->mTextureSet.SetValue(TString(u"Default"));
+    TSingleton<TSkin>::CreateInstanceOf<TLumboSkin>();
+  }
+  void TearDown() override {
+    CloseWindow();
+    mShell = nullptr;
+    mGui = nullptr;
+    TSingleton<TSkin>::DestroyInstance();
+    TSingleton<TFontEngine>::DestroyInstance();
+    ForgetFontConfiguration();
+    mConfigFile.reset();
+    mNoDisplay.reset();
+    LumboPluginGuiTest::TearDown();
+  }
+
+  std::unique_ptr<TScopedVariable> mNoDisplay;
+  std::unique_ptr<TScopedVariable> mConfigFile;
+};
+
+TEST_F(LumboPluginGuiDrawingTest, TheFullEditorDrawsItsFrameSeparatorAndGrip) {
+  StoreWindowedSize(1080, 600);
+  TLumboPluginGui& gui = MakeGui(true);
+  ASSERT_EQ(gui.Size(), (TPointT<int>{1080, 600}));
+  TPtr<TSurface> surface = TGraphPort::Instance()->CreateOffscreenSurface({1080, 600}, 0, nullptr);
+  ASSERT_NE(surface, nullptr);
+  gui.DrawTree(*surface);
+  ExpectSurfaceMatchesGoldenImage(*surface, "shell/LumboPluginGui-Full",
+                                  "golden image made with DejaVu Sans, the shipped skin files and the default theme");
 }
 
 }  // namespace
