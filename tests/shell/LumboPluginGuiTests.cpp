@@ -14,6 +14,7 @@
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/skin/SkinColors.h"
+#include "player/live/NoteOnOffInputHandler.h"
 #include "shell/app/LumboSkin.h"
 #include "shell/editor/LumboEditorContent.h"
 #include "shell/editor/LumboPluginGui.h"
@@ -308,6 +309,64 @@ TEST_F(LumboPluginGuiTest, DestructionShutsDownFileIoGraphPortAndPreferencesInOr
   EXPECT_EQ(steps, (std::vector<std::u16string>{u"Shutting down file I/O...", u"Shutting down graphport...",
                                                 u"Releasing preferences..."}));
   EXPECT_EQ(PreferencesUserCount(), users - 1);
+}
+
+TEST_F(LumboPluginGuiTest, ActivationSetsAndDeactivationClearsTheEditorFocusFlags) {
+  const bool madeHandler = TNoteOnOffInputHandler::Instance() == nullptr;
+  if (madeHandler) {
+    TNoteOnOffInputHandler::CreateInstance()->OnCreated();
+  }
+  TNoteOnOffInputHandler& handler = *TNoteOnOffInputHandler::Instance();
+  MakeGui(true);
+  auto& content = static_cast<TLumboLeastEditorContent&>(*mGui->EditorFrame());
+  mGui->OnWindowActivated();
+  EXPECT_TRUE(handler.mPhraseEditorFocused);
+  EXPECT_TRUE(handler.mSampleWaveViewFocused);
+  EXPECT_EQ(content.PendingInputResetCount(), 1);
+  EXPECT_EQ(content.RefreshCount(), 1);
+  mGui->OnWindowDeactivated(nullptr);
+  EXPECT_FALSE(handler.mPhraseEditorFocused);
+  EXPECT_FALSE(handler.mSampleWaveViewFocused);
+  EXPECT_EQ(content.PendingInputResetCount(), 1);
+  if (madeHandler) {
+    TNoteOnOffInputHandler::DestroyInstance();
+  }
+}
+
+struct TPluginGuiFakeClock {
+  static inline int64_t sMilliseconds = 0;
+  static bool QueryFrequency(int64_t* frequency) {
+    *frequency = 1000;
+    return true;
+  }
+  static int64_t ReadCounter() { return sMilliseconds; }
+  static uint32_t ReadTickCount() { return uint32_t(sMilliseconds); }
+  static inline const TStopwatchClock kClock{&QueryFrequency, &ReadCounter, &ReadTickCount};
+};
+
+TEST_F(LumboPluginGuiTest, TheFrameTickMeasuresTheFrameRateOncePerSecond) {
+  SetStopwatchClock(&TPluginGuiFakeClock::kClock);
+  TPluginGuiFakeClock::sMilliseconds = 5000;
+  MakeGui(true);
+  TGraphPort& port = *TGraphPort::Instance();
+  port.SetMeasuredFrameRate(0.0f);
+  const auto ticks = [this](int count, int milliseconds) {
+    for (int frame = 0; frame < count; ++frame) {
+      TPluginGuiFakeClock::sMilliseconds += milliseconds;
+      mGui->OnTimerTick();
+    }
+  };
+  // Exactly one second is not more than one second: nothing measured yet.
+  ticks(50, 20);
+  EXPECT_EQ(port.MeasuredFrameRate(), 0.0f);
+  ticks(1, 20);
+  EXPECT_NEAR(port.MeasuredFrameRate(), 51.0f * 1000.0f / 1020.0f, 0.01f);
+  // The count and the timer start again: 34 frames of 30 ms are the next measurement.
+  ticks(33, 30);
+  EXPECT_NEAR(port.MeasuredFrameRate(), 51.0f * 1000.0f / 1020.0f, 0.01f);
+  ticks(1, 30);
+  EXPECT_NEAR(port.MeasuredFrameRate(), 34.0f * 1000.0f / 1020.0f, 0.01f);
+  SetStopwatchClock(nullptr);
 }
 
 // The editor drawn headless: the role fonts from the DejaVu fonts alone, the product's skin with
