@@ -77,11 +77,14 @@ TLumboPluginGui::TLumboPluginGui(TAudioPluginShell::TDocument* document)
   row->SetLengthPolicies(PluginGuiFollowing(), PluginGuiFollowing());
   mpRootLayout->InsertChild(row.Get(), mpRootLayout->ChildCount());
 
-  mpEditorFrame = new TLumboLeastEditorContent([this]() { return mpPrefs && mpPrefs->mEditorIsVisible.Value(); },
-                                               [this](bool visible) { SetEditorVisible(visible); });
-  mpEditorFrame->SetLengthPolicies(new TDynamicLength(mpEditorFrame->MinimumWidth(), -1), PluginGuiFollowing());
+  mpEditorFrame =
+      new TLumboLeastEditorContent([this]() { return mpPrefs && mpPrefs->mEditorIsVisible.Value(); },
+                                   [this](bool visible) { SetEditorVisible(visible); });
+  mpEditorFrame->SetLengthPolicies(new TDynamicLength(mpEditorFrame->MinimumWidth(), -1),
+                                   PluginGuiFollowing());
   mpSplitter = new TDynamicRowLayoutView();
-  mpSplitter->SetLengthPolicies(new TDynamicLength(mpEditorFrame->MinimumWidth() + 2, -1), PluginGuiFollowing());
+  mpSplitter->SetLengthPolicies(new TDynamicLength(mpEditorFrame->MinimumWidth() + 2, -1),
+                                PluginGuiFollowing());
   TPtr<TDynamicRowLayoutView> editorSide(new TDynamicRowLayoutView());
   editorSide->SetLengthPolicies(PluginGuiFollowing(), PluginGuiFollowing());
   editorSide->InsertChild(mpEditorFrame.Get(), 0);
@@ -217,8 +220,9 @@ void TLumboPluginGui::OnWindowOpened() {
       mpPrefs->mEditorIsVisible = true;
     }
     if (TButton* toggle = mpEditorFrame->EditorVisibilityToggle()) {
-      toggle->SetTooltip(TString(u"Toggle visibility of the instrument editor.\n"
-                                 u"DISABLED. Plugin host does not support window resizing."));
+      toggle->SetTooltip(
+          TString(u"Toggle visibility of the instrument editor.\n"
+                  u"DISABLED. Plugin host does not support window resizing."));
       toggle->SetEnabled(false);
     }
   }
@@ -366,7 +370,8 @@ bool TLumboPluginGui::ApplyEditorMode() {
   native->SetSize(target);
   SetSize(target.mX, target.mY);
   TAudioPluginShell* shell = Shell();
-  if (shell && !shell->RequestEditorResize(PluginGuiHostSize(*window, oldSize), PluginGuiHostSize(*window, target))) {
+  if (shell &&
+      !shell->RequestEditorResize(PluginGuiHostSize(*window, oldSize), PluginGuiHostSize(*window, target))) {
     // The window never shows one mode's size in the other: back to the earlier geometry.
     native->SetMinimumSize(oldMinimum);
     native->SetSize(oldSize);
@@ -405,7 +410,8 @@ TLumboPluginGuiResizeCornerView::TLumboPluginGuiResizeCornerView(TLumboPluginGui
   TRecolorableBitmap* bitmap = nullptr;
   try {
     if (TBitmapCache* cache = TBitmapCache::Instance()) {
-      bitmap = cache->GetRecolorableBitmap<TLumboPluginGuiResizeCornerView, 0>(TString(u"Icons/ResizeCorner.bmp"));
+      bitmap =
+          cache->GetRecolorableBitmap<TLumboPluginGuiResizeCornerView, 0>(TString(u"Icons/ResizeCorner.bmp"));
     }
   } catch (const TReadableException& exception) {
     // A skin without the picture: the grip still works, it only shows nothing.

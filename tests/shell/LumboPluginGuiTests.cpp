@@ -6,14 +6,14 @@
 #include "app/graphics/fonts/FontResolution.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortImpl.h"
-#include "app/graphics/surface/Surface.h"
 #include "app/graphics/port/GraphPortPrefs.h"
+#include "app/graphics/surface/Surface.h"
 #include "app/windows/WindowImpl.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/windows/ViewWindow.h"
+#include "gui/skin/SkinColors.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/StaticViews.h"
-#include "gui/skin/SkinColors.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "shell/app/LumboSkin.h"
 #include "shell/editor/LumboEditorContent.h"
@@ -118,13 +118,14 @@ TEST_F(LumboPluginGuiTest, TheFullEditorSizeKeepsTheMinimumAndTheWorkArea) {
     TPointT<int> mExpected;
   };
   const TCase cases[] = {
-      {{900, 500}, {1080, 600}},    {{5000, 3000}, {1920, 1040}}, {{1300, 800}, {1300, 800}},
-      {{900, 3000}, {1080, 1040}},  {{0, 0}, {1080, 600}},
+      {{900, 500}, {1080, 600}},   {{5000, 3000}, {1920, 1040}}, {{1300, 800}, {1300, 800}},
+      {{900, 3000}, {1080, 1040}}, {{0, 0}, {1080, 600}},
   };
   TLumboPluginGui& gui = MakeGui(true);
   for (const TCase& testCase : cases) {
     StoreWindowedSize(testCase.mStored.mX, testCase.mStored.mY);
-    EXPECT_EQ(gui.FullEditorDefaultSize(), testCase.mExpected) << testCase.mStored.mX << "x" << testCase.mStored.mY;
+    EXPECT_EQ(gui.FullEditorDefaultSize(), testCase.mExpected)
+        << testCase.mStored.mX << "x" << testCase.mStored.mY;
   }
   // The least content makes the compact editor as large as the full editor's minimum.
   EXPECT_EQ(gui.CompactEditorSize(), (TPointT<int>{1080, 600}));
@@ -150,14 +151,16 @@ TEST_F(LumboPluginGuiTest, TheHostMaySizeTheFullEditorDownToTheScaledMinimumOnly
     TEditorSize mSize;
     bool mAccepted;
   };
-  for (const TCase& testCase : {TCase{{1000, 700}, false}, TCase{{1080, 600}, true}, TCase{{1080, 599}, false},
-                                TCase{{2000, 1000}, true}}) {
-    EXPECT_EQ(gui.CanResizeTo(testCase.mSize), testCase.mAccepted) << testCase.mSize.mX << "x" << testCase.mSize.mY;
+  for (const TCase& testCase : {TCase{{1000, 700}, false}, TCase{{1080, 600}, true},
+                                TCase{{1080, 599}, false}, TCase{{2000, 1000}, true}}) {
+    EXPECT_EQ(gui.CanResizeTo(testCase.mSize), testCase.mAccepted)
+        << testCase.mSize.mX << "x" << testCase.mSize.mY;
   }
   TGraphPortPrefs::Instance()->mUIScaleFactor.SetValue(TGraphPort::kScale150);
-  for (const TCase& testCase : {TCase{{1080, 600}, false}, TCase{{1619, 900}, false}, TCase{{1620, 899}, false},
-                                TCase{{1620, 900}, true}}) {
-    EXPECT_EQ(gui.CanResizeTo(testCase.mSize), testCase.mAccepted) << testCase.mSize.mX << "x" << testCase.mSize.mY;
+  for (const TCase& testCase : {TCase{{1080, 600}, false}, TCase{{1619, 900}, false},
+                                TCase{{1620, 899}, false}, TCase{{1620, 900}, true}}) {
+    EXPECT_EQ(gui.CanResizeTo(testCase.mSize), testCase.mAccepted)
+        << testCase.mSize.mX << "x" << testCase.mSize.mY;
   }
   mPrefs->mEditorIsVisible = false;
   EXPECT_FALSE(gui.IsFullEditorShown());
@@ -276,7 +279,8 @@ TEST_F(LumboPluginGuiTest, DraggingTheGripStopsAtTheMinimumAndAsksTheHostPerStep
   EXPECT_EQ(corner.Position(), (TPointT<int>{1080 - corner.Width(), 600 - corner.Height()}));
 
   // Further in, and back up to the reference: nothing moves.
-  for (const TPointT<int> pointer : {TPointT<int>{900, 400}, TPointT<int>{1075, 595}, TPointT<int>{1000, 595}}) {
+  for (const TPointT<int> pointer :
+       {TPointT<int>{900, 400}, TPointT<int>{1075, 595}, TPointT<int>{1000, 595}}) {
     corner.OnMouseDrag(pointer.mX, pointer.mY, 0);
   }
   EXPECT_EQ(WindowSize(), (TPointT<int>{1080, 600}));
@@ -378,17 +382,19 @@ protected:
     mNoDisplay = std::make_unique<TScopedVariable>("DISPLAY", nullptr);
     const std::string folder = SettingsFolder() + "fonts/";
     std::filesystem::create_directories(folder + "cache");
-    WriteTextFile(folder + "fonts.conf", "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                                         "<fontconfig><dir>/usr/share/fonts/truetype/dejavu/</dir><cachedir>" +
-                                             folder + "cache</cachedir></fontconfig>\n");
+    WriteTextFile(folder + "fonts.conf",
+                  "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                  "<fontconfig><dir>/usr/share/fonts/truetype/dejavu/</dir><cachedir>" +
+                      folder + "cache</cachedir></fontconfig>\n");
     mConfigFile = std::make_unique<TScopedVariable>("FONTCONFIG_FILE", (folder + "fonts.conf").c_str());
     ForgetFontConfiguration();
     InitFontEngine();
     if (!TGraphPort::Instance()) {
       TGraphPort::CreateInstanceOf<TGraphPortImpl>()->OnCreated();
     }
-    std::filesystem::copy(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin", ResourcesFolder() + "Skin",
-                          std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+    std::filesystem::copy(
+        std::string(LUMBO_SOURCE_DIR) + "/resources/Skin", ResourcesFolder() + "Skin",
+        std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
     TSkinColors::Instance()->mTextureSet.SetValue(TString(u"Default"));
     TSingleton<TSkin>::CreateInstanceOf<TLumboSkin>();
   }
@@ -415,8 +421,9 @@ TEST_F(LumboPluginGuiDrawingTest, TheFullEditorDrawsItsFrameSeparatorAndGrip) {
   TPtr<TSurface> surface = TGraphPort::Instance()->CreateOffscreenSurface({1080, 600}, 0, nullptr);
   ASSERT_NE(surface, nullptr);
   gui.DrawTree(*surface);
-  ExpectSurfaceMatchesGoldenImage(*surface, "shell/LumboPluginGui-Full",
-                                  "golden image made with DejaVu Sans, the shipped skin files and the default theme");
+  ExpectSurfaceMatchesGoldenImage(
+      *surface, "shell/LumboPluginGui-Full",
+      "golden image made with DejaVu Sans, the shipped skin files and the default theme");
 }
 
 }  // namespace
