@@ -298,6 +298,23 @@ TEST_F(LumboPluginGuiTest, DraggingTheGripStopsAtTheMinimumAndAsksTheHostPerStep
   EXPECT_FALSE(corner.WantsMouseCapture(0, 0, 0));
 }
 
+TEST_F(LumboPluginGuiTest, APressOnTheGripThroughTheFrameCapturesAndDragsIt) {
+  StoreWindowedSize(1200, 700);
+  MakeGui(true);
+  OpenWindow();
+  TLumboPluginGuiResizeCornerView& corner = *mGui->ResizeCorner();
+  const int x = 1200 - corner.Width() / 2;
+  const int y = 700 - corner.Height() / 2;
+  mGui->HandleMouseEvent(x, y, kMouseLeftDown, 0);
+  ASSERT_TRUE(corner.HasMouseCapture());
+  mGui->HandleMouseEvent(x + 40, y + 30, kMouseMove, 0);
+  EXPECT_EQ(WindowSize(), (TPointT<int>{1240, 730}));
+  ASSERT_EQ(mShell->mRequests.size(), 1u);
+  EXPECT_EQ(mShell->mRequests[0].second, (TEditorSize{1240, 730}));
+  mGui->HandleMouseEvent(x + 40, y + 30, kMouseLeftUp, 0);
+  EXPECT_FALSE(corner.HasMouseCapture());
+}
+
 TEST_F(LumboPluginGuiTest, DestructionShutsDownFileIoGraphPortAndPreferencesInOrder) {
   MakeGui(true);
   const int users = PreferencesUserCount();
