@@ -26,6 +26,7 @@
 #include "document/DocumentRoot.h"
 #include "document/Observer.h"
 #include "dsp/audio/AudioPlayer.h"
+#include "gui/core/MainFrameView.h"
 #include "shell/engine/HostMidiEvent.h"
 
 #include <cstdint>
@@ -178,9 +179,8 @@ private:
   TAudioPluginShell* mpShell = nullptr;
 };
 
-// The editor view part. The shells glue it into the host's window; its base becomes the
-// toolkit's main frame view with the editor, until then no instance has one.
-class TAudioPluginShell::TGui : public TReferenceCountable {
+// The editor view part: the main frame view that the shells glue into the host's window.
+class TAudioPluginShell::TGui : public TMainFrameView {
 public:
   explicit TGui(TDocument* document);
   ~TGui() override;

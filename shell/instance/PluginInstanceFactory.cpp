@@ -11,6 +11,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "shell/app/LumboApp.h"
+#include "shell/editor/LumboPluginGui.h"
 #include "shell/engine/LumboPluginEngine.h"
 #include "shell/instance/LumboPluginDocument.h"
 #include "shell/startup/ApiStartup.h"
@@ -63,13 +64,13 @@ TAudioPluginShell* FactoryBuild(EPluginShellKind kind, void* hostCallback) {
   const TPluginEngineMaker maker = gPluginEngineMaker.load(std::memory_order_acquire);
   const TPtr<TAudioPluginShell::TEngine> engine(maker ? maker(document.Get())
                                                       : new TLumboPluginEngine(document.Get()));
-  // The editor view comes with the editor: no instance has one yet.
+  const TPtr<TLumboPluginGui> gui(new TLumboPluginGui(document.Get()));
   TAudioPluginShell* shell = nullptr;
   if (kind == EPluginShellKind::kVst2) {
     shell = new TVstPluginShell(reinterpret_cast<audioMasterCallback>(hostCallback), document.Get(), engine.Get(),
-                                nullptr);
+                                gui.Get());
   } else {
-    shell = new TVst3PluginShell(document.Get(), engine.Get(), nullptr);
+    shell = new TVst3PluginShell(document.Get(), engine.Get(), gui.Get());
   }
   shell->AddReference();  // the caller's
   return shell;

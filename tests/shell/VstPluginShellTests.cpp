@@ -36,7 +36,8 @@ TEST_F(VstPluginShellTest, TheEffectRecordDescribesTheInstrument) {
   EXPECT_EQ(Dispatch(shell, effGetTailSize), 0);
   EXPECT_EQ(Dispatch(shell, effCanBeAutomated, 3), 1);
   EXPECT_EQ(Dispatch(shell, effSetBypass, 0, 1), 0);
-  EXPECT_EQ(Dispatch(shell, effKeysRequired), 1);
+  // The editor view offers its full-editor observable: the host's keys are wanted.
+  EXPECT_EQ(Dispatch(shell, effKeysRequired), 0);
   for (const int32_t editor : {effEditGetRect, effEditOpen, effEditClose, effEditIdle, effEditKeyDown, effEditKeyUp,
                                effSetEditKnobMode}) {
     EXPECT_EQ(Dispatch(shell, editor), 0) << editor;

@@ -1,0 +1,446 @@
+// The plug-in editor view: its sizes, the host negotiation of its two modes, the resize grip and
+// its shut-down, over a fake shell that grants or refuses the host resizes and a view window on
+// a fake native window (a 1920 x 1040 work area at UI scale 1).
+
+#include "app/graphics/fonts/FontEngine.h"
+#include "app/graphics/fonts/FontResolution.h"
+#include "app/graphics/port/GraphPort.h"
+#include "app/graphics/port/GraphPortImpl.h"
+#include "app/graphics/port/GraphPortPrefs.h"
+#include "app/graphics/surface/Surface.h"
+#include "app/windows/WindowImpl.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/core/windows/ViewWindow.h"
+#include "gui/skin/SkinColors.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "player/live/NoteOnOffInputHandler.h"
+#include "shell/app/LumboSkin.h"
+#include "shell/editor/LumboEditorContent.h"
+#include "shell/editor/LumboPluginGui.h"
+#include "tests/app/FakeWindowImpl.h"
+#include "tests/base/ThreadSystemFixture.h"
+#include "tests/shell/PrefsTestSupport.h"
+#include "tests/support/GoldenImage.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using TEditorSize = TAudioPluginShell::TEditorSize;
+
+// A host shell that grants or refuses the editor's resizes and records what it was asked.
+class TFakeEditorShell : public TAudioPluginShell {
+public:
+  explicit TFakeEditorShell(TGui* gui) : TAudioPluginShell(nullptr, nullptr, gui) {}
+
+  bool CanResizeEditor() const override { return mCanResize; }
+  bool RequestEditorResize(TEditorSize oldSize, TEditorSize newSize) override {
+    mRequests.emplace_back(oldSize, newSize);
+    return mGrants;
+  }
+
+  bool mCanResize = true;
+  bool mGrants = true;
+  std::vector<std::pair<TEditorSize, TEditorSize>> mRequests;
+};
+
+// The host's editor window, on a fake native window.
+class TPluginGuiTestWindow : public TViewWindow {
+public:
+  TPluginGuiTestWindow() : TViewWindow(nullptr, kEmbeddedWindow, &TWindowWithFakeNative::MakeNative) {}
+  TFakeWindowImpl& Native() const { return static_cast<TFakeWindowImpl&>(*NativeWindow()); }
+};
+
+class LumboPluginGuiTest : public LumboPrefsFixture {
+protected:
+  void SetUp() override {
+    LumboPrefsFixture::SetUp();
+    mGuiRole.emplace(kThreadRoleGui);
+    InstallFakeScreen(MakeFullHdScreen());
+    mPrefs = &StartPreferences();
+  }
+  void TearDown() override {
+    CloseWindow();
+    mShell = nullptr;
+    mGui = nullptr;
+    ForgetGuiInputState();
+    PumpUntilIdle();
+    mGuiRole.reset();
+    LumboPrefsFixture::TearDown();
+  }
+
+  static void StoreWindowedSize(int width, int height) {
+    TGraphPortPrefs::Instance()->mWindowedModeSize = TPointT<int>{width, height};
+  }
+  static TPointT<int> StoredWindowedSize() { return TGraphPortPrefs::Instance()->mWindowedModeSize.Value(); }
+
+  // The editor view in the given mode, held by a fake shell.
+  TLumboPluginGui& MakeGui(bool full) {
+    mPrefs->mEditorIsVisible = full;
+    mGui = new TLumboPluginGui(nullptr);
+    mShell = new TFakeEditorShell(mGui.Get());
+    return *mGui;
+  }
+  // The host's window opens with the editor in it.
+  TPluginGuiTestWindow& OpenWindow() {
+    mWindow = new TPluginGuiTestWindow();
+    mWindow->Native().StartShown();
+    mWindow->SetMainFrameView(mGui.Get());
+    return *mWindow;
+  }
+  void CloseWindow() {
+    if (mWindow) {
+      mWindow->SetMainFrameView(nullptr);
+      mWindow->DestroyNativeWindow();
+      mWindow = nullptr;
+    }
+  }
+  TPointT<int> WindowSize() const { return mWindow->GetSize(); }
+  TPointT<int> WindowMinimum() const { return mWindow->NativeWindow()->MinimumSize(); }
+
+  std::optional<TScopedThreadRole> mGuiRole;
+  TLumboPrefs* mPrefs = nullptr;
+  TPtr<TLumboPluginGui> mGui;
+  TPtr<TFakeEditorShell> mShell;
+  TPtr<TPluginGuiTestWindow> mWindow;
+};
+
+TEST_F(LumboPluginGuiTest, TheFullEditorSizeKeepsTheMinimumAndTheWorkArea) {
+  struct TCase {
+    TPointT<int> mStored;
+    TPointT<int> mExpected;
+  };
+  const TCase cases[] = {
+      {{900, 500}, {1080, 600}},   {{5000, 3000}, {1920, 1040}}, {{1300, 800}, {1300, 800}},
+      {{900, 3000}, {1080, 1040}}, {{0, 0}, {1080, 600}},
+  };
+  TLumboPluginGui& gui = MakeGui(true);
+  for (const TCase& testCase : cases) {
+    StoreWindowedSize(testCase.mStored.mX, testCase.mStored.mY);
+    EXPECT_EQ(gui.FullEditorDefaultSize(), testCase.mExpected)
+        << testCase.mStored.mX << "x" << testCase.mStored.mY;
+  }
+  // The least content makes the compact editor as large as the full editor's minimum.
+  EXPECT_EQ(gui.CompactEditorSize(), (TPointT<int>{1080, 600}));
+}
+
+TEST_F(LumboPluginGuiTest, AModeChangeKeepsTheFullEditorInsideSeventeenEighteenthsOfTheWorkArea) {
+  StoreWindowedSize(5000, 3000);
+  MakeGui(false);
+  OpenWindow();
+  EXPECT_EQ(WindowSize(), (TPointT<int>{1080, 600}));
+  mGui->SetEditorVisible(true);
+  EXPECT_EQ(WindowSize(), (TPointT<int>{1813, 982}));
+  EXPECT_EQ(WindowMinimum(), (TPointT<int>{1080, 600}));
+  EXPECT_EQ(mGui->Size(), (TPointT<int>{1813, 982}));
+  ASSERT_EQ(mShell->mRequests.size(), 1u);
+  EXPECT_EQ(mShell->mRequests[0].first, (TEditorSize{1080, 600}));
+  EXPECT_EQ(mShell->mRequests[0].second, (TEditorSize{1813, 982}));
+}
+
+TEST_F(LumboPluginGuiTest, TheHostMaySizeTheFullEditorDownToTheScaledMinimumOnly) {
+  TLumboPluginGui& gui = MakeGui(true);
+  struct TCase {
+    TEditorSize mSize;
+    bool mAccepted;
+  };
+  for (const TCase& testCase : {TCase{{1000, 700}, false}, TCase{{1080, 600}, true},
+                                TCase{{1080, 599}, false}, TCase{{2000, 1000}, true}}) {
+    EXPECT_EQ(gui.CanResizeTo(testCase.mSize), testCase.mAccepted)
+        << testCase.mSize.mX << "x" << testCase.mSize.mY;
+  }
+  TGraphPortPrefs::Instance()->mUIScaleFactor.SetValue(TGraphPort::kScale150);
+  for (const TCase& testCase : {TCase{{1080, 600}, false}, TCase{{1619, 900}, false},
+                                TCase{{1620, 899}, false}, TCase{{1620, 900}, true}}) {
+    EXPECT_EQ(gui.CanResizeTo(testCase.mSize), testCase.mAccepted)
+        << testCase.mSize.mX << "x" << testCase.mSize.mY;
+  }
+  mPrefs->mEditorIsVisible = false;
+  EXPECT_FALSE(gui.IsFullEditorShown());
+  for (const TEditorSize size : {TEditorSize{1620, 900}, TEditorSize{5000, 5000}}) {
+    EXPECT_FALSE(gui.CanResizeTo(size));
+  }
+}
+
+TEST_F(LumboPluginGuiTest, AGrantedCompactModeHidesTheFullEditorsParts) {
+  StoreWindowedSize(1300, 800);
+  TLumboPluginGui& gui = MakeGui(true);
+  OpenWindow();
+  ASSERT_EQ(WindowSize(), (TPointT<int>{1300, 800}));
+  EXPECT_TRUE(gui.Separator()->IsVisible());
+  EXPECT_TRUE(gui.ResizeCorner()->IsVisible());
+  EXPECT_TRUE(gui.TabBar()->IsVisible());
+  EXPECT_TRUE(gui.IsFullEditorShown());
+
+  gui.SetEditorVisible(false);
+  EXPECT_FALSE(mPrefs->mEditorIsVisible.Value());
+  EXPECT_FALSE(gui.IsFullEditorShown());
+  EXPECT_EQ(WindowSize(), (TPointT<int>{1080, 600}));
+  EXPECT_EQ(WindowMinimum(), (TPointT<int>{1080, 600}));
+  EXPECT_FALSE(gui.Separator()->IsVisible());
+  EXPECT_FALSE(gui.ResizeCorner()->IsVisible());
+  EXPECT_FALSE(gui.TabBar()->IsVisible());
+  ASSERT_EQ(mShell->mRequests.size(), 1u);
+  EXPECT_EQ(mShell->mRequests[0].first, (TEditorSize{1300, 800}));
+  EXPECT_EQ(mShell->mRequests[0].second, (TEditorSize{1080, 600}));
+  // Leaving the full editor kept its size for the next time.
+  EXPECT_EQ(StoredWindowedSize(), (TPointT<int>{1300, 800}));
+
+  gui.SetEditorVisible(false);
+  EXPECT_EQ(mShell->mRequests.size(), 1u);
+}
+
+TEST_F(LumboPluginGuiTest, ARefusedResizeKeepsTheEarlierModeSizeAndMinimum) {
+  StoreWindowedSize(1300, 800);
+  TLumboPluginGui& gui = MakeGui(true);
+  OpenWindow();
+  mShell->mGrants = false;
+  gui.SetEditorVisible(false);
+  EXPECT_TRUE(mPrefs->mEditorIsVisible.Value());
+  EXPECT_TRUE(gui.IsFullEditorShown());
+  EXPECT_TRUE(gui.ResizeCorner()->IsVisible());
+  EXPECT_EQ(WindowSize(), (TPointT<int>{1300, 800}));
+  EXPECT_EQ(WindowMinimum(), (TPointT<int>{1080, 600}));
+  EXPECT_EQ(gui.Size(), (TPointT<int>{1300, 800}));
+
+  // From the compact editor a refused full editor stays compact.
+  mShell->mGrants = true;
+  gui.SetEditorVisible(false);
+  ASSERT_FALSE(gui.IsFullEditorShown());
+  mShell->mGrants = false;
+  gui.SetEditorVisible(true);
+  EXPECT_FALSE(mPrefs->mEditorIsVisible.Value());
+  EXPECT_FALSE(gui.ResizeCorner()->IsVisible());
+  EXPECT_EQ(WindowSize(), (TPointT<int>{1080, 600}));
+  EXPECT_EQ(WindowMinimum(), (TPointT<int>{1080, 600}));
+}
+
+TEST_F(LumboPluginGuiTest, ClosingStoresTheSizeOfTheFullEditorOnly) {
+  StoreWindowedSize(1300, 800);
+  MakeGui(true);
+  OpenWindow();
+  mWindow->Native().SetSize({1400, 900});
+  mGui->SetSize(1400, 900);
+  CloseWindow();
+  EXPECT_EQ(StoredWindowedSize(), (TPointT<int>{1400, 900}));
+
+  mGui->SetEditorVisible(false);
+  OpenWindow();
+  ASSERT_FALSE(mGui->IsFullEditorShown());
+  CloseWindow();
+  EXPECT_EQ(StoredWindowedSize(), (TPointT<int>{1400, 900}));
+}
+
+TEST_F(LumboPluginGuiTest, AHostThatCannotResizeForcesTheFullEditorAndDisablesTheToggle) {
+  const TLogRecorder log;
+  MakeGui(false);
+  mShell->mCanResize = false;
+  OpenWindow();
+  const std::u16string line = u"Host does not support UI resizing. Force full editor to be always shown.";
+  EXPECT_EQ(CountLogged(log, u"Lumbo", line), 1);
+  EXPECT_TRUE(mPrefs->mEditorIsVisible.Value());
+  EXPECT_TRUE(mGui->IsFullEditorShown());
+  EXPECT_EQ(WindowMinimum(), (TPointT<int>{1080, 600}));
+  TButton* toggle = mGui->EditorFrame()->EditorVisibilityToggle();
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_FALSE(toggle->IsEnabled());
+  EXPECT_EQ(toggle->Tooltip(), TString(u"Toggle visibility of the instrument editor.\n"
+                                       u"DISABLED. Plugin host does not support window resizing."));
+  CloseWindow();
+  OpenWindow();
+  EXPECT_EQ(CountLogged(log, u"Lumbo", line), 2);
+}
+
+TEST_F(LumboPluginGuiTest, DraggingTheGripStopsAtTheMinimumAndAsksTheHostPerStep) {
+  StoreWindowedSize(1200, 700);
+  MakeGui(true);
+  OpenWindow();
+  TLumboPluginGuiResizeCornerView& corner = *mGui->ResizeCorner();
+  EXPECT_EQ(corner.Position(), (TPointT<int>{1200 - corner.Width(), 700 - corner.Height()}));
+  EXPECT_EQ(corner.Cursor(), TLumboPluginGuiResizeCornerView::kCursorShape);
+  ASSERT_TRUE(corner.WantsMouseCapture(1195, 695, 0));
+  StartMouseCapture(&corner, 1195, 695, 0);
+  ASSERT_EQ(corner.DragReference(), (TPointT<int>{1195, 695}));
+
+  // Far inward: clamped to the minimum, asked once with host sizes.
+  corner.OnMouseDrag(995, 495, 0);
+  EXPECT_EQ(WindowSize(), (TPointT<int>{1080, 600}));
+  ASSERT_EQ(mShell->mRequests.size(), 1u);
+  EXPECT_EQ(mShell->mRequests[0].first, (TEditorSize{1200, 700}));
+  EXPECT_EQ(mShell->mRequests[0].second, (TEditorSize{1080, 600}));
+  EXPECT_EQ(corner.DragReference(), (TPointT<int>{1075, 595}));
+  EXPECT_EQ(corner.Position(), (TPointT<int>{1080 - corner.Width(), 600 - corner.Height()}));
+
+  // Further in, and back up to the reference: nothing moves.
+  for (const TPointT<int> pointer :
+       {TPointT<int>{900, 400}, TPointT<int>{1075, 595}, TPointT<int>{1000, 595}}) {
+    corner.OnMouseDrag(pointer.mX, pointer.mY, 0);
+  }
+  EXPECT_EQ(WindowSize(), (TPointT<int>{1080, 600}));
+  EXPECT_EQ(mShell->mRequests.size(), 1u);
+  EXPECT_EQ(corner.DragReference(), (TPointT<int>{1075, 595}));
+
+  // Past the reference it grows again.
+  corner.OnMouseDrag(1095, 605, 0);
+  EXPECT_EQ(WindowSize(), (TPointT<int>{1100, 610}));
+  ASSERT_EQ(mShell->mRequests.size(), 2u);
+  EXPECT_EQ(mShell->mRequests[1].second, (TEditorSize{1100, 610}));
+  EXPECT_EQ(corner.DragReference(), (TPointT<int>{1095, 605}));
+
+  mGui->SetEditorVisible(false);
+  EXPECT_FALSE(corner.WantsMouseCapture(0, 0, 0));
+}
+
+TEST_F(LumboPluginGuiTest, APressOnTheGripThroughTheFrameCapturesAndDragsIt) {
+  StoreWindowedSize(1200, 700);
+  MakeGui(true);
+  OpenWindow();
+  TLumboPluginGuiResizeCornerView& corner = *mGui->ResizeCorner();
+  const int x = 1200 - corner.Width() / 2;
+  const int y = 700 - corner.Height() / 2;
+  mGui->HandleMouseEvent(x, y, kMouseLeftDown, 0);
+  ASSERT_TRUE(corner.HasMouseCapture());
+  mGui->HandleMouseEvent(x + 40, y + 30, kMouseMove, 0);
+  EXPECT_EQ(WindowSize(), (TPointT<int>{1240, 730}));
+  ASSERT_EQ(mShell->mRequests.size(), 1u);
+  EXPECT_EQ(mShell->mRequests[0].second, (TEditorSize{1240, 730}));
+  mGui->HandleMouseEvent(x + 40, y + 30, kMouseLeftUp, 0);
+  EXPECT_FALSE(corner.HasMouseCapture());
+}
+
+TEST_F(LumboPluginGuiTest, DestructionShutsDownFileIoGraphPortAndPreferencesInOrder) {
+  MakeGui(true);
+  const int users = PreferencesUserCount();
+  const TLogRecorder log;
+  mShell = nullptr;
+  mGui = nullptr;
+  std::vector<std::u16string> steps;
+  for (const auto& [category, text] : log.Recorded()) {
+    if (category == u"Lumbo") {
+      steps.push_back(text);
+    }
+  }
+  EXPECT_EQ(steps, (std::vector<std::u16string>{u"Shutting down file I/O...", u"Shutting down graphport...",
+                                                u"Releasing preferences..."}));
+  EXPECT_EQ(PreferencesUserCount(), users - 1);
+}
+
+TEST_F(LumboPluginGuiTest, ActivationSetsAndDeactivationClearsTheEditorFocusFlags) {
+  const bool madeHandler = TNoteOnOffInputHandler::Instance() == nullptr;
+  if (madeHandler) {
+    TNoteOnOffInputHandler::CreateInstance()->OnCreated();
+  }
+  TNoteOnOffInputHandler& handler = *TNoteOnOffInputHandler::Instance();
+  MakeGui(true);
+  auto& content = static_cast<TLumboLeastEditorContent&>(*mGui->EditorFrame());
+  mGui->OnWindowActivated();
+  EXPECT_TRUE(handler.mPhraseEditorFocused);
+  EXPECT_TRUE(handler.mSampleWaveViewFocused);
+  EXPECT_EQ(content.PendingInputResetCount(), 1);
+  EXPECT_EQ(content.RefreshCount(), 1);
+  mGui->OnWindowDeactivated(nullptr);
+  EXPECT_FALSE(handler.mPhraseEditorFocused);
+  EXPECT_FALSE(handler.mSampleWaveViewFocused);
+  EXPECT_EQ(content.PendingInputResetCount(), 1);
+  if (madeHandler) {
+    TNoteOnOffInputHandler::DestroyInstance();
+  }
+}
+
+struct TPluginGuiFakeClock {
+  static inline int64_t sMilliseconds = 0;
+  static bool QueryFrequency(int64_t* frequency) {
+    *frequency = 1000;
+    return true;
+  }
+  static int64_t ReadCounter() { return sMilliseconds; }
+  static uint32_t ReadTickCount() { return uint32_t(sMilliseconds); }
+  static inline const TStopwatchClock kClock{&QueryFrequency, &ReadCounter, &ReadTickCount};
+};
+
+TEST_F(LumboPluginGuiTest, TheFrameTickMeasuresTheFrameRateOncePerSecond) {
+  SetStopwatchClock(&TPluginGuiFakeClock::kClock);
+  TPluginGuiFakeClock::sMilliseconds = 5000;
+  MakeGui(true);
+  TGraphPort& port = *TGraphPort::Instance();
+  port.SetMeasuredFrameRate(0.0f);
+  const auto ticks = [this](int count, int milliseconds) {
+    for (int frame = 0; frame < count; ++frame) {
+      TPluginGuiFakeClock::sMilliseconds += milliseconds;
+      mGui->OnTimerTick();
+    }
+  };
+  // Exactly one second is not more than one second: nothing measured yet.
+  ticks(50, 20);
+  EXPECT_EQ(port.MeasuredFrameRate(), 0.0f);
+  ticks(1, 20);
+  EXPECT_NEAR(port.MeasuredFrameRate(), 51.0f * 1000.0f / 1020.0f, 0.01f);
+  // The count and the timer start again: 34 frames of 30 ms are the next measurement.
+  ticks(33, 30);
+  EXPECT_NEAR(port.MeasuredFrameRate(), 51.0f * 1000.0f / 1020.0f, 0.01f);
+  ticks(1, 30);
+  EXPECT_NEAR(port.MeasuredFrameRate(), 34.0f * 1000.0f / 1020.0f, 0.01f);
+  SetStopwatchClock(nullptr);
+}
+
+// The editor drawn headless: the role fonts from the DejaVu fonts alone, the product's skin with
+// the shipped skin files, the default theme.
+class LumboPluginGuiDrawingTest : public LumboPluginGuiTest {
+protected:
+  void SetUp() override {
+    LumboPluginGuiTest::SetUp();
+    mNoDisplay = std::make_unique<TScopedVariable>("DISPLAY", nullptr);
+    const std::string folder = SettingsFolder() + "fonts/";
+    std::filesystem::create_directories(folder + "cache");
+    WriteTextFile(folder + "fonts.conf",
+                  "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                  "<fontconfig><dir>/usr/share/fonts/truetype/dejavu/</dir><cachedir>" +
+                      folder + "cache</cachedir></fontconfig>\n");
+    mConfigFile = std::make_unique<TScopedVariable>("FONTCONFIG_FILE", (folder + "fonts.conf").c_str());
+    ForgetFontConfiguration();
+    InitFontEngine();
+    if (!TGraphPort::Instance()) {
+      TGraphPort::CreateInstanceOf<TGraphPortImpl>()->OnCreated();
+    }
+    std::filesystem::copy(
+        std::string(LUMBO_SOURCE_DIR) + "/resources/Skin", ResourcesFolder() + "Skin",
+        std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+    TSkinColors::Instance()->mTextureSet.SetValue(TString(u"Default"));
+    TSingleton<TSkin>::CreateInstanceOf<TLumboSkin>();
+  }
+  void TearDown() override {
+    CloseWindow();
+    mShell = nullptr;
+    mGui = nullptr;
+    TSingleton<TSkin>::DestroyInstance();
+    TSingleton<TFontEngine>::DestroyInstance();
+    ForgetFontConfiguration();
+    mConfigFile.reset();
+    mNoDisplay.reset();
+    LumboPluginGuiTest::TearDown();
+  }
+
+  std::unique_ptr<TScopedVariable> mNoDisplay;
+  std::unique_ptr<TScopedVariable> mConfigFile;
+};
+
+TEST_F(LumboPluginGuiDrawingTest, TheFullEditorDrawsItsFrameSeparatorAndGrip) {
+  StoreWindowedSize(1080, 600);
+  TLumboPluginGui& gui = MakeGui(true);
+  ASSERT_EQ(gui.Size(), (TPointT<int>{1080, 600}));
+  TPtr<TSurface> surface = TGraphPort::Instance()->CreateOffscreenSurface({1080, 600}, 0, nullptr);
+  ASSERT_NE(surface, nullptr);
+  gui.DrawTree(*surface);
+  ExpectSurfaceMatchesGoldenImage(
+      *surface, "shell/LumboPluginGui-Full",
+      "golden image made with DejaVu Sans, the shipped skin files and the default theme");
+}
+
+}  // namespace
