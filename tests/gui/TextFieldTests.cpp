@@ -1,0 +1,235 @@
+#include "gui/core/text/TextField.h"
+
+#include "app/clipboard/Clipboards.h"
+#include "app/keyboard/KeyboardKey.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/skin/Skin.h"
+#include "tests/gui/support/SkinTestSupport.h"
+#include "tests/gui/support/ViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFieldTestLeft = 95;
+constexpr int kFieldTestEnd = 100;
+constexpr int kFieldTestReturn = 104;
+constexpr int kFieldTestEscape = 91;
+
+// The skin with its fonts, a main frame holding one field bound to a string.
+class TextFieldTest : public SkinTest {
+protected:
+  void SetUp() override {
+    SkinTest::SetUp();
+    TFakeStopwatchClock::sMilliseconds = 1000;
+    SetStopwatchClock(&TFakeStopwatchClock::kClock);
+    TSkin::CreateInstance();
+    mFrame = new TMainFrameView();
+    mFrame->SetSize(300, 60);
+    mField = MakeField(200);
+  }
+  void TearDown() override {
+    mField = nullptr;
+    mFrame = nullptr;
+    ForgetGuiInputState();
+    SetStopwatchClock(nullptr);
+    SkinTest::TearDown();
+  }
+
+  TPtr<TTextField> MakeField(int width) {
+    TPtr<TTextField> field = new TTextField(&mValue, 1);
+    field->SetPosition(10, 10);
+    field->SetSize(width, 18);
+    mFrame->InsertChild(field.Get(), mFrame->ChildCount());
+    return field;
+  }
+
+  // A character event, as the window delivers typed text.
+  void Type(const std::u16string& text) {
+    for (char16_t c : text) {
+      EXPECT_TRUE(mField->OnKeyDown(TKeyboardKey(0, 0, c), 0, 0));
+    }
+  }
+  void Press(int code, int modifiers = 0) { EXPECT_TRUE(mField->OnKeyDown(TKeyboardKey(code, modifiers), 0, 0)); }
+  void Control(char16_t c, int more = 0) {
+    EXPECT_TRUE(mField->OnKeyDown(TKeyboardKey(0, TKeyboardKey::kControlModifier | more, c), 0, 0));
+  }
+  static TClipboard& Clipboard() { return *TClipboardGlobals::Instance()->TextClipboard(); }
+
+  TObservableBaseType<TString> mValue;
+  TPtr<TMainFrameView> mFrame;
+  TPtr<TTextField> mField;
+};
+
+TEST_F(TextFieldTest, FocusStartsTheEditWithEverythingSelectedAndReturnWritesTheValue) {
+  mValue.SetValue(TString(u"name"));
+  EXPECT_FALSE(mField->OnKeyDown(TKeyboardKey(0, 0, u'x'), 0, 0)) << "keys pass on while showing";
+  mField->BeginEditing();
+  ASSERT_TRUE(mField->IsEditing());
+  EXPECT_EQ(mField->Anchor(), 0);
+  EXPECT_EQ(mField->Caret(), 4);
+  Type(u"new");
+  EXPECT_EQ(mField->Text(), TString(u"new"));
+  EXPECT_EQ(mValue.Value(), TString(u"name")) << "the value waits for the end of the edit";
+  Press(kFieldTestReturn);
+  EXPECT_FALSE(mField->IsEditing());
+  EXPECT_EQ(mValue.Value(), TString(u"new"));
+
+  mField->BeginEditing();
+  Type(u"zzz");
+  Press(kFieldTestEscape);
+  EXPECT_FALSE(mField->IsEditing());
+  EXPECT_EQ(mValue.Value(), TString(u"new")) << "Escape restores the value's text";
+}
+
+TEST_F(TextFieldTest, UndoGoesBackKeyByKeyAndRedoEndsAtTheAfterState) {
+  mField->BeginEditing();
+  Type(u"abc");
+  const char16_t* afterUndo[] = {u"ab", u"a", u""};
+  for (const char16_t* expected : afterUndo) {
+    Control(u'z');
+    EXPECT_EQ(mField->Text(), TString(expected));
+  }
+  EXPECT_EQ(mField->SelectionStart(), 0);
+  EXPECT_EQ(mField->SelectionEnd(), mField->Text().Length()) << "all selected";
+  Control(u'y');
+  EXPECT_EQ(mField->Text(), TString(u"ab"));
+  Control(u'Z', TKeyboardKey::kShiftModifier);
+  EXPECT_EQ(mField->Text(), TString(u"abc"));
+  EXPECT_EQ(mField->Caret(), 3);
+}
+
+TEST_F(TextFieldTest, ArrowKeysMoveTheCaretAndShiftKeepsTheSelection) {
+  mValue.SetValue(TString(u"abcdefgh"));
+  mField->BeginEditing();
+  mField->SetSelection(5, 5);
+  Press(kFieldTestLeft, TKeyboardKey::kShiftModifier);
+  EXPECT_EQ(mField->Caret(), 4);
+  EXPECT_EQ(mField->Anchor(), 5);
+
+  mField->SetSelection(2, 6);
+  Press(kFieldTestLeft);
+  EXPECT_EQ(mField->Caret(), 2);
+  EXPECT_EQ(mField->Anchor(), 2);
+  Press(kFieldTestEnd);
+  EXPECT_EQ(mField->Caret(), 8);
+  Press(kFieldTestLeft, TKeyboardKey::kControlModifier);
+  EXPECT_EQ(mField->Caret(), 0) << "one word back";
+}
+
+TEST_F(TextFieldTest, DeleteBackAndTabEditAroundTheCaret) {
+  mValue.SetValue(TString(u"one two"));
+  mField->BeginEditing();
+  mField->SetSelection(3, 3);
+  Press(103);  // Back
+  EXPECT_EQ(mField->Text(), TString(u"on two"));
+  Press(102);  // Delete
+  EXPECT_EQ(mField->Text(), TString(u"ontwo"));
+  Press(92);  // Tab
+  EXPECT_EQ(mField->Text(), TString(u"on  two"));
+  EXPECT_EQ(mField->Caret(), 4);
+  mField->SetIgnoreRepeatedEditingKeys(true);
+  EXPECT_TRUE(mField->OnKeyDown(TKeyboardKey(103, 0), 0, 1));
+  EXPECT_EQ(mField->Text(), TString(u"on  two")) << "a repeated Back is ignored";
+}
+
+TEST_F(TextFieldTest, CopyCutAndKillGoThroughTheTextClipboardButNotForPasswords) {
+  mValue.SetValue(TString(u"secret"));
+  mField->BeginEditing();
+  Control(u'c');
+  EXPECT_EQ(Clipboard().GetText(), TString(u"secret"));
+  mField->SetSelection(0, 3);
+  Control(u'x');
+  EXPECT_EQ(Clipboard().GetText(), TString(u"sec"));
+  EXPECT_EQ(mField->Text(), TString(u"ret"));
+  Press(kFieldTestReturn);
+
+  mField->SetPassword(true);
+  Clipboard().SetText(TString(u"before"));
+  mField->BeginEditing();
+  Control(u'c');
+  mField->SetSelection(0, 1);
+  Control(u'x');
+  EXPECT_EQ(mField->Text(), TString(u"et")) << "the cut text still leaves the field";
+  Control(u'k');
+  EXPECT_EQ(mField->Text(), TString());
+  EXPECT_EQ(Clipboard().GetText(), TString(u"before"));
+  EXPECT_EQ(mField->TooltipText(), TString());
+}
+
+TEST_F(TextFieldTest, PasteMakesOneLineAndANumericFieldTakesOnlyANumber) {
+  EXPECT_EQ(TTextField::ClipboardTextAsLine(TString(u"a\n\nb")), TString(u"a b"));
+  EXPECT_EQ(TTextField::ClipboardTextAsLine(TString(u"  x\ty \r\n\t\r\nz ")), TString(u"x  y z"));
+
+  mValue.SetValue(TString(u"[]"));
+  mField->BeginEditing();
+  mField->SetSelection(1, 1);
+  Clipboard().SetText(TString(u"a\n\nb"));
+  Control(u'v');
+  EXPECT_EQ(mField->Text(), TString(u"[a b]"));
+  EXPECT_EQ(mField->Caret(), 4);
+  Press(kFieldTestReturn);
+
+  mField->SetNumericOnly(true);
+  struct TCase {
+    const char16_t* mClipboard;
+    const char16_t* mResult;
+  };
+  const TCase cases[] = {{u"12.5", u"12.5"}, {u"42", u"42"}, {u"letters", u"0"}, {u"x.y", u"0"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << TString(c.mClipboard).ToStdString(TString::kEncodingUtf8));
+    mField->BeginEditing();
+    Clipboard().SetText(TString(c.mClipboard));
+    Control(u'v');
+    EXPECT_EQ(mField->Text(), TString(c.mResult));
+    Press(kFieldTestReturn);
+  }
+  mField->BeginEditing();
+  Type(u"7q");
+  EXPECT_EQ(mField->Text(), TString(u"7")) << "a letter is not typed into a numeric field";
+}
+
+TEST_F(TextFieldTest, AValueChangedUnderAnOpenEditReplacesTheBuffer) {
+  mField->BeginEditing();
+  Type(u"draft");
+  mValue.SetValue(TString(u"from elsewhere"));
+  EXPECT_EQ(mField->Text(), TString(u"from elsewhere"));
+  EXPECT_LE(mField->Caret(), mField->Text().Length());
+}
+
+TEST_F(TextFieldTest, ANarrowFieldScrollsToKeepTheCaretInsideTheTextArea) {
+  TPtr<TTextField> narrow = MakeField(40);
+  mField = narrow;
+  mField->BeginEditing();
+  Type(u"a rather long line of typed text");
+  EXPECT_GT(mField->ScrollOffset(), 0);
+  const TString visible = mField->VisibleText();
+  EXPECT_EQ(mField->ScrollOffset() + visible.Length(), mField->Text().Length()) << "the end is shown";
+  EXPECT_LE(mField->CaretPosition().mX, mField->AbsolutePosition().mX + 40);
+  Press(99);  // Home
+  EXPECT_EQ(mField->ScrollOffset(), 0);
+}
+
+TEST_F(TextFieldTest, ReadOnlyFieldsNeverEdit) {
+  mField->SetReadOnly(true);
+  mField->BeginEditing();
+  EXPECT_FALSE(mField->IsEditing());
+  EXPECT_FALSE(mField->WantsMouseCapture(20, 15, 0));
+}
+
+TEST_F(TextFieldTest, TheKeyHookIsAskedFirst) {
+  std::vector<int> seen;
+  mField->SetKeyCallback([&](const TKeyboardKey& key, int released, int) {
+    seen.push_back(key.GetCharacter());
+    return key.GetCharacter() == u'x' && !released;
+  });
+  mField->BeginEditing();
+  Type(u"axb");
+  EXPECT_EQ(mField->Text(), TString(u"ab"));
+  EXPECT_EQ(seen, (std::vector<int>{'a', 'x', 'b'}));
+}
+
+}  // namespace
