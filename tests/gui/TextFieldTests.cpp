@@ -1,14 +1,19 @@
 #include "gui/core/text/TextField.h"
 
+#include "app/application/Application.h"
 #include "app/clipboard/Clipboards.h"
+#include "app/windows/WindowImpl.h"
+#include "gui/core/text/TextFieldWindow.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
+#include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,6 +235,98 @@ TEST_F(TextFieldTest, TheKeyHookIsAskedFirst) {
   Type(u"axb");
   EXPECT_EQ(mField->Text(), TString(u"ab"));
   EXPECT_EQ(seen, (std::vector<int>{'a', 'x', 'b'}));
+}
+
+}  // namespace
+
+namespace {
+
+// Native windows that exist only in memory.
+class TFloatingFieldSystem : public TNativeWindowSystem {
+public:
+  TWindowImpl* CreateWindowImpl(TWindow& owner) override { return new TFakeWindowImpl(owner); }
+  TWindowImpl* WindowImplUnderPointer() override { return nullptr; }
+};
+
+// The plug-in's editor window as the application's main window, with the floating switch on.
+class TextFieldFloatingWindowTest : public TextFieldTest {
+protected:
+  void SetUp() override {
+    TextFieldTest::SetUp();
+    mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
+    InstallNativeWindowSystem(&mSystem);
+    mApplication = new TApplication();
+    mWindow = new TViewTestWindow(nullptr, TWindow::kMainWindow, mFrame.Get());
+    mApplication->SetMainWindow(mWindow.Get());
+    SetTextFieldsEditInFloatingWindows(true);
+    mValue.SetValue(TString(u"start"));
+  }
+  void TearDown() override {
+    SetTextFieldsEditInFloatingWindows(false);
+    mField = nullptr;
+    PumpRole(kThreadRoleGui);
+    mWindow->SetFrame(nullptr);
+    mWindow->DestroyNativeWindow();
+    PumpRole(kThreadRoleGui);
+    mApplication->ReleaseMainWindow();
+    mWindow = nullptr;
+    mApplication = nullptr;
+    PumpRole(kThreadRoleGui);
+    InstallNativeWindowSystem(nullptr);
+    mRole.reset();
+    TextFieldTest::TearDown();
+  }
+
+  TFloatingFieldSystem mSystem;
+  std::unique_ptr<TScopedThreadRole> mRole;
+  TPtr<TApplication> mApplication;
+  TPtr<TViewTestWindow> mWindow;
+};
+
+TEST_F(TextFieldFloatingWindowTest, AFieldOfTheMainWindowEditsThroughAWindowOverItReleasedOnTheNextDrain) {
+  ASSERT_TRUE(mField->UsesFloatingEditWindow());
+  int callbacks = 0;
+  mField->SetEditingCallback([&](TTextField&) { ++callbacks; });
+  mField->BeginEditing();
+  TWeakPtr<TTextFieldWindow> window = mField->FloatingWindow();
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(mField->IsEditing());
+  EXPECT_FALSE(mField->HasFocus()) << "the main window keeps its focus";
+  EXPECT_EQ(callbacks, 1);
+  EXPECT_EQ(window->Parent(), mWindow.Get());
+  EXPECT_EQ(window->Kind(), TWindow::kEmbeddedWindow);
+  TTextField* copy = window->EditCopy();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->IsEditing());
+  EXPECT_FALSE(copy->UsesFloatingEditWindow()) << "a floating window's field edits in place";
+  EXPECT_EQ(window->NativeWindow()->GetSize(), mField->Size());
+
+  EXPECT_TRUE(copy->OnKeyDown(TKeyboardKey(0, 0, u'x'), 0, 0));
+  EXPECT_EQ(mField->Text(), TString(u"x")) << "the field mirrors its copy's buffer";
+  EXPECT_TRUE(copy->OnKeyDown(TKeyboardKey(104, 0), 0, 0));
+  EXPECT_EQ(mValue.Value(), TString(u"x"));
+  EXPECT_FALSE(mField->IsEditing());
+  EXPECT_EQ(mField->FloatingWindow(), nullptr);
+  EXPECT_EQ(callbacks, 2);
+  EXPECT_TRUE(window) << "released only when the GUI role runs its commands";
+  PumpRole(kThreadRoleGui);
+  EXPECT_FALSE(window);
+}
+
+TEST_F(TextFieldFloatingWindowTest, EndingTheEditOnTheFieldClosesItsWindowAndAFieldElsewhereEditsInPlace) {
+  mField->BeginEditing();
+  TWeakPtr<TTextFieldWindow> window = mField->FloatingWindow();
+  ASSERT_TRUE(window);
+  mField->EndEditing();
+  EXPECT_FALSE(mField->IsEditing());
+  PumpRole(kThreadRoleGui);
+  EXPECT_FALSE(window);
+
+  SetTextFieldsEditInFloatingWindows(false);
+  EXPECT_FALSE(mField->UsesFloatingEditWindow());
+  mField->BeginEditing();
+  EXPECT_TRUE(mField->HasFocus());
+  EXPECT_EQ(mField->FloatingWindow(), nullptr);
 }
 
 }  // namespace

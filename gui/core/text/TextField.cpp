@@ -9,7 +9,10 @@
 #include "base/desktop/Shell.h"
 #include "base/text/CharacterClasses.h"
 #include "base/text/NumberFormatting.h"
+#include "app/application/Application.h"
+#include "app/windows/Window.h"
 #include "gui/core/MainFrameView.h"
+#include "gui/core/text/TextFieldWindow.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/statics/StaticViews.h"
@@ -72,15 +75,86 @@ TTextField::~TTextField() {
 
 // ---- editing
 
-bool TTextField::IsEditing() const { return mEditing; }
+bool TTextField::IsEditing() const {
+  const TTextFieldWindow* window = mFloatingWindow.Get();
+  return mEditing || (window && window->IsOpen());
+}
 
 void TTextField::BeginEditing() {
   if (IsEditing() || mReadOnly) {
     return;
   }
   const TPtr<TView> keep = this;
+  if (UsesFloatingEditWindow()) {
+    StartFloatingEdit();
+    return;
+  }
   TakeFocus();
   mFocusClickPending = false;
+}
+
+bool TTextField::UsesFloatingEditWindow() const {
+  if (!TextFieldsEditInFloatingWindows() || !MainFrame()) {
+    return false;
+  }
+  TWindow* window = MainFrame()->FrameWindow();
+  TApplication* application = GetApplication();
+  return window && application && window == application->MainWindow() &&
+         !dynamic_cast<TTextFieldWindow*>(window);
+}
+
+void TTextField::StartFloatingEdit() {
+  TPtr<TTextFieldWindow> window = new TTextFieldWindow(MainFrame()->FrameWindow(), this);
+  mFloatingWindow = window.Get();
+  if (TTextField* copy = window->EditCopy()) {
+    copy->mBuffer.AddNotifier(this, &TTextField::OnEditCopyBufferChanged);
+  }
+  if (mEditingCallback) {
+    mEditingCallback(*this);
+  }
+}
+
+void TTextField::OnEditCopyBufferChanged(TObservable*, int code) {
+  const TTextFieldWindow* window = mFloatingWindow.Get();
+  const TTextField* copy = window ? window->EditCopy() : nullptr;
+  if (!copy || (code != TObservable::kNotifierAttached && code != TObservable::kDidChange)) {
+    return;
+  }
+  mBuffer.SetValue(copy->mBuffer.Value());
+  mCaret = copy->mCaret;
+  mScrollOffset = copy->mScrollOffset;
+  mAnchor = copy->mAnchor;
+  ClampPositions();
+}
+
+void TTextField::OnFloatingWindowClosed() {
+  TTextFieldWindow* window = mFloatingWindow.Get();
+  if (TTextField* copy = window ? window->EditCopy() : nullptr) {
+    copy->mBuffer.RemoveNotifier(this, &TTextField::OnEditCopyBufferChanged);
+  }
+  mFloatingWindow = nullptr;
+  if (TValue<TString>* value = mValue.Get()) {
+    value->SetValue(mBuffer.Value());
+  }
+  UpdateDisplayText();
+  if (mEditingCallback) {
+    mEditingCallback(*this);
+  }
+  Invalidate();
+}
+
+TTextField* TTextField::CreateEditField() { return new TTextField(mValue.Get(), 2); }
+
+void TTextField::ConfigureEditField(TTextField& copy) {
+  copy.mSourceField = this;
+  copy.mBackground->SetStyle(1);
+  copy.mAcceptsInputMethodText = mAcceptsInputMethodText;
+  copy.mNumericOnly = mNumericOnly;
+  copy.mUpperCase = mUpperCase;
+  copy.mPassword = mPassword;
+  copy.mLiveUpdate = mLiveUpdate;
+  copy.mIgnoreRepeatedEditingKeys = mIgnoreRepeatedEditingKeys;
+  copy.mTextDirection = mTextDirection;
 }
 
 void TTextField::EndEditing() {
@@ -88,6 +162,14 @@ void TTextField::EndEditing() {
     return;
   }
   const TPtr<TView> keep = this;
+  if (TTextFieldWindow* window = mFloatingWindow.Get()) {
+    // The copy writes the value; its window closes and reports back.
+    const TPtr<TTextFieldWindow> keepWindow = window;
+    if (TTextField* copy = window->EditCopy()) {
+      copy->EndEditing();
+    }
+    return;
+  }
   if (HasFocus()) {
     ReleaseFocus();
   }
@@ -147,7 +229,7 @@ void TTextField::FinishEditing() {
 }
 
 TString TTextField::Text() const {
-  if (mEditing) {
+  if (IsEditing()) {
     return mBuffer.Value();
   }
   return mValue ? mValue->Value() : TString();

@@ -24,6 +24,7 @@
 #include <functional>
 
 class TBackgroundView;
+class TTextFieldWindow;
 class TTextView;
 class TKeyboardKey;
 
@@ -101,6 +102,19 @@ public:
   // non-empty ones joined with single blanks.
   static TString ClipboardTextAsLine(const TString& text);
 
+  // ---- the floating edit window
+  // The switch is on, the field sits in the application's main window and that window is
+  // not itself a floating edit window.
+  bool UsesFloatingEditWindow() const;
+  TTextFieldWindow* FloatingWindow() const { return mFloatingWindow.Get(); }
+  // A new field on the same value with background style 2.
+  virtual TTextField* CreateEditField();
+  // The copy edits for this field, with its settings and background style 1.
+  virtual void ConfigureEditField(TTextField& copy);
+  // From the floating window once its native window is gone: the mirrored buffer goes to
+  // the value.
+  void OnFloatingWindowClosed();
+
   // ---- view slots
   bool WantsMouseCapture(int x, int y, int modifiers) override;
   void OnCaptureReleased(int x, int y, int modifiers) override;
@@ -142,6 +156,8 @@ private:
   int MeasureText(const TString& text) const;
   void OnValueChanged(TObservable* sender, int code);
   void OnBufferChanged(TObservable* sender, int code);
+  void OnEditCopyBufferChanged(TObservable* sender, int code);
+  void StartFloatingEdit();
   // Edits the working copy for one pressed key; false: the selection is kept.
   void EditForKey(const TKeyboardKey& key, int repeat, TString& text, bool& keepSelection);
   void Paste(TString& text);
@@ -172,6 +188,8 @@ private:
   TPtr<TTextView> mDisplay;
   TWeakPtr<TValue<TString>> mValue;
   TObservableBaseType<TString> mBuffer;
+  TWeakPtr<TTextField> mSourceField;
+  TWeakPtr<TTextFieldWindow> mFloatingWindow;
   TEditingCallback mEditingCallback;
   TKeyHook mKeyHook;
 };
