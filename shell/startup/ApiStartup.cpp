@@ -21,6 +21,7 @@
 #include "formats/documents/SongFiles.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/ToolkitStartup.h"
+#include "gui/core/text/TextFieldWindow.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/skin/SkinColorsTranslator.h"
@@ -145,7 +146,8 @@ void ApiCreateRenderToDiskOptions() { RenderToDiskOptionsHolder() = new TRenderT
 const TApiStep kApiStartSteps[] = {
     {"skin creator", [] { SetSkinFactory(&CreateLumboSkin); }},
     {"dialog switch", [] { TApplication::SetUsesNativeCaptions(true); }},
-    {"text-field switch", nullptr},
+    // The editor's text fields edit through floating windows: hosts keep their own windows' keys.
+    {"text-field switch", [] { SetTextFieldsEditInFloatingWindows(true); }},
     {"clipboard format switch", [] { SetClipboardUsesPrivateFormat(false); }},
     {"theme file pattern", nullptr},
     {"default effect chain and modulation set counts", [] { TInstrumentSampleGenerator::SetDefaultCounts(1, 1); }},

@@ -3,6 +3,7 @@
 #include "model/hooks/ApplicationClipboardHook.h"
 #include "tests/shell/ApiStartupTestSupport.h"
 
+#include "gui/core/text/TextFieldWindow.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "model/hooks/ScriptingEngineHook.h"
@@ -83,6 +84,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
   EXPECT_EQ(ApiStartupStepNames(true),
             (std::vector<std::string>{"skin creator",
                                       "dialog switch",
+                                      "text-field switch",
                                       "clipboard format switch",
                                       "default effect chain and modulation set counts",
                                       "MIDI action script and OSC switches",
@@ -158,6 +160,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
 
 TEST_F(ApiStartupTest, SetsTheProductsSwitchesForTheInstances) {
   SetOscSwitch(true);
+  SetTextFieldsEditInFloatingWindows(false);
   Start();
   const TPtr<TKorvaneSong> song = NewSongDocument();
   EXPECT_NE(dynamic_cast<TLumboSong*>(song.Get()), nullptr);
@@ -167,6 +170,7 @@ TEST_F(ApiStartupTest, SetsTheProductsSwitchesForTheInstances) {
   EXPECT_FALSE(IsMidiActionScriptSwitchOn());
   EXPECT_FALSE(IsOscSwitchOn());
   EXPECT_FALSE(ClipboardUsesPrivateFormat());
+  EXPECT_TRUE(TextFieldsEditInFloatingWindows());
   EXPECT_EQ(AudioRunMode(), 2);
   EXPECT_EQ(MidiRunMode(), 2);
   EXPECT_EQ(GetUserLibraryPath().Path().ToStdString(TString::kEncodingUtf8), mSandbox + "Documents/Korvane/User Library/");
