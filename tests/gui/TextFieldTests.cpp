@@ -9,6 +9,7 @@
 #include "gui/skin/Skin.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,95 @@ TEST_F(TextFieldTest, TheKeyHookIsAskedFirst) {
   Type(u"axb");
   EXPECT_EQ(mField->Text(), TString(u"ab"));
   EXPECT_EQ(seen, (std::vector<int>{'a', 'x', 'b'}));
+}
+
+TEST_F(TextFieldTest, ClicksPlaceTheCaretDragsSelectAndADoubleClickSelectsAWord) {
+  mValue.SetValue(TString(u"hello world"));
+  mField->BeginEditing();
+  const int right = mField->AbsolutePosition().mX + mField->Size().mX - 2;
+  const int left = mField->AbsolutePosition().mX;
+  EXPECT_TRUE(mField->OnLeftButtonDown(right, 15, 0));
+  EXPECT_EQ(mField->Caret(), 11);
+  EXPECT_EQ(mField->Anchor(), 11);
+  EXPECT_TRUE(mField->OnMouseDrag(left, 15, 0));
+  EXPECT_EQ(mField->Caret(), 0);
+  EXPECT_EQ(mField->Anchor(), 11) << "dragging selects";
+  EXPECT_TRUE(mField->OnLeftButtonUp(left, 15, 0));
+  EXPECT_TRUE(mField->OnMouseDrag(right, 15, 0));
+  EXPECT_EQ(mField->Caret(), 0) << "the release ends the selecting";
+  // Shift (mouse modifier 4) keeps the anchor.
+  EXPECT_TRUE(mField->OnLeftButtonDown(right, 15, 4));
+  EXPECT_EQ(mField->Caret(), 11);
+  EXPECT_EQ(mField->Anchor(), 11);
+  mField->OnLeftButtonUp(right, 15, 0);
+  // The caret lands before the first character whose middle lies right of the pointer.
+  for (int x = left; x <= right; x += 3) {
+    const int index = mField->CharIndexAt(x);
+    EXPECT_GE(index, 0);
+    EXPECT_LE(index, 11);
+    EXPECT_LE(index, mField->CharIndexAt(x + 3)) << "monotonic in x";
+  }
+  int start = -1;
+  int end = -1;
+  mField->WordRangeAt(2, start, end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 5);
+  mField->WordRangeAt(6, start, end);
+  EXPECT_EQ(start, 5);
+  EXPECT_EQ(end, 6) << "the blank before the index decides: a run of separators";
+  mField->WordRangeAt(0, start, end);
+  EXPECT_EQ(end, 0);
+  EXPECT_TRUE(mField->OnLeftDoubleClick(right, 15, 0));
+  EXPECT_EQ(mField->Anchor(), 6);
+  EXPECT_EQ(mField->Caret(), 11);
+
+  mField->EndEditing();
+  EXPECT_FALSE(mField->OnLeftButtonDown(right, 15, 0)) << "a showing field takes no clicks";
+}
+
+TEST_F(TextFieldTest, RightToLeftTypingDoesNotAdvanceTheCaretAndUpperCaseMapsCharacters) {
+  mField->SetTextDirection(1);
+  mField->BeginEditing();
+  Type(u"ab");
+  EXPECT_EQ(mField->Text(), TString(u"ba"));
+  EXPECT_EQ(mField->Caret(), 0);
+  Press(kFieldTestReturn);
+
+  mField->SetTextDirection(0);
+  mField->SetUpperCase(true);
+  mField->BeginEditing();
+  Type(u"x\u00e9");
+  EXPECT_EQ(mField->Text(), TString(u"X\u00c9"));
+}
+
+TEST_F(TextFieldTest, ANarrowFieldShowsTheEndOfItsTextAndTheCaret) {
+  TPtr<TTextField> narrow = MakeField(60);
+  mField->SetVisible(false);
+  mField = narrow;
+  mField->BeginEditing();
+  Type(u"scrolled text");
+  mField->SetSelection(10, 13);
+  const TPtr<TSurface> surface = Canvas(80, 38);
+  mFrame->DrawTree(*surface);
+  ExpectSurfaceMatchesGoldenImage(*surface, "gui/TextFieldScrolled",
+                                  "the end of the text with its last three characters selected");
+}
+
+TEST_F(TextFieldTest, APlaceholderIsDrawnOnlyWhileTheValueIsEmpty) {
+  mField->SetPlaceholderText(TString(u"Search"));
+  const TPtr<TSurface> empty = Canvas(220, 38);
+  mFrame->DrawTree(*empty);
+  mField->SetPlaceholderText(TString());
+  const TPtr<TSurface> none = Canvas(220, 38);
+  mFrame->DrawTree(*none);
+  mField->SetPlaceholderText(TString(u"Search"));
+  mValue.SetValue(TString(u"x"));
+  mValue.SetValue(TString());
+  const TPtr<TSurface> again = Canvas(220, 38);
+  mFrame->DrawTree(*again);
+  EXPECT_NE(CaptureSurfaceImage(*empty), CaptureSurfaceImage(*none)) << "the placeholder shows";
+  EXPECT_EQ(CaptureSurfaceImage(*empty), CaptureSurfaceImage(*again));
+  EXPECT_EQ(mField->PlaceholderText(), TString(u"Search"));
 }
 
 }  // namespace
