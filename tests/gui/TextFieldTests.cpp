@@ -70,6 +70,8 @@ protected:
   TPtr<TTextField> mField;
 };
 
+void TextFieldAdvanceClock(int milliseconds) { TFakeStopwatchClock::sMilliseconds += milliseconds; }
+
 TEST_F(TextFieldTest, FocusStartsTheEditWithEverythingSelectedAndReturnWritesTheValue) {
   mValue.SetValue(TString(u"name"));
   EXPECT_FALSE(mField->OnKeyDown(TKeyboardKey(0, 0, u'x'), 0, 0)) << "keys pass on while showing";
@@ -217,6 +219,21 @@ TEST_F(TextFieldTest, ANarrowFieldScrollsToKeepTheCaretInsideTheTextArea) {
   EXPECT_LE(mField->CaretPosition().mX, mField->AbsolutePosition().mX + 40);
   Press(99);  // Home
   EXPECT_EQ(mField->ScrollOffset(), 0);
+}
+
+TEST_F(TextFieldTest, TheCaretBlinksEveryFourHundredMillisecondsAndAKeyShowsItAgain) {
+  mField->BeginEditing();
+  EXPECT_TRUE(mField->IsCaretShown());
+  TextFieldAdvanceClock(399);
+  mField->OnTimerTick();
+  EXPECT_TRUE(mField->IsCaretShown());
+  TextFieldAdvanceClock(2);
+  mField->OnTimerTick();
+  EXPECT_FALSE(mField->IsCaretShown());
+  Type(u"a");
+  EXPECT_TRUE(mField->IsCaretShown()) << "typing restarts the blink";
+  mField->SetVisible(false);
+  EXPECT_FALSE(mField->IsEditing()) << "hiding ends the edit";
 }
 
 TEST_F(TextFieldTest, ReadOnlyFieldsNeverEdit) {

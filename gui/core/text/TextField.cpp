@@ -206,6 +206,47 @@ void TTextField::StartEditing() {
   }
   ScrollToCaret();
   SelectAll();
+  ShowCaret();
+  Invalidate();
+}
+
+void TTextField::ShowCaret() {
+  mCaretShown = true;
+  mBlinkStopwatch.Restart();
+}
+
+void TTextField::OnTimerTick() {
+  if (!mEditing || !IsVisibleInTree()) {
+    return;
+  }
+  if (mBlinkStopwatch.ElapsedMilliseconds() > 400.0f) {
+    mBlinkStopwatch.Restart();
+    mCaretShown = !mCaretShown;
+    Invalidate();
+  }
+  if (mAutoScrollStopwatch.ElapsedMilliseconds() <= 25.0f) {
+    return;
+  }
+  mAutoScrollStopwatch.Restart();
+  if (!mDragSelecting) {
+    return;
+  }
+  const int x = MouseWindowPosition().mX;
+  const int left = AbsolutePosition().mX + mLeftIndent;
+  const int right = AbsolutePosition().mX + Size().mX - mRightIndent - mLeftIndent;
+  if (x < left) {
+    if (mScrollOffset <= 0) {
+      return;
+    }
+    --mScrollOffset;
+  } else if (x > right) {
+    const TString shown = Shown(mBuffer.Value());
+    if (VisibleText().Length() < shown.Length() - mScrollOffset &&
+        MeasureText(shown.SubString(mScrollOffset)) >= TextAreaWidth()) {
+      ++mScrollOffset;
+    }
+  }
+  mCaret = CharIndexAt(x);
   Invalidate();
 }
 
@@ -371,10 +412,12 @@ bool TTextField::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
   mDragSelecting = false;
   if (mKeyHook) {
     const TWeakPtr<TView> alive = this;
-    if (mKeyHook(key, released, repeat)) {
+    const bool handled = mKeyHook(key, released, repeat);
+    if (!alive) {
       return true;
     }
-    if (!alive) {
+    if (handled) {
+      ShowCaret();
       return true;
     }
   }
@@ -407,6 +450,7 @@ bool TTextField::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
       mAnchor = mCaret;
     }
     ScrollToCaret();
+    ShowCaret();
     StoreAfterState();
   }
   if (mLiveUpdate && mValue) {
@@ -779,6 +823,8 @@ void TTextField::Draw(TSurface& port) {
   const int textX = rect.mX + mLeftIndent + kTextFieldAlignedTextX + 2;
   const int lineHeight = rect.mHeight - 2 * inset;
   const TRectT<int> line(textX, rect.mY + inset, rect.mWidth - (mLeftIndent + 4) - 2, lineHeight);
+  const TRectT<int> previousClip = port.ClipRect();
+  port.IntersectClipRect(line);
   int x = textX;
   auto drawPart = [&](const TString& part, const TColor& colour) {
     if (part.IsEmpty()) {
@@ -799,8 +845,13 @@ void TTextField::Draw(TSurface& port) {
     drawPart(selected, colours->mSelection_Font.Value());
   }
   drawPart(visible.SubString(selectionEnd), textColour);
+  if (!mCaretShown) {
+    port.SetClipRect(previousClip);
+    return;
+  }
   const TPointT<int> caret = CaretPosition();
   skin->DrawCaret(port, {caret.mX, line.mY + 1}, line.mHeight - 2);
+  port.SetClipRect(previousClip);
 }
 
 // ---- observation

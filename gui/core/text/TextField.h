@@ -17,6 +17,7 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
+#include "base/threads/Clock.h"
 #include "document/ObservableValue.h"
 #include "gui/core/FocusRootView.h"
 
@@ -123,6 +124,10 @@ public:
   bool OnLeftDoubleClick(int x, int y, int modifiers) override;
   bool OnMouseDrag(int x, int y, int modifiers) override;
   bool OnKeyDown(const TKeyboardKey& key, int released, int repeat) override;
+  // While editing, every frame: the caret blinks (400 ms a phase); while drag-selecting with
+  // the pointer beyond an end of the text area the text scrolls one character per 25 ms.
+  void OnTimerTick() override;
+  bool IsCaretShown() const { return mCaretShown; }
   void Draw(TSurface& port) override;
   void OnRemovedFromParent() override;
   void OnResized() override;
@@ -149,6 +154,7 @@ private:
   void StoreAfterState();
   void RestoreEntry(const TUndoEntry& entry);
   void ClampPositions();
+  void ShowCaret();
   void UpdateDisplayText();
   void CopyToClipboard(const TString& text) const;
   // The buffer's text as shown: one circle per character for passwords.
@@ -165,6 +171,9 @@ private:
   int mCaret = 0;
   int mScrollOffset = 0;
   int mAnchor = 0;
+  TStopwatch mBlinkStopwatch;
+  TStopwatch mAutoScrollStopwatch;
+  bool mCaretShown = false;
   std::deque<TUndoEntry> mUndoHistory;
   TUndoEntry mBeforeState;
   TUndoEntry mAfterState;
