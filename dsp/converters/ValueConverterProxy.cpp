@@ -42,7 +42,8 @@ bool TValueConverterProxy<float>::Forwards(const TRange<float>& range) const {
 
 float TValueConverterProxy<float>::ToTarget(float value, const TRange<float>& range) const {
   return static_cast<float>(static_cast<double>(mTargetRange.Min()) +
-                            ProxySpan(mTargetRange) * (static_cast<double>(value) - range.Min()) / ProxySpan(range));
+                            ProxySpan(mTargetRange) * (static_cast<double>(value) - range.Min()) /
+                                ProxySpan(range));
 }
 
 float TValueConverterProxy<float>::StepFromTarget(float step, const TRange<float>& range) const {
@@ -89,7 +90,8 @@ TString TValueConverterProxy<float>::ValueToString(float value, const TRange<flo
   return mpTarget->ValueToString(ToTarget(value, range), mTargetRange);
 }
 
-bool TValueConverterProxy<float>::StringToValue(float& value, const TString& text, const TRange<float>& range) const {
+bool TValueConverterProxy<float>::StringToValue(float& value, const TString& text,
+                                                const TRange<float>& range) const {
   if (!Forwards(range)) {
     return TValueConverter<float>::StringToValue(value, text, range);
   }

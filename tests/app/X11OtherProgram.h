@@ -109,8 +109,8 @@ public:
                           reinterpret_cast<const unsigned char*>(offered), 2);
         } else if (request.target == utf8) {
           XChangeProperty(mDisplay, request.requestor, request.property, mReplyType ? mReplyType : utf8, 8,
-                          PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(mText.data()), static_cast<int>(mText.size()));
+                          PropModeReplace, reinterpret_cast<const unsigned char*>(mText.data()),
+                          static_cast<int>(mText.size()));
         } else {
           reply.property = None;
         }
@@ -145,8 +145,8 @@ private:
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    XGetWindowProperty(mDisplay, mWindow, mProperty, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format, &count,
-                       &after, &data);
+    XGetWindowProperty(mDisplay, mWindow, mProperty, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format,
+                       &count, &after, &data);
     const size_t unit = format == 32 ? sizeof(long) : static_cast<size_t>(format / 8);
     std::vector<uint8_t> bytes(data, data + count * unit);
     if (data) {
@@ -160,4 +160,3 @@ private:
   Atom mClipboard = 0, mProperty = 0, mIncr = 0, mTargets = 0;
   std::string mText;
 };
-

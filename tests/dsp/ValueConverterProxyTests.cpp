@@ -19,7 +19,8 @@ TPtr<TValueConverter<float>> MakeProxyTestConverter(TRange<float> displayRange, 
 class TThrowingProxyTarget : public TValueConverter<float> {
 public:
   TThrowingProxyTarget()
-      : TValueConverter<float>(TRange<float>(0.0f, 1.0f), TString(), TString(), TString("%g"), TString("%g")) {}
+      : TValueConverter<float>(TRange<float>(0.0f, 1.0f), TString(), TString(), TString("%g"),
+                               TString("%g")) {}
   TString ValueToString(float, const TRange<float>&) const override { throw std::runtime_error("format"); }
 };
 
@@ -69,8 +70,8 @@ TEST(ValueConverterWidgetSideTest, HexCharConverterShowsAndReadsTwoHexDigits) {
     float mValue;
   };
   const TCase cases[] = {
-      {&plain, "ff", true, 255.0f},   {&plain, "0A", true, 10.0f},       {&prefixed, "0XfF", true, 255.0f},
-      {&prefixed, "1f", true, 31.0f}, {&plain, "zz", false, -1.0f},      {&prefixed, "0x", false, -1.0f},
+      {&plain, "ff", true, 255.0f},   {&plain, "0A", true, 10.0f},   {&prefixed, "0XfF", true, 255.0f},
+      {&prefixed, "1f", true, 31.0f}, {&plain, "zz", false, -1.0f},  {&prefixed, "0x", false, -1.0f},
       {&plain, "", false, -1.0f},     {&plain, "ABC", true, 171.0f},  // two digits at most
   };
   for (const TCase& c : cases) {

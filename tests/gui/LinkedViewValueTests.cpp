@@ -167,7 +167,8 @@ TEST_F(LinkedViewValueTest, RefreshNotifiesOnlyForAChangedValueAndStringsCompare
 
 TEST_F(LinkedViewValueTest, TheConstKindRefreshesThroughItsGetter) {
   TLinkedModel<TPointT<int>> model(TPointT<int>(1, 2));
-  auto* value = new TConstLinkedViewValue<TPointT<int>>(mView.Get(), {&model, &TLinkedModel<TPointT<int>>::Get});
+  auto* value =
+      new TConstLinkedViewValue<TPointT<int>>(mView.Get(), {&model, &TLinkedModel<TPointT<int>>::Get});
   TLinkedLog<TPointT<int>> log;
   log.Watch(*value);
   mView->RefreshLinkedValues();

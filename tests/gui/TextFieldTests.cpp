@@ -2,10 +2,10 @@
 
 #include "app/application/Application.h"
 #include "app/clipboard/Clipboards.h"
-#include "app/windows/WindowImpl.h"
-#include "gui/core/text/TextFieldWindow.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/windows/WindowImpl.h"
 #include "gui/core/GuiInputState.h"
+#include "gui/core/text/TextFieldWindow.h"
 #include "gui/skin/Skin.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
@@ -59,7 +59,9 @@ protected:
       EXPECT_TRUE(mField->OnKeyDown(TKeyboardKey(0, 0, c), 0, 0));
     }
   }
-  void Press(int code, int modifiers = 0) { EXPECT_TRUE(mField->OnKeyDown(TKeyboardKey(code, modifiers), 0, 0)); }
+  void Press(int code, int modifiers = 0) {
+    EXPECT_TRUE(mField->OnKeyDown(TKeyboardKey(code, modifiers), 0, 0));
+  }
   void Control(char16_t c, int more = 0) {
     EXPECT_TRUE(mField->OnKeyDown(TKeyboardKey(0, TKeyboardKey::kControlModifier | more, c), 0, 0));
   }

@@ -1,16 +1,16 @@
 #include "gui/core/text/TextField.h"
 
+#include "app/application/Application.h"
 #include "app/clipboard/Clipboards.h"
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
-#include "app/services/Cursor.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/services/Cursor.h"
+#include "app/windows/Window.h"
 #include "base/desktop/Shell.h"
 #include "base/text/CharacterClasses.h"
 #include "base/text/NumberFormatting.h"
-#include "app/application/Application.h"
-#include "app/windows/Window.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/text/TextFieldWindow.h"
 #include "gui/skin/Skin.h"
@@ -431,7 +431,8 @@ bool TTextField::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
   if (character == u'z' && modifiers == TKeyboardKey::kControlModifier) {
     Undo();
   } else if ((character == u'y' && modifiers == TKeyboardKey::kControlModifier) ||
-             (character == u'z' && modifiers == (TKeyboardKey::kControlModifier | TKeyboardKey::kShiftModifier))) {
+             (character == u'z' &&
+              modifiers == (TKeyboardKey::kControlModifier | TKeyboardKey::kShiftModifier))) {
     Redo();
   } else if ((code == kTextFieldKeyReturn || code == kTextFieldKeyNumpadEnter) && modifiers == 0 && !repeat) {
     EndEditing();
@@ -440,7 +441,8 @@ bool TTextField::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
     CancelEditing();
     return true;
   } else {
-    bool keep = code >= kTextFieldKeyTab && code <= kTextFieldKeyEnd && (modifiers & TKeyboardKey::kShiftModifier);
+    bool keep =
+        code >= kTextFieldKeyTab && code <= kTextFieldKeyEnd && (modifiers & TKeyboardKey::kShiftModifier);
     RecordUndoState();
     TString text = mBuffer.Value();
     EditForKey(key, repeat, text, keep);
@@ -841,7 +843,8 @@ void TTextField::Draw(TSurface& port) {
   drawPart(visible.SubString(0, selectionStart), textColour);
   if (selectionEnd > selectionStart) {
     const TString selected = visible.SubString(selectionStart, selectionEnd);
-    port.FillRect(TRectT<int>(x, line.mY, MeasureText(selected), line.mHeight), colours->mSelection_Back.Value(), 1.0f);
+    port.FillRect(TRectT<int>(x, line.mY, MeasureText(selected), line.mHeight),
+                  colours->mSelection_Back.Value(), 1.0f);
     drawPart(selected, colours->mSelection_Font.Value());
   }
   drawPart(visible.SubString(selectionEnd), textColour);

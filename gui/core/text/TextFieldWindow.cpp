@@ -26,7 +26,8 @@ TTextFieldWindow::TTextFieldWindow(TWindow* parent, TTextField* field)
   frame->SetSize(mEditCopy->Size().mX, mEditCopy->Size().mY);
   SetMainFrameView(frame.Get());
   if (TWindowImpl* native = NativeWindow()) {
-    const TPointT<int> position = parent ? parent->WindowToScreen(field->AbsolutePosition()) : field->AbsolutePosition();
+    const TPointT<int> position =
+        parent ? parent->WindowToScreen(field->AbsolutePosition()) : field->AbsolutePosition();
     native->SetPositionAndSize(position, frame->Size());
     native->Show(false, true);
   }

@@ -44,7 +44,8 @@ public:
 };
 
 template <class T>
-class TConstLinkedViewValue : public TLinkedViewValueSerialization<TConstValue<T>>, public TLinkedViewValueBase {
+class TConstLinkedViewValue : public TLinkedViewValueSerialization<TConstValue<T>>,
+                              public TLinkedViewValueBase {
 public:
   using TGetter = TDelegate<T()>;
 
