@@ -238,6 +238,19 @@ TEST_F(TextFieldTest, TheCaretBlinksEveryFourHundredMillisecondsAndAKeyShowsItAg
   EXPECT_FALSE(mField->IsEditing()) << "hiding ends the edit";
 }
 
+TEST_F(TextFieldTest, AShortenedValueShowsAsATooltipAndKeepsItsStartWhenAsked) {
+  TPtr<TTextField> narrow = MakeField(60);
+  mValue.SetValue(TString(u"a rather long instrument name"));
+  EXPECT_LT(narrow->DisplayText().Length(), mValue.Value().Length());
+  EXPECT_EQ(narrow->TooltipText(), mValue.Value()) << "the whole value as the tooltip";
+  EXPECT_EQ(mField->TooltipText(), TString()) << "a text that fits needs none";
+  narrow->SetKeepStartWhenShortened(true);
+  EXPECT_EQ(narrow->DisplayText().SubString(0, 6), TString(u"a r..."));
+  EXPECT_EQ(narrow->DisplayText().SubString(narrow->DisplayText().Length() - 2), TString(u"me"));
+  narrow->SetPassword(true);
+  EXPECT_EQ(narrow->TooltipText(), TString()) << "a password shows no tooltip";
+}
+
 TEST_F(TextFieldTest, ReadOnlyFieldsNeverEdit) {
   mField->SetReadOnly(true);
   mField->BeginEditing();

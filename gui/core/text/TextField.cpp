@@ -5,6 +5,7 @@
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/graphics/text/TextFitting.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/services/Cursor.h"
 #include "app/windows/Window.h"
@@ -336,6 +337,9 @@ void TTextField::SelectAll() {
   const int length = mBuffer.Value().Length();
   mAnchor = IsRightToLeft() ? length : 0;
   mCaret = IsRightToLeft() ? 0 : length;
+  if (mKeepStartWhenShortened) {
+    mScrollOffset = mCaret;
+  }
   ScrollToCaret();
   Invalidate();
 }
@@ -795,7 +799,23 @@ bool TTextField::OnLeftDoubleClick(int x, int, int) {
 
 void TTextField::UpdateDisplayText() {
   mDisplay->SetSize(Size().mX, Size().mY);
-  mDisplay->SetText(mEditing ? TString() : Shown(mValue ? mValue->Value() : TString()));
+  if (mEditing) {
+    mDisplay->SetText(TString());
+    return;
+  }
+  TString text = Shown(mValue ? mValue->Value() : TString());
+  if (Size().mX > 0 && Size().mY > 0) {
+    text = mKeepStartWhenShortened ? AbbreviatePathToWidth(text, Size().mX - 2, kTextFieldFontRole)
+                                   : AbbreviateTextToWidth(text, Size().mX - 2, kTextFieldFontRole);
+  }
+  mDisplay->SetText(text);
+}
+
+const TString& TTextField::DisplayText() const { return mDisplay->Text(); }
+
+void TTextField::SetKeepStartWhenShortened(bool on) {
+  mKeepStartWhenShortened = on;
+  UpdateDisplayText();
 }
 
 void TTextField::Draw(TSurface& port) {
@@ -814,7 +834,8 @@ void TTextField::Draw(TSurface& port) {
     if (empty && !mPlaceholder.IsEmpty() && placeholderFont) {
       TColor halfway = textColour;
       halfway.Blend(colours->mMain_Back.Value(), 0.5f);
-      skin->DrawText(port, rect, mPlaceholder, 0, halfway, *placeholderFont);
+      skin->DrawText(port, rect, AbbreviateTextToWidth(mPlaceholder, rect.mWidth - 2, *placeholderFont), 0,
+                     halfway, *placeholderFont);
     }
     return;
   }

@@ -73,6 +73,9 @@ public:
   void SetUpperCase(bool on) { mUpperCase = on; }
   void SetPassword(bool on);
   bool IsPassword() const { return mPassword; }
+  // The shown (not edited) text shortened keeping its first three characters and its end;
+  // select-all scrolls to the end.
+  void SetKeepStartWhenShortened(bool on);
   void SetIgnoreRepeatedEditingKeys(bool on) { mIgnoreRepeatedEditingKeys = on; }
   // Every change of the buffer goes to the value at once.
   void SetLiveUpdate(bool on) { mLiveUpdate = on; }
@@ -115,6 +118,9 @@ public:
   // From the floating window once its native window is gone: the mirrored buffer goes to
   // the value.
   void OnFloatingWindowClosed();
+
+  // The text the field shows while not editing (shortened to its width).
+  const TString& DisplayText() const;
 
   // ---- view slots
   bool WantsMouseCapture(int x, int y, int modifiers) override;
@@ -182,6 +188,7 @@ private:
   bool mNumericOnly = false;
   bool mUpperCase = false;
   bool mPassword = false;
+  bool mKeepStartWhenShortened = false;
   bool mIgnoreRepeatedEditingKeys = false;
   bool mLiveUpdate = false;
   bool mReadOnly = false;
