@@ -251,6 +251,23 @@ TEST_F(TextFieldTest, AShortenedValueShowsAsATooltipAndKeepsItsStartWhenAsked) {
   EXPECT_EQ(narrow->TooltipText(), TString()) << "a password shows no tooltip";
 }
 
+TEST_F(TextFieldTest, InputMethodTextReplacesTheSelectionAtTheCaret) {
+  mValue.SetValue(TString(u"ab"));
+  mField->InsertInputMethodText(TString(u"x"));
+  EXPECT_EQ(mField->Text(), TString(u"ab")) << "nothing while showing";
+  mField->BeginEditing();
+  EXPECT_TRUE(mField->AcceptsInputMethodText());
+  mField->SetSelection(1, 2);
+  const int before = mField->InputMethodPosition().mX;
+  mField->InsertInputMethodText(TString(u"\u65e5\u672c"));
+  EXPECT_EQ(mField->Text(), TString(u"a\u65e5\u672c"));
+  EXPECT_EQ(mField->Caret(), 3);
+  EXPECT_EQ(mField->Anchor(), 3);
+  EXPECT_GT(mField->InputMethodPosition().mX, before) << "the composition window follows the caret";
+  Control(u'z');
+  EXPECT_EQ(mField->Text(), TString(u"ab")) << "an undo step of its own";
+}
+
 TEST_F(TextFieldTest, ReadOnlyFieldsNeverEdit) {
   mField->SetReadOnly(true);
   mField->BeginEditing();
