@@ -141,6 +141,13 @@ TEST_F(TextFieldTest, DeleteBackAndTabEditAroundTheCaret) {
   Press(92);  // Tab
   EXPECT_EQ(mField->Text(), TString(u"on  two"));
   EXPECT_EQ(mField->Caret(), 4);
+  Press(103, TKeyboardKey::kControlModifier);  // Control+Back: back to the word start
+  EXPECT_EQ(mField->Text(), TString(u"two"));
+  EXPECT_EQ(mField->Caret(), 0);
+  Press(102, TKeyboardKey::kControlModifier);  // Control+Delete: up to the next boundary
+  EXPECT_EQ(mField->Text(), TString());
+  mField->SetText(TString(u"on  two"));
+  mField->SetSelection(4, 4);
   mField->SetIgnoreRepeatedEditingKeys(true);
   EXPECT_TRUE(mField->OnKeyDown(TKeyboardKey(103, 0), 0, 1));
   EXPECT_EQ(mField->Text(), TString(u"on  two")) << "a repeated Back is ignored";
