@@ -196,4 +196,8 @@ public:
   bool operator>(const TObservableBaseType& other) const requires std::is_same_v<T, int> {
     return this->mValue > other.mValue;
   }
+  // Two strings differ when any code unit does (case counts); nothing is notified.
+  bool operator!=(const TObservableBaseType& other) const requires std::is_same_v<T, TString> {
+    return !(this->mValue == other.mValue);
+  }
 };

@@ -26,10 +26,26 @@ public:
   const TPtr<TValueConverter<float>>& Target() const { return mpTarget; }
   const TRange<float>& TargetRange() const { return mTargetRange; }
 
+  // With a target and outside a forwarded call: the value is carried from the caller's range
+  // into the target range, the target answers for the target range and the answer comes back
+  // (steps and parsed values scaled into the caller's range, texts unchanged). Otherwise, and
+  // when either range is empty, the plain percentage.
+  float StepUp(float value, const TRange<float>& range) const override;
+  float StepDown(float value, const TRange<float>& range) const override;
+  float LargeStepUp(float value, const TRange<float>& range) const override;
+  float LargeStepDown(float value, const TRange<float>& range) const override;
+  TString ValueToString(float value, const TRange<float>& range) const override;
+  bool StringToValue(float& value, const TString& text, const TRange<float>& range) const override;
+
   // Raised for the duration of a forwarded call.
   int ReentrancyCount() const { return mReentrancyCount; }
 
 protected:
+  // True when the call may go to the target; the forwarding scope raises the counter.
+  bool Forwards(const TRange<float>& range) const;
+  float ToTarget(float value, const TRange<float>& range) const;
+  float StepFromTarget(float step, const TRange<float>& range) const;
+
   TPtr<TValueConverter<float>> mpTarget;
   TRange<float> mTargetRange{0.0f, 0.0f};
   mutable int mReentrancyCount = 0;

@@ -47,7 +47,14 @@ TString ControlKeyName(const TKeyboardKey& key) {
 
 TControl::TControl() = default;
 
-TControl::~TControl() = default;
+TControl::~TControl() {
+  // The link's observers are told while the control is still whole.
+  if (mEnableLink) {
+    TConstLinkedViewValue<bool>* link = mEnableLink;
+    mEnableLink = nullptr;
+    RemoveLinkedValue(link);
+  }
+}
 
 bool TControl::IsEnabled() const { return mEnableCondition ? mEnableCondition() : mEnabled; }
 
@@ -69,15 +76,17 @@ void TControl::SetEnableCondition(TEnableCondition condition) {
     RemoveLinkedValue(link);
   }
   if (mEnableCondition) {
-    mEnableLink = new TConstLinkedViewValue<bool>(this, [this] { return IsEnabled(); });
-    mEnableLink->AddNotifier([this](int code) {
-      if (code == 3) {
-        Invalidate();
-        OnEnabledChanged();
-      }
-    });
+    mEnableLink = new TConstLinkedViewValue<bool>(this, {this, &TControl::IsEnabled});
+    mEnableLink->AddNotifier(this, &TControl::OnEnableLinkChanged, TObservable::kDeliverDirect);
   }
   if (IsEnabled() != old) {
+    Invalidate();
+    OnEnabledChanged();
+  }
+}
+
+void TControl::OnEnableLinkChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
     Invalidate();
     OnEnabledChanged();
   }

@@ -28,6 +28,7 @@
 
 template <class T>
 class TConstLinkedViewValue;
+class TObservable;
 class TSurface;
 
 class TControl : public TView {
@@ -86,6 +87,7 @@ private:
   int DrawModifierIcons(TSurface& port, const TKeyboardKey& key, const TPointT<int>& position, int height,
                         const TColor& colour, const TColor& secondColour) const;
   void FitMappingFrame();
+  void OnEnableLinkChanged(TObservable* sender, int code);
 
   TConstLinkedViewValue<bool>* mEnableLink = nullptr;
   TEnableCondition mEnableCondition;

@@ -131,6 +131,8 @@ void ApiCreateRenderToDiskOptions() { RenderToDiskOptionsHolder() = new TRenderT
 const TApiStep kApiStartSteps[] = {
     {"skin creator", [] { SetSkinFactory(&CreateLumboSkin); }},
     {"dialog switch", [] { TApplication::SetUsesNativeCaptions(true); }},
+    // The plug-in flag: among others, the editor's text fields edit through floating windows,
+    // so that hosts keep their own windows' keys.
     {"text-field switch", [] { SetRunsAsPlugin(true); }},
     {"clipboard format switch", [] { SetClipboardUsesPrivateFormat(false); }},
     {"theme file pattern", [] { SetThemeFilePattern(TString(u"*.xkvc")); }},

@@ -369,3 +369,20 @@ TEST_F(ObservableValueTest, EnumValuesAreWrittenAndReadByName) {
 }
 
 }  // namespace
+
+TEST_F(ObservableValueTest, ObservableStringsCompareByTextAndIntsReadAsInts) {
+  TWatched<TObservableBaseType<TString>> a(TString(u"Kick"));
+  const TObservableBaseType<TString> same(TString(u"Kick"));
+  const TObservableBaseType<TString> upper(TString(u"KICK"));
+  const TObservableBaseType<TString> longer(TString(u"Kick 2"));
+  EXPECT_FALSE(a.mValue != same);
+  EXPECT_TRUE(a.mValue != upper) << "case counts";
+  EXPECT_TRUE(a.mValue != longer) << "a text differs from a longer one it begins";
+  EXPECT_TRUE(a.Codes().empty());
+
+  const TObservableBaseType<int> count(5);
+  EXPECT_EQ(count + 2, 7);
+  EXPECT_EQ(count - 7, -2);
+  EXPECT_TRUE(count > 4);
+  EXPECT_FALSE(count > 5);
+}

@@ -163,6 +163,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
 
 TEST_F(ApiStartupTest, SetsTheProductsSwitchesForTheInstances) {
   SetOscSwitch(true);
+  SetRunsAsPlugin(false);
   Start();
   const TPtr<TKorvaneSong> song = NewSongDocument();
   EXPECT_NE(dynamic_cast<TLumboSong*>(song.Get()), nullptr);
