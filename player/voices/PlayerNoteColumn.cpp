@@ -1,0 +1,704 @@
+#include "player/voices/PlayerNoteColumn.h"
+
+#include "model/instrument/SampleBuffers.h"
+#include "player/chains/PlayerDspDeviceChain.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/phrases/PlayerInstrumentPhrase.h"
+#include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerSong.h"
+#include "player/song/PlayerTrack.h"
+#include "player/song/PlayerTrackDirectSamplePlayer.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerNoteColumnCommands.h"
+#include "player/voices/PlayerNoteColumnVoiceRules.h"
+#include "player/voices/PlayerSample.h"
+#include "player/voices/PlayerSampleChannel.h"
+#include "player/voices/PlayerSampleDspPdcEngine.h"
+#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cmath>
+#include <new>
+
+namespace {
+
+using TVoice = TPlayerSampleChannel;
+
+constexpr double kColumnUnitStep = 4294967296.0;
+
+}  // namespace
+
+using namespace TPlayerNoteColumnCommands;
+
+TPlayerNoteColumn::TPlayerNoteColumn() {
+  mpVoices = static_cast<TVoice*>(::operator new(sizeof(TVoice) * kVoiceCount));
+  // The voices start from cleared memory: a stolen or restarted voice must never read bytes
+  // that an earlier owner of the storage left (renders would differ from run to run).
+  std::memset(static_cast<void*>(mpVoices), 0, sizeof(TVoice) * kVoiceCount);
+  for (int index = 0; index < kVoiceCount; ++index) {
+    new (&mpVoices[index]) TVoice(nullptr, this);
+  }
+}
+
+TPlayerNoteColumn::~TPlayerNoteColumn() {
+  if (!mScheduler.IsEmpty()) {
+    mScheduler.Clear();
+  }
+  // The voices must not call back into a column that is going.
+  for (int index = 0; index < kVoiceCount; ++index) {
+    mpVoices[index].Bind(mpSong, nullptr);
+  }
+  for (int index = kVoiceCount - 1; index >= 0; --index) {
+    mpVoices[index].~TVoice();
+  }
+  ::operator delete(mpVoices);
+}
+
+TPlayerSampleChannel& TPlayerNoteColumn::VoiceAt(int index) const { return mpVoices[index]; }
+
+void TPlayerNoteColumn::Bind(TPlayerSong* song, TPlayerTrack* track,
+                             TPlayerTrackNoteColumnPlayer* phrasePlayer, int column, int phraseColumn) {
+  mpSong = song;
+  mpTrack = track;
+  mpPhrasePlayer = phrasePlayer;
+  mpDirectSamplePlayer = nullptr;
+  mColumnIndex = column;
+  mPhraseColumnIndex = phraseColumn;
+  for (int index = 0; index < kVoiceCount; ++index) {
+    VoiceAt(index).Bind(song, this);
+  }
+}
+
+void TPlayerNoteColumn::BindToDirectSamplePlayer(TPlayerSong* song, TPlayerTrack* track,
+                                                 TPlayerTrackDirectSamplePlayer* owner, int column) {
+  Bind(song, track, nullptr, column, -1);
+  mpDirectSamplePlayer = owner;
+}
+
+// ---- what the column reads of the song and engine
+
+TPlayerInstrument* TPlayerNoteColumn::FindInstrument(int index) const {
+  if (!mpSong) {
+    return nullptr;
+  }
+  if (index == -2 || index == -1) {
+    return mpSong->InternalInstrument(index + 2);
+  }
+  return index >= 0 && index < mpSong->InstrumentCount() ? mpSong->Instrument(index) : nullptr;
+}
+
+bool TPlayerNoteColumn::IsValidInstrument(int index) const { return FindInstrument(index) != nullptr; }
+
+int TPlayerNoteColumn::PlaybackEngineVersion() const {
+  return mpSong ? mpSong->GlobalSongData().mPlaybackEngineVersion.Value() : 6;
+}
+
+int TPlayerNoteColumn::VoiceSlotCount() const {
+  return PlaybackEngineVersion() >= 5 ? kVoiceCount : kLegacyVoiceCount;
+}
+
+bool TPlayerNoteColumn::IsAutoseeking() const { return mpSong && mpSong->IsAutoseekReplaying(); }
+
+int64_t TPlayerNoteColumn::EngineStamp() const { return mpSong ? mpSong->CurrentStamp() : 0; }
+
+bool TPlayerNoteColumn::InPhraseScriptMode() const {
+  return mpPhrasePlayer && mpPhrasePlayer->PlaysScriptPhrase() && mpPhrasePlayer->ScriptProcessor();
+}
+
+bool TPlayerNoteColumn::InstrumentColumnSelectsSamples() const {
+  if (!mpPhrasePlayer || mPhraseColumnIndex < 0 || InPhraseScriptMode()) {
+    return false;
+  }
+  const TPlayerInstrumentPhrase* phrase = mpPhrasePlayer->CurrentPhrase();
+  return phrase && phrase->InstrumentColumnIsVisible();
+}
+
+bool TPlayerNoteColumn::IsSampleSelection(int instrumentByte) const {
+  if (!mpPhrasePlayer || mPhraseColumnIndex < 0 || !mpPhrasePlayer->CurrentPhrase()) {
+    return false;
+  }
+  if (InPhraseScriptMode()) {
+    return instrumentByte != kEmptyInstrument;
+  }
+  return mpPhrasePlayer->CurrentPhrase()->InstrumentColumnIsVisible();
+}
+
+int TPlayerNoteColumn::MidiChannelOfValue() const {
+  return InstrumentColumnSelectsSamples() ? std::clamp(mCurrentInstrumentValue - 1, -1, 15) : -1;
+}
+
+int TPlayerNoteColumn::TriggerDelay(bool compensate, int delay) const {
+  if (delay == -1 || !mpSong) {
+    return 0;
+  }
+  int64_t offset = 0;
+  if (compensate) {
+    if (TPlayerInstrument* instrument = FindInstrument(mCurrentInstrumentIndex)) {
+      offset += instrument->SampleGenerator().PdcEngine().LatencyOffset();
+    }
+  }
+  if (delay > 0) {
+    offset += static_cast<int64_t>(delay / 256.0 * SamplesPerLine());
+  }
+  const int engineOffset = mpSong->SamplesDoneInBlock();
+  if (engineOffset > 0) {
+    offset += engineOffset;
+  }
+  // A phrase column's triggers come from its phrase player's place inside the block.
+  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->BlockOffset() > 0) {
+    offset += mpPhrasePlayer->BlockOffset();
+  }
+  return static_cast<int>(std::min<int64_t>(offset, INT32_MAX));
+}
+
+double TPlayerNoteColumn::SamplesPerLine() const {
+  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->PhraseSamplesPerLine() > 0.0) {
+    return mpPhrasePlayer->PhraseSamplesPerLine();
+  }
+  return mpSong ? mpSong->SamplesPerLine() : 0.0;
+}
+
+void TPlayerNoteColumn::ScheduleCommand(TCommand* command, int offset) {
+  if (!command) {
+    return;
+  }
+  const bool wasEmpty = mScheduler.IsEmpty();
+  mScheduler.Schedule(command, offset);
+  if (wasEmpty) {
+    UpdateActivity();
+  }
+}
+
+void TPlayerNoteColumn::LowerPending(TPendingKind kind) {
+  int& counter = kind == kPendingNoteOn ? mPendingNoteOns : mPendingStops;
+  counter = std::max(counter - 1, 0);
+}
+
+// ---- activity and the published snapshot
+
+void TPlayerNoteColumn::UpdateActivity() {
+  bool active = !mScheduler.IsEmpty();
+  for (int index = 0; index < kVoiceCount && !active; ++index) {
+    const TVoice& voice = VoiceAt(index);
+    active = voice.State() != TVoice::kStopped || !voice.Scheduler().IsEmpty();
+  }
+  mActive = active;
+  if (active != mOwnerActive) {
+    mOwnerActive = active;
+    NotifyOwner();
+  }
+}
+
+void TPlayerNoteColumn::NotifyOwner() {
+  if (mpPhrasePlayer) {
+    mpPhrasePlayer->UpdateActivity(*this);
+  } else if (mpDirectSamplePlayer) {
+    mpDirectSamplePlayer->UpdateActivity(*this);
+  }
+}
+
+void TPlayerNoteColumn::PublishVoices() {
+  for (int index = 0; index < kVoiceCount; ++index) {
+    TVoice& voice = VoiceAt(index);
+    TVoiceSnapshot& snapshot = mSnapshots[index];
+    snapshot.mState = voice.State();
+    if (voice.State() == TVoice::kStopped) {
+      continue;
+    }
+    snapshot.mInstrument = voice.InstrumentIndex();
+    snapshot.mSample = voice.SampleIndex();
+    snapshot.mNote = voice.Note();
+    snapshot.mVolume = voice.TriggerVolume();
+    const TResamplerState& read = voice.ReadState();
+    // A time-stretched voice shows where the stretched sample is, not how far the stretcher
+    // has read ahead.
+    const TResamplerState& shown = voice.IsTimeStretched() ? voice.StretchedReadState() : read;
+    snapshot.mPosition = static_cast<double>(shown.mPosition) / kColumnUnitStep;
+    const TPlayerSample* sample = voice.Sample();
+    snapshot.mSliceStart = 0.0;
+    if (sample && sample->IsAlias() && voice.SampleIndex() >= 1) {
+      const TPlayerSample* master = sample->Generator().Sample(0);
+      if (master && voice.SampleIndex() - 1 < master->SliceMarkerCount()) {
+        snapshot.mSliceStart = master->SliceMarker(voice.SampleIndex() - 1).mSamplePosition.Value();
+      }
+    }
+    const float left = read.mLeftGain * read.mPanGain.mLeftGain.mCurrent;
+    const float right = read.mRightGain * read.mPanGain.mRightGain.mCurrent;
+    snapshot.mBalance = left + right > 0.0f ? right / (left + right) : 0.5f;
+    const bool modulated = voice.Modulation().AttachedSet() != nullptr;
+    const bool heldOrReleased = voice.State() == TVoice::kPlaying || voice.State() == TVoice::kReleased ||
+                                voice.State() == TVoice::kReleasedByNewNote;
+    snapshot.mModulationPosition = modulated && heldOrReleased ? voice.ElapsedTicks() : -1.0;
+    snapshot.mReleasePosition =
+        modulated && voice.State() != TVoice::kPlaying && heldOrReleased ? voice.ReleasedTicks() : -1.0;
+  }
+}
+
+// ---- line events
+
+void TPlayerNoteColumn::TriggerNoteOn(int noteByte, int instrumentByte, float volume,
+                                      TCharacterPair volumeCharacters, float panning,
+                                      TCharacterPair panningCharacters, int sampleOffset, int phraseTrigger,
+                                      bool glide, bool backwards, int delay, bool retrigger) {
+  (void)phraseTrigger;
+  if (!mpSong) {
+    return;
+  }
+  const int velocity = ColumnVelocity(volume * mExternalVolume);
+  const int note = noteByte < kNoteOff ? noteByte : mCurrentNote;
+  if (note > 119) {
+    return;
+  }
+  TNoteOn noteOn;
+  noteOn.mNote = note;
+  noteOn.mNoteByte = noteByte;
+  noteOn.mInstrumentByte = instrumentByte;
+  noteOn.mVolume = volume;
+  noteOn.mVolumeCharacters = volumeCharacters;
+  noteOn.mPanning = panning;
+  noteOn.mPanningCharacters = panningCharacters;
+  noteOn.mSampleOffset = sampleOffset;
+  noteOn.mBackwards = backwards;
+  noteOn.mRetrigger = retrigger;
+  noteOn.mAutoSeek = IsAutoseeking();
+  const bool emptyByte = instrumentByte == kEmptyInstrument;
+  const int value = emptyByte ? mCurrentInstrumentValue : instrumentByte;
+  bool selectsSample = false;
+  bool validSample = false;
+  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->CurrentPhrase()) {
+    noteOn.mInstrument = mpPhrasePlayer->PhraseInstrument();
+    TPlayerInstrument* instrument = FindInstrument(noteOn.mInstrument);
+    if (!instrument) {
+      return;
+    }
+    if (IsSampleSelection(instrumentByte)) {
+      selectsSample = true;
+      validSample = value >= 0 && value < instrument->SampleGenerator().SampleCount();
+      glide = glide && (value == mCurrentInstrumentValue || emptyByte);
+    }
+  } else {
+    noteOn.mInstrument = value;
+    if (!IsValidInstrument(value)) {
+      return;
+    }
+    if (!emptyByte && instrumentByte != mCurrentInstrumentValue) {
+      glide = false;
+    }
+  }
+  noteOn.mGlide = glide;
+
+  if (!noteOn.mAutoSeek && mpTrack) {
+    if (noteByte < kNoteOff) {
+      if (const TPlayerDspDeviceChain* chain = mpTrack->DeviceChain()) {
+        for (int device = 0; device < chain->DeviceCount(); ++device) {
+          chain->Device(device)->OnNoteOn(noteOn.mInstrument, noteByte, velocity, delay);
+        }
+      }
+    }
+    const int track = mpTrack->Index();
+    const int channel = selectsSample ? std::clamp(value - 1, -1, 15) : -1;
+    bool sendMidi = true;
+    bool sendPlugin = true;
+    if (retrigger && noteByte == kNoteOff) {
+      sendMidi = sendPlugin = false;
+    } else if (retrigger && noteByte == kEmptyNote) {
+      sendMidi = mpSong->MidiSlotHoldsNote(track, mColumnIndex, mPhraseColumnIndex);
+      sendPlugin = mpSong->PluginSlotHoldsNote(track, mColumnIndex, mPhraseColumnIndex);
+    }
+    if (sendMidi) {
+      mpSong->MidiNoteOn(noteOn.mInstrument, track, mColumnIndex, mPhraseColumnIndex, channel, note, velocity,
+                         delay, true);
+    }
+    if (sendPlugin) {
+      mpSong->PluginNoteOn(noteOn.mInstrument, track, mColumnIndex, mPhraseColumnIndex, channel, note,
+                           velocity, delay, true);
+    }
+    if (sendMidi || sendPlugin) {
+      mLastExplicitValue = value;
+    }
+  }
+
+  if (selectsSample) {
+    if (validSample) {
+      TriggerExplicitSampleNoteOn(value, noteOn, delay, true);
+    } else {
+      TriggerNewNoteAction(-1, delay);
+    }
+    return;
+  }
+  TriggerSampleNoteOn(noteOn, delay, true);
+}
+
+void TPlayerNoteColumn::EndOutputNotes(int delay, bool cut) {
+  (void)cut;
+  if (!mpSong || !mpTrack || IsAutoseeking()) {
+    return;
+  }
+  mpSong->MidiNoteOff(mpTrack->Index(), mColumnIndex, mPhraseColumnIndex, delay, true);
+  mpSong->PluginNoteOff(mpTrack->Index(), mColumnIndex, mPhraseColumnIndex, delay, true);
+}
+
+void TPlayerNoteColumn::TellChainsOfNoteOff(int releaseVelocity, int delay) {
+  if (!mpSong || !mpTrack || IsAutoseeking()) {
+    return;
+  }
+  if (const TPlayerDspDeviceChain* chain = mpTrack->DeviceChain()) {
+    for (int device = 0; device < chain->DeviceCount(); ++device) {
+      chain->Device(device)->OnNoteOff(mCurrentInstrumentIndex, releaseVelocity, delay);
+    }
+  }
+  TPlayerInstrument* instrument = FindInstrument(mCurrentInstrumentIndex);
+  if (!instrument) {
+    return;
+  }
+  TPlayerInstrumentSampleGenerator& generator = instrument->SampleGenerator();
+  for (int slot = 0; slot < kVoiceCount; ++slot) {
+    const TVoice& voice = VoiceAt(slot);
+    if (voice.State() != TVoice::kPlaying || voice.InstrumentIndex() != mCurrentInstrumentIndex) {
+      continue;
+    }
+    for (int chain = 0; chain < generator.DeviceChainCount(); ++chain) {
+      const TPlayerSampleDspDeviceChain* devices = generator.DeviceChain(chain);
+      for (int device = 0; devices && device < devices->DeviceCount(); ++device) {
+        devices->Device(device)->OnNoteOff(voice.SampleIndex(), releaseVelocity, delay);
+      }
+    }
+  }
+}
+
+void TPlayerNoteColumn::TriggerNoteOff(int delay, int releaseVelocity) {
+  TellChainsOfNoteOff(releaseVelocity, delay);
+  EndOutputNotes(delay, false);
+  ReleaseNotes(-1, delay, true);
+}
+
+void TPlayerNoteColumn::StopOutputNotes(int delay) { EndOutputNotes(delay, false); }
+
+void TPlayerNoteColumn::TriggerNoteCut(int delay) {
+  EndOutputNotes(delay, true);
+  CutNotes(-1, delay, true, 1);
+}
+
+template <class TApply>
+void TPlayerNoteColumn::ApplyToHeldAndReleased(bool apply, TApply&& change, bool evenWhileStopping) {
+  if (!apply || (mPendingStops > 0 && !evenWhileStopping)) {
+    return;
+  }
+  for (int slot = 0; slot < kVoiceCount; ++slot) {
+    TVoice& voice = VoiceAt(slot);
+    if (voice.State() == TVoice::kPlaying || voice.State() == TVoice::kReleased) {
+      change(voice);
+    }
+  }
+}
+
+// ---- bulk operations
+
+void TPlayerNoteColumn::StopAll() {
+  mScheduler.Clear();
+  for (int index = 0; index < kVoiceCount; ++index) {
+    TVoice& voice = VoiceAt(index);
+    if (ColumnVoiceSounds(voice)) {
+      voice.FadeOut(1);
+    }
+  }
+  UpdateActivity();
+  PublishVoices();
+}
+
+void TPlayerNoteColumn::KillAll() {
+  mScheduler.Clear();
+  for (int index = 0; index < kVoiceCount; ++index) {
+    VoiceAt(index).SetState(TVoice::kStopped);
+  }
+  UpdateActivity();
+  PublishVoices();
+}
+
+void TPlayerNoteColumn::KillSample(int instrument, int sample) {
+  for (int index = 0; index < kVoiceCount; ++index) {
+    TVoice& voice = VoiceAt(index);
+    if (voice.InstrumentIndex() == instrument && voice.SampleIndex() == sample) {
+      voice.SetState(TVoice::kStopped);
+    }
+  }
+  UpdateActivity();
+  PublishVoices();
+}
+
+void TPlayerNoteColumn::ClearScheduledCommands() {
+  const bool wasBusy = !mScheduler.IsEmpty();
+  mScheduler.Clear();
+  if (wasBusy) {
+    UpdateActivity();
+  }
+}
+
+void TPlayerNoteColumn::ClearLaterCommands() {
+  if (mScheduler.IsEmpty()) {
+    return;
+  }
+  const int64_t from = mScheduler.Now() + TriggerDelay(true, 0);
+  mScheduler.RemoveCommandsIf(TScheduleTimeGreaterEqualCommandMatch(from));
+  if (mScheduler.IsEmpty()) {
+    UpdateActivity();
+  }
+}
+
+void TPlayerNoteColumn::FinishAutoseek() {
+  for (int index = 0; index < kVoiceCount; ++index) {
+    TVoice& voice = VoiceAt(index);
+    if (!voice.StartedDuringAutoseek()) {
+      continue;
+    }
+    const bool deferred = voice.HasDeferredTick();
+    voice.ClearAutoseek();
+    if (ColumnVoiceSounds(voice)) {
+      voice.StartModulation(&voice, false);
+      const float target = voice.ReadState().mReleaseGain.mTarget;
+      voice.ReadState().mReleaseGain.SetImmediately(0.0f);
+      voice.ReadState().mReleaseGain.SetTarget(target);
+    } else if (voice.State() == TVoice::kFading) {
+      voice.ReadState().mReleaseGain.SetImmediately(0.0f);
+    }
+    if (deferred && voice.State() != TVoice::kStopped) {
+      voice.ProcessModulationTick();
+    }
+  }
+  UpdateActivity();
+  PublishVoices();
+}
+
+// ---- rendering
+
+bool TPlayerNoteColumn::Render(const TResampler& resampler, float* left, float* right, int frames,
+                               int blockOffset, float* voiceLeft, float* voiceRight, float* stretchLeft,
+                               float* stretchRight) {
+  const bool wasBusy = !mScheduler.IsEmpty();
+  bool sound = false;
+  int done = 0;
+  while (done < frames) {
+    int chunk = mScheduler.Advance(frames - done);
+    if (chunk <= 0) {
+      chunk = frames - done;
+    }
+    if (mActive && voiceLeft && voiceRight) {
+      for (int index = 0; index < kVoiceCount; ++index) {
+        TVoice& voice = VoiceAt(index);
+        if (voice.State() != TVoice::kStopped || !voice.Scheduler().IsEmpty()) {
+          sound = voice.Render(resampler, left + done, right + done, chunk, blockOffset + done,
+                               voiceLeft + done, voiceRight + done, stretchLeft, stretchRight) ||
+                  sound;
+        }
+      }
+    }
+    done += chunk;
+    PublishVoices();
+  }
+  if (wasBusy && mScheduler.IsEmpty()) {
+    UpdateActivity();
+  }
+  return sound;
+}
+
+void TPlayerNoteColumn::AdvanceSilently(int frames) {
+  const bool wasBusy = !mScheduler.IsEmpty();
+  int done = 0;
+  while (done < frames) {
+    int chunk = mScheduler.Advance(frames - done);
+    if (chunk <= 0) {
+      chunk = frames - done;
+    }
+    for (int index = 0; index < kVoiceCount; ++index) {
+      TVoice& voice = VoiceAt(index);
+      if (voice.State() != TVoice::kStopped || !voice.Scheduler().IsEmpty()) {
+        voice.AdvanceSilently(chunk);
+      }
+    }
+    done += chunk;
+  }
+  PublishVoices();
+  if (wasBusy && mScheduler.IsEmpty()) {
+    UpdateActivity();
+  }
+}
+
+// ---- instrument and sample changes
+
+void TPlayerNoteColumn::RemoveNoteOnCommands(int instrument) {
+  const bool wasBusy = !mScheduler.IsEmpty();
+  mScheduler.RemoveCommandsIf(TTriggerNoteOnCommandMatch(instrument));
+  if (wasBusy && mScheduler.IsEmpty()) {
+    UpdateActivity();
+  }
+}
+
+void TPlayerNoteColumn::OnInstrumentRemoved(int index) {
+  for (int slot = 0; slot < kVoiceCount; ++slot) {
+    TVoice& voice = VoiceAt(slot);
+    if (voice.InstrumentIndex() == index && voice.State() != TVoice::kStopped) {
+      voice.SetState(TVoice::kStopped);
+    }
+  }
+  RemoveNoteOnCommands(index);
+  if (mCurrentInstrumentIndex == index) {
+    mCurrentInstrumentIndex = 0;
+  }
+  UpdateActivity();
+  PublishVoices();
+}
+
+void TPlayerNoteColumn::RenumberInstruments(int first, int second, bool swap) {
+  const auto renumber = [&](int index) {
+    if (index == first) {
+      return second;
+    }
+    return swap && index == second ? first : index;
+  };
+  for (int slot = 0; slot < kVoiceCount; ++slot) {
+    TVoice& voice = VoiceAt(slot);
+    voice.SetInstrumentIndex(renumber(voice.InstrumentIndex()));
+  }
+  RemoveNoteOnCommands(first);
+  if (swap) {
+    RemoveNoteOnCommands(second);
+  }
+  mCurrentInstrumentIndex = renumber(mCurrentInstrumentIndex);
+  mBaseInstrumentIndex = renumber(mBaseInstrumentIndex);
+  // Values that name a sample of a phrase's instrument stay.
+  if (!InstrumentColumnSelectsSamples()) {
+    mCurrentInstrumentValue = renumber(mCurrentInstrumentValue);
+    mBaseInstrumentValue = renumber(mBaseInstrumentValue);
+  }
+  PublishVoices();
+}
+
+void TPlayerNoteColumn::OnInstrumentMoved(int from, int to) { RenumberInstruments(from, to, false); }
+
+void TPlayerNoteColumn::OnInstrumentsSwapped(int first, int second) {
+  RenumberInstruments(first, second, true);
+}
+
+void TPlayerNoteColumn::RefreshVoice(TPlayerSampleChannel& voice, bool pitchChanged) {
+  const TPlayerInstrument* player = FindInstrument(voice.InstrumentIndex());
+  const TPlayerSample* played = player ? player->SampleGenerator().Sample(voice.SampleIndex()) : nullptr;
+  if (!played || !played->Buffer() || played->Buffer()->NumberOfFrames() == 0) {
+    voice.SetState(TVoice::kStopped);
+    return;
+  }
+  voice.AssignSample(voice.InstrumentIndex(), voice.SampleIndex());
+  if (pitchChanged) {
+    voice.RefreshSample();
+  }
+}
+
+void TPlayerNoteColumn::RefreshVoices(int instrument, int sample, bool pitchChanged) {
+  for (int slot = 0; slot < kVoiceCount; ++slot) {
+    TVoice& voice = VoiceAt(slot);
+    if (voice.State() != TVoice::kStopped && voice.InstrumentIndex() == instrument &&
+        (sample == -1 || voice.SampleIndex() == sample)) {
+      RefreshVoice(voice, pitchChanged);
+    }
+  }
+  UpdateActivity();
+  PublishVoices();
+}
+
+void TPlayerNoteColumn::RefreshInstrumentVoices(int instrument, bool pitchChanged) {
+  RefreshVoices(instrument, -1, pitchChanged);
+}
+
+void TPlayerNoteColumn::RefreshSampleVoices(int instrument, int sample, bool pitchChanged) {
+  RefreshVoices(instrument, sample, pitchChanged);
+}
+
+void TPlayerNoteColumn::RefreshAllVoices() {
+  for (int slot = 0; slot < kVoiceCount; ++slot) {
+    TVoice& voice = VoiceAt(slot);
+    if (ColumnVoiceSounds(voice)) {
+      RefreshVoice(voice, true);
+    }
+  }
+  UpdateActivity();
+  PublishVoices();
+}
+
+void TPlayerNoteColumn::RefreshStretchedVoices() {
+  for (int slot = 0; slot < kVoiceCount; ++slot) {
+    TVoice& voice = VoiceAt(slot);
+    if (ColumnVoiceSounds(voice) && voice.IsBeatSynced()) {
+      RefreshVoice(voice, true);
+    }
+  }
+  UpdateActivity();
+  PublishVoices();
+}
+
+// ---- external values
+
+void TPlayerNoteColumn::SetExternalVolume(float factor, bool apply) {
+  mExternalVolume = factor;
+  ApplyToHeldAndReleased(apply, [&](TVoice& voice) { voice.SetVolume(factor * mNoteVolume); });
+}
+
+void TPlayerNoteColumn::SetExternalPanning(float offset, bool apply) {
+  mExternalPanning = offset;
+  const float panning = ColumnClamp01(offset + mNotePanning);
+  ApplyToHeldAndReleased(apply, [&](TVoice& voice) { voice.SetPanning(panning); });
+}
+
+void TPlayerNoteColumn::SetExternalPitch(double semitones, bool apply) {
+  mExternalPitch = semitones;
+  ApplyToHeldAndReleased(apply, [&](TVoice& voice) { voice.SetPitchOffset(semitones); });
+}
+
+// ---- previews
+
+void TPlayerNoteColumn::TriggerSamplePreview(int note, int instrumentIndex, int sampleIndex, float volume,
+                                             float panning, int startFrame, bool noLoop, bool raw, int delay,
+                                             bool compensate) {
+  const int offset = TriggerDelay(compensate, delay);
+  if (offset > 0) {
+    ++mPendingNoteOns;
+    ScheduleCommand(new TTriggerSamplePreviewEvent(this, note, instrumentIndex, sampleIndex, volume, panning,
+                                                   startFrame, noLoop, raw),
+                    offset);
+    return;
+  }
+  TPlayerInstrument* instrument = FindInstrument(instrumentIndex);
+  TPlayerSample* sample = instrument ? instrument->SampleGenerator().Sample(sampleIndex) : nullptr;
+  if (!sample || !sample->Buffer() || sample->Buffer()->NumberOfFrames() == 0) {
+    return;
+  }
+  if (!raw) {
+    if (mpTrack) {
+      instrument->SampleGenerator().SetOutputRouting(mpTrack->Index(), true);
+    }
+    TellSampleChainsOfNote(*instrument, sampleIndex, note, ColumnVelocity(volume * mExternalVolume), 0);
+  }
+  TVoice& voice = VoiceAt(AllocateVoice());
+  voice.Reset();
+  voice.AssignSample(instrumentIndex, sampleIndex);
+  TVoice::TTrigger trigger;
+  trigger.mNote = note;
+  trigger.mBaseNote = 48;
+  trigger.mVolume = volume * mExternalVolume;
+  trigger.mPanning = ColumnClamp01(panning + mExternalPanning);
+  trigger.mPitchOffset = mExternalPitch;
+  trigger.mNoLoop = noLoop;
+  trigger.mRaw = raw;
+  voice.Trigger(nullptr, trigger);
+  if (voice.State() != TVoice::kStopped) {
+    voice.SetPlayPosition(startFrame);
+    voice.SetDirection(false);
+    voice.SetVolume(volume * mExternalVolume);
+    voice.SetPanning(ColumnClamp01(panning + mExternalPanning));
+  }
+  mCurrentNote = note;
+  mCurrentInstrumentIndex = instrumentIndex;
+  mLastTriggerTime = EngineStamp();
+  UpdateActivity();
+  PublishVoices();
+}
