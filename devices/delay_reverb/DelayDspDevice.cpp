@@ -4,8 +4,8 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/delay_reverb/DelayDevice.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerEngine.h"
-#include "player/engine/TickTimeCounter.h"
 
 #include <algorithm>
 #include <cmath>

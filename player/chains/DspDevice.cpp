@@ -12,9 +12,9 @@
 #include "player/chains/DspDeviceSetParameterValueFromNormalizedValueCommand.h"
 #include "player/chains/DspDeviceSetParameterValueFromPatternValueCommand.h"
 #include "player/chains/PlayerDspDeviceChain.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/engine/PlayerEngine.h"
-#include "player/engine/TickTimeCounter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -25,7 +25,7 @@
 #include "player/engine/PlayerEngineCommands.h"
 #include "player/engine/PlayerEngineRequests.h"
 #include "player/engine/PlayerEnginePdc.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerPatternPool.h"

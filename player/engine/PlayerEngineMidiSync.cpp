@@ -6,7 +6,7 @@
 #include "player/engine/PlayerEngine.h"
 
 #include "model/hooks/AudioAndMidiDevicesHook.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 
 #include <algorithm>
 

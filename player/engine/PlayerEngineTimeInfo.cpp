@@ -4,8 +4,8 @@
 #include "player/engine/PlayerEngine.h"
 
 #include "base/threads/Clock.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerEnginePdc.h"
-#include "player/engine/TickTimeCounter.h"
 
 #include <cmath>
 

@@ -15,7 +15,7 @@
 #include "player/engine/PlayerNoteColumnPool.h"
 #include "player/engine/PlayerPhraseScriptProcessorPool.h"
 #include "player/engine/PlayerTimeStretcherPool.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"

@@ -7,7 +7,7 @@
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/engine/PlayerEngine.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerPattern.h"
 #include "player/song/PlayerPatternPool.h"

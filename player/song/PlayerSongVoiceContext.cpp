@@ -3,11 +3,11 @@
 
 #include "player/song/PlayerSong.h"
 
+#include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerEngineAutoseek.h"
 #include "player/engine/PlayerEnginePdc.h"
 #include "player/engine/PlayerTimeStretcherPool.h"
-#include "player/engine/TickTimeCounter.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSample.h"

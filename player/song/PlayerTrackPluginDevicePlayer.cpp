@@ -6,7 +6,7 @@
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/engine/PlayerEngine.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"

@@ -3,7 +3,7 @@
 #include "base/threads/ThreadManager.h"
 #include "dsp/converters/NoteScale.h"
 #include "model/phrase/InstrumentPhrase.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerNoteColumnPool.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"

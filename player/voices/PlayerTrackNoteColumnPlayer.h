@@ -34,7 +34,7 @@
 #include "base/threads/CommandScheduler.h"
 #include "base/threads/SpinLock.h"
 #include "player/common/RelaxedAtomic.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/song/PlayerPatternLine.h"
 #include "player/phrases/PlayerPhraseScriptProcessor.h"
 #include "player/song/PlayerPatternLineProcessor.h"

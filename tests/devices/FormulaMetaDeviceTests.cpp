@@ -7,7 +7,7 @@
 #include "model/devices/MetaDeviceLink.h"
 #include "model/devices/meta/FormulaMetaDevice.h"
 #include "model/hooks/FormulaEvaluatorHook.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "tests/devices/NativeDeviceTestKit.h"
 #include "tests/player/MetaDspDeviceTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "base/threads/CommandScheduler.h"
 #include "player/chains/DspDeviceStopProcessingCommand.h"
 #include "player/chains/PlayerDspDeviceChain.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "tests/player/DspDeviceTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/support/AllocationTrap.h"

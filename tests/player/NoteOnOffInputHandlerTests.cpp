@@ -9,7 +9,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "player/engine/PlayerEngine.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"

@@ -1,5 +1,5 @@
+#include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerEngineRequests.h"
-#include "player/engine/TickTimeCounter.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 

@@ -1,8 +1,8 @@
 #include "base/threads/CommandScheduler.h"
 #include "dsp/DspLookupTables.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerEngineCommands.h"
 #include "player/engine/PlayerEngineRequests.h"
-#include "player/engine/TickTimeCounter.h"
 #include "tests/document/ObservationTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 

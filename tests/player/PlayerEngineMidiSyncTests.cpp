@@ -1,6 +1,6 @@
 #include "model/pattern/PatternSequence.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerEngineRequests.h"
-#include "player/engine/TickTimeCounter.h"
 #include "player/song/PlayerSong.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/support/AllocationTrap.h"

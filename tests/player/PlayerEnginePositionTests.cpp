@@ -1,7 +1,7 @@
 #include "model/pattern/PatternSequence.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerEngineAutoseek.h"
 #include "player/engine/PlayerEngineRequests.h"
-#include "player/engine/TickTimeCounter.h"
 #include "player/song/PlayerSong.h"
 #include "tests/document/ObservationTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"

@@ -1,5 +1,5 @@
+#include "player/common/TickTimeCounter.h"
 #include "player/engine/PlayerEnginePdc.h"
-#include "player/engine/TickTimeCounter.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 
 #include <gtest/gtest.h>

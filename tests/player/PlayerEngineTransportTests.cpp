@@ -5,7 +5,7 @@
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/engine/PlayerEngineCommands.h"
 #include "player/engine/PlayerEngineRequests.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/live/NoteOnOffInputHandler.h"

@@ -13,7 +13,7 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentMacroParameter.h"

@@ -5,7 +5,7 @@
 
 #include "model/modulation/SampleAhdsrModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
 #include "player/chains/PlayerDspDeviceChain.h"

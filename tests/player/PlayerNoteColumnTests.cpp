@@ -10,7 +10,7 @@
 #include "model/modulation/SampleAhdsrModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"

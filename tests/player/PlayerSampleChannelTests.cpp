@@ -9,7 +9,7 @@
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"

@@ -7,7 +7,7 @@
 #include "model/pattern/PatternSequence.h"
 #include "model/pattern/PatternTrack.h"
 #include "model/song/SongTime.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerSongTime.h"
 #include "tests/model/PatternLineTestSupport.h"

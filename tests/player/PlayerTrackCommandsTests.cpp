@@ -13,7 +13,7 @@
 #include "player/song/PlayerPatternPool.h"
 #include "player/song/PlayerPatternTrack.h"
 #include "model/song/GlobalSongData.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "model/tracks/SequencerGroupTrack.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"

@@ -15,7 +15,7 @@
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerPatternLine.h"

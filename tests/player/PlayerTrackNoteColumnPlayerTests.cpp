@@ -6,7 +6,7 @@
 
 #include "dsp/converters/NoteScale.h"
 #include "dsp/resampler/Resampler.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"

@@ -8,7 +8,7 @@
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/InstrumentPluginRouting.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "player/instrument/PlayerInstrument.h"

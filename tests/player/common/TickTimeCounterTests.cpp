@@ -2,7 +2,7 @@
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 #include "document/ObservableValue.h"
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 
 #include <gtest/gtest.h>
 

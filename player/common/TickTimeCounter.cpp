@@ -1,4 +1,4 @@
-#include "player/engine/TickTimeCounter.h"
+#include "player/common/TickTimeCounter.h"
 
 #include "dsp/audio/AudioValue.h"
 #include "model/song/SpeedTiming.h"

@@ -1,0 +1,364 @@
+#include "player/voices/PlayerSampleChannel.h"
+
+#include "dsp/resampler/Resampler.h"
+#include "model/instrument/SampleBuffers.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/common/PlayerVoiceContext.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/modulation/PlayerSampleModulationProcessor.h"
+#include "player/modulation/PlayerSampleModulationState.h"
+#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/voices/PlayerSample.h"
+#include "player/voices/PlayerSampleChannelTickCommand.h"
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kRenderUnitStep = 4294967296.0;
+
+}  // namespace
+
+// -----------------------------------------------------------------------------------------------
+// Time stretching
+
+void TPlayerSampleChannel::TakeStretcher() {
+  if (!mpStretcher) {
+    mpStretcher = mpContext->TakeTimeStretcher(EngineRate());
+  } else {
+    // A new note must not play what the stretcher still holds of the old one.
+    mpStretcher->reset();
+  }
+  mStretchPrimed = mStretchDiscarded = mStretchAvailable = 0;
+  const bool percussion = mBeatSyncMode == 1;
+  mpStretcher->setDetectorOption(percussion ? kDetectorCompound : kDetectorSoft);
+  mpStretcher->setPhaseOption(kPhaseIndependent);
+  mpStretcher->setTransientsOption(percussion ? kTransientsCrisp : kTransientsSmooth);
+  UpdateStretchRatios();
+}
+
+void TPlayerSampleChannel::ReturnStretcher() {
+  if (mpStretcher) {
+    // Straight back under the pool's lock: a posted command would allocate here.
+    mpContext->ReturnTimeStretcher(mpStretcher);
+    mpStretcher = nullptr;
+  }
+  mStretchPrimed = mStretchDiscarded = mStretchAvailable = 0;
+}
+
+void TPlayerSampleChannel::UpdateStretchRatios() {
+  const double own = 44100.0 / std::max(EngineRate(), 1) * mRateFactor;
+  const double speed = StretchSpeed();
+  double pitchScale = std::clamp(static_cast<double>(mReadState.mStep) / kRenderUnitStep / own, 1.0 / 32.0, 32.0);
+  // The step's integer rounding alone must not switch the stretcher's pitch shifter on.
+  if (std::fabs(pitchScale - 1.0) < 1e-9) {
+    pitchScale = 1.0;
+  }
+  const double timeRatio = std::clamp(own / speed, (1.0 / 64.0) / pitchScale, 64.0 / pitchScale);
+  if (mpStretcher) {
+    if (mpStretcher->getPitchScale() != pitchScale) {
+      mpStretcher->setPitchScale(pitchScale);
+    }
+    if (mpStretcher->getTimeRatio() != timeRatio) {
+      mpStretcher->setTimeRatio(timeRatio);
+    }
+  }
+  mStretchState.mStep = static_cast<uint64_t>(speed * kRenderUnitStep);
+}
+
+int TPlayerSampleChannel::RenderStretched(const TResampler& resampler, float* left, float* right, int frames,
+                                          float* stretchLeft, float* stretchRight) {
+  UpdateStretchRatios();
+  RubberBand::RubberBandStretcher& stretcher = *mpStretcher;
+  // The sample at its own pitch, brought to the engine's rate, without the voice's ramps: they
+  // apply to the stretched output below.
+  TResamplerState work = mReadState;
+  work.mFadeGain.SetImmediately(1.0f);
+  work.mReleaseGain.SetImmediately(1.0f);
+  work.mLinearGain.SetImmediately(1.0f);
+  work.mPanGain.mLeftGain.SetImmediately(1.0f);
+  work.mPanGain.mRightGain.SetImmediately(1.0f);
+  work.mPanGain.mPanning = 0.5f;
+  work.mLinearPanGain.mLeftGain.SetImmediately(1.0f);
+  work.mLinearPanGain.mRightGain.SetImmediately(1.0f);
+  work.mLinearPanGain.mPanning = 0.5f;
+  work.mStep = static_cast<uint64_t>(kRenderUnitStep * (44100.0 / std::max(EngineRate(), 1) * mRateFactor));
+  if (!mStretchState.mEndReached) {
+    TResampler::Skip(mStretchState, frames);
+  }
+  const int half = static_cast<int>(stretcher.getSamplesRequired() / 2);
+  bool inputEnded = mReadState.mEndReached;
+  int produced = 0;
+  while (produced < frames) {
+    if (mStretchAvailable <= 0 && !inputEnded) {
+      if (mStretchPrimed < half) {
+        // The stretcher's start, once: silence in front of the sample.
+        const int pad = std::min(half - mStretchPrimed, kStretchScratchFrames);
+        std::fill(stretchLeft, stretchLeft + pad, 0.0f);
+        std::fill(stretchRight, stretchRight + pad, 0.0f);
+        const float* silence[2] = {stretchLeft, stretchRight};
+        stretcher.process(silence, static_cast<std::size_t>(pad), false);
+        mStretchPrimed += pad;
+      }
+      const int required = std::clamp(static_cast<int>(stretcher.getSamplesRequired()), 1, kStretchScratchFrames);
+      int limit = required;
+      if (mState != kFading && mpSample && (mpSample->mAutoFade || IsSliced())) {
+        // The end test reads A: let it see the reading step for this once.
+        const uint64_t step = mReadState.mStep;
+        mReadState.mStep = work.mStep;
+        limit = FramesUntilEnd(required);
+        mReadState.mStep = step;
+      }
+      const int got = limit > 0 ? resampler.Render(work, stretchLeft, stretchRight, limit) : 0;
+      inputEnded = work.mEndReached || got < required;
+      for (int i = 0; i < got; ++i) {
+        stretchLeft[i] *= 1.0f / 32767.0f;
+        stretchRight[i] *= 1.0f / 32767.0f;
+      }
+      const float* input[2] = {stretchLeft, stretchRight};
+      stretcher.process(input, static_cast<std::size_t>(got), inputEnded);
+      mStretchAvailable = std::max(stretcher.available(), 0);
+      mReadState.mPosition = work.mPosition;
+      mReadState.mEndReached = inputEnded;
+      mReadState.mBackwards = work.mBackwards;
+      mReadState.mLoopEntered = work.mLoopEntered;
+    }
+    // The stretcher's delay is thrown away.
+    while (mStretchDiscarded < half && mStretchAvailable > 0) {
+      const int take = std::min({half - mStretchDiscarded, mStretchAvailable, kStretchScratchFrames});
+      float* scratch[2] = {stretchLeft, stretchRight};
+      const auto taken = static_cast<int>(stretcher.retrieve(scratch, static_cast<std::size_t>(take)));
+      mStretchDiscarded += std::max(taken, 1);
+      mStretchAvailable = std::max(stretcher.available(), 0);
+    }
+    if (mStretchAvailable > 0) {
+      const int take = std::min(frames - produced, mStretchAvailable);
+      float* output[2] = {left + produced, right + produced};
+      const auto taken = static_cast<int>(stretcher.retrieve(output, static_cast<std::size_t>(take)));
+      for (int i = produced; i < produced + taken; ++i) {
+        left[i] *= 32767.0f;
+        right[i] *= 32767.0f;
+      }
+      produced += taken;
+      mStretchAvailable = std::max(stretcher.available(), 0);
+      if (taken <= 0) {
+        mStretchAvailable = 0;
+      }
+      continue;
+    }
+    if (!inputEnded) {
+      continue;
+    }
+    mStretchAvailable = 0;
+    mReadState.mEndReached = true;
+    break;
+  }
+  // The voice's own ramps on the stretched frames, stepped once per frame as the kernels do.
+  TResamplerState& a = mReadState;
+  const float factor = RampRateFactor();
+  for (int i = 0; i < produced; ++i) {
+    a.mFadeGain.AdvanceWithFactor(factor);
+    a.mReleaseGain.AdvanceWithFactor(factor);
+    a.mPanGain.mLeftGain.AdvanceWithFactor(factor);
+    a.mPanGain.mRightGain.AdvanceWithFactor(factor);
+    a.mLinearGain.Advance();
+    a.mLinearPanGain.mLeftGain.Advance();
+    a.mLinearPanGain.mRightGain.Advance();
+    const float common = a.mFadeGain.mCurrent * a.mReleaseGain.mCurrent * a.mLinearGain.mCurrent;
+    left[i] *= common * a.mPanGain.mLeftGain.mCurrent * a.mLinearPanGain.mLeftGain.mCurrent;
+    right[i] *= common * a.mPanGain.mRightGain.mCurrent * a.mLinearPanGain.mRightGain.mCurrent;
+  }
+  return produced;
+}
+
+
+// -----------------------------------------------------------------------------------------------
+// Rendering
+
+int TPlayerSampleChannel::AdvanceScheduler(int frames) {
+  // A command due now runs in a step of one frame: the tick reschedules itself, and a longer
+  // step would run it again within the same step instead of ending the chunk at its next run.
+  int limit = frames;
+  if (!mpScheduler->IsEmpty()) {
+    const int32_t distance = mpScheduler->Distance();
+    limit = std::min(frames, distance > 0 ? distance : 1);
+  }
+  const int advanced = mpScheduler->Advance(limit);
+  return advanced > 0 ? advanced : limit;
+}
+
+int TPlayerSampleChannel::FramesUntilEnd(int frames) const {
+  const bool endMode = IsSliced() && mSliceEnd != -1;
+  const bool autoFade = mpSample && mpSample->mAutoFade;
+  if (!endMode && !autoFade) {
+    return frames;
+  }
+  const TResamplerState& a = mReadState;
+  const auto step = static_cast<int64_t>(a.mStep);
+  if (step <= 0) {
+    return frames;
+  }
+  const int64_t fade = autoFade ? step * FadeLengths(EngineRate())[1] / static_cast<int64_t>(kRenderUnitStep) : 0;
+  const auto position = static_cast<int64_t>(a.mPosition >> 32);
+  const int64_t reach = static_cast<int64_t>(frames) * step / static_cast<int64_t>(kRenderUnitStep);
+  const bool loops = a.HasLoop();
+  int64_t result = frames;
+  if (a.mBackwards) {
+    if (!loops || position < a.mLoopStart) {
+      const int64_t limit = std::min(position, fade + (endMode ? mSliceEnd : 0));
+      if (position - reach < limit) {
+        result = (position - limit) * static_cast<int64_t>(kRenderUnitStep) / step;
+      }
+    }
+  } else if (!loops || position > static_cast<int64_t>(a.mLoopEnd)) {
+    const int64_t end = endMode ? mSliceEnd : static_cast<int64_t>(a.mNumFrames);
+    const int64_t limit = std::max(position, end - fade);
+    if (position + reach > limit) {
+      result = (limit - position) * static_cast<int64_t>(kRenderUnitStep) / step;
+    }
+  }
+  return static_cast<int>(std::clamp<int64_t>(result, 0, frames));
+}
+
+bool TPlayerSampleChannel::Render(const TResampler& resampler, float* outputLeft, float* outputRight, int frames,
+                                  int blockOffset, float* voiceLeft, float* voiceRight, float* stretchLeft,
+                                  float* stretchRight) {
+  const bool hadPending = !mpScheduler->IsEmpty();
+  // The destination is decided by the sample the voice played, even when it stops meanwhile.
+  const TPtr<TPlayerSample> sample = mpSample;
+  TPlayerInstrument* player = FindInstrument(mInstrument);
+  const bool raw = mRaw;
+  int produced = 0;
+  int remaining = frames;
+  while (remaining > 0) {
+    const int chunk = AdvanceScheduler(remaining);
+    if (mState == kStopped) {
+      remaining -= chunk;
+      continue;
+    }
+    float* left = voiceLeft + produced;
+    float* right = voiceRight + produced;
+    int got = 0;
+    const bool stretched = IsTimeStretched() && mpStretcher && stretchLeft && stretchRight;
+    if (stretched) {
+      got = RenderStretched(resampler, left, right, chunk, stretchLeft, stretchRight);
+    } else if (mState == kFading) {
+      got = resampler.Render(mReadState, left, right, chunk);
+    } else {
+      const int limit = FramesUntilEnd(chunk);
+      got = resampler.Render(mReadState, left, right, limit);
+      if (limit < chunk) {
+        if (mpSample->mAutoFade) {
+          // Fades out over the rest instead of stopping hard at the end.
+          mReadState.mFadeGain.SetImmediately(1.0f);
+          mReadState.mFadeGain.SetTarget(0.0f);
+          got += resampler.Render(mReadState, left + got, right + got, chunk - limit);
+          SetState(kFading);
+        } else {
+          mReadState.mEndReached = true;
+        }
+      }
+    }
+    if (got > 0 && mModulation.AttachedSet() && mModulation.IsFilterActive()) {
+      if (mReadState.HasIdenticalOutputs() && mModulation.List(TInstrumentTypes::kModulationTargetPanning).Count() == 0) {
+        mModulation.FilterMono(left, got);
+        std::copy(left, left + got, right);
+      } else {
+        mModulation.FilterStereo(left, right, got);
+      }
+    }
+    // A stretched voice ends once the stretcher gave out what it held of the sample.
+    if (mReadState.mEndReached && !(stretched && mStretchAvailable > 0)) {
+      SetState(kStopped);
+    }
+    produced += got;
+    remaining -= chunk;
+  }
+  bool toOutput = false;
+  if (produced > 0) {
+    TPlayerInstrumentSampleGenerator* generator = player ? &player->SampleGenerator() : nullptr;
+    TPlayerSampleDspDeviceChain* chain =
+        generator && sample ? generator->DeviceChain(sample->mDeviceChainIndex) : nullptr;
+    if (raw || !generator || generator->DeviceChainCount() == 0) {
+      toOutput = true;
+    } else if (sample && sample->mDeviceChainIndex != -1 && chain) {
+      chain->MixIntoVoiceInput(voiceLeft, voiceRight, produced, blockOffset);
+    } else if (generator->DirectPathDelay() != 0) {
+      generator->MixIntoDirectBuffer(voiceLeft, voiceRight, produced, blockOffset);
+    } else {
+      toOutput = true;
+    }
+    if (toOutput) {
+      for (int i = 0; i < produced; ++i) {
+        outputLeft[i] += voiceLeft[i];
+        outputRight[i] += voiceRight[i];
+      }
+    }
+  }
+  if (hadPending && mpScheduler->IsEmpty()) {
+    NotifyColumn();
+  }
+  return toOutput;
+}
+
+void TPlayerSampleChannel::AdvanceSilently(int frames) {
+  if (!mAutoSeek) {
+    return;
+  }
+  const bool hadPending = !mpScheduler->IsEmpty();
+  if (mModulation.AttachedSet() && hadPending) {
+    // The column restarts the ticks when it renders the voice again.
+    mpScheduler->RemoveCommandsIf([this](TCommand& command) { return &command == mpTickCommand.Get(); });
+    mTicksSuspended = true;
+  }
+  while (frames > 0) {
+    const int chunk = AdvanceScheduler(frames);
+    if (mState == kStopped) {
+      break;
+    }
+    const double ticks = chunk * mModulation.ModulationTicksPerLine() / EngineSamplesPerLine();
+    const bool sounding = mState == kPlaying || mState == kReleased || mState == kReleasedByNewNote;
+    if (sounding && mModulation.AttachedSet()) {
+      for (int target = 0; target < TPlayerSampleModulationState::kTargetCount; ++target) {
+        if (target == TInstrumentTypes::kModulationTargetPitch && mModulation.IsPitchDisabled()) {
+          continue;
+        }
+        TModulationProcessorList& list = mModulation.List(target);
+        for (int index = 0; index < list.Count(); ++index) {
+          TPlayerSampleModulationProcessor::TProcessor* processor = list.At(index);
+          if (processor && processor->Device() && processor->Device()->IsActive()) {
+            processor->Skip(mState, ticks);
+          }
+        }
+      }
+      mElapsedTicks += ticks;
+      if (mState != kPlaying) {
+        mReleasedTicks += ticks;
+      }
+    }
+    const int limit = FramesUntilEnd(chunk);
+    bool ended = false;
+    if (IsTimeStretched()) {
+      // A stretched voice moves through the sample at the stretched speed.
+      const uint64_t step = mReadState.mStep;
+      mReadState.mStep = static_cast<uint64_t>(StretchSpeed() * kRenderUnitStep);
+      ended = TResampler::Skip(mReadState, limit);
+      mReadState.mStep = step;
+      TResampler::Skip(mStretchState, limit);
+    } else {
+      ended = TResampler::Skip(mReadState, limit);
+    }
+    if (ended || limit < chunk) {
+      SetState(kStopped);
+    } else {
+      CheckSilence(ticks);
+    }
+    frames -= std::max(limit, 1);
+  }
+  if (hadPending && mpScheduler->IsEmpty()) {
+    NotifyColumn();
+  }
+}
