@@ -53,6 +53,13 @@ public:
   void PropagateState(int state) override;
   bool IsHit(int x, int y) override;
 
+  // ---- timers: a view has at most one, and its destructor stops it. Starting a view that
+  // has one already changes nothing. Each calls OnTimerTick (GUI thread).
+  void StartFrameTimer(int frames);
+  void StartTimer(int milliseconds);
+  void StopTimer();
+  bool HasTimer() const;
+
   // ---- slots, in order
   // Called by the timer dispatcher for a view that started a timer.
   virtual void OnTimerTick() {}

@@ -22,6 +22,7 @@ TLinkedViewValueBase::TLinkedViewValueBase(TView* view) : mView(view) {
 TView::TView() : mSizePolicy(TSizePolicy::SharedDefaultPolicy()) {}
 
 TView::~TView() {
+  StopTimer();
   mMainFrame = nullptr;
   mParent = nullptr;
   // Children without another owner die with the list.

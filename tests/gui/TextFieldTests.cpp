@@ -1,6 +1,8 @@
 #include "gui/core/text/TextField.h"
 
 #include "app/application/Application.h"
+#include "app/application/ApplicationEvents.h"
+#include "app/application/TimerDispatcher.h"
 #include "app/clipboard/Clipboards.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/WindowImpl.h"
@@ -244,6 +246,29 @@ TEST_F(TextFieldTest, TheCaretBlinksEveryFourHundredMillisecondsAndAKeyShowsItAg
   EXPECT_TRUE(mField->IsCaretShown()) << "typing restarts the blink";
   mField->SetVisible(false);
   EXPECT_FALSE(mField->IsEditing()) << "hiding ends the edit";
+}
+
+TEST_F(TextFieldTest, AnEditBlinksOnAFrameTimerThatTheEndAndAViewsDeathStop) {
+  TTimerDispatcher* timers = TTimerDispatcher::CreateInstance();
+  timers->OnCreated();
+  mField->BeginEditing();
+  EXPECT_TRUE(mField->HasTimer());
+  TextFieldAdvanceClock(401);
+  TPtr<TApplicationEvent> frame(new TBeginOfNewFrameEvent());
+  timers->HandleEvent(frame.Get());
+  EXPECT_FALSE(mField->IsCaretShown()) << "the frame timer ticks the field";
+  mField->BeginEditing();
+  Press(kFieldTestReturn);
+  EXPECT_FALSE(mField->HasTimer());
+
+  TPtr<TView> plain = new TView();
+  plain->StartFrameTimer(1);
+  plain->StartTimer(50);
+  EXPECT_TRUE(plain->HasTimer());
+  const TTimerHandler handler(plain.Get(), &TView::OnTimerTick);
+  plain = nullptr;
+  EXPECT_FALSE(timers->HasTimer(handler)) << "a view's death stops its timer";
+  TTimerDispatcher::DestroyInstance();
 }
 
 TEST_F(TextFieldTest, AShortenedValueShowsAsATooltipAndKeepsItsStartWhenAsked) {

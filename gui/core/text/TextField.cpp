@@ -207,6 +207,8 @@ void TTextField::StartEditing() {
   if (mEditingCallback) {
     mEditingCallback(*this);
   }
+  // Caret blink and auto-scroll while drag-selecting.
+  StartFrameTimer(1);
   ScrollToCaret();
   SelectAll();
   ShowCaret();
@@ -269,6 +271,7 @@ void TTextField::FinishEditing() {
     mEditingCallback(*this);
   }
   UpdateDisplayText();
+  StopTimer();
   Invalidate();
 }
 
