@@ -194,7 +194,9 @@ public:
   // Pending automatic stops of raw sample triggers (filled by the raw sample triggers).
   std::vector<TPtr<TStopRawSampleTriggerCommand>>& RawTriggerStops() { return mRawTriggerStops; }
 
-  // The editors' focus registry (GUI thread; the live input does not read it).
+  // The editors' registry (GUI thread; the live input does not read it): the editor flag is 1
+  // once an editor view of the instance exists.
+  int mEditorFlag = 0;
   bool mPhraseEditorFocused = false;
   bool mSampleWaveViewFocused = false;
 

@@ -109,6 +109,9 @@ TLumboPluginGui::TLumboPluginGui(TAudioPluginShell::TDocument* document)
   const TPointT<int> size = IsFullEditorShown() ? FullEditorDefaultSize() : CompactEditorSize();
   SetSize(size.mX, size.mY);
 
+  if (TNoteOnOffInputHandler* handler = TNoteOnOffInputHandler::Instance()) {
+    handler->mEditorFlag = 1;
+  }
   if (TTimerDispatcher* timers = TTimerDispatcher::Instance()) {
     timers->AddFrameTimer(TTimerHandler(this, &TLumboPluginGui::RunFrameTimerTick), 1);
     mFrameTimerStarted = true;

@@ -338,7 +338,9 @@ TEST_F(LumboPluginGuiTest, ActivationSetsAndDeactivationClearsTheEditorFocusFlag
     TNoteOnOffInputHandler::CreateInstance()->OnCreated();
   }
   TNoteOnOffInputHandler& handler = *TNoteOnOffInputHandler::Instance();
+  handler.mEditorFlag = 0;
   MakeGui(true);
+  EXPECT_EQ(handler.mEditorFlag, 1);
   auto& content = static_cast<TLumboLeastEditorContent&>(*mGui->EditorFrame());
   mGui->OnWindowActivated();
   EXPECT_TRUE(handler.mPhraseEditorFocused);
