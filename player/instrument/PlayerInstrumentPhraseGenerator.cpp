@@ -128,10 +128,22 @@ void TPlayerInstrumentPhraseGenerator::SetActivePhraseProgram(int program) {
     mPlaybackMode = TInstrumentTypes::kPhrasePlaybackSelective;
     mSelectedPhraseIndex = std::min(program, PhraseCount()) - 1;
   }
-  if (communicator) {
-    communicator->PostCommand(kThreadRoleGui, new TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand(
-                                                  mpDocument.Get(), mPlaybackMode, mSelectedPhraseIndex));
+  mDocumentMode.store(mPlaybackMode, std::memory_order_relaxed);
+  mDocumentSelectedIndex.store(mSelectedPhraseIndex, std::memory_order_relaxed);
+  if (communicator && !mDocumentUpdatePending.exchange(true, std::memory_order_acq_rel)) {
+    if (!communicator->PostCommand(kThreadRoleGui,
+                                   new TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand(this, mpDocument.Get()))) {
+      mDocumentUpdatePending.store(false, std::memory_order_release);
+    }
   }
+}
+
+void TPlayerInstrumentPhraseGenerator::TakeDocumentProgramUpdate(int& mode, int& selectedIndex) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  // Cleared first: a program arriving from now on posts a command of its own.
+  mDocumentUpdatePending.store(false, std::memory_order_seq_cst);
+  mode = mDocumentMode.load(std::memory_order_relaxed);
+  selectedIndex = mDocumentSelectedIndex.load(std::memory_order_relaxed);
 }
 
 void TPlayerInstrumentPhraseGenerator::ApplyPhrasePlaybackSync(bool unconditionally) {

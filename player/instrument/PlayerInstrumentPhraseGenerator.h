@@ -12,6 +12,7 @@
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -60,6 +61,10 @@ public:
   // does it too, for generators made without an instrument.
   void ReleaseDocumentProgramEntry();
 
+  // GUI role: the command that brings the document to the audio side's latest program takes
+  // the pending mark and answers the mode and selection to write.
+  void TakeDocumentProgramUpdate(int& mode, int& selectedIndex);
+
   // Has the engine's phrase playback sync follow the selection: unconditionally, or only
   // while phrases play (mode not off) and playback sync is on. Nothing outside a playing song.
   void ApplyPhrasePlaybackSync(bool unconditionally);
@@ -92,4 +97,9 @@ private:
   TPlayerSong* mpSong;
   TPlayerInstrument* mpInstrument;
   TPtr<TInstrumentPhraseGenerator> mpDocument;
+  // The document follows the audio side's programs through at most one queued GUI command:
+  // a burst of programs while the GUI thread is busy ends in the document as its last one.
+  std::atomic<bool> mDocumentUpdatePending{false};
+  std::atomic<int> mDocumentMode{0};
+  std::atomic<int> mDocumentSelectedIndex{-1};
 };

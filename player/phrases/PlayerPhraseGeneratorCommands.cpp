@@ -18,19 +18,22 @@ void TPlayerPhraseGeneratorSetActivePhraseProgramCommand::Execute() {
 }
 
 TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand::TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand(
-    TInstrumentPhraseGenerator* document, int mode, int selectedIndex)
-    : mpDocument(document), mMode(mode), mSelectedIndex(selectedIndex) {}
+    TPlayerInstrumentPhraseGenerator* generator, TInstrumentPhraseGenerator* document)
+    : mpGenerator(generator), mpDocument(document) {}
 
 TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand::~TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand() =
     default;
 
 void TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand::Execute() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  int mode = 0;
+  int selectedIndex = -1;
+  mpGenerator->TakeDocumentProgramUpdate(mode, selectedIndex);
   if (!mpDocument || !mpDocument->GetParentNode()) {
     return;
   }
-  mpDocument->mPlaybackMode.SetEnumValue(static_cast<TInstrumentTypes::TPhrasePlaybackMode>(mMode));
-  if (mSelectedIndex < mpDocument->Phrases().Count()) {
-    mpDocument->SelectPhrase(mSelectedIndex);
+  mpDocument->mPlaybackMode.SetEnumValue(static_cast<TInstrumentTypes::TPhrasePlaybackMode>(mode));
+  if (selectedIndex < mpDocument->Phrases().Count()) {
+    mpDocument->SelectPhrase(selectedIndex);
   }
 }

@@ -25,14 +25,14 @@ private:
 
 class TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand : public TCommand {
 public:
-  TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand(TInstrumentPhraseGenerator* document, int mode,
-                                                                int selectedIndex);
+  // Posted by the audio side's generator; writes its latest program's mode and selection.
+  TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand(TPlayerInstrumentPhraseGenerator* generator,
+                                                                TInstrumentPhraseGenerator* document);
   ~TPlayerPhraseGeneratorSetSelectedPhraseAndPlaybackModeCommand() override;
   // GUI role. A generator no longer inside an instrument (being detached) is left alone.
   void Execute() override;
 
 private:
+  TPtr<TPlayerInstrumentPhraseGenerator> mpGenerator;
   TPtr<TInstrumentPhraseGenerator> mpDocument;
-  int mMode;
-  int mSelectedIndex;
 };

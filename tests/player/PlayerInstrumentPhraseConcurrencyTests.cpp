@@ -106,4 +106,33 @@ TEST_F(PlayerInstrumentPhraseConcurrencyTest, TheEntryGoesWithThePlayerInstrumen
   EXPECT_FALSE(Document().SendProgramToPlayer(1));
 }
 
+TEST_F(PlayerInstrumentPhraseConcurrencyTest, ABurstOfProgramsReachesTheDocumentThroughOneCommandAsItsLast) {
+  // A sender flooding programs while the GUI thread is busy must not fill the audio side's
+  // command memory with document updates: one stays queued and writes the latest program.
+  TPlayerInstrumentPhraseGenerator& generator = mpEngine->PlayerSong().Instrument(mInstrument)->PhraseGenerator();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    for (int burst = 0; burst < 500; ++burst) {
+      generator.SetActivePhraseProgram(1 + burst % 3);
+    }
+    generator.SetActivePhraseProgram(127);
+  }
+  int executed = 0;
+  {
+    const TScopedThreadRole gui(kThreadRoleGui);
+    executed = Communicator().Queue(kThreadRoleAudio, kThreadRoleGui).Drain();
+  }
+  EXPECT_EQ(executed, 1);
+  // The last selective program was 2 (index 1); the key map keeps the selection.
+  EXPECT_EQ(Document().mPlaybackMode.EnumValue(), TInstrumentTypes::kPhrasePlaybackKeymap);
+  EXPECT_EQ(Document().mSelectedPhraseIndex.Value(), 1);
+  // Once written, the next program posts again.
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    generator.SetActivePhraseProgram(0);
+  }
+  PumpUntilIdle();
+  EXPECT_EQ(Document().mPlaybackMode.EnumValue(), TInstrumentTypes::kPhrasePlaybackOff);
+}
+
 }  // namespace
