@@ -1,6 +1,7 @@
 #include "gui/core/windows/Dialog.h"
 
 #include "app/application/Application.h"
+#include "app/keyboard/KeyboardBindings.h"
 #include "gui/core/windows/chrome/WindowChrome.h"
 #include "tests/gui/support/DialogTestSupport.h"
 
@@ -172,6 +173,36 @@ TEST_F(DialogKeyTest, TheDefaultEscapeActionClosesTheDialog) {
   ASSERT_TRUE(dialog->HasNativeWindow());
   EXPECT_TRUE(Key(*dialog, kEscape));
   EXPECT_FALSE(dialog->HasNativeWindow());
+}
+
+class TDialogTestApplication : public TApplication {
+public:
+  void SetMain(TWindow* window) { mMainWindow = window; }
+};
+
+int gDialogTestSwitches = 0;
+void DialogTestSwitch(uint32_t, bool) { ++gDialogTestSwitches; }
+
+TEST_F(DialogKeyTest, TheApplicationSwitchKeyRunsTheMainWindowsBindingWhileTheDialogIsOpen) {
+  const TKeyboardKey switchKey(kEscape, TKeyboardKey::kAltModifier);
+  EXPECT_FALSE(Key(*mDialog, kEscape, TKeyboardKey::kAltModifier)) << "no application";
+  TPtr<TDialogTestApplication> application = new TDialogTestApplication();
+  TPtr<TMainFrameView> mainFrame = new TMainFrameView();
+  TPtr<TViewTestWindow> main = new TViewTestWindow(nullptr, TWindow::kMainWindow, mainFrame.Get());
+  application->SetMain(main.Get());
+  TKeyboardBindings& bindings = *main->KeyBindings();
+  bindings.AddCategory(TString(u"Global"), typeid(TMainFrameView));
+  bindings.AddBinding(TString(u"Global"), TString(u"Application"), TString(u"Switch to other Application"),
+                      &DialogTestSwitch, switchKey, false);
+  gDialogTestSwitches = 0;
+  EXPECT_TRUE(Key(*mDialog, kEscape, TKeyboardKey::kAltModifier));
+  EXPECT_EQ(gDialogTestSwitches, 1);
+  EXPECT_EQ(mEscapes, 0);
+  EXPECT_TRUE(Key(*mDialog, kEscape)) << "other keys as before";
+  EXPECT_EQ(mEscapes, 1);
+  EXPECT_EQ(gDialogTestSwitches, 1);
+  application->SetMain(nullptr);
+  main->DestroyNativeWindow();
 }
 
 class DialogPlacementTest : public DialogTest {

@@ -5,6 +5,7 @@
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/text/TextField.h"
 #include "gui/text/MultilineTextView.h"
+#include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/GoldenImage.h"
@@ -136,6 +137,37 @@ TEST_F(MessageDialogTest, TwoButtonQuestionLooksAsBefore) {
   dialog->Frame()->DrawTree(*surface);
   ExpectSurfaceMatchesGoldenImage(*surface, "gui/MessageDialogQuestion", "DejaVu Sans, default theme");
   dialog->DestroyNativeWindow();
+}
+
+TEST_F(MessageDialogTest, AnIconFromTheSkinStandsBesideTheCentredTextAndAMissingOneIsLeftOut) {
+  WriteGreyBmp("Skin/Icons/Question.bmp", 48, 48, [](int, int) { return 128; });
+  const auto bitmapViews = [](TView& root) {
+    int count = 0;
+    std::function<void(TView&)> visit = [&](TView& view) {
+      for (const TPtr<TView>& child : view.Children()) {
+        count += dynamic_cast<TBitmapView*>(child.Get()) && !dynamic_cast<TButton*>(child.Get()) ? 1 : 0;
+        visit(*child);
+      }
+    };
+    visit(root);
+    return count;
+  };
+  TPtr<TMessageDialog> with = new TMessageDialog(0, TString(u"Delete it?"), TString(u"Q"), Titles({u"Ok"}),
+                                                 TString(u"Icons/Question.bmp"));
+  TPtr<TMessageDialog> without = new TMessageDialog(0, TString(u"Delete it?"), TString(u"Q"), Titles({u"Ok"}),
+                                                    TString(u"Icons/Missing.bmp"));
+  EXPECT_EQ(bitmapViews(*with->Frame()->Background()), 1);
+  EXPECT_EQ(bitmapViews(*without->Frame()->Background()), 0) << "a missing icon file gives none";
+  const int textHeight = with->TextView()->Height();
+  ASSERT_LT(textHeight, 64);
+  EXPECT_EQ(with->TextView()->Position().mY, (64 - textHeight) / 2) << "centred against the icon";
+  EXPECT_EQ(without->TextView()->Position().mY, 8) << "at the rack's margin";
+  const int textRoom = std::max(with->TextView()->Width() + 12, 100);
+  EXPECT_GE(Native(*with).GetSize().mX, textRoom + 64 + 16 + 2);
+  EXPECT_EQ(Native(*without).GetSize().mX,
+            std::max(16 + 80, std::max(textRoom, with->TextView()->Width() + 16)) + 2);
+  with->DestroyNativeWindow();
+  without->DestroyNativeWindow();
 }
 
 class GetStringDialogTest : public DialogTest {
