@@ -68,6 +68,20 @@ TEST_F(DialogGeometryTest, OwnChromeSurroundsTheContentByOutlineOrBorderAndCapti
   }
 }
 
+TEST_F(DialogGeometryTest, TurningResizableOnShowsTheBorderAtTheNextUpdatePass) {
+  TDialog& dialog = MakeDialog(false);
+  const TPointT<int> size = dialog.Frame()->LayoutForContent(TString(u"Go"), {100, 50});
+  dialog.ShowCentered(size, false);
+  FitFrame(dialog);
+  ASSERT_FALSE(dialog.Frame()->ResizeBorder()->IsVisible());
+  Native(dialog).SetResizable(true);
+  dialog.Frame()->RefreshLinkedValues();
+  EXPECT_TRUE(dialog.Frame()->ResizeBorder()->IsVisible());
+  EXPECT_EQ(dialog.Frame()->Caption()->Position(), TPointT<int>(3, 3));
+  EXPECT_EQ(dialog.Frame()->Background()->Position(), TPointT<int>(3, 25));
+  EXPECT_EQ(dialog.Frame()->ContentToWindowSize({100, 50}), TPointT<int>(106, 78));
+}
+
 TEST_F(DialogGeometryTest, AWideTitleWidensTheWindowMoreForTheSystemCaption) {
   const TString title(u"Render the selected pattern range into a new sample");
   const int titleWidth = StaticTextWidth(title, 2);
