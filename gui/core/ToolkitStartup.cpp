@@ -1,6 +1,7 @@
 #include "gui/core/ToolkitStartup.h"
 
 #include "gui/core/BaseViewsPrefs.h"
+#include "gui/core/windows/MessageDialog.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/skin/SkinColorsTranslator.h"
@@ -28,7 +29,9 @@ void SetSkinFactory(TSkinFactory factory) { gToolkitSkinFactory.store(factory, s
 
 TSkinFactory SkinFactory() { return gToolkitSkinFactory.load(std::memory_order_acquire); }
 
-void SetRunsAsPlugin(bool runsAsPlugin) { gToolkitRunsAsPlugin.store(runsAsPlugin, std::memory_order_release); }
+void SetRunsAsPlugin(bool runsAsPlugin) {
+  gToolkitRunsAsPlugin.store(runsAsPlugin, std::memory_order_release);
+}
 
 bool RunsAsPlugin() { return gToolkitRunsAsPlugin.load(std::memory_order_acquire); }
 
@@ -59,6 +62,6 @@ void InitializeGuiToolkit() {
   TSkinColors::CreateInstance()->OnCreated();
   CreateToolkitSkin();
   GreyTable();
-  // The message dialog becomes the instance's message box once the toolkit's dialogs exist;
-  // until then the boxes keep the handler the application installed.
+  // From here on the instance's message boxes are toolkit dialogs (where one can be shown).
+  InstallToolkitMessageBoxHandler();
 }
