@@ -1,6 +1,7 @@
 #include "gui/core/ToolkitStartup.h"
 
 #include "gui/core/BaseViewsPrefs.h"
+#include "gui/core/windows/ToolTipWindow.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/skin/SkinColorsTranslator.h"
@@ -59,6 +60,8 @@ void InitializeGuiToolkit() {
   TSkinColors::CreateInstance()->OnCreated();
   CreateToolkitSkin();
   GreyTable();
+  // The mouse routing shows its tooltips in the toolkit's tooltip windows.
+  InstallToolTipWindowPresenter();
   // The message dialog becomes the instance's message box once the toolkit's dialogs exist;
   // until then the boxes keep the handler the application installed.
 }

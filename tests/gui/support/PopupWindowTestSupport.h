@@ -27,6 +27,14 @@ public:
   TWindowImpl* mUnder = nullptr;
 };
 
+// A cursor without a display that keeps the pointer where the test puts it.
+class TPopupTestCursor : public TCursor {
+public:
+  TPointT<int> GetMousePosition() const override { return mPosition; }
+  void SetMousePosition(const TPointT<int>& point) override { mPosition = point; }
+  TPointT<int> mPosition;
+};
+
 // A view window over a fake native window.
 class TPopupTestParentWindow : public TViewWindow {
 public:
@@ -46,6 +54,7 @@ protected:
     TSkin::CreateInstance();
     ForgetSkinResourceExistence();
     mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
+    TCursor::CreateInstanceOf<TPopupTestCursor>()->OnCreated();
     InstallNativeWindowSystem(&mSystem);
     mParent = MakeParent({100, 100}, {400, 300});
     Frame(0);  // the timers' stopwatch on the fake clock
@@ -62,6 +71,7 @@ protected:
     PumpRole(kThreadRoleGui);
     InstallNativeWindowSystem(nullptr);
     ForgetGuiInputState();
+    TCursor::DestroyInstance();
     mRole.reset();
     ForgetSkinResourceExistence();
     SetStopwatchClock(nullptr);
@@ -85,6 +95,9 @@ protected:
     TApplicationEventQueue::Instance()->SendEvent(event.Get());
     TApplicationEventQueue::Instance()->FlushEvents();
   }
+
+  // The pointer at the screen point.
+  static void PointAt(const TPointT<int>& point) { TCursor::SetScreenPosition(point); }
 
   static void SetVisualEffects(bool on) { TGraphPortPrefs::Instance()->mVisualEffects.SetValue(on); }
 
