@@ -10,4 +10,6 @@ enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotPatternEditorPrefs = GlobalStorageSlot(kGlobalStorageLayerViews, 2),
   kGlobalStorageSlotSampleEditorPrefs = GlobalStorageSlot(kGlobalStorageLayerViews, 3),
   kGlobalStorageSlotInstrumentEditorPrefs = GlobalStorageSlot(kGlobalStorageLayerViews, 4),
+  // The device views' parameter-edit hook (views/devices/ParameterEditHook.h).
+  kGlobalStorageSlotParameterEditHook = GlobalStorageSlot(kGlobalStorageLayerViews, 40),
 };

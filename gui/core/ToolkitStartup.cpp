@@ -2,6 +2,7 @@
 
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/windows/MessageDialog.h"
+#include "gui/core/windows/ToolTipWindow.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/skin/SkinColorsTranslator.h"
@@ -62,6 +63,8 @@ void InitializeGuiToolkit() {
   TSkinColors::CreateInstance()->OnCreated();
   CreateToolkitSkin();
   GreyTable();
+  // The mouse routing shows its tooltips in the toolkit's tooltip windows.
+  InstallToolTipWindowPresenter();
   // From here on the instance's message boxes are toolkit dialogs (where one can be shown).
   InstallToolkitMessageBoxHandler();
 }

@@ -6,6 +6,7 @@
 #include "document/DocumentClassRegistry.h"
 #include "document/DocumentList.h"
 #include "gui/core/BaseViewsPrefs.h"
+#include "gui/core/windows/TooltipPresenter.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/NodeListPreset.h"
@@ -75,6 +76,8 @@ TEST_F(ToolkitStartupTest, WithoutAFactoryTheSkinIsAPlainSkinAfterThePreferences
   ASSERT_NE(TBaseViewsPrefs::Instance(), nullptr);
   EXPECT_EQ(TBaseViewsPrefs::Instance()->mColorPickerUserColors.Count(), 32);
   EXPECT_NE(TSkinColors::Instance(), nullptr);
+  EXPECT_NE(InstalledTooltipPresenter(), nullptr) << "the mouse routing reaches the tooltip windows";
+  InstallTooltipPresenter(nullptr);
 }
 
 TEST_F(ToolkitStartupTest, AFactorysSkinIsTheSkinOfThisAndOfLaterInstances) {

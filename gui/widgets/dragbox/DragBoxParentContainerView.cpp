@@ -1,0 +1,5 @@
+#include "gui/widgets/dragbox/DragBoxParentContainerView.h"
+
+TDragBoxParentContainerView::TDragBoxParentContainerView() = default;
+
+TDragBoxParentContainerView::~TDragBoxParentContainerView() = default;

@@ -1,0 +1,172 @@
+#include "gui/widgets/links/TextLinkView.h"
+
+#include "app/graphics/fonts/Font.h"
+#include "gui/core/GuiEventTarget.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/skin/DrawingRoutines.h"
+#include "gui/skin/Skin.h"
+#include "gui/skin/SkinColors.h"
+#include "gui/widgets/statics/StaticViews.h"
+
+namespace {
+// How far a disabled link's text goes towards the background, and how much a live link
+// brightens under the pointer.
+constexpr float kTextLinkDisabledBlend = 0.5f;
+constexpr float kTextLinkHoverBrightening = 1.5f;
+}  // namespace
+
+TTextLinkView::TTextLinkView(const TString& text, int colourStyle)
+    : mTextView(new TTextView(text, colourStyle, 0, 0)) {
+  mTextView->SetVisible(false);
+  InsertChild(mTextView.Get(), ChildCount());
+  SetSize(mTextView->Width(), mTextView->Height());
+}
+
+TTextLinkView::~TTextLinkView() = default;
+
+bool TTextLinkView::HasCallbacks() const {
+  return mLeftClickAction || !mLeftClickActionWithArguments.IsEmpty() || mRightClickAction ||
+         !mRightClickActionWithArguments.IsEmpty();
+}
+
+void TTextLinkView::SetHovered(bool hovered) {
+  if (hovered == mHovered) {
+    return;
+  }
+  mHovered = hovered;
+  Invalidate();
+}
+
+void TTextLinkView::OnMouseEnter(int x, int y, int modifiers) {
+  TGuiEventTarget* capture = MouseCaptureView();
+  if ((!capture || capture == this) && IsEnabled() && !mHovered) {
+    SetHovered(true);
+  }
+}
+
+void TTextLinkView::OnMouseLeave(int x, int y, int modifiers) {
+  if (mHovered) {
+    SetHovered(false);
+  }
+}
+
+void TTextLinkView::OnCaptureStarted(int x, int y, int modifiers) {
+  if (IsEnabled() && !mHovered) {
+    SetHovered(true);
+  }
+}
+
+void TTextLinkView::OnCaptureReleased(int x, int y, int modifiers) { SetHovered(IsEnabled() && IsMouseOver()); }
+
+void TTextLinkView::OnMoved() { SetHovered(IsEnabled() && IsMouseOver()); }
+
+void TTextLinkView::OnVisibilityChanged() { SetHovered(IsEnabled() && IsMouseOver()); }
+
+void TTextLinkView::OnEnabledChanged() {
+  // Also when it becomes disabled: a disabled link shows no hover underline, even when the
+  // pointer was over it at that moment.
+  mHovered = false;
+  Invalidate();
+}
+
+bool TTextLinkView::IsClickRelease(int x, int y, int modifiers) const {
+  return IsEnabled() && HasMouseCapture() && ContainsPoint(x, y) && !(modifiers & kMouseAutoRepeat);
+}
+
+bool TTextLinkView::OnLeftButtonUp(int x, int y, int modifiers) {
+  if (!IsClickRelease(x, y, modifiers)) {
+    return false;
+  }
+  if (!mLeftClickActionWithArguments.IsEmpty()) {
+    mLeftClickActionWithArguments(0, false);
+  } else if (mLeftClickAction) {
+    mLeftClickAction();
+  }
+  return true;
+}
+
+bool TTextLinkView::OnRightButtonUp(int x, int y, int modifiers) {
+  if (!IsClickRelease(x, y, modifiers)) {
+    return false;
+  }
+  // One click, one action: the right callback replaces the left one rather than adding to it.
+  if (!mRightClickActionWithArguments.IsEmpty()) {
+    mRightClickActionWithArguments(0, false);
+  } else if (mRightClickAction) {
+    mRightClickAction();
+  } else if (!mLeftClickActionWithArguments.IsEmpty()) {
+    mLeftClickActionWithArguments(0, false);
+  } else if (mLeftClickAction) {
+    mLeftClickAction();
+  }
+  return true;
+}
+
+TColor TTextLinkView::StyleTextColor() const {
+  const TSkinColors* theme = TSkinColors::Instance();
+  if (!theme) {
+    return TColor(0, 0, 0);
+  }
+  switch (mTextView->ColourStyle()) {
+    case 1:
+      return theme->mBody_Font.Value();
+    case 2:
+      return theme->mStrong_Body_Font.Value();
+    case 3: {
+      TColor half = theme->mBody_Font.Value();
+      half.Blend(theme->mBody_Back.Value(), 0.5f);
+      return half;
+    }
+    case 4:
+      return mTextView->CustomColor();
+    default:
+      return theme->mMain_Font.Value();
+  }
+}
+
+TColor TTextLinkView::BackgroundColor() const {
+  const TSkinColors* theme = TSkinColors::Instance();
+  if (!theme) {
+    return TColor(0, 0, 0);
+  }
+  switch (mTextView->ColourStyle()) {
+    case 1:
+    case 2:
+    case 3:
+      return theme->mBody_Back.Value();
+    case 4: {
+      const TColor own = mTextView->CustomColor();
+      return TColor(255 - own.mRed, 255 - own.mGreen, 255 - own.mBlue);
+    }
+    default:
+      return theme->mMain_Back.Value();
+  }
+}
+
+TColor TTextLinkView::CurrentTextColor() const {
+  TColor colour = StyleTextColor();
+  if (!IsEnabled()) {
+    colour.Blend(BackgroundColor(), kTextLinkDisabledBlend);
+  } else if (mHovered && HasCallbacks()) {
+    colour = colour * kTextLinkHoverBrightening;
+  }
+  return colour;
+}
+
+void TTextLinkView::Draw(TSurface& port) {
+  TSkin* skin = TSkin::Current();
+  TFont* font = mTextView->Font();
+  if (!skin || !font) {
+    return;
+  }
+  const TString text = mTextView->DisplayText();
+  if (text.IsEmpty()) {
+    return;
+  }
+  const TColor colour = CurrentTextColor();
+  if (mHovered) {
+    skin->DrawDecoratedText(port, AbsoluteRect(), text, mTextView->Alignment(), kTextUnderline, colour, colour, *font);
+  } else {
+    skin->DrawText(port, AbsoluteRect(), text, mTextView->Alignment(), colour, *font);
+  }
+}

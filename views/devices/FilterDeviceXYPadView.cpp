@@ -1,0 +1,17 @@
+#include "views/devices/FilterDeviceXYPadView.h"
+
+#include "model/devices/FilterDeviceParameter.h"
+#include "views/devices/ParameterEditHook.h"
+
+TFilterDeviceXYPadView::TFilterDeviceXYPadView(TFilterDeviceParameter* xParameter,
+                                               TFilterDeviceParameter* yParameter)
+    : TXYPadView<float>(&xParameter->mValue, &yParameter->mValue, xParameter->ValueRange(),
+                        yParameter->ValueRange(), 0.5f, 0.5f),
+      mXParameter(xParameter),
+      mYParameter(yParameter) {}
+
+TFilterDeviceXYPadView::~TFilterDeviceXYPadView() = default;
+
+void TFilterDeviceXYPadView::OnValuesEdited(bool rightButton) {
+  NotifyParameterEditHook({mXParameter.Get(), mYParameter.Get()}, rightButton);
+}
