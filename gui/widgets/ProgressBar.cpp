@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -41,7 +42,9 @@ void TProgressBar::OnUpdate() {
     return;
   }
   const int range = Width() - 4;
-  const int offset = int(std::trunc(mStopwatch.ElapsedMilliseconds() / 1000.0f * kProgressBarBusySpeed)) % range;
+  // In 64 bits: a bar that stays busy for months still wraps instead of overflowing.
+  const int64_t travelled = int64_t(std::trunc(double(mStopwatch.ElapsedMilliseconds()) / 1000.0 * kProgressBarBusySpeed));
+  const int offset = int(travelled % range);
   if (offset != mBusyOffset) {
     mBusyOffset = offset;
     Invalidate();

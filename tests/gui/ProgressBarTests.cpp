@@ -166,6 +166,11 @@ TEST_F(ProgressBarTest, BusyBlockOf20PixelsWrapsEvery625Milliseconds) {
       ExpectSurfaceMatchesGoldenImage(*busy, frame.mGolden);
     }
   }
+  // Busy for 200 days: the block's travel no longer fits 32 bits, the block still stays inside.
+  TFakeStopwatchClock::sMilliseconds += int64_t(200) * 24 * 3600 * 1000;
+  bar->RefreshLinkedValues();
+  EXPECT_GE(bar->BusyOffset(), 0);
+  EXPECT_LT(bar->BusyOffset(), 80);
 }
 
 TEST_F(ProgressBarTest, DisabledBarFillsInAMutedColour) {

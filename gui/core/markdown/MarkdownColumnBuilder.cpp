@@ -97,12 +97,16 @@ TMultilineTextView* MarkdownBlockTextView(TMarkdownParseState& state) {
 }
 
 void MarkdownAppend(TMarkdownParseState& state, TView* view) {
-  if (TDynamicLayoutView* column = state.mColumn.Get()) {
+  TDynamicLayoutView* column = state.mColumn.Get();
+  if (view && column) {
     column->InsertChild(view, column->ChildCount());
   }
 }
 
 void MarkdownSetText(TMultilineTextView* view, const TFont* font, const TString& text, int wrapWidth) {
+  if (!view) {
+    return;
+  }
   if (font) {
     view->SetFont(const_cast<TFont*>(font));
   }
@@ -228,6 +232,9 @@ void MarkdownLeaveParagraph(TMarkdownParseState& state) {
 
 void MarkdownLeaveCode(TMarkdownParseState& state) {
   TMultilineTextView* view = MarkdownBlockTextView(state);
+  if (!view) {
+    return;
+  }
   if (state.mFont) {
     view->SetFont(state.mFont.Get());
   }
