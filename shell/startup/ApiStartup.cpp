@@ -21,8 +21,10 @@
 #include "formats/documents/SongFiles.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/ToolkitStartup.h"
+#include "gui/core/markdown/MarkdownCodeBlockViews.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/text/MultilineTextView.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostImpl.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
@@ -125,6 +127,16 @@ void ApiRegisterTrackDspsGlobals() {
   CreateNativeDeviceRegistry();
 }
 
+// The views of the script languages' code blocks in Markdown texts (help and hover texts): the
+// plain multi-line text view until the script editor has highlighted views of its own.
+void ApiRegisterMarkdownCodeViews() {
+  for (const char* language : {"lua", "xml"}) {
+    RegisterMarkdownCodeBlockView(language, [](const TStringDeque& lines, TBackgroundView::TStyle style) {
+      return TPtr<TMultilineTextView>(new TMultilineTextView(lines, style));
+    });
+  }
+}
+
 void ApiCreateRenderToInstrumentOptions() { RenderToInstrumentOptionsHolder() = new TRenderToInstrumentOptions(); }
 void ApiCreateRenderToDiskOptions() { RenderToDiskOptionsHolder() = new TRenderToDiskOptions(); }
 
@@ -186,7 +198,7 @@ const TApiStep kApiStartSteps[] = {
     {"JACK transport", [] { CreateJackTransport(); }},
     {"pattern library", [] { LoadMotivixLibrary(); }},
     {"track device preferences", &ApiRegisterTrackDspsGlobals},
-    {"markdown code handlers", nullptr},
+    {"markdown code handlers", &ApiRegisterMarkdownCodeViews},
     {"pattern editor preferences", &ApiCreate<TPatternEditorPrefs>},
     {"automation-state view creator", nullptr},
     {"sample editor preferences", &ApiCreate<TSampleEditorPrefs>},

@@ -4,8 +4,10 @@
 #include "tests/shell/ApiStartupTestSupport.h"
 
 #include "gui/core/ToolkitStartup.h"
+#include "gui/core/markdown/MarkdownCodeBlockViews.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/text/MultilineTextView.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "model/hooks/ScriptingEngineHook.h"
@@ -112,6 +114,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "JACK transport",
                                       "pattern library",
                                       "track device preferences",
+                                      "markdown code handlers",
                                       "pattern editor preferences",
                                       "sample editor preferences",
                                       "instrument editor preferences",
@@ -183,6 +186,20 @@ TEST_F(ApiStartupTest, SetsTheProductsSwitchesForTheInstances) {
   EXPECT_EQ(ThemeFilePattern(), TString(u"*.xkvc"));
   Finalize();
   EXPECT_FALSE(SocketsReady());
+}
+
+TEST_F(ApiStartupTest, RegistersTheScriptLanguagesCodeViewsForMarkdownTexts) {
+  Start();
+  for (const char* language : {"lua", "xml"}) {
+    const TMarkdownCodeBlockViewFactory* factory = FindMarkdownCodeBlockView(language);
+    ASSERT_NE(factory, nullptr) << language;
+    const TPtr<TMultilineTextView> view = (*factory)({TString(u"local x = 1")}, 26);
+    ASSERT_NE(view, nullptr) << language;
+    EXPECT_EQ(view->Text(), TString(u"local x = 1"));
+    EXPECT_EQ(view->BackgroundStyle(), 26);
+  }
+  EXPECT_EQ(FindMarkdownCodeBlockView("python"), nullptr);
+  Finalize();
 }
 
 TEST_F(ApiStartupTest, TheModelsClipboardTypesBecomeTheApplicationsXmlClipboards) {
