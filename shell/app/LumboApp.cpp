@@ -14,6 +14,7 @@
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "devices/native/KorvaneTrackDspsFactory.h"
+#include "gui/core/windows/MessageDialog.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/update/UpdateCheck.h"
 
@@ -102,7 +103,12 @@ bool TLumboPluginApp::Initialize(const TStringDeque& arguments) {
   TDirectory skin = ResourceBaseDirectory();
   skin.Append(TString(u"Skin"));
   if (skin.Exists()) {
-    return TLumboApp::Initialize(arguments);
+    if (!TLumboApp::Initialize(arguments)) {
+      return false;
+    }
+    // The editor's message dialog shows the boxes from now on (where one can be shown).
+    InstallToolkitMessageBoxHandler();
+    return true;
   }
   const TString pluginPath = arguments.empty() || arguments.front().IsEmpty() ? ModuleFilePath(true) : arguments.front();
   ShowErrorMessage(
