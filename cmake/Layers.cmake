@@ -29,7 +29,7 @@ set(LUMBO_LAYER_DEPS_hosting player)
 set(LUMBO_LAYER_DEPS_audio_io player)
 set(LUMBO_LAYER_DEPS_scripting model app)
 set(LUMBO_LAYER_DEPS_app document)
-set(LUMBO_LAYER_DEPS_gui app document)
+set(LUMBO_LAYER_DEPS_gui app document dsp)
 set(LUMBO_LAYER_DEPS_views gui player devices hosting audio_io scripting)
 set(LUMBO_LAYER_DEPS_shell views)
 
