@@ -294,6 +294,18 @@ public:
   virtual void FillHorizontalGradient(TSurface& surface, const TRectT<int>& rect, const TColor& colour,
                                       float factor);
 
+  // ---- looks of the value widgets (SkinValueLooks.cpp)
+  // A row of a chooser: a selected row is filled with Selected_Button_Back and its text drawn in
+  // Selected_Button_Font, another one shows its text in Body_Font on what lies behind; disabled
+  // texts are blended 0.35 of the way towards the row's background. The text is left aligned
+  // in font role 0.
+  virtual void DrawChooserEntry(TSurface& surface, const TRectT<int>& rect, const TString& text, bool selected,
+                                bool enabled);
+  // A rounded highlight over a target: filled with the back colour and outlined with the frame
+  // colour (the line width in UI units, 2 or more the thick outline), both at the opacity.
+  virtual void DrawHighlightFrame(TSurface& surface, const TRectT<int>& rect, const TColor& back,
+                                  const TColor& frame, float lineWidth, float opacity);
+
 protected:
   // The measures and shades the looks are built from; a product skin changes a look by
   // changing these, the rest stays.

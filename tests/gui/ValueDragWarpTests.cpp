@@ -34,7 +34,9 @@ class ValueDragWarpTest : public ValueWidgetTest {
 protected:
   void SetUp() override {
     ValueWidgetTest::SetUp();
-    mView = AddView(*mFrame, {20, 30, 60, 40});
+    mView = new TRecordingView();
+    mView->SetSize(60, 40);
+    Place(mView.Get(), 20, 30);
     mView->SetCursor(11);
   }
   void TearDown() override {

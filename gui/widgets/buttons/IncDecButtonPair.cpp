@@ -47,6 +47,8 @@ TIncDecButtonPair::TIncDecButtonPair() {
 
 TIncDecButtonPair::~TIncDecButtonPair() = default;
 
+void TIncDecButtonPair::SetRowBackgroundStyle(int style) { mRow->SetBackgroundStyle(style); }
+
 void TIncDecButtonPair::OnResized() {
   TControl::OnResized();
   mRow->SetSize(Width(), Height());

@@ -29,6 +29,8 @@ public:
 
   TRecolorableBitmapView* IncrementArrow() const { return mIncrement.Get(); }
   TRecolorableBitmapView* DecrementArrow() const { return mDecrement.Get(); }
+  // The background style of the row behind the arrows (20, the value field's, at first).
+  void SetRowBackgroundStyle(int style);
 
 private:
   TPtr<TRecolorableBitmapView> mIncrement;

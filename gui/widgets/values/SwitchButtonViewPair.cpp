@@ -1,0 +1,105 @@
+#include "gui/widgets/values/SwitchButtonViewPair.h"
+
+#include "document/ObservableValue.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/values/SwitchButton.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kSwitchPairLabelEnabledStyle = 1;
+constexpr int kSwitchPairLabelDisabledStyle = 3;
+}  // namespace
+
+template <class T>
+TSwitchButtonViewPair<T>::TSwitchButtonViewPair(TSwitchButton<T>* switchButton, const TString& labelText,
+                                                int labelWidth)
+    : mSwitch(switchButton) {
+  mLabel = new TTextView(labelText, kSwitchPairLabelEnabledStyle, 0, 0);
+  if (labelWidth != -1) {
+    mLabel->SetSize(labelWidth, mLabel->Height());
+  }
+  mFirst = switchButton;
+  mSecond = mLabel.Get();
+  InsertChild(switchButton, ChildCount());
+  InsertChild(mLabel.Get(), ChildCount());
+  Layout();
+}
+
+template <class T>
+TSwitchButtonViewPair<T>::TSwitchButtonViewPair(const TString& labelText, TSwitchButton<T>* switchButton,
+                                                int labelWidth)
+    : mSwitch(switchButton) {
+  mLabel = new TTextView(labelText, kSwitchPairLabelEnabledStyle, 0, 0);
+  mLabel->SetSize(labelWidth, mLabel->Height());
+  mFirst = mLabel.Get();
+  mSecond = switchButton;
+  InsertChild(mLabel.Get(), ChildCount());
+  InsertChild(switchButton, ChildCount());
+  Layout();
+}
+
+template <class T>
+TSwitchButtonViewPair<T>::~TSwitchButtonViewPair() = default;
+
+template <class T>
+void TSwitchButtonViewPair<T>::Layout() {
+  TView* first = mFirst.Get();
+  TView* second = mSecond.Get();
+  if (mInLayout || !first || !second) {
+    return;
+  }
+  mInLayout = true;
+  first->SetPosition(0, 0);
+  second->SetPosition(first->Width(), 0);
+  SetSize(first->Width() + second->Width(), std::max(first->Height(), second->Height()));
+  mInLayout = false;
+}
+
+template <class T>
+void TSwitchButtonViewPair<T>::OnChildResized(TView* child) {
+  Layout();
+}
+
+template <class T>
+void TSwitchButtonViewPair<T>::OnResized() {
+  TControl::OnResized();
+  if (mInLayout || mInResize || !mSwitch) {
+    return;
+  }
+  mInResize = true;
+  mLabel->SetSize(std::max(0, Width() - mSwitch->Width()), mLabel->Height());
+  mInResize = false;
+}
+
+template <class T>
+bool TSwitchButtonViewPair<T>::WantsMouseCapture(int x, int y, int modifiers) {
+  if (!IsEnabled() || !mSwitch || !mSwitch->IsEnabled() || !mLabel->ContainsPoint(x, y)) {
+    return false;
+  }
+  return TControl::WantsMouseCapture(x, y, modifiers);
+}
+
+template <class T>
+bool TSwitchButtonViewPair<T>::OnLeftButtonUp(int x, int y, int modifiers) {
+  const TGuiEventTarget* capture = MouseCaptureView();
+  const bool held = capture && (capture == this || capture == mSwitch.Get());
+  if (!held || (modifiers & kMouseAutoRepeat) || !ContainsPoint(x, y) || !mSwitch) {
+    return false;
+  }
+  if (TValue<T>* value = mSwitch->Value()) {
+    value->SetValue(!value->Value());
+  }
+  return true;
+}
+
+template <class T>
+void TSwitchButtonViewPair<T>::OnEnabledChanged() {
+  mLabel->SetColourStyle(IsEnabled() ? kSwitchPairLabelEnabledStyle : kSwitchPairLabelDisabledStyle);
+  if (mSwitch) {
+    mSwitch->SetEnabled(IsEnabled());
+  }
+}
+
+template class TSwitchButtonViewPair<bool>;

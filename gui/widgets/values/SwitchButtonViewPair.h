@@ -1,0 +1,50 @@
+#pragma once
+
+// TSwitchButtonViewPair<bool>: a switch and its text label side by side (either way round);
+// clicking the label acts as clicking the switch. The pair is as wide as both and as high as
+// the higher; resizing the pair gives the label the width the switch leaves.
+// GUI thread only.
+
+#include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
+#include "base/text/String.h"
+#include "gui/widgets/Control.h"
+
+#include <type_traits>
+
+class TTextView;
+template <class T>
+class TSwitchButton;
+
+template <class T>
+class TSwitchButtonViewPair : public TControl {
+  static_assert(std::is_same_v<T, bool>, "switch view pairs exist for bool");
+
+public:
+  // The switch left, the label right; a label width of -1 keeps the label's own width.
+  TSwitchButtonViewPair(TSwitchButton<T>* switchButton, const TString& labelText, int labelWidth);
+  // The label left, the switch right; the width is always applied.
+  TSwitchButtonViewPair(const TString& labelText, TSwitchButton<T>* switchButton, int labelWidth);
+  ~TSwitchButtonViewPair() override;
+
+  bool WantsMouseCapture(int x, int y, int modifiers) override;
+  bool OnLeftButtonUp(int x, int y, int modifiers) override;
+  void OnResized() override;
+  void OnChildResized(TView* child) override;
+  void OnEnabledChanged() override;
+
+  TTextView* Label() const { return mLabel.Get(); }
+  TSwitchButton<T>* Switch() const { return mSwitch.Get(); }
+
+private:
+  void Layout();
+
+  TWeakPtr<TView> mFirst;
+  TWeakPtr<TView> mSecond;
+  bool mInLayout = false;
+  bool mInResize = false;
+  TPtr<TTextView> mLabel;
+  TPtr<TSwitchButton<T>> mSwitch;
+};
+
+extern template class TSwitchButtonViewPair<bool>;
