@@ -6,6 +6,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/windows/Window.h"
+#include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Placeholders.h"
@@ -250,25 +251,33 @@ void TLumboStatusView::PaintImmediately() {
   }
   const TRectT<int> area = mDrawnArea;
   const TRectT<int> bufferArea(0, 0, area.mWidth, area.mHeight);
-  {
-    TStatusViewSurfaceScope scope(*surface);
-    if (!scope.Begin()) {
-      return;
+  try {
+    {
+      TStatusViewSurfaceScope scope(*surface);
+      if (!scope.Begin()) {
+        return;
+      }
+      surface->SetClipRect(area);
+      Invalidate();
+      DrawTree(*surface);
+      if (!mBackBuffer->Lock()) {
+        return;
+      }
+      mBackBuffer->SetClipRect(bufferArea);
+      mBackBuffer->DeviceBlit({0, 0}, *surface, area, false);
+      const float dim = window->DimFactor();
+      if (dim < 1.0f) {
+        mBackBuffer->FillRect(bufferArea, TColor(0, 0, 0), 1.0f - dim);
+      }
+      mBackBuffer->Unlock();
     }
-    surface->SetClipRect(area);
-    Invalidate();
-    DrawTree(*surface);
-    if (!mBackBuffer->Lock()) {
-      return;
+    port->BlitToWindow(*window, {area.mX, area.mY}, *mBackBuffer, bufferArea);
+    ++mImmediatePaints;
+  } catch (const TReadableException&) {
+    // A status message never fails for its paint; the view is invalidated, so the next frame
+    // tries again.
+    if (mBackBuffer->IsLocked()) {
+      mBackBuffer->Unlock();
     }
-    mBackBuffer->SetClipRect(bufferArea);
-    mBackBuffer->DeviceBlit({0, 0}, *surface, area, false);
-    const float dim = window->DimFactor();
-    if (dim < 1.0f) {
-      mBackBuffer->FillRect(bufferArea, TColor(0, 0, 0), 1.0f - dim);
-    }
-    mBackBuffer->Unlock();
   }
-  port->BlitToWindow(*window, {area.mX, area.mY}, *mBackBuffer, bufferArea);
-  ++mImmediatePaints;
 }

@@ -5,6 +5,7 @@
 #include "app/graphics/fonts/FontEngine.h"
 #include "app/graphics/fonts/FontResolution.h"
 #include "app/graphics/port/GraphPortImpl.h"
+#include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/port/PresentableWindow.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/graphics/surface/Surface.h"
@@ -28,6 +29,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -452,6 +455,38 @@ TEST_F(LumboStatusViewX11Test, AProgressTextOnTheGuiThreadReachesTheScreenBefore
   EXPECT_EQ(after, drawn);
   // The rest of the window was left alone.
   EXPECT_EQ(ScreenPixels({0, 0, 400, 78}).size(), size_t(400 * 78));
+}
+
+TEST_F(LumboStatusViewX11Test, BehindAModalDialogTheImmediatePaintIsDimmedAsTheWindowIs) {
+  TGraphPortPrefs::Instance()->mVisualEffects = true;
+  OpenWindow();
+  TPtr<TWindow> dialog(new TWindowWithFakeNative(mWindow.Get(), TWindow::kModalDialog));
+  static_cast<TFakeWindowImpl&>(*dialog->NativeWindow()).StartShown();
+  ASSERT_FLOAT_EQ(mWindow->DimFactor(), 0.6f);
+  ShowStatusMessage(TString(u"Loading the preferences..."), 0);
+  ASSERT_EQ(mStatus->ImmediatePaintCount(), 1);
+  const std::vector<uint32_t> screen = ScreenPixels(kBarRect);
+  ASSERT_EQ(screen.size(), size_t(400 * 22));
+  // The surface keeps the bar undimmed; the screen shows it at 60 % brightness.
+  TSurface& surface = *mWindow->Surface();
+  surface.Lock();
+  int worst = 0;
+  for (int y = 0; y < kBarRect.mHeight; ++y) {
+    for (int x = 0; x < kBarRect.mWidth; ++x) {
+      const TColor colour = surface.GetPixel({x, kBarRect.mY + y});
+      const uint32_t shown = screen[size_t(y * kBarRect.mWidth + x)];
+      const int channels[3][2] = {{colour.mRed, int(shown >> 16 & 255)},
+                                  {colour.mGreen, int(shown >> 8 & 255)},
+                                  {colour.mBlue, int(shown & 255)}};
+      for (const auto& channel : channels) {
+        worst = std::max(worst, std::abs(channel[0] * 6 / 10 - channel[1]));
+      }
+    }
+  }
+  surface.Unlock();
+  EXPECT_LE(worst, 2);
+  dialog->DestroyNativeWindow();
+  mWindow->RemoveChild(dialog.Get());
 }
 
 TEST_F(LumboStatusViewX11Test, TheImmediatePaintWaitsForTheNextFrameWhenItCannotPaint) {
