@@ -5,7 +5,10 @@
 #include "base/text/Formatting.h"
 #include "base/threads/ThreadManager.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -19,6 +22,30 @@ bool IsOffTheGuiThread() { return TThreadManager::Instance() && CurrentThreadRol
 
 void PrintLine(const TString& text) { text.PrintToConsole(); }
 
+// Handler calls of threads other than the GUI thread, counted in two slots by the parity of
+// the generation in which they copied the pair (the generation changes under gHandlerLock).
+// A waiter moves the generation on and waits for the old slot only, so later calls cannot
+// keep it waiting. Waiters take turns under gHandlerWaitLock.
+int64_t gHandlerCallGeneration = 0;
+std::atomic<int32_t> gHandlerCallsInFlight[2] = {0, 0};
+std::mutex gHandlerWaitLock;
+
+// Lowers the call's slot on every way out of the handler.
+class TStatusHandlerCallCount {
+public:
+  explicit TStatusHandlerCallCount(int slot) : mSlot(slot) {}
+  ~TStatusHandlerCallCount() {
+    if (mSlot >= 0) {
+      gHandlerCallsInFlight[mSlot].fetch_sub(1, std::memory_order_acq_rel);
+    }
+  }
+  TStatusHandlerCallCount(const TStatusHandlerCallCount&) = delete;
+  TStatusHandlerCallCount& operator=(const TStatusHandlerCallCount&) = delete;
+
+private:
+  const int mSlot;
+};
+
 }  // namespace
 
 void SetStatusHandler(TStatusHandler handler, void* context) {
@@ -29,6 +56,34 @@ void SetStatusHandler(TStatusHandler handler, void* context) {
   std::lock_guard<std::mutex> lock(gHandlerLock);
   globals->mStatusHandler = handler ? handler : &DefaultStatusHandler;
   globals->mStatusHandlerContext = handler ? context : nullptr;
+}
+
+bool ResetStatusHandlerIfCurrent(TStatusHandler handler, void* context) {
+  TSystemGlobals* globals = TSystemGlobals::Instance();
+  if (!globals) {
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(gHandlerLock);
+  if (globals->mStatusHandler != handler || globals->mStatusHandlerContext != context) {
+    return false;
+  }
+  globals->mStatusHandler = &DefaultStatusHandler;
+  globals->mStatusHandlerContext = nullptr;
+  return true;
+}
+
+void WaitForStatusHandlerCallsOfOtherThreads() {
+  std::lock_guard<std::mutex> turn(gHandlerWaitLock);
+  int slot = 0;
+  {
+    std::lock_guard<std::mutex> lock(gHandlerLock);
+    slot = int(gHandlerCallGeneration & 1);
+    ++gHandlerCallGeneration;
+  }
+  // The calls waited for only post or log: they end in microseconds.
+  while (gHandlerCallsInFlight[slot].load(std::memory_order_acquire) > 0) {
+    std::this_thread::yield();
+  }
 }
 
 void ShowStatusMessage(const TString& text, int severity) {
@@ -46,11 +101,18 @@ void ShowStatusMessage(const TString& text, int severity) {
   }
   TStatusHandler handler = nullptr;
   void* context = nullptr;
+  const bool counted = IsOffTheGuiThread();
+  int slot = -1;
   {
     std::lock_guard<std::mutex> lock(gHandlerLock);
     handler = globals->mStatusHandler;
     context = globals->mStatusHandlerContext;
+    if (counted) {
+      slot = int(gHandlerCallGeneration & 1);
+      gHandlerCallsInFlight[slot].fetch_add(1, std::memory_order_acq_rel);
+    }
   }
+  const TStatusHandlerCallCount call(slot);
   (handler ? handler : &DefaultStatusHandler)(context, text, severity);
 }
 

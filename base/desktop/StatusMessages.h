@@ -23,3 +23,16 @@ void ShowStatusMessage(const TString& text, int severity);
 // Installs the handler and its context for the current instance; a null handler restores
 // DefaultStatusHandler without context. The pair changes at once for every thread.
 void SetStatusHandler(TStatusHandler handler, void* context);
+
+// Restores DefaultStatusHandler when the pair is still the current one of this instance, in one
+// step under the handler lock; answers whether it did. A handler that uninstalls itself uses it
+// so that it never takes out a handler that replaced it meanwhile.
+bool ResetStatusHandlerIfCurrent(TStatusHandler handler, void* context);
+
+// ShowStatusMessage calls the handler outside the handler lock, so a thread other than the GUI
+// thread may still be inside (or about to enter) a handler with a context that was just
+// uninstalled. This waits until every such call that began before it has returned; calls
+// beginning later see the new pair and are not waited for. Call it on the GUI thread after
+// uninstalling, before freeing the old context. GUI-thread calls are not counted (the GUI
+// thread cannot be waiting here and inside a handler at once).
+void WaitForStatusHandlerCallsOfOtherThreads();

@@ -2,6 +2,7 @@
 
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "shell/editor/LumboStatusView.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ TLumboLeastEditorContent::TLumboLeastEditorContent(std::function<bool()> editorS
   mpToggle = AddTextButton(
       {8, 8}, {kLeastContentToggleWidth, kLeastContentToggleHeight}, TString(u"Instrument Editor"),
       [editorShown, setEditorVisible]() { setEditorVisible(!editorShown()); }, nullptr);
+  mpStatusView = new TLumboStatusView();
+  InsertChild(mpStatusView.Get(), ChildCount());
 }
 
 TLumboLeastEditorContent::~TLumboLeastEditorContent() = default;
@@ -31,4 +34,7 @@ void TLumboLeastEditorContent::OnResized() {
   mpBackground->SetSize(Width(), Height());
   mpName->SetPosition(0, (Height() - kLeastContentNameHeight) / 2);
   mpName->SetSize(Width(), kLeastContentNameHeight);
+  const int statusHeight = Height() > kStatusBarHeight ? kStatusBarHeight : 0;
+  mpStatusView->SetPosition(0, Height() - statusHeight);
+  mpStatusView->SetSize(Width(), statusHeight);
 }

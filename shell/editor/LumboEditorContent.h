@@ -6,8 +6,9 @@
 // editor-visibility toggle of its global properties bar and its layout-suspension flag.
 //
 // TLumboLeastEditorContent is the content the editor shows until the real editor frame exists:
-// a style-12 background with the product's name and the visibility toggle button; its compact
-// size makes the compact editor as large as the full editor's minimum. GUI thread only.
+// a style-12 background with the product's name and the visibility toggle button, and the status
+// bar along its bottom edge (so the instance's status messages show); its compact size makes the
+// compact editor as large as the full editor's minimum. GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "gui/core/View.h"
@@ -17,6 +18,7 @@
 
 class TButton;
 class TFocusRootView;
+class TLumboStatusView;
 
 class TLumboEditorContent : public TView {
 public:
@@ -46,6 +48,7 @@ public:
   static constexpr int kCompactWidth = 1076;
   static constexpr int kCompactHeight = 596;
   static constexpr int kMinimumWidth = 600;
+  static constexpr int kStatusBarHeight = 22;
 
   // The toggle's click runs the action with the wanted visibility (the inverse of the state
   // the query answers).
@@ -63,12 +66,15 @@ public:
 
   void OnResized() override;
 
+  TLumboStatusView* StatusView() const { return mpStatusView.Get(); }
+
   int PendingInputResetCount() const { return mPendingInputResets; }
   int RefreshCount() const { return mRefreshes; }
 
 private:
   TPtr<TView> mpBackground;
   TPtr<TView> mpName;
+  TPtr<TLumboStatusView> mpStatusView;
   TButton* mpToggle = nullptr;
   int mPendingInputResets = 0;
   int mRefreshes = 0;
