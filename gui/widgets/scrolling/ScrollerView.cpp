@@ -1,6 +1,7 @@
 #include "gui/widgets/scrolling/ScrollerView.h"
 
 #include "gui/core/GuiEventTarget.h"
+#include "gui/widgets/lists/ListView.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "gui/widgets/statics/SlideableView.h"
@@ -22,16 +23,19 @@ int ScrollerNearest(double value) { return int(std::lround(value)); }
 // The default wheel and arrow step of an axis: 5 % of the scroller's extent.
 int ScrollerDefaultStep(int extent) { return std::max(1, int(double(extent) * 0.05)); }
 
-TScrollerView* ScrollerFindIn(TView* view, int x, int y) {
+// The deepest view of the class under the point: topmost child first, depth first, the view
+// itself last.
+template <class TFound>
+TFound* ScrollerFindIn(TView* view, int x, int y) {
   for (int i = view->ChildCount(); i-- > 0;) {
     TView* child = view->ChildAt(i);
     if (child->ContainsPoint(x, y)) {
-      if (TScrollerView* found = ScrollerFindIn(child, x, y)) {
+      if (TFound* found = ScrollerFindIn<TFound>(child, x, y)) {
         return found;
       }
     }
   }
-  return dynamic_cast<TScrollerView*>(view);
+  return dynamic_cast<TFound*>(view);
 }
 
 }  // namespace
@@ -515,7 +519,12 @@ void TScrollerView::OnChildMoved(TView* child) {
 
 // ---- wheel
 
-TScrollerView* TScrollerView::FindScrollerAt(int x, int y) { return ScrollerFindIn(this, x, y); }
+TScrollerView* TScrollerView::FindScrollerAt(int x, int y) { return ScrollerFindIn<TScrollerView>(this, x, y); }
+
+bool TScrollerView::ListUnderPointerTakesWheel(int x, int y) {
+  const TListView* list = ScrollerFindIn<TListView>(this, x, y);
+  return list && list->ItemCount() > list->VisibleRowCount();
+}
 
 bool TScrollerView::InnerScrollerTakesWheel(int x, int y) {
   TScrollerView* inner = FindScrollerAt(x, y);
@@ -545,6 +554,10 @@ bool TScrollerView::VerticalWheel(int x, int y, int modifiers, bool up) {
     return false;
   }
   if (mWheelScrolls) {
+    // A list that scrolls itself takes the wheel.
+    if (ListUnderPointerTakesWheel(x, y)) {
+      return false;
+    }
     bool vertical = false;
     if (mHorizontalBar && mVerticalBar) {
       vertical = ((modifiers & kMouseAlt) != 0) != mWheelPrefersVertical;

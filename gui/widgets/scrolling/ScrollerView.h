@@ -142,6 +142,7 @@ private:
   // The wheel on one axis: scrolls when it can, and answers whether the wheel was consumed.
   bool WheelScroll(bool horizontal, int delta);
   bool InnerScrollerTakesWheel(int x, int y);
+  bool ListUnderPointerTakesWheel(int x, int y);
   bool VerticalWheel(int x, int y, int modifiers, bool up);
   bool HorizontalWheel(int x, int y, int modifiers, bool left);
 
