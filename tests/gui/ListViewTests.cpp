@@ -6,6 +6,7 @@
 #include "gui/widgets/scrolling/ScrollBar.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
+#include "tests/support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,29 @@ TEST_F(ListViewTest, WheelScrollsByRowsOrPagesAndRowsAreFoundUnderThePointer) {
   EXPECT_EQ(few->VisibleRowCount(), 10) << "rows mode ignores the item count";
   few->mScrollByRows = false;
   EXPECT_EQ(few->VisibleRowCount(), 3);
+}
+
+TEST_F(ListViewTest, SelectionLooksFollowTheFocus) {
+  TPtr<TDraggingList> list = new TDraggingList({TString(u"Kick"), TString(u"Snare"), TString(u"Hat"), TString(u"Tom")});
+  list->SetSize(80, 56);
+  mFrame->InsertChild(list.Get(), 0);
+  list->RefreshLinkedValues();
+  list->SetMultiSelect(true);
+  list->SetSelectedRows({1, 2});
+  list->TakeFocus();
+  ASSERT_TRUE(list->IsInFocusChain());
+  TPtr<TSurface> surface = Canvas(80, 56);
+  list->Draw(*surface);
+  ExpectSurfaceMatchesGoldenImage(*surface, "gui/ListViewSelection", "rows 1 and 2 in one selection bar");
+  TPtr<TFocusRootView> other = new TFocusRootView();
+  other->SetSize(10, 10);
+  other->SetPosition(300, 300);
+  mFrame->InsertChild(other.Get(), mFrame->ChildCount());
+  other->TakeFocus();
+  ASSERT_FALSE(list->IsInFocusChain());
+  surface = Canvas(80, 56);
+  list->Draw(*surface);
+  ExpectSurfaceMatchesGoldenImage(*surface, "gui/ListViewStandBySelection", "the stand-by selection colours");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "gui/widgets/menus/PopupListView.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
+#include "tests/support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,16 @@ TEST_F(PopUpMenuTest, ADummyRunsItsOwnersActions) {
   dummy->ArrowButton()->mLeftClickAction();
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(dummy->CurrentText(), TString(u"Preset 1"));
+}
+
+TEST_F(PopUpMenuTest, ADummyOfStyleOneDrawsOnlyItsText) {
+  TObservableBaseType<TString> text{TString(u"Preset 1")};
+  TPtr<TPopUpMenuDummy> dummy = new TPopUpMenuDummy(&text, [] {}, 1);
+  dummy->SetSize(80, 18);
+  TPtr<TSurface> surface = Canvas(80, 18);
+  dummy->Draw(*surface);
+  EXPECT_EQ(PixelAt(*surface, 0, 0), TColor(200, 200, 200)) << "no box";
+  ExpectSurfaceMatchesGoldenImage(*surface, "gui/PopUpMenuDummyTextOnly", "the text in the value-box font colour");
 }
 
 }  // namespace
