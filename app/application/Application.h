@@ -37,10 +37,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class TApplicationEvent;
 class TDocumentRoot;
 class TGraphPortPrefs;
+class TMenuEntry;
 class TWindow;
 
 class TApplication : public TGuiObject {
@@ -87,6 +89,8 @@ public:
   virtual void ShutDown();
   virtual bool OnInitialized() { return true; }
   virtual void BuildMenu() {}
+  // Appends the entries registered for a context menu's name; the base registers none.
+  virtual void AddRegisteredMenuEntries(const TString& menuName, std::vector<TPtr<TMenuEntry>>& entries) {}
   virtual void RegisterKeyBindings() {}
   // The GUI idle hook, called after each TGuiIdleEvent of the frame loop.
   virtual void OnIdle() {}

@@ -1,0 +1,130 @@
+#include "gui/widgets/menus/PopupListView.h"
+
+#include "app/keyboard/KeyboardKey.h"
+#include "app/windows/Window.h"
+#include "document/Serializable.h"
+#include "gui/widgets/menus/PopUpMenu.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPopupListKeyEscape = 91;
+constexpr int kPopupListKeyReturn = 104;
+constexpr int kPopupListKeyEnter = 71;
+// The theme's value-box colours, as the list's background and text colour indices.
+constexpr int kPopupListBackIndex = 20;
+constexpr int kPopupListFontIndex = 21;
+
+}  // namespace
+
+// ---- TPopupListView
+
+TPopupListView::TPopupListView(TPopUpMenu* menu, TPopupMainFrameView* frame, std::vector<TString> rows)
+    : TListView(std::move(rows)), mMenu(menu), mFrame(frame) {}
+
+TPopupListView::~TPopupListView() = default;
+
+void TPopupListView::DrawRowText(TSurface& port, int rowTop, int row, const TColor& textColour,
+                                 const TColor& backColour) {
+  TPopUpMenu* menu = mMenu.Get();
+  if (!menu) {
+    return;
+  }
+  const int index = SourceIndexOfRow(row);
+  menu->DrawListRow(port, RowRect(row - FirstRow()), index, index == menu->CurrentValue(), IsRowSelected(row),
+                    HasFocus());
+}
+
+bool TPopupListView::OnMouseMove(int x, int y, int modifiers) {
+  const int visible = VisibleRowCount();
+  const int relative = (y - RowsTop()) / std::max(RowHeight(), 1);
+  const int row = std::clamp(relative, 0, std::max(visible - 1, 0)) + FirstRow();
+  if (visible <= 0 || row >= ItemCount()) {
+    ClearSelection();
+  } else {
+    SetSelectedIndex(row);
+  }
+  return true;
+}
+
+void TPopupListView::ChooseSelected(int button) {
+  const int row = SelectedIndex();
+  if (row < 0) {
+    return;
+  }
+  const int index = SourceIndexOfRow(row);
+  TPopupMainFrameView* frame = mFrame.Get();
+  if (frame && frame->HasEntries()) {
+    if (TValue<int>* value = frame->Value()) {
+      value->SetValue(index);
+    }
+  }
+  if (TPopUpMenu* menu = mMenu.Get(); menu && menu->mSelectionAction) {
+    const TPtr<TView> keep = menu;
+    menu->mSelectionAction(button);
+  }
+}
+
+void TPopupListView::CloseWindow() {
+  TPopupMainFrameView* frame = mFrame.Get();
+  if (TWindow* window = frame ? frame->FrameWindow() : nullptr) {
+    const TPtr<TWindow> keep = window;
+    window->DestroyNativeWindow();
+  }
+}
+
+bool TPopupListView::ChooseAndClose(int x, int y, int modifiers, int button) {
+  if (modifiers & kMouseAutoRepeat) {
+    return false;
+  }
+  const TPtr<TView> keep = this;
+  TListView::OnLeftButtonUp(x, y, modifiers);
+  if (ContainsPoint(x, y) && SelectedIndex() >= 0) {
+    ChooseSelected(button);
+  }
+  CloseWindow();
+  return true;
+}
+
+bool TPopupListView::OnLeftButtonUp(int x, int y, int modifiers) { return ChooseAndClose(x, y, modifiers, 0); }
+
+bool TPopupListView::OnRightButtonUp(int x, int y, int modifiers) { return ChooseAndClose(x, y, modifiers, 1); }
+
+bool TPopupListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  if (!released && key.Modifiers() == 0) {
+    const TPtr<TView> keep = this;
+    if (key.KeyCode() == kPopupListKeyEscape) {
+      CloseWindow();
+      return true;
+    }
+    if (key.KeyCode() == kPopupListKeyReturn || key.KeyCode() == kPopupListKeyEnter) {
+      ChooseSelected(0);
+      CloseWindow();
+      return true;
+    }
+  }
+  return TListView::OnKeyDown(key, released, repeat);
+}
+
+// ---- TPopupMainFrameView
+
+TPopupMainFrameView::TPopupMainFrameView(TPopUpMenu* menu, TValue<int>* value, std::vector<TString> rows,
+                                         bool hasEntries)
+    : mValue(value), mMenu(menu), mHasEntries(hasEntries) {
+  mList = new TPopupListView(menu, this, std::move(rows));
+  mList->SetRowHeight(TPopUpMenu::kRowHeight);
+  mList->mBackgroundColorIndex = kPopupListBackIndex;
+  mList->mTextColorIndex = kPopupListFontIndex;
+  mList->SetSelectedIndex(value ? value->Value() : -1);
+  mList->ScrollToSelection();
+  InsertChild(mList.Get(), ChildCount());
+}
+
+TPopupMainFrameView::~TPopupMainFrameView() = default;
+
+void TPopupMainFrameView::OnResized() {
+  TMainFrameView::OnResized();
+  mList->SetPosition(0, 0);
+  mList->SetSize(Width(), Height());
+}

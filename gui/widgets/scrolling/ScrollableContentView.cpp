@@ -1,0 +1,308 @@
+#include "gui/widgets/scrolling/ScrollableContentView.h"
+
+#include "app/graphics/port/GraphPortPrefs.h"
+#include "gui/widgets/scrolling/ScrollBar.h"
+#include "gui/widgets/scrolling/ScrollerView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Without a bar the wheel steps 5 % of the content.
+int ScrollableDefaultStep(int contentExtent) { return std::max(1, int(double(contentExtent) * 0.05)); }
+
+}  // namespace
+
+// ---- TScrollableContentView
+
+TScrollableContentView::TScrollableContentView() { mSpeed = 1.0f; }
+
+TScrollableContentView::~TScrollableContentView() = default;
+
+TScrollerView* TScrollableContentView::Scroller() const {
+  TView* clip = Parent();
+  return clip ? dynamic_cast<TScrollerView*>(clip->Parent()) : nullptr;
+}
+
+bool TScrollableContentView::ContainsPoint(int x, int y) const {
+  if (!TSlideableView::ContainsPoint(x, y)) {
+    return false;
+  }
+  const TRectT<int> viewport = GetViewportRect();
+  return x >= viewport.mX && y >= viewport.mY && x < viewport.mX + viewport.mWidth &&
+         y < viewport.mY + viewport.mHeight;
+}
+
+void TScrollableContentView::OnSlid(bool xChanged, bool yChanged) {
+  if (xChanged) {
+    OnScrolledHorizontally();
+  }
+  if (yChanged) {
+    OnScrolledVertically();
+  }
+}
+
+TRectT<int> TScrollableContentView::GetViewportRect() const {
+  const TScrollerView* scroller = Scroller();
+  return scroller ? scroller->GetViewportRect() : TRectT<int>{0, 0, 0, 0};
+}
+
+bool TScrollableContentView::ExceedsViewport() const {
+  if (Width() < 1 || Height() < 1 || !Scroller()) {
+    return false;
+  }
+  const TRectT<int> viewport = GetViewportRect();
+  return viewport.mWidth < Width() || viewport.mHeight < Height();
+}
+
+TPointT<int> TScrollableContentView::GetScrollPosition() const {
+  const TPointT<int> target = TargetPosition();
+  return {-target.mX, -target.mY};
+}
+
+bool TScrollableContentView::AnimatesScrolling() const {
+  if (mSpeed <= 1.0f || mPositionSlidingOff) {
+    return false;
+  }
+  const TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
+  return prefs && prefs->mVisualEffects.Value();
+}
+
+void TScrollableContentView::ScrollTo(const TPointT<int>& point) {
+  TScrollerView* scroller = Scroller();
+  if (!scroller) {
+    return;
+  }
+  const TPtr<TView> keep = scroller;
+  const bool animate = AnimatesScrolling();
+  scroller->SetHorizontalPosition(point.mX, animate);
+  scroller->SetVerticalPosition(point.mY, animate);
+}
+
+TPointT<int> TScrollableContentView::ScrollSteps() const {
+  const TScrollerView* scroller = Scroller();
+  if (!scroller) {
+    return {0, 0};
+  }
+  const TScrollBarBase* horizontal = scroller->HorizontalBar();
+  const TScrollBarBase* vertical = scroller->VerticalBar();
+  return {horizontal ? horizontal->mStep : ScrollableDefaultStep(scroller->ContentWidth()),
+          vertical ? vertical->mStep : ScrollableDefaultStep(scroller->ContentHeight())};
+}
+
+bool TScrollableContentView::CanScrollHorizontally(int delta) const {
+  const TScrollerView* scroller = Scroller();
+  if (!scroller || delta == 0) {
+    return false;
+  }
+  const int position = scroller->HorizontalPosition();
+  return delta > 0 ? position < scroller->ContentWidth() - scroller->VisibleWidth() : position > 0;
+}
+
+bool TScrollableContentView::CanScrollVertically(int delta) const {
+  const TScrollerView* scroller = Scroller();
+  if (!scroller || delta == 0) {
+    return false;
+  }
+  const int position = scroller->VerticalPosition();
+  return delta > 0 ? position < scroller->ContentHeight() - scroller->VisibleHeight() : position > 0;
+}
+
+int TScrollableContentView::ScrollHorizontallyBy(int delta) {
+  TScrollerView* scroller = Scroller();
+  if (!scroller) {
+    return 0;
+  }
+  const int before = scroller->HorizontalPosition();
+  scroller->SetHorizontalPosition(int(std::clamp<long long>(static_cast<long long>(before) + delta, 0, INT32_MAX)),
+                                  false);
+  return scroller->HorizontalPosition() - before;
+}
+
+int TScrollableContentView::ScrollVerticallyBy(int delta) {
+  TScrollerView* scroller = Scroller();
+  if (!scroller) {
+    return 0;
+  }
+  const int before = scroller->VerticalPosition();
+  scroller->SetVerticalPosition(int(std::clamp<long long>(static_cast<long long>(before) + delta, 0, INT32_MAX)),
+                                false);
+  return scroller->VerticalPosition() - before;
+}
+
+void TScrollableContentView::ZoomHorizontally(float factor) {
+  TScrollerView* scroller = Scroller();
+  if (!scroller || factor == 0.0f) {
+    return;
+  }
+  const int oldWidth = scroller->ContentWidth();
+  scroller->SetContentWidth(int(std::clamp(double(oldWidth) / double(factor), 0.0, double(kMaximumExtent))));
+  const int newWidth = scroller->ContentWidth();
+  if (oldWidth <= 0 || newWidth <= 0) {
+    return;
+  }
+  scroller->SetHorizontalPosition(int(double(scroller->HorizontalPosition()) / (double(oldWidth) / double(newWidth))),
+                                  false);
+}
+
+void TScrollableContentView::ZoomHorizontallyAt(float factor, int anchorX) {
+  TScrollerView* scroller = Scroller();
+  if (!scroller || factor == 0.0f) {
+    return;
+  }
+  const int oldWidth = Width();
+  const int oldPosition = scroller->HorizontalPosition();
+  ZoomHorizontally(factor);
+  if (oldWidth <= 0) {
+    return;
+  }
+  const double shift = double(anchorX) / double(oldWidth) * double(Width() - oldWidth) + 0.5;
+  scroller->SetHorizontalPosition(oldPosition + int(shift), false);
+}
+
+int TScrollableContentView::ContentXAt(int windowX) const {
+  const TScrollerView* scroller = Scroller();
+  if (!scroller) {
+    return 0;
+  }
+  return scroller->HorizontalPosition() + windowX - scroller->AbsolutePosition().mX;
+}
+
+// ---- TRackContentView
+
+TRackContentView::TRackContentView(int orientation) : mOrientation(orientation) {}
+
+TRackContentView::~TRackContentView() = default;
+
+bool TRackContentView::IsStacked(TView* child) const { return child->IsVisible() && !mExcluded.count(child); }
+
+void TRackContentView::SetMargins(int left, int right, int top, int bottom) {
+  if (left == mLeft && right == mRight && top == mTop && bottom == mBottom) {
+    return;
+  }
+  mLeft = left;
+  mRight = right;
+  mTop = top;
+  mBottom = bottom;
+  LayoutChildren();
+}
+
+TPointT<int> TRackContentView::ConstrainSize(const TPointT<int>& requested) const {
+  int sum = 0;
+  for (const TPtr<TView>& child : Children()) {
+    if (IsStacked(child.Get())) {
+      sum += IsColumn() ? child->Height() : child->Width();
+    }
+  }
+  if (sum == 0) {
+    return requested;
+  }
+  const TRectT<int> viewport = GetViewportRect();
+  if (IsColumn()) {
+    return {viewport.mWidth > 0 ? viewport.mWidth : requested.mX, mTop + mBottom + sum};
+  }
+  return {mLeft + mRight + sum, viewport.mHeight > 0 ? viewport.mHeight : requested.mY};
+}
+
+int TRackContentView::CrossSize() const {
+  return IsColumn() ? std::max(Width() - mRight - mLeft, 0) : std::max(Height() - mBottom - mTop, 0);
+}
+
+void TRackContentView::LayoutChildren() {
+  if (IsUnsized()) {
+    const TRectT<int> viewport = GetViewportRect();
+    if (Scroller() && (viewport.mWidth != 0 || viewport.mHeight != 0)) {
+      const TPointT<int> size = ConstrainSize({viewport.mWidth, viewport.mHeight});
+      SetSize(size.mX, size.mY);
+      return;
+    }
+    if (Width() < 1) {
+      return;
+    }
+  }
+  // A column of no height still stacks: its height follows from its children.
+  if (Height() <= 0 && !IsColumn()) {
+    return;
+  }
+  struct TCounter {
+    int& mCount;
+    explicit TCounter(int& count) : mCount(count) { ++mCount; }
+    ~TCounter() { --mCount; }
+  } counter(mLayoutCounter);
+  const TPtr<TView> keep = this;
+  int p = IsColumn() ? mTop : mLeft;
+  const int start = p;
+  const int cross = CrossSize();
+  // A copy: resizing a child may run its owner's hooks.
+  const std::vector<TPtr<TView>> children = Children();
+  for (const TPtr<TView>& child : children) {
+    if (!IsStacked(child.Get())) {
+      continue;
+    }
+    if (IsColumn()) {
+      child->SetPosition(mLeft, p);
+      child->SetSize(cross, child->Height());
+      p += child->Height();
+    } else {
+      child->SetPosition(p, mTop);
+      child->SetSize(child->Width(), cross);
+      p += child->Width();
+    }
+  }
+  if (p > start) {
+    IsColumn() ? SetSize(Width(), p + mBottom) : SetSize(p + mRight, Height());
+  } else {
+    IsColumn() ? SetSize(Width(), 0) : SetSize(0, Height());
+  }
+}
+
+void TRackContentView::StretchChildren() {
+  const int cross = CrossSize();
+  const std::vector<TPtr<TView>> children = Children();
+  for (const TPtr<TView>& child : children) {
+    if (IsStacked(child.Get())) {
+      IsColumn() ? child->SetSize(cross, child->Height()) : child->SetSize(child->Width(), cross);
+    }
+  }
+}
+
+void TRackContentView::OnChildAdded(TView* child) {
+  if (!mExcluded.count(child)) {
+    LayoutChildren();
+  }
+}
+
+void TRackContentView::OnChildRemoved(TView* child) {
+  if (mExcluded.erase(child) == 0) {
+    LayoutChildren();
+  }
+}
+
+void TRackContentView::OnChildrenSwapped(TView* first, TView* second) {
+  if (!mExcluded.count(first) && !mExcluded.count(second)) {
+    LayoutChildren();
+  }
+}
+
+void TRackContentView::OnResized() {
+  if (mLayoutCounter == 0) {
+    StretchChildren();
+    LayoutChildren();
+  }
+}
+
+void TRackContentView::OnChildResized(TView* child) {
+  if (mLayoutCounter == 0 && !mExcluded.count(child)) {
+    LayoutChildren();
+  }
+}
+
+void TRackContentView::OnChildVisibilityChanged(TView* child) {
+  if (mLayoutCounter == 0 && !mExcluded.count(child)) {
+    LayoutChildren();
+  }
+}
+
+void TRackContentView::OnScrollBarsChanged() { StretchChildren(); }
