@@ -2,21 +2,12 @@
 // window manager): where it opens, how long it gets, and that a click elsewhere closes it.
 
 // Before the X11 headers, whose macros (None) clash with its names.
-#include <gtest/gtest.h>
+#include "tests/gui/support/X11ToolkitTestSupport.h"
 
-#include "app/keyboard/WinKeyboardHandler.h"
-#include "app/platform/x11/X11Window.h"
-#include "app/platform/x11/X11WindowSystem.h"
 #include "app/graphics/port/ScreenGeometry.h"
 #include "app/windows/WindowImpl.h"
-#include "base/folders/KnownFolders.h"
 #include "document/ObservableValue.h"
-#include "gui/core/windows/ViewWindow.h"
 #include "gui/widgets/menus/PopUpMenu.h"
-#include "tests/app/WindowTestSupport.h"
-#include "tests/base/EnvironmentSupport.h"
-#include "tests/gui/support/ViewTestSupport.h"
-#include "tests/support/XvfbServer.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -25,54 +16,19 @@
 
 namespace {
 
-class PopUpMenuX11Test : public GuiToolkitTest {
+class PopUpMenuX11Test : public X11ToolkitTest {
 protected:
-  void SetUp() override {
-    InstallFakeScreen(std::make_unique<TFakeScreen>(std::vector<TRectT<int>>{{0, 0, 1024, 768}}, 40, 96));
-    GuiToolkitTest::SetUp();
+  PopUpMenuX11Test() {
+    mScreen = {0, 0, 1024, 768};
+    mServerScreen = "1024x768x24";
     // The arrow icons come from the shipped resources.
-    mResources = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources/");
-    ForgetKnownFolderCaches();
-    if (!mServer.Start("1024x768x24")) {
-      GTEST_SKIP() << mServer.Failure();
-    }
-    mDisplay = XOpenDisplay(mServer.DisplayName().c_str());
-    ASSERT_NE(mDisplay, nullptr);
-    StartWindowing();
-    TPresentingGraphPort::Create();
-    mSystem = std::make_unique<TX11WindowSystem>(mDisplay);
-    mSystem->Install();
-    TWinKeyboardHandler::CreateInstance();
-    mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
+    mWithResources = true;
   }
-  void TearDown() override {
+  void ReleaseWindows() override {
     if (mMenu) {
       mMenu->CloseList();
     }
     mMenu = nullptr;
-    if (mWindow) {
-      mWindow->SetMainFrameView(nullptr);
-      mWindow->DestroyNativeWindow();
-    }
-    mWindow = nullptr;
-    if (mSystem) {
-      Pump();
-      TWinKeyboardHandler::DestroyInstance();
-      mSystem.reset();
-      TGraphPort::DestroyInstance();
-    }
-    if (mDisplay) {
-      XCloseDisplay(mDisplay);
-    }
-    mRole.reset();
-    GuiToolkitTest::TearDown();
-    mResources.reset();
-    ForgetKnownFolderCaches();
-  }
-  void Pump() {
-    XSync(mDisplay, False);
-    while (mSystem->DispatchOneMessage()) {
-    }
   }
 
   // A main window at the screen position with a menu of the entries at (10, 10) in it.
@@ -109,12 +65,6 @@ protected:
   }
   TPointT<int> MenuOnScreen() { return mWindow->WindowToScreen(mMenu->AbsolutePosition()); }
 
-  std::unique_ptr<TScopedVariable> mResources;
-  TXvfbServer mServer;
-  Display* mDisplay = nullptr;
-  std::unique_ptr<TX11WindowSystem> mSystem;
-  std::unique_ptr<TScopedThreadRole> mRole;
-  TPtr<TViewWindow> mWindow;
   TPtr<TMainFrameView> mFrame;
   TPtr<TRecordingView> mBackground;
   TPtr<TPopUpMenu> mMenu;

@@ -3,41 +3,25 @@
 // the plain movements turn the knob and the pointer stays where the hand left it.
 
 // Before the X11 headers, whose macros (None) clash with its names.
-#include <gtest/gtest.h>
+#include "tests/gui/support/X11ToolkitTestSupport.h"
 
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "app/keyboard/WinKeyboardHandler.h"
 #include "app/platform/x11/X11Cursor.h"
 #include "app/platform/x11/X11Display.h"
-#include "app/platform/x11/X11Window.h"
-#include "app/platform/x11/X11WindowSystem.h"
 #include "gui/core/BaseViewsPrefs.h"
-#include "gui/core/windows/ViewWindow.h"
 #include "gui/widgets/values/RotaryEncoder.h"
-#include "tests/app/WindowTestSupport.h"
-#include "tests/gui/support/ViewTestSupport.h"
-#include "tests/support/XvfbServer.h"
 
 #include <X11/extensions/XTest.h>
 
 namespace {
 
-class RotaryEncoderX11Test : public GuiToolkitTest {
+class RotaryEncoderX11Test : public X11ToolkitTest {
 protected:
   void SetUp() override {
-    InstallFakeScreen(std::make_unique<TFakeScreen>(std::vector<TRectT<int>>{{0, 0, 1280, 1040}}, 40, 96));
-    GuiToolkitTest::SetUp();
-    if (!mServer.Start()) {
-      GTEST_SKIP() << mServer.Failure();
+    X11ToolkitTest::SetUp();
+    if (SetUpStopped()) {
+      return;
     }
-    mDisplay = XOpenDisplay(mServer.DisplayName().c_str());
-    ASSERT_NE(mDisplay, nullptr);
-    StartWindowing();
-    TPresentingGraphPort::Create();
-    mSystem = std::make_unique<TX11WindowSystem>(mDisplay);
-    mSystem->Install();
-    TWinKeyboardHandler::CreateInstance();
-    mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
     // The cursor talks to the server through the process's own connection, opened from $DISPLAY.
     mDisplayVariable = std::make_unique<TScopedVariable>("DISPLAY", mServer.DisplayName());
     TCursor::DestroyInstance();
@@ -57,7 +41,7 @@ protected:
     mKnob->SetPosition(50, 80);
     mFrame->InsertChild(mKnob.Get(), mFrame->ChildCount());
   }
-  void TearDown() override {
+  void ReleaseWindows() override {
     TValueDragWarp::SetWarpRefusedForTesting(false);
     mKnob = nullptr;
     mFrame = nullptr;
@@ -67,22 +51,6 @@ protected:
     }
     mWindow = nullptr;
     TBaseViewsPrefs::DestroyInstance();
-    if (mSystem) {
-      Pump();
-      TWinKeyboardHandler::DestroyInstance();
-      mSystem.reset();
-      TGraphPort::DestroyInstance();
-    }
-    if (mDisplay) {
-      XCloseDisplay(mDisplay);
-    }
-    mRole.reset();
-    GuiToolkitTest::TearDown();
-  }
-  void Pump() {
-    XSync(mDisplay, False);
-    while (mSystem->DispatchOneMessage()) {
-    }
   }
   TPointT<int> PointerOnScreen() {
     Window root = 0, child = 0;
@@ -108,12 +76,7 @@ protected:
     return press;
   }
 
-  TXvfbServer mServer;
   std::unique_ptr<TScopedVariable> mDisplayVariable;
-  Display* mDisplay = nullptr;
-  std::unique_ptr<TX11WindowSystem> mSystem;
-  std::unique_ptr<TScopedThreadRole> mRole;
-  TPtr<TViewWindow> mWindow;
   TPtr<TMainFrameView> mFrame;
   TObservableBaseType<float> mValue{0.0f};
   TPtr<TRotaryEncoder<float>> mKnob;

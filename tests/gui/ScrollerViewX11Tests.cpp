@@ -2,81 +2,24 @@
 // reach a scroller as wheel codes and scroll it.
 
 // Before the X11 headers, whose macros (None) clash with its names.
-#include <gtest/gtest.h>
+#include "tests/gui/support/X11ToolkitTestSupport.h"
 
-#include "app/keyboard/WinKeyboardHandler.h"
-#include "app/platform/x11/X11Window.h"
-#include "app/platform/x11/X11WindowSystem.h"
-#include "base/folders/KnownFolders.h"
-#include "gui/core/windows/ViewWindow.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
-#include "tests/app/WindowTestSupport.h"
-#include "tests/base/EnvironmentSupport.h"
-#include "tests/gui/support/ViewTestSupport.h"
-#include "tests/support/XvfbServer.h"
 
 #include <X11/extensions/XTest.h>
 
 namespace {
 
-class ScrollerViewX11Test : public GuiToolkitTest {
+class ScrollerViewX11Test : public X11ToolkitTest {
 protected:
-  void SetUp() override {
-    InstallFakeScreen(std::make_unique<TFakeScreen>(std::vector<TRectT<int>>{{0, 0, 1280, 1040}}, 40, 96));
-    GuiToolkitTest::SetUp();
-    // The bars' arrow icons come from the shipped resources.
-    mResources = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources/");
-    ForgetKnownFolderCaches();
-    if (!mServer.Start()) {
-      GTEST_SKIP() << mServer.Failure();
-    }
-    mDisplay = XOpenDisplay(mServer.DisplayName().c_str());
-    ASSERT_NE(mDisplay, nullptr);
-    StartWindowing();
-    TPresentingGraphPort::Create();
-    mSystem = std::make_unique<TX11WindowSystem>(mDisplay);
-    mSystem->Install();
-    TWinKeyboardHandler::CreateInstance();
-    mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
-  }
-  void TearDown() override {
-    if (mWindow) {
-      mWindow->SetMainFrameView(nullptr);
-      mWindow->DestroyNativeWindow();
-    }
-    mWindow = nullptr;
-    if (mSystem) {
-      Pump();
-      TWinKeyboardHandler::DestroyInstance();
-      mSystem.reset();
-      TGraphPort::DestroyInstance();
-    }
-    if (mDisplay) {
-      XCloseDisplay(mDisplay);
-    }
-    mRole.reset();
-    GuiToolkitTest::TearDown();
-    mResources.reset();
-    ForgetKnownFolderCaches();
-  }
-  void Pump() {
-    XSync(mDisplay, False);
-    while (mSystem->DispatchOneMessage()) {
-    }
-  }
+  // The bars' arrow icons come from the shipped resources.
+  ScrollerViewX11Test() { mWithResources = true; }
   void Click(unsigned int button) {
     XTestFakeButtonEvent(mDisplay, button, True, 0);
     XTestFakeButtonEvent(mDisplay, button, False, 0);
     Pump();
   }
-
-  std::unique_ptr<TScopedVariable> mResources;
-  TXvfbServer mServer;
-  Display* mDisplay = nullptr;
-  std::unique_ptr<TX11WindowSystem> mSystem;
-  std::unique_ptr<TScopedThreadRole> mRole;
-  TPtr<TViewWindow> mWindow;
 };
 
 TEST_F(ScrollerViewX11Test, WheelButtonsScrollTheAxisOfTheBars) {

@@ -2,16 +2,9 @@
 // driven through XTest reaches the view as press, drags and release at view coordinates.
 
 // Before the X11 headers, whose macros (None) clash with its names.
-#include <gtest/gtest.h>
+#include "tests/gui/support/X11ToolkitTestSupport.h"
 
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "app/keyboard/WinKeyboardHandler.h"
-#include "app/platform/x11/X11Window.h"
-#include "app/platform/x11/X11WindowSystem.h"
-#include "gui/core/windows/ViewWindow.h"
-#include "tests/app/WindowTestSupport.h"
-#include "tests/gui/support/ViewTestSupport.h"
-#include "tests/support/XvfbServer.h"
 
 #include <algorithm>
 
@@ -19,53 +12,7 @@
 
 namespace {
 
-class ViewWindowX11Test : public GuiToolkitTest, public ::testing::WithParamInterface<TGraphPort::TScaleFactor> {
-protected:
-  void SetUp() override {
-    InstallFakeScreen(std::make_unique<TFakeScreen>(std::vector<TRectT<int>>{{0, 0, 1280, 1040}}, 40, 96));
-    GuiToolkitTest::SetUp();
-    if (!mServer.Start()) {
-      GTEST_SKIP() << mServer.Failure();
-    }
-    mDisplay = XOpenDisplay(mServer.DisplayName().c_str());
-    ASSERT_NE(mDisplay, nullptr);
-    StartWindowing();
-    TPresentingGraphPort::Create();
-    mSystem = std::make_unique<TX11WindowSystem>(mDisplay);
-    mSystem->Install();
-    TWinKeyboardHandler::CreateInstance();
-    mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
-  }
-  void TearDown() override {
-    if (mWindow) {
-      mWindow->SetMainFrameView(nullptr);
-      mWindow->DestroyNativeWindow();
-    }
-    mWindow = nullptr;
-    if (mSystem) {
-      Pump();
-      TWinKeyboardHandler::DestroyInstance();
-      mSystem.reset();
-      TGraphPort::DestroyInstance();
-    }
-    if (mDisplay) {
-      XCloseDisplay(mDisplay);
-    }
-    mRole.reset();
-    GuiToolkitTest::TearDown();
-  }
-  void Pump() {
-    XSync(mDisplay, False);
-    while (mSystem->DispatchOneMessage()) {
-    }
-  }
-
-  TXvfbServer mServer;
-  Display* mDisplay = nullptr;
-  std::unique_ptr<TX11WindowSystem> mSystem;
-  std::unique_ptr<TScopedThreadRole> mRole;
-  TPtr<TViewWindow> mWindow;
-};
+class ViewWindowX11Test : public X11ToolkitTest, public ::testing::WithParamInterface<TGraphPort::TScaleFactor> {};
 
 TEST_P(ViewWindowX11Test, ClickAndDragArriveAtTheViewInUIUnits) {
   TGraphPortPrefs::Instance()->mUIScaleFactor.SetEnumValue(GetParam());
