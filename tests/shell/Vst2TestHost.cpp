@@ -100,7 +100,8 @@ void Lifecycle(TVstMain main, const std::string& home) {
         "the effect record names the plug-in");
   Check(first->numInputs == 2 && first->numOutputs == 24 && first->numPrograms == 128 && first->numParams == 8,
         "the effect record's counts");
-  Check(first->flags == (effFlagsIsSynth | effFlagsCanReplacing | effFlagsProgramChunks), "the effect flags");
+  Check(first->flags == (effFlagsIsSynth | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsHasEditor),
+        "the effect flags");
   char name[kVstMaxVendorStrLen] = {};
   Dispatch(first, effGetEffectName, 0, 0, name);
   Check(std::string(name) == "Korvane Lumbo", "the effect name");
