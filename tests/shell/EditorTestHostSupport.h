@@ -15,6 +15,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -87,7 +88,8 @@ public:
     }
     return result;
   }
-  // A left click at the point of the window.
+  // A left click at the point of the window; the pointer leaves to the screen's far corner
+  // afterwards, so that nothing stays hovered.
   void Click(Window window, int x, int y) {
     int rootX = 0, rootY = 0;
     Window child = 0;
@@ -95,6 +97,8 @@ public:
     XTestFakeMotionEvent(mDisplay, DefaultScreen(mDisplay), rootX, rootY, 0);
     XTestFakeButtonEvent(mDisplay, 1, True, 0);
     XTestFakeButtonEvent(mDisplay, 1, False, 0);
+    XTestFakeMotionEvent(mDisplay, DefaultScreen(mDisplay), DisplayWidth(mDisplay, DefaultScreen(mDisplay)) - 1,
+                         DisplayHeight(mDisplay, DefaultScreen(mDisplay)) - 1, 0);
     XSync(mDisplay, False);
   }
   // The window's pixels as the screen shows them.
@@ -145,8 +149,19 @@ inline void CheckGoldenImage(const TGoldenImage& actual, const std::string& name
   }
   const std::string actualPath = (std::filesystem::temp_directory_path() / (name + "-actual.png")).string();
   WriteGoldenPng(actualPath, actual);
+  std::size_t differing = 0;
+  std::size_t first = 0;
+  for (std::size_t at = 0; at < std::min(actual.mRgb.size(), expected.mRgb.size()); at += 3) {
+    if (actual.mRgb[at] != expected.mRgb[at] || actual.mRgb[at + 1] != expected.mRgb[at + 1] ||
+        actual.mRgb[at + 2] != expected.mRgb[at + 2]) {
+      first = differing++ == 0 ? at / 3 : first;
+    }
+  }
+  const int width = std::max(1, actual.mWidth);
   Check(false, "the screenshot matches " + path.string() + " (actual " + std::to_string(actual.mWidth) + "x" +
-                   std::to_string(actual.mHeight) + " in " + actualPath + ")");
+                   std::to_string(actual.mHeight) + " in " + actualPath + "; " + std::to_string(differing) +
+                   " pixels differ, the first at " + std::to_string(static_cast<int>(first) % width) + ", " +
+                   std::to_string(static_cast<int>(first) / width) + ")");
 }
 
 }  // namespace test_host

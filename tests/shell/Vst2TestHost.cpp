@@ -313,7 +313,7 @@ void Editor(TVstMain main, const std::string& home) {
   const TEditorHostDisplay::TSize fullSize = EditorRect(effect);
   Check(host.SizeOf(editor) == fullSize, "the editor window has the rectangle's size");
   Idle(effect, 30);
-  CheckGoldenImage(host.Screenshot(host.Parent()), "Vst2EditorHostWindow");
+  CheckGoldenImage(host.Screenshot(host.Parent()), "PluginEditorHostWindow");
   ClickCompactToggle(effect, host);
   const TEditorHostDisplay::TSize compactSize = EditorRect(effect);
   Check(gSizeWindowRequests >= 1, "the host is asked to size its window");
