@@ -16,7 +16,10 @@
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadCommunicator.h"
+#include "gui/core/text/TextFieldWindow.h"
 #include "gui/core/windows/ViewWindow.h"
+
+#include <X11/Xlib.h>
 
 #include <mutex>
 
@@ -208,6 +211,7 @@ bool TPluginEditorWindow::OpenEditor(unsigned long parentWindowId, uint32_t work
   mpWindow = window;
   mpGlue = glue;
   mParentWindowId = parentWindowId;
+  mTextEditWindowOpen = false;
   mOpen = true;
   return true;
 }
@@ -222,7 +226,12 @@ void TPluginEditorWindow::CloseEditor() {
   {
     const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
     const TPtr<TViewWindow> window = mpWindow;
+    const bool editing = HasTextEditWindow();
     window->CloseAllChildWindows();
+    if (editing || mTextEditWindowOpen) {
+      HandFocusBackToHost();
+    }
+    mTextEditWindowOpen = false;
     TWindowImpl* native = window->NativeWindow();
     if (native && native->HasHandle() && MainWindowHandle() == native->Handle()) {
       SetMainWindowHandle(0);
@@ -262,6 +271,7 @@ void TPluginEditorWindow::Idle() {
   if (window) {
     window->Redraw();
   }
+  FollowTextEditWindow();
   PluginEditorSend(new TEndOfFrameEvent());
   if (mPacer.CountFrame()) {
     ++mIdleEventCount;
@@ -311,6 +321,49 @@ void TPluginEditorWindow::DetachRunLoop() {
   if (mpGlue) {
     mpGlue->Impl().DetachRunLoop();
   }
+}
+
+bool TPluginEditorWindow::HasTextEditWindow() const {
+  if (!mpWindow) {
+    return false;
+  }
+  for (const TPtr<TWindow>& child : mpWindow->Children()) {
+    if (dynamic_cast<TTextFieldWindow*>(child.Get()) && child->IsOpen()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TPluginEditorWindow::FollowTextEditWindow() {
+  const bool open = HasTextEditWindow();
+  if (open == mTextEditWindowOpen) {
+    return;
+  }
+  mTextEditWindowOpen = open;
+  if (!open) {
+    HandFocusBackToHost();
+  }
+}
+
+void TPluginEditorWindow::HandFocusBackToHost() {
+  TX11Display* display = TX11Display::Current();
+  if (!display || !mpGlue || !mpGlue->Impl().IsAttached()) {
+    return;
+  }
+  const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+  Display* connection = display->Handle();
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(connection, &focus, &revert);
+  // Only a focus that nobody holds (the closed window's went to the root) is handed back; a
+  // window the user chose meanwhile keeps it.
+  if (focus != None && focus != PointerRoot && focus != static_cast<Window>(display->RootWindowId())) {
+    return;
+  }
+  TX11ErrorTrap trap(connection);
+  XSetInputFocus(connection, static_cast<Window>(mpGlue->Impl().FrameWindow()), RevertToParent, CurrentTime);
+  trap.Finish();
 }
 
 bool TPluginEditorWindow::HasRunLoop() const { return mpGlue && mpGlue->Impl().HasRunLoop(); }

@@ -104,6 +104,13 @@ protected:
 
 private:
   void OnFullEditorShownChanged(TObservable* sender, int code);
+  // A text field of the plug-in's window edits in a floating window of its own, which takes
+  // the X focus (hosts that forward no keys: the keys reach it all the same). When that window
+  // goes and the focus is left with none of the host's windows, it goes back to the host's
+  // window.
+  void FollowTextEditWindow();
+  bool HasTextEditWindow() const;
+  void HandFocusBackToHost();
 
   int32_t mStorageIndex = 0;
   const char16_t* mLogCategory;
@@ -115,4 +122,6 @@ private:
   TPluginEditorFramePacer mPacer;
   uint32_t mIdleEventCount = 0;
   bool mHoldsWindowSystem = false;
+  // A floating text edit window was open at the last frame.
+  bool mTextEditWindowOpen = false;
 };

@@ -11,11 +11,18 @@
 #include "base/core/GlobalStorage.h"
 #include "shell/editor/PluginEditorWindow.h"
 #include "shell/vst2/VstEditor.h"
+#include "app/application/Application.h"
+#include "app/windows/WindowImpl.h"
+#include "gui/core/text/TextField.h"
+#include "gui/core/windows/ViewWindow.h"
+#include "shell/editor/LumboPluginGui.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <cstring>
 #include <memory>
@@ -220,6 +227,61 @@ TEST_F(VstEditorTest, EveryTenthFrameIsAnIdleFrame) {
   const int frames = events.mFrames;
   Dispatch(shell, effEditIdle);
   EXPECT_EQ(events.mFrames, frames);
+}
+
+TEST_F(VstEditorTest, ATextFieldEditsWithTheKeyboardInAHostThatForwardsNone) {
+  if (!StartDisplay()) {
+    GTEST_SKIP() << mServer->Failure();
+  }
+  TVstPluginShell& shell = NewEditorShell();
+  auto* gui = dynamic_cast<TLumboPluginGui*>(shell.Gui());
+  ASSERT_NE(gui, nullptr);
+  ASSERT_EQ(Dispatch(shell, effEditOpen, 0, 0, HostWindowPointer()), 1);
+  TGraphPortPrefs::Instance()->mApplyFrameRate = false;
+  const auto idle = [&](int calls) {
+    for (int call = 0; call < calls; ++call) {
+      XSync(mHostDisplay, False);
+      Dispatch(shell, effEditIdle);
+    }
+  };
+  const auto focus = [&] {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(mHostDisplay, &focused, &revert);
+    return focused;
+  };
+  XSetInputFocus(mHostDisplay, mHostWindow, RevertToParent, CurrentTime);
+  XSync(mHostDisplay, False);
+  TObservableBaseType<TString> text;
+  TPtr<TTextField> field = new TTextField(&text, 1);
+  field->SetPosition(300, 200);
+  field->SetSize(200, 18);
+  gui->InsertChild(field.Get(), 0);
+  field->BeginEditing();
+  idle(3);
+  ASSERT_TRUE(field->IsEditing());
+  const Window editing = focus();
+  EXPECT_NE(editing, mHostWindow) << "a window of the editor takes the X focus for the edit";
+  // Typed on the server, as the user types in a host that forwards no key (no effEditKeyDown).
+  for (const KeySym key : {XK_a, XK_b, XK_c, XK_Return}) {
+    const KeyCode code = XKeysymToKeycode(mHostDisplay, key);
+    XTestFakeKeyEvent(mHostDisplay, code, True, 0);
+    XTestFakeKeyEvent(mHostDisplay, code, False, 0);
+    idle(2);
+  }
+  idle(5);
+  EXPECT_EQ(text.Value().ToStdString(TString::kEncodingUtf8), "abc") << "the typed text reached the field";
+  EXPECT_FALSE(field->IsEditing()) << "Return ended the edit";
+  EXPECT_EQ(focus(), mHostWindow) << "the focus went back to the host's window";
+
+  // An edit still open when the host closes the editor gives the focus back as well.
+  field->BeginEditing();
+  idle(3);
+  EXPECT_NE(focus(), mHostWindow);
+  Dispatch(shell, effEditClose);
+  idle(1);
+  EXPECT_EQ(focus(), mHostWindow);
+  gui->RemoveChild(field.Get());
 }
 
 }  // namespace
