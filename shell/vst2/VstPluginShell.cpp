@@ -9,6 +9,7 @@
 #include "base/threads/ThreadManager.h"
 #include "shell/engine/HostSampleScale.h"
 #include "shell/instance/HostProcessLimits.h"
+#include "shell/vst2/VstEditor.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -44,7 +45,10 @@ TVstPluginShell::TVstPluginShell(audioMasterCallback audioMaster, TDocument* doc
   setInitialDelay(engine->LatencyInSamples());
   engine->SetActivePairs(engine->InputPairCount(), engine->OutputPairCount());
   programsAreChunks();
-  // The editor comes with the editor view: none exists yet, so the has-editor flag stays clear.
+  if (gui) {
+    mpEditor = new TVstEditor(this, gui);
+    setFlag(effFlagsHasEditor, true);
+  }
   if (engine->ReceivesMidi()) {
     mMidiInput.reserve(kMidiOutBlock);
   }
@@ -73,6 +77,7 @@ void TVstPluginShellIoChangedCommand::Execute() {
 
 TVstPluginShell::~TVstPluginShell() {
   UnregisterShellTimer(this);
+  mpEditor = nullptr;
   mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVstPluginShell::OnProgramChanged);
   mpDocument->ParametersReplacedObservable().RemoveNotifier(this, &TVstPluginShell::OnParametersReplaced);
   mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVstPluginShell::OnProgramNamesChanged);
@@ -150,6 +155,23 @@ void TVstPluginShell::OnIdleTick() {
   }
 }
 
+bool TVstPluginShell::RunEditorIdle() { return mpEditor && mpEditor->RunIdleFromTimer(); }
+
+bool TVstPluginShell::RequestEditorResize(TEditorSize oldSize, TEditorSize newSize) {
+  VstShellLog(FormatWithStrings2(TString(u"Requesting new window size: %s, %s"), IntToString(newSize.mX),
+                                 IntToString(newSize.mY)));
+  char sizeWindowText[] = "sizeWindow";
+  if (hostCallback(audioMasterCanDo, 0, 0, sizeWindowText) == 1 && sizeWindow(newSize.mX, newSize.mY)) {
+    return true;
+  }
+  VstShellLog(TString(u"Resize request failed. Force resize..."));
+  if (!mpEditor || !mpEditor->IsEditorOpen() || !mpEditor->Glue()) {
+    return false;
+  }
+  mpEditor->ForceHostWindowSize(oldSize, newSize);
+  return true;
+}
+
 int TVstPluginShell::ActiveInputPairs() const { return mpEngine->mNumInputs; }
 
 int TVstPluginShell::ActiveOutputPairs() const { return mpEngine->mNumOutputs; }
@@ -181,14 +203,25 @@ TString TVstPluginShell::ReadText(const char* text, int limit) {
 VstIntPtr TVstPluginShell::dispatcher(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
   switch (opcode) {
     case effEditGetRect:
+      return mpEditor && ptr && mpEditor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
     case effEditOpen:
+      return mpEditor && mpEditor->open(ptr) ? 1 : 0;
     case effEditClose:
-    case effEditIdle:
-    case effEditKeyDown:
-    case effEditKeyUp:
-    case effSetEditKnobMode:
-      // No editor yet.
+      if (mpEditor) {
+        mpEditor->close();
+      }
       return 0;
+    case effEditIdle:
+      if (mpEditor) {
+        mpEditor->idle();
+      }
+      return 0;
+    case effEditKeyDown:
+      return mpEditor && mpEditor->onKeyDown(index, value, opt) ? 1 : 0;
+    case effEditKeyUp:
+      return mpEditor && mpEditor->onKeyUp(index, value, opt) ? 1 : 0;
+    case effSetEditKnobMode:
+      return mpEditor && mpEditor->setKnobMode(static_cast<int32_t>(value)) ? 1 : 0;
     case effSetProgram:
       if (value >= 0 && value < mpDocument->ProgramCount()) {
         setProgram(static_cast<int32_t>(value));

@@ -14,7 +14,7 @@
 //
 // Threads: the dispatcher runs with the instance's storage current and the GUI role taken for
 // the call (the entry point, VstEntry.cpp, does both); get and set parameter make the storage
-// current themselves. While the effect is open the shells' idle timer (hosting/shell/) serves
+// current themselves. The editor opcodes go to the editor (VstEditor.h). While the effect is open the shells' idle timer (hosting/shell/) serves
 // the instance's GUI role between host calls.
 
 #include "hosting/shell/ShellIdleTimers.h"
@@ -46,6 +46,8 @@ private:
 
 class TVstPluginShell : public TAudioPluginShell, public AudioEffectX, public TShellIdleClient {
 public:
+  class TVstEditor;
+
   static constexpr int32_t kVstVersion = 144;
   // "SerP" and "sCeA", the first character in the lowest byte: the host announces that it
   // serialises parameters as texts.
@@ -61,6 +63,12 @@ public:
   void BeginParameterChanges() override { mGestureOpen = true; }
   void EndParameterChanges() override;
   bool CanResizeEditor() const override { return true; }
+  // "Requesting new window size: %d, %d"; the host sizes its window (after canDo
+  // "sizeWindow"), or the editor's glue forces the size ("Resize request failed. Force
+  // resize..."). False without an open editor to force.
+  bool RequestEditorResize(TEditorSize oldSize, TEditorSize newSize) override;
+  // The editor, made with the shell when the instance has a GUI; null without one.
+  TVstEditor* Editor() const { return mpEditor.Get(); }
 
   VstIntPtr dispatcher(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) override;
 
@@ -111,6 +119,8 @@ public:
   // The shells' idle timer (registered while the effect is open): the instance's storage, and
   // every tenth tick the application's idle step once the application runs.
   int32_t IdleStorageIndex() const override { return GlobalStorageIndex(); }
+  // While the editor is open and the host stops idling, the editor's frames.
+  bool RunEditorIdle() override;
   void OnIdleTick() override;
 
   // The host's time information in the engine's record: false without an answer or with a
@@ -158,6 +168,7 @@ private:
   int ActiveInputPairs() const;
   int ActiveOutputPairs() const;
 
+  TPtr<TVstEditor> mpEditor;
   bool mIsOpen = false;
   bool mIsResumed = false;
   // While the host's program change is applied, and while a chunk is restored.

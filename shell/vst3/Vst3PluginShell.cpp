@@ -11,6 +11,7 @@
 #include "shell/engine/HostSampleScale.h"
 #include "shell/instance/HostProcessLimits.h"
 #include "shell/vst3/Vst3Factory.h"
+#include "shell/vst3/Vst3PluginEditor.h"
 #include "shell/vst3/Vst3ShellCall.h"
 
 #include <pluginterfaces/base/ibstream.h>
@@ -33,6 +34,11 @@ using namespace Steinberg::Vst;
 namespace Steinberg {
 DEF_CLASS_IID(IPlugView)
 DEF_CLASS_IID(IPlugFrame)
+namespace Linux {
+DEF_CLASS_IID(IRunLoop)
+DEF_CLASS_IID(IEventHandler)
+DEF_CLASS_IID(ITimerHandler)
+}  // namespace Linux
 }  // namespace Steinberg
 
 namespace {
@@ -252,6 +258,9 @@ tresult PLUGIN_API TVst3PluginShell::initialize(FUnknown* context) {
 
 tresult PLUGIN_API TVst3PluginShell::terminate() {
   const TVst3ShellCall call(GlobalStorageIndex());
+  if (mpEditorView) {
+    mpEditorView->OnShellTerminated();
+  }
   if (mInitialized) {
     mInitialized = false;
     UnregisterShellTimer(this);
@@ -279,9 +288,17 @@ bool TVst3PluginShell::RequestEditorResize(TEditorSize oldSize, TEditorSize newS
   const TGlobalStorageScope storage(GlobalStorageIndex());
   Vst3ShellLog(FormatWithStrings2(TString(u"Requesting new window size: %s, %s"), IntToString(newSize.mX),
                                   IntToString(newSize.mY)));
-  // No editor view exists yet.
+  if (!mpEditorView) {
+    return false;
+  }
+  if (mpEditorView->RequestResize(newSize)) {
+    return true;
+  }
+  WriteLogEntry(TString(u"VST Shell"), TString(u"Resize request failed. Force resize..."));
   return false;
 }
+
+bool TVst3PluginShell::RunEditorIdle() { return mpEditorView && mpEditorView->RunIdleFromTimer(); }
 
 // ---- component
 
@@ -832,7 +849,10 @@ tresult PLUGIN_API TVst3PluginShell::process(ProcessData& data) {
   return result;
 }
 
-IPlugView* PLUGIN_API TVst3PluginShell::createView(FIDString) {
-  // No editor view exists yet, whatever the name.
-  return nullptr;
+IPlugView* PLUGIN_API TVst3PluginShell::createView(FIDString name) {
+  if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !mpGui || !mInitialized) {
+    return nullptr;
+  }
+  const TVst3ShellCall call(GlobalStorageIndex());
+  return new TPluginEditor(this);
 }

@@ -48,6 +48,8 @@ class TVst3PluginShell : public TAudioPluginShell,
                          public Steinberg::Vst::IMidiMapping,
                          public TShellIdleClient {
 public:
+  class TPluginEditor;
+
   // Parameter identifiers beside the macros (0 .. count - 1).
   static constexpr Steinberg::Vst::ParamID kBypassId = 0x7FFFFFFE;
   static constexpr Steinberg::Vst::ParamID kPresetId = 0x7FFFFFFD;
@@ -91,7 +93,8 @@ public:
   // ---- TAudioPluginShell
   bool IsHostShell() const override { return true; }
   bool CanResizeEditor() const override { return true; }
-  // Logged; false while no editor view exists.
+  // Logged; the editor view asks its host frame to resize it (true when the frame agreed);
+  // false without an editor view, a frame or the frame's consent (no forced resize).
   bool RequestEditorResize(TEditorSize oldSize, TEditorSize newSize) override;
   // A batch of the instance's own parameter changes: its changes made on the GUI role reach
   // the host's component handler as begin, perform and end edit per parameter.
@@ -172,6 +175,10 @@ public:
   // ---- the shells' idle timer (registered between initialise and terminate)
   int32_t IdleStorageIndex() const override { return GlobalStorageIndex(); }
   void OnIdleTick() override;
+  // The open editor view's frames while the host offers no run loop.
+  bool RunEditorIdle() override;
+  // The view handed out by createView("editor") while it lives, else null.
+  TPluginEditor* EditorView() const { return mpEditorView; }
 
   // The host's process context in the engine's record (cleared first; none: no flag set).
   static void FillTimeInfo(const Steinberg::Vst::ProcessContext* context, THostTimeInfo& record);
@@ -249,4 +256,6 @@ private:
   bool mObserving = false;
   TString mHostName;
   std::vector<TPluginParameter*> mPluginParameters;
+  // Registered by the view itself; the view keeps the shell alive.
+  TPluginEditor* mpEditorView = nullptr;
 };

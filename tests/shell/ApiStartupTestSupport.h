@@ -161,6 +161,11 @@ protected:
   std::string mSandbox;
   std::vector<std::pair<std::string, int>> mStatus;
 
+  // The test's thread leaves the GUI role (as a host's thread between its calls) and takes it
+  // again.
+  void LeaveGuiRole() { mGuiRole.reset(); }
+  void TakeGuiRole() { mGuiRole.emplace(kThreadRoleGui); }
+
 private:
   static void RecordStatus(void* context, const TString& text, int severity) {
     static_cast<ApiStartupFixture*>(context)->mStatus.emplace_back(text.ToStdString(TString::kEncodingUtf8), severity);

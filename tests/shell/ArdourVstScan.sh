@@ -13,5 +13,5 @@ cp -r "$resources/." "$home/.vst/Lumbo.res/"
 run_scanner ardour-vst-scanner "$home/.vst/Lumbo.so"
 find_cache vst '*.v2i'
 expect_in_cache 'id="1263288920"' 'name="Korvane Lumbo"' 'creator="Korvane"' 'n_inputs="2"' 'n_outputs="24"' \
-                'n_midi_inputs="1"' 'n_midi_outputs="1"' 'is_instrument="1"' 'has_editor="0"'
+                'n_midi_inputs="1"' 'n_midi_outputs="1"' 'is_instrument="1"' 'has_editor="1"'
 echo "ardour's scanner found: $(grep -o 'name="[^"]*"' "$cache")"

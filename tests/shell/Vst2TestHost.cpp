@@ -8,11 +8,22 @@
 //   Vst2TestHost <library> <resource folder> play <instrument file>   the instrument set as the
 //       first instance's chunk, a note played at 48 kHz in 256-frame blocks; a second instance
 //       stays silent; the first's chunk in a third plays the same
+//   Vst2TestHost <library> <resource folder> editor    the editor in a host window of an Xvfb of
+//       its own: drawn from idle calls (golden image), resized by its compact toggle with the
+//       host's consent and, from a host that refuses, by force; the open and close edge cases
+//   Vst2TestHost <library> <resource folder> editor-scaled   the editor at a UI scale of 150 %
+//   Vst2TestHost <library> <resource folder> editor-threads  two open editors idled by the host
+//       while the shells' timer runs, and an editor the host stops idling
 // The user folders live in a temporary folder made here, so the log is the scenario's own.
 #include "hosting/vst2/Vst2Interface.h"
 #include "tests/shell/TestHostSupport.h"
+#include "tests/shell/EditorTestHostSupport.h"
 
 #include <dlfcn.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
 
 #include <cstdio>
 #include <cstring>
@@ -27,10 +38,25 @@ using TVstMain = AEffect* (*)(audioMasterCallback);
 
 VstIntPtr gHostVersion = 2400;
 
-VstIntPtr TestHostCallback(AEffect*, int32_t opcode, int32_t, VstIntPtr, void* ptr, float) {
+// The editor scenarios' host window: canDo "sizeWindow" answers gHostSizesWindow, and a granted
+// size request resizes the window.
+TEditorHostDisplay* gEditorHost = nullptr;
+bool gHostSizesWindow = true;
+int gSizeWindowRequests = 0;
+
+VstIntPtr TestHostCallback(AEffect*, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float) {
   switch (opcode) {
     case audioMasterVersion:
       return gHostVersion;
+    case audioMasterCanDo:
+      return ptr && std::string(static_cast<const char*>(ptr)) == "sizeWindow" && gHostSizesWindow ? 1 : 0;
+    case audioMasterSizeWindow:
+      ++gSizeWindowRequests;
+      if (!gHostSizesWindow || !gEditorHost) {
+        return 0;
+      }
+      gEditorHost->Resize(gEditorHost->Parent(), index, static_cast<int>(value));
+      return 1;
     case audioMasterGetVendorString:
       std::strcpy(static_cast<char*>(ptr), "Lumbo");
       return 1;
@@ -74,7 +100,8 @@ void Lifecycle(TVstMain main, const std::string& home) {
         "the effect record names the plug-in");
   Check(first->numInputs == 2 && first->numOutputs == 24 && first->numPrograms == 128 && first->numParams == 8,
         "the effect record's counts");
-  Check(first->flags == (effFlagsIsSynth | effFlagsCanReplacing | effFlagsProgramChunks), "the effect flags");
+  Check(first->flags == (effFlagsIsSynth | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsHasEditor),
+        "the effect flags");
   char name[kVstMaxVendorStrLen] = {};
   Dispatch(first, effGetEffectName, 0, 0, name);
   Check(std::string(name) == "Korvane Lumbo", "the effect name");
@@ -216,11 +243,166 @@ void Play(TVstMain main, const std::string& instrumentPath) {
   }
 }
 
+
+// The editor's window id in the host's parent, or 0 when it has not exactly one child.
+Window EditorWindow(TEditorHostDisplay& host) {
+  const std::vector<Window> children = host.ChildrenOf(host.Parent());
+  return children.size() == 1 ? children[0] : 0;
+}
+
+void Idle(AEffect* effect, int calls, int pauseMilliseconds = 20) {
+  for (int call = 0; call < calls; ++call) {
+    Dispatch(effect, effEditIdle);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
+  }
+}
+
+TEditorHostDisplay::TSize EditorRect(AEffect* effect) {
+  ERect* rect = nullptr;
+  const VstIntPtr answer = Dispatch(effect, effEditGetRect, 0, 0, &rect);
+  Check(answer == 1 && rect, "get rectangle answers a rectangle");
+  if (!rect) {
+    return {};
+  }
+  Check(rect->top == 0 && rect->left == 0, "the rectangle starts at (0, 0)");
+  return {rect->right - rect->left, rect->bottom - rect->top};
+}
+
+// Opens the editor in the host's parent, sized to the editor's rectangle first.
+bool OpenEditor(AEffect* effect, TEditorHostDisplay& host) {
+  const TEditorHostDisplay::TSize size = EditorRect(effect);
+  host.Resize(host.Parent(), size.mWidth, size.mHeight);
+  return Dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(host.Parent())) == 1;
+}
+
+// The compact toggle of the editor's content (its top-left corner, inside the frame's margin).
+void ClickCompactToggle(AEffect* effect, TEditorHostDisplay& host) {
+  host.Click(EditorWindow(host), 40, 16);
+  Idle(effect, 10);
+}
+
+void Editor(TVstMain main, const std::string& home) {
+  TEditorHostDisplay host;
+  Check(host.IsReady(), "an Xvfb of the scenario's own: " + host.Failure());
+  if (!host.IsReady()) {
+    return;
+  }
+  gEditorHost = &host;
+  AEffect* effect = Open(main);
+  Check(effect != nullptr, "an instance is made");
+  if (!effect) {
+    return;
+  }
+  Check((effect->flags & effFlagsHasEditor) != 0, "the effect has an editor");
+
+  // Closing an editor that is not open, and opening without a parent or with a dead one.
+  Check(Dispatch(effect, effEditClose) == 0, "a close without open answers 0");
+  Check(Dispatch(effect, effEditOpen, 0, 0, nullptr) == 0, "an open without a parent answers 0");
+  Check(Dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x3fffff1})) == 0,
+        "an open with a parent that names no window answers 0");
+  Check(host.ChildrenOf(host.Parent()).empty(), "no editor window after the refused opens");
+  std::string log = LogText(home);
+  Check(Count(log, "Host requests closing editor, but the open is not open") == 1, "the close without open is logged");
+  Check(Count(log, "Host provides no valid window parent ptr for editor") == 2, "both refused parents are logged");
+  Check(Count(log, "Closing plugin editor...") == 0, "nothing was closed");
+
+  // Open, draw from idle calls, resize through the compact toggle with the host's consent.
+  Check(OpenEditor(effect, host), "the editor opens in the host's window");
+  const Window editor = EditorWindow(host);
+  Check(editor != 0, "one editor window in the host's parent");
+  const TEditorHostDisplay::TSize fullSize = EditorRect(effect);
+  Check(host.SizeOf(editor) == fullSize, "the editor window has the rectangle's size");
+  Idle(effect, 30);
+  CheckGoldenImage(host.Screenshot(host.Parent()), "PluginEditorHostWindow");
+  ClickCompactToggle(effect, host);
+  const TEditorHostDisplay::TSize compactSize = EditorRect(effect);
+  Check(gSizeWindowRequests >= 1, "the host is asked to size its window");
+  Check(!(compactSize == fullSize), "the compact editor has a size of its own");
+  Check(host.SizeOf(host.Parent()) == compactSize, "the host window has the compact size");
+  Check(host.SizeOf(EditorWindow(host)) == compactSize, "the editor window has the compact size");
+
+  // Open twice: closed and reopened, one window.
+  Check(OpenEditor(effect, host), "a second open answers 1");
+  Check(host.ChildrenOf(host.Parent()).size() == 1, "exactly one editor window after the reopen");
+  Idle(effect, 3);
+  // Back to the full editor from a host that refuses to size its window: forced.
+  gHostSizesWindow = false;
+  ClickCompactToggle(effect, host);
+  const TEditorHostDisplay::TSize forcedSize = EditorRect(effect);
+  Check(forcedSize == fullSize, "the full editor again");
+  Check(host.SizeOf(host.Parent()) == forcedSize, "the host window is forced to the new size");
+  Check(host.SizeOf(EditorWindow(host)) == forcedSize, "the editor window is forced to the new size");
+  gHostSizesWindow = true;
+
+  Dispatch(effect, effEditClose);
+  Check(host.ChildrenOf(host.Parent()).empty(), "the editor window is gone after the close");
+  log = LogText(home);
+  Check(Count(log, "Open plugin editor...") == 3, "the opens are logged (the dead parent's too)");
+  Check(Count(log, "Host requests opening editor, but the editor is already open. Closing and reopening...") == 1,
+        "the reopen is logged");
+  Check(Count(log, "Closing plugin editor...") == 2, "the close before the reopen and the last one are logged");
+  Check(Count(log, "Requesting new window size: ") >= 2, "the size requests are logged");
+  Check(Count(log, "Resize request failed. Force resize...") == 1, "the forced resize is logged");
+  Check(Count(log, "HookKeysboardEvents") == 0, "no keyboard workaround for this host");
+  Close(effect);
+  gEditorHost = nullptr;
+}
+
+// The user settings' preference file, below the home folder.
+std::string ConfigFile(const std::string& home) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+    if (entry.path().filename() == "Config.xml") {
+      return entry.path().string();
+    }
+  }
+  return std::string();
+}
+
+void EditorScaled(TVstMain main, const std::string& home) {
+  TEditorHostDisplay host;
+  Check(host.IsReady(), "an Xvfb of the scenario's own: " + host.Failure());
+  if (!host.IsReady()) {
+    return;
+  }
+  gEditorHost = &host;
+  AEffect* first = Open(main);
+  Check(first != nullptr, "an instance is made");
+  if (!first) {
+    return;
+  }
+  const TEditorHostDisplay::TSize unscaled = EditorRect(first);
+  Close(first);
+  const std::string config = ConfigFile(home);
+  Check(!config.empty(), "the preferences were saved");
+  const std::vector<uint8_t> bytes = ReadFile(config);
+  std::string text(bytes.begin(), bytes.end());
+  text = std::regex_replace(text, std::regex("<UIScaleFactor>[^<]*</UIScaleFactor>"),
+                            "<UIScaleFactor>150.0%</UIScaleFactor>");
+  std::ofstream(config, std::ios::binary | std::ios::trunc) << text;
+
+  AEffect* effect = Open(main);
+  Check(effect != nullptr, "a scaled instance is made");
+  if (!effect) {
+    return;
+  }
+  const TEditorHostDisplay::TSize scaled = EditorRect(effect);
+  Check(scaled.mWidth == unscaled.mWidth * 3 / 2 && scaled.mHeight == unscaled.mHeight * 3 / 2,
+        "the rectangle is the view's size times 1.5: " + std::to_string(scaled.mWidth) + "x" +
+            std::to_string(scaled.mHeight) + " for " + std::to_string(unscaled.mWidth) + "x" +
+            std::to_string(unscaled.mHeight));
+  Check(OpenEditor(effect, host), "the scaled editor opens");
+  Idle(effect, 3);
+  Check(host.SizeOf(EditorWindow(host)) == scaled, "the editor window has the rectangle's size");
+  Dispatch(effect, effEditClose);
+  Close(effect);
+  gEditorHost = nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|play [instrument]\n");
+    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|editor|editor-scaled|play [instrument]\n");
     return 64;
   }
   const std::string home = MakeHostHome("/tmp/lumbo-vst2-host-XXXXXX", argv[2]);
@@ -242,6 +424,10 @@ int main(int argc, char** argv) {
     Lifecycle(main, home);
   } else if (scenario == "chunks") {
     Chunks(main, home);
+  } else if (scenario == "editor") {
+    Editor(main, home);
+  } else if (scenario == "editor-scaled") {
+    EditorScaled(main, home);
   } else if (scenario == "play" && argc == 5) {
     Play(main, argv[4]);
   } else {

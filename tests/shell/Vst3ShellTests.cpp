@@ -1,4 +1,5 @@
 #include "hosting/vst3/Vst3Conversions.h"
+#include "shell/vst3/Vst3PluginEditor.h"
 #include "shell/vst3/Vst3PluginShell.h"
 #include "tests/shell/Vst3ShellTestSupport.h"
 
@@ -114,7 +115,13 @@ TEST_F(Vst3ShellTest, InitialiseNamesTheHostAndLaysOutTheProductsBuses) {
   ProcessSetup wide{kRealtime, kSample64, 256, 48000.0};
   EXPECT_EQ(Processor(shell)->setupProcessing(wide), kInvalidArgument);
   EXPECT_EQ(Processor(shell)->getTailSamples(), 0u);
-  EXPECT_EQ(Controller(shell)->createView(ViewType::kEditor), nullptr);
+  // The editor view for its name only; it keeps the shell until the host releases it.
+  EXPECT_EQ(Controller(shell)->createView("other"), nullptr);
+  IPlugView* view = Controller(shell)->createView(ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(shell.EditorView(), static_cast<TVst3PluginShell::TPluginEditor*>(view));
+  view->release();
+  EXPECT_EQ(shell.EditorView(), nullptr);
   // Every interface the host asks for, IMidiMapping from the shell itself.
   void* object = nullptr;
   ASSERT_EQ(component->queryInterface(IMidiMapping::iid, &object), kResultOk);

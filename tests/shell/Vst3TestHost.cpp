@@ -8,6 +8,9 @@
 //   Vst3TestHost <library> <resource folder> <instrument file> factory   the factory's and the
 //       class's information, refused requests
 //   Vst3TestHost <library> <empty folder> - failing   no skin: the create call gives nothing
+//   Vst3TestHost <library> <resource folder> - editor   the editor view in a host window of an
+//       Xvfb of its own, driven by the host frame's run loop and, with a frame that offers
+//       none, by the shells' timer (one golden image for both); resizes, reopens, terminate
 // The user folders live in a temporary folder made here, so the log is the scenario's own.
 
 #include <pluginterfaces/base/ipluginbase.h>
@@ -16,10 +19,17 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <public.sdk/source/common/memorystream.h>
 
 #include "tests/shell/TestHostSupport.h"
 #include "tests/shell/Vst3TestHostObjects.h"
+#include "tests/shell/EditorTestHostSupport.h"
+
+#include <poll.h>
+
+#include <chrono>
+#include <functional>
 
 #include <dlfcn.h>
 
@@ -32,6 +42,15 @@
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+
+// The view interfaces' identifiers, which the SDK copy declares but does not define.
+namespace Steinberg {
+DEF_CLASS_IID(IPlugView)
+DEF_CLASS_IID(IPlugFrame)
+namespace Linux {
+DEF_CLASS_IID(IRunLoop)
+}  // namespace Linux
+}  // namespace Steinberg
 
 namespace {
 
@@ -253,11 +272,268 @@ void Failing(IPluginFactory* factory, const std::string& home) {
         "the failed creation finalises what it started");
 }
 
+
+// The host's frame around the view: a granted resize sizes the host's window and tells the
+// view (onSize), as hosts do. With a run loop, a small poll loop of the host's: descriptors
+// polled, timers fired once a pass (the period is not kept), from copies of the lists, so
+// that handlers may unregister and register within the pass.
+class TEditorHostFrame : public IPlugFrame, public Linux::IRunLoop {
+public:
+  TEditorHostFrame(TEditorHostDisplay& host, bool offersRunLoop) : mHost(host), mOffersRunLoop(offersRunLoop) {}
+  ~TEditorHostFrame() {
+    mEvents.clear();
+    mTimers.clear();
+  }
+
+  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override {
+    ++mResizes;
+    if (!newSize) {
+      return kInvalidArgument;
+    }
+    mHost.Resize(mHost.Parent(), newSize->getWidth(), newSize->getHeight());
+    return view->onSize(newSize);
+  }
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override {
+    mEvents.push_back({IPtr<Linux::IEventHandler>(handler), fd});
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override {
+    std::erase_if(mEvents, [&](const TEvent& entry) { return entry.mHandler.get() == handler; });
+    return kResultOk;
+  }
+  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override {
+    mTimers.push_back({IPtr<Linux::ITimerHandler>(handler), milliseconds});
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override {
+    std::erase_if(mTimers, [&](const TTimer& entry) { return entry.mHandler.get() == handler; });
+    return kResultOk;
+  }
+
+  // One pass: the ready descriptors' handlers, then every timer once; the timer ticks fired.
+  int Pass(int pollMilliseconds, const std::function<void()>& insideFirstTimer = {}) {
+    std::vector<pollfd> watched;
+    const std::vector<TEvent> events = mEvents;
+    for (const TEvent& entry : events) {
+      watched.push_back({entry.mDescriptor, POLLIN, 0});
+    }
+    if (!watched.empty() && ::poll(watched.data(), watched.size(), pollMilliseconds) > 0) {
+      for (std::size_t index = 0; index < events.size(); ++index) {
+        if (watched[index].revents & POLLIN) {
+          events[index].mHandler->onFDIsSet(events[index].mDescriptor);
+        }
+      }
+    } else if (watched.empty()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(pollMilliseconds));
+    }
+    // Copies: the list may change inside a call, and a handler removed meanwhile is still
+    // called once from the copy, as loops that iterate a snapshot do.
+    const std::vector<TTimer> timers = mTimers;
+    int ticks = 0;
+    for (const TTimer& timer : timers) {
+      if (ticks == 0 && insideFirstTimer) {
+        insideFirstTimer();
+      }
+      timer.mHandler->onTimer();
+      ++ticks;
+    }
+    return ticks;
+  }
+  // Passes until the timers ticked so often (or the passes run out).
+  int RunTicks(int ticks) {
+    int ticked = 0;
+    for (int pass = 0; pass < 4 * ticks && ticked < ticks; ++pass) {
+      ticked += Pass(15);
+    }
+    return ticked;
+  }
+  int RegisteredCount() const { return static_cast<int>(mEvents.size() + mTimers.size()); }
+  int mResizes = 0;
+
+  tresult PLUGIN_API queryInterface(const TUID iid, void** object) override {
+    QUERY_INTERFACE(iid, object, FUnknown::iid, IPlugFrame)
+    QUERY_INTERFACE(iid, object, IPlugFrame::iid, IPlugFrame)
+    if (mOffersRunLoop) {
+      QUERY_INTERFACE(iid, object, Linux::IRunLoop::iid, Linux::IRunLoop)
+    }
+    *object = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+
+private:
+  struct TEvent {
+    IPtr<Linux::IEventHandler> mHandler;
+    int mDescriptor;
+  };
+  struct TTimer {
+    IPtr<Linux::ITimerHandler> mHandler;
+    Linux::TimerInterval mPeriod;
+  };
+  TEditorHostDisplay& mHost;
+  bool mOffersRunLoop;
+  std::vector<TEvent> mEvents;
+  std::vector<TTimer> mTimers;
+};
+
+Window ViewWindow(TEditorHostDisplay& host) {
+  const std::vector<Window> children = host.ChildrenOf(host.Parent());
+  return children.size() == 1 ? children[0] : 0;
+}
+
+TEditorHostDisplay::TSize ViewSize(IPlugView* view) {
+  ViewRect rect;
+  Check(view->getSize(&rect) == kResultOk, "getSize answers kResultOk");
+  return {rect.getWidth(), rect.getHeight()};
+}
+
+bool AttachView(IPlugView* view, TEditorHostDisplay& host) {
+  const TEditorHostDisplay::TSize size = ViewSize(view);
+  host.Resize(host.Parent(), size.mWidth, size.mHeight);
+  return view->attached(reinterpret_cast<void*>(host.Parent()), kPlatformTypeX11EmbedWindowID) == kResultOk &&
+         ViewWindow(host) != 0;
+}
+
+// Waits while the shells' timer draws (no host run loop).
+void WaitForTimer(TEditorHostDisplay& host, int milliseconds) {
+  for (int waited = 0; waited < milliseconds; waited += 20) {
+    XSync(host.XDisplay(), False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// The view's drawing, compact toggle and resize, with the frame's loop or the shells' timer.
+void EditorVariant(IEditController* controller, TEditorHostDisplay& host, bool offersRunLoop) {
+  const std::string variant = offersRunLoop ? "with a run loop: " : "without a run loop: ";
+  TEditorHostFrame frame(host, offersRunLoop);
+  IPlugView* view = controller->createView(ViewType::kEditor);
+  Check(view != nullptr, variant + "createView(\"editor\") gives a view");
+  if (!view) {
+    return;
+  }
+  view->setFrame(&frame);
+  Check(AttachView(view, host), variant + "the view attaches with one window");
+  const auto advance = [&](int ticks) {
+    if (offersRunLoop) {
+      Check(frame.RunTicks(ticks) == ticks, variant + "the frame timer ticks");
+    } else {
+      WaitForTimer(host, ticks * 20);
+    }
+  };
+  Check(offersRunLoop == (frame.RegisteredCount() == 2), variant + "a descriptor and a timer in the host's loop");
+  advance(30);
+  CheckGoldenImage(host.Screenshot(host.Parent()), "PluginEditorHostWindow");
+  const TEditorHostDisplay::TSize before = ViewSize(view);
+  const tresult keysBefore = view->onKeyDown('a', 0, 0);
+  host.Click(ViewWindow(host), 40, 16);
+  advance(10);
+  const TEditorHostDisplay::TSize after = ViewSize(view);
+  Check(frame.mResizes == 1, variant + "the toggle asks the frame once: " + std::to_string(frame.mResizes));
+  Check(!(after == before), variant + "the view has the other mode's size");
+  Check(host.SizeOf(ViewWindow(host)) == after, variant + "the editor window has the new size");
+  const tresult keysAfter = view->onKeyDown('a', 0, 0);
+  const bool grewToFull = after.mWidth > before.mWidth;
+  Check((grewToFull ? keysAfter : keysBefore) == kResultOk && (grewToFull ? keysBefore : keysAfter) == kResultFalse,
+        variant + "keys are taken with the full editor only");
+  // A size the host proposes itself is stored and changes nothing of the GUI.
+  ViewRect proposed(0, 0, 700, 500);
+  Check(view->onSize(&proposed) == kResultOk, variant + "onSize answers kResultOk");
+  Check(ViewSize(view) == after, variant + "an unasked size leaves the GUI's size");
+  // Back to the first mode, in which the next variant starts.
+  host.Click(ViewWindow(host), 40, 16);
+  advance(10);
+  Check(frame.mResizes == 2 && ViewSize(view) == before, variant + "the toggle goes back to the first mode");
+  Check(view->removed() == kResultOk, variant + "removed answers kResultOk");
+  Check(frame.RegisteredCount() == 0, variant + "nothing stays in the host's loop");
+  Check(host.ChildrenOf(host.Parent()).empty(), variant + "no editor window after removed");
+  view->setFrame(nullptr);
+  view->release();
+}
+
+void Editor(IPluginFactory* factory, const std::string& home) {
+  TEditorHostDisplay host;
+  Check(host.IsReady(), "an Xvfb of the scenario's own: " + host.Failure());
+  if (!host.IsReady()) {
+    return;
+  }
+  PClassInfo info{};
+  factory->getClassInfo(0, &info);
+  TVst3TestHostApplication application(u"LumboTestHost");
+  IComponent* component = Create(factory, info.cid);
+  Check(component != nullptr, "an instance is made");
+  if (!component) {
+    return;
+  }
+  component->initialize(&application);
+  IEditController* controller = Query<IEditController>(component);
+  Check(controller != nullptr, "the component is its controller");
+  if (!controller) {
+    return;
+  }
+  Check(controller->createView("other") == nullptr && controller->createView(nullptr) == nullptr,
+        "only the view named \"editor\" exists");
+  {
+    IPlugView* view = controller->createView(ViewType::kEditor);
+    Check(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultOk, "X11EmbedWindowID is taken");
+    Check(view->isPlatformTypeSupported(kPlatformTypeHWND) == kResultFalse, "HWND is refused");
+    Check(view->isPlatformTypeSupported(kPlatformTypeNSView) == kResultFalse, "NSView is refused");
+    Check(view->getSize(nullptr) == kInvalidArgument && view->onSize(nullptr) == kInvalidArgument &&
+              view->checkSizeConstraint(nullptr) == kInvalidArgument,
+          "null rectangles are invalid arguments");
+    Check(view->canResize() == kResultFalse, "the host may not resize the view on its own");
+    Check(view->attached(nullptr, kPlatformTypeX11EmbedWindowID) == kResultOk, "a null parent answers kResultOk");
+    Check(host.ChildrenOf(host.Parent()).empty(), "a null parent opens nothing");
+    Check(view->removed() == kResultFalse, "removed after a refused attach answers kResultFalse");
+    Check(AttachView(view, host), "the view attaches");
+    Check(AttachView(view, host), "a second attach reopens");
+    Check(host.ChildrenOf(host.Parent()).size() == 1, "exactly one editor window after the reopen");
+    Check(view->removed() == kResultOk, "removed");
+    view->release();
+  }
+  EditorVariant(controller, host, true);
+  EditorVariant(controller, host, false);
+
+  // The host's loop changing under the plug-in: inside a timer pass the host removes and
+  // attaches the view again, so that the pass still calls the removed handlers once.
+  {
+    TEditorHostFrame frame(host, true);
+    IPlugView* view = controller->createView(ViewType::kEditor);
+    view->setFrame(&frame);
+    Check(AttachView(view, host), "the view attaches to the changing loop");
+    frame.Pass(15, [&] {
+      view->removed();
+      AttachView(view, host);
+    });
+    Check(frame.RegisteredCount() == 2, "the registrations of the new attach stand");
+    Check(frame.RunTicks(3) == 3, "the new timer ticks");
+
+    // Terminating the component with the view attached detaches it; the host's late removed
+    // finds nothing.
+    const std::string before = LogText(home);
+    component->terminate();
+    Check(Count(LogText(home), "Closing plugin editor...") == Count(before, "Closing plugin editor...") + 1,
+          "terminate closes the attached view");
+    Check(host.ChildrenOf(host.Parent()).empty(), "no editor window after terminate");
+    Check(frame.RegisteredCount() == 0, "terminate leaves nothing in the host's loop");
+    Check(view->removed() == kResultFalse, "a removed after terminate answers kResultFalse");
+    view->setFrame(nullptr);
+    view->release();
+  }
+  const std::string log = LogText(home);
+  Check(Count(log, "Host provides no valid window parent ptr for editor") == 1, "the null parent is logged");
+  Check(Count(log, "Host requests closing editor, but the open is not open") == 1, "the refused removed is logged");
+  Check(Count(log, "Host requests opening editor, but the editor is already open. Closing and reopening...") == 1,
+        "the reopen is logged");
+  controller->release();
+  component->release();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: Vst3TestHost <library> <resource folder> <instrument file> play|factory|failing\n");
+    std::fprintf(stderr, "usage: Vst3TestHost <library> <resource folder> <instrument file> play|factory|failing|editor\n");
     return 64;
   }
   const std::string home = MakeHostHome("/tmp/lumbo-vst3-host-XXXXXX", argv[2]);
@@ -290,6 +566,8 @@ int main(int argc, char** argv) {
       Play(factory, home, argv[3]);
     } else if (scenario == "factory") {
       Factory(factory);
+    } else if (scenario == "editor") {
+      Editor(factory, home);
     } else if (scenario == "failing") {
       Failing(factory, home);
     } else {

@@ -26,7 +26,7 @@ TEST_F(VstPluginShellTest, TheEffectRecordDescribesTheInstrument) {
   EXPECT_EQ(effect.numParams, 8);
   EXPECT_EQ(effect.numInputs, 2);
   EXPECT_EQ(effect.numOutputs, 24);
-  EXPECT_EQ(effect.flags, effFlagsIsSynth | effFlagsCanReplacing | effFlagsProgramChunks);
+  EXPECT_EQ(effect.flags, effFlagsIsSynth | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsHasEditor);
   EXPECT_EQ(Text(shell, effGetEffectName), "Korvane Lumbo");
   EXPECT_EQ(Text(shell, effGetVendorString), "Korvane");
   EXPECT_EQ(Text(shell, effGetProductString), "Korvane Lumbo");

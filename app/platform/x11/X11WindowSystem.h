@@ -139,7 +139,14 @@ public:
   void AddEventObserver(TEventObserver* observer);
   void RemoveEventObserver(TEventObserver* observer);
 
+  // The events read for windows of other instances, kept for their instance's next pump.
+  int DeferredEventCount() const { return static_cast<int>(mDeferred.size()); }
+
 private:
+  // The window belongs to another instance than the current one, in whose GUI role the calling
+  // thread does not act: its event waits (the connection is the process's, and each instance's
+  // events are translated in that instance's GUI role only).
+  bool MustDefer(const TX11Window& window) const;
   void TranslateButton(TX11Window& window, XButtonEvent& event);
   void TranslateMotion(TX11Window& window, int x, int y);
   void TranslateKey(TX11Window& window, XKeyEvent& event, bool repeat);
@@ -155,6 +162,8 @@ private:
   void SendScreenChanged();
 
   Display* mDisplay;
+  // Events of other instances' windows, in the order read.
+  std::vector<XEvent> mDeferred;
   TAtoms mAtoms{};
   std::unordered_map<Window, TX11Window*> mWindows;
   uint32_t mServerTime = 0;

@@ -1,0 +1,381 @@
+#include "shell/editor/PluginEditorWindow.h"
+
+#include "app/application/Application.h"
+#include "app/application/ApplicationEventQueue.h"
+#include "app/application/ApplicationEvents.h"
+#include "app/graphics/port/GraphPort.h"
+#include "app/graphics/port/GraphPortPrefs.h"
+#include "app/graphics/port/PresentableWindow.h"
+#include "app/graphics/surface/ScaleRatios.h"
+#include "app/platform/x11/WindowGlue.h"
+#include "app/platform/x11/X11Display.h"
+#include "app/platform/x11/X11WindowSystem.h"
+#include "app/windows/WindowImpl.h"
+#include "base/core/GlobalStorage.h"
+#include "base/desktop/Shell.h"
+#include "base/log/LogEntry.h"
+#include "base/text/String.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "gui/core/text/TextFieldWindow.h"
+#include "gui/core/windows/ViewWindow.h"
+
+#include <X11/Xlib.h>
+
+#include <mutex>
+
+namespace {
+
+// The window system of the editors in this process, over our one X connection: made for the
+// first open editor and ended after the last one closed. Where one is installed already (a
+// program of our own that embeds the editor), that one is used.
+struct TPluginEditorWindowSystem {
+  int mUsers = 0;
+  TX11WindowSystem* mSystem = nullptr;
+};
+
+TPluginEditorWindowSystem& PluginEditorWindowSystem() {
+  // Never destroyed: a host may close an editor from a static destructor.
+  static TPluginEditorWindowSystem* const system = new TPluginEditorWindowSystem();
+  return *system;
+}
+
+// True when this editor holds a share of the process's window system (false where another
+// window system is installed, or without a display: then `available` tells whether windows
+// can be made at all).
+bool PluginEditorAcquireWindowSystem(bool& available) {
+  const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+  TPluginEditorWindowSystem& holder = PluginEditorWindowSystem();
+  if (holder.mSystem) {
+    ++holder.mUsers;
+    available = true;
+    return true;
+  }
+  if (InstalledNativeWindowSystem()) {
+    available = true;
+    return false;
+  }
+  TX11Display* display = TX11Display::Acquire();
+  if (!display) {
+    available = false;
+    return false;
+  }
+  holder.mSystem = new TX11WindowSystem(display->Handle());
+  holder.mSystem->Install();
+  holder.mUsers = 1;
+  available = true;
+  return true;
+}
+
+void PluginEditorReleaseWindowSystem() {
+  const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+  TPluginEditorWindowSystem& holder = PluginEditorWindowSystem();
+  if (holder.mUsers <= 0 || --holder.mUsers > 0) {
+    return;
+  }
+  delete holder.mSystem;
+  holder.mSystem = nullptr;
+  TX11Display::Release();
+}
+
+// The editor's view window, whose back buffer the graph port presents into its X11 window.
+class TPluginEditorViewWindow : public TViewWindow, public TPresentableWindow {
+public:
+  TPluginEditorViewWindow() : TViewWindow(nullptr, kEmbeddedWindow) {}
+
+  unsigned long PresentationWindowId() const override {
+    TWindowImpl* native = NativeWindow();
+    return native && native->HasHandle() ? native->Handle() : 0;
+  }
+  TSurface* BackBufferSurface() const override { return Surface(); }
+  TRatio PresentationScaleRatio() const override { return UIScale(); }
+  bool IsPresentationShown() const override { return IsVisible(); }
+  bool IsPresentationResizable() const override { return false; }
+};
+
+void PluginEditorRunCommands() {
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->ProcessCommands();
+  }
+}
+
+void PluginEditorSend(TApplicationEvent* event) {
+  const TPtr<TApplicationEvent> held(event);
+  if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
+    queue->SendEvent(event);
+  }
+}
+
+}  // namespace
+
+uint32_t HostKeyboardWorkaroundFlagsFor(const TString& programFileName, const TString& vendor) {
+  TString upperVendor = vendor;
+  upperVendor.ToUpper();
+  if (programFileName.StartsWithNoCase(TString(u"SONAR")) || programFileName.StartsWithNoCase(TString(u"ORION")) ||
+      upperVendor == TString(u"MAGIX")) {
+    return kHostKeyboardHookEvents;
+  }
+  return 0;
+}
+
+// ---- frame pacing
+
+TPluginEditorFramePacer::TPluginEditorFramePacer() = default;
+
+bool TPluginEditorFramePacer::StartFrame() {
+  const TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
+  if (prefs && prefs->mApplyFrameRate.Value()) {
+    const float period = TApplication::FramePeriodMilliseconds(prefs);
+    if (mStopwatch.ElapsedMilliseconds() < period / 2.0f) {
+      return false;
+    }
+  }
+  mStopwatch.Restart();
+  return true;
+}
+
+bool TPluginEditorFramePacer::CountFrame() {
+  if (++mFrameCounter > 9) {
+    mFrameCounter = 0;
+    return true;
+  }
+  return false;
+}
+
+// ---- the editor window
+
+TPluginEditorWindow::TPluginEditorWindow(TAudioPluginShell::TGui* gui, const char16_t* logCategory)
+    : mStorageIndex(CurrentGlobalStorageIndex()), mLogCategory(logCategory), mpGui(gui) {
+  if (auto* observable = mpGui ? mpGui->FullEditorShownObservable() : nullptr) {
+    observable->AddNotifier(this, &TPluginEditorWindow::OnFullEditorShownChanged, TObservable::kDeliverInObserverRole);
+  }
+}
+
+TPluginEditorWindow::~TPluginEditorWindow() {
+  if (mOpen) {
+    CloseEditor();
+  }
+  if (auto* observable = mpGui ? mpGui->FullEditorShownObservable() : nullptr) {
+    observable->RemoveNotifier(this, &TPluginEditorWindow::OnFullEditorShownChanged);
+  }
+}
+
+void TPluginEditorWindow::Log(const char16_t* text) const { WriteLogEntry(TString(mLogCategory), TString(text)); }
+
+bool TPluginEditorWindow::OpenEditor(unsigned long parentWindowId, uint32_t workaroundFlags) {
+  if (mOpen) {
+    Log(u"Host requests opening editor, but the editor is already open. Closing and reopening...");
+    CloseEditor();
+  }
+  Log(u"Open plugin editor...");
+  if (!mpGui) {
+    return false;
+  }
+  bool available = false;
+  mHoldsWindowSystem = PluginEditorAcquireWindowSystem(available);
+  const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+  TPtr<TViewWindow> window;
+  if (available) {
+    window = new TPluginEditorViewWindow();
+  }
+  TWindowImpl* native = window ? window->NativeWindow() : nullptr;
+  if (!native || !native->HasHandle()) {
+    if (window) {
+      window->DestroyNativeWindow();
+    }
+    if (mHoldsWindowSystem) {
+      mHoldsWindowSystem = false;
+      PluginEditorReleaseWindowSystem();
+    }
+    return false;
+  }
+  window->SetMainFrameView(mpGui.Get());
+  if (!window->DocumentRoot()) {
+    window->SetDocumentRoot(mpGui->Document());
+  }
+  native->SetPositionAndSize({0, 0}, {mpGui->Width(), mpGui->Height()});
+  TPtr<TWindowGlue> glue(new TWindowGlue(*window, parentWindowId, mpGui->IsFullEditorShown(), workaroundFlags));
+  if (!glue->Impl().IsAttached()) {
+    // The glue logged the refused parent: nothing stays open.
+    glue = nullptr;
+    window->SetMainFrameView(nullptr);
+    window->DestroyNativeWindow();
+    window = nullptr;
+    if (mHoldsWindowSystem) {
+      mHoldsWindowSystem = false;
+      PluginEditorReleaseWindowSystem();
+    }
+    return false;
+  }
+  glue->Impl().SetEditorFrame([this] { Idle(); });
+  SetMainWindowHandle(native->Handle());
+  mpWindow = window;
+  mpGlue = glue;
+  mParentWindowId = parentWindowId;
+  mTextEditWindowOpen = false;
+  mOpen = true;
+  return true;
+}
+
+void TPluginEditorWindow::CloseEditor() {
+  if (!mOpen) {
+    Log(u"Host requests closing editor, but the open is not open");
+    return;
+  }
+  Log(u"Closing plugin editor...");
+  mOpen = false;
+  {
+    const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+    const TPtr<TViewWindow> window = mpWindow;
+    const bool editing = HasTextEditWindow();
+    window->CloseAllChildWindows();
+    if (editing || mTextEditWindowOpen) {
+      HandFocusBackToHost();
+    }
+    mTextEditWindowOpen = false;
+    TWindowImpl* native = window->NativeWindow();
+    if (native && native->HasHandle() && MainWindowHandle() == native->Handle()) {
+      SetMainWindowHandle(0);
+    }
+    mParentWindowId = 0;
+    mpGlue = nullptr;
+    OnEditorDetaching();
+    window->SetMainFrameView(nullptr);
+    if (window->HasNativeWindow()) {
+      window->DestroyNativeWindow();
+    }
+    mpWindow = nullptr;
+  }
+  if (mHoldsWindowSystem) {
+    mHoldsWindowSystem = false;
+    PluginEditorReleaseWindowSystem();
+  }
+  PluginEditorRunCommands();
+}
+
+void TPluginEditorWindow::Idle() {
+  if (!mPacer.StartFrame() || !mOpen) {
+    PluginEditorRunCommands();
+    return;
+  }
+  const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+  PluginEditorRunCommands();
+  if (!mOpen) {
+    return;
+  }
+  // The window may close from inside the frame (a command, an event): it is kept meanwhile.
+  const TPtr<TViewWindow> window = mpWindow;
+  if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
+    queue->PostEvent(new TBeginOfNewFrameEvent());
+    queue->FlushEvents();
+  }
+  if (window) {
+    window->Redraw();
+  }
+  FollowTextEditWindow();
+  PluginEditorSend(new TEndOfFrameEvent());
+  if (mPacer.CountFrame()) {
+    ++mIdleEventCount;
+    PluginEditorSend(new TGuiIdleEvent());
+    if (TApplication* application = GetApplication(); application && application->IsRunning()) {
+      application->OnIdle();
+    }
+  }
+}
+
+void TPluginEditorWindow::PumpAndIdle() {
+  const TPtr<TWindowGlue> glue = mpGlue;
+  if (mOpen && glue) {
+    glue->Impl().RunFrame();
+    return;
+  }
+  Idle();
+}
+
+TAudioPluginShell::TEditorSize TPluginEditorWindow::HostSize() const {
+  if (!mpGui) {
+    return {0, 0};
+  }
+  TRatio ratio{8, 8};
+  if (TGraphPort* port = TGraphPort::Instance()) {
+    ratio = port->GetUIScaleFactor();
+  }
+  const TPointT<int> size = UnscaleByRatio({mpGui->Width(), mpGui->Height()}, ratio);
+  return {size.mX, size.mY};
+}
+
+void TPluginEditorWindow::ForceHostWindowSize(TAudioPluginShell::TEditorSize editorSize,
+                                              TAudioPluginShell::TEditorSize requestedSize) {
+  if (mOpen && mpGlue) {
+    mpGlue->Impl().ForceHostWindowSize(editorSize, requestedSize);
+  }
+}
+
+bool TPluginEditorWindow::AttachRunLoop(THostRunLoop& loop) {
+  if (!mOpen || !mpGlue) {
+    return false;
+  }
+  return mpGlue->Impl().AttachRunLoop(loop, [this] { Idle(); });
+}
+
+void TPluginEditorWindow::DetachRunLoop() {
+  if (mpGlue) {
+    mpGlue->Impl().DetachRunLoop();
+  }
+}
+
+bool TPluginEditorWindow::HasTextEditWindow() const {
+  if (!mpWindow) {
+    return false;
+  }
+  for (const TPtr<TWindow>& child : mpWindow->Children()) {
+    if (dynamic_cast<TTextFieldWindow*>(child.Get()) && child->IsOpen()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TPluginEditorWindow::FollowTextEditWindow() {
+  const bool open = HasTextEditWindow();
+  if (open == mTextEditWindowOpen) {
+    return;
+  }
+  mTextEditWindowOpen = open;
+  if (!open) {
+    HandFocusBackToHost();
+  }
+}
+
+void TPluginEditorWindow::HandFocusBackToHost() {
+  TX11Display* display = TX11Display::Current();
+  if (!display || !mpGlue || !mpGlue->Impl().IsAttached()) {
+    return;
+  }
+  const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+  Display* connection = display->Handle();
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(connection, &focus, &revert);
+  // Only a focus that nobody holds (the closed window's went to the root) is handed back; a
+  // window the user chose meanwhile keeps it.
+  if (focus != None && focus != PointerRoot && focus != static_cast<Window>(display->RootWindowId())) {
+    return;
+  }
+  TX11ErrorTrap trap(connection);
+  XSetInputFocus(connection, static_cast<Window>(mpGlue->Impl().FrameWindow()), RevertToParent, CurrentTime);
+  trap.Finish();
+}
+
+bool TPluginEditorWindow::HasRunLoop() const { return mpGlue && mpGlue->Impl().HasRunLoop(); }
+
+void TPluginEditorWindow::OnFullEditorShownChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange || !mOpen || !mpGlue || !mpGui) {
+    return;
+  }
+  const bool shown = mpGui->IsFullEditorShown();
+  TWindowGlueImpl& glue = mpGlue->Impl();
+  if (glue.KeyboardFlag() != shown) {
+    glue.SetKeyboardFlag(shown);
+    glue.UpdateFocusTarget(true);
+  }
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+// TPluginEditorWindow: what the VST 2.4 editor and the VST3 editor view share. It puts the
+// instance's GUI into the window a host offers and runs the GUI's frames from the host's calls,
+// because inside a host there is no frame loop of the application's own:
+//
+//   open (parent)   a view window of kind 4 shows the GUI, a window glue embeds it in the host's
+//                   X11 window (a parent that names no live window opens nothing), and the
+//                   window becomes the process's main window handle
+//   idle            one GUI frame: the GUI role's commands, a begin-of-frame event and the
+//                   application's events, the redraw, an end-of-frame event, and every tenth
+//                   frame a GUI idle event; paced to half the frame period while frame-rate
+//                   pacing is on (only the commands run then)
+//   close           the glue released, the window closed and destroyed, the commands run
+//
+// The editors call these in the GUI role, with the instance's storage current. Every use of
+// the X connection holds TX11Display::Lock(), taken after the GUI role.
+//
+//   TPluginEditorWindow editor(gui, u"VST Shell");
+//   editor.Open(parentWindowId, flags);
+//   editor.Idle();          // from the host's idle calls, or RunFrame through the glue
+//   editor.Close();
+
+#include "app/application/GuiObject.h"
+#include "base/core/Ptr.h"
+#include "base/threads/Clock.h"
+#include "base/values/Point.h"
+#include "shell/instance/AudioPluginShell.h"
+
+#include <cstdint>
+
+class THostRunLoop;
+class TString;
+class TViewWindow;
+class TWindowGlue;
+
+// Bit 0: the host needs the keyboard hook (the glue accepts the request; X11 has no hook).
+constexpr uint32_t kHostKeyboardHookEvents = 1;
+
+// The workaround bits for a host program's file name and its vendor (or host name): bit 0
+// when the file name starts with "SONAR" or "ORION" or the vendor is "MAGIX", letter case
+// ignored.
+uint32_t HostKeyboardWorkaroundFlagsFor(const TString& programFileName, const TString& vendor);
+
+// Paces the editor frames and counts the idle frames among them.
+class TPluginEditorFramePacer {
+public:
+  TPluginEditorFramePacer();
+  // Whether a frame runs now: false while pacing is on and less than half the period passed
+  // since the last frame; when true the stopwatch starts again.
+  bool StartFrame();
+  // Counts a drawn frame; true for every tenth (an idle frame).
+  bool CountFrame();
+  uint32_t FrameCounter() const { return mFrameCounter; }
+
+private:
+  TStopwatch mStopwatch;
+  uint32_t mFrameCounter = 0;
+};
+
+class TPluginEditorWindow : public TGuiObject {
+public:
+  TPluginEditorWindow(TAudioPluginShell::TGui* gui, const char16_t* logCategory);
+  ~TPluginEditorWindow() override;
+  TPluginEditorWindow(const TPluginEditorWindow&) = delete;
+  TPluginEditorWindow& operator=(const TPluginEditorWindow&) = delete;
+
+  // Open steps: a reopen closes first (logged), "Open plugin editor...", the window and the
+  // glue. False, with nothing left open, when the glue refused the parent or there is no
+  // window system.
+  bool OpenEditor(unsigned long parentWindowId, uint32_t workaroundFlags);
+  // Close steps; a close without open logs only.
+  void CloseEditor();
+  bool IsEditorOpen() const { return mOpen; }
+
+  // One frame (see above); with the editor closed only the commands run.
+  void Idle();
+  // Pumps our X connection and runs one frame, under the display lock.
+  void PumpAndIdle();
+  // The GUI view's size in host pixels.
+  TAudioPluginShell::TEditorSize HostSize() const;
+
+  // Sets the editor window to editorSize and grows the host's parent by requestedSize's
+  // difference (host pixels).
+  void ForceHostWindowSize(TAudioPluginShell::TEditorSize editorSize, TAudioPluginShell::TEditorSize requestedSize);
+  // The host's run loop drives the frames from now (false when it refused).
+  bool AttachRunLoop(THostRunLoop& loop);
+  void DetachRunLoop();
+  bool HasRunLoop() const;
+
+  TAudioPluginShell::TGui* Gui() const { return mpGui.Get(); }
+  TViewWindow* ViewWindow() const { return mpWindow.Get(); }
+  TWindowGlue* Glue() const { return mpGlue.Get(); }
+  unsigned long ParentWindowId() const { return mParentWindowId; }
+  int32_t StorageIndex() const { return mStorageIndex; }
+  const TPluginEditorFramePacer& Pacer() const { return mPacer; }
+  // The GUI idle events sent so far.
+  uint32_t IdleEventCount() const { return mIdleEventCount; }
+
+protected:
+  void Log(const char16_t* text) const;
+  // Called after the glue is released and before the window goes (the VST3 base's removal).
+  virtual void OnEditorDetaching() {}
+
+private:
+  void OnFullEditorShownChanged(TObservable* sender, int code);
+  // A text field of the plug-in's window edits in a floating window of its own, which takes
+  // the X focus (hosts that forward no keys: the keys reach it all the same). When that window
+  // goes and the focus is left with none of the host's windows, it goes back to the host's
+  // window.
+  void FollowTextEditWindow();
+  bool HasTextEditWindow() const;
+  void HandFocusBackToHost();
+
+  int32_t mStorageIndex = 0;
+  const char16_t* mLogCategory;
+  TPtr<TAudioPluginShell::TGui> mpGui;
+  bool mOpen = false;
+  unsigned long mParentWindowId = 0;
+  TPtr<TViewWindow> mpWindow;
+  TPtr<TWindowGlue> mpGlue;
+  TPluginEditorFramePacer mPacer;
+  uint32_t mIdleEventCount = 0;
+  bool mHoldsWindowSystem = false;
+  // A floating text edit window was open at the last frame.
+  bool mTextEditWindowOpen = false;
+};

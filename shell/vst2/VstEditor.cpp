@@ -1,0 +1,126 @@
+#include "shell/vst2/VstEditor.h"
+
+#include "base/files/Path.h"
+#include "base/folders/KnownFolders.h"
+#include "base/log/LogEntry.h"
+#include "base/text/Formatting.h"
+#include "base/threads/Clock.h"
+#include "base/threads/ThreadCommunicator.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+
+namespace {
+
+constexpr int kVstEditorVendorTextSize = 64;
+
+// -1 until worked out; the VST3 editor keeps a copy of its own.
+std::atomic<int32_t> gVstEditorWorkaroundFlags{-1};
+std::mutex gVstEditorWorkaroundLock;
+
+int16_t VstEditorRectSide(int32_t value) {
+  return static_cast<int16_t>(std::clamp<int32_t>(value, 0, std::numeric_limits<int16_t>::max()));
+}
+
+}  // namespace
+
+TVstPluginShell::TVstEditor::TVstEditor(TVstPluginShell* shell, TGui* gui)
+    : TPluginEditorWindow(gui, u"VST Shell"), AEffEditor(shell), mpShell(shell) {}
+
+TVstPluginShell::TVstEditor::~TVstEditor() {
+  mOpenForTimer = false;
+  if (IsEditorOpen()) {
+    CloseEditor();
+  }
+}
+
+bool TVstPluginShell::TVstEditor::getRect(ERect** rect) {
+  if (!rect) {
+    return false;
+  }
+  const TEditorSize size = HostSize();
+  mRect.top = 0;
+  mRect.left = 0;
+  mRect.bottom = VstEditorRectSide(size.mY);
+  mRect.right = VstEditorRectSide(size.mX);
+  *rect = &mRect;
+  return true;
+}
+
+bool TVstPluginShell::TVstEditor::open(void* parent) {
+  if (!parent) {
+    Log(u"Host provides no valid window parent ptr for editor");
+    return false;
+  }
+  // The pointer carries the host's X11 window id; nothing is read through it.
+  const auto windowId = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent));
+  const uint32_t flags = static_cast<uint32_t>(HostKeyboardWorkaroundFlags());
+  mOpenForTimer = false;
+  const bool opened = OpenEditor(windowId, flags);
+  systemWindow = opened ? parent : nullptr;
+  mHostIdles = false;
+  mOpenForTimer = opened;
+  return opened;
+}
+
+void TVstPluginShell::TVstEditor::close() {
+  mOpenForTimer = false;
+  systemWindow = nullptr;
+  CloseEditor();
+}
+
+void TVstPluginShell::TVstEditor::idle() {
+  mLastHostIdle.store(SystemTickCount(), std::memory_order_relaxed);
+  mHostIdles.store(true, std::memory_order_release);
+  PumpAndIdle();
+}
+
+bool TVstPluginShell::TVstEditor::RunIdleFromTimer() {
+  if (!mOpenForTimer.load(std::memory_order_acquire)) {
+    return false;
+  }
+  if (mHostIdles.load(std::memory_order_acquire) &&
+      SystemTickCount() - mLastHostIdle.load(std::memory_order_relaxed) < kHostIdleTimeoutMilliseconds) {
+    return true;
+  }
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->RunRoleCommandsIfUnserved(kThreadRoleGui, &TVstEditor::RunTimerFrame, this);
+  }
+  return true;
+}
+
+void TVstPluginShell::TVstEditor::RunTimerFrame(void* editor) {
+  auto* self = static_cast<TVstEditor*>(editor);
+  // Under the role's lock: a host call closing the editor waits for this frame.
+  if (self->IsEditorOpen()) {
+    self->PumpAndIdle();
+  }
+}
+
+int32_t TVstPluginShell::TVstEditor::HostKeyboardWorkaroundFlags() {
+  const int32_t known = gVstEditorWorkaroundFlags.load(std::memory_order_acquire);
+  if (known >= 0) {
+    return known;
+  }
+  const std::lock_guard<std::mutex> lock(gVstEditorWorkaroundLock);
+  if (gVstEditorWorkaroundFlags.load(std::memory_order_acquire) >= 0) {
+    return gVstEditorWorkaroundFlags.load(std::memory_order_acquire);
+  }
+  const TString program = ExtractFileName(ModuleFilePath(false));
+  char vendor[kVstEditorVendorTextSize + 1] = {};
+  mpShell->hostCallback(audioMasterGetVendorString, 0, 0, vendor);
+  vendor[kVstEditorVendorTextSize] = 0;
+  const uint32_t flags = HostKeyboardWorkaroundFlagsFor(program, TVstPluginShell::ReadText(vendor, kVstEditorVendorTextSize));
+  if (flags & kHostKeyboardHookEvents) {
+    WriteLogEntry(TString(u"VST Shell"),
+                  FormatWithString(TString(u"Enabled HookKeysboardEvents workaround for %s"), program));
+  }
+  gVstEditorWorkaroundFlags.store(static_cast<int32_t>(flags), std::memory_order_release);
+  return static_cast<int32_t>(flags);
+}
+
+void TVstPluginShell::TVstEditor::ForgetHostKeyboardWorkaroundFlags() {
+  gVstEditorWorkaroundFlags.store(-1, std::memory_order_release);
+}

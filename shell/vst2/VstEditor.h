@@ -1,0 +1,53 @@
+#pragma once
+
+// TVstPluginShell::TVstEditor: the VST 2.4 editor of an instance. It puts the instance's GUI into
+// the window the host offers (the open opcode's pointer is the host's X11 window id) and runs
+// the GUI's frames from the host's idle opcode, or from the shells' idle timer while the host
+// stops idling (TPluginEditorWindow holds the shared steps).
+//
+//   opcode 13  get rectangle: (0, 0, height, width) of the GUI in host pixels, valid until the
+//              next call
+//   opcode 14  open; 15 close; 19 idle; 59, 60 keys (not taken); 61 knob mode (refused)
+//
+// The host keyboard workaround flags are worked out once per process from the host program's
+// file name and the host's vendor string, and logged when they are set.
+
+#include "shell/editor/PluginEditorWindow.h"
+#include "shell/vst2/AEffEditor.h"
+#include "shell/vst2/VstPluginShell.h"
+
+#include <atomic>
+
+class TVstPluginShell::TVstEditor : public TPluginEditorWindow, public AEffEditor {
+public:
+  TVstEditor(TVstPluginShell* shell, TGui* gui);
+  ~TVstEditor() override;
+
+  bool getRect(ERect** rect) override;
+  bool open(void* parent) override;
+  void close() override;
+  bool isOpen() override { return IsEditorOpen(); }
+  void idle() override;
+
+  // The shells' idle timer, in the instance's storage: while the editor is open and the host
+  // sent no idle for a while, one frame in the GUI role under the role's lock (nothing while
+  // a host call holds the role). False when the editor is closed.
+  bool RunIdleFromTimer();
+
+  // The process's flags (worked out at the first call, then kept).
+  int32_t HostKeyboardWorkaroundFlags();
+  // Tests: the next call works the flags out again.
+  static void ForgetHostKeyboardWorkaroundFlags();
+
+  // How long after the host's last idle the timer takes the frames over.
+  static constexpr uint32_t kHostIdleTimeoutMilliseconds = 50;
+
+private:
+  static void RunTimerFrame(void* editor);
+
+  TVstPluginShell* mpShell;
+  ERect mRect{};
+  std::atomic<bool> mOpenForTimer{false};
+  std::atomic<bool> mHostIdles{false};
+  std::atomic<uint32_t> mLastHostIdle{0};
+};

@@ -1,0 +1,222 @@
+#include "shell/vst3/Vst3PluginEditor.h"
+
+#include "app/graphics/port/GraphPort.h"
+#include "app/graphics/surface/ScaleRatios.h"
+#include "base/files/Path.h"
+#include "base/folders/KnownFolders.h"
+#include "base/log/LogEntry.h"
+#include "base/text/Formatting.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "shell/vst3/Vst3HostRunLoop.h"
+#include "shell/vst3/Vst3ShellCall.h"
+
+#include <cstring>
+#include <mutex>
+
+using namespace Steinberg;
+
+namespace {
+
+// -1 until worked out; the VST 2.4 editor keeps a copy of its own.
+std::atomic<int32_t> gVst3EditorWorkaroundFlags{-1};
+std::mutex gVst3EditorWorkaroundLock;
+
+void Vst3EditorLog(const char16_t* text) { WriteLogEntry(TString(u"VST3 Shell"), TString(text)); }
+
+}  // namespace
+
+TVst3PluginShell::TPluginEditor::TPluginEditor(TVst3PluginShell* shell)
+    : mpShell(shell), mStorageIndex(shell->GlobalStorageIndex()) {
+  mpShell->addRef();
+  const TGlobalStorageScope storage(mStorageIndex);
+  mWindow = new TPluginEditorWindow(shell->Gui(), u"VST3 Shell");
+  mpShell->mpEditorView = this;
+}
+
+TVst3PluginShell::TPluginEditor::~TPluginEditor() {
+  {
+    const TVst3ShellCall call(mStorageIndex);
+    mOpenForTimer = false;
+    if (mWindow->IsEditorOpen()) {
+      Detach();
+    }
+    if (mpShell->mpEditorView == this) {
+      mpShell->mpEditorView = nullptr;
+    }
+    mWindow = nullptr;
+  }
+  // Last: this may end the instance.
+  mpShell->release();
+}
+
+tresult PLUGIN_API TVst3PluginShell::TPluginEditor::isPlatformTypeSupported(FIDString type) {
+  if (mTerminated) {
+    return kResultFalse;
+  }
+  return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API TVst3PluginShell::TPluginEditor::attached(void* parent, FIDString type) {
+  if (mTerminated) {
+    return kResultFalse;
+  }
+  const TVst3ShellCall call(mStorageIndex);
+  if (!parent) {
+    Vst3EditorLog(u"Host provides no valid window parent ptr for editor");
+    return kResultOk;
+  }
+  if (mWindow->IsEditorOpen()) {
+    Vst3EditorLog(u"Host requests opening editor, but the editor is already open. Closing and reopening...");
+    Detach();
+  }
+  // Only an X11 window id names a window: any other parent is refused by the glue.
+  const bool isWindowId = type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0;
+  const auto windowId = isWindowId ? static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)) : 0UL;
+  if (!mWindow->OpenEditor(windowId, static_cast<uint32_t>(HostKeyboardWorkaroundFlags()))) {
+    return kResultOk;
+  }
+  CPluginView::attached(parent, type);
+  if (FUnknownPtr<Linux::IRunLoop> loop(plugFrame); loop) {
+    mRunLoop = std::make_unique<TVst3HostRunLoop>(loop, mStorageIndex);
+    if (!mWindow->AttachRunLoop(*mRunLoop)) {
+      mRunLoop.reset();
+    }
+  }
+  mRunLoopForTimer = mRunLoop != nullptr;
+  mOpenForTimer = true;
+  return kResultOk;
+}
+
+tresult TVst3PluginShell::TPluginEditor::Detach() {
+  mOpenForTimer = false;
+  mRunLoopForTimer = false;
+  // The host's loop hears of nothing of ours once the editor goes.
+  mWindow->DetachRunLoop();
+  mRunLoop.reset();
+  mWindow->CloseEditor();
+  return CPluginView::removed();
+}
+
+tresult PLUGIN_API TVst3PluginShell::TPluginEditor::removed() {
+  if (mTerminated) {
+    return kResultFalse;
+  }
+  const TVst3ShellCall call(mStorageIndex);
+  if (!mWindow->IsEditorOpen()) {
+    Vst3EditorLog(u"Host requests closing editor, but the open is not open");
+    return kResultFalse;
+  }
+  return Detach();
+}
+
+tresult PLUGIN_API TVst3PluginShell::TPluginEditor::getSize(ViewRect* size) {
+  if (mTerminated) {
+    return kResultFalse;
+  }
+  if (!size) {
+    return kInvalidArgument;
+  }
+  const TVst3ShellCall call(mStorageIndex);
+  const TEditorSize host = mWindow->HostSize();
+  *size = ViewRect(0, 0, host.mX, host.mY);
+  return kResultOk;
+}
+
+tresult PLUGIN_API TVst3PluginShell::TPluginEditor::onSize(ViewRect* newSize) {
+  if (mTerminated) {
+    return kResultFalse;
+  }
+  if (!newSize) {
+    return kInvalidArgument;
+  }
+  const TVst3ShellCall call(mStorageIndex);
+  setRect(*newSize);
+  if (mExpectResize) {
+    mExpectResize = false;
+    TRatio ratio{8, 8};
+    if (TGraphPort* port = TGraphPort::Instance()) {
+      ratio = port->GetUIScaleFactor();
+    }
+    const TPointT<int> size = ScaleByRatio({newSize->getWidth(), newSize->getHeight()}, ratio);
+    if (TGui* gui = mWindow->Gui()) {
+      gui->SetSize(size.mX, size.mY);
+    }
+  }
+  return kResultOk;
+}
+
+tresult PLUGIN_API TVst3PluginShell::TPluginEditor::checkSizeConstraint(ViewRect* rect) {
+  return rect ? kResultFalse : kInvalidArgument;
+}
+
+tresult PLUGIN_API TVst3PluginShell::TPluginEditor::onKeyDown(char16, int16, int16) {
+  if (mTerminated) {
+    return kResultFalse;
+  }
+  const TVst3ShellCall call(mStorageIndex);
+  TGui* gui = mWindow->Gui();
+  return gui && gui->IsFullEditorShown() ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API TVst3PluginShell::TPluginEditor::onKeyUp(char16 key, int16 keyCode, int16 modifiers) {
+  return onKeyDown(key, keyCode, modifiers);
+}
+
+bool TVst3PluginShell::TPluginEditor::RequestResize(TEditorSize newSize) {
+  if (mTerminated || !plugFrame) {
+    return false;
+  }
+  mExpectResize = true;
+  ViewRect rect(0, 0, newSize.mX, newSize.mY);
+  const TGlobalStorageScope storage(mStorageIndex);
+  if (plugFrame->resizeView(this, &rect) != kResultOk) {
+    mExpectResize = false;
+    return false;
+  }
+  return true;
+}
+
+void TVst3PluginShell::TPluginEditor::OnShellTerminated() {
+  if (mWindow->IsEditorOpen()) {
+    const TVst3ShellCall call(mStorageIndex);
+    Detach();
+  }
+  mTerminated = true;
+}
+
+bool TVst3PluginShell::TPluginEditor::RunIdleFromTimer() {
+  if (!mOpenForTimer.load(std::memory_order_acquire) || mRunLoopForTimer.load(std::memory_order_acquire)) {
+    return false;
+  }
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->RunRoleCommandsIfUnserved(kThreadRoleGui, &TPluginEditor::RunTimerFrame, this);
+  }
+  return true;
+}
+
+void TVst3PluginShell::TPluginEditor::RunTimerFrame(void* editor) {
+  auto* self = static_cast<TPluginEditor*>(editor);
+  // Under the role's lock: a host call closing the editor waits for this frame.
+  if (self->mWindow->IsEditorOpen() && !self->mRunLoop) {
+    self->mWindow->PumpAndIdle();
+  }
+}
+
+int32_t TVst3PluginShell::TPluginEditor::HostKeyboardWorkaroundFlags() {
+  const int32_t known = gVst3EditorWorkaroundFlags.load(std::memory_order_acquire);
+  if (known >= 0) {
+    return known;
+  }
+  const std::lock_guard<std::mutex> lock(gVst3EditorWorkaroundLock);
+  if (gVst3EditorWorkaroundFlags.load(std::memory_order_acquire) >= 0) {
+    return gVst3EditorWorkaroundFlags.load(std::memory_order_acquire);
+  }
+  const TString program = ExtractFileName(ModuleFilePath(false));
+  const uint32_t flags = HostKeyboardWorkaroundFlagsFor(program, mpShell->HostName());
+  if (flags & kHostKeyboardHookEvents) {
+    WriteLogEntry(TString(u"VST3 Shell"),
+                  FormatWithString(TString(u"Enabled HookKeysboardEvents workaround for %s"), program));
+  }
+  gVst3EditorWorkaroundFlags.store(static_cast<int32_t>(flags), std::memory_order_release);
+  return static_cast<int32_t>(flags);
+}
