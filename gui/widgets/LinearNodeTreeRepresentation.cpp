@@ -7,7 +7,13 @@
 namespace {
 
 void AppendTreeEntries(const TNodeListViewNode& node, int depth, TString& text) {
-  text += TString(u"?") + IntToString(depth) + TString(u"?") + node.Name();
+  const TString name = node.Name();
+  // "?" delimits the entries: a name holding one (a file name may) cannot be stored, so the
+  // node and its subtree are left out and the rest of the text still reads back.
+  if (name.Find(TString(u"?"), 0) >= 0) {
+    return;
+  }
+  text += TString(u"?") + IntToString(depth) + TString(u"?") + name;
   if (node.IsFolded()) {
     return;
   }
@@ -38,7 +44,8 @@ void TLinearNodeTreeRepresentation::FromString(const TString& text) {
   std::vector<TNodeListViewNode*> path;
   const int length = text.Length();
   int at = 0;
-  while (at < length && text[at] == u'?') {
+  // An entry needs at least "?d?n": a shorter rest reads nothing.
+  while (length - at > 3 && text[at] == u'?') {
     const int depthEnd = text.Find(TString(u"?"), at + 1);
     if (depthEnd < 0) {
       break;
@@ -51,6 +58,9 @@ void TLinearNodeTreeRepresentation::FromString(const TString& text) {
     int nameEnd = text.Find(TString(u"?"), depthEnd + 1);
     if (nameEnd < 0) {
       nameEnd = length;
+    }
+    if (nameEnd == depthEnd + 1) {
+      break;
     }
     const TPtr<TNodeListViewNode> node(new TNodeListViewNode(text.SubString(depthEnd + 1, nameEnd)));
     path.resize(static_cast<std::size_t>(depth));

@@ -9,9 +9,11 @@
 //   root "L" unfolded, holding "A" (unfolded, holding "x") and "B" (folded, holding "y"):
 //   "?0?L?1?A?2?x?1?B"
 //
-// Reading builds the tree again: a node that the text gives children is unfolded, every other
-// node is folded. An entry that does not read (no depth, a depth deeper than one below the
-// entry before) ends the tree there. GUI thread.
+// A node whose name holds "?" (file names may) is written without its entry and its subtree,
+// so only its fold state is lost. Reading builds the tree again: a node that the text gives
+// children is unfolded, every other node is folded. The text is outside input: an entry that
+// does not read (a rest shorter than 4 characters, no depth, an empty name, a depth deeper than
+// one below the entry before) ends the tree there, keeping the nodes read so far. GUI thread.
 
 #include "base/core/Ptr.h"
 #include "document/Serializable.h"

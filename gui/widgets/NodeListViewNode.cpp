@@ -2,9 +2,59 @@
 
 TNodeListViewNode::TNodeListViewNode(const TString& name) : mName(name) {}
 
-TNodeListViewNode::~TNodeListViewNode() = default;
+TNodeListViewNode::~TNodeListViewNode() { DetachChildren(); }
 
 TNodeListViewNode* TNodeListViewNode::AddChild(const TPtr<TNodeListViewNode>& child) {
+  if (!child) {
+    return nullptr;
+  }
+  child->mParent = this;
   mChildren.push_back(child);
   return child.Get();
+}
+
+void TNodeListViewNode::DetachChildren() {
+  for (const TPtr<TNodeListViewNode>& child : mChildren) {
+    if (child->mParent == this) {
+      child->mParent = nullptr;
+    }
+  }
+  mChildren.clear();
+}
+
+void TNodeListViewNode::Unfold() {
+  if (mFolded) {
+    mFolded = false;
+    OnExpand(0);
+  }
+}
+
+int TNodeListViewNode::Depth() const {
+  int depth = 0;
+  for (const TNodeListViewNode* at = mParent; at; at = at->mParent) {
+    ++depth;
+  }
+  return depth;
+}
+
+void TNodeListViewNode::CopyExpansionState(TNodeListViewNode* live, const TNodeListViewNode* stored) {
+  if (!live || !stored) {
+    return;
+  }
+  if (live->Name() == stored->Name()) {
+    if (stored->IsFolded()) {
+      live->SetFolded(true);
+    } else {
+      live->Unfold();
+    }
+  }
+  for (const TPtr<TNodeListViewNode>& storedChild : stored->Children()) {
+    const TString name = storedChild->Name();
+    for (const TPtr<TNodeListViewNode>& liveChild : live->Children()) {
+      if (liveChild->Name() == name) {
+        CopyExpansionState(liveChild.Get(), storedChild.Get());
+        break;
+      }
+    }
+  }
 }

@@ -1,6 +1,8 @@
 #include "app/application/MenuEntry.h"
 #include "app/application/TimerDispatcher.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/windows/WindowImpl.h"
+#include "base/core/ReadableException.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
@@ -181,6 +183,36 @@ TEST_F(ContextMenuTest, EscapeInASubMenuClosesOnlyThatLevel) {
   EXPECT_TRUE(Key(*sub, 91));
   EXPECT_EQ(frame->SubMenuWindow(), nullptr);
   EXPECT_TRUE(mWindow->IsOpen()) << "the first level stays";
+}
+
+// A window system whose windows are fakes, and which fails to create them when told to.
+class TFailingWindowSystem : public TNativeWindowSystem {
+public:
+  TWindowImpl* CreateWindowImpl(TWindow& owner) override {
+    if (mFail) {
+      throw TReadableException(TString(u"No more windows"));
+    }
+    return new TFakeWindowImpl(owner);
+  }
+  TWindowImpl* WindowImplUnderPointer() override { return nullptr; }
+  bool mFail = false;
+};
+
+TEST_F(ContextMenuTest, ASubMenuWindowThatCannotBeCreatedIsReportedAndTheParentStaysOpen) {
+  TFailingWindowSystem system;
+  InstallNativeWindowSystem(&system);
+  TPtr<TContextMenuMainFrameView> frame = Show({SubMenuEntry("Sub", {Entry("x")}), Entry("B")});
+  TakeStatusMessages();
+  system.mFail = true;
+  frame->OpenSubMenu(0);
+  InstallNativeWindowSystem(nullptr);
+  EXPECT_EQ(frame->SubMenuWindow(), nullptr);
+  EXPECT_EQ(frame->SubMenuEntry(), -1);
+  EXPECT_TRUE(mWindow->IsOpen());
+  const std::vector<TRecordedStatus> status = TakeStatusMessages();
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0].mText, "Failed to create a context menu window: 'No more windows'.");
+  EXPECT_EQ(status[0].mSeverity, 2);
 }
 
 TEST_F(ContextMenuTest, AChoiceClosesEveryLevelAndRunsInsideOneManeuver) {

@@ -303,7 +303,7 @@ TEST_F(LumboPrefsTest, TreeTextsListTheUnfoldedPartOfTheTree) {
     const char* mReadBack;
   };
   const TTreeTextCase cases[] = {
-      {"", ""}, {"abc", ""}, {"?1?x", ""}, {"?0?L?2?x", "?0?L"}, {"?0?L?1?A?0?M", "?0?L?1?A"}, {"?0?", "?0?"},
+      {"", ""}, {"abc", ""}, {"?1?x", ""}, {"?0?L?2?x", "?0?L"}, {"?0?L?1?A?0?M", "?0?L?1?A"}, {"?0?", ""}, {"?0?L?1?", "?0?L"},
   };
   for (const TTreeTextCase& treeCase : cases) {
     read.FromString(TString(treeCase.mText));

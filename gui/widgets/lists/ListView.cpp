@@ -176,6 +176,11 @@ void TListView::SetItems(const std::vector<TString>& items) {
   mPressHandled = true;
 }
 
+void TListView::ShowAllItems() {
+  mShownItems = mAllItems;
+  mSourceIndices.clear();
+}
+
 int TListView::SourceIndexOfRow(int row) const {
   if (mSourceIndices.empty()) {
     return row;

@@ -173,6 +173,9 @@ public:
   bool mScrollByRows = true;
 
 protected:
+  // The shown rows become all items, unfiltered (lists that filter in their own way).
+  void ShowAllItems();
+
   bool mPressHandled = false;
 
 private:
