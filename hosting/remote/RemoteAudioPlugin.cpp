@@ -420,6 +420,7 @@ bool TRemoteAudioPlugin::Instantiate(const TString& path, const TString& subIden
   mHasEditor = reply.mHasEditor;
   SetCanAutoSuspend(reply.mAutoSuspend);
   SetSupportsMultiProcessing(reply.mMultiProcessors);
+  SetForcesStereoBuses(reply.mForceStereoBuses);
 
   if (!reply.mContainedPluginsPath.IsEmpty()) {
     mIsShell = true;

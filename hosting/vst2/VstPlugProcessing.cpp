@@ -260,7 +260,8 @@ std::vector<TVstPlug::TBus> TVstPlug::ReadBuses(bool inputs) const {
   while (m < pinCount) {
     TBus bus;
     VstPinProperties pin;
-    if (mVstVersionLevel >= 1 && properties(m, pin)) {
+    // A plug-in that must be driven with plain stereo pairs is not asked for its pins.
+    if (!ForcesStereoBuses() && mVstVersionLevel >= 1 && properties(m, pin)) {
       bus.mActive = (pin.flags & kVstPinIsActive) != 0;
       bus.mName = VstProcessingPinLabel(pin);
       bus.mChannels.push_back(m);

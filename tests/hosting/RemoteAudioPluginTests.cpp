@@ -492,6 +492,16 @@ TEST_F(RemoteAudioPluginPeerTest, NegativeCountsInTheCreateReplyAreTakenAsNone) 
   plugin->Close();
 }
 
+TEST_F(RemoteAudioPluginPeerTest, TheServersForcedStereoBusesReachTheInstance) {
+  for (const bool forced : {false, true}) {
+    TScopedVariable mode("LUMBO_PEER_MODE", forced ? "forced-stereo" : "plain");
+    TPtr<TRemoteAudioPlugin> plugin = Open("peer-plugin.so");
+    ASSERT_TRUE(plugin);
+    EXPECT_EQ(plugin->ForcesStereoBuses(), forced);
+    plugin->Close();
+  }
+}
+
 // The independent library end (peers/remote_plugin_client_peer.py) drives the stand-in server.
 TEST_F(RemoteAudioPluginTest, TheStandInServerAnswersAClientWrittenApart) {
   const TString python = FindExecutableInSearchPath(TString(u"python3"));

@@ -265,6 +265,18 @@ TEST_F(VstPlugProcessingTest, PinsFormBusesByTheirPropertiesAndThePairingRules) 
   recorder.mPinLabels[0][63] = 0;
   plug->UpdateBuses(true);
   EXPECT_EQ(plug->InputBusName(0).Length(), 63 + 7);
+  // Forced stereo buses: plain unnamed pairs whatever the pins answer.
+  effect.numInputs = 4;
+  effect.numOutputs = 4;
+  for (int i = 0; i < 4; ++i) {
+    recorder.mPinFlags[i] = kVstPinUseSpeaker;
+    recorder.mPinTypes[i] = 6;
+  }
+  plug->SetForcesStereoBuses(true);
+  plug->UpdateBuses(true);
+  EXPECT_EQ(InputChannels(*plug), (TChannels{{0, 1}, {0, 1}})) << "two stereo pairs";
+  EXPECT_TRUE(plug->InputBusName(0).IsEmpty());
+  plug->SetForcesStereoBuses(false);
   recorder.mAnswerPins = false;
 }
 
