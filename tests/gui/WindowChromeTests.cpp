@@ -1,6 +1,8 @@
 #include "gui/core/windows/chrome/WindowChrome.h"
 
+#include "app/application/ApplicationEventQueue.h"
 #include "app/application/MenuEntry.h"
+#include "app/keyboard/InputEvents.h"
 #include "app/services/Cursor.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/windows/ViewWindow.h"
@@ -291,7 +293,7 @@ protected:
 
   // Clicks the icon; the menu's entries as "name" or "name (disabled)", a "-" before a separator.
   std::vector<std::string> OpenMenu() {
-    mCaption->Icon()->mLeftPressAction();
+    mCaption->Icon()->mLeftReleaseAction();
     std::vector<std::string> shown;
     TContextMenu* menu = mCaption->WindowMenu();
     if (!menu || !menu->Frame()) {
@@ -338,6 +340,24 @@ TEST_F(WindowMenuTest, TheIconOpensTheWindowMenuAtItsBottomLeftCorner) {
   OpenMenu();
   EXPECT_NE(mCaption->WindowMenu(), first.Get());
   EXPECT_FALSE(first->IsOpen()) << "a second click replaces the open menu";
+}
+
+TEST_F(WindowMenuTest, AClickOnTheIconThroughTheWindowLeavesTheMenuOpen) {
+  const auto send = [this](int type) {
+    // The icon's middle: caption (1, 1) plus icon (4, 2) plus (8, 8).
+    TPtr<TMouseEvent> event = new TMouseEvent(type, {13, 11}, false, mWindow.Get());
+    TApplicationEventQueue::Instance()->SendEvent(event.Get());
+    TApplicationEventQueue::Instance()->FlushEvents();
+  };
+  send(TMouseEvent::kLeftButtonDown);
+  EXPECT_EQ(mCaption->WindowMenu(), nullptr) << "the press opens nothing yet";
+  send(TMouseEvent::kLeftButtonUp);
+  ASSERT_NE(mCaption->WindowMenu(), nullptr);
+  EXPECT_TRUE(mCaption->WindowMenu()->IsOpen());
+  // A second click on the caption's window closes the open menu.
+  send(TMouseEvent::kLeftButtonDown);
+  send(TMouseEvent::kLeftButtonUp);
+  EXPECT_FALSE(mCaption->WindowMenu() && mCaption->WindowMenu()->IsOpen());
 }
 
 TEST_F(WindowMenuTest, EntriesActOnTheWindowAndFollowItsMaximizedState) {

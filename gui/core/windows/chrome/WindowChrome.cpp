@@ -156,7 +156,8 @@ TWindowCaption::TWindowCaption(TWindow* window, int buttonFlags)
   }
   mIcon->SetSize(16, 16);
   mIcon->SetVisible(false);
-  mIcon->mLeftPressAction = [this] { OpenWindowMenu(); };
+  // On the release: the release that follows a press would close a menu opened by the press.
+  mIcon->mLeftReleaseAction = [this] { OpenWindowMenu(); };
   InsertChild(mIcon.Get(), ChildCount());
   mDragBar = new TWindowDragBar(window);
   InsertChild(mDragBar.Get(), ChildCount());
