@@ -1,12 +1,22 @@
 #include "gui/core/windows/chrome/WindowChrome.h"
 
+#include "app/application/ApplicationEventQueue.h"
+#include "app/application/MenuEntry.h"
+#include "app/keyboard/InputEvents.h"
 #include "app/services/Cursor.h"
+#include "gui/core/MainFrameView.h"
+#include "gui/core/windows/ViewWindow.h"
+#include "gui/widgets/bitmaps/BitmapViews.h"
+#include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -245,6 +255,130 @@ TEST_F(WindowChromeTest, DragBarMovesTheWindowAndDoubleClickMaximisesOnlyResizab
   bar->OnMouseEnter(10, 5, 0);
   EXPECT_EQ(bar->Cursor(), 0) << "the window manager moves it";
   EXPECT_FALSE(bar->OnLeftDoubleClick(10, 5, 0));
+}
+
+// A caption at (1, 1) of a shown view window at (100, 100) whose icon is shown.
+class WindowMenuTest : public DialogTest {
+protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    for (const char* name : {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "SwitchOn", "KeyAlt_Pc"}) {
+      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 7, 7, [](int x, int y) { return x == y ? 255 : 0; });
+    }
+    mWindow = new TViewWindow(nullptr, TWindow::kDialog);
+    TPtr<TMainFrameView> frame = new TMainFrameView();
+    mWindow->SetMainFrameView(frame.Get());
+    Native(*mWindow).StartShown();
+    Native(*mWindow).SetResizable(true);
+    Native(*mWindow).SetPositionAndSize({100, 100}, {300, 200});
+    frame->SetSize(300, 200);
+    mCaption = new TWindowCaption(mWindow.Get(), 7);
+    frame->InsertChild(mCaption.Get(), 0);
+    mCaption->SetPosition(1, 1);
+    mCaption->Icon()->SetVisible(true);
+    mCaption->SetSize(298, 22);
+  }
+  void TearDown() override {
+    if (TContextMenu* menu = mCaption->WindowMenu()) {
+      menu->DestroyNativeWindow();
+    }
+    mCaption = nullptr;
+    if (mWindow->HasNativeWindow()) {
+      mWindow->SetMainFrameView(nullptr);
+      mWindow->DestroyNativeWindow();
+    }
+    mWindow = nullptr;
+    DialogTest::TearDown();
+  }
+
+  // Clicks the icon; the menu's entries as "name" or "name (disabled)", a "-" before a separator.
+  std::vector<std::string> OpenMenu() {
+    mCaption->Icon()->mLeftReleaseAction();
+    std::vector<std::string> shown;
+    TContextMenu* menu = mCaption->WindowMenu();
+    if (!menu || !menu->Frame()) {
+      return shown;
+    }
+    for (const TPtr<TMenuEntry>& entry : menu->Frame()->Content()->Entries()) {
+      if (entry->mBeginsGroup) {
+        shown.push_back(entry->mGroupTitle.IsEmpty() ? "-" : "-" + entry->mGroupTitle.ToStdString());
+      }
+      shown.push_back(entry->mName.ToStdString() + (entry->IsEnabled() ? "" : " (disabled)"));
+    }
+    return shown;
+  }
+  // Chooses an entry of the open menu by its name.
+  void Choose(const char* name) {
+    TContextMenu* menu = mCaption->WindowMenu();
+    ASSERT_NE(menu, nullptr);
+    const TContextMenuEntries& entries = menu->Frame()->Content()->Entries();
+    for (size_t index = 0; index < entries.size(); ++index) {
+      if (entries[index]->mName == TString(name)) {
+        menu->Frame()->Choose(int(index));
+        return;
+      }
+    }
+    FAIL() << "no entry " << name;
+  }
+
+  TPtr<TViewWindow> mWindow;
+  TPtr<TWindowCaption> mCaption;
+};
+
+TEST_F(WindowMenuTest, TheIconOpensTheWindowMenuAtItsBottomLeftCorner) {
+  const std::vector<std::string> expected = {"Restore (disabled)", "Minimize", "Maximize", "-", "Close"};
+  EXPECT_EQ(OpenMenu(), expected);
+  TContextMenu* menu = mCaption->WindowMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->Parent(), mWindow.Get()) << "the menu belongs to the caption's window";
+  EXPECT_TRUE(menu->IsVisible());
+  // The icon sits at (4, 2) of the caption at (1, 1): its bottom-left corner is window point
+  // (5, 19), screen (105, 119); the menu's corner lies one pixel off it.
+  EXPECT_EQ(Native(*menu).StoredPosition(), TPointT<int>(106, 120));
+
+  const TPtr<TContextMenu> first = menu;
+  OpenMenu();
+  EXPECT_NE(mCaption->WindowMenu(), first.Get());
+  EXPECT_FALSE(first->IsOpen()) << "a second click replaces the open menu";
+}
+
+TEST_F(WindowMenuTest, AClickOnTheIconThroughTheWindowLeavesTheMenuOpen) {
+  const auto send = [this](int type) {
+    // The icon's middle: caption (1, 1) plus icon (4, 2) plus (8, 8).
+    TPtr<TMouseEvent> event = new TMouseEvent(type, {13, 11}, false, mWindow.Get());
+    TApplicationEventQueue::Instance()->SendEvent(event.Get());
+    TApplicationEventQueue::Instance()->FlushEvents();
+  };
+  send(TMouseEvent::kLeftButtonDown);
+  EXPECT_EQ(mCaption->WindowMenu(), nullptr) << "the press opens nothing yet";
+  send(TMouseEvent::kLeftButtonUp);
+  ASSERT_NE(mCaption->WindowMenu(), nullptr);
+  EXPECT_TRUE(mCaption->WindowMenu()->IsOpen());
+  // A second click on the caption's window closes the open menu.
+  send(TMouseEvent::kLeftButtonDown);
+  send(TMouseEvent::kLeftButtonUp);
+  EXPECT_FALSE(mCaption->WindowMenu() && mCaption->WindowMenu()->IsOpen());
+}
+
+TEST_F(WindowMenuTest, EntriesActOnTheWindowAndFollowItsMaximizedState) {
+  OpenMenu();
+  Choose("Maximize");
+  EXPECT_TRUE(Native(*mWindow).IsMaximized());
+  EXPECT_FALSE(mCaption->WindowMenu() && mCaption->WindowMenu()->IsOpen()) << "a choice closes the menu";
+  const std::vector<std::string> maximized = {"Restore", "Minimize", "Maximize (disabled)", "-", "Close"};
+  EXPECT_EQ(OpenMenu(), maximized);
+  Choose("Restore");
+  EXPECT_FALSE(Native(*mWindow).IsMaximized());
+
+  OpenMenu();
+  Choose("Minimize");
+  EXPECT_FALSE(mWindow->IsVisible()) << "a window that is not the main window hides";
+  Native(*mWindow).Show(false, true);
+
+  OpenMenu();
+  Choose("Close");
+  EXPECT_FALSE(mWindow->HasNativeWindow());
+  EXPECT_TRUE(OpenMenu().empty()) << "no menu once the window is gone";
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+// Before the X11 headers, whose macros (None) clash with its names.
+#include <gtest/gtest.h>
+
 // The editor's status bar: how texts show and time out, where warnings and errors go, messages
 // of other threads, the view's death with messages still queued, and the immediate paint onto
 // an X server of the test's own.
@@ -9,7 +12,10 @@
 #include "app/graphics/port/PresentableWindow.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/keyboard/WinKeyboardHandler.h"
 #include "app/platform/x11/X11Display.h"
+#include "app/platform/x11/X11Window.h"
+#include "app/platform/x11/X11WindowSystem.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
@@ -24,7 +30,6 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/XvfbServer.h"
 
-#include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -361,10 +366,21 @@ protected:
       XDestroyWindow(TX11Display::Current()->Handle(), mXWindow);
       XSync(TX11Display::Current()->Handle(), False);
     }
+    if (mSystemWindow) {
+      mSystemWindow->SetMainFrameView(nullptr);
+      mSystemWindow->DestroyNativeWindow();
+      mSystemWindow = nullptr;
+    }
     mStatus = nullptr;
     mFrame = nullptr;
     ForgetGuiInputState();
     PumpUntilIdle();
+    if (mSystem) {
+      PumpSystem();
+      TWinKeyboardHandler::DestroyInstance();
+      mSystem->Uninstall();
+      mSystem.reset();
+    }
     mClock.reset();
     mGuiRole.reset();
     TSingleton<TFontEngine>::DestroyInstance();
@@ -401,13 +417,61 @@ protected:
   }
   static constexpr TRectT<int> kBarRect{0, 78, 400, 22};
 
+  // The same window and bar, the window made by the X11 window system over the process's
+  // connection, as the plug-in makes its editor window.
+  void OpenSystemWindow() {
+    mSystem = std::make_unique<TX11WindowSystem>(TX11Display::Current()->Handle());
+    mSystem->Install();
+    TWinKeyboardHandler::CreateInstance();
+    mSystemWindow = new TViewWindow(nullptr, TWindow::kEmbeddedWindow);
+    mFrame = new TMainFrameView();
+    mSystemWindow->SetMainFrameView(mFrame.Get());
+    mSystemWindow->NativeWindow()->SetSize({400, 100});
+    mSystemWindow->Show(false, false);
+    PumpSystem();
+    mFrame->SetSize(400, 100);
+    mStatus = new TLumboStatusView();
+    mFrame->InsertChild(mStatus.Get(), 0);
+    mStatus->SetPosition(0, 78);
+    mStatus->SetSize(400, 22);
+    mSystemWindow->Redraw();
+    PumpSystem();
+  }
+  void PumpSystem() {
+    {
+      const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+      XSync(TX11Display::Current()->Handle(), False);
+    }
+    while (mSystem->DispatchOneMessage()) {
+    }
+  }
+  unsigned long ShownXWindow() const {
+    if (mSystemWindow && mSystemWindow->NativeWindow()) {
+      return static_cast<TX11Window&>(*mSystemWindow->NativeWindow()).XWindow();
+    }
+    return mXWindow;
+  }
+  // The window surface's pixels in the rectangle, as the screen's pixels read.
+  static std::vector<uint32_t> SurfacePixels(TSurface& surface, const TRectT<int>& rect) {
+    surface.Lock();
+    std::vector<uint32_t> drawn;
+    for (int y = rect.mY; y < rect.mY + rect.mHeight; ++y) {
+      for (int x = rect.mX; x < rect.mX + rect.mWidth; ++x) {
+        const TColor colour = surface.GetPixel({x, y});
+        drawn.push_back(uint32_t(colour.mRed) << 16 | uint32_t(colour.mGreen) << 8 | uint32_t(colour.mBlue));
+      }
+    }
+    surface.Unlock();
+    return drawn;
+  }
+
   // The X window's pixels in the rectangle, as the server holds them.
   std::vector<uint32_t> ScreenPixels(const TRectT<int>& rect) const {
     const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
     ::Display* display = TX11Display::Current()->Handle();
     XSync(display, False);
     std::vector<uint32_t> pixels;
-    XImage* image = XGetImage(display, mXWindow, rect.mX, rect.mY, unsigned(rect.mWidth), unsigned(rect.mHeight),
+    XImage* image = XGetImage(display, ShownXWindow(), rect.mX, rect.mY, unsigned(rect.mWidth), unsigned(rect.mHeight),
                               AllPlanes, ZPixmap);
     if (image) {
       for (int y = 0; y < rect.mHeight; ++y) {
@@ -424,6 +488,8 @@ protected:
   std::unique_ptr<TXvfbServer> mServer;
   std::unique_ptr<TScopedVariable> mConfigFile;
   unsigned long mXWindow = 0;
+  std::unique_ptr<TX11WindowSystem> mSystem;
+  TPtr<TViewWindow> mSystemWindow;
   std::optional<TScopedThreadRole> mGuiRole;
   std::optional<TStatusViewTestClock> mClock;
   TPtr<TStatusViewX11Window> mWindow;
@@ -511,6 +577,21 @@ TEST_F(LumboStatusViewX11Test, TheImmediatePaintWaitsForTheNextFrameWhenItCannot
   EXPECT_EQ(ScreenPixels(kBarRect), before);
   mWindow->Redraw();
   EXPECT_NE(ScreenPixels(kBarRect), before) << "the frame shows the text";
+}
+
+TEST_F(LumboStatusViewX11Test, InTheWindowSystemsOwnWindowTheProgressTextReachesTheScreenAtOnce) {
+  OpenSystemWindow();
+  ASSERT_TRUE(mSystemWindow->IsVisible());
+  ASSERT_EQ(mStatus->DrawnArea(), kBarRect);
+  const std::vector<uint32_t> before = ScreenPixels(kBarRect);
+  ASSERT_EQ(before.size(), size_t(400 * 22));
+  ASSERT_EQ(before, SurfacePixels(*mSystemWindow->Surface(), kBarRect)) << "the frame was presented";
+  ShowStatusMessage(TString(u"Loading the preferences..."), 0);
+  EXPECT_EQ(mStatus->ImmediatePaintCount(), 1);
+  EXPECT_EQ(PresentedRects(), 1);
+  const std::vector<uint32_t> after = ScreenPixels(kBarRect);
+  EXPECT_NE(after, before) << "the text did not reach the screen without a frame";
+  EXPECT_EQ(after, SurfacePixels(*mSystemWindow->Surface(), kBarRect));
 }
 
 }  // namespace

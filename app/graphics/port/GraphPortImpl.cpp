@@ -12,6 +12,7 @@
 #include "app/platform/x11/X11Display.h"
 #include "app/platform/x11/X11Screen.h"
 #include "app/windows/Window.h"
+#include "app/windows/WindowImpl.h"
 #include "base/core/ReadableException.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
@@ -46,6 +47,18 @@ void GraphPortImplSend(TApplicationEvent* event) {
   if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
     queue->SendEvent(event);
   }
+}
+
+// What presents a window: the window itself when it implements the presentation, else its
+// native window (the window system's windows do); null when neither does.
+const TPresentableWindow* GraphPortImplPresentable(const TWindow* window) {
+  if (!window) {
+    return nullptr;
+  }
+  if (const auto* own = dynamic_cast<const TPresentableWindow*>(window)) {
+    return own;
+  }
+  return dynamic_cast<const TPresentableWindow*>(window->NativeWindow());
 }
 
 }  // namespace
@@ -183,7 +196,7 @@ void TGraphPortImpl::BlitDirtyRects(TWindow& window, const std::vector<TRectT<in
   if (rects.empty()) {
     return;
   }
-  const auto* target = dynamic_cast<const TPresentableWindow*>(&window);
+  const auto* target = GraphPortImplPresentable(&window);
   auto* surface = target ? dynamic_cast<TSurfaceImpl*>(target->BackBufferSurface()) : nullptr;
   if (!surface) {
     return;
@@ -200,7 +213,7 @@ void TGraphPortImpl::BlitDirtyRects(TWindow& window, const std::vector<TRectT<in
 
 void TGraphPortImpl::BlitToWindow(TWindow& window, const TPointT<int>& position, TSurface& surface,
                                   const TRectT<int>& sourceRect) {
-  const auto* target = dynamic_cast<const TPresentableWindow*>(&window);
+  const auto* target = GraphPortImplPresentable(&window);
   auto* source = dynamic_cast<TSurfaceImpl*>(&surface);
   if (!target || !source || !target->IsPresentationShown()) {
     return;
@@ -232,7 +245,7 @@ void TGraphPortImpl::SetWindowMode(int mode) {
   if (!mMainWindow) {
     return;
   }
-  const auto* target = dynamic_cast<const TPresentableWindow*>(mMainWindow.Get());
+  const auto* target = GraphPortImplPresentable(mMainWindow.Get());
   if (mode == kFullscreen && (!target || !target->IsPresentationResizable())) {
     GraphPortImplLog(TString(u"Enforce running windowed"));
     mode = kWindowed;
@@ -281,7 +294,7 @@ void TGraphPortImpl::InitFullscreenMode() {
 }
 
 void TGraphPortImpl::SetNetWmFullscreen(bool fullscreen) {
-  const auto* target = dynamic_cast<const TPresentableWindow*>(mMainWindow.Get());
+  const auto* target = GraphPortImplPresentable(mMainWindow.Get());
   if (!mDisplay || !target || target->PresentationWindowId() == 0) {
     return;
   }

@@ -2,8 +2,9 @@
 
 // TPresentableWindow: what the graph port needs of a window to present its back buffer: the
 // X11 window to draw into, the back buffer, the window's UI scale ratio and whether it is shown.
-// The window system's window class implements it beside TWindow; the graph port presents
-// nothing into a window that does not.
+// The X11 window system's native window (TX11Window) implements it; a TWindow may implement
+// it itself, which the graph port then prefers to its native window's. The port presents
+// nothing into a window where neither does.
 //
 // GUI thread only.
 

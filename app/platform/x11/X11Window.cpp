@@ -250,6 +250,16 @@ bool TX11Window::HasFocus() const {
   return mSystem.IsFocusInOwnedPluginWindow(static_cast<uint32_t>(mWindow));
 }
 
+TSurface* TX11Window::BackBufferSurface() const {
+  TWindow* owner = Owner();
+  return owner ? owner->Surface() : nullptr;
+}
+
+TRatio TX11Window::PresentationScaleRatio() const {
+  TWindow* owner = Owner();
+  return owner ? owner->UIScale() : TRatio{1, 1};
+}
+
 TPointT<int> TX11Window::ClientPixelSize() const {
   if (!mWindow) {
     return {};

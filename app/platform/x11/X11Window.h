@@ -14,15 +14,19 @@
 // the client area's origin. The frame is what _NET_FRAME_EXTENTS reports (none without a
 // window manager). Focus and activation degrade quietly without a window manager.
 //
+// It is also what the graph port presents into: the back buffer is its owner's surface, put
+// into the X window (XShm or XPutImage) while the window is shown.
+//
 // GUI thread only.
 
+#include "app/graphics/port/PresentableWindow.h"
 #include "app/windows/WindowImpl.h"
 
 #include <X11/Xlib.h>
 
 class TX11WindowSystem;
 
-class TX11Window : public TWindowImpl {
+class TX11Window : public TWindowImpl, public TPresentableWindow {
 public:
   TX11Window(TX11WindowSystem& system, TWindow& owner);
   ~TX11Window() override;
@@ -62,6 +66,13 @@ public:
   void UpdateCaption() override;
   void UpdateImeState() override;
   void RunModal() override;
+
+  // ---- TPresentableWindow
+  unsigned long PresentationWindowId() const override { return mWindow; }
+  TSurface* BackBufferSurface() const override;
+  TRatio PresentationScaleRatio() const override;
+  bool IsPresentationShown() const override { return IsShown(); }
+  bool IsPresentationResizable() const override { return IsResizable(); }
 
   // Switches Caps Lock off while it is on and the window's keys play notes; only while a
   // window of the program has the focus.

@@ -1,5 +1,6 @@
 #include "gui/core/windows/chrome/WindowChrome.h"
 
+#include "app/application/MenuEntry.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/ScaleRatios.h"
@@ -12,6 +13,7 @@
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/statics/StaticViews.h"
 
 #include <algorithm>
@@ -50,6 +52,25 @@ TString ChromeFileNamePart(const TString& path) {
 
 TPointT<int> ChromeSubtract(const TPointT<int>& a, const TPointT<int>& b) {
   return {a.mX - b.mX, a.mY - b.mY};
+}
+
+// Restores a maximized window, maximizes any other.
+void ChromeToggleMaximized(TWindow* window) {
+  TWindowImpl* native = window ? window->NativeWindow() : nullptr;
+  if (!native) {
+    return;
+  }
+  if (native->IsMaximized()) {
+    native->Show(false, true);
+  } else {
+    window->Maximize();
+  }
+}
+
+TPtr<TMenuEntry> ChromeMenuEntry(const char16_t* name, std::function<void()> action) {
+  TPtr<TMenuEntry> entry = new TMenuEntry(std::move(action));
+  entry->mName = TString(name);
+  return entry;
 }
 
 // The client size in screen pixels.
@@ -135,6 +156,8 @@ TWindowCaption::TWindowCaption(TWindow* window, int buttonFlags)
   }
   mIcon->SetSize(16, 16);
   mIcon->SetVisible(false);
+  // On the release: the release that follows a press would close a menu opened by the press.
+  mIcon->mLeftReleaseAction = [this] { OpenWindowMenu(); };
   InsertChild(mIcon.Get(), ChildCount());
   mDragBar = new TWindowDragBar(window);
   InsertChild(mDragBar.Get(), ChildCount());
@@ -262,17 +285,55 @@ void TWindowCaption::OnResized() {
 }
 
 void TWindowCaption::ToggleMaximized() {
+  ChromeToggleMaximized(mWindow.Get());
+  RefreshMaximizeBitmaps();
+}
+
+void TWindowCaption::OpenWindowMenu() {
   TWindow* window = mWindow.Get();
-  TWindowImpl* native = ChromeNative(mWindow);
-  if (!native) {
+  if (!window || !window->NativeWindow()) {
     return;
   }
-  if (native->IsMaximized()) {
-    native->Show(false, true);
-  } else {
-    window->Maximize();
+  if (TContextMenu* open = mWindowMenu.Get()) {
+    const TPtr<TContextMenu> keep = open;
+    open->DestroyNativeWindow();
   }
-  RefreshMaximizeBitmaps();
+  const TWeakPtr<TWindow> weakWindow(window);
+  const TWeakPtr<TWindowCaption> weakCaption(this);
+  const auto isMaximized = [weakWindow] { return ChromeIsMaximized(ChromeNative(weakWindow)); };
+  TPtr<TMenuEntry> restore = ChromeMenuEntry(u"Restore", [weakWindow, weakCaption] {
+    if (TWindowCaption* caption = weakCaption.Get()) {
+      caption->ToggleMaximized();
+    } else {
+      ChromeToggleMaximized(weakWindow.Get());
+    }
+  });
+  restore->SetEnabledQuery(isMaximized);
+  TPtr<TMenuEntry> minimize = ChromeMenuEntry(u"Minimize", [weakWindow] {
+    if (TWindow* target = weakWindow.Get()) {
+      target->Minimize();
+    }
+  });
+  TPtr<TMenuEntry> maximize = ChromeMenuEntry(u"Maximize", [weakWindow, weakCaption] {
+    if (TWindow* target = weakWindow.Get()) {
+      target->Maximize();
+    }
+    if (TWindowCaption* caption = weakCaption.Get()) {
+      caption->RefreshMaximizeBitmaps();
+    }
+  });
+  maximize->SetEnabledQuery([isMaximized] { return !isMaximized(); });
+  TPtr<TMenuEntry> close = ChromeMenuEntry(u"Close", [weakWindow] {
+    if (TWindow* target = weakWindow.Get()) {
+      target->RequestClose();
+    }
+  });
+  close->mBeginsGroup = true;
+  const TContextMenuEntries entries = {restore, minimize, maximize, close};
+  const TPointT<int> corner = mIcon->AbsolutePosition();
+  TPtr<TContextMenu> menu =
+      new TContextMenu(mIcon.Get(), TString(u"Window Menu"), entries, {corner.mX, corner.mY + mIcon->Height()}, false);
+  mWindowMenu = menu.Get();
 }
 
 void TWindowCaption::MinimizeWindow() {

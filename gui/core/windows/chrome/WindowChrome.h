@@ -23,6 +23,7 @@
 class TBackgroundView;
 class TBitmapView;
 class TButton;
+class TContextMenu;
 class TObservable;
 class TRecolorableBitmapView;
 class TTextView;
@@ -70,6 +71,11 @@ public:
   TString TitleText() const;
   void RefreshTitle();
   void RefreshFocusLook();
+  // The icon's click: the window menu (Restore, Minimize, Maximize, Close) at the icon's
+  // bottom-left corner. Nothing while the window is gone.
+  void OpenWindowMenu();
+  // The open window menu, or null.
+  TContextMenu* WindowMenu() const { return mWindowMenu.Get(); }
   bool IsDragBarShown() const { return mDragBarShown; }
   void SetDragBarShown(bool shown);
 
@@ -96,6 +102,7 @@ private:
   TPtr<TButton> mMinimizeButton;
   TPtr<TButton> mMaximizeButton;
   TPtr<TButton> mCloseButton;
+  TWeakPtr<TContextMenu> mWindowMenu;
   bool mDragBarShown = true;
   int mButtonFlags;
 };
