@@ -5,7 +5,6 @@
 #include "app/application/ApplicationEvents.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "app/graphics/port/PresentableWindow.h"
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/platform/x11/WindowGlue.h"
 #include "app/platform/x11/X11Display.h"
@@ -76,21 +75,6 @@ void PluginEditorReleaseWindowSystem() {
   holder.mSystem = nullptr;
   TX11Display::Release();
 }
-
-// The editor's view window, whose back buffer the graph port presents into its X11 window.
-class TPluginEditorViewWindow : public TViewWindow, public TPresentableWindow {
-public:
-  TPluginEditorViewWindow() : TViewWindow(nullptr, kEmbeddedWindow) {}
-
-  unsigned long PresentationWindowId() const override {
-    TWindowImpl* native = NativeWindow();
-    return native && native->HasHandle() ? native->Handle() : 0;
-  }
-  TSurface* BackBufferSurface() const override { return Surface(); }
-  TRatio PresentationScaleRatio() const override { return UIScale(); }
-  bool IsPresentationShown() const override { return IsVisible(); }
-  bool IsPresentationResizable() const override { return false; }
-};
 
 void PluginEditorRunCommands() {
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
@@ -175,7 +159,7 @@ bool TPluginEditorWindow::OpenEditor(unsigned long parentWindowId, uint32_t work
   const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
   TPtr<TViewWindow> window;
   if (available) {
-    window = new TPluginEditorViewWindow();
+    window = new TViewWindow(nullptr, TWindow::kEmbeddedWindow);
   }
   TWindowImpl* native = window ? window->NativeWindow() : nullptr;
   if (!native || !native->HasHandle()) {
