@@ -3,77 +3,33 @@
 // which side its sub-menu opens.
 
 // Before the X11 headers, whose macros (None) clash with its names.
-#include <gtest/gtest.h>
+#include "tests/gui/support/X11ToolkitTestSupport.h"
 
 #include "app/application/MenuEntry.h"
 #include "app/graphics/port/ScreenGeometry.h"
-#include "app/keyboard/WinKeyboardHandler.h"
-#include "app/platform/x11/X11Window.h"
-#include "app/platform/x11/X11WindowSystem.h"
 #include "app/windows/WindowImpl.h"
-#include "base/folders/KnownFolders.h"
-#include "gui/core/windows/ViewWindow.h"
 #include "gui/widgets/menus/ContextMenu.h"
-#include "tests/app/WindowTestSupport.h"
-#include "tests/base/EnvironmentSupport.h"
-#include "tests/gui/support/ViewTestSupport.h"
-#include "tests/support/XvfbServer.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-class ContextMenuX11Test : public GuiToolkitTest {
+class ContextMenuX11Test : public X11ToolkitTest {
 protected:
-  void SetUp() override {
-    InstallFakeScreen(std::make_unique<TFakeScreen>(std::vector<TRectT<int>>{{0, 0, 1024, 768}}, 40, 96));
-    GuiToolkitTest::SetUp();
+  ContextMenuX11Test() {
+    mScreen = {0, 0, 1024, 768};
+    mServerScreen = "1024x768x24";
     // The arrow and check icons come from the shipped resources.
-    mResources = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources/");
-    ForgetKnownFolderCaches();
-    if (!mServer.Start("1024x768x24")) {
-      GTEST_SKIP() << mServer.Failure();
-    }
-    mDisplay = XOpenDisplay(mServer.DisplayName().c_str());
-    ASSERT_NE(mDisplay, nullptr);
-    StartWindowing();
-    TPresentingGraphPort::Create();
-    mSystem = std::make_unique<TX11WindowSystem>(mDisplay);
-    mSystem->Install();
-    TWinKeyboardHandler::CreateInstance();
-    mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
+    mWithResources = true;
   }
-  void TearDown() override {
+  void ReleaseWindows() override {
     if (mMenu) {
       if (TContextMenuMainFrameView* frame = mMenu->Frame()) {
         frame->Close();
       }
     }
     mMenu = nullptr;
-    if (mWindow) {
-      mWindow->SetMainFrameView(nullptr);
-      mWindow->DestroyNativeWindow();
-    }
-    mWindow = nullptr;
-    if (mSystem) {
-      Pump();
-      TWinKeyboardHandler::DestroyInstance();
-      mSystem.reset();
-      TGraphPort::DestroyInstance();
-    }
-    if (mDisplay) {
-      XCloseDisplay(mDisplay);
-    }
-    mRole.reset();
-    GuiToolkitTest::TearDown();
-    mResources.reset();
-    ForgetKnownFolderCaches();
-  }
-  void Pump() {
-    XSync(mDisplay, False);
-    while (mSystem->DispatchOneMessage()) {
-    }
   }
 
   static TPtr<TMenuEntry> Entry(const char* name) {
@@ -114,12 +70,6 @@ protected:
     return {x, y, attributes.width, attributes.height};
   }
 
-  std::unique_ptr<TScopedVariable> mResources;
-  TXvfbServer mServer;
-  Display* mDisplay = nullptr;
-  std::unique_ptr<TX11WindowSystem> mSystem;
-  std::unique_ptr<TScopedThreadRole> mRole;
-  TPtr<TViewWindow> mWindow;
   TPtr<TMainFrameView> mFrame;
   TPtr<TRecordingView> mView;
   TPtr<TContextMenu> mMenu;

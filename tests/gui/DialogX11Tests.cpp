@@ -2,61 +2,24 @@
 // server's geometry of the own chrome, keys typed through XTest, and stored placement.
 
 // Before the X11 headers, whose macros (None) clash with its names.
-#include <gtest/gtest.h>
+#include "tests/gui/support/X11ToolkitTestSupport.h"
 
 #include "app/application/ApplicationEventQueue.h"
-#include "app/keyboard/WinKeyboardHandler.h"
-#include "app/platform/x11/X11Window.h"
-#include "app/platform/x11/X11WindowSystem.h"
 #include "gui/core/windows/Dialog.h"
 #include "gui/core/windows/chrome/WindowChrome.h"
-#include "tests/app/WindowTestSupport.h"
-#include "tests/gui/support/ViewTestSupport.h"
-#include "tests/support/XvfbServer.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
 
-class DialogX11Test : public GuiToolkitTest {
+class DialogX11Test : public X11ToolkitTest {
 protected:
-  void SetUp() override {
-    InstallFakeScreen(std::make_unique<TFakeScreen>(std::vector<TRectT<int>>{{0, 0, 1280, 1040}}, 40, 96));
-    GuiToolkitTest::SetUp();
-    if (!mServer.Start()) {
-      GTEST_SKIP() << mServer.Failure();
-    }
-    mDisplay = XOpenDisplay(mServer.DisplayName().c_str());
-    ASSERT_NE(mDisplay, nullptr);
-    StartWindowing();
-    TPresentingGraphPort::Create();
-    mSystem = std::make_unique<TX11WindowSystem>(mDisplay);
-    mSystem->Install();
-    TWinKeyboardHandler::CreateInstance();
-    mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
-  }
-  void TearDown() override {
+  void ReleaseWindows() override {
     if (mDialog) {
       mDialog->DestroyNativeWindow();
     }
     mDialog = nullptr;
-    if (mSystem) {
-      Pump();
-      TWinKeyboardHandler::DestroyInstance();
-      mSystem.reset();
-      TGraphPort::DestroyInstance();
-    }
-    if (mDisplay) {
-      XCloseDisplay(mDisplay);
-    }
-    mRole.reset();
-    GuiToolkitTest::TearDown();
-  }
-  void Pump() {
-    XSync(mDisplay, False);
-    while (mSystem->DispatchOneMessage()) {
-    }
   }
   void Type(KeySym keysym, bool press, bool release) {
     const KeyCode code = XKeysymToKeycode(mDisplay, keysym);
@@ -104,10 +67,6 @@ protected:
     Deliver();  // binds the reader to the focused window
   }
 
-  TXvfbServer mServer;
-  Display* mDisplay = nullptr;
-  std::unique_ptr<TX11WindowSystem> mSystem;
-  std::unique_ptr<TScopedThreadRole> mRole;
   TPtr<TDialog> mDialog;
 };
 
