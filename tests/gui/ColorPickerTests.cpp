@@ -3,6 +3,7 @@
 #include "document/ObservableValue.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/BaseViewsPrefs.h"
+#include "gui/core/text/TextField.h"
 #include "gui/widgets/colour/ColorPickerViews.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
 #include "gui/widgets/values/ValueBox.h"
@@ -294,6 +295,15 @@ TEST_F(ColorPickerTest, TypingInABoxKeepsTheKeysInTheWindow) {
   EXPECT_FALSE(window->ForwardsKeysToParent());
   frame.UpdateKeyForwarding();
   EXPECT_FALSE(window->ForwardsKeysToParent()) << "still typing";
+
+  // Typing 180 degrees and ending the edit: the hue is set and the keys go to the parent again.
+  TTextField* editor = dragger->Editor();
+  ASSERT_NE(editor, nullptr);
+  editor->SetText(TString(u"180"));
+  editor->EndEditing();
+  EXPECT_FALSE(dragger->IsEditing());
+  EXPECT_TRUE(window->ForwardsKeysToParent());
+  EXPECT_EQ(mColour.Value(), TColor(0, 255, 255));
 }
 
 TEST_F(ColorPickerTest, WithoutThePickerWindowTheDialogChooses) {
