@@ -19,4 +19,7 @@ enum EGuiGlobalStorageSlot : int {
   kGlobalStorageSlotPreviousToolTipWindow = GlobalStorageSlot(kGlobalStorageLayerGui, 17),
   kGlobalStorageSlotNotificationWindow = GlobalStorageSlot(kGlobalStorageLayerGui, 18),
   kGlobalStorageSlotPreviousNotificationWindow = GlobalStorageSlot(kGlobalStorageLayerGui, 19),
+  // The newest colour picker window and the one before it (gui/widgets/colour/ColorPicker.h).
+  kGlobalStorageSlotColorPickerWindow = GlobalStorageSlot(kGlobalStorageLayerGui, 22),
+  kGlobalStorageSlotPreviousColorPickerWindow = GlobalStorageSlot(kGlobalStorageLayerGui, 23),
 };

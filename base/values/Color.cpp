@@ -40,9 +40,14 @@ float FastPow(float x, float y) { return FastPow2(y * FastLog2(x)); }
 }  // namespace
 
 THsvColor RgbToHsv(const TColor& colour) {
-  const float red = static_cast<float>(colour.mRed) / 255.0f;
-  const float green = static_cast<float>(colour.mGreen) / 255.0f;
-  const float blue = static_cast<float>(colour.mBlue) / 255.0f;
+  return RgbToHsvCore({static_cast<float>(colour.mRed) / 255.0f, static_cast<float>(colour.mGreen) / 255.0f,
+                       static_cast<float>(colour.mBlue) / 255.0f});
+}
+
+THsvColor RgbToHsvCore(const TFloatRgb& rgb) {
+  const float red = rgb.mRed;
+  const float green = rgb.mGreen;
+  const float blue = rgb.mBlue;
   const float maximum = std::max({red, green, blue});
   const float minimum = std::min({red, green, blue});
   const float delta = maximum - minimum;

@@ -51,6 +51,8 @@ struct TFloatRgb {
 
 // Each channel divided by 255, then the maximum/minimum method; greys have hue and saturation 0.
 THsvColor RgbToHsv(const TColor& colour);
+// The same from channels 0..1.
+THsvColor RgbToHsvCore(const TFloatRgb& rgb);
 
 // Saturation and value are clamped to 0..1, the hue too; a saturation below 1e-8 gives grey.
 TFloatRgb HsvToRgb(const THsvColor& hsv);

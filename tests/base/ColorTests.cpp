@@ -55,6 +55,14 @@ TEST(ColorTest, RgbToHsvTable) {
     EXPECT_NEAR(hsv.mSaturation, c.mHsv.mSaturation, 1e-6f);
     EXPECT_NEAR(hsv.mValue, c.mHsv.mValue, 1e-6f);
   }
+  // The float form takes channels between the bytes (a slider's 0.5).
+  const THsvColor half = RgbToHsvCore({1.0f, 0.5f, 0.0f});
+  EXPECT_NEAR(half.mHue, 0.5f / 6.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(half.mSaturation, 1.0f);
+  const THsvColor dim = RgbToHsvCore({0.25f, 0.125f, 0.125f});
+  EXPECT_NEAR(dim.mHue, 0.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(dim.mSaturation, 0.5f);
+  EXPECT_FLOAT_EQ(dim.mValue, 0.25f);
 }
 
 TEST(ColorTest, HsvToRgbTable) {

@@ -5,7 +5,10 @@
 #include "gui/core/markdown/MarkdownViews.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/text/MultilineTextView.h"
+#include "gui/widgets/links/TextLinkView.h"
+#include "gui/widgets/statics/StaticViews.h"
 #include "tests/gui/support/SkinTestSupport.h"
+#include "tests/gui/support/ViewTestSupport.h"
 
 #include "app/graphics/fonts/Font.h"
 
@@ -132,6 +135,53 @@ TEST_F(MarkdownColumnTest, OnlyWebLinksOpenAndAsOneArgument) {
   EXPECT_TRUE(sMarkdownOpened.empty()) << "the browser was never asked";
   EXPECT_TRUE(OpenMarkdownLink(TString("http://example.org/a b")));
   EXPECT_EQ(sMarkdownOpened, std::vector<std::string>{"http://example.org/a b"});
+}
+
+TEST_F(MarkdownColumnTest, ClickingTheLinkOpensItsTargetOnce) {
+  TSkin::CreateInstance();
+  ASSERT_EQ(Build("# [Heading link](https://example.org/h)\n\nSee [docs](https://example.org/d)"),
+            (TViews{"text Heading link", "link See docs -> https://example.org/d"}));
+  TMarkdownLinkView* view = ViewAt<TMarkdownLinkView>(1);
+  TTextLinkView* link = view->Link();
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(view->ChildCount(), 1);
+  EXPECT_EQ(link->Parent(), view);
+  EXPECT_EQ(view->Size(), link->Size()) << "the view takes its link's size";
+  EXPECT_EQ(link->TextView()->Font(), view->Font());
+  EXPECT_GT(link->Width(), view->Font()->TextWidth(TString(u"See docs")));
+
+  // The font given is the link's, whatever the font role says.
+  TPtr<TFont> big = TGraphPort::Instance()->FontWithSize(0, {20, 20});
+  TMarkdownLinkView bigLink(TString(u"See docs"), TString(u"https://example.org"), big.Get());
+  EXPECT_EQ(bigLink.Font(), big.Get());
+  EXPECT_GT(bigLink.Width(), view->Width());
+
+  TPtr<TMainFrameView> frame = new TMainFrameView();
+  frame->SetSize(400, 100);
+  const TPointT<int> size = mColumn->ContentSize();
+  mColumn->SetSize(size.mX, size.mY);
+  frame->InsertChild(mColumn.Get(), 0);
+  const TRectT<int> rect = link->AbsoluteRect();
+  ASSERT_GT(rect.mY, 0) << "below the heading";
+  TMouseDriver mouse(*frame);
+  mouse.Move(rect.mX + 3, rect.mY + 3);
+  mouse.Press(rect.mX + 3, rect.mY + 3);
+  mouse.Release(rect.mX + 3, rect.mY + 3);
+  EXPECT_EQ(sMarkdownOpened, std::vector<std::string>{"https://example.org/d"});
+
+  // A link view made for any other target opens nothing when clicked.
+  sMarkdownOpened.clear();
+  TPtr<TMarkdownLinkView> unsafe = new TMarkdownLinkView(TString(u"passwords"), TString(u"file:///etc/passwd"), nullptr);
+  unsafe->SetPosition(200, 70);
+  frame->InsertChild(unsafe.Get(), 1);
+  mouse.Move(205, 75);
+  mouse.Press(205, 75);
+  mouse.Release(205, 75);
+  EXPECT_TRUE(sMarkdownOpened.empty());
+  frame->RemoveChild(unsafe.Get());
+  frame->RemoveChild(mColumn.Get());
+  frame = nullptr;
+  ForgetGuiInputState();
 }
 
 TEST_F(MarkdownColumnTest, CodeBlockAfterAnExampleHeadingIsACodeSample) {

@@ -5,10 +5,14 @@
 #include "app/graphics/surface/Surface.h"
 #include "base/desktop/Shell.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/widgets/links/TextLinkView.h"
+#include "gui/widgets/statics/StaticViews.h"
 
 namespace {
 
 TMarkdownLinkOpener sMarkdownLinkOpener = nullptr;
+// Links read like the main text around them.
+constexpr int kMarkdownLinkColourStyle = 0;
 
 }  // namespace
 
@@ -24,18 +28,27 @@ void TMarkdownDividerLineView::Draw(TSurface& port) {
 }
 
 TMarkdownLinkView::TMarkdownLinkView(const TString& text, const TString& url, TFont* font)
-    : mText(text), mUrl(url), mFont(font) {
-  if (!mFont) {
-    if (TGraphPort* port = TGraphPort::Instance()) {
-      mFont = port->Font(0);
-    }
+    : mUrl(url), mLink(new TTextLinkView(text, kMarkdownLinkColourStyle)) {
+  TTextView* textView = mLink->TextView();
+  if (font && textView->Font() != font) {
+    textView->SetFont(font);
   }
-  if (mFont) {
-    SetSize(mFont->TextWidth(mText), mFont->TextHeight(mText));
-  }
+  textView->SizeToText();
+  mLink->SetSize(textView->Width(), textView->Height());
+  mLink->mLeftClickAction = [this] { OpenLink(); };
+  InsertChild(mLink.Get(), 0);
+  SetSize(mLink->Width(), mLink->Height());
 }
 
 TMarkdownLinkView::~TMarkdownLinkView() = default;
+
+TString TMarkdownLinkView::Text() const {
+  return mLink->TextView()->Text();
+}
+
+TFont* TMarkdownLinkView::Font() const {
+  return mLink->TextView()->Font();
+}
 
 bool TMarkdownLinkView::OpenLink() const {
   return OpenMarkdownLink(mUrl);

@@ -15,6 +15,7 @@
 #include "gui/core/View.h"
 
 class TFont;
+class TTextLinkView;
 
 // One horizontal line across the view's width at its vertical middle, halfway between the main
 // font and the main background colour.
@@ -27,23 +28,25 @@ public:
   float mOpacity = 1.0f;
 };
 
-// A paragraph that ends in a link: the whole paragraph's text, which opens the link's target.
+// A paragraph that ends in a link: the whole paragraph's text shown by its one child, a text
+// link, whose click opens the link's target.
 class TMarkdownLinkView : public TView {
 public:
-  // Sized to the text in the font (the graph port's role 0 font when null).
+  // The link shows the text in the font (its role 0 font when null), sized to the text; this
+  // view takes the link's size.
   TMarkdownLinkView(const TString& text, const TString& url, TFont* font);
   ~TMarkdownLinkView() override;
 
-  const TString& Text() const { return mText; }
+  TString Text() const;
   const TString& Url() const { return mUrl; }
-  TFont* Font() const { return mFont.Get(); }
+  TFont* Font() const;
+  TTextLinkView* Link() const { return mLink.Get(); }
   // Opens the target in the browser when it is a web address; false when nothing was opened.
   bool OpenLink() const;
 
 private:
-  TString mText;
   TString mUrl;
-  TPtr<TFont> mFont;
+  TPtr<TTextLinkView> mLink;
 };
 
 // Whether a link target is a web address: "http:" or "https:" in any case.
