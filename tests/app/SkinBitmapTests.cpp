@@ -28,6 +28,13 @@ public:
   int mOffscreenSurfaces = 0;
 };
 
+// A port that can make no image (out of memory, a headless stand-in).
+class TImagelessGraphPort : public TGraphPortImpl {
+public:
+  TPtr<TSurface> LoadImageSurface(const TString&, int, TLostCallback, bool) override { return nullptr; }
+  TPtr<TSurface> CreateOffscreenSurface(const TPointT<int>&, int, TLostCallback) override { return nullptr; }
+};
+
 class SkinBitmapTest : public SkinTest {
 protected:
   void TearDown() override {
@@ -193,6 +200,22 @@ TEST_F(SkinBitmapTest, ARecolorableBitmapCoversByItsBrightnessWithTheFirstColour
   EXPECT_NEAR(pixel.mGreen, 40, 1);
   EXPECT_EQ(pixel.mBlue, 0);
   EXPECT_EQ(PixelAt(*recoloured, 0, 0), TColor(0, 0, 0));
+}
+
+TEST_F(SkinBitmapTest, APortThatMakesNoImageLeavesTheBitmapsEmpty) {
+  WriteSolidSkinImage("Icons/play.png", 8, 8, TColor(0, 0, 255));
+  WriteSolidSkinImage("Icons/play@4x.png", 32, 32, TColor(0, 0, 255));
+  TGraphPort::DestroyInstance();
+  TGraphPort::CreateInstanceOf<TImagelessGraphPort>()->OnCreated();
+  for (const TGraphPort::TScaleFactor scale : {TGraphPort::kScale100, TGraphPort::kScale150}) {
+    SetUIScale(scale);
+    TPtr<TBitmap> bitmap(new TBitmap(TString(u"Icons/play.png")));
+    bitmap->SetColorKey(true, TColor(0, 0, 255));
+    EXPECT_EQ(bitmap->Size(), TPointT<int>(0, 0));
+    EXPECT_EQ(bitmap->Image(), nullptr);
+    TPtr<TStretchableBitmap> stretched(new TStretchableBitmap(TString(u"Icons/play.png"), {16, 3}));
+    EXPECT_EQ(stretched->Size(), TPointT<int>(16, 3));
+  }
 }
 
 TEST_F(SkinBitmapTest, AStretchableBitmapMakesASurfaceOnlyWhenItsTargetDiffers) {

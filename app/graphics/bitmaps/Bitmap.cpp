@@ -129,22 +129,28 @@ void TBitmap::Load() {
     const TString variant = folder + base + u"@" + BitmapScaleText(scale) + u"x" + extension;
     if (SkinResourceExists(variant)) {
       mImage = port->LoadImageSurface(variant, 0, LostCallback(), BitmapIsBmp(variant));
-      mImage->SetScaleRatio(scale);
+      if (mImage) {
+        mImage->SetScaleRatio(scale);
+      }
     }
   }
   if (!mImage && RatioGreater(scale, TRatio{5, 4})) {
     const TString variant = folder + base + u"@4x" + extension;
     if (SkinResourceExists(variant)) {
       mImage = port->LoadImageSurface(variant, 0, LostCallback(), BitmapIsBmp(variant));
-      mImage->SetScaleRatio(TRatio{4, 1});
-      if (!mImage->AlphaMask()) {
+      if (mImage) {
+        mImage->SetScaleRatio(TRatio{4, 1});
+      }
+      if (mImage && !mImage->AlphaMask()) {
         // Reduced once to the scale; a failure leaves the fourfold image in use.
         const TPointT<int> logical = ScaleByRatio(mImage->Size(), TRatio{4, 1});
         TPtr<TSurface> reduced =
             port->CreateOffscreenSurface(UnscaleByRatio(logical, scale), 0, LostCallback());
-        reduced->SetScaleRatio(scale);
-        reduced->DrawSurface({0, 0}, *mImage, {0, 0, logical.mX, logical.mY}, 1.0f, false);
-        mImage = reduced;
+        if (reduced) {
+          reduced->SetScaleRatio(scale);
+          reduced->DrawSurface({0, 0}, *mImage, {0, 0, logical.mX, logical.mY}, 1.0f, false);
+          mImage = reduced;
+        }
       }
     }
   }
@@ -153,9 +159,14 @@ void TBitmap::Load() {
   }
   if (!mImage) {
     mImage = port->LoadImageSurface(path, 0, LostCallback(), BitmapIsBmp(mFileName));
-    if (!mScaled) {
+    if (mImage && !mScaled) {
       mImage->SetScaleRatio(scale);
     }
+  }
+  // A port that could make no image leaves the bitmap empty: it measures 0 × 0 and draws
+  // nothing.
+  if (!mImage) {
+    return;
   }
   if (mColorKeyEnabled) {
     mImage->SetColorKey(mColorKey);
@@ -277,6 +288,9 @@ void TStretchableBitmap::Load() {
   }
   TGraphPort* port = TGraphPort::Instance();
   TPtr<TSurface> stretched = port->CreateOffscreenSurface(mTargetSize, 0, LostCallback());
+  if (!stretched) {
+    return;
+  }
   if (mImage->AlphaMask()) {
     stretched->CreateAlphaMask(1.0f);
   }
