@@ -5,9 +5,9 @@
 #include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerEngineAutoseek.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/engine/PlayerEnginePdc.h"
-#include "player/engine/PlayerEngineAutoseek.h"
 #include "player/song/PlayerPattern.h"
 #include "player/song/PlayerPatternPool.h"
 #include "player/song/PlayerPatternSequence.h"
@@ -15,8 +15,8 @@
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
 

@@ -265,7 +265,7 @@ private:
 };
 
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 
 template <class TVisit>
 void TPlayerTrack::ForEachSoundingInstrument(TVisit&& visit) const {
