@@ -323,6 +323,11 @@ bool TPlayerTrackNoteColumnPlayer::PlaysScriptPhrase() const {
   return mPlaying && mpPhrase && mpPhrase->PlaybackMode() == TInstrumentPhrase::kPlaybackModeScript;
 }
 
+bool TPlayerTrackNoteColumnPlayer::PhraseInstrumentColumnIsVisible() const {
+  const TPlayerInstrumentPhrase* phrase = CurrentPhrase();
+  return phrase && phrase->InstrumentColumnIsVisible();
+}
+
 void TPlayerTrackNoteColumnPlayer::AdvanceLine() {
   if (!mLinePlayed) {
     mLinePlayed = true;

@@ -4,14 +4,12 @@
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/instrument/PlayerInstrument.h"
-#include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
-#include "player/song/PlayerTrackDirectSamplePlayer.h"
-#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
+#include "player/voices/PlayerNoteColumnOwner.h"
 #include "player/voices/PlayerNoteColumnVoiceRules.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannel.h"
@@ -58,12 +56,11 @@ TPlayerNoteColumn::~TPlayerNoteColumn() {
 
 TPlayerSampleChannel& TPlayerNoteColumn::VoiceAt(int index) const { return mpVoices[index]; }
 
-void TPlayerNoteColumn::Bind(TPlayerSong* song, TPlayerTrack* track,
-                             TPlayerTrackNoteColumnPlayer* phrasePlayer, int column, int phraseColumn) {
+void TPlayerNoteColumn::Bind(TPlayerSong* song, TPlayerTrack* track, TPlayerNoteColumnOwner* owner, int column,
+                             int phraseColumn) {
   mpSong = song;
   mpTrack = track;
-  mpPhrasePlayer = phrasePlayer;
-  mpDirectSamplePlayer = nullptr;
+  mpOwner = owner;
   mColumnIndex = column;
   mPhraseColumnIndex = phraseColumn;
   for (int index = 0; index < kVoiceCount; ++index) {
@@ -72,9 +69,8 @@ void TPlayerNoteColumn::Bind(TPlayerSong* song, TPlayerTrack* track,
 }
 
 void TPlayerNoteColumn::BindToDirectSamplePlayer(TPlayerSong* song, TPlayerTrack* track,
-                                                 TPlayerTrackDirectSamplePlayer* owner, int column) {
-  Bind(song, track, nullptr, column, -1);
-  mpDirectSamplePlayer = owner;
+                                                 TPlayerNoteColumnOwner* owner, int column) {
+  Bind(song, track, owner, column, -1);
 }
 
 // ---- what the column reads of the song and engine
@@ -104,25 +100,24 @@ bool TPlayerNoteColumn::IsAutoseeking() const { return mpSong && mpSong->IsAutos
 int64_t TPlayerNoteColumn::EngineStamp() const { return mpSong ? mpSong->CurrentStamp() : 0; }
 
 bool TPlayerNoteColumn::InPhraseScriptMode() const {
-  return mpPhrasePlayer && mpPhrasePlayer->PlaysScriptPhrase() && mpPhrasePlayer->ScriptProcessor();
+  return mpOwner && mpOwner->ColumnsFollowPhraseScript();
 }
 
 bool TPlayerNoteColumn::InstrumentColumnSelectsSamples() const {
-  if (!mpPhrasePlayer || mPhraseColumnIndex < 0 || InPhraseScriptMode()) {
+  if (!mpOwner || mPhraseColumnIndex < 0 || InPhraseScriptMode()) {
     return false;
   }
-  const TPlayerInstrumentPhrase* phrase = mpPhrasePlayer->CurrentPhrase();
-  return phrase && phrase->InstrumentColumnIsVisible();
+  return mpOwner->PhraseInstrumentColumnIsVisible();
 }
 
 bool TPlayerNoteColumn::IsSampleSelection(int instrumentByte) const {
-  if (!mpPhrasePlayer || mPhraseColumnIndex < 0 || !mpPhrasePlayer->CurrentPhrase()) {
+  if (!mpOwner || mPhraseColumnIndex < 0 || !mpOwner->ColumnsPlayPhrase()) {
     return false;
   }
   if (InPhraseScriptMode()) {
     return instrumentByte != kEmptyInstrument;
   }
-  return mpPhrasePlayer->CurrentPhrase()->InstrumentColumnIsVisible();
+  return mpOwner->PhraseInstrumentColumnIsVisible();
 }
 
 int TPlayerNoteColumn::MidiChannelOfValue() const {
@@ -147,15 +142,15 @@ int TPlayerNoteColumn::TriggerDelay(bool compensate, int delay) const {
     offset += engineOffset;
   }
   // A phrase column's triggers come from its phrase player's place inside the block.
-  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->BlockOffset() > 0) {
-    offset += mpPhrasePlayer->BlockOffset();
+  if (mpOwner && mPhraseColumnIndex >= 0 && mpOwner->ColumnBlockOffset() > 0) {
+    offset += mpOwner->ColumnBlockOffset();
   }
   return static_cast<int>(std::min<int64_t>(offset, INT32_MAX));
 }
 
 double TPlayerNoteColumn::SamplesPerLine() const {
-  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->PhraseSamplesPerLine() > 0.0) {
-    return mpPhrasePlayer->PhraseSamplesPerLine();
+  if (mpOwner && mPhraseColumnIndex >= 0 && mpOwner->ColumnSamplesPerLine() > 0.0) {
+    return mpOwner->ColumnSamplesPerLine();
   }
   return mpSong ? mpSong->SamplesPerLine() : 0.0;
 }
@@ -192,10 +187,8 @@ void TPlayerNoteColumn::UpdateActivity() {
 }
 
 void TPlayerNoteColumn::NotifyOwner() {
-  if (mpPhrasePlayer) {
-    mpPhrasePlayer->UpdateActivity(*this);
-  } else if (mpDirectSamplePlayer) {
-    mpDirectSamplePlayer->UpdateActivity(*this);
+  if (mpOwner) {
+    mpOwner->UpdateActivity(*this);
   }
 }
 
@@ -267,8 +260,8 @@ void TPlayerNoteColumn::TriggerNoteOn(int noteByte, int instrumentByte, float vo
   const int value = emptyByte ? mCurrentInstrumentValue : instrumentByte;
   bool selectsSample = false;
   bool validSample = false;
-  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->CurrentPhrase()) {
-    noteOn.mInstrument = mpPhrasePlayer->PhraseInstrument();
+  if (mpOwner && mPhraseColumnIndex >= 0 && mpOwner->ColumnsPlayPhrase()) {
+    noteOn.mInstrument = mpOwner->ColumnPhraseInstrument();
     TPlayerInstrument* instrument = FindInstrument(noteOn.mInstrument);
     if (!instrument) {
       return;

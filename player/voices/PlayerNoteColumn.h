@@ -34,9 +34,8 @@ class TPlayerInstrument;
 class TPlayerSample;
 class TPlayerSampleChannel;
 class TPlayerSong;
+class TPlayerNoteColumnOwner;
 class TPlayerTrack;
-class TPlayerTrackDirectSamplePlayer;
-class TPlayerTrackNoteColumnPlayer;
 class TResampler;
 class TSampleModulationDevice;
 
@@ -88,17 +87,15 @@ public:
   TPlayerNoteColumn(const TPlayerNoteColumn&) = delete;
   TPlayerNoteColumn& operator=(const TPlayerNoteColumn&) = delete;
 
-  // The owners (non-owning); every voice learns the song. A phrase column has a phrase column
-  // index 0..11, the column player's own column -1.
-  void Bind(TPlayerSong* song, TPlayerTrack* track, TPlayerTrackNoteColumnPlayer* phrasePlayer, int column,
-            int phraseColumn);
-  // A direct sample player's column: its owner and index 0..11; no phrase player.
-  void BindToDirectSamplePlayer(TPlayerSong* song, TPlayerTrack* track, TPlayerTrackDirectSamplePlayer* owner,
-                                int column);
+  // The owners (non-owning); every voice learns the song. The owner is the track's column
+  // player (null for a column on its own); a phrase column has a phrase column index 0..11,
+  // the column player's own column -1.
+  void Bind(TPlayerSong* song, TPlayerTrack* track, TPlayerNoteColumnOwner* owner, int column, int phraseColumn);
+  // A direct sample player's column: its owner and index 0..11; it plays no phrase.
+  void BindToDirectSamplePlayer(TPlayerSong* song, TPlayerTrack* track, TPlayerNoteColumnOwner* owner, int column);
   int ColumnIndex() const { return mColumnIndex; }
   int PhraseColumnIndex() const { return mPhraseColumnIndex; }
-  TPlayerTrackDirectSamplePlayer* DirectSamplePlayer() const { return mpDirectSamplePlayer; }
-  TPlayerTrackNoteColumnPlayer* PhrasePlayer() const { return mpPhrasePlayer; }
+  TPlayerNoteColumnOwner* Owner() const { return mpOwner; }
 
   // ---- the effect receiver: getters and note events
   int CurrentNote() const override { return mCurrentNote; }
@@ -428,8 +425,7 @@ private:
 
   TPlayerSong* mpSong = nullptr;
   TPlayerTrack* mpTrack = nullptr;
-  TPlayerTrackNoteColumnPlayer* mpPhrasePlayer = nullptr;
-  TPlayerTrackDirectSamplePlayer* mpDirectSamplePlayer = nullptr;
+  TPlayerNoteColumnOwner* mpOwner = nullptr;
   int mColumnIndex = 0;
   int mPhraseColumnIndex = -1;
   bool mOwnerActive = false;

@@ -8,11 +8,11 @@
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
-#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/voices/ColumnEffectSteps.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
+#include "player/voices/PlayerNoteColumnOwner.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannel.h"
 #include "player/voices/PlayerSampleSplitMap.h"
@@ -122,8 +122,8 @@ void TPlayerNoteColumn::ApplyNoteVolumeToSoundingVoices(int fadeSpeed) {
 float TPlayerNoteColumn::EffectPanning() const { return FxClamp01(mNotePanning + mExternalPanning); }
 
 int TPlayerNoteColumn::MessageInstrument(int value) const {
-  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->CurrentPhrase()) {
-    return mpPhrasePlayer->PhraseInstrument();
+  if (mpOwner && mPhraseColumnIndex >= 0 && mpOwner->ColumnsPlayPhrase()) {
+    return mpOwner->ColumnPhraseInstrument();
   }
   return value;
 }
@@ -380,8 +380,8 @@ void TPlayerNoteColumn::TriggerAftertouch(int instrumentByte, int note, int valu
   }
   int instrumentIndex = instrumentByte == kEmptyInstrument ? mBaseInstrumentIndex : instrumentByte;
   int channel = -1;
-  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->CurrentPhrase()) {
-    instrumentIndex = mpPhrasePlayer->PhraseInstrument();
+  if (mpOwner && mPhraseColumnIndex >= 0 && mpOwner->ColumnsPlayPhrase()) {
+    instrumentIndex = mpOwner->ColumnPhraseInstrument();
     if (IsSampleSelection(instrumentByte)) {
       const int explicitValue = instrumentByte == kEmptyInstrument ? mLastExplicitValue : instrumentByte;
       channel = std::clamp(explicitValue - 1, -1, 15);
