@@ -3,8 +3,8 @@
 #include "model/instrument/SampleBuffers.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/common/PlayerVoiceContext.h"
 #include "player/instrument/PlayerInstrument.h"
-#include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
@@ -46,7 +46,7 @@ TPlayerNoteColumn::~TPlayerNoteColumn() {
   }
   // The voices must not call back into a column that is going.
   for (int index = 0; index < kVoiceCount; ++index) {
-    mpVoices[index].Bind(mpSong, nullptr);
+    mpVoices[index].Bind(mpContext, nullptr);
   }
   for (int index = kVoiceCount - 1; index >= 0; --index) {
     mpVoices[index].~TVoice();
@@ -58,13 +58,21 @@ TPlayerSampleChannel& TPlayerNoteColumn::VoiceAt(int index) const { return mpVoi
 
 void TPlayerNoteColumn::Bind(TPlayerSong* song, TPlayerTrack* track, TPlayerNoteColumnOwner* owner, int column,
                              int phraseColumn) {
+  BindToContext(song, owner, column, phraseColumn);
   mpSong = song;
   mpTrack = track;
+}
+
+void TPlayerNoteColumn::BindToContext(TPlayerVoiceContext* context, TPlayerNoteColumnOwner* owner, int column,
+                                      int phraseColumn) {
+  mpContext = context;
+  mpSong = nullptr;
+  mpTrack = nullptr;
   mpOwner = owner;
   mColumnIndex = column;
   mPhraseColumnIndex = phraseColumn;
   for (int index = 0; index < kVoiceCount; ++index) {
-    VoiceAt(index).Bind(song, this);
+    VoiceAt(index).Bind(context, this);
   }
 }
 
@@ -76,28 +84,22 @@ void TPlayerNoteColumn::BindToDirectSamplePlayer(TPlayerSong* song, TPlayerTrack
 // ---- what the column reads of the song and engine
 
 TPlayerInstrument* TPlayerNoteColumn::FindInstrument(int index) const {
-  if (!mpSong) {
-    return nullptr;
-  }
-  if (index == -2 || index == -1) {
-    return mpSong->InternalInstrument(index + 2);
-  }
-  return index >= 0 && index < mpSong->InstrumentCount() ? mpSong->Instrument(index) : nullptr;
+  return mpContext ? mpContext->ResolveInstrument(index) : nullptr;
 }
 
 bool TPlayerNoteColumn::IsValidInstrument(int index) const { return FindInstrument(index) != nullptr; }
 
 int TPlayerNoteColumn::PlaybackEngineVersion() const {
-  return mpSong ? mpSong->GlobalSongData().mPlaybackEngineVersion.Value() : 6;
+  return mpContext ? mpContext->PlaybackEngineVersion() : 6;
 }
 
 int TPlayerNoteColumn::VoiceSlotCount() const {
   return PlaybackEngineVersion() >= 5 ? kVoiceCount : kLegacyVoiceCount;
 }
 
-bool TPlayerNoteColumn::IsAutoseeking() const { return mpSong && mpSong->IsAutoseekReplaying(); }
+bool TPlayerNoteColumn::IsAutoseeking() const { return mpContext && mpContext->IsAutoseekReplaying(); }
 
-int64_t TPlayerNoteColumn::EngineStamp() const { return mpSong ? mpSong->CurrentStamp() : 0; }
+int64_t TPlayerNoteColumn::EngineStamp() const { return mpContext ? mpContext->CurrentStamp() : 0; }
 
 bool TPlayerNoteColumn::InPhraseScriptMode() const {
   return mpOwner && mpOwner->ColumnsFollowPhraseScript();
@@ -125,7 +127,7 @@ int TPlayerNoteColumn::MidiChannelOfValue() const {
 }
 
 int TPlayerNoteColumn::TriggerDelay(bool compensate, int delay) const {
-  if (delay == -1 || !mpSong) {
+  if (delay == -1 || !mpContext) {
     return 0;
   }
   int64_t offset = 0;
@@ -137,7 +139,7 @@ int TPlayerNoteColumn::TriggerDelay(bool compensate, int delay) const {
   if (delay > 0) {
     offset += static_cast<int64_t>(delay / 256.0 * SamplesPerLine());
   }
-  const int engineOffset = mpSong->SamplesDoneInBlock();
+  const int engineOffset = mpContext->SamplesDoneInBlock();
   if (engineOffset > 0) {
     offset += engineOffset;
   }
@@ -152,7 +154,7 @@ double TPlayerNoteColumn::SamplesPerLine() const {
   if (mpOwner && mPhraseColumnIndex >= 0 && mpOwner->ColumnSamplesPerLine() > 0.0) {
     return mpOwner->ColumnSamplesPerLine();
   }
-  return mpSong ? mpSong->SamplesPerLine() : 0.0;
+  return mpContext ? mpContext->SamplesPerLine() : 0.0;
 }
 
 void TPlayerNoteColumn::ScheduleCommand(TCommand* command, int offset) {

@@ -36,6 +36,7 @@ class TPlayerSampleChannel;
 class TPlayerSong;
 class TPlayerNoteColumnOwner;
 class TPlayerTrack;
+class TPlayerVoiceContext;
 class TResampler;
 class TSampleModulationDevice;
 
@@ -93,6 +94,9 @@ public:
   void Bind(TPlayerSong* song, TPlayerTrack* track, TPlayerNoteColumnOwner* owner, int column, int phraseColumn);
   // A direct sample player's column: its owner and index 0..11; it plays no phrase.
   void BindToDirectSamplePlayer(TPlayerSong* song, TPlayerTrack* track, TPlayerNoteColumnOwner* owner, int column);
+  // A column that reads only a voice context (its timing and instruments), without a song or
+  // track to send MIDI and plug-in notes to; the owner and indices as in Bind.
+  void BindToContext(TPlayerVoiceContext* context, TPlayerNoteColumnOwner* owner, int column, int phraseColumn);
   int ColumnIndex() const { return mColumnIndex; }
   int PhraseColumnIndex() const { return mPhraseColumnIndex; }
   TPlayerNoteColumnOwner* Owner() const { return mpOwner; }
@@ -423,6 +427,9 @@ private:
   TPlayerSampleChannel* mpVoices = nullptr;
   TVoiceSnapshot mSnapshots[kVoiceCount];
 
+  // What the column reads of the engine's timing and the instruments: the song when bound to
+  // one. The song itself only for what goes out (MIDI, plug-in and instrument messages).
+  TPlayerVoiceContext* mpContext = nullptr;
   TPlayerSong* mpSong = nullptr;
   TPlayerTrack* mpTrack = nullptr;
   TPlayerNoteColumnOwner* mpOwner = nullptr;

@@ -4,6 +4,7 @@
 
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/common/PlayerVoiceContext.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
@@ -61,7 +62,7 @@ bool TPlayerNoteColumn::ScheduleEffect(int delay, TArguments... arguments) {
 }
 
 int TPlayerNoteColumn::TicksPerLine() const {
-  return mpSong ? std::max(mpSong->CurrentTicksPerLine(), 1) : 1;
+  return mpContext ? std::max(mpContext->CurrentTicksPerLine(), 1) : 1;
 }
 
 bool TPlayerNoteColumn::PitchCompatibility() const {
