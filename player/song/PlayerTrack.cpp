@@ -156,6 +156,25 @@ TPlayerTrackNoteColumnPlayer* TPlayerTrack::ColumnPlayer(int column) const {
   return mColumnPlayers[static_cast<std::size_t>(column)].Get();
 }
 
+bool TPlayerTrack::MuteGroupCut(int instrument, int group, const TPlayerNoteColumn* starting) {
+  bool cutHere = false;
+  if (TPlayerTrackDirectSamplePlayer* direct = DirectSamplePlayer()) {
+    for (int column = 0; direct->HasColumns() && column < TPlayerTrackDirectSamplePlayer::kColumns; ++column) {
+      direct->Column(column)->MuteGroupCut(instrument, group);
+      cutHere = cutHere || direct->Column(column) == starting;
+    }
+  }
+  for (int column = 0; column < NumberOfColumnPlayers(); ++column) {
+    if (TPlayerTrackNoteColumnPlayer* player = ColumnPlayer(column)) {
+      player->ForEachNoteColumn([&](TPlayerNoteColumn& other) {
+        other.MuteGroupCut(instrument, group);
+        cutHere = cutHere || &other == starting;
+      });
+    }
+  }
+  return cutHere;
+}
+
 void TPlayerTrack::OnInstrumentRemoved(int index) {
   if (mpDirectSamplePlayer) {
     mpDirectSamplePlayer->OnInstrumentRemoved(index);

@@ -35,6 +35,7 @@
 
 class TCommandScheduler;
 class TPlayerDspDeviceChain;
+class TPlayerNoteColumn;
 class TPlayerPatternTrack;
 class TPlayerSong;
 class TPlayerTrackDirectSamplePlayer;
@@ -100,6 +101,10 @@ public:
   TPlayerTrackPluginDevicePlayer* PluginDevicePlayer() const { return mpPluginDevicePlayer.Get(); }
   TPlayerTrackDirectSamplePlayer* DirectSamplePlayer() const { return mpDirectSamplePlayer.Get(); }
   TPlayerTrackNoteColumnPlayer* ColumnPlayer(int column) const;
+  // Every note column of the track (the direct sample player's, the column players' own and
+  // phrase columns) cuts the voices of the instrument's mute group; true when `starting` was
+  // among them.
+  bool MuteGroupCut(int instrument, int group, const TPlayerNoteColumn* starting);
   TCommandScheduler& Scheduler() const { return *mpScheduler; }
 
   // ---- line processing

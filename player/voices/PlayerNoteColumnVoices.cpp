@@ -6,8 +6,6 @@
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/song/PlayerTrack.h"
-#include "player/song/PlayerTrackDirectSamplePlayer.h"
-#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
 #include "player/voices/PlayerNoteColumnVoiceRules.h"
@@ -334,24 +332,7 @@ void TPlayerNoteColumn::StartVoices(const TSampleEntry* samples, int count, TNot
     if (!noteOn.mGlide && group != -1) {
       // Every column of the track cuts the group: the direct sample player's and those of the
       // column players (their own and phrase columns).
-      bool cutHere = false;
-      if (mpTrack) {
-        if (TPlayerTrackDirectSamplePlayer* direct = mpTrack->DirectSamplePlayer()) {
-          for (int column = 0; direct->HasColumns() && column < TPlayerTrackDirectSamplePlayer::kColumns;
-               ++column) {
-            direct->Column(column)->MuteGroupCut(noteOn.mInstrument, group);
-            cutHere = cutHere || direct->Column(column) == this;
-          }
-        }
-        for (int column = 0; column < mpTrack->NumberOfColumnPlayers(); ++column) {
-          if (TPlayerTrackNoteColumnPlayer* player = mpTrack->ColumnPlayer(column)) {
-            player->ForEachNoteColumn([&](TPlayerNoteColumn& other) {
-              other.MuteGroupCut(noteOn.mInstrument, group);
-              cutHere = cutHere || &other == this;
-            });
-          }
-        }
-      }
+      const bool cutHere = mpTrack && mpTrack->MuteGroupCut(noteOn.mInstrument, group, this);
       if (!cutHere) {
         MuteGroupCut(noteOn.mInstrument, group);
       }
