@@ -20,6 +20,7 @@
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerGroupTrack.h"
 #include "player/song/PlayerMasterTrack.h"
@@ -37,7 +38,6 @@
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
 #include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 
 #include <alloca.h>
 #include <algorithm>

@@ -5,15 +5,15 @@
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/common/PlayerVoiceContext.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
+#include "player/instrument/PlayerSampleDspPdcEngine.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
 #include "player/voices/PlayerNoteColumnOwner.h"
 #include "player/voices/PlayerNoteColumnVoiceRules.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannel.h"
-#include "player/voices/PlayerSampleDspPdcEngine.h"
 
 #include <algorithm>
 #include <cstring>
