@@ -42,6 +42,10 @@ bool TPlayerSong::SampleOffsetCompatibility() const {
   return GlobalSongData().mSampleOffsetCompatibilityMode.Value();
 }
 
+bool TPlayerSong::PitchEffectsCompatibility() const {
+  return GlobalSongData().mPitchEffectsCompatibilityMode.Value();
+}
+
 bool TPlayerSong::GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& generator) const {
   for (int index = 0; index < generator.SampleCount(); ++index) {
     if (generator.Sample(index)->mAutoSeek.Value()) {

@@ -7,9 +7,9 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/instrument/PlayerSampleDspPdcEngine.h"
-#include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
+#include "player/voices/PlayerNoteColumnContext.h"
 #include "player/voices/PlayerNoteColumnOwner.h"
 #include "player/voices/PlayerNoteColumnVoiceRules.h"
 #include "player/voices/PlayerSample.h"
@@ -56,8 +56,8 @@ TPlayerNoteColumn::~TPlayerNoteColumn() {
 
 TPlayerSampleChannel& TPlayerNoteColumn::VoiceAt(int index) const { return mpVoices[index]; }
 
-void TPlayerNoteColumn::Bind(TPlayerSong* song, TPlayerTrack* track, TPlayerNoteColumnOwner* owner, int column,
-                             int phraseColumn) {
+void TPlayerNoteColumn::Bind(TPlayerNoteColumnContext* song, TPlayerTrack* track, TPlayerNoteColumnOwner* owner,
+                             int column, int phraseColumn) {
   BindToContext(song, owner, column, phraseColumn);
   mpSong = song;
   mpTrack = track;
@@ -76,7 +76,7 @@ void TPlayerNoteColumn::BindToContext(TPlayerVoiceContext* context, TPlayerNoteC
   }
 }
 
-void TPlayerNoteColumn::BindToDirectSamplePlayer(TPlayerSong* song, TPlayerTrack* track,
+void TPlayerNoteColumn::BindToDirectSamplePlayer(TPlayerNoteColumnContext* song, TPlayerTrack* track,
                                                  TPlayerNoteColumnOwner* owner, int column) {
   Bind(song, track, owner, column, -1);
 }

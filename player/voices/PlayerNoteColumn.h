@@ -33,7 +33,7 @@
 class TPlayerInstrument;
 class TPlayerSample;
 class TPlayerSampleChannel;
-class TPlayerSong;
+class TPlayerNoteColumnContext;
 class TPlayerNoteColumnOwner;
 class TPlayerTrack;
 class TPlayerVoiceContext;
@@ -91,9 +91,11 @@ public:
   // The owners (non-owning); every voice learns the song. The owner is the track's column
   // player (null for a column on its own); a phrase column has a phrase column index 0..11,
   // the column player's own column -1.
-  void Bind(TPlayerSong* song, TPlayerTrack* track, TPlayerNoteColumnOwner* owner, int column, int phraseColumn);
+  void Bind(TPlayerNoteColumnContext* song, TPlayerTrack* track, TPlayerNoteColumnOwner* owner, int column,
+            int phraseColumn);
   // A direct sample player's column: its owner and index 0..11; it plays no phrase.
-  void BindToDirectSamplePlayer(TPlayerSong* song, TPlayerTrack* track, TPlayerNoteColumnOwner* owner, int column);
+  void BindToDirectSamplePlayer(TPlayerNoteColumnContext* song, TPlayerTrack* track, TPlayerNoteColumnOwner* owner,
+                                int column);
   // A column that reads only a voice context (its timing and instruments), without a song or
   // track to send MIDI and plug-in notes to; the owner and indices as in Bind.
   void BindToContext(TPlayerVoiceContext* context, TPlayerNoteColumnOwner* owner, int column, int phraseColumn);
@@ -430,7 +432,7 @@ private:
   // What the column reads of the engine's timing and the instruments: the song when bound to
   // one. The song itself only for what goes out (MIDI, plug-in and instrument messages).
   TPlayerVoiceContext* mpContext = nullptr;
-  TPlayerSong* mpSong = nullptr;
+  TPlayerNoteColumnContext* mpSong = nullptr;
   TPlayerTrack* mpTrack = nullptr;
   TPlayerNoteColumnOwner* mpOwner = nullptr;
   int mColumnIndex = 0;

@@ -7,12 +7,11 @@
 #include "player/common/PlayerVoiceContext.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
-#include "player/song/PlayerGlobalSongData.h"
-#include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/voices/ColumnEffectSteps.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
+#include "player/voices/PlayerNoteColumnContext.h"
 #include "player/voices/PlayerNoteColumnOwner.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannel.h"
@@ -66,7 +65,7 @@ int TPlayerNoteColumn::TicksPerLine() const {
 }
 
 bool TPlayerNoteColumn::PitchCompatibility() const {
-  return mpSong && mpSong->GlobalSongData().mPitchEffectsCompatibilityMode.Value();
+  return mpSong && mpSong->PitchEffectsCompatibility();
 }
 
 template <class TApply>
