@@ -156,6 +156,30 @@ TPlayerTrackNoteColumnPlayer* TPlayerTrack::ColumnPlayer(int column) const {
   return mColumnPlayers[static_cast<std::size_t>(column)].Get();
 }
 
+void TPlayerTrack::TellDevicesOfNoteOn(int instrument, int note, int velocity, int delay) {
+  if (const TPlayerDspDeviceChain* chain = DeviceChain()) {
+    for (int device = 0; device < chain->DeviceCount(); ++device) {
+      chain->Device(device)->OnNoteOn(instrument, note, velocity, delay);
+    }
+  }
+}
+
+void TPlayerTrack::TellDevicesOfNoteOff(int instrument, int releaseVelocity, int delay) {
+  if (const TPlayerDspDeviceChain* chain = DeviceChain()) {
+    for (int device = 0; device < chain->DeviceCount(); ++device) {
+      chain->Device(device)->OnNoteOff(instrument, releaseVelocity, delay);
+    }
+  }
+}
+
+void TPlayerTrack::TellDevicesOfAftertouch(int instrument, int pressure, int delay) {
+  if (const TPlayerDspDeviceChain* chain = DeviceChain()) {
+    for (int device = 0; device < chain->DeviceCount(); ++device) {
+      chain->Device(device)->OnAftertouch(instrument, pressure, delay);
+    }
+  }
+}
+
 bool TPlayerTrack::MuteGroupCut(int instrument, int group, const TPlayerNoteColumn* starting) {
   bool cutHere = false;
   if (TPlayerTrackDirectSamplePlayer* direct = DirectSamplePlayer()) {

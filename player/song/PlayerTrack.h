@@ -27,6 +27,7 @@
 #include "player/chains/PlayerMeterLevels.h"
 #include "player/common/RelaxedAtomic.h"
 #include "player/song/PlayerPatternLineProcessor.h"
+#include "player/voices/PlayerNoteColumnTrack.h"
 
 #include <cstdint>
 #include <memory>
@@ -46,7 +47,7 @@ class TSampleModulationDevice;
 class TPlayerTrackPluginDevicePlayer;
 class TResampler;
 
-class TPlayerTrack : public TPlayerPatternLineProcessor {
+class TPlayerTrack : public TPlayerPatternLineProcessor, public TPlayerNoteColumnTrack {
 public:
   static constexpr int kNoteColumns = 12;
 
@@ -101,10 +102,12 @@ public:
   TPlayerTrackPluginDevicePlayer* PluginDevicePlayer() const { return mpPluginDevicePlayer.Get(); }
   TPlayerTrackDirectSamplePlayer* DirectSamplePlayer() const { return mpDirectSamplePlayer.Get(); }
   TPlayerTrackNoteColumnPlayer* ColumnPlayer(int column) const;
-  // Every note column of the track (the direct sample player's, the column players' own and
-  // phrase columns) cuts the voices of the instrument's mute group; true when `starting` was
-  // among them.
-  bool MuteGroupCut(int instrument, int group, const TPlayerNoteColumn* starting);
+  // What the track's note columns ask of it (see TPlayerNoteColumnTrack).
+  int ColumnTrackIndex() const override { return Index(); }
+  void TellDevicesOfNoteOn(int instrument, int note, int velocity, int delay) override;
+  void TellDevicesOfNoteOff(int instrument, int releaseVelocity, int delay) override;
+  void TellDevicesOfAftertouch(int instrument, int pressure, int delay) override;
+  bool MuteGroupCut(int instrument, int group, const TPlayerNoteColumn* starting) override;
   TCommandScheduler& Scheduler() const { return *mpScheduler; }
 
   // ---- line processing

@@ -1,16 +1,15 @@
 #include "player/voices/PlayerNoteColumn.h"
 
 #include "model/instrument/SampleBuffers.h"
-#include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/common/PlayerVoiceContext.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/instrument/PlayerSampleDspPdcEngine.h"
-#include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
 #include "player/voices/PlayerNoteColumnContext.h"
 #include "player/voices/PlayerNoteColumnOwner.h"
+#include "player/voices/PlayerNoteColumnTrack.h"
 #include "player/voices/PlayerNoteColumnVoiceRules.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannel.h"
@@ -56,8 +55,8 @@ TPlayerNoteColumn::~TPlayerNoteColumn() {
 
 TPlayerSampleChannel& TPlayerNoteColumn::VoiceAt(int index) const { return mpVoices[index]; }
 
-void TPlayerNoteColumn::Bind(TPlayerNoteColumnContext* song, TPlayerTrack* track, TPlayerNoteColumnOwner* owner,
-                             int column, int phraseColumn) {
+void TPlayerNoteColumn::Bind(TPlayerNoteColumnContext* song, TPlayerNoteColumnTrack* track,
+                             TPlayerNoteColumnOwner* owner, int column, int phraseColumn) {
   BindToContext(song, owner, column, phraseColumn);
   mpSong = song;
   mpTrack = track;
@@ -76,8 +75,9 @@ void TPlayerNoteColumn::BindToContext(TPlayerVoiceContext* context, TPlayerNoteC
   }
 }
 
-void TPlayerNoteColumn::BindToDirectSamplePlayer(TPlayerNoteColumnContext* song, TPlayerTrack* track,
-                                                 TPlayerNoteColumnOwner* owner, int column) {
+void TPlayerNoteColumn::BindToDirectSamplePlayer(TPlayerNoteColumnContext* song,
+                                                 TPlayerNoteColumnTrack* track, TPlayerNoteColumnOwner* owner,
+                                                 int column) {
   Bind(song, track, owner, column, -1);
 }
 
@@ -286,13 +286,9 @@ void TPlayerNoteColumn::TriggerNoteOn(int noteByte, int instrumentByte, float vo
 
   if (!noteOn.mAutoSeek && mpTrack) {
     if (noteByte < kNoteOff) {
-      if (const TPlayerDspDeviceChain* chain = mpTrack->DeviceChain()) {
-        for (int device = 0; device < chain->DeviceCount(); ++device) {
-          chain->Device(device)->OnNoteOn(noteOn.mInstrument, noteByte, velocity, delay);
-        }
-      }
+      mpTrack->TellDevicesOfNoteOn(noteOn.mInstrument, noteByte, velocity, delay);
     }
-    const int track = mpTrack->Index();
+    const int track = mpTrack->ColumnTrackIndex();
     const int channel = selectsSample ? std::clamp(value - 1, -1, 15) : -1;
     bool sendMidi = true;
     bool sendPlugin = true;
@@ -331,19 +327,15 @@ void TPlayerNoteColumn::EndOutputNotes(int delay, bool cut) {
   if (!mpSong || !mpTrack || IsAutoseeking()) {
     return;
   }
-  mpSong->MidiNoteOff(mpTrack->Index(), mColumnIndex, mPhraseColumnIndex, delay, true);
-  mpSong->PluginNoteOff(mpTrack->Index(), mColumnIndex, mPhraseColumnIndex, delay, true);
+  mpSong->MidiNoteOff(mpTrack->ColumnTrackIndex(), mColumnIndex, mPhraseColumnIndex, delay, true);
+  mpSong->PluginNoteOff(mpTrack->ColumnTrackIndex(), mColumnIndex, mPhraseColumnIndex, delay, true);
 }
 
 void TPlayerNoteColumn::TellChainsOfNoteOff(int releaseVelocity, int delay) {
   if (!mpSong || !mpTrack || IsAutoseeking()) {
     return;
   }
-  if (const TPlayerDspDeviceChain* chain = mpTrack->DeviceChain()) {
-    for (int device = 0; device < chain->DeviceCount(); ++device) {
-      chain->Device(device)->OnNoteOff(mCurrentInstrumentIndex, releaseVelocity, delay);
-    }
-  }
+  mpTrack->TellDevicesOfNoteOff(mCurrentInstrumentIndex, releaseVelocity, delay);
   TPlayerInstrument* instrument = FindInstrument(mCurrentInstrumentIndex);
   if (!instrument) {
     return;
@@ -669,7 +661,7 @@ void TPlayerNoteColumn::TriggerSamplePreview(int note, int instrumentIndex, int 
   }
   if (!raw) {
     if (mpTrack) {
-      instrument->SampleGenerator().SetOutputRouting(mpTrack->Index(), true);
+      instrument->SampleGenerator().SetOutputRouting(mpTrack->ColumnTrackIndex(), true);
     }
     TellSampleChainsOfNote(*instrument, sampleIndex, note, ColumnVelocity(volume * mExternalVolume), 0);
   }

@@ -35,7 +35,7 @@ class TPlayerSample;
 class TPlayerSampleChannel;
 class TPlayerNoteColumnContext;
 class TPlayerNoteColumnOwner;
-class TPlayerTrack;
+class TPlayerNoteColumnTrack;
 class TPlayerVoiceContext;
 class TResampler;
 class TSampleModulationDevice;
@@ -91,11 +91,11 @@ public:
   // The owners (non-owning); every voice learns the song. The owner is the track's column
   // player (null for a column on its own); a phrase column has a phrase column index 0..11,
   // the column player's own column -1.
-  void Bind(TPlayerNoteColumnContext* song, TPlayerTrack* track, TPlayerNoteColumnOwner* owner, int column,
-            int phraseColumn);
+  void Bind(TPlayerNoteColumnContext* song, TPlayerNoteColumnTrack* track, TPlayerNoteColumnOwner* owner,
+            int column, int phraseColumn);
   // A direct sample player's column: its owner and index 0..11; it plays no phrase.
-  void BindToDirectSamplePlayer(TPlayerNoteColumnContext* song, TPlayerTrack* track, TPlayerNoteColumnOwner* owner,
-                                int column);
+  void BindToDirectSamplePlayer(TPlayerNoteColumnContext* song, TPlayerNoteColumnTrack* track,
+                                TPlayerNoteColumnOwner* owner, int column);
   // A column that reads only a voice context (its timing and instruments), without a song or
   // track to send MIDI and plug-in notes to; the owner and indices as in Bind.
   void BindToContext(TPlayerVoiceContext* context, TPlayerNoteColumnOwner* owner, int column, int phraseColumn);
@@ -433,7 +433,7 @@ private:
   // one. The song itself only for what goes out (MIDI, plug-in and instrument messages).
   TPlayerVoiceContext* mpContext = nullptr;
   TPlayerNoteColumnContext* mpSong = nullptr;
-  TPlayerTrack* mpTrack = nullptr;
+  TPlayerNoteColumnTrack* mpTrack = nullptr;
   TPlayerNoteColumnOwner* mpOwner = nullptr;
   int mColumnIndex = 0;
   int mPhraseColumnIndex = -1;

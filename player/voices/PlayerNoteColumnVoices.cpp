@@ -6,8 +6,8 @@
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
-#include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
+#include "player/voices/PlayerNoteColumnTrack.h"
 #include "player/voices/PlayerNoteColumnVoiceRules.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannel.h"
@@ -85,10 +85,10 @@ void TPlayerNoteColumn::RouteTrigger(TPlayerInstrument& instrument) {
     return;
   }
   TKorvaneInstrument& document = instrument.Document();
-  if (document.mTriggerTrack.Value() != mpTrack->Index()) {
-    document.mTriggerTrack = mpTrack->Index();
+  if (document.mTriggerTrack.Value() != mpTrack->ColumnTrackIndex()) {
+    document.mTriggerTrack = mpTrack->ColumnTrackIndex();
   }
-  instrument.SampleGenerator().SetOutputRouting(mpTrack->Index(), true);
+  instrument.SampleGenerator().SetOutputRouting(mpTrack->ColumnTrackIndex(), true);
 }
 
 void TPlayerNoteColumn::TriggerSampleNoteOn(const TNoteOn& given, int delay, bool compensate) {
