@@ -17,10 +17,10 @@
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/song/PlayerSong.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSampleChannel.h"
 
 #include <benchmark/benchmark.h>

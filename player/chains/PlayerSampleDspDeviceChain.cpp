@@ -9,12 +9,12 @@
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerEngineMixer.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
+#include "player/instrument/PlayerSampleDspPdcEngine.h"
 #include "player/routing/MultiSendDspDevice.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
-#include "player/voices/PlayerSampleDspPdcEngine.h"
 
 #include <algorithm>
 

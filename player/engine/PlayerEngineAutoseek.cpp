@@ -12,6 +12,7 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/song/PlayerPattern.h"
 #include "player/song/PlayerPatternLine.h"
@@ -24,10 +25,9 @@
 #include "player/song/PlayerPatternTrackEnvelope.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleSplitMap.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
 #include <climits>

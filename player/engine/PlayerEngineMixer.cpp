@@ -17,7 +17,7 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerEngineThreadContext.h"
 #include "player/instrument/PlayerInstrument.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"

@@ -9,7 +9,7 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/instrument/PlayerInstrument.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/routing/MultiSendDspDevice.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"

@@ -8,13 +8,13 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/plugins/AudioPluginInstrumentDspDevice.h"
 #include "player/routing/MultiSendDspDevice.h"
 #include "player/routing/RoutingDspDevice.h"
 #include "player/routing/SideChainDspDevice.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 
 #include <alloca.h>
 

@@ -31,11 +31,11 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerSongTime.h"
 #include "player/song/PlayerTrack.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 
 #include <algorithm>
 #include <atomic>

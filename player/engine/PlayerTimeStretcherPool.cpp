@@ -2,16 +2,16 @@
 
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"
-#include "base/threads/Command.h"
 #include "base/threads/Clock.h"
+#include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/AudioTypes.h"
 #include "player/engine/PlayerBlockPool.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerSong.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSample.h"
 
 #include <rubberband/RubberBandStretcher.h>

@@ -7,8 +7,8 @@
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
-#include "player/voices/PlayerSampleDspPdcEngine.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
+#include "player/instrument/PlayerSampleDspPdcEngine.h"
 
 TPlayerInstrument::TPlayerInstrument(TPlayerSong* song, TKorvaneInstrument* instrument, int index)
     : mpSong(song),

@@ -17,13 +17,13 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerSongHandOff.h"
 #include "player/song/PlayerTrack.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "player/phrases/PlayerPhraseGeneratorCommands.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
 #include <functional>

@@ -17,15 +17,15 @@
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/live/NoteOnOffInputCommands.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerSampleSplitMap.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/instrument/PlayerInstrument.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerRecordManager.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"

@@ -5,7 +5,7 @@
 #include "model/pattern/PatternLineMnemonics.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/instrument/PlayerPatternLineContainer.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerPatternLine.h"

@@ -25,7 +25,7 @@
 #include "base/threads/CommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
-#include "player/common/PlayerVoiceContext.h"
+#include "player/voices/PlayerNoteColumnContext.h"
 #include "player/song/PlayerPatternTrackAutomationCache.h"
 
 #include <atomic>
@@ -56,7 +56,7 @@ class TPlayerTimeStretcherPool;
 class TPlayerTrack;
 class TSequencerTrack;
 
-class TPlayerSong : public TAudioObject, public TPlayerVoiceContext {
+class TPlayerSong : public TAudioObject, public TPlayerNoteColumnContext {
 public:
   // The two internal instruments: the preview instrument -2 and the prehear instrument -1.
   static constexpr int kInternalInstrumentCount = 2;
@@ -202,6 +202,7 @@ public:
   bool EngineHasSong() const override;
   int PlaybackEngineVersion() const override;
   bool SampleOffsetCompatibility() const override;
+  bool PitchEffectsCompatibility() const override;
   bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& generator) const override;
   RubberBand::RubberBandStretcher* TakeTimeStretcher(int sampleRate) override;
   void ReturnTimeStretcher(RubberBand::RubberBandStretcher* stretcher) override;
@@ -274,44 +275,44 @@ public:
   // The MIDI generator's path (the track's MIDI device player). Those naming an instrument do
   // nothing on a silenced track or when the instrument has no active MIDI output entry there.
   void MidiNoteOn(int instrument, int track, int column, int phraseColumn, int channel, int note, int velocity,
-                  int delay, bool compensate);
-  void MidiNoteOff(int track, int column, int phraseColumn, int delay, bool compensate);
+                  int delay, bool compensate) override;
+  void MidiNoteOff(int track, int column, int phraseColumn, int delay, bool compensate) override;
   void MidiStopColumn(int track, int column, int phraseColumn, bool compensate);
   void MidiPolyAftertouch(int instrument, int track, int column, int phraseColumn, int channel, int note, int value,
-                          int delay, bool compensate);
+                          int delay, bool compensate) override;
   void MidiController(int instrument, int track, int column, int phraseColumn, int controller, int value, int delay,
-                      bool compensate);
+                      bool compensate) override;
   void MidiChannelPressure(int instrument, int track, int column, int phraseColumn, int value, int delay,
-                           bool compensate);
+                           bool compensate) override;
   void MidiPitchBend(int instrument, int track, int column, int phraseColumn, int high, int low, int delay,
-                     bool compensate);
+                     bool compensate) override;
   void MidiProgramChange(int instrument, int track, int column, int phraseColumn, int program, int delay,
-                         bool compensate);
+                         bool compensate) override;
   // The plug-in generator's path (the track's plug-in device player), each inside a re-plan
   // check; those naming an instrument do nothing when it resolves no plug-in device.
   void PluginNoteOn(int instrument, int track, int column, int phraseColumn, int channel, int note, int velocity,
-                    int delay, bool compensate);
+                    int delay, bool compensate) override;
   void PluginKeyNoteOn(int instrument, int track, int channel, int note, int velocity, bool compensate);
-  void PluginNoteOff(int track, int column, int phraseColumn, int delay, bool compensate);
+  void PluginNoteOff(int track, int column, int phraseColumn, int delay, bool compensate) override;
   void PluginStopColumn(int track, int column, int phraseColumn, bool compensate);
   void PluginPolyAftertouch(int instrument, int track, int column, int phraseColumn, int channel, int note, int value,
-                            int delay, bool compensate);
+                            int delay, bool compensate) override;
   void PluginController(int instrument, int track, int column, int phraseColumn, int controller, int value, int delay,
-                        bool compensate);
+                        bool compensate) override;
   void PluginChannelPressure(int instrument, int track, int column, int phraseColumn, int value, int delay,
-                             bool compensate);
+                             bool compensate) override;
   void PluginPitchBend(int instrument, int track, int column, int phraseColumn, int high, int low, int delay,
-                       bool compensate);
+                       bool compensate) override;
   void PluginProgramChange(int instrument, int track, int column, int phraseColumn, int program, int delay,
-                           bool compensate);
+                           bool compensate) override;
   // The instrument's own handling (global properties, phrase generator): only channel -1.
   void InstrumentController(int instrument, int track, int channel, int controller, int value, int delay,
-                            bool compensate);
-  void InstrumentChannelPressure(int instrument, int track, int channel, int value, int delay);
-  void InstrumentPitchBend(int instrument, int track, int channel, int high, int low, int delay);
+                            bool compensate) override;
+  void InstrumentChannelPressure(int instrument, int track, int channel, int value, int delay) override;
+  void InstrumentPitchBend(int instrument, int track, int channel, int high, int low, int delay) override;
   // Switches the phrase program at the delay's sample offset through an engine command (the
   // one allocation of these paths).
-  void InstrumentProgramChange(int instrument, int track, int channel, int program, int delay);
+  void InstrumentProgramChange(int instrument, int track, int channel, int program, int delay) override;
   // The same without a track: the instrument's phrase program becomes `program` at the delay
   // (1/256 line); nothing outside the instruments or for a channel other than -1.
   void SetInstrumentPhraseProgram(int instrument, int channel, int program, int delay);
@@ -322,8 +323,8 @@ public:
   // the master's index count (send tracks have no note columns): others answer false or empty.
   bool IsColumnBusy(int track, int column) const;
   bool IsColumnSounding(int track, int column) const;
-  bool MidiSlotHoldsNote(int track, int column, int phraseColumn) const;
-  bool PluginSlotHoldsNote(int track, int column, int phraseColumn) const;
+  bool MidiSlotHoldsNote(int track, int column, int phraseColumn) const override;
+  bool PluginSlotHoldsNote(int track, int column, int phraseColumn) const override;
   bool IsColumnPlaying(int track, int column) const;
   bool IsTrackPlaying(int track) const;
   bool IsPhrasePreviewPlaying(int track) const;

@@ -13,12 +13,12 @@
 #include "player/engine/PlayerPhraseScriptProcessorPool.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
 

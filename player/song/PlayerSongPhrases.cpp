@@ -4,7 +4,7 @@
 
 #include "base/threads/ThreadManager.h"
 #include "player/song/PlayerTrack.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 
 void TPlayerSong::OnPhraseChanged(int instrument) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);

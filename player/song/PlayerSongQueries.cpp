@@ -9,14 +9,14 @@
 
 #include "base/threads/ThreadManager.h"
 #include "player/instrument/PlayerInstrument.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
-#include "player/voices/PlayerSample.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
 #include "player/voices/PlayerNoteColumn.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/voices/PlayerSample.h"
 
 #include <algorithm>
 #include <cassert>

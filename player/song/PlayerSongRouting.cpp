@@ -19,15 +19,15 @@
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/phrases/PlayerPhraseGeneratorCommands.h"
 #include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerNoteColumn.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
 #include <alloca.h>
 

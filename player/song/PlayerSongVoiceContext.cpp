@@ -8,8 +8,8 @@
 #include "player/engine/PlayerEngineAutoseek.h"
 #include "player/engine/PlayerEnginePdc.h"
 #include "player/engine/PlayerTimeStretcherPool.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerGlobalSongData.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSample.h"
 
 int TPlayerSong::PlayerSampleRate() const { return Engine().PlayerSampleRate(); }
@@ -40,6 +40,10 @@ int TPlayerSong::PlaybackEngineVersion() const { return GlobalSongData().mPlayba
 
 bool TPlayerSong::SampleOffsetCompatibility() const {
   return GlobalSongData().mSampleOffsetCompatibilityMode.Value();
+}
+
+bool TPlayerSong::PitchEffectsCompatibility() const {
+  return GlobalSongData().mPitchEffectsCompatibilityMode.Value();
 }
 
 bool TPlayerSong::GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& generator) const {

@@ -5,9 +5,9 @@
 #include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/engine/PlayerEngine.h"
+#include "player/engine/PlayerEngineAutoseek.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/engine/PlayerEnginePdc.h"
-#include "player/engine/PlayerEngineAutoseek.h"
 #include "player/song/PlayerPattern.h"
 #include "player/song/PlayerPatternPool.h"
 #include "player/song/PlayerPatternSequence.h"
@@ -15,8 +15,8 @@
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
 
@@ -154,6 +154,49 @@ TPlayerTrackNoteColumnPlayer* TPlayerTrack::ColumnPlayer(int column) const {
     return nullptr;
   }
   return mColumnPlayers[static_cast<std::size_t>(column)].Get();
+}
+
+void TPlayerTrack::TellDevicesOfNoteOn(int instrument, int note, int velocity, int delay) {
+  if (const TPlayerDspDeviceChain* chain = DeviceChain()) {
+    for (int device = 0; device < chain->DeviceCount(); ++device) {
+      chain->Device(device)->OnNoteOn(instrument, note, velocity, delay);
+    }
+  }
+}
+
+void TPlayerTrack::TellDevicesOfNoteOff(int instrument, int releaseVelocity, int delay) {
+  if (const TPlayerDspDeviceChain* chain = DeviceChain()) {
+    for (int device = 0; device < chain->DeviceCount(); ++device) {
+      chain->Device(device)->OnNoteOff(instrument, releaseVelocity, delay);
+    }
+  }
+}
+
+void TPlayerTrack::TellDevicesOfAftertouch(int instrument, int pressure, int delay) {
+  if (const TPlayerDspDeviceChain* chain = DeviceChain()) {
+    for (int device = 0; device < chain->DeviceCount(); ++device) {
+      chain->Device(device)->OnAftertouch(instrument, pressure, delay);
+    }
+  }
+}
+
+bool TPlayerTrack::MuteGroupCut(int instrument, int group, const TPlayerNoteColumn* starting) {
+  bool cutHere = false;
+  if (TPlayerTrackDirectSamplePlayer* direct = DirectSamplePlayer()) {
+    for (int column = 0; direct->HasColumns() && column < TPlayerTrackDirectSamplePlayer::kColumns; ++column) {
+      direct->Column(column)->MuteGroupCut(instrument, group);
+      cutHere = cutHere || direct->Column(column) == starting;
+    }
+  }
+  for (int column = 0; column < NumberOfColumnPlayers(); ++column) {
+    if (TPlayerTrackNoteColumnPlayer* player = ColumnPlayer(column)) {
+      player->ForEachNoteColumn([&](TPlayerNoteColumn& other) {
+        other.MuteGroupCut(instrument, group);
+        cutHere = cutHere || &other == starting;
+      });
+    }
+  }
+  return cutHere;
 }
 
 void TPlayerTrack::OnInstrumentRemoved(int index) {

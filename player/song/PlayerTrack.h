@@ -27,6 +27,7 @@
 #include "player/chains/PlayerMeterLevels.h"
 #include "player/common/RelaxedAtomic.h"
 #include "player/song/PlayerPatternLineProcessor.h"
+#include "player/voices/PlayerNoteColumnTrack.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,7 @@
 
 class TCommandScheduler;
 class TPlayerDspDeviceChain;
+class TPlayerNoteColumn;
 class TPlayerPatternTrack;
 class TPlayerSong;
 class TPlayerTrackDirectSamplePlayer;
@@ -45,7 +47,7 @@ class TSampleModulationDevice;
 class TPlayerTrackPluginDevicePlayer;
 class TResampler;
 
-class TPlayerTrack : public TPlayerPatternLineProcessor {
+class TPlayerTrack : public TPlayerPatternLineProcessor, public TPlayerNoteColumnTrack {
 public:
   static constexpr int kNoteColumns = 12;
 
@@ -100,6 +102,12 @@ public:
   TPlayerTrackPluginDevicePlayer* PluginDevicePlayer() const { return mpPluginDevicePlayer.Get(); }
   TPlayerTrackDirectSamplePlayer* DirectSamplePlayer() const { return mpDirectSamplePlayer.Get(); }
   TPlayerTrackNoteColumnPlayer* ColumnPlayer(int column) const;
+  // What the track's note columns ask of it (see TPlayerNoteColumnTrack).
+  int ColumnTrackIndex() const override { return Index(); }
+  void TellDevicesOfNoteOn(int instrument, int note, int velocity, int delay) override;
+  void TellDevicesOfNoteOff(int instrument, int releaseVelocity, int delay) override;
+  void TellDevicesOfAftertouch(int instrument, int pressure, int delay) override;
+  bool MuteGroupCut(int instrument, int group, const TPlayerNoteColumn* starting) override;
   TCommandScheduler& Scheduler() const { return *mpScheduler; }
 
   // ---- line processing
@@ -265,7 +273,7 @@ private:
 };
 
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 
 template <class TVisit>
 void TPlayerTrack::ForEachSoundingInstrument(TVisit&& visit) const {

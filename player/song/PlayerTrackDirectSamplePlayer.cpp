@@ -5,7 +5,7 @@
 #include "player/engine/PlayerNoteColumnPool.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,6 +15,7 @@
 #include "base/core/ReferenceCountable.h"
 #include "player/common/RelaxedAtomic.h"
 #include "player/voices/PlayerNoteColumn.h"
+#include "player/voices/PlayerNoteColumnOwner.h"
 
 #include <atomic>
 #include <vector>
@@ -24,7 +25,7 @@ class TPlayerSong;
 class TPlayerTrack;
 class TResampler;
 
-class TPlayerTrackDirectSamplePlayer : public TReferenceCountable {
+class TPlayerTrackDirectSamplePlayer : public TReferenceCountable, public TPlayerNoteColumnOwner {
 public:
   static constexpr int kColumns = 12;
 
@@ -39,7 +40,7 @@ public:
   bool IsPlayingInstrument(int instrument) const;
   std::vector<TPlayerNoteColumn::TPlayPosition> PlayPositions(int instrument, int sample, bool mapToSliced) const;
   // A column started or stopped sounding.
-  void UpdateActivity(const TPlayerNoteColumn& column);
+  void UpdateActivity(const TPlayerNoteColumn& column) override;
 
   bool IsActive() const { return mIsActive; }
   bool HasColumns() const { return mpColumns.LoadAcquire() != nullptr; }

@@ -13,7 +13,7 @@
 #include "player/song/PlayerEntryStorage.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
 #include <cmath>

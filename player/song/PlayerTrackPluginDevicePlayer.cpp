@@ -5,17 +5,17 @@
 #include "model/song/KorvaneSong.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
-#include "player/engine/PlayerEngine.h"
 #include "player/common/TickTimeCounter.h"
+#include "player/engine/PlayerEngine.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/plugins/AudioPluginInstrumentDspDevice.h"
-#include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerEntryStorage.h"
+#include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
 #include <cmath>

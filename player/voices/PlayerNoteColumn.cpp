@@ -1,21 +1,18 @@
 #include "player/voices/PlayerNoteColumn.h"
 
 #include "model/instrument/SampleBuffers.h"
-#include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/common/PlayerVoiceContext.h"
 #include "player/instrument/PlayerInstrument.h"
-#include "player/phrases/PlayerInstrumentPhrase.h"
-#include "player/song/PlayerGlobalSongData.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
-#include "player/song/PlayerTrackDirectSamplePlayer.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
+#include "player/instrument/PlayerSampleDspPdcEngine.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
+#include "player/voices/PlayerNoteColumnContext.h"
+#include "player/voices/PlayerNoteColumnOwner.h"
+#include "player/voices/PlayerNoteColumnTrack.h"
 #include "player/voices/PlayerNoteColumnVoiceRules.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannel.h"
-#include "player/voices/PlayerSampleDspPdcEngine.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,7 +45,7 @@ TPlayerNoteColumn::~TPlayerNoteColumn() {
   }
   // The voices must not call back into a column that is going.
   for (int index = 0; index < kVoiceCount; ++index) {
-    mpVoices[index].Bind(mpSong, nullptr);
+    mpVoices[index].Bind(mpContext, nullptr);
   }
   for (int index = kVoiceCount - 1; index >= 0; --index) {
     mpVoices[index].~TVoice();
@@ -58,71 +55,71 @@ TPlayerNoteColumn::~TPlayerNoteColumn() {
 
 TPlayerSampleChannel& TPlayerNoteColumn::VoiceAt(int index) const { return mpVoices[index]; }
 
-void TPlayerNoteColumn::Bind(TPlayerSong* song, TPlayerTrack* track,
-                             TPlayerTrackNoteColumnPlayer* phrasePlayer, int column, int phraseColumn) {
+void TPlayerNoteColumn::Bind(TPlayerNoteColumnContext* song, TPlayerNoteColumnTrack* track,
+                             TPlayerNoteColumnOwner* owner, int column, int phraseColumn) {
+  BindToContext(song, owner, column, phraseColumn);
   mpSong = song;
   mpTrack = track;
-  mpPhrasePlayer = phrasePlayer;
-  mpDirectSamplePlayer = nullptr;
+}
+
+void TPlayerNoteColumn::BindToContext(TPlayerVoiceContext* context, TPlayerNoteColumnOwner* owner, int column,
+                                      int phraseColumn) {
+  mpContext = context;
+  mpSong = nullptr;
+  mpTrack = nullptr;
+  mpOwner = owner;
   mColumnIndex = column;
   mPhraseColumnIndex = phraseColumn;
   for (int index = 0; index < kVoiceCount; ++index) {
-    VoiceAt(index).Bind(song, this);
+    VoiceAt(index).Bind(context, this);
   }
 }
 
-void TPlayerNoteColumn::BindToDirectSamplePlayer(TPlayerSong* song, TPlayerTrack* track,
-                                                 TPlayerTrackDirectSamplePlayer* owner, int column) {
-  Bind(song, track, nullptr, column, -1);
-  mpDirectSamplePlayer = owner;
+void TPlayerNoteColumn::BindToDirectSamplePlayer(TPlayerNoteColumnContext* song,
+                                                 TPlayerNoteColumnTrack* track, TPlayerNoteColumnOwner* owner,
+                                                 int column) {
+  Bind(song, track, owner, column, -1);
 }
 
 // ---- what the column reads of the song and engine
 
 TPlayerInstrument* TPlayerNoteColumn::FindInstrument(int index) const {
-  if (!mpSong) {
-    return nullptr;
-  }
-  if (index == -2 || index == -1) {
-    return mpSong->InternalInstrument(index + 2);
-  }
-  return index >= 0 && index < mpSong->InstrumentCount() ? mpSong->Instrument(index) : nullptr;
+  return mpContext ? mpContext->ResolveInstrument(index) : nullptr;
 }
 
 bool TPlayerNoteColumn::IsValidInstrument(int index) const { return FindInstrument(index) != nullptr; }
 
 int TPlayerNoteColumn::PlaybackEngineVersion() const {
-  return mpSong ? mpSong->GlobalSongData().mPlaybackEngineVersion.Value() : 6;
+  return mpContext ? mpContext->PlaybackEngineVersion() : 6;
 }
 
 int TPlayerNoteColumn::VoiceSlotCount() const {
   return PlaybackEngineVersion() >= 5 ? kVoiceCount : kLegacyVoiceCount;
 }
 
-bool TPlayerNoteColumn::IsAutoseeking() const { return mpSong && mpSong->IsAutoseekReplaying(); }
+bool TPlayerNoteColumn::IsAutoseeking() const { return mpContext && mpContext->IsAutoseekReplaying(); }
 
-int64_t TPlayerNoteColumn::EngineStamp() const { return mpSong ? mpSong->CurrentStamp() : 0; }
+int64_t TPlayerNoteColumn::EngineStamp() const { return mpContext ? mpContext->CurrentStamp() : 0; }
 
 bool TPlayerNoteColumn::InPhraseScriptMode() const {
-  return mpPhrasePlayer && mpPhrasePlayer->PlaysScriptPhrase() && mpPhrasePlayer->ScriptProcessor();
+  return mpOwner && mpOwner->ColumnsFollowPhraseScript();
 }
 
 bool TPlayerNoteColumn::InstrumentColumnSelectsSamples() const {
-  if (!mpPhrasePlayer || mPhraseColumnIndex < 0 || InPhraseScriptMode()) {
+  if (!mpOwner || mPhraseColumnIndex < 0 || InPhraseScriptMode()) {
     return false;
   }
-  const TPlayerInstrumentPhrase* phrase = mpPhrasePlayer->CurrentPhrase();
-  return phrase && phrase->InstrumentColumnIsVisible();
+  return mpOwner->PhraseInstrumentColumnIsVisible();
 }
 
 bool TPlayerNoteColumn::IsSampleSelection(int instrumentByte) const {
-  if (!mpPhrasePlayer || mPhraseColumnIndex < 0 || !mpPhrasePlayer->CurrentPhrase()) {
+  if (!mpOwner || mPhraseColumnIndex < 0 || !mpOwner->ColumnsPlayPhrase()) {
     return false;
   }
   if (InPhraseScriptMode()) {
     return instrumentByte != kEmptyInstrument;
   }
-  return mpPhrasePlayer->CurrentPhrase()->InstrumentColumnIsVisible();
+  return mpOwner->PhraseInstrumentColumnIsVisible();
 }
 
 int TPlayerNoteColumn::MidiChannelOfValue() const {
@@ -130,7 +127,7 @@ int TPlayerNoteColumn::MidiChannelOfValue() const {
 }
 
 int TPlayerNoteColumn::TriggerDelay(bool compensate, int delay) const {
-  if (delay == -1 || !mpSong) {
+  if (delay == -1 || !mpContext) {
     return 0;
   }
   int64_t offset = 0;
@@ -142,22 +139,22 @@ int TPlayerNoteColumn::TriggerDelay(bool compensate, int delay) const {
   if (delay > 0) {
     offset += static_cast<int64_t>(delay / 256.0 * SamplesPerLine());
   }
-  const int engineOffset = mpSong->SamplesDoneInBlock();
+  const int engineOffset = mpContext->SamplesDoneInBlock();
   if (engineOffset > 0) {
     offset += engineOffset;
   }
   // A phrase column's triggers come from its phrase player's place inside the block.
-  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->BlockOffset() > 0) {
-    offset += mpPhrasePlayer->BlockOffset();
+  if (mpOwner && mPhraseColumnIndex >= 0 && mpOwner->ColumnBlockOffset() > 0) {
+    offset += mpOwner->ColumnBlockOffset();
   }
   return static_cast<int>(std::min<int64_t>(offset, INT32_MAX));
 }
 
 double TPlayerNoteColumn::SamplesPerLine() const {
-  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->PhraseSamplesPerLine() > 0.0) {
-    return mpPhrasePlayer->PhraseSamplesPerLine();
+  if (mpOwner && mPhraseColumnIndex >= 0 && mpOwner->ColumnSamplesPerLine() > 0.0) {
+    return mpOwner->ColumnSamplesPerLine();
   }
-  return mpSong ? mpSong->SamplesPerLine() : 0.0;
+  return mpContext ? mpContext->SamplesPerLine() : 0.0;
 }
 
 void TPlayerNoteColumn::ScheduleCommand(TCommand* command, int offset) {
@@ -192,10 +189,8 @@ void TPlayerNoteColumn::UpdateActivity() {
 }
 
 void TPlayerNoteColumn::NotifyOwner() {
-  if (mpPhrasePlayer) {
-    mpPhrasePlayer->UpdateActivity(*this);
-  } else if (mpDirectSamplePlayer) {
-    mpDirectSamplePlayer->UpdateActivity(*this);
+  if (mpOwner) {
+    mpOwner->UpdateActivity(*this);
   }
 }
 
@@ -267,8 +262,8 @@ void TPlayerNoteColumn::TriggerNoteOn(int noteByte, int instrumentByte, float vo
   const int value = emptyByte ? mCurrentInstrumentValue : instrumentByte;
   bool selectsSample = false;
   bool validSample = false;
-  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->CurrentPhrase()) {
-    noteOn.mInstrument = mpPhrasePlayer->PhraseInstrument();
+  if (mpOwner && mPhraseColumnIndex >= 0 && mpOwner->ColumnsPlayPhrase()) {
+    noteOn.mInstrument = mpOwner->ColumnPhraseInstrument();
     TPlayerInstrument* instrument = FindInstrument(noteOn.mInstrument);
     if (!instrument) {
       return;
@@ -291,13 +286,9 @@ void TPlayerNoteColumn::TriggerNoteOn(int noteByte, int instrumentByte, float vo
 
   if (!noteOn.mAutoSeek && mpTrack) {
     if (noteByte < kNoteOff) {
-      if (const TPlayerDspDeviceChain* chain = mpTrack->DeviceChain()) {
-        for (int device = 0; device < chain->DeviceCount(); ++device) {
-          chain->Device(device)->OnNoteOn(noteOn.mInstrument, noteByte, velocity, delay);
-        }
-      }
+      mpTrack->TellDevicesOfNoteOn(noteOn.mInstrument, noteByte, velocity, delay);
     }
-    const int track = mpTrack->Index();
+    const int track = mpTrack->ColumnTrackIndex();
     const int channel = selectsSample ? std::clamp(value - 1, -1, 15) : -1;
     bool sendMidi = true;
     bool sendPlugin = true;
@@ -336,19 +327,15 @@ void TPlayerNoteColumn::EndOutputNotes(int delay, bool cut) {
   if (!mpSong || !mpTrack || IsAutoseeking()) {
     return;
   }
-  mpSong->MidiNoteOff(mpTrack->Index(), mColumnIndex, mPhraseColumnIndex, delay, true);
-  mpSong->PluginNoteOff(mpTrack->Index(), mColumnIndex, mPhraseColumnIndex, delay, true);
+  mpSong->MidiNoteOff(mpTrack->ColumnTrackIndex(), mColumnIndex, mPhraseColumnIndex, delay, true);
+  mpSong->PluginNoteOff(mpTrack->ColumnTrackIndex(), mColumnIndex, mPhraseColumnIndex, delay, true);
 }
 
 void TPlayerNoteColumn::TellChainsOfNoteOff(int releaseVelocity, int delay) {
   if (!mpSong || !mpTrack || IsAutoseeking()) {
     return;
   }
-  if (const TPlayerDspDeviceChain* chain = mpTrack->DeviceChain()) {
-    for (int device = 0; device < chain->DeviceCount(); ++device) {
-      chain->Device(device)->OnNoteOff(mCurrentInstrumentIndex, releaseVelocity, delay);
-    }
-  }
+  mpTrack->TellDevicesOfNoteOff(mCurrentInstrumentIndex, releaseVelocity, delay);
   TPlayerInstrument* instrument = FindInstrument(mCurrentInstrumentIndex);
   if (!instrument) {
     return;
@@ -674,7 +661,7 @@ void TPlayerNoteColumn::TriggerSamplePreview(int note, int instrumentIndex, int 
   }
   if (!raw) {
     if (mpTrack) {
-      instrument->SampleGenerator().SetOutputRouting(mpTrack->Index(), true);
+      instrument->SampleGenerator().SetOutputRouting(mpTrack->ColumnTrackIndex(), true);
     }
     TellSampleChainsOfNote(*instrument, sampleIndex, note, ColumnVelocity(volume * mExternalVolume), 0);
   }

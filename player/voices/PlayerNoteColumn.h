@@ -33,10 +33,10 @@
 class TPlayerInstrument;
 class TPlayerSample;
 class TPlayerSampleChannel;
-class TPlayerSong;
-class TPlayerTrack;
-class TPlayerTrackDirectSamplePlayer;
-class TPlayerTrackNoteColumnPlayer;
+class TPlayerNoteColumnContext;
+class TPlayerNoteColumnOwner;
+class TPlayerNoteColumnTrack;
+class TPlayerVoiceContext;
 class TResampler;
 class TSampleModulationDevice;
 
@@ -88,17 +88,20 @@ public:
   TPlayerNoteColumn(const TPlayerNoteColumn&) = delete;
   TPlayerNoteColumn& operator=(const TPlayerNoteColumn&) = delete;
 
-  // The owners (non-owning); every voice learns the song. A phrase column has a phrase column
-  // index 0..11, the column player's own column -1.
-  void Bind(TPlayerSong* song, TPlayerTrack* track, TPlayerTrackNoteColumnPlayer* phrasePlayer, int column,
-            int phraseColumn);
-  // A direct sample player's column: its owner and index 0..11; no phrase player.
-  void BindToDirectSamplePlayer(TPlayerSong* song, TPlayerTrack* track, TPlayerTrackDirectSamplePlayer* owner,
-                                int column);
+  // The owners (non-owning); every voice learns the song. The owner is the track's column
+  // player (null for a column on its own); a phrase column has a phrase column index 0..11,
+  // the column player's own column -1.
+  void Bind(TPlayerNoteColumnContext* song, TPlayerNoteColumnTrack* track, TPlayerNoteColumnOwner* owner,
+            int column, int phraseColumn);
+  // A direct sample player's column: its owner and index 0..11; it plays no phrase.
+  void BindToDirectSamplePlayer(TPlayerNoteColumnContext* song, TPlayerNoteColumnTrack* track,
+                                TPlayerNoteColumnOwner* owner, int column);
+  // A column that reads only a voice context (its timing and instruments), without a song or
+  // track to send MIDI and plug-in notes to; the owner and indices as in Bind.
+  void BindToContext(TPlayerVoiceContext* context, TPlayerNoteColumnOwner* owner, int column, int phraseColumn);
   int ColumnIndex() const { return mColumnIndex; }
   int PhraseColumnIndex() const { return mPhraseColumnIndex; }
-  TPlayerTrackDirectSamplePlayer* DirectSamplePlayer() const { return mpDirectSamplePlayer; }
-  TPlayerTrackNoteColumnPlayer* PhrasePlayer() const { return mpPhrasePlayer; }
+  TPlayerNoteColumnOwner* Owner() const { return mpOwner; }
 
   // ---- the effect receiver: getters and note events
   int CurrentNote() const override { return mCurrentNote; }
@@ -426,10 +429,12 @@ private:
   TPlayerSampleChannel* mpVoices = nullptr;
   TVoiceSnapshot mSnapshots[kVoiceCount];
 
-  TPlayerSong* mpSong = nullptr;
-  TPlayerTrack* mpTrack = nullptr;
-  TPlayerTrackNoteColumnPlayer* mpPhrasePlayer = nullptr;
-  TPlayerTrackDirectSamplePlayer* mpDirectSamplePlayer = nullptr;
+  // What the column reads of the engine's timing and the instruments: the song when bound to
+  // one. The song itself only for what goes out (MIDI, plug-in and instrument messages).
+  TPlayerVoiceContext* mpContext = nullptr;
+  TPlayerNoteColumnContext* mpSong = nullptr;
+  TPlayerNoteColumnTrack* mpTrack = nullptr;
+  TPlayerNoteColumnOwner* mpOwner = nullptr;
   int mColumnIndex = 0;
   int mPhraseColumnIndex = -1;
   bool mOwnerActive = false;

@@ -2,20 +2,19 @@
 // line (and the phrase players, and live input) do to the column's note state and its voices,
 // each now or later as its command.
 
-#include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/common/PlayerVoiceContext.h"
 #include "player/instrument/PlayerInstrument.h"
-#include "player/song/PlayerGlobalSongData.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/ColumnEffectSteps.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
+#include "player/voices/PlayerNoteColumnContext.h"
+#include "player/voices/PlayerNoteColumnOwner.h"
+#include "player/voices/PlayerNoteColumnTrack.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannel.h"
 #include "player/voices/PlayerSampleSplitMap.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,11 +60,11 @@ bool TPlayerNoteColumn::ScheduleEffect(int delay, TArguments... arguments) {
 }
 
 int TPlayerNoteColumn::TicksPerLine() const {
-  return mpSong ? std::max(mpSong->CurrentTicksPerLine(), 1) : 1;
+  return mpContext ? std::max(mpContext->CurrentTicksPerLine(), 1) : 1;
 }
 
 bool TPlayerNoteColumn::PitchCompatibility() const {
-  return mpSong && mpSong->GlobalSongData().mPitchEffectsCompatibilityMode.Value();
+  return mpSong && mpSong->PitchEffectsCompatibility();
 }
 
 template <class TApply>
@@ -122,8 +121,8 @@ void TPlayerNoteColumn::ApplyNoteVolumeToSoundingVoices(int fadeSpeed) {
 float TPlayerNoteColumn::EffectPanning() const { return FxClamp01(mNotePanning + mExternalPanning); }
 
 int TPlayerNoteColumn::MessageInstrument(int value) const {
-  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->CurrentPhrase()) {
-    return mpPhrasePlayer->PhraseInstrument();
+  if (mpOwner && mPhraseColumnIndex >= 0 && mpOwner->ColumnsPlayPhrase()) {
+    return mpOwner->ColumnPhraseInstrument();
   }
   return value;
 }
@@ -380,8 +379,8 @@ void TPlayerNoteColumn::TriggerAftertouch(int instrumentByte, int note, int valu
   }
   int instrumentIndex = instrumentByte == kEmptyInstrument ? mBaseInstrumentIndex : instrumentByte;
   int channel = -1;
-  if (mpPhrasePlayer && mPhraseColumnIndex >= 0 && mpPhrasePlayer->CurrentPhrase()) {
-    instrumentIndex = mpPhrasePlayer->PhraseInstrument();
+  if (mpOwner && mPhraseColumnIndex >= 0 && mpOwner->ColumnsPlayPhrase()) {
+    instrumentIndex = mpOwner->ColumnPhraseInstrument();
     if (IsSampleSelection(instrumentByte)) {
       const int explicitValue = instrumentByte == kEmptyInstrument ? mLastExplicitValue : instrumentByte;
       channel = std::clamp(explicitValue - 1, -1, 15);
@@ -393,11 +392,7 @@ void TPlayerNoteColumn::TriggerAftertouch(int instrumentByte, int note, int valu
   }
   const int pressure = FxPressure(value, mExternalVolume);
   if (mpTrack) {
-    if (const TPlayerDspDeviceChain* chain = mpTrack->DeviceChain()) {
-      for (int device = 0; device < chain->DeviceCount(); ++device) {
-        chain->Device(device)->OnAftertouch(instrumentIndex, pressure, delay);
-      }
-    }
+    mpTrack->TellDevicesOfAftertouch(instrumentIndex, pressure, delay);
   }
   TPlayerInstrumentSampleGenerator& generator = instrument->SampleGenerator();
   if (generator.DeviceChainCount() > 0) {
@@ -426,7 +421,7 @@ void TPlayerNoteColumn::TriggerAftertouch(int instrumentByte, int note, int valu
     }
   }
   if (mpTrack) {
-    const int track = mpTrack->Index();
+    const int track = mpTrack->ColumnTrackIndex();
     mpSong->MidiPolyAftertouch(instrumentIndex, track, mColumnIndex, mPhraseColumnIndex, channel, note, pressure, delay,
                                true);
     mpSong->PluginPolyAftertouch(instrumentIndex, track, mColumnIndex, mPhraseColumnIndex, channel, note, pressure,
@@ -439,7 +434,7 @@ void TPlayerNoteColumn::SendControlChange(int instrumentValue, int controller, i
     return;
   }
   const int instrument = MessageInstrument(instrumentValue);
-  const int track = mpTrack->Index();
+  const int track = mpTrack->ColumnTrackIndex();
   mpSong->MidiController(instrument, track, mColumnIndex, mPhraseColumnIndex, controller, value, delay, true);
   mpSong->PluginController(instrument, track, mColumnIndex, mPhraseColumnIndex, controller, value, delay, true);
   if (mPhraseColumnIndex < 0) {
@@ -452,7 +447,7 @@ void TPlayerNoteColumn::SendChannelPressure(int instrumentValue, int value, int 
     return;
   }
   const int instrument = MessageInstrument(instrumentValue);
-  const int track = mpTrack->Index();
+  const int track = mpTrack->ColumnTrackIndex();
   const int pressure = FxPressure(value, mExternalVolume);
   mpSong->MidiChannelPressure(instrument, track, mColumnIndex, mPhraseColumnIndex, pressure, delay, true);
   mpSong->PluginChannelPressure(instrument, track, mColumnIndex, mPhraseColumnIndex, pressure, delay, true);
@@ -466,7 +461,7 @@ void TPlayerNoteColumn::SendPitchBend(int instrumentValue, int high, int low, in
     return;
   }
   const int instrument = MessageInstrument(instrumentValue);
-  const int track = mpTrack->Index();
+  const int track = mpTrack->ColumnTrackIndex();
   mpSong->MidiPitchBend(instrument, track, mColumnIndex, mPhraseColumnIndex, high, low, delay, true);
   mpSong->PluginPitchBend(instrument, track, mColumnIndex, mPhraseColumnIndex, high, low, delay, true);
   if (mPhraseColumnIndex < 0) {
@@ -479,7 +474,7 @@ void TPlayerNoteColumn::SendProgramChange(int instrumentValue, int program, int 
     return;
   }
   const int instrument = MessageInstrument(instrumentValue);
-  const int track = mpTrack->Index();
+  const int track = mpTrack->ColumnTrackIndex();
   mpSong->MidiProgramChange(instrument, track, mColumnIndex, mPhraseColumnIndex, program, delay, true);
   mpSong->PluginProgramChange(instrument, track, mColumnIndex, mPhraseColumnIndex, program, delay, true);
   if (mPhraseColumnIndex < 0) {

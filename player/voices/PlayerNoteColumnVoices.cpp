@@ -5,15 +5,13 @@
 #include "model/instrument/SampleBuffers.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/instrument/PlayerInstrument.h"
-#include "player/song/PlayerTrack.h"
-#include "player/song/PlayerTrackDirectSamplePlayer.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
+#include "player/voices/PlayerNoteColumnTrack.h"
 #include "player/voices/PlayerNoteColumnVoiceRules.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannel.h"
 #include "player/voices/PlayerSampleSplitMap.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,10 +85,10 @@ void TPlayerNoteColumn::RouteTrigger(TPlayerInstrument& instrument) {
     return;
   }
   TKorvaneInstrument& document = instrument.Document();
-  if (document.mTriggerTrack.Value() != mpTrack->Index()) {
-    document.mTriggerTrack = mpTrack->Index();
+  if (document.mTriggerTrack.Value() != mpTrack->ColumnTrackIndex()) {
+    document.mTriggerTrack = mpTrack->ColumnTrackIndex();
   }
-  instrument.SampleGenerator().SetOutputRouting(mpTrack->Index(), true);
+  instrument.SampleGenerator().SetOutputRouting(mpTrack->ColumnTrackIndex(), true);
 }
 
 void TPlayerNoteColumn::TriggerSampleNoteOn(const TNoteOn& given, int delay, bool compensate) {
@@ -334,24 +332,7 @@ void TPlayerNoteColumn::StartVoices(const TSampleEntry* samples, int count, TNot
     if (!noteOn.mGlide && group != -1) {
       // Every column of the track cuts the group: the direct sample player's and those of the
       // column players (their own and phrase columns).
-      bool cutHere = false;
-      if (mpTrack) {
-        if (TPlayerTrackDirectSamplePlayer* direct = mpTrack->DirectSamplePlayer()) {
-          for (int column = 0; direct->HasColumns() && column < TPlayerTrackDirectSamplePlayer::kColumns;
-               ++column) {
-            direct->Column(column)->MuteGroupCut(noteOn.mInstrument, group);
-            cutHere = cutHere || direct->Column(column) == this;
-          }
-        }
-        for (int column = 0; column < mpTrack->NumberOfColumnPlayers(); ++column) {
-          if (TPlayerTrackNoteColumnPlayer* player = mpTrack->ColumnPlayer(column)) {
-            player->ForEachNoteColumn([&](TPlayerNoteColumn& other) {
-              other.MuteGroupCut(noteOn.mInstrument, group);
-              cutHere = cutHere || &other == this;
-            });
-          }
-        }
-      }
+      const bool cutHere = mpTrack && mpTrack->MuteGroupCut(noteOn.mInstrument, group, this);
       if (!cutHere) {
         MuteGroupCut(noteOn.mInstrument, group);
       }

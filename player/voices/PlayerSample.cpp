@@ -4,9 +4,9 @@
 #include "model/instrument/SampleBufferChangedObservable.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
-#include "player/instrument/PlayerInstrument.h"
 #include "player/common/PlayerVoiceContext.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSampleSplitMap.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/common/PlayerVoiceContext.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/modulation/PlayerSampleModulationProcessor.h"
 #include "player/modulation/PlayerSampleModulationState.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannelTickCommand.h"
 

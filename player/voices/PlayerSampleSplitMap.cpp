@@ -4,7 +4,7 @@
 #include "base/threads/ThreadManager.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleSplitMapping.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSample.h"
 
 #include <algorithm>

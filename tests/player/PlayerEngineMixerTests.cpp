@@ -6,9 +6,9 @@
 #include "base/threads/ProcessorCounts.h"
 #include "base/threads/Thread.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "tests/player/PlayerEngineMixerTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 

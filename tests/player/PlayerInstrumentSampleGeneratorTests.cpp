@@ -2,18 +2,18 @@
 // the instrument stops first, samples are renumbered, insertions and removals rebuild the split
 // map and swaps keep the lookup order until the next rebuild.
 
+#include "base/threads/Clock.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
-#include "model/instrument/SampleSplitMapping.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/instrument/SampleSplitMapping.h"
 #include "model/phrase/SampleModulationSet.h"
+#include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/instrument/PlayerInstrument.h"
-#include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
-#include "base/threads/Clock.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleSplitMap.h"
 #include "tests/player/PlayerEngineTestSupport.h"

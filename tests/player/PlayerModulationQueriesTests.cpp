@@ -3,8 +3,8 @@
 // the song.
 
 #include "player/song/PlayerTrack.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/voices/PlayerNoteColumn.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 #include "tests/player/PlayerModulationQueriesTestSupport.h"
 
 #include <vector>

@@ -8,9 +8,9 @@
 #include "model/modulation/SampleModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/song/PlayerSong.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 
 #include <vector>

@@ -12,9 +12,9 @@
 #include "model/phrase/MotivixTypes.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerSampleChannel.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 #include "tests/player/MotivixStandInSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 

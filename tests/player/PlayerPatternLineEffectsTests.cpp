@@ -4,7 +4,7 @@
 
 #include "model/song/GlobalSongData.h"
 #include "player/song/PlayerPatternLineProcessor.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "tests/model/PatternLineTestSupport.h"
 #include "tests/player/PlayerLineProcessorTestSupport.h"
 

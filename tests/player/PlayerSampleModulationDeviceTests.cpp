@@ -15,12 +15,12 @@
 #include "model/modulation/SampleStepperModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/modulation/PlayerSampleModulationProcessor.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/modulation/PlayerSampleModulationState.h"
 #include "player/song/PlayerSong.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "tests/player/PlayerModulationSetTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 

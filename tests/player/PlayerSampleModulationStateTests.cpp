@@ -13,12 +13,12 @@
 #include "model/modulation/SampleOperandModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/modulation/PlayerSampleModulationState.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSample.h"
 #include "tests/player/PlayerModulationSetTestSupport.h"
 

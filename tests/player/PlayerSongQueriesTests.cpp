@@ -5,7 +5,7 @@
 
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "tests/player/PlayerSongRoutingTestSupport.h"
 
 #include <gtest/gtest.h>

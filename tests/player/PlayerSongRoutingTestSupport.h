@@ -22,9 +22,9 @@
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
 #include "player/voices/PlayerNoteColumn.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 #include "tests/player/AudioPluginTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 

@@ -20,10 +20,10 @@
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerSampleChannel.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 #include "tests/player/PlayerSongRoutingTestSupport.h"
 
 #include "model/instrument/InstrumentPluginGenerator.h"

@@ -21,10 +21,10 @@
 #include "player/song/PlayerPatternLine.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/voices/ColumnEffectSteps.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerSampleChannel.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 
 #include <gtest/gtest.h>

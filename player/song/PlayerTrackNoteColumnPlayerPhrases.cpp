@@ -2,7 +2,7 @@
 // end and stop, the phrase note-off, stop and cut, and the move of a running phrase to a beat
 // position.
 
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 
 #include "base/threads/ThreadManager.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
@@ -11,9 +11,9 @@
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/phrases/PlayerInstrumentPhraseMap.h"
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
+#include "player/song/PlayerNoteColumnPlayerCommands.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
-#include "player/voices/PlayerNoteColumnPlayerCommands.h"
 
 #include <algorithm>
 #include <climits>

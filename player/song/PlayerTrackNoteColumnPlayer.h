@@ -39,6 +39,7 @@
 #include "player/phrases/PlayerPhraseScriptProcessor.h"
 #include "player/song/PlayerPatternLineProcessor.h"
 #include "player/voices/PlayerNoteColumn.h"
+#include "player/voices/PlayerNoteColumnOwner.h"
 #include "player/voices/PlayerPatternLineFxProcessor.h"
 
 #include <atomic>
@@ -56,7 +57,8 @@ class TPlayerTrack;
 class TResampler;
 
 class TPlayerTrackNoteColumnPlayer : public TPlayerPatternLineProcessor,
-                                     public TPlayerPatternLineFxProcessor {
+                                     public TPlayerPatternLineFxProcessor,
+                                     public TPlayerNoteColumnOwner {
 public:
   static constexpr int kPhraseColumns = 12;
   // The trigger kinds: notes of patterns and live input, and phrase previews.
@@ -191,7 +193,14 @@ public:
   void KillAll();
   // A column's voices or commands came or went: the player's activity, the phrase columns'
   // release when idle, and the track's any-column-active flag follow.
-  void UpdateActivity(const TPlayerNoteColumn& column);
+  void UpdateActivity(const TPlayerNoteColumn& column) override;
+  // What the columns read of the running phrase (see TPlayerNoteColumnOwner).
+  bool ColumnsPlayPhrase() const override { return CurrentPhrase() != nullptr; }
+  bool ColumnsFollowPhraseScript() const override { return PlaysScriptPhrase() && ScriptProcessor(); }
+  bool PhraseInstrumentColumnIsVisible() const override;
+  int ColumnPhraseInstrument() const override { return PhraseInstrument(); }
+  int ColumnBlockOffset() const override { return BlockOffset(); }
+  double ColumnSamplesPerLine() const override { return PhraseSamplesPerLine(); }
 
   // ---- state
   // (Playing and no stop pending) or a phrase note-on pending of either kind.

@@ -1,14 +1,14 @@
-#include "player/voices/PlayerSampleDspPdcEngine.h"
+#include "player/instrument/PlayerSampleDspPdcEngine.h"
 
 #include "base/threads/ThreadManager.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/common/PlayerVoiceContext.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/routing/MultiSendDspDevice.h"
 #include "player/routing/RoutingDspDevice.h"
 #include "player/routing/SideChainDspDevice.h"
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "player/voices/PlayerNoteColumnPlayerCommands.h"
+#include "player/song/PlayerNoteColumnPlayerCommands.h"
 
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 
 namespace TPlayerNoteColumnPlayerCommands {
 

@@ -1,4 +1,4 @@
-#include "player/voices/PlayerInstrumentSampleGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
@@ -10,11 +10,11 @@
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerSampleDspPdcEngine.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerSample.h"
-#include "player/voices/PlayerSampleDspPdcEngine.h"
 #include "player/voices/PlayerSampleSplitMap.h"
 
 #include <algorithm>

@@ -4,13 +4,13 @@
 // is -1 (a command running) the own column then gets the same call. Slides, arpeggio and the
 // oscillators take their steps from the column effect steps, over the phrase's own state.
 
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerNoteColumnPlayerCommands.h"
 #include "player/song/PlayerSong.h"
 #include "player/voices/ColumnEffectSteps.h"
-#include "player/voices/PlayerNoteColumnPlayerCommands.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 
 #include "base/threads/ThreadManager.h"
 #include "dsp/converters/NoteScale.h"
@@ -10,9 +10,9 @@
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
+#include "player/song/PlayerNoteColumnPlayerCommands.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
-#include "player/voices/PlayerNoteColumnPlayerCommands.h"
 
 #include <algorithm>
 #include <climits>
@@ -321,6 +321,11 @@ void TPlayerTrackNoteColumnPlayer::ApplyPhraseTiming() {
 
 bool TPlayerTrackNoteColumnPlayer::PlaysScriptPhrase() const {
   return mPlaying && mpPhrase && mpPhrase->PlaybackMode() == TInstrumentPhrase::kPlaybackModeScript;
+}
+
+bool TPlayerTrackNoteColumnPlayer::PhraseInstrumentColumnIsVisible() const {
+  const TPlayerInstrumentPhrase* phrase = CurrentPhrase();
+  return phrase && phrase->InstrumentColumnIsVisible();
 }
 
 void TPlayerTrackNoteColumnPlayer::AdvanceLine() {

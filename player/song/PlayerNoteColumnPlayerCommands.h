@@ -13,8 +13,8 @@
 
 #include "base/threads/Command.h"
 #include "model/pattern/CharacterPair.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
 
 #include <tuple>
 

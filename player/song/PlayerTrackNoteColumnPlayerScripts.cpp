@@ -2,7 +2,7 @@
 // pool and returns, seeking and running the script, and the script's callbacks (position,
 // notes, a replaced instance).
 
-#include "player/voices/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerTrackNoteColumnPlayer.h"
 
 #include "model/instrument/InstrumentTypes.h"
 #include "player/engine/PlayerPhraseScriptProcessorPool.h"
