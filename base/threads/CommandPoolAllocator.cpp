@@ -344,6 +344,11 @@ void* TCommandPoolAllocator::AllocateFromChainOf(TSlotHeader*& chain, TSlotClass
   }
   if (slot) {
     chain = LoadNextFree(slot);
+    // The next slot was most likely freed on another processor: its line starts coming now,
+    // for writing, instead of at the next allocation, which would wait for it.
+    if (chain) {
+      __builtin_prefetch(chain, 1);
+    }
     return PayloadOfSlot(slot);
   }
   void* block = ClaimBlock(realTime);

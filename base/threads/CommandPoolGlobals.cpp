@@ -58,11 +58,15 @@ void TCommandPoolGlobals::PostRefill(TCommandPoolAllocator&, void* refill) {
 void* TCommandPoolGlobals::Allocate(std::size_t byteCount) noexcept {
   TThreadManager* manager = TThreadManager::Instance();
   if (manager) {
-    if (manager->CurrentRole() == kThreadRoleAudio && IsRealTimeThread()) {
+    // The thread's place read once: every post allocates.
+    int32_t role = kThreadRoleNone;
+    int32_t slaveIndex = -1;
+    manager->CurrentRoleAndSlave(role, slaveIndex);
+    if (role == kThreadRoleAudio && slaveIndex == -1 && !IsRunningInPlace()) {
       return mAudioPool->Allocate(byteCount, true);
     }
-    if (manager->IsAudioSlave()) {
-      const std::size_t index = static_cast<std::size_t>(manager->SlaveIndex());
+    if (role == kThreadRoleAudio && slaveIndex != -1) {
+      const std::size_t index = static_cast<std::size_t>(slaveIndex);
       return (index < mSlavePools.size() ? *mSlavePools[index] : *mSharedPool).Allocate(byteCount, true);
     }
   }

@@ -81,6 +81,10 @@ int TCommandQueue::Drain(TStopTest stop, void* stopContext) {
       break;
     }
     TCommand* next = UnlinkQueuedCommand(command);
+    // Written by the posting processor: the next command's line comes while this one runs.
+    if (next) {
+      __builtin_prefetch(next, 1);
+    }
     mTakeCount.store(++taken, std::memory_order_release);
     try {
       command->Execute();

@@ -171,7 +171,15 @@ void TThreadCommunicator::ProcessCommands() {
     }
   }
   TDrainRecord& drain = mDrains[role];
-  if (!LockDrain(drain)) {
+  // The role is known here, so LockDrain's look at the thread's place is not repeated: the
+  // thread in the Audio role is real time unless it runs in another role's place.
+  bool locked = true;
+  if (role == kThreadRoleAudio && !IsRunningInPlace()) {
+    locked = drain.mLock.TryEnter();
+  } else {
+    drain.mLock.Enter();
+  }
+  if (!locked) {
     // A run in this role's place holds it: the commands wait for the next block.
     return;
   }

@@ -251,6 +251,8 @@ thread_local int tRunInPlaceDepth = 0;
 TScopedRunInPlace::TScopedRunInPlace() { ++tRunInPlaceDepth; }
 TScopedRunInPlace::~TScopedRunInPlace() { --tRunInPlaceDepth; }
 
+bool IsRunningInPlace() { return tRunInPlaceDepth > 0; }
+
 bool IsRealTimeThread() {
   if (tRunInPlaceDepth > 0) {
     return false;

@@ -102,6 +102,13 @@ public:
   EThreadRole CurrentRole();
   bool IsAudioSlave();
   int SlaveIndex();
+  // Both in one look: {role, -1} in a role, {kThreadRoleAudio, i} for audio slave i, {-1, -1}
+  // for neither.
+  void CurrentRoleAndSlave(int32_t& role, int32_t& slaveIndex) {
+    const TRolePair& pair = CurrentPair();
+    role = pair.mRole;
+    slaveIndex = pair.mSlaveIndex;
+  }
   // The current role's name, "AUDIO Slaves" for an audio slave, "???" without a role.
   const char* CurrentRoleName();
 
@@ -216,6 +223,8 @@ EThreadRole CurrentThreadRole();
 // True on the thread that plays the Audio role and on the audio slaves, unless it runs the
 // Audio role's commands in its place: the threads that never wait, allocate or do I/O.
 bool IsRealTimeThread();
+// True while the calling thread runs the commands of another role in its place.
+bool IsRunningInPlace();
 
 // Ends the process with a message when the calling thread does not play the role (and a
 // thread manager exists).
