@@ -192,19 +192,11 @@ protected:
   static void PlayPhrase(TPlayerTrackNoteColumnPlayer& player, int instrument, int index) {
     const TScopedThreadRole audio(kThreadRoleAudio);
     constexpr TCharacterPair kEmpty = MakeCharacterPair('F', 'F');
-    player.TriggerPhraseNoteOn({.mNote = 48,
-                                .mInstrument = instrument,
+    player.TriggerPhraseNoteOn({.mInstrument = instrument,
                                 .mInstrumentByte = instrument & 0xFF,
-                                .mVolume = 1.0f,
                                 .mVolumeCharacters = kEmpty,
-                                .mPanning = 0.5f,
                                 .mPanningCharacters = kEmpty,
-                                .mLineOffset = -1,
                                 .mPhraseValue = index + 1,
-                                .mGlide = false,
-                                .mBackwards = false,
-                                .mRetrigger = false,
-                                .mAutoseek = false,
                                 .mKind = TPlayerTrackNoteColumnPlayer::kKindPattern},
                                -1);
   }

@@ -87,20 +87,11 @@ TEST_F(PlayerNoteColumnScriptTest, AScriptsInstrumentValueSelectsTheSampleOfTheP
   mStandIn.mAddBatch(10, 100, notes, 2);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    Player().TriggerPhraseNoteOn({.mNote = 48,
-                                  .mInstrument = mInstrument,
+    Player().TriggerPhraseNoteOn({.mInstrument = mInstrument,
                                   .mInstrumentByte = mInstrument,
-                                  .mVolume = 1.0f,
                                   .mVolumeCharacters = kNoScriptCharacters,
-                                  .mPanning = 0.5f,
                                   .mPanningCharacters = kNoScriptCharacters,
-                                  .mLineOffset = -1,
-                                  .mPhraseValue = 1,
-                                  .mGlide = false,
-                                  .mBackwards = false,
-                                  .mRetrigger = false,
-                                  .mAutoseek = false,
-                                  .mKind = 0},
+                                  .mPhraseValue = 1},
                                  -1);
   }
   ASSERT_TRUE(Player().PlaysScriptPhrase());

@@ -85,20 +85,12 @@ TEST_F(PlayerSongQueriesTest, PhrasePositionsListTheLinesOfThePlayersOfThePhrase
     song.TriggerNoteOn(1, 2, 48, 2, -1, 1.0f, 0.5f, -1, false, false);
     // Columns 5 and 7 start phrase 0 at lines 3 and 0.
     for (const auto& [column, line] : {std::pair{5, 3}, std::pair{7, 0}}) {
-      song.Track(1)->ColumnPlayer(column)->TriggerPhraseNoteOn({.mNote = 48,
-                                                                .mInstrument = 2,
+      song.Track(1)->ColumnPlayer(column)->TriggerPhraseNoteOn({.mInstrument = 2,
                                                                 .mInstrumentByte = 2,
-                                                                .mVolume = 1.0f,
                                                                 .mVolumeCharacters = kEmpty,
-                                                                .mPanning = 0.5f,
                                                                 .mPanningCharacters = kEmpty,
                                                                 .mLineOffset = line,
-                                                                .mPhraseValue = 1,
-                                                                .mGlide = false,
-                                                                .mBackwards = false,
-                                                                .mRetrigger = false,
-                                                                .mAutoseek = false,
-                                                                .mKind = 0},
+                                                                .mPhraseValue = 1},
                                                                -1);
     }
     song.Track(1)->ColumnPlayer(2)->Stop();

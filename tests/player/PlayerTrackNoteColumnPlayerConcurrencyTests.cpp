@@ -41,20 +41,11 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, CollectorsRunWhileTheAudioRoleReleasesTh
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     for (int round = 0; round < 60 || reads.load() < 50; ++round) {
-      player.TriggerPhraseNoteOn({.mNote = 48,
-                                  .mInstrument = mInstrument,
+      player.TriggerPhraseNoteOn({.mInstrument = mInstrument,
                                   .mInstrumentByte = mInstrument,
-                                  .mVolume = 1.0f,
                                   .mVolumeCharacters = kEmptyPair,
-                                  .mPanning = 0.5f,
                                   .mPanningCharacters = kEmptyPair,
-                                  .mLineOffset = -1,
-                                  .mPhraseValue = 1,
-                                  .mGlide = false,
-                                  .mBackwards = false,
-                                  .mRetrigger = false,
-                                  .mAutoseek = false,
-                                  .mKind = 0},
+                                  .mPhraseValue = 1},
                                  -1);
       player.Process(kSongLine);
       // A cut, then the voices fade and the columns go back.

@@ -190,20 +190,11 @@ TEST_F(PlayerTrackNoteColumnPlayerScriptTest, PlayingAScriptPhraseAllocatesNothi
   }
   Process(1024);
   const int64_t allocations = AudioRoleAllocations([&] {
-    Player().TriggerPhraseNoteOn({.mNote = 48,
-                                  .mInstrument = mInstrument,
+    Player().TriggerPhraseNoteOn({.mInstrument = mInstrument,
                                   .mInstrumentByte = mInstrument,
-                                  .mVolume = 1.0f,
                                   .mVolumeCharacters = kEmptyPair,
-                                  .mPanning = 0.5f,
                                   .mPanningCharacters = kEmptyPair,
-                                  .mLineOffset = -1,
-                                  .mPhraseValue = 1,
-                                  .mGlide = false,
-                                  .mBackwards = false,
-                                  .mRetrigger = false,
-                                  .mAutoseek = false,
-                                  .mKind = 0},
+                                  .mPhraseValue = 1},
                                  -1);
     for (int block = 0; block < 16; ++block) {
       Player().Process(512);

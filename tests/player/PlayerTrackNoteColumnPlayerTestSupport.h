@@ -113,17 +113,11 @@ protected:
     Player().TriggerPhraseNoteOn({.mNote = note,
                                   .mInstrument = mInstrument,
                                   .mInstrumentByte = mInstrument,
-                                  .mVolume = 1.0f,
                                   .mVolumeCharacters = kEmptyPair,
-                                  .mPanning = 0.5f,
                                   .mPanningCharacters = kEmptyPair,
                                   .mLineOffset = lineOffset,
                                   .mPhraseValue = phraseValue,
-                                  .mGlide = false,
-                                  .mBackwards = backwards,
-                                  .mRetrigger = false,
-                                  .mAutoseek = false,
-                                  .mKind = 0},
+                                  .mBackwards = backwards},
                                  delay);
   }
   // A line's note as a pattern line hands it over (instrument byte and phrase value given).

@@ -163,20 +163,12 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, APhraseStartedAtALaterLineSoundsAsIfPlay
     {
       const TScopedThreadRole audio(kThreadRoleAudio);
       Player(test.mColumn)
-          .TriggerPhraseNoteOn({.mNote = 48,
-                                .mInstrument = mInstrument,
+          .TriggerPhraseNoteOn({.mInstrument = mInstrument,
                                 .mInstrumentByte = mInstrument,
-                                .mVolume = 1.0f,
                                 .mVolumeCharacters = kEmptyPair,
-                                .mPanning = 0.5f,
                                 .mPanningCharacters = kEmptyPair,
                                 .mLineOffset = 8,
-                                .mPhraseValue = test.mPhraseValue,
-                                .mGlide = false,
-                                .mBackwards = false,
-                                .mRetrigger = false,
-                                .mAutoseek = false,
-                                .mKind = 0},
+                                .mPhraseValue = test.mPhraseValue},
                                -1);
     }
     TPlayerTrackNoteColumnPlayer& player = Player(test.mColumn);
@@ -382,20 +374,11 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, EveryDelayedPhraseEffectRunsAtItsDelayAs
     {
       const TScopedThreadRole audio(kThreadRoleAudio);
       for (TPlayer* player : {&delayed, &twin}) {
-        player->TriggerPhraseNoteOn({.mNote = 48,
-                                     .mInstrument = mInstrument,
+        player->TriggerPhraseNoteOn({.mInstrument = mInstrument,
                                      .mInstrumentByte = mInstrument,
-                                     .mVolume = 1.0f,
                                      .mVolumeCharacters = kEmptyPair,
-                                     .mPanning = 0.5f,
                                      .mPanningCharacters = kEmptyPair,
-                                     .mLineOffset = -1,
-                                     .mPhraseValue = 1,
-                                     .mGlide = false,
-                                     .mBackwards = false,
-                                     .mRetrigger = false,
-                                     .mAutoseek = false,
-                                     .mKind = 0},
+                                     .mPhraseValue = 1},
                                     -1);
         test.mSetup(*player);
       }
