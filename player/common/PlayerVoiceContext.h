@@ -21,9 +21,9 @@
 #include <cstdint>
 
 class TCommand;
-class TPlayerInstrument;
 class TPlayerInstrumentSampleGenerator;
 class TPlayerTrackNoteColumnPlayer;
+class TPlayerVoiceInstrument;
 class TTickTimeCounter;
 
 namespace RubberBand {
@@ -62,8 +62,9 @@ public:
   virtual bool SampleOffsetCompatibility() const = 0;
 
   // ---- the song's instruments and shared resources
-  // The player instrument of an index, -1 and -2 for the internal ones; null outside.
-  virtual TPlayerInstrument* ResolveInstrument(int instrument) const = 0;
+  // The voices' view of the instrument of an index (player/voices/PlayerVoiceInstrument.h),
+  // -1 and -2 for the internal ones; null outside.
+  virtual TPlayerVoiceInstrument* ResolveVoiceInstrument(int instrument) const = 0;
   // Whether any sample of the generator seeks to the song position when it starts.
   virtual bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& generator) const = 0;
   // A free time stretcher made for the rate (never null), and its return (reset, free again).

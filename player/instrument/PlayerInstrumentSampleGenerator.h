@@ -25,6 +25,7 @@
 #include "dsp/audio/StereoBuffer.h"
 #include "dsp/audio/StereoSampleDelayLine.h"
 #include "player/common/RelaxedAtomic.h"
+#include "player/voices/PlayerVoiceInstrument.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,7 +40,7 @@ class TPlayerSampleDspPdcEngine;
 class TPlayerSampleSplitMap;
 class TPlayerTrack;
 
-class TPlayerInstrumentSampleGenerator : public TAudioObject {
+class TPlayerInstrumentSampleGenerator final : public TAudioObject, public TPlayerVoiceInstrument {
 public:
   // Builds the samples, modulation sets and effect chains of the document, the chains' delay
   // compensation and the split map, sizes the mix buffer to the engine's block size and
@@ -52,14 +53,27 @@ public:
   TPlayerInstrument* Instrument() const { return mpInstrument; }
   TInstrumentSampleGenerator& Document() const { return *mpDocument; }
 
+  // ---- the voices' view (TPlayerVoiceInstrument): the instrument, its global properties, the
+  // chains' note notifications and inputs (PlayerInstrumentSampleGeneratorVoiceView.cpp)
+  int VoiceInstrumentIndex() const override;
+  TKorvaneInstrument& InstrumentDocument() const override;
+  float InstrumentVolume() const override;
+  int InstrumentTranspose() const override;
+  double FractionalRetuning(int note, double steps) const override;
+  void TellChainsOfNoteOn(int sample, int note, int velocity, int delay) const override;
+  void TellChainsOfNoteOff(int sample, int releaseVelocity, int delay) const override;
+  void TellChainsOfAftertouch(int sample, int pressure, int delay) const override;
+  bool MixIntoChainInput(int chain, const float* left, const float* right, int frames, int offset) override;
+  int LatencyOffset() const override;
+
   // ---- samples and keyzones
-  int SampleCount() const { return static_cast<int>(mSamples.size()); }
+  int SampleCount() const override { return static_cast<int>(mSamples.size()); }
   // Null outside the list.
-  TPlayerSample* Sample(int index) const;
-  TPlayerSampleSplitMap& SplitMap() const { return *mpSplitMap; }
+  TPlayerSample* Sample(int index) const override;
+  TPlayerSampleSplitMap& SplitMap() const override { return *mpSplitMap; }
   // A keyzone's layer or range changed: the split map orders the zones again. Nothing before
   // the map exists (the samples are built first).
-  void RebuildSplitMap();
+  void RebuildSplitMap() override;
   // Whether one of the samples the note-on zones yield for the note and velocity carries
   // slices.
   bool MapsSlicedSample(int note, int velocity) const;
@@ -69,10 +83,10 @@ public:
   // ---- modulation sets, in document order (a sample's mModulationSetIndex indexes them)
   int ModulationSetCount() const { return static_cast<int>(mModulationSets.size()); }
   // Null outside the list.
-  TPlayerSampleModulationSet* ModulationSet(int index) const;
+  TPlayerSampleModulationSet* ModulationSet(int index) const override;
 
   // ---- sample effect chains, indexed as the samples' mDeviceChainIndex
-  int DeviceChainCount() const { return static_cast<int>(mDeviceChains.size()); }
+  int DeviceChainCount() const override { return static_cast<int>(mDeviceChains.size()); }
   // Null outside the list.
   TPlayerSampleDspDeviceChain* DeviceChain(int index) const;
   int SampleEffectChainCount() const { return DeviceChainCount(); }
@@ -95,7 +109,7 @@ public:
   // ---- the voices' direct output while the chains have latency
   // The delay of the direct path, in frames: the largest chain latency (set by the chains'
   // delay compensation).
-  int DirectPathDelay() const { return mDirectPathDelay.Latency(); }
+  int DirectPathDelay() const override { return mDirectPathDelay.Latency(); }
   TStereoSampleDelayLine& DirectPathDelayLine() { return mDirectPathDelay; }
   // Every device chain follows the size; the mix buffer is sized to it and cleared.
   void SetMaxBlockSize(int frames);
@@ -104,7 +118,7 @@ public:
   void Silence();
   // A voice's output from frame `offset` on, under the buffer's spin lock (note columns of
   // several tracks may render the instrument at once).
-  void MixIntoDirectBuffer(const float* left, const float* right, int frames, int offset);
+  void MixIntoDirectBuffer(const float* left, const float* right, int frames, int offset) override;
   TStereoBuffer& MixBuffer() { return mMixBuffer; }
   bool IsMixBufferFilled() const { return mMixBufferFilled; }
   void ClearMixBuffer();
@@ -121,7 +135,7 @@ public:
   // instrument is played from two tracks at once); a change that no note caused clears it.
   // Audio thread.
   static constexpr float kRoutingChangeMilliseconds = 1000.0f;
-  void SetOutputRouting(int index, bool fromNote);
+  void SetOutputRouting(int index, bool fromNote) override;
   // Clears the document's routing-change flag and stops the routing stopwatch.
   void ClearRoutingChangeFlag();
   // The track that receives the voices' direct output: below 0 (no routing) the song's

@@ -253,7 +253,8 @@ public:
   static int MidiPanning(float panning);
   static int MappedChannel(int sampleSelector);
   // The player instrument of an index; null for one outside the list and below -2.
-  TPlayerInstrument* ResolveInstrument(int instrument) const override;
+  TPlayerInstrument* ResolveInstrument(int instrument) const;
+  TPlayerVoiceInstrument* ResolveVoiceInstrument(int instrument) const override;
   // The track or one of its enclosing groups is not active, or the current sequence position
   // mutes one of them.
   bool IsTrackSilenced(int track) const;

@@ -8,6 +8,7 @@
 #include "player/engine/PlayerEngineAutoseek.h"
 #include "player/engine/PlayerEnginePdc.h"
 #include "player/engine/PlayerTimeStretcherPool.h"
+#include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/voices/PlayerSample.h"
@@ -44,6 +45,11 @@ bool TPlayerSong::SampleOffsetCompatibility() const {
 
 bool TPlayerSong::PitchEffectsCompatibility() const {
   return GlobalSongData().mPitchEffectsCompatibilityMode.Value();
+}
+
+TPlayerVoiceInstrument* TPlayerSong::ResolveVoiceInstrument(int instrument) const {
+  TPlayerInstrument* player = ResolveInstrument(instrument);
+  return player ? &player->SampleGenerator() : nullptr;
 }
 
 bool TPlayerSong::GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& generator) const {

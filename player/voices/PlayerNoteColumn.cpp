@@ -1,11 +1,7 @@
 #include "player/voices/PlayerNoteColumn.h"
 
 #include "model/instrument/SampleBuffers.h"
-#include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/common/PlayerVoiceContext.h"
-#include "player/instrument/PlayerInstrument.h"
-#include "player/instrument/PlayerInstrumentSampleGenerator.h"
-#include "player/instrument/PlayerSampleDspPdcEngine.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
 #include "player/voices/PlayerNoteColumnContext.h"
 #include "player/voices/PlayerNoteColumnOwner.h"
@@ -13,6 +9,7 @@
 #include "player/voices/PlayerNoteColumnVoiceRules.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannel.h"
+#include "player/voices/PlayerVoiceInstrument.h"
 
 #include <algorithm>
 #include <cstring>
@@ -83,8 +80,8 @@ void TPlayerNoteColumn::BindToDirectSamplePlayer(TPlayerNoteColumnContext* song,
 
 // ---- what the column reads of the song and engine
 
-TPlayerInstrument* TPlayerNoteColumn::FindInstrument(int index) const {
-  return mpContext ? mpContext->ResolveInstrument(index) : nullptr;
+TPlayerVoiceInstrument* TPlayerNoteColumn::FindInstrument(int index) const {
+  return mpContext ? mpContext->ResolveVoiceInstrument(index) : nullptr;
 }
 
 bool TPlayerNoteColumn::IsValidInstrument(int index) const { return FindInstrument(index) != nullptr; }
@@ -132,8 +129,8 @@ int TPlayerNoteColumn::TriggerDelay(bool compensate, int delay) const {
   }
   int64_t offset = 0;
   if (compensate) {
-    if (TPlayerInstrument* instrument = FindInstrument(mCurrentInstrumentIndex)) {
-      offset += instrument->SampleGenerator().PdcEngine().LatencyOffset();
+    if (TPlayerVoiceInstrument* instrument = FindInstrument(mCurrentInstrumentIndex)) {
+      offset += instrument->LatencyOffset();
     }
   }
   if (delay > 0) {
@@ -264,13 +261,13 @@ void TPlayerNoteColumn::TriggerNoteOn(int noteByte, int instrumentByte, float vo
   bool validSample = false;
   if (mpOwner && mPhraseColumnIndex >= 0 && mpOwner->ColumnsPlayPhrase()) {
     noteOn.mInstrument = mpOwner->ColumnPhraseInstrument();
-    TPlayerInstrument* instrument = FindInstrument(noteOn.mInstrument);
+    TPlayerVoiceInstrument* instrument = FindInstrument(noteOn.mInstrument);
     if (!instrument) {
       return;
     }
     if (IsSampleSelection(instrumentByte)) {
       selectsSample = true;
-      validSample = value >= 0 && value < instrument->SampleGenerator().SampleCount();
+      validSample = value >= 0 && value < instrument->SampleCount();
       glide = glide && (value == mCurrentInstrumentValue || emptyByte);
     }
   } else {
@@ -336,22 +333,16 @@ void TPlayerNoteColumn::TellChainsOfNoteOff(int releaseVelocity, int delay) {
     return;
   }
   mpTrack->TellDevicesOfNoteOff(mCurrentInstrumentIndex, releaseVelocity, delay);
-  TPlayerInstrument* instrument = FindInstrument(mCurrentInstrumentIndex);
+  TPlayerVoiceInstrument* instrument = FindInstrument(mCurrentInstrumentIndex);
   if (!instrument) {
     return;
   }
-  TPlayerInstrumentSampleGenerator& generator = instrument->SampleGenerator();
   for (int slot = 0; slot < kVoiceCount; ++slot) {
     const TVoice& voice = VoiceAt(slot);
     if (voice.State() != TVoice::kPlaying || voice.InstrumentIndex() != mCurrentInstrumentIndex) {
       continue;
     }
-    for (int chain = 0; chain < generator.DeviceChainCount(); ++chain) {
-      const TPlayerSampleDspDeviceChain* devices = generator.DeviceChain(chain);
-      for (int device = 0; devices && device < devices->DeviceCount(); ++device) {
-        devices->Device(device)->OnNoteOff(voice.SampleIndex(), releaseVelocity, delay);
-      }
-    }
+    instrument->TellChainsOfNoteOff(voice.SampleIndex(), releaseVelocity, delay);
   }
 }
 
@@ -569,8 +560,8 @@ void TPlayerNoteColumn::OnInstrumentsSwapped(int first, int second) {
 }
 
 void TPlayerNoteColumn::RefreshVoice(TPlayerSampleChannel& voice, bool pitchChanged) {
-  const TPlayerInstrument* player = FindInstrument(voice.InstrumentIndex());
-  const TPlayerSample* played = player ? player->SampleGenerator().Sample(voice.SampleIndex()) : nullptr;
+  const TPlayerVoiceInstrument* player = FindInstrument(voice.InstrumentIndex());
+  const TPlayerSample* played = player ? player->Sample(voice.SampleIndex()) : nullptr;
   if (!played || !played->Buffer() || played->Buffer()->NumberOfFrames() == 0) {
     voice.SetState(TVoice::kStopped);
     return;
@@ -654,14 +645,14 @@ void TPlayerNoteColumn::TriggerSamplePreview(int note, int instrumentIndex, int 
                     offset);
     return;
   }
-  TPlayerInstrument* instrument = FindInstrument(instrumentIndex);
-  TPlayerSample* sample = instrument ? instrument->SampleGenerator().Sample(sampleIndex) : nullptr;
+  TPlayerVoiceInstrument* instrument = FindInstrument(instrumentIndex);
+  TPlayerSample* sample = instrument ? instrument->Sample(sampleIndex) : nullptr;
   if (!sample || !sample->Buffer() || sample->Buffer()->NumberOfFrames() == 0) {
     return;
   }
   if (!raw) {
     if (mpTrack) {
-      instrument->SampleGenerator().SetOutputRouting(mpTrack->ColumnTrackIndex(), true);
+      instrument->SetOutputRouting(mpTrack->ColumnTrackIndex(), true);
     }
     TellSampleChainsOfNote(*instrument, sampleIndex, note, ColumnVelocity(volume * mExternalVolume), 0);
   }

@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <vector>
 
-class TPlayerInstrument;
+class TPlayerVoiceInstrument;
 class TPlayerSample;
 class TPlayerSampleChannel;
 class TPlayerNoteColumnContext;
@@ -324,7 +324,7 @@ private:
   };
 
   TPlayerSampleChannel& VoiceAt(int index) const;
-  TPlayerInstrument* FindInstrument(int index) const;
+  TPlayerVoiceInstrument* FindInstrument(int index) const;
   int PlaybackEngineVersion() const;
   bool IsAutoseeking() const;
   int64_t EngineStamp() const;
@@ -337,7 +337,7 @@ private:
   void TriggerNoteOffLayer(int instrument, int note, int velocity, int releaseState, int continueFrom);
   void ReleaseHeldVoices(int instrument, bool keepOneShots);
   void ScheduleCommand(TCommand* command, int offset);
-  void TellSampleChainsOfNote(TPlayerInstrument& instrument, int sample, int note, int velocity, int delay);
+  void TellSampleChainsOfNote(TPlayerVoiceInstrument& instrument, int sample, int note, int velocity, int delay);
   // The track chain's devices and the sample chains of the held voices' samples.
   void TellChainsOfNoteOff(int releaseVelocity, int delay);
   void EndOutputNotes(int delay, bool cut);
@@ -375,7 +375,7 @@ private:
   // returns the velocity.
   int RecordTrigger(TNoteOn& noteOn, int value);
   // The instrument learns the track that plays it.
-  void RouteTrigger(TPlayerInstrument& instrument);
+  void RouteTrigger(TPlayerVoiceInstrument& instrument);
   // Rebinds the voices of the instrument's sample (-1 every sample).
   void RefreshVoices(int instrument, int sample, bool pitchChanged);
   // Rebinds one voice to its sample (stopped when the sample is gone or empty); the pitch,

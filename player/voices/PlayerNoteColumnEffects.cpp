@@ -2,10 +2,7 @@
 // line (and the phrase players, and live input) do to the column's note state and its voices,
 // each now or later as its command.
 
-#include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/common/PlayerVoiceContext.h"
-#include "player/instrument/PlayerInstrument.h"
-#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/ColumnEffectSteps.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
@@ -15,6 +12,7 @@
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannel.h"
 #include "player/voices/PlayerSampleSplitMap.h"
+#include "player/voices/PlayerVoiceInstrument.h"
 
 #include <algorithm>
 #include <cmath>
@@ -386,7 +384,7 @@ void TPlayerNoteColumn::TriggerAftertouch(int instrumentByte, int note, int valu
       channel = std::clamp(explicitValue - 1, -1, 15);
     }
   }
-  TPlayerInstrument* instrument = FindInstrument(instrumentIndex);
+  TPlayerVoiceInstrument* instrument = FindInstrument(instrumentIndex);
   if (!instrument || IsAutoseeking()) {
     return;
   }
@@ -394,15 +392,10 @@ void TPlayerNoteColumn::TriggerAftertouch(int instrumentByte, int note, int valu
   if (mpTrack) {
     mpTrack->TellDevicesOfAftertouch(instrumentIndex, pressure, delay);
   }
-  TPlayerInstrumentSampleGenerator& generator = instrument->SampleGenerator();
+  TPlayerVoiceInstrument& generator = *instrument;
   if (generator.DeviceChainCount() > 0) {
     const auto announce = [&](int sample) {
-      for (int chain = 0; chain < generator.DeviceChainCount(); ++chain) {
-        const TPlayerSampleDspDeviceChain* devices = generator.DeviceChain(chain);
-        for (int device = 0; devices && device < devices->DeviceCount(); ++device) {
-          devices->Device(device)->OnAftertouch(sample, pressure, delay);
-        }
-      }
+      generator.TellChainsOfAftertouch(sample, pressure, delay);
     };
     if (InstrumentColumnSelectsSamples()) {
       if (mCurrentInstrumentValue >= 0 && mCurrentInstrumentValue < generator.SampleCount()) {

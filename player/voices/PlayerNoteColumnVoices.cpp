@@ -3,15 +3,13 @@
 #include "base/memory/AllocaMemoryResource.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleBuffers.h"
-#include "player/chains/PlayerSampleDspDeviceChain.h"
-#include "player/instrument/PlayerInstrument.h"
-#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerNoteColumnCommands.h"
 #include "player/voices/PlayerNoteColumnTrack.h"
 #include "player/voices/PlayerNoteColumnVoiceRules.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannel.h"
 #include "player/voices/PlayerSampleSplitMap.h"
+#include "player/voices/PlayerVoiceInstrument.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,15 +49,9 @@ using namespace TPlayerNoteColumnCommands;
 
 // ---- note-ons
 
-void TPlayerNoteColumn::TellSampleChainsOfNote(TPlayerInstrument& instrument, int sample, int note,
+void TPlayerNoteColumn::TellSampleChainsOfNote(TPlayerVoiceInstrument& instrument, int sample, int note,
                                                int velocity, int delay) {
-  TPlayerInstrumentSampleGenerator& generator = instrument.SampleGenerator();
-  for (int chain = 0; chain < generator.DeviceChainCount(); ++chain) {
-    const TPlayerSampleDspDeviceChain* devices = generator.DeviceChain(chain);
-    for (int device = 0; devices && device < devices->DeviceCount(); ++device) {
-      devices->Device(device)->OnNoteOn(sample, note, velocity, delay);
-    }
-  }
+  instrument.TellChainsOfNoteOn(sample, note, velocity, delay);
 }
 
 int TPlayerNoteColumn::RecordTrigger(TNoteOn& noteOn, int value) {
@@ -80,15 +72,15 @@ int TPlayerNoteColumn::RecordTrigger(TNoteOn& noteOn, int value) {
   return velocity;
 }
 
-void TPlayerNoteColumn::RouteTrigger(TPlayerInstrument& instrument) {
+void TPlayerNoteColumn::RouteTrigger(TPlayerVoiceInstrument& instrument) {
   if (!mpTrack) {
     return;
   }
-  TKorvaneInstrument& document = instrument.Document();
+  TKorvaneInstrument& document = instrument.InstrumentDocument();
   if (document.mTriggerTrack.Value() != mpTrack->ColumnTrackIndex()) {
     document.mTriggerTrack = mpTrack->ColumnTrackIndex();
   }
-  instrument.SampleGenerator().SetOutputRouting(mpTrack->ColumnTrackIndex(), true);
+  instrument.SetOutputRouting(mpTrack->ColumnTrackIndex(), true);
 }
 
 void TPlayerNoteColumn::TriggerSampleNoteOn(const TNoteOn& given, int delay, bool compensate) {
@@ -99,11 +91,11 @@ void TPlayerNoteColumn::TriggerSampleNoteOn(const TNoteOn& given, int delay, boo
   const bool sameBaseInstrument = mBaseInstrumentIndex == noteOn.mInstrument;
   const int velocity = RecordTrigger(
       noteOn, noteOn.mInstrumentByte == kEmptyInstrument ? noteOn.mInstrument : noteOn.mInstrumentByte);
-  TPlayerInstrument* instrument = FindInstrument(noteOn.mInstrument);
+  TPlayerVoiceInstrument* instrument = FindInstrument(noteOn.mInstrument);
   if (!instrument) {
     return;
   }
-  TPlayerInstrumentSampleGenerator& generator = instrument->SampleGenerator();
+  TPlayerVoiceInstrument& generator = *instrument;
   RouteTrigger(*instrument);
   TPlayerSampleSplitMap& map = generator.SplitMap();
   int first = 0;
@@ -142,7 +134,7 @@ void TPlayerNoteColumn::TriggerSampleNoteOn(const TNoteOn& given, int delay, boo
 }
 
 void TPlayerNoteColumn::StartSampleNoteOn(int first, int last, const TNoteOn& noteOn, bool compensate) {
-  TPlayerInstrument* instrument = FindInstrument(noteOn.mInstrument);
+  TPlayerVoiceInstrument* instrument = FindInstrument(noteOn.mInstrument);
   if (!instrument || last < first) {
     return;
   }
@@ -152,7 +144,7 @@ void TPlayerNoteColumn::StartSampleNoteOn(int first, int last, const TNoteOn& no
   TAllocaMemoryResource<8> memory(scratch, bytes);
   auto* samples =
       static_cast<TSampleEntry*>(memory.allocate(sizeof(TSampleEntry) * count, alignof(TSampleEntry)));
-  const TPlayerSampleSplitMap& map = instrument->SampleGenerator().SplitMap();
+  const TPlayerSampleSplitMap& map = instrument->SplitMap();
   const int note = noteOn.mGlide ? noteOn.mBaseNote : noteOn.mNote;
   const int velocity =
       noteOn.mGlide ? noteOn.mBaseVelocity : ColumnVelocity(noteOn.mVolume * mExternalVolume);
@@ -181,8 +173,8 @@ void TPlayerNoteColumn::TriggerExplicitSampleNoteOn(int sample, const TNoteOn& g
     mRangeFirst = -1;
     mRangeLast = -1;
   }
-  TPlayerInstrument* instrument = FindInstrument(noteOn.mInstrument);
-  if (!instrument || !instrument->SampleGenerator().Sample(sample)) {
+  TPlayerVoiceInstrument* instrument = FindInstrument(noteOn.mInstrument);
+  if (!instrument || !instrument->Sample(sample)) {
     return;
   }
   RouteTrigger(*instrument);
@@ -198,8 +190,8 @@ void TPlayerNoteColumn::TriggerExplicitSampleNoteOn(int sample, const TNoteOn& g
 }
 
 void TPlayerNoteColumn::StartExplicitSampleNoteOn(int sample, const TNoteOn& noteOn, bool compensate) {
-  TPlayerInstrument* instrument = FindInstrument(noteOn.mInstrument);
-  TPlayerSample* played = instrument ? instrument->SampleGenerator().Sample(sample) : nullptr;
+  TPlayerVoiceInstrument* instrument = FindInstrument(noteOn.mInstrument);
+  TPlayerSample* played = instrument ? instrument->Sample(sample) : nullptr;
   if (!played) {
     return;
   }
@@ -492,11 +484,11 @@ void TPlayerNoteColumn::ApplyNewNoteAction(int instrument, bool forced) {
 
 void TPlayerNoteColumn::TriggerNoteOffLayer(int instrumentIndex, int note, int velocity, int releaseState,
                                             int continueFrom) {
-  TPlayerInstrument* instrument = FindInstrument(instrumentIndex);
+  TPlayerVoiceInstrument* instrument = FindInstrument(instrumentIndex);
   if (!instrument) {
     return;
   }
-  TPlayerSampleSplitMap& map = instrument->SampleGenerator().SplitMap();
+  TPlayerSampleSplitMap& map = instrument->SplitMap();
   const TPlayerSampleSplitMap::TMatchRange range = map.SelectMatches(1, note, velocity);
   for (int index = range.mFirst; index <= range.mLast; ++index) {
     int baseNote = 48;

@@ -5,9 +5,8 @@
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "player/common/PlayerVoiceContext.h"
-#include "player/instrument/PlayerInstrument.h"
-#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSampleSplitMap.h"
+#include "player/voices/PlayerVoiceInstrument.h"
 
 #include <algorithm>
 
@@ -16,7 +15,7 @@ TPlayerSampleSliceMarker::TPlayerSampleSliceMarker(TSampleSliceMarker* marker)
 
 TPlayerSampleSliceMarker::~TPlayerSampleSliceMarker() = default;
 
-TPlayerSample::TPlayerSample(TPlayerVoiceContext* context, TPlayerInstrumentSampleGenerator* generator,
+TPlayerSample::TPlayerSample(TPlayerVoiceContext* context, TPlayerVoiceInstrument* generator,
                              int sampleIndex, TSample* sample)
     : mSampleIndex(sampleIndex),
       mVolume(this, &sample->mVolume),
@@ -72,7 +71,7 @@ TPlayerSample::TPlayerSample(TPlayerVoiceContext* context, TPlayerInstrumentSamp
 
 TPlayerSample::~TPlayerSample() = default;
 
-int TPlayerSample::InstrumentIndex() const { return mpGenerator->Instrument()->Index(); }
+int TPlayerSample::InstrumentIndex() const { return mpGenerator->VoiceInstrumentIndex(); }
 
 void TPlayerSample::OnBufferChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {

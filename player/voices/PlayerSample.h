@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <vector>
 
-class TPlayerInstrumentSampleGenerator;
+class TPlayerVoiceInstrument;
 class TPlayerSampleSplitMapping;
 class TPlayerVoiceContext;
 class TSampleSliceMarker;
@@ -45,12 +45,12 @@ private:
 
 class TPlayerSample : public TAudioObject {
 public:
-  TPlayerSample(TPlayerVoiceContext* context, TPlayerInstrumentSampleGenerator* generator, int sampleIndex,
+  TPlayerSample(TPlayerVoiceContext* context, TPlayerVoiceInstrument* generator, int sampleIndex,
                 TSample* sample);
   ~TPlayerSample() override;
 
   TSample& Document() const { return *mpDocument; }
-  TPlayerInstrumentSampleGenerator& Generator() const { return *mpGenerator; }
+  TPlayerVoiceInstrument& Generator() const { return *mpGenerator; }
   TPlayerSampleSplitMapping& Mapping() const { return *mpMapping; }
   // The current buffer; never null.
   TSample::TBuffer* Buffer() const { return mpBuffer.Get(); }
@@ -97,7 +97,7 @@ private:
   void OnSliceMarkerRemoved(TObservable* sender, int code);
 
   TPlayerVoiceContext* mpContext;
-  TPlayerInstrumentSampleGenerator* mpGenerator;
+  TPlayerVoiceInstrument* mpGenerator;
   TPtr<TSample> mpDocument;
   TPtr<TSample::TBuffer> mpBuffer;
   bool mIsAlias;

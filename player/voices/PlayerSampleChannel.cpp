@@ -5,14 +5,12 @@
 #include "dsp/resampler/Resampler.h"
 #include "model/instrument/SampleBuffers.h"
 #include "player/common/PlayerVoiceContext.h"
-#include "player/instrument/PlayerInstrument.h"
-#include "player/instrument/PlayerInstrumentGlobalProperties.h"
-#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannelTickCommand.h"
+#include "player/voices/PlayerVoiceInstrument.h"
 
 #include <algorithm>
 #include <atomic>
@@ -79,8 +77,8 @@ std::array<int, 4> TPlayerSampleChannel::FadeLengths(int sampleRate) {
 // -----------------------------------------------------------------------------------------------
 // What the voice reads of the song and engine
 
-TPlayerInstrument* TPlayerSampleChannel::FindInstrument(int index) const {
-  return mpContext->ResolveInstrument(index);
+TPlayerVoiceInstrument* TPlayerSampleChannel::FindInstrument(int index) const {
+  return mpContext->ResolveVoiceInstrument(index);
 }
 
 int TPlayerSampleChannel::EngineRate() const { return mpContext->PlayerSampleRate(); }
@@ -164,12 +162,12 @@ void TPlayerSampleChannel::Reset() {
 }
 
 void TPlayerSampleChannel::AssignSample(int instrument, int sample) {
-  TPlayerInstrument* player = FindInstrument(instrument);
-  TPlayerSample* played = player ? player->SampleGenerator().Sample(sample) : nullptr;
+  TPlayerVoiceInstrument* player = FindInstrument(instrument);
+  TPlayerSample* played = player ? player->Sample(sample) : nullptr;
   if (!played) {
     return;
   }
-  TPlayerInstrumentSampleGenerator& generator = player->SampleGenerator();
+  TPlayerVoiceInstrument& generator = *player;
   mInstrument = instrument;
   mSample = sample;
   mpSample = played;
@@ -193,7 +191,7 @@ void TPlayerSampleChannel::AssignSample(int instrument, int sample) {
   }
 
   TResamplerState& a = mReadState;
-  a.mVolume = player->GlobalProperties().mVolume * played->mVolume;
+  a.mVolume = player->InstrumentVolume() * played->mVolume;
   const float panning = VoiceClamp(played->mPanning, 0.0f, 1.0f);
   a.mLeftGain = std::sqrt(1.0f - panning) / kVoiceCentreGain;
   a.mRightGain = std::sqrt(panning) / kVoiceCentreGain;
@@ -263,8 +261,8 @@ void TPlayerSampleChannel::WriteGuardSamples() {
 void TPlayerSampleChannel::ComputeStep() {
   double semitones = mCurrentPitch + mPitchOffset + mModulationPitch + mExtraPitchOffset;
   if (!(mBeatSync && mBeatSyncMode == 0)) {
-    if (TPlayerInstrument* player = FindInstrument(mInstrument)) {
-      semitones += player->GlobalProperties().FractionalRetuning(mNote, semitones - std::floor(mBasePitch));
+    if (TPlayerVoiceInstrument* player = FindInstrument(mInstrument)) {
+      semitones += player->FractionalRetuning(mNote, semitones - std::floor(mBasePitch));
     }
   }
   if (!std::isfinite(semitones)) {
@@ -336,8 +334,8 @@ void TPlayerSampleChannel::Trigger(const TPlayerSampleChannel* previous, const T
     }
   }
 
-  TPlayerInstrument* player = FindInstrument(mInstrument);
-  const int instrumentTranspose = player ? player->GlobalProperties().mTranspose : 0;
+  TPlayerVoiceInstrument* player = FindInstrument(mInstrument);
+  const int instrumentTranspose = player ? player->InstrumentTranspose() : 0;
   const double basePitch = (trigger.mKeyNotMapped ? trigger.mBaseNote - 48 : trigger.mNote - trigger.mBaseNote) +
                            instrumentTranspose + mpSample->mTranspose + mpSample->mFinetune / 128.0;
   if (newNote) {
@@ -676,9 +674,9 @@ double TPlayerSampleChannel::ModulationTickScale() const {
 }
 
 void TPlayerSampleChannel::StartModulation(const TPlayerSampleChannel* previous, bool newNote) {
-  TPlayerInstrument* player = FindInstrument(mInstrument);
+  TPlayerVoiceInstrument* player = FindInstrument(mInstrument);
   TPlayerSampleModulationSet* set =
-      player && mpSample && !mRaw ? player->SampleGenerator().ModulationSet(mpSample->mModulationSetIndex) : nullptr;
+      player && mpSample && !mRaw ? player->ModulationSet(mpSample->mModulationSetIndex) : nullptr;
   if (!set) {
     mModulation.Detach();
     return;

@@ -43,7 +43,7 @@ namespace RubberBand {
 class RubberBandStretcher;
 }
 
-class TPlayerInstrument;
+class TPlayerVoiceInstrument;
 class TPlayerNoteColumn;
 class TPlayerSample;
 class TPlayerVoiceContext;
@@ -214,7 +214,7 @@ public:
 private:
   class TModulationTickCommand;
 
-  TPlayerInstrument* FindInstrument(int index) const;
+  TPlayerVoiceInstrument* FindInstrument(int index) const;
   int EngineRate() const;
   double EngineSamplesPerLine() const;
   int EngineTicksPerLine() const;

@@ -2,14 +2,12 @@
 
 #include "dsp/resampler/Resampler.h"
 #include "model/instrument/SampleBuffers.h"
-#include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/common/PlayerVoiceContext.h"
-#include "player/instrument/PlayerInstrument.h"
-#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/modulation/PlayerSampleModulationProcessor.h"
 #include "player/modulation/PlayerSampleModulationState.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleChannelTickCommand.h"
+#include "player/voices/PlayerVoiceInstrument.h"
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -229,7 +227,7 @@ bool TPlayerSampleChannel::Render(const TResampler& resampler, float* outputLeft
   const bool hadPending = !mpScheduler->IsEmpty();
   // The destination is decided by the sample the voice played, even when it stops meanwhile.
   const TPtr<TPlayerSample> sample = mpSample;
-  TPlayerInstrument* player = FindInstrument(mInstrument);
+  TPlayerVoiceInstrument* player = FindInstrument(mInstrument);
   const bool raw = mRaw;
   int produced = 0;
   int remaining = frames;
@@ -279,13 +277,12 @@ bool TPlayerSampleChannel::Render(const TResampler& resampler, float* outputLeft
   }
   bool toOutput = false;
   if (produced > 0) {
-    TPlayerInstrumentSampleGenerator* generator = player ? &player->SampleGenerator() : nullptr;
-    TPlayerSampleDspDeviceChain* chain =
-        generator && sample ? generator->DeviceChain(sample->mDeviceChainIndex) : nullptr;
+    TPlayerVoiceInstrument* generator = player;
     if (raw || !generator || generator->DeviceChainCount() == 0) {
       toOutput = true;
-    } else if (sample && sample->mDeviceChainIndex != -1 && chain) {
-      chain->MixIntoVoiceInput(voiceLeft, voiceRight, produced, blockOffset);
+    } else if (sample && sample->mDeviceChainIndex != -1 &&
+               generator->MixIntoChainInput(sample->mDeviceChainIndex, voiceLeft, voiceRight, produced, blockOffset)) {
+      // Mixed into the input of the sample's effect chain.
     } else if (generator->DirectPathDelay() != 0) {
       generator->MixIntoDirectBuffer(voiceLeft, voiceRight, produced, blockOffset);
     } else {

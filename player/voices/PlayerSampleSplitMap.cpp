@@ -4,8 +4,8 @@
 #include "base/threads/ThreadManager.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleSplitMapping.h"
-#include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/voices/PlayerSample.h"
+#include "player/voices/PlayerVoiceInstrument.h"
 
 #include <algorithm>
 
@@ -75,7 +75,7 @@ void TPlayerSampleSplitMapping::OnRangeChanged(TObservable*, int code) {
 // -----------------------------------------------------------------------------------------------
 // TPlayerSampleSplitMap
 
-TPlayerSampleSplitMap::TPlayerSampleSplitMap(TPlayerInstrumentSampleGenerator* generator,
+TPlayerSampleSplitMap::TPlayerSampleSplitMap(TPlayerVoiceInstrument* generator,
                                              TInstrumentSampleGenerator* document)
     : mOverlappingMode(this, &document->mKeyzoneOverlappingMode), mpGenerator(generator) {
   Rebuild();

@@ -27,7 +27,7 @@
 #include <vector>
 
 class TInstrumentSampleGenerator;
-class TPlayerInstrumentSampleGenerator;
+class TPlayerVoiceInstrument;
 class TPlayerSample;
 class TSampleSplitMapping;
 
@@ -73,7 +73,7 @@ public:
   };
 
   // Rebuilds at once from the generator's samples.
-  TPlayerSampleSplitMap(TPlayerInstrumentSampleGenerator* generator, TInstrumentSampleGenerator* document);
+  TPlayerSampleSplitMap(TPlayerVoiceInstrument* generator, TInstrumentSampleGenerator* document);
   ~TPlayerSampleSplitMap() override;
 
   // Both lists again from the generator's samples in index order.
@@ -100,5 +100,5 @@ private:
   TMappingList mNoteOnMappings;
   TMappingList mNoteOffMappings;
   // Not counted: the generator owns the map.
-  TPlayerInstrumentSampleGenerator* mpGenerator;
+  TPlayerVoiceInstrument* mpGenerator;
 };

@@ -35,7 +35,7 @@ public:
   bool EngineHasSong() const override { return false; }
   int PlaybackEngineVersion() const override { return mPlaybackEngineVersion; }
   bool SampleOffsetCompatibility() const override { return mSampleOffsetCompatibility; }
-  TPlayerInstrument* ResolveInstrument(int) const override { return nullptr; }
+  TPlayerVoiceInstrument* ResolveVoiceInstrument(int) const override { return nullptr; }
   bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator&) const override { return mGeneratorAutoSeeks; }
   RubberBand::RubberBandStretcher* TakeTimeStretcher(int) override { return nullptr; }
   void ReturnTimeStretcher(RubberBand::RubberBandStretcher*) override {}

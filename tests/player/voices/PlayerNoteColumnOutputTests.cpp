@@ -38,7 +38,7 @@ public:
   bool EngineHasSong() const override { return true; }
   int PlaybackEngineVersion() const override { return 6; }
   bool SampleOffsetCompatibility() const override { return false; }
-  TPlayerInstrument* ResolveInstrument(int) const override { return nullptr; }
+  TPlayerVoiceInstrument* ResolveVoiceInstrument(int) const override { return nullptr; }
   bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator&) const override { return false; }
   RubberBand::RubberBandStretcher* TakeTimeStretcher(int) override { return nullptr; }
   void ReturnTimeStretcher(RubberBand::RubberBandStretcher*) override {}
