@@ -2,7 +2,7 @@
 # dependency direction: targets link exactly these, and the layer check (CheckLayers.cmake)
 # fails the build on an include that reaches a layer not listed here (directly or through
 # the layers it lists).
-set(LUMBO_LAYERS base document formats dsp model documents player_common player_modulation player devices hosting audio_io app scripting gui views shell)
+set(LUMBO_LAYERS base document formats dsp model documents player_common player_modulation player_voices player devices hosting audio_io app scripting gui views shell)
 
 # A layer lives in the top-level folder of its name, except those given here: the document
 # files (saving, loading and upgrading documents of the model) sit beside the storage formats
@@ -14,6 +14,10 @@ set(LUMBO_LAYER_DIR_documents formats/documents)
 # The rest of player/ sits above them.
 set(LUMBO_LAYER_DIR_player_common player/common)
 set(LUMBO_LAYER_DIR_player_modulation player/modulation)
+# The voices (note columns, sample voices, samples and split maps) above the modulation: they
+# read the song, the engine and their instrument only through the voice context and the
+# voice-side views (note column context, owner and track; voice instrument).
+set(LUMBO_LAYER_DIR_player_voices player/voices)
 
 set(LUMBO_LAYER_DEPS_base "")
 set(LUMBO_LAYER_DEPS_document base)
@@ -23,7 +27,8 @@ set(LUMBO_LAYER_DEPS_dsp document base)
 set(LUMBO_LAYER_DEPS_documents model)
 set(LUMBO_LAYER_DEPS_player_common base model dsp)
 set(LUMBO_LAYER_DEPS_player_modulation player_common model dsp)
-set(LUMBO_LAYER_DEPS_player player_modulation documents model dsp)
+set(LUMBO_LAYER_DEPS_player_voices player_modulation model dsp)
+set(LUMBO_LAYER_DEPS_player player_voices documents model dsp)
 set(LUMBO_LAYER_DEPS_devices player)
 set(LUMBO_LAYER_DEPS_hosting player)
 set(LUMBO_LAYER_DEPS_audio_io player)

@@ -1,0 +1,2 @@
+// Voices read their instrument only through the voice-side view.
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
