@@ -19,6 +19,8 @@ public:
   bool mGeneratorAutoSeeks = false;
   int mReplanRequests = 0;
   int mLatencyUpdateRequests = 0;
+  // The one instrument a test plays (index 0); none by default.
+  TPlayerVoiceInstrument* mpInstrument = nullptr;
 
   int PlayerSampleRate() const override { return mSampleRate; }
   double SamplesPerLine() const override { return mSamplesPerLine; }
@@ -35,7 +37,9 @@ public:
   bool EngineHasSong() const override { return false; }
   int PlaybackEngineVersion() const override { return mPlaybackEngineVersion; }
   bool SampleOffsetCompatibility() const override { return mSampleOffsetCompatibility; }
-  TPlayerVoiceInstrument* ResolveVoiceInstrument(int) const override { return nullptr; }
+  TPlayerVoiceInstrument* ResolveVoiceInstrument(int index) const override {
+    return index == 0 ? mpInstrument : nullptr;
+  }
   bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator&) const override { return mGeneratorAutoSeeks; }
   RubberBand::RubberBandStretcher* TakeTimeStretcher(int) override { return nullptr; }
   void ReturnTimeStretcher(RubberBand::RubberBandStretcher*) override {}
