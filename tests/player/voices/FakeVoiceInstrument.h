@@ -1,12 +1,19 @@
 #pragma once
 
-// A voice instrument without a song, an instrument or effect chains: samples made from sample
-// documents the test fills, the global values it sets, and a record of where the voices sent
-// their output (chain inputs, the direct buffer).
+// A voice instrument without a song, a player instrument or effect chains: samples made from
+// sample documents the test fills (alone, or those of an instrument document with its split map
+// and modulation sets), the global values it sets, and a record of where the voices sent their
+// output (chain inputs, the direct buffer).
 
 #include "base/core/Ptr.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
+#include "model/phrase/SampleModulationSet.h"
+#include "player/modulation/PlayerSampleModulationSet.h"
 #include "player/voices/PlayerSample.h"
+#include "player/voices/PlayerSampleSplitMap.h"
 #include "player/voices/PlayerVoiceInstrument.h"
 
 #include <cstdlib>
@@ -48,10 +55,31 @@ public:
     mSamples.push_back(
         TPtr<TPlayerSample>(new TPlayerSample(&context, this, static_cast<int>(mSamples.size()), document.Get())));
   }
+  // The samples, modulation sets and split map of the instrument document as they stand, and
+  // its global volume and transpose (later changes of the document are not followed).
+  void BuildFrom(TPlayerVoiceContext& context, TKorvaneInstrument& instrument) {
+    mpInstrument = &instrument;
+    TInstrumentSampleGenerator& generator = instrument.SampleGenerator();
+    for (int index = 0; index < generator.Samples().Count(); ++index) {
+      AddSample(context, TPtr<TSample>(generator.Samples().At(index)));
+    }
+    for (int index = 0; index < generator.ModulationSets().Count(); ++index) {
+      mModulationSets.push_back(TPtr<TPlayerSampleModulationSet>(
+          new TPlayerSampleModulationSet(&context, nullptr, generator.ModulationSets().At(index))));
+    }
+    mpSplitMap = TPtr<TPlayerSampleSplitMap>(new TPlayerSampleSplitMap(this, &generator));
+    mVolume = instrument.GlobalProperties().mVolume.Value();
+    mTranspose = instrument.GlobalProperties().mTranspose.Value();
+  }
 
   int VoiceInstrumentIndex() const override { return 0; }
-  // The note columns' routing reads the document; the voices alone never do.
-  TKorvaneInstrument& InstrumentDocument() const override { std::abort(); }
+  // Only an instrument built from a document has one (the note columns' routing reads it).
+  TKorvaneInstrument& InstrumentDocument() const override {
+    if (!mpInstrument) {
+      std::abort();
+    }
+    return *mpInstrument;
+  }
   float InstrumentVolume() const override { return mVolume; }
   int InstrumentTranspose() const override { return mTranspose; }
   double FractionalRetuning(int, double) const override { return mRetuning; }
@@ -60,9 +88,22 @@ public:
   TPlayerSample* Sample(int index) const override {
     return index >= 0 && index < SampleCount() ? mSamples[static_cast<std::size_t>(index)].Get() : nullptr;
   }
-  TPlayerSampleSplitMap& SplitMap() const override { std::abort(); }
-  void RebuildSplitMap() override {}
-  TPlayerSampleModulationSet* ModulationSet(int) const override { return nullptr; }
+  TPlayerSampleSplitMap& SplitMap() const override {
+    if (!mpSplitMap) {
+      std::abort();
+    }
+    return *mpSplitMap;
+  }
+  void RebuildSplitMap() override {
+    if (mpSplitMap) {
+      mpSplitMap->Rebuild();
+    }
+  }
+  TPlayerSampleModulationSet* ModulationSet(int index) const override {
+    return index >= 0 && index < static_cast<int>(mModulationSets.size())
+               ? mModulationSets[static_cast<std::size_t>(index)].Get()
+               : nullptr;
+  }
 
   int DeviceChainCount() const override { return mChainCount; }
   void TellChainsOfNoteOn(int, int, int, int) const override {}
@@ -84,7 +125,10 @@ public:
   void SetOutputRouting(int, bool) override {}
 
 private:
-  // The documents outlive the player samples that observe them.
+  // The documents outlive the player objects that observe them.
+  TKorvaneInstrument* mpInstrument = nullptr;
   std::vector<TPtr<TSample>> mDocuments;
   std::vector<TPtr<TPlayerSample>> mSamples;
+  std::vector<TPtr<TPlayerSampleModulationSet>> mModulationSets;
+  TPtr<TPlayerSampleSplitMap> mpSplitMap;
 };

@@ -1,0 +1,168 @@
+#pragma once
+
+// A note column bound to a fake song side (without a track), playing one instrument document
+// of sine samples through a fake voice instrument: line notes and rendering into scratch
+// buffers, without a song, track or engine.
+
+#include "base/core/Ptr.h"
+#include "base/threads/ThreadManager.h"
+#include "dsp/resampler/Resampler.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
+#include "player/voices/PlayerNoteColumn.h"
+#include "player/voices/PlayerNoteColumnContext.h"
+#include "player/voices/PlayerSampleChannel.h"
+#include "tests/player/modulation/FakeVoiceContext.h"
+#include "tests/player/voices/FakeVoiceInstrument.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+inline constexpr TCharacterPair kVoicesEmptyField = MakeCharacterPair('F', 'F');
+inline constexpr int kVoicesColumnRate = 44100;
+using TVoice = TPlayerSampleChannel;
+
+// The song side of a column: the voice context's answers from a fake one the test sets, the
+// pitch effects compatibility, and MIDI and plug-in paths that hold no notes and drop messages.
+class TNoteColumnVoicesFakeSong final : public TPlayerNoteColumnContext {
+public:
+  TFakeVoiceContext mVoice;
+  bool mPitchEffectsCompatibility = false;
+
+  int PlayerSampleRate() const override { return mVoice.PlayerSampleRate(); }
+  double SamplesPerLine() const override { return mVoice.SamplesPerLine(); }
+  int CurrentTicksPerLine() const override { return mVoice.CurrentTicksPerLine(); }
+  int CurrentLinesPerBeat() const override { return mVoice.CurrentLinesPerBeat(); }
+  int64_t CurrentStamp() const override { return mVoice.CurrentStamp(); }
+  int LinesPerBeat() const override { return mVoice.LinesPerBeat(); }
+  float NominalBpm() const override { return mVoice.NominalBpm(); }
+  float EffectiveBpm() const override { return mVoice.EffectiveBpm(); }
+  const TTickTimeCounter& SongTickCounter() const override { return mVoice.SongTickCounter(); }
+  int SamplesDoneInBlock() const override { return mVoice.SamplesDoneInBlock(); }
+  bool IsAutoseekReplaying() const override { return mVoice.IsAutoseekReplaying(); }
+  bool EngineHasSong() const override { return true; }
+  int PlaybackEngineVersion() const override { return mVoice.PlaybackEngineVersion(); }
+  bool SampleOffsetCompatibility() const override { return mVoice.SampleOffsetCompatibility(); }
+  TPlayerVoiceInstrument* ResolveVoiceInstrument(int index) const override {
+    return mVoice.ResolveVoiceInstrument(index);
+  }
+  bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& generator) const override {
+    return mVoice.GeneratorAutoSeeks(generator);
+  }
+  RubberBand::RubberBandStretcher* TakeTimeStretcher(int rate) override { return mVoice.TakeTimeStretcher(rate); }
+  void ReturnTimeStretcher(RubberBand::RubberBandStretcher* stretcher) override {
+    mVoice.ReturnTimeStretcher(stretcher);
+  }
+  void RequestMixerReplan() override { mVoice.RequestMixerReplan(); }
+  void RequestLatencyUpdate() override { mVoice.RequestLatencyUpdate(); }
+  void AutoseekPhrase(TPlayerTrackNoteColumnPlayer&, int, double, bool) override {}
+  void PostToAudio(TCommand* command) override { mVoice.PostToAudio(command); }
+  void StopSampleVoices(int instrument, int sample) override { mVoice.StopSampleVoices(instrument, sample); }
+  void UpdateSampleVoices(int instrument, int sample, bool pitch) override {
+    mVoice.UpdateSampleVoices(instrument, sample, pitch);
+  }
+
+  bool PitchEffectsCompatibility() const override { return mPitchEffectsCompatibility; }
+  void MidiNoteOn(int, int, int, int, int, int, int, int, bool) override {}
+  void MidiNoteOff(int, int, int, int, bool) override {}
+  void MidiPolyAftertouch(int, int, int, int, int, int, int, int, bool) override {}
+  void MidiController(int, int, int, int, int, int, int, bool) override {}
+  void MidiChannelPressure(int, int, int, int, int, int, bool) override {}
+  void MidiPitchBend(int, int, int, int, int, int, int, bool) override {}
+  void MidiProgramChange(int, int, int, int, int, int, bool) override {}
+  void PluginNoteOn(int, int, int, int, int, int, int, int, bool) override {}
+  void PluginNoteOff(int, int, int, int, bool) override {}
+  void PluginPolyAftertouch(int, int, int, int, int, int, int, int, bool) override {}
+  void PluginController(int, int, int, int, int, int, int, bool) override {}
+  void PluginChannelPressure(int, int, int, int, int, int, bool) override {}
+  void PluginPitchBend(int, int, int, int, int, int, int, bool) override {}
+  void PluginProgramChange(int, int, int, int, int, int, bool) override {}
+  void InstrumentController(int, int, int, int, int, int, bool) override {}
+  void InstrumentChannelPressure(int, int, int, int, int) override {}
+  void InstrumentPitchBend(int, int, int, int, int, int) override {}
+  void InstrumentProgramChange(int, int, int, int, int) override {}
+  bool MidiSlotHoldsNote(int, int, int) const override { return false; }
+  bool PluginSlotHoldsNote(int, int, int) const override { return false; }
+};
+
+class NoteColumnVoicesTest : public ::testing::Test {
+protected:
+  void SetUp() override { mpDocument = TPtr<TKorvaneInstrument>(new TKorvaneInstrument()); }
+  void TearDown() override {
+    mpColumn.reset();
+    mpInstrument.reset();
+  }
+  // Sample `index` of the instrument: a sine of `hertz` at 44.1 kHz, `frames` long.
+  TSample& AddSample(int index, unsigned frames, double hertz = 1000.0) {
+    TInstrumentSampleGenerator& generator = mpDocument->SampleGenerator();
+    while (generator.Samples().Count() <= index) {
+      generator.InsertSample(generator.Samples().Count());
+    }
+    TSample& sample = *generator.Samples().At(index);
+    EXPECT_TRUE(sample.CreateSampleBuffer(frames, 1, 16, kVoicesColumnRate));
+    float* data = sample.ChannelData(0);
+    for (unsigned frame = 0; frame < frames; ++frame) {
+      data[frame] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * hertz * frame / kVoicesColumnRate));
+    }
+    return sample;
+  }
+  // The player side of the document as it stands, and the column bound to the context.
+  void Start(int engineVersion = 6, int ticksPerLine = 12) {
+    mSong.mVoice.mSampleRate = kVoicesColumnRate;
+    mSong.mVoice.mPlaybackEngineVersion = engineVersion;
+    mSong.mVoice.mTicksPerLine = ticksPerLine;
+    mpInstrument = std::make_unique<TFakeVoiceInstrument>();
+    mpInstrument->BuildFrom(mSong, *mpDocument);
+    mSong.mVoice.mpInstrument = mpInstrument.get();
+    mpColumn = std::make_unique<TPlayerNoteColumn>();
+    mpColumn->Bind(&mSong, nullptr, nullptr, 0, -1);
+    mpResampler = TPtr<TResampler>(new TResampler());
+    mLeft.assign(4096, 0.0f);
+    mRight.assign(4096, 0.0f);
+    mVoiceBuffer.assign(8192, 0.0f);
+  }
+  TPlayerNoteColumn& Column() const { return *mpColumn; }
+  // A line note with the instrument written and full volume (velocity `volume`).
+  void Line(int note, int instrumentByte = 0, float volume = 1.0f,
+            TCharacterPair volumeCharacters = kVoicesEmptyField, bool glide = false, bool retrigger = false,
+            int delay = -1) {
+    Column().TriggerNoteOn(note, instrumentByte, volume, volumeCharacters, 0.5f, kVoicesEmptyField, -1, -1, glide,
+                           false, delay, retrigger);
+  }
+  bool Render(int frames) {
+    std::fill(mLeft.begin(), mLeft.end(), 0.0f);
+    std::fill(mRight.begin(), mRight.end(), 0.0f);
+    return Column().Render(*mpResampler, mLeft.data(), mRight.data(), frames, 0, mVoiceBuffer.data(),
+                           mVoiceBuffer.data() + frames);
+  }
+  int VoicesIn(int state) const {
+    int count = 0;
+    for (int voice = 0; voice < TPlayerNoteColumn::kVoiceCount; ++voice) {
+      count += Column().Voice(voice).State() == state ? 1 : 0;
+    }
+    return count;
+  }
+  // The slot that plays the note in a state; -1 for none.
+  int VoiceOf(int note, int state) const {
+    for (int voice = 0; voice < TPlayerNoteColumn::kVoiceCount; ++voice) {
+      if (Column().Voice(voice).Note() == note && Column().Voice(voice).State() == state) {
+        return voice;
+      }
+    }
+    return -1;
+  }
+
+  TNoteColumnVoicesFakeSong mSong;
+  TPtr<TKorvaneInstrument> mpDocument;
+  std::unique_ptr<TFakeVoiceInstrument> mpInstrument;
+  std::unique_ptr<TPlayerNoteColumn> mpColumn;
+  TPtr<TResampler> mpResampler;
+  std::vector<float> mLeft;
+  std::vector<float> mRight;
+  std::vector<float> mVoiceBuffer;
+};
