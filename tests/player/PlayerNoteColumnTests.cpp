@@ -1,7 +1,6 @@
-// The note column with a song, track and engine behind it: line note-ons of two instruments
-// (volume memory, glides), notes through the engine with an envelope and through filter and
-// sample effect chains, a column player without a phrase, a sample change refreshing stretched
-// voices, and a phrase column's timing. (The column's notes and effects on one instrument are
+// The note column with a song, track and engine behind it: notes through the engine with an
+// envelope and through filter and sample effect chains, a column player without a phrase, a
+// sample change refreshing stretched voices, and a phrase column's timing. (The column's notes and effects on one instrument are
 // tested over fakes in tests/player/voices/.)
 
 #include "dsp/CurveTables.h"
@@ -36,42 +35,6 @@
 namespace {
 using TVoice = TPlayerSampleChannel;
 }  // namespace
-
-TEST_F(PlayerNoteColumnTest, LineNoteOnsKeepOrResetTheNoteVolumeAndGlideOnlyOnTheirInstrument) {
-  AddSample(0, 200000);
-  Start();
-  AppendInstrument(Song(), u"Other");
-  ASSERT_TRUE(
-      Song().Instruments().At(1)->SampleGenerator().Samples().At(0)->CreateSampleBuffer(50000, 1, 16, 44100));
-  PumpUntilIdle();
-  const TScopedThreadRole audio(kThreadRoleAudio);
-  Line(48, 0, 0.5f);
-  EXPECT_FLOAT_EQ(Column().NoteVolume(), 0.5f);
-  // No instrument and an empty volume field: the note keeps the column's note volume.
-  Line(50, TPlayerNoteColumn::kEmptyInstrument, 1.0f);
-  EXPECT_FLOAT_EQ(Column().NoteVolume(), 0.5f);
-  EXPECT_FLOAT_EQ(Column().Voice(Column().CurrentVoice()).Volume(), 0.5f);
-  // A volume value in the field counts even without an instrument.
-  Line(52, TPlayerNoteColumn::kEmptyInstrument, 0.25f, MakeCharacterPair('2', '0'));
-  EXPECT_FLOAT_EQ(Column().Voice(Column().CurrentVoice()).Volume(), 0.25f);
-  // With an instrument the given (default) volume replaces it.
-  Line(53, 0, 1.0f);
-  EXPECT_FLOAT_EQ(Column().NoteVolume(), 1.0f);
-  EXPECT_FLOAT_EQ(Column().Voice(Column().CurrentVoice()).Volume(), 1.0f);
-
-  // A glide on the same instrument moves the sounding voice; on another it is a new note whose
-  // new note action releases the old one.
-  const int held = Column().CurrentVoice();
-  Line(55, 0, 1.0f, kEmptyField, true);
-  EXPECT_EQ(VoicesIn(TVoice::kPlaying), 1);
-  EXPECT_EQ(Column().Voice(held).State(), TVoice::kPlaying);
-  EXPECT_DOUBLE_EQ(Column().Voice(held).TargetPitch(), Column().Voice(held).BasePitch() + 2.0);
-  Line(55, 1, 1.0f, kEmptyField, true);
-  EXPECT_NE(Column().CurrentVoice(), held);
-  EXPECT_EQ(Column().Voice(Column().CurrentVoice()).InstrumentIndex(), 1);
-  EXPECT_EQ(Column().Voice(Column().CurrentVoice()).State(), TVoice::kPlaying);
-  EXPECT_NE(Column().Voice(held).State(), TVoice::kPlaying);
-}
 
 TEST_F(PlayerNoteColumnTest, ANoteThroughTheEngineWithAnEnvelopeSoundsAtItsPitch) {
   TSample& sample = AddSample(0, 200000, 1000.0);

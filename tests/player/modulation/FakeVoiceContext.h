@@ -19,8 +19,9 @@ public:
   bool mGeneratorAutoSeeks = false;
   int mReplanRequests = 0;
   int mLatencyUpdateRequests = 0;
-  // The one instrument a test plays (index 0); none by default.
+  // The instruments a test plays (indices 0 and 1); none by default.
   TPlayerVoiceInstrument* mpInstrument = nullptr;
+  TPlayerVoiceInstrument* mpSecondInstrument = nullptr;
 
   int PlayerSampleRate() const override { return mSampleRate; }
   double SamplesPerLine() const override { return mSamplesPerLine; }
@@ -38,7 +39,7 @@ public:
   int PlaybackEngineVersion() const override { return mPlaybackEngineVersion; }
   bool SampleOffsetCompatibility() const override { return mSampleOffsetCompatibility; }
   TPlayerVoiceInstrument* ResolveVoiceInstrument(int index) const override {
-    return index == 0 ? mpInstrument : nullptr;
+    return index == 0 ? mpInstrument : index == 1 ? mpSecondInstrument : nullptr;
   }
   bool GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator&) const override { return mGeneratorAutoSeeks; }
   RubberBand::RubberBandStretcher* TakeTimeStretcher(int) override { return nullptr; }

@@ -57,7 +57,8 @@ public:
   }
   // The samples, modulation sets and split map of the instrument document as they stand, and
   // its global volume and transpose (later changes of the document are not followed).
-  void BuildFrom(TPlayerVoiceContext& context, TKorvaneInstrument& instrument) {
+  void BuildFrom(TPlayerVoiceContext& context, TKorvaneInstrument& instrument, int index = 0) {
+    mIndex = index;
     mpInstrument = &instrument;
     TInstrumentSampleGenerator& generator = instrument.SampleGenerator();
     for (int index = 0; index < generator.Samples().Count(); ++index) {
@@ -72,7 +73,7 @@ public:
     mTranspose = instrument.GlobalProperties().mTranspose.Value();
   }
 
-  int VoiceInstrumentIndex() const override { return 0; }
+  int VoiceInstrumentIndex() const override { return mIndex; }
   // Only an instrument built from a document has one (the note columns' routing reads it).
   TKorvaneInstrument& InstrumentDocument() const override {
     if (!mpInstrument) {
@@ -125,6 +126,7 @@ public:
   void SetOutputRouting(int, bool) override {}
 
 private:
+  int mIndex = 0;
   // The documents outlive the player objects that observe them.
   TKorvaneInstrument* mpInstrument = nullptr;
   std::vector<TPtr<TSample>> mDocuments;

@@ -96,6 +96,7 @@ protected:
   void TearDown() override {
     mpColumn.reset();
     mpInstrument.reset();
+    mpSecondInstrument.reset();
   }
   // Sample `index` of the instrument: a sine of `hertz` at 44.1 kHz, `frames` long.
   TSample& AddSample(int index, unsigned frames, double hertz = 1000.0) {
@@ -125,6 +126,16 @@ protected:
     mLeft.assign(4096, 0.0f);
     mRight.assign(4096, 0.0f);
     mVoiceBuffer.assign(8192, 0.0f);
+  }
+  // Instrument 1 of the context, once the column plays: one sample of silence, `frames` long.
+  void AddSecondInstrument(unsigned frames) {
+    mpSecondDocument = TPtr<TKorvaneInstrument>(new TKorvaneInstrument());
+    mpSecondDocument->SampleGenerator().InsertSample(0);
+    EXPECT_TRUE(
+        mpSecondDocument->SampleGenerator().Samples().At(0)->CreateSampleBuffer(frames, 1, 16, kVoicesColumnRate));
+    mpSecondInstrument = std::make_unique<TFakeVoiceInstrument>();
+    mpSecondInstrument->BuildFrom(mSong, *mpSecondDocument, 1);
+    mSong.mVoice.mpSecondInstrument = mpSecondInstrument.get();
   }
   TPlayerNoteColumn& Column() const { return *mpColumn; }
   // A line note with the instrument written and full volume (velocity `volume`).
@@ -159,7 +170,9 @@ protected:
 
   TNoteColumnVoicesFakeSong mSong;
   TPtr<TKorvaneInstrument> mpDocument;
+  TPtr<TKorvaneInstrument> mpSecondDocument;
   std::unique_ptr<TFakeVoiceInstrument> mpInstrument;
+  std::unique_ptr<TFakeVoiceInstrument> mpSecondInstrument;
   std::unique_ptr<TPlayerNoteColumn> mpColumn;
   TPtr<TResampler> mpResampler;
   std::vector<float> mLeft;

@@ -1,8 +1,9 @@
-// A note column's notes over a fake song side and instrument: the slots a new note takes and
-// the voices it steals by engine version, glides and retriggers without a voice, mute groups,
-// one-shot samples and note-off layers, delays and the pending counters, the pitch of a
-// rendered note, the column's volume, panning, direction and retrigger offset on the sounding
-// note, and the audio path without allocation.
+// A note column's notes over a fake song side and instruments: the slots a new note takes and
+// the voices it steals by engine version, line note-ons (volume memory, glides on their own
+// instrument only), glides and retriggers without a voice, mute groups, one-shot samples and
+// note-off layers, delays and the pending counters, the pitch of a rendered note, the column's
+// volume, panning, direction and retrigger offset on the sounding note, and the audio path
+// without allocation.
 
 #include "model/instrument/SampleSplitMapping.h"
 #include "tests/player/voices/NoteColumnVoicesFixture.h"
@@ -254,4 +255,37 @@ TEST_F(NoteColumnVoicesTest, ColumnVolumePanningDirectionAndTheRetriggerOffsetAc
   const TVoice& played = Column().Voice(Column().CurrentVoice());
   EXPECT_TRUE(played.ReadState().mBackwards);
   EXPECT_EQ(played.ReadState().mPosition >> 32, 5000u);
+}
+
+TEST_F(NoteColumnVoicesTest, LineNoteOnsKeepOrResetTheNoteVolumeAndGlideOnlyOnTheirInstrument) {
+  AddSample(0, 200000);
+  Start();
+  AddSecondInstrument(50000);
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  Line(48, 0, 0.5f);
+  EXPECT_FLOAT_EQ(Column().NoteVolume(), 0.5f);
+  // No instrument and an empty volume field: the note keeps the column's note volume.
+  Line(50, TPlayerNoteColumn::kEmptyInstrument, 1.0f);
+  EXPECT_FLOAT_EQ(Column().NoteVolume(), 0.5f);
+  EXPECT_FLOAT_EQ(Column().Voice(Column().CurrentVoice()).Volume(), 0.5f);
+  // A volume value in the field counts even without an instrument.
+  Line(52, TPlayerNoteColumn::kEmptyInstrument, 0.25f, MakeCharacterPair('2', '0'));
+  EXPECT_FLOAT_EQ(Column().Voice(Column().CurrentVoice()).Volume(), 0.25f);
+  // With an instrument the given (default) volume replaces it.
+  Line(53, 0, 1.0f);
+  EXPECT_FLOAT_EQ(Column().NoteVolume(), 1.0f);
+  EXPECT_FLOAT_EQ(Column().Voice(Column().CurrentVoice()).Volume(), 1.0f);
+
+  // A glide on the same instrument moves the sounding voice; on another it is a new note whose
+  // new note action releases the old one.
+  const int held = Column().CurrentVoice();
+  Line(55, 0, 1.0f, kVoicesEmptyField, true);
+  EXPECT_EQ(VoicesIn(TVoice::kPlaying), 1);
+  EXPECT_EQ(Column().Voice(held).State(), TVoice::kPlaying);
+  EXPECT_DOUBLE_EQ(Column().Voice(held).TargetPitch(), Column().Voice(held).BasePitch() + 2.0);
+  Line(55, 1, 1.0f, kVoicesEmptyField, true);
+  EXPECT_NE(Column().CurrentVoice(), held);
+  EXPECT_EQ(Column().Voice(Column().CurrentVoice()).InstrumentIndex(), 1);
+  EXPECT_EQ(Column().Voice(Column().CurrentVoice()).State(), TVoice::kPlaying);
+  EXPECT_NE(Column().Voice(held).State(), TVoice::kPlaying);
 }
