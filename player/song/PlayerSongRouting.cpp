@@ -7,7 +7,6 @@
 
 #include "base/memory/AllocaMemoryResource.h"
 #include "base/threads/ThreadManager.h"
-#include "model/pattern/CharacterPair.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/common/TickTimeCounter.h"
@@ -162,18 +161,16 @@ void TPlayerSong::TriggerNoteOn(int track, int column, int note, int instrument,
   if (!player || !columnPlayer) {
     return;
   }
+  // The MIDI and plug-in outputs and the chains hear the velocity as a MIDI step; the phrase
+  // and the voices get the number itself, both levels given.
   const int volume = MidiVelocity(velocity);
-  const uint16_t volumeCharacters = HexByteCharacterPair(volume);
-  const uint16_t panningCharacters = HexByteCharacterPair(MidiPanning(panning));
   if (player->PhraseGenerator().PhraseFor(note, phraseTrigger)) {
     TPlayerTrackNoteColumnPlayer::TPhraseNoteOn noteOn;
     noteOn.mNote = note;
     noteOn.mInstrument = instrument;
     noteOn.mInstrumentByte = instrument & 0xFF;
     noteOn.mVolume = velocity;
-    noteOn.mVolumeCharacters = volumeCharacters;
     noteOn.mPanning = panning;
-    noteOn.mPanningCharacters = panningCharacters;
     noteOn.mPhraseValue = phraseTrigger;
     noteOn.mGlide = glide;
     noteOn.mAutoseek = Engine().Autoseek().IsReplaying();
@@ -194,8 +191,8 @@ void TPlayerSong::TriggerNoteOn(int track, int column, int note, int instrument,
   }
   if (player->SampleGenerator().HasSampleData()) {
     const bool wasPlaying = columnPlayer->IsPlaying();
-    columnPlayer->MainVoiceSet().TriggerSampleNote(note, instrument, sampleSelector, velocity, volumeCharacters,
-                                                   panning, panningCharacters, -1, glide, compensate);
+    columnPlayer->MainVoiceSet().TriggerSampleNote(note, instrument, sampleSelector, velocity, panning, -1, glide,
+                                                   compensate);
     if (wasPlaying) {
       columnPlayer->TriggerPhraseNoteOff(-1);
     }
@@ -330,17 +327,14 @@ void TPlayerSong::StartPhrasePreview(int instrument, int track, int note, int ph
   if (!ResolveInstrument(instrument) || !columnPlayer) {
     return;
   }
-  static constexpr uint16_t kFullVolume = ('7' << 8) | 'F';
-  static constexpr uint16_t kCentre = ('4' << 8) | '0';
-  // The sample start is the line offset a pattern line's sample offset gives a phrase.
+  // The sample start is the line offset a pattern line's sample offset gives a phrase. Full
+  // volume and centre panning, both given.
   TPlayerTrackNoteColumnPlayer::TPhraseNoteOn noteOn;
   noteOn.mNote = note;
   noteOn.mInstrument = instrument;
   noteOn.mInstrumentByte = instrument & 0xFF;
   noteOn.mVolume = 1.0f;
-  noteOn.mVolumeCharacters = kFullVolume;
   noteOn.mPanning = 0.5f;
-  noteOn.mPanningCharacters = kCentre;
   noteOn.mLineOffset = sampleStart;
   noteOn.mPhraseValue = phraseIndex + 1;
   noteOn.mKind = TPlayerTrackNoteColumnPlayer::kKindPreview;

@@ -1,6 +1,5 @@
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
 
-#include "model/pattern/CharacterPair.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerNoteColumnPool.h"
 #include "player/song/PlayerSong.h"
@@ -72,10 +71,7 @@ int TPlayerTrackDirectSamplePlayer::TriggerNoteOnChannel(int note, int instrumen
   if (column.IsActive()) {
     column.StopNotes(-1, 0, compensate);
   }
-  const int volume = std::min(static_cast<int>(std::lround(velocity * 127.0f)), 127);
-  const int pan = std::min(static_cast<int>(std::lround(panning * 128.0f)), 128);
-  column.TriggerSampleNote(note, instrument, sampleSelector, velocity, HexByteCharacterPair(volume), panning,
-                           HexByteCharacterPair(pan), -1, glide, compensate);
+  column.TriggerSampleNote(note, instrument, sampleSelector, velocity, panning, -1, glide, compensate);
   return chosen;
 }
 

@@ -150,10 +150,13 @@ public:
     int mInstrument = 0;
     // The cell's instrument byte (kEmptyInstrument of the note column: none).
     int mInstrumentByte = 0xFF;
+    // Volume and panning 0..1. A glide, or a continuing phrase, keeps the running phrase's
+    // level unless the start gives one (the given flags: live input and previews always do; a
+    // pattern cell when it holds a level, read by TriggerNoteOn).
     float mVolume = 1.0f;
-    TCharacterPair mVolumeCharacters = 0;
+    bool mVolumeGiven = true;
     float mPanning = 0.5f;
-    TCharacterPair mPanningCharacters = 0;
+    bool mPanningGiven = true;
     // The sample offset's line offset into the phrase; -1 none.
     int mLineOffset = -1;
     // The phrase selector of the cell; -1 the generator's choice.

@@ -63,9 +63,9 @@ void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOn(const TPhraseNoteOn& note
   const int instrument = noteOn.mInstrument;
   const int instrumentByte = noteOn.mInstrumentByte;
   const float volume = noteOn.mVolume;
-  const TCharacterPair volumeCharacters = noteOn.mVolumeCharacters;
+  const bool volumeGiven = noteOn.mVolumeGiven;
   const float panning = noteOn.mPanning;
-  const TCharacterPair panningCharacters = noteOn.mPanningCharacters;
+  const bool panningGiven = noteOn.mPanningGiven;
   const int lineOffset = noteOn.mLineOffset;
   const int phraseValue = noteOn.mPhraseValue;
   const bool glide = noteOn.mGlide;
@@ -103,8 +103,8 @@ void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOn(const TPhraseNoteOn& note
     float phraseVolume = volume;
     float phrasePanning = panning;
     if (!retrigger && emptyByte) {
-      phraseVolume = IsLevel(volumeCharacters) ? volume : mPhraseVolume;
-      phrasePanning = IsLevel(panningCharacters) ? panning : mPhrasePanning + 0.5f;
+      phraseVolume = volumeGiven ? volume : mPhraseVolume;
+      phrasePanning = panningGiven ? panning : mPhrasePanning + 0.5f;
     }
     SetPhraseLevels(phraseVolume, phrasePanning);
     mGlideTargetNote = note;
@@ -137,8 +137,8 @@ void TPlayerTrackNoteColumnPlayer::TriggerPhraseNoteOn(const TPhraseNoteOn& note
   float phraseVolume = volume;
   float phrasePanning = panning;
   if (continueMode) {
-    phraseVolume = IsLevel(volumeCharacters) ? volume : oldVolume;
-    phrasePanning = IsLevel(panningCharacters) ? panning : oldPanning + 0.5f;
+    phraseVolume = volumeGiven ? volume : oldVolume;
+    phrasePanning = panningGiven ? panning : oldPanning + 0.5f;
   }
   StartPhrase(instrument, note, phraseVolume, phrasePanning, phraseValue, autoseek, kind);
   if (!mPlaying || !mpPhrase) {

@@ -97,8 +97,9 @@ void TPlayerTrackNoteColumnPlayer::OnScriptNoteEvent(const TPlayerPhraseScriptPr
   const int instrumentByte = event.mInstrument < 0 ? TPlayerNoteColumn::kEmptyInstrument : event.mInstrument & 0xFF;
   const float volume = std::clamp(event.mVolume, 0.0f, 1.0f);
   const float panning = std::clamp((event.mPanning + 1.0f) / 2.0f, 0.0f, 1.0f);
-  column->TriggerNoteOn(note, instrumentByte, volume, HexByteCharacterPair(static_cast<int>(volume * 127.0f)), panning,
-                        HexByteCharacterPair(static_cast<int>(panning * 128.0f)), -1, 0, false, false, 0, false);
+  // Both levels are given: held to 0..1 they are levels whatever the script asked.
+  column->TriggerNoteStart({.mNoteByte = note, .mInstrumentByte = instrumentByte, .mVolume = volume, .mPanning = panning},
+                           0);
 }
 
 void TPlayerTrackNoteColumnPlayer::OnScriptReplaced(void* receiver) {

@@ -22,6 +22,21 @@ using TVoice = TPlayerSampleChannel;
 
 constexpr double kColumnUnitStep = 4294967296.0;
 
+int ColumnHexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  // Letters above 'F' read as 'F'.
+  return c >= 'A' ? std::min(c - 'A' + 10, 15) : 0;
+}
+
+// The value of a volume or panning field: -1 when it holds a command or nothing.
+int ColumnFieldValue(TCharacterPair characters) {
+  const int value =
+      ColumnHexDigit(FirstCharacter(characters)) * 16 + ColumnHexDigit(SecondCharacter(characters));
+  return value <= 0x80 ? value : -1;
+}
+
 }  // namespace
 
 using namespace TPlayerNoteColumnCommands;
@@ -235,10 +250,28 @@ void TPlayerNoteColumn::TriggerNoteOn(int noteByte, int instrumentByte, float vo
                                       TCharacterPair panningCharacters, int sampleOffset, int phraseTrigger,
                                       bool glide, bool backwards, int delay, bool retrigger) {
   (void)phraseTrigger;
+  TriggerNoteStart({.mNoteByte = noteByte,
+                    .mInstrumentByte = instrumentByte,
+                    .mVolume = volume,
+                    .mVolumeGiven = ColumnFieldValue(volumeCharacters) >= 0,
+                    .mPanning = panning,
+                    .mPanningGiven = ColumnFieldValue(panningCharacters) >= 0,
+                    .mSampleOffset = sampleOffset,
+                    .mGlide = glide,
+                    .mBackwards = backwards,
+                    .mRetrigger = retrigger},
+                   delay);
+}
+
+void TPlayerNoteColumn::TriggerNoteStart(const TNoteStart& start, int delay) {
   if (!mpSong) {
     return;
   }
-  const int velocity = ColumnVelocity(volume * mExternalVolume);
+  const int noteByte = start.mNoteByte;
+  const int instrumentByte = start.mInstrumentByte;
+  const bool retrigger = start.mRetrigger;
+  bool glide = start.mGlide;
+  const int velocity = ColumnVelocity(start.mVolume * mExternalVolume);
   const int note = noteByte < kNoteOff ? noteByte : mCurrentNote;
   if (note > 119) {
     return;
@@ -247,12 +280,12 @@ void TPlayerNoteColumn::TriggerNoteOn(int noteByte, int instrumentByte, float vo
   noteOn.mNote = note;
   noteOn.mNoteByte = noteByte;
   noteOn.mInstrumentByte = instrumentByte;
-  noteOn.mVolume = volume;
-  noteOn.mVolumeCharacters = volumeCharacters;
-  noteOn.mPanning = panning;
-  noteOn.mPanningCharacters = panningCharacters;
-  noteOn.mSampleOffset = sampleOffset;
-  noteOn.mBackwards = backwards;
+  noteOn.mVolume = start.mVolume;
+  noteOn.mVolumeGiven = start.mVolumeGiven;
+  noteOn.mPanning = start.mPanning;
+  noteOn.mPanningGiven = start.mPanningGiven;
+  noteOn.mSampleOffset = start.mSampleOffset;
+  noteOn.mBackwards = start.mBackwards;
   noteOn.mRetrigger = retrigger;
   noteOn.mAutoSeek = IsAutoseeking();
   const bool emptyByte = instrumentByte == kEmptyInstrument;

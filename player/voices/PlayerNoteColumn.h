@@ -64,7 +64,10 @@ public:
     bool mMapKeyToPitch = true;
     bool mMapVelocityToVolume = true;
   };
-  // What a note-on carries from the trigger to the voices (and into its command).
+  // What a note-on carries from the trigger to the voices (and into its command). Volume and
+  // panning are numbers 0..1; a start that gives neither instrument nor retrigger keeps the
+  // column's running volume (panning) unless it gives one (the given flags; a pattern cell
+  // gives one when it holds a level, see TriggerNoteOn).
   struct TNoteOn {
     int mNote = 48;
     int mNoteByte = 48;
@@ -72,10 +75,10 @@ public:
     int mInstrument = 0;
     int mInstrumentByte = kEmptyInstrument;
     float mVolume = 1.0f;
-    TCharacterPair mVolumeCharacters = 0;
+    bool mVolumeGiven = true;
     int mBaseVelocity = 127;
     float mPanning = 0.5f;
-    TCharacterPair mPanningCharacters = 0;
+    bool mPanningGiven = true;
     int mSampleOffset = -1;
     bool mGlide = false;
     bool mBackwards = false;
@@ -111,9 +114,27 @@ public:
   int BaseInstrument() const override { return mBaseInstrumentValue; }
   int CurrentVelocity() const override { return mCurrentVelocity; }
   int BaseVelocity() const override { return mBaseVelocity; }
+  // A pattern cell's note start: the cell's volume and panning characters say whether it gives
+  // a level (a hex value up to 80) or not (empty "FF", or a column command); read here, the
+  // start goes on as TriggerNoteStart.
   void TriggerNoteOn(int note, int instrument, float volume, TCharacterPair volumeCharacters, float panning,
                      TCharacterPair panningCharacters, int sampleOffset, int phraseTrigger, bool glide,
                      bool backwards, int delay, bool retrigger) override;
+  // A line note start with its levels as numbers (a read pattern cell, a phrase script's note).
+  struct TNoteStart {
+    // The note byte (kNoteOff and kEmptyNote as in a line) and instrument byte.
+    int mNoteByte = kEmptyNote;
+    int mInstrumentByte = kEmptyInstrument;
+    float mVolume = 1.0f;
+    bool mVolumeGiven = true;
+    float mPanning = 0.5f;
+    bool mPanningGiven = true;
+    int mSampleOffset = -1;
+    bool mGlide = false;
+    bool mBackwards = false;
+    bool mRetrigger = false;
+  };
+  void TriggerNoteStart(const TNoteStart& start, int delay);
   // Tells the chains' devices of the note-off and ends the MIDI and plug-in notes (neither while
   // the engine autoseeks), then releases the voices.
   void TriggerNoteOff(int delay, int releaseVelocity) override;
@@ -174,9 +195,9 @@ public:
   // A note on one sample of the instrument, whatever the keyzones say.
   void TriggerExplicitSampleNoteOn(int sample, const TNoteOn& noteOn, int delay, bool compensate);
   // The direct entry of live and host notes: sample selector -1 plays the keyzones, else the
-  // sample of that index. Velocity and panning 0..1 with their two-character forms.
-  void TriggerSampleNote(int note, int instrument, int sampleSelector, float velocity,
-                         TCharacterPair volumeCharacters, float panning, TCharacterPair panningCharacters,
+  // sample of that index. Velocity and panning 0..1, both given; the voices get the numbers as
+  // they are (no rounding to MIDI steps).
+  void TriggerSampleNote(int note, int instrument, int sampleSelector, float velocity, float panning,
                          int sampleOffset, bool glide, bool compensate);
   // One sample played directly from `startFrame` (previews); a raw voice bypasses the sample's
   // modulation and effect chain.

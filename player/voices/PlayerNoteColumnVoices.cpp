@@ -24,21 +24,6 @@ bool ColumnVoicePlays(const TVoice& voice, int instrument) {
   return instrument == -1 || voice.InstrumentIndex() == instrument;
 }
 
-int ColumnHexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  // Letters above 'F' read as 'F'.
-  return c >= 'A' ? std::min(c - 'A' + 10, 15) : 0;
-}
-
-// The value of a volume or panning field: -1 when it holds a command or nothing.
-int ColumnFieldValue(TCharacterPair characters) {
-  const int value =
-      ColumnHexDigit(FirstCharacter(characters)) * 16 + ColumnHexDigit(SecondCharacter(characters));
-  return value <= 0x80 ? value : -1;
-}
-
 
 // The largest stack lists: every match of a note, and the note-off layers of all voices.
 constexpr int kColumnMaxSamples = 256;
@@ -202,9 +187,7 @@ void TPlayerNoteColumn::StartExplicitSampleNoteOn(int sample, const TNoteOn& not
 }
 
 void TPlayerNoteColumn::TriggerSampleNote(int note, int instrument, int sampleSelector, float velocity,
-                                          TCharacterPair volumeCharacters, float panning,
-                                          TCharacterPair panningCharacters, int sampleOffset, bool glide,
-                                          bool compensate) {
+                                          float panning, int sampleOffset, bool glide, bool compensate) {
   if (note < 0 || note > 119) {
     return;
   }
@@ -213,10 +196,10 @@ void TPlayerNoteColumn::TriggerSampleNote(int note, int instrument, int sampleSe
   noteOn.mNoteByte = note;
   noteOn.mInstrument = instrument;
   noteOn.mInstrumentByte = instrument & 0xFF;
+  // A live note gives both levels. The velocity stays the number it came as: the voices never
+  // got it rounded to a MIDI step (only the MIDI and plug-in outputs round it).
   noteOn.mVolume = velocity;
-  noteOn.mVolumeCharacters = volumeCharacters;
   noteOn.mPanning = panning;
-  noteOn.mPanningCharacters = panningCharacters;
   noteOn.mSampleOffset = sampleOffset;
   noteOn.mGlide = glide;
   noteOn.mAutoSeek = IsAutoseeking();
@@ -296,10 +279,8 @@ void TPlayerNoteColumn::StartVoices(const TSampleEntry* samples, int count, TNot
     mNoteVolume = volume;
     mNotePanning = panning;
   } else {
-    const int volumeValue = ColumnFieldValue(noteOn.mVolumeCharacters);
-    const int panningValue = ColumnFieldValue(noteOn.mPanningCharacters);
-    volume = volumeValue >= 0 ? volume : mNoteVolume;
-    panning = panningValue >= 0 ? panning : mNotePanning;
+    volume = noteOn.mVolumeGiven ? volume : mNoteVolume;
+    panning = noteOn.mPanningGiven ? panning : mNotePanning;
   }
 
   int sampleOffset = noteOn.mSampleOffset;

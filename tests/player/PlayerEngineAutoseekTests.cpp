@@ -86,7 +86,7 @@ protected:
   static int64_t Seek(TPlayerEngine& engine, int position, int line, int column = 0) {
     const TScopedThreadRole audio(kThreadRoleAudio);
     TPlayerTrackNoteColumnPlayer& player = *engine.PlayerSong().Track(0)->ColumnPlayer(column);
-    player.MainVoiceSet().TriggerSampleNote(kSeekNote, 0, -1, 1.0f, 0x4646, 0.5f, 0x4646, -1, false, false);
+    player.MainVoiceSet().TriggerSampleNote(kSeekNote, 0, -1, 1.0f, 0.5f, -1, false, false);
     const int64_t before = player.SeekAdvancedSamples();
     engine.Autoseek().RequestSeek();
     engine.Autoseek().AutoseekSong(position, line);
@@ -182,7 +182,7 @@ TEST_F(PlayerEngineAutoseekTest, ColumnsSoundingNowAreLeftAloneWhenOnlySilentOne
   TPlayerTrack& track = *engine.PlayerSong().Track(0);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    track.ColumnPlayer(0)->MainVoiceSet().TriggerSampleNote(kSeekNote, 0, -1, 1.0f, 0x4646, 0.5f, 0x4646, -1, false,
+    track.ColumnPlayer(0)->MainVoiceSet().TriggerSampleNote(kSeekNote, 0, -1, 1.0f, 0.5f, -1, false,
                                                             false);
   }
   EXPECT_FALSE(engine.Autoseek().FindSeekStart(track, 0, 16, true).mFound);

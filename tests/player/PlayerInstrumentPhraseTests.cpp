@@ -191,11 +191,10 @@ protected:
   // The player plays phrase `index` of the instrument from its first line, at once.
   static void PlayPhrase(TPlayerTrackNoteColumnPlayer& player, int instrument, int index) {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    constexpr TCharacterPair kEmpty = MakeCharacterPair('F', 'F');
     player.TriggerPhraseNoteOn({.mInstrument = instrument,
                                 .mInstrumentByte = instrument & 0xFF,
-                                .mVolumeCharacters = kEmpty,
-                                .mPanningCharacters = kEmpty,
+                                .mVolumeGiven = false,
+                                .mPanningGiven = false,
                                 .mPhraseValue = index + 1,
                                 .mKind = TPlayerTrackNoteColumnPlayer::kKindPattern},
                                -1);

@@ -107,7 +107,7 @@ TEST_F(PlayerNoteColumnPoolTest, AReturnedBlockComesBackWithFreshColumns) {
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     columns[3].Bind(&engine.PlayerSong(), engine.PlayerSong().Track(0), nullptr, 3, -1);
-    columns[3].TriggerSampleNote(48, 0, -1, 1.0f, 0x4646, 0.5f, 0x4646, -1, false, false);
+    columns[3].TriggerSampleNote(48, 0, -1, 1.0f, 0.5f, -1, false, false);
   }
   ASSERT_TRUE(columns[3].IsActive());
   Pool().ReturnColumns(columns);

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr TCharacterPair kNoScriptCharacters = MakeCharacterPair('F', 'F');
-
 class PlayerNoteColumnScriptTest : public PlayerEngineTest {
 protected:
   void SetUp() override {
@@ -89,8 +87,8 @@ TEST_F(PlayerNoteColumnScriptTest, AScriptsInstrumentValueSelectsTheSampleOfTheP
     const TScopedThreadRole audio(kThreadRoleAudio);
     Player().TriggerPhraseNoteOn({.mInstrument = mInstrument,
                                   .mInstrumentByte = mInstrument,
-                                  .mVolumeCharacters = kNoScriptCharacters,
-                                  .mPanningCharacters = kNoScriptCharacters,
+                                  .mVolumeGiven = false,
+                                  .mPanningGiven = false,
                                   .mPhraseValue = 1},
                                  -1);
   }

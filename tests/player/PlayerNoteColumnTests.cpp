@@ -244,8 +244,8 @@ TEST_F(PlayerNoteColumnTest, RefreshingStretchedVoicesFollowsTheSamplesNewBeatSy
   Start();
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    Column().TriggerSampleNote(48, 0, 0, 1.0f, kEmptyField, 0.5f, kEmptyField, -1, false, false);
-    Column().TriggerSampleNote(60, 0, 0, 1.0f, kEmptyField, 0.5f, kEmptyField, -1, false, false);
+    Column().TriggerSampleNote(48, 0, 0, 1.0f, 0.5f, -1, false, false);
+    Column().TriggerSampleNote(60, 0, 0, 1.0f, 0.5f, -1, false, false);
   }
   const int first = VoiceOf(48, TPlayerSampleChannel::kPlaying);
   const int second = VoiceOf(60, TPlayerSampleChannel::kPlaying);

@@ -237,8 +237,7 @@ TEST_F(PlayerSampleChannelStretchTest, ANoteColumnPassesTheStretchScratchToItsVo
   TPlayerNoteColumn column;
   column.Bind(&mpEngine->PlayerSong(), nullptr, nullptr, 0, -1);
   const TScopedThreadRole audio(kThreadRoleAudio);
-  const TCharacterPair empty = MakeCharacterPair('F', 'F');
-  column.TriggerSampleNote(48, 0, -1, 1.0f, empty, 0.5f, empty, -1, false, false);
+  column.TriggerSampleNote(48, 0, -1, 1.0f, 0.5f, -1, false, false);
   ASSERT_TRUE(column.Voice(column.CurrentVoice()).HoldsStretcher());
   std::vector<float> rendered;
   std::vector<float> left(kStretchBlock), right(kStretchBlock);

@@ -79,7 +79,6 @@ TEST_F(PlayerSongQueriesTest, AMidiNoteInOneColumnKeepsTheTrackPlaying) {
 TEST_F(PlayerSongQueriesTest, PhrasePositionsListTheLinesOfThePlayersOfThePhrase) {
   TPlayerEngine& engine = Build();
   TPlayerSong& song = engine.PlayerSong();
-  constexpr TCharacterPair kEmpty = MakeCharacterPair('F', 'F');
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     song.TriggerNoteOn(1, 2, 48, 2, -1, 1.0f, 0.5f, -1, false, false);
@@ -87,8 +86,8 @@ TEST_F(PlayerSongQueriesTest, PhrasePositionsListTheLinesOfThePlayersOfThePhrase
     for (const auto& [column, line] : {std::pair{5, 3}, std::pair{7, 0}}) {
       song.Track(1)->ColumnPlayer(column)->TriggerPhraseNoteOn({.mInstrument = 2,
                                                                 .mInstrumentByte = 2,
-                                                                .mVolumeCharacters = kEmpty,
-                                                                .mPanningCharacters = kEmpty,
+                                                                .mVolumeGiven = false,
+                                                                .mPanningGiven = false,
                                                                 .mLineOffset = line,
                                                                 .mPhraseValue = 1},
                                                                -1);

@@ -43,8 +43,8 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, CollectorsRunWhileTheAudioRoleReleasesTh
     for (int round = 0; round < 60 || reads.load() < 50; ++round) {
       player.TriggerPhraseNoteOn({.mInstrument = mInstrument,
                                   .mInstrumentByte = mInstrument,
-                                  .mVolumeCharacters = kEmptyPair,
-                                  .mPanningCharacters = kEmptyPair,
+                                  .mVolumeGiven = false,
+                                  .mPanningGiven = false,
                                   .mPhraseValue = 1},
                                  -1);
       player.Process(kSongLine);

@@ -192,8 +192,8 @@ TEST_F(PlayerTrackNoteColumnPlayerScriptTest, PlayingAScriptPhraseAllocatesNothi
   const int64_t allocations = AudioRoleAllocations([&] {
     Player().TriggerPhraseNoteOn({.mInstrument = mInstrument,
                                   .mInstrumentByte = mInstrument,
-                                  .mVolumeCharacters = kEmptyPair,
-                                  .mPanningCharacters = kEmptyPair,
+                                  .mVolumeGiven = false,
+                                  .mPanningGiven = false,
                                   .mPhraseValue = 1},
                                  -1);
     for (int block = 0; block < 16; ++block) {

@@ -165,8 +165,8 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, APhraseStartedAtALaterLineSoundsAsIfPlay
       Player(test.mColumn)
           .TriggerPhraseNoteOn({.mInstrument = mInstrument,
                                 .mInstrumentByte = mInstrument,
-                                .mVolumeCharacters = kEmptyPair,
-                                .mPanningCharacters = kEmptyPair,
+                                .mVolumeGiven = false,
+                                .mPanningGiven = false,
                                 .mLineOffset = 8,
                                 .mPhraseValue = test.mPhraseValue},
                                -1);
@@ -376,8 +376,8 @@ TEST_F(PlayerTrackNoteColumnPlayerTest, EveryDelayedPhraseEffectRunsAtItsDelayAs
       for (TPlayer* player : {&delayed, &twin}) {
         player->TriggerPhraseNoteOn({.mInstrument = mInstrument,
                                      .mInstrumentByte = mInstrument,
-                                     .mVolumeCharacters = kEmptyPair,
-                                     .mPanningCharacters = kEmptyPair,
+                                     .mVolumeGiven = false,
+                                     .mPanningGiven = false,
                                      .mPhraseValue = 1},
                                     -1);
         test.mSetup(*player);

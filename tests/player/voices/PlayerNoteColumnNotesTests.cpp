@@ -84,7 +84,7 @@ TEST_F(NoteColumnVoicesTest, GlidesWithoutAVoiceAndRetriggersWithoutANoteStartNo
   // Bad input ends the trigger: a note above 119 without a current one, a foreign instrument.
   const int before = VoicesIn(TVoice::kStopped);
   Line(48, 7);
-  Column().TriggerSampleNote(48, 0, 9, 1.0f, kVoicesEmptyField, 0.5f, kVoicesEmptyField, -1, false, true);
+  Column().TriggerSampleNote(48, 0, 9, 1.0f, 0.5f, -1, false, true);
   EXPECT_EQ(VoicesIn(TVoice::kStopped), before);
 }
 
@@ -288,4 +288,41 @@ TEST_F(NoteColumnVoicesTest, LineNoteOnsKeepOrResetTheNoteVolumeAndGlideOnlyOnTh
   EXPECT_EQ(Column().Voice(Column().CurrentVoice()).InstrumentIndex(), 1);
   EXPECT_EQ(Column().Voice(Column().CurrentVoice()).State(), TVoice::kPlaying);
   EXPECT_NE(Column().Voice(held).State(), TVoice::kPlaying);
+}
+
+TEST_F(NoteColumnVoicesTest, ALiveVelocityReachesTheVoiceAsItsNumberAndALineCellIsReadForItsLevel) {
+  AddSample(0, 200000);
+  Start();
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  // Live notes: velocities between MIDI steps (0.5 lies between 63/127 and 64/127) reach the
+  // voice unrounded, with the panning as given.
+  for (const float velocity : {0.5f, 0.3f, 1.0f / 3.0f, 0.999f}) {
+    Column().TriggerSampleNote(48, 0, -1, velocity, 0.25f, -1, false, false);
+    const TVoice& voice = Column().Voice(Column().CurrentVoice());
+    EXPECT_EQ(Column().NoteVolume(), velocity);
+    EXPECT_EQ(voice.Volume(), velocity);
+    EXPECT_FLOAT_EQ(voice.PanningTarget(), 0.25f);
+  }
+  // A line note without an instrument: its cell's two characters decide whether it gives a
+  // level (hex up to 80) or keeps the note volume (above 80, empty, a volume column command).
+  struct TCellCase {
+    char mFirst;
+    char mSecond;
+    float mVolume;
+  };
+  const TCellCase cells[] = {{'2', '0', 0.25f}, {'8', '0', 0.25f}, {'8', '1', 0.5f},
+                             {'F', 'F', 0.5f},  {'I', '3', 0.5f},  {'G', '0', 0.5f}};
+  for (const TCellCase& cell : cells) {
+    Line(48, 0, 0.5f);
+    Line(50, TPlayerNoteColumn::kEmptyInstrument, 0.25f, MakeCharacterPair(cell.mFirst, cell.mSecond));
+    EXPECT_FLOAT_EQ(Column().Voice(Column().CurrentVoice()).Volume(), cell.mVolume) << cell.mFirst << cell.mSecond;
+  }
+  // The panning cell is read the same way.
+  Column().TriggerNoteOn(48, 0, 1.0f, kVoicesEmptyField, 0.75f, kVoicesEmptyField, -1, -1, false, false, -1, false);
+  Column().TriggerNoteOn(50, TPlayerNoteColumn::kEmptyInstrument, 1.0f, kVoicesEmptyField, 0.25f, kVoicesEmptyField,
+                         -1, -1, false, false, -1, false);
+  EXPECT_FLOAT_EQ(Column().Voice(Column().CurrentVoice()).PanningTarget(), 0.75f);
+  Column().TriggerNoteOn(52, TPlayerNoteColumn::kEmptyInstrument, 1.0f, kVoicesEmptyField, 0.25f,
+                         MakeCharacterPair('2', '0'), -1, -1, false, false, -1, false);
+  EXPECT_FLOAT_EQ(Column().Voice(Column().CurrentVoice()).PanningTarget(), 0.25f);
 }
