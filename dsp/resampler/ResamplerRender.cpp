@@ -276,11 +276,29 @@ template <ERenderFamily Family, bool Stereo, bool Precise>
   }
 }
 
+// The sums of eight frames side by side in the vector lanes, in the encodings the vector layer
+// chose (SincSumsAvx.h).
+struct TSincLaneSums {
+  void (*mMono)(const float* const* rows, const float* const* firsts, float* sums);
+  void (*mStereo)(const float* const* rows, const float* const* leftFirsts, const float* const* rightFirsts,
+                  float* leftSums, float* rightSums);
+};
+constexpr TSincLaneSums kSincLaneSumsAvx{SincSumsOfEightAvx, StereoSincSumsOfEightAvx};
+constexpr TSincLaneSums kSincLaneSumsAvx512{SincSumsOfEightAvx512, StereoSincSumsOfEightAvx512};
+
+// The lane sums of the vector layer's choice; none without the AVX kernels.
+const TSincLaneSums* ChooseSincLaneSums() {
+  if (UsesAvx512Kernels()) {
+    return &kSincLaneSumsAvx512;
+  }
+  return UsesAvxKernels() ? &kSincLaneSumsAvx : nullptr;
+}
+
 // The sinc values of eight frames in table mode with the AVX kernels: side by side in the
 // vector lanes when every read is direct, else as two groups of four.
 template <bool Stereo>
-void ReadSincEight(const TResampler& resampler, const TResamplerState& s, const TReadPoint* at, float* leftValues,
-                   float* rightValues) {
+void ReadSincEight(const TResampler& resampler, const TResamplerState& s, const TSincLaneSums& lanes,
+                   const TReadPoint* at, float* leftValues, float* rightValues) {
   bool direct = true;
   for (int j = 0; j < kSincLaneFrames; ++j) {
     direct = direct && IsDirectSincRead(at[j].mFrame, s.mNumFrames);
@@ -300,9 +318,9 @@ void ReadSincEight(const TResampler& resampler, const TResamplerState& s, const 
     rightFirsts[j] = Stereo ? s.mpRight + (at[j].mFrame - kSincCentreTap) : nullptr;
   }
   if constexpr (Stereo) {
-    StereoSincSumsOfEightAvx(rows, leftFirsts, rightFirsts, leftValues, rightValues);
+    lanes.mStereo(rows, leftFirsts, rightFirsts, leftValues, rightValues);
   } else {
-    SincSumsOfEightAvx(rows, leftFirsts, leftValues);
+    lanes.mMono(rows, leftFirsts, leftValues);
   }
 }
 
@@ -348,8 +366,8 @@ int WriteFrameGroups(int i, int count, uint64_t& position, uint64_t step, bool b
 // the one the frame alone gives, as in a whole group. Returns the first frame left (i itself
 // when nothing was written).
 template <bool Stereo, class TGainsAt>
-int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, int i, int count,
-                         uint64_t& position, float* left, float* right, const TGainsAt& gainsAt) {
+int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, const TSincLaneSums& lanes, int i,
+                         int count, uint64_t& position, float* left, float* right, const TGainsAt& gainsAt) {
   const int n = count - i;
   if (n <= 0 || n >= kSincLaneFrames) {
     return i;
@@ -372,7 +390,7 @@ int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, 
   position = after;
   float leftValues[kSincLaneFrames];
   float rightValues[kSincLaneFrames];
-  ReadSincEight<Stereo>(resampler, s, at, leftValues, rightValues);
+  ReadSincEight<Stereo>(resampler, s, lanes, at, leftValues, rightValues);
   for (int j = 0; j < n; ++j) {
     const TFrameGains& gains = gainsAt(i + j);
     left[i + j] = leftValues[j] * gains.mLeft;
@@ -386,19 +404,19 @@ int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, 
 // where its reads allow), then of four where the kernel has them, the rest frame by frame. Returns the position after the last frame.
 template <ERenderFamily Family, bool Stereo, bool Precise, bool Oversampled, class TGainsAt>
 uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, uint64_t position, float* left,
-                        float* right, int count, bool avx, const TGainsAt& gainsAt) {
+                        float* right, int count, const TSincLaneSums* lanes, const TGainsAt& gainsAt) {
   const uint64_t step = s.mStep;
   const bool backwards = s.mBackwards;
   int i = 0;
   if constexpr (kFreeRunsInGroups<Family, Precise, Oversampled>) {
     if constexpr (Family == ERenderFamily::kSinc && !Precise) {
-      if (avx) {
+      if (lanes != nullptr) {
         i = WriteFrameGroups<kSincLaneFrames, Stereo>(
             i, count, position, step, backwards, left, right, gainsAt,
             [&](const TReadPoint* at, float* leftValues, float* rightValues) {
-              ReadSincEight<Stereo>(resampler, s, at, leftValues, rightValues);
+              ReadSincEight<Stereo>(resampler, s, *lanes, at, leftValues, rightValues);
             });
-        i = WriteSincTailInLanes<Stereo>(resampler, s, i, count, position, left, right, gainsAt);
+        i = WriteSincTailInLanes<Stereo>(resampler, s, *lanes, i, count, position, left, right, gainsAt);
       }
     }
     i = WriteFrameGroups<kRenderGroup, Stereo>(i, count, position, step, backwards, left, right, gainsAt,
@@ -419,7 +437,7 @@ uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, u
 // frames first and then reads the piece; a static one reads with its one pair of gains.
 template <ERenderFamily Family, bool Stereo, bool Ramped, bool Precise, bool Oversampled>
 int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, float* right, int count,
-                  float factor, bool avx) {
+                  float factor, const TSincLaneSums* lanes) {
   if constexpr (Ramped) {
     TFrameGains gains[kGainCurveFrames];
     uint64_t position = s.mPosition;
@@ -427,7 +445,7 @@ int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, 
       const int n = count - done < kGainCurveFrames ? count - done : kGainCurveFrames;
       ComputeGainCurves<Oversampled>(s, factor, n, gains);
       position = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
-          resampler, s, position, left + done, right + done, n, avx,
+          resampler, s, position, left + done, right + done, n, lanes,
           [&gains](int i) -> const TFrameGains& { return gains[i]; });
       done += n;
     }
@@ -435,7 +453,7 @@ int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, 
   } else {
     const TFrameGains gains = GainsOf(s);
     s.mPosition = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
-        resampler, s, s.mPosition, left, right, count, avx, [&gains](int) -> const TFrameGains& { return gains; });
+        resampler, s, s.mPosition, left, right, count, lanes, [&gains](int) -> const TFrameGains& { return gains; });
   }
   return count;
 }
@@ -485,13 +503,13 @@ int RenderKernel(const TResampler& resampler, TResamplerState& s, float* left, f
   // Read once: the engine may change it on another thread while voices render.
   const float factor = RampRateFactor();
   const bool crossing = s.WillCrossBoundary(count);
-  const bool avx = UsesAvxKernels();
+  const TSincLaneSums* lanes = ChooseSincLaneSums();
   if (s.mOversample) {
     return crossing ? RenderGuardedRun<Family, Stereo, Ramped, Precise, true>(resampler, s, left, right, count, factor)
-                    : RenderFreeRun<Family, Stereo, Ramped, Precise, true>(resampler, s, left, right, count, factor, avx);
+                    : RenderFreeRun<Family, Stereo, Ramped, Precise, true>(resampler, s, left, right, count, factor, lanes);
   }
   return crossing ? RenderGuardedRun<Family, Stereo, Ramped, Precise, false>(resampler, s, left, right, count, factor)
-                  : RenderFreeRun<Family, Stereo, Ramped, Precise, false>(resampler, s, left, right, count, factor, avx);
+                  : RenderFreeRun<Family, Stereo, Ramped, Precise, false>(resampler, s, left, right, count, factor, lanes);
 }
 
 using TRenderKernel = int (*)(const TResampler&, TResamplerState&, float*, float*, int);

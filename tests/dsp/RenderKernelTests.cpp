@@ -20,7 +20,7 @@ constexpr uint64_t kKernelFrame = kResamplerUnitStep;
 
 // The kernels' comparisons with the reference, on both paths of the vector layer.
 using RenderKernelPathTest = TVectorPathTest;
-INSTANTIATE_TEST_SUITE_P(VectorPaths, RenderKernelPathTest, testing::Values("sse2", "avx"), VectorPathName);
+INSTANTIATE_TEST_SUITE_P(VectorPaths, RenderKernelPathTest, testing::Values("sse2", "avx", "avx512"), VectorPathName);
 
 // A length that matters for the reads: around a sinc window and its direct-sum limit, or any.
 int PickKernelTestFrames(std::mt19937& random) {
