@@ -157,9 +157,9 @@ struct TLinearGlide {
 // and the ramps moved on as those steps move them. The four one-pole ramps step side by side
 // in the lanes of one register, each lane with the operations and order of StepOnePole, and
 // every ramp is held in registers for the whole piece, so the values are the per-frame ones
-// to the bit.
+// to the bit. This form steps the linear ramps one by one, each with its own test of its end.
 template <bool Oversampled>
-void ComputeGainCurves(TResamplerState& s, float factor, int count, TFrameGains* gains) {
+void ComputeGainCurvesStepByStep(TResamplerState& s, float factor, int count, TFrameGains* gains) {
   TRampable<float>* const onePoles[4] = {&s.mFadeGain, &s.mReleaseGain, &s.mPanGain.mLeftGain,
                                          &s.mPanGain.mRightGain};
   const __m128 target =
@@ -206,6 +206,76 @@ void ComputeGainCurves(TResamplerState& s, float factor, int count, TFrameGains*
   linear.StoreInto(s.mLinearGain);
   linearLeft.StoreInto(s.mLinearPanGain.mLeftGain);
   linearRight.StoreInto(s.mLinearPanGain.mRightGain);
+}
+
+// The same gains, where no linear ramp ends inside the piece (each stands still or has more
+// steps to go than the piece takes): the three linear ramps step side by side in the lanes of
+// one register (a lane that stands still keeps its bits), and GainsOf's products are formed
+// in lanes, each lane with the operands and order of one of its products:
+//   lanes 0, 1, 2: volume * release, left * left pan, right * right pan
+//   times           fade,             linear left,     linear right
+//   lane 0 times linear: the common factor; lanes 1 and 2 times the common factor.
+// A piece whose linear ramp ends inside it takes the step-by-step form.
+template <bool Oversampled>
+void ComputeGainCurves(TResamplerState& s, float factor, int count, TFrameGains* gains) {
+  const int steps = Oversampled ? (count + 3) / 4 : count;
+  TLinearRampable<float>* const linears[3] = {&s.mLinearGain, &s.mLinearPanGain.mLeftGain,
+                                              &s.mLinearPanGain.mRightGain};
+  for (const TLinearRampable<float>* linear : linears) {
+    if (linear->mRemainingSteps > 0 && linear->mRemainingSteps <= steps) {
+      ComputeGainCurvesStepByStep<Oversampled>(s, factor, count, gains);
+      return;
+    }
+  }
+  TRampable<float>* const onePoles[4] = {&s.mFadeGain, &s.mReleaseGain, &s.mPanGain.mLeftGain,
+                                         &s.mPanGain.mRightGain};
+  const __m128 target =
+      _mm_setr_ps(onePoles[0]->mTarget, onePoles[1]->mTarget, onePoles[2]->mTarget, onePoles[3]->mTarget);
+  const __m128 coefficient = _mm_setr_ps(onePoles[0]->mCoefficient, onePoles[1]->mCoefficient,
+                                         onePoles[2]->mCoefficient, onePoles[3]->mCoefficient);
+  const __m128 rateFactor = _mm_set1_ps(factor);
+  __m128 current =
+      _mm_setr_ps(onePoles[0]->mCurrent, onePoles[1]->mCurrent, onePoles[2]->mCurrent, onePoles[3]->mCurrent);
+  const auto movingLane = [&linears](int r) { return linears[r]->mRemainingSteps > 0 ? -1 : 0; };
+  const __m128 moving = _mm_castsi128_ps(_mm_setr_epi32(movingLane(0), movingLane(1), movingLane(2), 0));
+  const __m128 increment = _mm_setr_ps(linears[0]->mIncrement, linears[1]->mIncrement, linears[2]->mIncrement, 0.0f);
+  __m128 linear = _mm_setr_ps(linears[0]->mCurrent, linears[1]->mCurrent, linears[2]->mCurrent, 0.0f);
+  const __m128 channelGains = _mm_setr_ps(s.mVolume, s.mLeftGain, s.mRightGain, 0.0f);
+  bool onePolesSettled = false;
+  __m128 frameGains = _mm_setzero_ps();
+  for (int i = 0; i < count; ++i) {
+    if (!Oversampled || (i & 3) == 0) {
+      if (!onePolesSettled) {
+        const __m128 next =
+            _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(target, current), coefficient), rateFactor), current);
+        const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(next), _mm_castps_si128(current));
+        onePolesSettled = _mm_movemask_ps(_mm_castsi128_ps(same)) == 0xF;
+        current = next;
+      }
+      linear = _mm_or_ps(_mm_and_ps(moving, _mm_add_ps(linear, increment)), _mm_andnot_ps(moving, linear));
+      // [release, left pan, right pan] and [fade, linear left, linear right].
+      const __m128 second = _mm_shuffle_ps(current, current, _MM_SHUFFLE(3, 3, 2, 1));
+      const __m128 third = _mm_move_ss(linear, current);
+      const __m128 partial = _mm_mul_ps(_mm_mul_ps(channelGains, second), third);
+      const __m128 common = _mm_mul_ss(partial, linear);
+      const __m128 products = _mm_mul_ps(partial, _mm_shuffle_ps(common, common, _MM_SHUFFLE(0, 0, 0, 0)));
+      frameGains = _mm_shuffle_ps(products, products, _MM_SHUFFLE(3, 3, 2, 1));
+    }
+    _mm_storel_pi(reinterpret_cast<__m64*>(&gains[i]), frameGains);
+  }
+  alignas(16) float c[4];
+  _mm_store_ps(c, current);
+  for (int r = 0; r < 4; ++r) {
+    onePoles[r]->mCurrent = c[r];
+  }
+  alignas(16) float l[4];
+  _mm_store_ps(l, linear);
+  for (int r = 0; r < 3; ++r) {
+    if (linears[r]->mRemainingSteps > 0) {
+      linears[r]->mCurrent = l[r];
+      linears[r]->mRemainingSteps -= steps;
+    }
+  }
 }
 
 // Frames written as one group: the free runs of the None kernels, of the Linear, Cubic and Sinc
