@@ -238,8 +238,12 @@ void ComputeGainCurves(TResamplerState& s, float factor, int count, TFrameGains*
       _mm_setr_ps(onePoles[0]->mCurrent, onePoles[1]->mCurrent, onePoles[2]->mCurrent, onePoles[3]->mCurrent);
   const auto movingLane = [&linears](int r) { return linears[r]->mRemainingSteps > 0 ? -1 : 0; };
   const __m128 moving = _mm_castsi128_ps(_mm_setr_epi32(movingLane(0), movingLane(1), movingLane(2), 0));
-  const __m128 increment = _mm_setr_ps(linears[0]->mIncrement, linears[1]->mIncrement, linears[2]->mIncrement, 0.0f);
-  __m128 linear = _mm_setr_ps(linears[0]->mCurrent, linears[1]->mCurrent, linears[2]->mCurrent, 0.0f);
+  const __m128 increment = _mm_and_ps(
+      moving, _mm_setr_ps(linears[0]->mIncrement, linears[1]->mIncrement, linears[2]->mIncrement, 0.0f));
+  // The moving lanes step in moved, whose chain of additions is the only one carried from step
+  // to step; the values of the lanes standing still are taken from still.
+  __m128 moved = _mm_setr_ps(linears[0]->mCurrent, linears[1]->mCurrent, linears[2]->mCurrent, 0.0f);
+  const __m128 still = _mm_andnot_ps(moving, moved);
   const __m128 channelGains = _mm_setr_ps(s.mVolume, s.mLeftGain, s.mRightGain, 0.0f);
   bool onePolesSettled = false;
   __m128 frameGains = _mm_setzero_ps();
@@ -252,7 +256,8 @@ void ComputeGainCurves(TResamplerState& s, float factor, int count, TFrameGains*
         onePolesSettled = _mm_movemask_ps(_mm_castsi128_ps(same)) == 0xF;
         current = next;
       }
-      linear = _mm_or_ps(_mm_and_ps(moving, _mm_add_ps(linear, increment)), _mm_andnot_ps(moving, linear));
+      moved = _mm_add_ps(moved, increment);
+      const __m128 linear = _mm_or_ps(_mm_and_ps(moving, moved), still);
       // [release, left pan, right pan] and [fade, linear left, linear right].
       const __m128 second = _mm_shuffle_ps(current, current, _MM_SHUFFLE(3, 3, 2, 1));
       const __m128 third = _mm_move_ss(linear, current);
@@ -269,7 +274,7 @@ void ComputeGainCurves(TResamplerState& s, float factor, int count, TFrameGains*
     onePoles[r]->mCurrent = c[r];
   }
   alignas(16) float l[4];
-  _mm_store_ps(l, linear);
+  _mm_store_ps(l, moved);
   for (int r = 0; r < 3; ++r) {
     if (linears[r]->mRemainingSteps > 0) {
       linears[r]->mCurrent = l[r];
