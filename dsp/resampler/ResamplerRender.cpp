@@ -245,26 +245,41 @@ void ComputeGainCurves(TResamplerState& s, float factor, int count, TFrameGains*
   __m128 moved = _mm_setr_ps(linears[0]->mCurrent, linears[1]->mCurrent, linears[2]->mCurrent, 0.0f);
   const __m128 still = _mm_andnot_ps(moving, moved);
   const __m128 channelGains = _mm_setr_ps(s.mVolume, s.mLeftGain, s.mRightGain, 0.0f);
+  // The gains from the linear ramps' values and the products of the first two factors:
+  // [volume * release, left * left pan, right * right pan].
+  const auto frameGainsOf = [&](__m128 firstProducts) {
+    const __m128 linear = _mm_or_ps(_mm_and_ps(moving, moved), still);
+    // Times [fade, linear left, linear right].
+    const __m128 partial = _mm_mul_ps(firstProducts, _mm_move_ss(linear, current));
+    const __m128 common = _mm_mul_ss(partial, linear);
+    const __m128 products = _mm_mul_ps(partial, _mm_shuffle_ps(common, common, _MM_SHUFFLE(0, 0, 0, 0)));
+    return _mm_shuffle_ps(products, products, _MM_SHUFFLE(3, 3, 2, 1));
+  };
+  const auto firstProductsOf = [&channelGains](__m128 onePoles) {
+    return _mm_mul_ps(channelGains, _mm_shuffle_ps(onePoles, onePoles, _MM_SHUFFLE(3, 3, 2, 1)));
+  };
   bool onePolesSettled = false;
   __m128 frameGains = _mm_setzero_ps();
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+  // While the one-pole ramps move.
+  for (; i < count && !onePolesSettled; ++i) {
     if (!Oversampled || (i & 3) == 0) {
-      if (!onePolesSettled) {
-        const __m128 next =
-            _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(target, current), coefficient), rateFactor), current);
-        const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(next), _mm_castps_si128(current));
-        onePolesSettled = _mm_movemask_ps(_mm_castsi128_ps(same)) == 0xF;
-        current = next;
-      }
+      const __m128 next =
+          _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(target, current), coefficient), rateFactor), current);
+      const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(next), _mm_castps_si128(current));
+      onePolesSettled = _mm_movemask_ps(_mm_castsi128_ps(same)) == 0xF;
+      current = next;
       moved = _mm_add_ps(moved, increment);
-      const __m128 linear = _mm_or_ps(_mm_and_ps(moving, moved), still);
-      // [release, left pan, right pan] and [fade, linear left, linear right].
-      const __m128 second = _mm_shuffle_ps(current, current, _MM_SHUFFLE(3, 3, 2, 1));
-      const __m128 third = _mm_move_ss(linear, current);
-      const __m128 partial = _mm_mul_ps(_mm_mul_ps(channelGains, second), third);
-      const __m128 common = _mm_mul_ss(partial, linear);
-      const __m128 products = _mm_mul_ps(partial, _mm_shuffle_ps(common, common, _MM_SHUFFLE(0, 0, 0, 0)));
-      frameGains = _mm_shuffle_ps(products, products, _MM_SHUFFLE(3, 3, 2, 1));
+      frameGains = frameGainsOf(firstProductsOf(current));
+    }
+    _mm_storel_pi(reinterpret_cast<__m64*>(&gains[i]), frameGains);
+  }
+  // Once they rest, only the linear ramps move.
+  const __m128 firstProducts = firstProductsOf(current);
+  for (; i < count; ++i) {
+    if (!Oversampled || (i & 3) == 0) {
+      moved = _mm_add_ps(moved, increment);
+      frameGains = frameGainsOf(firstProducts);
     }
     _mm_storel_pi(reinterpret_cast<__m64*>(&gains[i]), frameGains);
   }
