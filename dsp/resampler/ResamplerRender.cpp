@@ -157,9 +157,9 @@ struct TLinearGlide {
 // and the ramps moved on as those steps move them. The four one-pole ramps step side by side
 // in the lanes of one register, each lane with the operations and order of StepOnePole, and
 // every ramp is held in registers for the whole piece, so the values are the per-frame ones
-// to the bit. This form steps the linear ramps one by one, each with its own test of its end.
+// to the bit. The linear ramps step one by one, each with its own test of its end.
 template <bool Oversampled>
-void ComputeGainCurvesStepByStep(TResamplerState& s, float factor, int count, TFrameGains* gains) {
+void ComputeGainCurves(TResamplerState& s, float factor, int count, TFrameGains* gains) {
   TRampable<float>* const onePoles[4] = {&s.mFadeGain, &s.mReleaseGain, &s.mPanGain.mLeftGain,
                                          &s.mPanGain.mRightGain};
   const __m128 target =
@@ -208,95 +208,116 @@ void ComputeGainCurvesStepByStep(TResamplerState& s, float factor, int count, TF
   linearRight.StoreInto(s.mLinearPanGain.mRightGain);
 }
 
-// The same gains, where no linear ramp ends inside the piece (each stands still or has more
-// steps to go than the piece takes): the three linear ramps step side by side in the lanes of
-// one register (a lane that stands still keeps its bits), and GainsOf's products are formed
-// in lanes, each lane with the operands and order of one of its products:
+// The gains of a ramped free run's frames, where no linear ramp ends within the run (each
+// stands still or has more steps to go than the run takes), one frame at a time in the order
+// of the frames as the read loop asks for them, so that the ramps' chains of steps overlap the
+// reads. Each is the one GainsOf gives after the ramp steps before that frame: the four
+// one-pole ramps step side by side in the lanes of one register, each lane with the operations
+// and order of StepOnePole; the three linear ramps in the lanes of another (a lane that stands
+// still keeps its bits); and GainsOf's products are formed in lanes, each lane with the
+// operands and order of one of its products:
 //   lanes 0, 1, 2: volume * release, left * left pan, right * right pan
 //   times           fade,             linear left,     linear right
 //   lane 0 times linear: the common factor; lanes 1 and 2 times the common factor.
-// A piece whose linear ramp ends inside it takes the step-by-step form.
 template <bool Oversampled>
-void ComputeGainCurves(TResamplerState& s, float factor, int count, TFrameGains* gains) {
-  const int steps = Oversampled ? (count + 3) / 4 : count;
-  TLinearRampable<float>* const linears[3] = {&s.mLinearGain, &s.mLinearPanGain.mLeftGain,
-                                              &s.mLinearPanGain.mRightGain};
-  for (const TLinearRampable<float>* linear : linears) {
-    if (linear->mRemainingSteps > 0 && linear->mRemainingSteps <= steps) {
-      ComputeGainCurvesStepByStep<Oversampled>(s, factor, count, gains);
-      return;
+class TLaneGainCurve {
+public:
+  // The ramp steps a run of count frames takes.
+  static int StepsOf(int count) { return Oversampled ? (count + 3) / 4 : count; }
+  // Whether no linear ramp of the state ends within steps ramp steps.
+  static bool Fits(const TResamplerState& s, int steps) {
+    for (const TLinearRampable<float>* linear :
+         {&s.mLinearGain, &s.mLinearPanGain.mLeftGain, &s.mLinearPanGain.mRightGain}) {
+      if (linear->mRemainingSteps > 0 && linear->mRemainingSteps <= steps) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  TLaneGainCurve(const TResamplerState& s, float factor)
+      : mTarget(_mm_setr_ps(s.mFadeGain.mTarget, s.mReleaseGain.mTarget, s.mPanGain.mLeftGain.mTarget,
+                            s.mPanGain.mRightGain.mTarget)),
+        mCoefficient(_mm_setr_ps(s.mFadeGain.mCoefficient, s.mReleaseGain.mCoefficient,
+                                 s.mPanGain.mLeftGain.mCoefficient, s.mPanGain.mRightGain.mCoefficient)),
+        mRateFactor(_mm_set1_ps(factor)),
+        mCurrent(_mm_setr_ps(s.mFadeGain.mCurrent, s.mReleaseGain.mCurrent, s.mPanGain.mLeftGain.mCurrent,
+                             s.mPanGain.mRightGain.mCurrent)),
+        mMoving(_mm_castsi128_ps(_mm_setr_epi32(MovingLane(s.mLinearGain), MovingLane(s.mLinearPanGain.mLeftGain),
+                                                MovingLane(s.mLinearPanGain.mRightGain), 0))),
+        mIncrement(_mm_and_ps(mMoving, _mm_setr_ps(s.mLinearGain.mIncrement, s.mLinearPanGain.mLeftGain.mIncrement,
+                                                   s.mLinearPanGain.mRightGain.mIncrement, 0.0f))),
+        mMoved(_mm_setr_ps(s.mLinearGain.mCurrent, s.mLinearPanGain.mLeftGain.mCurrent,
+                           s.mLinearPanGain.mRightGain.mCurrent, 0.0f)),
+        mStill(_mm_andnot_ps(mMoving, mMoved)),
+        mChannelGains(_mm_setr_ps(s.mVolume, s.mLeftGain, s.mRightGain, 0.0f)) {}
+
+  // The gains of the next frame, frame (counted from the run's start): frames come in order.
+  TFrameGains Next(int frame) {
+    assert(frame == mFrame && "a lane gain curve's frames come in order");
+    static_cast<void>(frame);
+    if (!Oversampled || (mFrame & 3) == 0) {
+      if (!mOnePolesSettled) {
+        const __m128 next =
+            _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(mTarget, mCurrent), mCoefficient), mRateFactor), mCurrent);
+        const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(next), _mm_castps_si128(mCurrent));
+        // A step that leaves all four on the same bits leaves them there for good (the step
+        // is a function of the current value alone): from then on it is skipped.
+        mOnePolesSettled = _mm_movemask_ps(_mm_castsi128_ps(same)) == 0xF;
+        mCurrent = next;
+        // [volume * release, left * left pan, right * right pan].
+        mFirstProducts = _mm_mul_ps(mChannelGains, _mm_shuffle_ps(mCurrent, mCurrent, _MM_SHUFFLE(3, 3, 2, 1)));
+      }
+      // Only the moving lanes' chain of additions is carried from step to step.
+      mMoved = _mm_add_ps(mMoved, mIncrement);
+      const __m128 linear = _mm_or_ps(_mm_and_ps(mMoving, mMoved), mStill);
+      // Times [fade, linear left, linear right].
+      const __m128 partial = _mm_mul_ps(mFirstProducts, _mm_move_ss(linear, mCurrent));
+      const __m128 common = _mm_mul_ss(partial, linear);
+      mProducts = _mm_mul_ps(partial, _mm_shuffle_ps(common, common, _MM_SHUFFLE(0, 0, 0, 0)));
+    }
+    ++mFrame;
+    return {_mm_cvtss_f32(_mm_shuffle_ps(mProducts, mProducts, _MM_SHUFFLE(1, 1, 1, 1))),
+            _mm_cvtss_f32(_mm_shuffle_ps(mProducts, mProducts, _MM_SHUFFLE(2, 2, 2, 2)))};
+  }
+
+  // The ramps moved on by the steps taken.
+  void StoreInto(TResamplerState& s, int steps) const {
+    alignas(16) float c[4];
+    _mm_store_ps(c, mCurrent);
+    s.mFadeGain.mCurrent = c[0];
+    s.mReleaseGain.mCurrent = c[1];
+    s.mPanGain.mLeftGain.mCurrent = c[2];
+    s.mPanGain.mRightGain.mCurrent = c[3];
+    alignas(16) float l[4];
+    _mm_store_ps(l, mMoved);
+    TLinearRampable<float>* const linears[3] = {&s.mLinearGain, &s.mLinearPanGain.mLeftGain,
+                                                &s.mLinearPanGain.mRightGain};
+    for (int r = 0; r < 3; ++r) {
+      if (linears[r]->mRemainingSteps > 0) {
+        linears[r]->mCurrent = l[r];
+        linears[r]->mRemainingSteps -= steps;
+      }
     }
   }
-  TRampable<float>* const onePoles[4] = {&s.mFadeGain, &s.mReleaseGain, &s.mPanGain.mLeftGain,
-                                         &s.mPanGain.mRightGain};
-  const __m128 target =
-      _mm_setr_ps(onePoles[0]->mTarget, onePoles[1]->mTarget, onePoles[2]->mTarget, onePoles[3]->mTarget);
-  const __m128 coefficient = _mm_setr_ps(onePoles[0]->mCoefficient, onePoles[1]->mCoefficient,
-                                         onePoles[2]->mCoefficient, onePoles[3]->mCoefficient);
-  const __m128 rateFactor = _mm_set1_ps(factor);
-  __m128 current =
-      _mm_setr_ps(onePoles[0]->mCurrent, onePoles[1]->mCurrent, onePoles[2]->mCurrent, onePoles[3]->mCurrent);
-  const auto movingLane = [&linears](int r) { return linears[r]->mRemainingSteps > 0 ? -1 : 0; };
-  const __m128 moving = _mm_castsi128_ps(_mm_setr_epi32(movingLane(0), movingLane(1), movingLane(2), 0));
-  const __m128 increment = _mm_and_ps(
-      moving, _mm_setr_ps(linears[0]->mIncrement, linears[1]->mIncrement, linears[2]->mIncrement, 0.0f));
-  // The moving lanes step in moved, whose chain of additions is the only one carried from step
-  // to step; the values of the lanes standing still are taken from still.
-  __m128 moved = _mm_setr_ps(linears[0]->mCurrent, linears[1]->mCurrent, linears[2]->mCurrent, 0.0f);
-  const __m128 still = _mm_andnot_ps(moving, moved);
-  const __m128 channelGains = _mm_setr_ps(s.mVolume, s.mLeftGain, s.mRightGain, 0.0f);
-  // The gains from the linear ramps' values and the products of the first two factors:
-  // [volume * release, left * left pan, right * right pan].
-  const auto frameGainsOf = [&](__m128 firstProducts) {
-    const __m128 linear = _mm_or_ps(_mm_and_ps(moving, moved), still);
-    // Times [fade, linear left, linear right].
-    const __m128 partial = _mm_mul_ps(firstProducts, _mm_move_ss(linear, current));
-    const __m128 common = _mm_mul_ss(partial, linear);
-    const __m128 products = _mm_mul_ps(partial, _mm_shuffle_ps(common, common, _MM_SHUFFLE(0, 0, 0, 0)));
-    return _mm_shuffle_ps(products, products, _MM_SHUFFLE(3, 3, 2, 1));
-  };
-  const auto firstProductsOf = [&channelGains](__m128 onePoles) {
-    return _mm_mul_ps(channelGains, _mm_shuffle_ps(onePoles, onePoles, _MM_SHUFFLE(3, 3, 2, 1)));
-  };
-  bool onePolesSettled = false;
-  __m128 frameGains = _mm_setzero_ps();
-  int i = 0;
-  // While the one-pole ramps move.
-  for (; i < count && !onePolesSettled; ++i) {
-    if (!Oversampled || (i & 3) == 0) {
-      const __m128 next =
-          _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(target, current), coefficient), rateFactor), current);
-      const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(next), _mm_castps_si128(current));
-      onePolesSettled = _mm_movemask_ps(_mm_castsi128_ps(same)) == 0xF;
-      current = next;
-      moved = _mm_add_ps(moved, increment);
-      frameGains = frameGainsOf(firstProductsOf(current));
-    }
-    _mm_storel_pi(reinterpret_cast<__m64*>(&gains[i]), frameGains);
-  }
-  // Once they rest, only the linear ramps move.
-  const __m128 firstProducts = firstProductsOf(current);
-  for (; i < count; ++i) {
-    if (!Oversampled || (i & 3) == 0) {
-      moved = _mm_add_ps(moved, increment);
-      frameGains = frameGainsOf(firstProducts);
-    }
-    _mm_storel_pi(reinterpret_cast<__m64*>(&gains[i]), frameGains);
-  }
-  alignas(16) float c[4];
-  _mm_store_ps(c, current);
-  for (int r = 0; r < 4; ++r) {
-    onePoles[r]->mCurrent = c[r];
-  }
-  alignas(16) float l[4];
-  _mm_store_ps(l, moved);
-  for (int r = 0; r < 3; ++r) {
-    if (linears[r]->mRemainingSteps > 0) {
-      linears[r]->mCurrent = l[r];
-      linears[r]->mRemainingSteps -= steps;
-    }
-  }
-}
+
+private:
+  static int MovingLane(const TLinearRampable<float>& linear) { return linear.mRemainingSteps > 0 ? -1 : 0; }
+
+  const __m128 mTarget;
+  const __m128 mCoefficient;
+  const __m128 mRateFactor;
+  __m128 mCurrent;
+  const __m128 mMoving;
+  const __m128 mIncrement;
+  __m128 mMoved;
+  const __m128 mStill;
+  const __m128 mChannelGains;
+  __m128 mFirstProducts = _mm_setzero_ps();
+  __m128 mProducts = _mm_setzero_ps();
+  bool mOnePolesSettled = false;
+  int mFrame = 0;
+};
 
 // Frames written as one group: the free runs of the None kernels, of the Linear, Cubic and Sinc
 // kernels in table mode, and of every oversampled kernel. Each value is the one the frame alone
@@ -524,11 +545,38 @@ uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, u
 
 // A block that cannot meet a loop bound or the sample's end: the position steps count times
 // with no other test. A ramped kernel computes the gains of each piece of kGainCurveFrames
-// frames first and then reads the piece; a static one reads with its one pair of gains.
+// frames first and then reads the piece; the Nearest and Linear ones, where their linear ramps
+// do not end within the block, compute each frame's gains as the read loop reaches the frame.
+// A static one reads with its one pair of gains.
 template <ERenderFamily Family, bool Stereo, bool Ramped, bool Precise, bool Oversampled>
 int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, float* right, int count,
                   float factor, const TSincLaneSums* lanes) {
   if constexpr (Ramped) {
+    const int steps = TLaneGainCurve<Oversampled>::StepsOf(count);
+    if (TLaneGainCurve<Oversampled>::Fits(s, steps)) {
+      TLaneGainCurve<Oversampled> curve(s, factor);
+      if constexpr (Family == ERenderFamily::kNearest || Family == ERenderFamily::kLinear) {
+        // Their reads leave the registers to the curve.
+        s.mPosition = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
+            resampler, s, s.mPosition, left, right, count, lanes, [&curve](int i) { return curve.Next(i); });
+      } else {
+        TFrameGains gains[kGainCurveFrames];
+        uint64_t position = s.mPosition;
+        for (int done = 0; done < count;) {
+          const int n = count - done < kGainCurveFrames ? count - done : kGainCurveFrames;
+          for (int i = 0; i < n; ++i) {
+            gains[i] = curve.Next(done + i);
+          }
+          position = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
+              resampler, s, position, left + done, right + done, n, lanes,
+              [&gains](int i) -> const TFrameGains& { return gains[i]; });
+          done += n;
+        }
+        s.mPosition = position;
+      }
+      curve.StoreInto(s, steps);
+      return count;
+    }
     TFrameGains gains[kGainCurveFrames];
     uint64_t position = s.mPosition;
     for (int done = 0; done < count;) {
