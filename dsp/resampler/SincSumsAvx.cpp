@@ -56,7 +56,7 @@ __attribute__((target("avx"), always_inline)) inline __m256 AddEightTapsOfRows(_
   return sum;
 }
 
-__attribute__((target("avx"), always_inline)) inline void MonoSums(const float* const* rows, const float* const* firsts,
+__attribute__((target("avx"), always_inline)) inline void SincMonoLaneSums(const float* const* rows, const float* const* firsts,
                                                                   float* sums) {
   __m256 sum = _mm256_setzero_ps();
   for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
@@ -65,7 +65,7 @@ __attribute__((target("avx"), always_inline)) inline void MonoSums(const float* 
   _mm256_storeu_ps(sums, sum);
 }
 
-__attribute__((target("avx"), always_inline)) inline void StereoSums(const float* const* rows,
+__attribute__((target("avx"), always_inline)) inline void SincStereoLaneSums(const float* const* rows,
                                                                     const float* const* leftFirsts,
                                                                     const float* const* rightFirsts, float* leftSums,
                                                                     float* rightSums) {
@@ -87,24 +87,24 @@ __attribute__((target("avx"), always_inline)) inline void StereoSums(const float
 
 __attribute__((target("avx"))) void SincSumsOfEightAvx(const float* const* rows, const float* const* firsts,
                                                        float* sums) {
-  MonoSums(rows, firsts, sums);
+  SincMonoLaneSums(rows, firsts, sums);
 }
 
 __attribute__((target("avx"))) void StereoSincSumsOfEightAvx(const float* const* rows,
                                                              const float* const* leftFirsts,
                                                              const float* const* rightFirsts, float* leftSums,
                                                              float* rightSums) {
-  StereoSums(rows, leftFirsts, rightFirsts, leftSums, rightSums);
+  SincStereoLaneSums(rows, leftFirsts, rightFirsts, leftSums, rightSums);
 }
 
 __attribute__((target("avx,avx512f,avx512vl"))) void SincSumsOfEightAvx512(const float* const* rows,
                                                                           const float* const* firsts, float* sums) {
-  MonoSums(rows, firsts, sums);
+  SincMonoLaneSums(rows, firsts, sums);
 }
 
 __attribute__((target("avx,avx512f,avx512vl"))) void StereoSincSumsOfEightAvx512(const float* const* rows,
                                                                                 const float* const* leftFirsts,
                                                                                 const float* const* rightFirsts,
                                                                                 float* leftSums, float* rightSums) {
-  StereoSums(rows, leftFirsts, rightFirsts, leftSums, rightSums);
+  SincStereoLaneSums(rows, leftFirsts, rightFirsts, leftSums, rightSums);
 }
