@@ -9,24 +9,34 @@
 // the implementation from the processor's features: AVX where the processor has it, the plain
 // loops otherwise. Both give the same results to the bit; the AVX forms are only faster.
 //
+// Where the processor also has AVX-512 (F and VL), the AVX forms run in its encodings: the same
+// instructions on 256-bit registers, but with 32 of them, so the sinc sums keep their weights
+// and sums in registers. The results are the same to the bit on every path.
+//
 // The environment variable "LUMBO_VECTOR_IMPLEMENTATION" overrides the choice when the layer
-// is initialised: "sse2" forces the plain loops, "avx" asks for AVX (granted only where the
-// processor has it). Tests use it to run every kernel through both paths.
+// is initialised: "sse2" forces the plain loops, "avx" the AVX forms in AVX encodings only
+// (granted only where the processor has AVX), "avx512" asks for the AVX-512 encodings (granted
+// only where the processor has them, else as "avx"). Tests use it to run every kernel through
+// every path.
 
 enum class EVectorImplementation {
   kNone,        // before the start-up initialised the layer: users take the plain loops
   kPlainLoops,  // loops the compiler vectorises for the build's instruction set (SSE2)
   kAvx,         // the plain loops, and the AVX forms of the kernels that have one
+  kAvx512,      // as kAvx, the AVX forms in AVX-512 encodings (32 vector registers)
 };
 
 // Selects the implementation (again, when called again: the environment is read each time).
 // Not on the audio thread: it reads the environment.
 void InitialiseVectorDispatch();
 EVectorImplementation VectorImplementation();
-// "plain loops", "avx", or "none" before the initialisation.
+// "plain loops", "avx", "avx512", or "none" before the initialisation.
 const char* VectorImplementationName();
-// Whether the kernels that have an AVX form run it. Any thread; a relaxed atomic load.
+// Whether the kernels that have an AVX form run it (in either encoding). Any thread; a relaxed
+// atomic load.
 bool UsesAvxKernels();
+// Whether they run it in the AVX-512 encodings. Any thread; a relaxed atomic load.
+bool UsesAvx512Kernels();
 
 // The processor's classification as the vector layer sees it: one bit per instruction-set
 // extension it can use, as the processor's identification reports them (cpuid). The audio
@@ -41,5 +51,6 @@ enum EProcessorFeature : uint32_t {
   kProcessorFeatureAvx2 = 1u << 6,
   kProcessorFeatureFma = 1u << 7,
   kProcessorFeatureAvx512f = 1u << 8,
+  kProcessorFeatureAvx512vl = 1u << 9,
 };
 uint32_t ProcessorFeatureMask();

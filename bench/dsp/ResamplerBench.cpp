@@ -9,8 +9,8 @@
 // real time at 44.1 kHz (frames per second / 44100).
 //
 // Beside them: the stereo Sinc kernel, static, at the steps 0.75, 1 and 1.5 on either path of
-// the vector layer (the plain loops and the AVX kernels, forced through its environment
-// switch) against VResampler at the same ratios, and the core's own peak of multiply-adds
+// the vector layer (the plain loops and the AVX kernels in AVX and in AVX-512 encodings, forced
+// through its environment switch) against VResampler at the same ratios, and the core's own peak of multiply-adds
 // (eight-lane fused multiply-adds in independent chains, measured in the same run). The Sinc
 // kernels count their multiply-adds (64 per frame and channel) as "mac" per second and as the
 // share of that peak, "of_peak".
@@ -193,12 +193,12 @@ void BM_Kernel(benchmark::State& state) {
   state.SetLabel(VectorImplementationName());
 }
 
-// The vector layer forced to one path for a benchmark ("sse2" or "avx"), back to its own
-// choice afterwards.
+// The vector layer forced to one path for a benchmark ("sse2", "avx" or "avx512"), back to its
+// own choice afterwards.
 class TBenchVectorPath {
 public:
-  explicit TBenchVectorPath(bool avx) {
-    setenv("LUMBO_VECTOR_IMPLEMENTATION", avx ? "avx" : "sse2", 1);
+  explicit TBenchVectorPath(const char* path) {
+    setenv("LUMBO_VECTOR_IMPLEMENTATION", path, 1);
     InitialiseVectorDispatch();
   }
   ~TBenchVectorPath() {
@@ -209,14 +209,19 @@ public:
   TBenchVectorPath& operator=(const TBenchVectorPath&) = delete;
 };
 
-// The static stereo Sinc kernel at the step range(0) / 100, on the plain loops (range(1) 0) or
-// the AVX kernels (1).
+// The static stereo Sinc kernel at the step range(0) / 100, on the plain loops (range(1) 0),
+// the AVX kernels in AVX encodings (1) or in AVX-512 encodings (2).
 void BM_SincStereoStaticAtStep(benchmark::State& state) {
   constexpr ERenderVariant variant = ERenderVariant::kSincStereoStatic;
   const TResampler& resampler = BenchResampler();
-  const TBenchVectorPath path(state.range(1) != 0);
+  const char* const paths[] = {"sse2", "avx", "avx512"};
+  const TBenchVectorPath path(paths[state.range(1)]);
   if (state.range(1) != 0 && !UsesAvxKernels()) {
     state.SkipWithError("the processor has no AVX");
+    return;
+  }
+  if (state.range(1) == 2 && !UsesAvx512Kernels()) {
+    state.SkipWithError("the processor has no AVX-512");
     return;
   }
   TResamplerState voice;
@@ -230,7 +235,7 @@ void BM_SincStereoStaticAtStep(benchmark::State& state) {
   SetSincCounters(state, 2);
   state.SetLabel(VectorImplementationName());
 }
-BENCHMARK(BM_SincStereoStaticAtStep)->ArgsProduct({{75, 100, 150}, {0, 1}});
+BENCHMARK(BM_SincStereoStaticAtStep)->ArgsProduct({{75, 100, 150}, {0, 1, 2}});
 
 // The core's peak: the multiply-adds per second of the eight-lane fused multiply-add chains.
 void BM_CorePeakMultiplyAdds(benchmark::State& state) {

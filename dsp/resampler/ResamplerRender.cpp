@@ -157,7 +157,7 @@ struct TLinearGlide {
 // and the ramps moved on as those steps move them. The four one-pole ramps step side by side
 // in the lanes of one register, each lane with the operations and order of StepOnePole, and
 // every ramp is held in registers for the whole piece, so the values are the per-frame ones
-// to the bit.
+// to the bit. The linear ramps step one by one, each with its own test of its end.
 template <bool Oversampled>
 void ComputeGainCurves(TResamplerState& s, float factor, int count, TFrameGains* gains) {
   TRampable<float>* const onePoles[4] = {&s.mFadeGain, &s.mReleaseGain, &s.mPanGain.mLeftGain,
@@ -207,6 +207,117 @@ void ComputeGainCurves(TResamplerState& s, float factor, int count, TFrameGains*
   linearLeft.StoreInto(s.mLinearPanGain.mLeftGain);
   linearRight.StoreInto(s.mLinearPanGain.mRightGain);
 }
+
+// The gains of a ramped free run's frames, where no linear ramp ends within the run (each
+// stands still or has more steps to go than the run takes), one frame at a time in the order
+// of the frames as the read loop asks for them, so that the ramps' chains of steps overlap the
+// reads. Each is the one GainsOf gives after the ramp steps before that frame: the four
+// one-pole ramps step side by side in the lanes of one register, each lane with the operations
+// and order of StepOnePole; the three linear ramps in the lanes of another (a lane that stands
+// still keeps its bits); and GainsOf's products are formed in lanes, each lane with the
+// operands and order of one of its products:
+//   lanes 0, 1, 2: volume * release, left * left pan, right * right pan
+//   times           fade,             linear left,     linear right
+//   lane 0 times linear: the common factor; lanes 1 and 2 times the common factor.
+template <bool Oversampled>
+class TLaneGainCurve {
+public:
+  // The ramp steps a run of count frames takes.
+  static int StepsOf(int count) { return Oversampled ? (count + 3) / 4 : count; }
+  // Whether no linear ramp of the state ends within steps ramp steps.
+  static bool Fits(const TResamplerState& s, int steps) {
+    for (const TLinearRampable<float>* linear :
+         {&s.mLinearGain, &s.mLinearPanGain.mLeftGain, &s.mLinearPanGain.mRightGain}) {
+      if (linear->mRemainingSteps > 0 && linear->mRemainingSteps <= steps) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  TLaneGainCurve(const TResamplerState& s, float factor)
+      : mTarget(_mm_setr_ps(s.mFadeGain.mTarget, s.mReleaseGain.mTarget, s.mPanGain.mLeftGain.mTarget,
+                            s.mPanGain.mRightGain.mTarget)),
+        mCoefficient(_mm_setr_ps(s.mFadeGain.mCoefficient, s.mReleaseGain.mCoefficient,
+                                 s.mPanGain.mLeftGain.mCoefficient, s.mPanGain.mRightGain.mCoefficient)),
+        mRateFactor(_mm_set1_ps(factor)),
+        mCurrent(_mm_setr_ps(s.mFadeGain.mCurrent, s.mReleaseGain.mCurrent, s.mPanGain.mLeftGain.mCurrent,
+                             s.mPanGain.mRightGain.mCurrent)),
+        mMoving(_mm_castsi128_ps(_mm_setr_epi32(MovingLane(s.mLinearGain), MovingLane(s.mLinearPanGain.mLeftGain),
+                                                MovingLane(s.mLinearPanGain.mRightGain), 0))),
+        mIncrement(_mm_and_ps(mMoving, _mm_setr_ps(s.mLinearGain.mIncrement, s.mLinearPanGain.mLeftGain.mIncrement,
+                                                   s.mLinearPanGain.mRightGain.mIncrement, 0.0f))),
+        mMoved(_mm_setr_ps(s.mLinearGain.mCurrent, s.mLinearPanGain.mLeftGain.mCurrent,
+                           s.mLinearPanGain.mRightGain.mCurrent, 0.0f)),
+        mStill(_mm_andnot_ps(mMoving, mMoved)),
+        mChannelGains(_mm_setr_ps(s.mVolume, s.mLeftGain, s.mRightGain, 0.0f)) {}
+
+  // The gains of the next frame, frame (counted from the run's start): frames come in order.
+  TFrameGains Next(int frame) {
+    assert(frame == mFrame && "a lane gain curve's frames come in order");
+    static_cast<void>(frame);
+    if (!Oversampled || (mFrame & 3) == 0) {
+      if (!mOnePolesSettled) {
+        const __m128 next =
+            _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(mTarget, mCurrent), mCoefficient), mRateFactor), mCurrent);
+        const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(next), _mm_castps_si128(mCurrent));
+        // A step that leaves all four on the same bits leaves them there for good (the step
+        // is a function of the current value alone): from then on it is skipped.
+        mOnePolesSettled = _mm_movemask_ps(_mm_castsi128_ps(same)) == 0xF;
+        mCurrent = next;
+        // [volume * release, left * left pan, right * right pan].
+        mFirstProducts = _mm_mul_ps(mChannelGains, _mm_shuffle_ps(mCurrent, mCurrent, _MM_SHUFFLE(3, 3, 2, 1)));
+      }
+      // Only the moving lanes' chain of additions is carried from step to step.
+      mMoved = _mm_add_ps(mMoved, mIncrement);
+      const __m128 linear = _mm_or_ps(_mm_and_ps(mMoving, mMoved), mStill);
+      // Times [fade, linear left, linear right].
+      const __m128 partial = _mm_mul_ps(mFirstProducts, _mm_move_ss(linear, mCurrent));
+      const __m128 common = _mm_mul_ss(partial, linear);
+      mProducts = _mm_mul_ps(partial, _mm_shuffle_ps(common, common, _MM_SHUFFLE(0, 0, 0, 0)));
+    }
+    ++mFrame;
+    return {_mm_cvtss_f32(_mm_shuffle_ps(mProducts, mProducts, _MM_SHUFFLE(1, 1, 1, 1))),
+            _mm_cvtss_f32(_mm_shuffle_ps(mProducts, mProducts, _MM_SHUFFLE(2, 2, 2, 2)))};
+  }
+
+  // The ramps moved on by the steps taken.
+  void StoreInto(TResamplerState& s, int steps) const {
+    alignas(16) float c[4];
+    _mm_store_ps(c, mCurrent);
+    s.mFadeGain.mCurrent = c[0];
+    s.mReleaseGain.mCurrent = c[1];
+    s.mPanGain.mLeftGain.mCurrent = c[2];
+    s.mPanGain.mRightGain.mCurrent = c[3];
+    alignas(16) float l[4];
+    _mm_store_ps(l, mMoved);
+    TLinearRampable<float>* const linears[3] = {&s.mLinearGain, &s.mLinearPanGain.mLeftGain,
+                                                &s.mLinearPanGain.mRightGain};
+    for (int r = 0; r < 3; ++r) {
+      if (linears[r]->mRemainingSteps > 0) {
+        linears[r]->mCurrent = l[r];
+        linears[r]->mRemainingSteps -= steps;
+      }
+    }
+  }
+
+private:
+  static int MovingLane(const TLinearRampable<float>& linear) { return linear.mRemainingSteps > 0 ? -1 : 0; }
+
+  const __m128 mTarget;
+  const __m128 mCoefficient;
+  const __m128 mRateFactor;
+  __m128 mCurrent;
+  const __m128 mMoving;
+  const __m128 mIncrement;
+  __m128 mMoved;
+  const __m128 mStill;
+  const __m128 mChannelGains;
+  __m128 mFirstProducts = _mm_setzero_ps();
+  __m128 mProducts = _mm_setzero_ps();
+  bool mOnePolesSettled = false;
+  int mFrame = 0;
+};
 
 // Frames written as one group: the free runs of the None kernels, of the Linear, Cubic and Sinc
 // kernels in table mode, and of every oversampled kernel. Each value is the one the frame alone
@@ -276,11 +387,29 @@ template <ERenderFamily Family, bool Stereo, bool Precise>
   }
 }
 
+// The sums of eight frames side by side in the vector lanes, in the encodings the vector layer
+// chose (SincSumsAvx.h).
+struct TSincLaneSums {
+  void (*mMono)(const float* const* rows, const float* const* firsts, float* sums);
+  void (*mStereo)(const float* const* rows, const float* const* leftFirsts, const float* const* rightFirsts,
+                  float* leftSums, float* rightSums);
+};
+constexpr TSincLaneSums kSincLaneSumsAvx{SincSumsOfEightAvx, StereoSincSumsOfEightAvx};
+constexpr TSincLaneSums kSincLaneSumsAvx512{SincSumsOfEightAvx512, StereoSincSumsOfEightAvx512};
+
+// The lane sums of the vector layer's choice; none without the AVX kernels.
+const TSincLaneSums* ChooseSincLaneSums() {
+  if (UsesAvx512Kernels()) {
+    return &kSincLaneSumsAvx512;
+  }
+  return UsesAvxKernels() ? &kSincLaneSumsAvx : nullptr;
+}
+
 // The sinc values of eight frames in table mode with the AVX kernels: side by side in the
 // vector lanes when every read is direct, else as two groups of four.
 template <bool Stereo>
-void ReadSincEight(const TResampler& resampler, const TResamplerState& s, const TReadPoint* at, float* leftValues,
-                   float* rightValues) {
+void ReadSincEight(const TResampler& resampler, const TResamplerState& s, const TSincLaneSums& lanes,
+                   const TReadPoint* at, float* leftValues, float* rightValues) {
   bool direct = true;
   for (int j = 0; j < kSincLaneFrames; ++j) {
     direct = direct && IsDirectSincRead(at[j].mFrame, s.mNumFrames);
@@ -300,9 +429,9 @@ void ReadSincEight(const TResampler& resampler, const TResamplerState& s, const 
     rightFirsts[j] = Stereo ? s.mpRight + (at[j].mFrame - kSincCentreTap) : nullptr;
   }
   if constexpr (Stereo) {
-    StereoSincSumsOfEightAvx(rows, leftFirsts, rightFirsts, leftValues, rightValues);
+    lanes.mStereo(rows, leftFirsts, rightFirsts, leftValues, rightValues);
   } else {
-    SincSumsOfEightAvx(rows, leftFirsts, leftValues);
+    lanes.mMono(rows, leftFirsts, leftValues);
   }
 }
 
@@ -348,8 +477,8 @@ int WriteFrameGroups(int i, int count, uint64_t& position, uint64_t step, bool b
 // the one the frame alone gives, as in a whole group. Returns the first frame left (i itself
 // when nothing was written).
 template <bool Stereo, class TGainsAt>
-int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, int i, int count,
-                         uint64_t& position, float* left, float* right, const TGainsAt& gainsAt) {
+int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, const TSincLaneSums& lanes, int i,
+                         int count, uint64_t& position, float* left, float* right, const TGainsAt& gainsAt) {
   const int n = count - i;
   if (n <= 0 || n >= kSincLaneFrames) {
     return i;
@@ -372,7 +501,7 @@ int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, 
   position = after;
   float leftValues[kSincLaneFrames];
   float rightValues[kSincLaneFrames];
-  ReadSincEight<Stereo>(resampler, s, at, leftValues, rightValues);
+  ReadSincEight<Stereo>(resampler, s, lanes, at, leftValues, rightValues);
   for (int j = 0; j < n; ++j) {
     const TFrameGains& gains = gainsAt(i + j);
     left[i + j] = leftValues[j] * gains.mLeft;
@@ -386,19 +515,19 @@ int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, 
 // where its reads allow), then of four where the kernel has them, the rest frame by frame. Returns the position after the last frame.
 template <ERenderFamily Family, bool Stereo, bool Precise, bool Oversampled, class TGainsAt>
 uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, uint64_t position, float* left,
-                        float* right, int count, bool avx, const TGainsAt& gainsAt) {
+                        float* right, int count, const TSincLaneSums* lanes, const TGainsAt& gainsAt) {
   const uint64_t step = s.mStep;
   const bool backwards = s.mBackwards;
   int i = 0;
   if constexpr (kFreeRunsInGroups<Family, Precise, Oversampled>) {
     if constexpr (Family == ERenderFamily::kSinc && !Precise) {
-      if (avx) {
+      if (lanes != nullptr) {
         i = WriteFrameGroups<kSincLaneFrames, Stereo>(
             i, count, position, step, backwards, left, right, gainsAt,
             [&](const TReadPoint* at, float* leftValues, float* rightValues) {
-              ReadSincEight<Stereo>(resampler, s, at, leftValues, rightValues);
+              ReadSincEight<Stereo>(resampler, s, *lanes, at, leftValues, rightValues);
             });
-        i = WriteSincTailInLanes<Stereo>(resampler, s, i, count, position, left, right, gainsAt);
+        i = WriteSincTailInLanes<Stereo>(resampler, s, *lanes, i, count, position, left, right, gainsAt);
       }
     }
     i = WriteFrameGroups<kRenderGroup, Stereo>(i, count, position, step, backwards, left, right, gainsAt,
@@ -416,18 +545,45 @@ uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, u
 
 // A block that cannot meet a loop bound or the sample's end: the position steps count times
 // with no other test. A ramped kernel computes the gains of each piece of kGainCurveFrames
-// frames first and then reads the piece; a static one reads with its one pair of gains.
+// frames first and then reads the piece; the Nearest and Linear ones, where their linear ramps
+// do not end within the block, compute each frame's gains as the read loop reaches the frame.
+// A static one reads with its one pair of gains.
 template <ERenderFamily Family, bool Stereo, bool Ramped, bool Precise, bool Oversampled>
 int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, float* right, int count,
-                  float factor, bool avx) {
+                  float factor, const TSincLaneSums* lanes) {
   if constexpr (Ramped) {
+    const int steps = TLaneGainCurve<Oversampled>::StepsOf(count);
+    if (TLaneGainCurve<Oversampled>::Fits(s, steps)) {
+      TLaneGainCurve<Oversampled> curve(s, factor);
+      if constexpr (Family == ERenderFamily::kNearest || Family == ERenderFamily::kLinear) {
+        // Their reads leave the registers to the curve.
+        s.mPosition = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
+            resampler, s, s.mPosition, left, right, count, lanes, [&curve](int i) { return curve.Next(i); });
+      } else {
+        TFrameGains gains[kGainCurveFrames];
+        uint64_t position = s.mPosition;
+        for (int done = 0; done < count;) {
+          const int n = count - done < kGainCurveFrames ? count - done : kGainCurveFrames;
+          for (int i = 0; i < n; ++i) {
+            gains[i] = curve.Next(done + i);
+          }
+          position = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
+              resampler, s, position, left + done, right + done, n, lanes,
+              [&gains](int i) -> const TFrameGains& { return gains[i]; });
+          done += n;
+        }
+        s.mPosition = position;
+      }
+      curve.StoreInto(s, steps);
+      return count;
+    }
     TFrameGains gains[kGainCurveFrames];
     uint64_t position = s.mPosition;
     for (int done = 0; done < count;) {
       const int n = count - done < kGainCurveFrames ? count - done : kGainCurveFrames;
       ComputeGainCurves<Oversampled>(s, factor, n, gains);
       position = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
-          resampler, s, position, left + done, right + done, n, avx,
+          resampler, s, position, left + done, right + done, n, lanes,
           [&gains](int i) -> const TFrameGains& { return gains[i]; });
       done += n;
     }
@@ -435,7 +591,7 @@ int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, 
   } else {
     const TFrameGains gains = GainsOf(s);
     s.mPosition = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
-        resampler, s, s.mPosition, left, right, count, avx, [&gains](int) -> const TFrameGains& { return gains; });
+        resampler, s, s.mPosition, left, right, count, lanes, [&gains](int) -> const TFrameGains& { return gains; });
   }
   return count;
 }
@@ -485,13 +641,13 @@ int RenderKernel(const TResampler& resampler, TResamplerState& s, float* left, f
   // Read once: the engine may change it on another thread while voices render.
   const float factor = RampRateFactor();
   const bool crossing = s.WillCrossBoundary(count);
-  const bool avx = UsesAvxKernels();
+  const TSincLaneSums* lanes = ChooseSincLaneSums();
   if (s.mOversample) {
     return crossing ? RenderGuardedRun<Family, Stereo, Ramped, Precise, true>(resampler, s, left, right, count, factor)
-                    : RenderFreeRun<Family, Stereo, Ramped, Precise, true>(resampler, s, left, right, count, factor, avx);
+                    : RenderFreeRun<Family, Stereo, Ramped, Precise, true>(resampler, s, left, right, count, factor, lanes);
   }
   return crossing ? RenderGuardedRun<Family, Stereo, Ramped, Precise, false>(resampler, s, left, right, count, factor)
-                  : RenderFreeRun<Family, Stereo, Ramped, Precise, false>(resampler, s, left, right, count, factor, avx);
+                  : RenderFreeRun<Family, Stereo, Ramped, Precise, false>(resampler, s, left, right, count, factor, lanes);
 }
 
 using TRenderKernel = int (*)(const TResampler&, TResamplerState&, float*, float*, int);

@@ -56,10 +56,8 @@ __attribute__((target("avx"), always_inline)) inline __m256 AddEightTapsOfRows(_
   return sum;
 }
 
-}  // namespace
-
-__attribute__((target("avx"))) void SincSumsOfEightAvx(const float* const* rows, const float* const* firsts,
-                                                       float* sums) {
+__attribute__((target("avx"), always_inline)) inline void SincMonoLaneSums(const float* const* rows, const float* const* firsts,
+                                                                  float* sums) {
   __m256 sum = _mm256_setzero_ps();
   for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
     sum = AddEightTapsOfRows(sum, rows, firsts, k);
@@ -67,14 +65,14 @@ __attribute__((target("avx"))) void SincSumsOfEightAvx(const float* const* rows,
   _mm256_storeu_ps(sums, sum);
 }
 
-__attribute__((target("avx"))) void StereoSincSumsOfEightAvx(const float* const* rows,
-                                                             const float* const* leftFirsts,
-                                                             const float* const* rightFirsts, float* leftSums,
-                                                             float* rightSums) {
-  // One channel's whole step at a time, its weights loaded with its products (not held for
-  // both channels): the two sums, the eight products and the transpose then fit the sixteen
-  // registers, so the sums never leave them between steps. A sum stored and loaded again each
-  // step would lengthen its chain of additions by the store's forwarding.
+__attribute__((target("avx"), always_inline)) inline void SincStereoLaneSums(const float* const* rows,
+                                                                    const float* const* leftFirsts,
+                                                                    const float* const* rightFirsts, float* leftSums,
+                                                                    float* rightSums) {
+  // One channel's whole step at a time, its weights loaded with its products: in the AVX
+  // encodings the two sums, the eight products and the transpose then nearly fit the sixteen
+  // registers. In the AVX-512 encodings the compiler keeps each step's weights for both
+  // channels, and nothing leaves the registers.
   __m256 left = _mm256_setzero_ps();
   __m256 right = _mm256_setzero_ps();
   for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
@@ -83,4 +81,30 @@ __attribute__((target("avx"))) void StereoSincSumsOfEightAvx(const float* const*
   }
   _mm256_storeu_ps(leftSums, left);
   _mm256_storeu_ps(rightSums, right);
+}
+
+}  // namespace
+
+__attribute__((target("avx"))) void SincSumsOfEightAvx(const float* const* rows, const float* const* firsts,
+                                                       float* sums) {
+  SincMonoLaneSums(rows, firsts, sums);
+}
+
+__attribute__((target("avx"))) void StereoSincSumsOfEightAvx(const float* const* rows,
+                                                             const float* const* leftFirsts,
+                                                             const float* const* rightFirsts, float* leftSums,
+                                                             float* rightSums) {
+  SincStereoLaneSums(rows, leftFirsts, rightFirsts, leftSums, rightSums);
+}
+
+__attribute__((target("avx,avx512f,avx512vl"))) void SincSumsOfEightAvx512(const float* const* rows,
+                                                                          const float* const* firsts, float* sums) {
+  SincMonoLaneSums(rows, firsts, sums);
+}
+
+__attribute__((target("avx,avx512f,avx512vl"))) void StereoSincSumsOfEightAvx512(const float* const* rows,
+                                                                                const float* const* leftFirsts,
+                                                                                const float* const* rightFirsts,
+                                                                                float* leftSums, float* rightSums) {
+  SincStereoLaneSums(rows, leftFirsts, rightFirsts, leftSums, rightSums);
 }

@@ -5,7 +5,10 @@
 // frame's sum is the one the frame alone gives: its 64 products, each a single-precision
 // multiplication of sample and tap, are added in tap order to a sum that starts at 0, with
 // separate multiplications and additions (no fused multiply-add), so the result equals the
-// plain loop's to the bit. Only call these where UsesAvxKernels() holds.
+// plain loop's to the bit. Only call these where UsesAvxKernels() holds, the Avx512 forms only
+// where UsesAvx512Kernels() holds: the same operations in AVX-512 encodings, whose 32 registers
+// hold the weights of both channels and every sum for the whole run of taps (the AVX forms
+// spill some to the stack), with the same results.
 
 #include "dsp/resampler/Resampler.h"
 
@@ -19,3 +22,10 @@ void StereoSincSumsOfEightAvx(const float* const* rows,
                               const float* const* leftFirsts,
                               const float* const* rightFirsts, float* leftSums,
                               float* rightSums);
+
+void SincSumsOfEightAvx512(const float* const* rows, const float* const* firsts,
+                           float* sums);
+void StereoSincSumsOfEightAvx512(const float* const* rows,
+                                 const float* const* leftFirsts,
+                                 const float* const* rightFirsts, float* leftSums,
+                                 float* rightSums);

@@ -41,6 +41,7 @@ TEST(VectorDispatchTest, TheFeatureMaskAgreesWithTheKernelsProcessorFlags) {
       {kProcessorFeatureSse2, "sse2"},     {kProcessorFeatureSse3, "pni"},   {kProcessorFeatureSsse3, "ssse3"},
       {kProcessorFeatureSse41, "sse4_1"},  {kProcessorFeatureSse42, "sse4_2"}, {kProcessorFeatureAvx, "avx"},
       {kProcessorFeatureAvx2, "avx2"},     {kProcessorFeatureFma, "fma"},    {kProcessorFeatureAvx512f, "avx512f"},
+      {kProcessorFeatureAvx512vl, "avx512vl"},
   };
   const uint32_t mask = ProcessorFeatureMask();
   uint32_t known = 0;
@@ -53,22 +54,27 @@ TEST(VectorDispatchTest, TheFeatureMaskAgreesWithTheKernelsProcessorFlags) {
 }
 
 // The processor's features choose the implementation; the environment switch forces the plain
-// loops, and asks in vain for AVX where the processor has none.
+// loops or the AVX encodings, and asks in vain for AVX or AVX-512 where the processor has none.
 TEST(VectorDispatchTest, TheProcessorAndTheEnvironmentSwitchChooseTheImplementation) {
   const char* previous = std::getenv("LUMBO_VECTOR_IMPLEMENTATION");
   const std::string saved = previous != nullptr ? previous : "";
-  const bool hasAvx = (ProcessorFeatureMask() & kProcessorFeatureAvx) != 0;
+  const uint32_t features = ProcessorFeatureMask();
+  const bool hasAvx = (features & kProcessorFeatureAvx) != 0;
+  const bool hasAvx512 = hasAvx && (features & kProcessorFeatureAvx512f) != 0 && (features & kProcessorFeatureAvx512vl) != 0;
   struct TSwitchCase {
     const char* mValue;  // nullptr: unset
     EVectorImplementation mExpected;
     const char* mName;
   };
-  const EVectorImplementation best = hasAvx ? EVectorImplementation::kAvx : EVectorImplementation::kPlainLoops;
-  const char* bestName = hasAvx ? "avx" : "plain loops";
+  const EVectorImplementation avx = hasAvx ? EVectorImplementation::kAvx : EVectorImplementation::kPlainLoops;
+  const char* avxName = hasAvx ? "avx" : "plain loops";
+  const EVectorImplementation best = hasAvx512 ? EVectorImplementation::kAvx512 : avx;
+  const char* bestName = hasAvx512 ? "avx512" : avxName;
   const TSwitchCase cases[] = {
       {nullptr, best, bestName},
       {"sse2", EVectorImplementation::kPlainLoops, "plain loops"},
-      {"avx", best, bestName},
+      {"avx", avx, avxName},
+      {"avx512", best, bestName},
       {"something else", best, bestName},
   };
   for (const TSwitchCase& c : cases) {
@@ -81,7 +87,8 @@ TEST(VectorDispatchTest, TheProcessorAndTheEnvironmentSwitchChooseTheImplementat
     InitialiseVectorDispatch();
     EXPECT_EQ(VectorImplementation(), c.mExpected);
     EXPECT_STREQ(VectorImplementationName(), c.mName);
-    EXPECT_EQ(UsesAvxKernels(), c.mExpected == EVectorImplementation::kAvx);
+    EXPECT_EQ(UsesAvxKernels(), c.mExpected == EVectorImplementation::kAvx || c.mExpected == EVectorImplementation::kAvx512);
+    EXPECT_EQ(UsesAvx512Kernels(), c.mExpected == EVectorImplementation::kAvx512);
   }
   if (previous != nullptr) {
     setenv("LUMBO_VECTOR_IMPLEMENTATION", saved.c_str(), 1);

@@ -203,7 +203,7 @@ std::vector<TKernelEdgeCase> KernelEdgeCases(const TResampler& resampler) {
 
 // On both paths of the vector layer.
 using RenderKernelEdgeCasePathTest = TVectorPathTest;
-INSTANTIATE_TEST_SUITE_P(VectorPaths, RenderKernelEdgeCasePathTest, testing::Values("sse2", "avx"), VectorPathName);
+INSTANTIATE_TEST_SUITE_P(VectorPaths, RenderKernelEdgeCasePathTest, testing::Values("sse2", "avx", "avx512"), VectorPathName);
 
 TEST_P(RenderKernelEdgeCasePathTest, KernelsMeetTheEdgesOfLoopsGainsAndReads) {
   const TPtr<TResampler> resampler = MakeTestResampler();

@@ -20,7 +20,7 @@ constexpr uint64_t kKernelFrame = kResamplerUnitStep;
 
 // The kernels' comparisons with the reference, on both paths of the vector layer.
 using RenderKernelPathTest = TVectorPathTest;
-INSTANTIATE_TEST_SUITE_P(VectorPaths, RenderKernelPathTest, testing::Values("sse2", "avx"), VectorPathName);
+INSTANTIATE_TEST_SUITE_P(VectorPaths, RenderKernelPathTest, testing::Values("sse2", "avx", "avx512"), VectorPathName);
 
 // A length that matters for the reads: around a sinc window and its direct-sum limit, or any.
 int PickKernelTestFrames(std::mt19937& random) {
@@ -227,6 +227,61 @@ TEST_P(RenderKernelPathTest, OnePoleRampsComingToRestUnderAGlideMatchTheReferenc
       EXPECT_FALSE(state.mPanGain.mRightGain.IsRamping());
       EXPECT_FALSE(state.mFadeGain.IsRamping());
       EXPECT_GT(state.mLinearGain.mRemainingSteps, 0);
+    }
+  }
+}
+
+// Linear glides that end inside a piece of computed gains, on its last step, just after it, or
+// far after it, one at a time or together, some of them standing still: the gains and the
+// glides' state match the reference frame by frame, oversampled (a quarter of the steps per
+// piece) or not.
+TEST_P(RenderKernelPathTest, LinearGlidesEndingAnywhereInAPieceMatchTheReference) {
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  TTestSampleBuffer buffer(20000, 2);
+  buffer.FillWithNoise(47, 32768.0f);
+  struct TGlideCase {
+    int32_t mVolumeSteps;  // 0: standing still
+    int32_t mLeftSteps;
+    int32_t mRightSteps;
+  };
+  const TGlideCase cases[] = {
+      {63, 0, 0}, {64, 0, 0}, {65, 0, 0}, {15, 0, 0}, {16, 0, 0}, {17, 0, 0}, {0, 100, 0},
+      {0, 0, 129}, {200, 5000, 64}, {5000, 5000, 5000}, {1, 2, 3}, {1000000, 0, 77},
+  };
+  for (const ERenderVariant variant : {ERenderVariant::kNearestStereoRamped, ERenderVariant::kCubicMonoRamped,
+                                       ERenderVariant::kSincStereoRamped}) {
+    for (const bool oversample : {false, true}) {
+      for (const TGlideCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(variant) << (oversample ? " oversampled " : " ")
+                                        << c.mVolumeSteps << "/" << c.mLeftSteps << "/" << c.mRightSteps);
+        TResamplerState state;
+        StartResamplerStateLikeAVoice(state, buffer, 0.7f, kKernelFrame * 3 / 4);
+        state.mNumChannels = IsStereoRenderVariant(variant) ? 2 : 1;
+        state.mOversample = oversample;
+        state.mPosition = static_cast<uint64_t>(100) << 32;
+        state.mPanGain.SetPanning(-0.4f);
+        if (c.mVolumeSteps > 0) {
+          state.mLinearGain.SetTarget(0.3f, c.mVolumeSteps);
+        }
+        if (c.mLeftSteps > 0) {
+          state.mLinearPanGain.mLeftGain.SetTarget(1.7f, c.mLeftSteps);
+        }
+        if (c.mRightSteps > 0) {
+          state.mLinearPanGain.mRightGain.SetTarget(0.11f, c.mRightSteps);
+        }
+        TResamplerState expected = state;
+        for (int block = 0; block < 3; ++block) {
+          SCOPED_TRACE(block);
+          const int count = oversample ? 4 * 64 : 256;
+          std::vector<float> left(256), right(256), expectedLeft(256), expectedRight(256);
+          ASSERT_EQ(resampler->RenderWithVariant(variant, state, left.data(), right.data(), count),
+                    ResamplerReference::RenderKernel(*resampler, variant, expected, expectedLeft.data(),
+                                                     expectedRight.data(), count));
+          ASSERT_EQ(left, expectedLeft);
+          ASSERT_EQ(right, expectedRight);
+          ExpectSameResamplerState(state, expected);
+        }
+      }
     }
   }
 }

@@ -79,7 +79,7 @@ private:
 };
 
 // The vector layer's implementation forced for the scope through its environment switch
-// ("sse2" or "avx", VectorDispatch.h) and the layer initialised again; afterwards the switch
+// ("sse2", "avx" or "avx512", VectorDispatch.h) and the layer initialised again; afterwards the switch
 // as it was, and the layer initialised from it.
 class TScopedVectorImplementation {
 public:
@@ -108,14 +108,18 @@ private:
   bool mHadPrevious = false;
 };
 
-// A test run once on each path of the vector layer: the plain loops ("sse2") and the AVX
-// kernels ("avx", skipped where the processor has no AVX).
+// A test run once on each path of the vector layer: the plain loops ("sse2"), the AVX kernels
+// in AVX encodings ("avx", skipped where the processor has no AVX) and in AVX-512 encodings
+// ("avx512", skipped where the processor has no AVX-512).
 class TVectorPathTest : public testing::TestWithParam<const char*> {
 protected:
   void SetUp() override {
     mImplementation.emplace(GetParam());
     if (std::string(GetParam()) == "avx" && !UsesAvxKernels()) {
       GTEST_SKIP() << "the processor has no AVX";
+    }
+    if (std::string(GetParam()) == "avx512" && !UsesAvx512Kernels()) {
+      GTEST_SKIP() << "the processor has no AVX-512";
     }
   }
   void TearDown() override { mImplementation.reset(); }
