@@ -130,6 +130,10 @@ private:
   // events per element for nothing); what that notifier does besides, setting the element's
   // parent, is done without them.
   bool IsQuietInsertion() const;
+  // The insertion brackets; the first answers whether the insertion went in quietly, which the
+  // second then takes as its answer too (nothing in between can make it loud).
+  bool BeginInsert(TDocumentNode* node, int index);
+  void EndInsert(TDocumentNode* node, int index, bool quietAtBegin);
 
   TString mItemName;
   std::vector<TString> mAllowedClasses;

@@ -17,7 +17,9 @@ thread_local EThreadRole tSourceRoles[kThreadRoleCount] = {
 // Sets the calling thread's source entry for its role for the scope's lifetime.
 class TScopedSourceRole {
 public:
-  explicit TScopedSourceRole(EThreadRole source) : mRole(CurrentThreadRole()) {
+  explicit TScopedSourceRole(EThreadRole source) : TScopedSourceRole(CurrentThreadRole(), source) {}
+  // For a caller that knows the thread's role already.
+  TScopedSourceRole(EThreadRole current, EThreadRole source) : mRole(current) {
     if (IsThreadRole(mRole)) {
       mPrevious = tSourceRoles[mRole];
       tSourceRoles[mRole] = source;
@@ -36,18 +38,36 @@ private:
   EThreadRole mPrevious = kNotificationSourceNone;
 };
 
-// The role a notification raised on this thread comes from: audio slaves count as Audio.
-EThreadRole EffectiveSenderRole() {
+// The calling thread's role (none for audio slaves, as CurrentThreadRole) and the role a
+// notification raised on it comes from (audio slaves count as Audio), in one look.
+struct TObservableThreadRoles {
+  EThreadRole mCurrent = kThreadRoleNone;
+  EThreadRole mSender = kThreadRoleNone;
+};
+
+TObservableThreadRoles ObservableThreadRoles() {
   TThreadManager* manager = TThreadManager::Instance();
   if (!manager) {
-    return kThreadRoleNone;
+    return {};
   }
-  return manager->IsAudioSlave() ? kThreadRoleAudio : manager->CurrentRole();
+  int32_t role = -1;
+  int32_t slaveIndex = -1;
+  manager->CurrentRoleAndSlave(role, slaveIndex);
+  TObservableThreadRoles roles;
+  roles.mCurrent = slaveIndex == -1 ? static_cast<EThreadRole>(role) : kThreadRoleNone;
+  roles.mSender = role == kThreadRoleAudio && slaveIndex != -1 ? kThreadRoleAudio : roles.mCurrent;
+  return roles;
+}
+
+// `current`: the calling thread's role (CurrentThreadRole).
+void DeliverDirectly(const TObservable::TBoundNotifier& notifier, TObservable* sender, int code,
+                     EThreadRole current) {
+  const TScopedSourceRole source(current, current);
+  notifier.Call(sender, code);
 }
 
 void DeliverDirectly(const TObservable::TBoundNotifier& notifier, TObservable* sender, int code) {
-  const TScopedSourceRole source(CurrentThreadRole());
-  notifier.Call(sender, code);
+  DeliverDirectly(notifier, sender, code, CurrentThreadRole());
 }
 
 // Deletes an observer whose last reference and last notification are gone: on the GUI thread
@@ -215,8 +235,10 @@ void TObservable::Notify(int code) {
     // (other threads wait on the lock): nested notifications are dropped.
     return;
   }
-  const EThreadRole senderRole = EffectiveSenderRole();
-  const bool canPost = TThreadCommunicator::Instance() != nullptr;
+  const TObservableThreadRoles roles = ObservableThreadRoles();
+  const EThreadRole senderRole = roles.mSender;
+  // Asked only for a notifier that would be posted.
+  int canPost = -1;
   // Idle again on every exit path, before the lock goes.
   struct TIdleAgain {
     int& mIndex;
@@ -230,11 +252,17 @@ void TObservable::Notify(int code) {
       continue;
     }
     const EThreadRole observerRole = observer->Role();
-    const bool direct = entry.mMode == kDeliverDirect ||
-                        (entry.mMode == kDeliverInObserverRole && observerRole == senderRole) ||
-                        !IsThreadRole(observerRole) || !canPost;
+    bool direct = entry.mMode == kDeliverDirect ||
+                  (entry.mMode == kDeliverInObserverRole && observerRole == senderRole) ||
+                  !IsThreadRole(observerRole);
+    if (!direct) {
+      if (canPost < 0) {
+        canPost = TThreadCommunicator::Instance() != nullptr ? 1 : 0;
+      }
+      direct = canPost == 0;
+    }
     if (direct) {
-      DeliverDirectly(entry.mBound, this, code);
+      DeliverDirectly(entry.mBound, this, code, roles.mCurrent);
     } else {
       Post(entry, code, senderRole);
     }
