@@ -156,6 +156,10 @@ public:
 
   bool ElementsAreLists() const override { return std::is_base_of_v<TDocumentListBase, T>; }
   bool NeedsTypeAttribute(const TDocumentNode* node) const override {
+    // A node of the element class itself has its name: no lookup of either.
+    if (node && typeid(*node) == typeid(T)) {
+      return false;
+    }
     return !(DynamicTypeNameOf(node) == StoredClassNameOf<T>());
   }
 

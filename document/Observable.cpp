@@ -5,6 +5,7 @@
 #include "base/threads/ThreadManager.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -136,6 +137,45 @@ private:
   EThreadRole mSenderRole;
 };
 
+// --- the notifier list -----------------------------------------------------------------------
+
+static_assert(std::is_trivially_copyable_v<TObservable::TBoundNotifier>);
+
+TObservable::TNotifierList::~TNotifierList() {
+  if (mData != mInPlace) {
+    ::operator delete(mData);
+  }
+}
+
+void TObservable::TNotifierList::reserve(std::size_t count) {
+  if (count <= static_cast<std::size_t>(mCapacity)) {
+    return;
+  }
+  auto* data = static_cast<TNotifier*>(::operator new(count * sizeof(TNotifier)));
+  std::copy(mData, mData + mSize, data);
+  if (mData != mInPlace) {
+    ::operator delete(mData);
+  }
+  mData = data;
+  mCapacity = static_cast<int>(count);
+}
+
+void TObservable::TNotifierList::push_back(const TNotifier& notifier) {
+  if (mSize == mCapacity) {
+    // The notifier may live in the list itself: copied before the move.
+    const TNotifier copy = notifier;
+    reserve(static_cast<std::size_t>(mCapacity) * 2);
+    mData[mSize++] = copy;
+    return;
+  }
+  mData[mSize++] = notifier;
+}
+
+void TObservable::TNotifierList::erase(int index) {
+  std::copy(mData + index + 1, mData + mSize, mData + index);
+  --mSize;
+}
+
 // --- TObservable ----------------------------------------------------------------------------
 
 TObservable::TObservable(const TObservable& other) : TWeakReferenceable(other) {}
@@ -191,7 +231,7 @@ void TObservable::RemoveNotifier(const TBoundNotifier& notifier) {
       if (mRunningIndex != -1 && mRunningIndex >= i) {
         --mRunningIndex;
       }
-      mNotifiers.erase(mNotifiers.begin() + i);
+      mNotifiers.erase(i);
       break;
     }
   }
@@ -304,7 +344,15 @@ void TObservable::RemoveNotifiersOf(TObserver* observer) {
 
 void TObservable::RemoveNotifiersOfLocked(TObserver* observer) {
   if (mRunningIndex == -1) {
-    std::erase_if(mNotifiers, [&](const TNotifier& entry) { return entry.mBound.mObserver == observer; });
+    int kept = 0;
+    for (int i = 0; i < static_cast<int>(mNotifiers.size()); ++i) {
+      if (mNotifiers[i].mBound.mObserver != observer) {
+        mNotifiers[kept++] = mNotifiers[i];
+      }
+    }
+    while (static_cast<int>(mNotifiers.size()) > kept) {
+      mNotifiers.pop_back();
+    }
     return;
   }
   for (int i = 0; i < static_cast<int>(mNotifiers.size());) {
@@ -312,7 +360,7 @@ void TObservable::RemoveNotifiersOfLocked(TObserver* observer) {
       if (mRunningIndex >= i) {
         --mRunningIndex;
       }
-      mNotifiers.erase(mNotifiers.begin() + i);
+      mNotifiers.erase(i);
     } else {
       ++i;
     }
