@@ -152,7 +152,8 @@ private:
   // observable.
   class TNotifierList {
   public:
-    TNotifierList() = default;
+    // User-provided, so that const observables may be default-initialised.
+    TNotifierList() noexcept {}
     ~TNotifierList();
     TNotifierList(const TNotifierList&) = delete;
     TNotifierList& operator=(const TNotifierList&) = delete;
