@@ -13,11 +13,11 @@ int* TObserver::FindObservedLocked(TObservable* observable) {
       return &mInPlaceObserved[i].mCount;
     }
   }
-  if (mMoreObserved.empty()) {
+  if (!mMoreObserved || mMoreObserved->empty()) {
     return nullptr;
   }
-  const auto found = mMoreObserved.find(observable);
-  return found == mMoreObserved.end() ? nullptr : &found->second;
+  const auto found = mMoreObserved->find(observable);
+  return found == mMoreObserved->end() ? nullptr : &found->second;
 }
 
 void TObserver::EraseObservedLocked(TObservable* observable) {
@@ -28,8 +28,8 @@ void TObserver::EraseObservedLocked(TObservable* observable) {
       return;
     }
   }
-  if (!mMoreObserved.empty()) {
-    mMoreObserved.erase(observable);
+  if (mMoreObserved) {
+    mMoreObserved->erase(observable);
   }
 }
 
@@ -40,7 +40,10 @@ void TObserver::RegisterObservable(TObservable* observable) {
   } else if (mInPlaceCount < kInPlaceObservedCount) {
     mInPlaceObserved[mInPlaceCount++] = {observable, 1};
   } else {
-    mMoreObserved.emplace(observable, 1);
+    if (!mMoreObserved) {
+      mMoreObserved = std::make_unique<std::unordered_map<TObservable*, int>>();
+    }
+    mMoreObserved->emplace(observable, 1);
   }
 }
 
@@ -77,7 +80,7 @@ void TObserver::DetachFromAllObservables() {
       if (IsBookEmptyLocked()) {
         break;
       }
-      observable = mInPlaceCount > 0 ? mInPlaceObserved[0].mObservable : mMoreObserved.begin()->first;
+      observable = mInPlaceCount > 0 ? mInPlaceObserved[0].mObservable : mMoreObserved->begin()->first;
     }
     // Still alive: a dying observable books itself off under the observer lock, which is held.
     observable->DetachObserver(this);

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -83,16 +84,17 @@ private:
     TObservable* mObservable;
     int mCount;
   };
-  static constexpr int kInPlaceObservedCount = 6;
+  static constexpr int kInPlaceObservedCount = 4;
   int* FindObservedLocked(TObservable* observable);
   void EraseObservedLocked(TObservable* observable);
-  bool IsBookEmptyLocked() const { return mInPlaceCount == 0 && mMoreObserved.empty(); }
+  bool IsBookEmptyLocked() const { return mInPlaceCount == 0 && (!mMoreObserved || mMoreObserved->empty()); }
 
   TCriticalSection mLock;
   mutable std::mutex mBookLock;
   TObservedEntry mInPlaceObserved[kInPlaceObservedCount] = {};
   int mInPlaceCount = 0;
-  std::unordered_map<TObservable*, int> mMoreObserved;
+  // Made when the places are full.
+  std::unique_ptr<std::unordered_map<TObservable*, int>> mMoreObserved;
   // Posted notifications in flight, plus one while the observer is alive: whoever takes the
   // count to 0 (the last release or the last notification) deletes the observer, and only one
   // of them can.
