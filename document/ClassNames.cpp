@@ -1,6 +1,7 @@
 #include "document/ClassNames.h"
 
 #include "document/FrameworkContainers.h"
+#include "document/NamingRules.h"
 
 #include <cxxabi.h>
 
@@ -267,6 +268,11 @@ using TNameCache = TFrameworkHashMap<const char*, TString>;
 
 std::shared_mutex gCacheLock;
 std::optional<TNameCache> gCache;
+// The document type names of the same types, under the same lock, made and dropped with the
+// cache; a declaration drops the declared type's entry. Counted up by every change, so that a
+// name computed across a change is not kept.
+std::optional<TNameCache> gDocumentTypeCache;
+uint64_t gCacheGeneration = 0;
 
 }  // namespace
 
@@ -302,20 +308,52 @@ TString CppTypeNameOf(const char* runTimeTypeName) {
   return gCache->emplace(runTimeTypeName, name).first->second;
 }
 
+TString DocumentTypeNameOfType(const std::type_info& type) {
+  const char* key = type.name();
+  uint64_t generation = 0;
+  {
+    const std::shared_lock<std::shared_mutex> lock(gCacheLock);
+    if (gDocumentTypeCache) {
+      const auto hit = gDocumentTypeCache->find(key);
+      if (hit != gDocumentTypeCache->end()) {
+        return hit->second;
+      }
+    }
+    generation = gCacheGeneration;
+  }
+  const TString name = DocumentTypeNameFromClassName(CppTypeNameOf(key));
+  const std::unique_lock<std::shared_mutex> lock(gCacheLock);
+  if (!gCache || generation != gCacheGeneration) {
+    return name;
+  }
+  if (!gDocumentTypeCache) {
+    gDocumentTypeCache.emplace();
+  }
+  return gDocumentTypeCache->emplace(key, name).first->second;
+}
+
 void DeclareClassName(const std::type_info& type, const TString& className) {
   const std::unique_lock<std::shared_mutex> lock(gCacheLock);
   if (!gCache) {
     gCache.emplace();
   }
   (*gCache)[type.name()] = className;
+  if (gDocumentTypeCache) {
+    gDocumentTypeCache->erase(type.name());
+  }
+  ++gCacheGeneration;
 }
 
 void CreateClassNameCache() {
   const std::unique_lock<std::shared_mutex> lock(gCacheLock);
   gCache.emplace();
+  gDocumentTypeCache.reset();
+  ++gCacheGeneration;
 }
 
 void DestroyClassNameCache() {
   const std::unique_lock<std::shared_mutex> lock(gCacheLock);
   gCache.reset();
+  gDocumentTypeCache.reset();
+  ++gCacheGeneration;
 }

@@ -36,6 +36,9 @@
 // The stored class name of the type whose run-time type-information name this is (the text of
 // std::type_info::name()). Each type has one such text, and its address is the cache key.
 TString CppTypeNameOf(const char* runTimeTypeName);
+// DocumentTypeNameFromClassName of the type's stored class name, cached with it: what every
+// document node's constructors ask for.
+TString DocumentTypeNameOfType(const std::type_info& type);
 
 template <class T>
 TString StoredClassNameOf() {

@@ -3,6 +3,7 @@
 #include "document/FrameworkContainers.h"
 #include "document/NamingRules.h"
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -11,6 +12,11 @@ namespace {
 
 std::shared_mutex gRegistryLock;
 std::optional<TStringHashMap<TDocumentNodeCreator>> gRegistry;
+// The creators that type names asked for were found by (by any of the three searches), under
+// the same lock: a file names the same few types over and over. Emptied by every change of the
+// registry, which also counts up the generation, so that a search across a change is not kept.
+std::optional<TStringHashMap<TDocumentNodeCreator>> gResolved;
+uint64_t gRegistryGeneration = 0;
 
 TDocumentNodeCreator FindCreator(const TString& key) {
   const std::shared_lock<std::shared_mutex> lock(gRegistryLock);
@@ -30,6 +36,8 @@ void RegisterDocumentClass(const TString& className, TDocumentNodeCreator creato
     gRegistry.emplace();
   }
   gRegistry->emplace(key, creator);
+  gResolved.reset();
+  ++gRegistryGeneration;
 }
 
 bool IsDocumentClassRegistered(const TString& className) {
@@ -37,12 +45,35 @@ bool IsDocumentClassRegistered(const TString& className) {
 }
 
 TPtr<TDocumentNode> CreateDocumentNodeOfType(const TString& typeName) {
-  TDocumentNodeCreator creator = FindCreator(typeName);
-  if (!creator) {
-    creator = FindCreator(TypeKeyFromClassName(typeName));
+  TDocumentNodeCreator creator = nullptr;
+  uint64_t generation = 0;
+  {
+    const std::shared_lock<std::shared_mutex> lock(gRegistryLock);
+    if (gResolved) {
+      const auto hit = gResolved->find(typeName);
+      if (hit != gResolved->end()) {
+        creator = hit->second;
+      }
+    }
+    generation = gRegistryGeneration;
   }
   if (!creator) {
-    creator = FindCreator(DocumentTypeNameFromClassName(typeName));
+    creator = FindCreator(typeName);
+    if (!creator) {
+      creator = FindCreator(TypeKeyFromClassName(typeName));
+    }
+    if (!creator) {
+      creator = FindCreator(DocumentTypeNameFromClassName(typeName));
+    }
+    if (creator) {
+      const std::unique_lock<std::shared_mutex> lock(gRegistryLock);
+      if (gRegistry && generation == gRegistryGeneration) {
+        if (!gResolved) {
+          gResolved.emplace();
+        }
+        gResolved->emplace(typeName, creator);
+      }
+    }
   }
   // Called outside the lock: constructing a node registers its members, which asks the name
   // caches and may build further nodes.
@@ -52,9 +83,13 @@ TPtr<TDocumentNode> CreateDocumentNodeOfType(const TString& typeName) {
 void CreateDocumentClassRegistry() {
   const std::unique_lock<std::shared_mutex> lock(gRegistryLock);
   gRegistry.emplace();
+  gResolved.reset();
+  ++gRegistryGeneration;
 }
 
 void DestroyDocumentClassRegistry() {
   const std::unique_lock<std::shared_mutex> lock(gRegistryLock);
   gRegistry.reset();
+  gResolved.reset();
+  ++gRegistryGeneration;
 }

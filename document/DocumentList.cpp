@@ -93,7 +93,9 @@ int TDocumentListBase::IndexOf(const TDocumentNode* node) const {
 
 // --- insertion ------------------------------------------------------------------------------
 
-void TDocumentListBase::BeginInsertElement(TDocumentNode* node, int index) {
+void TDocumentListBase::BeginInsertElement(TDocumentNode* node, int index) { BeginInsert(node, index); }
+
+bool TDocumentListBase::BeginInsert(TDocumentNode* node, int index) {
   if (node->IsDocumentList()) {
     auto* nested = static_cast<TDocumentListBase*>(node);
     if (nested->ItemName().IsEmpty() && nested->ElementNames().empty()) {
@@ -101,7 +103,8 @@ void TDocumentListBase::BeginInsertElement(TDocumentNode* node, int index) {
       nested->SetItemName(ElementsAreLists() ? name : ItemNameFromListName(name));
     }
   }
-  if (IsQuietInsertion()) {
+  const bool quiet = IsQuietInsertion();
+  if (quiet) {
     // What the undo notifier would do with the event, without making it.
     if (mAdded->HasNotifiers()) {
       node->SetParent(this);
@@ -113,10 +116,13 @@ void TDocumentListBase::BeginInsertElement(TDocumentNode* node, int index) {
     node->AddTypeAttribute();
   }
   AddNodeMember(node, ElementNameFor(node), kListElement, index);
+  return quiet;
 }
 
-void TDocumentListBase::EndInsertElement(TDocumentNode* node, int index) {
-  if (!IsQuietInsertion() && mAdded->HasNotifiers()) {
+void TDocumentListBase::EndInsertElement(TDocumentNode* node, int index) { EndInsert(node, index, false); }
+
+void TDocumentListBase::EndInsert(TDocumentNode* node, int index, bool quietAtBegin) {
+  if (!quietAtBegin && !IsQuietInsertion() && mAdded->HasNotifiers()) {
     SendEvent(*mAdded, new TDocumentWasAddedObservable(this, node, index), TObservable::kDidChange);
   }
 }
@@ -130,9 +136,9 @@ bool TDocumentListBase::IsQuietInsertion() const {
 void TDocumentListBase::InsertNode(TDocumentNode* node, int index) {
   const TPtr<TDocumentNode> hold(node);
   index = std::clamp(index, 0, Count());
-  BeginInsertElement(node, index);
+  const bool quiet = BeginInsert(node, index);
   mElements.insert(mElements.begin() + index, hold);
-  EndInsertElement(node, index);
+  EndInsert(node, index, quiet);
 }
 
 void TDocumentListBase::InsertNodeFromXml(TDocumentNode* node, const void* bytes, std::size_t count,

@@ -130,6 +130,10 @@ private:
   // events per element for nothing); what that notifier does besides, setting the element's
   // parent, is done without them.
   bool IsQuietInsertion() const;
+  // The insertion brackets; the first answers whether the insertion went in quietly, which the
+  // second then takes as its answer too (nothing in between can make it loud).
+  bool BeginInsert(TDocumentNode* node, int index);
+  void EndInsert(TDocumentNode* node, int index, bool quietAtBegin);
 
   TString mItemName;
   std::vector<TString> mAllowedClasses;
@@ -152,6 +156,10 @@ public:
 
   bool ElementsAreLists() const override { return std::is_base_of_v<TDocumentListBase, T>; }
   bool NeedsTypeAttribute(const TDocumentNode* node) const override {
+    // A node of the element class itself has its name: no lookup of either.
+    if (node && typeid(*node) == typeid(T)) {
+      return false;
+    }
     return !(DynamicTypeNameOf(node) == StoredClassNameOf<T>());
   }
 

@@ -38,9 +38,7 @@ TDocumentNode::TDocumentNode() : TObserver(kThreadRoleGui), mXmlBinding(new TXml
 
 TDocumentNode::~TDocumentNode() { mXmlBinding->ForgetOwner(); }
 
-void TDocumentNode::InitTypeName() {
-  mXmlBinding->SetTypeName(DocumentTypeNameFromClassName(DynamicTypeNameOf(this)));
-}
+void TDocumentNode::InitTypeName() { mXmlBinding->SetTypeName(DocumentTypeNameOfType(typeid(*this))); }
 
 // --- the class and copies -------------------------------------------------------------------
 
@@ -217,10 +215,17 @@ void TDocumentNode::SwapNodeMembers(int first, int second) {
   mXmlBinding->SwapChildren(first, second);
 }
 
+TObservableBaseType<TString>& TDocumentNode::TypeValue() {
+  if (!mTypeValue) {
+    mTypeValue = std::make_unique<TObservableBaseType<TString>>();
+  }
+  return *mTypeValue;
+}
+
 void TDocumentNode::AddTypeAttribute() {
-  mTypeValue.SetValue(DocumentTypeName());
+  TypeValue().SetValue(DocumentTypeName());
   if (!mXmlBinding->HasAttribute(TypeAttributeName())) {
-    mXmlBinding->AddAttribute(TypeAttributeName(), &mTypeValue);
+    mXmlBinding->AddAttribute(TypeAttributeName(), &TypeValue());
   }
 }
 
@@ -362,7 +367,7 @@ void TDocumentNode::RunBeforeSavingPass() {
     }
   }
   if (mXmlBinding->HasAttribute(TypeAttributeName())) {
-    mTypeValue.SetValue(DocumentTypeName());
+    TypeValue().SetValue(DocumentTypeName());
   }
 }
 

@@ -44,6 +44,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TDocumentRoot;
@@ -209,7 +210,8 @@ public:
   TString MemberNameOf(const TSerializable* observable) const;
 
   TXmlDocument& XmlBinding() const { return *mXmlBinding; }
-  TObservableBaseType<TString>& TypeValue() { return mTypeValue; }
+  // The value of the "type" attribute; made with the first call (most nodes have none).
+  TObservableBaseType<TString>& TypeValue();
 
 protected:
   // The binding's type name becomes DocumentTypeNameFromClassName of the class name.
@@ -252,6 +254,6 @@ private:
   bool mBackupModified = false;
   bool mLoading = false;
   bool mInUndoRedo = false;
-  TObservableBaseType<TString> mTypeValue;
+  std::unique_ptr<TObservableBaseType<TString>> mTypeValue;
   TPtr<TXmlDocument> mXmlBinding;
 };

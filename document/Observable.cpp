@@ -5,6 +5,7 @@
 #include "base/threads/ThreadManager.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -17,7 +18,9 @@ thread_local EThreadRole tSourceRoles[kThreadRoleCount] = {
 // Sets the calling thread's source entry for its role for the scope's lifetime.
 class TScopedSourceRole {
 public:
-  explicit TScopedSourceRole(EThreadRole source) : mRole(CurrentThreadRole()) {
+  explicit TScopedSourceRole(EThreadRole source) : TScopedSourceRole(CurrentThreadRole(), source) {}
+  // For a caller that knows the thread's role already.
+  TScopedSourceRole(EThreadRole current, EThreadRole source) : mRole(current) {
     if (IsThreadRole(mRole)) {
       mPrevious = tSourceRoles[mRole];
       tSourceRoles[mRole] = source;
@@ -36,18 +39,36 @@ private:
   EThreadRole mPrevious = kNotificationSourceNone;
 };
 
-// The role a notification raised on this thread comes from: audio slaves count as Audio.
-EThreadRole EffectiveSenderRole() {
+// The calling thread's role (none for audio slaves, as CurrentThreadRole) and the role a
+// notification raised on it comes from (audio slaves count as Audio), in one look.
+struct TObservableThreadRoles {
+  EThreadRole mCurrent = kThreadRoleNone;
+  EThreadRole mSender = kThreadRoleNone;
+};
+
+TObservableThreadRoles ObservableThreadRoles() {
   TThreadManager* manager = TThreadManager::Instance();
   if (!manager) {
-    return kThreadRoleNone;
+    return {};
   }
-  return manager->IsAudioSlave() ? kThreadRoleAudio : manager->CurrentRole();
+  int32_t role = -1;
+  int32_t slaveIndex = -1;
+  manager->CurrentRoleAndSlave(role, slaveIndex);
+  TObservableThreadRoles roles;
+  roles.mCurrent = slaveIndex == -1 ? static_cast<EThreadRole>(role) : kThreadRoleNone;
+  roles.mSender = role == kThreadRoleAudio && slaveIndex != -1 ? kThreadRoleAudio : roles.mCurrent;
+  return roles;
+}
+
+// `current`: the calling thread's role (CurrentThreadRole).
+void DeliverDirectly(const TObservable::TBoundNotifier& notifier, TObservable* sender, int code,
+                     EThreadRole current) {
+  const TScopedSourceRole source(current, current);
+  notifier.Call(sender, code);
 }
 
 void DeliverDirectly(const TObservable::TBoundNotifier& notifier, TObservable* sender, int code) {
-  const TScopedSourceRole source(CurrentThreadRole());
-  notifier.Call(sender, code);
+  DeliverDirectly(notifier, sender, code, CurrentThreadRole());
 }
 
 // Deletes an observer whose last reference and last notification are gone: on the GUI thread
@@ -116,6 +137,45 @@ private:
   EThreadRole mSenderRole;
 };
 
+// --- the notifier list -----------------------------------------------------------------------
+
+static_assert(std::is_trivially_copyable_v<TObservable::TBoundNotifier>);
+
+TObservable::TNotifierList::~TNotifierList() {
+  if (mData != mInPlace) {
+    ::operator delete(mData);
+  }
+}
+
+void TObservable::TNotifierList::reserve(std::size_t count) {
+  if (count <= static_cast<std::size_t>(mCapacity)) {
+    return;
+  }
+  auto* data = static_cast<TNotifier*>(::operator new(count * sizeof(TNotifier)));
+  std::copy(mData, mData + mSize, data);
+  if (mData != mInPlace) {
+    ::operator delete(mData);
+  }
+  mData = data;
+  mCapacity = static_cast<int>(count);
+}
+
+void TObservable::TNotifierList::push_back(const TNotifier& notifier) {
+  if (mSize == mCapacity) {
+    // The notifier may live in the list itself: copied before the move.
+    const TNotifier copy = notifier;
+    reserve(static_cast<std::size_t>(mCapacity) * 2);
+    mData[mSize++] = copy;
+    return;
+  }
+  mData[mSize++] = notifier;
+}
+
+void TObservable::TNotifierList::erase(int index) {
+  std::copy(mData + index + 1, mData + mSize, mData + index);
+  --mSize;
+}
+
 // --- TObservable ----------------------------------------------------------------------------
 
 TObservable::TObservable(const TObservable& other) : TWeakReferenceable(other) {}
@@ -171,7 +231,7 @@ void TObservable::RemoveNotifier(const TBoundNotifier& notifier) {
       if (mRunningIndex != -1 && mRunningIndex >= i) {
         --mRunningIndex;
       }
-      mNotifiers.erase(mNotifiers.begin() + i);
+      mNotifiers.erase(i);
       break;
     }
   }
@@ -215,8 +275,10 @@ void TObservable::Notify(int code) {
     // (other threads wait on the lock): nested notifications are dropped.
     return;
   }
-  const EThreadRole senderRole = EffectiveSenderRole();
-  const bool canPost = TThreadCommunicator::Instance() != nullptr;
+  const TObservableThreadRoles roles = ObservableThreadRoles();
+  const EThreadRole senderRole = roles.mSender;
+  // Asked only for a notifier that would be posted.
+  int canPost = -1;
   // Idle again on every exit path, before the lock goes.
   struct TIdleAgain {
     int& mIndex;
@@ -230,11 +292,17 @@ void TObservable::Notify(int code) {
       continue;
     }
     const EThreadRole observerRole = observer->Role();
-    const bool direct = entry.mMode == kDeliverDirect ||
-                        (entry.mMode == kDeliverInObserverRole && observerRole == senderRole) ||
-                        !IsThreadRole(observerRole) || !canPost;
+    bool direct = entry.mMode == kDeliverDirect ||
+                  (entry.mMode == kDeliverInObserverRole && observerRole == senderRole) ||
+                  !IsThreadRole(observerRole);
+    if (!direct) {
+      if (canPost < 0) {
+        canPost = TThreadCommunicator::Instance() != nullptr ? 1 : 0;
+      }
+      direct = canPost == 0;
+    }
     if (direct) {
-      DeliverDirectly(entry.mBound, this, code);
+      DeliverDirectly(entry.mBound, this, code, roles.mCurrent);
     } else {
       Post(entry, code, senderRole);
     }
@@ -276,7 +344,15 @@ void TObservable::RemoveNotifiersOf(TObserver* observer) {
 
 void TObservable::RemoveNotifiersOfLocked(TObserver* observer) {
   if (mRunningIndex == -1) {
-    std::erase_if(mNotifiers, [&](const TNotifier& entry) { return entry.mBound.mObserver == observer; });
+    int kept = 0;
+    for (int i = 0; i < static_cast<int>(mNotifiers.size()); ++i) {
+      if (mNotifiers[i].mBound.mObserver != observer) {
+        mNotifiers[kept++] = mNotifiers[i];
+      }
+    }
+    while (static_cast<int>(mNotifiers.size()) > kept) {
+      mNotifiers.pop_back();
+    }
     return;
   }
   for (int i = 0; i < static_cast<int>(mNotifiers.size());) {
@@ -284,7 +360,7 @@ void TObservable::RemoveNotifiersOfLocked(TObserver* observer) {
       if (mRunningIndex >= i) {
         --mRunningIndex;
       }
-      mNotifiers.erase(mNotifiers.begin() + i);
+      mNotifiers.erase(i);
     } else {
       ++i;
     }

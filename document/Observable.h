@@ -46,6 +46,7 @@
 #include "base/core/WeakPtr.h"
 #include "document/Observer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -146,6 +147,38 @@ private:
     TBoundNotifier mBound;
     TNotifierMode mMode;
   };
+  // The notifiers in attachment order: the first in place (most observables have one, their
+  // document node's), the rest on the heap. Indexes as a vector does; not copied with the
+  // observable.
+  class TNotifierList {
+  public:
+    // User-provided, so that const observables may be default-initialised.
+    TNotifierList() noexcept {}
+    ~TNotifierList();
+    TNotifierList(const TNotifierList&) = delete;
+    TNotifierList& operator=(const TNotifierList&) = delete;
+
+    bool empty() const { return mSize == 0; }
+    std::size_t size() const { return static_cast<std::size_t>(mSize); }
+    TNotifier& operator[](int index) { return mData[index]; }
+    const TNotifier& operator[](int index) const { return mData[index]; }
+    TNotifier& back() { return mData[mSize - 1]; }
+    TNotifier* begin() { return mData; }
+    TNotifier* end() { return mData + mSize; }
+    const TNotifier* begin() const { return mData; }
+    const TNotifier* end() const { return mData + mSize; }
+    void pop_back() { --mSize; }
+    void push_back(const TNotifier& notifier);
+    void reserve(std::size_t count);
+    // Keeps the order of the others.
+    void erase(int index);
+
+  private:
+    TNotifier* mData = mInPlace;
+    int mSize = 0;
+    int mCapacity = 1;
+    TNotifier mInPlace[1];
+  };
 
   void Post(const TNotifier& notifier, int code, EThreadRole senderRole);
   // Removes the observer's notifiers and books this observable off the observer, under this
@@ -154,7 +187,7 @@ private:
   void RemoveNotifiersOfLocked(TObserver* observer);
 
   mutable TCriticalSection mLock;
-  std::vector<TNotifier> mNotifiers;
+  TNotifierList mNotifiers;
   // The notifier being delivered by a Notify in progress; -1 when idle.
   int mRunningIndex = -1;
   bool mDetachCalls = true;

@@ -7,28 +7,63 @@ TObserver::TObserver(EThreadRole role) : mRole(role) {}
 
 TObserver::~TObserver() { DetachFromAllObservables(); }
 
+int* TObserver::FindObservedLocked(TObservable* observable) {
+  for (int i = 0; i < mInPlaceCount; ++i) {
+    if (mInPlaceObserved[i].mObservable == observable) {
+      return &mInPlaceObserved[i].mCount;
+    }
+  }
+  if (!mMoreObserved || mMoreObserved->empty()) {
+    return nullptr;
+  }
+  const auto found = mMoreObserved->find(observable);
+  return found == mMoreObserved->end() ? nullptr : &found->second;
+}
+
+void TObserver::EraseObservedLocked(TObservable* observable) {
+  for (int i = 0; i < mInPlaceCount; ++i) {
+    if (mInPlaceObserved[i].mObservable == observable) {
+      mInPlaceObserved[i] = mInPlaceObserved[--mInPlaceCount];
+      mInPlaceObserved[mInPlaceCount] = {};
+      return;
+    }
+  }
+  if (mMoreObserved) {
+    mMoreObserved->erase(observable);
+  }
+}
+
 void TObserver::RegisterObservable(TObservable* observable) {
   std::lock_guard<std::mutex> book(mBookLock);
-  ++mObserved[observable];
+  if (int* count = FindObservedLocked(observable)) {
+    ++*count;
+  } else if (mInPlaceCount < kInPlaceObservedCount) {
+    mInPlaceObserved[mInPlaceCount++] = {observable, 1};
+  } else {
+    if (!mMoreObserved) {
+      mMoreObserved = std::make_unique<std::unordered_map<TObservable*, int>>();
+    }
+    mMoreObserved->emplace(observable, 1);
+  }
 }
 
 void TObserver::UnregisterObservable(TObservable* observable) {
   std::lock_guard<std::mutex> book(mBookLock);
-  const auto found = mObserved.find(observable);
-  if (found != mObserved.end() && --found->second <= 0) {
-    mObserved.erase(found);
+  int* count = FindObservedLocked(observable);
+  if (count && --*count <= 0) {
+    EraseObservedLocked(observable);
   }
 }
 
 int TObserver::ObservedCount(TObservable* observable) const {
   std::lock_guard<std::mutex> book(mBookLock);
-  const auto found = mObserved.find(observable);
-  return found == mObserved.end() ? 0 : found->second;
+  const int* count = const_cast<TObserver*>(this)->FindObservedLocked(observable);
+  return count ? *count : 0;
 }
 
 void TObserver::EraseObservable(TObservable* observable) {
   std::lock_guard<std::mutex> book(mBookLock);
-  mObserved.erase(observable);
+  EraseObservedLocked(observable);
 }
 
 void TObserver::ForgetDyingObservable(TObservable* observable) {
@@ -42,10 +77,10 @@ void TObserver::DetachFromAllObservables() {
     TObservable* observable;
     {
       std::lock_guard<std::mutex> book(mBookLock);
-      if (mObserved.empty()) {
+      if (IsBookEmptyLocked()) {
         break;
       }
-      observable = mObserved.begin()->first;
+      observable = mInPlaceCount > 0 ? mInPlaceObserved[0].mObservable : mMoreObserved->begin()->first;
     }
     // Still alive: a dying observable books itself off under the observer lock, which is held.
     observable->DetachObserver(this);

@@ -59,6 +59,18 @@ TXmlDocument::TXmlDocument(TDocumentNode* owner) : TXmlNode(TString()), mOwner(o
 
 TXmlDocument::~TXmlDocument() = default;
 
+TObservableBaseType<TString>& TXmlDocument::FilePath() {
+  if (!mFilePath) {
+    mFilePath = std::make_unique<TObservableBaseType<TString>>();
+  }
+  return *mFilePath;
+}
+
+const TObservableBaseType<TString>& TXmlDocument::FilePath() const {
+  static const TObservableBaseType<TString> kNoFilePath;
+  return mFilePath ? *mFilePath : kNoFilePath;
+}
+
 bool TXmlDocument::OwnerAcceptsUpgrades() const { return mOwner && mOwner->AcceptsXmlDocument(); }
 
 // --- writing --------------------------------------------------------------------------------
@@ -90,7 +102,7 @@ void TXmlDocument::SaveToFile(const TString& path, bool writeAll) {
                               path);
   }
   NotifyFolderChanged(ExtractDirectory(path));
-  mFilePath.SetValue(path);
+  FilePath().SetValue(path);
 }
 
 void TXmlDocument::SaveToMemory(std::vector<uint8_t>& bytes, bool writeAll) {
@@ -179,7 +191,7 @@ void TXmlDocument::LoadFromFile(const TString& path) {
                               path);
   }
   ReadDocument(document.get(), path);
-  mFilePath.SetValue(path);
+  FilePath().SetValue(path);
 }
 
 void TXmlDocument::LoadFromMemory(const void* bytes, std::size_t count) {

@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TDocumentNode;
@@ -44,8 +45,10 @@ public:
   void ForgetOwner() { mOwner = nullptr; }
 
   // Changes after every successful load or save of a file; observers hear of each change.
-  TObservableBaseType<TString>& FilePath() { return mFilePath; }
-  const TObservableBaseType<TString>& FilePath() const { return mFilePath; }
+  // Made with the first call (most bindings are never a file of their own); read before, it is
+  // the empty path.
+  TObservableBaseType<TString>& FilePath();
+  const TObservableBaseType<TString>& FilePath() const;
   const TString& TypeName() const { return mTypeName; }
   void SetTypeName(const TString& typeName) { mTypeName = typeName; }
   const TString& StylesheetReference() const { return mStylesheetReference; }
@@ -80,7 +83,7 @@ private:
   bool OwnerAcceptsUpgrades() const;
 
   TDocumentNode* mOwner;
-  TObservableBaseType<TString> mFilePath;
+  std::unique_ptr<TObservableBaseType<TString>> mFilePath;
   TString mTypeName;
   TString mStylesheetReference;
 };

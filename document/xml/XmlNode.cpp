@@ -66,6 +66,13 @@ bool NameEqualsUtf8(const TString& name, const char* utf8) {
 
 TXmlNode::~TXmlNode() = default;
 
+TObservableBang& TXmlNode::DataChangedObservable() {
+  if (!mDataChanged) {
+    mDataChanged = std::make_unique<TObservableBang>();
+  }
+  return *mDataChanged;
+}
+
 bool TXmlNode::IsCommentNode() const { return mName == kCommentName; }
 
 bool TXmlNode::IsCDataNode() const { return mName == kCDataName; }

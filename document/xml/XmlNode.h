@@ -23,6 +23,7 @@
 #include "document/Observable.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TDocumentListBase;
@@ -65,7 +66,8 @@ public:
   // before and code 3 after the content was replaced (by a byte bag or by reading XML).
   std::vector<uint8_t>& BinaryContent() { return mBinaryContent; }
   const std::vector<uint8_t>& BinaryContent() const { return mBinaryContent; }
-  TObservableBang& DataChangedObservable() { return mDataChanged; }
+  // Made with the first call: only the bindings of byte bags are watched.
+  TObservableBang& DataChangedObservable();
 
   // The member this node stands for; the list and slot pointers are back pointers that their
   // owners clear when they die.
@@ -162,7 +164,7 @@ private:
 
   TString mName;
   TString mText;
-  TObservableBang mDataChanged;
+  std::unique_ptr<TObservableBang> mDataChanged;
   std::vector<uint8_t> mBinaryContent;
   TSerializable* mValue = nullptr;
   TDocumentSlotBase* mSlot = nullptr;

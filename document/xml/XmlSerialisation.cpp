@@ -239,9 +239,14 @@ void TXmlNode::ReadContentFrom(_xmlNode* element) {
   if (ChildCount() == 1 && ChildAt(0)->IsCDataNode()) {
     const std::string text = GetXmlNodeText(element, fragment);
     TXmlNode& data = *ChildAt(0);
-    data.mDataChanged.Notify(TObservable::kWillChange);
+    // No observable yet: nobody to tell.
+    if (data.mDataChanged) {
+      data.mDataChanged->Notify(TObservable::kWillChange);
+    }
     data.mBinaryContent = Base64Decode(std::span<const char>(text.data(), text.size()));
-    data.mDataChanged.Notify(TObservable::kDidChange);
+    if (data.mDataChanged) {
+      data.mDataChanged->Notify(TObservable::kDidChange);
+    }
   } else if (mValue && !mObservableList && !mDocumentList) {
     std::string bytes = GetXmlNodeText(element, fragment);
     if (fragment && bytes.empty()) {

@@ -102,6 +102,10 @@ std::string GetXmlNodeText(const _xmlNode* element, bool asFragment) {
     return text;
   }
   if (first && !first->next) {
+    if (first->type == XML_TEXT_NODE || first->type == XML_CDATA_SECTION_NODE) {
+      // The content of a lone text child is the element's content: no copy by the library.
+      return first->content ? std::string(reinterpret_cast<const char*>(first->content)) : std::string();
+    }
     std::unique_ptr<xmlChar, void (*)(xmlChar*)> content(xmlNodeGetContent(element),
                                                          [](xmlChar* p) { xmlFree(p); });
     return content ? std::string(reinterpret_cast<const char*>(content.get())) : std::string();

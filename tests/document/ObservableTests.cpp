@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -467,6 +468,65 @@ TEST_F(ObservableTest, DeletingAnObserverRemovesItsNotifiers) {
   delete observer;
   EXPECT_FALSE(a.HasNotifiers());
   EXPECT_FALSE(b.HasNotifiers());
+}
+
+// More observables than an observer books in place, and more notifiers than an observable
+// keeps in place: every count is right, removals in any order keep the others, and whatever
+// dies first lets go of the other.
+TEST_F(ObservableTest, ManyObservablesAndNotifiersAreBookedAndLetGo) {
+  constexpr int kCount = 11;
+  std::vector<std::unique_ptr<TObservableBang>> observables;
+  for (int i = 0; i < kCount; ++i) {
+    observables.push_back(std::make_unique<TObservableBang>());
+  }
+  auto* observer = new TRecordingObserver(kThreadRoleGui);
+  for (int i = 0; i < kCount; ++i) {
+    observables[i]->AddNotifier(observer, &TRecordingObserver::OnNotify);
+    if (i % 3 == 0) {
+      observables[i]->AddNotifier(observer, &TRecordingObserver::OnOther);
+    }
+  }
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_EQ(observer->ObservedCount(observables[i].get()), i % 3 == 0 ? 2 : 1) << i;
+  }
+  // Off the middle, the first and the last: the entries moved into their places stay found.
+  for (const int i : {5, 0, kCount - 1, 3}) {
+    observables[i]->RemoveNotifier(observer, &TRecordingObserver::OnNotify);
+  }
+  EXPECT_EQ(observer->ObservedCount(observables[5].get()), 0);
+  EXPECT_EQ(observer->ObservedCount(observables[0].get()), 1);
+  EXPECT_EQ(observer->ObservedCount(observables[3].get()), 1);
+  EXPECT_EQ(observer->ObservedCount(observables[kCount - 1].get()), 0);
+  for (const int i : {1, 2, 4, 6, 7, 8}) {
+    EXPECT_EQ(observer->ObservedCount(observables[i].get()), i % 3 == 0 ? 2 : 1) << i;
+  }
+  observables[7].reset();
+  observables[1].reset();
+  EXPECT_EQ(observer->ObservedCount(observables[2].get()), 1);
+  delete observer;
+  for (const auto& observable : observables) {
+    if (observable) {
+      EXPECT_FALSE(observable->HasNotifiers());
+    }
+  }
+
+  // One observable with many notifiers of many observers, removed from the front.
+  TObservableBang shared;
+  std::vector<TPtr<TRecordingObserver>> observers;
+  for (int i = 0; i < kCount; ++i) {
+    observers.emplace_back(new TRecordingObserver(kThreadRoleGui));
+    shared.AddNotifier(observers.back().Get(), &TRecordingObserver::OnNotify);
+  }
+  shared.RemoveNotifier(observers[0].Get(), &TRecordingObserver::OnNotify);
+  shared.RemoveNotifiersOf(observers[4].Get());
+  EXPECT_EQ(shared.NotifierCount(), kCount - 2);
+  for (const auto& each : observers) {
+    each->Clear();
+  }
+  shared.Notify(TObservable::kDidChange);
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_EQ(observers[i]->Codes(), i == 0 || i == 4 ? std::vector<int>{} : std::vector<int>{3}) << i;
+  }
 }
 
 TEST_F(ObservableTest, RemoveNotifiersOfDropsOneObserverDuringADeliveryWithoutSkippingOthers) {

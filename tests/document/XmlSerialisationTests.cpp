@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,27 @@ TEST_F(XmlSerialisationTest, OmissionRulesGiveTheGoldenTexts) {
     ExpectMatchesGoldenFile(std::string("document/serialisation/") + c.mName + ".xml", text);
     sandbox.WriteText(std::string(c.mName) + ".xml", text);
     ExpectXmllintAccepts(sandbox.Native(std::string(c.mName) + ".xml").string());
+  }
+}
+
+// Each golden document, read from its file into a new song, writes the same bytes again.
+TEST_F(XmlSerialisationTest, TheGoldenDocumentsReadBackWriteTheSameBytes) {
+  const struct {
+    const char* mName;
+    bool mWriteAll;
+  } cases[] = {{"default-song", false}, {"default-song-all", true}, {"filled-song", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mName);
+    const std::filesystem::path path =
+        std::filesystem::path(LUMBO_TEST_DATA_DIR) / "document/serialisation" / (std::string(c.mName) + ".xml");
+    const std::string golden = ReadFileBytes(path);
+    ASSERT_FALSE(golden.empty()) << path;
+    const TPtr<TSerialSong> song(new TSerialSong());
+    song->LoadFromXmlFile(TString(path.string().c_str(), TString::kEncodingUtf8));
+    EXPECT_EQ(Saved(*song, c.mWriteAll), golden);
+    const TPtr<TSerialSong> fromMemory(new TSerialSong());
+    Load(*fromMemory, golden);
+    EXPECT_EQ(Saved(*fromMemory, c.mWriteAll), golden);
   }
 }
 

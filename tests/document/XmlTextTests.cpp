@@ -127,7 +127,7 @@ TEST(XmlTextTest, TheTextOfAnElementDependsOnItsChildren) {
   const TXmlScope scope;
   const char* xml =
       "<r><empty/><text>some text</text><two><b>1</b><c>2</c></two><nested><b><c/></b></nested>"
-      "<single><b/></single><mixed>x<b/></mixed></r>";
+      "<single><b/></single><mixed>x<b/></mixed><data><![CDATA[a<b&c]]></data><refs>x &amp; &#233;&lt;</refs></r>";
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(ParseXmlMemory(xml, std::strlen(xml), "test"),
                                                           &xmlFreeDoc);
   ASSERT_TRUE(document);
@@ -150,5 +150,8 @@ TEST(XmlTextTest, TheTextOfAnElementDependsOnItsChildren) {
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<nested>\n  <b>\n    <c/>\n  </b>\n</nested>");
   EXPECT_EQ(GetXmlNodeText(child("single"), true), "") << "one child without children: its text";
   EXPECT_EQ(GetXmlNodeText(child("mixed"), false), "");
+  EXPECT_EQ(GetXmlNodeText(child("data"), false), "a<b&c") << "a CDATA section's text";
+  EXPECT_EQ(GetXmlNodeText(child("refs"), false), "x & \u00e9<") << "references resolved";
+  EXPECT_EQ(GetXmlNodeText(child("refs"), true), "x & \u00e9<");
   EXPECT_EQ(GetXmlNodeText(nullptr, true), "");
 }
