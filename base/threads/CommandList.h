@@ -1,10 +1,11 @@
 #pragma once
 
 // TCommandList: a lock-free list of commands that any thread pushes onto and one consumer
-// takes whole, the way TCommandQueue keeps its commands, for owners that decide themselves
-// when and where the commands run (the player engine's block-start, line-start and immediate
-// lists). The list holds one reference to each command; it keeps them newest first and hands
-// them out oldest first.
+// takes whole, for owners that decide themselves when and where the commands run (the player
+// engine's block-start, line-start and immediate lists). Unlike TCommandQueue's list it is
+// whole at every instant, so that its consumer can also take commands out of it. The list
+// holds one reference to each command; it keeps them newest first and hands them out oldest
+// first.
 //
 //   list.Push(command);            // any thread, one compare-and-exchange
 //   list.RunAll();                 // the consumer: runs and releases, oldest first

@@ -3,6 +3,7 @@
 #include "base/core/ReadableException.h"
 #include "base/memory/Memory.h"
 #include "base/text/String.h"
+#include "base/threads/CachePrefetch.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -35,6 +36,8 @@ using TSlotHeader = TCommandPoolAllocator::TSlotHeader;
 using TSlotClass = TCommandPoolAllocator::TSlotClass;
 
 constexpr std::size_t kSlotHeader = TCommandPoolAllocator::kSlotHeaderSize;
+// How many slots ahead an allocation asks for.
+constexpr int kPoolPrefetchDistance = 6;
 static_assert(sizeof(TSlotHeader) == kSlotHeader, "a slot header is 16 bytes");
 
 // Head words: the address without its four zero bits (44 bits of a 48-bit address) and a
@@ -347,7 +350,9 @@ void* TCommandPoolAllocator::AllocateFromChainOf(TSlotHeader*& chain, TSlotClass
     // The next slot was most likely freed on another processor: its line starts coming now,
     // for writing, instead of at the next allocation, which would wait for it.
     if (chain) {
-      __builtin_prefetch(chain, 1);
+      PrefetchLineForWriting(chain);
+      // Freed slots mostly come back in address order: the one a few further on too.
+      PrefetchStrideAhead(slot, chain, kPoolPrefetchDistance, slotClass.mSlotSize, nullptr);
     }
     return PayloadOfSlot(slot);
   }

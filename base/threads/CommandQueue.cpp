@@ -1,11 +1,16 @@
 #include "base/threads/CommandQueue.h"
 
+#include "base/threads/CachePrefetch.h"
 #include "base/threads/Clock.h"
 
 #include <chrono>
 #include <thread>
 
 namespace {
+
+// How many commands ahead a drain asks for, and the widest stride it takes for one.
+constexpr int kQueuePrefetchDistance = 6;
+constexpr std::ptrdiff_t kQueuePrefetchMaxStride = 512;
 
 void ReleaseQueuedCommand(TCommand* command) {
   try {
@@ -14,51 +19,105 @@ void ReleaseQueuedCommand(TCommand* command) {
   }
 }
 
-// Unlinks the first command of a chain; answers the rest.
-TCommand* UnlinkQueuedCommand(TCommand* command) {
-  TCommand* next = command->mNext;
-  command->mNext = nullptr;
-  return next;
+// A link that a pusher writes while the consumer may be reading it.
+TCommand* LoadQueueLink(TCommand* command) {
+  return std::atomic_ref<TCommand*>(command->mNext).load(std::memory_order_acquire);
+}
+void StoreQueueLink(TCommand* command, TCommand* next, std::memory_order order) {
+  std::atomic_ref<TCommand*>(command->mNext).store(next, order);
 }
 
 }  // namespace
 
-TCommandQueue::TCommandQueue() = default;
+TCommandQueue::TCommandQueue() : mOldest(&mEndMark), mNewest(&mEndMark) {
+  static_assert(sizeof(TEndMark) <= 48, "the end mark shares the producers' line");
+}
 
 TCommandQueue::~TCommandQueue() { DiscardAll(); }
 
+void TCommandQueue::Append(TCommand* first, TCommand* last) {
+  StoreQueueLink(last, nullptr, std::memory_order_relaxed);
+  // The chain is written before the exchange publishes it; the old newest command (never
+  // taken while its link is null) then points at it.
+  TCommand* previous = mNewest.exchange(last, std::memory_order_acq_rel);
+  StoreQueueLink(previous, first, std::memory_order_release);
+}
+
 void TCommandQueue::Push(TCommand* command) {
+  command->AddReference();
   // Counted before it is linked: every command a drain can take is counted, so a take count
   // that has caught up with the push count means every counted command was taken.
   mPushCount.fetch_add(1, std::memory_order_seq_cst);
-  mList.Push(command);
+  Append(command, command);
 }
 
 void TCommandQueue::PushBatch(TCommand* const* commands, int count) {
+  TCommand* first = nullptr;
+  TCommand* last = nullptr;
   uint64_t pushed = 0;
   for (int i = 0; i < count; ++i) {
-    pushed += commands[i] ? 1 : 0;
+    TCommand* command = commands[i];
+    if (!command) {
+      continue;
+    }
+    command->AddReference();
+    if (last) {
+      StoreQueueLink(last, command, std::memory_order_relaxed);
+    } else {
+      first = command;
+    }
+    last = command;
+    ++pushed;
   }
   if (pushed == 0) {
     return;
   }
   mPushCount.fetch_add(pushed, std::memory_order_seq_cst);
-  mList.PushBatch(commands, count);
+  Append(first, last);
 }
 
-TCommand* TCommandQueue::TakeQueued() {
-  TCommand* taken = mList.TakeAll();
-  TCommand* queued = mLeftOver;
-  mLeftOver = nullptr;
-  if (!queued) {
-    return taken;
+TCommand* TCommandQueue::TakeOldest(const TCommand* last, bool& more) {
+  TCommand* oldest = mOldest;
+  TCommand* next = LoadQueueLink(oldest);
+  if (oldest == &mEndMark) {
+    if (!next || oldest == last) {
+      // Empty, or nothing older than the drain's start behind the mark.
+      more = false;
+      return nullptr;
+    }
+    mOldest = oldest = next;
+    next = LoadQueueLink(oldest);
   }
-  TCommand* last = queued;
-  while (last->mNext) {
-    last = last->mNext;
+  if (!next) {
+    // The oldest command is the newest one linked. It may leave once something follows it:
+    // when it is the newest of all, the end mark goes behind it.
+    if (mNewest.load(std::memory_order_acquire) != oldest) {
+      // A push is linking behind it: what follows waits for the next drain.
+      more = false;
+      return nullptr;
+    }
+    Append(&mEndMark, &mEndMark);
+    next = LoadQueueLink(oldest);
+    if (!next) {
+      // A push came between the look and the mark and has not linked yet.
+      more = false;
+      return nullptr;
+    }
   }
-  last->mNext = taken;
-  return queued;
+  mOldest = next;
+  // Written by the posting processor: its line comes while this command runs. Not the newest
+  // command of the drain's start, whose link a push may be about to write.
+  if (next != last) {
+    PrefetchLineForWriting(next);
+    // And the one a few further on, when the commands lie at one stride (CachePrefetch.h);
+    // never past the drain's newest command, whose followers a push may be writing.
+    PrefetchStrideAhead(oldest, next, kQueuePrefetchDistance, kQueuePrefetchMaxStride, last);
+  }
+  // Its link was written once, by the push that followed it; nobody writes it again.
+  StoreQueueLink(oldest, nullptr, std::memory_order_relaxed);
+  mTakeCount.store(mTakeCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  more = oldest != last;
+  return oldest;
 }
 
 bool TCommandQueue::BeginConsuming() {
@@ -72,20 +131,17 @@ int TCommandQueue::Drain(TStopTest stop, void* stopContext) {
     return 0;
   }
   // What was pushed when the drain starts; later pushes stay for the next drain.
-  TCommand* command = TakeQueued();
-  uint64_t taken = mTakeCount.load(std::memory_order_relaxed);
+  const TCommand* const last = mNewest.load(std::memory_order_acquire);
   int count = 0;
-  while (command) {
+  bool more = true;
+  while (more) {
     if (stop && stop(stopContext)) {
-      mLeftOver = command;
       break;
     }
-    TCommand* next = UnlinkQueuedCommand(command);
-    // Written by the posting processor: the next command's line comes while this one runs.
-    if (next) {
-      __builtin_prefetch(next, 1);
+    TCommand* command = TakeOldest(last, more);
+    if (!command) {
+      break;
     }
-    mTakeCount.store(++taken, std::memory_order_release);
     try {
       command->Execute();
     } catch (...) {
@@ -93,7 +149,6 @@ int TCommandQueue::Drain(TStopTest stop, void* stopContext) {
     }
     ++count;
     ReleaseQueuedCommand(command);
-    command = next;
   }
   EndConsuming();
   return count;
@@ -114,13 +169,14 @@ void TCommandQueue::DiscardAll() {
   if (!BeginConsuming()) {
     return;
   }
-  TCommand* command = TakeQueued();
-  uint64_t taken = mTakeCount.load(std::memory_order_relaxed);
-  while (command) {
-    TCommand* next = UnlinkQueuedCommand(command);
-    mTakeCount.store(++taken, std::memory_order_release);
+  const TCommand* const last = mNewest.load(std::memory_order_acquire);
+  bool more = true;
+  while (more) {
+    TCommand* command = TakeOldest(last, more);
+    if (!command) {
+      break;
+    }
     ReleaseQueuedCommand(command);
-    command = next;
   }
   EndConsuming();
 }

@@ -1,19 +1,20 @@
 #pragma once
 
 // TCommandQueue: a lock-free list of commands that one consumer runs in posting order.
-// Any thread pushes (one compare-and-exchange, no allocation, never waits), a batch of
-// commands linked beforehand with one as well; the consumer takes the whole list at once per
-// drain and runs it oldest first. A queue can be held: a held queue is not drained until the
+// Any thread pushes (one exchange, no allocation, never waits), a batch of commands linked
+// beforehand with one as well; each drain runs what was pushed before it began, oldest first. A queue can be held: a held queue is not drained until the
 // hold ends. Also used on its own, outside the communicator.
 //
-// The list is a TCommandList: a push links its command in front of the newest one, so the
-// list is whole at every instant and a drain never meets a half-done push. Commands that a
-// drain took but did not run (its stop test ended it) stay with the consumer, oldest first,
-// and run before anything taken later. Pushes are counted before they link, takes once taken:
-// the two counts tell whether anything is queued however the list looks at that instant.
+// The list runs oldest first, so that a drain walks it once, in the order it runs it: a push
+// puts its command behind the newest one (one exchange of the newest end, then the old newest
+// command's link is written). The consumer keeps an end of its own, the oldest command, and a
+// stand-in command of the queue's own marks the end when the list ran dry. Between a push's
+// exchange and its link the list is broken there: a drain then runs what lies before the
+// break, never waits, and leaves the rest, in order, for the next drain. A drain that its stop
+// test ended leaves the rest in the list too. Pushes are counted before they link, takes once
+// taken: the two counts tell whether anything is queued however the list looks at that instant.
 
 #include "base/threads/Command.h"
-#include "base/threads/CommandList.h"
 
 #include <atomic>
 #include <cstdint>
@@ -68,18 +69,31 @@ public:
   void Unhold() { mHoldCount.fetch_sub(1, std::memory_order_acq_rel); }
 
 private:
+  // Marks the list's end while the consumer has run everything; never run or released.
+  class TEndMark final : public TCommand {
+  public:
+    void Execute() override {}
+  };
+
   // Claims the consumer's side; false while another drain runs.
   bool BeginConsuming();
   void EndConsuming() { mDrainingCount.fetch_sub(1, std::memory_order_acq_rel); }
-  // What the consumer kept from the last drain, then everything pushed since, oldest first.
-  TCommand* TakeQueued();
+  // Puts the linked chain first..last behind the newest command.
+  void Append(TCommand* first, TCommand* last);
+  // Consumer only: the oldest command, unlinked and counted as taken; null when nothing is
+  // linked yet. `last` is the newest command when the drain began (null: no limit); `more`
+  // becomes false once it was taken.
+  TCommand* TakeOldest(const TCommand* last, bool& more);
 
   std::atomic<int32_t> mDrainingCount{0};
   std::atomic<int32_t> mHoldCount{0};
-  // Producers' end: the list and the pushes.
-  alignas(64) TCommandList mList;
-  std::atomic<uint64_t> mPushCount{0};
-  // Consumer's end: the commands a stopped drain left, oldest first; and the takes.
-  alignas(64) TCommand* mLeftOver = nullptr;
+  // Consumer's end: the oldest command still listed (the end mark when everything ran), and
+  // the takes.
+  TCommand* mOldest;
   std::atomic<uint64_t> mTakeCount{0};
+  // Producers' end: the newest command, the pushes, and the end mark, whose link the push
+  // after an emptied list writes: a drain that starts finds all three on one line.
+  alignas(64) std::atomic<TCommand*> mNewest;
+  std::atomic<uint64_t> mPushCount{0};
+  TEndMark mEndMark;
 };

@@ -109,7 +109,7 @@ void TThreadCommunicator::MarkPendingSender(EThreadRole targetRole, EThreadRole 
   // not write the line that the draining thread keeps reading. Sequentially consistent, like
   // the drain's clearing of the mask and its reading of the queue's push count: either this
   // look sees the clearing and sets the bit again, or the drain sees the push.
-  std::atomic<uint32_t>& pending = mPendingSenders[targetRole];
+  std::atomic<uint32_t>& pending = mPendingSenders[targetRole].mSenders;
   const uint32_t bit = SenderBit(sender);
   if ((pending.load(std::memory_order_seq_cst) & bit) == 0) {
     pending.fetch_or(bit, std::memory_order_seq_cst);
@@ -159,18 +159,28 @@ void TThreadCommunicator::ProcessCommands() {
   if (role != kThreadRoleAudio) {
     LogRealTimeRefusals();
   }
-  const uint32_t senders = mPendingSenders[role].load(std::memory_order_seq_cst);
+  const uint32_t senders = mPendingSenders[role].mSenders.load(std::memory_order_seq_cst);
   if (senders == 0) {
     return;
   }
-  // A bit may outlive its commands (a flush ran them): nothing queued, no lock and no hooks.
+  TDrainRecord& drain = mDrains[role];
+  // A bit outlives its commands (they ran, or a flush ran them): nothing queued, no lock and
+  // no hooks. The bits go after a few such looks in a row, so that a sender that keeps posting
+  // does not make both sides write the mask for every command.
   if (QueuedSenders(role, senders) == 0) {
+    const int32_t idleLooks = drain.mIdleLooks.load(std::memory_order_relaxed) + 1;
+    if (idleLooks < kIdleLooksBeforeUnmarking) {
+      drain.mIdleLooks.store(idleLooks, std::memory_order_relaxed);
+      return;
+    }
+    drain.mIdleLooks.store(0, std::memory_order_relaxed);
     ClearIdleSenders(role, senders);
     if (QueuedSenders(role, senders) == 0) {
       return;
     }
+  } else if (drain.mIdleLooks.load(std::memory_order_relaxed) != 0) {
+    drain.mIdleLooks.store(0, std::memory_order_relaxed);
   }
-  TDrainRecord& drain = mDrains[role];
   // The role is known here, so LockDrain's look at the thread's place is not repeated: the
   // thread in the Audio role is real time unless it runs in another role's place.
   bool locked = true;
@@ -184,13 +194,11 @@ void TThreadCommunicator::ProcessCommands() {
     return;
   }
   RunHook(drain.mBefore, drain.mContext);
-  // Lowest bit first: the senders in role order, then the role-less. The bits stay set while
-  // their queues keep getting commands, so that a stream of posts and drains does not write
-  // the mask every time; a queue found empty after its drain gives its bit up.
+  // Lowest bit first: the senders in role order, then the role-less. The bits stay set after
+  // the drain; the idle looks above give them up.
   for (uint32_t rest = senders; rest; rest &= rest - 1) {
     SenderQueue(role, __builtin_ctz(rest)).Drain();
   }
-  ClearIdleSenders(role, senders);
   RunHook(drain.mAfter, drain.mContext);
   drain.mLock.Leave();
 }
@@ -202,7 +210,7 @@ void TThreadCommunicator::ClearIdleSenders(EThreadRole role, uint32_t senders) {
   }
   // Sequentially consistent with the posts' look at the mask: a post between the look at its
   // queue and the clearing keeps its bit.
-  std::atomic<uint32_t>& pendingSenders = mPendingSenders[role];
+  std::atomic<uint32_t>& pendingSenders = mPendingSenders[role].mSenders;
   pendingSenders.fetch_and(~idle, std::memory_order_seq_cst);
   if (const uint32_t queuedMeanwhile = QueuedSenders(role, idle)) {
     pendingSenders.fetch_or(queuedMeanwhile, std::memory_order_seq_cst);

@@ -11,7 +11,8 @@
 // role-less), each sender's commands in posting order. A command posted while a drain runs
 // is run by the next drain. Every post also marks its sender in the target's pending mask
 // (unless marked already), so that a drain looks at one word instead of eight queues and
-// visits only the queues that got something; a bit is given up when its queue is found empty.
+// visits only the queues that got something; a bit is given up when a few looks in a row
+// found its queue empty.
 //
 // The audio thread never waits here: it only tries its drain lock, and when a run in its
 // role's place holds it, this block's drain is skipped (ThreadManager.h). A post whose command
@@ -103,7 +104,13 @@ public:
   TCriticalSection& DrainLock(EThreadRole role) { return mDrains[role].mLock; }
   // Bit s: queue [s][role] got a command since the role's last drain; bit kThreadRoleCount:
   // the role-less queue did.
-  uint32_t PendingSenders(EThreadRole role) const { return mPendingSenders[role].load(std::memory_order_acquire); }
+  uint32_t PendingSenders(EThreadRole role) const {
+    return mPendingSenders[role].mSenders.load(std::memory_order_acquire);
+  }
+
+  // How many looks in a row must find a role's marked senders idle before their bits go: a
+  // sender that keeps posting keeps its bit, and neither side writes the mask for it.
+  static constexpr int32_t kIdleLooksBeforeUnmarking = 16;
 
   // Replaces the grace time and the flush time-out (the tests shorten or lengthen them).
   void SetWaitTimes(float audioGraceMilliseconds, float flushTimeoutMilliseconds);
@@ -114,6 +121,12 @@ private:
     TCommandHook mBefore = nullptr;
     TCommandHook mAfter = nullptr;
     void* mContext = nullptr;
+    // Looks of ProcessCommands in a row that found every marked sender idle.
+    std::atomic<int32_t> mIdleLooks{0};
+  };
+  // One line per role: posts read it, and only a change of the mask writes it.
+  struct alignas(64) TPendingSenders {
+    std::atomic<uint32_t> mSenders{0};
   };
 
   enum class EFlushMode { kWait, kOnlyWhenNotServed };
@@ -144,7 +157,7 @@ private:
 
   TCommandQueue mQueues[kThreadRoleCount][kThreadRoleCount];
   TCommandQueue mRolelessQueues[kThreadRoleCount];
-  std::atomic<uint32_t> mPendingSenders[kThreadRoleCount] = {};
+  TPendingSenders mPendingSenders[kThreadRoleCount];
   TDrainRecord mDrains[kThreadRoleCount];
   std::atomic<int64_t> mRefusedPostCount{0};
   // Refusals on real-time threads, which may not write the log themselves.

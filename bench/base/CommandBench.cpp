@@ -4,8 +4,9 @@
 //    Audio to GUI, where the allocation takes no lock) to a thread that serves the target
 //    role and drains continuously; an iteration ends when the batch ran;
 //  - latency: one round trip, GUI -> Audio -> GUI, each side draining its own queue.
-// Both queues take whole lists at once on the consumer side, so the difference is the
-// lock-free push and the pooled command memory.
+// Both consumers run everything queued when their drain starts, and every item does the same
+// work (CountExecution), so the difference is the queue: its push, its hand-over and, on our
+// side, the pooled command memory.
 //
 // The poster and the consumer run on two different processors: the first and the second of
 // the process's affinity mask (run pinned as `taskset -c A,B`); with one processor in the mask
@@ -165,15 +166,50 @@ private:
   std::thread mThread;
 };
 
-std::atomic<int64_t> gExecuted{0};
+// Completion of a batch. Every item, ours and the baseline's alike, runs CountExecution: it
+// counts on a line that only the consuming thread writes and tells the poster once, when the
+// batch's last item ran. (A counter that every item increments while the poster spins on it
+// would cost both queues one cross-processor transfer per item, timing the bench's own
+// signalling instead of the queues.)
+struct alignas(64) TCommandBenchCount {
+  std::atomic<int64_t> mExecuted{0};
+};
+struct alignas(64) TCommandBenchTarget {
+  std::atomic<int64_t> mTarget{0};
+};
+struct alignas(64) TCommandBenchDone {
+  std::atomic<int64_t> mDone{0};
+};
+TCommandBenchCount gExecuted;
+TCommandBenchTarget gTarget;
+TCommandBenchDone gDone;
+
+void CountExecution() {
+  // Only the consuming thread writes the count.
+  const int64_t executed = gExecuted.mExecuted.load(std::memory_order_relaxed) + 1;
+  gExecuted.mExecuted.store(executed, std::memory_order_relaxed);
+  if (executed == gTarget.mTarget.load(std::memory_order_relaxed)) {
+    gDone.mDone.store(executed, std::memory_order_release);
+  }
+}
 
 class TCountCommand : public TCommand {
 public:
-  void Execute() override { gExecuted.fetch_add(1, std::memory_order_relaxed); }
+  void Execute() override { CountExecution(); }
 };
 
+// Before a run: nothing executed, nothing expected. No item is queued then.
+void ResetExecuted() {
+  gExecuted.mExecuted.store(0, std::memory_order_relaxed);
+  gTarget.mTarget.store(0, std::memory_order_relaxed);
+  gDone.mDone.store(0, std::memory_order_release);
+}
+
+// Set before the batch is posted: the queue's hand-over publishes it with the items.
+void ExpectExecuted(int64_t target) { gTarget.mTarget.store(target, std::memory_order_relaxed); }
+
 void WaitForExecuted(int64_t target) {
-  while (gExecuted.load(std::memory_order_acquire) < target) {
+  while (gDone.mDone.load(std::memory_order_acquire) < target) {
     _mm_pause();
   }
 }
@@ -185,19 +221,18 @@ template <class TPost>
 void MeasureThroughput(benchmark::State& state, TPost&& post) {
   const int batch = static_cast<int>(state.range(0));
   LabelCommandBenchCores(state);
-  gExecuted = 0;
+  ResetExecuted();
   int64_t target = 0;
   for (auto _ : state) {
+    target += batch;
+    ExpectExecuted(target);
     for (int i = 0; i < batch; ++i) {
       post();
     }
-    target += batch;
     WaitForExecuted(target);
   }
   state.SetItemsProcessed(state.iterations() * batch);
 }
-
-void CountExecution() { gExecuted.fetch_add(1, std::memory_order_relaxed); }
 
 void BM_Throughput_CommandClass(benchmark::State& state) {
   PinCommandBenchThread(0);
@@ -239,14 +274,15 @@ void BM_Throughput_CommandBatch(benchmark::State& state) {
   const int batch = static_cast<int>(state.range(0));
   std::vector<TCommand*> commands(static_cast<std::size_t>(batch));
   LabelCommandBenchCores(state);
-  gExecuted = 0;
+  ResetExecuted();
   int64_t target = 0;
   for (auto _ : state) {
+    target += batch;
+    ExpectExecuted(target);
     for (TCommand*& command : commands) {
       command = new TCountCommand();
     }
     communicator->PostCommands(kThreadRoleAudio, commands.data(), batch);
-    target += batch;
     WaitForExecuted(target);
   }
   state.SetItemsProcessed(state.iterations() * batch);

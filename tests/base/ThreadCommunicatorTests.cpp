@@ -392,6 +392,43 @@ TEST_F(ThreadCommunicatorTest, ADrainStoppedHalfWayRunsTheRestFirstNextTime) {
   EXPECT_EQ(gCommunicatorAlive, 0);
 }
 
+// A sender's pending bit outlives its drain for a few idle looks, which take no lock and run
+// no hook; then it goes, and a post after that marks it again and runs.
+TEST_F(ThreadCommunicatorTest, APendingBitGoesAfterIdleLooksAndComesBackWithTheNextPost) {
+  int hookRuns = 0;
+  Communicator().SetRoleHooks(
+      kThreadRoleFile, [](void* c) { ++*static_cast<int*>(c); }, nullptr, &hookRuns);
+  const uint32_t guiBit = 1u << kThreadRoleGui;
+  PostAs(kThreadRoleGui, kThreadRoleFile, new TRecordCommand("first"));
+  EXPECT_EQ(Communicator().PendingSenders(kThreadRoleFile), guiBit);
+  ProcessAs(kThreadRoleFile);
+  EXPECT_EQ(hookRuns, 1);
+  EXPECT_EQ(Communicator().PendingSenders(kThreadRoleFile), guiBit);
+  for (int look = 1; look < TThreadCommunicator::kIdleLooksBeforeUnmarking; ++look) {
+    ProcessAs(kThreadRoleFile);
+    EXPECT_EQ(Communicator().PendingSenders(kThreadRoleFile), guiBit) << look;
+  }
+  ProcessAs(kThreadRoleFile);
+  EXPECT_EQ(Communicator().PendingSenders(kThreadRoleFile), 0u);
+  EXPECT_EQ(hookRuns, 1);
+
+  // A post between idle looks starts the count again.
+  PostAs(kThreadRoleGui, kThreadRoleFile, new TRecordCommand("second"));
+  ProcessAs(kThreadRoleFile);
+  for (int look = 1; look < TThreadCommunicator::kIdleLooksBeforeUnmarking - 1; ++look) {
+    ProcessAs(kThreadRoleFile);
+  }
+  PostAs(kThreadRoleGui, kThreadRoleFile, new TRecordCommand("third"));
+  ProcessAs(kThreadRoleFile);
+  // Two idle looks: without the new start the count would have run out here.
+  ProcessAs(kThreadRoleFile);
+  ProcessAs(kThreadRoleFile);
+  EXPECT_EQ(Communicator().PendingSenders(kThreadRoleFile), guiBit);
+  EXPECT_EQ(hookRuns, 3);
+  EXPECT_EQ(RunLabels(), (std::vector<std::string>{"first", "second", "third"}));
+  Communicator().SetRoleHooks(kThreadRoleFile, nullptr, nullptr, nullptr);
+}
+
 TEST_F(ThreadCommunicatorTest, DiscardAllReleasesWithoutRunning) {
   TCommandQueue queue;
   queue.Push(new TRecordCommand("a"));
