@@ -15,6 +15,7 @@
 #include "player/voices/PlayerSampleChannel.h"
 #include "tests/player/modulation/FakeVoiceContext.h"
 #include "tests/player/voices/FakeVoiceInstrument.h"
+#include "tests/player/voices/NoteColumnTestDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ public:
   bool PluginSlotHoldsNote(int, int, int) const override { return false; }
 };
 
-class NoteColumnVoicesTest : public ::testing::Test {
+class NoteColumnVoicesTest : public ::testing::Test, protected TNoteColumnTestDriver {
 protected:
   void SetUp() override { mpDocument = TPtr<TKorvaneInstrument>(new TKorvaneInstrument()); }
   void TearDown() override {
@@ -100,17 +101,7 @@ protected:
   }
   // Sample `index` of the instrument: a sine of `hertz` at 44.1 kHz, `frames` long.
   TSample& AddSample(int index, unsigned frames, double hertz = 1000.0) {
-    TInstrumentSampleGenerator& generator = mpDocument->SampleGenerator();
-    while (generator.Samples().Count() <= index) {
-      generator.InsertSample(generator.Samples().Count());
-    }
-    TSample& sample = *generator.Samples().At(index);
-    EXPECT_TRUE(sample.CreateSampleBuffer(frames, 1, 16, kVoicesColumnRate));
-    float* data = sample.ChannelData(0);
-    for (unsigned frame = 0; frame < frames; ++frame) {
-      data[frame] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * hertz * frame / kVoicesColumnRate));
-    }
-    return sample;
+    return AddSineSample(mpDocument->SampleGenerator(), index, frames, hertz);
   }
   // The player side of the document as it stands, and the column bound to the context.
   void Start(int engineVersion = 6, int ticksPerLine = 12) {
@@ -120,12 +111,7 @@ protected:
     mpInstrument = std::make_unique<TFakeVoiceInstrument>();
     mpInstrument->BuildFrom(mSong, *mpDocument);
     mSong.mVoice.mpInstrument = mpInstrument.get();
-    mpColumn = std::make_unique<TPlayerNoteColumn>();
-    mpColumn->Bind(&mSong, nullptr, nullptr, 0, -1);
-    mpResampler = TPtr<TResampler>(new TResampler());
-    mLeft.assign(4096, 0.0f);
-    mRight.assign(4096, 0.0f);
-    mVoiceBuffer.assign(8192, 0.0f);
+    MakeColumn().Bind(&mSong, nullptr, nullptr, 0, -1);
   }
   // Instrument 1 of the context, once the column plays: one sample of silence, `frames` long.
   void AddSecondInstrument(unsigned frames) {
@@ -137,45 +123,10 @@ protected:
     mpSecondInstrument->BuildFrom(mSong, *mpSecondDocument, 1);
     mSong.mVoice.mpSecondInstrument = mpSecondInstrument.get();
   }
-  TPlayerNoteColumn& Column() const { return *mpColumn; }
-  // A line note with the instrument written and full volume (velocity `volume`).
-  void Line(int note, int instrumentByte = 0, float volume = 1.0f,
-            TCharacterPair volumeCharacters = kVoicesEmptyField, bool glide = false, bool retrigger = false,
-            int delay = -1) {
-    Column().TriggerNoteOn(note, instrumentByte, volume, volumeCharacters, 0.5f, kVoicesEmptyField, -1, -1, glide,
-                           false, delay, retrigger);
-  }
-  bool Render(int frames) {
-    std::fill(mLeft.begin(), mLeft.end(), 0.0f);
-    std::fill(mRight.begin(), mRight.end(), 0.0f);
-    return Column().Render(*mpResampler, mLeft.data(), mRight.data(), frames, 0, mVoiceBuffer.data(),
-                           mVoiceBuffer.data() + frames);
-  }
-  int VoicesIn(int state) const {
-    int count = 0;
-    for (int voice = 0; voice < TPlayerNoteColumn::kVoiceCount; ++voice) {
-      count += Column().Voice(voice).State() == state ? 1 : 0;
-    }
-    return count;
-  }
-  // The slot that plays the note in a state; -1 for none.
-  int VoiceOf(int note, int state) const {
-    for (int voice = 0; voice < TPlayerNoteColumn::kVoiceCount; ++voice) {
-      if (Column().Voice(voice).Note() == note && Column().Voice(voice).State() == state) {
-        return voice;
-      }
-    }
-    return -1;
-  }
 
   TNoteColumnVoicesFakeSong mSong;
   TPtr<TKorvaneInstrument> mpDocument;
   TPtr<TKorvaneInstrument> mpSecondDocument;
   std::unique_ptr<TFakeVoiceInstrument> mpInstrument;
   std::unique_ptr<TFakeVoiceInstrument> mpSecondInstrument;
-  std::unique_ptr<TPlayerNoteColumn> mpColumn;
-  TPtr<TResampler> mpResampler;
-  std::vector<float> mLeft;
-  std::vector<float> mRight;
-  std::vector<float> mVoiceBuffer;
 };
