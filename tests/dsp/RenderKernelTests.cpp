@@ -22,6 +22,19 @@ constexpr uint64_t kKernelFrame = kResamplerUnitStep;
 using RenderKernelPathTest = TVectorPathTest;
 INSTANTIATE_TEST_SUITE_P(VectorPaths, RenderKernelPathTest, testing::Values("sse2", "avx", "avx512"), VectorPathName);
 
+// One render of the variant beside the reference's into buffers of `frames` floats set to
+// `fill`: the same count, the same frames and the same state after it.
+void ExpectRenderMatchesReference(TResampler& resampler, ERenderVariant variant, TResamplerState& state,
+                                  TResamplerState& expected, int count, size_t frames, float fill = 0.0f) {
+  std::vector<float> left(frames, fill), right(frames, fill), expectedLeft = left, expectedRight = right;
+  ASSERT_EQ(resampler.RenderWithVariant(variant, state, left.data(), right.data(), count),
+            ResamplerReference::RenderKernel(resampler, variant, expected, expectedLeft.data(), expectedRight.data(),
+                                             count));
+  EXPECT_EQ(left, expectedLeft);
+  EXPECT_EQ(right, expectedRight);
+  ExpectSameResamplerState(state, expected);
+}
+
 // A length that matters for the reads: around a sinc window and its direct-sum limit, or any.
 int PickKernelTestFrames(std::mt19937& random) {
   const int lengths[] = {1, 2, 5, 64, 65, 66, 67, 100, 257};
@@ -124,12 +137,7 @@ TEST_P(RenderKernelPathTest, LongSincRunsMatchTheReferenceBitForBit) {
           state.mLinearPanGain.SetPanning(0.1f, 100);
           const int count = backwards == (startFrame > 1000) ? 5 : 257;
           TResamplerState expected = state;
-          std::vector<float> left(257), right(257), expectedLeft(257), expectedRight(257);
-          ASSERT_EQ(resampler->RenderWithVariant(variant, state, left.data(), right.data(), count),
-                    ResamplerReference::RenderKernel(*resampler, variant, expected, expectedLeft.data(), expectedRight.data(), count));
-          EXPECT_EQ(left, expectedLeft);
-          EXPECT_EQ(right, expectedRight);
-          ExpectSameResamplerState(state, expected);
+          ExpectRenderMatchesReference(*resampler, variant, state, expected, count, 257);
         }
       }
     }
@@ -168,13 +176,7 @@ TEST_P(RenderKernelPathTest, SincRunTailsMatchTheReferenceBitForBit) {
             state.mLinearPanGain.SetPanning(0.1f, 100);
           }
           TResamplerState expected = state;
-          std::vector<float> left(24, 7.0f), right(24, 7.0f), expectedLeft = left, expectedRight = right;
-          ASSERT_EQ(resampler->RenderWithVariant(variant, state, left.data(), right.data(), count),
-                    ResamplerReference::RenderKernel(*resampler, variant, expected, expectedLeft.data(),
-                                                     expectedRight.data(), count));
-          EXPECT_EQ(left, expectedLeft);
-          EXPECT_EQ(right, expectedRight);
-          ExpectSameResamplerState(state, expected);
+          ExpectRenderMatchesReference(*resampler, variant, state, expected, count, 24, 7.0f);
           ++runs;
         }
       }
@@ -208,13 +210,7 @@ TEST_P(RenderKernelPathTest, OnePoleRampsComingToRestUnderAGlideMatchTheReferenc
       for (int block = 0; block < 24; ++block) {
         SCOPED_TRACE(block);
         const int count = oversample ? 4 * 64 : 256;
-        std::vector<float> left(256), right(256), expectedLeft(256), expectedRight(256);
-        ASSERT_EQ(resampler->RenderWithVariant(variant, state, left.data(), right.data(), count),
-                  ResamplerReference::RenderKernel(*resampler, variant, expected, expectedLeft.data(),
-                                                   expectedRight.data(), count));
-        ASSERT_EQ(left, expectedLeft);
-        ASSERT_EQ(right, expectedRight);
-        ExpectSameResamplerState(state, expected);
+        ASSERT_NO_FATAL_FAILURE(ExpectRenderMatchesReference(*resampler, variant, state, expected, count, 256));
         if (block == 22) {
           settledGain = state.mReleaseGain.mCurrent;
         }
@@ -273,13 +269,7 @@ TEST_P(RenderKernelPathTest, LinearGlidesEndingAnywhereInAPieceMatchTheReference
         for (int block = 0; block < 3; ++block) {
           SCOPED_TRACE(block);
           const int count = oversample ? 4 * 64 : 256;
-          std::vector<float> left(256), right(256), expectedLeft(256), expectedRight(256);
-          ASSERT_EQ(resampler->RenderWithVariant(variant, state, left.data(), right.data(), count),
-                    ResamplerReference::RenderKernel(*resampler, variant, expected, expectedLeft.data(),
-                                                     expectedRight.data(), count));
-          ASSERT_EQ(left, expectedLeft);
-          ASSERT_EQ(right, expectedRight);
-          ExpectSameResamplerState(state, expected);
+          ASSERT_NO_FATAL_FAILURE(ExpectRenderMatchesReference(*resampler, variant, state, expected, count, 256));
         }
       }
     }
