@@ -245,12 +245,67 @@ public:
                              s.mPanGain.mRightGain.mCurrent)),
         mMoving(_mm_castsi128_ps(_mm_setr_epi32(MovingLane(s.mLinearGain), MovingLane(s.mLinearPanGain.mLeftGain),
                                                 MovingLane(s.mLinearPanGain.mRightGain), 0))),
-        mIncrement(_mm_and_ps(mMoving, _mm_setr_ps(s.mLinearGain.mIncrement, s.mLinearPanGain.mLeftGain.mIncrement,
-                                                   s.mLinearPanGain.mRightGain.mIncrement, 0.0f))),
+        // A lane that stands still adds -0, which leaves every value but a NaN on its bits.
+        mIncrement(_mm_or_ps(_mm_and_ps(mMoving, _mm_setr_ps(s.mLinearGain.mIncrement,
+                                                             s.mLinearPanGain.mLeftGain.mIncrement,
+                                                             s.mLinearPanGain.mRightGain.mIncrement, 0.0f)),
+                             _mm_andnot_ps(mMoving, _mm_set1_ps(-0.0f)))),
         mMoved(_mm_setr_ps(s.mLinearGain.mCurrent, s.mLinearPanGain.mLeftGain.mCurrent,
                            s.mLinearPanGain.mRightGain.mCurrent, 0.0f)),
         mStill(_mm_andnot_ps(mMoving, mMoved)),
-        mChannelGains(_mm_setr_ps(s.mVolume, s.mLeftGain, s.mRightGain, 0.0f)) {}
+        mChannelGains(_mm_setr_ps(s.mVolume, s.mLeftGain, s.mRightGain, 0.0f)) {
+    // One-pole ramps that one step leaves on the same bits rest for the whole run: their
+    // products are formed once here, and whole groups of four frames may take their gains at
+    // once (NextFour).
+    const __m128 next =
+        _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(mTarget, mCurrent), mCoefficient), mRateFactor), mCurrent);
+    const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(next), _mm_castps_si128(mCurrent));
+    if (_mm_movemask_ps(_mm_castsi128_ps(same)) == 0xF) {
+      mOnePolesSettled = true;
+      // NextFour takes the still lanes' values from their chains of additions of -0.
+      mRestingFromTheStart = _mm_movemask_ps(_mm_cmpunord_ps(mMoved, mMoved)) == 0;
+      mFirstProducts = _mm_mul_ps(mChannelGains, _mm_shuffle_ps(mCurrent, mCurrent, _MM_SHUFFLE(3, 3, 2, 1)));
+    }
+  }
+
+  // Whether the four one-pole ramps rest for the whole run, so that NextFour may be used.
+  bool RestsFromTheStart() const { return mRestingFromTheStart; }
+
+  // The gains of the next four frames, frame .. frame + 3 (frame a multiple of four), lane k of
+  // each register for frame + k: the values four calls of Next give, with the ramps moved on
+  // as those move them. Only while the one-pole ramps rest from the start.
+  void NextFour(int frame, __m128& leftGains, __m128& rightGains) {
+    assert(frame == mFrame && (frame & 3) == 0 && mRestingFromTheStart && "four frames of a resting curve");
+    static_cast<void>(frame);
+    if constexpr (Oversampled) {
+      // One ramp step for the four frames.
+      const TFrameGains gains = Next(mFrame);
+      mFrame += 3;
+      leftGains = _mm_set1_ps(gains.mLeft);
+      rightGains = _mm_set1_ps(gains.mRight);
+    } else {
+      // The linear ramps' four steps, one chain of additions per lane as in Next ...
+      const __m128 m0 = _mm_add_ps(mMoved, mIncrement);
+      const __m128 m1 = _mm_add_ps(m0, mIncrement);
+      const __m128 m2 = _mm_add_ps(m1, mIncrement);
+      const __m128 m3 = _mm_add_ps(m2, mIncrement);
+      mMoved = m3;
+      // ... turned so that one register holds one ramp's four values, frame by frame (a still
+      // ramp's lane adds -0 and keeps its bits).
+      const __m128 low01 = _mm_unpacklo_ps(m0, m1);
+      const __m128 low23 = _mm_unpacklo_ps(m2, m3);
+      const __m128 high01 = _mm_unpackhi_ps(m0, m1);
+      const __m128 high23 = _mm_unpackhi_ps(m2, m3);
+      const __m128 linear = _mm_movelh_ps(low01, low23);
+      const __m128 linearLeft = _mm_movehl_ps(low23, low01);
+      const __m128 linearRight = _mm_movelh_ps(high01, high23);
+      // Next's products per frame, in its order: the common factor first.
+      const __m128 common = _mm_mul_ps(Broadcast<0>(_mm_mul_ss(mFirstProducts, mCurrent)), linear);
+      leftGains = _mm_mul_ps(_mm_mul_ps(Broadcast<1>(mFirstProducts), linearLeft), common);
+      rightGains = _mm_mul_ps(_mm_mul_ps(Broadcast<2>(mFirstProducts), linearRight), common);
+      mFrame += 4;
+    }
+  }
 
   // The gains of the next frame, frame (counted from the run's start): frames come in order.
   TFrameGains Next(int frame) {
@@ -281,6 +336,23 @@ public:
             _mm_cvtss_f32(_mm_shuffle_ps(mProducts, mProducts, _MM_SHUFFLE(2, 2, 2, 2)))};
   }
 
+  // The gains of the next count frames from frame on (a multiple of four) into gains, as count
+  // calls of Next give them. Only while the one-pole ramps rest from the start.
+  void NextFrames(int frame, int count, TFrameGains* gains) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+      __m128 leftGains;
+      __m128 rightGains;
+      NextFour(frame + i, leftGains, rightGains);
+      float* const pair = reinterpret_cast<float*>(gains + i);
+      _mm_storeu_ps(pair, _mm_unpacklo_ps(leftGains, rightGains));
+      _mm_storeu_ps(pair + 4, _mm_unpackhi_ps(leftGains, rightGains));
+    }
+    for (; i < count; ++i) {
+      gains[i] = Next(frame + i);
+    }
+  }
+
   // The ramps moved on by the steps taken.
   void StoreInto(TResamplerState& s, int steps) const {
     alignas(16) float c[4];
@@ -303,6 +375,10 @@ public:
 
 private:
   static int MovingLane(const TLinearRampable<float>& linear) { return linear.mRemainingSteps > 0 ? -1 : 0; }
+  template <int kLane>
+  static __m128 Broadcast(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane));
+  }
 
   const __m128 mTarget;
   const __m128 mCoefficient;
@@ -316,6 +392,7 @@ private:
   __m128 mFirstProducts = _mm_setzero_ps();
   __m128 mProducts = _mm_setzero_ps();
   bool mOnePolesSettled = false;
+  bool mRestingFromTheStart = false;
   int mFrame = 0;
 };
 
@@ -543,6 +620,39 @@ uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, u
   return position;
 }
 
+// A ramped free run of the Nearest or Linear kernels whose one-pole ramps rest from the start:
+// groups of four frames read as the kernel's free run reads them, each group times the four
+// frames' gains taken at once; the last frames one by one. Returns the position after the
+// last frame.
+template <ERenderFamily Family, bool Stereo, bool Precise, bool Oversampled>
+uint64_t ReadFreeFramesInFours(const TResampler& resampler, const TResamplerState& s, uint64_t position, float* left,
+                               float* right, int count, TLaneGainCurve<Oversampled>& curve) {
+  const uint64_t step = s.mStep;
+  const bool backwards = s.mBackwards;
+  int i = 0;
+  for (; i + kRenderGroup <= count; i += kRenderGroup) {
+    TReadPoint at[kRenderGroup];
+    for (int j = 0; j < kRenderGroup; ++j) {
+      at[j] = ReadPointOf(position);
+      position = backwards ? position - step : position + step;
+    }
+    alignas(16) float leftValues[kRenderGroup];
+    alignas(16) float rightValues[kRenderGroup];
+    ReadGroup<Family, Stereo, Precise>(resampler, s, at, leftValues, rightValues);
+    __m128 leftGains;
+    __m128 rightGains;
+    curve.NextFour(i, leftGains, rightGains);
+    const __m128 leftValue = _mm_load_ps(leftValues);
+    _mm_storeu_ps(left + i, _mm_mul_ps(leftValue, leftGains));
+    _mm_storeu_ps(right + i, _mm_mul_ps(Stereo ? _mm_load_ps(rightValues) : leftValue, rightGains));
+  }
+  for (; i < count; ++i) {
+    WriteFrame<Family, Stereo, Precise>(resampler, s, ReadPointOf(position), curve.Next(i), left, right, i);
+    position = backwards ? position - step : position + step;
+  }
+  return position;
+}
+
 // A block that cannot meet a loop bound or the sample's end: the position steps count times
 // with no other test. A ramped kernel computes the gains of each piece of kGainCurveFrames
 // frames first and then reads the piece; the Nearest and Linear ones, where their linear ramps
@@ -557,15 +667,24 @@ int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, 
       TLaneGainCurve<Oversampled> curve(s, factor);
       if constexpr (Family == ERenderFamily::kNearest || Family == ERenderFamily::kLinear) {
         // Their reads leave the registers to the curve.
-        s.mPosition = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
-            resampler, s, s.mPosition, left, right, count, lanes, [&curve](int i) { return curve.Next(i); });
+        if (curve.RestsFromTheStart()) {
+          s.mPosition = ReadFreeFramesInFours<Family, Stereo, Precise, Oversampled>(resampler, s, s.mPosition, left,
+                                                                                  right, count, curve);
+        } else {
+          s.mPosition = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
+              resampler, s, s.mPosition, left, right, count, lanes, [&curve](int i) { return curve.Next(i); });
+        }
       } else {
         TFrameGains gains[kGainCurveFrames];
         uint64_t position = s.mPosition;
         for (int done = 0; done < count;) {
           const int n = count - done < kGainCurveFrames ? count - done : kGainCurveFrames;
-          for (int i = 0; i < n; ++i) {
-            gains[i] = curve.Next(done + i);
+          if (curve.RestsFromTheStart()) {
+            curve.NextFrames(done, n, gains);
+          } else {
+            for (int i = 0; i < n; ++i) {
+              gains[i] = curve.Next(done + i);
+            }
           }
           position = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
               resampler, s, position, left + done, right + done, n, lanes,

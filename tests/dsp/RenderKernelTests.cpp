@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -30,8 +32,14 @@ void ExpectRenderMatchesReference(TResampler& resampler, ERenderVariant variant,
   ASSERT_EQ(resampler.RenderWithVariant(variant, state, left.data(), right.data(), count),
             ResamplerReference::RenderKernel(resampler, variant, expected, expectedLeft.data(), expectedRight.data(),
                                              count));
-  EXPECT_EQ(left, expectedLeft);
-  EXPECT_EQ(right, expectedRight);
+  // Bit patterns, so that a zero's sign counts and NaNs compare.
+  const auto bits = [](const std::vector<float>& values) {
+    std::vector<uint32_t> patterns(values.size());
+    std::transform(values.begin(), values.end(), patterns.begin(), [](float v) { return std::bit_cast<uint32_t>(v); });
+    return patterns;
+  };
+  EXPECT_EQ(bits(left), bits(expectedLeft));
+  EXPECT_EQ(bits(right), bits(expectedRight));
   ExpectSameResamplerState(state, expected);
 }
 
@@ -270,6 +278,66 @@ TEST_P(RenderKernelPathTest, LinearGlidesEndingAnywhereInAPieceMatchTheReference
           SCOPED_TRACE(block);
           const int count = oversample ? 4 * 64 : 256;
           ASSERT_NO_FATAL_FAILURE(ExpectRenderMatchesReference(*resampler, variant, state, expected, count, 256));
+        }
+      }
+    }
+  }
+}
+
+// Ramped runs whose one-pole ramps rest from the first frame while linear glides move or stand
+// still (one of them on -0, whose bits must stay): the kernels take such runs' gains four
+// frames at a time; blocks of every length around a group of four, from the table or exact,
+// oversampled or not, match the reference frame by frame.
+TEST_P(RenderKernelPathTest, GlidesOverRestingOnePoleRampsMatchTheReferenceInBlocksOfAnyLength) {
+  const TPtr<TResampler> resampler = MakeTestResampler();
+  TTestSampleBuffer buffer(20000, 2);
+  buffer.FillWithNoise(53, 32768.0f);
+  struct TRestingCase {
+    float mVolumeTarget;  // 0: the volume glide stands still at 1
+    float mLeftTarget;    // 0: the left glide stands still at -0
+    float mRightTarget;   // 0: the right glide stands still at 1
+  };
+  const TRestingCase cases[] = {{0.25f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.9f}, {0.6f, 0.0f, 0.3f}};
+  const int counts[] = {1, 3, 4, 5, 7, 64, 67, 129};
+  for (const ERenderFamily family :
+       {ERenderFamily::kNearest, ERenderFamily::kLinear, ERenderFamily::kCubic, ERenderFamily::kSinc}) {
+    for (const bool stereo : {false, true}) {
+      for (const bool precise : {false, true}) {
+        if (precise && family == ERenderFamily::kNearest) {
+          continue;  // reads whole frames either way
+        }
+        for (const bool oversample : {false, true}) {
+          for (const TRestingCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(family) << (stereo ? " stereo" : " mono")
+                                            << (precise ? " exact" : "") << (oversample ? " oversampled " : " ")
+                                            << c.mVolumeTarget << "/" << c.mLeftTarget << "/" << c.mRightTarget);
+            const TScopedPreciseResampler exact(*resampler, precise);
+            const ERenderVariant variant = MakeRenderVariant(family, stereo, true);
+            TResamplerState state;
+            StartResamplerStateLikeAVoice(state, buffer, 0.35f, kKernelFrame * 5 / 4);
+            state.mNumChannels = stereo ? 2 : 1;
+            state.mOversample = oversample;
+            state.mPosition = static_cast<uint64_t>(100) << 32;
+            state.mVolume = 0.9f;
+            state.mPanGain.SetPanningImmediately(0.2f);
+            state.mLinearPanGain.mLeftGain.SetImmediately(-0.0f);
+            if (c.mVolumeTarget != 0.0f) {
+              state.mLinearGain.SetTarget(c.mVolumeTarget, 100000);
+            }
+            if (c.mLeftTarget != 0.0f) {
+              state.mLinearPanGain.mLeftGain.SetTarget(c.mLeftTarget, 100000);
+            }
+            if (c.mRightTarget != 0.0f) {
+              state.mLinearPanGain.mRightGain.SetTarget(c.mRightTarget, 100000);
+            }
+            TResamplerState expected = state;
+            for (const int frames : counts) {
+              SCOPED_TRACE(frames);
+              const int count = oversample ? 4 * frames : frames;
+              ASSERT_NO_FATAL_FAILURE(
+                  ExpectRenderMatchesReference(*resampler, variant, state, expected, count, static_cast<size_t>(count)));
+            }
+          }
         }
       }
     }
