@@ -110,7 +110,7 @@ public:
 
   // How many looks in a row must find a role's marked senders idle before their bits go: a
   // sender that keeps posting keeps its bit, and neither side writes the mask for it.
-  static constexpr int32_t kIdleLooksBeforeUnmarking = 16;
+  static constexpr int32_t kIdleLooksBeforeUnmarking = 4096;
 
   // Replaces the grace time and the flush time-out (the tests shorten or lengthen them).
   void SetWaitTimes(float audioGraceMilliseconds, float flushTimeoutMilliseconds);
