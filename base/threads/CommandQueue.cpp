@@ -72,29 +72,47 @@ void TCommandQueue::PushBatch(TCommand* const* commands, int count) {
   Append(first, last);
 }
 
+bool TCommandQueue::CloseBehind(TCommand* newest) {
+  // The mark is out of the list (the consumer walked past it), so its link is the consumer's
+  // to reset.
+  StoreQueueLink(&mEndMark, nullptr, std::memory_order_relaxed);
+  TCommand* expected = newest;
+  if (!mNewest.compare_exchange_strong(expected, &mEndMark, std::memory_order_seq_cst,
+                                       std::memory_order_acquire)) {
+    return false;
+  }
+  // Nobody links behind it any more: it leaves with its link still null.
+  mOldest = &mEndMark;
+  return true;
+}
+
 TCommand* TCommandQueue::TakeOldest(const TCommand* last, bool& more) {
   TCommand* oldest = mOldest;
-  TCommand* next = LoadQueueLink(oldest);
   if (oldest == &mEndMark) {
-    if (!next || oldest == last) {
+    TCommand* first = LoadQueueLink(oldest);
+    if (!first || oldest == last) {
       // Empty, or nothing older than the drain's start behind the mark.
       more = false;
       return nullptr;
     }
-    mOldest = oldest = next;
-    next = LoadQueueLink(oldest);
+    mOldest = oldest = first;
   }
+  if (oldest == last && mNewest.load(std::memory_order_acquire) == oldest) {
+    // The drain's newest command is still the newest of all, so its link is null (a push
+    // writes it only after its exchange passed it): the command's line, written by the
+    // posting processor, is not waited for here; it is asked for and comes while the end
+    // mark takes the command's place.
+    PrefetchLineForWriting(oldest);
+    if (CloseBehind(oldest)) {
+      more = false;
+      return oldest;
+    }
+  }
+  TCommand* next = LoadQueueLink(oldest);
   if (!next) {
     // The oldest command is the newest one linked. It may leave once something follows it,
     // or, when it is the newest of all, by putting the end mark in its place as the newest.
-    // The mark is out of the list (the consumer walked past it), so its link is the
-    // consumer's to reset.
-    StoreQueueLink(&mEndMark, nullptr, std::memory_order_relaxed);
-    TCommand* expected = oldest;
-    if (mNewest.compare_exchange_strong(expected, &mEndMark, std::memory_order_seq_cst,
-                                        std::memory_order_acquire)) {
-      // Nobody links behind it any more: it leaves with its link still null.
-      mOldest = &mEndMark;
+    if (CloseBehind(oldest)) {
       more = false;
       return oldest;
     }

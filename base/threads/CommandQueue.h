@@ -82,6 +82,9 @@ private:
   // Consumer only: the oldest command, unlinked; null when nothing is linked yet. `last` is the newest command when the drain began (null: no limit); `more`
   // becomes false once it was taken.
   TCommand* TakeOldest(const TCommand* last, bool& more);
+  // Consumer only: puts the end mark in place of the newest command when it is still the
+  // newest, which then leaves the list; false when a push came first.
+  bool CloseBehind(TCommand* newest);
 
   std::atomic<int32_t> mDrainingCount{0};
   std::atomic<int32_t> mHoldCount{0};
