@@ -119,25 +119,6 @@ void KeepCommandChainsForThreadEnd(TThreadCommandChains& chains) {
   chains.mKeyed = true;
 }
 
-// The frees a thread holds back while a TScopedFreeBatch lives on it: up to a few runs, one
-// per class, each linked through its slots' headers like a free list (the latest free first,
-// the order in which single pushes would have stacked them). Zero-initialised static TLS.
-struct TFreeBatchRun {
-  TSlotClass* mClass;
-  TSlotHeader* mFirst;
-  TSlotHeader* mLast;
-  int32_t mLength;
-};
-struct TThreadFreeBatch {
-  int32_t mDepth;
-  int32_t mNextVictim;
-  TFreeBatchRun mRuns[TCommandPoolAllocator::kFreeBatchRunCount];
-};
-static_assert(std::is_trivially_destructible_v<TThreadFreeBatch>);
-__attribute__((tls_model("initial-exec"))) thread_local TThreadFreeBatch tFreeBatch;
-
-void GiveFreeBatchRunBack(TFreeBatchRun& run);
-
 // The shared pools that live, linked through mLiveNext: a thread's chains go back only to
 // one of these. Constant-initialised, nothing to destroy.
 std::mutex gLiveCommandPoolsLock;
@@ -363,10 +344,6 @@ void* TCommandPoolAllocator::AllocateFromChainOf(TSlotHeader*& chain, TSlotClass
   TSlotHeader* slot = chain;
   if (!slot) {
     slot = slotClass.mFree.TakeAll();
-    if (!slot) {
-      TakeHeldFreesBack(slotClass);
-      slot = slotClass.mFree.TakeAll();
-    }
   }
   if (slot) {
     chain = LoadNextFree(slot);
@@ -446,10 +423,6 @@ void* TCommandPoolAllocator::Allocate(std::size_t byteCount, bool realTime) {
   if (TSlotHeader* slot = slotClass.mFree.Pop()) {
     return PayloadOfSlot(slot);
   }
-  TakeHeldFreesBack(slotClass);
-  if (TSlotHeader* slot = slotClass.mFree.Pop()) {
-    return PayloadOfSlot(slot);
-  }
   void* block = ClaimBlock(true);
   return block ? PayloadOfSlot(CarveBlock(block, classIndex, true)) : nullptr;
 }
@@ -504,76 +477,8 @@ void TCommandPoolAllocator::Free(void* payload) {
     FreeMemory(header);
     return;
   }
-  TThreadFreeBatch& batch = tFreeBatch;
-  if (batch.mDepth == 0) {
-    slotClass->mFree.Push(header, header);
-    return;
-  }
-  TFreeBatchRun* run = nullptr;
-  TFreeBatchRun* empty = nullptr;
-  for (TFreeBatchRun& candidate : batch.mRuns) {
-    if (candidate.mClass == slotClass) {
-      run = &candidate;
-      break;
-    }
-    if (!empty && !candidate.mClass) {
-      empty = &candidate;
-    }
-  }
-  if (!run) {
-    if (!empty) {
-      // Every run holds another class: the oldest choice gives its slots back.
-      empty = &batch.mRuns[batch.mNextVictim];
-      batch.mNextVictim = (batch.mNextVictim + 1) % kFreeBatchRunCount;
-      GiveFreeBatchRunBack(*empty);
-    }
-    run = empty;
-    run->mClass = slotClass;
-    run->mLast = header;
-    StoreNextFree(header, nullptr);
-  } else {
-    StoreNextFree(header, run->mFirst);
-  }
-  run->mFirst = header;
-  if (++run->mLength >= kFreeBatchRunLength) {
-    GiveFreeBatchRunBack(*run);
-  }
+  slotClass->mFree.Push(header, header);
 }
-
-TCommandPoolAllocator::TScopedFreeBatch::TScopedFreeBatch() { ++tFreeBatch.mDepth; }
-
-TCommandPoolAllocator::TScopedFreeBatch::~TScopedFreeBatch() {
-  TThreadFreeBatch& batch = tFreeBatch;
-  if (--batch.mDepth == 0) {
-    for (TFreeBatchRun& run : batch.mRuns) {
-      GiveFreeBatchRunBack(run);
-    }
-  }
-}
-
-void TCommandPoolAllocator::TakeHeldFreesBack(TSlotClass& slotClass) {
-  TThreadFreeBatch& batch = tFreeBatch;
-  if (batch.mDepth == 0) {
-    return;
-  }
-  for (TFreeBatchRun& run : batch.mRuns) {
-    if (run.mClass == &slotClass) {
-      GiveFreeBatchRunBack(run);
-      return;
-    }
-  }
-}
-
-namespace {
-
-void GiveFreeBatchRunBack(TFreeBatchRun& run) {
-  if (run.mClass) {
-    run.mClass->mFree.Push(run.mFirst, run.mLast);
-  }
-  run = TFreeBatchRun{};
-}
-
-}  // namespace
 
 const TCommandPoolAllocator* TCommandPoolAllocator::OwnerOf(const void* payload) {
   TSlotClass* slotClass = LoadSlotClass(SlotHeaderOf(payload));

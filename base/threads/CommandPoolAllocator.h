@@ -74,28 +74,8 @@ public:
   // made while no pools exist). Free gives it back to the framework allocator.
   static void* AllocateFromHeap(std::size_t byteCount);
 
-  // Returns a payload to the free list of its class (any thread, no lock); while a
-  // TScopedFreeBatch lives on the calling thread, at the batch's end.
+  // Returns a payload to the free list of its class (any thread, no lock).
   static void Free(void* payload);
-
-  // Frees made on the calling thread while one of these lives go back to the free lists of
-  // their own classes together: one push per class and run of slots (a run goes back when it
-  // grows long, and all go back when the outermost batch ends), instead of one push per slot
-  // on the line that the allocating thread takes them back from. A drain frees every command
-  // it ran inside one. An allocation of a class whose chain and free list are both empty takes
-  // the calling thread's held run of that class back first. Nests; no lock, no allocation.
-  // No pool whose slots the batch holds may die before the batch ends.
-  class TScopedFreeBatch {
-  public:
-    TScopedFreeBatch();
-    ~TScopedFreeBatch();
-    TScopedFreeBatch(const TScopedFreeBatch&) = delete;
-    TScopedFreeBatch& operator=(const TScopedFreeBatch&) = delete;
-  };
-  // How many slots of one class a batch holds before it gives them back, and how many
-  // classes it holds runs of at once.
-  static constexpr int kFreeBatchRunLength = 64;
-  static constexpr int kFreeBatchRunCount = 4;
 
   void SetReserveUseHook(TReserveUseHook hook, void* context);
   // Brings the reserve back to kReserveBlockCount blocks from the framework allocator, and
@@ -151,8 +131,6 @@ private:
   // From the class's own chain, refilled from its free list and then from a claimed block.
   void* AllocateFromChain(TSlotClass& slotClass, int classIndex, bool realTime);
   void* AllocateFromChainOf(TSlotHeader*& chain, TSlotClass& slotClass, int classIndex, bool realTime);
-  // Gives the calling thread's held run of the class (TScopedFreeBatch) back to its free list.
-  static void TakeHeldFreesBack(TSlotClass& slotClass);
   // The calling thread's chains for this pool (the ones of another pool given back first);
   // null after the thread's end.
   TSlotHeader** ThreadChains();

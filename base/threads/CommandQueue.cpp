@@ -2,7 +2,6 @@
 
 #include "base/threads/CachePrefetch.h"
 #include "base/threads/Clock.h"
-#include "base/threads/CommandPoolAllocator.h"
 
 #include <chrono>
 #include <thread>
@@ -150,8 +149,6 @@ int TCommandQueue::Drain(TStopTest stop, void* stopContext) {
   }
   // What was pushed when the drain starts; later pushes stay for the next drain.
   const TCommand* const last = mNewest.load(std::memory_order_acquire);
-  // The commands' slots go back to their pools together when the drain ends.
-  const TCommandPoolAllocator::TScopedFreeBatch frees;
   int count = 0;
   bool more = true;
   while (more) {
@@ -190,7 +187,6 @@ void TCommandQueue::DiscardAll() {
     return;
   }
   const TCommand* const last = mNewest.load(std::memory_order_acquire);
-  const TCommandPoolAllocator::TScopedFreeBatch frees;
   bool more = true;
   while (more) {
     TCommand* command = TakeOldest(last, more);

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -96,86 +95,6 @@ std::vector<void*> ExhaustUnclaimedBlocks(TCommandPoolAllocator& pool, std::size
   }
   EXPECT_EQ(pool.UnclaimedBlockCount(), 0u);
   return held;
-}
-
-// Every slot of one fresh block of the class serving `payload` bytes: the class's chain is
-// empty afterwards, so a slot freed into the class is the next one it serves.
-std::vector<void*> AllocateWholeBlock(TCommandPoolAllocator& pool, std::size_t payload) {
-  std::vector<void*> block;
-  for (std::size_t i = 0; i < SlotsPerBlock(pool, payload); ++i) {
-    block.push_back(pool.Allocate(payload, false));
-  }
-  return block;
-}
-
-// Frees inside a batch go back together when the outermost batch ends, each to the pool and
-// class it came from, in the order single frees would have stacked them; a batch holding runs
-// of more classes than it keeps gives the oldest run back early, to its own class too.
-TEST(CommandPoolAllocatorTest, SlotsFreedInABatchGoBackToTheirOwnPoolsAndClassesWhenItEnds) {
-  TPtr<TCommandPoolAllocator> first(new TCommandPoolAllocator(TCommandPoolAllocator::kOneAllocatingThread));
-  TPtr<TCommandPoolAllocator> second(new TCommandPoolAllocator(TCommandPoolAllocator::kOneAllocatingThread));
-  const std::vector<std::size_t> payloads = {40, 100, 200, 400, 1000};
-  static_assert(TCommandPoolAllocator::kFreeBatchRunCount < 5, "more classes than a batch keeps runs of");
-  std::vector<std::vector<void*>> blocks;
-  for (std::size_t payload : payloads) {
-    blocks.push_back(AllocateWholeBlock(*first, payload));
-  }
-  std::vector<void*> other = AllocateWholeBlock(*second, 40);
-  {
-    const TCommandPoolAllocator::TScopedFreeBatch batch;
-    TCommandPoolAllocator::Free(blocks[0][1]);
-    TCommandPoolAllocator::Free(blocks[0][2]);
-    {
-      // An inner batch's end gives nothing back yet.
-      const TCommandPoolAllocator::TScopedFreeBatch inner;
-      TCommandPoolAllocator::Free(blocks[0][3]);
-    }
-    // Six classes: the runs of the first two go back early.
-    for (std::size_t i = 1; i < payloads.size(); ++i) {
-      TCommandPoolAllocator::Free(blocks[i][0]);
-    }
-    TCommandPoolAllocator::Free(other[5]);
-  }
-  EXPECT_EQ(first->Allocate(40, false), blocks[0][3]);
-  EXPECT_EQ(first->Allocate(40, false), blocks[0][2]);
-  EXPECT_EQ(first->Allocate(40, false), blocks[0][1]);
-  for (std::size_t i = 1; i < payloads.size(); ++i) {
-    EXPECT_EQ(first->Allocate(payloads[i], false), blocks[i][0]) << payloads[i];
-  }
-  EXPECT_EQ(second->Allocate(40, false), other[5]);
-  for (std::vector<void*>& block : blocks) {
-    FreeHeldSlotsOf(block);
-  }
-  FreeHeldSlotsOf(other);
-}
-
-// A long run goes back on its own; and an allocation whose class has nothing left takes the
-// thread's held run back before it claims a block, so that a real-time thread draining its own
-// commands does not spend its reserve on slots it holds itself.
-TEST(CommandPoolAllocatorTest, ABatchGivesLongRunsBackAndItsOwnThreadsAllocationsReuseWhatItHolds) {
-  TPtr<TCommandPoolAllocator> pool(new TCommandPoolAllocator(TCommandPoolAllocator::kOneAllocatingThread));
-  std::vector<void*> held = ExhaustUnclaimedBlocks(*pool, 100, true);
-  const std::size_t blocks = pool->BlockCount();
-  {
-    const TCommandPoolAllocator::TScopedFreeBatch batch;
-    TCommandPoolAllocator::Free(held[7]);
-    EXPECT_EQ(pool->Allocate(100, true), held[7]);
-    EXPECT_EQ(pool->ReserveBlockCount(), static_cast<std::size_t>(TCommandPoolAllocator::kReserveBlockCount));
-    for (int i = 0; i < TCommandPoolAllocator::kFreeBatchRunLength; ++i) {
-      TCommandPoolAllocator::Free(held[100 + i]);
-    }
-    // The full run went back: another thread gets its latest free.
-    void* elsewhere = nullptr;
-    std::thread([&] { elsewhere = pool->Allocate(100, false); }).join();
-    EXPECT_EQ(elsewhere, held[100 + TCommandPoolAllocator::kFreeBatchRunLength - 1]);
-    held[100 + TCommandPoolAllocator::kFreeBatchRunLength - 1] = elsewhere;
-    for (int i = 0; i + 1 < TCommandPoolAllocator::kFreeBatchRunLength; ++i) {
-      held[100 + i] = pool->Allocate(100, true);
-    }
-  }
-  EXPECT_EQ(pool->ReserveBlockCount(), static_cast<std::size_t>(TCommandPoolAllocator::kReserveBlockCount));
-  EXPECT_EQ(pool->BlockCount(), blocks);
-  FreeHeldSlotsOf(held);
 }
 
 TEST(CommandPoolAllocatorTest, AThreadThatIsNotRealTimeGrowsThePoolAndLeavesTheReserve) {
