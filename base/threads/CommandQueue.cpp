@@ -30,7 +30,7 @@ void StoreQueueLink(TCommand* command, TCommand* next, std::memory_order order) 
 }  // namespace
 
 TCommandQueue::TCommandQueue() : mOldest(&mEndMark), mNewest(&mEndMark) {
-  static_assert(sizeof(TEndMark) <= 48, "the end mark shares the producers' line");
+  static_assert(sizeof(TEndMark) <= 56, "the end mark shares the producers' line");
 }
 
 TCommandQueue::~TCommandQueue() { DiscardAll(); }
@@ -38,23 +38,20 @@ TCommandQueue::~TCommandQueue() { DiscardAll(); }
 void TCommandQueue::Append(TCommand* first, TCommand* last) {
   StoreQueueLink(last, nullptr, std::memory_order_relaxed);
   // The chain is written before the exchange publishes it; the old newest command (never
-  // taken while its link is null) then points at it.
-  TCommand* previous = mNewest.exchange(last, std::memory_order_acq_rel);
+  // taken while its link is null) then points at it. Sequentially consistent: the pending
+  // mask's protocol (ThreadCommunicator.cpp) orders it against the post's look at the mask.
+  TCommand* previous = mNewest.exchange(last, std::memory_order_seq_cst);
   StoreQueueLink(previous, first, std::memory_order_release);
 }
 
 void TCommandQueue::Push(TCommand* command) {
   command->AddReference();
-  // Counted before it is linked: every command a drain can take is counted, so a take count
-  // that has caught up with the push count means every counted command was taken.
-  mPushCount.fetch_add(1, std::memory_order_seq_cst);
   Append(command, command);
 }
 
 void TCommandQueue::PushBatch(TCommand* const* commands, int count) {
   TCommand* first = nullptr;
   TCommand* last = nullptr;
-  uint64_t pushed = 0;
   for (int i = 0; i < count; ++i) {
     TCommand* command = commands[i];
     if (!command) {
@@ -67,39 +64,60 @@ void TCommandQueue::PushBatch(TCommand* const* commands, int count) {
       first = command;
     }
     last = command;
-    ++pushed;
   }
-  if (pushed == 0) {
+  if (!last) {
     return;
   }
-  mPushCount.fetch_add(pushed, std::memory_order_seq_cst);
   Append(first, last);
+}
+
+bool TCommandQueue::CloseBehind(TCommand* newest) {
+  // The mark is out of the list (the consumer walked past it), so its link is the consumer's
+  // to reset.
+  StoreQueueLink(&mEndMark, nullptr, std::memory_order_relaxed);
+  TCommand* expected = newest;
+  if (!mNewest.compare_exchange_strong(expected, &mEndMark, std::memory_order_seq_cst,
+                                       std::memory_order_acquire)) {
+    return false;
+  }
+  // Nobody links behind it any more: it leaves with its link still null.
+  mOldest = &mEndMark;
+  return true;
 }
 
 TCommand* TCommandQueue::TakeOldest(const TCommand* last, bool& more) {
   TCommand* oldest = mOldest;
-  TCommand* next = LoadQueueLink(oldest);
   if (oldest == &mEndMark) {
-    if (!next || oldest == last) {
+    TCommand* first = LoadQueueLink(oldest);
+    if (!first || oldest == last) {
       // Empty, or nothing older than the drain's start behind the mark.
       more = false;
       return nullptr;
     }
-    mOldest = oldest = next;
-    next = LoadQueueLink(oldest);
+    mOldest = oldest = first;
   }
-  if (!next) {
-    // The oldest command is the newest one linked. It may leave once something follows it:
-    // when it is the newest of all, the end mark goes behind it.
-    if (mNewest.load(std::memory_order_acquire) != oldest) {
-      // A push is linking behind it: what follows waits for the next drain.
+  if (oldest == last && mNewest.load(std::memory_order_acquire) == oldest) {
+    // The drain's newest command is still the newest of all, so its link is null (a push
+    // writes it only after its exchange passed it): the command's line, written by the
+    // posting processor, is not waited for here; it is asked for and comes while the end
+    // mark takes the command's place.
+    PrefetchLineForWriting(oldest);
+    if (CloseBehind(oldest)) {
       more = false;
-      return nullptr;
+      return oldest;
     }
-    Append(&mEndMark, &mEndMark);
+  }
+  TCommand* next = LoadQueueLink(oldest);
+  if (!next) {
+    // The oldest command is the newest one linked. It may leave once something follows it,
+    // or, when it is the newest of all, by putting the end mark in its place as the newest.
+    if (CloseBehind(oldest)) {
+      more = false;
+      return oldest;
+    }
     next = LoadQueueLink(oldest);
     if (!next) {
-      // A push came between the look and the mark and has not linked yet.
+      // A push is linking behind it: what follows waits for the next drain.
       more = false;
       return nullptr;
     }
@@ -115,7 +133,6 @@ TCommand* TCommandQueue::TakeOldest(const TCommand* last, bool& more) {
   }
   // Its link was written once, by the push that followed it; nobody writes it again.
   StoreQueueLink(oldest, nullptr, std::memory_order_relaxed);
-  mTakeCount.store(mTakeCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   more = oldest != last;
   return oldest;
 }

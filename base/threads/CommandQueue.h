@@ -11,8 +11,10 @@
 // stand-in command of the queue's own marks the end when the list ran dry. Between a push's
 // exchange and its link the list is broken there: a drain then runs what lies before the
 // break, never waits, and leaves the rest, in order, for the next drain. A drain that its stop
-// test ended leaves the rest in the list too. Pushes are counted before they link, takes once
-// taken: the two counts tell whether anything is queued however the list looks at that instant.
+// test ended leaves the rest in the list too. The newest end alone tells whether anything is
+// queued, however the list looks at that instant: the consumer takes the newest command only
+// by putting the end mark in its place there (one compare-exchange, which a push meanwhile
+// makes fail), so the newest end is the end mark exactly when every pushed command was taken.
 
 #include "base/threads/Command.h"
 
@@ -56,11 +58,8 @@ public:
   // Releases every queued command without running it (nothing while a drain of it runs).
   void DiscardAll();
 
-  // Something is queued. (The take count is read first: it never passes the push count.)
-  bool IsQueued() const {
-    const uint64_t taken = mTakeCount.load(std::memory_order_acquire);
-    return mPushCount.load(std::memory_order_seq_cst) != taken;
-  }
+  // Something is queued.
+  bool IsQueued() const { return mNewest.load(std::memory_order_seq_cst) != &mEndMark; }
   // Something is queued, or a drain runs.
   bool IsPending() const { return IsQueued() || mDrainingCount.load(std::memory_order_acquire) > 0; }
   bool IsHeld() const { return mHoldCount.load(std::memory_order_acquire) != 0; }
@@ -80,20 +79,20 @@ private:
   void EndConsuming() { mDrainingCount.fetch_sub(1, std::memory_order_acq_rel); }
   // Puts the linked chain first..last behind the newest command.
   void Append(TCommand* first, TCommand* last);
-  // Consumer only: the oldest command, unlinked and counted as taken; null when nothing is
-  // linked yet. `last` is the newest command when the drain began (null: no limit); `more`
+  // Consumer only: the oldest command, unlinked; null when nothing is linked yet. `last` is the newest command when the drain began (null: no limit); `more`
   // becomes false once it was taken.
   TCommand* TakeOldest(const TCommand* last, bool& more);
+  // Consumer only: puts the end mark in place of the newest command when it is still the
+  // newest, which then leaves the list; false when a push came first.
+  bool CloseBehind(TCommand* newest);
 
   std::atomic<int32_t> mDrainingCount{0};
   std::atomic<int32_t> mHoldCount{0};
-  // Consumer's end: the oldest command still listed (the end mark when everything ran), and
-  // the takes.
+  // Consumer's end: the oldest command still listed (the end mark when everything ran).
   TCommand* mOldest;
-  std::atomic<uint64_t> mTakeCount{0};
-  // Producers' end: the newest command, the pushes, and the end mark, whose link the push
-  // after an emptied list writes: a drain that starts finds all three on one line.
+  // Producers' end: the newest command (the end mark when everything was taken), and the end
+  // mark, whose link the push after an emptied list writes: a drain that starts finds both on
+  // one line.
   alignas(64) std::atomic<TCommand*> mNewest;
-  std::atomic<uint64_t> mPushCount{0};
   TEndMark mEndMark;
 };

@@ -107,7 +107,7 @@ bool TThreadCommunicator::PostCommands(EThreadRole targetRole, TCommand* const* 
 void TThreadCommunicator::MarkPendingSender(EThreadRole targetRole, EThreadRole sender) {
   // After the push, and only when the bit is not set already, so that a stream of posts does
   // not write the line that the draining thread keeps reading. Sequentially consistent, like
-  // the drain's clearing of the mask and its reading of the queue's push count: either this
+  // the drain's clearing of the mask and its look at the queue's newest end: either this
   // look sees the clearing and sets the bit again, or the drain sees the push.
   std::atomic<uint32_t>& pending = mPendingSenders[targetRole].mSenders;
   const uint32_t bit = SenderBit(sender);

@@ -109,8 +109,11 @@ public:
   }
 
   // How many looks in a row must find a role's marked senders idle before their bits go: a
-  // sender that keeps posting keeps its bit, and neither side writes the mask for it.
-  static constexpr int32_t kIdleLooksBeforeUnmarking = 16;
+  // sender that keeps posting keeps its bit, and neither side writes the mask for it. Many:
+  // a thread that drains in a loop looks often between two single posts, and a stale bit
+  // costs a look at one queue's newest end, while a cleared one makes both sides write the
+  // mask's line again.
+  static constexpr int32_t kIdleLooksBeforeUnmarking = 4096;
 
   // Replaces the grace time and the flush time-out (the tests shorten or lengthen them).
   void SetWaitTimes(float audioGraceMilliseconds, float flushTimeoutMilliseconds);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -143,6 +144,30 @@ TEST_F(ThreadCommunicatorTest, ACommandPostedDuringADrainRunsInTheNextOne) {
   EXPECT_EQ(gRuns.back().mLabel, "outer");
   Communicator().ProcessCommands();
   EXPECT_EQ(gRuns.back().mLabel, "inner");
+}
+
+// The last command of a drain leaves the queue before it runs: while it runs the queue is
+// pending but holds nothing, and the command may push itself again, to run at the next drain.
+TEST_F(ThreadCommunicatorTest, TheNewestCommandLeavesTheQueueBeforeItRunsAndMayPushItselfAgain) {
+  TCommandQueue queue;
+  int runs = 0;
+  std::vector<std::pair<bool, bool>> queuedAndPending;
+  TPtr<TRecordCommand> again;
+  again = new TRecordCommand("again", [&] {
+    queuedAndPending.emplace_back(queue.IsQueued(), queue.IsPending());
+    if (++runs < 3) {
+      queue.Push(again.Get());
+    }
+  });
+  queue.Push(again.Get());
+  for (int drain = 1; drain <= 3; ++drain) {
+    EXPECT_EQ(queue.Drain(), 1) << drain;
+    EXPECT_EQ(queue.IsQueued(), drain < 3) << drain;
+  }
+  EXPECT_EQ(queue.Drain(), 0);
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(queuedAndPending, (std::vector<std::pair<bool, bool>>(3, {false, true})));
+  EXPECT_EQ(again->ReferenceCount(), 1);
 }
 
 TEST_F(ThreadCommunicatorTest, ADrainInsideADrainOfTheSameQueueDoesNothing) {
