@@ -393,9 +393,12 @@ struct TSincLaneSums {
   void (*mMono)(const float* const* rows, const float* const* firsts, float* sums);
   void (*mStereo)(const float* const* rows, const float* const* leftFirsts, const float* const* rightFirsts,
                   float* leftSums, float* rightSums);
+  void (*mStereoSixteen)(const float* const* rows, const float* left, const float* right, const int32_t* firsts,
+                         int64_t readEnd, float* leftSums, float* rightSums);
 };
-constexpr TSincLaneSums kSincLaneSumsAvx{SincSumsOfEightAvx, StereoSincSumsOfEightAvx};
-constexpr TSincLaneSums kSincLaneSumsAvx512{SincSumsOfEightAvx512, StereoSincSumsOfEightAvx512};
+constexpr TSincLaneSums kSincLaneSumsAvx{SincSumsOfEightAvx, StereoSincSumsOfEightAvx, StereoSincSumsOfSixteenAvx};
+constexpr TSincLaneSums kSincLaneSumsAvx512{SincSumsOfEightAvx512, StereoSincSumsOfEightAvx512,
+                                            StereoSincSumsOfSixteenAvx512};
 
 // The lane sums of the vector layer's choice; none without the AVX kernels.
 const TSincLaneSums* ChooseSincLaneSums() {
@@ -433,6 +436,31 @@ void ReadSincEight(const TResampler& resampler, const TResamplerState& s, const 
   } else {
     lanes.mMono(rows, leftFirsts, leftValues);
   }
+}
+
+// The stereo sinc values of sixteen frames in table mode with the AVX kernels: two groups of
+// eight lanes at once when every read is direct, else each group as ReadSincEight reads it.
+// The forms may read up to the sample's last guard frame (numFrames + 1).
+void ReadSincSixteen(const TResampler& resampler, const TResamplerState& s, const TSincLaneSums& lanes,
+                     const TReadPoint* at, float* leftValues, float* rightValues) {
+  bool direct = true;
+  for (int j = 0; j < kSincWideFrames; ++j) {
+    direct = direct && IsDirectSincRead(at[j].mFrame, s.mNumFrames);
+  }
+  if (!direct) {
+    for (int half = 0; half < kSincWideFrames; half += kSincLaneFrames) {
+      ReadSincEight<true>(resampler, s, lanes, at + half, leftValues + half, rightValues + half);
+    }
+    return;
+  }
+  const float* rows[kSincWideFrames];
+  int32_t firsts[kSincWideFrames];
+  for (int j = 0; j < kSincWideFrames; ++j) {
+    rows[j] = resampler.SincRow(static_cast<int>(at[j].mRow));
+    firsts[j] = at[j].mFrame - kSincCentreTap;
+  }
+  lanes.mStereoSixteen(rows, s.mpLeft, s.mpRight, firsts, static_cast<int64_t>(s.mNumFrames) + 2, leftValues,
+                       rightValues);
 }
 
 // One frame read at the point, times its gains, into left[i] and right[i].
@@ -511,8 +539,8 @@ int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, 
 }
 
 // Reads count frames from the position on, stepping it count times with no other test, and
-// writes each times gainsAt(frame): groups of eight (AVX sinc, the last frames in one more
-// where its reads allow), then of four where the kernel has them, the rest frame by frame. Returns the position after the last frame.
+// writes each times gainsAt(frame): groups of sixteen (AVX sinc, stereo), then of eight (AVX
+// sinc, the last frames in one more where its reads allow), then of four where the kernel has them, the rest frame by frame. Returns the position after the last frame.
 template <ERenderFamily Family, bool Stereo, bool Precise, bool Oversampled, class TGainsAt>
 uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, uint64_t position, float* left,
                         float* right, int count, const TSincLaneSums* lanes, const TGainsAt& gainsAt) {
@@ -522,6 +550,13 @@ uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, u
   if constexpr (kFreeRunsInGroups<Family, Precise, Oversampled>) {
     if constexpr (Family == ERenderFamily::kSinc && !Precise) {
       if (lanes != nullptr) {
+        if constexpr (Stereo) {
+          i = WriteFrameGroups<kSincWideFrames, Stereo>(
+              i, count, position, step, backwards, left, right, gainsAt,
+              [&](const TReadPoint* at, float* leftValues, float* rightValues) {
+                ReadSincSixteen(resampler, s, *lanes, at, leftValues, rightValues);
+              });
+        }
         i = WriteFrameGroups<kSincLaneFrames, Stereo>(
             i, count, position, step, backwards, left, right, gainsAt,
             [&](const TReadPoint* at, float* leftValues, float* rightValues) {

@@ -1,5 +1,6 @@
 #include "dsp/resampler/SincSumsAvx.h"
 
+#include <cassert>
 #include <immintrin.h>
 
 // Lane j of a sum register holds frame j. Per group of eight taps, one multiplication per frame
@@ -83,6 +84,130 @@ __attribute__((target("avx"), always_inline)) inline void SincStereoLaneSums(con
   _mm256_storeu_ps(rightSums, right);
 }
 
+// The row form for two groups of eight frames at once, the sixteen pointers of each channel
+// formed from firsts: the four chains of additions (two groups, two channels) are independent.
+__attribute__((target("avx"), always_inline)) inline void SincStereoRowSumsOfSixteen(const float* const* rows,
+                                                                                  const float* left, const float* right,
+                                                                                  const int32_t* firsts,
+                                                                                  float* leftSums, float* rightSums) {
+  const float* leftFirsts[kSincWideFrames];
+  const float* rightFirsts[kSincWideFrames];
+  for (int j = 0; j < kSincWideFrames; ++j) {
+    leftFirsts[j] = left + firsts[j];
+    rightFirsts[j] = right + firsts[j];
+  }
+  __m256 left0 = _mm256_setzero_ps();
+  __m256 right0 = _mm256_setzero_ps();
+  __m256 left1 = _mm256_setzero_ps();
+  __m256 right1 = _mm256_setzero_ps();
+  for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
+    left0 = AddEightTapsOfRows(left0, rows, leftFirsts, k);
+    left1 = AddEightTapsOfRows(left1, rows + kSincLaneFrames, leftFirsts + kSincLaneFrames, k);
+    right0 = AddEightTapsOfRows(right0, rows, rightFirsts, k);
+    right1 = AddEightTapsOfRows(right1, rows + kSincLaneFrames, rightFirsts + kSincLaneFrames, k);
+  }
+  _mm256_storeu_ps(leftSums, left0);
+  _mm256_storeu_ps(leftSums + kSincLaneFrames, left1);
+  _mm256_storeu_ps(rightSums, right0);
+  _mm256_storeu_ps(rightSums + kSincLaneFrames, right1);
+}
+
+// The lane form (AVX-512 encodings only): products formed in lane layout directly. Per group
+// of eight taps the eight frames' weights are transposed once (lane j of register m holding
+// tap k + m of frame j's row), for both channels; each tap's samples of the eight frames come
+// from a window of sixteen samples by one two-source permutation, lane j taking the sample at
+// its frame's offset d_j from the group's least first sample. A window pair serves four taps,
+// so the offsets d_j + 0 .. 3 must stay below 16: groups whose frames spread over at most
+// kLaneSpread samples. Each lane still multiplies its frame's sample by its tap and adds the
+// products in tap order.
+constexpr int kLaneSpread = 12;
+constexpr int kLaneTapsPerWindow = 4;
+// The samples a lane-form group reads from its least first sample on: the last window starts
+// at tap 60 and holds sixteen.
+constexpr int kLaneReach = kSincTaps - kLaneTapsPerWindow + 16;
+
+// Whether a group of eight frames in order of position takes the lane form.
+inline bool FitsLaneForm(const int32_t* firsts, int64_t readEnd) {
+  const int32_t a = firsts[0];
+  const int32_t b = firsts[kSincLaneFrames - 1];
+  const int32_t least = a < b ? a : b;
+  const int32_t most = a < b ? b : a;
+#ifndef NDEBUG
+  for (int j = 0; j < kSincLaneFrames; ++j) {
+    assert(firsts[j] >= least && firsts[j] <= most && "a group's frames come in order of position");
+  }
+#endif
+  return most - least <= kLaneSpread && static_cast<int64_t>(least) + kLaneReach <= readEnd;
+}
+
+template <int Groups>
+__attribute__((target("avx,avx2,avx512f,avx512vl"), always_inline)) inline void SincStereoLaneFormSums(
+    const float* const* rows, const float* left, const float* right, const int32_t* firsts, float* leftSums,
+    float* rightSums) {
+  int32_t least[Groups];
+  __m256i offsets[Groups][kLaneTapsPerWindow];
+  __m256 leftSum[Groups];
+  __m256 rightSum[Groups];
+  for (int g = 0; g < Groups; ++g) {
+    const int32_t* groupFirsts = firsts + g * kSincLaneFrames;
+    const int32_t a = groupFirsts[0];
+    const int32_t b = groupFirsts[kSincLaneFrames - 1];
+    least[g] = a < b ? a : b;
+    const __m256i d = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(groupFirsts)),
+                                       _mm256_set1_epi32(least[g]));
+    for (int m = 0; m < kLaneTapsPerWindow; ++m) {
+      offsets[g][m] = _mm256_add_epi32(d, _mm256_set1_epi32(m));
+    }
+    leftSum[g] = _mm256_setzero_ps();
+    rightSum[g] = _mm256_setzero_ps();
+  }
+  for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
+    for (int g = 0; g < Groups; ++g) {
+      __m256 groupRows[kSincLaneFrames];
+      for (int j = 0; j < kSincLaneFrames; ++j) {
+        groupRows[j] = _mm256_loadu_ps(rows[g * kSincLaneFrames + j] + k);
+      }
+      __m256 weights[kTapsPerStep];
+      TransposeEightByEight(groupRows, weights);
+      for (int w = 0; w < kTapsPerStep; w += kLaneTapsPerWindow) {
+        const float* l = left + least[g] + k + w;
+        const float* r = right + least[g] + k + w;
+        const __m256 leftLow = _mm256_loadu_ps(l);
+        const __m256 leftHigh = _mm256_loadu_ps(l + 8);
+        const __m256 rightLow = _mm256_loadu_ps(r);
+        const __m256 rightHigh = _mm256_loadu_ps(r + 8);
+        for (int m = 0; m < kLaneTapsPerWindow; ++m) {
+          const __m256 leftSamples = _mm256_permutex2var_ps(leftLow, offsets[g][m], leftHigh);
+          const __m256 rightSamples = _mm256_permutex2var_ps(rightLow, offsets[g][m], rightHigh);
+          leftSum[g] = _mm256_add_ps(leftSum[g], _mm256_mul_ps(leftSamples, weights[w + m]));
+          rightSum[g] = _mm256_add_ps(rightSum[g], _mm256_mul_ps(rightSamples, weights[w + m]));
+        }
+      }
+    }
+  }
+  for (int g = 0; g < Groups; ++g) {
+    _mm256_storeu_ps(leftSums + g * kSincLaneFrames, leftSum[g]);
+    _mm256_storeu_ps(rightSums + g * kSincLaneFrames, rightSum[g]);
+  }
+}
+
+// One group of eight frames of the sixteen, in the lane form where it fits, else in the row form.
+__attribute__((target("avx,avx2,avx512f,avx512vl"), always_inline)) inline void SincStereoGroupAvx512(
+    const float* const* rows, const float* left, const float* right, const int32_t* firsts, int64_t readEnd,
+    float* leftSums, float* rightSums) {
+  if (FitsLaneForm(firsts, readEnd)) {
+    SincStereoLaneFormSums<1>(rows, left, right, firsts, leftSums, rightSums);
+    return;
+  }
+  const float* leftFirsts[kSincLaneFrames];
+  const float* rightFirsts[kSincLaneFrames];
+  for (int j = 0; j < kSincLaneFrames; ++j) {
+    leftFirsts[j] = left + firsts[j];
+    rightFirsts[j] = right + firsts[j];
+  }
+  SincStereoLaneSums(rows, leftFirsts, rightFirsts, leftSums, rightSums);
+}
+
 }  // namespace
 
 __attribute__((target("avx"))) void SincSumsOfEightAvx(const float* const* rows, const float* const* firsts,
@@ -107,4 +232,22 @@ __attribute__((target("avx,avx512f,avx512vl"))) void StereoSincSumsOfEightAvx512
                                                                                 const float* const* rightFirsts,
                                                                                 float* leftSums, float* rightSums) {
   SincStereoLaneSums(rows, leftFirsts, rightFirsts, leftSums, rightSums);
+}
+
+__attribute__((target("avx"))) void StereoSincSumsOfSixteenAvx(const float* const* rows, const float* left,
+                                                               const float* right, const int32_t* firsts,
+                                                               int64_t /*readEnd*/, float* leftSums, float* rightSums) {
+  SincStereoRowSumsOfSixteen(rows, left, right, firsts, leftSums, rightSums);
+}
+
+__attribute__((target("avx,avx2,avx512f,avx512vl"))) void StereoSincSumsOfSixteenAvx512(
+    const float* const* rows, const float* left, const float* right, const int32_t* firsts, int64_t readEnd,
+    float* leftSums, float* rightSums) {
+  if (FitsLaneForm(firsts, readEnd) && FitsLaneForm(firsts + kSincLaneFrames, readEnd)) {
+    SincStereoLaneFormSums<2>(rows, left, right, firsts, leftSums, rightSums);
+    return;
+  }
+  for (int g = 0; g < kSincWideFrames; g += kSincLaneFrames) {
+    SincStereoGroupAvx512(rows + g, left, right, firsts + g, readEnd, leftSums + g, rightSums + g);
+  }
 }
