@@ -112,36 +112,87 @@ __attribute__((target("avx"), always_inline)) inline void SincStereoRowSumsOfSix
   _mm256_storeu_ps(rightSums + kSincLaneFrames, right1);
 }
 
-// The lane form (AVX-512 encodings only): products formed in lane layout directly. Per group
-// of eight taps the eight frames' weights are transposed once (lane j of register m holding
-// tap k + m of frame j's row), for both channels; each tap's samples of the eight frames come
-// from a window of sixteen samples by one two-source permutation, lane j taking the sample at
-// its frame's offset d_j from the group's least first sample. A window pair serves four taps,
-// so the offsets d_j + 0 .. 3 must stay below 16: groups whose frames spread over at most
-// kLaneSpread samples. Each lane still multiplies its frame's sample by its tap and adds the
-// products in tap order.
+// The lane form: products formed in lane layout directly. Per group of eight taps the eight
+// frames' weights are transposed once (lane j of register m holding tap k + m of frame j's
+// row), for both channels, and each tap's samples of the eight frames are gathered into lane
+// layout: lane j takes the sample at its frame's offset d_j from the group's least first
+// sample. Where the frames are consecutive (d_j = j: a step of one frame) that is one plain
+// load; otherwise (AVX-512 encodings only) one two-source permutation of a window of sixteen
+// samples, a window pair serving four taps, so that the offsets d_j + 0 .. 3 must stay below
+// 16: groups whose frames spread over at most kLaneSpread samples. Each lane still multiplies
+// its frame's sample by its tap and adds the products in tap order.
 constexpr int kLaneSpread = 12;
 constexpr int kLaneTapsPerWindow = 4;
-// The samples a lane-form group reads from its least first sample on: the last window starts
+// The samples a permuting group reads from its least first sample on: the last window starts
 // at tap 60 and holds sixteen.
 constexpr int kLaneReach = kSincTaps - kLaneTapsPerWindow + 16;
 
-// Whether a group of eight frames in order of position takes the lane form.
-inline bool FitsLaneForm(const int32_t* firsts, int64_t readEnd) {
+enum class ESincGroupForm { kRows, kWindows, kConsecutive };
+
+// How a group of eight frames in order of position is summed: consecutive frames read only
+// what the frames read themselves; windows may read up to kLaneReach samples from the least.
+inline ESincGroupForm SincGroupForm(const int32_t* firsts, int64_t readEnd, bool windows) {
   const int32_t a = firsts[0];
   const int32_t b = firsts[kSincLaneFrames - 1];
   const int32_t least = a < b ? a : b;
   const int32_t most = a < b ? b : a;
-#ifndef NDEBUG
+  bool consecutive = true;
   for (int j = 0; j < kSincLaneFrames; ++j) {
     assert(firsts[j] >= least && firsts[j] <= most && "a group's frames come in order of position");
+    consecutive = consecutive && firsts[j] == a + j;
   }
-#endif
-  return most - least <= kLaneSpread && static_cast<int64_t>(least) + kLaneReach <= readEnd;
+  if (consecutive) {
+    return ESincGroupForm::kConsecutive;
+  }
+  return windows && most - least <= kLaneSpread && static_cast<int64_t>(least) + kLaneReach <= readEnd
+             ? ESincGroupForm::kWindows
+             : ESincGroupForm::kRows;
 }
 
+// The weights of taps k .. k + 7 of eight frames in lane layout.
+__attribute__((target("avx"), always_inline)) inline void LaneWeights(const float* const* rows, int k,
+                                                                      __m256 (&weights)[kTapsPerStep]) {
+  __m256 groupRows[kSincLaneFrames];
+  for (int j = 0; j < kSincLaneFrames; ++j) {
+    groupRows[j] = _mm256_loadu_ps(rows[j] + k);
+  }
+  TransposeEightByEight(groupRows, weights);
+}
+
+// Groups groups of eight consecutive frames (firsts[8 g + j] = firsts[8 g] + j).
 template <int Groups>
-__attribute__((target("avx,avx2,avx512f,avx512vl"), always_inline)) inline void SincStereoLaneFormSums(
+__attribute__((target("avx"), always_inline)) inline void SincStereoConsecutiveSums(
+    const float* const* rows, const float* left, const float* right, const int32_t* firsts, float* leftSums,
+    float* rightSums) {
+  const float* l[Groups];
+  const float* r[Groups];
+  __m256 leftSum[Groups];
+  __m256 rightSum[Groups];
+  for (int g = 0; g < Groups; ++g) {
+    l[g] = left + firsts[g * kSincLaneFrames];
+    r[g] = right + firsts[g * kSincLaneFrames];
+    leftSum[g] = _mm256_setzero_ps();
+    rightSum[g] = _mm256_setzero_ps();
+  }
+  for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
+    for (int g = 0; g < Groups; ++g) {
+      __m256 weights[kTapsPerStep];
+      LaneWeights(rows + g * kSincLaneFrames, k, weights);
+      for (int m = 0; m < kTapsPerStep; ++m) {
+        leftSum[g] = _mm256_add_ps(leftSum[g], _mm256_mul_ps(_mm256_loadu_ps(l[g] + k + m), weights[m]));
+        rightSum[g] = _mm256_add_ps(rightSum[g], _mm256_mul_ps(_mm256_loadu_ps(r[g] + k + m), weights[m]));
+      }
+    }
+  }
+  for (int g = 0; g < Groups; ++g) {
+    _mm256_storeu_ps(leftSums + g * kSincLaneFrames, leftSum[g]);
+    _mm256_storeu_ps(rightSums + g * kSincLaneFrames, rightSum[g]);
+  }
+}
+
+// Groups groups of eight frames whose spread fits the windows.
+template <int Groups>
+__attribute__((target("avx,avx2,avx512f,avx512vl"), always_inline)) inline void SincStereoWindowSums(
     const float* const* rows, const float* left, const float* right, const int32_t* firsts, float* leftSums,
     float* rightSums) {
   int32_t least[Groups];
@@ -163,12 +214,8 @@ __attribute__((target("avx,avx2,avx512f,avx512vl"), always_inline)) inline void 
   }
   for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
     for (int g = 0; g < Groups; ++g) {
-      __m256 groupRows[kSincLaneFrames];
-      for (int j = 0; j < kSincLaneFrames; ++j) {
-        groupRows[j] = _mm256_loadu_ps(rows[g * kSincLaneFrames + j] + k);
-      }
       __m256 weights[kTapsPerStep];
-      TransposeEightByEight(groupRows, weights);
+      LaneWeights(rows + g * kSincLaneFrames, k, weights);
       for (int w = 0; w < kTapsPerStep; w += kLaneTapsPerWindow) {
         const float* l = left + least[g] + k + w;
         const float* r = right + least[g] + k + w;
@@ -189,23 +236,6 @@ __attribute__((target("avx,avx2,avx512f,avx512vl"), always_inline)) inline void 
     _mm256_storeu_ps(leftSums + g * kSincLaneFrames, leftSum[g]);
     _mm256_storeu_ps(rightSums + g * kSincLaneFrames, rightSum[g]);
   }
-}
-
-// One group of eight frames of the sixteen, in the lane form where it fits, else in the row form.
-__attribute__((target("avx,avx2,avx512f,avx512vl"), always_inline)) inline void SincStereoGroupAvx512(
-    const float* const* rows, const float* left, const float* right, const int32_t* firsts, int64_t readEnd,
-    float* leftSums, float* rightSums) {
-  if (FitsLaneForm(firsts, readEnd)) {
-    SincStereoLaneFormSums<1>(rows, left, right, firsts, leftSums, rightSums);
-    return;
-  }
-  const float* leftFirsts[kSincLaneFrames];
-  const float* rightFirsts[kSincLaneFrames];
-  for (int j = 0; j < kSincLaneFrames; ++j) {
-    leftFirsts[j] = left + firsts[j];
-    rightFirsts[j] = right + firsts[j];
-  }
-  SincStereoLaneSums(rows, leftFirsts, rightFirsts, leftSums, rightSums);
 }
 
 }  // namespace
@@ -236,18 +266,28 @@ __attribute__((target("avx,avx512f,avx512vl"))) void StereoSincSumsOfEightAvx512
 
 __attribute__((target("avx"))) void StereoSincSumsOfSixteenAvx(const float* const* rows, const float* left,
                                                                const float* right, const int32_t* firsts,
-                                                               int64_t /*readEnd*/, float* leftSums, float* rightSums) {
-  SincStereoRowSumsOfSixteen(rows, left, right, firsts, leftSums, rightSums);
+                                                               int64_t readEnd, float* leftSums, float* rightSums) {
+  const ESincGroupForm first = SincGroupForm(firsts, readEnd, false);
+  const ESincGroupForm second = SincGroupForm(firsts + kSincLaneFrames, readEnd, false);
+  if (first == ESincGroupForm::kConsecutive && second == ESincGroupForm::kConsecutive) {
+    SincStereoConsecutiveSums<2>(rows, left, right, firsts, leftSums, rightSums);
+  } else {
+    SincStereoRowSumsOfSixteen(rows, left, right, firsts, leftSums, rightSums);
+  }
 }
 
 __attribute__((target("avx,avx2,avx512f,avx512vl"))) void StereoSincSumsOfSixteenAvx512(
     const float* const* rows, const float* left, const float* right, const int32_t* firsts, int64_t readEnd,
     float* leftSums, float* rightSums) {
-  if (FitsLaneForm(firsts, readEnd) && FitsLaneForm(firsts + kSincLaneFrames, readEnd)) {
-    SincStereoLaneFormSums<2>(rows, left, right, firsts, leftSums, rightSums);
+  const ESincGroupForm forms[2] = {SincGroupForm(firsts, readEnd, true),
+                                   SincGroupForm(firsts + kSincLaneFrames, readEnd, true)};
+  if (forms[0] == ESincGroupForm::kConsecutive && forms[1] == ESincGroupForm::kConsecutive) {
+    SincStereoConsecutiveSums<2>(rows, left, right, firsts, leftSums, rightSums);
     return;
   }
-  for (int g = 0; g < kSincWideFrames; g += kSincLaneFrames) {
-    SincStereoGroupAvx512(rows + g, left, right, firsts + g, readEnd, leftSums + g, rightSums + g);
+  if (forms[0] != ESincGroupForm::kRows && forms[1] != ESincGroupForm::kRows) {
+    SincStereoWindowSums<2>(rows, left, right, firsts, leftSums, rightSums);
+    return;
   }
+  SincStereoRowSumsOfSixteen(rows, left, right, firsts, leftSums, rightSums);
 }
