@@ -438,31 +438,6 @@ void ReadSincEight(const TResampler& resampler, const TResamplerState& s, const 
   }
 }
 
-// The stereo sinc values of sixteen frames in table mode with the AVX kernels: two groups of
-// eight lanes at once when every read is direct, else each group as ReadSincEight reads it.
-// The forms may read up to the sample's last guard frame (numFrames + 1).
-void ReadSincSixteen(const TResampler& resampler, const TResamplerState& s, const TSincLaneSums& lanes,
-                     const TReadPoint* at, float* leftValues, float* rightValues) {
-  bool direct = true;
-  for (int j = 0; j < kSincWideFrames; ++j) {
-    direct = direct && IsDirectSincRead(at[j].mFrame, s.mNumFrames);
-  }
-  if (!direct) {
-    for (int half = 0; half < kSincWideFrames; half += kSincLaneFrames) {
-      ReadSincEight<true>(resampler, s, lanes, at + half, leftValues + half, rightValues + half);
-    }
-    return;
-  }
-  const float* rows[kSincWideFrames];
-  int32_t firsts[kSincWideFrames];
-  for (int j = 0; j < kSincWideFrames; ++j) {
-    rows[j] = resampler.SincRow(static_cast<int>(at[j].mRow));
-    firsts[j] = at[j].mFrame - kSincCentreTap;
-  }
-  lanes.mStereoSixteen(rows, s.mpLeft, s.mpRight, firsts, static_cast<int64_t>(s.mNumFrames) + 2, leftValues,
-                       rightValues);
-}
-
 // One frame read at the point, times its gains, into left[i] and right[i].
 template <ERenderFamily Family, bool Stereo, bool Precise>
 [[gnu::always_inline]] inline void WriteFrame(const TResampler& resampler, const TResamplerState& s, const TReadPoint& at, const TFrameGains& gains,
@@ -494,6 +469,53 @@ int WriteFrameGroups(int i, int count, uint64_t& position, uint64_t step, bool b
       const TFrameGains& gains = gainsAt(i + j);
       left[i + j] = leftValues[j] * gains.mLeft;
       right[i + j] = (Stereo ? rightValues[j] : leftValues[j]) * gains.mRight;
+    }
+  }
+  return i;
+}
+
+// Writes whole groups of sixteen stereo frames in table mode with the AVX kernels from frame i
+// on, each frame's value times gainsAt(frame), stepping the position; returns the first frame
+// left. A group whose reads are all direct goes to the sixteen-frame lane sums, which may read
+// up to the sample's last guard frame (numFrames + 1); any other as ReadSincEight reads it.
+template <class TGainsAt>
+int WriteSincSixteens(const TResampler& resampler, const TResamplerState& s, const TSincLaneSums& lanes, int i,
+                      int count, uint64_t& position, float* left, float* right, const TGainsAt& gainsAt) {
+  const uint64_t step = s.mStep;
+  const bool backwards = s.mBackwards;
+  const int64_t readEnd = static_cast<int64_t>(s.mNumFrames) + 2;
+  for (; i + kSincWideFrames <= count; i += kSincWideFrames) {
+    const float* rows[kSincWideFrames];
+    int32_t firsts[kSincWideFrames];
+    uint64_t next = position;
+    bool direct = true;
+    for (int j = 0; j < kSincWideFrames; ++j) {
+      const TReadPoint at = ReadPointOf(next);
+      direct = direct && IsDirectSincRead(at.mFrame, s.mNumFrames);
+      rows[j] = resampler.SincRow(static_cast<int>(at.mRow));
+      firsts[j] = at.mFrame - kSincCentreTap;
+      next = backwards ? next - step : next + step;
+    }
+    float leftValues[kSincWideFrames];
+    float rightValues[kSincWideFrames];
+    if (direct) {
+      lanes.mStereoSixteen(rows, s.mpLeft, s.mpRight, firsts, readEnd, leftValues, rightValues);
+    } else {
+      TReadPoint at[kSincWideFrames];
+      uint64_t p = position;
+      for (int j = 0; j < kSincWideFrames; ++j) {
+        at[j] = ReadPointOf(p);
+        p = backwards ? p - step : p + step;
+      }
+      for (int half = 0; half < kSincWideFrames; half += kSincLaneFrames) {
+        ReadSincEight<true>(resampler, s, lanes, at + half, leftValues + half, rightValues + half);
+      }
+    }
+    position = next;
+    for (int j = 0; j < kSincWideFrames; ++j) {
+      const TFrameGains& gains = gainsAt(i + j);
+      left[i + j] = leftValues[j] * gains.mLeft;
+      right[i + j] = rightValues[j] * gains.mRight;
     }
   }
   return i;
@@ -551,11 +573,7 @@ uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, u
     if constexpr (Family == ERenderFamily::kSinc && !Precise) {
       if (lanes != nullptr) {
         if constexpr (Stereo) {
-          i = WriteFrameGroups<kSincWideFrames, Stereo>(
-              i, count, position, step, backwards, left, right, gainsAt,
-              [&](const TReadPoint* at, float* leftValues, float* rightValues) {
-                ReadSincSixteen(resampler, s, *lanes, at, leftValues, rightValues);
-              });
+          i = WriteSincSixteens(resampler, s, *lanes, i, count, position, left, right, gainsAt);
         }
         i = WriteFrameGroups<kSincLaneFrames, Stereo>(
             i, count, position, step, backwards, left, right, gainsAt,
