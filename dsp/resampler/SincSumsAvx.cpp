@@ -117,21 +117,25 @@ __attribute__((target("avx"), always_inline)) inline void SincStereoRowSumsOfSix
 // row), for both channels, and each tap's samples of the eight frames are gathered into lane
 // layout: lane j takes the sample at its frame's offset d_j from the group's least first
 // sample. Where the frames are consecutive (d_j = j: a step of one frame) that is one plain
-// load; otherwise (AVX-512 encodings only) one two-source permutation of a window of sixteen
-// samples, a window pair serving four taps, so that the offsets d_j + 0 .. 3 must stay below
-// 16: groups whose frames spread over at most kLaneSpread samples. Each lane still multiplies
-// its frame's sample by its tap and adds the products in tap order.
+// load. Otherwise (AVX-512 encodings only) it is one permutation: of the eight samples from
+// the tap on where the frames spread over at most kNarrowSpread samples (narrow), else of a
+// window of sixteen samples, a window pair serving four taps, so that the offsets d_j + 0 .. 3
+// stay below 16: groups whose frames spread over at most kLaneSpread samples. Each lane still
+// multiplies its frame's sample by its tap and adds the products in tap order.
+constexpr int kNarrowSpread = 7;
 constexpr int kLaneSpread = 12;
 constexpr int kLaneTapsPerWindow = 4;
-// The samples a permuting group reads from its least first sample on: the last window starts
-// at tap 60 and holds sixteen.
+// The samples a group reads from its least first sample on: narrow, the last tap's eight;
+// with windows, the last window starts at tap 60 and holds sixteen.
+constexpr int kNarrowReach = kSincTaps + 7;
 constexpr int kLaneReach = kSincTaps - kLaneTapsPerWindow + 16;
 
-enum class ESincGroupForm { kRows, kWindows, kConsecutive };
+// The lane forms a group of eight frames in order of position fits, as a set of bits:
+// consecutive frames read only what the frames read themselves; the permuting forms read up
+// to their reach from the least first sample.
+enum : unsigned { kFitsConsecutive = 1u, kFitsNarrow = 2u, kFitsWindows = 4u };
 
-// How a group of eight frames in order of position is summed: consecutive frames read only
-// what the frames read themselves; windows may read up to kLaneReach samples from the least.
-inline ESincGroupForm SincGroupForm(const int32_t* firsts, int64_t readEnd, bool windows) {
+inline unsigned SincGroupFits(const int32_t* firsts, int64_t readEnd) {
   const int32_t a = firsts[0];
   const int32_t b = firsts[kSincLaneFrames - 1];
   const int32_t least = a < b ? a : b;
@@ -141,12 +145,15 @@ inline ESincGroupForm SincGroupForm(const int32_t* firsts, int64_t readEnd, bool
     assert(firsts[j] >= least && firsts[j] <= most && "a group's frames come in order of position");
     consecutive = consecutive && firsts[j] == a + j;
   }
-  if (consecutive) {
-    return ESincGroupForm::kConsecutive;
+  const int32_t spread = most - least;
+  unsigned fits = consecutive ? kFitsConsecutive : 0u;
+  if (spread <= kNarrowSpread && static_cast<int64_t>(least) + kNarrowReach <= readEnd) {
+    fits |= kFitsNarrow;
   }
-  return windows && most - least <= kLaneSpread && static_cast<int64_t>(least) + kLaneReach <= readEnd
-             ? ESincGroupForm::kWindows
-             : ESincGroupForm::kRows;
+  if (spread <= kLaneSpread && static_cast<int64_t>(least) + kLaneReach <= readEnd) {
+    fits |= kFitsWindows;
+  }
+  return fits;
 }
 
 // The weights of taps k .. k + 7 of eight frames in lane layout.
@@ -190,8 +197,8 @@ __attribute__((target("avx"), always_inline)) inline void SincStereoConsecutiveS
   }
 }
 
-// Groups groups of eight frames whose spread fits the windows.
-template <int Groups>
+// Groups groups of eight frames that fit the narrow form, or the windows.
+template <int Groups, bool Narrow>
 __attribute__((target("avx,avx2,avx512f,avx512vl"), always_inline)) inline void SincStereoWindowSums(
     const float* const* rows, const float* left, const float* right, const int32_t* firsts, float* leftSums,
     float* rightSums) {
@@ -206,7 +213,7 @@ __attribute__((target("avx,avx2,avx512f,avx512vl"), always_inline)) inline void 
     least[g] = a < b ? a : b;
     const __m256i d = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(groupFirsts)),
                                        _mm256_set1_epi32(least[g]));
-    for (int m = 0; m < kLaneTapsPerWindow; ++m) {
+    for (int m = 0; m < (Narrow ? 1 : kLaneTapsPerWindow); ++m) {
       offsets[g][m] = _mm256_add_epi32(d, _mm256_set1_epi32(m));
     }
     leftSum[g] = _mm256_setzero_ps();
@@ -216,6 +223,17 @@ __attribute__((target("avx,avx2,avx512f,avx512vl"), always_inline)) inline void 
     for (int g = 0; g < Groups; ++g) {
       __m256 weights[kTapsPerStep];
       LaneWeights(rows + g * kSincLaneFrames, k, weights);
+      if constexpr (Narrow) {
+        const float* l = left + least[g] + k;
+        const float* r = right + least[g] + k;
+        for (int m = 0; m < kTapsPerStep; ++m) {
+          const __m256 leftSamples = _mm256_permutexvar_ps(offsets[g][0], _mm256_loadu_ps(l + m));
+          const __m256 rightSamples = _mm256_permutexvar_ps(offsets[g][0], _mm256_loadu_ps(r + m));
+          leftSum[g] = _mm256_add_ps(leftSum[g], _mm256_mul_ps(leftSamples, weights[m]));
+          rightSum[g] = _mm256_add_ps(rightSum[g], _mm256_mul_ps(rightSamples, weights[m]));
+        }
+        continue;
+      }
       for (int w = 0; w < kTapsPerStep; w += kLaneTapsPerWindow) {
         const float* l = left + least[g] + k + w;
         const float* r = right + least[g] + k + w;
@@ -267,9 +285,8 @@ __attribute__((target("avx,avx512f,avx512vl"))) void StereoSincSumsOfEightAvx512
 __attribute__((target("avx"))) void StereoSincSumsOfSixteenAvx(const float* const* rows, const float* left,
                                                                const float* right, const int32_t* firsts,
                                                                int64_t readEnd, float* leftSums, float* rightSums) {
-  const ESincGroupForm first = SincGroupForm(firsts, readEnd, false);
-  const ESincGroupForm second = SincGroupForm(firsts + kSincLaneFrames, readEnd, false);
-  if (first == ESincGroupForm::kConsecutive && second == ESincGroupForm::kConsecutive) {
+  const unsigned fits = SincGroupFits(firsts, readEnd) & SincGroupFits(firsts + kSincLaneFrames, readEnd);
+  if ((fits & kFitsConsecutive) != 0) {
     SincStereoConsecutiveSums<2>(rows, left, right, firsts, leftSums, rightSums);
   } else {
     SincStereoRowSumsOfSixteen(rows, left, right, firsts, leftSums, rightSums);
@@ -279,15 +296,15 @@ __attribute__((target("avx"))) void StereoSincSumsOfSixteenAvx(const float* cons
 __attribute__((target("avx,avx2,avx512f,avx512vl"))) void StereoSincSumsOfSixteenAvx512(
     const float* const* rows, const float* left, const float* right, const int32_t* firsts, int64_t readEnd,
     float* leftSums, float* rightSums) {
-  const ESincGroupForm forms[2] = {SincGroupForm(firsts, readEnd, true),
-                                   SincGroupForm(firsts + kSincLaneFrames, readEnd, true)};
-  if (forms[0] == ESincGroupForm::kConsecutive && forms[1] == ESincGroupForm::kConsecutive) {
+  // The form both groups fit, the cheapest first.
+  const unsigned fits = SincGroupFits(firsts, readEnd) & SincGroupFits(firsts + kSincLaneFrames, readEnd);
+  if ((fits & kFitsConsecutive) != 0) {
     SincStereoConsecutiveSums<2>(rows, left, right, firsts, leftSums, rightSums);
-    return;
+  } else if ((fits & kFitsNarrow) != 0) {
+    SincStereoWindowSums<2, true>(rows, left, right, firsts, leftSums, rightSums);
+  } else if ((fits & kFitsWindows) != 0) {
+    SincStereoWindowSums<2, false>(rows, left, right, firsts, leftSums, rightSums);
+  } else {
+    SincStereoRowSumsOfSixteen(rows, left, right, firsts, leftSums, rightSums);
   }
-  if (forms[0] != ESincGroupForm::kRows && forms[1] != ESincGroupForm::kRows) {
-    SincStereoWindowSums<2>(rows, left, right, firsts, leftSums, rightSums);
-    return;
-  }
-  SincStereoRowSumsOfSixteen(rows, left, right, firsts, leftSums, rightSums);
 }

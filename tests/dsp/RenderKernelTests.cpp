@@ -126,7 +126,9 @@ TEST_P(RenderKernelPathTest, LongSincRunsMatchTheReferenceBitForBit) {
   buffer.FillWithNoise(13, 32768.0f);
   for (const ERenderVariant variant : {ERenderVariant::kSincStereoRamped, ERenderVariant::kSincMonoRamped,
                                        ERenderVariant::kSincStereoStatic, ERenderVariant::kSincMonoStatic}) {
-    for (const uint64_t step : {kKernelFrame * 7 / 5, kKernelFrame * 7 / 4, kKernelFrame * 3 / 4}) {
+    // At 42 / 41 the last group of sixteen before the limit holds one step of two frames in its
+    // first eight and none in its last.
+    for (const uint64_t step : {kKernelFrame * 7 / 5, kKernelFrame * 7 / 4, kKernelFrame * 3 / 4, kKernelFrame * 42 / 41}) {
       const auto lastDirectStart = static_cast<uint32_t>(kLongRunFrames - 34 - (255 * step >> 32) - 1);
       for (const bool backwards : {false, true}) {
         for (const uint32_t startFrame : {10u, 500u, lastDirectStart, 1990u}) {
