@@ -470,9 +470,12 @@ struct TSincLaneSums {
   void (*mMono)(const float* const* rows, const float* const* firsts, float* sums);
   void (*mStereo)(const float* const* rows, const float* const* leftFirsts, const float* const* rightFirsts,
                   float* leftSums, float* rightSums);
+  void (*mStereoSixteen)(const float* const* rows, const float* left, const float* right, const int32_t* firsts,
+                         int64_t readEnd, float* leftSums, float* rightSums);
 };
-constexpr TSincLaneSums kSincLaneSumsAvx{SincSumsOfEightAvx, StereoSincSumsOfEightAvx};
-constexpr TSincLaneSums kSincLaneSumsAvx512{SincSumsOfEightAvx512, StereoSincSumsOfEightAvx512};
+constexpr TSincLaneSums kSincLaneSumsAvx{SincSumsOfEightAvx, StereoSincSumsOfEightAvx, StereoSincSumsOfSixteenAvx};
+constexpr TSincLaneSums kSincLaneSumsAvx512{SincSumsOfEightAvx512, StereoSincSumsOfEightAvx512,
+                                            StereoSincSumsOfSixteenAvx512};
 
 // The lane sums of the vector layer's choice; none without the AVX kernels.
 const TSincLaneSums* ChooseSincLaneSums() {
@@ -548,6 +551,53 @@ int WriteFrameGroups(int i, int count, uint64_t& position, uint64_t step, bool b
   return i;
 }
 
+// Writes whole groups of sixteen stereo frames in table mode with the AVX kernels from frame i
+// on, each frame's value times gainsAt(frame), stepping the position; returns the first frame
+// left. A group whose reads are all direct goes to the sixteen-frame lane sums, which may read
+// up to the sample's last guard frame (numFrames + 1); any other as ReadSincEight reads it.
+template <class TGainsAt>
+int WriteSincSixteens(const TResampler& resampler, const TResamplerState& s, const TSincLaneSums& lanes, int i,
+                      int count, uint64_t& position, float* left, float* right, const TGainsAt& gainsAt) {
+  const uint64_t step = s.mStep;
+  const bool backwards = s.mBackwards;
+  const int64_t readEnd = static_cast<int64_t>(s.mNumFrames) + 2;
+  for (; i + kSincWideFrames <= count; i += kSincWideFrames) {
+    const float* rows[kSincWideFrames];
+    int32_t firsts[kSincWideFrames];
+    uint64_t next = position;
+    bool direct = true;
+    for (int j = 0; j < kSincWideFrames; ++j) {
+      const TReadPoint at = ReadPointOf(next);
+      direct = direct && IsDirectSincRead(at.mFrame, s.mNumFrames);
+      rows[j] = resampler.SincRow(static_cast<int>(at.mRow));
+      firsts[j] = at.mFrame - kSincCentreTap;
+      next = backwards ? next - step : next + step;
+    }
+    float leftValues[kSincWideFrames];
+    float rightValues[kSincWideFrames];
+    if (direct) {
+      lanes.mStereoSixteen(rows, s.mpLeft, s.mpRight, firsts, readEnd, leftValues, rightValues);
+    } else {
+      TReadPoint at[kSincWideFrames];
+      uint64_t p = position;
+      for (int j = 0; j < kSincWideFrames; ++j) {
+        at[j] = ReadPointOf(p);
+        p = backwards ? p - step : p + step;
+      }
+      for (int half = 0; half < kSincWideFrames; half += kSincLaneFrames) {
+        ReadSincEight<true>(resampler, s, lanes, at + half, leftValues + half, rightValues + half);
+      }
+    }
+    position = next;
+    for (int j = 0; j < kSincWideFrames; ++j) {
+      const TFrameGains& gains = gainsAt(i + j);
+      left[i + j] = leftValues[j] * gains.mLeft;
+      right[i + j] = rightValues[j] * gains.mRight;
+    }
+  }
+  return i;
+}
+
 // The last one to seven frames of a free run in one group of eight lanes, as long as all
 // eight points, the ones after the run too, are direct reads: the lanes past the run are read
 // but not written, and the position steps only for the frames written. Each written value is
@@ -588,8 +638,8 @@ int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, 
 }
 
 // Reads count frames from the position on, stepping it count times with no other test, and
-// writes each times gainsAt(frame): groups of eight (AVX sinc, the last frames in one more
-// where its reads allow), then of four where the kernel has them, the rest frame by frame. Returns the position after the last frame.
+// writes each times gainsAt(frame): groups of sixteen (AVX sinc, stereo), then of eight (AVX
+// sinc, the last frames in one more where its reads allow), then of four where the kernel has them, the rest frame by frame. Returns the position after the last frame.
 template <ERenderFamily Family, bool Stereo, bool Precise, bool Oversampled, class TGainsAt>
 uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, uint64_t position, float* left,
                         float* right, int count, const TSincLaneSums* lanes, const TGainsAt& gainsAt) {
@@ -599,6 +649,9 @@ uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, u
   if constexpr (kFreeRunsInGroups<Family, Precise, Oversampled>) {
     if constexpr (Family == ERenderFamily::kSinc && !Precise) {
       if (lanes != nullptr) {
+        if constexpr (Stereo) {
+          i = WriteSincSixteens(resampler, s, *lanes, i, count, position, left, right, gainsAt);
+        }
         i = WriteFrameGroups<kSincLaneFrames, Stereo>(
             i, count, position, step, backwards, left, right, gainsAt,
             [&](const TReadPoint* at, float* leftValues, float* rightValues) {

@@ -1,5 +1,6 @@
 #include "dsp/resampler/SincSumsAvx.h"
 
+#include <cassert>
 #include <immintrin.h>
 
 // Lane j of a sum register holds frame j. Per group of eight taps, one multiplication per frame
@@ -83,6 +84,178 @@ __attribute__((target("avx"), always_inline)) inline void SincStereoLaneSums(con
   _mm256_storeu_ps(rightSums, right);
 }
 
+// The row form for two groups of eight frames at once, the sixteen pointers of each channel
+// formed from firsts: the four chains of additions (two groups, two channels) are independent.
+__attribute__((target("avx"), always_inline)) inline void SincStereoRowSumsOfSixteen(const float* const* rows,
+                                                                                  const float* left, const float* right,
+                                                                                  const int32_t* firsts,
+                                                                                  float* leftSums, float* rightSums) {
+  const float* leftFirsts[kSincWideFrames];
+  const float* rightFirsts[kSincWideFrames];
+  for (int j = 0; j < kSincWideFrames; ++j) {
+    leftFirsts[j] = left + firsts[j];
+    rightFirsts[j] = right + firsts[j];
+  }
+  __m256 left0 = _mm256_setzero_ps();
+  __m256 right0 = _mm256_setzero_ps();
+  __m256 left1 = _mm256_setzero_ps();
+  __m256 right1 = _mm256_setzero_ps();
+  for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
+    left0 = AddEightTapsOfRows(left0, rows, leftFirsts, k);
+    left1 = AddEightTapsOfRows(left1, rows + kSincLaneFrames, leftFirsts + kSincLaneFrames, k);
+    right0 = AddEightTapsOfRows(right0, rows, rightFirsts, k);
+    right1 = AddEightTapsOfRows(right1, rows + kSincLaneFrames, rightFirsts + kSincLaneFrames, k);
+  }
+  _mm256_storeu_ps(leftSums, left0);
+  _mm256_storeu_ps(leftSums + kSincLaneFrames, left1);
+  _mm256_storeu_ps(rightSums, right0);
+  _mm256_storeu_ps(rightSums + kSincLaneFrames, right1);
+}
+
+// The lane form: products formed in lane layout directly. Per group of eight taps the eight
+// frames' weights are transposed once (lane j of register m holding tap k + m of frame j's
+// row), for both channels, and each tap's samples of the eight frames are gathered into lane
+// layout: lane j takes the sample at its frame's offset d_j from the group's least first
+// sample. Where the frames are consecutive (d_j = j: a step of one frame) that is one plain
+// load. Otherwise (AVX-512 encodings only) it is one permutation: of the eight samples from
+// the tap on where the frames spread over at most kNarrowSpread samples (narrow), else of a
+// window of sixteen samples, a window pair serving four taps, so that the offsets d_j + 0 .. 3
+// stay below 16: groups whose frames spread over at most kLaneSpread samples. Each lane still
+// multiplies its frame's sample by its tap and adds the products in tap order.
+constexpr int kNarrowSpread = 7;
+constexpr int kLaneSpread = 12;
+constexpr int kLaneTapsPerWindow = 4;
+// The samples a group reads from its least first sample on: narrow, the last tap's eight;
+// with windows, the last window starts at tap 60 and holds sixteen.
+constexpr int kNarrowReach = kSincTaps + 7;
+constexpr int kLaneReach = kSincTaps - kLaneTapsPerWindow + 16;
+
+// The lane forms a group of eight frames in order of position fits, as a set of bits:
+// consecutive frames read only what the frames read themselves; the permuting forms read up
+// to their reach from the least first sample.
+enum : unsigned { kFitsConsecutive = 1u, kFitsNarrow = 2u, kFitsWindows = 4u };
+
+inline unsigned SincGroupFits(const int32_t* firsts, int64_t readEnd) {
+  const int32_t a = firsts[0];
+  const int32_t b = firsts[kSincLaneFrames - 1];
+  const int32_t least = a < b ? a : b;
+  const int32_t most = a < b ? b : a;
+  bool consecutive = true;
+  for (int j = 0; j < kSincLaneFrames; ++j) {
+    assert(firsts[j] >= least && firsts[j] <= most && "a group's frames come in order of position");
+    consecutive = consecutive && firsts[j] == a + j;
+  }
+  const int32_t spread = most - least;
+  unsigned fits = consecutive ? kFitsConsecutive : 0u;
+  if (spread <= kNarrowSpread && static_cast<int64_t>(least) + kNarrowReach <= readEnd) {
+    fits |= kFitsNarrow;
+  }
+  if (spread <= kLaneSpread && static_cast<int64_t>(least) + kLaneReach <= readEnd) {
+    fits |= kFitsWindows;
+  }
+  return fits;
+}
+
+// The weights of taps k .. k + 7 of eight frames in lane layout.
+__attribute__((target("avx"), always_inline)) inline void LaneWeights(const float* const* rows, int k,
+                                                                      __m256 (&weights)[kTapsPerStep]) {
+  __m256 groupRows[kSincLaneFrames];
+  for (int j = 0; j < kSincLaneFrames; ++j) {
+    groupRows[j] = _mm256_loadu_ps(rows[j] + k);
+  }
+  TransposeEightByEight(groupRows, weights);
+}
+
+// Groups groups of eight consecutive frames (firsts[8 g + j] = firsts[8 g] + j).
+template <int Groups>
+__attribute__((target("avx"), always_inline)) inline void SincStereoConsecutiveSums(
+    const float* const* rows, const float* left, const float* right, const int32_t* firsts, float* leftSums,
+    float* rightSums) {
+  const float* l[Groups];
+  const float* r[Groups];
+  __m256 leftSum[Groups];
+  __m256 rightSum[Groups];
+  for (int g = 0; g < Groups; ++g) {
+    l[g] = left + firsts[g * kSincLaneFrames];
+    r[g] = right + firsts[g * kSincLaneFrames];
+    leftSum[g] = _mm256_setzero_ps();
+    rightSum[g] = _mm256_setzero_ps();
+  }
+  for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
+    for (int g = 0; g < Groups; ++g) {
+      __m256 weights[kTapsPerStep];
+      LaneWeights(rows + g * kSincLaneFrames, k, weights);
+      for (int m = 0; m < kTapsPerStep; ++m) {
+        leftSum[g] = _mm256_add_ps(leftSum[g], _mm256_mul_ps(_mm256_loadu_ps(l[g] + k + m), weights[m]));
+        rightSum[g] = _mm256_add_ps(rightSum[g], _mm256_mul_ps(_mm256_loadu_ps(r[g] + k + m), weights[m]));
+      }
+    }
+  }
+  for (int g = 0; g < Groups; ++g) {
+    _mm256_storeu_ps(leftSums + g * kSincLaneFrames, leftSum[g]);
+    _mm256_storeu_ps(rightSums + g * kSincLaneFrames, rightSum[g]);
+  }
+}
+
+// Groups groups of eight frames that fit the narrow form, or the windows.
+template <int Groups, bool Narrow>
+__attribute__((target("avx,avx2,avx512f,avx512vl"), always_inline)) inline void SincStereoWindowSums(
+    const float* const* rows, const float* left, const float* right, const int32_t* firsts, float* leftSums,
+    float* rightSums) {
+  int32_t least[Groups];
+  __m256i offsets[Groups][kLaneTapsPerWindow];
+  __m256 leftSum[Groups];
+  __m256 rightSum[Groups];
+  for (int g = 0; g < Groups; ++g) {
+    const int32_t* groupFirsts = firsts + g * kSincLaneFrames;
+    const int32_t a = groupFirsts[0];
+    const int32_t b = groupFirsts[kSincLaneFrames - 1];
+    least[g] = a < b ? a : b;
+    const __m256i d = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(groupFirsts)),
+                                       _mm256_set1_epi32(least[g]));
+    for (int m = 0; m < (Narrow ? 1 : kLaneTapsPerWindow); ++m) {
+      offsets[g][m] = _mm256_add_epi32(d, _mm256_set1_epi32(m));
+    }
+    leftSum[g] = _mm256_setzero_ps();
+    rightSum[g] = _mm256_setzero_ps();
+  }
+  for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
+    for (int g = 0; g < Groups; ++g) {
+      __m256 weights[kTapsPerStep];
+      LaneWeights(rows + g * kSincLaneFrames, k, weights);
+      if constexpr (Narrow) {
+        const float* l = left + least[g] + k;
+        const float* r = right + least[g] + k;
+        for (int m = 0; m < kTapsPerStep; ++m) {
+          const __m256 leftSamples = _mm256_permutexvar_ps(offsets[g][0], _mm256_loadu_ps(l + m));
+          const __m256 rightSamples = _mm256_permutexvar_ps(offsets[g][0], _mm256_loadu_ps(r + m));
+          leftSum[g] = _mm256_add_ps(leftSum[g], _mm256_mul_ps(leftSamples, weights[m]));
+          rightSum[g] = _mm256_add_ps(rightSum[g], _mm256_mul_ps(rightSamples, weights[m]));
+        }
+        continue;
+      }
+      for (int w = 0; w < kTapsPerStep; w += kLaneTapsPerWindow) {
+        const float* l = left + least[g] + k + w;
+        const float* r = right + least[g] + k + w;
+        const __m256 leftLow = _mm256_loadu_ps(l);
+        const __m256 leftHigh = _mm256_loadu_ps(l + 8);
+        const __m256 rightLow = _mm256_loadu_ps(r);
+        const __m256 rightHigh = _mm256_loadu_ps(r + 8);
+        for (int m = 0; m < kLaneTapsPerWindow; ++m) {
+          const __m256 leftSamples = _mm256_permutex2var_ps(leftLow, offsets[g][m], leftHigh);
+          const __m256 rightSamples = _mm256_permutex2var_ps(rightLow, offsets[g][m], rightHigh);
+          leftSum[g] = _mm256_add_ps(leftSum[g], _mm256_mul_ps(leftSamples, weights[w + m]));
+          rightSum[g] = _mm256_add_ps(rightSum[g], _mm256_mul_ps(rightSamples, weights[w + m]));
+        }
+      }
+    }
+  }
+  for (int g = 0; g < Groups; ++g) {
+    _mm256_storeu_ps(leftSums + g * kSincLaneFrames, leftSum[g]);
+    _mm256_storeu_ps(rightSums + g * kSincLaneFrames, rightSum[g]);
+  }
+}
+
 }  // namespace
 
 __attribute__((target("avx"))) void SincSumsOfEightAvx(const float* const* rows, const float* const* firsts,
@@ -107,4 +280,31 @@ __attribute__((target("avx,avx512f,avx512vl"))) void StereoSincSumsOfEightAvx512
                                                                                 const float* const* rightFirsts,
                                                                                 float* leftSums, float* rightSums) {
   SincStereoLaneSums(rows, leftFirsts, rightFirsts, leftSums, rightSums);
+}
+
+__attribute__((target("avx"))) void StereoSincSumsOfSixteenAvx(const float* const* rows, const float* left,
+                                                               const float* right, const int32_t* firsts,
+                                                               int64_t readEnd, float* leftSums, float* rightSums) {
+  const unsigned fits = SincGroupFits(firsts, readEnd) & SincGroupFits(firsts + kSincLaneFrames, readEnd);
+  if ((fits & kFitsConsecutive) != 0) {
+    SincStereoConsecutiveSums<2>(rows, left, right, firsts, leftSums, rightSums);
+  } else {
+    SincStereoRowSumsOfSixteen(rows, left, right, firsts, leftSums, rightSums);
+  }
+}
+
+__attribute__((target("avx,avx2,avx512f,avx512vl"))) void StereoSincSumsOfSixteenAvx512(
+    const float* const* rows, const float* left, const float* right, const int32_t* firsts, int64_t readEnd,
+    float* leftSums, float* rightSums) {
+  // The form both groups fit, the cheapest first.
+  const unsigned fits = SincGroupFits(firsts, readEnd) & SincGroupFits(firsts + kSincLaneFrames, readEnd);
+  if ((fits & kFitsConsecutive) != 0) {
+    SincStereoConsecutiveSums<2>(rows, left, right, firsts, leftSums, rightSums);
+  } else if ((fits & kFitsNarrow) != 0) {
+    SincStereoWindowSums<2, true>(rows, left, right, firsts, leftSums, rightSums);
+  } else if ((fits & kFitsWindows) != 0) {
+    SincStereoWindowSums<2, false>(rows, left, right, firsts, leftSums, rightSums);
+  } else {
+    SincStereoRowSumsOfSixteen(rows, left, right, firsts, leftSums, rightSums);
+  }
 }

@@ -12,7 +12,12 @@
 
 #include "dsp/resampler/Resampler.h"
 
+#include <cstdint>
+
 inline constexpr int kSincLaneFrames = 8;
+// The frames of the stereo forms that take two groups of eight lanes at once: four chains of
+// additions instead of two, which the processor overlaps.
+inline constexpr int kSincWideFrames = 2 * kSincLaneFrames;
 
 // sums[j] = sum over k of firsts[j][k] * rows[j][k], k = 0 .. 63 in order.
 void SincSumsOfEightAvx(const float* const* rows, const float* const* firsts,
@@ -29,3 +34,12 @@ void StereoSincSumsOfEightAvx512(const float* const* rows,
                                  const float* const* leftFirsts,
                                  const float* const* rightFirsts, float* leftSums,
                                  float* rightSums);
+
+// The sums of sixteen frames of two channels in two groups of eight lanes: frame j weighs
+// samples firsts[j] .. firsts[j] + 63 of left and right with rows[j], as StereoSincSumsOfEight
+// does. The frames come in order of position (firsts rise or fall), and the forms may read any
+// sample from the least of firsts up to, not including, readEnd (the channels hold them all).
+void StereoSincSumsOfSixteenAvx(const float* const* rows, const float* left, const float* right,
+                                const int32_t* firsts, int64_t readEnd, float* leftSums, float* rightSums);
+void StereoSincSumsOfSixteenAvx512(const float* const* rows, const float* left, const float* right,
+                                   const int32_t* firsts, int64_t readEnd, float* leftSums, float* rightSums);

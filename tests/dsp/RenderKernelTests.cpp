@@ -123,29 +123,38 @@ TEST_P(RenderKernelPathTest, RenderMatchesTheReferenceOverConsecutiveBlocks) {
 }
 
 // Long runs that cannot meet a boundary, where the sinc kernels sum several frames side by
-// side, from well inside the sample and from near its edges.
+// side, from well inside the sample and from near its edges, at steps whose groups of frames
+// spread over fewer or more samples than a window of the lane sums holds, and forward runs
+// whose 256th frame is the last direct read, where a group's windows would reach past the
+// sample's guard frames.
 TEST_P(RenderKernelPathTest, LongSincRunsMatchTheReferenceBitForBit) {
   const TPtr<TResampler> resampler = MakeTestResampler();
-  TTestSampleBuffer buffer(2000, 2);
+  constexpr uint32_t kLongRunFrames = 2000;
+  TTestSampleBuffer buffer(kLongRunFrames, 2);
   buffer.FillWithNoise(13, 32768.0f);
   for (const ERenderVariant variant : {ERenderVariant::kSincStereoRamped, ERenderVariant::kSincMonoRamped,
                                        ERenderVariant::kSincStereoStatic, ERenderVariant::kSincMonoStatic}) {
-    for (const bool backwards : {false, true}) {
-      for (const uint32_t startFrame : {10u, 500u, 1990u}) {
-        for (const bool oversample : {false, true}) {
-          SCOPED_TRACE(testing::Message() << static_cast<int>(variant) << (backwards ? " backwards" : "") << " from " << startFrame
-                                          << (oversample ? " oversampled" : ""));
-          TResamplerState state;
-          StartResamplerStateLikeAVoice(state, buffer, 0.7f, kKernelFrame * 7 / 5);
-          state.mOversample = oversample;
-          state.mNumChannels = IsStereoRenderVariant(variant) ? 2 : 1;
-          state.mBackwards = backwards;
-          state.mPosition = (static_cast<uint64_t>(startFrame) << 32) + 123456789u;
-          state.mReleaseGain.SetTarget(0.25f);
-          state.mLinearPanGain.SetPanning(0.1f, 100);
-          const int count = backwards == (startFrame > 1000) ? 5 : 257;
-          TResamplerState expected = state;
-          ExpectRenderMatchesReference(*resampler, variant, state, expected, count, 257);
+    // At 42 / 41 the last group of sixteen before the limit holds one step of two frames in its
+    // first eight and none in its last.
+    for (const uint64_t step : {kKernelFrame * 7 / 5, kKernelFrame * 7 / 4, kKernelFrame * 3 / 4, kKernelFrame * 42 / 41}) {
+      const auto lastDirectStart = static_cast<uint32_t>(kLongRunFrames - 34 - (255 * step >> 32) - 1);
+      for (const bool backwards : {false, true}) {
+        for (const uint32_t startFrame : {10u, 500u, lastDirectStart, 1990u}) {
+          for (const bool oversample : {false, true}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(variant) << " step " << step << (backwards ? " backwards" : "")
+                                            << " from " << startFrame << (oversample ? " oversampled" : ""));
+            TResamplerState state;
+            StartResamplerStateLikeAVoice(state, buffer, 0.7f, step);
+            state.mOversample = oversample;
+            state.mNumChannels = IsStereoRenderVariant(variant) ? 2 : 1;
+            state.mBackwards = backwards;
+            state.mPosition = (static_cast<uint64_t>(startFrame) << 32) + 123456789u;
+            state.mReleaseGain.SetTarget(0.25f);
+            state.mLinearPanGain.SetPanning(0.1f, 100);
+            const int count = backwards == (startFrame > 1000) ? 5 : 257;
+            TResamplerState expected = state;
+            ExpectRenderMatchesReference(*resampler, variant, state, expected, count, 257);
+          }
         }
       }
     }
