@@ -673,9 +673,9 @@ uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, u
   return position;
 }
 
-// A ramped free run of the Nearest or Linear kernels whose one-pole ramps rest from the start:
-// groups of four frames read as the kernel's free run reads them, each group times the four
-// frames' gains taken at once; the last frames one by one. Returns the position after the
+// A ramped free run of the Nearest, Linear or Cubic kernels whose one-pole ramps rest from the
+// start: groups of four frames read as the kernel's free run reads them, each group times the
+// four frames' gains taken at once; the last frames one by one. Returns the position after the
 // last frame.
 template <ERenderFamily Family, bool Stereo, bool Precise, bool Oversampled>
 uint64_t ReadFreeFramesInFours(const TResampler& resampler, const TResamplerState& s, uint64_t position, float* left,
@@ -708,9 +708,10 @@ uint64_t ReadFreeFramesInFours(const TResampler& resampler, const TResamplerStat
 
 // A block that cannot meet a loop bound or the sample's end: the position steps count times
 // with no other test. A ramped kernel computes the gains of each piece of kGainCurveFrames
-// frames first and then reads the piece; the Nearest and Linear ones, where their linear ramps
-// do not end within the block, compute each frame's gains as the read loop reaches the frame.
-// A static one reads with its one pair of gains.
+// frames first and then reads the piece; where no linear ramp ends within the block, the
+// Nearest, Linear and Cubic ones take four frames' gains at once while the one-pole ramps rest
+// from the start, and otherwise the Nearest and Linear ones compute each frame's gains as the
+// read loop reaches the frame. A static one reads with its one pair of gains.
 template <ERenderFamily Family, bool Stereo, bool Ramped, bool Precise, bool Oversampled>
 int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, float* right, int count,
                   float factor, const TSincLaneSums* lanes) {
@@ -718,15 +719,19 @@ int RenderFreeRun(const TResampler& resampler, TResamplerState& s, float* left, 
     const int steps = TLaneGainCurve<Oversampled>::StepsOf(count);
     if (TLaneGainCurve<Oversampled>::Fits(s, steps)) {
       TLaneGainCurve<Oversampled> curve(s, factor);
-      if constexpr (Family == ERenderFamily::kNearest || Family == ERenderFamily::kLinear) {
-        // Their reads leave the registers to the curve.
+      if constexpr (Family != ERenderFamily::kSinc) {
         if (curve.RestsFromTheStart()) {
+          // While the one-pole ramps rest, each group of four reads takes its four gains at once.
           s.mPosition = ReadFreeFramesInFours<Family, Stereo, Precise, Oversampled>(resampler, s, s.mPosition, left,
                                                                                   right, count, curve);
-        } else {
-          s.mPosition = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
-              resampler, s, s.mPosition, left, right, count, lanes, [&curve](int i) { return curve.Next(i); });
+          curve.StoreInto(s, steps);
+          return count;
         }
+      }
+      if constexpr (Family == ERenderFamily::kNearest || Family == ERenderFamily::kLinear) {
+        // Their reads leave the registers to the curve.
+        s.mPosition = ReadFreeFrames<Family, Stereo, Precise, Oversampled>(
+            resampler, s, s.mPosition, left, right, count, lanes, [&curve](int i) { return curve.Next(i); });
       } else {
         TFrameGains gains[kGainCurveFrames];
         uint64_t position = s.mPosition;
