@@ -166,6 +166,16 @@ __attribute__((target("avx"), always_inline)) inline void LaneWeights(const floa
   TransposeEightByEight(groupRows, weights);
 }
 
+// Both channels' sums of Groups groups of eight frames, from 0.
+template <int Groups>
+__attribute__((target("avx"), always_inline)) inline void ZeroLaneSums(__m256 (&leftSums)[Groups],
+                                                                       __m256 (&rightSums)[Groups]) {
+  for (int g = 0; g < Groups; ++g) {
+    leftSums[g] = _mm256_setzero_ps();
+    rightSums[g] = _mm256_setzero_ps();
+  }
+}
+
 // Groups groups of eight consecutive frames (firsts[8 g + j] = firsts[8 g] + j).
 template <int Groups>
 __attribute__((target("avx"), always_inline)) inline void SincStereoConsecutiveSums(
@@ -175,11 +185,10 @@ __attribute__((target("avx"), always_inline)) inline void SincStereoConsecutiveS
   const float* r[Groups];
   __m256 leftSum[Groups];
   __m256 rightSum[Groups];
+  ZeroLaneSums(leftSum, rightSum);
   for (int g = 0; g < Groups; ++g) {
     l[g] = left + firsts[g * kSincLaneFrames];
     r[g] = right + firsts[g * kSincLaneFrames];
-    leftSum[g] = _mm256_setzero_ps();
-    rightSum[g] = _mm256_setzero_ps();
   }
   for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
     for (int g = 0; g < Groups; ++g) {
@@ -206,6 +215,7 @@ __attribute__((target("avx,avx2,avx512f,avx512vl"), always_inline)) inline void 
   __m256i offsets[Groups][kLaneTapsPerWindow];
   __m256 leftSum[Groups];
   __m256 rightSum[Groups];
+  ZeroLaneSums(leftSum, rightSum);
   for (int g = 0; g < Groups; ++g) {
     const int32_t* groupFirsts = firsts + g * kSincLaneFrames;
     const int32_t a = groupFirsts[0];
@@ -216,8 +226,6 @@ __attribute__((target("avx,avx2,avx512f,avx512vl"), always_inline)) inline void 
     for (int m = 0; m < (Narrow ? 1 : kLaneTapsPerWindow); ++m) {
       offsets[g][m] = _mm256_add_epi32(d, _mm256_set1_epi32(m));
     }
-    leftSum[g] = _mm256_setzero_ps();
-    rightSum[g] = _mm256_setzero_ps();
   }
   for (int k = 0; k < kSincTaps; k += kTapsPerStep) {
     for (int g = 0; g < Groups; ++g) {
