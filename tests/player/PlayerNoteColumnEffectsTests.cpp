@@ -17,6 +17,7 @@
 #include "player/voices/PlayerNoteColumnCommands.h"
 #include "tests/player/PlayerNoteColumnTestSupport.h"
 #include "tests/player/PlayerSongRoutingTestSupport.h"
+#include "tests/player/voices/HeldNoteColumnTest.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
@@ -30,23 +31,7 @@ namespace {
 
 using TVoice = TPlayerSampleChannel;
 
-class PlayerNoteColumnEffectsTest : public PlayerNoteColumnTest {
-protected:
-  void TearDown() override {
-    mpAudio.reset();
-    PlayerNoteColumnTest::TearDown();
-  }
-  // A held note of sample 0 at the given version and ticks per line.
-  TVoice& StartNote(int engineVersion, int ticksPerLine, int note = 48) {
-    AddSample(0, 200000);
-    Start(engineVersion, ticksPerLine);
-    mpAudio = std::make_unique<TScopedThreadRole>(kThreadRoleAudio);
-    Line(note, 0);
-    return Column().Voice(Column().CurrentVoice());
-  }
-
-  std::unique_ptr<TScopedThreadRole> mpAudio;
-};
+using PlayerNoteColumnEffectsTest = THeldNoteColumnTest<PlayerNoteColumnTest>;
 
 }  // namespace
 

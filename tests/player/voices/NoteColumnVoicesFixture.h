@@ -16,6 +16,7 @@
 #include "tests/player/modulation/FakeVoiceContext.h"
 #include "tests/player/voices/FakeVoiceInstrument.h"
 #include "tests/player/voices/NoteColumnTestDriver.h"
+#include "tests/player/voices/SilentNoteColumnContext.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ using TVoice = TPlayerSampleChannel;
 
 // The song side of a column: the voice context's answers from a fake one the test sets, the
 // pitch effects compatibility, and MIDI and plug-in paths that hold no notes and drop messages.
-class TNoteColumnVoicesFakeSong final : public TPlayerNoteColumnContext {
+class TNoteColumnVoicesFakeSong final : public TSilentNoteColumnContext {
 public:
   TFakeVoiceContext mVoice;
   bool mPitchEffectsCompatibility = false;
@@ -69,26 +70,6 @@ public:
   }
 
   bool PitchEffectsCompatibility() const override { return mPitchEffectsCompatibility; }
-  void MidiNoteOn(int, int, int, int, int, int, int, int, bool) override {}
-  void MidiNoteOff(int, int, int, int, bool) override {}
-  void MidiPolyAftertouch(int, int, int, int, int, int, int, int, bool) override {}
-  void MidiController(int, int, int, int, int, int, int, bool) override {}
-  void MidiChannelPressure(int, int, int, int, int, int, bool) override {}
-  void MidiPitchBend(int, int, int, int, int, int, int, bool) override {}
-  void MidiProgramChange(int, int, int, int, int, int, bool) override {}
-  void PluginNoteOn(int, int, int, int, int, int, int, int, bool) override {}
-  void PluginNoteOff(int, int, int, int, bool) override {}
-  void PluginPolyAftertouch(int, int, int, int, int, int, int, int, bool) override {}
-  void PluginController(int, int, int, int, int, int, int, bool) override {}
-  void PluginChannelPressure(int, int, int, int, int, int, bool) override {}
-  void PluginPitchBend(int, int, int, int, int, int, int, bool) override {}
-  void PluginProgramChange(int, int, int, int, int, int, bool) override {}
-  void InstrumentController(int, int, int, int, int, int, bool) override {}
-  void InstrumentChannelPressure(int, int, int, int, int) override {}
-  void InstrumentPitchBend(int, int, int, int, int, int) override {}
-  void InstrumentProgramChange(int, int, int, int, int) override {}
-  bool MidiSlotHoldsNote(int, int, int) const override { return false; }
-  bool PluginSlotHoldsNote(int, int, int) const override { return false; }
 };
 
 class NoteColumnVoicesTest : public ::testing::Test, protected TNoteColumnTestDriver {

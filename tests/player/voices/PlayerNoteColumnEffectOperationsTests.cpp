@@ -6,6 +6,7 @@
 #include "model/modulation/SampleAhdsrModulationDevice.h"
 #include "model/phrase/SampleModulationSet.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
+#include "tests/player/voices/HeldNoteColumnTest.h"
 #include "tests/player/voices/NoteColumnVoicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,8 @@
 
 namespace {
 
-class NoteColumnEffectsTest : public NoteColumnVoicesTest {
+class NoteColumnEffectsTest : public THeldNoteColumnTest<NoteColumnVoicesTest> {
 protected:
-  void TearDown() override {
-    mpAudio.reset();
-    NoteColumnVoicesTest::TearDown();
-  }
-  // A held note of sample 0 at the given version and ticks per line.
-  TVoice& StartNote(int engineVersion, int ticksPerLine, int note = 48) {
-    AddSample(0, 200000);
-    Start(engineVersion, ticksPerLine);
-    mpAudio = std::make_unique<TScopedThreadRole>(kThreadRoleAudio);
-    Line(note, 0);
-    return Column().Voice(Column().CurrentVoice());
-  }
   // One line of the operation on every tick: the pitch it reached after each tick.
   std::vector<double> PitchPerTick(const TVoice& voice, int ticksPerLine, const std::function<void(int)>& operation) {
     std::vector<double> pitches;
@@ -55,7 +44,6 @@ protected:
     return offsets;
   }
 
-  std::unique_ptr<TScopedThreadRole> mpAudio;
 };
 
 void ExpectSteps(const std::vector<double>& pitches, double start, const std::vector<double>& steps) {

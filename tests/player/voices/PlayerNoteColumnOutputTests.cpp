@@ -4,6 +4,7 @@
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerNoteColumnContext.h"
 #include "player/voices/PlayerNoteColumnTrack.h"
+#include "tests/player/voices/SilentNoteColumnContext.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 namespace {
 
 // Records what the column sends, one line per call; timing as a song at 6000 samples a line.
-class TNoteColumnOutputFakeSong final : public TPlayerNoteColumnContext {
+class TNoteColumnOutputFakeSong final : public TSilentNoteColumnContext {
 public:
   bool mAutoseeking = false;
   std::vector<std::string> mSent;
@@ -49,35 +50,18 @@ public:
   void StopSampleVoices(int, int) override {}
   void UpdateSampleVoices(int, int, bool) override {}
 
-  bool PitchEffectsCompatibility() const override { return false; }
   void MidiNoteOn(int, int track, int column, int phraseColumn, int, int, int, int delay, bool) override {
     Record("midi on", track, column, phraseColumn, delay);
   }
   void MidiNoteOff(int track, int column, int phraseColumn, int delay, bool) override {
     Record("midi off", track, column, phraseColumn, delay);
   }
-  void MidiPolyAftertouch(int, int, int, int, int, int, int, int, bool) override {}
-  void MidiController(int, int, int, int, int, int, int, bool) override {}
-  void MidiChannelPressure(int, int, int, int, int, int, bool) override {}
-  void MidiPitchBend(int, int, int, int, int, int, int, bool) override {}
-  void MidiProgramChange(int, int, int, int, int, int, bool) override {}
   void PluginNoteOn(int, int track, int column, int phraseColumn, int, int, int, int delay, bool) override {
     Record("plugin on", track, column, phraseColumn, delay);
   }
   void PluginNoteOff(int track, int column, int phraseColumn, int delay, bool) override {
     Record("plugin off", track, column, phraseColumn, delay);
   }
-  void PluginPolyAftertouch(int, int, int, int, int, int, int, int, bool) override {}
-  void PluginController(int, int, int, int, int, int, int, bool) override {}
-  void PluginChannelPressure(int, int, int, int, int, int, bool) override {}
-  void PluginPitchBend(int, int, int, int, int, int, int, bool) override {}
-  void PluginProgramChange(int, int, int, int, int, int, bool) override {}
-  void InstrumentController(int, int, int, int, int, int, bool) override {}
-  void InstrumentChannelPressure(int, int, int, int, int) override {}
-  void InstrumentPitchBend(int, int, int, int, int, int) override {}
-  void InstrumentProgramChange(int, int, int, int, int) override {}
-  bool MidiSlotHoldsNote(int, int, int) const override { return false; }
-  bool PluginSlotHoldsNote(int, int, int) const override { return false; }
 };
 
 // Track 7; records the device events.
