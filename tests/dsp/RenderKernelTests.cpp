@@ -601,6 +601,13 @@ TEST_P(RenderKernelPathTest, EveryKernelRendersAndSkipsWithoutAllocating) {
   state.mLoopStart = 100;
   state.mLoopEnd = 400;
   state.mReleaseGain.SetTarget(0.0f);
+  // Free runs as well: no loop to cross, one-pole ramps at rest under a moving glide (the
+  // ramped kernels' four-frame gains and the sinc kernels' groups of sixteen).
+  TTestSampleBuffer longBuffer(20000, 2);
+  longBuffer.FillWithNoise(10, 32768.0f);
+  TResamplerState freeRun;
+  StartResamplerStateLikeAVoice(freeRun, longBuffer, 0.4f, kKernelFrame * 5 / 4);
+  freeRun.mLinearGain.SetTarget(0.5f, 100000);
 
   const AllocationTrap::TScopedRealtimeThread realtime;
   const int64_t before = AllocationTrap::ThreadAllocationCount();
@@ -608,9 +615,13 @@ TEST_P(RenderKernelPathTest, EveryKernelRendersAndSkipsWithoutAllocating) {
     const TScopedPreciseResampler exact(*resampler, precise);
     for (const bool oversample : {false, true}) {
       state.mOversample = oversample;
+      freeRun.mOversample = oversample;
       for (int variant = 0; variant < kRenderVariantCount; ++variant) {
         state.mNumChannels = IsStereoRenderVariant(static_cast<ERenderVariant>(variant)) ? 2 : 1;
         resampler->RenderWithVariant(static_cast<ERenderVariant>(variant), state, left.data(), right.data(), 256);
+        freeRun.mNumChannels = state.mNumChannels;
+        freeRun.mPosition = static_cast<uint64_t>(100) << 32;
+        resampler->RenderWithVariant(static_cast<ERenderVariant>(variant), freeRun, left.data(), right.data(), 255);
       }
       for (const EResamplerInterpolation mode : {kResamplerInterpolationSinc, kResamplerInterpolationCubic,
                                                  kResamplerInterpolationLinear, kResamplerInterpolationNone}) {
@@ -622,6 +633,7 @@ TEST_P(RenderKernelPathTest, EveryKernelRendersAndSkipsWithoutAllocating) {
   }
   EXPECT_EQ(AllocationTrap::ThreadAllocationCount(), before);
   EXPECT_FALSE(state.mEndReached);
+  EXPECT_FALSE(freeRun.mEndReached);
 }
 
 }  // namespace
