@@ -639,7 +639,8 @@ int WriteSincTailInLanes(const TResampler& resampler, const TResamplerState& s, 
 
 // Reads count frames from the position on, stepping it count times with no other test, and
 // writes each times gainsAt(frame): groups of sixteen (AVX sinc, stereo), then of eight (AVX
-// sinc, the last frames in one more where its reads allow), then of four where the kernel has them, the rest frame by frame. Returns the position after the last frame.
+// sinc, the last frames in one more where its reads allow), then of four where the kernel has
+// them, the rest frame by frame. Returns the position after the last frame.
 template <ERenderFamily Family, bool Stereo, bool Precise, bool Oversampled, class TGainsAt>
 uint64_t ReadFreeFrames(const TResampler& resampler, const TResamplerState& s, uint64_t position, float* left,
                         float* right, int count, const TSincLaneSums* lanes, const TGainsAt& gainsAt) {
