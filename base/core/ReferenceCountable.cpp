@@ -1,7 +1,8 @@
 #include "base/core/ReferenceCountable.h"
 
 void TReferenceCountable::ReleaseLastReference() {
-  mReferenceCount.exchange(-1, std::memory_order_acq_rel);
+  // Nobody holds a reference any more: a plain store marks the release as begun.
+  mReferenceCount.store(-1, std::memory_order_release);
   if (!MayBeDeletedNow()) {
     return;
   }

@@ -31,8 +31,22 @@ public:
   virtual bool MayBeDeletedNow() { return true; }
 
   void AddReference() const noexcept { mReferenceCount.fetch_add(1, std::memory_order_relaxed); }
+  // The same, for a holder that may be the first: an object that nobody holds yet (just made,
+  // known only to the calling thread) gets its first reference by a plain store, without the
+  // locked instruction, which would fence every store before it.
+  void AddFirstOrAnotherReference() const noexcept {
+    if (mReferenceCount.load(std::memory_order_relaxed) == 0) {
+      mReferenceCount.store(1, std::memory_order_relaxed);
+    } else {
+      AddReference();
+    }
+  }
   void Release() const {
-    if (mReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // Holding the only reference, nobody else may add one: the count is not decremented then
+    // (a locked instruction fences every store before it, which would wait for the lines they
+    // write).
+    if (mReferenceCount.load(std::memory_order_acquire) == 1 ||
+        mReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       const_cast<TReferenceCountable*>(this)->ReleaseLastReference();
     }
   }

@@ -10,7 +10,7 @@
 // so any thread may release any command, the audio thread included.
 //
 // Allocation returns null (and the command is not constructed) for a class bigger than a
-// pool block's payload (4080 bytes with 4 KiB pages); command classes stay well below it.
+// pool block's room for slots (4032 bytes with 4 KiB pages); command classes stay well below it.
 //
 //   class TSetGainCommand : public TCommand {
 //   public:

@@ -11,12 +11,21 @@
 #include <new>
 #include <type_traits>
 
-// The two words of a slot's header. Both are only ever read and written atomically: a block
-// being cut into slots on one thread may still be looked at by another thread's pop that is
-// about to fail (its head changed meanwhile).
+// The first word of a free slot (its payload while it is free), and of a block while it lies
+// on the unclaimed or the reserve stack: the link of the list it is on. Only ever read and
+// written atomically: a block's link may be read by another thread's pop that is about to fail
+// (its head changed meanwhile).
 struct TCommandPoolAllocator::TSlotHeader {
-  TSlotClass* mClass;
   TSlotHeader* mNextFree;
+};
+
+// The first kBlockHeaderSize bytes of every block (and of a heap payload's own block): its
+// link while it lies on a block stack, the class it was cut for (null before, and for a heap
+// payload), and a heap payload's size.
+struct TCommandPoolAllocator::TBlockHeader {
+  TSlotHeader mLink;
+  TSlotClass* mClass;
+  std::size_t mHeapPayloadSize;
 };
 
 struct alignas(64) TCommandPoolAllocator::TSlotClass {
@@ -35,10 +44,13 @@ namespace {
 using TSlotHeader = TCommandPoolAllocator::TSlotHeader;
 using TSlotClass = TCommandPoolAllocator::TSlotClass;
 
-constexpr std::size_t kSlotHeader = TCommandPoolAllocator::kSlotHeaderSize;
+using TBlockHeader = TCommandPoolAllocator::TBlockHeader;
+
+constexpr std::size_t kBlockHeader = TCommandPoolAllocator::kBlockHeaderSize;
+constexpr std::size_t kSlotAlignment = TCommandPoolAllocator::kSlotAlignment;
 // How many slots ahead an allocation asks for.
 constexpr int kPoolPrefetchDistance = 6;
-static_assert(sizeof(TSlotHeader) == kSlotHeader, "a slot header is 16 bytes");
+static_assert(sizeof(TBlockHeader) <= kBlockHeader, "a block header fits its line");
 
 // Head words: the address without its four zero bits (44 bits of a 48-bit address) and a
 // 20-bit change count.
@@ -56,12 +68,6 @@ TSlotHeader* UnpackSlotHead(uint64_t head) {
   return reinterpret_cast<TSlotHeader*>(static_cast<uintptr_t>((head & kSlotAddressMask) << 4));
 }
 
-TSlotClass* LoadSlotClass(TSlotHeader* header) {
-  return std::atomic_ref<TSlotClass*>(header->mClass).load(std::memory_order_relaxed);
-}
-void StoreSlotClass(TSlotHeader* header, TSlotClass* slotClass) {
-  std::atomic_ref<TSlotClass*>(header->mClass).store(slotClass, std::memory_order_relaxed);
-}
 TSlotHeader* LoadNextFree(TSlotHeader* header) {
   return std::atomic_ref<TSlotHeader*>(header->mNextFree).load(std::memory_order_relaxed);
 }
@@ -69,18 +75,24 @@ void StoreNextFree(TSlotHeader* header, TSlotHeader* next) {
   std::atomic_ref<TSlotHeader*>(header->mNextFree).store(next, std::memory_order_relaxed);
 }
 
-TSlotHeader* SlotHeaderOf(const void* payload) {
-  return reinterpret_cast<TSlotHeader*>(const_cast<std::byte*>(static_cast<const std::byte*>(payload)) -
-                                        kSlotHeader);
+// Blocks lie at multiples of their size, so a payload finds its block's header by its address.
+TBlockHeader* BlockOf(const void* payload) {
+  const uintptr_t blockSize = TCommandPoolAllocator::BlockSizeOfThisProcess();
+  return reinterpret_cast<TBlockHeader*>(reinterpret_cast<uintptr_t>(payload) & ~(blockSize - 1));
 }
-void* PayloadOfSlot(TSlotHeader* header) { return reinterpret_cast<std::byte*>(header) + kSlotHeader; }
-
-// Heap payloads carry their payload size where pooled ones carry the link.
-std::size_t HeapPayloadSize(TSlotHeader* header) {
-  return static_cast<std::size_t>(reinterpret_cast<uintptr_t>(LoadNextFree(header)));
+TSlotClass* LoadBlockClass(const TBlockHeader* block) {
+  return std::atomic_ref<TSlotClass*>(const_cast<TBlockHeader*>(block)->mClass).load(std::memory_order_relaxed);
+}
+void StoreBlockClass(TBlockHeader* block, TSlotClass* slotClass) {
+  std::atomic_ref<TSlotClass*>(block->mClass).store(slotClass, std::memory_order_relaxed);
 }
 
-std::size_t RoundUpToSlotAlignment(std::size_t byteCount) { return (byteCount + kSlotHeader - 1) & ~(kSlotHeader - 1); }
+TSlotHeader* SlotOfPayload(void* payload) { return static_cast<TSlotHeader*>(payload); }
+void* PayloadOfSlot(TSlotHeader* slot) { return slot; }
+
+std::size_t RoundUpToSlotAlignment(std::size_t byteCount) {
+  return (byteCount + kSlotAlignment - 1) & ~(kSlotAlignment - 1);
+}
 
 std::atomic<uint64_t> gNextCommandPoolId{1};
 
@@ -174,14 +186,19 @@ std::size_t TCommandPoolAllocator::PageSize() {
   return pageSize;
 }
 
+std::size_t TCommandPoolAllocator::BlockSizeOfThisProcess() {
+  static const std::size_t blockSize = std::max<std::size_t>(PageSize(), 4096);
+  return blockSize;
+}
+
 TCommandPoolAllocator::TCommandPoolAllocator(EAllocators allocators)
-    : mBlockSize(std::max<std::size_t>(PageSize(), 4096)),
+    : mBlockSize(BlockSizeOfThisProcess()),
       mAllocators(allocators),
       mPoolId(gNextCommandPoolId.fetch_add(1, std::memory_order_relaxed)),
       mClasses(new TSlotClass[kClassCount]) {
   for (int i = 0; i < kClassCount; ++i) {
     mClasses[i].mPool = this;
-    mClasses[i].mSlotSize = i + 1 < kClassCount ? kSlotSizes[i] : static_cast<uint32_t>(mBlockSize);
+    mClasses[i].mSlotSize = i + 1 < kClassCount ? kSlotSizes[i] : static_cast<uint32_t>(mBlockSize - kBlockHeader);
   }
   const std::size_t count = kPreallocatedBytes / mBlockSize;
   mBlocks.reserve(count + kReserveBlockCount * 4);
@@ -199,7 +216,7 @@ TCommandPoolAllocator::TCommandPoolAllocator(EAllocators allocators)
     }
   } catch (...) {
     for (void* block : mBlocks) {
-      FreeMemory(block);
+      FreeAlignedMemory(block);
     }
     delete[] mClasses;
     throw;
@@ -223,25 +240,29 @@ TCommandPoolAllocator::~TCommandPoolAllocator() {
     }
   }
   for (void* block : mBlocks) {
-    FreeMemory(block);
+    FreeAlignedMemory(block);
   }
   delete[] mClasses;
 }
 
 void* TCommandPoolAllocator::NewBlock() {
-  void* block = AllocateMemory(mBlockSize);
+  void* block = AllocateAlignedMemory(mBlockSize, mBlockSize);
   if (!FitsSlotHeadWord(static_cast<std::byte*>(block) + mBlockSize)) {
     // Above the addresses a head word can hold (not on today's 48-bit address spaces).
-    FreeMemory(block);
+    FreeAlignedMemory(block);
     return nullptr;
   }
   try {
     std::lock_guard<std::mutex> lock(mBlocksLock);
     mBlocks.push_back(block);
   } catch (...) {
-    FreeMemory(block);
+    FreeAlignedMemory(block);
     throw;
   }
+  auto* header = static_cast<TBlockHeader*>(block);
+  StoreNextFree(&header->mLink, nullptr);
+  StoreBlockClass(header, nullptr);
+  header->mHeapPayloadSize = 0;
   return block;
 }
 
@@ -265,10 +286,10 @@ void* TCommandPoolAllocator::PopBlock(TSlotStack& stack, std::atomic<int32_t>& c
 }
 
 int TCommandPoolAllocator::ClassFor(std::size_t byteCount) const {
-  if (byteCount == 0 || byteCount > mBlockSize - kSlotHeader) {
+  if (byteCount == 0 || byteCount > mBlockSize - kBlockHeader) {
     return -1;
   }
-  const std::size_t slotSize = RoundUpToSlotAlignment(byteCount) + kSlotHeader;
+  const std::size_t slotSize = RoundUpToSlotAlignment(byteCount);
   // The first class that holds it; the table is short and its first entries serve most commands.
   for (int i = 0; i + 1 < kClassCount; ++i) {
     if (slotSize <= kSlotSizes[i]) {
@@ -280,20 +301,20 @@ int TCommandPoolAllocator::ClassFor(std::size_t byteCount) const {
 
 std::size_t TCommandPoolAllocator::PayloadSizeFor(std::size_t byteCount) const {
   const int classIndex = ClassFor(byteCount);
-  return classIndex < 0 ? 0 : mClasses[classIndex].mSlotSize - kSlotHeader;
+  return classIndex < 0 ? 0 : mClasses[classIndex].mSlotSize;
 }
 
 TSlotHeader* TCommandPoolAllocator::CarveSlots(void* block, int classIndex, TSlotHeader** chain) {
   const bool toFreeList = chain == nullptr;
   TSlotClass& slotClass = mClasses[classIndex];
   const std::size_t slotSize = slotClass.mSlotSize;
-  const std::size_t slotCount = mBlockSize / slotSize;
-  std::byte* memory = static_cast<std::byte*>(block);
+  const std::size_t slotCount = (mBlockSize - kBlockHeader) / slotSize;
+  StoreBlockClass(static_cast<TBlockHeader*>(block), &slotClass);
+  std::byte* memory = static_cast<std::byte*>(block) + kBlockHeader;
   TSlotHeader* first = reinterpret_cast<TSlotHeader*>(memory);
   TSlotHeader* previous = nullptr;
   for (std::size_t i = 0; i < slotCount; ++i) {
     TSlotHeader* header = reinterpret_cast<TSlotHeader*>(memory + i * slotSize);
-    StoreSlotClass(header, &slotClass);
     StoreNextFree(header, nullptr);
     if (previous) {
       StoreNextFree(previous, header);
@@ -342,7 +363,8 @@ void* TCommandPoolAllocator::ClaimBlock(bool realTime) {
 void* TCommandPoolAllocator::AllocateFromChainOf(TSlotHeader*& chain, TSlotClass& slotClass, int classIndex,
                                                  bool realTime) {
   TSlotHeader* slot = chain;
-  if (!slot) {
+  const bool taken = !slot;
+  if (taken) {
     slot = slotClass.mFree.TakeAll();
   }
   if (slot) {
@@ -351,8 +373,11 @@ void* TCommandPoolAllocator::AllocateFromChainOf(TSlotHeader*& chain, TSlotClass
     // for writing, instead of at the next allocation, which would wait for it.
     if (chain) {
       PrefetchLineForWriting(chain);
-      // Freed slots mostly come back in address order: the one a few further on too.
-      PrefetchStrideAhead(slot, chain, kPoolPrefetchDistance, slotClass.mSlotSize, nullptr);
+      // Freed slots mostly come back in address order: the one a few further on too, and at
+      // the start of a run just taken every one up to it.
+      for (int distance = taken ? 2 : kPoolPrefetchDistance; distance <= kPoolPrefetchDistance; ++distance) {
+        PrefetchStrideAhead(slot, chain, distance, slotClass.mSlotSize, nullptr);
+      }
     }
     return PayloadOfSlot(slot);
   }
@@ -419,8 +444,17 @@ void* TCommandPoolAllocator::Allocate(std::size_t byteCount, bool realTime) {
     std::lock_guard<std::mutex> lock(slotClass.mChainLock);
     return AllocateFromChain(slotClass, classIndex, realTime);
   }
-  // A real-time thread in the shared pool: its free list only, never its lock.
-  if (TSlotHeader* slot = slotClass.mFree.Pop()) {
+  // A real-time thread in the shared pool: its free list only, never its lock. The whole list
+  // is taken and the rest given back, so that no slot's link is read while another thread may
+  // be filling that slot with a command.
+  if (TSlotHeader* slot = slotClass.mFree.TakeAll()) {
+    if (TSlotHeader* rest = LoadNextFree(slot)) {
+      TSlotHeader* last = rest;
+      while (TSlotHeader* next = LoadNextFree(last)) {
+        last = next;
+      }
+      slotClass.mFree.Push(rest, last);
+    }
     return PayloadOfSlot(slot);
   }
   void* block = ClaimBlock(true);
@@ -461,32 +495,35 @@ void* TCommandPoolAllocator::AllocateFromHeap(std::size_t byteCount) {
     return nullptr;
   }
   const std::size_t payloadSize = RoundUpToSlotAlignment(byteCount);
-  auto* header = static_cast<TSlotHeader*>(AllocateMemory(kSlotHeader + payloadSize));
-  StoreSlotClass(header, nullptr);
-  StoreNextFree(header, reinterpret_cast<TSlotHeader*>(static_cast<uintptr_t>(payloadSize)));
-  return PayloadOfSlot(header);
+  const std::size_t blockSize = BlockSizeOfThisProcess();
+  auto* block = static_cast<TBlockHeader*>(AllocateAlignedMemory(kBlockHeader + payloadSize, blockSize));
+  StoreNextFree(&block->mLink, nullptr);
+  StoreBlockClass(block, nullptr);
+  block->mHeapPayloadSize = payloadSize;
+  return reinterpret_cast<std::byte*>(block) + kBlockHeader;
 }
 
 void TCommandPoolAllocator::Free(void* payload) {
   if (!payload) {
     return;
   }
-  TSlotHeader* header = SlotHeaderOf(payload);
-  TSlotClass* slotClass = LoadSlotClass(header);
+  TBlockHeader* block = BlockOf(payload);
+  TSlotClass* slotClass = LoadBlockClass(block);
   if (!slotClass) {
-    FreeMemory(header);
+    FreeAlignedMemory(block);
     return;
   }
-  slotClass->mFree.Push(header, header);
+  TSlotHeader* slot = SlotOfPayload(payload);
+  slotClass->mFree.Push(slot, slot);
 }
 
 const TCommandPoolAllocator* TCommandPoolAllocator::OwnerOf(const void* payload) {
-  TSlotClass* slotClass = LoadSlotClass(SlotHeaderOf(payload));
+  TSlotClass* slotClass = LoadBlockClass(BlockOf(payload));
   return slotClass ? slotClass->mPool : nullptr;
 }
 
 std::size_t TCommandPoolAllocator::PayloadSizeOf(const void* payload) {
-  TSlotHeader* header = SlotHeaderOf(payload);
-  TSlotClass* slotClass = LoadSlotClass(header);
-  return slotClass ? slotClass->mSlotSize - kSlotHeader : HeapPayloadSize(header);
+  const TBlockHeader* block = BlockOf(payload);
+  TSlotClass* slotClass = LoadBlockClass(block);
+  return slotClass ? slotClass->mSlotSize : block->mHeapPayloadSize;
 }

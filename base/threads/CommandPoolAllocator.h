@@ -1,9 +1,11 @@
 #pragma once
 
 // TCommandPoolAllocator: the memory of commands. Blocks of the system's page size (at least
-// 4096 bytes) are cut into slots of one fixed size class each; a slot is a 16-byte header
-// (the slot's class, and the link of its class's free list while it is free) followed by its
-// payload. Slot sizes are multiples of 16, so payloads are 16-byte aligned.
+// 4096 bytes), each at an address that is a multiple of its size, are cut into slots of one
+// fixed size class each, behind a block header of one cache line that names the class: a
+// payload finds its class through its block, so a slot is its payload alone and commands lie
+// densely (two of 32 bytes on one line, one of 64). Slot sizes are multiples of 16, so
+// payloads are 16-byte aligned. A free slot's first word links it into its class's free list.
 //
 // Each class keeps a lock-free free list (a stack whose head carries a change count against
 // reuse races): a free pushes the slot back onto the list of the class it came from,
@@ -39,15 +41,16 @@
 
 class TCommandPoolAllocator : public TReferenceCountable {
 public:
-  // The size of a slot header; also the payload alignment.
-  static constexpr std::size_t kSlotHeaderSize = 16;
+  // The block header in front of a block's slots, and the payload alignment.
+  static constexpr std::size_t kBlockHeaderSize = 64;
+  static constexpr std::size_t kSlotAlignment = 16;
   // What is made in advance: this many bytes of unclaimed blocks, and the reserve.
   static constexpr std::size_t kPreallocatedBytes = 262144;
   static constexpr int kReserveBlockCount = 4;
-  // The slot sizes (header included) below the whole-block class; the largest class is one
-  // slot per block.
-  static constexpr uint32_t kSlotSizes[] = {32,  48,  64,  80,  96,  112,  128,  160,  192,
-                                            224, 256, 320, 384, 512, 768, 1024, 1360, 2048};
+  // The slot sizes below the whole-block class, whose one slot takes a block's room behind
+  // its header.
+  static constexpr uint32_t kSlotSizes[] = {16,  32,  48,  64,  80,  96,  112, 144, 176,
+                                            208, 240, 304, 368, 496, 752, 1008, 1344, 2016};
   static constexpr int kClassCount = static_cast<int>(sizeof(kSlotSizes) / sizeof(kSlotSizes[0])) + 1;
 
   // Called (on the allocating, real-time thread) when the pool took its first block from the
@@ -64,14 +67,15 @@ public:
   ~TCommandPoolAllocator() override;
   bool DeleteInGuiThread() const override { return false; }
 
-  // A payload of at least byteCount bytes; null for 0 bytes and for more than a block's
-  // payload (block size - 16), and on a real-time thread when neither an unclaimed block nor
-  // the reserve is left. A thread that is not real-time grows the pool by one block when it
+  // A payload of at least byteCount bytes; null for 0 bytes and for more than a block's room
+  // (block size - kBlockHeaderSize), and on a real-time thread when neither an unclaimed block
+  // nor the reserve is left. A thread that is not real-time grows the pool by one block when it
   // has to; null when that block cannot be had.
   void* Allocate(std::size_t byteCount, bool realTime);
 
-  // A payload of the same layout from the framework allocator, without a pool (for commands
-  // made while no pools exist). Free gives it back to the framework allocator.
+  // A payload from the framework allocator, without a pool (for commands made while no pools
+  // exist), in a block of its own that is aligned like the pools' blocks, so that Free finds
+  // its header the same way; Free gives it back to the framework allocator.
   static void* AllocateFromHeap(std::size_t byteCount);
 
   // Returns a payload to the free list of its class (any thread, no lock).
@@ -91,26 +95,29 @@ public:
 
   // The payload bytes of the class that serves a request; 0 when none does.
   std::size_t PayloadSizeFor(std::size_t byteCount) const;
-  // What a payload's header holds (for diagnostics and tests): its pool (null for one from the
-  // heap) and its payload size.
+  // What a payload's block header holds (for diagnostics and tests): its pool (null for one
+  // from the heap) and its payload size.
   static const TCommandPoolAllocator* OwnerOf(const void* payload);
   static std::size_t PayloadSizeOf(const void* payload);
 
   // The system page size, read once per process.
   static std::size_t PageSize();
+  // The size (and alignment) of every pool's blocks: the page size, at least 4096 bytes.
+  static std::size_t BlockSizeOfThisProcess();
 
   struct TSlotHeader;
+  struct TBlockHeader;
   struct TSlotClass;
 
 private:
-  // A stack of slots or blocks linked through their headers; its head word is the top's
+  // A stack of slots or blocks linked through their first words; its head word is the top's
   // address and a change count, so that a pop never succeeds on a head that left and came
   // back meanwhile.
   class TSlotStack {
   public:
     void Push(TSlotHeader* first, TSlotHeader* last);
     TSlotHeader* Pop();
-    // The whole list, linked through its headers; null when empty.
+    // The whole list, linked through its first words; null when empty.
     TSlotHeader* TakeAll();
 
   private:

@@ -1,5 +1,6 @@
 #include "base/threads/CommandQueue.h"
 
+#include "base/platform/ProcessBarrier.h"
 #include "base/threads/CachePrefetch.h"
 #include "base/threads/Clock.h"
 
@@ -19,6 +20,18 @@ void ReleaseQueuedCommand(TCommand* command) {
   }
 }
 
+// Runs the command (unless the drain only discards) and releases the queue's reference.
+void FinishQueuedCommand(TCommand* command, bool run) {
+  if (run) {
+    try {
+      command->Execute();
+    } catch (...) {
+      // A failing command must not keep the others from running.
+    }
+  }
+  ReleaseQueuedCommand(command);
+}
+
 // A link that a pusher writes while the consumer may be reading it.
 TCommand* LoadQueueLink(TCommand* command) {
   return std::atomic_ref<TCommand*>(command->mNext).load(std::memory_order_acquire);
@@ -27,9 +40,22 @@ void StoreQueueLink(TCommand* command, TCommand* next, std::memory_order order) 
   std::atomic_ref<TCommand*>(command->mNext).store(next, order);
 }
 
+// A number of the calling thread's own, never 0 and never given to another thread.
+uint64_t QueueThreadToken() {
+  static std::atomic<uint64_t> next{1};
+  __attribute__((tls_model("initial-exec"))) thread_local uint64_t token = 0;
+  if (token == 0) {
+    token = next.fetch_add(1, std::memory_order_relaxed);
+  }
+  return token;
+}
+
+constexpr uint32_t kRingMask = TCommandQueue::kRingCapacity - 1;
+static_assert((TCommandQueue::kRingCapacity & kRingMask) == 0, "the ring's capacity is a power of two");
+
 }  // namespace
 
-TCommandQueue::TCommandQueue() : mOldest(&mEndMark), mNewest(&mEndMark) {
+TCommandQueue::TCommandQueue() : mOldest(&mEndMark), mNewest(&mEndMark), mRingAllowed(CanFenceAllThreads()) {
   static_assert(sizeof(TEndMark) <= 56, "the end mark shares the producers' line");
 }
 
@@ -44,12 +70,114 @@ void TCommandQueue::Append(TCommand* first, TCommand* last) {
   StoreQueueLink(previous, first, std::memory_order_release);
 }
 
+bool TCommandQueue::MayUseRing(uint32_t count) {
+  if (!mRingAllowed) {
+    return false;
+  }
+  const uint64_t token = QueueThreadToken();
+  uint64_t owner = mRingOwner.load(std::memory_order_relaxed);
+  if (owner != token) {
+    if (owner != 0 || !mRingOwner.compare_exchange_strong(owner, token, std::memory_order_acq_rel)) {
+      return false;
+    }
+  }
+  // Anything in the list, seen from here, was posted before: this post goes behind it.
+  if (mNewest.load(std::memory_order_acquire) != &mEndMark) {
+    return false;
+  }
+  // One slot stays free: the consumer publishes its position before it empties the slot it
+  // passed, so a slot is filled again only once the position has passed the one after it.
+  if (mRingTail - mRingHeadSeen + count > kRingUsableSlots) {
+    mRingHeadSeen = mRingHeadPublished.load(std::memory_order_acquire);
+    if (mRingTail - mRingHeadSeen + count > kRingUsableSlots) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void TCommandQueue::PutInRing(TCommand* command) {
+  mRing[mRingTail & kRingMask].store(command, std::memory_order_release);
+  ++mRingTail;
+}
+
+TCommand* TCommandQueue::RingFront() const {
+  uint32_t head = mRingHeadPublished.load(std::memory_order_acquire);
+  for (;;) {
+    if (TCommand* command = mRing[head & kRingMask].load(std::memory_order_seq_cst)) {
+      return command;
+    }
+    // An empty slot is the end, unless the consumer emptied it after it passed it: it
+    // publishes its new position first, and this sees it once it saw the slot empty.
+    const uint32_t now = mRingHeadPublished.load(std::memory_order_acquire);
+    if (now == head) {
+      return nullptr;
+    }
+    head = now;
+  }
+}
+
+bool TCommandQueue::IsQueuedForDrain() const {
+  if (TCommand* first = RingFront()) {
+    // Written by the posting processor; the drain reads and writes it first thing.
+    PrefetchLineForWriting(first);
+    return true;
+  }
+  TCommand* newest = mNewest.load(std::memory_order_seq_cst);
+  if (newest != &mEndMark) {
+    // The first to run when it is the only one.
+    PrefetchLineForWriting(newest);
+    return true;
+  }
+  return false;
+}
+
+uint32_t TCommandQueue::RingCommandCount() const {
+  uint32_t count = 0;
+  while (count < kRingCapacity && mRing[(mRingHead + count) & kRingMask].load(std::memory_order_acquire)) {
+    ++count;
+  }
+  return count;
+}
+
+TCommand* TCommandQueue::TakeFromRing() {
+  std::atomic<TCommand*>& slot = mRing[mRingHead & kRingMask];
+  TCommand* command = slot.load(std::memory_order_acquire);
+  ++mRingHead;
+  // The new position first, then the emptied slot (see RingFront and MayUseRing).
+  mRingHeadPublished.store(mRingHead, std::memory_order_release);
+  slot.store(nullptr, std::memory_order_release);
+  return command;
+}
+
 void TCommandQueue::Push(TCommand* command) {
-  command->AddReference();
+  command->AddFirstOrAnotherReference();
+  if (MayUseRing(1)) {
+    PutInRing(command);
+    return;
+  }
   Append(command, command);
 }
 
 void TCommandQueue::PushBatch(TCommand* const* commands, int count) {
+  uint32_t given = 0;
+  for (int i = 0; i < count; ++i) {
+    if (commands[i]) {
+      commands[i]->AddFirstOrAnotherReference();
+      ++given;
+    }
+  }
+  if (given == 0) {
+    return;
+  }
+  if (MayUseRing(given)) {
+    for (int i = 0; i < count; ++i) {
+      if (commands[i]) {
+        PutInRing(commands[i]);
+      }
+    }
+    return;
+  }
   TCommand* first = nullptr;
   TCommand* last = nullptr;
   for (int i = 0; i < count; ++i) {
@@ -57,7 +185,6 @@ void TCommandQueue::PushBatch(TCommand* const* commands, int count) {
     if (!command) {
       continue;
     }
-    command->AddReference();
     if (last) {
       StoreQueueLink(last, command, std::memory_order_relaxed);
     } else {
@@ -143,13 +270,23 @@ bool TCommandQueue::BeginConsuming() {
   return mDrainingCount.compare_exchange_strong(idle, 1, std::memory_order_acq_rel);
 }
 
-int TCommandQueue::Drain(TStopTest stop, void* stopContext) {
-  if (IsHeld() || !IsQueued() || !BeginConsuming()) {
-    return 0;
-  }
-  // What was pushed when the drain starts; later pushes stay for the next drain.
+int TCommandQueue::Consume(TStopTest stop, void* stopContext, bool run) {
+  // The list's end first, then the ring's: a ring command posted before a list command that
+  // this drain runs is then in the ring's part.
   const TCommand* const last = mNewest.load(std::memory_order_acquire);
+  const uint32_t ringCount = RingCommandCount();
   int count = 0;
+  for (uint32_t i = 0; i < ringCount; ++i) {
+    if (stop && stop(stopContext)) {
+      return count;
+    }
+    // A few slots on: that command's line, written by the posting processor, comes meanwhile.
+    if (i + kQueuePrefetchDistance < ringCount) {
+      PrefetchLineForWriting(mRing[(mRingHead + kQueuePrefetchDistance) & kRingMask].load(std::memory_order_relaxed));
+    }
+    FinishQueuedCommand(TakeFromRing(), run);
+    ++count;
+  }
   bool more = true;
   while (more) {
     if (stop && stop(stopContext)) {
@@ -159,14 +296,17 @@ int TCommandQueue::Drain(TStopTest stop, void* stopContext) {
     if (!command) {
       break;
     }
-    try {
-      command->Execute();
-    } catch (...) {
-      // A failing command must not keep the others from running.
-    }
+    FinishQueuedCommand(command, run);
     ++count;
-    ReleaseQueuedCommand(command);
   }
+  return count;
+}
+
+int TCommandQueue::Drain(TStopTest stop, void* stopContext) {
+  if (IsHeld() || !IsQueued() || !BeginConsuming()) {
+    return 0;
+  }
+  const int count = Consume(stop, stopContext, true);
   EndConsuming();
   return count;
 }
@@ -186,14 +326,6 @@ void TCommandQueue::DiscardAll() {
   if (!BeginConsuming()) {
     return;
   }
-  const TCommand* const last = mNewest.load(std::memory_order_acquire);
-  bool more = true;
-  while (more) {
-    TCommand* command = TakeOldest(last, more);
-    if (!command) {
-      break;
-    }
-    ReleaseQueuedCommand(command);
-  }
+  Consume(nullptr, nullptr, false);
   EndConsuming();
 }

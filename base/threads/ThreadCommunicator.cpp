@@ -2,6 +2,7 @@
 
 #include "base/core/GlobalStorage.h"
 #include "base/log/LogEntry.h"
+#include "base/platform/ProcessBarrier.h"
 #include "base/memory/Memory.h"
 #include "base/text/String.h"
 #include "base/threads/Clock.h"
@@ -204,14 +205,27 @@ void TThreadCommunicator::ProcessCommands() {
 }
 
 void TThreadCommunicator::ClearIdleSenders(EThreadRole role, uint32_t senders) {
+  // A post through a queue's ring looks at the mask without a fence after its store, so the
+  // clearing below fences every thread before it looks at the queues again: a system call,
+  // which a real-time thread does not make; there the bits stay (each costs a look at one
+  // queue per drain).
+  const bool ringPosts = CanFenceAllThreads();
+  if (ringPosts && IsRealTimeThread()) {
+    return;
+  }
   const uint32_t idle = senders & ~QueuedSenders(role, senders);
   if (idle == 0) {
     return;
   }
-  // Sequentially consistent with the posts' look at the mask: a post between the look at its
-  // queue and the clearing keeps its bit.
+  // A post between the look at its queue and the clearing keeps its bit: its look at the mask
+  // comes after its push (a list push is a sequentially consistent exchange; a ring post's
+  // store has passed the barrier or its look comes after it), so either that look sees the
+  // clearing and sets the bit again, or the look at the queue below sees the push.
   std::atomic<uint32_t>& pendingSenders = mPendingSenders[role].mSenders;
   pendingSenders.fetch_and(~idle, std::memory_order_seq_cst);
+  if (ringPosts) {
+    FenceAllThreads();
+  }
   if (const uint32_t queuedMeanwhile = QueuedSenders(role, idle)) {
     pendingSenders.fetch_or(queuedMeanwhile, std::memory_order_seq_cst);
   }
@@ -225,7 +239,7 @@ uint32_t TThreadCommunicator::QueuedSenders(EThreadRole role, uint32_t senders) 
   uint32_t queued = 0;
   for (uint32_t rest = senders; rest; rest &= rest - 1) {
     const int sender = __builtin_ctz(rest);
-    if (SenderQueue(role, sender).IsQueued()) {
+    if (SenderQueue(role, sender).IsQueuedForDrain()) {
       queued |= 1u << sender;
     }
   }

@@ -10,6 +10,22 @@ namespace {
 
 std::atomic<bool> gThreadSystemRunning{false};
 
+std::atomic<uint64_t> gNextThreadLocalValueId{1};
+
+// The value that the thread got last, and whose it is. A thread mostly asks one of them again
+// and again (its role record, at every post and allocation of a command), and a hit skips the
+// system's key lookup. Zero-initialised static TLS.
+struct TLastThreadLocalValue {
+  uint64_t mId;
+  void* mValue;
+};
+__attribute__((tls_model("initial-exec"))) thread_local TLastThreadLocalValue tLastThreadLocalValue;
+
+void* RememberThreadLocalValue(uint64_t id, void* value) {
+  tLastThreadLocalValue = {id, value};
+  return value;
+}
+
 constexpr const char* kRoleNames[kThreadRoleCount] = {"MIDI",     "MIDI Server", "Audio",       "GUI",
                                                       "GUI Idle", "FILE",        "FILE Preload"};
 
@@ -23,7 +39,7 @@ bool IsThreadSystemRunning() { return gThreadSystemRunning.load(std::memory_orde
 // --- TThreadLocalValue ---------------------------------------------------------------------
 
 TThreadLocalValue::TThreadLocalValue(TFactory factory, TRelease release)
-    : mFactory(factory), mRelease(release) {
+    : mId(gNextThreadLocalValueId.fetch_add(1, std::memory_order_relaxed)), mFactory(factory), mRelease(release) {
   if (pthread_key_create(&mKey, nullptr) != 0) {
     throw TReadableException(TString("Failed to allocate a thread local storage slot!"));
   }
@@ -37,8 +53,16 @@ TThreadLocalValue::~TThreadLocalValue() {
 }
 
 void* TThreadLocalValue::Get() {
+  const TLastThreadLocalValue& last = tLastThreadLocalValue;
+  if (last.mId == mId) {
+    return last.mValue;
+  }
+  return GetFromKey();
+}
+
+__attribute__((noinline)) void* TThreadLocalValue::GetFromKey() {
   if (void* value = pthread_getspecific(mKey)) {
-    return value;
+    return RememberThreadLocalValue(mId, value);
   }
   for (std::atomic<void*>& spare : mSpares) {
     if (spare.load(std::memory_order_relaxed) == nullptr) {
@@ -47,7 +71,7 @@ void* TThreadLocalValue::Get() {
     // Already listed for release by Reserve.
     if (void* value = spare.exchange(nullptr, std::memory_order_acq_rel)) {
       pthread_setspecific(mKey, value);
-      return value;
+      return RememberThreadLocalValue(mId, value);
     }
   }
   void* value = mFactory();
@@ -56,7 +80,7 @@ void* TThreadLocalValue::Get() {
     mValues.push_back(value);
   }
   pthread_setspecific(mKey, value);
-  return value;
+  return RememberThreadLocalValue(mId, value);
 }
 
 void TThreadLocalValue::Reserve() {

@@ -61,10 +61,15 @@ public:
   static constexpr int kSpareValues = 4;
 
 private:
+  // Get without the calling thread's last value at hand.
+  void* GetFromKey();
+
   TCriticalSection mLock;
   std::vector<void*> mValues;
   std::atomic<void*> mSpares[kSpareValues] = {};
   pthread_key_t mKey;
+  // Unique over the process's life: the calling thread's last value is remembered with it.
+  uint64_t mId;
   TFactory mFactory;
   TRelease mRelease;
 };

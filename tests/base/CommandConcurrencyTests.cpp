@@ -4,11 +4,14 @@
 
 #include "base/core/CriticalSection.h"
 #include "base/threads/Command.h"
+#include "base/threads/Clock.h"
 #include "base/threads/CommandPoolGlobals.h"
+#include "base/threads/CommandQueue.h"
 #include "base/threads/ThreadCommunicator.h"
 
 #include <gtest/gtest.h>
 
+#include <immintrin.h>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -167,6 +170,108 @@ TEST_F(CommandQueueConcurrencyTest, AProducerThatSeesTheQueueIdleFindsItsCommand
   audio.join();
   EXPECT_EQ(seenIdleTooEarly.load(), 0);
   EXPECT_FALSE(queue.IsQueued());
+}
+
+// Records its number on the consuming thread.
+class TSequenceCommand : public TCommand {
+public:
+  TSequenceCommand(std::vector<int>& ran, int number) : mRan(ran), mNumber(number) {}
+  void Execute() override { mRan.push_back(mNumber); }
+
+private:
+  std::vector<int>& mRan;
+  int mNumber;
+};
+
+// One queue, two producers (the ring is the first one's, the list the other's) and a consumer
+// draining all the while: a command posted after another by a hand-over between the
+// producers runs after it, and without hand-overs each producer's commands run in its order.
+TEST_F(CommandQueueConcurrencyTest, CommandsOfTwoProducersRunInTheOrderTheirPostsHappened) {
+  constexpr int kPerProducer = 20000;
+  for (const bool handOver : {true, false}) {
+    SCOPED_TRACE(handOver ? "handing over" : "free running");
+    TCommandQueue queue;
+    std::vector<int> ran;
+    ran.reserve(2 * kPerProducer);
+    std::atomic<bool> stop{false};
+    std::thread consumer([&] {
+      while (!stop.load()) {
+        queue.Drain();
+      }
+      queue.Drain();
+    });
+    // Producer p posts the numbers with n % 2 == p; handing over, n only once n - 1 is posted.
+    std::atomic<int> posted{0};
+    std::vector<std::thread> producers;
+    for (int p = 0; p < 2; ++p) {
+      producers.emplace_back([&, p] {
+        for (int n = p; n < 2 * kPerProducer; n += 2) {
+          while (handOver && posted.load(std::memory_order_acquire) != n) {
+            std::this_thread::yield();
+          }
+          queue.Push(new TSequenceCommand(ran, n));
+          posted.fetch_add(1, std::memory_order_acq_rel);
+        }
+      });
+    }
+    for (std::thread& producer : producers) {
+      producer.join();
+    }
+    stop = true;
+    consumer.join();
+    ASSERT_EQ(ran.size(), static_cast<std::size_t>(2 * kPerProducer));
+    int outOfOrder = 0;
+    int last[2] = {-2, -1};
+    for (std::size_t i = 0; i < ran.size(); ++i) {
+      const int n = ran[i];
+      if (handOver ? n != static_cast<int>(i) : n <= last[n % 2]) {
+        ++outOfOrder;
+      }
+      last[n % 2] = n;
+    }
+    EXPECT_EQ(outOfOrder, 0);
+  }
+}
+
+// Pending marks of idle senders go after a while, also while the sender posts through its ring
+// (no fence between its post and its look at the mark). Posts made once the marks went, and
+// posts made at odd moments (some while the marks are being cleared), all run.
+TEST_F(CommandQueueConcurrencyTest, PostsAroundTheClearingOfPendingMarksAllRun) {
+  constexpr int kPosts = 200;
+  std::atomic<bool> stop{false};
+  std::atomic<int> ran{0};
+  std::thread file([&] {
+    TScopedThreadRole role(kThreadRoleFile);
+    while (!stop.load()) {
+      Communicator().ProcessCommands();
+    }
+  });
+  uint32_t random = 12345;
+  int clearedBeforePost = 0;
+  for (int i = 0; i < kPosts; ++i) {
+    TStopwatch stopwatch;
+    if (i % 2 == 0) {
+      while (Communicator().PendingSenders(kThreadRoleFile) != 0 && stopwatch.ElapsedMilliseconds() < 5000.0f) {
+        std::this_thread::yield();
+      }
+      clearedBeforePost += Communicator().PendingSenders(kThreadRoleFile) == 0 ? 1 : 0;
+    } else {
+      random = random * 1664525u + 1013904223u;
+      for (uint32_t spin = random >> 21; spin > 0; --spin) {
+        _mm_pause();
+      }
+    }
+    const int before = ran.load();
+    Communicator().PostFunction(kThreadRoleFile, [&ran] { ran.fetch_add(1); });
+    stopwatch.Restart();
+    while (ran.load() == before && stopwatch.ElapsedMilliseconds() < 5000.0f) {
+      std::this_thread::yield();
+    }
+  }
+  stop = true;
+  file.join();
+  EXPECT_EQ(ran.load(), kPosts);
+  EXPECT_EQ(clearedBeforePost, kPosts / 2);
 }
 
 // --- the audio thread's posting path -------------------------------------------------------

@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr std::size_t kSlotHeader = TCommandPoolAllocator::kSlotHeaderSize;
+constexpr std::size_t kBlockHeader = TCommandPoolAllocator::kBlockHeaderSize;
 
 std::uintptr_t PoolAddress(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
 // How many slots of the class serving `payload` bytes one block holds.
 std::size_t SlotsPerBlock(const TCommandPoolAllocator& pool, std::size_t payload) {
-  return pool.BlockSize() / (pool.PayloadSizeFor(payload) + kSlotHeader);
+  return (pool.BlockSize() - kBlockHeader) / pool.PayloadSizeFor(payload);
 }
 
 void FreeHeldSlotsOf(const std::vector<void*>& held) {
@@ -41,15 +41,15 @@ TEST(CommandPoolAllocatorTest, MakesUnclaimedBlocksAndAReserveInAdvance) {
 
 TEST(CommandPoolAllocatorTest, EachRequestGetsTheSmallestClassThatHoldsItSixteenByteAligned) {
   TPtr<TCommandPoolAllocator> pool(new TCommandPoolAllocator());
-  const std::size_t wholeBlock = pool->BlockSize() - kSlotHeader;
+  const std::size_t wholeBlock = pool->BlockSize() - kBlockHeader;
   struct TClassCase {
     std::size_t mRequest;
     std::size_t mPayload;  // 0: refused
   };
   const TClassCase cases[] = {
       {0, 0},       {1, 16},     {16, 16},          {17, 32},         {40, 48},
-      {112, 112},   {113, 144},  {1344, 1344},      {1345, 2032},     {2032, 2032},
-      {2033, wholeBlock},        {wholeBlock, wholeBlock},            {wholeBlock + 1, 0},
+      {112, 112},   {113, 144},  {1344, 1344},      {1345, 2016},     {2016, 2016},
+      {2017, wholeBlock},        {wholeBlock, wholeBlock},            {wholeBlock + 1, 0},
   };
   for (const TClassCase& c : cases) {
     SCOPED_TRACE(c.mRequest);
@@ -72,7 +72,7 @@ TEST(CommandPoolAllocatorTest, AFreedSlotGoesBackToItsOwnClass) {
   for (std::size_t i = 0; i < SlotsPerBlock(*pool, 40); ++i) {
     block.push_back(pool->Allocate(40, false));
     if (i > 0) {
-      EXPECT_EQ(PoolAddress(block[i]), PoolAddress(block[i - 1]) + 48 + kSlotHeader) << i;
+      EXPECT_EQ(PoolAddress(block[i]), PoolAddress(block[i - 1]) + 48) << i;
     }
   }
   TCommandPoolAllocator::Free(block[3]);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -388,6 +389,61 @@ TEST_F(ThreadCommunicatorTest, BatchesKeepTheirOrderAmongSinglePosts) {
   // Posted to no role: nothing runs, nothing leaks.
   TCommand* nowhere[] = {new TRecordCommand("i")};
   EXPECT_TRUE(Communicator().PostCommands(static_cast<EThreadRole>(-1), nowhere, 1));
+  EXPECT_EQ(gCommunicatorAlive, 0);
+}
+
+// The first thread that pushes to a queue owns its ring. Another thread's pushes go into the
+// list, and so do the owner's while the list holds anything or the ring is full; a drain runs
+// the ring's part first. Every command still runs after the ones posted before it, also across
+// a stopped drain, and what is left in both parts dies with the queue.
+TEST_F(ThreadCommunicatorTest, PostsOfSeveralThreadsAndBeyondAFullRingKeepTheirOrder) {
+  const auto pushFromAnotherThread = [](TCommandQueue& queue, const std::string& label) {
+    std::thread([&queue, label] { queue.Push(new TRecordCommand(label)); }).join();
+  };
+  TCommandQueue queue;
+  queue.Push(new TRecordCommand("owner 1"));
+  pushFromAnotherThread(queue, "other 1");
+  queue.Push(new TRecordCommand("owner 2"));
+  EXPECT_EQ(queue.Drain(), 3);
+  EXPECT_EQ(RunLabels(), (std::vector<std::string>{"owner 1", "other 1", "owner 2"}));
+  EXPECT_FALSE(queue.IsQueued());
+
+  // More than the ring holds, then a batch that does not fit behind them, then another thread.
+  gRuns.clear();
+  std::vector<std::string> expected;
+  for (uint32_t i = 0; i < TCommandQueue::kRingCapacity + 2; ++i) {
+    expected.push_back(std::to_string(i));
+    queue.Push(new TRecordCommand(expected.back()));
+  }
+  std::vector<TCommand*> batch;
+  for (const char* label : {"batch 1", "batch 2"}) {
+    expected.emplace_back(label);
+    batch.push_back(new TRecordCommand(label));
+  }
+  queue.PushBatch(batch.data(), static_cast<int>(batch.size()));
+  expected.emplace_back("other 2");
+  pushFromAnotherThread(queue, "other 2");
+  int allowed = 100;
+  auto stopAfterAllowed = [](void* context) { return (*static_cast<int*>(context))-- <= 0; };
+  EXPECT_EQ(queue.Drain(stopAfterAllowed, &allowed), 100);
+  EXPECT_TRUE(queue.IsQueued());
+  EXPECT_EQ(queue.Drain(), static_cast<int>(expected.size()) - 100);
+  EXPECT_EQ(RunLabels(), expected);
+  EXPECT_FALSE(queue.IsPending());
+
+  // The ring serves its owner again once the list ran dry, and a batch that fits goes there.
+  gRuns.clear();
+  TCommand* fitting[] = {new TRecordCommand("a"), new TRecordCommand("b")};
+  queue.PushBatch(fitting, 2);
+  pushFromAnotherThread(queue, "c");
+  EXPECT_EQ(queue.Drain(), 3);
+  EXPECT_EQ(RunLabels(), (std::vector<std::string>{"a", "b", "c"}));
+
+  {
+    TCommandQueue dying;
+    dying.Push(new TRecordCommand("ring"));
+    pushFromAnotherThread(dying, "list");
+  }
   EXPECT_EQ(gCommunicatorAlive, 0);
 }
 

@@ -17,6 +17,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -161,6 +162,29 @@ TEST(ThreadLocalValueTest, MakesTheValueOnceAndReleasesItWithTheOwner) {
     EXPECT_EQ(released, 0);
   }
   EXPECT_EQ(released, 1);
+}
+
+// A thread remembers the value it got last: asking two owners in turn, and a new owner made
+// where a released one lived, still give each owner's own value.
+TEST(ThreadLocalValueTest, AThreadAskingSeveralOwnersGetsEachOnesOwnValue) {
+  const auto makeInt = []() -> void* { return new int(0); };
+  const auto freeInt = [](void* v) { delete static_cast<int*>(v); };
+  std::optional<TThreadLocalValue> first(std::in_place, makeInt, freeInt);
+  TThreadLocalValue second(makeInt, freeInt);
+  void* firstValue = first->Get();
+  void* secondValue = second.Get();
+  EXPECT_NE(firstValue, secondValue);
+  EXPECT_EQ(first->Get(), firstValue);
+  EXPECT_EQ(second.Get(), secondValue);
+  EXPECT_EQ(first->Get(), firstValue);
+  void* otherThreadsValue = nullptr;
+  std::thread([&] { otherThreadsValue = first->Get(); }).join();
+  EXPECT_NE(otherThreadsValue, firstValue);
+  // The same storage, a new owner: a value of its own, made by its factory.
+  *static_cast<int*>(firstValue) = 1;
+  first.reset();
+  first.emplace([]() -> void* { return new int(2); }, freeInt);
+  EXPECT_EQ(*static_cast<int*>(first->Get()), 2);
 }
 
 TEST(ThreadLocalValueTest, ValuesMadeAheadGoToNewThreadsWithoutTheFactoryAndAreReleased) {
