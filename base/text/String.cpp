@@ -88,6 +88,30 @@ void MoveUnits(char16_t* target, const char16_t* source, int count) {
   }
 }
 
+// Writes units [0, index) of old, then text, then the rest of old and a terminator into
+// target, which has room for all of them and overlaps neither.
+void SpliceUnits(char16_t* target, const char16_t* old, int length, int index, const char16_t* text,
+                 int textLength) {
+  CopyUnits(target, old, index);
+  CopyUnits(target + index, text, textLength);
+  CopyUnits(target + index + textLength, old + index, length - index);
+  target[length + textLength] = 0;
+}
+
+bool HasUnitsBehind(const TString::TStringBuffer& buffer) {
+  return buffer.mText == reinterpret_cast<const char16_t*>(&buffer + 1);
+}
+
+// Whether a buffer that this string alone holds and that has run out of room keeps its object
+// and takes a bigger block for its units alone. Swapping the units touches no reference count
+// and releases no counted object (an atomic exchange and a last release each time otherwise),
+// which is most of the cost of growing a short text piece by piece. Units behind the object
+// stay there unused, so only the small buffers do this (at most kSmallestGrownCapacity units
+// lie idle); a bigger buffer with its units behind is replaced by a new one.
+bool GrowsUnitsInPlace(const TString::TStringBuffer& buffer) {
+  return buffer.mCapacity > 0 && (buffer.mCapacity <= kSmallestGrownCapacity || !HasUnitsBehind(buffer));
+}
+
 // A new buffer that must have room, its units behind it in the same block; throws when the
 // memory cannot be had.
 TString::TStringBuffer* NewBuffer(const char16_t* source, int capacity) {
@@ -274,7 +298,7 @@ TString::TStringBuffer* TString::TStringBuffer::MakeWithUnitsBehind(const char16
 
 TString::TStringBuffer::~TStringBuffer() {
   // Units behind the object go with its block (the counted objects' operator delete).
-  if (mText != TString::TStringBuffer::kEmptyText && mText != reinterpret_cast<char16_t*>(this + 1)) {
+  if (mText != TString::TStringBuffer::kEmptyText && !HasUnitsBehind(*this)) {
     FreeMemory(mText);
   }
 }
@@ -732,14 +756,24 @@ TString& TString::InsertUnits(int index, const char16_t* text, int textLength) {
   const int length = Length();
   const int newLength = length + textLength;
   if (mBuffer->mCapacity < newLength + 1) {
-    // The text may point into this string's own buffer: build the new one before letting go.
-    TStringBuffer* buffer =
-        NewBuffer(nullptr, GrownCapacity(newLength, mBuffer->mCapacity, mBuffer->ReferenceCount() == 1));
+    const bool ownBuffer = mBuffer->ReferenceCount() == 1;
+    const int capacity = GrownCapacity(newLength, mBuffer->mCapacity, ownBuffer);
+    // The text may point into this string's own units: fill the new ones before letting go.
     const char16_t* old = Chars();
-    CopyUnits(buffer->mText, old, index);
-    CopyUnits(buffer->mText + index, text, textLength);
-    CopyUnits(buffer->mText + index + textLength, old + index, length - index);
-    buffer->mText[newLength] = 0;
+    if (ownBuffer && GrowsUnitsInPlace(*mBuffer)) {
+      auto* units = static_cast<char16_t*>(AllocateMemory(static_cast<std::size_t>(capacity) * sizeof(char16_t)));
+      SpliceUnits(units, old, length, index, text, textLength);
+      const bool oldUnitsBehind = HasUnitsBehind(*mBuffer);
+      mBuffer->mText = units;
+      mBuffer->mCapacity = capacity;
+      mBuffer->SetKnownLength(newLength);
+      if (!oldUnitsBehind) {
+        FreeMemory(const_cast<char16_t*>(old));
+      }
+      return *this;
+    }
+    TStringBuffer* buffer = NewBuffer(nullptr, capacity);
+    SpliceUnits(buffer->mText, old, length, index, text, textLength);
     buffer->SetKnownLength(newLength);
     mBuffer = buffer;
     return *this;

@@ -15,7 +15,8 @@
 // thread other than the GUI thread is deleted on the GUI role, like every counted object.
 //
 // Inserting into a string whose buffer it holds alone and that has no room left doubles the
-// buffer, and the buffer remembers the length that its last edit left, so that building a
+// buffer (a small one, or one grown before, keeps its object and moves its units to a bigger
+// block), and the buffer remembers the length that its last edit left, so that building a
 // text piece by piece costs linear time; a shared buffer (a copy, the empty one) is replaced
 // by one of exactly the size needed. Callers that know the final size pre-size with
 // ClearAndReserve or collect a deque and Join it.
@@ -193,6 +194,8 @@ private:
   int MeasureLength() const;
   // Insert with the text's length known (it holds no 0 unit in [0, textLength)).
   TString& InsertUnits(int index, const char16_t* text, int textLength);
+  // Copies byteCount bytes (at least 2; the blocks do not overlap).
+  static inline void CopyBlock(void* target, const void* source, std::size_t byteCount);
   void ReplaceAllImpl(const TString& search, const TString& replacement, bool ignoreCase);
 
   TPtr<TStringBuffer> mBuffer;
@@ -255,12 +258,42 @@ inline TString& TString::Append(const TString& text) {
   const int length = Length();
   const int textLength = text.Length();
   if (length + textLength < own->mCapacity && text.mBuffer.Get() != own && own->ReferenceCount() == 1) {
-    __builtin_memcpy(own->mText + length, text.mBuffer->mText, static_cast<std::size_t>(textLength) * sizeof(char16_t));
-    own->mText[length + textLength] = 0;
+    // The text's terminator comes along and ends this one.
+    CopyBlock(own->mText + length, text.mBuffer->mText, static_cast<std::size_t>(textLength + 1) * sizeof(char16_t));
     own->SetKnownLength(length + textLength);
     return *this;
   }
   return InsertUnits(length, text.mBuffer->mText, textLength);
+}
+
+inline void TString::CopyBlock(void* target, const void* source, std::size_t byteCount) {
+  // Two loads that may overlap in the middle, then two stores: the pieces that texts are built
+  // from are mostly this short, and a call to the library copy would cost more than the copy.
+  auto* to = static_cast<unsigned char*>(target);
+  const auto* from = static_cast<const unsigned char*>(source);
+  const auto copyEnds = [&](auto word) {
+    constexpr std::size_t kSize = sizeof(word);
+    decltype(word) tail;
+    __builtin_memcpy(&word, from, kSize);
+    __builtin_memcpy(&tail, from + byteCount - kSize, kSize);
+    __builtin_memcpy(to, &word, kSize);
+    __builtin_memcpy(to + byteCount - kSize, &tail, kSize);
+  };
+  struct TPair {
+    uint64_t mFirst;
+    uint64_t mSecond;
+  };
+  if (byteCount > 32) {
+    __builtin_memcpy(to, from, byteCount);
+  } else if (byteCount > 16) {
+    copyEnds(TPair{});
+  } else if (byteCount > 8) {
+    copyEnds(uint64_t{});
+  } else if (byteCount > 4) {
+    copyEnds(uint32_t{});
+  } else {
+    copyEnds(uint16_t{});
+  }
 }
 
 // Equal when both hold the same number of strings and each pair is equal unit by unit.

@@ -190,14 +190,23 @@ TEST(StringSharingTest, ExhaustedMemoryThrowsAndLeavesAValidString) {
   TString text(u"abc");
   TString copy(text);
   const TString more(u"more");
+  const TString muchMore = RepeatString(more, 8);
+  TString alone(u"abc");
+  TString grown(u"abc");
+  grown.Append(TString(u"def"));  // grown once: its units lie apart from the buffer object
   {
     TestEnvironment::TScopedExhaustedMemory exhausted;
     EXPECT_THROW(TString(u"new text"), TOutOfMemoryException);
+    EXPECT_THROW(alone.Append(more), TOutOfMemoryException);
+    EXPECT_THROW(grown.Append(muchMore), TOutOfMemoryException);
     EXPECT_THROW(text.Append(more), TOutOfMemoryException);
     EXPECT_THROW(text.SetCharAt(0, u'x'), TOutOfMemoryException);  // shared: must copy
     EXPECT_THROW(text.ClearAndReserve(8), TOutOfMemoryException);
   }
   EXPECT_EQ(copy, u"abc");
+  // A buffer held alone keeps its text when it cannot grow.
+  EXPECT_EQ(alone, u"abc");
+  EXPECT_EQ(grown, u"abcdef");
   // The failed string reads as a valid (possibly empty) text.
   EXPECT_GE(text.Length(), 0);
 }
@@ -442,6 +451,16 @@ TEST(StringEditTest, InsertEraseAndSet) {
   roomy.Erase(2, 10);
   roomy.Insert(1, roomy.Chars());
   EXPECT_EQ(roomy, u"0011");
+  // A grown text that must grow again for a copy of itself: the old units are read before
+  // they go.
+  TString grown;
+  for (int i = 0; i < 10; ++i) {
+    grown.Append(TString(u"0123"));
+  }
+  ASSERT_GT(grown.Capacity(), 40);
+  ASSERT_LT(grown.Capacity(), 81);
+  grown.Insert(4, grown.Chars());
+  EXPECT_EQ(grown, RepeatString(TString(u"0123"), 20));
 }
 
 struct TReplaceCase {
