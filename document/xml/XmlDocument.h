@@ -81,6 +81,8 @@ private:
   _xmlDoc* WriteDocument(bool withVersion, bool writeAll, const TString& stylesheetReference);
   // Whether the owner wants upgrades and fix-ups for documents it reads.
   bool OwnerAcceptsUpgrades() const;
+  // Whether upgrade steps would change the document of that root element before it is read.
+  bool WouldUpgrade(_xmlNode* root) const;
 
   TDocumentNode* mOwner;
   std::unique_ptr<TObservableBaseType<TString>> mFilePath;

@@ -218,6 +218,13 @@ TEST_F(XmlSerialisationTest, TheGoldenDocumentsReadBackWriteTheSameBytes) {
     const TPtr<TSerialSong> fromMemory(new TSerialSong());
     Load(*fromMemory, golden);
     EXPECT_EQ(Saved(*fromMemory, c.mWriteAll), golden);
+    // A namespace declaration sends the document to the library's tree (XmlReadTree.h); read
+    // from there it is the same document.
+    std::string declared = golden;
+    declared.insert(declared.find("<SerialSong") + 11, " xmlns:x=\"urn:x\"");
+    const TPtr<TSerialSong> fromLibraryTree(new TSerialSong());
+    Load(*fromLibraryTree, declared);
+    EXPECT_EQ(Saved(*fromLibraryTree, c.mWriteAll), golden);
   }
 }
 
