@@ -165,6 +165,17 @@ void TDocumentNode::DetachNodeUndoNotifiers(TDocumentNode& child) {
   }
 }
 
+TObservable::TBoundNotifier TDocumentNode::ValueUndoNotifier() const {
+  return TObservable::Bind(const_cast<TDocumentNode*>(this), &TDocumentNode::OnUndoableValueChange);
+}
+
+bool TDocumentNode::ValueChangesWouldGoUnrecorded() const {
+  return IsLoading() &&
+         !AnswerAsDirectDelivery(
+             [](const void* node) { return static_cast<const TDocumentNode*>(node)->RecordingRoot() != nullptr; },
+             this);
+}
+
 bool TDocumentNode::InsertionEventsWouldGoUnrecorded(const TObservable& added) const {
   const int count = added.NotifierCount();
   if (count == 0) {

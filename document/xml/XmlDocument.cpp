@@ -88,7 +88,7 @@ private:
 
 }  // namespace
 
-TXmlDocument::TXmlDocument(TDocumentNode* owner) : TXmlNode(TString()), mOwner(owner) {}
+TXmlDocument::TXmlDocument(TDocumentNode* owner) : mOwner(owner) {}
 
 TXmlDocument::~TXmlDocument() = default;
 
@@ -137,7 +137,7 @@ _xmlDoc* TXmlDocument::WriteDocument(bool withVersion, bool writeAll, const TStr
 void TXmlDocument::SaveToFile(const TString& path, bool writeAll) {
   const TXmlScope scope;
   ClearLastXmlError();
-  const TLibraryDocument document(WriteDocument(true, writeAll, mStylesheetReference));
+  const TLibraryDocument document(WriteDocument(true, writeAll, StylesheetReference()));
   if (SaveXmlFile(document.get(), path, true) < 1) {
     ThrowWithPathAndLastError(u"Failed to write the XML file '%s' (%s)!", u"Failed to write the XML file '%s'!",
                               path);

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDocumentNode;
@@ -51,7 +52,9 @@ public:
   const TObservableBaseType<TString>& FilePath() const;
   const TString& TypeName() const { return mTypeName; }
   void SetTypeName(const TString& typeName) { mTypeName = typeName; }
-  const TString& StylesheetReference() const { return mStylesheetReference; }
+  const TString& StylesheetReference() const {
+    return mStylesheetReference ? *mStylesheetReference : TString::Empty();
+  }
   void SetStylesheetReference(const TString& reference) { mStylesheetReference = reference; }
 
   // Written formatted (one element per line, indented), UTF-8 with the declaration; with a
@@ -87,5 +90,6 @@ private:
   TDocumentNode* mOwner;
   std::unique_ptr<TObservableBaseType<TString>> mFilePath;
   TString mTypeName;
-  TString mStylesheetReference;
+  // Only key bindings have one.
+  std::optional<TString> mStylesheetReference;
 };

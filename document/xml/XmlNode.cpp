@@ -44,6 +44,8 @@ void ResetXmlNodeNames() {
 
 TXmlNode::TXmlNode(const TString& name) : mName(name) {}
 
+TXmlNode::TXmlNode() = default;
+
 namespace {
 
 // Whether the UTF-8 text decodes to the name: its ASCII part unit by unit, the rest (if any)
@@ -104,7 +106,11 @@ void TXmlNode::InsertChild(TXmlNode* child, TSerializable* value, int flags, int
     // Most bindings hold a few members: one allocation for them instead of one per doubling.
     mChildren.reserve(kXmlNodeFirstChildCapacity);
   }
-  mChildren.insert(mChildren.begin() + index, TChild{child->Name(), TPtr<TXmlNode>(child)});
+  if (index == ChildCount()) {
+    mChildren.emplace_back(child->Name(), TPtr<TXmlNode>(child));
+  } else {
+    mChildren.emplace(mChildren.begin() + index, child->Name(), TPtr<TXmlNode>(child));
+  }
   if (IsBoundToListWithSeveralKinds() || IsBoundToListWithValueMembers()) {
     mUniqueNames = false;
   } else if (!child->IsCommentNode() && mChildren.size() >= 2) {
@@ -190,7 +196,7 @@ void TXmlNode::UpdateTexts() {
   if (mValue) {
     mText = mValue->ToString();
   } else if (!IsCommentNode()) {
-    mText = TString();
+    mText.reset();
   }
   for (const TChild& child : mChildren) {
     child.mNode->UpdateTexts();
@@ -199,7 +205,7 @@ void TXmlNode::UpdateTexts() {
 
 void TXmlNode::ClearTexts() {
   if (!IsCommentNode()) {
-    mText = TString();
+    mText.reset();
   }
   for (const TChild& child : mChildren) {
     child.mNode->ClearTexts();

@@ -24,6 +24,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class TDocumentListBase;
@@ -36,6 +38,8 @@ struct _xmlNode;
 class TXmlNode : public TReferenceCountable {
 public:
   struct TChild {
+    // Made in place in the children (one copy of the name, no moved-from one).
+    TChild(const TString& name, TPtr<TXmlNode> node) : mName(name), mNode(std::move(node)) {}
     TString mName;
     TPtr<TXmlNode> mNode;
   };
@@ -46,6 +50,8 @@ public:
 
   // Name, empty text, no value, flags 2 (written), unique names.
   explicit TXmlNode(const TString& name);
+  // The same with the empty name.
+  TXmlNode();
   ~TXmlNode() override;
   TXmlNode(const TXmlNode&) = delete;
   TXmlNode& operator=(const TXmlNode&) = delete;
@@ -56,7 +62,7 @@ public:
 
   const TString& Name() const { return mName; }
   void SetName(const TString& name) { mName = name; }
-  const TString& Text() const { return mText; }
+  const TString& Text() const { return mText ? *mText : TString::Empty(); }
   void SetText(const TString& text) { mText = text; }
 
   bool IsCommentNode() const;
@@ -157,13 +163,18 @@ private:
   void ReadAttributesFrom(_xmlNode* element);
   // The bytes of binary content, or the text of a value, from the element.
   void ReadContentFrom(_xmlNode* element);
+  // The same for a member of the node `owner` (or of none): a value whose changes would reach
+  // nobody but the owner's undo notifier, which would record nothing, is read without telling.
+  void ReadMemberContentFrom(_xmlNode* element, const TDocumentNode* owner);
   bool IsBoundToListWithSeveralKinds() const;
   bool IsBoundToListWithValueMembers() const;
   template <class TNameMatches>
   TXmlNode* FindChildWhere(const TNameMatches& nameAt, int position, int occurrence) const;
 
   TString mName;
-  TString mText;
+  // None where the text is empty: most bindings never hold one, and a node is made for every
+  // member of every node a file makes.
+  std::optional<TString> mText;
   std::unique_ptr<TObservableBang> mDataChanged;
   std::vector<uint8_t> mBinaryContent;
   TSerializable* mValue = nullptr;

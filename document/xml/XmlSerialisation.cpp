@@ -109,7 +109,7 @@ void TXmlNode::WriteTo(const TXmlNode* parent, _xmlNode* element, bool writeAll)
       return;
     }
     if (IsCommentNode()) {
-      xmlAddChild(element, xmlNewDocComment(element->doc, XmlChars(XmlUtf8(mText))));
+      xmlAddChild(element, xmlNewDocComment(element->doc, XmlChars(XmlUtf8(Text()))));
       return;
     }
     if (IsCDataNode()) {
@@ -159,19 +159,20 @@ _xmlNode* TXmlNode::WriteOwnElement(_xmlNode* parentElement) const {
       xmlSetProp(own, XmlChars(XmlUtf8(attribute.mName)), XmlChars(XmlUtf8(value->ToString())));
     }
   }
-  if (!mValue || mText.IsEmpty()) {
+  const TString& text = Text();
+  if (!mValue || text.IsEmpty()) {
     return own;
   }
   if (mValue->IsXmlFragment()) {
-    xmlNode* copy = CopyFragmentRoot(mText, parentElement->doc, name);
+    xmlNode* copy = CopyFragmentRoot(text, parentElement->doc, name);
     xmlReplaceNode(own, copy);
     xmlFreeNode(own);
     return copy;
   }
   // Added as a text node, never parsed: the references of escaped units reach the file with
   // their ampersand as an entity and come back from the parser as text.
-  const std::string text = XmlUtf8(mValue->IsPlainText() ? mText : EscapeInvalidXmlChars(mText));
-  xmlNodeAddContentLen(own, XmlChars(text), static_cast<int>(text.size()));
+  const std::string bytes = XmlUtf8(mValue->IsPlainText() ? text : EscapeInvalidXmlChars(text));
+  xmlNodeAddContentLen(own, XmlChars(bytes), static_cast<int>(bytes.size()));
   return own;
 }
 
@@ -203,12 +204,12 @@ bool TXmlNode::IsOmissible(const TXmlNode* parent) const {
     return false;
   }
   if (HasStructuredContent()) {
-    if (mValue && mValue->IsXmlFragment() && !mText.IsEmpty()) {
+    if (mValue && mValue->IsXmlFragment() && !Text().IsEmpty()) {
       return false;  // the fragment is the content, there are no child bindings
     }
     return AreChildrenOmissible();
   }
-  return mValue && mText.IsEmpty();
+  return mValue && Text().IsEmpty();
 }
 
 bool TXmlNode::AreChildrenOmissible() const {
@@ -258,10 +259,22 @@ void TXmlNode::ReadContentFrom(_xmlNode* element) {
     // TString). The binding keeps no text of a read.
     if (mValue->IsPlainText()) {
       mValue->FromUtf8(bytes);
+    } else if (bytes.find('&') == std::string::npos) {
+      mValue->FromString(TString(bytes.c_str(), TString::kEncodingUtf8));  // no reference to undo
     } else {
       mValue->FromString(UnescapeXmlCharReferences(TString(bytes.c_str(), TString::kEncodingUtf8)));
     }
   }
+}
+
+void TXmlNode::ReadMemberContentFrom(_xmlNode* element, const TDocumentNode* owner) {
+  // The owner's undo notifier, when it is all the value tells, hears nothing it would act on.
+  if (owner && mValue && !mObservableList && !mDocumentList && owner->ValueChangesWouldGoUnrecorded()) {
+    const TQuietNotifierScope quiet(owner->ValueUndoNotifier());
+    ReadContentFrom(element);
+    return;
+  }
+  ReadContentFrom(element);
 }
 
 void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
@@ -331,7 +344,7 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
       binding->mObservableList->Clear();
     }
     binding->ReadAttributesFrom(element);
-    binding->ReadContentFrom(element);
+    binding->ReadMemberContentFrom(element, target->DocumentNode());
     if (binding->mSlot && !xmlFirstElementChild(element)) {
       // The element of a held node whose members were all left out: its "type" makes the
       // node. Without one, the slot stays as it was.

@@ -228,6 +228,37 @@ TEST_F(XmlSerialisationTest, TheGoldenDocumentsReadBackWriteTheSameBytes) {
   }
 }
 
+// A value read from a file tells whoever watches it of the change, as every change does; what
+// the loading song's own undo notifier would make of it (nothing, no root records the song)
+// is the same whether it hears it or not.
+TEST_F(XmlSerialisationTest, ValuesReadFromAFileAreAnnouncedToTheirWatchers) {
+  const TPtr<TSerialSong> source(new TSerialSong());
+  FillSerialSong(*source);
+  const std::string text = Saved(*source, false);
+  std::string savedAgain[2];
+  for (const bool watched : {true, false}) {
+    const TPtr<TSerialSong> song(new TSerialSong());
+    const TPtr<TRecordingObserver> watcher(new TRecordingObserver(kThreadRoleGui));
+    if (watched) {
+      song->mTitle.AddNotifier(watcher.Get(), &TRecordingObserver::OnNotify);
+      song->mTempo.AddNotifier(watcher.Get(), &TRecordingObserver::OnOther);
+      watcher->Clear();
+    }
+    Load(*song, text);
+    const std::vector<int> heard = watched ? std::vector<int>{2, 3, 102, 103} : std::vector<int>();
+    EXPECT_EQ(watcher->Codes(), heard);
+    EXPECT_FALSE(song->IsModified());
+    ExpectSameSong(*source, *song);
+    savedAgain[watched ? 0 : 1] = Saved(*song, false);
+    if (watched) {
+      song->mTitle.RemoveNotifier(watcher.Get(), &TRecordingObserver::OnNotify);
+      song->mTempo.RemoveNotifier(watcher.Get(), &TRecordingObserver::OnOther);
+    }
+  }
+  EXPECT_EQ(savedAgain[0], text);
+  EXPECT_EQ(savedAgain[1], text);
+}
+
 TEST_F(XmlSerialisationTest, EmptyTextsAreLeftOutAndNumbersAlwaysWritten) {
   const TPtr<TSerialSong> song(new TSerialSong());
   song->mWaveform.SetValue(-1);
