@@ -38,7 +38,7 @@ TDocumentNode::TDocumentNode() : TObserver(kThreadRoleGui), mXmlBinding(new TXml
 
 TDocumentNode::~TDocumentNode() { mXmlBinding->ForgetOwner(); }
 
-void TDocumentNode::InitTypeName() { mXmlBinding->SetTypeName(DocumentTypeNameOfType(typeid(*this))); }
+void TDocumentNode::InitTypeName() { mXmlBinding->SetTypeNameOfClass(typeid(*this)); }
 
 // --- the class and copies -------------------------------------------------------------------
 

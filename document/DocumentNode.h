@@ -231,8 +231,9 @@ protected:
   void InitTypeName();
   // Whether an insertion event of this node's added observable (a document list's) would reach
   // no one but the undo notifier that this node's registration attached, and that notifier
-  // would record nothing: no root records the changes of the node that registered it.
-  bool InsertionEventsWouldGoUnrecorded(const TObservable& added) const;
+  // would record nothing: no root records the changes of the node that registered it. Gives the
+  // number of notifiers attached too (0 or 1 when the answer is true).
+  bool InsertionEventsWouldGoUnrecorded(const TObservable& added, int& notifierCount) const;
   // Swaps two node-member entries and the binding's children at the same positions (the
   // elements of a document list).
   void SwapNodeMembers(int first, int second);

@@ -176,13 +176,17 @@ bool TDocumentNode::ValueChangesWouldGoUnrecorded() const {
              this);
 }
 
-bool TDocumentNode::InsertionEventsWouldGoUnrecorded(const TObservable& added) const {
-  const int count = added.NotifierCount();
-  if (count == 0) {
+bool TDocumentNode::InsertionEventsWouldGoUnrecorded(const TObservable& added, int& notifierCount) const {
+  const TDocumentNode* owner = Parent();
+  bool ownerAttached = false;
+  notifierCount = owner ? added.NotifierCount(TObservable::Bind(const_cast<TDocumentNode*>(owner),
+                                                                &TDocumentNode::OnUndoableNodeInsertion),
+                                              ownerAttached)
+                        : added.NotifierCount();
+  if (notifierCount == 0) {
     return true;
   }
-  const TDocumentNode* owner = Parent();
-  if (count != 1 || !owner || !added.HasNotifier(const_cast<TDocumentNode*>(owner), &TDocumentNode::OnUndoableNodeInsertion)) {
+  if (notifierCount != 1 || !ownerAttached) {
     return false;
   }
   // A posted delivery would come from this thread's role too, and record exactly when a direct

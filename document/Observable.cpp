@@ -256,6 +256,13 @@ int TObservable::NotifierCount() const {
   return static_cast<int>(mNotifiers.size());
 }
 
+int TObservable::NotifierCount(const TBoundNotifier& notifier, bool& attached) const {
+  TCriticalSection::TScopedLock lock(mLock);
+  attached = std::any_of(mNotifiers.begin(), mNotifiers.end(),
+                         [&](const TNotifier& entry) { return entry.mBound == notifier; });
+  return static_cast<int>(mNotifiers.size());
+}
+
 bool TObservable::SendsDetachCalls() const {
   TCriticalSection::TScopedLock lock(mLock);
   return mDetachCalls;

@@ -100,6 +100,8 @@ public:
   bool HasNotifier(const TBoundNotifier& notifier) const;
   bool HasNotifiers() const;
   int NotifierCount() const;
+  // The count, and whether the notifier is attached, in one look.
+  int NotifierCount(const TBoundNotifier& notifier, bool& attached) const;
 
   template <class TObserverClass>
   void AddNotifier(TObserverClass* observer, void (TObserverClass::*function)(TObservable*, int),

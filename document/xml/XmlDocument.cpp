@@ -6,6 +6,7 @@
 #include "base/folders/FolderChanges.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "document/ClassNames.h"
 #include "document/DocumentNode.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/xml/DocumentTranslator.h"
@@ -91,6 +92,8 @@ private:
 TXmlDocument::TXmlDocument(TDocumentNode* owner) : mOwner(owner) {}
 
 TXmlDocument::~TXmlDocument() = default;
+
+void TXmlDocument::SetTypeNameOfClass(const std::type_info& type) { AssignDocumentTypeNameOfType(type, mTypeName); }
 
 TObservableBaseType<TString>& TXmlDocument::FilePath() {
   if (!mFilePath) {

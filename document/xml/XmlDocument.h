@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 class TDocumentNode;
@@ -52,6 +53,8 @@ public:
   const TObservableBaseType<TString>& FilePath() const;
   const TString& TypeName() const { return mTypeName; }
   void SetTypeName(const TString& typeName) { mTypeName = typeName; }
+  // The document type name of the class (DocumentTypeNameOfType, document/ClassNames.h).
+  void SetTypeNameOfClass(const std::type_info& type);
   const TString& StylesheetReference() const {
     return mStylesheetReference ? *mStylesheetReference : TString::Empty();
   }

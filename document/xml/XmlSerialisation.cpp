@@ -299,8 +299,9 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
   std::unordered_map<std::string, int> occurrences;
   int position = 0;
   // The decoded name of the last list element: the elements of a list mostly share one name.
+  // Made at the first one (most walks are of a node's members, not of a list).
   const xmlChar* lastListName = nullptr;
-  TString lastListNameText;
+  std::optional<TString> lastListNameText;
   for (xmlNode* element = node; element; element = element->next) {
     if (element->type != XML_ELEMENT_NODE) {
       continue;
@@ -324,7 +325,7 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
           lastListName = element->name;
           lastListNameText = FromUtf8(element->name);
         }
-        list->AppendElementForXml(lastListNameText, false);
+        list->AppendElementForXml(*lastListNameText, false);
       }
     } else if (target->mObservableList) {
       target->mObservableList->AppendNewElement();
