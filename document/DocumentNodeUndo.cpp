@@ -170,7 +170,11 @@ TObservable::TBoundNotifier TDocumentNode::ValueUndoNotifier() const {
 }
 
 bool TDocumentNode::ValueChangesWouldGoUnrecorded() const {
-  return IsLoading() &&
+  if (!IsLoading()) {
+    return false;
+  }
+  // Without a root nothing records, whatever role the delivery would come from.
+  return !GetDocumentRoot() ||
          !AnswerAsDirectDelivery(
              [](const void* node) { return static_cast<const TDocumentNode*>(node)->RecordingRoot() != nullptr; },
              this);
@@ -188,6 +192,9 @@ bool TDocumentNode::InsertionEventsWouldGoUnrecorded(const TObservable& added, i
   }
   if (notifierCount != 1 || !ownerAttached) {
     return false;
+  }
+  if (!owner->GetDocumentRoot()) {
+    return true;  // nothing records without a root, whatever role the delivery would come from
   }
   // A posted delivery would come from this thread's role too, and record exactly when a direct
   // one would (only changes from the GUI role are recorded).

@@ -16,7 +16,9 @@ thread_local EThreadRole tSourceRoles[kThreadRoleCount] = {
     kNotificationSourceNone, kNotificationSourceNone, kNotificationSourceNone};
 
 // The notifier that the innermost TQuietNotifierScope of this thread names; null outside one.
-thread_local const TObservable::TBoundNotifier* tQuietNotifier = nullptr;
+// Read by every value change: in the static block, no lookup of the module's block.
+__attribute__((tls_model("initial-exec"))) thread_local const TObservable::TBoundNotifier* tQuietNotifier =
+    nullptr;
 
 // Sets the calling thread's source entry for its role for the scope's lifetime.
 class TScopedSourceRole {

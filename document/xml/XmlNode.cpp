@@ -68,11 +68,29 @@ bool NameEqualsUtf8(const TString& name, const char* utf8) {
 
 TXmlNode::~TXmlNode() = default;
 
-TObservableBang& TXmlNode::DataChangedObservable() {
-  if (!mDataChanged) {
-    mDataChanged = std::make_unique<TObservableBang>();
+TXmlNode::TExtras& TXmlNode::Extras() {
+  if (!mExtras) {
+    mExtras = std::make_unique<TExtras>();
   }
-  return *mDataChanged;
+  return *mExtras;
+}
+
+const std::vector<uint8_t>& TXmlNode::BinaryContent() const {
+  static const std::vector<uint8_t> kNoContent;
+  return mExtras ? mExtras->mBinaryContent : kNoContent;
+}
+
+const std::vector<TXmlNode::TAttribute>& TXmlNode::Attributes() const {
+  static const std::vector<TAttribute> kNoAttributes;
+  return mExtras ? mExtras->mAttributes : kNoAttributes;
+}
+
+TObservableBang& TXmlNode::DataChangedObservable() {
+  TExtras& extras = Extras();
+  if (!extras.mDataChanged) {
+    extras.mDataChanged = std::make_unique<TObservableBang>();
+  }
+  return *extras.mDataChanged;
 }
 
 bool TXmlNode::IsCommentNode() const { return mName == kCommentName; }
@@ -180,11 +198,11 @@ TXmlNode* TXmlNode::FindChildUtf8(const char* name, int position, int occurrence
 }
 
 void TXmlNode::AddAttribute(const TString& name, TSerializable* value) {
-  mAttributes.push_back(TAttribute{name, TWeakPtr<TSerializable>(value)});
+  Extras().mAttributes.push_back(TAttribute{name, TWeakPtr<TSerializable>(value)});
 }
 
 bool TXmlNode::HasAttribute(const TString& name) const {
-  for (const TAttribute& attribute : mAttributes) {
+  for (const TAttribute& attribute : Attributes()) {
     if (attribute.mName == name) {
       return true;
     }

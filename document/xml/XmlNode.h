@@ -70,8 +70,8 @@ public:
 
   // Binary content of a "<CData>" node, and its observable, which is notified with code 2
   // before and code 3 after the content was replaced (by a byte bag or by reading XML).
-  std::vector<uint8_t>& BinaryContent() { return mBinaryContent; }
-  const std::vector<uint8_t>& BinaryContent() const { return mBinaryContent; }
+  std::vector<uint8_t>& BinaryContent() { return Extras().mBinaryContent; }
+  const std::vector<uint8_t>& BinaryContent() const;
   // Made with the first call: only the bindings of byte bags are watched.
   TObservableBang& DataChangedObservable();
 
@@ -124,7 +124,7 @@ public:
   // ---- attributes: written as attributes of this node's element; the value is held weakly
   void AddAttribute(const TString& name, TSerializable* value);
   bool HasAttribute(const TString& name) const;
-  const std::vector<TAttribute>& Attributes() const { return mAttributes; }
+  const std::vector<TAttribute>& Attributes() const;
 
   // Before writing: in pre-order, a node with a value takes the value's text, every other node
   // except comments the empty text. After writing every text except comments' is emptied.
@@ -171,18 +171,26 @@ private:
   template <class TNameMatches>
   TXmlNode* FindChildWhere(const TNameMatches& nameAt, int position, int occurrence) const;
 
+  // What few bindings have: binary content and its observable (byte bags), attributes (a node's
+  // "type", a root's attributes). Made with the first use, so that the bindings of the many
+  // members of the many nodes a file makes stay small.
+  struct TExtras {
+    std::unique_ptr<TObservableBang> mDataChanged;
+    std::vector<uint8_t> mBinaryContent;
+    std::vector<TAttribute> mAttributes;
+  };
+  TExtras& Extras();
+
   TString mName;
   // None where the text is empty: most bindings never hold one, and a node is made for every
   // member of every node a file makes.
   std::optional<TString> mText;
-  std::unique_ptr<TObservableBang> mDataChanged;
-  std::vector<uint8_t> mBinaryContent;
+  std::unique_ptr<TExtras> mExtras;
   TSerializable* mValue = nullptr;
   TDocumentSlotBase* mSlot = nullptr;
   TDocumentListBase* mDocumentList = nullptr;
   TObservableListBase* mObservableList = nullptr;
   std::vector<TChild> mChildren;
-  std::vector<TAttribute> mAttributes;
   int32_t mFlags = 2;
   bool mUniqueNames = true;
 };

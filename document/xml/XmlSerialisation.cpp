@@ -96,7 +96,7 @@ void TXmlNode::WriteTo(const TXmlNode* parent, _xmlNode* element, bool writeAll)
   xmlNode* container = element;
   if (!parent) {
     // The document's own binding: the caller made the root element.
-    for (const TAttribute& attribute : mAttributes) {
+    for (const TAttribute& attribute : Attributes()) {
       if (const TSerializable* value = attribute.mValue.Get()) {
         xmlSetProp(element, XmlChars(XmlUtf8(attribute.mName)), XmlChars(XmlUtf8(value->ToString())));
       }
@@ -113,7 +113,7 @@ void TXmlNode::WriteTo(const TXmlNode* parent, _xmlNode* element, bool writeAll)
       return;
     }
     if (IsCDataNode()) {
-      const std::vector<char> encoded = Base64Encode(std::span<const uint8_t>(mBinaryContent));
+      const std::vector<char> encoded = Base64Encode(std::span<const uint8_t>(BinaryContent()));
       xmlAddChild(element, xmlNewCDataBlock(element->doc, reinterpret_cast<const xmlChar*>(encoded.data()),
                                             static_cast<int>(encoded.size() - 1)));
       return;
@@ -154,7 +154,7 @@ void TXmlNode::WriteTo(const TXmlNode* parent, _xmlNode* element, bool writeAll)
 _xmlNode* TXmlNode::WriteOwnElement(_xmlNode* parentElement) const {
   const std::string name = XmlUtf8(mName);
   xmlNode* own = xmlNewChild(parentElement, nullptr, XmlChars(name), nullptr);
-  for (const TAttribute& attribute : mAttributes) {
+  for (const TAttribute& attribute : Attributes()) {
     if (const TSerializable* value = attribute.mValue.Get()) {
       xmlSetProp(own, XmlChars(XmlUtf8(attribute.mName)), XmlChars(XmlUtf8(value->ToString())));
     }
@@ -180,7 +180,7 @@ bool TXmlNode::HasStructuredContent() const {
   if (IsCDataNode() || (ChildCount() == 1 && ChildAt(0)->IsCDataNode())) {
     return false;
   }
-  return mObservableList || mDocumentList || !mValue || !mAttributes.empty() || mValue->IsXmlFragment();
+  return mObservableList || mDocumentList || !mValue || !Attributes().empty() || mValue->IsXmlFragment();
 }
 
 bool TXmlNode::IsOmissible(const TXmlNode* parent) const {
@@ -224,7 +224,7 @@ bool TXmlNode::AreChildrenOmissible() const {
 // --- reading --------------------------------------------------------------------------------
 
 void TXmlNode::ReadAttributesFrom(_xmlNode* element) {
-  for (const TAttribute& attribute : mAttributes) {
+  for (const TAttribute& attribute : Attributes()) {
     TSerializable* value = attribute.mValue.Get();
     if (!value) {
       continue;
@@ -241,12 +241,13 @@ void TXmlNode::ReadContentFrom(_xmlNode* element) {
     const std::string text = GetXmlNodeText(element, fragment);
     TXmlNode& data = *ChildAt(0);
     // No observable yet: nobody to tell.
-    if (data.mDataChanged) {
-      data.mDataChanged->Notify(TObservable::kWillChange);
+    TExtras& extras = data.Extras();
+    if (extras.mDataChanged) {
+      extras.mDataChanged->Notify(TObservable::kWillChange);
     }
-    data.mBinaryContent = Base64Decode(std::span<const char>(text.data(), text.size()));
-    if (data.mDataChanged) {
-      data.mDataChanged->Notify(TObservable::kDidChange);
+    extras.mBinaryContent = Base64Decode(std::span<const char>(text.data(), text.size()));
+    if (extras.mDataChanged) {
+      extras.mDataChanged->Notify(TObservable::kDidChange);
     }
   } else if (mValue && !mObservableList && !mDocumentList) {
     std::string bytes = GetXmlNodeText(element, fragment);
@@ -269,7 +270,9 @@ void TXmlNode::ReadContentFrom(_xmlNode* element) {
 
 void TXmlNode::ReadMemberContentFrom(_xmlNode* element, const TDocumentNode* owner) {
   // The owner's undo notifier, when it is all the value tells, hears nothing it would act on.
-  if (owner && mValue && !mObservableList && !mDocumentList && owner->ValueChangesWouldGoUnrecorded()) {
+  // Not around a value that stands for a whole node: reading that runs the node's own hooks.
+  if (owner && mValue && !mObservableList && !mDocumentList && !mValue->IsXmlFragment() &&
+      owner->ValueChangesWouldGoUnrecorded()) {
     const TQuietNotifierScope quiet(owner->ValueUndoNotifier());
     ReadContentFrom(element);
     return;
