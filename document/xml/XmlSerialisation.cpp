@@ -36,6 +36,26 @@ TString FromUtf8(const xmlChar* text) {
   return text ? TString(reinterpret_cast<const char*>(text), TString::kEncodingUtf8) : TString();
 }
 
+// The text of a value from its UTF-8 bytes, up to the first 0 byte, as the UTF-8 decoding gives
+// it. ASCII, which decodes unit for unit, is widened here: the decoding's own steps cost a few
+// more counted copies, and a file holds one such text for every value.
+TString ValueTextFromUtf8(const std::string& bytes) {
+  constexpr std::size_t kWidened = 128;
+  char16_t units[kWidened];
+  std::size_t count = 0;
+  for (; count < bytes.size() && count < kWidened; ++count) {
+    const auto byte = static_cast<unsigned char>(bytes[count]);
+    if (byte == 0 || byte >= 0x80) {
+      break;
+    }
+    units[count] = byte;
+  }
+  if (count == bytes.size() || (count < kWidened && bytes[count] == 0)) {
+    return TString(units, static_cast<int>(count));
+  }
+  return TString(bytes.c_str(), TString::kEncodingUtf8);
+}
+
 struct TXmlFree {
   void operator()(xmlChar* text) const { xmlFree(text); }
 };
@@ -261,9 +281,9 @@ void TXmlNode::ReadContentFrom(_xmlNode* element) {
     if (mValue->IsPlainText()) {
       mValue->FromUtf8(bytes);
     } else if (bytes.find('&') == std::string::npos) {
-      mValue->FromString(TString(bytes.c_str(), TString::kEncodingUtf8));  // no reference to undo
+      mValue->FromString(ValueTextFromUtf8(bytes));  // no reference to undo
     } else {
-      mValue->FromString(UnescapeXmlCharReferences(TString(bytes.c_str(), TString::kEncodingUtf8)));
+      mValue->FromString(UnescapeXmlCharReferences(ValueTextFromUtf8(bytes)));
     }
   }
 }

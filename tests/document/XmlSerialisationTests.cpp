@@ -259,6 +259,31 @@ TEST_F(XmlSerialisationTest, ValuesReadFromAFileAreAnnouncedToTheirWatchers) {
   EXPECT_EQ(savedAgain[1], text);
 }
 
+// Free texts read back unit for unit: ASCII texts (which the reader widens itself) up to and
+// past the length it widens, and texts with characters beyond ASCII anywhere.
+TEST_F(XmlSerialisationTest, FreeTextsReadBackUnitForUnit) {
+  const std::u16string texts[] = {
+      u"",
+      u"Note 12",
+      std::u16string(127, u'a'),
+      std::u16string(128, u'b'),
+      std::u16string(129, u'c'),
+      std::u16string(300, u'd'),
+      u"\u00e4 first",
+      std::u16string(127, u'e') + u"\u00e4",
+      std::u16string(128, u'f') + u"\U0001F600",
+      u"tab\tline\nend",
+  };
+  const TPtr<TSerialSong> song(new TSerialSong());
+  const TPtr<TSerialSong> copy(new TSerialSong());
+  for (const std::u16string& text : texts) {
+    song->mTitle.SetValue(TString(text.c_str()));
+    Load(*copy, Saved(*song, true));
+    EXPECT_TRUE(copy->mTitle.Value() == song->mTitle.Value()) << Utf8(song->mTitle.Value());
+    EXPECT_EQ(copy->mTitle.Value().Length(), static_cast<int>(text.size()));
+  }
+}
+
 TEST_F(XmlSerialisationTest, EmptyTextsAreLeftOutAndNumbersAlwaysWritten) {
   const TPtr<TSerialSong> song(new TSerialSong());
   song->mWaveform.SetValue(-1);
