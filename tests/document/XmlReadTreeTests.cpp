@@ -13,6 +13,7 @@
 #include <libxml/tree.h>
 
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -103,7 +104,85 @@ std::string Repeated(const std::string& piece, int count) {
   return text;
 }
 
+// Well-formed documents of every construct the read tree makes, in random mixes: nested
+// elements, attributes, texts with references and characters beyond ASCII, blanks of every
+// kind between and around them, CDATA sections, comments and instructions.
+class TRandomDocument {
+public:
+  explicit TRandomDocument(unsigned seed) : mRandom(seed) {}
+
+  std::string Make() {
+    std::string text = Pick(2) ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Blanks() : "";
+    if (Pick(4) == 0) {
+      text += "<!-- prolog -->" + Blanks();
+    }
+    Element(text, 0);
+    return text + Blanks();
+  }
+
+private:
+  int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(mRandom); }
+
+  std::string Blanks() {
+    static const char* const kBlanks[] = {"", "", " ", "\n", "\n  ", "\t", "\r\n", "  \n\t "};
+    return kBlanks[Pick(8)];
+  }
+
+  std::string Text() {
+    static const char* const kPieces[] = {"a", "Note 12", " ", "&amp;", "&lt;b&gt;", "&#65;", "&#x20AC;",
+                                          "\xc3\xa4", "\xf0\x9f\x98\x80", "\n", "\r\n", "]", "x y"};
+    std::string text;
+    for (int i = Pick(4); i >= 0; --i) {
+      text += kPieces[Pick(13)];
+    }
+    return text;
+  }
+
+  void Element(std::string& text, int depth) {
+    static const char* const kNames[] = {"A", "Note", "Name", "x"};
+    const std::string name = kNames[Pick(4)];
+    text += "<" + name;
+    for (int i = Pick(3); i > 0; --i) {
+      text += " a" + std::to_string(i) + "=\"" + Text() + "\"";
+    }
+    if (Pick(5) == 0) {
+      text += "/>";
+      return;
+    }
+    text += ">";
+    for (int i = Pick(depth < 4 ? 5 : 2); i > 0; --i) {
+      text += Blanks();
+      switch (Pick(depth < 4 ? 6 : 4)) {
+        case 0: text += Text(); break;
+        case 1: text += "<![CDATA[" + Text() + "]]>"; break;
+        case 2: text += Pick(2) ? "<!-- c -->" : "<?p data?>"; break;
+        case 3: text += Blanks(); break;
+        default: Element(text, depth + 1); break;
+      }
+    }
+    text += Blanks() + "</" + name + ">";
+  }
+
+  std::mt19937 mRandom;
+};
+
 }  // namespace
+
+TEST_F(XmlReadTreeTest, RandomDocumentsGiveTheLibrarysNodes) {
+  TRandomDocument documents(20251219);
+  for (int i = 0; i < 400; ++i) {
+    const std::string text = documents.Make();
+    SCOPED_TRACE(text);
+    const TLibraryTree expected = LibraryTree(text);
+    ASSERT_NE(expected, nullptr);
+    TXmlReadTree tree;
+    ASSERT_EQ(tree.ParseMemory(text.data(), text.size(), "test"), TXmlReadTree::EParse::kParsed);
+    ExpectSameDocument(expected.get(), tree.Document());
+    if (HasFailure()) {
+      break;
+    }
+  }
+}
 
 // Blanks, texts, sections, comments, instructions, references and attributes come out of the
 // read tree as out of the library's tree.
