@@ -332,6 +332,20 @@ TString DocumentTypeNameOfType(const std::type_info& type) {
   return gDocumentTypeCache->emplace(key, name).first->second;
 }
 
+void AssignDocumentTypeNameOfType(const std::type_info& type, TString& name) {
+  {
+    const std::shared_lock<std::shared_mutex> lock(gCacheLock);
+    if (gDocumentTypeCache) {
+      const auto hit = gDocumentTypeCache->find(type.name());
+      if (hit != gDocumentTypeCache->end()) {
+        name = hit->second;
+        return;
+      }
+    }
+  }
+  name = DocumentTypeNameOfType(type);
+}
+
 void DeclareClassName(const std::type_info& type, const TString& className) {
   const std::unique_lock<std::shared_mutex> lock(gCacheLock);
   if (!gCache) {

@@ -39,6 +39,9 @@ TString CppTypeNameOf(const char* runTimeTypeName);
 // DocumentTypeNameFromClassName of the type's stored class name, cached with it: what every
 // document node's constructors ask for.
 TString DocumentTypeNameOfType(const std::type_info& type);
+// The same into `name`, without a copy in between: each copy of a text is an atomic count, and
+// every node constructor asks (document lists of many nodes are read in one go).
+void AssignDocumentTypeNameOfType(const std::type_info& type, TString& name);
 
 template <class T>
 TString StoredClassNameOf() {

@@ -103,10 +103,11 @@ bool TDocumentListBase::BeginInsert(TDocumentNode* node, int index) {
       nested->SetItemName(ElementsAreLists() ? name : ItemNameFromListName(name));
     }
   }
-  const bool quiet = IsQuietInsertion();
+  int notifierCount = -1;
+  const bool quiet = IsQuietInsertion(notifierCount);
   if (quiet) {
     // What the undo notifier would do with the event, without making it.
-    if (mAdded->HasNotifiers()) {
+    if (notifierCount > 0) {
       node->SetParent(this);
     }
   } else if (mAdded->HasNotifiers()) {
@@ -122,15 +123,17 @@ bool TDocumentListBase::BeginInsert(TDocumentNode* node, int index) {
 void TDocumentListBase::EndInsertElement(TDocumentNode* node, int index) { EndInsert(node, index, false); }
 
 void TDocumentListBase::EndInsert(TDocumentNode* node, int index, bool quietAtBegin) {
-  if (!quietAtBegin && !IsQuietInsertion() && mAdded->HasNotifiers()) {
+  int notifierCount = -1;
+  if (!quietAtBegin && !IsQuietInsertion(notifierCount) && mAdded->HasNotifiers()) {
     SendEvent(*mAdded, new TDocumentWasAddedObservable(this, node, index), TObservable::kDidChange);
   }
 }
 
 void TDocumentListBase::AppendNode(TDocumentNode* node) { InsertNode(node, Count()); }
 
-bool TDocumentListBase::IsQuietInsertion() const {
-  return IsLoading() && InsertionEventsWouldGoUnrecorded(*mAdded);
+bool TDocumentListBase::IsQuietInsertion(int& notifierCount) const {
+  notifierCount = -1;
+  return IsLoading() && InsertionEventsWouldGoUnrecorded(*mAdded, notifierCount);
 }
 
 void TDocumentListBase::InsertNode(TDocumentNode* node, int index) {

@@ -128,8 +128,9 @@ private:
   // While the list loads, elements go in without insertion events when those would reach no one
   // but an undo notifier that records nothing (a file of many elements would otherwise make two
   // events per element for nothing); what that notifier does besides, setting the element's
-  // parent, is done without them.
-  bool IsQuietInsertion() const;
+  // parent, is done without them. Gives the number of notifiers of the added event when the
+  // list loads (-1 otherwise).
+  bool IsQuietInsertion(int& notifierCount) const;
   // The insertion brackets; the first answers whether the insertion went in quietly, which the
   // second then takes as its answer too (nothing in between can make it loud).
   bool BeginInsert(TDocumentNode* node, int index);

@@ -38,7 +38,7 @@ TDocumentNode::TDocumentNode() : TObserver(kThreadRoleGui), mXmlBinding(new TXml
 
 TDocumentNode::~TDocumentNode() { mXmlBinding->ForgetOwner(); }
 
-void TDocumentNode::InitTypeName() { mXmlBinding->SetTypeName(DocumentTypeNameOfType(typeid(*this))); }
+void TDocumentNode::InitTypeName() { mXmlBinding->SetTypeNameOfClass(typeid(*this)); }
 
 // --- the class and copies -------------------------------------------------------------------
 
@@ -88,7 +88,7 @@ void TDocumentNode::AddObservableMember(TSerializable& value, const TString& ele
     // One allocation for the few members most classes have instead of one per doubling.
     mObservableMembers.reserve(kDocumentNodeFirstMemberCapacity);
   }
-  mObservableMembers.push_back({&value, elementName, flags});
+  mObservableMembers.emplace_back(&value, elementName, flags);
   if (IsXmlBound(flags)) {
     mXmlBinding->InsertChild(new TXmlNode(elementName), &value, flags, mXmlBinding->ChildCount());
   }
@@ -113,11 +113,10 @@ void TDocumentNode::AddObservableListMember(TObservableListBase& list, const TSt
 
 void TDocumentNode::AddNodeMember(TDocumentNode* child, const TString& elementName, int flags, int index) {
   child->SetParent(this);
-  const TNodeMember member{child, elementName, flags};
   if (index < 0 || index > static_cast<int>(mNodeMembers.size())) {
-    mNodeMembers.push_back(member);
+    mNodeMembers.emplace_back(child, elementName, flags);
   } else {
-    mNodeMembers.insert(mNodeMembers.begin() + index, member);
+    mNodeMembers.emplace(mNodeMembers.begin() + index, child, elementName, flags);
   }
   if (child->IsDocumentList()) {
     auto* list = static_cast<TDocumentListBase*>(child);

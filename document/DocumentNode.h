@@ -65,12 +65,17 @@ public:
   // Flags of the save operations: write every member, also those the writer would leave out.
   static constexpr int kSaveAllMembers = 1;
 
+  // Both made in place in the member lists (one copy of the name, no moved-from one).
   struct TObservableMember {
+    TObservableMember(TSerializable* member, const TString& elementName, int flags)
+        : mMember(member), mElementName(elementName), mFlags(flags) {}
     TSerializable* mMember;
     TString mElementName;
     int mFlags;
   };
   struct TNodeMember {
+    TNodeMember(TDocumentNode* node, const TString& elementName, int flags)
+        : mNode(node), mElementName(elementName), mFlags(flags) {}
     TDocumentNode* mNode;
     TString mElementName;
     int mFlags;
@@ -164,6 +169,14 @@ public:
   void ClearBackupModified();
   // Names the root's open maneuver (not mergeable) when the node belongs to a root.
   void SetManeuverName(const TString& name, float mergeIntervalMilliseconds);
+  // The notifier that registration attaches to the node's undoable values.
+  TObservable::TBoundNotifier ValueUndoNotifier() const;
+  // Whether a change of one of the node's values would reach that notifier while the node
+  // loads, and the notifier would record nothing: no root records the node's changes, asked as
+  // a direct delivery would ask. The XML reader then reads the node's values in a
+  // TQuietNotifierScope of the notifier (a file of many nodes would otherwise tell it twice of
+  // every value for nothing).
+  bool ValueChangesWouldGoUnrecorded() const;
 
   // ---- passes over the tree around loading, saving and undo
   // Over the members bound to XML; parents first.
@@ -218,8 +231,9 @@ protected:
   void InitTypeName();
   // Whether an insertion event of this node's added observable (a document list's) would reach
   // no one but the undo notifier that this node's registration attached, and that notifier
-  // would record nothing: no root records the changes of the node that registered it.
-  bool InsertionEventsWouldGoUnrecorded(const TObservable& added) const;
+  // would record nothing: no root records the changes of the node that registered it. Gives the
+  // number of notifiers attached too (0 or 1 when the answer is true).
+  bool InsertionEventsWouldGoUnrecorded(const TObservable& added, int& notifierCount) const;
   // Swaps two node-member entries and the binding's children at the same positions (the
   // elements of a document list).
   void SwapNodeMembers(int first, int second);

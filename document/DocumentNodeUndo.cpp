@@ -165,14 +165,36 @@ void TDocumentNode::DetachNodeUndoNotifiers(TDocumentNode& child) {
   }
 }
 
-bool TDocumentNode::InsertionEventsWouldGoUnrecorded(const TObservable& added) const {
-  const int count = added.NotifierCount();
-  if (count == 0) {
+TObservable::TBoundNotifier TDocumentNode::ValueUndoNotifier() const {
+  return TObservable::Bind(const_cast<TDocumentNode*>(this), &TDocumentNode::OnUndoableValueChange);
+}
+
+bool TDocumentNode::ValueChangesWouldGoUnrecorded() const {
+  if (!IsLoading()) {
+    return false;
+  }
+  // Without a root nothing records, whatever role the delivery would come from.
+  return !GetDocumentRoot() ||
+         !AnswerAsDirectDelivery(
+             [](const void* node) { return static_cast<const TDocumentNode*>(node)->RecordingRoot() != nullptr; },
+             this);
+}
+
+bool TDocumentNode::InsertionEventsWouldGoUnrecorded(const TObservable& added, int& notifierCount) const {
+  const TDocumentNode* owner = Parent();
+  bool ownerAttached = false;
+  notifierCount = owner ? added.NotifierCount(TObservable::Bind(const_cast<TDocumentNode*>(owner),
+                                                                &TDocumentNode::OnUndoableNodeInsertion),
+                                              ownerAttached)
+                        : added.NotifierCount();
+  if (notifierCount == 0) {
     return true;
   }
-  const TDocumentNode* owner = Parent();
-  if (count != 1 || !owner || !added.HasNotifier(const_cast<TDocumentNode*>(owner), &TDocumentNode::OnUndoableNodeInsertion)) {
+  if (notifierCount != 1 || !ownerAttached) {
     return false;
+  }
+  if (!owner->GetDocumentRoot()) {
+    return true;  // nothing records without a root, whatever role the delivery would come from
   }
   // A posted delivery would come from this thread's role too, and record exactly when a direct
   // one would (only changes from the GUI role are recorded).

@@ -15,6 +15,11 @@ thread_local EThreadRole tSourceRoles[kThreadRoleCount] = {
     kNotificationSourceNone, kNotificationSourceNone, kNotificationSourceNone, kNotificationSourceNone,
     kNotificationSourceNone, kNotificationSourceNone, kNotificationSourceNone};
 
+// The notifier that the innermost TQuietNotifierScope of this thread names; null outside one.
+// Read by every value change: in the static block, no lookup of the module's block.
+__attribute__((tls_model("initial-exec"))) thread_local const TObservable::TBoundNotifier* tQuietNotifier =
+    nullptr;
+
 // Sets the calling thread's source entry for its role for the scope's lifetime.
 class TScopedSourceRole {
 public:
@@ -253,6 +258,13 @@ int TObservable::NotifierCount() const {
   return static_cast<int>(mNotifiers.size());
 }
 
+int TObservable::NotifierCount(const TBoundNotifier& notifier, bool& attached) const {
+  TCriticalSection::TScopedLock lock(mLock);
+  attached = std::any_of(mNotifiers.begin(), mNotifiers.end(),
+                         [&](const TNotifier& entry) { return entry.mBound == notifier; });
+  return static_cast<int>(mNotifiers.size());
+}
+
 bool TObservable::SendsDetachCalls() const {
   TCriticalSection::TScopedLock lock(mLock);
   return mDetachCalls;
@@ -276,7 +288,36 @@ void TObservable::Notify(int code) {
     return;
   }
   const TObservableThreadRoles roles = ObservableThreadRoles();
-  const EThreadRole senderRole = roles.mSender;
+  DeliverLocked(code, roles.mCurrent, roles.mSender);
+}
+
+TQuietNotifierScope::TQuietNotifierScope(const TObservable::TBoundNotifier& notifier)
+    : mNotifier(notifier), mPrevious(tQuietNotifier) {
+  tQuietNotifier = &mNotifier;
+}
+
+TQuietNotifierScope::~TQuietNotifierScope() { tQuietNotifier = mPrevious; }
+
+bool TObservable::HasOnlyQuietNotifierLocked() const {
+  return mNotifiers.size() == 1 && tQuietNotifier && mNotifiers[0].mBound == *tQuietNotifier;
+}
+
+void TObservable::NotifyAround(void (*change)(const void*), const void* context) {
+  TCriticalSection::TScopedLock lock(mLock);
+  if (mNotifiers.empty() || mRunningIndex != -1 || HasOnlyQuietNotifierLocked()) {
+    change(context);
+    return;
+  }
+  // The calling thread's roles stay what they are across the three steps.
+  const TObservableThreadRoles roles = ObservableThreadRoles();
+  DeliverLocked(kWillChange, roles.mCurrent, roles.mSender);
+  change(context);
+  if (!mNotifiers.empty() && mRunningIndex == -1) {
+    DeliverLocked(kDidChange, roles.mCurrent, roles.mSender);
+  }
+}
+
+void TObservable::DeliverLocked(int code, EThreadRole currentRole, EThreadRole senderRole) {
   // Asked only for a notifier that would be posted.
   int canPost = -1;
   // Idle again on every exit path, before the lock goes.
@@ -302,7 +343,7 @@ void TObservable::Notify(int code) {
       direct = canPost == 0;
     }
     if (direct) {
-      DeliverDirectly(entry.mBound, this, code, roles.mCurrent);
+      DeliverDirectly(entry.mBound, this, code, currentRole);
     } else {
       Post(entry, code, senderRole);
     }

@@ -100,6 +100,8 @@ public:
   bool HasNotifier(const TBoundNotifier& notifier) const;
   bool HasNotifiers() const;
   int NotifierCount() const;
+  // The count, and whether the notifier is attached, in one look.
+  int NotifierCount(const TBoundNotifier& notifier, bool& attached) const;
 
   template <class TObserverClass>
   void AddNotifier(TObserverClass* observer, void (TObserverClass::*function)(TObservable*, int),
@@ -120,6 +122,14 @@ public:
   void Notify(int code);
   // Notify(2), then Notify(3).
   void Bang();
+  // Notify(2), the change, Notify(3), with the lock taken once for the three: how values change.
+  // The change runs also when nobody is attached, and not when a notifier of code 2 throws.
+  // Nothing is delivered when the only notifier is the one a TQuietNotifierScope of the calling
+  // thread names.
+  template <class TChange>
+  void NotifyChange(const TChange& change) {
+    NotifyAround(&CallChange<TChange>, &change);
+  }
 
   // Appends copies of the source's notifiers (no code 0, no hooks) and stops this observable's
   // detach calls: a one-shot event observable carries the notifiers of a persistent one.
@@ -180,6 +190,15 @@ private:
     TNotifier mInPlace[1];
   };
 
+  template <class TChange>
+  static void CallChange(const void* change) {
+    (*static_cast<const TChange*>(change))();
+  }
+  void NotifyAround(void (*change)(const void*), const void* context);
+  bool HasOnlyQuietNotifierLocked() const;
+  // Delivers the code to the notifiers, the lock held and no delivery running: directly or
+  // posted as Notify decides, with the calling thread's role and the role it notifies from.
+  void DeliverLocked(int code, EThreadRole currentRole, EThreadRole senderRole);
   void Post(const TNotifier& notifier, int code, EThreadRole senderRole);
   // Removes the observer's notifiers and books this observable off the observer, under this
   // observable's lock.
@@ -200,6 +219,23 @@ class TObservableBang : public TObservable {};
 // the notifiers of a persistent observable with CopyNotifiersFrom, is notified and released;
 // posted notifications keep it alive until they have run. It dies on the GUI thread.
 class TObservableOneShotBang : public TObservableBang, public TReferenceCountable {};
+
+// Names a notifier that would do nothing with the value changes its creator is about to make
+// on this thread (a loading document node's undo notifier, when nothing records the node's
+// changes): a NotifyChange that would reach this notifier alone delivers nothing, neither
+// directly nor posted. Notifiers that would do something are never named, so that leaving the
+// deliveries out changes nothing. Scopes nest; each restores the one before.
+class TQuietNotifierScope {
+public:
+  explicit TQuietNotifierScope(const TObservable::TBoundNotifier& notifier);
+  ~TQuietNotifierScope();
+  TQuietNotifierScope(const TQuietNotifierScope&) = delete;
+  TQuietNotifierScope& operator=(const TQuietNotifierScope&) = delete;
+
+private:
+  TObservable::TBoundNotifier mNotifier;
+  const TObservable::TBoundNotifier* mPrevious;
+};
 
 // What GetNotificationSourceRole answers while the thread delivers no notification.
 inline constexpr EThreadRole kNotificationSourceNone = static_cast<EThreadRole>(-2);

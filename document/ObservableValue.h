@@ -167,16 +167,19 @@ public:
   // Scalar values are stored whole, because audio-side copies read them on their own thread
   // when they are told of the change.
   void SetValueAlways(const T& value) override {
-    this->Notify(TObservable::kWillChange);
-    StoreRelaxed(this->mValue, value);
-    this->Notify(TObservable::kDidChange);
+    this->NotifyChange([this, &value] { StoreRelaxed(this->mValue, value); });
   }
   void SetValueSilently(const T& value) override { StoreRelaxed(this->mValue, value); }
 
   void FromString(const TString& text) override {
-    T parsed = this->mValue;
-    if (TValueText<T>::FromString(parsed, text)) {
-      SetValue(parsed);
+    if constexpr (std::is_same_v<T, TString>) {
+      // Every text reads as a string value: no parsed copy to make.
+      SetValue(text);
+    } else {
+      T parsed = this->mValue;
+      if (TValueText<T>::FromString(parsed, text)) {
+        SetValue(parsed);
+      }
     }
   }
   void FromUtf8(const std::string& text) override {

@@ -5,6 +5,7 @@
 // members, their texts and notifications, and on loading the creation of every node.
 //
 //   BM_LoadDocument / BM_ParseFileBare: the document read from the file / the file parsed
+//   BM_ParseReadTree: the file parsed into the read tree a load reads from (XmlReadTree.h)
 //   BM_SaveDocument / BM_WriteFileBare: the document written to the file / the parsed tree of
 //     the same file written again
 //   BM_BuildAndWriteBare: the same tree built element by element with libxml2 and written,
@@ -22,6 +23,7 @@
 #include "document/NamingRules.h"
 #include "document/ObservableValue.h"
 #include "document/xml/XmlLibrary.h"
+#include "document/xml/XmlReadTree.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -130,6 +132,15 @@ void BM_ParseFileBare(benchmark::State& state) {
   }
 }
 
+void BM_ParseReadTree(benchmark::State& state) {
+  const TString path = Path(SongFile());
+  for (auto _ : state) {
+    const TXmlScope scope;
+    TXmlReadTree tree;
+    benchmark::DoNotOptimize(tree.ParseFile(path));
+  }
+}
+
 void BM_SaveDocument(benchmark::State& state) {
   const TPtr<TBenchSong> song = MakeSong();
   const TBenchTemporaryFile saved("xml-bench", "saved.xml");
@@ -174,6 +185,7 @@ void BM_BuildAndWriteBare(benchmark::State& state) {
 
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParseFileBare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParseReadTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteFileBare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildAndWriteBare)->Unit(benchmark::kMillisecond)->UseRealTime();

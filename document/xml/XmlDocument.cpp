@@ -6,14 +6,17 @@
 #include "base/folders/FolderChanges.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "document/ClassNames.h"
 #include "document/DocumentNode.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/xml/DocumentTranslator.h"
 #include "document/xml/XmlFileInfo.h"
 #include "document/xml/XmlLibrary.h"
+#include "document/xml/XmlReadTree.h"
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -53,11 +56,44 @@ private:
   TXmlNode& mBinding;
 };
 
+// The parsed document a read works on: the read tree's, or the library's tree when the read tree
+// does not hold the document or the upgrade steps have to change it before it is read (they
+// work on the library's tree only). Made again from the same bytes, the library's tree starts
+// with an empty last XML error, as if the first parse had not been.
+class TParsedForReading {
+public:
+  // `parseLibraryTree` () -> _xmlDoc*: the library's parse of the same bytes, null on failure.
+  template <class TParseLibraryTree>
+  TParsedForReading(TXmlReadTree::EParse parsed, TXmlReadTree& tree, const TXmlReadTree::TRootCheck& upgrades,
+                    TParseLibraryTree parseLibraryTree) {
+    if (parsed == TXmlReadTree::EParse::kFailed) {
+      return;
+    }
+    if (parsed == TXmlReadTree::EParse::kParsed &&
+        !(upgrades && upgrades(xmlDocGetRootElement(tree.Document())))) {
+      mDocument = tree.Document();
+      return;
+    }
+    ClearLastXmlError();
+    mLibraryTree.reset(parseLibraryTree());
+    mDocument = mLibraryTree.get();
+  }
+
+  // Null when the parse failed.
+  _xmlDoc* Document() const { return mDocument; }
+
+private:
+  TLibraryDocument mLibraryTree;
+  _xmlDoc* mDocument = nullptr;
+};
+
 }  // namespace
 
-TXmlDocument::TXmlDocument(TDocumentNode* owner) : TXmlNode(TString()), mOwner(owner) {}
+TXmlDocument::TXmlDocument(TDocumentNode* owner) : mOwner(owner) {}
 
 TXmlDocument::~TXmlDocument() = default;
+
+void TXmlDocument::SetTypeNameOfClass(const std::type_info& type) { AssignDocumentTypeNameOfType(type, mTypeName); }
 
 TObservableBaseType<TString>& TXmlDocument::FilePath() {
   if (!mFilePath) {
@@ -72,6 +108,14 @@ const TObservableBaseType<TString>& TXmlDocument::FilePath() const {
 }
 
 bool TXmlDocument::OwnerAcceptsUpgrades() const { return mOwner && mOwner->AcceptsXmlDocument(); }
+
+bool TXmlDocument::WouldUpgrade(_xmlNode* root) const {
+  if (!root || !OwnerAcceptsUpgrades()) {
+    return false;
+  }
+  const TPtr<TDocumentTranslator> translator = FindDocumentTranslator(RootName(root));
+  return translator && std::max(ReadDocumentVersion(root), 0) < translator->StepCount();
+}
 
 // --- writing --------------------------------------------------------------------------------
 
@@ -96,7 +140,7 @@ _xmlDoc* TXmlDocument::WriteDocument(bool withVersion, bool writeAll, const TStr
 void TXmlDocument::SaveToFile(const TString& path, bool writeAll) {
   const TXmlScope scope;
   ClearLastXmlError();
-  const TLibraryDocument document(WriteDocument(true, writeAll, mStylesheetReference));
+  const TLibraryDocument document(WriteDocument(true, writeAll, StylesheetReference()));
   if (SaveXmlFile(document.get(), path, true) < 1) {
     ThrowWithPathAndLastError(u"Failed to write the XML file '%s' (%s)!", u"Failed to write the XML file '%s'!",
                               path);
@@ -184,13 +228,16 @@ void TXmlDocument::LoadFromFile(const TString& path) {
   if (!FileExists(path)) {
     throw TReadableException(FormatWithString(TString(u"The XML file '%s' does not exist!"), path));
   }
-  const TLibraryDocument document(ParseXmlFile(path));
-  if (!document) {
+  TXmlReadTree tree;
+  const TXmlReadTree::TRootCheck upgrades = [this](_xmlNode* root) { return WouldUpgrade(root); };
+  const TParsedForReading document(tree.ParseFile(path, upgrades), tree, upgrades,
+                                   [&path] { return ParseXmlFile(path); });
+  if (!document.Document()) {
     // With the parser's reason, as a load from memory and a validation give it.
     ThrowWithPathAndLastError(u"Failed to parse the XML file '%s' (%s)!", u"Failed to parse the XML file '%s'!",
                               path);
   }
-  ReadDocument(document.get(), path);
+  ReadDocument(document.Document(), path);
   FilePath().SetValue(path);
 }
 
@@ -203,11 +250,15 @@ void TXmlDocument::LoadFromMemory(const void* bytes, std::size_t count) {
     throw TReadableException(TString(u"Failed to parse a memory XML file (The document is empty)!"));
   }
   const std::string name = XmlUtf8(TString(kMemoryDocumentName));
-  const TLibraryDocument document(ParseXmlMemory(text + start, count - start, name.c_str()));
-  if (!document) {
+  TXmlReadTree tree;
+  const TXmlReadTree::TRootCheck upgrades = [this](_xmlNode* root) { return WouldUpgrade(root); };
+  const TParsedForReading document(tree.ParseMemory(text + start, count - start, name.c_str(), upgrades), tree,
+                                   upgrades,
+                                   [&] { return ParseXmlMemory(text + start, count - start, name.c_str()); });
+  if (!document.Document()) {
     ThrowWithLastError(u"Failed to parse a memory XML file (%s)!", u"Failed to parse a memory XML file!");
   }
-  ReadDocument(document.get(), TString(kMemoryDocumentName));
+  ReadDocument(document.Document(), TString(kMemoryDocumentName));
 }
 
 void TXmlDocument::ReadComponent(const TString& text) {
@@ -217,11 +268,13 @@ void TXmlDocument::ReadComponent(const TString& text) {
     throw TReadableException(TString(u"Failed to parse a XML file component (component is empty)!"));
   }
   const std::string bytes = XmlUtf8(text);
-  const TLibraryDocument document(ParseXmlMemory(bytes.data(), bytes.size(), nullptr));
-  if (!document) {
+  TXmlReadTree tree;
+  const TParsedForReading document(tree.ParseMemory(bytes.data(), bytes.size(), nullptr), tree, nullptr,
+                                   [&bytes] { return ParseXmlMemory(bytes.data(), bytes.size(), nullptr); });
+  if (!document.Document()) {
     ThrowWithLastError(u"Failed to parse a XML file component (%s)!", u"Failed to parse a XML file component!");
   }
-  xmlNode* root = xmlDocGetRootElement(document.get());
+  xmlNode* root = xmlDocGetRootElement(document.Document());
   if (!root) {
     throw TReadableException(TString(u"The XML file component is empty!"));
   }

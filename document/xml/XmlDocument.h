@@ -29,6 +29,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <typeinfo>
 #include <vector>
 
 class TDocumentNode;
@@ -51,7 +53,11 @@ public:
   const TObservableBaseType<TString>& FilePath() const;
   const TString& TypeName() const { return mTypeName; }
   void SetTypeName(const TString& typeName) { mTypeName = typeName; }
-  const TString& StylesheetReference() const { return mStylesheetReference; }
+  // The document type name of the class (DocumentTypeNameOfType, document/ClassNames.h).
+  void SetTypeNameOfClass(const std::type_info& type);
+  const TString& StylesheetReference() const {
+    return mStylesheetReference ? *mStylesheetReference : TString::Empty();
+  }
   void SetStylesheetReference(const TString& reference) { mStylesheetReference = reference; }
 
   // Written formatted (one element per line, indented), UTF-8 with the declaration; with a
@@ -81,9 +87,12 @@ private:
   _xmlDoc* WriteDocument(bool withVersion, bool writeAll, const TString& stylesheetReference);
   // Whether the owner wants upgrades and fix-ups for documents it reads.
   bool OwnerAcceptsUpgrades() const;
+  // Whether upgrade steps would change the document of that root element before it is read.
+  bool WouldUpgrade(_xmlNode* root) const;
 
   TDocumentNode* mOwner;
   std::unique_ptr<TObservableBaseType<TString>> mFilePath;
   TString mTypeName;
-  TString mStylesheetReference;
+  // Only key bindings have one.
+  std::optional<TString> mStylesheetReference;
 };

@@ -362,10 +362,14 @@ void RethrowPendingXmlFileError() {
   }
 }
 
+bool HasPendingXmlFileError() { return ThreadXmlState().mPendingError != nullptr; }
+
+void ClearPendingXmlFileError() { ThreadXmlState().mPendingError = nullptr; }
+
 // --- library calls ---------------------------------------------------------------------------
 
 _xmlDoc* ParseXmlFile(const TString& path) {
-  ThreadXmlState().mPendingError = nullptr;
+  ClearPendingXmlFileError();
   const std::string name = path.ToStdString(TString::kEncodingUtf8);
   void* file = XmlInputOpen(name.c_str());
   if (!file) {

@@ -120,6 +120,9 @@ int XmlStreamClose(void* file);
 
 // Throws the failure that a glue function kept on this thread since the last call, if any.
 void RethrowPendingXmlFileError();
+// Whether a glue function kept one; forgets it, before a parse of its own.
+bool HasPendingXmlFileError();
+void ClearPendingXmlFileError();
 
 // ---- library calls through the glue (inside a scope)
 // Parses a file read through XmlInputOpen / XmlInputRead / XmlStreamClose; null on failure.

@@ -44,6 +44,8 @@ void ResetXmlNodeNames() {
 
 TXmlNode::TXmlNode(const TString& name) : mName(name) {}
 
+TXmlNode::TXmlNode() = default;
+
 namespace {
 
 // Whether the UTF-8 text decodes to the name: its ASCII part unit by unit, the rest (if any)
@@ -66,11 +68,29 @@ bool NameEqualsUtf8(const TString& name, const char* utf8) {
 
 TXmlNode::~TXmlNode() = default;
 
-TObservableBang& TXmlNode::DataChangedObservable() {
-  if (!mDataChanged) {
-    mDataChanged = std::make_unique<TObservableBang>();
+TXmlNode::TExtras& TXmlNode::Extras() {
+  if (!mExtras) {
+    mExtras = std::make_unique<TExtras>();
   }
-  return *mDataChanged;
+  return *mExtras;
+}
+
+const std::vector<uint8_t>& TXmlNode::BinaryContent() const {
+  static const std::vector<uint8_t> kNoContent;
+  return mExtras ? mExtras->mBinaryContent : kNoContent;
+}
+
+const std::vector<TXmlNode::TAttribute>& TXmlNode::Attributes() const {
+  static const std::vector<TAttribute> kNoAttributes;
+  return mExtras ? mExtras->mAttributes : kNoAttributes;
+}
+
+TObservableBang& TXmlNode::DataChangedObservable() {
+  TExtras& extras = Extras();
+  if (!extras.mDataChanged) {
+    extras.mDataChanged = std::make_unique<TObservableBang>();
+  }
+  return *extras.mDataChanged;
 }
 
 bool TXmlNode::IsCommentNode() const { return mName == kCommentName; }
@@ -104,7 +124,11 @@ void TXmlNode::InsertChild(TXmlNode* child, TSerializable* value, int flags, int
     // Most bindings hold a few members: one allocation for them instead of one per doubling.
     mChildren.reserve(kXmlNodeFirstChildCapacity);
   }
-  mChildren.insert(mChildren.begin() + index, TChild{child->Name(), TPtr<TXmlNode>(child)});
+  if (index == ChildCount()) {
+    mChildren.emplace_back(child->Name(), TPtr<TXmlNode>(child));
+  } else {
+    mChildren.emplace(mChildren.begin() + index, child->Name(), TPtr<TXmlNode>(child));
+  }
   if (IsBoundToListWithSeveralKinds() || IsBoundToListWithValueMembers()) {
     mUniqueNames = false;
   } else if (!child->IsCommentNode() && mChildren.size() >= 2) {
@@ -174,11 +198,11 @@ TXmlNode* TXmlNode::FindChildUtf8(const char* name, int position, int occurrence
 }
 
 void TXmlNode::AddAttribute(const TString& name, TSerializable* value) {
-  mAttributes.push_back(TAttribute{name, TWeakPtr<TSerializable>(value)});
+  Extras().mAttributes.push_back(TAttribute{name, TWeakPtr<TSerializable>(value)});
 }
 
 bool TXmlNode::HasAttribute(const TString& name) const {
-  for (const TAttribute& attribute : mAttributes) {
+  for (const TAttribute& attribute : Attributes()) {
     if (attribute.mName == name) {
       return true;
     }
@@ -190,7 +214,7 @@ void TXmlNode::UpdateTexts() {
   if (mValue) {
     mText = mValue->ToString();
   } else if (!IsCommentNode()) {
-    mText = TString();
+    mText.reset();
   }
   for (const TChild& child : mChildren) {
     child.mNode->UpdateTexts();
@@ -199,7 +223,7 @@ void TXmlNode::UpdateTexts() {
 
 void TXmlNode::ClearTexts() {
   if (!IsCommentNode()) {
-    mText = TString();
+    mText.reset();
   }
   for (const TChild& child : mChildren) {
     child.mNode->ClearTexts();

@@ -24,6 +24,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class TDocumentListBase;
@@ -36,6 +38,8 @@ struct _xmlNode;
 class TXmlNode : public TReferenceCountable {
 public:
   struct TChild {
+    // Made in place in the children (one copy of the name, no moved-from one).
+    TChild(const TString& name, TPtr<TXmlNode> node) : mName(name), mNode(std::move(node)) {}
     TString mName;
     TPtr<TXmlNode> mNode;
   };
@@ -46,6 +50,8 @@ public:
 
   // Name, empty text, no value, flags 2 (written), unique names.
   explicit TXmlNode(const TString& name);
+  // The same with the empty name.
+  TXmlNode();
   ~TXmlNode() override;
   TXmlNode(const TXmlNode&) = delete;
   TXmlNode& operator=(const TXmlNode&) = delete;
@@ -56,7 +62,7 @@ public:
 
   const TString& Name() const { return mName; }
   void SetName(const TString& name) { mName = name; }
-  const TString& Text() const { return mText; }
+  const TString& Text() const { return mText ? *mText : TString::Empty(); }
   void SetText(const TString& text) { mText = text; }
 
   bool IsCommentNode() const;
@@ -64,8 +70,8 @@ public:
 
   // Binary content of a "<CData>" node, and its observable, which is notified with code 2
   // before and code 3 after the content was replaced (by a byte bag or by reading XML).
-  std::vector<uint8_t>& BinaryContent() { return mBinaryContent; }
-  const std::vector<uint8_t>& BinaryContent() const { return mBinaryContent; }
+  std::vector<uint8_t>& BinaryContent() { return Extras().mBinaryContent; }
+  const std::vector<uint8_t>& BinaryContent() const;
   // Made with the first call: only the bindings of byte bags are watched.
   TObservableBang& DataChangedObservable();
 
@@ -118,7 +124,7 @@ public:
   // ---- attributes: written as attributes of this node's element; the value is held weakly
   void AddAttribute(const TString& name, TSerializable* value);
   bool HasAttribute(const TString& name) const;
-  const std::vector<TAttribute>& Attributes() const { return mAttributes; }
+  const std::vector<TAttribute>& Attributes() const;
 
   // Before writing: in pre-order, a node with a value takes the value's text, every other node
   // except comments the empty text. After writing every text except comments' is emptied.
@@ -157,21 +163,34 @@ private:
   void ReadAttributesFrom(_xmlNode* element);
   // The bytes of binary content, or the text of a value, from the element.
   void ReadContentFrom(_xmlNode* element);
+  // The same for a member of the node `owner` (or of none): a value whose changes would reach
+  // nobody but the owner's undo notifier, which would record nothing, is read without telling.
+  void ReadMemberContentFrom(_xmlNode* element, const TDocumentNode* owner);
   bool IsBoundToListWithSeveralKinds() const;
   bool IsBoundToListWithValueMembers() const;
   template <class TNameMatches>
   TXmlNode* FindChildWhere(const TNameMatches& nameAt, int position, int occurrence) const;
 
+  // What few bindings have: binary content and its observable (byte bags), attributes (a node's
+  // "type", a root's attributes). Made with the first use, so that the bindings of the many
+  // members of the many nodes a file makes stay small.
+  struct TExtras {
+    std::unique_ptr<TObservableBang> mDataChanged;
+    std::vector<uint8_t> mBinaryContent;
+    std::vector<TAttribute> mAttributes;
+  };
+  TExtras& Extras();
+
   TString mName;
-  TString mText;
-  std::unique_ptr<TObservableBang> mDataChanged;
-  std::vector<uint8_t> mBinaryContent;
+  // None where the text is empty: most bindings never hold one, and a node is made for every
+  // member of every node a file makes.
+  std::optional<TString> mText;
+  std::unique_ptr<TExtras> mExtras;
   TSerializable* mValue = nullptr;
   TDocumentSlotBase* mSlot = nullptr;
   TDocumentListBase* mDocumentList = nullptr;
   TObservableListBase* mObservableList = nullptr;
   std::vector<TChild> mChildren;
-  std::vector<TAttribute> mAttributes;
   int32_t mFlags = 2;
   bool mUniqueNames = true;
 };

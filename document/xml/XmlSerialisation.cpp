@@ -36,6 +36,26 @@ TString FromUtf8(const xmlChar* text) {
   return text ? TString(reinterpret_cast<const char*>(text), TString::kEncodingUtf8) : TString();
 }
 
+// The text of a value from its UTF-8 bytes, up to the first 0 byte, as the UTF-8 decoding gives
+// it. ASCII, which decodes unit for unit, is widened here: the decoding's own steps cost a few
+// more counted copies, and a file holds one such text for every value.
+TString ValueTextFromUtf8(const std::string& bytes) {
+  constexpr std::size_t kWidened = 128;
+  char16_t units[kWidened];
+  std::size_t count = 0;
+  for (; count < bytes.size() && count < kWidened; ++count) {
+    const auto byte = static_cast<unsigned char>(bytes[count]);
+    if (byte == 0 || byte >= 0x80) {
+      break;
+    }
+    units[count] = byte;
+  }
+  if (count == bytes.size() || (count < kWidened && bytes[count] == 0)) {
+    return TString(units, static_cast<int>(count));
+  }
+  return TString(bytes.c_str(), TString::kEncodingUtf8);
+}
+
 struct TXmlFree {
   void operator()(xmlChar* text) const { xmlFree(text); }
 };
@@ -96,7 +116,7 @@ void TXmlNode::WriteTo(const TXmlNode* parent, _xmlNode* element, bool writeAll)
   xmlNode* container = element;
   if (!parent) {
     // The document's own binding: the caller made the root element.
-    for (const TAttribute& attribute : mAttributes) {
+    for (const TAttribute& attribute : Attributes()) {
       if (const TSerializable* value = attribute.mValue.Get()) {
         xmlSetProp(element, XmlChars(XmlUtf8(attribute.mName)), XmlChars(XmlUtf8(value->ToString())));
       }
@@ -109,11 +129,11 @@ void TXmlNode::WriteTo(const TXmlNode* parent, _xmlNode* element, bool writeAll)
       return;
     }
     if (IsCommentNode()) {
-      xmlAddChild(element, xmlNewDocComment(element->doc, XmlChars(XmlUtf8(mText))));
+      xmlAddChild(element, xmlNewDocComment(element->doc, XmlChars(XmlUtf8(Text()))));
       return;
     }
     if (IsCDataNode()) {
-      const std::vector<char> encoded = Base64Encode(std::span<const uint8_t>(mBinaryContent));
+      const std::vector<char> encoded = Base64Encode(std::span<const uint8_t>(BinaryContent()));
       xmlAddChild(element, xmlNewCDataBlock(element->doc, reinterpret_cast<const xmlChar*>(encoded.data()),
                                             static_cast<int>(encoded.size() - 1)));
       return;
@@ -154,24 +174,25 @@ void TXmlNode::WriteTo(const TXmlNode* parent, _xmlNode* element, bool writeAll)
 _xmlNode* TXmlNode::WriteOwnElement(_xmlNode* parentElement) const {
   const std::string name = XmlUtf8(mName);
   xmlNode* own = xmlNewChild(parentElement, nullptr, XmlChars(name), nullptr);
-  for (const TAttribute& attribute : mAttributes) {
+  for (const TAttribute& attribute : Attributes()) {
     if (const TSerializable* value = attribute.mValue.Get()) {
       xmlSetProp(own, XmlChars(XmlUtf8(attribute.mName)), XmlChars(XmlUtf8(value->ToString())));
     }
   }
-  if (!mValue || mText.IsEmpty()) {
+  const TString& text = Text();
+  if (!mValue || text.IsEmpty()) {
     return own;
   }
   if (mValue->IsXmlFragment()) {
-    xmlNode* copy = CopyFragmentRoot(mText, parentElement->doc, name);
+    xmlNode* copy = CopyFragmentRoot(text, parentElement->doc, name);
     xmlReplaceNode(own, copy);
     xmlFreeNode(own);
     return copy;
   }
   // Added as a text node, never parsed: the references of escaped units reach the file with
   // their ampersand as an entity and come back from the parser as text.
-  const std::string text = XmlUtf8(mValue->IsPlainText() ? mText : EscapeInvalidXmlChars(mText));
-  xmlNodeAddContentLen(own, XmlChars(text), static_cast<int>(text.size()));
+  const std::string bytes = XmlUtf8(mValue->IsPlainText() ? text : EscapeInvalidXmlChars(text));
+  xmlNodeAddContentLen(own, XmlChars(bytes), static_cast<int>(bytes.size()));
   return own;
 }
 
@@ -179,7 +200,7 @@ bool TXmlNode::HasStructuredContent() const {
   if (IsCDataNode() || (ChildCount() == 1 && ChildAt(0)->IsCDataNode())) {
     return false;
   }
-  return mObservableList || mDocumentList || !mValue || !mAttributes.empty() || mValue->IsXmlFragment();
+  return mObservableList || mDocumentList || !mValue || !Attributes().empty() || mValue->IsXmlFragment();
 }
 
 bool TXmlNode::IsOmissible(const TXmlNode* parent) const {
@@ -203,12 +224,12 @@ bool TXmlNode::IsOmissible(const TXmlNode* parent) const {
     return false;
   }
   if (HasStructuredContent()) {
-    if (mValue && mValue->IsXmlFragment() && !mText.IsEmpty()) {
+    if (mValue && mValue->IsXmlFragment() && !Text().IsEmpty()) {
       return false;  // the fragment is the content, there are no child bindings
     }
     return AreChildrenOmissible();
   }
-  return mValue && mText.IsEmpty();
+  return mValue && Text().IsEmpty();
 }
 
 bool TXmlNode::AreChildrenOmissible() const {
@@ -223,7 +244,7 @@ bool TXmlNode::AreChildrenOmissible() const {
 // --- reading --------------------------------------------------------------------------------
 
 void TXmlNode::ReadAttributesFrom(_xmlNode* element) {
-  for (const TAttribute& attribute : mAttributes) {
+  for (const TAttribute& attribute : Attributes()) {
     TSerializable* value = attribute.mValue.Get();
     if (!value) {
       continue;
@@ -240,12 +261,13 @@ void TXmlNode::ReadContentFrom(_xmlNode* element) {
     const std::string text = GetXmlNodeText(element, fragment);
     TXmlNode& data = *ChildAt(0);
     // No observable yet: nobody to tell.
-    if (data.mDataChanged) {
-      data.mDataChanged->Notify(TObservable::kWillChange);
+    TExtras& extras = data.Extras();
+    if (extras.mDataChanged) {
+      extras.mDataChanged->Notify(TObservable::kWillChange);
     }
-    data.mBinaryContent = Base64Decode(std::span<const char>(text.data(), text.size()));
-    if (data.mDataChanged) {
-      data.mDataChanged->Notify(TObservable::kDidChange);
+    extras.mBinaryContent = Base64Decode(std::span<const char>(text.data(), text.size()));
+    if (extras.mDataChanged) {
+      extras.mDataChanged->Notify(TObservable::kDidChange);
     }
   } else if (mValue && !mObservableList && !mDocumentList) {
     std::string bytes = GetXmlNodeText(element, fragment);
@@ -258,10 +280,24 @@ void TXmlNode::ReadContentFrom(_xmlNode* element) {
     // TString). The binding keeps no text of a read.
     if (mValue->IsPlainText()) {
       mValue->FromUtf8(bytes);
+    } else if (bytes.find('&') == std::string::npos) {
+      mValue->FromString(ValueTextFromUtf8(bytes));  // no reference to undo
     } else {
-      mValue->FromString(UnescapeXmlCharReferences(TString(bytes.c_str(), TString::kEncodingUtf8)));
+      mValue->FromString(UnescapeXmlCharReferences(ValueTextFromUtf8(bytes)));
     }
   }
+}
+
+void TXmlNode::ReadMemberContentFrom(_xmlNode* element, const TDocumentNode* owner) {
+  // The owner's undo notifier, when it is all the value tells, hears nothing it would act on.
+  // Not around a value that stands for a whole node: reading that runs the node's own hooks.
+  if (owner && mValue && !mObservableList && !mDocumentList && !mValue->IsXmlFragment() &&
+      owner->ValueChangesWouldGoUnrecorded()) {
+    const TQuietNotifierScope quiet(owner->ValueUndoNotifier());
+    ReadContentFrom(element);
+    return;
+  }
+  ReadContentFrom(element);
 }
 
 void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
@@ -286,8 +322,9 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
   std::unordered_map<std::string, int> occurrences;
   int position = 0;
   // The decoded name of the last list element: the elements of a list mostly share one name.
+  // Made at the first one (most walks are of a node's members, not of a list).
   const xmlChar* lastListName = nullptr;
-  TString lastListNameText;
+  std::optional<TString> lastListNameText;
   for (xmlNode* element = node; element; element = element->next) {
     if (element->type != XML_ELEMENT_NODE) {
       continue;
@@ -311,7 +348,7 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
           lastListName = element->name;
           lastListNameText = FromUtf8(element->name);
         }
-        list->AppendElementForXml(lastListNameText, false);
+        list->AppendElementForXml(*lastListNameText, false);
       }
     } else if (target->mObservableList) {
       target->mObservableList->AppendNewElement();
@@ -331,7 +368,7 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
       binding->mObservableList->Clear();
     }
     binding->ReadAttributesFrom(element);
-    binding->ReadContentFrom(element);
+    binding->ReadMemberContentFrom(element, target->DocumentNode());
     if (binding->mSlot && !xmlFirstElementChild(element)) {
       // The element of a held node whose members were all left out: its "type" makes the
       // node. Without one, the slot stays as it was.

@@ -295,6 +295,43 @@ TEST_F(ObservableValueTest, SettersNotifyAroundTheChangeOrNotAtAll) {
   value.RemoveNotifier(seen.Get(), &TSeen::OnNotify);
 }
 
+// A change that only the notifier a quiet scope names would hear reaches nobody and still
+// changes the value; with another notifier attached both hear it, and outside the scope, or
+// inside a nested scope that names another notifier, it is heard again.
+TEST_F(ObservableValueTest, AQuietScopeSilencesChangesThatOnlyItsNotifierWouldHear) {
+  TObservableBaseType<int> value(1);
+  const TPtr<TRecordingObserver> named(new TRecordingObserver(kThreadRoleGui));
+  const TPtr<TRecordingObserver> other(new TRecordingObserver(kThreadRoleGui));
+  value.AddNotifier(named.Get(), &TRecordingObserver::OnNotify);
+  named->Clear();
+  {
+    const TQuietNotifierScope scope(TObservable::Bind(named.Get(), &TRecordingObserver::OnNotify));
+    value.SetValue(2);
+    EXPECT_EQ(value.Value(), 2);
+    EXPECT_TRUE(named->Codes().empty());
+    {
+      const TQuietNotifierScope inner(TObservable::Bind(named.Get(), &TRecordingObserver::OnOther));
+      value.SetValue(3);
+      EXPECT_EQ(named->Codes(), (std::vector<int>{2, 3}));
+    }
+    named->Clear();
+    value.FromString(TString(u"4"));
+    EXPECT_EQ(value.Value(), 4);
+    EXPECT_TRUE(named->Codes().empty()) << "the outer scope holds again";
+
+    value.AddNotifier(other.Get(), &TRecordingObserver::OnNotify);
+    other->Clear();
+    value.SetValue(5);
+    EXPECT_EQ(named->Codes(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(other->Codes(), (std::vector<int>{2, 3}));
+    value.RemoveNotifier(other.Get(), &TRecordingObserver::OnNotify);
+  }
+  named->Clear();
+  value.SetValue(6);
+  EXPECT_EQ(named->Codes(), (std::vector<int>{2, 3}));
+  value.RemoveNotifier(named.Get(), &TRecordingObserver::OnNotify);
+}
+
 TEST_F(ObservableValueTest, AReadOnlyValueIgnoresTextAndSetters) {
   TWatched<TObservableConstBaseType<TString>> value(TString(u"fixed"));
   value.mValue.FromString(TString(u"other"));

@@ -218,6 +218,69 @@ TEST_F(XmlSerialisationTest, TheGoldenDocumentsReadBackWriteTheSameBytes) {
     const TPtr<TSerialSong> fromMemory(new TSerialSong());
     Load(*fromMemory, golden);
     EXPECT_EQ(Saved(*fromMemory, c.mWriteAll), golden);
+    // A namespace declaration sends the document to the library's tree (XmlReadTree.h); read
+    // from there it is the same document.
+    std::string declared = golden;
+    declared.insert(declared.find("<SerialSong") + 11, " xmlns:x=\"urn:x\"");
+    const TPtr<TSerialSong> fromLibraryTree(new TSerialSong());
+    Load(*fromLibraryTree, declared);
+    EXPECT_EQ(Saved(*fromLibraryTree, c.mWriteAll), golden);
+  }
+}
+
+// A value read from a file tells whoever watches it of the change, as every change does; what
+// the loading song's own undo notifier would make of it (nothing, no root records the song)
+// is the same whether it hears it or not.
+TEST_F(XmlSerialisationTest, ValuesReadFromAFileAreAnnouncedToTheirWatchers) {
+  const TPtr<TSerialSong> source(new TSerialSong());
+  FillSerialSong(*source);
+  const std::string text = Saved(*source, false);
+  std::string savedAgain[2];
+  for (const bool watched : {true, false}) {
+    const TPtr<TSerialSong> song(new TSerialSong());
+    const TPtr<TRecordingObserver> watcher(new TRecordingObserver(kThreadRoleGui));
+    if (watched) {
+      song->mTitle.AddNotifier(watcher.Get(), &TRecordingObserver::OnNotify);
+      song->mTempo.AddNotifier(watcher.Get(), &TRecordingObserver::OnOther);
+      watcher->Clear();
+    }
+    Load(*song, text);
+    const std::vector<int> heard = watched ? std::vector<int>{2, 3, 102, 103} : std::vector<int>();
+    EXPECT_EQ(watcher->Codes(), heard);
+    EXPECT_FALSE(song->IsModified());
+    ExpectSameSong(*source, *song);
+    savedAgain[watched ? 0 : 1] = Saved(*song, false);
+    if (watched) {
+      song->mTitle.RemoveNotifier(watcher.Get(), &TRecordingObserver::OnNotify);
+      song->mTempo.RemoveNotifier(watcher.Get(), &TRecordingObserver::OnOther);
+    }
+  }
+  EXPECT_EQ(savedAgain[0], text);
+  EXPECT_EQ(savedAgain[1], text);
+}
+
+// Free texts read back unit for unit: ASCII texts (which the reader widens itself) up to and
+// past the length it widens, and texts with characters beyond ASCII anywhere.
+TEST_F(XmlSerialisationTest, FreeTextsReadBackUnitForUnit) {
+  const std::u16string texts[] = {
+      u"",
+      u"Note 12",
+      std::u16string(127, u'a'),
+      std::u16string(128, u'b'),
+      std::u16string(129, u'c'),
+      std::u16string(300, u'd'),
+      u"\u00e4 first",
+      std::u16string(127, u'e') + u"\u00e4",
+      std::u16string(128, u'f') + u"\U0001F600",
+      u"tab\tline\nend",
+  };
+  const TPtr<TSerialSong> song(new TSerialSong());
+  const TPtr<TSerialSong> copy(new TSerialSong());
+  for (const std::u16string& text : texts) {
+    song->mTitle.SetValue(TString(text.c_str()));
+    Load(*copy, Saved(*song, true));
+    EXPECT_TRUE(copy->mTitle.Value() == song->mTitle.Value()) << Utf8(song->mTitle.Value());
+    EXPECT_EQ(copy->mTitle.Value().Length(), static_cast<int>(text.size()));
   }
 }
 
