@@ -24,4 +24,4 @@ bool CanFenceAllThreads() {
   return registered;
 }
 
-void FenceAllThreads() { Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED); }
+bool FenceAllThreads() { return Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0; }

@@ -13,5 +13,7 @@
 // Registers on the first call (a system call, so not from a real-time thread first).
 bool CanFenceAllThreads();
 // A system call that waits for every processor running a thread of the process: not on a
-// real-time thread. Only after CanFenceAllThreads answered true.
-void FenceAllThreads();
+// real-time thread. Only after CanFenceAllThreads answered true. False when the kernel refused
+// it after all (a process forked after the registration is not registered): then no barrier
+// was passed, and the caller must not rely on one.
+bool FenceAllThreads();

@@ -37,6 +37,9 @@ struct alignas(64) TCommandPoolAllocator::TSlotClass {
   // by threads that ended (the others have chains of their own).
   TSlotHeader* mChain = nullptr;
   std::mutex mChainLock;
+  // The rest of a list that a real-time thread took in the shared pool, parked for the next
+  // one (taken and put back with single exchanges).
+  std::atomic<TSlotHeader*> mRealTimeChain{nullptr};
 };
 
 namespace {
@@ -444,16 +447,27 @@ void* TCommandPoolAllocator::Allocate(std::size_t byteCount, bool realTime) {
     std::lock_guard<std::mutex> lock(slotClass.mChainLock);
     return AllocateFromChain(slotClass, classIndex, realTime);
   }
-  // A real-time thread in the shared pool: its free list only, never its lock. The whole list
-  // is taken and the rest given back, so that no slot's link is read while another thread may
-  // be filling that slot with a command.
-  if (TSlotHeader* slot = slotClass.mFree.TakeAll()) {
+  // A real-time thread in the shared pool: never its lock. It takes the chain parked by the
+  // last such allocation, else the whole free list, and parks the rest: a slot's link is read
+  // only by the thread that holds the slot's list, never while another thread may be filling
+  // the slot with a command (the link is the payload's first word).
+  TSlotHeader* slot = slotClass.mRealTimeChain.exchange(nullptr, std::memory_order_acquire);
+  if (!slot) {
+    slot = slotClass.mFree.TakeAll();
+  }
+  if (slot) {
     if (TSlotHeader* rest = LoadNextFree(slot)) {
-      TSlotHeader* last = rest;
-      while (TSlotHeader* next = LoadNextFree(last)) {
-        last = next;
+      TSlotHeader* parked = nullptr;
+      if (!slotClass.mRealTimeChain.compare_exchange_strong(parked, rest, std::memory_order_release,
+                                                            std::memory_order_relaxed)) {
+        // Another real-time thread parked its rest meanwhile (rare): this one goes back to the
+        // free list whole.
+        TSlotHeader* last = rest;
+        while (TSlotHeader* next = LoadNextFree(last)) {
+          last = next;
+        }
+        slotClass.mFree.Push(rest, last);
       }
-      slotClass.mFree.Push(rest, last);
     }
     return PayloadOfSlot(slot);
   }

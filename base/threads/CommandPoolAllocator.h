@@ -19,7 +19,8 @@
 // to another pool, or ends, gives its chains back to the free lists of the pool they came
 // from, if that pool still lives. Only a thread that allocates after its end (from the
 // destructor of a thread-local or static object) uses the pool's shared chain under a lock
-// (a real-time thread that has to use the shared pool pops its free list directly).
+// (a real-time thread that has to use the shared pool takes its free list whole, without a
+// lock, and parks the rest in the class for the next one).
 
 // 256 KiB of blocks are made in advance, unclaimed; a class whose list runs dry claims one of
 // them and cuts it into slots. Where an allocation finds no unclaimed block, the thread's kind

@@ -223,8 +223,10 @@ void TThreadCommunicator::ClearIdleSenders(EThreadRole role, uint32_t senders) {
   // clearing and sets the bit again, or the look at the queue below sees the push.
   std::atomic<uint32_t>& pendingSenders = mPendingSenders[role].mSenders;
   pendingSenders.fetch_and(~idle, std::memory_order_seq_cst);
-  if (ringPosts) {
-    FenceAllThreads();
+  if (ringPosts && !FenceAllThreads()) {
+    // No barrier after all: the bits come back, as if they had never gone.
+    pendingSenders.fetch_or(idle, std::memory_order_seq_cst);
+    return;
   }
   if (const uint32_t queuedMeanwhile = QueuedSenders(role, idle)) {
     pendingSenders.fetch_or(queuedMeanwhile, std::memory_order_seq_cst);

@@ -197,6 +197,7 @@ TEST_F(CommandQueueConcurrencyTest, CommandsOfTwoProducersRunInTheOrderTheirPost
     std::thread consumer([&] {
       while (!stop.load()) {
         queue.Drain();
+        std::this_thread::yield();
       }
       queue.Drain();
     });

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,10 +149,22 @@ TEST(CommandPoolAllocatorTest, ARealTimeThreadTakesTheReserveAsksForOneRefillAnd
   pool->RefillReserve();
   EXPECT_EQ(pool->ReserveBlockCount(), static_cast<std::size_t>(TCommandPoolAllocator::kReserveBlockCount));
   EXPECT_FALSE(pool->IsRefillRequested());
-  EXPECT_NE(pool->Allocate(100, true), nullptr);
+  void* afterRefill = pool->Allocate(100, true);
+  EXPECT_NE(afterRefill, nullptr);
   EXPECT_EQ(uses.mCalls, 2);
+  // Freed slots serve it again, one after the other, before the reserve does.
   FreeHeldSlotsOf(held);
+  const std::size_t reserveLeft = pool->ReserveBlockCount();
+  std::vector<void*> reused;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    reused.push_back(pool->Allocate(100, true));
+    ASSERT_NE(reused.back(), nullptr) << i;
+  }
+  EXPECT_EQ(std::set<void*>(reused.begin(), reused.end()), std::set<void*>(held.begin(), held.end()));
+  EXPECT_EQ(pool->ReserveBlockCount(), reserveLeft);
+  FreeHeldSlotsOf(reused);
   FreeHeldSlotsOf(fromReserve);
+  TCommandPoolAllocator::Free(afterRefill);
 }
 
 // --- command memory by role ----------------------------------------------------------------
