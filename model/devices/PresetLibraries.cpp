@@ -3,10 +3,10 @@
 #include "base/folders/FolderCache.h"
 #include "base/folders/KnownFolders.h"
 #include "base/text/Placeholders.h"
-#include "base/text/TextOrdering.h"
 #include "model/devices/PresetFileCache.h"
+#include "model/song/ContentLibraries.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -52,17 +52,9 @@ TDirectory GetUserLibraryPath() {
 
 std::vector<TPresetFolder> GetInstalledLibraryFolders() {
   std::vector<TPresetFolder> libraries;
-  const TDirectory root = GetInstalledLibrariesPath();
-  if (!root.Exists()) {
-    return libraries;
-  }
-  TStringDeque names = root.SubDirectoryNames(TString(u"*"), nullptr);
-  std::sort(names.begin(), names.end(),
-            [](const TString& a, const TString& b) { return CompareStrings(a, b) < 0; });
-  for (const TString& name : names) {
-    TDirectory folder = root;
-    folder.Append(name);
-    libraries.push_back({folder, name});
+  const std::shared_ptr<const TContentLibraryList> installed = InstalledContentLibraries();
+  for (const TPtr<TKorvaneContentLibrary>& library : *installed) {
+    libraries.push_back({library->LibraryFolder(), library->mName.Value()});
   }
   return libraries;
 }
@@ -71,11 +63,8 @@ std::vector<TPresetFolder> GetUserAndInstalledLibraryFolders(const TString& fold
   TDirectory user = GetUserLibraryPath();
   user.Append(folderName);
   std::vector<TPresetFolder> folders{{user, GetUserLibraryName()}};
-  for (TPresetFolder library : GetInstalledLibraryFolders()) {
-    library.folder.Append(folderName);
-    if (library.folder.Exists()) {
-      folders.push_back(library);
-    }
+  for (TPresetFolder& library : ContentLibraryPresetFolders(folderName)) {
+    folders.push_back(std::move(library));
   }
   return folders;
 }
@@ -94,12 +83,8 @@ std::vector<TPresetFolder> GetLibraryPresetFolders(const TString& subFolder) {
   TDirectory folder = GetFactoryLibraryPath();
   folder.Append(subFolder);
   std::vector<TPresetFolder> folders{{folder, GetFactoryContentLibraryName()}};
-  for (const TPresetFolder& library : GetInstalledLibraryFolders()) {
-    TDirectory libraryFolder = library.folder;
-    libraryFolder.Append(subFolder);
-    if (libraryFolder.Exists()) {
-      folders.push_back({libraryFolder, library.library});
-    }
+  for (TPresetFolder& library : ContentLibraryPresetFolders(subFolder)) {
+    folders.push_back(std::move(library));
   }
   return folders;
 }

@@ -26,15 +26,14 @@ TString GetUserLibraryName();
 TDirectory GetFactoryLibraryPath();
 TDirectory GetInstalledLibrariesPath();
 TDirectory GetUserLibraryPath();
-// The installed content libraries, one per folder inside the installed libraries folder, in
-// the order of their folder names (names compared as the file system orders them); each named
-// after its folder. Empty when the folder does not exist.
+// The installed content libraries as the last scan found them (ContentLibraries.h): each
+// library's folder with its manifest's display name, in the order of the folder names.
 std::vector<TPresetFolder> GetInstalledLibraryFolders();
 // The sub-folder of the factory library, then that of every installed library that has it:
 // where the presets of one kind are searched.
 std::vector<TPresetFolder> GetLibraryPresetFolders(const TString& subFolder);
 // The folder of that name in the user library (library "User Library"), then the folders of
-// that name in the installed libraries where they exist, in installation order.
+// that name in the installed libraries where they exist, in the installed list's order.
 std::vector<TPresetFolder> GetUserAndInstalledLibraryFolders(const TString& folderName);
 
 // An empty folder restores the default below the documents folder.

@@ -114,7 +114,7 @@ void ClearPresetModifiedOf(TDocumentNode* node) {
 
 void FillSoundingKeys(TKorvaneInstrument::TSoundingKeys& keys, uint8_t value) { keys.fill(value); }
 
-void MarkSoundingRanges(const std::vector<std::pair<int, int>>& ranges, TKorvaneInstrument::TSoundingKeys& keys) {
+void MarkSoundingRanges(const TKorvaneInstrument::TNoteRanges& ranges, TKorvaneInstrument::TSoundingKeys& keys) {
   for (const auto& [low, high] : ranges) {
     for (int key = std::max(low, 0); key <= std::min(high, 119); ++key) {
       keys[static_cast<std::size_t>(key)] = 1;
@@ -122,20 +122,27 @@ void MarkSoundingRanges(const std::vector<std::pair<int, int>>& ranges, TKorvane
   }
 }
 
-// Sorted, without duplicates, ranges that touch (one ending one note below the next one's
-// start) or overlap merged.
-std::vector<std::pair<int, int>> MergedNoteRanges(std::vector<std::pair<int, int>> ranges) {
-  std::sort(ranges.begin(), ranges.end());
-  ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
-  std::vector<std::pair<int, int>> merged;
-  for (const auto& range : ranges) {
-    if (!merged.empty() && range.first <= merged.back().second + 1) {
-      merged.back().second = std::max(merged.back().second, range.second);
+// The range of two stored bounds, in either order, inside the keys 0..119.
+TKorvaneInstrument::TNoteRange NoteRangeOfBounds(int a, int b) {
+  return {std::clamp(std::min(a, b), 0, 119), std::clamp(std::max(a, b), 0, 119)};
+}
+
+// Sorts by low note alone and joins each range with its successor while it ends one note below
+// the successor's start. std::sort leaves runs of up to 16 entries to an insertion sort, so a
+// short list keeps the collection order among equal low notes; callers rely on no more.
+void SortAndJoinTouchingRanges(TKorvaneInstrument::TNoteRanges& ranges) {
+  std::sort(ranges.begin(), ranges.end(),
+            [](const TKorvaneInstrument::TNoteRange& a, const TKorvaneInstrument::TNoteRange& b) {
+              return a.first < b.first;
+            });
+  for (std::size_t i = 0; i + 1 < ranges.size();) {
+    if (ranges[i].second + 1 == ranges[i + 1].first) {
+      ranges[i].second = ranges[i + 1].second;
+      ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     } else {
-      merged.push_back(range);
+      ++i;
     }
   }
-  return merged;
 }
 
 }  // namespace
@@ -378,7 +385,8 @@ void TKorvaneInstrument::GetSoundingKeys(TSoundingKeys& keys) const {
     return;
   }
   const TInstrumentPhraseGenerator& phrases = *mpPhraseGenerator;
-  const std::vector<std::pair<int, int>> zones = GetKeyzoneNoteRanges();
+  TNoteRanges zones;
+  GetKeyzoneNoteRanges(zones);
   const TInstrumentPhrase* phrase = phrases.GetSelectedPhrase();
   if (phrases.mPlaybackMode.EnumValue() == TInstrumentTypes::kPhrasePlaybackSelective && phrase) {
     SoundingKeysOfPhrase(*phrase, zones, keys);
@@ -386,13 +394,15 @@ void TKorvaneInstrument::GetSoundingKeys(TSoundingKeys& keys) const {
   }
   FillSoundingKeys(keys, 0);
   if (phrases.mPlaybackMode.EnumValue() == TInstrumentTypes::kPhrasePlaybackKeymap) {
-    MarkSoundingRanges(GetPhraseMapNoteRanges(), keys);
+    TNoteRanges mappings;
+    GetPhraseMappingNoteRanges(mappings);
+    MarkSoundingRanges(mappings, keys);
   }
   MarkSoundingRanges(zones, keys);
 }
 
 void TKorvaneInstrument::SoundingKeysOfPhrase(const TInstrumentPhrase& phrase,
-                                              const std::vector<std::pair<int, int>>& zones,
+                                              const TNoteRanges& zones,
                                               TSoundingKeys& keys) const {
   // The notes the phrase plays in its shown, active note columns.
   std::array<bool, 120> played{};
@@ -456,24 +466,24 @@ void TKorvaneInstrument::SoundingKeysOfPhrase(const TInstrumentPhrase& phrase,
   }
 }
 
-std::vector<std::pair<int, int>> TKorvaneInstrument::GetKeyzoneNoteRanges() const {
-  std::vector<std::pair<int, int>> ranges;
-  const TDocumentList<TSample>& samples = mpSampleGenerator->Samples();
-  for (int i = 0; i < samples.Count(); ++i) {
-    const TSampleSplitMapping& zone = samples.At(i)->Mapping();
-    ranges.emplace_back(std::min(zone.mNoteStart.Value(), zone.mNoteEnd.Value()),
-                        std::max(zone.mNoteStart.Value(), zone.mNoteEnd.Value()));
+void TKorvaneInstrument::GetKeyzoneNoteRanges(TNoteRanges& ranges) const {
+  ranges.clear();
+  for (const TPtr<TSampleSplitMapping>& zone : mpSampleGenerator->SplitMap().NoteOnKeyzones()) {
+    const TNoteRange range = NoteRangeOfBounds(zone->mNoteStart.Value(), zone->mNoteEnd.Value());
+    if (std::find(ranges.begin(), ranges.end(), range) == ranges.end()) {
+      ranges.push_back(range);
+    }
   }
-  return MergedNoteRanges(std::move(ranges));
+  SortAndJoinTouchingRanges(ranges);
 }
 
-std::vector<std::pair<int, int>> TKorvaneInstrument::GetPhraseMapNoteRanges() const {
-  std::vector<std::pair<int, int>> ranges;
+void TKorvaneInstrument::GetPhraseMappingNoteRanges(TNoteRanges& ranges) const {
+  ranges.clear();
   const TDocumentList<TInstrumentPhraseMapping>& mappings = mpPhraseGenerator->PhraseMap().Mappings();
   for (int i = 0; i < mappings.Count(); ++i) {
-    ranges.emplace_back(mappings.At(i)->LowNote(), mappings.At(i)->HighNote());
+    ranges.push_back(NoteRangeOfBounds(mappings.At(i)->mNoteRangeStart.Value(), mappings.At(i)->mNoteRangeEnd.Value()));
   }
-  return MergedNoteRanges(std::move(ranges));
+  SortAndJoinTouchingRanges(ranges);
 }
 
 // ---- operations ------------------------------------------------------------------------------

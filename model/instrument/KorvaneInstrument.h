@@ -34,6 +34,7 @@
 #include <atomic>
 #include <utility>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 class TKorvaneSong;
@@ -83,10 +84,17 @@ public:
   bool PreviewEndsByItself() const;
   // 1 for every key whose press sounds.
   void GetSoundingKeys(TSoundingKeys& keys) const;
-  // The (low, high) note ranges of the keyzones and of the phrase map's mappings: sorted, without
-  // duplicates, touching ranges merged.
-  std::vector<std::pair<int, int>> GetKeyzoneNoteRanges() const;
-  std::vector<std::pair<int, int>> GetPhraseMapNoteRanges() const;
+  // (low, high) note ranges, both inclusive, low <= high, within 0..119.
+  using TNoteRange = std::pair<int, int>;
+  using TNoteRanges = std::deque<TNoteRange>;
+  // The note ranges of the keyzones on the note-on layer (identical ranges once) and of the
+  // phrase map's mappings (each its own entry), into the emptied list: sorted by low note alone
+  // (equal low notes keep their collection order in short lists), and a range joined with its
+  // sorted neighbour only when it ends one note below the neighbour's start. Overlapping and
+  // nested ranges stay separate entries; together the entries cover exactly the mapped notes.
+  // Stored bounds may come in either order and are clamped into 0..119.
+  void GetKeyzoneNoteRanges(TNoteRanges& ranges) const;
+  void GetPhraseMappingNoteRanges(TNoteRanges& ranges) const;
 
   // ---- operations
   // Makes this instrument a copy of the source through its XML; nothing when the source is
@@ -191,7 +199,7 @@ public:
 private:
   void OnDisplayNameSourceChanged(TObservable* sender, int code);
   // The sounding keys while the selected phrase plays.
-  void SoundingKeysOfPhrase(const TInstrumentPhrase& phrase, const std::vector<std::pair<int, int>>& zones,
+  void SoundingKeysOfPhrase(const TInstrumentPhrase& phrase, const TNoteRanges& zones,
                             TSoundingKeys& keys) const;
   // The song this instrument is part of, or null.
   TKorvaneSong* OwningSong() const;

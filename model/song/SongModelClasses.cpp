@@ -78,6 +78,7 @@ void RegisterSongModelClasses() {
   DeclareClassName(typeid(TMacroParameter), TString(u"TMacroParameter"));
   RegisterDocumentClass(TString(u"TMacroParameter"), &CreateFileMacroParameter);
   RegisterDocumentClass<TMidiActionMappings>(TString(u"TMidiActionMappings"));
+  RegisterDocumentClass<TKorvaneContentLibrary>(TString(u"TKorvaneContentLibrary"));
   RegisterDocumentClass<TAudioPluginDevice>(TString(u"TAudioPluginDevice"));
   RegisterDocumentClass<TAudioPluginDeviceParameter>(TString(u"TAudioPluginDeviceParameter"));
   RegisterDocumentClass<TPattern>(TString(u"TPattern"));

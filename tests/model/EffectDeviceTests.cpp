@@ -1,6 +1,7 @@
 #include "base/folders/KnownFolders.h"
 #include "model/devices/EffectDevice.h"
 #include "model/devices/PresetLibraries.h"
+#include "model/song/ContentLibraries.h"
 #include "tests/model/PresetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,9 +54,20 @@ TEST_F(EffectDeviceTest, TheSubFolderLeavesOutHashesAndCharactersNoFileNameHolds
 }
 
 TEST_F(EffectDeviceTest, PresetsComeFromTheBundledFolderThenFromTheLibrariesThatHoldTheKind) {
-  WriteFileQuietly("Installed/Gamma/Effect Presets/Sidechain/One.xkdp");
-  WriteFileQuietly("Installed/Alpha/Effect Presets/Sidechain/Two.xkdp");
-  WriteFileQuietly("Installed/Beta/Effect Presets/Delay/Three.xkdp");
+  // Installed libraries are the folders whose manifest names them, in the order of the folders.
+  const auto library = [this](const std::string& id, const std::string& name) {
+    WriteFileQuietly("Installed/" + id + "/manifest.xml",
+                     "<KorvaneContentLibrary><Id>" + id + "</Id><Name>" + name +
+                         "</Name><Author>A</Author><Version>1</Version></KorvaneContentLibrary>");
+  };
+  library("com.test.gamma", "Gamma");
+  library("com.test.alpha", "Alpha");
+  library("com.test.beta", "Beta");
+  WriteFileQuietly("Installed/com.test.gamma/Effect Presets/Sidechain/One.xkdp");
+  WriteFileQuietly("Installed/com.test.alpha/Effect Presets/Sidechain/Two.xkdp");
+  WriteFileQuietly("Installed/com.test.beta/Effect Presets/Delay/Three.xkdp");
+  WriteFileQuietly("Installed/NoManifest/Effect Presets/Sidechain/Four.xkdp");
+  ScanInstalledContentLibraries();
   const TPtr<TNamedEffectDevice> device = Device(u"#Sidechain");
 
   std::vector<std::string> folders;
@@ -64,14 +76,15 @@ TEST_F(EffectDeviceTest, PresetsComeFromTheBundledFolderThenFromTheLibrariesThat
   }
   const std::string bundled = PresetUtf8(GetFactoryLibraryPath().Path()) + "Effect Presets/Sidechain/";
   EXPECT_EQ(folders, (std::vector<std::string>{"Bundled Content=" + bundled,
-                                               "Alpha=" + SandboxPath("Installed/Alpha/Effect Presets/Sidechain/"),
-                                               "Gamma=" + SandboxPath("Installed/Gamma/Effect Presets/Sidechain/")}));
+                                               "Alpha=" + SandboxPath("Installed/com.test.alpha/Effect Presets/Sidechain/"),
+                                               "Gamma=" + SandboxPath("Installed/com.test.gamma/Effect Presets/Sidechain/")}));
   EXPECT_EQ(PresetUtf8(device->PresetFolderName().Path()), SandboxPath("User/Effect Presets/Sidechain/"));
   EXPECT_EQ(PresetUtf8(device->PresetTypeName()), "DSP Device");
   EXPECT_EQ(PresetUtf8(device->PresetFileFilter()), "*.xkdp");
   ASSERT_EQ(device->PresetFileExtensions().size(), 1u);
   EXPECT_EQ(PresetUtf8(device->PresetFileExtensions()[0]), "*.xkdp");
 
+  ReleaseInstalledContentLibraries();
   // A kind without presets anywhere still names the bundled folder.
   const std::vector<TPresetFolder> lonely = Device(u"Gainer")->PresetFolderNames();
   ASSERT_EQ(lonely.size(), 1u);
