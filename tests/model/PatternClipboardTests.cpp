@@ -27,14 +27,6 @@ const char kBlockKind[] = "PatternClipboard.BlockBuffer";
 const char kColumnKind[] = "PatternClipboard.ColumnBuffer";
 const char kTrackKind[] = "PatternClipboard.TrackBuffer";
 
-TMask MaskOf(const char* flags) {
-  TMask mask;
-  for (int i = 0; i < TMask::kCount; ++i) {
-    mask[i] = flags[i] == '1';
-  }
-  return mask;
-}
-
 // Note, instrument, volume of note column `column` as "C-4 03 40"-like numbers.
 std::string NoteText(const TPatternLine& line, int column) {
   const TPatternLineNoteColumn& c = line.NoteColumn(column);
@@ -231,7 +223,7 @@ TEST_F(PatternClipboardTest, ColumnBuffersFromPhrasesAlwaysWriteInstruments) {
   buffer.mLines.Append(line);
   buffer.mSubColumnMask.FromString(TString(u"true true true true true true true false"));
   buffer.mSrcInstrumentIndex = 2;
-  const TMask withoutInstrument = MaskOf("10111110");
+  const TMask withoutInstrument = SubColumnMaskOf("10111110");
 
   mSong->SetSelectedInstrumentIndex(4);
   TPatternTrack& slot = Slot(0, 0);
