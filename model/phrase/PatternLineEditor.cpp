@@ -6,6 +6,8 @@
 #include "document/DocumentRoot.h"
 #include "model/phrase/PatternLineEditorParts.h"
 
+#include <algorithm>
+
 namespace PatternLineEditorParts {
 
 int ParsedByte(TCharacterPair pair) {

@@ -5,6 +5,7 @@
 #include "model/phrase/PatternLineEditor.h"
 #include "model/phrase/PatternLineEditorParts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 

@@ -4,6 +4,7 @@
 #include "model/phrase/PatternLineEditorParts.h"
 
 #include <algorithm>
+#include <type_traits>
 
 using namespace PatternLineEditorParts;
 
@@ -27,26 +28,12 @@ void TPatternLineEditor::FlipPatternLines(const TLineIterator& iterator, const T
       const int g = first + end - 1 - k;
       TPatternLine upper = container.GetLine(k);
       TPatternLine lower = container.GetLine(g);
-      ForEachSelectedPart(
-          iterator, container, track, parts,
-          [&](int column, int part) {
-            TPatternLineNoteColumn a = upper.NoteColumn(column);
-            TPatternLineNoteColumn b = lower.NoteColumn(column);
-            const TPatternLineNoteColumn keptA = a;
-            CopyNotePart(a, b, part);
-            CopyNotePart(b, keptA, part);
-            upper.SetNoteColumn(column, a, false);
-            lower.SetNoteColumn(column, b, false);
-          },
-          [&](int column, int part) {
-            TPatternLineEffectColumn a = upper.EffectColumn(column);
-            TPatternLineEffectColumn b = lower.EffectColumn(column);
-            const TPatternLineEffectColumn keptA = a;
-            CopyEffectPart(a, b, part);
-            CopyEffectPart(b, keptA, part);
-            upper.SetEffectColumn(column, a, false);
-            lower.SetEffectColumn(column, b, false);
-          });
+      const TPatternLine keptUpper = upper;
+      ForEachSelectedPart(iterator, container, track, parts, [&](auto kind, int column, int part) {
+        using TKind = decltype(kind);
+        MovePart<TKind>(upper, lower, column, part);
+        MovePart<TKind>(lower, keptUpper, column, part);
+      });
       StoreLine(container, k, upper);
       StoreLine(container, g, lower);
     }
@@ -66,38 +53,19 @@ void TPatternLineEditor::ShrinkPatternLines(const TLineIterator& iterator, const
       TPatternLine target = container.GetLine(c);
       TPatternLine source = container.GetLine(e);
       TPatternLine next = alone ? TPatternLine() : container.GetLine(e + 1);
-      ForEachSelectedPart(
-          iterator, container, track, parts,
-          [&](int column, int part) {
-            const TPatternLineNoteColumn& a = source.NoteColumn(column);
-            const TPatternLineNoteColumn& b = next.NoteColumn(column);
-            // A note-off gives way to a note, so that halving keeps what sounds.
-            const bool takeNext = IsNotePartEmpty(a, part) ||
-                                  (part == TMask::kNote && a.mNote == TPatternLineNoteColumn::kNoteOff &&
-                                   IsRealNote(b.mNote));
-            TPatternLineNoteColumn taken = target.NoteColumn(column);
-            CopyNotePart(taken, takeNext ? b : a, part);
-            TPatternLineNoteColumn emptied = source.NoteColumn(column);
-            ClearNotePart(emptied, part);
-            source.SetNoteColumn(column, emptied, false);
-            emptied = next.NoteColumn(column);
-            ClearNotePart(emptied, part);
-            next.SetNoteColumn(column, emptied, false);
-            target.SetNoteColumn(column, taken, false);
-          },
-          [&](int column, int part) {
-            const TPatternLineEffectColumn& a = source.EffectColumn(column);
-            const TPatternLineEffectColumn& b = next.EffectColumn(column);
-            TPatternLineEffectColumn taken = target.EffectColumn(column);
-            CopyEffectPart(taken, IsEffectPartEmpty(a, part) ? b : a, part);
-            TPatternLineEffectColumn emptied = source.EffectColumn(column);
-            ClearEffectPart(emptied, part);
-            source.SetEffectColumn(column, emptied, false);
-            emptied = next.EffectColumn(column);
-            ClearEffectPart(emptied, part);
-            next.SetEffectColumn(column, emptied, false);
-            target.SetEffectColumn(column, taken, false);
-          });
+      ForEachSelectedPart(iterator, container, track, parts, [&](auto kind, int column, int part) {
+        using TKind = decltype(kind);
+        const auto a = TKind::Get(source, column);
+        const auto b = TKind::Get(next, column);
+        bool takeNext = TKind::IsPartEmpty(a, part);
+        if constexpr (std::is_same_v<TKind, TNoteColumns>) {
+          // A note-off gives way to a note, so that halving keeps what sounds.
+          takeNext |= part == TMask::kNote && a.mNote == TPatternLineNoteColumn::kNoteOff && IsRealNote(b.mNote);
+        }
+        MovePart<TKind>(target, takeNext ? next : source, column, part);
+        EmptyPart<TKind>(source, column, part);
+        EmptyPart<TKind>(next, column, part);
+      });
       StoreLine(container, c, target);
       if (e != c) {
         StoreLine(container, e, source);
@@ -131,34 +99,14 @@ void TPatternLineEditor::ExpandPatternLines(const TLineIterator& iterator, const
       TPatternLine source = container.GetLine(e);
       TPatternLine moved = container.GetLine(f);
       TPatternLine after = container.GetLine(f + 1);
-      ForEachSelectedPart(
-          iterator, container, track, parts,
-          [&](int column, int part) {
-            if (moves) {
-              TPatternLineNoteColumn taken = moved.NoteColumn(column);
-              CopyNotePart(taken, source.NoteColumn(column), part);
-              moved.SetNoteColumn(column, taken, false);
-              TPatternLineNoteColumn emptied = source.NoteColumn(column);
-              ClearNotePart(emptied, part);
-              source.SetNoteColumn(column, emptied, false);
-            }
-            TPatternLineNoteColumn emptied = after.NoteColumn(column);
-            ClearNotePart(emptied, part);
-            after.SetNoteColumn(column, emptied, false);
-          },
-          [&](int column, int part) {
-            if (moves) {
-              TPatternLineEffectColumn taken = moved.EffectColumn(column);
-              CopyEffectPart(taken, source.EffectColumn(column), part);
-              moved.SetEffectColumn(column, taken, false);
-              TPatternLineEffectColumn emptied = source.EffectColumn(column);
-              ClearEffectPart(emptied, part);
-              source.SetEffectColumn(column, emptied, false);
-            }
-            TPatternLineEffectColumn emptied = after.EffectColumn(column);
-            ClearEffectPart(emptied, part);
-            after.SetEffectColumn(column, emptied, false);
-          });
+      ForEachSelectedPart(iterator, container, track, parts, [&](auto kind, int column, int part) {
+        using TKind = decltype(kind);
+        if (moves) {
+          MovePart<TKind>(moved, source, column, part);
+          EmptyPart<TKind>(source, column, part);
+        }
+        EmptyPart<TKind>(after, column, part);
+      });
       if (moves) {
         StoreLine(container, e, source);
         StoreLine(container, f, moved);

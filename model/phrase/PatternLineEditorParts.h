@@ -61,19 +61,52 @@ void ForEachContainer(const TIterator& iterator, const TFunction& function) {
   }
 }
 
-// The function on each part of each selected column of a pair of lines: (note column, part)
-// for every masked part of the note columns, then (effect column, part) for the effect
-// columns' numbers and values.
-template <class TNoteFunction, class TEffectFunction>
+// One column kind of a line, so that a part operation is written once for both kinds.
+struct TNoteColumns {
+  using TColumn = TPatternLineNoteColumn;
+  static TColumn Get(const TPatternLine& line, int column) { return line.NoteColumn(column); }
+  static void Set(TPatternLine& line, int column, const TColumn& value) { line.SetNoteColumn(column, value, false); }
+  static void CopyPart(TColumn& target, const TColumn& source, int part) { CopyNotePart(target, source, part); }
+  static void ClearPart(TColumn& column, int part) { ClearNotePart(column, part); }
+  static bool IsPartEmpty(const TColumn& column, int part) { return IsNotePartEmpty(column, part); }
+};
+
+struct TEffectColumns {
+  using TColumn = TPatternLineEffectColumn;
+  static TColumn Get(const TPatternLine& line, int column) { return line.EffectColumn(column); }
+  static void Set(TPatternLine& line, int column, const TColumn& value) { line.SetEffectColumn(column, value, false); }
+  static void CopyPart(TColumn& target, const TColumn& source, int part) { CopyEffectPart(target, source, part); }
+  static void ClearPart(TColumn& column, int part) { ClearEffectPart(column, part); }
+  static bool IsPartEmpty(const TColumn& column, int part) { return IsEffectPartEmpty(column, part); }
+};
+
+// Part `part` of the column taken from the source line into the target line.
+template <class TKind>
+void MovePart(TPatternLine& target, const TPatternLine& source, int column, int part) {
+  typename TKind::TColumn changed = TKind::Get(target, column);
+  TKind::CopyPart(changed, TKind::Get(source, column), part);
+  TKind::Set(target, column, changed);
+}
+
+template <class TKind>
+void EmptyPart(TPatternLine& line, int column, int part) {
+  typename TKind::TColumn changed = TKind::Get(line, column);
+  TKind::ClearPart(changed, part);
+  TKind::Set(line, column, changed);
+}
+
+// The function on each masked part of each selected column: (TNoteColumns, column, part) for
+// the note columns' parts 0..6, then (TEffectColumns, column, part) for the effect columns'
+// numbers and values.
+template <class TFunction>
 void ForEachSelectedPart(const TIterator& iterator, const TPatternLineContainer& container, int track,
-                         const TMask& parts, const TNoteFunction& noteFunction,
-                         const TEffectFunction& effectFunction) {
+                         const TMask& parts, const TFunction& function) {
   const auto [firstNote, endNote] = iterator.NoteColumnRange(track);
   for (int column = firstNote; column < endNote; ++column) {
     const TMask mask = iterator.NoteColumnParts(container, column, parts);
     for (int part = TMask::kNote; part <= TMask::kEffectValue; ++part) {
       if (mask[part]) {
-        noteFunction(column, part);
+        function(TNoteColumns(), column, part);
       }
     }
   }
@@ -82,7 +115,7 @@ void ForEachSelectedPart(const TIterator& iterator, const TPatternLineContainer&
     const TMask mask = iterator.EffectColumnParts(container, column, parts);
     for (int part = TMask::kEffectNumber; part <= TMask::kEffectValue; ++part) {
       if (mask[part]) {
-        effectFunction(column, part);
+        function(TEffectColumns(), column, part);
       }
     }
   }
