@@ -33,9 +33,8 @@ struct TPatternSubColumnMask {
   static constexpr int kAutomation = 7;
   static constexpr int kCount = 8;
 
-  // Every flag set, or every flag clear.
+  // Every flag set; a default mask has every flag clear.
   static TPatternSubColumnMask All();
-  static TPatternSubColumnMask None() { return TPatternSubColumnMask(); }
 
   bool operator[](int index) const { return mFlags[index]; }
   bool& operator[](int index) { return mFlags[index]; }
