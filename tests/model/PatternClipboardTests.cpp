@@ -385,3 +385,41 @@ TEST_F(PatternClipboardTest, SubColumnMaskTextReadsBack) {
   texts.FromString(TString());
   EXPECT_EQ(texts.Count(), 0);
 }
+
+TEST_F(PatternClipboardTest, TrackCopiesCarryColourAndAutomationWithTheirFlag) {
+  for (int track = 0; track < 2; ++track) {
+    AddDevice(track, u"TrackVolPan", u"Mixer");
+    AddDevice(track, u"Delay", u"Delay");
+  }
+  TPatternTrack& source = Slot(0, 0);
+  Put(source, 2, 0, NoteColumnOf(48));
+  source.mColorEnabled = true;
+  source.mColor = TColor(10, 20, 30);
+  source.Automation().CreateEnvelope(1, 1, TEnvelope::kUnipolar, 0.0f, 1, {{0, 0.5f}});
+  TPatternTrack& target = Slot(0, 1);
+  target.Automation().CreateEnvelope(1, 2, TEnvelope::kUnipolar, 0.0f, 1, {{0, 0.25f}});
+
+  TPatternClipboard::TTrackBuffer& buffer = Clipboard().TrackBuffer();
+  buffer.Copy(source, SubColumnMaskOf("11111110"));
+  buffer.Paste(target, SubColumnMaskOf("11111110"), false);
+  EXPECT_TRUE(target.mColorEnabled.Value());
+  EXPECT_TRUE(target.Automation().HasEnvelope(1, 2)) << "without flag 7 the envelopes stay";
+
+  buffer.Copy(source, TMask::All());
+  buffer.Paste(target, TMask::All(), false);
+  EXPECT_EQ(target.Automation().EnvelopeCount(), 1);
+  EXPECT_TRUE(target.Automation().HasEnvelope(1, 1));
+  EXPECT_EQ(target.GetLine(2).NoteColumn(0).mNote, 48);
+}
+
+TEST_F(PatternClipboardTest, BlocksWithColumnsOfUnknownKindPasteNothing) {
+  TPatternClipboard::TBlockBuffer block;
+  Put(Phrase(), 0, 0, NoteColumnOf(48));
+  TPatternSelection selection;
+  selection.SelectColumnRows(Phrase(), 0, 0, 0, 3);
+  block.Copy(Phrase(), selection, TMask::All());
+  block.Columns().At(0)->At(0)->mColumnType.SetValue(7);
+  TPatternTrack& slot = Slot(0, 0);
+  block.Paste(slot, 0, 0, TMask::All(), false);
+  EXPECT_TRUE(RowTexts(slot).empty());
+}

@@ -322,6 +322,10 @@ TEST_F(PatternLineEditorTest, HumanizeMovesValuesWithinTheAmount) {
     EXPECT_LE(volumes[row], "80") << row;
   }
   EXPECT_EQ(volumes[16], "FF");
+  // No amount to divide moves nothing.
+  const std::vector<std::string> before = volumes;
+  Editor().HumanizePatternLines(8, 0, block, TMask::All());
+  EXPECT_EQ(Volumes(0, 17), before);
   const std::vector<std::string> golden = {"7F", "7D", "80", "80", "80", "80", "7B", "80",
                                            "78", "79", "80", "80", "80", "80", "80", "80", "FF"};
   EXPECT_EQ(volumes, golden);
@@ -334,19 +338,24 @@ TEST_F(PatternLineEditorTest, QuantizeMovesNotesAndTheirEndsOntoTheGrid) {
   struct TCase {
     const char* mWhat;
     bool mKeepLengths;
+    int mGrid;
     std::vector<TPlaced> mBefore;
     std::vector<TPlaced> mAfter;  // every column 0..1 of rows 0..31 not listed is empty
   };
   const int off = TPatternLineNoteColumn::kNoteOff;
   const std::vector<TCase> cases = {
-      {"a late note moves to the next line", true, {{3, 0, 48, 0x90}}, {{4, 0, 48, 0}}},
-      {"an early note stays on its line", true, {{3, 0, 48, 0x7F}}, {{3, 0, 48, 0}}},
-      {"past the last line lands on the last line", true, {{31, 0, 48, 0x90}}, {{31, 0, 48, 0}}},
-      {"on the grid, only its note-off moves", false, {{4, 0, 48, 0}, {6, 0, off, 0x90}},
+      {"a late note moves to the next line", true, 256, {{3, 0, 48, 0x90}}, {{4, 0, 48, 0}}},
+      {"an early note stays on its line", true, 256, {{3, 0, 48, 0x7F}}, {{3, 0, 48, 0}}},
+      {"past the last line lands on the last line", true, 256, {{31, 0, 48, 0x90}}, {{31, 0, 48, 0}}},
+      {"on the grid, only its note-off moves", false, 256, {{4, 0, 48, 0}, {6, 0, off, 0x90}},
        {{4, 0, 48, 0}, {7, 0, off, 0}}},
-      {"a note-off follows into a fresh line", true, {{2, 0, 48, 0xC0}, {3, 0, off, 0x10}},
+      {"a note-off follows into a fresh line", true, 256, {{2, 0, 48, 0xC0}, {3, 0, off, 0x10}},
        {{3, 0, 48, 0}, {4, 0, off, 0}}},
-      {"a taken place pushes the note aside", true, {{3, 0, 50, 0}, {2, 0, 48, 0xC0}},
+      {"a kept length counts from the note's new delay", true, 128, {{2, 0, 48, 0x50}, {3, 0, off, 0}},
+       {{2, 0, 48, 0x80}, {3, 0, off, 0x30}}},
+      {"a kept length never reaches past the last line", true, 256, {{30, 0, 48, 0x90}, {31, 0, off, 0xA0}},
+       {{31, 0, 48, 0}}},
+      {"a taken place pushes the note aside", true, 256, {{3, 0, 50, 0}, {2, 0, 48, 0xC0}},
        {{3, 0, 50, 0}, {3, 1, 48, 0}, {4, 1, off, 0}}},
   };
   for (const TCase& c : cases) {
@@ -355,7 +364,7 @@ TEST_F(PatternLineEditorTest, QuantizeMovesNotesAndTheirEndsOntoTheGrid) {
       Put(p.mRow, p.mColumn, NoteColumnOf(static_cast<uint8_t>(p.mNote), 0xFF, "FF", "FF", static_cast<uint8_t>(p.mDelay)));
     }
     TBlockIterator block = Block(0, 32);
-    Editor().QuantizeNotesInPatternLines(256, block, c.mKeepLengths, false, -1);
+    Editor().QuantizeNotesInPatternLines(c.mGrid, block, c.mKeepLengths, false, -1);
     std::vector<std::string> after;
     for (int row = 0; row < 32; ++row) {
       for (int column = 0; column < 2; ++column) {
