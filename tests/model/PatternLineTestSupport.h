@@ -6,6 +6,7 @@
 #include "document/DocumentClassRegistry.h"
 #include "model/pattern/PatternLine.h"
 #include "model/pattern/PatternLineMnemonics.h"
+#include "model/pattern/PatternSelection.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <string>
@@ -42,6 +43,15 @@ inline TPatternLineNoteColumn NoteColumnOf(uint8_t note,
                                            uint8_t delay = 0, const char* effect = "00",
                                            uint8_t effectValue = 0) {
   return {note, instrument, Pair(volume), Pair(panning), delay, Pair(effect), effectValue};
+}
+
+// "10100000": flags 0..7 of a sub-column mask.
+inline TPatternSubColumnMask SubColumnMaskOf(const char* flags) {
+  TPatternSubColumnMask mask;
+  for (int i = 0; i < TPatternSubColumnMask::kCount; ++i) {
+    mask[i] = flags[i] == '1';
+  }
+  return mask;
 }
 
 inline TPatternLineEffectColumn EffectColumnOf(const char* number, uint8_t value) {
