@@ -9,19 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
 constexpr float kChorusMaximumFeedback = 0.999f;
 constexpr int kChorusRampFlags = TDspDevice::kSnapOnPlaybackStart | TDspDevice::kSnapOnWakeUp;
-
-inline double NextChorusLfoValue(TRecursiveSineOscillator& lfo) {
-  const double value = lfo.mCoefficient * lfo.mY1 - lfo.mY2;
-  lfo.mY2 = lfo.mY1;
-  lfo.mY1 = value;
-  return value;
-}
 
 }  // namespace
 
@@ -89,12 +81,8 @@ void TChorusDspDevice::OnParameterChanged(TObservable* sender, int code) {
 
 void TChorusDspDevice::RestartLfos() {
   const double step = static_cast<double>(mRate / static_cast<float>(SampleRate()) * kTwoPi);
-  mLeftLfo.mStep = step;
-  mRightLfo.mStep = step;
-  mLeftLfo.mPhase = static_cast<double>(mRunningPhase);
-  mRightLfo.mPhase = static_cast<double>(mPhaseOffset + mRunningPhase);
-  mLeftLfo.Prepare();
-  mRightLfo.Prepare();
+  mLeftLfo.Start(step, static_cast<double>(mRunningPhase));
+  mRightLfo.Start(step, static_cast<double>(mPhaseOffset + mRunningPhase));
 }
 
 void TChorusDspDevice::SetSampleRate(int rate) {
@@ -110,12 +98,8 @@ void TChorusDspDevice::SetSampleRate(int rate) {
 }
 
 void TChorusDspDevice::Reset() {
-  for (TDelayRingBuffer* line : {&mLeftLine, &mRightLine}) {
-    if (line->Size() > 0) {
-      std::memset(line->Samples(), 0, static_cast<std::size_t>(line->Size()) * sizeof(float));
-    }
-    line->SetPosition(0);
-  }
+  ClearModulatedDelay(mLeftLine);
+  ClearModulatedDelay(mRightLine);
   mpLeftFilter->Reset();
   mpRightFilter->Reset();
 }
@@ -158,8 +142,8 @@ void TChorusDspDevice::ProcessFrames(float* left, float* right, int frames) {
       mpLeftFilter->ProcessSample(cutoff, resonance, &inLeft);
       mpRightFilter->ProcessSample(cutoff, resonance, &inRight);
     }
-    const double lfoLeft = NextChorusLfoValue(mLeftLfo);
-    const double lfoRight = NextChorusLfoValue(mRightLfo);
+    const double lfoLeft = mLeftLfo.Next();
+    const double lfoRight = mRightLfo.Next();
     const double centre = static_cast<double>(depth) + 1.0 + static_cast<double>(delay);
     const double yLeft = ReadModulatedDelay(mLeftLine, (lfoLeft + 1.0) * depth + centre);
     WriteModulatedDelay(mLeftLine, feedback * yLeft + inLeft);

@@ -8,7 +8,9 @@
 
 #include "dsp/audio/DelayRingBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 inline double ReadModulatedDelay(const TDelayRingBuffer& line, double delay) {
   const int size = line.Size();
@@ -42,4 +44,12 @@ inline void WriteModulatedDelay(TDelayRingBuffer& line, double sample) {
   const int position = line.Position();
   line.Samples()[position] = static_cast<float>(sample);
   line.SetPosition(static_cast<int>((static_cast<uint32_t>(position) + 1) & line.Mask()));
+}
+
+// Empties the ring and puts its write position back to 0.
+inline void ClearModulatedDelay(TDelayRingBuffer& line) {
+  if (line.Size() > 0) {
+    std::memset(line.Samples(), 0, static_cast<std::size_t>(line.Size()) * sizeof(float));
+  }
+  line.SetPosition(0);
 }

@@ -20,22 +20,14 @@ public:
   void Restart(double start, int sampleRate);
   // The phase moved on by `frames` at the rate, wrapped below 2π; the oscillators stay.
   void Advance(int frames, int sampleRate);
-  double NextLeft() { return Next(mLeft); }
-  double NextRight() { return Next(mRight); }
+  double NextLeft() { return mLeft.Next(); }
+  double NextRight() { return mRight.Next(); }
 
   float mRate = 1.0f;
   float mPhaseOffset = 0.0f;
   double mPhase = 0.0;
   TRecursiveSineOscillator mLeft;
   TRecursiveSineOscillator mRight;
-
-private:
-  static double Next(TRecursiveSineOscillator& lfo) {
-    const double value = lfo.mCoefficient * lfo.mY1 - lfo.mY2;
-    lfo.mY2 = lfo.mY1;
-    lfo.mY1 = value;
-    return value;
-  }
 };
 
 // The "Reset" trigger: a value other than −1 (by more than 0.0001) restarts the pair at

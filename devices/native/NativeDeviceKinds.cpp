@@ -22,8 +22,11 @@
 #include "devices/modulation/Chorus2DspDevice.h"
 #include "devices/modulation/ChorusDspDevice.h"
 #include "devices/modulation/Flanger2DspDevice.h"
+#include "devices/modulation/FlangerDspDevice.h"
 #include "devices/modulation/Phaser2DspDevice.h"
+#include "devices/modulation/PhaserDspDevice.h"
 #include "devices/modulation/RingMod2DspDevice.h"
+#include "devices/modulation/RingModDspDevice.h"
 #include "devices/native/NativeDeviceTable.h"
 #include "devices/utility/DcOffsetDspDevice.h"
 #include "devices/utility/GainerDspDevice.h"
@@ -50,8 +53,11 @@
 #include "model/devices/modulation/Chorus2Device.h"
 #include "model/devices/modulation/ChorusDevice.h"
 #include "model/devices/modulation/Flanger2Device.h"
+#include "model/devices/modulation/FlangerDevice.h"
 #include "model/devices/modulation/Phaser2Device.h"
+#include "model/devices/modulation/PhaserDevice.h"
 #include "model/devices/modulation/RingMod2Device.h"
+#include "model/devices/modulation/RingModDevice.h"
 #include "model/devices/eq/Eq5Device.h"
 #include "model/devices/eq/MixerEqDevice.h"
 #include "model/devices/filters/AnalogFilterDevice.h"
@@ -151,6 +157,9 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TCrossoverDevice, TCrossoverDspDevice>(&CreateCrossoverDspDevice),
       BindNativeKind<TSideChainDevice, TSideChainDspDevice>(),
       BindNativeKind<TChorusDevice, TChorusDspDevice>(),
+      BindNativeKind<TFlangerDevice, TFlangerDspDevice>(),
+      BindNativeKind<TPhaserDevice, TPhaserDspDevice>(),
+      BindNativeKind<TRingModDevice, TRingModDspDevice>(),
       BindNativeKind<TChorus2Device, TChorus2DspDevice>(),
       BindNativeKind<TFlanger2Device, TFlanger2DspDevice>(),
       BindNativeKind<TPhaser2Device, TPhaser2DspDevice>(),

@@ -15,6 +15,19 @@ struct TRecursiveSineOscillator {
     mSpare = 0.0;
     mCoefficient = 2.0 * std::cos(mStep);
   }
+  // Starts the sine at the phase with the step.
+  void Start(double step, double phase) {
+    mStep = step;
+    mPhase = phase;
+    Prepare();
+  }
+  // The value at the current phase; the phase moves on by one step.
+  double Next() {
+    const double value = mCoefficient * mY1 - mY2;
+    mY2 = mY1;
+    mY1 = value;
+    return value;
+  }
 
   double mStep = 0.0;
   double mPhase = 0.0;

@@ -1,7 +1,6 @@
 #include "model/devices/modulation/ChorusDevice.h"
 
 #include "dsp/converters/ChorusDelayConverter.h"
-#include "dsp/converters/EnumValueConverter.h"
 #include "model/devices/NativeDeviceParameter.h"
 #include "model/devices/modulation/FilterTypeHandler.h"
 #include "model/devices/modulation/ModulationConverters.h"
@@ -27,14 +26,9 @@ TChorusDevice::TChorusDevice()
       mpPhase(MakeDeviceParameter(u"Phase", 0.0f, kPi, kPi, TFilterDeviceParameter::kRamped,
                                   TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
                                   NewModulationConverter(0.0f, 180.0f, TString(u"\u00B0"), u"%.3f"))),
-      mpFilterType(MakeDeviceParameter(u"Filter Type", 0.0f, 19.0f, 3.0f, TFilterDeviceParameter::kQuantized,
-                                       TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                       new TEnumValueConverter<float>(LegacyFilterTypeChoiceNames()))),
-      mpFilterFreq(MakeDeviceParameter(u"Filter Freq.", 0.0f, 127.0f, 127.0f, TFilterDeviceParameter::kRamped,
-                                       TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly)),
-      mpFilterResonance(MakeDeviceParameter(u"Filter Reso.", 0.0f, 127.0f, 0.0f, TFilterDeviceParameter::kRamped,
-                                            TFilterDeviceParameter::kUnipolar,
-                                            TFilterDeviceParameter::kDeviceOnly)) {
+      mpFilterType(MakeLegacyFilterTypeParameter()),
+      mpFilterFreq(MakeLegacyFilterFreqParameter()),
+      mpFilterResonance(MakeLegacyFilterResonanceParameter()) {
   AddParameterMember(mpLfoRate.Get(), TString(u"mpLfoRate"));
   AddParameterMember(mpLfoDepth.Get(), TString(u"mpLfoDepth"));
   AddParameterMember(mpFeedback.Get(), TString(u"mpFeedback"));

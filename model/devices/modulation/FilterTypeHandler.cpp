@@ -4,7 +4,9 @@
 #include "dsp/converters/FilterBank3TypeTables.h"
 #include "dsp/converters/LegacyFilterTypes.h"
 #include "dsp/converters/ValueConverter.h"
+#include "dsp/converters/EnumValueConverter.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/NativeDeviceParameter.h"
 
 #include <cmath>
 
@@ -71,4 +73,20 @@ const TFilterTypeCatalogue& FilterBank3TypeCatalogue() {
                                               &FilterBank3SecondConverter, &FilterBank3FirstName,
                                               &FilterBank3SecondName};
   return catalogue;
+}
+
+TPtr<TFilterDeviceParameter> MakeLegacyFilterTypeParameter() {
+  return MakeDeviceParameter(u"Filter Type", 0.0f, 19.0f, 3.0f, TFilterDeviceParameter::kQuantized,
+                             TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
+                             new TEnumValueConverter<float>(LegacyFilterTypeChoiceNames()));
+}
+
+TPtr<TFilterDeviceParameter> MakeLegacyFilterFreqParameter() {
+  return MakeDeviceParameter(u"Filter Freq.", 0.0f, 127.0f, 127.0f, TFilterDeviceParameter::kRamped,
+                             TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly);
+}
+
+TPtr<TFilterDeviceParameter> MakeLegacyFilterResonanceParameter() {
+  return MakeDeviceParameter(u"Filter Reso.", 0.0f, 127.0f, 0.0f, TFilterDeviceParameter::kRamped,
+                             TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly);
 }

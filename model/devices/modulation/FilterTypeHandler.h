@@ -37,6 +37,12 @@ int LegacyFilterCodeOfValue(float value);
 const TFilterTypeCatalogue& LegacyFilterTypeCatalogue();
 // The names of the legacy "Filter Type" parameter: the legacy list without "None".
 TStringDeque LegacyFilterTypeChoiceNames();
+// The three filter parameters of the legacy chorus and flanger: "Filter Type" (0 .. 19,
+// default 3, "LP Moog"), "Filter Freq." (0 .. 127, default 127) and "Filter Reso." (0 .. 127,
+// default 0); the handler gives the last two their type's names and converters.
+TPtr<TFilterDeviceParameter> MakeLegacyFilterTypeParameter();
+TPtr<TFilterDeviceParameter> MakeLegacyFilterFreqParameter();
+TPtr<TFilterDeviceParameter> MakeLegacyFilterResonanceParameter();
 
 // The third-generation family (22 types, "None" .. "AM Pulse"): a value stands for the type
 // round(v), halves away from zero, limited to 0 .. 21; NaN gives 0.
