@@ -205,6 +205,32 @@ TEST_F(ShaperDeviceTest, AnOldSongsShaperRendersAlikeWithAnySlaveCount) {
   ASSERT_FALSE(rendered.empty());
 }
 
+// Old songs create the three old kinds by name; the browser does not list them.
+TEST_F(ShaperDeviceTest, TheOldKindsAreCreatedByNameAndListedAtLevelZero) {
+  struct TKindCase {
+    const char* mDeviceName;
+    const char* mTypeName;
+  };
+  for (const TKindCase c : {TKindCase{"Shaper", "ShaperDevice"}, {"Distortion", "DistortionDevice"},
+                            {"LofiMat", "LofiDevice"}}) {
+    SCOPED_TRACE(c.mDeviceName);
+    const TPtr<TFilterDevice> byName = CreateByDeviceName(c.mDeviceName);
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(Utf8(byName->DocumentTypeName()), c.mTypeName);
+    const TPtr<TFilterDevice> byType = CreateByTypeName(c.mTypeName);
+    ASSERT_TRUE(byType);
+    EXPECT_EQ(Utf8(byType->DeviceName()), c.mDeviceName);
+    EXPECT_TRUE(CreateDsp(*byType));
+    const std::vector<TDeviceDescription> descriptions =
+        TFilterDeviceFactory::Instance()->GetDevices(TString(u"Audio/Effects/Native"));
+    const auto description =
+        std::find_if(descriptions.begin(), descriptions.end(),
+                     [&](const TDeviceDescription& d) { return Utf8(d.mDeviceName) == c.mDeviceName; });
+    ASSERT_NE(description, descriptions.end());
+    EXPECT_EQ(description->mVisibility, 0);
+  }
+}
+
 // The kinds without a view of their own borrow the Shaper's: once a view is bound to the
 // Shaper, the registry hands that creator for them too.
 TReferenceCountable* CreateStubShaperView(TFilterDevice* device) {
