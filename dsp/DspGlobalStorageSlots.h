@@ -7,4 +7,6 @@
 enum EDspGlobalStorageSlot : int {
   // The comb filters' delay-line pool.
   kGlobalStorageSlotVACombFilterDelayLineAllocator = GlobalStorageSlot(kGlobalStorageLayerDsp, 0),
+  // The mixer's meter scale of the instance (dsp/audio/MeterScales.h).
+  kGlobalStorageSlotMixerMeterScaleChoice = GlobalStorageSlot(kGlobalStorageLayerDsp, 1),
 };

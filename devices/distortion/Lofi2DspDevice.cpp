@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-TLofi2DspDevice::TLofi2DspDevice(TLofi2Device* document) : TDspDevice(document, kSleepAtOnce), mpLofi(document) {
-  mRandom.Seed();
+TLofi2DspDevice::TLofi2DspDevice(TLofi2Device* document) : TLofiDspDeviceBase(document), mpLofi(document) {
   for (TRampable<float>* ramp : {&mWet, &mDry, &mNoise}) {
     ramp->mCoefficient = 0.00390625f;
     ramp->SetImmediately(0.0f);
@@ -52,17 +51,8 @@ void TLofi2DspDevice::OnParameterChanged(TObservable* sender, int code) {
 void TLofi2DspDevice::UpdateHoldPeriod() {
   const double rate = std::max(TLof2RateValueConverter::HoldRate(mRate), 0.0009070294784580499);
   const float rateOf44100 = static_cast<float>(SampleRate()) * 2.2675736545352265e-05f;
-  mHoldPeriod = static_cast<double>(rateOf44100) / rate + 1.0;
+  mHold.mPeriod = static_cast<double>(rateOf44100) / rate + 1.0;
 }
-
-void TLofi2DspDevice::SetSampleRate(int /*rate*/) { UpdateHoldPeriod(); }
-
-void TLofi2DspDevice::Reset() {
-  mHeldLeft = 0.0f;
-  mHeldRight = 0.0f;
-}
-
-void TLofi2DspDevice::OnPlaybackStarted(double /*position*/) { mHoldPhase = mHoldPeriod - 1.0; }
 
 bool TLofi2DspDevice::RampsMove(float factor) const {
   return RampMovesOneStep(mDry, factor) || RampMovesOneStep(mWet, factor) || RampMovesOneStep(mNoise, factor);
@@ -102,11 +92,9 @@ void TLofi2DspDevice::Process(float* left, float* right, int frames) {
     const double dryRight = dry * r;
     double wetLeft;
     double wetRight;
-    mHoldPhase += 1.0;
-    if (mHoldPhase >= mHoldPeriod) {
-      mHoldPhase = std::fmod(mHoldPhase, mHoldPeriod);
-      mHeldLeft = left[i];
-      mHeldRight = right[i];
+    if (mHold.Advance()) {
+      mHold.mHeldLeft = left[i];
+      mHold.mHeldRight = right[i];
       const double uLeft = mRandom.Draw();
       const double uRight = mRandom.Draw();
       mNoiseLeft = static_cast<float>((uLeft - 0.5) * noise * 16384.0);
@@ -114,24 +102,19 @@ void TLofi2DspDevice::Process(float* left, float* right, int frames) {
       wetLeft = l + l * mNoiseLeft / 16384.0;
       wetRight = r + r * mNoiseRight / 16384.0;
     } else if (mSmooth) {
-      wetLeft = 0.4 * (l + mHeldLeft) + 0.4 * l + dryLeft * mNoiseLeft / 16384.0;
-      wetRight = 0.4 * (r + mHeldRight) + 0.4 * r + dryRight * mNoiseRight / 16384.0;
+      wetLeft = 0.4 * (l + mHold.mHeldLeft) + 0.4 * l + dryLeft * mNoiseLeft / 16384.0;
+      wetRight = 0.4 * (r + mHold.mHeldRight) + 0.4 * r + dryRight * mNoiseRight / 16384.0;
     } else {
-      wetLeft = mHeldLeft + mHeldLeft * static_cast<double>(mNoiseLeft) / 16384.0;
-      wetRight = mHeldRight + mHeldRight * static_cast<double>(mNoiseRight) / 16384.0;
+      wetLeft = mHold.mHeldLeft + mHold.mHeldLeft * static_cast<double>(mNoiseLeft) / 16384.0;
+      wetRight = mHold.mHeldRight + mHold.mHeldRight * static_cast<double>(mNoiseRight) / 16384.0;
     }
     left[i] = static_cast<float>(RoundToInt(wetLeft / step) * step * wet + dryLeft);
     right[i] = static_cast<float>(RoundToInt(wetRight / step) * step * wet + dryRight);
   }
 }
 
-void TLofi2DspDevice::AdvanceIdle(float* /*left*/, float* /*right*/, int frames) {
-  mHoldPhase += frames;
-  if (mHoldPhase >= mHoldPeriod) {
-    mHoldPhase = std::fmod(mHoldPhase, mHoldPeriod);
-    mHeldLeft = 0.0f;
-    mHeldRight = 0.0f;
-  }
+void TLofi2DspDevice::AdvanceIdle(float* left, float* right, int frames) {
+  TLofiDspDeviceBase::AdvanceIdle(left, right, frames);
   const float factor = RampRateFactor();
   for (int i = 0; i < frames && RampsMove(factor); ++i) {
     AdvanceRamps(factor);

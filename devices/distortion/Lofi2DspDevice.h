@@ -13,52 +13,29 @@
 //
 // Audio role; Process allocates nothing and calls no power function.
 
-#include "devices/distortion/LofiRandom.h"
+#include "devices/distortion/LofiDspDeviceBase.h"
 #include "dsp/audio/Rampable.h"
-#include "player/chains/DspDevice.h"
 
 class TLofi2Device;
 
-class TLofi2DspDevice : public TDspDevice {
+class TLofi2DspDevice : public TLofiDspDeviceBase {
 public:
   explicit TLofi2DspDevice(TLofi2Device* document);
   ~TLofi2DspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
-  void ProcessBypassed(float* left, float* right, int frames) override { AdvanceIdle(left, right, frames); }
   // The buffers stay untouched: the hold phase and the ramps advance.
   void AdvanceIdle(float* left, float* right, int frames) override;
-  bool RunsWhileBypassed() const override { return true; }
-  bool IsRamping() const override { return true; }
-  void SetSampleRate(int rate) override;
-  // The held pair becomes 0.
-  void Reset() override;
-  void OnPlaybackStarted(double position) override;
-
-  float QuantiserStep() const { return mStep; }
-  double HoldPeriod() const { return mHoldPeriod; }
-  double HoldPhase() const { return mHoldPhase; }
-  bool Smooth() const { return mSmooth; }
-  TLofiRandom& Random() { return mRandom; }
 
 private:
   void OnParameterChanged(TObservable* sender, int code);
-  void UpdateHoldPeriod();
+  void UpdateHoldPeriod() override;
   bool RampsMove(float factor) const;
   void AdvanceRamps(float factor);
 
   TLofi2Device* mpLofi;
-  bool mSmooth = false;
   TRampable<float> mWet;
   TRampable<float> mDry;
   TRampable<float> mNoise;
   float mRate = 0.0f;
-  float mStep = 1.0f;
-  double mHoldPhase = 0.0;
-  double mHoldPeriod = 1.0;
-  float mHeldLeft = 0.0f;
-  float mHeldRight = 0.0f;
-  float mNoiseLeft = 0.0f;
-  float mNoiseRight = 0.0f;
-  TLofiRandom mRandom;
 };

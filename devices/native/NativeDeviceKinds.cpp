@@ -7,6 +7,7 @@
 #include "devices/dynamics/Gate2DspDevice.h"
 #include "devices/dynamics/GateDspDevice.h"
 #include "devices/dynamics/MaximizerDspDevice.h"
+#include "devices/dynamics/ShaperDspDevice.h"
 #include "devices/eq/Eq10DspDevice.h"
 #include "devices/eq/Eq5DspDevice.h"
 #include "devices/eq/MixerEqDspDevice.h"
@@ -49,6 +50,7 @@
 #include "model/devices/dynamics/Gate2Device.h"
 #include "model/devices/dynamics/GateDevice.h"
 #include "model/devices/dynamics/MaximizerDevice.h"
+#include "model/devices/dynamics/ShaperDevice.h"
 #include "model/devices/eq/Eq10Device.h"
 #include "model/devices/modulation/Chorus2Device.h"
 #include "model/devices/modulation/ChorusDevice.h"
@@ -83,9 +85,13 @@
 #include "player/routing/SplitterDspDevice.h"
 #include "devices/delay_reverb/MultitapDspDevice.h"
 #include "devices/distortion/Distortion2DspDevice.h"
+#include "devices/distortion/DistortionDspDevice.h"
+#include "devices/distortion/LofiDspDevice.h"
 #include "devices/distortion/Lofi2DspDevice.h"
 #include "model/devices/delay_reverb/MultitapDevice.h"
 #include "model/devices/distortion/Distortion2Device.h"
+#include "model/devices/distortion/DistortionDevice.h"
+#include "model/devices/distortion/LofiDevice.h"
 #include "model/devices/distortion/Lofi2Device.h"
 #include "devices/filters/FilterDistortionDspDevice.h"
 #include "model/devices/filters/FilterDistortionDevice.h"
@@ -197,6 +203,9 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TMidiCCDevice, TMidiCCDspDevice>(),
       BindNativeKind<TMidiControlDevice, TMidiControlDspDevice>(),
       BindNativeKind<TInstrumentAutomationDevice, TInstrumentAutomationDspDevice>(),
+      BindNativeKind<TShaperDevice, TShaperDspDevice>(),
+      BindNativeKind<TDistortionDevice, TDistortionDspDevice>(),
+      BindNativeKind<TLofiDevice, TLofiDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {

@@ -1,6 +1,7 @@
 #include "dsp/audio/DspLoadMeter.h"
 
 #include "dsp/DspRounding.h"
+#include "dsp/audio/MeanOfFloats.h"
 
 TDspLoadMeter::TDspLoadMeter() : mLoadHistory(kHistorySize) {
   for (std::atomic<float>& entry : mLoadHistory) {
@@ -28,11 +29,7 @@ void TDspLoadMeter::Stop(int frames, int sampleRate, float extraMilliseconds) {
 }
 
 float TDspLoadMeter::GetLoadPercent(float quantum) const {
-  float sum = 0.0f;
-  for (const std::atomic<float>& entry : mLoadHistory) {
-    sum += entry.load(std::memory_order_relaxed);
-  }
-  const float mean = static_cast<float>(static_cast<double>(sum) / kHistorySize);
+  const float mean = MeanOfFloats(mLoadHistory.data(), kHistorySize);
   const float percent = mean * 100.0f;
   double shown = percent;
   if (quantum != 0.0f) {

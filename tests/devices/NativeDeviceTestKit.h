@@ -15,7 +15,8 @@
 //
 // - XML: SavedXml / WrittenXml write a device; XmlValue asks xmllint an XPath expression of
 //   the file ("string(/*/@type)", "count(/*/Volume)"); RoundTrip reads the text into a fresh
-//   device of the type, whose text must be the same.
+//   device of the type, whose text must be the same; ExpectSavedMembers checks the member
+//   elements' order and the round trip at once.
 //
 // - Old binary chunks: a chunk is a table of fields (TChunkField::Name, Byte, Int32, Float);
 //   ChunkBytes writes it in either byte order (kChunkNative: the file flagged as in native
@@ -30,7 +31,8 @@
 //     }
 //
 //   ReadChunkBytes takes bytes made elsewhere (fixtures written with Python's struct), and
-//   either reader may take the chunk (kExtrasChunk: ReadLegacyExtrasChunk).
+//   either reader may take the chunk (kExtrasChunk: ReadLegacyExtrasChunk). ExpectChunkCases
+//   runs a table of TKitChunkCase rows in both orders and checks what each left in the device.
 //
 // - Direct processing: a TKitStereo block through Process (Audio role, TScopedFlushToZero);
 //   ProcessingAllocations runs Process, ProcessBypassed and AdvanceIdle under the allocation
@@ -139,6 +141,17 @@ struct TChunkReadResult {
   std::string mError;
   int64_t mPosition = 0;
   int64_t mSize = 0;
+};
+
+// One row of ExpectChunkCases: a chunk, cut short by some bytes, and what the device holds
+// after reading it (its on/off state and the parameters' audio values), or the error.
+struct TKitChunkCase {
+  const char* mName;
+  TChunkLayout mLayout;
+  int mCut;
+  bool mActive;
+  std::vector<float> mValues;
+  const char* mError;
 };
 
 // ---- stereo blocks
@@ -341,6 +354,19 @@ protected:
   static std::string XmlValue(const std::string& path, const std::string& xpath) {
     return XmllintValue(path, xpath);
   }
+  // The device's saved members after "IsActive" are the elements, in this order, and its text
+  // reads back into a fresh device unchanged.
+  void ExpectSavedMembers(TFilterDevice& device, const std::vector<std::string>& elements) const {
+    const std::string path = WrittenXml(device, "members.xml");
+    std::string previous = "IsActive";
+    for (const std::string& element : elements) {
+      EXPECT_EQ(XmlValue(path, "name(/*/" + previous + "/following-sibling::*[1])"), element) << SavedXml(device);
+      previous = element;
+    }
+    const TPtr<TFilterDevice> copy = RoundTrip(device);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(SavedXml(*copy), SavedXml(device));
+  }
   // A fresh device of the same type that read the device's text.
   static TPtr<TFilterDevice> RoundTrip(TFilterDevice& device) {
     const TPtr<TFilterDevice> copy =
@@ -380,6 +406,40 @@ protected:
     }
     result.mPosition = file->Position();
     return result;
+  }
+
+  // Every case in both byte orders, each into a fresh device: the error, the position a whole
+  // chunk reaches (`size`), the on/off state and the values of the parameters `parameters`
+  // names, both audio and GUI side.
+  template <class TDevice>
+  void ExpectChunkCases(TPtr<TDevice> (*create)(), int64_t size, const std::vector<TKitChunkCase>& cases,
+                        std::vector<TFilterDeviceParameter*> (*parameters)(TDevice&)) {
+    for (const TChunkOrder order : kChunkOrders) {
+      for (const TKitChunkCase& c : cases) {
+        SCOPED_TRACE(std::string(c.mName) + ", " + ChunkOrderName(order));
+        const TPtr<TDevice> device = create();
+        const TChunkReadResult result = ReadChunk(*device, c.mLayout, order, c.mCut);
+        EXPECT_EQ(result.mError, c.mError);
+        if (result.mError.empty()) {
+          EXPECT_EQ(result.mPosition, size);
+        }
+        EXPECT_EQ(device->IsActive(), c.mActive);
+        const std::vector<TFilterDeviceParameter*> read = parameters(*device);
+        ASSERT_EQ(read.size(), c.mValues.size());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+          EXPECT_EQ(read[i]->AudioValue().Value(), c.mValues[i]) << i;
+          EXPECT_EQ(read[i]->mValue.Value(), c.mValues[i]) << i;
+        }
+      }
+    }
+  }
+  // The parameters after "IsActive" carry these display names, in this order.
+  static void ExpectParameterNames(TFilterDevice& device, const std::vector<std::string>& names) {
+    ASSERT_EQ(device.ParameterCount(), static_cast<int>(names.size()) + 1);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(device.ParameterAt(static_cast<int>(i) + 1)->DisplayName().Value().ToStdString(TString::kEncodingUtf8),
+                names[i]);
+    }
   }
 
   // ---- parameter values and texts

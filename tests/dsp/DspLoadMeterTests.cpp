@@ -1,5 +1,6 @@
 #include "base/threads/Clock.h"
 #include "dsp/audio/DspLoadMeter.h"
+#include "dsp/audio/MeanOfFloats.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,25 @@ TEST_F(DspLoadMeterTest, ThePercentIsTheMeanCutToTheQuantum) {
   TDspLoadMeter meter;
   MeasureBlock(meter, 441, 0, 4.567f);
   EXPECT_NEAR(meter.GetLoadPercent(0.0f), 0.178398, 1e-5);
+}
+
+// Means are summed in single precision in order: small values after a large one are lost, in
+// the load meter's history as in any other.
+TEST_F(DspLoadMeterTest, MeansSumInSinglePrecision) {
+  const float values[] = {16777216.0f, 1.0f, 1.0f, 1.0f};
+  EXPECT_EQ(MeanOfFloats(values, 4), 4194304.0f);
+  const float reordered[] = {1.0f, 1.0f, 1.0f, 16777216.0f};
+  EXPECT_EQ(MeanOfFloats(reordered, 4), 4194305.0f);
+  const float third[] = {1.0f, 0.0f, 0.0f};
+  EXPECT_EQ(MeanOfFloats(third, 3), static_cast<float>(1.0 / 3.0));
+
+  TDspLoadMeter meter;
+  MeasureBlock(meter, 441, 40000);
+  for (int i = 1; i < TDspLoadMeter::kHistorySize; ++i) {
+    MeasureBlock(meter, 441, 0, 2e-7f);
+  }
+  ASSERT_GT(meter.StoredLoad(1), 0.0f);
+  EXPECT_EQ(meter.GetLoadPercent(0.0f), 4.0f / 256.0f * 100.0f);
 }
 
 TEST_F(DspLoadMeterTest, TheRingWrapsAfter256Blocks) {

@@ -7,22 +7,18 @@
 
 TString TLofi2Device::DeviceName() { return TString(u"LofiMat 2"); }
 
-namespace {
-
-TValueConverter<float>* NewLofi2BitsConverter() {
+TValueConverter<float>* NewLofiBitCrunchConverter() {
   auto* converter = new TValueConverter<float>(TRange<float>(1.0f, 16.0f), TString(u"Bit"), TString(),
                                                TString(u"%.0f"), TString(u"%g"));
   converter->SetSteps(1.0f, 2.0f);
   return converter;
 }
 
-}  // namespace
-
 TLofi2Device::TLofi2Device()
     : TEffectDevice(DeviceName(), TString(u"LofiMat"), TString()),
       mpBits(MakeDeviceParameter(u"Bit Crunch", 1.0f, 16.0f, 8.0f, TFilterDeviceParameter::kRamped,
                                  TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                 NewLofi2BitsConverter())),
+                                 NewLofiBitCrunchConverter())),
       mpRate(MakeDeviceParameter(u"Rate", 0.0f, 1.0f, 0.771865725517273f, TFilterDeviceParameter::kRamped,
                                  TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
                                  new TLof2RateValueConverter())),

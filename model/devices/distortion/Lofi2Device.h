@@ -10,6 +10,10 @@
 #include "model/devices/EffectDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
 
+// The "Bit Crunch" display of both LofiMat generations: 1 .. 16 "Bit", whole numbers, steps of
+// 1 and 2. The caller takes the first reference.
+TValueConverter<float>* NewLofiBitCrunchConverter();
+
 class TLofi2Device : public TEffectDevice {
 public:
   static TString DeviceName();
