@@ -7,14 +7,14 @@
 
 namespace {
 
-constexpr int kEffectColumnPositions = 4;
+constexpr int kSelectionEffectColumnPositions = 4;
 
 bool IsNoteColumn(const TPatternLineContainer& container, int column) {
   return column < container.VisibleNoteColumns();
 }
 
 int LastPositionOf(const TPatternLineContainer& container, int column) {
-  return IsNoteColumn(container, column) ? container.NoteColumnWidth() - 1 : kEffectColumnPositions - 1;
+  return IsNoteColumn(container, column) ? container.NoteColumnWidth() - 1 : kSelectionEffectColumnPositions - 1;
 }
 
 // Two-digit fields start at odd positions in a note column (the note is position 0) and at
@@ -124,7 +124,7 @@ void TPatternSelection::SelectTracks(const TPatternLineContainer& container, int
   mFirstColumn = 0;
   mLastColumn = container.VisibleNoteColumns() + effectColumns - 1;
   mFirstPosition = 0;
-  mLastPosition = effectColumns > 0 ? kEffectColumnPositions - 1 : container.NoteColumnWidth() - 1;
+  mLastPosition = effectColumns > 0 ? kSelectionEffectColumnPositions - 1 : container.NoteColumnWidth() - 1;
   mFirstRow = firstRow;
   mLastRow = lastRow;
 }
@@ -221,7 +221,7 @@ std::pair<int, int> TPatternSelection::GetSubColumnRange(const TPatternLineConta
   const int low = track == mFirstTrack && column == mFirstColumn ? mFirstPosition : 0;
   const int high = track == mLastTrack && column == mLastColumn
                        ? mLastPosition
-                       : (IsNoteColumn(container, column) ? container.NoteColumnWidth() : kEffectColumnPositions);
+                       : (IsNoteColumn(container, column) ? container.NoteColumnWidth() : kSelectionEffectColumnPositions);
   return {low, high};
 }
 
