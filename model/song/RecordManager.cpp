@@ -8,7 +8,6 @@
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
 #include "base/platform/NativePath.h"
-#include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
@@ -179,6 +178,10 @@ bool TRecordManager::CanToggleRecording() const {
 
 void TRecordManager::StartRecording() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  // A take runs already: its file is not given up for another.
+  if (IsTakeActive()) {
+    return;
+  }
   mRecordingCancelled = false;
   CloseRecordFile();
   const TPtr<TAudioFile> file(new TWaveFile());

@@ -111,7 +111,8 @@ public:
   // of at least one input pair, and no synchronised start or stop is pending.
   bool CanToggleRecording() const;
   // Opens the take's temporary file and raises the started flag; on failure shows "Failed to
-  // create a temporary sample file. Recording was aborted." and changes no flag.
+  // create a temporary sample file. Recording was aborted." and changes no flag. Nothing while
+  // a take is started or captured.
   void StartRecording();
   // Lowers the started flag; the player finishes the take and reports its end.
   void StopRecording();

@@ -21,10 +21,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -101,6 +105,26 @@ std::string SoxInfo(const std::string& path, const char* field) {
   }
   return output;
 }
+
+// While it lives, no file of the process may grow beyond the size: a write past it fails as on
+// a full disk.
+class TFileSizeLimit {
+public:
+  explicit TFileSizeLimit(rlim_t bytes) : mOldHandler(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &mOld);
+    rlimit limit = mOld;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &mOld);
+    std::signal(SIGXFSZ, mOldHandler);
+  }
+
+private:
+  rlimit mOld{};
+  void (*mOldHandler)(int);
+};
 
 class RecordManagerTest : public SongTest {
 protected:
@@ -429,10 +453,13 @@ TEST_F(RecordManagerTest, CancellingAndClosingTheRecorderDropTheTake) {
   PumpUntilIdle();
   EXPECT_EQ(Generator().Samples().At(0)->FrameCount(), 0);
 
-  // A new start clears the cancel; closing the recorder cancels and deletes.
+  // A new start clears the cancel; a second start keeps the take; closing the recorder
+  // cancels and deletes.
   Manager().StartRecording();
   EXPECT_FALSE(Manager().mRecordingCancelled.Value());
   path = TakePath();
+  Manager().StartRecording();
+  EXPECT_EQ(TakePath(), path);
   PostStartOrEnd(true);
   PumpUntilIdle();
   Manager().SetRecorderOpen(false);
@@ -471,6 +498,39 @@ TEST_F(RecordManagerTest, ATakeThatCannotBeLoadedIsOfferedForACopy) {
   EXPECT_EQ(SoxInfo(copy, "-s"), "160");
   EXPECT_TRUE(std::filesystem::exists(mTakePath));
   EXPECT_EQ(Generator().Samples().At(0)->FrameCount(), 0);
+}
+
+TEST_F(RecordManagerTest, ABlockThatCannotBeWrittenEndsTheTakeAndOffersToMoveTheFile) {
+  const std::string moved = TemporaryFolder() + "Moved.wav";
+  mAnswerYes = true;
+  mDialogs.mPath = moved;
+  Manager().StartRecording();
+  const std::string path = TakePath();
+  PostStartOrEnd(true);
+  PumpUntilIdle();
+  PostBlock(2, 100000, 0.0f, 0);
+  {
+    const TFileSizeLimit full(4096);
+    PumpUntilIdle();
+  }
+  EXPECT_TRUE(Manager().mRecordingCancelled.Value());
+  EXPECT_FALSE(Manager().IsTakeActive());
+  EXPECT_EQ(Manager().RecordFile(), nullptr);
+  ASSERT_EQ(mBoxes.size(), 1u);
+  EXPECT_EQ(mBoxes[0].rfind("Backup recorded sample: Failed to write the recorded sample to disk. Please make sure "
+                            "that enough disk space is available for temporary files.",
+                            0),
+            0u)
+      << mBoxes[0];
+  EXPECT_TRUE(std::filesystem::exists(moved));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(mSong->TempSampleRefPaths().empty()) << "the song lets go of the take";
+
+  // The player's end report changes nothing.
+  PostStartOrEnd(false);
+  PumpUntilIdle();
+  EXPECT_EQ(Generator().Samples().At(0)->FrameCount(), 0);
+  EXPECT_EQ(UndoStepCount(*mSong), 0);
 }
 
 }  // namespace
