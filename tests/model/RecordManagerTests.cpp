@@ -18,11 +18,9 @@
 #include "model/song/RecordManager.h"
 #include "model/song/RecordManagerCommands.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 #include <array>
 #include <cstdio>
@@ -105,26 +103,6 @@ std::string SoxInfo(const std::string& path, const char* field) {
   }
   return output;
 }
-
-// While it lives, no file of the process may grow beyond the size: a write past it fails as on
-// a full disk.
-class TFileSizeLimit {
-public:
-  explicit TFileSizeLimit(rlim_t bytes) : mOldHandler(std::signal(SIGXFSZ, SIG_IGN)) {
-    ::getrlimit(RLIMIT_FSIZE, &mOld);
-    rlimit limit = mOld;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~TFileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &mOld);
-    std::signal(SIGXFSZ, mOldHandler);
-  }
-
-private:
-  rlimit mOld{};
-  void (*mOldHandler)(int);
-};
 
 class RecordManagerTest : public SongTest {
 protected:
