@@ -18,6 +18,7 @@
 #include "model/song/RecordManager.h"
 #include "model/song/RecordManagerCommands.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/support/AllocationTrap.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +288,30 @@ TEST_F(RecordManagerTest, ATakeOfThreeBlocksIsOneRecordSampleStep) {
   EXPECT_EQ(RecordUtf8(sample.mName.Value()), "Recorded Sample 01");
   EXPECT_EQ(mSong->GlobalSongData().mRecordSampleNameCounter.Value(), 1);
   EXPECT_EQ(SoxInfo(mTakePath, "-c"), "2") << "the mode, not the block, decides";
+}
+
+TEST_F(RecordManagerTest, ThePlayersCommandsAllocateNothingOnTheAudioThread) {
+  Manager().StartRecording();
+  // The block is the player's, made ahead.
+  TPtr<TRecordManager::TRecordAudioBuffer> block = TRecordManager::TRecordAudioBuffer::Create(2, 256, 0);
+  block->ChannelData(0)[255] = 5.0f;
+  int64_t allocations = 0;
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    const AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::ThreadAllocationCount();
+    TThreadCommunicator& communicator = *TThreadCommunicator::Instance();
+    communicator.PostCommand(kThreadRoleGui, new TPlayerRecordManagerRecordingStartedOrFinishedCommand(&Manager(), true));
+    communicator.PostCommand(kThreadRoleGui, new TPlayerRecordManagerSendRecordBufferCommand(&Manager(), block));
+    block = nullptr;
+    communicator.PostCommand(kThreadRoleGui, new TPlayerRecordManagerRecordingStartedOrFinishedCommand(&Manager(), false));
+    allocations = AllocationTrap::ThreadAllocationCount() - before;
+  }
+  EXPECT_EQ(allocations, 0);
+  Manager().StopRecording();
+  PumpUntilIdle();
+  ASSERT_EQ(Generator().Samples().At(0)->FrameCount(), 256);
+  EXPECT_FLOAT_EQ(Generator().Samples().At(0)->ChannelData(0)[255], 5.0f);
 }
 
 TEST_F(RecordManagerTest, AMonoModeTakeWritesOneChannel) {
