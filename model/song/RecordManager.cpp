@@ -162,6 +162,15 @@ void TRecordManager::ClearInputLevels() {
   mInputClip.store(0, std::memory_order_relaxed);
 }
 
+void TRecordManager::SetLinkedTrackIndex(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mLinkedTrackIndex = index;
+  TKorvaneSong* song = Song();
+  if (song && index >= 0 && index < song->Tracks().Count()) {
+    song->SetSelectedTrackIndex(index);
+  }
+}
+
 void TRecordManager::SetRecorderOpen(bool open) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRecorderOpen.Value() && IsTakeActive()) {

@@ -104,6 +104,9 @@ public:
   TObservableBaseType<int> mRecordedFrames{0};
 
   // ---- the recorder's operations
+  // The recorder's choice of the track whose chain processes the input (-1 "No FX"); a track
+  // chosen becomes the song's selected track too.
+  void SetLinkedTrackIndex(int index);
   // Cancels a started or captured take (deleting its file) when the recorder closes or the
   // document is replaced, then sets the flag.
   void SetRecorderOpen(bool open);

@@ -215,6 +215,18 @@ TEST_F(RecordManagerTest, TheToggleFollowsTheRecorderTheDeviceAndTheTakeState) {
   Manager().mRecording = false;
 }
 
+TEST_F(RecordManagerTest, ChoosingTheLinkedTrackSelectsIt) {
+  InsertTrack(*mSong, 0, u"Guitar");
+  InsertTrack(*mSong, 1, u"Vocals");
+  mSong->SetSelectedTrackIndex(0);
+  Manager().SetLinkedTrackIndex(1);
+  EXPECT_EQ(Manager().mLinkedTrackIndex.Value(), 1);
+  EXPECT_EQ(mSong->mSelectedTrackIndex.Value(), 1);
+  Manager().SetLinkedTrackIndex(-1);
+  EXPECT_EQ(Manager().mLinkedTrackIndex.Value(), -1);
+  EXPECT_EQ(mSong->mSelectedTrackIndex.Value(), 1) << "\"No FX\" selects nothing";
+}
+
 TEST_F(RecordManagerTest, AStartThatCannotCreateItsFileChangesNoFlag) {
   // The song's temporary folder is replaced by a plain file: nothing can be created in it
   // (whoever the test runs as).
