@@ -4,6 +4,7 @@
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/files/Directory.h"
 #include "base/files/FileOperations.h"
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
@@ -298,10 +299,11 @@ void TRecordManager::OfferBackup(const TString& source, const char16_t* text, bo
   const TString target = ShowSaveFileDialog(TStringDeque{TString(u"*.wav")}, DesktopDirectory(),
                                             TString(u"Recorded_Sample Backup"),
                                             RecordText(u"Make a copy of the recorded sample"));
-  if (target.IsEmpty()) {
+  // A folder would take the file under its own name, replacing what may be there unasked.
+  if (target.IsEmpty() || TDirectory(target).Exists()) {
     return;
   }
-  // The dialog asked before it gave an existing path: replacing it is the user's answer.
+  // The dialog asked before it gave an existing file: replacing it is the user's answer.
   if (move) {
     MoveFileOrFolder(source, target);
   } else {

@@ -502,9 +502,19 @@ TEST_F(RecordManagerTest, ATakeThatCannotBeLoadedIsOfferedForACopy) {
   EXPECT_TRUE(mDialogs.mTitles.empty());
   EXPECT_TRUE(std::filesystem::exists(mTakePath));
 
-  // Yes, and a path: the file is copied there.
+  // Yes, and an existing folder: nothing goes into it.
   mBoxes.clear();
   mAnswerYes = true;
+  const std::string folder = TemporaryFolder() + "Chosen";
+  std::filesystem::create_directories(folder);
+  mDialogs.mPath = folder;
+  RecordThreeBlocks(2);
+  EXPECT_EQ(mDialogs.mTitles.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+  // Yes, and a path: the file is copied there.
+  mDialogs.mTitles.clear();
+  mDialogs.mProposedNames.clear();
   mDialogs.mPath = copy;
   RecordThreeBlocks(2);
   ASSERT_EQ(mDialogs.mTitles.size(), 1u);
@@ -513,6 +523,14 @@ TEST_F(RecordManagerTest, ATakeThatCannotBeLoadedIsOfferedForACopy) {
   EXPECT_EQ(SoxInfo(copy, "-s"), "160");
   EXPECT_TRUE(std::filesystem::exists(mTakePath));
   EXPECT_EQ(Generator().Samples().At(0)->FrameCount(), 0);
+
+  // Headless, with boxes suppressed: nobody is asked, nothing blocks, nothing is copied.
+  mBoxes.clear();
+  mDialogs.mTitles.clear();
+  const TScopedMessageBoxSuppression headless;
+  RecordThreeBlocks(2);
+  EXPECT_TRUE(mBoxes.empty());
+  EXPECT_TRUE(mDialogs.mTitles.empty());
 }
 
 TEST_F(RecordManagerTest, ABlockThatCannotBeWrittenEndsTheTakeAndOffersToMoveTheFile) {
