@@ -313,8 +313,13 @@ void TRecordManager::OfferBackup(const TString& source, const char16_t* text, bo
 
 void TRecordManager::SetRecording(bool recording) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  // A report of a cancelled take (the player had not seen the cancel yet) is ignored: taken,
+  // it would leave the recording flag up and the toggle refused until another report came.
+  if (mRecordingCancelled.Value()) {
+    return;
+  }
   mRecording = recording;
-  if (recording || mRecordingCancelled.Value() || !mpRecordFile) {
+  if (recording || !mpRecordFile) {
     return;
   }
   FlushTakeCommands();

@@ -464,6 +464,11 @@ TEST_F(RecordManagerTest, CancellingAndClosingTheRecorderDropTheTake) {
   Manager().CancelRecording(false);
   EXPECT_TRUE(std::filesystem::exists(path)) << "kept when asked to";
   EXPECT_TRUE(Manager().mRecordingCancelled.Value());
+  // The player's late reports are ignored: the toggle stays free.
+  PostStartOrEnd(true);
+  PumpUntilIdle();
+  EXPECT_FALSE(Manager().mRecording.Value());
+  EXPECT_TRUE(Manager().CanToggleRecording());
   PostStartOrEnd(false);
   PumpUntilIdle();
   EXPECT_EQ(Generator().Samples().At(0)->FrameCount(), 0);
