@@ -322,6 +322,9 @@ void TRecordManager::SetRecording(bool recording) {
   if (recording || !mpRecordFile) {
     return;
   }
+  // A take the player ended by itself (without a stop) is over too: its file is loaded now,
+  // and a start left up would have the player capture blocks that no file takes.
+  mRecordingStarted = false;
   FlushTakeCommands();
   if (mRecordingCancelled.Value() || !mpRecordFile || mRecording.Value()) {
     return;

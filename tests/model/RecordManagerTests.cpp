@@ -337,6 +337,17 @@ TEST_F(RecordManagerTest, AMonoModeTakeWritesOneChannel) {
   Prefs().mRecordInputChannelMode.SetEnumValue(TAudioTypes::kChannelMixLeftAndRight);
 }
 
+TEST_F(RecordManagerTest, ATakeThePlayerEndsByItselfIsLoadedAndEnded) {
+  Manager().StartRecording();
+  PostStartOrEnd(true);
+  PostBlock(2, 100, 0.0f, 0);
+  PostStartOrEnd(false);
+  PumpUntilIdle();
+  EXPECT_FALSE(Manager().IsTakeActive());
+  EXPECT_TRUE(Manager().CanToggleRecording());
+  EXPECT_EQ(Generator().Samples().At(0)->FrameCount(), 100);
+}
+
 TEST_F(RecordManagerTest, WithoutASelectedSampleTheTakeGoesIntoANewOne) {
   Generator().SelectSample(-1);
   ASSERT_EQ(mSong->GetSelectedSample(), nullptr);
