@@ -137,6 +137,22 @@ int TAudioAndMidiDevices::AudioDeviceBlockSize() const {
   return driver ? driver->mBlockSize : TAudioAndMidiDevicesHook::AudioDeviceBlockSize();
 }
 
+bool TAudioAndMidiDevices::HasRecordingInputDevice() const {
+  const TAudioIOArchitecture* driver = mpAudio ? mpAudio->CurrentArchitecture() : nullptr;
+  return driver && driver->mInputDeviceIndex >= 0;
+}
+
+int TAudioAndMidiDevices::InputPairCount() const {
+  const TAudioIOArchitecture* driver = mpAudio ? mpAudio->CurrentArchitecture() : nullptr;
+  return driver && driver->IsInitialised() ? driver->NumInputChannelPairs() : 0;
+}
+
+int TAudioAndMidiDevices::AudioDeviceInputSampleFormat() const {
+  const TAudioIOArchitecture* driver = mpAudio ? mpAudio->CurrentArchitecture() : nullptr;
+  return driver ? static_cast<int>(driver->InputSampleFormat())
+                : TAudioAndMidiDevicesHook::AudioDeviceInputSampleFormat();
+}
+
 int TAudioAndMidiDevices::AudioDriverType() const {
   const TAudioIOArchitecture* driver = mpAudio ? mpAudio->CurrentArchitecture() : nullptr;
   return driver ? static_cast<int>(driver->DriverType()) : TAudioAndMidiDevicesHook::AudioDriverType();

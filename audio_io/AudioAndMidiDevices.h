@@ -36,6 +36,9 @@ public:
   bool IsAudioDeviceRunning() const override;
   int AudioDeviceSampleRate() const override;
   int AudioDeviceBlockSize() const override;
+  bool HasRecordingInputDevice() const override;
+  int InputPairCount() const override;
+  int AudioDeviceInputSampleFormat() const override;
   int AudioDriverType() const override;
   TAudioPlayer* AudioPlayer() const override;
   // Null installs the manager's silent player.

@@ -157,8 +157,9 @@ TPtr<TKorvaneSong> NewSongDocument() {
 }
 
 TPtr<TKorvaneSong> CreateSongForLoading() {
-  if (TKorvaneSong* current = TKorvaneSong::Instance(); current && current->RecordManager().IsRecording()) {
-    current->RecordManager().StopRecording();
+  // A take of the old song ends with it (its file deleted) and its recorder closes.
+  if (TKorvaneSong* current = TKorvaneSong::Instance()) {
+    current->RecordManager().SetRecorderOpen(false);
   }
   if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
     engine->StopPlayback();

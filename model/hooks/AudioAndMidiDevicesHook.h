@@ -48,6 +48,13 @@ public:
   // The running device's settings.
   virtual int AudioDeviceSampleRate() const { return 44100; }
   virtual int AudioDeviceBlockSize() const { return 256; }
+  // The current device's recording side: whether an input device is chosen on it, its number
+  // of input pairs (0 while closed or without input), and the sample format of its input
+  // stream (0 8 bit, 1 16 bit, 2 24 bit, 3 32 bit, 4 64 bit; the host that drives a plug-in
+  // delivers 32-bit floats).
+  virtual bool HasRecordingInputDevice() const { return false; }
+  virtual int InputPairCount() const { return 0; }
+  virtual int AudioDeviceInputSampleFormat() const { return 3; }
   // The kind of the current audio driver: 0 DirectSound, 1 WASAPI, 2 ASIO, 3 dummy, -1 the
   // host that drives a plug-in (no output stage of its own); the layer without devices is
   // the plug-in's.

@@ -42,6 +42,9 @@ public:
   virtual void LeaveCallScope() = 0;
   // A Lua error or another failure of a script call: to the log and the script console.
   virtual void ReportError(const TString& error) = 0;
+  // A script console shows the engine's output (and so the errors it reports); callers then
+  // show no box of their own for a reported error.
+  virtual bool IsOutputShown() const { return false; }
 };
 
 class TScriptingEngineHook

@@ -461,6 +461,13 @@ TString TKorvaneSong::NewTempSampleRefPath(const TString& suffix) {
   return path;
 }
 
+void TKorvaneSong::ForgetTempSampleRef(const TString& path) {
+  const auto listed = std::find(mTempSampleRefPaths.begin(), mTempSampleRefPaths.end(), path);
+  if (listed != mTempSampleRefPaths.end()) {
+    mTempSampleRefPaths.erase(listed);
+  }
+}
+
 void TKorvaneSong::ReleaseTempSampleRef(const TString& path) {
   const auto listed = std::find(mTempSampleRefPaths.begin(), mTempSampleRefPaths.end(), path);
   if (listed == mTempSampleRefPaths.end()) {

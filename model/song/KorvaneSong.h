@@ -173,6 +173,8 @@ public:
   TString NewTempSampleRefPath(const TString& suffix);
   // Deletes a listed file and forgets it; a path that is not listed is left alone.
   void ReleaseTempSampleRef(const TString& path);
+  // Forgets a listed path and leaves whatever is at it (a file the song did not make there).
+  void ForgetTempSampleRef(const TString& path);
   const std::vector<TString>& TempSampleRefPaths() const { return mTempSampleRefPaths; }
 
   // ---- track operations. Each keeps every stored track index in step (instruments' MIDI

@@ -1,10 +1,6 @@
 #include "model/song/MidiMapper.h"
 
 #include "base/desktop/MessageBoxes.h"
-#include "base/files/Directory.h"
-#include "base/files/File.h"
-#include "base/folders/KnownFolders.h"
-#include "base/folders/UserSettings.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
@@ -18,6 +14,7 @@
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
+#include "model/song/ActionScripts.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/MidiActionMappings.h"
 #include "model/tracks/SequencerTrack.h"
@@ -39,34 +36,11 @@ const char kMidiActionMessageClass[] = "Message";
 
 TString MidiActionText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
 
-void ShowMidiActionError(const TString& text) {
-  ShowErrorMessage(text, ExpandProductPlaceholders(TString(u"$MProductString")));
-}
-
 void LogMidiAction(const TString& text) { WriteLogEntry(TString(u"MIDI"), text); }
-
-// The script in the folder's "Scripts" (folder paths end in '/').
-TString MidiActionScriptIn(TDirectory folder) {
-  return folder.Append(TString(u"Scripts")).Path() + TString(u"GlobalMidiActions.lua");
-}
-
-std::string MidiActionUtf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
-
-TString MidiActionFromLua(lua_State* state, int index) {
-  size_t length = 0;
-  const char* text = lua_tolstring(state, index, &length);
-  return text ? TString(std::string(text, length).c_str(), TString::kEncodingUtf8) : TString();
-}
 
 // Plain UTF-16 code-unit order, no locale, case-sensitive.
 bool MidiActionNameLess(const TString& a, const TString& b) {
   return std::lexicographical_compare(a.Chars(), a.Chars() + a.Length(), b.Chars(), b.Chars() + b.Length());
-}
-
-// The value of a global without the strict mode's checks.
-void PushRawGlobal(lua_State* state, const char* name) {
-  lua_pushstring(state, name);
-  lua_rawget(state, LUA_GLOBALSINDEX);
 }
 
 // ---- the Lua class "Message": a full userdata holding a copy of the message
@@ -138,7 +112,7 @@ bool ReadActionNames(lua_State* state, std::vector<TString>& names) {
       lua_pop(state, 2);
       return false;
     }
-    names.push_back(MidiActionFromLua(state, -1));
+    names.push_back(ActionScriptText(state, -1));
     lua_pop(state, 1);
   }
   return true;
@@ -257,17 +231,10 @@ void TMidiMapper::LoadActionScript() {
   RegisterMessageClass(mpEngine->LuaState());
   mpEngine->SetStrictMode(true);
 
-  const TString customPath = MidiActionScriptIn(UserSettingsDirectory());
-  const TString installedPath = MidiActionScriptIn(ResourceBaseDirectory());
-  TString path = customPath;
-  if (!TFile(path).Exists()) {
-    path = installedPath;
-  }
-  if (!TFile(path).Exists() && IsDevelopmentEnvironment()) {
-    path = MidiActionScriptIn(DevelopmentRootDirectory().Append(TString(u"apps/XLumbo")));
-  }
-  if (!TFile(path).Exists()) {
-    ShowMidiActionError(MidiActionText(
+  const TActionScriptLocation location = FindActionScript(TString(u"GlobalMidiActions.lua"));
+  const TString& path = location.mFoundPath;
+  if (path.IsEmpty()) {
+    ShowActionScriptError(MidiActionText(
         u"Could not find the applications default MIDI action script (GlobalMidiActions.lua).\n"
         u"MIDI mappings will not be available. Please try reinstalling the application."));
     return;
@@ -277,18 +244,17 @@ void TMidiMapper::LoadActionScript() {
     ReadAvailableActions();
     return;
   }
-  // Inside the settings folder: compared as normalised paths, case matters.
-  if (TDirectory(path).Path().StartsWith(UserSettingsDirectory().Path())) {
-    ShowMidiActionError(FormatWithArguments(
+  if (location.IsCustom()) {
+    ShowActionScriptError(FormatWithArguments(
         MidiActionText(u"Failed to initialize custom MIDI actions from the user preferences: '%s'.\n\n"
                        u"The script either contains errors or the file is out of date, was written for an "
                        u"older version of $MProductString.\n\n"
                        u"In case it's out of date, use the applications default MIDI mapping script at '%s' "
                        u"as new template, remove the file, or fix the errors listed below.\n\n"
                        u"Script Error:\n%s"),
-        path, installedPath, mpEngine->LastError()));
+        path, location.mInstalledPath, mpEngine->LastError()));
   } else {
-    ShowMidiActionError(
+    ShowActionScriptError(
         FormatWithArguments(MidiActionText(u"Failed to initialize MIDI actions. MIDI mapping actions "
                                            u"will not be available. Please try reinstalling the "
                                            u"application.\n\n%s"),
@@ -332,19 +298,19 @@ void TMidiMapper::ReadAvailableActions() {
   const int top = lua_gettop(state);
   PushRawGlobal(state, "available_actions");
   if (lua_pcall(state, 0, 1, 0) != 0) {
-    const TString error = MidiActionFromLua(state, -1);
+    const TString error = ActionScriptText(state, -1);
     lua_settop(state, top);
     mAvailableActions.clear();
     mpEngine->ReportError(error);
-    ShowMidiActionError(FormatWithArguments(failed, error));
+    ShowActionScriptError(FormatWithArguments(failed, error));
     return;
   }
   if (!lua_istable(state, -1)) {
-    ShowMidiActionError(MidiActionText(
+    ShowActionScriptError(MidiActionText(
         u"Failed to initialize MIDI actions (failed to resolve 'actions'). MIDI mapping actions will not be "
         u"available. Please try reinstalling the application."));
   } else if (!ReadActionNames(state, mAvailableActions)) {
-    ShowMidiActionError(MidiActionText(
+    ShowActionScriptError(MidiActionText(
         u"Failed to initialize MIDI actions ('actions' list contains an invalid value). MIDI mapping actions "
         u"will not be available. Please try reinstalling the application."));
   }
@@ -402,11 +368,11 @@ void TMidiMapper::InvokeAction(const TString& action, const TMidiActionMessage& 
   lua_State* state = engine->LuaState();
   const int top = lua_gettop(state);
   PushRawGlobal(state, "invoke_action");
-  const std::string name = MidiActionUtf8(action);
+  const std::string name = ActionScriptUtf8(action);
   lua_pushlstring(state, name.data(), name.size());
   PushMessage(state, message);
   if (lua_pcall(state, 2, 0, 0) != 0) {
-    engine->ReportError(MidiActionFromLua(state, -1));
+    engine->ReportError(ActionScriptText(state, -1));
   }
   lua_settop(state, top);
 }

@@ -158,9 +158,14 @@ TEST_F(AudioIOManagerTest, TheSongModelsDeviceHookAnswersFromTheCurrentDriver) {
   EXPECT_FALSE(hook->IsAudioDeviceOpen());
   EXPECT_FALSE(hook->IsAudioDeviceRunning());
   EXPECT_EQ(hook->AudioDeviceSampleRate(), 44100);
+  EXPECT_EQ(hook->InputPairCount(), 0) << "a closed device records nothing";
 
   const TPtr<TRecordingAudioPlayer> engine(new TRecordingAudioPlayer());
   StartAsThePlugInEngine(engine.Get());
+  // The host's input is the recording input, delivered as 32-bit floats.
+  EXPECT_TRUE(hook->HasRecordingInputDevice());
+  EXPECT_EQ(hook->InputPairCount(), 1);
+  EXPECT_EQ(hook->AudioDeviceInputSampleFormat(), 3);
 
   EXPECT_TRUE(hook->IsAudioDeviceOpen());
   EXPECT_TRUE(hook->IsAudioDeviceRunning());

@@ -14,6 +14,7 @@
 #include "model/song/MidiMapper.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
 #include "tests/base/EnvironmentSupport.h"
+#include "tests/model/ActionScriptTestSupport.h"
 #include "tests/model/LuaTestScriptingEngine.h"
 #include "tests/model/PatternTrackSupport.h"
 
@@ -74,43 +75,20 @@ function invoke_action(name, message)
 end
 )";
 
-class MidiMapperTest : public SongTest {
+class MidiMapperTest : public ActionScriptTest {
 protected:
+  MidiMapperTest() : ActionScriptTest(EMapping::kMidi, "GlobalMidiActions.lua") {}
   void SetUp() override {
-    SongTest::SetUp();
-    mResourceFolder = TemporaryFolder() + "MapperResources/";
-    std::filesystem::create_directories(mResourceFolder + "Scripts");
-    mResourceVariable = std::make_unique<TScopedVariable>("LUMBO_RESOURCE_DIR", mResourceFolder);
-    mCustomScript = MapperUtf8(UserSettingsDirectory().Path()) + "Scripts/GlobalMidiActions.lua";
-    mSwitchBefore = IsMidiActionScriptSwitchOn();
-    SetMidiActionScriptSwitch(true);
-    SetMessageBoxHandler([this](TString& result, int, const TString& text, const TString& caption,
-                                const std::vector<TString>&, const TString&) {
-      mBoxes.push_back(MapperUtf8(text));
-      mCaptions.push_back(MapperUtf8(caption));
-    });
+    ActionScriptTest::SetUp();
     sMapperLogLines = &mLogLines;
     SetLogEntryObserver(&RecordMapperLogEntry);
   }
   void TearDown() override {
     SetLogEntryObserver(nullptr);
     sMapperLogLines = nullptr;
-    SetMessageBoxHandler(nullptr);
-    mSong = nullptr;
-    SetMidiActionScriptSwitch(mSwitchBefore);
-    std::filesystem::remove(mCustomScript);
-    mResourceVariable.reset();
-    SongTest::TearDown();
-  }
-  void WriteInstalledScript(const std::string& text) const {
-    std::ofstream(mResourceFolder + "Scripts/GlobalMidiActions.lua") << text;
-  }
-  void WriteCustomScript(const std::string& text) const {
-    std::filesystem::create_directories(std::filesystem::path(mCustomScript).parent_path());
-    std::ofstream(mCustomScript) << text;
+    ActionScriptTest::TearDown();
   }
   TMidiMapper& Mapper() const { return mSong->MidiMapper(); }
-  TLuaTestScriptingEngine& Engine() const { return *mHook.LastEngine(); }
   std::vector<std::string> Actions() const {
     std::vector<std::string> actions;
     for (const TString& action : Mapper().AvailableActions()) {
@@ -136,15 +114,7 @@ protected:
     handlers.mController(handlers.mContext, value);
   }
 
-  TLuaTestScriptingHook mHook;
-  TPtr<TKorvaneSong> mSong;
-  std::string mResourceFolder;
-  std::string mCustomScript;
-  std::unique_ptr<TScopedVariable> mResourceVariable;
-  std::vector<std::string> mBoxes;
-  std::vector<std::string> mCaptions;
   std::vector<std::string> mLogLines;
-  bool mSwitchBefore = true;
 };
 
 // ---- the script
@@ -348,19 +318,8 @@ TEST_F(MidiMapperTest, AFiredBindingCallsTheScriptAsOneUndoStep) {
   WriteInstalledScript(kMapperStandardScript);
   mSong = NewSong();
   mSong->InsertTrack(0);
-  // The script renames track 0 through a function of the test.
   lua_State* state = Engine().LuaState();
-  lua_pushlightuserdata(state, mSong.Get());
-  lua_pushcclosure(
-      state,
-      [](lua_State* lua) {
-        auto* song = static_cast<TKorvaneSong*>(lua_touserdata(lua, lua_upvalueindex(1)));
-        song->Tracks().At(0)->mName = TString(lua_tostring(lua, 1), TString::kEncodingUtf8);
-        song->Tracks().At(0)->mColorBlend = 3;
-        return 0;
-      },
-      1);
-  lua_setglobal(state, "song_rename");
+  RegisterSongRename();
 
   TMidiActionMappings* binding = AddBinding(u"A", TMidiMapping::kRelativeTwosComplement);
   TMidiMapping& mapping = *binding->MidiMappings().At(0);

@@ -5,6 +5,7 @@
 #include "base/folders/KnownFolders.h"
 #include "model/hooks/ScriptingEngineHook.h"
 #include "model/song/MidiMapper.h"
+#include "model/song/OscMapper.h"
 #include "scripting/engine/ScriptingEngine.h"
 #include "scripting/engine/ScriptingEngineFactory.h"
 #include "tests/base/EnvironmentSupport.h"
@@ -31,6 +32,8 @@ protected:
     mResourceVariable = std::make_unique<TScopedVariable>(kResourceDirectoryVariable, mResources);
     mSwitchBefore = IsMidiActionScriptSwitchOn();
     SetMidiActionScriptSwitch(true);
+    mOscSwitchBefore = IsOscSwitchOn();
+    SetOscSwitch(false);
     SetMessageBoxHandler([this](TString&, int, const TString& text, const TString&, const std::vector<TString>&,
                                 const TString&) { mBoxes.push_back(FactoryUtf8(text)); });
     RegisterScriptingEngineFactory();
@@ -40,6 +43,7 @@ protected:
     SetMessageBoxHandler(nullptr);
     mSong = nullptr;
     SetMidiActionScriptSwitch(mSwitchBefore);
+    SetOscSwitch(mOscSwitchBefore);
     mResourceVariable.reset();
     SongTest::TearDown();
   }
@@ -52,6 +56,7 @@ protected:
   std::unique_ptr<TScopedVariable> mResourceVariable;
   std::vector<std::string> mBoxes;
   bool mSwitchBefore = true;
+  bool mOscSwitchBefore = true;
 };
 
 TEST_F(EngineFactoryTest, TheHookMakesScriptingEnginesWithTheMask) {
@@ -101,6 +106,29 @@ TEST_F(EngineFactoryTest, TheSongsMidiActionsRunOnTheScriptingEngine) {
   EXPECT_NE(mBoxes[0].find("GlobalMidiActions.lua:2: attempt to call local 'broken' (a nil value)"), std::string::npos)
       << mBoxes[0];
   EXPECT_EQ(TScriptingEngine::LiveEngineCount(), 1) << "the failed song's engine went with it";
+}
+
+TEST_F(EngineFactoryTest, TheShippedOscScriptRunsOnTheScriptingEngine) {
+  // The installed script, as the bundle's resources hold it.
+  mResourceVariable.reset();
+  mResourceVariable = std::make_unique<TScopedVariable>(kResourceDirectoryVariable,
+                                                        std::string(LUMBO_SOURCE_DIR) + "/resources/");
+  SetOscSwitch(true);
+  SetMidiActionScriptSwitch(false);
+  mSong = NewSong();
+  TOscMapper& mapper = mSong->OscMapper();
+  ASSERT_TRUE(mapper.HasScriptingEngine());
+  EXPECT_TRUE(mBoxes.empty()) << mBoxes.front();
+  EXPECT_TRUE(mapper.ScriptMessages().empty());
+  const TOscMapper::TMessageDescription builtIn{TString(u"/transport/start"), {}, TString(u"Starts playback")};
+  mapper.SetBuiltInMessages({builtIn});
+  EXPECT_EQ(mapper.AllMessages(), std::vector<TOscMapper::TMessageDescription>{builtIn});
+
+  // It handles nothing: the message is logged as not handled.
+  mapper.ProcessMessage(TString(u"/x"), {TOscMapper::TArgument{'i', {0, 0, 0, 1}}}, false);
+  ASSERT_EQ(mapper.Log().size(), 1u);
+  EXPECT_EQ(mapper.Log().front().mKind, TOscMapper::kLogMessageNotHandled);
+  EXPECT_EQ(FactoryUtf8(mapper.Log().front().mText), "/x (1 arguments)");
 }
 
 }  // namespace

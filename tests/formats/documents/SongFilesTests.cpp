@@ -5,6 +5,8 @@
 #include "model/tracks/TrackFilterDeviceChain.h"
 #include "base/folders/UserSettings.h"
 #include "model/song/RecordManager.h"
+#include "base/files/File.h"
+#include "formats/audio/AudioFile.h"
 #include "base/threads/Clock.h"
 #include "formats/documents/SongFiles.h"
 #include "model/pattern/PatternSequence.h"
@@ -114,10 +116,17 @@ TEST_F(SongFilesTest, ASongSavesItsInstrumentsSamplesAndLoadsBackAsTheCurrentSon
   mMidi->mOpen = true;
 
   TakeStatusMessages();
+  song->RecordManager().SetRecorderOpen(true);
   song->RecordManager().StartRecording();
+  ASSERT_TRUE(song->RecordManager().RecordFile());
+  const TString takePath = song->RecordManager().RecordFile()->Path();
+  ASSERT_TRUE(TFile(takePath).Exists());
   ASSERT_TRUE(LoadSongFile(UserFolder(), TString(u"Demo.xkvs")));
-  // The old song's recording ended before it went; the new one has its metronome sound.
-  EXPECT_FALSE(song->RecordManager().IsRecording());
+  // The old song's take ended (its file gone) and its recorder closed before it went; the new
+  // one has its metronome sound.
+  EXPECT_FALSE(song->RecordManager().IsTakeActive());
+  EXPECT_FALSE(song->RecordManager().mRecorderOpen.Value());
+  EXPECT_FALSE(TFile(takePath).Exists());
   TDirectory skin = ResourceBaseDirectory();
   skin.Append(TString(u"Skin"));
   EXPECT_EQ(mFileHandler->mMetronomeLoads, std::vector<std::string>{Utf8(skin.Path()) + "Metronome.wav"});

@@ -1,0 +1,60 @@
+#include "model/song/ActionScripts.h"
+
+#include "base/desktop/MessageBoxes.h"
+#include "base/files/Directory.h"
+#include "base/files/File.h"
+#include "base/folders/KnownFolders.h"
+#include "base/folders/UserSettings.h"
+#include "base/text/Placeholders.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace {
+
+// The script in the folder's "Scripts" (folder paths end in '/').
+TString ActionScriptIn(TDirectory folder, const TString& fileName) {
+  return folder.Append(TString(u"Scripts")).Path() + fileName;
+}
+
+}  // namespace
+
+TActionScriptLocation FindActionScript(const TString& fileName) {
+  TActionScriptLocation location;
+  location.mCustomPath = ActionScriptIn(UserSettingsDirectory(), fileName);
+  location.mInstalledPath = ActionScriptIn(ResourceBaseDirectory(), fileName);
+  TString path = location.mCustomPath;
+  if (!TFile(path).Exists()) {
+    path = location.mInstalledPath;
+  }
+  if (!TFile(path).Exists() && IsDevelopmentEnvironment()) {
+    path = ActionScriptIn(DevelopmentRootDirectory().Append(TString(u"apps/XLumbo")), fileName);
+  }
+  if (TFile(path).Exists()) {
+    location.mFoundPath = path;
+  }
+  return location;
+}
+
+bool TActionScriptLocation::IsCustom() const {
+  // Compared as normalised paths, case matters.
+  return !mFoundPath.IsEmpty() && TDirectory(mFoundPath).Path().StartsWith(UserSettingsDirectory().Path());
+}
+
+void ShowActionScriptError(const TString& text) {
+  ShowErrorMessage(text, ExpandProductPlaceholders(TString(u"$MProductString")));
+}
+
+void PushRawGlobal(lua_State* state, const char* name) {
+  lua_pushstring(state, name);
+  lua_rawget(state, LUA_GLOBALSINDEX);
+}
+
+TString ActionScriptText(lua_State* state, int index) {
+  size_t length = 0;
+  const char* text = lua_tolstring(state, index, &length);
+  return text ? TString(std::string(text, length).c_str(), TString::kEncodingUtf8) : TString();
+}
+
+std::string ActionScriptUtf8(const TString& text) { return text.ToStdString(TString::kEncodingUtf8); }
