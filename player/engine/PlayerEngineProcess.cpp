@@ -51,6 +51,7 @@ void TPlayerEngine::Process(TBufferList inputsLeft, TBufferList inputsRight, TBu
   }
   RunMixerBookkeeping(n);
   RunMixingPass(n);
+  ReleaseHostChannels();
 
   mSamplesDoneInBlock = 0;
   PublishTimeInfo();
@@ -197,6 +198,12 @@ void TPlayerEngine::RunMixingPass(int frames) {
       AdvanceTimeInfo(mTimeInfo, piece);
       AdvanceTimeInfo(mCompensatedTimeInfo, piece);
     }
+  }
+}
+
+void TPlayerEngine::ReleaseHostChannels() {
+  for (std::vector<float*>* channels : {&mOutputLeft, &mOutputRight, &mInputLeft, &mInputRight}) {
+    std::fill(channels->begin(), channels->end(), nullptr);
   }
 }
 

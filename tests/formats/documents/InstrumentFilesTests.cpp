@@ -10,10 +10,8 @@
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/song/GlobalSongData.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <thread>
 
 namespace {
@@ -154,28 +152,6 @@ TEST_F(InstrumentFilesTest, ANameWithOrWithoutTheExtensionGivesOnePathAndSavingO
   EXPECT_FALSE(std::filesystem::exists(UserPath("Kit.xkvi.tmp")));
   EXPECT_EQ(ArchiveEntryNames(UserPath("Kit.xkvi")).size(), 2u);
 }
-
-// Writes beyond the limit fail (as on a full disk) while the scope lasts.
-class TFileSizeLimit {
-public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &mOld);
-    rlimit limit = mOld;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~TFileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &mOld);
-    std::signal(SIGXFSZ, mOldHandler);
-  }
-  TFileSizeLimit(const TFileSizeLimit&) = delete;
-  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-  rlimit mOld{};
-  void (*mOldHandler)(int) = nullptr;
-};
 
 TEST_F(InstrumentFilesTest, AFailedAddLeavesTheOldFileByteEqual) {
   mEditorFrame->mExportMode = TEditorFrameHook::kSampleExportWav;
