@@ -8,11 +8,15 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/PatternPool.h"
+#include "tests/shell/ShellSineInstrument.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -355,6 +359,27 @@ TEST_F(LumboPluginDocumentTest, AFailedSaveHandsOutNoChunk) {
   std::vector<uint8_t> chunk = {1};
   EXPECT_FALSE(mDocument->SaveStateInto(chunk));
   EXPECT_TRUE(chunk.empty());
+  EXPECT_EQ(TemporaryChunkFileCount(), 0);
+}
+
+TEST_F(LumboPluginDocumentTest, TheChunkIsMadeInMemoryWhateverTheDiskOrTheTemporaryFolderAllow) {
+  FillWithSineSample(Instrument());
+  Macro(0).mValue = 12.7f;
+  const std::vector<uint8_t> chunk = mDocument->SaveState();
+  ASSERT_GT(chunk.size(), 10000u) << "the sample's data is in it";
+  for (const rlim_t limit : {rlim_t(0), rlim_t(2048)}) {
+    SCOPED_TRACE(limit);
+    const TFileSizeLimit full(limit);
+    EXPECT_EQ(mDocument->SaveState(), chunk) << "a full disk costs the host nothing";
+  }
+  // A temporary folder that cannot be made (a file stands in its way).
+  const std::string temporary = TemporaryFolder();
+  std::filesystem::rename(temporary, temporary.substr(0, temporary.size() - 1) + ".away");
+  std::ofstream(temporary.substr(0, temporary.size() - 1)) << "in the way";
+  const std::vector<uint8_t> without = mDocument->SaveState();
+  std::filesystem::remove(temporary.substr(0, temporary.size() - 1));
+  std::filesystem::rename(temporary.substr(0, temporary.size() - 1) + ".away", temporary);
+  EXPECT_EQ(without, chunk);
   EXPECT_EQ(TemporaryChunkFileCount(), 0);
 }
 
