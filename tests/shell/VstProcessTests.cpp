@@ -1,6 +1,8 @@
 #include "audio_io/audio/AudioIO.h"
 #include "dsp/audio/AudioPlayer.h"
 #include "dsp/audio/BufferArithmetic.h"
+#include "model/devices/AudioPluginDevice.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
 #include "player/engine/PlayerEngine.h"
 #include "shell/engine/LumboPluginEngine.h"
 #include "shell/instance/HostProcessLimits.h"
@@ -392,9 +394,13 @@ TEST_F(VstProcessTest, BlockSizesThatChangeBetweenBlocksWithVoicesSoundingStayIn
   TVstPluginShell& shell = NewShell();
   TKorvaneInstrument& instrument = *static_cast<TLumboPluginDocument*>(shell.Document())->Instrument();
   FillWithSineSample(instrument, EShellSineVoices::kLoopedAndKept);
-  // A chain of its own makes the voices' output go through a sample chain into the host's pair.
+  // A chain of its own makes the voices' output go through a sample chain into the host's
+  // pair; a hosted plug-in's device in it stays without an instance (hosting is off) and lets
+  // the sound through.
   instrument.SampleGenerator().InsertDeviceChain(0);
   instrument.SampleGenerator().Samples().At(0)->mDeviceChainIndex = 0;
+  instrument.SampleGenerator().DeviceChains().At(0)->Devices().AppendNode(
+      new TAudioPluginDevice(TAudioPlugin::kVST, TString(u"1F2E3D4C"), TString(u"Far Echo"), TString(u"Echo"), false));
   PumpRole(kThreadRoleGui);
   Dispatch(shell, effSetSampleRate, 0, 0, nullptr, 48000.0f);
   Dispatch(shell, effSetBlockSize, 0, 64);
