@@ -3,7 +3,6 @@
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"
 #include "base/vector/VectorDispatch.h"
-#include "dsp/CurveTables.h"
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
 
 #include <cstdio>
@@ -12,6 +11,5 @@ void InitializeAudioEngine() {
   char line[64];
   std::snprintf(line, sizeof(line), "Detected CPU type: 0x%x", static_cast<unsigned>(ProcessorFeatureMask()));
   WriteLogEntry(TString("IPP"), TString(line));
-  FillCurveTables();
   TVACombFilterDelayLineAllocator::Register()->OnCreated();
 }

@@ -6,8 +6,7 @@
 //
 // 1. logs the vector layer's classification of the processor under "IPP" as
 //    "Detected CPU type: 0x..." (lower-case hexadecimal, no leading zeros);
-// 2. fills the two curve tables (CurveTables.h);
-// 3. creates the current instance's comb delay-line pool and registers its creator and
+// 2. creates the current instance's comb delay-line pool and registers its creator and
 //    releaser, so that every instance context created later gets a pool of its own
 //    (VACombFilterDelayLineAllocator.h).
 //

@@ -1,7 +1,6 @@
 #include "dsp/CurveTables.h"
 
 #include <cmath>
-#include <mutex>
 
 double ExponentialCurveTable[kCurveTableSize];
 double LogarithmicCurveTable[kCurveTableSize];
@@ -13,9 +12,11 @@ constexpr double kCurveTableStep = 0.00022680880018144704;
 // 1/99: the multiplication stands in for the division.
 constexpr double kCurveTableOneNinetyNinth = 0.010101010101010102;
 
-std::once_flag gCurveTablesFilled;
-
-void ComputeCurveTables() {
+// Filled while the library loads, before any other initialiser of the program runs (priority
+// 101, the earliest a program may use): a device, a converter or a static made before the
+// engine's start-up already reads the curve, and nothing writes the tables afterwards, so the
+// audio threads read them without a lock.
+__attribute__((constructor(101))) void FillCurveTables() {
   for (int i = 0; i <= kCurveTableLastPosition; ++i) {
     const double x = static_cast<double>(i) * kCurveTableStep;
     ExponentialCurveTable[i] = x > 0.0 ? (std::pow(10.0, 2.0 * x) - 1.0) * kCurveTableOneNinetyNinth : 0.0;
@@ -29,7 +30,3 @@ void ComputeCurveTables() {
 }
 
 }  // namespace
-
-// A later start-up would write the same values while another instance's audio thread reads
-// them: filling once keeps the tables free of writes from then on.
-void FillCurveTables() { std::call_once(gCurveTablesFilled, &ComputeCurveTables); }

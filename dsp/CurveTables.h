@@ -8,9 +8,9 @@
 // interpolation (CurveLookups.h) instead of a pow or log10.
 //
 // Entry i holds the curve at x = i / 4409 for i = 0 .. 4409, entry 4410 is exactly 1.0 so that
-// an interpolating lookup at x = 1 reads a defined neighbour. The tables hold zeros until the
-// audio engine's start-up (AudioEngineStartUp.h) fills them, once per process; from then on
-// they are read without a lock.
+// an interpolating lookup at x = 1 reads a defined neighbour. The tables are filled while the
+// library loads, before any other static initialiser runs, and are never written again: they
+// are read without a lock from the first use on.
 
 inline constexpr int kCurveTableSize = 4411;
 // The last position's index: x = 1 lies at 4409.
@@ -19,6 +19,3 @@ inline constexpr int kCurveTableLastPosition = 4409;
 extern double ExponentialCurveTable[kCurveTableSize];
 extern double LogarithmicCurveTable[kCurveTableSize];
 
-// Computes both tables the first time it is called in the process; later calls, which would
-// compute the same values, return at once.
-void FillCurveTables();

@@ -84,21 +84,9 @@ void TApplication::SaveKeyBindings(const TString& path) {
   if (!bindings) {
     return;
   }
-  // Written beside the file first and moved over it only when complete, so that a failed
-  // write (a full disk, a folder without write access) never leaves a cut-off file.
-  const TString temporary = UniqueTempFilePath(ExtractDirectory(path), TString(u".tmp"));
+  // The XML save replaces the file whole, so a failed write never leaves a cut-off file.
   try {
-    try {
-      bindings->SaveToXmlFile(temporary, 0);
-    } catch (...) {
-      TFile(temporary).Delete();
-      throw;
-    }
-    if (!MoveFileOrFolder(temporary, path)) {
-      TFile(temporary).Delete();
-      throw TReadableException(FormatWithString(TString(u"Failed to write the XML file '%s'!"), path));
-    }
-    bindings->XmlBinding().FilePath().SetValue(path);
+    bindings->SaveToXmlFile(path, 0);
   } catch (const TReadableException& exception) {
     AppKeysShowWarning(exception);
   }

@@ -11,7 +11,10 @@
 #include "base/text/StringEncoding.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include <fcntl.h>
@@ -140,6 +143,69 @@ std::vector<uint8_t> EncodedBytes(const TString& text, const TString& encoding) 
   return encoding.IsEmpty() ? text.ToBytes(TString::kEncodingSystem) : text.ToEncodedBytes(encoding);
 }
 
+// A stream over a byte vector (fopencookie): the vector is the file's content, the cookie
+// keeps the position.
+struct TMemoryFileCookie {
+  std::vector<uint8_t>* mBytes;
+  std::size_t mPosition;
+};
+
+ssize_t MemoryFileRead(void* cookie, char* buffer, size_t size) {
+  auto& file = *static_cast<TMemoryFileCookie*>(cookie);
+  const std::size_t available = file.mPosition < file.mBytes->size() ? file.mBytes->size() - file.mPosition : 0;
+  const std::size_t count = std::min(size, available);
+  std::memcpy(buffer, file.mBytes->data() + file.mPosition, count);
+  file.mPosition += count;
+  return static_cast<ssize_t>(count);
+}
+
+ssize_t MemoryFileWrite(void* cookie, const char* buffer, size_t size) {
+  auto& file = *static_cast<TMemoryFileCookie*>(cookie);
+  try {
+    if (file.mBytes->size() < file.mPosition + size) {
+      file.mBytes->resize(file.mPosition + size);
+    }
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return -1;
+  }
+  std::memcpy(file.mBytes->data() + file.mPosition, buffer, size);
+  file.mPosition += size;
+  return static_cast<ssize_t>(size);
+}
+
+int MemoryFileSeek(void* cookie, off64_t* offset, int whence) {
+  auto& file = *static_cast<TMemoryFileCookie*>(cookie);
+  const off64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<off64_t>(file.mPosition)
+                                            : static_cast<off64_t>(file.mBytes->size());
+  if (*offset < -base) {
+    errno = EINVAL;
+    return -1;
+  }
+  file.mPosition = static_cast<std::size_t>(base + *offset);
+  *offset = static_cast<off64_t>(file.mPosition);
+  return 0;
+}
+
+int MemoryFileClose(void* cookie) {
+  delete static_cast<TMemoryFileCookie*>(cookie);
+  return 0;
+}
+
+std::FILE* OpenMemoryFile(std::vector<uint8_t>& bytes, int mode, const char* modeText) {
+  if (mode == TFile::kModeWrite || mode == TFile::kModeUpdate) {
+    bytes.clear();
+  }
+  auto* cookie = new TMemoryFileCookie{&bytes, mode == TFile::kModeAppend ? bytes.size() : 0};
+  std::FILE* stream =
+      ::fopencookie(cookie, modeText, {&MemoryFileRead, &MemoryFileWrite, &MemoryFileSeek, &MemoryFileClose});
+  if (!stream) {
+    delete cookie;
+  }
+  return stream;
+}
+
 }  // namespace
 
 TString UnexpectedEndOfFileText() { return ExpandProductPlaceholders(TString(u"Unexpected end of file!")); }
@@ -166,7 +232,7 @@ void TFile::SetPath(const TString& path) {
 }
 
 bool TFile::Open(int mode) {
-  if (mPath.IsEmpty()) {
+  if (mPath.IsEmpty() && !mMemory) {
     return false;
   }
   Close();
@@ -175,7 +241,8 @@ bool TFile::Open(int mode) {
   if (!modeText) {
     return false;
   }
-  mStream = std::fopen(NativePath(LongPathForm(mPath)).c_str(), modeText);
+  mStream = mMemory ? OpenMemoryFile(*mMemory, mode, modeText)
+                    : std::fopen(NativePath(LongPathForm(mPath)).c_str(), modeText);
   return mStream != nullptr;
 }
 
@@ -183,7 +250,7 @@ int TFile::Close() {
   if (!mStream) {
     return 0;
   }
-  if (mMode == kModeWrite || mMode == kModeUpdate || mMode == kModeAppend) {
+  if (!mMemory && (mMode == kModeWrite || mMode == kModeUpdate || mMode == kModeAppend)) {
     NotifyFolderChanged(ExtractDirectory(mPath));
   }
   const int result = std::fclose(mStream);
@@ -192,6 +259,9 @@ int TFile::Close() {
 }
 
 bool TFile::Exists() const {
+  if (mMemory) {
+    return true;
+  }
   if (mPath.IsEmpty()) {
     return false;
   }
@@ -201,7 +271,7 @@ bool TFile::Exists() const {
 
 bool TFile::Delete() {
   // unlink, not remove: remove would also take an empty folder of that name.
-  if (mPath.IsEmpty() || ::unlink(NativePath(LongPathForm(mPath)).c_str()) != 0) {
+  if (mMemory || mPath.IsEmpty() || ::unlink(NativePath(LongPathForm(mPath)).c_str()) != 0) {
     return false;
   }
   NotifyFolderChanged(ExtractDirectory(mPath));
@@ -271,7 +341,14 @@ bool TFile::Seek(int64_t position) {
 }
 
 bool TFile::Truncate(uint64_t size) {
-  return mStream && std::fflush(mStream) == 0 && ::ftruncate(::fileno(mStream), static_cast<off_t>(size)) == 0;
+  if (!mStream || std::fflush(mStream) != 0) {
+    return false;
+  }
+  if (mMemory) {
+    mMemory->resize(std::min<std::size_t>(mMemory->size(), static_cast<std::size_t>(size)));
+    return true;
+  }
+  return ::ftruncate(::fileno(mStream), static_cast<off_t>(size)) == 0;
 }
 
 void TFile::Flush() {
@@ -285,6 +362,9 @@ void TFile::FlushToDisk() {
     return;
   }
   Flush();
+  if (mMemory) {
+    return;
+  }
   if (::fsync(::fileno(mStream)) != 0) {
     const int error = LastSystemError();
     WriteLogEntry(

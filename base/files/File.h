@@ -46,6 +46,13 @@ public:
   // False for an empty path or a mode outside 0..3, or when the system refuses. An open file
   // is closed first.
   bool Open(int mode);
+  // From the next Open on, the file lives in `bytes` instead of on disk (null: on disk again
+  // at the path): kModeWrite and kModeUpdate empty the vector, kModeRead reads it, kModeAppend
+  // adds to it; the stream reads, writes, seeks and truncates as a file's does, and nothing
+  // reaches the file system or is announced. The vector outlives the open stream. What is
+  // written is in the vector once the file is flushed or closed.
+  void SetMemory(std::vector<uint8_t>* bytes) { mMemory = bytes; }
+  bool IsInMemory() const { return mMemory != nullptr; }
   // The C library's close result; 0 when the file was not open. Closing a file opened for
   // writing, updating or appending announces its folder as changed.
   int Close();
@@ -54,9 +61,10 @@ public:
   int ByteOrder() const { return mByteOrder; }
   void SetByteOrder(int byteOrder) { mByteOrder = byteOrder; }
 
-  // True when something that is not a folder exists at the path.
+  // True when something that is not a folder exists at the path (always for a file in memory).
   bool Exists() const;
   // Deletes the file (never a folder) and announces its folder. The caller closes it first.
+  // False for a file in memory.
   bool Delete();
   // Seconds since 1970-01-01 UTC of the last write; 0 when unknown.
   int64_t ModificationTime() const;
@@ -140,6 +148,7 @@ private:
   void WriteArray(const T* values, std::size_t count);
 
   std::FILE* mStream = nullptr;
+  std::vector<uint8_t>* mMemory = nullptr;
   TString mPath;
   int32_t mMode = kModeUpdate;
   int32_t mByteOrder = kNativeByteOrder;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -284,6 +285,48 @@ bool MoveToRecycleBin(const TString& path) {
   }
   NotifyFolderChanged(ExtractDirectory(WithoutTrailingSeparator(path)));
   return true;
+}
+
+namespace {
+
+// The file that replacing `path` replaces: a link's final target, else the path itself.
+std::string ReplacedNativePath(const TString& path) {
+  std::string native = NativePath(path);
+  char resolved[PATH_MAX];
+  struct stat status {};
+  if (::lstat(native.c_str(), &status) == 0 && S_ISLNK(status.st_mode) && ::realpath(native.c_str(), resolved)) {
+    native = resolved;
+  }
+  return native;
+}
+
+}  // namespace
+
+TString ReplacementFilePath(const TString& path) {
+  const std::string replaced = ReplacedNativePath(path);
+  struct stat status {};
+  if (::stat(replaced.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    return TString();
+  }
+  return UniqueTempFilePath(ExtractDirectory(NameFromNative(replaced.c_str())), TString(u".tmp"));
+}
+
+bool CommitReplacementFile(const TString& replacement, const TString& path) {
+  const std::string written = NativePath(replacement);
+  const std::string replaced = ReplacedNativePath(path);
+  bool committed = false;
+  const int descriptor = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor >= 0) {
+    struct stat old {};
+    committed = ::fsync(descriptor) == 0 &&
+                (::stat(replaced.c_str(), &old) != 0 || ::fchmod(descriptor, old.st_mode & 07777) == 0);
+    committed = ::close(descriptor) == 0 && committed;
+  }
+  committed = committed && ::rename(written.c_str(), replaced.c_str()) == 0;
+  if (!committed) {
+    ::unlink(written.c_str());
+  }
+  return committed;
 }
 
 TString UniqueTempFilePath(const TDirectory& folder, const TString& suffix) {

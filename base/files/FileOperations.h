@@ -44,6 +44,21 @@ bool MoveFileOrFolder(const TString& source, const TString& destination);
 // Moves a file or a folder to the Trash (see Trash.h) and announces its folder.
 bool MoveToRecycleBin(const TString& path);
 
+// Replacing a file whole or not at all: a new version is written to ReplacementFilePath and
+// put in place by CommitReplacementFile, so that a failure at any point (a full disk, a
+// file-size limit, a crash) leaves the old file as it was.
+//
+// A free name (UniqueTempFilePath, suffix ".tmp") in the folder of the file that `path`
+// finally names (links followed), so that renaming it over that file is one step of the file
+// system. Empty when `path` names something that is no regular file (a device, a pipe): that
+// is written in place.
+TString ReplacementFilePath(const TString& path);
+// Commits the complete file at `replacement` to disk, gives it the permissions of the file it
+// replaces (when there is one) and renames it over the file that `path` finally names. False
+// when a step fails: the replacement is deleted and the old file is untouched. Announces
+// nothing: writing the replacement announced the folder already.
+bool CommitReplacementFile(const TString& replacement, const TString& path);
+
 // A path in the folder for a file that does not exist yet: "Korvane Lumbo_TmpFile-<high>-
 // <low>" and the suffix, from a counter that the whole process shares, so that no two calls
 // (on any thread) give the same name. Nothing is created.

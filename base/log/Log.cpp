@@ -12,11 +12,13 @@
 #include "base/values/Date.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 #include <atomic>
 #include <cstdarg>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,7 +61,9 @@ int ReentrancyIndex() {
   return IsThreadRole(role) ? role + 1 : 0;
 }
 
-[[noreturn]] void ThrowFileIoError() { throw TReadableException(TString(u"File I/O Error")); }
+TString FileIoErrorText() { return TString(u"File I/O Error"); }
+
+[[noreturn]] void ThrowFileIoError() { throw TReadableException(FileIoErrorText()); }
 
 }  // namespace
 
@@ -180,7 +184,7 @@ TLog::~TLog() {
 
 TString TLog::FilePath() const { return mFolder.Path() + mFileName; }
 
-void TLog::Print(const char* category, const char* format, ...) {
+void TLog::Print(const char* category, const char* format, ...) noexcept {
   char buffer[kFormatBufferSize];
   va_list arguments;
   va_start(arguments, format);
@@ -192,17 +196,32 @@ void TLog::Print(const char* category, const char* format, ...) {
   PrintText(category, buffer);
 }
 
-void TLog::PrintText(const char* category, const char* text) {
+void TLog::PrintText(const char* category, const char* text) noexcept {
   TGuard guard(mReentrancyFlags[ReentrancyIndex()]);
   if (guard.Entered()) {
-    Enter(category ? category : "", std::string(text ? text : ""));
+    EnterOrDrop(category, [text] { return std::string(text ? text : ""); });
   }
 }
 
-void TLog::PrintString(const char* category, const TString& text) {
+void TLog::PrintString(const char* category, const TString& text) noexcept {
   TGuard guard(mReentrancyFlags[ReentrancyIndex()]);
   if (guard.Entered()) {
-    Enter(category ? category : "", text.ToStdString(TString::kEncodingSystem));
+    EnterOrDrop(category, [&text] { return text.ToStdString(TString::kEncodingSystem); });
+  }
+}
+
+template <class TMakeText>
+void TLog::EnterOrDrop(const char* category, TMakeText makeText) noexcept {
+  try {
+    Enter(category ? category : "", makeText());
+  } catch (...) {
+    // Memory, or a text that cannot be converted: the entry is lost, and the caller (often a
+    // destructor or a host callback) goes on.
+    try {
+      const std::lock_guard<std::mutex> lock(mWriteLock);
+      TellDropsOnce(TString(u"the entry could not be made"));
+    } catch (...) {
+    }
   }
 }
 
@@ -212,7 +231,11 @@ void TLog::Enter(const char* category, const std::string& text) {
   std::vector<std::string> header;
   if (!mIsOpen.load(std::memory_order_acquire)) {
     if (!mFolder.IsEmpty() && !mFolder.Exists()) {
-      mFolder.Create(true);
+      try {
+        mFolder.Create(true);
+      } catch (const TReadableException&) {
+        // Opening the file fails then and tells it.
+      }
     }
     if (mOptions.mWriteHeader) {
       header = HeaderLines();
@@ -224,7 +247,13 @@ void TLog::Enter(const char* category, const std::string& text) {
       // Another thread's file was closed meanwhile (only the destructor closes it).
       header = HeaderLines();
     }
-    Open(header);
+    try {
+      Open(header);
+    } catch (const TReadableException& exception) {
+      // Without a file the line is only echoed; the next entry tries to open it again.
+      CloseFile();
+      TellDropsOnce(exception.Message());
+    }
   }
   Write(category, text);
 }
@@ -261,6 +290,9 @@ void TLog::Open(const std::vector<std::string>& header) {
     }
   }
   mIsOpen.store(mFile != nullptr, std::memory_order_release);
+  if (!mFile) {
+    TellDropsOnce(FileIoErrorText());
+  }
   mStopwatch.Restart();
   if (!mOptions.mWriteHeader) {
     return;
@@ -322,12 +354,21 @@ void TLog::Write(const char* category, const std::string& text) {
     line += prefix;
     line += text;
     line += kLineEnd;
-    WriteBytes(line.data(), line.size());
-    if (std::fflush(mFile) != 0) {
-      throw TReadableException(FileFlushFailedText());
+    bool written = true;
+    if (mDroppedLines > 0) {
+      const std::string note = DroppedLinesNote();
+      written = WriteBytes(note.data(), note.size());
+      if (written) {
+        mDroppedLines = 0;
+        mDropReported = false;
+      }
     }
-    mLastCategory = category;
-    mStopwatch.Restart();
+    if (written && WriteBytes(line.data(), line.size())) {
+      mLastCategory = category;
+      mStopwatch.Restart();
+    } else {
+      ++mDroppedLines;
+    }
   }
   if (mOptions.mConsoleEcho) {
     TString((std::string(kProductName) + " LOG> " + prefix + text).c_str(), TString::kEncodingSystem)
@@ -335,10 +376,36 @@ void TLog::Write(const char* category, const std::string& text) {
   }
 }
 
-void TLog::WriteBytes(const char* bytes, std::size_t count) {
-  if (mFile && std::fwrite(bytes, 1, count, mFile) != count) {
-    throw TReadableException(FileWriteFailedText());
+std::string TLog::DroppedLinesNote() const {
+  return std::string(kLineEnd) + "(" + std::to_string(mDroppedLines) +
+         " log lines could not be written and were dropped)" + kLineEnd;
+}
+
+bool TLog::WriteBytes(const char* bytes, std::size_t count) {
+  if (!mFile) {
+    return false;
   }
+  const bool written = std::fwrite(bytes, 1, count, mFile) == count;
+  if (written && std::fflush(mFile) == 0) {
+    return true;
+  }
+  // What the stream still holds of the line would reach the file with the next one: the
+  // line goes whole (as far as it did not reach the file already).
+  __fpurge(mFile);
+  std::clearerr(mFile);
+  TellDropsOnce(written ? FileFlushFailedText() : FileWriteFailedText());
+  return false;
+}
+
+void TLog::TellDropsOnce(const TString& reason) {
+  if (mDropReported) {
+    return;
+  }
+  mDropReported = true;
+  // The log is where failures are told, and it is the one failing: standard error is left.
+  std::fprintf(stderr, "%s LOG> Lines that cannot be written to '%s' are dropped (%s)\n", kProductName,
+               mNativePath.c_str(), reason.ToStdString(TString::kEncodingSystem).c_str());
+  std::fflush(stderr);
 }
 
 void TLog::CloseFile() {

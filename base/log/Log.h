@@ -23,9 +23,11 @@
 // outside it), so a folder-change listener or any other code may log while holding its own
 // lock.
 //
-// Failures of the file system reach the caller of an entry as TReadableException (the
-// short-write and flush texts of the file stream); WriteLogEntry (LogEntry.h) is the caller
-// that must never fail and swallows them.
+// An entry never fails into its caller (callers are often destructors and host callbacks): a
+// line that cannot be written (a full disk, a file-size limit, a file that cannot be opened
+// or trimmed) is dropped whole, and the first drop is told once on standard error with the
+// file stream's text. Once a line reaches the file again, a note of how many were dropped
+// goes before it, and a later failure is told again.
 
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
@@ -80,9 +82,9 @@ public:
 
   // Categories are 8-bit text in the system code page; empty is allowed.
   // Formats with the C library's bounded printf; output beyond 4095 bytes is cut.
-  void Print(const char* category, const char* format, ...) __attribute__((format(printf, 3, 4)));
-  void PrintText(const char* category, const char* text);
-  void PrintString(const char* category, const TString& text);
+  void Print(const char* category, const char* format, ...) noexcept __attribute__((format(printf, 3, 4)));
+  void PrintText(const char* category, const char* text) noexcept;
+  void PrintString(const char* category, const TString& text) noexcept;
 
   const TDirectory& Folder() const { return mFolder; }
   const TString& FileName() const { return mFileName; }
@@ -96,6 +98,8 @@ public:
 private:
   class TGuard;
 
+  template <class TMakeText>
+  void EnterOrDrop(const char* category, TMakeText makeText) noexcept;
   void Enter(const char* category, const std::string& text);
   // The six lines of a run header.
   static std::vector<std::string> HeaderLines();
@@ -104,7 +108,11 @@ private:
   void TrimFile();
   // Writing (under mWriteLock).
   void Write(const char* category, const std::string& text);
-  void WriteBytes(const char* bytes, std::size_t count);
+  // False when the bytes did not reach the file (the line is dropped then).
+  bool WriteBytes(const char* bytes, std::size_t count);
+  // Tells on standard error that lines are dropped, once until a line is written again.
+  void TellDropsOnce(const TString& reason);
+  std::string DroppedLinesNote() const;
   void CloseFile();
 
   const TDirectory mFolder;
@@ -120,6 +128,8 @@ private:
   // log must not call out to folder-change listeners while it holds mWriteLock.
   std::FILE* mFile = nullptr;
   std::atomic<bool> mIsOpen{false};
+  int64_t mDroppedLines = 0;
+  bool mDropReported = false;
 
   // One flag per thread role: index 0 for threads without a role, r + 1 for role r.
   std::atomic<uint8_t> mReentrancyFlags[8] = {};

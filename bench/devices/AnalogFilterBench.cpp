@@ -4,7 +4,6 @@
 
 #include "bench/model/ModelBenchFramework.h"
 #include "devices/filters/AnalogFilterDspDevice.h"
-#include "dsp/CurveTables.h"
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "dsp/filters/va/VAKorg35Filter.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -25,7 +24,6 @@ struct TAnalogFilterBenchSetup {
   TAnalogFilterBenchSetup() : mLeft(8 * kAnalogFilterBenchFrames), mRight(8 * kAnalogFilterBenchFrames) {
     StartModelBenchFramework();
     CreatePlayerPrefs();
-    FillCurveTables();
     for (std::size_t i = 0; i < mLeft.size(); ++i) {
       mLeft[i] = static_cast<float>(8000.0 * std::sin(0.05 * static_cast<double>(i)));
       mRight[i] = static_cast<float>(8000.0 * std::sin(0.031 * static_cast<double>(i)));

@@ -7,7 +7,6 @@
 #include "bench/model/ModelBenchFramework.h"
 #include "devices/distortion/CabinetModelData.h"
 #include "devices/distortion/CabinetSimulatorDspDevice.h"
-#include "dsp/CurveTables.h"
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "dsp/fft/FftSetUp.h"
 #include "dsp/fir/ImpulseResponseResampler.h"
@@ -31,7 +30,6 @@ struct TCabinetBenchSetup {
   TCabinetBenchSetup() : mLeft(kCabinetBenchFrames), mRight(kCabinetBenchFrames) {
     StartModelBenchFramework();
     CreatePlayerPrefs();
-    FillCurveTables();
     for (std::size_t i = 0; i < mLeft.size(); ++i) {
       mLeft[i] = static_cast<float>(8000.0 * std::sin(0.05 * static_cast<double>(i)));
       mRight[i] = static_cast<float>(8000.0 * std::sin(0.031 * static_cast<double>(i)));

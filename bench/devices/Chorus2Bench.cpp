@@ -5,7 +5,6 @@
 #include "bench/model/ModelBenchFramework.h"
 #include "devices/modulation/Chorus2DspDevice.h"
 #include "devices/modulation/ModulatedDelayRead.h"
-#include "dsp/CurveTables.h"
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/modulation/Chorus2Device.h"
@@ -25,7 +24,6 @@ struct TChorus2BenchSetup {
   TChorus2BenchSetup() : mLeft(kChorus2BenchFrames), mRight(kChorus2BenchFrames) {
     StartModelBenchFramework();
     CreatePlayerPrefs();
-    FillCurveTables();
     mpDocument = TPtr<TChorus2Device>(new TChorus2Device());
     mpDocument->Feedback().mValue = 0.4f;
     const TScopedThreadRole audio(kThreadRoleAudio);

@@ -4,7 +4,6 @@
 
 #include "bench/model/ModelBenchFramework.h"
 #include "devices/delay_reverb/ConvolverDspDevice.h"
-#include "dsp/CurveTables.h"
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "model/devices/delay_reverb/ConvolverDevice.h"
 #include "model/prefs/PlayerPrefs.h"
@@ -135,7 +134,6 @@ BENCHMARK(BM_ConvolverPlainFftwPartitioned);
 void BM_ConvolverProcess(benchmark::State& state) {
   StartModelBenchFramework();
   CreatePlayerPrefs();
-  FillCurveTables();
   const TPtr<TConvolverDevice> document(new TConvolverDevice());
   const TPtr<TConvolverDevice::TImpulseBuffer> impulse(
       new TConvolverDevice::TImpulseBuffer(ConvolverBenchImpulse(1), ConvolverBenchImpulse(2), 44100));

@@ -4,7 +4,6 @@
 
 #include "bench/model/ModelBenchFramework.h"
 #include "devices/distortion/Distortion2DspDevice.h"
-#include "dsp/CurveTables.h"
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "dsp/fir/Oversampler.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -26,7 +25,6 @@ struct TDistortionBenchSetup {
   TDistortionBenchSetup() : mLeft(8 * kDistortionBenchFrames), mRight(8 * kDistortionBenchFrames) {
     StartModelBenchFramework();
     CreatePlayerPrefs();
-    FillCurveTables();
     for (std::size_t i = 0; i < mLeft.size(); ++i) {
       mLeft[i] = static_cast<float>(8000.0 * std::sin(0.05 * static_cast<double>(i)));
       mRight[i] = static_cast<float>(8000.0 * std::sin(0.031 * static_cast<double>(i)));

@@ -4,7 +4,6 @@
 
 #include "bench/model/ModelBenchFramework.h"
 #include "devices/delay_reverb/MultitapDspDevice.h"
-#include "dsp/CurveTables.h"
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "dsp/filters/RbjBiquad.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -27,7 +26,6 @@ struct TMultitapBenchSetup {
   TMultitapBenchSetup() : mLeft(kMultitapBenchFrames, 1000.0f), mRight(kMultitapBenchFrames, -1000.0f) {
     StartModelBenchFramework();
     CreatePlayerPrefs();
-    FillCurveTables();
     mpMultitap = TPtr<TMultitapDevice>(new TMultitapDevice());
     mpMultitap->TapParameter(0, kMultitapDelayLeft).mValue = 100.0f;
     mpMultitap->TapParameter(0, kMultitapDelayRight).mValue = 200.0f;

@@ -2,7 +2,6 @@
 // inputs, beside a plain double-precision cookbook low-pass biquad over the same buffers (the
 // baseline). Every block runs with flush-to-zero, as the engine's blocks do.
 
-#include "dsp/CurveTables.h"
 #include "dsp/audio/Rampable.h"
 #include "dsp/audio/ScopedFlushToZero.h"
 #include "dsp/filters/FilterBank3.h"
@@ -71,7 +70,6 @@ void BM_BaselineCookbookBiquadStereo(benchmark::State& state) {
 BENCHMARK(BM_BaselineCookbookBiquadStereo);
 
 void BM_FilterBank3StereoBlock(benchmark::State& state) {
-  FillCurveTables();
   TBenchBuffers buffers;
   TFilterBank3 bank;
   bank.SetSampleRate(44100.0);
@@ -86,7 +84,6 @@ void BM_FilterBank3StereoBlock(benchmark::State& state) {
 
 // Inputs that keep gliding: the model is set up every 4 samples.
 void BM_FilterBank3StereoBlockRamped(benchmark::State& state) {
-  FillCurveTables();
   TBenchBuffers buffers;
   TFilterBank3 bank;
   bank.SetSampleRate(44100.0);

@@ -2,7 +2,6 @@
 // buffers, each without a receiver (the splitting and the band sums are what it costs more).
 
 #include "base/threads/ThreadManager.h"
-#include "dsp/CurveTables.h"
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/SendDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
@@ -23,7 +22,6 @@ constexpr int kMultibandBenchFrames = 256;
 struct TMultibandBenchSetup {
   TMultibandBenchSetup() : mLeft(kMultibandBenchFrames, 100.0f), mRight(kMultibandBenchFrames, 100.0f) {
     EngineBenchEngine();
-    FillCurveTables();
     const TScopedThreadRole audio(kThreadRoleAudio);
     mpChain = TPtr<TPlayerDspDeviceChain>(new TPlayerDspDeviceChain(nullptr, nullptr, nullptr, nullptr, nullptr));
     mpSendDocument = TPtr<TSendDevice>(new TSendDevice());

@@ -3,7 +3,6 @@
 // for every frame).
 
 #include "base/threads/ThreadManager.h"
-#include "dsp/CurveTables.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/SplitterDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
@@ -23,7 +22,6 @@ constexpr int kSplitterBenchFrames = 256;
 struct TSplitterBenchSetup {
   TSplitterBenchSetup() : mLeft(kSplitterBenchFrames, 100.0f), mRight(kSplitterBenchFrames, 100.0f) {
     EngineBenchEngine();
-    FillCurveTables();
     const TScopedThreadRole audio(kThreadRoleAudio);
     mpDocument = TPtr<TSplitterDevice>(new TSplitterDevice());
     mpDocument->mType.SetEnumValue(TSplitterDevice::kFrequency);

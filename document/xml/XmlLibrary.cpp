@@ -4,6 +4,7 @@
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
+#include "base/files/FileOperations.h"
 #include "base/memory/LocalAllocator.h"
 #include "base/text/Formatting.h"
 #include "document/xml/XmlNode.h"
@@ -41,6 +42,8 @@ struct TThreadXmlState {
   xmlStructuredErrorFunc mPreviousStructuredHandler = nullptr;
   void* mPreviousStructuredContext = nullptr;
   std::exception_ptr mPendingError;
+  // While a save writes the replacement of a file: the file's path, which the messages name.
+  TString mReplacedPath;
 };
 
 // The state lives on the heap behind a pointer in static TLS that has no destructor: a host
@@ -118,6 +121,21 @@ void KeepPendingError() {
 void ShowFileError(const char16_t* messageTemplate, const TString& path) {
   ShowStatusMessage(FormatWithString(TString(messageTemplate), path), 2);
 }
+
+// An output failure names the file being replaced, not the replacement's temporary name.
+void ShowOutputFileError(const char16_t* messageTemplate, const TString& path) {
+  const TString& replaced = ThreadXmlState().mReplacedPath;
+  ShowFileError(messageTemplate, replaced.IsEmpty() ? path : replaced);
+}
+
+// Sets the path that output messages name for the scope.
+class TReplacedPathScope {
+public:
+  explicit TReplacedPathScope(const TString& path) { ThreadXmlState().mReplacedPath = path; }
+  ~TReplacedPathScope() { ThreadXmlState().mReplacedPath = TString(); }
+  TReplacedPathScope(const TReplacedPathScope&) = delete;
+  TReplacedPathScope& operator=(const TReplacedPathScope&) = delete;
+};
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') {
@@ -305,7 +323,7 @@ void* XmlOutputOpen(const char* uri) {
     if (!file->Open(TFile::kModeWrite)) {
       file->SetPath(XmlUriToPath(uri, TString::kEncodingSystem));
       if (!file->Open(TFile::kModeWrite)) {
-        ShowFileError(u"Failed to open the file '%s' for writing!", path);
+        ShowOutputFileError(u"Failed to open the file '%s' for writing!", path);
         return nullptr;
       }
     }
@@ -325,7 +343,7 @@ int XmlOutputWrite(void* file, const char* bytes, int length) {
     try {
       stream.WriteExactly(bytes, static_cast<std::size_t>(length));
     } catch (const TReadableException&) {
-      ShowFileError(u"Failed to write file '%s'!", stream.Path());
+      ShowOutputFileError(u"Failed to write file '%s'!", stream.Path());
       return -1;
     }
     return length;
@@ -394,11 +412,9 @@ _xmlDoc* ParseXmlMemory(const void* bytes, std::size_t count, const char* name) 
                        kXmlParseOptions);
 }
 
-int SaveXmlFile(_xmlDoc* document, const TString& path, bool format) {
-  ThreadXmlState().mPendingError = nullptr;
-  if (!document) {
-    return -1;
-  }
+namespace {
+
+int WriteXmlFile(_xmlDoc* document, const TString& path, bool format) {
   const std::string name = path.ToStdString(TString::kEncodingUtf8);
   void* file = XmlOutputOpen(name.c_str());
   if (!file) {
@@ -414,6 +430,38 @@ int SaveXmlFile(_xmlDoc* document, const TString& path, bool format) {
   // Closes the buffer, and with it the file.
   const int written = xmlSaveFormatFileTo(output, document, "UTF-8", format ? 1 : 0);
   RethrowPendingXmlFileError();
+  return written;
+}
+
+}  // namespace
+
+int SaveXmlFile(_xmlDoc* document, const TString& path, bool format) {
+  ThreadXmlState().mPendingError = nullptr;
+  if (!document) {
+    return -1;
+  }
+  const TString replacement = ReplacementFilePath(path);
+  if (replacement.IsEmpty()) {
+    return WriteXmlFile(document, path, format);
+  }
+  int written = -1;
+  {
+    const TReplacedPathScope naming(path);
+    try {
+      written = WriteXmlFile(document, replacement, format);
+    } catch (...) {
+      TFile(replacement).Delete();
+      throw;
+    }
+    if (written < 1) {
+      TFile(replacement).Delete();
+      return written;
+    }
+    if (!CommitReplacementFile(replacement, path)) {
+      ShowOutputFileError(u"Failed to write file '%s'!", path);
+      return -1;
+    }
+  }
   return written;
 }
 

@@ -130,7 +130,10 @@ _xmlDoc* ParseXmlFile(const TString& path);
 // Parses bytes; null on failure. `name` is the document's name in the library's messages.
 _xmlDoc* ParseXmlMemory(const void* bytes, std::size_t count, const char* name);
 // Writes the document in UTF-8 through XmlOutputOpen / XmlOutputWrite / XmlStreamClose,
-// indented when `format` is set. The library's byte count, below 1 on failure. A failure of
+// indented when `format` is set. A regular file (or a new one) is replaced whole: the
+// document goes to a temporary file beside it, which is committed to disk and renamed over it
+// (FileOperations.h), so a failed save leaves the old file as it was; the messages name the
+// path, never the temporary file. The library's byte count, below 1 on failure. A failure of
 // the glue (a failing flush) is thrown as it was kept.
 int SaveXmlFile(_xmlDoc* document, const TString& path, bool format);
 // The document in UTF-8, with the XML declaration, indented when `format` is set. Empty on

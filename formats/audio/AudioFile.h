@@ -75,6 +75,10 @@ public:
   void Open(const TString& path);
   // OpenForWriting framed the same way.
   void Create(const TString& path, int sampleRate, ESampleFormat sampleFormat, int channels);
+  // Before Create: the file is written into `bytes` instead of to disk (TFile::SetMemory); the
+  // path only names it then.
+  void SetMemory(std::vector<uint8_t>* bytes) { mMemory = bytes; }
+  std::vector<uint8_t>* Memory() const { return mMemory; }
 
   // Set by a successful Open or Create; the framework never clears it, callers do after
   // closing.
@@ -85,6 +89,7 @@ public:
 private:
   bool mIsOpen = false;
   TString mPath;
+  std::vector<uint8_t>* mMemory = nullptr;
 };
 
 // Tries the readers whose patterns match the name, in their fixed order. A reader's

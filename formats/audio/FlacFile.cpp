@@ -126,6 +126,7 @@ void TFlacFile::OpenForWriting(const TString& path, int sampleRate, ESampleForma
   }
   TFile& file = mReader.File();
   file.SetPath(path);
+  file.SetMemory(Memory());
   if (!file.Open(TFile::kModeWrite)) {
     RefuseFlacFile(u"Failed to open the file for writing.");
   }

@@ -260,6 +260,7 @@ void TWaveFile::OpenForWriting(const TString& path, int sampleRate, ESampleForma
   mFormat.mBlockAlign = static_cast<uint16_t>(uint32_t(channels) * bits / 8);
   mFormat.mByteRate = (uint32_t(channels) * bits * uint32_t(sampleRate)) >> 3;
 
+  mFile.SetMemory(Memory());
   OpenChunkFile(path, TFile::kModeWrite, TFile::kNativeByteOrder);
   SeekForWriting(mFile, 8);
   mFile.WriteExactly("WAVE", 4);

@@ -4,7 +4,6 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
-#include "base/folders/TemporaryFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "document/DocumentNode.h"
@@ -23,23 +22,9 @@ constexpr int kDocumentMemberLevel = 9;
 constexpr int kGzippedWaveMemberLevel = 1;
 constexpr int kStoredMemberLevel = 0;
 
-// A unique file in the temporary folder, deleted when the scope ends.
-class TArchiveScratchFile {
-public:
-  explicit TArchiveScratchFile(const char16_t* suffix)
-      : mPath(UniqueTempFilePath(TemporaryDirectory(), TString(suffix))) {}
-  ~TArchiveScratchFile() { TFile(mPath).Delete(); }
-  TArchiveScratchFile(const TArchiveScratchFile&) = delete;
-  TArchiveScratchFile& operator=(const TArchiveScratchFile&) = delete;
-  const TString& Path() const { return mPath; }
-
-private:
-  TString mPath;
-};
-
-void AddArchiveMember(TZipArchive& zip, const TString& source, const TString& member, int level,
+void AddArchiveMember(TZipArchive& zip, const std::vector<uint8_t>& bytes, const TString& member, int level,
                       const TDocumentArchiveTexts& texts) {
-  if (!zip.AddFile(source, member, level)) {
+  if (!zip.AddBytes(bytes.data(), bytes.size(), member, level)) {
     throw TReadableException(ExpandProductPlaceholders(TString(texts.mAddFailure)));
   }
 }
@@ -47,19 +32,40 @@ void AddArchiveMember(TZipArchive& zip, const TString& source, const TString& me
 void WriteArchiveSamples(TZipArchive& zip, const std::vector<TDocumentArchiveSample>& samples,
                          const TDocumentArchiveTexts& texts) {
   const TEditorFrameHook::TSampleExportMode mode = SampleExportMode();
+  std::vector<uint8_t> encoded;
   for (const TDocumentArchiveSample& entry : samples) {
     TSample& sample = *entry.mSample;
     if (!sample.HasSampleData() || sample.mIsAlias.Value()) {
       continue;
     }
     const bool asFlac = mode == TEditorFrameHook::kSampleExportFlac && IsFlacEligibleSample(sample);
-    const TArchiveScratchFile scratch(u".tmp");
-    sample.SaveToFile(scratch.Path(), asFlac, true);
+    sample.SaveToMemory(encoded, asFlac, true);
     TString member = entry.mMemberBaseName;
     member += asFlac ? u".flac" : u".wav";
     const bool gzipped = !asFlac && mode == TEditorFrameHook::kSampleExportWavGzipped;
-    AddArchiveMember(zip, scratch.Path(), member, gzipped ? kGzippedWaveMemberLevel : kStoredMemberLevel, texts);
+    AddArchiveMember(zip, encoded, member, gzipped ? kGzippedWaveMemberLevel : kStoredMemberLevel, texts);
   }
+}
+
+// The members of an open archive. Each is made in memory first (the document's XML, each
+// sample's file in turn), so that the save needs no temporary folder or disk space beside
+// the archive's own.
+void WriteArchiveMembers(TZipArchive& zip, TDocumentNode& document, const TString& finalPath,
+                         const TDocumentArchive& archive, const TDocumentArchiveTexts& texts) {
+  ShowStatusMessage(FormatWithString(TString(texts.mDocumentProgress), finalPath), 0);
+  {
+    std::vector<uint8_t> documentXml;
+    document.SaveToXmlMemory(documentXml, 0);
+    if (!zip.Open(TZipArchive::kModeCreate)) {
+      throw TReadableException(FormatWithString(TString(u"Failed to open the file '%s' for writing."), finalPath));
+    }
+    zip.SetEntryTimes(archive.mEntryTimes);
+    AddArchiveMember(zip, documentXml, archive.mDocumentMemberName, kDocumentMemberLevel, texts);
+  }
+  ShowStatusMessage(FormatWithString(TString(texts.mSamplesProgress), finalPath), 0);
+  WriteArchiveSamples(zip, archive.mSamples, texts);
+  ShowStatusMessage(FormatWithString(TString(texts.mFlushProgress), finalPath), 0);
+  zip.Close();
 }
 
 }  // namespace
@@ -95,20 +101,7 @@ bool SaveDocumentArchive(TDocumentNode& document, const TDirectory& folder, cons
   }
   TZipArchive zip(writePath);
   try {
-    ShowStatusMessage(FormatWithString(TString(texts.mDocumentProgress), finalPath), 0);
-    {
-      const TArchiveScratchFile documentXml(u".xml");
-      document.SaveToXmlFile(documentXml.Path(), 0);
-      if (!zip.Open(TZipArchive::kModeCreate)) {
-        throw TReadableException(FormatWithString(TString(u"Failed to open the file '%s' for writing."), finalPath));
-      }
-      zip.SetEntryTimes(archive.mEntryTimes);
-      AddArchiveMember(zip, documentXml.Path(), archive.mDocumentMemberName, kDocumentMemberLevel, texts);
-    }
-    ShowStatusMessage(FormatWithString(TString(texts.mSamplesProgress), finalPath), 0);
-    WriteArchiveSamples(zip, archive.mSamples, texts);
-    ShowStatusMessage(FormatWithString(TString(texts.mFlushProgress), finalPath), 0);
-    zip.Close();
+    WriteArchiveMembers(zip, document, finalPath, archive, texts);
     if (writePath != finalPath && !MoveFileOrFolder(writePath, finalPath)) {
       throw TReadableException(FormatWithStrings2(TString(texts.mMoveFailure), writePath, finalPath));
     }
@@ -130,4 +123,21 @@ bool SaveDocumentArchive(TDocumentNode& document, const TDirectory& folder, cons
   }
   ShowStatusMessage(ExpandProductPlaceholders(TString(texts.mSuccess)), 0);
   return true;
+}
+
+std::vector<uint8_t> SaveDocumentArchiveToMemory(TDocumentNode& document, const TDocumentArchive& archive,
+                                                 const TDocumentArchiveTexts& texts) {
+  std::vector<uint8_t> bytes;
+  const TString name = FinalDocumentPath(TDirectory(), TString(u"Document"), archive.mKind);
+  TZipArchive zip(name);
+  zip.SetMemory(&bytes);
+  try {
+    WriteArchiveMembers(zip, document, name, archive, texts);
+  } catch (...) {
+    if (zip.IsOpen()) {
+      zip.Close(true);
+    }
+    throw;
+  }
+  return bytes;
 }

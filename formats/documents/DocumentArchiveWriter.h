@@ -7,8 +7,8 @@
 // preference is "Wav (gzipped)"). When a file exists at the final path the archive is written
 // beside it under the final path plus ".tmp" and moved over it only once it is complete and
 // closed, so a failure never leaves a half-replaced document: the old file stays as it was
-// (with a partial ".tmp" beside it). Intermediate files are unique files in the instance's
-// temporary folder and are deleted on every path.
+// (with a partial ".tmp" beside it). The members are made in memory (the document's XML, then
+// each sample's file in turn), so no temporary folder or scratch file is involved.
 //
 // Failures are reported as status messages and answered with false; the texts of a failure
 // name the final path where they would name the temporary folder. Runs on the caller's thread
@@ -70,3 +70,10 @@ TString DocumentMemberName(const char16_t* word, int position, const TString& na
 // path.
 bool SaveDocumentArchive(TDocumentNode& document, const TDirectory& folder, const TString& fileName,
                          const TDocumentArchive& archive, const TDocumentArchiveTexts& texts);
+
+// The same archive's bytes, made in memory as a whole: no folder, file or disk space is
+// involved (the plug-in's state). Nothing is validated and the document's file path stays;
+// the progress texts name the kind's file name ("Document" and the kind's extension).
+// Failures throw their TReadableException; telling them is the caller's.
+std::vector<uint8_t> SaveDocumentArchiveToMemory(TDocumentNode& document, const TDocumentArchive& archive,
+                                                 const TDocumentArchiveTexts& texts);

@@ -100,21 +100,39 @@ void BringUpToDefaultSetsAndChains(TKorvaneInstrument& instrument) {
 
 }  // namespace
 
+namespace {
+
+TDocumentArchive InstrumentArchive(TKorvaneInstrument& instrument, EZipEntryTimes entryTimes) {
+  TDocumentArchive archive{TFileHandlerHook::kFileKindInstrument, TString(kInstrumentDocumentMember), {}, ValidateDocumentsOnSave()};
+  archive.mEntryTimes = entryTimes;
+  TDocumentList<TSample>& samples = instrument.SampleGenerator().Samples();
+  for (int i = 0; i < samples.Count(); ++i) {
+    TString member(u"SampleData/");
+    member += DocumentMemberName(u"Sample", i, samples.At(i)->mName.Value());
+    archive.mSamples.push_back({samples.At(i), member});
+  }
+  return archive;
+}
+
+}  // namespace
+
 bool SaveInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName,
                         EZipEntryTimes entryTimes) {
   TKorvaneInstrument* instrument = song.SelectedInstrument();
   if (!instrument) {
     return false;
   }
-  TDocumentArchive archive{TFileHandlerHook::kFileKindInstrument, TString(kInstrumentDocumentMember), {}, ValidateDocumentsOnSave()};
-  archive.mEntryTimes = entryTimes;
-  TDocumentList<TSample>& samples = instrument->SampleGenerator().Samples();
-  for (int i = 0; i < samples.Count(); ++i) {
-    TString member(u"SampleData/");
-    member += DocumentMemberName(u"Sample", i, samples.At(i)->mName.Value());
-    archive.mSamples.push_back({samples.At(i), member});
+  return SaveDocumentArchive(*instrument, folder, fileName, InstrumentArchive(*instrument, entryTimes),
+                             kInstrumentArchiveTexts);
+}
+
+std::vector<uint8_t> SaveInstrumentToMemory(TKorvaneSong& song, EZipEntryTimes entryTimes) {
+  TKorvaneInstrument* instrument = song.SelectedInstrument();
+  if (!instrument) {
+    return {};
   }
-  return SaveDocumentArchive(*instrument, folder, fileName, archive, kInstrumentArchiveTexts);
+  const TBusyCursorScope busy;
+  return SaveDocumentArchiveToMemory(*instrument, InstrumentArchive(*instrument, entryTimes), kInstrumentArchiveTexts);
 }
 
 bool LoadInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName) {

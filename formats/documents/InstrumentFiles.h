@@ -3,7 +3,7 @@
 // Instrument files (".xkvi"): one instrument with all its sample data, as a zip archive of
 // "Instrument.xml" followed by "SampleData/Sample<nn> (<name>).flac" or ".wav" for each sample
 // that holds data and is no alias (<nn> is the sample's list position, so gaps are normal).
-// The plug-in's state chunk is the bytes of such a file, saved into and loaded from the
+// The plug-in's state chunk is the bytes of such a file, made in memory and loaded from the
 // instance's temporary folder.
 //
 //   SaveInstrumentFile(song, TDirectory(u"/home/me/Instruments/"), TString(u"Kit"));  // Kit.xkvi
@@ -19,6 +19,9 @@
 #include "base/text/String.h"
 #include "formats/zip/ZipEntryTimes.h"
 
+#include <cstdint>
+#include <vector>
+
 class TKorvaneInstrument;
 class TKorvaneSong;
 
@@ -26,6 +29,11 @@ class TKorvaneSong;
 // now, or at the fixed time for a state that must give equal bytes for equal content.
 bool SaveInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName,
                         EZipEntryTimes entryTimes = EZipEntryTimes::kNow);
+
+// The same file's bytes, made in memory (SaveDocumentArchiveToMemory): no folder or disk
+// space is needed. Empty without a selected instrument; failures throw their
+// TReadableException.
+std::vector<uint8_t> SaveInstrumentToMemory(TKorvaneSong& song, EZipEntryTimes entryTimes);
 
 // Loads the file into the slot of the song's selected instrument.
 bool LoadInstrumentFile(TKorvaneSong& song, const TDirectory& folder, const TString& fileName);

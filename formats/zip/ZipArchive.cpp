@@ -828,12 +828,7 @@ bool TZipArchive::BeginEntry(const TZipEntryRecord& record, int level, const TSt
   }
   TZipEntryRecord entry = record;
   if (!sourcePath.IsEmpty()) {
-    if (mEntryTimes == EZipEntryTimes::kFixed) {
-      entry.mTime = kZipFixedEntryDosTime;
-      entry.mDate = kZipFixedEntryDosDate;
-    } else {
-      DosTimeAndDate(std::time(nullptr), entry.mTime, entry.mDate);
-    }
+    DateNewEntry(entry);
   }
   TStream& stream = *mStream;
   stream.mEntryStart = -1;
@@ -1020,6 +1015,29 @@ void TZipArchive::DropEntryBeingWritten() {
     mFile.Seek(stream.mEntryStart);
   }
   stream.mEntryStart = -1;
+}
+
+void TZipArchive::DateNewEntry(TZipEntryRecord& record) const {
+  if (mEntryTimes == EZipEntryTimes::kFixed) {
+    record.mTime = kZipFixedEntryDosTime;
+    record.mDate = kZipFixedEntryDosDate;
+  } else {
+    DosTimeAndDate(std::time(nullptr), record.mTime, record.mDate);
+  }
+}
+
+bool TZipArchive::AddBytes(const void* bytes, std::size_t count, const TString& entryName, int level) {
+  TZipEntryRecord record;
+  record.mFlags = 0;
+  record.mMethod = kMethodDeflated;
+  record.SetName(entryName);
+  DateNewEntry(record);
+  if (!BeginEntry(record, level, TString())) {
+    return false;
+  }
+  // A failed write takes the entry out again and throws.
+  WriteEntryData(bytes, count);
+  return EndEntry();
 }
 
 bool TZipArchive::AddFile(const TString& sourcePath, const TString& entryName, int level) {

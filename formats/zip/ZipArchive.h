@@ -108,6 +108,9 @@ public:
 
   const TString& Path() const { return mFile.Path(); }
   bool IsOpen() const { return mFile.IsOpen(); }
+  // Before Open: the archive is read from or written into `bytes` instead of the file
+  // (TFile::SetMemory); the path only names it then.
+  void SetMemory(std::vector<uint8_t>* bytes) { mFile.SetMemory(bytes); }
 
   // kModeRead opens an existing archive and reads its central directory (errors there
   // throw); kModeCreate creates a new, empty archive, replacing an existing file. False when
@@ -153,6 +156,9 @@ public:
   // file name when the name is empty. Level 0 stores; 1 to 9 deflate (-1: zlib's default).
   // False when the source cannot be found or opened; nothing is left of the entry then.
   bool AddFile(const TString& sourcePath, const TString& entryName, int level);
+  // Adds bytes as a file entry under the name, dated as SetEntryTimes says. False when no
+  // archive is open or an entry is being read or written.
+  bool AddBytes(const void* bytes, std::size_t count, const TString& entryName, int level);
   // The steps of AddFile. BeginEntry is false when no archive is open, an entry is being
   // read or written, or the source path is given and names nothing. With a source path the
   // entry's time is now (local time) or the fixed time, as SetEntryTimes says.
@@ -167,6 +173,8 @@ public:
 private:
   struct TStream;
 
+  // A new entry's time: now (local time) or the fixed time, as SetEntryTimes says.
+  void DateNewEntry(TZipEntryRecord& record) const;
   void ReadCentralDirectory();
   int64_t LocateEndRecord();
   void ReadDataBlock(uint32_t count);

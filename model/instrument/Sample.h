@@ -179,6 +179,8 @@ public:
   // with writeLoopAndMarkers the loop (last frame inclusive) and the slice markers as cue
   // points. The writers' exceptions pass through.
   void SaveToFile(const TString& path, bool asFlac, bool writeLoopAndMarkers);
+  // The same file's bytes, made in memory: no disk space or folder is needed.
+  void SaveToMemory(std::vector<uint8_t>& bytes, bool asFlac, bool writeLoopAndMarkers);
   void SaveRangeToFile(int64_t start, int64_t length, int channelSelection, const TString& path, bool asFlac,
                        bool writeLoopAndMarkers);
   // Drops the data, the markers and the reference: a running load or prehear of the sample
@@ -287,6 +289,9 @@ public:
   TObservableBaseType<char> mLegacyBaseNote{48};
 
 private:
+  // Into the file at the path, or into memory (the path then only names the file).
+  void SaveRange(int64_t start, int64_t length, int channelSelection, const TString& path,
+                 std::vector<uint8_t>* memory, bool asFlac, bool writeLoopAndMarkers);
   // Makes a buffer the master buffer, as CreateSampleBuffer does with the one it makes (the
   // overview sized for `channels`); false when the overview's memory cannot be had.
   bool InstallSampleBuffer(const TPtr<TBuffer>& buffer, unsigned channels);

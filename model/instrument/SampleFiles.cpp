@@ -344,8 +344,18 @@ void TSample::SaveToFile(const TString& path, bool asFlac, bool writeLoopAndMark
   SaveRangeToFile(0, FrameCount(), -1, path, asFlac, writeLoopAndMarkers);
 }
 
+void TSample::SaveToMemory(std::vector<uint8_t>& bytes, bool asFlac, bool writeLoopAndMarkers) {
+  SaveRange(0, FrameCount(), -1, TString(asFlac ? u"Sample.flac" : u"Sample.wav"), &bytes, asFlac,
+            writeLoopAndMarkers);
+}
+
 void TSample::SaveRangeToFile(int64_t start, int64_t length, int channelSelection, const TString& path, bool asFlac,
                               bool writeLoopAndMarkers) {
+  SaveRange(start, length, channelSelection, path, nullptr, asFlac, writeLoopAndMarkers);
+}
+
+void TSample::SaveRange(int64_t start, int64_t length, int channelSelection, const TString& path,
+                        std::vector<uint8_t>* memory, bool asFlac, bool writeLoopAndMarkers) {
   start = std::clamp<int64_t>(start, 0, FrameCount());
   length = std::clamp<int64_t>(length, 0, FrameCount() - start);
   TPtr<TAudioFile> file;
@@ -366,6 +376,7 @@ void TSample::SaveRangeToFile(int64_t start, int64_t length, int channelSelectio
     file->SetMarkers(cues);
   }
   const std::vector<int> channels = SelectedSampleChannels(channelSelection, ChannelCount());
+  file->SetMemory(memory);
   file->Create(path, mpBuffer->SampleRate(), SampleFileFormatOfBits(mpBuffer->BitsPerSample(), asFlac),
                static_cast<int>(channels.size()));
   TransferSampleFileBlocks(*mpBuffer, channels, start, length, *file->Stream(), &TAudioStream::WriteFloatFrames);

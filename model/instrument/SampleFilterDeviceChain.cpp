@@ -1,5 +1,7 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 
+#include "model/devices/AudioPluginDevice.h"
+
 #include "base/files/Path.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
@@ -7,6 +9,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "document/ClassNames.h"
 #include "document/NamingRules.h"
+#include "model/devices/AudioPluginDevice.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/PresetLibraries.h"
@@ -81,7 +84,11 @@ TSampleFilterDeviceChain::TSampleFilterDeviceChain() {
   AddObservableMember(mName, MemberNameToElementName(TString(u"mName")), kSavedAndUndone);
   AddObservableMember(mRoutingIndex, MemberNameToElementName(TString(u"mRoutingIndex")), kSavedAndUndone);
   InitTypeName();
-  Devices().SetAllowedClasses(ChainDeviceClassNames(SampleChainDevicePath(), {StoredClassNameOf<TSampleMixerDevice>()}));
+  // A hosted plug-in's device is allowed whether or not a plug-in host registered plug-ins:
+  // without one it loads uninstantiated and keeps its document, so an instrument made where
+  // plug-ins were hosted loads whole (and saves back unchanged) where they are not.
+  Devices().SetAllowedClasses(ChainDeviceClassNames(
+      SampleChainDevicePath(), {StoredClassNameOf<TSampleMixerDevice>(), StoredClassNameOf<TAudioPluginDevice>()}));
   Devices().SetRefusesUnlistedTypes(true);
 }
 

@@ -348,7 +348,8 @@ public:
   int SyncOutputDevice() const { return mSyncOutputDevice; }
 
   // The current mixing sub-block's channels of a pair (null for a pair the host did not
-  // bring); an input that shares a buffer with an output is its private copy.
+  // bring, and between blocks: the host's buffers belong to the host once Process returns);
+  // an input that shares a buffer with an output is its private copy.
   float* InputLeft(int pair) const { return mInputLeft[pair]; }
   float* InputRight(int pair) const { return mInputRight[pair]; }
   float* OutputLeft(int pair) const { return mOutputLeft[pair]; }
@@ -457,6 +458,8 @@ private:
   void RunMixerBookkeeping(int frames);
   void RunMixingPass(int frames);
   void AdvanceChannelPointers(int frames);
+  // Forgets the host's channels at the end of a block.
+  void ReleaseHostChannels();
   void CheckAutoPanic(int frames);
 
   // Position bookkeeping.

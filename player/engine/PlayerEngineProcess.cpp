@@ -51,12 +51,18 @@ void TPlayerEngine::Process(TBufferList inputsLeft, TBufferList inputsRight, TBu
   }
   RunMixerBookkeeping(n);
   RunMixingPass(n);
+  ReleaseHostChannels();
 
   mSamplesDoneInBlock = 0;
   PublishTimeInfo();
   mDspLoadMeter.Stop(n, mSampleRate, mCommandMilliseconds);
   mCommandMilliseconds = 0.0f;
-  if (mAutoPanicIsOn && !mOfflineProcessing) {
+  // A host that renders offline does not wait for the blocks in real time: how long one took
+  // says nothing about an overload (only about the machine's other work), and a panic would
+  // make the render depend on it.
+  const bool hostRendersOffline =
+      hostTimeInfo && hostTimeInfo->mProcessMode.Load() == THostTimeInfo::kProcessModeOffline;
+  if (mAutoPanicIsOn && !mOfflineProcessing && !hostRendersOffline) {
     CheckAutoPanic(n);
   }
 }
@@ -197,6 +203,12 @@ void TPlayerEngine::RunMixingPass(int frames) {
       AdvanceTimeInfo(mTimeInfo, piece);
       AdvanceTimeInfo(mCompensatedTimeInfo, piece);
     }
+  }
+}
+
+void TPlayerEngine::ReleaseHostChannels() {
+  for (std::vector<float*>* channels : {&mOutputLeft, &mOutputRight, &mInputLeft, &mInputRight}) {
+    std::fill(channels->begin(), channels->end(), nullptr);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/application/Application.h"
 #include "base/core/ReadableException.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/files/Path.h"
@@ -13,6 +14,7 @@
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "document/ScopedBoolOverride.h"
+#include "formats/documents/InstrumentFiles.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -174,37 +176,24 @@ TString TLumboPluginDocument::NewTemporaryChunkPath() {
 
 std::vector<uint8_t> TLumboPluginDocument::SaveState() {
   const TScopedThreadRole guiRole(kThreadRoleGui);
-  const TString path = NewTemporaryChunkPath();
-  TFile file(path);
-  TFileHandler* fileHandler = TFileHandler::Instance();
-  // Fixed member times: hosts compare states, and equal instruments must give equal bytes.
-  if (!fileHandler ||
-      !fileHandler->SaveInstrument(ExtractDirectory(path), ExtractFileName(path), EZipEntryTimes::kFixed)) {
-    // A failed save may leave a partial file behind.
-    if (file.Exists()) {
-      file.Delete();
-    }
+  if (!mpInstrument) {
     return {};
   }
   try {
-    if (!file.Open(TFile::kModeRead)) {
-      throw TReadableException(TString(u"Failed to open a temp instr. file for reading."));
+    // Fixed member times: hosts compare states, and equal instruments must give equal bytes.
+    std::vector<uint8_t> bytes = SaveInstrumentToMemory(*mpSong, EZipEntryTimes::kFixed);
+    if (bytes.empty()) {
+      throw TReadableException(TString(u"The instrument could not be saved."));
     }
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(file.Size()));
-    file.ReadExactly(bytes.data(), bytes.size());
-    file.Close();
-    file.Delete();
+    mLastState = bytes;
     return bytes;
   } catch (const TReadableException& exception) {
     LogChunkFailure("Instr chunk saving FAILED: %s", exception);
-    if (file.IsOpen()) {
-      file.Close();
-    }
-    if (file.Exists()) {
-      file.Delete();
-    }
-    return {};
+    ShowStatusMessage(TString(u"Failed to save the instrument for the host:\n") + exception.Message(), 2);
   }
+  // An empty state would make the host drop the instrument at its next load: it keeps the
+  // last one it was given or gave.
+  return mLastState;
 }
 
 void TLumboPluginDocument::LoadState(std::span<const uint8_t> bytes) {
@@ -229,6 +218,7 @@ void TLumboPluginDocument::LoadState(std::span<const uint8_t> bytes) {
     }
     // Loading replaces the song's selected instrument; the song's notification rebinds it.
     fileHandler->LoadFile(ExtractDirectory(path), ExtractFileName(path), TFileHandler::kFileKindInstrument, 0);
+    mLastState.assign(bytes.begin(), bytes.end());
   } catch (const TReadableException& exception) {
     LogChunkFailure("Instr chunk reading FAILED: %s", exception);
     if (file.IsOpen()) {

@@ -11,9 +11,12 @@
 // something, "Macro <i + 1> (N/A)" before.
 //
 // The state chunk is exactly the bytes of an instrument file of the bound instrument (a zip
-// archive with "Instrument.xml"), passed through a temporary file of the instance's temporary
-// folder: the host's bytes reach the instrument loader only as that file. A chunk that fails
-// to save is empty; one that fails to load leaves the bound instrument and logs why.
+// archive with "Instrument.xml"), made in memory, so that a full disk or an unwritable
+// temporary folder never costs the host the instrument. The host's bytes reach the instrument
+// loader through a temporary file of the instance's temporary folder. A save that fails is
+// logged and shown, and answers the last state saved or loaded (empty only before any): the
+// host is never handed an empty state in place of one it had. A chunk that fails to load
+// leaves the bound instrument and logs why.
 //
 // The bound instrument is always the song's selected one (null without instruments); the
 // document follows the selection, and tells the host shells through its four bangs (code 3).
@@ -106,4 +109,6 @@ private:
   TObservableBang mNoParameter;
   TPtr<TKorvaneInstrument> mpInstrument;
   TPtr<TLumboSong> mpSong;
+  // The last state saved or loaded whole: what a failed save answers.
+  std::vector<uint8_t> mLastState;
 };

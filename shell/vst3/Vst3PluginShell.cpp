@@ -818,6 +818,8 @@ tresult PLUGIN_API TVst3PluginShell::process(ProcessData& data) {
   }
   const int frames = std::max(0, static_cast<int>(data.numSamples));
   FillTimeInfo(data.processContext, mTimeInfo);
+  mTimeInfo.mProcessMode = data.processMode == kOffline ? THostTimeInfo::kProcessModeOffline
+                                                        : THostTimeInfo::kProcessModeRealtime;
   mpOutputEvents = data.outputEvents;
   ApplyParameterChanges(data.inputParameterChanges);
   tresult result = kResultOk;

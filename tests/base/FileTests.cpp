@@ -6,6 +6,8 @@
 
 #include "tests/base/FileTestSupport.h"
 
+#include "tests/support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -98,6 +100,39 @@ TEST_F(FileTest, ModesTruncateAppendAndReadBack) {
   EXPECT_FALSE(missing.Open(TFile::kModeRead));
   EXPECT_FALSE(missing.Open(TFile::kModeWrite));  // the folder does not exist
   EXPECT_FALSE(TFile(mSandbox.Path("f.bin")).Open(7));
+}
+
+TEST_F(FileTest, AFileInMemoryReadsWritesSeeksAndTruncatesWithoutTouchingTheDisk) {
+  TBytes bytes = {'x', 'y'};
+  TFile file(mSandbox.Path("never.bin"));
+  file.SetMemory(&bytes);
+  {
+    const TFileSizeLimit full(0);
+    ASSERT_TRUE(file.Open(TFile::kModeUpdate));
+    EXPECT_TRUE(bytes.empty()) << "writing starts empty";
+    file.WriteInt32(0x01020304);
+    file.WriteExactly("abcdef", 6);
+    EXPECT_EQ(file.Size(), 10u);
+    ASSERT_TRUE(file.Seek(2));
+    file.WriteByte('Z');
+    ASSERT_TRUE(file.Seek(0));
+    int32_t value = 0;
+    file.ReadInt32(value);
+    EXPECT_EQ(value, 0x015A0304);
+    EXPECT_TRUE(file.Truncate(7));
+    EXPECT_EQ(file.Close(), 0);
+  }
+  EXPECT_EQ(bytes, TBytes({0x04, 0x03, 'Z', 0x01, 'a', 'b', 'c'}));
+  ASSERT_TRUE(file.Open(TFile::kModeAppend));
+  file.WriteByte('!');
+  file.Close();
+  ASSERT_TRUE(file.Open(TFile::kModeRead));
+  uint8_t read[9] = {};
+  EXPECT_THROW(file.ReadExactly(read, 9), TReadableException) << "the end of the bytes is the end of the file";
+  file.Close();
+  EXPECT_EQ(bytes.size(), 8u);
+  EXPECT_FALSE(file.Delete());
+  EXPECT_FALSE(mSandbox.Exists("never.bin"));
 }
 
 TEST_F(FileTest, ClosingAnnouncesTheFolderOnlyAfterWriting) {

@@ -5,6 +5,7 @@
 #include "base/log/LogEntry.h"
 #include "tests/base/FileTestSupport.h"
 #include "tests/base/LogTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -148,24 +149,68 @@ TEST_F(LogTest, EntriesAreEchoedToStandardOutputAlsoWhileTheFileCannotBeOpened) 
   EXPECT_EQ(FileText(), "\r\nPlayer: third\r\n\r\nClosing log file...\r\n");
 }
 
-TEST_F(LogTest, AFullDeviceReportsTheFileStreamTexts) {
+TEST_F(LogTest, AFullDeviceDropsLinesAndTellsItOnceWithoutFailingTheCaller) {
   TLog::TOptions options = Quiet();
   options.mWriteHeader = false;
   TPtr<TLog> log(new TLog(TDirectory(TString(u"/dev/")), TString(u"full"), options));
+  ::testing::internal::CaptureStderr();
   // A short line stays in the stream's buffer until the flush fails; a long one is written
   // through at once and comes up short.
-  try {
-    log->PrintText("Player", "short");
-    ADD_FAILURE() << "no exception";
-  } catch (const TReadableException& e) {
-    EXPECT_EQ(e.Message(), FileFlushFailedText());
+  EXPECT_NO_THROW(log->PrintText("Player", "short"));
+  EXPECT_NO_THROW(log->PrintString("Player", TString(std::string(10000, 'y').c_str())));
+  EXPECT_NO_THROW(log->Print("Player", "%d", 3));
+  EXPECT_NO_THROW(log = nullptr) << "closing writes one more line";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Korvane Lumbo LOG> Lines that cannot be written to '/dev/full' are dropped (" +
+                FileFlushFailedText().ToStdString(TString::kEncodingSystem) + ")\n");
+}
+
+TEST_F(LogTest, LinesBeyondAFileSizeLimitAreDroppedWholeAndCountedOnceTheFileTakesThemAgain) {
+  TPtr<TLog> log = MakeLog();
+  log->PrintText("Player", "before");
+  const std::size_t before = FileBytes().size();
+  ::testing::internal::CaptureStderr();
+  {
+    const TFileSizeLimit limit(before + 100);
+    for (int i = 0; i < 20; ++i) {
+      log->PrintText("Player", std::string(30, static_cast<char>('a' + i)).c_str());
+    }
   }
-  try {
-    log->PrintString("Player", TString(std::string(10000, 'y').c_str()));
-    ADD_FAILURE() << "no exception";
-  } catch (const TReadableException& e) {
-    EXPECT_EQ(e.Message(), FileWriteFailedText());
-  }
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(told.find("Lines that cannot be written to '" + mSandbox.Native("settings/Log.txt").string() + "' are dropped"),
+            std::string("Korvane Lumbo LOG> ").size())
+      << told;
+  EXPECT_EQ(told.find('\n'), told.size() - 1) << "told once: " << told;
+  EXPECT_LE(FileBytes().size(), before + 100);
+
+  log->PrintText("Player", "after");
+  log = nullptr;
+  const std::string text = FileText();
+  // Lines of 40 bytes: two fit, and part of the third.
+  EXPECT_NE(text.find("Player: aaa"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Player: iii"), std::string::npos) << text;
+  // The third line reached the file in part; it counts with the seventeen after it.
+  EXPECT_NE(text.find("\r\n(18 log lines could not be written and were dropped)\r\nPlayer: after\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("\r\nClosing log file...\r\n"), text.size() - 23);
+}
+
+TEST_F(LogTest, AFileThatCannotBeTrimmedIsToldAndTheEntryIsStillEchoed) {
+  // A folder where the file should be: trimming finds no readable file.
+  std::filesystem::create_directories(mSandbox.Native("settings/Log.txt"));
+  TLog::TOptions echo;
+  echo.mWriteHeader = false;
+  TPtr<TLog> log = MakeLog(echo);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(log->PrintText("Player", "first"));
+  EXPECT_NO_THROW(log->PrintText("Player", "second"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Korvane Lumbo LOG> Lines that cannot be written to '" + mSandbox.Native("settings/Log.txt").string() +
+                "' are dropped (File I/O Error)\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Korvane Lumbo LOG> Player: first\nKorvane Lumbo LOG> Player: second\n");
 }
 
 TEST_F(LogTest, EntriesMadeInsideAnEntryOnTheSameThreadAreDropped) {

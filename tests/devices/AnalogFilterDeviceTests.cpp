@@ -5,7 +5,6 @@
 #include "devices/filters/AnalogFilterDspDevice.h"
 #include "document/Observer.h"
 #include "dsp/CurveLookups.h"
-#include "dsp/CurveTables.h"
 #include "dsp/audio/RampRateFactor.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/filters/AnalogFilterDevice.h"
@@ -61,7 +60,6 @@ class AnalogFilterDeviceTest : public NativeDeviceKitTest {
 protected:
   void SetUp() override {
     NativeDeviceKitTest::SetUp();
-    FillCurveTables();
   }
 
   static TPtr<TAnalogFilterDevice> NewAnalogFilter() { return CreateAs<TAnalogFilterDevice>("AnalogFilterDevice"); }

@@ -2,7 +2,6 @@
 // phase, the 22 filter types on the way into the lines, ring sizes per rate, sleeping with
 // the LFO running on, its saved members and its run through chains.
 
-#include "dsp/CurveTables.h"
 #include "devices/modulation/Chorus2DspDevice.h"
 #include "dsp/converters/FilterBank3TypeTables.h"
 #include "dsp/converters/ValueConverter.h"
@@ -29,7 +28,6 @@ protected:
   // The comb's pool, as the audio engine's start makes it.
   void SetUp() override {
     NativeDeviceKitTest::SetUp();
-    FillCurveTables();
     TVACombFilterDelayLineAllocator::Register();
   }
   void TearDown() override {

@@ -8,7 +8,6 @@
 #include "devices/filters/CombDspDevice.h"
 #include "devices/filters/CombRing.h"
 #include "dsp/CurveLookups.h"
-#include "dsp/CurveTables.h"
 #include "formats/documents/UpgradeValueConversions.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/filters/Comb2Device.h"
@@ -27,7 +26,6 @@ class CombFilterDeviceTest : public NativeDeviceKitTest {
 protected:
   void SetUp() override {
     NativeDeviceKitTest::SetUp();
-    FillCurveTables();
   }
   static TPtr<TComb2Device> NewComb2() { return CreateAs<TComb2Device>("Comb2Device"); }
   static TPtr<TCombDevice> NewComb() { return CreateAs<TCombDevice>("CombDevice"); }

@@ -5,7 +5,6 @@
 #include "base/threads/Clock.h"
 #include "devices/delay_reverb/ConvolverDspDevice.h"
 #include "document/DocumentByteBag.h"
-#include "dsp/CurveTables.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/delay_reverb/ConvolverDevice.h"
 #include "tests/devices/NativeDeviceTestKit.h"
@@ -32,7 +31,6 @@ class ConvolverConcurrencyTest : public NativeDeviceKitTest {
 protected:
   void SetUp() override {
     NativeDeviceKitTest::SetUp();
-    FillCurveTables();
     gConvolverRaceMilliseconds = 1000000;
     SetStopwatchClock(&kConvolverRaceClock);
   }

@@ -8,7 +8,6 @@
 #include "devices/delay_reverb/ConvolverDspDevice.h"
 #include "document/DocumentByteBag.h"
 #include "document/Maneuver.h"
-#include "dsp/CurveTables.h"
 #include "dsp/fir/ImpulseResponseResampler.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/delay_reverb/ConvolverDevice.h"
@@ -99,7 +98,6 @@ class ConvolverDeviceTest : public NativeDeviceKitTest {
 protected:
   void SetUp() override {
     NativeDeviceKitTest::SetUp();
-    FillCurveTables();
     gConvolverStatus.clear();
     SetStatusHandler(&ConvolverStatusHandler, nullptr);
     gConvolverTestMilliseconds = 1000000;

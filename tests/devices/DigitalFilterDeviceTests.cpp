@@ -4,7 +4,6 @@
 
 #include "devices/filters/DigitalFilterDspDevice.h"
 #include "dsp/CurveLookups.h"
-#include "dsp/CurveTables.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/filters/DigitalFilterDevice.h"
 #include "model/devices/filters/FilterResponseRate.h"
@@ -24,7 +23,6 @@ class DigitalFilterDeviceTest : public NativeDeviceKitTest {
 protected:
   void SetUp() override {
     NativeDeviceKitTest::SetUp();
-    FillCurveTables();
   }
 
   static TPtr<TDigitalFilterDevice> NewDigitalFilter() {
@@ -143,6 +141,15 @@ TEST_F(DigitalFilterDeviceTest, ModelSwitchesClearAndTheBiquadGlidesFaster) {
   filter->ResetPropertiesToDefaults();
   EXPECT_EQ(filter->mOversamplingFactor.EnumValue(), TOversampler::TFactor::k2x);
   EXPECT_EQ(filter->mModel.EnumValue(), TDigitalFilterDevice::kButterworth8);
+}
+
+// Nothing in this program runs the engine's start-up: the curve is there from the start.
+TEST_F(DigitalFilterDeviceTest, ACutoffReadsItsCurveWithoutAnyEngineStartUp) {
+  const TPtr<TDigitalFilterDevice> filter = NewDigitalFilter();
+  filter->Cutoff().mValue = 0.5f;
+  // (10^1 - 1) / 99 of the 20 Hz .. 20 kHz curve, nowhere near its minimum.
+  EXPECT_NEAR(DigitalFilterCutoffHz(0.5f), 20.0 + 19980.0 * 9.0 / 99.0, 2.0);
+  EXPECT_EQ(filter->Cutoff().AudioValueString(), TString("1.84 kHz"));
 }
 
 TEST_F(DigitalFilterDeviceTest, SettledResponsesEqualTheirDesigns) {

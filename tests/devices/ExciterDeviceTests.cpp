@@ -2,7 +2,6 @@
 // crossover glides, its saved members and its runs through chains with any slave count.
 
 #include "devices/utility/ExciterDspDevice.h"
-#include "dsp/CurveTables.h"
 #include "dsp/audio/BufferArithmetic.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/utility/ExciterDevice.h"
@@ -22,7 +21,6 @@ class ExciterDeviceTest : public NativeDeviceKitTest {
 protected:
   // The crossovers read the curve tables, which the engine's start-up fills.
   void SetUp() override {
-    FillCurveTables();
     NativeDeviceKitTest::SetUp();
   }
   static TPtr<TExciterDevice> NewExciter() { return CreateAs<TExciterDevice>("ExciterDevice"); }

@@ -5,7 +5,6 @@
 #include "devices/filters/Filter3DspDevice.h"
 #include "document/Observer.h"
 #include "dsp/CurveLookups.h"
-#include "dsp/CurveTables.h"
 #include "dsp/audio/RampRateFactor.h"
 #include "dsp/converters/Filter3ValueConverters.h"
 #include "dsp/filters/ButterworthFilter.h"
@@ -32,7 +31,6 @@ protected:
   // The curve tables, as the audio engine's start-up fills them.
   void SetUp() override {
     NativeDeviceKitTest::SetUp();
-    FillCurveTables();
   }
 
   static TPtr<TFilter3Device> NewFilter3() { return CreateAs<TFilter3Device>("Filter3Device"); }

@@ -3,7 +3,6 @@
 
 #include "devices/filters/FilterDistortionDspDevice.h"
 #include "dsp/CurveLookups.h"
-#include "dsp/CurveTables.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/filters/FilterDistortionDevice.h"
 #include "tests/devices/NativeDeviceTestKit.h"
@@ -24,7 +23,6 @@ class FilterDistortionDeviceTest : public NativeDeviceKitTest {
 protected:
   void SetUp() override {
     NativeDeviceKitTest::SetUp();
-    FillCurveTables();
   }
   static TPtr<TFilterDistortionDevice> NewScream() {
     return CreateAs<TFilterDistortionDevice>("FilterDistortionDevice");

@@ -2,7 +2,6 @@
 // sweep, the filter on the wet path only, the rate's lower bound, the LFO display, its saved
 // members ("FeedBack") and its run through chains.
 
-#include "dsp/CurveTables.h"
 #include "devices/modulation/Flanger2DspDevice.h"
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -24,7 +23,6 @@ class Flanger2DeviceTest : public NativeDeviceKitTest {
 protected:
   void SetUp() override {
     NativeDeviceKitTest::SetUp();
-    FillCurveTables();
     TVACombFilterDelayLineAllocator::Register();
   }
   void TearDown() override {

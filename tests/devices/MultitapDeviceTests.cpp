@@ -3,7 +3,6 @@
 // run through chains with any slave count.
 
 #include "devices/delay_reverb/MultitapDspDevice.h"
-#include "dsp/CurveTables.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/delay_reverb/MultitapDevice.h"
@@ -30,7 +29,6 @@ class MultitapDeviceTest : public NativeDeviceKitTest {
 protected:
   void SetUp() override {
     NativeDeviceKitTest::SetUp();
-    FillCurveTables();
   }
   static TPtr<TMultitapDevice> NewMultitap() { return CreateAs<TMultitapDevice>("MultitapDevice"); }
   // Settled: the registered values snap, and silent blocks let the filter values reach theirs.

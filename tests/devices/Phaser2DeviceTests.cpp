@@ -4,7 +4,6 @@
 // through chains.
 
 #include "devices/modulation/Phaser2DspDevice.h"
-#include "dsp/CurveTables.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/modulation/Phaser2Device.h"
@@ -26,7 +25,6 @@ protected:
   // The curves of the edge mapping, as the audio engine's start fills them.
   void SetUp() override {
     NativeDeviceKitTest::SetUp();
-    FillCurveTables();
   }
   static TPtr<TPhaser2Device> NewPhaser2() { return CreateAs<TPhaser2Device>("Phaser2Device"); }
   static TPtr<TPhaser2DspDevice> NewSettledPhaser2Dsp(TPhaser2Device& phaser) {

@@ -2,7 +2,6 @@
 // both byte orders, its saved members and its runs through chains with any slave count.
 
 #include "devices/utility/StereoExpanderDspDevice.h"
-#include "dsp/CurveTables.h"
 #include "dsp/audio/RampRateFactor.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/utility/StereoExpanderDevice.h"
@@ -22,7 +21,6 @@ class StereoExpanderDeviceTest : public NativeDeviceKitTest {
 protected:
   // The surround's cutoff reads the curve tables, which the engine's start-up fills.
   void SetUp() override {
-    FillCurveTables();
     NativeDeviceKitTest::SetUp();
   }
   static TPtr<TStereoExpanderDevice> NewExpander() { return CreateAs<TStereoExpanderDevice>("StereoExpanderDevice"); }

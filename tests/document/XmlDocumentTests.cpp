@@ -11,10 +11,12 @@
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/document/SerialisationTestNodes.h"
 #include "tests/document/XmllintSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -182,6 +184,51 @@ TEST_F(XmlDocumentTest, SaveFailuresNameTheFile) {
             "Failed to flush the file to disk. Probably the disk is full.");
   EXPECT_TRUE(Document().FilePath().Value().IsEmpty());
   EXPECT_TRUE(Document().ChildAt(0)->Text().IsEmpty()) << "the texts of the walk are released";
+}
+
+TEST_F(XmlDocumentTest, AFailedSaveLeavesTheSavedFileWholeAndNoTemporaryFileBeside) {
+  const TSandbox sandbox;
+  const TString path = sandbox.Path("Config.xml");
+  mSong->mTitle = TString(u"First");
+  Document().SaveToFile(path, false);
+  const std::vector<uint8_t> saved = sandbox.ReadBytes("Config.xml");
+  std::filesystem::permissions(sandbox.Native("Config.xml"), std::filesystem::perms(0640));
+  mSong->mTitle = TString(std::string(30000, 'x').c_str());
+  const auto files = [&sandbox] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.Root())) {
+      if (entry.is_regular_file()) {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    return names;
+  };
+
+  {
+    // A full disk: 10 kB are left of the 30 kB the new version needs.
+    const TFileSizeLimit limit(10000);
+    EXPECT_NE(FailureText([&] { Document().SaveToFile(path, false); }), "no exception");
+  }
+  EXPECT_EQ(sandbox.ReadBytes("Config.xml"), saved);
+  EXPECT_EQ(files(), std::vector<std::string>{"Config.xml"});
+  TakeStatusMessages();
+
+  Document().SaveToFile(path, false);
+  EXPECT_GT(sandbox.ReadBytes("Config.xml").size(), 30000u);
+  EXPECT_EQ(std::filesystem::status(sandbox.Native("Config.xml")).permissions(), std::filesystem::perms(0640))
+      << "the new version keeps the old one's permissions";
+  EXPECT_EQ(files(), std::vector<std::string>{"Config.xml"});
+}
+
+TEST_F(XmlDocumentTest, ASaveThroughALinkReplacesTheLinkedFile) {
+  const TSandbox sandbox;
+  sandbox.WriteText("real/Config.xml", "old");
+  std::filesystem::create_directories(sandbox.Native("link"));
+  std::filesystem::create_symlink(sandbox.Native("real/Config.xml"), sandbox.Native("link/Config.xml"));
+  Document().SaveToFile(sandbox.Path("link/Config.xml"), false);
+  EXPECT_TRUE(std::filesystem::is_symlink(sandbox.Native("link/Config.xml")));
+  const std::vector<uint8_t> bytes = sandbox.ReadBytes("real/Config.xml");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()).rfind("<?xml", 0), 0u);
 }
 
 // ---- upgrades

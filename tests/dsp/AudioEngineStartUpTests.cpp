@@ -48,8 +48,8 @@ TEST_F(AudioEngineStartUpTest, LogsTheProcessorFillsTheCurvesAndCreatesThePool) 
   EXPECT_NE(TVACombFilterDelayLineAllocator::Instance(), nullptr);
 }
 
+// No test of this program fills the tables: they hold their curves before any start-up.
 TEST(CurveTablesTest, TheExponentialCurveAndItsInverse) {
-  FillCurveTables();
   const double step = 1.0 / 4409.0;
   struct TCurveEntryCase {
     int mIndex;

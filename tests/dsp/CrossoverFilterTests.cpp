@@ -1,6 +1,5 @@
 #include "dsp/filters/CrossoverFilter.h"
 
-#include "dsp/CurveTables.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +19,6 @@ std::complex<double> CrossoverSectionAt(double b0, double b1, double b2, double 
 
 class CrossoverFilterTest : public ::testing::Test {
 protected:
-  void SetUp() override { FillCurveTables(); }
 };
 
 TEST_F(CrossoverFilterTest, TheControlPositionMapsOntoTheExponentialCurve) {

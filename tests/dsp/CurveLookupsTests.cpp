@@ -14,7 +14,6 @@
 namespace {
 
 TEST(CurveLookupsTest, LookupsInterpolateTheTablesAndStayInsideThem) {
-  FillCurveTables();
   struct TCurveLookupCase {
     double mX;
     double mExponential;

@@ -1,7 +1,6 @@
 #include "dsp/filters/FilterBank3.h"
 
 #include "base/core/ReadableException.h"
-#include "dsp/CurveTables.h"
 #include "dsp/audio/RampRateFactor.h"
 #include "dsp/audio/Rampable.h"
 #include "dsp/filters/va/VA2PoleFilter.h"
@@ -45,7 +44,6 @@ TRampable<float> BankTestRamp(float current, float target, float coefficient) {
 class FilterBank3Test : public ::testing::Test {
 protected:
   void SetUp() override {
-    FillCurveTables();
     mSavedFactor = RampRateFactor();
     SetRampRateFactor(1.0f);
   }
@@ -291,7 +289,6 @@ class FilterBank3CombTest : public ObservationTest {
 protected:
   void SetUp() override {
     ObservationTest::SetUp();
-    FillCurveTables();
     mPool = TVACombFilterDelayLineAllocator::Register();
   }
   void TearDown() override {

@@ -177,14 +177,15 @@ TEST_F(SampleFilterDeviceChainTest, ItTakesRegisteredEffectsButNoInstrumentContr
   EXPECT_TRUE(Chain(0).IsMixerDevice(Chain(0).GetDevice(0)));
   EXPECT_EQ(SongUtf8(Chain(0).PresetTypeName()), "Effect Chain");
   EXPECT_EQ(SongUtf8(Chain(0).PresetFileFilter()), "*.xkvt");
-  // A chain made now reads the classes registered now, the mixer among them, sorted, once.
+  // A chain made now reads the classes registered now, the mixer and the hosted plug-ins'
+  // device among them (whether a plug-in host registered any plug-in or not), sorted, once.
   const TPtr<TSampleFilterDeviceChain> fresh(new TSampleFilterDeviceChain());
   std::vector<std::string> classes;
   for (const TString& name : fresh->Devices().AllowedClasses()) {
     classes.push_back(SongUtf8(name));
   }
-  EXPECT_EQ(classes, (std::vector<std::string>{"TSampleChainLinkDevice", "TSampleChainMacrosDevice",
-                                               "TSampleMixerDevice"}));
+  EXPECT_EQ(classes, (std::vector<std::string>{"TAudioPluginDevice", "TSampleChainLinkDevice",
+                                               "TSampleChainMacrosDevice", "TSampleMixerDevice"}));
 }
 
 TEST_F(SampleFilterDeviceChainTest, OtherChainsAndTheMacrosFollowThisChainsDevices) {

@@ -1,6 +1,5 @@
 #include "player/routing/LinkwitzRiley8Crossover.h"
 
-#include "dsp/CurveTables.h"
 
 #include "tests/player/CrossoverTestSupport.h"
 #include "tests/support/AllocationTrap.h"
@@ -19,7 +18,6 @@ namespace {
 // The curve tables are filled by the audio engine's start-up.
 class LinkwitzRiley8CrossoverTest : public testing::Test {
 protected:
-  void SetUp() override { FillCurveTables(); }
 };
 
 

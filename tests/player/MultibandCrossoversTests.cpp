@@ -1,6 +1,5 @@
 #include "player/routing/MultibandCrossovers.h"
 
-#include "dsp/CurveTables.h"
 #include "tests/player/CrossoverTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -14,7 +13,6 @@ namespace {
 // The curve tables are filled by the audio engine's start-up.
 class MultibandCrossoversTest : public testing::Test {
 protected:
-  void SetUp() override { FillCurveTables(); }
 };
 
 TEST_F(MultibandCrossoversTest, TheLr4BandsFollowSquaredSecondOrderButterworthAndAddUpFlat) {

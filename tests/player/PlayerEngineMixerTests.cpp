@@ -529,3 +529,23 @@ TEST_F(PlayerEngineMixerPlanTest, SampleVoicesMixTheSameToTheBitForAnySlaveSetti
     }
   }
 }
+
+// The host's buffers are the host's once a block returns: a chain that runs between blocks
+// (a bench, a preview) finds no bus to add to instead of writing into freed memory.
+TEST_F(PlayerEngineMixerPlanTest, TheHostsChannelsAreForgottenWhenABlockEnds) {
+  BuildSixteenTrackSong();
+  TPlayerEngine& engine = EngineWithThreads(1);
+  SetPairs(engine, 1, 3);
+  {
+    TEngineTestChannels inputs(1, 256);
+    TEngineTestChannels outputs(3, 256);
+    ProcessBlock(engine, inputs, outputs, 256, nullptr);
+  }
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  for (int pair = 0; pair < 3; ++pair) {
+    EXPECT_EQ(engine.OutputLeft(pair), nullptr) << pair;
+    EXPECT_EQ(engine.OutputRight(pair), nullptr) << pair;
+  }
+  EXPECT_EQ(engine.InputLeft(0), nullptr);
+  EXPECT_EQ(engine.InputRight(0), nullptr);
+}

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,7 +48,15 @@ public:
     }
     mPlayer = player;
   }
-  void SyncWithMidiInputThread() override { ++mMidiInputSyncs; }
+  // The engine syncs at the start of a block and after each mixing piece: a test that looks
+  // at the engine inside its block does it from here.
+  void SyncWithMidiInputThread() override {
+    ++mMidiInputSyncs;
+    if (mOnMidiInputSync) {
+      mOnMidiInputSync();
+    }
+  }
+  std::function<void()> mOnMidiInputSync;
   bool IsMidiInputRunning() const override { return mMidiInputRunning; }
   // What the MIDI output got, in order: messages and flush requests.
   struct TSentMidi {

@@ -17,7 +17,27 @@
 namespace {
 
 bool AllSamplesAre(const float* channel, int frames, float value) {
-  return std::all_of(channel, channel + frames, [value](float sample) { return sample == value; });
+  return channel && std::all_of(channel, channel + frames, [value](float sample) { return sample == value; });
+}
+
+// The engine's channels of the pairs and what they held, as the mixing pass of a block sees
+// them (Devices().mOnMidiInputSync looks from inside the block: the host's buffers are the
+// host's again once it returns).
+struct TChannelsInBlock {
+  std::vector<const float*> mInputsLeft, mInputsRight, mOutputsLeft;
+  std::vector<std::vector<float>> mInputLeftSamples, mInputRightSamples;
+};
+
+TChannelsInBlock ChannelsInBlockNow(const TPlayerEngine& engine, int pairs, int frames) {
+  TChannelsInBlock seen;
+  for (int pair = 0; pair < pairs; ++pair) {
+    seen.mInputsLeft.push_back(engine.InputLeft(pair));
+    seen.mInputsRight.push_back(engine.InputRight(pair));
+    seen.mOutputsLeft.push_back(engine.OutputLeft(pair));
+    seen.mInputLeftSamples.emplace_back(engine.InputLeft(pair), engine.InputLeft(pair) + frames);
+    seen.mInputRightSamples.emplace_back(engine.InputRight(pair), engine.InputRight(pair) + frames);
+  }
+  return seen;
 }
 
 }  // namespace
@@ -36,17 +56,25 @@ TEST_F(PlayerEngineBlockTest, AnInputSharingItsBufferWithAnOutputIsReadFromACopy
   std::vector<float*> inputsLeft = {host.LeftChannel(0), separateInputs.LeftChannel(1)};
   std::vector<float*> inputsRight = {host.RightChannel(0), separateInputs.RightChannel(1)};
 
+  TChannelsInBlock seen;
+  Devices().mOnMidiInputSync = [&] {
+    if (engine.OutputLeft(0)) {
+      seen = ChannelsInBlockNow(engine, 2, 64);
+      EXPECT_EQ(engine.RemainingOutputSamples(), 64);
+    }
+  };
   ProcessLists(engine, {inputsLeft.data(), 2}, {inputsRight.data(), 2}, host.Left(), host.Right(), 64, nullptr);
+  Devices().mOnMidiInputSync = nullptr;
 
   EXPECT_TRUE(AllSamplesAre(host.LeftChannel(0), 64, 0.0f));
   EXPECT_TRUE(AllSamplesAre(host.RightChannel(0), 64, 0.0f));
   EXPECT_TRUE(AllSamplesAre(host.LeftChannel(1), 64, 0.0f));
-  ASSERT_NE(engine.InputLeft(0), host.LeftChannel(0));
-  EXPECT_TRUE(AllSamplesAre(engine.InputLeft(0), 64, 0.5f));
-  EXPECT_TRUE(AllSamplesAre(engine.InputRight(0), 64, 0.5f));
-  EXPECT_EQ(engine.InputLeft(1), separateInputs.LeftChannel(1));
-  EXPECT_EQ(engine.OutputLeft(0), host.LeftChannel(0));
-  EXPECT_EQ(engine.RemainingOutputSamples(), 64);
+  ASSERT_EQ(seen.mInputsLeft.size(), 2u);
+  EXPECT_NE(seen.mInputsLeft[0], host.LeftChannel(0));
+  EXPECT_TRUE(AllSamplesAre(seen.mInputLeftSamples[0].data(), 64, 0.5f));
+  EXPECT_TRUE(AllSamplesAre(seen.mInputRightSamples[0].data(), 64, 0.5f));
+  EXPECT_EQ(seen.mInputsLeft[1], separateInputs.LeftChannel(1));
+  EXPECT_EQ(seen.mOutputsLeft[0], host.LeftChannel(0));
 }
 
 TEST_F(PlayerEngineBlockTest, AnInputSharingAnotherPairsOutputOrOnlyItsRightChannelIsCopiedToo) {
@@ -61,13 +89,21 @@ TEST_F(PlayerEngineBlockTest, AnInputSharingAnotherPairsOutputOrOnlyItsRightChan
   std::vector<float*> inputsLeft = {host.LeftChannel(1), inputs.LeftChannel(1)};
   std::vector<float*> inputsRight = {host.RightChannel(1), host.RightChannel(0)};
 
+  TChannelsInBlock seen;
+  Devices().mOnMidiInputSync = [&] {
+    if (engine.OutputLeft(0)) {
+      seen = ChannelsInBlockNow(engine, 2, 32);
+    }
+  };
   ProcessLists(engine, {inputsLeft.data(), 2}, {inputsRight.data(), 2}, host.Left(), host.Right(), 32, nullptr);
+  Devices().mOnMidiInputSync = nullptr;
 
-  EXPECT_TRUE(AllSamplesAre(engine.InputLeft(0), 32, 0.75f));
-  EXPECT_TRUE(AllSamplesAre(engine.InputRight(0), 32, 0.75f));
-  EXPECT_TRUE(AllSamplesAre(engine.InputLeft(1), 32, 0.125f));
-  EXPECT_TRUE(AllSamplesAre(engine.InputRight(1), 32, 0.75f));
-  EXPECT_NE(engine.InputRight(1), host.RightChannel(0));
+  ASSERT_EQ(seen.mInputsLeft.size(), 2u);
+  EXPECT_TRUE(AllSamplesAre(seen.mInputLeftSamples[0].data(), 32, 0.75f));
+  EXPECT_TRUE(AllSamplesAre(seen.mInputRightSamples[0].data(), 32, 0.75f));
+  EXPECT_TRUE(AllSamplesAre(seen.mInputLeftSamples[1].data(), 32, 0.125f));
+  EXPECT_TRUE(AllSamplesAre(seen.mInputRightSamples[1].data(), 32, 0.75f));
+  EXPECT_NE(seen.mInputsRight[1], host.RightChannel(0));
 }
 
 TEST_F(PlayerEngineBlockTest, WithoutAHostRecordTheEngineKeepsItsOwnTransport) {
@@ -243,9 +279,17 @@ TEST_F(PlayerEngineSettingsTest, ABlockSizeSizesTheInPlaceCopiesSoThatABlockOfTh
   TEngineTestChannels host(1, 2048);
   host.Fill(-1.0f);
 
+  TChannelsInBlock seen;
+  Devices().mOnMidiInputSync = [&] {
+    if (engine.OutputLeft(0)) {
+      seen = ChannelsInBlockNow(engine, 1, 2048);
+    }
+  };
   ProcessBlock(engine, host, host, 2048, nullptr);
+  Devices().mOnMidiInputSync = nullptr;
 
-  EXPECT_TRUE(AllSamplesAre(engine.InputLeft(0), 2048, -1.0f));
+  ASSERT_EQ(seen.mInputsLeft.size(), 1u);
+  EXPECT_TRUE(AllSamplesAre(seen.mInputLeftSamples[0].data(), 2048, -1.0f));
   EXPECT_TRUE(AllSamplesAre(host.LeftChannel(0), 2048, 0.0f));
 }
 

@@ -3,7 +3,6 @@
 // sample change refreshing stretched voices, and a phrase column's timing. (The column's notes and effects on one instrument are
 // tested over fakes in tests/player/voices/.)
 
-#include "dsp/CurveTables.h"
 #include "dsp/resampler/Resampler.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/Sample.h"
@@ -106,7 +105,6 @@ double MagnitudeAt(const std::vector<float>& signal, double hertz, double rate) 
 TEST_F(PlayerNoteColumnTest, ANoteThroughFilterAndSampleEffectChainPeaksAtItsPitchAndAllocatesNothing) {
   // A 1 kHz sine on base note 48, played at 60; an AHDSR and a filter in its modulation set; a
   // sample effect chain with a halving device; a note-off layer sample beside it.
-  FillCurveTables();
   TSample& sample = AddSample(0, 400000, 1000.0);
   AddSample(1, 400000, 1000.0).Mapping().mLayer.SetEnumValue(TInstrumentTypes::kSampleSplitNoteOffLayer);
   // At half of the engine's full scale (sample data is held at +-32768), where the filter works

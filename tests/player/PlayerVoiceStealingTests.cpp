@@ -58,7 +58,12 @@ protected:
 
   // A fresh engine with the mixing threads; two notes per track and block for the first 16
   // blocks, velocities and keys varying, then the rest ringing out.
-  uint64_t Render(int threads) {
+  // As a host renders offline unless another host record is given: the render then depends on
+  // the song alone, never on how long the blocks took on a loaded machine.
+  uint64_t Render(int threads, const THostTimeInfo* host = nullptr) {
+    THostTimeInfo offline;
+    offline.mProcessMode = THostTimeInfo::kProcessModeOffline;
+    host = host ? host : &offline;
     Prefs().mNumberOfConcurrentAudioThreads = threads;
     TPlayerEngine& engine = MakeEngine();
     SetPairs(engine, 1, 1);
@@ -82,7 +87,7 @@ protected:
         }
       }
       outputs.Fill(0.0f);
-      ProcessBlock(engine, inputs, outputs, kStealingFrames, nullptr);
+      ProcessBlock(engine, inputs, outputs, kStealingFrames, host);
       hash = Hash(hash, outputs.LeftChannel(0), kStealingFrames);
       hash = Hash(hash, outputs.RightChannel(0), kStealingFrames);
     }
@@ -113,4 +118,22 @@ TEST_F(PlayerVoiceStealingTest, StolenAndRestartedVoicesRenderTheSameInEveryRunA
       EXPECT_EQ(Render(threads), reference);
     }
   }
+}
+
+// The engine's auto-panic cuts every voice when blocks take too long for real time; a host
+// that renders offline does not wait for them, so however long they take (a loaded machine,
+// a slow build) its render is the song's alone.
+TEST_F(PlayerVoiceStealingTest, AHostsOfflineRenderIsNeverCutByHowLongItsBlocksTook) {
+  BuildSong();
+  Prefs().mAutoPanicIsOn = false;
+  THostTimeInfo realtime;
+  realtime.mProcessMode = THostTimeInfo::kProcessModeRealtime;
+  const uint64_t reference = Render(0, &realtime);
+  Prefs().mAutoPanicIsOn = true;
+  // Any load at all is an overload now.
+  Prefs().mAutoPanicCpuThreshold = 0;
+  Prefs().mAutoPanicTimeThreshold = 0;
+  EXPECT_EQ(Render(0), reference);
+  EXPECT_EQ(Render(2), reference);
+  EXPECT_NE(Render(0, &realtime), reference) << "in real time the overload still panics";
 }

@@ -15,7 +15,6 @@
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSendTrackMixerDspDevice.h"
 #include "dsp/CurveLookups.h"
-#include "dsp/CurveTables.h"
 #include "player/routing/CrossoverDspDevice.h"
 #include "player/routing/SendDspDevice.h"
 #include "player/song/PlayerSong.h"
@@ -108,7 +107,6 @@ protected:
   // A multiband send appended to the track's chain, its three receivers and mute flags given.
   TCrossoverDspDevice& AddMultiband(int track, TCrossoverDevice::TCrossoverType type, std::vector<float> receivers,
                                     bool muteSource) {
-    FillCurveTables();
     mCrossoverDocuments.emplace_back(new TCrossoverDevice());
     TCrossoverDevice& document = *mCrossoverDocuments.back();
     document.mCrossoverType.SetEnumValue(type);

@@ -1,5 +1,4 @@
 #include "dsp/CurveLookups.h"
-#include "dsp/CurveTables.h"
 #include "model/devices/SplitterDevice.h"
 #include "player/routing/RodudiDspDevice.h"
 #include "player/routing/SplitterDspDevice.h"
@@ -21,7 +20,6 @@ class SplitterDspDeviceTest : public SubChainDspDeviceTestBase {
 protected:
   void SetUp() override {
     SubChainDspDeviceTestBase::SetUp();
-    FillCurveTables();
   }
   TSplitterDevice& MakeSplitter(TSplitterDevice::TType type) {
     auto* splitter = new TSplitterDevice();

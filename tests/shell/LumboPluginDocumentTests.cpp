@@ -7,12 +7,18 @@
 #include "model/song/GlobalSongData.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/devices/AudioPluginDevice.h"
 #include "model/pattern/PatternPool.h"
+#include "tests/shell/ShellSineInstrument.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -356,6 +362,67 @@ TEST_F(LumboPluginDocumentTest, AFailedSaveHandsOutNoChunk) {
   EXPECT_FALSE(mDocument->SaveStateInto(chunk));
   EXPECT_TRUE(chunk.empty());
   EXPECT_EQ(TemporaryChunkFileCount(), 0);
+}
+
+TEST_F(LumboPluginDocumentTest, TheChunkIsMadeInMemoryWhateverTheDiskOrTheTemporaryFolderAllow) {
+  FillWithSineSample(Instrument());
+  Macro(0).mValue = 12.7f;
+  const std::vector<uint8_t> chunk = mDocument->SaveState();
+  ASSERT_GT(chunk.size(), 10000u) << "the sample's data is in it";
+  for (const rlim_t limit : {rlim_t(0), rlim_t(2048)}) {
+    SCOPED_TRACE(limit);
+    const TFileSizeLimit full(limit);
+    EXPECT_EQ(mDocument->SaveState(), chunk) << "a full disk costs the host nothing";
+  }
+  // A temporary folder that cannot be made (a file stands in its way).
+  const std::string temporary = TemporaryFolder();
+  std::filesystem::rename(temporary, temporary.substr(0, temporary.size() - 1) + ".away");
+  std::ofstream(temporary.substr(0, temporary.size() - 1)) << "in the way";
+  const std::vector<uint8_t> without = mDocument->SaveState();
+  std::filesystem::remove(temporary.substr(0, temporary.size() - 1));
+  std::filesystem::rename(temporary.substr(0, temporary.size() - 1) + ".away", temporary);
+  EXPECT_EQ(without, chunk);
+  EXPECT_EQ(TemporaryChunkFileCount(), 0);
+}
+
+// Hosting is off in the product: a chunk made where a plug-in was hosted must still load.
+TEST_F(LumboPluginDocumentTest, AHostedPluginDeviceLoadsUninstantiatedAndSavesBackUnchanged) {
+  FillWithSineSample(Instrument());
+  TInstrumentSampleGenerator& generator = Instrument().SampleGenerator();
+  generator.InsertModulationSet(0);
+  generator.InsertDeviceChain(0);
+  generator.Samples().At(0)->mDeviceChainIndex = 0;
+  TPtr<TAudioPluginDevice> plugin(new TAudioPluginDevice(TAudioPlugin::kVST, TString(u"1F2E3D4C"),
+                                                         TString(u"Far Echo"), TString(u"Echo"), false));
+  const uint8_t pluginState[] = {'s', 't', 'a', 't', 'e', 0, 1, 2, 250};
+  plugin->ParameterChunk().SetData(pluginState, sizeof pluginState);
+  generator.DeviceChains().At(0)->Devices().AppendNode(plugin.Get());
+  plugin = nullptr;
+  const std::vector<uint8_t> chunk = mDocument->SaveState();
+  ASSERT_FALSE(chunk.empty());
+  mDocument = nullptr;
+  PumpUntilIdle();
+
+  mDocument = new TLumboPluginDocument();
+  const std::string before = LogText();
+  mDocument->LoadStateFrom(chunk);
+  EXPECT_EQ(LogText().find("FAILED", before.size()), std::string::npos) << LogText().substr(before.size());
+  TInstrumentSampleGenerator& loaded = Instrument().SampleGenerator();
+  ASSERT_EQ(loaded.Samples().Count(), 1);
+  EXPECT_GT(loaded.Samples().At(0)->FrameCount(), 0);
+  ASSERT_EQ(loaded.DeviceChains().Count(), 1);
+  TSampleFilterDeviceChain& chain = *loaded.DeviceChains().At(0);
+  const TAudioPluginDevice* device = nullptr;
+  for (int index = 0; index < chain.Devices().Count(); ++index) {
+    device = device ? device : dynamic_cast<const TAudioPluginDevice*>(chain.Devices().At(index));
+  }
+  ASSERT_NE(device, nullptr);
+  EXPECT_FALSE(device->HasPluginInstance());
+  EXPECT_EQ(device->mPluginType.EnumValue(), TAudioPlugin::kVST);
+  EXPECT_EQ(Utf8(device->mPluginIdentifier.Value()), "1F2E3D4C");
+  EXPECT_EQ(std::vector<uint8_t>(device->ParameterChunk().Data(), device->ParameterChunk().Data() + device->ParameterChunk().Size()),
+            std::vector<uint8_t>(std::begin(pluginState), std::end(pluginState)));
+  EXPECT_EQ(mDocument->SaveState(), chunk) << "the plug-in's document goes back as it came";
 }
 
 TEST_F(LumboPluginDocumentTest, FollowsTheSongsSelectedInstrument) {

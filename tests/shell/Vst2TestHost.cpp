@@ -8,6 +8,9 @@
 //   Vst2TestHost <library> <resource folder> play <instrument file>   the instrument set as the
 //       first instance's chunk, a note played at 48 kHz in 256-frame blocks; a second instance
 //       stays silent; the first's chunk in a third plays the same
+//   Vst2TestHost <library> <resource folder> full-disk <instrument file>   the instrument set as
+//       the chunk; with the file-size limit at 0 (a full disk) the chunk comes back whole and
+//       the instance closes, the host alive and the saved preferences as they were
 //   Vst2TestHost <library> <resource folder> editor    the editor in a host window of an Xvfb of
 //       its own: drawn from idle calls (golden image), resized by its compact toggle with the
 //       host's consent and, from a host that refuses, by force; the open and close edge cases
@@ -20,14 +23,19 @@
 #include "tests/shell/EditorTestHostSupport.h"
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <regex>
 #include <thread>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -157,6 +165,47 @@ void Chunks(TVstMain main, const std::string& home) {
   Dispatch(second, effSetChunk, 0, static_cast<VstIntPtr>(bank.size()), const_cast<uint8_t*>(bank.data()));
   Check(second->getParameter(second, 3) == 0.75f, "the bank restores the macro");
   Close(second);
+}
+
+// The bytes of every "Config.xml" below the home folder, by path.
+std::map<std::string, std::vector<uint8_t>> ConfigFiles(const std::string& home) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+    if (entry.path().filename() == "Config.xml") {
+      files[entry.path().string()] = ReadFile(entry.path().string());
+    }
+  }
+  return files;
+}
+
+void FullDisk(TVstMain main, const std::string& home, const std::string& instrumentPath) {
+  std::vector<uint8_t> instrument = ReadFile(instrumentPath);
+  Check(!instrument.empty(), "the instrument file is there");
+  AEffect* effect = Open(main);
+  Check(effect != nullptr, "an instance is made");
+  if (!effect || instrument.empty()) {
+    return;
+  }
+  Dispatch(effect, effSetChunk, 0, static_cast<VstIntPtr>(instrument.size()), instrument.data());
+  void* data = nullptr;
+  const VstIntPtr size = Dispatch(effect, effGetChunk, 0, 0, &data);
+  const std::vector<uint8_t> state(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + std::max<VstIntPtr>(size, 0));
+  Check(size > 0, "a state");
+  const auto config = ConfigFiles(home);
+  // The disk is full from here on: writes to files fail as they do then.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit before = limit;
+  limit.rlim_cur = 0;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  data = nullptr;
+  const VstIntPtr full = Dispatch(effect, effGetChunk, 0, 0, &data);
+  Check(full == size && data && std::memcmp(data, state.data(), state.size()) == 0,
+        "the state is whole on a full disk: " + std::to_string(full) + " of " + std::to_string(size) + " bytes");
+  Close(effect);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  Check(ConfigFiles(home) == config, "the preferences saved before stay whole");
 }
 
 // 24 output channels of 256 frames; one block with a note on of the pitch at the delta when
@@ -402,7 +451,7 @@ void EditorScaled(TVstMain main, const std::string& home) {
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|editor|editor-scaled|play [instrument]\n");
+    std::fprintf(stderr, "usage: Vst2TestHost <library> <resource folder> lifecycle|chunks|editor|editor-scaled|play|full-disk [instrument]\n");
     return 64;
   }
   const std::string home = MakeHostHome("/tmp/lumbo-vst2-host-XXXXXX", argv[2]);
@@ -430,6 +479,8 @@ int main(int argc, char** argv) {
     EditorScaled(main, home);
   } else if (scenario == "play" && argc == 5) {
     Play(main, argv[4]);
+  } else if (scenario == "full-disk" && argc == 5) {
+    FullDisk(main, home, argv[4]);
   } else {
     std::fprintf(stderr, "unknown scenario %s\n", argv[3]);
     return 64;

@@ -1,5 +1,10 @@
 #include "tests/shell/VstShellTestSupport.h"
 
+#include "base/folders/UserSettings.h"
+#include "tests/base/GoldenFiles.h"
+#include "tests/shell/ShellSineInstrument.h"
+#include "tests/support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -215,4 +220,30 @@ TEST_F(VstPluginShellTest, FailingPartsGiveNullWithTheirTextAndLeaveNoInstance) 
   for (const auto& [text, severity] : mStatus) {
     EXPECT_EQ(text.find("Plugin failed to initialize"), std::string::npos) << text;
   }
+}
+
+TEST_F(VstPluginShellTest, AFullDiskCostsTheHostNeitherTheStateNorItsProcess) {
+  TVstPluginShell& shell = NewShell();
+  FillWithSineSample(*static_cast<TLumboPluginDocument*>(shell.Document())->Instrument());
+  void* data = nullptr;
+  const VstIntPtr size = Dispatch(shell, effGetChunk, 0, 0, &data);
+  ASSERT_GT(size, 10000);
+  const std::vector<uint8_t> bank(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  const std::string config = ReadFileBytes(UserSettingsDirectory().Path().ToStdString(TString::kEncodingUtf8) + "Config.xml");
+  for (const rlim_t limit : {rlim_t(0), rlim_t(2048)}) {
+    SCOPED_TRACE(limit);
+    const TFileSizeLimit full(limit);
+    data = nullptr;
+    ASSERT_EQ(Dispatch(shell, effGetChunk, 0, 0, &data), size);
+    EXPECT_EQ(std::memcmp(data, bank.data(), bank.size()), 0);
+  }
+  {
+    // Closing logs and saves the preferences: neither may end the host, and the preferences
+    // saved before stay whole.
+    const TFileSizeLimit full(0);
+    Dispatch(shell, effClose);
+    ReleasePluginShellInstance(mShells.back());
+    mShells.pop_back();
+  }
+  EXPECT_EQ(ReadFileBytes(UserSettingsDirectory().Path().ToStdString(TString::kEncodingUtf8) + "Config.xml"), config);
 }

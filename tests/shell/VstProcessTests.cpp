@@ -1,6 +1,8 @@
 #include "audio_io/audio/AudioIO.h"
 #include "dsp/audio/AudioPlayer.h"
 #include "dsp/audio/BufferArithmetic.h"
+#include "model/devices/AudioPluginDevice.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
 #include "player/engine/PlayerEngine.h"
 #include "shell/engine/LumboPluginEngine.h"
 #include "shell/instance/HostProcessLimits.h"
@@ -385,5 +387,63 @@ TEST_F(VstProcessTest, AHostNoteSoundsOnTheFirstOutputPairFromItsDeltaUntilItsNo
     shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 256);
   }
   EXPECT_EQ(OutPairPeak(channels, 0, 256), 0.0f);
+  Dispatch(shell, effMainsChanged, 0, 0);
+}
+
+TEST_F(VstProcessTest, BlockSizesThatChangeBetweenBlocksWithVoicesSoundingStayInsideTheHostsBuffers) {
+  TVstPluginShell& shell = NewShell();
+  TKorvaneInstrument& instrument = *static_cast<TLumboPluginDocument*>(shell.Document())->Instrument();
+  FillWithSineSample(instrument, EShellSineVoices::kLoopedAndKept);
+  // A chain of its own makes the voices' output go through a sample chain into the host's
+  // pair; a hosted plug-in's device in it stays without an instance (hosting is off) and lets
+  // the sound through.
+  instrument.SampleGenerator().InsertDeviceChain(0);
+  instrument.SampleGenerator().Samples().At(0)->mDeviceChainIndex = 0;
+  instrument.SampleGenerator().DeviceChains().At(0)->Devices().AppendNode(
+      new TAudioPluginDevice(TAudioPlugin::kVST, TString(u"1F2E3D4C"), TString(u"Far Echo"), TString(u"Echo"), false));
+  PumpRole(kThreadRoleGui);
+  Dispatch(shell, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+  Dispatch(shell, effSetBlockSize, 0, 64);
+  Dispatch(shell, effMainsChanged, 0, 1);
+  {
+    TVstHostChannels channels(64, 0.0f);
+    shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), 64);
+  }
+  PumpRole(kThreadRoleGui);
+  const auto playChord = [&shell] {
+    for (const uint8_t note : {48, 55, 60, 64}) {
+      TVstOneEvent noteOn(VstProcessMidi(0, 0x90, note, 100));
+      Dispatch(shell, effProcessEvents, 0, 0, &noteOn);
+    }
+  };
+  playChord();
+  // Each block size in buffers of exactly its length, made afresh (and those of the size
+  // before freed), as a host that changes its block size while playing hands them; some hosts
+  // suspend around the change, some do not.
+  const struct {
+    int mFrames;
+    bool mSuspended;
+  } changes[] = {{64, false}, {1024, false}, {37, false}, {1024, true}, {64, true}, {37, false}};
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.mFrames);
+    if (change.mSuspended) {
+      Dispatch(shell, effMainsChanged, 0, 0);
+    }
+    Dispatch(shell, effSetBlockSize, 0, change.mFrames);
+    if (change.mSuspended) {
+      // Suspending ends the notes: they start again.
+      Dispatch(shell, effMainsChanged, 0, 1);
+      playChord();
+    }
+    for (int block = 0; block < 3; ++block) {
+      TVstHostChannels channels(change.mFrames, 0.0f);
+      shell.processReplacing(channels.mInputs.data(), channels.mOutputs.data(), change.mFrames);
+      PumpRole(kThreadRoleGui);
+      const float peak = OutPairPeak(channels, 0, change.mFrames);
+      EXPECT_TRUE(std::isfinite(peak));
+      EXPECT_GT(peak, 0.0f) << "the notes sound on";
+      EXPECT_LE(peak, 4.0f);
+    }
+  }
   Dispatch(shell, effMainsChanged, 0, 0);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// TFileSizeLimit: while it lives, no file of the process may grow beyond the size, so that a
-// write past it fails as it does on a full disk (the signal such a write raises is ignored
-// meanwhile). Process-wide: keep the scope around the one step that must fail.
+// Writes to files beyond a size fail while the scope lasts, as on a full disk: the process's
+// file-size limit lowered (its hard limit kept), SIGXFSZ ignored so that a write past the
+// limit fails with EFBIG instead of ending the process. Pipes and terminals are not limited,
+// so the test's own output goes on.
 
 #include <sys/resource.h>
 
