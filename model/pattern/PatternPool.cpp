@@ -298,6 +298,9 @@ void TPatternPool::OnPatternLineChanged(void* pool, TPattern* pattern, TPatternT
     const TLineChangeListener listener = self->mLineChangeListeners[static_cast<std::size_t>(self->mListenerIteration)];
     listener.mFunction(listener.mReceiver, pattern, track, row, oldLine, newLine);
   }
+  if (track) {
+    self->UpdateCommandStatesOfLine(*track, oldLine, newLine);
+  }
 }
 
 void TPatternPool::OnPatternLineSet(void* pool, TPattern* pattern, TPatternTrack* track, int row) {}

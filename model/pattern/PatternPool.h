@@ -233,6 +233,11 @@ private:
   TSequencerTrack* TrackOfDevice(const TFilterDevice* device) const;
   // The parameter an effect number addresses in the track; null for none.
   TFilterDeviceParameter* ParameterForEffectNumber(int trackIndex, TCharacterPair number) const;
+  // The command state of the parameter a number addresses, after the number entered or left a
+  // column of the track. Every changed column counts, not only a number new to the slot: a
+  // command typed into a shown column while a hidden one holds it already changes the state.
+  void OnEffectNumberChanged(int trackIndex, TCharacterPair number);
+  void UpdateCommandStatesOfLine(TPatternTrack& track, const TPatternLine& oldLine, const TPatternLine& newLine);
   template <bool kForwards>
   void SelectPatternCommand(const TFilterDeviceParameter* parameter);
   void AttachSequencerTrack(TSequencerTrack& track);

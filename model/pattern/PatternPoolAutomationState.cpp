@@ -7,6 +7,7 @@
 // they mark one full refresh, which runs when loading or the undo or redo ends.
 
 #include "base/text/Placeholders.h"
+#include "base/threads/ThreadRole.h"
 #include "document/DocumentListEvents.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceContainer.h"
@@ -26,6 +27,7 @@
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -401,13 +403,36 @@ void TPatternPool::SelectPreviousPatternCommand(const TFilterDeviceParameter* pa
 // ---- what triggers the updates
 
 void TPatternPool::OnPatternCommandEntered(void* pool, TPatternTrack* track, TCharacterPair number) {
-  auto* self = static_cast<TPatternPool*>(pool);
-  if (!track) {
+  if (track) {
+    static_cast<TPatternPool*>(pool)->OnEffectNumberChanged(track->GetTrackIndex(), number);
+  }
+}
+
+void TPatternPool::OnEffectNumberChanged(int trackIndex, TCharacterPair number) {
+  if (number == kStateNoNumber) {
     return;
   }
-  const int trackIndex = track->GetTrackIndex();
-  if (TFilterDeviceParameter* parameter = self->ParameterForEffectNumber(trackIndex, number)) {
-    self->UpdateCommandState(parameter, trackIndex);
+  TFilterDeviceParameter* parameter = ParameterForEffectNumber(trackIndex, number);
+  if (parameter && !DefersAutomationRefresh()) {
+    UpdateCommandState(parameter, trackIndex);
+  }
+}
+
+void TPatternPool::UpdateCommandStatesOfLine(TPatternTrack& track, const TPatternLine& oldLine,
+                                             const TPatternLine& newLine) {
+  // The state lives on the document's parameters; lines of other threads' copies do not count.
+  if (CurrentThreadRole() != kThreadRoleGui) {
+    return;
+  }
+  const int trackIndex = track.GetTrackIndex();
+  const int columns = std::max(oldLine.EffectColumnCount(), newLine.EffectColumnCount());
+  for (int c = 0; c < columns; ++c) {
+    const TCharacterPair before = oldLine.EffectColumn(c).mNumber;
+    const TCharacterPair after = newLine.EffectColumn(c).mNumber;
+    if (before != after) {
+      OnEffectNumberChanged(trackIndex, before);
+      OnEffectNumberChanged(trackIndex, after);
+    }
   }
 }
 

@@ -119,9 +119,13 @@ TEST_F(ParameterAutomationStateTest, OnlyCommandsOfUsedPatternsInVisibleColumnsO
 
   PutCommand(0, 0, 8, 2, NumberOf(parameter), 0x40);
   EXPECT_FALSE(parameter.IsAutomatedByPattern()) << "column 2 is hidden";
+  PutCommand(0, 0, 9, 0, NumberOf(parameter), 0x40);
+  EXPECT_TRUE(parameter.IsAutomatedByPattern()) << "typed into a shown column while a hidden one holds it";
+  PutCommand(0, 0, 9, 0, TPatternLineEffectColumn::kEmptyNumber, 0);
+  EXPECT_FALSE(parameter.IsAutomatedByPattern());
   Track(0).mNumberOfVisibleEffectColumns = 3;
   EXPECT_TRUE(parameter.IsAutomatedByPattern()) << "the column is shown";
-  EXPECT_EQ(told.mCount, 3) << "each real change told once";
+  EXPECT_EQ(told.mCount, 5) << "each real change told once";
   parameter.AutomationStateObservable().RemoveNotifier(&told, &TPresetBangCounter::OnBang);
 }
 
@@ -236,8 +240,10 @@ TEST_F(ParameterAutomationStateTest, DeletingCommandsClearsEveryRowAndColumnButM
   }
   EXPECT_EQ(Slot(0, 0).GetLine(9).EffectColumn(1).mValue, 0x44) << "another parameter";
   EXPECT_EQ(Slot(0, 0).GetLine(12).EffectColumn(0).mValue, 0x55) << "MIDI command data";
+  EXPECT_FALSE(parameter.IsAutomatedByPattern());
   mSong->Undo();
   EXPECT_EQ(Slot(0, 0).GetLine(200).EffectColumn(0).mValue, 0x22);
+  EXPECT_TRUE(parameter.IsAutomatedByPattern()) << "the undone commands count again";
 }
 
 TEST_F(ParameterAutomationStateTest, SelectingTheNextCommandWrapsThroughTheSequence) {

@@ -10,7 +10,12 @@
 #include "model/devices/MetaDevice.h"
 #include "model/devices/MetaDeviceLink.h"
 #include "model/devices/SideChainDevice.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
+#include "model/instrument/InstrumentMacroParameter.h"
+#include "model/instrument/InstrumentParameterMapping.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/pattern/PatternLineCommands.h"
 #include "model/pattern/PatternTrackEnvelope.h"
 #include "tests/model/MetaDeviceTestSupport.h"
@@ -184,6 +189,38 @@ TEST_F(SongDeviceOperationsTest, MovingToAnotherTrackCarriesEveryReferenceAndUnd
   ASSERT_NE(restoredSideChain, nullptr);
   EXPECT_EQ(LabelOf(restoredSideChain->GetTargetDevice()), "D1");
   EXPECT_NE(Chain(1).GetDevice(1)->FindParameterByName(TString(u"P3"))->GetMidiMapping(), nullptr);
+}
+
+TEST_F(SongDeviceOperationsTest, MovingBetweenSampleChainsCarriesMacroMappingsAndSideChains) {
+  BuildSong(1, 1);
+  TKorvaneInstrument* instrument = AppendInstrument(*mSong, u"Keys");
+  TDocumentList<TSampleFilterDeviceChain>& chains = instrument->SampleGenerator().DeviceChains();
+  while (chains.Count() < 3) {
+    chains.AppendNode(TPtr<TSampleFilterDeviceChain>(new TSampleFilterDeviceChain()).Get());
+  }
+  const auto append = [&](int chain, TFilterDevice* device, const char16_t* label) {
+    device->mCustomDeviceName = TString(label);
+    chains.At(chain)->InsertDevice(device, chains.At(chain)->DeviceCount(), false);
+    return device;
+  };
+  auto* sideChain = static_cast<TSideChainDevice*>(append(0, new TSideChainDevice(), u"S"));
+  TFilterDevice* moved = append(1, new TSongOpsTargetDevice(), u"D");
+  append(2, new TSongOpsTargetDevice(), u"E");
+  sideChain->SetDestTrack(1);
+  sideChain->SetDestEffect(0);
+  TInstrumentMacroParameter& macro = *instrument->GlobalProperties().GetMacro(3);
+  const TPtr<TInstrumentParameterMapping> mapping(new TInstrumentParameterMapping());
+  mapping->SetTarget(moved->FindParameterByName(TString(u"P1")));
+  macro.AddMapping(mapping.Get());
+  ASSERT_EQ(mapping->GetTargetDevice(), moved);
+
+  TFilterDevice* clone = mSong->MoveDeviceInSong(moved, chains.At(2), 1);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(chains.At(1)->DeviceCount(), 0);
+  EXPECT_EQ(sideChain->GetDestTrack(), 2) << "the sample FX chain's index";
+  EXPECT_EQ(sideChain->GetDestEffect(), 1);
+  ASSERT_EQ(macro.GetMappings().size(), 1u);
+  EXPECT_EQ(macro.GetMappings()[0]->GetTargetParameter(), clone->FindParameterByName(TString(u"P1")));
 }
 
 TEST_F(SongDeviceOperationsTest, AMovedMetaDeviceKeepsItsTargets) {
