@@ -227,6 +227,8 @@ private:
   bool IsLoadingOrInUndoRedo() const;
   // While loading or in undo or redo: marks the full refresh pending and answers true.
   bool DefersAutomationRefresh();
+  // The song while it holds this pool; null while it builds or releases its members.
+  TKorvaneSong* OwningSong() const;
   // The index of the song track whose chain holds the parameter's device; -1 elsewhere.
   int TrackIndexOfParameter(const TFilterDeviceParameter* parameter) const;
   int TrackIndexOfDevice(const TFilterDevice* device) const;

@@ -74,6 +74,12 @@ std::pair<int, int> StateCountingTracks(bool global, int trackIndex, int trackCo
 
 // ---- deferral and addressing
 
+TKorvaneSong* TPatternPool::OwningSong() const {
+  TKorvaneSong* song = mSong.Get();
+  // None while the song still builds its members or already releases them.
+  return song && song->FindPatternPool() == this ? song : nullptr;
+}
+
 bool TPatternPool::DefersAutomationRefresh() {
   if (IsLoading()) {
     mRefreshAfterLoading = true;
@@ -115,7 +121,7 @@ TCharacterPair TPatternPool::EffectNumberForParameter(const TFilterDeviceParamet
     }
     return MakeDeviceEffectNumber(position, slot);
   }
-  if (const TMasterTrackMixerDevice* master = StateMasterMixerOf(mSong.Get())) {
+  if (const TMasterTrackMixerDevice* master = StateMasterMixerOf(OwningSong())) {
     if (parameter == &master->BpmAutomator()) {
       return kStateBpmNumber;
     }
@@ -130,14 +136,14 @@ TCharacterPair TPatternPool::EffectNumberForParameter(const TFilterDeviceParamet
 }
 
 bool TPatternPool::IsGlobalSongParameter(const TFilterDeviceParameter* parameter) const {
-  const TMasterTrackMixerDevice* master = StateMasterMixerOf(mSong.Get());
+  const TMasterTrackMixerDevice* master = StateMasterMixerOf(OwningSong());
   return parameter && master &&
          (parameter == &master->BpmAutomator() || parameter == &master->LpbAutomator() ||
           parameter == &master->TplAutomator());
 }
 
 TFilterDeviceParameter* TPatternPool::ParameterForEffectNumber(int trackIndex, TCharacterPair number) const {
-  const TKorvaneSong* song = mSong.Get();
+  const TKorvaneSong* song = OwningSong();
   const char first = FirstCharacter(number);
   const char second = SecondCharacter(number);
   if (first == 'Z') {
@@ -165,7 +171,7 @@ TFilterDeviceParameter* TPatternPool::ParameterForEffectNumber(int trackIndex, T
 // ---- the flags
 
 void TPatternPool::UpdateEnvelopeState(TFilterDeviceParameter* parameter, int trackIndex) {
-  const TKorvaneSong* song = mSong.Get();
+  const TKorvaneSong* song = OwningSong();
   if (!parameter || !song) {
     return;
   }
@@ -185,7 +191,7 @@ void TPatternPool::UpdateEnvelopeState(TFilterDeviceParameter* parameter, int tr
 }
 
 void TPatternPool::UpdateCommandState(TFilterDeviceParameter* parameter, int trackIndex) {
-  const TKorvaneSong* song = mSong.Get();
+  const TKorvaneSong* song = OwningSong();
   if (!parameter || !song || mpPatterns->Count() == 0) {
     return;
   }
@@ -236,9 +242,8 @@ void TPatternPool::RefreshTrackCommandStates(TSequencerTrack* track, int trackIn
 }
 
 void TPatternPool::RefreshParameterAutomationStates() {
-  const TKorvaneSong* song = mSong.Get();
-  // The song calls in while it still builds its members.
-  if (!song || !song->FindPatternPool()) {
+  const TKorvaneSong* song = OwningSong();
+  if (!song) {
     return;
   }
   for (int t = 0; t < song->Tracks().Count(); ++t) {
@@ -255,7 +260,7 @@ void TPatternPool::RefreshParameterAutomationStates() {
 // ---- queries and editor operations
 
 bool TPatternPool::HasPatternCommandsInCurrentPattern(const TFilterDeviceParameter* parameter) const {
-  const TKorvaneSong* song = mSong.Get();
+  const TKorvaneSong* song = OwningSong();
   if (!song || !parameter || !parameter->IsAutomatedByPattern() || !StateAttachedChainOf(parameter)) {
     return false;
   }
@@ -277,7 +282,7 @@ bool TPatternPool::HasPatternCommandsInCurrentPattern(const TFilterDeviceParamet
 }
 
 bool TPatternPool::HasEnvelopeInCurrentPattern(const TFilterDeviceParameter* parameter) const {
-  const TKorvaneSong* song = mSong.Get();
+  const TKorvaneSong* song = OwningSong();
   const TFilterDeviceContainer* chain = StateAttachedChainOf(parameter);
   if (!song || !chain || !parameter->IsAutomatedByEnvelope() ||
       chain->IndexOfDevice(TFilterDeviceParameter::GetOwningFilterDevice(parameter)) == -1) {
@@ -338,7 +343,7 @@ void TPatternPool::DeleteEnvelope(int patternIndex, const TFilterDeviceParameter
 
 template <bool kForwards>
 void TPatternPool::SelectPatternCommand(const TFilterDeviceParameter* parameter) {
-  TKorvaneSong* song = mSong.Get();
+  TKorvaneSong* song = OwningSong();
   if (!song || !parameter || !parameter->IsAutomatedByPattern()) {
     return;
   }
@@ -503,7 +508,7 @@ void TPatternPool::OnSongTrackRemoved(TObservable* sender, int code) {
 }
 
 void TPatternPool::OnVisibleEffectColumnsChanged(TObservable* sender, int code) {
-  const TKorvaneSong* song = mSong.Get();
+  const TKorvaneSong* song = OwningSong();
   if (code != TObservable::kDidChange || !song || DefersAutomationRefresh()) {
     return;
   }

@@ -353,6 +353,10 @@ void HighlightLinkedDevices(const std::vector<TFilterDeviceContainer*>& chains, 
 }
 
 void TKorvaneSong::HighlightTrackChainLinks() {
+  // Devices may still tell of link changes while the song releases its tracks.
+  if (!mpTracks) {
+    return;
+  }
   std::vector<TFilterDeviceContainer*> chains;
   for (int t = 0; t < mpTracks->Count(); ++t) {
     chains.push_back(&mpTracks->At(t)->FilterDevices());
@@ -362,7 +366,7 @@ void TKorvaneSong::HighlightTrackChainLinks() {
 }
 
 void TKorvaneSong::HighlightSampleChainLinks() {
-  if (const TSampleFilterDeviceChain* chain = SelectedSampleDeviceChain()) {
+  if (const TSampleFilterDeviceChain* chain = mpInstruments ? SelectedSampleDeviceChain() : nullptr) {
     HighlightLinkedDevices(SiblingChainsOf(*this, chain), chain->GetSelectedDevice());
   }
 }
