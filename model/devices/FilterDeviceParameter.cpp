@@ -430,14 +430,14 @@ void TFilterDeviceParameter::SetMacroMapping(bool mapped, int macroIndex) {
 void TFilterDeviceParameter::SetAutomatedByPattern(bool automated) {
   if (automated != mAutomatedByPattern) {
     mAutomatedByPattern = automated;
-    mMappingStateChanged.Notify(TObservable::kDidChange);
+    mAutomationStateChanged.Notify(TObservable::kDidChange);
   }
 }
 
 void TFilterDeviceParameter::SetAutomatedByEnvelope(bool automated) {
   if (automated != mAutomatedByEnvelope) {
     mAutomatedByEnvelope = automated;
-    mMappingStateChanged.Notify(TObservable::kDidChange);
+    mAutomationStateChanged.Notify(TObservable::kDidChange);
   }
 }
 

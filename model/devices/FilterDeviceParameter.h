@@ -190,6 +190,8 @@ public:
   // ---- bookkeeping of the other subsystems (GUI thread)
   // Stores both and bangs MappingStateChangedObservable when either differs.
   void SetMacroMapping(bool mapped, int macroIndex);
+  // Written by the pattern pool only; each bangs AutomationStateObservable (code 3) when the
+  // flag really changes.
   void SetAutomatedByPattern(bool automated);
   void SetAutomatedByEnvelope(bool automated);
   bool IsAutomatedByPattern() const { return mAutomatedByPattern; }
@@ -197,6 +199,7 @@ public:
   bool IsMacroMapped() const { return mMacroMapped; }
   int MacroIndex() const { return mMacroIndex; }
   TObservableBang& MappingStateChangedObservable() { return mMappingStateChanged; }
+  TObservableBang& AutomationStateObservable() { return mAutomationStateChanged; }
   // Registers the display name as the member mName (macro and phrase script parameters).
   void RegisterNameMember();
   // The first ancestor of the node that is no list, when it is a device; else null.
@@ -245,6 +248,7 @@ private:
   bool mMacroMapped = false;
   int mMacroIndex = -1;
   TObservableBang mMappingStateChanged;
+  TObservableBang mAutomationStateChanged;
   TObservableBaseType<TString> mDisplayName;
   TObservableBaseType<TString> mKeyName;
   TObservableEnum<TParameterType> mTypeObservable;

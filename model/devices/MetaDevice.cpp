@@ -87,7 +87,9 @@ void TMetaDevice::OnLinkTargetChanged(TObservable*, int code) {
   }
   UpdateDisplayName();
   OnLinksRefreshed();
-  // The song's highlights of linked devices follow here once the song draws them.
+  if (auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot())) {
+    song->UpdateLinkedDeviceHighlights(this);
+  }
 }
 
 void TMetaDevice::OnChainsChanged(TObservable*, int code) {

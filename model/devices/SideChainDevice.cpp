@@ -272,7 +272,9 @@ void TSideChainDevice::OnDestinationChanged(TObservable*, int code) {
   }
   UpdateLinkName();
   UpdateStatusText();
-  // The song's link markers follow the destination once the song draws them.
+  if (auto* song = dynamic_cast<TKorvaneSong*>(GetDocumentRoot())) {
+    song->UpdateLinkedDeviceHighlights(this);
+  }
 }
 
 // ---- the song

@@ -77,6 +77,16 @@ TPatternPool::TPatternPool(TKorvaneSong* song)
                                               TObservable::kDeliverInObserverRole);
   mpPatterns->SwappedObservable().AddNotifier(this, &TPatternPool::OnPatternsSwapped,
                                               TObservable::kDeliverInObserverRole);
+  if (TKorvaneSong* owner = mSong.Get()) {
+    const TObservable::TNotifierMode mode = TObservable::kDeliverInObserverRole;
+    owner->PatternSequence().UsedPatternsChangedObservable().AddNotifier(this, &TPatternPool::OnUsedPatternsChanged,
+                                                                         mode);
+    owner->Tracks().AddedObservable().AddNotifier(this, &TPatternPool::OnSongTrackAdded, mode);
+    owner->Tracks().RemovedObservable().AddNotifier(this, &TPatternPool::OnSongTrackRemoved, mode);
+    for (int i = 0; i < owner->Tracks().Count(); ++i) {
+      AttachSequencerTrack(*owner->Tracks().At(i));
+    }
+  }
   RefreshParameterAutomationStates();
 }
 
@@ -288,27 +298,19 @@ void TPatternPool::OnPatternLineChanged(void* pool, TPattern* pattern, TPatternT
     const TLineChangeListener listener = self->mLineChangeListeners[static_cast<std::size_t>(self->mListenerIteration)];
     listener.mFunction(listener.mReceiver, pattern, track, row, oldLine, newLine);
   }
+  if (track) {
+    self->UpdateCommandStatesOfLine(*track, oldLine, newLine);
+  }
 }
 
 void TPatternPool::OnPatternLineSet(void* pool, TPattern* pattern, TPatternTrack* track, int row) {}
 
-void TPatternPool::OnPatternCommandEntered(void* pool, TPatternTrack* track, TCharacterPair number) {}
-
-// ---- automation state
-
-void TPatternPool::RefreshParameterAutomationStates() {}
-
-void TPatternPool::UpdateEnvelopeState(TFilterDeviceParameter* parameter, int trackIndex) {}
+// ---- automation state (the rest in PatternPoolAutomationState.cpp)
 
 bool TPatternPool::IsLoadingOrInUndoRedo() const { return IsLoading() || IsInUndoRedo(); }
 
 void TPatternPool::UpdateEnvelopeStatesOf(TPatternTrack& track) {
-  if (IsLoading()) {
-    mRefreshAfterLoading = true;
-    return;
-  }
-  if (IsInUndoRedo()) {
-    mRefreshAfterUndoRedo = true;
+  if (DefersAutomationRefresh()) {
     return;
   }
   TPatternTrackAutomation& automation = track.Automation();
@@ -504,14 +506,7 @@ void TPatternPool::OnAutomationChanged(TObservable* sender, int code) {
                         event->mPatternIndex, event->mTrackIndex, event->mpParameter.Get(), event->mEnvelope.Get())),
                     code);
   }
-  if (code != TObservable::kDidChange) {
-    return;
-  }
-  if (IsLoading()) {
-    mRefreshAfterLoading = true;
-  } else if (IsInUndoRedo()) {
-    mRefreshAfterUndoRedo = true;
-  } else if (event->mpParameter) {
+  if (code == TObservable::kDidChange && !DefersAutomationRefresh() && event->mpParameter) {
     UpdateEnvelopeState(event->mpParameter.Get(), event->mTrackIndex);
   }
 }

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+class TFilterDevice;
 class TFilterDeviceParameter;
 class TInstrumentCommandOperationFilter;
 class TKorvaneSong;
@@ -149,12 +150,41 @@ public:
   // The first equal pair; nothing when there is none.
   void RemoveLineChangeListener(void* receiver, TLineChangeFunction function);
 
-  // ---- automation state of the track device parameters: kept up to date here and consumed
-  // by the parameters' views; the flags tell that a refresh waits for loading or undo to end.
+  // ---- automation state of the track device parameters (PatternPoolAutomationState.cpp):
+  // whether a pattern the sequence uses holds commands or an envelope with points for a
+  // parameter, kept on the parameters and consumed by their views; the flags tell that a
+  // refresh waits for loading or undo to end. A parameter's commands count only in its own
+  // track, the master mixer's tempo, lines-per-beat and ticks-per-line parameters ("ZT", "ZL",
+  // "ZK") in every track.
   void RefreshParameterAutomationStates();
   void UpdateEnvelopeState(TFilterDeviceParameter* parameter, int trackIndex);
+  // Counts only commands in visible effect columns of own slots with content; without
+  // patterns the flag keeps its value.
+  void UpdateCommandState(TFilterDeviceParameter* parameter, int trackIndex);
+  void RefreshDeviceCommandStates(TFilterDevice* device, int trackIndex);
+  void RefreshDeviceEnvelopeStates(TFilterDevice* device, int trackIndex);
+  void RefreshTrackCommandStates(TSequencerTrack* track, int trackIndex);
   bool IsRefreshPendingAfterLoading() const { return mRefreshAfterLoading; }
   bool IsRefreshPendingAfterUndoRedo() const { return mRefreshAfterUndoRedo; }
+  // The number that addresses the parameter in effect columns; "00" for none.
+  TCharacterPair EffectNumberForParameter(const TFilterDeviceParameter* parameter) const;
+  bool IsGlobalSongParameter(const TFilterDeviceParameter* parameter) const;
+  // The queries of the automation view on the song's current pattern; alias slots and slots
+  // without content count here.
+  bool HasPatternCommandsInCurrentPattern(const TFilterDeviceParameter* parameter) const;
+  bool HasEnvelopeInCurrentPattern(const TFilterDeviceParameter* parameter) const;
+  // "Delete Automation in Pattern": every command of the parameter on all 512 lines and all
+  // 8 effect columns of its track (every track for a global parameter), MIDI command data
+  // left alone; or its envelope.
+  void DeletePatternCommands(int patternIndex, const TFilterDeviceParameter* parameter);
+  void DeleteEnvelope(int patternIndex, const TFilterDeviceParameter* parameter);
+  // Moves the editing position (sequence position, track, effect column, line) to the next or
+  // previous command of the parameter in song order, wrapping around the sequence once;
+  // nothing when there is none or the sequence has no entries.
+  void SelectNextPatternCommand(const TFilterDeviceParameter* parameter);
+  void SelectPreviousPatternCommand(const TFilterDeviceParameter* parameter);
+  // Code 3 after each full refresh, for views that redraw every parameter at once.
+  TObservableBang& AutomationStatesRefreshedObservable() { return mAutomationStatesRefreshed; }
 
   // ---- the repeated events
   TPatternWasAddedObservable& PatternAddedObservable() { return mPatternAdded; }
@@ -195,6 +225,35 @@ private:
   // loading or in undo or redo.
   void UpdateEnvelopeStatesOf(TPatternTrack& track);
   bool IsLoadingOrInUndoRedo() const;
+  // While loading or in undo or redo: marks the full refresh pending and answers true.
+  bool DefersAutomationRefresh();
+  // The song while it holds this pool; null while it builds or releases its members.
+  TKorvaneSong* OwningSong() const;
+  // The index of the song track whose chain holds the parameter's device; -1 elsewhere.
+  int TrackIndexOfParameter(const TFilterDeviceParameter* parameter) const;
+  int TrackIndexOfDevice(const TFilterDevice* device) const;
+  TSequencerTrack* TrackOfDevice(const TFilterDevice* device) const;
+  // The parameter an effect number addresses in the track; null for none.
+  TFilterDeviceParameter* ParameterForEffectNumber(int trackIndex, TCharacterPair number) const;
+  // The command state of the parameter a number addresses, after the number entered or left a
+  // column of the track. Every changed column counts, not only a number new to the slot: a
+  // command typed into a shown column while a hidden one holds it already changes the state.
+  void OnEffectNumberChanged(int trackIndex, TCharacterPair number);
+  void UpdateCommandStatesOfLine(TPatternTrack& track, const TPatternLine& oldLine, const TPatternLine& newLine);
+  template <bool kForwards>
+  void SelectPatternCommand(const TFilterDeviceParameter* parameter);
+  void AttachSequencerTrack(TSequencerTrack& track);
+  void DetachSequencerTrack(TSequencerTrack& track);
+  void AttachDevice(TFilterDevice& device);
+  void DetachDevice(TFilterDevice& device);
+  void OnUsedPatternsChanged(TObservable* sender, int code);
+  void OnSongTrackAdded(TObservable* sender, int code);
+  void OnSongTrackRemoved(TObservable* sender, int code);
+  void OnVisibleEffectColumnsChanged(TObservable* sender, int code);
+  void OnChainDeviceAdded(TObservable* sender, int code);
+  void OnChainDeviceRemoved(TObservable* sender, int code);
+  void OnChainDevicesSwapped(TObservable* sender, int code);
+  void OnDeviceParameterSetChanged(TObservable* sender, int code);
 
   void OnPatternAdded(TObservable* sender, int code);
   void OnPatternRemoved(TObservable* sender, int code);
@@ -232,4 +291,7 @@ private:
   int mListenerIteration = -1;
   bool mRefreshAfterLoading = false;
   bool mRefreshAfterUndoRedo = false;
+  TObservableBang mAutomationStatesRefreshed;
+  // The track of a device that is being removed, between the two notifications.
+  TWeakPtr<TSequencerTrack> mTrackOfRemovedDevice;
 };

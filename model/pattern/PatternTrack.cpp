@@ -440,7 +440,12 @@ void TPatternTrack::UpdateCacheForColumns(TPatternTrack& slot, const TPatternLin
 }
 
 void TPatternTrack::OnLineChanged(int row, const TPatternLine& oldLine, const TPatternLine& newLine) {
+  // The caches first: the line's listeners may ask them about the line already.
+  UpdateCachesForLine(row, oldLine, newLine);
   TPatternLineContainer::OnLineChanged(row, oldLine, newLine);
+}
+
+void TPatternTrack::UpdateCachesForLine(int row, const TPatternLine& oldLine, const TPatternLine& newLine) {
   const int track = GetTrackIndex();
   if (row == -1 || track == -1 || (mAliasPatternIndex.Value() != -1 && IsLoading())) {
     return;

@@ -146,6 +146,8 @@ private:
   void OnAliasIndexChanged(TObservable* sender, int code);
   void SendAliasEvent(int aliasIndex, int code);
   void UpdateCacheForColumns(TPatternTrack& slot, const TPatternLine& oldLine, const TPatternLine& newLine);
+  // The caches of every slot that shows this one's lines.
+  void UpdateCachesForLine(int row, const TPatternLine& oldLine, const TPatternLine& newLine);
   // The slot of this track in the pattern, from the pool.
   TPatternTrack* SlotInPattern(int patternIndex) const;
   // The effect column when it holds the number as a valid command.

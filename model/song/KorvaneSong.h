@@ -38,6 +38,7 @@
 
 struct TDeviceDescription;
 class TFilterDevice;
+class TFilterDeviceContainer;
 class TGlobalSongData;
 class TInstrumentPhrase;
 class TKorvaneInstrument;
@@ -271,6 +272,37 @@ public:
   void RebuildMidiInputRouting();
   void AssignInstrumentTriggerTracks();
 
+  // ---- device operations (KorvaneSongDeviceOperations.cpp). Devices are referred to from
+  // outside themselves by meta-device links, side-chain devices, MIDI mappings, instrument
+  // macros, effect columns and envelopes; these keep the references right.
+  //
+  // "Copy DSP Device in Song": an independent copy at the index; null (with an error box) when
+  // the device cannot be copied.
+  TFilterDevice* CopyDeviceInSong(TFilterDevice* device, TFilterDeviceContainer* chain, int index);
+  // "Move DSP Device in Song": within its chain the device itself moves (the index counts the
+  // positions as they were before it left its place); into another chain a copy takes its
+  // place and every link, side chain, MIDI mapping and macro mapping that named it names the
+  // copy's parameter of the same name. Null, nothing changed, when the copy fails. The index
+  // is kept inside the chain and behind a mixer device.
+  TFilterDevice* MoveDeviceInSong(TFilterDevice* device, TFilterDeviceContainer* chain, int index);
+  // The link highlights (TFilterDevice::mLinkType) of the chains around the node's chain, for
+  // the selected device of the track chains or of the selected sample FX chain's siblings.
+  void UpdateLinkedDeviceHighlights(const TDocumentNode* node);
+  void HighlightTrackChainLinks();
+  void HighlightSampleChainLinks();
+
+  // ---- parameter layouts changed by a document upgrade (KorvaneSongDeviceRemaps.cpp); run
+  // while a document is upgraded, without undo steps of their own; what does not resolve is
+  // skipped.
+  // Links, effect columns and envelopes addressing devices of the identifier take the mapped
+  // parameter indices; an effect column whose parameter maps to 15 is cleared.
+  void RemapDeviceParameters(const TString& identifier, int (*map)(int));
+  // Every stored parameter index of every device moves up by one.
+  void ShiftAllParameterIndexes();
+  // Pattern values written into meta devices' "Dest. Parameter" move up by one step (a post-load
+  // action of that upgrade).
+  void ShiftMetaLinkParameterValues();
+
   // ---- notifications (code 3 unless said otherwise)
   // Code 2 when the selection starts to change, code 3 once it is another track.
   TObservableBang& SelectedTrackChangedObservable() { return mSelectedTrackChanged; }
@@ -338,8 +370,6 @@ private:
   void UpdateSelectedSampleDeviceChain();
   void UpdateSelectedSampleDevice();
   void UpdateInstrumentSelectionTrackers();
-  // The devices linked with the selected devices show it.
-  void RefreshDeviceLinkHighlights();
 
   // The plug-in devices of tracks and instruments follow changed device descriptions.
   // New descriptions need nothing: devices are made from their kinds afterwards.
@@ -428,3 +458,8 @@ private:
   TPtr<TMidiMapper> mpMidiMapper;
   TPtr<TOscMapper> mpOscMapper;
 };
+
+// Every device of the chains gets link highlight none; then, with a selected device, the
+// devices linking to it (meta-device links and side chains) "Outgoing", and its own targets
+// "Incoming", which wins for a target that also links back.
+void HighlightLinkedDevices(const std::vector<TFilterDeviceContainer*>& chains, const TFilterDevice* selected);

@@ -302,7 +302,7 @@ void TKorvaneSong::UpdateSelectedTrackDevice() {
   const TSequencerTrack* track = SelectedTrack();
   TFilterDevice* device = track ? track->FilterDevices().GetSelectedDevice() : nullptr;
   if (TrackSelection(mSelectedTrackDevice, device, mSelectedTrackDeviceChanged, true)) {
-    RefreshDeviceLinkHighlights();
+    HighlightTrackChainLinks();
   }
 }
 
@@ -331,7 +331,7 @@ void TKorvaneSong::UpdateSelectedSampleDevice() {
   const TSampleFilterDeviceChain* chain = SelectedSampleDeviceChain();
   TFilterDevice* device = chain ? chain->GetSelectedDevice() : nullptr;
   if (TrackSelection(mSelectedSampleDevice, device, mSelectedSampleDeviceChanged, true)) {
-    RefreshDeviceLinkHighlights();
+    HighlightSampleChainLinks();
   }
 }
 

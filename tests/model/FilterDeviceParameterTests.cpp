@@ -382,15 +382,21 @@ TEST_F(FilterDeviceParameterTest, HandlersComputeFromTheMappingAsTheGuiLastChang
 
 TEST_F(FilterDeviceParameterTest, MacroMappingAndAutomationStateAreToldOnce) {
   const TPtr<TParameter> parameter = MakeParameter(0, 1, 0, TParameter::kRamped);
-  TPresetBangCounter counter;
-  parameter->MappingStateChangedObservable().AddNotifier(&counter, &TPresetBangCounter::OnBang);
+  TPresetBangCounter mapping;
+  TPresetBangCounter automation;
+  parameter->MappingStateChangedObservable().AddNotifier(&mapping, &TPresetBangCounter::OnBang);
+  parameter->AutomationStateObservable().AddNotifier(&automation, &TPresetBangCounter::OnBang);
   parameter->SetMacroMapping(true, 2);
   parameter->SetMacroMapping(true, 2);
   parameter->SetAutomatedByPattern(true);
+  parameter->SetAutomatedByPattern(true);
   parameter->SetAutomatedByEnvelope(false);
-  EXPECT_EQ(counter.mCount, 2);
+  parameter->SetAutomatedByEnvelope(true);
+  EXPECT_EQ(mapping.mCount, 1);
+  EXPECT_EQ(automation.mCount, 2) << "only real flag changes are told";
   EXPECT_EQ(parameter->MacroIndex(), 2);
-  parameter->MappingStateChangedObservable().RemoveNotifier(&counter, &TPresetBangCounter::OnBang);
+  parameter->MappingStateChangedObservable().RemoveNotifier(&mapping, &TPresetBangCounter::OnBang);
+  parameter->AutomationStateObservable().RemoveNotifier(&automation, &TPresetBangCounter::OnBang);
 }
 
 }  // namespace

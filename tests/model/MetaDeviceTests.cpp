@@ -6,6 +6,7 @@
 #include "model/devices/SubChainDevice.h"
 #include "model/devices/SubChainDeviceChain.h"
 #include "model/devices/SubChainDeviceMacroMapping.h"
+#include "tests/model/MetaDeviceTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +16,6 @@
 #include <vector>
 
 namespace {
-
-// A meta device registering every member of its first link.
-class TTestMetaDevice : public TMetaDevice {
-public:
-  explicit TTestMetaDevice(int links) : TMetaDevice(TString(u"*LFO"), TString(u"*LFO"), TString(), links) {
-    RegisterLinkTrack();
-    RegisterLinkEffect();
-    RegisterLinkParameter();
-    RegisterLinkMin();
-    RegisterLinkMax();
-    RegisterLinkScaling();
-    InitTypeName();
-  }
-  TTestMetaDevice() : TTestMetaDevice(1) {}
-};
 
 class TThreeLinkMetaDevice : public TTestMetaDevice {
 public:

@@ -7,6 +7,7 @@
 #include "model/devices/SubChainDeviceMacroParameter.h"
 #include "model/tracks/MultiSendDevice.h"
 #include "tests/model/DeviceChainTestSupport.h"
+#include "tests/model/MetaDeviceTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,20 +21,6 @@ namespace {
 class TRodudiTestSendDevice : public TMultiSendDevice {
 public:
   TRodudiTestSendDevice() : TMultiSendDevice(TString(u"#Send"), 1) { InitTypeName(); }
-};
-
-// A one-link meta device registering its link's members.
-class TRodudiTestMetaDevice : public TMetaDevice {
-public:
-  TRodudiTestMetaDevice() : TMetaDevice(TString(u"*LFO"), TString(u"*LFO"), TString(), 1) {
-    RegisterLinkTrack();
-    RegisterLinkEffect();
-    RegisterLinkParameter();
-    RegisterLinkMin();
-    RegisterLinkMax();
-    RegisterLinkScaling();
-    InitTypeName();
-  }
 };
 
 // A chain whose first device, the spy "M", is its mixer.
@@ -187,7 +174,7 @@ TEST_F(RodudiDeviceTest, AMetaLinkFollowsItsDestinationIntoTheRodudi) {
   // Links reach only chains that hang in a document: the chain is another Rodudi's.
   const TPtr<TRodudiDevice> holder(new TRodudiDevice());
   TFilterDeviceContainer* chain = &holder->Chain(0);
-  const TPtr<TRodudiTestMetaDevice> meta(new TRodudiTestMetaDevice());
+  const TPtr<TTestMetaDevice> meta(new TTestMetaDevice());
   const TPtr<TSpyDevice> target = Spy("B");
   chain->InsertDevice(meta.Get(), 0, false);
   chain->InsertDevice(Spy("A").Get(), 1, false);

@@ -229,14 +229,16 @@ TEST_F(PlayerTrackCommandsTest, TheChaseTakesTheNearerOfEnvelopeAndCommandInEach
   TDspDevice& device = *chain.Device(1);
   TFilterDeviceParameter& volume = *device.Parameter(2);
   ASSERT_NE(volume.Flags() & TFilterDeviceParameter::kFlagAutomatable, 0);
-  volume.SetAutomatedByPattern(true);
-  volume.SetAutomatedByEnvelope(true);
   Song().Tracks().At(kMaster)->mNumberOfVisibleEffectColumns = 2;
   PutEffect(0, kMaster, 4, "12", 0x30, 0);
   PutEffect(0, kMaster, 8, "12", 0x50, 1);
   TPatternTrackAutomation& automation = Song().PatternPool().PatternTrackAt(0, kMaster)->Automation();
   TPatternTrackEnvelope* envelope = automation.CreateEnvelope(1, 2, TEnvelope::kUnipolar, 0.0f, 1, {{0x800, 0.25f}});
   PumpUntilIdle();
+  // The pool keeps the flags from the document, where these commands address another device
+  // than the mixer whose parameters the test device shares: they are set after the edits.
+  volume.SetAutomatedByPattern(true);
+  volume.SetAutomatedByEnvelope(true);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
     engine.PlayerSong().PatternPool().Pattern(0)->Track(kMaster)->RebuildAutomationCache();
