@@ -220,6 +220,7 @@ VstIntPtr TVstPlug::Dispatch(int32_t opcode, int32_t index, VstIntPtr value, voi
 
 bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, int forUse) {
   VstPlugLog(FormatWithString(TString(u"Trying to instantiate %s"), path));
+  mProcessFaulted.store(false, std::memory_order_relaxed);
   // The process's working folder stays: it is the host's too, and the plug-in's own folder is
   // given by its path.
   mDpiMode = IsDpiAware() ? PluginProcessDpiAwarenessMode() : 0;
@@ -310,7 +311,11 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
   }
   ChangeSampleRate(OpenSampleRate());
   ChangeBlockSize(-1);
-  Dispatch(effOpen, 0, 0, nullptr, 0.0f);
+  // A plug-in that faults while it opens is as broken as one faulting in its entry function.
+  auto open = [&] { effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f); };
+  if (effect->dispatcher && !GuardedCall(open, u"Caught exception in VSTPlug::Dispatch", nullptr)) {
+    return FailLoading();
+  }
   SetSampleRate(OpenSampleRate());
   SetBlockSize(UsesStaticBuffers() ? StaticBlockSize() : RequestedBlockSize());
   OpenProcessing();

@@ -408,6 +408,8 @@ protected:
   virtual void SetBlockSize(int size) {}
   virtual void SendMidiEvents(const TAudioPluginMidiEvent* events, int count) {}
   virtual void Process(float* const* inputs, float* const* outputs, int frames) = 0;
+  // Silences the first OutputChannelCount output channels (null channels are skipped).
+  void ZeroOutputs(float* const* outputs, int frames) const;
 
   // Set by the kinds when they open the plug-in.
   bool mBridged = false;
@@ -415,7 +417,6 @@ protected:
   int mStaticBlockSize = kDefaultStaticBlockSize;
 
 private:
-  void ZeroOutputs(float* const* outputs, int frames) const;
   void ResizeParameterCache(int count);
   void StoreCachedValue(int index, float value);
   void NotifyGesture(TAudioPluginParameterGestureEvent::TKind kind, int index);

@@ -562,6 +562,8 @@ TEST_F(VstPlugInstanceDeathTest, FaultsInEveryKindOfCallAnswerTheFailureValueAnd
     int fault;
     const char16_t* logText;
     std::function<bool()> call;
+    // A plug-in that crashed in its process function is not called again (until switched on).
+    int logged = 2;
   } kCases[] = {
       {1, u"Caught exception in VSTPlug::ParameterValue", [&] { return plugin->ParameterValue(0) == 0.0f; }},
       {2, u"Caught exception in VSTPlug::SetParameterValue", [&] {
@@ -576,8 +578,8 @@ TEST_F(VstPlugInstanceDeathTest, FaultsInEveryKindOfCallAnswerTheFailureValueAnd
          std::fill(std::begin(left), std::end(left), 1.0f);
          std::fill(std::begin(right), std::end(right), 1.0f);
          plugin->ProcessBlock(buffers, buffers, nullptr, 64);
-         return true;
-       }},
+         return left[0] == 0.0f && right[63] == 0.0f;
+       }, 1},
   };
   const uint32_t host = _mm_getcsr();
   for (const auto& entry : kCases) {
@@ -588,13 +590,16 @@ TEST_F(VstPlugInstanceDeathTest, FaultsInEveryKindOfCallAnswerTheFailureValueAnd
       EXPECT_EQ(_mm_getcsr(), host) << entry.fault;
     }
     SetFault(plugin, 0);
-    EXPECT_EQ(CountLogged(log, u"VstPlugs", entry.logText), 2) << entry.fault << ": logged once per call";
+    EXPECT_EQ(CountLogged(log, u"VstPlugs", entry.logText), entry.logged) << entry.fault << ": logged once per call";
     // The plug-in is still called, and answers.
     EXPECT_FLOAT_EQ(plugin->ParameterValue(0), 0.5f) << entry.fault;
     EXPECT_EQ(PluginMxcsr(plugin) & 0x8000u, 0u) << entry.fault << ": the crashed slot starts from the reset state";
   }
+  plugin->SetBypassed(true);
+  plugin->SetBypassed(false);
+  std::fill(std::begin(left), std::end(left), 1.0f);
   plugin->ProcessBlock(buffers, buffers, nullptr, 64);
-  EXPECT_FLOAT_EQ(left[5], 0.5f) << "it processes again";
+  EXPECT_FLOAT_EQ(left[5], 0.5f) << "switched on again, it processes again";
   plugin->SetProcessing(false);
   PumpUntilIdle();
   ASSERT_EQ(mBoxes.size(), 1u) << "one box for the first fault of the instance";
@@ -605,6 +610,27 @@ TEST_F(VstPlugInstanceDeathTest, FaultsInEveryKindOfCallAnswerTheFailureValueAnd
       << mBoxes[0];
   EXPECT_FALSE(vst.IsFatalReportArmed());
   plugin->Close();
+}
+
+TEST_F(VstPlugInstanceDeathTest, APluginFaultingInEffOpenFailsToOpenIsUnloadedAndRecordedAsFailed) {
+  const TScopedVariable fault("LUMBO_TEST_VST2_FAULT", "7");
+  {
+    TLogRecorder log;
+    EXPECT_FALSE(Open(Kind("gain")));
+    EXPECT_EQ(CountLogged(log, u"VstPlugs", u"Instantiate FAILED (caught structured exception) !!!"), 1);
+    EXPECT_EQ(CountLogged(log, u"VstPlugs", u"Instantiate OK"), 0);
+    EXPECT_EQ(CountLogged(log, u"VstPlugs", u"Caught structured exception while cleaning up !!!"), 0);
+    // Unloaded: the library is no longer mapped in the process.
+    EXPECT_EQ(::dlopen(Kind("gain").c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  }
+  const std::string path = Copy("gain", "LumboTest-gain.so");
+  TAudioPluginHost& host = *TAudioPluginHost::Instance();
+  ASSERT_TRUE(host.Backend(TAudioPlugin::kVST)->ScanPlugins());
+  EXPECT_TRUE(host.CachedEffects(TAudioPlugin::kVST).empty());
+  EXPECT_TRUE(host.FailedPluginCache(TAudioPlugin::kVST)->Contains(VstPlugInstanceText(path)));
+  EXPECT_FALSE(host.FailedPluginCache(TAudioPlugin::kVST)->CausedCrash(VstPlugInstanceText(path)));
+  PumpUntilIdle();
+  EXPECT_TRUE(mBoxes.empty());
 }
 
 TEST_F(VstPlugInstanceDeathTest, PluginsFaultingWhileScannedOrLoadedShowNoBoxAndTheHostGoesOn) {
