@@ -401,6 +401,11 @@ bool TRemoteAudioPlugin::Instantiate(const TString& path, const TString& subIden
   }
   mBusy.store(false);
   mInstantiated = reply.mExists;
+  if (mInstantiated && reply.mParameterCount > kMaxParameterCount) {
+    RapLog(u"Refused the plug-in instance: %s", TooManyParametersText(reply.mParameterCount));
+    Release();
+    return false;
+  }
   if (!mInstantiated) {
     Release();
     return false;
@@ -704,7 +709,12 @@ void TRemoteAudioPlugin::HandleServerEvent(const TEventMessage& message) {
       }
       break;
     case EServerEvent::kParameterCountChanged:
-      mParameterCount.store(std::max(0, arguments.Int32(8)));
+      if (arguments.Int32(8) > kMaxParameterCount) {
+        // The parameters stay as they were.
+        RapLog(u"Refused the plug-in's new parameter count: %s", TooManyParametersText(arguments.Int32(8)));
+        break;
+      }
+      mParameterCount.store(AcceptedParameterCount(arguments.Int32(8)));
       ParameterSetChangedObservable().Notify(2);
       UpdateParameterValues(true, false);
       ParameterSetChangedObservable().Notify(3);

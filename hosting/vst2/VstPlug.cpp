@@ -298,6 +298,12 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
     Unload();
     return false;
   }
+  if (effect->numParams > kMaxParameterCount) {
+    VstPlugLog(TString(u"Instantiate FAILED (") + TooManyParametersText(effect->numParams) + TString(u")"));
+    Dispatch(effClose, 0, 0, nullptr, 0.0f);
+    Unload();
+    return false;
+  }
   Analyse();
   ApplyCompatibilityRules();
   if (mCategory == kPlugCategShell) {
@@ -918,12 +924,13 @@ bool TVstPlug::ReplacesOutputs() const {
 }
 
 int TVstPlug::ParameterCount() const {
+  // The plug-in may change its count at any time, also beyond what it was opened with.
   const AEffect* effect = Effect();
-  return effect ? std::max(0, effect->numParams) : 0;
+  return effect ? AcceptedParameterCount(effect->numParams) : 0;
 }
 float TVstPlug::ParameterValue(int index) const {
   AEffect* effect = Effect();
-  if (!effect || !effect->getParameter || index < 0 || index >= effect->numParams) {
+  if (!effect || !effect->getParameter || index < 0 || index >= ParameterCount()) {
     return 0.0f;
   }
   float value = 0.0f;
@@ -935,7 +942,7 @@ float TVstPlug::ParameterValue(int index) const {
 }
 void TVstPlug::ApplyParameterValue(int index, float value) {
   AEffect* effect = Effect();
-  if (!effect || !effect->setParameter || index < 0 || index >= effect->numParams) {
+  if (!effect || !effect->setParameter || index < 0 || index >= ParameterCount()) {
     return;
   }
   auto call = [&] { effect->setParameter(effect, index, value); };

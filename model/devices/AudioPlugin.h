@@ -134,6 +134,15 @@ public:
   static constexpr int kMainBus = 0;
   static constexpr int kAuxiliaryBus = 1;
   static constexpr int kDefaultStaticBlockSize = 256;
+  // The most parameters an instance takes. Plug-ins are outside code: a count beyond this is
+  // refused (or, reported later, cut to it), and nothing is made for parameters past it.
+  static constexpr int kMaxParameterCount = 100000;
+  // The count as taken: negative ones as none, larger ones cut to the maximum.
+  static int AcceptedParameterCount(int64_t count) {
+    return count < 0 ? 0 : (count > kMaxParameterCount ? kMaxParameterCount : static_cast<int>(count));
+  }
+  // "The plug-in reports %s parameters; at most %s are supported."
+  static TString TooManyParametersText(int64_t count);
   static constexpr int kMidiQueueCapacity = 1024;
   // SetProcessing's flags: the low byte is "keep processing stopped", used only when the high
   // byte says the flags were given (else the auto-suspend option decides).

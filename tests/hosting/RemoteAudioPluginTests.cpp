@@ -270,6 +270,26 @@ TEST_F(RemoteAudioPluginTest, RequestsReachTheServerAndItsEventsRunOnTheirRoles)
   plugin->Close();
 }
 
+TEST_F(RemoteAudioPluginTest, ParameterCountsBeyondTheMaximumAreRefusedWithAReadableText) {
+  const std::u16string tooMany = u"The plug-in reports 2147483647 parameters; at most 100000 are supported.";
+  {
+    TLogRecorder log;
+    EXPECT_FALSE(Open("stand-in-huge-effect.so"));
+    EXPECT_EQ(CountLogged(log, u"RemoteAudioPlugin", u"Refused the plug-in instance: " + tooMany), 1);
+  }
+  TPtr<TRemoteAudioPlugin> plugin = Open("stand-in-growing-effect.so");
+  ASSERT_TRUE(plugin);
+  ASSERT_EQ(plugin->ParameterCount(), 3);
+  TLogRecorder log;
+  plugin->ApplyParameterValue(2, 1.0f);  // the server then tells of 2^31 - 1 parameters
+  PumpGui();
+  EXPECT_EQ(CountLogged(log, u"RemoteAudioPlugin", u"Refused the plug-in's new parameter count: " + tooMany), 1);
+  EXPECT_EQ(plugin->ParameterCount(), 3);
+  EXPECT_EQ(plugin->CachedParameterCount(), 3);
+  EXPECT_EQ(plugin->ParameterValue(0), 0.5f) << "it still answers";
+  plugin->Close();
+}
+
 TEST_F(RemoteAudioPluginTest, ChannelFilesArePrivateAndGoneAfterTheInstanceClosed) {
   TPtr<TRemoteAudioPlugin> plugin = Open("stand-in-effect.so");
   ASSERT_TRUE(plugin);

@@ -329,6 +329,39 @@ TEST_F(VstPlugInstanceTest, ParameterChangesOfAnActivePluginReadItsLatencyAgain)
   plugin->Close();
 }
 
+TEST_F(VstPlugInstanceTest, ParameterCountsBeyondTheMaximumAreRefusedAtOpenAndCutLater) {
+  {
+    const TScopedVariable count("LUMBO_TEST_RECORDER_REPORTED_PARAMS", "2147483647");
+    TLogRecorder log;
+    EXPECT_FALSE(Open(Kind("recorder")));
+    EXPECT_EQ(CountLogged(log, u"VstPlugs",
+                          u"Instantiate FAILED (The plug-in reports 2147483647 parameters; at most 100000 are "
+                          u"supported.)"),
+              1);
+    EXPECT_EQ(CountLogged(log, u"VstPlugs", u"Instantiate OK"), 0);
+  }
+  {
+    // At the maximum it opens, with a value cached for every parameter.
+    const TScopedVariable count("LUMBO_TEST_RECORDER_REPORTED_PARAMS", "100000");
+    const TPtr<TAudioPlugin> plugin = Open(Kind("recorder"));
+    ASSERT_TRUE(plugin);
+    EXPECT_EQ(plugin->ParameterCount(), TAudioPlugin::kMaxParameterCount);
+    EXPECT_EQ(plugin->CachedParameterCount(), TAudioPlugin::kMaxParameterCount);
+    plugin->Close();
+  }
+  // A plug-in that grows its count once open is taken with the maximum at most.
+  const TPtr<TAudioPlugin> plugin = Open(Kind("recorder"));
+  ASSERT_TRUE(plugin);
+  ASSERT_EQ(plugin->ParameterCount(), 4);
+  Vst(plugin).Effect()->numParams = 2147483647;
+  EXPECT_EQ(plugin->ParameterCount(), TAudioPlugin::kMaxParameterCount);
+  plugin->UpdateParameterValues(true, false);
+  EXPECT_EQ(plugin->CachedParameterCount(), TAudioPlugin::kMaxParameterCount);
+  EXPECT_EQ(plugin->ParameterInfo(TAudioPlugin::kMaxParameterCount).mName, TString()) << "past the maximum: none";
+  Vst(plugin).Effect()->numParams = 4;
+  plugin->Close();
+}
+
 TEST_F(VstPlugInstanceTest, AnyValueIsConvertedToTextAndBackWhenThePluginCan) {
   TLogRecorder log;
   const TPtr<TAudioPlugin> plugin = Open(Kind("gain"));
