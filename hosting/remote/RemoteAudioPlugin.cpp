@@ -484,6 +484,11 @@ void TRemoteAudioPlugin::BuildBusCache() {
 void TRemoteAudioPlugin::Release() {
   const bool wasBusy = mBusy.exchange(true);
   RapLog(u"Releasing '%s'...", mName.IsEmpty() ? PluginPath() : mName);
+  mReleaseBounded.store(true);
+  if (mInstantiated && HasServer() && mAudioReplyLate.load()) {
+    // Its last block never came back: it would not answer the release either.
+    GiveUpServer(u"Giving up the plug-in server process %s: it stopped answering while processing.");
+  }
   if (mInstantiated && IsActive() && ForUse()) {
     SetProcessing(false);
   }
@@ -555,7 +560,20 @@ void TRemoteAudioPlugin::Release() {
   mAudioReplyLate.store(false);
   mHangAsked.store(false);
   mReleasingNow.store(false);
+  mReleaseBounded.store(false);
   mBusy.store(wasBusy);
+}
+
+void TRemoteAudioPlugin::GiveUpServer(const char16_t* reason) {
+  const uint32_t processId = ServerProcessId();
+  if (processId == 0 || mServerGone.exchange(true)) {
+    return;
+  }
+  RapLog(reason, TString(std::to_string(processId).c_str()));
+  TRemoteAudioPluginProcessWatchDog* watchDog = TRemoteAudioPluginProcessWatchDog::Instance();
+  if ((!watchDog || !watchDog->KillProcess(processId)) && mServerProcessFd >= 0) {
+    KillChild(mServerProcessFd);
+  }
 }
 
 // ---- exchanges
@@ -589,7 +607,11 @@ bool TRemoteAudioPlugin::SendRequest(int32_t role) {
   }
   mMainChannel->TriggerEvent().Signal();
   TStopwatch questionStopwatch;
+  const bool bounded = role == kThreadRoleGui && mReleaseBounded.load();
   while (!mMainChannel->WaitEvent().Wait(kMainWaitStepMilliseconds)) {
+    if (bounded && stopwatch.ElapsedMilliseconds() > kReleaseReplyMilliseconds) {
+      GiveUpServer(u"Giving up the plug-in server process %s: it did not answer while its plug-in was released.");
+    }
     if (!CheckServer(role, questionStopwatch.ElapsedMilliseconds())) {
       if (hasRole) {
         mWaitingInRequest[role].store(false);
