@@ -226,6 +226,9 @@ TEST_F(FreetypeFontTest, ACharacterInNoFaceIsTheMainFacesMissingGlyphBoxCachedOn
   EXPECT_EQ(missing.mAdvanceX, float(font->MainFace()->glyph->advance.x) / 64.0f) << "advances as the box does";
   const TFreetypeFont::TCachedGlyph& other = font->CachedGlyph(char16_t(0xFFFF), 0);
   EXPECT_EQ(other.mPixels, missing.mPixels) << "every such character draws the same box";
+  const TFreetypeFont::TCachedGlyph& control = font->CachedGlyph(u'\r', 0);
+  EXPECT_TRUE(control.mPixels.empty()) << "a control character draws nothing";
+  EXPECT_EQ(control.mAdvanceX, 11.0f) << "and advances by the font's width";
   const int rendered = font->RasterisedGlyphCount();
   font->CachedGlyph(kCjkCharacter, 0);
   EXPECT_EQ(font->RasterisedGlyphCount(), rendered) << "cached";

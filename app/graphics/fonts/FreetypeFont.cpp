@@ -294,8 +294,10 @@ FT_Face TFreetypeFont::FaceForCharacter(char16_t character) {
       }
     }
   }
-  // No face has it: the main face draws its missing-glyph box.
-  return mFace;
+  // No face has it: the main face draws its missing-glyph box. Control characters (a carriage
+  // return left in a line) are no characters to show: they draw nothing.
+  const bool control = character < 0x20 || (character >= 0x7F && character < 0xA0);
+  return control ? nullptr : mFace;
 }
 
 const TFreetypeFont::TCachedGlyph& TFreetypeFont::CachedGlyph(char16_t character, int outlineWidth) {
