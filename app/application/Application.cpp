@@ -115,7 +115,8 @@ TApplication::~TApplication() {
     SetGlobalStorageSlot(kGlobalStorageSlotApplication, nullptr);
   }
   // Made and dropped without a shut-down (a failed start): nothing may step a gone object.
-  if (TSystemGlobals* globals = TSystemGlobals::Instance(); globals && globals->mFrameStepHandler.mContext == this) {
+  if (TSystemGlobals* globals = TSystemGlobals::Instance();
+      globals && globals->mFrameStepHandler.mContext == this) {
     globals->mFrameStepHandler = TFrameStepHandler();
   }
   mMainWindow = nullptr;

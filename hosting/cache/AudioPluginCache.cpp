@@ -136,7 +136,8 @@ void TAudioPluginCache::OpenDatabase() {
 }
 
 bool TAudioPluginCache::ReadOrRecreate(const std::function<bool()>& read) {
-  return IsOpen() && ReadCacheOrRecreate(mPath, read, [this] { CloseDatabase(); }, [this] { OpenDatabase(); });
+  return IsOpen() && ReadCacheOrRecreate(
+                         mPath, read, [this] { CloseDatabase(); }, [this] { OpenDatabase(); });
 }
 
 void TAudioPluginCache::CreateTables() {

@@ -35,7 +35,8 @@ bool CacheFileIsSound(TSqliteDatabase& database, const std::vector<std::u16strin
     while (objects.Step()) {
       const TString type = objects.ColumnText(0);
       const TString name = objects.ColumnText(1);
-      const bool ownTable = type == u"table" && std::find(tables.begin(), tables.end(), name.Chars()) != tables.end();
+      const bool ownTable =
+          type == u"table" && std::find(tables.begin(), tables.end(), name.Chars()) != tables.end();
       const bool automaticIndex = type == u"index" && name.StartsWith(TString(u"sqlite_autoindex_"));
       if (!ownTable && !automaticIndex) {
         objects.Reset();
@@ -52,7 +53,8 @@ bool CacheFileIsSound(TSqliteDatabase& database, const std::vector<std::u16strin
 
 bool OpenCacheDatabase(std::unique_ptr<TSqliteDatabase>& database, const TString& path, int schemaVersion,
                        const TCacheDatabaseTexts& texts, const std::vector<std::u16string>& tables,
-                       TSqliteMatchPredicate match, void* matchContext, const std::function<void(int version)>& setUp) {
+                       TSqliteMatchPredicate match, void* matchContext,
+                       const std::function<void(int version)>& setUp) {
   try {
     database = std::make_unique<TSqliteDatabase>();
     bool usable = false;
@@ -96,14 +98,15 @@ bool CacheIdentifiersMatch(bool caseSensitive, const TString& first, const TStri
 
 TString Int64Text(int64_t value) { return TString(std::to_string(value).c_str()); }
 
-bool ReadCacheOrRecreate(const TString& path, const std::function<bool()>& read, const std::function<void()>& close,
-                         const std::function<void()>& open) {
+bool ReadCacheOrRecreate(const TString& path, const std::function<bool()>& read,
+                         const std::function<void()>& close, const std::function<void()>& open) {
   try {
     return read();
   } catch (const TReadableException& exception) {
-    WriteLogEntry(TString(u"PluginCache"),
-                  FormatWithStrings2(TString(u"Failed to read the cache database '%s' (%s). Creating a new one..."),
-                                     path, exception.Message()));
+    WriteLogEntry(
+        TString(u"PluginCache"),
+        FormatWithStrings2(TString(u"Failed to read the cache database '%s' (%s). Creating a new one..."),
+                           path, exception.Message()));
     close();
     TFile(path).Delete();
     open();

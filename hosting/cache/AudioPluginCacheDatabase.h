@@ -31,13 +31,14 @@ struct TCacheDatabaseTexts {
 // message and leaves `database` empty; answers whether it is open.
 bool OpenCacheDatabase(std::unique_ptr<TSqliteDatabase>& database, const TString& path, int schemaVersion,
                        const TCacheDatabaseTexts& texts, const std::vector<std::u16string>& tables,
-                       TSqliteMatchPredicate match, void* matchContext, const std::function<void(int version)>& setUp);
+                       TSqliteMatchPredicate match, void* matchContext,
+                       const std::function<void(int version)>& setUp);
 
 // Runs a lookup of an open cache. A read error (the file was damaged since it was opened) is
 // logged under "PluginCache"; then `close` drops the database, the file is deleted, `open`
 // makes it again, and the lookup answers false.
-bool ReadCacheOrRecreate(const TString& path, const std::function<bool()>& read, const std::function<void()>& close,
-                         const std::function<void()>& open);
+bool ReadCacheOrRecreate(const TString& path, const std::function<bool()>& read,
+                         const std::function<void()>& close, const std::function<void()>& open);
 
 // Equality, ignoring letter case unless the identifiers are case-sensitive.
 bool CacheIdentifiersMatch(bool caseSensitive, const TString& first, const TString& second);

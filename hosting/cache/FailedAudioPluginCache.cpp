@@ -47,7 +47,8 @@ void TFailedAudioPluginCache::CloseDatabase() {
 }
 
 bool TFailedAudioPluginCache::ReadOrRecreate(const std::function<bool()>& read) {
-  return IsOpen() && ReadCacheOrRecreate(mPath, read, [this] { CloseDatabase(); }, [this] { OpenDatabase(); });
+  return IsOpen() && ReadCacheOrRecreate(
+                         mPath, read, [this] { CloseDatabase(); }, [this] { OpenDatabase(); });
 }
 
 bool TFailedAudioPluginCache::Matches(void* context, const TString& first, const TString& second) {

@@ -610,7 +610,8 @@ bool TRemoteAudioPlugin::SendRequest(int32_t role) {
   const bool bounded = role == kThreadRoleGui && mReleaseBounded.load();
   while (!mMainChannel->WaitEvent().Wait(kMainWaitStepMilliseconds)) {
     if (bounded && stopwatch.ElapsedMilliseconds() > kReleaseReplyMilliseconds) {
-      GiveUpServer(u"Giving up the plug-in server process %s: it did not answer while its plug-in was released.");
+      GiveUpServer(
+          u"Giving up the plug-in server process %s: it did not answer while its plug-in was released.");
     }
     if (!CheckServer(role, questionStopwatch.ElapsedMilliseconds())) {
       if (hasRole) {

@@ -64,8 +64,9 @@ std::vector<Vst::ParameterInfo> TVst3Plug::ReadParameterInfos(std::vector<Vst::P
     return kResultOk;
   });
   if (count > kMaxParameterCount) {
-    WriteLogEntry(TString(u"Vst3Plugs"), FormatWithStrings2(TString(u"Reading the parameters of '%s' only: %s"),
-                                                            mDisplayName, TooManyParametersText(count)));
+    WriteLogEntry(TString(u"Vst3Plugs"),
+                  FormatWithStrings2(TString(u"Reading the parameters of '%s' only: %s"), mDisplayName,
+                                     TooManyParametersText(count)));
     count = kMaxParameterCount;
   }
   self->GuardedFunctionCall("IController::getParameterInfo", [&] {

@@ -109,7 +109,8 @@ TEST_F(ApplicationFrameTest, WhileRunningTheApplicationLendsItsFrameStepToTheLay
   EXPECT_EQ(registered.mContext, &application);
   PostFrameCommands(1, 20.0);
   registered.mStep(registered.mContext);
-  EXPECT_EQ(TakeJournal(), (TApplicationJournal{"event BeginOfNewFrame", "command", "redraw main", "event EndOfFrame"}));
+  EXPECT_EQ(TakeJournal(),
+            (TApplicationJournal{"event BeginOfNewFrame", "command", "redraw main", "event EndOfFrame"}));
   GraphPrefs().mApplyFrameRate.SetValue(false);
   EXPECT_FLOAT_EQ(registered.mMinimumIntervalMilliseconds(registered.mContext), 10.0f);
   GraphPrefs().mApplyFrameRate.SetValue(true);

@@ -94,8 +94,8 @@ TEST_F(FontTextTest, GlyphsCutByTheSurfaceEdgesDrawTheirVisiblePixelsOnly) {
       for (const TPointT<int> at : {TPointT<int>(-13, -17), TPointT<int>(21, 9), TPointT<int>(-5, 26)}) {
         const auto draw = [&](TMemoryTestSurface& surface, TPointT<int> position) {
           if (orientation < 0) {
-            font->DrawTextThresholded(surface, position, TString(u"Wg"), TColor(0, 0, 0), TColor(0, 160, 0), 0.2f,
-                                      0.7f, 1.0f);
+            font->DrawTextThresholded(surface, position, TString(u"Wg"), TColor(0, 0, 0), TColor(0, 160, 0),
+                                      0.2f, 0.7f, 1.0f);
           } else {
             font->DrawOrientedText(surface, position, TString(u"Wg"), TColor(0, 0, 90), orientation);
           }

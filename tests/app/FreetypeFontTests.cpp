@@ -223,7 +223,8 @@ TEST_F(FreetypeFontTest, ACharacterInNoFaceIsTheMainFacesMissingGlyphBoxCachedOn
   EXPECT_EQ(missing.mFace, font->MainFace());
   EXPECT_FALSE(missing.mPixels.empty()) << "the box is drawn";
   ASSERT_EQ(FT_Load_Glyph(font->MainFace(), 0, FT_LOAD_DEFAULT), 0);
-  EXPECT_EQ(missing.mAdvanceX, float(font->MainFace()->glyph->advance.x) / 64.0f) << "advances as the box does";
+  EXPECT_EQ(missing.mAdvanceX, float(font->MainFace()->glyph->advance.x) / 64.0f)
+      << "advances as the box does";
   const TFreetypeFont::TCachedGlyph& other = font->CachedGlyph(char16_t(0xFFFF), 0);
   EXPECT_EQ(other.mPixels, missing.mPixels) << "every such character draws the same box";
   const TFreetypeFont::TCachedGlyph& control = font->CachedGlyph(u'\r', 0);
@@ -241,7 +242,9 @@ TEST_F(FreetypeFontTest, ACharacterInNoFaceIsTheMainFacesMissingGlyphBoxCachedOn
 std::string DamagedFontFile(const std::string& folder) {
   std::ifstream in(kDejaVuSans, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto word = [&](std::size_t at) { return (unsigned(uint8_t(bytes[at])) << 8) | uint8_t(bytes[at + 1]); };
+  const auto word = [&](std::size_t at) {
+    return (unsigned(uint8_t(bytes[at])) << 8) | uint8_t(bytes[at + 1]);
+  };
   const auto longWord = [&](std::size_t at) { return (word(at) << 16) | word(at + 2); };
   const unsigned tables = word(4);
   for (unsigned table = 0; table < tables; ++table) {
@@ -269,7 +272,8 @@ TEST_F(FreetypeFontTest, GlyphsOfADamagedFaceFarBeyondTheFontSizeAreNeitherRende
   }
   int refused = 0;
   for (const auto& [category, text] : log.Recorded()) {
-    refused += category == u"GraphPort" && text == u"Refused a glyph far larger than the font's size (character 65).";
+    refused += category == u"GraphPort" &&
+               text == u"Refused a glyph far larger than the font's size (character 65).";
   }
   EXPECT_EQ(refused, 2);
   // The sound face at the same size keeps its glyphs.

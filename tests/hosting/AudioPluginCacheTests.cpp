@@ -287,14 +287,17 @@ TEST_F(AudioPluginCacheTest, DamagedFilesAreMadeAgainAtOpenAndWhenALookupCannotR
              TAudioPluginInfo found;
              return cache.FindByDocumentIdentifier(TString(u"Acme Gain"), found);
            }},
-          {"local file", [this](TAudioPluginCache& cache, TFailedAudioPluginCache&) {
+          {"local file",
+           [this](TAudioPluginCache& cache, TFailedAudioPluginCache&) {
              std::vector<TString> types;
              return cache.FindLocalFileInfo(mFolder.Path("cache.db"), types);
            }},
-          {"failed", [](TAudioPluginCache&, TFailedAudioPluginCache& failed) {
+          {"failed",
+           [](TAudioPluginCache&, TFailedAudioPluginCache& failed) {
              return failed.Contains(TString(u"/p/Crash.so"));
            }},
-          {"crashed", [](TAudioPluginCache&, TFailedAudioPluginCache& failed) {
+          {"crashed",
+           [](TAudioPluginCache&, TFailedAudioPluginCache& failed) {
              return failed.CausedCrash(TString(u"/p/Crash.so"));
            }},
       };

@@ -283,7 +283,8 @@ TEST_F(RemoteAudioPluginTest, ParameterCountsBeyondTheMaximumAreRefusedWithARead
   TLogRecorder log;
   plugin->ApplyParameterValue(2, 1.0f);  // the server then tells of 2^31 - 1 parameters
   PumpGui();
-  EXPECT_EQ(CountLogged(log, u"RemoteAudioPlugin", u"Refused the plug-in's new parameter count: " + tooMany), 1);
+  EXPECT_EQ(CountLogged(log, u"RemoteAudioPlugin", u"Refused the plug-in's new parameter count: " + tooMany),
+            1);
   EXPECT_EQ(plugin->ParameterCount(), 3);
   EXPECT_EQ(plugin->CachedParameterCount(), 3);
   EXPECT_EQ(plugin->ParameterValue(0), 0.5f) << "it still answers";
@@ -541,8 +542,8 @@ TEST_F(RemoteAudioPluginPeerTest, AServerThatDoesNotAnswerTheReleaseIsGivenUpAft
                             u": it did not answer while its plug-in was released."),
             1);
   EXPECT_EQ(CountLogged(log, u"RemoteAudioPlugin",
-                        u"Killing server process " + std::u16string(TString(std::to_string(server).c_str()).Chars()) +
-                            u" by force."),
+                        u"Killing server process " +
+                            std::u16string(TString(std::to_string(server).c_str()).Chars()) + u" by force."),
             1);
   EXPECT_EQ(::kill(server, 0), -1) << "killed and reaped";
 }

@@ -112,14 +112,14 @@ TEST_F(VstHostTest, IdleRequestsStepTheRegisteredFrameLoopOnTheGuiRole) {
   } steps{mHost.Get(), mPlug.Get()};
   const TScopedThreadRole gui(kThreadRoleGui);
   EXPECT_EQ(Call(audioMasterIdle), 0) << "no application running: nothing to step";
-  SetFrameStepHandler(TFrameStepHandler{[](void* context) {
-                                          auto& self = *static_cast<TSteps*>(context);
-                                          ++self.mCount;
-                                          // A plug-in idled from inside the frame asks again.
-                                          self.mHost->AudioMaster(self.mPlug, nullptr, audioMasterIdle, 0, 0, nullptr, 0.0f);
-                                        },
-                                        [](void* context) { return static_cast<TSteps*>(context)->mInterval; },
-                                        &steps});
+  SetFrameStepHandler(
+      TFrameStepHandler{[](void* context) {
+                          auto& self = *static_cast<TSteps*>(context);
+                          ++self.mCount;
+                          // A plug-in idled from inside the frame asks again.
+                          self.mHost->AudioMaster(self.mPlug, nullptr, audioMasterIdle, 0, 0, nullptr, 0.0f);
+                        },
+                        [](void* context) { return static_cast<TSteps*>(context)->mInterval; }, &steps});
   EXPECT_EQ(Call(audioMasterIdle), 0);
   EXPECT_EQ(Call(audioMasterIdle), 0);
   EXPECT_EQ(steps.mCount, 2) << "one step per request, none nested";

@@ -334,10 +334,11 @@ TEST_F(VstPlugInstanceTest, ParameterCountsBeyondTheMaximumAreRefusedAtOpenAndCu
     const TScopedVariable count("LUMBO_TEST_RECORDER_REPORTED_PARAMS", "2147483647");
     TLogRecorder log;
     EXPECT_FALSE(Open(Kind("recorder")));
-    EXPECT_EQ(CountLogged(log, u"VstPlugs",
-                          u"Instantiate FAILED (The plug-in reports 2147483647 parameters; at most 100000 are "
-                          u"supported.)"),
-              1);
+    EXPECT_EQ(
+        CountLogged(log, u"VstPlugs",
+                    u"Instantiate FAILED (The plug-in reports 2147483647 parameters; at most 100000 are "
+                    u"supported.)"),
+        1);
     EXPECT_EQ(CountLogged(log, u"VstPlugs", u"Instantiate OK"), 0);
   }
   {
@@ -357,7 +358,8 @@ TEST_F(VstPlugInstanceTest, ParameterCountsBeyondTheMaximumAreRefusedAtOpenAndCu
   EXPECT_EQ(plugin->ParameterCount(), TAudioPlugin::kMaxParameterCount);
   plugin->UpdateParameterValues(true, false);
   EXPECT_EQ(plugin->CachedParameterCount(), TAudioPlugin::kMaxParameterCount);
-  EXPECT_EQ(plugin->ParameterInfo(TAudioPlugin::kMaxParameterCount).mName, TString()) << "past the maximum: none";
+  EXPECT_EQ(plugin->ParameterInfo(TAudioPlugin::kMaxParameterCount).mName, TString())
+      << "past the maximum: none";
   Vst(plugin).Effect()->numParams = 4;
   plugin->Close();
 }
@@ -599,20 +601,24 @@ TEST_F(VstPlugInstanceDeathTest, FaultsInEveryKindOfCallAnswerTheFailureValueAnd
     int logged = 2;
   } kCases[] = {
       {1, u"Caught exception in VSTPlug::ParameterValue", [&] { return plugin->ParameterValue(0) == 0.0f; }},
-      {2, u"Caught exception in VSTPlug::SetParameterValue", [&] {
+      {2, u"Caught exception in VSTPlug::SetParameterValue",
+       [&] {
          plugin->ApplyParameterValue(0, 0.75f);
          return true;
        }},
-      {3, u"Caught exception in VSTPlug::Dispatch", [&] { return vst.Dispatch(effGetProgram, 0, 0, nullptr, 0.0f) == 0; }},
+      {3, u"Caught exception in VSTPlug::Dispatch",
+       [&] { return vst.Dispatch(effGetProgram, 0, 0, nullptr, 0.0f) == 0; }},
       {5, u"Caught exception in VSTPlug::Dispatch", [&] { return plugin->CurrentProgramName().IsEmpty(); }},
       {6, u"Caught exception in VSTPlug::Dispatch", [&] { return plugin->GetStateChunk().empty(); }},
       // The audio process function logs its crashes as the processing does (up to a limit).
-      {4, u"Plugin 'Lumbo Test: LumboTest-gain' crashed in its audio process function!", [&] {
+      {4, u"Plugin 'Lumbo Test: LumboTest-gain' crashed in its audio process function!",
+       [&] {
          std::fill(std::begin(left), std::end(left), 1.0f);
          std::fill(std::begin(right), std::end(right), 1.0f);
          plugin->ProcessBlock(buffers, buffers, nullptr, 64);
          return left[0] == 0.0f && right[63] == 0.0f;
-       }, 1},
+       },
+       1},
   };
   const uint32_t host = _mm_getcsr();
   for (const auto& entry : kCases) {
@@ -623,7 +629,8 @@ TEST_F(VstPlugInstanceDeathTest, FaultsInEveryKindOfCallAnswerTheFailureValueAnd
       EXPECT_EQ(_mm_getcsr(), host) << entry.fault;
     }
     SetFault(plugin, 0);
-    EXPECT_EQ(CountLogged(log, u"VstPlugs", entry.logText), entry.logged) << entry.fault << ": logged once per call";
+    EXPECT_EQ(CountLogged(log, u"VstPlugs", entry.logText), entry.logged)
+        << entry.fault << ": logged once per call";
     // The plug-in is still called, and answers.
     EXPECT_FLOAT_EQ(plugin->ParameterValue(0), 0.5f) << entry.fault;
     EXPECT_EQ(PluginMxcsr(plugin) & 0x8000u, 0u) << entry.fault << ": the crashed slot starts from the reset state";

@@ -389,7 +389,8 @@ TEST_F(VstPlugProcessingTest, ACrashInProcessSilencesTheBlockAndThePluginRestsUn
       EXPECT_EQ(AllocationTrap::RealtimeAllocationCount(), before) << block;
     }
     EXPECT_TRUE(std::all_of(std::begin(mLeft), std::end(mLeft), [](float v) { return v == 0.0f; })) << block;
-    EXPECT_TRUE(std::all_of(std::begin(mRight), std::end(mRight), [](float v) { return v == 0.0f; })) << block;
+    EXPECT_TRUE(std::all_of(std::begin(mRight), std::end(mRight), [](float v) { return v == 0.0f; }))
+        << block;
   }
   EXPECT_TRUE(plug->IsProcessFaulted());
   EXPECT_EQ(recorder.mProcessCalls, calls + 1) << "called for the faulted block only";

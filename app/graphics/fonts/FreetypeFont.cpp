@@ -329,8 +329,9 @@ void TFreetypeFont::RenderGlyph(TCachedGlyph& glyph, char16_t character, int out
     return;
   }
   if (!FreetypeGlyphIsDrawable(face, outline, outlineWidth)) {
-    FreetypeFontLog(FormatWithString(TString(u"Refused a glyph far larger than the font's size (character %s)."),
-                                     TString(std::to_string(int(character)).c_str())));
+    FreetypeFontLog(
+        FormatWithString(TString(u"Refused a glyph far larger than the font's size (character %s)."),
+                         TString(std::to_string(int(character)).c_str())));
     FT_Done_Glyph(outline);
     return;
   }

@@ -103,7 +103,9 @@ TGlyphSpan TextVisibleSpan(const TGlyphPlacement& place, const TRectT<int>& clip
       columnFirst = left - x, columnEnd = right - x;
       break;
   }
-  const auto within = [](int64_t value, int limit) { return int(value < 0 ? 0 : (value > limit ? limit : value)); };
+  const auto within = [](int64_t value, int limit) {
+    return int(value < 0 ? 0 : (value > limit ? limit : value));
+  };
   TGlyphSpan span;
   span.mFirstRow = within(rowFirst, rows);
   span.mEndRow = within(rowEnd, rows);
