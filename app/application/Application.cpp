@@ -20,6 +20,7 @@
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/folders/UserSettings.h"
+#include "base/system/SystemCallbacks.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
@@ -112,6 +113,11 @@ TApplication::~TApplication() {
       communicator->SetRoleHooks(kThreadRoleGui, nullptr, nullptr, nullptr);
     }
     SetGlobalStorageSlot(kGlobalStorageSlotApplication, nullptr);
+  }
+  // Made and dropped without a shut-down (a failed start): nothing may step a gone object.
+  if (TSystemGlobals* globals = TSystemGlobals::Instance();
+      globals && globals->mFrameStepHandler.mContext == this) {
+    globals->mFrameStepHandler = TFrameStepHandler();
   }
   mMainWindow = nullptr;
   mDocument = nullptr;
@@ -269,6 +275,10 @@ bool TApplication::Start(const TStringDeque& arguments) {
   mHasStarted = true;
   if (Initialize(workList)) {
     mIsRunning = true;
+    // Hosted plug-ins that hold the GUI thread keep the frames coming through this.
+    SetFrameStepHandler(TFrameStepHandler{
+        [](void* application) { static_cast<TApplication*>(application)->ProcessFrame(); },
+        [](void*) { return OutsideFrameStepIntervalMilliseconds(TGraphPortPrefs::Instance()); }, this});
     AfterInitialize();
     OnStarted();
     LogApplication(TString(u"Init OK"));
@@ -302,6 +312,7 @@ bool TApplication::RequestQuit(bool askSave) {
 void TApplication::ShutDown() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetMessageBoxHandler(TMessageBoxHandler());
+  SetFrameStepHandler(TFrameStepHandler());
 
   ReleaseMainWindow();
   LogShutDown(u"Destroyed the Window");

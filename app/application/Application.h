@@ -189,6 +189,9 @@ public:
   // The frame period in milliseconds: 1000 / mMaxFrameRate when mApplyFrameRate is set (a
   // rate below 1 counts as unlimited), else 5 (200 frames per second).
   static float FramePeriodMilliseconds(const TGraphPortPrefs* prefs);
+  // The shortest time between two frame steps that code outside the loop asks for (hosted
+  // plug-ins idling the host): the frame period when a maximum frame rate is applied, else 10.
+  static float OutsideFrameStepIntervalMilliseconds(const TGraphPortPrefs* prefs);
 
   // ---- process-wide
   static void SetUsesNativeCaptions(bool uses);

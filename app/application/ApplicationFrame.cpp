@@ -44,6 +44,10 @@ float TApplication::FramePeriodMilliseconds(const TGraphPortPrefs* prefs) {
   return 1.0f / (rate / 1000.0f);
 }
 
+float TApplication::OutsideFrameStepIntervalMilliseconds(const TGraphPortPrefs* prefs) {
+  return prefs && prefs->mApplyFrameRate.Value() ? FramePeriodMilliseconds(prefs) : 10.0f;
+}
+
 bool TApplication::ProcessFrame() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (BusyCount() != 0) {

@@ -1,5 +1,6 @@
 #include "base/system/SystemCallbacks.h"
 
+#include "base/threads/Clock.h"
 #include "base/threads/ThreadManager.h"
 
 #include <algorithm>
@@ -64,4 +65,43 @@ void NotifyPowerStateListeners(int state) {
       listener(state);
     }
   }
+}
+
+void SetFrameStepHandler(const TFrameStepHandler& handler) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (TSystemGlobals* globals = TSystemGlobals::Instance()) {
+    globals->mFrameStepHandler = handler;
+  }
+}
+
+bool RunThrottledFrameStep() {
+  if (CurrentThreadRole() != kThreadRoleGui) {
+    return false;
+  }
+  TSystemGlobals* globals = TSystemGlobals::Instance();
+  if (!globals || !globals->mFrameStepHandler.mStep) {
+    return false;
+  }
+  // A step may call into code that asks for a step again (a plug-in's editor idling).
+  static thread_local bool stepping = false;
+  if (stepping) {
+    return false;
+  }
+  static TStopwatch stopwatch;
+  const TFrameStepHandler handler = globals->mFrameStepHandler;
+  const float interval =
+      handler.mMinimumIntervalMilliseconds ? handler.mMinimumIntervalMilliseconds(handler.mContext) : 0.0f;
+  if (!(stopwatch.ElapsedMilliseconds() > interval)) {
+    return false;
+  }
+  stopwatch.Restart();
+  stepping = true;
+  try {
+    handler.mStep(handler.mContext);
+  } catch (...) {
+    stepping = false;
+    throw;
+  }
+  stepping = false;
+  return true;
 }

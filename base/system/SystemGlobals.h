@@ -1,8 +1,8 @@
 #pragma once
 
-// TSystemGlobals: the per-instance state of the system services: window handles, the status
-// and message-box handlers, suppression counts, and the callback lists that the file,
-// power and exit services keep.
+// TSystemGlobals: the per-instance state of the system services: window handles, the status,
+// message-box and frame-step handlers, suppression counts, and the callback lists that the
+// file, power and exit services keep.
 
 #include "base/core/Singleton.h"
 #include "base/files/Directory.h"
@@ -26,6 +26,14 @@ using TMessageBoxHandler =
 using TExitCallback = void (*)();
 using TPowerStateListener = void (*)(int state);
 using TFolderChangeFunction = void (*)(void* context, const TString& path);
+
+// One step of the application's frame loop, and the shortest time between two steps asked for
+// from outside the loop (hosted plug-ins that hold the GUI thread ask for them).
+struct TFrameStepHandler {
+  void (*mStep)(void* context) = nullptr;
+  float (*mMinimumIntervalMilliseconds)(void* context) = nullptr;
+  void* mContext = nullptr;
+};
 
 struct TFolderChangeListener {
   TFolderChangeFunction mFunction = nullptr;
@@ -55,6 +63,9 @@ public:
   // status messages on any thread.
   std::atomic<int32_t> mInfoSuppressionCount{0};
   std::atomic<int32_t> mBoxSuppressionCount{0};
+
+  // Set through SetFrameStepHandler (SystemCallbacks.h) while the application runs.
+  TFrameStepHandler mFrameStepHandler;
 
   std::vector<TExitCallback> mExitCallbacks;
   std::vector<TPowerStateListener> mPowerStateListeners;

@@ -86,6 +86,13 @@ bool TSqliteDatabase::OpenConnection(bool throwOnFailure) {
     return false;
   }
   mConnection = connection;
+  // The file is outside input: nothing it holds may run code or change what the program's
+  // statements do (no triggers, no views, no functions called from its schema, no writes to
+  // the schema or direct page edits).
+  sqlite3_db_config(mConnection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(mConnection, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(mConnection, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(mConnection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   Execute(TString(u"PRAGMA encoding = utf16;"));
   Execute(TString(u"PRAGMA synchronous = NORMAL;"));
   PointTemporaryFilesToInstanceFolder();

@@ -36,8 +36,8 @@ public:
   TSqliteDatabase& operator=(const TSqliteDatabase&) = delete;
 
   // Stores the path and opens the file (UTF-16 text, synchronous NORMAL, temporary files in the
-  // instance's temporary folder). False when SQLite cannot open it; a failing set-up statement
-  // still throws.
+  // instance's temporary folder), defensively: triggers and views off, the schema untrusted.
+  // False when SQLite cannot open it; a failing set-up statement still throws.
   bool Open(const TString& path);
   // Nothing without a connection. Else forgets the connection and the file name and closes; a
   // failing close throws (its text then names no file).

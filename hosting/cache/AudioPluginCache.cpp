@@ -125,14 +125,19 @@ void TAudioPluginCache::OpenDatabase() {
       "$MProductString...",
       "Failed to load the plugin database '%s'. The database was saved with an incompatible, newer version of "
       "$MProductString. Will try to recreate the database now..."};
-  OpenCacheDatabase(mDatabase, mPath, kSchemaVersion, texts, &TAudioPluginCache::Matches, this,
-                                        [this](int found) {
-                                          if (found == 0) {
-                                            CreateTables();
-                                          } else if (found < kSchemaVersion) {
-                                            Migrate(found);
-                                          }
-                                        });
+  OpenCacheDatabase(mDatabase, mPath, kSchemaVersion, texts, {u"CachedPlugins", u"CachedLocalFileInfo"},
+                    &TAudioPluginCache::Matches, this, [this](int found) {
+                      if (found == 0) {
+                        CreateTables();
+                      } else if (found < kSchemaVersion) {
+                        Migrate(found);
+                      }
+                    });
+}
+
+bool TAudioPluginCache::ReadOrRecreate(const std::function<bool()>& read) {
+  return IsOpen() && ReadCacheOrRecreate(
+                         mPath, read, [this] { CloseDatabase(); }, [this] { OpenDatabase(); });
 }
 
 void TAudioPluginCache::CreateTables() {
@@ -188,37 +193,35 @@ void TAudioPluginCache::ReadRow(TSqliteStatement& statement, TAudioPluginInfo& i
 
 bool TAudioPluginCache::FindByFileIdentifier(const TString& fileName, const TString& subIdentifier,
                                              TAudioPluginInfo& info) {
-  if (!IsOpen()) {
-    return false;
-  }
-  TAudioPluginInfo key;
-  key.mFileName = fileName;
-  key.mSubIdentifier = subIdentifier;
-  TSqliteStatement& statement = Statement(kFindByFileIdentifier);
-  statement.BindText(1, key.FileIdentifier());
-  if (!statement.Step()) {
-    return false;
-  }
-  info.mFileName = fileName;
-  info.mSubIdentifier = subIdentifier;
-  ReadRow(statement, info);
-  statement.Reset();
-  return true;
+  return ReadOrRecreate([&] {
+    TAudioPluginInfo key;
+    key.mFileName = fileName;
+    key.mSubIdentifier = subIdentifier;
+    TSqliteStatement& statement = Statement(kFindByFileIdentifier);
+    statement.BindText(1, key.FileIdentifier());
+    if (!statement.Step()) {
+      return false;
+    }
+    info.mFileName = fileName;
+    info.mSubIdentifier = subIdentifier;
+    ReadRow(statement, info);
+    statement.Reset();
+    return true;
+  });
 }
 
 bool TAudioPluginCache::FindByDocumentIdentifier(const TString& documentIdentifier, TAudioPluginInfo& info) {
-  if (!IsOpen()) {
-    return false;
-  }
-  TSqliteStatement& statement = Statement(kFindByDocumentIdentifier);
-  statement.BindText(1, documentIdentifier);
-  if (!statement.Step()) {
-    return false;
-  }
-  info.SetFileIdentifier(statement.ColumnText(0));
-  ReadRow(statement, info);
-  statement.Reset();
-  return true;
+  return ReadOrRecreate([&] {
+    TSqliteStatement& statement = Statement(kFindByDocumentIdentifier);
+    statement.BindText(1, documentIdentifier);
+    if (!statement.Step()) {
+      return false;
+    }
+    info.SetFileIdentifier(statement.ColumnText(0));
+    ReadRow(statement, info);
+    statement.Reset();
+    return true;
+  });
 }
 
 void TAudioPluginCache::ExecuteWrite(TStatementKind kind, const std::vector<TString>& values) {
@@ -274,18 +277,20 @@ int64_t TAudioPluginCache::ModificationTimeOf(const TString& path) {
 
 bool TAudioPluginCache::FindLocalFileInfo(const TString& path, std::vector<TString>& cpuTypes) {
   cpuTypes.clear();
-  if (!IsOpen()) {
-    return false;
-  }
-  TSqliteStatement& statement = Statement(kFindLocalFileInfo);
-  statement.BindText(1, path);
-  if (!statement.Step()) {
-    return false;
-  }
-  const TString storedTime = statement.ColumnText(1);
-  const TString types = statement.ColumnText(2);
-  statement.Reset();
-  if (storedTime != Int64Text(ModificationTimeOf(path))) {
+  TString storedTime;
+  TString types;
+  const bool found = ReadOrRecreate([&] {
+    TSqliteStatement& statement = Statement(kFindLocalFileInfo);
+    statement.BindText(1, path);
+    if (!statement.Step()) {
+      return false;
+    }
+    storedTime = statement.ColumnText(1);
+    types = statement.ColumnText(2);
+    statement.Reset();
+    return true;
+  });
+  if (!found || storedTime != Int64Text(ModificationTimeOf(path))) {
     return false;
   }
   for (TString name : types.SplitAtChar(u',')) {

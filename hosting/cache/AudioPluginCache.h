@@ -14,6 +14,7 @@
 #include "base/text/String.h"
 #include "hosting/cache/AudioPluginInfo.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,9 @@ private:
     kStatementCount
   };
   void OpenDatabase();
+  // Runs a lookup; a read error (a file damaged since it was opened) is logged, the file made
+  // again, and the lookup answers false.
+  bool ReadOrRecreate(const std::function<bool()>& read);
   void CreateTables();
   void Migrate(int fromVersion);
   TSqliteStatement& Statement(TStatementKind kind);

@@ -3,8 +3,10 @@
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
+#include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -18,14 +20,51 @@ void RecreateCacheFile(TSqliteDatabase& database, const TString& path, const TCa
   }
 }
 
+// Whether every page reads and the schema holds only the named tables and their automatic
+// indexes (nothing that runs code: no triggers, views or tables of others).
+bool CacheFileIsSound(TSqliteDatabase& database, const std::vector<std::u16string>& tables) {
+  try {
+    {
+      TSqliteStatement check(database, "PRAGMA quick_check;");
+      if (!check.Step() || check.ColumnText(0) != u"ok") {
+        return false;
+      }
+      check.Reset();
+    }
+    TSqliteStatement objects(database, "SELECT type,name FROM sqlite_master;");
+    while (objects.Step()) {
+      const TString type = objects.ColumnText(0);
+      const TString name = objects.ColumnText(1);
+      const bool ownTable =
+          type == u"table" && std::find(tables.begin(), tables.end(), name.Chars()) != tables.end();
+      const bool automaticIndex = type == u"index" && name.StartsWith(TString(u"sqlite_autoindex_"));
+      if (!ownTable && !automaticIndex) {
+        objects.Reset();
+        return false;
+      }
+    }
+    return true;
+  } catch (const TReadableException&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 bool OpenCacheDatabase(std::unique_ptr<TSqliteDatabase>& database, const TString& path, int schemaVersion,
-                       const TCacheDatabaseTexts& texts, TSqliteMatchPredicate match, void* matchContext,
+                       const TCacheDatabaseTexts& texts, const std::vector<std::u16string>& tables,
+                       TSqliteMatchPredicate match, void* matchContext,
                        const std::function<void(int version)>& setUp) {
   try {
     database = std::make_unique<TSqliteDatabase>();
-    if (!database->Open(path)) {
+    bool usable = false;
+    try {
+      // A file that is no database fails already in the connection's set-up.
+      usable = database->Open(path) && CacheFileIsSound(*database, tables);
+    } catch (const TReadableException&) {
+      usable = false;
+    }
+    if (!usable) {
       ShowStatusMessage(FormatWithString(TString(texts.mOpenFailed), path), texts.mOpenFailedSeverity);
       RecreateCacheFile(*database, path, texts);
     }
@@ -58,3 +97,19 @@ bool CacheIdentifiersMatch(bool caseSensitive, const TString& first, const TStri
 }
 
 TString Int64Text(int64_t value) { return TString(std::to_string(value).c_str()); }
+
+bool ReadCacheOrRecreate(const TString& path, const std::function<bool()>& read,
+                         const std::function<void()>& close, const std::function<void()>& open) {
+  try {
+    return read();
+  } catch (const TReadableException& exception) {
+    WriteLogEntry(
+        TString(u"PluginCache"),
+        FormatWithStrings2(TString(u"Failed to read the cache database '%s' (%s). Creating a new one..."),
+                           path, exception.Message()));
+    close();
+    TFile(path).Delete();
+    open();
+    return false;
+  }
+}

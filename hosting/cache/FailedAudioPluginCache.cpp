@@ -1,5 +1,6 @@
 #include "hosting/cache/FailedAudioPluginCache.h"
 
+#include "base/core/ReadableException.h"
 #include "formats/sqlite/SqliteDatabase.h"
 #include "hosting/cache/AudioPluginCacheDatabase.h"
 
@@ -15,14 +16,18 @@ const char* const kFailedDelete = "DELETE FROM CachedFailedPlugins WHERE LocalFi
 
 TFailedAudioPluginCache::TFailedAudioPluginCache(const TString& path, bool caseSensitive)
     : mPath(path), mCaseSensitive(caseSensitive) {
+  OpenDatabase();
+}
+
+void TFailedAudioPluginCache::OpenDatabase() {
   const TCacheDatabaseTexts texts = {
       "Failed to open the failed plugin cache database '%s'. Will try to create a new one...", 2,
       "Database recreation failed! Please try to manually delete the database file '%s', then restart "
       "$MProductString...",
       "Failed to load the failed plugin database '%s'. The database was saved with an incompatible, newer version "
       "of $MProductString! Will try to recreate the database now..."};
-  OpenCacheDatabase(mDatabase, mPath, kSchemaVersion, texts, &TFailedAudioPluginCache::Matches, this,
-                    [this](int version) {
+  OpenCacheDatabase(mDatabase, mPath, kSchemaVersion, texts, {u"CachedFailedPlugins"},
+                    &TFailedAudioPluginCache::Matches, this, [this](int version) {
                       if (version == 0) {
                         TSqliteTransaction transaction(*mDatabase);
                         mDatabase->Execute(TString(kCreateFailedPluginsTable));
@@ -32,11 +37,18 @@ TFailedAudioPluginCache::TFailedAudioPluginCache(const TString& path, bool caseS
                     });
 }
 
-TFailedAudioPluginCache::~TFailedAudioPluginCache() {
+TFailedAudioPluginCache::~TFailedAudioPluginCache() { CloseDatabase(); }
+
+void TFailedAudioPluginCache::CloseDatabase() {
   mLookup.reset();
   mInsert.reset();
   mDelete.reset();
   mDatabase.reset();
+}
+
+bool TFailedAudioPluginCache::ReadOrRecreate(const std::function<bool()>& read) {
+  return IsOpen() && ReadCacheOrRecreate(
+                         mPath, read, [this] { CloseDatabase(); }, [this] { OpenDatabase(); });
 }
 
 bool TFailedAudioPluginCache::Matches(void* context, const TString& first, const TString& second) {
@@ -49,29 +61,28 @@ TString TFailedAudioPluginCache::ContainedPluginPath(const TString& path, const 
   return path + TString(u"(") + subIdentifier + TString(u")");
 }
 
-bool TFailedAudioPluginCache::Contains(const TString& path) {
-  if (!IsOpen()) {
-    return false;
-  }
-  if (!mLookup) {
-    mLookup = std::make_unique<TSqliteStatement>(*mDatabase, kFailedLookup);
-  }
-  mLookup->BindText(1, path);
-  if (!mLookup->Step()) {
-    return false;
-  }
-  mLookup->Reset();
-  return true;
+bool TFailedAudioPluginCache::Find(const TString& path, bool* causedCrash) {
+  return ReadOrRecreate([&] {
+    if (!mLookup) {
+      mLookup = std::make_unique<TSqliteStatement>(*mDatabase, kFailedLookup);
+    }
+    mLookup->BindText(1, path);
+    if (!mLookup->Step()) {
+      return false;
+    }
+    if (causedCrash) {
+      *causedCrash = mLookup->ColumnInt(1) != 0;
+    }
+    mLookup->Reset();
+    return true;
+  });
 }
 
+bool TFailedAudioPluginCache::Contains(const TString& path) { return Find(path, nullptr); }
+
 bool TFailedAudioPluginCache::CausedCrash(const TString& path) {
-  if (!Contains(path)) {
-    return false;
-  }
-  mLookup->BindText(1, path);
-  const bool crashed = mLookup->Step() && mLookup->ColumnInt(1) != 0;
-  mLookup->Reset();
-  return crashed;
+  bool crashed = false;
+  return Find(path, &crashed) && crashed;
 }
 
 void TFailedAudioPluginCache::Write(std::unique_ptr<TSqliteStatement>& statement, const char* sql,

@@ -9,6 +9,7 @@
 
 #include "base/text/String.h"
 
+#include <functional>
 #include <memory>
 
 class TSqliteDatabase;
@@ -36,6 +37,13 @@ public:
   static TString ContainedPluginPath(const TString& path, const TString& subIdentifier);
 
 private:
+  void OpenDatabase();
+  void CloseDatabase();
+  // The lookup of a path; `causedCrash` (when given) gets the recorded kind of failure.
+  bool Find(const TString& path, bool* causedCrash);
+  // Runs a lookup; a read error (a file damaged since it was opened) is logged, the file made
+  // again, and the lookup answers false.
+  bool ReadOrRecreate(const std::function<bool()>& read);
   void Write(std::unique_ptr<TSqliteStatement>& statement, const char* sql, const TString& path,
              const TString* causedCrash);
   static bool Matches(void* context, const TString& first, const TString& second);

@@ -401,6 +401,11 @@ bool TRemoteAudioPlugin::Instantiate(const TString& path, const TString& subIden
   }
   mBusy.store(false);
   mInstantiated = reply.mExists;
+  if (mInstantiated && reply.mParameterCount > kMaxParameterCount) {
+    RapLog(u"Refused the plug-in instance: %s", TooManyParametersText(reply.mParameterCount));
+    Release();
+    return false;
+  }
   if (!mInstantiated) {
     Release();
     return false;
@@ -479,6 +484,11 @@ void TRemoteAudioPlugin::BuildBusCache() {
 void TRemoteAudioPlugin::Release() {
   const bool wasBusy = mBusy.exchange(true);
   RapLog(u"Releasing '%s'...", mName.IsEmpty() ? PluginPath() : mName);
+  mReleaseBounded.store(true);
+  if (mInstantiated && HasServer() && mAudioReplyLate.load()) {
+    // Its last block never came back: it would not answer the release either.
+    GiveUpServer(u"Giving up the plug-in server process %s: it stopped answering while processing.");
+  }
   if (mInstantiated && IsActive() && ForUse()) {
     SetProcessing(false);
   }
@@ -550,7 +560,20 @@ void TRemoteAudioPlugin::Release() {
   mAudioReplyLate.store(false);
   mHangAsked.store(false);
   mReleasingNow.store(false);
+  mReleaseBounded.store(false);
   mBusy.store(wasBusy);
+}
+
+void TRemoteAudioPlugin::GiveUpServer(const char16_t* reason) {
+  const uint32_t processId = ServerProcessId();
+  if (processId == 0 || mServerGone.exchange(true)) {
+    return;
+  }
+  RapLog(reason, TString(std::to_string(processId).c_str()));
+  TRemoteAudioPluginProcessWatchDog* watchDog = TRemoteAudioPluginProcessWatchDog::Instance();
+  if ((!watchDog || !watchDog->KillProcess(processId)) && mServerProcessFd >= 0) {
+    KillChild(mServerProcessFd);
+  }
 }
 
 // ---- exchanges
@@ -584,7 +607,12 @@ bool TRemoteAudioPlugin::SendRequest(int32_t role) {
   }
   mMainChannel->TriggerEvent().Signal();
   TStopwatch questionStopwatch;
+  const bool bounded = role == kThreadRoleGui && mReleaseBounded.load();
   while (!mMainChannel->WaitEvent().Wait(kMainWaitStepMilliseconds)) {
+    if (bounded && stopwatch.ElapsedMilliseconds() > kReleaseReplyMilliseconds) {
+      GiveUpServer(
+          u"Giving up the plug-in server process %s: it did not answer while its plug-in was released.");
+    }
     if (!CheckServer(role, questionStopwatch.ElapsedMilliseconds())) {
       if (hasRole) {
         mWaitingInRequest[role].store(false);
@@ -704,7 +732,12 @@ void TRemoteAudioPlugin::HandleServerEvent(const TEventMessage& message) {
       }
       break;
     case EServerEvent::kParameterCountChanged:
-      mParameterCount.store(std::max(0, arguments.Int32(8)));
+      if (arguments.Int32(8) > kMaxParameterCount) {
+        // The parameters stay as they were.
+        RapLog(u"Refused the plug-in's new parameter count: %s", TooManyParametersText(arguments.Int32(8)));
+        break;
+      }
+      mParameterCount.store(AcceptedParameterCount(arguments.Int32(8)));
       ParameterSetChangedObservable().Notify(2);
       UpdateParameterValues(true, false);
       ParameterSetChangedObservable().Notify(3);

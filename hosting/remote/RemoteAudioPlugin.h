@@ -138,6 +138,10 @@ public:
   bool CheckServer(int32_t role, float waitedMilliseconds);
   void NotifyServerCrashed();
   void AskToTerminateServer();
+  // A server that hangs while its instance is released is not waited for: it is killed
+  // (through the process watchdog when there is one) and counts as gone, without the crash
+  // message. GUI role.
+  void GiveUpServer(const char16_t* reason);
   void HandleServerEvent(const RemotePluginProtocol::TEventMessage& message);
   void RunQueuedServerEvents(int32_t role);
 
@@ -153,6 +157,8 @@ public:
   // less than the floor).
   static constexpr int kAudioReplyDeadlineBlocks = 4;
   static constexpr int kAudioReplyDeadlineFloorMilliseconds = 50;
+  // While an instance is released, the GUI role waits at most this long for each reply.
+  static constexpr int kReleaseReplyMilliseconds = 5000;
 
 protected:
   void SetActive(bool on) override;
@@ -224,6 +230,8 @@ private:
   std::atomic<bool> mAudioReplyLate{false};
   bool mInstantiated = false;
   std::atomic<bool> mReleasingNow{false};
+  // Set while Release runs: the GUI role's waits for replies are bounded.
+  std::atomic<bool> mReleaseBounded{false};
   std::atomic<uint32_t> mServerProcessId{0};
   std::atomic<bool> mServerGone{false};
   int mServerProcessFd = -1;

@@ -88,6 +88,19 @@ void TRemoteAudioPluginProcessWatchDog::OnGuiIdle() {
   }
 }
 
+bool TRemoteAudioPluginProcessWatchDog::KillProcess(uint32_t processId) {
+  const auto found = std::find_if(mEntries.begin(), mEntries.end(),
+                                  [processId](const TEntry& entry) { return entry.mProcessId == processId; });
+  if (found == mEntries.end()) {
+    return false;
+  }
+  WriteLogEntry(TString(u"RemoteAudioPlugin"),
+                TString(("Killing server process " + std::to_string(processId) + " by force.").c_str()));
+  Forget(*found, true);
+  mEntries.erase(found);
+  return true;
+}
+
 bool TRemoteAudioPluginProcessWatchDog::IsWatched(uint32_t processId) const {
   return std::any_of(mEntries.begin(), mEntries.end(),
                      [processId](const TEntry& entry) { return entry.mProcessId == processId; });

@@ -35,6 +35,9 @@ public:
   // that passed 5000 ms are killed ("Timeout while waiting for server process %d to stop.
   // Killing by force.") and removed.
   void OnGuiIdle();
+  // Ends a process that is given up at once, by force ("Killing server process %d by force."),
+  // and forgets it. False when it is not watched.
+  bool KillProcess(uint32_t processId);
 
   int EntryCount() const { return static_cast<int>(mEntries.size()); }
   bool IsWatched(uint32_t processId) const;

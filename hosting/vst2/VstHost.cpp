@@ -5,6 +5,7 @@
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/log/LogEntry.h"
+#include "base/system/SystemCallbacks.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
@@ -213,7 +214,8 @@ VstIntPtr TVstHost::AudioMaster(TVstPlug* plug, AEffect* effect, int32_t opcode,
     case audioMasterCurrentId:
       return CurrentShellId();
     case audioMasterIdle:
-      // The application's frame loop lies above the hosting layer; nothing to step here.
+      // A plug-in holding the GUI thread keeps the application's frames coming.
+      RunThrottledFrameStep();
       return 0;
     case audioMasterPinConnected:
       return PinConnected(*plug, index, value);

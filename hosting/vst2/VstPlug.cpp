@@ -220,6 +220,7 @@ VstIntPtr TVstPlug::Dispatch(int32_t opcode, int32_t index, VstIntPtr value, voi
 
 bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, int forUse) {
   VstPlugLog(FormatWithString(TString(u"Trying to instantiate %s"), path));
+  mProcessFaulted.store(false, std::memory_order_relaxed);
   // The process's working folder stays: it is the host's too, and the plug-in's own folder is
   // given by its path.
   mDpiMode = IsDpiAware() ? PluginProcessDpiAwarenessMode() : 0;
@@ -297,6 +298,12 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
     Unload();
     return false;
   }
+  if (effect->numParams > kMaxParameterCount) {
+    VstPlugLog(TString(u"Instantiate FAILED (") + TooManyParametersText(effect->numParams) + TString(u")"));
+    Dispatch(effClose, 0, 0, nullptr, 0.0f);
+    Unload();
+    return false;
+  }
   Analyse();
   ApplyCompatibilityRules();
   if (mCategory == kPlugCategShell) {
@@ -310,7 +317,11 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
   }
   ChangeSampleRate(OpenSampleRate());
   ChangeBlockSize(-1);
-  Dispatch(effOpen, 0, 0, nullptr, 0.0f);
+  // A plug-in that faults while it opens is as broken as one faulting in its entry function.
+  auto open = [&] { effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f); };
+  if (effect->dispatcher && !GuardedCall(open, u"Caught exception in VSTPlug::Dispatch", nullptr)) {
+    return FailLoading();
+  }
   SetSampleRate(OpenSampleRate());
   SetBlockSize(UsesStaticBuffers() ? StaticBlockSize() : RequestedBlockSize());
   OpenProcessing();
@@ -913,12 +924,13 @@ bool TVstPlug::ReplacesOutputs() const {
 }
 
 int TVstPlug::ParameterCount() const {
+  // The plug-in may change its count at any time, also beyond what it was opened with.
   const AEffect* effect = Effect();
-  return effect ? std::max(0, effect->numParams) : 0;
+  return effect ? AcceptedParameterCount(effect->numParams) : 0;
 }
 float TVstPlug::ParameterValue(int index) const {
   AEffect* effect = Effect();
-  if (!effect || !effect->getParameter || index < 0 || index >= effect->numParams) {
+  if (!effect || !effect->getParameter || index < 0 || index >= ParameterCount()) {
     return 0.0f;
   }
   float value = 0.0f;
@@ -930,7 +942,7 @@ float TVstPlug::ParameterValue(int index) const {
 }
 void TVstPlug::ApplyParameterValue(int index, float value) {
   AEffect* effect = Effect();
-  if (!effect || !effect->setParameter || index < 0 || index >= effect->numParams) {
+  if (!effect || !effect->setParameter || index < 0 || index >= ParameterCount()) {
     return;
   }
   auto call = [&] { effect->setParameter(effect, index, value); };

@@ -80,6 +80,10 @@ public:
   // The events the plug-in sends (its audioMasterProcessEvents); null is ignored.
   void ReceivePluginEvents(const VstEvents* events);
   int ProcessCrashCount() const { return mProcessCrashCount.load(std::memory_order_relaxed); }
+  // Set by a crash in the process function: from then on blocks are silent without calling
+  // the plug-in (nor handing it events), until the device is switched on again (SetBypass
+  // false) or the plug-in is opened anew.
+  bool IsProcessFaulted() const { return mProcessFaulted.load(std::memory_order_relaxed); }
   // ---- preset and bank files (VstPresetFiles.cpp); these throw TReadableException
   bool SupportsPresetFiles() const override { return true; }
   TString PresetFileFilter() const override;
@@ -245,5 +249,6 @@ private:
   std::vector<TBus> mInputBuses;
   std::vector<TBus> mOutputBuses;
   std::atomic<int> mProcessCrashCount{0};
+  std::atomic<bool> mProcessFaulted{false};
   std::atomic<bool> mProgramChangeSeen{false};
 };

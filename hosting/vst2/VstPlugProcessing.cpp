@@ -151,7 +151,13 @@ int TVstPlug::LatencyInSamples() const {
   return effect ? std::max(0, effect->initialDelay) : 0;
 }
 
-void TVstPlug::SetBypass(bool bypassed) { SetProcessing(!bypassed); }
+void TVstPlug::SetBypass(bool bypassed) {
+  if (!bypassed) {
+    // The user switched the device on again: the plug-in gets another chance.
+    mProcessFaulted.store(false, std::memory_order_relaxed);
+  }
+  SetProcessing(!bypassed);
+}
 
 // ---- buses
 
@@ -348,7 +354,7 @@ void TVstPlug::UpdateBuses(bool initial) {
 // ---- processing
 
 void TVstPlug::SendMidiEvents(const TAudioPluginMidiEvent* events, int count) {
-  if (!mEventBlock || !Effect()) {
+  if (!mEventBlock || !Effect() || mProcessFaulted.load(std::memory_order_relaxed)) {
     return;
   }
   for (int first = 0; first < count; first += kVstProcessingBatchSize) {
@@ -379,18 +385,20 @@ void TVstPlug::Process(float* const* inputs, float* const* outputs, int frames) 
   if (!effect) {
     return;
   }
+  if (mProcessFaulted.load(std::memory_order_relaxed)) {
+    // A plug-in that crashed while processing would crash again (or worse) on every block.
+    if (outputs) {
+      ZeroOutputs(outputs, frames);
+    }
+    return;
+  }
   if (mUsesTransport.load(std::memory_order_relaxed)) {
     TVstHost::BuildTimeInfo(*this);
   }
   const bool replacing = ReplacesOutputs();
   if (!replacing && outputs) {
     // The accumulating entry sums into the outputs: they start silent, never stale.
-    const int channels = OutputChannelCount();
-    for (int channel = 0; channel < channels; ++channel) {
-      if (outputs[channel]) {
-        std::fill(outputs[channel], outputs[channel] + std::max(0, frames), 0.0f);
-      }
-    }
+    ZeroOutputs(outputs, frames);
   }
   auto call = [&] {
     if (replacing) {
@@ -400,6 +408,12 @@ void TVstPlug::Process(float* const* inputs, float* const* outputs, int frames) 
     }
   };
   if (!GuardedCall(call, nullptr, u"Process")) {
+    // Whatever the plug-in left in the outputs (or the stale samples it never overwrote) is
+    // no sound: the faulted block is silent, and so is every block until the user acts.
+    mProcessFaulted.store(true, std::memory_order_relaxed);
+    if (outputs) {
+      ZeroOutputs(outputs, frames);
+    }
     const int crash = mProcessCrashCount.load(std::memory_order_relaxed);
     if (crash <= kVstProcessingLastLoggedCrash) {
       VstProcessingLog(

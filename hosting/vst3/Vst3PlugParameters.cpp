@@ -63,6 +63,12 @@ std::vector<Vst::ParameterInfo> TVst3Plug::ReadParameterInfos(std::vector<Vst::P
     count = mController->getParameterCount();
     return kResultOk;
   });
+  if (count > kMaxParameterCount) {
+    WriteLogEntry(TString(u"Vst3Plugs"),
+                  FormatWithStrings2(TString(u"Reading the parameters of '%s' only: %s"), mDisplayName,
+                                     TooManyParametersText(count)));
+    count = kMaxParameterCount;
+  }
   self->GuardedFunctionCall("IController::getParameterInfo", [&] {
     for (int32 index = 0; index < count; ++index) {
       Vst::ParameterInfo info{};

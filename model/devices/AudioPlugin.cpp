@@ -5,6 +5,8 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Directory.h"
 #include "base/system/RandomSeed.h"
+#include "base/text/Formatting.h"
+#include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadManager.h"
 #include "model/devices/AudioPluginEditor.h"
 #include "model/song/KorvaneSong.h"
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -348,8 +351,13 @@ int TAudioPlugin::TakeQueuedMidiEvents(const void* source, int column, int phras
 
 // ---- parameter cache
 
+TString TAudioPlugin::TooManyParametersText(int64_t count) {
+  return FormatWithStrings2(TString(u"The plug-in reports %s parameters; at most %s are supported."),
+                            TString(std::to_string(count).c_str()), IntToString(kMaxParameterCount));
+}
+
 void TAudioPlugin::ResizeParameterCache(int count) {
-  count = std::max(0, count);
+  count = AcceptedParameterCount(count);
   if (count == CachedParameterCount() && (count == 0 || mParameterCache)) {
     return;
   }

@@ -134,6 +134,15 @@ public:
   static constexpr int kMainBus = 0;
   static constexpr int kAuxiliaryBus = 1;
   static constexpr int kDefaultStaticBlockSize = 256;
+  // The most parameters an instance takes. Plug-ins are outside code: a count beyond this is
+  // refused (or, reported later, cut to it), and nothing is made for parameters past it.
+  static constexpr int kMaxParameterCount = 100000;
+  // The count as taken: negative ones as none, larger ones cut to the maximum.
+  static int AcceptedParameterCount(int64_t count) {
+    return count < 0 ? 0 : (count > kMaxParameterCount ? kMaxParameterCount : static_cast<int>(count));
+  }
+  // "The plug-in reports %s parameters; at most %s are supported."
+  static TString TooManyParametersText(int64_t count);
   static constexpr int kMidiQueueCapacity = 1024;
   // SetProcessing's flags: the low byte is "keep processing stopped", used only when the high
   // byte says the flags were given (else the auto-suspend option decides).
@@ -408,6 +417,8 @@ protected:
   virtual void SetBlockSize(int size) {}
   virtual void SendMidiEvents(const TAudioPluginMidiEvent* events, int count) {}
   virtual void Process(float* const* inputs, float* const* outputs, int frames) = 0;
+  // Silences the first OutputChannelCount output channels (null channels are skipped).
+  void ZeroOutputs(float* const* outputs, int frames) const;
 
   // Set by the kinds when they open the plug-in.
   bool mBridged = false;
@@ -415,7 +426,6 @@ protected:
   int mStaticBlockSize = kDefaultStaticBlockSize;
 
 private:
-  void ZeroOutputs(float* const* outputs, int frames) const;
   void ResizeParameterCache(int count);
   void StoreCachedValue(int index, float value);
   void NotifyGesture(TAudioPluginParameterGestureEvent::TKind kind, int index);

@@ -200,7 +200,7 @@ bool TPluginEditorWindow::OpenEditor(unsigned long parentWindowId, uint32_t work
   return true;
 }
 
-void TPluginEditorWindow::CloseEditor() {
+void TPluginEditorWindow::CloseEditor(const std::function<void()>& beforeGlueReleased) {
   if (!mOpen) {
     Log(u"Host requests closing editor, but the open is not open");
     return;
@@ -221,6 +221,9 @@ void TPluginEditorWindow::CloseEditor() {
       SetMainWindowHandle(0);
     }
     mParentWindowId = 0;
+    if (beforeGlueReleased) {
+      beforeGlueReleased();
+    }
     mpGlue = nullptr;
     OnEditorDetaching();
     window->SetMainFrameView(nullptr);

@@ -28,6 +28,7 @@
 #include "shell/instance/AudioPluginShell.h"
 
 #include <cstdint>
+#include <functional>
 
 class THostRunLoop;
 class TString;
@@ -69,8 +70,9 @@ public:
   // glue. False, with nothing left open, when the glue refused the parent or there is no
   // window system.
   bool OpenEditor(unsigned long parentWindowId, uint32_t workaroundFlags);
-  // Close steps; a close without open logs only.
-  void CloseEditor();
+  // Close steps; a close without open logs only. `beforeGlueReleased` runs while the window
+  // and its glue still exist (a VST3 view tells its SDK base of the removal there).
+  void CloseEditor(const std::function<void()>& beforeGlueReleased = {});
   bool IsEditorOpen() const { return mOpen; }
 
   // One frame (see above); with the editor closed only the commands run.

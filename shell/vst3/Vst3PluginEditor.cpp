@@ -93,8 +93,10 @@ tresult TVst3PluginShell::TPluginEditor::Detach() {
   // The host's loop hears of nothing of ours once the editor goes.
   mWindow->DetachRunLoop();
   mRunLoop.reset();
-  mWindow->CloseEditor();
-  return CPluginView::removed();
+  // The SDK base hears of the removal while our window and its glue still exist.
+  tresult result = kResultOk;
+  mWindow->CloseEditor([&] { result = CPluginView::removed(); });
+  return result;
 }
 
 tresult PLUGIN_API TVst3PluginShell::TPluginEditor::removed() {

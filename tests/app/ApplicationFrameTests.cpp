@@ -1,6 +1,7 @@
 #include "app/application/Application.h"
 
 #include "app/application/ApplicationEventQueue.h"
+#include "base/system/SystemCallbacks.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "tests/app/ApplicationTestSupport.h"
 #include "tests/app/FakeGraphPort.h"
@@ -93,6 +94,42 @@ TEST_F(ApplicationFrameTest, WithNothingShownCommandsRunEveryCallAndIdleWorkEver
   const TPtr<TFakeWindow> child(new TFakeWindow(&window, TWindow::kDialog, mJournal, "child"));
   EXPECT_TRUE(RunFrameWithCommand(20.0));
   EXPECT_EQ(CountOf(TakeJournal(), "event BeginOfNewFrame"), 1);
+}
+
+// Code below the application (a hosted plug-in holding the GUI thread) runs frames through the
+// handler the running application registers.
+TEST_F(ApplicationFrameTest, WhileRunningTheApplicationLendsItsFrameStepToTheLayersBelow) {
+  const TFrameStepHandler& registered = TSystemGlobals::Instance()->mFrameStepHandler;
+  MakeApplication();
+  EXPECT_EQ(registered.mStep, nullptr) << "not before it runs";
+  TTestApplication& application = StartApplication();
+  ShowMainWindow();
+  ASSERT_NE(registered.mStep, nullptr);
+  ASSERT_NE(registered.mMinimumIntervalMilliseconds, nullptr);
+  EXPECT_EQ(registered.mContext, &application);
+  PostFrameCommands(1, 20.0);
+  registered.mStep(registered.mContext);
+  EXPECT_EQ(TakeJournal(),
+            (TApplicationJournal{"event BeginOfNewFrame", "command", "redraw main", "event EndOfFrame"}));
+  GraphPrefs().mApplyFrameRate.SetValue(false);
+  EXPECT_FLOAT_EQ(registered.mMinimumIntervalMilliseconds(registered.mContext), 10.0f);
+  GraphPrefs().mApplyFrameRate.SetValue(true);
+  GraphPrefs().mMaxFrameRate.SetValue(50);
+  EXPECT_FLOAT_EQ(registered.mMinimumIntervalMilliseconds(registered.mContext), 20.0f);
+  // Throttled on the process-wide stopwatch: the fake clock stands still, so a second step
+  // within the interval runs nothing.
+  GraphPrefs().mMaxFrameRate.SetValue(1);
+  TFakeStopwatchClock::Advance(2000.0);
+  RunThrottledFrameStep();
+  TakeJournal();
+  EXPECT_FALSE(RunThrottledFrameStep());
+  EXPECT_EQ(TakeJournal(), TApplicationJournal{});
+  TFakeStopwatchClock::Advance(1001.0);
+  EXPECT_TRUE(RunThrottledFrameStep());
+  EXPECT_EQ(CountOf(TakeJournal(), "event BeginOfNewFrame"), 1);
+  application.ShutDown();
+  EXPECT_EQ(registered.mStep, nullptr) << "gone with the shut-down";
+  EXPECT_FALSE(RunThrottledFrameStep());
 }
 
 // A drawn frame without spare time: the steps in their order, idle work every fifth frame.

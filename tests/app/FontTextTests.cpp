@@ -84,6 +84,43 @@ TEST_F(FontTextTest, TextsMeasureTheirWidestLineAndTheirLines) {
   EXPECT_EQ(device->Descent(*doubled), (descent + 1) / 2) << descent;
 }
 
+// Only the rows and columns inside the clip are visited: a glyph cut by the surface's edges
+// draws exactly the pixels it draws there on a surface that holds it whole, in every
+// orientation, mono and grey, plain and two-coloured.
+TEST_F(FontTextTest, GlyphsCutByTheSurfaceEdgesDrawTheirVisiblePixelsOnly) {
+  for (const bool antiAlias : {true, false}) {
+    const TPtr<TFreetypeFont> font = Font(40, false, antiAlias);
+    for (int orientation = -1; orientation < 4; ++orientation) {
+      for (const TPointT<int> at : {TPointT<int>(-13, -17), TPointT<int>(21, 9), TPointT<int>(-5, 26)}) {
+        const auto draw = [&](TMemoryTestSurface& surface, TPointT<int> position) {
+          if (orientation < 0) {
+            font->DrawTextThresholded(surface, position, TString(u"Wg"), TColor(0, 0, 0), TColor(0, 160, 0),
+                                      0.2f, 0.7f, 1.0f);
+          } else {
+            font->DrawOrientedText(surface, position, TString(u"Wg"), TColor(0, 0, 90), orientation);
+          }
+        };
+        const TPtr<TMemoryTestSurface> whole = Canvas(200, 200, TColor(255, 255, 255));
+        const TPtr<TMemoryTestSurface> cut = Canvas(40, 40, TColor(255, 255, 255));
+        draw(*whole, {80, 80});
+        draw(*cut, at);
+        int differences = 0;
+        int inked = 0;
+        for (int y = 0; y < 40; ++y) {
+          for (int x = 0; x < 40; ++x) {
+            const uint32_t expected = whole->NativeAt(x + 80 - at.mX, y + 80 - at.mY);
+            differences += cut->NativeAt(x, y) != expected;
+            inked += expected != whole->NativeAt(0, 0);
+          }
+        }
+        EXPECT_GT(inked, 0) << orientation << " " << at.mX << "," << at.mY;
+        EXPECT_EQ(differences, 0) << "orientation " << orientation << " at " << at.mX << "," << at.mY
+                                  << (antiAlias ? " grey" : " mono");
+      }
+    }
+  }
+}
+
 TEST_F(FontTextTest, UprightTextMatchesItsGoldenImagesInBothGammaCurves) {
   const TPtr<TFreetypeFont> font = Font(14);
   const TPtr<TMemoryTestSurface> dark = Canvas(120, 40, TColor(255, 255, 255));

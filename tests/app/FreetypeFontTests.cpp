@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -216,18 +217,69 @@ TEST_F(FreetypeFontTest, AMissingCharacterComesFromAFallbackFaceOnTheMainBaselin
   EXPECT_EQ(font->FallbackFaceCount(), 1u) << "the loaded fallback face serves again";
 }
 
-TEST_F(FreetypeFontTest, ACharacterInNoFaceIsCachedEmptyOncePerOutlineWidth) {
+TEST_F(FreetypeFontTest, ACharacterInNoFaceIsTheMainFacesMissingGlyphBoxCachedOncePerOutlineWidth) {
   const TPtr<TFreetypeFont> font = FromFile(kDejaVuSans, {11, 13});
   const TFreetypeFont::TCachedGlyph& missing = font->CachedGlyph(kCjkCharacter, 0);
-  EXPECT_TRUE(missing.mPixels.empty());
-  EXPECT_EQ(missing.mFace, nullptr);
-  EXPECT_EQ(missing.mAdvanceX, 11.0f) << "advances by the font's width";
-  EXPECT_EQ(missing.mAdvanceY, 13.0f);
+  EXPECT_EQ(missing.mFace, font->MainFace());
+  EXPECT_FALSE(missing.mPixels.empty()) << "the box is drawn";
+  ASSERT_EQ(FT_Load_Glyph(font->MainFace(), 0, FT_LOAD_DEFAULT), 0);
+  EXPECT_EQ(missing.mAdvanceX, float(font->MainFace()->glyph->advance.x) / 64.0f)
+      << "advances as the box does";
+  const TFreetypeFont::TCachedGlyph& other = font->CachedGlyph(char16_t(0xFFFF), 0);
+  EXPECT_EQ(other.mPixels, missing.mPixels) << "every such character draws the same box";
+  const TFreetypeFont::TCachedGlyph& control = font->CachedGlyph(u'\r', 0);
+  EXPECT_TRUE(control.mPixels.empty()) << "a control character draws nothing";
+  EXPECT_EQ(control.mAdvanceX, 11.0f) << "and advances by the font's width";
   const int rendered = font->RasterisedGlyphCount();
   font->CachedGlyph(kCjkCharacter, 0);
-  EXPECT_EQ(font->RasterisedGlyphCount(), rendered) << "cached, even empty";
+  EXPECT_EQ(font->RasterisedGlyphCount(), rendered) << "cached";
   font->CachedGlyph(kCjkCharacter, 1);
   EXPECT_EQ(font->RasterisedGlyphCount(), rendered + 1) << "another outline width is another glyph";
+}
+
+// A copy of DejaVu Sans whose header claims 16 units per em instead of 2048: every glyph comes
+// out 128 times its size (a 12-pixel "A" over a thousand pixels high).
+std::string DamagedFontFile(const std::string& folder) {
+  std::ifstream in(kDejaVuSans, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto word = [&](std::size_t at) {
+    return (unsigned(uint8_t(bytes[at])) << 8) | uint8_t(bytes[at + 1]);
+  };
+  const auto longWord = [&](std::size_t at) { return (word(at) << 16) | word(at + 2); };
+  const unsigned tables = word(4);
+  for (unsigned table = 0; table < tables; ++table) {
+    const std::size_t record = 12 + 16 * std::size_t(table);
+    if (bytes.compare(record, 4, "head") == 0) {
+      const std::size_t unitsPerEm = longWord(record + 8) + 18;
+      bytes[unitsPerEm] = 0;
+      bytes[unitsPerEm + 1] = 16;
+    }
+  }
+  const std::string path = folder + "Damaged.ttf";
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+TEST_F(FreetypeFontTest, GlyphsOfADamagedFaceFarBeyondTheFontSizeAreNeitherRenderedNorDrawn) {
+  const TPtr<TFreetypeFont> font = FromFile(DamagedFontFile(mFolder), {12, 12});
+  ASSERT_EQ(font->MainFace()->units_per_EM, 16);
+  const TLogRecorder log;
+  for (const int outline : {0, 2}) {
+    const TFreetypeFont::TCachedGlyph& glyph = font->CachedGlyph(u'A', outline);
+    EXPECT_TRUE(glyph.mPixels.empty()) << outline;
+    EXPECT_EQ(glyph.mRows, 0) << outline;
+    EXPECT_EQ(glyph.mAdvanceX, 12.0f) << outline << ": the preset advance, not the damaged one";
+  }
+  int refused = 0;
+  for (const auto& [category, text] : log.Recorded()) {
+    refused += category == u"GraphPort" &&
+               text == u"Refused a glyph far larger than the font's size (character 65).";
+  }
+  EXPECT_EQ(refused, 2);
+  // The sound face at the same size keeps its glyphs.
+  const TPtr<TFreetypeFont> sound = FromFile(kDejaVuSans, {12, 12});
+  EXPECT_FALSE(sound->CachedGlyph(u'A', 0).mPixels.empty());
+  EXPECT_FALSE(sound->CachedGlyph(u'A', 2).mPixels.empty());
 }
 
 TEST_F(FreetypeFontTest, EveryGlyphIsRasterisedOncePerOutlineWidthAndCharacter) {

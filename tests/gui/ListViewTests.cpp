@@ -25,8 +25,10 @@ public:
     return new TDragContent(this, TString(u"Rows"), {});
   }
   void OnRowActivated(int row, int modifiers) override { mActivated.push_back(row); }
+  void OnSelectionChanged() override { ++mSelectionChanges; }
   std::vector<int> mDragged;
   std::vector<int> mActivated;
+  int mSelectionChanges = 0;
 };
 
 class ListViewTest : public SkinTest {
@@ -97,6 +99,22 @@ TEST_F(ListViewTest, NavigationKeysOnEmptyListsAndWithoutCursor) {
     EXPECT_EQ(list->SelectedRows(), std::vector<int>{c.mExpected}) << "key " << c.mKey;
     mFrame->RemoveChild(list.Get());
   }
+}
+
+TEST_F(ListViewTest, SelectingOneRowNotifiesUnlessThatRowAloneIsSelectedAlready) {
+  TPtr<TDraggingList> list = AddList(Items(5));
+  list->SetSelectedIndex(-1);
+  EXPECT_EQ(list->mSelectionChanges, 1) << "clearing an empty selection is told too";
+  EXPECT_EQ(list->SelectedIndex(), -1);
+  EXPECT_EQ(list->CursorRow(), -1);
+  list->SetSelectedIndex(3);
+  list->SetSelectedIndex(3);
+  EXPECT_EQ(list->mSelectionChanges, 2) << "the same single row again is quiet";
+  list->SetSelectedIndex(99);
+  EXPECT_EQ(list->SelectedRows(), std::vector<int>{4}) << "clamped to the last row";
+  list->SetSelectedIndex(-7);
+  EXPECT_EQ(list->SelectedIndex(), -1);
+  EXPECT_EQ(list->mSelectionChanges, 4);
 }
 
 TEST_F(ListViewTest, ShiftExtendsFromTheAnchorAndOtherModifiersMoveOrPass) {

@@ -6,10 +6,14 @@
 #include "base/desktop/MessageBoxes.h"
 #include "base/system/SystemGlobals.h"
 #include "tests/base/GoldenFiles.h"
+#include "tests/base/ThreadSystemFixture.h"
 #include "tests/formats/FormatsTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +60,32 @@ protected:
     info.mPresetPath = TString(u"/presets");
     info.mIsFavorite = true;
     return info;
+  }
+
+  // Overwrites the file's pages from the second on (the tables' and indexes' own pages) with
+  // bytes no page starts with, and raises the change counter so that an open connection reads
+  // the pages again instead of using what it holds.
+  void DamagePages(const std::string& file) const {
+    std::fstream stream(mFolder.Native(file), std::ios::in | std::ios::out | std::ios::binary);
+    stream.seekg(0, std::ios::end);
+    const std::streamoff size = stream.tellg();
+    ASSERT_GT(size, 4096);
+    stream.seekp(4096);
+    const std::string garbage(static_cast<std::size_t>(size - 4096), '\xff');
+    stream.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    unsigned char counter[4];
+    stream.seekg(24);
+    stream.read(reinterpret_cast<char*>(counter), 4);
+    counter[3] = static_cast<unsigned char>(counter[3] + 1);
+    stream.seekp(24);
+    stream.write(reinterpret_cast<const char*>(counter), 4);
+  }
+  static int Logged(const TLogRecorder& log, const std::u16string& prefix) {
+    int count = 0;
+    for (const auto& [category, text] : log.Recorded()) {
+      count += category == u"PluginCache" && text.rfind(prefix, 0) == 0;
+    }
+    return count;
   }
 
   TTempFolder mFolder;
@@ -197,19 +227,148 @@ TEST_F(AudioPluginCacheTest, NewerOrDamagedFilesNeverStopTheHost) {
   }
   EXPECT_EQ(Sqlite("new.db", "'PRAGMA user_version;'"), "8");
 
+  // A file that is no database at all is made again, as one that cannot be opened.
   mFolder.WriteText("junk.db", std::string(4096, 'x'));
   TAudioPluginCache junk(mFolder.Path("junk.db"), false);
-  EXPECT_FALSE(junk.IsOpen());
+  EXPECT_TRUE(junk.IsOpen());
   TAudioPluginInfo found;
   EXPECT_FALSE(junk.FindByDocumentIdentifier(TString(u"Acme Gain"), found));
   EXPECT_NO_THROW(junk.Insert(Record("Gain.so", "", "Acme Gain")));
+  EXPECT_TRUE(junk.FindByDocumentIdentifier(TString(u"Acme Gain"), found));
   std::vector<TString> types;
   EXPECT_FALSE(junk.FindLocalFileInfo(mFolder.Path("junk.db"), types));
+
+  // A file nobody can open (a folder in its place) leaves a cache that answers false.
+  mFolder.WriteText("folder.db/keep", "");
+  TAudioPluginCache unusable(mFolder.Path("folder.db"), false);
+  EXPECT_FALSE(unusable.IsOpen());
+  EXPECT_FALSE(unusable.FindByDocumentIdentifier(TString(u"Acme Gain"), found));
+  EXPECT_NO_THROW(unusable.Insert(Record("Gain.so", "", "Acme Gain")));
 
   // A write that breaks a constraint reaches the caller.
   TAudioPluginCache cache(mFolder.Path("cache.db"), false);
   cache.Insert(Record("Gain.so", "", "Acme Gain"));
   EXPECT_EQ(ExceptionText([&] { cache.Insert(Record("Gain.so", "", "Acme Gain")); }).rfind("Database Error (File: '", 0), 0u);
+}
+
+TEST_F(AudioPluginCacheTest, DamagedFilesAreMadeAgainAtOpenAndWhenALookupCannotReadThem) {
+  {
+    TAudioPluginCache cache(mFolder.Path("cache.db"), false);
+    cache.Insert(Record("Gain.so", "", "Acme Gain"));
+    cache.StoreLocalFileInfo(mFolder.Path("cache.db"), {TString(u"x86_64")});
+    TFailedAudioPluginCache failed(mFolder.Path("failed.db"), false);
+    failed.Record(TString(u"/p/Crash.so"), true);
+  }
+  DamagePages("cache.db");
+  DamagePages("failed.db");
+  {
+    TAudioPluginCache cache(mFolder.Path("cache.db"), false);
+    ASSERT_TRUE(cache.IsOpen());
+    TAudioPluginInfo found;
+    EXPECT_FALSE(cache.FindByDocumentIdentifier(TString(u"Acme Gain"), found)) << "made again, empty";
+    TFailedAudioPluginCache failed(mFolder.Path("failed.db"), false);
+    ASSERT_TRUE(failed.IsOpen());
+    EXPECT_FALSE(failed.Contains(TString(u"/p/Crash.so")));
+  }
+  EXPECT_EQ(Sqlite("cache.db", "'PRAGMA quick_check;' 'PRAGMA user_version;'"), "ok\n8");
+  EXPECT_EQ(Sqlite("failed.db", "'PRAGMA quick_check;' 'PRAGMA user_version;'"), "ok\n1");
+
+  // Damaged while open: each kind of lookup answers "not found", logs once, and the file is
+  // made again, so the cache goes on working.
+  const std::vector<std::pair<const char*, std::function<bool(TAudioPluginCache&, TFailedAudioPluginCache&)>>>
+      lookups = {
+          {"file identifier",
+           [](TAudioPluginCache& cache, TFailedAudioPluginCache&) {
+             TAudioPluginInfo found;
+             return cache.FindByFileIdentifier(TString(u"Gain.so"), TString(), found);
+           }},
+          {"document identifier",
+           [](TAudioPluginCache& cache, TFailedAudioPluginCache&) {
+             TAudioPluginInfo found;
+             return cache.FindByDocumentIdentifier(TString(u"Acme Gain"), found);
+           }},
+          {"local file",
+           [this](TAudioPluginCache& cache, TFailedAudioPluginCache&) {
+             std::vector<TString> types;
+             return cache.FindLocalFileInfo(mFolder.Path("cache.db"), types);
+           }},
+          {"failed",
+           [](TAudioPluginCache&, TFailedAudioPluginCache& failed) {
+             return failed.Contains(TString(u"/p/Crash.so"));
+           }},
+          {"crashed",
+           [](TAudioPluginCache&, TFailedAudioPluginCache& failed) {
+             return failed.CausedCrash(TString(u"/p/Crash.so"));
+           }},
+      };
+  for (const auto& [name, lookup] : lookups) {
+    std::filesystem::remove(mFolder.Native("cache.db"));
+    std::filesystem::remove(mFolder.Native("failed.db"));
+    TAudioPluginCache cache(mFolder.Path("cache.db"), false);
+    TFailedAudioPluginCache failed(mFolder.Path("failed.db"), false);
+    cache.Insert(Record("Gain.so", "", "Acme Gain"));
+    cache.StoreLocalFileInfo(mFolder.Path("cache.db"), {TString(u"x86_64")});
+    failed.Record(TString(u"/p/Crash.so"), true);
+    ASSERT_TRUE(lookup(cache, failed)) << name;
+    const bool failedKind = std::string(name) == "failed" || std::string(name) == "crashed";
+    DamagePages(failedKind ? "failed.db" : "cache.db");
+    TLogRecorder log;
+    bool answer = true;
+    EXPECT_NO_THROW(answer = lookup(cache, failed)) << name;
+    EXPECT_FALSE(answer) << name;
+    EXPECT_EQ(Logged(log, u"Failed to read the cache database '"), 1) << name;
+    EXPECT_FALSE(lookup(cache, failed)) << name << ": the new file is empty";
+    EXPECT_EQ(Logged(log, u"Failed to read the cache database '"), 1) << name << ": logged once";
+    if (!failedKind) {
+      cache.Insert(Record("Gain.so", "", "Acme Gain"));
+    }
+    cache.StoreLocalFileInfo(mFolder.Path("cache.db"), {TString(u"x86_64")});
+    failed.Record(TString(u"/p/Crash.so"), true);
+    EXPECT_TRUE(lookup(cache, failed)) << name << ": and works again";
+  }
+}
+
+// A cache file is outside input: anything in its schema that the product did not make
+// (triggers, views, other tables) has the file made again before any statement runs on it.
+TEST_F(AudioPluginCacheTest, FilesWhoseSchemaHoldsForeignObjectsAreMadeAgain) {
+  { TAudioPluginCache cache(mFolder.Path("template.db"), false); }
+  { TFailedAudioPluginCache failed(mFolder.Path("failed template.db"), false); }
+  const struct {
+    const char* mTemplate;
+    const char* mStatement;
+  } kCases[] = {
+      {"template.db",
+       "CREATE TRIGGER Hostile AFTER INSERT ON CachedPlugins BEGIN INSERT INTO CachedLocalFileInfo "
+       "VALUES(\"/evil\",1,\"x\"); END;"},
+      {"template.db", "CREATE VIEW Hostile AS SELECT * FROM CachedPlugins;"},
+      {"template.db", "CREATE TABLE Hostile(Data BLOB);"},
+      {"template.db", "CREATE INDEX Hostile ON CachedPlugins(DisplayName);"},
+      {"failed template.db",
+       "CREATE TRIGGER Hostile AFTER INSERT ON CachedFailedPlugins BEGIN INSERT INTO CachedFailedPlugins "
+       "VALUES(\"/evil\",1); END;"},
+  };
+  for (const auto& entry : kCases) {
+    const bool failedKind = std::string(entry.mTemplate) == "failed template.db";
+    mFolder.WriteText("hostile.db", "");
+    std::filesystem::copy_file(mFolder.Native(entry.mTemplate), mFolder.Native("hostile.db"),
+                               std::filesystem::copy_options::overwrite_existing);
+    Sqlite("hostile.db", std::string("'") + entry.mStatement + "'");
+    ASSERT_EQ(Sqlite("hostile.db", "\"SELECT count(*) FROM sqlite_master WHERE name='Hostile';\""), "1");
+    if (failedKind) {
+      TFailedAudioPluginCache failed(mFolder.Path("hostile.db"), false);
+      ASSERT_TRUE(failed.IsOpen()) << entry.mStatement;
+      failed.Record(TString(u"/p/Crash.so"), true);
+      EXPECT_FALSE(failed.Contains(TString(u"/evil"))) << entry.mStatement;
+    } else {
+      TAudioPluginCache cache(mFolder.Path("hostile.db"), false);
+      ASSERT_TRUE(cache.IsOpen()) << entry.mStatement;
+      cache.Insert(Record("Gain.so", "", "Acme Gain"));
+      std::vector<TString> types;
+      EXPECT_FALSE(cache.FindLocalFileInfo(TString(u"/evil"), types)) << entry.mStatement;
+    }
+    EXPECT_EQ(Sqlite("hostile.db", "\"SELECT count(*) FROM sqlite_master WHERE name='Hostile';\""), "0")
+        << entry.mStatement;
+  }
 }
 
 TEST_F(AudioPluginCacheTest, ExportTemplateDropsTheUsersValuesAndLeavesTheCacheOpen) {

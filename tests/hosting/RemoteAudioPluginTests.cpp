@@ -270,6 +270,27 @@ TEST_F(RemoteAudioPluginTest, RequestsReachTheServerAndItsEventsRunOnTheirRoles)
   plugin->Close();
 }
 
+TEST_F(RemoteAudioPluginTest, ParameterCountsBeyondTheMaximumAreRefusedWithAReadableText) {
+  const std::u16string tooMany = u"The plug-in reports 2147483647 parameters; at most 100000 are supported.";
+  {
+    TLogRecorder log;
+    EXPECT_FALSE(Open("stand-in-huge-effect.so"));
+    EXPECT_EQ(CountLogged(log, u"RemoteAudioPlugin", u"Refused the plug-in instance: " + tooMany), 1);
+  }
+  TPtr<TRemoteAudioPlugin> plugin = Open("stand-in-growing-effect.so");
+  ASSERT_TRUE(plugin);
+  ASSERT_EQ(plugin->ParameterCount(), 3);
+  TLogRecorder log;
+  plugin->ApplyParameterValue(2, 1.0f);  // the server then tells of 2^31 - 1 parameters
+  PumpGui();
+  EXPECT_EQ(CountLogged(log, u"RemoteAudioPlugin", u"Refused the plug-in's new parameter count: " + tooMany),
+            1);
+  EXPECT_EQ(plugin->ParameterCount(), 3);
+  EXPECT_EQ(plugin->CachedParameterCount(), 3);
+  EXPECT_EQ(plugin->ParameterValue(0), 0.5f) << "it still answers";
+  plugin->Close();
+}
+
 TEST_F(RemoteAudioPluginTest, ChannelFilesArePrivateAndGoneAfterTheInstanceClosed) {
   TPtr<TRemoteAudioPlugin> plugin = Open("stand-in-effect.so");
   ASSERT_TRUE(plugin);
@@ -356,9 +377,21 @@ TEST_F(RemoteAudioPluginTest, AHungServerNeverHoldsTheAudioThreadAndIsAskedAbout
   EXPECT_FALSE(plugin->IsServerGone());
   // The main channel still answers.
   EXPECT_EQ(RaptChars(plugin->LogInfo()), u"Stand-in plug-in");
-  // Releasing waits for a server that still lives: end it first, as the user's Okay would.
-  ::kill(static_cast<pid_t>(plugin->ServerProcessId()), SIGKILL);
+  // Closing does not wait for a server known to hang: it is killed through the watchdog.
+  const pid_t server = static_cast<pid_t>(plugin->ServerProcessId());
+  TLogRecorder log;
+  const auto start = std::chrono::steady_clock::now();
   plugin->Close();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(CountLogged(log, u"RemoteAudioPlugin",
+                        u"Giving up the plug-in server process " +
+                            std::u16string(TString(std::to_string(server).c_str()).Chars()) +
+                            u": it stopped answering while processing."),
+            1);
+  EXPECT_FALSE(TRemoteAudioPluginProcessWatchDog::Instance()->IsWatched(static_cast<uint32_t>(server)));
+  EXPECT_EQ(::kill(server, 0), -1) << "killed and reaped";
+  PumpGui();
+  EXPECT_TRUE(mStatus.mErrors.empty()) << "given up, not told as a crash";
 }
 
 TEST_F(RemoteAudioPluginTest, ARequestReenteredFromTheWaitingRoleAnswersEmptyAtOnce) {
@@ -490,6 +523,29 @@ TEST_F(RemoteAudioPluginPeerTest, NegativeCountsInTheCreateReplyAreTakenAsNone) 
   EXPECT_EQ(plugin->ProgramCount(), 0);
   EXPECT_EQ(plugin->CachedParameterCount(), 0);
   plugin->Close();
+}
+
+TEST_F(RemoteAudioPluginPeerTest, AServerThatDoesNotAnswerTheReleaseIsGivenUpAfterTheBound) {
+  TScopedVariable mode("LUMBO_PEER_MODE", "hang-release");
+  TPtr<TRemoteAudioPlugin> plugin = Open("peer-plugin.so");
+  ASSERT_TRUE(plugin);
+  const pid_t server = static_cast<pid_t>(plugin->ServerProcessId());
+  TLogRecorder log;
+  const auto start = std::chrono::steady_clock::now();
+  plugin->Close();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(TRemoteAudioPlugin::kReleaseReplyMilliseconds));
+  EXPECT_LT(took, std::chrono::milliseconds(TRemoteAudioPlugin::kReleaseReplyMilliseconds + 5000));
+  EXPECT_EQ(CountLogged(log, u"RemoteAudioPlugin",
+                        u"Giving up the plug-in server process " +
+                            std::u16string(TString(std::to_string(server).c_str()).Chars()) +
+                            u": it did not answer while its plug-in was released."),
+            1);
+  EXPECT_EQ(CountLogged(log, u"RemoteAudioPlugin",
+                        u"Killing server process " +
+                            std::u16string(TString(std::to_string(server).c_str()).Chars()) + u" by force."),
+            1);
+  EXPECT_EQ(::kill(server, 0), -1) << "killed and reaped";
 }
 
 TEST_F(RemoteAudioPluginPeerTest, TheServersForcedStereoBusesReachTheInstance) {

@@ -1,6 +1,7 @@
 #include "hosting/vst2/VstHost.h"
 
 #include "base/desktop/FileDialogs.h"
+#include "base/system/SystemCallbacks.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "hosting/vst2/VstPlug.h"
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,6 +99,43 @@ TEST_F(VstHostTest, FixedAnswersAndTextsWithinTheirBuffers) {
   EXPECT_TRUE(mPlug->mNeedsIdle.load()) << "the flag; NeedsIdle answers it once an effect exists";
   Call(audioMasterWantMidi);
   EXPECT_TRUE(mPlug->mReceivesMidi.load());
+}
+
+// audioMasterIdle runs one step of the application's frame loop through the handler the
+// application registers, on the GUI role, throttled, and never inside another step.
+TEST_F(VstHostTest, IdleRequestsStepTheRegisteredFrameLoopOnTheGuiRole) {
+  struct TSteps {
+    TVstHost* mHost = nullptr;
+    TVstPlug* mPlug = nullptr;
+    float mInterval = -1.0f;
+    int mCount = 0;
+  } steps{mHost.Get(), mPlug.Get()};
+  const TScopedThreadRole gui(kThreadRoleGui);
+  EXPECT_EQ(Call(audioMasterIdle), 0) << "no application running: nothing to step";
+  SetFrameStepHandler(
+      TFrameStepHandler{[](void* context) {
+                          auto& self = *static_cast<TSteps*>(context);
+                          ++self.mCount;
+                          // A plug-in idled from inside the frame asks again.
+                          self.mHost->AudioMaster(self.mPlug, nullptr, audioMasterIdle, 0, 0, nullptr, 0.0f);
+                        },
+                        [](void* context) { return static_cast<TSteps*>(context)->mInterval; }, &steps});
+  EXPECT_EQ(Call(audioMasterIdle), 0);
+  EXPECT_EQ(Call(audioMasterIdle), 0);
+  EXPECT_EQ(steps.mCount, 2) << "one step per request, none nested";
+  std::thread([&] {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Call(audioMasterIdle);
+  }).join();
+  std::thread([&] { Call(audioMasterIdle); }).join();
+  EXPECT_EQ(steps.mCount, 2) << "only on the GUI role";
+  steps.mInterval = 1.0e9f;
+  Call(audioMasterIdle);
+  EXPECT_EQ(steps.mCount, 2) << "not again within the interval";
+  SetFrameStepHandler(TFrameStepHandler());
+  steps.mInterval = -1.0f;
+  Call(audioMasterIdle);
+  EXPECT_EQ(steps.mCount, 2);
 }
 
 TEST_F(VstHostTest, TempoSampleRateAndBlockSizeComeFromTheTransportOrTheInstance) {

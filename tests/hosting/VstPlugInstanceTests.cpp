@@ -329,6 +329,41 @@ TEST_F(VstPlugInstanceTest, ParameterChangesOfAnActivePluginReadItsLatencyAgain)
   plugin->Close();
 }
 
+TEST_F(VstPlugInstanceTest, ParameterCountsBeyondTheMaximumAreRefusedAtOpenAndCutLater) {
+  {
+    const TScopedVariable count("LUMBO_TEST_RECORDER_REPORTED_PARAMS", "2147483647");
+    TLogRecorder log;
+    EXPECT_FALSE(Open(Kind("recorder")));
+    EXPECT_EQ(
+        CountLogged(log, u"VstPlugs",
+                    u"Instantiate FAILED (The plug-in reports 2147483647 parameters; at most 100000 are "
+                    u"supported.)"),
+        1);
+    EXPECT_EQ(CountLogged(log, u"VstPlugs", u"Instantiate OK"), 0);
+  }
+  {
+    // At the maximum it opens, with a value cached for every parameter.
+    const TScopedVariable count("LUMBO_TEST_RECORDER_REPORTED_PARAMS", "100000");
+    const TPtr<TAudioPlugin> plugin = Open(Kind("recorder"));
+    ASSERT_TRUE(plugin);
+    EXPECT_EQ(plugin->ParameterCount(), TAudioPlugin::kMaxParameterCount);
+    EXPECT_EQ(plugin->CachedParameterCount(), TAudioPlugin::kMaxParameterCount);
+    plugin->Close();
+  }
+  // A plug-in that grows its count once open is taken with the maximum at most.
+  const TPtr<TAudioPlugin> plugin = Open(Kind("recorder"));
+  ASSERT_TRUE(plugin);
+  ASSERT_EQ(plugin->ParameterCount(), 4);
+  Vst(plugin).Effect()->numParams = 2147483647;
+  EXPECT_EQ(plugin->ParameterCount(), TAudioPlugin::kMaxParameterCount);
+  plugin->UpdateParameterValues(true, false);
+  EXPECT_EQ(plugin->CachedParameterCount(), TAudioPlugin::kMaxParameterCount);
+  EXPECT_EQ(plugin->ParameterInfo(TAudioPlugin::kMaxParameterCount).mName, TString())
+      << "past the maximum: none";
+  Vst(plugin).Effect()->numParams = 4;
+  plugin->Close();
+}
+
 TEST_F(VstPlugInstanceTest, AnyValueIsConvertedToTextAndBackWhenThePluginCan) {
   TLogRecorder log;
   const TPtr<TAudioPlugin> plugin = Open(Kind("gain"));
@@ -562,22 +597,28 @@ TEST_F(VstPlugInstanceDeathTest, FaultsInEveryKindOfCallAnswerTheFailureValueAnd
     int fault;
     const char16_t* logText;
     std::function<bool()> call;
+    // A plug-in that crashed in its process function is not called again (until switched on).
+    int logged = 2;
   } kCases[] = {
       {1, u"Caught exception in VSTPlug::ParameterValue", [&] { return plugin->ParameterValue(0) == 0.0f; }},
-      {2, u"Caught exception in VSTPlug::SetParameterValue", [&] {
+      {2, u"Caught exception in VSTPlug::SetParameterValue",
+       [&] {
          plugin->ApplyParameterValue(0, 0.75f);
          return true;
        }},
-      {3, u"Caught exception in VSTPlug::Dispatch", [&] { return vst.Dispatch(effGetProgram, 0, 0, nullptr, 0.0f) == 0; }},
+      {3, u"Caught exception in VSTPlug::Dispatch",
+       [&] { return vst.Dispatch(effGetProgram, 0, 0, nullptr, 0.0f) == 0; }},
       {5, u"Caught exception in VSTPlug::Dispatch", [&] { return plugin->CurrentProgramName().IsEmpty(); }},
       {6, u"Caught exception in VSTPlug::Dispatch", [&] { return plugin->GetStateChunk().empty(); }},
       // The audio process function logs its crashes as the processing does (up to a limit).
-      {4, u"Plugin 'Lumbo Test: LumboTest-gain' crashed in its audio process function!", [&] {
+      {4, u"Plugin 'Lumbo Test: LumboTest-gain' crashed in its audio process function!",
+       [&] {
          std::fill(std::begin(left), std::end(left), 1.0f);
          std::fill(std::begin(right), std::end(right), 1.0f);
          plugin->ProcessBlock(buffers, buffers, nullptr, 64);
-         return true;
-       }},
+         return left[0] == 0.0f && right[63] == 0.0f;
+       },
+       1},
   };
   const uint32_t host = _mm_getcsr();
   for (const auto& entry : kCases) {
@@ -588,13 +629,17 @@ TEST_F(VstPlugInstanceDeathTest, FaultsInEveryKindOfCallAnswerTheFailureValueAnd
       EXPECT_EQ(_mm_getcsr(), host) << entry.fault;
     }
     SetFault(plugin, 0);
-    EXPECT_EQ(CountLogged(log, u"VstPlugs", entry.logText), 2) << entry.fault << ": logged once per call";
+    EXPECT_EQ(CountLogged(log, u"VstPlugs", entry.logText), entry.logged)
+        << entry.fault << ": logged once per call";
     // The plug-in is still called, and answers.
     EXPECT_FLOAT_EQ(plugin->ParameterValue(0), 0.5f) << entry.fault;
     EXPECT_EQ(PluginMxcsr(plugin) & 0x8000u, 0u) << entry.fault << ": the crashed slot starts from the reset state";
   }
+  plugin->SetBypassed(true);
+  plugin->SetBypassed(false);
+  std::fill(std::begin(left), std::end(left), 1.0f);
   plugin->ProcessBlock(buffers, buffers, nullptr, 64);
-  EXPECT_FLOAT_EQ(left[5], 0.5f) << "it processes again";
+  EXPECT_FLOAT_EQ(left[5], 0.5f) << "switched on again, it processes again";
   plugin->SetProcessing(false);
   PumpUntilIdle();
   ASSERT_EQ(mBoxes.size(), 1u) << "one box for the first fault of the instance";
@@ -605,6 +650,27 @@ TEST_F(VstPlugInstanceDeathTest, FaultsInEveryKindOfCallAnswerTheFailureValueAnd
       << mBoxes[0];
   EXPECT_FALSE(vst.IsFatalReportArmed());
   plugin->Close();
+}
+
+TEST_F(VstPlugInstanceDeathTest, APluginFaultingInEffOpenFailsToOpenIsUnloadedAndRecordedAsFailed) {
+  const TScopedVariable fault("LUMBO_TEST_VST2_FAULT", "7");
+  {
+    TLogRecorder log;
+    EXPECT_FALSE(Open(Kind("gain")));
+    EXPECT_EQ(CountLogged(log, u"VstPlugs", u"Instantiate FAILED (caught structured exception) !!!"), 1);
+    EXPECT_EQ(CountLogged(log, u"VstPlugs", u"Instantiate OK"), 0);
+    EXPECT_EQ(CountLogged(log, u"VstPlugs", u"Caught structured exception while cleaning up !!!"), 0);
+    // Unloaded: the library is no longer mapped in the process.
+    EXPECT_EQ(::dlopen(Kind("gain").c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  }
+  const std::string path = Copy("gain", "LumboTest-gain.so");
+  TAudioPluginHost& host = *TAudioPluginHost::Instance();
+  ASSERT_TRUE(host.Backend(TAudioPlugin::kVST)->ScanPlugins());
+  EXPECT_TRUE(host.CachedEffects(TAudioPlugin::kVST).empty());
+  EXPECT_TRUE(host.FailedPluginCache(TAudioPlugin::kVST)->Contains(VstPlugInstanceText(path)));
+  EXPECT_FALSE(host.FailedPluginCache(TAudioPlugin::kVST)->CausedCrash(VstPlugInstanceText(path)));
+  PumpUntilIdle();
+  EXPECT_TRUE(mBoxes.empty());
 }
 
 TEST_F(VstPlugInstanceDeathTest, PluginsFaultingWhileScannedOrLoadedShowNoBoxAndTheHostGoesOn) {

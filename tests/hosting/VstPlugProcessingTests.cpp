@@ -360,7 +360,7 @@ TEST_F(VstPlugProcessingTest, ChangedPinsRebuildTheBusesAroundASwitchedOffPlugin
   recorder.mAnswerPins = false;
 }
 
-TEST_F(VstPlugProcessingTest, CrashesInProcessSilenceTheLogAfterThe67thAndPostOneMessage) {
+TEST_F(VstPlugProcessingTest, ACrashInProcessSilencesTheBlockAndThePluginRestsUntilSwitchedOnAgain) {
   TVstPlug* plug = OpenRecorder(true);
   ASSERT_NE(plug, nullptr);
   int boxes = 0;
@@ -372,7 +372,52 @@ TEST_F(VstPlugProcessingTest, CrashesInProcessSilenceTheLogAfterThe67thAndPostOn
   TTestVst2RecorderState& recorder = Recorder(*plug);
   plug->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
   Play(*plug);
-  recorder.mThrowFromProcessCall = 1;
+  ASSERT_FLOAT_EQ(mLeft[0], 0.25f);
+  recorder.mThrowFromProcessCall = recorder.mProcessCalls;
+  const int calls = recorder.mProcessCalls;
+  // The plug-in throws before it writes: the outputs still hold what the host had in them.
+  for (int block = 0; block < 3; ++block) {
+    std::fill(std::begin(mLeft), std::end(mLeft), 7.0f);
+    std::fill(std::begin(mRight), std::end(mRight), -7.0f);
+    plug->QueueMidiEvent(TAudioPluginMidiEvent{0x90, 60, 100, 0});
+    if (block == 0) {
+      Play(*plug);  // the crash is logged and told (which allocates)
+    } else {
+      const AllocationTrap::TScopedRealtimeThread realtime;
+      const int64_t before = AllocationTrap::RealtimeAllocationCount();
+      Play(*plug);
+      EXPECT_EQ(AllocationTrap::RealtimeAllocationCount(), before) << block;
+    }
+    EXPECT_TRUE(std::all_of(std::begin(mLeft), std::end(mLeft), [](float v) { return v == 0.0f; })) << block;
+    EXPECT_TRUE(std::all_of(std::begin(mRight), std::end(mRight), [](float v) { return v == 0.0f; }))
+        << block;
+  }
+  EXPECT_TRUE(plug->IsProcessFaulted());
+  EXPECT_EQ(recorder.mProcessCalls, calls + 1) << "called for the faulted block only";
+  EXPECT_EQ(recorder.mProcessEventsCalls, 1) << "no events handed to a crashed plug-in";
+  EXPECT_EQ(plug->ProcessCrashCount(), 1);
+  // The user switches the device off and on: it is called again, and plays once it works.
+  recorder.mThrowFromProcessCall = -1;
+  plug->SetBypassed(true);
+  plug->SetBypassed(false);
+  EXPECT_FALSE(plug->IsProcessFaulted());
+  Play(*plug);
+  EXPECT_FLOAT_EQ(mLeft[0], 0.25f) << "it plays again";
+  EXPECT_EQ(recorder.mProcessCalls, calls + 2);
+  PumpUntilIdle();
+  SetMessageBoxHandler({});
+  EXPECT_EQ(boxes, 1) << "the fatal message once per instance";
+  plug->SetProcessing(false);
+}
+
+TEST_F(VstPlugProcessingTest, CrashesInProcessSilenceTheLogAfterThe67th) {
+  TVstPlug* plug = OpenRecorder(true);
+  ASSERT_NE(plug, nullptr);
+  SetMessageBoxHandler([](TString& result, int, const TString&, const TString&, const std::vector<TString>&,
+                          const TString&) { result = TString(u"OK"); });
+  TTestVst2RecorderState& recorder = Recorder(*plug);
+  plug->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
+  recorder.mThrowFromProcessCall = 0;
   const std::string crashed = "Plugin 'Lumbo Test: LumboTest-recorder' crashed in its audio process function!";
   const std::string stop = "Will stop logging errors from this plug now to prevent flooding the log...";
   for (int crash = 1; crash <= 68; ++crash) {
@@ -388,15 +433,15 @@ TEST_F(VstPlugProcessingTest, CrashesInProcessSilenceTheLogAfterThe67thAndPostOn
     } else {
       EXPECT_EQ(added, 0u) << "nothing from the 68th on";
     }
+    // Each crash waits for the user to switch the device on again.
+    plug->SetBypassed(true);
+    plug->SetBypassed(false);
   }
   EXPECT_EQ(plug->ProcessCrashCount(), 67);
   EXPECT_EQ(LogLinesContaining("crashed in its audio process function"), 67);
   PumpUntilIdle();
   SetMessageBoxHandler({});
-  EXPECT_EQ(boxes, 1) << "the fatal message once per instance";
   recorder.mThrowFromProcessCall = -1;
-  Play(*plug);
-  EXPECT_FLOAT_EQ(mLeft[0], 0.25f) << "it still plays";
   plug->SetProcessing(false);
 }
 

@@ -1,11 +1,17 @@
 #include "hosting/vst3/Vst3Conversions.h"
 #include "shell/vst3/Vst3PluginEditor.h"
 #include "shell/vst3/Vst3PluginShell.h"
+#include "gui/core/windows/ViewWindow.h"
+#include "shell/editor/PluginEditorWindow.h"
 #include "tests/shell/Vst3ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include "tests/shell/ShellTestHostWindow.h"
+
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -129,6 +135,46 @@ TEST_F(Vst3ShellTest, InitialiseNamesTheHostAndLaysOutTheProductsBuses) {
   static_cast<IMidiMapping*>(object)->release();
   ASSERT_EQ(component->queryInterface(IUnitInfo::iid, &object), kResultOk);
   static_cast<IUnitInfo*>(object)->release();
+}
+
+// The view as the host sees it, noting what was left of our window when its SDK base heard of
+// the removal.
+class TRemovalRecordingView final : public TVst3PluginShell::TPluginEditor {
+public:
+  using TPluginEditor::TPluginEditor;
+  void removedFromParent() override {
+    ++mRemovals;
+    mWindowLeft = EditorWindow().ViewWindow() != nullptr && EditorWindow().Glue() != nullptr;
+  }
+  int mRemovals = 0;
+  bool mWindowLeft = false;
+};
+
+// The host's window on an Xvfb of the test's own, which outlives the shells.
+class Vst3ShellEditorTest : public Vst3ShellTest {
+protected:
+  void TearDown() override {
+    Vst3ShellTest::TearDown();
+    mHost.Stop();
+  }
+
+  TShellTestHostWindow mHost;
+};
+
+TEST_F(Vst3ShellEditorTest, TheViewsBaseHearsOfTheRemovalBeforeTheEditorWindowGoes) {
+  if (!mHost.Start(1100, 700)) {
+    GTEST_SKIP() << mHost.Failure();
+  }
+  TVst3PluginShell& shell = NewInitializedShell();
+  auto* view = new TRemovalRecordingView(&shell);
+  ASSERT_EQ(view->attached(mHost.WindowPointer(), kPlatformTypeX11EmbedWindowID), kResultOk);
+  ASSERT_TRUE(view->IsOpen());
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_EQ(view->mRemovals, 1);
+  EXPECT_TRUE(view->mWindowLeft) << "told while the window and its glue were still there";
+  EXPECT_FALSE(view->IsOpen());
+  EXPECT_EQ(view->EditorWindow().ViewWindow(), nullptr) << "and gone after";
+  view->release();
 }
 
 TEST_F(Vst3ShellTest, AHostWithoutApplicationInterfaceIsUnknown) {

@@ -16,9 +16,10 @@
 #include "gui/core/text/TextField.h"
 #include "gui/core/windows/ViewWindow.h"
 #include "shell/editor/LumboPluginGui.h"
-#include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/shell/ShellTestHostWindow.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -77,13 +78,10 @@ protected:
     TVstPluginShell::TVstEditor::ForgetHostKeyboardWorkaroundFlags();
   }
   void TearDown() override {
-    if (mHostDisplay) {
-      XCloseDisplay(mHostDisplay);
-    }
     SetStopwatchClock(nullptr);
     VstShellTest::TearDown();
     TVstPluginShell::TVstEditor::ForgetHostKeyboardWorkaroundFlags();
-    mServer.reset();
+    mHost.Stop();
   }
 
   TVstPluginShell& NewEditorShell() {
@@ -96,22 +94,16 @@ protected:
   // An Xvfb and the host's window on it; false (the test skips) without one. Before the first
   // shell: the instance opens its X connection when it is made.
   bool StartDisplay() {
-    mServer = std::make_unique<TXvfbServer>(1600, 1000, 24);
-    if (!mServer->IsRunning()) {
+    if (!mHost.Start(1400, 900)) {
       return false;
     }
-    mHostDisplay = XOpenDisplay(mServer->DisplayName().c_str());
-    if (!mHostDisplay) {
-      return false;
-    }
-    mHostWindow = XCreateSimpleWindow(mHostDisplay, DefaultRootWindow(mHostDisplay), 0, 0, 1400, 900, 0, 0, 0);
-    XMapWindow(mHostDisplay, mHostWindow);
-    XSync(mHostDisplay, False);
+    mHostDisplay = mHost.mDisplay;
+    mHostWindow = mHost.mWindow;
     return true;
   }
-  void* HostWindowPointer() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mHostWindow)); }
+  void* HostWindowPointer() const { return mHost.WindowPointer(); }
 
-  std::unique_ptr<TXvfbServer> mServer;
+  TShellTestHostWindow mHost;
   Display* mHostDisplay = nullptr;
   Window mHostWindow = 0;
 };
@@ -170,7 +162,7 @@ TEST_F(VstEditorTest, AShellWithAGuiHasAnEditorThatAnswersTheEditorOpcodes) {
 
 TEST_F(VstEditorTest, PacedIdleCallsTenMillisecondsApartDrawEverySecondCall) {
   if (!StartDisplay()) {
-    GTEST_SKIP() << mServer->Failure();
+    GTEST_SKIP() << mHost.Failure();
   }
   TVstPluginShell& shell = NewEditorShell();
   ASSERT_EQ(Dispatch(shell, effEditOpen, 0, 0, HostWindowPointer()), 1);
@@ -202,7 +194,7 @@ TEST_F(VstEditorTest, PacedIdleCallsTenMillisecondsApartDrawEverySecondCall) {
 
 TEST_F(VstEditorTest, EveryTenthFrameIsAnIdleFrame) {
   if (!StartDisplay()) {
-    GTEST_SKIP() << mServer->Failure();
+    GTEST_SKIP() << mHost.Failure();
   }
   TVstPluginShell& shell = NewEditorShell();
   ASSERT_EQ(Dispatch(shell, effEditOpen, 0, 0, HostWindowPointer()), 1);
@@ -231,7 +223,7 @@ TEST_F(VstEditorTest, EveryTenthFrameIsAnIdleFrame) {
 
 TEST_F(VstEditorTest, ATextFieldEditsWithTheKeyboardInAHostThatForwardsNone) {
   if (!StartDisplay()) {
-    GTEST_SKIP() << mServer->Failure();
+    GTEST_SKIP() << mHost.Failure();
   }
   TVstPluginShell& shell = NewEditorShell();
   auto* gui = dynamic_cast<TLumboPluginGui*>(shell.Gui());

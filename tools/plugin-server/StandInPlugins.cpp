@@ -18,7 +18,9 @@ constexpr int kSipGain = 0;
 constexpr int kSipHang = 1;
 constexpr int kSipMode = 2;
 
-enum class ESipKind { kSynth, kEffect, kWideEffect, kShell };
+enum class ESipKind { kSynth, kEffect, kWideEffect, kShell, kHuge, kGrowing };
+
+constexpr int32_t kSipHugeCount = 2147483647;
 
 class TStandInPlugin : public TRemoteServedPlugin {
 public:
@@ -35,7 +37,7 @@ public:
     reply.mIsSynth = synth;
     reply.mPassesThroughWhenInactive = !synth;
     reply.mReceivesMidi = synth;
-    reply.mParameterCount = kSipParameterCount;
+    reply.mParameterCount = mKind == ESipKind::kHuge ? kSipHugeCount : kSipParameterCount;
     reply.mProgramCount = 4;
     reply.mAutoSuspend = request.mAutoSuspend;
     reply.mMultiProcessors = request.mMultiProcessors;
@@ -75,6 +77,11 @@ public:
       return;
     }
     mValues[index].store(value);
+    if (mKind == ESipKind::kGrowing && index == kSipMode) {
+      TEventMessage grown = MakeEventMessage(EServerEvent::kParameterCountChanged, -1);
+      grown.Arguments().SetInt32(8, kSipHugeCount);
+      SendEvent(grown);
+    }
     TEventMessage message = MakeEventMessage(EServerEvent::kParameterChanged, role);
     message.Arguments().SetInt32(8, mProgram.load());
     message.Arguments().SetInt32(12, index);
@@ -204,6 +211,12 @@ std::unique_ptr<TRemoteServedPlugin> CreateStandInPlugin(const TCreateRequest& r
   }
   if (name.StartsWith(TString(u"stand-in-effect"))) {
     return std::make_unique<TStandInPlugin>(ESipKind::kEffect);
+  }
+  if (name.StartsWith(TString(u"stand-in-huge-effect"))) {
+    return std::make_unique<TStandInPlugin>(ESipKind::kHuge);
+  }
+  if (name.StartsWith(TString(u"stand-in-growing-effect"))) {
+    return std::make_unique<TStandInPlugin>(ESipKind::kGrowing);
   }
   if (name.StartsWith(TString(u"stand-in-shell"))) {
     return std::make_unique<TStandInPlugin>(ESipKind::kShell);

@@ -7,6 +7,9 @@
 //   "stand-in-effect..."      a stereo gain effect
 //   "stand-in-wide-effect..." a gain effect of 70 inputs and 70 outputs
 //   "stand-in-shell..."       a file holding several plug-ins (a contained-plug-ins file)
+//   "stand-in-huge-effect..." the stereo effect announcing 2^31 - 1 parameters
+//   "stand-in-growing-effect..." the stereo effect telling, when its "Mode" is set, that it
+//                             now has 2^31 - 1 parameters
 // Every other name is refused. Parameters: 0 "Gain" (twice the value), 1 "Hang" (toggle: a
 // block processed while it is on never returns), 2 "Mode" (a list announcing three value names
 // but naming only "Soft"). A parameter set by a request is notified back (event 5, in the

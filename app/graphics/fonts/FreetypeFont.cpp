@@ -13,6 +13,7 @@
 #include FT_GLYPH_H
 #include FT_STROKER_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,18 @@ const char* FreetypeErrorText(int code) {
 }
 
 void FreetypeFontLog(const TString& text) { WriteLogEntry(TString(u"GraphPort"), text); }
+
+// A damaged face can describe glyphs thousands of pixels large, which take as long to raster
+// and to draw: a glyph far beyond the face's pixel size (eight times it, with room for the
+// outline and the smallest sizes) is not rendered at all.
+bool FreetypeGlyphIsDrawable(FT_Face face, FT_Glyph glyph, int outlineWidth) {
+  FT_BBox box{};
+  FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_PIXELS, &box);
+  const double size = std::max({1.0, double(face->size ? face->size->metrics.x_ppem : 0),
+                                double(face->size ? face->size->metrics.y_ppem : 0)});
+  const double limit = 8.0 * size + 2.0 * std::abs(outlineWidth) + 16.0;
+  return double(box.xMax) - double(box.xMin) <= limit && double(box.yMax) - double(box.yMin) <= limit;
+}
 
 // Half away from zero.
 long FreetypeRound(double value) { return std::lround(value); }
@@ -281,7 +294,10 @@ FT_Face TFreetypeFont::FaceForCharacter(char16_t character) {
       }
     }
   }
-  return nullptr;
+  // No face has it: the main face draws its missing-glyph box. Control characters (a carriage
+  // return left in a line) are no characters to show: they draw nothing.
+  const bool control = character < 0x20 || (character >= 0x7F && character < 0xA0);
+  return control ? nullptr : mFace;
 }
 
 const TFreetypeFont::TCachedGlyph& TFreetypeFont::CachedGlyph(char16_t character, int outlineWidth) {
@@ -303,13 +319,20 @@ void TFreetypeFont::RenderGlyph(TCachedGlyph& glyph, char16_t character, int out
   ++mRasterisedGlyphs;
   FT_Face face = FaceForCharacter(character);
   if (!face) {
-    return;  // no face has it: nothing drawn, the preset advance
+    return;  // no face at all: nothing drawn, the preset advance
   }
   if (FT_Load_Char(face, FT_ULong(character), FreetypeLoadFlags(mRequest.mAntiAlias, mRequest.mAutoHint)) != 0) {
     return;
   }
   FT_Glyph outline = nullptr;
   if (FT_Get_Glyph(face->glyph, &outline) != 0) {
+    return;
+  }
+  if (!FreetypeGlyphIsDrawable(face, outline, outlineWidth)) {
+    FreetypeFontLog(
+        FormatWithString(TString(u"Refused a glyph far larger than the font's size (character %s)."),
+                         TString(std::to_string(int(character)).c_str())));
+    FT_Done_Glyph(outline);
     return;
   }
   FT_Stroker stroker = nullptr;

@@ -67,6 +67,53 @@ struct TGlyphPlacement {
   }
 };
 
+// The rows [mFirstRow, mEndRow) and columns [mFirstColumn, mEndColumn) of a glyph whose pixels
+// can fall inside the clip: the loops visit those only, however large the glyph's bitmap.
+struct TGlyphSpan {
+  int mFirstRow = 0;
+  int mEndRow = 0;
+  int mFirstColumn = 0;
+  int mEndColumn = 0;
+};
+
+TGlyphSpan TextVisibleSpan(const TGlyphPlacement& place, const TRectT<int>& clip, int rows, int columns) {
+  const int64_t left = clip.mX;
+  const int64_t top = clip.mY;
+  const int64_t right = int64_t(clip.mX) + clip.mWidth;
+  const int64_t bottom = int64_t(clip.mY) + clip.mHeight;
+  const int64_t x = place.mOrigin.mX;
+  const int64_t y = place.mOrigin.mY;
+  // [first, end) of the inverse mappings of PixelAt, per orientation.
+  int64_t rowFirst = 0, rowEnd = 0, columnFirst = 0, columnEnd = 0;
+  switch (place.mOrientation) {
+    case 1:
+      rowFirst = x + place.mRows - right + 1, rowEnd = x + place.mRows - left + 1;
+      columnFirst = top - y, columnEnd = bottom - y;
+      break;
+    case 2:
+      rowFirst = top - y, rowEnd = bottom - y;
+      columnFirst = x + place.mColumns - right + 1, columnEnd = x + place.mColumns - left + 1;
+      break;
+    case 3:
+      rowFirst = left - x, rowEnd = right - x;
+      columnFirst = y + place.mColumns - bottom + 1, columnEnd = y + place.mColumns - top + 1;
+      break;
+    default:
+      rowFirst = top - y, rowEnd = bottom - y;
+      columnFirst = left - x, columnEnd = right - x;
+      break;
+  }
+  const auto within = [](int64_t value, int limit) {
+    return int(value < 0 ? 0 : (value > limit ? limit : value));
+  };
+  TGlyphSpan span;
+  span.mFirstRow = within(rowFirst, rows);
+  span.mEndRow = within(rowEnd, rows);
+  span.mFirstColumn = within(columnFirst, columns);
+  span.mEndColumn = within(columnEnd, columns);
+  return span;
+}
+
 // One pixel of a glyph with coverage a, by the mask mode.
 void TextWritePixel(TPixelCopySurface& surface, TPixelCopyAlphaMask* mask, const TPointT<int>& point,
                     const TColor& colour, uint32_t native, float a, int maskMode, float alphaLimit) {
@@ -101,10 +148,11 @@ void TextDrawGlyph(TPixelCopySurface& surface, const TGlyphPlacement& place, con
   TPixelCopyAlphaMask* mask =
       maskMode != 0 ? dynamic_cast<TPixelCopyAlphaMask*>(surface.AlphaMask()) : nullptr;
   const uint32_t native = surface.NativeFromColor(colour);
+  const TGlyphSpan span = TextVisibleSpan(place, surface.PixelClip(), glyph.mRows, glyph.mColumns);
   if (glyph.mPixelMode == FT_PIXEL_MODE_MONO) {
-    for (int row = 0; row < glyph.mRows; ++row) {
+    for (int row = span.mFirstRow; row < span.mEndRow; ++row) {
       const uint8_t* line = glyph.mPixels.data() + size_t(row) * size_t(glyph.mPitch);
-      for (int column = 0; column < glyph.mColumns; ++column) {
+      for (int column = span.mFirstColumn; column < span.mEndColumn; ++column) {
         if (!(line[column / 8] & (0x80 >> (column % 8)))) {
           continue;
         }
@@ -126,9 +174,9 @@ void TextDrawGlyph(TPixelCopySurface& surface, const TGlyphPlacement& place, con
     }
   } else if (glyph.mPixelMode == FT_PIXEL_MODE_GRAY) {
     const float* table = TextCoverageFor(colour);
-    for (int row = 0; row < glyph.mRows; ++row) {
+    for (int row = span.mFirstRow; row < span.mEndRow; ++row) {
       const uint8_t* line = glyph.mPixels.data() + size_t(row) * size_t(glyph.mPitch);
-      for (int column = 0; column < glyph.mColumns; ++column) {
+      for (int column = span.mFirstColumn; column < span.mEndColumn; ++column) {
         if (line[column] == 0) {
           continue;
         }
@@ -376,9 +424,10 @@ TPointT<int> TFreetypeFont::DrawTextThresholded(TSurface& target, const TPointT<
       } else if (place.mBox.Intersects(surface->PixelClip())) {
         const uint32_t first = surface->NativeFromColor(colour);
         const uint32_t second = surface->NativeFromColor(secondColour);
-        for (int row = 0; row < glyph.mRows; ++row) {
+        const TGlyphSpan span = TextVisibleSpan(place, surface->PixelClip(), glyph.mRows, glyph.mColumns);
+        for (int row = span.mFirstRow; row < span.mEndRow; ++row) {
           const uint8_t* line = glyph.mPixels.data() + size_t(row) * size_t(glyph.mPitch);
-          for (int column = 0; column < glyph.mColumns; ++column) {
+          for (int column = span.mFirstColumn; column < span.mEndColumn; ++column) {
             const float a = opacity * TextGreyCoverage(table, line[column], glyph.mGreyLevels);
             const TPointT<int> point = place.PixelAt(row, column);
             if (a >= highThreshold) {

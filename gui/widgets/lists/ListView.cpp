@@ -227,11 +227,7 @@ void TListView::SetSelectedIndex(int row) {
     mCursorRow = r;
     return;
   }
-  if (r == -1 && mSelection.empty()) {
-    mCursorRow = -1;
-    mAnchorRow = 0;
-    return;
-  }
+  // Clearing an empty selection still tells the observers: only an unchanged single row is quiet.
   InvalidateHighlight();
   if (r == -1) {
     mSelection.clear();

@@ -7,6 +7,7 @@ replies that a well-behaved server would not send (chosen by $LUMBO_PEER_MODE):
   outside-state   request 98 names $LUMBO_PEER_STATE_PATH, a file outside the server's folder
   bad-counts      the create reply announces negative parameter and program counts
   forced-stereo   the create reply says the plug-in must be driven with plain stereo buses
+  hang-release    the release of the instance (request 19) is never answered
 
 Events are the library's process events: a 64-byte shared object in /dev/shm whose first
 32-bit word is 1 while signalled and whose second is the magic 0x454E564B; waiting and waking
@@ -127,6 +128,9 @@ def main():
                 set_int32(main_block, 12324, counts[0])
                 set_int32(main_block, 12328, counts[1])
                 main_block[12332] = 1 if mode == "forced-stereo" else 0
+            elif code == 19 and mode == "hang-release":
+                while True:
+                    time.sleep(1)
             elif code == 98:
                 set_text(main_block, 8, os.environ.get("LUMBO_PEER_STATE_PATH", "") if mode == "outside-state" else "")
             elif code == 6:

@@ -11,7 +11,8 @@
 // Requests of the tests, as effVendorSpecific calls (index = request):
 //   200  fault (value): 0 none; 1 in getParameter, 2 in setParameter, 3 in the next dispatcher
 //        calls, 4 in processing (segmentation faults); 5 an illegal instruction and 6 an
-//        integer division by zero in the next dispatcher calls. Stays until set to 0.
+//        integer division by zero in the next dispatcher calls; 7 in effOpen only. Stays until
+//        set to 0.
 //   201  the calls recorded since the entry function, as text ("entry;d45;g0;..."), and
 //        recording starts again
 //   202  1 when the last chunk call ran under a locale of the calling thread, else 0
@@ -126,6 +127,9 @@ void TestCopy(void* ptr, const char* text, std::size_t room) {
   }
   TestRecord("d", opcode);
   TestDispatcherFault();
+  if (opcode == effOpen) {
+    TestFault(7);
+  }
   switch (opcode) {
     case effGetParamName:
       // The second parameter has no name.

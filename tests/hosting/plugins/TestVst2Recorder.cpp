@@ -247,6 +247,9 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
   effect.process = &RecorderProcessAccumulating;
   effect.processReplacing = &RecorderProcessReplacing;
   effect.numParams = RecorderEnvironmentCount("LUMBO_TEST_RECORDER_PARAMS", 4, TTestVst2RecorderState::kMaxParams);
+  if (const char* reported = std::getenv("LUMBO_TEST_RECORDER_REPORTED_PARAMS")) {
+    effect.numParams = static_cast<int32_t>(std::strtol(reported, nullptr, 10));
+  }
   effect.numPrograms =
       RecorderEnvironmentCount("LUMBO_TEST_RECORDER_PROGRAMS", 4, TTestVst2RecorderState::kMaxPrograms);
   effect.numInputs = 2;

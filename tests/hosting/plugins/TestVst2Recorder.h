@@ -8,6 +8,8 @@
 //   LUMBO_TEST_RECORDER_PROGRAMS  program count (default 4, at most 32)
 //   LUMBO_TEST_RECORDER_ID        unique identifier as four characters (default "LtRc")
 //   LUMBO_TEST_RECORDER_SYNTH     "1": an instrument (no inputs)
+//   LUMBO_TEST_RECORDER_REPORTED_PARAMS  the parameter count the record reports, unchecked
+//                                 (the plug-in keeps at most 32)
 
 #include "hosting/vst2/Vst2Interface.h"
 
