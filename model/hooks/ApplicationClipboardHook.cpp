@@ -28,3 +28,8 @@ TApplicationClipboard* FindClipboardOfType(const TString& documentTypeName) {
   TApplicationClipboardHook* hook = TApplicationClipboardHook::Instance();
   return hook ? hook->FindClipboardOfType(documentTypeName) : nullptr;
 }
+
+int SelectedClipboardSlot() {
+  const TApplicationClipboardHook* hook = TApplicationClipboardHook::Instance();
+  return hook ? hook->SelectedSlot() : 0;
+}

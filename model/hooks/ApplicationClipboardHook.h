@@ -30,8 +30,12 @@ public:
   virtual void RegisterClipboardType(const TString& documentTypeName) = 0;
   // The clipboard registered for the document type name (compared exactly); null when none.
   virtual TApplicationClipboard* FindClipboardOfType(const TString& documentTypeName) = 0;
+  // The slot (0..3) that copy and paste currently use, the same for every clipboard.
+  virtual int SelectedSlot() const = 0;
 };
 
 // Through the current instance's hook; without one nothing is registered and nothing found.
 void RegisterClipboardType(const TString& documentTypeName);
 TApplicationClipboard* FindClipboardOfType(const TString& documentTypeName);
+// Slot 0 without one.
+int SelectedClipboardSlot();

@@ -92,13 +92,13 @@ void TPatternClipboard::TBuffer::Publish() {
   }
 }
 
-void TPatternClipboard::TBuffer::Fetch() {
+bool TPatternClipboard::TBuffer::Fetch() {
   if (!IsOwned()) {
-    return;
+    return true;
   }
   const TApplicationClipboard* clipboard = ApplicationClipboard();
   if (!clipboard || !clipboard->HasContent()) {
-    return;
+    return true;
   }
   try {
     // The content comes from another instance or an older copy. It is read into a fresh
@@ -107,7 +107,7 @@ void TPatternClipboard::TBuffer::Fetch() {
     // empty block must replace a full one.
     const TPtr<TDocumentNode> fresh = CreateInstance();
     if (!fresh) {
-      return;
+      return true;
     }
     const std::vector<uint8_t> bytes = clipboard->GetContent();
     fresh->LoadFromXmlMemory(bytes.data(), bytes.size());
@@ -116,7 +116,9 @@ void TPatternClipboard::TBuffer::Fetch() {
     LoadFromXmlMemory(complete.data(), complete.size());
   } catch (const TReadableException& exception) {
     ShowStatusMessage(exception.Message(), kClipboardErrorSeverity);
+    return false;
   }
+  return true;
 }
 
 // ---- the buffers

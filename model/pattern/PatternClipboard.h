@@ -52,9 +52,10 @@ public:
 
     // After a copy: the XML form onto the application clipboard of the buffer's kind. Before
     // a paste: that content read back, when there is some. Only owned buffers do either; a
-    // content that does not read is shown as an error status and the buffer stays as it was.
+    // content that does not read is shown as an error status, the buffer stays as it was and
+    // Fetch answers false (true in every other case), so that a caller can give up its paste.
     void Publish();
-    void Fetch();
+    bool Fetch();
 
   private:
     TApplicationClipboard* ApplicationClipboard() const;

@@ -49,3 +49,8 @@ TApplicationClipboard* TApplicationClipboardsHook::FindClipboardOfType(const TSt
   mAccesses.push_back(std::make_unique<TXmlClipboardAccess>(documentTypeName));
   return mAccesses.back().get();
 }
+
+int TApplicationClipboardsHook::SelectedSlot() const {
+  const TClipboardGlobals* globals = TClipboardGlobals::Instance();
+  return globals ? globals->SelectedSlot() : 0;
+}

@@ -28,6 +28,7 @@ public:
 
   void RegisterClipboardType(const TString& documentTypeName) override;
   TApplicationClipboard* FindClipboardOfType(const TString& documentTypeName) override;
+  int SelectedSlot() const override;
 
 private:
   class TXmlClipboardAccess;

@@ -43,6 +43,7 @@ public:
   TApplicationClipboard* FindClipboardOfType(const TString& documentTypeName) override {
     return Find(documentTypeName.ToStdString(TString::kEncodingUtf8));
   }
+  int SelectedSlot() const override { return mSelectedSlot; }
   TMemoryClipboard* Find(const std::string& name) const {
     for (std::size_t i = 0; i < mNames.size(); ++i) {
       if (mNames[i] == name) {
@@ -54,4 +55,5 @@ public:
 
   std::vector<std::string> mNames;
   std::vector<std::unique_ptr<TMemoryClipboard>> mClipboards;
+  int mSelectedSlot = 0;
 };

@@ -64,15 +64,11 @@ protected:
   TMemoryClipboard& Application(const char* kind) const { return *mClipboards->Find(kind); }
 
   static void Put(TPatternLineContainer& container, int row, int column, const TPatternLineNoteColumn& note) {
-    TPatternLine line = container.GetLine(row);
-    line.SetNoteColumn(column, note, false);
-    container.SetLine(row, line, false);
+    PutNoteColumn(container, row, column, note);
   }
   static void PutEffect(TPatternLineContainer& container, int row, int column, const char* number,
                         uint8_t value) {
-    TPatternLine line = container.GetLine(row);
-    line.SetEffectColumn(column, EffectColumnOf(number, value), false);
-    container.SetLine(row, line, false);
+    PutEffectColumn(container, row, column, number, value);
   }
   static std::vector<std::string> RowTexts(const TPatternLineContainer& container) {
     std::vector<std::string> texts;

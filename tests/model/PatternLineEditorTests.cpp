@@ -72,7 +72,7 @@ protected:
     InitPatternLineMnemonics();
     mpPhrase = AddPhrases({u""})[0];
     mpPhrase->ClearLines();
-    mpEditor.emplace(mpSong.Get());
+    mpEditor.emplace(*mpSong);
     SeedRuntimeRandom(1);
   }
   void TearDown() override {
@@ -89,15 +89,9 @@ protected:
     return TBlockIterator(*mpPhrase, {first, end}, {0, 4}, {0, 1}, whole);
   }
 
-  void Put(int row, int column, const TPatternLineNoteColumn& note) const {
-    TPatternLine line = Phrase().GetLine(row);
-    line.SetNoteColumn(column, note, false);
-    Phrase().SetLine(row, line, false);
-  }
+  void Put(int row, int column, const TPatternLineNoteColumn& note) const { PutNoteColumn(Phrase(), row, column, note); }
   void PutEffect(int row, int column, const char* number, uint8_t value) const {
-    TPatternLine line = Phrase().GetLine(row);
-    line.SetEffectColumn(column, EffectColumnOf(number, value), false);
-    Phrase().SetLine(row, line, false);
+    PutEffectColumn(Phrase(), row, column, number, value);
   }
   const TPatternLineNoteColumn& NoteAt(int row, int column = 0) const {
     return Phrase().GetLine(row).NoteColumn(column);

@@ -5,6 +5,7 @@
 
 #include "document/DocumentClassRegistry.h"
 #include "model/pattern/PatternLine.h"
+#include "model/pattern/PatternLineContainer.h"
 #include "model/pattern/PatternLineMnemonics.h"
 #include "model/pattern/PatternSelection.h"
 #include "tests/model/ModelTestSupport.h"
@@ -56,4 +57,18 @@ inline TPatternSubColumnMask SubColumnMaskOf(const char* flags) {
 
 inline TPatternLineEffectColumn EffectColumnOf(const char* number, uint8_t value) {
   return {Pair(number), value};
+}
+
+// One column of a container's line replaced, without the set-line listeners.
+inline void PutNoteColumn(TPatternLineContainer& container, int row, int column, const TPatternLineNoteColumn& note) {
+  TPatternLine line = container.GetLine(row);
+  line.SetNoteColumn(column, note, false);
+  container.SetLine(row, line, false);
+}
+
+inline void PutEffectColumn(TPatternLineContainer& container, int row, int column, const char* number,
+                            uint8_t value) {
+  TPatternLine line = container.GetLine(row);
+  line.SetEffectColumn(column, EffectColumnOf(number, value), false);
+  container.SetLine(row, line, false);
 }

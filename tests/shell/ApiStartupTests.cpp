@@ -212,8 +212,13 @@ TEST_F(ApiStartupTest, TheModelsClipboardTypesBecomeTheApplicationsXmlClipboards
   seenByTheModel->SetContent({'<', 'b', '/', '>'});
   EXPECT_EQ(FindXmlClipboard(blocks)->GetContent(), (std::vector<uint8_t>{'<', 'b', '/', '>'}));
   EXPECT_EQ(TClipboardGlobals::Instance()->LastWriter(), FindXmlClipboard(blocks));
+  // The model copies into and pastes from the slot the application selected.
+  EXPECT_EQ(SelectedClipboardSlot(), 0);
+  FindXmlClipboard(blocks)->SelectSlot(2);
+  EXPECT_EQ(SelectedClipboardSlot(), 2);
   Finalize();
   EXPECT_EQ(TApplicationClipboardHook::Instance(), nullptr);
+  EXPECT_EQ(SelectedClipboardSlot(), 0);
   EXPECT_TRUE(RegisteredXmlClipboardNames().empty());
 }
 
