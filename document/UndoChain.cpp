@@ -30,9 +30,15 @@ TUndoChain::~TUndoChain() = default;
 
 int TUndoChain::Count() const { return mFileChain->Count(); }
 
-TString TUndoChain::UndoName() const { return mFileChain->EntryAt(mCurrentIndex).mName; }
+// Empty when there is no step to undo (or redo): the chain is never read outside its entries.
+TString TUndoChain::UndoName() const {
+  return mCurrentIndex >= 0 && mCurrentIndex < Count() ? mFileChain->EntryAt(mCurrentIndex).mName : TString();
+}
 
-TString TUndoChain::RedoName() const { return mFileChain->EntryAt(mCurrentIndex + 1).mName; }
+TString TUndoChain::RedoName() const {
+  return mCurrentIndex + 1 >= 0 && mCurrentIndex + 1 < Count() ? mFileChain->EntryAt(mCurrentIndex + 1).mName
+                                                                : TString();
+}
 
 void TUndoChain::Undo() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

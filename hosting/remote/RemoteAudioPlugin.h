@@ -147,6 +147,7 @@ public:
 
   uint32_t ServerProcessId() const { return mServerProcessId.load(std::memory_order_acquire); }
   bool IsServerGone() const { return mServerGone.load(std::memory_order_acquire); }
+  bool IsAvailable() const override { return !IsServerGone(); }
   void SetEditorOpen(bool open) { mEditorOpen = open; }
   // Requests 32 sent (the idle throttle's proof).
   int IdleRequestCount() const { return mIdleRequests; }

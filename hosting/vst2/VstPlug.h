@@ -109,6 +109,8 @@ public:
   // The name of any program; programs the plug-in cannot name by index are visited (and the
   // current program's state is brought back through a temporary preset file).
   TString ProgramName(int index);
+  TString ProgramName(int index) const override { return const_cast<TVstPlug*>(this)->ProgramName(index); }
+  bool CanRenamePrograms() const override { return true; }
   // The plug-in's capabilities, one "Key: 'value'" line each.
   TString LogInfo() const;
   TString CurrentProgramName() const override;

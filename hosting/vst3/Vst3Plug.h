@@ -155,7 +155,7 @@ public:
   int ProgramCount() const override { return static_cast<int>(mProgramNames.size()); }
   int CurrentProgram() const override;
   void SetCurrentProgram(int program) override;
-  TString ProgramName(int index) const;
+  TString ProgramName(int index) const override;
   TString CurrentProgramName() const override;
   void SetCurrentProgramName(const TString& name) override;
 

@@ -249,6 +249,13 @@ public:
   virtual bool HasParameterDisplay(int index) const { return false; }
   virtual TString ParameterDisplay(int index, float value) const { return TString(); }
   virtual int ProgramCount() const { return 0; }
+  // The name of any program of the plug-in (empty when it has none to tell).
+  virtual TString ProgramName(int index) const { return TString(); }
+  // Whether the current program's name can be changed (VST3 programs cannot).
+  virtual bool CanRenamePrograms() const { return false; }
+  // False while an instance exists but cannot be reached (a server plug-in that is not
+  // connected): the device then offers its ordinary presets.
+  virtual bool IsAvailable() const { return true; }
   // The plug-in's own current program.
   virtual int CurrentProgram() const { return 0; }
   virtual void SetCurrentProgram(int program) {}

@@ -195,6 +195,9 @@ void TAudioPluginDevice::OnShortDisplayNameChanged(TObservable* sender, int code
 }
 
 void TAudioPluginDevice::OnActiveProgramChanged(TObservable* sender, int code) {
+  if (code == TObservable::kWillChange || code == TObservable::kDidChange) {
+    mProgramPresetChanged.Notify(code);
+  }
   if (code != TObservable::kDidChange || !mpPlugin || InboundChangeCount() != 0) {
     return;
   }
@@ -220,6 +223,7 @@ void TAudioPluginDevice::OnPluginParameterSetChanged(TObservable* sender, int co
 
 void TAudioPluginDevice::OnPluginParameterInfoChanged(TObservable* sender, int code) {
   if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
+    mProgramListDirty = true;
     RefreshParameterNames();
   }
 }

@@ -122,6 +122,38 @@ public:
   void StorePluginState();
   void RestorePluginState();
 
+  // ---- presets (AudioPluginDevicePresets.cpp): while the instance is available the plug-in's
+  // programs are the device's presets and its preset and bank files what is imported and
+  // exported; while it exists but is unavailable the ordinary device presets apply; without an
+  // instance there are none.
+  const std::vector<TPresetInfo>& FactoryPresets() override;
+  const std::vector<TPresetInfo>& UserPresets() override;
+  int SelectedPresetIndex() override;
+  // Codes 2 and 3 around every change of mActiveProgram, in every state but "unavailable".
+  TObservableBang& PresetChangedObservable() override;
+  TPresetInfo SelectedPresetInfo() override;
+  bool ApplyPresetAt(int index) override;
+  // Only the selected program, and only where the plug-in can rename programs.
+  bool RenamePreset(int index, const TString& newName) override;
+  bool DeletePreset(int index, bool askForConfirmation) override;
+  bool SupportsPresets() const override;
+  void ResetPropertiesToDefaults() override;
+  TString PresetFileFilter() const override;
+  TStringDeque PresetFileExtensions() const override;
+  TDirectory PresetImportFolder() const override;
+  TDirectory PresetSaveFolder() const override;
+  // A file matching the plug-in's bank pattern is a bank, anything else a preset file.
+  bool LoadPreset(const TString& path) override;
+  bool SavePreset(const TString& path) override;
+  bool ShowImportPresetDialog() override;
+  bool ShowSavePresetDialog() override;
+  // Takes the whole state of another device of the same plug-in; a device of another plug-in
+  // throws "Can not copy plugin device settings from a '%s' plugin to a '%s' plugin." and
+  // nothing changes.
+  void CopyFrom(TFilterDevice* source) override;
+  // The cached program list is rebuilt at the next FactoryPresets.
+  void MarkProgramListDirty() { mProgramListDirty = true; }
+
   int InboundChangeCount() const { return mInboundChanges.load(std::memory_order_relaxed); }
   int OutboundChangeCount() const { return mOutboundChanges.load(std::memory_order_relaxed); }
 
@@ -167,6 +199,12 @@ private:
   void MapParameter(TAudioPluginDeviceParameter* parameter, int index);
   // The programs of the older lists, as the parameter bag holds them.
   std::vector<TAudioPluginProgramState> LegacyPrograms() const;
+  enum TInstanceState : int { kNoInstance, kInstanceUnavailable, kInstanceAvailable };
+  TInstanceState InstanceState() const;
+  // Whether the instance is available and takes preset or bank files of its own.
+  bool TakesPluginPresetFiles() const;
+  bool TakesPluginBankFiles() const;
+  TStringDeque PluginFilePatterns() const;
 
   TPtr<TDocumentByteBag> mpParameterChunk;
   TPtr<TDocumentList<TAudioPluginDeviceParameter>> mpParameters;
@@ -184,6 +222,11 @@ private:
   std::atomic<int32_t> mOutboundChanges{0};
   TObservableBang mPluginInstanceChanged;
   TObservableBang mBusLayoutChanged;
+  // The programs as presets, rebuilt when dirty; never changed while a caller holds the list.
+  std::vector<TPresetInfo> mProgramPresets;
+  std::vector<TPresetInfo> mNoPresets;
+  bool mProgramListDirty = true;
+  TObservableBang mProgramPresetChanged;
   // Guards the map; taken on the audio thread too, so a spin lock held for look-ups only.
   mutable TSpinLock mParameterIndexLock;
   std::unordered_map<const TObservable*, int> mParameterIndexMap;

@@ -4,28 +4,12 @@
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"
 #include "document/DocumentRoot.h"
+#include "model/devices/AudioPluginBypassBracket.h"
 #include "model/devices/AudioPluginDevice.h"
 
 #include <algorithm>
 
 namespace {
-
-// Sets the IsActive audio value to 0 for its lifetime (after waiting for the player device to
-// notice) and puts back what was there.
-class TPluginBypassBracket {
-public:
-  explicit TPluginBypassBracket(TAudioPluginDevice& device) : mDevice(device), mWasActive(device.IsActive()) {
-    device.IsActiveParameter()->AudioValue().SetValue(0.0f);
-    device.WaitForPlayerDeviceSuspend();
-  }
-  ~TPluginBypassBracket() { mDevice.SetActiveAudioValue(mWasActive); }
-  TPluginBypassBracket(const TPluginBypassBracket&) = delete;
-  TPluginBypassBracket& operator=(const TPluginBypassBracket&) = delete;
-
-private:
-  TAudioPluginDevice& mDevice;
-  bool mWasActive;
-};
 
 std::vector<uint8_t> PluginChunkBytes(const TDocumentByteBag& bag) {
   return bag.Size() > 0 ? std::vector<uint8_t>(bag.Data(), bag.Data() + bag.Size()) : std::vector<uint8_t>();
