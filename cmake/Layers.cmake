@@ -2,7 +2,7 @@
 # dependency direction: targets link exactly these, and the layer check (CheckLayers.cmake)
 # fails the build on an include that reaches a layer not listed here (directly or through
 # the layers it lists).
-set(LUMBO_LAYERS base document formats dsp model documents player_common player_modulation player_voices player devices hosting audio_io app scripting gui views shell)
+set(LUMBO_LAYERS base document formats dsp model documents player_common player_modulation player_voices player devices hosting audio_io app scripting gui_skin gui_core gui_widgets gui views shell)
 
 # A layer lives in the top-level folder of its name, except those given here: the document
 # files (saving, loading and upgrading documents of the model) sit beside the storage formats
@@ -18,6 +18,14 @@ set(LUMBO_LAYER_DIR_player_modulation player/modulation)
 # read the song, the engine and their instrument only through the voice context and the
 # voice-side views (note column context, owner and track; voice instrument).
 set(LUMBO_LAYER_DIR_player_voices player/voices)
+# The toolkit's sub-layers, bottom-up: the skin (colours, looks, drawing routines), the core (the
+# view tree, event target, input state, layout, the view window with its mouse and key
+# handlers), the widgets (the text field among them). The rest of gui/ sits above them: the
+# composite windows (dialogs, message boxes, notification and tooltip windows, chrome, the
+# Markdown views, gui/text) and the toolkit start-up.
+set(LUMBO_LAYER_DIR_gui_skin gui/skin)
+set(LUMBO_LAYER_DIR_gui_core gui/core)
+set(LUMBO_LAYER_DIR_gui_widgets gui/widgets)
 
 set(LUMBO_LAYER_DEPS_base "")
 set(LUMBO_LAYER_DEPS_document base)
@@ -34,7 +42,10 @@ set(LUMBO_LAYER_DEPS_hosting player)
 set(LUMBO_LAYER_DEPS_audio_io player)
 set(LUMBO_LAYER_DEPS_scripting model app)
 set(LUMBO_LAYER_DEPS_app document)
-set(LUMBO_LAYER_DEPS_gui app document dsp)
+set(LUMBO_LAYER_DEPS_gui_skin app document dsp)
+set(LUMBO_LAYER_DEPS_gui_core gui_skin)
+set(LUMBO_LAYER_DEPS_gui_widgets gui_core)
+set(LUMBO_LAYER_DEPS_gui gui_widgets)
 set(LUMBO_LAYER_DEPS_views gui player devices hosting audio_io scripting)
 set(LUMBO_LAYER_DEPS_shell views)
 

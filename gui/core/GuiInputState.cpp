@@ -4,9 +4,9 @@
 #include "base/core/GlobalStorage.h"
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
-#include "gui/GuiGlobalStorageSlots.h"
 #include "gui/core/DragContent.h"
 #include "gui/core/GuiEventTarget.h"
+#include "gui/skin/GuiGlobalStorageSlots.h"
 
 namespace {
 struct TGuiInputStateRecord {

@@ -15,8 +15,8 @@
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadCommunicator.h"
-#include "gui/core/text/TextFieldWindow.h"
 #include "gui/core/windows/ViewWindow.h"
+#include "gui/widgets/text/TextFieldWindow.h"
 
 #include <X11/Xlib.h>
 

@@ -1,4 +1,4 @@
-#include "gui/core/windows/NotificationWindow.h"
+#include "gui/windows/NotificationWindow.h"
 #include "gui/text/MultilineTextView.h"
 #include "tests/gui/support/PopupWindowTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "gui/core/text/TextField.h"
+#include "gui/widgets/text/TextField.h"
 
 #include "app/application/Application.h"
 #include "app/application/ApplicationEvents.h"
@@ -7,9 +7,9 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/WindowImpl.h"
 #include "gui/core/GuiInputState.h"
-#include "gui/core/ToolkitStartup.h"
-#include "gui/core/text/TextFieldWindow.h"
 #include "gui/skin/Skin.h"
+#include "gui/widgets/text/TextFieldWindow.h"
+#include "gui/windows/ToolkitStartup.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/support/GoldenImage.h"

@@ -13,7 +13,7 @@
 #include "app/platform/x11/X11Clipboard.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
-#include "gui/core/text/TextField.h"
+#include "gui/widgets/text/TextField.h"
 #include "tests/app/X11OtherProgram.h"
 #include "tests/support/StringPrinting.h"
 #include "tests/support/XvfbServer.h"

@@ -2,11 +2,11 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/keyboard/InputEvents.h"
 #include "app/keyboard/KeyboardKey.h"
-#include "gui/core/windows/ToolTipWindow.h"
 #include "gui/core/windows/TooltipPresenter.h"
 #include "gui/text/MultilineTextView.h"
 #include "gui/widgets/Control.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "gui/windows/ToolTipWindow.h"
 #include "tests/gui/support/PopupWindowTestSupport.h"
 #include "tests/support/GoldenImage.h"
 

@@ -1,4 +1,4 @@
-#include "gui/core/windows/chrome/WindowChrome.h"
+#include "gui/windows/chrome/WindowChrome.h"
 
 #include "app/application/ApplicationEventQueue.h"
 #include "app/application/MenuEntry.h"

@@ -3,11 +3,11 @@
 #include "model/hooks/ApplicationClipboardHook.h"
 #include "tests/shell/ApiStartupTestSupport.h"
 
-#include "gui/core/ToolkitStartup.h"
-#include "gui/core/markdown/MarkdownCodeBlockViews.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/text/MultilineTextView.h"
+#include "gui/windows/ToolkitStartup.h"
+#include "gui/windows/markdown/MarkdownCodeBlockViews.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "model/hooks/ScriptingEngineHook.h"

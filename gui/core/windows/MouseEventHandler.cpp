@@ -10,13 +10,13 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Placeholders.h"
 #include "document/DocumentRoot.h"
-#include "gui/GuiGlobalStorageSlots.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/DragContent.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/windows/TooltipPresenter.h"
 #include "gui/core/windows/ViewWindow.h"
+#include "gui/skin/GuiGlobalStorageSlots.h"
 
 namespace {
 constexpr float kMouseHandlerRepeatDelayMilliseconds = 600.0f;

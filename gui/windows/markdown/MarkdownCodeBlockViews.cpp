@@ -1,4 +1,4 @@
-#include "gui/core/markdown/MarkdownCodeBlockViews.h"
+#include "gui/windows/markdown/MarkdownCodeBlockViews.h"
 
 #include "base/threads/ThreadManager.h"
 #include "base/threads/ThreadRole.h"

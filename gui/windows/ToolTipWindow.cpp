@@ -1,4 +1,4 @@
-#include "gui/core/windows/ToolTipWindow.h"
+#include "gui/windows/ToolTipWindow.h"
 
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"

@@ -14,7 +14,7 @@ enum EGuiGlobalStorageSlot : int {
   // The instance's skin (gui/skin/Skin.h).
   kGlobalStorageSlotSkin = GlobalStorageSlot(kGlobalStorageLayerGui, 4),
   // The instance's tooltip and notification windows, each the current one and the one before it
-  // (gui/core/windows/ToolTipWindow.h, NotificationWindow.h).
+  // (gui/windows/ToolTipWindow.h, NotificationWindow.h).
   kGlobalStorageSlotToolTipWindow = GlobalStorageSlot(kGlobalStorageLayerGui, 16),
   kGlobalStorageSlotPreviousToolTipWindow = GlobalStorageSlot(kGlobalStorageLayerGui, 17),
   kGlobalStorageSlotNotificationWindow = GlobalStorageSlot(kGlobalStorageLayerGui, 18),

@@ -1,4 +1,4 @@
-#include "gui/core/windows/MessageDialog.h"
+#include "gui/windows/MessageDialog.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/port/ScreenGeometry.h"
@@ -10,14 +10,14 @@
 #include "base/system/SystemGlobals.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
-#include "gui/core/text/TextField.h"
-#include "gui/core/windows/chrome/WindowChrome.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/skin/Skin.h"
 #include "gui/text/MultilineTextView.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/text/TextField.h"
+#include "gui/windows/chrome/WindowChrome.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -23,6 +23,7 @@
 
 #include "base/values/Color.h"
 #include "document/ObservableValue.h"
+#include "gui/core/ToolkitMode.h"
 
 #include <array>
 
@@ -34,10 +35,6 @@ using TSkinFactory = TSkin* (*)();
 void SetSkinFactory(TSkinFactory factory);
 TSkinFactory SkinFactory();
 
-// True when the program runs as a plug-in inside a host; false until the product's start-up
-// sets it.
-void SetRunsAsPlugin(bool runsAsPlugin);
-bool RunsAsPlugin();
 
 inline constexpr int kGreyTableSize = 16;
 // Grey i has trunc(i × 255 / 15) in all three channels.

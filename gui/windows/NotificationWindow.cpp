@@ -1,4 +1,4 @@
-#include "gui/core/windows/NotificationWindow.h"
+#include "gui/windows/NotificationWindow.h"
 
 #include "app/application/TimerDispatcher.h"
 #include "app/graphics/bitmaps/Bitmap.h"

@@ -1,4 +1,4 @@
-#include "gui/core/windows/Dialog.h"
+#include "gui/windows/Dialog.h"
 
 #include "app/application/Application.h"
 #include "app/application/TimerDispatcher.h"
@@ -9,8 +9,8 @@
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/WindowImpl.h"
-#include "gui/core/windows/chrome/WindowChrome.h"
 #include "gui/skin/Skin.h"
+#include "gui/windows/chrome/WindowChrome.h"
 
 #include <algorithm>
 #include <cwctype>

@@ -19,9 +19,9 @@
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
 #include "base/values/Point.h"
-#include "gui/GuiGlobalStorageSlots.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/windows/ViewWindow.h"
+#include "gui/skin/GuiGlobalStorageSlots.h"
 
 class TControl;
 class TMultilineTextView;

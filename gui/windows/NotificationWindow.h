@@ -21,9 +21,9 @@
 #include "base/text/String.h"
 #include "base/threads/Clock.h"
 #include "base/values/Point.h"
-#include "gui/GuiGlobalStorageSlots.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/windows/ViewWindow.h"
+#include "gui/skin/GuiGlobalStorageSlots.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "gui/core/markdown/MultiLineMarkdownTextView.h"
+#include "gui/windows/markdown/MultiLineMarkdownTextView.h"
 
 #include "gui/core/layout/DynamicLayoutView.h"
-#include "gui/core/markdown/MarkdownColumnBuilder.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
+#include "gui/windows/markdown/MarkdownColumnBuilder.h"
 
 namespace {
 constexpr int kMarkdownViewColumnSpacing = 4;

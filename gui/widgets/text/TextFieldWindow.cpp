@@ -1,10 +1,10 @@
-#include "gui/core/text/TextFieldWindow.h"
+#include "gui/widgets/text/TextFieldWindow.h"
 
 #include "app/windows/WindowImpl.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "gui/core/MainFrameView.h"
-#include "gui/core/text/TextField.h"
+#include "gui/widgets/text/TextField.h"
 
 TTextFieldWindow::TTextFieldWindow(TWindow* parent, TTextField* field)
     : TViewWindow(parent, kEmbeddedWindow), mField(field), mFieldReference(field) {

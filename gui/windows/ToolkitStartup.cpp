@@ -1,19 +1,18 @@
-#include "gui/core/ToolkitStartup.h"
+#include "gui/windows/ToolkitStartup.h"
 
 #include "gui/core/BaseViewsPrefs.h"
-#include "gui/core/windows/MessageDialog.h"
-#include "gui/core/windows/ToolTipWindow.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/skin/SkinColorsTranslator.h"
 #include "gui/widgets/NodeListPreset.h"
+#include "gui/windows/MessageDialog.h"
+#include "gui/windows/ToolTipWindow.h"
 
 #include <atomic>
 
 namespace {
 
 std::atomic<TSkinFactory> gToolkitSkinFactory{nullptr};
-std::atomic<bool> gToolkitRunsAsPlugin{false};
 
 std::array<TObservableBaseType<TColor>, kGreyTableSize>* ToolkitMakeGreyTable() {
   auto* table = new std::array<TObservableBaseType<TColor>, kGreyTableSize>();
@@ -29,12 +28,6 @@ std::array<TObservableBaseType<TColor>, kGreyTableSize>* ToolkitMakeGreyTable() 
 void SetSkinFactory(TSkinFactory factory) { gToolkitSkinFactory.store(factory, std::memory_order_release); }
 
 TSkinFactory SkinFactory() { return gToolkitSkinFactory.load(std::memory_order_acquire); }
-
-void SetRunsAsPlugin(bool runsAsPlugin) {
-  gToolkitRunsAsPlugin.store(runsAsPlugin, std::memory_order_release);
-}
-
-bool RunsAsPlugin() { return gToolkitRunsAsPlugin.load(std::memory_order_acquire); }
 
 const std::array<TObservableBaseType<TColor>, kGreyTableSize>& GreyTable() {
   // Built once and kept for the process: every instance shares the same constant greys.

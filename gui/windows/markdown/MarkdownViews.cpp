@@ -1,4 +1,4 @@
-#include "gui/core/markdown/MarkdownViews.h"
+#include "gui/windows/markdown/MarkdownViews.h"
 
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"

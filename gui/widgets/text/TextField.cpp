@@ -1,6 +1,6 @@
-#include "gui/core/text/TextField.h"
+#include "gui/widgets/text/TextField.h"
 
-#include "gui/core/ToolkitStartup.h"
+#include "gui/core/ToolkitMode.h"
 
 #include "app/application/Application.h"
 #include "app/clipboard/Clipboards.h"
@@ -15,10 +15,10 @@
 #include "base/text/CharacterClasses.h"
 #include "base/text/NumberFormatting.h"
 #include "gui/core/MainFrameView.h"
-#include "gui/core/text/TextFieldWindow.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/text/TextFieldWindow.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "gui/core/markdown/MarkdownColumnBuilder.h"
+#include "gui/windows/markdown/MarkdownColumnBuilder.h"
 
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
@@ -6,10 +6,10 @@
 #include "base/text/String.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
-#include "gui/core/markdown/MarkdownCodeBlockViews.h"
-#include "gui/core/markdown/MarkdownViews.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/text/MultilineTextView.h"
+#include "gui/windows/markdown/MarkdownCodeBlockViews.h"
+#include "gui/windows/markdown/MarkdownViews.h"
 
 #include <md4c.h>
 

@@ -24,7 +24,7 @@
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
 #include "document/ObservableValue.h"
-#include "gui/core/windows/Dialog.h"
+#include "gui/windows/Dialog.h"
 
 #include <vector>
 
