@@ -3,15 +3,15 @@
 
 #include "app/application/Application.h"
 
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/platform/MessagePump.h"
 #include "app/windows/Window.h"
 #include "base/core/ReadableException.h"
-#include "base/system/OperatingSystem.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/system/OperatingSystem.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/TimerResolutionRequest.h"
 

@@ -1,6 +1,6 @@
 #include "app/windows/MouseWheel.h"
 
-#include "app/keyboard/InputEvents.h"
+#include "app/windows/InputEvents.h"
 
 #include <cmath>
 

@@ -1,16 +1,16 @@
 #include "app/windows/Window.h"
 
-#include "app/application/Application.h"
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/surface/Surface.h"
-#include "app/keyboard/InputEvents.h"
 #include "app/keyboard/KeyCodes.h"
 #include "app/keyboard/KeyboardBindings.h"
-#include "app/keyboard/WinKeyboardHandler.h"
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
+#include "app/windows/InputEvents.h"
+#include "app/windows/MainWindowHolder.h"
+#include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/WindowImpl.h"
 #include "base/threads/ThreadManager.h"
 
@@ -364,9 +364,9 @@ bool TWindow::RequestClose() {
     Hide();
     return false;
   }
-  TApplication* application = GetApplication();
-  if (application && application->MainWindow() == this) {
-    return application->RequestQuit(true);
+  TMainWindowHolder* holder = TMainWindowHolder::Current();
+  if (holder && holder->HeldMainWindow() == this) {
+    return holder->RequestQuitFromMainWindow();
   }
   if (!IsOpen() || !AcceptsCloseRequest() || !CanClose(false)) {
     return false;

@@ -15,7 +15,7 @@
 // to the left ones and double clicks to presses. All positions are window coordinates (UI
 // units). GUI thread only.
 
-#include "app/application/GuiObject.h"
+#include "app/events/GuiObject.h"
 #include "base/threads/Clock.h"
 #include "base/values/Point.h"
 

@@ -1,6 +1,6 @@
 #include "gui/core/GuiInputState.h"
 
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
 #include "base/core/GlobalStorage.h"
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"

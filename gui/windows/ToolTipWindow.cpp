@@ -5,7 +5,7 @@
 #include "app/graphics/port/ScreenGeometry.h"
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/graphics/surface/Surface.h"
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
 #include "app/windows/WindowImpl.h"
 #include "base/core/GlobalStorage.h"
 #include "gui/core/windows/TooltipPresenter.h"

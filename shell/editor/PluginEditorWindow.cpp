@@ -1,8 +1,8 @@
 #include "shell/editor/PluginEditorWindow.h"
 
 #include "app/application/Application.h"
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/surface/ScaleRatios.h"

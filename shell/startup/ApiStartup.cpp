@@ -3,6 +3,7 @@
 #include "app/application/Application.h"
 #include "app/application/ApplicationPreferences.h"
 #include "app/application/Clipboard.h"
+#include "app/platform/x11/X11WindowingBackend.h"
 #include "app/services/WindowingStartUp.h"
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioRunMode.h"
@@ -172,6 +173,8 @@ const TApiStep kApiStartSteps[] = {
     // The model's clipboard types become the application's XML clipboards from here on.
     {"window and graph-port start-up",
      [] {
+       // The X11 back end behind the windowing interfaces, before the layer's objects are made.
+       InstallX11WindowingBackend();
        StartWindowingAndGraphics();
        ApiCreate<TApplicationClipboardsHook>();
      }},

@@ -1,6 +1,6 @@
 #include "app/application/Application.h"
 
-#include "app/application/ApplicationEventQueue.h"
+#include "app/events/ApplicationEventQueue.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "tests/app/ApplicationTestSupport.h"
 #include "tests/app/FakeGraphPort.h"

@@ -1,7 +1,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "app/graphics/port/SurfaceImpl.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/platform/x11/SurfaceImpl.h"
 #include "base/core/ReadableException.h"
 #include "base/text/Placeholders.h"
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "app/keyboard/WinKeyboardHandler.h"
 #include "app/platform/x11/X11Window.h"
 #include "app/platform/x11/X11WindowSystem.h"
 #include "app/windows/MouseWheel.h"
+#include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
 #include "base/core/ReadableException.h"
 #include "tests/app/KeyboardInputTestSupport.h"

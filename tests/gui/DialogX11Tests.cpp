@@ -4,7 +4,7 @@
 // Before the X11 headers, whose macros (None) clash with its names.
 #include "tests/gui/support/X11ToolkitTestSupport.h"
 
-#include "app/application/ApplicationEventQueue.h"
+#include "app/events/ApplicationEventQueue.h"
 #include "gui/windows/Dialog.h"
 #include "gui/windows/chrome/WindowChrome.h"
 

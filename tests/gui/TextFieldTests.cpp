@@ -1,9 +1,9 @@
 #include "gui/widgets/text/TextField.h"
 
 #include "app/application/Application.h"
-#include "app/application/ApplicationEvents.h"
 #include "app/application/TimerDispatcher.h"
 #include "app/clipboard/Clipboards.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/WindowImpl.h"
 #include "gui/core/GuiInputState.h"

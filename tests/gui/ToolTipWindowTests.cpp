@@ -1,7 +1,7 @@
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
-#include "app/keyboard/InputEvents.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/windows/InputEvents.h"
 #include "gui/core/windows/TooltipPresenter.h"
 #include "gui/text/MultilineTextView.h"
 #include "gui/widgets/Control.h"

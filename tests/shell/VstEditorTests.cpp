@@ -5,9 +5,9 @@
 #include "tests/shell/VstShellTestSupport.h"
 
 #include "app/application/Application.h"
-#include "app/application/ApplicationEvent.h"
-#include "app/application/ApplicationEventListener.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEvent.h"
+#include "app/events/ApplicationEventListener.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/windows/WindowImpl.h"
 #include "base/core/GlobalStorage.h"

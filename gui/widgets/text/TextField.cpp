@@ -9,7 +9,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/keyboard/KeyboardKey.h"
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
 #include "app/windows/Window.h"
 #include "base/desktop/Shell.h"
 #include "base/text/CharacterClasses.h"

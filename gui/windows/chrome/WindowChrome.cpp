@@ -5,7 +5,7 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/graphics/surface/Surface.h"
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
 #include "gui/core/GuiInputState.h"

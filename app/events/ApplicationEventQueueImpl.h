@@ -16,7 +16,7 @@
 // wait for the next flush rather than being lost. Without listeners the posted events are
 // dropped undelivered.
 
-#include "app/application/ApplicationEventQueue.h"
+#include "app/events/ApplicationEventQueue.h"
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 

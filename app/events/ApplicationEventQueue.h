@@ -12,8 +12,8 @@
 //
 // GUI thread only; the queue has no lock.
 
+#include "app/events/AppGlobalStorageSlots.h"
 #include "base/core/GlobalStorageSlots.h"
-#include "app/AppGlobalStorageSlots.h"
 #include "base/core/Singleton.h"
 
 class TApplicationEvent;

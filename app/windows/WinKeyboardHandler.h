@@ -19,8 +19,8 @@
 //
 // GUI thread only.
 
-#include "app/AppGlobalStorageSlots.h"
-#include "app/application/ApplicationEventListener.h"
+#include "app/events/AppGlobalStorageSlots.h"
+#include "app/events/ApplicationEventListener.h"
 #include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
 #include "base/threads/Clock.h"

@@ -20,8 +20,9 @@
 //
 // GUI thread only.
 
-#include "app/AppGlobalStorageSlots.h"
+#include "app/events/AppGlobalStorageSlots.h"
 #include "app/graphics/surface/PixelCopySurface.h"
+#include "app/graphics/surface/PixelFormat.h"
 #include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
 
@@ -32,22 +33,6 @@
 
 struct _XImage;
 struct TX11VisualFormat;
-
-// The pixel layout the channel tables and the pixel copies read.
-struct TSurfacePixelFormatRecord {
-  int32_t mBitsPerPixel = 32;
-  uint32_t mAlphaMask = 0xFF000000u;
-  uint32_t mRedMask = 0x00FF0000u;
-  uint32_t mGreenMask = 0x0000FF00u;
-  uint32_t mBlueMask = 0x000000FFu;
-  int32_t mRedShift = 16;
-  int32_t mGreenShift = 8;
-  int32_t mBlueShift = 0;
-  int32_t mRedWidth = 8;
-  int32_t mGreenWidth = 8;
-  int32_t mBlueWidth = 8;
-  TPixelFormatCode mFormatCode = kPixelFormatBgra32;
-};
 
 // The layout of a visual's pixels (null: no display, 32-bit BGRA), and whether presenting
 // must convert them (visuals of no supported layout).
@@ -93,6 +78,7 @@ public:
   uint32_t NativeFromColor(const TColor& colour) const override;
 
   const TSurfacePixelFormatRecord& PixelFormatRecord() const { return mFormat; }
+  TSurfacePixelFormatRecord MemoryFormatRecord() const override { return mFormat; }
   // The memory is a MIT-SHM segment the server attached.
   bool IsSharedMemory() const;
   // The XImage over the memory for presenting (made on first use); null without a display.

@@ -1,4 +1,4 @@
-#include "app/graphics/port/SurfaceImpl.h"
+#include "app/platform/x11/SurfaceImpl.h"
 
 #include "app/platform/x11/X11Display.h"
 

@@ -1,4 +1,4 @@
-#include "app/keyboard/InputEvents.h"
+#include "app/windows/InputEvents.h"
 
 #include "app/windows/Window.h"
 

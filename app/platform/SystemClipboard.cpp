@@ -1,4 +1,4 @@
-#include "app/clipboard/SystemClipboard.h"
+#include "app/platform/SystemClipboard.h"
 
 namespace {
 

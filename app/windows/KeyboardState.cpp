@@ -1,9 +1,9 @@
-#include "app/keyboard/KeyboardState.h"
+#include "app/windows/KeyboardState.h"
 
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/keyboard/KeyCodes.h"
 #include "app/keyboard/KeyboardKey.h"
-#include "app/keyboard/WinKeyboardHandler.h"
+#include "app/windows/WinKeyboardHandler.h"
 
 #include <algorithm>
 

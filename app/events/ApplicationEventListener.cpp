@@ -1,6 +1,6 @@
-#include "app/application/ApplicationEventListener.h"
+#include "app/events/ApplicationEventListener.h"
 
-#include "app/application/ApplicationEventQueue.h"
+#include "app/events/ApplicationEventQueue.h"
 #include "base/core/GlobalStorage.h"
 
 TApplicationEventListener::TApplicationEventListener() {

@@ -14,7 +14,7 @@
 // (hidden) cursor, 10 the text cursor ... 34 (kCursorFileNames below); -1 is no cursor image.
 // GUI thread only.
 
-#include "app/AppGlobalStorageSlots.h"
+#include "app/events/AppGlobalStorageSlots.h"
 #include "base/core/Singleton.h"
 #include "base/values/Point.h"
 

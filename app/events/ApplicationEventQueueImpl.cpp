@@ -1,7 +1,7 @@
-#include "app/application/ApplicationEventQueueImpl.h"
+#include "app/events/ApplicationEventQueueImpl.h"
 
-#include "app/application/ApplicationEvent.h"
-#include "app/application/ApplicationEventListener.h"
+#include "app/events/ApplicationEvent.h"
+#include "app/events/ApplicationEventListener.h"
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/threads/ThreadManager.h"

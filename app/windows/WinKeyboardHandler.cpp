@@ -1,13 +1,13 @@
-#include "app/keyboard/WinKeyboardHandler.h"
+#include "app/windows/WinKeyboardHandler.h"
 
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/port/ScreenGeometry.h"
-#include "app/keyboard/InputEvents.h"
 #include "app/keyboard/KeyCodes.h"
 #include "app/keyboard/KeyboardKey.h"
-#include "app/keyboard/KeyboardState.h"
+#include "app/windows/InputEvents.h"
+#include "app/windows/KeyboardState.h"
 #include "app/windows/Window.h"
 #include "base/log/LogEntry.h"
 

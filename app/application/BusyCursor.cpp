@@ -1,7 +1,7 @@
-#include "app/services/BusyCursor.h"
+#include "app/application/BusyCursor.h"
 
 #include "app/application/Application.h"
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
 
 TBusyCursor::TBusyCursor() {
   ++sOpenScopes;

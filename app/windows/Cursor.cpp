@@ -1,4 +1,4 @@
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
 
 const char* const TCursor::kCursorFileNames[TCursor::kCursorCount] = {
     "Default.cur",

@@ -9,7 +9,7 @@
 // The queue must exist before a listener is made (the windowing start-up creates it). Made and
 // destroyed on the GUI thread.
 
-#include "app/application/GuiObject.h"
+#include "app/events/GuiObject.h"
 #include "base/core/Singleton.h"
 
 #include <cstdint>

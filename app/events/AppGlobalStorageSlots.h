@@ -10,6 +10,8 @@ enum EAppGlobalStorageSlot : int {
   kGlobalStorageSlotApplicationPreferences = GlobalStorageSlot(kGlobalStorageLayerApp, 2),
   kGlobalStorageSlotGraphPort = GlobalStorageSlot(kGlobalStorageLayerApp, 3),
   kGlobalStorageSlotApplication = GlobalStorageSlot(kGlobalStorageLayerApp, 4),
+  // The application as the window tree sees it (app/windows/MainWindowHolder.h).
+  kGlobalStorageSlotMainWindowHolder = GlobalStorageSlot(kGlobalStorageLayerApp, 5),
   kGlobalStorageSlotClipboardGlobals = GlobalStorageSlot(kGlobalStorageLayerApp, 10),
   kGlobalStorageSlotCursor = GlobalStorageSlot(kGlobalStorageLayerApp, 7),
   kGlobalStorageSlotTimerDispatcher = GlobalStorageSlot(kGlobalStorageLayerApp, 8),

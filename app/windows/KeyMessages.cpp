@@ -1,10 +1,10 @@
-#include "app/keyboard/KeyMessages.h"
+#include "app/windows/KeyMessages.h"
 
-#include "app/application/ApplicationEventQueue.h"
-#include "app/keyboard/InputEvents.h"
+#include "app/events/ApplicationEventQueue.h"
 #include "app/keyboard/KeyCodes.h"
 #include "app/keyboard/KeyboardKey.h"
-#include "app/keyboard/WinKeyboardHandler.h"
+#include "app/windows/InputEvents.h"
+#include "app/windows/WinKeyboardHandler.h"
 #include "base/text/CharacterClasses.h"
 
 #include <cwctype>

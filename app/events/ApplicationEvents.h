@@ -19,7 +19,7 @@
 //   TAppPrepareSavingDocumentEvent             sent before the document is written
 //   TAppFinishSavingDocumentEvent              sent after a successful save (never after a failed one)
 
-#include "app/application/ApplicationEvent.h"
+#include "app/events/ApplicationEvent.h"
 
 #define LUMBO_DECLARE_APPLICATION_EVENT(Name)                               \
   class Name : public TApplicationEvent {                                   \

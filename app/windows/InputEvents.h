@@ -5,7 +5,7 @@
 //
 //   queue->SendEvent(new TMouseEvent(TMouseEvent::kLeftButtonDown, {10, 4}, false, window));
 
-#include "app/application/ApplicationEvent.h"
+#include "app/events/ApplicationEvent.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "base/core/WeakPtr.h"
 #include "base/values/Point.h"
