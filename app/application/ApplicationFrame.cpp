@@ -3,6 +3,7 @@
 
 #include "app/application/Application.h"
 
+#include "app/application/FrameStep.h"
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPort.h"
@@ -84,15 +85,8 @@ bool TApplication::RunFrame() {
     return true;
   }
 
-  SendApplicationEvent(new TBeginOfNewFrameEvent());
-  if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
-    queue->FlushEvents();
-  }
-  WaitForNextFrame();
-  if (mMainWindow) {
-    mMainWindow->Redraw();
-  }
-  SendApplicationEvent(new TEndOfFrameEvent());
+  RunFrameStep(
+      mMainWindow.Get(), [this] { WaitForNextFrame(); }, [] {});
   if (++mIdleCounter >= kShownIdleInterval) {
     mIdleCounter = 0;
     SendGuiIdle();

@@ -1,6 +1,7 @@
 #include "shell/editor/PluginEditorWindow.h"
 
 #include "app/application/Application.h"
+#include "app/application/FrameStep.h"
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPort.h"
@@ -248,15 +249,8 @@ void TPluginEditorWindow::Idle() {
   }
   // The window may close from inside the frame (a command, an event): it is kept meanwhile.
   const TPtr<TViewWindow> window = mpWindow;
-  if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
-    queue->PostEvent(new TBeginOfNewFrameEvent());
-    queue->FlushEvents();
-  }
-  if (window) {
-    window->Redraw();
-  }
-  FollowTextEditWindow();
-  PluginEditorSend(new TEndOfFrameEvent());
+  RunFrameStep(
+      window.Get(), [] {}, [this] { FollowTextEditWindow(); });
   if (mPacer.CountFrame()) {
     ++mIdleEventCount;
     PluginEditorSend(new TGuiIdleEvent());

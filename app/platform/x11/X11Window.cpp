@@ -1,5 +1,6 @@
 #include "app/platform/x11/X11Window.h"
 
+#include "app/application/FrameStep.h"
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
@@ -695,14 +696,7 @@ void TX11Window::RunModal() {
     }
     timer.Restart();
     try {
-      if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
-        queue->SendEvent(new TBeginOfNewFrameEvent());
-        queue->FlushEvents();
-        owner->Root()->Redraw();
-        queue->SendEvent(new TEndOfFrameEvent());
-      } else {
-        owner->Root()->Redraw();
-      }
+      RunFrameStep(owner->Root());
       if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
         communicator->ProcessCommands();
       }
