@@ -3,10 +3,11 @@
 // The keyboard and mouse events of the application event queue. Both are addressed to one
 // window by a weak pointer: a window that died meanwhile leaves the event without a target.
 //
-//   queue->SendEvent(new TMouseEvent(TMouseEvent::kLeftButtonDown, {10, 4}, false, window));
+//   queue->SendEvent(new TMouseEvent(kMouseLeftDown, {10, 4}, false, window));
 
 #include "app/events/ApplicationEvent.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/windows/MouseCode.h"
 #include "base/core/WeakPtr.h"
 #include "base/values/Point.h"
 
@@ -30,22 +31,8 @@ public:
 
 class TMouseEvent : public TApplicationEvent {
 public:
-  enum TType : int32_t {
-    kMouseMove = 0,
-    kLeftButtonDown = 1,
-    kRightButtonDown = 2,
-    kMiddleButtonDown = 3,
-    kLeftButtonUp = 4,
-    kRightButtonUp = 5,
-    kMiddleButtonUp = 6,
-    kLeftButtonDoubleClick = 7,
-    kRightButtonDoubleClick = 8,
-    kMiddleButtonDoubleClick = 9,
-    kWheelUp = 10,
-    kWheelDown = 11,
-    kWheelLeft = 12,
-    kWheelRight = 13,
-  };
+  // The codes are the toolkit's own (MouseCode.h).
+  using TType = EMouseCode;
 
   // position: in the window's UI units; (-1, -1) tells a window that the mouse left it.
   TMouseEvent(int32_t type, const TPointT<int>& position, bool repeat, TWindow* window);

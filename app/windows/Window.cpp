@@ -222,8 +222,8 @@ bool TWindow::RouteMouseEvent(TMouseEvent& event) {
     return false;
   }
   const TPtr<TWindow> keep(this);
-  const bool buttonUp = event.mType == TMouseEvent::kLeftButtonUp || event.mType == TMouseEvent::kRightButtonUp ||
-                        event.mType == TMouseEvent::kMiddleButtonUp;
+  const bool buttonUp = event.mType == kMouseLeftUp || event.mType == kMouseRightUp ||
+                        event.mType == kMouseMiddleUp;
   if (mReceivesMouse && event.mWindow.Get() == this && buttonUp && !event.mRepeat) {
     const bool closed = ClosePopups(mKind == kPopupList ? this : Root());
     if (closed) {
@@ -235,11 +235,11 @@ bool TWindow::RouteMouseEvent(TMouseEvent& event) {
     return false;
   }
   TWindowRegistries& registries = WindowRegistries();
-  if (event.mType == TMouseEvent::kMouseMove && !WindowAnyMouseButtonHeld() && registries.mMouseWindow.Get() != this) {
+  if (event.mType == kMouseMove && !WindowAnyMouseButtonHeld() && registries.mMouseWindow.Get() != this) {
     const TPtr<TWindow> left(registries.mMouseWindow.Get());
     if (left && left->IsVisible()) {
       if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
-        queue->SendEvent(new TMouseEvent(TMouseEvent::kMouseMove, {-1, -1}, false, left.Get()));
+        queue->SendEvent(new TMouseEvent(kMouseMove, {-1, -1}, false, left.Get()));
       }
     }
     registries.mMouseWindow = this;
@@ -260,7 +260,7 @@ bool TWindow::AcceptsMouseEvent(const TMouseEvent& event) {
   if (event.mWindow.Get() != this) {
     return false;
   }
-  if (event.mType == TMouseEvent::kMouseMove && FindPopup(this)) {
+  if (event.mType == kMouseMove && FindPopup(this)) {
     return true;
   }
   if (mKind == kPopupList) {

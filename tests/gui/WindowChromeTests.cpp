@@ -349,14 +349,14 @@ TEST_F(WindowMenuTest, AClickOnTheIconThroughTheWindowLeavesTheMenuOpen) {
     TApplicationEventQueue::Instance()->SendEvent(event.Get());
     TApplicationEventQueue::Instance()->FlushEvents();
   };
-  send(TMouseEvent::kLeftButtonDown);
+  send(kMouseLeftDown);
   EXPECT_EQ(mCaption->WindowMenu(), nullptr) << "the press opens nothing yet";
-  send(TMouseEvent::kLeftButtonUp);
+  send(kMouseLeftUp);
   ASSERT_NE(mCaption->WindowMenu(), nullptr);
   EXPECT_TRUE(mCaption->WindowMenu()->IsOpen());
   // A second click on the caption's window closes the open menu.
-  send(TMouseEvent::kLeftButtonDown);
-  send(TMouseEvent::kLeftButtonUp);
+  send(kMouseLeftDown);
+  send(kMouseLeftUp);
   EXPECT_FALSE(mCaption->WindowMenu() && mCaption->WindowMenu()->IsOpen());
 }
 
