@@ -2,7 +2,7 @@
 # dependency direction: targets link exactly these, and the layer check (CheckLayers.cmake)
 # fails the build on an include that reaches a layer not listed here (directly or through
 # the layers it lists).
-set(LUMBO_LAYERS base document formats dsp model documents player_common player_modulation player_voices player devices hosting audio_io app_events app_platform app_graphics app_keyboard app_windows app app_x11 scripting gui_skin gui_core gui_widgets gui views shell)
+set(LUMBO_LAYERS base document formats dsp model documents player_common player_modulation player_voices player devices hosting audio_io app_events app_platform app_graphics app_keyboard app_windows app app_headless app_x11 scripting gui_skin gui_core gui_widgets gui views shell)
 
 # A layer lives in the top-level folder of its name, except those given here: the document
 # files (saving, loading and upgrading documents of the model) sit beside the storage formats
@@ -31,6 +31,8 @@ set(LUMBO_LAYER_DIR_app_graphics app/graphics)
 set(LUMBO_LAYER_DIR_app_keyboard app/keyboard)
 set(LUMBO_LAYER_DIR_app_windows app/windows)
 set(LUMBO_LAYER_DIR_app_x11 app/platform/x11)
+# The headless back end beside it: memory surfaces, no window system.
+set(LUMBO_LAYER_DIR_app_headless app/platform/headless)
 # The toolkit's sub-layers, bottom-up: the skin (colours, looks, drawing routines), the core (the
 # view tree, event target, input state, layout, the view window with its mouse and key
 # handlers), the widgets (the text field among them). The rest of gui/ sits above them: the
@@ -64,6 +66,7 @@ set(LUMBO_LAYER_DEPS_app_graphics app_platform)
 set(LUMBO_LAYER_DEPS_app_keyboard app_graphics)
 set(LUMBO_LAYER_DEPS_app_windows app_keyboard)
 set(LUMBO_LAYER_DEPS_app app_windows)
+set(LUMBO_LAYER_DEPS_app_headless app)
 set(LUMBO_LAYER_DEPS_app_x11 app)
 set(LUMBO_LAYER_DEPS_gui_skin app document dsp)
 set(LUMBO_LAYER_DEPS_gui_core gui_skin)

@@ -86,13 +86,13 @@ function(lumbo_exact_floating_point target)
 endfunction()
 
 # lumbo_link_windowing_backend(<program> <layer>): a program of a layer that reaches the
-# application framework links the X11 back end and installs it before main
-# (tests/support/WindowingBackendInstaller.cpp), as the product's start-up does.
+# application framework links the back ends (X11 and headless) and installs the X11 one before
+# main (tests/support/WindowingBackendInstaller.cpp), as the product's start-up does.
 function(lumbo_link_windowing_backend program layer)
   lumbo_layer_closure(${layer} reachable)
   if("app" IN_LIST reachable AND TARGET lumbo_app_x11)
     target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/WindowingBackendInstaller.cpp)
-    target_link_libraries(${program} PRIVATE lumbo_app_x11)
+    target_link_libraries(${program} PRIVATE lumbo_app_x11 lumbo_app_headless)
   endif()
 endfunction()
 
