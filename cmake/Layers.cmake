@@ -37,7 +37,7 @@ set(LUMBO_LAYER_DIR_app_headless app/platform/headless)
 # view tree, event target, input state, layout, the view window with its mouse and key
 # handlers), the widgets (the text field among them). The rest of gui/ sits above them: the
 # composite windows (dialogs, message boxes, notification and tooltip windows, chrome, the
-# Markdown views, gui/text) and the toolkit start-up.
+# Markdown views, the wrapped text) and the toolkit start-up.
 set(LUMBO_LAYER_DIR_gui_skin gui/skin)
 set(LUMBO_LAYER_DIR_gui_core gui/core)
 set(LUMBO_LAYER_DIR_gui_widgets gui/widgets)

@@ -12,12 +12,12 @@
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/skin/Skin.h"
-#include "gui/text/MultilineTextView.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/text/TextField.h"
 #include "gui/windows/chrome/WindowChrome.h"
+#include "gui/windows/text/MultilineTextView.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,15 +8,15 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/windows/WindowImpl.h"
 #include "base/core/GlobalStorage.h"
+#include "base/core/ReadableException.h"
 #include "base/files/Directory.h"
 #include "base/folders/KnownFolders.h"
-#include "base/core/ReadableException.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
-#include "gui/text/MultilineTextView.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/racks/Racks.h"
+#include "gui/windows/text/MultilineTextView.h"
 
 #include <algorithm>
 #include <cmath>

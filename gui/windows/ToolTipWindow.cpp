@@ -11,9 +11,9 @@
 #include "gui/core/windows/TooltipPresenter.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
-#include "gui/text/MultilineTextView.h"
 #include "gui/widgets/Control.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "gui/windows/text/MultilineTextView.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/BackgroundStyles.h"
-#include "gui/text/MultilineTextView.h"
 #include "gui/widgets/links/TextLinkView.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/windows/markdown/MarkdownCodeBlockViews.h"
 #include "gui/windows/markdown/MarkdownColumnBuilder.h"
 #include "gui/windows/markdown/MarkdownViews.h"
+#include "gui/windows/text/MultilineTextView.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 

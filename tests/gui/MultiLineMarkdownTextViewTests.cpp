@@ -2,12 +2,12 @@
 
 #include "app/graphics/fonts/Font.h"
 #include "gui/core/layout/DynamicLayoutView.h"
-#include "gui/text/MultilineTextView.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/windows/markdown/MarkdownViews.h"
+#include "gui/windows/text/MultilineTextView.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/support/GoldenImage.h"

@@ -3,10 +3,10 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/InputEvents.h"
 #include "gui/core/windows/TooltipPresenter.h"
-#include "gui/text/MultilineTextView.h"
 #include "gui/widgets/Control.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/windows/ToolTipWindow.h"
+#include "gui/windows/text/MultilineTextView.h"
 #include "tests/gui/support/PopupWindowTestSupport.h"
 #include "tests/support/GoldenImage.h"
 

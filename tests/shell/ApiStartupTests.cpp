@@ -5,9 +5,9 @@
 
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
-#include "gui/text/MultilineTextView.h"
 #include "gui/windows/ToolkitStartup.h"
 #include "gui/windows/markdown/MarkdownCodeBlockViews.h"
+#include "gui/windows/text/MultilineTextView.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "model/hooks/ScriptingEngineHook.h"

@@ -7,9 +7,9 @@
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/BackgroundStyles.h"
-#include "gui/text/MultilineTextView.h"
 #include "gui/windows/markdown/MarkdownCodeBlockViews.h"
 #include "gui/windows/markdown/MarkdownViews.h"
+#include "gui/windows/text/MultilineTextView.h"
 
 #include <md4c.h>
 
