@@ -3,9 +3,12 @@
 #include "app/platform/SystemClipboard.h"
 #include "app/platform/WindowingBackend.h"
 #include "app/platform/headless/HeadlessGraphPort.h"
+#include "app/platform/headless/HeadlessWindowImpl.h"
 #include "app/platform/headless/HeadlessWindowingBackend.h"
 #include "app/platform/x11/X11WindowingBackend.h"
 #include "app/windows/Cursor.h"
+#include "app/windows/Window.h"
+#include "app/windows/WindowImpl.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +30,7 @@ protected:
   }
   void TearDown() override {
     AppFrameworkTest::TearDown();
+    InstallNativeWindowSystem(nullptr);
     InstallX11WindowingBackend();
   }
 };
@@ -60,6 +64,19 @@ TEST_F(HeadlessBackendTest, TheStartUpMakesADrawingPortAndACursorWithoutAServer)
   EXPECT_TRUE(port->IsOpen());
   port->ReleaseDisplay();
   EXPECT_FALSE(port->IsOpen());
+}
+
+TEST_F(HeadlessBackendTest, WindowsGetHeadlessNativeWindowsThatDrawIntoTheirSurfaces) {
+  const TPtr<TWindow> window = new TWindow(nullptr, TWindow::kMainWindow);
+  ASSERT_NE(dynamic_cast<THeadlessWindowImpl*>(window->NativeWindow()), nullptr);
+  EXPECT_TRUE(window->HasNativeWindow());
+  window->ShowCentered({30, 20}, false);
+  EXPECT_TRUE(window->IsVisible());
+  ASSERT_TRUE(window->Surface());
+  EXPECT_EQ(window->Surface()->Size(), (TPointT<int>{30, 20})) << "the first show makes the back buffer";
+  EXPECT_EQ(InstalledNativeWindowSystem()->WindowImplUnderPointer(), nullptr);
+  window->DestroyNativeWindow();
+  EXPECT_FALSE(window->HasNativeWindow());
 }
 
 TEST_F(HeadlessBackendTest, TheShutDownTakesDownWhatTheStartUpMade) {

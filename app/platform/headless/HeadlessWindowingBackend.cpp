@@ -2,6 +2,7 @@
 
 #include "app/platform/WindowingBackend.h"
 #include "app/platform/headless/HeadlessGraphPort.h"
+#include "app/platform/headless/HeadlessWindowImpl.h"
 #include "app/windows/Cursor.h"
 
 namespace {
@@ -20,5 +21,7 @@ public:
 
 void InstallHeadlessWindowingBackend() {
   static THeadlessWindowingBackend backend;
+  static THeadlessWindowSystem windowSystem;
   InstallWindowingBackend(&backend);
+  InstallNativeWindowSystem(&windowSystem);
 }
