@@ -2,6 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # Run as a script: cmake -DSOURCE_DIR=<repo> -P CheckLayers.cmake
 # Fails when a file of one layer includes a header of a layer it may not use. A file belongs to
 # the layer of the deepest layer folder that holds it, and an included header the same way.
+# It fails too when a file outside the layers of LUMBO_X11_LAYERS (Layers.cmake) includes an
+# X11 header: the window system's types stay behind the back end's interfaces.
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
 # The layer owning a path relative to the source root ("formats/documents/X.h" -> documents);
@@ -42,6 +44,12 @@ foreach(layer IN LISTS LUMBO_LAYERS)
     if(in_nested)
       continue()
     endif()
+    if(NOT layer IN_LIST LUMBO_X11_LAYERS)
+      file(STRINGS "${file}" x11_includes REGEX "^[ \t]*#[ \t]*include[ \t]*<X11/")
+      foreach(line IN LISTS x11_includes)
+        string(APPEND failures "  ${rel}: layer '${layer}' must not include an X11 header: ${line}\n")
+      endforeach()
+    endif()
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
@@ -54,6 +62,6 @@ foreach(layer IN LISTS LUMBO_LAYERS)
 endforeach()
 
 if(failures)
-  message(FATAL_ERROR "Upward or sideways includes between layers:\n${failures}")
+  message(FATAL_ERROR "Upward or sideways includes between layers, or X11 headers outside the back end:\n${failures}")
 endif()
 message(STATUS "Layer check: no include crosses the layer order")

@@ -2,7 +2,7 @@
 # dependency direction: targets link exactly these, and the layer check (CheckLayers.cmake)
 # fails the build on an include that reaches a layer not listed here (directly or through
 # the layers it lists).
-set(LUMBO_LAYERS base document formats dsp model documents player_common player_modulation player_voices player devices hosting audio_io app scripting gui views shell)
+set(LUMBO_LAYERS base document formats dsp model documents player_common player_modulation player_voices player devices hosting audio_io app_events app_platform app_graphics app_keyboard app_windows app app_headless app_x11 scripting gui_skin gui_core gui_widgets gui views shell)
 
 # A layer lives in the top-level folder of its name, except those given here: the document
 # files (saving, loading and upgrading documents of the model) sit beside the storage formats
@@ -18,6 +18,33 @@ set(LUMBO_LAYER_DIR_player_modulation player/modulation)
 # read the song, the engine and their instrument only through the voice context and the
 # voice-side views (note column context, owner and track; voice instrument).
 set(LUMBO_LAYER_DIR_player_voices player/voices)
+# The application framework's sub-layers, bottom-up: the application events with their listener
+# and queue; the platform's interfaces (screen, message pump, host run loop, system clipboard,
+# the windowing back end); the graphics (surfaces, renderer, bitmaps, fonts, text, textures, the
+# graph port); the keyboard's keys, codes, bindings and name tables; the window tree with its
+# routing, redraw, mouse and key events and cursor. The rest of app/ (application/,
+# clipboard/, services/) sits above them, and the X11 back end on top of all: only it (with
+# shell/ and the tests) includes the X11 headers.
+set(LUMBO_LAYER_DIR_app_events app/events)
+set(LUMBO_LAYER_DIR_app_platform app/platform)
+set(LUMBO_LAYER_DIR_app_graphics app/graphics)
+set(LUMBO_LAYER_DIR_app_keyboard app/keyboard)
+set(LUMBO_LAYER_DIR_app_windows app/windows)
+set(LUMBO_LAYER_DIR_app_x11 app/platform/x11)
+# The headless back end beside it: memory surfaces, no window system.
+set(LUMBO_LAYER_DIR_app_headless app/platform/headless)
+# The toolkit's sub-layers, bottom-up: the skin (colours, looks, drawing routines), the core (the
+# view tree, event target, input state, layout, the view window with its mouse and key
+# handlers), the widgets (the text field among them). The rest of gui/ sits above them: the
+# composite windows (dialogs, message boxes, notification and tooltip windows, chrome, the
+# Markdown views, the wrapped text) and the toolkit start-up.
+set(LUMBO_LAYER_DIR_gui_skin gui/skin)
+set(LUMBO_LAYER_DIR_gui_core gui/core)
+set(LUMBO_LAYER_DIR_gui_widgets gui/widgets)
+
+# The only layers whose files include X11 headers (besides the tests and benchmarks): the back
+# end and the shell, which embeds the editor in the host's window.
+set(LUMBO_X11_LAYERS app_x11 shell)
 
 set(LUMBO_LAYER_DEPS_base "")
 set(LUMBO_LAYER_DEPS_document base)
@@ -33,10 +60,20 @@ set(LUMBO_LAYER_DEPS_devices player)
 set(LUMBO_LAYER_DEPS_hosting player)
 set(LUMBO_LAYER_DEPS_audio_io player)
 set(LUMBO_LAYER_DEPS_scripting model app)
-set(LUMBO_LAYER_DEPS_app document)
-set(LUMBO_LAYER_DEPS_gui app document dsp)
+set(LUMBO_LAYER_DEPS_app_events document)
+set(LUMBO_LAYER_DEPS_app_platform app_events)
+set(LUMBO_LAYER_DEPS_app_graphics app_platform)
+set(LUMBO_LAYER_DEPS_app_keyboard app_graphics)
+set(LUMBO_LAYER_DEPS_app_windows app_keyboard)
+set(LUMBO_LAYER_DEPS_app app_windows)
+set(LUMBO_LAYER_DEPS_app_headless app)
+set(LUMBO_LAYER_DEPS_app_x11 app)
+set(LUMBO_LAYER_DEPS_gui_skin app document dsp)
+set(LUMBO_LAYER_DEPS_gui_core gui_skin)
+set(LUMBO_LAYER_DEPS_gui_widgets gui_core)
+set(LUMBO_LAYER_DEPS_gui gui_widgets)
 set(LUMBO_LAYER_DEPS_views gui player devices hosting audio_io scripting)
-set(LUMBO_LAYER_DEPS_shell views)
+set(LUMBO_LAYER_DEPS_shell views app_x11)
 
 # Every layer a layer may reach, itself included.
 function(lumbo_layer_closure layer out_var)

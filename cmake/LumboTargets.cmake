@@ -85,6 +85,17 @@ function(lumbo_exact_floating_point target)
   target_compile_options(${target} PUBLIC -ffp-contract=off -fno-fast-math)
 endfunction()
 
+# lumbo_link_windowing_backend(<program> <layer>): a program of a layer that reaches the
+# application framework links the back ends (X11 and headless) and installs the X11 one before
+# main (tests/support/WindowingBackendInstaller.cpp), as the product's start-up does.
+function(lumbo_link_windowing_backend program layer)
+  lumbo_layer_closure(${layer} reachable)
+  if("app" IN_LIST reachable AND TARGET lumbo_app_x11)
+    target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/WindowingBackendInstaller.cpp)
+    target_link_libraries(${program} PRIVATE lumbo_app_x11 lumbo_app_headless)
+  endif()
+endfunction()
+
 # lumbo_add_tests(<layer> [LIBS <targets>...] [OWN_PROCESS <test patterns>...])
 # tests/<layer>/*Tests.cpp form the program lumbo_<layer>_tests; the files named
 # *ConcurrencyTests.cpp form lumbo_<layer>_concurrency_tests, labelled "concurrency" so that
@@ -131,6 +142,7 @@ function(lumbo_add_tests layer)
     target_compile_definitions(${target} PRIVATE
       LUMBO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LUMBO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
     target_link_libraries(${target} PRIVATE lumbo_${layer} ${ARG_LIBS} lumbo_test_support GTest::gmock)
+    lumbo_link_windowing_backend(${target} ${layer})
     gtest_discover_tests(${target}
       TEST_FILTER "${own_process}"
       DISCOVERY_MODE PRE_TEST
@@ -167,4 +179,5 @@ function(lumbo_add_benchmarks layer)
   add_executable(lumbo_${layer}_bench ${sources})
   target_compile_options(lumbo_${layer}_bench PRIVATE ${LUMBO_WARNINGS})
   target_link_libraries(lumbo_${layer}_bench PRIVATE lumbo_${layer} ${ARG_LIBS} lumbo_bench_support benchmark::benchmark)
+  lumbo_link_windowing_backend(lumbo_${layer}_bench ${layer})
 endfunction()

@@ -3,9 +3,9 @@
 // refused with a readable text. The seed is the skin's DejaVu Sans Mono.
 
 #include "app/graphics/fonts/FreetypeFont.h"
-#include "app/graphics/port/GraphPortImpl.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/platform/x11/GraphPortImpl.h"
 #include "base/core/GlobalStorage.h"
 #include "base/core/ReadableException.h"
 #include "base/text/String.h"

@@ -2,8 +2,8 @@
 // image either loads into a surface of its size or is refused with a readable text.
 // (Decoding legitimately needs more memory than the compressed input, so no allocation bound.)
 
-#include "app/graphics/port/GraphPortImpl.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/platform/x11/GraphPortImpl.h"
 #include "base/core/GlobalStorage.h"
 #include "base/core/ReadableException.h"
 #include "base/text/String.h"

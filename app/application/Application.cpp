@@ -1,25 +1,25 @@
 #include "app/application/Application.h"
-#include "app/AppGlobalStorageSlots.h"
+#include "app/events/AppGlobalStorageSlots.h"
 
 #include "app/application/ApplicationCommands.h"
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
 #include "app/application/ApplicationPreferences.h"
+#include "app/application/BusyCursor.h"
 #include "app/application/CrashBackups.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/platform/MessagePump.h"
-#include "app/services/BusyCursor.h"
 #include "app/windows/Window.h"
 #include "base/core/GlobalStorage.h"
 #include "base/core/ReadableException.h"
+#include "base/desktop/MessageBoxes.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
 #include "base/files/Path.h"
-#include "base/log/LogEntry.h"
-#include "base/desktop/MessageBoxes.h"
-#include "base/desktop/StatusMessages.h"
 #include "base/folders/UserSettings.h"
+#include "base/log/LogEntry.h"
 #include "base/system/SystemCallbacks.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
@@ -96,6 +96,7 @@ TApplication* GetApplication() {
 TApplication::TApplication() : mGlobalStorageIndex(CurrentGlobalStorageIndex()) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetGlobalStorageSlot(kGlobalStorageSlotApplication, this);
+  BecomeCurrentMainWindowHolder();
   sApplicationCount.fetch_add(1, std::memory_order_relaxed);
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
     communicator->SetRoleHooks(kThreadRoleGui, &OnBeforeGuiCommands, &OnAfterGuiCommands, this);
@@ -119,6 +120,7 @@ TApplication::~TApplication() {
       globals && globals->mFrameStepHandler.mContext == this) {
     globals->mFrameStepHandler = TFrameStepHandler();
   }
+  StopBeingCurrentMainWindowHolder();
   mMainWindow = nullptr;
   mDocument = nullptr;
 }

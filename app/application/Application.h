@@ -26,7 +26,8 @@
 //
 // Everything here runs on the GUI thread.
 
-#include "app/application/GuiObject.h"
+#include "app/events/GuiObject.h"
+#include "app/windows/MainWindowHolder.h"
 #include "base/core/CriticalSection.h"
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
@@ -45,7 +46,7 @@ class TGraphPortPrefs;
 class TMenuEntry;
 class TWindow;
 
-class TApplication : public TGuiObject {
+class TApplication : public TGuiObject, public TMainWindowHolder {
 public:
   TApplication();
   ~TApplication() override;
@@ -98,6 +99,8 @@ public:
   // ---- access
   TDocumentRoot* Document() const { return mDocument.Get(); }
   TWindow* MainWindow() const { return mMainWindow.Get(); }
+  TWindow* HeldMainWindow() const override { return MainWindow(); }
+  bool RequestQuitFromMainWindow() override { return RequestQuit(true); }
   // Nothing when it is the current one; else the document observable hears 2, the document
   // is replaced, and it hears 3.
   void SetDocument(TDocumentRoot* document);

@@ -3,15 +3,16 @@
 
 #include "app/application/Application.h"
 
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/application/FrameStep.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/platform/MessagePump.h"
 #include "app/windows/Window.h"
 #include "base/core/ReadableException.h"
-#include "base/system/OperatingSystem.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/system/OperatingSystem.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/TimerResolutionRequest.h"
 
@@ -88,15 +89,8 @@ bool TApplication::RunFrame() {
     return true;
   }
 
-  SendApplicationEvent(new TBeginOfNewFrameEvent());
-  if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
-    queue->FlushEvents();
-  }
-  WaitForNextFrame();
-  if (mMainWindow) {
-    mMainWindow->Redraw();
-  }
-  SendApplicationEvent(new TEndOfFrameEvent());
+  RunFrameStep(
+      mMainWindow.Get(), [this] { WaitForNextFrame(); }, [] {});
   if (++mIdleCounter >= kShownIdleInterval) {
     mIdleCounter = 0;
     SendGuiIdle();

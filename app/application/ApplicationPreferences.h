@@ -19,8 +19,8 @@
 //
 // GUI thread only.
 
+#include "app/events/AppGlobalStorageSlots.h"
 #include "base/core/GlobalStorageSlots.h"
-#include "app/AppGlobalStorageSlots.h"
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
 #include "base/text/String.h"

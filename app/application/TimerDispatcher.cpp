@@ -1,7 +1,7 @@
 #include "app/application/TimerDispatcher.h"
 
 #include "app/application/Application.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEvents.h"
 #include "document/DocumentRoot.h"
 
 #include <algorithm>

@@ -18,8 +18,8 @@
 // during a dispatch runs in the same one when due. Handlers hold no reference on their
 // objects: an object removes its timers before it dies. GUI thread only.
 
-#include "app/AppGlobalStorageSlots.h"
-#include "app/application/ApplicationEventListener.h"
+#include "app/events/AppGlobalStorageSlots.h"
+#include "app/events/ApplicationEventListener.h"
 #include "base/core/Singleton.h"
 #include "base/threads/Clock.h"
 

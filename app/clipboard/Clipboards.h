@@ -14,8 +14,8 @@
 //
 // GUI thread only.
 
-#include "app/AppGlobalStorageSlots.h"
-#include "app/application/ApplicationEventListener.h"
+#include "app/events/AppGlobalStorageSlots.h"
+#include "app/events/ApplicationEventListener.h"
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
 #include "base/text/String.h"

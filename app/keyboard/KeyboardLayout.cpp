@@ -1,8 +1,9 @@
 #include "app/keyboard/KeyboardLayout.h"
 
-#include "app/platform/x11/XkbKeyboardLayout.h"
+#include <atomic>
 
 namespace {
+std::atomic<TKeyboardLayoutCompiler> gKeyboardLayoutCompiler{nullptr};
 std::unique_ptr<TKeyboardLayout> gKeyboardLayoutInstalled;
 std::unique_ptr<TKeyboardLayout> gKeyboardLayoutDefault;
 bool gKeyboardLayoutDefaultTried = false;
@@ -12,11 +13,16 @@ TKeyboardLayout* CurrentKeyboardLayout() {
   if (gKeyboardLayoutInstalled) {
     return gKeyboardLayoutInstalled.get();
   }
-  if (!gKeyboardLayoutDefaultTried) {
+  const TKeyboardLayoutCompiler compiler = gKeyboardLayoutCompiler.load(std::memory_order_acquire);
+  if (!gKeyboardLayoutDefaultTried && compiler) {
     gKeyboardLayoutDefaultTried = true;
-    gKeyboardLayoutDefault = TXkbKeyboardLayout::Compile("us");
+    gKeyboardLayoutDefault = compiler("us");
   }
   return gKeyboardLayoutDefault.get();
 }
 
 void InstallKeyboardLayout(std::unique_ptr<TKeyboardLayout> layout) { gKeyboardLayoutInstalled = std::move(layout); }
+
+void SetKeyboardLayoutCompiler(TKeyboardLayoutCompiler compiler) {
+  gKeyboardLayoutCompiler.store(compiler, std::memory_order_release);
+}

@@ -2,8 +2,8 @@
 
 // TKeyboardLayout: what the current keyboard layout types on each key. The key names of the
 // letter keys and the characters of keys come from it. The window system installs the layout
-// of its keyboard (and reloads it when the layout changes); without one a compiled US layout
-// stands in. Tests install compiled layouts of other languages.
+// of its keyboard (and reloads it when the layout changes); without one a US layout, compiled
+// by the windowing back end, stands in. Tests install compiled layouts of other languages.
 //
 // Process-wide, GUI thread only.
 
@@ -30,3 +30,8 @@ public:
 TKeyboardLayout* CurrentKeyboardLayout();
 // Null goes back to the compiled US layout.
 void InstallKeyboardLayout(std::unique_ptr<TKeyboardLayout> layout);
+
+// What compiles a layout by its name ("us"): the windowing back end's keymap compiler, set
+// when it is installed. Without one there is no stand-in layout.
+using TKeyboardLayoutCompiler = std::unique_ptr<TKeyboardLayout> (*)(const char* name);
+void SetKeyboardLayoutCompiler(TKeyboardLayoutCompiler compiler);

@@ -1,6 +1,6 @@
 #include "app/keyboard/KeyboardTranslator.h"
 
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/keyboard/KeyboardLayout.h"
 
 TKeyboardTranslator::TKeyboardTranslator() { mTable.Build(); }

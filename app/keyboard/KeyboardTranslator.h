@@ -10,8 +10,8 @@
 //
 // GUI thread only.
 
-#include "app/AppGlobalStorageSlots.h"
-#include "app/application/ApplicationEventListener.h"
+#include "app/events/AppGlobalStorageSlots.h"
+#include "app/events/ApplicationEventListener.h"
 #include "app/keyboard/KeyNameTable.h"
 #include "base/core/Singleton.h"
 

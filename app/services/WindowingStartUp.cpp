@@ -1,25 +1,22 @@
 #include "app/services/WindowingStartUp.h"
 
-#include "app/application/ApplicationEventQueueImpl.h"
 #include "app/application/ApplicationPreferences.h"
 #include "app/application/TimerDispatcher.h"
 #include "app/clipboard/Clipboards.h"
-#include "app/clipboard/SystemClipboard.h"
+#include "app/events/ApplicationEventQueueImpl.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/fonts/FontEngine.h"
 #include "app/graphics/fonts/FontSettings.h"
 #include "app/graphics/fonts/FreetypeLibrary.h"
 #include "app/graphics/port/GraphPort.h"
-#include "app/graphics/port/GraphPortImpl.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "app/graphics/port/SurfaceImpl.h"
 #include "app/graphics/text/TextCoverage.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardTranslator.h"
-#include "app/keyboard/WinKeyboardHandler.h"
-#include "app/platform/x11/X11Clipboard.h"
-#include "app/platform/x11/X11Cursor.h"
+#include "app/platform/SystemClipboard.h"
+#include "app/platform/WindowingBackend.h"
+#include "app/windows/WinKeyboardHandler.h"
 #include "base/core/ReadableException.h"
 #include "base/log/LogEntry.h"
 
@@ -75,9 +72,10 @@ void StartWindowingAndGraphics() {
     FreeImage_SetOutputMessage(&WindowingImageLibraryMessage);
   }
 
-  // The desktop's clipboard, over the program's shared X11 connection while one is open.
-  if (!SystemClipboard()) {
-    SetSystemClipboard(ProcessX11Clipboard());
+  // The desktop's clipboard, over the back end's shared connection while one is open.
+  TWindowingBackend* backend = InstalledWindowingBackend();
+  if (!SystemClipboard() && backend) {
+    SetSystemClipboard(backend->ProcessClipboard());
   }
 
   // 3. The first singletons.
@@ -87,14 +85,18 @@ void StartWindowingAndGraphics() {
   TApplicationEventQueue::CreateInstanceOf<TApplicationEventQueueImpl>()->OnCreated();
   WindowingStep("TTimerDispatcher");
   TTimerDispatcher::CreateInstance()->OnCreated();
-  WindowingStep("TCursorImpl");
-  RegisterCursor();
+  if (backend) {
+    WindowingStep("TCursorImpl");
+    backend->RegisterCursor();
+  }
   WindowingStep("TClipboardGlobals");
   TClipboardGlobals::CreateInstance()->OnCreated();
-  WindowingStep("TSurfaceImplGlobals");
-  RegisterSurfaceImplGlobals();
-  WindowingStep("TGraphPortImpl");
-  RegisterGraphPort();
+  if (backend) {
+    WindowingStep("TSurfaceImplGlobals");
+    backend->RegisterSurfaceRegistry();
+    WindowingStep("TGraphPortImpl");
+    backend->RegisterGraphPort();
+  }
 
   // 4.-6. The fonts' shared state.
   WindowingLog(u"Initializing the Font Engine...");
@@ -132,7 +134,10 @@ void ShutDownWindowingAndGraphics() {
   }
   ShutDownFontEngine();
   WindowingDestroy<TGraphPort>("~TGraphPortImpl");
-  WindowingDestroy<TSurfaceImplGlobals>("~TSurfaceImplGlobals");
+  if (TWindowingBackend* backend = InstalledWindowingBackend(); backend && backend->HasSurfaceRegistry()) {
+    WindowingStep("~TSurfaceImplGlobals");
+    backend->DestroySurfaceRegistry();
+  }
   if (TClipboardGlobals::Instance()) {
     WindowingStep("~TClipboardGlobals");
   }

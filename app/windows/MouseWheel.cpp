@@ -1,6 +1,6 @@
 #include "app/windows/MouseWheel.h"
 
-#include "app/keyboard/InputEvents.h"
+#include "app/windows/InputEvents.h"
 
 #include <cmath>
 
@@ -15,9 +15,9 @@ TMouseWheelAccumulator::TSteps TMouseWheelAccumulator::Add(int32_t delta, bool h
   TSteps steps;
   steps.mCount = static_cast<int32_t>(whole);
   if (horizontal) {
-    steps.mType = value < 0 ? TMouseEvent::kWheelLeft : TMouseEvent::kWheelRight;
+    steps.mType = value < 0 ? kMouseWheelLeft : kMouseWheelRight;
   } else {
-    steps.mType = value < 0 ? TMouseEvent::kWheelDown : TMouseEvent::kWheelUp;
+    steps.mType = value < 0 ? kMouseWheelDown : kMouseWheelUp;
   }
   remainder = std::copysign(std::fabs(value) - whole, value);
   return steps;

@@ -4,9 +4,9 @@
 // acceleration on, deltas add up in notches (fractions are kept for the next turn in the same
 // direction), with it off every turn is one event whatever its delta.
 //
-//   accumulator.Add(40, false, true)    {0, kWheelUp}     (a third of a notch kept)
-//   accumulator.Add(40, false, true)    {0, kWheelUp}
-//   accumulator.Add(40, false, true)    {1, kWheelUp}     (exactly one notch in float)
+//   accumulator.Add(40, false, true)    {0, kMouseWheelUp}     (a third of a notch kept)
+//   accumulator.Add(40, false, true)    {0, kMouseWheelUp}
+//   accumulator.Add(40, false, true)    {1, kMouseWheelUp}     (exactly one notch in float)
 //
 // The remainders are per direction (vertical, horizontal). GUI thread only.
 
@@ -16,7 +16,7 @@ class TMouseWheelAccumulator {
 public:
   struct TSteps {
     int32_t mCount = 0;
-    // TMouseEvent::kWheelUp/Down/Left/Right.
+    // kMouseWheelUp/Down/Left/Right.
     int32_t mType = 0;
   };
 

@@ -1,16 +1,16 @@
 #include "app/windows/Window.h"
 
-#include "app/application/Application.h"
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/surface/Surface.h"
-#include "app/keyboard/InputEvents.h"
 #include "app/keyboard/KeyCodes.h"
 #include "app/keyboard/KeyboardBindings.h"
-#include "app/keyboard/WinKeyboardHandler.h"
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
+#include "app/windows/InputEvents.h"
+#include "app/windows/MainWindowHolder.h"
+#include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/WindowImpl.h"
 #include "base/threads/ThreadManager.h"
 
@@ -222,8 +222,8 @@ bool TWindow::RouteMouseEvent(TMouseEvent& event) {
     return false;
   }
   const TPtr<TWindow> keep(this);
-  const bool buttonUp = event.mType == TMouseEvent::kLeftButtonUp || event.mType == TMouseEvent::kRightButtonUp ||
-                        event.mType == TMouseEvent::kMiddleButtonUp;
+  const bool buttonUp = event.mType == kMouseLeftUp || event.mType == kMouseRightUp ||
+                        event.mType == kMouseMiddleUp;
   if (mReceivesMouse && event.mWindow.Get() == this && buttonUp && !event.mRepeat) {
     const bool closed = ClosePopups(mKind == kPopupList ? this : Root());
     if (closed) {
@@ -235,11 +235,11 @@ bool TWindow::RouteMouseEvent(TMouseEvent& event) {
     return false;
   }
   TWindowRegistries& registries = WindowRegistries();
-  if (event.mType == TMouseEvent::kMouseMove && !WindowAnyMouseButtonHeld() && registries.mMouseWindow.Get() != this) {
+  if (event.mType == kMouseMove && !WindowAnyMouseButtonHeld() && registries.mMouseWindow.Get() != this) {
     const TPtr<TWindow> left(registries.mMouseWindow.Get());
     if (left && left->IsVisible()) {
       if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
-        queue->SendEvent(new TMouseEvent(TMouseEvent::kMouseMove, {-1, -1}, false, left.Get()));
+        queue->SendEvent(new TMouseEvent(kMouseMove, {-1, -1}, false, left.Get()));
       }
     }
     registries.mMouseWindow = this;
@@ -260,7 +260,7 @@ bool TWindow::AcceptsMouseEvent(const TMouseEvent& event) {
   if (event.mWindow.Get() != this) {
     return false;
   }
-  if (event.mType == TMouseEvent::kMouseMove && FindPopup(this)) {
+  if (event.mType == kMouseMove && FindPopup(this)) {
     return true;
   }
   if (mKind == kPopupList) {
@@ -364,9 +364,9 @@ bool TWindow::RequestClose() {
     Hide();
     return false;
   }
-  TApplication* application = GetApplication();
-  if (application && application->MainWindow() == this) {
-    return application->RequestQuit(true);
+  TMainWindowHolder* holder = TMainWindowHolder::Current();
+  if (holder && holder->HeldMainWindow() == this) {
+    return holder->RequestQuitFromMainWindow();
   }
   if (!IsOpen() || !AcceptsCloseRequest() || !CanClose(false)) {
     return false;

@@ -23,7 +23,7 @@
 // The window list and the serial map are process-wide (all instances' windows), unguarded:
 // GUI thread only.
 
-#include "app/application/ApplicationEventListener.h"
+#include "app/events/ApplicationEventListener.h"
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"

@@ -1,6 +1,6 @@
 #include "app/windows/WindowImpl.h"
 
-#include "app/application/Application.h"
+#include "app/windows/MainWindowHolder.h"
 #include "app/windows/Window.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
@@ -17,8 +17,8 @@ TWindowImpl::TWindowImpl(TWindow& owner) : mOwner(&owner) {}
 TWindowImpl::~TWindowImpl() = default;
 
 bool TWindowImpl::IsMainWindow() const {
-  const TApplication* application = GetApplication();
-  return application && application->MainWindow() && application->MainWindow() == Owner();
+  const TMainWindowHolder* holder = TMainWindowHolder::Current();
+  return holder && holder->HeldMainWindow() && holder->HeldMainWindow() == Owner();
 }
 
 void TWindowImpl::ChangeVisible(bool visible) {

@@ -17,7 +17,7 @@
 //
 // Sizes are in the owner's UI units, positions in screen pixels. GUI thread only.
 
-#include "app/application/GuiObject.h"
+#include "app/events/GuiObject.h"
 #include "base/core/Singleton.h"
 #include "base/core/WeakPtr.h"
 #include "base/values/Point.h"

@@ -2,10 +2,10 @@
 // and plain put, each with its one round trip) against a memcpy of the same bytes into a second
 // buffer. Runs against an Xvfb of its own; without one the present benchmarks are skipped.
 
-#include "app/graphics/port/GraphPortImpl.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/port/PresentableWindow.h"
-#include "app/graphics/port/SurfaceImpl.h"
+#include "app/platform/x11/GraphPortImpl.h"
+#include "app/platform/x11/SurfaceImpl.h"
 #include "app/platform/x11/X11Display.h"
 #include "app/windows/Window.h"
 #include "base/core/GlobalStorage.h"

@@ -2,9 +2,9 @@
 // 1280 × 16 strip and tinted, found in the texture's cache after the first fill) against the
 // surface's flat FillRect of the same area.
 
-#include "app/graphics/port/GraphPortImpl.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/textures/Texture.h"
+#include "app/platform/x11/GraphPortImpl.h"
 #include "base/core/GlobalStorage.h"
 #include "document/ObservableValue.h"
 

@@ -21,7 +21,7 @@
 #include "document/ObservableEnum.h"
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
-#include "gui/GuiGlobalStorageSlots.h"
+#include "gui/skin/GuiGlobalStorageSlots.h"
 
 #include <vector>
 

@@ -15,7 +15,8 @@
 // to the left ones and double clicks to presses. All positions are window coordinates (UI
 // units). GUI thread only.
 
-#include "app/application/GuiObject.h"
+#include "app/events/GuiObject.h"
+#include "app/windows/MouseCode.h"
 #include "base/threads/Clock.h"
 #include "base/values/Point.h"
 
@@ -24,24 +25,6 @@
 class TDragContent;
 class TKeyboardKey;
 class TString;
-
-// The mouse codes of every mouse call of the toolkit.
-enum EMouseCode : int32_t {
-  kMouseMove = 0,
-  kMouseLeftDown = 1,
-  kMouseRightDown = 2,
-  kMouseMiddleDown = 3,
-  kMouseLeftUp = 4,
-  kMouseRightUp = 5,
-  kMouseMiddleUp = 6,
-  kMouseLeftDoubleClick = 7,
-  kMouseRightDoubleClick = 8,
-  kMouseMiddleDoubleClick = 9,
-  kMouseWheelUp = 10,
-  kMouseWheelDown = 11,
-  kMouseWheelLeft = 12,
-  kMouseWheelRight = 13,
-};
 
 // The modifier mask passed with every mouse call. 0x10 means only "a synthetic release of a
 // held, auto-repeating button" (it keeps the capture); code that asks whether a release ends a

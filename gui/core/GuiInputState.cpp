@@ -1,12 +1,12 @@
 #include "gui/core/GuiInputState.h"
 
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
 #include "base/core/GlobalStorage.h"
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
-#include "gui/GuiGlobalStorageSlots.h"
 #include "gui/core/DragContent.h"
 #include "gui/core/GuiEventTarget.h"
+#include "gui/skin/GuiGlobalStorageSlots.h"
 
 namespace {
 struct TGuiInputStateRecord {

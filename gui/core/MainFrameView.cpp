@@ -45,11 +45,19 @@ void TMainFrameView::AddDirtyRect(const TRectT<int>& rect) {
   if (rect.IsEmpty()) {
     return;
   }
-  for (const TRectT<int>& queued : mDirtyRects) {
-    if (queued.Contains(rect)) {
-      return;
+  const TRectT<int> bounds(0, 0, Size().mX, Size().mY);
+  if (!mDirtyRectGrid.IsLaidOut() || mDirtyRectGrid.Bounds() != bounds) {
+    // A frame that changed its size since the last rectangle lists the queued ones again.
+    mDirtyRectGrid.Reset(bounds, kMainFrameReservedDirtyRects);
+    for (size_t i = 0; i < mDirtyRects.size(); ++i) {
+      mDirtyRectGrid.Insert(uint32_t(i), mDirtyRects[i]);
     }
   }
+  if (mDirtyRectGrid.AnyInCellOf(rect.mX, rect.mY,
+                                 [&](uint32_t index) { return mDirtyRects[index].Contains(rect); })) {
+    return;
+  }
+  mDirtyRectGrid.Insert(uint32_t(mDirtyRects.size()), rect);
   mDirtyRects.push_back(rect);
 }
 
@@ -60,22 +68,23 @@ void TMainFrameView::MergeDirtyRects(std::vector<TRectT<int>>& rects) {
   std::stable_sort(rects.begin(), rects.end(), [](const TRectT<int>& a, const TRectT<int>& b) {
     return MainFrameRectArea(a) > MainFrameRectArea(b);
   });
-  std::vector<bool> removed(rects.size(), false);
-  for (size_t i = 0; i < rects.size(); ++i) {
-    if (removed[i]) {
-      continue;
-    }
-    for (size_t j = 0; j < rects.size(); ++j) {
-      if (j != i && !removed[j] && rects[i].Contains(rects[j])) {
-        removed[j] = true;
-      }
-    }
+  // Largest first, a rectangle is dropped when one kept before it contains it: a container is
+  // never smaller, and of equal ones the first stays. The grid over the rectangles' bounds
+  // offers only the kept ones that cover the cell of its top-left point.
+  TRectT<int> bounds = rects.front();
+  for (const TRectT<int>& rect : rects) {
+    bounds.Unite(rect);
   }
+  TDirtyRectGrid grid;
+  grid.Reset(bounds, rects.size());
   size_t kept = 0;
   for (size_t i = 0; i < rects.size(); ++i) {
-    if (!removed[i]) {
-      rects[kept++] = rects[i];
+    const TRectT<int> rect = rects[i];
+    if (grid.AnyInCellOf(rect.mX, rect.mY, [&](uint32_t index) { return rects[index].Contains(rect); })) {
+      continue;
     }
+    grid.Insert(uint32_t(kept), rect);
+    rects[kept++] = rect;
   }
   rects.resize(kept);
   if (rects.size() < kMainFrameGroupingThreshold) {
@@ -117,6 +126,7 @@ std::vector<TRectT<int>> TMainFrameView::PaintDirtyRects(TSurface& surface) {
   }
   std::vector<TRectT<int>> painted = mDirtyRects;
   mDirtyRects.clear();
+  mDirtyRectGrid.Clear();
   return painted;
 }
 

@@ -8,10 +8,13 @@
 //
 // Dirty rectangles: empty ones and ones inside a queued one are ignored; before a paint the
 // list is cut to what is not contained in a larger entry, and 128 or more are grouped into
-// max(12, 20 · ⌊log10 n⌋) bounding boxes. GUI thread only.
+// max(12, 20 · ⌊log10 n⌋) bounding boxes. Both containment tests look only at the rectangles
+// a grid lists by place (TDirtyRectGrid), so queueing and merging stay near-linear in the
+// count. GUI thread only.
 
 #include "base/core/WeakPtr.h"
 #include "document/Observable.h"
+#include "gui/core/DirtyRectGrid.h"
 #include "gui/core/FocusRootView.h"
 
 #include <deque>
@@ -116,6 +119,8 @@ private:
   void MoveFocus(int step);
 
   std::vector<TRectT<int>> mDirtyRects;
+  // The queued rectangles by place, for the containment test of a new one.
+  TDirtyRectGrid mDirtyRectGrid;
   TWeakPtr<TWindow> mWindow;
   std::deque<TWeakPtr<TWindow>> mWindowsToClose;
   TWeakPtr<TFocusRootView> mFocusView;

@@ -3,7 +3,7 @@
 
 #include "gui/core/View.h"
 
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
 #include "app/windows/Window.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"

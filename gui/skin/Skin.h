@@ -35,7 +35,7 @@
 #include "base/values/Color.h"
 #include "base/values/Point.h"
 #include "base/values/Rect.h"
-#include "gui/GuiGlobalStorageSlots.h"
+#include "gui/skin/GuiGlobalStorageSlots.h"
 
 #include <array>
 #include <vector>

@@ -26,7 +26,7 @@
 #include "base/values/Color.h"
 #include "document/DocumentNode.h"
 #include "document/ObservableValue.h"
-#include "gui/GuiGlobalStorageSlots.h"
+#include "gui/skin/GuiGlobalStorageSlots.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// TBusyCursorHook: the application's busy cursor (TBusyCursor of app/services/BusyCursor.h),
+// TBusyCursorHook: the application's busy cursor (TBusyCursor of app/application/BusyCursor.h),
 // which lives in a layer above the model. The application derives from it and registers itself
 // in its instance's slot; until then, and without an active main window, nothing is shown.
 // TBusyCursorScope shows it for a scope (nested scopes count).

@@ -1,7 +1,7 @@
 #include "scripting/tools/ScriptingTool.h"
 
 #include "app/application/Application.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/windows/Window.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"

@@ -14,7 +14,7 @@
 //
 // GUI thread.
 
-#include "app/application/ApplicationEventListener.h"
+#include "app/events/ApplicationEventListener.h"
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
 #include "base/core/WeakPtr.h"

@@ -14,7 +14,7 @@
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "devices/native/KorvaneTrackDspsFactory.h"
-#include "gui/core/windows/MessageDialog.h"
+#include "gui/windows/MessageDialog.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/update/UpdateCheck.h"
 

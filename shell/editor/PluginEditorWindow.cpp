@@ -1,8 +1,9 @@
 #include "shell/editor/PluginEditorWindow.h"
 
 #include "app/application/Application.h"
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/application/FrameStep.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/surface/ScaleRatios.h"
@@ -15,8 +16,8 @@
 #include "base/log/LogEntry.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadCommunicator.h"
-#include "gui/core/text/TextFieldWindow.h"
 #include "gui/core/windows/ViewWindow.h"
+#include "gui/widgets/text/TextFieldWindow.h"
 
 #include <X11/Xlib.h>
 
@@ -251,15 +252,8 @@ void TPluginEditorWindow::Idle() {
   }
   // The window may close from inside the frame (a command, an event): it is kept meanwhile.
   const TPtr<TViewWindow> window = mpWindow;
-  if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
-    queue->PostEvent(new TBeginOfNewFrameEvent());
-    queue->FlushEvents();
-  }
-  if (window) {
-    window->Redraw();
-  }
-  FollowTextEditWindow();
-  PluginEditorSend(new TEndOfFrameEvent());
+  RunFrameStep(
+      window.Get(), [] {}, [this] { FollowTextEditWindow(); });
   if (mPacer.CountFrame()) {
     ++mIdleEventCount;
     PluginEditorSend(new TGuiIdleEvent());

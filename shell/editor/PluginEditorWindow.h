@@ -21,7 +21,7 @@
 //   editor.Idle();          // from the host's idle calls, or RunFrame through the glue
 //   editor.Close();
 
-#include "app/application/GuiObject.h"
+#include "app/events/GuiObject.h"
 #include "base/core/Ptr.h"
 #include "base/threads/Clock.h"
 #include "base/values/Point.h"

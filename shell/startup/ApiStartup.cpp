@@ -3,6 +3,7 @@
 #include "app/application/Application.h"
 #include "app/application/ApplicationPreferences.h"
 #include "app/application/Clipboard.h"
+#include "app/platform/x11/X11WindowingBackend.h"
 #include "app/services/WindowingStartUp.h"
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioRunMode.h"
@@ -20,11 +21,11 @@
 #include "formats/documents/DocumentTranslators.h"
 #include "formats/documents/SongFiles.h"
 #include "gui/core/BaseViewsPrefs.h"
-#include "gui/core/ToolkitStartup.h"
-#include "gui/core/markdown/MarkdownCodeBlockViews.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
-#include "gui/text/MultilineTextView.h"
+#include "gui/windows/ToolkitStartup.h"
+#include "gui/windows/markdown/MarkdownCodeBlockViews.h"
+#include "gui/windows/text/MultilineTextView.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostImpl.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
@@ -32,8 +33,8 @@
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/PresetFileCache.h"
 #include "model/devices/PresetLibraries.h"
-#include "model/prefs/RenderToDiskOptions.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/prefs/RenderToDiskOptions.h"
 #include "model/song/MidiMapper.h"
 #include "model/song/OscMapper.h"
 #include "model/song/SongModelClasses.h"
@@ -172,6 +173,8 @@ const TApiStep kApiStartSteps[] = {
     // The model's clipboard types become the application's XML clipboards from here on.
     {"window and graph-port start-up",
      [] {
+       // The X11 back end behind the windowing interfaces, before the layer's objects are made.
+       InstallX11WindowingBackend();
        StartWindowingAndGraphics();
        ApiCreate<TApplicationClipboardsHook>();
      }},

@@ -1,7 +1,7 @@
-#include "app/application/ApplicationEventQueueImpl.h"
+#include "app/events/ApplicationEventQueueImpl.h"
 
-#include "app/application/ApplicationEventListener.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEventListener.h"
+#include "app/events/ApplicationEvents.h"
 #include "base/core/ReadableException.h"
 #include "tests/app/AppTestSupport.h"
 

@@ -1,6 +1,8 @@
 #include "app/application/Application.h"
 
-#include "app/application/ApplicationEventQueue.h"
+#include "app/application/FrameStep.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "base/system/SystemCallbacks.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "tests/app/ApplicationTestSupport.h"
@@ -157,6 +159,19 @@ TEST_F(ApplicationFrameTest, ADrawnFrameRunsItsStepsInOrder) {
 // The pacing step of one drawn frame that starts with the whole period ahead: a table of the
 // preferences and what the step does with the spare time (1-ms waits, idle work while 5 ms
 // remain).
+TEST_F(ApplicationFrameTest, TheFrameStepSendsItsBeginBeforeWhatWasPostedAndRedrawsBetweenItsSteps) {
+  const TPtr<TFakeWindow> window = new TFakeWindow(nullptr, TWindow::kMainWindow, mJournal, "editor");
+  TApplicationEventQueue::Instance()->PostEvent(new TGuiIdleEvent());
+  TakeJournal();
+  RunFrameStep(
+      window.Get(), [this] { mJournal.push_back("before"); }, [this] { mJournal.push_back("after"); });
+  EXPECT_EQ(TakeJournal(), (TApplicationJournal{"event BeginOfNewFrame", "event GuiIdle", "before", "redraw editor",
+                                                "after", "event EndOfFrame"}));
+  // Without a window the events and steps still come.
+  RunFrameStep(nullptr);
+  EXPECT_EQ(TakeJournal(), (TApplicationJournal{"event BeginOfNewFrame", "event EndOfFrame"}));
+}
+
 TEST_F(ApplicationFrameTest, ThePacingStepSpendsTheFramePeriod) {
   struct TPacingCase {
     const char* mName;

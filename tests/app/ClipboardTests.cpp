@@ -1,8 +1,8 @@
 #include "app/clipboard/Clipboards.h"
 
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
-#include "app/clipboard/SystemClipboard.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
+#include "app/platform/SystemClipboard.h"
 #include "base/core/GlobalStorage.h"
 #include "base/files/FileOperations.h"
 #include "base/folders/TemporaryFolders.h"

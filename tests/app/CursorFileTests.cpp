@@ -1,5 +1,5 @@
 #include "app/services/CursorFile.h"
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
 
 #include <gtest/gtest.h>
 

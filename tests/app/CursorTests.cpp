@@ -1,5 +1,5 @@
-#include "app/services/BusyCursor.h"
-#include "app/services/Cursor.h"
+#include "app/application/BusyCursor.h"
+#include "app/windows/Cursor.h"
 #include "tests/app/ApplicationTestSupport.h"
 
 #include <gtest/gtest.h>

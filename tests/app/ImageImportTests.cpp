@@ -1,7 +1,7 @@
 #include "app/graphics/port/DirtyRects.h"
-#include "app/graphics/port/GraphPortImpl.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "app/graphics/port/SurfaceImpl.h"
+#include "app/platform/x11/GraphPortImpl.h"
+#include "app/platform/x11/SurfaceImpl.h"
 #include "base/core/ReadableException.h"
 
 #include "tests/app/AppTestSupport.h"

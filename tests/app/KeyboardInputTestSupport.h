@@ -4,10 +4,10 @@
 // and key state the test sets, and a listener that writes every keyboard event as a line
 // ("down 11 mods 1", "up 0 'a'").
 
-#include "app/application/ApplicationEventListener.h"
-#include "app/keyboard/InputEvents.h"
+#include "app/events/ApplicationEventListener.h"
 #include "app/keyboard/KeyCodes.h"
-#include "app/keyboard/WinKeyboardHandler.h"
+#include "app/windows/InputEvents.h"
+#include "app/windows/WinKeyboardHandler.h"
 
 #include <array>
 #include <set>

@@ -1,5 +1,5 @@
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/keyboard/KeyCodes.h"
 #include "app/keyboard/KeyboardKey.h"

@@ -4,10 +4,10 @@
 // graph port (no display: plain 32-bit surfaces) that loads them. The UI scale is the
 // graph-port preference; changing it flushes the port's image caches as in the program.
 
-#include "app/graphics/port/GraphPortImpl.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "app/graphics/port/SurfaceImpl.h"
 #include "app/graphics/surface/PixelCopySurface.h"
+#include "app/platform/x11/GraphPortImpl.h"
+#include "app/platform/x11/SurfaceImpl.h"
 #include "base/folders/KnownFolders.h"
 
 #include "tests/app/AppTestSupport.h"

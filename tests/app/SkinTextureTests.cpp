@@ -1,4 +1,4 @@
-#include "app/graphics/port/SurfaceImpl.h"
+#include "app/platform/x11/SurfaceImpl.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/textures/Texture.h"
 #include "base/core/ReadableException.h"

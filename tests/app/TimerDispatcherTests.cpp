@@ -1,7 +1,7 @@
 #include "app/application/TimerDispatcher.h"
 
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "tests/app/ApplicationTestSupport.h"
 

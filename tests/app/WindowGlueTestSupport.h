@@ -8,12 +8,12 @@
 // gtest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
-#include "app/application/ApplicationEventQueue.h"
-#include "app/keyboard/WinKeyboardHandler.h"
+#include "app/events/ApplicationEventQueue.h"
 #include "app/platform/HostRunLoop.h"
 #include "app/platform/x11/WindowGlue.h"
 #include "app/platform/x11/X11Window.h"
 #include "app/platform/x11/X11WindowSystem.h"
+#include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/base/ThreadSystemFixture.h"

@@ -1,6 +1,6 @@
 #include "app/platform/x11/WindowGlue.h"
 
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "base/core/GlobalStorage.h"
 #include "tests/app/KeyboardInputTestSupport.h"

@@ -1,7 +1,7 @@
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/keyboard/KeyboardBindings.h"
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
 #include "app/windows/Window.h"
 #include "base/core/ReadableException.h"
 #include "tests/app/WindowTestSupport.h"
@@ -63,17 +63,17 @@ TEST_F(WindowRoutingTest, AReleaseThatClosesAMenuGoesNoFurther) {
   const TPtr<TRecordingWindow> main = Make(nullptr, TWindow::kMainWindow, "main");
   const TPtr<TRecordingWindow> menu = Make(main.Get(), TWindow::kPopupList, "menu");
 
-  SendMouse(TMouseEvent::kLeftButtonUp, main.Get());
+  SendMouse(kMouseLeftUp, main.Get());
   EXPECT_EQ(Take(), (TWindowJournal{"menu closed", "main closing popups"}));
   EXPECT_FALSE(menu->HasNativeWindow());
   EXPECT_TRUE(main->Children().empty()) << "a destroyed list leaves its parent";
 
-  SendMouse(TMouseEvent::kLeftButtonUp, main.Get());
+  SendMouse(kMouseLeftUp, main.Get());
   EXPECT_EQ(Take(), (TWindowJournal{"main mouse 4 5,6"})) << "with nothing left to close the release is the window's";
 
   // A repeated release (a held button) closes nothing.
   const TPtr<TRecordingWindow> second = Make(main.Get(), TWindow::kPopupList, "second");
-  TApplicationEventQueue::Instance()->SendEvent(new TMouseEvent(TMouseEvent::kLeftButtonUp, {1, 1}, true, main.Get()));
+  TApplicationEventQueue::Instance()->SendEvent(new TMouseEvent(kMouseLeftUp, {1, 1}, true, main.Get()));
   EXPECT_TRUE(second->HasNativeWindow());
 }
 
@@ -88,26 +88,26 @@ TEST_F(WindowRoutingTest, AModalDialogTakesTheMouseFromItsOwner) {
     bool mAccepted;
   };
   const TCase cases[] = {
-      {main.Get(), TMouseEvent::kLeftButtonDown, false},
-      {modal.Get(), TMouseEvent::kLeftButtonDown, true},  // the dialog keeps the mouse beside its list
-      {modal.Get(), TMouseEvent::kMouseMove, true},        // a plain move over the list's owner passes
-      {list.Get(), TMouseEvent::kLeftButtonDown, true},
+      {main.Get(), kMouseLeftDown, false},
+      {modal.Get(), kMouseLeftDown, true},  // the dialog keeps the mouse beside its list
+      {modal.Get(), kMouseMove, true},        // a plain move over the list's owner passes
+      {list.Get(), kMouseLeftDown, true},
   };
   for (const TCase& testCase : cases) {
     const TMouseEvent event(testCase.mType, {0, 0}, false, testCase.mTarget);
     EXPECT_EQ(testCase.mTarget->AcceptsMouseEvent(event), testCase.mAccepted)
         << static_cast<TRecordingWindow*>(testCase.mTarget)->Serial() << " type " << testCase.mType;
   }
-  const TMouseEvent elsewhere(TMouseEvent::kLeftButtonDown, {0, 0}, false, main.Get());
+  const TMouseEvent elsewhere(kMouseLeftDown, {0, 0}, false, main.Get());
   EXPECT_FALSE(modal->AcceptsMouseEvent(elsewhere)) << "only events addressed to the window";
 
   list->DestroyNativeWindow();
-  const TMouseEvent click(TMouseEvent::kLeftButtonDown, {0, 0}, false, modal.Get());
+  const TMouseEvent click(kMouseLeftDown, {0, 0}, false, modal.Get());
   EXPECT_TRUE(modal->AcceptsMouseEvent(click));
-  const TMouseEvent ownerMove(TMouseEvent::kMouseMove, {0, 0}, false, main.Get());
+  const TMouseEvent ownerMove(kMouseMove, {0, 0}, false, main.Get());
   EXPECT_FALSE(main->AcceptsMouseEvent(ownerMove)) << "no list open: the owner's moves pass too";
   Take();
-  SendMouse(TMouseEvent::kLeftButtonDown, main.Get());
+  SendMouse(kMouseLeftDown, main.Get());
   EXPECT_EQ(Take(), TWindowJournal{});
 }
 
@@ -115,16 +115,16 @@ TEST_F(WindowRoutingTest, AWindowLearnsThatTheMouseLeftItUnlessAButtonIsHeld) {
   const TPtr<TRecordingWindow> a = Make(nullptr, TWindow::kMainWindow, "a");
   const TPtr<TRecordingWindow> b = Make(nullptr, TWindow::kDialog, "b");
 
-  SendMouse(TMouseEvent::kMouseMove, a.Get());
+  SendMouse(kMouseMove, a.Get());
   Take();
-  SendMouse(TMouseEvent::kMouseMove, b.Get());
+  SendMouse(kMouseMove, b.Get());
   EXPECT_EQ(Take(), (TWindowJournal{"a mouse 0 -1,-1", "b mouse 0 5,6"}));
-  SendMouse(TMouseEvent::kMouseMove, b.Get());
+  SendMouse(kMouseMove, b.Get());
   EXPECT_EQ(Take(), (TWindowJournal{"b mouse 0 5,6"}));
   EXPECT_EQ(TWindow::MouseWindow(), b.Get());
 
   gRoutingPrimaryHeld = true;
-  SendMouse(TMouseEvent::kMouseMove, a.Get());
+  SendMouse(kMouseMove, a.Get());
   EXPECT_EQ(Take(), (TWindowJournal{"a mouse 0 5,6"})) << "a drag does not leave the window it began in";
   EXPECT_EQ(TWindow::MouseWindow(), b.Get());
 }

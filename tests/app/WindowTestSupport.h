@@ -3,9 +3,9 @@
 // Windows for the window tests: each records the slots the routing and the redraw call, in one
 // journal shared by the windows of a test, and draws the rectangles it is given.
 
-#include "app/application/ApplicationEventQueue.h"
+#include "app/events/ApplicationEventQueue.h"
 #include "app/graphics/surface/Surface.h"
-#include "app/keyboard/InputEvents.h"
+#include "app/windows/InputEvents.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FakeGraphPort.h"
 #include "tests/app/FakeWindowImpl.h"

@@ -5,10 +5,10 @@
 
 #include "app/platform/x11/X11Clipboard.h"
 
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
 #include "app/application/Clipboard.h"
 #include "app/clipboard/Clipboards.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "base/files/FileOperations.h"
 #include "base/folders/TemporaryFolders.h"
 #include "base/log/LogEntry.h"

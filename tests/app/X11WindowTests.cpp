@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "app/keyboard/WinKeyboardHandler.h"
 #include "app/platform/x11/X11Window.h"
 #include "app/platform/x11/X11WindowSystem.h"
 #include "app/windows/MouseWheel.h"
+#include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
 #include "base/core/ReadableException.h"
 #include "tests/app/KeyboardInputTestSupport.h"
@@ -32,7 +32,7 @@ public:
 
   void OnClosed() override { mJournal.push_back(mName + " closed"); }
   void OnMouseEvent(TMouseEvent* event) override {
-    if (event->mType != TMouseEvent::kMouseMove) {
+    if (event->mType != kMouseMove) {
       mJournal.push_back(mName + " mouse " + std::to_string(event->mType) + " " + std::to_string(event->mPosition.mX) +
                          "," + std::to_string(event->mPosition.mY));
     }
@@ -463,10 +463,10 @@ TEST(MouseWheelTest, NotchesAddUpWithAccelerationAndCountOneEachWithout) {
     int32_t mType;
   };
   const TCase cases[] = {
-      {40, false, 0, TMouseEvent::kWheelUp},    {40, false, 0, TMouseEvent::kWheelUp},
-      {40, false, 1, TMouseEvent::kWheelUp},    {-120, false, 1, TMouseEvent::kWheelDown},
-      {-240, false, 2, TMouseEvent::kWheelDown}, {60, true, 0, TMouseEvent::kWheelRight},
-      {-120, true, 1, TMouseEvent::kWheelLeft},
+      {40, false, 0, kMouseWheelUp},    {40, false, 0, kMouseWheelUp},
+      {40, false, 1, kMouseWheelUp},    {-120, false, 1, kMouseWheelDown},
+      {-240, false, 2, kMouseWheelDown}, {60, true, 0, kMouseWheelRight},
+      {-120, true, 1, kMouseWheelLeft},
   };
   for (const TCase& testCase : cases) {
     const TMouseWheelAccumulator::TSteps steps = accelerated.Add(testCase.mDelta, testCase.mHorizontal, true);
@@ -479,7 +479,7 @@ TEST(MouseWheelTest, NotchesAddUpWithAccelerationAndCountOneEachWithout) {
   for (const int32_t delta : {40, 1, 480, -3}) {
     const TMouseWheelAccumulator::TSteps steps = plain.Add(delta, false, false);
     EXPECT_EQ(steps.mCount, 1) << delta;
-    EXPECT_EQ(steps.mType, delta < 0 ? TMouseEvent::kWheelDown : TMouseEvent::kWheelUp);
+    EXPECT_EQ(steps.mType, delta < 0 ? kMouseWheelDown : kMouseWheelUp);
   }
 }
 

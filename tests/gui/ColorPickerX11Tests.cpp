@@ -4,9 +4,9 @@
 // Before the X11 headers, whose macros (None) clash with its names.
 #include <gtest/gtest.h>
 
-#include "app/keyboard/WinKeyboardHandler.h"
 #include "app/platform/x11/X11Window.h"
 #include "app/platform/x11/X11WindowSystem.h"
+#include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/WindowImpl.h"
 #include "base/folders/KnownFolders.h"
 #include "document/ObservableValue.h"

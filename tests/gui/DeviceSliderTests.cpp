@@ -4,7 +4,7 @@
 #include "gui/widgets/values/DeviceSlider.h"
 
 #include "dsp/converters/ValueConverter.h"
-#include "gui/core/text/TextField.h"
+#include "gui/widgets/text/TextField.h"
 #include "gui/widgets/values/Sliders.h"
 #include "gui/widgets/values/ValueBox.h"
 #include "gui/widgets/values/ValueDragger.h"

@@ -1,8 +1,8 @@
-#include "gui/core/windows/Dialog.h"
+#include "gui/windows/Dialog.h"
 
 #include "app/application/Application.h"
 #include "app/keyboard/KeyboardBindings.h"
-#include "gui/core/windows/chrome/WindowChrome.h"
+#include "gui/windows/chrome/WindowChrome.h"
 #include "tests/gui/support/DialogTestSupport.h"
 
 #include <gtest/gtest.h>

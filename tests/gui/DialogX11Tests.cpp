@@ -4,9 +4,9 @@
 // Before the X11 headers, whose macros (None) clash with its names.
 #include "tests/gui/support/X11ToolkitTestSupport.h"
 
-#include "app/application/ApplicationEventQueue.h"
-#include "gui/core/windows/Dialog.h"
-#include "gui/core/windows/chrome/WindowChrome.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "gui/windows/Dialog.h"
+#include "gui/windows/chrome/WindowChrome.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <typeindex>
 
 namespace {
@@ -50,6 +52,78 @@ TEST_F(MainFrameViewTest, DirtyListSkipsContainedAndEmptyRectanglesAndGroupsLarg
       EXPECT_TRUE(covered) << c.mCount << " " << i;
     }
   }
+}
+
+// The merge as every pair compares, the result the place-sorted merge must give.
+std::vector<TRectT<int>> AllPairsMerge(std::vector<TRectT<int>> rects) {
+  std::stable_sort(rects.begin(), rects.end(), [](const TRectT<int>& a, const TRectT<int>& b) {
+    return static_cast<long long>(a.mWidth) * a.mHeight > static_cast<long long>(b.mWidth) * b.mHeight;
+  });
+  std::vector<bool> removed(rects.size(), false);
+  for (size_t i = 0; i < rects.size(); ++i) {
+    for (size_t j = 0; j < rects.size() && !removed[i]; ++j) {
+      if (j != i && !removed[j] && rects[i].Contains(rects[j])) {
+        removed[j] = true;
+      }
+    }
+  }
+  std::vector<TRectT<int>> kept;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    if (!removed[i]) {
+      kept.push_back(rects[i]);
+    }
+  }
+  return kept;
+}
+
+TEST(MainFrameDirtyMergeTest, KeepsWhatNoOtherContainsInTheOrderOfAllPairs) {
+  std::mt19937 random(230);
+  // Dense small ones, duplicates, ones reaching outside the area, empty ones and a few large
+  // ones that swallow many.
+  for (int round = 0; round < 40; ++round) {
+    std::vector<TRectT<int>> rects;
+    const int count = 2 + int(random() % 120);
+    for (int i = 0; i < count; ++i) {
+      const int kind = int(random() % 10);
+      if (kind == 0 && !rects.empty()) {
+        rects.push_back(rects[random() % rects.size()]);
+      } else if (kind == 1) {
+        rects.push_back({int(random() % 200) - 100, int(random() % 200) - 100, int(random() % 500), int(random() % 400)});
+      } else if (kind == 2) {
+        rects.push_back({int(random() % 300), int(random() % 300), int(random() % 3) - 1, int(random() % 3)});
+      } else {
+        rects.push_back({int(random() % 300), int(random() % 300), 1 + int(random() % 40), 1 + int(random() % 40)});
+      }
+    }
+    std::vector<TRectT<int>> merged = rects;
+    // Below the grouping threshold the merge is only the containment cut.
+    merged.resize(std::min<size_t>(merged.size(), 127));
+    const std::vector<TRectT<int>> expected = AllPairsMerge(merged);
+    TMainFrameView::MergeDirtyRects(merged);
+    EXPECT_EQ(merged, expected) << round;
+  }
+}
+
+TEST_F(MainFrameViewTest, DirtyListFiltersAsAScanOfTheQueueAcrossResizes) {
+  TPtr<TMainFrameView> frame = MakeFrame(320, 240);
+  std::mt19937 random(7);
+  std::vector<TRectT<int>> expected = frame->DirtyRects();
+  for (int i = 0; i < 600; ++i) {
+    if (i == 300) {
+      ASSERT_EQ(frame->DirtyRects(), expected);
+      // The grid is laid out anew over the new size with the queued ones in it (and what the
+      // resize itself queued).
+      frame->SetSize(640, 480);
+      expected = frame->DirtyRects();
+    }
+    const TRectT<int> rect(int(random() % 700) - 30, int(random() % 500) - 20, 1 + int(random() % 90),
+                           1 + int(random() % 70));
+    if (std::none_of(expected.begin(), expected.end(), [&](const TRectT<int>& queued) { return queued.Contains(rect); })) {
+      expected.push_back(rect);
+    }
+    frame->AddDirtyRect(rect);
+  }
+  EXPECT_EQ(frame->DirtyRects(), expected);
 }
 
 class MainFramePaintGoldenTest : public GuiToolkitTest, public ::testing::WithParamInterface<int> {};

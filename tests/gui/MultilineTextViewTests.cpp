@@ -1,4 +1,4 @@
-#include "gui/text/MultilineTextView.h"
+#include "gui/windows/text/MultilineTextView.h"
 
 #include "app/clipboard/Clipboards.h"
 #include "app/graphics/fonts/Font.h"

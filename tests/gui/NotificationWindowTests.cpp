@@ -1,5 +1,5 @@
-#include "gui/core/windows/NotificationWindow.h"
-#include "gui/text/MultilineTextView.h"
+#include "gui/windows/NotificationWindow.h"
+#include "gui/windows/text/MultilineTextView.h"
 #include "tests/gui/support/PopupWindowTestSupport.h"
 
 #include <FreeImage.h>

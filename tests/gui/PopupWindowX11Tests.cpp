@@ -6,14 +6,14 @@
 // Before the X11 headers, whose macros (None) clash with its names.
 #include <gtest/gtest.h>
 
-#include "app/application/ApplicationEventQueue.h"
+#include "app/events/ApplicationEventQueue.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "app/keyboard/WinKeyboardHandler.h"
 #include "app/platform/x11/X11Window.h"
 #include "app/platform/x11/X11WindowSystem.h"
-#include "gui/core/windows/NotificationWindow.h"
-#include "gui/core/windows/ToolTipWindow.h"
+#include "app/windows/WinKeyboardHandler.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/windows/NotificationWindow.h"
+#include "gui/windows/ToolTipWindow.h"
 #include "tests/app/KeyboardInputTestSupport.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"

@@ -1,4 +1,4 @@
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/application/TimerDispatcher.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/fonts/Font.h"

@@ -2,8 +2,8 @@
 
 #include "gui/widgets/values/SwitchButton.h"
 
-#include "app/application/ApplicationEvents.h"
 #include "app/application/TimerDispatcher.h"
+#include "app/events/ApplicationEvents.h"
 #include "document/ObservableEnum.h"
 #include "gui/core/DragContent.h"
 #include "gui/widgets/buttons/Button.h"

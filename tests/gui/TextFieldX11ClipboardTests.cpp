@@ -5,15 +5,15 @@
 
 #include "tests/app/AppTestSupport.h"
 
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
 #include "app/application/Clipboard.h"
 #include "app/clipboard/Clipboards.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/platform/x11/X11Clipboard.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
-#include "gui/core/text/TextField.h"
+#include "gui/widgets/text/TextField.h"
 #include "tests/app/X11OtherProgram.h"
 #include "tests/support/StringPrinting.h"
 #include "tests/support/XvfbServer.h"

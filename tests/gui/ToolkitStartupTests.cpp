@@ -1,4 +1,4 @@
-#include "gui/core/ToolkitStartup.h"
+#include "gui/windows/ToolkitStartup.h"
 
 #include "base/core/GlobalStorage.h"
 #include "base/core/ReadableException.h"

@@ -4,10 +4,10 @@
 #include "gui/widgets/values/ValueBox.h"
 
 #include "dsp/converters/ValueConverter.h"
-#include "gui/core/text/TextField.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/text/TextField.h"
 #include "gui/widgets/values/ValueDragger.h"
 #include "gui/widgets/values/ValueField.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"

@@ -1,14 +1,14 @@
-#include "gui/core/windows/chrome/WindowChrome.h"
+#include "gui/windows/chrome/WindowChrome.h"
 
-#include "app/application/ApplicationEventQueue.h"
 #include "app/application/MenuEntry.h"
-#include "app/keyboard/InputEvents.h"
-#include "app/services/Cursor.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/windows/Cursor.h"
+#include "app/windows/InputEvents.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/windows/ViewWindow.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
-#include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/StringPrinting.h"
@@ -349,14 +349,14 @@ TEST_F(WindowMenuTest, AClickOnTheIconThroughTheWindowLeavesTheMenuOpen) {
     TApplicationEventQueue::Instance()->SendEvent(event.Get());
     TApplicationEventQueue::Instance()->FlushEvents();
   };
-  send(TMouseEvent::kLeftButtonDown);
+  send(kMouseLeftDown);
   EXPECT_EQ(mCaption->WindowMenu(), nullptr) << "the press opens nothing yet";
-  send(TMouseEvent::kLeftButtonUp);
+  send(kMouseLeftUp);
   ASSERT_NE(mCaption->WindowMenu(), nullptr);
   EXPECT_TRUE(mCaption->WindowMenu()->IsOpen());
   // A second click on the caption's window closes the open menu.
-  send(TMouseEvent::kLeftButtonDown);
-  send(TMouseEvent::kLeftButtonUp);
+  send(kMouseLeftDown);
+  send(kMouseLeftUp);
   EXPECT_FALSE(mCaption->WindowMenu() && mCaption->WindowMenu()->IsOpen());
 }
 

@@ -9,7 +9,7 @@
 // journal, and `observe(tag)` makes the test hear the nine observables of the calling tool,
 // journalled as "<tag> <observable name>".
 
-#include "app/application/ApplicationEventQueue.h"
+#include "app/events/ApplicationEventQueue.h"
 #include "app/windows/Window.h"
 #include "base/log/LogEntry.h"
 #include "document/ObservableValue.h"

@@ -3,8 +3,8 @@
 #include "base/core/GlobalStorage.h"
 #include "base/core/ReadableException.h"
 #include "base/threads/ThreadManager.h"
-#include "gui/core/ToolkitStartup.h"
 #include "gui/skin/DrawingRoutines.h"
+#include "gui/windows/ToolkitStartup.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/support/GoldenImage.h"
 

@@ -3,9 +3,9 @@
 
 #include "tests/shell/VstShellTestSupport.h"
 
-#include "app/application/ApplicationEvent.h"
-#include "app/application/ApplicationEventListener.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEvent.h"
+#include "app/events/ApplicationEventListener.h"
+#include "app/events/ApplicationEvents.h"
 #include "base/core/GlobalStorage.h"
 #include "hosting/shell/ShellIdleTimers.h"
 #include "shell/vst2/VstEditor.h"

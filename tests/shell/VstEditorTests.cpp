@@ -4,18 +4,18 @@
 
 #include "tests/shell/VstShellTestSupport.h"
 
-#include "app/application/ApplicationEvent.h"
-#include "app/application/ApplicationEventListener.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/application/Application.h"
+#include "app/events/ApplicationEvent.h"
+#include "app/events/ApplicationEventListener.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
+#include "app/windows/WindowImpl.h"
 #include "base/core/GlobalStorage.h"
+#include "gui/core/windows/ViewWindow.h"
+#include "gui/widgets/text/TextField.h"
+#include "shell/editor/LumboPluginGui.h"
 #include "shell/editor/PluginEditorWindow.h"
 #include "shell/vst2/VstEditor.h"
-#include "app/application/Application.h"
-#include "app/windows/WindowImpl.h"
-#include "gui/core/text/TextField.h"
-#include "gui/core/windows/ViewWindow.h"
-#include "shell/editor/LumboPluginGui.h"
 
 #include <gtest/gtest.h>
 

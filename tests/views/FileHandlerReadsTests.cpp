@@ -1,4 +1,4 @@
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEvents.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "model/hooks/EditorFrameHook.h"
 #include "tests/views/FileHandlerReadsTestSupport.h"

@@ -1,7 +1,7 @@
 #include "views/files/FileHandler.h"
 
-#include "app/application/ApplicationEventListener.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEventListener.h"
+#include "app/events/ApplicationEvents.h"
 #include "base/core/ReadableException.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"

@@ -10,7 +10,7 @@
 //
 // GUI thread only.
 
-#include "app/AppGlobalStorageSlots.h"
+#include "app/events/AppGlobalStorageSlots.h"
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
 

@@ -21,7 +21,7 @@
 //
 // GUI thread only.
 
-#include "app/AppGlobalStorageSlots.h"
+#include "app/events/AppGlobalStorageSlots.h"
 #include "app/graphics/fonts/Font.h"
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"

@@ -6,7 +6,6 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/platform/Screen.h"
-#include "app/windows/Window.h"
 #include "base/folders/UserSettings.h"
 #include "base/log/LogEntry.h"
 #include "base/text/Formatting.h"

@@ -19,17 +19,17 @@
 //
 // GUI thread only; the cached system DPI and the early-read flag are process-wide.
 
-#include "app/AppGlobalStorageSlots.h"
+#include "app/events/AppGlobalStorageSlots.h"
 #include "base/core/GlobalStorageSlots.h"
+#include "base/core/Ptr.h"
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
 #include "base/values/Decibels.h"
 #include "base/values/Point.h"
-#include "base/values/Rect.h"
-#include "document/ObservableEnum.h"
-#include "base/core/Ptr.h"
 #include "base/values/Point.h"
 #include "base/values/Rect.h"
+#include "base/values/Rect.h"
+#include "document/ObservableEnum.h"
 
 #include <vector>
 

@@ -23,8 +23,8 @@
 //
 // GUI thread only.
 
+#include "app/events/AppGlobalStorageSlots.h"
 #include "app/graphics/port/GraphPort.h"
-#include "app/AppGlobalStorageSlots.h"
 #include "base/core/GlobalStorageSlots.h"
 #include "base/core/Singleton.h"
 #include "base/text/String.h"

@@ -2,7 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "app/graphics/port/SurfaceImpl.h"
+#include "app/graphics/surface/PixelCopySurface.h"
 #include "app/graphics/surface/Surface.h"
 #include "base/core/ReadableException.h"
 #include "base/files/Path.h"
@@ -75,10 +75,10 @@ FREE_IMAGE_FORMAT PixelCopyImageFormat(const TString& path) {
 
 // The masks the surface's pixels have, for the comparison with the decoded image.
 TSurfacePixelFormatRecord PixelCopyRecordOf(const TSurface& surface) {
-  if (const auto* impl = dynamic_cast<const TSurfaceImpl*>(&surface)) {
-    return impl->PixelFormatRecord();
+  if (const auto* pixelCopy = dynamic_cast<const TPixelCopySurface*>(&surface)) {
+    return pixelCopy->MemoryFormatRecord();
   }
-  return PixelFormatRecordForVisual(nullptr);
+  return {};
 }
 
 }  // namespace

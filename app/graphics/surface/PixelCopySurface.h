@@ -13,12 +13,17 @@
 
 #include "app/graphics/renderer/PixelCopyAggRenderer.h"
 #include "app/graphics/surface/PixelCopy.h"
+#include "app/graphics/surface/PixelFormat.h"
 #include "app/graphics/surface/Surface.h"
 
 class TPixelCopySurface : public TSurface {
 public:
   explicit TPixelCopySurface(const TPointT<int>& size);
   ~TPixelCopySurface() override;
+
+  // The layout of the pixel memory; surfaces of a back end whose memory follows the screen's
+  // visual answer theirs.
+  virtual TSurfacePixelFormatRecord MemoryFormatRecord() const { return {}; }
 
   TPointT<int> Size() const override { return mSize; }
   TRatio ScaleRatio() const override { return mScaleRatio; }

@@ -27,6 +27,24 @@ struct TPixelFormat {
   TPixelFormatCode mFormatCode = kPixelFormatBgra32;
 };
 
+// The masks and channel layout of a surface's pixel memory, the one the channel tables and the
+// pixel copies read (a back end's surfaces lay it out like the screen's visual). The defaults are
+// 32-bit BGRA.
+struct TSurfacePixelFormatRecord {
+  int32_t mBitsPerPixel = 32;
+  uint32_t mAlphaMask = 0xFF000000u;
+  uint32_t mRedMask = 0x00FF0000u;
+  uint32_t mGreenMask = 0x0000FF00u;
+  uint32_t mBlueMask = 0x000000FFu;
+  int32_t mRedShift = 16;
+  int32_t mGreenShift = 8;
+  int32_t mBlueShift = 0;
+  int32_t mRedWidth = 8;
+  int32_t mGreenWidth = 8;
+  int32_t mBlueWidth = 8;
+  TPixelFormatCode mFormatCode = kPixelFormatBgra32;
+};
+
 // The format of a bit depth: 24 and 32 their own, 15 RGB555, any other depth RGB565.
 TPixelFormat PixelFormatForBitDepth(int32_t bitDepth);
 

@@ -3,8 +3,8 @@
 
 #include "app/graphics/surface/PixelCopySurface.h"
 
-#include "app/clipboard/SystemClipboard.h"
 #include "app/graphics/port/GraphPort.h"
+#include "app/platform/SystemClipboard.h"
 
 #include "base/core/ReadableException.h"
 #include "base/files/Directory.h"

@@ -2,11 +2,11 @@
 
 #include "app/application/Application.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "app/keyboard/WinKeyboardHandler.h"
 #include "app/platform/HostRunLoop.h"
 #include "app/platform/x11/X11Display.h"
 #include "app/platform/x11/X11Window.h"
 #include "app/platform/x11/X11WindowSystem.h"
+#include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
 #include "base/core/GlobalStorage.h"
 #include "base/log/LogEntry.h"

@@ -20,7 +20,7 @@
 //
 // GUI thread only; every request holds TX11Display::Lock().
 
-#include "app/clipboard/SystemClipboard.h"
+#include "app/platform/SystemClipboard.h"
 
 #include <X11/Xlib.h>
 

@@ -16,7 +16,7 @@
 // RegisterCursor creates the current instance's cursor and registers it for later instances
 // (TSingleton's creator and destroyer). GUI thread only.
 
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
 #include "base/text/String.h"
 
 #include <cstddef>

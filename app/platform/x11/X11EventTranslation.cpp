@@ -2,20 +2,20 @@
 // model under the window's instance; events of other windows are ignored.
 
 #include "app/application/Application.h"
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/graphics/surface/Surface.h"
-#include "app/keyboard/InputEvents.h"
-#include "app/keyboard/KeyMessages.h"
 #include "app/keyboard/KeyboardKey.h"
-#include "app/keyboard/WinKeyboardHandler.h"
 #include "app/platform/x11/EvdevScanCodes.h"
+#include "app/platform/x11/X11Clipboard.h"
 #include "app/platform/x11/X11Window.h"
 #include "app/platform/x11/X11WindowSystem.h"
-#include "app/platform/x11/X11Clipboard.h"
+#include "app/windows/InputEvents.h"
+#include "app/windows/KeyMessages.h"
+#include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
 #include "base/core/GlobalStorage.h"
 #include "base/text/String.h"
@@ -188,7 +188,7 @@ void TX11WindowSystem::TranslateButton(TX11Window& window, XButtonEvent& event) 
     default: return;
   }
   if (event.type == ButtonRelease) {
-    X11SendToQueue(new TMouseEvent(TMouseEvent::kLeftButtonUp + index, position, false, owner));
+    X11SendToQueue(new TMouseEvent(kMouseLeftUp + index, position, false, owner));
     return;
   }
   // X reports no double clicks: a second press of the same button, soon enough and near enough.
@@ -198,7 +198,7 @@ void TX11WindowSystem::TranslateButton(TX11Window& window, XButtonEvent& event) 
                            std::abs(event.x - mLastPress.mX) <= kDoubleClickDistance &&
                            std::abs(event.y - mLastPress.mY) <= kDoubleClickDistance;
   mLastPress = {event.button, event.window, time, event.x, event.y, doubleClick};
-  const int32_t type = (doubleClick ? TMouseEvent::kLeftButtonDoubleClick : TMouseEvent::kLeftButtonDown) + index;
+  const int32_t type = (doubleClick ? kMouseLeftDoubleClick : kMouseLeftDown) + index;
   X11SendToQueue(new TMouseEvent(type, position, false, owner));
 }
 
@@ -207,7 +207,7 @@ void TX11WindowSystem::TranslateMotion(TX11Window& window, int x, int y) {
   if (!owner || window.IsInputDisabled()) {
     return;
   }
-  X11SendToQueue(new TMouseEvent(TMouseEvent::kMouseMove, ScaleByRatio({x, y}, owner->UIScale()), false, owner));
+  X11SendToQueue(new TMouseEvent(kMouseMove, ScaleByRatio({x, y}, owner->UIScale()), false, owner));
 }
 
 void TX11WindowSystem::TranslateKey(TX11Window& window, XKeyEvent& event, bool repeat) {

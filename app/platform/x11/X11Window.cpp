@@ -1,14 +1,15 @@
 #include "app/platform/x11/X11Window.h"
 
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
+#include "app/application/FrameStep.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/port/ScreenGeometry.h"
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/KeyboardBindings.h"
-#include "app/keyboard/WinKeyboardHandler.h"
 #include "app/platform/x11/X11WindowSystem.h"
+#include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
 #include "base/core/ReadableException.h"
 #include "base/desktop/StatusMessages.h"
@@ -695,14 +696,7 @@ void TX11Window::RunModal() {
     }
     timer.Restart();
     try {
-      if (TApplicationEventQueue* queue = TApplicationEventQueue::Instance()) {
-        queue->SendEvent(new TBeginOfNewFrameEvent());
-        queue->FlushEvents();
-        owner->Root()->Redraw();
-        queue->SendEvent(new TEndOfFrameEvent());
-      } else {
-        owner->Root()->Redraw();
-      }
+      RunFrameStep(owner->Root());
       if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
         communicator->ProcessCommands();
       }

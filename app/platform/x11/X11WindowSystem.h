@@ -20,9 +20,9 @@
 //
 // GUI thread only.
 
-#include "app/keyboard/WinKeyboardHandler.h"
 #include "app/platform/MessagePump.h"
 #include "app/windows/MouseWheel.h"
+#include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/WindowImpl.h"
 
 #include <X11/Xlib.h>

@@ -1,9 +1,9 @@
 #include "gui/core/windows/KeyboardEventHandler.h"
 
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
-#include "app/keyboard/InputEvents.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/windows/InputEvents.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/MainFrameView.h"

@@ -7,8 +7,8 @@
 // and a press posted with the repeat flag), and 60 frames in a row that disagree with the
 // keyboard's real state send the missing releases. GUI thread only.
 
-#include "app/application/ApplicationEventListener.h"
-#include "app/keyboard/KeyboardState.h"
+#include "app/events/ApplicationEventListener.h"
+#include "app/windows/KeyboardState.h"
 #include "base/core/WeakPtr.h"
 #include "base/threads/Clock.h"
 

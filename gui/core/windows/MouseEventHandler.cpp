@@ -1,22 +1,22 @@
 #include "gui/core/windows/MouseEventHandler.h"
 
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
-#include "app/keyboard/InputEvents.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/keyboard/KeyboardKey.h"
-#include "app/keyboard/KeyboardState.h"
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
+#include "app/windows/InputEvents.h"
+#include "app/windows/KeyboardState.h"
 #include "base/core/GlobalStorage.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Placeholders.h"
 #include "document/DocumentRoot.h"
-#include "gui/GuiGlobalStorageSlots.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/DragContent.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/windows/TooltipPresenter.h"
 #include "gui/core/windows/ViewWindow.h"
+#include "gui/skin/GuiGlobalStorageSlots.h"
 
 namespace {
 constexpr float kMouseHandlerRepeatDelayMilliseconds = 600.0f;

@@ -8,7 +8,7 @@
 // 4 copy, 5 alias, 6 clone, 7 refused), the drag images and the modifier hint in the status
 // bar, and the drop on the release. GUI thread only.
 
-#include "app/application/ApplicationEventListener.h"
+#include "app/events/ApplicationEventListener.h"
 #include "base/core/WeakPtr.h"
 #include "base/threads/Clock.h"
 #include "base/values/Point.h"

@@ -1,7 +1,7 @@
 #include "gui/core/windows/ViewWindow.h"
 
 #include "app/application/Application.h"
-#include "app/keyboard/InputEvents.h"
+#include "app/windows/InputEvents.h"
 #include "app/windows/WindowImpl.h"
 #include "base/core/GlobalStorage.h"
 #include "base/threads/ThreadCommunicator.h"

@@ -19,8 +19,8 @@
 #include "base/core/WeakPtr.h"
 #include "base/values/Color.h"
 #include "base/values/Point.h"
-#include "gui/GuiGlobalStorageSlots.h"
 #include "gui/core/windows/ViewWindow.h"
+#include "gui/skin/GuiGlobalStorageSlots.h"
 #include "gui/widgets/Control.h"
 
 class TColorPickerMainFrameView;

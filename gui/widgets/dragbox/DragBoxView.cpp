@@ -10,7 +10,7 @@
 #include <algorithm>
 
 namespace {
-// Cursor shapes of the zones (app/services/Cursor.h).
+// Cursor shapes of the zones (app/windows/Cursor.h).
 constexpr int kDragBoxMoveCursor = 15;
 constexpr int kDragBoxHorizontalResizeCursor = 21;
 constexpr int kDragBoxVerticalResizeCursor = 20;

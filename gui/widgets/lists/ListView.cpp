@@ -9,13 +9,13 @@
 #include "base/text/CharacterClasses.h"
 #include "gui/core/DragContent.h"
 #include "gui/core/GuiInputState.h"
-#include "gui/core/text/TextField.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/text/TextField.h"
 #include "gui/widgets/values/LinkedViewValue.h"
 
 #include <algorithm>

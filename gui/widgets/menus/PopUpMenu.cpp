@@ -12,7 +12,6 @@
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/layout/DynamicLayoutView.h"
-#include "gui/core/text/TextField.h"
 #include "gui/core/windows/ViewWindow.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
@@ -22,6 +21,7 @@
 #include "gui/widgets/buttons/IncDecButtonPair.h"
 #include "gui/widgets/menus/PopupListView.h"
 #include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/text/TextField.h"
 
 #include <algorithm>
 #include <cmath>

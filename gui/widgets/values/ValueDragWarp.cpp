@@ -1,7 +1,7 @@
 #include "gui/widgets/values/ValueDragWarp.h"
 
 #include "app/graphics/port/GraphPort.h"
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
 #include "base/values/Decibels.h"
 #include "dsp/DspRounding.h"
 #include "gui/core/BaseViewsPrefs.h"

@@ -2,7 +2,7 @@
 
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/GuiInputState.h"
-#include "gui/core/text/TextField.h"
+#include "gui/widgets/text/TextField.h"
 
 #include <algorithm>
 #include <cmath>

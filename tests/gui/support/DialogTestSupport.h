@@ -5,14 +5,14 @@
 // the GUI role on this thread and the fake clock. Keys go to a dialog's frame as the window's
 // keyboard handler hands them on.
 
-#include "app/application/ApplicationEvents.h"
 #include "app/application/TimerDispatcher.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/keyboard/KeyboardKey.h"
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
 #include "app/windows/WindowImpl.h"
 #include "gui/core/GuiInputState.h"
-#include "gui/core/windows/Dialog.h"
 #include "gui/skin/Skin.h"
+#include "gui/windows/Dialog.h"
 #include "tests/app/FakeWindowImpl.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"

@@ -4,9 +4,9 @@
 // native windows that live in memory, a fake screen, a parent window with a main frame placed
 // on that screen, the GUI role with its command queue, and frames driven by the fake clock.
 
-#include "app/application/ApplicationEventQueue.h"
-#include "app/application/ApplicationEvents.h"
 #include "app/application/TimerDispatcher.h"
+#include "app/events/ApplicationEventQueue.h"
+#include "app/events/ApplicationEvents.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/windows/WindowImpl.h"

@@ -7,9 +7,9 @@
 
 #include "app/graphics/fonts/FontEngine.h"
 #include "app/graphics/fonts/FontResolution.h"
-#include "app/graphics/port/GraphPortImpl.h"
-#include "app/graphics/port/SurfaceImpl.h"
 #include "app/graphics/surface/PixelCopySurface.h"
+#include "app/platform/x11/GraphPortImpl.h"
+#include "app/platform/x11/SurfaceImpl.h"
 #include "base/folders/KnownFolders.h"
 #include "tests/gui/support/SkinColorsTestSupport.h"
 

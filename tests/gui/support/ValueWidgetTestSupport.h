@@ -7,7 +7,7 @@
 // window and screen coordinates differ and warping can be watched.
 
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"

@@ -12,7 +12,7 @@
 //   TMouseDriver mouse(*frame);
 //   mouse.Press(20, 15);  AdvanceClock(300);  mouse.Move(200, 90);  mouse.Release(200, 90);
 
-#include "app/services/Cursor.h"
+#include "app/windows/Cursor.h"
 #include "base/threads/Clock.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"

@@ -8,9 +8,9 @@
 // Before the X11 headers, whose macros (None) clash with its names.
 #include <gtest/gtest.h>
 
-#include "app/keyboard/WinKeyboardHandler.h"
 #include "app/platform/x11/X11Window.h"
 #include "app/platform/x11/X11WindowSystem.h"
+#include "app/windows/WinKeyboardHandler.h"
 #include "base/folders/KnownFolders.h"
 #include "gui/core/windows/ViewWindow.h"
 #include "tests/app/WindowTestSupport.h"

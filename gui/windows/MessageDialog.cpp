@@ -1,0 +1,294 @@
+#include "gui/windows/MessageDialog.h"
+
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/port/ScreenGeometry.h"
+#include "app/graphics/surface/ScaleRatios.h"
+#include "app/keyboard/KeyboardKey.h"
+#include "app/windows/WindowImpl.h"
+#include "base/desktop/MessageBoxes.h"
+#include "base/log/LogEntry.h"
+#include "base/system/SystemGlobals.h"
+#include "base/threads/ThreadManager.h"
+#include "gui/core/BaseViewsPrefs.h"
+#include "gui/skin/BackgroundStyles.h"
+#include "gui/skin/Skin.h"
+#include "gui/widgets/bitmaps/BitmapViews.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/text/TextField.h"
+#include "gui/windows/chrome/WindowChrome.h"
+#include "gui/windows/text/MultilineTextView.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cwctype>
+
+namespace {
+
+constexpr int kMessageKeyEscape = 91;
+constexpr int kMessageKeyReturn = 104;
+constexpr int kMessageKeySpace = 37;
+
+char16_t MessageLowerCase(char16_t unit) { return char16_t(std::towlower(wint_t(unit))); }
+
+TString MessageDialogIconFile(int kind, const TString& iconPath) {
+  TString file = iconPath;
+  if (file.IsEmpty()) {
+    file = TString(kind != 0 ? u"Icons/Dialog_Alert" : u"Icons/Dialog_Standard") + u".png";
+  }
+  return SkinResourceExists(TBitmap::ResolveSkinFile(file)) ? file : TString();
+}
+
+// The work area's height at the screen origin, in the window's UI units.
+int MessageDialogScreenHeight(const TWindow& window) {
+  const TRectT<int> area = GetScreenWorkArea({0, 0});
+  return ScaleByRatio({area.mWidth, area.mHeight}, window.UIScale()).mY;
+}
+
+}  // namespace
+
+// ---- TMessageDialog
+
+TMessageDialog::TMessageDialog(int kind, const TString& text, const TString& title,
+                               const std::vector<TString>& buttonTitles, const TString& iconPath)
+    : TDialog(DefaultParentWindow(), kModalDialog, TWindowCaption::kCloseButton, true),
+      mButtonTitles(buttonTitles) {
+  TPtr<TBitmapView> icon;
+  if (const TString file = MessageDialogIconFile(kind, iconPath); !file.IsEmpty()) {
+    icon = new TBitmapView();
+    TPtr<TBitmap> bitmap = new TBitmap(file);
+    icon->SetBitmap(bitmap.Get());
+    const TPointT<int> size = bitmap->Size();
+    icon->SetSize(size.mX, size.mY);
+  }
+
+  mTextView = new TMultilineTextView({}, kBackgroundStyleStrongText);
+  mTextView->SetText(text, 400);
+  const int limit = MessageDialogScreenHeight(*this) * 2 / 3;
+  if (mTextView->Height() > limit) {
+    mTextView->SetSize(mTextView->Width() + 20, limit);
+  }
+
+  TPtr<TView> column = mTextView.Get();
+  if (icon && mTextView->Height() < 64) {
+    TPtr<TColumnRack> centred = new TColumnRack();
+    centred->SetMargins(0, 0, 0, 0);
+    centred->AddEmptyView({mTextView->Width(), (64 - mTextView->Height()) / 2});
+    centred->InsertChild(mTextView.Get(), centred->ChildCount());
+    column = centred.Get();
+  }
+  TPtr<TRowRack> rack = new TRowRack();
+  rack->SetMargins(8, 8, 8, 8);
+  rack->SetSpacing(8, 8);
+  if (icon) {
+    rack->InsertChild(icon.Get(), rack->ChildCount());
+  }
+  rack->InsertChild(column.Get(), rack->ChildCount());
+  const int textRoom = std::max(mTextView->Width() + 12, 100);
+  const int rackWidth = std::max(rack->Width(), icon ? textRoom + 64 + 16 : textRoom);
+  rack->SetSize(rackWidth, rack->Height());
+
+  mResult = TString(u"Cancel");
+  mKeyHandler = [this](const TKeyboardKey& key, int released, int repeat) {
+    return HandleMessageKey(key, released, repeat);
+  };
+  TPtr<THorizontalAligner> row = new THorizontalAligner(5);
+  row->SetMargins(8, 8, 8, 8);
+  int buttonsWidth = 0;
+  for (const TString& buttonTitle : mButtonTitles) {
+    const int width = std::max(StaticTextWidth(buttonTitle, 0) + 20, 80);
+    buttonsWidth += width;
+    row->AddTextButton(
+        {0, 0}, {width, 22}, buttonTitle, [this, buttonTitle] { Choose(buttonTitle); }, nullptr);
+  }
+  const int contentWidth = std::max(rack->Width(), 16 + buttonsWidth + (icon ? 72 : 0));
+  const int contentHeight = rack->Height() + 30;
+  const TPointT<int> size = Frame()->LayoutForContent(title, {contentWidth, contentHeight});
+  row->SetPosition(0, rack->Height() - 8);
+  row->SetSize(contentWidth, 38);
+  TDialogBackgroundView* background = Frame()->Background();
+  background->InsertChild(rack.Get(), background->ChildCount());
+  background->InsertChild(row.Get(), background->ChildCount());
+  ShowCentered(size, false);
+}
+
+TMessageDialog::~TMessageDialog() = default;
+
+void TMessageDialog::Choose(const TString& title) {
+  mResult = title;
+  RequestClose();
+}
+
+bool TMessageDialog::HandleMessageKey(const TKeyboardKey& key, int released, int repeat) {
+  const TPtr<TWindow> keep = this;
+  const bool realPress = released == 0 && repeat == 0;
+  const int modifiers = key.Modifiers();
+  const char16_t character = MessageLowerCase(key.GetCharacter());
+  if (modifiers == TKeyboardKey::kControlModifier && (character == u'c' || character == u'a')) {
+    if (realPress && character == u'c') {
+      mTextView->CopySelection();
+      mTextView->ClearSelection();
+    } else if (realPress) {
+      mTextView->SelectAll();
+    }
+    return true;
+  }
+  if (character != 0) {
+    for (const TString& title : mButtonTitles) {
+      if (!title.IsEmpty() && MessageLowerCase(title[0]) == character) {
+        if (realPress) {
+          Choose(title);
+        }
+        return true;
+      }
+    }
+  }
+  const bool plainOrControl = modifiers == 0 || modifiers == TKeyboardKey::kControlModifier;
+  const int code = key.KeyCode();
+  const bool escape = plainOrControl && code == kMessageKeyEscape;
+  const bool accept = plainOrControl && (code == kMessageKeyReturn || code == kMessageKeySpace);
+  if (mButtonTitles.size() == 1 && (escape || accept)) {
+    if (realPress) {
+      Choose(mButtonTitles[0]);
+    }
+    return true;
+  }
+  if (mButtonTitles.size() == 2 && (escape || accept)) {
+    if (realPress) {
+      Choose(mButtonTitles[escape ? 1 : 0]);
+    }
+    return true;
+  }
+  return HandleDialogKey(key, released, repeat);
+}
+
+// ---- TGetStringDialog
+
+TGetStringDialog::TGetStringDialog(TWindow* parent, const TString& prompt, const TString& title,
+                                   const TString& defaultText, bool numericOnly)
+    : TDialog(parent, kModalDialog, TWindowCaption::kCloseButton, true) {
+  mValue.SetValue(defaultText);
+  mEscapeAction = [this] { DestroyNativeWindow(); };
+  mDefaultAction = [this] { Accept(); };
+  mEscapeMnemonic = u'c';
+  mDefaultMnemonic = u'o';
+  TDialogBackgroundView* background = Frame()->Background();
+
+  TPtr<TMultilineTextView> promptView = new TMultilineTextView({}, kBackgroundStyleBodyText);
+  promptView->SetText(prompt, 400);
+  promptView->SetPosition(8, 8);
+  background->InsertChild(promptView.Get(), background->ChildCount());
+
+  const int least = std::max(promptView->Width() + 12, 100);
+  const int forText = std::min(StaticTextWidth(defaultText, 0) + 40, 400);
+  const int contentWidth = std::clamp(std::max(least, forText), 200, 600);
+  const int contentHeight = promptView->Height() + 66;
+  const TPointT<int> size = Frame()->LayoutForContent(title, {contentWidth, contentHeight});
+
+  mTextField = new TTextField(&mValue, 2);
+  mTextField->SetNumericOnly(numericOnly);
+  mTextField->SetPassword(false);
+  mTextField->SetKeyCallback([this](const TKeyboardKey& key, int released, int repeat) {
+    return HandleFieldKey(key, released, repeat);
+  });
+  mTextField->SetPosition(8, promptView->Height() + 10);
+  mTextField->SetSize(contentWidth - 16, 18);
+  background->InsertChild(mTextField.Get(), background->ChildCount());
+
+  TPtr<THorizontalAligner> row = new THorizontalAligner(5);
+  row->SetMargins(8, 8, 8, 8);
+  row->AddTextButton(
+      {0, 0}, {80, 22}, TString(u"OK"), [this] { Accept(); }, nullptr);
+  row->AddTextButton(
+      {0, 0}, {80, 22}, TString(u"Cancel"), [this] { DestroyNativeWindow(); }, nullptr);
+  row->SetPosition(0, contentHeight - 38);
+  row->SetSize(contentWidth, 38);
+  background->InsertChild(row.Get(), background->ChildCount());
+
+  ShowCentered(size, false);
+  mTextField->BeginEditing();
+}
+
+TGetStringDialog::~TGetStringDialog() = default;
+
+TFocusRootView* TGetStringDialog::InitialFocusView() { return mTextField.Get(); }
+
+void TGetStringDialog::Accept() {
+  mResult = mValue.Value();
+  RequestClose();
+}
+
+bool TGetStringDialog::HandleFieldKey(const TKeyboardKey& key, int released, int repeat) {
+  if (key.Modifiers() != 0 || released != 0) {
+    return false;
+  }
+  const TPtr<TWindow> keep = this;
+  if (key.KeyCode() == kMessageKeyReturn) {
+    mTextField->EndEditing();
+    mResult = mValue.Value();
+    RequestClose();
+    return true;
+  }
+  if (key.KeyCode() == kMessageKeyEscape) {
+    mTextField->EndEditing();
+    RequestClose();
+    return true;
+  }
+  return false;
+}
+
+// ---- running them
+
+TString ShowMessageDialog(int kind, const TString& text, const TString& title,
+                          const std::vector<TString>& buttonTitles, const TString& iconPath) {
+  TPtr<TMessageDialog> dialog = new TMessageDialog(kind, text, title, buttonTitles, iconPath);
+  dialog->RunModal();
+  return dialog->Result();
+}
+
+TString GetStringFromUser(TWindow* parent, const TString& prompt, const TString& title,
+                          const TString& defaultText, bool numericOnly) {
+  TPtr<TGetStringDialog> dialog = new TGetStringDialog(parent, prompt, title, defaultText, numericOnly);
+  dialog->RunModal();
+  return dialog->Result();
+}
+
+TString AskForText(const TString& title, const TString& defaultText) {
+  return GetStringFromUser(DefaultParentWindow(), TString(), title, defaultText, false);
+}
+
+// ---- the instance's message box
+
+bool CanShowToolkitMessageDialog() {
+  return CurrentThreadRole() == kThreadRoleGui && TBaseViewsPrefs::Instance() && TSkin::Current() &&
+         InstalledNativeWindowSystem() != nullptr;
+}
+
+namespace {
+
+// What the base layer does without a handler: the log, standard error and the first button.
+// Error and warning boxes were logged by their callers already.
+void MessageDialogAnswerWithoutDialog(TString& result, int kind, const TString& text, const TString& caption,
+                                      const std::vector<TString>& buttons) {
+  if (kind == 0) {
+    LogMessageLines(TString(u"Message Box"), text);
+  }
+  const std::string line = caption.IsEmpty() ? text.ToStdString(TString::kEncodingSystem)
+                                             : caption.ToStdString(TString::kEncodingSystem) + ": " +
+                                                   text.ToStdString(TString::kEncodingSystem);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  result = buttons.empty() ? TString(u"Cancel") : buttons.front();
+}
+
+void ToolkitMessageBox(TString& result, int kind, const TString& text, const TString& caption,
+                       const std::vector<TString>& buttons, const TString& icon) {
+  if (!CanShowToolkitMessageDialog()) {
+    MessageDialogAnswerWithoutDialog(result, kind, text, caption, buttons);
+    return;
+  }
+  result = ShowMessageDialog(kind, text, caption, buttons, icon);
+}
+
+}  // namespace
+
+void InstallToolkitMessageBoxHandler() { SetMessageBoxHandler(&ToolkitMessageBox); }

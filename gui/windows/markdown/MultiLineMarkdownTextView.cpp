@@ -1,0 +1,71 @@
+#include "gui/windows/markdown/MultiLineMarkdownTextView.h"
+
+#include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/widgets/scrolling/ScrollableContentView.h"
+#include "gui/widgets/scrolling/ScrollerView.h"
+#include "gui/windows/markdown/MarkdownColumnBuilder.h"
+
+namespace {
+constexpr int kMarkdownViewColumnSpacing = 4;
+constexpr int kMarkdownViewBackgroundStyle = 0;
+}  // namespace
+
+TMultiLineMarkdownTextView::TMultiLineMarkdownTextView(const TStringDeque& lines)
+    : mScroller(new TScrollerView(TScrollerView::kPlainBar, TScrollerView::kNoBar, TScrollerView::kPlainBar,
+                                  TScrollerView::kAutoHideBar)),
+      mContent(new TScrollableContentView()) {
+  mScroller->SetBackgroundStyle(kMarkdownViewBackgroundStyle);
+  mScroller->SetContentView(mContent.Get());
+  InsertChild(mScroller.Get(), ChildCount());
+  SetText(TString::Join(lines, TString(u"\n")));
+  SetSize(120, 108);
+}
+
+TMultiLineMarkdownTextView::~TMultiLineMarkdownTextView() = default;
+
+void TMultiLineMarkdownTextView::OnResized() {
+  mScroller->SetSize(Width(), Height());
+}
+
+void TMultiLineMarkdownTextView::SetText(const TString& text) {
+  if (text == mText && mColumn) {
+    return;
+  }
+  mText = text;
+  Rebuild();
+}
+
+void TMultiLineMarkdownTextView::SetMaximumWidth(int width) {
+  if (width == mWrapWidth) {
+    return;
+  }
+  mWrapWidth = width;
+  Rebuild();
+}
+
+void TMultiLineMarkdownTextView::SetTextSize(int size) {
+  if (size == mBaseFontSize) {
+    return;
+  }
+  mBaseFontSize = size;
+  Rebuild();
+}
+
+TPointT<int> TMultiLineMarkdownTextView::ContentSize() const {
+  return mContent->Size();
+}
+
+void TMultiLineMarkdownTextView::Rebuild() {
+  if (mColumn) {
+    mContent->RemoveChild(mColumn.Get());
+    mColumn = nullptr;
+  }
+  mColumn = new TDynamicColumnLayoutView();
+  mColumn->SetSpacing(kMarkdownViewColumnSpacing);
+  mContent->InsertChild(mColumn.Get(), mContent->ChildCount());
+  mRenderedWhole = BuildMarkdownColumn(mText, *mColumn, mWrapWidth, mBaseFontSize);
+  const TPointT<int> size = mColumn->ContentSize();
+  mColumn->SetSize(size.mX, size.mY);
+  const TPointT<int> contentSize = mContent->ConstrainSize(size);
+  mContent->SetSize(contentSize.mX, contentSize.mY);
+}

@@ -1,0 +1,3 @@
+#include "app/platform/Screen.h"
+// The graph port opens no window of the tree.
+#include "app/windows/Window.h"

@@ -1,0 +1,3 @@
+#include "gui/skin/Skin.h"
+// The view tree knows no widget built on it.
+#include "gui/widgets/statics/StaticViews.h"
