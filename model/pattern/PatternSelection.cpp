@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kEffectColumnPositions = 4;
+constexpr int kEffectColumnPositions = TPatternLineContainer::kEffectColumnPositions;
 
 bool IsNoteColumn(const TPatternLineContainer& container, int column) {
   return column < container.VisibleNoteColumns();
