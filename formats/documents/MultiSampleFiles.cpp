@@ -6,6 +6,7 @@
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "formats/documents/DocumentArchiveWriter.h"
 #include "formats/documents/DocumentFileNames.h"
@@ -288,10 +289,15 @@ bool ImportMultiSampleFile(const TDirectory& folder, const TString& fileName) {
   ShowStatusMessage(FormatWithString(TString(u"Loading Multi-Sample file '%s'..."), fileName), 0);
   const TQueueFlushHold hold(kThreadRoleGui);
   try {
+    const TString path = JoinedDocumentPath(folder, fileName);
     TString errorText;
-    const TPtr<TMultiSampleFile> file = OpenMultiSampleFile(JoinedDocumentPath(folder, fileName), errorText);
+    const TPtr<TMultiSampleFile> file = OpenMultiSampleFile(path, errorText);
     if (!file) {
       throw TReadableException(errorText);
+    }
+    // Opening a FIFO or a device would block or read without end.
+    if (ResolvedRegularFile(path).IsEmpty()) {
+      throw TReadableException(ExpandProductPlaceholders(TString(u"Could not open the file for reading!")));
     }
     file->Load();
     const TMultiSampleFile::TSampleFiles regions = file->SampleFiles();

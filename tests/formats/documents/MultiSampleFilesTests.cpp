@@ -116,7 +116,8 @@ TEST_F(MultiSampleFilesTest, MissingAndSpecialFilesGiveEmptySamplesAndTheWarning
 TEST_F(MultiSampleFilesTest, UnreadableFilesChangeNothing) {
   WriteText("Kit.txt", "<region> sample=t.wav\n");
   WriteText("Empty.sfz", "nothing here\n");
-  for (const char16_t* name : {u"Kit.txt", u"Empty.sfz", u"Absent.sfz"}) {
+  ASSERT_EQ(::mkfifo(UserPath("Pipe.sfz").c_str(), 0600), 0);
+  for (const char16_t* name : {u"Kit.txt", u"Empty.sfz", u"Absent.sfz", u"Pipe.sfz"}) {
     TakeStatusMessages();
     EXPECT_FALSE(Import(name));
     ASSERT_EQ(Generator().Samples().Count(), 1);
