@@ -262,4 +262,11 @@ TEST_F(MultiSampleExportTest, ReExportReplacesOnlyAFolderOfSamples) {
   EXPECT_EQ(DocumentFileBytes(UserPath("elsewhere/Kick.wav")), "keep");
 }
 
+TEST_F(MultiSampleExportTest, TheSplitMapsPresetSaveWritesThroughTheDocumentFiles) {
+  const TDocumentFiles documentFiles;
+  ASSERT_TRUE(Generator().SplitMap().SavePreset(TString(UserPath("Drums.sfz").c_str())));
+  EXPECT_TRUE(std::filesystem::exists(UserPath("Drums.sfz")));
+  EXPECT_EQ(SampleFolderNames().size(), 3u);
+}
+
 }  // namespace
