@@ -2,6 +2,7 @@
 
 #include "base/files/Path.h"
 #include "formats/documents/InstrumentFiles.h"
+#include "formats/documents/MultiSampleFiles.h"
 #include "formats/documents/PartFiles.h"
 #include "model/song/KorvaneSong.h"
 
@@ -20,6 +21,10 @@ bool TDocumentFiles::WriteModulationSetFile(const TDirectory& folder, const TStr
 
 bool TDocumentFiles::WritePhraseFile(const TDirectory& folder, const TString& fileName) {
   return SavePhraseFile(folder, fileName);
+}
+
+bool TDocumentFiles::WriteMultiSampleFile(const TDirectory& folder, const TString& fileName) {
+  return ExportSfzMultiSample(folder, fileName);
 }
 
 bool TDocumentFiles::SaveDeviceChainFile(TFilterDeviceContainer& chain, const TString& path) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // TDocumentFiles: the document files' side of the model's hook: while it lives it is the
-// current instance's writer of instrument, device chain, modulation set and phrase files, so
-// that the model's preset slots reach them.
+// current instance's writer of instrument, device chain, modulation set, phrase and
+// multi-sample files, so that the model's preset slots reach them.
 // The instance's start-up makes one and keeps it until the instance goes.
 //
 //   TDocumentFiles documentFiles;   // registered in the instance's slot until destroyed
@@ -21,6 +21,8 @@ public:
   // The current song's selected modulation set or phrase of its selected instrument.
   bool WriteModulationSetFile(const TDirectory& folder, const TString& fileName) override;
   bool WritePhraseFile(const TDirectory& folder, const TString& fileName) override;
+  // The selected instrument's samples as an SFZ file with its samples folder.
+  bool WriteMultiSampleFile(const TDirectory& folder, const TString& fileName) override;
   // A copy of the chain's devices, at the path's folder under its file name.
   bool SaveDeviceChainFile(TFilterDeviceContainer& chain, const TString& path) override;
 };

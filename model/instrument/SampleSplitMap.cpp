@@ -44,10 +44,8 @@ void DisableSplitMapKeyzone(TSampleSplitMapping& mapping) {
   SetSplitMapKeyzone(mapping, TInstrumentTypes::kSampleSplitDisabledLayer, 48, 0, 119);
 }
 
-const TString& MultiSamplesFolderName() {
-  static const TString name(u"Multi-Samples");
-  return name;
-}
+// Made at each call: a string kept in a static would outlive the instance's allocator.
+TString MultiSamplesFolderName() { return TString(u"Multi-Samples"); }
 
 }  // namespace
 

@@ -39,7 +39,6 @@ void ReleaseContainerShared() {
 
 bool IsValidRow(int row) { return row >= 0 && row < TPatternLineContainer::kNumberOfRows; }
 
-constexpr int kEffectColumnPositions = 4;
 constexpr int kHighestBase36Digit = 35;
 constexpr int kHighestHexDigit = 15;
 

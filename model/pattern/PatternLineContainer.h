@@ -39,6 +39,8 @@
 class TPatternLineContainer : public TPresetDocumentNode {
 public:
   static constexpr int kNumberOfRows = 512;
+  // The cursor positions of one effect column: two digits of the command, two of the amount.
+  static constexpr int kEffectColumnPositions = 4;
 
   // Parts of a note column, by which editors address its characters.
   enum TNoteColumnPart : int {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kSelectionEffectColumnPositions = 4;
+constexpr int kSelectionEffectColumnPositions = TPatternLineContainer::kEffectColumnPositions;
 
 bool IsNoteColumn(const TPatternLineContainer& container, int column) {
   return column < container.VisibleNoteColumns();

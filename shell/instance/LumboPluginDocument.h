@@ -28,6 +28,7 @@
 
 #include "base/core/Ptr.h"
 #include "document/Observable.h"
+#include "formats/documents/DocumentFiles.h"
 #include "shell/instance/AudioPluginShell.h"
 
 class TInstrumentMacroParameter;
@@ -101,6 +102,9 @@ private:
   void OnProgramValueChanged(TObservable* sender, int code);
   void OnProgramNamesChanged(TObservable* sender, int code);
 
+  // The writers of document files that the model's preset slots reach (instruments, chains,
+  // modulation sets, phrases, multi-samples), for this instance while the document lives.
+  TDocumentFiles mDocumentFiles;
   TObservableBang mParameterInfosChanged;
   TObservableBang mProgramChanged;
   TObservableBang mProgramNamesChanged;

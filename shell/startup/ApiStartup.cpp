@@ -19,6 +19,7 @@
 #include "document/DocumentTypeRegistry.h"
 #include "dsp/filters/va/VACombFilterDelayLineAllocator.h"
 #include "formats/documents/DocumentTranslators.h"
+#include "formats/documents/MultiSampleFiles.h"
 #include "formats/documents/SongFiles.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/skin/Skin.h"
@@ -212,7 +213,15 @@ const TApiStep kApiStartSteps[] = {
     {"plug-in device factory", nullptr},
     {"song mixer device factory", nullptr},
     {"song views preferences", &ApiCreate<TKorvaneSongViewsPrefs>},
-    {"file handler", &ApiCreate<TFileHandler>},
+    // With the readers of the foreign formats that the document files provide.
+    {"file handler",
+     [] {
+       ApiCreate<TFileHandler>();
+       TFileHandler::SetFormatReader(TFileHandler::kReaderMultiSample,
+                                     [](const TDirectory& folder, const TString& fileName, int, bool) {
+                                       return ImportMultiSampleFile(folder, fileName);
+                                     });
+     }},
     {"scripting engines", &RegisterScriptingEngineFactory},
     {"render-to-disk options", &ApiCreateRenderToDiskOptions},
     {"product translators", &RegisterProductTranslators},

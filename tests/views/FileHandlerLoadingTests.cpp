@@ -13,6 +13,7 @@
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/views/FileHandlerReadsTestSupport.h"
+#include "document/xml/XmlDocument.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <stdexcept>
@@ -256,6 +257,42 @@ TEST_F(FileHandlerLoadingTest, ThemesNeedTheSkinAndImportHooksReportTheirResult)
                                           {"'fail.dmf' failed to load!", 0},
                                           {"Importing 'riff.bad'...", 0},
                                           {"The tool broke.", 2}}));
+}
+
+TEST_F(FileHandlerLoadingTest, ToolHooksOfAKindAreOfferedOnceAndTheFirstTakesTheFile) {
+  static std::vector<std::string> sCalls;
+  sCalls.clear();
+  Handler().AddImportHook({TString(u"Instrument"), {TString(u"abc")}, [](const TString&) {
+                             sCalls.push_back("first");
+                             return true;
+                           }});
+  Handler().AddImportHook({TString(u"instrument"), {TString(u"abc"), TString(u"abd")}, [](const TString&) {
+                             sCalls.push_back("second");
+                             return true;
+                           }});
+  const TStringDeque patterns = Handler().FileExtensions(TFileHandlerHook::kFileKindInstrument);
+  EXPECT_EQ(std::count(patterns.begin(), patterns.end(), TString(u"*.abc")), 1);
+  EXPECT_EQ(std::count(patterns.begin(), patterns.end(), TString(u"*.abd")), 1);
+  WriteBytes("kit.abc", "x");
+  WriteBytes("kit.abd", "x");
+  EXPECT_TRUE(Load("kit.abc", -1));
+  EXPECT_TRUE(Load("kit.abd", -1));
+  EXPECT_EQ(sCalls, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(FileHandlerLoadingTest, ASongHookActivatesTheSongEvenWhenItFails) {
+  TFileHandler::SetPluginMode(false);
+  Handler().AddImportHook({TString(u"Song"), {TString(u"dmf")}, [](const TString&) { return false; }});
+  WriteBytes("tune.dmf", "x");
+  TakeStatusMessages();
+  EXPECT_FALSE(Load("tune.dmf", -1));
+  TFileHandler::SetPluginMode(true);
+  const std::vector<TRecordedStatus> statuses = TakeStatusMessages();
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(), TRecordedStatus{"'tune.dmf' failed to load!", 0}),
+            statuses.end());
+  TKorvaneSong* song = TKorvaneSong::Instance();
+  ASSERT_NE(song, nullptr);
+  EXPECT_EQ(Utf8(song->XmlBinding().FilePath().Value()), Utf8(Folder().Path()) + "tune.dmf");
 }
 
 }  // namespace

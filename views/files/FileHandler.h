@@ -142,7 +142,8 @@ public:
   bool LoadSong(const TDirectory& folder, const TString& fileName, int songFileType);
   bool LoadInstrument(const TDirectory& folder, const TString& fileName, int instrumentFileType);
   bool ImportTheme(const TDirectory& folder, const TString& fileName);
-  // The first import hook of the kind that takes the name imports the file.
+  // The first import hook of the kind that takes the name imports the file. A song import
+  // activates the current song afterwards, whatever the hook answered.
   bool ImportThroughHook(int kind, const TDirectory& folder, const TString& fileName);
 
   // ---- the model's hook
@@ -190,8 +191,10 @@ public:
   bool IsPlainSampleFile(const TString& fileName) const;
 
   // ---- import hooks of scripting tools, in registration order
+  // The hooks that the scripting tool application collects (read at each call, so a tool's
+  // change shows at once), followed by those added here.
   void AddImportHook(TImportHook hook);
-  const std::vector<TImportHook>& ImportHooks() const { return mImportHooks; }
+  std::vector<TImportHook> ImportHooks() const;
 
   // ---- working import options and the backup record
   TWavImportPrefs& WavImportPrefs() const { return *mpWavImportPrefs; }

@@ -9,6 +9,8 @@
 #include "formats/audio/AudioFile.h"
 #include "formats/documents/FileKind.h"
 #include "formats/zip/ZipArchive.h"
+#include "scripting/app/ScriptingToolApplication.h"
+#include "scripting/tools/ScriptingTool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -164,13 +166,29 @@ bool TFileHandler::IsPluginMode() { return gFileHandlerPluginMode.load(std::memo
 
 void TFileHandler::AddImportHook(TImportHook hook) { mImportHooks.push_back(std::move(hook)); }
 
+std::vector<TFileHandler::TImportHook> TFileHandler::ImportHooks() const {
+  std::vector<TImportHook> hooks;
+  if (const auto* tools = dynamic_cast<const TScriptingToolApplication*>(GetApplication())) {
+    for (const TScriptingToolApplication::TToolFileImportHook& tool : tools->ToolFileImportHooks()) {
+      const TPtr<TScriptingTool::TFileImportHook> action = tool.mAction;
+      hooks.push_back({tool.mCategory, TStringDeque(tool.mExtensions.begin(), tool.mExtensions.end()),
+                       [action](const TString& path) { return action && action->Invoke(path); }});
+    }
+  }
+  hooks.insert(hooks.end(), mImportHooks.begin(), mImportHooks.end());
+  return hooks;
+}
+
 TStringDeque TFileHandler::ImportHookPatterns(int kind) const {
   const TString category = FileKindName(kind);
   TStringDeque patterns;
-  for (const TImportHook& hook : mImportHooks) {
+  for (const TImportHook& hook : ImportHooks()) {
     if (ImportHookIsOfCategory(hook, category)) {
       for (const TString& pattern : ImportHookOwnPatterns(hook)) {
-        patterns.push_back(pattern);
+        // Two tools that take the same extension offer it once.
+        if (std::find(patterns.begin(), patterns.end(), pattern) == patterns.end()) {
+          patterns.push_back(pattern);
+        }
       }
     }
   }
@@ -184,7 +202,7 @@ bool TFileHandler::MatchesImportHook(int kind, const TString& fileName) const {
 
 std::function<bool(const TString& path)> TFileHandler::ImportHookFor(int kind, const TString& fileName) const {
   const TString category = FileKindName(kind);
-  for (const TImportHook& hook : mImportHooks) {
+  for (const TImportHook& hook : ImportHooks()) {
     if (ImportHookIsOfCategory(hook, category) && MatchesFilePatterns(fileName, ImportHookOwnPatterns(hook))) {
       return hook.mImport;
     }

@@ -168,6 +168,11 @@ bool TFileHandler::ImportThroughHook(int kind, const TDirectory& folder, const T
   ShowStatusMessage(FormatWithString(TString(u"Importing '%s'..."), fileName), 0);
   try {
     const bool imported = import(path);
+    if (kind == kFileKindSong) {
+      // The tool filled the current song, or began to: it becomes the loaded song either way.
+      TKorvaneSong* song = TKorvaneSong::Instance();
+      ActivateLoadedSong(TPtr<TKorvaneSong>(song), folder, fileName, true);
+    }
     ShowStatusMessage(FormatWithString(TString(imported ? u"'%s' was successfully loaded." : u"'%s' failed to load!"),
                                        fileName),
                       0);

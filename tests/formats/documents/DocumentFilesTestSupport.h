@@ -108,6 +108,8 @@ public:
         return {TString(u"*.xkvs")};
       case 2:
         return {TString(u"*.xkvi"), TString(u"*.other")};
+      case 3:
+        return {TString(u"*.sfz")};
       case 4:
         return {TString(u"*.xkvt")};
       case 5:
