@@ -1,4 +1,6 @@
 #include "audio_io/audio/AudioIO.h"
+#include "document/DocumentRoot.h"
+#include "document/UndoChain.h"
 #include "formats/documents/DeviceChainImportPrefs.h"
 #include "formats/documents/MidiImportPrefs.h"
 #include "formats/documents/RawSampleImportPrefs.h"
@@ -17,6 +19,7 @@
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/views/FileHandlerReadsTestSupport.h"
 #include "views/files/FileHandler.h"
 #include "views/files/ImportOptionDialogs.h"
@@ -160,12 +163,22 @@ TEST_F(ImportOptionDialogsTest, TheAudioDialogLoadsWithItsChoicesAndStoresThemOn
   EXPECT_FALSE(dialog->Options().mImportLoops.Value());
   EXPECT_FALSE(dialog->UseAsDefault().Value());
   EXPECT_TRUE(Defaults().WavImportPrefs().mImportLoops.Value()) << "the dialog edits its own copy";
-  Click(*dialog, *dialog->LoadButton());
+  mSample->mName = TString(u"Before");
+  {
+    // The press in a GUI frame of its own, as the editor runs it.
+    const TManeuverScope frame(mSong.Get());
+    Click(*dialog, *dialog->LoadButton());
+  }
   FinishLoading();
   EXPECT_FALSE(dialog->HasNativeWindow()) << "Load closes the dialog";
   EXPECT_EQ(mSample->mLoopMode.Value(), static_cast<int>(TAudioTypes::kLoopModeOff));
   EXPECT_EQ(mSample->mName.Value(), TString(u"loop"));
   EXPECT_TRUE(Defaults().WavImportPrefs().mImportLoops.Value());
+  EXPECT_FALSE(Handler().WavImportPrefs().mImportLoops.Value()) << "the load's working options";
+  EXPECT_EQ(mSong->UndoChain().UndoName(), TString(u"Load Sample 'loop.wav'"));
+  mSong->Undo();
+  EXPECT_EQ(mSample->mName.Value(), TString(u"Before"));
+  EXPECT_TRUE(Defaults().WavImportPrefs().mImportLoops.Value()) << "preferences are never undone";
 
   // With "Use as default" on, Return loads and the choice becomes the default of later loads.
   dialog = new TWavImportDialog(Folder(), TString(u"loop.wav"));
@@ -192,6 +205,23 @@ TEST_F(ImportOptionDialogsTest, TheAudioDialogLoadsWithItsChoicesAndStoresThemOn
     EXPECT_EQ(mSample->mName.Value(), TString(u"untouched"));
     EXPECT_TRUE(Defaults().WavImportPrefs().mImportLoops.Value());
   }
+}
+
+TEST_F(ImportOptionDialogsTest, TheDialogsLayTheirOptionsOutAboveTheButtonRow) {
+  TPtr<TMidiImportDialog> midi = new TMidiImportDialog(Folder(), TString(u"song.mid"));
+  FitFrame(*midi);
+  TDialogBackgroundView& background = *midi->Frame()->Background();
+  const TRectT<int> load = midi->LoadButton()->AbsoluteRect();
+  const TRectT<int> area = background.AbsoluteRect();
+  EXPECT_EQ(load.mWidth, 80);
+  EXPECT_EQ(load.mHeight, 22);
+  EXPECT_EQ(area.mY + area.mHeight - (load.mY + load.mHeight), 8) << "the row's bottom margin";
+  const TPointT<int> size = midi->Frame()->Size();
+  const TPtr<TSurface> surface = Canvas(size.mX, size.mY);
+  midi->Frame()->DrawTree(*surface);
+  ExpectSurfaceMatchesGoldenImage(*surface, "views/MidiImportDialog",
+                                  "the compact MIDI options, \"Use as default\", Load and Cancel (DejaVu)");
+  midi->Cancel();
 }
 
 TEST_F(ImportOptionDialogsTest, ValueBoxesRefuseValuesOutsideTheirRanges) {
