@@ -318,6 +318,18 @@ TEST_F(ImportOptionDialogsTest, PanelContainersKeepTheirMarginsAndWidths) {
     EXPECT_EQ(description->Width(), 330) << text.size();
     EXPECT_GT(description->Height(), 0);
   }
+  // The titled option views are sections headed by their title.
+  TWavImportPrefs wav;
+  TPtr<TUniformedColumnRack> titled = CreateWavImportOptionsView(false, wav);
+  auto* title = dynamic_cast<TTextView*>(
+      FindView(*titled, [](TView& view) { return dynamic_cast<TTextView*>(&view); }));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->Text(), TString(u"WAV Import"));
+  EXPECT_EQ(titled->BackgroundStyle(), 6);
+  EXPECT_EQ(SwitchPair(*titled, u"Autoset \"Beatsync\" length")->Tooltip(),
+            TString(u"Automatically deduces a good setting for the sample's Sync property."));
+  EXPECT_EQ(CreateWavImportOptionsView(true, wav)->BackgroundStyle(), 0);
+
   TPtr<TUniformedColumnRack> plain = NewPlainColumnRack();
   plain->AddEmptyView({10, 10});
   plain->AddEmptyView({10, 10});
