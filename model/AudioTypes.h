@@ -99,6 +99,19 @@ struct TAudioTypes {
     kTransportQuantizationBeat = 2,
     kTransportQuantizationBar = 3,
   };
+  // How pasted sample data meets the data under it.
+  enum TSampleMixMode : int {
+    kSampleMixModeAdd = 0,
+    kSampleMixModeMultiply = 1,
+  };
+};
+
+template <>
+struct TEnumValueNames<TAudioTypes::TSampleMixMode> {
+  static TObservableEnumBase::TNames Names() {
+    static constexpr const char* kNames[] = {"Mix (Add)", "Modulate (Multiply)"};
+    return kNames;
+  }
 };
 
 template <>

@@ -8,3 +8,10 @@ TDeviceChainImportPrefs::TDeviceChainImportPrefs() {
 }
 
 TDeviceChainImportPrefs::~TDeviceChainImportPrefs() = default;
+
+TDeviceChainImportPrefs& TDeviceChainImportPrefs::operator=(const TDeviceChainImportPrefs& other) {
+  if (this != &other) {
+    mReplaceExistingDevices = other.mReplaceExistingDevices.Value();
+  }
+  return *this;
+}

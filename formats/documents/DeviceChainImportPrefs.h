@@ -10,6 +10,8 @@ class TDeviceChainImportPrefs : public TDocumentNode {
 public:
   TDeviceChainImportPrefs();
   ~TDeviceChainImportPrefs() override;
+  // Copies the value through its observable, so observers hear of the change.
+  TDeviceChainImportPrefs& operator=(const TDeviceChainImportPrefs& other);
 
   TObservableBaseType<bool> mReplaceExistingDevices{true};
 };

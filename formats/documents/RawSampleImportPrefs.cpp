@@ -11,3 +11,13 @@ TRawSampleImportPrefs::TRawSampleImportPrefs() {
 }
 
 TRawSampleImportPrefs::~TRawSampleImportPrefs() = default;
+
+TRawSampleImportPrefs& TRawSampleImportPrefs::operator=(const TRawSampleImportPrefs& other) {
+  if (this != &other) {
+    mBits.SetValue(other.mBits.Value());
+    mSamplerate.SetValue(other.mSamplerate.Value());
+    mSkipHeaderBytes = other.mSkipHeaderBytes.Value();
+    mBigEndian = other.mBigEndian.Value();
+  }
+  return *this;
+}

@@ -28,6 +28,9 @@ public:
 
   TRawSampleImportPrefs();
   ~TRawSampleImportPrefs() override;
+  // Copies every value through its observable, so observers hear of each change; assigning
+  // the object to itself changes nothing.
+  TRawSampleImportPrefs& operator=(const TRawSampleImportPrefs& other);
 
   TObservableEnum<TBits> mBits{kBits16Signed};
   TObservableEnum<TRate> mSamplerate{kRate44100};

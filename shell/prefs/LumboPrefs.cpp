@@ -224,7 +224,7 @@ void TLumboPrefs::ApplyProductValues() {
   if (mpPatternEditorPrefs) {
     mpPatternEditorPrefs->mPatternHSpacing = 2;
     mpPatternEditorPrefs->mPatternVSpacing = 2;
-    mpPatternEditorPrefs->mPatternFont = 1;
+    mpPatternEditorPrefs->mPatternFont.SetEnumValue(kPatternFontNormal);
   }
   if (mpSampleEditorPrefs) {
     mpSampleEditorPrefs->mRenderSampleFxUseTrackDsps = false;

@@ -48,6 +48,7 @@
 #include "shell/startup/ApplicationClipboardsHook.h"
 #include "shell/startup/ProductTranslators.h"
 #include "views/files/FileHandler.h"
+#include "views/files/ImportOptionDialogs.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 #include "views/prefs/PatternEditorPrefs.h"
@@ -222,6 +223,7 @@ const TApiStep kApiStartSteps[] = {
                                        return ImportMultiSampleFile(folder, fileName);
                                      });
      }},
+    {"import option dialogs", &InstallImportOptionDialogs},
     {"scripting engines", &RegisterScriptingEngineFactory},
     {"render-to-disk options", &ApiCreateRenderToDiskOptions},
     {"product translators", &RegisterProductTranslators},
@@ -242,6 +244,7 @@ const TApiStep kApiFinalizeSteps[] = {
     {"instrument editor preferences", &ApiRelease<TInstrumentEditorPrefs>},
     {"sample editor preferences", &ApiRelease<TSampleEditorPrefs>},
     {"pattern editor preferences", &ApiRelease<TPatternEditorPrefs>},
+    {"import option dialogs", &RemoveImportOptionDialogs},
     // Made by the start-up beside the editors' preferences; released with them.
     {"file handler", &ApiRelease<TFileHandler>},
     {"song views preferences", &ApiRelease<TKorvaneSongViewsPrefs>},

@@ -121,6 +121,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "render-to-instrument options",
                                       "song views preferences",
                                       "file handler",
+                                      "import option dialogs",
                                       "scripting engines",
                                       "render-to-disk options",
                                       "product translators"}));
@@ -137,6 +138,7 @@ TEST_F(ApiStartupTest, StartsAndFinalisesInTheirOrdersAndLeavesNoSlotFilled) {
                                       "instrument editor preferences",
                                       "sample editor preferences",
                                       "pattern editor preferences",
+                                      "import option dialogs",
                                       "file handler",
                                       "song views preferences",
                                       "track device preferences",

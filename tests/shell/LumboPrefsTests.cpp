@@ -59,11 +59,11 @@ TEST_F(LumboPrefsTest, AFreshSaveHoldsTheMembersInOrderWithTheGroupComments) {
   prefs.Save();
   ExpectXmllintAccepts(ConfigPath());
   EXPECT_EQ(XPath("name(/*)"), "LumboPrefs");
-  // The adopted document without saved members yet (the instrument editor's) and the empty
-  // version write no element.
+  // The empty version writes no element.
   const std::vector<std::string> members = {
       "GraphPortPrefs", "AudioIO", "MidiIO", "BaseViewsPrefs", "PlayerPrefs", "PatternEditorPrefs",
-      "SampleEditorPrefs", "KorvaneTrackDspsPrefs", "SongViewsPrefs", "SkinColors", "DirectoryPresets",
+      "SampleEditorPrefs", "InstrumentEditorPrefs", "KorvaneTrackDspsPrefs", "SongViewsPrefs", "SkinColors",
+      "DirectoryPresets",
       "LastBrowsedDirectories",
       "FileListShowAllOptions", "FileListShowSearchFieldOptions", "FileListSearchFieldStrings",
       "FileListSortOptions", "FileListShowSize", "FileListShowModificationDate", "AutomaticallyCheckForUpdates",
@@ -105,7 +105,7 @@ TEST_F(LumboPrefsTest, AFreshSaveHoldsTheMembersInOrderWithTheGroupComments) {
   EXPECT_EQ(XPath("string(/LumboPrefs/GraphPortPrefs/UseRightSideModifiersAsMappableKeys)"), "true");
   EXPECT_EQ(XPath("string(/LumboPrefs/PatternEditorPrefs/PatternHSpacing)"), "2");
   EXPECT_EQ(XPath("string(/LumboPrefs/PatternEditorPrefs/PatternVSpacing)"), "2");
-  EXPECT_EQ(XPath("string(/LumboPrefs/PatternEditorPrefs/PatternFont)"), "1");
+  EXPECT_EQ(XPath("string(/LumboPrefs/PatternEditorPrefs/PatternFont)"), "Normal");
   EXPECT_EQ(XPath("string(/LumboPrefs/SampleEditorPrefs/RenderSampleFxUseTrackDsps)"), "false");
   EXPECT_EQ(XPath("string(/LumboPrefs/BaseViewsPrefs/LockFocusToMiddleFrame)"), "false");
   EXPECT_EQ(XPath("string(/LumboPrefs/BaseViewsPrefs/PresetChooserDialogAutoClose)"), "false");

@@ -144,14 +144,10 @@ void TFileHandler::ResetWorkingOptionsFromDefaults(bool samples, bool deviceChai
   }
   if (samples) {
     *mpWavImportPrefs = prefs->WavImportPrefs();
-    const TRawSampleImportPrefs& raw = prefs->RawImportPrefs();
-    mpRawImportPrefs->mBits.SetValue(raw.mBits.Value());
-    mpRawImportPrefs->mSamplerate.SetValue(raw.mSamplerate.Value());
-    mpRawImportPrefs->mSkipHeaderBytes = raw.mSkipHeaderBytes.Value();
-    mpRawImportPrefs->mBigEndian = raw.mBigEndian.Value();
+    *mpRawImportPrefs = prefs->RawImportPrefs();
   }
   if (deviceChain) {
-    mpDeviceChainImportPrefs->mReplaceExistingDevices = prefs->DeviceChainImportPrefs().mReplaceExistingDevices.Value();
+    *mpDeviceChainImportPrefs = prefs->DeviceChainImportPrefs();
   }
   if (midi) {
     *mpMidiImportPrefs = prefs->MidiImportPrefs();

@@ -1,12 +1,12 @@
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
-#include "app/graphics/port/ScreenGeometry.h"
 #include "document/NamingRules.h"
 #include "formats/documents/DeviceChainImportPrefs.h"
 #include "formats/documents/MidiImportPrefs.h"
 #include "formats/documents/RawSampleImportPrefs.h"
 #include "formats/documents/WavImportPrefs.h"
 #include "model/devices/Envelope.h"
+#include "views/prefs/PreferenceMembers.h"
 #include "views/prefs/SongViewsEditorFrame.h"
 
 namespace {
@@ -107,10 +107,7 @@ void TKorvaneSongViewsPrefs::OnAfterLoading(bool succeeded) {
   if (mAutoBackupPath.Value().IsEmpty() || !mAutoBackupPath.Value().Exists()) {
     mAutoBackupPath.SetValue(TDirectory());
   }
-  const TPointT<int> position = mMidiMappingDialogPosition.Value();
-  if (position != TPointT<int>(-1, -1) && IsScreenKnown() && !GetScreenWorkArea(position).ContainsPoint(position)) {
-    mMidiMappingDialogPosition.SetValue(TPointT<int>(-1, -1));
-  }
+  ForgetPositionOutsideWorkArea(mMidiMappingDialogPosition);
   NormaliseEnvelopePresets();
   NormaliseUserShuffles();
 }

@@ -1,0 +1,205 @@
+#include "views/files/ImportOptionViews.h"
+
+#include "audio_io/midi/MidiIO.h"
+#include "base/text/Placeholders.h"
+#include "formats/documents/DeviceChainImportPrefs.h"
+#include "formats/documents/MidiImportPrefs.h"
+#include "formats/documents/RawSampleImportPrefs.h"
+#include "formats/documents/WavImportPrefs.h"
+#include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/racks/ViewPair.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "gui/widgets/values/SwitchButton.h"
+#include "gui/widgets/values/SwitchButtonViewPair.h"
+#include "gui/widgets/values/ValueBox.h"
+#include "views/prefs/PanelContainers.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kOptionSwitchStyle = 5;
+constexpr int kOptionSwitchSize = 18;
+constexpr int kOptionLabelWidth = 100;
+constexpr int kOptionValueBoxWidth = 66;
+constexpr int kOptionPopUpWidth = 150;
+constexpr int kOptionRowHeight = 18;
+
+TString OptionText(const char16_t* text) { return ExpandProductPlaceholders(TString(text)); }
+
+// The rack of a view: bare in the compact form, else a section whose first row is the title.
+TPtr<TUniformedColumnRack> NewOptionsRack(bool compact, const char16_t* title) {
+  if (compact) {
+    TPtr<TUniformedColumnRack> rack = new TUniformedColumnRack();
+    rack->SetMargins(0, 0, 0, 0);
+    rack->SetSpacing(0, 0);
+    return rack;
+  }
+  TPtr<TUniformedColumnRack> rack = NewSectionRack();
+  rack->InsertChild(NewDescriptionTextView(OptionText(title)).Get(), rack->ChildCount());
+  return rack;
+}
+
+void AddOptionRow(TUniformedColumnRack& rack, TView* row, const char16_t* tooltip) {
+  if (tooltip) {
+    row->SetTooltip(OptionText(tooltip));
+  }
+  rack.InsertChild(row, rack.ChildCount());
+}
+
+void AddSwitchRow(TUniformedColumnRack& rack, const char16_t* label, TObservableBaseType<bool>& value,
+                  const char16_t* tooltip) {
+  TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(&value, kOptionSwitchStyle);
+  button->SetSize(kOptionSwitchSize, kOptionSwitchSize);
+  TPtr<TSwitchButtonViewPair<bool>> pair =
+      new TSwitchButtonViewPair<bool>(button.Get(), OptionText(label), -1);
+  AddOptionRow(rack, pair.Get(), tooltip);
+}
+
+void AddValueBoxRow(TUniformedColumnRack& rack, const char16_t* label, TObservableBaseType<int>& value,
+                    const TRange<int>& range, const char16_t* tooltip) {
+  TPtr<TValueBox<int>> box = new TValueBox<int>(&value, range);
+  box->SetSize(kOptionValueBoxWidth, kOptionRowHeight);
+  TPtr<TViewPair> pair = new TViewPair(OptionText(label), box.Get(), kOptionLabelWidth);
+  AddOptionRow(rack, pair.Get(), tooltip);
+}
+
+void AddPopUpRow(TUniformedColumnRack& rack, const char16_t* label, TPopUpMenu* menu,
+                 const char16_t* tooltip) {
+  menu->SetSize(kOptionPopUpWidth, kOptionRowHeight);
+  TPtr<TViewPair> pair = new TViewPair(OptionText(label), menu, kOptionLabelWidth);
+  AddOptionRow(rack, pair.Get(), tooltip);
+}
+
+}  // namespace
+
+TPtr<TUniformedColumnRack> CreateWavImportOptionsView(bool compact, TWavImportPrefs& options) {
+  TPtr<TUniformedColumnRack> rack = NewOptionsRack(compact, u"WAV Import");
+  AddSwitchRow(*rack, u"Import loop settings from files", options.mImportLoops, nullptr);
+  AddSwitchRow(*rack, u"Autoset \"Beatsync\" length", options.mAutoGuessBeatSync,
+               u"Automatically deduces a good setting for the sample's Sync property.");
+  return rack;
+}
+
+TPtr<TUniformedColumnRack> CreateRawImportOptionsView(bool compact, TRawSampleImportPrefs& options) {
+  TPtr<TUniformedColumnRack> rack = NewOptionsRack(compact, u"Raw Audio Import");
+  AddPopUpRow(*rack, u"Bits", TPtr<TPopUpMenu>(new TPopUpMenu(&options.mBits)).Get(),
+              u"Assumed bit depth of imported raw audio.");
+  AddPopUpRow(*rack, u"Sample rate", TPtr<TPopUpMenu>(new TPopUpMenu(&options.mSamplerate)).Get(),
+              u"Assumed sample rate of imported raw audio.");
+  AddValueBoxRow(*rack, u"Skip header bytes", options.mSkipHeaderBytes, {0, 1024},
+                 u"Treats the specified number of initial bytes as non-audio data.");
+  AddSwitchRow(*rack, u"Big-endian", options.mBigEndian,
+               u"Assumed byte order for audio with a bit depth of 16 and higher.");
+  return rack;
+}
+
+TPtr<TUniformedColumnRack> CreateDeviceChainImportOptionsView(bool compact,
+                                                              TDeviceChainImportPrefs& options) {
+  TPtr<TUniformedColumnRack> rack = NewOptionsRack(compact, u"Device Chain Import");
+  AddSwitchRow(*rack, u"Replace existing chain", options.mReplaceExistingDevices,
+               u"Defines behavior when loading (or dragging) a DSP device chain into Korvane:\n"
+               u"'Enabled': old chain is deleted before loading new chain\n"
+               u"'Disabled': new chain is appended to old chain");
+  return rack;
+}
+
+TPtr<TUniformedColumnRack> CreateMidiImportOptionsView(bool compact, TMidiImportPrefs& options) {
+  TPtr<TUniformedColumnRack> rack = NewOptionsRack(compact, u"MIDI Import");
+  AddSwitchRow(
+      *rack, u"Create instruments", options.mCreateInstruments,
+      u"Creates Korvane instruments based on instruments used in the MIDI file. If disabled, only note "
+      u"and CC events are imported.");
+  AddSwitchRow(
+      *rack, u"Create *Instr. MIDI Control devices", options.mCreateMidiCCDevices,
+      u"Creates Instrument MIDI Control meta devices for importing and sending MIDI CC messages (e.g. "
+      u"modulation wheel) used in the MIDI file.");
+  AddValueBoxRow(*rack, u"Lines per pattern", options.mLinesPerPattern, {1, 512},
+                 u"Created song will be split into patterns of this size.");
+  AddPopUpRow(*rack, u"MIDI device", TPtr<TPopUpMenu>(new TMidiDevicePopup(&options.mMidiDeviceName)).Get(),
+              u"MIDI device to use for created instruments and output.");
+  return rack;
+}
+
+// ---- TMidiDevicePopup
+
+TMidiDevicePopup::TMidiDevicePopup(TObservableBaseType<TString>* deviceName)
+    : mDeviceName(deviceName), mMidiIO(TMidiIO::Instance()) {
+  const int index = deviceName && mMidiIO ? mMidiIO->FindOutputDevice(deviceName->Value()) : -1;
+  mSelectedEntry.SetValue(index + 1);
+  if (deviceName) {
+    deviceName->AddNotifier(this, &TMidiDevicePopup::OnDeviceNameChanged);
+  }
+  mSelectedEntry.AddNotifier(this, &TMidiDevicePopup::OnSelectedEntryChanged);
+  if (TMidiIO* midi = mMidiIO.Get()) {
+    midi->DevicesChangedObservable().AddNotifier(this, &TMidiDevicePopup::OnDevicesChanged);
+  }
+  SetValue(&mSelectedEntry);
+  // A choice from the list stores its name even when the entry shown already was the chosen
+  // one ("None" over a vanished device clears the name).
+  mSelectionAction = [this](int) { StoreNameOfEntry(); };
+  FillEntries();
+}
+
+TMidiDevicePopup::~TMidiDevicePopup() {
+  SetValue(nullptr);
+  if (TMidiIO* midi = mMidiIO.Get()) {
+    midi->DevicesChangedObservable().RemoveNotifier(this, &TMidiDevicePopup::OnDevicesChanged);
+  }
+  mSelectedEntry.RemoveNotifier(this, &TMidiDevicePopup::OnSelectedEntryChanged);
+  if (TObservableBaseType<TString>* name = mDeviceName.Get()) {
+    name->RemoveNotifier(this, &TMidiDevicePopup::OnDeviceNameChanged);
+  }
+}
+
+void TMidiDevicePopup::FillEntries() {
+  std::vector<TString> entries{OptionText(u"None")};
+  if (const TMidiIO* midi = mMidiIO.Get()) {
+    for (int i = 0; i < midi->NumOutputDevices(); ++i) {
+      entries.push_back(midi->OutputDeviceName(i));
+    }
+  }
+  SetItems(entries);
+  SelectEntryOfName();
+}
+
+// Following the name never writes it back: a name that names no device shows as "None" and
+// stays stored.
+void TMidiDevicePopup::SelectEntryOfName() {
+  const TObservableBaseType<TString>* name = mDeviceName.Get();
+  const TMidiIO* midi = mMidiIO.Get();
+  const int index = name && midi && !name->Value().IsEmpty() ? midi->FindOutputDevice(name->Value()) : -1;
+  const bool wasFollowing = std::exchange(mFollowingName, true);
+  mSelectedEntry.SetValue(index + 1);
+  mFollowingName = wasFollowing;
+}
+
+void TMidiDevicePopup::StoreNameOfEntry() {
+  TObservableBaseType<TString>* name = mDeviceName.Get();
+  if (!name) {
+    return;
+  }
+  const TMidiIO* midi = mMidiIO.Get();
+  const int device = mSelectedEntry.Value() - 1;
+  const bool inRange = midi && device >= 0 && device < midi->NumOutputDevices();
+  name->SetValue(inRange ? midi->OutputDeviceName(device) : TString());
+}
+
+void TMidiDevicePopup::OnDeviceNameChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    SelectEntryOfName();
+  }
+}
+
+void TMidiDevicePopup::OnSelectedEntryChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange && !mFollowingName) {
+    StoreNameOfEntry();
+  }
+}
+
+void TMidiDevicePopup::OnDevicesChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    FillEntries();
+  }
+}
