@@ -40,6 +40,7 @@ void ForEachCopiedMidiSetting(TMidiIO& midi, TAudioAndMidiDevicesHook& hook, TVi
   visit(midi.mRecordAndPlayChannelPressure, hook.mRecordAndPlayChannelPressure);
   visit(midi.mRecordAndPlayProgramChanges, hook.mRecordAndPlayProgramChanges);
   visit(midi.mRecordAndPlayControllers, hook.mRecordAndPlayControllers);
+  visit(midi.mSyncInSmoothing, hook.mSyncInSmoothing);
 }
 
 // The list's own changes (insertions, removals, swaps) and those of its elements.

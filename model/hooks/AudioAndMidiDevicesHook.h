@@ -139,6 +139,8 @@ public:
   TObservableBaseType<bool> mRecordAndPlayChannelPressure{true};
   TObservableBaseType<bool> mRecordAndPlayProgramChanges{true};
   TObservableBaseType<bool> mRecordAndPlayControllers{true};
+  // The smoothing of incoming MIDI clock, as a rate for the sync agent's smoother.
+  TObservableBaseType<int> mSyncInSmoothing{40};
   // The controllers live input drops from every source (0 … 127; others are never ignored).
   // Any thread, no lock: set by the device layer from the MIDI preferences.
   bool IsControllerIgnored(int controller) const;

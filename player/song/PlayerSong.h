@@ -43,6 +43,7 @@ class TObservable;
 class TPlayerEngine;
 class TPlayerGlobalSongData;
 class TPlayerInstrument;
+class TCalcSampleModulationGraphContextImpl;
 class TPlayerMidiMapper;
 class TPlayerNoteColumnPool;
 class TPlayerOscMapper;
@@ -350,6 +351,20 @@ public:
   // The graph note and velocity of the instrument editor's modulation graphs.
   int mGraphNote = 48;
   int mGraphVelocity = 127;
+  // ---- modulation graphs (PlayerSongGraphs.cpp; Audio role). Begin answers false, with the
+  // values all 0, for an instrument or set that does not exist; `longAxis` tells whether the set
+  // runs on the beat-synchronised long axis (a tenth of the points). Continue computes the next
+  // portion and answers whether every point is done. The values' size is the points wanted.
+  bool BeginModulationGraph(TCalcSampleModulationGraphContextImpl& context, int instrument, int set,
+                            std::vector<float>& values, uint8_t& longAxis, int target);
+  bool ContinueModulationGraph(TCalcSampleModulationGraphContextImpl& context, std::vector<float>& values);
+  // The play positions of the track's held and released voices of instruments with modulation
+  // sets (PlayerSongQueries.cpp; any thread, under the tracks lock).
+  struct TModulationGraphPositions {
+    std::vector<double> mHeld;
+    std::vector<double> mReleased;
+  };
+  TModulationGraphPositions ModulationGraphPlayPositions(int track) const;
 
   // The track's automation envelopes in every pattern follow the devices of its chain: those
   // addressing a device at `first` or later move by `delta`; a swap exchanges the two indices.

@@ -342,3 +342,26 @@ std::vector<uint64_t>& TPlayerSong::SamplePlayPositions(std::vector<uint64_t>& o
   }
   return out;
 }
+
+TPlayerSong::TModulationGraphPositions TPlayerSong::ModulationGraphPlayPositions(int track) const {
+  TModulationGraphPositions positions;
+  const TQueryTracksLock lock(mTracksLock);
+  if (track < 0 || track > MasterTrackIndex() || track >= TrackCount()) {
+    return positions;
+  }
+  const TPlayerTrack* player = QueryTrack(track);
+  for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
+    const TPlayerTrackNoteColumnPlayer& columnPlayer = *player->ColumnPlayer(column);
+    for (int instrument = 0; instrument < InstrumentCount(); ++instrument) {
+      const TPlayerInstrumentSampleGenerator& samples = Instrument(instrument)->SampleGenerator();
+      if (samples.ModulationSetCount() == 0 || !columnPlayer.VoicesPlayInstrument(instrument)) {
+        continue;
+      }
+      for (int sample = 0; sample < samples.SampleCount(); ++sample) {
+        columnPlayer.CollectHeldModulationPositions(positions.mHeld, instrument, sample);
+        columnPlayer.CollectReleasePositions(positions.mReleased, instrument, sample);
+      }
+    }
+  }
+  return positions;
+}

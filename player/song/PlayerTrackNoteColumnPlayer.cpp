@@ -663,6 +663,12 @@ void TPlayerTrackNoteColumnPlayer::CollectReleasePositions(std::vector<double>& 
       [&](const TPlayerNoteColumn& column) { column.CollectReleasePositions(out, instrument, sample); });
 }
 
+void TPlayerTrackNoteColumnPlayer::CollectHeldModulationPositions(std::vector<double>& out, int instrument,
+                                                                  int sample) const {
+  CollectFromActiveColumns(
+      [&](const TPlayerNoteColumn& column) { column.CollectHeldModulationPositions(out, instrument, sample); });
+}
+
 void TPlayerTrackNoteColumnPlayer::CollectModulationValues(std::vector<float>& out,
                                                            const TSampleModulationDevice* device, int instrument,
                                                            int sample) const {

@@ -291,6 +291,7 @@ public:
                             bool mapToSliced) const;
   void CollectModulationPositions(std::vector<double>& out, int instrument, int sample) const;
   void CollectReleasePositions(std::vector<double>& out, int instrument, int sample) const;
+  void CollectHeldModulationPositions(std::vector<double>& out, int instrument, int sample) const;
   // Appends, per voice of the instrument's sample that runs the modulation device, the
   // device's current output (TPlayerNoteColumn::CollectModulationValues).
   void CollectModulationValues(std::vector<float>& out, const TSampleModulationDevice* device, int instrument,

@@ -292,6 +292,8 @@ public:
   // The modulation set's play position of held and released voices of the sample.
   void CollectModulationPositions(std::vector<double>& positions, int instrument, int sample) const;
   void CollectReleasePositions(std::vector<double>& positions, int instrument, int sample) const;
+  // The modulation play position of the held voices only.
+  void CollectHeldModulationPositions(std::vector<double>& positions, int instrument, int sample) const;
   // Per held or released voice of the sample, the step of the first stepper device of its
   // modulation, -1 when it has none. Takes each voice's modulation lock while reading.
   void CollectStepperPositions(std::vector<int>& positions, int instrument, int sample) const;

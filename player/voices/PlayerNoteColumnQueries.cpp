@@ -130,6 +130,16 @@ void TPlayerNoteColumn::CollectReleasePositions(std::vector<double>& positions, 
   }
 }
 
+void TPlayerNoteColumn::CollectHeldModulationPositions(std::vector<double>& positions, int instrument,
+                                                       int sample) const {
+  for (const TVoiceSnapshot& snapshot : mSnapshots) {
+    if (snapshot.mState == TVoice::kPlaying && snapshot.mInstrument == instrument && snapshot.mSample == sample &&
+        snapshot.mModulationPosition >= 0.0) {
+      positions.push_back(snapshot.mModulationPosition);
+    }
+  }
+}
+
 // ---- display queries under the voices' modulation locks
 
 namespace {

@@ -404,6 +404,11 @@ TEST_F(MidiIOManagerTest, TheSongModelsDeviceHookSeesThePortsTheSyncAndLiveInput
   EXPECT_TRUE(hook->mRecordAndPlayAftertouch.Value());
   EXPECT_TRUE(hook->mRecordAndPlayChannelPressure.Value());
   EXPECT_TRUE(hook->IsControllerIgnored(7));
+  // And the sync agent's clock smoothing.
+  EXPECT_EQ(hook->mSyncInSmoothing.Value(), 40);
+  Midi().mSyncInSmoothing = 55;
+  PumpUntilIdle();
+  EXPECT_EQ(hook->mSyncInSmoothing.Value(), 55);
   EXPECT_TRUE(hook->IsControllerIgnored(121));
   EXPECT_FALSE(hook->IsControllerIgnored(1));
   // A changed entry and a removed one follow as well.

@@ -1,0 +1,67 @@
+#pragma once
+
+// TQueryPlayerSampleModulationValuesCommand: computes a modulation curve preview on the Audio
+// role and hands the values to a completion function on the GUI role. Its first execution
+// starts the graph (TPlayerSong::BeginModulationGraph), every later one advances it; while the
+// graph is not done the command posts itself to the Audio role again, so a long graph spreads
+// over many command drains. When done, or when the start failed, the completion runs on the GUI
+// role with the values. A query the Audio role cannot run (no engine, or the engine plays
+// another song than the one it was made for) completes as dropped, so that whoever waits for it
+// stops waiting; a cancelled query completes never.
+//
+// Made on the GUI role, which also gets everything that allocates back: the values, the graph
+// context and the completion live in a counted state that dies there. The Audio role's part
+// allocates nothing.
+//
+//   auto* query = new TQueryPlayerSampleModulationValuesCommand(
+//       &engine.PlayerSong(), instrument, set, target, 5000,
+//       [](const TQueryPlayerSampleModulationValuesCommand::TResult& result) { ... });
+//   TThreadCommunicator::Instance()->PostCommand(kThreadRoleAudio, query);
+
+#include "base/core/Ptr.h"
+#include "base/threads/Command.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TCalcSampleModulationGraphContextImpl;
+class TPlayerSong;
+
+class TQueryPlayerSampleModulationValuesCommand : public TCommand {
+public:
+  struct TResult {
+    // As many as were asked for; with a long axis only the first tenth is the curve.
+    std::vector<float> mValues;
+    bool mLongAxis = false;
+    // The start failed (no such instrument or set): the values are all 0.
+    bool mFailed = false;
+    // The Audio role could not run the query; the values are as made.
+    bool mDropped = false;
+  };
+  using TCompletion = std::function<void(const TResult& result)>;
+
+  TQueryPlayerSampleModulationValuesCommand(TPlayerSong* song, int instrument, int set, int target, int points,
+                                            TCompletion completion);
+  ~TQueryPlayerSampleModulationValuesCommand() override;
+
+  // Any thread: the query stops at its next execution and completes never.
+  void Cancel();
+  bool IsCancelled() const;
+
+  void Execute() override;
+
+private:
+  class TState;
+  class TCompletionCommand;
+
+  void Complete(bool dropped);
+
+  TPlayerSong* mpSong;
+  int mInstrument;
+  int mSet;
+  int mTarget;
+  TPtr<TState> mpState;
+  TPtr<TCompletionCommand> mpCompletion;
+};
