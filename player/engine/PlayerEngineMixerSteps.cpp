@@ -141,8 +141,10 @@ void TPlayerEngineMixer::ProcessTrackChainAndRoute(TPlayerTrack& track, bool sou
     sound = chain->Process(sound, left, right, frames);
   }
   if (linked) {
-    // The chain ran at the song's headroom; the take and its meter are at full scale.
-    const float headroom = mpSong->GlobalSongData().mGlobalTrackHeadroom;
+    // The chain's mixer device applied the song's headroom; the take and its meter are at
+    // full scale. A track without one left the input as it was.
+    const float headroom =
+        MixerStepsMixerDevice(track) ? mpSong->GlobalSongData().mGlobalTrackHeadroom.Value() : 1.0f;
     if (headroom != 0.0f) {
       ScaleStereoBuffers(left, right, frames, 1.0f / headroom);
     }

@@ -285,8 +285,9 @@ TEST_F(PlayerRecordManagerTest, ALinkedTrackRecordsTheRawInputDryOrItsChainsOutp
     bool mDry;
     float mHeadroom;
   };
-  // Dry, the input is recorded before the chain, whatever the headroom.
-  for (const TCase& c : {TCase{1, true, 0.5f}, TCase{1, false, 1.0f}, TCase{2, false, 1.0f}, TCase{4, false, 1.0f},
+  // The tracks here have no device chain: nothing applied the headroom, so nothing takes it
+  // back out of what is recorded.
+  for (const TCase& c : {TCase{1, true, 0.5f}, TCase{1, false, 0.5f}, TCase{2, false, 1.0f}, TCase{4, false, 0.5f},
                          TCase{4, true, 0.5f}}) {
     SCOPED_TRACE(std::to_string(c.mThreads) + (c.mDry ? " dry" : " through the chain"));
     TPlayerEngine& engine = Start(c.mThreads);
