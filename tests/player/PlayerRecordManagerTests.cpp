@@ -362,3 +362,42 @@ TEST_F(PlayerRecordManagerTest, RecordingWithAStockedPoolAllocatesNothing) {
   StopTake();
   EXPECT_EQ(TakeSample().FrameCount(), 10 * kBlock);
 }
+
+TEST_F(PlayerRecordManagerTest, ThePoolIsRefilledThroughTheGuiRoleAndAnEmptyOneStillRecords) {
+  using TPool = TPlayerRecordBufferPool;
+  TPlayerEngine& engine = Start();
+  TPool& pool = Player(engine).BufferPool();
+  std::vector<void*> buffers;
+  std::vector<float*> arrays;
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    EXPECT_EQ(pool.TakeArray(TPool::kArrayFrames + 1), nullptr);
+    while (void* memory = pool.TakeBufferMemory()) {
+      buffers.push_back(memory);
+    }
+    while (float* array = pool.TakeArray(kBlock)) {
+      arrays.push_back(array);
+    }
+  }
+  EXPECT_EQ(buffers.size(), static_cast<std::size_t>(TPool::kBufferSlots));
+  EXPECT_EQ(arrays.size(), static_cast<std::size_t>(TPool::kArraySlots));
+
+  // Dry, the take's blocks are made by the framework allocation; the first asks for a refill.
+  Fill(300.0f, 300.0f);
+  StartTake();
+  ProcessBlock(engine, mInputs, mOutputs, kBlock, nullptr);
+  EXPECT_TRUE(pool.IsRefillPending());
+  PumpUntilIdle();
+  EXPECT_FALSE(pool.IsRefillPending());
+  EXPECT_EQ(pool.FreeBuffers(), TPool::kBufferSlots);
+  EXPECT_EQ(pool.FreeArrays(), TPool::kArraySlots);
+  Blocks(engine, 1);
+  StopTake();
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"started", "block 0 256", "block 1 256", "finished"}));
+  for (void* memory : buffers) {
+    TRecordManager::TRecordAudioBuffer::operator delete(memory);
+  }
+  for (float* array : arrays) {
+    delete[] array;
+  }
+}
