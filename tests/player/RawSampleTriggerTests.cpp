@@ -234,3 +234,23 @@ TEST_F(RawSampleTriggerTest, TriggersAndTheirStopsAllocateNothingOnTheAudioThrea
   });
   EXPECT_EQ(allocations, 0);
 }
+
+TEST_F(RawSampleTriggerTest, AFullStopListTakesNoFurtherStopAndNeverGrows) {
+  TPlayerEngine& engine = Start();
+  Select(0, 2000);
+  std::vector<TPtr<TStopRawSampleTriggerCommand>>& stops = Input().RawTriggerStops();
+  const std::size_t room = stops.capacity();
+  ASSERT_EQ(room, THandler::kReservedRawTriggerStops);
+  while (stops.size() < room) {
+    stops.push_back(TPtr<TStopRawSampleTriggerCommand>(new TStopRawSampleTriggerCommand(&Input(), 1, 0, 0, 0, 10, 0, 0)));
+  }
+  NoteOn(kSamples, 60);
+  EXPECT_EQ(stops.size(), room);
+  EXPECT_EQ(stops.capacity(), room);
+  // The sound plays on until its key goes up.
+  Run(engine, 4 * 2000);
+  EXPECT_TRUE(Sounding(engine));
+  NoteOff(kSamples, 60);
+  Run(engine, 8 * kBlock);
+  EXPECT_FALSE(Sounding(engine));
+}
