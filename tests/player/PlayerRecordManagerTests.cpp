@@ -2,7 +2,8 @@
 // blocks, the input latency at both edges, the channel modes, clamping and the sticky clip
 // flag, cancelling, the closed recorder's meter, prehearing at the song's headroom, a track
 // linked to the recording (dry or through its chain, on the audio thread and on slaves), the
-// WAV a take leaves, and recording without allocation.
+// WAV a take leaves and the FLAC its sample saves as, the buffer pool, and recording without
+// allocation.
 
 #include "base/files/Path.h"
 #include "model/hooks/FileHandlerHook.h"
@@ -24,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -343,6 +345,12 @@ TEST_F(PlayerRecordManagerTest, ATwoSecondToneLeavesAFloatWaveOfItsPeakAndLength
   };
   EXPECT_NEAR(std::stod(field("Pk lev dB")), -6.02, 0.05) << stats;
   EXPECT_NEAR(std::stod(field("Length s")), 2.0, 0.001) << stats;
+  // The loaded take as an instrument file keeps it: FLAC that the reference decoder accepts.
+  ASSERT_TRUE(TakeSample().IsFlacEligible());
+  const std::string flac = mTakePath + ".flac";
+  TakeSample().SaveToFile(TString(flac.c_str()), true, false);
+  EXPECT_EQ(std::system(("flac -t -s '" + flac + "' > /dev/null 2>&1").c_str()), 0);
+  std::remove(flac.c_str());
 }
 
 TEST_F(PlayerRecordManagerTest, RecordingWithAStockedPoolAllocatesNothing) {
