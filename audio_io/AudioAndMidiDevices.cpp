@@ -148,6 +148,11 @@ int TAudioAndMidiDevices::InputPairCount() const {
   return driver && driver->IsInitialised() ? driver->NumInputChannelPairs() : 0;
 }
 
+float TAudioAndMidiDevices::AudioInputLatencyMilliseconds() const {
+  const TAudioIOArchitecture* driver = mpAudio ? mpAudio->CurrentArchitecture() : nullptr;
+  return driver && driver->IsRunning() ? driver->CurrentInputLatency() : 0.0f;
+}
+
 int TAudioAndMidiDevices::AudioDeviceInputSampleFormat() const {
   const TAudioIOArchitecture* driver = mpAudio ? mpAudio->CurrentArchitecture() : nullptr;
   return driver ? static_cast<int>(driver->InputSampleFormat())

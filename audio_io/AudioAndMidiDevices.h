@@ -38,6 +38,7 @@ public:
   int AudioDeviceBlockSize() const override;
   bool HasRecordingInputDevice() const override;
   int InputPairCount() const override;
+  float AudioInputLatencyMilliseconds() const override;
   int AudioDeviceInputSampleFormat() const override;
   int AudioDriverType() const override;
   TAudioPlayer* AudioPlayer() const override;

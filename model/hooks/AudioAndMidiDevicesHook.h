@@ -118,6 +118,8 @@ public:
   virtual void RequestMidiOutputFlush() {}
   // The running audio device's output latency, the extra latency setting included.
   virtual float AudioOutputLatencyMilliseconds() const { return 0.0f; }
+  // The running audio device's input latency (0 while the host drives the audio).
+  virtual float AudioInputLatencyMilliseconds() const { return 0.0f; }
 
   // The transport sync settings of the MIDI preferences: which sync messages the engine sends
   // to the output named mSyncOutDeviceName. The device layer saves them with its preferences.

@@ -350,6 +350,7 @@ public:
   // The current mixing sub-block's channels of a pair (null for a pair the host did not
   // bring, and between blocks: the host's buffers belong to the host once Process returns);
   // an input that shares a buffer with an output is its private copy.
+  int InputPairCount() const { return static_cast<int>(mInputLeft.size()); }
   float* InputLeft(int pair) const { return mInputLeft[pair]; }
   float* InputRight(int pair) const { return mInputRight[pair]; }
   float* OutputLeft(int pair) const { return mOutputLeft[pair]; }

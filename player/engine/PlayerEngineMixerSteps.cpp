@@ -12,6 +12,7 @@
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/routing/MultiSendDspDevice.h"
 #include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerRecordManager.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 
@@ -117,13 +118,49 @@ bool TPlayerEngineMixer::ReceiveTrackInputs(TPlayerTrack& track, bool sounding, 
 
 void TPlayerEngineMixer::ProcessTrackChainAndRoute(TPlayerTrack& track, bool sounding, float* left, float* right,
                                                    int frames, bool measure) {
-  const bool muted = track.State() == TSequencerTrackTypes::kTrackStateMute;
+  TPlayerRecordManager& recorder = mpSong->RecordManager();
+  const int pair = recorder.mInputChannel;
+  const bool linked = recorder.FeedsTrack(track.Index(), mpEngine->InputPairCount()) && mpEngine->InputLeft(pair) &&
+                      mpEngine->InputRight(pair);
+  const bool muted = track.State() == TSequencerTrackTypes::kTrackStateMute && !linked;
   if (measure) {
     track.mChainLoadMeter.Start();
   }
   bool sound = sounding;
+  if (linked) {
+    const int mode = recorder.mInputChannelMode;
+    const float* inputLeft = mpEngine->InputLeft(pair);
+    const float* inputRight = mpEngine->InputRight(pair);
+    if (mode == 0 || mode == 1) {
+      inputLeft = inputRight = mode == 0 ? inputLeft : inputRight;
+    }
+    CopyStereoBuffers(inputLeft, inputRight, left, right, frames);
+    sound = true;
+  }
   if (TPlayerDspDeviceChain* chain = track.DeviceChain()) {
-    sound = chain->Process(sounding, left, right, frames);
+    sound = chain->Process(sound, left, right, frames);
+  }
+  if (linked) {
+    // The chain's mixer device applied the song's headroom; the take and its meter are at
+    // full scale. A track without one left the input as it was.
+    const float headroom =
+        MixerStepsMixerDevice(track) ? mpSong->GlobalSongData().mGlobalTrackHeadroom.Value() : 1.0f;
+    if (headroom != 0.0f) {
+      ScaleStereoBuffers(left, right, frames, 1.0f / headroom);
+    }
+    if (!recorder.mDry) {
+      recorder.MeterStereo(left, right, frames);
+      if (recorder.IsCapturing()) {
+        recorder.RecordBlock(left, right, frames);
+      }
+    }
+    if (recorder.mPrehear) {
+      ScaleStereoBuffers(left, right, frames, headroom);
+    } else {
+      ClearStereoBuffers(left, right, frames);
+    }
+  }
+  if (track.DeviceChain()) {
     if (sound) {
       if (TPlayerTrackMixerDspDevice* mixer = MixerStepsMixerDevice(track)) {
         mixer->ApplyPostVolumeAndPanning(left, right, frames);

@@ -24,6 +24,7 @@
 #include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerPatternTrack.h"
+#include "player/song/PlayerRecordManager.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 
@@ -88,6 +89,7 @@ void TPlayerEngine::RunLineStart() {
   if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
     input->ProcessLine(mLine, mPlaying);
   }
+  mpPlayerSong->RecordManager().OnLine();
   mpPlayerSong->OnLine();
   if (mSongPositionPointerDue) {
     mSongPositionPointerDue = false;

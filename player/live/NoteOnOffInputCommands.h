@@ -190,17 +190,26 @@ public:
   bool mOn;
 };
 
-// The automatic stop of a raw sample trigger; a note-off of its key or the live input's reset
-// cancels it. This form keeps the stop's key and its cancelled flag.
+// The automatic stop of a raw sample trigger, due when the played range has run out. A
+// note-off of its key or the live input's reset cancels it; a cancelled stop still runs at its
+// time and does nothing. The handler lists it from the trigger until it runs (or the reset).
 class TStopRawSampleTriggerCommand : public TCommand {
 public:
-  TStopRawSampleTriggerCommand(int trackArgument, int instrumentArgument, int note, int source)
-      : mTrackArgument(trackArgument), mInstrumentArgument(instrumentArgument), mNote(note), mSource(source) {}
-  void Execute() override {}
+  TStopRawSampleTriggerCommand(TNoteOnOffInputHandler* handler, int source, int instrumentArgument,
+                               int trackArgument, int column, int note, int track, int voiceColumn)
+      : mpHandler(handler), mSource(source), mInstrumentArgument(instrumentArgument), mTrackArgument(trackArgument),
+        mColumn(column), mNote(note), mTrack(track), mVoiceColumn(voiceColumn) {}
+  void Execute() override;
 
-  int32_t mTrackArgument;
-  int32_t mInstrumentArgument;
-  int32_t mNote;
+  TNoteOnOffInputHandler* mpHandler;
   int32_t mSource;
+  int32_t mInstrumentArgument;
+  int32_t mTrackArgument;
+  int32_t mColumn;
+  // The key as played, before octave and scale: the list of live notes it looks in.
+  int32_t mNote;
+  // Where the voice plays.
+  int32_t mTrack;
+  int32_t mVoiceColumn;
   bool mCancelled = false;
 };

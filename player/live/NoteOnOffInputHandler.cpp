@@ -24,7 +24,9 @@
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "player/song/PlayerTrackNoteColumnPlayer.h"
+#include "model/instrument/SampleBuffers.h"
 #include "player/voices/PlayerNoteColumn.h"
+#include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerSampleSplitMap.h"
 
 #include <algorithm>
@@ -457,7 +459,7 @@ void TNoteOnOffInputHandler::ProcessNoteOn(int instrument, int track, int sample
   const bool compensate = source == kSourceInstrument;
   if ((flags & kFlagPlay) || source == kSourceInstrument) {
     if (flags & kFlagRawSampleTrigger) {
-      TriggerRawSample(instrument, track, sample, column, played, v, flags, source);
+      TriggerRawSample(instrument, track, i, t, sample, column, note, played, v, source);
     } else if (column == -1) {
       song.TriggerKeyNoteOn(t, played, i, sample, LiveVelocity(v), 0.5f, glides, compensate);
     } else {
@@ -900,6 +902,111 @@ void TNoteOnOffInputHandler::Reset() {
   mRawTriggerStops.clear();
   mPedalStates.clear();
 }
+
+// ---- raw sample triggers
+
+void TNoteOnOffInputHandler::TriggerRawSample(int instrumentArgument, int trackArgument, int i, int t, int sample,
+                                              int column, int key, int note, int velocity, int source) {
+  TPlayerEngine* engine = PlayingEngine();
+  if (!engine) {
+    return;
+  }
+  TPlayerSong& song = engine->PlayerSong();
+  if (i < 0 || i >= song.InstrumentCount()) {
+    return;
+  }
+  const TPlayerInstrument& instrument = *song.Instrument(i);
+  const TPlayerInstrumentSampleGenerator& generator = instrument.SampleGenerator();
+  const int c =
+      sample == -1 ? LoadRelaxed(instrument.Document().SampleGenerator().mSelectedSampleIndex.Value()) : sample;
+  const TPlayerSample* player = c >= 0 ? generator.Sample(c) : nullptr;
+  if (!player) {
+    return;
+  }
+  const TSample::TBuffer& buffer = *player->Buffer();
+  const int64_t frames = buffer.NumberOfFrames();
+  if (frames <= 0) {
+    return;
+  }
+
+  const int64_t lo = std::min(player->mSelectionRangeStart.Value(), player->mSelectionRangeEnd.Value());
+  const int64_t hi = std::max(player->mSelectionRangeStart.Value(), player->mSelectionRangeEnd.Value());
+  const int64_t displayEnd = int64_t{player->mDisplayStart.Value()} + player->mDisplayLength.Value();
+  int64_t start = lo;
+  int64_t end = hi;
+  float channel = 0.5f;
+  if (lo == -1 && hi == -1) {
+    start = player->mDisplayStart.Value();
+    end = displayEnd;
+  } else {
+    if (lo == hi) {
+      end = displayEnd;
+    }
+    channel = player->mSelectedChannel == 0 ? 0.0f : player->mSelectedChannel == 1 ? 1.0f : 0.5f;
+  }
+  // A stale display or selection of an earlier, longer buffer plays what the data holds.
+  start = std::clamp<int64_t>(start, 0, frames - 1);
+  end = std::clamp<int64_t>(end, start, frames);
+
+  song.TriggerRawSample(i, c, t, note, column, LiveVelocity(velocity), channel, static_cast<int>(start), true, true,
+                        source == kSourceInstrument);
+
+  double step = 0.0;
+  if (player->mBeatSyncIsActive) {
+    const double perLine = engine->TickTimeCounter().mNominalUnshuffledSamplesPerLine;
+    const double lines = std::max(1, static_cast<int>(player->mBeatSyncLines.Value())) * perLine;
+    step = lines > 0.0 ? static_cast<double>(frames) / lines * 4294967296.0 : 0.0;
+  } else {
+    const TPlayerInstrumentGlobalProperties& properties = instrument.GlobalProperties();
+    const double semitones = properties.FractionalRetuning(note, 0.0) + properties.mTranspose + (note - 48) +
+                             player->mTranspose + player->mFinetune / 128.0;
+    const float rate = (44100.0f / static_cast<float>(engine->SampleRate())) *
+                       (static_cast<float>(buffer.SampleRate()) / 44100.0f);
+    step = static_cast<double>(static_cast<int64_t>(std::exp2(semitones / 12.0) * 4294967296.0)) * rate;
+  }
+  const int delay = RawTriggerLength(end - start, step < 9.2e18 ? static_cast<int64_t>(step) : INT64_MAX);
+  // No stop for a step that does not advance (the key's note-off ends the sound), nor beyond
+  // the list's room.
+  if (delay < 0 || mRawTriggerStops.size() >= mRawTriggerStops.capacity()) {
+    return;
+  }
+  TPtr<TStopRawSampleTriggerCommand> stop(
+      new TStopRawSampleTriggerCommand(this, source, instrumentArgument, trackArgument, column, key, t, column));
+  mRawTriggerStops.push_back(stop);
+  // At least one sample on, so that the stop finds the note's record, made after the trigger.
+  engine->SubmitCommand(stop.Get(), std::max(delay, 1));
+}
+
+int TNoteOnOffInputHandler::RawTriggerLength(int64_t frames, int64_t step) {
+  if (step <= 0) {
+    return -1;
+  }
+  const double length = static_cast<double>(frames) / (static_cast<double>(step) / 4294967296.0);
+  return static_cast<int>(std::clamp(length, 0.0, static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+void TNoteOnOffInputHandler::ProcessRawTriggerStop(TStopRawSampleTriggerCommand& stop) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  const auto listed = std::find_if(mRawTriggerStops.begin(), mRawTriggerStops.end(),
+                                   [&](const TPtr<TStopRawSampleTriggerCommand>& entry) { return entry.Get() == &stop; });
+  if (listed != mRawTriggerStops.end()) {
+    mRawTriggerStops.erase(listed);
+  }
+  TPlayerEngine* engine = PlayingEngine();
+  if (stop.mCancelled || !engine || stop.mNote < 0 || stop.mNote >= kNoteCount) {
+    return;
+  }
+  const std::vector<TActiveLiveNote>& list = mActiveNotes[static_cast<std::size_t>(stop.mNote)];
+  const bool held = std::any_of(list.begin(), list.end(), [&](const TActiveLiveNote& record) {
+    return LiveRecordMatches(record, stop.mTrackArgument, stop.mInstrumentArgument, stop.mSource);
+  });
+  TPlayerSong& song = engine->PlayerSong();
+  if (held && song.IsColumnSounding(stop.mTrack, stop.mVoiceColumn)) {
+    song.KillRawSample(stop.mTrack, stop.mVoiceColumn);
+  }
+}
+
+void TStopRawSampleTriggerCommand::Execute() { mpHandler->ProcessRawTriggerStop(*this); }
 
 void TNoteOnOffInputHandler::CancelRawTriggerStops(int trackArgument, int instrumentArgument, int note, int source) {
   for (const TPtr<TStopRawSampleTriggerCommand>& stop : mRawTriggerStops) {

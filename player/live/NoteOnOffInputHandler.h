@@ -191,8 +191,15 @@ public:
   // The sounding notes of a played key (before octave and scale), and the pedal states.
   const std::vector<TActiveLiveNote>& ActiveNotes(int key) const { return mActiveNotes[static_cast<std::size_t>(key)]; }
   const std::vector<TLivePedalState>& PedalStates() const { return mPedalStates; }
-  // Pending automatic stops of raw sample triggers (filled by the raw sample triggers).
+  // Pending automatic stops of raw sample triggers. A full list takes no further stop: it never
+  // grows on the audio thread.
   std::vector<TPtr<TStopRawSampleTriggerCommand>>& RawTriggerStops() { return mRawTriggerStops; }
+  // The stop's execution (audio thread): out of the list, then, unless cancelled, the voice of
+  // a key still held is killed when it still sounds.
+  void ProcessRawTriggerStop(TStopRawSampleTriggerCommand& stop);
+  // The output samples that `frames` of sample data last at a 32.32 step; -1 for a step that
+  // does not advance. Clamped to the int range.
+  static int RawTriggerLength(int64_t frames, int64_t step);
 
   // The editors' registry (GUI thread; the live input does not read it): the editor flag is 1
   // once an editor view of the instance exists.
@@ -228,9 +235,12 @@ private:
   static bool Plays(uint32_t flags, int source) { return (flags & kFlagPlay) || source == kSourceInstrument; }
   // Tells the editors, through the GUI role, that a note started or ended sounding.
   void PostNoteTrigger(int instrument, int note, int velocity, bool on);
-  // Plays one sample directly (flag kFlagRawSampleTrigger); filled by the raw sample triggers.
-  void TriggerRawSample(int instrument, int track, int sample, int column, int note, int velocity, uint32_t flags,
-                        int source) {}
+  // Plays one sample of instrument i directly (flag kFlagRawSampleTrigger), bypassing its
+  // zones: the sample editor's selection (else its displayed range) at the sounding note's
+  // pitch, with an automatic stop when that range has run out. -1 for the sample: the
+  // instrument's selected one. `key` is the key as played, `note` the sounding note.
+  void TriggerRawSample(int instrumentArgument, int trackArgument, int i, int t, int sample, int column, int key,
+                        int note, int velocity, int source);
   void CancelRawTriggerStops(int trackArgument, int instrumentArgument, int note, int source);
   void ReleaseRecord(TPlayerEngine& engine, const TActiveLiveNote& record, bool play, int source);
 

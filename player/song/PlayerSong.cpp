@@ -57,7 +57,7 @@ TPlayerSong::TPlayerSong(TPlayerEngine* engine, TKorvaneSong* song, TTrackMaker 
   mpSongTime = new TPlayerSongTime(this);
   mpMidiMapper = new TPlayerMidiMapper(this, &song->MidiMapper());
   mpOscMapper = new TPlayerOscMapper(this, &song->OscMapper());
-  mpRecordManager = new TPlayerRecordManager(this);
+  mpRecordManager = new TPlayerRecordManager(this, &song->RecordManager());
   ReserveLists();
   RegisterListNotifiers();
 

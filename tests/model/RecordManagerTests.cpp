@@ -19,6 +19,7 @@
 #include "model/song/RecordManagerCommands.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/AllocationTrap.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -90,19 +91,7 @@ public:
 
 // What `sox --i` says of a file, one field: "-r" rate, "-c" channels, "-b" bits, "-e" encoding.
 std::string SoxInfo(const std::string& path, const char* field) {
-  const std::string command = std::string("sox --i ") + field + " '" + path + "' 2>/dev/null";
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    std::array<char, 256> buffer{};
-    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) {
-      output += buffer.data();
-    }
-    pclose(pipe);
-  }
-  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
-    output.pop_back();
-  }
-  return output;
+  return CommandOutput(std::string("sox --i ") + field + " '" + path + "' 2>/dev/null");
 }
 
 class RecordManagerTest : public SongTest {

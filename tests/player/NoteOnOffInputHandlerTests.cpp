@@ -491,7 +491,7 @@ TEST_F(LiveInputTest, StoppingAllNotesForgetsTheNotesPedalsAndGlides) {
   NoteOn(kSamples, 0, 60, 100, kColumnNote);
   NoteOn(kSamples, 0, 61, 90, kColumnNote, 0);
   NoteOn(kSamples, 0, 62, 80, kColumnNote, 2);
-  const TPtr<TStopRawSampleTriggerCommand> stop(new TStopRawSampleTriggerCommand(0, 0, 63, 1));
+  const TPtr<TStopRawSampleTriggerCommand> stop(new TStopRawSampleTriggerCommand(&Input(), 1, 0, 0, 0, 63, 0, 0));
   Input().RawTriggerStops().push_back(stop);
   TakeTriggers();
   {
@@ -509,8 +509,8 @@ TEST_F(LiveInputTest, StoppingAllNotesForgetsTheNotesPedalsAndGlides) {
 
 TEST_F(LiveInputTest, ANoteOffCancelsThePendingStopsOfItsKey) {
   Start();
-  const TPtr<TStopRawSampleTriggerCommand> own(new TStopRawSampleTriggerCommand(0, 0, 60, 1));
-  const TPtr<TStopRawSampleTriggerCommand> other(new TStopRawSampleTriggerCommand(0, 0, 61, 1));
+  const TPtr<TStopRawSampleTriggerCommand> own(new TStopRawSampleTriggerCommand(&Input(), 1, 0, 0, 0, 60, 0, 0));
+  const TPtr<TStopRawSampleTriggerCommand> other(new TStopRawSampleTriggerCommand(&Input(), 1, 0, 0, 0, 61, 0, 0));
   Input().RawTriggerStops().push_back(own);
   Input().RawTriggerStops().push_back(other);
   NoteOn(kSamples, 0, 60, 100, THandler::kFlagPlay | THandler::kFlagRawSampleTrigger);
