@@ -370,8 +370,11 @@ TEST_F(LumboPluginEngineTest, ProcessRunsThePlayerWithoutDenormalsAndRestoresThe
   ProcessBlock(64);
   const uint32_t after = _mm_getcsr();
   _mm_setcsr(callers);
-  EXPECT_EQ(spy->mWordInside, 0x9FC0u);
-  EXPECT_EQ(after, 0x1F80u);
+  // The mode bits only: the six exception flags are sticky status that any inexact operation of
+  // the block (the recorder's meters, for one) raises.
+  constexpr uint32_t kModeBits = ~0x3Fu;
+  EXPECT_EQ(spy->mWordInside & kModeBits, 0x9FC0u);
+  EXPECT_EQ(after & kModeBits, 0x1F80u);
   audio.SetPlayer(Engine().PlayerEngine());
 }
 
