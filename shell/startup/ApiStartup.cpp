@@ -53,6 +53,7 @@
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 #include "views/prefs/PatternEditorPrefs.h"
 #include "views/prefs/SampleEditorPrefs.h"
+#include "views/sample_editor/SampleStates.h"
 
 #include <atomic>
 
@@ -181,7 +182,12 @@ const TApiStep kApiStartSteps[] = {
        ApiCreate<TApplicationClipboardsHook>();
      }},
     {"device document types", &RegisterDeviceDocumentTypes},
-    {"document node classes", &RegisterSongModelClasses},
+    // The sample editor's undo states come back from undo files by their kinds' names.
+    {"document node classes",
+     [] {
+       RegisterSongModelClasses();
+       RegisterSampleEditorRestorableStates();
+     }},
     // The toolkit's start-up: the node-list preset classes, then the toolkit preferences, the
     // theme and the skin of this instance (later instances build theirs through the creators).
     {"node-list preset types", &InitializeGuiToolkit},

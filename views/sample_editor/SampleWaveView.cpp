@@ -1,0 +1,447 @@
+#include "views/sample_editor/SampleWaveView.h"
+
+#include "model/instrument/Sample.h"
+#include "model/instrument/SampleSliceMarker.h"
+#include "model/instrument/SampleSliceMarkerList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr int kMargin = 6;
+constexpr double kMinimumFramesPerPixel = 1e-11;
+constexpr int kMinimumZoomLength = 4;
+constexpr float kZoomFactor = 1.25f;
+constexpr int kZeroCrossingRange = 5000;
+constexpr int kZeroCrossingSearch = 50000;
+
+// Half away from zero, as every conversion of the view rounds.
+int Round(double value) { return static_cast<int>(std::lround(value)); }
+
+}  // namespace
+
+TSampleWaveView::TSampleWaveView() = default;
+
+TSampleWaveView::~TSampleWaveView() { ShowSample(nullptr); }
+
+void TSampleWaveView::ShowSample(TSample* sample) {
+  if (sample == mSample.Get()) {
+    return;
+  }
+  if (mSample) {
+    mSample->SelectionChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnSelectionChanging);
+    mSample->DisplayChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnDisplayChanged);
+  }
+  mSample = sample;
+  mCursorFrame = -1;
+  if (mSample) {
+    mSample->SelectionChangedObservable().AddNotifier(this, &TSampleWaveView::OnSelectionChanging,
+                                                      TObservable::kDeliverDirect);
+    mSample->DisplayChangedObservable().AddNotifier(this, &TSampleWaveView::OnDisplayChanged, TObservable::kDeliverDirect);
+    mCursorFrame = mSample->mSelectionRangeStart.Value();
+  }
+  RefreshAll();
+}
+
+void TSampleWaveView::SetShiftHeld(bool held) {
+  if (held != mShiftHeld) {
+    mShiftHeld = held;
+    mKeyboardExtensionStarted = false;
+  }
+}
+
+// ---- queries -------------------------------------------------------------------------------------
+
+int TSampleWaveView::FrameCount() const {
+  return mSample ? static_cast<int>(std::min<int64_t>(mSample->FrameCount(), INT32_MAX)) : 0;
+}
+
+bool TSampleWaveView::HasSampleData() const { return FrameCount() > 0; }
+
+bool TSampleWaveView::HasSelectionOrCursor() const {
+  return mSample && mSample->mSelectionRangeStart.Value() != -1 && mSample->mSelectionRangeEnd.Value() != -1;
+}
+
+bool TSampleWaveView::HasCursorOnly() const {
+  return HasSelectionOrCursor() && mSample->mSelectionRangeStart.Value() == mSample->mSelectionRangeEnd.Value();
+}
+
+bool TSampleWaveView::HasProperSelection() const {
+  return HasSelectionOrCursor() && mSample->mSelectionRangeEnd.Value() > mSample->mSelectionRangeStart.Value();
+}
+
+TIntRange TSampleWaveView::SelectionRange() const {
+  return HasSelectionOrCursor() ? TIntRange(mSample->mSelectionRangeStart.Value(), mSample->mSelectionRangeEnd.Value())
+                                : TIntRange(-1, -1);
+}
+
+bool TSampleWaveView::IsZoomedIn() const {
+  return mSample && (mSample->mDisplayStart.Value() > 0 || mSample->mDisplayLength.Value() < FrameCount());
+}
+
+double TSampleWaveView::FramesPerPixel() const {
+  const int areaWidth = Width() - 2 * kMargin;
+  if (!HasSampleData() || areaWidth <= 0) {
+    return kMinimumFramesPerPixel;
+  }
+  return std::max(kMinimumFramesPerPixel, double(mSample->mDisplayLength.Value()) / areaWidth);
+}
+
+int TSampleWaveView::FrameToX(int frame) const {
+  if (!HasSampleData() || Width() <= 0) {
+    return 0;
+  }
+  const double x = kMargin + (double(frame) - mSample->mDisplayStart.Value()) / FramesPerPixel();
+  return static_cast<int>(std::clamp(x, double(INT32_MIN), double(INT32_MAX)));
+}
+
+int TSampleWaveView::XToFrame(int x) const {
+  if (!HasSampleData() || Width() <= 0) {
+    return 0;
+  }
+  return std::clamp(Round(mSample->mDisplayStart.Value() + FramesPerPixel() * (x - kMargin)), 0, FrameCount());
+}
+
+bool TSampleWaveView::IsFrameVisible(int frame) const {
+  const int x = FrameToX(frame);
+  return HasSampleData() && x >= kMargin && x <= Width() - kMargin;
+}
+
+int TSampleWaveView::ChannelAtY(int y) const {
+  if (!mSample || mSample->ChannelCount() != 2) {
+    return 2;
+  }
+  if (y < 0.25 * Height()) {
+    return 0;
+  }
+  return y > 0.75 * Height() ? 1 : 2;
+}
+
+// ---- snapping ------------------------------------------------------------------------------------
+
+double TSampleWaveView::SnapGridFrames() const {
+  const int mode = mSnap.mMode;
+  if (!HasSampleData() || !mSnap.mEnabled || mode == kSnapZeroCrossing || mode == kSnapMarkers || mode < 0 ||
+      mode > 8) {
+    return 1.0;
+  }
+  if (mode == kSnapEffectGrid) {
+    return mSnap.mSampleOffsetCompatibilityMode ? 256.0 : FrameCount() / 256.0;
+  }
+  const int linesPerBeat = std::max(1, mSnap.mLinesPerBeat);
+  const double lines = double(linesPerBeat) / double(1 << (mode - kSnapBeats));
+  if (mSample->mBeatSyncIsActive.Value()) {
+    return FrameCount() * lines / std::max<int>(1, mSample->mBeatSyncLines.Value());
+  }
+  const double semitones = mSample->mFinetune.Value() / 128.0 + mSample->mTranspose.Value();
+  // The engine's pitch is 32.32 fixed point.
+  const double pitch = std::ldexp(std::trunc(std::ldexp(std::pow(2.0, semitones / 12.0), 32)), -32);
+  const double tempo = mSnap.mBeatsPerMinute > 0 ? mSnap.mBeatsPerMinute : 120.0;
+  return mSample->SampleRate() * 60.0 * pitch / tempo * lines / linesPerBeat;
+}
+
+int TSampleWaveView::SnapFrame(int frame) const {
+  const int frames = FrameCount();
+  frame = std::clamp(frame, 0, frames);
+  if (!HasSampleData() || !mSnap.mEnabled) {
+    return frame;
+  }
+  if (mSnap.mMode == kSnapZeroCrossing) {
+    return std::clamp(mSample->FindZeroCrossing(frame, kZeroCrossingRange), 0, frames);
+  }
+  if (mSnap.mMode == kSnapMarkers) {
+    int64_t best = -1;
+    int64_t bestDistance = INT64_MAX;
+    const auto consider = [&](int64_t position) {
+      const int64_t distance = std::llabs(position - frame);
+      if (distance < bestDistance) {
+        best = position;
+        bestDistance = distance;
+      }
+    };
+    const TSampleSliceMarkerList& markers = mSample->SliceMarkers();
+    for (int index = 0; index < markers.Count(); ++index) {
+      consider(markers.At(index)->mSamplePosition.Value());
+    }
+    if (mSample->mLoopMode.Value() != TAudioTypes::kLoopModeOff) {
+      consider(mSample->mLoopStart.Value());
+      consider(mSample->mLoopEnd.Value());
+    }
+    return best >= 0 && bestDistance < int64_t(FramesPerPixel() * 10) ? static_cast<int>(best) : frame;
+  }
+  const double grid = SnapGridFrames();
+  if (grid == 0.0) {
+    return frame;
+  }
+  const double half = frame >= 0 ? grid / 2 : -grid / 2;
+  return std::clamp(Round(std::trunc((frame + half) / grid) * grid), 0, frames);
+}
+
+int TSampleWaveView::SnapStep(int frame, int step) const {
+  const int64_t target64 = int64_t(frame) + step;
+  const int target = static_cast<int>(std::clamp<int64_t>(target64, INT32_MIN, INT32_MAX));
+  if (!HasSampleData() || !mSnap.mEnabled) {
+    return target;
+  }
+  const int frames = FrameCount();
+  if (mSnap.mMode == kSnapZeroCrossing) {
+    const float* data = mSample->ChannelData(0);
+    const auto crossesAt = [&](int i) {
+      return data[i] == 0.0f || (i + 1 < frames && data[i + 1] != 0.0f && (data[i] < 0.0f) != (data[i + 1] < 0.0f));
+    };
+    if (step > 0) {
+      const int limit = static_cast<int>(std::clamp<int64_t>(int64_t(target) + kZeroCrossingSearch, 0, frames - 1));
+      for (int i = std::clamp(target, 0, frames - 1); i < frames - 3 && i < limit; ++i) {
+        if (crossesAt(i)) {
+          return i;
+        }
+      }
+    } else {
+      const int last = std::max(0, frames - 2);
+      const int limit = static_cast<int>(std::clamp<int64_t>(int64_t(target) - kZeroCrossingSearch, 0, last));
+      for (int i = std::clamp(target, 0, last); i > 0 && i > limit; --i) {
+        if (crossesAt(i)) {
+          return i;
+        }
+      }
+    }
+    return target;
+  }
+  const double grid = SnapGridFrames();
+  if (grid == 0.0 || mSnap.mMode == kSnapMarkers) {
+    return std::clamp(target, 0, frames);
+  }
+  double snapped = std::floor(target / grid) * grid;
+  if (step > 0 && snapped != target) {
+    snapped += grid;
+  }
+  return std::clamp(Round(snapped), 0, frames);
+}
+
+// ---- commands ------------------------------------------------------------------------------------
+
+void TSampleWaveView::SelectVisibleRange(int channel) {
+  if (!HasSampleData()) {
+    return;
+  }
+  const int start = mSample->mDisplayStart.Value();
+  mSample->SetSelectionRange(start, start + mSample->mDisplayLength.Value());
+  mSample->SetSelectedChannel(channel);
+  mCursorFrame = start;
+}
+
+void TSampleWaveView::SelectRegionAt(int x, int channel) {
+  if (!HasSampleData()) {
+    return;
+  }
+  std::vector<int64_t> bounds{0, FrameCount()};
+  if (mSample->IsSliced()) {
+    const TSampleSliceMarkerList& markers = mSample->SliceMarkers();
+    for (int index = 0; index < markers.Count(); ++index) {
+      bounds.push_back(markers.At(index)->mSamplePosition.Value());
+    }
+  }
+  if (mSample->mLoopMode.Value() != TAudioTypes::kLoopModeOff) {
+    bounds.push_back(mSample->mLoopStart.Value());
+    bounds.push_back(mSample->mLoopEnd.Value());
+  }
+  std::sort(bounds.begin(), bounds.end());
+  const int frame = XToFrame(x);
+  const auto next = std::upper_bound(bounds.begin() + 1, bounds.end(), int64_t(frame));
+  if (next == bounds.end()) {
+    mSample->SetSelectionRange(-1, -1);
+    mCursorFrame = -1;
+  } else {
+    mSample->SetSelectionRange(static_cast<int>(*(next - 1)), static_cast<int>(*next));
+    mCursorFrame = static_cast<int>(*(next - 1));
+  }
+  mSample->SetSelectedChannel(channel);
+}
+
+void TSampleWaveView::MoveCursor(int kind, bool isRepeat, double stepSize) {
+  if (!HasSampleData()) {
+    return;
+  }
+  if (!isRepeat) {
+    mKeyRepeatStopwatch.Restart();
+  }
+  TSample& sample = *mSample;
+  const int frames = FrameCount();
+  const int displayStart = sample.mDisplayStart.Value();
+  const int displayEnd = displayStart + sample.mDisplayLength.Value();
+  int cursor = mCursorFrame;
+  if (HasCursorOnly()) {
+    cursor = sample.mSelectionRangeStart.Value();
+  } else if (cursor == -1) {
+    cursor = kind == kCursorLeft ? displayEnd : displayStart;
+  }
+  if (mShiftHeld && !HasProperSelection()) {
+    sample.SetSelectionRange(cursor, cursor);
+  }
+  // A held key speeds up: one step during the first quarter second, twenty after five seconds.
+  const double factor = std::clamp(mKeyRepeatStopwatch.ElapsedMilliseconds() / 250.0, 1.0, 20.0);
+  const int step = std::max(1, static_cast<int>(factor * stepSize));
+  int anchor = cursor;
+  const bool proper = HasProperSelection();
+  const int selectionStart = sample.mSelectionRangeStart.Value();
+  const int selectionEnd = sample.mSelectionRangeEnd.Value();
+  switch (kind) {
+    case kCursorLeft:
+    case kCursorRight:
+      if (!mShiftHeld && proper) {
+        cursor = kind == kCursorLeft ? selectionStart : selectionEnd;
+      } else if (mShiftHeld && proper && !mKeyboardExtensionStarted) {
+        anchor = cursor = kind == kCursorLeft ? selectionStart : selectionEnd;
+        cursor = SnapStep(cursor, kind == kCursorLeft ? -step : step);
+      } else {
+        cursor = SnapStep(cursor, kind == kCursorLeft ? -step : step);
+      }
+      break;
+    case kCursorSampleStart:
+    case kCursorSampleEnd:
+    case kCursorDisplayStart:
+    case kCursorDisplayEnd:
+      cursor = kind == kCursorSampleStart ? 0
+               : kind == kCursorSampleEnd ? frames
+               : kind == kCursorDisplayStart ? displayStart
+                                              : displayEnd;
+      if (!mKeyboardExtensionStarted && proper) {
+        anchor = kind == kCursorSampleStart || kind == kCursorDisplayStart ? selectionStart : selectionEnd;
+      }
+      break;
+    default:
+      return;
+  }
+  cursor = std::clamp(cursor, 0, frames);
+  if (cursor >= sample.mDisplayStart.Value() + sample.mDisplayLength.Value()) {
+    sample.SetDisplayStart(cursor - sample.mDisplayLength.Value());
+  } else if (cursor < sample.mDisplayStart.Value()) {
+    sample.SetDisplayStart(cursor);
+  }
+  mCursorFrame = cursor;
+  if (mShiftHeld) {
+    int start = sample.mSelectionRangeStart.Value();
+    int end = sample.mSelectionRangeEnd.Value();
+    if (anchor == start) {
+      start = cursor;
+      mMovingStart = true;
+    } else {
+      end = cursor;
+      mMovingStart = false;
+    }
+    sample.SetSelectionRange(std::min(start, end), std::max(start, end));
+    mKeyboardExtensionStarted = true;
+  } else {
+    sample.SetSelectionRange(cursor, cursor);
+  }
+  mCursorFrame = cursor;
+}
+
+int TSampleWaveView::ZoomOffset(int x, int length) const {
+  const int areaWidth = Width() - 2 * kMargin;
+  const double framesPerPixel =
+      areaWidth > 0 ? std::max(kMinimumFramesPerPixel, double(length) / areaWidth) : kMinimumFramesPerPixel;
+  return std::clamp(Round(framesPerPixel * (x - kMargin)), 0, std::max(0, length - 1));
+}
+
+void TSampleWaveView::ZoomAt(int x, bool zoomIn) {
+  if (!HasSampleData()) {
+    return;
+  }
+  const bool guard = mRefreshGuard;
+  mRefreshGuard = true;
+  TSample& sample = *mSample;
+  const int frames = FrameCount();
+  const int oldLength = sample.mDisplayLength.Value();
+  const int offsetBefore = ZoomOffset(x, oldLength);
+  const int oldStart = sample.mDisplayStart.Value();
+  int length = zoomIn ? std::max(kMinimumZoomLength, static_cast<int>(oldLength / kZoomFactor))
+                      : std::clamp(Round(float(oldLength) * kZoomFactor), kMinimumZoomLength, frames);
+  length = std::min(length, frames);
+  sample.SetDisplayRange(0, length);
+  const int offsetAfter = ZoomOffset(x, sample.mDisplayLength.Value());
+  sample.SetDisplayStart(oldStart + offsetBefore - offsetAfter);
+  RefreshAll();
+  mRefreshGuard = guard;
+}
+
+void TSampleWaveView::ZoomInAt(int x) { ZoomAt(x, true); }
+
+void TSampleWaveView::ZoomOutAt(int x) { ZoomAt(x, false); }
+
+void TSampleWaveView::ScrollBy(int steps, bool widen) {
+  if (!HasSampleData()) {
+    return;
+  }
+  TSample& sample = *mSample;
+  const int frames = FrameCount();
+  int step = steps * static_cast<int>(FramesPerPixel() * 8);
+  step = steps > 0 ? std::max(step, 1) : std::min(step, -1);
+  const int start = sample.mDisplayStart.Value();
+  const int length = sample.mDisplayLength.Value();
+  if (!widen) {
+    sample.SetDisplayStart(start + step);
+  } else if (step > 0) {
+    if (int64_t(start) + length + step >= frames) {
+      sample.SetDisplayStart(frames - length);
+    } else {
+      sample.SetDisplayLength(length + step);
+    }
+  } else if (start != 0) {
+    const int newStart = std::clamp(start + step, 0, frames);
+    const int newEnd = static_cast<int>(std::clamp<int64_t>(int64_t(newStart) + length - step, 0, frames));
+    sample.SetDisplayRange(newStart, newEnd);
+  }
+}
+
+void TSampleWaveView::ShowWholeSample() {
+  if (!HasSampleData()) {
+    return;
+  }
+  const bool guard = mRefreshGuard;
+  mRefreshGuard = true;
+  mSample->SetDisplayRange(0, FrameCount());
+  mSample->SetVZoomFactor(1.0f);
+  RefreshAll();
+  mRefreshGuard = guard;
+}
+
+// The peak columns come with the drawing; until then a refresh redraws the view.
+void TSampleWaveView::RefreshAll() { Invalidate(); }
+
+void TSampleWaveView::RefreshRange(int, int) { Invalidate(); }
+
+// ---- notifications -------------------------------------------------------------------------------
+
+void TSampleWaveView::OnSelectionChanging(TObservable*, int code) {
+  if (code == 2) {
+    const bool data = HasSampleData();
+    mSavedSelectionStart = data ? mSample->mSelectionRangeStart.Value() : -1;
+    mSavedSelectionEnd = data ? mSample->mSelectionRangeEnd.Value() : -1;
+    mSavedSelectedChannel = data ? int(mSample->mSelectedChannel.Value()) : 2;
+    return;
+  }
+  if (code != 3) {
+    return;
+  }
+  if (!HasSelectionOrCursor()) {
+    mCursorFrame = -1;
+  } else {
+    // A selection set elsewhere pulls the cursor to its nearer end (the end on a tie).
+    const int start = mSample->mSelectionRangeStart.Value();
+    const int end = mSample->mSelectionRangeEnd.Value();
+    if (mCursorFrame != start && mCursorFrame != end) {
+      mCursorFrame = std::abs(int64_t(mCursorFrame) - start) < std::abs(int64_t(mCursorFrame) - end) ? start : end;
+    }
+  }
+  Invalidate();
+}
+
+void TSampleWaveView::OnDisplayChanged(TObservable*, int code) {
+  if (code == 3 && !mRefreshGuard) {
+    RefreshAll();
+  }
+}
