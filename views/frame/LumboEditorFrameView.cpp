@@ -223,9 +223,10 @@ TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song, const TLumboEdi
   mpStatusView = statusView ? statusView : new TView();
   mpStatusView->SetLengthPolicies(Flexible(), new TFixedLength(kStatusBarHeight));
   Append(*mpEditorColumn, mpStatusView.Get());
-  mpEditorColumn->SetLengthPolicies(Flexible(), Flexible());
+  // Both follow their content, so that the content's widths make the frame's minimum.
+  mpEditorColumn->SetSizePolicy(mpEditorColumn->ContentSizePolicy().Get());
   Append(*mpMainRow, mpEditorColumn.Get());
-  mpMainRow->SetLengthPolicies(Flexible(), Flexible());
+  mpMainRow->SetSizePolicy(mpMainRow->ContentSizePolicy().Get());
   Append(*mpMainColumn, mpMainRow.Get());
   Append(*this, mpMainColumn.Get());
 
@@ -661,7 +662,8 @@ void TLumboEditorFrameView::OnNavigatorDragged(int delta) {
 }
 
 void TLumboEditorFrameView::OnResized() {
-  if (!mSuspendNavigatorFit) {
+  // The hidden navigator of compact mode has no room to fit.
+  if (!mSuspendNavigatorFit && IsEditorVisible()) {
     FitNavigatorWidth();
   }
   const int navigatorWidth = NavigatorWidth();
