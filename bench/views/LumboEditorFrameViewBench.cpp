@@ -5,6 +5,7 @@
 
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/fonts/FontEngine.h"
+#include "base/core/WeakPtr.h"
 #include "base/folders/KnownFolders.h"
 #include "base/threads/ThreadRole.h"
 #include "gui/core/GuiInputState.h"
@@ -35,6 +36,11 @@ void InvalidateTree(TView& view) {
 
 void BM_EditorFrameFullRedraw(benchmark::State& state) {
   const TScopedThreadRole role(kThreadRoleGui);
+  // The process-wide start-up's: views watch their values through weak pointers.
+  const bool madeRegistry = !WeakReferenceRegistryExists();
+  if (madeRegistry) {
+    CreateWeakReferenceRegistry();
+  }
   ::setenv(kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources", 1);
   TSkinColors::CreateInstance()->OnCreated();
   TBitmapCache::CreateInstance()->OnCreated();
@@ -62,6 +68,9 @@ void BM_EditorFrameFullRedraw(benchmark::State& state) {
   TSingleton<TFontEngine>::DestroyInstance();
   TBitmapCache::DestroyInstance();
   TSkinColors::DestroyInstance();
+  if (madeRegistry) {
+    DeleteWeakReferenceRegistry();
+  }
 }
 BENCHMARK(BM_EditorFrameFullRedraw);
 

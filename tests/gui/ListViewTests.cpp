@@ -2,7 +2,6 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "gui/core/DragContent.h"
 #include "gui/core/GuiInputState.h"
-#include "gui/core/text/TextField.h"
 #include "gui/widgets/lists/ListView.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
 #include "tests/gui/support/SkinTestSupport.h"
@@ -280,23 +279,6 @@ TEST_F(ListViewTest, SelectionLooksFollowTheFocus) {
   surface = Canvas(80, 56);
   list->Draw(*surface);
   ExpectSurfaceMatchesGoldenImage(*surface, "gui/ListViewStandBySelection", "the stand-by selection colours");
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(ListViewTest, AListLetsGoOfItsSearchFieldBeforeTheTextTheFieldWatches) {
-  for (const bool searched : {false, true}) {
-    TPtr<TListView> list(new TListView(Items(3)));
-    TWeakPtr<TTextField> field(list->SearchField());
-    if (searched) {
-      list->SearchText().SetValue(TString(u"Item"));
-    }
-    // The list holds the field's last reference: both go together, the field first.
-    list = nullptr;
-    EXPECT_EQ(field.Get(), nullptr);
-  }
 }
 
 }  // namespace

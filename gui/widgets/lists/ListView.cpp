@@ -160,11 +160,6 @@ TListView::TListView(std::vector<TString> items) : mShownItems(items), mAllItems
 TListView::~TListView() {
   mSearchText.RemoveNotifier(this, &TListView::OnSearchTextChanged);
   StopAutoScroll();
-  // The field watches the search text, a member that dies before the view's children do.
-  if (mSearchField) {
-    RemoveChild(mSearchField.Get());
-    mSearchField = nullptr;
-  }
 }
 
 // ---- items
