@@ -10,6 +10,11 @@ enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotPatternEditorPrefs = GlobalStorageSlot(kGlobalStorageLayerViews, 2),
   kGlobalStorageSlotSampleEditorPrefs = GlobalStorageSlot(kGlobalStorageLayerViews, 3),
   kGlobalStorageSlotInstrumentEditorPrefs = GlobalStorageSlot(kGlobalStorageLayerViews, 4),
+  // The instrument editor frame: the live one and the one current before it.
+  kGlobalStorageSlotLumboEditorFrameView = GlobalStorageSlot(kGlobalStorageLayerViews, 5),
+  kGlobalStorageSlotLumboEditorFrameViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 6),
+  // The view envelope editors open in inside the main window.
+  kGlobalStorageSlotEmbeddedEnvelopeEditor = GlobalStorageSlot(kGlobalStorageLayerViews, 7),
   // The device views' parameter-edit hook (views/devices/ParameterEditHook.h).
   kGlobalStorageSlotParameterEditHook = GlobalStorageSlot(kGlobalStorageLayerViews, 40),
 };

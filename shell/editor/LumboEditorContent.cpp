@@ -1,40 +1,63 @@
 #include "shell/editor/LumboEditorContent.h"
 
-#include "gui/widgets/buttons/Button.h"
-#include "gui/widgets/statics/StaticViews.h"
+#include "gui/core/FocusRootView.h"
+#include "gui/widgets/values/SwitchButton.h"
+#include "model/song/KorvaneSong.h"
 #include "shell/editor/LumboStatusView.h"
+#include "views/frame/LumboGlobalPropertiesView.h"
+#include "views/frame/LumboPhraseGeneratorView.h"
+#include "views/instrument/SampleGeneratorView.h"
 
-namespace {
-
-constexpr int kLeastContentToggleWidth = 160;
-constexpr int kLeastContentToggleHeight = 20;
-constexpr int kLeastContentNameHeight = 18;
-
-}  // namespace
-
-TLumboLeastEditorContent::TLumboLeastEditorContent(std::function<bool()> editorShown,
-                                                   std::function<void(bool)> setEditorVisible) {
-  mpBackground = new TBackgroundView(12);
-  InsertChild(mpBackground.Get(), ChildCount());
-  TPtr<TTextView> name(new TTextView(1, 2, 0));
-  name->SetText(TString(u"Korvane Lumbo"));
-  mpName = name.Get();
-  InsertChild(mpName.Get(), ChildCount());
-  mpToggle = AddTextButton(
-      {8, 8}, {kLeastContentToggleWidth, kLeastContentToggleHeight}, TString(u"Instrument Editor"),
-      [editorShown, setEditorVisible]() { setEditorVisible(!editorShown()); }, nullptr);
-  mpStatusView = new TLumboStatusView();
-  InsertChild(mpStatusView.Get(), ChildCount());
+TLumboEditorFrameContent::TLumboEditorFrameContent(TKorvaneSong* song,
+                                                   const TLumboEditorFramePreferences& preferences)
+    : mpStatusView(new TLumboStatusView()),
+      mpFrame(new TLumboEditorFrameView(song, preferences, mpStatusView.Get())) {
+  mpFrame->mRefitWindowHook = [this]() {
+    if (mRefitWindowHook) {
+      mRefitWindowHook();
+    }
+  };
+  mpFrame->mSetEditorVisibleHook = [this](bool visible) {
+    if (mSetEditorVisibleHook) {
+      mSetEditorVisibleHook(visible);
+    }
+  };
+  InsertChild(mpFrame.Get(), 0);
 }
 
-TLumboLeastEditorContent::~TLumboLeastEditorContent() = default;
+TLumboEditorFrameContent::~TLumboEditorFrameContent() {
+  mpFrame->mRefitWindowHook = nullptr;
+  mpFrame->mSetEditorVisibleHook = nullptr;
+}
 
-void TLumboLeastEditorContent::OnResized() {
-  mpBackground->SetPosition(0, 0);
-  mpBackground->SetSize(Width(), Height());
-  mpName->SetPosition(0, (Height() - kLeastContentNameHeight) / 2);
-  mpName->SetSize(Width(), kLeastContentNameHeight);
-  const int statusHeight = Height() > kStatusBarHeight ? kStatusBarHeight : 0;
-  mpStatusView->SetPosition(0, Height() - statusHeight);
-  mpStatusView->SetSize(Width(), statusHeight);
+int TLumboEditorFrameContent::CompactWidth() const { return mpFrame->MinimumWidth(); }
+
+int TLumboEditorFrameContent::CompactHeight() const { return mpFrame->MinimumHeight(); }
+
+int TLumboEditorFrameContent::MinimumWidth() const { return mpFrame->MinimumWidth(); }
+
+TFocusRootView* TLumboEditorFrameContent::CurrentFocusView() {
+  if (mpFrame->SampleGeneratorView().IsVisible()) {
+    return mpFrame->SampleGeneratorView().PageFocusView();
+  }
+  return mpFrame->PhraseGeneratorView().FocusTargetView();
+}
+
+void TLumboEditorFrameContent::CollectFocusAreas(std::vector<TFocusRootView*>& areas) {
+  mpFrame->CollectFocusViews(areas);
+}
+
+void TLumboEditorFrameContent::Refresh() { mpFrame->RefreshLinkedValues(); }
+
+TControl* TLumboEditorFrameContent::EditorVisibilityToggle() {
+  return &mpFrame->GlobalPropertiesView().EditorToggle();
+}
+
+bool TLumboEditorFrameContent::IsLayoutSuspended() const { return mpFrame->IsNavigatorFitSuspended(); }
+
+void TLumboEditorFrameContent::SetLayoutSuspended(bool suspended) { mpFrame->SetSuspendNavigatorFit(suspended); }
+
+void TLumboEditorFrameContent::OnResized() {
+  mpFrame->SetPosition(0, 0);
+  mpFrame->SetSize(Width(), Height());
 }

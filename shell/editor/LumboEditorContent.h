@@ -5,19 +5,21 @@
 // current page, its focus areas, the reset of the phrase editor's pending input, a refresh, the
 // editor-visibility toggle of its global properties bar and its layout-suspension flag.
 //
-// TLumboLeastEditorContent is the content the editor shows until the real editor frame exists:
-// a style-12 background with the product's name and the visibility toggle button, and the status
-// bar along its bottom edge (so the instance's status messages show); its compact size makes the
-// compact editor as large as the full editor's minimum. GUI thread only.
+// TLumboEditorFrameContent is the content the plug-in shows: the instrument editor frame as its
+// only child, filling it. The frame's status bar is the instance's TLumboStatusView; the frame's
+// window refit and its "Editor" toggle come back here through the hooks the owner sets. Its
+// compact size is the frame's minimum size while the editor is hidden. GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "gui/core/View.h"
+#include "views/frame/LumboEditorFrameView.h"
 
 #include <functional>
 #include <vector>
 
-class TButton;
+class TControl;
 class TFocusRootView;
+class TKorvaneSong;
 class TLumboStatusView;
 
 class TLumboEditorContent : public TView {
@@ -33,49 +35,41 @@ public:
   virtual void ResetPendingPhraseInput() = 0;
   virtual void Refresh() = 0;
   // The global properties bar's editor-visibility toggle, or null.
-  virtual TButton* EditorVisibilityToggle() = 0;
+  virtual TControl* EditorVisibilityToggle() = 0;
 
-  bool IsLayoutSuspended() const { return mLayoutSuspended; }
-  void SetLayoutSuspended(bool suspended) { mLayoutSuspended = suspended; }
-
-private:
-  bool mLayoutSuspended = false;
+  // Set while the editor's visibility is toggled: the content keeps its layout meanwhile.
+  virtual bool IsLayoutSuspended() const = 0;
+  virtual void SetLayoutSuspended(bool suspended) = 0;
 };
 
-class TLumboLeastEditorContent : public TLumboEditorContent {
+class TLumboEditorFrameContent : public TLumboEditorContent {
 public:
-  // The compact size: the editor's full minimum less the editor's margins.
-  static constexpr int kCompactWidth = 1076;
-  static constexpr int kCompactHeight = 596;
-  static constexpr int kMinimumWidth = 600;
-  static constexpr int kStatusBarHeight = 22;
+  // The song may be null (an editor without a document shows an empty instrument editor).
+  TLumboEditorFrameContent(TKorvaneSong* song, const TLumboEditorFramePreferences& preferences);
+  ~TLumboEditorFrameContent() override;
 
-  // The toggle's click runs the action with the wanted visibility (the inverse of the state
-  // the query answers).
-  TLumboLeastEditorContent(std::function<bool()> editorShown, std::function<void(bool)> setEditorVisible);
-  ~TLumboLeastEditorContent() override;
-
-  int CompactWidth() const override { return kCompactWidth; }
-  int CompactHeight() const override { return kCompactHeight; }
-  int MinimumWidth() const override { return kMinimumWidth; }
-  TFocusRootView* CurrentFocusView() override { return nullptr; }
-  void CollectFocusAreas(std::vector<TFocusRootView*>& areas) override {}
-  void ResetPendingPhraseInput() override { ++mPendingInputResets; }
-  void Refresh() override { ++mRefreshes; }
-  TButton* EditorVisibilityToggle() override { return mpToggle; }
+  int CompactWidth() const override;
+  int CompactHeight() const override;
+  int MinimumWidth() const override;
+  TFocusRootView* CurrentFocusView() override;
+  void CollectFocusAreas(std::vector<TFocusRootView*>& areas) override;
+  void ResetPendingPhraseInput() override {}
+  void Refresh() override;
+  TControl* EditorVisibilityToggle() override;
+  bool IsLayoutSuspended() const override;
+  void SetLayoutSuspended(bool suspended) override;
 
   void OnResized() override;
 
+  TLumboEditorFrameView& Frame() const { return *mpFrame; }
   TLumboStatusView* StatusView() const { return mpStatusView.Get(); }
 
-  int PendingInputResetCount() const { return mPendingInputResets; }
-  int RefreshCount() const { return mRefreshes; }
+  // Set by the owner: the window takes the content's current mode and size.
+  std::function<void()> mRefitWindowHook;
+  // Set by the owner: shows or hides the editor, negotiating the window's size.
+  std::function<void(bool)> mSetEditorVisibleHook;
 
 private:
-  TPtr<TView> mpBackground;
-  TPtr<TView> mpName;
   TPtr<TLumboStatusView> mpStatusView;
-  TButton* mpToggle = nullptr;
-  int mPendingInputResets = 0;
-  int mRefreshes = 0;
+  TPtr<TLumboEditorFrameView> mpFrame;
 };

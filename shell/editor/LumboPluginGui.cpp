@@ -55,6 +55,13 @@ struct TPluginGuiSkinAccess : TSkin {
   static TColor BodyFrameColorOf(TSkin& skin) { return (skin.*(&TPluginGuiSkinAccess::BodyFrameColor))(); }
 };
 
+TLumboEditorFramePreferences PluginGuiFramePreferences(TLumboPrefs* prefs) {
+  if (!prefs) {
+    return {};
+  }
+  return {&prefs->mEditorIsVisible, &prefs->mSampleNavigatorWidth};
+}
+
 void PluginGuiSetEditorFocusFlags(bool focused) {
   if (TNoteOnOffInputHandler* handler = TNoteOnOffInputHandler::Instance()) {
     handler->mPhraseEditorFocused = focused;
@@ -77,14 +84,14 @@ TLumboPluginGui::TLumboPluginGui(TAudioPluginShell::TDocument* document)
   row->SetLengthPolicies(PluginGuiFollowing(), PluginGuiFollowing());
   mpRootLayout->InsertChild(row.Get(), mpRootLayout->ChildCount());
 
-  mpEditorFrame =
-      new TLumboLeastEditorContent([this]() { return mpPrefs && mpPrefs->mEditorIsVisible.Value(); },
-                                   [this](bool visible) { SetEditorVisible(visible); });
-  mpEditorFrame->SetLengthPolicies(new TDynamicLength(mpEditorFrame->MinimumWidth(), -1),
-                                   PluginGuiFollowing());
+  auto* lumboDocument = dynamic_cast<TLumboPluginDocument*>(document);
+  TPtr<TLumboEditorFrameContent> content(
+      new TLumboEditorFrameContent(lumboDocument ? &lumboDocument->Song() : nullptr, PluginGuiFramePreferences(mpPrefs)));
+  content->mSetEditorVisibleHook = [this](bool visible) { SetEditorVisible(visible); };
+  content->mRefitWindowHook = [this]() { ApplyEditorMode(); };
+  mpEditorFrame = content.Get();
   mpSplitter = new TDynamicRowLayoutView();
-  mpSplitter->SetLengthPolicies(new TDynamicLength(mpEditorFrame->MinimumWidth() + 2, -1),
-                                PluginGuiFollowing());
+  ApplyContentMinimumWidth();
   TPtr<TDynamicRowLayoutView> editorSide(new TDynamicRowLayoutView());
   editorSide->SetLengthPolicies(PluginGuiFollowing(), PluginGuiFollowing());
   editorSide->InsertChild(mpEditorFrame.Get(), 0);
@@ -186,8 +193,15 @@ TPointT<int> TLumboPluginGui::CompactEditorSize() const {
   return {2 * kRootMargin + mpEditorFrame->CompactWidth(), 2 * kRootMargin + mpEditorFrame->CompactHeight()};
 }
 
+void TLumboPluginGui::ApplyContentMinimumWidth() {
+  const int minimum = mpEditorFrame->MinimumWidth();
+  mpEditorFrame->SetLengthPolicies(new TDynamicLength(minimum, -1), PluginGuiFollowing());
+  mpSplitter->SetLengthPolicies(new TDynamicLength(minimum + kPluginGuiSeparatorWidth, -1), PluginGuiFollowing());
+}
+
 void TLumboPluginGui::ApplyEditorVisibility() {
   const bool visible = mpPrefs && mpPrefs->mEditorIsVisible.Value();
+  ApplyContentMinimumWidth();
   mpBackgroundView->SetVisible(visible);
   mpTabBar->SetVisible(visible);
   mpResizeCorner->SetVisible(visible);
@@ -222,7 +236,7 @@ void TLumboPluginGui::OnWindowOpened() {
     if (mpPrefs) {
       mpPrefs->mEditorIsVisible = true;
     }
-    if (TButton* toggle = mpEditorFrame->EditorVisibilityToggle()) {
+    if (TControl* toggle = mpEditorFrame->EditorVisibilityToggle()) {
       toggle->SetTooltip(
           TString(u"Toggle visibility of the instrument editor.\n"
                   u"DISABLED. Plugin host does not support window resizing."));

@@ -84,6 +84,7 @@ private:
   void OnEditorIsVisibleChanged(TObservable* sender, int code);
   void OnPreferencesLoaded(TObservable* sender, int code);
   void ApplyEditorVisibility();
+  void ApplyContentMinimumWidth();
   void RunFrameTimerTick();
   void ShowActivatedAgain(bool hadFocus);
 

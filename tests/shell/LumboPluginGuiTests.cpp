@@ -19,6 +19,9 @@
 #include "shell/editor/LumboEditorContent.h"
 #include "shell/editor/LumboPluginGui.h"
 #include "tests/app/FakeWindowImpl.h"
+#include "views/frame/LumboEditorFrameView.h"
+#include "views/frame/LumboGlobalPropertiesView.h"
+#include "gui/core/layout/DynamicLayoutView.h"
 #include "tests/base/ThreadSystemFixture.h"
 #include "tests/shell/PrefsTestSupport.h"
 #include "tests/support/GoldenImage.h"
@@ -65,6 +68,10 @@ protected:
     mGuiRole.emplace(kThreadRoleGui);
     InstallFakeScreen(MakeFullHdScreen());
     mPrefs = &StartPreferences();
+    // The editor frame's lists and switches load the skin's pictures.
+    std::filesystem::copy(
+        std::string(LUMBO_SOURCE_DIR) + "/resources/Skin", ResourcesFolder() + "Skin",
+        std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
   }
   void TearDown() override {
     CloseWindow();
@@ -103,6 +110,14 @@ protected:
     }
   }
   TPointT<int> WindowSize() const { return mWindow->GetSize(); }
+  TLumboEditorFrameView& ContentFrame() const {
+    return static_cast<TLumboEditorFrameContent&>(*mGui->EditorFrame()).Frame();
+  }
+  // The compact editor: the root's margins around the frame's minimum (the editor hidden).
+  TPointT<int> CompactSize() const {
+    constexpr int kMargins = 2 * TLumboPluginGui::kRootMargin;
+    return {kMargins + ContentFrame().MinimumWidth(), kMargins + ContentFrame().MinimumHeight()};
+  }
   TPointT<int> WindowMinimum() const { return mWindow->NativeWindow()->MinimumSize(); }
 
   std::optional<TScopedThreadRole> mGuiRole;
@@ -127,21 +142,27 @@ TEST_F(LumboPluginGuiTest, TheFullEditorSizeKeepsTheMinimumAndTheWorkArea) {
     EXPECT_EQ(gui.FullEditorDefaultSize(), testCase.mExpected)
         << testCase.mStored.mX << "x" << testCase.mStored.mY;
   }
-  // The least content makes the compact editor as large as the full editor's minimum.
-  EXPECT_EQ(gui.CompactEditorSize(), (TPointT<int>{1080, 600}));
+  // The compact editor is the root's margins around the frame's minimum with the editor hidden:
+  // the global properties bar and the collapsed phrase generator.
+  mPrefs->mEditorIsVisible = false;
+  const TPointT<int> compact = gui.CompactEditorSize();
+  EXPECT_EQ(compact, CompactSize());
+  EXPECT_LT(compact.mY, 100);
+  EXPECT_GE(compact.mX, ContentFrame().GlobalPropertiesView().ControlRow().ContentSize().mX);
 }
 
 TEST_F(LumboPluginGuiTest, AModeChangeKeepsTheFullEditorInsideSeventeenEighteenthsOfTheWorkArea) {
   StoreWindowedSize(5000, 3000);
   MakeGui(false);
   OpenWindow();
-  EXPECT_EQ(WindowSize(), (TPointT<int>{1080, 600}));
+  const TPointT<int> compact = CompactSize();
+  EXPECT_EQ(WindowSize(), compact);
   mGui->SetEditorVisible(true);
   EXPECT_EQ(WindowSize(), (TPointT<int>{1813, 982}));
   EXPECT_EQ(WindowMinimum(), (TPointT<int>{1080, 600}));
   EXPECT_EQ(mGui->Size(), (TPointT<int>{1813, 982}));
   ASSERT_EQ(mShell->mRequests.size(), 1u);
-  EXPECT_EQ(mShell->mRequests[0].first, (TEditorSize{1080, 600}));
+  EXPECT_EQ(mShell->mRequests[0].first, (TEditorSize{compact.mX, compact.mY}));
   EXPECT_EQ(mShell->mRequests[0].second, (TEditorSize{1813, 982}));
 }
 
@@ -182,14 +203,15 @@ TEST_F(LumboPluginGuiTest, AGrantedCompactModeHidesTheFullEditorsParts) {
   gui.SetEditorVisible(false);
   EXPECT_FALSE(mPrefs->mEditorIsVisible.Value());
   EXPECT_FALSE(gui.IsFullEditorShown());
-  EXPECT_EQ(WindowSize(), (TPointT<int>{1080, 600}));
-  EXPECT_EQ(WindowMinimum(), (TPointT<int>{1080, 600}));
+  const TPointT<int> compact = CompactSize();
+  EXPECT_EQ(WindowSize(), compact);
+  EXPECT_EQ(WindowMinimum(), compact);
   EXPECT_FALSE(gui.Separator()->IsVisible());
   EXPECT_FALSE(gui.ResizeCorner()->IsVisible());
   EXPECT_FALSE(gui.TabBar()->IsVisible());
   ASSERT_EQ(mShell->mRequests.size(), 1u);
   EXPECT_EQ(mShell->mRequests[0].first, (TEditorSize{1300, 800}));
-  EXPECT_EQ(mShell->mRequests[0].second, (TEditorSize{1080, 600}));
+  EXPECT_EQ(mShell->mRequests[0].second, (TEditorSize{compact.mX, compact.mY}));
   // Leaving the full editor kept its size for the next time.
   EXPECT_EQ(StoredWindowedSize(), (TPointT<int>{1300, 800}));
 
@@ -218,8 +240,8 @@ TEST_F(LumboPluginGuiTest, ARefusedResizeKeepsTheEarlierModeSizeAndMinimum) {
   gui.SetEditorVisible(true);
   EXPECT_FALSE(mPrefs->mEditorIsVisible.Value());
   EXPECT_FALSE(gui.ResizeCorner()->IsVisible());
-  EXPECT_EQ(WindowSize(), (TPointT<int>{1080, 600}));
-  EXPECT_EQ(WindowMinimum(), (TPointT<int>{1080, 600}));
+  EXPECT_EQ(WindowSize(), CompactSize());
+  EXPECT_EQ(WindowMinimum(), CompactSize());
 }
 
 TEST_F(LumboPluginGuiTest, ClosingStoresTheSizeOfTheFullEditorOnly) {
@@ -248,7 +270,7 @@ TEST_F(LumboPluginGuiTest, AHostThatCannotResizeForcesTheFullEditorAndDisablesTh
   EXPECT_TRUE(mPrefs->mEditorIsVisible.Value());
   EXPECT_TRUE(mGui->IsFullEditorShown());
   EXPECT_EQ(WindowMinimum(), (TPointT<int>{1080, 600}));
-  TButton* toggle = mGui->EditorFrame()->EditorVisibilityToggle();
+  TControl* toggle = mGui->EditorFrame()->EditorVisibilityToggle();
   ASSERT_NE(toggle, nullptr);
   EXPECT_FALSE(toggle->IsEnabled());
   EXPECT_EQ(toggle->Tooltip(), TString(u"Toggle visibility of the instrument editor.\n"
@@ -341,16 +363,12 @@ TEST_F(LumboPluginGuiTest, ActivationSetsAndDeactivationClearsTheEditorFocusFlag
   handler.mEditorFlag = 0;
   MakeGui(true);
   EXPECT_EQ(handler.mEditorFlag, 1);
-  auto& content = static_cast<TLumboLeastEditorContent&>(*mGui->EditorFrame());
   mGui->OnWindowActivated();
   EXPECT_TRUE(handler.mPhraseEditorFocused);
   EXPECT_TRUE(handler.mSampleWaveViewFocused);
-  EXPECT_EQ(content.PendingInputResetCount(), 1);
-  EXPECT_EQ(content.RefreshCount(), 1);
   mGui->OnWindowDeactivated(nullptr);
   EXPECT_FALSE(handler.mPhraseEditorFocused);
   EXPECT_FALSE(handler.mSampleWaveViewFocused);
-  EXPECT_EQ(content.PendingInputResetCount(), 1);
   if (madeHandler) {
     TNoteOnOffInputHandler::DestroyInstance();
   }

@@ -23,6 +23,7 @@
 #include "gui/core/windows/ViewWindow.h"
 #include "shell/app/LumboSkin.h"
 #include "shell/editor/LumboEditorContent.h"
+#include "views/frame/LumboEditorFrameView.h"
 #include "tests/app/FakeWindowImpl.h"
 #include "tests/base/ThreadSystemFixture.h"
 #include "tests/gui/support/SkinTestSupport.h"
@@ -295,15 +296,25 @@ TEST_F(LumboStatusViewTest, AViewLeavesAHandlerThatReplacedItInstalled) {
   SetStatusHandler(nullptr, nullptr);
 }
 
-TEST_F(LumboStatusViewTest, TheLeastEditorContentCarriesTheBarAlongItsBottom) {
-  TPtr<TLumboLeastEditorContent> content(new TLumboLeastEditorContent([] { return true; }, [](bool) {}));
+TEST_F(LumboStatusViewTest, TheEditorContentCarriesTheBarAlongTheEditorsBottom) {
+  // The pictures of the frame's lists and toggles.
+  for (const char* name : {"ArrowUp", "ArrowDown", "Clear", "SwitchOn", "SwitchOff"}) {
+    WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 7, 7, [](int x, int y) { return x == y ? 255 : 0; });
+  }
+  TObservableBaseType<bool> shown{true};
+  TObservableBaseType<int> navigatorWidth{200};
+  TPtr<TLumboEditorFrameContent> content(new TLumboEditorFrameContent(nullptr, {&shown, &navigatorWidth}));
   content->SetSize(1076, 596);
   TLumboStatusView* status = content->StatusView();
   ASSERT_NE(status, nullptr);
-  EXPECT_EQ(status->Position(), (TPointT<int>{0, 596 - TLumboLeastEditorContent::kStatusBarHeight}));
-  EXPECT_EQ(status->Size(), (TPointT<int>{1076, TLumboLeastEditorContent::kStatusBarHeight}));
+  EXPECT_EQ(status->AbsolutePosition().mY + status->Height(), 596);
+  EXPECT_EQ(status->Height(), TLumboEditorFrameView::kStatusBarHeight);
+  EXPECT_GT(status->Width(), 600);
   EXPECT_TRUE(status->IsHandlerRegistered());
   EXPECT_EQ(TSystemGlobals::Instance()->mStatusHandlerContext, status->Sink());
+  // Compact mode hides the bar with the rest of the editor.
+  shown = false;
+  EXPECT_FALSE(status->IsVisibleInTree());
   content = nullptr;
   EXPECT_EQ(TSystemGlobals::Instance()->mStatusHandler, &DefaultStatusHandler);
 }

@@ -325,6 +325,12 @@ bool OpenEditor(AEffect* effect, TEditorHostDisplay& host) {
 }
 
 // The compact toggle of the editor's content (its top-left corner, inside the frame's margin).
+// The host's window in the editor's mode, known by its width: each mode has its picture.
+void CheckModeGoldenImage(TEditorHostDisplay& host, int width) {
+  CheckGoldenImage(host.Screenshot(host.Parent()),
+                   width >= 1080 ? "PluginEditorHostWindow" : "PluginEditorHostWindowCompact");
+}
+
 void ClickCompactToggle(AEffect* effect, TEditorHostDisplay& host) {
   host.Click(EditorWindow(host), 40, 16);
   Idle(effect, 10);
@@ -362,13 +368,15 @@ void Editor(TVstMain main, const std::string& home) {
   const TEditorHostDisplay::TSize fullSize = EditorRect(effect);
   Check(host.SizeOf(editor) == fullSize, "the editor window has the rectangle's size");
   Idle(effect, 30);
-  CheckGoldenImage(host.Screenshot(host.Parent()), "PluginEditorHostWindow");
+  CheckModeGoldenImage(host, fullSize.mWidth);
   ClickCompactToggle(effect, host);
   const TEditorHostDisplay::TSize compactSize = EditorRect(effect);
   Check(gSizeWindowRequests >= 1, "the host is asked to size its window");
   Check(!(compactSize == fullSize), "the compact editor has a size of its own");
   Check(host.SizeOf(host.Parent()) == compactSize, "the host window has the compact size");
   Check(host.SizeOf(EditorWindow(host)) == compactSize, "the editor window has the compact size");
+  Idle(effect, 30);
+  CheckModeGoldenImage(host, compactSize.mWidth);
 
   // Open twice: closed and reopened, one window.
   Check(OpenEditor(effect, host), "a second open answers 1");

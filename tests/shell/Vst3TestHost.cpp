@@ -423,8 +423,10 @@ void EditorVariant(IEditController* controller, TEditorHostDisplay& host, bool o
   };
   Check(offersRunLoop == (frame.RegisteredCount() == 2), variant + "a descriptor and a timer in the host's loop");
   advance(30);
-  CheckGoldenImage(host.Screenshot(host.Parent()), "PluginEditorHostWindow");
   const TEditorHostDisplay::TSize before = ViewSize(view);
+  // The variants start in the mode the one before left: each mode has its picture.
+  CheckGoldenImage(host.Screenshot(host.Parent()),
+                   before.mWidth >= 1080 ? "PluginEditorHostWindow" : "PluginEditorHostWindowCompact");
   const tresult keysBefore = view->onKeyDown('a', 0, 0);
   host.Click(ViewWindow(host), 40, 16);
   advance(10);

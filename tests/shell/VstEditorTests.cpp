@@ -151,8 +151,10 @@ TEST_F(VstEditorTest, AShellWithAGuiHasAnEditorThatAnswersTheEditorOpcodes) {
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->top, 0);
   EXPECT_EQ(rect->left, 0);
-  EXPECT_GE(rect->right, 1080);
-  EXPECT_GE(rect->bottom, 600);
+  // The editor starts compact: the global properties bar with the collapsed phrase generator.
+  EXPECT_GE(rect->right, 160);
+  EXPECT_GE(rect->bottom, 30);
+  EXPECT_LT(rect->bottom, 600);
   EXPECT_EQ(Dispatch(shell, effEditGetRect, 0, 0, nullptr), 0) << "no pointer: nothing written";
   EXPECT_EQ(Dispatch(shell, effEditKeyDown, 'a', 0), 0);
   EXPECT_EQ(Dispatch(shell, effEditKeyUp, 'a', 0), 0);

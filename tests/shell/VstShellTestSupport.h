@@ -51,6 +51,9 @@ protected:
   void SetUp() override {
     ApiStartupFixture::SetUp();
     std::filesystem::create_directories(mSandbox + "Resources/Skin");
+    // The editor frame's lists and switches load the skin's pictures.
+    std::filesystem::copy(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons", mSandbox + "Resources/Skin/Icons",
+                          std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
     mResources.emplace("LUMBO_RESOURCE_DIR", mSandbox + "Resources");
     // Reserved ahead: the host records on the audio thread too.
     gVstShellHostOpcodes.clear();

@@ -1,0 +1,363 @@
+#include "views/frame/LumboEditorFrameView.h"
+
+#include "base/core/GlobalStorage.h"
+#include "gui/core/layout/DynamicLayoutView.h"
+#include "gui/widgets/ResizeSeparator.h"
+#include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/lists/ListView.h"
+#include "gui/widgets/values/SwitchButton.h"
+#include "gui/widgets/values/SwitchButtonField.h"
+#include "model/devices/FilterDeviceFactory.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/Sample.h"
+#include "model/instrument/SampleSplitMapping.h"
+#include "model/phrase/InstrumentPhraseScriptParameter.h"
+#include "model/prefs/PlayerPrefs.h"
+#include "model/song/KorvaneSong.h"
+#include "model/song/SongModelClasses.h"
+#include "document/DocumentClassRegistry.h"
+#include "model/devices/Envelope.h"
+#include "tests/gui/support/ValueWidgetTestSupport.h"
+#include "views/frame/LumboGlobalPropertiesView.h"
+#include "views/frame/LumboPhraseGeneratorView.h"
+#include "gui/widgets/statics/SwitchableView.h"
+#include "views/instrument/InstrumentEditorTabHooks.h"
+#include "views/instrument/MidiGeneratorView.h"
+#include "views/instrument/SampleGeneratorView.h"
+#include "views/instrument/SampleNavigatorView.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kFrameWidth = 1080;
+constexpr int kFrameHeight = 600;
+
+// A frame for a plug-in song (one instrument) at the window's origin, 1080 x 600, with the
+// product preferences as plain observables.
+class LumboEditorFrameViewTest : public ValueWidgetTest {
+protected:
+  void SetUp() override {
+    ValueWidgetTest::SetUp();
+    mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
+    char pattern[] = "/tmp/lumbo-frame-XXXXXX";
+    mTemporaryFolder = ::mkdtemp(pattern);
+    TSystemGlobals::Instance()->mTemporaryFolderPath = TString((mTemporaryFolder + "/").c_str());
+    for (const char* name : {"ArrowUp", "ArrowDown", "Clear", "SwitchOn", "SwitchOff"}) {
+      WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 7, 7, [](int x, int y) { return x == y ? 255 : 0; });
+    }
+    TPlayerPrefs::CreateInstance()->OnCreated();
+    RegisterSongModelClasses();
+    RegisterDocumentClass<TEnvelope>(TString(u"TEnvelope"));
+    TFilterDeviceFactory::CreateInstance()->OnCreated();
+    // As the API start-up makes them: one modulation set and one effect chain.
+    TInstrumentSampleGenerator::SetDefaultCounts(1, 1);
+    mSong = new TKorvaneSong(4);
+    // The plug-in's song always holds its one instrument.
+    const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
+    mSong->Instruments().AppendNode(instrument.Get());
+    mSong->SetSelectedInstrumentIndex(0);
+    mFrame->SetSize(kFrameWidth, kFrameHeight);
+    mEditor = MakeFrame();
+    Place(mEditor.Get(), 0, 0);
+    mEditor->SetSize(kFrameWidth, kFrameHeight);
+    Update();
+  }
+  void TearDown() override {
+    if (mEditor) {
+      mFrame->RemoveChild(mEditor.Get());
+    }
+    mEditor = nullptr;
+    mSong = nullptr;
+    TInstrumentSampleGenerator::SetDefaultCounts(0, 0);
+    TFilterDeviceFactory::DestroyInstance();
+    ReleaseSongModelClasses();
+    TPlayerPrefs::DestroyInstance();
+    mRole.reset();
+    ValueWidgetTest::TearDown();
+    std::filesystem::remove_all(mTemporaryFolder);
+  }
+
+  TPtr<TLumboEditorFrameView> MakeFrame() {
+    return TPtr<TLumboEditorFrameView>(
+        new TLumboEditorFrameView(mSong.Get(), {&mEditorIsVisible, &mNavigatorWidth}, nullptr));
+  }
+  // The window's update pass.
+  void Update() { mFrame->RefreshLinkedValues(); }
+  TKorvaneInstrument& Instrument() const { return *mSong->SelectedInstrument(); }
+
+  void ClickCentreOf(const TView& view) {
+    const TPointT<int> at = CentreOf(view);
+    Press(at.mX, at.mY);
+    Release(at.mX, at.mY);
+    Update();
+  }
+  void ClickTab(int tab) { ClickCentreOf(*mEditor->TabSwitch().ButtonAt(tab)); }
+  void ClickEditorToggle() { ClickCentreOf(mEditor->GlobalPropertiesView().EditorToggle()); }
+
+  std::string mTemporaryFolder;
+  std::unique_ptr<TScopedThreadRole> mRole;
+  TObservableBaseType<bool> mEditorIsVisible{true};
+  TObservableBaseType<int> mNavigatorWidth{200};
+  TPtr<TKorvaneSong> mSong;
+  TPtr<TLumboEditorFrameView> mEditor;
+};
+
+TEST_F(LumboEditorFrameViewTest, TheTabSwitchShowsTheEditorsOfEachTab) {
+  EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kWaveformTab);
+  EXPECT_EQ(mEditor->TabSwitch().SelectedIndex(), 2);
+  const std::vector<std::u16string> captions{u"Phrases", u"Keyzones", u"Waveform", u"Modulation", u"Effects", u"MIDI"};
+  for (int tab = 0; tab < TLumboEditorFrameView::kTabCount; ++tab) {
+    EXPECT_EQ(mEditor->TabSwitch().ButtonAt(tab)->Text(), TString(captions[size_t(tab)].c_str()));
+  }
+
+  ClickTab(TLumboEditorFrameView::kPhrasesTab);
+  EXPECT_TRUE(Instrument().mPhraseEditorVisible.Value());
+  EXPECT_FALSE(mEditor->SampleGeneratorView().IsVisible());
+  EXPECT_FALSE(mEditor->MidiGeneratorView().IsVisible());
+  EXPECT_GT(mEditor->PhraseGeneratorView().Height(), 300) << "the phrase page fills the editor area";
+  EXPECT_EQ(mEditor->TabSwitch().SelectedIndex(), 0);
+  EXPECT_EQ(mEditor->PresetChooserSwitch().CurrentView(), &mEditor->PresetChooser(0));
+
+  ClickTab(TLumboEditorFrameView::kMidiTab);
+  EXPECT_FALSE(Instrument().mPhraseEditorVisible.Value());
+  EXPECT_TRUE(mEditor->MidiGeneratorView().IsVisible());
+  EXPECT_TRUE(mEditor->MidiSidePane().IsVisible());
+  EXPECT_FALSE(mEditor->SampleGeneratorView().IsVisible());
+  EXPECT_FALSE(mEditor->SampleNavigator().IsVisible());
+  EXPECT_EQ(mEditor->PhraseGeneratorView().Height(), mEditor->PhraseGeneratorView().CompactHeight());
+  EXPECT_EQ(mEditor->TabSwitch().SelectedIndex(), 5);
+
+  ClickTab(TLumboEditorFrameView::kWaveformTab);
+  EXPECT_TRUE(mEditor->SampleGeneratorView().IsVisible());
+  EXPECT_TRUE(mEditor->SampleNavigator().IsVisible());
+  EXPECT_FALSE(mEditor->MidiGeneratorView().IsVisible());
+  EXPECT_EQ(mEditor->SampleGeneratorView().CurrentPage(), TSampleGeneratorView::kWaveformPage);
+  EXPECT_EQ(mEditor->PresetChooserSwitch().CurrentView(), &mEditor->PresetChooser(2));
+
+  ClickTab(TLumboEditorFrameView::kEffectsTab);
+  EXPECT_EQ(mEditor->SampleGeneratorView().CurrentPage(), TSampleGeneratorView::kEffectsPage);
+  EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kEffectsTab);
+}
+
+TEST_F(LumboEditorFrameViewTest, CompactModeRemembersTheMidiTab) {
+  ClickTab(TLumboEditorFrameView::kMidiTab);
+  ClickEditorToggle();
+  EXPECT_FALSE(mEditorIsVisible.Value());
+  EXPECT_EQ(mEditor->RememberedTab(), TLumboEditorFrameView::kMidiTab);
+  EXPECT_FALSE(mEditor->NavigatorRow().IsVisible());
+  EXPECT_FALSE(mEditor->StatusView().IsVisible());
+  EXPECT_FALSE(mEditor->MidiGeneratorView().IsVisible());
+  EXPECT_TRUE(mEditor->GlobalPropertiesView().IsVisible());
+  EXPECT_TRUE(mEditor->PhraseGeneratorView().IsVisible());
+  EXPECT_LT(mEditor->MinimumHeight(), 100) << "only the bar and the collapsed phrase generator remain";
+
+  ClickEditorToggle();
+  EXPECT_TRUE(mEditorIsVisible.Value());
+  EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kMidiTab);
+  EXPECT_TRUE(mEditor->MidiGeneratorView().IsVisible());
+  EXPECT_TRUE(mEditor->MidiSidePane().IsVisible());
+  EXPECT_FALSE(mEditor->SampleGeneratorView().IsVisible());
+  EXPECT_FALSE(mEditor->SampleNavigator().IsVisible());
+}
+
+TEST_F(LumboEditorFrameViewTest, TheEditorToggleGoesThroughTheOwnersRequest) {
+  std::vector<bool> requests;
+  mEditor->mSetEditorVisibleHook = [&requests](bool visible) { requests.push_back(visible); };
+  int refits = 0;
+  mEditor->mRefitWindowHook = [&refits]() { ++refits; };
+  ClickEditorToggle();
+  EXPECT_EQ(requests, std::vector<bool>{false});
+  EXPECT_TRUE(mEditorIsVisible.Value()) << "the owner decides";
+  mEditorIsVisible = false;
+  Update();
+  EXPECT_FALSE(mEditor->GlobalPropertiesView().EditorToggle().IsOn());
+  mEditor->GlobalPropertiesView().LayoutChangedBang().Notify(TObservable::kDidChange);
+  EXPECT_EQ(refits, 1) << "compact mode refits the window after a layout change";
+  mEditorIsVisible = true;
+  mEditor->GlobalPropertiesView().LayoutChangedBang().Notify(TObservable::kDidChange);
+  EXPECT_EQ(refits, 1);
+}
+
+TEST_F(LumboEditorFrameViewTest, TabsAreMarkedWhenTheirEditorHoldsContent) {
+  struct TCase {
+    const char* mName;
+    std::function<void(TKorvaneInstrument&)> mChange;
+    int mMarked;
+  };
+  const std::vector<TCase> cases{
+      {"default instrument", [](TKorvaneInstrument&) {}, -1},
+      {"one phrase", [](TKorvaneInstrument& i) { i.PhraseGenerator().InsertPhrase(0); }, 0},
+      {"keyzone on C-5",
+       [](TKorvaneInstrument& i) { i.SampleGenerator().InsertSample(0)->Mapping().mBaseNote = 60; }, 1},
+      {"an empty sample", [](TKorvaneInstrument& i) { i.SampleGenerator().InsertSample(0); }, -1},
+      {"sample data",
+       [](TKorvaneInstrument& i) { i.SampleGenerator().InsertSample(0)->CreateSampleBuffer(16, 1, 16, 44100); }, 2},
+      {"second effect chain", [](TKorvaneInstrument& i) { i.SampleGenerator().InsertDeviceChain(1); }, 4},
+      {"MIDI device", [](TKorvaneInstrument& i) { i.MidiGenerator().mDeviceName = TString(u"Out"); }, 5},
+  };
+  for (const TCase& testCase : cases) {
+    Instrument().ResetToDefaults();
+    Update();
+    testCase.mChange(Instrument());
+    Update();
+    for (int tab = 0; tab < TLumboEditorFrameView::kTabCount; ++tab) {
+      EXPECT_EQ(mEditor->IsTabMarked(tab), tab == testCase.mMarked) << testCase.mName << ", tab " << tab;
+    }
+  }
+  Instrument().ResetToDefaults();
+  Instrument().SampleGenerator().InsertModulationSet(1);
+  Update();
+  EXPECT_TRUE(mEditor->IsTabMarked(TLumboEditorFrameView::kModulationTab)) << "a second modulation set";
+}
+
+TEST_F(LumboEditorFrameViewTest, TheSeparatorDragStopsAtTheNavigatorsLimits) {
+  struct TCase {
+    int mMovement;
+    int mWidth;
+  };
+  // Wide enough for the widest navigator.
+  mFrame->SetSize(1400, kFrameHeight);
+  mEditor->SetSize(1400, kFrameHeight);
+  for (const TCase testCase : {TCase{200, 260}, TCase{-200, 148}, TCase{-30, 170}}) {
+    mNavigatorWidth = 200;
+    TResizeSeparator& separator = mEditor->ResizeSeparator();
+    const TPointT<int> start = CentreOf(separator);
+    Press(start.mX, start.mY);
+    for (int step = 1; step <= 4; ++step) {
+      Drag(start.mX + testCase.mMovement * step / 4, start.mY);
+    }
+    Release(start.mX + testCase.mMovement, start.mY);
+    EXPECT_EQ(mNavigatorWidth.Value(), testCase.mWidth) << testCase.mMovement;
+    EXPECT_EQ(mEditor->SampleNavigator().Width(), testCase.mWidth) << "the notification relayouts";
+    EXPECT_EQ(separator.Position().mX, 6 + testCase.mWidth + 6 - 2);
+  }
+}
+
+TEST_F(LumboEditorFrameViewTest, ANarrowWindowShrinksTheNavigatorSilentlyAndNeverWidensIt) {
+  struct TCounter : TObserver {
+    TCounter() : TObserver(kThreadRoleGui) {}
+    void OnChange(TObservable*, int code) { mCount += code == TObservable::kDidChange; }
+    int mCount = 0;
+  };
+  const TPtr<TCounter> counter(new TCounter());
+  mNavigatorWidth.AddNotifier(counter.Get(), &TCounter::OnChange);
+  mEditor->SetSize(600, kFrameHeight);
+  EXPECT_EQ(mNavigatorWidth.Value(), 148);
+  mEditor->SetSize(700, kFrameHeight);
+  EXPECT_EQ(mNavigatorWidth.Value(), 148) << "never below the minimum";
+  mEditor->SetSize(2000, kFrameHeight);
+  EXPECT_EQ(mNavigatorWidth.Value(), 148) << "never widened";
+  EXPECT_EQ(counter->mCount, 0);
+  mNavigatorWidth.RemoveNotifier(counter.Get(), &TCounter::OnChange);
+  // While the owner toggles the editor, and in compact mode, the width stays.
+  mNavigatorWidth = 200;
+  mEditor->SetSuspendNavigatorFit(true);
+  mEditor->SetSize(500, kFrameHeight);
+  EXPECT_EQ(mNavigatorWidth.Value(), 200);
+  mEditor->SetSuspendNavigatorFit(false);
+  mEditorIsVisible = false;
+  mEditor->SetSize(mEditor->MinimumWidth(), mEditor->MinimumHeight());
+  EXPECT_EQ(mNavigatorWidth.Value(), 200);
+}
+
+TEST_F(LumboEditorFrameViewTest, ThePhraseTypeSwitchEditsTheSelectedPhraseWithUndo) {
+  ClickTab(TLumboEditorFrameView::kPhrasesTab);
+  EXPECT_FALSE(mEditor->PhraseTypeRow().IsVisible()) << "no phrases";
+  TSwitchButtonField<int>& type = mEditor->PhraseTypeSwitch();
+  EXPECT_EQ(type.SelectedIndex(), -1);
+
+  TInstrumentPhraseGenerator& phrases = Instrument().PhraseGenerator();
+  TInstrumentPhrase* phrase = phrases.InsertPhrase(0);
+  phrases.SelectPhrase(-1);
+  Update();
+  ASSERT_TRUE(mEditor->PhraseTypeRow().IsVisible());
+  EXPECT_EQ(type.SelectedIndex(), -1);
+  ClickCentreOf(*type.ButtonAt(1));
+  EXPECT_EQ(phrase->mPlaybackMode.Value(), TInstrumentPhrase::kPlaybackModePattern) << "nothing selected: ignored";
+
+  phrases.SelectPhrase(0);
+  mSong->ClearUndoHistory();
+  Update();
+  EXPECT_EQ(type.SelectedIndex(), 0);
+  ClickCentreOf(*type.ButtonAt(1));
+  EXPECT_EQ(phrase->mPlaybackMode.Value(), TInstrumentPhrase::kPlaybackModeScript);
+  EXPECT_EQ(type.SelectedIndex(), 1);
+  mSong->Undo();
+  Update();
+  EXPECT_EQ(phrase->mPlaybackMode.Value(), TInstrumentPhrase::kPlaybackModePattern);
+  EXPECT_EQ(type.SelectedIndex(), 0);
+}
+
+TEST_F(LumboEditorFrameViewTest, RevealingAPhraseScriptParameterSelectsThePhraseInScriptMode) {
+  TInstrumentPhraseGenerator& phrases = Instrument().PhraseGenerator();
+  phrases.InsertPhrase(0);
+  TInstrumentPhrase* phrase = phrases.InsertPhrase(1);
+  phrases.SelectPhrase(0);
+  phrase->ScriptDevice().UpdateScriptParameters({TPhraseScriptParameterInfo("amount", "Amount", 2, 0.0, 1.0, 0.5)});
+  ASSERT_EQ(phrase->ScriptDevice().InputParameters().Count(), 1);
+  ClickTab(TLumboEditorFrameView::kKeyzonesTab);
+  mEditor->RevealParameter(phrase->ScriptDevice().InputParameters().At(0));
+  Update();
+  EXPECT_EQ(phrases.mSelectedPhraseIndex.Value(), 1);
+  EXPECT_EQ(phrase->mPlaybackMode.Value(), TInstrumentPhrase::kPlaybackModeScript);
+  EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kPhrasesTab);
+  mEditor->RevealParameter(nullptr);
+  EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kPhrasesTab);
+}
+
+TEST_F(LumboEditorFrameViewTest, TabHooksActOnTheInstancesCurrentFrame) {
+  EXPECT_EQ(TLumboEditorFrameView::Instance(), mEditor.Get());
+  ShowKeyzoneEditorTab();
+  EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kKeyzonesTab);
+  ShowModulationEditorTab();
+  EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kModulationTab);
+
+  // A second frame of the same instance becomes current; once gone, the first is again.
+  {
+    TPtr<TLumboEditorFrameView> second = MakeFrame();
+    EXPECT_EQ(TLumboEditorFrameView::Instance(), second.Get());
+    ShowEffectsEditorTab();
+    EXPECT_EQ(second->CurrentTab(), TLumboEditorFrameView::kEffectsTab);
+  }
+  EXPECT_EQ(TLumboEditorFrameView::Instance(), mEditor.Get());
+  ShowWaveformEditorTab();
+  EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kWaveformTab);
+
+  // Another instance has its own frame; its hooks leave this one alone.
+  const int32_t other = CreateGlobalStorage();
+  {
+    const TGlobalStorageScope scope(other);
+    EXPECT_EQ(TLumboEditorFrameView::Instance(), nullptr);
+    TObservableBaseType<bool> shown{true};
+    TObservableBaseType<int> width{200};
+    TPtr<TLumboEditorFrameView> foreign(new TLumboEditorFrameView(nullptr, {&shown, &width}, nullptr));
+    EXPECT_EQ(TLumboEditorFrameView::Instance(), foreign.Get());
+    ShowKeyzoneEditorTab();
+    EXPECT_EQ(foreign->SampleGeneratorView().CurrentPage(), TSampleGeneratorView::kKeyzonePage);
+    EXPECT_EQ(mEditor->CurrentTab(), TLumboEditorFrameView::kWaveformTab);
+    foreign = nullptr;
+    ForgetGuiInputState();
+  }
+  DestroyGlobalStorage(other);
+  EXPECT_EQ(TLumboEditorFrameView::Instance(), mEditor.Get());
+}
+
+TEST_F(LumboEditorFrameViewTest, FocusCyclesThroughTheNavigatorList) {
+  std::vector<TFocusRootView*> views;
+  mEditor->CollectFocusViews(views);
+  ASSERT_EQ(views.size(), 1u);
+  EXPECT_EQ(views[0], mEditor->SampleNavigator().ListView());
+  ClickTab(TLumboEditorFrameView::kMidiTab);
+  mEditor->CollectFocusViews(views);
+  EXPECT_TRUE(views.empty());
+}
+
+}  // namespace

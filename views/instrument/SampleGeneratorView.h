@@ -1,0 +1,94 @@
+#pragma once
+
+// TSampleGeneratorView: the sample side of the instrument editor, four pages in a switchable
+// view: keyzones (0), waveform (1), modulation (2) and effects (3). Showing a page also makes the
+// sample generator the instrument's active generator. The modulation page answers which
+// modulation target it shows and which device it brought to front; the effects page the device.
+// It shows the waveform page until told otherwise. GUI thread only.
+
+#include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
+#include "base/text/String.h"
+#include "gui/core/View.h"
+
+#include <vector>
+
+class TFilterDevice;
+class TFocusRootView;
+class TKorvaneSong;
+class TSampleNavigatorView;
+class TSwitchableView;
+
+// A page that brings a device of its chain to front, with a weak link to the navigator.
+class TSampleDevicePageView : public TView {
+public:
+  explicit TSampleDevicePageView(const TString& name);
+  ~TSampleDevicePageView() override;
+  void OnResized() override;
+
+  void ShowDevice(TFilterDevice* device) { mpShownDevice = device; }
+  TFilterDevice* ShownDevice() const { return mpShownDevice; }
+  void SetNavigator(TSampleNavigatorView* navigator);
+
+private:
+  TPtr<TView> mpContent;
+  TWeakPtr<TSampleNavigatorView> mpNavigator;
+  TFilterDevice* mpShownDevice = nullptr;
+};
+
+// The modulation page also shows one of the six modulation targets.
+class TSampleModulationPageView : public TSampleDevicePageView {
+public:
+  TSampleModulationPageView();
+
+  int ShownTargetIndex() const { return mShownTarget; }
+  void SetShownTargetIndex(int target) { mShownTarget = target; }
+
+private:
+  int mShownTarget = 0;
+};
+
+class TSampleEffectsPageView : public TSampleDevicePageView {
+public:
+  TSampleEffectsPageView();
+};
+
+class TSampleGeneratorView : public TView {
+public:
+  enum TPage : int {
+    kNoPage = -1,
+    kKeyzonePage = 0,
+    kWaveformPage = 1,
+    kModulationPage = 2,
+    kEffectsPage = 3,
+  };
+
+  explicit TSampleGeneratorView(TKorvaneSong* song);
+  ~TSampleGeneratorView() override;
+
+  void OnResized() override;
+
+  void ShowKeyzonePage();
+  void ShowWaveformPage();
+  void ShowModulationPage();
+  void ShowEffectsPage();
+  TPage CurrentPage() const;
+  // The view that takes the keyboard focus on the current page, or null.
+  TFocusRootView* PageFocusView() const;
+  // The current page's views that the focus cycles through.
+  void PageFocusViews(std::vector<TFocusRootView*>& views) const;
+
+  TView* PageView(TPage page) const;
+  TSampleModulationPageView& ModulationView() const { return *mpModulationPage; }
+  TSampleEffectsPageView& EffectsView() const { return *mpEffectsPage; }
+
+private:
+  void ShowPage(TPage page);
+
+  TPtr<TKorvaneSong> mpSong;
+  TPtr<TSwitchableView> mpPages;
+  TPtr<TView> mpKeyzonePage;
+  TPtr<TView> mpWaveformPage;
+  TPtr<TSampleModulationPageView> mpModulationPage;
+  TPtr<TSampleEffectsPageView> mpEffectsPage;
+};
