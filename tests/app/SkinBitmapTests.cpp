@@ -307,13 +307,14 @@ TEST_F(SkinBitmapTest, AnImageWhoseContentsWereLostIsLoadedAgainAtTheNextUse) {
   WriteSkinImage("Icons/rec.png", 6, 6, [](int x, int y) { return TColor(40 * x, 40 * y, 9); });
   TPtr<TBitmap> bitmap(new TBitmap(TString(u"Icons/rec.png")));
   bitmap->Size();
-  TSurface* const before = bitmap->Image();
-  ASSERT_NE(before, nullptr);
+  // Held here, so that the lost surface lives on and the reloaded one cannot take its address.
+  const TPtr<TSurface> before(bitmap->Image());
+  ASSERT_NE(before.Get(), nullptr);
   TSurfaceImpl::RestoreAllSurfaces(nullptr);
-  EXPECT_EQ(bitmap->Image(), before) << "kept through its own notification";
+  EXPECT_EQ(bitmap->Image(), before.Get()) << "kept through its own notification";
   const TPtr<TSurface> window = Target(8, 8, {8, 8});
   bitmap->Draw(*window, {1, 1});
-  EXPECT_NE(bitmap->Image(), before);
+  EXPECT_NE(bitmap->Image(), before.Get());
   EXPECT_EQ(PixelAt(*window, 1 + 5, 1 + 4), TColor(200, 160, 9)) << "drawn from the reloaded picture";
 }
 
