@@ -81,8 +81,10 @@ private:
 };
 
 // Calls a function object. An empty function throws std::bad_function_call when executed.
-// A function object of up to two pointers is stored in place; a bigger one allocates on the
-// heap, so code on the audio thread keeps its captures small (or posts its own command class).
+// A function object of up to two pointers that copies trivially (plain pointers and numbers) is
+// stored in place; a bigger one, or one that holds a counted reference or any other member with
+// a copy of its own, allocates on the heap, so code on the audio thread keeps its captures
+// small and plain (or posts its own command class).
 class TInvokeFunctionCommand : public TCommand {
 public:
   explicit TInvokeFunctionCommand(std::function<void()> function) : mFunction(std::move(function)) {}

@@ -194,7 +194,7 @@ std::size_t TCommandPoolAllocator::BlockSizeOfThisProcess() {
   return blockSize;
 }
 
-TCommandPoolAllocator::TCommandPoolAllocator(EAllocators allocators)
+TCommandPoolAllocator::TCommandPoolAllocator(EAllocators allocators, std::size_t preallocatedBytes)
     : mBlockSize(BlockSizeOfThisProcess()),
       mAllocators(allocators),
       mPoolId(gNextCommandPoolId.fetch_add(1, std::memory_order_relaxed)),
@@ -203,7 +203,8 @@ TCommandPoolAllocator::TCommandPoolAllocator(EAllocators allocators)
     mClasses[i].mPool = this;
     mClasses[i].mSlotSize = i + 1 < kClassCount ? kSlotSizes[i] : static_cast<uint32_t>(mBlockSize - kBlockHeader);
   }
-  const std::size_t count = kPreallocatedBytes / mBlockSize;
+  const std::size_t count = std::max<std::size_t>(preallocatedBytes / mBlockSize, 1);
+  mUnclaimedTarget.store(static_cast<int32_t>(count), std::memory_order_relaxed);
   mBlocks.reserve(count + kReserveBlockCount * 4);
   try {
     for (std::size_t i = 0; i < count + kReserveBlockCount; ++i) {
@@ -346,9 +347,15 @@ TSlotHeader* TCommandPoolAllocator::CarveBlockInto(void* block, int classIndex, 
 
 void* TCommandPoolAllocator::ClaimBlock(bool realTime) {
   void* block = PopBlock(mUnclaimed, mUnclaimedCount);
-  if (!block && realTime) {
-    block = PopBlock(mReserve, mReserveCount);
-    if (block && !mRefillRequested.exchange(true, std::memory_order_acq_rel) && mReserveUseHook) {
+  if (realTime) {
+    // Asks for more while a quarter of the stock is left, so that the refill comes before the
+    // reserve is needed.
+    const bool low = mUnclaimedCount.load(std::memory_order_relaxed) * 4 <= mUnclaimedTarget.load(std::memory_order_relaxed);
+    if (!block) {
+      block = PopBlock(mReserve, mReserveCount);
+    }
+    if ((low || !block) && !mRefillRequested.load(std::memory_order_relaxed) &&
+        !mRefillRequested.exchange(true, std::memory_order_acq_rel) && mReserveUseHook) {
       mReserveUseHook(*this, mReserveUseContext);
     }
   }
@@ -489,18 +496,26 @@ void TCommandPoolAllocator::SetReserveUseHook(TReserveUseHook hook, void* contex
 }
 
 void TCommandPoolAllocator::RefillReserve() {
-  while (mReserveCount.load(std::memory_order_acquire) < kReserveBlockCount) {
-    void* block = nullptr;
-    try {
-      block = NewBlock();
-    } catch (...) {
+  // Every refill was asked for by a stock that ran low between two drains: the stock doubles.
+  const int32_t maximum = static_cast<int32_t>(kMaximumUnclaimedBytes / mBlockSize);
+  const int32_t target = std::min(maximum, 2 * mUnclaimedTarget.load(std::memory_order_relaxed));
+  mUnclaimedTarget.store(std::max(target, mUnclaimedTarget.load(std::memory_order_relaxed)), std::memory_order_relaxed);
+  const auto topUp = [this](TSlotStack& stack, std::atomic<int32_t>& count, int32_t wanted) {
+    while (count.load(std::memory_order_acquire) < wanted) {
+      void* block = nullptr;
+      try {
+        block = NewBlock();
+      } catch (...) {
+      }
+      if (!block) {
+        // Memory is short: the stock stays low, and the next claim asks again.
+        return;
+      }
+      PushBlock(stack, count, block);
     }
-    if (!block) {
-      // Memory is short: the reserve stays low, and the next use asks again.
-      break;
-    }
-    PushBlock(mReserve, mReserveCount, block);
-  }
+  };
+  topUp(mReserve, mReserveCount, kReserveBlockCount);
+  topUp(mUnclaimed, mUnclaimedCount, mUnclaimedTarget.load(std::memory_order_relaxed));
   mRefillRequested.store(false, std::memory_order_release);
 }
 

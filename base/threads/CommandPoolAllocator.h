@@ -22,15 +22,18 @@
 // (a real-time thread that has to use the shared pool takes its free list whole, without a
 // lock, and parks the rest in the class for the next one).
 
-// 256 KiB of blocks are made in advance, unclaimed; a class whose list runs dry claims one of
-// them and cuts it into slots. Where an allocation finds no unclaimed block, the thread's kind
-// decides:
-//  - real time (the audio thread, the mixing threads): no system allocator. The pool takes a
-//    block from its small reserve made in advance, and tells its reserve-use hook once, which
-//    posts one refill to the GUI role (RefillReserve); with the reserve gone too, the
-//    allocation fails (null) and the caller's post is refused visibly;
-//  - any other thread: a new block from the framework allocator.
-// Blocks are kept until the allocator dies.
+// 256 KiB of blocks (or what the pool is made with) are made in advance, unclaimed; a class
+// whose list runs dry claims one of them and cuts it into slots. A real-time thread (the audio
+// thread, the mixing threads) never calls the system allocator: when its claim leaves a quarter
+// of the unclaimed stock or less, or it has to take a block from the small reserve made in
+// advance, the pool tells its reserve-use hook once, which posts one refill to a thread that
+// may allocate (RefillReserve). The refill doubles the stock the pool keeps unclaimed (up to
+// kMaximumUnclaimedBytes) and makes it, and brings the reserve back: a pool whose commands
+// outrun the drains that free them (a host rendering faster than real time, many automated
+// parameters) grows to what the session needs, off the real-time threads, instead of refusing
+// commands. With the unclaimed stock and the reserve gone, an allocation fails (null) and the
+// caller's post is refused visibly. Any other thread takes a new block from the framework
+// allocator where none is unclaimed. Blocks are kept until the allocator dies.
 
 #include "base/core/ReferenceCountable.h"
 
@@ -48,14 +51,17 @@ public:
   // What is made in advance: this many bytes of unclaimed blocks, and the reserve.
   static constexpr std::size_t kPreallocatedBytes = 262144;
   static constexpr int kReserveBlockCount = 4;
+  // What refills may grow the unclaimed stock to.
+  static constexpr std::size_t kMaximumUnclaimedBytes = std::size_t{32} << 20;
   // The slot sizes below the whole-block class, whose one slot takes a block's room behind
   // its header.
   static constexpr uint32_t kSlotSizes[] = {16,  32,  48,  64,  80,  96,  112, 144, 176,
                                             208, 240, 304, 368, 496, 752, 1008, 1344, 2016};
   static constexpr int kClassCount = static_cast<int>(sizeof(kSlotSizes) / sizeof(kSlotSizes[0])) + 1;
 
-  // Called (on the allocating, real-time thread) when the pool took its first block from the
-  // reserve since the last refill; it must not allocate or wait.
+  // Called (on the allocating, real-time thread) when the pool's unclaimed stock ran low or it
+  // took a block from the reserve, the first time since the last refill; it must not allocate
+  // or wait.
   using TReserveUseHook = void (*)(TCommandPoolAllocator& pool, void* context);
 
   // Who allocates: one thread at a time (the audio thread's and each mixing thread's pool), or
@@ -64,7 +70,8 @@ public:
 
   // Throws TOutOfMemoryException, or TReadableException "Fatal Error. Failed to preallocate
   // basic command queue memory!", when the blocks made in advance cannot be had.
-  explicit TCommandPoolAllocator(EAllocators allocators = kAnyThreads);
+  explicit TCommandPoolAllocator(EAllocators allocators = kAnyThreads,
+                                 std::size_t preallocatedBytes = kPreallocatedBytes);
   ~TCommandPoolAllocator() override;
   bool DeleteInGuiThread() const override { return false; }
 
@@ -83,9 +90,12 @@ public:
   static void Free(void* payload);
 
   void SetReserveUseHook(TReserveUseHook hook, void* context);
-  // Brings the reserve back to kReserveBlockCount blocks from the framework allocator, and
-  // lets the next use of the reserve call the hook again. Not on a real-time thread.
+  // Doubles the unclaimed stock the pool keeps (up to kMaximumUnclaimedBytes) and makes the
+  // blocks missing from it, brings the reserve back to kReserveBlockCount blocks, all from the
+  // framework allocator, and lets the hook be called again. Not on a real-time thread.
   void RefillReserve();
+  // The unclaimed blocks that refills make up to.
+  std::size_t UnclaimedTargetCount() const { return static_cast<std::size_t>(mUnclaimedTarget.load()); }
 
   std::size_t BlockSize() const { return mBlockSize; }
   // Every block the pool owns: claimed, unclaimed and in the reserve.
@@ -165,6 +175,7 @@ private:
   TSlotStack mReserve;
   std::atomic<int32_t> mUnclaimedCount{0};
   std::atomic<int32_t> mReserveCount{0};
+  std::atomic<int32_t> mUnclaimedTarget{0};
   std::atomic<bool> mRefillRequested{false};
   TReserveUseHook mReserveUseHook = nullptr;
   void* mReserveUseContext = nullptr;

@@ -21,7 +21,7 @@ private:
 };
 
 TCommandPoolGlobals::TCommandPoolGlobals()
-    : mAudioPool(new TCommandPoolAllocator(TCommandPoolAllocator::kOneAllocatingThread)) {
+    : mAudioPool(new TCommandPoolAllocator(TCommandPoolAllocator::kOneAllocatingThread, kAudioPoolPreallocatedBytes)) {
   const int processors = HardwareThreadCount();
   if (processors >= 2) {
     mSlavePools.reserve(static_cast<std::size_t>(processors));

@@ -10,10 +10,10 @@
 // There is one slave pool per hardware thread on machines with more than one; a slave whose
 // index has no pool of its own uses the shared one, still as a real-time thread.
 //
-// The audio thread and the mixing threads never grow a pool: when a pool's blocks made in
-// advance are used up there, it takes a block from its reserve and posts one refill command
-// to the GUI role, which restores the reserve (the commands are made in advance too, so the
-// post needs no memory). Only the other threads grow pools directly.
+// The audio thread and the mixing threads never grow a pool: when a pool's unclaimed blocks run
+// low there (or it takes a block from its reserve), it posts one refill command to the GUI
+// role, which grows the pool's stock and restores the reserve (the commands are made in
+// advance too, so the post needs no memory). Only the other threads grow pools directly.
 
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
@@ -27,6 +27,10 @@ class TCommand;
 class TCommandPoolGlobals : public TSingleton<TCommandPoolGlobals> {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotCommandPoolGlobals;
+  // The Audio pool's blocks made in advance: the audio thread posts most commands (every
+  // parameter change the host sends notifies the views), often many blocks before the GUI role
+  // drains them.
+  static constexpr std::size_t kAudioPoolPreallocatedBytes = std::size_t{1} << 20;
 
   TCommandPoolGlobals();
   ~TCommandPoolGlobals() override;

@@ -406,10 +406,26 @@ void TInstrumentPhraseGenerator::SetActivePhraseProgram(int program) {
   mApplyingProgram = wasApplying;
 }
 
+namespace {
+
+// A program change for the GUI role: a command class of its own, so that the post takes command
+// memory alone (a function object that holds a counted reference lives on the heap).
+class TApplyPhraseProgramCommand : public TCommand {
+public:
+  TApplyPhraseProgramCommand(TInstrumentPhraseGenerator* generator, int program)
+      : mGenerator(generator), mProgram(program) {}
+  void Execute() override { mGenerator->SetActivePhraseProgram(mProgram); }
+
+private:
+  TPtr<TInstrumentPhraseGenerator> mGenerator;
+  int mProgram;
+};
+
+}  // namespace
+
 void TInstrumentPhraseGenerator::PostActivePhraseProgram(int program) {
-  const TPtr<TInstrumentPhraseGenerator> generator(this);
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->PostFunction(kThreadRoleGui, [generator, program] { generator->SetActivePhraseProgram(program); });
+    communicator->PostCommand(kThreadRoleGui, new TApplyPhraseProgramCommand(this, program));
   }
 }
 

@@ -307,9 +307,9 @@ TEST_F(SkinBitmapTest, AnImageWhoseContentsWereLostIsLoadedAgainAtTheNextUse) {
   WriteSkinImage("Icons/rec.png", 6, 6, [](int x, int y) { return TColor(40 * x, 40 * y, 9); });
   TPtr<TBitmap> bitmap(new TBitmap(TString(u"Icons/rec.png")));
   bitmap->Size();
-  // Held, so that the reloaded picture cannot take the old one's address.
-  const TPtr<TSurface> before = bitmap->Image();
-  ASSERT_NE(before, nullptr);
+  // Held here, so that the lost surface lives on and the reloaded one cannot take its address.
+  const TPtr<TSurface> before(bitmap->Image());
+  ASSERT_NE(before.Get(), nullptr);
   TSurfaceImpl::RestoreAllSurfaces(nullptr);
   EXPECT_EQ(bitmap->Image(), before.Get()) << "kept through its own notification";
   const TPtr<TSurface> window = Target(8, 8, {8, 8});

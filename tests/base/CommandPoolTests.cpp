@@ -126,13 +126,26 @@ void CountReserveUse(TCommandPoolAllocator& pool, void* context) {
   uses->mPool = &pool;
 }
 
-TEST(CommandPoolAllocatorTest, ARealTimeThreadTakesTheReserveAsksForOneRefillAndThenGetsNothing) {
+TEST(CommandPoolAllocatorTest, ARealTimeThreadAsksForOneRefillWhenItsStockRunsLowThenTakesTheReserveAndThenGetsNothing) {
   TPtr<TCommandPoolAllocator> pool(new TCommandPoolAllocator());
   TReserveUses uses;
   pool->SetReserveUseHook(&CountReserveUse, &uses);
   const std::size_t blocks = pool->BlockCount();
-  const std::vector<void*> held = ExhaustUnclaimedBlocks(*pool, 100, true);
-  EXPECT_EQ(uses.mCalls, 0);
+  const std::size_t target = pool->UnclaimedTargetCount();
+  // The claim that leaves a quarter of the stock asks, once.
+  std::size_t leftAtRequest = 0;
+  std::vector<void*> held;
+  for (std::size_t i = 0, slots = target * SlotsPerBlock(*pool, 100); i < slots; ++i) {
+    held.push_back(pool->Allocate(100, true));
+    if (uses.mCalls == 1 && leftAtRequest == 0) {
+      leftAtRequest = pool->UnclaimedBlockCount();
+    }
+  }
+  EXPECT_EQ(pool->UnclaimedBlockCount(), 0u);
+  EXPECT_EQ(leftAtRequest, target / 4);
+  EXPECT_EQ(uses.mCalls, 1) << "one request until the refill ran";
+  EXPECT_EQ(uses.mPool, pool.Get());
+  EXPECT_TRUE(pool->IsRefillRequested());
 
   std::vector<void*> fromReserve;
   const std::size_t reserveSlots = TCommandPoolAllocator::kReserveBlockCount * SlotsPerBlock(*pool, 100);
@@ -142,16 +155,19 @@ TEST(CommandPoolAllocatorTest, ARealTimeThreadTakesTheReserveAsksForOneRefillAnd
   }
   EXPECT_EQ(pool->Allocate(100, true), nullptr);
   EXPECT_EQ(uses.mCalls, 1);
-  EXPECT_EQ(uses.mPool, pool.Get());
   EXPECT_EQ(pool->ReserveBlockCount(), 0u);
   EXPECT_EQ(pool->BlockCount(), blocks);  // nothing came from the system
 
+  // The refill (off the real-time thread) doubles the stock, so that the next run of the same
+  // demand between two drains finds room.
   pool->RefillReserve();
   EXPECT_EQ(pool->ReserveBlockCount(), static_cast<std::size_t>(TCommandPoolAllocator::kReserveBlockCount));
+  EXPECT_EQ(pool->UnclaimedTargetCount(), 2 * target);
+  EXPECT_EQ(pool->UnclaimedBlockCount(), 2 * target);
   EXPECT_FALSE(pool->IsRefillRequested());
   void* afterRefill = pool->Allocate(100, true);
   EXPECT_NE(afterRefill, nullptr);
-  EXPECT_EQ(uses.mCalls, 2);
+  EXPECT_EQ(uses.mCalls, 1) << "far above a quarter of the stock: no request";
   // Freed slots serve it again, one after the other, before the reserve does.
   FreeHeldSlotsOf(held);
   const std::size_t reserveLeft = pool->ReserveBlockCount();
@@ -315,6 +331,47 @@ TEST_F(CommandMemoryTest, TheAudioThreadWithItsPoolUsedUpAllocatesNothingAndCoun
   }
   Communicator().ProcessCommands();
   EXPECT_EQ(gProbesRun, posted + 1);
+}
+
+// A host that renders faster than real time: between two drains of the GUI role the audio
+// thread posts more commands each round, up to four times what its pool made in advance holds.
+// The refills that the drains run grow the pool ahead of the demand: nothing is refused.
+TEST_F(CommandMemoryTest, TheAudioPoolGrowsAheadOfADemandThatRisesBetweenDrains) {
+  gProbesRun = 0;
+  TCommandPoolAllocator& pool = Pools().AudioPool();
+  const std::size_t initialSlots = pool.UnclaimedBlockCount() * SlotsPerBlock(pool, sizeof(TProbeCommand));
+  int posted = 0;
+  int64_t allocations = 0;
+  for (std::size_t demand = initialSlots / 2; demand <= 4 * initialSlots; demand += demand / 2) {
+    {
+      TScopedThreadRole audio(kThreadRoleAudio);
+      AllocationTrap::TScopedRealtimeThread realtime;
+      const int64_t before = AllocationTrap::RealtimeAllocationCount();
+      for (std::size_t i = 0; i < demand; ++i) {
+        posted += Communicator().PostCommand(kThreadRoleGui, new TProbeCommand()) ? 1 : 0;
+      }
+      allocations += AllocationTrap::RealtimeAllocationCount() - before;
+    }
+    Communicator().ProcessCommands();
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(Communicator().RefusedPostCount(), 0);
+  EXPECT_EQ(gProbesRun, posted);
+  EXPECT_GT(Pools().RefillCount(), 0);
+  EXPECT_GE(pool.UnclaimedTargetCount() * SlotsPerBlock(pool, sizeof(TProbeCommand)), 4 * initialSlots);
+}
+
+// Growth has a ceiling: refills stop adding blocks at the most a pool keeps unclaimed.
+TEST(CommandPoolAllocatorTest, RefillsGrowTheUnclaimedStockUpToItsMaximum) {
+  TPtr<TCommandPoolAllocator> pool(
+      new TCommandPoolAllocator(TCommandPoolAllocator::kOneAllocatingThread, 4 * TCommandPoolAllocator::BlockSizeOfThisProcess()));
+  EXPECT_EQ(pool->UnclaimedTargetCount(), 4u);
+  const std::size_t maximum = TCommandPoolAllocator::kMaximumUnclaimedBytes / pool->BlockSize();
+  for (int refill = 0; refill < 20; ++refill) {
+    pool->RefillReserve();
+  }
+  EXPECT_EQ(pool->UnclaimedTargetCount(), maximum);
+  EXPECT_EQ(pool->UnclaimedBlockCount(), maximum);
 }
 
 }  // namespace

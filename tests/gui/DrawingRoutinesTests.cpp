@@ -8,6 +8,7 @@
 #include "tests/app/FakeGraphPort.h"
 #include "tests/app/SurfaceTestSupport.h"
 #include "tests/gui/support/SkinColorsTestSupport.h"
+#include "tests/support/TestUserFolders.h"
 #include "tests/support/GoldenImage.h"
 
 #include <ft2build.h>
@@ -21,7 +22,6 @@
 
 namespace {
 
-const std::string kDrawingDejaVuFolder = "/usr/share/fonts/truetype/dejavu/";
 const TColor kDrawingGround(200, 200, 200);
 
 std::string DrawingGoldenNote() {
@@ -33,19 +33,15 @@ std::string DrawingGoldenNote() {
          std::to_string(minor) + "." + std::to_string(patch);
 }
 
-// The theme's fixture with a fixed font configuration (the DejaVu fonts alone), a graph port
-// whose font engine resolves the role fonts through it, and DejaVu Sans fonts from its file.
+// The theme's fixture with the skin's font configuration and faces (the tests' fontconfig knows
+// those alone), a graph port whose font engine makes the role fonts from them, and DejaVu Sans
+// fonts from the skin's file.
 class DrawingRoutinesTest : public SkinColorsTest {
 protected:
   void SetUp() override {
     SkinColorsTest::SetUp();
     StartWindowing();
-    const std::string folder = SettingsFolder() + "fonts/";
-    std::filesystem::create_directories(folder + "cache");
-    WriteTextFile(folder + "fonts.conf", "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                                         "<fontconfig><dir>" + kDrawingDejaVuFolder + "</dir><cachedir>" + folder +
-                                             "cache</cachedir></fontconfig>\n");
-    mConfigFile = std::make_unique<TScopedVariable>("FONTCONFIG_FILE", (folder + "fonts.conf").c_str());
+    TestEnvironment::InstallSkinFonts(mResources);
     ForgetFontConfiguration();
     TFakeGraphPort::Create();
     mColours = &MakeColors();
@@ -54,12 +50,11 @@ protected:
     TSingleton<TFontEngine>::DestroyInstance();
     TGraphPort::DestroyInstance();
     ForgetFontConfiguration();
-    mConfigFile.reset();
     SkinColorsTest::TearDown();
   }
 
   static TPtr<TFreetypeFont> Font(int size) {
-    const std::string path = kDrawingDejaVuFolder + "DejaVuSans.ttf";
+    const std::string path = TestEnvironment::SkinFontsFolder() + "/DejaVuSans.ttf";
     return TPtr<TFreetypeFont>(
         new TFreetypeFont(TString(path.c_str(), TString::kEncodingUtf8), {size, size}, 0.0f, true, false, false));
   }
@@ -91,7 +86,6 @@ protected:
   TSkinColors* mColours = nullptr;
 
 private:
-  std::unique_ptr<TScopedVariable> mConfigFile;
 };
 
 TEST_F(DrawingRoutinesTest, RightAndCentredLinesLineUpEachOnItsOwn) {

@@ -82,10 +82,10 @@ TEST_F(WindowChromeTest, CaptionFollowsTheWindowsTitleDocumentAndFocus) {
   TPtr<TWindowCaption> caption = new TWindowCaption(mWindow.Get(), 1);
   mWindow->SetTitle(TString(u"Sample Editor"));
   EXPECT_EQ(caption->Title()->Text(), TString(u"Sample Editor"));
-  mWindow->SetSubtitle(TString(u"/home/user/Songs/Loop.xrns"));
-  EXPECT_EQ(caption->Title()->Text(), TString(u"Loop.xrns - Sample Editor"));
+  mWindow->SetSubtitle(TString(u"/home/user/Songs/Loop.xkvs"));
+  EXPECT_EQ(caption->Title()->Text(), TString(u"Loop.xkvs - Sample Editor"));
   mWindow->SetTitle(TString());
-  EXPECT_EQ(caption->Title()->Text(), TString(u"Loop.xrns"));
+  EXPECT_EQ(caption->Title()->Text(), TString(u"Loop.xkvs"));
 
   mWindow->Native().Show(false, true);
   EXPECT_EQ(caption->Background()->Style(), 16) << "the window holds the focus";

@@ -98,7 +98,9 @@ TEST(Vst3HostObjects, ParameterChangesAnswerOneQueuePerIdAndNothingForOtherIds) 
   queue20->addPoint(0, 1.0, index);
   list->Reset();
   EXPECT_EQ(list->getParameterCount(), 0);
-  EXPECT_EQ(list->addParameterData(30, index), list->getParameterData(0));
+  // Added first, then looked up: the two calls in one comparison would run in either order.
+  Vst::IParamValueQueue* queue30 = list->addParameterData(30, index);
+  EXPECT_EQ(list->getParameterData(0), queue30);
   EXPECT_EQ(index, 0);
   EXPECT_EQ(list->addParameterData(20, index)->getPointCount(), 0) << "reset empties the queues";
 }

@@ -45,11 +45,21 @@ TEST_F(PlayerEngineMixerConcurrencyTest, TheThreadCountChangesEveryTenBlocksWhil
       ProcessBlock(engine, inputs, outputs, 256, &playing);
     }
     SetThreads(counts[round]);
+    const int slaves = counts[round] > 1 ? counts[round] : 0;
     const auto start = std::chrono::steady_clock::now();
-    // The preference's notification runs the restart in the Audio role.
-    PumpUntilIdle();
+    const auto deadline = start + std::chrono::milliseconds(2000);
+    // The preference's notification runs the restart in the Audio role. The slave threads post
+    // to the GUI role as they start and end, on their own time (a retired one may still post
+    // after the restart): the roles are pumped until the restart ran and the queues were empty
+    // once.
+    do {
+      for (EThreadRole role : kThreadRoles) {
+        PumpRole(role);
+      }
+    } while ((AnyCommandPending() || engine.Mixer().SlaveCount() != slaves) &&
+             std::chrono::steady_clock::now() < deadline);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
-    EXPECT_EQ(engine.Mixer().SlaveCount(), counts[round] > 1 ? counts[round] : 0) << round;
+    EXPECT_EQ(engine.Mixer().SlaveCount(), slaves) << round;
   }
   SetLogEntryObserver(nullptr);
   EXPECT_EQ(gMixerConcurrencyTimeouts, 0);

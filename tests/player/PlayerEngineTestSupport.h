@@ -31,6 +31,14 @@
 
 // The device layer: a device that runs or not at a rate and block size, the player it renders
 // with (setting one fails while players are to be refused), MIDI outputs by name.
+// Whether a thread that changes what another thread reads meanwhile goes on with another
+// round: for at least the given rounds, and then (up to a million) until the two overlapped
+// as the test needs, however fast an optimised build runs the rounds or late the reader starts.
+inline bool KeepsRacing(int round, int rounds, bool overlapped) {
+  constexpr int kMostRounds = 1000000;
+  return round < rounds || (!overlapped && round < kMostRounds);
+}
+
 class TFakeDeviceLayer : public TAudioAndMidiDevicesHook {
 public:
   TFakeDeviceLayer() { Register(this); }

@@ -36,11 +36,12 @@ TEST_F(PlayerNoteColumnConcurrencyTest, DisplayQueriesWhileTheAudioThreadPlaysAn
   const TPtr<TResampler> resampler(new TResampler());
   std::atomic<bool> done{false};
   std::atomic<int> reads{0};
+  std::atomic<bool> sawSound{false};
   std::thread audio([&] {
     const TScopedThreadRole role(kThreadRoleAudio);
     std::vector<float> left(256), right(256), voices(512);
     const TCharacterPair empty = MakeCharacterPair('F', 'F');
-    for (int round = 0; round < 300 || reads.load() < 50; ++round) {
+    for (int round = 0; KeepsRacing(round, 300, reads.load() >= 50 && sawSound.load()); ++round) {
       column->TriggerNoteOn(40 + round % 30, 0, 0.8f, empty, 0.5f, empty, -1, -1, false, false, -1, false);
       if (round % 7 == 6) {
         column->TriggerNoteOff(-1, 127);
@@ -51,13 +52,14 @@ TEST_F(PlayerNoteColumnConcurrencyTest, DisplayQueriesWhileTheAudioThreadPlaysAn
     done = true;
   });
   std::vector<TPlayerNoteColumn::TPlayPosition> positions;
-  bool sawSound = false;
   while (!done.load()) {
     positions.clear();
     column->CollectPlayPositions(positions, 0, 0, true);
     int note = -1;
     float volume = 0.0f;
-    sawSound = column->SoundingNote(0, &note, &volume) || sawSound;
+    if (column->SoundingNote(0, &note, &volume)) {
+      sawSound = true;
+    }
     for (const TPlayerNoteColumn::TPlayPosition& position : positions) {
       EXPECT_GE(position.mPosition, 0.0);
       EXPECT_LT(position.mPosition, 20000.0);

@@ -49,7 +49,7 @@ TEST_F(PlayerPatternPoolConcurrencyTest, GuiEditsWhileTheAudioThreadDrainsAndRea
     }
     Communicator().ProcessCommands();
   });
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; KeepsRacing(round, 200, reads.load() > 0); ++round) {
     const int pattern = round % pool.NumberOfPatterns();
     TPatternTrack& slot = *pool.PatternTrackAt(pattern, round % 2);
     TPatternLine line;

@@ -43,7 +43,7 @@ TEST_F(PlayerTrackMidiDevicePlayerConcurrencyTest, LockedReadersSeeWholeEntriesD
   });
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; KeepsRacing(round, 300, lookups.load() >= 50); ++round) {
       player.RebuildEntries();
       player.NoteOn(round % 4, 0, -1, -1, 60, 100, 0, false);
       player.OnInstrumentsSwapped(1, 2);

@@ -52,7 +52,7 @@ TEST_F(PlayerTrackPluginDevicePlayerConcurrencyTest, LockedReadersSeeWholeEntrie
   });
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; KeepsRacing(round, 300, lookups.load() >= 50); ++round) {
       player.AddEntry(round % 4, device.Get());
       player.NoteOn(round % 4, 0, -1, -1, 60, 100, 0, false);
       player.OnInstrumentsSwapped(1, 2);

@@ -230,7 +230,7 @@ TEST_F(LuaScriptingToolApiTest, HandlesInvokeTheirOwnFunctionsAfterEarlierOnesWe
                        active = function() return 'yes' end, selected = function() return true end }
     t:add_keybinding { name = 'Global:Tools:Key', invoke = function(repeated) journal('key ' .. tostring(repeated)) end }
     t:add_file_import_hook { category = 'sample', extensions = {'wav'}, invoke = function(path) journal(path) end }
-    t:add_file_import_hook { category = 'song', extensions = {'xrns'}, invoke = function(path) return true end }
+    t:add_file_import_hook { category = 'song', extensions = {'xkvs'}, invoke = function(path) return true end }
   )");
   TakeJournal();
   RunInTool(tool, "t:remove_menu_entry('Main Menu:Tools:A')");
@@ -252,7 +252,7 @@ TEST_F(LuaScriptingToolApiTest, HandlesInvokeTheirOwnFunctionsAfterEarlierOnesWe
   bindings[0].first->Invoke(false, true);
   const auto& hooks = tool.LuaTool()->FileImportHooks();
   EXPECT_FALSE(hooks[0].first->Invoke(TString(u"/x/a.wav")));
-  EXPECT_TRUE(hooks[1].first->Invoke(TString(u"/x/b.xrns")));
+  EXPECT_TRUE(hooks[1].first->Invoke(TString(u"/x/b.xkvs")));
   EXPECT_EQ(TakeJournal(), (TToolJournal{"menu C", "menu B", "text", "key true", "/x/a.wav"}));
   EXPECT_TRUE(mBoxes.empty());
 }

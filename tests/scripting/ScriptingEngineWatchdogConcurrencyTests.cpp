@@ -25,6 +25,18 @@ int NamedThreadsOnceNamed(const std::string& name) {
   return count;
 }
 
+// The last engine's release joins the watchdog thread, unless the thread's own callback held
+// the pool at that moment: then the thread ends by itself right after. The count of threads
+// with the name once there are none (what is left after five seconds otherwise).
+int NamedThreadsOnceGone(const std::string& name) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int count = 0;
+  while ((count = ThreadsNamed(name)) != 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::yield();
+  }
+  return count;
+}
+
 TEST_F(WatchdogTest, AnEngineMadeOnTheAudioRoleStopsARunawayScriptByForce) {
   std::string stopped, after;
   std::thread audio([&] {
@@ -118,7 +130,7 @@ TEST_F(WatchdogTest, EnginesComeAndGoOnSeveralThreadsAtOnce) {
     thread.join();
   }
   EXPECT_EQ(TScriptingEngine::LiveEngineCount(), 0);
-  EXPECT_EQ(ThreadsNamed("Script WatchDog"), 0);
+  EXPECT_EQ(NamedThreadsOnceGone("Script WatchDog"), 0);
 }
 
 TEST_F(WatchdogTest, TheWatchdogThreadLivesWhileAnyEngineDoes) {
@@ -130,7 +142,7 @@ TEST_F(WatchdogTest, TheWatchdogThreadLivesWhileAnyEngineDoes) {
   first = nullptr;
   EXPECT_EQ(ThreadsNamed("Script WatchDog"), 1);
   second = nullptr;
-  EXPECT_EQ(ThreadsNamed("Script WatchDog"), 0);
+  EXPECT_EQ(NamedThreadsOnceGone("Script WatchDog"), 0);
   const TPtr<TScriptingEngine> again = NewEngine();
   EXPECT_EQ(NamedThreadsOnceNamed("Script WatchDog"), 1);
 }

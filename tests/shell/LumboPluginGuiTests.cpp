@@ -410,28 +410,22 @@ TEST_F(LumboPluginGuiTest, TheFrameTickMeasuresTheFrameRateOncePerSecond) {
   SetStopwatchClock(nullptr);
 }
 
-// The editor drawn headless: the role fonts from the DejaVu fonts alone, the product's skin with
-// the shipped skin files, the default theme.
+// The editor drawn headless: the product's skin with the shipped skin files and fonts (the
+// tests' fontconfig knows the skin's faces alone), the default theme.
 class LumboPluginGuiDrawingTest : public LumboPluginGuiTest {
 protected:
   void SetUp() override {
     LumboPluginGuiTest::SetUp();
     mNoDisplay = std::make_unique<TScopedVariable>("DISPLAY", nullptr);
-    const std::string folder = SettingsFolder() + "fonts/";
-    std::filesystem::create_directories(folder + "cache");
-    WriteTextFile(folder + "fonts.conf",
-                  "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                  "<fontconfig><dir>/usr/share/fonts/truetype/dejavu/</dir><cachedir>" +
-                      folder + "cache</cachedir></fontconfig>\n");
-    mConfigFile = std::make_unique<TScopedVariable>("FONTCONFIG_FILE", (folder + "fonts.conf").c_str());
+    // The shipped skin, its font configuration and faces included.
+    std::filesystem::copy(
+        std::string(LUMBO_SOURCE_DIR) + "/resources/Skin", ResourcesFolder() + "Skin",
+        std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
     ForgetFontConfiguration();
     InitFontEngine();
     if (!TGraphPort::Instance()) {
       TGraphPort::CreateInstanceOf<TGraphPortImpl>()->OnCreated();
     }
-    std::filesystem::copy(
-        std::string(LUMBO_SOURCE_DIR) + "/resources/Skin", ResourcesFolder() + "Skin",
-        std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
     TSkinColors::Instance()->mTextureSet.SetValue(TString(u"Default"));
     TSingleton<TSkin>::CreateInstanceOf<TLumboSkin>();
   }
@@ -442,13 +436,11 @@ protected:
     TSingleton<TSkin>::DestroyInstance();
     TSingleton<TFontEngine>::DestroyInstance();
     ForgetFontConfiguration();
-    mConfigFile.reset();
     mNoDisplay.reset();
     LumboPluginGuiTest::TearDown();
   }
 
   std::unique_ptr<TScopedVariable> mNoDisplay;
-  std::unique_ptr<TScopedVariable> mConfigFile;
 };
 
 TEST_F(LumboPluginGuiDrawingTest, TheFullEditorDrawsItsFrameSeparatorAndGrip) {

@@ -349,12 +349,7 @@ protected:
       GTEST_SKIP() << mServer->Failure();
     }
     StartWindowing();
-    const std::string folder = SettingsFolder() + "fonts/";
-    std::filesystem::create_directories(folder + "cache");
-    WriteTextFile(folder + "fonts.conf", "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                                         "<fontconfig><dir>/usr/share/fonts/truetype/dejavu/</dir><cachedir>" +
-                                             folder + "cache</cachedir></fontconfig>\n");
-    mConfigFile = std::make_unique<TScopedVariable>("FONTCONFIG_FILE", (folder + "fonts.conf").c_str());
+    TestEnvironment::InstallSkinFonts(mResources);
     ForgetFontConfiguration();
     InitFontEngine();
     RegisterGraphPort();
@@ -397,7 +392,6 @@ protected:
     TSingleton<TFontEngine>::DestroyInstance();
     TGraphPort::DestroyInstance();
     ForgetFontConfiguration();
-    mConfigFile.reset();
     // The windowing's shut-down still talks to the server.
     SkinColorsTest::TearDown();
     mServer.reset();
@@ -497,7 +491,6 @@ protected:
   static int PresentedRects() { return static_cast<TGraphPortImpl&>(*TGraphPort::Instance()).LastPresentRectCount(); }
 
   std::unique_ptr<TXvfbServer> mServer;
-  std::unique_ptr<TScopedVariable> mConfigFile;
   unsigned long mXWindow = 0;
   std::unique_ptr<TX11WindowSystem> mSystem;
   TPtr<TViewWindow> mSystemWindow;

@@ -9,7 +9,9 @@
 //   RealtimeProbeHost vst3 <library> <resource folder> <instrument file>
 // After 10 warm-up blocks, two seconds at 48 kHz in blocks of 256 frames: 32 notes started and
 // ended across the play, a sweep of every macro, and a program change. Exit code 0 when the
-// play counted none of the calls; the counts are printed either way.
+// play counted none of the calls and the plug-in's log names no command of the audio threads
+// that could not be allocated (a dropped command is lost work, as an allocation there is a
+// stall); the counts are printed either way.
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -415,6 +417,21 @@ void ProbeVst3(void* library, const std::string& instrumentPath) {
   Check(exit(), "ModuleExit answers true");
 }
 
+// The commands that the log says could not be allocated: its lines of counted refusals and its
+// lines of single ones.
+long DroppedCommands(const std::string& log) {
+  long dropped = Count(log, "A command could not be allocated and was not posted.");
+  const std::string counted = " commands of the audio threads could not be allocated and were not posted.";
+  for (std::size_t at = log.find(counted); at != std::string::npos; at = log.find(counted, at + 1)) {
+    std::size_t start = at;
+    while (start > 0 && log[start - 1] >= '0' && log[start - 1] <= '9') {
+      --start;
+    }
+    dropped += start < at ? std::atol(log.substr(start, at - start).c_str()) : 1;
+  }
+  return dropped;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -445,6 +462,11 @@ int main(int argc, char** argv) {
     return 64;
   }
   dlclose(library);
+  // The plug-in logs the posts it refused (those of the audio threads at the next drain of
+  // another role, at the latest at its shut-down).
+  const long dropped = DroppedCommands(LogText(home));
+  std::printf("%s: dropped commands %ld\n", format == "vst2" ? "VST 2.4" : "VST3", dropped);
+  Check(dropped == 0, "no command dropped for want of command memory");
   RemoveHostHome(home);
   return gFailures == 0 ? 0 : 1;
 }

@@ -43,13 +43,13 @@ void SandboxUserFolders() {
   }
   gFolder = buffer.data();
   ::setenv("XDG_CONFIG_HOME", gFolder.c_str(), 1);
-  // Every test resolves fonts through one fixed configuration: the DejaVu fonts, whatever the
-  // machine's own configuration holds.
+  // Every test resolves fonts through one fixed configuration: the skin's faces alone,
+  // whatever the machine's own configuration and fonts hold.
   if (!std::getenv("FONTCONFIG_FILE")) {
     const std::string configuration = gFolder + "/fonts.conf";
     std::ofstream file(configuration);
     file << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-         << "<fontconfig><dir>/usr/share/fonts/truetype/dejavu/</dir><cachedir>" << gFolder
+         << "<fontconfig><dir>" << SkinFontsFolder() << "</dir><cachedir>" << gFolder
          << "/fontconfig-cache</cachedir></fontconfig>\n";
     file.close();
     ::setenv("FONTCONFIG_FILE", configuration.c_str(), 1);
@@ -66,5 +66,14 @@ void RemoveUserFolders() {
 }
 
 void OpenTheLogBeforeTheTests() { ::testing::AddGlobalTestEnvironment(new TOpenTheLog); }
+
+std::string SkinFontsFolder() { return LUMBO_SKIN_FONTS_DIR; }
+
+void InstallSkinFonts(const std::string& resourceFolder) {
+  const std::filesystem::path target = resourceFolder + "Skin/Fonts";
+  std::filesystem::create_directories(target);
+  std::filesystem::copy(SkinFontsFolder(), target,
+                        std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+}
 
 }  // namespace TestEnvironment

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Every test program keeps its user folders to itself: before the library's load
 // initialisers run, the configuration home (where the settings folder and the log live) is
 // pointed at a fresh folder under the system's temporary folder, which goes when the program
@@ -14,5 +16,13 @@ void RemoveUserFolders();
 // Has a first log entry written before the first test, so that the log's file is open before
 // any test looks at file descriptors or log entries.
 void OpenTheLogBeforeTheTests();
+
+// Fonts: every test program resolves fonts through fontconfig from the faces the skin ships
+// alone (SandboxUserFolders points it there), whatever the machine has installed.
+// The skin's font folder as the plug-in ships it: its configuration and the faces it names.
+std::string SkinFontsFolder();
+// Lays the skin's font folder out as "Skin/Fonts" of the resource folder (ending in '/'), so
+// that a font engine made afterwards draws with the skin's configured faces, as the plug-in does.
+void InstallSkinFonts(const std::string& resourceFolder);
 
 }  // namespace TestEnvironment

@@ -32,6 +32,7 @@ public:
     ProcessStereoInLanes(both, left, right, count);
     mState[0] = {both.mS1.Left(), both.mS2.Left()};
     mState[1] = {both.mS1.Right(), both.mS2.Right()};
+    QuietChannelStateNaNs();
   }
 
   // The per-sample update of one channel (double) or of both (TVADoublePair).

@@ -36,6 +36,12 @@ inline TVADoublePair operator/(TVADoublePair a, TVADoublePair b) {
 // |x| per lane: the sign bit cleared, as std::fabs does (NaN included).
 inline TVADoublePair VAAbs(TVADoublePair x) { return TVADoublePair(_mm_andnot_pd(_mm_set1_pd(-0.0), x.mLanes)); }
 // -1 where x's sign bit is set, else +1, per lane (std::signbit).
+// Per lane, x or the one quiet NaN (VAQuietNaNs in VAFilterMath.h).
+inline TVADoublePair VAQuietNaNs(TVADoublePair x) {
+  const __m128d unordered = _mm_cmpunord_pd(x.mLanes, x.mLanes);
+  const __m128d quiet = _mm_set1_pd(__builtin_nan(""));
+  return TVADoublePair(_mm_or_pd(_mm_andnot_pd(unordered, x.mLanes), _mm_and_pd(unordered, quiet)));
+}
 inline TVADoublePair VASignOf(TVADoublePair x) {
   return TVADoublePair(_mm_or_pd(_mm_and_pd(_mm_set1_pd(-0.0), x.mLanes), _mm_set1_pd(1.0)));
 }

@@ -30,7 +30,9 @@
 #include "dsp/filters/va/VADoublePair.h"
 #include "dsp/filters/va/VADriveStage.h"
 
+#include <cstring>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 template <int kCount>
@@ -86,8 +88,8 @@ public:
         left[i] = static_cast<float>(model.Step(leftState, left[i]));
         right[i] = static_cast<float>(model.Step(rightState, right[i]));
       }
-      mState[0] = leftState;
-      mState[1] = rightState;
+      mState[0] = QuietStateNaNs(leftState);
+      mState[1] = QuietStateNaNs(rightState);
     } else {
       for (int i = 0; i < count; ++i) {
         left[i] = static_cast<float>(model.StepChannel(0, left[i]));
@@ -113,7 +115,11 @@ public:
   double ProcessSample(double x) { return Self().StepChannel(0, x); }
 
   // One step of either channel; the other channel's state is not touched.
-  double StepChannel(int channel, double x) { return Self().Step(mState[channel], x); }
+  double StepChannel(int channel, double x) {
+    const double y = Self().Step(mState[channel], x);
+    mState[channel] = QuietStateNaNs(mState[channel]);
+    return y;
+  }
   void CopyChannelState() { mState[1] = mState[0]; }
 
   // Zeroes the state of both channels; coefficients stay.
@@ -144,7 +150,26 @@ protected:
   double Finish(double y) const { return FinishLanes<double>(y); }
   template <class V>
   V FinishLanes(V y) const {
-    return mDriveStage.RunLanes<V>(y) * mOutputLevel;
+    return VAQuietNaNs(mDriveStage.RunLanes<V>(y) * mOutputLevel);
+  }
+  // After a block in lanes, split back into mState: both channels' states as a scalar step
+  // leaves them.
+  void QuietChannelStateNaNs() {
+    mState[0] = QuietStateNaNs(mState[0]);
+    mState[1] = QuietStateNaNs(mState[1]);
+  }
+  // The state with every NaN the one quiet NaN (VAQuietNaNs): the states a block leaves behind
+  // and a scalar step's are the same bits. Models split states in lanes back through this.
+  static TChannelState QuietStateNaNs(TChannelState state) {
+    static_assert(std::is_trivially_copyable_v<TChannelState> && sizeof(TChannelState) % sizeof(double) == 0,
+                  "a state of doubles");
+    double values[sizeof(TChannelState) / sizeof(double)];
+    std::memcpy(values, &state, sizeof(state));
+    for (double& value : values) {
+      value = VAQuietNaNs(value);
+    }
+    std::memcpy(&state, values, sizeof(state));
+    return state;
   }
 
 private:

@@ -48,6 +48,12 @@ inline float FastLog2(float x) {
 // clips below need, for double here and for a pair of channels in VADoublePair.h.
 inline double VAAbs(double x) { return std::fabs(x); }
 inline double VASignOf(double x) { return std::signbit(x) ? -1.0 : 1.0; }
+// x, or the one quiet NaN when x is any NaN. An operation with two NaN operands passes on the
+// first one's sign and payload, and the compiler may swap the operands of + and *: what a NaN
+// holds beyond being NaN depends on how a step was compiled. The models' outputs and stored
+// states take this one, so that every path (scalar, in lanes, at any optimisation) gives the
+// same bits.
+inline double VAQuietNaNs(double x) { return x == x ? x : std::numeric_limits<double>::quiet_NaN(); }
 
 // The clips below, written once for any lane type V with + - * /, VAAbs and VASignOf whose
 // operations are those of double per lane (double itself and TVADoublePair), so that a stereo

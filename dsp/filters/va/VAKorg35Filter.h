@@ -34,6 +34,7 @@ public:
     ProcessStereoInLanes(both, left, right, count);
     mState[0] = {both.mZ1.Left(), both.mZ2.Left(), both.mZ3.Left()};
     mState[1] = {both.mZ1.Right(), both.mZ2.Right(), both.mZ3.Right()};
+    QuietChannelStateNaNs();
   }
 
   // The per-sample update of one channel (double) or of both (TVADoublePair).

@@ -38,6 +38,7 @@ public:
       mState[0].mZ[stage] = z[stage].Left();
       mState[1].mZ[stage] = z[stage].Right();
     }
+    QuietChannelStateNaNs();
   }
 
   // The per-sample update of one channel (double) or of both (TVADoublePair).

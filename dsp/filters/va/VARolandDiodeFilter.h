@@ -34,6 +34,7 @@ public:
     ProcessStereoInLanes(both, left, right, count);
     mState[0] = {both.mZ1.Left(), both.mZ2.Left(), both.mZ3.Left(), both.mZ4.Left(), both.mZ5.Left()};
     mState[1] = {both.mZ1.Right(), both.mZ2.Right(), both.mZ3.Right(), both.mZ4.Right(), both.mZ5.Right()};
+    QuietChannelStateNaNs();
   }
 
   // The per-sample update of one channel (double) or of both (TVADoublePair).

@@ -1,8 +1,8 @@
 #pragma once
 
 // The skin tests' fixture: the theme's fixture with the headless graph port (no display, plain
-// 32-bit surfaces) counting the image files it decodes, role fonts from a fixed font
-// configuration (the DejaVu fonts alone), texture sets written as grey BMP files, and the
+// 32-bit surfaces) counting the image files it decodes, role fonts from the skin's font
+// configuration and faces (tests/support/TestUserFolders.h), texture sets written as grey BMP files, and the
 // shipped "Default" set copied into the test's resource folder.
 
 #include "app/graphics/fonts/FontEngine.h"
@@ -12,6 +12,7 @@
 #include "app/platform/x11/SurfaceImpl.h"
 #include "base/folders/KnownFolders.h"
 #include "tests/gui/support/SkinColorsTestSupport.h"
+#include "tests/support/TestUserFolders.h"
 
 #include <FreeImage.h>
 
@@ -31,12 +32,7 @@ protected:
     SkinColorsTest::SetUp();
     StartWindowing();
     mNoDisplay = std::make_unique<TScopedVariable>("DISPLAY", nullptr);
-    const std::string folder = SettingsFolder() + "fonts/";
-    std::filesystem::create_directories(folder + "cache");
-    WriteTextFile(folder + "fonts.conf", "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                                         "<fontconfig><dir>/usr/share/fonts/truetype/dejavu/</dir><cachedir>" +
-                                             folder + "cache</cachedir></fontconfig>\n");
-    mConfigFile = std::make_unique<TScopedVariable>("FONTCONFIG_FILE", (folder + "fonts.conf").c_str());
+    TestEnvironment::InstallSkinFonts(mResources);
     ForgetFontConfiguration();
     ForgetKnownFolderCaches();
     InitFontEngine();
@@ -48,7 +44,6 @@ protected:
     TSingleton<TFontEngine>::DestroyInstance();
     TGraphPort::DestroyInstance();
     ForgetFontConfiguration();
-    mConfigFile.reset();
     mNoDisplay.reset();
     SkinColorsTest::TearDown();
   }
@@ -109,5 +104,4 @@ protected:
 
 private:
   std::unique_ptr<TScopedVariable> mNoDisplay;
-  std::unique_ptr<TScopedVariable> mConfigFile;
 };
