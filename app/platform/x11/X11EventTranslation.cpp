@@ -11,6 +11,7 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "app/platform/x11/EvdevScanCodes.h"
 #include "app/platform/x11/X11Clipboard.h"
+#include "app/platform/x11/X11DropTarget.h"
 #include "app/platform/x11/X11Window.h"
 #include "app/platform/x11/X11WindowSystem.h"
 #include "app/windows/InputEvents.h"
@@ -145,6 +146,9 @@ void TX11WindowSystem::Translate(XEvent& event) {
       }
       break;
     case ClientMessage:
+      if (TranslateX11DropMessage(mDisplay, window, event.xclient)) {
+        break;
+      }
       if (event.xclient.message_type == mAtoms.mWmProtocols &&
           static_cast<Atom>(event.xclient.data.l[0]) == mAtoms.mWmDeleteWindow) {
         TranslateClose(window);

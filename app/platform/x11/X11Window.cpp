@@ -8,6 +8,7 @@
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/KeyboardBindings.h"
+#include "app/platform/x11/X11DropTarget.h"
 #include "app/platform/x11/X11WindowSystem.h"
 #include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
@@ -101,6 +102,10 @@ TX11Window::TX11Window(TX11WindowSystem& system, TWindow& owner)
   SetStateAtoms();
   if (mTransientFor) {
     XSetTransientForHint(mDisplay, mWindow, mTransientFor);
+  }
+  // The desktop's file drags reach the main and the editor window.
+  if (kind == TWindow::kMainWindow || kind == TWindow::kEmbeddedWindow) {
+    AnnounceX11DropTarget(mDisplay, mWindow);
   }
   Atom protocols[] = {atoms.mWmDeleteWindow};
   XSetWMProtocols(mDisplay, mWindow, protocols, 1);

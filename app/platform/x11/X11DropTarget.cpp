@@ -1,0 +1,180 @@
+#include "app/platform/x11/X11DropTarget.h"
+
+#include "app/application/Application.h"
+#include "app/platform/x11/X11Clipboard.h"
+#include "app/platform/x11/X11Display.h"
+#include "app/platform/x11/X11Window.h"
+#include "app/windows/DroppedFiles.h"
+#include "app/windows/Window.h"
+#include "base/log/LogEntry.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct TXdndAtoms {
+  Atom mAware, mEnter, mPosition, mStatus, mLeave, mDrop, mFinished, mSelection, mTypeList, mActionCopy, mUriList;
+};
+
+// Interned per message: every test (and every reconnection) may talk to another server.
+TXdndAtoms XdndAtoms(Display* display) {
+  const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+  const char* names[] = {"XdndAware",    "XdndEnter",      "XdndPosition", "XdndStatus",
+                         "XdndLeave",    "XdndDrop",       "XdndFinished", "XdndSelection",
+                         "XdndTypeList", "XdndActionCopy", kUriListMimeType};
+  Atom atoms[std::size(names)];
+  XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
+  return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8], atoms[9], atoms[10]};
+}
+
+struct TDrag {
+  Window mTarget = 0;
+  Window mSource = 0;
+  bool mAccepted = false;
+  TStringDeque mPaths;
+};
+
+TDrag& CurrentDrag() {
+  static TDrag sDrag;
+  return sDrag;
+}
+
+void LogDrop(const char16_t* text) { WriteLogEntry(TString(u"Application"), TString(text)); }
+
+// The types the source offers: three in the message, or its XdndTypeList.
+std::vector<Atom> OfferedTypes(Display* display, const XClientMessageEvent& message, const TXdndAtoms& atoms) {
+  std::vector<Atom> types;
+  const Window source = static_cast<Window>(message.data.l[0]);
+  if (message.data.l[1] & 1) {
+    const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, source, atoms.mTypeList, 0, 1024, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      if (type == XA_ATOM && format == 32) {
+        const auto* list = reinterpret_cast<const long*>(data);
+        types.assign(list, list + count);
+      }
+      XFree(data);
+    }
+  } else {
+    for (int index = 2; index <= 4; ++index) {
+      if (message.data.l[index] != 0) {
+        types.push_back(static_cast<Atom>(message.data.l[index]));
+      }
+    }
+  }
+  return types;
+}
+
+TStringDeque FetchPaths(Display* display, const TXdndAtoms& atoms, Time time) {
+  std::vector<uint8_t> bytes;
+  if (!ReadX11Selection(display, atoms.mSelection, atoms.mUriList, time, bytes)) {
+    LogDrop(u"The dragged files could not be read from the drag source");
+    return {};
+  }
+  return ParseDroppedUriList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// The application decides, unless a modal dialog is open over its main window.
+bool ApplicationAccepts(const TStringDeque& paths) {
+  TApplication* application = GetApplication();
+  if (!application || paths.empty()) {
+    return false;
+  }
+  TWindow* main = application->MainWindow();
+  if (main && TWindow::FindModalDialog(main)) {
+    return false;
+  }
+  return application->CanOpenFiles(paths);
+}
+
+void SendToSource(Display* display, Window source, Atom type, const long (&data)[5]) {
+  const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.display = display;
+  event.xclient.window = source;
+  event.xclient.message_type = type;
+  event.xclient.format = 32;
+  std::copy(std::begin(data), std::end(data), event.xclient.data.l);
+  // The source may have gone meanwhile.
+  TX11ErrorTrap trap(display);
+  XSendEvent(display, source, False, NoEventMask, &event);
+  trap.Finish();
+}
+
+}  // namespace
+
+void AnnounceX11DropTarget(Display* display, Window window) {
+  const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+  const long version = kXdndVersion;
+  XChangeProperty(display, window, XdndAtoms(display).mAware, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&version), 1);
+}
+
+bool TranslateX11DropMessage(Display* display, TX11Window& window, const XClientMessageEvent& message) {
+  if (message.format != 32) {
+    return false;
+  }
+  const TXdndAtoms atoms = XdndAtoms(display);
+  const Atom type = message.message_type;
+  if (type != atoms.mEnter && type != atoms.mPosition && type != atoms.mLeave && type != atoms.mDrop) {
+    return false;
+  }
+  TDrag& drag = CurrentDrag();
+  const Window source = static_cast<Window>(message.data.l[0]);
+  const Window target = window.XWindow();
+  if (type == atoms.mEnter) {
+    drag = TDrag{target, source, false, {}};
+    const std::vector<Atom> offered = OfferedTypes(display, message, atoms);
+    if (std::find(offered.begin(), offered.end(), atoms.mUriList) == offered.end()) {
+      return true;
+    }
+    drag.mPaths = FetchPaths(display, atoms, CurrentTime);
+    drag.mAccepted = ApplicationAccepts(drag.mPaths);
+    return true;
+  }
+  if (drag.mTarget != target || drag.mSource != source) {
+    // A step of a drag that never entered here: refused, so the source does not wait.
+    drag = TDrag{target, source, false, {}};
+  }
+  if (type == atoms.mPosition) {
+    // Status: the target, whether it takes the drop (bit 0), no quiet rectangle, the action.
+    const long status[5] = {static_cast<long>(target), drag.mAccepted ? 1L : 0L, 0, 0,
+                            drag.mAccepted ? static_cast<long>(atoms.mActionCopy) : 0L};
+    SendToSource(display, source, atoms.mStatus, status);
+    return true;
+  }
+  if (type == atoms.mLeave) {
+    drag = TDrag{};
+    return true;
+  }
+  // The drop: the files of the accepted drag, read again when the source drops them; a list
+  // that changed since the application accepted it is not opened.
+  bool performed = false;
+  if (drag.mAccepted) {
+    const TStringDeque paths = FetchPaths(display, atoms, static_cast<Time>(message.data.l[2]));
+    if (paths.empty()) {
+      LogDrop(u"The dropped file list was empty");
+    } else if (paths != drag.mPaths) {
+      LogDrop(u"The dropped file list differs from the one dragged in: nothing is opened");
+    } else if (TApplication* application = GetApplication()) {
+      application->ProcessDroppedFiles(paths);
+      performed = true;
+    }
+  }
+  const long finished[5] = {static_cast<long>(target), performed ? 1L : 0L,
+                            performed ? static_cast<long>(atoms.mActionCopy) : 0L, 0, 0};
+  SendToSource(display, source, atoms.mFinished, finished);
+  drag = TDrag{};
+  return true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// The desktop's file drops over XDND (version 5): the main window and the plug-in editor window
+// announce themselves with XdndAware when they are made; the client messages of a drag
+// (XdndEnter, XdndPosition, XdndLeave, XdndDrop) are answered here. A drag is accepted only
+// when it offers "text/uri-list", no modal dialog is open over the application's main window and
+// the application can open the files (TApplication::CanOpenFiles, asked once when the drag
+// enters; that answer stays for the drag). Each position is answered with XdndStatus, copy or
+// none; a drop of an accepted drag posts one ProcessDroppedFiles with the paths in list order,
+// and every drop is answered with XdndFinished.
+//
+// One drag at a time for the process (there is one pointer). GUI thread, under the window's
+// instance.
+
+#include <X11/Xlib.h>
+
+class TX11Window;
+
+inline constexpr long kXdndVersion = 5;
+
+// Sets XdndAware on the window.
+void AnnounceX11DropTarget(Display* display, Window window);
+
+// Takes the client message when it is a step of a drag onto the window; true when it was.
+bool TranslateX11DropMessage(Display* display, TX11Window& window, const XClientMessageEvent& message);
