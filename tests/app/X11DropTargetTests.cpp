@@ -347,4 +347,70 @@ TEST_F(X11DropTargetTest, ADragThatLeavesOpensNothingAndWindowsOfOtherKindsAreNo
   EXPECT_FALSE(DragTo(520, 30, {"text/uri-list"}, kTwoFiles, true).mFoundTarget);
 }
 
+// A host's top-level window of another client, as a host shows the editor in.
+Window MakeHostWindow(Display* host, int x, int y, bool takesDrops) {
+  const Window window = XCreateSimpleWindow(host, DefaultRootWindow(host), x, y, 300, 200, 0, 0, 0);
+  if (takesDrops) {
+    const long version = 5;
+    XChangeProperty(host, window, XInternAtom(host, "XdndAware", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&version), 1);
+  }
+  XMapWindow(host, window);
+  XSync(host, False);
+  return window;
+}
+
+TEST_F(X11DropTargetTest, AnEditorInAHostWindowTakesTheDropsSentToTheHostThroughXdndProxy) {
+  Display* host = XOpenDisplay(mServer.DisplayName().c_str());
+  ASSERT_NE(host, nullptr);
+  const Window hostWindow = MakeHostWindow(host, 400, 300, false);
+  const Window dropTakingHost = MakeHostWindow(host, 800, 300, true);
+  const Atom proxyAtom = XInternAtom(host, "XdndProxy", False);
+  const auto proxyOf = [&](Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window proxy = 0;
+    XSync(host, False);
+    if (XGetWindowProperty(host, window, proxyAtom, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      proxy = count == 1 ? static_cast<Window>(*reinterpret_cast<long*>(data)) : 0;
+      XFree(data);
+    }
+    return proxy;
+  };
+  const auto embed = [&](Window parent) -> TDropTestWindow& {
+    mWindows.emplace_back(new TDropTestWindow(nullptr, TWindow::kEmbeddedWindow));
+    TDropTestWindow& editor = *mWindows.back();
+    editor.Native().SetEmbedded(true);
+    editor.Native().SetHostParent(parent);
+    editor.Native().UpdateStyle(false);
+    editor.Native().SetSize({300, 200});
+    editor.Show(false, false);
+    Pump();
+    return editor;
+  };
+  TDropTestWindow& editor = embed(hostWindow);
+  EXPECT_EQ(proxyOf(hostWindow), editor.Native().XWindow());
+
+  const TXdndSource::TResult result = DragTo(450, 350, {"text/uri-list"}, kTwoFiles, true);
+  EXPECT_TRUE(result.mFoundTarget);
+  EXPECT_TRUE(result.mStatusAccepts);
+  EXPECT_TRUE(result.mFinishedAccepts);
+  ASSERT_EQ(mApplication->mOpened.size(), 1u);
+  EXPECT_EQ(mApplication->mOpened[0], (TStringDeque{TString(u"/tmp/first one.xkvi"), TString(u"/tmp/second.xkvi")}));
+
+  TDropTestWindow& second = embed(dropTakingHost);
+  EXPECT_EQ(proxyOf(dropTakingHost), 0u) << "a host that takes drops keeps them";
+
+  editor.DestroyNativeWindow();
+  second.DestroyNativeWindow();
+  Pump();
+  EXPECT_EQ(proxyOf(hostWindow), 0u) << "withdrawn with the editor";
+  EXPECT_FALSE(DragTo(450, 350, {"text/uri-list"}, kTwoFiles, true).mFoundTarget);
+  XCloseDisplay(host);
+}
+
 }  // namespace

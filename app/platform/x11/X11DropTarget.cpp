@@ -12,24 +12,61 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
 namespace {
 
 struct TXdndAtoms {
-  Atom mAware, mEnter, mPosition, mStatus, mLeave, mDrop, mFinished, mSelection, mTypeList, mActionCopy, mUriList;
+  Atom mAware, mProxy, mEnter, mPosition, mStatus, mLeave, mDrop, mFinished, mSelection, mTypeList, mActionCopy, mUriList;
 };
 
 // Interned per message: every test (and every reconnection) may talk to another server.
 TXdndAtoms XdndAtoms(Display* display) {
   const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
-  const char* names[] = {"XdndAware",    "XdndEnter",      "XdndPosition", "XdndStatus",
+  const char* names[] = {"XdndAware",    "XdndProxy",      "XdndEnter",      "XdndPosition", "XdndStatus",
                          "XdndLeave",    "XdndDrop",       "XdndFinished", "XdndSelection",
                          "XdndTypeList", "XdndActionCopy", kUriListMimeType};
   Atom atoms[std::size(names)];
   XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
-  return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8], atoms[9], atoms[10]};
+  return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5],
+          atoms[6], atoms[7], atoms[8], atoms[9], atoms[10], atoms[11]};
+}
+
+// The host's top-level windows that name one of our editor windows as their proxy.
+std::unordered_map<Window, Window>& DropProxies() {
+  static std::unordered_map<Window, Window> sProxies;
+  return sProxies;
+}
+
+Window TopLevelOf(Display* display, Window window) {
+  for (int depth = 0; depth < 64 && window != 0; ++depth) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) {
+      return 0;
+    }
+    if (children) {
+      XFree(children);
+    }
+    if (parent == root) {
+      return window;
+    }
+    window = parent;
+  }
+  return 0;
+}
+
+bool HasProperty(Display* display, Window window, Atom property) {
+  int count = 0;
+  Atom* properties = XListProperties(display, window, &count);
+  const bool has = properties && std::find(properties, properties + count, property) != properties + count;
+  if (properties) {
+    XFree(properties);
+  }
+  return has;
 }
 
 struct TDrag {
@@ -114,6 +151,63 @@ void SendToSource(Display* display, Window source, Atom type, const long (&data)
 
 }  // namespace
 
+void OfferX11DropProxy(Display* display, Window hostParent, Window editor) {
+  const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+  const TXdndAtoms atoms = XdndAtoms(display);
+  // The host's windows may go at any time: their errors are caught.
+  TX11ErrorTrap trap(display);
+  const Window topLevel = TopLevelOf(display, hostParent);
+  if (topLevel == 0 || HasProperty(display, topLevel, atoms.mAware)) {
+    trap.Finish();
+    return;
+  }
+  const long version = kXdndVersion;
+  const long proxy = static_cast<long>(editor);
+  XChangeProperty(display, topLevel, atoms.mAware, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&version), 1);
+  XChangeProperty(display, topLevel, atoms.mProxy, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&proxy), 1);
+  // The proxy names itself, so that a source can tell a stale proxy property from a live one.
+  XChangeProperty(display, editor, atoms.mProxy, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&proxy), 1);
+  if (trap.Finish() == 0) {
+    DropProxies()[topLevel] = editor;
+  }
+}
+
+void WithdrawX11DropProxy(Display* display, Window editor) {
+  auto& proxies = DropProxies();
+  for (auto entry = proxies.begin(); entry != proxies.end();) {
+    if (entry->second != editor) {
+      ++entry;
+      continue;
+    }
+    const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+    const TXdndAtoms atoms = XdndAtoms(display);
+    TX11ErrorTrap trap(display);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, entry->first, atoms.mProxy, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      if (count == 1 && static_cast<Window>(*reinterpret_cast<long*>(data)) == editor) {
+        XDeleteProperty(display, entry->first, atoms.mProxy);
+        XDeleteProperty(display, entry->first, atoms.mAware);
+      }
+      XFree(data);
+    }
+    trap.Finish();
+    entry = proxies.erase(entry);
+  }
+}
+
+Window X11DropProxyTarget(Window topLevel) {
+  const auto found = DropProxies().find(topLevel);
+  return found == DropProxies().end() ? 0 : found->second;
+}
+
 void AnnounceX11DropTarget(Display* display, Window window) {
   const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
   const long version = kXdndVersion;
@@ -132,7 +226,8 @@ bool TranslateX11DropMessage(Display* display, TX11Window& window, const XClient
   }
   TDrag& drag = CurrentDrag();
   const Window source = static_cast<Window>(message.data.l[0]);
-  const Window target = window.XWindow();
+  // The window the source found: ours, or the host's top-level window we are the proxy of.
+  const Window target = message.window;
   if (type == atoms.mEnter) {
     drag = TDrag{target, source, false, {}};
     const std::vector<Atom> offered = OfferedTypes(display, message, atoms);

@@ -21,5 +21,15 @@ inline constexpr long kXdndVersion = 5;
 // Sets XdndAware on the window.
 void AnnounceX11DropTarget(Display* display, Window window);
 
+// An editor embedded in a host's window is out of reach of drag sources, which look for
+// XdndAware on the top-level window under the pointer only. When that top-level window of the
+// host takes no drops itself (it has no XdndAware), it is made to name the editor window as its
+// XdndProxy; a host that takes drops keeps them (nothing of its window is changed). Withdrawn
+// when the editor window goes, unless the host's window names another proxy by then.
+void OfferX11DropProxy(Display* display, Window hostParent, Window editor);
+void WithdrawX11DropProxy(Display* display, Window editor);
+// The editor window that takes the drags sent for the host's top-level window; 0 for none.
+Window X11DropProxyTarget(Window topLevel);
+
 // Takes the client message when it is a step of a drag onto the window; true when it was.
 bool TranslateX11DropMessage(Display* display, TX11Window& window, const XClientMessageEvent& message);

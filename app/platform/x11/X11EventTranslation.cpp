@@ -105,6 +105,10 @@ void TX11WindowSystem::Translate(XEvent& event) {
   }
 
   TX11Window* found = Find(event.xany.window);
+  if (!found && event.type == ClientMessage) {
+    // A drag onto the host's window that an embedded editor is the drop proxy of.
+    found = Find(X11DropProxyTarget(event.xany.window));
+  }
   if (!found) {
     TranslateWatchedEditor(event);
     return;

@@ -158,6 +158,7 @@ void TX11Window::TearDown() {
   if (mWindow) {
     // Out of the map first: the translation finds nothing of this window any more.
     mSystem.Unregister(mWindow);
+    WithdrawX11DropProxy(mDisplay, mWindow);
     if (mReparentedInto != 0) {
       // The host may have destroyed its window, and ours with it, before closing the editor.
       TX11WindowSystem::TErrorTrap trap(mDisplay);
@@ -555,6 +556,7 @@ void TX11Window::UpdateStyle(bool keepMinimizeAndMaximize) {
     XReparentWindow(mDisplay, mWindow, mHostParent, 0, 0);
     if (trap.Finish() == 0) {
       mReparentedInto = mHostParent;
+      OfferX11DropProxy(mDisplay, mHostParent, mWindow);
     }
   }
   XFlush(mDisplay);
