@@ -12,6 +12,8 @@
 #include "base/text/Placeholders.h"
 #include "document/DocumentRoot.h"
 
+#include <initializer_list>
+
 namespace {
 
 constexpr uint32_t kKeyPressed = 0;
