@@ -215,7 +215,7 @@ void AnnounceX11DropTarget(Display* display, Window window) {
                   reinterpret_cast<const unsigned char*>(&version), 1);
 }
 
-bool TranslateX11DropMessage(Display* display, TX11Window& window, const XClientMessageEvent& message) {
+bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& message) {
   if (message.format != 32) {
     return false;
   }

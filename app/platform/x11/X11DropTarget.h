@@ -14,7 +14,6 @@
 
 #include <X11/Xlib.h>
 
-class TX11Window;
 
 inline constexpr long kXdndVersion = 5;
 
@@ -31,5 +30,6 @@ void WithdrawX11DropProxy(Display* display, Window editor);
 // The editor window that takes the drags sent for the host's top-level window; 0 for none.
 Window X11DropProxyTarget(Window topLevel);
 
-// Takes the client message when it is a step of a drag onto the window; true when it was.
-bool TranslateX11DropMessage(Display* display, TX11Window& window, const XClientMessageEvent& message);
+// Takes the client message when it is a step of a drag onto one of our windows (or a host window
+// it is the proxy of), translated under that window's instance; true when it was.
+bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& message);

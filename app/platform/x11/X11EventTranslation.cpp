@@ -150,7 +150,7 @@ void TX11WindowSystem::Translate(XEvent& event) {
       }
       break;
     case ClientMessage:
-      if (TranslateX11DropMessage(mDisplay, window, event.xclient)) {
+      if (TranslateX11DropMessage(mDisplay, event.xclient)) {
         break;
       }
       if (event.xclient.message_type == mAtoms.mWmProtocols &&
