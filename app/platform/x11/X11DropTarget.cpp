@@ -3,7 +3,6 @@
 #include "app/application/Application.h"
 #include "app/platform/x11/X11Clipboard.h"
 #include "app/platform/x11/X11Display.h"
-#include "app/platform/x11/X11Window.h"
 #include "app/windows/DroppedFiles.h"
 #include "app/windows/Window.h"
 #include "base/log/LogEntry.h"
