@@ -384,19 +384,28 @@ void TX11SystemClipboard::DropPropertyEvents() {
   }
 }
 
-bool TX11SystemClipboard::Convert(Atom target, std::vector<Atom> acceptedTypes, std::vector<uint8_t>& bytes) {
+bool TX11SystemClipboard::ReadSelection(Atom selection, Atom target, Time time, std::vector<uint8_t>& bytes) {
+  return EnsureWindow() && ConvertSelection(selection, target, time, {target}, bytes);
+}
+
+bool TX11SystemClipboard::ConvertSelection(Atom selection, Atom target, Time time, std::vector<Atom> acceptedTypes,
+                                           std::vector<uint8_t>& bytes) {
+  // Only the clipboard's own owner is given up on after a silence; a drag source answers anew.
+  const bool isClipboard = selection == mClipboard;
   {
     const TClipboardLock lock(TX11Display::Lock());
     XDeleteProperty(mDisplay, mWindow, mProperty);
     XSync(mDisplay, False);
     DropPropertyEvents();
-    XConvertSelection(mDisplay, mClipboard, target, mProperty, mWindow, CurrentTime);
+    XConvertSelection(mDisplay, selection, target, mProperty, mWindow, time);
     XFlush(mDisplay);
   }
   XEvent event;
   if (!WaitForClipboardEvent(event, SelectionNotify, kReadTimeoutMilliseconds)) {
     Log(u"The system clipboard's owner did not answer in time: its content is ignored");
-    mSilentSequence = mSequence;
+    if (isClipboard) {
+      mSilentSequence = mSequence;
+    }
     return false;
   }
   if (event.xselection.property == None) {
@@ -440,7 +449,9 @@ bool TX11SystemClipboard::Convert(Atom target, std::vector<Atom> acceptedTypes, 
       while (!gotValue) {
         if (!WaitForClipboardEvent(step, PropertyNotify, kReadTimeoutMilliseconds)) {
           Log(u"The system clipboard's owner stopped answering during a transfer: its content is ignored");
-          mSilentSequence = mSequence;
+          if (isClipboard) {
+            mSilentSequence = mSequence;
+          }
           return false;
         }
         gotValue = step.xproperty.atom == mProperty && step.xproperty.state == PropertyNewValue;
@@ -565,6 +576,19 @@ bool DispatchClipboardEvent(XEvent& event) {
     if (clipboard->XDisplay() == event.xany.display && clipboard->HandleEvent(event)) {
       return true;
     }
+  }
+  return false;
+}
+
+bool ReadX11Selection(Display* display, Atom selection, Atom target, Time time, std::vector<uint8_t>& bytes) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    for (TX11SystemClipboard* clipboard : ClipboardsOfConnections()) {
+      if (clipboard->XDisplay() == display && clipboard->IsConnectionOpen()) {
+        return clipboard->ReadSelection(selection, target, time, bytes);
+      }
+    }
+    // The process's clipboard is made over the shared connection on first use.
+    ProcessX11Clipboard()->CanOpen();
   }
   return false;
 }

@@ -58,6 +58,10 @@ public:
   // The program offers content now.
   bool OwnsSelection() const { return mOwnsSelection; }
 
+  // Reads another selection than CLIPBOARD (a drag's XdndSelection) with the same bounded wait:
+  // the bytes of the target when the owner answers with that type; false otherwise.
+  bool ReadSelection(Atom selection, Atom target, Time time, std::vector<uint8_t>& bytes);
+
   // How long a read waits for the other program's answer.
   static constexpr int kReadTimeoutMilliseconds = 500;
   // Tests: the largest block a single property carries before a transfer goes incremental.
@@ -75,7 +79,11 @@ private:
   bool OffersTarget(Atom target) const;
   // Asks the owner to convert the selection to the target and reads the answer; false on a
   // refusal, a timeout, a wrong type or a transfer that breaks its own announcement.
-  bool Convert(Atom target, std::vector<Atom> acceptedTypes, std::vector<uint8_t>& bytes);
+  bool Convert(Atom target, std::vector<Atom> acceptedTypes, std::vector<uint8_t>& bytes) {
+    return ConvertSelection(mClipboard, target, CurrentTime, std::move(acceptedTypes), bytes);
+  }
+  bool ConvertSelection(Atom selection, Atom target, Time time, std::vector<Atom> acceptedTypes,
+                        std::vector<uint8_t>& bytes);
   void DropPropertyEvents();
   bool WaitForClipboardEvent(XEvent& event, int type, int timeoutMilliseconds);
   const std::vector<Atom>& OwnerTargets();
@@ -112,6 +120,9 @@ private:
 // Gives the event to the clipboard of its connection; true when that took it. The window
 // system calls it for every event before its own translation.
 bool DispatchClipboardEvent(XEvent& event);
+
+// ReadSelection through the clipboard of the connection (made when the process has none yet).
+bool ReadX11Selection(Display* display, Atom selection, Atom target, Time time, std::vector<uint8_t>& bytes);
 
 // Destroys the clipboards made over the connection (the connection closes next).
 void ForgetClipboardsOfConnection(Display* display);

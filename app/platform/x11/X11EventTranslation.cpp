@@ -11,6 +11,7 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "app/platform/x11/EvdevScanCodes.h"
 #include "app/platform/x11/X11Clipboard.h"
+#include "app/platform/x11/X11DropTarget.h"
 #include "app/platform/x11/X11Window.h"
 #include "app/platform/x11/X11WindowSystem.h"
 #include "app/windows/InputEvents.h"
@@ -104,6 +105,10 @@ void TX11WindowSystem::Translate(XEvent& event) {
   }
 
   TX11Window* found = Find(event.xany.window);
+  if (!found && event.type == ClientMessage) {
+    // A drag onto the host's window that an embedded editor is the drop proxy of.
+    found = Find(X11DropProxyTarget(event.xany.window));
+  }
   if (!found) {
     TranslateWatchedEditor(event);
     return;
@@ -145,6 +150,9 @@ void TX11WindowSystem::Translate(XEvent& event) {
       }
       break;
     case ClientMessage:
+      if (TranslateX11DropMessage(mDisplay, event.xclient)) {
+        break;
+      }
       if (event.xclient.message_type == mAtoms.mWmProtocols &&
           static_cast<Atom>(event.xclient.data.l[0]) == mAtoms.mWmDeleteWindow) {
         TranslateClose(window);

@@ -8,6 +8,7 @@
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/KeyboardBindings.h"
+#include "app/platform/x11/X11DropTarget.h"
 #include "app/platform/x11/X11WindowSystem.h"
 #include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
@@ -102,6 +103,10 @@ TX11Window::TX11Window(TX11WindowSystem& system, TWindow& owner)
   if (mTransientFor) {
     XSetTransientForHint(mDisplay, mWindow, mTransientFor);
   }
+  // The desktop's file drags reach the main and the editor window.
+  if (kind == TWindow::kMainWindow || kind == TWindow::kEmbeddedWindow) {
+    AnnounceX11DropTarget(mDisplay, mWindow);
+  }
   Atom protocols[] = {atoms.mWmDeleteWindow};
   XSetWMProtocols(mDisplay, mWindow, protocols, 1);
   XWMHints hints{};
@@ -153,6 +158,7 @@ void TX11Window::TearDown() {
   if (mWindow) {
     // Out of the map first: the translation finds nothing of this window any more.
     mSystem.Unregister(mWindow);
+    WithdrawX11DropProxy(mDisplay, mWindow);
     if (mReparentedInto != 0) {
       // The host may have destroyed its window, and ours with it, before closing the editor.
       TX11WindowSystem::TErrorTrap trap(mDisplay);
@@ -550,6 +556,7 @@ void TX11Window::UpdateStyle(bool keepMinimizeAndMaximize) {
     XReparentWindow(mDisplay, mWindow, mHostParent, 0, 0);
     if (trap.Finish() == 0) {
       mReparentedInto = mHostParent;
+      OfferX11DropProxy(mDisplay, mHostParent, mWindow);
     }
   }
   XFlush(mDisplay);

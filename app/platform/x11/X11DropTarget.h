@@ -1,0 +1,35 @@
+#pragma once
+
+// The desktop's file drops over XDND (version 5): the main window and the plug-in editor window
+// announce themselves with XdndAware when they are made; the client messages of a drag
+// (XdndEnter, XdndPosition, XdndLeave, XdndDrop) are answered here. A drag is accepted only
+// when it offers "text/uri-list", no modal dialog is open over the application's main window and
+// the application can open the files (TApplication::CanOpenFiles, asked once when the drag
+// enters; that answer stays for the drag). Each position is answered with XdndStatus, copy or
+// none; a drop of an accepted drag posts one ProcessDroppedFiles with the paths in list order,
+// and every drop is answered with XdndFinished.
+//
+// One drag at a time for the process (there is one pointer). GUI thread, under the window's
+// instance.
+
+#include <X11/Xlib.h>
+
+
+inline constexpr long kXdndVersion = 5;
+
+// Sets XdndAware on the window.
+void AnnounceX11DropTarget(Display* display, Window window);
+
+// An editor embedded in a host's window is out of reach of drag sources, which look for
+// XdndAware on the top-level window under the pointer only. When that top-level window of the
+// host takes no drops itself (it has no XdndAware), it is made to name the editor window as its
+// XdndProxy; a host that takes drops keeps them (nothing of its window is changed). Withdrawn
+// when the editor window goes, unless the host's window names another proxy by then.
+void OfferX11DropProxy(Display* display, Window hostParent, Window editor);
+void WithdrawX11DropProxy(Display* display, Window editor);
+// The editor window that takes the drags sent for the host's top-level window; 0 for none.
+Window X11DropProxyTarget(Window topLevel);
+
+// Takes the client message when it is a step of a drag onto one of our windows (or a host window
+// it is the proxy of), translated under that window's instance; true when it was.
+bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& message);
