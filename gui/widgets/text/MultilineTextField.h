@@ -1,0 +1,167 @@
+#pragma once
+
+// TMultilineTextField: the toolkit's multi-line text editor. It never owns its text: it edits
+// a list of observable strings that its owner keeps, one per paragraph, usually a member of a
+// document node, so that every change goes through that document's values and undo chain.
+//
+//   TObservableList<TObservableBaseType<TString>> lines;   // the owner's
+//   TPtr<TMultilineTextField> field = new TMultilineTextField(lines);
+//   field->SetWrapWidthAndFont(300, font);
+//   field->SetText(TString(u"one\ntwo"));
+//
+// The field mirrors the list in a TParagraphList: one TParagraph per element, in the same
+// order, each caching where its paragraph wraps into visual lines at the field's wrap width
+// (-1: no wrapping). The mirror follows insertions, removals, swaps and value changes made by
+// anyone (undo, redo, another field on the same list) and reports them to the field through
+// OnTextChangedAt; the field's own edits report nothing.
+//
+// Positions (TTextPosition) count UTF-16 code units; paragraphs never hold line breaks.
+//
+// GUI thread only.
+
+#include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
+#include "base/text/String.h"
+#include "document/ObservableList.h"
+#include "document/ObservableValue.h"
+#include "document/Observer.h"
+#include "gui/core/View.h"
+#include "gui/widgets/text/TextPosition.h"
+
+#include <deque>
+
+class TFont;
+
+class TMultilineTextField : public TView {
+public:
+  using TTextList = TObservableList<TObservableBaseType<TString>>;
+
+  // One paragraph string of the list and where it wraps.
+  class TParagraph : public TObserver {
+  public:
+    TParagraph(TMultilineTextField* field, int index, TObservableBaseType<TString>* string);
+    ~TParagraph() override;
+
+    int Length() const;
+    const TString& Text() const;
+    // Before the first layout the cache is empty: such a paragraph counts as one line at 0.
+    int LineCount() const;
+    int LineStart(int line) const;
+    TString LineText(int line) const;
+
+    // Writes the string as the paragraph's own change (reported to nobody).
+    void SetText(const TString& text);
+    void Insert(int at, const TString& text);
+    void RemoveCharAt(int at);
+    void RemoveRange(int from, int to);
+
+    int Index() const { return mIndex; }
+    void SetIndex(int index) { mIndex = index; }
+    int WrapWidth() const { return mWrapWidth; }
+    TFont* Font() const { return mFont.Get(); }
+    // Stores both and wraps again.
+    void SetWrapWidthAndFont(int width, TFont* font);
+    void Rewrap();
+    // Where the text wraps at the width (-1: nowhere): the first unit of every visual line. A
+    // line ends after the separators behind a word, so trailing white space stays on it; a
+    // word wider than the line is broken inside; every line holds at least one unit.
+    static void WrapLineStarts(const TString& text, int width, TFont& font, std::deque<int>& starts);
+
+  private:
+    void OnStringChanged(TObservable* sender, int code);
+
+    TWeakPtr<TMultilineTextField> mField;
+    int mSelfChange = 0;
+    TWeakPtr<TObservableBaseType<TString>> mString;
+    std::deque<int> mLineStarts;
+    int mIndex = 0;
+    TString mPreviousText;
+    int mWrapWidth = -1;
+    TPtr<TFont> mFont;
+  };
+
+  // The mirror of the whole list, and the field's structural edits of it.
+  class TParagraphList : public TObserver {
+  public:
+    TParagraphList(TMultilineTextField* field, TTextList& list);
+    ~TParagraphList() override;
+
+    int Count() const { return static_cast<int>(mParagraphs.size()); }
+    TParagraph& operator[](int index) const { return *mParagraphs[static_cast<size_t>(index)]; }
+    TTextList* List() const { return mList.Get(); }
+
+    void InsertParagraph(const TString& text, int index);
+    void RemoveParagraph(int index);
+    void SwapParagraphs(int a, int b);
+    // Swaps with the neighbour step by step, so that every step is one undoable swap.
+    void MoveParagraph(int from, int to);
+    // Empties the mirror and the list as the field's own change.
+    void Clear();
+    void SetWrapWidthAndFont(int width, TFont* font);
+    int WrapWidth() const { return mWrapWidth; }
+
+  private:
+    TPtr<TParagraph> NewParagraph(int index, TObservableBaseType<TString>* string);
+    void Renumber(int from);
+    void SwapEntries(int a, int b);
+    void OnAdded(TObservable* sender, int code);
+    void OnRemoved(TObservable* sender, int code);
+    void OnSwapped(TObservable* sender, int code);
+
+    TWeakPtr<TMultilineTextField> mField;
+    int mSelfChange = 0;
+    std::deque<TPtr<TParagraph>> mParagraphs;
+    TWeakPtr<TTextList> mList;
+    int mWrapWidth = -1;
+    TPtr<TFont> mFont;
+  };
+
+  explicit TMultilineTextField(TTextList& text);
+  ~TMultilineTextField() override;
+
+  // ---- text
+  TParagraphList& Paragraphs() const { return *mParagraphs; }
+  int ParagraphCount() const { return mParagraphs->Count(); }
+  // All paragraphs joined with LF; empty for an empty list.
+  TString Text() const;
+  // Split at CR, LF and CR LF (at least one line).
+  void SetText(const TString& text);
+  // Replaces the whole text: every line may hold line breaks; tabs become two spaces.
+  void SetLines(const TStringDeque& lines);
+  TString ParagraphText(int index) const;
+  // False only for exactly one empty paragraph.
+  bool HasText() const;
+
+  // ---- layout the view side normally gives
+  void SetWrapWidthAndFont(int width, TFont* font) { mParagraphs->SetWrapWidthAndFont(width, font); }
+
+  // ---- cursor and selection
+  TTextPosition CursorPosition() const { return mCursor; }
+  TTextPosition AnchorPosition() const { return mAnchor; }
+  // Clamps; the anchor follows.
+  void SetCursorPosition(TTextPosition position);
+  void SetSelection(TTextPosition cursor, TTextPosition anchor);
+  bool HasSelection() const { return mCursor != mAnchor; }
+  bool IsValidPosition(TTextPosition position) const;
+  // Clamps in place and answers the paragraph's length (0 for an empty list).
+  int ClampPosition(TTextPosition& position) const;
+
+  // ---- visual lines over the wrap caches
+  int WrapLineOfPosition(TTextPosition position) const;
+  int VisualLineCount() const;
+  int VisualLineOfPosition(TTextPosition position) const;
+
+  // ---- while the field or its edit copy has the focus
+  virtual bool IsBeingEdited() const { return IsInFocusChain(); }
+  // A change the field did not make itself: the cursor goes where the text changed.
+  virtual void OnTextChangedAt(TTextPosition position);
+
+private:
+  void OnListChanged(TObservable* sender, int code);
+  void ClampSelection();
+
+  TWeakPtr<TTextList> mText;
+  TPtr<TParagraphList> mParagraphs;
+  TTextPosition mCursor;
+  TTextPosition mAnchor;
+};
