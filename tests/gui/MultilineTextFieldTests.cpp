@@ -1,11 +1,15 @@
 #include "gui/widgets/text/MultilineTextField.h"
 
+#include "app/clipboard/Clipboards.h"
 #include "app/graphics/fonts/Font.h"
+#include "document/DocumentRoot.h"
+#include "document/UndoChain.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -183,6 +187,182 @@ TEST_F(MultilineTextFieldTest, SplitsTextAndClampsPositions) {
   EXPECT_TRUE(field->HasSelection());
   field->SetText(TString());
   EXPECT_FALSE(field->HasText());
+}
+
+// A document whose text list is undoable, as a song comment is.
+class TTextDocument : public TDocumentRoot {
+public:
+  TTextDocument() {
+    AddObservableListMember(mLines, TString(u"Lines"), kXmlReadWrite | kUndoable);
+    InitTypeName();
+  }
+  TMultilineTextField::TTextList mLines;
+};
+
+std::vector<TString> Paragraphs(const TMultilineTextField& field) {
+  std::vector<TString> paragraphs;
+  for (int index = 0; index < field.ParagraphCount(); ++index) {
+    paragraphs.push_back(field.ParagraphText(index));
+  }
+  return paragraphs;
+}
+
+TClipboard& Clipboard() { return *TClipboardGlobals::Instance()->TextClipboard(); }
+
+TEST_F(MultilineTextFieldTest, EditsTheTextAsEachEditSays) {
+  struct TCase {
+    const char* mWhat;
+    const char16_t* mText;  // null: an empty list
+    TTextPosition mCursor;
+    TTextPosition mAnchor;
+    std::function<void(TMultilineTextField&)> mEdit;
+    std::vector<TString> mParagraphs;
+    TTextPosition mCursorAfter;
+    TTextPosition mAnchorAfter;
+  };
+  const auto lines = [](std::initializer_list<const char16_t*> texts) {
+    std::vector<TString> result;
+    for (const char16_t* text : texts) {
+      result.emplace_back(text);
+    }
+    return result;
+  };
+  const TCase cases[] = {
+      {"typing into an empty list creates paragraph 0", nullptr, {}, {},
+       [](TMultilineTextField& f) { f.InsertText(TString(u"x\ty")); }, lines({u"x  y"}), {0, 4}, {0, 4}},
+      {"deleting across three paragraphs joins the first and the last", u"abc\ndef\nghi", {2, 1}, {0, 2},
+       [](TMultilineTextField& f) { f.DeleteSelection(); }, lines({u"abhi"}), {0, 2}, {0, 2}},
+      {"deleting the last paragraph of several empties it", u"one\ntwo", {1, 2}, {1, 2},
+       [](TMultilineTextField& f) { f.DeleteCurrentParagraph(); }, lines({u"one", u""}), {1, 0}, {1, 0}},
+      {"deleting a paragraph removes its line break", u"one\ntwo\nthree", {1, 2}, {1, 2},
+       [](TMultilineTextField& f) { f.DeleteCurrentParagraph(); }, lines({u"one", u"three"}), {1, 0}, {1, 0}},
+      {"a copied paragraph pastes above the cursor's paragraph", u"one\ntwo", {1, 1}, {1, 1},
+       [](TMultilineTextField& f) {
+         f.CopyParagraph();
+         f.Paste();
+       },
+       lines({u"one", u"two", u"two"}), {2, 1}, {2, 1}},
+      {"pasting text with a trailing break leaves the tail on a new paragraph", u"abcd", {0, 2}, {0, 2},
+       [](TMultilineTextField&) { Clipboard().SetText(TString(u"X\r\nY\rZ\n")); },
+       lines({u"abcd"}), {0, 2}, {0, 2}},
+      {"comments at the smallest indent and uncomments again", u"    a\n  b\n      c", {2, 7}, {0, 0},
+       [](TMultilineTextField& f) { f.ToggleComment(); }, lines({u"  //  a", u"  //b", u"  //    c"}), {2, 9}, {0, 0}},
+      {"a blank line among commented lines stays blank", u"  a\n\n  b", {2, 0}, {0, 3},
+       [](TMultilineTextField& f) { f.ToggleComment(); }, lines({u"//  a", u"", u"//  b"}), {2, 2}, {0, 5}},
+      {"lines that are blank or commented are uncommented", u"  //a\n   \n//b", {2, 3}, {0, 0},
+       [](TMultilineTextField& f) { f.ToggleComment(); }, lines({u"  a", u"   ", u"b"}), {2, 1}, {0, 0}},
+      {"moving up at the top does nothing", u"a\nb\nc", {0, 1}, {1, 0},
+       [](TMultilineTextField& f) { f.MoveSelectedParagraphs(-1); }, lines({u"a", u"b", u"c"}), {0, 1}, {1, 0}},
+      {"moving down stops at the last paragraph", u"a\nb\nc\nd", {0, 1}, {1, 0},
+       [](TMultilineTextField& f) { f.MoveSelectedParagraphs(5); }, lines({u"c", u"d", u"a", u"b"}), {2, 1}, {3, 0}},
+      {"indenting moves both ends of the selection", u"a\nb", {1, 1}, {0, 0},
+       [](TMultilineTextField& f) { f.IndentSelection(1); }, lines({u"  a", u"  b"}), {1, 3}, {0, 2}},
+      {"unindenting removes at most the amount", u"   a\n b", {1, 2}, {0, 3},
+       [](TMultilineTextField& f) { f.IndentSelection(-2); }, lines({u" a", u"b"}), {1, 1}, {0, 1}},
+      {"replacing keeps the new text selected when asked", u"abcd", {0, 3}, {0, 1},
+       [](TMultilineTextField& f) { f.ReplaceSelection(TString(u"X\nYZ"), true); }, lines({u"aX", u"YZd"}),
+       {1, 2}, {0, 1}},
+      {"clearing leaves one empty paragraph", u"a\nb", {1, 1}, {1, 1},
+       [](TMultilineTextField& f) { f.ClearText(); }, lines({u""}), {0, 0}, {0, 0}},
+  };
+  for (const TCase& c : cases) {
+    TTextDocument document;
+    TPtr<TMultilineTextField> field = new TMultilineTextField(document.mLines);
+    field->mTextDirection = 0;
+    if (c.mText) {
+      field->SetText(TString(c.mText));
+    }
+    field->SetSelection(c.mCursor, c.mAnchor);
+    c.mEdit(*field);
+    EXPECT_EQ(Paragraphs(*field), c.mParagraphs) << c.mWhat;
+    EXPECT_EQ(field->CursorPosition(), c.mCursorAfter) << c.mWhat;
+    EXPECT_EQ(field->AnchorPosition(), c.mAnchorAfter) << c.mWhat;
+  }
+}
+
+TEST_F(MultilineTextFieldTest, PastesClipboardTextSplitAndExpanded) {
+  TPtr<TMultilineTextField> field = new TMultilineTextField(mList);
+  field->mTextDirection = 0;
+  field->SetText(TString(u"abcd"));
+  field->SetCursorPosition({0, 2});
+  Clipboard().SetText(TString(u"X\tx\r\nY\rZ\n"));
+  field->Paste();
+  EXPECT_EQ(Paragraphs(*field), (std::vector<TString>{TString(u"abX  x"), TString(u"Y"), TString(u"Z"), TString(u"cd")}));
+  EXPECT_EQ(field->CursorPosition(), (TTextPosition{3, 0})) << "at the start of the paragraph with the old tail";
+  EXPECT_FALSE(field->HasSelection());
+
+  Clipboard().SetText(TString());
+  field->Paste();
+  EXPECT_EQ(field->Text(), TString(u"abX  x\nY\nZ\ncd")) << "an empty clipboard inserts nothing";
+  TMultilineTextField::TTextList empty;
+  TPtr<TMultilineTextField> blank = new TMultilineTextField(empty);
+  blank->Paste();
+  EXPECT_EQ(empty.Count(), 0) << "not even a paragraph for an empty list";
+}
+
+TEST_F(MultilineTextFieldTest, RightToLeftTypingKeepsTheCursorBeforeTheText) {
+  TPtr<TMultilineTextField> field = new TMultilineTextField(mList);
+  field->mTextDirection = 1;
+  field->InsertText(TString(u"ab"));
+  EXPECT_EQ(field->Text(), TString(u"ab"));
+  EXPECT_EQ(field->CursorPosition(), (TTextPosition{0, 0}));
+  field->SetText(TString(u"one\ntwo"));
+  field->SelectAll();
+  EXPECT_EQ(field->CursorPosition(), (TTextPosition{0, 0}));
+  EXPECT_EQ(field->AnchorPosition(), (TTextPosition{1, 3}));
+  field->mTextDirection = 0;
+  field->SelectAll();
+  EXPECT_EQ(field->CursorPosition(), (TTextPosition{1, 3}));
+  EXPECT_EQ(field->SelectedText(), TString(u"one\ntwo"));
+}
+
+TEST_F(MultilineTextFieldTest, EveryNamedEditIsOneUndoStepWithItsName) {
+  struct TCase {
+    const char* mName;
+    TTextPosition mCursor;
+    TTextPosition mAnchor;
+    std::function<void(TMultilineTextField&)> mEdit;
+  };
+  const TCase cases[] = {
+      {"Insert Text", {0, 1}, {0, 1}, [](TMultilineTextField& f) { f.InsertText(TString(u"q")); }},
+      {"Replace Selection", {0, 2}, {1, 1}, [](TMultilineTextField& f) { f.ReplaceSelection(TString(u"r\ns"), false); }},
+      {"Cut Selection", {0, 2}, {2, 1}, [](TMultilineTextField& f) { f.CutSelection(); }},
+      {"Delete Selection", {1, 0}, {0, 1}, [](TMultilineTextField& f) { f.DeleteSelection(); }},
+      {"Delete Current Paragraph", {1, 1}, {1, 1}, [](TMultilineTextField& f) { f.DeleteCurrentParagraph(); }},
+      {"Comment Selection", {2, 1}, {0, 0}, [](TMultilineTextField& f) { f.ToggleComment(); }},
+      {"Paste Text", {0, 1}, {1, 2},
+       [](TMultilineTextField& f) {
+         Clipboard().SetText(TString(u"pasted\nover"));
+         f.Paste();
+       }},
+      {"Move Selection", {0, 0}, {0, 0}, [](TMultilineTextField& f) { f.MoveSelectedParagraphs(2); }},
+      {"Indent Selection", {2, 0}, {0, 1}, [](TMultilineTextField& f) { f.IndentSelection(1); }},
+      {"Clear Text", {1, 1}, {1, 1}, [](TMultilineTextField& f) { f.ClearText(); }},
+  };
+  for (const TCase& c : cases) {
+    const char* name = c.mName;
+    TTextDocument document;
+    TPtr<TMultilineTextField> field = new TMultilineTextField(document.mLines);
+    field->mTextDirection = 0;
+    field->SetText(TString(u"alpha\nbeta\ngamma"));
+    document.ClearUndoHistory();
+    const std::vector<TString> before = Paragraphs(*field);
+    field->SetSelection(c.mCursor, c.mAnchor);
+    c.mEdit(*field);
+    const std::vector<TString> after = Paragraphs(*field);
+    const TTextPosition cursorAfter = field->CursorPosition();
+    const TTextPosition anchorAfter = field->AnchorPosition();
+    ASSERT_NE(after, before) << name;
+    EXPECT_FALSE(document.IsManeuverOpen()) << name;
+    ASSERT_EQ(document.UndoChain().Count(), 1) << name;
+    EXPECT_EQ(document.UndoChain().UndoName(), TString(name));
+    document.Undo();
+    EXPECT_EQ(Paragraphs(*field), before) << name;
+    document.Redo();
+    EXPECT_EQ(Paragraphs(*field), after) << name;
+    field->SetSelection(cursorAfter, anchorAfter);
+    EXPECT_EQ(field->CursorPosition(), cursorAfter) << name;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "gui/widgets/text/MultilineTextField.h"
 
+#include "app/clipboard/Clipboards.h"
 #include "app/graphics/fonts/Font.h"
+#include "base/desktop/Shell.h"
 #include "base/text/TextOrdering.h"
+#include "gui/widgets/text/TextEditScope.h"
 
 #include <algorithm>
 #include <utility>
@@ -453,4 +456,327 @@ void TMultilineTextField::ClampSelection() {
     return;
   }
   SetSelection(mCursor, mAnchor);
+}
+
+// ---- selection
+
+void TMultilineTextField::ClearSelection() { SetCursorPosition(mCursor); }
+
+void TMultilineTextField::SelectAll() {
+  if (ParagraphCount() == 0) {
+    return;
+  }
+  const TTextPosition end{ParagraphCount() - 1, (*mParagraphs)[ParagraphCount() - 1].Length()};
+  const TTextPosition start{};
+  const TTextPosition cursor = IsRightToLeft() ? start : end;
+  const TTextPosition anchor = IsRightToLeft() ? end : start;
+  if (cursor != mCursor || anchor != mAnchor) {
+    SetSelection(cursor, anchor);
+  }
+}
+
+TString TMultilineTextField::TextInRange(TTextPosition from, TTextPosition to) const {
+  if (ParagraphCount() == 0) {
+    return TString();
+  }
+  if (from.Paragraph == to.Paragraph) {
+    return ParagraphText(from.Paragraph).SubString(from.Character, to.Character);
+  }
+  TStringDeque parts;
+  parts.push_back(ParagraphText(from.Paragraph).SubString(from.Character));
+  for (int index = from.Paragraph + 1; index < to.Paragraph; ++index) {
+    parts.push_back(ParagraphText(index));
+  }
+  parts.push_back(ParagraphText(to.Paragraph).SubString(0, to.Character));
+  return TString::Join(parts, TString(u"\n"));
+}
+
+TString TMultilineTextField::SelectedText() const {
+  return HasSelection() ? TextInRange(SelectionStart(), SelectionEnd()) : TString();
+}
+
+bool TMultilineTextField::IsRightToLeft() const {
+  return mTextDirection == 1 || (mTextDirection == -1 && IsRightToLeftKeyboardLayout());
+}
+
+// ---- parts of edits
+
+void TMultilineTextField::EnsureParagraph() {
+  if (ParagraphCount() == 0) {
+    mParagraphs->InsertParagraph(TString(), 0);
+  }
+}
+
+void TMultilineTextField::RemoveRange(TTextPosition from, TTextPosition to) {
+  if (from.Paragraph == to.Paragraph) {
+    (*mParagraphs)[from.Paragraph].RemoveRange(from.Character, to.Character);
+    return;
+  }
+  TString joined = ParagraphText(from.Paragraph).SubString(0, from.Character);
+  joined += ParagraphText(to.Paragraph).SubString(to.Character);
+  (*mParagraphs)[from.Paragraph].SetText(joined);
+  for (int index = to.Paragraph; index > from.Paragraph; --index) {
+    mParagraphs->RemoveParagraph(index);
+  }
+}
+
+void TMultilineTextField::JoinParagraphs(int a, int b) {
+  if (a < 0 || b >= ParagraphCount()) {
+    return;
+  }
+  TString joined = ParagraphText(a);
+  joined += ParagraphText(b);
+  (*mParagraphs)[a].SetText(joined);
+  mParagraphs->RemoveParagraph(b);
+}
+
+void TMultilineTextField::CurrentParagraphRange(TTextPosition& from, TTextPosition& to) const {
+  from = {mCursor.Paragraph, 0};
+  to = mCursor.Paragraph + 1 < ParagraphCount() ? TTextPosition{mCursor.Paragraph + 1, 0}
+                                                 : TTextPosition{mCursor.Paragraph, ParagraphText(mCursor.Paragraph).Length()};
+}
+
+void TMultilineTextField::InsertLines(const TString& text, bool rightToLeft) {
+  TString expanded = text;
+  expanded.ExpandTabs(2);
+  const TStringDeque lines = expanded.SplitLines();
+  mAnchor = mCursor;
+  EnsureParagraph();
+  const TTextPosition at = mCursor;
+  const TString& current = ParagraphText(at.Paragraph);
+  const TString tail = current.SubString(at.Character);
+  TString first = current.SubString(0, at.Character);
+  first += lines.front();
+  (*mParagraphs)[at.Paragraph].SetText(first);
+  for (size_t line = 1; line < lines.size(); ++line) {
+    mParagraphs->InsertParagraph(lines[line], at.Paragraph + static_cast<int>(line));
+  }
+  const int last = at.Paragraph + static_cast<int>(lines.size()) - 1;
+  TString lastText = ParagraphText(last);
+  const TTextPosition end{last, lastText.Length()};
+  lastText += tail;
+  (*mParagraphs)[last].SetText(lastText);
+  if (rightToLeft) {
+    SetSelection(at, end);
+  } else {
+    SetSelection(end, at);
+  }
+}
+
+// ---- edits
+
+void TMultilineTextField::InsertText(const TString& text) {
+  const TTextEditScope step(List(), TString(u"Insert Text"));
+  DeleteSelection();
+  EnsureParagraph();
+  TString expanded = text;
+  expanded.ExpandTabs(2);
+  TTextPosition cursor = mCursor;
+  (*mParagraphs)[cursor.Paragraph].Insert(cursor.Character, expanded);
+  if (!IsRightToLeft()) {
+    cursor.Character += expanded.Length();
+  }
+  SetCursorPosition(cursor);
+}
+
+void TMultilineTextField::DeleteSelection() {
+  const TTextEditScope step(List(), TString(u"Delete Selection"));
+  if (!HasSelection()) {
+    return;
+  }
+  const TTextPosition start = SelectionStart();
+  const TTextPosition end = SelectionEnd();
+  SetCursorPosition(start);
+  RemoveRange(start, end);
+}
+
+void TMultilineTextField::CutSelection() {
+  const TTextEditScope step(List(), TString(u"Cut Selection"));
+  if (!HasSelection()) {
+    return;
+  }
+  CopySelection();
+  DeleteSelection();
+}
+
+void TMultilineTextField::DeleteCurrentParagraph() {
+  const TTextEditScope step(List(), TString(u"Delete Current Paragraph"));
+  if (ParagraphCount() == 0) {
+    return;
+  }
+  TTextPosition from;
+  TTextPosition to;
+  CurrentParagraphRange(from, to);
+  SetCursorPosition(from);
+  RemoveRange(from, to);
+}
+
+void TMultilineTextField::ReplaceSelection(const TString& text, bool keepSelected) {
+  const TTextEditScope step(List(), TString(u"Replace Selection"));
+  DeleteSelection();
+  InsertLines(text, IsRightToLeft());
+  if (!keepSelected) {
+    SetCursorPosition(mCursor);
+  }
+}
+
+void TMultilineTextField::Paste() {
+  const TTextEditScope step(List(), TString(u"Paste Text"));
+  const TClipboard* clipboard = TClipboardGlobals::Instance()->TextClipboard();
+  TString text = clipboard && clipboard->HasContent() ? clipboard->GetText() : TString();
+  text.ExpandTabs(2);
+  if (!HasSelection() && !mRememberedParagraph.IsEmpty() && mRememberedParagraph == text && ParagraphCount() > 0) {
+    mParagraphs->InsertParagraph(text.SplitLines().front(), mCursor.Paragraph);
+    SetCursorPosition({mCursor.Paragraph + 1, mCursor.Character});
+    return;
+  }
+  DeleteSelection();
+  if (text.IsEmpty()) {
+    // Nothing to insert: not even the paragraph an empty list would get.
+    return;
+  }
+  InsertLines(text, false);
+  SetCursorPosition(mCursor);
+}
+
+void TMultilineTextField::MoveSelectedParagraphs(int delta) {
+  const TTextEditScope step(List(), TString(u"Move Selection"));
+  if (ParagraphCount() == 0) {
+    return;
+  }
+  const int first = SelectionStart().Paragraph;
+  const int last = SelectionEnd().Paragraph;
+  if (delta < 0) {
+    delta = std::max(delta, -first);
+    for (int index = first; index <= last && delta != 0; ++index) {
+      mParagraphs->MoveParagraph(index, index + delta);
+    }
+  } else {
+    delta = std::min(delta, ParagraphCount() - 1 - last);
+    for (int index = last; index >= first && delta != 0; --index) {
+      mParagraphs->MoveParagraph(index, index + delta);
+    }
+  }
+  SetSelection({mCursor.Paragraph + delta, mCursor.Character}, {mAnchor.Paragraph + delta, mAnchor.Character});
+}
+
+namespace {
+
+int LeadingWhiteSpace(const TString& text) {
+  int count = 0;
+  while (count < text.Length() && (text[count] == u' ' || text[count] == u'\t')) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+void TMultilineTextField::IndentSelection(int amount) {
+  const TTextEditScope step(List(), TString(u"Indent Selection"));
+  if (ParagraphCount() == 0 || amount == 0) {
+    return;
+  }
+  const bool cursorFirst = mCursor <= mAnchor;
+  TTextPosition start = SelectionStart();
+  TTextPosition end = SelectionEnd();
+  for (int index = start.Paragraph; index <= end.Paragraph; ++index) {
+    int shift = 2;
+    if (amount > 0) {
+      (*mParagraphs)[index].Insert(0, TString(u"  "));
+    } else {
+      shift = -std::min(LeadingWhiteSpace(ParagraphText(index)), -amount);
+      (*mParagraphs)[index].RemoveRange(0, -shift);
+    }
+    if (index == start.Paragraph) {
+      start.Character = std::max(start.Character + shift, 0);
+    }
+    if (index == end.Paragraph) {
+      end.Character = std::max(end.Character + shift, 0);
+    }
+  }
+  if (cursorFirst) {
+    SetSelection(start, end);
+  } else {
+    SetSelection(end, start);
+  }
+}
+
+void TMultilineTextField::ToggleComment() {
+  const TTextEditScope step(List(), TString(u"Comment Selection"));
+  const TString prefix = CommentPrefix();
+  if (prefix.IsEmpty() || ParagraphCount() == 0) {
+    return;
+  }
+  const int first = SelectionStart().Paragraph;
+  const int last = SelectionEnd().Paragraph;
+  bool comment = false;
+  int column = -1;
+  for (int index = first; index <= last; ++index) {
+    TString trimmed = ParagraphText(index);
+    trimmed.Trim();
+    comment = comment || (!trimmed.IsEmpty() && !trimmed.StartsWith(prefix));
+    const int leading = LeadingWhiteSpace(ParagraphText(index));
+    column = column < 0 ? leading : std::min(column, leading);
+  }
+  TTextPosition cursor = mCursor;
+  TTextPosition anchor = mAnchor;
+  const int shift = prefix.Length();
+  for (int index = first; index <= last; ++index) {
+    TString text = ParagraphText(index);
+    if (text.IsEmpty()) {
+      continue;
+    }
+    int at = column;
+    if (comment) {
+      text.Insert(column, prefix);
+    } else {
+      at = text.Find(prefix);
+      if (at < 0) {
+        continue;
+      }
+      text.Erase(at, at + shift);
+    }
+    (*mParagraphs)[index].SetText(text);
+    for (TTextPosition* position : {&cursor, &anchor}) {
+      if (position->Paragraph == index && position->Character >= at) {
+        position->Character = comment ? std::min(position->Character + shift, text.Length())
+                                      : std::max(position->Character - shift, 0);
+      }
+    }
+  }
+  SetSelection(cursor, anchor);
+}
+
+void TMultilineTextField::ClearText() {
+  const TTextEditScope step(List(), TString(u"Clear Text"));
+  SetText(TString());
+}
+
+// ---- clipboard
+
+void TMultilineTextField::CopySelection() {
+  if (!HasSelection()) {
+    return;
+  }
+  mRememberedParagraph = TString();
+  if (TClipboard* clipboard = TClipboardGlobals::Instance()->TextClipboard()) {
+    clipboard->SetText(SelectedText());
+  }
+}
+
+void TMultilineTextField::CopyParagraph() {
+  if (ParagraphCount() == 0) {
+    return;
+  }
+  TTextPosition from;
+  TTextPosition to;
+  CurrentParagraphRange(from, to);
+  const TString text = TextInRange(from, to);
+  mRememberedParagraph = text;
+  if (!text.IsEmpty()) {
+    if (TClipboard* clipboard = TClipboardGlobals::Instance()->TextClipboard()) {
+      clipboard->SetText(text);
+    }
+  }
 }

@@ -28,6 +28,7 @@
 #include "gui/core/View.h"
 #include "gui/widgets/text/TextPosition.h"
 
+#include <algorithm>
 #include <deque>
 
 class TFont;
@@ -146,6 +147,46 @@ public:
   // Clamps in place and answers the paragraph's length (0 for an empty list).
   int ClampPosition(TTextPosition& position) const;
 
+  TTextPosition SelectionStart() const { return std::min(mCursor, mAnchor); }
+  TTextPosition SelectionEnd() const { return std::max(mCursor, mAnchor); }
+  // Anchor := cursor.
+  void ClearSelection();
+  // Cursor at the end and anchor at the start, the other way round right to left.
+  void SelectAll();
+  // Paragraphs joined with LF.
+  TString TextInRange(TTextPosition from, TTextPosition to) const;
+  TString SelectedText() const;
+  // Right to left when the direction is 1, or -1 under a right-to-left keyboard layout.
+  bool IsRightToLeft() const;
+
+  // ---- edits, each one undo step of the list's document, named as given beside it
+  void InsertText(const TString& text);                      // "Insert Text"
+  void ReplaceSelection(const TString& text, bool keepSelected);  // "Replace Selection"
+  void CutSelection();                                       // "Cut Selection"
+  void DeleteSelection();                                    // "Delete Selection"
+  // The last paragraph is emptied, not removed.
+  void DeleteCurrentParagraph();                             // "Delete Current Paragraph"
+  void ToggleComment();                                      // "Comment Selection"
+  void Paste();                                              // "Paste Text"
+  // Stops at the first and the last paragraph.
+  void MoveSelectedParagraphs(int delta);                    // "Move Selection"
+  // Two spaces in (whatever the amount), or up to -amount leading spaces out.
+  void IndentSelection(int amount);                          // "Indent Selection"
+  void ClearText();                                          // "Clear Text"
+  // ---- parts of edits, joining the step that is open
+  void RemoveRange(TTextPosition from, TTextPosition to);
+  void JoinParagraphs(int a, int b);
+  // To the text clipboard. A copied paragraph (with its LF) is remembered, so that pasting it
+  // with no selection inserts it above the cursor's paragraph.
+  void CopySelection();
+  void CopyParagraph();
+  // The prefix ToggleComment inserts; empty: no comments.
+  virtual TString CommentPrefix() const { return TString(u"//"); }
+
+  // -1 follow the keyboard layout, 0 left to right, 1 right to left.
+  int mTextDirection = -1;
+  bool mReadOnly = true;
+
   // ---- visual lines over the wrap caches
   int WrapLineOfPosition(TTextPosition position) const;
   int VisualLineCount() const;
@@ -159,9 +200,18 @@ public:
 private:
   void OnListChanged(TObservable* sender, int code);
   void ClampSelection();
+  // One empty paragraph into an empty list, so that an edit has a paragraph to work on.
+  void EnsureParagraph();
+  // The range DeleteCurrentParagraph and CopyParagraph act on.
+  void CurrentParagraphRange(TTextPosition& from, TTextPosition& to) const;
+  // Splits the text into lines and inserts them at the cursor; the cursor ends after them
+  // (before them right to left) and the anchor at the other end.
+  void InsertLines(const TString& text, bool rightToLeft);
+  TTextList* List() const { return mText.Get(); }
 
   TWeakPtr<TTextList> mText;
   TPtr<TParagraphList> mParagraphs;
   TTextPosition mCursor;
   TTextPosition mAnchor;
+  TString mRememberedParagraph;
 };
