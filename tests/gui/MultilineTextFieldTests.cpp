@@ -338,6 +338,18 @@ TEST_F(MultilineTextFieldTest, EveryNamedEditIsOneUndoStepWithItsName) {
       {"Move Selection", {0, 0}, {0, 0}, [](TMultilineTextField& f) { f.MoveSelectedParagraphs(2); }},
       {"Indent Selection", {2, 0}, {0, 1}, [](TMultilineTextField& f) { f.IndentSelection(1); }},
       {"Clear Text", {1, 1}, {1, 1}, [](TMultilineTextField& f) { f.ClearText(); }},
+      {"Replace Text", {0, 0}, {0, 2},
+       [](TMultilineTextField& f) {
+         f.FindWhat = TString(u"al");
+         f.ReplaceWith = TString(u"AL");
+         f.ReplaceFound();
+       }},
+      {"Replace All", {0, 0}, {0, 0},
+       [](TMultilineTextField& f) {
+         f.FindWhat = TString(u"a");
+         f.ReplaceWith = TString(u"A");
+         f.ReplaceAll();
+       }},
   };
   for (const TCase& c : cases) {
     const char* name = c.mName;
@@ -350,8 +362,6 @@ TEST_F(MultilineTextFieldTest, EveryNamedEditIsOneUndoStepWithItsName) {
     field->SetSelection(c.mCursor, c.mAnchor);
     c.mEdit(*field);
     const std::vector<TString> after = Paragraphs(*field);
-    const TTextPosition cursorAfter = field->CursorPosition();
-    const TTextPosition anchorAfter = field->AnchorPosition();
     ASSERT_NE(after, before) << name;
     EXPECT_FALSE(document.IsManeuverOpen()) << name;
     ASSERT_EQ(document.UndoChain().Count(), 1) << name;
@@ -360,9 +370,90 @@ TEST_F(MultilineTextFieldTest, EveryNamedEditIsOneUndoStepWithItsName) {
     EXPECT_EQ(Paragraphs(*field), before) << name;
     document.Redo();
     EXPECT_EQ(Paragraphs(*field), after) << name;
-    field->SetSelection(cursorAfter, anchorAfter);
-    EXPECT_EQ(field->CursorPosition(), cursorAfter) << name;
+    EXPECT_TRUE(field->IsValidPosition(field->CursorPosition())) << name;
+    EXPECT_TRUE(field->IsValidPosition(field->AnchorPosition())) << name;
   }
+}
+
+TEST_F(MultilineTextFieldTest, FindsForwardAndBackwardVisitingEachParagraphOnce) {
+  TPtr<TMultilineTextField> field = new TMultilineTextField(mList);
+  field->SetText(TString(u"x Foo\nbar\nfoo"));
+  field->FindWhat = TString(u"foo");
+  field->SetCursorPosition({1, 0});
+  ASSERT_TRUE(field->FindNext());
+  EXPECT_EQ(field->CursorPosition(), (TTextPosition{2, 0}));
+  EXPECT_EQ(field->AnchorPosition(), (TTextPosition{2, 3}));
+  ASSERT_TRUE(field->FindNext()) << "wraps around, ignoring case";
+  EXPECT_EQ(field->CursorPosition(), (TTextPosition{0, 2}));
+  ASSERT_TRUE(field->FindPrevious());
+  EXPECT_EQ(field->CursorPosition(), (TTextPosition{2, 0}));
+
+  field->SetText(TString(u"aaaa"));
+  field->FindWhat = TString(u"aa");
+  field->SetSelection({0, 0}, {0, 2});
+  ASSERT_TRUE(field->FindNext());
+  EXPECT_EQ(field->CursorPosition(), (TTextPosition{0, 1})) << "an overlapping match one later";
+  EXPECT_EQ(field->AnchorPosition(), (TTextPosition{0, 3}));
+
+  field->SetText(TString(u"foo bar"));
+  field->FindWhat = TString(u"foo");
+  field->SetSelection({0, 4}, {0, 7});
+  EXPECT_FALSE(field->FindNext()) << "a match before the start in its own paragraph is never visited";
+  EXPECT_FALSE(field->HasSelection()) << "a selection other than the search text is cleared";
+  field->FindWhat = TString();
+  EXPECT_FALSE(field->FindNext());
+  EXPECT_FALSE(field->FindPrevious());
+
+  field->SetText(TString(u"ab ab"));
+  field->SetCursorPosition({0, 1});
+  EXPECT_TRUE(field->FindNextFromSelection()) << "the word at the cursor";
+  EXPECT_EQ(*field->FindWhat.ValuePtr(), TString(u"ab"));
+  EXPECT_EQ(field->CursorPosition(), (TTextPosition{0, 3}));
+}
+
+TEST_F(MultilineTextFieldTest, ReplaceAllReplacesEachMatchOnceAndSkipsEqualTexts) {
+  TTextDocument document;
+  TPtr<TMultilineTextField> field = new TMultilineTextField(document.mLines);
+  field->SetText(TString(u"a ba\naa"));
+  document.ClearUndoHistory();
+  field->SetSelection({1, 2}, {1, 0});
+  field->FindWhat = TString(u"a");
+  field->ReplaceWith = TString(u"a");
+  field->ReplaceAll();
+  EXPECT_EQ(document.UndoChain().Count(), 0) << "equal texts record no step";
+  field->ReplaceWith = TString(u"aa");
+  field->ReplaceAll();
+  field->ReplaceAll();
+  EXPECT_EQ(field->Text(), TString(u"aaaa baaaa\naaaaaaaa")) << "each pass doubles every occurrence once";
+  EXPECT_EQ(document.UndoChain().Count(), 2);
+  EXPECT_EQ(field->CursorPosition(), (TTextPosition{1, 2})) << "the replacement moves no position";
+}
+
+TEST_F(MultilineTextFieldTest, WordRangesFollowTheCharacterKindAtThePosition) {
+  TPtr<TMultilineTextField> field = new TMultilineTextField(mList);
+  field->SetText(TString(u"ab\nfoo_bar += 1  x"));
+  struct TCase {
+    TTextPosition mAt;
+    TTextPosition mFrom;
+    TTextPosition mTo;
+  };
+  const TCase cases[] = {
+      {{1, 0}, {0, 2}, {1, 0}},   // the line break before the paragraph
+      {{0, 0}, {0, 0}, {0, 0}},
+      {{1, 5}, {1, 0}, {1, 7}},   // letters, digits and "_"
+      {{1, 9}, {1, 8}, {1, 10}},  // punctuation
+      {{1, 13}, {1, 12}, {1, 14}},  // white space
+      {{1, 15}, {1, 15}, {1, 15}},  // at the end
+  };
+  for (const TCase& c : cases) {
+    const auto [from, to] = field->WordRangeAt(c.mAt);
+    EXPECT_EQ(from, c.mFrom) << c.mAt.Paragraph << "," << c.mAt.Character;
+    EXPECT_EQ(to, c.mTo) << c.mAt.Paragraph << "," << c.mAt.Character;
+  }
+  EXPECT_EQ(field->WordAtPosition({1, 2}), TString(u"foo_bar"));
+  EXPECT_EQ(field->WordAtPosition({1, 15}), TString());
+  field->SetCursorPosition({1, 2});
+  EXPECT_EQ(field->WordPartsAtCursor(), std::make_pair(TString(u"fo"), TString(u"o_bar")));
 }
 
 }  // namespace

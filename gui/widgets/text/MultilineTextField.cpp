@@ -3,7 +3,9 @@
 #include "app/clipboard/Clipboards.h"
 #include "app/graphics/fonts/Font.h"
 #include "base/desktop/Shell.h"
+#include "base/text/CharacterClasses.h"
 #include "base/text/TextOrdering.h"
+#include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/text/TextEditScope.h"
 
 #include <algorithm>
@@ -777,6 +779,214 @@ void TMultilineTextField::CopyParagraph() {
   if (!text.IsEmpty()) {
     if (TClipboard* clipboard = TClipboardGlobals::Instance()->TextClipboard()) {
       clipboard->SetText(text);
+    }
+  }
+}
+
+// ---- words
+
+namespace {
+
+bool IsPunctuationButUnderscore(char16_t unit) { return unit != u'_' && IsPunctuationChar(unit); }
+bool IsWordStop(char16_t unit) { return IsWordSeparator(unit) || IsPunctuationButUnderscore(unit); }
+bool IsWordCharacter(char16_t unit) { return unit == u'_' || IsAlphaNumericChar(unit); }
+bool IsPunctuationRunCharacter(char16_t unit) { return unit == u'_' || IsPunctuationChar(unit); }
+
+struct TFindOptions {
+  bool mCaseSensitive = false;
+  bool mWholeWord = false;
+};
+
+TFindOptions CurrentFindOptions() {
+  TFindOptions options;
+  if (const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance()) {
+    options.mCaseSensitive = *prefs->mFindAndReplaceCaseSensitive.ValuePtr();
+    options.mWholeWord = *prefs->mFindAndReplaceMatchWholeWord.ValuePtr();
+  }
+  return options;
+}
+
+int FindMatch(const TString& text, const TString& what, int from, bool backward, const TFindOptions& options) {
+  return options.mCaseSensitive ? text.Find(what, from, backward) : text.FindNoCase(what, from, backward);
+}
+
+}  // namespace
+
+std::pair<TTextPosition, TTextPosition> TMultilineTextField::WordRangeAt(TTextPosition position) const {
+  if (ParagraphCount() == 0) {
+    return {position, position};
+  }
+  const int p = position.Paragraph;
+  const int c = position.Character;
+  if (c <= 0) {
+    const TTextPosition previousEnd = p > 0 ? TTextPosition{p - 1, ParagraphText(p - 1).Length()} : TTextPosition{};
+    return {previousEnd, position};
+  }
+  const TString text = ParagraphText(p);
+  if (c >= text.Length()) {
+    return {position, position};
+  }
+  const char16_t unit = text[c];
+  bool (*belongs)(char16_t) = IsWhiteSpaceChar;
+  if (IsPunctuationButUnderscore(unit)) {
+    belongs = IsPunctuationRunCharacter;
+  } else if (IsWordCharacter(unit)) {
+    belongs = IsWordCharacter;
+  } else if (!IsWhiteSpaceChar(unit)) {
+    return {position, position};
+  }
+  int start = c;
+  while (start > 0 && belongs(text[start - 1])) {
+    --start;
+  }
+  int end = c;
+  while (end < text.Length() && belongs(text[end])) {
+    ++end;
+  }
+  return {{p, start}, {p, end}};
+}
+
+TString TMultilineTextField::WordAtPosition(TTextPosition position) const {
+  if (ParagraphCount() == 0 || position.Character >= ParagraphText(position.Paragraph).Length()) {
+    return TString();
+  }
+  const auto [from, to] = WordRangeAt(position);
+  TString word = TextInRange(from, to);
+  word.Trim();
+  return word;
+}
+
+std::pair<TString, TString> TMultilineTextField::WordPartsAtCursor() const {
+  if (ParagraphCount() == 0) {
+    return {};
+  }
+  const TString text = ParagraphText(mCursor.Paragraph);
+  int start = mCursor.Character;
+  while (start > 0 && !IsWordStop(text[start - 1])) {
+    --start;
+  }
+  int end = mCursor.Character;
+  while (end < text.Length() && !IsWordStop(text[end])) {
+    ++end;
+  }
+  return {text.SubString(start, mCursor.Character), text.SubString(mCursor.Character, end)};
+}
+
+// ---- find and replace
+
+bool TMultilineTextField::IsWholeWordAt(const TString& text, const TString& what, int at) {
+  const int after = at + what.Length();
+  return (at < 1 || IsWordStop(text[at - 1])) && (after >= text.Length() || IsWordStop(text[after]));
+}
+
+int TMultilineTextField::FindInParagraph(int paragraph, int from, bool backward) const {
+  const TFindOptions options = CurrentFindOptions();
+  const TString& what = *FindWhat.ValuePtr();
+  const TString text = ParagraphText(paragraph);
+  int at = from < 0 ? -1 : FindMatch(text, what, from, backward, options);
+  while (at >= 0 && options.mWholeWord && !IsWholeWordAt(text, what, at)) {
+    at = backward ? (at > 0 ? FindMatch(text, what, at - 1, true, options) : -1)
+                  : FindMatch(text, what, at + 1, false, options);
+  }
+  return at;
+}
+
+void TMultilineTextField::NotFound() {
+  if (SelectedText() != *FindWhat.ValuePtr()) {
+    ClearSelection();
+  }
+}
+
+bool TMultilineTextField::FindFromSelection(bool backward) {
+  const TString what = *FindWhat.ValuePtr();
+  const int count = ParagraphCount();
+  if (what.IsEmpty() || count == 0) {
+    NotFound();
+    return false;
+  }
+  const TTextPosition start = SelectionStart();
+  // Each paragraph is visited once, the start paragraph first, so a match before the start
+  // (after it, backwards) in the start paragraph itself is never found, even when it is the
+  // only one. That is how the search has always behaved; keep it so.
+  for (int step = 0; step < count; ++step) {
+    const int paragraph = backward ? ((start.Paragraph - step) % count + count) % count
+                                   : (start.Paragraph + step) % count;
+    const int lastStart = ParagraphText(paragraph).Length() - what.Length();
+    int at = backward ? FindInParagraph(paragraph, lastStart, true) : FindInParagraph(paragraph, 0, false);
+    while (at >= 0) {
+      const bool beyondStart = paragraph != start.Paragraph ||
+                               (backward ? at < start.Character : at > start.Character);
+      if (beyondStart) {
+        SetSelection({paragraph, at}, {paragraph, at + what.Length()});
+        return true;
+      }
+      at = backward ? (at > 0 ? FindInParagraph(paragraph, at - 1, true) : -1)
+                    : FindInParagraph(paragraph, at + 1, false);
+    }
+  }
+  NotFound();
+  return false;
+}
+
+bool TMultilineTextField::FindNext() { return FindFromSelection(false); }
+
+bool TMultilineTextField::FindPrevious() { return FindFromSelection(true); }
+
+void TMultilineTextField::SetFindTextFromSelection() {
+  if (HasSelection()) {
+    FindWhat = SelectedText();
+    return;
+  }
+  const auto [from, to] = WordRangeAt(mCursor);
+  FindWhat = TextInRange(from, to);
+}
+
+bool TMultilineTextField::FindNextFromSelection() {
+  SetFindTextFromSelection();
+  return FindNext();
+}
+
+bool TMultilineTextField::FindPreviousFromSelection() {
+  SetFindTextFromSelection();
+  return FindPrevious();
+}
+
+bool TMultilineTextField::ReplaceFound() {
+  const TFindOptions options = CurrentFindOptions();
+  const TString what = *FindWhat.ValuePtr();
+  const TString selected = SelectedText();
+  // An empty search text "matches" an empty selection: that would insert the replacement at
+  // the cursor on every press, so only a selected match is replaced.
+  const bool matches = HasSelection() && (options.mCaseSensitive ? selected == what
+                                                                 : CompareStringsNoCase(selected, what) == 0);
+  const bool whole = !options.mWholeWord ||
+                     IsWholeWordAt(ParagraphText(mCursor.Paragraph), what, SelectionStart().Character);
+  if (!matches || !whole) {
+    return FindNext();
+  }
+  const TTextEditScope step(List(), TString(u"Replace Text"));
+  ReplaceSelection(*ReplaceWith.ValuePtr(), false);
+  return FindNext();
+}
+
+void TMultilineTextField::ReplaceAll() {
+  const TString what = *FindWhat.ValuePtr();
+  const TString with = *ReplaceWith.ValuePtr();
+  // An empty search text would match between every two characters.
+  if (what == with || what.IsEmpty()) {
+    return;
+  }
+  const TTextEditScope step(List(), TString(u"Replace All"));
+  for (int paragraph = 0; paragraph < ParagraphCount(); ++paragraph) {
+    int at = FindInParagraph(paragraph, 0, false);
+    while (at >= 0) {
+      TString text = ParagraphText(paragraph);
+      TString replaced = text.SubString(0, at);
+      replaced += with;
+      replaced += text.SubString(at + what.Length());
+      (*mParagraphs)[paragraph].SetText(replaced);
+      // On after the inserted text, so that a replacement holding the search text ends.
+      at = FindInParagraph(paragraph, at + with.Length(), false);
     }
   }
 }

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 class TFont;
 
@@ -180,6 +181,32 @@ public:
   // with no selection inserts it above the cursor's paragraph.
   void CopySelection();
   void CopyParagraph();
+  // ---- words
+  // The word, number, punctuation or white-space run around the position; at a paragraph's
+  // start the line break before it, at its end nothing.
+  std::pair<TTextPosition, TTextPosition> WordRangeAt(TTextPosition position) const;
+  // Trimmed; empty at or past the paragraph's end.
+  TString WordAtPosition(TTextPosition position) const;
+  // The cursor paragraph's characters before and after the cursor up to the nearest separator
+  // or punctuation other than "_".
+  std::pair<TString, TString> WordPartsAtCursor() const;
+
+  // ---- find and replace, with the toolkit's case and whole-word preferences
+  bool FindNext();
+  bool FindPrevious();
+  void SetFindTextFromSelection();
+  bool FindNextFromSelection();
+  bool FindPreviousFromSelection();
+  // Replaces a selected match ("Replace Text") and finds the next.
+  bool ReplaceFound();
+  void ReplaceAll();                                         // "Replace All"
+  // Whether the match of `what` at `at` is a whole word of the text.
+  static bool IsWholeWordAt(const TString& text, const TString& what, int at);
+
+  TObservableBaseType<TString> FindWhat;
+  TObservableBaseType<TString> ReplaceWith;
+  bool FindAndReplaceEnabled = false;
+
   // The prefix ToggleComment inserts; empty: no comments.
   virtual TString CommentPrefix() const { return TString(u"//"); }
 
@@ -208,6 +235,11 @@ private:
   // (before them right to left) and the anchor at the other end.
   void InsertLines(const TString& text, bool rightToLeft);
   TTextList* List() const { return mText.Get(); }
+  // The next acceptable match of FindWhat in the paragraph, from `from` on (backwards: from
+  // `from` down); -1 when none.
+  int FindInParagraph(int paragraph, int from, bool backward) const;
+  bool FindFromSelection(bool backward);
+  void NotFound();
 
   TWeakPtr<TTextList> mText;
   TPtr<TParagraphList> mParagraphs;
