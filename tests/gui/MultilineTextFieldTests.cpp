@@ -2,6 +2,7 @@
 
 #include "app/clipboard/Clipboards.h"
 #include "app/graphics/fonts/Font.h"
+#include "app/graphics/port/GraphPort.h"
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"
 #include "tests/gui/support/SkinTestSupport.h"
@@ -168,6 +169,37 @@ TEST_F(MultilineTextFieldTest, ReportsOutsideChangesOnly) {
   EXPECT_EQ(field->mReports.back(), (TTextPosition{6, 0}));
   EXPECT_EQ(field->CursorPosition(), (TTextPosition{5, 2})) << "clamped into the shorter text";
   EXPECT_EQ(field->ParagraphCount(), 6);
+}
+
+TEST_F(MultilineTextFieldTest, BreaksLongWordsByTheRealGlyphWidths) {
+  const TPtr<TFont> font = TGraphPort::Instance()->Font(0);
+  ASSERT_NE(font, nullptr);
+  const TString word(u"iiiiiiiiiiWWWWWWWWWWmmmmmmmmmmiiiiiiiiiiWWWWWWWWWW");
+  mList.Append(TString(u"lead ") + word);
+  TPtr<TMultilineTextField> field = new TMultilineTextField(mList);
+  const int width = font->TextWidth(TString(u"WWWWW"));
+  field->SetWrapWidthAndFont(width, font.Get());
+  const TMultilineTextField::TParagraph& paragraph = field->Paragraphs()[0];
+  ASSERT_GT(paragraph.LineCount(), 3);
+  EXPECT_EQ(paragraph.LineText(0), TString(u"lead ")) << "the word moves to the next line whole first";
+  for (int line = 1; line + 1 < paragraph.LineCount(); ++line) {
+    const TString piece = paragraph.LineText(line);
+    EXPECT_LT(font->TextWidth(piece), width) << line;
+    const TString longer = piece + paragraph.Text().SubString(paragraph.LineStart(line + 1), paragraph.LineStart(line + 1) + 1);
+    EXPECT_GE(font->TextWidth(longer), width) << "the break is at the last character that fits: " << line;
+  }
+}
+
+TEST_F(MultilineTextFieldTest, MovesTheCursorOnOutsideChangesOnlyWhileEdited) {
+  TPtr<TMultilineTextField> field = new TMultilineTextField(mList);
+  field->SetText(TString(u"one\ntwo"));
+  field->SetCursorPosition({0, 1});
+  mList.At(1)->SetValue(TString(u"twice"));
+  EXPECT_EQ(field->CursorPosition(), (TTextPosition{0, 1})) << "a field nobody edits keeps its cursor";
+  TPtr<TReportingField> edited = new TReportingField(mList);
+  mList.At(1)->SetValue(TString(u"tw"));
+  EXPECT_EQ(edited->CursorPosition(), (TTextPosition{1, 2}));
+  EXPECT_EQ(field->CursorPosition(), (TTextPosition{0, 1}));
 }
 
 TEST_F(MultilineTextFieldTest, SplitsTextAndClampsPositions) {
