@@ -5,12 +5,14 @@
 #include "app/graphics/port/GraphPort.h"
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"
+#include "gui/widgets/text/TextEditScope.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/support/StringPrinting.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -405,6 +407,34 @@ TEST_F(MultilineTextFieldTest, EveryNamedEditIsOneUndoStepWithItsName) {
     EXPECT_TRUE(field->IsValidPosition(field->CursorPosition())) << name;
     EXPECT_TRUE(field->IsValidPosition(field->AnchorPosition())) << name;
   }
+}
+
+TEST_F(MultilineTextFieldTest, TheEditScopeEndsOnlyWhatItBeganAlsoOnExceptions) {
+  TTextDocument document;
+  document.mLines.Append(TString(u"a"));
+  try {
+    const TTextEditScope step(&document.mLines, TString(u"Insert Text"));
+    EXPECT_TRUE(document.IsManeuverOpen());
+    document.mLines.At(0)->SetValue(TString(u"ab"));
+    throw std::runtime_error("edit failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(document.IsManeuverOpen());
+  EXPECT_EQ(document.UndoChain().UndoName(), TString(u"Insert Text"));
+
+  document.BeginManeuver(&document);  // as a key press opens one
+  {
+    const TTextEditScope outer(&document.mLines, TString(u"Key Step"));
+    const TTextEditScope inner(&document.mLines, TString(u"Delete Selection"));
+    document.mLines.At(0)->SetValue(TString(u"abc"));
+  }
+  EXPECT_TRUE(document.IsManeuverOpen()) << "a maneuver someone else began stays open";
+  document.EndManeuver();
+  EXPECT_EQ(document.UndoChain().UndoName(), TString(u"Key Step")) << "the first name counts";
+
+  TMultilineTextField::TTextList loose;
+  const TTextEditScope none(&loose, TString(u"Insert Text"));
+  EXPECT_EQ(TTextEditScope::RootOf(&loose), nullptr) << "a list outside documents records nothing";
 }
 
 TEST_F(MultilineTextFieldTest, FindsForwardAndBackwardVisitingEachParagraphOnce) {
