@@ -4,8 +4,8 @@
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
-#include "base/text/TextOrdering.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/widgets/text/MultilineTextField.h"
 #include "gui/widgets/statics/StaticViews.h"
 
 #include <algorithm>
@@ -13,71 +13,6 @@
 namespace {
 
 constexpr int kMultilineTextInset = 2;
-
-// The end of the chunk from `from`: a run of word characters, then a run of separators.
-int MultilineTextChunkEnd(const TString& text, int from) {
-  const int length = text.Length();
-  int end = from;
-  while (end < length && !IsWordSeparator(text[end])) {
-    ++end;
-  }
-  while (end < length && IsWordSeparator(text[end])) {
-    ++end;
-  }
-  return end;
-}
-
-int MultilineTextPieceWidth(TFont& font, const TString& text, int from, int to) {
-  return to > from ? font.TextWidth(text.SubString(from, to)) : 0;
-}
-
-// The row starts of one paragraph wrapped at the width: words move to the next row whole, with
-// the separators after them; a word wider than a row is broken inside.
-std::vector<int> MultilineTextRowStarts(const TString& text, int width, TFont& font) {
-  const int length = text.Length();
-  if (width == -1 || length == 0) {
-    return {0};
-  }
-  std::vector<int> starts;
-  const int zeroWidth = std::max(font.CharWidth(u'0'), 1);
-  int start = 0;
-  while (start < length) {
-    starts.push_back(start);
-    int from = start;
-    int end = length;
-    for (;;) {
-      const int chunkEnd = MultilineTextChunkEnd(text, from);
-      const int measured = MultilineTextPieceWidth(font, text, start, std::min(chunkEnd, start + width));
-      if (measured <= width) {
-        if (chunkEnd == length) {
-          end = chunkEnd;
-          break;
-        }
-        from = chunkEnd;
-        continue;
-      }
-      if (from > start) {
-        end = from;
-        break;
-      }
-      if (start + 1 < length) {
-        int count = std::min(start + width / zeroWidth, length - 1) - start + 1;
-        while (MultilineTextPieceWidth(font, text, start, start + count) < width && start + count < length) {
-          ++count;
-        }
-        while (count > 0 && MultilineTextPieceWidth(font, text, start, start + count) >= width) {
-          --count;
-        }
-        end = start + count;
-      } else {
-        end = chunkEnd;
-      }
-      break;
-    }
-    start = end == start ? start + 1 : end;
-  }
-  return starts;
-}
 
 }  // namespace
 
@@ -170,8 +105,10 @@ void TMultilineTextView::Rewrap(int wrapWidth) {
   mRows.clear();
   for (int paragraph = 0; paragraph < int(mLines.size()); ++paragraph) {
     const TString& text = mLines[size_t(paragraph)];
-    const std::vector<int> starts =
-        mFont ? MultilineTextRowStarts(text, wrapWidth, *mFont) : std::vector<int>{0};
+    std::deque<int> starts{0};
+    if (mFont) {
+      TMultilineTextField::TParagraph::WrapLineStarts(text, wrapWidth, *mFont, starts);
+    }
     for (size_t i = 0; i < starts.size(); ++i) {
       const int end = i + 1 < starts.size() ? starts[i + 1] : text.Length();
       mRows.push_back({paragraph, starts[i], end});
