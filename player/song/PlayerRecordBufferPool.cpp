@@ -57,6 +57,10 @@ int TPlayerRecordBufferPool::Count(const std::atomic<T*>* slots, int count) {
   return filled;
 }
 
+int TPlayerRecordBufferPool::FreeArrays() const { return Count(mArrays, kArraySlots); }
+
+int TPlayerRecordBufferPool::FreeBuffers() const { return Count(mBuffers, kBufferSlots); }
+
 float* TPlayerRecordBufferPool::TakeArray(int frames) {
   return frames <= kArrayFrames ? Take(mArrays, kArraySlots) : nullptr;
 }

@@ -38,8 +38,8 @@ public:
 
   // GUI role: fills the empty slots. False when memory ran out on the way.
   bool Fill();
-  int FreeArrays() const { return Count(mArrays, kArraySlots); }
-  int FreeBuffers() const { return Count(mBuffers, kBufferSlots); }
+  int FreeArrays() const;
+  int FreeBuffers() const;
   bool IsRefillPending() const { return mRefillPending.load(std::memory_order_acquire); }
 
 private:
