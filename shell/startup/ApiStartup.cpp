@@ -301,6 +301,9 @@ void RunApiSteps(const TApiStep (&steps)[N], bool starting) {
 
 }  // namespace
 
+TRenderToDiskOptions* RenderToDiskOptions() { return RenderToDiskOptionsHolder().Get(); }
+TRenderToInstrumentOptions* RenderToInstrumentOptions() { return RenderToInstrumentOptionsHolder().Get(); }
+
 void InitializeApi() { RunApiSteps(kApiStartSteps, true); }
 
 void FinalizeApi() {

@@ -28,6 +28,13 @@
 void InitializeApi();
 void FinalizeApi();
 
+struct TRenderToDiskOptions;
+struct TRenderToInstrumentOptions;
+// The render options that the render dialogs of every instance bind to: made by the start-up,
+// released by the finalisation (null outside).
+TRenderToDiskOptions* RenderToDiskOptions();
+TRenderToInstrumentOptions* RenderToInstrumentOptions();
+
 // Tests: the probe hears each step with an action (name, true while starting, false while
 // finalising); null removes it.
 using TApiStepProbe = void (*)(const char* stepName, bool starting);

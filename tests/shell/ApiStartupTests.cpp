@@ -11,6 +11,8 @@
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "model/hooks/ScriptingEngineHook.h"
+#include "model/prefs/RenderToDiskOptions.h"
+#include "base/core/WeakPtr.h"
 #include "shell/app/LumboSkin.h"
 
 #include <gtest/gtest.h>
@@ -359,4 +361,22 @@ TEST_F(ApiStartupTest, AFailedMergeKeepsTheSource) {
 
   EXPECT_EQ(ReadFile(settings + "Instruments/Sub/c.xkvi"), "c");
   EXPECT_EQ(ReadFile(mSandbox + "Library/Instruments/Sub"), "in the way");
+}
+
+TEST_F(ApiStartupTest, EachStartUpMakesFreshRenderOptionsThatTheFinalisationReleases) {
+  EXPECT_EQ(RenderToDiskOptions(), nullptr);
+  Start();
+  ASSERT_NE(RenderToDiskOptions(), nullptr);
+  ASSERT_NE(RenderToInstrumentOptions(), nullptr);
+  EXPECT_EQ(RenderToDiskOptions()->mSampleRate.EnumValue(), TRenderToDiskOptions::kSampleRate44100);
+  RenderToDiskOptions()->mSampleRate.FromString(TString(u"96000 Hz"));
+  const TWeakPtr<TRenderToDiskOptions> first(RenderToDiskOptions());
+  Finalize();
+  EXPECT_EQ(first.Get(), nullptr);
+  EXPECT_EQ(RenderToDiskOptions(), nullptr);
+  EXPECT_EQ(RenderToInstrumentOptions(), nullptr);
+
+  Start();
+  ASSERT_NE(RenderToDiskOptions(), nullptr);
+  EXPECT_EQ(RenderToDiskOptions()->mSampleRate.EnumValue(), TRenderToDiskOptions::kSampleRate44100);
 }
