@@ -25,6 +25,10 @@ TEST_F(VACombPoolConcurrencyTest, LinesComeAndGoWhileRefillsArrive) {
   std::thread audio([&] {
     const TScopedThreadRole role(kThreadRoleAudio);
     std::vector<float*> lines;
+    // The slave has to be walking the list while the refills arrive, however late it starts.
+    while (slaveRounds.load() == 0) {
+      std::this_thread::yield();
+    }
     while (pool->NumLines() < target) {
       const int count = pool->NumLines() - pool->NumLinesInUse() - 20;
       for (int i = 0; i < count; ++i) {

@@ -63,7 +63,7 @@ TEST_F(PlayerInstrumentPluginGeneratorConcurrencyTest, TheTrackQueryAndThePlugin
     const int frames = device->MaxBlockSize();
     std::vector<float> left(static_cast<std::size_t>(frames));
     std::vector<float> right(static_cast<std::size_t>(frames));
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; KeepsRacing(round, 2000, levels.load() > 0); ++round) {
       played.SetCurrentTrack(round % 4, round % 2 == 0);
       engine.PlayerSong().Track(round % 4)->PluginDevicePlayer()->Process(left.data(), right.data(), frames);
       if (round % 100 == 50) {
