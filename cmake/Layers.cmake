@@ -46,6 +46,20 @@ set(LUMBO_LAYER_DIR_gui_widgets gui/widgets)
 # end and the shell, which embeds the editor in the host's window.
 set(LUMBO_X11_LAYERS app_x11 shell)
 
+# The layers whose folders include each other one way only (the layer check refuses a circle
+# between two of their folders, directly or through others of the same layer): the application
+# framework's and the toolkit's. A unit below is a group of folders the check takes as one, for
+# pieces that are one thing split into folders.
+set(LUMBO_FOLDER_ORDER_LAYERS app_events app_platform app_graphics app_keyboard app_windows app app_headless app_x11
+    gui_skin gui_core gui_widgets gui)
+set(LUMBO_FOLDER_UNITS
+    # A view holds its size policy and a laid-out view is a view: the view tree and its layout
+    # are one piece, its folder only keeps the layout's files together.
+    "gui/core+gui/core/layout"
+    # A scroller hands the wheel to a list under the pointer that can still scroll, and a list
+    # scrolls with the scroll bars: scrolling and lists are one piece.
+    "gui/widgets/lists+gui/widgets/scrolling")
+
 set(LUMBO_LAYER_DEPS_base "")
 set(LUMBO_LAYER_DEPS_document base)
 set(LUMBO_LAYER_DEPS_formats document)

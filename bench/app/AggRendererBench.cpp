@@ -2,7 +2,7 @@
 // against a per-pixel fill of its rectangle, a bilinear 2× blit of 512×512 pixels against a
 // nearest-neighbour copy, and a full opaque fill through the renderer against memset.
 
-#include "app/graphics/renderer/PixelCopyAggRenderer.h"
+#include "app/graphics/surface/PixelCopyAggRenderer.h"
 #include "tests/app/SurfaceTestSupport.h"
 
 #include <benchmark/benchmark.h>

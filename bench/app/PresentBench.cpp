@@ -3,10 +3,10 @@
 // buffer. Runs against an Xvfb of its own; without one the present benchmarks are skipped.
 
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "app/graphics/port/PresentableWindow.h"
 #include "app/platform/x11/GraphPortImpl.h"
 #include "app/platform/x11/SurfaceImpl.h"
 #include "app/platform/x11/X11Display.h"
+#include "app/windows/PresentableWindow.h"
 #include "app/windows/Window.h"
 #include "base/core/GlobalStorage.h"
 

@@ -2,7 +2,7 @@
 // against a plain loop that calls the same 1,000 getters into an array.
 
 #include "gui/core/View.h"
-#include "gui/widgets/values/LinkedViewValue.h"
+#include "gui/widgets/LinkedViewValue.h"
 
 #include <benchmark/benchmark.h>
 

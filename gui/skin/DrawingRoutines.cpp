@@ -2,8 +2,8 @@
 
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
-#include "app/graphics/port/SurfaceRestorers.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/graphics/surface/SurfaceRestorers.h"
 #include "base/text/String.h"
 #include "gui/skin/SkinColors.h"
 

@@ -1,8 +1,8 @@
 // The skin's boxes, panels, value fields and selection boxes, its text operations, the caret
 // and the wavy underline.
 
-#include "app/graphics/port/SurfaceRestorers.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/graphics/surface/SurfaceRestorers.h"
 #include "app/graphics/textures/Texture.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"

@@ -1,8 +1,8 @@
 // The skin's controls: radio items, buttons in four forms, tabs, scroll-bar handles and tracks,
 // sliders, compact sliders, faders and knobs.
 
-#include "app/graphics/port/SurfaceRestorers.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/graphics/surface/SurfaceRestorers.h"
 #include "app/graphics/textures/Texture.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"

@@ -2,8 +2,8 @@
 // corner marks, insertion markers, stripes, colour-table fills, meter ramps, lamps, and the
 // public forms of the bevels and gradients.
 
-#include "app/graphics/port/SurfaceRestorers.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/graphics/surface/SurfaceRestorers.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"

@@ -7,8 +7,8 @@
 #include "app/windows/Window.h"
 #include "base/text/Formatting.h"
 #include "gui/core/FocusRootView.h"
+#include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/statics/StaticViews.h"
-#include "gui/widgets/values/LinkedViewValue.h"
 
 namespace {
 

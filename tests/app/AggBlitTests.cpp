@@ -1,6 +1,6 @@
-#include "app/graphics/renderer/PixelCopyAggRenderer.h"
-#include "app/graphics/surface/AlphaMask.h"
 #include "SurfaceTestSupport.h"
+#include "app/graphics/surface/AlphaMask.h"
+#include "app/graphics/surface/PixelCopyAggRenderer.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <agg_path_storage_integer.h>

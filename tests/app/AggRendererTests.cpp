@@ -1,5 +1,5 @@
-#include "app/graphics/renderer/PixelCopyAggRenderer.h"
 #include "SurfaceTestSupport.h"
+#include "app/graphics/surface/PixelCopyAggRenderer.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <agg_path_storage_integer.h>

@@ -96,7 +96,7 @@ protected:
     mConfigHome = buffer.data();
     mConfigHomeVariable = std::make_unique<TScopedVariable>("XDG_CONFIG_HOME", mConfigHome);
     ForgetKnownFolderCaches();
-    TGraphPort::ForgetCachedSystemDpi();
+    TUiScale::ForgetCachedSystemDpi();
   }
 
   void TearDown() override {
@@ -105,7 +105,7 @@ protected:
     }
     InstallScreen(nullptr);
     mScreen.reset();
-    TGraphPort::ForgetCachedSystemDpi();
+    TUiScale::ForgetCachedSystemDpi();
     DocumentFrameworkTest::TearDown();
     mConfigHomeVariable.reset();
     ForgetKnownFolderCaches();

@@ -1,7 +1,7 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "app/graphics/port/PixelCopyGraphPort.h"
-#include "app/graphics/port/SurfaceRestorers.h"
+#include "app/graphics/software/PixelCopyGraphPort.h"
+#include "app/graphics/surface/SurfaceRestorers.h"
 #include "app/platform/x11/GraphPortImpl.h"
 #include "app/platform/x11/SurfaceImpl.h"
 #include "app/platform/x11/X11Display.h"
@@ -40,11 +40,11 @@ protected:
   void SetUp() override {
     AppFrameworkTest::SetUp();
     StartWindowing();
-    TGraphPort::ForgetConfigRead();
+    TUiScale::ForgetConfigRead();
   }
   void TearDown() override {
     TGraphPort::DestroyInstance();
-    TGraphPort::ForgetConfigRead();
+    TUiScale::ForgetConfigRead();
     AppFrameworkTest::TearDown();
   }
 
@@ -83,7 +83,7 @@ TEST_F(GraphPortTest, TheEarlyReadTakesTheScaleFromConfigXml) {
       WriteTextFile(ConfigPath(), *testCase.mFile);
     }
     Prefs().mUIScaleFactor.SetValue(TGraphPort::kScale125);
-    TGraphPort::ForgetConfigRead();
+    TUiScale::ForgetConfigRead();
     const TLogRecorder log;
     port.GetUIScaleFactor();
     EXPECT_EQ(Prefs().mUIScaleFactor.Value(), testCase.mExpected);
@@ -110,7 +110,7 @@ TEST_F(GraphPortTest, TheReadIsSkippedOnceThePortIsOpen) {
 
 TEST_F(GraphPortTest, TheAutomaticScaleFollowsTheSystemDpiAndAFixedOneDoesNot) {
   TFakeGraphPort& port = TFakeGraphPort::Create();
-  TGraphPort::ForgetConfigRead();
+  TUiScale::ForgetConfigRead();
   port.GetUIScaleFactor();  // the early read is done: no file
   struct TCase {
     int mDpi;
@@ -123,7 +123,7 @@ TEST_F(GraphPortTest, TheAutomaticScaleFollowsTheSystemDpiAndAFixedOneDoesNot) {
                                                   {96, TGraphPort::kScale200, "16/8"},
                                                   {300, TGraphPort::kScale200, "16/8"}}) {
     InstallFakeScreen(MakeFullHdScreen(testCase.mDpi));
-    TGraphPort::ForgetCachedSystemDpi();
+    TUiScale::ForgetCachedSystemDpi();
     Prefs().mUIScaleFactor.SetValue(testCase.mFactor);
     EXPECT_EQ(GraphPortRatioText(port.GetUIScaleFactor()), testCase.mRatio)
         << testCase.mDpi << " DPI, factor " << testCase.mFactor;
@@ -132,15 +132,15 @@ TEST_F(GraphPortTest, TheAutomaticScaleFollowsTheSystemDpiAndAFixedOneDoesNot) {
 
 TEST_F(GraphPortTest, ThePreferencesFlushTheImageCachesAndTheHiDpiSwitchForgetsTheDpi) {
   InstallFakeScreen(MakeFullHdScreen(120));
-  TGraphPort::ForgetCachedSystemDpi();
+  TUiScale::ForgetCachedSystemDpi();
   TFakeGraphPort& port = TFakeGraphPort::Create();
   Prefs().mUIScaleFactor.SetValue(TGraphPort::kScaleAuto);
   port.mFlushes = 0;
   EXPECT_EQ(GraphPortRatioText(TGraphPort::ScaleRatioForFactor(TGraphPort::kScaleAuto)), "10/8");
-  EXPECT_EQ(TGraphPort::CachedSystemDpi(), 120);
+  EXPECT_EQ(TUiScale::CachedSystemDpi(), 120);
 
   Prefs().mEnableHiDPIDisplay.SetValue(false);
-  EXPECT_EQ(TGraphPort::CachedSystemDpi(), -1) << "measured again at the next automatic choice";
+  EXPECT_EQ(TUiScale::CachedSystemDpi(), -1) << "measured again at the next automatic choice";
   EXPECT_EQ(port.mFlushes, 1);
 
   Prefs().mUIScaleFactor.SetValue(TGraphPort::kScale150);
@@ -148,7 +148,7 @@ TEST_F(GraphPortTest, ThePreferencesFlushTheImageCachesAndTheHiDpiSwitchForgetsT
   TGraphPort::ScaleRatioForFactor(TGraphPort::kScaleAuto);
   Prefs().mUIScaleFactor.SetValue(TGraphPort::kScale150);
   EXPECT_EQ(port.mFlushes, 2) << "an equal value changes nothing";
-  EXPECT_EQ(TGraphPort::CachedSystemDpi(), 120) << "only the HiDPI switch forgets the DPI";
+  EXPECT_EQ(TUiScale::CachedSystemDpi(), 120) << "only the HiDPI switch forgets the DPI";
 }
 
 TEST_F(GraphPortTest, WithoutADisplayThePortMakesPlainSurfacesAndPresentsNothing) {
@@ -349,19 +349,19 @@ TEST_F(GraphPortTest, ADisplayChangeFollowsTheSystemDpiAndFlushesTheImages) {
   counter.mCodes.clear();  // the attach call
 
   Prefs().mUIScaleFactor.SetValue(TGraphPort::kScaleAuto);
-  TGraphPort::SetCachedSystemDpi(96);
+  TUiScale::SetCachedSystemDpi(96);
   const int flushes = port.FlushCount();
   port.OnDisplayChanged();
   EXPECT_TRUE(counter.mCodes.empty()) << "the same DPI";
   mScreen->SetDpi(144);
   port.OnDisplayChanged();
   EXPECT_EQ(counter.mCodes, (std::vector<int>{TObservable::kWillChange, TObservable::kDidChange}));
-  EXPECT_EQ(TGraphPort::CachedSystemDpi(), 144);
+  EXPECT_EQ(TUiScale::CachedSystemDpi(), 144);
   EXPECT_EQ(port.FlushCount(), flushes + 2);
 
   Prefs().mUIScaleFactor.SetValue(TGraphPort::kScale125);
   port.OnDisplayChanged();
-  EXPECT_EQ(TGraphPort::CachedSystemDpi(), -1) << "a fixed factor only forgets the DPI";
+  EXPECT_EQ(TUiScale::CachedSystemDpi(), -1) << "a fixed factor only forgets the DPI";
   EXPECT_EQ(counter.mCodes.size(), 2u);
   observer->StopObserving(Prefs().mSystemDpiChanged);
 }

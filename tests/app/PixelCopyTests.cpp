@@ -1,6 +1,6 @@
-#include "app/graphics/renderer/PixelCopyAggRenderer.h"
-#include "app/graphics/surface/PixelCopy.h"
 #include "SurfaceTestSupport.h"
+#include "app/graphics/surface/PixelCopy.h"
+#include "app/graphics/surface/PixelCopyAggRenderer.h"
 
 #include <gtest/gtest.h>
 

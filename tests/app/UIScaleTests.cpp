@@ -53,12 +53,12 @@ TEST_F(UIScaleTest, TheAutomaticFactorUsesTheCachedSystemDpi) {
   EXPECT_EQ(RatioText(TGraphPort::ScaleRatioForFactor(TGraphPort::kScaleAuto)), "8/8");
 
   InstallFakeScreen(MakeFullHdScreen(107));
-  TGraphPort::ForgetCachedSystemDpi();
+  TUiScale::ForgetCachedSystemDpi();
   EXPECT_EQ(RatioText(TGraphPort::ScaleRatioForFactor(TGraphPort::kScaleAuto)), "8/8");
 
   mScreen->SetDpi(108);
   EXPECT_EQ(RatioText(TGraphPort::ScaleRatioForFactor(TGraphPort::kScaleAuto)), "8/8") << "still the cached 107";
-  TGraphPort::ForgetCachedSystemDpi();
+  TUiScale::ForgetCachedSystemDpi();
   EXPECT_EQ(RatioText(TGraphPort::ScaleRatioForFactor(TGraphPort::kScaleAuto)), "9/8");
   EXPECT_EQ(RatioText(TGraphPort::ScaleRatioForFactor(TGraphPort::kScale200)), "16/8") << "a fixed factor ignores the DPI";
 

@@ -2,11 +2,11 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/graphics/port/DirtyRects.h"
 #include "app/graphics/port/GraphPortPrefs.h"
-#include "app/graphics/port/PresentableWindow.h"
 #include "app/graphics/port/ScreenGeometry.h"
 #include "app/platform/x11/GraphPortImpl.h"
 #include "app/platform/x11/SurfaceImpl.h"
 #include "app/platform/x11/X11Display.h"
+#include "app/windows/PresentableWindow.h"
 #include "app/windows/Window.h"
 
 #include "tests/app/AppTestSupport.h"

@@ -4,12 +4,12 @@
 // Before the X11 headers, whose macros (None) clash with its names.
 #include <gtest/gtest.h>
 
-#include "app/graphics/port/PresentableWindow.h"
 #include "app/graphics/surface/PixelCopySurface.h"
 #include "app/platform/x11/GraphPortImpl.h"
 #include "app/platform/x11/X11Display.h"
 #include "app/platform/x11/X11Window.h"
 #include "app/platform/x11/X11WindowSystem.h"
+#include "app/windows/PresentableWindow.h"
 #include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
 

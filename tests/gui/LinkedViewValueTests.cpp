@@ -1,4 +1,4 @@
-#include "gui/widgets/values/LinkedViewValue.h"
+#include "gui/widgets/LinkedViewValue.h"
 
 #include "base/core/WeakPtr.h"
 #include "gui/core/View.h"

@@ -3,7 +3,7 @@
 #include "base/text/Placeholders.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
-#include "gui/widgets/values/LinkedViewValue.h"
+#include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "model/song/KorvaneSong.h"
 

@@ -2,13 +2,16 @@
 
 // TGraphPort: the gateway between the drawing code and the screen, one per plug-in instance.
 // It creates the surfaces (window back buffers and offscreen images), loads image files into
-// surfaces, presents finished back buffers in windows, hands out the font engine's fonts, owns
-// the UI scale and the windowed or full-screen state of the main window. All drawing code
-// reaches it through Instance; RegisterGraphPort (GraphPortImpl.h) makes it.
+// surfaces, presents finished back buffers in windows, hands out the font engine's fonts, and
+// answers the UI scale and the windowed or full-screen state of the main window. All drawing
+// code reaches it through Instance; RegisterGraphPort (GraphPortImpl.h) makes it.
 //
-// This file also holds the UI scale factor: its enumeration, whose names are its stored texts,
-// the automatic choice from the system DPI, the ratio each factor stands for, and the early
-// read of the factor from "Config.xml" before the preference document exists.
+// It is an interface with little behaviour of its own: the back ends make the surfaces, present
+// them and switch the window modes (app/platform/x11, app/platform/headless), the software port
+// imports images (app/graphics/software/PixelCopyGraphPort.h), the font engine's fonts are
+// forwarded (app/graphics/fonts/GraphPortFonts.cpp), and the UI scale factor with the system
+// DPI and the early read of "Config.xml" is TUiScale's (UiScale.h), whose names the port
+// repeats:
 //
 //   TGraphPort::ScaleRatioForFactor(TGraphPort::kScale200)   (16, 8)
 //   TGraphPort::ScaleFactorForDpi(108)                       kScale112 ("112.5%")
@@ -17,24 +20,16 @@
 // changed UI scale flushes the image caches; a changed HiDPI switch forgets the cached system
 // DPI and flushes them too.
 //
-// GUI thread only; the cached system DPI and the early-read flag are process-wide.
+// GUI thread only.
 
 #include "app/events/AppGlobalStorageSlots.h"
+#include "app/graphics/port/UiScale.h"
 #include "base/core/GlobalStorageSlots.h"
-#include "base/core/Ptr.h"
 #include "base/core/Ptr.h"
 #include "base/core/Singleton.h"
 #include "base/values/Decibels.h"
 #include "base/values/Point.h"
-#include "base/values/Point.h"
 #include "base/values/Rect.h"
-#include "base/values/Rect.h"
-#include "document/ObservableEnum.h"
-
-#include <vector>
-
-class TSurface;
-class TWindow;
 
 #include <functional>
 #include <vector>
@@ -53,26 +48,11 @@ class TGraphPort : public TSingleton<TGraphPort> {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotGraphPort;
 
-  // The UI scale factor; the numerator of each (over 8) in the comment.
-  enum TScaleFactor : int {
-    kScaleAuto = 0,  // chosen from the system DPI
-    kScale100 = 1,   // 8
-    kScale112 = 2,   // 9
-    kScale125 = 3,   // 10
-    kScale137 = 4,   // 11
-    kScale150 = 5,   // 12
-    kScale162 = 6,   // 13
-    kScale175 = 7,   // 14
-    kScale187 = 8,   // 15
-    kScale200 = 9,   // 16
-    kScale225 = 10,  // 18
-    kScale250 = 11,  // 20
-    kScale300 = 12,  // 24
-    kScale350 = 13,  // 28
-  };
-  static constexpr int kScaleFactorCount = 14;
-  // The DPI at which the UI scale is 100 %, and what SystemDpi answers without a screen.
-  static constexpr int kDefaultDpi = 96;
+  // The UI scale factor (UiScale.h) under the port's names.
+  using TScaleFactor = TUiScale::TScaleFactor;
+  using enum TUiScale::TScaleFactor;
+  static constexpr int kScaleFactorCount = TUiScale::kScaleFactorCount;
+  static constexpr int kDefaultDpi = TUiScale::kDefaultDpi;
 
   enum TWindowMode : int {
     kWindowed = 0,
@@ -134,33 +114,16 @@ public:
 
   // (n, 8) of the preferred factor; before the port is open, the first call reads the factor
   // from "Config.xml" (once per process).
-  TRatio GetUIScaleFactor();
+  TRatio GetUIScaleFactor() { return TUiScale::PreferredRatio(IsOpen()); }
 
   // Frames per second, as the frame loops measure them.
   float MeasuredFrameRate() const { return mMeasuredFrameRate; }
   void SetMeasuredFrameRate(float framesPerSecond) { mMeasuredFrameRate = framesPerSecond; }
 
-  // The largest factor whose nominal DPI (96 × its percentage) does not exceed the DPI;
-  // kScale100 below 108.
-  static TScaleFactor ScaleFactorForDpi(int dpi);
-  // (n, 8) by the factor; kScaleAuto takes the factor of the cached system DPI (measured
-  // first when not yet known); a value outside the enumeration gives (8, 8).
-  static TRatio ScaleRatioForFactor(int factor);
-  // Logical pixels per inch of the screen; kDefaultDpi without a screen, and never less.
-  static int SystemDpi();
-  // The next automatic choice measures the system DPI again (after a display change, or when
-  // the HiDPI preference changed).
-  static void ForgetCachedSystemDpi();
-  // The DPI the automatic choice last measured; -1 when not measured.
-  static int CachedSystemDpi();
-  static void SetCachedSystemDpi(int dpi);
-
-  // The early read of "GraphPortPrefs.UIScaleFactor" from the user's "Config.xml" into the
-  // preference; a damaged file logs "Failed to parse preferences file: %s" under "GraphPort"
-  // and keeps the preference. GetUIScaleFactor runs it once per process.
-  static void ReadScaleFactorFromConfig();
-  // Tests: the next GetUIScaleFactor reads "Config.xml" again.
-  static void ForgetConfigRead();
+  // The UI scale's answers (UiScale.h).
+  static TScaleFactor ScaleFactorForDpi(int dpi) { return TUiScale::ScaleFactorForDpi(dpi); }
+  static TRatio ScaleRatioForFactor(int factor) { return TUiScale::ScaleRatioForFactor(factor); }
+  static int SystemDpi() { return TUiScale::SystemDpi(); }
 
 protected:
   // The main window; empty in the plug-in, where the editor lives in a host window.
@@ -173,9 +136,4 @@ private:
   TPtr<TForwardingObserver<TGraphPort>> mScaleObserver;
   TPtr<TForwardingObserver<TGraphPort>> mHiDpiObserver;
   float mMeasuredFrameRate = 0.0f;
-};
-
-template <>
-struct TEnumValueNames<TGraphPort::TScaleFactor> {
-  static TObservableEnumBase::TNames Names();
 };

@@ -1,7 +1,7 @@
 #include "app/graphics/surface/PixelCopy.h"
 
-#include "app/graphics/renderer/PixelCopyAggRenderer.h"
 #include "app/graphics/surface/AlphaMask.h"
+#include "app/graphics/surface/PixelCopyAggRenderer.h"
 #include "app/graphics/surface/Surface.h"
 
 #include <algorithm>

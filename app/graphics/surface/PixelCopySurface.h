@@ -11,8 +11,8 @@
 //
 // GUI thread only.
 
-#include "app/graphics/renderer/PixelCopyAggRenderer.h"
 #include "app/graphics/surface/PixelCopy.h"
+#include "app/graphics/surface/PixelCopyAggRenderer.h"
 #include "app/graphics/surface/PixelFormat.h"
 #include "app/graphics/surface/Surface.h"
 

@@ -8,7 +8,7 @@
 //
 // GUI thread only.
 
-#include "app/graphics/port/PixelCopyGraphPort.h"
+#include "app/graphics/software/PixelCopyGraphPort.h"
 
 class THeadlessGraphPort : public TPixelCopyGraphPort {
 public:

@@ -24,7 +24,7 @@
 //
 // GUI thread only.
 
-#include "app/graphics/port/PixelCopyGraphPort.h"
+#include "app/graphics/software/PixelCopyGraphPort.h"
 
 #include <deque>
 

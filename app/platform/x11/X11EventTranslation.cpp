@@ -527,7 +527,7 @@ void TX11WindowSystem::SendScreenChanged() {
   }
   for (const int32_t index : instances) {
     const TGlobalStorageScope instance(index);
-    TGraphPort::ForgetCachedSystemDpi();
+    TUiScale::ForgetCachedSystemDpi();
     if (TGraphPort* port = TGraphPort::Instance()) {
       port->OnDisplayChanged();
     }

@@ -19,7 +19,7 @@
 //
 // GUI thread only.
 
-#include "app/graphics/port/PresentableWindow.h"
+#include "app/windows/PresentableWindow.h"
 #include "app/windows/WindowImpl.h"
 
 #include <X11/Xlib.h>

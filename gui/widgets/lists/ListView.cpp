@@ -12,11 +12,11 @@
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/text/TextField.h"
-#include "gui/widgets/values/LinkedViewValue.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #include "gui/widgets/scrolling/ScrollerView.h"
 
 #include "gui/core/GuiEventTarget.h"
+#include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/lists/ListView.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "gui/widgets/statics/SlideableView.h"
 #include "gui/widgets/statics/StaticViews.h"
-#include "gui/widgets/values/LinkedViewValue.h"
 
 #include <algorithm>
 #include <cmath>

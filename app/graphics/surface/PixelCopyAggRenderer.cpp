@@ -1,8 +1,8 @@
-#include "app/graphics/renderer/PixelCopyAggRenderer.h"
+#include "app/graphics/surface/PixelCopyAggRenderer.h"
 
 #include "app/graphics/surface/AlphaMask.h"
 #include "app/graphics/surface/PixelCopySurface.h"
-#include "app/graphics/text/TextGamma.h"
+#include "app/graphics/surface/TextGamma.h"
 
 #include <agg_bounding_rect.h>
 #include <agg_conv_curve.h>

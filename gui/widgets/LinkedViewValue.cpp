@@ -1,6 +1,6 @@
 // The linked view values of the types widgets show.
 
-#include "gui/widgets/values/LinkedViewValue.h"
+#include "gui/widgets/LinkedViewValue.h"
 
 template class TConstLinkedViewValue<bool>;
 template class TConstLinkedViewValue<int>;

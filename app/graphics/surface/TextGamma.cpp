@@ -1,4 +1,4 @@
-#include "app/graphics/text/TextGamma.h"
+#include "app/graphics/surface/TextGamma.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "gui/widgets/SidebarChooser.h"
+#include "gui/widgets/bitmaps/SidebarChooser.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/surface/Surface.h"

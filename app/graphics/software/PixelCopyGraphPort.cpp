@@ -1,4 +1,4 @@
-#include "app/graphics/port/PixelCopyGraphPort.h"
+#include "app/graphics/software/PixelCopyGraphPort.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/port/GraphPortPrefs.h"
@@ -90,14 +90,14 @@ TPixelCopyGraphPort::~TPixelCopyGraphPort() = default;
 void TPixelCopyGraphPort::OnDisplayChanged() {
   TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
   if (prefs && prefs->mUIScaleFactor.Value() != kScaleAuto) {
-    ForgetCachedSystemDpi();
+    TUiScale::ForgetCachedSystemDpi();
   } else {
-    const int dpi = SystemDpi();
-    if (dpi != CachedSystemDpi()) {
+    const int dpi = TUiScale::SystemDpi();
+    if (dpi != TUiScale::CachedSystemDpi()) {
       if (prefs) {
         prefs->mSystemDpiChanged.Notify(TObservable::kWillChange);
       }
-      SetCachedSystemDpi(dpi);
+      TUiScale::SetCachedSystemDpi(dpi);
       if (prefs) {
         prefs->mSystemDpiChanged.Notify(TObservable::kDidChange);
       }

@@ -1,0 +1,1 @@
+#include "app/graphics/text/TextFitting.h"

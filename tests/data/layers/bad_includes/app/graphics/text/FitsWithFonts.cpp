@@ -1,0 +1,1 @@
+#include "app/graphics/fonts/Font.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "gui/core/layout/SizePolicy.h"

@@ -1,0 +1,1 @@
+#include "gui/widgets/buttons/Button.h"
