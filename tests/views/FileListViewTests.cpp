@@ -11,6 +11,7 @@
 #include "base/files/FileProperties.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
+#include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/text/TextField.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
@@ -86,7 +87,8 @@ protected:
     DialogTest::SetUp();
     TBaseViewsPrefs::CreateInstance();
     TBaseViewsPrefs::Instance()->mLockFocusToMiddleFrame.SetValue(false);
-    for (const char* name : {"ArrowUp", "ArrowDown", "Clear", "Node_Collapsed", "Node_Expanded"}) {
+    for (const char* name : {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Clear", "SwitchOn", "KeyAlt_Pc",
+                             "Node_Collapsed", "Node_Expanded"}) {
       WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 9, 9, [](int x, int y) { return x == y ? 255 : 0; });
     }
     WriteGreyBmp("Skin/Icons/Folder_closed.bmp", 12, 10, [](int x, int y) { return y > 1 ? 255 : 0; });
@@ -326,6 +328,19 @@ TEST_F(FileListViewTest, AMissingFolderWarnsAndKeepsTheRows) {
   EXPECT_EQ(mList->Directory(), Folder());
 }
 
+TEST_F(FileListViewTest, ANameThatIsNoValidUtf8IsListedWithReplacementCharacters) {
+  WriteFile("bad\xff.wav", 1, 1);
+  WriteFile("good.wav", 1, 1);
+  mList->SetDirectory(Folder());
+  ASSERT_EQ(mList->ItemCount(), 3);
+  EXPECT_NE(RowOf("good.wav"), -1);
+  bool replaced = false;
+  for (int row = 0; row < mList->ItemCount(); ++row) {
+    replaced = replaced || mList->NodeOfRow(row)->Name().FindChar(u'\uFFFD') >= 0;
+  }
+  EXPECT_TRUE(replaced);
+}
+
 TEST_F(FileListViewTest, RefreshesPickUpRenamesAndForcedOnesNewFileTimes) {
   WriteFile("kick.wav", 10, 1);
   WriteFile("snare.wav", 10, 1);
@@ -405,6 +420,10 @@ TEST_F(FileListViewTest, ControlASelectsEverythingOrTheFilesBesideTheSelectedOne
   Click(RowOf("a9.wav"));
   EXPECT_TRUE(ListKey(0, TKeyboardKey::kControlModifier, u'A'));
   EXPECT_EQ(mList->SelectedNames(), (TStringDeque{TString(u"a9.wav"), TString(u"a10.wav"), TString(u"B.flac")}));
+  mList->SelectNamed(TString(u"b.flac"));
+  EXPECT_EQ(mList->SelectedRows().size(), 3u) << "names match exactly: nothing changes";
+  mList->SelectNamed(TString(u"Sub10"));
+  EXPECT_EQ(mList->SelectedNames(), TStringDeque{TString(u"Sub10")});
   // A repeated key is still consumed but does nothing.
   mList->ClearSelection();
   EXPECT_TRUE(mList->OnKeyDown(TKeyboardKey(0, TKeyboardKey::kControlModifier, u'a'), 0, 1));
@@ -455,6 +474,23 @@ TEST_F(FileListViewTest, TheContextMenuEnablesItsEntriesByTheSelection) {
   EXPECT_FALSE(mBrowser->mShowSize);
   MenuEntry("Refresh")->Invoke();
   EXPECT_EQ(mBrowser->mRescans, std::vector<bool>{true});
+
+  // The right button selects on its press and opens the menu on its release.
+  mList->ClearSelection();
+  const int created = mSystem.mCreated;
+  const TPointT<int> at = RowPoint(RowOf("snare.wav"));
+  mMouse->RightPress(at.mX, at.mY);
+  EXPECT_EQ(mSystem.mCreated, created);
+  EXPECT_TRUE(mMouse->Send(at.mX, at.mY, kMouseRightUp, 0));
+  EXPECT_EQ(Utf8(mList->SelectedName()), "snare.wav");
+  EXPECT_EQ(mSystem.mCreated, created + 1);
+  const std::vector<TWindow*> windows = TWindow::AllWindows();
+  for (TWindow* window : windows) {
+    if (dynamic_cast<TContextMenu*>(window)) {
+      const TPtr<TWindow> keep = window;
+      window->DestroyNativeWindow();
+    }
+  }
 
   mList->mShowsLoadingEntries = false;
   EXPECT_FALSE(MenuEntry("Load File(s)"));
@@ -629,6 +665,14 @@ TEST_F(FolderDialogsTest, RenamingOntoAFolderMovesNothingAndOntoAFileAsksFirst) 
 TEST_F(FolderDialogsTest, NewFoldersAreMadeExistingOnesCloseSilentlyAndFailuresSayWhere) {
   TPtr<TNewDirectoryDialog> dialog = new TNewDirectoryDialog(mBrowser.Get(), Folder());
   EXPECT_TRUE(dialog->TextField()->IsEditing());
+  FitFrame(*dialog);
+  const TRectT<int> area = dialog->Frame()->Background()->AbsoluteRect();
+  const TRectT<int> field = dialog->TextField()->AbsoluteRect();
+  EXPECT_EQ(area.mHeight, 82);
+  EXPECT_GE(area.mWidth, 200);
+  EXPECT_LE(area.mWidth, 600);
+  EXPECT_EQ(TPointT<int>(field.mX - area.mX, field.mY - area.mY), TPointT<int>(8, 26));
+  EXPECT_EQ(TPointT<int>(field.mWidth, field.mHeight), TPointT<int>(area.mWidth - 16, 18));
   Type(*dialog->TextField(), "Loops");
   Confirm(*dialog);
   EXPECT_TRUE(fs::is_directory(mFolderPath / "Loops"));
