@@ -4,6 +4,7 @@
 // the same run.
 //
 //   BM_FileListSetDirectory: TFileListView::SetDirectory with "*.wav", sorted by name
+//   BM_FileListForcedRefresh: the same list re-listing its folder, keeping its rows
 //   BM_ReaddirFstatat: opendir, then fstatat of every entry
 
 #include "base/core/WeakPtr.h"
@@ -95,6 +96,32 @@ void BM_FileListSetDirectory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FileListSetDirectory)->Unit(benchmark::kMillisecond);
+
+// A forced re-listing of the shown folder: every row is matched with the row of its name
+// from the listing before, which is kept.
+void BM_FileListForcedRefresh(benchmark::State& state) {
+  const TScopedThreadRole role(kThreadRoleGui);
+  const bool madeRegistry = !WeakReferenceRegistryExists();
+  if (madeRegistry) {
+    CreateWeakReferenceRegistry();
+  }
+  const TDirectory folder(TString(ListBenchFolder().mPath.c_str()));
+  {
+    const TPtr<TListBenchBrowser> browser = new TListBenchBrowser();
+    TPtr<TFileListView> list = new TFileListView(browser.Get());
+    list->SetFilePatterns({TString(u"*.wav")}, {}, false, TDiskBrowserView::kSortAlphabetic, false);
+    list->SetDirectory(folder);
+    for (auto _ : state) {
+      list->RefreshTree(1);
+      benchmark::DoNotOptimize(list->ItemCount());
+    }
+  }
+  ForgetGuiInputState();
+  if (madeRegistry) {
+    DeleteWeakReferenceRegistry();
+  }
+}
+BENCHMARK(BM_FileListForcedRefresh)->Unit(benchmark::kMillisecond);
 
 void BM_ReaddirFstatat(benchmark::State& state) {
   const std::string& path = ListBenchFolder().mPath;

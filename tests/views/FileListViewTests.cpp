@@ -358,9 +358,11 @@ TEST_F(FileListViewTest, RefreshesPickUpRenamesAndForcedOnesNewFileTimes) {
   WriteFile("kick.wav", 5000, 2);
   mList->RefreshTree(0);
   EXPECT_EQ(mList->NodeOfRow(RowOf("kick.wav")), kick);
+  TNodeListViewNode* clap = mList->NodeOfRow(RowOf("clap.wav"));
   mList->RefreshTree(1);
   TNodeListViewNode* fresh = mList->NodeOfRow(RowOf("kick.wav"));
   EXPECT_NE(fresh, kick);
+  EXPECT_EQ(mList->NodeOfRow(RowOf("clap.wav")), clap) << "a forced listing keeps unchanged rows too";
   EXPECT_EQ(static_cast<TFileListViewNode*>(fresh)->Properties()->Size(), 5000u);
 }
 

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -85,6 +86,42 @@ TDateTimeKey DateTimeKey(const TFileProperties& properties) {
 TFileProperties& PropertiesOf(const TPtr<TNodeListViewNode>& node) {
   return *static_cast<TFileListViewNode*>(node.Get())->Properties();
 }
+
+// The rows of the listing before, found by name: of the rows of one name, the first one met
+// when searching cyclically from a position, as a plain search from there would, but without
+// comparing every name (a forced re-listing of a large folder would take quadratic time, since
+// the rows are sorted while the folder lists in its own order).
+class TPreviousRows {
+public:
+  explicit TPreviousRows(const std::vector<TPtr<TFileListViewNode>>& rows) : mRows(rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i]) {
+        mIndex[HashNoCase(rows[i]->Name())].push_back(i);
+      }
+    }
+  }
+  TFileListViewNode* Find(const TString& name, size_t start) const {
+    const auto found = mIndex.find(HashNoCase(name));
+    if (found == mIndex.end()) {
+      return nullptr;
+    }
+    const size_t count = mRows.size();
+    TFileListViewNode* best = nullptr;
+    size_t bestDistance = count;
+    for (const size_t index : found->second) {
+      const size_t distance = (index + count - start % count) % count;
+      if (distance < bestDistance && mRows[index]->Name() == name) {
+        best = mRows[index].Get();
+        bestDistance = distance;
+      }
+    }
+    return best;
+  }
+
+private:
+  const std::vector<TPtr<TFileListViewNode>>& mRows;
+  std::unordered_map<uint64_t, std::vector<size_t>> mIndex;
+};
 
 }  // namespace
 
@@ -169,6 +206,7 @@ void TFileListRootNode::OnExpand(int refresh) {
     previous.emplace_back(dynamic_cast<TFileListViewNode*>(child.Get()));
   }
   DetachChildren();
+  const TPreviousRows previousRows(previous);
 
   int appended = 0;
   if (mFolder.Exists()) {
@@ -199,14 +237,9 @@ void TFileListRootNode::OnExpand(int refresh) {
     for (size_t i = 0; i < files.size(); ++i) {
       TFileProperties* properties = files[i].Get();
       TPtr<TFileListViewNode> row;
-      for (size_t k = 0; k < previous.size(); ++k) {
-        TFileListViewNode* candidate = previous[(i + k) % previous.size()].Get();
-        if (candidate && candidate->Name() == properties->Name()) {
-          if (DateTimeKey(*candidate->Properties()) == DateTimeKey(*properties)) {
-            row = candidate;
-          }
-          break;
-        }
+      if (TFileListViewNode* candidate = previousRows.Find(properties->Name(), i);
+          candidate && DateTimeKey(*candidate->Properties()) == DateTimeKey(*properties)) {
+        row = candidate;
       }
       if (row) {
         row->OnExpand(1);
