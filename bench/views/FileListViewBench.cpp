@@ -49,6 +49,26 @@ const TListBenchFolder& ListBenchFolder() {
   return folder;
 }
 
+// The GUI role and the weak references that views need, for one benchmark.
+class TListBenchGuiScope {
+public:
+  TListBenchGuiScope() : mRole(kThreadRoleGui), mMadeRegistry(!WeakReferenceRegistryExists()) {
+    if (mMadeRegistry) {
+      CreateWeakReferenceRegistry();
+    }
+  }
+  ~TListBenchGuiScope() {
+    ForgetGuiInputState();
+    if (mMadeRegistry) {
+      DeleteWeakReferenceRegistry();
+    }
+  }
+
+private:
+  TScopedThreadRole mRole;
+  bool mMadeRegistry;
+};
+
 class TListBenchBrowser : public TDiskBrowserView {
 public:
   void OnFilesActivated(const std::vector<TString>&, bool, bool) override {}
@@ -71,11 +91,7 @@ public:
 };
 
 void BM_FileListSetDirectory(benchmark::State& state) {
-  const TScopedThreadRole role(kThreadRoleGui);
-  const bool madeRegistry = !WeakReferenceRegistryExists();
-  if (madeRegistry) {
-    CreateWeakReferenceRegistry();
-  }
+  const TListBenchGuiScope scope;
   const TDirectory folder(TString(ListBenchFolder().mPath.c_str()));
   {
     const TPtr<TListBenchBrowser> browser = new TListBenchBrowser();
@@ -90,21 +106,13 @@ void BM_FileListSetDirectory(benchmark::State& state) {
       benchmark::DoNotOptimize(list.Get());
     }
   }
-  ForgetGuiInputState();
-  if (madeRegistry) {
-    DeleteWeakReferenceRegistry();
-  }
 }
 BENCHMARK(BM_FileListSetDirectory)->Unit(benchmark::kMillisecond);
 
 // A forced re-listing of the shown folder: every row is matched with the row of its name
 // from the listing before, which is kept.
 void BM_FileListForcedRefresh(benchmark::State& state) {
-  const TScopedThreadRole role(kThreadRoleGui);
-  const bool madeRegistry = !WeakReferenceRegistryExists();
-  if (madeRegistry) {
-    CreateWeakReferenceRegistry();
-  }
+  const TListBenchGuiScope scope;
   const TDirectory folder(TString(ListBenchFolder().mPath.c_str()));
   {
     const TPtr<TListBenchBrowser> browser = new TListBenchBrowser();
@@ -115,10 +123,6 @@ void BM_FileListForcedRefresh(benchmark::State& state) {
       list->RefreshTree(1);
       benchmark::DoNotOptimize(list->ItemCount());
     }
-  }
-  ForgetGuiInputState();
-  if (madeRegistry) {
-    DeleteWeakReferenceRegistry();
   }
 }
 BENCHMARK(BM_FileListForcedRefresh)->Unit(benchmark::kMillisecond);
