@@ -723,6 +723,9 @@ TEST_F(FolderDialogsTest, TheListOpensTheDialogsForItsFolderAndSelection) {
   mList->RenameSelected();
   EXPECT_EQ(mSystem.mCreated, created) << "nothing selected";
   EXPECT_EQ(mBrowser->mAborts, 1);
+  Click(RowOf(".."));
+  mList->RenameSelected();
+  EXPECT_EQ(mSystem.mCreated, created) << "\"..\" is no entry of the folder";
   Click(RowOf("Kick.wav"));
   mList->RenameSelected();
   EXPECT_EQ(mSystem.mCreated, created + 1);
