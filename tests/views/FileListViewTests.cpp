@@ -28,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 namespace {
@@ -61,7 +62,7 @@ public:
   void SetShowModificationDate(bool show) override { mShowDate = show; }
   void SetSortOption(int order) override { mSortOrder = order; }
   void ReloadFileList(bool refresh) override { ++mReloads; }
-  bool HasFocus() const override { return true; }
+  bool HasFocus() const override { return mHasFocus; }
   void Rescan(bool force) override { mRescans.push_back(force); }
 
   std::vector<std::vector<TString>> mActivated;
@@ -75,6 +76,7 @@ public:
   int mSortOrder = -1;
   int mReloads = 0;
   std::vector<bool> mRescans;
+  bool mHasFocus = true;
 };
 
 void RecordFileListStatus(void* context, const TString& text, int severity) {
@@ -391,6 +393,47 @@ TEST_F(FileListViewTest, ClickingTheSelectedRowAgainPrehearsAfterTheDelayOnly) {
   EXPECT_EQ(mList->SelectedRows().size(), 2u);
   Tick(300);
   EXPECT_TRUE(mBrowser->mSelected.empty());
+}
+
+TEST_F(FileListViewTest, AHiddenListPrehearsNothingAndTheSampleIsReleasedAfterFiveIdleSeconds) {
+  WriteFile("kick.wav", 1, 1);
+  mList->SetDirectory(Folder());
+  Click(RowOf("kick.wav"));
+  mList->SetVisible(false);
+  Tick(300);
+  EXPECT_TRUE(mBrowser->mCalls.empty()) << "the timer does nothing while hidden";
+  mList->SetVisible(true);
+  Tick(50);
+  EXPECT_EQ(mBrowser->mCalls, (std::vector<std::string>{"release", "selected"}));
+
+  mBrowser->mCalls.clear();
+  for (int i = 0; i < 99; ++i) {
+    Tick(50);
+  }
+  EXPECT_TRUE(mBrowser->mCalls.empty()) << "4950 ms";
+  Tick(100);
+  EXPECT_EQ(mBrowser->mCalls, std::vector<std::string>{"release"});
+}
+
+TEST_F(FileListViewTest, CutOffNamesShowAsTooltipsAndTheFocusFollowsTheLockPreference) {
+  WriteFile("a rather long name of a sample file.wav", 1, 1);
+  mList->SetDirectory(Folder());
+  const int row = RowOf("a rather long name of a sample file.wav");
+  EXPECT_EQ(Utf8(mList->RowTooltipText(row)), "a rather long name of a sample file.wav") << "beside both columns";
+  mBrowser->mShowSize = false;
+  mBrowser->mShowDate = false;
+  EXPECT_EQ(Utf8(mList->RowTooltipText(row)), "") << "the whole row for the name";
+
+  const TPointT<int> at = RowPoint(row);
+  TBaseViewsPrefs::Instance()->mLockFocusToMiddleFrame.SetValue(true);
+  mBrowser->mHasFocus = false;
+  EXPECT_FALSE(mList->ContainsFocusPoint(at.mX, at.mY, kMouseLeftHeld));
+  EXPECT_TRUE(mList->ContainsFocusPoint(at.mX, at.mY, kMouseMiddleHeld)) << "the middle button alone";
+  EXPECT_TRUE(mList->ContainsFocusPoint(at.mX, at.mY, kMouseLeftHeld | kMouseAlt)) << "Alt alone";
+  mBrowser->mHasFocus = true;
+  EXPECT_TRUE(mList->ContainsFocusPoint(at.mX, at.mY, kMouseLeftHeld));
+  EXPECT_FALSE(mList->ContainsFocusPoint(at.mX, 400, kMouseLeftHeld));
+  EXPECT_EQ(mList->FocusTypeId(), std::type_index(typeid(TRecordingBrowser)));
 }
 
 TEST_F(FileListViewTest, ReturnAndDoubleClicksActivateThePathOfTheOneSelectedRow) {
