@@ -15,6 +15,9 @@ enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotLumboEditorFrameViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 6),
   // The view envelope editors open in inside the main window.
   kGlobalStorageSlotEmbeddedEnvelopeEditor = GlobalStorageSlot(kGlobalStorageLayerViews, 7),
+  // The disk browser that answers the key bindings, and the one current before it.
+  kGlobalStorageSlotDiskBrowserView = GlobalStorageSlot(kGlobalStorageLayerViews, 8),
+  kGlobalStorageSlotDiskBrowserViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 9),
   // The device views' parameter-edit hook (views/devices/ParameterEditHook.h).
   kGlobalStorageSlotParameterEditHook = GlobalStorageSlot(kGlobalStorageLayerViews, 40),
 };

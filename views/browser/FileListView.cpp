@@ -1,0 +1,922 @@
+#include "views/browser/FileListView.h"
+
+#include "app/application/MenuEntry.h"
+#include "app/graphics/bitmaps/Bitmap.h"
+#include "app/graphics/bitmaps/BitmapCache.h"
+#include "app/graphics/surface/Surface.h"
+#include "app/graphics/text/TextFitting.h"
+#include "app/keyboard/KeyboardKey.h"
+#include "base/desktop/MessageBoxes.h"
+#include "base/desktop/Shell.h"
+#include "base/desktop/StatusMessages.h"
+#include "base/files/File.h"
+#include "base/files/FileOperations.h"
+#include "base/files/Path.h"
+#include "base/text/Formatting.h"
+#include "base/text/Placeholders.h"
+#include "base/text/TextOrdering.h"
+#include "base/values/Date.h"
+#include "gui/core/BaseViewsPrefs.h"
+#include "gui/core/GuiInputState.h"
+#include "gui/skin/DrawingRoutines.h"
+#include "gui/skin/SkinColors.h"
+#include "gui/widgets/menus/ContextMenu.h"
+#include "gui/widgets/statics/StaticViews.h"
+#include "views/browser/DiskBrowserView.h"
+#include "views/browser/FolderDialogs.h"
+
+#include <algorithm>
+#include <tuple>
+#include <unordered_map>
+
+namespace {
+
+constexpr int kFileListRowHeight = 14;
+constexpr int kColumnPadding = 8;
+constexpr int kMinimumColumnWidth = 64;
+// The room a name keeps before a column is dropped.
+constexpr int kMinimumNameRoom = 20;
+constexpr int kDragImagePathWidth = 100;
+constexpr int kDragImageOffsetX = 12;
+
+const char16_t kFolderIconPath[] = u"Icons/Folder_closed.bmp";
+const char16_t kAudioFileIconPath[] = u"Icons/Browser_AudioFile.bmp";
+
+TRecolorableBitmap* FileListExpanderIcon(bool folded) {
+  TBitmapCache* cache = TBitmapCache::Instance();
+  if (!cache) {
+    return nullptr;
+  }
+  // The node list view's own pictures, shared through the cache.
+  return folded ? cache->GetRecolorableBitmap<TNodeListView, 0>(TString(u"Icons/Node_Collapsed.bmp"))
+                : cache->GetRecolorableBitmap<TNodeListView, 0>(TString(u"Icons/Node_Expanded.bmp"));
+}
+
+void FileListDrawIcon(TSurface& port, TBitmap* icon, int x, int rowTop, int rowHeight, const TColor& first,
+                      const TColor& second, float opacity) {
+  if (TRecolorableBitmap* recolourable = dynamic_cast<TRecolorableBitmap*>(icon)) {
+    recolourable->SetRecolor(true, first, second);
+  }
+  icon->Draw(port, {x, rowTop + (rowHeight - icon->Size().mY) / 2}, opacity);
+}
+
+// The text after the last '.', where a dot in the first position does not count.
+TString SortExtension(const TString& name) {
+  const int dot = name.FindChar(u'.', name.Length() - 1, true);
+  return dot > 0 ? name.SubString(dot + 1) : TString();
+}
+
+int ExtensionPriority(const TString& extension, const TStringDeque& priorities) {
+  for (size_t i = 0; i < priorities.size(); ++i) {
+    if (CompareStringsNoCase(extension, priorities[i]) == 0) {
+      return int(i);
+    }
+  }
+  return -1;
+}
+
+using TDateTimeKey = std::tuple<int, int, int, int, int, int>;
+
+TDateTimeKey DateTimeKey(const TFileProperties& properties) {
+  const TDate& date = properties.ModificationDate();
+  const TDayTime& time = properties.ModificationTime();
+  return {date.Year(), date.Month(), date.Day(), time.Hours(), time.Minutes(), time.Seconds()};
+}
+
+TFileProperties& PropertiesOf(const TPtr<TNodeListViewNode>& node) {
+  return *static_cast<TFileListViewNode*>(node.Get())->Properties();
+}
+
+// The rows of the listing before, found by name: of the rows of one name, the first one met
+// when searching cyclically from a position, as a plain search from there would, but without
+// comparing every name (a forced re-listing of a large folder would take quadratic time, since
+// the rows are sorted while the folder lists in its own order).
+class TPreviousRows {
+public:
+  explicit TPreviousRows(const std::vector<TPtr<TFileListViewNode>>& rows) : mRows(rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i]) {
+        mIndex[HashNoCase(rows[i]->Name())].push_back(i);
+      }
+    }
+  }
+  TFileListViewNode* Find(const TString& name, size_t start) const {
+    const auto found = mIndex.find(HashNoCase(name));
+    if (found == mIndex.end()) {
+      return nullptr;
+    }
+    const size_t count = mRows.size();
+    TFileListViewNode* best = nullptr;
+    size_t bestDistance = count;
+    for (const size_t index : found->second) {
+      const size_t distance = (index + count - start % count) % count;
+      if (distance < bestDistance && mRows[index]->Name() == name) {
+        best = mRows[index].Get();
+        bestDistance = distance;
+      }
+    }
+    return best;
+  }
+
+private:
+  const std::vector<TPtr<TFileListViewNode>>& mRows;
+  std::unordered_map<uint64_t, std::vector<size_t>> mIndex;
+};
+
+}  // namespace
+
+// ---- icons and texts
+
+TRecolorableBitmap* GetCachedNodeIcon(const std::type_info& nodeClass, const TString& path) {
+  TBitmapCache* cache = TBitmapCache::Instance();
+  if (!cache) {
+    return nullptr;
+  }
+  TRecolorableBitmap* icon = cache->RecolorableBitmapInSlot(nodeClass.name(), path, 0);
+  if (icon) {
+    icon->SetColorKey(true, TColor(0, 0, 0));
+  }
+  return icon;
+}
+
+TString FileSizeColumnText(uint64_t bytes) {
+  const uint64_t kilobytes = bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0);
+  TString digits(std::to_string(kilobytes).c_str());
+  if (kilobytes >= 1000) {
+    digits.Insert(digits.Length() - 3, u".");
+  }
+  return digits + TString(u" KB");
+}
+
+// ---- nodes
+
+TFileListViewNode::TFileListViewNode(const TDirectory& folder, TFileProperties* properties)
+    : TNodeListViewNode(properties ? properties->Name() : TString()), mFolder(folder), mProperties(properties) {}
+
+TFileListViewNode::~TFileListViewNode() = default;
+
+TBitmap* TAudioFileNode::Icon() const { return GetCachedNodeIcon(typeid(TAudioFileNode), TString(kAudioFileIconPath)); }
+
+TFlatDirectoryNode::TFlatDirectoryNode(const TDirectory& folder, TFileProperties* properties)
+    : TNodeListViewNode(properties ? properties->Name() : TString(u"..")), mFolder(folder), mProperties(properties) {}
+
+TFlatDirectoryNode::~TFlatDirectoryNode() = default;
+
+TBitmap* TFlatDirectoryNode::Icon() const {
+  return GetCachedNodeIcon(typeid(TFlatDirectoryNode), TString(kFolderIconPath));
+}
+
+float TFlatDirectoryNode::IconOpacity() const {
+  return mProperties && (mProperties->IsHidden() || mProperties->IsSystem()) ? 0.75f : 1.0f;
+}
+
+TFileListRootNode::TFileListRootNode(TDiskBrowserView* browser, int foldersShown, const TDirectory& folder,
+                                     const TStringDeque& patterns, bool showAllFiles, int sortOrder)
+    : TNodeListViewNode(folder.Path()),
+      mFoldersShown(foldersShown),
+      mFolder(folder),
+      mPatterns(patterns),
+      mShowAllFiles(showAllFiles),
+      mSortOrder(sortOrder),
+      mBrowser(browser) {
+  if (mFolder.Exists()) {
+    mHasChildren = true;
+    // Unfolding lists the folder (OnExpand with refresh 0).
+    Unfold();
+  }
+}
+
+TFileListRootNode::~TFileListRootNode() = default;
+
+bool TFileListRootNode::Lists(const TDirectory& folder, int foldersShown, const TStringDeque& patterns,
+                              bool showAllFiles, int sortOrder) const {
+  return folder == mFolder && foldersShown == mFoldersShown && patterns == mPatterns &&
+         showAllFiles == mShowAllFiles && sortOrder == mSortOrder;
+}
+
+void TFileListRootNode::OnExpand(int refresh) {
+  const int64_t folderTime = mFolder.PreciseModificationTime(false);
+  if (!refresh && mListedTime > 0 && mListedTime == folderTime) {
+    return;
+  }
+  mListedTime = folderTime;
+
+  std::vector<TPtr<TFileListViewNode>> previous;
+  for (const TPtr<TNodeListViewNode>& child : Children()) {
+    previous.emplace_back(dynamic_cast<TFileListViewNode*>(child.Get()));
+  }
+  DetachChildren();
+  const TPreviousRows previousRows(previous);
+
+  int appended = 0;
+  if (mFolder.Exists()) {
+    // Hidden entries (a leading '.') come with the show-all setting only.
+    const bool includeHidden = mShowAllFiles;
+    if (mFoldersShown == 1) {
+      if (mFolder.Path() != u"/") {
+        AddChild(TPtr<TNodeListViewNode>(new TFlatDirectoryNode(mFolder, nullptr)));
+        ++appended;
+      }
+      std::vector<TPtr<TNodeListViewNode>> folders;
+      for (const TPtr<TFileProperties>& properties : mFolder.SubDirectoryProperties(TString(u"*"), includeHidden)) {
+        folders.emplace_back(new TFlatDirectoryNode(mFolder, properties.Get()));
+      }
+      std::sort(folders.begin(), folders.end(), [](const TPtr<TNodeListViewNode>& a, const TPtr<TNodeListViewNode>& b) {
+        return CompareNatural(a->Name(), b->Name()) < 0;
+      });
+      for (const TPtr<TNodeListViewNode>& folder : folders) {
+        AddChild(folder);
+        ++appended;
+      }
+    }
+
+    const TStringDeque patterns = mShowAllFiles ? TStringDeque{TString(u"*.*")} : mPatterns;
+    const std::vector<TPtr<TFileProperties>> files = mFolder.FileProperties(patterns, includeHidden);
+    std::vector<TPtr<TNodeListViewNode>> rows;
+    rows.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+      TFileProperties* properties = files[i].Get();
+      TPtr<TFileListViewNode> row;
+      if (TFileListViewNode* candidate = previousRows.Find(properties->Name(), i);
+          candidate && DateTimeKey(*candidate->Properties()) == DateTimeKey(*properties)) {
+        row = candidate;
+      }
+      if (row) {
+        row->OnExpand(1);
+      } else if (TDiskBrowserView* browser = mBrowser.Get()) {
+        row = browser->CreateFileNode(mFolder, properties);
+      }
+      if (row) {
+        rows.emplace_back(row.Get());
+      }
+    }
+    if (rows.size() >= 2) {
+      SortFileRows(rows, mSortOrder, mPatterns);
+    }
+    for (const TPtr<TNodeListViewNode>& row : rows) {
+      AddChild(row);
+      ++appended;
+    }
+  }
+  mHasChildren = appended > 0;
+}
+
+void TFileListRootNode::SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows, int sortOrder,
+                                     const TStringDeque& patterns) {
+  using TRow = TPtr<TNodeListViewNode>;
+  switch (sortOrder) {
+    case TDiskBrowserView::kSortDate:
+      std::sort(rows.begin(), rows.end(),
+                [](const TRow& a, const TRow& b) { return DateTimeKey(PropertiesOf(a)) > DateTimeKey(PropertiesOf(b)); });
+      return;
+    case TDiskBrowserView::kSortSize:
+      std::sort(rows.begin(), rows.end(),
+                [](const TRow& a, const TRow& b) { return PropertiesOf(a).Size() > PropertiesOf(b).Size(); });
+      return;
+    default:
+      break;
+  }
+  TStringDeque priorities;
+  for (TString pattern : patterns) {
+    pattern.RemoveFirst(TString(u"*."));
+    pattern.ToLower();
+    priorities.push_back(pattern);
+  }
+  struct TKeyed {
+    TRow mRow;
+    TString mName;
+    TString mExtension;
+    int mPriority;
+  };
+  std::vector<TKeyed> keyed;
+  keyed.reserve(rows.size());
+  for (const TRow& row : rows) {
+    const TString name = row->Name();
+    const TString extension = SortExtension(name);
+    keyed.push_back({row, name, extension, ExtensionPriority(extension, priorities)});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
+    if (CompareStringsNoCase(a.mExtension, b.mExtension) == 0) {
+      return CompareNatural(a.mName, b.mName) < 0;
+    }
+    if (a.mPriority >= 0 || b.mPriority >= 0) {
+      return a.mPriority >= 0 && (b.mPriority < 0 || a.mPriority < b.mPriority);
+    }
+    return CompareStringsNoCase(a.mExtension, b.mExtension) < 0;
+  });
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i] = keyed[i].mRow;
+  }
+}
+
+TFileDragContent::TFileDragContent(TGuiEventTarget* source, std::vector<TDragImage> images,
+                                   std::vector<TString> paths)
+    : TDragContent(source, TString(u"File"), std::move(images)), mPaths(std::move(paths)) {}
+
+TFileDragContent::~TFileDragContent() = default;
+
+// ---- the list
+
+TFileListView::TFileListView(TDiskBrowserView* browser) : mBrowser(browser) {
+  mShowRoot = false;
+  mExpandOnSearch = false;
+  mFoldersInFont2 = false;
+  mTreeLines = true;
+  SetRowHeight(kFileListRowHeight);
+  SetMultiSelect(true);
+  mReleaseWatch.Restart();
+  StartTimer(kTimerMs);
+}
+
+TFileListView::~TFileListView() = default;
+
+TStringDeque TFileListView::ListedPatterns() const {
+  TStringDeque patterns = mPrimaryPatterns;
+  patterns.insert(patterns.end(), mOtherPatterns.begin(), mOtherPatterns.end());
+  return patterns;
+}
+
+void TFileListView::SetDirectory(const TDirectory& folder) {
+  if (!folder.Exists()) {
+    ShowStatusMessage(FormatWithString(ExpandProductPlaceholders(TString(u"Failed to access directory '%s'")),
+                                       folder.Path()),
+                      1);
+    return;
+  }
+  if (folder != mFolder) {
+    mFolder = folder;
+    SetFirstRow(0);
+    ClearSelection();
+    SearchText().SetValue(TString());
+  }
+  RefreshTree(0);
+}
+
+void TFileListView::SetFilePatterns(const TStringDeque& primary, const TStringDeque& other, bool showAllFiles,
+                                    int sortOrder, bool refresh) {
+  if (primary == mPrimaryPatterns && other == mOtherPatterns && showAllFiles == mShowAllFiles &&
+      sortOrder == mSortOrder) {
+    return;
+  }
+  mPrimaryPatterns = primary;
+  mOtherPatterns = other;
+  mShowAllFiles = showAllFiles;
+  mSortOrder = sortOrder;
+  if (refresh) {
+    RefreshTree(0);
+  }
+}
+
+void TFileListView::RefreshTree(int refresh) {
+  const TPtr<TView> keep = this;
+  const TStringDeque patterns = ListedPatterns();
+  auto* root = dynamic_cast<TFileListRootNode*>(RootNode());
+  if (root && root->Lists(mFolder, mFoldersShown, patterns, mShowAllFiles, mSortOrder)) {
+    TNodeListView::RefreshTree(refresh);
+    return;
+  }
+  const TPtr<TFileListRootNode> fresh =
+      new TFileListRootNode(Browser(), mFoldersShown, mFolder, patterns, mShowAllFiles, mSortOrder);
+  SetRootNode(fresh.Get());
+  Refresh();
+  Invalidate();
+}
+
+// ---- selection
+
+TString TFileListView::SelectedName() const {
+  const TNodeListViewNode* node = SelectedNode();
+  return node ? node->Name() : TString();
+}
+
+TStringDeque TFileListView::SelectedNames() const {
+  TStringDeque names;
+  for (const int row : SelectedRows()) {
+    if (const TNodeListViewNode* node = NodeOfRow(row)) {
+      names.push_back(node->Name());
+    }
+  }
+  return names;
+}
+
+TStringDeque TFileListView::SelectedEntryNames() const {
+  TStringDeque names;
+  for (const int row : SelectedRows()) {
+    const TNodeListViewNode* node = NodeOfRow(row);
+    const auto* folder = dynamic_cast<const TFlatDirectoryNode*>(node);
+    if (node && !(folder && folder->IsParentRow())) {
+      names.push_back(node->Name());
+    }
+  }
+  return names;
+}
+
+void TFileListView::SelectNamed(const TString& name) {
+  for (int row = 0; row < ItemCount(); ++row) {
+    if (NodeOfRow(row)->Name() == name) {
+      SetSelectedIndex(row);
+      ScrollToRow(row);
+      return;
+    }
+  }
+}
+
+void TFileListView::SelectAll() {
+  std::vector<int> rows;
+  if (const TNodeListViewNode* selected = SelectedNode()) {
+    for (int row = 0; row < ItemCount(); ++row) {
+      const TNodeListViewNode* node = NodeOfRow(row);
+      if (dynamic_cast<const TFileListViewNode*>(node) && node->Parent() == selected->Parent()) {
+        rows.push_back(row);
+      }
+    }
+  } else {
+    for (int row = 0; row < ItemCount(); ++row) {
+      rows.push_back(row);
+    }
+  }
+  SetSelectedRows(rows);
+}
+
+// ---- prehearing
+
+void TFileListView::SchedulePrehear(bool delayed, bool force) {
+  mPrehearDelayWatch.Restart();
+  mPendingFolder = mFolder;
+  mPendingName = SelectedName();
+  mPrehearPending = true;
+  mPrehearForce = force;
+  mPrehearDelayed = delayed;
+  mReleaseWatch.Restart();
+}
+
+void TFileListView::CancelPrehear() {
+  mPrehearDelayWatch.Restart();
+  mPendingFolder = TDirectory();
+  mPendingName = TString();
+  mPrehearPending = false;
+  mPrehearForce = false;
+}
+
+void TFileListView::OnTimerTick() {
+  TNodeListView::OnTimerTick();
+  if (!IsVisibleInTree()) {
+    return;
+  }
+  const TPtr<TView> keep = this;
+  if (mReleaseWatch.ElapsedMilliseconds() > kReleaseMs) {
+    mReleaseWatch.Restart();
+    if (TDiskBrowserView* browser = Browser()) {
+      browser->ReleasePrehearSample();
+    }
+  }
+  if (mPrehearPending && (!mPrehearDelayed || mPrehearDelayWatch.ElapsedMilliseconds() > kPrehearDelayMs)) {
+    mPrehearPending = false;
+    mReleaseWatch.Restart();
+    if (TDiskBrowserView* browser = Browser()) {
+      browser->ReleasePrehearSample();
+      browser->OnFileSelected(mPendingFolder, mPendingName, mPrehearForce);
+    }
+  }
+}
+
+void TFileListView::OnSelectionChanged() {
+  if (SelectedRows().size() == 1) {
+    if (HasMouseCapture()) {
+      mPrehearDelayed = false;
+      return;
+    }
+    if (!IsDragAndDropRunning()) {
+      SchedulePrehear(true, false);
+      return;
+    }
+  }
+  CancelPrehear();
+}
+
+// ---- mouse and keys
+
+bool TFileListView::OnLeftButtonDown(int x, int y, int modifiers) {
+  const bool onExpander = ExpanderRowAtPoint(x, y) >= 0;
+  const bool handled = TNodeListView::OnLeftButtonDown(x, y, modifiers);
+  if (IsPointInRowArea(x, y) && !(modifiers & kMouseAutoRepeat) && !onExpander && SelectedRows().size() == 1 &&
+      SelectedIndex() == RowAtPoint(x, y)) {
+    SchedulePrehear(true, false);
+  }
+  return handled;
+}
+
+bool TFileListView::OnRightButtonUp(int x, int y, int modifiers) {
+  if (modifiers & kMouseAutoRepeat) {
+    return false;
+  }
+  ShowContextMenu({x, y});
+  return true;
+}
+
+bool TFileListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  if (TDiskBrowserView* browser = Browser(); browser && browser->KeysGoToKeyBindings(key, released, repeat)) {
+    return false;
+  }
+  if (IsMultiSelect() && key.Modifiers() == TKeyboardKey::kControlModifier) {
+    char16_t character = key.Character();
+    if (character >= u'A' && character <= u'Z') {
+      character = char16_t(character - u'A' + u'a');
+    }
+    if (character == u'a' || character == u'd') {
+      if (!released && !repeat) {
+        const TPtr<TView> keep = this;
+        character == u'a' ? SelectAll() : ClearSelection();
+      }
+      return true;
+    }
+  }
+  return TNodeListView::OnKeyDown(key, released, repeat);
+}
+
+void TFileListView::OnRowActivated(int row, int modifiers) {
+  if (SelectedRows().size() != 1) {
+    return;
+  }
+  mPrehearPending = false;
+  if (TDiskBrowserView* browser = Browser()) {
+    browser->OnFilesActivated({FullPath(SelectedName())}, true, false);
+  }
+}
+
+std::type_index TFileListView::FocusTypeId() const {
+  if (const TDiskBrowserView* browser = Browser()) {
+    return std::type_index(typeid(*browser));
+  }
+  return TNodeListView::FocusTypeId();
+}
+
+bool TFileListView::ContainsFocusPoint(int x, int y, int modifiers) const {
+  const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
+  const bool qualifies = (modifiers & 0xF0) == kMouseMiddleHeld || (modifiers & 7) == kMouseAlt;
+  if (prefs && prefs->mLockFocusToMiddleFrame.Value() && !qualifies) {
+    const TDiskBrowserView* browser = Browser();
+    if (!browser || !browser->HasFocus()) {
+      return false;
+    }
+  }
+  return ContainsPoint(x, y);
+}
+
+// ---- drag and drop
+
+bool TFileListView::AcceptsDrop(int x, int y, TDragContent* content, int operation) {
+  return content && content->Source() == this;
+}
+
+bool TFileListView::CanDragRows(const std::vector<int>& rows) {
+  return std::any_of(rows.begin(), rows.end(),
+                     [this](int row) { return dynamic_cast<TFileListViewNode*>(NodeOfRow(row)) != nullptr; });
+}
+
+TPtr<TDragContent> TFileListView::CreateDragContent(const std::vector<int>& rows) {
+  std::vector<TNodeListViewNode*> nodes;
+  for (const int row : rows) {
+    if (TNodeListViewNode* node = NodeOfRow(row)) {
+      nodes.push_back(node);
+    }
+  }
+  if (TDiskBrowserView* browser = Browser()) {
+    if (TPtr<TDragContent> own = browser->CreateDragContent(nodes)) {
+      return own;
+    }
+  }
+  std::vector<TString> paths;
+  std::vector<TDragContent::TDragImage> images;
+  const TString shortFolder = AbbreviatePathToWidth(mFolder.Path(), kDragImagePathWidth, 0);
+  int up = 0;
+  for (TNodeListViewNode* node : nodes) {
+    if (!dynamic_cast<TFileListViewNode*>(node)) {
+      continue;
+    }
+    paths.push_back(FullPath(node->Name()));
+    TPtr<TView> image = new TTextView(shortFolder + node->DisplayText(), 0, 0, 0);
+    images.push_back({image, {kDragImageOffsetX, up}, false});
+    up += image->Height() + 1;
+  }
+  return new TFileDragContent(this, std::move(images), std::move(paths));
+}
+
+// ---- columns and drawing
+
+int TFileListView::MeasuredDateWidth() const {
+  if (mDateColumnWidth < 0) {
+    mDateColumnWidth = std::max(kMinimumColumnWidth, StaticTextWidth(TDate().ToLocalizedString(), mFontRole) + kColumnPadding);
+  }
+  return mDateColumnWidth;
+}
+
+int TFileListView::MeasuredSizeWidth() const {
+  if (mSizeColumnWidth < 0) {
+    mSizeColumnWidth = std::max(kMinimumColumnWidth, StaticTextWidth(TString(u"100.999 KB"), mFontRole) + kColumnPadding);
+  }
+  return mSizeColumnWidth;
+}
+
+void TFileListView::ColumnWidths(int indent, int& dateWidth, int& sizeWidth) const {
+  const TDiskBrowserView* browser = Browser();
+  const bool showSize = browser && browser->ShowSize();
+  const bool showDate = browser && browser->ShowModificationDate();
+  dateWidth = showDate ? MeasuredDateWidth() : 0;
+  sizeWidth = showSize ? MeasuredSizeWidth() : 0;
+  const int width = RowAreaWidth();
+  if (showDate && width - sizeWidth - indent - dateWidth <= kMinimumNameRoom) {
+    dateWidth = 0;
+  }
+  if (showSize && width - sizeWidth - indent <= kMinimumNameRoom) {
+    sizeWidth = 0;
+  }
+}
+
+int TFileListView::RowIconWidth(int row) const {
+  const TNodeListViewNode* node = NodeOfRow(row);
+  if (!node || !node->Icon() || !node->SelectedIcon()) {
+    return 0;
+  }
+  return (IsRowSelected(row) ? node->SelectedIcon() : node->Icon())->Size().mX;
+}
+
+void TFileListView::DrawRowText(TSurface& port, int rowTop, int row, const TColor& textColour,
+                                const TColor& backColour) {
+  TNodeListViewNode* node = NodeOfRow(row);
+  if (!node) {
+    return;
+  }
+  const int viewX = AbsolutePosition().mX;
+  const int rowWidth = RowAreaWidth();
+  const bool isFolder = dynamic_cast<TFlatDirectoryNode*>(node) != nullptr;
+  TColor colour = textColour;
+  if (!isFolder && !MatchesFilePatterns(node->DisplayText(), mPrimaryPatterns)) {
+    colour = backColour;
+    colour.Blend(textColour, 0.75f);
+  }
+  int x = IndentOfRow(row);
+  if (node->HasChildren()) {
+    if (TRecolorableBitmap* expander = FileListExpanderIcon(node->IsFolded())) {
+      FileListDrawIcon(port, expander, viewX + x, rowTop, RowHeight(), colour, backColour, 1.0f);
+    }
+  }
+  if (!IsFlat() && !isFolder) {
+    x += ExpanderWidth();
+  }
+  TBitmap* icon = node->Icon();
+  TBitmap* selectedIcon = node->SelectedIcon();
+  if (icon && selectedIcon) {
+    const bool selected = IsRowSelected(row);
+    const TSkinColors* colours = TSkinColors::Instance();
+    const TColor tint = isFolder && !selected && colours ? colours->mFolder.Value() : colour;
+    TBitmap* shown = selected ? selectedIcon : icon;
+    FileListDrawIcon(port, shown, viewX + x, rowTop, RowHeight(), tint, backColour, node->IconOpacity());
+    x += shown->Size().mX;
+  }
+  if (isFolder) {
+    const int room = rowWidth - x;
+    if (room > 0) {
+      DrawTextInRect(port, {viewX + x, rowTop, room, RowHeight()}, AbbreviateTextToWidth(node->DisplayText(), room, mFontRole),
+                     kTextAlignLeft, colour, mFontRole);
+    }
+    return;
+  }
+  int dateWidth = 0;
+  int sizeWidth = 0;
+  ColumnWidths(x, dateWidth, sizeWidth);
+  const int nameRoom = rowWidth - sizeWidth - dateWidth - x;
+  if (nameRoom > 0) {
+    DrawTextInRect(port, {viewX + x, rowTop, nameRoom, RowHeight()},
+                   AbbreviateTextToWidth(node->DisplayText(), nameRoom - 2, mFontRole), kTextAlignLeft, colour,
+                   mFontRole);
+  }
+  const auto* file = dynamic_cast<TFileListViewNode*>(node);
+  if (!file || !file->Properties()) {
+    return;
+  }
+  if (sizeWidth > 0 && rowWidth - dateWidth - x > 0) {
+    const int right = rowWidth - dateWidth;
+    DrawTextInRect(port, {viewX + right - sizeWidth, rowTop, sizeWidth, RowHeight()},
+                   FileSizeColumnText(file->Properties()->Size()), kTextAlignRight, colour, mFontRole);
+  }
+  if (dateWidth > 0 && rowWidth - x > 0) {
+    DrawTextInRect(port, {viewX + rowWidth - dateWidth, rowTop, dateWidth, RowHeight()},
+                   file->Properties()->ModificationDate().ToLocalizedString(), kTextAlignRight, colour, mFontRole);
+  }
+}
+
+TString TFileListView::RowTooltipText(int row) const {
+  const TNodeListViewNode* node = NodeOfRow(row);
+  if (!dynamic_cast<const TFileListViewNode*>(node)) {
+    return TNodeListView::RowTooltipText(row);
+  }
+  const int indent = IndentOfRow(row) + (IsFlat() ? 0 : ExpanderWidth()) + RowIconWidth(row);
+  int dateWidth = 0;
+  int sizeWidth = 0;
+  ColumnWidths(indent, dateWidth, sizeWidth);
+  const TString text = node->DisplayText();
+  return RowAreaWidth() < StaticTextWidth(text, mFontRole) + sizeWidth + dateWidth + indent + 2 ? text : TString();
+}
+
+// ---- actions
+
+void TFileListView::ShowSelectedInExplorer() {
+  const TString name = SelectedName();
+  if (name.IsEmpty()) {
+    ShowInExplorer(mFolder, TString());
+    return;
+  }
+  if (FileExists(FullPath(name))) {
+    ShowInExplorer(mFolder, name);
+    return;
+  }
+  // An archive's entry shows the archive.
+  const int separator = name.FindChar(u'/');
+  ShowInExplorer(mFolder, separator < 0 ? TString() : name.SubString(0, separator));
+}
+
+void TFileListView::RenameSelected() {
+  TDiskBrowserView* browser = Browser();
+  if (browser) {
+    browser->AbortPrehearing();
+  }
+  const TStringDeque names = SelectedEntryNames();
+  if (SelectedRows().size() == 1 && names.size() == 1) {
+    new TRenameDirOrFileDialog(browser, mFolder, names.front());
+  }
+}
+
+void TFileListView::CreateDirectory() { new TNewDirectoryDialog(Browser(), mFolder); }
+
+void TFileListView::DeleteSelected() {
+  const TPtr<TView> keep = this;
+  if (TDiskBrowserView* browser = Browser()) {
+    browser->AbortPrehearing();
+  }
+  // The ".." row stands for the parent folder: it is never sent away.
+  const TStringDeque names = SelectedEntryNames();
+  if (names.empty()) {
+    return;
+  }
+  const TString caption = ExpandProductPlaceholders(TString(u"Confirm File Delete"));
+  if (names.size() > 1) {
+    if (AskYesNo(ExpandProductPlaceholders(
+                     TString(u"Are you sure that you want to send all selected files to the Recycle Bin?")),
+                 caption) != 1) {
+      return;
+    }
+    bool failed = false;
+    for (const TString& name : names) {
+      if (!MoveToRecycleBin(FullPath(name))) {
+        ShowStatusMessage(ExpandProductPlaceholders(TString(
+                              u"Failed to send at least one of the files to the Recycle Bin (unknown error).")),
+                          2);
+        failed = true;
+        break;
+      }
+    }
+    if (!failed) {
+      ClearSelection();
+    }
+  } else {
+    const TString path = FullPath(names.front());
+    if (AskYesNo(FormatWithString(
+                     ExpandProductPlaceholders(TString(u"Are you sure that you want to send '%s' to the Recycle Bin?")),
+                     path),
+                 caption) != 1) {
+      return;
+    }
+    if (MoveToRecycleBin(path)) {
+      ClearSelection();
+    } else {
+      ShowStatusMessage(
+          FormatWithString(
+              ExpandProductPlaceholders(TString(u"Failed to send the file '%s' to the Recycle Bin (unknown error).")),
+              path),
+          2);
+    }
+  }
+  RefreshTree(0);
+}
+
+std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
+  const TWeakPtr<TFileListView> self(this);
+  const TWeakPtr<TDiskBrowserView> browser = mBrowser;
+  const auto entry = [](const char16_t* name, TMenuEntry::TAction action) {
+    TPtr<TMenuEntry> made(new TMenuEntry(std::move(action)));
+    made->mName = ExpandProductPlaceholders(TString(name));
+    return made;
+  };
+  const int selected = int(SelectedRows().size());
+  std::vector<TPtr<TMenuEntry>> entries;
+  if (mShowsLoadingEntries) {
+    TPtr<TMenuEntry> load = entry(u"Load File(s)", [self, browser] {
+      if (self && browser) {
+        std::vector<TString> paths;
+        for (const TString& name : self->SelectedEntryNames()) {
+          paths.push_back(self->FullPath(name));
+        }
+        browser->OnFilesActivated(paths, true, false);
+      }
+    });
+    load->mIsEnabled = selected >= 1;
+    entries.push_back(load);
+    TPtr<TMenuEntry> withOptions = entry(u"Load File with Options", [self, browser] {
+      if (self && browser && self->SelectedRows().size() == 1) {
+        browser->OnFilesActivated({self->FullPath(self->SelectedName())}, false, true);
+      }
+    });
+    withOptions->mIsEnabled = selected == 1;
+    entries.push_back(withOptions);
+  }
+  TPtr<TMenuEntry> selectAll = entry(u"Select All", [self] {
+    if (self) {
+      self->SelectAll();
+    }
+  });
+  selectAll->mBeginsGroup = mShowsLoadingEntries;
+  entries.push_back(selectAll);
+
+  const auto sortEntry = [&](const char16_t* name, int order) {
+    TPtr<TMenuEntry> made = entry(name, [browser, order] {
+      if (browser) {
+        browser->SetSortOption(order);
+        browser->ReloadFileList(true);
+      }
+    });
+    made->mIsChecked = mSortOrder == order;
+    return made;
+  };
+  TPtr<TMenuEntry> sort(new TMenuEntry(TMenuEntry::TEntries{sortEntry(u"Name", TDiskBrowserView::kSortAlphabetic),
+                                                            sortEntry(u"Size", TDiskBrowserView::kSortSize),
+                                                            sortEntry(u"Date", TDiskBrowserView::kSortDate)}));
+  sort->mName = ExpandProductPlaceholders(TString(u"Sort Files"));
+  sort->mBeginsGroup = true;
+  entries.push_back(sort);
+
+  const TDiskBrowserView* owner = Browser();
+  TPtr<TMenuEntry> sizes = entry(u"Show File Sizes", [self, browser] {
+    if (browser) {
+      browser->SetShowSize(!browser->ShowSize());
+    }
+    if (self) {
+      self->Invalidate();
+    }
+  });
+  sizes->mIsChecked = owner && owner->ShowSize();
+  entries.push_back(sizes);
+  TPtr<TMenuEntry> dates = entry(u"Show Modification Dates", [self, browser] {
+    if (browser) {
+      browser->SetShowModificationDate(!browser->ShowModificationDate());
+    }
+    if (self) {
+      self->Invalidate();
+    }
+  });
+  dates->mIsChecked = owner && owner->ShowModificationDate();
+  entries.push_back(dates);
+
+  TPtr<TMenuEntry> create = entry(u"Create New Directory...", [self] {
+    if (self) {
+      self->CreateDirectory();
+    }
+  });
+  create->mBeginsGroup = true;
+  entries.push_back(create);
+  TPtr<TMenuEntry> rename = entry(u"Rename File...", [self] {
+    if (self) {
+      self->RenameSelected();
+    }
+  });
+  rename->mIsEnabled = selected == 1;
+  entries.push_back(rename);
+  TPtr<TMenuEntry> remove = entry(u"Delete File(s)...", [self] {
+    if (self) {
+      self->DeleteSelected();
+    }
+  });
+  remove->mIsEnabled = selected >= 1;
+  entries.push_back(remove);
+
+  TPtr<TMenuEntry> refresh = entry(u"Refresh", [browser] {
+    if (browser) {
+      browser->Rescan(true);
+    }
+  });
+  refresh->mBeginsGroup = true;
+  entries.push_back(refresh);
+  TPtr<TMenuEntry> reveal = entry(u"Reveal in %s...", [self] {
+    if (self) {
+      self->ShowSelectedInExplorer();
+    }
+  });
+  reveal->mName = FormatWithString(reveal->mName, FileManagerName());
+  reveal->mBeginsGroup = true;
+  entries.push_back(reveal);
+  return entries;
+}
+
+void TFileListView::ShowContextMenu(const TPointT<int>& point) {
+  new TContextMenu(this, TString(u"Disk Browser Files"), ContextMenuEntries(), point, true);
+}

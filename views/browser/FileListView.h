@@ -1,0 +1,226 @@
+#pragma once
+
+// TFileListView: the files of one folder as the rows of a node list, for the disk browsers and
+// the open dialog. Its invisible root (TFileListRootNode) lists the folder: optionally a ".."
+// row and one TFlatDirectoryNode per sub-folder, then one row per matching file, made by the
+// owning browser (TFileListViewNode and its subclasses, one class per file kind). The list
+// sorts its file rows, draws size and date columns, prehears the selected file through the
+// browser after a short delay, activates files, drags their full paths, sends them to the
+// Trash and offers a context menu.
+//
+//   TPtr<TFileListView> files = new TFileListView(browser);
+//   files->SetFilePatterns({u"*.wav"}, {}, false, TDiskBrowserView::kSortAlphabetic, false);
+//   files->SetDirectory(TDirectory(u"/home/user/Samples/"));      // listed and shown
+//
+// A folder is re-listed only when forced or when its own last write changed; unchanged rows
+// (same name and time) are reused, so archive rows keep what they listed. The owning browser is
+// held weakly and reached only through its virtual operations. GUI thread only.
+
+#include "base/core/Ptr.h"
+#include "base/core/WeakPtr.h"
+#include "base/files/Directory.h"
+#include "base/files/FileProperties.h"
+#include "base/text/String.h"
+#include "base/threads/Clock.h"
+#include "gui/core/DragContent.h"
+#include "gui/widgets/NodeListViewNode.h"
+#include "gui/widgets/lists/NodeListView.h"
+
+#include <cstdint>
+#include <typeinfo>
+#include <vector>
+
+class TDiskBrowserView;
+class TMenuEntry;
+class TRecolorableBitmap;
+
+// The instance's icon of a node class: one bitmap per class and resource path, made on first
+// use and kept for the instance's lifetime, with black as its transparent colour. Null without
+// a bitmap cache.
+TRecolorableBitmap* GetCachedNodeIcon(const std::type_info& nodeClass, const TString& path);
+
+// The size column's text: kilobytes rounded up, a dot before the last three digits from 1000
+// on ("0 KB", "1 KB", "1.000 KB", "1234.567 KB").
+TString FileSizeColumnText(uint64_t bytes);
+
+// The row of one listed file (or of an entry inside an archive file).
+class TFileListViewNode : public TNodeListViewNode {
+public:
+  TFileListViewNode(const TDirectory& folder, TFileProperties* properties);
+  ~TFileListViewNode() override;
+
+  const TDirectory& Folder() const { return mFolder; }
+  TFileProperties* Properties() const { return mProperties.Get(); }
+
+private:
+  TDirectory mFolder;
+  TPtr<TFileProperties> mProperties;
+};
+
+// A row of a sample file.
+class TAudioFileNode : public TFileListViewNode {
+public:
+  using TFileListViewNode::TFileListViewNode;
+  TBitmap* Icon() const override;
+  TBitmap* SelectedIcon() const override { return Icon(); }
+};
+
+// A sub-folder row, or the ".." row (without properties).
+class TFlatDirectoryNode : public TNodeListViewNode {
+public:
+  // Null properties make the ".." row.
+  TFlatDirectoryNode(const TDirectory& folder, TFileProperties* properties);
+  ~TFlatDirectoryNode() override;
+
+  TBitmap* Icon() const override;
+  TBitmap* SelectedIcon() const override { return Icon(); }
+  // Hidden folders are drawn fainter.
+  float IconOpacity() const override;
+
+  const TDirectory& Folder() const { return mFolder; }
+  TFileProperties* Properties() const { return mProperties.Get(); }
+  bool IsParentRow() const { return !mProperties; }
+
+private:
+  TDirectory mFolder;
+  TPtr<TFileProperties> mProperties;
+};
+
+// The invisible root: it lists its folder when unfolded and when refreshed.
+class TFileListRootNode : public TNodeListViewNode {
+public:
+  TFileListRootNode(TDiskBrowserView* browser, int foldersShown, const TDirectory& folder,
+                    const TStringDeque& patterns, bool showAllFiles, int sortOrder);
+  ~TFileListRootNode() override;
+
+  bool HasChildren() const override { return mHasChildren; }
+  // The listing; refresh 1 forces it even when the folder's time is unchanged.
+  void OnExpand(int refresh) override;
+
+  // The same listing parameters: the root can be kept.
+  bool Lists(const TDirectory& folder, int foldersShown, const TStringDeque& patterns, bool showAllFiles,
+             int sortOrder) const;
+  const TDirectory& Folder() const { return mFolder; }
+
+  // Sorts file rows by the order (0 name, 1 date, 2 size) against the patterns.
+  static void SortFileRows(std::vector<TPtr<TNodeListViewNode>>& rows, int sortOrder, const TStringDeque& patterns);
+
+private:
+  bool mHasChildren = false;
+  int mFoldersShown;
+  TDirectory mFolder;
+  // Of the folder at the last listing, in nanoseconds so that two changes within one second
+  // still tell apart; 0: never listed.
+  int64_t mListedTime = 0;
+  TStringDeque mPatterns;
+  bool mShowAllFiles;
+  int mSortOrder;
+  TWeakPtr<TDiskBrowserView> mBrowser;
+};
+
+// What dragging file rows carries: their full paths.
+class TFileDragContent : public TDragContent {
+public:
+  TFileDragContent(TGuiEventTarget* source, std::vector<TDragImage> images, std::vector<TString> paths);
+  ~TFileDragContent() override;
+
+  const std::vector<TString>& Paths() const { return mPaths; }
+
+private:
+  std::vector<TString> mPaths;
+};
+
+class TFileListView : public TNodeListView {
+public:
+  static constexpr int kTimerMs = 50;
+  static constexpr float kPrehearDelayMs = 250.0f;
+  static constexpr float kReleaseMs = 5000.0f;
+
+  explicit TFileListView(TDiskBrowserView* browser);
+  ~TFileListView() override;
+
+  // ---- overrides
+  bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;
+  bool OnLeftButtonDown(int x, int y, int modifiers) override;
+  bool OnRightButtonUp(int x, int y, int modifiers) override;
+  bool OnKeyDown(const TKeyboardKey& key, int released, int repeat) override;
+  void OnTimerTick() override;
+  std::type_index FocusTypeId() const override;
+  bool ContainsFocusPoint(int x, int y, int modifiers) const override;
+  void OnSelectionChanged() override;
+  void OnRowActivated(int row, int modifiers) override;
+  void DrawRowText(TSurface& port, int rowTop, int row, const TColor& textColour, const TColor& backColour) override;
+  TString RowTooltipText(int row) const override;
+  bool CanDragRows(const std::vector<int>& rows) override;
+  TPtr<TDragContent> CreateDragContent(const std::vector<int>& rows) override;
+  // Keeps the root when it lists the same folder the same way (re-listing it), else lists anew.
+  void RefreshTree(int refresh) override;
+
+  // ---- the folder and what is listed
+  // A missing folder only warns; another folder scrolls up and clears selection and search.
+  void SetDirectory(const TDirectory& folder);
+  const TDirectory& Directory() const { return mFolder; }
+  void SetFilePatterns(const TStringDeque& primary, const TStringDeque& other, bool showAllFiles, int sortOrder,
+                       bool refresh);
+  const TStringDeque& PrimaryPatterns() const { return mPrimaryPatterns; }
+  int SortOrder() const { return mSortOrder; }
+  bool ShowsAllFiles() const { return mShowAllFiles; }
+
+  // ---- selection
+  // The highest selected row's name; empty without selection.
+  TString SelectedName() const;
+  TStringDeque SelectedNames() const;
+  // The first row of exactly this name becomes the single selection, scrolled into view.
+  void SelectNamed(const TString& name);
+  // With a selection every file row beside the selected one, else every row.
+  void SelectAll();
+
+  // ---- actions (context menu and key bindings)
+  void ShowSelectedInExplorer();
+  void RenameSelected();
+  void CreateDirectory();
+  void DeleteSelected();
+  // What the context menu offers now, in order.
+  std::vector<TPtr<TMenuEntry>> ContextMenuEntries();
+  void ShowContextMenu(const TPointT<int>& point);
+
+  // ---- prehearing
+  void SchedulePrehear(bool delayed, bool force);
+  void CancelPrehear();
+  bool IsPrehearPending() const { return mPrehearPending; }
+
+  // ---- columns
+  // The date and size columns' widths for a row indent, 0 for a dropped column.
+  void ColumnWidths(int indent, int& dateWidth, int& sizeWidth) const;
+
+  // The context menu's load entries (the open dialog switches them off).
+  bool mShowsLoadingEntries = true;
+  // 1 lists sub-folders and ".." as rows.
+  int mFoldersShown = 0;
+
+private:
+  TDiskBrowserView* Browser() const { return mBrowser.Get(); }
+  int MeasuredDateWidth() const;
+  int MeasuredSizeWidth() const;
+  TStringDeque ListedPatterns() const;
+  TString FullPath(const TString& name) const { return mFolder.Path() + name; }
+  // The selected names without the ".." row, which stands for the parent folder.
+  TStringDeque SelectedEntryNames() const;
+  int RowIconWidth(int row) const;
+
+  TDirectory mFolder;
+  TStringDeque mPrimaryPatterns;
+  TStringDeque mOtherPatterns;
+  bool mPrehearPending = false;
+  bool mPrehearDelayed = false;
+  bool mPrehearForce = false;
+  TStopwatch mPrehearDelayWatch;
+  TStopwatch mReleaseWatch;
+  TDirectory mPendingFolder;
+  TString mPendingName;
+  mutable int mDateColumnWidth = -1;
+  mutable int mSizeColumnWidth = -1;
+  int mSortOrder = 0;
+  bool mShowAllFiles = false;
+  TWeakPtr<TDiskBrowserView> mBrowser;
+};
