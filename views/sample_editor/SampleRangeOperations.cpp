@@ -49,6 +49,29 @@ private:
   int mExceptions;
 };
 
+// The lowest and highest value of the frames, folded into the two given. Independent lanes
+// let the comparisons of neighbouring values overlap instead of waiting for each other.
+void PeakRange(const float* data, int64_t count, float& lowest, float& highest) {
+  constexpr int kLanes = 8;
+  float low[kLanes];
+  float high[kLanes];
+  std::fill(low, low + kLanes, lowest);
+  std::fill(high, high + kLanes, highest);
+  int64_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (int lane = 0; lane < kLanes; ++lane) {
+      low[lane] = std::min(low[lane], data[i + lane]);
+      high[lane] = std::max(high[lane], data[i + lane]);
+    }
+  }
+  for (; i < count; ++i) {
+    low[0] = std::min(low[0], data[i]);
+    high[0] = std::max(high[0], data[i]);
+  }
+  lowest = *std::min_element(low, low + kLanes);
+  highest = *std::max_element(high, high + kLanes);
+}
+
 }  // namespace
 
 TSampleProcessor::TTarget TSampleProcessor::Target() const {
@@ -124,10 +147,7 @@ void TSampleProcessor::Normalize() {
   float highest = 0.0f;
   for (int channel = target.mFirstChannel; channel <= target.mLastChannel; ++channel) {
     const float* data = target.mSample->ChannelData(channel);
-    for (int64_t i = target.mStart; i < target.mEnd; ++i) {
-      lowest = std::min(lowest, data[i]);
-      highest = std::max(highest, data[i]);
-    }
+    PeakRange(data + target.mStart, target.Length(), lowest, highest);
   }
   float factor = 0.0f;
   if (highest != 0.0f && lowest != 0.0f) {
