@@ -83,8 +83,6 @@ public:
   TSampleProcessor(TSampleWaveView* waveView, TKorvaneSong* song);
   ~TSampleProcessor() override;
 
-  TKorvaneSong& Song() const { return *mSong; }
-
   void ProcessSample(int kind);
   // Gives the sample a new empty buffer as one undoable step, named "New Sample NN"; false
   // (the out-of-memory status shown) when the buffer could not be had.
