@@ -1,15 +1,19 @@
-// The wave view's model: pixel and frame mapping, zoom about the pointer, scrolling, snapping,
-// region selection and the keyboard cursor with its acceleration, on a view of a fixed size
-// and a fake clock.
+// The wave view's model: pixel and frame mapping, zoom about the pointer, scrolling, snapping
+// with the editor's preferences, region selection, the keyboard cursor with its acceleration,
+// and following the song's selected sample and its data, on a view of a fixed size and a fake
+// clock.
 
 #include "views/sample_editor/SampleWaveView.h"
 
+#include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
+#include "model/song/GlobalSongData.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/SongTestSupport.h"
+#include "views/prefs/SampleEditorPrefs.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +28,7 @@ class SampleWaveViewTest : public SongTest {
 protected:
   void SetUp() override {
     SongTest::SetUp();
+    TSampleEditorPrefs::CreateInstance()->OnCreated();
     TFakeStopwatchClock::sMilliseconds = 1000;
     SetStopwatchClock(&TFakeStopwatchClock::kClock);
     mSong = NewSong();
@@ -34,6 +39,8 @@ protected:
   void TearDown() override {
     mView.Reset();
     mSong.Reset();
+    TSampleEditorPrefs::DestroyInstance();
+    ForgetGuiInputState();
     SetStopwatchClock(nullptr);
     SongTest::TearDown();
   }
@@ -43,6 +50,10 @@ protected:
     ASSERT_TRUE(Sample().CreateSampleBuffer(frames, 1, 16, 44100));
     Sample().SetDisplayRange(0, int(frames));
     mView->ShowSample(&Sample());
+  }
+  static void SetSnapping(bool enabled, TSampleSnapMode mode) {
+    TSampleEditorPrefs::Instance()->mSnappingEnabled = enabled;
+    TSampleEditorPrefs::Instance()->mSnapMode.SetEnumValue(mode);
   }
   void ExpectSelection(int start, int end) const {
     EXPECT_EQ(Sample().mSelectionRangeStart.Value(), start);
@@ -112,16 +123,46 @@ TEST_F(SampleWaveViewTest, ScrollsAndWidens) {
 
 TEST_F(SampleWaveViewTest, SnapsToMarkersWithinTenPixelsOnly) {
   MakeSample(10000);
-  mView->SetSnapSettings({true, TSampleWaveView::kSnapMarkers});
+  SetSnapping(true, kSampleSnapMarkers);
   EXPECT_EQ(mView->SnapFrame(1234), 1234);
   Sample().SliceMarkers().AddMarker(new TSampleSliceMarker(1300), false);
   EXPECT_EQ(mView->SnapFrame(1234), 1300);
   EXPECT_EQ(mView->SnapFrame(1150), 1150);
-  mView->SetSnapSettings({true, TSampleWaveView::kSnapEffectGrid, true});
+  SetSnapping(true, kSampleSnapEffect);
+  EXPECT_EQ(mView->SnapFrame(300), 313);  // 8 × 10000 / 256, rounded away from zero
+  mSong->GlobalSongData().mSampleOffsetCompatibilityMode = true;
   EXPECT_EQ(mView->SnapFrame(300), 256);
   EXPECT_EQ(mView->SnapFrame(400), 512);
-  mView->SetSnapSettings({false, TSampleWaveView::kSnapEffectGrid, true});
+  SetSnapping(false, kSampleSnapEffect);
   EXPECT_EQ(mView->SnapFrame(300), 300);
+}
+
+// Without an engine a beat is 4 lines at 120 bpm: 22050 frames at 44.1 kHz.
+TEST_F(SampleWaveViewTest, BeatGridsFollowTheTempoOrTheBeatSyncLength) {
+  MakeSample(100000);
+  struct TCase {
+    TSampleSnapMode mode;
+    double grid;
+    int frame, snapped;
+  };
+  const TCase cases[] = {
+      {kSampleSnapBeats, 22050.0, 11000, 0},
+      {kSampleSnapBeats, 22050.0, 11100, 22050},
+      {kSampleSnap16th, 5512.5, 5000, 5513},  // half a frame rounds away from zero
+      {kSampleSnap128th, 689.0625, 1000, 689},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(int(test.mode));
+    SetSnapping(true, test.mode);
+    EXPECT_DOUBLE_EQ(mView->SnapGridFrames(), test.grid);
+    EXPECT_EQ(mView->SnapFrame(test.frame), test.snapped);
+  }
+  Sample().mBeatSyncIsActive = true;
+  Sample().mBeatSyncLines = short(16);
+  SetSnapping(true, kSampleSnapBeats);
+  EXPECT_DOUBLE_EQ(mView->SnapGridFrames(), 25000.0);
+  EXPECT_EQ(mView->SnapStep(25000, 1), 50000);
+  EXPECT_EQ(mView->SnapStep(26000, -1), 25000);
 }
 
 TEST_F(SampleWaveViewTest, SelectRegionAtWithoutMarkersOrLoopSelectsTheWholeSample) {
@@ -173,6 +214,81 @@ TEST_F(SampleWaveViewTest, FollowsCursorsAndSelectionsSetElsewhere) {
   EXPECT_EQ(mView->CursorFrame(), 700);
   Sample().SetSelectionRange(-1, -1);
   EXPECT_EQ(mView->CursorFrame(), -1);
+}
+
+TEST_F(SampleWaveViewTest, FollowsTheSongsSelectedSampleAndItsNewData) {
+  TInstrumentSampleGenerator& generator = mSong->Instruments().At(0)->SampleGenerator();
+  TSample& first = Sample();
+  ASSERT_TRUE(first.CreateSampleBuffer(10000, 1, 16, 44100));
+  generator.SelectSample(0);
+  TSample& second = *generator.InsertSample(1);
+  ASSERT_TRUE(second.CreateSampleBuffer(5000, 2, 16, 44100));
+  second.SetSelectionRange(700, 900);
+
+  mView = new TSampleWaveView(mSong.Get());
+  mView->SetSize(kWidth, 200);
+  EXPECT_EQ(mView->ShownSample(), &first);
+  generator.SelectSample(1);
+  EXPECT_EQ(mView->ShownSample(), &second);
+  EXPECT_EQ(mView->CursorFrame(), 700);
+  // The old sample's changes no longer reach the view.
+  first.SetSelectionRange(10, 10);
+  EXPECT_EQ(mView->CursorFrame(), 700);
+  second.SetSelectionRange(600, 2000);
+  EXPECT_EQ(mView->CursorFrame(), 600);
+  second.SetSelectionRange(100, 700);
+  ASSERT_EQ(mView->CursorFrame(), 700);
+  // New data resets the selection, and the cursor goes back to its start.
+  ASSERT_TRUE(second.CreateSampleBuffer(8000, 1, 16, 44100));
+  EXPECT_EQ(mView->CursorFrame(), second.mSelectionRangeStart.Value());
+  EXPECT_EQ(mView->CursorFrame(), -1);
+
+  // A view that is gone hears nothing more (the sanitizer run catches a notifier left behind).
+  mView.Reset();
+  second.SetSelectionRange(1, 2);
+  second.SetDisplayRange(0, 100);
+  generator.SelectSample(0);
+}
+
+TEST_F(SampleWaveViewTest, RedrawsTheStripOfAnOverviewUpdateAndSelectionsThatTouchTheShownRange) {
+  const TPtr<TMainFrameView> frame = new TMainFrameView();
+  frame->SetSize(kWidth + 100, 300);
+  mView->SetPosition(50, 20);
+  frame->InsertChild(mView.Get(), 0);
+  MakeSample(10000);  // 10 frames per pixel
+  const auto clearDirty = [&] {
+    const TPtr<TMemoryTestSurface> scratch = TMemoryTestSurface::Make(1, 1);
+    frame->PaintDirtyRects(*scratch);
+  };
+  clearDirty();
+  // Blocks 10 to 12 announce frames 2560 to 3328: pixels 262 to 338, one more on each side.
+  Sample().UpdateOverview(2560, 512);
+  ASSERT_EQ(frame->DirtyRects().size(), 1u);
+  EXPECT_EQ(frame->DirtyRects()[0], TRectT<int>(50 + 261, 20, 78, 200));
+
+  // Frames beyond the display end are clipped at the wave area.
+  clearDirty();
+  Sample().SetDisplayRange(0, 5000);
+  clearDirty();
+  Sample().UpdateOverview(4000, 4000);
+  ASSERT_EQ(frame->DirtyRects().size(), 1u);
+  EXPECT_EQ(frame->DirtyRects()[0].mX + frame->DirtyRects()[0].mWidth, 50 + kWidth - 6);
+
+  // A selection change redraws only when the old or the new selection touches the shown range.
+  clearDirty();
+  Sample().SetSelectionRange(6000, 7000);
+  EXPECT_TRUE(frame->DirtyRects().empty());
+  Sample().SetSelectionRange(4000, 7000);
+  EXPECT_FALSE(frame->DirtyRects().empty());
+  clearDirty();
+  Sample().SetSelectionRange(6000, 7000);
+  EXPECT_FALSE(frame->DirtyRects().empty());
+
+  mView->SetVisible(false);
+  clearDirty();
+  Sample().UpdateOverview(2560, 512);
+  EXPECT_TRUE(frame->DirtyRects().empty());
+  frame->RemoveChild(mView.Get());
 }
 
 }  // namespace

@@ -1,8 +1,16 @@
 #include "views/sample_editor/SampleWaveView.h"
 
+#include "model/instrument/OverviewBufferChangedObservable.h"
 #include "model/instrument/Sample.h"
+#include "model/instrument/SampleBufferChangedObservable.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
+#include "model/prefs/PlayerPrefs.h"
+#include "model/song/GlobalSongData.h"
+#include "model/song/KorvaneSong.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/live/NoteOnOffInputHandler.h"
+#include "views/prefs/SampleEditorPrefs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,26 +31,62 @@ int Round(double value) { return static_cast<int>(std::lround(value)); }
 
 }  // namespace
 
-TSampleWaveView::TSampleWaveView() = default;
+TSampleWaveView::TSampleWaveView(TKorvaneSong* song) : mSong(song) {
+  if (song) {
+    song->SelectedSampleChangedObservable().AddNotifier(this, &TSampleWaveView::OnSelectedSampleChanged,
+                                                        TObservable::kDeliverDirect);
+    ShowSample(song->GetSelectedSample());
+  }
+  if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
+    prefs->mSampleEditorPrehearSampleSelections.AddNotifier(this, &TSampleWaveView::OnPrehearSelectionsChanged,
+                                                            TObservable::kDeliverDirect);
+  }
+}
 
-TSampleWaveView::~TSampleWaveView() { ShowSample(nullptr); }
+TSampleWaveView::~TSampleWaveView() {
+  if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
+    prefs->mSampleEditorPrehearSampleSelections.RemoveNotifier(this, &TSampleWaveView::OnPrehearSelectionsChanged);
+  }
+  if (TKorvaneSong* song = mSong.Get()) {
+    song->SelectedSampleChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnSelectedSampleChanged);
+  }
+  ShowSample(nullptr);
+}
 
 void TSampleWaveView::ShowSample(TSample* sample) {
   if (sample == mSample.Get()) {
     return;
   }
   if (mSample) {
+    mSample->OverviewChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnOverviewChanged);
+    mSample->BufferChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnSampleBufferChanged);
     mSample->SelectionChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnSelectionChanging);
     mSample->DisplayChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnDisplayChanged);
   }
   mSample = sample;
   mCursorFrame = -1;
   if (mSample) {
+    mSample->OverviewChangedObservable().AddNotifier(this, &TSampleWaveView::OnOverviewChanged,
+                                                     TObservable::kDeliverDirect);
+    mSample->BufferChangedObservable().AddNotifier(this, &TSampleWaveView::OnSampleBufferChanged,
+                                                   TObservable::kDeliverDirect);
     mSample->SelectionChangedObservable().AddNotifier(this, &TSampleWaveView::OnSelectionChanging,
                                                       TObservable::kDeliverDirect);
     mSample->DisplayChangedObservable().AddNotifier(this, &TSampleWaveView::OnDisplayChanged, TObservable::kDeliverDirect);
-    mCursorFrame = mSample->mSelectionRangeStart.Value();
   }
+  AdoptSampleBuffer();
+}
+
+void TSampleWaveView::AdoptSampleBuffer() {
+  TPtr<TReferenceCountable> buffer;
+  if (mSample) {
+    buffer = mSample->BufferReference();
+  }
+  if (buffer == mShownBuffer && buffer) {
+    return;
+  }
+  mShownBuffer = buffer;
+  mCursorFrame = mSample ? mSample->mSelectionRangeStart.Value() : -1;
   RefreshAll();
 }
 
@@ -122,16 +166,38 @@ int TSampleWaveView::ChannelAtY(int y) const {
 
 // ---- snapping ------------------------------------------------------------------------------------
 
-double TSampleWaveView::SnapGridFrames() const {
-  const int mode = mSnap.mMode;
-  if (!HasSampleData() || !mSnap.mEnabled || mode == kSnapZeroCrossing || mode == kSnapMarkers || mode < 0 ||
+TSampleWaveView::TSnapSettings TSampleWaveView::SnapSettings() const {
+  TSnapSettings settings;
+  if (const TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance()) {
+    settings.mEnabled = prefs->mSnappingEnabled.Value();
+    settings.mMode = prefs->mSnapMode.Value();
+  }
+  TKorvaneSong* song = mSong.Get();
+  if (!song && mSample) {
+    song = dynamic_cast<TKorvaneSong*>(mSample->GetDocumentRoot());
+  }
+  if (song) {
+    settings.mSampleOffsetCompatibilityMode = song->GlobalSongData().mSampleOffsetCompatibilityMode.Value();
+  }
+  if (const TPlayerEngine* engine = TPlayerEngine::Instance()) {
+    settings.mLinesPerBeat = engine->LinesPerBeat();
+    settings.mBeatsPerMinute = engine->EffectiveBpm();
+  }
+  return settings;
+}
+
+double TSampleWaveView::SnapGridFrames() const { return SnapGridFrames(SnapSettings()); }
+
+double TSampleWaveView::SnapGridFrames(const TSnapSettings& snap) const {
+  const int mode = snap.mMode;
+  if (!HasSampleData() || !snap.mEnabled || mode == kSnapZeroCrossing || mode == kSnapMarkers || mode < 0 ||
       mode > 8) {
     return 1.0;
   }
   if (mode == kSnapEffectGrid) {
-    return mSnap.mSampleOffsetCompatibilityMode ? 256.0 : FrameCount() / 256.0;
+    return snap.mSampleOffsetCompatibilityMode ? 256.0 : FrameCount() / 256.0;
   }
-  const int linesPerBeat = std::max(1, mSnap.mLinesPerBeat);
+  const int linesPerBeat = std::max(1, snap.mLinesPerBeat);
   const double lines = double(linesPerBeat) / double(1 << (mode - kSnapBeats));
   if (mSample->mBeatSyncIsActive.Value()) {
     return FrameCount() * lines / std::max<int>(1, mSample->mBeatSyncLines.Value());
@@ -139,20 +205,24 @@ double TSampleWaveView::SnapGridFrames() const {
   const double semitones = mSample->mFinetune.Value() / 128.0 + mSample->mTranspose.Value();
   // The engine's pitch is 32.32 fixed point.
   const double pitch = std::ldexp(std::trunc(std::ldexp(std::pow(2.0, semitones / 12.0), 32)), -32);
-  const double tempo = mSnap.mBeatsPerMinute > 0 ? mSnap.mBeatsPerMinute : 120.0;
+  const double tempo = snap.mBeatsPerMinute > 0 ? snap.mBeatsPerMinute : 120.0;
   return mSample->SampleRate() * 60.0 * pitch / tempo * lines / linesPerBeat;
 }
 
 int TSampleWaveView::SnapFrame(int frame) const {
   const int frames = FrameCount();
   frame = std::clamp(frame, 0, frames);
-  if (!HasSampleData() || !mSnap.mEnabled) {
+  if (!HasSampleData()) {
     return frame;
   }
-  if (mSnap.mMode == kSnapZeroCrossing) {
+  const TSnapSettings snap = SnapSettings();
+  if (!snap.mEnabled) {
+    return frame;
+  }
+  if (snap.mMode == kSnapZeroCrossing) {
     return std::clamp(mSample->FindZeroCrossing(frame, kZeroCrossingRange), 0, frames);
   }
-  if (mSnap.mMode == kSnapMarkers) {
+  if (snap.mMode == kSnapMarkers) {
     int64_t best = -1;
     int64_t bestDistance = INT64_MAX;
     const auto consider = [&](int64_t position) {
@@ -172,7 +242,7 @@ int TSampleWaveView::SnapFrame(int frame) const {
     }
     return best >= 0 && bestDistance < int64_t(FramesPerPixel() * 10) ? static_cast<int>(best) : frame;
   }
-  const double grid = SnapGridFrames();
+  const double grid = SnapGridFrames(snap);
   if (grid == 0.0) {
     return frame;
   }
@@ -183,11 +253,15 @@ int TSampleWaveView::SnapFrame(int frame) const {
 int TSampleWaveView::SnapStep(int frame, int step) const {
   const int64_t target64 = int64_t(frame) + step;
   const int target = static_cast<int>(std::clamp<int64_t>(target64, INT32_MIN, INT32_MAX));
-  if (!HasSampleData() || !mSnap.mEnabled) {
+  if (!HasSampleData()) {
+    return target;
+  }
+  const TSnapSettings snap = SnapSettings();
+  if (!snap.mEnabled) {
     return target;
   }
   const int frames = FrameCount();
-  if (mSnap.mMode == kSnapZeroCrossing) {
+  if (snap.mMode == kSnapZeroCrossing) {
     const float* data = mSample->ChannelData(0);
     const auto crossesAt = [&](int i) {
       return data[i] == 0.0f || (i + 1 < frames && data[i + 1] != 0.0f && (data[i] < 0.0f) != (data[i + 1] < 0.0f));
@@ -210,8 +284,8 @@ int TSampleWaveView::SnapStep(int frame, int step) const {
     }
     return target;
   }
-  const double grid = SnapGridFrames();
-  if (grid == 0.0 || mSnap.mMode == kSnapMarkers) {
+  const double grid = SnapGridFrames(snap);
+  if (grid == 0.0 || snap.mMode == kSnapMarkers) {
     return std::clamp(target, 0, frames);
   }
   double snapped = std::floor(target / grid) * grid;
@@ -409,10 +483,58 @@ void TSampleWaveView::ShowWholeSample() {
   mRefreshGuard = guard;
 }
 
-// The peak columns come with the drawing; until then a refresh redraws the view.
 void TSampleWaveView::RefreshAll() { Invalidate(); }
 
-void TSampleWaveView::RefreshRange(int, int) { Invalidate(); }
+void TSampleWaveView::RefreshRange(int from, int to) {
+  if (!HasSampleData() || Width() <= 0 || Height() <= 0 || !IsVisibleInTree()) {
+    return;
+  }
+  // The strip of columns the frames touch, a pixel wider on each side for the lines that join
+  // them to their neighbours.
+  const double framesPerPixel = FramesPerPixel();
+  const double start = mSample->mDisplayStart.Value();
+  const auto column = [&](int frame) {
+    const double x = (double(frame) - start) / framesPerPixel + kMargin;
+    return static_cast<int>(std::clamp(x, double(INT32_MIN / 2), double(INT32_MAX / 2)));
+  };
+  const int right = std::max(kMargin, Width() - kMargin);
+  const int left = std::clamp(column(from) - 1, kMargin, right);
+  const int last = std::clamp(column(to) + 1, kMargin, right);
+  if (last > left) {
+    InvalidateRect(TRectT<int>(left, 0, last - left, Height()));
+  }
+}
+
+void TSampleWaveView::OnResized() {
+  TFocusRootView::OnResized();
+  RefreshAll();
+}
+
+void TSampleWaveView::OnVisibilityChanged() {
+  TFocusRootView::OnVisibilityChanged();
+  if (IsVisibleInTree()) {
+    RefreshAll();
+  }
+  TellNoteInputAboutFocus(IsVisibleInTree() && HasFocus());
+}
+
+void TSampleWaveView::OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) {
+  TFocusRootView::OnFocusChanged(previous, next, inFocusChain);
+  if (HasSampleData()) {
+    const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+    if (HasSelectionOrCursor() || (prefs && prefs->mSampleEditorPrehearSampleSelections.Value())) {
+      Invalidate();
+    }
+  }
+  TellNoteInputAboutFocus(HasFocus());
+}
+
+// Computer-keyboard and MIDI notes preview the shown sample while the view has the focus.
+void TSampleWaveView::TellNoteInputAboutFocus(bool focused) const {
+  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+    input->mSampleWaveViewFocused = focused;
+  }
+}
 
 // ---- notifications -------------------------------------------------------------------------------
 
@@ -437,11 +559,50 @@ void TSampleWaveView::OnSelectionChanging(TObservable*, int code) {
       mCursorFrame = std::abs(int64_t(mCursorFrame) - start) < std::abs(int64_t(mCursorFrame) - end) ? start : end;
     }
   }
-  Invalidate();
+  if (!HasSampleData()) {
+    return;
+  }
+  const int64_t displayStart = mSample->mDisplayStart.Value();
+  const int64_t displayEnd = displayStart + mSample->mDisplayLength.Value();
+  const auto touchesDisplay = [&](int64_t start, int64_t end) {
+    return start != -1 && end != -1 && start <= displayEnd && end >= displayStart;
+  };
+  if (touchesDisplay(mSavedSelectionStart, mSavedSelectionEnd) ||
+      touchesDisplay(mSample->mSelectionRangeStart.Value(), mSample->mSelectionRangeEnd.Value())) {
+    Invalidate();
+  }
 }
 
 void TSampleWaveView::OnDisplayChanged(TObservable*, int code) {
   if (code == 3 && !mRefreshGuard) {
     RefreshAll();
+  }
+}
+
+void TSampleWaveView::OnSelectedSampleChanged(TObservable*, int code) {
+  TKorvaneSong* song = mSong.Get();
+  if (code == 3 && song) {
+    ShowSample(song->GetSelectedSample());
+  }
+}
+
+void TSampleWaveView::OnSampleBufferChanged(TObservable*, int code) {
+  if (code == 3) {
+    AdoptSampleBuffer();
+  }
+}
+
+void TSampleWaveView::OnOverviewChanged(TObservable* sender, int code) {
+  const auto* event = dynamic_cast<const TOverviewBufferChangedObservable*>(sender);
+  if (code != 3 || !event || !mSample || event->Sample() != mSample.Get()) {
+    return;
+  }
+  const auto toInt = [](int64_t frame) { return static_cast<int>(std::clamp<int64_t>(frame, 0, INT32_MAX - 1)); };
+  RefreshRange(toInt(event->FirstFrame()), toInt(event->LastFrame()) + 1);
+}
+
+void TSampleWaveView::OnPrehearSelectionsChanged(TObservable*, int code) {
+  if (code == 3) {
+    Invalidate();
   }
 }

@@ -12,10 +12,13 @@
 // neutral value) without a sample that holds frames. GUI thread only.
 
 #include "base/core/Ptr.h"
+#include "base/core/ReferenceCountable.h"
+#include "base/core/WeakPtr.h"
 #include "base/threads/Clock.h"
 #include "base/values/Range.h"
 #include "gui/core/FocusRootView.h"
 
+class TKorvaneSong;
 class TObservable;
 class TSample;
 
@@ -32,7 +35,7 @@ public:
     kCursorDisplayEnd = 7,
   };
   // What the snapping depends on outside the sample: the editor's snap switch and mode, the
-  // song's 0S compatibility mode and the engine's timing.
+  // song's 0S compatibility mode and the engine's timing, read afresh at every snap.
   struct TSnapSettings {
     bool mEnabled = false;
     int mMode = kSnapZeroCrossing;
@@ -41,14 +44,16 @@ public:
     double mBeatsPerMinute = 120.0;
   };
 
-  TSampleWaveView();
+  // With a song, the view follows its selected sample for its whole life.
+  explicit TSampleWaveView(TKorvaneSong* song = nullptr);
   ~TSampleWaveView() override;
 
   // The sample shown (the song's selected sample), or null.
   void ShowSample(TSample* sample);
   TSample* ShownSample() const { return mSample.Get(); }
-  void SetSnapSettings(const TSnapSettings& settings) { mSnap = settings; }
-  const TSnapSettings& SnapSettings() const { return mSnap; }
+  // The editor preferences (snapping off without them), the song's 0S compatibility mode and
+  // the engine's lines per beat and tempo (4 and 120 without an engine).
+  TSnapSettings SnapSettings() const;
   // Bit 0 (Shift) of the modifiers passed down the view tree.
   void SetShiftHeld(bool held);
 
@@ -83,15 +88,29 @@ public:
   void RefreshAll();
   void RefreshRange(int from, int to);
 
+  void OnResized() override;
+  void OnVisibilityChanged() override;
+  void OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) override;
+
 private:
+  double SnapGridFrames(const TSnapSettings& snap) const;
   void ZoomAt(int x, bool zoomIn);
   int ZoomOffset(int x, int length) const;
   int FrameCount() const;
   void OnSelectionChanging(TObservable* sender, int code);
   void OnDisplayChanged(TObservable* sender, int code);
+  void OnSelectedSampleChanged(TObservable* sender, int code);
+  void OnSampleBufferChanged(TObservable* sender, int code);
+  void OnOverviewChanged(TObservable* sender, int code);
+  void OnPrehearSelectionsChanged(TObservable* sender, int code);
+  void AdoptSampleBuffer();
+  void TellNoteInputAboutFocus(bool focused) const;
 
+  TWeakPtr<TKorvaneSong> mSong;
   TPtr<TSample> mSample;
-  TSnapSettings mSnap;
+  // The shown sample's buffer, held so that a new buffer is told from a repeated announcement
+  // of the same one.
+  TPtr<TReferenceCountable> mShownBuffer;
   int mCursorFrame = -1;
   bool mMovingStart = false;
   bool mShiftHeld = false;
