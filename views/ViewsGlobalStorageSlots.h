@@ -15,6 +15,12 @@ enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotLumboEditorFrameViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 6),
   // The view envelope editors open in inside the main window.
   kGlobalStorageSlotEmbeddedEnvelopeEditor = GlobalStorageSlot(kGlobalStorageLayerViews, 7),
+  // The sample recorder dialog: the open one and the one open before it.
+  kGlobalStorageSlotSampleRecordDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 24),
+  kGlobalStorageSlotSampleRecordDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 25),
+  // The MIDI mapping overlay of the device views, and the one before it.
+  kGlobalStorageSlotMidiMappingFrame = GlobalStorageSlot(kGlobalStorageLayerViews, 26),
+  kGlobalStorageSlotMidiMappingFramePrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 27),
   // The device views' parameter-edit hook (views/devices/ParameterEditHook.h).
   kGlobalStorageSlotParameterEditHook = GlobalStorageSlot(kGlobalStorageLayerViews, 40),
 };
