@@ -119,7 +119,7 @@ TEST_F(ApplicationKeyBindingsTest, AnUnreadableFileIsShownAndLeavesAnEmptyDocume
 TEST_F(ApplicationKeyBindingsTest, AnUnreadableFileIsKeptAsABackupAndNotOverwrittenOnRelease) {
   TTestApplication& application = StartApplication();
   const TScriptedMessageBoxes boxes(mJournal);
-  const std::string corrupt = "<KeyboardBindings doc_version=\"0\"><Categories><KeyboardCategory>";
+  const std::string corrupt = "<KeyboardBindings doc_version=\"0\"><Categories><Category>";
   WriteTextFile(BindingsFile(), corrupt);
   TakeJournal();
   TFakeWindow& window = OpenMainWindow();
