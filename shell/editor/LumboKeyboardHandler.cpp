@@ -203,7 +203,9 @@ bool TLumboKeyboardHandler::InvokeKeyBindings(const TKeyboardKey& key, int relea
 }
 
 void TLumboKeyboardHandler::ReleaseHeldKey(const TKeyboardKey& key) {
-  const auto held = mHeldNoteKeys.find(TKeyboardKey(key.KeyCode(), key.Modifiers()));
+  // Only plain keys are ever held, so the release finds its key whatever modifiers went down
+  // meanwhile (Shift pressed before Z went up must not leave the note sounding).
+  const auto held = mHeldNoteKeys.find(TKeyboardKey(key.KeyCode(), 0));
   if (held == mHeldNoteKeys.end()) {
     return;
   }

@@ -63,7 +63,8 @@ private:
   bool HandleSpecialKey(const TKeyboardKey& key, int released, bool repeat);
   bool HandleNoteKey(const TKeyboardKey& key, int released, bool repeat);
   bool InvokeKeyBindings(const TKeyboardKey& key, int released, bool repeat);
-  // Sends the note-off of a held key and forgets it; nothing for a key that is not held.
+  // Sends the note-off of a held key (matched by its code) and forgets it; nothing for a key
+  // that is not held.
   void ReleaseHeldKey(const TKeyboardKey& key);
   uint32_t NoteOnOptions() const;
 

@@ -22,11 +22,13 @@
 #include "shell/editor/LumboKeyboardHandler.h"
 #include "shell/editor/LumboPluginGui.h"
 #include "shell/instance/LumboPluginDocument.h"
+#include "shell/prefs/LumboPrefs.h"
 #include "tests/app/FakeWindowImpl.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/shell/PrefsTestSupport.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/files/FileHandler.h"
+#include "views/frame/LumboEditorFrameView.h"
 #include "views/files/SampleLoadJob.h"
 #include "views/sample_editor/SampleRecordDialog.h"
 
@@ -184,6 +186,11 @@ TEST_F(LumboKeyboardHandlerTest, HeldKeysPlayOneNoteEachAndOnlyPressedKeysReleas
   Key(z, 0, true);
   Key(z, 0, true);
   Key(z, 1);
+  EXPECT_EQ(Input().Take(), (std::vector<TRecordingNoteInput::TPosted>{On(48), Off(48)}));
+
+  // Shift went down while Z was held: the release still ends the note.
+  Key(z, 0);
+  Key(z, 1, false, TKeyboardKey::kShiftModifier);
   EXPECT_EQ(Input().Take(), (std::vector<TRecordingNoteInput::TPosted>{On(48), Off(48)}));
 
   // The press went elsewhere: its release is silent.
@@ -345,6 +352,41 @@ TEST_F(LumboKeyboardHandlerTest, GlobalKeysRunBeforeTheFocusedCategoryAndOctaves
   Tap(kNumpadDivide);
   EXPECT_EQ(Octave(), 0) << "no octave below 0";
   mGui->RemoveChild(probe.Get());
+}
+
+TEST_F(LumboKeyboardHandlerTest, ViewKeysSwitchTheEditorPagesAndTheDiskBrowser) {
+  RegisterGlobalKeyBindings(Bindings());
+  TLumboEditorFrameView& frame = *TLumboEditorFrameView::Instance();
+  constexpr int32_t kF1 = 72;
+  constexpr int32_t kKeyB = 12;
+  constexpr int32_t kKeyP = 26;
+  constexpr int32_t kAlt = TKeyboardKey::kAltModifier;
+  struct TCase {
+    int32_t mCode;
+    int32_t mModifiers;
+    int mTab;
+  };
+  const TCase cases[] = {
+      {kF1 + 2, 0, TLumboEditorFrameView::kWaveformTab},    {kF1, 0, TLumboEditorFrameView::kPhrasesTab},
+      {kKeyP, kAlt, TLumboEditorFrameView::kWaveformTab},   {kF1 + 3, 0, TLumboEditorFrameView::kModulationTab},
+      {kKeyP, kAlt, TLumboEditorFrameView::kPhrasesTab},    {kF1 + 5, 0, TLumboEditorFrameView::kMidiTab},
+      {kF1 + 1, 0, TLumboEditorFrameView::kKeyzonesTab},    {kF1 + 4, 0, TLumboEditorFrameView::kEffectsTab},
+  };
+  for (const TCase& c : cases) {
+    Tap(c.mCode, c.mModifiers);
+    EXPECT_EQ(frame.CurrentTab(), c.mTab) << c.mCode;
+  }
+  EXPECT_EQ(Song().SelectedInstrument()->mPhraseEditorVisible.Value(), false);
+
+  const bool browser = mPrefs->mDiskBrowserIsVisible.Value();
+  Tap(kKeyB, kAlt);
+  EXPECT_EQ(mPrefs->mDiskBrowserIsVisible.Value(), !browser);
+  Key(kKeyB, 0, false, kAlt);
+  Key(kKeyB, 0, true, kAlt);
+  Key(kKeyB, 1, false, kAlt);
+  EXPECT_EQ(mPrefs->mDiskBrowserIsVisible.Value(), browser) << "one toggle per press, none on repeats";
+  Tap(kF1 + 7);
+  EXPECT_TRUE(mPrefs->mDiskBrowserIsVisible.Value());
 }
 
 TEST_F(LumboKeyboardHandlerTest, SampleKeysSelectWithinTheInstrumentsSamples) {
