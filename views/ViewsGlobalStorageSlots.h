@@ -18,6 +18,12 @@ enum EViewsGlobalStorageSlot : int {
   // The disk browser that answers the key bindings, and the one current before it.
   kGlobalStorageSlotDiskBrowserView = GlobalStorageSlot(kGlobalStorageLayerViews, 8),
   kGlobalStorageSlotDiskBrowserViewPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 9),
+  // The sample recorder dialog: the open one and the one open before it.
+  kGlobalStorageSlotSampleRecordDialog = GlobalStorageSlot(kGlobalStorageLayerViews, 24),
+  kGlobalStorageSlotSampleRecordDialogPrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 25),
+  // The MIDI mapping overlay of the device views, and the one before it.
+  kGlobalStorageSlotMidiMappingFrame = GlobalStorageSlot(kGlobalStorageLayerViews, 26),
+  kGlobalStorageSlotMidiMappingFramePrevious = GlobalStorageSlot(kGlobalStorageLayerViews, 27),
   // The device views' parameter-edit hook (views/devices/ParameterEditHook.h).
   kGlobalStorageSlotParameterEditHook = GlobalStorageSlot(kGlobalStorageLayerViews, 40),
 };

@@ -162,9 +162,11 @@ public:
   // Saves the key bindings to KeyBindingsFilePath when they hold a category; then lets go of
   // the main window.
   void ReleaseMainWindow();
-  // With a main window: loads its key bindings from the file when it exists (a file that
-  // cannot be read is shown in a warning box and leaves the window an empty set that keeps
-  // the note-keys flag), then RebuildKeybindings.
+  // With a main window: loads its key bindings from the file when it exists, then
+  // RebuildKeybindings. A file that cannot be read is copied beside itself with ".bak"
+  // appended, shown in a warning box (the reader's text and the copy's name) and leaves the
+  // window an empty set that keeps the note-keys flag; releasing the window then leaves the
+  // file as it is.
   void LoadKeyBindings(const TString& path);
   // With a main window: writes its key bindings. The file is replaced only by a complete new
   // one; a failure is shown in a warning box and leaves the old file as it was.
@@ -257,6 +259,8 @@ private:
   bool mIsDebugMode = false;
   TObservableBang mMenuObservable;
   TObservableBang mKeyBindingsObservable;
+  // The last key-binding file read failed: the release does not write the defaults over it.
+  bool mKeyBindingsFileUnreadable = false;
   bool mManeuverOpened = false;
   TWeakPtr<TDocumentRoot> mManeuverDocument;
   TObservableBang mDocumentObservable;

@@ -23,8 +23,8 @@
 
 namespace {
 
-void AppKeysShowWarning(const TReadableException& exception) {
-  ShowWarningMessage(exception.Message(), TString(kProductName, TString::kEncodingUtf8));
+void AppKeysShowWarning(const TString& message) {
+  ShowWarningMessage(message, TString(kProductName, TString::kEncodingUtf8));
 }
 
 TNativeWindowHandle AppKeysHandleOf(const TWindow* window) {
@@ -50,7 +50,7 @@ void TApplication::ReleaseMainWindow() {
   if (!mMainWindow) {
     return;
   }
-  if (mMainWindow->KeyBindings() && mMainWindow->KeyBindings()->HasCategories()) {
+  if (mMainWindow->KeyBindings() && mMainWindow->KeyBindings()->HasCategories() && !mKeyBindingsFileUnreadable) {
     SaveKeyBindings(KeyBindingsFilePath());
   }
   const TPtr<TWindow> released = mMainWindow;
@@ -67,11 +67,21 @@ void TApplication::LoadKeyBindings(const TString& path) {
   if (!mMainWindow) {
     return;
   }
+  mKeyBindingsFileUnreadable = false;
   if (FileExists(path) && mMainWindow->KeyBindings()) {
     try {
       mMainWindow->KeyBindings()->LoadFromXmlFile(path);
     } catch (const TReadableException& exception) {
-      AppKeysShowWarning(exception);
+      // The defaults replace the bindings for this session only: writing them on release
+      // would overwrite every assignment of a file that one bad edit made unreadable.
+      mKeyBindingsFileUnreadable = true;
+      const TString backup = path + TString(u".bak");
+      TString message = exception.Message();
+      if (CopyFileOrFolder(path, backup)) {
+        message += TString(u"\n\nA copy of the unreadable file was kept as \"") + ExtractFileName(backup) +
+                   TString(u"\".");
+      }
+      AppKeysShowWarning(message);
       mMainWindow->ResetKeyBindings();
     }
   }
@@ -88,7 +98,7 @@ void TApplication::SaveKeyBindings(const TString& path) {
   try {
     bindings->SaveToXmlFile(path, 0);
   } catch (const TReadableException& exception) {
-    AppKeysShowWarning(exception);
+    AppKeysShowWarning(exception.Message());
   }
 }
 

@@ -5,6 +5,8 @@
 #include "app/keyboard/KeyNameTable.h"
 #include "base/text/CharacterClasses.h"
 
+#include <atomic>
+
 namespace {
 
 bool KeyboardKeyRightSideMappable() {
@@ -27,6 +29,19 @@ bool KeyboardKeyLayoutIsLatin() {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<int32_t (*)()> gCurrentModifierStateSource{nullptr};
+}  // namespace
+
+int32_t CurrentModifierState() {
+  int32_t (*source)() = gCurrentModifierStateSource.load(std::memory_order_acquire);
+  return source ? source() : 0;
+}
+
+void SetCurrentModifierStateSource(int32_t (*source)()) {
+  gCurrentModifierStateSource.store(source, std::memory_order_release);
+}
 
 void TKeyboardKey::Assign(const TKeyboardKey& other) {
   if (&other == this || other == *this) {

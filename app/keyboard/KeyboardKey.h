@@ -18,8 +18,17 @@
 
 #include <cstdint>
 
+// Shift (1), Control (2) and Alt (4) as held now, never the Windows key, by the rules of the
+// keyboard state (KeyboardState.h: AltGr counts as no Control). The window layer's keyboard
+// reader supplies the answer; without one no modifier is held.
+int32_t CurrentModifierState();
+void SetCurrentModifierStateSource(int32_t (*source)());
+
 class TKeyboardKey : public TSerializable {
 public:
+  // Selects the constructor that takes the modifiers held now.
+  struct TWithCurrentModifiers {};
+
   enum TModifier : int32_t {
     kShiftModifier = 1,
     kControlModifier = 2,
@@ -31,6 +40,10 @@ public:
   TKeyboardKey(int32_t keyCode, int32_t modifiers) : mKeyCode(keyCode), mModifiers(modifiers) {}
   TKeyboardKey(int32_t keyCode, int32_t modifiers, char16_t character)
       : mKeyCode(keyCode), mModifiers(modifiers), mCharacter(character) {}
+  // The other key's code with the modifiers held at this moment instead of its own, and no
+  // character: what a key means to a view that reads the keyboard as it is now.
+  TKeyboardKey(const TKeyboardKey& other, TWithCurrentModifiers)
+      : mKeyCode(other.mKeyCode), mModifiers(CurrentModifierState()) {}
   // A copy is a new observable holding the same key.
   TKeyboardKey(const TKeyboardKey& other)
       : TSerializable(), mKeyCode(other.mKeyCode), mModifiers(other.mModifiers), mCharacter(other.mCharacter) {}

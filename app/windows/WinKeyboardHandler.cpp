@@ -26,6 +26,8 @@ TKeyboardDevice* InstalledKeyboardDevice() { return gWinKeyboardDevice; }
 
 TWinKeyboardHandler::TWinKeyboardHandler() {
   BuildScanCodeTables();
+  // Keys built "with the modifiers held now" read them from this reader's device state.
+  SetCurrentModifierStateSource(&CurrentModifiers);
   mActivationTime = gWinKeyboardDevice ? gWinKeyboardDevice->Now() : 0;
 }
 

@@ -161,6 +161,10 @@ void TNoteOnOffInputHandler::PostColumnNoteOffRow() {
   PostToAudio(new TProcessColumnNoteOffRowCommand(this, kLiveColumnNoteOffFlags, kSourceEditor), 0);
 }
 
+int TNoteOnOffInputHandler::PlayedNote(int note, uint32_t flags, int octave) {
+  return flags & kFlagOctave ? note + 12 * (octave - 4) : note;
+}
+
 void TNoteOnOffInputHandler::PostViewNoteOn(int note) {
   PostNoteOn(-1, -1, -1, note, -1, kViewKeyboardFlags, kSourceEditor, 0);
 }
@@ -367,10 +371,7 @@ void TNoteOnOffInputHandler::ProcessNoteOn(int instrument, int track, int sample
     return;
   }
   const TPlayerInstrumentGlobalProperties& properties = song.Instrument(i)->GlobalProperties();
-  int played = note;
-  if (flags & kFlagOctave) {
-    played += 12 * (song.GlobalSongData().mOctave - 4);
-  }
+  int played = PlayedNote(note, flags, song.GlobalSongData().mOctave);
   const int v = given == -1 ? 127 : given;
   if (played < 0 || played >= kNoteCount) {
     return;

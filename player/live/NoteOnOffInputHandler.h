@@ -171,6 +171,9 @@ public:
   virtual void Reset();
 
   // ---- queries and registration
+  // The note a played key sounds before the scale: with kFlagOctave the key counts from the
+  // song's octave (48 at octave 4).
+  static int PlayedNote(int note, uint32_t flags, int octave);
   bool IsValidTarget(int track, int instrument, int sample) const;
   // The note column for a new note of the instrument on the track (audio thread).
   int AllocateNoteColumn(int instrument, int track, bool monophonic, uint32_t flags, int source) const;

@@ -1,5 +1,7 @@
 #include "shell/app/LumboApp.h"
 
+#include "app/application/GlobalActions.h"
+#include "app/keyboard/KeyboardBindings.h"
 #include "app/windows/Window.h"
 #include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
@@ -15,6 +17,7 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "devices/native/KorvaneTrackDspsFactory.h"
 #include "gui/windows/MessageDialog.h"
+#include "shell/editor/LumboGlobalKeyBindings.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/update/UpdateCheck.h"
 
@@ -62,9 +65,32 @@ bool TLumboApp::OnInitialized() {
   return true;
 }
 
+std::vector<TLumboKeyBindingTable> LumboEditorKeyBindingTables() {
+  return {
+      // Entries come with the editors that own the tables, in the order above.
+  };
+}
+
 void TLumboApp::RegisterKeyBindings() {
+  // The tools' categories first, each with no scope: one that no table below claims goes at
+  // validation.
   TKorvaneSongViewsApp::RegisterKeyBindings();
-  // The product's key-binding tables come with the editors that own them.
+  TWindow* window = MainWindow();
+  TKeyboardBindings* bindings = window ? window->KeyBindings() : nullptr;
+  if (!bindings) {
+    return;
+  }
+  // The computer keyboard plays notes: plain note keys cannot be bound.
+  bindings->SetUsesNoteKeys(true);
+  RegisterGlobalKeyBindings(*bindings);
+  RegisterGlobalActions(*bindings, kGlobalActionsDocument | kGlobalActionsClipboard);
+  for (const TLumboKeyBindingTable& table : mKeyBindingTables) {
+    if (table.mRegister) {
+      table.mRegister(*bindings);
+    }
+  }
+  // Once, after all tables: conflicts are decided by the complete set.
+  bindings->ResolveConflicts();
 }
 
 void TLumboApp::OnIdle() {

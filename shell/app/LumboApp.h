@@ -18,6 +18,23 @@
 
 #include "views/app/KorvaneSongViewsApp.h"
 
+#include <vector>
+
+class TKeyboardBindings;
+
+// One editor's key-binding table: its category and the function that registers the category
+// (with its scope) and its bindings.
+struct TLumboKeyBindingTable {
+  const char16_t* mCategory = nullptr;
+  void (*mRegister)(TKeyboardBindings& bindings) = nullptr;
+};
+
+// The editors' tables in the order they register, after the "Global" category: "Disk Browser";
+// "Phrase Editor"; "Phrase Map" and "Phrase Script Editor"; "Sample Editor"; "Sample
+// Keyzones", "Sample FX Mixer" and "Sample Modulation Matrix"; "Automation" and "DSP Chain".
+// An editor that brings a table adds its entry at its place in this order.
+std::vector<TLumboKeyBindingTable> LumboEditorKeyBindingTables();
+
 class TLumboApp : public TKorvaneSongViewsApp {
 public:
   // "Korvane Lumbo".
@@ -29,8 +46,14 @@ public:
   void OnStarted() override { OnInitialized(); }
   // "Successfully initialized. Welcome to Korvane Lumbo." (status); true.
   bool OnInitialized() override;
+  // Into the main window's key-binding document, on every rebuild: the scripting tools'
+  // bindings, the note-keys flag, "Global", the application's Document and Clipboard groups,
+  // each editor table of mKeyBindingTables in order, and last the one validation pass.
   void RegisterKeyBindings() override;
   void OnIdle() override;
+
+  // LumboEditorKeyBindingTables at construction.
+  std::vector<TLumboKeyBindingTable> mKeyBindingTables = LumboEditorKeyBindingTables();
   void ShowAboutDialog() override {}
 };
 

@@ -28,6 +28,7 @@
 #include "model/song/LumboSong.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "shell/editor/LumboEditorContent.h"
+#include "shell/editor/LumboKeyboardHandler.h"
 #include "shell/instance/LumboPluginDocument.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "views/files/FileHandler.h"
@@ -90,6 +91,7 @@ TLumboPluginGui::TLumboPluginGui(TAudioPluginShell::TDocument* document)
   content->mSetEditorVisibleHook = [this](bool visible) { SetEditorVisible(visible); };
   content->mRefitWindowHook = [this]() { ApplyEditorMode(); };
   mpEditorFrame = content.Get();
+  mpKeyboardHandler = new TLumboKeyboardHandler(this);
   mpSplitter = new TDynamicRowLayoutView();
   ApplyContentMinimumWidth();
   TPtr<TDynamicRowLayoutView> editorSide(new TDynamicRowLayoutView());
@@ -150,6 +152,7 @@ TLumboPluginGui::~TLumboPluginGui() {
     ReleasePreferences();
   }
   mpDocument2 = nullptr;
+  mpKeyboardHandler = nullptr;
   mpResizeCorner = nullptr;
   mpTabBar = nullptr;
   mpSplitter = nullptr;
@@ -286,6 +289,8 @@ void TLumboPluginGui::OnWindowDeactivated(TWindow* other) {
   if (TClipboardGlobals* clipboards = TClipboardGlobals::Instance()) {
     clipboards->ExportLastWriter();
   }
+  // The releases of held notes go to the window that has the keyboard now.
+  mpKeyboardHandler->ReleaseAllNoteKeys();
   PluginGuiSetEditorFocusFlags(false);
 }
 
@@ -296,6 +301,10 @@ void TLumboPluginGui::OnWindowActivated() {
   mpEditorFrame->ResetPendingPhraseInput();
   PluginGuiSetEditorFocusFlags(true);
   mpEditorFrame->Refresh();
+}
+
+bool TLumboPluginGui::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
+  return mpKeyboardHandler->OnKey(key, released, repeat != 0);
 }
 
 void TLumboPluginGui::OnAppActivated() {

@@ -26,6 +26,7 @@ class TBackgroundView;
 class TDynamicColumnLayoutView;
 class TDynamicRowLayoutView;
 class TLumboEditorContent;
+class TLumboKeyboardHandler;
 class TLumboPrefs;
 class TRecolorableBitmapView;
 
@@ -60,6 +61,8 @@ public:
   void Draw(TSurface& port) override;
   void OnResized() override;
   void OnFontsChanged() override;
+  // Every key goes to the keyboard handler; what it does not use goes back to the host.
+  bool OnKeyDown(const TKeyboardKey& key, int released, int repeat) override;
 
   // ---- modes
   // The stored windowed size, each side at least the minimum and, once at least the minimum,
@@ -79,6 +82,7 @@ public:
   TView* TabBar() const { return mpTabBar.Get(); }
   TLumboPluginGuiResizeCornerView* ResizeCorner() const { return mpResizeCorner.Get(); }
   TLumboPrefs* Preferences() const;
+  TLumboKeyboardHandler& KeyboardHandler() const { return *mpKeyboardHandler; }
 
 private:
   void OnEditorIsVisibleChanged(TObservable* sender, int code);
@@ -95,6 +99,7 @@ private:
   TPtr<TDynamicRowLayoutView> mpSplitter;
   TPtr<TView> mpTabBar;
   TPtr<TLumboPluginGuiResizeCornerView> mpResizeCorner;
+  TPtr<TLumboKeyboardHandler> mpKeyboardHandler;
   TObservableBaseType<bool> mFullEditorShown{false};
   int mFrameCount = 0;
   TStopwatch mFrameTimer;

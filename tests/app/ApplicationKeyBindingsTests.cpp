@@ -116,6 +116,33 @@ TEST_F(ApplicationKeyBindingsTest, AnUnreadableFileIsShownAndLeavesAnEmptyDocume
   }
 }
 
+TEST_F(ApplicationKeyBindingsTest, AnUnreadableFileIsKeptAsABackupAndNotOverwrittenOnRelease) {
+  TTestApplication& application = StartApplication();
+  const TScriptedMessageBoxes boxes(mJournal);
+  const std::string corrupt = "<KeyboardBindings doc_version=\"0\"><Categories><Category>";
+  WriteTextFile(BindingsFile(), corrupt);
+  TakeJournal();
+  TFakeWindow& window = OpenMainWindow();
+  const TApplicationJournal shown = TakeJournal("box ");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("box Korvane Lumbo: ", 0), 0u) << shown[0];
+  EXPECT_NE(shown[0].find("A copy of the unreadable file was kept as \"KeyBindings.xml.bak\"."), std::string::npos)
+      << shown[0];
+  EXPECT_EQ(ReadTextFile(BindingsFile() + ".bak"), corrupt);
+
+  // The session's defaults never reach the file.
+  AddGlobalCategory(*window.KeyBindings());
+  application.ReleaseMainWindow();
+  EXPECT_EQ(ReadTextFile(BindingsFile()), corrupt);
+  EXPECT_EQ(ReadTextFile(BindingsFile() + ".bak"), corrupt);
+
+  // A readable file in a later session is written back again.
+  WriteTextFile(BindingsFile(), "<?xml version=\"1.0\"?>\n<KeyboardBindings doc_version=\"0\"><Categories/></KeyboardBindings>");
+  AddGlobalCategory(*OpenMainWindow().KeyBindings());
+  application.ReleaseMainWindow();
+  EXPECT_NE(ReadTextFile(BindingsFile()).find("<Binding>Undo</Binding>"), std::string::npos);
+}
+
 TEST_F(ApplicationKeyBindingsTest, AFailedWriteIsShownInTheSameBox) {
   TTestApplication& application = StartApplication();
   const TScriptedMessageBoxes boxes(mJournal);

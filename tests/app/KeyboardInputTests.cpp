@@ -160,6 +160,8 @@ TEST_F(KeyboardInputTest, KeyboardStateAndModifierQueries) {
   EXPECT_FALSE(IsModifierKeyDown(2)) << "AltGr held";
   EXPECT_TRUE(IsModifierKeyDown(4));
   EXPECT_EQ(CurrentModifiers(), 4);
+  const TKeyboardKey now(TKeyboardKey(27, TKeyboardKey::kShiftModifier, u'q'), TKeyboardKey::TWithCurrentModifiers{});
+  EXPECT_EQ(now, TKeyboardKey(27, TKeyboardKey::kAltModifier)) << "the code, the modifiers held now, no character";
   mDevice->mState = {};
   mDevice->mState[kScanRShift] = 0x80;
   EXPECT_TRUE(IsModifierKeyDown(1));

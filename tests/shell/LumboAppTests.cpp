@@ -1,3 +1,4 @@
+#include "app/keyboard/KeyboardBindings.h"
 #include "app/windows/Window.h"
 #include "audio_io/audio/PluginHostSlaveDriver.h"
 #include "base/threads/ThreadCommunicator.h"
@@ -7,6 +8,7 @@
 #include "tests/shell/ApiStartupTestSupport.h"
 #include "tests/support/StringPrinting.h"
 #include "tests/app/FakeWindowImpl.h"
+#include "tests/document/XmllintSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,29 @@ class TLumboAppUnderTest : public TLumboPluginApp {
 public:
   void SetMainWindow(TWindow* window) { mMainWindow = window; }
 };
+
+// What an editor table registered after "Global" found in the document when it ran.
+struct TKeysProbeSeen {
+  int mRuns = 0;
+  bool mNoteKeys = false;
+  bool mGlobalComplete = false;
+  bool mUnclaimedPresent = false;
+};
+TKeysProbeSeen gKeysProbeSeen;
+class TKeysProbeScope {};
+void KeysProbeAction(uint32_t, bool) {}
+
+void RegisterKeysProbeTable(TKeyboardBindings& bindings) {
+  ++gKeysProbeSeen.mRuns;
+  gKeysProbeSeen.mNoteKeys = bindings.UsesNoteKeys();
+  const TKeyboardCategory* global = bindings.FindCategory(TString(u"Global"));
+  gKeysProbeSeen.mGlobalComplete = global && global->FindBinding(TString(u"Clipboard"), TString(u"Select Clipboard 4"));
+  gKeysProbeSeen.mUnclaimedPresent = bindings.FindCategory(TString(u"Old Editor")) != nullptr;
+  bindings.AddCategory(TString(u"Probe"), typeid(TKeysProbeScope));
+  // Loses its key to the global Play/Stop at validation.
+  bindings.AddBinding(TString(u"Probe"), TString(u"Test"), TString(u"Space"), TKeyBindingAction(&KeysProbeAction),
+                      TKeyboardKey(37, 0), false);
+}
 
 }  // namespace
 
@@ -160,4 +185,124 @@ TEST_F(LumboAppTest, TheFirstVisibleMainWindowStartsTheUpdateCheckOncePerProcess
   EXPECT_EQ(gLumboAppUpdateChecks, 1);
   first.SetMainWindow(nullptr);
   second.SetMainWindow(nullptr);
+}
+
+TEST_F(LumboAppTest, TheGlobalTableRegistersItsRowsThenTheDocumentAndClipboardGroups) {
+  AddSkin();
+  TLumboAppUnderTest& app = NewApp();
+  ASSERT_TRUE(app.Start({}));
+  const TPtr<TLumboAppTestWindow> window(new TLumboAppTestWindow());
+  app.TApplication::SetMainWindow(window.Get());
+  const TKeyboardCategory* global = window->KeyBindings()->FindCategory(TString(u"Global"));
+  ASSERT_NE(global, nullptr);
+  std::vector<std::string> rows;
+  for (int i = 0; i < global->mpKeyBindings->Count(); ++i) {
+    const TKeyBinding& binding = *global->mpKeyBindings->At(i);
+    rows.push_back(Utf8(binding.mTopic.Value()) + " | " + Utf8(binding.mBinding.Value()) + " | " +
+                   Utf8(binding.mKey.ToString()) + " | " + (binding.mAllowsRepeat ? "repeat" : "once"));
+  }
+  const std::vector<std::string> expected = {
+      "View | Toggle DiskBrowser | Alt + B | once",
+      "View | Toggle Phrase Editor | Alt + P | once",
+      "View | Show/Focus Phrase Editor | F1 | once",
+      "View | Show/Focus Sample Keyzones | F2 | once",
+      "View | Show/Focus Sample Editor | F3 | once",
+      "View | Show/Focus Sample Modulation | F4 | once",
+      "View | Show/Focus Sample Effects | F5 | once",
+      "View | Show/Focus MIDI | F6 | once",
+      "View | Show/Focus Navigator | F7 | once",
+      "View | Show/Focus Disk Browser | F8 | once",
+      "View | Focus Next View | Control + Tab | once",
+      "View | Focus Previous View | Shift + Control + Tab | once",
+      "Playback | Play/Stop | Space | once",
+      "Playback | Note Off | Shift + Capital | once",
+      "Playback | Note Off (2nd) | Shift + A | once",
+      "Playback | Smart Note Off | Capital | repeat",
+      "Playback | Smart Note Off (2nd) | A | repeat",
+      "Playback | Note Off Row | Shift + Control + Capital | once",
+      "Playback | Note Off Row (2nd) |  | once",
+      "Playback | Smart Note Off Row | Control + Capital | repeat",
+      "Playback | Smart Note Off Row (2nd) |  | repeat",
+      "Octave | Increase Octave | NumpadMultiply | repeat",
+      "Octave | Decrease Octave | NumpadDivide | repeat",
+      "Octave | Increase Octave (2nd) | Control + RBracket | repeat",
+      "Octave | Decrease Octave (2nd) | Control + LBracket | repeat",
+      "Octave | Set Octave to 0 |  | once",
+      "Octave | Set Octave to 1 |  | once",
+      "Octave | Set Octave to 2 |  | once",
+      "Octave | Set Octave to 3 |  | once",
+      "Octave | Set Octave to 4 |  | once",
+      "Octave | Set Octave to 5 |  | once",
+      "Octave | Set Octave to 6 |  | once",
+      "Octave | Set Octave to 7 |  | once",
+      "Octave | Set Octave to 8 |  | once",
+      "Samples | Select Previous Sample | NumpadMinus | repeat",
+      "Samples | Select Previous Sample (2nd) | Alt + Up | repeat",
+      "Samples | Select Next Sample | NumpadPlus | repeat",
+      "Samples | Select Next Sample (2nd) | Alt + Down | repeat",
+      "Samples | Select First Sample | Alt + Home | once",
+      "Samples | Select Last Sample | Alt + End | once",
+      "Samples | Select 1st Sample | Numpad1 | once",
+      "Samples | Select 2nd Sample | Numpad2 | once",
+      "Samples | Select 3rd Sample | Numpad3 | once",
+      "Samples | Select 4th Sample | Numpad4 | once",
+      "Samples | Select 5th Sample | Numpad5 | once",
+      "Samples | Select 6th Sample | Numpad6 | once",
+      "Samples | Select 7th Sample | Numpad7 | once",
+      "Samples | Select 8th Sample | Numpad8 | once",
+      "Samples | Select 9th Sample | Numpad9 | once",
+      "Document | Undo | Control + Z | repeat",
+      "Document | Redo | Control + Y | repeat",
+      "Clipboard | Select Clipboard 1 | Alt + 1 | once",
+      "Clipboard | Select Clipboard 2 | Alt + 2 | once",
+      "Clipboard | Select Clipboard 3 | Alt + 3 | once",
+      "Clipboard | Select Clipboard 4 | Alt + 4 | once",
+  };
+  EXPECT_EQ(rows, expected);
+  EXPECT_TRUE(window->KeyBindings()->UsesNoteKeys());
+  app.TApplication::ReleaseMainWindow();
+}
+
+TEST_F(LumboAppTest, StoredKeysSurviveAndValidationRunsOnceAfterTheLastTable) {
+  AddSkin();
+  TLumboAppUnderTest& app = NewApp();
+  ASSERT_TRUE(app.Start({}));
+  const std::string path = Utf8(KeyBindingsFilePath());
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  WriteFile(path,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KeyboardBindings doc_version=\"0\"><Categories>"
+            "<Category><Identifier>Global</Identifier><KeyBindings>"
+            "<KeyBinding><Topic>View</Topic><Binding>Show/Focus MIDI</Binding><Key>Control + K</Key></KeyBinding>"
+            "<KeyBinding><Topic>View</Topic><Binding>Gone Away</Binding><Key>Control + J</Key></KeyBinding>"
+            "<KeyBinding><Topic>Octave</Topic><Binding>Set Octave to 4</Binding><Key>No Such Key</Key></KeyBinding>"
+            "</KeyBindings></Category>"
+            "<Category><Identifier>Old Editor</Identifier><KeyBindings/></Category>"
+            "</Categories></KeyboardBindings>");
+  gKeysProbeSeen = {};
+  app.mKeyBindingTables.push_back({u"Probe", &RegisterKeysProbeTable});
+  const TPtr<TLumboAppTestWindow> window(new TLumboAppTestWindow());
+  app.TApplication::SetMainWindow(window.Get());
+  TKeyboardBindings& bindings = *window->KeyBindings();
+
+  EXPECT_EQ(gKeysProbeSeen.mRuns, 1);
+  EXPECT_TRUE(gKeysProbeSeen.mNoteKeys);
+  EXPECT_TRUE(gKeysProbeSeen.mGlobalComplete) << "the editor tables follow Global and its groups";
+  EXPECT_TRUE(gKeysProbeSeen.mUnclaimedPresent) << "no validation before the last table";
+  EXPECT_EQ(bindings.CategoryIdentifiers(), (TStringDeque{TString(u"Global"), TString(u"Probe")}));
+  const TString global(u"Global");
+  EXPECT_EQ(Utf8(bindings.KeyOf(global, TString(u"View"), TString(u"Show/Focus MIDI")).ToString()), "Control + K");
+  EXPECT_EQ(bindings.KeyOf(global, TString(u"Octave"), TString(u"Set Octave to 4")).KeyCode(), -1);
+  EXPECT_EQ(bindings.Categories().At(0)->FindBinding(TString(u"View"), TString(u"Gone Away")), nullptr);
+  EXPECT_EQ(bindings.KeyOf(TString(u"Probe"), TString(u"Test"), TString(u"Space")).KeyCode(), -1)
+      << "the global key wins, so validation saw every table";
+
+  // The editor closes: the file is written, readable by an outside reader.
+  app.TApplication::ReleaseMainWindow();
+  ExpectXmllintAccepts(path);
+  std::string key = XmllintOutput(
+      {"--xpath", "string(//KeyBinding[Binding='Toggle DiskBrowser']/Key)", path});
+  if (!key.empty() && key.back() == '\n') {
+    key.pop_back();
+  }
+  EXPECT_EQ(key, "Alt + B");
 }

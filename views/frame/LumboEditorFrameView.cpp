@@ -454,6 +454,10 @@ int TLumboEditorFrameView::CurrentTab() const {
   if (mpMidiGeneratorView->IsVisible()) {
     return kMidiTab;
   }
+  return SamplePageTab();
+}
+
+int TLumboEditorFrameView::SamplePageTab() const {
   switch (mpSampleGeneratorView->CurrentPage()) {
     case TSampleGeneratorView::kWaveformPage: return kWaveformTab;
     case TSampleGeneratorView::kModulationPage: return kModulationTab;
@@ -484,6 +488,12 @@ void TLumboEditorFrameView::ShowPhraseEditor() {
     focus->TakeFocus();
   }
   HideVisibleEnvelopeEditor();
+}
+
+void TLumboEditorFrameView::HidePhraseEditor() {
+  if (PhraseEditorVisible()) {
+    SetCurrentTab(SamplePageTab());
+  }
 }
 
 void TLumboEditorFrameView::ShowSampleEditorPage(void (TSampleGeneratorView::*showPage)()) {

@@ -100,6 +100,8 @@ public:
 
   // ---- tabs
   void ShowPhraseEditor();
+  // Back to the sample editor page shown last; nothing while the phrase editor is hidden.
+  void HidePhraseEditor();
   void ShowKeyzoneEditor();
   void ShowKeyzoneEditorUnfocused();
   void ShowWaveformEditor();
@@ -154,6 +156,8 @@ public:
 
 private:
   TKorvaneInstrument* Instrument() const;
+  // The tab of the sample generator view's current page.
+  int SamplePageTab() const;
   void BuildTabBar();
   void ApplyEditorVisibility();
   void UpdateGeneratorLayout(bool focus);

@@ -1,0 +1,284 @@
+#include "shell/editor/LumboGlobalKeyBindings.h"
+
+#include "app/application/Application.h"
+#include "app/keyboard/KeyboardBindings.h"
+#include "app/windows/Window.h"
+#include "base/threads/ThreadCommunicator.h"
+#include "gui/core/MainFrameView.h"
+#include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/song/GlobalSongData.h"
+#include "model/song/KorvaneSong.h"
+#include "player/engine/PlayerEngine.h"
+#include "shell/editor/LumboPluginGui.h"
+#include "shell/prefs/LumboPrefs.h"
+#include "views/frame/LumboEditorFrameView.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+constexpr uint32_t kPressed = 0;
+
+constexpr int32_t kShift = TKeyboardKey::kShiftModifier;
+constexpr int32_t kControl = TKeyboardKey::kControlModifier;
+constexpr int32_t kAlt = TKeyboardKey::kAltModifier;
+
+// Key codes of the default keys.
+constexpr int32_t kKeyA = 11;
+constexpr int32_t kKeyB = 12;
+constexpr int32_t kKeyP = 26;
+constexpr int32_t kKeySpace = 37;
+constexpr int32_t kKeyLBracket = 46;
+constexpr int32_t kKeyRBracket = 47;
+constexpr int32_t kKeyNumpad1 = 55;
+constexpr int32_t kKeyNumpadMinus = 64;
+constexpr int32_t kKeyNumpadPlus = 65;
+constexpr int32_t kKeyNumpadMultiply = 66;
+constexpr int32_t kKeyNumpadDivide = 67;
+constexpr int32_t kKeyF1 = 72;
+constexpr int32_t kKeyTab = 92;
+constexpr int32_t kKeyUp = 93;
+constexpr int32_t kKeyDown = 94;
+constexpr int32_t kKeyHome = 99;
+constexpr int32_t kKeyEnd = 100;
+constexpr int32_t kKeyCapital = 114;
+
+constexpr int kHighestOctave = 8;
+
+TLumboEditorFrameView* GlobalKeysFrame() { return TLumboEditorFrameView::Instance(); }
+
+TKorvaneSong* GlobalKeysSong() {
+  TLumboEditorFrameView* frame = GlobalKeysFrame();
+  return frame ? frame->Song() : nullptr;
+}
+
+TLumboPrefs* GlobalKeysPrefs() { return dynamic_cast<TLumboPrefs*>(GetApplicationPreferences()); }
+
+TInstrumentSampleGenerator* GlobalKeysSamples() {
+  TKorvaneSong* song = GlobalKeysSong();
+  TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
+  return instrument ? &instrument->SampleGenerator() : nullptr;
+}
+
+// ---- View
+
+void ToggleDiskBrowserAction(uint32_t kind, bool) {
+  TLumboPrefs* prefs = kind == kPressed ? GlobalKeysPrefs() : nullptr;
+  if (prefs) {
+    prefs->mDiskBrowserIsVisible = !prefs->mDiskBrowserIsVisible.Value();
+  }
+}
+
+void TogglePhraseEditorAction(uint32_t kind, bool) {
+  TLumboEditorFrameView* frame = kind == kPressed ? GlobalKeysFrame() : nullptr;
+  TKorvaneInstrument* instrument = frame && frame->Song() ? frame->Song()->SelectedInstrument() : nullptr;
+  if (!frame) {
+    return;
+  }
+  if (instrument && instrument->mPhraseEditorVisible.Value()) {
+    frame->HidePhraseEditor();
+  } else {
+    frame->ShowPhraseEditor();
+  }
+}
+
+// One action per page: each binding needs its own function, so that a menu entry finds its key.
+template <void (TLumboEditorFrameView::*kShow)()>
+void ShowPageAction(uint32_t kind, bool) {
+  if (TLumboEditorFrameView* frame = kind == kPressed ? GlobalKeysFrame() : nullptr) {
+    (frame->*kShow)();
+  }
+}
+
+void ShowDiskBrowserAction(uint32_t kind, bool) {
+  // The browser's file list takes the focus once the disk browser view exists.
+  if (TLumboPrefs* prefs = kind == kPressed ? GlobalKeysPrefs() : nullptr) {
+    prefs->mDiskBrowserIsVisible = true;
+  }
+}
+
+// The main frame of the topmost open dialog, else of the application's main window.
+TMainFrameView* GlobalKeysFocusFrame() {
+  TApplication* application = GetApplication();
+  TWindow* window = application ? application->MainWindow() : nullptr;
+  if (!window) {
+    return nullptr;
+  }
+  const std::deque<TPtr<TWindow>>& children = window->Children();
+  const auto dialog = std::find_if(children.rbegin(), children.rend(), [](const TPtr<TWindow>& child) {
+    return child->Kind() == TWindow::kDialog && child->IsOpen();
+  });
+  const auto* holder = dynamic_cast<const TMainFrameHolder*>(dialog != children.rend() ? dialog->Get() : window);
+  return holder ? holder->HeldMainFrameView() : nullptr;
+}
+
+void FocusNextViewAction(uint32_t kind, bool) {
+  if (TMainFrameView* frame = kind == kPressed ? GlobalKeysFocusFrame() : nullptr) {
+    frame->FocusNextView();
+  }
+}
+
+void FocusPreviousViewAction(uint32_t kind, bool) {
+  if (TMainFrameView* frame = kind == kPressed ? GlobalKeysFocusFrame() : nullptr) {
+    frame->FocusPreviousView();
+  }
+}
+
+// ---- Playback
+
+void PlayStopAction(uint32_t kind, bool) {
+  TKorvaneSong* song = kind == kPressed ? GlobalKeysSong() : nullptr;
+  if (!song || !song->GlobalSongData().mPlaying.Value()) {
+    // Otherwise the phrase editor's preview starts or stops, once the phrase editor exists.
+    return;
+  }
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    communicator->PostFunction(kThreadRoleAudio, []() {
+      if (TPlayerEngine* engine = TPlayerEngine::Instance(); engine && engine->IsPlaying()) {
+        engine->StopPlaying();
+      }
+    });
+  }
+}
+
+// The phrase editor's note-offs: they act only while the phrase editor view is shown, and
+// there is none yet, so they find no target.
+void NoteOffAction(uint32_t, bool) {}
+void NoteOffSecondAction(uint32_t, bool) {}
+void SmartNoteOffAction(uint32_t, bool) {}
+void SmartNoteOffSecondAction(uint32_t, bool) {}
+void NoteOffRowAction(uint32_t, bool) {}
+void NoteOffRowSecondAction(uint32_t, bool) {}
+void SmartNoteOffRowAction(uint32_t, bool) {}
+void SmartNoteOffRowSecondAction(uint32_t, bool) {}
+
+// ---- Octave
+
+template <int kStep>
+void StepOctaveAction(uint32_t kind, bool) {
+  TKorvaneSong* song = kind == kPressed ? GlobalKeysSong() : nullptr;
+  if (!song) {
+    return;
+  }
+  TObservableBaseType<int>& octave = song->GlobalSongData().GetOctave();
+  const int next = octave.Value() + kStep;
+  if (next >= 0 && next <= kHighestOctave) {
+    octave = next;
+  }
+}
+
+// The second binding of a step needs a function of its own (see ShowPageAction).
+template <int kStep>
+void StepOctaveSecondAction(uint32_t kind, bool repeat) {
+  StepOctaveAction<kStep>(kind, repeat);
+}
+
+template <int kOctave>
+void SetOctaveAction(uint32_t kind, bool) {
+  if (TKorvaneSong* song = kind == kPressed ? GlobalKeysSong() : nullptr) {
+    song->GlobalSongData().GetOctave() = kOctave;
+  }
+}
+
+// ---- Samples
+
+template <int kStep>
+void StepSampleAction(uint32_t kind, bool) {
+  TInstrumentSampleGenerator* samples = kind == kPressed ? GlobalKeysSamples() : nullptr;
+  const int count = samples ? samples->Samples().Count() : 0;
+  if (count > 0) {
+    samples->SelectSample(std::clamp(samples->GetSelectedSampleIndex() + kStep, 0, count - 1));
+  }
+}
+
+template <int kStep>
+void StepSampleSecondAction(uint32_t kind, bool repeat) {
+  StepSampleAction<kStep>(kind, repeat);
+}
+
+// -1 selects the last sample.
+template <int kIndex>
+void SelectSampleAction(uint32_t kind, bool) {
+  TInstrumentSampleGenerator* samples = kind == kPressed ? GlobalKeysSamples() : nullptr;
+  const int count = samples ? samples->Samples().Count() : 0;
+  if (count > 0 && count > kIndex) {
+    samples->SelectSample(kIndex < 0 ? count - 1 : kIndex);
+  }
+}
+
+struct TGlobalKeyRow {
+  const char16_t* mTopic;
+  const char16_t* mName;
+  TKeyBindingAction::TFunction mAction;
+  TKeyboardKey mKey;
+  bool mRepeats;
+};
+
+TKeyboardKey Key(int32_t code, int32_t modifiers = 0) { return TKeyboardKey(code, modifiers); }
+
+}  // namespace
+
+void RegisterGlobalKeyBindings(TKeyboardBindings& bindings) {
+  const TString category(u"Global");
+  bindings.AddCategory(category, typeid(TLumboPluginGui));
+  const TKeyboardKey none;
+  using TFrame = TLumboEditorFrameView;
+  const std::initializer_list<TGlobalKeyRow> rows = {
+      {u"View", u"Toggle DiskBrowser", &ToggleDiskBrowserAction, Key(kKeyB, kAlt), false},
+      {u"View", u"Toggle Phrase Editor", &TogglePhraseEditorAction, Key(kKeyP, kAlt), false},
+      {u"View", u"Show/Focus Phrase Editor", &ShowPageAction<&TFrame::ShowPhraseEditor>, Key(kKeyF1), false},
+      {u"View", u"Show/Focus Sample Keyzones", &ShowPageAction<&TFrame::ShowKeyzoneEditor>, Key(kKeyF1 + 1), false},
+      {u"View", u"Show/Focus Sample Editor", &ShowPageAction<&TFrame::ShowWaveformEditor>, Key(kKeyF1 + 2), false},
+      {u"View", u"Show/Focus Sample Modulation", &ShowPageAction<&TFrame::ShowModulationEditor>, Key(kKeyF1 + 3),
+       false},
+      {u"View", u"Show/Focus Sample Effects", &ShowPageAction<&TFrame::ShowEffectsEditor>, Key(kKeyF1 + 4), false},
+      {u"View", u"Show/Focus MIDI", &ShowPageAction<&TFrame::ShowMidiEditor>, Key(kKeyF1 + 5), false},
+      {u"View", u"Show/Focus Navigator", &ShowPageAction<&TFrame::FocusNavigator>, Key(kKeyF1 + 6), false},
+      {u"View", u"Show/Focus Disk Browser", &ShowDiskBrowserAction, Key(kKeyF1 + 7), false},
+      {u"View", u"Focus Next View", &FocusNextViewAction, Key(kKeyTab, kControl), false},
+      {u"View", u"Focus Previous View", &FocusPreviousViewAction, Key(kKeyTab, kShift | kControl), false},
+      {u"Playback", u"Play/Stop", &PlayStopAction, Key(kKeySpace), false},
+      {u"Playback", u"Note Off", &NoteOffAction, Key(kKeyCapital, kShift), false},
+      {u"Playback", u"Note Off (2nd)", &NoteOffSecondAction, Key(kKeyA, kShift), false},
+      {u"Playback", u"Smart Note Off", &SmartNoteOffAction, Key(kKeyCapital), true},
+      {u"Playback", u"Smart Note Off (2nd)", &SmartNoteOffSecondAction, Key(kKeyA), true},
+      {u"Playback", u"Note Off Row", &NoteOffRowAction, Key(kKeyCapital, kShift | kControl), false},
+      {u"Playback", u"Note Off Row (2nd)", &NoteOffRowSecondAction, none, false},
+      {u"Playback", u"Smart Note Off Row", &SmartNoteOffRowAction, Key(kKeyCapital, kControl), true},
+      {u"Playback", u"Smart Note Off Row (2nd)", &SmartNoteOffRowSecondAction, none, true},
+      {u"Octave", u"Increase Octave", &StepOctaveAction<1>, Key(kKeyNumpadMultiply), true},
+      {u"Octave", u"Decrease Octave", &StepOctaveAction<-1>, Key(kKeyNumpadDivide), true},
+      {u"Octave", u"Increase Octave (2nd)", &StepOctaveSecondAction<1>, Key(kKeyRBracket, kControl), true},
+      {u"Octave", u"Decrease Octave (2nd)", &StepOctaveSecondAction<-1>, Key(kKeyLBracket, kControl), true},
+      {u"Octave", u"Set Octave to 0", &SetOctaveAction<0>, none, false},
+      {u"Octave", u"Set Octave to 1", &SetOctaveAction<1>, none, false},
+      {u"Octave", u"Set Octave to 2", &SetOctaveAction<2>, none, false},
+      {u"Octave", u"Set Octave to 3", &SetOctaveAction<3>, none, false},
+      {u"Octave", u"Set Octave to 4", &SetOctaveAction<4>, none, false},
+      {u"Octave", u"Set Octave to 5", &SetOctaveAction<5>, none, false},
+      {u"Octave", u"Set Octave to 6", &SetOctaveAction<6>, none, false},
+      {u"Octave", u"Set Octave to 7", &SetOctaveAction<7>, none, false},
+      {u"Octave", u"Set Octave to 8", &SetOctaveAction<8>, none, false},
+      {u"Samples", u"Select Previous Sample", &StepSampleAction<-1>, Key(kKeyNumpadMinus), true},
+      {u"Samples", u"Select Previous Sample (2nd)", &StepSampleSecondAction<-1>, Key(kKeyUp, kAlt), true},
+      {u"Samples", u"Select Next Sample", &StepSampleAction<1>, Key(kKeyNumpadPlus), true},
+      {u"Samples", u"Select Next Sample (2nd)", &StepSampleSecondAction<1>, Key(kKeyDown, kAlt), true},
+      {u"Samples", u"Select First Sample", &SelectSampleAction<0>, Key(kKeyHome, kAlt), false},
+      {u"Samples", u"Select Last Sample", &SelectSampleAction<-1>, Key(kKeyEnd, kAlt), false},
+      {u"Samples", u"Select 1st Sample", &SelectSampleAction<0>, Key(kKeyNumpad1), false},
+      {u"Samples", u"Select 2nd Sample", &SelectSampleAction<1>, Key(kKeyNumpad1 + 1), false},
+      {u"Samples", u"Select 3rd Sample", &SelectSampleAction<2>, Key(kKeyNumpad1 + 2), false},
+      {u"Samples", u"Select 4th Sample", &SelectSampleAction<3>, Key(kKeyNumpad1 + 3), false},
+      {u"Samples", u"Select 5th Sample", &SelectSampleAction<4>, Key(kKeyNumpad1 + 4), false},
+      {u"Samples", u"Select 6th Sample", &SelectSampleAction<5>, Key(kKeyNumpad1 + 5), false},
+      {u"Samples", u"Select 7th Sample", &SelectSampleAction<6>, Key(kKeyNumpad1 + 6), false},
+      {u"Samples", u"Select 8th Sample", &SelectSampleAction<7>, Key(kKeyNumpad1 + 7), false},
+      {u"Samples", u"Select 9th Sample", &SelectSampleAction<8>, Key(kKeyNumpad1 + 8), false},
+  };
+  for (const TGlobalKeyRow& row : rows) {
+    bindings.AddBinding(category, TString(row.mTopic), TString(row.mName), TKeyBindingAction(row.mAction), row.mKey,
+                        row.mRepeats);
+  }
+}

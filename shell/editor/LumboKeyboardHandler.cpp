@@ -1,0 +1,225 @@
+#include "shell/editor/LumboKeyboardHandler.h"
+
+#include "app/keyboard/KeyboardBindings.h"
+#include "app/keyboard/PianoKeys.h"
+#include "app/windows/Window.h"
+#include "base/threads/ThreadManager.h"
+#include "document/DocumentRoot.h"
+#include "gui/core/BaseViewsPrefs.h"
+#include "gui/widgets/colour/ColorPicker.h"
+#include "model/prefs/PlayerPrefs.h"
+#include "player/live/NoteOnOffInputHandler.h"
+#include "shell/editor/LumboPluginGui.h"
+#include "views/devices/MidiMappingFrame.h"
+#include "views/files/FileHandler.h"
+#include "views/sample_editor/SampleRecordDialog.h"
+#include "views/sample_editor/SampleWaveView.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr int32_t kKeyEscape = 91;
+constexpr int32_t kKeyReturn = 104;
+
+bool IsPlainKey(const TKeyboardKey& key, int32_t code) { return key.KeyCode() == code && key.Modifiers() == 0; }
+
+// Escape while a sample is read: the press only claims the key, the release stops the read.
+bool KeyboardHandlerCancelsSampleRead(const TKeyboardKey& key, int released) {
+  TFileHandler* files = TFileHandler::Instance();
+  if (!IsPlainKey(key, kKeyEscape) || !files || !(files->IsPrehearingSample() || files->IsLoadingSample())) {
+    return false;
+  }
+  if (released) {
+    if (files->IsPrehearingSample()) {
+      files->AbortSamplePrehearing();
+    } else {
+      files->AbortSampleLoading();
+    }
+  }
+  return true;
+}
+
+// Delete or Back while the mapping overlay has a selected target: its MIDI mappings go on the
+// release, as one step of the document's undo.
+bool KeyboardHandlerRemovesMappings(const TKeyboardKey& key, int released) {
+  const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
+  TMidiMappingFrame* overlay = TMidiMappingFrame::Instance();
+  const bool deleteKey =
+      IsPlainKey(key, TKeyboardKey::DeleteKeyCode()) || IsPlainKey(key, TKeyboardKey::BackspaceKeyCode());
+  if (!deleteKey || !prefs || prefs->mMappingFrameMode.Value() == TBaseViewsPrefs::kMappingModeNone || !overlay ||
+      !overlay->HasSelectedTarget()) {
+    return false;
+  }
+  if (!released) {
+    return true;
+  }
+  const TPtr<TMidiMappingFrame> keep = overlay;
+  if (prefs->mMappingFrameMode.Value() == TBaseViewsPrefs::kMappingModeMacro && overlay->mRemovalHook) {
+    overlay->mRemovalHook();
+  }
+  if (const TPtr<TFilterDeviceParameter> parameter = overlay->SelectedParameter();
+      parameter && parameter->MidiMappings().Count() > 0) {
+    const TManeuverScope step(parameter->GetDocumentRoot());
+    parameter->SetManeuverName(TString(u"Remove MIDI Mapping"), 0.0f);
+    while (parameter->MidiMappings().Count() > 0) {
+      parameter->RemoveMidiMapping();
+    }
+  }
+  overlay->ClearSelection();
+  return true;
+}
+
+// While the recorder is open only Return and Escape are its keys; others still play notes.
+bool KeyboardHandlerDrivesRecorder(const TKeyboardKey& key, int released, bool& handled) {
+  TSampleRecordDialog* recorder = TSampleRecordDialog::Instance();
+  if (!recorder || !recorder->IsOpen()) {
+    return false;
+  }
+  const TPtr<TSampleRecordDialog> keep = recorder;
+  if (IsPlainKey(key, kKeyEscape)) {
+    handled = true;
+    if (released) {
+      recorder->HandleEscape();
+    }
+  } else if (IsPlainKey(key, kKeyReturn)) {
+    handled = true;
+    if (!released) {
+      recorder->ToggleRecording();
+    }
+  }
+  return true;
+}
+
+bool KeyboardHandlerClosesColorPicker(const TKeyboardKey& key, int released) {
+  TColorPickerWindow* picker = TColorPickerWindow::Instance();
+  if (!picker || !picker->IsOpen() || !IsPlainKey(key, kKeyEscape)) {
+    return false;
+  }
+  if (released) {
+    const TPtr<TColorPickerWindow> keep = picker;
+    picker->DestroyNativeWindow();
+  }
+  return true;
+}
+
+}  // namespace
+
+TLumboKeyboardHandler::TLumboKeyboardHandler(TLumboPluginGui* gui) : mpGui(gui) {}
+
+TLumboKeyboardHandler::~TLumboKeyboardHandler() = default;
+
+std::vector<TKeyboardKey> TLumboKeyboardHandler::HeldNoteKeys() const {
+  return std::vector<TKeyboardKey>(mHeldNoteKeys.begin(), mHeldNoteKeys.end());
+}
+
+bool TLumboKeyboardHandler::OnKey(const TKeyboardKey& key, int released, bool repeat) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  const TPtr<TLumboPluginGui> gui = mpGui.Get();
+  if (!gui || !gui->IsFullEditorShown()) {
+    return false;
+  }
+  const TPtr<TLumboKeyboardHandler> keep = this;
+  bool handled = HandleSpecialKey(key, released, repeat);
+  if (!handled) {
+    handled = HandleNoteKey(key, released, repeat) || InvokeKeyBindings(key, released, repeat);
+  }
+  if (released && !repeat) {
+    // A key held while its modifiers changed ends its note too.
+    ReleaseHeldKey(key);
+  }
+  return handled;
+}
+
+bool TLumboKeyboardHandler::HandleSpecialKey(const TKeyboardKey& key, int released, bool repeat) {
+  TLumboPluginGui* gui = mpGui.Get();
+  TWindow* window = gui->Window();
+  const TPtr<TFocusRootView> focus = gui->FocusView();
+  if (focus && focus.Get() != gui && window && window->KeyBindings() &&
+      !window->KeyBindings()->FindCategoryByScope(focus->FocusTypeId())) {
+    const TKeyboardKey copy(key.KeyCode(), key.Modifiers(), key.Character());
+    if (focus->HandleRawKey(copy, released, repeat ? 1 : 0)) {
+      return true;
+    }
+  }
+  if (KeyboardHandlerCancelsSampleRead(key, released) || KeyboardHandlerRemovesMappings(key, released)) {
+    return true;
+  }
+  bool handled = false;
+  if (KeyboardHandlerDrivesRecorder(key, released, handled)) {
+    return handled;
+  }
+  return KeyboardHandlerClosesColorPicker(key, released);
+}
+
+uint32_t TLumboKeyboardHandler::NoteOnOptions() const {
+  const TLumboPluginGui* gui = mpGui.Get();
+  const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+  const bool waveViewFocused = gui && dynamic_cast<const TSampleWaveView*>(gui->FocusView()) != nullptr;
+  if (waveViewFocused && prefs && prefs->mSampleEditorPrehearSampleSelections.Value()) {
+    return kWaveViewNoteOnOptions;
+  }
+  return kNoteOnOptions;
+}
+
+bool TLumboKeyboardHandler::HandleNoteKey(const TKeyboardKey& key, int released, bool repeat) {
+  const int32_t offset = KeyToPianoNote(key);
+  if (offset < 0 || repeat) {
+    return false;
+  }
+  if (released) {
+    ReleaseHeldKey(key);
+    return true;
+  }
+  const TKeyboardKey held(key.KeyCode(), key.Modifiers());
+  if (!mHeldNoteKeys.insert(held).second) {
+    return true;
+  }
+  const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
+  const int velocity =
+      prefs && prefs->mComputerKeyboardVelocityEnabled.Value() ? prefs->mComputerKeyboardVelocity.Value() : -1;
+  if (TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance()) {
+    // Without a phrase editor no sample is chosen by the key: the keyzones choose.
+    input->PostNoteOn(-1, -1, -1, kBaseNote + offset, velocity, NoteOnOptions(), TNoteOnOffInputHandler::kSourceEditor,
+                      0);
+  }
+  return true;
+}
+
+bool TLumboKeyboardHandler::InvokeKeyBindings(const TKeyboardKey& key, int released, bool repeat) {
+  TLumboPluginGui* gui = mpGui.Get();
+  TWindow* window = gui->Window();
+  TKeyboardBindings* bindings = window ? window->KeyBindings() : nullptr;
+  if (!bindings) {
+    return false;
+  }
+  const TPtr<TLumboPluginGui> keep = gui;
+  const uint32_t kind = released ? 1 : 0;
+  if (bindings->InvokeBindings(gui->FocusTypeId(), key, kind, repeat)) {
+    return true;
+  }
+  const TPtr<TFocusRootView> focus = gui->FocusView();
+  return focus && focus.Get() != gui && bindings->InvokeBindings(focus->FocusTypeId(), key, kind, repeat);
+}
+
+void TLumboKeyboardHandler::ReleaseHeldKey(const TKeyboardKey& key) {
+  // Only plain keys are ever held, so the release finds its key whatever modifiers went down
+  // meanwhile (Shift pressed before Z went up must not leave the note sounding).
+  const auto held = mHeldNoteKeys.find(TKeyboardKey(key.KeyCode(), 0));
+  if (held == mHeldNoteKeys.end()) {
+    return;
+  }
+  const int32_t offset = KeyToPianoNote(*held);
+  mHeldNoteKeys.erase(held);
+  TNoteOnOffInputHandler* input = TNoteOnOffInputHandler::Instance();
+  if (input && offset >= 0) {
+    input->PostNoteOff(-1, -1, kBaseNote + offset, kNoteOffOptions, TNoteOnOffInputHandler::kSourceEditor, 0);
+  }
+}
+
+void TLumboKeyboardHandler::ReleaseAllNoteKeys() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  while (!mHeldNoteKeys.empty()) {
+    ReleaseHeldKey(*std::prev(mHeldNoteKeys.end()));
+  }
+}
