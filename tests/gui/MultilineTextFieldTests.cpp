@@ -82,6 +82,10 @@ public:
 
 class MultilineTextFieldTest : public SkinTest {
 protected:
+  void SetUp() override {
+    SkinTest::SetUp();
+    CopyShippedScrollBarArrows();
+  }
   TMultilineTextField::TTextList mList;
 };
 
