@@ -47,6 +47,8 @@ int TextWidth(TFont* font, const TString& text) { return font && !text.IsEmpty()
 // ---- children and layout
 
 void TMultilineTextField::BuildChildren() {
+  // The background first, the text over it.
+  SetDrawsItselfFirst(0);
   mBackground = new TBackgroundView(3);
   InsertChild(mBackground.Get(), ChildCount());
   mScrollBar = new TScrollBar(nullptr, nullptr, nullptr, 1, 1);
@@ -557,10 +559,11 @@ void TMultilineTextField::ReleaseFocus() {
   if (!IsEditing()) {
     return;
   }
-  if (TWindow* window = mEditWindow.Get(); window && window->HasNativeWindow()) {
-    OnFocusLost();
-  } else {
+  if (HasFocus()) {
+    // Losing the focus closes an open edit window too.
     TFocusRootView::ReleaseFocus();
+  } else {
+    OnFocusLost();
   }
 }
 
@@ -611,8 +614,12 @@ void TMultilineTextField::TakeOverFromEditCopy(const TMultilineTextField& copy) 
   mTopLine = copy.mTopLine;
   ClampPosition(mTopLine);
   SetSelection(copy.mCursor, copy.mAnchor);
-  StopTimer();
-  mFocusObservable.Notify(TObservable::kDidChange);
+  // The edit ends with its window.
+  if (HasFocus()) {
+    TFocusRootView::ReleaseFocus();
+  } else {
+    mFocusObservable.Notify(TObservable::kDidChange);
+  }
   Invalidate();
 }
 
