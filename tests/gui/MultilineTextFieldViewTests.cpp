@@ -177,6 +177,17 @@ TEST_F(MultilineTextFieldViewTest, AFieldTooNarrowToWrapShowsThePlaceholderOrCli
   EXPECT_EQ(field.mLines[1].mText, TString(u"second"));
 }
 
+TEST_F(MultilineTextFieldViewTest, FittingTheSizeToTheTextWrapsWhatIsWiderThanTheLimit) {
+  TRecordingField& field = MakeField(200, 100, nullptr);
+  field.SetTextAndFitSize(TString(u"ab\nabcd"), -1);
+  EXPECT_EQ(field.Size(), TPointT<int>(4 * kGlyph + 4, 2 * kRow + 4));
+  EXPECT_EQ(field.VisualLineCount(), 2);
+  field.SetTextAndFitSize(TString(u"ab\nab cd"), 30);
+  EXPECT_EQ(field.VisualLineCount(), 3) << "ab cd wraps at 30 px";
+  EXPECT_EQ(field.Size(), TPointT<int>(3 * kGlyph + 4, 3 * kRow + 4));
+  EXPECT_EQ(field.Paragraphs().WrapWidth(), 30) << "the bar hides itself: no room taken from the width";
+}
+
 // ---- geometry
 
 TEST_F(MultilineTextFieldViewTest, AClickBelowTheLastLinePutsTheCursorAtTheEnd) {

@@ -163,6 +163,9 @@ public:
   void SetText(const TString& text);
   // Replaces the whole text: every line may hold line breaks; tabs become two spaces.
   void SetLines(const TStringDeque& lines);
+  // Sets the text and sizes the view to it: as wide as its widest line but at most maxWidth
+  // (-1: no limit), wrapping longer lines, and as high as all its rows.
+  void SetTextAndFitSize(const TString& text, int maxWidth);
   TString ParagraphText(int index) const;
   // False only for exactly one empty paragraph.
   bool HasText() const;
@@ -406,6 +409,9 @@ private:
   void Layout();
   void FetchFont();
   void CopyTopLineToLinkedField();
+  // Resizes with the layout guard set while the bar hides itself, so that the bar's column is
+  // not taken from the width just measured.
+  void ResizeToFit(int width, int height);
   // The pixel column of a position within its visual line.
   int ColumnX(TTextPosition position) const;
 

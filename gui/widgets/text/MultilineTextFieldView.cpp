@@ -115,6 +115,40 @@ void TMultilineTextField::Layout() {
   Invalidate();
 }
 
+void TMultilineTextField::SetTextAndFitSize(const TString& text, int maxWidth) {
+  SetText(text);
+  int widest = 0;
+  for (int index = 0; index < ParagraphCount(); ++index) {
+    widest = std::max(widest, TextWidth(mFont.Get(), ParagraphText(index)));
+  }
+  const bool limited = maxWidth != -1 && widest >= maxWidth;
+  if (maxWidth != -1) {
+    widest = std::min(widest, maxWidth);
+  }
+  const int room = GutterWidth() + (mScrollBar->mAutoHide ? 4 : 4 + kScrollBarRoom);
+  ResizeToFit(widest + room, ParagraphCount() * RowHeight() + 4);
+  if (!limited) {
+    return;
+  }
+  int widestRow = 0;
+  for (int index = 0; index < ParagraphCount(); ++index) {
+    const TParagraph& paragraph = (*mParagraphs)[index];
+    for (int line = 0; line < paragraph.LineCount(); ++line) {
+      widestRow = std::max(widestRow, TextWidth(mFont.Get(), paragraph.LineText(line)));
+    }
+  }
+  ResizeToFit(widestRow + room, std::max(VisualLineCount() * RowHeight(), RowHeight()) + 4);
+}
+
+void TMultilineTextField::ResizeToFit(int width, int height) {
+  const bool guard = mScrollBar->mAutoHide;
+  mLayoutGuard = guard;
+  SetSize(width, height);
+  // An unchanged size lays nothing out; the text may have changed all the same.
+  Layout();
+  mLayoutGuard = false;
+}
+
 void TMultilineTextField::SetFontRole(int role) {
   if (role == mFontRole) {
     return;
@@ -336,7 +370,7 @@ TTextPosition TMultilineTextField::EndOfParagraph(int paragraph) const {
 
 TPointT<int> TMultilineTextField::CursorPixelPosition() const {
   if (ParagraphCount() == 0) {
-    return {GutterWidth() + 2, 2};
+    return {0, 0};
   }
   const int row = CursorVisualLine() - TopVisualLine();
   if (row < 0 || row >= mVisibleLineCount) {
