@@ -379,6 +379,30 @@ TEST_F(MultilineTextFieldKeyTest, ControlCWithoutASelectionCopiesTheParagraphWit
   EXPECT_EQ(Paragraphs(field), (std::vector<TString>{u"one", u"two"}));
 }
 
+TEST_F(MultilineTextFieldKeyTest, AHeldKeyWithItsRepeatsIsOneStepUntilItsRelease) {
+  TRecordingField& field = MakeField(200, 100, u"ab");
+  field.TakeFocus();
+  field.SetCursorPosition({0, 2});
+  const TKeyboardKey key(0, 0, u'c');
+  EXPECT_TRUE(mFrame->OnKeyDown(key, 0, 0));
+  EXPECT_TRUE(mFrame->OnKeyDown(key, 0, 1));
+  EXPECT_TRUE(mFrame->OnKeyDown(key, 0, 1));
+  EXPECT_TRUE(mDocument->IsManeuverOpen()) << "open while the key is held";
+  EXPECT_TRUE(mFrame->OnKeyDown(key, 1, 0));
+  EXPECT_FALSE(mDocument->IsManeuverOpen());
+  EXPECT_EQ(field.Text(), TString(u"abccc"));
+  ASSERT_EQ(mDocument->UndoChain().Count(), 1);
+  EXPECT_EQ(mDocument->UndoChain().UndoName(), TString(u"Insert Text")) << "named by its first edit";
+  EXPECT_TRUE(ControlKey(u'z'));
+  EXPECT_EQ(field.Text(), TString(u"ab"));
+  EXPECT_EQ(field.CursorPosition(), At(0, 2)) << "undo puts the cursor where the text changed";
+
+  const TKeyboardKey selectAll(KeyCodeForCharacter(u'a'), kFieldControl);
+  EXPECT_TRUE(mFrame->OnKeyDown(selectAll, 0, 1));
+  EXPECT_FALSE(field.HasSelection()) << "a repeated Control+A does nothing";
+  EXPECT_TRUE(mFrame->OnKeyDown(selectAll, 1, 0));
+}
+
 TEST_F(MultilineTextFieldKeyTest, KeysPassByAnUnfocusedFieldAndEscapeGivesTheFocusUp) {
   TRecordingField& field = MakeField(200, 100, u"abc");
   EXPECT_FALSE(field.OnKeyDown(TKeyboardKey(0, 0, u'x'), 0, 0)) << "not edited";
