@@ -403,6 +403,59 @@ TEST_F(MultilineTextFieldKeyTest, AHeldKeyWithItsRepeatsIsOneStepUntilItsRelease
   EXPECT_TRUE(mFrame->OnKeyDown(selectAll, 1, 0));
 }
 
+TEST_F(MultilineTextFieldKeyTest, ControlUpAndDownScrollAndTakeTheCursorAlongOnlyAtTheEdge) {
+  TRecordingField& field = MakeField(200, 100, nullptr);
+  field.SetLines(TStringDeque(30, TString(u"line")));
+  field.TakeFocus();
+  field.SetTopVisualLine(10);
+  field.SetCursorPosition({14, 2});
+  EXPECT_TRUE(Key(kFieldKeyUp, kFieldControl));
+  EXPECT_EQ(field.TopVisualLine(), 9);
+  ExpectSelection({14, 2}, {14, 2}, "the cursor is not on the last visible line: it stays");
+  field.SetCursorPosition({16, 2});
+  EXPECT_TRUE(Key(kFieldKeyUp, kFieldControl));
+  EXPECT_EQ(field.TopVisualLine(), 8);
+  ExpectSelection({15, 2}, {15, 2}, "on the last visible line: one line up with the view");
+  field.SetCursorPosition({8, 1});
+  EXPECT_TRUE(Key(kFieldKeyDown, kFieldControl));
+  EXPECT_EQ(field.TopVisualLine(), 9);
+  ExpectSelection({9, 1}, {9, 1}, "on the top line: one line down with the view");
+
+  EXPECT_TRUE(Key(98));  // Next: a page down
+  ExpectSelection({17, 1}, {17, 1});
+  EXPECT_TRUE(Key(97, kFieldShift));  // Shift + Prior: a page up, selecting
+  ExpectSelection({9, 1}, {17, 1});
+  EXPECT_TRUE(Key(100, kFieldControl));  // Control + End
+  ExpectSelection({29, 4}, {29, 4});
+  EXPECT_EQ(field.TopVisualLine(), 22) << "scrolled to the cursor";
+  EXPECT_EQ(mDocument->UndoChain().Count(), 0);
+}
+
+TEST_F(MultilineTextFieldKeyTest, TheFindKeysWorkOnlyWithFindAndReplaceEnabled) {
+  TRecordingField& field = MakeField(200, 100, u"one two\ntwo three");
+  field.TakeFocus();
+  field.SetSelection({0, 7}, {0, 4});
+  EXPECT_TRUE(ControlKey(u'e')) << "consumed though nobody handles it";
+  EXPECT_EQ(field.FindWhat.Value(), TString());
+
+  field.FindAndReplaceEnabled = true;
+  EXPECT_TRUE(ControlKey(u'e'));
+  EXPECT_EQ(field.FindWhat.Value(), TString(u"two"));
+  EXPECT_TRUE(Key(74));  // F3
+  ExpectSelection({1, 0}, {1, 3});
+  EXPECT_TRUE(Key(74, kFieldShift));
+  ExpectSelection({0, 4}, {0, 7});
+
+  EXPECT_TRUE(ControlKey(u'f'));
+  ASSERT_NE(field.FindPanel(), nullptr);
+  EXPECT_TRUE(field.IsFindPanelFocused()) << "the search text is edited";
+  EXPECT_FALSE(field.HasFocus());
+  field.HideFindPanel();
+  EXPECT_EQ(field.FindPanel(), nullptr);
+  EXPECT_TRUE(field.HasFocus()) << "hiding the panel gives the focus back";
+  EXPECT_EQ(Paragraphs(field), (std::vector<TString>{u"one two", u"two three"}));
+}
+
 TEST_F(MultilineTextFieldKeyTest, KeysPassByAnUnfocusedFieldAndEscapeGivesTheFocusUp) {
   TRecordingField& field = MakeField(200, 100, u"abc");
   EXPECT_FALSE(field.OnKeyDown(TKeyboardKey(0, 0, u'x'), 0, 0)) << "not edited";
