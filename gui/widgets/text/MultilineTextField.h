@@ -369,7 +369,6 @@ public:
   // cursor column -1 when the cursor is not on the row.
   virtual void DrawLine(TSurface& port, int row, int paragraph, const TString& text, int selectionStart,
                         int selectionEnd, int cursorColumn, bool caretShown);
-  // (CommentPrefix, declared with the edits, comes here.)
   virtual void AddContextMenuEntries(TMenuEntries& entries) {}
   virtual void ShowContextMenu(int x, int y);
   virtual void OnTextMouseDown(int x, int y, int modifiers) {}
@@ -379,7 +378,10 @@ public:
   virtual bool HandleNavigationKeyFirst(const TKeyboardKey& key, bool repeat) { return false; }
   virtual bool HandleShortcutKeyFirst(const TKeyboardKey& key, bool repeat) { return false; }
   virtual bool HandleMetaKey(const TKeyboardKey& key, bool repeat) { return false; }
+  // A new field on the same list (null when the list is gone).
   virtual TMultilineTextField* CreateEditCopy();
+  // Links the copy to this field and gives it this field's direction, key callback, font and
+  // placeholder; the copy is editable.
   virtual void InitEditCopy(TMultilineTextField& copy);
 
   void* mKeyCallbackUserData = nullptr;
