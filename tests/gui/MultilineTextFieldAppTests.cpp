@@ -1,5 +1,7 @@
 #include "gui/widgets/text/MultilineTextField.h"
 
+#include "base/folders/KnownFolders.h"
+#include "tests/base/EnvironmentSupport.h"
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"
 #include "tests/app/ApplicationTestSupport.h"
@@ -18,7 +20,11 @@ public:
   TMultilineTextField::TTextList mLines;
 };
 
-class MultilineTextFieldAppTest : public ApplicationTest {};
+// The field's scroll bar loads the shipped arrow icons.
+class MultilineTextFieldAppTest : public ApplicationTest {
+protected:
+  TScopedVariable mResources{kResourceDirectoryVariable, LUMBO_SOURCE_DIR "/resources/"};
+};
 
 TEST_F(MultilineTextFieldAppTest, ListsOfTheApplicationsDocumentGetNoManeuverFromTheField) {
   TTestApplication& application = MakeApplication();

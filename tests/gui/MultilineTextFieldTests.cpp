@@ -6,6 +6,7 @@
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"
 #include "gui/widgets/text/TextEditScope.h"
+#include "tests/gui/support/MultilineTextFieldTestSupport.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/support/StringPrinting.h"
 
@@ -16,57 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Every glyph the same width, "0" included; a width of 0 for "0" tests the break estimate.
-class TMonospaceFont : public TFont {
-public:
-  TMonospaceFont(int glyphWidth, int zeroWidth) : mGlyph(glyphWidth), mZero(zeroWidth) {}
-
-  TString FontFilePath() const override { return TString(); }
-  bool ScalesWithUiScale() const override { return false; }
-  float Height() const override { return 10.0f; }
-  float Width() const override { return 0.0f; }
-  bool IsBold() const override { return false; }
-  bool IsItalic() const override { return false; }
-  float UnderlinePosition() const override { return 1.0f; }
-  float MaxAdvanceWidth() const override { return static_cast<float>(mGlyph); }
-  float FaceLineHeight() const override { return 10.0f; }
-  float ExtraHorizontalSpacing() const override { return 0.0f; }
-  float ExtraVerticalSpacing() const override { return 0.0f; }
-  int CharWidth(const TSurface&, char16_t character) override { return CharWidth(character); }
-  int CharWidth(char16_t character) override { return character == u'0' ? mZero : mGlyph; }
-  int TextWidth(const TSurface&, const TString& text) override { return TextWidth(text); }
-  int TextWidth(const TString& text) override { return text.Length() * mGlyph; }
-  int TextHeight(const TSurface&, const TString&) override { return 10; }
-  int TextHeight(const TString&) override { return 10; }
-  int LineHeight(const TSurface&) override { return 10; }
-  int LineHeight() override { return 10; }
-  int Descent(const TSurface&) override { return 2; }
-  TPointT<int> DrawTextThresholded(TSurface&, const TPointT<int>&, const TString&, const TColor&, const TColor&,
-                                   float, float, float) override {
-    return {};
-  }
-  TPointT<int> DrawText(TSurface&, const TPointT<int>&, const TString&, const TColor&, float, int,
-                        float) override {
-    return {};
-  }
-  TPointT<int> DrawOutlinedText(TSurface&, const TPointT<int>&, const TString&, const TColor&, int, float, int,
-                                float) override {
-    return {};
-  }
-  TPointT<int> DrawOrientedText(TSurface&, const TPointT<int>&, const TString&, const TColor&, int, float, int,
-                                float) override {
-    return {};
-  }
-  TPointT<int> DrawOrientedOutlinedText(TSurface&, const TPointT<int>&, const TString&, const TColor&, int, int,
-                                        float, int, float) override {
-    return {};
-  }
-
-private:
-  int mGlyph;
-  int mZero;
-};
 
 // Records the outside changes the mirror reports, as an edited field would see them.
 class TReportingField : public TMultilineTextField {
@@ -82,6 +32,10 @@ public:
 
 class MultilineTextFieldTest : public SkinTest {
 protected:
+  void SetUp() override {
+    SkinTest::SetUp();
+    CopyShippedScrollBarArrows();
+  }
   TMultilineTextField::TTextList mList;
 };
 
@@ -221,24 +175,6 @@ TEST_F(MultilineTextFieldTest, SplitsTextAndClampsPositions) {
   EXPECT_TRUE(field->HasSelection());
   field->SetText(TString());
   EXPECT_FALSE(field->HasText());
-}
-
-// A document whose text list is undoable, as a song comment is.
-class TTextDocument : public TDocumentRoot {
-public:
-  TTextDocument() {
-    AddObservableListMember(mLines, TString(u"Lines"), kXmlReadWrite | kUndoable);
-    InitTypeName();
-  }
-  TMultilineTextField::TTextList mLines;
-};
-
-std::vector<TString> Paragraphs(const TMultilineTextField& field) {
-  std::vector<TString> paragraphs;
-  for (int index = 0; index < field.ParagraphCount(); ++index) {
-    paragraphs.push_back(field.ParagraphText(index));
-  }
-  return paragraphs;
 }
 
 TClipboard& Clipboard() { return *TClipboardGlobals::Instance()->TextClipboard(); }

@@ -340,14 +340,16 @@ void TMultilineTextField::TParagraphList::OnSwapped(TObservable* sender, int cod
 
 TMultilineTextField::TMultilineTextField(TTextList& text) : mText(&text) {
   mParagraphs = new TParagraphList(this, text);
+  BuildChildren();
   // After the mirror's own notifiers, so that the clamping sees the mirror up to date.
   text.AddedObservable().AddNotifier(this, &TMultilineTextField::OnListChanged);
   text.RemovedObservable().AddNotifier(this, &TMultilineTextField::OnListChanged);
   text.SwappedObservable().AddNotifier(this, &TMultilineTextField::OnListChanged);
   text.ElementChangedObservable().AddNotifier(this, &TMultilineTextField::OnListChanged);
+  SetSize(120, 108);
 }
 
-TMultilineTextField::~TMultilineTextField() = default;
+TMultilineTextField::~TMultilineTextField() { CloseKeyStep(); }
 
 TString TMultilineTextField::ParagraphText(int index) const { return (*mParagraphs)[index].Text(); }
 
@@ -364,6 +366,7 @@ void TMultilineTextField::SetText(const TString& text) { SetLines(text.SplitLine
 void TMultilineTextField::SetLines(const TStringDeque& lines) {
   mCursor = {};
   mAnchor = {};
+  mTopLine = {};
   mParagraphs->Clear();
   for (const TString& line : lines) {
     if (line.IsEmpty()) {
@@ -374,6 +377,9 @@ void TMultilineTextField::SetLines(const TStringDeque& lines) {
       piece.ExpandTabs(2);
       mParagraphs->InsertParagraph(piece, ParagraphCount());
     }
+  }
+  if (!IsUnsized()) {
+    ScrollToCursor(false);
   }
   Invalidate();
 }
@@ -406,6 +412,9 @@ void TMultilineTextField::SetSelection(TTextPosition cursor, TTextPosition ancho
   ClampPosition(anchor);
   mCursor = cursor;
   mAnchor = anchor;
+  if (TMultilineTextField* linked = mLinkedField.Get()) {
+    linked->SetSelection(cursor, anchor);
+  }
   Invalidate();
 }
 
@@ -443,6 +452,7 @@ void TMultilineTextField::OnTextChangedAt(TTextPosition position) {
   }
   if (position != mCursor || position != mAnchor) {
     SetCursorPosition(position);
+    ScrollToCursor(false);
   }
 }
 
@@ -454,10 +464,13 @@ void TMultilineTextField::OnListChanged(TObservable*, int code) {
 }
 
 void TMultilineTextField::ClampSelection() {
-  if (IsValidPosition(mCursor) && IsValidPosition(mAnchor)) {
-    return;
+  if (!IsValidPosition(mTopLine)) {
+    ClampPosition(mTopLine);
   }
-  SetSelection(mCursor, mAnchor);
+  if (!IsValidPosition(mCursor) || !IsValidPosition(mAnchor)) {
+    SetSelection(mCursor, mAnchor);
+  }
+  Invalidate();
 }
 
 // ---- selection
@@ -474,6 +487,7 @@ void TMultilineTextField::SelectAll() {
   const TTextPosition anchor = IsRightToLeft() ? end : start;
   if (cursor != mCursor || anchor != mAnchor) {
     SetSelection(cursor, anchor);
+    ScrollToCursor(false);
   }
 }
 
@@ -512,6 +526,7 @@ void TMultilineTextField::EnsureParagraph() {
 void TMultilineTextField::RemoveRange(TTextPosition from, TTextPosition to) {
   if (from.Paragraph == to.Paragraph) {
     (*mParagraphs)[from.Paragraph].RemoveRange(from.Character, to.Character);
+    SetTopVisualLine(TopVisualLine());
     return;
   }
   TString joined = ParagraphText(from.Paragraph).SubString(0, from.Character);
@@ -520,6 +535,8 @@ void TMultilineTextField::RemoveRange(TTextPosition from, TTextPosition to) {
   for (int index = to.Paragraph; index > from.Paragraph; --index) {
     mParagraphs->RemoveParagraph(index);
   }
+  ClampPosition(mTopLine);
+  SetTopVisualLine(TopVisualLine());
 }
 
 void TMultilineTextField::JoinParagraphs(int a, int b) {
@@ -617,6 +634,7 @@ void TMultilineTextField::ReplaceSelection(const TString& text, bool keepSelecte
   const TTextEditScope step(List(), TString(u"Replace Selection"));
   DeleteSelection();
   InsertLines(text, IsRightToLeft());
+  ScrollToCursor(false);
   if (!keepSelected) {
     SetCursorPosition(mCursor);
   }
@@ -630,6 +648,7 @@ void TMultilineTextField::Paste() {
   if (!HasSelection() && !mRememberedParagraph.IsEmpty() && mRememberedParagraph == text && ParagraphCount() > 0) {
     mParagraphs->InsertParagraph(text.SplitLines().front(), mCursor.Paragraph);
     SetCursorPosition({mCursor.Paragraph + 1, mCursor.Character});
+    ScrollToCursor(false);
     return;
   }
   DeleteSelection();
@@ -639,6 +658,7 @@ void TMultilineTextField::Paste() {
   }
   InsertLines(text, false);
   SetCursorPosition(mCursor);
+  ScrollToCursor(false);
 }
 
 void TMultilineTextField::MoveSelectedParagraphs(int delta) {
@@ -660,6 +680,7 @@ void TMultilineTextField::MoveSelectedParagraphs(int delta) {
     }
   }
   SetSelection({mCursor.Paragraph + delta, mCursor.Character}, {mAnchor.Paragraph + delta, mAnchor.Character});
+  ScrollToCursor(false);
 }
 
 namespace {
@@ -918,6 +939,7 @@ bool TMultilineTextField::FindFromSelection(bool backward) {
                                (backward ? at < start.Character : at > start.Character);
       if (beyondStart) {
         SetSelection({paragraph, at}, {paragraph, at + what.Length()});
+        ScrollToCursor(true);
         return true;
       }
       at = backward ? (at > 0 ? FindInParagraph(paragraph, at - 1, true) : -1)

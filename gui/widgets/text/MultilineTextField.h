@@ -17,6 +17,21 @@
 //
 // Positions (TTextPosition) count UTF-16 code units; paragraphs never hold line breaks.
 //
+// As a view the field is a focus root over a background child and a vertical scroll bar (and
+// the find panel while it is shown). Visual row r of the view lies at y = top + r × (L + 2) + 2,
+// L being the font's line height; the text starts G + 2 right of the left edge (G: the gutter
+// of subclasses) and wraps at the width less G + 4, less another 18 while the bar takes room.
+// The top line names the first visible visual line. While it holds the keyboard focus the
+// field consumes every key it gets (so the window's key bindings stay silent), blinks its
+// caret (400 ms a phase) and scrolls while a drag leaves it; each key press opens one undo
+// step on the list's document (unless that is the application's own, whose steps the
+// application opens) and its release closes it.
+//
+// A field of the plug-in's main editor window, whose keys a host may keep, edits through an
+// edit copy in a window of its own: the opener installed with SetEditWindowOpener makes that
+// window; the copy shows its cursor, anchor and top line in the field (its linked field), and
+// the field takes them over when the window closes.
+//
 // GUI thread only.
 
 #include "base/core/Ptr.h"
@@ -25,18 +40,36 @@
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
 #include "document/Observer.h"
-#include "gui/core/View.h"
+#include "base/threads/Clock.h"
+#include "base/values/Color.h"
+#include "document/Observable.h"
+#include "gui/core/FocusRootView.h"
 #include "gui/widgets/text/TextPosition.h"
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <utility>
+#include <vector>
 
+class TBackgroundView;
+class TDocumentRoot;
+class TFindAndReplacePanel;
 class TFont;
+class TKeyboardKey;
+class TMenuEntry;
+class TScrollBar;
+class TWindow;
 
-class TMultilineTextField : public TView {
+class TMultilineTextField : public TFocusRootView {
 public:
   using TTextList = TObservableList<TObservableBaseType<TString>>;
+  // Asked first about every key while the field is edited (kind 0 press, 1 release); true:
+  // handled.
+  using TKeyCallback = bool (*)(void* userData, const TKeyboardKey& key, int kind, bool repeat);
+  // Opens the window an edit copy of the field is edited in; null when it could not.
+  using TEditWindowOpener = std::function<TWindow*(TMultilineTextField& field)>;
+  using TMenuEntries = std::vector<TPtr<TMenuEntry>>;
 
   // One paragraph string of the list and where it wraps.
   class TParagraph : public TObserver {
@@ -130,11 +163,14 @@ public:
   void SetText(const TString& text);
   // Replaces the whole text: every line may hold line breaks; tabs become two spaces.
   void SetLines(const TStringDeque& lines);
+  // Sets the text and sizes the view to it: as wide as its widest line but at most maxWidth
+  // (-1: no limit), wrapping longer lines, and as high as all its rows.
+  void SetTextAndFitSize(const TString& text, int maxWidth);
   TString ParagraphText(int index) const;
   // False only for exactly one empty paragraph.
   bool HasText() const;
 
-  // ---- layout the view side normally gives
+  // ---- wrapping (the layout sets it from the view's width)
   void SetWrapWidthAndFont(int width, TFont* font) { mParagraphs->SetWrapWidthAndFont(width, font); }
 
   // ---- cursor and selection
@@ -220,11 +256,167 @@ public:
   int VisualLineOfPosition(TTextPosition position) const;
 
   // ---- while the field or its edit copy has the focus
-  virtual bool IsBeingEdited() const { return IsInFocusChain(); }
+  virtual bool IsBeingEdited() const { return IsEditing(); }
   // A change the field did not make itself: the cursor goes where the text changed.
   virtual void OnTextChangedAt(TTextPosition position);
 
+  // ---- layout
+  void SetFontRole(int role);
+  // An explicit font; the role becomes -1 and stays when the fonts change.
+  void SetFont(TFont* font);
+  TFont* Font() const { return mFont.Get(); }
+  int FontRole() const { return mFontRole; }
+  void SetPlaceholderText(const TString& text);
+  const TString& PlaceholderText() const { return mPlaceholder; }
+  // Replaces the background view's text colour.
+  void SetTextColor(const TColor& colour);
+  void ClearTextColor();
+  TColor TextColor() const;
+  TBackgroundView* Background() const { return mBackground.Get(); }
+  TScrollBar* ScrollBar() const { return mScrollBar.Get(); }
+  // The row height: the font's line height + 2 (2 without a font).
+  int RowHeight() const;
+
+  // ---- geometry
+  int VisibleLineCount() const { return mVisibleLineCount; }
+  int TopVisualLine() const;
+  TTextPosition TopLine() const { return mTopLine; }
+  // Clamped to [0, max(VisualLineCount − visible, 0)]; the linked field follows.
+  void SetTopVisualLine(int line);
+  int CursorVisualLine() const { return VisualLineOfPosition(mCursor); }
+  // Scrolls the least that shows the cursor's line; with quarterFromTop a scroll leaves the
+  // line a quarter page below the top.
+  void ScrollToCursor(bool quarterFromTop);
+  // Text-area coordinates (window point minus the text origin); past the end of the text the
+  // end with clampPastEnd, else (-1, -1).
+  TTextPosition PositionFromPoint(int x, int y, bool clampPastEnd) const;
+  // A window point; (-1, -1) outside the view, on the scroll bar or on the find panel.
+  TTextPosition PositionAtPoint(int x, int y) const;
+  // The largest n whose first n characters are at most x wide; -1 past the text's width
+  // unless clampPastEnd.
+  int CharIndexAtX(int x, const TString& line, bool clampPastEnd) const;
+  // One visual line down or up at the same pixel column, measured afresh each time.
+  TTextPosition MoveUp(TTextPosition position) const;
+  TTextPosition MoveDown(TTextPosition position) const;
+  TTextPosition StartOfParagraph(int paragraph) const;
+  TTextPosition EndOfParagraph(int paragraph) const;
+  // (paragraph, first character) of a visual line; the end of the text past the last.
+  TTextPosition VisualLineStart(int line) const;
+  // The caret's top left relative to the view; (0, 0) when the cursor is not on a visible row.
+  TPointT<int> CursorPixelPosition() const;
+  // The window point where the text area starts.
+  TPointT<int> TextOrigin() const;
+
+  // ---- caret
+  bool IsCaretShown() const { return mCaretShown; }
+  void ResetCaretBlink();
+
+  // ---- focus
+  // The field has the keyboard focus, or its edit window is open.
+  bool IsEditing() const;
+  void ReleaseFocus();
+  // Takes the focus back (or reopens the edit window) when editable and not editing.
+  void ReturnFocus();
+  // Whether the field sits in the plug-in's main window, whose keys the host may keep.
+  bool EditsInSeparateWindow() const;
+  // Notified with code 3 whenever the field gains or loses the focus.
+  TObservableBang& FocusObservable() { return mFocusObservable; }
+  // Installed by the edit window's code; without one every field edits in place.
+  static void SetEditWindowOpener(TEditWindowOpener opener);
+  TWindow* EditWindow() const { return mEditWindow.Get(); }
+  TMultilineTextField* LinkedField() const { return mLinkedField.Get(); }
+  // The edit window closed: the field takes over the copy's cursor, anchor and top line.
+  void TakeOverFromEditCopy(const TMultilineTextField& copy);
+
+  // ---- find panel
+  void ShowFindPanel();
+  void HideFindPanel();
+  bool IsFindPanelFocused() const;
+  TFindAndReplacePanel* FindPanel() const { return mFindPanel.Get(); }
+
+  // ---- context menu
+  // The entries ShowContextMenu opens, with their enabled states.
+  TMenuEntries ContextMenuEntries();
+  const TString& ContextMenuName() const { return mContextMenuName; }
+
+  // ---- overrides of the view
+  bool HandleMouseEvent(int x, int y, int code, int modifiers) override;
+  bool WantsMouseCapture(int x, int y, int modifiers) override;
+  void OnCaptureReleased(int x, int y, int modifiers) override;
+  bool OnLeftButtonDown(int x, int y, int modifiers) override;
+  bool OnRightButtonDown(int x, int y, int modifiers) override;
+  bool OnLeftButtonUp(int x, int y, int modifiers) override;
+  bool OnRightButtonUp(int x, int y, int modifiers) override;
+  bool OnLeftDoubleClick(int x, int y, int modifiers) override;
+  bool OnMouseDrag(int x, int y, int modifiers) override;
+  bool OnWheelUp(int x, int y, int modifiers) override;
+  bool OnWheelDown(int x, int y, int modifiers) override;
+  bool OnKeyDown(const TKeyboardKey& key, int released, int repeat) override;
+  void OnTimerTick() override;
+  void Draw(TSurface& port) override;
+  void OnRemovedFromParent() override;
+  void OnResized() override;
+  void OnVisibilityChanged() override;
+  void OnFontsChanged() override;
+  void OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) override;
+  bool ContainsFocusPoint(int x, int y, int modifiers) const override;
+  bool SwallowsFocusClick() const override;
+
+  // ---- slots of subclasses, in order
+  virtual int GutterWidth() const { return 0; }
+  virtual void BeforeDrawParagraphs(int firstParagraph) {}
+  // Selection columns (-1, -1) for none, (-2, -2) for the mark of a selected empty paragraph;
+  // cursor column -1 when the cursor is not on the row.
+  virtual void DrawLine(TSurface& port, int row, int paragraph, const TString& text, int selectionStart,
+                        int selectionEnd, int cursorColumn, bool caretShown);
+  virtual void AddContextMenuEntries(TMenuEntries& entries) {}
+  virtual void ShowContextMenu(int x, int y);
+  virtual void OnTextMouseDown(int x, int y, int modifiers) {}
+  virtual void OnWheelScrolled(int x, int y, int modifiers) {}
+  virtual void OnKeyProcessed(const TKeyboardKey& key, bool repeat) {}
+  virtual void OnFocusStateChanged() {}
+  virtual bool HandleNavigationKeyFirst(const TKeyboardKey& key, bool repeat) { return false; }
+  virtual bool HandleShortcutKeyFirst(const TKeyboardKey& key, bool repeat) { return false; }
+  virtual bool HandleMetaKey(const TKeyboardKey& key, bool repeat) { return false; }
+  // A new field on the same list (null when the list is gone).
+  virtual TMultilineTextField* CreateEditCopy();
+  // Links the copy to this field and gives it this field's direction, key callback, font and
+  // placeholder; the copy is editable.
+  virtual void InitEditCopy(TMultilineTextField& copy);
+
+  void* mKeyCallbackUserData = nullptr;
+  TKeyCallback mKeyCallback = nullptr;
+
+protected:
+  // Subclasses name their menus so that the application may add entries.
+  void SetContextMenuName(const TString& name) { mContextMenuName = name; }
+
 private:
+  // ---- input (MultilineTextFieldInput.cpp)
+  bool HandleShortcutKey(const TKeyboardKey& key, bool repeat);
+  bool HandleNavigationKey(const TKeyboardKey& key, bool repeat);
+  bool HandleTypingKey(const TKeyboardKey& key);
+  bool HandleEditingKey(const TKeyboardKey& key);
+  void OpenKeyStep();
+  void CloseKeyStep();
+  // Whether the window point lies on the scroll bar or the find panel.
+  bool IsOnChildControl(int x, int y) const;
+  TTextPosition ClampedPositionAt(int x, int y) const;
+  TTextPosition NextWordPosition(TTextPosition position) const;
+  TTextPosition PreviousWordPosition(TTextPosition position) const;
+  // ---- view (MultilineTextFieldView.cpp)
+  void BuildChildren();
+  void OnFocusGained(TFocusRootView* previous);
+  void OnFocusLost();
+  void Layout();
+  void FetchFont();
+  void CopyTopLineToLinkedField();
+  // Resizes with the layout guard set while the bar hides itself, so that the bar's column is
+  // not taken from the width just measured.
+  void ResizeToFit(int width, int height);
+  // The pixel column of a position within its visual line.
+  int ColumnX(TTextPosition position) const;
+
   void OnListChanged(TObservable* sender, int code);
   void ClampSelection();
   // One empty paragraph into an empty list, so that an edit has a paragraph to work on.
@@ -245,5 +437,27 @@ private:
   TPtr<TParagraphList> mParagraphs;
   TTextPosition mCursor;
   TTextPosition mAnchor;
+  TTextPosition mTopLine;
   TString mRememberedParagraph;
+  TString mContextMenuName;
+  // While set, the layout takes the scroll bar as taking no room.
+  bool mLayoutGuard = false;
+  int mVisibleLineCount = 1;
+  TObservableBang mFocusObservable;
+  TString mPlaceholder;
+  TColor mCustomTextColour{0, 0, 0};
+  bool mHasCustomTextColour = false;
+  TStopwatch mCaretStopwatch;
+  bool mCaretShown = false;
+  int mFontRole = 0;
+  TPtr<TFont> mFont;
+  TWeakPtr<TMultilineTextField> mLinkedField;
+  TWeakPtr<TWindow> mEditWindow;
+  TPtr<TBackgroundView> mBackground;
+  TPtr<TScrollBar> mScrollBar;
+  TPtr<TFindAndReplacePanel> mFindPanel;
+  // The document step a key press opened, closed by its release.
+  TWeakPtr<TDocumentRoot> mKeyStepRoot;
+  // The last press point, for the focus-click rule.
+  TPointT<int> mPressPoint{-1, -1};
 };

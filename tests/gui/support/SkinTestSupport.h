@@ -83,6 +83,15 @@ protected:
     std::filesystem::copy(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Textures/Default", target,
                           std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
   }
+  // The shipped arrow icons that every scroll bar loads.
+  void CopyShippedScrollBarArrows() {
+    const std::filesystem::path target = mResources + "Skin/Icons";
+    std::filesystem::create_directories(target);
+    for (const char* name : {"ArrowUp.bmp", "ArrowDown.bmp", "ArrowLeft.bmp", "ArrowRight.bmp"}) {
+      std::filesystem::copy_file(std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/Icons/" + name, target / name,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
   void UseTextureSet(const char16_t* name) {
     mColours->mTextureSet.SetValue(TString(name));
     TSkin::Current()->LoadTextures();
