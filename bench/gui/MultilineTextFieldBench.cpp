@@ -10,7 +10,7 @@
 #include "base/core/GlobalStorage.h"
 #include "app/platform/headless/HeadlessSurface.h"
 #include "gui/skin/SkinColors.h"
-#include "gui/widgets/text/MultilineTextField.h"
+#include "gui/widgets/multiline/MultilineTextField.h"
 
 #include <benchmark/benchmark.h>
 #include <ft2build.h>

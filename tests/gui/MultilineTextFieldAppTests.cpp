@@ -1,4 +1,4 @@
-#include "gui/widgets/text/MultilineTextField.h"
+#include "gui/widgets/multiline/MultilineTextField.h"
 
 #include "base/folders/KnownFolders.h"
 #include "tests/base/EnvironmentSupport.h"

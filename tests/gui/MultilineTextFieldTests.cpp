@@ -1,11 +1,11 @@
-#include "gui/widgets/text/MultilineTextField.h"
+#include "gui/widgets/multiline/MultilineTextField.h"
 
 #include "app/clipboard/Clipboards.h"
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "document/DocumentRoot.h"
 #include "document/UndoChain.h"
-#include "gui/widgets/text/TextEditScope.h"
+#include "gui/widgets/multiline/TextEditScope.h"
 #include "tests/gui/support/MultilineTextFieldTestSupport.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/support/StringPrinting.h"

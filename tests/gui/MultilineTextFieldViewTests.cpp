@@ -2,7 +2,7 @@
 // scrolling to the cursor, the key table (each row one undo step), the mouse, the context
 // menu, the caret, focus with the edit-window hook, and the drawing.
 
-#include "gui/widgets/text/MultilineTextField.h"
+#include "gui/widgets/multiline/MultilineTextField.h"
 
 #include "app/application/Application.h"
 #include "app/application/MenuEntry.h"
@@ -12,7 +12,7 @@
 #include "document/UndoChain.h"
 #include "gui/core/ToolkitMode.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
-#include "gui/widgets/text/FindAndReplacePanel.h"
+#include "gui/widgets/multiline/FindAndReplacePanel.h"
 #include "tests/gui/support/MultilineTextFieldTestSupport.h"
 #include "tests/gui/support/ValueWidgetTestSupport.h"
 #include "tests/support/GoldenImage.h"

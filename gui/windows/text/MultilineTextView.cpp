@@ -5,7 +5,7 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
 #include "gui/skin/SkinColors.h"
-#include "gui/widgets/text/MultilineTextField.h"
+#include "gui/widgets/multiline/MultilineTextField.h"
 #include "gui/widgets/statics/StaticViews.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include "app/graphics/fonts/Font.h"
 #include "document/DocumentRoot.h"
-#include "gui/widgets/text/MultilineTextField.h"
+#include "gui/widgets/multiline/MultilineTextField.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The multi-line text field's input: keys (shortcuts, navigation, typing, editing keys), the
 // mouse and the context menu, each turned into the field's text operations.
 
-#include "gui/widgets/text/MultilineTextField.h"
+#include "gui/widgets/multiline/MultilineTextField.h"
 
 #include "app/application/MenuEntry.h"
 #include "app/clipboard/Clipboards.h"
@@ -10,8 +10,8 @@
 #include "document/DocumentRoot.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
-#include "gui/widgets/text/FindAndReplacePanel.h"
-#include "gui/widgets/text/TextEditScope.h"
+#include "gui/widgets/multiline/FindAndReplacePanel.h"
+#include "gui/widgets/multiline/TextEditScope.h"
 #include "gui/widgets/text/TextField.h"
 
 #include <optional>

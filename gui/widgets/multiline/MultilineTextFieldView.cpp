@@ -1,7 +1,7 @@
 // The multi-line text field as a view: its children and layout, the visual-line geometry
 // (hit tests, moving up and down, scrolling), drawing, the caret, focus and the edit copy.
 
-#include "gui/widgets/text/MultilineTextField.h"
+#include "gui/widgets/multiline/MultilineTextField.h"
 
 #include "app/application/Application.h"
 #include "app/graphics/fonts/Font.h"
@@ -18,8 +18,8 @@
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
 #include "gui/widgets/statics/StaticViews.h"
-#include "gui/widgets/text/FindAndReplacePanel.h"
-#include "gui/widgets/values/LinkedViewValue.h"
+#include "gui/widgets/multiline/FindAndReplacePanel.h"
+#include "gui/widgets/LinkedViewValue.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "gui/widgets/text/FindAndReplacePanel.h"
+#include "gui/widgets/multiline/FindAndReplacePanel.h"
 
-#include "gui/widgets/text/MultilineTextField.h"
+#include "gui/widgets/multiline/MultilineTextField.h"
 #include "gui/widgets/text/TextField.h"
 
 #include <algorithm>

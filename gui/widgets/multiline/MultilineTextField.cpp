@@ -1,4 +1,4 @@
-#include "gui/widgets/text/MultilineTextField.h"
+#include "gui/widgets/multiline/MultilineTextField.h"
 
 #include "app/clipboard/Clipboards.h"
 #include "app/graphics/fonts/Font.h"
@@ -6,7 +6,7 @@
 #include "base/text/CharacterClasses.h"
 #include "base/text/TextOrdering.h"
 #include "gui/core/BaseViewsPrefs.h"
-#include "gui/widgets/text/TextEditScope.h"
+#include "gui/widgets/multiline/TextEditScope.h"
 
 #include <algorithm>
 #include <utility>

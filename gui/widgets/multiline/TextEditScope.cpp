@@ -1,4 +1,4 @@
-#include "gui/widgets/text/TextEditScope.h"
+#include "gui/widgets/multiline/TextEditScope.h"
 
 #include "app/application/Application.h"
 #include "base/text/String.h"

@@ -44,7 +44,7 @@
 #include "base/values/Color.h"
 #include "document/Observable.h"
 #include "gui/core/FocusRootView.h"
-#include "gui/widgets/text/TextPosition.h"
+#include "gui/widgets/multiline/TextPosition.h"
 
 #include <algorithm>
 #include <deque>
