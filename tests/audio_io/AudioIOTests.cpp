@@ -171,6 +171,8 @@ TEST_F(AudioIOManagerTest, TheSongModelsDeviceHookAnswersFromTheCurrentDriver) {
   EXPECT_TRUE(hook->IsAudioDeviceRunning());
   EXPECT_EQ(hook->AudioDeviceSampleRate(), 48000);
   EXPECT_EQ(hook->AudioDeviceBlockSize(), 1024);
+  // The host's own buffering is the host's to compensate.
+  EXPECT_EQ(hook->AudioDriverLatencyMilliseconds(), 0.0f);
   EXPECT_EQ(hook->AudioPlayer(), engine.Get());
   std::vector<std::string> names;
   for (const TString& name : hook->OutputPairNames()) {
