@@ -433,6 +433,25 @@ TEST_F(LineInDeviceTest, ARecorderLinkedToTheTrackTakesTheInputAndLeavesTheMeter
   EXPECT_FLOAT_EQ(Captured(0, 7 * kLineInFrames - 1), 1000.0f * Headroom());
 }
 
+TEST_F(LineInDeviceTest, OfflineRenderingAndTheSampleEditorsRenderingAddNothing) {
+  for (const bool sampleEditor : {false, true}) {
+    SCOPED_TRACE(sampleEditor ? "the sample editor" : "a render to disk");
+    SetDriver(true, 1);
+    Build(44100, 1);
+    Run(1, &SteadyInput);
+    ASSERT_NE(Captured(0, 10), 0.0f);
+    TPlayerEngine& engine = *TPlayerEngine::Instance();
+    (sampleEditor ? engine.mOfflineProcessing : engine.mRendering) = true;
+    Run(1, &SteadyInput);
+    (sampleEditor ? engine.mOfflineProcessing : engine.mRendering) = false;
+    for (int64_t frame = kLineInFrames; frame < 2 * kLineInFrames; ++frame) {
+      ASSERT_EQ(Captured(0, frame), 0.0f) << frame;
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(LineInDeviceTest, AnInputOutsideTheHostsInputsGivesSilenceAndZeroMeters) {
   for (const int channel : {-1, 2, 5}) {
     SCOPED_TRACE(channel);
