@@ -175,7 +175,7 @@ void TLineInDspDevice::SetLatencyMode(int mode) {
   UpdateInputDelay();
 }
 
-void TLineInDspDevice::SetSampleRate(int rate) {
+void TLineInDspDevice::SetSampleRate(int /*rate*/) {
   // The round trip is a time: in frames it follows the rate.
   UpdateReturnDelay();
 }

@@ -385,6 +385,13 @@ TEST_F(LineInDeviceTest, ADriverChangeMovesTheReturnDelayAndAnnouncesIt) {
   EXPECT_EQ(mDsp->LatencyInSamples(), 240);
   PumpUntilIdle();
   EXPECT_EQ(latency.TakeCodes(), std::vector<int>{TObservable::kDidChange});
+  // The round trip is a time: at twice the rate, twice the frames.
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    mDsp->ChangeSampleRate(96000);
+  }
+  EXPECT_EQ(mDsp->LatencyInSamples(), 480);
+  EXPECT_EQ(mDsp->ReturnDelayLine(1).Delay(), 481);
   // A stopped driver has no round trip.
   ChangeDriver(false, 0, 5.0f);
   Run(1, &SteadyInput);
