@@ -411,6 +411,18 @@ TEST_F(HardwareAudioIOTest, LoadingFitsEveryListToTheDrivers) {
   }
 }
 
+TEST_F(HardwareAudioIOTest, TheHooksRoundTripIsTheRunningDriversInputAndOutputLatency) {
+  TAudioAndMidiDevicesHook* hook = TAudioAndMidiDevicesHook::Instance();
+  ASSERT_NE(hook, nullptr);
+  ASSERT_EQ(AudioIO().CurrentArchitecture(), &Fake(0));
+  Fake(0).mBufferLength = 12.5f;
+  EXPECT_EQ(hook->AudioDriverLatencyMilliseconds(), 0.0f) << "closed";
+  ASSERT_EQ(Fake(0).OpenDevices(44100), 0);
+  EXPECT_EQ(hook->AudioDriverLatencyMilliseconds(), 25.0f);
+  Fake(0).CloseDevices();
+  EXPECT_EQ(hook->AudioDriverLatencyMilliseconds(), 0.0f);
+}
+
 TEST_F(HardwareAudioIOTest, LoadingReopensADriverThatRan) {
   ASSERT_EQ(Fake(1).OpenDevices(44100), 0);
   AudioIO().SetCurrentArchitecture(&Fake(1));
