@@ -1,6 +1,9 @@
 #include "model/devices/LineInDevice.h"
 
 #include "dsp/audio/DelayLineGrowth.h"
+#include "model/devices/FilterDeviceContainer.h"
+#include "model/devices/RewireInDevice.h"
+#include "model/song/KorvaneSong.h"
 #include "model/song/RecordManager.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/SequencerTrackTypes.h"
@@ -587,4 +590,39 @@ TEST_F(LineInDeviceTest, ChainRunsAgreeAcrossSlaveCountsAndWithTheGoldenFile) {
     EXPECT_EQ(RenderedSample(rendered, setup, 2, channel, 9 * 128 + 5), KitFixtureSample(2, channel, 9 * 128 + 5))
         << channel;
   }
+}
+
+// Songs hold both inputs in their track chains; a song's text reads back into one that writes
+// the same text, with every setting in place.
+TEST_F(LineInDeviceTest, ASongHoldingBothInputsLoadsAndSavesThem) {
+  SetDriver(true, 2);
+  const TPtr<TLineInDevice> lineIn = CreateAs<TLineInDevice>("LineInDevice");
+  lineIn->mInputChannel = 1;
+  lineIn->mInputChannelMode.SetEnumValue(TAudioTypes::kChannelMixRight);
+  lineIn->mInputLatencyMode.SetEnumValue(TLineInDevice::kMidiReturnMode);
+  lineIn->Volume().AudioValue().SetValue(0.5f);
+  const TPtr<TRewireInDevice> rewire = CreateAs<TRewireInDevice>("RewireInDevice");
+  rewire->mDeviceName = TString(u"Synth");
+  rewire->mChannelIndex = 2;
+  TFilterDeviceContainer& chain = Song().Tracks().At(0)->FilterDevices();
+  const int first = chain.DeviceCount();
+  chain.InsertDevice(lineIn.Get(), first, false);
+  chain.InsertDevice(rewire.Get(), first + 1, false);
+  const std::string text = SavedText(Song(), 0);
+
+  const TPtr<TKorvaneSong> copy = NewSong();
+  LoadText(*copy, text);
+  TFilterDeviceContainer& loadedChain = copy->Tracks().At(0)->FilterDevices();
+  ASSERT_EQ(loadedChain.DeviceCount(), first + 2);
+  auto* loadedLineIn = dynamic_cast<TLineInDevice*>(loadedChain.GetDevice(first));
+  auto* loadedRewire = dynamic_cast<TRewireInDevice*>(loadedChain.GetDevice(first + 1));
+  ASSERT_NE(loadedLineIn, nullptr);
+  ASSERT_NE(loadedRewire, nullptr);
+  EXPECT_EQ(loadedLineIn->mInputChannel.Value(), 1);
+  EXPECT_EQ(loadedLineIn->mInputChannelMode.Value(), TAudioTypes::kChannelMixRight);
+  EXPECT_EQ(loadedLineIn->mInputLatencyMode.Value(), TLineInDevice::kMidiReturnMode);
+  EXPECT_FLOAT_EQ(loadedLineIn->Volume().AudioValue().Value(), 0.5f);
+  EXPECT_EQ(loadedRewire->mDeviceName.Value(), TString(u"Synth"));
+  EXPECT_EQ(loadedRewire->mChannelIndex.Value(), 2);
+  EXPECT_EQ(SavedText(*copy, 0), text);
 }
