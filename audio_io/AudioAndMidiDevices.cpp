@@ -153,6 +153,14 @@ float TAudioAndMidiDevices::AudioInputLatencyMilliseconds() const {
   return driver && driver->IsRunning() ? driver->CurrentInputLatency() : 0.0f;
 }
 
+float TAudioAndMidiDevices::AudioDriverLatencyMilliseconds() const {
+  const TAudioIOArchitecture* driver = mpAudio ? mpAudio->CurrentArchitecture() : nullptr;
+  if (!driver || !driver->IsRunning() || driver->DriverType() == kAudioDriverHostDriven) {
+    return 0.0f;
+  }
+  return driver->InputLatency() + driver->OutputLatency();
+}
+
 int TAudioAndMidiDevices::AudioDeviceInputSampleFormat() const {
   const TAudioIOArchitecture* driver = mpAudio ? mpAudio->CurrentArchitecture() : nullptr;
   return driver ? static_cast<int>(driver->InputSampleFormat())

@@ -39,6 +39,7 @@ public:
   bool HasRecordingInputDevice() const override;
   int InputPairCount() const override;
   float AudioInputLatencyMilliseconds() const override;
+  float AudioDriverLatencyMilliseconds() const override;
   int AudioDeviceInputSampleFormat() const override;
   int AudioDriverType() const override;
   TAudioPlayer* AudioPlayer() const override;

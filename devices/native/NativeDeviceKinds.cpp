@@ -39,6 +39,8 @@
 #include "devices/meta/FormulaMetaDspDevice.h"
 #include "devices/utility/ExciterDspDevice.h"
 #include "model/devices/CrossoverDevice.h"
+#include "model/devices/LineInDevice.h"
+#include "model/devices/RewireInDevice.h"
 #include "model/devices/RodudiDevice.h"
 #include "model/devices/SendDevice.h"
 #include "model/devices/SideChainDevice.h"
@@ -79,6 +81,8 @@
 #include "model/devices/meta/FormulaMetaDevice.h"
 #include "model/devices/utility/ExciterDevice.h"
 #include "player/routing/CrossoverDspDevice.h"
+#include "player/routing/LineInDspDevice.h"
+#include "player/routing/RewireInDspDevice.h"
 #include "player/routing/RodudiDspDevice.h"
 #include "player/routing/SendDspDevice.h"
 #include "player/routing/SideChainDspDevice.h"
@@ -206,6 +210,8 @@ bool BindNativeDeviceKinds() {
       BindNativeKind<TShaperDevice, TShaperDspDevice>(),
       BindNativeKind<TDistortionDevice, TDistortionDspDevice>(),
       BindNativeKind<TLofiDevice, TLofiDspDevice>(),
+      BindNativeKind<TRewireInDevice, TRewireInDspDevice>(),
+      BindNativeKind<TLineInDevice, TLineInDspDevice>(),
   };
   for (const bool kind : bound) {
     if (!kind) {

@@ -120,6 +120,10 @@ public:
   virtual float AudioOutputLatencyMilliseconds() const { return 0.0f; }
   // The running audio device's input latency (0 while the host drives the audio).
   virtual float AudioInputLatencyMilliseconds() const { return 0.0f; }
+  // The running driver's whole latency, input plus output, which audio that leaves through the
+  // driver and comes back through its inputs has gone through; 0 while no driver runs and for
+  // the host-driven driver of the plug-in.
+  virtual float AudioDriverLatencyMilliseconds() const { return 0.0f; }
 
   // The transport sync settings of the MIDI preferences: which sync messages the engine sends
   // to the output named mSyncOutDeviceName. The device layer saves them with its preferences.

@@ -283,8 +283,7 @@ bool TMultiSendDspDevice::SourceIsRecording() const {
   if (!track) {
     return false;
   }
-  const TPlayerRecordManager& recorder = track->Song().RecordManager();
-  return recorder.IsRecording() && recorder.LinkedTrackIndex() == track->Index();
+  return track->Song().RecordManager().IsRecordingLinkedTo(track->Index());
 }
 
 bool TMultiSendDspDevice::SlotGainsSettled(const TSendSlot& slot) {

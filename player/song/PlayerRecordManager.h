@@ -59,6 +59,9 @@ public:
   bool IsRecording() const { return mRecorderOpen; }
   // The track whose device chain the input runs through; -1 for none.
   int LinkedTrackIndex() const { return mLinkedTrackIndex; }
+  // The recorder is open and linked to the track: what the track's chain brings in or sends on
+  // is the recorder's while it is open.
+  bool IsRecordingLinkedTo(int trackIndex) const { return IsRecording() && LinkedTrackIndex() == trackIndex; }
   // The input runs through the track's chain now: the recorder is open with a usable input
   // pair and linked to it.
   bool FeedsTrack(int trackIndex, int inputCount) const;

@@ -171,6 +171,8 @@ TEST_F(AudioIOManagerTest, TheSongModelsDeviceHookAnswersFromTheCurrentDriver) {
   EXPECT_TRUE(hook->IsAudioDeviceRunning());
   EXPECT_EQ(hook->AudioDeviceSampleRate(), 48000);
   EXPECT_EQ(hook->AudioDeviceBlockSize(), 1024);
+  // The host's own buffering is the host's to compensate.
+  EXPECT_EQ(hook->AudioDriverLatencyMilliseconds(), 0.0f);
   EXPECT_EQ(hook->AudioPlayer(), engine.Get());
   std::vector<std::string> names;
   for (const TString& name : hook->OutputPairNames()) {
@@ -407,6 +409,18 @@ TEST_F(HardwareAudioIOTest, LoadingFitsEveryListToTheDrivers) {
   for (const TAudioIO::TIntList* list : {&AudioIO().mActiveOutputDriverIndices, &AudioIO().mNumberOfBuffers}) {
     EXPECT_EQ(list->Count(), count);
   }
+}
+
+TEST_F(HardwareAudioIOTest, TheHooksRoundTripIsTheRunningDriversInputAndOutputLatency) {
+  TAudioAndMidiDevicesHook* hook = TAudioAndMidiDevicesHook::Instance();
+  ASSERT_NE(hook, nullptr);
+  ASSERT_EQ(AudioIO().CurrentArchitecture(), &Fake(0));
+  Fake(0).mBufferLength = 12.5f;
+  EXPECT_EQ(hook->AudioDriverLatencyMilliseconds(), 0.0f) << "closed";
+  ASSERT_EQ(Fake(0).OpenDevices(44100), 0);
+  EXPECT_EQ(hook->AudioDriverLatencyMilliseconds(), 25.0f);
+  Fake(0).CloseDevices();
+  EXPECT_EQ(hook->AudioDriverLatencyMilliseconds(), 0.0f);
 }
 
 TEST_F(HardwareAudioIOTest, LoadingReopensADriverThatRan) {

@@ -46,7 +46,8 @@
 //   give the same output bit for bit, match the golden file tests/data/devices/<golden>.f32
 //   (raw floats, track by track, left then right; regenerated with LUMBO_UPDATE_GOLDEN_FILES=1)
 //   and allocate nothing on the audio thread or the slaves after the first block. Blocks 5 and
-//   6 of the signal are silent, so that the device sleeps and wakes.
+//   6 of the signal are silent, so that the device sleeps and wakes. setup.mHostInput feeds
+//   the engine's one host input pair (input devices read it).
 
 #include "base/core/ReadableException.h"
 #include "base/files/File.h"
@@ -235,6 +236,9 @@ struct TKitChainSetup {
   // at index 1 of each chain), set up by mConfigureMeta before its audio device is made.
   const char* mMetaTypeName = nullptr;
   std::function<void(TFilterDevice& meta)> mConfigureMeta;
+  // The host's input pair of every block, (channel, frame of the run) -> sample; silence when
+  // empty.
+  std::function<float(int channel, int64_t frame)> mHostInput;
 };
 
 // Writes the fixture signal of its track (replacing the input) and tells the chain whether
@@ -591,6 +595,13 @@ protected:
     const int64_t slavesBefore = AllocationTrap::RealtimeAllocationCount();
     int64_t audioAllocations = 0;
     for (int block = 0; block < setup.mBlocks; ++block) {
+      if (setup.mHostInput) {
+        for (int i = 0; i < setup.mFrames; ++i) {
+          const int64_t frame = static_cast<int64_t>(block) * setup.mFrames + i;
+          inputs.LeftChannel(0)[i] = setup.mHostInput(0, frame);
+          inputs.RightChannel(0)[i] = setup.mHostInput(1, frame);
+        }
+      }
       bool edited = false;
       for (const TKitEdit& edit : setup.mEdits) {
         if (edit.mBlock == block) {

@@ -296,9 +296,10 @@ TEST_F(PlayerEnginePdcTest, ALineInputLinesItsInputUpWithTheCompensationAheadOfI
   // Track 1: 100 samples of latency ahead of the line input; track 0 has 500 of its own.
   AddLatency(1, 100);
   TLineInDspDevice* input = nullptr;
+  const TPtr<TLineInDevice> document(new TLineInDevice());
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    input = new TLineInDspDevice(mSpyDocument.Get());
+    input = new TLineInDspDevice(document.Get());
     mChains[1]->InsertDevice(input, mChains[1]->DeviceCount());
   }
   AddLatency(0, 500);

@@ -48,6 +48,8 @@ public:
   int AudioDeviceSampleRate() const override { return mSampleRate; }
   int AudioDeviceBlockSize() const override { return mBlockSize; }
   int AudioDriverType() const override { return mDriverType; }
+  int InputPairCount() const override { return mInputPairs; }
+  float AudioDriverLatencyMilliseconds() const override { return mRunning ? mDriverLatency : 0.0f; }
   TAudioPlayer* AudioPlayer() const override { return mPlayer; }
   void SetAudioPlayer(TAudioPlayer* player) override {
     if (player && mPlayersToRefuse > 0) {
@@ -138,6 +140,9 @@ public:
   int mBlockSize = 1024;
   // The host-driven driver of a plug-in unless a test says otherwise.
   int mDriverType = -1;
+  int mInputPairs = 0;
+  // Input plus output latency of a driver of its own.
+  float mDriverLatency = 0.0f;
   TAudioPlayer* mPlayer = nullptr;
   // The next players to refuse.
   int mPlayersToRefuse = 0;

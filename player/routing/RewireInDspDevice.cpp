@@ -1,0 +1,7 @@
+#include "player/routing/RewireInDspDevice.h"
+
+#include "model/devices/RewireInDevice.h"
+
+TRewireInDspDevice::TRewireInDspDevice(TRewireInDevice* document) : TRoutingDspDevice(document, kSleepAfterTail) {}
+
+TRewireInDspDevice::~TRewireInDspDevice() = default;
