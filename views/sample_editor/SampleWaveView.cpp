@@ -1,5 +1,6 @@
 #include "views/sample_editor/SampleWaveView.h"
 
+#include "model/instrument/OverviewBufferChangedObservable.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
@@ -34,13 +35,17 @@ void TSampleWaveView::ShowSample(TSample* sample) {
   if (mSample) {
     mSample->SelectionChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnSelectionChanging);
     mSample->DisplayChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnDisplayChanged);
+    mSample->OverviewChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnOverviewChanged);
   }
   mSample = sample;
   mCursorFrame = -1;
+  mPlayPositions.clear();
   if (mSample) {
     mSample->SelectionChangedObservable().AddNotifier(this, &TSampleWaveView::OnSelectionChanging,
                                                       TObservable::kDeliverDirect);
     mSample->DisplayChangedObservable().AddNotifier(this, &TSampleWaveView::OnDisplayChanged, TObservable::kDeliverDirect);
+    mSample->OverviewChangedObservable().AddNotifier(this, &TSampleWaveView::OnOverviewChanged,
+                                                     TObservable::kDeliverDirect);
     mCursorFrame = mSample->mSelectionRangeStart.Value();
   }
   RefreshAll();
@@ -408,11 +413,6 @@ void TSampleWaveView::ShowWholeSample() {
   RefreshAll();
   mRefreshGuard = guard;
 }
-
-// The peak columns come with the drawing; until then a refresh redraws the view.
-void TSampleWaveView::RefreshAll() { Invalidate(); }
-
-void TSampleWaveView::RefreshRange(int, int) { Invalidate(); }
 
 // ---- notifications -------------------------------------------------------------------------------
 

@@ -16,8 +16,14 @@
 #include "base/values/Range.h"
 #include "gui/core/FocusRootView.h"
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 class TObservable;
 class TSample;
+class TSurface;
 
 class TSampleWaveView : public TFocusRootView {
 public:
@@ -83,12 +89,51 @@ public:
   void RefreshAll();
   void RefreshRange(int from, int to);
 
+  // ---- drawing (SampleWaveViewDrawing.cpp). The waveform is drawn from a cache of int16
+  // peaks, one minimum and maximum per pixel column and channel, never from sample frames.
+  // A playing voice of the shown sample: its frame and channel (0 left only, 1 right only,
+  // anything else both).
+  struct TPlayPosition {
+    int32_t mFrame = 0;
+    float mChannel = 0.5f;
+    bool operator==(const TPlayPosition&) const = default;
+  };
+  // Where the update pass asks for the voices playing the sample; by default the playing song
+  // of the instance's engine.
+  using TPlayPositionSource = std::function<void(const TSample& sample, std::vector<TPlayPosition>& positions)>;
+  void SetPlayPositionSource(TPlayPositionSource source) { mPlayPositionSource = std::move(source); }
+  const std::vector<TPlayPosition>& PlayPositions() const { return mPlayPositions; }
+
+  void Draw(TSurface& surface) override;
+  void OnUpdate() override;
+  void OnResized() override;
+  void OnVisibilityChanged() override;
+  // Recomputes the peak columns whose frames touch [from, to]; from −1 recomputes all.
+  void RebuildPeaks(int from, int to);
+  int PeakColumnCount() const { return static_cast<int>(mPeakMin[0].size()); }
+  int16_t PeakMinimum(int channel, int column) const { return mPeakMin[channel & 1][column]; }
+  int16_t PeakMaximum(int channel, int column) const { return mPeakMax[channel & 1][column]; }
+  // A sample is shown whose loop is on but will not loop when played (one-shot triggering, or
+  // a keyzone in the note-off layer).
+  bool IsLoopOn() const;
+  bool IsLoopPlaybackDisabled() const;
+
 private:
   void ZoomAt(int x, bool zoomIn);
   int ZoomOffset(int x, int length) const;
   int FrameCount() const;
   void OnSelectionChanging(TObservable* sender, int code);
   void OnDisplayChanged(TObservable* sender, int code);
+  // ---- drawing (SampleWaveViewDrawing.cpp)
+  void OnOverviewChanged(TObservable* sender, int code);
+  void ResizePeakColumns();
+  void DrawWaveform(TSurface& surface);
+  void DrawEmptyState(TSurface& surface);
+  void DrawPlayPositions(TSurface& surface);
+  void DrawNotice(TSurface& surface);
+  bool IsFocusActive() const;
+  // The peaks of drawn column j of `width`: the cache's columns that cover it, combined.
+  void ColumnPeaks(int channel, int column, int width, int& minimum, int& maximum) const;
 
   TPtr<TSample> mSample;
   TSnapSettings mSnap;
@@ -101,4 +146,8 @@ private:
   int mSavedSelectionStart = -1;
   int mSavedSelectionEnd = -1;
   int mSavedSelectedChannel = 2;
+  std::array<std::vector<int16_t>, 2> mPeakMin;
+  std::array<std::vector<int16_t>, 2> mPeakMax;
+  std::vector<TPlayPosition> mPlayPositions;
+  TPlayPositionSource mPlayPositionSource;
 };
