@@ -15,6 +15,7 @@
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/GoldenImage.h"
+#include "views/instrument/SampleGeneratorView.h"
 
 #include <gtest/gtest.h>
 
@@ -330,6 +331,18 @@ TEST_F(SampleWaveViewDrawingTest, PlayPositionsComeAndGoInOneUpdateAndInvalidate
   surface = Paint();
   EXPECT_FALSE(Pixel(*surface, 206, 10) == play);
   EXPECT_FALSE(Pixel(*surface, 711, 90) == play);
+}
+
+TEST_F(SampleWaveViewDrawingTest, TheWaveformPageShowsTheSongsSelectedSample) {
+  mSong->Instruments().At(0)->SampleGenerator().InsertSample(1);
+  MakeSample(4000, 1, Wander);
+  mSong->SelectSample(0);
+  const TPtr<TSampleWaveformPageView> page = new TSampleWaveformPageView(mSong.Get());
+  page->SetSize(300, 100);
+  EXPECT_EQ(page->WaveView().ShownSample(), &Sample(0));
+  EXPECT_EQ(page->WaveView().Width(), 300);
+  mSong->SelectSample(1);
+  EXPECT_EQ(page->WaveView().ShownSample(), &Sample(1));
 }
 
 }  // namespace
