@@ -24,6 +24,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -331,6 +332,62 @@ TEST_F(SampleWaveViewDrawingTest, PlayPositionsComeAndGoInOneUpdateAndInvalidate
   surface = Paint();
   EXPECT_FALSE(Pixel(*surface, 206, 10) == play);
   EXPECT_FALSE(Pixel(*surface, 711, 90) == play);
+}
+
+TEST_F(SampleWaveViewDrawingTest, ACursorBlanksItsColumnAndDashesItInTheSelectionColour) {
+  MakeSample(2000, 2, [](int, unsigned i) { return float(20000.0 * std::sin(i * 0.05)); });
+  Sample().SetSelectionRange(1000, 1000);
+  Sample().SetSelectedChannel(TAudioTypes::kChannelMixRight);
+  TSampleWaveView& view = ShowInView(&Sample(), 212, 120);
+  view.TakeFocus();
+  const TPtr<TSurface> surface = Paint();
+  // Column 100 of the right channel's band (rows 62 .. 119): dashes of two every four.
+  const TColor dash = mColours->mSelection_Back.Value();
+  const TColor back = mColours->mMain_Back.Value();
+  std::string column;
+  for (int y = 60; y < 72; ++y) {
+    const TColor pixel = Pixel(*surface, 106, y);
+    column += pixel == dash ? '#' : pixel == back ? '.' : '+';
+  }
+  EXPECT_EQ(column.substr(2), "##..##..##");
+  EXPECT_FALSE(Pixel(*surface, 106, 20) == dash) << "the left channel's band keeps its waveform";
+}
+
+TEST_F(SampleWaveViewDrawingTest, NoticesNameWhyLoopsDoNotPlayAndThatPreviewsBypassTheInstrument) {
+  MakeSample(2000, 1, [](int, unsigned) { return 0.0f; });
+  Sample().mLoopMode.SetValue(TAudioTypes::kLoopModeForward);
+  TSampleWaveView& view = ShowInView(&Sample(), 412, 120);
+  const auto textRows = [this](const TSurface& surface) {
+    std::vector<int> rows;
+    const TColor back = mColours->mMain_Back.Value();
+    for (int y = 0; y < 120; ++y) {
+      for (int x = 6; x < 406; ++x) {
+        if (!(Pixel(surface, x, y) == back) && y != 60) {
+          rows.push_back(y);
+          break;
+        }
+      }
+    }
+    return rows;
+  };
+  EXPECT_TRUE(textRows(*Paint()).empty()) << "a loop that plays needs no notice";
+  EXPECT_FALSE(view.IsLoopPlaybackDisabled());
+
+  Sample().mOneShotTrigger.SetValue(true);
+  EXPECT_TRUE(view.IsLoopPlaybackDisabled());
+  const TPtr<TSurface> oneShot = Paint();
+  ExpectSurfaceMatchesGoldenImage(*oneShot, "views/SampleWaveLoopDisabledNotice");
+  const std::vector<int> oneLine = textRows(*oneShot);
+  ASSERT_FALSE(oneLine.empty());
+  EXPECT_LT(oneLine.back(), 117);
+
+  // The preview notice needs the focus and takes two lines, so it starts higher.
+  TPlayerPrefs::Instance()->mSampleEditorPrehearSampleSelections.SetValue(true);
+  EXPECT_EQ(textRows(*Paint()), oneLine) << "without the focus";
+  view.TakeFocus();
+  const std::vector<int> twoLines = textRows(*Paint());
+  ASSERT_FALSE(twoLines.empty());
+  EXPECT_LT(twoLines.front(), oneLine.front() - 8);
 }
 
 TEST_F(SampleWaveViewDrawingTest, TheWaveformPageShowsTheSongsSelectedSample) {
