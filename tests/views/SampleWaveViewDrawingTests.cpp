@@ -5,6 +5,7 @@
 
 #include "views/sample_editor/SampleWaveView.h"
 
+#include "app/graphics/port/GraphPortPrefs.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -171,6 +172,20 @@ TEST_F(SampleWaveViewDrawingTest, PeakCacheHoldsTheMinimumAndMaximumOfEachColumn
     Sample().SetDisplayRange(entry.mStart, entry.mStart + entry.mLength);
     ExpectPeaksMatchTheFrames(entry.mWhat);
   }
+}
+
+TEST_F(SampleWaveViewDrawingTest, TheCacheHasAColumnPerDevicePixelAtTheUserInterfaceScale) {
+  TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
+  ASSERT_TRUE(prefs);
+  const auto previous = prefs->mUIScaleFactor.Value();
+  prefs->mUIScaleFactor.SetValue(TGraphPort::kScale150);
+  MakeSample(300000, 1, Wander);
+  TSampleWaveView& view = ShowInView(&Sample(), 1012, 100);
+  EXPECT_EQ(view.PeakColumnCount(), 1500);
+  ExpectPeaksMatchTheFrames("1000 px at 150%");
+  mView = nullptr;
+  mFrame = nullptr;
+  prefs->mUIScaleFactor.SetValue(previous);
 }
 
 TEST_F(SampleWaveViewDrawingTest, AnOverviewChangeRecomputesAndRedrawsOnlyTheColumnsItTouches) {
