@@ -120,6 +120,11 @@ void TSampleWaveView::RebuildPeaks(int from, int to) {
   const int64_t frames = FrameCount();
   const int64_t displayStart = sample.mDisplayStart.Value();
   const double framesPerColumn = std::max(kMinimumFramesPerUnit, double(sample.mDisplayLength.Value()) / columns);
+  // A mono sample leaves nothing of an earlier stereo one in the second channel.
+  for (int channel = std::max(0, sample.ChannelCount()); channel < 2; ++channel) {
+    std::fill(mPeakMin[channel].begin(), mPeakMin[channel].end(), int16_t(0));
+    std::fill(mPeakMax[channel].begin(), mPeakMax[channel].end(), int16_t(0));
+  }
   for (int channel = 0; channel < std::min(2, sample.ChannelCount()); ++channel) {
     for (int column = 0; column < columns; ++column) {
       const int64_t start = displayStart + int64_t(column * framesPerColumn);
