@@ -50,7 +50,9 @@ void TRulerView::Draw(TSurface& surface) {
   const TColor major = Blended(text, back, 0.55f);
   const TColor minor = Blended(text, back, 0.3f);
   surface.FillRect(rect, back, 1.0f);
-
+  if (!mpConverter) {
+    return;
+  }
   TPixelTimeConverter& converter = *mpConverter;
   double labelStep = 0.0;
   double tickStep = 0.0;
