@@ -200,6 +200,9 @@ public:
   virtual void DrawDashedFrame(TSurface& surface, const TRectT<int>& rect, const TColor& colour);
   // Two device pixels wide, dots of two on and two off, solid over the first and last four.
   virtual void DrawDottedFrame(TSurface& surface, const TRectT<int>& rect, const TColor& colour);
+  // The outline pixel by pixel, each pixel in the grey (black or white) that contrasts with
+  // the pixel under it, blended half with it: visible on any background.
+  virtual void DrawContrastFrame(TSurface& surface, const TRectT<int>& rect);
   // The four handle squares: top-left, bottom-right, top-right, bottom-left; their side
   // follows the smaller side of the rectangle.
   virtual std::array<TRectT<int>, 4> CornerHandleRects(const TRectT<int>& rect);

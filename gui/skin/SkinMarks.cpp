@@ -166,6 +166,39 @@ void TSkin::DrawDottedFrame(TSurface& surface, const TRectT<int>& rect, const TC
   }
 }
 
+void TSkin::DrawContrastFrame(TSurface& surface, const TRectT<int>& rect) {
+  TSurfaceScaleAndClipRestorer restorer(surface);
+  TRectT<int> d = rect;
+  surface.ResetScale(&d);
+  if (d.IsEmpty()) {
+    return;
+  }
+  const TRectT<int> clip = surface.ClipRect();
+  const auto contrast = [&](int x, int y) {
+    if (!clip.ContainsPoint({x, y})) {
+      return;
+    }
+    const TColor under = surface.GetPixel({x, y});
+    const int luma = (299 * under.mRed + 587 * under.mGreen + 114 * under.mBlue) / 1000;
+    const int grey = luma < 128 ? 255 : 0;
+    surface.SetPixel({x, y}, TColor(grey, grey, grey), 0.5f);
+  };
+  const int right = d.mX + d.mWidth - 1;
+  const int bottom = d.mY + d.mHeight - 1;
+  for (int x = d.mX; x <= right; ++x) {
+    contrast(x, d.mY);
+    if (bottom != d.mY) {
+      contrast(x, bottom);
+    }
+  }
+  for (int y = d.mY + 1; y < bottom; ++y) {
+    contrast(d.mX, y);
+    if (right != d.mX) {
+      contrast(right, y);
+    }
+  }
+}
+
 // ---- corner marks
 
 std::array<TRectT<int>, 4> TSkin::CornerHandleRects(const TRectT<int>& rect) {

@@ -343,6 +343,15 @@ public:
   std::vector<TNoteAndVelocity>& PlayingNotesOfInstrument(std::vector<TNoteAndVelocity>& out, int instrument) const;
   bool ColumnPlaysInstrument(int track, int column, int instrument) const;
   std::vector<uint64_t>& SamplePlayPositions(std::vector<uint64_t>& out, int instrument, int sample) const;
+  // The same voices as (frame, channel) pairs for the sample editor: the channel is 0 for a
+  // voice that plays only the left channel, 1 only the right, anything else both.
+  struct TSamplePlayPosition {
+    int32_t mFrame = 0;
+    float mChannel = 0.5f;
+    bool operator==(const TSamplePlayPosition&) const = default;
+  };
+  std::vector<TSamplePlayPosition>& GetSamplePlayPositions(std::vector<TSamplePlayPosition>& out, int instrument,
+                                                           int sample) const;
   // The current output of the modulation device in the track's voices of the instrument's
   // sample (TPlayerTrack::CollectModulationValues); empty for a track beyond the master track.
   std::vector<float>& TrackModulationValues(std::vector<float>& out, const TSampleModulationDevice* device,
@@ -374,6 +383,11 @@ public:
 private:
   template <class TPlayer>
   friend class TPlayerSongHandOff;
+
+  // Hands every voice that plays the sample (for a sliced sample also its slices' voices, at
+  // their place in it) to `visit`, under the tracks lock (PlayerSongQueries.cpp).
+  template <class TVisit>
+  void VisitSamplePlayPositions(int instrument, int sample, TVisit visit) const;
 
   // Runs `operation` on the track's plug-in device player and sets the engine mixer's
   // mNeedsReplan when the player's multi-processing answer, its routed-output answer or the

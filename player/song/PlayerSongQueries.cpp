@@ -307,14 +307,15 @@ std::vector<float>& TPlayerSong::TrackModulationValues(std::vector<float>& out, 
   return out;
 }
 
-std::vector<uint64_t>& TPlayerSong::SamplePlayPositions(std::vector<uint64_t>& out, int instrument, int sample) const {
+template <class TVisit>
+void TPlayerSong::VisitSamplePlayPositions(int instrument, int sample, TVisit visit) const {
   const TQueryTracksLock lock(mTracksLock);
   if (instrument < 0 || instrument >= InstrumentCount()) {
-    return out;
+    return;
   }
   const TPlayerInstrumentSampleGenerator& samples = Instrument(instrument)->SampleGenerator();
   if (sample < 0 || sample >= samples.SampleCount()) {
-    return out;
+    return;
   }
   const bool sliced = samples.Sample(sample) && samples.Sample(sample)->IsSliced();
   std::vector<TPlayerNoteColumn::TPlayPosition> positions;
@@ -338,8 +339,23 @@ std::vector<uint64_t>& TPlayerSong::SamplePlayPositions(std::vector<uint64_t>& o
     }
   }
   for (const TPlayerNoteColumn::TPlayPosition& position : positions) {
-    out.push_back(QueryFixedPosition(position.mPosition));
+    visit(position);
   }
+}
+
+std::vector<uint64_t>& TPlayerSong::SamplePlayPositions(std::vector<uint64_t>& out, int instrument, int sample) const {
+  VisitSamplePlayPositions(instrument, sample, [&out](const TPlayerNoteColumn::TPlayPosition& position) {
+    out.push_back(QueryFixedPosition(position.mPosition));
+  });
+  return out;
+}
+
+std::vector<TPlayerSong::TSamplePlayPosition>& TPlayerSong::GetSamplePlayPositions(
+    std::vector<TSamplePlayPosition>& out, int instrument, int sample) const {
+  VisitSamplePlayPositions(instrument, sample, [&out](const TPlayerNoteColumn::TPlayPosition& position) {
+    const double frame = std::clamp(position.mPosition, 0.0, double(INT32_MAX));
+    out.push_back({static_cast<int32_t>(frame), position.mBalance});
+  });
   return out;
 }
 

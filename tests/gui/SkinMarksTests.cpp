@@ -76,6 +76,26 @@ TEST_F(SkinMarksTest, TheDottedFrameIsTwoPixelsOfTwoOnTwoOff) {
   EXPECT_TRUE(IsGround(*surface, 10, 6));
 }
 
+TEST_F(SkinMarksTest, TheContrastFrameTurnsEachPixelTowardsTheGreyOppositeIt) {
+  TSkin& skin = *TSkin::CreateInstance();
+  // A dark left half and a light right half under one line: white over dark, black over light,
+  // each blended half with the pixel under it.
+  const TPtr<TSurface> surface = Canvas(20, 10);
+  surface->FillRect({0, 0, 10, 10}, TColor(40, 40, 40), 1.0f);
+  skin.DrawContrastFrame(*surface, {2, 5, 16, 1});
+  EXPECT_EQ(PixelAt(*surface, 2, 5), TColor(147, 147, 147));
+  EXPECT_EQ(PixelAt(*surface, 17, 5), TColor(100, 100, 100));
+  EXPECT_EQ(PixelAt(*surface, 1, 5), TColor(40, 40, 40));
+  EXPECT_TRUE(IsGround(*surface, 18, 5));
+  EXPECT_TRUE(IsGround(*surface, 17, 4));
+  // A box is outlined and its inside left alone, at scale 2 in device pixels.
+  const TPtr<TSurface> box = Canvas(20, 10, 16);
+  skin.DrawContrastFrame(*box, {2, 2, 5, 4});
+  EXPECT_EQ(RowPattern(*box, 4, 2, 16, TColor(100, 100, 100)), "..##########..");
+  EXPECT_EQ(RowPattern(*box, 8, 2, 16, TColor(100, 100, 100)), "..#........#..");
+  EXPECT_EQ(RowPattern(*box, 11, 2, 16, TColor(100, 100, 100)), "..##########..");
+}
+
 TEST_F(SkinMarksTest, CornerSizesFollowTheSmallerSide) {
   TSkin& skin = *TSkin::CreateInstance();
   struct TCase {

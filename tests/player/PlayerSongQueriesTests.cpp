@@ -1,6 +1,7 @@
 // The playing song's playing-state queries: send tracks and tracks past the master answer
 // nothing, a MIDI note alone keeps a track playing, phrase positions skip players before their
-// first line, sample positions of a sample the instrument lacks are empty, and the playing
+// first line, sample positions of a sample the instrument lacks are empty while those of a
+// playing voice come as fixed-point positions and as frames with their channel, and the playing
 // notes of an instrument come per column in the order column player, voices, plug-in, MIDI.
 
 #include "player/song/PlayerSong.h"
@@ -149,6 +150,30 @@ TEST_F(PlayerSongQueriesTest, SamplePositionsOfASampleTheInstrumentLacksAreEmpty
   for (const auto& [instrument, sample] : {std::pair{0, 1}, std::pair{0, -1}, std::pair{9, 0}, std::pair{-1, 0}}) {
     EXPECT_TRUE(song.SamplePlayPositions(positions, instrument, sample).empty()) << instrument << " " << sample;
   }
+}
+
+TEST_F(PlayerSongQueriesTest, SampleEditorPositionsAreTheVoicesFramesWithTheirChannel) {
+  TPlayerEngine& engine = Build();
+  TPlayerSong& song = engine.PlayerSong();
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    song.TriggerNoteOn(0, 0, 60, 0, 0, 1.0f, 0.5f, -1, false, false);
+  }
+  std::vector<uint64_t> fixed;
+  std::vector<TPlayerSong::TSamplePlayPosition> frames;
+  song.SamplePlayPositions(fixed, 0, 0);
+  song.GetSamplePlayPositions(frames, 0, 0);
+  ASSERT_FALSE(frames.empty());
+  ASSERT_EQ(frames.size(), fixed.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(uint64_t(frames[i].mFrame), fixed[i] >> 32);
+    // A centred voice sounds on both channels.
+    EXPECT_NE(frames[i].mChannel, 0.0f);
+    EXPECT_NE(frames[i].mChannel, 1.0f);
+  }
+  frames.clear();
+  EXPECT_TRUE(song.GetSamplePlayPositions(frames, 0, 1).empty());
+  EXPECT_TRUE(song.GetSamplePlayPositions(frames, 9, 0).empty());
 }
 
 TEST_F(PlayerSongQueriesTest, PlayingNotesComeAsColumnPlayerVoicesPluginAndMidiPerColumn) {

@@ -5,6 +5,7 @@
 #include "model/song/KorvaneSong.h"
 #include "views/instrument/InstrumentEditorPlaceholderView.h"
 #include "views/instrument/SampleNavigatorView.h"
+#include "views/sample_editor/SampleWaveView.h"
 
 namespace {
 
@@ -34,17 +35,42 @@ TSampleModulationPageView::TSampleModulationPageView() : TSampleDevicePageView(T
 
 TSampleEffectsPageView::TSampleEffectsPageView() : TSampleDevicePageView(TString(u"Effects")) {}
 
+TSampleWaveformPageView::TSampleWaveformPageView(TKorvaneSong* song)
+    : mpSong(song), mpWaveView(new TSampleWaveView()) {
+  InsertChild(mpWaveView.Get(), 0);
+  if (mpSong) {
+    mpSong->SelectedSampleChangedObservable().AddNotifier(this, &TSampleWaveformPageView::OnSelectedSampleChanged,
+                                                         TObservable::kDeliverDirect);
+    mpWaveView->ShowSample(mpSong->GetSelectedSample());
+  }
+}
+
+TSampleWaveformPageView::~TSampleWaveformPageView() {
+  if (mpSong) {
+    mpSong->SelectedSampleChangedObservable().RemoveNotifier(this, &TSampleWaveformPageView::OnSelectedSampleChanged);
+  }
+}
+
+void TSampleWaveformPageView::OnResized() { FillWith(*this, mpWaveView.Get()); }
+
+void TSampleWaveformPageView::OnSelectedSampleChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    mpWaveView->ShowSample(mpSong->GetSelectedSample());
+  }
+}
+
 // ---- TSampleGeneratorView
 
 TSampleGeneratorView::TSampleGeneratorView(TKorvaneSong* song)
     : mpSong(song),
       mpPages(new TSwitchableView()),
       mpKeyzonePage(new TInstrumentEditorPlaceholderView(TString(u"Keyzones"))),
-      mpWaveformPage(new TInstrumentEditorPlaceholderView(TString(u"Waveform"))),
+      mpWaveformPage(new TSampleWaveformPageView(song)),
       mpModulationPage(new TSampleModulationPageView()),
       mpEffectsPage(new TSampleEffectsPageView()) {
   InsertChild(mpPages.Get(), 0);
-  for (TView* page : {mpKeyzonePage.Get(), mpWaveformPage.Get(), static_cast<TView*>(mpModulationPage.Get()),
+  for (TView* page : {mpKeyzonePage.Get(), static_cast<TView*>(mpWaveformPage.Get()),
+                      static_cast<TView*>(mpModulationPage.Get()),
                       static_cast<TView*>(mpEffectsPage.Get())}) {
     mpPages->InsertView(page, -1);
   }

@@ -16,6 +16,8 @@
 class TFilterDevice;
 class TFocusRootView;
 class TKorvaneSong;
+class TObservable;
+class TSampleWaveView;
 class TSampleNavigatorView;
 class TSwitchableView;
 
@@ -53,6 +55,23 @@ public:
   TSampleEffectsPageView();
 };
 
+// The waveform page: the song's selected sample in a wave view over the whole page, followed
+// as the selection changes.
+class TSampleWaveformPageView : public TView {
+public:
+  explicit TSampleWaveformPageView(TKorvaneSong* song);
+  ~TSampleWaveformPageView() override;
+  void OnResized() override;
+
+  TSampleWaveView& WaveView() const { return *mpWaveView; }
+
+private:
+  void OnSelectedSampleChanged(TObservable* sender, int code);
+
+  TPtr<TKorvaneSong> mpSong;
+  TPtr<TSampleWaveView> mpWaveView;
+};
+
 class TSampleGeneratorView : public TView {
 public:
   enum TPage : int {
@@ -88,7 +107,7 @@ private:
   TPtr<TKorvaneSong> mpSong;
   TPtr<TSwitchableView> mpPages;
   TPtr<TView> mpKeyzonePage;
-  TPtr<TView> mpWaveformPage;
+  TPtr<TSampleWaveformPageView> mpWaveformPage;
   TPtr<TSampleModulationPageView> mpModulationPage;
   TPtr<TSampleEffectsPageView> mpEffectsPage;
 };

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kMargin = 6;
-constexpr double kMinimumFramesPerPixel = 1e-11;
 constexpr int kMinimumZoomLength = 4;
 constexpr float kZoomFactor = 1.25f;
 constexpr int kZeroCrossingRange = 5000;
@@ -65,6 +63,7 @@ void TSampleWaveView::ShowSample(TSample* sample) {
   }
   mSample = sample;
   mCursorFrame = -1;
+  mPlayPositions.clear();
   if (mSample) {
     mSample->OverviewChangedObservable().AddNotifier(this, &TSampleWaveView::OnOverviewChanged,
                                                      TObservable::kDeliverDirect);
@@ -481,41 +480,6 @@ void TSampleWaveView::ShowWholeSample() {
   mSample->SetVZoomFactor(1.0f);
   RefreshAll();
   mRefreshGuard = guard;
-}
-
-void TSampleWaveView::RefreshAll() { Invalidate(); }
-
-void TSampleWaveView::RefreshRange(int from, int to) {
-  if (!HasSampleData() || Width() <= 0 || Height() <= 0 || !IsVisibleInTree()) {
-    return;
-  }
-  // The strip of columns the frames touch, a pixel wider on each side for the lines that join
-  // them to their neighbours.
-  const double framesPerPixel = FramesPerPixel();
-  const double start = mSample->mDisplayStart.Value();
-  const auto column = [&](int frame) {
-    const double x = (double(frame) - start) / framesPerPixel + kMargin;
-    return static_cast<int>(std::clamp(x, double(INT32_MIN / 2), double(INT32_MAX / 2)));
-  };
-  const int right = std::max(kMargin, Width() - kMargin);
-  const int left = std::clamp(column(from) - 1, kMargin, right);
-  const int last = std::clamp(column(to) + 1, kMargin, right);
-  if (last > left) {
-    InvalidateRect(TRectT<int>(left, 0, last - left, Height()));
-  }
-}
-
-void TSampleWaveView::OnResized() {
-  TFocusRootView::OnResized();
-  RefreshAll();
-}
-
-void TSampleWaveView::OnVisibilityChanged() {
-  TFocusRootView::OnVisibilityChanged();
-  if (IsVisibleInTree()) {
-    RefreshAll();
-  }
-  TellNoteInputAboutFocus(IsVisibleInTree() && HasFocus());
 }
 
 void TSampleWaveView::OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) {

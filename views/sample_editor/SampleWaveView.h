@@ -19,8 +19,15 @@
 #include "gui/core/FocusRootView.h"
 
 class TKorvaneSong;
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 class TObservable;
 class TSample;
+class TSurface;
 
 class TSampleWaveView : public TFocusRootView {
 public:
@@ -88,11 +95,41 @@ public:
   void RefreshAll();
   void RefreshRange(int from, int to);
 
+  // ---- drawing (SampleWaveViewDrawing.cpp). The waveform is drawn from a cache of int16
+  // peaks, one minimum and maximum per pixel column and channel, never from sample frames.
+  // A playing voice of the shown sample: its frame and channel (0 left only, 1 right only,
+  // anything else both).
+  struct TPlayPosition {
+    int32_t mFrame = 0;
+    float mChannel = 0.5f;
+    bool operator==(const TPlayPosition&) const = default;
+  };
+  // Where the update pass asks for the voices playing the sample; by default the playing song
+  // of the instance's engine.
+  using TPlayPositionSource = std::function<void(const TSample& sample, std::vector<TPlayPosition>& positions)>;
+  void SetPlayPositionSource(TPlayPositionSource source) { mPlayPositionSource = std::move(source); }
+  const std::vector<TPlayPosition>& PlayPositions() const { return mPlayPositions; }
+
+  void Draw(TSurface& surface) override;
+  void OnUpdate() override;
   void OnResized() override;
   void OnVisibilityChanged() override;
   void OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) override;
+  // Recomputes the peak columns whose frames touch [from, to]; from −1 recomputes all.
+  void RebuildPeaks(int from, int to);
+  int PeakColumnCount() const { return static_cast<int>(mPeakMin[0].size()); }
+  int16_t PeakMinimum(int channel, int column) const { return mPeakMin[channel & 1][column]; }
+  int16_t PeakMaximum(int channel, int column) const { return mPeakMax[channel & 1][column]; }
+  // A sample is shown whose loop is on but will not loop when played (one-shot triggering, or
+  // a keyzone in the note-off layer).
+  bool IsLoopOn() const;
+  bool IsLoopPlaybackDisabled() const;
 
 private:
+  // The wave area starts this far in from both edges; the sizes of zoom steps never go below
+  // the frames-per-pixel floor.
+  static constexpr int kMargin = 6;
+  static constexpr double kMinimumFramesPerPixel = 1e-11;
   double SnapGridFrames(const TSnapSettings& snap) const;
   void ZoomAt(int x, bool zoomIn);
   int ZoomOffset(int x, int length) const;
@@ -105,6 +142,15 @@ private:
   void OnPrehearSelectionsChanged(TObservable* sender, int code);
   void AdoptSampleBuffer();
   void TellNoteInputAboutFocus(bool focused) const;
+  // ---- drawing (SampleWaveViewDrawing.cpp)
+  void ResizePeakColumns();
+  void DrawWaveform(TSurface& surface);
+  void DrawEmptyState(TSurface& surface);
+  void DrawPlayPositions(TSurface& surface);
+  void DrawNotice(TSurface& surface);
+  bool IsFocusActive() const;
+  // The peaks of drawn column j of `width`: the cache's columns that cover it, combined.
+  void ColumnPeaks(int channel, int column, int width, int& minimum, int& maximum) const;
 
   TWeakPtr<TKorvaneSong> mSong;
   TPtr<TSample> mSample;
@@ -120,4 +166,8 @@ private:
   int mSavedSelectionStart = -1;
   int mSavedSelectionEnd = -1;
   int mSavedSelectedChannel = 2;
+  std::array<std::vector<int16_t>, 2> mPeakMin;
+  std::array<std::vector<int16_t>, 2> mPeakMax;
+  std::vector<TPlayPosition> mPlayPositions;
+  TPlayPositionSource mPlayPositionSource;
 };
