@@ -17,4 +17,8 @@ enum EViewsGlobalStorageSlot : int {
   kGlobalStorageSlotEmbeddedEnvelopeEditor = GlobalStorageSlot(kGlobalStorageLayerViews, 7),
   // The device views' parameter-edit hook (views/devices/ParameterEditHook.h).
   kGlobalStorageSlotParameterEditHook = GlobalStorageSlot(kGlobalStorageLayerViews, 40),
+  // The device views' factory (views/devices/FilterDeviceViewFactory.h).
+  kGlobalStorageSlotFilterDeviceViewFactory = GlobalStorageSlot(kGlobalStorageLayerViews, 41),
+  // What the mapping frames share: selection, live frames, mode callbacks (MidiMappingFrame.h).
+  kGlobalStorageSlotMidiMappingFrameStatics = GlobalStorageSlot(kGlobalStorageLayerViews, 42),
 };
