@@ -70,6 +70,8 @@ TEST_F(FilterDeviceViewFactoryTest, UnregisteredClassesGoThroughTheFallbacksInOr
   auto& fallbackView = static_cast<TDefaultFilterDeviceView&>(*plain);
   EXPECT_EQ(DeviceViewUtf8(fallbackView.NameView()->Text()), "A");
   EXPECT_EQ(fallbackView.Height(), 124);
+  Device(1).mCustomDeviceName = TString(u"Renamed");
+  EXPECT_EQ(DeviceViewUtf8(fallbackView.NameView()->Text()), "Renamed");
 
   // The hosted plug-in kind takes only its own devices.
   Factory().RegisterFallbackViewCreator([](TFilterDevice* device) {

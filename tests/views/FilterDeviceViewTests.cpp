@@ -72,9 +72,11 @@ TEST_F(FilterDeviceViewTest, HeaderTitlesTakeThePartAfterTheLastColonAndAreNever
     EXPECT_EQ(DeviceViewUtf8(view->HeaderTitle()), testCase.mTitle);
     EXPECT_EQ(DeviceViewUtf8(view->Header()->Title()->Text()), testCase.mTitle) << "the header follows renames";
   }
-  // Without a custom name the device's own display name shows.
-  Device(1).mCustomDeviceName = TString();
-  EXPECT_FALSE(view->HeaderTitle().IsEmpty());
+  // Blank names fall back to the device's own display name.
+  for (const char16_t* blank : {u"   ", u"\t", u""}) {
+    Device(1).mCustomDeviceName = TString(blank);
+    EXPECT_EQ(DeviceViewUtf8(view->HeaderTitle()).substr(0, 10), "Panel Test");
+  }
 }
 
 TEST_F(FilterDeviceViewTest, TheMinimisedStripShowsItsButtonsTheNameAndATooltipOnlyWhenShortened) {

@@ -1,6 +1,7 @@
 #include "views/devices/DefaultFilterDeviceView.h"
 
 #include "gui/widgets/statics/StaticViews.h"
+#include "model/devices/FilterDevice.h"
 
 namespace {
 
@@ -17,6 +18,13 @@ TDefaultFilterDeviceView::TDefaultFilterDeviceView(TFilterDevice* device) : TFil
   mNameView->SetSize(kContentWidth - 2 * kNamePosition.mX, kNameHeight);
   AddToContent(mNameView.Get());
   BuildFrame(kContentWidth);
+  device->NameChangedObservable().AddNotifier(this, &TDefaultFilterDeviceView::OnNameChanged);
 }
 
 TDefaultFilterDeviceView::~TDefaultFilterDeviceView() = default;
+
+void TDefaultFilterDeviceView::OnNameChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    mNameView->SetText(DeviceName());
+  }
+}

@@ -18,5 +18,7 @@ public:
   TTextView* NameView() const { return mNameView.Get(); }
 
 private:
+  void OnNameChanged(TObservable* sender, int code);
+
   TPtr<TTextView> mNameView;
 };

@@ -95,7 +95,7 @@ TFilterDeviceView::~TFilterDeviceView() = default;
 // ---- names
 
 TString TFilterDeviceView::HeaderTitle() const {
-  TString name = mDevice->GetDisplayName();
+  const TString name = mDevice->GetDisplayName();
   const int colon = name.FindChar(u':', name.Length() - 1, true);
   if (colon >= 0 && colon != name.Length() - 1) {
     TString afterColon = name.SubString(colon + 1);
@@ -105,10 +105,15 @@ TString TFilterDeviceView::HeaderTitle() const {
       return afterColon;
     }
   }
-  // A name of blanks behind its prefix, or no name at all, still gives the header a title.
-  TString trimmed = name;
-  trimmed.Trim();
-  return trimmed.IsEmpty() ? mDevice->DeviceName() : name;
+  // A custom name of blanks, or blanks behind a prefix, still leaves the header a title.
+  for (const TString& candidate : {name, mDevice->NumberedDisplayName().Value(), mDevice->DeviceName()}) {
+    TString trimmed = candidate;
+    trimmed.Trim();
+    if (!trimmed.IsEmpty()) {
+      return candidate;
+    }
+  }
+  return TString(u"?");
 }
 
 TString TFilterDeviceView::DeviceName() const {
